@@ -1,0 +1,89 @@
+# Shared target helpers: warnings, sanitizers, and the test/bench/fuzz registration.
+
+set(FB_WARNINGS -Wall -Wextra -Werror)
+
+if(FUSEBAY_SANITIZE)
+  string(REPLACE "," ";" _fb_san_list "${FUSEBAY_SANITIZE}")
+  set(FB_SAN_FLAGS -fsanitize=${FUSEBAY_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_compile_options(${FB_SAN_FLAGS})
+  add_link_options(${FB_SAN_FLAGS})
+endif()
+
+# fb_core_library(name SOURCES ... [DEPS ...]): standard C++ only. Qt is never linked, and a Qt
+# include fails to compile because no Qt include path is set.
+function(fb_core_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${FB_WARNINGS})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF POSITION_INDEPENDENT_CODE ON)
+  get_target_property(_links ${name} LINK_LIBRARIES)
+  foreach(l IN LISTS _links)
+    if(l MATCHES "^Qt6?::")
+      message(FATAL_ERROR "core target ${name} must not link ${l}")
+    endif()
+  endforeach()
+endfunction()
+
+# fb_ui_library(name SOURCES ... [DEPS ...]): Qt 6 Widgets code from a ui/ folder.
+function(fb_ui_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${FB_WARNINGS})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC Qt6::Widgets ${A_DEPS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# fb_test(name SOURCES ... [DEPS ...] [WIDGETS]): one GoogleTest executable, one CTest entry.
+# WIDGETS tests run with the offscreen platform through fb_widget_test_main.
+function(fb_test name)
+  cmake_parse_arguments(A "WIDGETS" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${FB_WARNINGS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FB_TEST_BIN_DIR})
+  if(A_WIDGETS)
+    target_link_libraries(${name} PRIVATE ${A_DEPS} fb_widget_test_main GTest::gtest Qt6::Test)
+    set(_labels widgets ${A_LABELS})
+  else()
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set(_labels core ${A_LABELS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 300
+    ENVIRONMENT "FUSEBAY_HOME=${FB_PROGRAM_DIR};QT_QPA_PLATFORM=offscreen;FB_SOURCE_DIR=${CMAKE_SOURCE_DIR};FB_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+endfunction()
+
+# fb_bench(name SOURCES ... [DEPS ...]): a Google Benchmark program under bench/.
+function(fb_bench name)
+  if(NOT FUSEBAY_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${FB_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# fb_fuzz(name SOURCES ... [DEPS ...]): a libFuzzer target. Without FUSEBAY_FUZZ it is built
+# against a small driver that replays the seed corpus, and that replay is a test.
+function(fb_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;CORPUS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${FB_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(FUSEBAY_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE fb_fuzz_replay)
+    if(A_CORPUS)
+      add_test(NAME ${name}_replay COMMAND ${name} ${A_CORPUS})
+      set_tests_properties(${name}_replay PROPERTIES LABELS "core;fuzz" TIMEOUT 300
+        ENVIRONMENT "FUSEBAY_HOME=${FB_PROGRAM_DIR}")
+    endif()
+  endif()
+endfunction()

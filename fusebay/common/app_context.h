@@ -1,0 +1,28 @@
+#pragma once
+// The services a core component is built with, instead of reaching for the main window.
+
+#include <functional>
+
+#include "fusebay/common/clock.h"
+#include "fusebay/common/link_host.h"
+#include "fusebay/common/main_state.h"
+#include "fusebay/common/user_prompt.h"
+#include "fusebay/common/zone_data.h"
+
+namespace fb {
+
+struct AppContext {
+  MainState* state = nullptr;
+  ILinkHost* host = nullptr;
+  IUserPrompt* prompt = nullptr;
+  IClock* clock = nullptr;
+  IZoneData* zones = nullptr;
+  // Lets pending window messages run; long loops call it once per block.
+  std::function<void()> pump;
+
+  void Pump() const {
+    if (pump) pump();
+  }
+};
+
+}  // namespace fb

@@ -1,0 +1,64 @@
+#pragma once
+// Program-wide result codes. 0 is success; codes travel by value up to the dialogs and are
+// worded only at the edge, through the message catalogue.
+
+#include <cstdint>
+
+namespace fb {
+
+using ErrorCode = std::int32_t;
+
+namespace ec {
+inline constexpr ErrorCode Ok = 0;
+
+// Chip catalogue and library files.
+inline constexpr ErrorCode AlgorithmMissing = 0x90001;
+inline constexpr ErrorCode AlgorithmInvalid = 0x90002;
+inline constexpr ErrorCode CatalogIndex = 0x90003;
+inline constexpr ErrorCode CatalogRecords = 0x90004;
+inline constexpr ErrorCode FuseMapMissing = 0x90005;
+
+// Device operations.
+inline constexpr ErrorCode BadRequest = 0x91001;
+inline constexpr ErrorCode UserCancel = 0x91002;
+inline constexpr ErrorCode Communication = 0x91003;
+inline constexpr ErrorCode PowerOn = 0x91004;
+inline constexpr ErrorCode PowerOff = 0x91005;
+inline constexpr ErrorCode Read = 0x91006;
+inline constexpr ErrorCode Program = 0x91007;
+inline constexpr ErrorCode Blank = 0x91008;
+inline constexpr ErrorCode Verify = 0x91009;
+inline constexpr ErrorCode Erase = 0x9100A;
+inline constexpr ErrorCode ChipId = 0x9100B;
+inline constexpr ErrorCode Protect = 0x9100C;
+inline constexpr ErrorCode Unprotect = 0x9100D;
+inline constexpr ErrorCode FrameRefused = 0x9100E;
+inline constexpr ErrorCode StatusBlock = 0x9100F;
+inline constexpr ErrorCode Reserved10 = 0x91010;
+inline constexpr ErrorCode Reserved11 = 0x91011;
+inline constexpr ErrorCode LogicTest = 0x91012;
+inline constexpr ErrorCode NotAcknowledged = 0x91013;
+inline constexpr ErrorCode PoorContact = 0x91014;
+inline constexpr ErrorCode NoChip = 0x91015;
+inline constexpr ErrorCode ChipTooHigh = 0x91016;
+inline constexpr ErrorCode ChipTooLow = 0x91017;
+inline constexpr ErrorCode FewerPins = 0x91018;
+inline constexpr ErrorCode MorePins = 0x91019;
+inline constexpr ErrorCode PinCountUnknown = 0x91020;
+inline constexpr ErrorCode SnBeforeProgram = 0x91021;
+inline constexpr ErrorCode SnAfterProgram = 0x91022;
+inline constexpr ErrorCode ChipProtected = 0x91023;
+inline constexpr ErrorCode Refused = 0x91024;
+inline constexpr ErrorCode BadStatus = 0x91025;
+
+// Programmer set-up and data files.
+inline constexpr ErrorCode NoModel = 0x92000;
+inline constexpr ErrorCode FileInvalidChar = 0x92001;
+inline constexpr ErrorCode FileMissing = 0x92002;
+inline constexpr ErrorCode FileEmpty = 0x92003;
+inline constexpr ErrorCode FileNoMemory = 0x92004;
+inline constexpr ErrorCode FileChecksum = 0x92005;
+inline constexpr ErrorCode FileOutOfZone = 0x92006;
+}  // namespace ec
+
+}  // namespace fb

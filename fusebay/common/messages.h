@@ -1,0 +1,48 @@
+#pragma once
+// The message catalogue: every user-visible message of the program, named S_..., with its
+// 16-bit identifier. Chinese texts are built in; another language comes from a language file
+// in the installation tree and replaces them all at once.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fusebay/common/error_codes.h"
+
+namespace fb {
+
+enum MsgId : std::uint16_t {
+#define FB_MSG(name, id, zh) name = id,
+#include "fusebay/common/message_table.inc"
+#undef FB_MSG
+};
+
+inline constexpr int kMessageCount = 227;
+
+// The text of an entry in the active language; "" when the active language lacks it.
+std::string Msg(MsgId id);
+// Lookup by raw identifier; "" for an identifier outside the catalogue.
+std::string MsgById(std::uint16_t id);
+std::optional<MsgId> MsgByName(std::string_view name);
+std::string_view MsgName(MsgId id);
+// The identifiers in catalogue order.
+const MsgId* AllMsgIds();
+
+// Loads a language file ("S_Name=text" lines, UTF-8) and makes it active. On failure the active
+// language is unchanged and *error says which line was wrong.
+bool LoadLanguageFile(const std::filesystem::path& file, std::string* error = nullptr);
+// Returns to the built-in Chinese texts.
+void UseBuiltInLanguage();
+
+// The language mark (S_Lcid) as a number: 67 Chinese, 69 English.
+int LanguageCode();
+// "Cfg\CHS\" for 67, "Cfg\ENU\" for 69, "" for any other language mark.
+std::string ConfigFolderForLanguage();
+
+// How the error reporter words a result code, and how the data-file loading dialog does.
+MsgId ReporterMessage(ErrorCode code);
+MsgId LoadDialogMessage(ErrorCode code);
+
+}  // namespace fb

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fusebay/common/paths.h"
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("fb_paths_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Lib" / "B3K");
+    std::ofstream(root_ / "Lib" / "B3K" / "Index.DVX") << "x";
+  }
+  void TearDown() override {
+    SetProgramFolderForTesting("");
+    fs::remove_all(root_);
+  }
+  fs::path root_;
+};
+
+TEST_F(PathsTest, WindowsNamesResolveWithoutRegardToCase) {
+  auto p = ResolveBelow(root_, "lib\\b3k\\index.dvx");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(*p, root_ / "Lib" / "B3K" / "Index.DVX");
+  // Missing components are kept as written, so a new file can be created there.
+  EXPECT_EQ(*ResolveBelow(root_, "LIB\\R8\\data.dvf"), root_ / "Lib" / "R8" / "data.dvf");
+  EXPECT_EQ(*ResolveBelow(root_, "Lib/./B3K/"), root_ / "Lib" / "B3K");
+}
+
+TEST_F(PathsTest, EscapingNamesAreRefused) {
+  for (const char* name : {"..\\etc", "Lib\\..\\..\\x", "/etc/passwd", "\\abs", "C:\\x", "c:rel"})
+    EXPECT_FALSE(ResolveBelow(root_, name)) << name;
+}
+
+TEST_F(PathsTest, ProgramFolderCanBeOverridden) {
+  SetProgramFolderForTesting(root_);
+  EXPECT_EQ(ProgramFolder(), root_);
+  EXPECT_TRUE(ExistingProgramPath("LIB\\b3k\\INDEX.dvx"));
+  EXPECT_FALSE(ExistingProgramPath("Lib\\B3K\\data.dvf"));
+}
+
+TEST(BareName, OnlyPlainNamesPass) {
+  for (const char* good : {"ALG.BIN", "a..b", "芯片.alg", "x"}) EXPECT_TRUE(IsBareName(good)) << good;
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "/abs", "C:x"}) EXPECT_FALSE(IsBareName(bad)) << bad;
+  EXPECT_FALSE(IsBareName(std::string_view("a\0b", 3)));
+}
+
+}  // namespace
+}  // namespace fb
