@@ -25,6 +25,13 @@ inline constexpr TColor clTeal = 0x808000;
 inline constexpr TColor clOlive = 0x008080;
 inline constexpr TColor clPurple = 0x800080;
 
+// System colours carry the high bit and an element index; a control resolves them against its
+// window palette when it draws.
+inline constexpr TColor clWindow = static_cast<TColor>(0x80000005);
+inline constexpr TColor clWindowText = static_cast<TColor>(0x80000008);
+inline constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);
+constexpr bool IsSystemColor(TColor c) { return c < 0 && c != clDefault; }
+
 constexpr int RedOf(TColor c) { return c & 0xFF; }
 constexpr int GreenOf(TColor c) { return (c >> 8) & 0xFF; }
 constexpr int BlueOf(TColor c) { return (c >> 16) & 0xFF; }

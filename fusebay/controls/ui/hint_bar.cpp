@@ -1,0 +1,142 @@
+#include "fusebay/controls/ui/hint_bar.h"
+
+#include <QPainter>
+
+#include "fusebay/controls/ui/up_down_button.h"
+
+namespace fb {
+
+TStringBar::TStringBar(QWidget* parent)
+    : QWidget(parent), blink_(this, [this](bool phase) {
+        blinkPhase_ = phase;
+        update();
+      }) {
+  // The paint covers every pixel.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TStringBar::~TStringBar() = default;
+
+void TStringBar::SetDString(const QString& text) {
+  model_.SetDisplay(text.toStdString());
+  update();
+}
+
+void TStringBar::SetStringColor(TColor colour) {
+  model_.SetStringColor(colour);
+  update();
+}
+
+void TStringBar::SetDefaultStringColor(TColor colour) {
+  model_.SetDefaultColor(colour);
+  update();
+}
+
+void TStringBar::SetLineColor(TColor colour) {
+  lineColor_ = colour;
+  update();
+}
+
+void TStringBar::SetFlashOrNot(bool on) {
+  model_.SetFlash(on);
+  Refresh();
+}
+
+void TStringBar::SetLinesVisible(bool on) {
+  showLines_ = on;
+  update();
+}
+
+void TStringBar::Refresh() {
+  if (model_.Flash())
+    blink_.Start();
+  else
+    blink_.Stop();
+  update();
+}
+
+const MixedTextFonts& TStringBar::Fonts() const {
+  if (!fonts_)
+    fonts_.emplace(EzCreateFont(this, "Verdana", 0, 0, 0, true), EzCreateFont(this, "宋体", 0, 0, 0, true), 1);
+  return *fonts_;
+}
+
+int TStringBar::TextTop() const {
+  return (height() - QFontMetrics(Fonts().DoubleByte()).height()) / 2;
+}
+
+void TStringBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Button));
+  if (showLines_) {
+    p.setPen(ToQColor(lineColor_, palette()));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.drawLine(kSeparatorX, 0, kSeparatorX, height() - 1);
+  }
+
+  const QString text = strDisplay();
+  const int top = TextTop();
+  const int stop = width() - kRightMargin;
+  p.setPen(ToQColor(model_.StringColor(), palette()));
+  const qsizetype bar = text.indexOf(u'|');
+  if (bar >= 0) Fonts().Draw(p, text.left(bar), kPrefixLeft, top, stop);
+  if (!model_.Flash() || blinkPhase_)
+    Fonts().Draw(p, bar >= 0 ? text.mid(bar + 1) : text, kMessageLeft, top, stop);
+}
+
+THintBar::THintBar(QWidget* parent) : TStringBar(parent) {
+  up_ = new TUpDownButton(this);
+  up_->fSetBtnType(ebudbtUp);
+  up_->setGeometry(width() - kButtonWidth - 1, 2, kButtonWidth, kButtonHeight);
+  down_ = new TUpDownButton(this);
+  down_->fSetBtnType(ebudbtDown);
+  down_->setGeometry(width() - kButtonWidth - 1, kButtonHeight + 2, kButtonWidth, kButtonHeight);
+  connect(up_, &TUpDownButton::MouseDown, this, &THintBar::fUpMouseDown);
+  connect(down_, &TUpDownButton::MouseDown, this, &THintBar::fDownMouseDown);
+  // The height follows the buttons; setting another has no effect.
+  setFixedHeight(kButtonHeight * 2 + 3);
+  resize(80, height());
+}
+
+THintBar::~THintBar() = default;
+
+void THintBar::AddString(const std::string& text, TColor colour) {
+  model_.AddString(text, colour);
+  Refresh();
+}
+
+void THintBar::EditString(const std::string& text, TColor colour) {
+  model_.EditString(text, colour);
+  Refresh();
+}
+
+void THintBar::Clear() {
+  model_.Clear();
+  Refresh();
+}
+
+void THintBar::ClearExceptFirst() {
+  model_.ClearExceptFirst();
+  Refresh();
+}
+
+void THintBar::LastLineFlash(bool on) {
+  model_.LastLineFlash(on);
+  Refresh();
+}
+
+void THintBar::fUpMouseDown() {
+  if (model_.Up()) Refresh();
+}
+
+void THintBar::fDownMouseDown() {
+  if (model_.Down()) Refresh();
+}
+
+void THintBar::resizeEvent(QResizeEvent* event) {
+  TStringBar::resizeEvent(event);
+  up_->move(width() - up_->width() - 1, up_->y());
+  down_->move(width() - down_->width() - 1, down_->y());
+}
+
+}  // namespace fb

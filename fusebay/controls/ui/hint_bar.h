@@ -1,0 +1,107 @@
+#pragma once
+// The status line of the operation dialogs: "category|message" with the category word at the
+// left and the message beyond a separator, blinking on request, with a history paged by two
+// arrow buttons.
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "fusebay/common/sinks.h"
+#include "fusebay/controls/status_line_model.h"
+#include "fusebay/controls/ui/blink_clock.h"
+#include "fusebay/controls/ui/ui_helpers.h"
+
+namespace fb {
+
+class TUpDownButton;
+
+class TStringBar : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(int clDefaultStringColor READ clDefaultStringColor WRITE SetDefaultStringColor)
+  Q_PROPERTY(int clStringColor READ clStringColor WRITE SetStringColor)
+  Q_PROPERTY(int clLineColor READ clLineColor WRITE SetLineColor)
+  Q_PROPERTY(QString strDisplay READ strDisplay WRITE SetDString)
+  Q_PROPERTY(bool FLASH READ FLASH WRITE SetFlashOrNot)
+  Q_PROPERTY(bool ShowLines READ ShowLines WRITE SetLinesVisible)
+
+ public:
+  static constexpr int kPrefixLeft = 5;
+  static constexpr int kSeparatorX = 80;
+  static constexpr int kMessageLeft = 85;
+  // Text stops once it passes the width less this, clear of the arrow buttons.
+  static constexpr int kRightMargin = 30;
+
+  explicit TStringBar(QWidget* parent = nullptr);
+  ~TStringBar() override;
+
+  TColor clDefaultStringColor() const { return model_.DefaultColor(); }
+  TColor clStringColor() const { return model_.StringColor(); }
+  TColor clLineColor() const { return lineColor_; }
+  QString strDisplay() const { return QString::fromStdString(model_.Display()); }
+  bool FLASH() const { return model_.Flash(); }
+  bool ShowLines() const { return showLines_; }
+
+  void SetDString(const QString& text);
+  void SetStringColor(TColor colour);
+  void SetDefaultStringColor(TColor colour);
+  void SetLineColor(TColor colour);
+  void SetFlashOrNot(bool on);
+  void SetLinesVisible(bool on);
+
+  // While blinking, phase false hides the message part.
+  bool BlinkPhase() const { return blinkPhase_; }
+  bool Blinking() const { return blink_.Running(); }
+  // Vertical position of the text cells.
+  int TextTop() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  // Starts or stops the blink subscription to match the model, and repaints.
+  void Refresh();
+
+  StatusLineModel model_;
+
+ private:
+  const MixedTextFonts& Fonts() const;
+
+  TColor lineColor_ = clBlack;
+  bool showLines_ = true;
+  bool blinkPhase_ = true;
+  mutable std::optional<MixedTextFonts> fonts_;
+  BlinkSubscription blink_;
+};
+
+class THintBar : public TStringBar, public IStatusLine {
+  Q_OBJECT
+
+ public:
+  static constexpr int kButtonWidth = 17;
+  static constexpr int kButtonHeight = 8;
+
+  explicit THintBar(QWidget* parent = nullptr);
+  ~THintBar() override;
+
+  void AddString(const std::string& text, TColor colour = clDefault) override;
+  void EditString(const std::string& text, TColor colour = clDefault) override;
+  void Clear() override;
+  void ClearExceptFirst() override;
+  void LastLineFlash(bool on) override;
+
+  const StatusLineModel& History() const { return model_; }
+  TUpDownButton* UpButton() const { return up_; }
+  TUpDownButton* DownButton() const { return down_; }
+
+ public slots:
+  void fUpMouseDown();
+  void fDownMouseDown();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TUpDownButton* up_;
+  TUpDownButton* down_;
+};
+
+}  // namespace fb

@@ -1,0 +1,89 @@
+#include "fusebay/link/feedback.h"
+
+#include "fusebay/common/messages.h"
+
+namespace fb {
+namespace {
+
+TColor CategoryColour(int category) { return category == kCategoryError ? clRed : clDefault; }
+
+std::string LogPrefix(int category) {
+  if (category == kCategorySuccess) return "Successful! ";
+  if (category == kCategoryError) return "Error! ";
+  return {};
+}
+
+// The line of a reported code, without its category word.
+std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& detail) {
+  if (code == ec::PoorContact)
+    return " " + Msg(S_elContact1) + app.state->PinCheckState.PinCheckText + Msg(S_elContact2);
+  std::string text = " " + Msg(ReporterMessage(code));
+  if (code == ec::Verify || code == ec::ChipId) text += "(" + detail + ").";
+  return text;
+}
+
+}  // namespace
+
+void SpeakerBeep(ILinkHost& host) { host.Beep(kSpeakerHz, kSpeakerMs); }
+
+void BeepSuccess(IFeedbackDevice& device, ILinkHost& host, bool soundOn) {
+  if (!soundOn) return;
+  // The small model has no buzzer; the computer plays the same tone whatever its system.
+  if (device.CurrentModelCode() == kModelTinyvar)
+    SpeakerBeep(host);
+  else
+    device.Buzz(100, 50);
+}
+
+void BeepError(IFeedbackDevice& device, bool soundOn) {
+  if (soundOn) device.Buzz(50, 100);
+}
+
+std::string CategoryLine(int category, const std::string& text) {
+  static constexpr MsgId kWords[] = {S_HintBar_Operation, S_HintBar_Status, S_HintBar_Success,
+                                     S_HintBar_Ero};
+  if (category < kCategoryOperation || category > kCategoryError) return text;
+  return Msg(kWords[category]) + "|" + text;
+}
+
+void HintBarAddMessage(IStatusLine& bar, int category, const std::string& text) {
+  bar.AddString(CategoryLine(category, text), CategoryColour(category));
+}
+
+void HintBarEditMessage(IStatusLine& bar, int category, const std::string& text) {
+  bar.EditString(CategoryLine(category, text), CategoryColour(category));
+}
+
+void LineMemoAddMessage(IOperationLog& log, int category, const std::string& text) {
+  log.AppendAString(LogPrefix(category) + text, clBlack, true);
+}
+
+void LineMemoAddResult(IOperationLog& log, int category, const std::string& text) {
+  log.AppendAString(LogPrefix(category) + text, kResultColour, false);
+}
+
+void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
+                   ErrorCode code, const std::string& detail) {
+  device.PowerOff(false);
+
+  if (code == ec::UserCancel) {
+    HintBarEditMessage(bar, kCategoryStatus, " " + Msg(S_elUserCancel));
+    return;
+  }
+  HintBarEditMessage(bar, kCategoryError, ErrorText(app, code, detail));
+  if (code == ec::Ok) return;
+  if (code == ec::Communication) app.host->SetLinkStatus(false);
+
+  app.host->SetProgrammerState(2);
+  if (code == ec::Communication) return;
+
+  static constexpr const char* kSupplies[] = {"", "(1).", "(2).", "(1+2)."};
+  const int state = app.host->GetOvercurrentState() & 3;
+  if (state != 0) {
+    const MsgId text = app.state->ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
+    HintBarAddMessage(bar, kCategoryError, " " + Msg(text) + kSupplies[state]);
+  }
+  bar.LastLineFlash(true);
+}
+
+}  // namespace fb

@@ -1,0 +1,62 @@
+#pragma once
+// Operation feedback: the success and error sounds, status-line and log messages with their
+// category word, and the error reporter that turns a result code into the user's error line.
+
+#include <cstdint>
+#include <string>
+
+#include "fusebay/common/app_context.h"
+#include "fusebay/common/error_codes.h"
+#include "fusebay/common/sinks.h"
+
+namespace fb {
+
+// What the feedback needs of the device link; CBasicComm implements it.
+class IFeedbackDevice {
+ public:
+  virtual ~IFeedbackDevice() = default;
+  // Powers the chip off; force 1 also for a chip that stays powered for a whole run.
+  virtual ErrorCode PowerOff(bool force) = 0;
+  // The programmer's buzzer with its two timing parameters; true when the programmer accepted.
+  virtual bool Buzz(int a, int b) = 0;
+  // The attached model (1, 2, 4, 8, 16); 8 is the small model without a buzzer of its own.
+  virtual std::uint8_t CurrentModelCode() const = 0;
+};
+
+enum MessageCategory : int {
+  kCategoryOperation = 0,
+  kCategoryStatus = 1,
+  kCategorySuccess = 2,
+  kCategoryError = 3,
+};
+
+inline constexpr std::uint8_t kModelTinyvar = 8;
+inline constexpr int kSpeakerHz = 350;
+inline constexpr int kSpeakerMs = 200;
+inline constexpr TColor kResultColour = 0x4A6D0C;
+
+// The computer's speaker: 350 Hz for 200 ms.
+void SpeakerBeep(ILinkHost& host);
+// The small model sounds on the computer, every other model on its own buzzer.
+void BeepSuccess(IFeedbackDevice& device, ILinkHost& host, bool soundOn);
+// Always the programmer's buzzer.
+void BeepError(IFeedbackDevice& device, bool soundOn);
+
+// "category|text"; red for errors, the bar's default colour otherwise. A category outside 0..3
+// gives the text alone.
+std::string CategoryLine(int category, const std::string& text);
+void HintBarAddMessage(IStatusLine& bar, int category, const std::string& text);
+void HintBarEditMessage(IStatusLine& bar, int category, const std::string& text);
+
+// Log lines prefixed "Successful! " or "Error! " by category: a blinking black message line, or a
+// steady result line.
+void LineMemoAddMessage(IOperationLog& log, int category, const std::string& text);
+void LineMemoAddResult(IOperationLog& log, int category, const std::string& text);
+
+// The error reporter: powers the chip off, replaces the last status line with the code's
+// message, marks the programmer failed and reports an over-current. detail is shown only for
+// verify and ID errors.
+void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
+                   ErrorCode code, const std::string& detail = {});
+
+}  // namespace fb
