@@ -167,6 +167,19 @@ std::uint8_t CZoneBuffer::GetWordStyleByte(int nZ, std::uint32_t offset, std::ui
   return byte & WordMask(zones_[nZ]);
 }
 
+std::int64_t CZoneBuffer::OffsetOfDeviceAdr(int nZ, std::uint64_t deviceAdr) const {
+  if (!ValidZone(nZ)) return -1;
+  return static_cast<std::int64_t>(deviceAdr * UnitBytes(nZ)) - zones_[nZ].option.InitAdr;
+}
+
+std::uint64_t CZoneBuffer::ByteAdrOfOffset(int nZ, std::uint32_t offset) const {
+  return ValidZone(nZ) ? std::uint64_t{zones_[nZ].option.InitAdr} + offset : 0;
+}
+
+std::uint64_t CZoneBuffer::DeviceAdrOfOffset(int nZ, std::uint32_t offset) const {
+  return ValidZone(nZ) ? ByteAdrOfOffset(nZ, offset) / UnitBytes(nZ) : 0;
+}
+
 // ---- fills ------------------------------------------------------------------------------------
 
 bool CZoneBuffer::FillBlock(unsigned nZ, std::uint32_t bgnAdr, std::uint32_t len, int unitBytes,
@@ -174,14 +187,10 @@ bool CZoneBuffer::FillBlock(unsigned nZ, std::uint32_t bgnAdr, std::uint32_t len
   if (Blocked() || nZ >= static_cast<unsigned>(kZoneCount)) return false;
   if (unitBytes < 1 || unitBytes > 8) return false;
   Zone& z = zones_[nZ];
-  std::uint64_t first = bgnAdr, count = len;
-  if (z.word()) {  // device words to bytes
-    first *= 2;
-    count *= 2;
-  }
+  const std::int64_t start = OffsetOfDeviceAdr(static_cast<int>(nZ), bgnAdr);
+  const std::uint64_t count = std::uint64_t{len} * UnitBytes(static_cast<int>(nZ));
   bool wrote = false;
-  if (first >= z.option.InitAdr && first - z.option.InitAdr < z.size) {
-    const std::uint64_t start = first - z.option.InitAdr;
+  if (start >= 0 && start < static_cast<std::int64_t>(z.size)) {
     const std::uint64_t n = std::min<std::uint64_t>(count, z.size - start);
     std::uint8_t* p = z.bytes() + start;
     if (unitBytes == 1) {

@@ -82,6 +82,15 @@ class CZoneBuffer : public IZoneData {
 
   std::uint8_t GetWordStyleByte(int nZ, std::uint32_t offset, std::uint8_t byte) const;
 
+  // The three ways to address a zone byte: its buffer offset, its byte address (InitAdr +
+  // offset, in both styles) and its device address (the byte address, or in a word zone the
+  // word address, so word W starts at offset 2W - InitAdr). 0 / -1 for a bad zone.
+  int UnitBytes(int nZ) const { return ValidZone(nZ) && zones_[nZ].word() ? 2 : 1; }
+  // The first byte of a device address; may lie outside the zone.
+  std::int64_t OffsetOfDeviceAdr(int nZ, std::uint64_t deviceAdr) const;
+  std::uint64_t ByteAdrOfOffset(int nZ, std::uint32_t offset) const;
+  std::uint64_t DeviceAdrOfOffset(int nZ, std::uint32_t offset) const;
+
   // --- fills ---------------------------------------------------------------------------------
   // A value of unitBytes (1 to 8) bytes, least significant first, repeated over len units from
   // device address bgnAdr; cut at the zone's end. False when nothing could be written.
@@ -90,8 +99,9 @@ class CZoneBuffer : public IZoneData {
   // Fills the focused zone from the focus offset to its end (FILL_INITVALUE_Style: all of it).
   // False while read-only or locked.
   bool FillData(int style);
-  // The source of FILL_RANDOM_Style, one value per byte (its low byte is used). Without one, a
-  // generator seeded from the clock at its first use.
+  // The source of FILL_RANDOM_Style, one value per byte (its low byte is used); it runs inside
+  // the fill and must not call back into the buffer. Without one, a generator seeded from the
+  // clock at its first use.
   void SetRandomGenerator(std::function<std::uint32_t()> next);
 
   // --- checksums and byte order ---------------------------------------------------------------

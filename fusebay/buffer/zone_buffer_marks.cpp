@@ -9,10 +9,10 @@ namespace fb {
 bool CZoneBuffer::SetINCStruct(const tgINCStruct* inc) {
   if (!inc || inc->Zone >= static_cast<std::uint32_t>(kZoneCount) || inc->EndAdr < inc->BgnAdr)
     return false;
-  const Zone& z = zones_[inc->Zone];
-  const std::int64_t k = z.word() ? 2 : 1;
-  const std::int64_t start = k * inc->BgnAdr - static_cast<std::int64_t>(z.option.InitAdr);
-  const std::int64_t count = k * (static_cast<std::int64_t>(inc->EndAdr) - inc->BgnAdr + 1);
+  const int nZ = static_cast<int>(inc->Zone);
+  const Zone& z = zones_[nZ];
+  const std::int64_t start = OffsetOfDeviceAdr(nZ, inc->BgnAdr);
+  const std::int64_t count = UnitBytes(nZ) * (static_cast<std::int64_t>(inc->EndAdr) - inc->BgnAdr + 1);
   if (start < 0 || start + count > static_cast<std::int64_t>(z.size)) return false;
   inc_ = *inc;
   incOn_ = true;
@@ -40,15 +40,13 @@ bool CZoneBuffer::AppendSolidSection(int nZ, std::uint32_t bgnAdr, std::uint32_t
                                      TColor first, TColor frame) {
   if (!ValidZone(nZ) || endAdr < bgnAdr || sectionCount_ >= kMaxSolidSections) return false;
   Zone& z = zones_[nZ];
-  std::uint64_t firstAdr = bgnAdr, lastAdr = endAdr;
-  if (z.word()) {
-    firstAdr = 2ull * bgnAdr;
-    lastAdr = 2ull * endAdr + 1;
-  }
-  if (firstAdr < z.option.InitAdr || lastAdr - z.option.InitAdr >= z.size) return false;
+  const std::int64_t from = OffsetOfDeviceAdr(nZ, bgnAdr);
+  const std::int64_t to = OffsetOfDeviceAdr(nZ, endAdr) + UnitBytes(nZ) - 1;
+  if (from < 0 || to >= static_cast<std::int64_t>(z.size)) return false;
   tgSolidSection& s = sections_[sectionCount_++];
-  s = {nZ, static_cast<std::uint32_t>(firstAdr), static_cast<std::uint32_t>(lastAdr), first, frame, true};
-  for (std::uint64_t a = firstAdr; a <= lastAdr; ++a) z.props[a - z.option.InitAdr] |= kPropNoCheckSum;
+  s = {nZ, static_cast<std::uint32_t>(ByteAdrOfOffset(nZ, static_cast<std::uint32_t>(from))),
+       static_cast<std::uint32_t>(ByteAdrOfOffset(nZ, static_cast<std::uint32_t>(to))), first, frame, true};
+  for (std::int64_t o = from; o <= to; ++o) z.props[o] |= kPropNoCheckSum;
   z.propsClear = false;
   Notify(ViewChange::Repaint);
   return true;

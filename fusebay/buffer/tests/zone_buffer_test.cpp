@@ -114,6 +114,32 @@ TEST(ZoneBuffer, WordMaskFollowsInitBits) {
   }
 }
 
+TEST(ZoneBuffer, AddressRulesInBothStyles) {
+  struct Row {
+    eDisplayStyle style;
+    std::uint32_t offset;
+    std::uint64_t byteAdr, deviceAdr;
+  };
+  // A zone based at byte address 0x100.
+  const Row rows[] = {
+      {HEX_BYTE_Style, 0, 0x100, 0x100}, {HEX_BYTE_Style, 5, 0x105, 0x105},
+      {HEX_WORD_Style, 0, 0x100, 0x80},  {HEX_WORD_Style, 1, 0x101, 0x80},
+      {HEX_WORD_Style, 6, 0x106, 0x83},  {HEX_WORD_Style, 7, 0x107, 0x83},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(std::make_pair(int{r.style}, r.offset)));
+    CZoneBuffer buf;
+    Define(buf, 3, {.size = 8, .base = 0x100, .style = r.style});
+    EXPECT_EQ(r.byteAdr, buf.ByteAdrOfOffset(3, r.offset));
+    EXPECT_EQ(r.deviceAdr, buf.DeviceAdrOfOffset(3, r.offset));
+    EXPECT_EQ(r.offset & ~std::uint32_t{r.style == HEX_WORD_Style}, buf.OffsetOfDeviceAdr(3, r.deviceAdr));
+  }
+  CZoneBuffer buf;
+  Define(buf, 0, {.size = 8, .base = 0x100, .style = HEX_WORD_Style});
+  EXPECT_EQ(-2, buf.OffsetOfDeviceAdr(0, 0x7F));  // before the zone
+  EXPECT_EQ(-1, buf.OffsetOfDeviceAdr(4, 0));
+}
+
 TEST(ZoneBuffer, DataRangesAreCheckedWithoutWrapping) {
   struct Row {
     std::uint32_t adr, len;
