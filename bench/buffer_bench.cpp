@@ -51,7 +51,7 @@ void BM_CheckSum(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckSum)->Unit(benchmark::kMillisecond);
 
-// With a coloured section the sum has to look at every property byte.
+// A serial-number section: only its bytes' properties are looked at.
 void BM_CheckSumWithExcludedSection(benchmark::State& state) {
   fb::CZoneBuffer& buf = BigBuffer();
   buf.AppendSolidSection(0, 0x1000, 0x1FFF, fb::clSilver, fb::clPurple);
@@ -60,6 +60,17 @@ void BM_CheckSumWithExcludedSection(benchmark::State& state) {
   Bytes(state);
 }
 BENCHMARK(BM_CheckSumWithExcludedSection)->Unit(benchmark::kMillisecond);
+
+// The worst case: every byte carries a property to test.
+void BM_CheckSumWholeZoneExcluded(benchmark::State& state) {
+  fb::CZoneBuffer& buf = BigBuffer();
+  buf.AppendSolidSection(0, 0, kZoneBytes - 1, fb::clSilver, fb::clPurple);
+  benchmark::DoNotOptimize(buf.CheckSum(kOnlyZone0, false));
+  for (auto _ : state) benchmark::DoNotOptimize(buf.CheckSum(kOnlyZone0, false));
+  buf.ClearSolidSection();
+  Bytes(state);
+}
+BENCHMARK(BM_CheckSumWholeZoneExcluded)->Unit(benchmark::kMillisecond);
 
 void BM_CRC(benchmark::State& state) {
   auto& buf = BigBuffer();

@@ -49,8 +49,8 @@ void CZoneBuffer::MaskStored(Zone& z, std::uint64_t offset, std::uint64_t count)
 }
 
 void CZoneBuffer::ClearProperties(Zone& z) {
-  if (!z.propsClear) std::memset(z.props.get(), 0, z.size);
-  z.propsClear = true;
+  std::memset(z.props.get() + z.flaggedFrom, 0, z.flaggedTo - z.flaggedFrom);
+  z.UnflagAll();
 }
 
 bool CZoneBuffer::AssignZone(int nZ, const TZoneOption* option) {
@@ -64,7 +64,7 @@ bool CZoneBuffer::AssignZone(int nZ, const TZoneOption* option) {
     z.data = std::move(data);
     z.props = std::move(props);
     z.size = option->Size;
-    z.propsClear = true;
+    z.UnflagAll();
   } else {
     ClearProperties(z);
   }
@@ -264,10 +264,14 @@ std::uint32_t CZoneBuffer::CheckSum(const int zoneSelectors[kZoneCount], bool in
   for (int i = 0; i < kZoneCount; ++i) {
     const Zone& z = zones_[i];
     if (zoneSelectors[i] != kSelectorIncluded || !z.option.ZoneEnable) continue;
-    if (includeExcluded || z.propsClear)
-      sum += bytes::Sum(z.data.get(), z.size);
-    else
-      sum += bytes::SumUnflagged(z.data.get(), z.props.get(), z.size, kPropNoCheckSum);
+    const std::uint8_t* d = z.data.get();
+    if (includeExcluded) {
+      sum += bytes::Sum(d, z.size);
+      continue;
+    }
+    sum += bytes::Sum(d, z.flaggedFrom) + bytes::Sum(d + z.flaggedTo, z.size - z.flaggedTo);
+    sum += bytes::SumUnflagged(d + z.flaggedFrom, z.props.get() + z.flaggedFrom,
+                               z.flaggedTo - z.flaggedFrom, kPropNoCheckSum);
   }
   return static_cast<std::uint32_t>(sum);
 }

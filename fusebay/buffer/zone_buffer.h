@@ -239,7 +239,10 @@ class CZoneBuffer : public IZoneData {
     std::uint32_t size = 0;
     Bytes data;
     Bytes props;
-    bool propsClear = true;  // no property byte set: the checksum takes the fast path
+    // Every set property byte lies in [flaggedFrom, flaggedTo): the checksum reads property
+    // bytes only there, and a zone without sections never touches its property memory.
+    std::uint64_t flaggedFrom = 0, flaggedTo = 0;
+    void UnflagAll() { flaggedFrom = flaggedTo = 0; }
     std::vector<std::string> title, titleAppend, memo;
 
     bool word() const { return option.Style == HEX_WORD_Style; }

@@ -47,7 +47,13 @@ bool CZoneBuffer::AppendSolidSection(int nZ, std::uint32_t bgnAdr, std::uint32_t
   s = {nZ, static_cast<std::uint32_t>(ByteAdrOfOffset(nZ, static_cast<std::uint32_t>(from))),
        static_cast<std::uint32_t>(ByteAdrOfOffset(nZ, static_cast<std::uint32_t>(to))), first, frame, true};
   for (std::int64_t o = from; o <= to; ++o) z.props[o] |= kPropNoCheckSum;
-  z.propsClear = false;
+  if (z.flaggedFrom == z.flaggedTo) {
+    z.flaggedFrom = static_cast<std::uint64_t>(from);
+    z.flaggedTo = static_cast<std::uint64_t>(to) + 1;
+  } else {
+    z.flaggedFrom = std::min<std::uint64_t>(z.flaggedFrom, from);
+    z.flaggedTo = std::max<std::uint64_t>(z.flaggedTo, to + 1);
+  }
   Notify(ViewChange::Repaint);
   return true;
 }
@@ -66,7 +72,7 @@ void CZoneBuffer::ClearSolidSection() {
   }
   sectionCount_ = 0;
   // Sections are the only writers of property bytes, so the zones are clear again.
-  for (Zone& z : zones_) z.propsClear = true;
+  for (Zone& z : zones_) z.UnflagAll();
   Notify(ViewChange::Repaint);
 }
 

@@ -106,6 +106,25 @@ TEST(SolidSection, LeavesItsBytesOutOfTheChecksum) {
   EXPECT_EQ(all, buf.CheckSum(kAllIncluded, false));
 }
 
+TEST(SolidSection, BytesBetweenSectionsStillCount) {
+  CZoneBuffer buf;
+  Define(buf, 0, {.size = 64, .init = 0x00});
+  for (int z = 1; z < 4; ++z) Define(buf, z, {.enable = false});
+  ByteVec ramp(64);
+  for (int i = 0; i < 64; ++i) ramp[i] = static_cast<std::uint8_t>(i);
+  buf.SetData(0, 0, 64, ramp.data(), false);
+  const std::uint32_t all = 63 * 64 / 2;
+  ASSERT_TRUE(buf.AppendSolidSection(0, 40, 41, clSilver, clPurple));
+  ASSERT_TRUE(buf.AppendSolidSection(0, 3, 3, clSilver, clPurple));
+  EXPECT_EQ(all - 40 - 41 - 3, buf.CheckSum(kAllIncluded, false));
+  // Redefining the zone clears its property bytes though the sections stay listed.
+  Define(buf, 0, {.size = 64, .init = 0x01});
+  EXPECT_EQ(64u, buf.CheckSum(kAllIncluded, false));
+  EXPECT_EQ(2u, buf.GetSolidSections().size());
+  ASSERT_TRUE(buf.AppendSolidSection(0, 63, 63, clSilver, clPurple));
+  EXPECT_EQ(63u, buf.CheckSum(kAllIncluded, false));
+}
+
 TEST(SolidSection, MarksTheSerialNumberAreaForTheChecksum) {
   // As the main window does: the serial-number bytes framed, and left out on request.
   CZoneBuffer buf;
