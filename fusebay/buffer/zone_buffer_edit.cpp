@@ -1,0 +1,206 @@
+// Editing services of the zone buffer: the serial-number increment, undo and redo of typed
+// bytes, clipboard text, pattern search and placing the caret.
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "fusebay/buffer/clipboard_text.h"
+#include "fusebay/buffer/serial_number.h"
+#include "fusebay/buffer/zone_buffer.h"
+
+namespace fb {
+namespace {
+
+int ClampCarry(std::int64_t carry) {
+  return static_cast<int>(std::clamp<std::int64_t>(carry, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+// ---- serial-number increment -------------------------------------------------------------------
+
+bool CZoneBuffer::Increase() {
+  if (!incOn_) return false;
+  const tgINCStruct inc = inc_;
+  const Zone& z = zones_[inc.Zone];
+  const bool word = z.word();
+  const std::int64_t k = word ? 2 : 1;
+  const std::int64_t a = k * inc.BgnAdr, b = k * inc.EndAdr;
+  const std::int64_t base = z.option.InitAdr;
+  // The zone may have been redefined since the area was set.
+  if (a < base || b + (k - 1) - base >= static_cast<std::int64_t>(z.size)) return false;
+
+  const bool savedReadOnly = readOnly_;
+  readOnly_ = false;
+  const std::int64_t units = static_cast<std::int64_t>(inc.EndAdr) - inc.BgnAdr + 1;
+  int carry = inc.Step;
+  for (std::int64_t i = 0; i < units; ++i) {
+    if (!word)
+      carry = IncreaseAByte(inc.FromHigh ? b - i : a + i, carry);
+    else if (inc.IgnoreHighByte)
+      carry = IncreaseAByte(inc.FromHigh ? b - 2 * i + 1 : a + 2 * i + 1, carry);
+    else
+      carry = IncreaseAWord(inc.FromHigh ? b - 2 * i : a + 2 * i, carry);
+    if (carry < 1) break;
+  }
+  readOnly_ = savedReadOnly;
+  return true;
+}
+
+int CZoneBuffer::IncreaseAByte(std::int64_t byteAddress, int carryIn) {
+  const int nZ = static_cast<int>(inc_.Zone);
+  const std::int64_t offset = byteAddress - zones_[nZ].option.InitAdr;
+  std::uint8_t byte;
+  if (offset < 0 || offset > UINT32_MAX || !GetData(nZ, static_cast<std::uint32_t>(offset), 1, &byte))
+    return 0;
+  const SnByte r = SnAddToByte(SnModeOf(inc_), byte, carryIn);
+  if (!SetData(nZ, static_cast<std::uint32_t>(offset), 1, &r.value, true)) return 0;
+  return ClampCarry(r.carry);
+}
+
+int CZoneBuffer::IncreaseAWord(std::int64_t byteAddress, int carryIn) {
+  const int nZ = static_cast<int>(inc_.Zone);
+  const std::int64_t offset = byteAddress - zones_[nZ].option.InitAdr;
+  std::uint8_t pair[2];
+  if (offset < 0 || offset > UINT32_MAX || !GetData(nZ, static_cast<std::uint32_t>(offset), 2, pair))
+    return 0;
+  const SnWord r = SnAddToWord(SnModeOf(inc_), pair[0], pair[1], carryIn);
+  // Read before the write: an observer of the write may redefine the zone.
+  const std::uint32_t bits = zones_[nZ].option.InitBits;
+  const std::uint8_t newPair[2] = {r.hi, r.lo};
+  if (!SetData(nZ, static_cast<std::uint32_t>(offset), 2, newPair, true)) return 0;
+  // A high byte beyond the word's width overflows the word even though the mask hides it.
+  const unsigned limit = bits <= 8 ? 0u : bits >= 16 ? 0xFFu : (1u << (bits - 8)) - 1;
+  return r.hi > limit ? 1 : ClampCarry(r.carry);
+}
+
+// ---- undo and redo -----------------------------------------------------------------------------
+
+bool CZoneBuffer::AppendData(std::uint32_t offset) {
+  const int nZ = caret_.zone;
+  if (offset >= zones_[nZ].size) return false;
+  if (undoLength_ == kUndoLimit) {
+    undo_.pop_front();
+    undoLength_ = kUndoLimit - 1;
+  }
+  // A new record discards everything that could have been redone.
+  undo_.resize(undoLength_);
+  undo_.push_back({nZ, offset, caret_, zones_[nZ].data[offset]});
+  ++undoLength_;
+  return true;
+}
+
+bool CZoneBuffer::SwapUndoRecord(UndoRecord& rec) {
+  Zone& z = zones_[rec.zone];
+  if (rec.offset >= z.size) return false;
+  std::swap(z.data[rec.offset], rec.saved);
+  SetCaret(rec.caret);
+  Notify(ViewChange::CaretMoved);
+  return true;
+}
+
+bool CZoneBuffer::UndoData() {
+  if (Blocked() || undoLength_ == 0 || undo_.empty()) return false;
+  --undoLength_;
+  return SwapUndoRecord(undo_[undoLength_]);
+}
+
+bool CZoneBuffer::RedoData() {
+  if (undoLength_ >= UndoMark()) {
+    undoLength_ = UndoMark();
+    return false;
+  }
+  if (Blocked()) return false;
+  return SwapUndoRecord(undo_[undoLength_++]);
+}
+
+void CZoneBuffer::UndoZero() {
+  undo_.clear();
+  undoLength_ = 0;
+}
+
+// ---- clipboard ----------------------------------------------------------------------------------
+
+bool CZoneBuffer::Copy(std::string& text) {
+  Notify(ViewChange::Repaint);
+  const tgSelectPoint& p = selection_.anchor;
+  const tgSelectPoint& q = selection_.end;
+  if (p.SamePoint(q)) return false;
+  const int nZ = caret_.zone;
+  if (p.zone != nZ || q.zone != nZ) return false;
+  const std::int64_t lo = std::min(p.offset, q.offset), hi = std::max(p.offset, q.offset);
+  if (lo < 0 || hi >= zones_[nZ].size) return false;
+  const Zone& z = zones_[nZ];
+  text = ConvertByteToChar(z.data.get() + lo, static_cast<std::size_t>(hi - lo + 1));
+  return true;
+}
+
+bool CZoneBuffer::ConvertStrToArray(const std::string& text) {
+  std::vector<std::uint8_t> values = ParseClipboardText(text);
+  Notify(ViewChange::Repaint);
+  const int nZ = caret_.zone;
+  const std::uint32_t at = caret_.offset;
+  const std::uint32_t room = at <= zones_[nZ].size ? zones_[nZ].size - at : 0;
+  const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(values.size(), room));
+  return SetData(nZ, at, n, values.data(), false);
+}
+
+// ---- find and positions -------------------------------------------------------------------------
+
+bool CZoneBuffer::FindFrom(unsigned nZ, std::uint64_t from, const std::uint8_t* pattern, int len) {
+  if (nZ >= static_cast<unsigned>(kZoneCount) || len <= 0 || !pattern) return false;
+  const Zone& z = zones_[nZ];
+  if (from > z.size || static_cast<std::uint64_t>(len) > z.size - from) return false;
+  const std::uint8_t* first = z.data.get() + from;
+  const std::uint8_t* last = z.data.get() + z.size;
+  const std::uint8_t* hit = std::search(first, last, pattern, pattern + len);
+  if (hit == last) return false;
+  SetSelectBlock(nZ, static_cast<std::uint32_t>(hit - z.data.get()), static_cast<std::uint32_t>(len));
+  return true;
+}
+
+bool CZoneBuffer::FindHexData(unsigned nZ, const std::uint8_t* pattern, int len) {
+  return FindFrom(nZ, 0, pattern, len);
+}
+
+bool CZoneBuffer::FindHexNext(unsigned nZ, const std::uint8_t* pattern, int len) {
+  return FindFrom(nZ, std::uint64_t{caret_.offset} + 1, pattern, len);
+}
+
+void CZoneBuffer::SetSelectBlock(unsigned nZ, std::uint32_t offset, std::uint32_t len) {
+  if (nZ >= static_cast<unsigned>(kZoneCount)) return;
+  const int zone = static_cast<int>(nZ);
+  const std::uint32_t size = zones_[zone].size;
+  offset = std::min(offset, size);
+  const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t{offset} + std::max(len, 1u) - 1, size);
+  SetCaret({zone, offset, HS_Hex, 1, true});
+  selection_.anchor = {zone, offset, HS_Hex, 1};
+  selection_.end = {zone, static_cast<std::int64_t>(last), HS_Hex, 1};
+  Notify(ViewChange::ScrollToCaret);
+}
+
+void CZoneBuffer::MakeVisible(unsigned nZ, std::uint32_t byteAddress) {
+  if (nZ >= static_cast<unsigned>(kZoneCount)) return;
+  const Zone& z = zones_[nZ];
+  if (byteAddress < z.option.InitAdr || z.size == 0) return;
+  const std::uint32_t offset = std::min(byteAddress - z.option.InitAdr, z.size - 1);
+  SetCaret({static_cast<int>(nZ), offset, HS_Hex, 1, true});
+  Notify(ViewChange::ScrollToCaret);
+}
+
+void CZoneBuffer::GetSelectRegion(int& nZ, std::uint32_t& lowAdr, std::uint32_t& highAdr) const {
+  nZ = caret_.zone;
+  const Zone& z = zones_[nZ];
+  const std::uint64_t rows = (std::uint64_t{z.size} + z.option.BytesPerRow - 1) / z.option.BytesPerRow;
+  const std::int64_t dataRowsEnd = static_cast<std::int64_t>(rows * z.option.BytesPerRow);
+  auto address = [&](const tgSelectPoint& p) -> std::uint32_t {
+    if (p.zone != nZ || p.offset < 0 || p.offset >= dataRowsEnd) return 0;
+    return static_cast<std::uint32_t>(z.option.InitAdr + p.offset);
+  };
+  const std::uint32_t a = address(selection_.anchor), b = address(selection_.end);
+  lowAdr = std::min(a, b);
+  highAdr = std::max(a, b);
+}
+
+}  // namespace fb
