@@ -14,7 +14,8 @@ class IZoneData {
   virtual ~IZoneData() = default;
   // False, nothing copied, when the range passes the zone's end.
   virtual bool GetData(int zone, std::uint32_t offset, std::uint32_t length, std::uint8_t* out) = 0;
-  // False without force while the buffer is read-only or locked.
+  // False, nothing written, when the range passes the zone's end, or without force while the
+  // buffer is read-only or locked.
   virtual bool SetData(int zone, std::uint32_t offset, std::uint32_t length,
                        const std::uint8_t* data, bool force) = 0;
   virtual bool GetReadOnly() const = 0;

@@ -29,8 +29,8 @@ bool FakeZoneData::SetData(int zone, std::uint32_t offset, std::uint32_t length,
   if (zone < 0 || zone >= kZoneCount || !enabled_[zone]) return false;
   if (!force && (readOnly_ || locked_)) return false;
   auto& z = zones_[zone];
-  if (offset > z.size()) return false;
-  std::copy_n(data, std::min<std::size_t>(length, z.size() - offset), z.begin() + offset);
+  if (offset > z.size() || length > z.size() - offset) return false;
+  std::copy_n(data, length, z.begin() + offset);
   return true;
 }
 
