@@ -678,11 +678,14 @@ ErrorCode FindInIndexBytes(std::string_view index, const std::string& chipName,
       int size = 0;
       if (got == Got::Bad || !ToNumber(s, size) || size < 0) return ec::CatalogIndex;
       length = size;
-      if (offset < 16) {
-        // The first record also counts the signature of data.dvf.
+      // The first record's size also counts the signature of data.dvf. Only the first entry
+      // starts at 0; an offset of 1..14 means a first size below the signature's.
+      if (offset == 0) {
         offset = static_cast<std::int64_t>(kSignatureBytes);
         length -= static_cast<std::int64_t>(kSignatureBytes);
         if (length < 0) return ec::CatalogIndex;
+      } else if (offset < static_cast<std::int64_t>(kSignatureBytes)) {
+        return ec::CatalogIndex;
       }
       if (offset > 0x7FFFFFFF) return ec::CatalogIndex;
       found.length = static_cast<int>(length);

@@ -110,6 +110,7 @@ TEST_F(CatalogMalformed, Indexes) {
   };
   const Case cases[] = {
       {"first size below 15", record, bad, index({"_MANU", "M", "_CHP", "C", "_SIZE", "10"})},
+      {"first size below 15, second chip", record, bad, index({"_MANU", "M", "_CHP", "G", "_SIZE", "10", "_CHP", "C", "_SIZE", "30"})},
       {"size not a number", record, bad, index({"_MANU", "M", "_CHP", "G", "_SIZE", "1O0", "_CHP", "C", "_SIZE", "30"})},
       {"negative size", record, bad, index({"_MANU", "M", "_CHP", "G", "_SIZE", "-100", "_CHP", "C", "_SIZE", "30"})},
       {"negative own size", record, bad, index({"_MANU", "M", "_CHP", "C", "_SIZE", "-1"})},

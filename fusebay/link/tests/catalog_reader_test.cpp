@@ -39,6 +39,14 @@ TEST_F(CatalogReader, FirstRecordCountsTheDataSignature) {
   ASSERT_TRUE(info.FindInIndex("Q", "M", length, offset));
   EXPECT_EQ(offset, 115);
   EXPECT_EQ(info.ChipName, "Q");
+
+  // After an empty first record the second record starts right after the signature, whole.
+  WriteCatalog({{"M", "E", ""}, {"M", "F", Record({{"131", "A.alg"}, {"17", "f"}})}});
+  ASSERT_TRUE(info.FindInIndex("F", "M", length, offset));
+  EXPECT_EQ(offset, 15);
+  EXPECT_EQ(length, 15);
+  ASSERT_TRUE(info.LoadChip("F", "M"));
+  EXPECT_EQ(info.Family, "f");
 }
 
 TEST_F(CatalogReader, IndexSignatureAndMissingFiles) {
