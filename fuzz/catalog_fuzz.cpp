@@ -2,6 +2,9 @@
 //   0: index.dvx lookups      1: a data.dvf record (with the algorithm-header read it names)
 //   2: an algorithm file      3: the chip-behaviour descriptor of a code block
 // Besides "no crash", each reader's promises are checked on what it accepts.
+// libFuzzer build: -DFUSEBAY_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+// -DFUSEBAY_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link (so the
+// libraries are instrumented too); run with -dict=fuzz/catalog.dict on a copy of the corpus.
 
 #include <unistd.h>
 
