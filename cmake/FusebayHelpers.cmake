@@ -9,6 +9,12 @@ if(FUSEBAY_SANITIZE)
   add_link_options(${FB_SAN_FLAGS})
 endif()
 
+# libFuzzer builds instrument every library, not only the fuzz targets themselves.
+if(FUSEBAY_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # fb_core_library(name SOURCES ... [DEPS ...]): standard C++ only. Qt is never linked, and a Qt
 # include fails to compile because no Qt include path is set.
 function(fb_core_library name)

@@ -1,0 +1,200 @@
+// The default catalogue as the build lays it out in the program folder: it matches its sources
+// byte for byte, and every chip of every model reads back into the record it was written from.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "fusebay/common/paths.h"
+#include "fusebay/common/testing/fakes.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/link/catalog_reader.h"
+#include "tools/catalog_compiler/catalog_source.h"
+
+namespace fb::catalog {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Number(const std::string& s) { return static_cast<int>(std::stoll(s)); }
+
+class DefaultCatalog : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* sourceDir = std::getenv("FB_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr);
+    std::string error;
+    source_ = new CatalogSource;
+    ASSERT_TRUE(LoadCatalogSources(fs::path(sourceDir) / "data" / "catalog", *source_, &error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete source_;
+    source_ = nullptr;
+  }
+
+  void UseModel(std::string_view model) {
+    app.state.Folders.LibFolder = "Lib\\" + std::string(model) + "\\";
+    app.state.Folders.BinFolder = "Bin\\" + std::string(*AlgorithmFolderOf(model)) + "\\";
+  }
+
+  const AlgorithmSource& Algorithm(const ChipSource& chip) {
+    for (const auto& a : source_->algorithms)
+      if (a.fileName == *RecordValue(chip, 131)) return a;
+    throw std::runtime_error("no algorithm");
+  }
+
+  // Each record pair against the field it fills.
+  void ExpectRecord(const ChipSource& chip, const CBasicInfo& info) {
+    std::map<int, std::string> last;
+    for (const auto& p : CompleteRecord(chip)) last[p.tag] = p.value;
+    const std::map<int, const std::string*> texts{
+        {17, &info.Family},       {18, &info.ChipType},     {19, &info.Maker},       {20, &info.IdText},
+        {21, &info.SpecialKey},   {22, &info.ConfigFile},   {23, &info.DefaultFile}, {104, &info.SpecialKey2},
+        {105, &info.NoVerifyText}, {112, &info.DefaultFileZone}, {113, &info.EraseParamText},
+        {131, &info.AlgorithmFile}, {132, &info.Adapter}};
+    const std::map<int, const int*> numbers{
+        {98, &info.ReadBlockSizeRaw}, {99, &info.WriteBlockSizeRaw}, {100, &info.AddressWidth}};
+    const std::map<int, const bool*> flags{{96, &info.NoRetry},        {103, &info.RecommendVerify},
+                                           {106, &info.NoInnerFlashTarget}, {107, &info.NoCardTarget}};
+    for (const auto& [tag, value] : last) {
+      SCOPED_TRACE("tag " + std::to_string(tag));
+      if (texts.count(tag)) { EXPECT_EQ(*texts.at(tag), value); }
+      if (numbers.count(tag)) { EXPECT_EQ(*numbers.at(tag), Number(value)); }
+      if (flags.count(tag)) { EXPECT_EQ(*flags.at(tag), Number(value) >= 1); }
+      if (tag == 162) { EXPECT_EQ(info.ChipParamKey, value.substr(value.size() > 3 ? value.size() - 3 : 0)); }
+      if (tag < 32 || tag >= 96 || (tag - 32) % 16 >= 8) continue;
+      const tgZoneInfo& z = info.Zone[static_cast<std::size_t>((tag - 32) / 16)];
+      bool windowed = app.state.ChipOptions.NandWindowed && tag < 64;
+      switch ((tag - 32) % 16) {
+        case 0: EXPECT_EQ(z.Name, value); break;
+        case 1: EXPECT_EQ(z.WordMode, Number(value) >= 1); break;
+        case 2: EXPECT_EQ(z.WordCount, Number(value) >= 1); break;
+        case 3: EXPECT_EQ(z.InitMaskValue, Number(value)); break;
+        case 4: EXPECT_EQ(z.InitBits, Number(value)); break;
+        case 5: if (!windowed) { EXPECT_EQ(z.Begin, Number(value)); } break;
+        case 6: if (!windowed) { EXPECT_EQ(z.End, Number(value)); } break;
+        default: EXPECT_EQ(z.Option, value); break;
+      }
+    }
+  }
+
+  void ExpectHeader(const AlgorithmSource& algorithm, const CBasicInfo& info) {
+    std::array<int, 4> pins{};
+    for (const auto& [tag, value, raw] : CompleteHeader(algorithm)) {
+      SCOPED_TRACE("header tag " + std::to_string(tag));
+      if (tag == kTagProgram1Opcode) { EXPECT_EQ(info.Opcode[kOpProgram1], Number(value)); }
+      else if (tag >= 32 && tag <= 48 && tag != 37) { EXPECT_EQ(info.Opcode[static_cast<std::size_t>(tag - 32)], Number(value)); }
+      if (tag >= 64 && tag <= 80) {
+        int ms = ScaleTimeout(Number(value));
+        EXPECT_EQ(info.Timeout[static_cast<std::size_t>(tag - 64)], ms ? ms : tag == 75 ? 60000 : 2000);
+      }
+      if (tag == 16) { EXPECT_EQ(info.PinCount, Number(value)); }
+      if (tag == 0) { EXPECT_EQ(info.HeaderTag0Text, value); }
+      const std::map<int, int> lists{{96, kPowerPinsKind1}, {97, kPowerPinsSupply}, {101, kPowerPinsBcd}, {98, kPowerPinsGround}};
+      if (lists.count(tag)) {
+        int list = lists.at(tag);
+        EXPECT_EQ(info.PowerPins[static_cast<std::size_t>(list)][static_cast<std::size_t>(pins[static_cast<std::size_t>(list)]++)], Number(value));
+      }
+    }
+    for (int list = 0; list < 4; ++list) EXPECT_EQ(info.PowerPinCounts[static_cast<std::size_t>(list)], pins[static_cast<std::size_t>(list)]);
+  }
+
+  static CatalogSource* source_;
+  testing::FakeApp app;
+};
+CatalogSource* DefaultCatalog::source_ = nullptr;
+
+TEST_F(DefaultCatalog, InstalledFilesMatchTheirSources) {
+  for (std::string_view model : kModels) {
+    CatalogFiles files;
+    std::string error;
+    ASSERT_TRUE(BuildModelCatalog(*source_, model, files, &error)) << error;
+    fs::path lib = ProgramFolder() / "Lib" / std::string(model);
+    EXPECT_EQ(ReadAll(lib / "index.dvx"), files.index) << model;
+    EXPECT_EQ(ReadAll(lib / "data.dvf"), files.data) << model;
+  }
+  for (const AlgorithmSource& algorithm : source_->algorithms) {
+    std::string file, error;
+    ASSERT_TRUE(BuildAlgorithm(algorithm, file, &error)) << error;
+    for (const std::string& folder : algorithm.folders)
+      EXPECT_EQ(ReadAll(ProgramFolder() / "Bin" / folder / algorithm.fileName), file) << algorithm.fileName;
+  }
+}
+
+TEST_F(DefaultCatalog, EveryChipRoundTripsThroughTheReader) {
+  CBasicInfo info(app.ctx);
+  int loaded = 0;
+  for (std::string_view model : kModels) {
+    UseModel(model);
+    for (const ChipSource& chip : source_->chips) {
+      if (std::find(chip.models.begin(), chip.models.end(), model) == chip.models.end()) continue;
+      SCOPED_TRACE(std::string(model) + " " + chip.maker + " " + chip.name);
+      ASSERT_TRUE(info.LoadChip(chip.name, chip.maker)) << std::hex << CatalogError;
+      EXPECT_EQ(info.ChipName, chip.name);
+      ExpectRecord(chip, info);
+      const AlgorithmSource& algorithm = Algorithm(chip);
+      ExpectHeader(algorithm, info);
+
+      // The code block is the behaviour descriptor, with the header's opcodes in it.
+      auto path = ProgramPath(app.state.Folders.BinFolder + info.AlgorithmFile);
+      ASSERT_TRUE(path);
+      std::string file = ReadAll(*path);
+      std::string_view code, params;
+      ASSERT_EQ(ReadAlgorithmBlocks(file, code, params), 0);
+      sim::Descriptor carried, expected;
+      std::string error;
+      ASSERT_TRUE(sim::ParseDescriptor(code, carried, &error)) << error;
+      ASSERT_TRUE(MergedDescriptor(algorithm, expected, &error)) << error;
+      EXPECT_EQ(carried, expected);
+      EXPECT_EQ(params, algorithm.params);
+      for (int i = 0; i < kOpSpare16; ++i) {
+        int op = info.Opcode[static_cast<std::size_t>(i)];
+        if (op > 0) { EXPECT_NE(carried.FindOpcode(static_cast<std::uint8_t>(op)), nullptr) << i; }
+      }
+      ++loaded;
+    }
+  }
+  EXPECT_GE(loaded, 13 * 3);
+}
+
+// The families later tests rely on are all there, with the traits that make them what they are.
+TEST_F(DefaultCatalog, CoversTheChipFamiliesTestsNeed) {
+  CBasicInfo info(app.ctx);
+  UseModel("B3K");
+  std::set<std::string> found;
+  for (const ChipSource& chip : source_->chips) {
+    if (std::find(chip.models.begin(), chip.models.end(), "B3K") == chip.models.end()) continue;
+    app.host.speedNotices.clear();
+    ASSERT_TRUE(info.LoadChip(chip.name, chip.maker)) << chip.name;
+    bool oldProtocol = info.Opcode[kOpPowerOn] < 64;
+    if (info.ChipType == "EPROM" && oldProtocol && info.CanReadId) found.insert("old EPROM");
+    if (info.ChipType == "SEEPROM" && oldProtocol) found.insert("old serial EEPROM");
+    if (info.ChipType == "FLASH Memory" && !oldProtocol && info.CanErase) found.insert("new flash");
+    if (info.ChipType == "MCU" && info.Zone[0].WordMode && info.Zone[0].InitBits < 16 && info.Zone[3].Present)
+      found.insert("word MCU with configuration");
+    if (app.state.ChipOptions.NANDFLASH && app.state.ChipOptions.NandRealEnd >= 0x1000000) found.insert("NAND");
+    if (!app.state.ChipOptions.AdapterName.empty()) found.insert("adapter");
+    if (app.host.speedNotices == std::vector<int>{0}) found.insert("Hispeed");
+    if (info.SpecialKey == "HCS301" && !info.Zone[0].Present && info.Zone[3].Size == 24) found.insert("HCS301");
+    if (info.SpecialKey == "DS2460") found.insert("DS2460");
+    if (info.SpecialKey == "DS28E01_MAC") found.insert("DS28E01");
+    if (info.ChipType == "SRAM" && info.Opcode[kOpExtraA] && info.Opcode[kOpExtraB]) found.insert("SRAM");
+    if (info.ChipType == "TTL/CMOS" && info.AlgorithmFile == "TTLtest_3X_b3k.bl") found.insert("logic");
+    if (info.SendChipParams) found.insert("chip parameters");
+  }
+  EXPECT_EQ(found, (std::set<std::string>{"old EPROM", "old serial EEPROM", "new flash",
+                                          "word MCU with configuration", "NAND", "adapter", "Hispeed",
+                                          "HCS301", "DS2460", "DS28E01", "SRAM", "logic",
+                                          "chip parameters"}));
+}
+
+}  // namespace
+}  // namespace fb::catalog
