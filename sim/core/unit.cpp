@@ -78,20 +78,31 @@ int Unit::TimedOut(std::unique_lock<std::mutex>& lock, TrafficEntry entry, int t
   return kSimTimeout;
 }
 
+std::optional<int> Unit::Start(std::unique_lock<std::mutex>& lock, TrafficEntry& entry,
+                               std::uint64_t token, const void* buffer, bool pipeOk,
+                               int timeoutMs) {
+  int result = 0;
+  if (!Tick(token))
+    result = kSimNoDevice;
+  else if (faults_.broken)
+    return TimedOut(lock, entry, timeoutMs);
+  else if (entry.requested < 0 || (entry.requested > 0 && !buffer) || !pipeOk)
+    result = kSimPipeError;
+  else
+    return std::nullopt;
+  entry.result = result;
+  entry.timeMs = clock_.NowMs();
+  log_.Add(std::move(entry));
+  return result;
+}
+
 int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, int timeoutMs) {
   std::unique_lock lock(mutex_);
   TrafficEntry entry;
   entry.pipe = pipe;
   entry.requested = length;
-  if (!Tick(token)) {
-    Log(pipe, false, length, kSimNoDevice, nullptr, 0);
-    return kSimNoDevice;
-  }
-  if (faults_.broken) return TimedOut(lock, entry, timeoutMs);
-  if (length < 0 || (length > 0 && !buffer) || (pipe != kStatusPipe && pipe != kBulkInPipe)) {
-    Log(pipe, false, length, kSimPipeError, nullptr, 0);
-    return kSimPipeError;
-  }
+  bool pipeOk = pipe == kStatusPipe || pipe == kBulkInPipe;
+  if (auto end = Start(lock, entry, token, buffer, pipeOk, timeoutMs)) return *end;
   if (length == 0) {
     Log(pipe, false, 0, 0, nullptr, 0);
     return 0;
@@ -132,15 +143,8 @@ int Unit::Write(std::uint64_t token, int pipe, const std::uint8_t* buffer, int l
   entry.pipe = pipe;
   entry.out = true;
   entry.requested = length;
-  if (!Tick(token)) {
-    Log(pipe, true, length, kSimNoDevice, nullptr, 0);
-    return kSimNoDevice;
-  }
-  if (faults_.broken) return TimedOut(lock, entry, timeoutMs);
-  if (length < 0 || (length > 0 && !buffer) || (pipe != kCommandPipe && pipe != kBulkOutPipe)) {
-    Log(pipe, true, length, kSimPipeError, nullptr, 0);
-    return kSimPipeError;
-  }
+  bool pipeOk = pipe == kCommandPipe || pipe == kBulkOutPipe;
+  if (auto end = Start(lock, entry, token, buffer, pipeOk, timeoutMs)) return *end;
   if (pipe == kCommandPipe) {
     Log(pipe, true, length, length, buffer, length);
     Command command;
@@ -175,17 +179,7 @@ int Unit::VendorRequest(std::uint64_t token, int request, int value, int index, 
   entry.request = request;
   entry.value = value;
   entry.index = index;
-  if (!Tick(token)) {
-    entry.result = kSimNoDevice;
-    log_.Add(std::move(entry));
-    return kSimNoDevice;
-  }
-  if (faults_.broken) return TimedOut(lock, entry, timeoutMs);
-  if (length < 0 || (length > 0 && !buffer)) {
-    entry.result = kSimPipeError;
-    log_.Add(std::move(entry));
-    return kSimPipeError;
-  }
+  if (auto end = Start(lock, entry, token, buffer, true, timeoutMs)) return *end;
   const std::size_t address = static_cast<std::size_t>(value) & 0xFFFF;
   const std::size_t count = static_cast<std::size_t>(length);
   if (request == 0xA0 && address == 0xE600) {

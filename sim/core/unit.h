@@ -83,6 +83,9 @@ class Unit {
   void UnplugLocked();
   void ClearWire();
   int TimedOut(std::unique_lock<std::mutex>& lock, TrafficEntry entry, int timeoutMs);
+  // The checks every transfer starts with; a value ends the transfer with that result.
+  std::optional<int> Start(std::unique_lock<std::mutex>& lock, TrafficEntry& entry,
+                           std::uint64_t token, const void* buffer, bool pipeOk, int timeoutMs);
   void HandleCommand(const Command& command);
   void FrameArrived(Exchange& exchange, std::vector<std::uint8_t>& frame);
   void Abort();
