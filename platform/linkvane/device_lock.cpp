@@ -1,6 +1,8 @@
 #include "platform/linkvane/device_lock.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <fcntl.h>
@@ -35,11 +37,20 @@ std::string FileName(std::string_view key) {
   return name + ".lock";
 }
 
+std::mutex localMutex;
+std::set<std::string, std::less<>> localKeys;
+
 }  // namespace
 
 std::unique_ptr<DeviceLock> DeviceLock::TryAcquire(const std::filesystem::path& folder,
                                                    std::string_view key) {
-  if (key.empty() || !UsableFolder(folder)) return nullptr;
+  if (key.empty()) return nullptr;
+  if (folder.empty()) {
+    std::lock_guard lock(localMutex);
+    if (!localKeys.emplace(key).second) return nullptr;
+    return std::unique_ptr<DeviceLock>(new DeviceLock(-1, std::string(key)));
+  }
+  if (!UsableFolder(folder)) return nullptr;
   auto file = folder / FileName(key);
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
@@ -47,10 +58,17 @@ std::unique_ptr<DeviceLock> DeviceLock::TryAcquire(const std::filesystem::path& 
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<DeviceLock>(new DeviceLock(fd));
+  return std::unique_ptr<DeviceLock>(new DeviceLock(fd, {}));
 }
 
-DeviceLock::~DeviceLock() { ::close(fd_); }
+DeviceLock::~DeviceLock() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    return;
+  }
+  std::lock_guard lock(localMutex);
+  localKeys.erase(localKey_);
+}
 
 std::filesystem::path DefaultLockFolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace fb::linkvane {
@@ -11,7 +12,8 @@ namespace fb::linkvane {
 class DeviceLock {
  public:
   // Null when another holder has it or the folder cannot be used. The folder is created
-  // private to the user when missing.
+  // private to the user when missing. An empty folder: a lock within this process only, for
+  // devices no other process can see (a simulator kept in memory).
   static std::unique_ptr<DeviceLock> TryAcquire(const std::filesystem::path& folder,
                                                 std::string_view key);
   ~DeviceLock();
@@ -19,8 +21,9 @@ class DeviceLock {
   DeviceLock& operator=(const DeviceLock&) = delete;
 
  private:
-  explicit DeviceLock(int fd) : fd_(fd) {}
+  DeviceLock(int fd, std::string localKey) : fd_(fd), localKey_(std::move(localKey)) {}
   int fd_;
+  std::string localKey_;
 };
 
 // $XDG_RUNTIME_DIR/fusebay-locks, else a folder of this user's under the temporary folder.

@@ -35,7 +35,9 @@ class SimPort final : public IDevicePort {
 
 SimLinkvane::SimLinkvane(std::shared_ptr<sim::Simulator> simulator,
                          std::filesystem::path lockFolder)
-    : PortLinkvane(std::move(lockFolder)), simulator_(std::move(simulator)) {}
+    // Units kept in memory are seen by this process only: no lock files for them.
+    : PortLinkvane(simulator->StateFolder() ? std::move(lockFolder) : std::filesystem::path()),
+      simulator_(std::move(simulator)) {}
 
 std::vector<std::string> SimLinkvane::AttachedKeys() {
   std::vector<std::string> keys;

@@ -1,6 +1,6 @@
 #pragma once
 // The simulator backend: the programmers are units of a simulator in this process (in memory,
-// or sharing a state folder with other processes).
+// or sharing a state folder with other processes). Lock files are used for a state folder only.
 
 #include <memory>
 

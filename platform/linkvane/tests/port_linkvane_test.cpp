@@ -97,6 +97,15 @@ TEST(DeviceLock, RefusesAFolderOthersCanWrite) {
   auto lock = DeviceLock::TryAcquire(folder, "a/../b");
   ASSERT_NE(lock, nullptr);
   EXPECT_TRUE(std::filesystem::exists(folder / "a_.._b.lock")) << "keys cannot leave the folder";
+  EXPECT_EQ(DeviceLock::TryAcquire(folder, "a/../b"), nullptr);
+}
+
+TEST(DeviceLock, WithoutAFolderTheLockHoldsWithinTheProcess) {
+  auto lock = DeviceLock::TryAcquire({}, "only-here");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(DeviceLock::TryAcquire({}, "only-here"), nullptr);
+  lock.reset();
+  EXPECT_NE(DeviceLock::TryAcquire({}, "only-here"), nullptr);
 }
 
 }  // namespace
