@@ -1,0 +1,160 @@
+// Model detection, the per-model set-up and opening the programmer.
+
+#include <algorithm>
+#include <cstring>
+
+#include "fusebay/link/basic_comm.h"
+
+namespace fb {
+
+namespace {
+
+constexpr int kModelNameRow = 6;
+constexpr std::size_t kNameCompare = 14;
+constexpr int kSocketPins = 48;
+
+struct ModelSetup {
+  const char* name;
+  const char* binFolder;
+  const char* libFolder;
+  bool batch, overcurrent, paramBlock, powerPinBlock, offline, overcurrentTextAlt;
+};
+
+const ModelSetup& SetupFor(std::uint8_t code) {
+  static const ModelSetup k3300U{"Briskcut 3300U", "Bin\\B3K\\", "Lib\\B3K\\", 1, 1, 1, 1, 1, 0};
+  static const ModelSetup kR8{"Briskcut R8", "Bin\\B3K\\", "Lib\\R8\\", 1, 1, 1, 1, 0, 0};
+  static const ModelSetup kR5{"Briskcut R5", "Bin\\B3K\\", "Lib\\R5\\", 1, 1, 1, 1, 0, 0};
+  static const ModelSetup kTiny{"Tinyvar", "Bin\\Tiny\\", "Lib\\Tiny\\", 0, 0, 0, 0, 0, 0};
+  static const ModelSetup kV6600{"Briskcut V6600", "Bin\\B3K\\", "Lib\\B3K\\", 1, 1, 1, 1, 1, 0};
+  static const ModelSetup kOther{"Unknown ", "Bin\\B3K\\", "Lib\\B3K\\", 0, 0, 0, 0, 1, 1};
+  switch (code) {
+    case kModel3300U: return k3300U;
+    case kModelR8: case kModelR8 + 1: return kR8;
+    case kModelR5: case kModelR5 + 1: return kR5;
+    case kModelTinyvar: return kTiny;
+    case kModelV6600: return kV6600;
+    default: return kOther;
+  }
+}
+
+// The name GetProgrammerName reports; null for a code without one.
+const char* ProgrammerName(std::uint8_t code) {
+  switch (code) {
+    case kModel3300U: return "Briskcut 3300U";
+    case kModelR8: case kModelR8 + 1: return "Briskcut R8";
+    case kModelR5: case kModelR5 + 1: return "Briskcut R5";
+    case kModelTinyvar: return "Tinyvar";
+    case kModelV6600: return "Briskcut V6600";
+    case kModelNone: return "Unknown";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void CBasicComm::SetupModelFolders() {
+  const ModelSetup& m = SetupFor(ModelCode);
+  FoldersGroup& folders = app_.state->Folders;
+  folders.ModelName = m.name;
+  folders.BinFolder = m.binFolder;
+  folders.LibFolder = m.libFolder;
+  ModelFlagsGroup& flags = app_.state->ModelFlags;
+  flags.CanBatch = m.batch;
+  flags.AutoProgramMenu = false;
+  flags.CanOvercurrent = m.overcurrent;
+  flags.CanParamBlock = m.paramBlock;
+  flags.CanPowerPinBlock = m.powerPinBlock;
+  flags.CanOffline = m.offline;
+  flags.OvercurrentTextAlt = m.overcurrentTextAlt;
+  if (SetSocketPins) SetSocketPins(kSocketPins);
+  app_.host->ShowLogicTestMenu(true);
+}
+
+ErrorCode CBasicComm::DetectModel() {
+  auto lock = LockLink();
+  if (ErrorCode r = Resync()) return r;
+  tgStatusPacket reply{};
+  if (ErrorCode r = Query(kModelNameRow, reply)) return r;
+
+  // Byte 6 counts the name and one byte more; the name cannot run past the packet.
+  std::size_t length = reply[6] > 0 ? reply[6] - 1u : 0u;
+  length = std::min(length, reply.size() - 8);
+  char key[kNameCompare] = {};
+  std::memcpy(key, reply.data() + 8, std::min(length, kNameCompare));
+  // Programmers report the family word in either letter case.
+  if (std::memcmp(key, "BRISKCUT", 8) == 0) std::memcpy(key, "Briskcut", 8);
+  auto is = [&](const char* name) { return std::memcmp(key, name, kNameCompare) == 0; };
+
+  if (is("Briskcut 3300U")) {
+    ModelCode = kModel3300U;
+    CheckFirmwareVersion();
+  } else if (is("Briskcut R8 BV")) {
+    LoadControllerImageXE();
+    ModelCode = kModelR8;
+  } else if (is("Briskcut R8 CV")) {
+    ModelCode = kModelR8;
+  } else if (is("Briskcut R5 BV")) {
+    LoadControllerImageXF();
+    ModelCode = kModelR5;
+  } else if (is("Briskcut R5 CV")) {
+    ModelCode = kModelR5;
+  } else if (is("Briskcut V6600")) {
+    ModelCode = kModelV6600;
+  } else if (std::memcmp(key, "Tinyvar", 7) == 0) {
+    ModelCode = kModelTinyvar;
+  }
+  return ec::Ok;
+}
+
+bool CBasicComm::GetProgrammerName(std::string& name) {
+  if (DetectModel() != ec::Ok) {
+    name = "Unknown";
+    return false;
+  }
+  if (const char* known = ProgrammerName(ModelCode)) name = known;
+  return true;
+}
+
+int CBasicComm::ClaimDevice(int count) {
+  int limit = std::min(count, linkvane::kMaxDevices);
+  if (!claimedKey_.empty()) {
+    // Keep the programmer we had while it is there.
+    for (int k = 0; k < limit; ++k)
+      if (link_.DeviceKey(k) == claimedKey_ && (link_.OpenDevice(k) & 0xFF)) return k;
+    link_.Destroy();
+    claimedKey_.clear();
+  }
+  // The first one no other instance holds.
+  for (int k = 0; k < limit; ++k) {
+    if (link_.OpenDevice(k) & 0xFF) {
+      claimedKey_ = link_.DeviceKey(k);
+      return k;
+    }
+  }
+  return -1;
+}
+
+bool CBasicComm::OpenProgrammer() {
+  auto lock = LockLink();
+  SetupModelFolders();
+  DeviceIndex = 0;
+  int count = link_.DeviceCount();
+  if (count <= 0) return false;
+  int device = ClaimDevice(count);
+  if (device < 0) return false;
+
+  std::string name;
+  bool open = GetProgrammerName(name);
+  SetupModelFolders();
+  if (!open) {
+    link_.Destroy();
+    return false;
+  }
+  // Several V6600 instances run side by side: the caption tells them apart.
+  if (ModelCode == kModelV6600)
+    app_.state->Folders.ModelName += ":" + std::to_string(linkvane::kMaxDevices - device);
+  app_.host->ShowModelName(app_.state->Folders.ModelName);
+  return true;
+}
+
+}  // namespace fb

@@ -1,0 +1,40 @@
+#pragma once
+// The 64-byte packets and the constants of the programmer's command protocol.
+
+#include <array>
+#include <cstdint>
+
+namespace fb {
+
+using tgCommandPacket = std::array<std::uint8_t, 64>;
+using tgStatusPacket = std::array<std::uint8_t, 64>;
+
+namespace link {
+
+inline constexpr int kPacketSize = 64;
+
+// Pipes of the programmer.
+inline constexpr int kPipeStatus = 0;
+inline constexpr int kPipeBulkIn = 1;
+inline constexpr int kPipeCommand = 2;
+inline constexpr int kPipeBulkOut = 3;
+
+inline constexpr std::uint8_t kCommandMark = 0x68;
+inline constexpr std::uint8_t kCmdResync = 0x20;
+inline constexpr std::uint8_t kCmdControl = 0x21;
+inline constexpr std::uint8_t kCmdVersionBlock = 0x22;
+inline constexpr std::uint8_t kCmdQuery = 0x27;
+
+inline constexpr std::uint8_t kStatusDone = 0xA0;
+inline constexpr std::uint8_t kStatusAccepted = 0xAA;
+inline constexpr std::uint8_t kStatusRefused = 0xA5;
+
+// Old-protocol frames: 0x12, opcode, length of the rest (payload and check byte), payload, check.
+inline constexpr std::uint8_t kFrameMark = 0x12;
+inline constexpr std::size_t kFrameHeader = 4;
+inline constexpr std::uint8_t kFrameCarrierPipe = 0xFF;
+
+inline constexpr int kVersionBlockSize = 128;
+
+}  // namespace link
+}  // namespace fb

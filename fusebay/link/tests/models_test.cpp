@@ -1,0 +1,236 @@
+// Model detection, the per-model set-up and opening, against simulated programmers.
+
+#include "fusebay/link/tests/link_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::Rig;
+using testing::Units;
+
+struct Detection {
+  const char* answered;
+  std::uint8_t code;  // expected ModelCode; kPrevious: left as it was
+  const char* step;   // firmware step run before the code is set, or ""
+  const char* modelName;
+};
+constexpr std::uint8_t kPrevious = 99;
+
+TEST(Models, DetectionOfEveryModel) {
+  const Detection rows[] = {
+      {"Briskcut 3300U", kModel3300U, "check", "Briskcut 3300U"},
+      {"BRISKCUT 3300U", kModel3300U, "check", "Briskcut 3300U"},
+      {"Briskcut R8 BV", kModelR8, "XE", "Briskcut R8"},
+      {"Briskcut R8 CV", kModelR8, "", "Briskcut R8"},
+      {"BRISKCUT R8 CV", kModelR8, "", "Briskcut R8"},
+      {"Briskcut R5 BV", kModelR5, "XF", "Briskcut R5"},
+      {"Briskcut R5 CV", kModelR5, "", "Briskcut R5"},
+      {"Briskcut V6600", kModelV6600, "", "Briskcut V6600:4"},
+      {"Briskcut V6600 rev.B", kModelV6600, "", "Briskcut V6600:4"},
+      {"Tinyvar", kModelTinyvar, "", "Tinyvar"},
+      {"Tinyvar 2", kModelTinyvar, "", "Tinyvar"},
+      {"briskcut R8 CV", kPrevious, "", "Unknown "},
+      {"Briskcut R8", kPrevious, "", "Unknown "},
+      {"", kPrevious, "", "Unknown "},
+  };
+  for (const Detection& r : rows) {
+    SCOPED_TRACE(r.answered);
+    Rig rig(Units({r.answered}));
+    CBasicComm& comm = rig.comm();
+    comm.ModelCode = kPrevious;
+    std::string step;
+    std::uint8_t codeAtStep = 0;
+    auto record = [&](const char* name) {
+      return [&, name] {
+        step = name;
+        codeAtStep = comm.ModelCode;
+        return true;
+      };
+    };
+    comm.firmwareSteps = {record("XE"), record("XF"), record("check")};
+    ASSERT_TRUE(comm.OpenProgrammer());
+    EXPECT_EQ(comm.ModelCode, r.code);
+    EXPECT_EQ(step, r.step);
+    // The controller image goes in before the model is known; the firmware check after.
+    if (step == "XE" || step == "XF") {
+      EXPECT_EQ(codeAtStep, kPrevious);
+    }
+    if (step == "check") {
+      EXPECT_EQ(codeAtStep, kModel3300U);
+    }
+    EXPECT_EQ(rig.first().app.state.Folders.ModelName, r.modelName);
+    EXPECT_EQ(rig.first().app.host.modelName, r.modelName);
+    std::string name;
+    ASSERT_TRUE(comm.GetProgrammerName(name));
+    if (r.code == kPrevious) {
+      EXPECT_EQ(name, "") << "an unknown code leaves the name";
+    }
+  }
+}
+
+TEST(Models, SetUpPerModel) {
+  struct Row {
+    std::uint8_t code;
+    const char *name, *bin, *lib;
+    bool batch, overcurrent, paramBlock, powerPin, offline, textAlt;
+  } rows[] = {
+      {1, "Briskcut 3300U", "Bin\\B3K\\", "Lib\\B3K\\", 1, 1, 1, 1, 1, 0},
+      {2, "Briskcut R8", "Bin\\B3K\\", "Lib\\R8\\", 1, 1, 1, 1, 0, 0},
+      {3, "Briskcut R8", "Bin\\B3K\\", "Lib\\R8\\", 1, 1, 1, 1, 0, 0},
+      {4, "Briskcut R5", "Bin\\B3K\\", "Lib\\R5\\", 1, 1, 1, 1, 0, 0},
+      {5, "Briskcut R5", "Bin\\B3K\\", "Lib\\R5\\", 1, 1, 1, 1, 0, 0},
+      {8, "Tinyvar", "Bin\\Tiny\\", "Lib\\Tiny\\", 0, 0, 0, 0, 0, 0},
+      {16, "Briskcut V6600", "Bin\\B3K\\", "Lib\\B3K\\", 1, 1, 1, 1, 1, 0},
+      {255, "Unknown ", "Bin\\B3K\\", "Lib\\B3K\\", 0, 0, 0, 0, 1, 1},
+      {7, "Unknown ", "Bin\\B3K\\", "Lib\\B3K\\", 0, 0, 0, 0, 1, 1},
+  };
+  for (const auto& r : rows) {
+    Rig rig;
+    int pins = 0;
+    rig.comm().SetSocketPins = [&](int p) { pins = p; };
+    rig.comm().ModelCode = r.code;
+    rig.first().app.state.ModelFlags.AutoProgramMenu = true;
+    rig.comm().SetupModelFolders();
+    const MainState& s = rig.first().app.state;
+    EXPECT_EQ(s.Folders.ModelName, r.name);
+    EXPECT_EQ(s.Folders.BinFolder, r.bin);
+    EXPECT_EQ(s.Folders.LibFolder, r.lib);
+    EXPECT_EQ(s.ModelFlags.CanBatch, r.batch) << int(r.code);
+    EXPECT_EQ(s.ModelFlags.CanOvercurrent, r.overcurrent);
+    EXPECT_EQ(s.ModelFlags.CanParamBlock, r.paramBlock);
+    EXPECT_EQ(s.ModelFlags.CanPowerPinBlock, r.powerPin);
+    EXPECT_EQ(s.ModelFlags.CanOffline, r.offline);
+    EXPECT_EQ(s.ModelFlags.OvercurrentTextAlt, r.textAlt);
+    EXPECT_FALSE(s.ModelFlags.AutoProgramMenu);
+    EXPECT_EQ(pins, 48);
+    EXPECT_TRUE(rig.first().app.host.logicMenuVisible);
+  }
+}
+
+TEST(Models, NoAnswerMeansNotOpen) {
+  {
+    // The name query is never answered.
+    Rig rig;
+    rig.unit().ArmFaults([](sim::Faults& f) { f.dropStatus = 1000; });
+    EXPECT_FALSE(rig.comm().OpenProgrammer());
+    EXPECT_EQ(rig.first().link.calls["Destroy"], 1);
+    std::string name;
+    EXPECT_FALSE(rig.comm().GetProgrammerName(name));
+    EXPECT_EQ(name, "Unknown");
+    EXPECT_EQ(rig.comm().ModelCode, kModelNone);
+  }
+  {
+    // The name query is refused, even with the transport's 0xAA.
+    Rig rig;
+    rig.unit().ArmFaults([](sim::Faults& f) { f.override = {0x27, 0xAA, 1}; });
+    EXPECT_FALSE(rig.comm().OpenProgrammer());
+    EXPECT_EQ(rig.first().link.calls["Destroy"], 1);
+  }
+  {
+    Rig rig;
+    rig.unit().Unplug();
+    EXPECT_FALSE(rig.comm().OpenProgrammer());
+    EXPECT_EQ(rig.first().link.calls["OpenDevice"], 0);
+    EXPECT_EQ(rig.first().app.state.Folders.ModelName, "Unknown ") << "set up before the attempt";
+  }
+  {
+    Rig rig;
+    rig.unit().ArmFaults([](sim::Faults& f) { f.failOpen = true; });
+    EXPECT_FALSE(rig.comm().OpenProgrammer());
+  }
+}
+
+TEST(Models, ANameAnswerOfLengthOneIsEmpty) {
+  Rig rig;
+  rig.OpenRaw();
+  // Byte 6 = 1 and a name behind it: the name is empty, the model unchanged.
+  rig.unit().SetCommandHandler(0x27, [](sim::Exchange& ex) {
+    sim::Packet p = ex.BuildStatus(0xA0, std::vector<std::uint8_t>{'T', 'i', 'n', 'y', 'v', 'a', 'r'}, 0);
+    p[6] = 1;
+    ex.AnswerPacket(p);
+  });
+  rig.comm().ModelCode = kModelR5;
+  EXPECT_EQ(rig.comm().DetectModel(), ec::Ok);
+  EXPECT_EQ(rig.comm().ModelCode, kModelR5);
+  // A count beyond the packet reads no further than the packet.
+  rig.unit().SetCommandHandler(0x27, [](sim::Exchange& ex) {
+    sim::Packet p = ex.BuildStatus(0xA0, std::vector<std::uint8_t>(56, 'x'), 0);
+    p[6] = 255;
+    ex.AnswerPacket(p);
+  });
+  EXPECT_EQ(rig.comm().DetectModel(), ec::Ok);
+  EXPECT_EQ(rig.comm().ModelCode, kModelR5);
+}
+
+TEST(Models, TwoInstancesKeepTwoProgrammers) {
+  Rig rig(Units({"Briskcut V6600", "Briskcut V6600"}));
+  auto& a = rig.first();
+  auto& b = rig.AddInstance();
+  ASSERT_TRUE(a.comm.OpenProgrammer());
+  ASSERT_TRUE(b.comm.OpenProgrammer());
+  EXPECT_EQ(a.app.state.Folders.ModelName, "Briskcut V6600:4");
+  EXPECT_EQ(b.app.state.Folders.ModelName, "Briskcut V6600:3");
+  EXPECT_EQ(a.comm.DeviceIndex, 0);
+  EXPECT_EQ(b.comm.DeviceIndex, 0);
+
+  // Each talks to its own programmer only.
+  rig.unit(0).ClearTraffic();
+  rig.unit(1).ClearTraffic();
+  tgStatusPacket reply{};
+  ASSERT_EQ(a.comm.Query(1, reply), ec::Ok);
+  ASSERT_EQ(b.comm.Query(2, reply), ec::Ok);
+  EXPECT_EQ(rig.unit(0).State().led, 1);
+  EXPECT_EQ(rig.unit(1).State().led, 2);
+  EXPECT_EQ(rig.unit(0).Commands().size(), 1u);
+
+  // Opening again keeps the device, also after the programmer was away.
+  ASSERT_TRUE(a.comm.OpenProgrammer());
+  EXPECT_EQ(a.app.state.Folders.ModelName, "Briskcut V6600:4");
+  rig.unit(0).Unplug();
+  EXPECT_EQ(a.comm.Resync(), ec::Communication) << "b's programmer is not taken instead";
+  rig.unit(0).Replug();
+  EXPECT_EQ(a.comm.Resync(), ec::Ok);
+  ASSERT_EQ(a.comm.Query(0, reply), ec::Ok);
+  EXPECT_EQ(rig.unit(0).State().led, 4);
+  ASSERT_EQ(b.comm.Query(3, reply), ec::Ok);
+  EXPECT_EQ(rig.unit(1).State().led, 0);
+}
+
+TEST(Models, V6600InstancesTakeTheFreeDeviceNumbers) {
+  Rig rig(Units({"Briskcut V6600", "Briskcut V6600", "Briskcut V6600", "Briskcut V6600"}));
+  rig.AddInstance();
+  rig.AddInstance();
+  rig.AddInstance();
+  const char* expected[] = {"Briskcut V6600:4", "Briskcut V6600:3", "Briskcut V6600:2",
+                            "Briskcut V6600:1"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(rig.instances[i]->comm.OpenProgrammer());
+    EXPECT_EQ(rig.instances[i]->app.state.Folders.ModelName, expected[i]);
+  }
+  // All four taken: a fifth instance gets none rather than sharing one.
+  auto& fifth = rig.AddInstance();
+  EXPECT_FALSE(fifth.comm.OpenProgrammer());
+  // Instances on the numbers whose digits are 4, 3 and 1 remain: the newcomer takes digit 2.
+  rig.instances[2]->link.Destroy();
+  ASSERT_TRUE(fifth.comm.OpenProgrammer());
+  EXPECT_EQ(fifth.app.state.Folders.ModelName, "Briskcut V6600:2");
+}
+
+TEST(Models, InstancesInTwoProcessesShareAStateFolder) {
+  auto folder = linkvane::testing::FreshFolder("state");
+  VirtualClock clock;
+  auto locks = linkvane::testing::FreshFolder("locks");
+  auto simA = std::make_shared<sim::Simulator>(clock, folder, Units({"Briskcut 3300U", "Briskcut R8 CV"}));
+  auto simB = std::make_shared<sim::Simulator>(clock, folder);
+  testing::Instance a(simA, locks), b(simB, locks);
+  ASSERT_TRUE(a.comm.OpenProgrammer());
+  ASSERT_TRUE(b.comm.OpenProgrammer());
+  EXPECT_EQ(a.comm.ModelCode, kModel3300U);
+  EXPECT_EQ(b.comm.ModelCode, kModelR8);
+  tgStatusPacket reply{};
+  ASSERT_EQ(b.comm.Query(2, reply), ec::Ok);
+  EXPECT_EQ(simA->GetUnit(1).State().led, 2);
+}
+
+}  // namespace
+}  // namespace fb

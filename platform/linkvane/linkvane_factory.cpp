@@ -1,0 +1,33 @@
+#include "platform/linkvane/linkvane_factory.h"
+
+#include "platform/linkvane/libusb_host.h"
+#include "platform/linkvane/sim_linkvane.h"
+#include "platform/linkvane/usb_linkvane.h"
+
+namespace fb::linkvane {
+
+std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClock& clock,
+                                          std::string* error) {
+  std::filesystem::path locks =
+      settings.lockFolder.empty() ? DefaultLockFolder() : std::filesystem::path(settings.lockFolder);
+  if (settings.backend == Backend::Simulator) {
+    std::shared_ptr<sim::Simulator> simulator;
+    try {
+      simulator = settings.simState.empty()
+                      ? std::make_shared<sim::Simulator>(clock)
+                      : std::make_shared<sim::Simulator>(clock, settings.simState);
+    } catch (const std::filesystem::filesystem_error& e) {
+      if (error) *error = "simulator state folder: " + std::string(e.what());
+      return nullptr;
+    }
+    return std::make_unique<SimLinkvane>(std::move(simulator), locks);
+  }
+  auto host = CreateLibusbHost();
+  if (!host) {
+    if (error) *error = "USB support cannot be started (libusb)";
+    return nullptr;
+  }
+  return std::make_unique<UsbLinkvane>(std::move(host), settings, locks);
+}
+
+}  // namespace fb::linkvane

@@ -1,0 +1,47 @@
+#pragma once
+// How the link is set up at start-up: which backend, and for the real programmer its USB
+// identity and endpoints (not known for the hardware: the defaults are placeholders). Read from
+// section [Linkvane] of "Linkvane.ini" in the program folder; the command line overrides.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fb::linkvane {
+
+inline constexpr const char* kSettingsFile = "Linkvane.ini";
+inline constexpr const char* kLinkOption = "--link";           // --link=sim or --link=usb
+inline constexpr const char* kSimStateOption = "--sim-state";  // --sim-state=FOLDER
+
+enum class Backend { Simulator, Usb };
+
+struct LinkvaneSettings {
+  Backend backend = Backend::Simulator;
+  // Simulator: the state folder shared with other processes; empty keeps the units in memory.
+  std::string simState;
+  // Real programmer.
+  std::uint16_t vendorId = 0x04B4;
+  std::vector<std::uint16_t> productIds{0x8613};
+  int interfaceNumber = 0;
+  // Endpoint addresses of pipes 0 (status in), 1 (bulk in), 2 (commands out), 3 (bulk out).
+  std::array<std::uint8_t, 4> endpoints{0x81, 0x86, 0x01, 0x02};
+  // Per-device lock files; empty: the default folder.
+  std::string lockFolder;
+};
+
+// Keys: Backend (sim|usb), SimState, VendorId, ProductIds (comma list), Interface, Pipe0..Pipe3,
+// LockFolder; numbers decimal or 0x hexadecimal. A bad value keeps the default and is reported.
+LinkvaneSettings ParseLinkvaneSettings(std::string_view iniText,
+                                       std::vector<std::string>* problems = nullptr);
+// A missing file gives the defaults.
+LinkvaneSettings LoadLinkvaneSettings(const std::filesystem::path& file,
+                                      std::vector<std::string>* problems = nullptr);
+// Applies --link and --sim-state ("--opt=value" or "--opt value"); other arguments are left
+// alone. False, with a message, for a bad value.
+bool ApplyLinkvaneArguments(LinkvaneSettings& settings, const std::vector<std::string>& args,
+                            std::string* error);
+
+}  // namespace fb::linkvane

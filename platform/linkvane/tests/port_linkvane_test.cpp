@@ -1,0 +1,112 @@
+// Device numbers, locks and transfer routing, through the simulator backend.
+
+#include <gtest/gtest.h>
+
+#include "platform/linkvane/device_lock.h"
+#include "platform/linkvane/sim_linkvane.h"
+#include "platform/linkvane/tests/lock_folder.h"
+
+namespace fb::linkvane {
+namespace {
+
+struct TwoUnits {
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim = std::make_shared<sim::Simulator>(
+      clock, std::vector<sim::UnitConfig>{sim::UnitConfig::Named("Briskcut V6600"),
+                                          sim::UnitConfig::Named("Briskcut V6600")});
+  std::filesystem::path locks = testing::FreshFolder("locks");
+  SimLinkvane first{sim, locks};
+  SimLinkvane second{sim, locks};
+};
+
+std::array<std::uint8_t, 64> Resync(std::uint8_t seq) {
+  std::array<std::uint8_t, 64> p{};
+  p[0] = seq;
+  p[1] = 0x68;
+  p[2] = 0x20;
+  return p;
+}
+
+TEST(PortLinkvane, EachProgrammerBelongsToOneOpenerAtATime) {
+  TwoUnits t;
+  EXPECT_EQ(t.first.DeviceCount(), 2);
+  EXPECT_NE(t.first.DeviceKey(0), t.first.DeviceKey(1));
+  EXPECT_EQ(t.first.DeviceKey(2), "");
+  EXPECT_EQ(t.first.OpenDevice(0) & 0xFF, 1);
+  EXPECT_EQ(t.first.OpenDevice(0) & 0xFF, 1) << "opening one's own device again";
+  EXPECT_EQ(t.second.OpenDevice(0) & 0xFF, 0) << "held by the other opener";
+  EXPECT_EQ(t.second.OpenDevice(1) & 0xFF, 1);
+  EXPECT_EQ(t.second.OpenDevice(4) & 0xFF, 0);
+  t.first.CloseDevice(0);
+  t.second.Destroy();
+  EXPECT_EQ(t.second.OpenDevice(0) & 0xFF, 1) << "released by CloseDevice";
+  EXPECT_EQ(t.first.OpenDevice(1) & 0xFF, 1) << "released by Destroy";
+}
+
+TEST(PortLinkvane, TransfersGoToTheDeviceThisProcessOpened) {
+  TwoUnits t;
+  ASSERT_EQ(t.second.OpenDevice(0), 1);
+  ASSERT_EQ(t.first.OpenDevice(1), 1);
+  auto p = Resync(1);
+  // Device argument 0 means "the one I have": unit 1 for the first opener.
+  EXPECT_EQ(t.first.WriteDataToUsb(0, 2, p.data(), 64, 1000, 1, 0, 0), 64);
+  EXPECT_EQ(t.sim->GetUnit(1).Commands().size(), 1u);
+  EXPECT_EQ(t.sim->GetUnit(0).Commands().size(), 0u);
+  EXPECT_EQ(t.first.WriteDataToUsb(1, 2, p.data(), 64, 1000, 1, 0, 0), kNoDevice);
+}
+
+TEST(PortLinkvane, WholeLengthOrFailure) {
+  TwoUnits t;
+  ASSERT_EQ(t.first.OpenDevice(0), 1);
+  auto p = Resync(1);
+  std::uint8_t status[64];
+  t.first.WriteDataToUsb(0, 2, p.data(), 64, 1000, 1, 0, 0);
+  EXPECT_EQ(t.first.ReadDataFromUsb(0, 1, status, 0, 1000), 0) << "length 0 is no failure";
+  EXPECT_EQ(t.first.ReadDataFromUsb(0, 0, status, 64, 1000), 64);
+  // A short read reports failure.
+  t.first.WriteDataToUsb(0, 2, p.data(), 64, 1000, 1, 0, 0);
+  t.sim->GetUnit(0).ArmFaults([](sim::Faults& f) { f.shortReadPipe = 0; });
+  EXPECT_EQ(t.first.ReadDataFromUsb(0, 0, status, 64, 1000), kFailed);
+  // Nothing there: a time-out, waited on the clock; a poll does not wait.
+  auto before = t.clock.NowMs();
+  EXPECT_EQ(t.first.ReadDataFromUsb(0, 0, status, 64, 0), kTimeout);
+  EXPECT_EQ(t.clock.NowMs(), before);
+  EXPECT_EQ(t.first.ReadDataFromUsb(0, 0, status, 64, 250), kTimeout);
+  EXPECT_EQ(t.clock.NowMs(), before + 250);
+}
+
+TEST(PortLinkvane, UnpluggedDeviceIsGoneUntilOpenedAgain) {
+  TwoUnits t;
+  ASSERT_EQ(t.first.OpenDevice(0), 1);
+  auto p = Resync(1);
+  t.sim->GetUnit(0).Unplug();
+  EXPECT_EQ(t.first.WriteDataToUsb(0, 2, p.data(), 64, 1000, 1, 0, 0), kNoDevice);
+  EXPECT_EQ(t.first.DeviceCount(), 1);
+  t.sim->GetUnit(0).Replug();
+  EXPECT_EQ(t.first.WriteDataToUsb(0, 2, p.data(), 64, 1000, 1, 0, 0), kNoDevice);
+  ASSERT_EQ(t.first.OpenDevice(0), 1);
+  EXPECT_EQ(t.first.WriteDataToUsb(0, 2, p.data(), 64, 1000, 1, 0, 0), 64);
+}
+
+TEST(DeviceLock, RefusesAFolderOthersCanWrite) {
+  auto folder = testing::FreshFolder("open");
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  EXPECT_EQ(DeviceLock::TryAcquire(folder, "a"), nullptr);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  auto lock = DeviceLock::TryAcquire(folder, "a/../b");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(folder / "a_.._b.lock")) << "keys cannot leave the folder";
+  EXPECT_EQ(DeviceLock::TryAcquire(folder, "a/../b"), nullptr);
+}
+
+TEST(DeviceLock, WithoutAFolderTheLockHoldsWithinTheProcess) {
+  auto lock = DeviceLock::TryAcquire({}, "only-here");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(DeviceLock::TryAcquire({}, "only-here"), nullptr);
+  lock.reset();
+  EXPECT_NE(DeviceLock::TryAcquire({}, "only-here"), nullptr);
+}
+
+}  // namespace
+}  // namespace fb::linkvane

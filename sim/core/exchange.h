@@ -1,0 +1,54 @@
+#pragma once
+// One command as a handler sees it: the packet, the unit's state, and the ways to answer
+// (status packets on pipe 0, data on pipe 1, data awaited on pipe 3). Handlers run with the
+// unit locked; an exchange may outlive its handler inside a pending data phase.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "fusebay/common/clock.h"
+#include "sim/core/packet.h"
+#include "sim/core/unit_state.h"
+
+namespace fb::sim {
+
+class Unit;
+
+class Exchange {
+ public:
+  using OutHandler = std::function<void(Exchange&, std::vector<std::uint8_t>& data)>;
+
+  Exchange(Unit& unit, const Command& command) : unit_(&unit), command_(command) {}
+
+  const Command& command() const { return command_; }
+  Unit& unit() const { return *unit_; }
+  IClock& Clock() const;
+  // The unit's state; taking it for writing marks it to be saved.
+  UnitState& State();
+  const UnitState& PeekState() const;
+
+  // A status packet answering this command: sequence echo, status byte, sub-status, the data at
+  // bytes 8.. (at most 56) and its length in bytes 6..7.
+  void Answer(std::uint8_t status, std::span<const std::uint8_t> data = {},
+              std::uint8_t subStatus = 0);
+  // A status packet laid out by the handler; byte 0 is set to the sequence echo.
+  void AnswerPacket(Packet packet);
+  // Bytes queued on pipe 1 for the host to read.
+  void SendIn(std::span<const std::uint8_t> bytes);
+  // A status posted once the host has read everything queued on pipe 1.
+  void AnswerWhenRead(std::uint8_t status, std::span<const std::uint8_t> data = {});
+  // Awaits length bytes on pipe 3, then calls done (at once for length 0). Secret data phases
+  // are masked in the traffic log.
+  void ReceiveOut(std::size_t length, OutHandler done, bool secret = false);
+
+  Packet BuildStatus(std::uint8_t status, std::span<const std::uint8_t> data,
+                     std::uint8_t subStatus) const;
+
+ private:
+  Unit* unit_;
+  Command command_;
+};
+
+}  // namespace fb::sim

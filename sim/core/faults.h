@@ -1,0 +1,33 @@
+#pragma once
+// Faults a test arms on one unit. Counts run down as the faults fire.
+
+#include <cstdint>
+
+namespace fb::sim {
+
+struct StatusOverride {
+  int code = -1;            // command code it applies to, -1 any
+  std::uint8_t status = 0;  // replaces byte 2 of the first status that answers the command
+  int count = 0;
+};
+
+struct Faults {
+  // The n-th transfer from now (reads, writes and vendor requests, counted from 1) fails and the
+  // unit is gone until Replug. 0: off.
+  int unplugAtTransfer = 0;
+  // Every transfer fails although the unit stays attached and can be opened.
+  bool broken = false;
+  // OpenDevice refuses the unit.
+  bool failOpen = false;
+  // Old status packets (answering the command before) queued ahead of the next status.
+  int staleBeforeNextStatus = 0;
+  // Status packets that are never sent.
+  int dropStatus = 0;
+  StatusOverride override;
+  // Pipe 1 never runs dry.
+  bool endlessBulkIn = false;
+  // The next read on this pipe delivers one byte less than asked. -1: off.
+  int shortReadPipe = -1;
+};
+
+}  // namespace fb::sim

@@ -1,0 +1,47 @@
+#pragma once
+// The simulated programmers attached to the computer: one to four units, kept in memory or in a
+// state folder (one file per unit) that several processes share.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/clock.h"
+#include "sim/core/unit.h"
+
+namespace fb::sim {
+
+inline constexpr int kMaxUnits = 4;
+
+class Simulator {
+ public:
+  // In memory. No configs: one default unit (a current "Briskcut 3300U").
+  explicit Simulator(IClock& clock, std::vector<UnitConfig> units = {});
+  // Kept in folder: units found there are loaded; an empty folder gets the given units.
+  Simulator(IClock& clock, const std::filesystem::path& folder, std::vector<UnitConfig> units = {});
+
+  // Null when four units exist already.
+  Unit* AddUnit(const UnitConfig& config = {});
+  int UnitCount() const;
+  Unit& GetUnit(int index);
+  // The units plugged in now, in device-number order.
+  std::vector<Unit*> AttachedUnits() const;
+  // A name of the unit that is the same in every process that opens the same state folder.
+  std::string KeyOf(const Unit& unit) const;
+  IClock& Clock() const { return clock_; }
+  const std::optional<std::filesystem::path>& StateFolder() const { return folder_; }
+
+ private:
+  std::optional<std::filesystem::path> UnitFile(int id) const;
+
+  IClock& clock_;
+  std::optional<std::filesystem::path> folder_;
+  std::string keyPrefix_;
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<Unit>> units_;
+};
+
+}  // namespace fb::sim

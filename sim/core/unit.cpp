@@ -1,0 +1,413 @@
+#include "sim/core/unit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace fb::sim {
+
+namespace {
+constexpr std::uint8_t kResync = 0x20;
+}
+
+Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem::path> file)
+    : id_(id), clock_(clock), file_(std::move(file)), state_(std::move(state)) {
+  if (file_) {
+    dirty_ = !std::filesystem::exists(*file_);
+    if (!dirty_) stamp_ = std::filesystem::last_write_time(*file_);
+    SaveIfDirty();
+  }
+  InstallFixedCommands(*this);
+}
+
+bool Unit::Plugged() const {
+  std::lock_guard lock(mutex_);
+  return plugged_;
+}
+
+std::optional<std::uint64_t> Unit::Open() {
+  std::lock_guard lock(mutex_);
+  if (!plugged_ || faults_.failOpen) return std::nullopt;
+  ReloadIfChanged();
+  return generation_;
+}
+
+bool Unit::Tick(std::uint64_t token) {
+  if (!plugged_ || token != generation_) return false;
+  if (faults_.unplugAtTransfer > 0 && --faults_.unplugAtTransfer == 0) {
+    UnplugLocked();
+    return false;
+  }
+  return true;
+}
+
+void Unit::UnplugLocked() {
+  plugged_ = false;
+  ++generation_;
+  ClearWire();
+}
+
+void Unit::ClearWire() {
+  status_.clear();
+  bulkIn_.clear();
+  afterIn_.reset();
+  pendingOut_.reset();
+  pendingOverride_.reset();
+}
+
+void Unit::Log(int pipe, bool out, int requested, int result, const std::uint8_t* bytes,
+               int count, bool masked) {
+  TrafficEntry e;
+  e.pipe = pipe;
+  e.out = out;
+  e.requested = requested;
+  e.result = result;
+  e.masked = masked;
+  e.timeMs = clock_.NowMs();
+  if (bytes && count > 0) e.bytes.assign(bytes, bytes + count);
+  log_.Add(std::move(e));
+}
+
+int Unit::TimedOut(std::unique_lock<std::mutex>& lock, TrafficEntry entry, int timeoutMs) {
+  entry.result = kSimTimeout;
+  entry.timeMs = clock_.NowMs();
+  log_.Add(std::move(entry));
+  lock.unlock();
+  if (timeoutMs > 0) clock_.SleepMs(static_cast<std::uint32_t>(timeoutMs));
+  return kSimTimeout;
+}
+
+std::optional<int> Unit::Start(std::unique_lock<std::mutex>& lock, TrafficEntry& entry,
+                               std::uint64_t token, const void* buffer, bool pipeOk,
+                               int timeoutMs) {
+  int result = 0;
+  if (!Tick(token))
+    result = kSimNoDevice;
+  else if (faults_.broken)
+    return TimedOut(lock, entry, timeoutMs);
+  else if (entry.requested < 0 || (entry.requested > 0 && !buffer) || !pipeOk)
+    result = kSimPipeError;
+  else
+    return std::nullopt;
+  entry.result = result;
+  entry.timeMs = clock_.NowMs();
+  log_.Add(std::move(entry));
+  return result;
+}
+
+int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, int timeoutMs) {
+  std::unique_lock lock(mutex_);
+  TrafficEntry entry;
+  entry.pipe = pipe;
+  entry.requested = length;
+  bool pipeOk = pipe == kStatusPipe || pipe == kBulkInPipe;
+  if (auto end = Start(lock, entry, token, buffer, pipeOk, timeoutMs)) return *end;
+  if (length == 0) {
+    Log(pipe, false, 0, 0, nullptr, 0);
+    return 0;
+  }
+  bool shortRead = faults_.shortReadPipe == pipe;
+  int n = 0;
+  if (pipe == kStatusPipe) {
+    if (status_.empty()) return TimedOut(lock, entry, timeoutMs);
+    Packet p = status_.front();
+    status_.pop_front();
+    n = std::min(length, kPacketSize);
+    if (shortRead) n = std::min(n, length - 1);
+    std::copy_n(p.begin(), n, buffer);
+  } else if (faults_.endlessBulkIn) {
+    n = shortRead ? length - 1 : length;
+    std::fill_n(buffer, n, 0x5A);
+  } else {
+    if (bulkIn_.empty()) return TimedOut(lock, entry, timeoutMs);
+    n = static_cast<int>(std::min<std::size_t>(length, bulkIn_.size()));
+    if (shortRead) n = std::min(n, length - 1);
+    std::copy_n(bulkIn_.begin(), n, buffer);
+    bulkIn_.erase(bulkIn_.begin(), bulkIn_.begin() + n);
+    if (bulkIn_.empty() && afterIn_) {
+      Packet p = *afterIn_;
+      afterIn_.reset();
+      PostStatus(p);
+    }
+  }
+  if (shortRead) faults_.shortReadPipe = -1;
+  Log(pipe, false, length, n, buffer, n);
+  return n;
+}
+
+int Unit::Write(std::uint64_t token, int pipe, const std::uint8_t* buffer, int length,
+                int timeoutMs) {
+  std::unique_lock lock(mutex_);
+  TrafficEntry entry;
+  entry.pipe = pipe;
+  entry.out = true;
+  entry.requested = length;
+  bool pipeOk = pipe == kCommandPipe || pipe == kBulkOutPipe;
+  if (auto end = Start(lock, entry, token, buffer, pipeOk, timeoutMs)) return *end;
+  if (pipe == kCommandPipe) {
+    Log(pipe, true, length, length, buffer, length);
+    Command command;
+    std::copy_n(buffer, std::min(length, kPacketSize), command.raw.begin());
+    HandleCommand(command);
+  } else {
+    bool secret = pendingOut_ && pendingOut_->secret;
+    Log(pipe, true, length, length, buffer, length, secret);
+    // Data nobody waits for is taken and dropped, as the firmware's FIFO would.
+    if (pendingOut_) {
+      std::size_t take = std::min<std::size_t>(length, pendingOut_->length - pendingOut_->data.size());
+      pendingOut_->data.insert(pendingOut_->data.end(), buffer, buffer + take);
+      if (pendingOut_->data.size() == pendingOut_->length) {
+        PendingOut done = std::move(*pendingOut_);
+        pendingOut_.reset();
+        Exchange exchange(*this, done.command);
+        done.done(exchange, done.data);
+      }
+    }
+  }
+  SaveIfDirty();
+  return length;
+}
+
+int Unit::VendorRequest(std::uint64_t token, int request, int value, int index, bool out,
+                        int length, std::uint8_t* buffer, int timeoutMs) {
+  std::unique_lock lock(mutex_);
+  TrafficEntry entry;
+  entry.pipe = kVendorLog;
+  entry.out = out;
+  entry.requested = length;
+  entry.request = request;
+  entry.value = value;
+  entry.index = index;
+  if (auto end = Start(lock, entry, token, buffer, true, timeoutMs)) return *end;
+  const std::size_t address = static_cast<std::size_t>(value) & 0xFFFF;
+  const std::size_t count = static_cast<std::size_t>(length);
+  if (request == 0xA0 && address == 0xE600) {
+    if (out && count >= 1) state_.cpuHeld = buffer[0] & 1;
+    dirty_ = true;
+  } else if (request == 0xA0 && address == 0xE000) {
+    Abort();
+  } else if ((request == 0xA0 || request == 0xA3) && out) {
+    if (state_.ram.empty()) state_.ram.assign(kControllerRamSize, 0xFF);
+    if (address < kControllerRamSize) {
+      std::copy_n(buffer, std::min(count, kControllerRamSize - address), state_.ram.begin() + address);
+      state_.ramLoaded = true;
+      dirty_ = true;
+    }
+  } else if (request == 0xA2 && address < kEepromSize) {
+    std::size_t n = std::min(count, kEepromSize - address);
+    if (out) {
+      std::copy_n(buffer, n, state_.eeprom.begin() + address);
+      dirty_ = true;
+    } else {
+      std::copy_n(state_.eeprom.begin() + address, n, buffer);
+    }
+  }
+  // Requests nobody serves are accepted and ignored.
+  entry.result = length;
+  if (length > 0) entry.bytes.assign(buffer, buffer + length);
+  entry.timeMs = clock_.NowMs();
+  log_.Add(std::move(entry));
+  SaveIfDirty();
+  return length;
+}
+
+void Unit::Abort() {
+  // The host stops a transfer: drop what is in flight and confirm once.
+  std::optional<std::uint8_t> seq;
+  if (pendingOut_) seq = pendingOut_->command.Seq();
+  if (afterIn_) seq = (*afterIn_)[0];
+  pendingOut_.reset();
+  afterIn_.reset();
+  bulkIn_.clear();
+  if (seq) {
+    Command c;
+    c.raw[0] = *seq;
+    Exchange(*this, c).Answer(kStatusDone);
+  }
+}
+
+void Unit::ReConnect(std::uint64_t token) {
+  std::lock_guard lock(mutex_);
+  if (!plugged_ || token != generation_) return;
+  ClearWire();
+  if (state_.bootMode && state_.ramLoaded && !state_.cpuHeld) state_.bootMode = false;
+  state_.algorithmPresent = false;
+  dirty_ = true;
+  SaveIfDirty();
+}
+
+void Unit::HandleCommand(const Command& command) {
+  ReloadIfChanged();
+  if (command.Code() == kResync) status_.clear();
+  // A new command abandons a data phase that was left half done.
+  pendingOut_.reset();
+  afterIn_.reset();
+  pendingOverride_.reset();
+  Exchange exchange(*this, command);
+
+  StatusOverride& o = faults_.override;
+  if (o.count > 0 && (o.code < 0 || o.code == command.Code())) {
+    --o.count;
+    if (o.status != kStatusDone && o.status != kStatusAccepted) {
+      exchange.Answer(o.status);  // refused: nothing is done
+      return;
+    }
+    pendingOverride_ = o.status;
+  }
+
+  if (command.IsFrameCarrier()) {
+    bool secret = engine_ && engine_->FrameIsSecret(command.Code());
+    exchange.ReceiveOut(command.ParamU16(0),
+                        [this](Exchange& ex, std::vector<std::uint8_t>& frame) {
+                          FrameArrived(ex, frame);
+                        },
+                        secret);
+    return;
+  }
+  auto it = handlers_.find(command.Code());
+  if (it != handlers_.end())
+    it->second(exchange);
+  else if (engine_)
+    engine_->HandleCommand(exchange);
+  else
+    exchange.Answer(kStatusRefused);
+}
+
+void Unit::FrameArrived(Exchange& exchange, std::vector<std::uint8_t>& frame) {
+  FrameReply reply;
+  bool wellFormed = frame.size() >= 5 && frame[0] == kFrameMark &&
+                    static_cast<std::size_t>(frame[2] | frame[3] << 8) + 4 == frame.size();
+  if (wellFormed && engine_) reply = engine_->HandleFrame(exchange, frame);
+  std::size_t length = reply.data.size() + 1;
+  std::vector<std::uint8_t> bytes{kFrameMark, reply.status, static_cast<std::uint8_t>(length),
+                                  static_cast<std::uint8_t>(length >> 8)};
+  bytes.insert(bytes.end(), reply.data.begin(), reply.data.end());
+  std::uint8_t check = 0;
+  for (std::uint8_t b : bytes) check ^= b;
+  bytes.push_back(check);
+  exchange.SendIn(bytes);
+  std::uint8_t size[2] = {static_cast<std::uint8_t>(bytes.size()),
+                          static_cast<std::uint8_t>(bytes.size() >> 8)};
+  exchange.Answer(kStatusDone, size);
+}
+
+void Unit::PostStatus(Packet packet) {
+  if (faults_.dropStatus > 0) {
+    --faults_.dropStatus;
+    return;
+  }
+  if (pendingOverride_) {
+    packet[2] = *pendingOverride_;
+    pendingOverride_.reset();
+  }
+  for (; faults_.staleBeforeNextStatus > 0; --faults_.staleBeforeNextStatus) {
+    Packet stale = packet;
+    stale[0] = static_cast<std::uint8_t>(packet[0] - 1);
+    stale[2] = kStatusDone;
+    status_.push_back(stale);
+  }
+  status_.push_back(packet);
+}
+
+void Unit::Unplug() {
+  std::lock_guard lock(mutex_);
+  if (plugged_) UnplugLocked();
+}
+
+void Unit::Replug() {
+  std::lock_guard lock(mutex_);
+  if (plugged_) return;
+  plugged_ = true;
+  faults_ = Faults{};
+  ReloadIfChanged();
+  state_.PowerCycle();
+  dirty_ = true;
+  SaveIfDirty();
+}
+
+void Unit::ArmFaults(const std::function<void(Faults&)>& arm) {
+  std::lock_guard lock(mutex_);
+  arm(faults_);
+}
+
+Faults Unit::CurrentFaults() const {
+  std::lock_guard lock(mutex_);
+  return faults_;
+}
+
+UnitState Unit::State() const {
+  std::lock_guard lock(mutex_);
+  const_cast<Unit*>(this)->ReloadIfChanged();
+  return state_;
+}
+
+void Unit::UpdateState(const std::function<void(UnitState&)>& update) {
+  std::lock_guard lock(mutex_);
+  ReloadIfChanged();
+  update(state_);
+  dirty_ = true;
+  SaveIfDirty();
+}
+
+std::vector<Packet> Unit::Commands() const {
+  std::vector<Packet> out;
+  for (const auto& e : log_.Entries(kCommandPipe)) {
+    if (e.result <= 0) continue;
+    Packet p{};
+    std::copy_n(e.bytes.begin(), std::min<std::size_t>(e.bytes.size(), kPacketSize), p.begin());
+    out.push_back(p);
+  }
+  return out;
+}
+
+void Unit::SetCommandHandler(std::uint8_t code, CommandHandler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[code] = std::move(handler);
+}
+
+void Unit::SetChipEngine(std::shared_ptr<IChipEngine> engine) {
+  std::lock_guard lock(mutex_);
+  engine_ = std::move(engine);
+}
+
+void Unit::ReloadIfChanged() {
+  if (!file_) return;
+  std::error_code ec;
+  auto stamp = std::filesystem::last_write_time(*file_, ec);
+  if (ec || stamp == stamp_) return;
+  std::ifstream in(*file_, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (auto loaded = LoadUnitState(text.str())) {
+    state_ = std::move(*loaded);
+    stamp_ = stamp;
+  }
+}
+
+void Unit::SaveIfDirty() {
+  if (!dirty_) return;
+  dirty_ = false;
+  if (!file_) return;
+  // Written beside and renamed, so another process never reads half a file.
+  auto temp = *file_;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << SaveUnitState(state_);
+    if (!out) return;
+  }
+  // File times are coarse: each save moves the stamp strictly forward, so a reader that compares
+  // stamps never misses a change.
+  std::error_code ec;
+  auto previous = std::filesystem::last_write_time(*file_, ec);
+  auto stamp = std::filesystem::last_write_time(temp, ec);
+  if (stamp <= previous || stamp <= stamp_) {
+    stamp = std::max(previous, stamp_) + std::chrono::nanoseconds(1);
+    std::filesystem::last_write_time(temp, stamp, ec);
+  }
+  std::filesystem::rename(temp, *file_, ec);
+  if (!ec) stamp_ = std::filesystem::last_write_time(*file_, ec);
+}
+
+}  // namespace fb::sim

@@ -1,0 +1,123 @@
+#pragma once
+// One simulated programmer: its pipes, vendor requests, state and faults. The Linkvane layer's
+// simulator backend drives the wire side; tests use the rest. Thread-safe: the status listener
+// reads pipe 0 while the main thread uses the other pipes.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/clock.h"
+#include "sim/core/chip_engine.h"
+#include "sim/core/exchange.h"
+#include "sim/core/faults.h"
+#include "sim/core/packet.h"
+#include "sim/core/traffic_log.h"
+#include "sim/core/unit_state.h"
+
+namespace fb::sim {
+
+// Results of the wire side, in the manner of USB stacks.
+inline constexpr int kSimNoDevice = -4;
+inline constexpr int kSimTimeout = -7;
+inline constexpr int kSimPipeError = -9;
+
+class Unit {
+ public:
+  using CommandHandler = std::function<void(Exchange&)>;
+
+  Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem::path> file);
+  Unit(const Unit&) = delete;
+  Unit& operator=(const Unit&) = delete;
+
+  int Id() const { return id_; }
+  bool Plugged() const;
+
+  // --- wire side ---
+  // A token for the transfers that follow; nullopt when the unit refuses to open. Tokens handed
+  // out before an unplug stay dead after the unit returns.
+  std::optional<std::uint64_t> Open();
+  // Bytes delivered (fewer than asked on a short read), or a negative failure. A read finding
+  // nothing waits its time-out on the simulator's clock; time-out 0 is a poll.
+  int Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, int timeoutMs);
+  int Write(std::uint64_t token, int pipe, const std::uint8_t* buffer, int length, int timeoutMs);
+  int VendorRequest(std::uint64_t token, int request, int value, int index, bool out, int length,
+                    std::uint8_t* buffer, int timeoutMs);
+  // Re-enumeration: a controller that was given a RAM image leaves its boot program.
+  void ReConnect(std::uint64_t token);
+
+  // --- test side ---
+  void Unplug();
+  void Replug();
+  void ArmFaults(const std::function<void(Faults&)>& arm);
+  Faults CurrentFaults() const;
+  UnitState State() const;
+  void UpdateState(const std::function<void(UnitState&)>& update);
+  std::vector<TrafficEntry> Traffic(int pipe) const { return log_.Entries(pipe); }
+  void ClearTraffic() { log_.Clear(); }
+  // Command packets received, in order (a view of the pipe-2 log).
+  std::vector<Packet> Commands() const;
+
+  // --- extension: later chip and firmware features register here ---
+  void SetCommandHandler(std::uint8_t code, CommandHandler handler);
+  void SetChipEngine(std::shared_ptr<IChipEngine> engine);
+
+ private:
+  friend class Exchange;
+  struct PendingOut {
+    Command command;
+    std::size_t length = 0;
+    std::vector<std::uint8_t> data;
+    Exchange::OutHandler done;
+    bool secret = false;
+  };
+
+  bool Tick(std::uint64_t token);
+  void UnplugLocked();
+  void ClearWire();
+  int TimedOut(std::unique_lock<std::mutex>& lock, TrafficEntry entry, int timeoutMs);
+  // The checks every transfer starts with; a value ends the transfer with that result.
+  std::optional<int> Start(std::unique_lock<std::mutex>& lock, TrafficEntry& entry,
+                           std::uint64_t token, const void* buffer, bool pipeOk, int timeoutMs);
+  void HandleCommand(const Command& command);
+  void FrameArrived(Exchange& exchange, std::vector<std::uint8_t>& frame);
+  void Abort();
+  void PostStatus(Packet packet);
+  void ReloadIfChanged();
+  void SaveIfDirty();
+  void Log(int pipe, bool out, int requested, int result, const std::uint8_t* bytes, int count,
+           bool masked = false);
+
+  const int id_;
+  IClock& clock_;
+  std::optional<std::filesystem::path> file_;
+  std::filesystem::file_time_type stamp_{};
+
+  mutable std::mutex mutex_;
+  UnitState state_;
+  bool dirty_ = false;
+  bool plugged_ = true;
+  std::uint64_t generation_ = 1;
+  Faults faults_;
+  std::deque<Packet> status_;
+  std::deque<std::uint8_t> bulkIn_;
+  std::optional<Packet> afterIn_;
+  std::optional<PendingOut> pendingOut_;
+  std::optional<std::uint8_t> pendingOverride_;
+  std::map<std::uint8_t, CommandHandler> handlers_;
+  std::shared_ptr<IChipEngine> engine_;
+  TrafficLog log_;
+};
+
+// The commands every unit answers without a chip: resync, control (status light, buzzer),
+// version block and the queries (model name, algorithm present, over-current, board version).
+void InstallFixedCommands(Unit& unit);
+
+}  // namespace fb::sim

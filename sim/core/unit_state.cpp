@@ -1,0 +1,164 @@
+#include "sim/core/unit_state.h"
+
+#include <charconv>
+#include <map>
+#include <sstream>
+
+namespace fb::sim {
+
+UnitState UnitState::FromConfig(const UnitConfig& config) {
+  UnitState s;
+  s.modelName = config.modelName;
+  s.bootName = config.bootName;
+  s.onlineVersion = config.onlineVersion;
+  s.offlineVersion = config.offlineVersion;
+  s.board = config.board;
+  s.eeprom.assign(kEepromSize, 0xFF);
+  s.eeprom[0] = 0xC2;  // a boot image is in place
+  s.PowerCycle();
+  return s;
+}
+
+void UnitState::PowerCycle() {
+  bootMode = !bootName.empty();
+  algorithmPresent = false;
+  led = 0;
+  cpuHeld = false;
+  ramLoaded = false;
+  ram.clear();
+}
+
+std::vector<std::uint8_t> UnitState::VersionBlock() const {
+  if (!versionBlock.empty()) {
+    std::vector<std::uint8_t> block = versionBlock;
+    block.resize(kVersionBlockSize, 0);
+    return block;
+  }
+  auto digits = [](int v) {
+    std::string t;
+    t += static_cast<char>('0' + (v / 10) % 10);
+    t += '.';
+    t += static_cast<char>('0' + v % 10);
+    return t;
+  };
+  std::string text = "Briskcut 3300U CV" + digits(onlineVersion) + " Briskcut 3300U SV" +
+                     digits(offlineVersion);
+  std::vector<std::uint8_t> block(text.begin(), text.end());
+  block.resize(kVersionBlockSize, 0);
+  return block;
+}
+
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+std::string ToHex(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool FromHex(std::string_view text, std::vector<std::uint8_t>& out) {
+  if (text.size() % 2) return false;
+  out.clear();
+  out.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+  }
+  return true;
+}
+
+bool ToInt(std::string_view text, int& out) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+std::string SaveUnitState(const UnitState& s) {
+  std::ostringstream out;
+  out << "ModelName=" << s.modelName << "\n"
+      << "BootName=" << s.bootName << "\n"
+      << "BootMode=" << s.bootMode << "\n"
+      << "OnlineVersion=" << s.onlineVersion << "\n"
+      << "OfflineVersion=" << s.offlineVersion << "\n"
+      << "VersionBlock=" << ToHex(s.versionBlock) << "\n"
+      << "Board=" << ToHex({s.board[0], s.board[1]}) << "\n"
+      << "Overcurrent=" << int(s.overcurrent) << "\n"
+      << "AlgorithmPresent=" << s.algorithmPresent << "\n"
+      << "Led=" << s.led << "\n"
+      << "Control3=" << s.control3 << "\n"
+      << "BuzzCount=" << s.buzzCount << "\n"
+      << "LastBuzzA=" << s.lastBuzz[0] << "\n"
+      << "LastBuzzB=" << s.lastBuzz[1] << "\n"
+      << "CpuHeld=" << s.cpuHeld << "\n"
+      << "RamLoaded=" << s.ramLoaded << "\n"
+      << "Ram=" << ToHex(s.ram) << "\n"
+      << "Eeprom=" << ToHex(s.eeprom) << "\n";
+  return out.str();
+}
+
+std::optional<UnitState> LoadUnitState(std::string_view text) {
+  std::map<std::string, std::string, std::less<>> keys;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    auto eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    keys[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
+  }
+  UnitState s;
+  auto str = [&](const char* k) -> std::string {
+    auto it = keys.find(k);
+    return it == keys.end() ? std::string() : it->second;
+  };
+  auto num = [&](const char* k, int fallback) {
+    int v = fallback;
+    auto it = keys.find(k);
+    if (it != keys.end() && !ToInt(it->second, v)) v = fallback;
+    return v;
+  };
+  auto blob = [&](const char* k, std::vector<std::uint8_t>& out) {
+    auto it = keys.find(k);
+    return it == keys.end() || FromHex(it->second, out);
+  };
+  if (!keys.count("ModelName")) return std::nullopt;
+  s.modelName = str("ModelName");
+  s.bootName = str("BootName");
+  s.bootMode = num("BootMode", 0) != 0;
+  s.onlineVersion = num("OnlineVersion", 0);
+  s.offlineVersion = num("OfflineVersion", 0);
+  std::vector<std::uint8_t> board;
+  if (!blob("VersionBlock", s.versionBlock) || !blob("Board", board) || !blob("Ram", s.ram) ||
+      !blob("Eeprom", s.eeprom))
+    return std::nullopt;
+  if (board.size() == 2) s.board = {board[0], board[1]};
+  s.overcurrent = static_cast<std::uint8_t>(num("Overcurrent", 0));
+  s.algorithmPresent = num("AlgorithmPresent", 0) != 0;
+  s.led = num("Led", 0);
+  s.control3 = num("Control3", 0);
+  s.buzzCount = num("BuzzCount", 0);
+  s.lastBuzz = {num("LastBuzzA", 0), num("LastBuzzB", 0)};
+  s.cpuHeld = num("CpuHeld", 0) != 0;
+  s.ramLoaded = num("RamLoaded", 0) != 0;
+  s.eeprom.resize(kEepromSize, 0xFF);
+  if (!s.ram.empty()) s.ram.resize(kControllerRamSize, 0xFF);
+  return s;
+}
+
+}  // namespace fb::sim

@@ -1,0 +1,74 @@
+#pragma once
+// What a simulated programmer remembers between exchanges, and between processes when the
+// simulator keeps a state folder. Wire-level state (queued packets, a transfer half done) is not
+// part of it: it belongs to the process that talks to the unit.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fb::sim {
+
+// The firmware a default unit carries. The update file shipped in the installation tree must not
+// be newer, so that a first start sees no update offer.
+inline constexpr int kCurrentOnlineVersion = 12;
+inline constexpr int kCurrentOfflineVersion = 12;
+
+inline constexpr std::size_t kEepromSize = 8192;
+inline constexpr std::size_t kControllerRamSize = 0xE000;
+inline constexpr std::size_t kVersionBlockSize = 128;
+
+// How a unit is made; everything else starts at power-up values.
+struct UnitConfig {
+  std::string modelName = "Briskcut 3300U";
+  // Answered to the model query while the controller runs from its boot program (no RAM image
+  // loaded yet since power-up), e.g. "Briskcut R8 BV"; empty for models without a boot mode.
+  std::string bootName;
+  int onlineVersion = kCurrentOnlineVersion;
+  int offlineVersion = kCurrentOfflineVersion;
+  std::array<std::uint8_t, 2> board{0x02, 0x20};
+
+  static UnitConfig Named(std::string model, std::string boot = {}) {
+    UnitConfig c;
+    c.modelName = std::move(model);
+    c.bootName = std::move(boot);
+    return c;
+  }
+};
+
+struct UnitState {
+  std::string modelName;
+  std::string bootName;
+  bool bootMode = false;
+  int onlineVersion = 0;
+  int offlineVersion = 0;
+  // Empty: built from the two versions.
+  std::vector<std::uint8_t> versionBlock;
+  std::array<std::uint8_t, 2> board{};
+  std::uint8_t overcurrent = 0;
+  bool algorithmPresent = false;
+  int led = 0;
+  int control3 = 0;
+  int buzzCount = 0;
+  std::array<int, 2> lastBuzz{};
+  bool cpuHeld = false;
+  bool ramLoaded = false;
+  std::vector<std::uint8_t> ram;
+  std::vector<std::uint8_t> eeprom;
+
+  static UnitState FromConfig(const UnitConfig& config);
+  // What the model query answers now.
+  const std::string& AnsweredName() const { return bootMode ? bootName : modelName; }
+  // The 128 bytes command 0x22 returns.
+  std::vector<std::uint8_t> VersionBlock() const;
+  // Back to power-up: the controller RAM and the downloaded algorithm are lost.
+  void PowerCycle();
+};
+
+std::string SaveUnitState(const UnitState& state);
+std::optional<UnitState> LoadUnitState(std::string_view text);
+
+}  // namespace fb::sim
