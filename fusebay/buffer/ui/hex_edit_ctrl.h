@@ -114,7 +114,7 @@ class THexEditCtrl : public QAbstractScrollArea {
     return count > 0 ? fb::ConvertByteToChar(data, static_cast<std::size_t>(count)) : std::string();
   }
   bool ConvertStrToArray(const std::string& text) { return buffer_.ConvertStrToArray(text); }
-  static bool IfHexStyle(const std::string& piece) { return fb::IfHexStyle(piece); }
+  static bool IfHexStyle(const std::string& value) { return fb::IfHexStyle(value); }
   bool FindHexData(unsigned nZ, const std::uint8_t* pattern, int len) { return buffer_.FindHexData(nZ, pattern, len); }
   bool FindHexNext(unsigned nZ, const std::uint8_t* pattern, int len) { return buffer_.FindHexNext(nZ, pattern, len); }
   void SetSelectBlock(unsigned nZ, std::uint32_t offset, std::uint32_t len) { buffer_.SetSelectBlock(nZ, offset, len); }

@@ -99,6 +99,12 @@ TEST_F(HexEditCtrlTest, KeysCarryTheCaretAcrossZones) {
   EXPECT_EQ(lo, 14u);
   EXPECT_EQ(hi, 15u);
   EXPECT_TRUE(ctrl.hasFocus());  // Tab stayed inside the control
+  // Without the focus there is no caret, and no caret cell in the other pane.
+  ctrl.clearFocus();
+  EXPECT_FALSE(Caret().shown);
+  EXPECT_TRUE(ctrl.CaretRect().isNull());
+  ctrl.setFocus();
+  EXPECT_TRUE(Caret().shown);
 }
 
 TEST_F(HexEditCtrlTest, TypingWritesByteAndWordZonesAndRepaintsOnlyTheCells) {
@@ -199,7 +205,7 @@ TEST_F(HexEditCtrlTest, MouseSelectsAndCopyPasteRoundTrips) {
   Click(ctrl, ByteAt(ctrl, 3, 14));
   ASSERT_TRUE(ctrl.Paste());  // cut at the zone's end
   EXPECT_EQ(Slice(ctrl.Buffer(), 3, 13, 3), Bytes({0xFF, 0x02, 0x03}));
-  // The clipboard's own form, spaces and all; a foreign piece stops it.
+  // The clipboard's own form, spaces and all; a value not of that form stops it.
   QGuiApplication::clipboard()->setText(" 0x1,0x0A, 0xff ,12,0x33");
   Click(ctrl, ByteAt(ctrl, 0, 30));
   ASSERT_TRUE(ctrl.Paste());
