@@ -259,6 +259,9 @@ class CBasicComm : public IFeedbackDevice {
   ErrorCode PowerOnDataFromBuffer(std::vector<std::uint8_t>& data);
   struct BlockWork;
   ErrorCode RunBlockLoop(const BlockWork& work);
+  // The loop of the read side: blocks read with the zone's read frames into scratch.
+  BlockWork ReadWork(int zone, std::uint32_t address, std::uint32_t length, int block,
+                     IProgress* bar, std::vector<std::uint8_t>& scratch);
   bool SecurityByteKey() const;
 
   AppContext& app_;

@@ -81,15 +81,9 @@ ErrorCode CBasicComm::ReadRange(int zone, unsigned start, int length, std::uint8
                                 IProgress* bar, int base) {
   CancelRequested = false;
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !destination) return ec::BadRequest;
-  BlockWork w;
-  w.address = start + static_cast<std::uint32_t>(base);
-  w.length = static_cast<std::uint32_t>(length);
-  w.block = Chip().Family == "P89LPC9xx" ? WriteBlockSize : ReadBlockSize;
-  w.bar = bar;
-  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::max(w.block, 1)));
-  w.send = [&](std::uint32_t address, std::uint32_t, int n) {
-    return ReadBlock(static_cast<int>(address), n, static_cast<std::uint8_t>(zone), scratch);
-  };
+  std::vector<std::uint8_t> scratch;
+  BlockWork w = ReadWork(zone, start + static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(length),
+                         Chip().Family == "P89LPC9xx" ? WriteBlockSize : ReadBlockSize, bar, scratch);
   w.work = [&](std::uint32_t address, std::uint32_t offset, int n) {
     // An untouched zone leaves the destination as it was.
     if (ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)
@@ -99,23 +93,32 @@ ErrorCode CBasicComm::ReadRange(int zone, unsigned start, int length, std::uint8
   return RunBlockLoop(w);
 }
 
+CBasicComm::BlockWork CBasicComm::ReadWork(int zone, std::uint32_t address, std::uint32_t length,
+                                           int block, IProgress* bar,
+                                           std::vector<std::uint8_t>& scratch) {
+  BlockWork w;
+  w.address = address;
+  w.length = length;
+  w.block = block;
+  w.bar = bar;
+  scratch.resize(static_cast<std::size_t>(std::max(block, 1)));
+  w.send = [this, zone, &scratch](std::uint32_t at, std::uint32_t, int n) {
+    return ReadBlock(static_cast<int>(at), n, static_cast<std::uint8_t>(zone), scratch);
+  };
+  return w;
+}
+
 ErrorCode CBasicComm::BlankCheckRange(int zone, int start, int length, tgBlankResult* list,
                                       IProgress* bar, bool stopAtFirst, int base) {
   CancelRequested = false;
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !list) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
-  BlockWork w;
-  w.address = static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base);
-  w.length = static_cast<std::uint32_t>(length);
-  w.block = ReadBlockSize;
-  w.bar = bar;
+  std::vector<std::uint8_t> scratch;
+  BlockWork w = ReadWork(zone, static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base),
+                         static_cast<std::uint32_t>(length), ReadBlockSize, bar, scratch);
   w.pumpAfterRemainder = true;
-  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::max(w.block, 1)));
   const bool secret = SecurityByteKey();
   const std::uint32_t securityByte = static_cast<std::uint32_t>(chip.Zone[3].Begin);
-  w.send = [&](std::uint32_t address, std::uint32_t, int n) {
-    return ReadBlock(static_cast<int>(address), n, static_cast<std::uint8_t>(zone), scratch);
-  };
   w.work = [&](std::uint32_t address, std::uint32_t, int n) {
     // The chip's security byte in its locked-off state counts as blank, wherever the block ends.
     if (secret && securityByte - address < static_cast<std::uint32_t>(n)) {
@@ -140,18 +143,12 @@ ErrorCode CBasicComm::VerifyRange(int zone, int start, int length, const std::ui
   const std::string option = ZoneRange[static_cast<std::size_t>(zone)].Option;
   if (option == "WriteOnly") return ec::Ok;
   if (!option.empty()) ParseNoVerifyList(option);
-  BlockWork w;
-  w.address = static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base);
-  w.length = static_cast<std::uint32_t>(length);
-  w.block = ReadBlockSize;
-  w.bar = bar;
+  std::vector<std::uint8_t> scratch;
+  BlockWork w = ReadWork(zone, static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base),
+                         static_cast<std::uint32_t>(length), ReadBlockSize, bar, scratch);
   w.pumpAfterRemainder = true;
-  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::max(w.block, 1)));
   const bool secret = SecurityByteKey();
   const std::uint32_t securityByte = static_cast<std::uint32_t>(Chip().Zone[3].Begin);
-  w.send = [&](std::uint32_t address, std::uint32_t, int n) {
-    return ReadBlock(static_cast<int>(address), n, static_cast<std::uint8_t>(zone), scratch);
-  };
   w.work = [&](std::uint32_t address, std::uint32_t offset, int n) {
     if (secret && securityByte - address < static_cast<std::uint32_t>(n))
       scratch[securityByte - address] = expected[offset + (securityByte - address)];

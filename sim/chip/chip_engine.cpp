@@ -45,8 +45,15 @@ const Descriptor* ChipEngine::Algorithm(const UnitState& state) {
 void ChipEngine::HandleCommand(Exchange& ex) {
   const Command& c = ex.command();
   switch (c.Code()) {
-    case kCmdAlgorithmCode: return ReceiveCode(ex);
-    case kCmdBlockLoad: return ReceiveBlockLoad(ex);
+    case kCmdAlgorithmCode:
+      return ReceiveData(ex, [](UnitState& s, std::vector<std::uint8_t>& code) {
+        s.algorithmCode = code;
+        s.algorithmPresent = true;
+        // A new algorithm starts with the chip unpowered.
+        s.chipPowered = false;
+      });
+    case kCmdBlockLoad:
+      return ReceiveData(ex, [](UnitState& s, std::vector<std::uint8_t>& block) { s.blockLoad = block; });
     case kCmdPowerPins: return TakePowerPins(ex);
     default: break;
   }
@@ -66,32 +73,15 @@ void ChipEngine::HandleCommand(Exchange& ex) {
   ex.Answer(kStatusRefused);
 }
 
-void ChipEngine::ReceiveCode(Exchange& ex) {
+void ChipEngine::ReceiveData(Exchange& ex, void (*take)(UnitState&, std::vector<std::uint8_t>&)) {
   const Command& c = ex.command();
   if (!c.HasDataPhase() || c.DataPipe() != kDataOutPipe) {
     ex.Answer(kStatusRefused);
     return;
   }
   ex.Answer(kStatusDone);
-  ex.ReceiveOut(c.ParamU16(0), [](Exchange& done, std::vector<std::uint8_t>& code) {
-    UnitState& s = done.State();
-    s.algorithmCode = code;
-    s.algorithmPresent = true;
-    // A new algorithm starts with the chip unpowered.
-    s.chipPowered = false;
-    done.Answer(kStatusDone);
-  });
-}
-
-void ChipEngine::ReceiveBlockLoad(Exchange& ex) {
-  const Command& c = ex.command();
-  if (!c.HasDataPhase() || c.DataPipe() != kDataOutPipe) {
-    ex.Answer(kStatusRefused);
-    return;
-  }
-  ex.Answer(kStatusDone);
-  ex.ReceiveOut(c.ParamU16(0), [](Exchange& done, std::vector<std::uint8_t>& block) {
-    done.State().blockLoad = block;
+  ex.ReceiveOut(c.ParamU16(0), [take](Exchange& done, std::vector<std::uint8_t>& data) {
+    take(done.State(), data);
     done.Answer(kStatusDone);
   });
 }

@@ -41,8 +41,8 @@ class ChipEngine : public IChipEngine {
  private:
   // The descriptor of the algorithm the unit holds; null when none is there or it does not parse.
   const Descriptor* Algorithm(const UnitState& state);
-  void ReceiveCode(Exchange& exchange);
-  void ReceiveBlockLoad(Exchange& exchange);
+  // A command with a data phase out (its length in parameters 0 and 1), handed to take.
+  void ReceiveData(Exchange& exchange, void (*take)(UnitState&, std::vector<std::uint8_t>&));
   void TakePowerPins(Exchange& exchange);
   // A block frame the armed faults make fail.
   bool BlockFails(Exchange& exchange, std::uint8_t opcode);

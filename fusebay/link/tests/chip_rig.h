@@ -123,7 +123,10 @@ class ChipRig {
   sim::Unit& unit() { return sim_->GetUnit(0); }
   VirtualClock& clock() { return clock_; }
 
-  void Open() { ASSERT_TRUE(comm.OpenProgrammer()); }
+  void Open() {
+    ASSERT_TRUE(comm.OpenProgrammer());
+    opened_ = true;
+  }
   // A chip of the default catalogue (the program folder of the build).
   void LoadChip(const std::string& chip, const std::string& maker) {
     ASSERT_TRUE(info.LoadChip(chip, maker)) << chip << " " << std::hex << CatalogError;
@@ -135,9 +138,11 @@ class ChipRig {
     sim::SocketState chip = sim::BlankChipFor(Descriptor());
     unit().UpdateState([&](sim::UnitState& s) { s.socket = chip; });
   }
-  // The programmer holds the algorithm d and has powered the chip, without any traffic; the
-  // chip record gets d's opcodes for every zone, the given block sizes and no ID.
+  // The programmer, opened, holds the algorithm d and has powered the chip, without any chip
+  // traffic; the chip record gets d's opcodes for every zone, the given block sizes and no ID.
   void HoldAlgorithm(const sim::Descriptor& d, int readBlock, int writeBlock, bool insertBlank = true) {
+    if (!opened_) Open();
+    opened_ = true;
     std::string code = sim::WriteDescriptor(d);
     unit().UpdateState([&](sim::UnitState& s) {
       s.algorithmCode.assign(code.begin(), code.end());
@@ -196,6 +201,7 @@ class ChipRig {
 
  private:
   VirtualClock clock_;
+  bool opened_ = false;
   std::shared_ptr<sim::Simulator> sim_;
   linkvane::SimLinkvane layer_;
 
