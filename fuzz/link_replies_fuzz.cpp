@@ -1,9 +1,13 @@
 // The device link reading whatever a programmer might send: status packets, frame replies,
-// the version block and the drain after a resync, all taken from the input in turn.
+// the version block, the drain after a resync and the replies of the chip operations' frames and
+// block loops, all taken from the input in turn.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
@@ -56,5 +60,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fb::tgStatusPacket status{};
   comm.Query(10, status);
   comm.Resync();
+
+  // An old-protocol chip: blocks of 16 bytes, one ID pattern.
+  auto chip = std::make_unique<fb::CBasicInfo>();
+  chip->Opcode[fb::kOpPowerOn] = 0x10;
+  chip->Opcode[fb::kOpReadId] = 0x1A;
+  chip->Opcode[fb::kOpExtraA] = 0x1C;
+  chip->IdCount = 1;
+  chip->Ids[0].Count = 2;
+  chip->AddressWidth = 2;
+  chip->ReadBlockSize = 16;
+  chip->WriteBlockSize = 16;
+  comm.SetChipInfo(chip.get());
+  comm.LoadChipParameters();
+  comm.ZoneRange[0].ReadOpcode = 0x12;
+  comm.ZoneRange[0].ProgramOpcode = 0x13;
+  std::vector<std::uint8_t> buffer(40, 0xFF);
+  comm.ReadBlock(0, 16, 0, buffer);
+  comm.ReadBlocks(0, 40, buffer, 4, nullptr, 0);
+  std::string id;
+  comm.ReadIdFrame(&id);
+  comm.PowerOnFrame(nullptr, 0);
+  auto blank = std::make_unique<fb::tgBlankResult>();
+  comm.BlankCheckRange(0, 0, 40, blank.get(), nullptr, false, 0);
+  auto verify = std::make_unique<fb::tgVerifyResult>();
+  comm.VerifyRange(0, 0, 40, buffer.data(), verify.get(), nullptr, false, 0);
+  comm.ReadRange(0, 0, 40, buffer.data(), nullptr, 0);
+  comm.WriteRange(0, 0, 40, buffer.data(), nullptr, 0);
+  comm.EnsureAlgorithm();
   return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// CBasicComm, the device link: every exchange with the programmer goes through it. This part
-// holds the transport (command and status packets, frames, data phases, resync), the fixed
-// queries, model detection with the per-model set-up, and opening the programmer.
+// CBasicComm, the device link: every exchange with the programmer goes through it: the
+// transport (command and status packets, frames, data phases, resync), the fixed queries, model
+// detection with the per-model set-up, opening the programmer, the chip set-up (algorithm,
+// parameter block, power/pin block) and the old-protocol frames and block loops.
 //
 // Threads: the link is used from the GUI thread and from the erase workers; one recursive link
 // mutex serialises exchanges (each operation holds it, LockLink() holds it across several). The
@@ -10,14 +11,20 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/error_codes.h"
+#include "fusebay/common/sinks.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/link/packets.h"
+#include "fusebay/link/range_types.h"
 #include "platform/linkvane/linkvane.h"
 
 namespace fb {
@@ -26,13 +33,27 @@ namespace fb {
 inline constexpr std::uint8_t kModel3300U = 1;
 inline constexpr std::uint8_t kModelR8 = 2;  // 3 is treated alike
 inline constexpr std::uint8_t kModelR5 = 4;  // 5 is treated alike
-inline constexpr std::uint8_t kModelTinyvar = 8;
+// kModelTinyvar (8) comes with feedback.h.
 inline constexpr std::uint8_t kModelV6600 = 16;
 inline constexpr std::uint8_t kModelNone = 255;
 
-class CBasicComm {
+// Sizes of the chip set-up.
+inline constexpr std::size_t kParamBlockSize = 7074;    // the algorithm's parameter block
+inline constexpr std::size_t kParamBlockSent = 6818;    // what the programmer takes of it
+inline constexpr std::size_t kAlgorithmCodeSize = 16384;
+inline constexpr int kPowerPinBlockSize = 1024;
+inline constexpr int kNoVerifyEntries = 4096;
+inline constexpr int kMaxFrameLength = 2048;  // length field of a frame a caller builds
+
+// Zone k's operation settings filled from the chip record as the operation engines do: zone 0
+// covers start .. start + length, the other zones their own Begin and End; opcodes and time-outs
+// of the zone's read and program entries.
+tgRangeType MakeZoneRange(const CBasicInfo& chip, int zone, int start = 0, int length = 0);
+
+class CBasicComm : public IFeedbackDevice {
  public:
-  CBasicComm(AppContext& app, linkvane::ILinkvane& link);
+  // The chip record is read at the time of each call; without one an empty record stands in.
+  CBasicComm(AppContext& app, linkvane::ILinkvane& link, const CBasicInfo* chip = nullptr);
   CBasicComm(const CBasicComm&) = delete;
   CBasicComm& operator=(const CBasicComm&) = delete;
 
@@ -46,6 +67,32 @@ class CBasicComm {
   std::uint8_t ModelCode = kModelNone;
   // The model set-up sets the chip record's socket pin count through this (48 for every model).
   std::function<void(int pins)> SetSocketPins;
+
+  // --- chip set-up fields ---
+  // Operation settings of zones 0 to 3 for the operation under way.
+  std::array<tgRangeType, kZoneCount> ZoneRange{};
+  // Copied from the chip record by LoadChipParameters.
+  int AddressWidth = 2;  // address bytes in old-protocol block frames
+  int PowerOnOpcode = 0;
+  int PowerOffOpcode = 0;
+  int PowerOnTimeout = 0;  // ms
+  int PowerOffTimeout = 0;
+  int ReadBlockSize = 0;
+  int WriteBlockSize = 0;
+  // The parameter block of the last algorithm file walked.
+  std::array<std::uint8_t, kParamBlockSize> ParamBlock{};
+  // No dialog boxes during operations; set and cleared by the operation dialogs.
+  bool SilentMode = false;
+  // Device addresses verify skips while NoVerifyActive; the first negative entry ends the list.
+  std::array<int, kNoVerifyEntries> NoVerifyList{};
+  bool NoVerifyActive = false;
+  // Set by the status listener thread and the bulk loops.
+  std::atomic<bool> StopTransfer{false};
+  std::atomic<bool> DeviceAborted{false};
+  std::atomic<bool> DeviceFinished{false};
+  // The next verify comparison goes through masks; cleared by it.
+  bool MaskedVerify = false;
+  int OfflineFirmwareVersion = 0;  // major x 10 + minor
 
   // Holds the link for a run of exchanges that must not be interleaved with another thread's.
   std::unique_lock<std::recursive_mutex> LockLink();
@@ -66,13 +113,15 @@ class CBasicComm {
                      int timeoutMs);
   // The status packet, then the reply it announces in bytes 8..9. A reply longer than the
   // caller's buffer is read whole (the pipe stays in step), cut to the buffer, and reported
-  // as 0x91003.
-  ErrorCode ReadResponse(int device, std::span<std::uint8_t> reply, int timeoutMs);
+  // as 0x91003. *received: the reply bytes that arrived (0 after a failed read).
+  ErrorCode ReadResponse(int device, std::span<std::uint8_t> reply, int timeoutMs,
+                         std::size_t* received = nullptr);
   // Sends a frame in its carrier and reads the reply. The bytes sent are the frame's length
   // field + 4 whatever frameSize says. Only 0x91003 speaks about the frame; callers judge
   // reply byte 1 themselves.
   ErrorCode TransferFrame(int device, std::span<const std::uint8_t> frame,
-                          std::span<std::uint8_t> reply, int frameSize, int timeoutMs);
+                          std::span<std::uint8_t> reply, int frameSize, int timeoutMs,
+                          std::size_t* received = nullptr);
   // Command, its status (1000 ms), data.size() bytes in on pipe 1, the closing status.
   ErrorCode TransactRead(int device, tgCommandPacket& packet, std::span<std::uint8_t> data,
                          tgStatusPacket& status, int filled, int timeoutMs);
@@ -89,7 +138,7 @@ class CBasicComm {
   // Row index with a 2000 ms time-out; reply holds the status packet. 0x91003 as it comes,
   // otherwise 0 only for status 0xA0, else 0x91013.
   ErrorCode Query(int index, tgStatusPacket& reply);
-  bool Buzz(int a, int b);
+  bool Buzz(int a, int b) override;
   ErrorCode ReadVersionBlock(std::array<std::uint8_t, link::kVersionBlockSize>& block);
 
   // --- models and opening ---
@@ -97,6 +146,93 @@ class CBasicComm {
   void SetupModelFolders();
   bool GetProgrammerName(std::string& name);
   bool OpenProgrammer();
+
+  // --- the chip ---
+  void SetChipInfo(const CBasicInfo* chip);
+  const CBasicInfo& Chip() const { return chip_ ? *chip_ : emptyChip_; }
+
+  // --- chip set-up (algorithm download, parameter block, power/pin block) ---
+  void SetZoneRange0(const tgRangeType& range) { ZoneRange[0] = range; }
+  void SetZoneRange1(const tgRangeType& range) { ZoneRange[1] = range; }
+  void SetZoneRange2(const tgRangeType& range) { ZoneRange[2] = range; }
+  void SetZoneRange3(const tgRangeType& range) { ZoneRange[3] = range; }
+  // Address width, power opcodes and time-outs, block sizes from the chip record.
+  void LoadChipParameters();
+  // Downloads the chip's algorithm unless the programmer says it holds one.
+  ErrorCode EnsureAlgorithm();
+  // Resync, then the downloads asked for. An empty file name means the chip's algorithm file.
+  ErrorCode LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sendPowerPins,
+                          const std::string& fileName);
+  // Reads the algorithm file, keeps its parameter block and, when asked, sends its code block
+  // and powers the chip off.
+  ErrorCode DownloadAlgorithm(const std::string& fileName, bool sendCode);
+  // The same walk without sending: code (cleared first) and its length, parameter block (cleared
+  // first). True for a readable algorithm file.
+  bool ReadAlgorithmFile(const std::string& fileName,
+                         std::array<std::uint8_t, kAlgorithmCodeSize>& code,
+                         std::array<std::uint8_t, kParamBlockSize>& params, int& codeLength);
+  ErrorCode SendParameterBlock(const std::array<std::uint8_t, kParamBlockSize>& block);
+  // A whole file (the pin test's bit streams) with command 0x2D: 0x92002 when it is missing,
+  // 0x91001 when it is too long for the 16-bit length of the command.
+  ErrorCode LoadBlockFile(const std::filesystem::path& path);
+  ErrorCode SendPowerPins();
+  bool PreparePowerPins(std::span<std::uint8_t> block, int& length);
+  // Fills block (at least 2 + 2 x 32 bytes) and returns its length; 0 when block is too small.
+  int BuildPowerPinBlock(int unused, std::span<std::uint8_t> block);
+  ErrorCode SendPowerPinBlock(std::span<const std::uint8_t> block, int length);
+
+  // --- old-protocol block transfers ---
+  // Reads length bytes at address + offset with the opcode of selector 0..5, block by block into
+  // destination, which ends holding the last block's reply (or, after a failure, its raw reply).
+  ErrorCode ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,
+                       std::uint8_t selector, IProgress* bar, int offset);
+  // One read frame; on success the length data bytes start the reply buffer.
+  ErrorCode ReadBlock(int address, int length, std::uint8_t selector, std::span<std::uint8_t> reply);
+  // One write frame of length bytes of source, padded as the zone's "MultipleOf" option says.
+  ErrorCode WriteBlock(int address, int length, std::uint8_t zone, const std::uint8_t* source);
+  // The block loops behind the zone operations. Device address of the first byte: start + base.
+  // Sources and expected data are never written to.
+  ErrorCode WriteRange(int zone, unsigned start, unsigned length, const std::uint8_t* source,
+                       IProgress* bar, unsigned base);
+  ErrorCode ReadRange(int zone, unsigned start, int length, std::uint8_t* destination,
+                      IProgress* bar, int base);
+  ErrorCode BlankCheckRange(int zone, int start, int length, tgBlankResult* list, IProgress* bar,
+                            bool stopAtFirst, int base);
+  ErrorCode VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
+                        tgVerifyResult* list, IProgress* bar, bool stopAtFirst, int base);
+  // Difference collection; true while the list holds no entry.
+  bool CollectBlankDifferences(std::uint8_t* data, int count, tgBlankResult* list, int address,
+                               int index);
+  bool CollectVerifyDifferences(const std::uint8_t* read, const std::uint8_t* expected, int count,
+                                tgVerifyResult* list, int address, int index);
+  // 1 when the zone is not to be touched ("MotoUnUsedZone"); otherwise replaces the bytes of the
+  // "MotoNRBVBlock" ranges in block by the buffer's and returns 0.
+  char ApplyUnusedZones(int zone, int address, int count, std::uint8_t* block);
+  void ParseNoVerifyList(const std::string& option);
+  // Bytes read from the chip against the record's ID patterns.
+  bool MatchId(const std::uint8_t* bytes, int count) const;
+  void Cancel() { CancelRequested = true; }
+
+  // --- old-protocol single operations ---
+  ErrorCode SimpleCommandFrame(int opcode, int timeoutMs, std::span<std::uint8_t> reply);
+  ErrorCode PowerOnOld(bool force, const std::uint8_t* data, int length);
+  ErrorCode PowerOnFrame(const std::uint8_t* data, int length);
+  ErrorCode PowerOffOld(bool force);
+  ErrorCode PowerOffFrame();
+  ErrorCode EraseFrame();
+  // idText may be null; otherwise it receives the ID read, "1E 05 " style.
+  ErrorCode ReadIdFrame(std::string* idText);
+  ErrorCode StatusBlockFrame(std::span<std::uint8_t> reply);
+  ErrorCode ProtectFrame();
+  ErrorCode UnprotectFrame();
+  // A frame the caller built (0x12, opcode, length, payload); the check byte is written here.
+  ErrorCode SendFrame(std::span<std::uint8_t> frame, std::span<std::uint8_t> reply, int timeoutMs);
+
+  // --- power-off by the chip's power-off opcode (the feedback's and the download's) ---
+  ErrorCode PowerOff(bool force) override;
+  ErrorCode PowerOffNew(bool force);
+  ErrorCode PowerOffCommand();
+  std::uint8_t CurrentModelCode() const override { return ModelCode; }
 
   // --- firmware steps that model detection runs (Briskcut 3300U, R8/R5 in boot mode) ---
   bool LoadControllerImageXE();
@@ -111,9 +247,29 @@ class CBasicComm {
  private:
   int ClaimDevice(int count);
   ErrorCode JudgeStatus(std::uint8_t status) const;
+  // A frame exchange: reply is cleared first and holds what arrived; *received its byte count.
+  // Only a link failure (0x91003) is an error here; callers judge reply byte 1.
+  ErrorCode ExchangeFrame(std::span<const std::uint8_t> frame, std::span<std::uint8_t> reply,
+                          int timeoutMs, std::size_t* received = nullptr);
+  // A frame without payload (or with the given one) judged by reply byte 1: 0 or failCode.
+  ErrorCode SimpleFrame(int opcode, std::span<const std::uint8_t> payload, bool zeroCheck,
+                        int timeoutMs, ErrorCode failCode, std::span<std::uint8_t> reply);
+  // The power-on data PowerOnFrame sends when the caller gives none; 0x91001 when the buffer
+  // cannot supply the range the chip asks for.
+  ErrorCode PowerOnDataFromBuffer(std::vector<std::uint8_t>& data);
+  struct BlockWork;
+  ErrorCode RunBlockLoop(const BlockWork& work);
+  // The loop of the read side: blocks read with the zone's read frames into scratch.
+  BlockWork ReadWork(int zone, std::uint32_t address, std::uint32_t length, int block,
+                     IProgress* bar, std::vector<std::uint8_t>& scratch);
+  bool SecurityByteKey() const;
 
   AppContext& app_;
   linkvane::ILinkvane& link_;
+  const CBasicInfo* chip_ = nullptr;
+  CBasicInfo emptyChip_;
+  bool reselectingChip_ = false;      // LoadAlgorithm's NAND re-selection in progress
+  std::vector<std::uint8_t> replyScratch_;  // frame replies of the block frames
   std::recursive_mutex linkMutex_;
   int resyncDepth_ = 0;   // a resync in progress: no nested resync from a stale status
   bool reopening_ = false;  // a resync's re-open in progress: no second re-open

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kModelNameRow = 6;
 constexpr std::size_t kNameCompare = 14;
-constexpr int kSocketPins = 48;
+
 
 struct ModelSetup {
   const char* name;

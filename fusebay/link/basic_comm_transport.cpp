@@ -19,7 +19,10 @@ constexpr int kDrainReadLimit = 4096;
 
 }  // namespace
 
-CBasicComm::CBasicComm(AppContext& app, linkvane::ILinkvane& link) : app_(app), link_(link) {}
+CBasicComm::CBasicComm(AppContext& app, linkvane::ILinkvane& link, const CBasicInfo* chip)
+    : app_(app), link_(link), chip_(chip) {}
+
+void CBasicComm::SetChipInfo(const CBasicInfo* chip) { chip_ = chip; }
 
 std::unique_lock<std::recursive_mutex> CBasicComm::LockLink() {
   return std::unique_lock(linkMutex_);
@@ -95,8 +98,10 @@ ErrorCode CBasicComm::Transact(int device, tgCommandPacket& packet, tgStatusPack
   return ReadStatus(device, status, timeoutMs);
 }
 
-ErrorCode CBasicComm::ReadResponse(int device, std::span<std::uint8_t> reply, int timeoutMs) {
+ErrorCode CBasicComm::ReadResponse(int device, std::span<std::uint8_t> reply, int timeoutMs,
+                                   std::size_t* received) {
   auto lock = LockLink();
+  if (received) *received = 0;
   tgStatusPacket status{};
   ErrorCode statusResult = ReadStatus(device, status, timeoutMs);
   std::size_t announced = static_cast<std::size_t>(status[8] | status[9] << 8);
@@ -111,12 +116,14 @@ ErrorCode CBasicComm::ReadResponse(int device, std::span<std::uint8_t> reply, in
   }
   // Without a status there is no reply either: the exchange failed, whatever was read.
   if (statusResult == ec::Communication || cut) return ec::Communication;
+  if (received && r != ec::Communication) *received = announced;
   return r;
 }
 
 ErrorCode CBasicComm::TransferFrame(int device, std::span<const std::uint8_t> frame,
                                     std::span<std::uint8_t> reply, int /*frameSize*/,
-                                    int timeoutMs) {
+                                    int timeoutMs, std::size_t* received) {
+  if (received) *received = 0;
   if (frame.size() < link::kFrameHeader) return ec::BadRequest;
   std::size_t total = static_cast<std::size_t>(frame[2] | frame[3] << 8) + link::kFrameHeader;
   if (total > frame.size()) return ec::BadRequest;
@@ -131,7 +138,7 @@ ErrorCode CBasicComm::TransferFrame(int device, std::span<const std::uint8_t> fr
   carrier[13] = 0x28;
   if (ErrorCode r = SendCommand(device, carrier, 16, timeoutMs)) return r;
   if (ErrorCode r = WriteData(device, frame.first(total), timeoutMs)) return r;
-  return ReadResponse(device, reply, timeoutMs);
+  return ReadResponse(device, reply, timeoutMs, received);
 }
 
 ErrorCode CBasicComm::TransactRead(int device, tgCommandPacket& packet,

@@ -528,16 +528,25 @@ std::optional<fs::path> FolderFile(const std::string& folder, std::string_view n
   return ProgramPath(relative);
 }
 
-// The algorithm header of a file in the algorithm folder, into header (all or nothing).
-ErrorCode ReadHeaderFile(const AppContext& ctx, const std::string& fileName, tgOvInfor& header) {
-  if (!IsBareName(fileName)) return ec::AlgorithmMissing;
+}  // namespace
+
+ErrorCode ReadAlgorithmFileBytes(const AppContext& ctx, const std::string& fileName,
+                                 std::string& bytes) {
+  if (!ctx.state || !IsBareName(fileName)) return ec::AlgorithmMissing;
   auto path = FolderFile(ctx.state->Folders.BinFolder, fileName);
-  std::string bytes;
   switch (path ? ReadFile(*path, 0, -1, kMaxAlgorithmFile, bytes) : FileRead::Missing) {
-    case FileRead::Ok: break;
+    case FileRead::Ok: return ec::Ok;
     case FileRead::Missing: return ec::AlgorithmMissing;
     default: return ec::AlgorithmInvalid;
   }
+}
+
+namespace {
+
+// The algorithm header of a file in the algorithm folder, into header (all or nothing).
+ErrorCode ReadHeaderFile(const AppContext& ctx, const std::string& fileName, tgOvInfor& header) {
+  std::string bytes;
+  if (ErrorCode e = ReadAlgorithmFileBytes(ctx, fileName, bytes)) return e;
   auto work = std::make_unique<tgOvInfor>(header);
   if (ErrorCode e = WalkAlgorithm(bytes, work.get(), nullptr, nullptr)) return e;
   header = *work;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fusebay/common/app_context.h"
 #include "fusebay/common/error_codes.h"
 #include "fusebay/common/main_state.h"
 #include "fusebay/link/basic_info.h"
@@ -73,6 +74,11 @@ ErrorCode FindInIndexBytes(std::string_view index, const std::string& chipName,
 // Fills header as ReadAlgorithmHeader does: 0, ec::AlgorithmInvalid for a file that is not an
 // algorithm file. header is unspecified after a failure.
 ErrorCode ParseAlgorithmHeaderBytes(std::string_view file, tgOvInfor& header);
+// The whole algorithm file of that name in the model's algorithm folder: ec::AlgorithmMissing
+// when it is not there (or the name is not a bare file name), ec::AlgorithmInvalid when it is too
+// large to be one.
+ErrorCode ReadAlgorithmFileBytes(const AppContext& ctx, const std::string& fileName,
+                                 std::string& bytes);
 // The code block (tag 3721) and parameter block (tag 4832) of an algorithm file, as views into
 // file; empty when the file has none. ec::AlgorithmInvalid when a block passes the end of the file
 // or its limit, or the file is not an algorithm file.

@@ -3,6 +3,7 @@
 #include "platform/linkvane/libusb_host.h"
 #include "platform/linkvane/sim_linkvane.h"
 #include "platform/linkvane/usb_linkvane.h"
+#include "sim/chip/chip_engine.h"
 
 namespace fb::linkvane {
 
@@ -20,6 +21,8 @@ std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClo
       if (error) *error = "simulator state folder: " + std::string(e.what());
       return nullptr;
     }
+    // The simulated programmers run the algorithms of our own catalogue.
+    sim::InstallChipEngines(*simulator);
     return std::make_unique<SimLinkvane>(std::move(simulator), locks);
   }
   auto host = CreateLibusbHost();

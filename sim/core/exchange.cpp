@@ -15,6 +15,8 @@ UnitState& Exchange::State() {
 
 const UnitState& Exchange::PeekState() const { return unit_->state_; }
 
+Faults& Exchange::ArmedFaults() { return unit_->faults_; }
+
 Packet Exchange::BuildStatus(std::uint8_t status, std::span<const std::uint8_t> data,
                              std::uint8_t subStatus) const {
   Packet p{};

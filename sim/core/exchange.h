@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fusebay/common/clock.h"
+#include "sim/core/faults.h"
 #include "sim/core/packet.h"
 #include "sim/core/unit_state.h"
 
@@ -28,6 +29,8 @@ class Exchange {
   // The unit's state; taking it for writing marks it to be saved.
   UnitState& State();
   const UnitState& PeekState() const;
+  // The faults armed on the unit, for handlers that fire their own.
+  Faults& ArmedFaults();
 
   // A status packet answering this command: sequence echo, status byte, sub-status, the data at
   // bytes 8.. (at most 56) and its length in bytes 6..7.

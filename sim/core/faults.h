@@ -11,6 +11,17 @@ struct StatusOverride {
   int count = 0;
 };
 
+// Old-protocol block frames (reads and programs) the chip engine fails: among the matching frames
+// counted from when this was armed, frame atBlock and the times - 1 after it fail (times -1: every
+// one from atBlock on). So times 1 is a block that fails once and passes on its retry.
+struct BlockFailure {
+  int atBlock = 0;  // 0: off
+  int times = 1;
+  int opcode = -1;  // -1: every block frame
+  std::uint8_t status = 0xE1;
+  int seen = 0;  // matching frames so far (the engine counts)
+};
+
 struct Faults {
   // The n-th transfer from now (reads, writes and vendor requests, counted from 1) fails and the
   // unit is gone until Replug. 0: off.
@@ -28,6 +39,7 @@ struct Faults {
   bool endlessBulkIn = false;
   // The next read on this pipe delivers one byte less than asked. -1: off.
   int shortReadPipe = -1;
+  BlockFailure blockFailure;
 };
 
 }  // namespace fb::sim

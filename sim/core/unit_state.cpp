@@ -4,6 +4,8 @@
 #include <map>
 #include <sstream>
 
+#include "sim/core/hex_text.h"
+
 namespace fb::sim {
 
 UnitState UnitState::FromConfig(const UnitConfig& config) {
@@ -26,6 +28,12 @@ void UnitState::PowerCycle() {
   cpuHeld = false;
   ramLoaded = false;
   ram.clear();
+  algorithmCode.clear();
+  blockLoad.clear();
+  powerPinBlock.clear();
+  chipParams.clear();
+  chipPowered = false;
+  powerOnData.clear();
 }
 
 std::vector<std::uint8_t> UnitState::VersionBlock() const {
@@ -50,37 +58,6 @@ std::vector<std::uint8_t> UnitState::VersionBlock() const {
 
 namespace {
 
-const char kHex[] = "0123456789ABCDEF";
-
-std::string ToHex(const std::vector<std::uint8_t>& bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool FromHex(std::string_view text, std::vector<std::uint8_t>& out) {
-  if (text.size() % 2) return false;
-  out.clear();
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-  }
-  return true;
-}
-
 bool ToInt(std::string_view text, int& out) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), out);
   return r.ec == std::errc() && r.ptr == text.data() + text.size();
@@ -96,7 +73,7 @@ std::string SaveUnitState(const UnitState& s) {
       << "OnlineVersion=" << s.onlineVersion << "\n"
       << "OfflineVersion=" << s.offlineVersion << "\n"
       << "VersionBlock=" << ToHex(s.versionBlock) << "\n"
-      << "Board=" << ToHex({s.board[0], s.board[1]}) << "\n"
+      << "Board=" << ToHex(s.board) << "\n"
       << "Overcurrent=" << int(s.overcurrent) << "\n"
       << "AlgorithmPresent=" << s.algorithmPresent << "\n"
       << "Led=" << s.led << "\n"
@@ -107,7 +84,14 @@ std::string SaveUnitState(const UnitState& s) {
       << "CpuHeld=" << s.cpuHeld << "\n"
       << "RamLoaded=" << s.ramLoaded << "\n"
       << "Ram=" << ToHex(s.ram) << "\n"
-      << "Eeprom=" << ToHex(s.eeprom) << "\n";
+      << "Eeprom=" << ToHex(s.eeprom) << "\n"
+      << "AlgorithmCode=" << ToHex(s.algorithmCode) << "\n"
+      << "BlockLoad=" << ToHex(s.blockLoad) << "\n"
+      << "PowerPinBlock=" << ToHex(s.powerPinBlock) << "\n"
+      << "ChipParams=" << ToHex(s.chipParams) << "\n"
+      << "ChipPowered=" << s.chipPowered << "\n"
+      << "PowerOnData=" << ToHex(s.powerOnData) << "\n";
+  SaveSocketState(s.socket, out);
   return out.str();
 }
 
@@ -145,8 +129,12 @@ std::optional<UnitState> LoadUnitState(std::string_view text) {
   s.offlineVersion = num("OfflineVersion", 0);
   std::vector<std::uint8_t> board;
   if (!blob("VersionBlock", s.versionBlock) || !blob("Board", board) || !blob("Ram", s.ram) ||
-      !blob("Eeprom", s.eeprom))
+      !blob("Eeprom", s.eeprom) || !blob("AlgorithmCode", s.algorithmCode) ||
+      !blob("BlockLoad", s.blockLoad) || !blob("PowerPinBlock", s.powerPinBlock) ||
+      !blob("ChipParams", s.chipParams) || !blob("PowerOnData", s.powerOnData) ||
+      !LoadSocketState(keys, s.socket))
     return std::nullopt;
+  s.chipPowered = num("ChipPowered", 0) != 0;
   if (board.size() == 2) s.board = {board[0], board[1]};
   s.overcurrent = static_cast<std::uint8_t>(num("Overcurrent", 0));
   s.algorithmPresent = num("AlgorithmPresent", 0) != 0;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/core/socket_state.h"
+
 namespace fb::sim {
 
 // The firmware a default unit carries. The update file shipped in the installation tree must not
@@ -58,6 +60,16 @@ struct UnitState {
   bool ramLoaded = false;
   std::vector<std::uint8_t> ram;
   std::vector<std::uint8_t> eeprom;
+
+  // What the host set up for chip work; lost at power-up.
+  std::vector<std::uint8_t> algorithmCode;  // the code block last downloaded (command 0x2E)
+  std::vector<std::uint8_t> blockLoad;      // the last parameter block or bit stream (0x2D)
+  std::vector<std::uint8_t> powerPinBlock;  // command 0x26, without its closing zero
+  std::vector<std::uint8_t> chipParams;     // the chip parameter block (frame 0x3E)
+  bool chipPowered = false;
+  std::vector<std::uint8_t> powerOnData;    // what the last power-on carried
+  // The chip in the socket; it stays through power-up.
+  SocketState socket;
 
   static UnitState FromConfig(const UnitConfig& config);
   // What the model query answers now.

@@ -1,0 +1,148 @@
+#include "sim/chip/chip_core.h"
+
+#include <algorithm>
+
+namespace fb::sim {
+
+namespace {
+
+std::uint32_t CellBytes(const ZoneBehaviour& z) { return z.wordMode ? 2 : 1; }
+
+}  // namespace
+
+SocketState BlankChipFor(const Descriptor& d) {
+  SocketState s;
+  s.inserted = true;
+  s.id = d.id;
+  for (int k = 0; k < kDescriptorZones; ++k) {
+    const ZoneBehaviour& z = d.zones[static_cast<std::size_t>(k)];
+    if (!z.present) continue;
+    SocketZone& zone = s.zones[static_cast<std::size_t>(k)];
+    zone.present = true;
+    zone.begin = z.begin;
+    std::uint64_t bytes = (std::uint64_t{z.end} - z.begin + 1) * CellBytes(z);
+    zone.memory = SparseMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu)),
+                               z.blank, z.wordMode);
+  }
+  return s;
+}
+
+bool ChipCore::SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const {
+  const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
+  const SocketState& socket = ex_.PeekState().socket;
+  const SocketZone& chip = socket.zones[static_cast<std::size_t>(zone)];
+  if (!socket.inserted || !chip.present || address < chip.begin) return false;
+  offset = (address - chip.begin) * CellBytes(z);
+  return true;
+}
+
+std::uint8_t ChipCore::PowerOn(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) {
+  const UnitState& peek = ex_.PeekState();
+  if (d_.protect.supported && d_.protect.refusePowerOn && peek.socket.protect) return kChipProtected;
+  if (d_.idCheckAtPowerOn && (!peek.socket.inserted || peek.socket.id != d_.id)) return kChipIdMismatch;
+  UnitState& s = ex_.State();
+  s.chipPowered = true;
+  s.powerOnData.assign(data.begin(), data.end());
+  reply.clear();
+  if (const CannedReply* canned = d_.FindReply(Role::PowerOn)) {
+    reply = canned->payload;
+    return canned->status;
+  }
+  return kStatusDone;
+}
+
+std::uint8_t ChipCore::PowerOff() {
+  ex_.State().chipPowered = false;
+  return kStatusDone;
+}
+
+std::uint8_t ChipCore::Read(int zone, std::uint32_t address, std::uint32_t bytes,
+                            std::vector<std::uint8_t>& out) {
+  const UnitState& peek = ex_.PeekState();
+  if (!peek.chipPowered) return kChipNotPowered;
+  if (zone < 0 || zone >= kDescriptorZones) return kChipFailed;
+  out.clear();
+  if (bytes == 0) return kStatusDone;
+  const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
+  // The algorithm reads only inside its zone.
+  std::uint64_t cells = (std::uint64_t{bytes} + CellBytes(z) - 1) / CellBytes(z);
+  if (!z.present || address < z.begin || address + cells - 1 > z.end) return kChipFailed;
+  out.resize(bytes);
+  std::uint32_t offset = 0;
+  bool there = SocketOffset(zone, address, offset);
+  bool hidden = z.writeOnly || (d_.protect.supported && d_.protect.hideReads && peek.socket.protect);
+  if (!there || hidden) {
+    // An empty socket floats high; a hidden zone answers blank.
+    for (std::uint32_t i = 0; i < bytes; ++i)
+      out[i] = !there ? 0xFF
+                      : static_cast<std::uint8_t>(z.wordMode && i % 2 == 0 ? z.blank >> 8 : z.blank);
+    return kStatusDone;
+  }
+  peek.socket.zones[static_cast<std::size_t>(zone)].memory.Read(offset, out);
+  return kStatusDone;
+}
+
+std::uint8_t ChipCore::Program(int zone, std::uint32_t address, std::span<const std::uint8_t> data) {
+  const UnitState& peek = ex_.PeekState();
+  if (!peek.chipPowered) return kChipNotPowered;
+  if (d_.protect.supported && d_.protect.refuseProgram && peek.socket.protect) return kChipFailed;
+  if (zone < 0 || zone >= kDescriptorZones) return kChipFailed;
+  const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
+  std::uint32_t offset = 0;
+  if (!z.present || address < z.begin || address > z.end || !SocketOffset(zone, address, offset))
+    return kChipFailed;
+  SparseMemory& memory = ex_.State().socket.zones[static_cast<std::size_t>(zone)].memory;
+  // Padding past the zone's end is not the chip's.
+  std::uint64_t room = (std::uint64_t{z.end} - address + 1) * CellBytes(z);
+  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room, data.size()));
+  std::vector<std::uint8_t> cells(n);
+  memory.Read(offset, cells);
+  std::uint32_t mask = z.bits >= 16 ? 0xFFFF : (1u << z.bits) - 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t value = data[i];
+    // Cells keep only their significant bits (high byte first in word cells).
+    std::uint8_t keep = z.wordMode ? static_cast<std::uint8_t>(i % 2 == 0 ? mask >> 8 : mask)
+                                   : static_cast<std::uint8_t>(mask);
+    value &= keep;
+    cells[i] = z.program == ProgramStyle::And ? static_cast<std::uint8_t>(cells[i] & value) : value;
+  }
+  memory.Write(offset, cells);
+  return kStatusDone;
+}
+
+std::uint8_t ChipCore::Erase() {
+  if (!ex_.PeekState().chipPowered) return kChipNotPowered;
+  if (d_.erase.style == EraseStyle::None) return kChipCannot;
+  UnitState& s = ex_.State();
+  std::uint8_t zones = d_.erase.style == EraseStyle::Sector ? 0x01 : d_.erase.zoneMask;
+  for (int k = 0; k < kSocketZones; ++k)
+    if (zones & (1u << k)) s.socket.zones[static_cast<std::size_t>(k)].memory.Erase();
+  if (!d_.erase.keepsProtect) s.socket.protect = false;
+  return kStatusDone;
+}
+
+std::uint8_t ChipCore::ReadId(std::vector<std::uint8_t>& out) {
+  const UnitState& peek = ex_.PeekState();
+  if (!peek.chipPowered) return kChipNotPowered;
+  if (peek.socket.inserted)
+    out = peek.socket.id;
+  else
+    out.assign(std::max<std::size_t>(d_.id.size(), 1), 0xFF);
+  return kStatusDone;
+}
+
+std::uint8_t ChipCore::SetProtect(bool on) {
+  if (!ex_.PeekState().chipPowered) return kChipNotPowered;
+  if (!d_.protect.supported) return kChipCannot;
+  ex_.State().socket.protect = on;
+  return kStatusDone;
+}
+
+std::uint8_t ChipCore::Canned(Role role, std::vector<std::uint8_t>& out) {
+  const CannedReply* canned = d_.FindReply(role);
+  if (!canned) return kChipCannot;
+  out = canned->payload;
+  return canned->status;
+}
+
+}  // namespace fb::sim

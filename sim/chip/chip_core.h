@@ -1,0 +1,54 @@
+#pragma once
+// What the downloaded algorithm does to the chip in the socket, whatever wire form asked for it:
+// power, read, program, erase, ID, lock. The old-protocol frames and the new-protocol commands
+// both come down to these; each returns the status byte the programmer reports.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sim/core/exchange.h"
+#include "sim/descriptor/descriptor.h"
+
+namespace fb::sim {
+
+// Statuses of chip work besides done (0xA0) and refused (0xA5, the algorithm knows no such
+// operation or is not there).
+inline constexpr std::uint8_t kChipIdMismatch = 0xC1;  // power-on: the chip is not the expected one
+inline constexpr std::uint8_t kChipProtected = 0xC2;   // power-on: the chip is locked
+inline constexpr std::uint8_t kChipFailed = 0xE1;      // the chip did not take or give the data
+inline constexpr std::uint8_t kChipNotPowered = 0xE2;  // the host did not power the chip first
+inline constexpr std::uint8_t kChipCannot = 0xE3;      // the chip has no such operation
+inline constexpr std::uint8_t kChipBadFrame = 0xE4;    // a frame with a wrong layout or check byte
+
+// A blank chip of the kind the algorithm expects: its ID, its zones at their blank values.
+SocketState BlankChipFor(const Descriptor& d);
+
+class ChipCore {
+ public:
+  ChipCore(const Descriptor& d, Exchange& exchange) : d_(d), ex_(exchange) {}
+
+  // data is what the host sent with the power-on; reply gets the status block, if the
+  // algorithm has one.
+  std::uint8_t PowerOn(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply);
+  std::uint8_t PowerOff();
+  // bytes from the device address of the zone (a cell address: word zones count words).
+  std::uint8_t Read(int zone, std::uint32_t address, std::uint32_t bytes,
+                    std::vector<std::uint8_t>& out);
+  std::uint8_t Program(int zone, std::uint32_t address, std::span<const std::uint8_t> data);
+  std::uint8_t Erase();
+  std::uint8_t ReadId(std::vector<std::uint8_t>& out);
+  std::uint8_t SetProtect(bool on);
+  // The algorithm's fixed answer for a role (extra reads, status block).
+  std::uint8_t Canned(Role role, std::vector<std::uint8_t>& out);
+
+ private:
+  // The byte offset in the socket's zone memory of a device address inside the algorithm's
+  // zone; false when the socket holds no memory there.
+  bool SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const;
+
+  const Descriptor& d_;
+  Exchange& ex_;
+};
+
+}  // namespace fb::sim

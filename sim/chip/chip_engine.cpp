@@ -1,0 +1,185 @@
+#include "sim/chip/chip_engine.h"
+
+#include <string_view>
+
+namespace fb::sim {
+
+namespace {
+
+constexpr std::uint8_t kDataOutPipe = 3;
+
+std::uint32_t Address(std::span<const std::uint8_t> bytes, int width) {
+  std::uint32_t a = 0;
+  for (int i = 0; i < width; ++i) a |= static_cast<std::uint32_t>(bytes[static_cast<std::size_t>(i)]) << (8 * i);
+  return a;
+}
+
+bool IsPowerRole(Role role) { return role == Role::PowerOn || role == Role::PowerOff; }
+
+std::uint8_t Xor(std::span<const std::uint8_t> bytes) {
+  std::uint8_t x = 0;
+  for (std::uint8_t b : bytes) x ^= b;
+  return x;
+}
+
+}  // namespace
+
+const Descriptor* ChipEngine::Algorithm(const UnitState& state) {
+  if (!state.algorithmPresent || state.algorithmCode.empty()) return nullptr;
+  std::lock_guard lock(cacheMutex_);
+  if (!cacheValid_ || cachedCode_ != state.algorithmCode) {
+    cachedCode_ = state.algorithmCode;
+    cacheValid_ = true;
+    Descriptor d;
+    std::string_view text(reinterpret_cast<const char*>(cachedCode_.data()), cachedCode_.size());
+    if (ParseDescriptor(text, d))
+      cached_ = std::move(d);
+    else
+      cached_.reset();
+  }
+  return cached_ ? &*cached_ : nullptr;
+}
+
+// --- commands ---
+
+void ChipEngine::HandleCommand(Exchange& ex) {
+  const Command& c = ex.command();
+  switch (c.Code()) {
+    case kCmdAlgorithmCode:
+      return ReceiveData(ex, [](UnitState& s, std::vector<std::uint8_t>& code) {
+        s.algorithmCode = code;
+        s.algorithmPresent = true;
+        // A new algorithm starts with the chip unpowered.
+        s.chipPowered = false;
+      });
+    case kCmdBlockLoad:
+      return ReceiveData(ex, [](UnitState& s, std::vector<std::uint8_t>& block) { s.blockLoad = block; });
+    case kCmdPowerPins: return TakePowerPins(ex);
+    default: break;
+  }
+  const Descriptor* d = Algorithm(ex.PeekState());
+  const OpcodeEntry* entry = d ? d->FindOpcode(c.Code()) : nullptr;
+  if (!entry || c.Code() < 0x40) {
+    ex.Answer(kStatusRefused);
+    return;
+  }
+  ChipCore core(*d, ex);
+  // New-protocol chip commands: the forms without a data phase that chip set-up needs. Bulk
+  // transfers and the other single operations join here.
+  if (!c.HasDataPhase() && entry->role == Role::PowerOff) {
+    ex.Answer(core.PowerOff());
+    return;
+  }
+  ex.Answer(kStatusRefused);
+}
+
+void ChipEngine::ReceiveData(Exchange& ex, void (*take)(UnitState&, std::vector<std::uint8_t>&)) {
+  const Command& c = ex.command();
+  if (!c.HasDataPhase() || c.DataPipe() != kDataOutPipe) {
+    ex.Answer(kStatusRefused);
+    return;
+  }
+  ex.Answer(kStatusDone);
+  ex.ReceiveOut(c.ParamU16(0), [take](Exchange& done, std::vector<std::uint8_t>& data) {
+    take(done.State(), data);
+    done.Answer(kStatusDone);
+  });
+}
+
+void ChipEngine::TakePowerPins(Exchange& ex) {
+  const Command& c = ex.command();
+  std::size_t n = c.ParamLength();
+  if (n == 0 || n > kPacketSize - 8u) {
+    ex.Answer(kStatusRefused);
+    return;
+  }
+  // The block and one closing zero.
+  ex.State().powerPinBlock.assign(c.raw.begin() + 8, c.raw.begin() + 8 + static_cast<std::ptrdiff_t>(n - 1));
+  ex.Answer(kStatusDone);
+}
+
+// --- frames ---
+
+bool ChipEngine::BlockFails(Exchange& ex, std::uint8_t opcode) {
+  BlockFailure& f = ex.ArmedFaults().blockFailure;
+  if (f.atBlock <= 0 || (f.opcode >= 0 && f.opcode != opcode)) return false;
+  int n = ++f.seen;
+  return n >= f.atBlock && (f.times < 0 || n < f.atBlock + f.times);
+}
+
+FrameReply ChipEngine::ReadFrame(Exchange& ex, ChipCore& core, const Descriptor& d,
+                                 const OpcodeEntry& entry, std::span<const std::uint8_t> payload) {
+  const std::size_t w = static_cast<std::size_t>(d.addressWidth);
+  std::uint32_t bytes = 0;
+  if (payload.size() == w + 2) {
+    // A block read; the count may count words.
+    bytes = static_cast<std::uint32_t>(payload[w] | payload[w + 1] << 8);
+    bool words = entry.zone >= 0 && d.zones[static_cast<std::size_t>(entry.zone)].wordCount;
+    if (words) bytes *= 2;
+  } else if (payload.size() == w + 3 && payload[w] == 1 && payload[w + 1] == 0) {
+    // A few bytes at an address: 01 00 and a one-byte count.
+    bytes = payload[w + 2];
+  } else {
+    return {kChipBadFrame, {}};
+  }
+  if (BlockFails(ex, entry.opcode)) return {ex.ArmedFaults().blockFailure.status, {}};
+  FrameReply reply;
+  reply.status = core.Read(entry.zone, Address(payload, d.addressWidth), bytes, reply.data);
+  if (reply.status != kStatusDone) reply.data.clear();
+  return reply;
+}
+
+FrameReply ChipEngine::ProgramFrame(Exchange& ex, ChipCore& core, const Descriptor& d,
+                                    const OpcodeEntry& entry, std::span<const std::uint8_t> payload) {
+  const std::size_t w = static_cast<std::size_t>(d.addressWidth);
+  if (payload.size() <= w) return {kChipBadFrame, {}};
+  if (BlockFails(ex, entry.opcode)) return {ex.ArmedFaults().blockFailure.status, {}};
+  return {core.Program(entry.zone, Address(payload, d.addressWidth), payload.subspan(w)), {}};
+}
+
+FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> frame) {
+  const std::uint8_t op = frame[1];
+  const std::size_t length = static_cast<std::size_t>(frame[2] | frame[3] << 8);
+  const Descriptor* d = Algorithm(ex.PeekState());
+  if (!d) return {kStatusRefused, {}};
+  const OpcodeEntry* entry = d->FindOpcode(op);
+  if (!entry && op == kFrameChipParams) {
+    ex.State().chipParams.assign(frame.begin() + 4, frame.end());
+    return {kStatusDone, {}};
+  }
+  if (!entry) return {kStatusRefused, {}};
+  auto payload = frame.subspan(4, length - 1);
+  if (options_.checkFrames) {
+    std::uint8_t check = frame.back();
+    std::uint8_t expected = Xor(frame.first(frame.size() - 1));
+    if (check != expected && !(IsPowerRole(entry->role) && check == 0)) return {kChipBadFrame, {}};
+  }
+  ChipCore core(*d, ex);
+  FrameReply reply;
+  switch (entry->role) {
+    case Role::PowerOn: reply.status = core.PowerOn(payload, reply.data); break;
+    case Role::PowerOff: reply.status = core.PowerOff(); break;
+    case Role::Read: return ReadFrame(ex, core, *d, *entry, payload);
+    case Role::Program: return ProgramFrame(ex, core, *d, *entry, payload);
+    case Role::ReadId: reply.status = core.ReadId(reply.data); break;
+    case Role::Erase: reply.status = core.Erase(); break;
+    case Role::Protect: reply.status = core.SetProtect(true); break;
+    case Role::Unprotect: reply.status = core.SetProtect(false); break;
+    case Role::ExtraA:
+    case Role::ExtraB: reply.status = core.Canned(entry->role, reply.data); break;
+    default: reply.status = kChipCannot; break;
+  }
+  return reply;
+}
+
+std::shared_ptr<ChipEngine> InstallChipEngine(Unit& unit, ChipEngine::Options options) {
+  auto engine = std::make_shared<ChipEngine>(options);
+  unit.SetChipEngine(engine);
+  return engine;
+}
+
+void InstallChipEngines(Simulator& simulator, ChipEngine::Options options) {
+  for (int i = 0; i < simulator.UnitCount(); ++i) InstallChipEngine(simulator.GetUnit(i), options);
+}
+
+}  // namespace fb::sim

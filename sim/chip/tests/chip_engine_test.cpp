@@ -1,0 +1,432 @@
+// The chip engine on the wire, without the device link: set-up commands, frames, the socket's
+// behaviour by descriptor, faults and the unit state that keeps it all.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "sim/chip/chip_engine.h"
+#include "sim/core/simulator.h"
+
+namespace fb::sim {
+namespace {
+
+// The host side of the pipes, byte by byte.
+class Wire {
+ public:
+  explicit Wire(Unit& unit) : unit_(unit), token_(*unit.Open()) {}
+
+  Packet Status() {
+    Packet p{};
+    EXPECT_EQ(unit_.Read(token_, kStatusPipe, p.data(), kPacketSize, 100), kPacketSize);
+    return p;
+  }
+  // A command; with data, its data phase out and the closing status (returned).
+  Packet Command(std::uint8_t code, std::vector<std::uint8_t> params, bool dataOut = false,
+                 const std::vector<std::uint8_t>& data = {}) {
+    Packet p{};
+    p[0] = ++seq_;
+    p[1] = kCommandMark;
+    p[2] = code;
+    p[3] = dataOut ? 1 : 0;
+    p[4] = dataOut ? kBulkOutPipe : 0;
+    p[6] = static_cast<std::uint8_t>(params.size());
+    std::copy(params.begin(), params.end(), p.begin() + 8);
+    EXPECT_EQ(unit_.Write(token_, kCommandPipe, p.data(), kPacketSize, 100), kPacketSize);
+    Packet status = Status();
+    if (!dataOut || status[2] != kStatusDone) return status;
+    if (!data.empty()) {
+      EXPECT_EQ(unit_.Write(token_, kBulkOutPipe, data.data(), static_cast<int>(data.size()), 100),
+                static_cast<int>(data.size()));
+    }
+    return Status();
+  }
+  // A frame with its check byte (or the one given); the reply frame.
+  std::vector<std::uint8_t> Frame(std::uint8_t op, const std::vector<std::uint8_t>& payload,
+                                  std::optional<std::uint8_t> check = std::nullopt) {
+    std::vector<std::uint8_t> f{kFrameMark, op, static_cast<std::uint8_t>(payload.size() + 1),
+                                static_cast<std::uint8_t>((payload.size() + 1) >> 8)};
+    f.insert(f.end(), payload.begin(), payload.end());
+    std::uint8_t x = 0;
+    for (auto b : f) x ^= b;
+    f.push_back(check.value_or(x));
+    return Raw(op, f);
+  }
+  std::vector<std::uint8_t> Raw(std::uint8_t op, const std::vector<std::uint8_t>& f) {
+    Packet p{};
+    p[0] = ++seq_;
+    p[1] = kCommandMark;
+    p[2] = op;
+    p[4] = kFrameCarrier;
+    p[6] = 8;
+    p[8] = static_cast<std::uint8_t>(f.size());
+    p[9] = static_cast<std::uint8_t>(f.size() >> 8);
+    p[13] = 0x28;
+    EXPECT_EQ(unit_.Write(token_, kCommandPipe, p.data(), kPacketSize, 100), kPacketSize);
+    EXPECT_EQ(unit_.Write(token_, kBulkOutPipe, f.data(), static_cast<int>(f.size()), 100),
+              static_cast<int>(f.size()));
+    Packet status = Status();
+    std::vector<std::uint8_t> reply(static_cast<std::size_t>(status[8] | status[9] << 8));
+    if (!reply.empty()) {
+      EXPECT_EQ(unit_.Read(token_, kBulkInPipe, reply.data(), static_cast<int>(reply.size()), 100),
+                static_cast<int>(reply.size()));
+    }
+    return reply;
+  }
+  // Status byte and data of a frame reply.
+  static std::uint8_t StatusOf(const std::vector<std::uint8_t>& reply) { return reply.size() > 1 ? reply[1] : 0; }
+  static std::vector<std::uint8_t> DataOf(const std::vector<std::uint8_t>& reply) {
+    return reply.size() > 5 ? std::vector<std::uint8_t>(reply.begin() + 4, reply.end() - 1) : std::vector<std::uint8_t>{};
+  }
+
+ private:
+  Unit& unit_;
+  std::uint64_t token_;
+  std::uint8_t seq_ = 0;
+};
+
+Descriptor Chip() {
+  Descriptor d;
+  d.addressWidth = 2;
+  d.id = {0x1E, 0x05};
+  d.idCheckAtPowerOn = true;
+  d.opcodes = {{0x10, Role::PowerOn, -1}, {0x11, Role::PowerOff, -1}, {0x12, Role::Read, 0},
+               {0x13, Role::Program, 0},  {0x14, Role::Read, 1},      {0x15, Role::Program, 1},
+               {0x1A, Role::ReadId, -1},  {0x1B, Role::Erase, -1},    {0x1D, Role::Protect, -1},
+               {0x1E, Role::Unprotect, -1}};
+  d.zones[0] = {true, 0, 0x1FFF, false, false, 0xFF, 8, ProgramStyle::And, false};
+  d.zones[1] = {true, 0x100, 0x17F, true, true, 0x3FFF, 14, ProgramStyle::Overwrite, false};
+  d.erase.style = EraseStyle::Chip;
+  d.protect = {true, true, false, false};
+  return d;
+}
+
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallChipEngine(unit()); }
+  Unit& unit() { return sim.GetUnit(0); }
+  // Downloads d and powers a fresh chip of its kind on.
+  void Load(const Descriptor& d, bool insert = true) {
+    std::string code = WriteDescriptor(d);
+    std::vector<std::uint8_t> bytes(code.begin(), code.end());
+    Packet last = wire.Command(kCmdAlgorithmCode, {static_cast<std::uint8_t>(bytes.size()),
+                                                   static_cast<std::uint8_t>(bytes.size() >> 8), 0, 0, 0,
+                                                   0, 0, 0, 1},
+                               true, bytes);
+    ASSERT_EQ(last[2], kStatusDone);
+    if (insert) unit().UpdateState([&](UnitState& s) { s.socket = BlankChipFor(d); });
+  }
+  std::uint8_t PowerOn() { return Wire::StatusOf(wire.Frame(0x10, {}, 0x00)); }
+
+  VirtualClock clock;
+  Simulator sim{clock};
+  Wire wire{unit()};
+};
+
+TEST_F(Engine, TheAlgorithmArrivesWithCommand2E) {
+  // Without its data phase the command is refused.
+  EXPECT_EQ(wire.Command(kCmdAlgorithmCode, {4, 0})[2], kStatusRefused);
+  EXPECT_FALSE(unit().State().algorithmPresent);
+  // Chip work needs an algorithm.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x10, {}, 0)), kStatusRefused);
+  Load(Chip());
+  UnitState s = unit().State();
+  EXPECT_TRUE(s.algorithmPresent);
+  EXPECT_EQ(std::string(s.algorithmCode.begin(), s.algorithmCode.end()), WriteDescriptor(Chip()));
+  EXPECT_EQ(PowerOn(), kStatusDone);
+  EXPECT_TRUE(unit().State().chipPowered);
+  // Opcodes the algorithm does not know are refused.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x33, {})), kStatusRefused);
+
+  // Code that is no descriptor: the algorithm is there but does nothing.
+  std::vector<std::uint8_t> junk{0x02, 0x00, 0xFF, 0x01};
+  wire.Command(kCmdAlgorithmCode, {4, 0}, true, junk);
+  EXPECT_TRUE(unit().State().algorithmPresent);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x10, {}, 0)), kStatusRefused);
+
+  // A power-up loses the algorithm but not the chip.
+  Load(Chip());
+  unit().UpdateState([](UnitState& s) { s.socket.zones[0].memory.Set(3, 0x42); });
+  unit().Unplug();
+  unit().Replug();
+  s = unit().State();
+  EXPECT_FALSE(s.algorithmPresent);
+  EXPECT_TRUE(s.algorithmCode.empty());
+  EXPECT_EQ(s.socket.zones[0].memory.Get(3), 0x42);
+}
+
+TEST_F(Engine, BlockLoadsAndThePowerPinBlock) {
+  std::vector<std::uint8_t> block(300, 0x5A);
+  EXPECT_EQ(wire.Command(kCmdBlockLoad, {0x2C, 0x01, 0, 0, 0, 0, 0, 0}, true, block)[2], kStatusDone);
+  EXPECT_EQ(unit().State().blockLoad, block);
+  EXPECT_EQ(wire.Command(kCmdPowerPins, {0x01, 0x01, 0x00, 0x24, 0x00})[2], kStatusDone);
+  EXPECT_EQ(unit().State().powerPinBlock, (std::vector<std::uint8_t>{0x01, 0x01, 0x00, 0x24}));
+}
+
+TEST_F(Engine, CheckBytesAndTheirExceptions) {
+  Load(Chip());
+  struct Row {
+    const char* name;
+    std::uint8_t op;
+    std::optional<std::uint8_t> check;  // nullopt: the right XOR
+    std::uint8_t status;
+  } rows[] = {
+      {"power-on with 0", 0x10, 0x00, kStatusDone},
+      {"power-on with its XOR", 0x10, std::nullopt, kStatusDone},
+      {"power-on with another byte", 0x10, 0x55, kChipBadFrame},
+      {"power-off with 0", 0x11, 0x00, kStatusDone},
+      {"read ID with 0", 0x1A, 0x00, kChipBadFrame},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.op == 0x1A) PowerOn();
+    EXPECT_EQ(Wire::StatusOf(wire.Frame(r.op, {}, r.check)), r.status);
+  }
+  // The chip parameter frame carries no check byte: its last block byte stands there.
+  auto reply = wire.Raw(kFrameChipParams, {kFrameMark, kFrameChipParams, 3, 0, 0xAA, 0xBB, 0xCC});
+  EXPECT_EQ(Wire::StatusOf(reply), kStatusDone);
+  EXPECT_EQ(unit().State().chipParams, (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC}));
+
+  // Without the check the engine takes any byte.
+  InstallChipEngine(unit(), {false});
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1A, {}, 0x00)), kStatusDone);
+}
+
+TEST_F(Engine, PowerOnChecksTheChip) {
+  Descriptor d = Chip();
+  Load(d);
+  unit().UpdateState([](UnitState& s) { s.socket.id = {0x1E, 0x06}; });
+  EXPECT_EQ(PowerOn(), kChipIdMismatch);
+  EXPECT_FALSE(unit().State().chipPowered);
+  unit().UpdateState([](UnitState& s) { s.socket = {}; });
+  EXPECT_EQ(PowerOn(), kChipIdMismatch) << "an empty socket";
+  unit().UpdateState([&](UnitState& s) {
+    s.socket = BlankChipFor(d);
+    s.socket.protect = true;
+  });
+  EXPECT_EQ(PowerOn(), kChipProtected);
+  // Power-on data is kept; a canned status block answers.
+  d.protect = {};
+  d.replies.push_back({Role::PowerOn, 0xA0, {7, 7, 7}});
+  Load(d);
+  auto reply = wire.Frame(0x10, {1, 2, 3}, 0);
+  EXPECT_EQ(Wire::StatusOf(reply), kStatusDone);
+  EXPECT_EQ(Wire::DataOf(reply), (std::vector<std::uint8_t>{7, 7, 7}));
+  EXPECT_EQ(unit().State().powerOnData, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST_F(Engine, ReadsAndProgramsByZone) {
+  Load(Chip());
+  // Not powered: nothing moves.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x12, {0, 0, 4, 0})), kChipNotPowered);
+  PowerOn();
+  // Zone 0 programs EPROM-style: bits only clear.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x10, 0x00, 0xF0, 0x0F})), kStatusDone);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x10, 0x00, 0x3C, 0x3C})), kStatusDone);
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x10, 0x00, 2, 0})), (std::vector<std::uint8_t>{0x30, 0x0C}));
+  // Zone 1 holds 14-bit words, overwritten, counted in words, addressed in words.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x15, {0x02, 0x01, 0xFF, 0xFF, 0x12, 0x34})), kStatusDone);
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x14, {0x00, 0x01, 4, 0})),
+            (std::vector<std::uint8_t>{0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x12, 0x34}));
+  EXPECT_EQ(unit().State().socket.zones[1].memory.Get(4), 0x3F);
+  // A few bytes at an address: 01 00 and a one-byte count.
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x10, 0x00, 0x01, 0x00, 0x02})), (std::vector<std::uint8_t>{0x30, 0x0C}));
+  // Outside the algorithm's zone, and malformed payloads.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x12, {0xFF, 0x1F, 2, 0})), kChipFailed);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x20, 0x00})), kChipFailed);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x12, {0x00})), kChipBadFrame);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00})), kChipBadFrame);
+  // Padding past the zone's end is dropped, the rest taken.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0xFE, 0x1F, 0x01, 0x02, 0xFF, 0xFF})), kStatusDone);
+  EXPECT_EQ(unit().State().socket.zones[0].memory.Get(0x1FFF), 0x02);
+}
+
+TEST_F(Engine, LocksHiddenZonesAndEmptySockets) {
+  Descriptor d = Chip();
+  d.protect = {true, false, true, true};
+  d.zones[0].writeOnly = false;
+  d.zones[1].writeOnly = true;
+  Load(d);
+  PowerOn();
+  unit().UpdateState([](UnitState& s) {
+    s.socket.zones[0].memory.Set(0, 0x11);
+    s.socket.zones[1].memory.Set(0, 0x22);
+  });
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x14, {0x00, 0x01, 1, 0})), (std::vector<std::uint8_t>{0x3F, 0xFF}))
+      << "a write-only zone reads blank";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, {})), kStatusDone);
+  EXPECT_TRUE(unit().State().socket.protect);
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x00, 0x00, 1, 0})), std::vector<std::uint8_t>{0xFF}) << "hidden";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x00})), kChipFailed) << "refused while locked";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1E, {})), kStatusDone);
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x00, 0x00, 1, 0})), std::vector<std::uint8_t>{0x11});
+
+  unit().UpdateState([](UnitState& s) { s.socket = {}; });
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x00, 0x00, 2, 0})), (std::vector<std::uint8_t>{0xFF, 0xFF}));
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x00})), kChipFailed);
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x1A, {})), (std::vector<std::uint8_t>{0xFF, 0xFF}));
+}
+
+TEST_F(Engine, EraseStyles) {
+  struct Row {
+    const char* name;
+    EraseStyle style;
+    std::uint8_t zones;
+    bool keepsProtect;
+    std::uint8_t status;
+    bool zone0Blank, zone1Blank, protect;
+  } rows[] = {
+      {"none", EraseStyle::None, 0x0F, false, kChipCannot, false, false, true},
+      {"chip", EraseStyle::Chip, 0x0F, false, kStatusDone, true, true, false},
+      {"chip, zone 1 only", EraseStyle::Chip, 0x02, false, kStatusDone, false, true, false},
+      {"chip, keeps the lock", EraseStyle::Chip, 0x0F, true, kStatusDone, true, true, true},
+      {"sectors of zone 0", EraseStyle::Sector, 0x0F, false, kStatusDone, true, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Descriptor d = Chip();
+    d.protect = {true, false, false, false};
+    d.erase = {r.style, r.style == EraseStyle::Sector ? 0x100u : 0u, r.zones, r.keepsProtect};
+    Load(d);
+    PowerOn();
+    unit().UpdateState([](UnitState& s) {
+      s.socket.zones[0].memory.Set(0, 0);
+      s.socket.zones[1].memory.Set(0, 0);
+      s.socket.protect = true;
+    });
+    EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1B, {0x80})), r.status);
+    UnitState s = unit().State();
+    EXPECT_EQ(s.socket.zones[0].memory.Get(0) == 0xFF, r.zone0Blank);
+    EXPECT_EQ(s.socket.zones[1].memory.Get(0) == 0x3F, r.zone1Blank);
+    EXPECT_EQ(s.socket.protect, r.protect);
+  }
+}
+
+TEST_F(Engine, BlockFailuresOnceOrAlways) {
+  Load(Chip());
+  PowerOn();
+  struct Row {
+    BlockFailure fault;
+    std::vector<std::uint8_t> statuses;  // of six reads of zone 0 in a row
+  } rows[] = {
+      {{2, 1, -1, 0xE1, 0}, {0xA0, 0xE1, 0xA0, 0xA0, 0xA0, 0xA0}},
+      {{2, 2, -1, 0xE7, 0}, {0xA0, 0xE7, 0xE7, 0xA0, 0xA0, 0xA0}},
+      {{3, -1, -1, 0xE1, 0}, {0xA0, 0xA0, 0xE1, 0xE1, 0xE1, 0xE1}},
+      {{1, 1, 0x13, 0xE1, 0}, {0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0}},  // programs only
+  };
+  for (const Row& r : rows) {
+    unit().ArmFaults([&](Faults& f) { f.blockFailure = r.fault; });
+    std::vector<std::uint8_t> got;
+    for (int i = 0; i < 6; ++i) got.push_back(Wire::StatusOf(wire.Frame(0x12, {0, 0, 1, 0})));
+    EXPECT_EQ(got, r.statuses);
+  }
+  // Power frames are never block frames.
+  unit().ArmFaults([](Faults& f) { f.blockFailure = {1, -1, -1, 0xE1, 0}; });
+  EXPECT_EQ(PowerOn(), kStatusDone);
+}
+
+TEST_F(Engine, NewProtocolPowerOffCommand) {
+  Descriptor d = Chip();
+  d.opcodes[1].opcode = 0x41;
+  Load(d);
+  PowerOn();
+  EXPECT_EQ(wire.Command(0x41, {})[2], kStatusDone);
+  EXPECT_FALSE(unit().State().chipPowered);
+  EXPECT_EQ(wire.Command(0x42, {})[2], kStatusRefused);
+}
+
+TEST(SparseMemory, BlankCellsPagesAndBounds) {
+  SparseMemory m(3 * SparseMemory::kPageSize + 10, 0x3FFF, true);
+  EXPECT_EQ(m.Get(0), 0x3F);
+  EXPECT_EQ(m.Get(1), 0xFF);
+  std::vector<std::uint8_t> data(SparseMemory::kPageSize + 4, 0x12);
+  m.Write(SparseMemory::kPageSize - 2, data);
+  EXPECT_EQ(m.Pages().size(), 3u);
+  EXPECT_EQ(m.Get(SparseMemory::kPageSize - 3), 0xFF);
+  EXPECT_EQ(m.Get(SparseMemory::kPageSize - 2), 0x12);
+  EXPECT_EQ(m.Get(2 * SparseMemory::kPageSize + 1), 0x12);
+  EXPECT_EQ(m.Get(2 * SparseMemory::kPageSize + 2), 0x3F);
+  // Past the end: writes are lost, reads are blank.
+  m.Write(m.Size() - 1, std::vector<std::uint8_t>{1, 2, 3});
+  EXPECT_EQ(m.Get(m.Size() - 1), 1);
+  EXPECT_EQ(m.Get(m.Size()), 0x3F);
+  // A memory written with blanks equals one never written.
+  SparseMemory a(100, 0xFF, false), b(100, 0xFF, false);
+  a.Write(10, std::vector<std::uint8_t>(5, 0xFF));
+  EXPECT_EQ(a, b);
+  a.Set(11, 0);
+  EXPECT_FALSE(a == b);
+  a.Erase();
+  EXPECT_EQ(a, b);
+}
+
+TEST(SocketInUnitState, SavedAndLoadedWithTheChipWork) {
+  UnitState s = UnitState::FromConfig({});
+  s.algorithmPresent = true;
+  s.algorithmCode = {1, 2, 3};
+  s.blockLoad = {4, 5};
+  s.powerPinBlock = {6};
+  s.chipParams = {7, 8};
+  s.chipPowered = true;
+  s.powerOnData = {9};
+  s.socket = BlankChipFor(Chip());
+  s.socket.zones[0].memory.Set(0x1234, 0x56);
+  s.socket.zones[1].memory.Set(7, 0x01);
+  s.socket.protect = true;
+  std::string text = SaveUnitState(s);
+  auto back = LoadUnitState(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->algorithmCode, s.algorithmCode);
+  EXPECT_EQ(back->blockLoad, s.blockLoad);
+  EXPECT_EQ(back->powerPinBlock, s.powerPinBlock);
+  EXPECT_EQ(back->chipParams, s.chipParams);
+  EXPECT_TRUE(back->chipPowered);
+  EXPECT_EQ(back->powerOnData, s.powerOnData);
+  EXPECT_EQ(back->socket, s.socket);
+  // Only written pages are kept in the file.
+  auto count = [&](const std::string& key) {
+    std::size_t n = 0;
+    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("SocketZone0.Page"), 1u);
+  EXPECT_EQ(count("SocketZone1.Page"), 1u);
+  // A broken page refuses the whole state.
+  std::string bad = text + "SocketZone0.Page999999=00\n";
+  EXPECT_FALSE(LoadUnitState(bad));
+  // State files from before the socket load with an empty one.
+  auto old = LoadUnitState("ModelName=Briskcut 3300U\n");
+  ASSERT_TRUE(old);
+  EXPECT_FALSE(old->socket.inserted);
+}
+
+TEST(SocketInStateFolder, TwoProcessesShareTheChip) {
+  const char* out = std::getenv("FB_TEST_OUTPUT");
+  auto folder = std::filesystem::path(out ? out : "/tmp") / "sim_chip_state";
+  std::filesystem::remove_all(folder);
+  VirtualClock clock;
+  Simulator first(clock, folder);
+  Simulator second(clock, folder);
+  InstallChipEngines(first);
+  InstallChipEngines(second);
+  first.GetUnit(0).UpdateState([](UnitState& s) { s.socket = BlankChipFor(Chip()); });
+  Wire wire(first.GetUnit(0));
+  std::string code = WriteDescriptor(Chip());
+  std::vector<std::uint8_t> bytes(code.begin(), code.end());
+  wire.Command(kCmdAlgorithmCode, {static_cast<std::uint8_t>(bytes.size()), static_cast<std::uint8_t>(bytes.size() >> 8)},
+               true, bytes);
+  wire.Frame(0x10, {}, 0);
+  ASSERT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x01, 0x77})), kStatusDone);
+
+  // The other process sees the chip as programmed, and the algorithm as loaded.
+  Wire other(second.GetUnit(0));
+  UnitState s = second.GetUnit(0).State();
+  EXPECT_TRUE(s.algorithmPresent);
+  EXPECT_EQ(s.socket.zones[0].memory.Get(0x100), 0x77);
+  EXPECT_EQ(Wire::DataOf(other.Frame(0x12, {0x00, 0x01, 1, 0})), std::vector<std::uint8_t>{0x77});
+}
+
+}  // namespace
+}  // namespace fb::sim

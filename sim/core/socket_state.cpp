@@ -1,0 +1,165 @@
+#include "sim/core/socket_state.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "sim/core/hex_text.h"
+
+namespace fb::sim {
+
+SparseMemory::SparseMemory(std::uint32_t size, std::uint16_t blank, bool wordCells)
+    : size_(size), blank_(blank), wordCells_(wordCells) {}
+
+std::uint8_t SparseMemory::BlankAt(std::uint32_t offset) const {
+  if (!wordCells_) return static_cast<std::uint8_t>(blank_);
+  return static_cast<std::uint8_t>(offset % 2 == 0 ? blank_ >> 8 : blank_);
+}
+
+std::vector<std::uint8_t>& SparseMemory::PageFor(std::uint32_t index) {
+  auto it = pages_.find(index);
+  if (it != pages_.end()) return it->second;
+  std::vector<std::uint8_t> page(kPageSize);
+  for (std::uint32_t i = 0; i < kPageSize; ++i) page[i] = BlankAt(i);
+  return pages_.emplace(index, std::move(page)).first->second;
+}
+
+std::uint8_t SparseMemory::Get(std::uint32_t offset) const {
+  std::uint8_t b = 0;
+  Read(offset, std::span(&b, 1));
+  return b;
+}
+
+void SparseMemory::Set(std::uint32_t offset, std::uint8_t value) {
+  Write(offset, std::span(&value, 1));
+}
+
+void SparseMemory::Read(std::uint32_t offset, std::span<std::uint8_t> out) const {
+  std::uint64_t at = offset;
+  for (std::size_t done = 0; done < out.size();) {
+    std::uint64_t inPage = at % kPageSize;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize - inPage, out.size() - done));
+    auto it = at < size_ ? pages_.find(static_cast<std::uint32_t>(at / kPageSize)) : pages_.end();
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint64_t a = at + i;
+      out[done + i] = a < size_ && it != pages_.end() ? it->second[static_cast<std::size_t>(inPage + i)]
+                                                      : BlankAt(static_cast<std::uint32_t>(a));
+    }
+    done += n;
+    at += n;
+  }
+}
+
+void SparseMemory::Write(std::uint32_t offset, std::span<const std::uint8_t> data) {
+  std::uint64_t at = offset;
+  for (std::size_t done = 0; done < data.size() && at < size_;) {
+    std::uint64_t inPage = at % kPageSize;
+    std::size_t n = static_cast<std::size_t>(
+        std::min<std::uint64_t>({kPageSize - inPage, data.size() - done, size_ - at}));
+    auto& page = PageFor(static_cast<std::uint32_t>(at / kPageSize));
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), n,
+                page.begin() + static_cast<std::ptrdiff_t>(inPage));
+    done += n;
+    at += n;
+  }
+}
+
+bool SparseMemory::RestorePage(std::uint32_t index, std::vector<std::uint8_t> bytes) {
+  if (bytes.size() != kPageSize || std::uint64_t{index} * kPageSize >= size_) return false;
+  pages_[index] = std::move(bytes);
+  return true;
+}
+
+bool SparseMemory::operator==(const SparseMemory& other) const {
+  if (size_ != other.size_ || blank_ != other.blank_ || wordCells_ != other.wordCells_) return false;
+  // Pages never written read as blank: compare what the two read.
+  auto same = [&](const SparseMemory& a, const SparseMemory& b) {
+    for (const auto& [index, page] : a.pages_) {
+      std::vector<std::uint8_t> theirs(kPageSize);
+      b.Read(index * kPageSize, theirs);
+      std::size_t n = std::min<std::uint64_t>(kPageSize, size_ - std::uint64_t{index} * kPageSize);
+      if (!std::equal(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(n), theirs.begin()))
+        return false;
+    }
+    return true;
+  };
+  return same(*this, other) && same(other, *this);
+}
+
+namespace {
+
+constexpr std::string_view kZoneKey = "SocketZone";
+constexpr std::string_view kPageKey = ".Page";
+
+template <class T>
+bool Number(std::string_view text, T& out, int base = 10) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out, base);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// "begin,size,word,blank" with begin and blank in hex.
+bool ParseZone(std::string_view text, SocketZone& zone) {
+  std::string_view parts[4];
+  for (int i = 0; i < 4; ++i) {
+    auto comma = text.find(',');
+    parts[i] = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    if (i < 3 && comma == std::string_view::npos) return false;
+  }
+  std::uint32_t size = 0;
+  int word = 0;
+  std::uint16_t blank = 0;
+  if (!Number(parts[0], zone.begin, 16) || !Number(parts[1], size) || !Number(parts[2], word) ||
+      !Number(parts[3], blank, 16))
+    return false;
+  zone.present = true;
+  zone.memory = SparseMemory(size, blank, word != 0);
+  return true;
+}
+
+}  // namespace
+
+void SaveSocketState(const SocketState& s, std::ostream& out) {
+  out << "Socket=" << s.inserted << "\n"
+      << "SocketId=" << ToHex(s.id) << "\n"
+      << "SocketProtect=" << s.protect << "\n";
+  for (int k = 0; k < kSocketZones; ++k) {
+    const SocketZone& z = s.zones[static_cast<std::size_t>(k)];
+    if (!z.present) continue;
+    const SparseMemory& m = z.memory;
+    out << kZoneKey << k << "=" << std::hex << std::uppercase << z.begin << std::dec << ","
+        << m.Size() << "," << m.WordCells() << "," << std::hex << m.Blank() << std::dec
+        << std::nouppercase << "\n";
+    for (const auto& [index, page] : m.Pages())
+      out << kZoneKey << k << kPageKey << index << "=" << ToHex(page) << "\n";
+  }
+}
+
+bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
+                     SocketState& s) {
+  s = SocketState{};
+  auto get = [&](std::string_view key) -> const std::string* {
+    auto it = keys.find(key);
+    return it == keys.end() ? nullptr : &it->second;
+  };
+  if (const std::string* v = get("Socket")) s.inserted = *v == "1";
+  if (const std::string* v = get("SocketProtect")) s.protect = *v == "1";
+  if (const std::string* v = get("SocketId"); v && !FromHex(*v, s.id)) return false;
+  for (int k = 0; k < kSocketZones; ++k) {
+    std::string key = std::string(kZoneKey) + std::to_string(k);
+    const std::string* v = get(key);
+    if (!v) continue;
+    SocketZone& zone = s.zones[static_cast<std::size_t>(k)];
+    if (!ParseZone(*v, zone)) return false;
+    std::string prefix = key + std::string(kPageKey);
+    for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.starts_with(prefix); ++it) {
+      std::uint32_t index = 0;
+      std::vector<std::uint8_t> bytes;
+      if (!Number(std::string_view(it->first).substr(prefix.size()), index) ||
+          !FromHex(it->second, bytes) || !zone.memory.RestorePage(index, std::move(bytes)))
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace fb::sim

@@ -1,0 +1,74 @@
+#pragma once
+// The chip in a simulated programmer's socket: its ID bytes, its memory zones and its lock. The
+// chip engine reads and programs it; tests insert, inspect and alter it through the unit's state.
+// Memories are kept by pages, so a large chip costs only the pages that were written.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fb::sim {
+
+inline constexpr int kSocketZones = 4;
+
+class SparseMemory {
+ public:
+  static constexpr std::uint32_t kPageSize = 4096;
+
+  SparseMemory() = default;
+  // size bytes of blank cells; a word memory has 16-bit cells stored high byte first.
+  SparseMemory(std::uint32_t size, std::uint16_t blank, bool wordCells);
+
+  std::uint32_t Size() const { return size_; }
+  std::uint16_t Blank() const { return blank_; }
+  bool WordCells() const { return wordCells_; }
+  // The blank byte at an offset (the high or low byte of the blank cell in a word memory).
+  std::uint8_t BlankAt(std::uint32_t offset) const;
+  // Bytes past the end read as blank; writes past the end are lost.
+  std::uint8_t Get(std::uint32_t offset) const;
+  void Set(std::uint32_t offset, std::uint8_t value);
+  void Read(std::uint32_t offset, std::span<std::uint8_t> out) const;
+  void Write(std::uint32_t offset, std::span<const std::uint8_t> data);
+  // Back to blank everywhere.
+  void Erase() { pages_.clear(); }
+
+  const std::map<std::uint32_t, std::vector<std::uint8_t>>& Pages() const { return pages_; }
+  // A page as saved (page index, kPageSize bytes); false for one outside the memory.
+  bool RestorePage(std::uint32_t index, std::vector<std::uint8_t> bytes);
+
+  bool operator==(const SparseMemory& other) const;
+
+ private:
+  std::vector<std::uint8_t>& PageFor(std::uint32_t index);
+
+  std::uint32_t size_ = 0;
+  std::uint16_t blank_ = 0xFF;
+  bool wordCells_ = false;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;
+};
+
+struct SocketZone {
+  bool present = false;
+  std::uint32_t begin = 0;  // device address of the first cell
+  SparseMemory memory;
+  bool operator==(const SocketZone&) const = default;
+};
+
+struct SocketState {
+  bool inserted = false;
+  std::vector<std::uint8_t> id;
+  std::array<SocketZone, kSocketZones> zones{};
+  bool protect = false;
+  bool operator==(const SocketState&) const = default;
+};
+
+// The socket's lines of a unit state file, and reading them back from the file's keys.
+void SaveSocketState(const SocketState& socket, std::ostream& out);
+bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
+                     SocketState& socket);
+
+}  // namespace fb::sim
