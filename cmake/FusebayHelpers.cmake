@@ -9,6 +9,11 @@ if(FUSEBAY_SANITIZE)
   add_link_options(${FB_SAN_FLAGS})
 endif()
 
+if(FUSEBAY_FUZZ)
+  # Everything a fuzz target links is instrumented for coverage, or the fuzzer sees only its driver.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # fb_core_library(name SOURCES ... [DEPS ...]): standard C++ only. Qt is never linked, and a Qt
 # include fails to compile because no Qt include path is set.
 function(fb_core_library name)

@@ -1,7 +1,7 @@
 // The binary and Holtek OTP readers.
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "fusebay/buffer/data_files/file_source.h"
 #include "fusebay/buffer/data_files/load_target.h"
@@ -15,11 +15,12 @@ bool CopyToTarget(CFileSource& source, std::uint64_t offset, std::uint64_t count
                   CLoadTarget& target, std::size_t chunkBytes) {
   if (count == 0) return true;
   if (!source.Seek(offset)) return false;
-  std::vector<std::uint8_t> piece(std::min<std::uint64_t>(chunkBytes, count));
+  const auto pieceBytes = static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, count));
+  const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(pieceBytes);
   for (std::uint64_t k = 0; k < count;) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), count - k));
-    if (source.Read(piece.data(), want) != want) return false;
-    target.Store(k0 + k, piece.data(), want);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes, count - k));
+    if (source.Read(piece.get(), want) != want) return false;
+    target.Store(k0 + k, piece.get(), want);
     k += want;
   }
   return true;

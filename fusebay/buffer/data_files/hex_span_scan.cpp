@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <memory>
 
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/data_files/file_source.h"
@@ -96,9 +96,10 @@ ErrorCode CDataFiles::GetMaxMinAdr_HexFile(const std::filesystem::path& file, st
     return true;
   };
 
-  std::vector<std::uint8_t> piece(std::min<std::uint64_t>(chunk_, std::max<std::uint64_t>(source.Size(), 1)));
+  const auto pieceBytes = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, source.Size() + 1));
+  const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(pieceBytes);
   for (;;) {
-    const std::size_t got = source.Read(piece.data(), piece.size());
+    const std::size_t got = source.Read(piece.get(), pieceBytes);
     if (source.Failed()) return ec::FileMissing;
     for (std::size_t i = 0; i < got; ++i) {
       const char c = static_cast<char>(piece[i]);
@@ -110,7 +111,7 @@ ErrorCode CDataFiles::GetMaxMinAdr_HexFile(const std::filesystem::path& file, st
         tail = true;
       }
     }
-    if (got < piece.size()) break;
+    if (got < pieceBytes) break;
   }
   endLine();
   return error;

@@ -26,13 +26,16 @@ CLoadTarget::CLoadTarget(CZoneBuffer& buffer, int nZ, std::uint64_t fileBgnAdr, 
       break;
     default: break;  // every byte
   }
+  for (std::uint32_t r = 0; r < period_; ++r) {
+    pickedBelow_[r] = static_cast<std::uint8_t>(std::popcount(pickMask_ & ((1u << r) - 1)));
+  }
   perPeriod_ = static_cast<std::uint32_t>(std::popcount(pickMask_));
   countAtBgn_ = CountUpTo(fileBgn_);
 }
 
 std::uint64_t CLoadTarget::CountUpTo(std::uint64_t address) const {
-  const std::uint32_t below = (1u << (address % period_)) - 1;
-  return address / period_ * perPeriod_ + static_cast<std::uint64_t>(std::popcount(pickMask_ & below));
+  if (period_ == 1) return address;
+  return address / period_ * perPeriod_ + pickedBelow_[address % period_];
 }
 
 std::uint64_t CLoadTarget::PickedBefore(std::uint64_t k) const {

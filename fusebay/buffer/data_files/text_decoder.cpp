@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace fb::datafile {
 namespace {
@@ -22,6 +23,16 @@ constexpr std::array<std::uint8_t, 256> MakeHexTable() {
 }
 constexpr std::array<std::uint8_t, 256> kHex = MakeHexTable();
 
+// The same, shifted for the high digit of a pair; 0x100 marks a character that is no digit, so
+// that high | low > 0xFF tells a pair that is not two digits.
+constexpr std::array<std::uint16_t, 256> MakePairTable(int shift) {
+  std::array<std::uint16_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = kHex[c] == kNotHex ? 0x100 : static_cast<std::uint16_t>(kHex[c] << shift);
+  return t;
+}
+constexpr std::array<std::uint16_t, 256> kHigh = MakePairTable(4);
+constexpr std::array<std::uint16_t, 256> kLow = MakePairTable(0);
+
 bool IsLineEnd(std::uint8_t c) { return c == '\r' || c == '\n'; }
 bool EndsRecord(std::uint8_t c) { return c == '\r' || c == '\n' || c == ' '; }
 
@@ -39,28 +50,31 @@ char MarkerOf(TextFormat format) {
 
 CTextDecoder::CTextDecoder(TextFormat format, std::size_t chunkBytes)
     : format_(format),
+      pairs_(format != TextFormat::TekExtended),
       marker_(static_cast<std::uint8_t>(MarkerOf(format))),
       chunk_(std::max<std::size_t>(chunkBytes, 1)),
-      digits_(TextRecord::kMaxDigits) {}
+      values_(TextRecord::kMaxValues) {}
 
 ErrorCode CTextDecoder::Run(CFileSource& source, IRecordSink& sink) {
   state_ = State::LineStart;
   sawRecord_ = false;
   atFileStart_ = true;
   record_ = TextRecord{};
-  record_.digits = digits_.data();
+  record_.values = values_.data();
 
   // The piece being decoded plus a few characters carried over, so that the 8 characters after a
-  // marker can always be looked at.
-  std::vector<std::uint8_t> buf(chunk_ + kLookahead);
+  // marker can always be looked at. A small file needs no more than its size.
+  const std::size_t capacity =
+      static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, source.Size() + 1)) + kLookahead;
+  const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
   std::size_t have = 0, pos = 0;
   bool eof = false;
   for (;;) {
-    std::memmove(buf.data(), buf.data() + pos, have - pos);
+    std::memmove(buf.get(), buf.get() + pos, have - pos);
     have -= pos;
     pos = 0;
-    const std::size_t want = buf.size() - have;
-    const std::size_t got = source.Read(buf.data() + have, want);
+    const std::size_t want = capacity - have;
+    const std::size_t got = source.Read(buf.get() + have, want);
     if (source.Failed()) return ec::FileMissing;
     have += got;
     eof = got < want;
@@ -71,7 +85,7 @@ ErrorCode CTextDecoder::Run(CFileSource& source, IRecordSink& sink) {
     }
     const std::size_t limit = eof ? have : have - kLookahead;
     bool stopped = false;
-    if (ErrorCode e = Scan(buf.data(), pos, limit, have, sink, stopped)) return e;
+    if (ErrorCode e = Scan(buf.get(), pos, limit, have, sink, stopped)) return e;
     if (stopped) return ec::Ok;
     if (eof) break;
   }
@@ -114,16 +128,30 @@ ErrorCode CTextDecoder::Scan(const std::uint8_t* buf, std::size_t& pos, std::siz
         state_ = State::InRecord;
         break;
       case State::InRecord: {
-        std::uint64_t n = record_.digitCount;
-        while (pos < limit) {
-          const std::uint8_t v = kHex[buf[pos]];
-          if (v == kNotHex) break;
-          if (n < TextRecord::kMaxDigits) digits_[n] = v;
-          ++n;
-          ++pos;
+        std::uint64_t n = record_.count;
+        if (pairs_) {
+          // Two characters at a time; a pair may reach one past the limit, never past the data.
+          while (pos < limit && pos + 1 < have) {
+            const unsigned b = kHigh[buf[pos]] | kLow[buf[pos + 1]];
+            if (b > 0xFF) break;
+            if (n < TextRecord::kMaxValues) values_[n] = static_cast<std::uint8_t>(b);
+            ++n;
+            pos += 2;
+          }
+          record_.count = n;
+          if (pos >= limit) break;
+          if (kHex[buf[pos]] != kNotHex) return ec::FileInvalidChar;  // a digit without its partner
+        } else {
+          while (pos < limit) {
+            const std::uint8_t v = kHex[buf[pos]];
+            if (v == kNotHex) break;
+            if (n < TextRecord::kMaxValues) values_[n] = v;
+            ++n;
+            ++pos;
+          }
+          record_.count = n;
+          if (pos == limit) break;
         }
-        record_.digitCount = n;
-        if (pos == limit) break;
         const std::uint8_t c = buf[pos];
         if (c == marker_) {
           if (ErrorCode e = FinishRecord(sink)) return e;
@@ -152,18 +180,18 @@ ErrorCode CTextDecoder::StartRecord(const std::uint8_t* buf, std::size_t at, std
   }
   record_.hasType = false;
   record_.type = 0;
-  record_.digitCount = 0;
+  record_.count = 0;
   state_ = format_ == TextFormat::SRecord ? State::ExpectType : State::InRecord;
   return ec::Ok;
 }
 
 bool CTextDecoder::DigitsPairUp() const {
-  const std::uint64_t d = record_.digitCount;
-  if (format_ != TextFormat::TekExtended) return d % 2 == 0;
+  if (pairs_) return true;  // a lone digit was refused where it stood
+  const std::uint64_t d = record_.count;
   // Digits 1-2 pair up, 3 stands alone, 4-5 pair up, 6 (the address length N) stands alone; of
   // the N address digits the first stands alone when N is odd; the rest pair up.
   if (d <= 6) return d != 1 && d != 4;
-  const bool oddAddress = (digits_[5] & 1) != 0;
+  const bool oddAddress = (values_[5] & 1) != 0;
   return ((d - 6) % 2 == 1) == oddAddress;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The character level shared by the four text formats: finds the records of a file (a marker,
 // for S-records a type character, then hexadecimal digits up to CR, LF, a blank or the next
-// marker), checks that every character is one a record may hold, and hands each record's digit
-// values to a sink. It reads the file in pieces of a fixed size and keeps nothing of a record but
-// its first kMaxDigits digits, more than any well-formed record has.
+// marker), checks that every character is one a record may hold, and hands each record to a
+// sink: as bytes (digit pairs), or for extended Tektronix, whose header mixes single digits and
+// pairs, as digit values. It reads the file in pieces of a fixed size and keeps nothing of a
+// record but its first kMaxValues values, more than any well-formed record has.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +20,15 @@ enum class TextFormat : std::uint8_t { IntelHex, SRecord, Tektronix, TekExtended
 char MarkerOf(TextFormat format);
 
 struct TextRecord {
-  static constexpr std::uint32_t kMaxDigits = 1024;
+  static constexpr std::uint32_t kMaxValues = 1024;
 
   bool hasType = false;  // S-records: the character after the marker
   std::uint8_t type = 0;
-  const std::uint8_t* digits = nullptr;  // values 0..15, min(digitCount, kMaxDigits) of them
-  std::uint64_t digitCount = 0;
+  // Bytes, or digit values 0..15 for extended Tektronix; min(count, kMaxValues) of them.
+  const std::uint8_t* values = nullptr;
+  std::uint64_t count = 0;
+
+  std::uint32_t Stored() const { return count < kMaxValues ? static_cast<std::uint32_t>(count) : kMaxValues; }
 };
 
 class IRecordSink {
@@ -61,13 +65,14 @@ class CTextDecoder {
   bool DigitsPairUp() const;
 
   TextFormat format_;
+  bool pairs_;  // records are read as bytes
   std::uint8_t marker_;
   std::size_t chunk_;
   State state_ = State::LineStart;
   bool sawRecord_ = false;
   bool atFileStart_ = true;
   TextRecord record_;
-  std::vector<std::uint8_t> digits_;
+  std::vector<std::uint8_t> values_;
 };
 
 }  // namespace fb::datafile

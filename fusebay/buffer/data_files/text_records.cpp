@@ -11,50 +11,38 @@ std::uint32_t SumBytes(const std::uint8_t* p, std::uint32_t n) {
   return s;
 }
 
+// Sum of the digit values of n bytes.
+std::uint32_t SumDigitsOfBytes(const std::uint8_t* p, std::uint32_t n) {
+  std::uint32_t s = 0;
+  for (std::uint32_t i = 0; i < n; ++i) s += (p[i] >> 4) + (p[i] & 15u);
+  return s;
+}
+
 std::uint64_t BigEndian(const std::uint8_t* p, std::uint32_t n) {
   std::uint64_t v = 0;
   for (std::uint32_t i = 0; i < n; ++i) v = (v << 8) | p[i];
   return v;
 }
 
-std::uint32_t StoredDigits(const TextRecord& record) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(record.digitCount, TextRecord::kMaxDigits));
-}
-
-// Sum of the digit values in [from, to).
-std::uint32_t SumDigits(const TextRecord& record, std::uint32_t from, std::uint32_t to) {
-  std::uint32_t s = 0;
-  for (std::uint32_t i = from; i < to; ++i) s += record.digits[i];
-  return s;
-}
-
 constexpr ErrorCode kTooShort = ec::FileInvalidChar;
 
 }  // namespace
 
-std::uint32_t CRecordReader::Pack(const TextRecord& record, std::uint32_t from) {
-  const std::uint32_t stored = StoredDigits(record);
-  std::uint32_t n = 0;
-  for (std::uint32_t i = from; i + 1 < stored; i += 2) {
-    bytes_[n++] = static_cast<std::uint8_t>((record.digits[i] << 4) | record.digits[i + 1]);
-  }
-  return n;
-}
-
 ErrorCode CRecordReader::Read(const TextRecord& record, ParsedRecord& out) {
   out = ParsedRecord{};
   switch (format_) {
-    case TextFormat::IntelHex: return ReadIntel(Pack(record, 0), out);
-    case TextFormat::SRecord: return ReadSRecord(record, Pack(record, 0), out);
-    case TextFormat::Tektronix: return ReadTek(record, Pack(record, 0), out);
+    case TextFormat::IntelHex: return ReadIntel(record, out);
+    case TextFormat::SRecord: return ReadSRecord(record, out);
+    case TextFormat::Tektronix: return ReadTek(record, out);
     case TextFormat::TekExtended: return ReadTekEx(record, out);
   }
   return ec::Ok;
 }
 
 // :LL AAAA TT data.. CC
-ErrorCode CRecordReader::ReadIntel(std::uint32_t pairs, ParsedRecord& out) {
-  const std::uint8_t* b = bytes_.data();
+ErrorCode CRecordReader::ReadIntel(const TextRecord& record, ParsedRecord& out) {
+  const std::uint8_t* b = record.values;
+  const std::uint32_t pairs = record.Stored();
   if (pairs < 5 || b[0] + 5u > pairs) return kTooShort;
   const std::uint32_t len = b[0];
   switch (b[3]) {
@@ -80,8 +68,9 @@ ErrorCode CRecordReader::ReadIntel(std::uint32_t pairs, ParsedRecord& out) {
 }
 
 // S T CC address.. data.. KK, CC counting the bytes after it
-ErrorCode CRecordReader::ReadSRecord(const TextRecord& record, std::uint32_t pairs, ParsedRecord& out) {
-  const std::uint8_t* b = bytes_.data();
+ErrorCode CRecordReader::ReadSRecord(const TextRecord& record, ParsedRecord& out) {
+  const std::uint8_t* b = record.values;
+  const std::uint32_t pairs = record.Stored();
   if (!record.hasType || pairs < 1 || b[0] + 1u > pairs) return kTooShort;
   const std::uint32_t count = b[0];
   const std::uint8_t type = record.type;
@@ -104,8 +93,9 @@ ErrorCode CRecordReader::ReadSRecord(const TextRecord& record, std::uint32_t pai
 }
 
 // / AAAA CC HH data.. DD: HH sums the six digits of address and count, DD the data digits.
-ErrorCode CRecordReader::ReadTek(const TextRecord& record, std::uint32_t pairs, ParsedRecord& out) {
-  const std::uint8_t* b = bytes_.data();
+ErrorCode CRecordReader::ReadTek(const TextRecord& record, ParsedRecord& out) {
+  const std::uint8_t* b = record.values;
+  const std::uint32_t pairs = record.Stored();
   if (pairs < 4) return kTooShort;
   const std::uint32_t count = b[2];
   if (count == 0) {
@@ -117,8 +107,8 @@ ErrorCode CRecordReader::ReadTek(const TextRecord& record, std::uint32_t pairs, 
   out.address = (b[0] << 8) | b[1];
   out.data = b + 4;
   out.count = count;
-  const bool header = (SumDigits(record, 0, 6) & 0xFF) == b[3];
-  const bool data = (SumDigits(record, 8, 8 + 2 * count) & 0xFF) == b[4 + count];
+  const bool header = (SumDigitsOfBytes(b, 3) & 0xFF) == b[3];
+  const bool data = (SumDigitsOfBytes(b + 4, count) & 0xFF) == b[4 + count];
   out.checksumOk = header && data;
   return ec::Ok;
 }
@@ -126,9 +116,9 @@ ErrorCode CRecordReader::ReadTek(const TextRecord& record, std::uint32_t pairs, 
 // % LL T KK N address(N digits) data..: LL counts every character after '%', KK sums every digit
 // but its own two.
 ErrorCode CRecordReader::ReadTekEx(const TextRecord& record, ParsedRecord& out) {
-  const std::uint32_t stored = StoredDigits(record);
+  const std::uint32_t stored = record.Stored();
   if (stored < 6) return kTooShort;
-  const std::uint8_t* d = record.digits;
+  const std::uint8_t* d = record.values;
   const std::uint32_t length = (d[0] << 4) | d[1];
   const std::uint32_t type = d[2];
   const std::uint32_t checksum = (d[3] << 4) | d[4];
@@ -143,14 +133,18 @@ ErrorCode CRecordReader::ReadTekEx(const TextRecord& record, ParsedRecord& out) 
   }
   std::uint64_t address = 0;
   for (std::uint32_t i = 0; i < adrDigits; ++i) address = (address << 4) | d[6 + i];
+  std::uint32_t sum = d[0] + d[1] + d[2];
+  for (std::uint32_t i = 5; i < 6 + adrDigits; ++i) sum += d[i];
   for (std::uint32_t i = 0; i < count; ++i) {
-    bytes_[i] = static_cast<std::uint8_t>((d[6 + adrDigits + 2 * i] << 4) | d[7 + adrDigits + 2 * i]);
+    const std::uint8_t hi = d[6 + adrDigits + 2 * i], lo = d[7 + adrDigits + 2 * i];
+    bytes_[i] = static_cast<std::uint8_t>((hi << 4) | lo);
+    sum += hi + lo;
   }
   out.kind = ParsedRecord::Kind::Data;
   out.address = address;
   out.data = bytes_.data();
   out.count = count;
-  out.checksumOk = ((SumDigits(record, 0, 3) + SumDigits(record, 5, end)) & 0xFF) == checksum;
+  out.checksumOk = (sum & 0xFF) == checksum;
   return ec::Ok;
 }
 

@@ -29,18 +29,16 @@ class CRecordReader {
   ErrorCode Read(const TextRecord& record, ParsedRecord& out);
 
  private:
-  ErrorCode ReadIntel(std::uint32_t pairs, ParsedRecord& out);
-  ErrorCode ReadSRecord(const TextRecord& record, std::uint32_t pairs, ParsedRecord& out);
-  ErrorCode ReadTek(const TextRecord& record, std::uint32_t pairs, ParsedRecord& out);
+  ErrorCode ReadIntel(const TextRecord& record, ParsedRecord& out);
+  ErrorCode ReadSRecord(const TextRecord& record, ParsedRecord& out);
+  ErrorCode ReadTek(const TextRecord& record, ParsedRecord& out);
   ErrorCode ReadTekEx(const TextRecord& record, ParsedRecord& out);
-  // Packs digit pairs from digit `from` into bytes_; returns the number of bytes.
-  std::uint32_t Pack(const TextRecord& record, std::uint32_t from);
 
   TextFormat format_;
   std::uint64_t base_ = 0;       // Intel HEX: from the last 02 or 04 record
   bool seenData_ = false;        // S-record: some data record was read
   std::uint8_t openKinds_ = 0;   // S-record: bit 1, 2, 3 for S1, S2, S3 data without end record
-  std::array<std::uint8_t, TextRecord::kMaxDigits / 2> bytes_{};
+  std::array<std::uint8_t, TextRecord::kMaxValues / 2> bytes_{};  // extended Tektronix data
 };
 
 }  // namespace fb::datafile

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "fusebay/buffer/tests/data_file_fixture.h"
+#include "fusebay/common/testing/fakes.h"
 
 namespace fb {
 namespace {
@@ -358,6 +359,22 @@ TEST_F(TextReaderTest, Lpc900ConfigurationRecord) {
   ASSERT_TRUE(files_.LoadFromHexFile(3, ended, 0xFF00, 8, 0, LOAD_ALL_Style, true));
   EXPECT_FALSE(buf_.IfLpc900ConfigFFF0());
   EXPECT_EQ(Bytes({0x99, 0xFF}), Slice(buf_, 3, 0, 2));
+}
+
+TEST_F(TextReaderTest, TheChecksumQuestionThroughTheMessageBoxes) {
+  ScriptedPrompt prompt;
+  prompt.answers = {PromptAnswer::No, PromptAnswer::Yes};
+  files_.SetChecksumPrompt([&] { return AskChecksumContinue(prompt, false); });
+  const auto file = Write("q.hex", Lines({IntelRecord(0, 0, Bytes({1}), 1), ":00000001FF"}));
+  EXPECT_FALSE(Load(Fmt::Intel, file));
+  EXPECT_TRUE(Load(Fmt::Intel, file));
+  ASSERT_EQ(2u, prompt.asked.size());
+  EXPECT_EQ("校验和", prompt.asked[0].title);
+  EXPECT_EQ("所调文件的校验和有误!是否继续?\r\n如果要继续，请点'是',\r\n如果要退出，请点'否'.", prompt.asked[0].text);
+  EXPECT_EQ(PromptButtons::YesNo, prompt.asked[0].buttons);
+  EXPECT_EQ(PromptIcon::Information, prompt.asked[0].icon);
+  AskChecksumContinue(prompt, true);
+  EXPECT_EQ("Checksum", prompt.asked[2].title);
 }
 
 TEST(ConvertCharToHexTest, Pairs) {
