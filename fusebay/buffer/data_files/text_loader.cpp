@@ -3,6 +3,7 @@
 // that fails leaves the zone as it was and no copy of the file is ever held.
 
 #include <algorithm>
+#include <optional>
 
 #include "fusebay/buffer/data_files/load_target.h"
 #include "fusebay/buffer/data_files/loaders.h"
@@ -80,18 +81,23 @@ bool LoadTextFile(CZoneBuffer& buffer, int nZ, TextFormat format, const std::fil
                   const LoadWindow& window, bool lpc900Config, const ChecksumPrompt& prompt,
                   std::size_t chunkBytes) {
   if (!StartLoad(buffer, nZ)) return false;
-  const TZoneOption zone = buffer.GetZoneOption(nZ);
-  std::uint64_t buffBgn = window.buffBgnAdr;
-  if (buffBgn < zone.InitAdr) {
-    if (buffBgn + window.len < zone.InitAdr) return true;  // the window ends below the zone
-    buffBgn = zone.InitAdr;
-  }
+  // The window's place in the zone; none when the window ends below the zone. Taken afresh after
+  // the checksum question, while which the zone may have been redefined.
+  auto placeWindow = [&]() -> std::optional<CLoadTarget> {
+    const std::uint32_t initAdr = buffer.GetZoneOption(nZ).InitAdr;
+    std::uint64_t buffBgn = window.buffBgnAdr;
+    if (buffBgn < initAdr) {
+      if (buffBgn + window.len < initAdr) return std::nullopt;
+      buffBgn = initAdr;  // a window that reaches the zone starts at its first byte
+    }
+    return CLoadTarget(buffer, nZ, window.fileBgnAdr, window.len, buffBgn - initAdr, window.style);
+  };
+  if (!placeWindow()) return true;
 
   CFileSource source;
   if (ErrorCode e = source.Open(file)) return FailLoad(buffer, e);
-  CLoadTarget target(buffer, nZ, window.fileBgnAdr, window.len, buffBgn - zone.InitAdr, window.style);
-
   {
+    CLoadTarget target = *placeWindow();
     CTextDecoder decoder(format, chunkBytes);
     CWindowSink check(format, target, window, lpc900Config, false);
     if (ErrorCode e = decoder.Run(source, check)) return FailLoad(buffer, e);
@@ -103,13 +109,15 @@ bool LoadTextFile(CZoneBuffer& buffer, int nZ, TextFormat format, const std::fil
     if (check.Beyond()) return FailLoad(buffer, ec::FileOutOfZone);
   }
 
+  std::optional<CLoadTarget> target = placeWindow();
+  if (!target) return true;
   if (!source.Seek(0)) return FailLoad(buffer, ec::FileMissing);
-  target.FillWordWindow();
+  target->FillWordWindow();
   CTextDecoder decoder(format, chunkBytes);
-  CWindowSink store(format, target, window, lpc900Config, true);
+  CWindowSink store(format, *target, window, lpc900Config, true);
   ErrorCode e = decoder.Run(source, store);
-  if (!e && target.Overran()) e = ec::FileOutOfZone;
-  // Only when the file changed since it was checked: the zone is partly loaded, and says so.
+  if (!e && target->Overran()) e = ec::FileOutOfZone;
+  // Only when the file or the zone changed since the check: the zone is partly loaded, and says so.
   if (e) return FailLoad(buffer, e);
   if (store.MetLpc900Config()) buffer.SetLpc900ConfigFFF0(true);
   buffer.FileLoaded(nZ);

@@ -361,6 +361,18 @@ TEST_F(TextReaderTest, Lpc900ConfigurationRecord) {
   EXPECT_EQ(Bytes({0x99, 0xFF}), Slice(buf_, 3, 0, 2));
 }
 
+TEST_F(TextReaderTest, AZoneRedefinedDuringTheQuestionIsStillKeptTo) {
+  const auto file = Write("r.hex", Lines({IntelRecord(0, 0, Bytes({1, 2})), IntelRecord(0, 0x30, Bytes({3, 4}), 1),
+                                         ":00000001FF"}));
+  files_.SetChecksumPrompt([this] {
+    Define(buf_, 0, {.size = 16, .base = 0, .style = HEX_WORD_Style, .bits = 16});
+    return true;
+  });
+  EXPECT_FALSE(Load(Fmt::Intel, file));
+  EXPECT_EQ(ec::FileOutOfZone, static_cast<ErrorCode>(buf_.GetLastEro()));
+  EXPECT_EQ(Bytes({2, 1}), Slice(buf_, 0, 0, 2));  // what fitted is there, and the caller hears
+}
+
 TEST_F(TextReaderTest, TheChecksumQuestionThroughTheMessageBoxes) {
   ScriptedPrompt prompt;
   prompt.answers = {PromptAnswer::No, PromptAnswer::Yes};
