@@ -57,7 +57,8 @@ CTextDecoder::CTextDecoder(TextFormat format, std::size_t chunkBytes)
 
 ErrorCode CTextDecoder::Run(CFileSource& source, IRecordSink& sink) {
   state_ = State::LineStart;
-  sawRecord_ = false;
+  records_ = 0;
+  consumed_ = 0;
   atFileStart_ = true;
   record_ = TextRecord{};
   record_.values = values_.data();
@@ -77,6 +78,7 @@ ErrorCode CTextDecoder::Run(CFileSource& source, IRecordSink& sink) {
     const std::size_t got = source.Read(buf.get() + have, want);
     if (source.Failed()) return ec::FileMissing;
     have += got;
+    consumed_ += got;
     eof = got < want;
     if (atFileStart_ && (have >= 3 || eof)) {
       atFileStart_ = false;
@@ -86,7 +88,10 @@ ErrorCode CTextDecoder::Run(CFileSource& source, IRecordSink& sink) {
     const std::size_t limit = eof ? have : have - kLookahead;
     bool stopped = false;
     if (ErrorCode e = Scan(buf.get(), pos, limit, have, sink, stopped)) return e;
-    if (stopped) return ec::Ok;
+    if (stopped) {
+      consumed_ -= have - pos;
+      return ec::Ok;
+    }
     if (eof) break;
   }
   if (state_ == State::InRecord || state_ == State::ExpectType) return FinishRecord(sink);
@@ -171,7 +176,7 @@ ErrorCode CTextDecoder::Scan(const std::uint8_t* buf, std::size_t& pos, std::siz
 
 ErrorCode CTextDecoder::StartRecord(const std::uint8_t* buf, std::size_t at, std::size_t have,
                                     IRecordSink& sink, bool& stopped) {
-  sawRecord_ = true;
+  ++records_;
   // The end record is known by its type digits alone; nothing after it is looked at.
   if (format_ == TextFormat::IntelHex && at + 8 < have && buf[at + 7] == '0' && buf[at + 8] == '1') {
     sink.OnIntelEnd();

@@ -51,7 +51,10 @@ class CTextDecoder {
   // or the first non-zero code of the sink.
   ErrorCode Run(CFileSource& source, IRecordSink& sink);
   // Some record marker was met: the file decoded to something.
-  bool SawRecord() const { return sawRecord_; }
+  bool SawRecord() const { return records_ != 0; }
+  // How far the last run went, in bytes and records: the same file gives the same figures.
+  std::uint64_t Consumed() const { return consumed_; }
+  std::uint64_t Records() const { return records_; }
 
  private:
   enum class State : std::uint8_t { LineStart, SkipLine, Outside, ExpectType, InRecord };
@@ -69,7 +72,8 @@ class CTextDecoder {
   std::uint8_t marker_;
   std::size_t chunk_;
   State state_ = State::LineStart;
-  bool sawRecord_ = false;
+  std::uint64_t records_ = 0;
+  std::uint64_t consumed_ = 0;
   bool atFileStart_ = true;
   TextRecord record_;
   std::vector<std::uint8_t> values_;

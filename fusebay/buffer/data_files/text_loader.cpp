@@ -96,12 +96,15 @@ bool LoadTextFile(CZoneBuffer& buffer, int nZ, TextFormat format, const std::fil
 
   CFileSource source;
   if (ErrorCode e = source.Open(file)) return FailLoad(buffer, e);
+  std::uint64_t checkedBytes = 0, checkedRecords = 0;
   {
     CLoadTarget target = *placeWindow();
     CTextDecoder decoder(format, chunkBytes);
     CWindowSink check(format, target, window, lpc900Config, false);
     if (ErrorCode e = decoder.Run(source, check)) return FailLoad(buffer, e);
     if (!decoder.SawRecord()) return FailLoad(buffer, ec::FileEmpty);
+    checkedBytes = decoder.Consumed();
+    checkedRecords = decoder.Records();
     // One question however many records mismatch.
     if (check.Mismatch() && !(MayAsk(format) && prompt && prompt())) {
       return FailLoad(buffer, ec::FileChecksum);
@@ -116,6 +119,7 @@ bool LoadTextFile(CZoneBuffer& buffer, int nZ, TextFormat format, const std::fil
   CTextDecoder decoder(format, chunkBytes);
   CWindowSink store(format, *target, window, lpc900Config, true);
   ErrorCode e = decoder.Run(source, store);
+  if (!e && (decoder.Consumed() != checkedBytes || decoder.Records() != checkedRecords)) e = ec::FileMissing;
   if (!e && target->Overran()) e = ec::FileOutOfZone;
   // Only when the file or the zone changed since the check: the zone is partly loaded, and says so.
   if (e) return FailLoad(buffer, e);

@@ -373,6 +373,17 @@ TEST_F(TextReaderTest, AZoneRedefinedDuringTheQuestionIsStillKeptTo) {
   EXPECT_EQ(Bytes({2, 1}), Slice(buf_, 0, 0, 2));  // what fitted is there, and the caller hears
 }
 
+TEST_F(TextReaderTest, AFileChangedDuringTheQuestionIsNotTakenAsLoaded) {
+  const std::string first = IntelRecord(0, 0, Bytes({1, 2}), 1);
+  const auto file = Write("c.hex", Lines({first, IntelRecord(0, 8, Bytes({3})), ":00000001FF"}));
+  files_.SetChecksumPrompt([&] {
+    Write("c.hex", Lines({first, ":00000001FF"}));
+    return true;
+  });
+  EXPECT_FALSE(Load(Fmt::Intel, file));
+  EXPECT_EQ(ec::FileMissing, static_cast<ErrorCode>(buf_.GetLastEro()));
+}
+
 TEST_F(TextReaderTest, TheChecksumQuestionThroughTheMessageBoxes) {
   ScriptedPrompt prompt;
   prompt.answers = {PromptAnswer::No, PromptAnswer::Yes};
