@@ -29,32 +29,39 @@ struct Files {
   bool ok = false;
 };
 
+Files MakeFiles() {
+  Files f;
+  f.dir = fs::temp_directory_path() / ("fusebay_bench_" + std::to_string(::getpid()));
+  fs::create_directories(f.dir);
+  f.bin = f.dir / "image.bin";
+  f.hex = f.dir / "image.hex";
+  f.out = f.dir / "out.bin";
+  std::ofstream out(f.bin, std::ios::binary);
+  std::mt19937 rng(11);
+  std::vector<char> block(1 << 20);
+  for (std::uint32_t done = 0; done < kImageBytes; done += block.size()) {
+    for (auto& b : block) b = static_cast<char>(rng());
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  out.close();
+  const std::string cmd = "srec_cat '" + f.bin.string() + "' -binary -o '" + f.hex.string() +
+                          "' -intel -address-length=4 -obs=32 >/dev/null 2>&1";
+  f.ok = std::system(cmd.c_str()) == 0;
+  return f;
+}
+
+void RemoveFiles();
+
 const Files& TestFiles() {
-  static const Files files = [] {
-    Files f;
-    f.dir = fs::temp_directory_path() / ("fusebay_bench_" + std::to_string(::getpid()));
-    fs::create_directories(f.dir);
-    f.bin = f.dir / "image.bin";
-    f.hex = f.dir / "image.hex";
-    f.out = f.dir / "out.bin";
-    std::ofstream out(f.bin, std::ios::binary);
-    std::mt19937 rng(11);
-    std::vector<char> block(1 << 20);
-    for (std::uint32_t done = 0; done < kImageBytes; done += block.size()) {
-      for (auto& b : block) b = static_cast<char>(rng());
-      out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
-    out.close();
-    const std::string cmd = "srec_cat '" + f.bin.string() + "' -binary -o '" + f.hex.string() +
-                            "' -intel -address-length=4 -obs=32 >/dev/null 2>&1";
-    f.ok = std::system(cmd.c_str()) == 0;
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(TestFiles().dir, ignored);
-    });
-    return f;
-  }();
+  static const Files files = MakeFiles();
+  // Registered once the files exist, so it runs while they are still known.
+  [[maybe_unused]] static const bool removed = std::atexit(RemoveFiles) == 0;
   return files;
+}
+
+void RemoveFiles() {
+  std::error_code ignored;
+  fs::remove_all(TestFiles().dir, ignored);
 }
 
 long PeakKiB(int who) {
