@@ -9,10 +9,9 @@ if(FUSEBAY_SANITIZE)
   add_link_options(${FB_SAN_FLAGS})
 endif()
 
-# libFuzzer builds instrument every library, not only the fuzz targets themselves.
 if(FUSEBAY_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Everything a fuzz target links is instrumented for coverage, or the fuzzer sees only its driver.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # fb_core_library(name SOURCES ... [DEPS ...]): standard C++ only. Qt is never linked, and a Qt

@@ -15,4 +15,32 @@ namespace fb {
 bool WriteFileAtomically(const std::filesystem::path& path, const std::uint8_t* data,
                          std::size_t length, std::string* error = nullptr);
 
+// The same for content written piece by piece (large files never sit whole in memory). Nothing
+// replaces the old file before Commit; a writer destroyed without a successful Commit removes its
+// temporary file.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::filesystem::path path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool Open(std::string* error = nullptr);
+  // False once any write has failed; later writes do nothing.
+  bool Write(const void* data, std::size_t length);
+  // Flushes, closes and renames into place. False (old file untouched) when anything failed,
+  // an earlier Write included.
+  bool Commit(std::string* error = nullptr);
+
+ private:
+  bool Fail(const std::string& what, int err);
+  void Abandon();
+
+  std::filesystem::path path_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string error_;
+};
+
 }  // namespace fb
