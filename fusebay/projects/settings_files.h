@@ -57,8 +57,8 @@ std::filesystem::path ChooseSettingsFolder(const std::filesystem::path& programF
                                            const char* home);
 // The same for this process: the program folder, its writability and the environment.
 std::filesystem::path SettingsFolder();
-// The file to read: the one in the settings folder, else the program folder's copy (an installed
-// copy's defaults).
+// A file the program ships but the user may replace ("Extern.prm"): the one in the settings
+// folder, else the program folder's.
 std::filesystem::path SettingsFileToRead(const std::filesystem::path& settingsFolder,
                                          const char* name);
 
