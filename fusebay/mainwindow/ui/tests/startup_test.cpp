@@ -84,7 +84,8 @@ TEST(Startup, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(w.StatusBar->PanelWidth(3), 35);
   EXPECT_EQ(w.StatusBar->PanelWidth(4), 115);
   EXPECT_EQ(w.StatusBar->PanelWidth(1), 160);
-  EXPECT_EQ(w.MarqueePos, 0);
+  EXPECT_GE(w.MarqueePos, 0) << "the warning marquee runs";  // its timer may have stepped it
+  EXPECT_TRUE(w.StatusBar->PanelText(0).trimmed().startsWith(QString::fromUtf8(kChipWarning)));
   EXPECT_TRUE(w.InfoPageFirst);
   EXPECT_FALSE(w.MenuItem("menuTestP")->isVisible());
   EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
