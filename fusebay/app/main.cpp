@@ -2,6 +2,7 @@
 // the command line chooses the real one), the forms in their order, and the message loop.
 
 #include <QCommandLineParser>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
@@ -20,6 +21,9 @@ namespace {
 // Used by the run script on machines without a display.
 void ArmScreenshot(fb::TfrmMain& window, const QString& file) {
   QTimer::singleShot(1500, &window, [&window, file] {
+    // Without a window manager nothing maximises the window; give it the screen as one would.
+    if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
+      window.setGeometry(screen->availableGeometry());
     bool ok = window.grab().save(file, "PNG");
     std::fprintf(ok ? stdout : stderr, ok ? "screenshot: %s\n" : "cannot save screenshot %s\n",
                  qPrintable(file));
@@ -66,7 +70,6 @@ int main(int argc, char** argv) {
     setup.link = linkLayer.get();
     fb::ProgramForms forms(setup);
     forms.frmMain->show();
-    if (forms.frmMain->Closed()) return 0;
     if (parser.isSet(screenshot)) ArmScreenshot(*forms.frmMain, parser.value(screenshot));
     return QApplication::exec();
   } catch (const std::exception& e) {

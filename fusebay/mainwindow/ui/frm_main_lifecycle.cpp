@@ -100,8 +100,12 @@ void TfrmMain::FormShow() {
   StatusBar->SetPanelWidth(4, 115);
   lblFirstClick();
   imgStatus->move(width - imgStatus->width() - 5, 4);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    setGeometry(screen->availableGeometry());  // where no window manager maximises
+  // Centred for its normal size, shown maximised.
+  if (QScreen* screen = QGuiApplication::primaryScreen(); screen && !isMaximized()) {
+    QRect normal = geometry();
+    normal.moveCenter(screen->availableGeometry().center());
+    setGeometry(normal);
+  }
   setWindowState(windowState() | Qt::WindowMaximized);
   MenuItem("menuTestP")->setVisible(EngineeringMenuShown);
   MenuItem("N34")->setVisible(EngineeringMenuShown);
