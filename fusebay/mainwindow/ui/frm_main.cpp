@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/clock.h"
@@ -93,6 +94,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
       clock_(setup.clock ? setup.clock : &SystemClock::Instance()),
       link_(setup.link),
       settingsFolder_(setup.settingsFolder.empty() ? ::fb::SettingsFolder() : setup.settingsFolder) {
+  if (!link_) throw std::invalid_argument("the main window needs a programmer link");
   setObjectName("frmMain");
   QFont font(SubstituteFace(QString::fromUtf8("宋体")));
   font.setPixelSize(12);
