@@ -1,19 +1,33 @@
-#include <QApplication>
-#include <QCommandLineParser>
-#include <QMainWindow>
-#include <QTimer>
+// Fusebay: the application, the link to the programmer (the simulated one unless Linkvane.ini or
+// the command line chooses the real one), the forms in their order, and the message loop.
 
+#include <QCommandLineParser>
+#include <QScreen>
+#include <QTimer>
 #include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/clock.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/mainwindow/ui/program_forms.h"
+#include "platform/linkvane/linkvane_factory.h"
+#include "platform/linkvane/linkvane_settings.h"
 
 namespace {
 
-// --screenshot FILE: grab the main window once it is shown, save it as PNG and quit. Used by the
-// run script on machines without a display.
-void ArmScreenshot(QMainWindow& window, const QString& file) {
+// --screenshot FILE: once the main window has started up, save it as PNG and end the program.
+// Used by the run script on machines without a display.
+void ArmScreenshot(fb::TfrmMain& window, const QString& file) {
   QTimer::singleShot(1500, &window, [&window, file] {
+    // Without a window manager nothing maximises the window; give it the screen as one would.
+    if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
+      window.setGeometry(screen->availableGeometry());
     bool ok = window.grab().save(file, "PNG");
     std::fprintf(ok ? stdout : stderr, ok ? "screenshot: %s\n" : "cannot save screenshot %s\n",
                  qPrintable(file));
+    window.close();
     QApplication::exit(ok ? 0 : 1);
   });
 }
@@ -21,20 +35,45 @@ void ArmScreenshot(QMainWindow& window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Fusebay");
+  fb::TApplication app(argc, argv);
 
   QCommandLineParser parser;
   parser.addHelpOption();
   QCommandLineOption screenshot("screenshot", "Save a screenshot of the main window and quit.",
                                 "file");
-  parser.addOption(screenshot);
+  QCommandLineOption link("link", "The programmer link: sim (the simulated programmer) or usb.",
+                          "sim|usb");
+  QCommandLineOption simState("sim-state", "Keep the simulated programmers in this folder.",
+                              "folder");
+  parser.addOptions({screenshot, link, simState});
   parser.process(app);
 
-  QMainWindow window;
-  window.setWindowTitle("Fusebay");
-  window.resize(1280, 800);
-  window.show();
-  if (parser.isSet(screenshot)) ArmScreenshot(window, parser.value(screenshot));
-  return QApplication::exec();
+  std::vector<std::string> problems;
+  fb::linkvane::LinkvaneSettings settings = fb::linkvane::LoadLinkvaneSettings(
+      fb::ProgramFolder() / fb::linkvane::kSettingsFile, &problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "Linkvane.ini: %s\n", p.c_str());
+  std::vector<std::string> args;
+  for (const QString& a : QCoreApplication::arguments()) args.push_back(a.toStdString());
+  std::string error;
+  if (!fb::linkvane::ApplyLinkvaneArguments(settings, args, &error)) {
+    std::fprintf(stderr, "fusebay: %s\n", error.c_str());
+    return 2;
+  }
+  auto linkLayer = fb::linkvane::CreateLinkvane(settings, fb::SystemClock::Instance(), &error);
+  if (!linkLayer) {
+    fb::TApplication::ShowException(QString::fromStdString(error));
+    return 1;
+  }
+
+  try {
+    fb::MainWindowSetup setup;
+    setup.link = linkLayer.get();
+    fb::ProgramForms forms(setup);
+    forms.frmMain->show();
+    if (parser.isSet(screenshot)) ArmScreenshot(*forms.frmMain, parser.value(screenshot));
+    return QApplication::exec();
+  } catch (const std::exception& e) {
+    fb::TApplication::ShowException(QString::fromLocal8Bit(e.what()));
+    return 1;
+  }
 }

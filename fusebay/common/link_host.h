@@ -22,6 +22,9 @@ class ILinkHost {
   // The status-pipe listener that watches bulk transfers.
   virtual void StartUsbListener() = 0;
   virtual void StopUsbListener() = 0;
+  // Erases the current chip on the erase worker thread and waits for it, the window painting but
+  // taking no input meanwhile. wholeChip matters for LPC900 chips only. True when it succeeded.
+  virtual bool EraseOnWorker(bool wholeChip) = 0;
   // The floating wait window shown during firmware writes.
   virtual void ShowWaitWindow() = 0;
   virtual void HideWaitWindow() = 0;

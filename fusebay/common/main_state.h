@@ -103,6 +103,28 @@ struct Hcs301SettingsGroup {
   int Hcs301Len = 2;
 };
 
+// The chip to select: at start-up the last run's, afterwards the last one chosen.
+struct ChipRequestGroup {
+  std::string Manufactory;
+  std::string ChipName;
+  int TtlGridPosition = 0;  // the logic-chip selector's last cell
+};
+
+// The open project; every chip selection clears it.
+struct ProjectStateGroup {
+  std::string ProjectPath;
+  bool ProjectOpen = false;
+  bool ProtectMode = false;
+  std::string ProjectName;
+  std::string ProjectPassword;
+  std::string ProjectDescription;
+  std::string TypedPassword;
+  bool BufferHidden = false;
+  std::string ExternDataName;
+  bool UseExternData = false;
+  bool OpeningProject = false;
+};
+
 struct MainState {
   SettingsGroup Settings;
   FoldersGroup Folders;
@@ -114,6 +136,8 @@ struct MainState {
   UsbListenerStateGroup UsbListenerState;
   EraseThreadStateGroup EraseThreadState;
   Hcs301SettingsGroup Hcs301Settings;
+  ChipRequestGroup ChipRequest;
+  ProjectStateGroup ProjectState;
 };
 
 }  // namespace fb

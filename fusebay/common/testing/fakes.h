@@ -29,6 +29,10 @@ class FakeLinkHost : public ILinkHost {
   int GetOvercurrentState() override { return overcurrent; }
   void StartUsbListener() override { ++listenerStarts; }
   void StopUsbListener() override { ++listenerStops; }
+  bool EraseOnWorker(bool wholeChip) override {
+    erases.push_back(wholeChip);
+    return eraseResult;
+  }
   void ShowWaitWindow() override { ++waitShows; }
   void HideWaitWindow() override { ++waitHides; }
   void ShowSpeedNotice(int mode) override { speedNotices.push_back(mode); }
@@ -43,6 +47,8 @@ class FakeLinkHost : public ILinkHost {
   int selectResult = 0;
   int overcurrent = 0;
   int chosenModel = 0;
+  bool eraseResult = true;
+  std::vector<bool> erases;
   bool linkOk = false;
   bool logicMenuVisible = false;
   int listenerStarts = 0, listenerStops = 0, waitShows = 0, waitHides = 0, modelChoices = 0;

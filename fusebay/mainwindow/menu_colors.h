@@ -1,0 +1,19 @@
+#pragma once
+// The colours of the main window's menus, derived from the system's button-face colour.
+
+#include "fusebay/common/colors.h"
+
+namespace fb {
+
+struct MenuColorSet {
+  TColor imageStrip = 0;
+  TColor itemBackground = 0;
+  TColor selectionFill = 0;
+  TColor selectionFrame = 0;
+};
+
+// Two classic button faces have their own strips; any other face gives a strip a little darker
+// than itself (each channel less 5, 6 and 7, stopping at 0 on very dark faces).
+MenuColorSet MenuColorsFor(TColor buttonFace);
+
+}  // namespace fb

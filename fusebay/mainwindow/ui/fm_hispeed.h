@@ -1,0 +1,36 @@
+#pragma once
+// TfmHispeed: the adapter notice that loading a chip of the high-speed family shows, modally.
+// Kind 0: the chip needs the dedicated adapter (text and picture); any other kind: a faster
+// variant of the chip exists (text only, on a narrower window).
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace fb {
+
+class TfmHispeed : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The maker and product code of the dedicated adapter named in the notice.
+  static constexpr const char* kAdapterMaker = "Briskcut";
+  static constexpr const char* kAdapterCode = "BA-SPH48";
+
+  explicit TfmHispeed(QWidget* parent = nullptr);
+
+  int NoticeKind = 0;
+  // The memo's text for NoticeKind.
+  QString NoticeText() const;
+
+  QPlainTextEdit* Memo1 = nullptr;
+  QLabel* Image1 = nullptr;
+  QPushButton* Button1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace fb

@@ -1,0 +1,80 @@
+#include "fusebay/mainwindow/ui/frm_float_info.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include "fusebay/controls/ui/ui_helpers.h"
+#include "fusebay/mainwindow/ui/pictures.h"
+
+namespace fb {
+
+int TfrmFloatInfo::WaitFrameIndex = 0;
+
+namespace {
+
+// Each paint draws the current frame at the top left and moves on to the next.
+class WaitPicture : public QWidget {
+ public:
+  WaitPicture(TfrmFloatInfo* owner) : QWidget(owner), owner_(owner) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    int& index = TfrmFloatInfo::WaitFrameIndex;
+    p.drawPixmap(0, 0, owner_->ImgWait[static_cast<std::size_t>(index)]);
+    index = index >= TfrmFloatInfo::kFrames - 1 ? 0 : index + 1;
+  }
+
+ private:
+  TfrmFloatInfo* owner_;
+};
+
+}  // namespace
+
+TfrmFloatInfo::TfrmFloatInfo(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setObjectName("frmFloatInfo");
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFixedSize(223, 36);
+  QFont font(SubstituteFace("Verdana"));
+  font.setPixelSize(11);
+  setFont(font);
+  setAutoFillBackground(true);
+
+  for (int i = 0; i < kFrames; ++i) ImgWait[static_cast<std::size_t>(i)] = DrawWaitFrame(i);
+  PaintBox = new WaitPicture(this);
+  PaintBox->setObjectName("PaintBox");
+  PaintBox->setGeometry(10, 1, 49, 33);
+  lblInfor = new QLabel("Please Waiting...", this);
+  lblInfor->setObjectName("lblInfor");
+  lblInfor->move(68, 10);
+  lblInfor->adjustSize();
+  Timer = new QTimer(this);
+  Timer->setObjectName("Timer");
+  Timer->setInterval(kTickMs);
+  connect(Timer, &QTimer::timeout, PaintBox, qOverload<>(&QWidget::update));
+}
+
+void TfrmFloatInfo::ShowWaiting() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  show();
+  raise();
+}
+
+void TfrmFloatInfo::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Timer->start();
+}
+
+void TfrmFloatInfo::hideEvent(QHideEvent* event) {
+  Timer->stop();
+  QWidget::hideEvent(event);
+}
+
+}  // namespace fb

@@ -1,0 +1,35 @@
+#include "fusebay/mainwindow/ui/program_forms.h"
+
+#include <QMessageBox>
+#include <exception>
+
+namespace fb {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ShowException(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    ShowException("unknown error");
+  }
+  return false;
+}
+
+void TApplication::ShowException(const QString& text) {
+  QMessageBox::critical(nullptr, QString(), text);
+}
+
+ProgramForms::ProgramForms(const MainWindowSetup& setup)
+    : frmMain(std::make_unique<TfrmMain>(setup)), frmFloatInfo(std::make_unique<TfrmFloatInfo>()) {
+  frmMain->SetWaitWindow(frmFloatInfo.get());
+}
+
+ProgramForms::~ProgramForms() {
+  frmMain.reset();
+  frmFloatInfo.reset();
+}
+
+}  // namespace fb

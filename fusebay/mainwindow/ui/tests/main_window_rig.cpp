@@ -1,0 +1,58 @@
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace fb::testing {
+
+MainWindowRig::MainWindowRig(std::vector<sim::UnitConfig> units)
+    : sim(std::make_shared<sim::Simulator>(clock, std::move(units))) {
+  // Closing the last window must not end the test program's event loops.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+MainWindowRig::~MainWindowRig() { Stop(); }
+
+TfrmMain& MainWindowRig::Create() {
+  layer = std::make_unique<linkvane::SimLinkvane>(sim, locks);
+  link = std::make_unique<CountingLinkvane>(*layer);
+  MainWindowSetup setup;
+  setup.link = link.get();
+  setup.clock = &clock;
+  setup.settingsFolder = settings;
+  forms = std::make_unique<ProgramForms>(setup);
+  if (scriptedPrompts) main().SetPrompt(&prompt);
+  return main();
+}
+
+TfrmMain& MainWindowRig::Start() {
+  Create();
+  main().show();
+  Pump();
+  return main();
+}
+
+void MainWindowRig::Stop() {
+  if (!forms) return;
+  main().close();
+  Pump();
+  forms.reset();
+  link.reset();
+  layer.reset();
+}
+
+void Pump(int rounds) {
+  for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents();
+}
+
+ModalWatch::ModalWatch() {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++seen_;
+      modal->close();
+    }
+  });
+  timer_.start(0);
+}
+
+}  // namespace fb::testing

@@ -1,0 +1,83 @@
+#pragma once
+// The program's forms on a simulated programmer, on virtual time, with a settings folder of the
+// test's own; and helpers that answer the modal dialogs the program opens.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "fusebay/common/testing/fakes.h"
+#include "fusebay/common/testing/test_folder.h"
+#include "fusebay/link/tests/link_rig.h"
+#include "fusebay/mainwindow/ui/program_forms.h"
+#include "platform/linkvane/sim_linkvane.h"
+
+namespace fb::testing {
+
+struct MainWindowRig {
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim;
+  std::filesystem::path settings = FreshTestFolder("settings");
+  std::filesystem::path locks = FreshTestFolder("locks");
+  std::unique_ptr<linkvane::SimLinkvane> layer;
+  std::unique_ptr<CountingLinkvane> link;
+  std::unique_ptr<ProgramForms> forms;
+  ScriptedPrompt prompt;
+  // Questions go to the script instead of message boxes.
+  bool scriptedPrompts = true;
+
+  explicit MainWindowRig(std::vector<sim::UnitConfig> units = {});
+  ~MainWindowRig();
+
+  // Creates the forms (the main window's creation runs) without showing them.
+  TfrmMain& Create();
+  // Creates and shows them: the first showing runs; pending events are processed.
+  TfrmMain& Start();
+  // Closes the window (the shut-down runs) and deletes the forms.
+  void Stop();
+  TfrmMain& main() { return *forms->frmMain; }
+  sim::Unit& unit(int i = 0) { return sim->GetUnit(i); }
+};
+
+// Lets queued calls and timers run.
+void Pump(int rounds = 3);
+
+// Acts on the next modal dialog of type T as soon as it is shown; says whether it did.
+class ModalAnswer {
+ public:
+  template <typename T>
+  static std::unique_ptr<ModalAnswer> For(std::function<void(T&)> act) {
+    auto answer = std::make_unique<ModalAnswer>();
+    ModalAnswer* self = answer.get();
+    QObject::connect(&self->timer_, &QTimer::timeout, [self, act] {
+      if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        self->timer_.stop();
+        ++self->answered_;
+        act(*dialog);
+      }
+    });
+    self->timer_.start(0);
+    return answer;
+  }
+  int answered() const { return answered_; }
+
+ private:
+  QTimer timer_;
+  int answered_ = 0;
+};
+
+// Counts (and closes) every modal window that appears while it exists.
+class ModalWatch {
+ public:
+  ModalWatch();
+  int seen() const { return seen_; }
+
+ private:
+  QTimer timer_;
+  int seen_ = 0;
+};
+
+}  // namespace fb::testing

@@ -1,0 +1,251 @@
+// Start-up of the main window on the simulated programmer: settings, model, last chip.
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <fstream>
+#include <sstream>
+
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/fm_hispeed.h"
+#include "fusebay/mainwindow/ui/frm_type.h"
+#include "fusebay/mainwindow/ui/status_bar_ex.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/projects/settings_files.h"
+
+namespace fb {
+namespace {
+
+using testing::MainWindowRig;
+using testing::ModalAnswer;
+using testing::ModalWatch;
+
+std::string ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Startup, FirstStartWithoutSettingsFile) {
+  MainWindowRig rig;
+  ModalWatch watch;
+  TfrmMain& w = rig.Start();
+
+  EXPECT_EQ(watch.seen(), 0) << "no dialog on a first start";
+  EXPECT_TRUE(rig.prompt.asked.empty());
+  EXPECT_FALSE(w.FirstShowPending());
+
+  const MainState& s = w.State();
+  EXPECT_TRUE(s.ChipRequest.ChipName.empty());
+  EXPECT_TRUE(s.ChipRequest.Manufactory.empty());
+  EXPECT_TRUE(s.Settings.PinsCheck);
+  EXPECT_TRUE(s.Settings.CheckSumConfig);
+  EXPECT_TRUE(s.Settings.CheckSumIncludeSN);
+  EXPECT_TRUE(s.Hcs301Settings.Hcs301Up);
+  EXPECT_FALSE(s.Hcs301Settings.Hcs301Hex);
+  EXPECT_EQ(s.Hcs301Settings.Hcs301Step, 0);
+  EXPECT_EQ(s.Hcs301Settings.Hcs301Data, 0);
+  EXPECT_EQ(s.Hcs301Settings.Hcs301Len, 0);
+  EXPECT_EQ(s.NandRange.BgnAdr, 0u);
+  EXPECT_EQ(s.NandRange.EndAdr, 0x7FFFFFu);
+  EXPECT_EQ(s.Settings.UpdaterName, "FusebaysUpdate.exe");
+  EXPECT_TRUE(w.MenuItem("menuAutoUpdate")->isChecked());
+  EXPECT_EQ(s.Folders.CfgFolder, "Cfg\\CHS\\");
+  EXPECT_EQ(s.Folders.OsName, "WinNT");
+
+  // The simulated programmer answered: its model names the window.
+  EXPECT_EQ(w.pBasicComm()->ModelCode, kModel3300U);
+  EXPECT_EQ(s.Folders.ModelName, "Briskcut 3300U");
+  EXPECT_EQ(w.lblP1->text(), "Briskcut 3300U");
+  EXPECT_EQ(w.lblP2->text(), "Briskcut 3300U Programmer");
+  EXPECT_EQ(w.windowTitle(), "Briskcut 3300U Programmer");
+  EXPECT_EQ(w.LinkMark(), 'O');
+  EXPECT_EQ(w.StatusBar->PanelText(4).toStdString(), Msg(S_Communication_OK));
+
+  // The catalogue's first chip, with its zones in the buffer.
+  EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+  EXPECT_EQ(w.pBasicInfo()->Maker, "ATMEL");
+  EXPECT_EQ(w.lblDevice->text().toStdString(), Msg(S_ChipName) + "AT27C010");
+  EXPECT_EQ(w.lblManu->text().toStdString(), Msg(S_Manu) + "ATMEL");
+  EXPECT_TRUE(w.lblAlgo->text().startsWith(QString::fromStdString(Msg(S_Algo)) + "EP27C010["));
+  EXPECT_EQ(w.HexEditCtrl1->GetZoneSizes(0), 0x20000u);
+  EXPECT_TRUE(w.HexEditCtrl1->isVisible());
+  EXPECT_FALSE(w.BinEdit1->isVisible());
+
+  // The window's own set-up of the first showing.
+  EXPECT_EQ(w.StatusBar->PanelWidth(2), 40);
+  EXPECT_EQ(w.StatusBar->PanelWidth(3), 35);
+  EXPECT_EQ(w.StatusBar->PanelWidth(4), 115);
+  EXPECT_EQ(w.StatusBar->PanelWidth(1), 160);
+  EXPECT_GE(w.MarqueePos, 0) << "the warning marquee runs";  // its timer may have stepped it
+  EXPECT_TRUE(w.StatusBar->PanelText(0).trimmed().startsWith(QString::fromUtf8(kChipWarning)));
+  EXPECT_TRUE(w.InfoPageFirst);
+  EXPECT_FALSE(w.MenuItem("menuTestP")->isVisible());
+  EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+  // The settings file is written when the window closes, not before.
+  EXPECT_FALSE(std::filesystem::exists(rig.settings / kOptionFile));
+}
+
+TEST(Startup, FirstShowStepsRunOnce) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  const int opens = rig.link->calls["OpenDevice"];
+  ASSERT_GT(opens, 0);
+  w.EngineeringMenuShown = true;
+  w.showMinimized();
+  w.hide();
+  w.show();
+  testing::Pump();
+  EXPECT_EQ(rig.link->calls["OpenDevice"], opens) << "the programmer is not opened again";
+  // The steps of every showing do run again.
+  EXPECT_TRUE(w.MenuItem("menuTestP")->isVisible());
+  EXPECT_TRUE(w.MenuItem("N34")->isVisible());
+}
+
+TEST(Startup, ModelChoiceWhenNoProgrammerAnswers) {
+  struct Row {
+    const char* attached;  // "" for none
+    const char* choice;    // radio button pressed; "" when no dialog is expected
+    std::uint8_t code;
+    const char* modelName;
+    const char* libFolder;
+    const char* firstChip;
+  } rows[] = {
+      {"", "rdbBrisk3K", 1, "Briskcut 3300U", "Lib\\B3K\\", "AT27C010"},
+      {"", "rdbBriskR8", 2, "Briskcut R8", "Lib\\R8\\", "AT27C010"},
+      {"", "rdbBriskR5", 4, "Briskcut R5", "Lib\\R5\\", "AT27C010"},
+      {"", "rdbTiny", 8, "Tinyvar", "Lib\\Tiny\\", "AT24C02"},
+      {"Mystery 9000", "rdbTiny", 8, "Tinyvar", "Lib\\Tiny\\", "AT24C02"},  // unknown model
+      {"Briskcut R8 CV", "", 2, "Briskcut R8", "Lib\\R8\\", "AT27C010"},
+      {"Briskcut R5 CV", "", 4, "Briskcut R5", "Lib\\R5\\", "AT27C010"},
+      {"Tinyvar", "", 8, "Tinyvar", "Lib\\Tiny\\", "AT24C02"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.attached) + " / " + r.choice);
+    MainWindowRig rig({sim::UnitConfig::Named(*r.attached ? r.attached : "Briskcut 3300U")});
+    if (!*r.attached) rig.unit().Unplug();
+    const std::string choice = r.choice;
+    auto answer = ModalAnswer::For<TfrmType>([choice](TfrmType& d) {
+      d.findChild<QRadioButton*>(QString::fromStdString(choice))->setChecked(true);
+      d.BtnOK->click();
+    });
+    TfrmMain& w = rig.Start();
+    EXPECT_EQ(answer->answered(), choice.empty() ? 0 : 1);
+    EXPECT_FALSE(w.Closed());
+    EXPECT_EQ(w.pBasicComm()->ModelCode, r.code);
+    EXPECT_EQ(w.State().Folders.ModelName, r.modelName);
+    EXPECT_EQ(w.State().Folders.LibFolder, r.libFolder);
+    EXPECT_EQ(w.lblP1->text().toStdString(), r.modelName);
+    EXPECT_EQ(w.pBasicInfo()->ChipName, r.firstChip);
+    // Without a programmer the link light stays red.
+    EXPECT_EQ(w.LinkMark(), *r.attached ? 'O' : 'E');
+  }
+}
+
+TEST(Startup, CancelEndsTheProgramWithoutTouchingTheSettings) {
+  MainWindowRig rig;
+  rig.unit().Unplug();
+  const std::string before = "[Chip]\r\nChipName=W25Q64JV\r\nManufactory=WINBOND\r\n; mine\r\n";
+  std::ofstream(rig.settings / kOptionFile, std::ios::binary) << before;
+  const auto stamp = std::filesystem::last_write_time(rig.settings / kOptionFile);
+  std::vector<std::string> steps;
+  auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { d.BtnCancel->click(); });
+  TfrmMain& w = rig.Create();
+  w.OnShutdownStep = [&](const char* step) { steps.push_back(step); };
+  w.show();
+  testing::Pump();
+
+  EXPECT_EQ(answer->answered(), 1);
+  EXPECT_TRUE(w.Closed());
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(w.FirstShowPending());
+  EXPECT_EQ(w.pBasicComm(), nullptr);
+  EXPECT_EQ(steps.back(), "link");
+  EXPECT_EQ(ReadBytes(rig.settings / kOptionFile), before);
+  EXPECT_EQ(std::filesystem::last_write_time(rig.settings / kOptionFile), stamp);
+}
+
+TEST(Startup, RestartRestoresTheChipAndTheSettings) {
+  MainWindowRig rig;
+  {
+    TfrmMain& w = rig.Start();
+    ASSERT_EQ(w.SelectChip("WINBOND", "W25Q64JV"), 1);
+    MainState& s = w.State();
+    s.Settings.PinsCheck = false;
+    s.Settings.CheckSumIncludeSN = false;
+    s.NandRange = {0x100000, 0x1FFFFF};
+    s.Hcs301Settings.Hcs301Step = 3;
+    s.Hcs301Settings.Hcs301Data = 0x55AA;
+    s.Hcs301Settings.Hcs301Len = 2;
+    s.Hcs301Settings.Hcs301Hex = true;
+    s.Hcs301Settings.Hcs301Up = false;
+    w.OpenDialogFolder = "/home/用户/固件";
+    w.MenuItem("menuAutoUpdate")->trigger();  // untick
+    w.pnlDrag->hide();
+    rig.Stop();
+  }
+  TfrmMain& w = rig.Start();
+  const MainState& s = w.State();
+  EXPECT_EQ(s.ChipRequest.ChipName, "W25Q64JV");
+  EXPECT_EQ(s.ChipRequest.Manufactory, "WINBOND");
+  EXPECT_EQ(w.pBasicInfo()->ChipName, "W25Q64JV");
+  EXPECT_EQ(w.lblDevice->text().toStdString(), Msg(S_ChipName) + "W25Q64JV");
+  EXPECT_FALSE(s.Settings.PinsCheck);
+  EXPECT_FALSE(s.Settings.CheckSumIncludeSN);
+  EXPECT_FALSE(s.Settings.pnlLeftDragV);
+  EXPECT_TRUE(s.Settings.pnlBottomDragV);
+  EXPECT_EQ(s.NandRange.BgnAdr, 0x100000u);
+  EXPECT_EQ(s.NandRange.EndAdr, 0x1FFFFFu);
+  EXPECT_EQ(s.Hcs301Settings.Hcs301Step, 3);
+  EXPECT_EQ(s.Hcs301Settings.Hcs301Data, 0x55AA);
+  EXPECT_EQ(s.Hcs301Settings.Hcs301Len, 2);
+  EXPECT_TRUE(s.Hcs301Settings.Hcs301Hex);
+  EXPECT_FALSE(s.Hcs301Settings.Hcs301Up);
+  EXPECT_EQ(w.OpenDialogFolder, "/home/用户/固件");
+  EXPECT_EQ(w.SaveDialogProjectFolder, "/home/用户/固件");
+  EXPECT_FALSE(w.MenuItem("menuAutoUpdate")->isChecked());
+  EXPECT_EQ(s.Settings.Month, CurrentMonth());
+}
+
+TEST(Startup, UnknownChipFallsBackToTheFirstAndMissingCatalogueIsReported) {
+  MainWindowRig rig;
+  std::ofstream(rig.settings / kOptionFile) << "[Chip]\r\nChipName=NOSUCHCHIP\r\nManufactory=NOBODY\r\n";
+  TfrmMain& w = rig.Start();
+  EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+  EXPECT_TRUE(rig.prompt.asked.empty()) << "a chip that is gone is replaced without a message";
+
+  // A program folder without a catalogue: told once, and the window stays as it was.
+  auto empty = testing::FreshTestFolder("empty-program");
+  SetProgramFolderForTesting(empty);
+  EXPECT_EQ(w.SelectChip("", ""), -1);
+  SetProgramFolderForTesting("");
+  ASSERT_EQ(rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(rig.prompt.asked[0].title, Msg(S_Hint));
+  EXPECT_EQ(rig.prompt.asked[0].text, Msg(S_LIB_NotExist));
+  EXPECT_EQ(rig.prompt.asked[0].icon, PromptIcon::Information);
+  EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+}
+
+TEST(Startup, HighSpeedChipShowsTheAdapterNotice) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  int kind = -1;
+  auto answer = ModalAnswer::For<TfmHispeed>([&](TfmHispeed& d) {
+    kind = d.NoticeKind;
+    d.Button1->click();
+  });
+  EXPECT_EQ(w.SelectChip("MXIC", "MX25L25645G"), 1);
+  EXPECT_EQ(answer->answered(), 1);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(w.pBasicInfo()->ChipName, "MX25L25645G");
+}
+
+}  // namespace
+}  // namespace fb

@@ -1,0 +1,68 @@
+#pragma once
+// The two settings files: "Option.ini", read when the main window is created and rewritten when
+// it closes, and "Extern.prm", only read. Texts are UTF-8 here and GBK in the files. A missing
+// file, section or key, or a value that does not read, gives the key's default.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fb {
+
+inline constexpr const char* kOptionFile = "Option.ini";
+inline constexpr const char* kExternFile = "Extern.prm";
+
+struct OptionValues {
+  bool pnlLeftDragV = true;    // [Windows]
+  bool pnlBottomDragV = true;
+  std::string ChipName;        // [Chip]
+  std::string Manufactory;
+  std::string Path;            // [OpenSave] the file dialogs' folder
+  bool Hcs301Up = true;        // [HCS301]
+  bool Hcs301Hex = false;
+  int Hcs301Step = 0;
+  int Hcs301Data = 0;
+  int Hcs301Len = 0;
+  bool PinsCheck = true;       // [Setting]
+  bool CheckSumConfig = true;  // read only
+  bool CheckSumIncludeSN = true;
+  bool AutoUpdate = true;      // [Update] Auto
+  int Month = 0;               // [MonthUpdate]
+  std::string ProjectOpened;   // [Project] Opened
+  std::uint32_t NandBgnAdr = 0;         // [NAND]
+  std::uint32_t NandEndAdr = 0x7FFFFF;
+};
+
+struct ExternValues {
+  int Enabled = 1;                              // [Programmer]
+  bool OnlyOne = false;
+  std::string UpdaterName = "FusebaysUpdate.exe";  // [UpdateSoftware] Name
+};
+
+OptionValues ReadOptionFile(const std::filesystem::path& file);
+ExternValues ReadExternFile(const std::filesystem::path& file);
+
+// Recreates the file from the values (CheckSumConfig is not written), atomically. A text with no
+// GBK form is written empty and named in *problems; the write itself fails only when the file
+// cannot be replaced (*error says why).
+bool WriteOptionFile(const std::filesystem::path& file, const OptionValues& values,
+                     std::string* error = nullptr, std::vector<std::string>* problems = nullptr);
+
+// Where the settings live: the program folder when it can be written, else
+// $XDG_CONFIG_HOME/fusebay ($HOME/.config/fusebay without it), so an installed copy still keeps
+// its settings. An empty result means there is no such place.
+std::filesystem::path ChooseSettingsFolder(const std::filesystem::path& programFolder,
+                                           bool programFolderWritable, const char* xdgConfigHome,
+                                           const char* home);
+// The same for this process: the program folder, its writability and the environment.
+std::filesystem::path SettingsFolder();
+// A file the program ships but the user may replace ("Extern.prm"): the one in the settings
+// folder, else the program folder's.
+std::filesystem::path SettingsFileToRead(const std::filesystem::path& settingsFolder,
+                                         const char* name);
+
+// The month of today's date, 1 to 12 (local time).
+int CurrentMonth();
+
+}  // namespace fb
