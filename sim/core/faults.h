@@ -23,8 +23,8 @@ struct BlockFailure {
 };
 
 // --- firmware and USB controller ---
-// Flash erases and writes touching address (-1: any) answer status at their end and change
-// nothing, times times (-1: always).
+// Erases of the flash sector starting at address and writes covering address (-1: every erase
+// and write) answer status at their end and change nothing, times times (-1: always).
 struct FlashFailure {
   std::int64_t address = -1;
   int times = 0;

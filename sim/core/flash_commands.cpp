@@ -13,10 +13,11 @@ constexpr std::uint8_t kFlash = 0x2C;
 constexpr std::uint8_t kEraseSub = 0x02;
 constexpr std::uint8_t kInPipe = 1, kOutPipe = 3;
 
-bool Fails(FlashFailure& f, std::uint32_t address, std::uint32_t length) {
+// An erase hits when it erases the sector starting at the armed address, a write when it covers it.
+bool Fails(FlashFailure& f, std::uint32_t address, std::uint32_t length, bool erase) {
   if (f.times == 0) return false;
-  bool hit = f.address < 0 ||
-             (f.address >= address && f.address < std::int64_t{address} + std::max<std::uint32_t>(length, 1));
+  bool hit = f.address < 0 || (erase ? f.address == address
+                                     : f.address >= address && f.address < std::int64_t{address} + length);
   if (!hit) return false;
   if (f.times > 0) --f.times;
   return true;
@@ -31,7 +32,7 @@ void Erase(Exchange& ex) {
   }
   FlashFailure& f = ex.ArmedFaults().flashFailure;
   std::uint32_t sector = address - address % ProgrammerFlash::kSectorSize;
-  if (Fails(f, sector, ProgrammerFlash::kSectorSize)) {
+  if (Fails(f, sector, ProgrammerFlash::kSectorSize, true)) {
     ex.Answer(f.status);
     return;
   }
@@ -56,7 +57,7 @@ void Write(Exchange& ex, std::uint32_t length, std::uint32_t address) {
   ex.Answer(kStatusDone);
   ex.ReceiveOut(length, [length, address](Exchange& done, std::vector<std::uint8_t>& data) {
     FlashFailure& f = done.ArmedFaults().flashFailure;
-    if (Fails(f, address, length)) {
+    if (Fails(f, address, length, false)) {
       done.Answer(f.status);
       return;
     }
