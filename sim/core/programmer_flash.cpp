@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "sim/core/hex_text.h"
+#include "sim/core/unit_state.h"
 
 namespace fb::sim {
 
@@ -41,6 +42,32 @@ bool ProgrammerFlash::RestoreSector(std::uint32_t index, std::vector<std::uint8_
   if (index >= kSize / kSectorSize || bytes.size() != kSectorSize) return false;
   sectors_[index] = std::move(bytes);
   return true;
+}
+
+void AdoptFlashedFirmware(UnitState& s) {
+  constexpr std::size_t kPartFlags = 0x1FE9, kHeader = 128, kPlace = 0x8000;
+  const std::uint8_t flags = s.eeprom.size() > kPartFlags ? s.eeprom[kPartFlags] : 0;
+  struct Part {
+    std::uint32_t at;
+    std::uint8_t valid;
+    std::string_view text;
+    int& version;
+  } parts[] = {{0x10000, 0x01, "Briskcut 3300U CV", s.onlineVersion},
+               {0x20000, 0x02, "Briskcut 3300U SV", s.offlineVersion}};
+  for (Part& p : parts) {
+    if (!(flags & p.valid)) continue;
+    std::vector<std::uint8_t> header(kHeader);
+    s.flash.Read(p.at, header);
+    std::size_t length = static_cast<std::size_t>(header[126] << 8 | header[127]);
+    if (length == 0 || length + kHeader > kPlace) continue;
+    std::string_view text(reinterpret_cast<const char*>(header.data()), header.size());
+    auto found = text.find(p.text);
+    std::size_t digits = found + p.text.size();
+    if (found == std::string_view::npos || digits + 2 >= text.size()) continue;
+    char major = text[digits], minor = text[digits + 2];
+    if (major >= '0' && major <= '9' && minor >= '0' && minor <= '9')
+      p.version = (major - '0') * 10 + (minor - '0');
+  }
 }
 
 void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out) {

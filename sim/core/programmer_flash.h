@@ -35,6 +35,13 @@ class ProgrammerFlash {
   std::map<std::uint32_t, std::vector<std::uint8_t>> sectors_;
 };
 
+struct UnitState;
+
+// At power-up the programmer runs the firmware parts its controller EEPROM marks valid (0x1FE9:
+// bit 0 online part at 0x10000, bit 1 offline part at 0x20000); a part stamped with its length
+// names its version in its header ("Briskcut 3300U CV1.2"), which the unit then reports.
+void AdoptFlashedFirmware(UnitState& state);
+
 // The flash lines of a unit state file, and reading them back from the file's keys.
 void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out);
 bool LoadProgrammerFlash(const std::map<std::string, std::string, std::less<>>& keys,

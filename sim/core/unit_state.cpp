@@ -34,6 +34,9 @@ void UnitState::PowerCycle() {
   chipParams.clear();
   chipPowered = false;
   powerOnData.clear();
+  // --- the firmware the flash holds starts ---
+  AdoptFlashedFirmware(*this);
+  // ---
 }
 
 std::vector<std::uint8_t> UnitState::VersionBlock() const {

@@ -48,6 +48,11 @@ class ProgramTree {
     file[firmware::kOnlineMinorAt] = static_cast<std::uint8_t>('0' + online % 10);
     file[firmware::kOfflineMajorAt] = static_cast<std::uint8_t>('0' + offline / 10);
     file[firmware::kOfflineMinorAt] = static_cast<std::uint8_t>('0' + offline % 10);
+    // The parts name their versions too ("Briskcut 3300U CV1.2 ..." opens each part header).
+    for (auto [at, v] : {std::pair{firmware::kOnlinePartAt, online}, std::pair{firmware::kOfflinePartAt, offline}}) {
+      file[at + 17] = static_cast<std::uint8_t>('0' + v / 10);
+      file[at + 19] = static_cast<std::uint8_t>('0' + v % 10);
+    }
     WriteBytes(Path("B3K_UPDATE"), file);
   }
 
@@ -234,6 +239,15 @@ TEST_F(FirmwareUpdate, BothPartsWithTheirStampsAndValidFlags) {
   // A 1.2 offline firmware keeps its settings area.
   EXPECT_EQ(Eeprom(*rig, 0x1E00, 4), std::vector<std::uint8_t>(4, 0xFF));
   EXPECT_EQ(Eeprom(*rig, 0x1E88, 4), std::vector<std::uint8_t>(4, 0xFF));
+  // Restarted, the programmer runs the new firmware: the next run of the program is quiet.
+  rig->unit().Unplug();
+  rig->unit().Replug();
+  EXPECT_EQ(rig->unit().State().onlineVersion, 12);
+  EXPECT_EQ(rig->unit().State().offlineVersion, 13);
+  rig->first().link.Destroy();
+  auto& next = rig->AddInstance();
+  ASSERT_TRUE(next.comm.OpenProgrammer());
+  EXPECT_TRUE(next.app.prompt.asked.empty());
 }
 
 TEST_F(FirmwareUpdate, AReadBackMismatchIsRetriedThenReported) {

@@ -222,6 +222,22 @@ TEST(SimController, EepromRangeAndInjectedFailures) {
   EXPECT_EQ(w.Vendor(0xB4, 0x1234, true, one), 1);
 }
 
+TEST(SimFirmwareState, APowerUpRunsTheFlashedPartsMarkedValid) {
+  UnitState s = UnitState::FromConfig(UnitConfig{});
+  std::string title = "Briskcut 3300U CV1.4 online firmware";
+  std::vector<std::uint8_t> header(128, 0);
+  std::copy(title.begin(), title.end(), header.begin());
+  header[127] = 0x10;  // stamped with its length
+  s.flash.Program(0x10000, header);
+  s.eeprom[0x1FE9] = 0xFE;  // the online part is not marked valid
+  s.PowerCycle();
+  EXPECT_EQ(s.onlineVersion, kCurrentOnlineVersion);
+  s.eeprom[0x1FE9] = 0xFF;
+  s.PowerCycle();
+  EXPECT_EQ(s.onlineVersion, 14);
+  EXPECT_EQ(s.offlineVersion, kCurrentOfflineVersion) << "nothing flashed there";
+}
+
 TEST(SimFirmwareState, FlashAndPinsSurviveTheStateFile) {
   auto folder = std::filesystem::path(std::getenv("FB_TEST_OUTPUT") ? std::getenv("FB_TEST_OUTPUT") : "/tmp") /
                 "sim-firmware-state";
