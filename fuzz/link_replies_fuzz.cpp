@@ -88,5 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   comm.ReadRange(0, 0, 40, buffer.data(), nullptr, 0);
   comm.WriteRange(0, 0, 40, buffer.data(), nullptr, 0);
   comm.EnsureAlgorithm();
+
+  // --- pin test and firmware: pin levels, board answer, version block, flash read-back ---
+  chip->PinCount = 32;
+  fb::PinList pins{};
+  comm.ReadPinContact(pins);
+  int count = 0;
+  comm.CountEpromPins(count);
+  comm.CheckPinContact();
+  comm.GetBoardVersion();
+  int major = 0, minor = 0;
+  comm.GetOfflineFirmwareVersion(major, minor);
+  std::vector<std::uint8_t> region(300, 0x42);
+  comm.WriteFlashRegion(0x10000, 300, true, region.data());
+  // ---
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/packets.h"
+#include "fusebay/link/pin_contact.h"
 #include "fusebay/link/range_types.h"
 #include "platform/linkvane/linkvane.h"
 
@@ -234,15 +235,58 @@ class CBasicComm : public IFeedbackDevice {
   ErrorCode PowerOffCommand();
   std::uint8_t CurrentModelCode() const override { return ModelCode; }
 
-  // --- firmware steps that model detection runs (Briskcut 3300U, R8/R5 in boot mode) ---
+  // --- pin-contact check (basic_comm_pins.cpp); states 0 = contact, 1 = open ---
+  // The raw test: both bit streams and measurements, ANDed.
+  ErrorCode ReadPinStates(PinStates& states);
+  ErrorCode TestPinContact(PinList& result);
+  ErrorCode JudgeContact(PinLevels& states, PinList& result);
+  // The check before an operation, with its Abort/Retry/Ignore box; reloads the parameter block
+  // when it passes.
+  ErrorCode CheckPinContact();
+  // out[0] = 48, out[1..48] the state of each position; the result is the judgement's.
+  ErrorCode ReadPinContact(PinList& out);
+  ErrorCode CountEpromPins(int& pinCount);
+  void BuildPinMask(PinStates& mask, bool keepListed);
+  bool IsExemptPin(int socketPin) const;
+  bool IsOutsideChip(int socketPin) const;
+  int SocketToChipPin(int socketPin) const;
+  static bool AllPinsOpen(const PinLevels& states);
+  static int MeasureChipPins(const PinLevels& states);
+
+  // --- firmware and USB controller (basic_comm_controller.cpp, basic_comm_flash.cpp,
+  // basic_comm_firmware.cpp). Every vendor request and flash transfer is checked: a false result
+  // means something was not done. ---
+  bool UsbCpuHold();
+  bool UsbCpuRun();
+  // The controller program (memory 0x0000..0xDFFF) into the controller's RAM, then re-enumeration.
+  bool LoadControllerImage(const std::filesystem::path& file);
   bool LoadControllerImageXE();
   bool LoadControllerImageXF();
+  // The update offer when the main model connects; asks at most once per run.
   bool CheckFirmwareVersion();
-  // Until the firmware module supplies these steps they do nothing and succeed; tests use the
-  // hooks to watch when detection runs them.
-  struct FirmwareSteps {
-    std::function<bool()> loadControllerImageXE, loadControllerImageXF, checkFirmwareVersion;
-  } firmwareSteps;
+  bool GetOnlineFirmwareVersion(int& major, int& minor);
+  bool GetOfflineFirmwareVersion(int& major, int& minor);
+  bool GetFileOnlineFirmwareVersion(int& major, int& minor);
+  bool GetFileOfflineFirmwareVersion(int& major, int& minor);
+  bool UpdateOnlineFirmware();
+  bool UpdateOfflineFirmware();
+  // Erase (when asked), write and read back, up to three times; trailing 0xFF bytes are not sent.
+  bool WriteFlashRegion(std::uint32_t address, int length, bool erase, const std::uint8_t* data);
+  bool EraseFlash(std::uint32_t address);
+  bool ReadFlash(std::uint32_t address, int length, std::uint8_t* destination);
+  bool WriteFlash(std::uint32_t address, int length, const std::uint8_t* source);
+  // The controller's boot EEPROM, in pieces of at most 1024 bytes.
+  bool ReadMemory(int address, int count, std::uint8_t* buffer);
+  bool WriteMemory(int address, int count, const std::uint8_t* buffer);
+  // A 64 KiB part of the update file, stamped for writing.
+  bool PrepareOnlinePart(std::span<std::uint8_t> buffer);
+  bool PrepareOfflinePart(std::span<std::uint8_t> buffer);
+  bool WritePinTestData();
+  bool WriteUpdateBlocks();
+  bool WriteFpgaCrc();
+  // 0..3 by the board query's answer, 4 for any other answer or none.
+  int GetBoardVersion();
+  bool WriteControllerEeprom(int boardVersion);
 
  private:
   int ClaimDevice(int count);
@@ -274,6 +318,10 @@ class CBasicComm : public IFeedbackDevice {
   int resyncDepth_ = 0;   // a resync in progress: no nested resync from a stale status
   bool reopening_ = false;  // a resync's re-open in progress: no second re-open
   std::string claimedKey_;  // the programmer this instance holds, kept across re-opens
+  // --- firmware ---
+  bool firmwareOfferMade_ = false;  // the update question was asked in this run
+  bool SendRamPart(int request, const std::vector<std::uint8_t>& image, int first, int last);
+  // ---
 };
 
 }  // namespace fb

@@ -22,6 +22,25 @@ struct BlockFailure {
   int seen = 0;  // matching frames so far (the engine counts)
 };
 
+// --- firmware and USB controller ---
+// Erases of the flash sector starting at address and writes covering address (-1: every erase
+// and write) answer status at their end and change nothing, times times (-1: always).
+struct FlashFailure {
+  std::int64_t address = -1;
+  int times = 0;
+  std::uint8_t status = 0xE1;
+};
+
+// Vendor requests with this request code (-1: any) and value (-1: any) fail, times times (-1:
+// always), after skip matching requests have passed.
+struct VendorFailure {
+  int request = -1;
+  int value = -1;
+  int skip = 0;
+  int times = 0;
+};
+// ---
+
 struct Faults {
   // The n-th transfer from now (reads, writes and vendor requests, counted from 1) fails and the
   // unit is gone until Replug. 0: off.
@@ -40,6 +59,15 @@ struct Faults {
   // The next read on this pipe delivers one byte less than asked. -1: off.
   int shortReadPipe = -1;
   BlockFailure blockFailure;
+
+  // --- firmware and USB controller ---
+  // Programmer flash reads whose data arrives with one byte changed (counts down).
+  int flashReadMismatch = 0;
+  // Programmer flash erases and writes that fail (see FlashFailure).
+  FlashFailure flashFailure;
+  // Vendor requests that fail (see VendorFailure).
+  VendorFailure vendorFailure;
+  // ---
 };
 
 }  // namespace fb::sim

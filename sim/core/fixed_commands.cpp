@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "sim/core/unit.h"
+// --- firmware commands ---
+#include "sim/core/firmware_commands.h"
+// ---
 
 namespace fb::sim {
 
@@ -88,6 +91,10 @@ void InstallFixedCommands(Unit& unit) {
   unit.SetCommandHandler(kControl, Control);
   unit.SetCommandHandler(kVersionBlock, VersionBlock);
   unit.SetCommandHandler(kQuery, Query);
+  // --- firmware commands: pin levels, programmer flash ---
+  InstallPinLevelCommand(unit);
+  InstallFlashCommands(unit);
+  // ---
 }
 
 }  // namespace fb::sim

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/core/controller_requests.h"
+
 namespace fb::sim {
 
 namespace {
@@ -181,35 +183,21 @@ int Unit::VendorRequest(std::uint64_t token, int request, int value, int index, 
   entry.index = index;
   if (auto end = Start(lock, entry, token, buffer, true, timeoutMs)) return *end;
   const std::size_t address = static_cast<std::size_t>(value) & 0xFFFF;
-  const std::size_t count = static_cast<std::size_t>(length);
-  if (request == 0xA0 && address == 0xE600) {
-    if (out && count >= 1) state_.cpuHeld = buffer[0] & 1;
-    dirty_ = true;
-  } else if (request == 0xA0 && address == 0xE000) {
+  int result = length;
+  if (request == 0xA0 && address == 0xE000) {
     Abort();
-  } else if ((request == 0xA0 || request == 0xA3) && out) {
-    if (state_.ram.empty()) state_.ram.assign(kControllerRamSize, 0xFF);
-    if (address < kControllerRamSize) {
-      std::copy_n(buffer, std::min(count, kControllerRamSize - address), state_.ram.begin() + address);
-      state_.ramLoaded = true;
-      dirty_ = true;
-    }
-  } else if (request == 0xA2 && address < kEepromSize) {
-    std::size_t n = std::min(count, kEepromSize - address);
-    if (out) {
-      std::copy_n(buffer, n, state_.eeprom.begin() + address);
-      dirty_ = true;
-    } else {
-      std::copy_n(state_.eeprom.begin() + address, n, buffer);
-    }
+  } else {
+    // The controller's own requests: CPU control, RAM, boot EEPROM (controller_requests.cpp).
+    bool changed = false;
+    result = ServeControllerRequest(state_, faults_, request, value, out, length, buffer, changed);
+    if (changed) dirty_ = true;
   }
-  // Requests nobody serves are accepted and ignored.
-  entry.result = length;
-  if (length > 0) entry.bytes.assign(buffer, buffer + length);
+  entry.result = result;
+  if (result > 0) entry.bytes.assign(buffer, buffer + result);
   entry.timeMs = clock_.NowMs();
   log_.Add(std::move(entry));
   SaveIfDirty();
-  return length;
+  return result;
 }
 
 void Unit::Abort() {
@@ -231,7 +219,7 @@ void Unit::ReConnect(std::uint64_t token) {
   std::lock_guard lock(mutex_);
   if (!plugged_ || token != generation_) return;
   ClearWire();
-  if (state_.bootMode && state_.ramLoaded && !state_.cpuHeld) state_.bootMode = false;
+  if (state_.bootMode && RunsOwnProgram(state_)) state_.bootMode = false;
   state_.algorithmPresent = false;
   dirty_ = true;
   SaveIfDirty();

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "sim/core/socket_state.h"
+// --- programmer flash and socket contacts ---
+#include "sim/core/programmer_flash.h"
+#include "sim/core/socket_pins.h"
+// ---
 
 namespace fb::sim {
 
@@ -70,6 +74,11 @@ struct UnitState {
   std::vector<std::uint8_t> powerOnData;    // what the last power-on carried
   // The chip in the socket; it stays through power-up.
   SocketState socket;
+
+  // --- programmer flash and socket contacts; both stay through power-up ---
+  ProgrammerFlash flash;
+  SocketPins pins;
+  // ---
 
   static UnitState FromConfig(const UnitConfig& config);
   // What the model query answers now.

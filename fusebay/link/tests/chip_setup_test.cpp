@@ -1,6 +1,7 @@
 // Chip set-up on the simulated programmer: when the algorithm is loaded, what the download sends,
 // the algorithm-file walk, the parameter block, bit streams and the power/pin block.
 
+#include <algorithm>
 #include <fstream>
 
 #include "fusebay/link/tests/catalog_fixture.h"
@@ -324,7 +325,12 @@ TEST_F(ChipSetup, ThePowerPinBlock) {
   EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + 1, packet.begin() + 22),
             (std::vector<std::uint8_t>{0x68, 0x26, 0, 0, 0, 13, 0, 0x01, 0x05, 0, 0x16, 1, 0x07, 2, 0x40,
                                        2, 0x09, 3, 0x33, 0x00, 0x00}));
-  EXPECT_EQ(commands[commands.size() - 3][2], 0x20) << "model detection runs before the block";
+  // Model detection (a resync, then the name query; the firmware check may follow) runs before
+  // the block.
+  auto named = std::find_if(commands.rbegin(), commands.rend(),
+                            [](const auto& c) { return c[2] == 0x27 && c[8] == 0x04; });
+  ASSERT_TRUE(named != commands.rend() && named + 1 != commands.rend());
+  EXPECT_EQ((*(named + 1))[2], 0x20) << "model detection runs before the block";
 
   // The programmer's answer is not judged; a failed link is.
   rig.unit().ArmFaults([](sim::Faults& f) { f.override = {0x26, 0xA5, 1}; });

@@ -1,20 +1,52 @@
 // Model detection, the per-model set-up and opening, against simulated programmers.
 
+#include <optional>
+
 #include "fusebay/link/tests/link_rig.h"
+#include "sim/core/firmware_marks.h"
 
 namespace fb {
 namespace {
 
+using testing::FakeApp;
 using testing::Rig;
 using testing::Units;
 
 struct Detection {
   const char* answered;
   std::uint8_t code;  // expected ModelCode; kPrevious: left as it was
-  const char* step;   // firmware step run before the code is set, or ""
+  const char* step;   // firmware step run during detection, or ""
   const char* modelName;
 };
 constexpr std::uint8_t kPrevious = 99;
+
+// Notes the device link's model code when the firmware steps first reach the programmer: the
+// controller program goes in by vendor requests, the firmware check reads the version block.
+class ObservingLinkvane : public testing::CountingLinkvane {
+ public:
+  using CountingLinkvane::CountingLinkvane;
+  const CBasicComm* comm = nullptr;
+  std::optional<std::uint8_t> atFirstVendor, atFirstVersionBlock;
+
+  int Vendor_Request(int d, int r, int v, int i, int dir, int l, std::uint8_t* b, int t) override {
+    if (comm && !atFirstVendor) atFirstVendor = comm->ModelCode;
+    return CountingLinkvane::Vendor_Request(d, r, v, i, dir, l, b, t);
+  }
+  int WriteDataToUsb(int d, int p, const std::uint8_t* b, int l, int t, int c1, int c2, int c3) override {
+    if (comm && p == link::kPipeCommand && l > 2 && b[2] == link::kCmdVersionBlock && !atFirstVersionBlock)
+      atFirstVersionBlock = comm->ModelCode;
+    return CountingLinkvane::WriteDataToUsb(d, p, b, l, t, c1, c2, c3);
+  }
+};
+
+// Which controller program the unit's RAM holds: "XE", "XF" or "".
+std::string LoadedProgram(const sim::UnitState& s) {
+  auto holds = [&](const char* running) {
+    std::string text = sim::ControllerProgramText(running);
+    return s.ram.size() >= text.size() && std::equal(text.begin(), text.end(), s.ram.begin());
+  };
+  return holds("Briskcut R8 CV") ? "XE" : holds("Briskcut R5 CV") ? "XF" : "";
+}
 
 TEST(Models, DetectionOfEveryModel) {
   const Detection rows[] = {
@@ -35,31 +67,32 @@ TEST(Models, DetectionOfEveryModel) {
   };
   for (const Detection& r : rows) {
     SCOPED_TRACE(r.answered);
-    Rig rig(Units({r.answered}));
-    CBasicComm& comm = rig.comm();
+    VirtualClock clock;
+    auto simulator = std::make_shared<sim::Simulator>(clock, Units({r.answered}));
+    FakeApp app;
+    app.ctx.clock = &clock;
+    linkvane::SimLinkvane layer(simulator, linkvane::testing::FreshFolder("locks"));
+    ObservingLinkvane link(layer);
+    CBasicComm comm(app.ctx, link);
+    link.comm = &comm;
     comm.ModelCode = kPrevious;
-    std::string step;
-    std::uint8_t codeAtStep = 0;
-    auto record = [&](const char* name) {
-      return [&, name] {
-        step = name;
-        codeAtStep = comm.ModelCode;
-        return true;
-      };
-    };
-    comm.firmwareSteps = {record("XE"), record("XF"), record("check")};
     ASSERT_TRUE(comm.OpenProgrammer());
     EXPECT_EQ(comm.ModelCode, r.code);
+    const sim::UnitState unit = simulator->GetUnit(0).State();
+    std::string step = LoadedProgram(unit);
+    if (link.atFirstVersionBlock) step += "check";
     EXPECT_EQ(step, r.step);
-    // The controller image goes in before the model is known; the firmware check after.
+    // The controller program goes in before the model is known; the firmware check after.
     if (step == "XE" || step == "XF") {
-      EXPECT_EQ(codeAtStep, kPrevious);
+      EXPECT_EQ(link.atFirstVendor, kPrevious);
     }
     if (step == "check") {
-      EXPECT_EQ(codeAtStep, kModel3300U);
+      EXPECT_EQ(link.atFirstVersionBlock, kModel3300U);
+      EXPECT_EQ(link.calls["Vendor"], 0);
     }
-    EXPECT_EQ(rig.first().app.state.Folders.ModelName, r.modelName);
-    EXPECT_EQ(rig.first().app.host.modelName, r.modelName);
+    EXPECT_EQ(app.state.Folders.ModelName, r.modelName);
+    EXPECT_EQ(app.host.modelName, r.modelName);
+    EXPECT_TRUE(app.prompt.asked.empty()) << "the default tree offers no update";
     std::string name;
     ASSERT_TRUE(comm.GetProgrammerName(name));
     if (r.code == kPrevious) {

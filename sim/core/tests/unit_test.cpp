@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "sim/core/firmware_marks.h"
 #include "sim/core/simulator.h"
 
 namespace fb::sim {
@@ -206,13 +207,16 @@ TEST(SimUnit, BootModeEndsWhenTheControllerRunsALoadedImage) {
   Unit& unit = sim.GetUnit(0);
   auto token = *unit.Open();
   EXPECT_EQ(unit.State().AnsweredName(), "Briskcut R8 BV");
-  std::uint8_t hold = 1, run = 0, image[16] = {1, 2, 3};
+  // The program for the model: high part by the running program, low part by the loader.
+  std::vector<std::uint8_t> image = MinimalControllerImage("Briskcut R8 CV");
+  std::uint8_t hold = 1, run = 0;
+  unit.VendorRequest(token, 0xA3, 0x6000, 0, true, 64, image.data() + 0x6000, 1000);
   unit.VendorRequest(token, 0xA0, 0xE600, 0, true, 1, &hold, 1000);
-  unit.VendorRequest(token, 0xA0, 0x0000, 0, true, 16, image, 1000);
+  unit.VendorRequest(token, 0xA0, 0x0000, 0, true, 64, image.data(), 1000);
   unit.VendorRequest(token, 0xA0, 0xE600, 0, true, 1, &run, 1000);
   unit.ReConnect(token);
   EXPECT_EQ(unit.State().AnsweredName(), "Briskcut R8 CV");
-  EXPECT_EQ(unit.State().ram[2], 3);
+  EXPECT_EQ(unit.State().ram[2], 'u');
   // EEPROM round trip.
   std::uint8_t flags = 0x03, back = 0;
   unit.VendorRequest(token, 0xA2, 0x1FE9, 0, true, 1, &flags, 1000);

@@ -1,0 +1,1 @@
+fb_bench(bench_catalog SOURCES catalog_bench.cpp DEPS fb_link fb_catalog_compiler_lib fb_common_testing)

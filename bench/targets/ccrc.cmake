@@ -1,0 +1,1 @@
+fb_bench(bench_ccrc SOURCES ccrc_bench.cpp DEPS fb_link)

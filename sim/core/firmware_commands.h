@@ -1,0 +1,12 @@
+#pragma once
+// Commands a programmer answers from its own firmware beside the fixed ones: the socket's pin
+// levels (0x28) and its own flash (0x2C: erase a sector, read, write).
+
+namespace fb::sim {
+
+class Unit;
+
+void InstallPinLevelCommand(Unit& unit);
+void InstallFlashCommands(Unit& unit);
+
+}  // namespace fb::sim

@@ -1,0 +1,94 @@
+#include "sim/core/programmer_flash.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "sim/core/hex_text.h"
+#include "sim/core/unit_state.h"
+
+namespace fb::sim {
+
+namespace {
+constexpr std::string_view kSectorKey = "FlashSector.";
+}
+
+bool ProgrammerFlash::Contains(std::uint64_t address, std::uint64_t length) {
+  return address <= kSize && length <= kSize - address;
+}
+
+void ProgrammerFlash::EraseSector(std::uint32_t address) {
+  if (address < kSize) sectors_.erase(address / kSectorSize);
+}
+
+void ProgrammerFlash::Program(std::uint32_t address, std::span<const std::uint8_t> data) {
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    std::uint64_t at = std::uint64_t{address} + i;
+    if (at >= kSize) break;
+    auto& sector = sectors_[static_cast<std::uint32_t>(at / kSectorSize)];
+    if (sector.empty()) sector.assign(kSectorSize, 0xFF);
+    sector[at % kSectorSize] &= data[i];
+  }
+}
+
+void ProgrammerFlash::Read(std::uint32_t address, std::span<std::uint8_t> out) const {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    std::uint64_t at = std::uint64_t{address} + i;
+    auto it = at < kSize ? sectors_.find(static_cast<std::uint32_t>(at / kSectorSize)) : sectors_.end();
+    out[i] = it == sectors_.end() ? 0xFF : it->second[at % kSectorSize];
+  }
+}
+
+bool ProgrammerFlash::RestoreSector(std::uint32_t index, std::vector<std::uint8_t> bytes) {
+  if (index >= kSize / kSectorSize || bytes.size() != kSectorSize) return false;
+  sectors_[index] = std::move(bytes);
+  return true;
+}
+
+void AdoptFlashedFirmware(UnitState& s) {
+  constexpr std::size_t kPartFlags = 0x1FE9, kHeader = 128, kPlace = 0x8000;
+  const std::uint8_t flags = s.eeprom.size() > kPartFlags ? s.eeprom[kPartFlags] : 0;
+  struct Part {
+    std::uint32_t at;
+    std::uint8_t valid;
+    std::string_view text;
+    int& version;
+  } parts[] = {{0x10000, 0x01, "Briskcut 3300U CV", s.onlineVersion},
+               {0x20000, 0x02, "Briskcut 3300U SV", s.offlineVersion}};
+  for (Part& p : parts) {
+    if (!(flags & p.valid)) continue;
+    std::vector<std::uint8_t> header(kHeader);
+    s.flash.Read(p.at, header);
+    std::size_t length = static_cast<std::size_t>(header[126] << 8 | header[127]);
+    if (length == 0 || length + kHeader > kPlace) continue;
+    std::string_view text(reinterpret_cast<const char*>(header.data()), header.size());
+    auto found = text.find(p.text);
+    std::size_t digits = found + p.text.size();
+    if (found == std::string_view::npos || digits + 2 >= text.size()) continue;
+    char major = text[digits], minor = text[digits + 2];
+    if (major >= '0' && major <= '9' && minor >= '0' && minor <= '9')
+      p.version = (major - '0') * 10 + (minor - '0');
+  }
+}
+
+void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out) {
+  for (const auto& [index, bytes] : flash.Sectors())
+    out << kSectorKey << index << "=" << ToHex(bytes) << "\n";
+}
+
+bool LoadProgrammerFlash(const std::map<std::string, std::string, std::less<>>& keys,
+                         ProgrammerFlash& flash) {
+  flash = ProgrammerFlash{};
+  for (auto it = keys.lower_bound(kSectorKey); it != keys.end() && it->first.starts_with(kSectorKey);
+       ++it) {
+    std::string_view number = std::string_view(it->first).substr(kSectorKey.size());
+    std::uint32_t index = 0;
+    auto r = std::from_chars(number.data(), number.data() + number.size(), index);
+    std::vector<std::uint8_t> bytes;
+    if (r.ec != std::errc() || r.ptr != number.data() + number.size() ||
+        !FromHex(it->second, bytes) || !flash.RestoreSector(index, std::move(bytes)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace fb::sim

@@ -1,0 +1,50 @@
+#pragma once
+// The programmer's own NOR flash, where its firmware, the pin-test streams and offline projects
+// live: programming only clears bits, an erase sets a whole 64 KiB sector back to 0xFF. Kept by
+// sectors, so an unused flash costs nothing in memory or in the state file.
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fb::sim {
+
+class ProgrammerFlash {
+ public:
+  static constexpr std::uint32_t kSectorSize = 0x10000;
+  static constexpr std::uint32_t kSize = 0x400000;  // 4 MiB
+
+  // The whole range lies inside the flash.
+  static bool Contains(std::uint64_t address, std::uint64_t length);
+  // The sector that holds address; an address outside the flash changes nothing.
+  void EraseSector(std::uint32_t address);
+  // NOR programming: each byte ANDs into what is there. Bytes outside the flash are lost.
+  void Program(std::uint32_t address, std::span<const std::uint8_t> data);
+  // Bytes outside the flash read as 0xFF.
+  void Read(std::uint32_t address, std::span<std::uint8_t> out) const;
+
+  const std::map<std::uint32_t, std::vector<std::uint8_t>>& Sectors() const { return sectors_; }
+  // A sector as saved; false for one outside the flash or of the wrong size.
+  bool RestoreSector(std::uint32_t index, std::vector<std::uint8_t> bytes);
+  bool operator==(const ProgrammerFlash&) const = default;
+
+ private:
+  std::map<std::uint32_t, std::vector<std::uint8_t>> sectors_;
+};
+
+struct UnitState;
+
+// At power-up the programmer runs the firmware parts its controller EEPROM marks valid (0x1FE9:
+// bit 0 online part at 0x10000, bit 1 offline part at 0x20000); a part stamped with its length
+// names its version in its header ("Briskcut 3300U CV1.2"), which the unit then reports.
+void AdoptFlashedFirmware(UnitState& state);
+
+// The flash lines of a unit state file, and reading them back from the file's keys.
+void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out);
+bool LoadProgrammerFlash(const std::map<std::string, std::string, std::less<>>& keys,
+                         ProgrammerFlash& flash);
+
+}  // namespace fb::sim
