@@ -1,6 +1,8 @@
 #include "sim/chip/chip_core.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace fb::sim {
 
@@ -121,17 +123,28 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
   if (skip >= room) return kStatusDone;
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room - skip, data.size()));
   const std::uint32_t at = static_cast<std::uint32_t>(offset + skip);
-  std::vector<std::uint8_t> cells(n);
+  // Every cell is read before it is used: no need to clear the buffer first.
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[n]);
+  std::span<std::uint8_t> cells(buffer.get(), n);
   memory.Read(at, cells);
   std::uint32_t mask = z.bits >= 16 ? 0xFFFF : (1u << z.bits) - 1;
   const bool andStyle = z.program == ProgramStyle::And;
   if (!z.wordMode) {
     // Byte cells, the common case: one mask for every byte.
     const auto keep = static_cast<std::uint8_t>(mask);
-    if (andStyle)
-      for (std::size_t i = 0; i < n; ++i) cells[i] &= static_cast<std::uint8_t>(data[i] & keep);
-    else
-      for (std::size_t i = 0; i < n; ++i) cells[i] = static_cast<std::uint8_t>(data[i] & keep);
+    std::size_t i = 0;
+    if (andStyle && keep == 0xFF) {
+      // Eight cells at a time: programs of large flash chips stream through here.
+      for (; i + 8 <= n; i += 8) {
+        std::uint64_t c, v;
+        std::memcpy(&c, &cells[i], 8);
+        std::memcpy(&v, &data[i], 8);
+        c &= v;
+        std::memcpy(&cells[i], &c, 8);
+      }
+    }
+    for (; i < n; ++i)
+      cells[i] = static_cast<std::uint8_t>(andStyle ? cells[i] & data[i] & keep : data[i] & keep);
   } else {
     for (std::size_t i = 0; i < n; ++i) {
       // Cells keep only their significant bits (high byte first in word cells).

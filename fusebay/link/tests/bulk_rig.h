@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "fusebay/link/tests/chip_rig.h"
-#include "fusebay/link/tests/stepped_pacer.h"
+#include "fusebay/link/tests/test_pacers.h"
 #include "fusebay/link/usb_status_listener.h"
 
 namespace fb::testing {

@@ -11,7 +11,7 @@
 
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
-#include "fusebay/link/tests/stepped_pacer.h"
+#include "fusebay/link/tests/test_pacers.h"
 
 namespace fb {
 namespace {

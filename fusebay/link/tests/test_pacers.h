@@ -1,10 +1,15 @@
 #pragma once
-// A listener pacer that tests drive: the listener polls only when the test lets it, one poll per
-// Step, and Step returns once that poll is over. So whether the listener or the link's closing
-// read sees a status is the test's choice, and nothing waits on real time.
+// Listener pacers for tests; neither waits on real time.
+//
+// SteppedPacer: the listener polls only when the test lets it, one poll per Step, and Step
+// returns once that poll is over. So whether the listener or the link's closing read sees a
+// status is the test's choice.
+// FreeRunningPacer: the listener polls as fast as it can, truly beside the loops, for the tests
+// whose outcome must not depend on who sees a status first (and for ThreadSanitizer).
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "fusebay/link/usb_status_listener.h"
 
@@ -64,6 +69,14 @@ class SteppedPacer final : public IListenerPacer {
   int permits_ = 0;
   long arrivals_ = 0, ends_ = 0;
   int polls_ = 0;
+};
+
+class FreeRunningPacer final : public IListenerPacer {
+ public:
+  bool WaitBeforePoll(std::stop_token stop) override {
+    std::this_thread::yield();
+    return !stop.stop_requested();
+  }
 };
 
 }  // namespace fb::testing
