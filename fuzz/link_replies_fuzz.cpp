@@ -1,6 +1,6 @@
 // The device link reading whatever a programmer might send: status packets, frame replies,
-// the version block, the drain after a resync and the replies of the chip operations' frames and
-// block loops, all taken from the input in turn.
+// the version block, the drain after a resync, the replies of the chip operations' frames and
+// block loops, and the new-protocol commands and bulk transfers, all taken from the input in turn.
 
 #include <algorithm>
 #include <cstdint>
@@ -102,5 +102,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> region(300, 0x42);
   comm.WriteFlashRegion(0x10000, 300, true, region.data());
   // ---
+  // --- new-protocol operations: command statuses, bulk data and closing statuses ---
+  chip->Opcode[fb::kOpPowerOn] = 0x40;
+  chip->Opcode[fb::kOpRead0] = 0x42;
+  chip->Opcode[fb::kOpReadId] = 0x4A;
+  chip->Opcode[fb::kOpErase] = 0x4B;
+  chip->Zone[0].Present = true;
+  chip->Zone[0].Size = 40;
+  comm.LoadChipParameters();
+  comm.ZoneRange[0].ReadOpcode = 0x42;
+  comm.ZoneRange[0].ProgramOpcode = 0x43;
+  id.clear();
+  comm.ReadIdCommand(&id);
+  comm.PowerOnCommand(nullptr, 0);
+  std::array<std::uint8_t, 64> packet{};
+  comm.StatusBlockCommand(packet);
+  comm.EraseCommand();
+  comm.BulkReadRange(0, 0, 40, buffer.data(), nullptr, 0);
+  *blank = fb::tgBlankResult{};
+  comm.BulkBlankCheck(0, 0, 40, nullptr, blank.get(), false, nullptr, 0);
+  *verify = fb::tgVerifyResult{};
+  comm.BulkVerify(0, 0, 40, buffer.data(), nullptr, verify.get(), true, nullptr, 0);
+  comm.BulkProgram(0, 0, 40, buffer.data(), nullptr, 0);
+  bool ok = false;
+  comm.DownloadZone(0, &ok, nullptr);
+  // --- end of new-protocol operations ---
   return 0;
 }

@@ -229,6 +229,58 @@ class CBasicComm : public IFeedbackDevice {
   // A frame the caller built (0x12, opcode, length, payload); the check byte is written here.
   ErrorCode SendFrame(std::span<std::uint8_t> frame, std::span<std::uint8_t> reply, int timeoutMs);
 
+  // --- new-protocol bulk transfers (chips whose opcodes are 64 or more) ---
+  // A bulk call owns the status listener (ILinkHost::StartUsbListener .. StopUsbListener) from
+  // its set-up command to its closing status; StopTransfer is cleared when it starts. Zones and
+  // selectors as in the old-protocol loops; the device address of the first byte is start + base.
+  // A progress bar may be null. Data is never taken as good unless every byte of it arrived.
+  //
+  // Set-up commands; their data phase is the caller's. Selector 0..3: the zone slot's read
+  // opcode, 4 and 5: the chip's extra reads.
+  ErrorCode BulkReadSetup(int selector, int address, int length);
+  ErrorCode BulkWriteSetup(int zone, int address, int length, const std::uint8_t* data);
+  // Asks the programmer to stop the transfer under way (vendor request); always 0.
+  ErrorCode AbortTransfer();
+  // Reads for the zone read (with progress and message pump) and for the PLD engines (without).
+  ErrorCode BulkReadRange(int zone, int start, int length, std::uint8_t* destination,
+                          IProgress* bar, int base);
+  ErrorCode BulkRead(int zone, int start, int length, std::uint8_t* destination, int base);
+  // Blank check (0x91008 with differences) and verify (0x91009). scratch receives what was read
+  // (length bytes; null: a buffer of the link's own). Addresses recorded: start + offset, without
+  // the device base address.
+  ErrorCode BulkBlankCheck(int zone, int start, int length, std::uint8_t* scratch,
+                           tgBlankResult* list, bool stopAtFirst, IProgress* bar, int base);
+  ErrorCode BulkVerify(int zone, int start, int length, const std::uint8_t* expected,
+                       std::uint8_t* scratch, tgVerifyResult* list, bool stopAtFirst,
+                       IProgress* bar, int base);
+  // Program for the zone program, and write for the PLD engines; NANDFLASH chips send the spare
+  // area (buffer zone 1) piece by piece after the data chunks. The source is never written to.
+  ErrorCode BulkProgram(int zone, int start, int length, const std::uint8_t* source,
+                        IProgress* bar, int base);
+  ErrorCode BulkWrite(int zone, int start, int length, const std::uint8_t* source, int base);
+  // Sends the whole buffer zone for the programmer to compare with the chip. *deviceOk (may be
+  // null) is set only when the programmer confirmed the whole zone; 0 exactly then, otherwise
+  // 0x91009 (difference or no proof), 0x91002, 0x91003 or 0x91001.
+  ErrorCode DownloadZone(int zone, bool* deviceOk, IProgress* bar);
+
+  // --- new-protocol single operations: one command packet each ---
+  // Waits 2000 ms whatever the caller says; reply (when 64 bytes or more) gets the status packet.
+  ErrorCode SimpleCommandPacket(int opcode, int timeoutMs, std::span<std::uint8_t> reply);
+  ErrorCode PowerOnNew(bool force, const std::uint8_t* data, int length);
+  // The caller's data, else the buffer's power-on range; more than 56 bytes: 0x91001.
+  ErrorCode PowerOnCommand(const std::uint8_t* data, int length);
+  ErrorCode EraseCommand();
+  ErrorCode EraseOnceCommand();
+  ErrorCode EraseSectorsCommand(int count, int sectorSize, int firstAddress);
+  // idText may be null; otherwise the ID read is appended, "EF 40 17 " style.
+  ErrorCode ReadIdCommand(std::string* idText);
+  ErrorCode StatusBlockCommand(std::span<std::uint8_t> reply);
+  ErrorCode ProtectCommand();
+  ErrorCode UnprotectCommand();
+  // A packet the caller built (byte 0 gets the sequence number); the transport's result.
+  ErrorCode SendPacket(tgCommandPacket& packet, tgStatusPacket& reply, int timeoutMs);
+  // --- end of new-protocol transfers ---
+
   // --- power-off by the chip's power-off opcode (the feedback's and the download's) ---
   ErrorCode PowerOff(bool force) override;
   ErrorCode PowerOffNew(bool force);
@@ -300,7 +352,18 @@ class CBasicComm : public IFeedbackDevice {
                         int timeoutMs, ErrorCode failCode, std::span<std::uint8_t> reply);
   // The power-on data PowerOnFrame sends when the caller gives none; 0x91001 when the buffer
   // cannot supply the range the chip asks for.
-  ErrorCode PowerOnDataFromBuffer(std::vector<std::uint8_t>& data);
+  ErrorCode PowerOnDataFromBuffer(std::vector<std::uint8_t>& data, bool motorolaRange = true);
+  // --- new-protocol bulk transfers ---
+  struct BulkLoop;
+  ErrorCode BulkReadLoop(int selector, int start, int length, std::uint8_t* destination,
+                         IProgress* bar, int base, bool interactive);
+  ErrorCode BulkWriteLoop(int zone, int start, int length, const std::uint8_t* source,
+                          IProgress* bar, int base, bool interactive);
+  // The closing status of a read-side loop unless the listener saw it: 0 or failCode.
+  ErrorCode ReadClosingStatus(int timeoutMs, ErrorCode failCode);
+  // Zone slot opcode and time-out of a read selector 0..5.
+  bool ReadSelector(int selector, int& opcode, int& timeoutMs) const;
+  // --- end of new-protocol bulk transfers ---
   struct BlockWork;
   ErrorCode RunBlockLoop(const BlockWork& work);
   // The loop of the read side: blocks read with the zone's read frames into scratch.

@@ -2,6 +2,7 @@
 // switches on, and the ID match.
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "fusebay/link/basic_comm.h"
@@ -54,6 +55,11 @@ bool CBasicComm::CollectBlankDifferences(std::uint8_t* data, int count, tgBlankR
 bool CBasicComm::CollectVerifyDifferences(const std::uint8_t* read, const std::uint8_t* expected,
                                           int count, tgVerifyResult* list, int address, int index) {
   if (!list) return true;
+  // Every rule below only excuses bytes that differ: equal blocks (the usual case) are done.
+  if (read && expected && count > 0 && std::memcmp(read, expected, static_cast<std::size_t>(count)) == 0) {
+    MaskedVerify = false;
+    return CloseList(*list);
+  }
   const CBasicInfo& chip = Chip();
   const bool pic24 = chip.SpecialKey == kPic24;
   const bool maxII = chip.SpecialKey == kMaxII;

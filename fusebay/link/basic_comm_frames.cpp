@@ -118,7 +118,7 @@ ErrorCode CBasicComm::SimpleCommandFrame(int opcode, int timeoutMs, std::span<st
   return SimpleFrame(opcode, {}, false, timeoutMs, ec::NotAcknowledged, reply);
 }
 
-ErrorCode CBasicComm::PowerOnDataFromBuffer(std::vector<std::uint8_t>& data) {
+ErrorCode CBasicComm::PowerOnDataFromBuffer(std::vector<std::uint8_t>& data, bool motorolaRange) {
   data.clear();
   const CBasicInfo& chip = Chip();
   const PowerOnParameterGroup& p = app_.state->PowerOnParameter;
@@ -141,7 +141,7 @@ ErrorCode CBasicComm::PowerOnDataFromBuffer(std::vector<std::uint8_t>& data) {
     }
   }
   bool motorola = chip.Maker == "MOTOROLA" || chip.Maker == "FREESCALE";
-  if (motorola && chip.ChipType == "MCU") {
+  if (motorolaRange && motorola && chip.ChipType == "MCU") {
     std::int64_t n = std::int64_t{p.PowerOnHigh} - p.PowerOnLow + 1;
     if (n > 0 && n < 64) {
       int zone = 2;

@@ -1,6 +1,8 @@
 #include "sim/chip/chip_core.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace fb::sim {
 
@@ -56,57 +58,102 @@ std::uint8_t ChipCore::PowerOff() {
   return kStatusDone;
 }
 
-std::uint8_t ChipCore::Read(int zone, std::uint32_t address, std::uint32_t bytes,
-                            std::vector<std::uint8_t>& out) {
+std::uint8_t ChipCore::CheckRange(int zone, std::uint32_t address, std::uint64_t bytes,
+                                  bool program) const {
   const UnitState& peek = ex_.PeekState();
   if (!peek.chipPowered) return kChipNotPowered;
   if (zone < 0 || zone >= kDescriptorZones) return kChipFailed;
-  out.clear();
-  if (bytes == 0) return kStatusDone;
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
+  if (!z.present || address < z.begin || address > z.end) return kChipFailed;
+  if (program) {
+    if (d_.protect.supported && d_.protect.refuseProgram && peek.socket.protect) return kChipFailed;
+    return kStatusDone;  // padding past the zone's end is dropped
+  }
   // The algorithm reads only inside its zone.
-  std::uint64_t cells = (std::uint64_t{bytes} + CellBytes(z) - 1) / CellBytes(z);
-  if (!z.present || address < z.begin || address + cells - 1 > z.end) return kChipFailed;
+  std::uint64_t cells = (bytes + CellBytes(z) - 1) / CellBytes(z);
+  if (cells > 0 && address + cells - 1 > z.end) return kChipFailed;
+  return kStatusDone;
+}
+
+std::uint8_t ChipCore::Read(int zone, std::uint32_t address, std::uint32_t bytes,
+                            std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (!ex_.PeekState().chipPowered) return kChipNotPowered;
+  if (bytes == 0) return zone < 0 || zone >= kDescriptorZones ? kChipFailed : kStatusDone;
   out.resize(bytes);
+  std::uint8_t status = ReadAt(zone, address, 0, out);
+  if (status != kStatusDone) out.clear();
+  return status;
+}
+
+std::uint8_t ChipCore::ReadAt(int zone, std::uint32_t address, std::uint64_t skip,
+                              std::span<std::uint8_t> out) {
+  if (zone < 0 || zone >= kDescriptorZones) return kChipFailed;
+  const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
+  if (std::uint8_t s = CheckRange(zone, address, skip + out.size(), false); s != kStatusDone) return s;
+  const UnitState& peek = ex_.PeekState();
   std::uint32_t offset = 0;
   bool there = SocketOffset(zone, address, offset);
   bool hidden = z.writeOnly || (d_.protect.supported && d_.protect.hideReads && peek.socket.protect);
   if (!there || hidden) {
     // An empty socket floats high; a hidden zone answers blank.
-    for (std::uint32_t i = 0; i < bytes; ++i)
+    for (std::size_t i = 0; i < out.size(); ++i)
       out[i] = !there ? 0xFF
-                      : static_cast<std::uint8_t>(z.wordMode && i % 2 == 0 ? z.blank >> 8 : z.blank);
+                      : static_cast<std::uint8_t>(z.wordMode && (skip + i) % 2 == 0 ? z.blank >> 8 : z.blank);
     return kStatusDone;
   }
-  peek.socket.zones[static_cast<std::size_t>(zone)].memory.Read(offset, out);
+  peek.socket.zones[static_cast<std::size_t>(zone)].memory.Read(
+      static_cast<std::uint32_t>(offset + skip), out);
   return kStatusDone;
 }
 
 std::uint8_t ChipCore::Program(int zone, std::uint32_t address, std::span<const std::uint8_t> data) {
-  const UnitState& peek = ex_.PeekState();
-  if (!peek.chipPowered) return kChipNotPowered;
-  if (d_.protect.supported && d_.protect.refuseProgram && peek.socket.protect) return kChipFailed;
-  if (zone < 0 || zone >= kDescriptorZones) return kChipFailed;
+  return ProgramAt(zone, address, 0, data);
+}
+
+std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t skip,
+                                 std::span<const std::uint8_t> data) {
+  if (std::uint8_t s = CheckRange(zone, address, skip + data.size(), true); s != kStatusDone) return s;
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
   std::uint32_t offset = 0;
-  if (!z.present || address < z.begin || address > z.end || !SocketOffset(zone, address, offset))
-    return kChipFailed;
+  if (!SocketOffset(zone, address, offset)) return kChipFailed;
   SparseMemory& memory = ex_.State().socket.zones[static_cast<std::size_t>(zone)].memory;
   // Padding past the zone's end is not the chip's.
   std::uint64_t room = (std::uint64_t{z.end} - address + 1) * CellBytes(z);
-  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room, data.size()));
-  std::vector<std::uint8_t> cells(n);
-  memory.Read(offset, cells);
+  if (skip >= room) return kStatusDone;
+  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room - skip, data.size()));
+  const std::uint32_t at = static_cast<std::uint32_t>(offset + skip);
+  // Every cell is read before it is used: no need to clear the buffer first.
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[n]);
+  std::span<std::uint8_t> cells(buffer.get(), n);
+  memory.Read(at, cells);
   std::uint32_t mask = z.bits >= 16 ? 0xFFFF : (1u << z.bits) - 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t value = data[i];
-    // Cells keep only their significant bits (high byte first in word cells).
-    std::uint8_t keep = z.wordMode ? static_cast<std::uint8_t>(i % 2 == 0 ? mask >> 8 : mask)
-                                   : static_cast<std::uint8_t>(mask);
-    value &= keep;
-    cells[i] = z.program == ProgramStyle::And ? static_cast<std::uint8_t>(cells[i] & value) : value;
+  const bool andStyle = z.program == ProgramStyle::And;
+  if (!z.wordMode) {
+    // Byte cells, the common case: one mask for every byte.
+    const auto keep = static_cast<std::uint8_t>(mask);
+    std::size_t i = 0;
+    if (andStyle && keep == 0xFF) {
+      // Eight cells at a time: programs of large flash chips stream through here.
+      for (; i + 8 <= n; i += 8) {
+        std::uint64_t c, v;
+        std::memcpy(&c, &cells[i], 8);
+        std::memcpy(&v, &data[i], 8);
+        c &= v;
+        std::memcpy(&cells[i], &c, 8);
+      }
+    }
+    for (; i < n; ++i)
+      cells[i] = static_cast<std::uint8_t>(andStyle ? cells[i] & data[i] & keep : data[i] & keep);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      // Cells keep only their significant bits (high byte first in word cells).
+      std::uint8_t keep = static_cast<std::uint8_t>((skip + i) % 2 == 0 ? mask >> 8 : mask);
+      std::uint8_t value = data[i] & keep;
+      cells[i] = andStyle ? static_cast<std::uint8_t>(cells[i] & value) : value;
+    }
   }
-  memory.Write(offset, cells);
+  memory.Write(at, cells);
   return kStatusDone;
 }
 
@@ -117,6 +164,23 @@ std::uint8_t ChipCore::Erase() {
   std::uint8_t zones = d_.erase.style == EraseStyle::Sector ? 0x01 : d_.erase.zoneMask;
   for (int k = 0; k < kSocketZones; ++k)
     if (zones & (1u << k)) s.socket.zones[static_cast<std::size_t>(k)].memory.Erase();
+  if (!d_.erase.keepsProtect) s.socket.protect = false;
+  return kStatusDone;
+}
+
+std::uint8_t ChipCore::EraseSector(std::uint32_t address) {
+  if (d_.erase.style != EraseStyle::Sector) return Erase();
+  if (!ex_.PeekState().chipPowered) return kChipNotPowered;
+  std::uint32_t offset = 0;
+  const ZoneBehaviour& z = d_.zones[0];
+  if (d_.erase.sectorSize == 0 || !z.present || address < z.begin || address > z.end ||
+      !SocketOffset(0, address, offset))
+    return kChipFailed;
+  UnitState& s = ex_.State();
+  SparseMemory& memory = s.socket.zones[0].memory;
+  std::vector<std::uint8_t> blank(d_.erase.sectorSize);
+  for (std::uint32_t i = 0; i < blank.size(); ++i) blank[i] = memory.BlankAt(offset + i);
+  memory.Write(offset, blank);
   if (!d_.erase.keepsProtect) s.socket.protect = false;
   return kStatusDone;
 }

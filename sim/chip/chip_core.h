@@ -36,7 +36,16 @@ class ChipCore {
   std::uint8_t Read(int zone, std::uint32_t address, std::uint32_t bytes,
                     std::vector<std::uint8_t>& out);
   std::uint8_t Program(int zone, std::uint32_t address, std::span<const std::uint8_t> data);
+  // The same from skip bytes into the cell at address (a stream that does not stop on a cell
+  // boundary of a word zone); reads fill all of out.
+  std::uint8_t ReadAt(int zone, std::uint32_t address, std::uint64_t skip, std::span<std::uint8_t> out);
+  std::uint8_t ProgramAt(int zone, std::uint32_t address, std::uint64_t skip,
+                         std::span<const std::uint8_t> data);
+  // Whether the algorithm can read (program: start programming) bytes from the cell at address.
+  std::uint8_t CheckRange(int zone, std::uint32_t address, std::uint64_t bytes, bool program) const;
   std::uint8_t Erase();
+  // One sector of zone 0 at a device address ("erase sector"); a chip erased whole otherwise.
+  std::uint8_t EraseSector(std::uint32_t address);
   std::uint8_t ReadId(std::vector<std::uint8_t>& out);
   std::uint8_t SetProtect(bool on);
   // The algorithm's fixed answer for a role (extra reads, status block).

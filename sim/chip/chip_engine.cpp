@@ -1,6 +1,9 @@
 #include "sim/chip/chip_engine.h"
 
+#include <algorithm>
 #include <string_view>
+
+#include "sim/chip/bulk_phases.h"
 
 namespace fb::sim {
 
@@ -63,14 +66,90 @@ void ChipEngine::HandleCommand(Exchange& ex) {
     ex.Answer(kStatusRefused);
     return;
   }
-  ChipCore core(*d, ex);
-  // New-protocol chip commands: the forms without a data phase that chip set-up needs. Bulk
-  // transfers and the other single operations join here.
-  if (!c.HasDataPhase() && entry->role == Role::PowerOff) {
-    ex.Answer(core.PowerOff());
+  if (c.HasDataPhase())
+    StartBulk(ex, *d, *entry);
+  else
+    SingleCommand(ex, *d, *entry);
+}
+
+// --- new-protocol chip commands ---
+
+void ChipEngine::SingleCommand(Exchange& ex, const Descriptor& d, const OpcodeEntry& entry) {
+  const Command& c = ex.command();
+  ChipCore core(d, ex);
+  std::vector<std::uint8_t> reply;
+  std::uint8_t status = kStatusRefused;
+  switch (entry.role) {
+    case Role::PowerOn: {
+      // Length n + 1 announces n power-on bytes; without any it is also the status block.
+      std::size_t n = std::min<std::size_t>(c.ParamLength(), kPacketSize - 8);
+      std::span<const std::uint8_t> data(c.raw.data() + 8, n > 0 ? n - 1 : 0);
+      status = core.PowerOn(data, reply);
+      break;
+    }
+    case Role::PowerOff: status = core.PowerOff(); break;
+    case Role::ReadId: status = core.ReadId(reply); break;
+    case Role::Erase:
+      // Sector form: four zero bytes and the sector address.
+      status = c.ParamLength() == 8 && c.ParamU32(0) == 0 ? core.EraseSector(c.ParamU32(4)) : core.Erase();
+      break;
+    case Role::Protect: status = core.SetProtect(true); break;
+    case Role::Unprotect: status = core.SetProtect(false); break;
+    case Role::ExtraA:
+    case Role::ExtraB: status = core.Canned(entry.role, reply); break;
+    default: break;  // reads and programs need their data phase
+  }
+  if (status != kStatusDone) reply.clear();
+  ex.Answer(status, reply);
+}
+
+void ChipEngine::StartBulk(Exchange& ex, const Descriptor& d, const OpcodeEntry& entry) {
+  const Command& c = ex.command();
+  const std::uint64_t length = c.ParamU32(0);
+  const std::uint32_t address = c.ParamU32(4);
+  const bool in = c.DataPipe() == kBulkInPipe, out = c.DataPipe() == kDataOutPipe;
+  ChipCore core(d, ex);
+  std::shared_ptr<IBulkPhase> phase;
+  std::uint8_t status = kStatusRefused;
+  switch (entry.role) {
+    case Role::Read:
+      if (in) {
+        status = core.CheckRange(entry.zone, address, length, false);
+        phase = MakeBulkRead(d, entry.zone, address, length);
+      } else if (out) {
+        // The zone's read opcode with data out: the programmer compares what the host sends.
+        const ZoneBehaviour& z = d.zones[static_cast<std::size_t>(entry.zone)];
+        std::uint32_t first = z.begin + address;
+        status = core.CheckRange(entry.zone, first, length, false);
+        phase = MakeDeviceVerify(d, entry.zone, first, length);
+      }
+      break;
+    case Role::Program:
+      if (out) {
+        status = core.CheckRange(entry.zone, address, length, true);
+        phase = MakeBulkProgram(d, entry.zone, address, length);
+      }
+      break;
+    case Role::ExtraA:
+    case Role::ExtraB:
+      if (in) {
+        std::vector<std::uint8_t> data;
+        status = core.Canned(entry.role, data);
+        phase = MakeCannedRead(std::move(data), length);
+      }
+      break;
+    default: break;
+  }
+  ex.Answer(status);
+  if (status != kStatusDone) return;
+  if (length == 0) {
+    // Nothing to move: the closing status follows at once.
+    Packet p = ex.BuildStatus(kStatusDone, {}, 0);
+    if (out) p[1] = kBulkWriteReport;
+    ex.AnswerPacket(p);
     return;
   }
-  ex.Answer(kStatusRefused);
+  ex.StartBulk(std::move(phase));
 }
 
 void ChipEngine::ReceiveData(Exchange& ex, void (*take)(UnitState&, std::vector<std::uint8_t>&)) {

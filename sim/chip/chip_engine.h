@@ -5,8 +5,8 @@
 //
 // Wire forms: old-protocol frames (opcodes below 0x40) are decoded in HandleFrame. Commands with
 // chip opcodes (0x40 and above) come to HandleCommand, which dispatches on the opcode's role and
-// on the command's data phase (bytes 3 and 4); the new-protocol forms join it there, on top of
-// the same ChipCore operations.
+// on the command's data phase (bytes 3 and 4): single operations answer at once, bulk transfers
+// stream (bulk_phases.h); all on top of the same ChipCore operations.
 
 #include <memory>
 #include <mutex>
@@ -48,6 +48,9 @@ class ChipEngine : public IChipEngine {
   bool BlockFails(Exchange& exchange, std::uint8_t opcode);
   FrameReply ReadFrame(Exchange& exchange, ChipCore& core, const Descriptor& d,
                        const OpcodeEntry& entry, std::span<const std::uint8_t> payload);
+  // New-protocol chip commands: without a data phase, and the bulk transfers.
+  void SingleCommand(Exchange& exchange, const Descriptor& d, const OpcodeEntry& entry);
+  void StartBulk(Exchange& exchange, const Descriptor& d, const OpcodeEntry& entry);
   FrameReply ProgramFrame(Exchange& exchange, ChipCore& core, const Descriptor& d,
                           const OpcodeEntry& entry, std::span<const std::uint8_t> payload);
 

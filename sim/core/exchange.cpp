@@ -67,4 +67,9 @@ void Exchange::ReceiveOut(std::size_t length, OutHandler done, bool secret) {
   unit_->pendingOut_ = std::move(pending);
 }
 
+void Exchange::StartBulk(std::shared_ptr<IBulkPhase> phase) {
+  unit_->bulk_ = std::move(phase);
+  unit_->bulkCommand_ = command_;
+}
+
 }  // namespace fb::sim

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "fusebay/common/clock.h"
+#include "sim/core/bulk_phase.h"
 #include "sim/core/faults.h"
 #include "sim/core/packet.h"
 #include "sim/core/unit_state.h"
@@ -45,6 +47,8 @@ class Exchange {
   // Awaits length bytes on pipe 3, then calls done (at once for length 0). Secret data phases
   // are masked in the traffic log.
   void ReceiveOut(std::size_t length, OutHandler done, bool secret = false);
+  // Hands the data transfers that follow to a bulk phase, until the next command.
+  void StartBulk(std::shared_ptr<IBulkPhase> phase);
 
   Packet BuildStatus(std::uint8_t status, std::span<const std::uint8_t> data,
                      std::uint8_t subStatus) const;

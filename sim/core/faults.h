@@ -40,6 +40,23 @@ struct VendorFailure {
   int times = 0;
 };
 // ---
+// --- bulk transfers ---
+// Data transfers of bulk phases (pipe 1 reads, pipe 3 writes) that fail on the wire: counted from
+// when this was armed, transfer atTransfer and the times - 1 after it (times -1: every one).
+struct BulkFailure {
+  int atTransfer = 0;  // 0: off
+  int times = 1;
+  int seen = 0;  // bulk data transfers so far (the unit counts)
+};
+
+// The programmer gives up a bulk transfer by itself once at least atByte data bytes have moved
+// (after the transfer that reaches it): it reports 0xA2, then its closing status with
+// finalStatus, and moves no more data. Fires once.
+struct ProgrammerAbort {
+  std::int64_t atByte = -1;  // -1: off
+  std::uint8_t finalStatus = 0xE1;
+};
+// --- end of bulk transfers ---
 
 struct Faults {
   // The n-th transfer from now (reads, writes and vendor requests, counted from 1) fails and the
@@ -68,6 +85,10 @@ struct Faults {
   // Vendor requests that fail (see VendorFailure).
   VendorFailure vendorFailure;
   // ---
+  // --- bulk transfers ---
+  BulkFailure bulkFailure;
+  ProgrammerAbort bulkAbort;
+  // --- end of bulk transfers ---
 };
 
 }  // namespace fb::sim

@@ -39,6 +39,14 @@ void SparseMemory::Read(std::uint32_t offset, std::span<std::uint8_t> out) const
     std::uint64_t inPage = at % kPageSize;
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize - inPage, out.size() - done));
     auto it = at < size_ ? pages_.find(static_cast<std::uint32_t>(at / kPageSize)) : pages_.end();
+    if (it != pages_.end() && at + n <= size_) {
+      // A written page wholly inside the memory: one copy (bulk reads stream through here).
+      std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(inPage), n,
+                  out.begin() + static_cast<std::ptrdiff_t>(done));
+      done += n;
+      at += n;
+      continue;
+    }
     for (std::size_t i = 0; i < n; ++i) {
       std::uint64_t a = at + i;
       out[done + i] = a < size_ && it != pages_.end() ? it->second[static_cast<std::size_t>(inPage + i)]

@@ -56,6 +56,7 @@ void Unit::ClearWire() {
   afterIn_.reset();
   pendingOut_.reset();
   pendingOverride_.reset();
+  bulk_.reset();
 }
 
 void Unit::Log(int pipe, bool out, int requested, int result, const std::uint8_t* bytes,
@@ -67,7 +68,8 @@ void Unit::Log(int pipe, bool out, int requested, int result, const std::uint8_t
   e.result = result;
   e.masked = masked;
   e.timeMs = clock_.NowMs();
-  if (bytes && count > 0) e.bytes.assign(bytes, bytes + count);
+  if (bytes && count > 0)
+    e.bytes.assign(bytes, bytes + std::min<std::size_t>(static_cast<std::size_t>(count), TrafficLog::kLoggedBytes));
   log_.Add(std::move(e));
 }
 
@@ -118,6 +120,15 @@ int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, 
     n = std::min(length, kPacketSize);
     if (shortRead) n = std::min(n, length - 1);
     std::copy_n(p.begin(), n, buffer);
+  } else if (bulk_ && bulk_->DataIn()) {
+    if (BulkTransferFails()) {
+      Log(pipe, false, length, kSimPipeError, nullptr, 0);
+      return kSimPipeError;
+    }
+    Exchange exchange(*this, bulkCommand_);
+    int want = shortRead ? length - 1 : length;
+    n = static_cast<int>(bulk_->Pull(exchange, std::span(buffer, static_cast<std::size_t>(want))));
+    if (n == 0) return TimedOut(lock, entry, timeoutMs);
   } else if (faults_.endlessBulkIn) {
     n = shortRead ? length - 1 : length;
     std::fill_n(buffer, n, 0x5A);
@@ -152,6 +163,14 @@ int Unit::Write(std::uint64_t token, int pipe, const std::uint8_t* buffer, int l
     Command command;
     std::copy_n(buffer, std::min(length, kPacketSize), command.raw.begin());
     HandleCommand(command);
+  } else if (bulk_ && !bulk_->DataIn()) {
+    if (BulkTransferFails()) {
+      Log(pipe, true, length, kSimPipeError, nullptr, 0);
+      return kSimPipeError;
+    }
+    Log(pipe, true, length, length, buffer, length);
+    Exchange exchange(*this, bulkCommand_);
+    bulk_->Push(exchange, std::span(buffer, static_cast<std::size_t>(length)));
   } else {
     bool secret = pendingOut_ && pendingOut_->secret;
     Log(pipe, true, length, length, buffer, length, secret);
@@ -208,11 +227,23 @@ void Unit::Abort() {
   pendingOut_.reset();
   afterIn_.reset();
   bulkIn_.clear();
+  if (bulk_) {
+    Exchange exchange(*this, bulkCommand_);
+    if (bulk_->Abort(exchange)) seq = bulkCommand_.Seq();
+    bulk_.reset();
+  }
   if (seq) {
     Command c;
     c.raw[0] = *seq;
     Exchange(*this, c).Answer(kStatusDone);
   }
+}
+
+bool Unit::BulkTransferFails() {
+  BulkFailure& f = faults_.bulkFailure;
+  if (f.atTransfer <= 0) return false;
+  int n = ++f.seen;
+  return n >= f.atTransfer && (f.times < 0 || n < f.atTransfer + f.times);
 }
 
 void Unit::ReConnect(std::uint64_t token) {
@@ -231,6 +262,7 @@ void Unit::HandleCommand(const Command& command) {
   // A new command abandons a data phase that was left half done.
   pendingOut_.reset();
   afterIn_.reset();
+  bulk_.reset();
   pendingOverride_.reset();
   Exchange exchange(*this, command);
 

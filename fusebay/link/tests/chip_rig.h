@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct Transfer {
 class RecordingLinkvane : public linkvane::ILinkvane {
  public:
   explicit RecordingLinkvane(linkvane::ILinkvane& inner) : inner_(inner) {}
+  // Filled from every thread that moves data (the status listener among them); read it while
+  // none runs.
   std::vector<Transfer> transfers;
   // A write for which this returns true fails without reaching the programmer.
   std::function<bool(int pipe, std::span<const std::uint8_t> bytes)> failWrite;
@@ -44,6 +47,7 @@ class RecordingLinkvane : public linkvane::ILinkvane {
   void ReConnect() override { inner_.ReConnect(); }
   int ReadDataFromUsb(int d, int p, std::uint8_t* b, int l, int t) override {
     int n = inner_.ReadDataFromUsb(d, p, b, l, t);
+    std::lock_guard lock(mutex_);
     transfers.push_back({p, false, t, n, n > 0 ? std::vector<std::uint8_t>(b, b + n) : std::vector<std::uint8_t>{}});
     return n;
   }
@@ -52,12 +56,22 @@ class RecordingLinkvane : public linkvane::ILinkvane {
     std::vector<std::uint8_t> bytes(b, b + l);
     int n = failWrite && failWrite(p, bytes) ? linkvane::kFailed
                                               : inner_.WriteDataToUsb(d, p, b, l, t, c1, c2, c3);
+    std::lock_guard lock(mutex_);
     transfers.push_back({p, true, t, n, std::move(bytes)});
     return n;
   }
   int Vendor_Request(int d, int r, int v, int i, int dir, int l, std::uint8_t* b, int t) override {
+    {
+      std::lock_guard lock(mutex_);
+      vendorRequests.push_back({r, v, i, dir, l > 0 && b ? std::vector<std::uint8_t>(b, b + l) : std::vector<std::uint8_t>{}});
+    }
     return inner_.Vendor_Request(d, r, v, i, dir, l, b, t);
   }
+  struct VendorCall {
+    int request, value, index, direction;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<VendorCall> vendorRequests;
   std::string DeviceKey(int d) override { return inner_.DeviceKey(d); }
 
   // Command packets sent (pipe 2), and frames sent (pipe 3 writes that follow a carrier).
@@ -91,11 +105,27 @@ class RecordingLinkvane : public linkvane::ILinkvane {
       if (f[1] == opcode) ++n;
     return n;
   }
-  void Clear() { transfers.clear(); }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    transfers.clear();
+    vendorRequests.clear();
+  }
 
  private:
   linkvane::ILinkvane& inner_;
+  std::mutex mutex_;
 };
+
+// Bytes that look like data: a fixed pseudo-random sequence for each seed.
+inline std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed = 7) {
+  std::vector<std::uint8_t> v(n);
+  unsigned x = seed;
+  for (auto& b : v) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 16);
+  }
+  return v;
+}
 
 // The algorithm file's code block parsed as the simulator does.
 inline sim::Descriptor DescriptorOf(const AppContext& ctx, const std::string& algorithmFile) {

@@ -9,18 +9,9 @@ namespace fb {
 namespace {
 
 using testing::ChipRig;
+using testing::Pattern;
 
 constexpr std::uint32_t kEpromSize = 0x20000;
-
-std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed = 7) {
-  std::vector<std::uint8_t> v(n);
-  unsigned x = seed;
-  for (auto& b : v) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(x >> 16);
-  }
-  return v;
-}
 
 class EpromChip : public ::testing::Test {
  protected:

@@ -1,0 +1,170 @@
+// New-protocol blank check and verify: the chip's bytes come over pipe 1 in chunks and are
+// compared here, with the chip-family exclusions the chip record switches on.
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/bulk_rules.h"
+#include "fusebay/link/option_text.h"
+
+namespace fb {
+
+namespace {
+
+constexpr std::string_view kNoVerifyKey = "SS_NO_VERIFY";
+constexpr std::string_view kM30626Key = "M30626FHPGP";
+constexpr std::string_view kMacKey = "DS28E01_MAC";
+constexpr std::size_t kMaxNoVerifyAddresses = 1024;
+constexpr int kMacStart = 136;
+
+// One piece of a read-side loop: its offset from start and its length.
+struct Piece {
+  int offset;
+  int length;
+  bool closing;
+  bool Holds(std::int64_t first, std::int64_t value) const {
+    return value >= first + offset && value < first + offset + length;
+  }
+};
+
+// The addresses of the chip record's no-verify text, in order (at most 1024; items that are not
+// hexadecimal numbers are left out, so those bytes are verified).
+std::vector<std::int64_t> NoVerifyAddresses(const std::string& text) {
+  std::vector<std::int64_t> out;
+  std::string_view rest = text;
+  while (!rest.empty() && out.size() < kMaxNoVerifyAddresses) {
+    auto comma = rest.find(',');
+    if (auto value = ParseHexNumber(rest.substr(0, comma))) out.push_back(static_cast<std::int64_t>(*value));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The loop both checks share: set-up, listener, chunks read into scratch, abort, closing status.
+// inspect gets each piece with its bytes; it returns true to stop at a first difference.
+struct CBasicComm::BulkLoop {
+  CBasicComm& comm;
+  int zone, start, length, base;
+  std::uint8_t* scratch;
+  IProgress* bar;
+  bool pauseBeforeStatus;
+
+  ErrorCode Run(const std::function<bool(const Piece&, std::uint8_t*)>& inspect) {
+    comm.StopTransfer = false;
+    int opcode = 0, timeout = 0;
+    const int chunk = link::BulkChunk(length, link::kReadChunks, link::kCheckChunkCap);
+    if (!comm.ReadSelector(zone, opcode, timeout) || zone >= kZoneCount || chunk < 1)
+      return ec::BadRequest;
+    std::vector<std::uint8_t> own;
+    if (!scratch) {
+      own.resize(static_cast<std::size_t>(length));
+      scratch = own.data();
+    }
+    if (ErrorCode r = comm.BulkReadSetup(zone, start + base, length)) return r;
+    link::ListenerHold listener(*comm.app_.host);
+
+    const int full = length / chunk;
+    const int rest = length - full * chunk;
+    for (int i = 0; i <= full; ++i) {
+      Piece piece{i * chunk, i < full ? chunk : rest, i == full};
+      if (piece.length == 0 || comm.StopTransfer) break;
+      std::uint8_t* bytes = scratch + piece.offset;
+      if (comm.link_.ReadDataFromUsb(comm.DeviceIndex, link::kPipeBulkIn, bytes, piece.length, timeout) !=
+          piece.length)
+        return ec::Communication;
+      if (comm.CancelRequested) comm.StopTransfer = true;
+      if (comm.StopTransfer) break;
+      bool stop = inspect(piece, bytes);
+      if (bar) bar->AddProgress(piece.length);
+      if (stop && !piece.closing) {
+        comm.StopTransfer = true;
+        break;
+      }
+      comm.app_.Pump();
+    }
+    if (comm.StopTransfer) {
+      comm.AbortTransfer();
+      comm.app_.clock->SleepMs(link::kAfterAbortMs);
+    }
+    listener.Stop();
+    if (pauseBeforeStatus) comm.app_.clock->SleepMs(link::kBeforeClosingStatusMs);
+    if (ErrorCode r = comm.ReadClosingStatus(timeout + link::kClosingSlackMs, ec::Read)) return r;
+    // The programmer gave up: what was compared is not the whole range.
+    if (comm.DeviceAborted) return ec::Read;
+    return comm.CancelRequested ? ec::UserCancel : ec::Ok;
+  }
+};
+
+ErrorCode CBasicComm::BulkBlankCheck(int zone, int start, int length, std::uint8_t* scratch,
+                                     tgBlankResult* list, bool stopAtFirst, IProgress* bar, int base) {
+  auto lock = LockLink();
+  if (!list) return ec::BadRequest;
+  const CBasicInfo& chip = Chip();
+  const bool secret = SecurityByteKey();
+  const std::int64_t securityByte = chip.Zone[3].Begin;
+  const std::int64_t first = std::int64_t{start} + base;
+  BulkLoop loop{*this, zone, start, length, base, scratch, bar, false};
+  ErrorCode r = loop.Run([&](const Piece& piece, std::uint8_t* bytes) {
+    // The security byte in its locked-off state counts as blank.
+    bool zoneApplies = piece.closing ? zone <= 2 : zone == 1;
+    if (secret && zoneApplies && piece.Holds(first, securityByte)) {
+      std::uint8_t& b = bytes[securityByte - first - piece.offset];
+      if (b == chip.Zone[3].InitMaskValue)
+        b = static_cast<std::uint8_t>(chip.Zone[static_cast<std::size_t>(zone)].InitMaskValue);
+    }
+    CollectBlankDifferences(bytes, piece.length, list, start + piece.offset, 0);
+    return stopAtFirst && list->Count > 0;
+  });
+  if (r) return r;
+  return list->Count >= 1 ? ec::Blank : ec::Ok;
+}
+
+ErrorCode CBasicComm::BulkVerify(int zone, int start, int length, const std::uint8_t* expected,
+                                 std::uint8_t* scratch, tgVerifyResult* list, bool stopAtFirst,
+                                 IProgress* bar, int base) {
+  auto lock = LockLink();
+  NoVerifyActive = false;
+  if (!list || !expected) return ec::BadRequest;
+  const CBasicInfo& chip = Chip();
+  const bool secret = SecurityByteKey();
+  const std::vector<std::int64_t> skipped =
+      chip.SpecialKey == kNoVerifyKey ? NoVerifyAddresses(chip.NoVerifyText) : std::vector<std::int64_t>{};
+  const bool otp = chip.SpecialKey == link::kOtpKey && zone == 1;
+  const bool m30626 = chip.SpecialKey == kM30626Key && zone == 2;
+  const bool mac = chip.SpecialKey == kMacKey && zone == 3;
+  const std::int64_t first = std::int64_t{start} + base;
+  const std::int64_t securityByte = chip.Zone[3].Begin;
+  const std::int64_t m30626Offset = std::int64_t{chip.Zone[2].Size} - 2;
+  int recordedStart = start;
+
+  BulkLoop loop{*this, zone, start, length, base, scratch, bar, true};
+  ErrorCode r = loop.Run([&](const Piece& piece, std::uint8_t* bytes) {
+    const std::uint8_t* want = expected + piece.offset;
+    auto takeExpected = [&](std::int64_t index) { bytes[index] = want[index]; };
+    for (std::int64_t a : skipped)
+      if (piece.Holds(first, a)) takeExpected(a - first - piece.offset);
+    if (otp && piece.Holds(start, link::kOtpOffset)) {
+      std::int64_t at = link::kOtpOffset - start - piece.offset;
+      bytes[at] = static_cast<std::uint8_t>((bytes[at] & ~1) | (want[at] & 1));
+    }
+    if (secret && zone <= 1) {
+      if (piece.Holds(first, securityByte)) takeExpected(securityByte - first - piece.offset);
+    } else if (m30626 && piece.Holds(start, m30626Offset)) {
+      takeExpected(m30626Offset - start - piece.offset);
+    }
+    if (mac && !piece.closing) {
+      for (int k = 8; k < 16 && k < piece.length; ++k) takeExpected(k);
+      recordedStart = kMacStart;
+    }
+    CollectVerifyDifferences(bytes, want, piece.length, list, recordedStart + piece.offset, 0);
+    return stopAtFirst && list->Count > 0;
+  });
+  if (r) return r;
+  return list->Count >= 1 ? ec::Verify : ec::Ok;
+}
+
+}  // namespace fb
