@@ -127,6 +127,19 @@ TEST(FrmSelect, FiltersByTypeAndName) {
   EXPECT_EQ(b.d.strDevice, "AT24C02");
 }
 
+TEST(FrmSelect, RestoredSearchFiltersTheTreeButNotTheCurrentSeries) {
+  Browser b("ATMEL", "AT27C010", "EPROM");
+  b.d.edtFind->setText("25");  // as restored from the last choice, before the showing
+  b.Open();
+  EXPECT_EQ(Tree(b.d), "MXIC{25Lxx,} WINBOND{25Qxx,} ");
+  EXPECT_EQ(List(b.d), "AT27C010||");
+  // The choice names the maker whose chip the list shows, not the first node of the tree.
+  b.d.BtnOK->click();
+  EXPECT_EQ(b.d.result(), QDialog::Accepted);
+  EXPECT_EQ(b.d.strMaker, "ATMEL");
+  EXPECT_EQ(b.d.strDevice, "AT27C010");
+}
+
 TEST(FrmSelect, EscapeAndCancelLeaveTheChip) {
   for (bool escape : {false, true}) {
     Browser b("ATMEL", "AT24C02", "SEEPROM");
