@@ -11,7 +11,8 @@ class ILinkHost {
   virtual ~ILinkHost() = default;
 
   // Makes a chip current (maker, chip name); empty names select the catalogue's first chip.
-  // Returns 0 on success, -1 when the catalogue is missing.
+  // Returns 1 when the programmer link is usable afterwards, 0 when it is not, -1 when the
+  // catalogue is missing.
   virtual int SelectChip(const std::string& maker, const std::string& chip) = 0;
   // The link light and the status-bar link text; nothing happens when the state is unchanged.
   virtual void SetLinkStatus(bool ok) = 0;

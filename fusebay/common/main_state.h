@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "fusebay/common/operation_codes.h"
+
 namespace fb {
 
 struct SettingsGroup {
@@ -125,6 +127,14 @@ struct ProjectStateGroup {
   bool OpeningProject = false;
 };
 
+// Serial numbers of the chip; every chip selection switches them off.
+struct SnSettingsGroup {
+  bool Exist = false;
+  bool UseUserDll = false;
+  std::string UserDllName;
+  std::string InitFile;
+};
+
 struct MainState {
   SettingsGroup Settings;
   FoldersGroup Folders;
@@ -138,6 +148,13 @@ struct MainState {
   Hcs301SettingsGroup Hcs301Settings;
   ChipRequestGroup ChipRequest;
   ProjectStateGroup ProjectState;
+  SnSettingsGroup SnSettings;
+  // The chip's operation list and the mass-production list; both set at every chip selection.
+  OperationCodes OperationList{};
+  OperationCodes BatchOperationList{};
+  // Per zone, the buffer and file start addresses the load dialog used last.
+  std::array<std::uint32_t, 4> LastBufferStart{};
+  std::array<std::uint32_t, 4> LastFileStart{};
 };
 
 }  // namespace fb

@@ -705,6 +705,20 @@ ErrorCode FindInIndexBytes(std::string_view index, const std::string& chipName,
   }
 }
 
+ErrorCode WalkIndexPairs(std::string_view index,
+                         const std::function<bool(std::string_view token, std::string_view value)>& pair) {
+  StringReader in(index, kMaxCatalogString);
+  std::string_view token, value;
+  if (in.Next(token) != Got::String || token != kCatalogSignature) return ec::CatalogIndex;
+  while (true) {
+    Got got = in.NextTag(token);
+    if (got == Got::String) got = in.Next(value);
+    if (got == Got::End) return ec::Ok;
+    if (got == Got::Bad) return ec::CatalogIndex;
+    if (!pair(token, value)) return ec::Ok;
+  }
+}
+
 ErrorCode ParseAlgorithmHeaderBytes(std::string_view file, tgOvInfor& header) {
   return WalkAlgorithm(file, &header, nullptr, nullptr);
 }

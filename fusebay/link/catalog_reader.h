@@ -4,6 +4,7 @@
 // NUL-terminated GBK strings that begin with the signature string.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,12 @@ struct IndexHit {
 // that is not one. Names are UTF-8.
 ErrorCode FindInIndexBytes(std::string_view index, const std::string& chipName,
                            const std::string& maker, std::optional<IndexHit>& hit);
+// Every token/value pair of an index after its signature, as GBK bytes, line breaks between pairs
+// passed over; pair returns false to stop early. ec::CatalogIndex for an index that is not one: no
+// signature, or a string without its NUL or longer than a catalogue string. A last token without
+// a value ends the walk.
+ErrorCode WalkIndexPairs(std::string_view index,
+                         const std::function<bool(std::string_view token, std::string_view value)>& pair);
 // Fills header as ReadAlgorithmHeader does: 0, ec::AlgorithmInvalid for a file that is not an
 // algorithm file. header is unspecified after a failure.
 ErrorCode ParseAlgorithmHeaderBytes(std::string_view file, tgOvInfor& header);

@@ -52,8 +52,9 @@ bool WriteCatalog(const std::vector<MakerEntry>& makers, CatalogFiles& out, std:
       // The first record's size counts the signature of data.dvf as well.
       std::size_t size = out.data.size() - (first ? 0 : start);
       first = false;
-      for (const std::string& s : {std::string("_CHP"), chip.name, std::string("_Ser"), chip.series,
-                                   std::string("_Type"), chip.type, std::string("_SIZE"), std::to_string(size)})
+      // Series and type come before the chip they describe, as the chip browser reads them.
+      for (const std::string& s : {std::string("_Ser"), chip.series, std::string("_Type"), chip.type,
+                                   std::string("_CHP"), chip.name, std::string("_SIZE"), std::to_string(size)})
         if (!Put(out.index, s, kMaxCatalogString, error)) return Fail(error, chip.name + ": " + (error ? *error : ""));
     }
   }

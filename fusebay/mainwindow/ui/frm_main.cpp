@@ -26,6 +26,7 @@
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/ui/pictures.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/projects/settings_files.h"
@@ -76,15 +77,9 @@ QToolButton* CommandButton(QWidget* parent, const char* name, const char* captio
 }
 
 // Operation-button metrics by the screen's width.
-struct ButtonMetrics {
-  int pane, width, firstTop, pitch, column2, column3;
-};
-
 ButtonMetrics MetricsForScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
-  int width = screen ? screen->geometry().width() : 1024;
-  return width >= 900 ? ButtonMetrics{160, 130, 17, 54, 316, 616}
-                      : ButtonMetrics{130, 100, 13, 48, 250, 450};
+  return MetricsForScreenWidth(screen ? screen->geometry().width() : 1024);
 }
 
 }  // namespace
@@ -109,6 +104,8 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
   ctx_.zones = &HexEditCtrl1->Buffer();
   ctx_.pump = [] { QCoreApplication::processEvents(); };
   HexEditCtrl1->SetPrompt(ctx_.prompt);
+  BindChipCommands();
+  RegisterKnownDialogs();
   FormCreate();
 }
 
@@ -168,9 +165,8 @@ void TfrmMain::BuildToolBar() {
   BtnOneTouch = button("BtnOneTouch", "操作一键通", Picture::OneTouch);
   BtnSetting = button("BtnSetting", "设置", Picture::Setting);
   DownloadPins = button("DownloadPins", "下载口", Picture::DownloadPins);
-  // Only connector chips offer it; addWidget wraps the button in an action that carries it.
-  for (QAction* a : ToolBar->actions())
-    if (ToolBar->widgetForAction(a) == DownloadPins) a->setVisible(false);
+  // Only connector chips offer it.
+  SetDownloadPinsVisible(false);
 }
 
 void TfrmMain::BuildLeftPane() {

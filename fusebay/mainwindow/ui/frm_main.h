@@ -13,12 +13,16 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fusebay/common/app_context.h"
+#include "fusebay/common/error_codes.h"
 #include "fusebay/common/link_host.h"
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/usb_listener.h"
@@ -26,9 +30,11 @@
 #include "fusebay/mainwindow/erase_worker.h"
 #include "fusebay/mainwindow/menu_colors.h"
 #include "fusebay/mainwindow/ui/frm_float_info.h"
+#include "fusebay/projects/form_option.h"
 #include "platform/linkvane/linkvane.h"
 
 class QAction;
+class QDialog;
 class QDockWidget;
 class QFrame;
 class QLabel;
@@ -92,10 +98,73 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void menuExitClick() { close(); }
 
   // --- chip ----------------------------------------------------------------------------------
-  // Makes a chip current (maker, chip name; empty names: the catalogue's first chip). -1 when the
-  // catalogue cannot be read (the user has been told), else 1 when the chip loaded, else 0.
+  // Makes a chip current (maker, chip name; empty names: the catalogue's first chip) and resets
+  // everything that belongs to a chip. -1 when the catalogue cannot be read (the user has been
+  // told), else 1 when the programmer link is usable afterwards, else 0.
+  // A selection never runs inside another: a call made while one runs (the link's NAND download
+  // on the R5 asks for the chip being selected) only downloads that chip's algorithm, and a call
+  // for any other chip is refused with 0.
   int SelectChip(const std::string& maker, const std::string& chip) override;
+  // A chip selection is running.
+  bool Selecting() const { return selecting_; }
+  // The chip-selection command (BtnSelect, menuSelect, F2).
+  void BtnSelectClick();
+  // The remembered dialog states and operation lists of a newly selected chip.
+  void ResetChipDefaults();
+  void LoadDefaultChipFile();
+  void SetFileFilters();
   void FocusBuffer();
+  // The two protected-project tests: each tells the user when its flag is set and returns it.
+  bool IsProjectLocked();
+  bool IsBufferHidden();
+
+  // --- chip display --------------------------------------------------------------------------
+  void ShowHexInfo();
+  void ShowPldInfo();
+  void ShowChipSize();
+  void ShowFuseCount();
+  // Which operation buttons and menu items the chip offers, then their stacking.
+  void UpdateOperationButtons();
+  // The connector pin-out for a chip programmed through the download connector, and the tool
+  // button that shows it again.
+  void ShowDownloadPins();
+  void DownloadPinsClick() { ShowDownloadPins(); }
+  // The fuse rows the chip's fuse map needs (row length, row count, ..., 0); empty while no PLD
+  // chip has been shown.
+  std::vector<int> PldFuseRows;
+
+  // --- file dialogs --------------------------------------------------------------------------
+  // Filters of OpenDialog and SaveDialog for the chip, "description|patterns|..." (see
+  // QtNameFilters for Qt's form).
+  std::string OpenDialogFilter, SaveDialogFilter;
+
+  // --- remembered dialog states ---------------------------------------------------------------
+  FormOptionSet FormOptions;
+  // A dialog command: create the dialog, restore it from its record, show it modally, save it
+  // back however it closed (or only after OK), delete it and give the focus back to the buffer.
+  // An exception on the way deletes the dialog and is shown. Returns the dialog's result (0 after
+  // an exception).
+  struct DialogCommand {
+    FormOptionIndex record = foProgram;
+    std::function<std::unique_ptr<QDialog>(QWidget* parent)> create;
+    std::function<void(QDialog&)> prepare;             // after the restore, before showing
+    std::function<void(QDialog&, int result)> closed;  // after the save, before the delete
+    bool saveOnlyAccepted = false;
+  };
+  int RunDialogCommand(const DialogCommand& command);
+  // A dialog whose states are remembered: every chip selection creates it once unseen and records
+  // its controls and the chip's defaults into its records (the first names its place in the
+  // order).
+  struct DialogStates {
+    std::vector<FormOptionIndex> records;
+    std::function<std::unique_ptr<QWidget>(QWidget* parent)> create;
+  };
+  void RegisterDialogStates(DialogStates states);
+  // Rebuilds every record but the chip-selection copy from empty lists for the current chip.
+  void InitFormOptions();
+  void LoadFormOption(QWidget& dialog, const tgFormOption& record);
+  void SaveFormOption(QWidget& dialog, tgFormOption& record);
+  void ResetHiddenCheckBoxes(QWidget& dialog);
 
   // --- ILinkHost -----------------------------------------------------------------------------
   void SetLinkStatus(bool ok) override;
@@ -190,8 +259,17 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void BuildStatusBar();
   void BuildMenus();
   void BuildTimers();
+  // The chip commands' buttons, menu item and keys.
+  void BindChipCommands();
+  // The dialogs whose states every chip selection records.
+  void RegisterKnownDialogs();
   void ShowChipLabels();
-  void ShowHexInfo();
+  // The tool button lives in the tool bar's action, which carries its visibility.
+  void SetDownloadPinsVisible(bool visible);
+  // The algorithm download of a selection: the result, and the nested request's own.
+  ErrorCode DownloadChipAlgorithm();
+  int NestedSelection(const std::string& maker, const std::string& chip);
+  void ShowException(const std::exception& e);
   void JoinWorkers();
   void Step(const char* step) {
     if (OnShutdownStep) OnShutdownStep(step);
@@ -217,6 +295,9 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   bool firstShowPending_ = true;
   bool closed_ = false;
   bool erasing_ = false;
+  bool selecting_ = false;
+  std::optional<ErrorCode> nestedDownload_;
+  std::vector<DialogStates> dialogStates_;
   std::atomic<bool> closing_{false};
   int linkMark_ = 0;
 };

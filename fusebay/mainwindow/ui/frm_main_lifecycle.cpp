@@ -49,7 +49,7 @@ void TfrmMain::FormCreate() {
   HexEditCtrl1->DisableVScroll(state_.ProjectState.BufferHidden);
 
   info_ = std::make_unique<CBasicInfo>(ctx_);
-  comm_ = std::make_unique<CBasicComm>(ctx_, *link_);
+  comm_ = std::make_unique<CBasicComm>(ctx_, *link_, info_.get());
   comm_->SetSocketPins = [this](int pins) {
     if (info_) info_->SocketPins = pins;
   };

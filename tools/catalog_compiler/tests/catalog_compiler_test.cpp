@@ -28,9 +28,9 @@ TEST(CatalogWriter, IndexAndRecordsByteForByte) {
   ASSERT_TRUE(WriteCatalog(makers, files, &error)) << error;
   EXPECT_EQ(files.data, Z({"Orv Programmer", "17", "f", "32", "\xB4\xFA\xC2\xEB\xC7\xF8"}));
   // The first size counts the 15 signature bytes of data.dvf; an empty record has size 0.
-  EXPECT_EQ(files.index, Z({"Orv Programmer", "_MANU", "MK", "_CHP", "C1", "_Ser", "S", "_Type", "MCU", "_SIZE", "20",
-                            "_CHP", "C2", "_Ser", "S", "_Type", "MCU", "_SIZE", "0", "_MANU", "\xC4\xA3", "_CHP",
-                            "\xD0\xBE", "_Ser", "S", "_Type", "EPROM", "_SIZE", "10"}));
+  EXPECT_EQ(files.index, Z({"Orv Programmer", "_MANU", "MK", "_Ser", "S", "_Type", "MCU", "_CHP", "C1", "_SIZE", "20",
+                            "_Ser", "S", "_Type", "MCU", "_CHP", "C2", "_SIZE", "0", "_MANU", "\xC4\xA3", "_Ser", "S",
+                            "_Type", "EPROM", "_CHP", "\xD0\xBE", "_SIZE", "10"}));
 
   std::optional<IndexHit> hit;
   ASSERT_EQ(FindInIndexBytes(files.index, "芯", "模", hit), 0);

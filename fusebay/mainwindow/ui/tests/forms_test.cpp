@@ -83,10 +83,11 @@ TEST(Forms, MenuMapWithShortcuts) {
   EXPECT_EQ(heads, QStringList({"hmenuFile", "hmenuEdit", "hmenuProject", "hmenuChip", "hmenuOption",
                                 "hmenuDevice", "hmenuHelp", "English1"}));
   // Commands still to come are offered but disabled; exit and the update tick work.
-  for (const char* name : {"menuOpenFile", "menuProgram", "menuSelect", "menuCopy", "menuSetting",
+  for (const char* name : {"menuOpenFile", "menuProgram", "menuCopy", "menuSetting",
                            "cnsVersion", "menuRefreshDevice", "rmenuCopy", "N20"})
     EXPECT_FALSE(w.MenuItem(name)->isEnabled()) << name;
   EXPECT_TRUE(w.MenuItem("menuExit")->isEnabled());
+  EXPECT_TRUE(w.MenuItem("menuSelect")->isEnabled());
   EXPECT_TRUE(w.MenuItem("menuAutoUpdate")->isCheckable());
   for (const char* hidden : {"menuTestP", "N34", "menuSetNandBuff", "menuTTLCMOS"})
     EXPECT_FALSE(w.MenuItem(hidden)->isVisible()) << hidden;
@@ -139,13 +140,14 @@ TEST(Forms, FrameHandlers) {
   EXPECT_TRUE(w.pnlPropertyFirst->isVisible());
   EXPECT_EQ(w.ImgSecond->pixmap().toImage(), w.Img1->pixmap().toImage());
 
-  // Operation buttons stack by the pitch, the hidden ones skipped.
+  // Operation buttons stack by the pitch, the hidden ones skipped (this chip has no
+  // configuration button).
   w.BtnBlank->hide();
   w.LayoutOperationButtons();
-  const int pitch = w.BtnRead->y() - w.BtnConfig->y();
+  const int pitch = w.BtnProgram->y() - w.BtnRead->y();
   EXPECT_TRUE(pitch == 54 || pitch == 48);
-  EXPECT_EQ(w.BtnConfig->y(), w.BtnSelect->y() + pitch);
-  EXPECT_EQ(w.BtnProgram->y(), w.BtnRead->y() + pitch);
+  EXPECT_EQ(w.BtnRead->y(), w.BtnSelect->y() + pitch);
+  EXPECT_EQ(w.BtnVerify->y(), w.BtnProgram->y() + pitch);
 }
 
 TEST(Forms, ModelDialog) {

@@ -3,10 +3,14 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "sim/chip/chip_engine.h"
+
 namespace fb::testing {
 
 MainWindowRig::MainWindowRig(std::vector<sim::UnitConfig> units)
     : sim(std::make_shared<sim::Simulator>(clock, std::move(units))) {
+  // As the program's own simulated programmer: the units run the algorithms they are given.
+  sim::InstallChipEngines(*sim);
   // Closing the last window must not end the test program's event loops.
   QApplication::setQuitOnLastWindowClosed(false);
 }

@@ -103,7 +103,7 @@ TEST(Startup, FirstShowStepsRunOnce) {
   w.hide();
   w.show();
   testing::Pump();
-  EXPECT_EQ(rig.link->calls["OpenDevice"], opens) << "the programmer is not opened again";
+  EXPECT_EQ(rig.link->calls["OpenDevice"], opens + 1) << "only the chip selection opens it again";
   // The steps of every showing do run again.
   EXPECT_TRUE(w.MenuItem("menuTestP")->isVisible());
   EXPECT_TRUE(w.MenuItem("N34")->isVisible());

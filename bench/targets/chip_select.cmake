@@ -1,0 +1,1 @@
+fb_bench(bench_chip_select SOURCES chip_select_bench.cpp DEPS fb_chiptools fb_catalog_compiler_lib)

@@ -1,0 +1,129 @@
+#include "fusebay/mainwindow/chip_defaults.h"
+
+#include "fusebay/common/messages.h"
+#include "fusebay/common/text.h"
+#include "fusebay/link/option_text.h"
+#include "fusebay/mainwindow/chip_display.h"
+
+namespace fb {
+namespace {
+
+constexpr const char* kPldFilter = "JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|All Files(*.*)|*.*";
+constexpr const char* kHexBin = "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin";
+constexpr const char* kOpenAll =
+    "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|S-record File(*.s19,*.mot,*.srec)|*.s19;*.mot;*.srec|"
+    "All Support File(*.hex,*.bin,*.otp,*.jed,*.s19)|*.hex;*.bin;*.otp;*.jed;*.s19|All Files(*.*)|*.*";
+constexpr const char* kSaveMaxII =
+    "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|"
+    "All Files(*.*)|*.*";
+
+void EraseFirst(std::string& text, std::string_view part) {
+  if (std::size_t at = text.find(part); at != std::string::npos) text.erase(at, part.size());
+}
+
+void EraseAll(std::string& text, std::string_view part) {
+  for (std::size_t at; (at = text.find(part)) != std::string::npos;) text.erase(at, part.size());
+}
+
+}  // namespace
+
+FileFilters FileFiltersFor(const CBasicInfo& chip) {
+  FileFilters f;
+  if (chip.ChipType == "PLD/GAL") {
+    f.open = f.save = kPldFilter;
+  } else if (chip.Maker == "HOLTEK" && chip.ChipType == "MCU") {
+    f.open = "Holtek OTP File(*.otp)|*.otp|All Files(*.*)|*.*";
+    f.save = kHexBin;
+  } else {
+    f.open = kOpenAll;
+    f.save = chip.SpecialKey == "MAXII_EPM570" ? kSaveMaxII : kHexBin;
+  }
+  if (chip.SpecialKey2 == "RENESAS_NO_BIN") {
+    constexpr std::string_view kBinItem = "|Bin File(*.bin)|*.bin";
+    EraseFirst(f.save, kBinItem);
+    EraseFirst(f.open, kBinItem);
+    EraseAll(f.open, "*.bin;");
+    EraseAll(f.open, "*.bin,");
+  }
+  return f;
+}
+
+std::vector<std::string> QtNameFilters(std::string_view filter) {
+  std::vector<std::string> out;
+  while (!filter.empty()) {
+    std::size_t bar = filter.find('|');
+    std::string_view description = filter.substr(0, bar);
+    std::string_view patterns;
+    if (bar != std::string_view::npos) {
+      filter.remove_prefix(bar + 1);
+      bar = filter.find('|');
+      patterns = filter.substr(0, bar);
+    }
+    filter = bar == std::string_view::npos ? std::string_view() : filter.substr(bar + 1);
+    std::string list(patterns);
+    for (char& c : list)
+      if (c == ';') c = ' ';
+    out.push_back(std::string(description) + " (" + list + ")");
+  }
+  return out;
+}
+
+void PowerOnRangeFor(const CBasicInfo& chip, int& low, int& high) {
+  low = high = 0;
+  if ((chip.Maker != "MOTOROLA" && chip.Maker != "FREESCALE") || chip.ChipType != "MCU") return;
+  const std::string_view adapter = TrimBlanks(chip.Adapter);
+  if (adapter == "0") return;
+  const std::size_t tilde = adapter.find('~');
+  if (tilde == std::string_view::npos) return;
+  const auto first = ParseHexNumber(adapter.substr(0, tilde));
+  const auto second = ParseHexNumber(adapter.substr(tilde + 1));
+  // A text that does not hold both numbers gives no range rather than half of one.
+  if (!first || !second) return;
+  low = static_cast<int>(*first);
+  high = static_cast<int>(*second);
+}
+
+int DefaultFileZone(std::string_view zoneWord) {
+  constexpr std::string_view kZones[] = {"代码区", "数一区", "数二区", "配置区"};
+  for (int z = 0; z < 4; ++z)
+    if (zoneWord == kZones[z]) return z;
+  return -1;
+}
+
+OperationCodes DefaultOperationList(const CBasicInfo& chip, bool eraseBeforeId) {
+  OperationCodes list;
+  list.fill(kOperationListEnd);
+  std::size_t n = 0;
+  auto add = [&](OperationCode code) { list[n++] = code; };
+  const bool xc8xx = IsXc8xxKey(chip.SpecialKey);
+  if (chip.Opcode[kOpUnprotect] > 0 && !xc8xx) add(opUnProtect);
+  if (eraseBeforeId) {
+    if (chip.CanErase) add(opErase);
+    if (chip.CanReadId) add(opReadId);
+  } else {
+    if (chip.CanReadId) add(opReadId);
+    if (chip.CanErase) add(opErase);
+  }
+  add(opProgram);
+  add(opVerify);
+  if (chip.Opcode[kOpProtect] > 0 && !xc8xx) add(opProtect);
+  return list;
+}
+
+ChipDialogDefaults DialogDefaultsFor(const CBasicInfo& chip) {
+  const bool xc8xx = IsXc8xxKey(chip.SpecialKey);
+  return {chip.CanErase, chip.CanReadId, chip.Opcode[kOpProtect] > 0 && !xc8xx,
+          chip.Opcode[kOpUnprotect] > 0 && !xc8xx};
+}
+
+std::string AlgorithmStem(const std::string& file) {
+  std::size_t dot = file.rfind('.');
+  return ToUpperAscii(dot == std::string::npos ? file : file.substr(0, dot));
+}
+
+std::string PinOffsetNotice(const std::string& chipName, int rows) {
+  return Msg(S_Chip_UP_Slot1) + chipName + Msg(S_Chip_UP_Slot2) + std::to_string(rows) + Msg(S_Chip_UP_Slot3) +
+         std::string(10, ' ');
+}
+
+}  // namespace fb

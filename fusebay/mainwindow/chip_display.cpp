@@ -1,0 +1,123 @@
+#include "fusebay/mainwindow/chip_display.h"
+
+#include "fusebay/common/messages.h"
+
+namespace fb {
+namespace {
+
+constexpr std::string_view kXc8xx = "INFINEON_MCU_XC8XX";
+constexpr std::string_view kXc8xxIcp = "INFINEON_MCU_XC8XX_ICP";
+constexpr std::string_view kNoRead = "NO_READ";
+
+struct Connector {
+  std::string_view adapter;
+  const char* pins[10];
+};
+
+constexpr Connector kConnectors[] = {
+    {"IDC10_ICP900", {"VDD", "NC", "GND", "NC", "RST", "NC", "PCL(P0.5)", "NC", "PDA(P0.4)", "NC"}},
+    {"IDC10_ICP24", {"VCC", "NC", "GND", "NC", "SDK", "NC", "SDA", "NC", "NC", "NC"}},
+    {"IDC10_ICP25", {"VCC", "WP", "GND", "SCK", "SI", "HOLD", "SO", "CS", "NC", "NC"}},
+    {"IDC10_ICP93", {"VCC", "NC", "GND", "ORG", "DI", "SK", "DO", "CS", "NC", "NC"}},
+    {"IDC10_PSOC", {"VDD", "NC", "GND", "NC", "XRES", "NC", "SCLK(P1.1)", "NC", "SDA(P1.0)", "NC"}},
+};
+
+}  // namespace
+
+std::string ZoneSizeText(std::uint32_t size, bool wordMode, int zone) {
+  // Word zones count two buffer bytes a unit.
+  const std::uint32_t unitK = wordMode ? 2048 : 1024;
+  const std::string unit = wordMode ? "Words" : "Bytes";
+  const std::uint32_t k = size / unitK, r = size % unitK;
+  // The trailing blank: byte zones 0 and 1, word zone 0.
+  const std::string blank = (zone == 0 || (zone == 1 && !wordMode)) ? " " : "";
+  if (r == 0) {
+    if (zone == 0 && k > 1024 && k % 1024 == 0) return std::to_string(k / 1024) + "M " + unit + blank;
+    return std::to_string(k) + "K " + unit + blank;
+  }
+  if (r == unitK / 2) return std::to_string(k) + ".5K " + unit;
+  const std::uint32_t rest = wordMode ? r / 2 : r;
+  if (size < unitK) return std::to_string(rest) + " " + unit;
+  return std::to_string(k) + "K " + unit + " +" + std::to_string(rest) + " " + unit;
+}
+
+std::string ChipSizeText(const CBasicInfo& chip) {
+  std::string text = Msg(S_ChipSize);
+  for (int z = 0; z < 3; ++z) {
+    const tgZoneInfo& zone = chip.Zone[static_cast<std::size_t>(z)];
+    if (z > 0 && !zone.Present) continue;
+    if (z > 0) text += "+";
+    text += ZoneSizeText(static_cast<std::uint32_t>(zone.Size), zone.WordMode, z);
+  }
+  return text;
+}
+
+std::string FuseCountText(const CBasicInfo& chip) {
+  std::uint64_t fuses = static_cast<std::uint32_t>(chip.Zone[0].Size);
+  if (chip.Zone[1].Present) fuses += static_cast<std::uint32_t>(chip.Zone[1].Size);
+  return "Fuse: " + std::to_string(fuses);
+}
+
+std::optional<std::vector<int>> FuseGeometry(std::string_view key) {
+  const std::vector<int> gal16 = {32, 64, 8, 1, 64, 1, 8, 1, 64, 1, 2, 1};
+  auto ended = [](std::vector<int> rows) {
+    rows.push_back(0);
+    return rows;
+  };
+  if (key == "GAL16V8" || key == "GAL16V8X" || key == "ATF16V8") return ended(gal16);
+  if (key == "ATF16LV8C") {
+    std::vector<int> rows = gal16;
+    rows.insert(rows.end(), {1, 1});
+    return ended(rows);
+  }
+  if (key == "GAL20V8" || key == "GAL20V8X" || key == "ATF20V8") return ended({40, 64, 8, 1, 64, 1, 8, 1, 64, 1, 2, 1});
+  if (key == "GAL22V10") return ended({44, 132, 20, 1, 64, 1});
+  return std::nullopt;
+}
+
+int ConnectorInterfaceType(std::string_view adapter) {
+  for (std::size_t i = 0; i < std::size(kConnectors); ++i)
+    if (kConnectors[i].adapter == adapter) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+std::vector<std::string> ConnectorPinLabels(int interfaceType) {
+  if (interfaceType < 1 || interfaceType > static_cast<int>(std::size(kConnectors))) return {};
+  const Connector& c = kConnectors[interfaceType - 1];
+  return std::vector<std::string>(std::begin(c.pins), std::end(c.pins));
+}
+
+bool IsXc8xxKey(std::string_view key) { return key.substr(0, kXc8xx.size()) == kXc8xx; }
+
+OperationButtonPlan PlanOperationButtons(const CBasicInfo& chip, const ModelFlagsGroup& model) {
+  OperationButtonPlan p;
+  const bool testOnly = chip.ChipType == "SRAM" || chip.ChipType == "TTL/CMOS";
+  if (testOnly) {
+    p.BtnTest = true;
+    p.menuTest = true;
+  } else {
+    p.BtnConfig = p.BtnBlank = p.BtnRead = p.BtnProgram = p.BtnVerify = p.BtnErase = true;
+    p.BtnBatch = model.CanBatch;
+    p.menuConfig = p.menuBlank = p.menuRead = p.menuProgram = p.menuVerify = p.menuErase = true;
+    p.menuBatchProgram = model.CanBatch;
+    p.oneTouchEnabled = true;
+  }
+  if (chip.Family == "P89LPC9xx") p.BtnBlank = p.menuBlank = false;
+  p.BtnErase = p.menuErase = chip.CanErase;
+  p.BtnConfig = p.menuConfig = chip.HasConfigFile;
+  p.BtnProtect = p.BtnUnprotect = IsXc8xxKey(chip.SpecialKey) && chip.Opcode[kOpProtect] > 0;
+  // Chips that cannot be read back offer no read, blank-check or verify button; their menu items
+  // stay.
+  const std::string& key = chip.SpecialKey;
+  p.BtnBlank = p.BtnBlank && key != kXc8xxIcp && key != kNoRead && chip.Family != "P89V5xX2";
+  p.BtnRead = p.BtnRead && key != kXc8xxIcp && key != kNoRead && key != "HCS301";
+  p.BtnVerify = p.BtnVerify && key != kNoRead;
+  p.menuOfflineProjectSave = model.CanOffline;
+  return p;
+}
+
+ButtonMetrics MetricsForScreenWidth(int width) {
+  return width >= 900 ? ButtonMetrics{160, 130, 17, 54, 316, 616} : ButtonMetrics{130, 100, 13, 48, 250, 450};
+}
+
+}  // namespace fb
