@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -164,6 +165,8 @@ class CBasicComm : public IFeedbackDevice {
   // Resync, then the downloads asked for. An empty file name means the chip's algorithm file.
   ErrorCode LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sendPowerPins,
                           const std::string& fileName);
+  // True while LoadAlgorithm has the host re-select the current chip (a NAND flash on the R5).
+  bool ReselectingChip() const { return reselectingChip_; }
   // Reads the algorithm file, keeps its parameter block and, when asked, sends its code block
   // and powers the chip off.
   ErrorCode DownloadAlgorithm(const std::string& fileName, bool sendCode);
@@ -370,12 +373,15 @@ class CBasicComm : public IFeedbackDevice {
   BlockWork ReadWork(int zone, std::uint32_t address, std::uint32_t length, int block,
                      IProgress* bar, std::vector<std::uint8_t>& scratch);
   bool SecurityByteKey() const;
+  ErrorCode SendAlgorithm(const std::string& fileName, bool sendCode, bool sendParamBlock,
+                          bool sendPowerPins);
 
   AppContext& app_;
   linkvane::ILinkvane& link_;
   const CBasicInfo* chip_ = nullptr;
   CBasicInfo emptyChip_;
   bool reselectingChip_ = false;      // LoadAlgorithm's NAND re-selection in progress
+  std::optional<ErrorCode> reselectLoad_;  // what the download inside that re-selection gave
   std::vector<std::uint8_t> replyScratch_;  // frame replies of the block frames
   std::recursive_mutex linkMutex_;
   int resyncDepth_ = 0;   // a resync in progress: no nested resync from a stale status

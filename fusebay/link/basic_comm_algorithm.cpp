@@ -81,12 +81,21 @@ ErrorCode CBasicComm::LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sen
   bool r5 = ModelCode == kModelR5 || ModelCode == kModelR5 + 1;
   if (app_.state->ChipOptions.NANDFLASH && r5 && !reselectingChip_) {
     // The chip selection loads the NAND chip again with its programming range and downloads its
-    // algorithm through a nested call, which goes straight to the download.
+    // algorithm through a nested call, which goes straight to the download. Its result is the
+    // result here; when the host sent nothing, the algorithm is sent directly.
     reselectingChip_ = true;
+    reselectLoad_.reset();
     app_.host->SelectChip(Chip().Maker, Chip().ChipName);
     reselectingChip_ = false;
-    return ec::Ok;
+    if (reselectLoad_) return *reselectLoad_;
   }
+  ErrorCode r = SendAlgorithm(fileName, sendCode, sendParamBlock, sendPowerPins);
+  if (reselectingChip_) reselectLoad_ = r;
+  return r;
+}
+
+ErrorCode CBasicComm::SendAlgorithm(const std::string& fileName, bool sendCode, bool sendParamBlock,
+                                    bool sendPowerPins) {
   if (ErrorCode r = DownloadAlgorithm(fileName, sendCode)) return r;
   if (sendParamBlock && app_.state->ModelFlags.CanParamBlock) {
     if (ErrorCode r = SendParameterBlock(ParamBlock)) return r;

@@ -157,7 +157,8 @@ TEST_F(ChipSetup, ATinyvarNeverSendsThePowerPinBlock) {
 }
 
 // The chip selection the R5 runs for a NAND chip loads the chip again and calls back into the
-// download; that nested call downloads instead of selecting once more.
+// download; that nested call downloads instead of selecting once more, and its result is the
+// result of the whole load.
 class ReselectingHost : public testing::FakeLinkHost {
  public:
   CBasicComm* comm = nullptr;
@@ -181,7 +182,7 @@ TEST(ChipSetupR5, ANandChipIsSelectedAgainAndDownloadedOnce) {
   EXPECT_EQ(rig.app.host.selections,
             (std::vector<std::pair<std::string, std::string>>{{"SAMSUNG", "K9F1G08U0D"}}))
       << "the current chip, not the catalogue's first";
-  EXPECT_EQ(rig.link.CountCommands(0x2E), 0);
+  EXPECT_EQ(rig.link.CountCommands(0x2E), 1) << "a host that sent nothing: the link sends it";
 
   ReselectingHost host;
   host.comm = &rig.comm;

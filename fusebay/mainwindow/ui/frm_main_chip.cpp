@@ -53,6 +53,12 @@ int TfrmMain::SelectChip(const std::string& maker, const std::string& chip) {
   if (!OnGuiThread()) return CallOnGui<int>([=, this] { return SelectChip(maker, chip); }, 0);
   if (!info_ || !comm_) return -1;
   if (selecting_) return NestedSelection(maker, chip);
+  if (comm_->ReselectingChip()) {
+    // The link asks for the current chip again from inside an operation: only its algorithm is
+    // sent. A whole selection would reset the buffer the operation is about to program.
+    nestedDownload_.reset();
+    return NestedSelection(maker, chip);
+  }
   FlagScope running(selecting_);
   nestedDownload_.reset();
 

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cstring>
 #include <functional>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
@@ -391,6 +392,30 @@ TEST(ChipSelect, NandOnTheR5IsSelectedOnceAndDownloadedOnce) {
   ASSERT_EQ(w.SelectChip("ATMEL", "AT27C010"), 1);
   EXPECT_EQ(inner, 0);
   EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+}
+
+TEST(ChipSelect, NandAlgorithmReloadedDuringAnOperationKeepsTheBuffer) {
+  MainWindowRig rig({sim::UnitConfig::Named("Briskcut R5 CV")});
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.SelectChip("SAMSUNG", "K9F1G08U0D"), 1);
+  const std::uint8_t data[4] = {0x12, 0x34, 0x56, 0x78};
+  ASSERT_TRUE(w.HexEditCtrl1->SetData(0, 0x100, 4, data, clDefault, false));
+
+  // The programmer lost the algorithm: the link sends it again, the buffer stays as it is.
+  rig.unit().UpdateState([](sim::UnitState& s) { s.algorithmPresent = false; });
+  rig.unit().ClearTraffic();
+  EXPECT_EQ(w.pBasicComm()->EnsureAlgorithm(), ec::Ok);
+  EXPECT_EQ(AlgorithmDownloads(rig.unit()), 1);
+  EXPECT_TRUE(rig.unit().State().algorithmPresent);
+  std::uint8_t back[4] = {};
+  ASSERT_TRUE(w.HexEditCtrl1->GetData(0, 0x100, 4, back));
+  EXPECT_EQ(0, std::memcmp(back, data, 4));
+  EXPECT_FALSE(w.Selecting());
+
+  // A download that fails is reported, not passed over.
+  rig.unit().UpdateState([](sim::UnitState& s) { s.algorithmPresent = false; });
+  rig.unit().Unplug();
+  EXPECT_NE(w.pBasicComm()->LoadAlgorithm(true, true, true, std::string()), ec::Ok);
 }
 
 TEST(ChipSelect, HundredSelectionsKeepEveryRecordBoundedAndRight) {
