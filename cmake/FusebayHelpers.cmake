@@ -1,6 +1,11 @@
 # Shared target helpers: warnings, sanitizers, and the test/bench/fuzz registration.
 
 set(FB_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 reports out-of-bounds copies inside its own std::string moves where none exist, and which
+# inlines it sees depends on header order; those two checks cannot be made fatal there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND FB_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+endif()
 
 if(FUSEBAY_SANITIZE)
   string(REPLACE "," ";" _fb_san_list "${FUSEBAY_SANITIZE}")
