@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <vector>
 
 #include "fusebay/link/basic_comm.h"
@@ -41,21 +40,14 @@ std::array<std::uint8_t, kSha1BlockBytes> SecretBlock(std::span<const std::uint8
   return block;
 }
 
-// Wipes its arrays when the operation ends, however it ends.
-template <std::size_t... N>
-struct SecretCopies {
-  std::tuple<std::array<std::uint8_t, N>...> arrays{};
-  ~SecretCopies() {
-    std::apply([](auto&... a) { (WipeSecret(a), ...); }, arrays);
-  }
-};
-
 }  // namespace
 
 ErrorCode CBasicComm::Ds2460Mac(bool& match) {
   match = false;
-  SecretCopies<kSecretsAndSelector, kSha1BlockBytes, kSha1CodeBytes> copies;
-  auto& [zone3, block, code] = copies.arrays;
+  std::array<std::uint8_t, kSecretsAndSelector> zone3{};
+  std::array<std::uint8_t, kSha1BlockBytes> block{};
+  std::array<std::uint8_t, kSha1CodeBytes> code{};
+  SecretWipe wipeZone3(zone3), wipeBlock(block), wipeCode(code);
   if (!app_.zones || !app_.zones->GetData(3, kSecretsOffset, kSecretsAndSelector, zone3.data()))
     return ec::BadRequest;
   const std::uint8_t selector = zone3[kSecretsAndSelector - 1];
@@ -109,10 +101,13 @@ ErrorCode CBasicComm::ProgramDs28e01(int zone, IProgress* bar) {
   // A zone that ends inside a block would leave its last bytes unwritten.
   if (z.Size < 0 || z.Size % static_cast<int>(kBlockBytes) != 0) return ec::BadRequest;
   const int blocks = z.Size / static_cast<int>(kBlockBytes);
-  SecretCopies<kSecretBytes, kSha1BlockBytes, kSha1CodeBytes> copies;
-  auto& [secret, hashInput, code] = copies.arrays;
-  if (!app_.zones->GetData(3, 0, kSecretBytes, secret.data())) return ec::BadRequest;
+  std::array<std::uint8_t, kSecretBytes> secret{};
+  std::array<std::uint8_t, kSha1BlockBytes> hashInput{};
+  std::array<std::uint8_t, kSha1CodeBytes> code{};
+  // Zone 3 starts with the secret too.
   std::vector<std::uint8_t> data(static_cast<std::size_t>(z.Size));
+  SecretWipe wipeSecret(secret), wipeInput(hashInput), wipeCode(code), wipeData(data);
+  if (!app_.zones->GetData(3, 0, kSecretBytes, secret.data())) return ec::BadRequest;
   if (!data.empty() && !app_.zones->GetData(zone, 0, static_cast<std::uint32_t>(data.size()), data.data()))
     return ec::BadRequest;
 

@@ -1,12 +1,14 @@
 // The zone operations: program, read, blank check and verify of one zone, by the protocol the
 // zone's opcode asks for, with the chip-family exceptions the catalogue's keywords switch on.
 
+#include <array>
 #include <string_view>
 #include <vector>
 
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/hcs301_serial.h"
 #include "fusebay/link/option_text.h"
+#include "fusebay/link/sha1_transform.h"
 
 namespace fb {
 
@@ -48,38 +50,42 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
     if (zone == 3 && base < kDs28e01FirstBase) return ec::Ok;
     return ProgramDs28e01(zone, bar);
   }
-  // The family changes below go into a copy: the caller's buffer stays as it is.
-  std::vector<std::uint8_t> data;
+  std::array<std::uint8_t, kDs2460Bytes> secrets{};
+  SecretWipe wipe(secrets);
   if (chip.SpecialKey == kDs2460Key && zone == 3) {
-    data.resize(kDs2460Bytes);
-    if (!app_.zones || !app_.zones->GetData(3, kDs2460Offset, kDs2460Bytes, data.data())) return ec::BadRequest;
-    length = kDs2460Bytes;
-    if (data.back() == 0) {
+    if (!app_.zones || !app_.zones->GetData(3, kDs2460Offset, kDs2460Bytes, secrets.data())) return ec::BadRequest;
+    if (secrets.back() == 0) {
       // No secret chosen: nothing to write.
       if (bar) bar->AddProgress(chip.Zone[3].Size);
       return ec::Ok;
     }
-  } else {
-    if (!source) return ec::BadRequest;
-    data.assign(source, source + length);
+    source = secrets.data();
+    length = kDs2460Bytes;
   }
+  if (!source) return ec::BadRequest;
   if (ApplyUnusedZones(zone, 0, 0, nullptr) == 1) return ec::Ok;
 
+  // The family changes go into a copy: the caller's buffer stays as it is.
+  std::vector<std::uint8_t> copy;
+  auto change = [&](std::uint64_t offset, std::uint8_t value) {
+    if (copy.empty()) copy.assign(source, source + length);
+    copy[static_cast<std::size_t>(offset)] = value;
+    source = copy.data();
+  };
   const std::uint64_t first = std::uint64_t{start} + base;
   if (SecurityByteKey() && (zone == 0 || zone == 1)) {
     // The security byte goes out with the value that keeps the chip readable.
     const std::uint64_t security = static_cast<std::uint32_t>(chip.Zone[3].Begin);
     if (security >= first && security < first + length)
-      data[static_cast<std::size_t>(security - first)] = static_cast<std::uint8_t>(chip.Zone[3].InitMaskValue);
+      change(security - first, static_cast<std::uint8_t>(chip.Zone[3].InitMaskValue));
   } else if (chip.SpecialKey == kM30626Key && zone == 2) {
     const std::int64_t at = std::int64_t{chip.Zone[2].Size} - 2;
-    if (at >= std::int64_t{start} && at < std::int64_t{start} + length)
-      data[static_cast<std::size_t>(at - start)] = 0xFF;
+    if (at >= std::int64_t{start} && at < std::int64_t{start} + length) change(static_cast<std::uint64_t>(at - start), 0xFF);
   }
 
   ErrorCode r = opcode < kNewProtocolOpcodes
-                    ? WriteRange(zone, start, length, data.data(), bar, base)
-                    : BulkProgram(zone, static_cast<int>(start), static_cast<int>(length), data.data(), bar,
+                    ? WriteRange(zone, start, length, source, bar, base)
+                    : BulkProgram(zone, static_cast<int>(start), static_cast<int>(length), source, bar,
                                   static_cast<int>(base));
   if (r) return r;
   if (chip.SpecialKey == kHcs301Key && zone == 3 && app_.state->Hcs301Settings.Hcs301On)

@@ -18,4 +18,16 @@ void Sha1Transform(std::span<const std::uint8_t, kSha1BlockBytes> block,
 // Clears a copy of secret bytes in a way the compiler keeps.
 void WipeSecret(std::span<std::uint8_t> bytes);
 
+// Clears the bytes when it goes out of scope, however the scope is left.
+class SecretWipe {
+ public:
+  explicit SecretWipe(std::span<std::uint8_t> bytes) : bytes_(bytes) {}
+  ~SecretWipe() { WipeSecret(bytes_); }
+  SecretWipe(const SecretWipe&) = delete;
+  SecretWipe& operator=(const SecretWipe&) = delete;
+
+ private:
+  std::span<std::uint8_t> bytes_;
+};
+
 }  // namespace fb
