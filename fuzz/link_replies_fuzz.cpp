@@ -1,6 +1,7 @@
 // The device link reading whatever a programmer might send: status packets, frame replies,
 // the version block, the drain after a resync, the replies of the chip operations' frames and
-// block loops, and the new-protocol commands and bulk transfers, all taken from the input in turn.
+// block loops, the new-protocol commands and bulk transfers, the single operations, the
+// authentication chips and the zone operations, all taken from the input in turn.
 
 #include <algorithm>
 #include <cstdint>
@@ -127,5 +128,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool ok = false;
   comm.DownloadZone(0, &ok, nullptr);
   // --- end of new-protocol operations ---
+  // --- single operations, authentication chips and zone operations ---
+  app.zones.DefineZone(0, 40);
+  app.zones.DefineZone(3, 64);
+  const std::uint8_t selector = 1;
+  app.zones.SetData(3, 32, 1, &selector, true);
+  chip->SendChipParams = true;
+  chip->ChipParams[0] = 3;
+  comm.SendChipParameters();
+  comm.PowerOn(true, nullptr, 0);
+  comm.ReadId(&id);
+  std::array<std::uint8_t, 300> few{};
+  comm.ReadAtAddress(0x10, 8, few);
+  bool match = false;
+  comm.Ds2460Mac(match);
+  comm.ProgramDs28e01(0, nullptr);
+  chip->Opcode[fb::kOpProgram0] = 0x43;
+  comm.ProgramZone(0, 40, buffer.data(), 0, nullptr, 0);
+  comm.ReadZone(0, 40, buffer.data(), 0, nullptr, 0);
+  *blank = fb::tgBlankResult{};
+  comm.BlankCheckZone(0, 40, blank.get(), 0, nullptr, false, 0);
+  *verify = fb::tgVerifyResult{};
+  comm.VerifyZone(0, 40, buffer.data(), verify.get(), 0, nullptr, false, 0);
+  // ---
   return 0;
 }

@@ -284,11 +284,63 @@ class CBasicComm : public IFeedbackDevice {
   ErrorCode SendPacket(tgCommandPacket& packet, tgStatusPacket& reply, int timeoutMs);
   // --- end of new-protocol transfers ---
 
-  // --- power-off by the chip's power-off opcode (the feedback's and the download's) ---
-  ErrorCode PowerOff(bool force) override;
   ErrorCode PowerOffNew(bool force);
   ErrorCode PowerOffCommand();
   std::uint8_t CurrentModelCode() const override { return ModelCode; }
+
+  // --- single chip operations (basic_comm_single_ops.cpp): the frame form when the operation's
+  // opcode in the chip record is below 64, else the command form. Results: 0, the operation's
+  // own code, or a transport code. EraseChip may run on a worker thread while the GUI thread
+  // waits; the link mutex keeps their exchanges apart. ---
+  // Makes sure the algorithm is there, sends the chip parameter block, then powers on with the
+  // data the chip family asks for (INFINEON_MCU_XC8XX, R5F_POWERON_PARAMETER) or the caller's.
+  ErrorCode PowerOn(bool force, const std::uint8_t* data, int length);
+  // A new-protocol power-off is never forced.
+  ErrorCode PowerOff(bool force) override;
+  ErrorCode Protect();
+  ErrorCode Unprotect();
+  ErrorCode EraseChip();
+  ErrorCode ReadId(std::string* idText);
+  ErrorCode ReadStatusBlock(std::span<std::uint8_t> reply);
+  // By the opcode given, not by the chip record.
+  ErrorCode SendSimpleCommand(int opcode, int timeoutMs, std::span<std::uint8_t> reply);
+  // The chip's parameter block (frame 0x3E or command 0x4E by the power-on opcode); 0 without one.
+  ErrorCode SendChipParameters();
+  // count (1..255) bytes at a device address with zone 3's read opcode; on success they start
+  // reply. 0x91006 when the programmer refuses or sends fewer, 0x91003 on the link.
+  ErrorCode ReadAtAddress(int address, int count, std::span<std::uint8_t> reply);
+  // Only for NoPowerOnInProcedure chips: the power-on (without data) before the first step of a
+  // run, the power-off after the last. Otherwise 0 at once.
+  ErrorCode PowerOnIfNeeded();
+  ErrorCode PowerOffIfNeeded();
+  // The check every frame reply and query answer may go through; every reply passes.
+  bool CheckReply(std::span<const std::uint8_t> /*reply*/) const { return true; }
+
+  // --- authentication chips (basic_comm_auth.cpp). The secrets come from buffer zone 3 and are
+  // never logged or shown; copies are wiped after use. ---
+  // Confirms the DS2460's secret chosen by zone 3 byte 32 (0: nothing to confirm, match). match
+  // is false whenever the confirmation did not come. Result: 0 or the link's failure.
+  ErrorCode Ds2460Mac(bool& match);
+  // Writes zone 0..3 of a DS28E01 block by block, each with its code: 0, 0x91007 at the first
+  // failing step (the blocks before stay written), 0x91001 for a zone whose size is not a
+  // multiple of 8 (nothing sent) or when the buffer cannot supply the bytes.
+  ErrorCode ProgramDs28e01(int zone, IProgress* bar);
+
+  // --- zone operations (basic_comm_zones.cpp): the old-protocol block loop when the zone's
+  // opcode in the chip record is below 64, else the bulk loop, with the chip-family exceptions
+  // around them. Device address of the first byte: start + base. The caller's data is never
+  // written to. ---
+  // By the zone's program opcode. HCS301 chips with the serial number on: after zone 3 was
+  // programmed, the next serial number goes into buffer zone 3 at offset 12.
+  ErrorCode ProgramZone(unsigned start, unsigned length, const std::uint8_t* source, int zone,
+                        IProgress* bar, unsigned base);
+  // The other three by the zone's read opcode.
+  ErrorCode ReadZone(unsigned start, int length, std::uint8_t* destination, int zone,
+                     IProgress* bar, int base);
+  ErrorCode BlankCheckZone(int start, int length, tgBlankResult* list, int zone, IProgress* bar,
+                           bool stopAtFirst, int base);
+  ErrorCode VerifyZone(int start, int length, const std::uint8_t* expected, tgVerifyResult* list,
+                       int zone, IProgress* bar, bool stopAtFirst, int base);
 
   // --- pin-contact check (basic_comm_pins.cpp); states 0 = contact, 1 = open ---
   // The raw test: both bit streams and measurements, ANDed.
@@ -356,6 +408,13 @@ class CBasicComm : public IFeedbackDevice {
   // The power-on data PowerOnFrame sends when the caller gives none; 0x91001 when the buffer
   // cannot supply the range the chip asks for.
   ErrorCode PowerOnDataFromBuffer(std::vector<std::uint8_t>& data, bool motorolaRange = true);
+  // The power-on data of the chip families that make their own; empty for the others. 0x91001
+  // when the buffer cannot supply it.
+  ErrorCode PowerOnDataForFamily(std::vector<std::uint8_t>& data);
+  // One DS28E01 command with its data phase out or in (3000 ms each); false on any failure.
+  bool AuthExchange(int opcode, bool dataIn, std::uint32_t address, std::span<std::uint8_t> data);
+  // The next HCS301 serial number into buffer zone 3.
+  ErrorCode AdvanceHcs301Serial();
   // --- new-protocol bulk transfers ---
   struct BulkLoop;
   ErrorCode BulkReadLoop(int selector, int start, int length, std::uint8_t* destination,

@@ -66,6 +66,19 @@ ErrorCode CBasicComm::PowerOnCommand(const std::uint8_t* data, int length) {
   return ec::PowerOn;
 }
 
+ErrorCode CBasicComm::PowerOffNew(bool force) {
+  const ChipOptionsGroup& o = app_.state->ChipOptions;
+  if ((!force && o.PowerOnlyOneTime) || o.NoPowerOnInProcedure) return ec::Ok;
+  return PowerOffCommand();
+}
+
+ErrorCode CBasicComm::PowerOffCommand() {
+  tgCommandPacket packet = ChipCommand(PowerOffOpcode);
+  tgStatusPacket status{};
+  auto lock = LockLink();
+  return Transact(DeviceIndex, packet, status, 8, PowerOffTimeout);
+}
+
 ErrorCode CBasicComm::EraseCommand() {
   const CBasicInfo& chip = Chip();
   if (!chip.EraseParamText.empty() && chip.EraseParam[0] == 0) {

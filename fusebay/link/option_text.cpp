@@ -24,4 +24,15 @@ std::optional<std::uint32_t> ParseHexNumber(std::string_view text) {
   return value;
 }
 
+int ParseBlankValue(std::string_view option, int* value) {
+  constexpr std::string_view kWord = "BLANK_VALUE";
+  const std::size_t at = option.find(kWord);
+  // The word, its separator, and at least one character of the value.
+  if (at == std::string_view::npos || option.size() < at + kWord.size() + 2) return 0;
+  auto number = ParseHexNumber(option.substr(at + kWord.size() + 1));
+  if (!number) return -1;
+  if (value) *value = static_cast<int>(*number);
+  return 1;
+}
+
 }  // namespace fb

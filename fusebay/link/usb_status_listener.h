@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "fusebay/common/main_state.h"
+#include "fusebay/common/usb_listener.h"
 
 namespace fb {
 
@@ -45,22 +46,22 @@ class IntervalPacer final : public IListenerPacer {
   std::condition_variable_any wake_;
 };
 
-class CUsbStatusListener {
+class CUsbStatusListener final : public IUsbListener {
  public:
   // Time-out of each status poll: 0 is a poll that does not wait (the Linkvane layer's shortest).
   static constexpr int kPollTimeoutMs = 0;
 
   // pacer: null for the programmer's 100 ms; it must outlive the listener.
   CUsbStatusListener(CBasicComm& comm, UsbListenerStateGroup& state, IListenerPacer* pacer = nullptr);
-  ~CUsbStatusListener();
+  ~CUsbStatusListener() override;
   CUsbStatusListener(const CUsbStatusListener&) = delete;
   CUsbStatusListener& operator=(const CUsbStatusListener&) = delete;
 
   // Stops and joins a listener left from before, clears ListenerStopped, the kept status packet
   // and the link's DeviceAborted and DeviceFinished, and starts the thread.
-  void Start();
+  void Start() override;
   // Signals the thread and waits for it; returns when no listener runs. Nothing when none does.
-  void Stop();
+  void Stop() override;
 
  private:
   void Run(std::stop_token stop, int device);

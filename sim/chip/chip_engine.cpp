@@ -62,9 +62,19 @@ void ChipEngine::HandleCommand(Exchange& ex) {
   }
   const Descriptor* d = Algorithm(ex.PeekState());
   const OpcodeEntry* entry = d ? d->FindOpcode(c.Code()) : nullptr;
+  if (d && !entry && c.Code() == kCmdChipParams && c.HasDataPhase()) {
+    return ReceiveData(ex, [](UnitState& s, std::vector<std::uint8_t>& block) { s.chipParams = block; });
+  }
   if (!entry || c.Code() < 0x40) {
     ex.Answer(kStatusRefused);
     return;
+  }
+  switch (entry->role) {
+    case Role::AuthLoadSecret:
+    case Role::AuthWriteBlock:
+    case Role::AuthReadHash:
+    case Role::AuthWriteCode: return Ds28e01Command(ex, *d, *entry, scratchpad_);
+    default: break;
   }
   if (c.HasDataPhase())
     StartBulk(ex, *d, *entry);
@@ -213,7 +223,10 @@ FrameReply ChipEngine::ProgramFrame(Exchange& ex, ChipCore& core, const Descript
   const std::size_t w = static_cast<std::size_t>(d.addressWidth);
   if (payload.size() <= w) return {kChipBadFrame, {}};
   if (BlockFails(ex, entry.opcode)) return {ex.ArmedFaults().blockFailure.status, {}};
-  return {core.Program(entry.zone, Address(payload, d.addressWidth), payload.subspan(w)), {}};
+  const std::uint32_t address = Address(payload, d.addressWidth);
+  // A DS2460 takes its secrets through zone 3.
+  if (d.family == Family::Ds2460 && entry.zone == 3) return {Ds2460StoreSecrets(ex, d, address, payload.subspan(w)), {}};
+  return {core.Program(entry.zone, address, payload.subspan(w)), {}};
 }
 
 FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> frame) {
@@ -240,6 +253,7 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
     case Role::PowerOff: reply.status = core.PowerOff(); break;
     case Role::Read: return ReadFrame(ex, core, *d, *entry, payload);
     case Role::Program: return ProgramFrame(ex, core, *d, *entry, payload);
+    case Role::AuthMac: return Ds2460MacFrame(ex, payload);
     case Role::ReadId: reply.status = core.ReadId(reply.data); break;
     case Role::Erase: reply.status = core.Erase(); break;
     case Role::Protect: reply.status = core.SetProtect(true); break;
@@ -249,6 +263,11 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
     default: reply.status = kChipCannot; break;
   }
   return reply;
+}
+
+bool ChipEngine::FrameIsSecret(const UnitState& state, std::uint8_t opcode) {
+  const Descriptor* d = Algorithm(state);
+  return d && IsSecretFrame(*d, opcode);
 }
 
 std::shared_ptr<ChipEngine> InstallChipEngine(Unit& unit, ChipEngine::Options options) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "sim/chip/auth_chips.h"
 #include "sim/chip/chip_core.h"
 #include "sim/core/chip_engine.h"
 #include "sim/core/simulator.h"
@@ -23,6 +24,8 @@ inline constexpr std::uint8_t kCmdBlockLoad = 0x2D;
 inline constexpr std::uint8_t kCmdAlgorithmCode = 0x2E;
 // The frame that carries the chip parameter block; it has no check byte.
 inline constexpr std::uint8_t kFrameChipParams = 0x3E;
+// The same block as a command with a data phase out, for new-protocol chips.
+inline constexpr std::uint8_t kCmdChipParams = 0x4E;
 
 class ChipEngine : public IChipEngine {
  public:
@@ -37,6 +40,7 @@ class ChipEngine : public IChipEngine {
 
   void HandleCommand(Exchange& exchange) override;
   FrameReply HandleFrame(Exchange& exchange, std::span<const std::uint8_t> frame) override;
+  bool FrameIsSecret(const UnitState& state, std::uint8_t opcode) override;
 
  private:
   // The descriptor of the algorithm the unit holds; null when none is there or it does not parse.
@@ -55,6 +59,8 @@ class ChipEngine : public IChipEngine {
                           const OpcodeEntry& entry, std::span<const std::uint8_t> payload);
 
   Options options_;
+  // A DS28E01's scratchpad between its write-block and write-code commands.
+  std::optional<AuthScratchpad> scratchpad_;
   std::mutex cacheMutex_;
   std::vector<std::uint8_t> cachedCode_;
   std::optional<Descriptor> cached_;

@@ -10,6 +10,7 @@
 namespace fb::sim {
 
 class Exchange;
+struct UnitState;
 
 struct FrameReply {
   std::uint8_t status = 0xA5;        // byte 1 of the reply frame
@@ -24,8 +25,9 @@ class IChipEngine {
   virtual void HandleCommand(Exchange& exchange) = 0;
   // A whole frame (header, payload, check byte as sent) delivered through a carrier.
   virtual FrameReply HandleFrame(Exchange& exchange, std::span<const std::uint8_t> frame) = 0;
-  // Frames with this opcode carry a secret; their bytes are masked in the traffic log.
-  virtual bool FrameIsSecret(std::uint8_t /*opcode*/) { return false; }
+  // Frames with this opcode carry a secret under the unit's current algorithm; their bytes are
+  // masked in the traffic log.
+  virtual bool FrameIsSecret(const UnitState& /*state*/, std::uint8_t /*opcode*/) { return false; }
 };
 
 }  // namespace fb::sim

@@ -41,7 +41,8 @@ void Exchange::AnswerPacket(Packet packet) {
   unit_->PostStatus(packet);
 }
 
-void Exchange::SendIn(std::span<const std::uint8_t> bytes) {
+void Exchange::SendIn(std::span<const std::uint8_t> bytes, bool secret) {
+  if (secret) unit_->bulkInSecret_ = true;
   unit_->bulkIn_.insert(unit_->bulkIn_.end(), bytes.begin(), bytes.end());
 }
 

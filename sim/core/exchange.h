@@ -40,8 +40,8 @@ class Exchange {
               std::uint8_t subStatus = 0);
   // A status packet laid out by the handler; byte 0 is set to the sequence echo.
   void AnswerPacket(Packet packet);
-  // Bytes queued on pipe 1 for the host to read.
-  void SendIn(std::span<const std::uint8_t> bytes);
+  // Bytes queued on pipe 1 for the host to read; secret ones are masked in the traffic log.
+  void SendIn(std::span<const std::uint8_t> bytes, bool secret = false);
   // A status posted once the host has read everything queued on pipe 1.
   void AnswerWhenRead(std::uint8_t status, std::span<const std::uint8_t> data = {});
   // Awaits length bytes on pipe 3, then calls done (at once for length 0). Secret data phases

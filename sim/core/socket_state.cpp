@@ -129,7 +129,8 @@ bool ParseZone(std::string_view text, SocketZone& zone) {
 void SaveSocketState(const SocketState& s, std::ostream& out) {
   out << "Socket=" << s.inserted << "\n"
       << "SocketId=" << ToHex(s.id) << "\n"
-      << "SocketProtect=" << s.protect << "\n";
+      << "SocketProtect=" << s.protect << "\n"
+      << "SocketSecret=" << ToHex(s.secret) << "\n";
   for (int k = 0; k < kSocketZones; ++k) {
     const SocketZone& z = s.zones[static_cast<std::size_t>(k)];
     if (!z.present) continue;
@@ -152,6 +153,7 @@ bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys
   if (const std::string* v = get("Socket")) s.inserted = *v == "1";
   if (const std::string* v = get("SocketProtect")) s.protect = *v == "1";
   if (const std::string* v = get("SocketId"); v && !FromHex(*v, s.id)) return false;
+  if (const std::string* v = get("SocketSecret"); v && !FromHex(*v, s.secret)) return false;
   for (int k = 0; k < kSocketZones; ++k) {
     std::string key = std::string(kZoneKey) + std::to_string(k);
     const std::string* v = get(key);

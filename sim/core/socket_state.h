@@ -63,6 +63,9 @@ struct SocketState {
   std::vector<std::uint8_t> id;
   std::array<SocketZone, kSocketZones> zones{};
   bool protect = false;
+  // What authentication chips keep hidden: the DS28E01's secret (8 bytes), the DS2460's three
+  // (24 bytes). Never read back over the wire.
+  std::vector<std::uint8_t> secret;
   bool operator==(const SocketState&) const = default;
 };
 

@@ -53,6 +53,7 @@ void Unit::UnplugLocked() {
 void Unit::ClearWire() {
   status_.clear();
   bulkIn_.clear();
+  bulkInSecret_ = false;
   afterIn_.reset();
   pendingOut_.reset();
   pendingOverride_.reset();
@@ -112,6 +113,7 @@ int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, 
     return 0;
   }
   bool shortRead = faults_.shortReadPipe == pipe;
+  bool secret = false;
   int n = 0;
   if (pipe == kStatusPipe) {
     if (status_.empty()) return TimedOut(lock, entry, timeoutMs);
@@ -138,6 +140,8 @@ int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, 
     if (shortRead) n = std::min(n, length - 1);
     std::copy_n(bulkIn_.begin(), n, buffer);
     bulkIn_.erase(bulkIn_.begin(), bulkIn_.begin() + n);
+    secret = bulkInSecret_;
+    if (bulkIn_.empty()) bulkInSecret_ = false;
     if (bulkIn_.empty() && afterIn_) {
       Packet p = *afterIn_;
       afterIn_.reset();
@@ -145,7 +149,7 @@ int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, 
     }
   }
   if (shortRead) faults_.shortReadPipe = -1;
-  Log(pipe, false, length, n, buffer, n);
+  Log(pipe, false, length, n, buffer, n, secret);
   return n;
 }
 
@@ -277,7 +281,7 @@ void Unit::HandleCommand(const Command& command) {
   }
 
   if (command.IsFrameCarrier()) {
-    bool secret = engine_ && engine_->FrameIsSecret(command.Code());
+    bool secret = engine_ && engine_->FrameIsSecret(state_, command.Code());
     exchange.ReceiveOut(command.ParamU16(0),
                         [this](Exchange& ex, std::vector<std::uint8_t>& frame) {
                           FrameArrived(ex, frame);

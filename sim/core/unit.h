@@ -112,6 +112,7 @@ class Unit {
   Faults faults_;
   std::deque<Packet> status_;
   std::deque<std::uint8_t> bulkIn_;
+  bool bulkInSecret_ = false;  // what waits on pipe 1 holds a secret
   std::optional<Packet> afterIn_;
   std::optional<PendingOut> pendingOut_;
   std::optional<std::uint8_t> pendingOverride_;

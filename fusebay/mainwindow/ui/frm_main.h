@@ -27,6 +27,7 @@
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/usb_listener.h"
 #include "fusebay/common/user_prompt.h"
+#include "fusebay/link/usb_status_listener.h"
 #include "fusebay/mainwindow/erase_worker.h"
 #include "fusebay/mainwindow/menu_colors.h"
 #include "fusebay/mainwindow/ui/frm_float_info.h"
@@ -289,6 +290,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   std::unique_ptr<CBasicInfo> info_;
   std::unique_ptr<CBasicComm> comm_;
   IUsbListener* listener_ = nullptr;
+  std::unique_ptr<CUsbStatusListener> usbListener_;  // the window's own, bound at creation
   EraseOperations eraseOps_;
   CEraseWorker eraseWorker_{state_.EraseThreadState};
   QPointer<TfrmFloatInfo> waitWindow_;

@@ -53,6 +53,13 @@ void TfrmMain::FormCreate() {
   comm_->SetSocketPins = [this](int pins) {
     if (info_) info_->SocketPins = pins;
   };
+  // The link's bulk transfers start and stop this one through StartUsbListener/StopUsbListener.
+  usbListener_ = std::make_unique<CUsbStatusListener>(*comm_, state_.UsbListenerState);
+  SetUsbListener(usbListener_.get());
+  // The erase worker erases through the link; the window joins it before the link goes.
+  EraseOperations erase;
+  erase.EraseChip = [comm = comm_.get()] { return comm->EraseChip(); };
+  SetEraseOperations(std::move(erase));
   state_.Folders.CfgFolder = ConfigFolderForLanguage();
 
   // The mark says connected first, so the light always starts red with its text.
@@ -130,10 +137,14 @@ void TfrmMain::FormClose() {
   Step("settings");
   // No worker may outlive the link it uses.
   if (listener_) listener_->Stop();
+  if (usbListener_) usbListener_->Stop();
   JoinWorkers();
   Step("workers");
+  if (comm_) comm_->SetChipInfo(nullptr);
   info_.reset();
   Step("chip record");
+  if (listener_ == usbListener_.get()) listener_ = nullptr;
+  usbListener_.reset();
   comm_.reset();
   Step("link");
   // Free the programmer for the next program that wants it.

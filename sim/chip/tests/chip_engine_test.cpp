@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "sim/chip/auth_code.h"
 #include "sim/chip/chip_engine.h"
 #include "sim/core/simulator.h"
 
@@ -74,6 +75,29 @@ class Wire {
                 static_cast<int>(reply.size()));
     }
     return reply;
+  }
+  // A command with a data phase in: its first status, the data, its closing status.
+  struct InPhase {
+    Packet first{}, closing{};
+    std::vector<std::uint8_t> data;
+  };
+  InPhase CommandIn(std::uint8_t code, const std::vector<std::uint8_t>& params, int length) {
+    InPhase r;
+    Packet p{};
+    p[0] = ++seq_;
+    p[1] = kCommandMark;
+    p[2] = code;
+    p[3] = 1;
+    p[4] = kBulkInPipe;
+    p[6] = static_cast<std::uint8_t>(params.size());
+    std::copy(params.begin(), params.end(), p.begin() + 8);
+    EXPECT_EQ(unit_.Write(token_, kCommandPipe, p.data(), kPacketSize, 100), kPacketSize);
+    r.first = Status();
+    if (r.first[2] != kStatusDone) return r;
+    r.data.resize(static_cast<std::size_t>(length));
+    EXPECT_EQ(unit_.Read(token_, kBulkInPipe, r.data.data(), length, 100), length);
+    r.closing = Status();
+    return r;
   }
   // Status byte and data of a frame reply.
   static std::uint8_t StatusOf(const std::vector<std::uint8_t>& reply) { return reply.size() > 1 ? reply[1] : 0; }
@@ -337,6 +361,115 @@ TEST_F(Engine, NewProtocolPowerOffCommand) {
   EXPECT_EQ(wire.Command(0x42, {})[2], kStatusRefused);
 }
 
+// --- authentication chips ---
+
+// Length and address, four bytes each, as the authentication commands carry them.
+std::vector<std::uint8_t> LengthAddress(std::uint32_t length, std::uint32_t address) {
+  std::vector<std::uint8_t> p;
+  for (std::uint32_t v : {length, address})
+    for (int i = 0; i < 4; ++i) p.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  return p;
+}
+
+// Whether any logged transfer of the pipe shows these bytes in clear.
+bool LoggedInClear(const Unit& unit, int pipe, const std::vector<std::uint8_t>& bytes) {
+  for (const TrafficEntry& e : unit.Traffic(pipe))
+    if (std::search(e.bytes.begin(), e.bytes.end(), bytes.begin(), bytes.end()) != e.bytes.end()) return true;
+  return false;
+}
+
+TEST_F(Engine, Ds28e01WritesABlockOnlyWithItsCode) {
+  Descriptor d;
+  d.family = Family::Ds28e01;
+  d.id = {0x2F};
+  d.opcodes = {{0x40, Role::PowerOn, -1},        {0x41, Role::PowerOff, -1},
+               {0x42, Role::Read, 0},            {0x48, Role::AuthReadHash, -1},
+               {0x4A, Role::AuthWriteBlock, -1}, {0x4C, Role::AuthWriteCode, -1},
+               {0x4E, Role::AuthLoadSecret, -1}};
+  d.zones[0] = {true, 0, 0x7F, false, false, 0xFF, 8, ProgramStyle::Overwrite, false};
+  Load(d);
+  unit().UpdateState([](UnitState& s) { s.socket.id = {0x2F, 1, 2, 3, 4, 5, 6, 7}; });
+  // Nothing before the chip is powered.
+  const std::vector<std::uint8_t> secret{0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58};
+  EXPECT_EQ(wire.Command(0x4E, LengthAddress(8, 0), true, secret)[2], kChipNotPowered);
+  ASSERT_EQ(wire.Command(0x40, {})[2], kStatusDone);
+  unit().ClearTraffic();
+
+  ASSERT_EQ(wire.Command(0x4E, LengthAddress(8, 0), true, secret)[2], kStatusDone);
+  EXPECT_EQ(unit().State().socket.secret, secret);
+  // A code before any block is in the scratchpad is refused.
+  EXPECT_EQ(wire.Command(0x4C, LengthAddress(20, 0x10), true, std::vector<std::uint8_t>(20))[2], kChipFailed);
+
+  const std::vector<std::uint8_t> block{1, 2, 3, 4, 5, 6, 7, 8};
+  for (bool rightCode : {false, true}) {
+    SCOPED_TRACE(rightCode ? "right code" : "wrong code");
+    ASSERT_EQ(wire.Command(0x4A, LengthAddress(8, 0x28), true, block)[2], kStatusDone);
+    auto hash = wire.CommandIn(0x48, LengthAddress(64, 0x28), 64);
+    ASSERT_EQ(hash.first[2], kStatusDone);
+    ASSERT_EQ(hash.closing[2], kStatusDone);
+    const auto& h = hash.data;
+    // The secret's halves, the page as it stands (blank), the scratchpad, address and ID.
+    EXPECT_EQ(std::vector<std::uint8_t>(h.begin(), h.begin() + 4), (std::vector<std::uint8_t>{0x51, 0x52, 0x53, 0x54}));
+    EXPECT_TRUE(std::all_of(h.begin() + 4, h.begin() + 36, [](std::uint8_t b) { return b == 0xFF; }));
+    EXPECT_EQ(std::vector<std::uint8_t>(h.begin() + 36, h.begin() + 44), block);
+    EXPECT_EQ(h[44], 0x28);
+    EXPECT_EQ(h[46], 0x2F);
+    EXPECT_EQ(std::vector<std::uint8_t>(h.begin() + 51, h.begin() + 55), (std::vector<std::uint8_t>{0x55, 0x56, 0x57, 0x58}));
+    EXPECT_EQ(h[55], 0x80);
+    EXPECT_EQ(h[62], 0x01);
+    EXPECT_EQ(h[63], 0xB8);
+    auto code = AuthCode(std::span<const std::uint8_t, 64>(h.data(), 64));
+    std::vector<std::uint8_t> sent(code.begin(), code.end());
+    if (!rightCode) sent[19] ^= 1;
+    EXPECT_EQ(wire.Command(0x4C, LengthAddress(20, 0x28), true, sent)[2], rightCode ? kStatusDone : kChipFailed);
+    std::vector<std::uint8_t> memory(8);
+    unit().State().socket.zones[0].memory.Read(0x28, memory);
+    EXPECT_EQ(memory, rightCode ? block : std::vector<std::uint8_t>(8, 0xFF));
+  }
+  // The secret, the hash input and the codes are masked in the log; the block data is not.
+  EXPECT_FALSE(LoggedInClear(unit(), kBulkOutPipe, secret));
+  EXPECT_FALSE(LoggedInClear(unit(), kBulkInPipe, {0x51, 0x52, 0x53, 0x54}));
+  EXPECT_TRUE(LoggedInClear(unit(), kBulkOutPipe, block));
+}
+
+TEST_F(Engine, Ds2460KeepsItsSecretsAndChecksCodes) {
+  Descriptor d;
+  d.family = Family::Ds2460;
+  d.opcodes = {{0x18, Role::PowerOn, -1}, {0x19, Role::PowerOff, -1}, {0x1E, Role::Read, 3},
+               {0x1F, Role::Program, 3},  {0x3C, Role::AuthMac, -1}};
+  d.zones[3] = {true, 0, 0x3F, false, false, 0, 8, ProgramStyle::Overwrite, true};
+  Load(d);
+  ASSERT_EQ(Wire::StatusOf(wire.Frame(0x18, {}, 0)), kStatusDone);
+  unit().ClearTraffic();
+  std::vector<std::uint8_t> secrets(24);
+  for (std::size_t i = 0; i < secrets.size(); ++i) secrets[i] = static_cast<std::uint8_t>(0xC0 + i);
+  std::vector<std::uint8_t> payload{0, 0};
+  payload.insert(payload.end(), secrets.begin(), secrets.end());
+  payload.push_back(3);  // the selector is not kept
+  ASSERT_EQ(Wire::StatusOf(wire.Frame(0x1F, payload)), kStatusDone);
+  EXPECT_EQ(unit().State().socket.secret, secrets);
+  // They do not read back.
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x1E, {0, 0, 24, 0})), std::vector<std::uint8_t>(24, 0));
+
+  for (std::uint8_t selector : {1, 2, 3, 9}) {
+    SCOPED_TRACE(int{selector});
+    const std::size_t first = (selector == 2 || selector == 3 ? selector - 1u : 0u) * 8;
+    std::array<std::uint8_t, 64> block{};
+    std::copy_n(secrets.begin() + static_cast<std::ptrdiff_t>(first), 4, block.begin());
+    std::copy_n(secrets.begin() + static_cast<std::ptrdiff_t>(first + 4), 4, block.begin() + 48);
+    block[55] = 0x80;
+    block[62] = 0x01;
+    block[63] = 0xB8;
+    auto code = AuthCode(block);
+    std::vector<std::uint8_t> mac{0, 0, selector};
+    mac.insert(mac.end(), code.begin(), code.end());
+    EXPECT_EQ(Wire::StatusOf(wire.Frame(0x3C, mac)), kStatusDone);
+    mac[5] ^= 0x40;
+    EXPECT_EQ(Wire::StatusOf(wire.Frame(0x3C, mac)), kChipFailed);
+  }
+  EXPECT_FALSE(LoggedInClear(unit(), kBulkOutPipe, {secrets.begin(), secrets.begin() + 8}));
+}
+
 TEST(SparseMemory, BlankCellsPagesAndBounds) {
   SparseMemory m(3 * SparseMemory::kPageSize + 10, 0x3FFF, true);
   EXPECT_EQ(m.Get(0), 0x3F);
@@ -375,6 +508,7 @@ TEST(SocketInUnitState, SavedAndLoadedWithTheChipWork) {
   s.socket.zones[0].memory.Set(0x1234, 0x56);
   s.socket.zones[1].memory.Set(7, 0x01);
   s.socket.protect = true;
+  s.socket.secret = {0xDE, 0xAD};
   std::string text = SaveUnitState(s);
   auto back = LoadUnitState(text);
   ASSERT_TRUE(back);

@@ -106,7 +106,7 @@ class EchoEngine : public IChipEngine {
     frames.emplace_back(frame.begin(), frame.end());
     return {0xA0, {0xAB, 0xCD}};
   }
-  bool FrameIsSecret(std::uint8_t opcode) override { return opcode == 0x3C; }
+  bool FrameIsSecret(const UnitState&, std::uint8_t opcode) override { return opcode == 0x3C; }
   std::vector<std::vector<std::uint8_t>> frames;
 };
 

@@ -1,0 +1,159 @@
+// The zone operations: program, read, blank check and verify of one zone, by the protocol the
+// zone's opcode asks for, with the chip-family exceptions the catalogue's keywords switch on.
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/hcs301_serial.h"
+#include "fusebay/link/option_text.h"
+#include "fusebay/link/sha1_transform.h"
+
+namespace fb {
+
+namespace {
+
+constexpr int kNewProtocolOpcodes = 64;
+constexpr std::string_view kDs28e01Key = "DS28E01_MAC";
+constexpr std::string_view kDs2460Key = "DS2460";
+constexpr std::string_view kM30626Key = "M30626FHPGP";
+constexpr std::string_view kHcs301Key = "HCS301";
+constexpr std::string_view kCypsocKey = "CYPSOC";
+constexpr std::string_view kHr6p67Key = "HR6P67P4DL_CFG";
+constexpr std::string_view kBlankValueWord = "BLANK_VALUE";
+// DS28E01 zone 3 below this base is the secret's, written by nobody.
+constexpr unsigned kDs28e01FirstBase = 0x88;
+// DS2460 zone 3: three secrets and the selector from offset 8.
+constexpr std::uint32_t kDs2460Offset = 8;
+constexpr unsigned kDs2460Bytes = 25;
+constexpr int kDs2460ReadBytes = 8;
+// Where the HCS301's serial number sits in buffer zone 3.
+constexpr std::uint32_t kHcs301SerialOffset = 12;
+
+bool ValidZone(int zone) { return zone >= 0 && zone < kZoneCount; }
+int ReadOpcode(const CBasicInfo& chip, int zone) { return chip.Opcode[static_cast<std::size_t>(kOpRead0 + 2 * zone)]; }
+int ProgramOpcode(const CBasicInfo& chip, int zone) {
+  return chip.Opcode[static_cast<std::size_t>(kOpProgram0 + 2 * zone)];
+}
+// The CYPSOC's zone 1 is not read, blank-checked or verified.
+bool CypsocSkips(const CBasicInfo& chip, int zone) { return chip.SpecialKey == kCypsocKey && zone == 1; }
+
+}  // namespace
+
+ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::uint8_t* source, int zone,
+                                  IProgress* bar, unsigned base) {
+  if (!ValidZone(zone)) return ec::BadRequest;
+  const CBasicInfo& chip = Chip();
+  const int opcode = ProgramOpcode(chip, zone);
+  if (chip.SpecialKey == kDs28e01Key) {
+    if (zone == 3 && base < kDs28e01FirstBase) return ec::Ok;
+    return ProgramDs28e01(zone, bar);
+  }
+  std::array<std::uint8_t, kDs2460Bytes> secrets{};
+  SecretWipe wipe(secrets);
+  if (chip.SpecialKey == kDs2460Key && zone == 3) {
+    if (!app_.zones || !app_.zones->GetData(3, kDs2460Offset, kDs2460Bytes, secrets.data())) return ec::BadRequest;
+    if (secrets.back() == 0) {
+      // No secret chosen: nothing to write.
+      if (bar) bar->AddProgress(chip.Zone[3].Size);
+      return ec::Ok;
+    }
+    source = secrets.data();
+    length = kDs2460Bytes;
+  }
+  if (!source) return ec::BadRequest;
+  if (ApplyUnusedZones(zone, 0, 0, nullptr) == 1) return ec::Ok;
+
+  // The family changes go into a copy: the caller's buffer stays as it is.
+  std::vector<std::uint8_t> copy;
+  auto change = [&](std::uint64_t offset, std::uint8_t value) {
+    if (copy.empty()) copy.assign(source, source + length);
+    copy[static_cast<std::size_t>(offset)] = value;
+    source = copy.data();
+  };
+  const std::uint64_t first = std::uint64_t{start} + base;
+  if (SecurityByteKey() && (zone == 0 || zone == 1)) {
+    // The security byte goes out with the value that keeps the chip readable.
+    const std::uint64_t security = static_cast<std::uint32_t>(chip.Zone[3].Begin);
+    if (security >= first && security < first + length)
+      change(security - first, static_cast<std::uint8_t>(chip.Zone[3].InitMaskValue));
+  } else if (chip.SpecialKey == kM30626Key && zone == 2) {
+    const std::int64_t at = std::int64_t{chip.Zone[2].Size} - 2;
+    if (at >= std::int64_t{start} && at < std::int64_t{start} + length) change(static_cast<std::uint64_t>(at - start), 0xFF);
+  }
+
+  ErrorCode r = opcode < kNewProtocolOpcodes
+                    ? WriteRange(zone, start, length, source, bar, base)
+                    : BulkProgram(zone, static_cast<int>(start), static_cast<int>(length), source, bar,
+                                  static_cast<int>(base));
+  if (r) return r;
+  if (chip.SpecialKey == kHcs301Key && zone == 3 && app_.state->Hcs301Settings.Hcs301On)
+    return AdvanceHcs301Serial();
+  return ec::Ok;
+}
+
+ErrorCode CBasicComm::AdvanceHcs301Serial() {
+  Hcs301SettingsGroup& s = app_.state->Hcs301Settings;
+  const std::uint32_t next = NextHcs301Serial(static_cast<std::uint32_t>(s.Hcs301Data), s.Hcs301Step, s.Hcs301Hex);
+  // The number must fit the zone; the chip is programmed, but the next one would repeat it.
+  const std::uint32_t size = app_.zones ? app_.zones->GetZoneSizes(3) : kNoZone;
+  if (size == kNoZone || s.Hcs301Len < 0 || std::uint64_t{kHcs301SerialOffset} + 2ull * static_cast<unsigned>(s.Hcs301Len) > size)
+    return ec::SnAfterProgram;
+  const auto bytes = Hcs301SerialBytes(next, s.Hcs301Len, s.Hcs301Up);
+  // The buffer takes it even while the user may not edit it.
+  if (!bytes.empty() &&
+      !app_.zones->SetData(3, kHcs301SerialOffset, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true))
+    return ec::SnAfterProgram;
+  s.Hcs301Data = static_cast<int>(next);
+  return ec::Ok;
+}
+
+ErrorCode CBasicComm::ReadZone(unsigned start, int length, std::uint8_t* destination, int zone,
+                               IProgress* bar, int base) {
+  if (!ValidZone(zone)) return ec::BadRequest;
+  const CBasicInfo& chip = Chip();
+  if (chip.SpecialKey == kDs2460Key && zone == 3) length = kDs2460ReadBytes;
+  if (CypsocSkips(chip, zone)) return ec::Ok;
+  if (ReadOpcode(chip, zone) < kNewProtocolOpcodes) return ReadRange(zone, start, length, destination, bar, base);
+  return BulkReadRange(zone, static_cast<int>(start), length, destination, bar, base);
+}
+
+ErrorCode CBasicComm::BlankCheckZone(int start, int length, tgBlankResult* list, int zone, IProgress* bar,
+                                     bool stopAtFirst, int base) {
+  if (!ValidZone(zone) || !list) return ec::BadRequest;
+  const CBasicInfo& chip = Chip();
+  if (CypsocSkips(chip, zone)) return ec::Ok;
+  const std::string& option = chip.Zone[static_cast<std::size_t>(zone)].Option;
+  if (option.find(kBlankValueWord) != std::string::npos) {
+    int value = 0;
+    // A value that is not a number is the catalogue's error, not a reason to check against 0.
+    if (ParseBlankValue(option, &value) < 0) return ec::BadRequest;
+    list->BlankValue = value;
+  }
+  if (ReadOpcode(chip, zone) < kNewProtocolOpcodes)
+    return BlankCheckRange(zone, start, length, list, bar, stopAtFirst, base);
+  if (length < 1) return ec::BadRequest;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
+  return BulkBlankCheck(zone, start, length, scratch.data(), list, stopAtFirst, bar, base);
+}
+
+ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expected, tgVerifyResult* list,
+                                 int zone, IProgress* bar, bool stopAtFirst, int base) {
+  if (!ValidZone(zone) || !list) return ec::BadRequest;
+  const CBasicInfo& chip = Chip();
+  if (chip.SpecialKey == kHr6p67Key && zone == 3) {
+    // These configuration states cannot be read back.
+    std::uint8_t state = 0;
+    if (!app_.zones || !app_.zones->GetData(3, 1, 1, &state)) return ec::BadRequest;
+    if ((state & 7) == 4 || (state & 7) == 5) return ec::Ok;
+  }
+  if (CypsocSkips(chip, zone)) return ec::Ok;
+  if (ReadOpcode(chip, zone) < kNewProtocolOpcodes)
+    return VerifyRange(zone, start, length, expected, list, bar, stopAtFirst, base);
+  if (length < 1) return ec::BadRequest;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
+  return BulkVerify(zone, start, length, expected, scratch.data(), list, stopAtFirst, bar, base);
+}
+
+}  // namespace fb
