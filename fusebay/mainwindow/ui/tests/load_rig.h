@@ -85,4 +85,9 @@ inline std::vector<std::uint8_t> ZoneBytes(TfrmMain& w, int zone) {
   return {span.begin(), span.end()};
 }
 
+inline std::vector<std::uint8_t> Slice(TfrmMain& w, int zone, std::size_t from, std::size_t n) {
+  const std::vector<std::uint8_t> all = ZoneBytes(w, zone);
+  return {all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(from + n)};
+}
+
 }  // namespace fb::testing

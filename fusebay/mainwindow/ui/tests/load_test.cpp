@@ -22,6 +22,7 @@ using testing::LoadSettings;
 using testing::MainWindowRig;
 using testing::ModalWatch;
 using testing::RunLoadCommand;
+using testing::Slice;
 using testing::ZoneBytes;
 
 bool HaveSrecCat() { return std::system("command -v srec_cat >/dev/null 2>&1") == 0; }
@@ -51,11 +52,6 @@ bool Picks(int style, std::uint32_t a) {
 }
 
 int Unit(int style) { return style == 0 ? 1 : style <= 4 ? 2 : 4; }
-
-Bytes Slice(TfrmMain& w, int zone, std::size_t from, std::size_t n) {
-  const Bytes all = ZoneBytes(w, zone);
-  return Bytes(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(from + n));
-}
 
 std::string LoadedLabel(const fs::path& file) { return Msg(S_OpenFile) + file.string(); }
 
