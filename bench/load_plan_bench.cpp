@@ -125,3 +125,24 @@ void BM_ThroughThePlanner(benchmark::State& state) {
 BENCHMARK(BM_ThroughThePlanner)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
+
+namespace {
+
+// For comparison, the first MiB of the zone read as 64 KiB windows, one reader call each, as a
+// plan of fixed pieces would read the whole zone: every call decodes the file from its start, so
+// the whole 16 MiB would take 16 times this.
+void BM_FirstMiBInPieces(benchmark::State& state) {
+  const Files& f = TestFiles();
+  if (!f.ok) return state.SkipWithError("srec_cat could not make the file");
+  Chip chip;
+  constexpr std::uint32_t kPiece = 64u << 10;
+  for (auto _ : state) {
+    for (std::uint32_t at = 0; at < (1u << 20); at += kPiece) {
+      if (!chip.files.LoadFromHexFile(0, f.hex, at, kPiece, at, fb::LOAD_ALL_Style, false))
+        return state.SkipWithError("load failed");
+    }
+  }
+}
+BENCHMARK(BM_FirstMiBInPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
