@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "fusebay/common/operation_codes.h"
 
@@ -135,6 +136,12 @@ struct SnSettingsGroup {
   std::string InitFile;
 };
 
+// The configuration zone's default bytes as the configuration form gave them (their count is the
+// default length); empty when the chip has none.
+struct ConfigDefaultsGroup {
+  std::vector<std::uint8_t> ConfigDefaultData;
+};
+
 struct MainState {
   SettingsGroup Settings;
   FoldersGroup Folders;
@@ -149,6 +156,7 @@ struct MainState {
   ChipRequestGroup ChipRequest;
   ProjectStateGroup ProjectState;
   SnSettingsGroup SnSettings;
+  ConfigDefaultsGroup ConfigDefaults;
   // The chip's operation list and the mass-production list; both set at every chip selection.
   OperationCodes OperationList{};
   OperationCodes BatchOperationList{};

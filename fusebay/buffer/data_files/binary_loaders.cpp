@@ -84,7 +84,7 @@ ErrorCode WalkOtp(CFileSource& source, CZoneBuffer& buffer, int nZ, bool store,
 }  // namespace
 
 bool LoadBinaryFile(CZoneBuffer& buffer, int nZ, const std::filesystem::path& file,
-                    const LoadWindow& window, std::size_t chunkBytes) {
+                    const LoadWindow& window, std::size_t chunkBytes, const LoadProgress& progress) {
   if (!StartLoad(buffer, nZ)) return false;
   CFileSource source;
   if (ErrorCode e = source.Open(file)) return FailLoad(buffer, e);
@@ -96,6 +96,8 @@ bool LoadBinaryFile(CZoneBuffer& buffer, int nZ, const std::filesystem::path& fi
   CLoadTarget target(buffer, nZ, window.fileBgnAdr, count, window.buffBgnAdr - zone.InitAdr,
                      window.style);
   if (target.Beyond(0, count)) return FailLoad(buffer, ec::FileOutOfZone);
+  CReadMeter meter(progress, count);
+  meter.Attach(source);
   if (!CopyToTarget(source, window.fileBgnAdr, count, 0, target, chunkBytes)) {
     return FailLoad(buffer, ec::FileMissing);  // a read error, or the file shrank meanwhile
   }

@@ -33,7 +33,7 @@ bool CDataFiles::LoadFromHexFile(int nZ, const std::filesystem::path& file, std:
                                  bool lpc900Config) {
   return datafile::LoadTextFile(buffer_, nZ, TextFormat::IntelHex, file,
                                 LoadWindow{fileBgnAdr, len, buffBgnAdr, loadStyle}, lpc900Config,
-                                prompt_, chunk_);
+                                prompt_, chunk_, progress_);
 }
 
 bool CDataFiles::LoadFromSRecordFile(int nZ, const std::filesystem::path& file,
@@ -41,14 +41,14 @@ bool CDataFiles::LoadFromSRecordFile(int nZ, const std::filesystem::path& file,
                                      std::uint32_t buffBgnAdr, en_LoadStyle loadStyle) {
   return datafile::LoadTextFile(buffer_, nZ, TextFormat::SRecord, file,
                                 LoadWindow{fileBgnAdr, len, buffBgnAdr, loadStyle}, false, prompt_,
-                                chunk_);
+                                chunk_, progress_);
 }
 
 bool CDataFiles::LoadFromTekFile(int nZ, const std::filesystem::path& file, std::uint32_t fileBgnAdr,
                                  std::uint32_t len, std::uint32_t buffBgnAdr, en_LoadStyle loadStyle) {
   return datafile::LoadTextFile(buffer_, nZ, TextFormat::Tektronix, file,
                                 LoadWindow{fileBgnAdr, len, buffBgnAdr, loadStyle}, false, prompt_,
-                                chunk_);
+                                chunk_, progress_);
 }
 
 bool CDataFiles::LoadFromTekExFile(int nZ, const std::filesystem::path& file,
@@ -56,13 +56,13 @@ bool CDataFiles::LoadFromTekExFile(int nZ, const std::filesystem::path& file,
                                    std::uint32_t buffBgnAdr, en_LoadStyle loadStyle) {
   return datafile::LoadTextFile(buffer_, nZ, TextFormat::TekExtended, file,
                                 LoadWindow{fileBgnAdr, len, buffBgnAdr, loadStyle}, false, prompt_,
-                                chunk_);
+                                chunk_, progress_);
 }
 
 bool CDataFiles::LoadFromBinFile(int nZ, const std::filesystem::path& file, std::uint32_t fileOffset,
                                  std::uint32_t len, std::uint32_t buffBgnAdr, en_LoadStyle loadStyle) {
   return datafile::LoadBinaryFile(buffer_, nZ, file, LoadWindow{fileOffset, len, buffBgnAdr, loadStyle},
-                                  chunk_);
+                                  chunk_, progress_);
 }
 
 bool CDataFiles::LoadFromOTPFile(int nZ, const std::filesystem::path& file) {

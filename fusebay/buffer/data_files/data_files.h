@@ -33,6 +33,10 @@ class IUserPrompt;
 // file with its mismatching records, false fails the load with FileChecksum.
 using ChecksumPrompt = std::function<bool()>;
 
+// Told while a load reads its file: the bytes read so far and the bytes the load reads in all (a
+// text file is read twice, to check it and then to store it). Not called for OTP files.
+using LoadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // The question of the checksum prompt through the program's message boxes (Yes/No, information
 // icon), in Chinese or English.
 bool AskChecksumContinue(IUserPrompt& prompt, bool english);
@@ -43,6 +47,7 @@ class CDataFiles {
 
   // Without a prompt a checksum mismatch fails the load.
   void SetChecksumPrompt(ChecksumPrompt ask) { prompt_ = std::move(ask); }
+  void SetLoadProgress(LoadProgress progress) { progress_ = std::move(progress); }
   // Tests: the size of the pieces files are read in (small pieces put records across reads).
   void SetReadChunkBytes(std::size_t bytes) { chunk_ = bytes ? bytes : kDefaultChunk; }
 
@@ -95,6 +100,7 @@ class CDataFiles {
  private:
   CZoneBuffer& buffer_;
   ChecksumPrompt prompt_;
+  LoadProgress progress_;
   std::size_t chunk_ = kDefaultChunk;
 };
 

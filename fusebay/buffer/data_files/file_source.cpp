@@ -37,6 +37,7 @@ std::size_t CFileSource::Read(std::uint8_t* out, std::size_t count) {
   if (!file_ || failed_ || count == 0) return 0;
   std::size_t got = std::fread(out, 1, count, file_);
   if (got < count && std::ferror(file_)) failed_ = true;
+  if (meter_ && *meter_ && got) (*meter_)(got);
   return got;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "fusebay/common/error_codes.h"
 
@@ -25,11 +26,14 @@ class CFileSource {
   // Up to count bytes; fewer only at the end of the file or on a read error (Failed()).
   std::size_t Read(std::uint8_t* out, std::size_t count);
   bool Failed() const { return failed_; }
+  // Told the size of every piece read; the function must outlive the reads.
+  void SetMeter(const std::function<void(std::size_t)>* meter) { meter_ = meter; }
 
  private:
   std::FILE* file_ = nullptr;
   std::uint64_t size_ = 0;
   bool failed_ = false;
+  const std::function<void(std::size_t)>* meter_ = nullptr;
 };
 
 }  // namespace fb::datafile

@@ -19,9 +19,9 @@ struct LoadWindow {
 
 bool LoadTextFile(CZoneBuffer& buffer, int nZ, TextFormat format, const std::filesystem::path& file,
                   const LoadWindow& window, bool lpc900Config, const ChecksumPrompt& prompt,
-                  std::size_t chunkBytes);
+                  std::size_t chunkBytes, const LoadProgress& progress);
 bool LoadBinaryFile(CZoneBuffer& buffer, int nZ, const std::filesystem::path& file,
-                    const LoadWindow& window, std::size_t chunkBytes);
+                    const LoadWindow& window, std::size_t chunkBytes, const LoadProgress& progress);
 bool LoadOtpFile(CZoneBuffer& buffer, int nZ, const std::filesystem::path& file,
                  std::size_t chunkBytes);
 
@@ -32,6 +32,24 @@ inline bool StartLoad(CZoneBuffer& buffer, int nZ) {
   buffer.SetLastEro(ec::FileOutOfZone);
   return false;
 }
+
+// Counts the bytes a load reads towards the total it will read, for its LoadProgress.
+class CReadMeter {
+ public:
+  CReadMeter(const LoadProgress& progress, std::uint64_t total)
+      : progress_(progress), total_(total) {
+    if (progress_) count_ = [this](std::size_t n) { progress_(done_ += n, total_); };
+  }
+  CReadMeter(const CReadMeter&) = delete;
+  CReadMeter& operator=(const CReadMeter&) = delete;
+  void Attach(CFileSource& source) { source.SetMeter(&count_); }
+
+ private:
+  const LoadProgress& progress_;
+  std::uint64_t total_;
+  std::uint64_t done_ = 0;
+  std::function<void(std::size_t)> count_;
+};
 
 inline bool FailLoad(CZoneBuffer& buffer, ErrorCode code) {
   buffer.SetLastEro(code);

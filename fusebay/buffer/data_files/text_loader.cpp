@@ -79,7 +79,7 @@ bool MayAsk(TextFormat format) {
 
 bool LoadTextFile(CZoneBuffer& buffer, int nZ, TextFormat format, const std::filesystem::path& file,
                   const LoadWindow& window, bool lpc900Config, const ChecksumPrompt& prompt,
-                  std::size_t chunkBytes) {
+                  std::size_t chunkBytes, const LoadProgress& progress) {
   if (!StartLoad(buffer, nZ)) return false;
   // The window's place in the zone; none when the window ends below the zone. Taken afresh after
   // the checksum question, while which the zone may have been redefined.
@@ -96,6 +96,8 @@ bool LoadTextFile(CZoneBuffer& buffer, int nZ, TextFormat format, const std::fil
 
   CFileSource source;
   if (ErrorCode e = source.Open(file)) return FailLoad(buffer, e);
+  CReadMeter meter(progress, 2 * source.Size());
+  meter.Attach(source);
   std::uint64_t checkedBytes = 0, checkedRecords = 0;
   {
     CLoadTarget target = *placeWindow();

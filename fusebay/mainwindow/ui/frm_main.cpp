@@ -106,6 +106,8 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
   HexEditCtrl1->SetPrompt(ctx_.prompt);
   BindChipCommands();
   RegisterKnownDialogs();
+  BindFileCommands();
+  BindEditCommands();
   FormCreate();
 }
 

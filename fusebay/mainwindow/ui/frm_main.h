@@ -29,6 +29,8 @@
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/usb_status_listener.h"
 #include "fusebay/mainwindow/erase_worker.h"
+#include "fusebay/mainwindow/load_plan.h"
+#include "fusebay/mainwindow/lock_keys.h"
 #include "fusebay/mainwindow/menu_colors.h"
 #include "fusebay/mainwindow/ui/frm_float_info.h"
 #include "fusebay/projects/form_option.h"
@@ -167,6 +169,55 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void SaveFormOption(QWidget& dialog, tgFormOption& record);
   void ResetHiddenCheckBoxes(QWidget& dialog);
 
+  // --- data files (frm_main_load.cpp) --------------------------------------------------------
+  // The open command (BtnOpen, menuOpenFile, Ctrl+O), the reload command (menuReLoad, Ctrl+R) and
+  // a zone's own open button.
+  void BtnOpenClick();
+  void menuReLoadClick();
+  void LoadZoneFile(int zone);
+  // The chip rules that change loads (none until set); not owned.
+  void SetLoadRules(ILoadRules* rules) { loadRules_ = rules; }
+  // The checksum label, computed now.
+  void UpdateCheckSum();
+  // Buffer changes refresh the label at once when they come alone, and at most every
+  // kCheckSumGapMs while they stream in (a chip read writes block after block); a refresh that is
+  // waiting runs at the end of the gap, or now by FlushCheckSum.
+  static constexpr int kCheckSumGapMs = 250;
+  void HexEditCtrl1ProtectedChange(int zone, std::uint32_t address);
+  void FlushCheckSum();
+  bool CheckSumPending() const { return checkSumPending_; }
+  int CheckSumRefreshes() const { return checkSumRefreshes_; }
+
+  // --- buffer editing and protected projects (frm_main_edit.cpp) -----------------------------
+  void BtnUndoClick();
+  void menuUndoClick() { BtnUndoClick(); }
+  void BtnRedoClick();
+  void menuRedoClick() { BtnRedoClick(); }
+  void menuCopyClick();
+  void menuPasteClick();
+  void menuClearBuffClick();
+  void rmenuClearZoneBuffClick();
+  // The five pattern fills; tag is the fill style (0..4).
+  void N9Click(int tag);
+  void BtnEditClick();
+  void menuLockBuffClick();
+  void menuCloseFileClick();
+  void menuCloseProjectClick();
+  void menuProjectOptionClick();
+  // The project-properties dialog (of the project files), given the project's path.
+  std::function<std::unique_ptr<QDialog>(QWidget* parent, const std::string& project)> ProjectOptionDialog;
+  void HexEditCtrl1PositionChange(int zone, std::uint32_t address);
+  void HexEditCtrl1ZoneToolBar(int zone, int button);
+  // Refreshes the lock-key panels (run by a timer while the program is idle).
+  void AppIdle();
+  // Where the lock keys' states come from (see lock_keys.h); tests set their own.
+  std::function<LockKeyState()> LockKeys;
+  // Asks for the open project's password (TfrmInputSecret with that caption); true when the
+  // right one was given. TypedPassword keeps what was accepted, empty after Cancel.
+  bool AskProjectPassword(const QString& caption);
+  // Protect mode and the hidden buffer of the open project, applied to the buffer.
+  void SetProjectProtection(bool protect, bool hidden);
+
   // --- ILinkHost -----------------------------------------------------------------------------
   void SetLinkStatus(bool ok) override;
   int SetProgrammerState(int state) override;
@@ -271,6 +322,17 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   ErrorCode DownloadChipAlgorithm();
   int NestedSelection(const std::string& maker, const std::string& chip);
   void ShowException(const std::exception& e);
+  // The data-file commands' and the editing commands' menus, buttons and events.
+  void BindFileCommands();
+  void BindEditCommands();
+  // A load may change the buffer: no protected project, no locked buffer (the user is told).
+  bool LoadRefused();
+  struct LoadCommand;
+  // Runs the load dialog for a command; the dialog's result.
+  int RunLoadDialog(const LoadCommand& command);
+  std::optional<std::string> ChooseDataFile(bool setTitle);
+  void ShowLoadedFile(const std::string& path, bool loaded, bool changed);
+  void RestoreConfigDefaults();
   void JoinWorkers();
   void Step(const char* step) {
     if (OnShutdownStep) OnShutdownStep(step);
@@ -302,6 +364,11 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   std::vector<DialogStates> dialogStates_;
   std::atomic<bool> closing_{false};
   int linkMark_ = 0;
+  ILoadRules* loadRules_ = nullptr;
+  QTimer* checkSumTimer_ = nullptr;
+  QTimer* idleTimer_ = nullptr;
+  bool checkSumPending_ = false;
+  int checkSumRefreshes_ = 0;
 };
 
 }  // namespace fb

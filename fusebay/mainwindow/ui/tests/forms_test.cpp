@@ -83,11 +83,12 @@ TEST(Forms, MenuMapWithShortcuts) {
   EXPECT_EQ(heads, QStringList({"hmenuFile", "hmenuEdit", "hmenuProject", "hmenuChip", "hmenuOption",
                                 "hmenuDevice", "hmenuHelp", "English1"}));
   // Commands still to come are offered but disabled; exit and the update tick work.
-  for (const char* name : {"menuOpenFile", "menuProgram", "menuCopy", "menuSetting",
-                           "cnsVersion", "menuRefreshDevice", "rmenuCopy", "N20"})
+  for (const char* name : {"menuProgram", "menuSetting", "cnsVersion", "menuRefreshDevice", "N20"})
     EXPECT_FALSE(w.MenuItem(name)->isEnabled()) << name;
   EXPECT_TRUE(w.MenuItem("menuExit")->isEnabled());
   EXPECT_TRUE(w.MenuItem("menuSelect")->isEnabled());
+  for (const char* name : {"menuOpenFile", "menuCopy", "rmenuCopy", "menuUndo", "N9"})
+    EXPECT_TRUE(w.MenuItem(name)->isEnabled()) << name;
   EXPECT_TRUE(w.MenuItem("menuAutoUpdate")->isCheckable());
   for (const char* hidden : {"menuTestP", "N34", "menuSetNandBuff", "menuTTLCMOS"})
     EXPECT_FALSE(w.MenuItem(hidden)->isVisible()) << hidden;

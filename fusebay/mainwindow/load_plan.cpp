@@ -1,0 +1,268 @@
+#include "fusebay/mainwindow/load_plan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <fstream>
+
+namespace fb {
+namespace {
+
+constexpr int kMaxDetectLines = 1025;
+constexpr std::size_t kMaxDetectLine = 4095;
+
+std::uint64_t RoundUpDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// Sets and clears the readers' progress for one call.
+class ProgressScope {
+ public:
+  ProgressScope(CDataFiles& files, LoadProgress progress) : files_(files) {
+    files_.SetLoadProgress(std::move(progress));
+  }
+  ~ProgressScope() { files_.SetLoadProgress(nullptr); }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+ private:
+  CDataFiles& files_;
+};
+
+}  // namespace
+
+std::string LowerExtension(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  std::string ext(path.substr(dot));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+FormatCounts CountRecordLines(const std::filesystem::path& file) {
+  FormatCounts counts;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return counts;
+  std::string line;
+  for (int n = 0; n < kMaxDetectLines; ++n) {
+    // A line longer than the limit goes on as the next line, as a fixed-size line buffer reads it.
+    line.clear();
+    char c = 0;
+    bool any = false;
+    while (line.size() < kMaxDetectLine && in.get(c)) {
+      any = true;
+      if (c == '\n') break;
+      line.push_back(c);
+    }
+    if (!any) break;
+    switch (line.empty() ? '\0' : line.front()) {
+      case ':': ++counts.colon; break;
+      case 'S': ++counts.s; break;
+      case '/': ++counts.slash; break;
+      case '%': ++counts.percent; break;
+      default: ++counts.other; break;
+    }
+  }
+  return counts;
+}
+
+DetectedFormat ChooseFormat(const FormatCounts& c, bool noBinary) {
+  const DetectedFormat binary = noBinary ? DetectedFormat::SRecord : DetectedFormat::Binary;
+  if (c.other > c.s && c.other > c.percent && c.other > c.slash && c.other > c.colon) return binary;
+  if (c.colon > c.s && c.colon > c.percent && c.colon > c.slash) return DetectedFormat::IntelHex;
+  if (c.s > c.colon && c.s > c.percent && c.s > c.slash) return DetectedFormat::SRecord;
+  if (c.slash > c.colon && c.slash > c.s && c.slash > c.percent) return DetectedFormat::Tektronix;
+  if (c.percent > c.colon && c.percent > c.s && c.percent > c.slash) return DetectedFormat::TekExtended;
+  return binary;
+}
+
+DetectedFormat DetectFormat(const std::filesystem::path& file, bool noBinary) {
+  const std::string ext = LowerExtension(file.string());
+  if (ext == ".otp") return DetectedFormat::HoltekOtp;
+  if (ext == ".pof") return DetectedFormat::Pof;
+  return ChooseFormat(CountRecordLines(file), noBinary);
+}
+
+int FormatByExtension(std::string_view path) {
+  if (path.size() < 4) return -1;
+  std::string tail(path.substr(path.size() - 4));
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (tail == ".hex") return lffIntelHex;
+  if (tail == ".bin") return lffBinary;
+  if (tail == ".otp") return lffHoltekOtp;
+  return -1;
+}
+
+std::uint8_t FormatTag(DetectedFormat format) {
+  switch (format) {
+    case DetectedFormat::IntelHex: return lffIntelHex;
+    case DetectedFormat::HoltekOtp: return lffHoltekOtp;
+    case DetectedFormat::SRecord: return lffSRecord;
+    case DetectedFormat::Tektronix: return lffTektronix;
+    case DetectedFormat::TekExtended: return lffTekExtended;
+    case DetectedFormat::Binary:
+    case DetectedFormat::Pof: return lffBinary;
+  }
+  return lffBinary;
+}
+
+int FileBytesPerBufferByte(en_LoadStyle style) {
+  if (style >= LOAD_DWORD_BYTE1_Style && style <= LOAD_DWORD_BYTE4_Style) return 4;
+  if (style >= LOAD_WORD_LOW_Style && style <= LOAD_DWORD_HIGH_Style) return 2;
+  return 1;
+}
+
+int ZoneInBaseOrder(const std::array<tgZoneInfo, kZoneCount>& zones, int place) {
+  std::array<int, kZoneCount> at{-1, -1, -1, -1};
+  std::vector<int> based;
+  for (int z = 0; z < kZoneCount; ++z) {
+    if (zones[static_cast<std::size_t>(z)].Base == 0)
+      at[static_cast<std::size_t>(z)] = z;
+    else
+      based.push_back(z);
+  }
+  // Base values compare as the unsigned addresses they are.
+  std::stable_sort(based.begin(), based.end(), [&](int a, int b) {
+    return static_cast<std::uint32_t>(zones[static_cast<std::size_t>(a)].Base) <
+           static_cast<std::uint32_t>(zones[static_cast<std::size_t>(b)].Base);
+  });
+  std::size_t next = 0;
+  for (int& slot : at)
+    if (slot < 0) slot = based[next++];
+  return place >= 0 && place < kZoneCount ? at[static_cast<std::size_t>(place)] : -1;
+}
+
+bool ZoneWindow(const tgZoneInfo& zone, bool binary, std::uint32_t& start, std::uint32_t& length,
+                std::uint32_t& base) {
+  const auto b = static_cast<std::uint32_t>(zone.Base);
+  const auto s = static_cast<std::uint32_t>(zone.Size);
+  if (!binary) base = b;
+  if (std::uint64_t{b} + s <= start) return false;
+  if (b >= start) {
+    start = b;
+    length = s;
+  } else {
+    length = s - (start - b);
+  }
+  return true;
+}
+
+std::int32_t CLoadPlanner::ZoneSteps(const LoadRequest& request, int zone) const {
+  const tgZoneInfo& z = zones_[static_cast<std::size_t>(zone)];
+  const std::uint32_t piece = request.FileFormat == lffBinary ? kBinaryPiece : kTextPiece;
+  const std::uint64_t size = static_cast<std::uint32_t>(z.Size) >> (z.WordMode ? 1 : 0);
+  return static_cast<std::int32_t>(RoundUpDiv(size, piece));
+}
+
+std::int32_t CLoadPlanner::ProgressSteps(const LoadRequest& request) const {
+  std::int32_t steps = request.ShowReport ? 1 : 0;
+  for (int z = 0; z < kZoneCount; ++z) steps += ZoneSteps(request, z);
+  return steps;
+}
+
+void CLoadPlanner::ClearZone(int zone, en_ClearStyle style) {
+  if (zone < 3) {
+    buffer_.InitBuff(zone, style);
+  } else if (style != CLEAR_NONE_Style && !configDefaults_.empty()) {
+    buffer_.SetData(3, 0, static_cast<std::uint32_t>(configDefaults_.size()), configDefaults_.data(), false);
+  }
+}
+
+LoadOutcome CLoadPlanner::Run(const LoadRequest& request) {
+  readAny_ = false;
+  bool changed = false;
+  const int watch = buffer_.OnProtectedChange.Add([&changed](int, std::uint32_t) { changed = true; });
+  if (progress_) {
+    progress_->SetMinValue(0);
+    progress_->SetMaxValue(std::max<std::int32_t>(1, ProgressSteps(request)));
+    progress_->SetProgress(0);
+  }
+  const bool binary = request.FileFormat == lffBinary;
+  std::uint32_t start = request.BufferStart;
+  bool ok = false;
+  if (request.AllZones) {
+    std::uint32_t mask = request.ZoneMask;
+    std::uint32_t base = 0, firstBase = 0;
+    int placed = 0;
+    for (int p = 0; p < kZoneCount; ++p) {
+      if (mask == 0) continue;
+      const int z = ZoneInBaseOrder(zones_, p);
+      std::uint32_t length = 0;
+      if (!ZoneWindow(zones_[static_cast<std::size_t>(z)], binary, start, length, base)) continue;
+      if (placed++ == 0) firstBase = base;
+      const std::uint32_t fileAdr = base - firstBase + request.FileStart;
+      if (!(mask & (1u << z))) continue;
+      ok = LoadZone(request, z, start, fileAdr, length);
+      mask &= ~(1u << z);
+      if (binary) base += length;
+      if (!ok) break;
+    }
+  } else if (request.ZoneMask != 0) {
+    const int z = std::countr_zero(request.ZoneMask);
+    std::uint32_t length = 0, base = 0;
+    if (z < kZoneCount && ZoneWindow(zones_[static_cast<std::size_t>(z)], binary, start, length, base))
+      ok = LoadZone(request, z, start, request.FileStart, length);
+  }
+  if (rules_) rules_->AfterZones();
+  buffer_.OnProtectedChange.Remove(watch);
+  LoadOutcome outcome;
+  outcome.loaded = readAny_;
+  outcome.changed = changed;
+  outcome.error = buffer_.GetLastEro();
+  // A load that found nothing to read has not loaded the file.
+  outcome.ok = ok && readAny_;
+  return outcome;
+}
+
+bool CLoadPlanner::LoadZone(const LoadRequest& request, int zone, std::uint32_t start,
+                            std::uint32_t fileAdr, std::uint32_t length) {
+  // The clear belongs to the load, which a read-only buffer does not stop either; a half-cleared
+  // zone would mix the old bytes with the file's.
+  const bool readOnly = buffer_.GetReadOnly();
+  if (readOnly && !buffer_.GetLocked()) buffer_.SetReadOnly(false);
+  ClearZone(zone, request.ClearStyle);
+  if (readOnly) buffer_.SetReadOnly(true);
+
+  const std::uint64_t fileLength =
+      std::min<std::uint64_t>(std::uint64_t{length} * FileBytesPerBufferByte(request.LoadStyle), 0xFFFFFFFFu);
+  const std::int32_t steps = ZoneSteps(request, zone);
+  std::int32_t shown = 0;
+  auto advance = [&](std::int32_t to) {
+    if (progress_ && to > shown) progress_->AddProgress(to - shown);
+    shown = std::max(shown, to);
+  };
+  bool ok;
+  {
+    ProgressScope scope(files_, [&](std::uint64_t done, std::uint64_t total) {
+      if (total) advance(static_cast<std::int32_t>(done * static_cast<std::uint64_t>(steps) / total));
+    });
+    ok = ReadRange(request, zone, start, fileAdr, static_cast<std::uint32_t>(fileLength));
+  }
+  advance(steps);
+  return ok;
+}
+
+bool CLoadPlanner::ReadRange(const LoadRequest& request, int zone, std::uint32_t start,
+                             std::uint32_t fileAdr, std::uint32_t fileLength) {
+  const bool lpc900 = rules_ && rules_->Lpc900Mode(zone);
+  int changes = 0;
+  const int watch = buffer_.OnProtectedChange.Add([&changes](int, std::uint32_t) { ++changes; });
+  const std::filesystem::path& f = request.file;
+  const en_LoadStyle style = request.LoadStyle;
+  bool ok = false;
+  switch (request.FileFormat) {
+    case lffBinary: ok = files_.LoadFromBinFile(zone, f, fileAdr, fileLength, start, style); break;
+    case lffIntelHex: ok = files_.LoadFromHexFile(zone, f, fileAdr, fileLength, start, style, lpc900); break;
+    case lffHoltekOtp: ok = files_.LoadFromOTPFile(zone, f); break;
+    case lffSRecord: ok = files_.LoadFromSRecordFile(zone, f, fileAdr, fileLength, start, style); break;
+    case lffTektronix: ok = files_.LoadFromTekFile(zone, f, fileAdr, fileLength, start, style); break;
+    case lffTekExtended: ok = files_.LoadFromTekExFile(zone, f, fileAdr, fileLength, start, style); break;
+    default: buffer_.SetLastEro(ec::FileInvalidChar); break;
+  }
+  buffer_.OnProtectedChange.Remove(watch);
+  // A reader tells a finished load by the buffer's change event; one that found nothing in its
+  // window returns true without it.
+  if (ok && changes > 0) readAny_ = true;
+  if (rules_) rules_->AfterRange(zone);
+  return ok;
+}
+
+}  // namespace fb

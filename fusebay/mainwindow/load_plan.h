@@ -1,0 +1,154 @@
+#pragma once
+// Loading a data file into the chip's zones, without Qt: which format a file is in, where each
+// zone's data sit in the file, and the load itself (clear, read, progress) as the load dialog and
+// the benchmarks run it.
+//
+// Each zone is read with one reader call over its whole window: the readers stream the file, so
+// cutting a zone into pieces would only read the file again for every piece.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fusebay/buffer/data_files/data_files.h"
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/error_codes.h"
+#include "fusebay/common/sinks.h"
+#include "fusebay/link/basic_info.h"
+
+namespace fb {
+
+// The Tags of the load dialog's format buttons.
+enum LoadFileFormat : std::uint8_t {
+  lffBinary = 0,
+  lffIntelHex = 1,
+  lffHoltekOtp = 2,
+  lffSRecord = 3,
+  lffTektronix = 4,
+  lffTekExtended = 5,
+};
+
+// What the format detection chooses; Pof is the POF button (its Tag is that of Binary).
+enum class DetectedFormat { Binary, IntelHex, HoltekOtp, SRecord, Tektronix, TekExtended, Pof };
+
+// Lines of a text file by their first character, as the detection counts them.
+struct FormatCounts {
+  int colon = 0;    // ':' Intel HEX
+  int s = 0;        // 'S' Motorola S-record
+  int slash = 0;    // '/' Tektronix
+  int percent = 0;  // '%' extended Tektronix
+  int other = 0;
+};
+
+// The extension from the last dot, in lower case ("" without a dot).
+std::string LowerExtension(std::string_view path);
+// Reads at most 1025 lines of at most 4095 characters; a file that cannot be read counts nothing.
+FormatCounts CountRecordLines(const std::filesystem::path& file);
+// The format by the counts: the kind of line strictly more frequent than each other kind; with
+// no such kind, or when the other lines win, binary (S-record for a chip that takes no binary).
+DetectedFormat ChooseFormat(const FormatCounts& counts, bool noBinary);
+// ".otp" and ".pof" by extension, every other file by its lines.
+DetectedFormat DetectFormat(const std::filesystem::path& file, bool noBinary);
+// The format button that a command preselects by the path's last four characters (".hex", ".bin",
+// ".otp"); -1 leaves the restored choice.
+int FormatByExtension(std::string_view path);
+// The Tag of a detected format (Pof counts as Binary).
+std::uint8_t FormatTag(DetectedFormat format);
+
+// File bytes that one buffer byte stands for: 1, 2 or 4.
+int FileBytesPerBufferByte(en_LoadStyle style);
+
+// The zone standing at place p (0..3) when zones with a Base take the places that zones without
+// one leave free, in ascending Base.
+int ZoneInBaseOrder(const std::array<tgZoneInfo, kZoneCount>& zones, int place);
+
+// Where zone z's data start and how many buffer bytes of it are loaded from the running start;
+// false when the zone lies wholly before it. base: the zone's Base, unless binary (then it is
+// left as the running file offset).
+bool ZoneWindow(const tgZoneInfo& zone, bool binary, std::uint32_t& start, std::uint32_t& length,
+                std::uint32_t& base);
+
+// One load: what the dialog's controls and the command say.
+struct LoadRequest {
+  std::filesystem::path file;
+  std::uint8_t FileFormat = lffBinary;
+  en_LoadStyle LoadStyle = LOAD_ALL_Style;
+  std::uint32_t FileStart = 0;    // already doubled for a word zone
+  std::uint32_t BufferStart = 0;  // already doubled for a word zone
+  std::uint32_t ZoneMask = 1;
+  bool AllZones = true;
+  en_ClearStyle ClearStyle = CLEAR_NONE_Style;
+  bool ShowReport = false;  // one more progress step for the report
+};
+
+// The chip rules that change a load (configuration zones of some families). The default does
+// nothing.
+class ILoadRules {
+ public:
+  virtual ~ILoadRules() = default;
+  // The Intel HEX reader's LPC900 configuration mode for a read into this zone.
+  virtual bool Lpc900Mode(int /*zone*/) { return false; }
+  // After each reader call, whatever its result.
+  virtual void AfterRange(int /*zone*/) {}
+  // After the zones, whatever their result.
+  virtual void AfterZones() {}
+  // A POF file, which the buffer's readers do not read; false: it could not be loaded.
+  virtual bool LoadPof(const LoadRequest& /*request*/) { return false; }
+};
+
+// What a load did.
+struct LoadOutcome {
+  bool ok = false;
+  // Bytes of some zone were read from the file; false also when every zone missed the window.
+  bool loaded = false;
+  // Some zone's bytes changed (cleared or loaded), whatever the result.
+  bool changed = false;
+  ErrorCode error = ec::Ok;  // the buffer's GetLastEro after the last reader call
+};
+
+class CLoadPlanner {
+ public:
+  // zones: the chip's; buffer and files: the buffer the zones are shown in and its readers.
+  CLoadPlanner(const std::array<tgZoneInfo, kZoneCount>& zones, CZoneBuffer& buffer, CDataFiles& files)
+      : zones_(zones), buffer_(buffer), files_(files) {}
+
+  // The configuration zone's defaults, written back when zone 3 is cleared.
+  void SetConfigDefaults(std::vector<std::uint8_t> bytes) { configDefaults_ = std::move(bytes); }
+  void SetRules(ILoadRules* rules) { rules_ = rules; }
+  // Where the steps go (null: nowhere).
+  void SetProgress(IProgress* progress) { progress_ = progress; }
+
+  // Clears and loads the zones of the request (the zone loop of the open, reload and zone
+  // commands).
+  LoadOutcome Run(const LoadRequest& request);
+
+  // The progress bar's steps for a request: per zone its size over the piece size, and one for
+  // the report.
+  std::int32_t ProgressSteps(const LoadRequest& request) const;
+
+  // Clears one zone the way the load does (zone 3: its configuration defaults).
+  void ClearZone(int zone, en_ClearStyle style);
+
+ private:
+  static constexpr std::uint32_t kBinaryPiece = 4u << 20;
+  static constexpr std::uint32_t kTextPiece = 64u << 10;
+
+  bool LoadZone(const LoadRequest& request, int zone, std::uint32_t start, std::uint32_t fileAdr,
+                std::uint32_t length);
+  bool ReadRange(const LoadRequest& request, int zone, std::uint32_t start, std::uint32_t fileAdr,
+                 std::uint32_t fileLength);
+  std::int32_t ZoneSteps(const LoadRequest& request, int zone) const;
+
+  const std::array<tgZoneInfo, kZoneCount>& zones_;
+  CZoneBuffer& buffer_;
+  CDataFiles& files_;
+  std::vector<std::uint8_t> configDefaults_;
+  ILoadRules* rules_ = nullptr;
+  IProgress* progress_ = nullptr;
+  bool readAny_ = false;
+};
+
+}  // namespace fb

@@ -1,0 +1,53 @@
+#include "fusebay/mainwindow/load_report.h"
+
+#include <cstdio>
+
+#include "fusebay/common/messages.h"
+
+namespace fb {
+namespace {
+
+std::string Hex8(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string Head(const std::string& path) { return Msg(S_Hexloader) + ReportFileName(path) + "    \n\r\n\r"; }
+
+}  // namespace
+
+std::string ReportFileName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool PromptsInEnglish() { return Msg(S_OverflowWarning).find("Warning") != std::string::npos; }
+
+std::string HexBeyondWarning(bool lpc900Config) {
+  if (!lpc900Config) return Msg(S_OverflowWarning);
+  return PromptsInEnglish() ? "Load content of 0xFFF0 as configration" : "0xFFF0地址内容已装载为配置信息";
+}
+
+std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::uint32_t highest,
+                          const std::string& warning) {
+  return Head(path) + Msg(S_LoadBgn) + Hex8(lowest) + "    \n\r" + Msg(S_LoadEnd) + Hex8(highest) + "    \n\r" +
+         warning + "\n\r";
+}
+
+std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, std::uint32_t fileStart,
+                             std::uint32_t bufferStart, const std::array<tgZoneInfo, kZoneCount>& zones) {
+  std::uint64_t total = 0;
+  for (const tgZoneInfo& z : zones)
+    if (z.Present) total += static_cast<std::uint32_t>(z.Size);
+  // Room left in the zones when the load starts past zone 0's first address.
+  const std::uint64_t begin = static_cast<std::uint32_t>(zones[0].Begin);
+  const std::uint64_t skipped = bufferStart > begin ? bufferStart - begin : 0;
+  const std::uint64_t room = total > skipped ? total - skipped : 0;
+  const std::uint64_t rest = fileSize > fileStart ? fileSize - fileStart : 0;
+  std::string text = Head(path) + Msg(S_LoadBgn) + "00000000" + "    \n\r" + Msg(S_LoadEnd) + Hex8(fileSize) + "    \n\r";
+  if (rest > room) text += Msg(S_OverflowWarning);
+  return text;
+}
+
+}  // namespace fb

@@ -1,0 +1,33 @@
+#pragma once
+// The texts the load dialog shows after a successful load: the span of an Intel HEX file, or the
+// size of a binary file, with a warning when the file holds more than the chip.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "fusebay/link/basic_info.h"
+
+namespace fb {
+
+// The file's name as the report shows it: what follows the last separator.
+std::string ReportFileName(const std::string& path);
+
+// The Intel HEX report: the file, its lowest and highest data address, then the warning line
+// (may be empty).
+std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::uint32_t highest,
+                          const std::string& warning);
+// The warning line of the Intel HEX report for a file with data beyond every zone: the LPC900
+// configuration notice when the 0xFFF0 record was taken as the configuration, else the overflow
+// warning.
+std::string HexBeyondWarning(bool lpc900Config);
+
+// The binary report: the file, 0 and its size; the overflow warning when the file from fileStart
+// on is longer than the zones from bufferStart on.
+std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, std::uint32_t fileStart,
+                             std::uint32_t bufferStart, const std::array<tgZoneInfo, kZoneCount>& zones);
+
+// The prompts speak English when the catalogue's overflow warning does.
+bool PromptsInEnglish();
+
+}  // namespace fb

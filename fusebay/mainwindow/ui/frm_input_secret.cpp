@@ -1,0 +1,90 @@
+#include "fusebay/mainwindow/ui/frm_input_secret.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "fusebay/common/main_state.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/secrets.h"
+#include "fusebay/common/user_prompt.h"
+
+namespace fb {
+
+TfrmInputSecret::TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt, QWidget* parent)
+    : QDialog(parent), project_(project), prompt_(prompt) {
+  setObjectName("frmInputSecret");
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  auto* column = new QVBoxLayout(this);
+  Label1 = new QLabel(tr("该工程已被加密, 请输入密码!"), this);
+  Label1->setObjectName("Label1");
+  Label2 = new QLabel(tr("选择\"取消\"按钮，部分功能将被禁止使用! "), this);
+  Label2->setObjectName("Label2");
+  edSecret = new QLineEdit(this);
+  edSecret->setObjectName("edSecret");
+  edSecret->setEchoMode(QLineEdit::Password);
+  // The field is no source for the clipboard or the input method's memory.
+  edSecret->setContextMenuPolicy(Qt::NoContextMenu);
+  edSecret->setAttribute(Qt::WA_InputMethodEnabled, false);
+  edSecret->installEventFilter(this);
+  BtnSet = new QPushButton(tr("确 定"), this);
+  BtnSet->setObjectName("BtnSet");
+  BtnSet->setAutoDefault(false);
+  BtnCancel = new QPushButton(tr("取 消"), this);
+  BtnCancel->setObjectName("BtnCancel");
+  BtnCancel->setAutoDefault(false);
+  connect(BtnSet, &QPushButton::clicked, this, &TfrmInputSecret::BtnSetClick);
+  connect(BtnCancel, &QPushButton::clicked, this, &TfrmInputSecret::BtnCancelClick);
+  column->addWidget(Label1);
+  column->addWidget(Label2);
+  column->addWidget(edSecret);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(BtnSet);
+  buttons->addWidget(BtnCancel);
+  column->addLayout(buttons);
+  column->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TfrmInputSecret::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmInputSecret::FormShow() { edSecret->setFocus(); }
+
+bool TfrmInputSecret::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edSecret && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      BtnSetClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmInputSecret::BtnSetClick() {
+  const std::string typed = edSecret->text().toStdString();
+  if (!SecretsEqual(typed, project_.ProjectPassword)) {
+    prompt_.Ask(Msg(S_Hint), Msg(S_WrongPassword), PromptButtons::Ok, PromptIcon::Information);
+    edSecret->clear();
+    edSecret->setFocus();
+    return;
+  }
+  project_.TypedPassword = typed;
+  edSecret->clear();
+  accept();
+}
+
+void TfrmInputSecret::BtnCancelClick() {
+  project_.TypedPassword.clear();
+  edSecret->clear();
+  reject();
+}
+
+}  // namespace fb

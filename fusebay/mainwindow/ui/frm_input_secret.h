@@ -1,0 +1,41 @@
+#pragma once
+// TfrmInputSecret, the password prompt of a protected project. The caller sets the caption and
+// decides what the answer unlocks. The password is compared here and never shown or logged.
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace fb {
+
+struct ProjectStateGroup;
+class IUserPrompt;
+
+class TfrmInputSecret : public QDialog {
+  Q_OBJECT
+
+ public:
+  // project: ProjectPassword is compared; TypedPassword receives the accepted text (empty after
+  // Cancel, unchanged after Esc).
+  TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt, QWidget* parent = nullptr);
+
+  QLabel *Label1 = nullptr, *Label2 = nullptr;
+  QLineEdit* edSecret = nullptr;
+  QPushButton *BtnSet = nullptr, *BtnCancel = nullptr;
+
+  void FormShow();
+  void BtnSetClick();
+  void BtnCancelClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  ProjectStateGroup& project_;
+  IUserPrompt& prompt_;
+};
+
+}  // namespace fb

@@ -1,0 +1,112 @@
+#pragma once
+// TfrmLoadOption, the load dialog: the user picks the file format, which bytes of the file are
+// taken, where file and buffer start and whether the buffer is cleared first; the dialog then
+// loads the file into the chip's zones itself, shows the progress and reports the result. The
+// reload command runs it without showing it.
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fusebay/buffer/data_files/data_files.h"
+#include "fusebay/common/main_state.h"
+#include "fusebay/mainwindow/load_plan.h"
+
+class QComboBox;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace fb {
+
+class CBasicInfo;
+class CZoneBuffer;
+class IUserPrompt;
+class TProBar;
+
+// What the dialog loads into and reads from.
+struct LoadOptionHost {
+  CBasicInfo* chip = nullptr;
+  MainState* state = nullptr;
+  CZoneBuffer* buffer = nullptr;
+  IUserPrompt* prompt = nullptr;
+  ILoadRules* rules = nullptr;  // null: no chip rules
+};
+
+class TfrmLoadOption : public QDialog {
+  Q_OBJECT
+
+ public:
+  TfrmLoadOption(const LoadOptionHost& host, QWidget* parent = nullptr);
+  ~TfrmLoadOption() override;
+
+  // --- controls (form names) -------------------------------------------------------------------
+  TProBar* ProgressBar = nullptr;
+  QGroupBox* gbFormat = nullptr;
+  QRadioButton *rdbBin = nullptr, *rdbHex = nullptr, *rdbOTP = nullptr, *rdbS19 = nullptr,
+               *rdbTEK = nullptr, *rdbETEK = nullptr, *rdbPof = nullptr;
+  QCheckBox* ckbMore = nullptr;
+  QPushButton *BtnLoad = nullptr, *BtnCancel = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel *Label1 = nullptr, *Label2 = nullptr;
+  QComboBox* cmbLoadStyle = nullptr;
+  QLineEdit *edBuffBgn = nullptr, *edFileBgn = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QComboBox* cmbClearBuff = nullptr;
+
+  // --- members -------------------------------------------------------------------------------
+  std::uint8_t FileFormat = lffBinary;
+  std::uint8_t LoadStyle = LOAD_ALL_Style;
+  std::uint32_t FileStart = 0;
+  std::uint32_t BufferStart = 0;
+  bool ShowReport = false;
+  bool IsBinary = false;
+  std::string FileName;
+  std::uint32_t ZoneMask = 1;
+  int Zone = 0;
+  bool AllZones = true;
+  bool Lpc900Mode = false;
+  std::uint64_t FileSize = 0;
+
+  // --- handlers ------------------------------------------------------------------------------
+  void FormShow();
+  void BtnLoadClick();
+  void BtnCancelClick() { reject(); }
+  // Selects the format button of a Tag (0..5); the POF button with pof.
+  void SelectFormat(int tag, bool pof = false);
+  void DetectFormat(const std::string& file);
+  // False (the user has been told) when a start field does not read as a hexadecimal number.
+  bool ReadControls();
+  // The zone loop; the outcome of the last zone load.
+  LoadOutcome RunLoad(const std::string& file);
+
+  // What the last BtnLoadClick did: the file was loaded; the buffer was changed at all.
+  bool Loaded() const { return loaded_; }
+  bool BufferChanged() const { return changed_; }
+  // The last report shown after a successful load ("" when none).
+  const std::string& LastReport() const { return lastReport_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void FormatChosen(QRadioButton* button);
+  QRadioButton* SelectedFormat() const;
+  void ShowHexReport(const LoadRequest& request);
+  void ShowBinaryReport();
+  void Tell(const std::string& text);
+
+  LoadOptionHost host_;
+  std::unique_ptr<CDataFiles> files_;
+  bool loaded_ = false;
+  bool changed_ = false;
+  std::string lastReport_;
+};
+
+}  // namespace fb

@@ -1,0 +1,203 @@
+// The buffer editing commands of the main window: protected projects and their password, the
+// clears, edit and lock, the caret and lock-key panels, and the checksum label.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/mainwindow/ui/frm_input_secret.h"
+#include "fusebay/mainwindow/ui/status_bar_ex.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
+
+namespace fb {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::MainWindowRig;
+using testing::ModalAnswer;
+using testing::ModalWatch;
+using testing::ZoneBytes;
+
+class EditTest : public ::testing::Test {
+ protected:
+  TfrmMain& Start(const char* maker = "ATMEL", const char* chip = "AT89S52") {
+    TfrmMain& w = rig_.Start();
+    EXPECT_EQ(1, w.SelectChip(maker, chip));
+    return w;
+  }
+  int Refusals() const {
+    int n = 0;
+    for (const auto& a : rig_.prompt.asked)
+      if (a.text == Msg(S_ProjectReadonly)) ++n;
+    return n;
+  }
+  // Types a byte at the caret so that there is something to undo.
+  static void Type(TfrmMain& w, std::uint8_t value) {
+    w.HexEditCtrl1->AppendData(w.HexEditCtrl1->GetCurrentFocusAdr());
+    w.HexEditCtrl1->SetData(0, w.HexEditCtrl1->GetCurrentFocusAdr(), 1, &value, clDefault, false);
+  }
+
+  MainWindowRig rig_;
+};
+
+TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
+  TfrmMain& w = Start();
+  ProjectStateGroup& project = w.State().ProjectState;
+  project.ProjectOpen = true;
+  project.ProjectPassword = "Open-5esame";
+  Type(w, 0x12);
+  QApplication::clipboard()->setText("0x55");
+
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+    bool refused;  // the protected project stops it with the message
+  };
+  const std::vector<Command> commands = {
+      {"undo", [&] { w.BtnUndoClick(); }, true},
+      {"redo", [&] { w.menuRedoClick(); }, true},
+      {"paste", [&] { w.menuPasteClick(); }, true},
+      {"clear buffer", [&] { w.MenuItem("menuClearBuff")->trigger(); }, true},
+      {"close all files", [&] { w.menuCloseFileClick(); }, true},
+      {"open", [&] { w.BtnOpenClick(); }, true},
+      {"reload", [&] { w.menuReLoadClick(); }, true},
+      {"zone open button", [&] { w.HexEditCtrl1ZoneToolBar(0, 1); }, true},
+      {"zone save button", [&] { w.HexEditCtrl1ZoneToolBar(0, 0); }, true},
+      {"copy", [&] { w.menuCopyClick(); }, false},
+      {"edit", [&] { w.BtnEditClick(); }, false},
+      {"lock", [&] { w.menuLockBuffClick(); }, false},
+  };
+  w.State().Folders.LastDataFile = "/nowhere/data.bin";
+  for (auto [protect, hidden] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+    w.SetProjectProtection(protect, hidden);
+    for (const Command& c : commands) {
+      SCOPED_TRACE(::testing::Message() << c.name << " protect " << protect << " hidden " << hidden);
+      rig_.prompt.asked.clear();
+      ModalWatch watch;
+      c.run();
+      testing::Pump();
+      EXPECT_EQ(0, watch.seen());
+      EXPECT_EQ(c.refused ? 1 : 0, Refusals());  // one message even with both flags
+      EXPECT_EQ(0x12, ZoneBytes(w, 0)[0]);
+      EXPECT_TRUE(w.State().ProjectState.ProjectOpen);
+    }
+  }
+
+  // A wrong password keeps the prompt open with an empty field; the right one is taken.
+  w.SetProjectProtection(true, false);
+  rig_.prompt.asked.clear();
+  int tries = 0;
+  bool emptied = false;
+  auto answer = ModalAnswer::For<TfrmInputSecret>([&](TfrmInputSecret& d) {
+    EXPECT_EQ(QLineEdit::Password, d.edSecret->echoMode());
+    d.edSecret->setText("open-5esame");
+    d.BtnSet->click();
+    ++tries;
+    emptied = d.edSecret->text().isEmpty() && d.isVisible();
+    d.edSecret->setText("Open-5esame");
+    d.BtnSet->click();
+    ++tries;
+  });
+  ASSERT_TRUE(w.AskProjectPassword("Project"));
+  EXPECT_EQ(2, tries);
+  EXPECT_TRUE(emptied);
+  ASSERT_EQ(1u, rig_.prompt.asked.size());
+  EXPECT_EQ(Msg(S_WrongPassword), rig_.prompt.asked[0].text);
+  EXPECT_EQ("Open-5esame", project.TypedPassword);
+  // The password is in no message the user was shown.
+  for (const auto& a : rig_.prompt.asked) EXPECT_EQ(std::string::npos, a.text.find("5esame"));
+
+  w.SetProjectProtection(false, false);
+  w.BtnEditClick();  // the lock command above left the buffer read-only
+  rig_.prompt.asked.clear();
+  w.BtnUndoClick();
+  EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
+  w.menuPasteClick();
+  EXPECT_EQ(0x55, ZoneBytes(w, 0)[0]);
+  EXPECT_EQ(0, Refusals());
+
+  // Cancel always leaves the typed password empty.
+  auto cancel = ModalAnswer::For<TfrmInputSecret>([](TfrmInputSecret& d) {
+    d.edSecret->setText("Open-5esame");
+    d.BtnCancel->click();
+  });
+  EXPECT_FALSE(w.AskProjectPassword("Project"));
+  EXPECT_TRUE(project.TypedPassword.empty());
+}
+
+TEST_F(EditTest, ClearsEditAndLock) {
+  TfrmMain& w = Start();
+  w.State().ConfigDefaults.ConfigDefaultData = {0xC3};
+  const Bytes zeros(8, 0);
+  w.HexEditCtrl1->SetData(0, 0, 8, zeros.data(), clDefault, false);
+  w.HexEditCtrl1->SetData(3, 0, 1, zeros.data(), clDefault, false);
+
+  // Clear zone on zone 3 leaves its defaults, not the fill.
+  w.HexEditCtrl1->SetSelectBlock(3, 0, 1);
+  w.MenuItem("rmenuClear")->trigger();
+  EXPECT_EQ(0xC3, ZoneBytes(w, 3)[0]);
+  EXPECT_EQ(0x00, ZoneBytes(w, 0)[0]);
+
+  // Lock refuses the clears without a word; edit opens the buffer again.
+  w.MenuItem("menuLockBuff")->trigger();
+  EXPECT_TRUE(w.HexEditCtrl1->GetReadOnly());
+  w.MenuItem("menuClearBuff")->trigger();
+  EXPECT_EQ(0x00, ZoneBytes(w, 0)[0]);
+  w.BtnEdit->click();
+  EXPECT_FALSE(w.HexEditCtrl1->GetReadOnly());
+  w.MenuItem("menuClearBuff")->trigger();
+  EXPECT_EQ(Bytes(8, 0xFF), testing::Slice(w, 0, 0, 8));
+
+  // A pattern fill from the pop-up menu.
+  w.HexEditCtrl1->MakeVisible(0, 0);
+  w.MenuItem("N8")->trigger();  // increasing
+  const Bytes zone = ZoneBytes(w, 0);
+  EXPECT_EQ(static_cast<std::uint8_t>(zone[0] + 1), zone[1]);
+  EXPECT_TRUE(rig_.prompt.asked.empty());
+}
+
+TEST_F(EditTest, CaretAndLockKeyPanels) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
+  w.HexEditCtrl1PositionChange(0, 0x20);  // a word zone: byte 0x20 is word 0x10
+  EXPECT_EQ(QString::fromUtf8("代码区 : 00000010"), w.StatusBar->PanelText(1));
+  w.HexEditCtrl1PositionChange(1, 0x7F);
+  EXPECT_EQ(QString::fromUtf8("数一区 : 0000007F"), w.StatusBar->PanelText(1));
+
+  LockKeyState keys{true, false};
+  w.LockKeys = [&] { return keys; };
+  w.AppIdle();
+  EXPECT_EQ("CAPS", w.StatusBar->PanelText(2));
+  EXPECT_EQ("", w.StatusBar->PanelText(3));
+  keys = {false, true};
+  w.AppIdle();
+  EXPECT_EQ("", w.StatusBar->PanelText(2));
+  EXPECT_EQ("NUM", w.StatusBar->PanelText(3));
+}
+
+TEST_F(EditTest, ChecksumLabelIsCoalescedAndEndsOnTheWholeSum) {
+  TfrmMain& w = Start("WINBOND", "W25Q64JV");  // 8 MiB
+  w.State().Settings.CheckSumZones.fill('I');
+  w.FlushCheckSum();
+  const int before = w.CheckSumRefreshes();
+  // A chip read writes block after block.
+  Bytes block(4096, 0x01);
+  for (std::uint32_t at = 0; at < (1u << 20); at += 4096)
+    w.HexEditCtrl1->SetData(0, at, 4096, block.data(), clDefault, true);
+  EXPECT_LE(w.CheckSumRefreshes() - before, 1);
+  ASSERT_TRUE(w.CheckSumPending());
+  w.FlushCheckSum();
+  const std::uint32_t sum = (1u << 20) + 0xFFu * ((8u << 20) - (1u << 20));
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%02X %02X %02X %02X ", sum >> 24, (sum >> 16) & 0xFF, (sum >> 8) & 0xFF,
+                sum & 0xFF);
+  EXPECT_EQ(Msg(S_CheckSum) + expected, w.lblAddSum->text().toStdString());
+  EXPECT_FALSE(w.CheckSumPending());
+}
+
+}  // namespace
+}  // namespace fb

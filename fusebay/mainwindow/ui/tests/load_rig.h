@@ -1,0 +1,93 @@
+#pragma once
+// Running the data-file commands from a test: the file dialog answered with a path, the load
+// dialog set up and its load button pressed.
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/mainwindow/ui/frm_load_option.h"
+#include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+
+namespace fb::testing {
+
+// What the test sets in the load dialog; an empty field text leaves the field as shown.
+struct LoadSettings {
+  int style = 0;
+  QString buff, file;
+  int clear = 3;
+  bool report = false;
+  int format = -1;  // a format Tag to select instead of the detected one
+  // Runs instead of pressing the load button (the dialog as shown).
+  std::function<void(TfrmLoadOption&)> act;
+};
+
+// What the load dialog showed and did.
+struct LoadSeen {
+  int answeredFiles = 0, answeredLoads = 0;
+  int detected = -1;           // Tag of the format selected when the dialog was shown
+  QString shownBuff, shownFile;  // the start fields as shown
+  QString buff, file;          // after the load
+  bool loaded = false;
+};
+
+inline void Configure(TfrmLoadOption& d, const LoadSettings& s) {
+  QRadioButton* formats[] = {d.rdbBin, d.rdbHex, d.rdbOTP, d.rdbS19, d.rdbTEK, d.rdbETEK};
+  if (s.format >= 0) formats[s.format]->setChecked(true);
+  d.cmbLoadStyle->setCurrentIndex(s.style);
+  d.cmbClearBuff->setCurrentIndex(s.clear);
+  d.ckbMore->setChecked(s.report);
+  if (!s.buff.isNull()) d.edBuffBgn->setText(s.buff);
+  if (!s.file.isNull()) d.edFileBgn->setText(s.file);
+}
+
+// Answers the next file dialog with path and the load dialog after it with settings, while
+// command runs.
+inline LoadSeen RunLoadCommand(const std::function<void()>& command, const std::filesystem::path& path,
+                               const LoadSettings& settings) {
+  LoadSeen seen;
+  auto files = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+    d.selectFile(QString::fromStdString(path.string()));
+    static_cast<QDialog&>(d).accept();  // QFileDialog::accept, which checks the choice
+  });
+  auto loads = ModalAnswer::For<TfrmLoadOption>([&](TfrmLoadOption& d) {
+    for (QRadioButton* b : {d.rdbBin, d.rdbHex, d.rdbOTP, d.rdbS19, d.rdbTEK, d.rdbETEK})
+      if (b->isChecked()) seen.detected = b->property("Tag").toInt();
+    seen.shownBuff = d.edBuffBgn->text();
+    seen.shownFile = d.edFileBgn->text();
+    Configure(d, settings);
+    if (settings.act) {
+      settings.act(d);
+    } else {
+      d.BtnLoad->click();
+    }
+    seen.buff = d.edBuffBgn->text();
+    seen.file = d.edFileBgn->text();
+    seen.loaded = d.Loaded();
+  });
+  command();
+  seen.answeredFiles = files->answered();
+  seen.answeredLoads = loads->answered();
+  return seen;
+}
+
+inline std::vector<std::uint8_t> ZoneBytes(TfrmMain& w, int zone) {
+  auto span = w.HexEditCtrl1->Buffer().ZoneBytes(zone);
+  return {span.begin(), span.end()};
+}
+
+inline std::vector<std::uint8_t> Slice(TfrmMain& w, int zone, std::size_t from, std::size_t n) {
+  const std::vector<std::uint8_t> all = ZoneBytes(w, zone);
+  return {all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(from + n)};
+}
+
+}  // namespace fb::testing

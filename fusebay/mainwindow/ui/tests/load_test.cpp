@@ -1,0 +1,293 @@
+// Loading data files from the main window on the simulated programmer: every format through the
+// load dialog with each load style and window, word zones, the checksum question, bad files,
+// reload and the zones' own open buttons.
+
+#include <QAction>
+#include <QLabel>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using testing::LoadSeen;
+using testing::LoadSettings;
+using testing::MainWindowRig;
+using testing::ModalWatch;
+using testing::RunLoadCommand;
+using testing::Slice;
+using testing::ZoneBytes;
+
+bool HaveSrecCat() { return std::system("command -v srec_cat >/dev/null 2>&1") == 0; }
+
+fs::path Write(const fs::path& dir, const std::string& name, const std::string& bytes) {
+  std::ofstream(dir / name, std::ios::binary) << bytes;
+  return dir / name;
+}
+
+Bytes Random(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+  return b;
+}
+
+// The bytes a load style takes from an address.
+bool Picks(int style, std::uint32_t a) {
+  switch (style) {
+    case 1: return a % 2 == 0;
+    case 2: return a % 2 == 1;
+    case 3: return a % 4 < 2;
+    case 4: return a % 4 >= 2;
+    case 5: case 6: case 7: case 8: return a % 4 == static_cast<std::uint32_t>(style - 5);
+    default: return true;
+  }
+}
+
+int Unit(int style) { return style == 0 ? 1 : style <= 4 ? 2 : 4; }
+
+std::string LoadedLabel(const fs::path& file) { return Msg(S_OpenFile) + file.string(); }
+
+class LoadTest : public ::testing::Test {
+ protected:
+  TfrmMain& Start(const char* maker, const char* chip) {
+    TfrmMain& w = rig_.Start();
+    EXPECT_EQ(1, w.SelectChip(maker, chip));
+    return w;
+  }
+  LoadSeen Open(TfrmMain& w, const fs::path& file, const LoadSettings& s) {
+    return RunLoadCommand([&] { w.BtnOpenClick(); }, file, s);
+  }
+  bool Asked(MsgId id) const {
+    for (const auto& a : rig_.prompt.asked)
+      if (a.text == Msg(id)) return true;
+    return false;
+  }
+
+  MainWindowRig rig_;
+  fs::path dir_ = testing::FreshTestFolder("files");
+};
+
+TEST_F(LoadTest, EveryFormatWithEachStyleAndWindow) {
+  if (!HaveSrecCat()) GTEST_SKIP() << "srec_cat is not installed";
+  TfrmMain& w = Start("ATMEL", "AT24C02");  // one zone of 256 bytes
+  const Bytes image = Random(1024, 5);
+  const fs::path bin = Write(dir_, "image.bin", std::string(image.begin(), image.end()));
+  struct Format {
+    const char* name;
+    const char* srec;  // srec_cat's output format; null: the binary itself
+    int tag;
+  } formats[] = {
+      {"image.bin", nullptr, lffBinary},          {"image.hex", "-intel", lffIntelHex},
+      {"image.s19", "-motorola", lffSRecord},     {"image.tek", "-tektronix", lffTektronix},
+      {"image.tkx", "-tektronix-extended", lffTekExtended},
+  };
+  struct Window {
+    std::uint32_t file, buff;
+  } windows[] = {{0, 0}, {0x40, 0x10}};
+  for (const Format& f : formats) {
+    fs::path file = bin;
+    if (f.srec) {
+      file = dir_ / f.name;
+      const std::string cmd = "srec_cat '" + bin.string() + "' -binary -o '" + file.string() + "' " + f.srec;
+      ASSERT_EQ(0, std::system(cmd.c_str())) << cmd;
+    }
+    for (int style = 0; style <= 8; ++style) {
+      for (const Window& win : windows) {
+        SCOPED_TRACE(::testing::Message() << f.name << " style " << style << " window " << win.file);
+        LoadSettings s;
+        s.style = style;
+        s.buff = QString::asprintf("%X", win.buff);
+        s.file = QString::asprintf("%X", win.file);
+        const LoadSeen seen = Open(w, file, s);
+        ASSERT_EQ(1, seen.answeredLoads);
+        EXPECT_EQ(f.tag, seen.detected);
+        EXPECT_TRUE(seen.loaded);
+        Bytes expected(256, 0xFF);  // cleared with 0xFF
+        std::uint32_t at = win.buff;
+        for (std::uint32_t a = win.file; a < win.file + (256 - win.buff) * Unit(style) && a < image.size(); ++a)
+          if (Picks(style, a)) expected[at++] = image[a];
+        EXPECT_EQ(expected, ZoneBytes(w, 0));
+        EXPECT_EQ(LoadedLabel(file), w.lblFile->text().toStdString());
+      }
+    }
+  }
+  // Holtek OTP: its records say where their data go.
+  std::string otp = {0x65, 9, 0, 0x20, 0, 0, 0, 'a', 'b', 'c', 'd', 0};
+  const fs::path otpFile = Write(dir_, "image.otp", otp);
+  const LoadSeen seen = Open(w, otpFile, LoadSettings{});
+  EXPECT_EQ(lffHoltekOtp, seen.detected);
+  EXPECT_EQ((Bytes{'a', 'b', 'c', 'd'}), Slice(w, 0, 0x20, 4));
+}
+
+TEST_F(LoadTest, WordZoneStartsAreDoubledAndShownSo) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A");  // zone 0 of 2K words, configuration words at 0x2000
+  std::string hex;
+  // Two bytes at 0x200 (word 0x100); the configuration words sit at their Base (0x4000) past the
+  // file start, so the first one is read from 0x4200.
+  hex += ":020200003412B6\n:020000040000FA\n:02420000AB050C\n:00000001FF\n";
+  const fs::path file = Write(dir_, "pic.hex", hex);
+  LoadSettings s;
+  s.buff = "100";
+  s.file = "100";
+  s.clear = 1;
+  const LoadSeen seen = Open(w, file, s);
+  ASSERT_TRUE(seen.loaded);
+  EXPECT_EQ("00000200", seen.buff.toStdString());
+  EXPECT_EQ("00000200", seen.file.toStdString());
+  const Bytes zone0 = ZoneBytes(w, 0);
+  EXPECT_EQ(0x12, zone0[0x200]);  // high byte first, masked to 14 bits
+  EXPECT_EQ(0x34, zone0[0x201]);
+  EXPECT_EQ(0x3F, zone0[0]);  // the rest cleared to the zone's fill
+  EXPECT_EQ((Bytes{0x05, 0xAB}), Slice(w, 3, 0, 2));
+  EXPECT_EQ(0x100u, w.State().LastBufferStart[0]);  // as typed
+  // The remembered fields keep what the dialog showed last.
+  const tgFormOption& record = w.FormOptions[foLoadOption];
+  EXPECT_EQ("00000200", record.EditText[static_cast<std::size_t>(record.Find(ControlKind::Edit, "edBuffBgn"))]);
+}
+
+TEST_F(LoadTest, ChecksumErrorAsksAndObeys) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  const fs::path file = Write(dir_, "bad.hex", ":0400000011223344AA\n:00000001FF\n");
+  w.State().Folders.LastDataFile.clear();
+  rig_.prompt.answers = {PromptAnswer::No};
+  LoadSettings s;
+  s.clear = 0;
+  LoadSeen seen = Open(w, file, s);
+  EXPECT_FALSE(seen.loaded);
+  ASSERT_GE(rig_.prompt.asked.size(), 2u);
+  EXPECT_EQ("校验和", rig_.prompt.asked[0].title);
+  EXPECT_EQ(PromptButtons::YesNo, rig_.prompt.asked[0].buttons);
+  EXPECT_TRUE(Asked(S_LoadCheckSumEro));
+  EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
+  EXPECT_NE(LoadedLabel(file), w.lblFile->text().toStdString());
+
+  rig_.prompt.asked.clear();
+  rig_.prompt.answers = {PromptAnswer::Yes};
+  seen = Open(w, file, s);
+  EXPECT_TRUE(seen.loaded);
+  EXPECT_EQ(1u, rig_.prompt.asked.size());  // the question only
+  EXPECT_EQ((Bytes{0x11, 0x22, 0x33, 0x44}), Slice(w, 0, 0, 4));
+  EXPECT_EQ(LoadedLabel(file), w.lblFile->text().toStdString());
+}
+
+TEST_F(LoadTest, BadFilesReportTheirErrorsMessage) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int format;
+    MsgId message;
+  } rows[] = {
+      {"chars.hex", ":04000000112233ZZ00\n", lffIntelHex, S_LoadInvalideChar},
+      {"none.s19", "no records here\n", lffSRecord, S_HexloaderZero},
+      {"tek.tek", "/00000201010203\n", lffTektronix, S_LoadCheckSumEro},
+      // An OTP record beyond the zone: no reader text for it, the general message.
+      {"far.otp", std::string({0x65, 6, 0, 0, 0x10, 0, 0, 1, 0}), lffHoltekOtp, S_CannotLoad},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    rig_.prompt.asked.clear();
+    w.lblFile->setText("before");
+    LoadSettings s;
+    s.format = r.format;
+    const LoadSeen seen = Open(w, Write(dir_, r.name, r.bytes), s);
+    EXPECT_FALSE(seen.loaded);
+    ASSERT_EQ(1u, rig_.prompt.asked.size());
+    EXPECT_EQ(Msg(r.message), rig_.prompt.asked[0].text);
+    EXPECT_EQ(Msg(S_Hint), rig_.prompt.asked[0].title);
+    // The file is not shown as loaded: the cleared buffer holds no file.
+    EXPECT_EQ(Msg(S_OpenFile) + "None.", w.lblFile->text().toStdString());
+  }
+
+  // A file gone when the load starts: said so, and the dialog stays open for another choice.
+  rig_.prompt.asked.clear();
+  const fs::path gone = Write(dir_, "gone.bin", "abc");
+  bool stillOpen = false;
+  LoadSettings s;
+  s.act = [&](TfrmLoadOption& d) {
+    fs::remove(gone);
+    d.BtnLoad->click();
+    stillOpen = d.isVisible();
+    d.BtnCancel->click();
+  };
+  Open(w, gone, s);
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(1u, rig_.prompt.asked.size());
+  EXPECT_EQ(Msg(S_HexloaderNotExist), rig_.prompt.asked[0].text);
+}
+
+TEST_F(LoadTest, ReloadRepeatsTheLastLoadWithoutTheDialog) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  QAction* reload = w.MenuItem("menuReLoad");
+  EXPECT_FALSE(reload->isEnabled());
+  std::string bytes;
+  for (int i = 0; i < 64; ++i) bytes.push_back(static_cast<char>(i));
+  const fs::path file = Write(dir_, "data.bin", bytes);
+  LoadSettings s;
+  s.style = 1;  // low bytes of words
+  s.buff = "8";
+  s.file = "4";
+  ASSERT_TRUE(Open(w, file, s).loaded);
+  EXPECT_TRUE(reload->isEnabled());
+  const Bytes loaded = ZoneBytes(w, 0);
+  EXPECT_EQ(4, loaded[8]);
+  EXPECT_EQ(6, loaded[9]);
+
+  const Bytes zeros(256, 0);
+  w.HexEditCtrl1->SetData(0, 0, 256, zeros.data(), clDefault, true);
+  {
+    ModalWatch watch;
+    reload->trigger();
+    testing::Pump();
+    EXPECT_EQ(0, watch.seen());
+  }
+  EXPECT_EQ(loaded, ZoneBytes(w, 0));
+
+  // Gone since: said so, and nothing else changes.
+  fs::remove(file);
+  rig_.prompt.asked.clear();
+  reload->trigger();
+  ASSERT_EQ(1u, rig_.prompt.asked.size());
+  EXPECT_EQ(Msg(S_HexloaderNotExist), rig_.prompt.asked[0].text);
+  EXPECT_EQ(loaded, ZoneBytes(w, 0));
+
+  // A chip selection forgets the file.
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+  EXPECT_FALSE(reload->isEnabled());
+  EXPECT_TRUE(w.State().Folders.LastDataFile.empty());
+}
+
+TEST_F(LoadTest, ZoneButtonOpensIntoItsZone) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");  // code zone and a lock-bit zone 3
+  const QString label = w.lblFile->text();
+  const fs::path file = Write(dir_, "lock.bin", "\x5A");
+  LoadSettings s;
+  s.buff = "0";
+  s.file = "0";
+  const LoadSeen seen = RunLoadCommand([&] { w.HexEditCtrl1ZoneToolBar(3, 1); }, file, s);
+  ASSERT_TRUE(seen.loaded);
+  EXPECT_EQ(0x5A, ZoneBytes(w, 3)[0]);
+  EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
+  EXPECT_EQ(label, w.lblFile->text());  // a zone's own file is not the buffer's file
+
+  // Refused while the project is protected.
+  w.SetProjectProtection(true, false);
+  rig_.prompt.asked.clear();
+  ModalWatch watch;
+  w.HexEditCtrl1ZoneToolBar(3, 1);
+  testing::Pump();
+  EXPECT_EQ(0, watch.seen());
+  ASSERT_EQ(1u, rig_.prompt.asked.size());
+  EXPECT_EQ(Msg(S_ProjectReadonly), rig_.prompt.asked[0].text);
+}
+
+}  // namespace
+}  // namespace fb
