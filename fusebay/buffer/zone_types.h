@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fusebay/common/colors.h"
+#include "fusebay/common/inc_struct.h"
 
 namespace fb {
 
@@ -108,19 +109,6 @@ class TZoneOption {
   void fSetZoneEnable(bool v) { ZoneEnable = v; }
   eDisplayStyle fGetStyle() const { return Style; }
   void fSetStyle(eDisplayStyle v) { Style = v; }
-};
-
-// The serial-number area, as the serial-number dialog and the project loader hand it over.
-// Addresses are device addresses (word addresses in a word zone), both inclusive.
-struct tgINCStruct {
-  std::uint32_t BgnAdr = 0;
-  std::uint32_t EndAdr = 0;
-  std::uint32_t Zone = 0;
-  std::uint32_t IsNumber = 1;  // 1: binary or packed BCD; 0: ASCII digits
-  std::uint32_t IsHex = 1;     // 1: base 16; 0: base 10
-  std::int32_t Step = 1;
-  std::uint32_t FromHigh = 0;        // 1: least significant unit at EndAdr
-  std::uint32_t IgnoreHighByte = 0;  // word zone: count only the low byte of each word
 };
 
 // A framed range of a zone, left out of the checksum. Addresses are byte addresses (InitAdr +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fusebay/common/inc_struct.h"
 #include "fusebay/common/operation_codes.h"
 
 namespace fb {
@@ -134,6 +135,7 @@ struct SnSettingsGroup {
   bool UseUserDll = false;
   std::string UserDllName;
   std::string InitFile;
+  tgINCStruct Inc;  // the built-in increment's area
 };
 
 // The configuration zone's default bytes as the configuration form gave them (their count is the
