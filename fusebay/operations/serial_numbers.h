@@ -1,0 +1,99 @@
+#pragma once
+// The built-in serial numbers without windows: the zone entries the serial-number dialog offers,
+// the area record it builds from what the user typed, the initial-value file that carries the
+// next number from one run to the next, and the serial-number box of the remembered dialog
+// states.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/inc_struct.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/projects/form_option.h"
+
+namespace fb {
+
+class CZoneBuffer;
+
+using SnZoneInfos = std::array<tgZoneInfo, kZoneCount>;
+
+// Two entries per zone the chip has, in zone order: "<name> Hex", then "<name> Asc".
+std::vector<std::string> SnZoneItems(const SnZoneInfos& zones);
+
+// The zone of a zone entry (no selection counts as entry 0).
+struct SnZoneChoice {
+  bool found = false;  // false: the chip has no zone for that entry
+  int zone = 0;
+  std::uint32_t begin = 0;  // device addresses of the zone, inclusive
+  std::uint32_t end = 0;
+  bool wordMode = false;
+};
+SnZoneChoice SnZoneOfItem(const SnZoneInfos& zones, int item);
+
+// The range the dialog proposes for a zone: its last 8 addresses, or the whole zone when it is
+// smaller; each as 7 upper-case hex digits.
+struct SnRangeText {
+  std::string begin;
+  std::string end;
+};
+SnRangeText SnDefaultRange(std::uint32_t zoneBegin, std::uint32_t zoneEnd);
+
+// What the user typed and ticked in the dialog's built-in page.
+struct SnDialogValues {
+  int zoneItem = 0;  // cmbZone entry; -1 = none
+  std::string begin, end;  // hex
+  std::string step;        // decimal
+  bool hex = true;         // rdbHex; false = rdbDec
+  bool fromHigh = false;
+  bool ignoreHighByte = false;
+};
+
+// The area record the values describe, or the message of the first field that is not a number.
+// Nothing is half-filled: on an error the record is not touched.
+struct SnAreaResult {
+  bool ok = false;
+  tgINCStruct inc;
+  std::uint32_t typedBegin = 0;  // edBgn's number (the view scrolls there)
+  std::string error;
+};
+SnAreaResult SnAreaFromDialog(const SnDialogValues& values, const SnZoneChoice& zone);
+
+// The strict number readers behind the dialog's edits: the whole text must be a number that
+// fits 32 bits; surrounding blanks are allowed.
+std::optional<std::uint32_t> ParseHexField(const std::string& text);
+std::optional<std::int32_t> ParseDecimalField(const std::string& text);
+
+// The bytes of the buffer the area covers, the same bytes the increment changes.
+struct SnAreaBytes {
+  int zone = 0;
+  std::uint32_t offset = 0;  // from the zone's first buffer byte
+  std::uint32_t length = 0;
+};
+// nullopt when the area does not lie inside its zone as the buffer holds it now.
+std::optional<SnAreaBytes> SnAreaBytesOf(const CZoneBuffer& buffer, const tgINCStruct& inc);
+
+// The initial-value file: exactly the bytes of the area, no header. Saving keeps the previous
+// file as a backup ("name.~ext") and replaces the file whole or not at all.
+bool SaveSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
+                    std::string* error);
+
+enum class SnInitLoad { Loaded, Missing, Failed };
+// Writes the file's first bytes into the area (forced past the buffer's locks). A file shorter
+// than the area, or one that cannot be read, loads nothing and says why.
+SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
+                          std::string* error);
+
+// Sets the remembered state of the first "ckbINC" box of the program dialog and of the batch
+// wizard; a record without one is left alone.
+void SetIncOption(FormOptionSet& options, bool on);
+
+// What the serial-number plug-in page says where a plug-in would have to run.
+inline constexpr const char* kSnPluginsUnavailable =
+    "Serial-number plug-ins cannot be run by this version of the program; use the built-in "
+    "increment.";
+
+}  // namespace fb
