@@ -1,0 +1,118 @@
+#pragma once
+// TfrmAutoInc, the serial-number dialog: a page for the built-in increment (zone, address range,
+// step, number style, initial-value file) and a page for choosing a serial-number plug-in. It
+// turns what the user typed into the main window's serial-number settings and the hex view's
+// serial-number area; the main window keeps the settings and the initial-value file.
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "fusebay/common/main_state.h"
+
+class QComboBox;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QWidget;
+
+namespace fb {
+
+class CBasicInfo;
+class IUserPrompt;
+class THexEditCtrl;
+
+// What the dialog works on: the main window's services.
+class ISnDialogHost {
+ public:
+  virtual ~ISnDialogHost() = default;
+  virtual MainState& State() = 0;
+  virtual const CBasicInfo& Chip() = 0;
+  virtual THexEditCtrl& HexView() = 0;
+  virtual IUserPrompt& Prompt() = 0;
+  // Saves the initial-value file; false (and the reason in SnInitFileError) when it failed.
+  virtual bool WriteSnInitFile() = 0;
+  virtual std::string SnInitFileError() = 0;
+  virtual void MarkSnRanges() = 0;
+  virtual void SetIncOption(bool on) = 0;
+  virtual void UpdateCheckSum() = 0;
+};
+
+class TfrmAutoInc : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfrmAutoInc(ISnDialogHost& host, QWidget* parent = nullptr);
+  ~TfrmAutoInc() override;
+
+  // --- controls (form names) -----------------------------------------------------------------
+  QStackedWidget* SNPage = nullptr;
+  QWidget *tabNormal = nullptr, *tabUser = nullptr;
+  QComboBox* cmbAlgoSelect = nullptr;
+  QComboBox* cmbZone = nullptr;
+  QLineEdit *edBgn = nullptr, *edEnd = nullptr, *edStep = nullptr, *edInitFile = nullptr;
+  QLabel *lblUnit1 = nullptr, *lblUnit2 = nullptr;
+  QPushButton* BtnOpenInitFile = nullptr;
+  QRadioButton *rdbHex = nullptr, *rdbDec = nullptr;
+  QCheckBox *ckbFromHei = nullptr, *ckbHeiByte = nullptr;
+  QPushButton *BtnTestNormal = nullptr, *BtnResetNormal = nullptr;
+  QComboBox* cmbUserAlgo = nullptr;
+  QPlainTextEdit* memAlgo = nullptr;
+  QPushButton *BtnBeforePro = nullptr, *BtnAfterPro = nullptr, *BtnResetUser = nullptr;
+  QPushButton *BtnOK = nullptr, *BtnClose = nullptr;
+
+  // The full paths of the plug-in libraries, one per cmbUserAlgo entry.
+  QStringList PluginPaths;
+
+  // --- operations ----------------------------------------------------------------------------
+  // Applies the built-in page (false) or the plug-in page (true) to the main window.
+  bool ApplySettings(bool userPage);
+  bool ApplyBuiltInSettings();
+  bool ApplyPluginSettings();
+  // The zone of the current cmbZone entry; nullopt (the user has been told) when there is none.
+  struct ZoneItem {
+    int zone = 0;
+    std::uint32_t begin = 0, end = 0;
+    bool wordMode = false;
+  };
+  std::optional<ZoneItem> ZoneOfItem();
+  // Lists the plug-in libraries of the program's "SerialNumber" folder.
+  void ScanPlugins();
+  void AddPluginEntry(const QString& path);
+  void ShowPluginInfo(const QString& path);
+
+  // --- handlers ------------------------------------------------------------------------------
+  void FormShow();
+  void cmbZoneChange();
+  void cmbAlgoSelectChange();
+  void cmbUserAlgoChange();
+  void BtnOpenInitFileClick();
+  void BtnOKClick();
+  void BtnTestNormalClick();
+  void BtnResetClick();
+  void BtnBeforeProClick();
+  void BtnAfterProClick();
+
+  // Picks the initial-value file (starting from the current one); nullopt after Cancel. Tests
+  // replace it.
+  std::function<std::optional<QString>(const QString& current)> ChooseInitFile;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void Tell(const std::string& text);
+  void Fail(const std::string& text);
+
+  ISnDialogHost& host_;
+};
+
+}  // namespace fb
