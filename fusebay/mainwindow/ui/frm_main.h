@@ -49,6 +49,7 @@ namespace fb {
 
 class CBasicComm;
 class CBasicInfo;
+class ISnDialogHost;
 class THexEditCtrl;
 class TStatusBarEx;
 
@@ -218,6 +219,26 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   // Protect mode and the hidden buffer of the open project, applied to the buffer.
   void SetProjectProtection(bool protect, bool hidden);
 
+  // --- serial numbers (frm_main_serial.cpp) -------------------------------------------------
+  // The serial-number command (menuAutoINC, Ctrl+N): the serial-number dialog, restored from and
+  // saved back to its remembered states.
+  void menuAutoINCClick();
+  // The initial-value file of the built-in increment (SnSettings.InitFile). Both are false when
+  // serial numbers are off or come from a plug-in, and true without touching anything while no
+  // file is set. WriteSnInitFile saves the area's bytes (the number the next chip receives);
+  // false when that failed, with the reason in SnInitFileError (callers report it).
+  // ReadSnInitFile loads them back (a missing file loads nothing); a file that cannot be used is
+  // reported to the user, loads nothing and gives false.
+  bool ReadSnInitFile();
+  bool WriteSnInitFile();
+  const std::string& SnInitFileError() const { return snFileError_; }
+  // Ticks (or clears) the remembered serial-number box of the program dialog and batch wizard.
+  void SetIncOption(bool on);
+  // Frames the built-in serial-number area in the hex view and leaves it out of the checksum.
+  void MarkSnRanges();
+  // The services the serial-number dialog works on.
+  ISnDialogHost& SnDialogHost();
+
   // --- ILinkHost -----------------------------------------------------------------------------
   void SetLinkStatus(bool ok) override;
   int SetProgrammerState(int state) override;
@@ -325,6 +346,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   // The data-file commands' and the editing commands' menus, buttons and events.
   void BindFileCommands();
   void BindEditCommands();
+  void BindSerialNumberCommands();
   // A load may change the buffer: no protected project, no locked buffer (the user is told).
   bool LoadRefused();
   struct LoadCommand;
@@ -369,6 +391,8 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   QTimer* idleTimer_ = nullptr;
   bool checkSumPending_ = false;
   int checkSumRefreshes_ = 0;
+  std::string snFileError_;
+  std::unique_ptr<ISnDialogHost> snHost_;
 };
 
 }  // namespace fb

@@ -1,0 +1,376 @@
+// The built-in serial numbers in the main window: the serial-number dialog filling the area and
+// the hex view, its messages, the initial-value file across a restart and its failures.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QStackedWidget>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/serial_numbers.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
+
+namespace fb {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::MainWindowRig;
+using testing::ModalAnswer;
+
+Bytes FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes BufferBytes(TfrmMain& w, int zone, std::uint32_t offset, std::uint32_t len) {
+  Bytes out(len);
+  EXPECT_TRUE(w.HexEditCtrl1->GetData(zone, offset, len, out.data()));
+  return out;
+}
+
+bool Asked(const testing::ScriptedPrompt& prompt, const std::string& text) {
+  for (const auto& a : prompt.asked)
+    if (a.text.find(text) != std::string::npos) return true;
+  return false;
+}
+
+struct Typed {
+  int zoneItem;
+  const char *bgn, *end, *step;
+  bool dec = false, fromHigh = false, heiByte = false;
+};
+
+void Fill(TfrmAutoInc& d, const Typed& t) {
+  d.cmbZone->setCurrentIndex(t.zoneItem);
+  d.edBgn->setText(t.bgn);
+  d.edEnd->setText(t.end);
+  d.edStep->setText(t.step);
+  (t.dec ? d.rdbDec : d.rdbHex)->setChecked(true);
+  d.ckbFromHei->setChecked(t.fromHigh);
+  d.ckbHeiByte->setChecked(t.heiByte);
+}
+
+class SerialTest : public ::testing::Test {
+ protected:
+  TfrmMain& Start(const char* maker = "ATMEL", const char* chip = "AT89S52") {
+    TfrmMain& w = rig_.Start();
+    EXPECT_EQ(1, w.SelectChip(maker, chip));
+    return w;
+  }
+
+  MainWindowRig rig_;
+  std::filesystem::path files_ = testing::FreshTestFolder("sn");
+};
+
+TEST_F(SerialTest, DialogFillsTheAreaAndHandsItToTheHexView) {
+  struct Case {
+    const char* what;
+    const char *maker, *chip;
+    Typed typed;
+    tgINCStruct expected;
+    std::uint32_t caretOffset;
+  } cases[] = {
+      {"defaults of the code zone", "ATMEL", "AT89S52", {0, "0001FF8", "0001FFF", "1"}, {0x1FF8, 0x1FFF, 0, 1, 1, 1, 0, 0}, 0x1FF8},
+      {"range typed backwards", "ATMEL", "AT89S52", {0, "20", "10", "1"}, {0x10, 0x20, 0, 1, 1, 1, 0, 0}, 0x20},
+      {"decimal step ten in ASCII", "ATMEL", "AT89S52", {1, "0", "3", "10", true}, {0, 3, 0, 0, 0, 10, 0, 0}, 0},
+      {"Asc entry of the second zone", "MICROCHIP", "PIC16F628A", {3, "70", "7F", "1", false, true}, {0x70, 0x7F, 1, 0, 1, 1, 1, 0}, 0x70},
+      {"word zone scrolls to the word's byte", "MICROCHIP", "PIC16F628A", {0, "100", "103", "2", true, false, true}, {0x100, 0x103, 0, 1, 0, 2, 0, 1}, 0x200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfrmMain& w = rig_.Start();
+    ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
+    w.FormOptions[foProgram].Add(ControlKind::CheckBox, "ckbINC", 0);
+    TfrmAutoInc dialog(w.SnDialogHost());
+    Fill(dialog, c.typed);
+    dialog.BtnOKClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const SnSettingsGroup& sn = w.State().SnSettings;
+    EXPECT_TRUE(sn.Exist);
+    EXPECT_FALSE(sn.UseUserDll);
+    EXPECT_EQ(sn.Inc, c.expected);
+    EXPECT_TRUE(w.HexEditCtrl1->Buffer().IfINCOn());
+    EXPECT_EQ(w.HexEditCtrl1->Buffer().GetINCStruct(), c.expected);
+    EXPECT_EQ(w.HexEditCtrl1->GetFocusZone(), static_cast<int>(c.expected.Zone));
+    EXPECT_EQ(w.HexEditCtrl1->GetCurrentFocusAdr(), c.caretOffset);
+    // The area is framed and left out of the checksum; the program dialog's box is ticked.
+    ASSERT_EQ(w.HexEditCtrl1->Buffer().GetSolidSections().size(), 1u);
+    EXPECT_EQ(w.HexEditCtrl1->Buffer().GetSolidSections()[0].frameColour, clPurple);
+    EXPECT_EQ(w.FormOptions[foProgram].CheckState[0], 1);
+    rig_.Stop();
+  }
+}
+
+TEST_F(SerialTest, ZoneEntriesAndTheirDefaultRanges) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
+  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  ASSERT_EQ(dialog.cmbZone->count(), 6);
+  EXPECT_EQ(dialog.cmbZone->itemText(0).toStdString(), w.pBasicInfo()->Zone[0].Name + " Hex");
+  EXPECT_EQ(dialog.cmbZone->itemText(3).toStdString(), w.pBasicInfo()->Zone[1].Name + " Asc");
+  EXPECT_EQ(dialog.edBgn->text(), "00007F8");
+  EXPECT_EQ(dialog.edEnd->text(), "00007FF");
+  EXPECT_EQ(dialog.lblUnit1->text(), "Word");
+  dialog.cmbZone->setCurrentIndex(2);
+  emit dialog.cmbZone->activated(2);
+  EXPECT_EQ(dialog.edBgn->text(), "0000078");
+  EXPECT_EQ(dialog.lblUnit2->text(), "Byte");
+  // Restoring a remembered zone keeps the remembered range.
+  dialog.edBgn->setText("0000070");
+  dialog.cmbZone->setCurrentIndex(0);
+  EXPECT_EQ(dialog.edBgn->text(), "0000070");
+}
+
+TEST_F(SerialTest, KeyFilterAdmitsHexDigitsInCapitals) {
+  TfrmMain& w = Start();
+  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  dialog.edBgn->clear();
+  QTest::keyClicks(dialog.edBgn, "1a-G f9");
+  EXPECT_EQ(dialog.edBgn->text(), "1AF9");
+  QTest::keyClick(dialog.edBgn, Qt::Key_Backspace);
+  EXPECT_EQ(dialog.edBgn->text(), "1AF");
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  dialog.edBgn->setFocus();
+  ASSERT_TRUE(dialog.edBgn->hasFocus());
+  QTest::keyClick(dialog.edBgn, Qt::Key_Return);
+  EXPECT_TRUE(dialog.edEnd->hasFocus());
+  QTest::keyClick(dialog.edEnd, Qt::Key_Enter);
+  EXPECT_TRUE(dialog.edStep->hasFocus());
+  QTest::keyClick(dialog.edStep, Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(SerialTest, BadFieldsAreRefusedAndChangeNothing) {
+  TfrmMain& w = Start();
+  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  Fill(dialog, {0, "10", "13", "1"});
+  dialog.edInitFile->setText(QString::fromStdString((files_ / "first.bin").string()));
+  dialog.BtnOKClick();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  const tgINCStruct before = w.State().SnSettings.Inc;
+  const std::string fileBefore = w.State().SnSettings.InitFile;
+
+  struct Case {
+    Typed typed;
+    const char* message;
+  } cases[] = {
+      {{0, "", "13", "1"}, "'' is not a valid hexadecimal number"},
+      {{0, "10", "13", "A"}, "'A' is not a valid decimal number"},
+      {{0, "10", "", "1"}, "'' is not a valid hexadecimal number"},
+      {{0, "1FF0", "2000", "1"}, "does not lie inside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TfrmAutoInc again(w.SnDialogHost(), &w);
+    Fill(again, c.typed);
+    again.edInitFile->setText(QString::fromStdString((files_ / "other.bin").string()));
+    rig_.prompt.asked.clear();
+    again.BtnOKClick();
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    ASSERT_EQ(rig_.prompt.asked.size(), 1u);
+    EXPECT_NE(rig_.prompt.asked[0].text.find(c.message), std::string::npos) << rig_.prompt.asked[0].text;
+    EXPECT_EQ(w.State().SnSettings.Inc, before);
+    EXPECT_EQ(w.HexEditCtrl1->Buffer().GetINCStruct(), before);
+    EXPECT_EQ(w.State().SnSettings.InitFile, fileBefore);
+    EXPECT_FALSE(std::filesystem::exists(files_ / "other.bin"));
+  }
+}
+
+TEST_F(SerialTest, NumberSurvivesARestartThroughTheInitialValueFile) {
+  const auto file = files_ / "serial.bin";
+  FormOptionSet remembered;
+  Bytes next;
+  {
+    TfrmMain& w = Start();
+    auto answer = ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+      Fill(d, {0, "100", "103", "1"});
+      d.edInitFile->setText(QString::fromStdString(file.string()));
+      d.BtnOKClick();
+    });
+    w.MenuItem("menuAutoINC")->trigger();
+    ASSERT_EQ(answer->answered(), 1);
+    ASSERT_TRUE(w.State().SnSettings.Exist);
+    EXPECT_EQ(FileBytes(file), BufferBytes(w, 0, 0x100, 4));
+
+    // The test button saves the number, then shows the next one.
+    TfrmAutoInc dialog(w.SnDialogHost());
+    w.LoadFormOption(dialog, w.FormOptions[foAutoInc]);
+    EXPECT_EQ(dialog.edBgn->text(), "100");
+    const Bytes first = BufferBytes(w, 0, 0x100, 4);
+    dialog.BtnTestNormalClick();
+    EXPECT_EQ(FileBytes(file), first);
+    EXPECT_NE(BufferBytes(w, 0, 0x100, 4), first);
+
+    // Two chips programmed: each is counted and saved.
+    for (int chip = 0; chip < 2; ++chip) {
+      ASSERT_TRUE(w.HexEditCtrl1->Increase());
+      ASSERT_TRUE(w.WriteSnInitFile()) << w.SnInitFileError();
+    }
+    next = BufferBytes(w, 0, 0x100, 4);
+    EXPECT_EQ(FileBytes(file), next);
+    EXPECT_EQ(next, (Bytes{0x02, 0x00, 0x00, 0x00}));
+    remembered = w.FormOptions;
+    rig_.Stop();
+  }
+  // A new run: the dialog's remembered states applied unseen, then the file read back.
+  TfrmMain& w = Start();
+  EXPECT_NE(BufferBytes(w, 0, 0x100, 4), next);
+  w.FormOptions = remembered;
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.Exist = true;
+  sn.InitFile = file.string();
+  w.HexEditCtrl1->SetReadOnly(true);
+  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  w.LoadFormOption(dialog, w.FormOptions[foAutoInc]);
+  ASSERT_TRUE(dialog.ApplySettings(false));
+  ASSERT_TRUE(w.ReadSnInitFile());
+  EXPECT_EQ(BufferBytes(w, 0, 0x100, 4), next);
+  ASSERT_TRUE(w.HexEditCtrl1->Increase());
+  EXPECT_EQ(BufferBytes(w, 0, 0x100, 4), (Bytes{0x03, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(SerialTest, FailedOrUnusableInitialValueFilesAreReported) {
+  TfrmMain& w = Start();
+  std::ofstream(files_ / "plain") << "x";
+  const auto unwritable = files_ / "plain" / "serial.bin";
+  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  Fill(dialog, {0, "100", "103", "1"});
+  dialog.edInitFile->setText(QString::fromStdString(unwritable.string()));
+  dialog.BtnOKClick();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_TRUE(Asked(rig_.prompt, "cannot write the initial-value file"));
+  // The engine's save after a programmed chip gives the failure and its reason.
+  EXPECT_FALSE(w.WriteSnInitFile());
+  EXPECT_NE(w.SnInitFileError().find(unwritable.string()), std::string::npos);
+
+  // A file shorter than the area loads nothing and says so.
+  const auto shortFile = files_ / "short.bin";
+  std::ofstream(shortFile, std::ios::binary) << "ab";
+  w.State().SnSettings.InitFile = shortFile.string();
+  const Bytes before = BufferBytes(w, 0, 0x100, 4);
+  rig_.prompt.asked.clear();
+  EXPECT_FALSE(w.ReadSnInitFile());
+  EXPECT_TRUE(Asked(rig_.prompt, "holds 2 bytes; the serial-number area needs 4"));
+  EXPECT_EQ(BufferBytes(w, 0, 0x100, 4), before);
+  // A missing one loads nothing, silently.
+  w.State().SnSettings.InitFile = (files_ / "none.bin").string();
+  rig_.prompt.asked.clear();
+  EXPECT_TRUE(w.ReadSnInitFile());
+  EXPECT_TRUE(rig_.prompt.asked.empty());
+  // No file set: nothing to do; serial numbers off: nothing to save.
+  w.State().SnSettings.InitFile.clear();
+  EXPECT_TRUE(w.WriteSnInitFile());
+  w.State().SnSettings.Exist = false;
+  EXPECT_FALSE(w.WriteSnInitFile());
+}
+
+TEST_F(SerialTest, ResetSwitchesSerialNumbersOffAndOkSwitchesThemOnAgain) {
+  TfrmMain& w = Start();
+  w.FormOptions[foProgramGuide].Add(ControlKind::CheckBox, "ckbINC", 0);
+  {
+    TfrmAutoInc dialog(w.SnDialogHost(), &w);
+    Fill(dialog, {0, "10", "11", "1"});
+    dialog.BtnOKClick();
+  }
+  EXPECT_EQ(w.FormOptions[foProgramGuide].CheckState[0], 1);
+  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  dialog.edInitFile->setText("x.bin");
+  dialog.BtnResetClick();
+  const SnSettingsGroup& sn = w.State().SnSettings;
+  EXPECT_FALSE(sn.Exist);
+  EXPECT_TRUE(sn.InitFile.empty());
+  EXPECT_FALSE(w.HexEditCtrl1->Buffer().IfINCOn());
+  EXPECT_TRUE(w.HexEditCtrl1->Buffer().GetSolidSections().empty());
+  EXPECT_EQ(w.FormOptions[foProgramGuide].CheckState[0], 0);
+  EXPECT_TRUE(Asked(rig_.prompt, Msg(S_SN_ClearSerialNumber)));
+
+  // With an empty file path OK switches them on and writes no file.
+  TfrmAutoInc again(w.SnDialogHost(), &w);
+  Fill(again, {0, "10", "11", "1"});
+  again.BtnOKClick();
+  EXPECT_TRUE(sn.Exist);
+  EXPECT_TRUE(sn.InitFile.empty());
+  EXPECT_TRUE(w.HexEditCtrl1->Buffer().IfINCOn());
+}
+
+TEST_F(SerialTest, ShowingFollowsTheSettingsAndTheProjectProtection) {
+  TfrmMain& w = Start();
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.InitFile = "kept.bin";
+  {
+    TfrmAutoInc dialog(w.SnDialogHost(), &w);
+    dialog.FormShow();
+    EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabNormal);
+    EXPECT_TRUE(dialog.edInitFile->text().isEmpty());  // serial numbers are off
+    EXPECT_TRUE(dialog.BtnOK->isEnabled());
+  }
+  sn.Exist = true;
+  sn.UseUserDll = true;
+  w.State().ProjectState.ProtectMode = true;
+  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  dialog.FormShow();
+  EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabUser);
+  EXPECT_EQ(dialog.cmbAlgoSelect->currentIndex(), 1);
+  EXPECT_EQ(dialog.edInitFile->text(), "kept.bin");
+  for (QWidget* b : std::initializer_list<QWidget*>{dialog.BtnOK, dialog.cmbAlgoSelect, dialog.BtnTestNormal,
+                                                    dialog.BtnResetNormal, dialog.BtnBeforePro,
+                                                    dialog.BtnAfterPro, dialog.BtnResetUser})
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_F(SerialTest, PluginPageChoosesAndStoresALibrary) {
+  TfrmMain& w = Start();
+  const auto home = testing::FreshTestFolder("home");
+  std::filesystem::create_directories(home / "serialnumber");
+  std::ofstream(home / "serialnumber" / "b.so") << "x";
+  std::ofstream(home / "serialnumber" / "a.so") << "x";
+  std::ofstream(home / "serialnumber" / "readme.txt") << "x";
+  SetProgramFolderForTesting(home);
+  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  SetProgramFolderForTesting("");
+  ASSERT_EQ(dialog.cmbUserAlgo->count(), 2);
+  EXPECT_EQ(dialog.cmbUserAlgo->itemText(0), "[a.so]");
+  EXPECT_EQ(dialog.PluginPaths.size(), 2);
+
+  dialog.cmbAlgoSelect->setCurrentIndex(1);
+  emit dialog.cmbAlgoSelect->activated(1);
+  EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabUser);
+  dialog.cmbUserAlgo->setCurrentIndex(1);
+  emit dialog.cmbUserAlgo->activated(1);
+  EXPECT_TRUE(dialog.memAlgo->toPlainText().contains("b.so"));
+  dialog.BtnOKClick();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  const SnSettingsGroup& sn = w.State().SnSettings;
+  EXPECT_TRUE(sn.Exist);
+  EXPECT_TRUE(sn.UseUserDll);
+  EXPECT_EQ(std::filesystem::path(sn.UserDllName).filename(), "b.so");
+  // Counting by the built-in increment does not save for a plug-in.
+  EXPECT_FALSE(w.WriteSnInitFile());
+
+  rig_.prompt.asked.clear();
+  dialog.BtnAfterProClick();
+  EXPECT_TRUE(Asked(rig_.prompt, kSnPluginsUnavailable));
+
+  // Applying the built-in page afterwards switches the plug-in off.
+  TfrmAutoInc builtIn(w.SnDialogHost(), &w);
+  Fill(builtIn, {0, "10", "11", "1"});
+  builtIn.BtnOKClick();
+  EXPECT_FALSE(sn.UseUserDll);
+  EXPECT_TRUE(sn.Exist);
+}
+
+}  // namespace
+}  // namespace fb
