@@ -28,6 +28,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/ui/pictures.h"
+#include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/projects/settings_files.h"

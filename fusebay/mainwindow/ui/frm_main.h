@@ -49,6 +49,7 @@ namespace fb {
 
 class CBasicComm;
 class CBasicInfo;
+class ISerialNumberHooks;
 class ISnDialogHost;
 class THexEditCtrl;
 class TStatusBarEx;
@@ -238,6 +239,10 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void MarkSnRanges();
   // The services the serial-number dialog works on.
   ISnDialogHost& SnDialogHost();
+  // The serial-number services the operation engines call around each chip: plug-in calls fail
+  // (plug-ins are not run by this program); saving is WriteSnInitFile, its failure
+  // ec::SnAfterProgram with the reason in SnInitFileError.
+  ISerialNumberHooks& SerialNumberHooks();
 
   // --- ILinkHost -----------------------------------------------------------------------------
   void SetLinkStatus(bool ok) override;
@@ -393,6 +398,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   int checkSumRefreshes_ = 0;
   std::string snFileError_;
   std::unique_ptr<ISnDialogHost> snHost_;
+  std::unique_ptr<ISerialNumberHooks> snHooks_;
 };
 
 }  // namespace fb

@@ -96,6 +96,8 @@ int TfrmMain::SelectChip(const std::string& maker, const std::string& chip) {
   sn.Exist = false;
   sn.UseUserDll = false;
   sn.UserDllName.clear();
+  // Off means off: the previous chip's area must not go on counting.
+  HexEditCtrl1->ClearINCStruct();
 
   ProjectStateGroup& project = state_.ProjectState;
   project.ProjectPassword.clear();

@@ -7,6 +7,7 @@
 #include "fusebay/common/colors.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 
@@ -37,11 +38,43 @@ class MainSnHost : public ISnDialogHost {
 // Serial numbers counted by the built-in increment.
 bool BuiltInOn(const SnSettingsGroup& sn) { return sn.Exist && !sn.UseUserDll; }
 
+// What the operation engines call around each chip.
+class MainSerialNumberHooks : public ISerialNumberHooks {
+ public:
+  explicit MainSerialNumberHooks(TfrmMain& main) : main_(main) {}
+  bool UsesPlugin() const override {
+    const SnSettingsGroup& sn = main_.State().SnSettings;
+    return sn.Exist && sn.UseUserDll;
+  }
+  // Plug-ins are chosen and kept, but this program cannot run them: a run that needs one stops.
+  bool BeforeProgramming(int) override {
+    main_.Context().prompt->Ask("", kSnPluginsUnavailable, PromptButtons::Ok, PromptIcon::Error);
+    return false;
+  }
+  bool AfterProgramming(int, std::string& message) override {
+    message = kSnPluginsUnavailable;
+    return false;
+  }
+  ErrorCode SaveInitFile() override {
+    // Serial numbers off: there is nothing to keep.
+    if (!BuiltInOn(main_.State().SnSettings)) return ec::Ok;
+    return main_.WriteSnInitFile() ? ec::Ok : ec::SnAfterProgram;
+  }
+
+ private:
+  TfrmMain& main_;
+};
+
 }  // namespace
 
 ISnDialogHost& TfrmMain::SnDialogHost() {
   if (!snHost_) snHost_ = std::make_unique<MainSnHost>(*this);
   return *snHost_;
+}
+
+ISerialNumberHooks& TfrmMain::SerialNumberHooks() {
+  if (!snHooks_) snHooks_ = std::make_unique<MainSerialNumberHooks>(*this);
+  return *snHooks_;
 }
 
 void TfrmMain::BindSerialNumberCommands() {

@@ -20,6 +20,7 @@
 #include "fusebay/common/paths.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 
@@ -370,6 +371,46 @@ TEST_F(SerialTest, PluginPageChoosesAndStoresALibrary) {
   builtIn.BtnOKClick();
   EXPECT_FALSE(sn.UseUserDll);
   EXPECT_TRUE(sn.Exist);
+}
+
+TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
+  TfrmMain& w = Start();
+  ISerialNumberHooks& hooks = w.SerialNumberHooks();
+  EXPECT_FALSE(hooks.UsesPlugin());
+  EXPECT_EQ(hooks.SaveInitFile(), ec::Ok);  // serial numbers off: nothing to keep
+
+  const auto file = files_ / "engine.bin";
+  TfrmAutoInc dialog(w.SnDialogHost());
+  Fill(dialog, {0, "100", "101", "1"});
+  dialog.edInitFile->setText(QString::fromStdString(file.string()));
+  dialog.BtnOKClick();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  // What the engine does after each programmed chip.
+  ASSERT_TRUE(w.HexEditCtrl1->Increase());
+  EXPECT_EQ(hooks.SaveInitFile(), ec::Ok);
+  EXPECT_EQ(FileBytes(file), (Bytes{0x00, 0x00}));
+
+  std::ofstream(files_ / "plain") << "x";
+  w.State().SnSettings.InitFile = (files_ / "plain" / "engine.bin").string();
+  ASSERT_TRUE(w.HexEditCtrl1->Increase());
+  EXPECT_EQ(hooks.SaveInitFile(), ec::SnAfterProgram);
+  EXPECT_NE(w.SnInitFileError().find("cannot write the initial-value file"), std::string::npos);
+  EXPECT_EQ(FileBytes(file), (Bytes{0x00, 0x00}));
+
+  // A plug-in is kept but cannot run: both calls fail and say why.
+  w.State().SnSettings.UseUserDll = true;
+  EXPECT_TRUE(hooks.UsesPlugin());
+  rig_.prompt.asked.clear();
+  EXPECT_FALSE(hooks.BeforeProgramming(1));
+  EXPECT_TRUE(Asked(rig_.prompt, kSnPluginsUnavailable));
+  std::string message;
+  EXPECT_FALSE(hooks.AfterProgramming(1, message));
+  EXPECT_EQ(message, kSnPluginsUnavailable);
+
+  // A new chip switches serial numbers off, area included.
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
+  EXPECT_FALSE(w.State().SnSettings.Exist);
+  EXPECT_FALSE(w.HexEditCtrl1->Buffer().IfINCOn());
 }
 
 }  // namespace
