@@ -211,8 +211,9 @@ TEST(Engine, CancelDuringTheEraseEndsTheRunWhenTheEraseIsDone) {
   CProgramModule& engine = e.Build();
   engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opErase, opProgram}));
   e.comm().Cancel();  // an older cancel does not count: the erase step starts afresh
+  // The user presses Cancel while the erase step runs (its start line is showing).
   e.z.bulk.onPump = [&](int) {
-    if (e.host.erasing) e.comm().Cancel();
+    if (e.status.Last() == Status(Msg(S_Erasing))) e.comm().Cancel();
   };
   EXPECT_EQ(engine.RunOperations(1), ec::UserCancel);
   EXPECT_EQ(e.host.erases.size(), 1u);
