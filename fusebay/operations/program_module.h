@@ -1,0 +1,219 @@
+#pragma once
+// CProgramModule, the operation engine of every chip that is not a PLD/GAL: it runs one chip's
+// operation list (read ID, erase, blank check, program, verify, unprotect, protect) through the
+// device link, takes the data to write or compare from the data buffer, and reports progress and
+// step lines through the sinks its dialog lends it. It never shows an error: every call returns
+// 0 or the first error code, and the dialog reports it.
+//
+// The dialog builds one engine when it is shown and keeps it until it closes. For each chip:
+// SetSettings (or SetContentBoxes / SetAdrEdits / Operations), optionally CheckSNBeforeProgram,
+// RunOperations, optionally WriteSNAfterProgram. GUI thread only; the link pumps the window per
+// block, so a second run must not start while one runs (RunOperations refuses it).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/app_context.h"
+#include "fusebay/common/error_codes.h"
+#include "fusebay/common/link_host.h"
+#include "fusebay/common/operation_codes.h"
+#include "fusebay/common/sinks.h"
+#include "fusebay/link/range_types.h"
+#include "fusebay/operations/serial_number_hooks.h"
+
+namespace fb {
+
+class CBasicComm;
+class CBasicInfo;
+class CZoneBuffer;
+
+// Tags of the parameter boxes: a whole zone, or one configuration item of zone 3 (its byte
+// address in bits 12 to 23, its length in bits 0 to 11). Any other Tag: the box has no source.
+inline constexpr std::uint32_t kTagZone1 = 0x1000000;
+inline constexpr std::uint32_t kTagZone2 = 0x2000000;
+inline constexpr std::uint32_t kTagConfigItem = 0x3000000;
+
+// A check box of the dialog as the engine sees it.
+struct TContentBox {
+  bool Checked = false;
+  std::uint32_t Tag = 0;
+  // Configuration items: the item's attribute code, hexadecimal without "0x" (empty = 0).
+  std::string Hint;
+  std::string Caption;  // carried only
+};
+
+// An operation list with no operation.
+inline OperationCodes EmptyOperationList() {
+  OperationCodes list{};
+  list.fill(kOperationListEnd);
+  return list;
+}
+
+// What the dialog copies into the engine before each chip.
+struct ProgramSettings {
+  TContentBox CodeBox;                        // ckbCode: the code range of zone 0
+  std::array<TContentBox, 4> ParameterBoxes;  // ckbParameter1 .. ckbParameter4
+  TContentBox IncBox;                         // ckbINC, carried only
+  TContentBox SoundBox;                       // ckbSound, carried only
+  std::string BeginText, EndText;             // edBgnAdr, edEndAdr: hexadecimal, empty = 0
+  OperationCodes Operations = EmptyOperationList();
+  int ChipNumber = 1;  // 1-based count of the chip in the dialog's production run
+};
+
+// The LPC900 family's own frames, which the LPC900 tools provide. A routine that is not bound
+// fails with 0x91001.
+struct Lpc900Frames {
+  // The device ID as "XX XX XX " text; 0, 0x9100B for an unknown ID, or a frame error.
+  std::function<ErrorCode(std::string& idText)> ReadId;
+  // The chip's global CRC / one sector's CRC, most significant byte first.
+  std::function<ErrorCode(std::array<std::uint8_t, 4>& crc)> ReadGlobalCrc;
+  std::function<ErrorCode(int sector, std::array<std::uint8_t, 4>& crc)> ReadSectorCrc;
+};
+
+// What the engine borrows; everything must outlive it.
+struct ProgramModuleLinks {
+  AppContext& app;      // main-window state, clock, message pump
+  CBasicComm& comm;     // the device link; its Chip() is the current chip record
+  CZoneBuffer& buffer;  // the main window's data buffer
+  ILinkHost& host;      // runs the erase on the erase worker and waits for it
+  IStatusLine* hintBar = nullptr;    // may be null
+  IProgress* progressBar = nullptr;  // may be null (progress then goes nowhere)
+  IOperationLog* logMemo = nullptr;  // may be null
+  // 1: the link reports contact problems by code without asking (the batch wizard); 0: it asks.
+  int mode = 0;
+  ISerialNumberHooks* serialNumbers = nullptr;  // null: no serial numbers
+  Lpc900Frames lpc900;
+};
+
+class CProgramModule {
+ public:
+  explicit CProgramModule(const ProgramModuleLinks& links);
+  // Puts the link's silent mode back.
+  ~CProgramModule();
+  CProgramModule(const CProgramModule&) = delete;
+  CProgramModule& operator=(const CProgramModule&) = delete;
+
+  // --- set-up before each chip ---
+  // Boxes, edits, operation list and chip number at once.
+  void SetSettings(const ProgramSettings& settings);
+  void SetContentBoxes(const TContentBox& code, const TContentBox& parameter1,
+                       const TContentBox& parameter2, const TContentBox& parameter3,
+                       const TContentBox& parameter4, const TContentBox& inc,
+                       const TContentBox& sound);
+  void SetAdrEdits(const std::string& beginText, const std::string& endText);
+  // The operation list of the next run (the main window's list, copied as it is).
+  OperationCodes Operations = EmptyOperationList();
+  // Set by RunOperations; set it before CheckSNBeforeProgram.
+  int ChipNumber = 1;
+
+  // --- a run ---
+  // Runs the operation list, then the after-list phase of the parameter boxes (not with
+  // noTail). The buffer is read-only afterwards. 0 or the first error code.
+  ErrorCode RunOperations(int chipNumber, bool noTail = false);
+  // The first part of every run: code range, progress maximum, zone slots of the link,
+  // difference lists, calibration bytes of the chips that have them.
+  ErrorCode PrepareOperations();
+  bool Running() const { return running_; }
+
+  // The chip ID text of the last Read ID (also when it did not match); the error detail.
+  std::string IdText;
+
+  // --- serial numbers, called by the dialogs around RunOperations ---
+  // With a plug-in: its bytes for ChipNumber into the buffer; 0x91021 when it refuses.
+  ErrorCode CheckSNBeforeProgram();
+  // Only after a run that succeeded and programmed the chip (otherwise 0 and nothing done):
+  // with a plug-in, tells it (message: its text; 0x91022 when it fails); else advances the
+  // buffer's serial-number area and saves it (the save's code when that fails).
+  ErrorCode WriteSNAfterProgram(std::string& message);
+
+  // --- what the last run left ---
+  std::uint32_t StartOffset() const { return startOffset_; }
+  std::uint32_t Length() const { return length_; }
+  bool ProgramRan() const { return programRan_; }
+  bool VerifyRan() const { return verifyRan_; }
+  const std::string& TimeText() const { return timeText_; }
+  const tgBlankResult& BlankDiffs(int zone) const { return blankDiffs_[static_cast<std::size_t>(zone)]; }
+  const tgVerifyResult& VerifyDiffs(int zone) const { return verifyDiffs_[static_cast<std::size_t>(zone)]; }
+
+  // --- the steps; RunOperations and PrepareOperations call them ---
+  ErrorCode ReadID();
+  ErrorCode ProgramZero();
+  ErrorCode Erase();
+  ErrorCode Read();
+  ErrorCode Blank();
+  ErrorCode Program();
+  ErrorCode Verify();
+  ErrorCode UnProtect();
+  ErrorCode Protect();
+  // Box index 0..3 = ParameterBox1 .. ParameterBox4.
+  ErrorCode ProgramParameter(int box);
+  ErrorCode ProgramParameters(int phase);
+  ErrorCode BlankParameter(int box);
+  ErrorCode VerifyZone(int box);
+  ErrorCode VerifyParameter(int box);
+  // LPC900 family: compares CRCs instead of bytes.
+  ErrorCode VerifyByCRC();
+  ErrorCode VerifyGlobalCRC();
+  ErrorCode VerifySectorCRC(int sector);
+  void BufferGlobalCRC(std::array<std::uint8_t, 4>& out);
+  void BufferSectorCRC(int sector, std::array<std::uint8_t, 4>& out);
+  // "P89V5xX2" family: the chip's own CRC read back after programming.
+  ErrorCode CheckCRCAfterProgram(int zone, int index);
+  ErrorCode ReadAvrCalibration();
+  ErrorCode ReadPicCalibration();
+
+ private:
+  struct Item;  // a parameter box decoded
+  Item Decode(int box) const;
+  const CBasicInfo& Chip() const;
+  void GetAdrRange();
+  std::int32_t ProgressMaximum() const;
+  void SetZoneRange(int zone);
+  void ResetDifferenceLists();
+  bool OneTimePower() const;
+  ErrorCode PowerOn(bool force = false, const std::uint8_t* data = nullptr, int length = 0);
+  ErrorCode PowerOff(bool force = false);
+  // The bytes of the buffer zone from offset; empty when the buffer cannot give them.
+  bool CopyFromBuffer(int zone, std::uint32_t offset, std::uint32_t length,
+                      std::vector<std::uint8_t>& out);
+  ErrorCode RunStep(std::uint32_t code);
+  ErrorCode TimedStep(const std::function<ErrorCode()>& step);
+  ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base);
+  ErrorCode AfterList();
+  void ShowBgnHint(int category, const std::string& text, bool flash = false);
+  void ShowEndHint(int category, const std::string& text);
+  void Pump() const;
+  IProgress& Bar();
+  std::uint32_t ZoneBase(int zone) const;
+  bool ListHasVerify(int firstIndex, int lastIndex) const;
+
+  ProgramModuleLinks links_;
+  TContentBox codeBox_;
+  std::array<TContentBox, 4> parameterBoxes_;
+  TContentBox incBox_, soundBox_;
+  std::string beginText_, endText_;
+  std::array<tgBlankResult, 3> blankDiffs_;
+  std::array<tgVerifyResult, 4> verifyDiffs_;
+  std::uint32_t startOffset_ = 0;
+  std::uint32_t length_ = 0;
+  bool programRan_ = false;
+  bool verifyRan_ = false;
+  bool programming_ = false;
+  bool crcShown_ = false;
+  bool running_ = false;
+  // The last run ended with 0 and had a Program step: what the serial number may follow.
+  bool lastRunProgrammed_ = false;
+  std::uint32_t stepStart_ = 0, stepEnd_ = 0;
+  std::string timeText_;
+  std::unique_ptr<IProgress> nullBar_;
+};
+
+// The elapsed time of a step as the operation dialogs show it: S_Time, then seconds with three
+// decimals and "s" (1050 ms -> " 用时: 1.050s").
+std::string TimeTextOf(std::uint32_t elapsedMs);
+
+}  // namespace fb

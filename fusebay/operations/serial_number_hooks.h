@@ -1,0 +1,27 @@
+#pragma once
+// The serial-number services an operation engine calls around a chip: a serial-number plug-in's
+// two calls, and the saving of the built-in number after the engine has advanced it in the
+// buffer. The main window implements it; an engine without one runs without serial numbers.
+
+#include <string>
+
+#include "fusebay/common/error_codes.h"
+
+namespace fb {
+
+class ISerialNumberHooks {
+ public:
+  virtual ~ISerialNumberHooks() = default;
+  // Serial numbers are on and come from a user plug-in (else: the built-in increment).
+  virtual bool UsesPlugin() const = 0;
+  // The plug-in writes its bytes for this chip (1-based production count) into the buffer.
+  virtual bool BeforeProgramming(int chipNumber) = 0;
+  // The plug-in is told that the chip was programmed; message: the text it leaves.
+  virtual bool AfterProgramming(int chipNumber, std::string& message) = 0;
+  // Saves the built-in serial number, just advanced in the buffer, to the initial-value file
+  // when one is set. 0 when saved or when no file is set; a failure must not be ignored, or a
+  // restart would hand out the same number again.
+  virtual ErrorCode SaveInitFile() = 0;
+};
+
+}  // namespace fb
