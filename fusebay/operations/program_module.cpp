@@ -1,16 +1,372 @@
-// The engine's set-up and sequencer.
+// The engine's set-up, the preparation of a run and the sequencer of the operation list.
 
 #include "fusebay/operations/program_module.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
 #include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/link/option_text.h"
+#include "fusebay/operations/program_module_items.h"
 
 namespace fb {
+namespace {
 
-CProgramModule::CProgramModule(const ProgramModuleLinks& links) : links_(links) {
+// Where progress goes when the dialog lends no bar.
+class NullProgress : public IProgress {
+ public:
+  void SetMinValue(std::int32_t v) override { min_ = v; }
+  void SetMaxValue(std::int32_t v) override {
+    if (v != 0) max_ = v;
+  }
+  void SetProgress(std::int32_t v) override { value_ = std::clamp(v, min_, std::max(min_, max_)); }
+  void AddProgress(std::int32_t d) override { SetProgress(value_ + d); }
+  void SetString(const std::string&) override {}
+  std::int32_t Progress() const override { return value_; }
+  std::int32_t MinValue() const override { return min_; }
+  std::int32_t MaxValue() const override { return max_; }
+
+ private:
+  std::int32_t min_ = 0, max_ = 100, value_ = 0;
+};
+
+// A hexadecimal address edit: empty is 0; anything else must be hexadecimal.
+bool ParseAddressText(const std::string& text, std::int64_t& value) {
+  std::string_view t = TrimBlanks(text);
+  if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) t.remove_prefix(2);
+  if (t.empty()) {
+    value = 0;
+    return true;
+  }
+  auto parsed = ParseHexNumber(t);
+  if (!parsed) return false;
+  value = *parsed;
+  return true;
+}
+
+std::int32_t ClampToInt(std::uint64_t v) {
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+std::string TimeTextOf(std::uint32_t elapsedMs) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%u.%03us", elapsedMs / 1000, elapsedMs % 1000);
+  return Msg(S_Time) + digits;
+}
+
+CProgramModule::CProgramModule(const ProgramModuleLinks& links)
+    : links_(links), nullBar_(std::make_unique<NullProgress>()) {
   links_.comm.SilentMode = links_.mode == 1;
+  ResetDifferenceLists();
 }
 
 CProgramModule::~CProgramModule() { links_.comm.SilentMode = false; }
+
+// --- set-up ------------------------------------------------------------------------------------
+
+void CProgramModule::SetSettings(const ProgramSettings& s) {
+  SetContentBoxes(s.CodeBox, s.ParameterBoxes[0], s.ParameterBoxes[1], s.ParameterBoxes[2],
+                  s.ParameterBoxes[3], s.IncBox, s.SoundBox);
+  SetAdrEdits(s.BeginText, s.EndText);
+  Operations = s.Operations;
+  ChipNumber = s.ChipNumber;
+}
+
+void CProgramModule::SetContentBoxes(const TContentBox& code, const TContentBox& parameter1,
+                                     const TContentBox& parameter2, const TContentBox& parameter3,
+                                     const TContentBox& parameter4, const TContentBox& inc,
+                                     const TContentBox& sound) {
+  codeBox_ = code;
+  parameterBoxes_ = {parameter1, parameter2, parameter3, parameter4};
+  incBox_ = inc;
+  soundBox_ = sound;
+}
+
+void CProgramModule::SetAdrEdits(const std::string& beginText, const std::string& endText) {
+  beginText_ = beginText;
+  endText_ = endText;
+}
+
+// --- small services ----------------------------------------------------------------------------
+
+const CBasicInfo& CProgramModule::Chip() const { return links_.comm.Chip(); }
+
+IProgress& CProgramModule::Bar() { return links_.progressBar ? *links_.progressBar : *nullBar_; }
+
+void CProgramModule::Pump() const { links_.app.Pump(); }
+
+std::uint32_t CProgramModule::ZoneBase(int zone) const {
+  const tgZoneInfo& z = Chip().Zone[static_cast<std::size_t>(zone)];
+  return static_cast<std::uint32_t>(z.Begin) * (z.WordMode ? 2u : 1u);
+}
+
+bool CProgramModule::OneTimePower() const { return links_.app.state->ChipOptions.PowerOnlyOneTime; }
+
+ErrorCode CProgramModule::PowerOn(bool force, const std::uint8_t* data, int length) {
+  return links_.comm.PowerOn(force, data, length);
+}
+
+ErrorCode CProgramModule::PowerOff(bool force) { return links_.comm.PowerOff(force); }
+
+bool CProgramModule::CopyFromBuffer(int zone, std::uint32_t offset, std::uint32_t length,
+                                    std::vector<std::uint8_t>& out) {
+  out.assign(length, 0);
+  return length == 0 || links_.buffer.GetData(zone, offset, length, out.data());
+}
+
+bool CProgramModule::ListHasVerify(int firstIndex, int lastIndex) const {
+  for (int i = firstIndex; i <= lastIndex && i < kOperationListSize; ++i)
+    if (Operations[static_cast<std::size_t>(i)] == opVerify) return true;
+  return false;
+}
+
+CProgramModule::Item CProgramModule::Decode(int box) const {
+  const TContentBox& b = parameterBoxes_[static_cast<std::size_t>(box)];
+  Item item;
+  item.box = box;
+  item.ticked = b.Checked;
+  if (b.Tag == kTagZone1) {
+    item.kind = Item::Zone1;
+    item.zone = 1;
+  } else if (b.Tag == kTagZone2) {
+    item.kind = Item::Zone2;
+    item.zone = 2;
+  } else if (b.Tag / 0x1000000 == 3) {
+    item.kind = Item::Config;
+    item.zone = 3;
+    item.address = (b.Tag - kTagConfigItem) / 4096;
+    item.length = b.Tag & 0xFFF;
+    // The attribute code: phase in bits 8 to 11, access in bits 4 to 7.
+    std::uint32_t code = ParseHexNumber(b.Hint).value_or(0);
+    int phase = static_cast<int>((code >> 8) & 0xF);
+    int access = static_cast<int>((code >> 4) & 0xF);
+    item.phase = phase == 1 || phase == 2 ? phase : 0;
+    item.access = access >= 1 && access <= 3 ? access : 0;
+  }
+  return item;
+}
+
+// --- step lines --------------------------------------------------------------------------------
+
+void CProgramModule::ShowBgnHint(int category, const std::string& text, bool flash) {
+  if (links_.hintBar) {
+    HintBarAddMessage(*links_.hintBar, category, text);
+    links_.hintBar->LastLineFlash(flash);
+  } else if (links_.logMemo) {
+    LineMemoAddMessage(*links_.logMemo, category, text);
+  }
+}
+
+void CProgramModule::ShowEndHint(int category, const std::string& text) {
+  if (links_.hintBar)
+    HintBarEditMessage(*links_.hintBar, category, text);
+  else if (links_.logMemo)
+    LineMemoAddResult(*links_.logMemo, category, std::string(TrimBlanks(text)));
+}
+
+// --- preparation -------------------------------------------------------------------------------
+
+bool CProgramModule::GetAdrRange() {
+  const tgZoneInfo& z = Chip().Zone[0];
+  std::int64_t b = 0, e = 0;
+  if (!ParseAddressText(beginText_, b) || !ParseAddressText(endText_, e)) return false;
+  b = std::min<std::int64_t>(b, z.End) - z.Begin;
+  e = std::min<std::int64_t>(e, z.End) - z.Begin;
+  b = std::max<std::int64_t>(b, 0);
+  e = std::max<std::int64_t>(e, 0);
+  std::uint64_t start = static_cast<std::uint64_t>(std::min(b, e));
+  std::uint64_t length = static_cast<std::uint64_t>(std::max(b, e) - std::min(b, e) + 1);
+  length = std::min<std::uint64_t>(length, static_cast<std::uint32_t>(std::max(z.Size, 0)));
+  if (z.WordMode) {
+    start *= 2;
+    length *= 2;
+  }
+  startOffset_ = static_cast<std::uint32_t>(start);
+  length_ = static_cast<std::uint32_t>(length);
+  return true;
+}
+
+std::int32_t CProgramModule::ProgressMaximum() const {
+  const CBasicInfo& chip = Chip();
+  auto size = [&](int k) { return static_cast<std::uint64_t>(std::max(chip.Zone[static_cast<std::size_t>(k)].Size, 0)); };
+  std::uint64_t total = codeBox_.Checked ? length_ : 0;
+  if (parameterBoxes_[0].Checked && parameterBoxes_[0].Tag == kTagZone1) total += size(1);
+  if (parameterBoxes_[1].Checked && parameterBoxes_[1].Tag == kTagZone2) total += size(2);
+  total += size(3);
+  return ClampToInt(total);
+}
+
+void CProgramModule::SetZoneRange(int zone) {
+  const CBasicInfo& chip = Chip();
+  tgRangeType range = MakeZoneRange(chip, zone, static_cast<int>(startOffset_), static_cast<int>(length_));
+  switch (zone) {
+    case 0: links_.comm.SetZoneRange0(range); break;
+    case 1: links_.comm.SetZoneRange1(range); break;
+    case 2: links_.comm.SetZoneRange2(range); break;
+    default: links_.comm.SetZoneRange3(range); break;
+  }
+}
+
+void CProgramModule::ResetDifferenceLists() {
+  const CBasicInfo& chip = Chip();
+  for (std::size_t k = 0; k < blankDiffs_.size(); ++k) {
+    blankDiffs_[k].WordMode = chip.Zone[k].WordMode;
+    blankDiffs_[k].BlankValue = chip.Zone[k].InitMaskValue;
+    blankDiffs_[k].Count = 0;
+    blankDiffs_[k].Total = 0;
+  }
+  for (auto& list : verifyDiffs_) {
+    list.Count = 0;
+    list.Total = 0;
+  }
+}
+
+ErrorCode CProgramModule::PrepareOperations() {
+  // Text that is no address would program some other range than the user meant.
+  if (!GetAdrRange()) return ec::BadRequest;
+  Bar().SetMaxValue(ProgressMaximum());
+  Bar().SetProgress(0);
+  for (int k = 0; k < kZoneCount; ++k) SetZoneRange(k);
+  ResetDifferenceLists();
+
+  const std::string& key = Chip().SpecialKey;
+  ErrorCode (CProgramModule::*calibration)() = nullptr;
+  if (key == "AVRCalibration") calibration = &CProgramModule::ReadAvrCalibration;
+  if (key == "PICCalibration") calibration = &CProgramModule::ReadPicCalibration;
+  if (!calibration) return ec::Ok;
+  if (ErrorCode r = PowerOn()) return r;
+  ErrorCode read = (this->*calibration)();
+  ErrorCode off = PowerOff();
+  return read ? read : off;
+}
+
+// --- the run -----------------------------------------------------------------------------------
+
+ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
+  // The link pumps the window during a run; a second press must not start another.
+  if (running_) return ec::BadRequest;
+  running_ = true;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{running_};
+
+  crcShown_ = false;
+  links_.buffer.SetReadOnly(true);
+  ChipNumber = chipNumber;
+  programming_ = programRan_ = verifyRan_ = false;
+  lastRunProgrammed_ = false;
+
+  if (ErrorCode r = PrepareOperations()) return r;
+  for (int i = 0; i < kOperationListSize; ++i) {
+    const std::uint32_t code = Operations[static_cast<std::size_t>(i)];
+    if (code == kOperationListEnd) break;
+    Bar().SetProgress(0);
+    bool ran = false;
+    if (ErrorCode r = RunStep(code, ran)) return r;
+    if (ran && links_.logMemo) ShowEndHint(kCategoryStatus, timeText_);
+  }
+  if (noTail) return ec::Ok;
+  ErrorCode r = AfterList();
+  lastRunProgrammed_ = r == ec::Ok && programRan_;
+  return r;
+}
+
+ErrorCode CProgramModule::TimedStep(const std::function<ErrorCode()>& step) {
+  IClock& clock = *links_.app.clock;
+  stepStart_ = static_cast<std::uint32_t>(clock.NowMs());
+  ErrorCode r = step();
+  stepEnd_ = static_cast<std::uint32_t>(clock.NowMs());
+  timeText_ = TimeTextOf(stepEnd_ - stepStart_);
+  return r;
+}
+
+ErrorCode CProgramModule::OneTimeStep(ErrorCode (CProgramModule::*step)(),
+                                      const std::vector<std::uint8_t>& powerData) {
+  const bool oneTime = OneTimePower();
+  if (oneTime) {
+    const auto n = static_cast<int>(powerData.size());
+    if (ErrorCode r = PowerOn(true, n ? powerData.data() : nullptr, n)) return r;
+  }
+  Bar().SetProgress(0);
+  ErrorCode r = TimedStep([&] { return (this->*step)(); });
+  if (oneTime) PowerOff(true);
+  return r;
+}
+
+ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
+  const CBasicInfo& chip = Chip();
+  ran = true;
+  switch (code) {
+    case opReadId:
+      return OneTimeStep(&CProgramModule::ReadID, {});
+    case opErase: {
+      if (chip.ProgramZerosBeforeErase)
+        if (ErrorCode r = ProgramZero()) return r;
+      links_.comm.CancelRequested = false;
+      ErrorCode r = TimedStep([&] { return Erase(); });
+      // The erase itself cannot be stopped; a cancel asked meanwhile ends the run after it.
+      if (links_.comm.CancelRequested) return ec::UserCancel;
+      if (r) return r;
+      Bar().SetProgress(0);
+      return ec::Ok;
+    }
+    case opRead:
+      return OneTimeStep(&CProgramModule::Read, {});
+    case opBlank:
+      return OneTimeStep(&CProgramModule::Blank, {});
+    case opProgram: {
+      programming_ = programRan_ = true;
+      // The power-on of a chip powered once carries 0xFF bytes for the MCU power-on range.
+      const PowerOnParameterGroup& p = links_.app.state->PowerOnParameter;
+      const std::int64_t n = std::int64_t{p.PowerOnHigh} - p.PowerOnLow + 1;
+      std::vector<std::uint8_t> data(n > 0 && n < 64 ? static_cast<std::size_t>(n) : 0, 0xFF);
+      ErrorCode r = OneTimeStep(&CProgramModule::Program, data);
+      programming_ = false;
+      return r;
+    }
+    case opVerify:
+      // The "P89V5xX2" family is compared by its CRC while programming; a chip that cannot be
+      // read has nothing to compare (its Verify box may be hidden but ticked).
+      if (chip.Family == kFamilyP89V5 || chip.SpecialKey == "NO_READ") {
+        ran = false;
+        return ec::Ok;
+      }
+      verifyRan_ = true;
+      return OneTimeStep(&CProgramModule::Verify, {});
+    case opUnProtect:
+      return TimedStep([&] { return UnProtect(); });
+    case opProtect:
+      return TimedStep([&] { return Protect(); });
+    default:
+      ran = false;
+      return ec::Ok;
+  }
+}
+
+ErrorCode CProgramModule::AfterList() {
+  if (ErrorCode r = ProgramParameters(2)) return r;
+  if (ErrorCode r = ProgramParameters(1)) return r;
+  const bool anyTicked = std::ranges::any_of(parameterBoxes_, [](const TContentBox& b) { return b.Checked; });
+  if (anyTicked) {
+    ErrorCode r = PowerOn();
+    if (r && !(r == ec::ChipProtected && Chip().SpecialKey == "AT91SAM7")) return r;
+  }
+  if (Chip().SpecialKey2 == "PIC16F716") links_.comm.MaskedVerify = true;
+  ErrorCode r = VerifyParameter(0);
+  // The mask is for the first box only, whatever became of it.
+  links_.comm.MaskedVerify = false;
+  if (r) return r;
+  for (int box = 1; box < 4; ++box)
+    if (ErrorCode v = VerifyParameter(box)) return v;
+  if (anyTicked) PowerOff();
+  return ec::Ok;
+}
 
 }  // namespace fb

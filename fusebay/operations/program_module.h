@@ -170,7 +170,8 @@ class CProgramModule {
   struct Item;  // a parameter box decoded
   Item Decode(int box) const;
   const CBasicInfo& Chip() const;
-  void GetAdrRange();
+  // False when an address edit holds no hexadecimal number.
+  bool GetAdrRange();
   std::int32_t ProgressMaximum() const;
   void SetZoneRange(int zone);
   void ResetDifferenceLists();
@@ -180,8 +181,11 @@ class CProgramModule {
   // The bytes of the buffer zone from offset; empty when the buffer cannot give them.
   bool CopyFromBuffer(int zone, std::uint32_t offset, std::uint32_t length,
                       std::vector<std::uint8_t>& out);
-  ErrorCode RunStep(std::uint32_t code);
+  // ran: false for a code that is skipped.
+  ErrorCode RunStep(std::uint32_t code, bool& ran);
   ErrorCode TimedStep(const std::function<ErrorCode()>& step);
+  // A timed step, wrapped in forced power steps for chips powered once per step.
+  ErrorCode OneTimeStep(ErrorCode (CProgramModule::*step)(), const std::vector<std::uint8_t>& powerData);
   ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base);
   ErrorCode AfterList();
   void ShowBgnHint(int category, const std::string& text, bool flash = false);

@@ -1,0 +1,71 @@
+// The calibration bytes AVR and PIC chips keep, read into the buffer before a run so that the
+// Program step writes them back, and the serial-number hooks around a run.
+
+#include <array>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/operations/program_module.h"
+
+namespace fb {
+
+ErrorCode CProgramModule::ReadAvrCalibration() {
+  const CBasicInfo& chip = Chip();
+  const int n = chip.Zone[3].Size;
+  // The descriptor: value, flags (bit 0: read it), target address (24 bits, high byte first).
+  std::vector<std::uint8_t> d;
+  if (n < 5 || !CopyFromBuffer(3, static_cast<std::uint32_t>(n - 5), 5, d)) return ec::BadRequest;
+  if ((d[1] & 1) == 0) return ec::Ok;
+  std::array<std::uint8_t, 256> reply{};
+  if (ErrorCode r = links_.comm.ReadAtAddress(n - 5, d[0], reply)) return r;
+  const std::int64_t a = std::int64_t{d[2]} << 16 | std::int64_t{d[3]} << 8 | d[4];
+  int zone = -1;
+  if (a <= chip.Zone[0].End)
+    zone = 0;
+  else if (chip.Zone[1].Present && a >= chip.Zone[1].Begin && a <= chip.Zone[1].End)
+    zone = 1;
+  else if (chip.Zone[2].Present && a >= chip.Zone[2].Begin && a <= chip.Zone[2].End)
+    zone = 2;
+  if (zone < 0) return ec::Ok;
+  const std::int64_t offset = a - chip.Zone[static_cast<std::size_t>(zone)].Begin;
+  if (offset < 0) return ec::Ok;  // below zone 0: in no zone
+  // The buffer is read-only during a run; the chip's own value goes in by force, or the run stops.
+  if (!links_.buffer.SetData(zone, static_cast<std::uint32_t>(offset), 1, reply.data(), true)) return ec::Read;
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::ReadPicCalibration() {
+  const CBasicInfo& chip = Chip();
+  std::vector<std::uint8_t> flags;
+  if (!CopyFromBuffer(3, 3, 1, flags)) return ec::BadRequest;
+  if (flags[0] & 1) return ec::Ok;
+  std::array<std::uint8_t, 64> reply{};
+  if (ErrorCode r = links_.comm.SendSimpleCommand(chip.Opcode[kOpExtraB], chip.Timeout[kOpExtraB], reply))
+    return r;
+  const std::int64_t offset = std::int64_t{chip.Zone[0].Size} - 2 - chip.Zone[0].Begin;
+  if (offset < 0 || !links_.buffer.SetData(0, static_cast<std::uint32_t>(offset), 2, reply.data() + 4, true))
+    return ec::Read;
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::CheckSNBeforeProgram() {
+  ISerialNumberHooks* sn = links_.serialNumbers;
+  if (!sn || !sn->UsesPlugin()) return ec::Ok;
+  return sn->BeforeProgramming(ChipNumber) ? ec::Ok : ec::SnBeforeProgram;
+}
+
+ErrorCode CProgramModule::WriteSNAfterProgram(std::string& message) {
+  message.clear();
+  ISerialNumberHooks* sn = links_.serialNumbers;
+  // One number per programmed chip: never after a failed run or one that did not program, and
+  // only once per run.
+  if (!sn || !lastRunProgrammed_) return ec::Ok;
+  lastRunProgrammed_ = false;
+  if (sn->UsesPlugin()) return sn->AfterProgramming(ChipNumber, message) ? ec::Ok : ec::SnAfterProgram;
+  if (!links_.buffer.IfINCOn()) return ec::Ok;
+  // A number that cannot advance would be handed out again.
+  if (!links_.buffer.Increase()) return ec::SnAfterProgram;
+  return sn->SaveInitFile();
+}
+
+}  // namespace fb

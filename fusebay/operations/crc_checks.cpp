@@ -1,0 +1,142 @@
+// Checks by checksum instead of bytes: the LPC900 family's global and sector CRCs, and the CRCs
+// the "P89V5xX2" family reports right after programming.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/ccrc.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/operations/program_module.h"
+#include "fusebay/operations/program_module_items.h"
+
+namespace fb {
+namespace {
+
+std::string Hex8(std::uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// The chip answers least significant byte first.
+bool SameReversed(const std::uint8_t* reply, const std::uint8_t crc[4]) {
+  return reply[0] == crc[3] && reply[1] == crc[2] && reply[2] == crc[1] && reply[3] == crc[0];
+}
+
+}  // namespace
+
+// --- LPC900 ------------------------------------------------------------------------------------
+
+ErrorCode CProgramModule::VerifyByCRC() {
+  const CBasicInfo& chip = Chip();
+  if (ErrorCode r = PowerOn()) return r;
+  ErrorCode r = ec::Ok;
+  if (!chip.Zone[1].Present || parameterBoxes_[0].Checked) {
+    r = VerifyGlobalCRC();
+    Bar().AddProgress(1);
+  } else {
+    const int sectorSize = chip.ReadBlockSize;
+    if (sectorSize <= 0) return ec::BadRequest;
+    // The last sector holds the boot code and is not compared.
+    const int last = chip.Zone[0].Size / sectorSize - 2;
+    for (int i = 0; i <= last && !r; ++i) {
+      r = VerifySectorCRC(i);
+      Bar().AddProgress(1);
+    }
+  }
+  if (!r) PowerOff();
+  return r;
+}
+
+ErrorCode CProgramModule::VerifyGlobalCRC() {
+  std::array<std::uint8_t, 4> chipCrc{}, bufferCrc{};
+  if (!links_.lpc900.ReadGlobalCrc) return ec::BadRequest;
+  if (ErrorCode r = links_.lpc900.ReadGlobalCrc(chipCrc)) return r;
+  BufferGlobalCRC(bufferCrc);
+  return chipCrc == bufferCrc ? ec::Ok : ec::Verify;
+}
+
+ErrorCode CProgramModule::VerifySectorCRC(int sector) {
+  std::array<std::uint8_t, 4> chipCrc{}, bufferCrc{};
+  if (!links_.lpc900.ReadSectorCrc) return ec::BadRequest;
+  if (ErrorCode r = links_.lpc900.ReadSectorCrc(sector, chipCrc)) return r;
+  BufferSectorCRC(sector, bufferCrc);
+  return chipCrc == bufferCrc ? ec::Ok : ec::Verify;
+}
+
+void CProgramModule::BufferGlobalCRC(std::array<std::uint8_t, 4>& out) {
+  const CBasicInfo& chip = Chip();
+  std::vector<std::uint8_t> all, part;
+  for (int k = 0; k < 2; ++k) {
+    const auto size = static_cast<std::uint32_t>(std::max(chip.Zone[static_cast<std::size_t>(k)].Size, 0));
+    if (size == 0 || !CopyFromBuffer(k, 0, size, part)) continue;
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  CCRC().Calculate(all.data(), all.size(), out.data());
+}
+
+void CProgramModule::BufferSectorCRC(int sector, std::array<std::uint8_t, 4>& out) {
+  const auto size = static_cast<std::uint32_t>(std::max(Chip().ReadBlockSize, 0));
+  std::vector<std::uint8_t> data;
+  if (!CopyFromBuffer(0, static_cast<std::uint32_t>(sector) * size, size, data)) data.clear();
+  CCRC().Calculate(data.data(), data.size(), out.data());
+}
+
+// --- "P89V5xX2" --------------------------------------------------------------------------------
+
+ErrorCode CProgramModule::CheckCRCAfterProgram(int zone, int index) {
+  const CBasicInfo& chip = Chip();
+  if (chip.Family != kFamilyP89V5) return ec::Ok;
+  // The family's Verify step is skipped; a Verify in the list asks for this check instead.
+  if (!ListHasVerify(1, 29)) return ec::Ok;
+  if (!crcShown_) ShowBgnHint(kCategoryStatus, Msg(S_Verifying));
+
+  const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
+  const std::string notPassed = " " + Msg(S_VerifyNotPass) + z.Name;
+  std::array<std::uint8_t, 16> reply{};
+  std::uint8_t crc[4];
+  std::vector<std::uint8_t> data;
+  ErrorCode r = ec::Ok;
+  if (zone == 0) {
+    // From here the chip stays powered to the end of the run (until the chip is loaded again).
+    links_.app.state->ChipOptions.NoPowerOnInProcedure = true;
+    if (ErrorCode p = links_.comm.PowerOnIfNeeded()) return p;
+    if (!CopyFromBuffer(0, 0, static_cast<std::uint32_t>(std::max(z.Size, 0)), data)) return ec::BadRequest;
+    CCRC().Calculate(data.data(), data.size(), crc);
+    // A failed read is its own failure, not a mismatch of whatever the reply held.
+    if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin), 4, reply.data(), 0, &Bar(), 0))) return r;
+    if (!SameReversed(reply.data(), crc)) {
+      ShowEndHint(kCategoryError, notPassed);
+      return ec::Verify;
+    }
+  } else if (zone == 1) {
+    const std::uint32_t part = static_cast<std::uint32_t>(std::max(z.Size, 0)) / 3;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      if (!CopyFromBuffer(1, k * part, part, data)) return ec::BadRequest;
+      CCRC().Calculate(data.data(), data.size(), crc);
+      if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin) + k * part, 4, reply.data(), 1, &Bar(), 0)))
+        return r;
+      if (!SameReversed(reply.data(), crc)) {
+        ShowEndHint(kCategoryError, notPassed + "(0x" + Hex8(k * part) + ")");
+        return ec::Verify;
+      }
+    }
+  } else if (zone == 3) {
+    if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin), 10, reply.data(), 3, &Bar(), 0))) return r;
+    // Index 0 compares byte 0, index 1 byte 1, index 2 bytes 2 to 4.
+    const std::uint32_t first = index == 2 ? 2 : static_cast<std::uint32_t>(index);
+    const std::uint32_t count = index == 2 ? 3 : 1;
+    if (!CopyFromBuffer(3, first, count, data)) return ec::BadRequest;
+    if (!std::equal(data.begin(), data.end(), reply.begin() + first)) {
+      ShowEndHint(kCategoryError, notPassed);
+      return ec::Verify;
+    }
+  }
+  crcShown_ = true;
+  return r;
+}
+
+}  // namespace fb

@@ -1,0 +1,18 @@
+#pragma once
+// The line that names the first difference a blank check or verify found:
+//   S_NotBlank + zone name + "(0x" + address + separator + chip byte + ")"
+//   S_VerifyNotPass + zone name + "(0x" + address + separator + chip byte + "/ 0x" + buffer byte + ")"
+// The address has 8 upper-case digits; in a word zone it is halved and the separator tells the
+// byte of the word ("L: 0x" odd, "H: 0x" even), in a byte zone it is ": 0x".
+
+#include <string>
+
+#include "fusebay/link/range_types.h"
+
+namespace fb {
+
+std::string BlankDifferenceText(const tgBlankResult& list, const std::string& zoneName);
+std::string VerifyDifferenceText(const tgVerifyResult& list, bool wordZone,
+                                 const std::string& zoneName);
+
+}  // namespace fb

@@ -1,0 +1,172 @@
+// The parameter boxes: zones 1 and 2 as a whole and the configuration items of zone 3, programmed,
+// blank-checked and verified inside the steps or after the operation list by their phase.
+
+#include <algorithm>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/operations/difference_text.h"
+#include "fusebay/operations/program_module.h"
+#include "fusebay/operations/program_module_items.h"
+
+namespace fb {
+namespace {
+
+// The LPC954 has two configuration items laid out apart from the others.
+bool IsLpc954(const CBasicInfo& chip) { return chip.ChipName.compare(0, 9, "P89LPC954") == 0; }
+
+constexpr std::uint32_t kLpc954Head = 20;  // zone 3 bytes its special items come from
+
+}  // namespace
+
+ErrorCode CProgramModule::ProgramParameter(int box) {
+  const CBasicInfo& chip = Chip();
+  if (chip.SpecialKey == "CYPSOC" && programming_ && ListHasVerify(0, kOperationListSize - 1)) return ec::Ok;
+  const Item item = Decode(box);
+  std::vector<std::uint8_t> data;
+  if (item.kind == Item::Zone1 || item.kind == Item::Zone2) {
+    const int zone = item.zone;
+    SetZoneRange(zone);
+    if (ErrorCode r = PowerOn()) return r;
+    const auto size = static_cast<std::uint32_t>(std::max(chip.Zone[static_cast<std::size_t>(zone)].Size, 0));
+    if (!CopyFromBuffer(zone, 0, size, data)) return ec::BadRequest;
+    ErrorCode r = links_.comm.ProgramZone(0, size, data.data(), zone, &Bar(), ZoneBase(zone));
+    if (!r) PowerOff();
+    return r;
+  }
+  if (item.kind != Item::Config) return ec::Ok;
+
+  if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
+  std::uint32_t address = item.address;
+  if (chip.Family == kFamilyLpc900 && address == 4) address = 8;
+  if (IsLpc954(chip) && box == 2) {
+    // Two halves of eight bytes; the first failure is the step's.
+    if (data.size() < 16) return ec::BadRequest;
+    if (ErrorCode r = links_.comm.ProgramZone(8, 8, data.data(), 3, &Bar(), 0)) return r;
+    return links_.comm.ProgramZone(24, 8, data.data() + 8, 3, &Bar(), 0);
+  }
+  if (IsLpc954(chip) && box == 1) {
+    if (!CopyFromBuffer(3, 0, kLpc954Head, data)) return ec::BadRequest;
+    return links_.comm.ProgramZone(0, 4, data.data(), 3, &Bar(), 0);
+  }
+  return links_.comm.ProgramZone(0, item.length, data.data(), 3, &Bar(), address + ZoneBase(3));
+}
+
+ErrorCode CProgramModule::ProgramParameters(int phase) {
+  if (!programRan_) return ec::Ok;
+  // The read-back check that follows each box: (zone, index).
+  static constexpr int kCrcCheck[4][2] = {{1, 0}, {3, 0}, {3, 1}, {3, 2}};
+  bool powered = false;
+  for (int box = 0; box < 4; ++box) {
+    const Item item = Decode(box);
+    if (!item.ticked || item.phase != phase) continue;
+    if (item.kind == Item::Config && !powered) {
+      if (ErrorCode r = PowerOn()) return r;
+      powered = true;
+    }
+    if (ErrorCode r = ProgramParameter(box)) return r;
+    if (ErrorCode r = CheckCRCAfterProgram(kCrcCheck[box][0], kCrcCheck[box][1])) return r;
+  }
+  if (powered) PowerOff();
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::BlankParameter(int box) {
+  const Item item = Decode(box);
+  if (item.kind != Item::Zone1 && item.kind != Item::Zone2) return ec::Ok;
+  const int zone = item.zone;
+  const tgZoneInfo& z = Chip().Zone[static_cast<std::size_t>(zone)];
+  tgBlankResult& list = blankDiffs_[static_cast<std::size_t>(zone)];
+  SetZoneRange(zone);
+  if (ErrorCode r = PowerOn()) return r;
+  ErrorCode r = links_.comm.BlankCheckZone(0, z.Size, &list, zone, &Bar(), true, static_cast<int>(ZoneBase(zone)));
+  if (r == ec::Blank) ShowEndHint(kCategoryError, BlankDifferenceText(list, z.Name));
+  if (r && r != ec::Blank) return r;
+  PowerOff();
+  return r;
+}
+
+ErrorCode CProgramModule::VerifyZone(int box) {
+  const CBasicInfo& chip = Chip();
+  const Item item = Decode(box);
+  std::vector<std::uint8_t> data;
+  if (item.kind == Item::Zone1 || item.kind == Item::Zone2) {
+    // Zone 1 of the LPC900 family is part of the code CRC.
+    if (item.kind == Item::Zone1 && chip.Family == kFamilyLpc900) return ec::Ok;
+    const int zone = item.zone;
+    const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
+    tgVerifyResult& list = verifyDiffs_[static_cast<std::size_t>(zone)];
+    SetZoneRange(zone);
+    if (ErrorCode r = PowerOn()) return r;
+    const auto size = static_cast<std::uint32_t>(std::max(z.Size, 0));
+    if (!CopyFromBuffer(zone, 0, size, data)) return ec::BadRequest;
+    ErrorCode r = links_.comm.VerifyZone(0, z.Size, data.data(), &list, zone, &Bar(), true,
+                                         static_cast<int>(ZoneBase(zone)));
+    if (r == ec::Verify) ShowEndHint(kCategoryError, VerifyDifferenceText(list, z.WordMode, z.Name));
+    if (r && r != ec::Verify) return r;
+    PowerOff();
+    return r;
+  }
+  if (item.kind != Item::Config) return ec::Ok;
+  if (item.phase != 0 || !item.Verified()) return ec::Ok;
+  if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
+  std::uint32_t address = item.address;
+  if (chip.Family == kFamilyLpc900 && address == 4) address = 8;
+  ErrorCode r = links_.comm.VerifyZone(0, static_cast<int>(item.length), data.data(), &verifyDiffs_[3], 3,
+                                       &Bar(), true, static_cast<int>(address + ZoneBase(3)));
+  if (r == ec::Verify)
+    ShowEndHint(kCategoryError, VerifyDifferenceText(verifyDiffs_[3], chip.Zone[3].WordMode, chip.Zone[3].Name));
+  return r;
+}
+
+ErrorCode CProgramModule::VerifyParameter(int box) {
+  if (!verifyRan_) return ec::Ok;
+  const CBasicInfo& chip = Chip();
+  if (chip.SpecialKey == "DS2460") {
+    // The secret is confirmed by the chip's MAC, whatever the box.
+    const std::int32_t step = static_cast<std::int32_t>(length_ / 96);
+    ErrorCode r = PowerOn();
+    Bar().AddProgress(step);
+    if (r) {
+      PowerOff();
+      return r;
+    }
+    bool passed = false;
+    links_.comm.Ds2460Mac(passed);
+    Bar().AddProgress(step);
+    PowerOff();
+    Bar().AddProgress(step);
+    return passed ? ec::Ok : ec::Verify;
+  }
+  const Item item = Decode(box);
+  if (!item.ticked || item.kind != Item::Config || item.phase == 0 || !item.Verified()) return ec::Ok;
+
+  std::vector<std::uint8_t> data;
+  if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
+  tgVerifyResult& list = verifyDiffs_[3];
+  ErrorCode r;
+  if (IsLpc954(chip) && box == 2) {
+    if (!CopyFromBuffer(3, 0, kLpc954Head, data)) return ec::BadRequest;
+    // Two halves; the first failure is the check's.
+    r = links_.comm.VerifyZone(8, 8, data.data() + 4, &list, 3, &Bar(), true, 0);
+    if (!r) r = links_.comm.VerifyZone(24, 8, data.data() + 12, &list, 3, &Bar(), true, 0);
+  } else if (IsLpc954(chip) && box == 1) {
+    if (!CopyFromBuffer(3, 0, kLpc954Head, data)) return ec::BadRequest;
+    r = links_.comm.VerifyZone(0, 4, data.data(), &list, 3, &Bar(), true, 0);
+  } else {
+    std::uint32_t address = item.address;
+    if (chip.Family == kFamilyLpc900 && address == 4) {
+      address = 8;
+      for (auto& b : data) b &= 7;
+    }
+    r = links_.comm.VerifyZone(0, static_cast<int>(item.length), data.data(), &list, 3, &Bar(), true,
+                               static_cast<int>(address + ZoneBase(3)));
+  }
+  if (r == ec::Verify)
+    ShowEndHint(kCategoryError, VerifyDifferenceText(list, chip.Zone[3].WordMode, chip.Zone[3].Name));
+  return r;
+}
+
+}  // namespace fb

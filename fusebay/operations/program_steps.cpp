@@ -1,0 +1,263 @@
+// The engine's steps of the code range: read ID, erase, read, blank check, program, verify,
+// unprotect and protect.
+
+#include <algorithm>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/operations/difference_text.h"
+#include "fusebay/operations/program_module.h"
+#include "fusebay/operations/program_module_items.h"
+
+namespace fb {
+namespace {
+
+// The code range lies inside zone 0 (its End counted in bytes).
+bool CodeRangeInZone(const tgZoneInfo& z, std::uint32_t startOffset) {
+  const std::int64_t end = std::int64_t{z.End} * (z.WordMode ? 2 : 1);
+  return end >= static_cast<std::int64_t>(startOffset);
+}
+
+}  // namespace
+
+ErrorCode CProgramModule::ReadID() {
+  ShowBgnHint(kCategoryStatus, Msg(S_ReadingID));
+  Pump();
+  if (ErrorCode r = PowerOn()) return r;
+  IdText.clear();
+  ErrorCode r;
+  if (Chip().Family == kFamilyLpc900)
+    r = links_.lpc900.ReadId ? links_.lpc900.ReadId(IdText) : ec::BadRequest;
+  else
+    r = links_.comm.ReadId(&IdText);
+  if (r) return r;
+  ShowEndHint(kCategoryStatus, Msg(S_ReadIDOK) + "(" + IdText + ").");
+  PowerOff();
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::ProgramZero() {
+  ShowBgnHint(kCategoryStatus, Msg(S_ProgrammingZero));
+  if (ErrorCode r = PowerOn()) return r;
+  // The whole of zone 0, every byte of it.
+  const tgZoneInfo& z = Chip().Zone[0];
+  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(std::max(z.Size, 0)), 0);
+  ErrorCode r = links_.comm.ProgramZone(0, static_cast<unsigned>(zeros.size()), zeros.data(), 0,
+                                        &Bar(), ZoneBase(0));
+  PowerOff();
+  if (r) return r;
+  ShowEndHint(kCategoryStatus, Msg(S_ProgramZeroOK));
+  return PowerOff();
+}
+
+ErrorCode CProgramModule::Erase() {
+  ShowBgnHint(kCategoryStatus, Msg(S_Erasing), true);
+  Pump();
+  const CBasicInfo& chip = Chip();
+  ErrorCode r;
+  const PowerOnParameterGroup& p = links_.app.state->PowerOnParameter;
+  const std::int64_t n = std::int64_t{p.PowerOnHigh} - p.PowerOnLow + 1;
+  if ((chip.Maker == "MOTOROLA" || chip.Maker == "FREESCALE") && chip.ChipType == "MCU" && n > 0 && n < 64) {
+    const std::vector<std::uint8_t> data(static_cast<std::size_t>(n), 0xFF);
+    r = PowerOn(true, data.data(), static_cast<int>(n));
+  } else {
+    r = PowerOn();
+  }
+  if (r && !(r == ec::ChipProtected && chip.SpecialKey == "AT91SAM7")) return r;
+
+  // The worker erases while the window keeps running; the host waits for its done flag.
+  const bool ok = links_.host.EraseOnWorker(parameterBoxes_[0].Checked);
+  Bar().SetProgress(Bar().MaxValue());
+  if (!ok) return ec::Erase;
+  ShowEndHint(kCategoryStatus, Msg(S_EraseSuccess));
+  PowerOff(true);
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::ReadInto(int zone, std::uint32_t offset, std::uint32_t length,
+                                   std::uint32_t base) {
+  std::vector<std::uint8_t> data(length);
+  if (ErrorCode r = links_.comm.ReadZone(offset, static_cast<int>(length), data.data(), zone, &Bar(),
+                                         static_cast<int>(base)))
+    return r;
+  // The buffer is read-only during a run: what was read is stored by force, and a buffer that
+  // cannot take it fails the step rather than lose the data.
+  if (!links_.buffer.SetData(zone, offset, length, data.data(), true)) return ec::Read;
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::Read() {
+  ShowBgnHint(kCategoryStatus, Msg(S_Reading));
+  Pump();
+  const CBasicInfo& chip = Chip();
+  if (chip.SpecialKey == "NO_READ") return ec::Read;
+  if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
+    if (ErrorCode r = PowerOn()) return r;
+    if (ErrorCode r = ReadInto(0, startOffset_, length_, ZoneBase(0))) return r;
+    PowerOff();
+  }
+  bool powered = false;
+  for (int box = 0; box < 4; ++box) {
+    const Item item = Decode(box);
+    if (!item.ticked || item.kind == Item::None) continue;
+    if (item.kind == Item::Config) {
+      if (item.access != 1 && item.access != 2) continue;
+      if (!powered) {
+        if (ErrorCode r = PowerOn()) return r;
+        powered = true;
+      }
+      std::vector<std::uint8_t> data(item.length);
+      if (ErrorCode r = links_.comm.ReadZone(0, static_cast<int>(item.length), data.data(), 3, &Bar(),
+                                             static_cast<int>(item.address + ZoneBase(3))))
+        return r;
+      if (!links_.buffer.SetData(3, item.address, item.length, data.data(), true)) return ec::Read;
+      continue;
+    }
+    SetZoneRange(item.zone);
+    if (ErrorCode r = PowerOn()) return r;
+    const auto size = static_cast<std::uint32_t>(std::max(chip.Zone[static_cast<std::size_t>(item.zone)].Size, 0));
+    if (ErrorCode r = ReadInto(item.zone, 0, size, ZoneBase(item.zone))) return r;
+    PowerOff();
+  }
+  if (powered) PowerOff();
+  ShowEndHint(kCategoryStatus, Msg(S_ReadOK));
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::Blank() {
+  ShowBgnHint(kCategoryStatus, Msg(S_Blanking));
+  const CBasicInfo& chip = Chip();
+  if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
+    if (ErrorCode r = PowerOn()) return r;
+    ErrorCode r = links_.comm.BlankCheckZone(static_cast<int>(startOffset_), static_cast<int>(length_),
+                                             &blankDiffs_[0], 0, &Bar(), true, static_cast<int>(ZoneBase(0)));
+    if (r == ec::Blank) {
+      ShowEndHint(kCategoryError, BlankDifferenceText(blankDiffs_[0], chip.Zone[0].Name));
+      return r;
+    }
+    if (r) return r;
+    PowerOff();
+  }
+  for (int box = 0; box < 2; ++box) {
+    if (!parameterBoxes_[static_cast<std::size_t>(box)].Checked || Decode(box).kind == Item::Config) continue;
+    if (ErrorCode r = BlankParameter(box)) return r;
+  }
+  ShowEndHint(kCategoryStatus, Msg(S_BlankOver) + Msg(S_BlankOK));
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::Program() {
+  ShowBgnHint(kCategoryStatus, Msg(S_Programming));
+  if (codeBox_.Checked && CodeRangeInZone(Chip().Zone[0], startOffset_)) {
+    if (ErrorCode r = PowerOn()) return r;
+    std::vector<std::uint8_t> data;
+    if (!CopyFromBuffer(0, startOffset_, length_, data)) return ec::BadRequest;
+    if (ErrorCode r = links_.comm.ProgramZone(startOffset_, length_, data.data(), 0, &Bar(), ZoneBase(0)))
+      return r;
+    PowerOff();
+    if (ErrorCode r = CheckCRCAfterProgram(0, 0)) return r;
+  }
+  if (ErrorCode r = ProgramParameters(0)) return r;
+  ShowEndHint(kCategoryStatus, Msg(S_ProgramOK));
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::Verify() {
+  const CBasicInfo& chip = Chip();
+  ShowBgnHint(kCategoryStatus, Msg(S_Verifying));
+  Pump();
+
+  if (chip.SpecialKey == "INFINEON_MCU_XC8XX_ICP") {
+    // The programmer compares the downloaded zones itself.
+    const std::int32_t step = static_cast<std::int32_t>(length_ / 96);
+    ErrorCode r = PowerOn();
+    Bar().AddProgress(step);
+    if (r) {
+      PowerOff();
+      return r;
+    }
+    bool passed = true;
+    if (codeBox_.Checked)
+      if (ErrorCode d = links_.comm.DownloadZone(0, &passed, &Bar())) return d;
+    for (int box = 0; box < 3; ++box) {
+      const Item item = Decode(box);
+      if (!item.ticked || item.kind == Item::None) continue;
+      if (ErrorCode d = links_.comm.DownloadZone(item.zone, &passed, &Bar())) return d;
+    }
+    if (passed) {
+      ShowEndHint(kCategoryStatus, " " + Msg(S_VerifyOK));
+      r = ec::Ok;
+    } else {
+      ShowEndHint(kCategoryStatus, " " + Msg(S_VerifyNotPass));
+      r = ec::Verify;
+    }
+    Bar().AddProgress(step);
+    PowerOff();
+    Bar().AddProgress(step);
+    return r;
+  }
+
+  if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
+    if (ErrorCode r = PowerOn()) return r;
+    const bool lpc900 = chip.Family == kFamilyLpc900;
+    ErrorCode r;
+    if (lpc900) {
+      r = VerifyByCRC();
+    } else {
+      std::vector<std::uint8_t> data;
+      if (!CopyFromBuffer(0, startOffset_, length_, data)) return ec::BadRequest;
+      r = links_.comm.VerifyZone(static_cast<int>(startOffset_), static_cast<int>(length_), data.data(),
+                                 &verifyDiffs_[0], 0, &Bar(), true, static_cast<int>(ZoneBase(0)));
+    }
+    if (r == ec::Verify) {
+      ShowEndHint(kCategoryError, lpc900 ? Msg(S_VerifyNotPass)
+                                         : VerifyDifferenceText(verifyDiffs_[0], chip.Zone[0].WordMode, chip.Zone[0].Name));
+      return r;
+    }
+    if (r) return r;
+    PowerOff();
+  }
+
+  const bool cypress = chip.SpecialKey == "CYPSOC";
+  bool powered = false;
+  for (int box = 0; box < 4; ++box) {
+    const Item item = Decode(box);
+    if (!item.ticked) continue;
+    if (item.kind == Item::Config && item.phase == 0 && item.Verified() && !powered) {
+      if (ErrorCode r = PowerOn()) return r;
+      powered = true;
+    }
+    ErrorCode r = ec::Ok;
+    // Those chips get their parameter zones programmed here instead of in the Program step.
+    if (cypress && box < 3) r = ProgramParameter(box);
+    if (!r && !(cypress && box == 0)) r = VerifyZone(box);
+    if (r) return r;
+  }
+  if (powered) PowerOff();
+  ShowEndHint(kCategoryStatus, Msg(S_VerifyOver) + Msg(S_VerifyOK));
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::UnProtect() {
+  ShowBgnHint(kCategoryStatus, Msg(S_OffProtecting));
+  Pump();
+  if (ErrorCode r = PowerOn()) return r;
+  if (ErrorCode r = links_.comm.Unprotect()) return r;
+  PowerOff();
+  ShowEndHint(kCategoryStatus, Msg(S_OffProtectOK));
+  return ec::Ok;
+}
+
+ErrorCode CProgramModule::Protect() {
+  ShowBgnHint(kCategoryStatus, Msg(S_Protecting));
+  Pump();
+  if (ErrorCode r = PowerOn()) return r;
+  if (ErrorCode r = links_.comm.Protect()) return r;
+  PowerOff();
+  ShowEndHint(kCategoryStatus, Msg(S_ProtectOK));
+  return ec::Ok;
+}
+
+}  // namespace fb
