@@ -108,6 +108,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
   RegisterKnownDialogs();
   BindFileCommands();
   BindEditCommands();
+  BindOperationCommands();
   FormCreate();
 }
 
