@@ -288,6 +288,43 @@ TEST(ProgramDialog, AddressEditsTakeUpperCaseHexOnlyAndEnterMovesOn) {
   EXPECT_EQ(socket[0x20], 0xFF);
 }
 
+TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  hcs.Hcs301On = false;
+  hcs.Hcs301Hex = false;
+  hcs.Hcs301Up = false;
+  hcs.Hcs301Len = 2;
+  hcs.Hcs301Data = 0x19;  // one past decimal 19 counted in hexadecimal
+  int settingsShown = 0;
+  ProgramDialogHost host = w.ProgramHost();
+  host.hcs301Settings = [&](QWidget*) {
+    ++settingsShown;
+    hcs.Hcs301Data += 1;
+  };
+  w.HexEditCtrl1->SetReadOnly(true);
+  {
+    TfrmProgram d(host, &w);
+    d.setProperty("Tag", kTagProgram);
+    d.show();
+    EXPECT_FALSE(d.ckbCode->isChecked());
+    EXPECT_FALSE(d.ckbCode->isEnabled());
+    d.ckbINC->click();
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(hcs.Hcs301Data, 0x20) << "corrected to packed decimal";
+    EXPECT_TRUE(hcs.Hcs301On);
+    const Bytes zone3 = r.BufferZone(3);
+    ASSERT_GE(zone3.size(), 16u);
+    EXPECT_EQ(Bytes(zone3.begin() + 12, zone3.begin() + 16), (Bytes{0x00, 0x00, 0x00, 0x20}));
+    EXPECT_TRUE(w.HexEditCtrl1->GetReadOnly()) << "the lock comes back";
+    d.ckbINC->click();  // unticked once shown: the counter is off again
+    EXPECT_FALSE(hcs.Hcs301On);
+    d.close();
+  }
+  EXPECT_EQ(frmProgram, nullptr);
+}
+
 TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForTheirs) {
   testing::FamilyCatalog catalog;  // with a PLD chip
   ASSERT_TRUE(catalog.ok) << catalog.error;
