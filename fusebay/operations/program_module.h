@@ -74,7 +74,8 @@ struct Lpc900Frames {
   std::function<ErrorCode(int sector, std::array<std::uint8_t, 4>& crc)> ReadSectorCrc;
 };
 
-// What the engine borrows; everything must outlive it.
+// What the engine borrows; everything must outlive it. An aggregate: with designated
+// initializers name every field (-Wextra warns of a missing one), or assign them one by one.
 struct ProgramModuleLinks {
   AppContext& app;      // main-window state, clock, message pump
   CBasicComm& comm;     // the device link; its Chip() is the current chip record

@@ -1,0 +1,381 @@
+// The operation engine end to end on the simulated programmer: whole operation lists of a chip of
+// each protocol, the failure of each step, cancelling, chips powered for the whole run, reading
+// into the read-only buffer and the serial number that follows a programmed chip.
+
+#include <cstdio>
+#include <regex>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/link/option_text.h"
+#include "fusebay/mainwindow/chip_defaults.h"
+#include "fusebay/operations/tests/engine_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::EngineRig;
+using testing::Pattern;
+using testing::SimpleChip;
+
+std::string Hex(unsigned v, int digits) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%0*X", digits, v);
+  return t;
+}
+
+std::string Status(const std::string& text) { return CategoryLine(kCategoryStatus, text); }
+std::string Error(const std::string& text) { return CategoryLine(kCategoryError, text); }
+
+// The end line each step leaves on the status line.
+std::string EndLine(std::uint32_t code, const std::string& id) {
+  switch (code) {
+    case opReadId: return Status(Msg(S_ReadIDOK) + "(" + id + ").");
+    case opErase: return Status(Msg(S_EraseSuccess));
+    case opRead: return Status(Msg(S_ReadOK));
+    case opBlank: return Status(Msg(S_BlankOver) + Msg(S_BlankOK));
+    case opProgram: return Status(Msg(S_ProgramOK));
+    case opVerify: return Status(Msg(S_VerifyOver) + Msg(S_VerifyOK));
+    case opUnProtect: return Status(Msg(S_OffProtectOK));
+    case opProtect: return Status(Msg(S_ProtectOK));
+    default: return {};
+  }
+}
+
+struct CatalogueChip {
+  const char* name;
+  const char* maker;
+  std::uint32_t rangeEnd;  // last byte of the code range run
+};
+
+class DefaultList : public ::testing::TestWithParam<CatalogueChip> {};
+
+TEST_P(DefaultList, RunsToSuccessWithItsStepLinesAndProgress) {
+  EngineRig e;
+  e.z.Select(GetParam().name, GetParam().maker);
+  const std::uint32_t length = GetParam().rangeEnd + 1;
+  const auto data = e.FillZone(0, length);
+  CProgramModule& engine = e.Build();
+  ProgramSettings s = EngineRig::CodeRange("0", Hex(GetParam().rangeEnd, 1), {});
+  s.Operations = DefaultOperationList(e.info(), false);
+  engine.SetSettings(s);
+
+  ASSERT_EQ(engine.RunOperations(1), ec::Ok) << e.status.Last();
+
+  std::vector<std::string> expected;
+  int steps = 0;
+  for (std::uint32_t code : s.Operations) {
+    if (code == kOperationListEnd) break;
+    expected.push_back(EndLine(code, engine.IdText));
+    ++steps;
+  }
+  EXPECT_GE(steps, 2);
+  EXPECT_EQ(e.Lines(), expected) << "each end line replaces its step's start line";
+  EXPECT_EQ(e.rig().SocketBytes(0, 0, length), data);
+  EXPECT_TRUE(e.z.buffer.GetReadOnly()) << "the buffer stays read-only after a run";
+  EXPECT_FALSE(e.rig().unit().State().chipPowered);
+  EXPECT_TRUE(e.z.bulk.ListenerBalanced());
+  // The bar spans the code range (the chip has no zone 3); program and verify each fill it.
+  EXPECT_EQ(e.progress.MaxValue(), static_cast<std::int32_t>(length));
+  EXPECT_EQ(*std::ranges::max_element(e.progress.values), static_cast<std::int32_t>(length));
+  EXPECT_GE(std::ranges::count(e.progress.values, static_cast<std::int32_t>(length)), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, DefaultList,
+                         ::testing::Values(CatalogueChip{"AT24C02", "ATMEL", 0xFF},
+                                           CatalogueChip{"W25Q64JV", "WINBOND", 0x1FFFF}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Engine, WithALogEveryStepAddsItsStartEndAndTimeLines) {
+  EngineRig e;
+  e.Hold(SimpleChip(0x400));
+  e.FillZone(0, 0x400);
+  CProgramModule& engine = e.Build(true);
+  engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opErase, opProgram, opVerify}));
+  ASSERT_EQ(engine.RunOperations(1), ec::Ok);
+
+  const std::string time(TrimBlanks(Msg(S_Time)));
+  const std::vector<std::string> ends = {Msg(S_EraseSuccess), Msg(S_ProgramOK), Msg(S_VerifyOver) + Msg(S_VerifyOK)};
+  const std::vector<std::string> starts = {Msg(S_Erasing), Msg(S_Programming), Msg(S_Verifying)};
+  ASSERT_EQ(e.log.lines.size(), 9u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e.log.lines[3 * i].text, starts[i]);
+    EXPECT_TRUE(e.log.lines[3 * i].flash);
+    EXPECT_EQ(e.log.lines[3 * i + 1].text, ends[i]);
+    EXPECT_EQ(e.log.lines[3 * i + 1].colour, kResultColour);
+    const std::string& t = e.log.lines[3 * i + 2].text;
+    EXPECT_EQ(t.rfind(time, 0), 0u) << t;
+    EXPECT_EQ(t.back(), 's');
+  }
+  // The erase waited for its worker in 500 ms looks on virtual time.
+  EXPECT_TRUE(std::regex_match(e.log.lines[2].text.substr(time.size()), std::regex(" [0-9]+\\.[05]00s")))
+      << e.log.lines[2].text;
+  EXPECT_TRUE(e.status.lines.empty());
+}
+
+// --- each step's failure ---------------------------------------------------------------------
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::uint32_t> operations;
+  std::function<void(sim::Descriptor&)> chip;   // before the algorithm is held
+  std::function<void(EngineRig&)> arm;          // after
+  ErrorCode code;
+  bool programRan;  // the chip was programmed before the failure
+};
+
+TEST(Engine, EachStepsFailureStopsTheRunWithItsCode) {
+  const std::vector<FailureCase> cases = {
+      {"power-on refused", {opProgram, opVerify},
+       [](sim::Descriptor& d) { d.replies.push_back({sim::Role::PowerOn, 0xE1, {}}); }, nullptr, ec::PowerOn, false},
+      {"unknown ID", {opReadId, opProgram},
+       nullptr, [](EngineRig& e) { e.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x99, 0x98}; }); },
+       ec::ChipId, false},
+      {"erase refused", {opErase, opProgram},
+       [](sim::Descriptor& d) { d.erase.style = sim::EraseStyle::None; }, nullptr, ec::Erase, false},
+      {"erase worker failed", {opErase, opProgram}, nullptr, [](EngineRig& e) { e.host.eraseResult = false; }, ec::Erase, false},
+      {"not blank", {opBlank, opProgram}, nullptr, [](EngineRig& e) { e.rig().SetSocketByte(0, 3, 0x00); }, ec::Blank, false},
+      {"unprotect refused", {opUnProtect, opProgram},
+       [](sim::Descriptor& d) { d.protect.supported = false; }, nullptr, ec::Unprotect, false},
+      {"program block fails", {opProgram, opVerify}, nullptr,
+       [](EngineRig& e) { e.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, -1, 0x13}; }); },
+       ec::Program, false},
+      {"verify difference", {opVerify, opProgram}, nullptr, nullptr, ec::Verify, false},
+      {"protect refused", {opProgram, opProtect, opVerify},
+       [](sim::Descriptor& d) { d.protect.supported = false; }, nullptr, ec::Protect, true},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig e;
+    sim::Descriptor d = SimpleChip(0x400);
+    if (c.chip) c.chip(d);
+    e.Hold(d);
+    const auto data = e.FillZone(0, 0x400);
+    if (c.arm) c.arm(e);
+    CProgramModule& engine = e.Build();
+    ProgramSettings s = EngineRig::CodeRange("0", "3FF", {});
+    std::copy(c.operations.begin(), c.operations.end(), s.Operations.begin());
+    engine.SetSettings(s);
+    const std::size_t linesBefore = e.status.lines.size();
+    EXPECT_EQ(engine.RunOperations(1), c.code);
+    EXPECT_EQ(e.rig().SocketBytes(0, 0, 0x400) == data, c.programRan) << "later steps do not run";
+    EXPECT_GT(e.status.lines.size(), linesBefore);
+    if (c.code == ec::ChipId) {
+      EXPECT_EQ(engine.IdText, "99 98 ");
+    }
+  }
+}
+
+TEST(Engine, BlankAndVerifyFailuresNameTheFirstDifference) {
+  EngineRig e;
+  e.Hold(SimpleChip(0x400));
+  const auto data = e.FillZone(0, 0x400);
+  CProgramModule& engine = e.Build();
+  engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opVerify}));
+  ASSERT_EQ(engine.RunOperations(1), ec::Verify);
+  EXPECT_EQ(e.status.Last(), Error(Msg(S_VerifyNotPass) + "Code(0x00000000: 0xFF/ 0x" + Hex(data[0], 2) + ")"));
+  EXPECT_EQ(e.status.lines.back().colour, clRed);
+
+  e.rig().SetSocketByte(0, 0x123, 0x5A);
+  engine.SetSettings(EngineRig::CodeRange("100", "3FF", {opBlank}));
+  ASSERT_EQ(engine.RunOperations(1), ec::Blank);
+  EXPECT_EQ(e.status.Last(), Error(Msg(S_NotBlank) + "Code(0x00000123: 0x5A)"));
+  EXPECT_TRUE(e.rig().unit().State().chipPowered) << "a code-range failure leaves the chip powered";
+}
+
+// --- cancel ----------------------------------------------------------------------------------
+
+TEST(Engine, CancelDuringProgramStopsTheRun) {
+  EngineRig e;
+  e.Hold(SimpleChip(0x1000));
+  const auto data = e.FillZone(0, 0x1000);
+  CProgramModule& engine = e.Build();
+  engine.SetSettings(EngineRig::CodeRange("0", "FFF", {opProgram, opVerify}));
+  e.comm().Resync();
+  const int first = e.z.bulk.pumps;
+  e.z.bulk.onPump = [&](int n) {
+    if (n == first + 4) e.comm().Cancel();
+  };
+  EXPECT_EQ(engine.RunOperations(1), ec::UserCancel);
+  EXPECT_NE(e.rig().SocketBytes(0, 0, 0x1000), data);
+  EXPECT_EQ(e.Lines().back(), Status(Msg(S_Programming))) << "the verify never started";
+}
+
+TEST(Engine, CancelDuringTheEraseEndsTheRunWhenTheEraseIsDone) {
+  EngineRig e;
+  e.Hold(SimpleChip(0x400));
+  e.rig().SetSocketByte(0, 7, 0x00);
+  const auto data = e.FillZone(0, 0x400);
+  CProgramModule& engine = e.Build();
+  engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opErase, opProgram}));
+  e.comm().Cancel();  // an older cancel does not count: the erase step starts afresh
+  e.z.bulk.onPump = [&](int) {
+    if (e.host.erasing) e.comm().Cancel();
+  };
+  EXPECT_EQ(engine.RunOperations(1), ec::UserCancel);
+  EXPECT_EQ(e.host.erases.size(), 1u);
+  EXPECT_EQ(e.rig().SocketBytes(0, 0, 0x400), std::vector<std::uint8_t>(0x400, 0xFF)) << "erased, not programmed";
+}
+
+// --- chips powered for the whole run ---------------------------------------------------------
+
+TEST(Engine, ChipsPoweredOncePerStepOrForTheWholeRun) {
+  struct Row {
+    const char* name;
+    bool oneTime, wholeRun;
+    std::vector<std::uint32_t> operations;
+    int powerOns, powerOffs;
+  } rows[] = {
+      // Each step powers on and off itself, the erase with a forced power-off.
+      {"every step", false, false, {opReadId, opErase, opBlank, opProgram, opVerify}, 5, 5},
+      // Forced power steps around read ID, blank, program and verify; the steps' own are skipped.
+      {"PowerOnlyOneTime", true, false, {opReadId, opBlank, opProgram, opVerify}, 4, 4},
+      // The dialog powers the chip for the run; the engine sends no power step at all.
+      {"NoPowerOnInProcedure", false, true, {opReadId, opErase, opBlank, opProgram, opVerify}, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EngineRig e;
+    e.Hold(SimpleChip(0x400));
+    const auto data = e.FillZone(0, 0x400);
+    e.state().ChipOptions.PowerOnlyOneTime = r.oneTime;
+    e.state().ChipOptions.NoPowerOnInProcedure = r.wholeRun;
+    CProgramModule& engine = e.Build();
+    ProgramSettings s = EngineRig::CodeRange("0", "3FF", {});
+    std::copy(r.operations.begin(), r.operations.end(), s.Operations.begin());
+    engine.SetSettings(s);
+    ASSERT_EQ(engine.RunOperations(1), ec::Ok) << e.status.Last();
+    EXPECT_EQ(e.rig().link.CountFrames(0x10), r.powerOns);
+    EXPECT_EQ(e.rig().link.CountFrames(0x11), r.powerOffs);
+    EXPECT_EQ(e.rig().SocketBytes(0, 0, 0x400), data);
+    if (r.oneTime) {
+      // The program step's power-on carries one 0xFF byte for the (empty) MCU power-on range.
+      int seen = 0;
+      for (const auto& f : e.rig().link.Frames())
+        if (f[1] == 0x10 && ++seen == 3) {
+          EXPECT_EQ(f[4], 0xFF);
+        }
+    }
+  }
+}
+
+// --- reading and chips that cannot be read ---------------------------------------------------
+
+TEST(Engine, ReadStoresTheChipInTheReadOnlyBuffer) {
+  EngineRig e;
+  e.Hold(SimpleChip(0x400));
+  const auto chip = Pattern(0x400, 3);
+  for (std::uint32_t i = 0; i < 0x400; ++i) e.rig().SetSocketByte(0, i, chip[i]);
+  e.z.buffer.SetReadOnly(true);
+  CProgramModule& engine = e.Build();
+  engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opRead}));
+  ASSERT_EQ(engine.RunOperations(1), ec::Ok);
+  auto zone = e.z.Zone(0);
+  EXPECT_EQ(zone, chip);
+  EXPECT_EQ(e.Lines(), std::vector<std::string>{Status(Msg(S_ReadOK))});
+
+  // A chip that cannot be read fails the read loudly and skips a verify it cannot do.
+  e.info().SpecialKey = "NO_READ";
+  engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opRead}));
+  EXPECT_EQ(engine.RunOperations(1), ec::Read);
+  e.FillZone(0, 0x400, 9);
+  e.rig().link.Clear();
+  engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opVerify}));
+  EXPECT_EQ(engine.RunOperations(1), ec::Ok);
+  EXPECT_FALSE(engine.VerifyRan());
+  EXPECT_EQ(e.rig().link.CountFrames(0x12), 0) << "nothing read";
+}
+
+// --- serial numbers --------------------------------------------------------------------------
+
+class SerialNumbers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    e.Hold(SimpleChip(0x400));
+    e.FillZone(0, 0x400);
+    // Four ASCII decimal digits at 0x10..0x13, starting at "0041".
+    const std::uint8_t digits[] = {'0', '0', '4', '1'};
+    ASSERT_TRUE(e.z.buffer.StoreData(0, 0x10, 4, digits));
+    tgINCStruct inc{};
+    inc.BgnAdr = 0x10;
+    inc.EndAdr = 0x13;
+    inc.Zone = 0;
+    inc.IsNumber = 0;
+    inc.IsHex = 0;
+    inc.Step = 1;
+    inc.FromHigh = 1;
+    ASSERT_TRUE(e.z.buffer.SetINCStruct(&inc));
+    e.Build().SetSettings(EngineRig::CodeRange("0", "3FF", {opProgram, opVerify}));
+  }
+  std::string Number() {
+    auto z = e.z.Zone(0);
+    return std::string(z.begin() + 0x10, z.begin() + 0x14);
+  }
+  std::string ChipNumberText() {
+    auto c = e.rig().SocketBytes(0, 0x10, 4);
+    return std::string(c.begin(), c.end());
+  }
+  EngineRig e;
+};
+
+TEST_F(SerialNumbers, TheBuiltInNumberAdvancesOnlyAfterASuccessfulProgram) {
+  CProgramModule& engine = *e.engine;
+  std::string message = "x";
+  ASSERT_EQ(engine.RunOperations(1), ec::Ok);
+  EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::Ok);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(ChipNumberText(), "0041");
+  EXPECT_EQ(Number(), "0042");
+  EXPECT_EQ(e.sn.saves, 1);
+  // A second call for the same chip hands out nothing.
+  EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::Ok);
+  EXPECT_EQ(Number(), "0042");
+
+  // A failed run and a run that programs nothing advance nothing.
+  e.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, -1, 0x13}; });
+  EXPECT_EQ(engine.RunOperations(2), ec::Program);
+  EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::Ok);
+  e.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {}; });
+  engine.Operations = EngineRig::CodeRange("0", "3FF", {opBlank}).Operations;
+  EXPECT_EQ(engine.RunOperations(3), ec::Blank);
+  engine.Operations = EngineRig::CodeRange("0", "3FF", {opUnProtect}).Operations;
+  EXPECT_EQ(engine.RunOperations(3), ec::Ok);
+  EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::Ok);
+  EXPECT_EQ(Number(), "0042");
+  EXPECT_EQ(e.sn.saves, 1);
+}
+
+TEST_F(SerialNumbers, AFailedSaveOfTheNumberIsTheRunsFailure) {
+  CProgramModule& engine = *e.engine;
+  e.sn.saveResult = ec::FileMissing;
+  std::string message;
+  ASSERT_EQ(engine.RunOperations(1), ec::Ok);
+  EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::FileMissing);
+  EXPECT_EQ(e.sn.saves, 1);
+}
+
+TEST_F(SerialNumbers, APlugInIsAskedBeforeAndToldAfter) {
+  CProgramModule& engine = *e.engine;
+  e.sn.plugin = true;
+  e.sn.pluginMessage = "SN 7 done";
+  engine.ChipNumber = 7;
+  EXPECT_EQ(engine.CheckSNBeforeProgram(), ec::Ok);
+  ASSERT_EQ(engine.RunOperations(7), ec::Ok);
+  std::string message;
+  EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::Ok);
+  EXPECT_EQ(message, "SN 7 done");
+  EXPECT_EQ(e.sn.before, std::vector<int>{7});
+  EXPECT_EQ(e.sn.after, std::vector<int>{7});
+  EXPECT_EQ(Number(), "0041") << "the plug-in keeps its own numbers";
+  EXPECT_EQ(e.sn.saves, 0);
+
+  e.sn.beforeOk = false;
+  e.sn.afterOk = false;
+  EXPECT_EQ(engine.CheckSNBeforeProgram(), ec::SnBeforeProgram);
+  ASSERT_EQ(engine.RunOperations(8), ec::Ok);
+  EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::SnAfterProgram);
+}
+
+}  // namespace
+}  // namespace fb
