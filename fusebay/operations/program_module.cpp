@@ -272,7 +272,10 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
     if (ErrorCode r = RunStep(code, ran)) return r;
     if (ran && links_.logMemo) ShowEndHint(kCategoryStatus, timeText_);
   }
-  if (noTail) return ec::Ok;
+  if (noTail) {
+    lastRunProgrammed_ = programRan_;
+    return ec::Ok;
+  }
   ErrorCode r = AfterList();
   lastRunProgrammed_ = r == ec::Ok && programRan_;
   return r;

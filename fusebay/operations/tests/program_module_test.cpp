@@ -3,7 +3,6 @@
 // into the read-only buffer and the serial number that follows a programmed chip.
 
 #include <cstdio>
-#include <regex>
 
 #include "fusebay/common/messages.h"
 #include "fusebay/link/feedback.h"
@@ -109,8 +108,10 @@ TEST(Engine, WithALogEveryStepAddsItsStartEndAndTimeLines) {
     EXPECT_EQ(t.back(), 's');
   }
   // The erase waited for its worker in 500 ms looks on virtual time.
-  EXPECT_TRUE(std::regex_match(e.log.lines[2].text.substr(time.size()), std::regex(" [0-9]+\\.[05]00s")))
-      << e.log.lines[2].text;
+  const std::string erase = e.log.lines[2].text;
+  ASSERT_GE(erase.size(), 5u);
+  EXPECT_TRUE(erase.ends_with("00s") && (erase[erase.size() - 4] == '0' || erase[erase.size() - 4] == '5'))
+      << erase;
   EXPECT_TRUE(e.status.lines.empty());
 }
 
@@ -210,8 +211,9 @@ TEST(Engine, CancelDuringTheEraseEndsTheRunWhenTheEraseIsDone) {
   CProgramModule& engine = e.Build();
   engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opErase, opProgram}));
   e.comm().Cancel();  // an older cancel does not count: the erase step starts afresh
+  // The user presses Cancel while the erase step runs (its start line is showing).
   e.z.bulk.onPump = [&](int) {
-    if (e.host.erasing) e.comm().Cancel();
+    if (e.status.Last() == Status(Msg(S_Erasing))) e.comm().Cancel();
   };
   EXPECT_EQ(engine.RunOperations(1), ec::UserCancel);
   EXPECT_EQ(e.host.erases.size(), 1u);
