@@ -111,6 +111,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
   BindFileCommands();
   BindEditCommands();
   BindSerialNumberCommands();
+  BindOperationCommands();
   FormCreate();
 }
 

@@ -16,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@
 #include "fusebay/mainwindow/load_plan.h"
 #include "fusebay/mainwindow/lock_keys.h"
 #include "fusebay/mainwindow/menu_colors.h"
+#include "fusebay/mainwindow/operation_routes.h"
 #include "fusebay/mainwindow/ui/frm_float_info.h"
 #include "fusebay/projects/form_option.h"
 #include "platform/linkvane/linkvane.h"
@@ -52,6 +54,7 @@ class CBasicInfo;
 class ISerialNumberHooks;
 class ISnDialogHost;
 class THexEditCtrl;
+struct ProgramDialogHost;
 class TStatusBarEx;
 
 // The warning the status bar shows and scrolls.
@@ -155,6 +158,10 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
     std::function<void(QDialog&)> prepare;             // after the restore, before showing
     std::function<void(QDialog&, int result)> closed;  // after the save, before the delete
     bool saveOnlyAccepted = false;
+    // False: the dialog has no record; its controls are neither restored nor saved.
+    bool remembered = true;
+    // Where the focus goes back to the buffer: after the delete, before it, or not at all.
+    enum class Focus { AfterDelete, BeforeDelete, None } focus = Focus::AfterDelete;
   };
   int RunDialogCommand(const DialogCommand& command);
   // A dialog whose states are remembered: every chip selection creates it once unseen and records
@@ -170,6 +177,33 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void LoadFormOption(QWidget& dialog, const tgFormOption& record);
   void SaveFormOption(QWidget& dialog, tgFormOption& record);
   void ResetHiddenCheckBoxes(QWidget& dialog);
+
+  // --- operation commands (frm_main_operations.cpp) -----------------------------------------
+  void BtnReadClick() { RunOperationCommand(OperationCommand::Read); }
+  void BtnProgramClick() { RunOperationCommand(OperationCommand::Program); }
+  void menuAutoProgramClick() { RunOperationCommand(OperationCommand::AutoProgram); }
+  void BtnBlankClick() { RunOperationCommand(OperationCommand::Blank); }
+  void BtnVerifyClick() { RunOperationCommand(OperationCommand::Verify); }
+  void BtnEraseClick() { RunOperationCommand(OperationCommand::Erase); }
+  void BtnOneTouchClick() { RunOperationCommand(OperationCommand::OneTouch); }
+  void menuBatchProgramClick() { RunOperationCommand(OperationCommand::Batch); }
+  // The command's pre-checks and its dialog for the current chip: created, given its mode,
+  // restored, shown modally, saved, deleted. False when the chip's dialog for it does not exist
+  // (yet) or a pre-check stopped it.
+  bool RunOperationCommand(OperationCommand command);
+  // How an operation dialog is made; prepare runs after the restore when the route asks for it
+  // (the read dialog shows its mode). A plug-in path gives run instead of a dialog.
+  struct OperationDialogEntry {
+    std::function<std::unique_ptr<QDialog>(QWidget* parent)> create;
+    std::function<void(QDialog&)> prepare;
+    std::function<void()> run;
+  };
+  void RegisterOperationDialog(OperationDialog dialog, OperationDialogEntry entry);
+  bool HasOperationDialog(OperationDialog dialog) const;
+  // Each command's buttons and menu items are usable when the current chip's dialog exists.
+  void UpdateOperationCommands();
+  // What the program dialog works with.
+  ProgramDialogHost ProgramHost();
 
   // --- data files (frm_main_load.cpp) --------------------------------------------------------
   // The open command (BtnOpen, menuOpenFile, Ctrl+O), the reload command (menuReLoad, Ctrl+R) and
@@ -352,6 +386,9 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void BindFileCommands();
   void BindEditCommands();
   void BindSerialNumberCommands();
+  void BindOperationCommands();
+  // The automatic-program warning; true when the user goes on.
+  bool ConfirmAutoProgram();
   // A load may change the buffer: no protected project, no locked buffer (the user is told).
   bool LoadRefused();
   struct LoadCommand;
@@ -392,6 +429,8 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   std::atomic<bool> closing_{false};
   int linkMark_ = 0;
   ILoadRules* loadRules_ = nullptr;
+  std::map<OperationDialog, OperationDialogEntry> operationDialogs_;
+  bool oneTouchOffered_ = false;
   QTimer* checkSumTimer_ = nullptr;
   QTimer* idleTimer_ = nullptr;
   bool checkSumPending_ = false;

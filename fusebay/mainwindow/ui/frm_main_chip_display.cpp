@@ -90,7 +90,8 @@ void TfrmMain::UpdateOperationButtons() {
       {"menuOfflineProjectSave", p.menuOfflineProjectSave},
   };
   for (auto [name, visible] : items) MenuItem(name)->setVisible(visible);
-  BtnOneTouch->setEnabled(p.oneTouchEnabled);
+  oneTouchOffered_ = p.oneTouchEnabled;
+  UpdateOperationCommands();
   LayoutOperationButtons();
 }
 

@@ -43,18 +43,20 @@ int TfrmMain::RunDialogCommand(const DialogCommand& command) {
   try {
     dialog = command.create(this);
     tgFormOption& record = FormOptions[command.record];
-    LoadFormOption(*dialog, record);
+    if (command.remembered) LoadFormOption(*dialog, record);
     if (command.prepare) command.prepare(*dialog);
     result = dialog->exec();
-    if (!command.saveOnlyAccepted || result == QDialog::Accepted) SaveFormOption(*dialog, record);
+    if (command.remembered && (!command.saveOnlyAccepted || result == QDialog::Accepted))
+      SaveFormOption(*dialog, record);
     if (command.closed) command.closed(*dialog, result);
+    if (command.focus == DialogCommand::Focus::BeforeDelete) FocusBuffer();
   } catch (const std::exception& e) {
     dialog.reset();
     ShowException(e);
     result = 0;
   }
   dialog.reset();
-  FocusBuffer();
+  if (command.focus == DialogCommand::Focus::AfterDelete) FocusBuffer();
   return result;
 }
 
@@ -65,6 +67,11 @@ void TfrmMain::RegisterKnownDialogs() {
 }
 
 void TfrmMain::RegisterDialogStates(DialogStates states) {
+  // One dialog per record: a later registration replaces the earlier one.
+  if (!states.records.empty())
+    std::erase_if(dialogStates_, [&](const DialogStates& s) {
+      return !s.records.empty() && s.records.front() == states.records.front();
+    });
   const int place = RebuildPlace(states);
   auto at = std::find_if(dialogStates_.begin(), dialogStates_.end(),
                          [&](const DialogStates& s) { return RebuildPlace(s) > place; });

@@ -1,0 +1,741 @@
+#include "fusebay/operations/ui/frm_program.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShowEvent>
+#include <algorithm>
+#include <charconv>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/controls/operation_names.h"
+#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/controls/ui/ui_helpers.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/link/hcs301_serial.h"
+#include "fusebay/projects/ui/form_option_controls.h"
+
+namespace fb {
+
+TfrmProgram* frmProgram = nullptr;
+int TfrmProgram::ChipSeenCount = 0;
+int TfrmProgram::ChipMissingCount = 0;
+bool TfrmProgram::WaitingForChip = true;
+
+namespace {
+
+constexpr int kClientWidth = 427;
+constexpr int kClientHeight = 277;
+constexpr TColor kSetupColour = 16727808;
+constexpr TColor kUnderlineColour = 4079166;
+constexpr int kHcs301Offset = 12;
+constexpr const char* kHcs301Key = "HCS301";
+
+QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
+
+// The two sound pictures: a loudspeaker with its sound waves, or crossed out.
+QPixmap BeepPicture(bool on) {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath speaker;
+  speaker.moveTo(4, 12);
+  speaker.lineTo(10, 12);
+  speaker.lineTo(17, 5);
+  speaker.lineTo(17, 27);
+  speaker.lineTo(10, 20);
+  speaker.lineTo(4, 20);
+  speaker.closeSubpath();
+  p.fillPath(speaker, QColor(40, 40, 40));
+  QPen pen(on ? QColor(0, 120, 0) : QColor(200, 0, 0), 2);
+  p.setPen(pen);
+  if (on) {
+    p.drawArc(QRectF(14, 10, 8, 12), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(14, 6, 14, 20), -60 * 16, 120 * 16);
+  } else {
+    p.drawLine(21, 11, 29, 21);
+    p.drawLine(29, 11, 21, 21);
+  }
+  return pixmap;
+}
+
+// The paint box that underlines every edit of its panel.
+class UnderlineBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(ToQColor(kUnderlineColour));
+    QWidget* panel = parentWidget();
+    for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+      const QRect r = edit->geometry().translated(-pos());
+      p.drawLine(r.left() - 1, r.bottom(), r.right() + 1, r.bottom());
+    }
+  }
+};
+
+bool IsUpperHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+TContentBox BoxOf(const QCheckBox* box) {
+  TContentBox b;
+  b.Checked = box->isChecked();
+  b.Tag = box->property("Tag").toUInt();
+  b.Hint = box->property("Hint").toString().toStdString();
+  b.Caption = box->text().toStdString();
+  return b;
+}
+
+// Carries into the next of the four low digits so the value reads as packed decimal.
+int PackedDecimal(int value) {
+  if ((value & 0xF) > 9) value += 6;
+  if ((value & 0xFF) >= 0xA0) value += 0x60;
+  if ((value & 0xFFF) >= 0xA00) value += 0x600;
+  if ((value & 0xFFFF) >= 0xA000) value += 0x6000;
+  return value;
+}
+
+}  // namespace
+
+TfrmProgram::TfrmProgram(const ProgramDialogHost& host, QWidget* parent)
+    : QDialog(parent),
+      EroTimer([this] { EroTimerTimer(); }),
+      AutoRunTimer([this] { AutoTimer(); }),
+      host_(host) {
+  setObjectName("frmProgram");
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  QFont font(SubstituteFace(QString::fromUtf8("宋体")));
+  font.setPixelSize(12);
+  setFont(font);
+  setFixedSize(kClientWidth, kClientHeight);
+  BuildControls();
+  frmProgram = this;
+  FormCreate();
+}
+
+TfrmProgram::~TfrmProgram() {
+  // Only reached once the dialog has closed, so never during a run.
+  EroTimer.Stop();
+  AutoRunTimer.Stop();
+  Engine.reset();
+  if (frmProgram == this) frmProgram = nullptr;
+}
+
+int TfrmProgram::Tag() const { return property("Tag").toInt(); }
+
+void TfrmProgram::BuildControls() {
+  // Creation order is the order the remembered states see the controls in.
+  pnlProgram = new QFrame(this);
+  pnlProgram->setObjectName("pnlProgram");
+  pnlProgram->setGeometry(0, 0, kClientWidth, 128);
+  // Enabled here although the form keeps it disabled until shown: a disabled parent would make
+  // every box look disabled to the hidden-box reset, which runs first.
+
+  GroupBox = new QGroupBox(tr("编程内容"), pnlProgram);
+  GroupBox->setObjectName("GroupBox");
+  GroupBox->setGeometry(8, 4, 304, 118);
+
+  auto box = [this](const char* name, const char* caption, int tag, int x, int y) {
+    auto* b = new QCheckBox(tr(caption), GroupBox);
+    b->setObjectName(name);
+    b->setChecked(true);
+    b->setProperty("Tag", tag);
+    b->setGeometry(x, y, 150, 20);
+    return b;
+  };
+  ckbCode = box("ckbCode", "参数0", 0, 10, 20);
+  ckbParameter1 = box("ckbParameter1", "参数一", 1, 10, 44);
+  ckbParameter2 = box("ckbParameter2", "参数二", 2, 10, 68);
+  ckbParameter3 = box("ckbParameter3", "参数三", 3, 10, 92);
+  ckbParameter4 = box("ckbParameter4", "参数四", 4, 154, 92);
+  for (QCheckBox* b : {ckbParameter1, ckbParameter2, ckbParameter3, ckbParameter4}) b->hide();
+  connect(ckbCode, &QCheckBox::clicked, this, &TfrmProgram::ckbCodeClick);
+
+  Label1 = new QLabel(tr("起始地址:"), GroupBox);
+  Label1->setObjectName("Label1");
+  Label1->setGeometry(154, 22, 64, 18);
+  Label2 = new QLabel(tr("终止地址:"), GroupBox);
+  Label2->setObjectName("Label2");
+  Label2->setGeometry(154, 46, 64, 18);
+  auto edit = [this](const char* name, const char* text, int y) {
+    auto* e = new QLineEdit(QString::fromLatin1(text), GroupBox);
+    e->setObjectName(name);
+    e->setProperty("Tag", 8);
+    e->setMaxLength(8);
+    e->setGeometry(218, y, 80, 20);
+    e->installEventFilter(this);
+    return e;
+  };
+  edBgnAdr = edit("edBgnAdr", "000", 20);
+  edEndAdr = edit("edEndAdr", "", 44);
+
+  ckbINC = new QCheckBox(tr("芯片编号自增"), pnlProgram);
+  ckbINC->setObjectName("ckbINC");
+  ckbINC->setGeometry(318, 24, 106, 20);
+  connect(ckbINC, &QCheckBox::clicked, this, &TfrmProgram::ckbINCClick);
+
+  ckbSound = new QCheckBox(tr("声音提示"), this);
+  ckbSound->setObjectName("ckbSound");
+  ckbSound->setGeometry(318, 60, 106, 20);
+
+  ImageBeep = new QLabel(this);
+  ImageBeep->setObjectName("ImageBeep");
+  ImageBeep->setGeometry(370, 76, 32, 32);
+  ImageBeep->setCursor(Qt::PointingHandCursor);
+  ImageBeep->installEventFilter(this);
+
+  ProgressBar = new TProBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setGeometry(8, 134, kClientWidth - 16, 20);
+
+  BtnSetup = new QPushButton(tr("   设 置"), this);
+  BtnSetup->setObjectName("BtnSetup");
+  BtnSetup->setGeometry(8, 166, 96, 30);
+  QFont bold = BtnSetup->font();
+  bold.setBold(true);
+  BtnSetup->setFont(bold);
+  QPalette setupPalette = BtnSetup->palette();
+  setupPalette.setColor(QPalette::ButtonText, ToQColor(kSetupColour));
+  BtnSetup->setPalette(setupPalette);
+  BtnSetup->setAutoDefault(false);
+  connect(BtnSetup, &QPushButton::clicked, this, &TfrmProgram::BtnSetupClick);
+
+  pnlCNT = new QFrame(this);
+  pnlCNT->setObjectName("pnlCNT");
+  pnlCNT->setGeometry(112, 166, 140, 30);
+  PaintBox1 = new UnderlineBox(pnlCNT);
+  PaintBox1->setObjectName("PaintBox1");
+  PaintBox1->setGeometry(0, 0, 140, 30);
+  Label3 = new QLabel(tr("已编程: "), pnlCNT);
+  Label3->setObjectName("Label3");
+  Label3->setGeometry(4, 6, 52, 18);
+  edCNT = new QLineEdit(QStringLiteral("0"), pnlCNT);
+  edCNT->setObjectName("edCNT");
+  edCNT->setFrame(false);
+  edCNT->setMaxLength(8);
+  edCNT->setGeometry(58, 5, 74, 20);
+
+  auto button = [this](const char* name, const char* caption, int x) {
+    auto* b = new QPushButton(tr(caption), this);
+    b->setObjectName(name);
+    b->setGeometry(x, 166, 72, 30);
+    b->setAutoDefault(false);
+    return b;
+  };
+  BtnProgram = button("BtnProgram", "编 程", 264);
+  BtnAutoRun = button("BtnAutoRun", "自 动", 264);
+  BtnCancel = button("BtnCancel", "退 出", 346);
+  connect(BtnProgram, &QPushButton::clicked, this, &TfrmProgram::BtnProgramClick);
+  connect(BtnAutoRun, &QPushButton::clicked, this, &TfrmProgram::BtnAutoRunClick);
+  connect(BtnCancel, &QPushButton::clicked, this, &TfrmProgram::BtnCancelClick);
+
+  HintBar1 = new THintBar(this);
+  HintBar1->setObjectName("HintBar1");
+  HintBar1->setGeometry(0, kClientHeight - 26, kClientWidth, 26);
+}
+
+// --- creation and showing ----------------------------------------------------------------------
+
+void TfrmProgram::FormCreate() {
+  const CBasicInfo& chip = *host_.chip;
+  if (chip.NoRetry) edBgnAdr->setEnabled(false);
+  ckbSound->move(ckbSound->x(), height() * 2);
+  ShowContentRange();
+  BuildParameterBoxes();
+  CanErase = chip.CanErase;
+  CanBlank = chip.SpecialKey != "INFINEON_MCU_XC8XX_ICP" && chip.Family != "P89V5xX2" &&
+             chip.SpecialKey != "NO_READ";
+  CanVerify = chip.SpecialKey != "NO_READ";
+  CanProtect = chip.Opcode[kOpProtect] > 0;
+  CanUnProtect = chip.Opcode[kOpUnprotect] > 0;
+  CanReadId = chip.CanReadId;
+  WaitingForChip = true;
+}
+
+void TfrmProgram::ShowContentRange() {
+  const tgZoneInfo& zone = host_.chip->Zone[0];
+  ckbCode->setText(QString::fromStdString(zone.Name));
+  edBgnAdr->setText(Hex8(zone.Begin));
+  edEndAdr->setText(Hex8(zone.End));
+}
+
+QCheckBox* TfrmProgram::FindParameterBox(int n) {
+  const QString name = QStringLiteral("ckbParameter%1").arg(n);
+  if (n < 0 || n > 9) return nullptr;
+  for (QCheckBox* b : findChildren<QCheckBox*>())
+    if (b->objectName() == name) {
+      b->show();
+      return b;
+    }
+  return nullptr;
+}
+
+void TfrmProgram::BuildParameterBoxes() {
+  const CBasicInfo& chip = *host_.chip;
+  const MainState& state = *host_.app->state;
+  int n = 1;
+  auto zoneBox = [&](int zone, std::uint32_t tag) {
+    if (QCheckBox* b = FindParameterBox(n)) {
+      b->setText(QString::fromStdString(chip.Zone[zone].Name));
+      b->setProperty("Tag", tag);
+    }
+    ++n;
+  };
+  if (chip.Zone[1].Present && !state.ChipOptions.NANDFLASH) zoneBox(1, kTagZone1);
+  if (chip.Zone[2].Present) zoneBox(2, kTagZone2);
+  if (!host_.configItems) return;
+  const bool unchecked = chip.SpecialKey == "PROGRAM_UNCHECKED";
+  for (const ConfigParameterItem& item : host_.configItems()) {
+    QCheckBox* b = FindParameterBox(n);
+    if (!b) {
+      host_.app->prompt->Ask("", "NULL", PromptButtons::Ok, PromptIcon::None);
+      return;
+    }
+    b->setProperty("Hint", QString::fromStdString(item.code));
+    b->setToolTip(QString::fromStdString(item.code));
+    if (item.shown) {
+      b->setText(QString::fromStdString(item.text));
+      b->setProperty("Tag", kTagConfigItem + static_cast<std::uint32_t>(item.address) * 4096 +
+                                static_cast<std::uint32_t>(item.length));
+      ++n;
+    } else {
+      b->hide();
+    }
+    if (unchecked) b->setChecked(false);
+  }
+}
+
+void TfrmProgram::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous() && !Engine) FormShow();
+}
+
+void TfrmProgram::FormShow() {
+  setWindowTitle(QString::fromStdString(Msg(S_Program)));
+  Shown = false;
+  ShowOperationList();
+  if (host_.chip->Family == "P89LPC9xx") CanBlank = false;
+  ResetHiddenCheckBoxes(*this);
+  ShowBeepImage();
+  SetPanelsEnabled();
+  ProgramModuleLinks links{.app = *host_.app,
+                           .comm = *host_.comm,
+                           .buffer = *host_.buffer,
+                           .host = *host_.app->host,
+                           .hintBar = HintBar1,
+                           .progressBar = ProgressBar,
+                           .logMemo = nullptr,
+                           .mode = 0,
+                           .serialNumbers = host_.serialNumbers,
+                           .lpc900 = host_.lpc900};
+  Engine = std::make_unique<CProgramModule>(links);
+  if (!AutoMode()) {
+    BtnAutoRun->hide();
+    BtnProgram->show();
+    BtnProgram->setFocus();
+  } else {
+    BtnProgram->hide();
+    BtnAutoRun->show();
+    OpenOperationSetup(Msg(S_SetOperationList));
+    BtnAutoRunClick();
+  }
+  Shown = true;
+  if (host_.chip->SpecialKey == kHcs301Key) {
+    ckbCode->setChecked(false);
+    ckbCode->setEnabled(false);
+  }
+}
+
+void TfrmProgram::ShowOperationList() {
+  const auto& names = OperationNames();
+  std::string line = "Operation |";
+  bool first = true;
+  for (std::uint32_t code : host_.app->state->OperationList) {
+    if (code == kOperationListEnd) break;
+    // Codes without a name (possible in a list read from a project) run nothing either.
+    if (code >= names.size() || names[code].empty()) continue;
+    if (!first) line += " -> ";
+    line += names[code];
+    first = false;
+  }
+  HintBar1->Clear();
+  HintBar1->AddString(line);
+}
+
+void TfrmProgram::ShowBeepImage() { ImageBeep->setPixmap(BeepPicture(ckbSound->isChecked())); }
+
+void TfrmProgram::SetPanelsEnabled() {
+  const bool on = !host_.app->state->ProjectState.ProtectMode;
+  pnlProgram->setEnabled(on);
+  pnlCNT->setEnabled(on);
+}
+
+// --- closing -------------------------------------------------------------------------------------
+
+void TfrmProgram::FormClose() {
+  EroTimer.Stop();
+  AutoRunTimer.Stop();
+  Engine.reset();
+}
+
+void TfrmProgram::done(int result) {
+  if (running_) {
+    closePending_ = true;
+    return;
+  }
+  if (closing_) return;
+  closing_ = true;
+  FormClose();
+  QDialog::done(result);
+  closing_ = false;
+}
+
+void TfrmProgram::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // Leaving during a run stops it; the dialog closes once it has ended.
+    closePending_ = true;
+    host_.comm->Cancel();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TfrmProgram::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (!running_) reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmProgram::RunEnded() {
+  if (!closePending_) return;
+  closePending_ = false;
+  reject();
+}
+
+// --- controls ------------------------------------------------------------------------------------
+
+bool TfrmProgram::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ImageBeep &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    ImageBeepClick();
+    return true;
+  }
+  if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      if (watched == edBgnAdr) {
+        edEndAdr->setFocus();
+      } else if (!BtnProgram->isHidden()) {
+        BtnProgram->click();  // does nothing while disabled, that is during a run
+      }
+      return true;
+    }
+    if (key->key() == Qt::Key_Backspace) return false;
+    const QString text = key->text();
+    if (text.size() == 1 && text[0].isPrint()) {
+      const QChar c = text[0].toUpper();
+      if (IsUpperHexDigit(c)) static_cast<QLineEdit*>(watched)->insert(QString(c));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmProgram::ckbCodeClick() {
+  const bool on = ckbCode->isChecked();
+  edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
+  edEndAdr->setEnabled(on);
+}
+
+void TfrmProgram::ImageBeepClick() {
+  ckbSound->setChecked(!ckbSound->isChecked());
+  ShowBeepImage();
+}
+
+void TfrmProgram::EroTimerTimer() {
+  BeepError(*host_.comm, ckbSound->isChecked());
+  EroTimer.Stop();
+}
+
+void TfrmProgram::OpenOperationSetup(const std::string& caption) {
+  if (!BtnProgram->isEnabled() || !host_.operationSetup) return;
+  if (host_.operationSetup(this, caption)) ShowOperationList();
+}
+
+void TfrmProgram::ckbINCClick() {
+  MainState& state = *host_.app->state;
+  Hcs301SettingsGroup& hcs = state.Hcs301Settings;
+  const bool hcs301 = host_.chip->SpecialKey == kHcs301Key;
+  if (!hcs.Hcs301On && hcs301 && ckbINC->isChecked()) {
+    if (host_.hcs301Settings) host_.hcs301Settings(this);
+    PutHcs301Serial();
+    hcs.Hcs301On = true;
+    return;
+  }
+  if (hcs301) {
+    if (Shown) hcs.Hcs301On = false;
+    return;
+  }
+  if (!state.SnSettings.Exist && ckbINC->isChecked()) {
+    ckbINC->setChecked(false);
+    host_.app->prompt->Ask(Msg(S_Hint), Msg(S_SetSNFirst), PromptButtons::Ok, PromptIcon::Information);
+  }
+}
+
+void TfrmProgram::PutHcs301Serial() {
+  Hcs301SettingsGroup& hcs = host_.app->state->Hcs301Settings;
+  if (!hcs.Hcs301Hex) hcs.Hcs301Data = PackedDecimal(hcs.Hcs301Data);
+  const std::vector<std::uint8_t> bytes =
+      Hcs301SerialBytes(static_cast<std::uint32_t>(hcs.Hcs301Data), hcs.Hcs301Len, hcs.Hcs301Up);
+  CZoneBuffer& buffer = *host_.buffer;
+  const bool readOnly = buffer.GetReadOnly();
+  const bool locked = buffer.GetLocked();
+  buffer.SetReadOnly(false);
+  buffer.SetLocked(false);
+  buffer.SetData(3, kHcs301Offset, static_cast<std::uint32_t>(bytes.size()), bytes.data(), 0, false);
+  buffer.SetReadOnly(readOnly);
+  buffer.SetLocked(locked);
+}
+
+// --- a run ---------------------------------------------------------------------------------------
+
+void TfrmProgram::BtnProgramClick() {
+  if (running_ || !Engine) return;
+  BtnProgram->setFocus();
+  BtnProgram->setEnabled(false);
+  running_ = true;
+  RunProgram();
+  if (host_.app->state->ChipOptions.PowerOnlyOneTime) host_.comm->PowerOff(true);
+  running_ = false;
+  BtnProgram->setEnabled(true);
+  BtnProgram->setFocus();
+  RunEnded();
+}
+
+bool TfrmProgram::ReadCount(std::int64_t& count) {
+  const std::string text = edCNT->text().trimmed().toStdString();
+  count = 0;
+  if (text.empty()) return true;
+  const char* end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, count);
+  if (error == std::errc() && at == end && count >= INT32_MIN && count < INT32_MAX) return true;
+  host_.app->prompt->Ask("", "'" + text + "' is not a valid integer value", PromptButtons::Ok, PromptIcon::Error);
+  return false;
+}
+
+ProgramSettings TfrmProgram::CollectSettings() const {
+  ProgramSettings s;
+  s.CodeBox = BoxOf(ckbCode);
+  s.ParameterBoxes = {BoxOf(ckbParameter1), BoxOf(ckbParameter2), BoxOf(ckbParameter3), BoxOf(ckbParameter4)};
+  s.IncBox = BoxOf(ckbINC);
+  s.SoundBox = BoxOf(ckbSound);
+  s.BeginText = edBgnAdr->text().toStdString();
+  s.EndText = edEndAdr->text().toStdString();
+  s.Operations = host_.app->state->OperationList;
+  return s;
+}
+
+void TfrmProgram::StartErrorSound(ErrorCode code) {
+  if (code != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+}
+
+void TfrmProgram::ReportFailure(ErrorCode code) {
+  ShowErrorCode(*host_.app, *host_.comm, *HintBar1, code, Engine ? Engine->IdText : std::string());
+  StartErrorSound(code);
+}
+
+ErrorCode TfrmProgram::RunProgram() {
+  AppContext& app = *host_.app;
+  MainState& state = *app.state;
+  CBasicComm& comm = *host_.comm;
+  // A count that is not a number stops the chip before anything is sent.
+  std::int64_t count = 0;
+  if (!ReadCount(count)) return ec::BadRequest;
+
+  if (ErrorCode pins = comm.CheckPinContact()) {
+    // The link has shown the problem; the status line must not keep the last chip's success,
+    // and the automatic mode must stop rather than wait for this chip's removal.
+    HintBar1->ClearExceptFirst();
+    HintBar1->AddString("");
+    ReportFailure(pins);
+    return pins;
+  }
+  comm.EnsureAlgorithm();
+  comm.PowerOnIfNeeded();
+  state.PinCheckState.PinCheckIgnored = false;
+  HintBar1->ClearExceptFirst();
+  app.host->SetProgrammerState(1);
+
+  Engine->SetSettings(CollectSettings());
+  EroTimer.Stop();
+  const std::uint64_t start = app.clock->NowMs();
+  pnlProgram->setEnabled(false);
+  pnlCNT->setEnabled(false);
+  Engine->ChipNumber = static_cast<int>(count + 1);
+
+  const bool serialNumbers = ckbINC->isChecked() && state.SnSettings.Exist;
+  const bool plugin = serialNumbers && state.SnSettings.UseUserDll;
+  ErrorCode code = ec::Ok;
+  if (plugin) {
+    code = Engine->CheckSNBeforeProgram();
+    if (code == ec::Ok) HintBarAddMessage(*HintBar1, kCategorySuccess, Msg(S_SN_OKBeforePro));
+  }
+  if (code == ec::Ok) {
+    code = Engine->RunOperations(Engine->ChipNumber, false);
+    if (serialNumbers && code == ec::Ok) {
+      std::string message;
+      code = Engine->WriteSNAfterProgram(message);
+      if (code == ec::Ok) {
+        if (!plugin) message = Msg(S_SN_OKINCDefaultAlgo);
+        else if (message.empty()) message = Msg(S_SN_OKAfterPro);
+        HintBarAddMessage(*HintBar1, kCategorySuccess, message);
+      }
+    }
+  }
+  SetPanelsEnabled();
+
+  if (code != ec::Ok) {
+    ReportFailure(code);
+    comm.PowerOffIfNeeded();
+    return code;
+  }
+  edCNT->setText(QString::number(count + 1));
+  const std::string time = TimeTextOf(static_cast<std::uint32_t>(app.clock->NowMs() - start));
+  BeepSuccess(comm, *app.host, ckbSound->isChecked());
+  ProgressBar->SetProgress(ProgressBar->MaxValue());
+  HintBarAddMessage(*HintBar1, kCategorySuccess, time);
+  app.host->SetProgrammerState(0);
+  comm.PowerOffIfNeeded();
+  return ec::Ok;
+}
+
+void TfrmProgram::BtnCancelClick() {
+  AutoRunTimer.Stop();
+  if (!AutoMode()) {
+    if (BtnProgram->isEnabled()) {
+      host_.comm->Cancel();
+      reject();
+      return;
+    }
+    HintBar1->LastLineFlash(false);
+  } else {
+    if (BtnAutoRun->isEnabled()) {
+      host_.comm->Cancel();
+      reject();
+      return;
+    }
+    BtnAutoRun->setEnabled(true);
+    HintBarAddMessage(*HintBar1, kCategoryStatus, Msg(S_ExitAutoProgaram));
+    HintBar1->LastLineFlash(false);
+  }
+  host_.comm->Cancel();
+}
+
+// --- automatic mode ------------------------------------------------------------------------------
+
+void TfrmProgram::BtnAutoRunClick() {
+  BtnAutoRun->setFocus();
+  BtnAutoRun->setEnabled(false);
+  EroTimer.Stop();
+  AutoRunTimer.Start(kAutoTimerMs);
+}
+
+ErrorCode TfrmProgram::PollChip() {
+  CBasicComm& comm = *host_.comm;
+  if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
+  std::string id;
+  ErrorCode r;
+  if (host_.chip->Family == "P89LPC9xx")
+    r = host_.lpc900.ReadId ? host_.lpc900.ReadId(id) : ec::BadRequest;
+  else
+    r = comm.ReadId(&id);
+  if (r == ec::Ok) comm.PowerOff(false);
+  return r;
+}
+
+void TfrmProgram::ShowPollLine(const std::string& text) {
+  if (HintBar1->History().Count() <= 1)
+    HintBarAddMessage(*HintBar1, kCategoryStatus, text);
+  else
+    HintBarEditMessage(*HintBar1, kCategoryStatus, text);
+  HintBar1->LastLineFlash(true);
+}
+
+void TfrmProgram::AutoTimer() {
+  // A poll pumps window messages; a timeout arriving meanwhile waits for the next tick.
+  if (running_) return;
+  running_ = true;
+  const ErrorCode r = PollChip();
+  running_ = false;
+  if (r == ec::Ok) {
+    ++ChipSeenCount;
+    ChipMissingCount = 0;
+  } else if (r == ec::ChipId) {
+    ++ChipMissingCount;
+    ChipSeenCount = 0;
+  } else {
+    AutoRunTimer.Stop();
+    ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r, Engine ? Engine->IdText : std::string());
+    BtnAutoRun->setEnabled(true);
+    BtnAutoRun->setFocus();
+    HintBar1->LastLineFlash(false);
+    StartErrorSound(r);
+    RunEnded();
+    return;
+  }
+  if (closePending_ || !AutoRunTimer.Active()) {
+    // The user left or stopped the mode during the poll.
+    RunEnded();
+    return;
+  }
+  if (WaitingForChip) {
+    if (ChipSeenCount < kPollsToDecide) {
+      ShowPollLine(Msg(S_InsertANewChip));
+      return;
+    }
+    ChipSeenCount = 0;
+    ChipMissingCount = 0;
+    AutoRunTimer.Stop();
+    const bool oneTime = host_.app->state->ChipOptions.PowerOnlyOneTime;
+    running_ = true;
+    if (oneTime) host_.comm->PowerOn(true, nullptr, 0);
+    const ErrorCode run = RunProgram();
+    if (oneTime) host_.comm->PowerOff(true);
+    running_ = false;
+    // The exit button pressed during the run has already left the mode.
+    const bool stopped = BtnAutoRun->isEnabled();
+    if (run == ec::Ok && !stopped) {
+      AutoRunTimer.Start(kAutoTimerMs);
+      WaitingForChip = false;
+    } else {
+      BtnAutoRun->setEnabled(true);
+      BtnAutoRun->setFocus();
+    }
+    RunEnded();
+    return;
+  }
+  if (ChipMissingCount < kPollsToDecide) {
+    ShowPollLine(Msg(S_CheckoutChip));
+    return;
+  }
+  ChipSeenCount = 0;
+  ChipMissingCount = 0;
+  WaitingForChip = true;
+}
+
+}  // namespace fb

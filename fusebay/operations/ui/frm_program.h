@@ -1,0 +1,182 @@
+#pragma once
+// TfrmProgram, the program dialog of memory chips (every chip type but PLD/GAL): it runs the
+// operation engine once per press of its Program button with the main window's operation list,
+// counts the chips programmed, handles serial numbers around each chip and reports the outcome
+// in its status line with sounds. Tag 80 works by button; Tag 65 is the automatic mode, which
+// programs each chip as soon as the socket has held it for three polls.
+//
+// The dialog is modal and the engine pumps window messages during a run, so the exit button,
+// Escape and the window's close button can arrive mid-run: a run is never started twice, the
+// dialog never closes and the engine is never deleted before the run has ended (a close asked
+// for meanwhile cancels the run and happens when it ends).
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/app_context.h"
+#include "fusebay/common/error_codes.h"
+#include "fusebay/operations/program_module.h"
+#include "fusebay/operations/ui/dialog_timer.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace fb {
+
+class CBasicComm;
+class CBasicInfo;
+class CZoneBuffer;
+class THintBar;
+class TProBar;
+
+// One configuration item of the chip, as the configuration words of the main window describe it.
+struct ConfigParameterItem {
+  std::string code;  // attribute code, hexadecimal text without "0x"
+  std::string text;  // caption
+  int address = 0;   // byte address in zone 3
+  int length = 0;    // bytes
+  bool shown = true;
+};
+
+// What the dialog works with besides its controls; the main window gives it. Everything must
+// outlive the dialog.
+struct ProgramDialogHost {
+  AppContext* app = nullptr;  // state, host (status light, speaker), prompt, clock, pump
+  CBasicInfo* chip = nullptr;
+  CBasicComm* comm = nullptr;
+  CZoneBuffer* buffer = nullptr;
+  ISerialNumberHooks* serialNumbers = nullptr;  // null: none available
+  Lpc900Frames lpc900;
+  // The chip's configuration items in their order; null: none.
+  std::function<std::vector<ConfigParameterItem>()> configItems;
+  // The operation-list dialog, modal, restored from and saved to its remembered state; true when
+  // it closed with OK. Null: there is none and the setup button does nothing.
+  std::function<bool(QWidget* parent, const std::string& caption)> operationSetup;
+  // The HCS301 serial-number settings, modal. Null: the settings stay as they are.
+  std::function<void(QWidget* parent)> hcs301Settings;
+};
+
+class TfrmProgram : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kAutoTimerMs = 150;
+  static constexpr int kErrorSoundDelayMs = 400;
+  static constexpr int kPollsToDecide = 3;
+
+  // Builds the form and runs FormCreate for the current chip.
+  explicit TfrmProgram(const ProgramDialogHost& host, QWidget* parent = nullptr);
+  ~TfrmProgram() override;
+
+  // The mode, set by the main window as the Qt property "Tag" (80 button, 65 automatic).
+  int Tag() const;
+  bool AutoMode() const { return Tag() != kTagByButton; }
+
+  // --- controls (form names) -----------------------------------------------------------------
+  QFrame* pnlProgram = nullptr;
+  QGroupBox* GroupBox = nullptr;
+  QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr,
+            *ckbParameter3 = nullptr, *ckbParameter4 = nullptr;
+  QLabel *Label1 = nullptr, *Label2 = nullptr;
+  QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
+  QCheckBox *ckbINC = nullptr, *ckbSound = nullptr;
+  QLabel* ImageBeep = nullptr;
+  TProBar* ProgressBar = nullptr;
+  QPushButton* BtnSetup = nullptr;
+  QFrame* pnlCNT = nullptr;
+  QLabel* Label3 = nullptr;
+  QLineEdit* edCNT = nullptr;
+  QWidget* PaintBox1 = nullptr;
+  QPushButton *BtnProgram = nullptr, *BtnAutoRun = nullptr, *BtnCancel = nullptr;
+  THintBar* HintBar1 = nullptr;
+  // The delayed error sound, and the automatic mode's chip polls (timer 1040).
+  DialogTimer EroTimer;
+  DialogTimer AutoRunTimer;
+
+  // --- members -------------------------------------------------------------------------------
+  // Created when the dialog is shown, deleted when it closes.
+  std::unique_ptr<CProgramModule> Engine;
+  // What the chip's algorithm offers; the operation-list dialog reads them.
+  bool CanErase = false, CanBlank = false, CanVerify = false, CanProtect = false,
+       CanUnProtect = false, CanReadId = false;
+  bool Shown = false;
+  // The automatic mode's polls, kept between dialogs: consecutive polls with and without a chip,
+  // and whether a chip is awaited (every new dialog awaits one).
+  static int ChipSeenCount;
+  static int ChipMissingCount;
+  static bool WaitingForChip;
+
+  // --- handlers ------------------------------------------------------------------------------
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void BtnProgramClick();
+  void BtnAutoRunClick();
+  void BtnCancelClick();
+  void BtnSetupClick() { OpenOperationSetup({}); }
+  void ckbCodeClick();
+  void ckbINCClick();
+  void ImageBeepClick();
+  void EroTimerTimer();
+  void AutoTimer();
+
+  void ShowContentRange();
+  void BuildParameterBoxes();
+  QCheckBox* FindParameterBox(int n);
+  void OpenOperationSetup(const std::string& caption);
+  void ShowOperationList();
+  // One chip: 0, or the code that ended it (already shown in the status line).
+  ErrorCode RunProgram();
+  // 0 when a known chip is in the socket, 0x9100B when none answers with its ID, else a failure.
+  ErrorCode PollChip();
+
+  // A run (or a chip poll) is under way.
+  bool Running() const { return running_; }
+  // A close was asked for during a run; it happens when the run ends.
+  bool ClosePending() const { return closePending_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public slots:
+  void done(int result) override;
+
+ private:
+  static constexpr int kTagByButton = 80;
+
+  void BuildControls();
+  void ShowBeepImage();
+  void SetPanelsEnabled();
+  ProgramSettings CollectSettings() const;
+  // The count in edCNT (empty: 0); false after telling the user that it is not a number.
+  bool ReadCount(std::int64_t& count);
+  // The status line's answer to a run that ended with code (not 0).
+  void ReportFailure(ErrorCode code);
+  void StartErrorSound(ErrorCode code);
+  void PutHcs301Serial();
+  // The line of a poll: it replaces the last line, but never the operation list's line.
+  void ShowPollLine(const std::string& text);
+  // Ends a run: the deferred close, if one was asked for.
+  void RunEnded();
+
+  ProgramDialogHost host_;
+  bool running_ = false;
+  bool closePending_ = false;
+  bool closing_ = false;
+};
+
+// The dialog while it exists (null otherwise).
+extern TfrmProgram* frmProgram;
+
+}  // namespace fb

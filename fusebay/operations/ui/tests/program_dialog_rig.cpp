@@ -1,0 +1,131 @@
+#include "fusebay/operations/ui/tests/program_dialog_rig.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/tests/chip_rig.h"
+#include "fusebay/operations/ui/dialog_timer.h"
+
+namespace fb::testing {
+
+ProgramRig::ProgramRig() {
+  DialogTimer::SetManual(true);
+  TfrmProgram::ChipSeenCount = 0;
+  TfrmProgram::ChipMissingCount = 0;
+}
+
+ProgramRig::~ProgramRig() { rig.Stop(); }
+
+TfrmMain& ProgramRig::Start(const std::string& maker, const std::string& chip, int chipPins) {
+  TfrmMain& w = rig.Start();
+  EXPECT_EQ(w.SelectChip(maker, chip), 1) << chip;
+  InsertBlankChip();
+  Seat(chipPins);
+  return w;
+}
+
+sim::Descriptor ProgramRig::Descriptor() { return DescriptorOf(main().Context(), main().pBasicInfo()->AlgorithmFile); }
+
+void ProgramRig::InsertBlankChip() {
+  const sim::SocketState chip = sim::BlankChipFor(Descriptor());
+  unit().UpdateState([&](sim::UnitState& s) { s.socket = chip; });
+  Seat(pins);
+}
+
+void ProgramRig::RemoveChip() {
+  unit().UpdateState([](sim::UnitState& s) {
+    s.socket = {};
+    s.pins = sim::SocketPins{};
+  });
+}
+
+void ProgramRig::Seat(int chipPins) {
+  pins = chipPins;
+  unit().UpdateState([&](sim::UnitState& s) {
+    s.pins = sim::SocketPins{};
+    s.pins.chipPins = chipPins;
+  });
+}
+
+Bytes ProgramRig::FillBuffer(unsigned seed) {
+  CZoneBuffer& buffer = main().HexEditCtrl1->Buffer();
+  const std::uint32_t size = buffer.GetZoneSizes(0);
+  std::mt19937 rng(seed);
+  Bytes data(size);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  EXPECT_TRUE(buffer.SetData(0, 0, size, data.data(), true));
+  return data;
+}
+
+Bytes ProgramRig::BufferZone(int zone) {
+  auto span = main().HexEditCtrl1->Buffer().ZoneBytes(zone);
+  return {span.begin(), span.end()};
+}
+
+Bytes ProgramRig::SocketZone(int zone, std::size_t size) {
+  const sim::UnitState state = unit().State();
+  Bytes out(size);
+  state.socket.zones[static_cast<std::size_t>(zone)].memory.Read(0, out);
+  return out;
+}
+
+bool ProgramRig::WithProgramDialog(const std::function<void(TfrmProgram&)>& act, bool automatic) {
+  auto answer = ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) { act(d); });
+  if (automatic)
+    main().menuAutoProgramClick();
+  else
+    main().BtnProgramClick();
+  return answer->answered() == 1;
+}
+
+std::string LastLine(const TfrmProgram& d) {
+  const StatusLineModel& h = d.HintBar1->History();
+  return h.Count() ? h.At(h.Count() - 1).text : std::string();
+}
+
+TColor LastColour(const TfrmProgram& d) {
+  const StatusLineModel& h = d.HintBar1->History();
+  return h.Count() ? h.At(h.Count() - 1).colour : clDefault;
+}
+
+std::string FirstLine(const TfrmProgram& d) {
+  const StatusLineModel& h = d.HintBar1->History();
+  return h.Count() ? h.At(0).text : std::string();
+}
+
+std::string ErrorLineStart(ErrorCode code) { return CategoryLine(kCategoryError, " " + Msg(ReporterMessage(code))); }
+
+std::string SaveShot(QWidget& widget, const std::string& name) {
+  const char* folder = std::getenv("FB_TEST_OUTPUT");
+  const QString dir = QString::fromUtf8(folder ? folder : "test-output");
+  QDir().mkpath(dir);
+  const QString path = dir + "/" + QString::fromStdString(name) + ".png";
+  EXPECT_TRUE(widget.grab().save(path, "PNG")) << path.toStdString();
+  return path.toStdString();
+}
+
+std::string IntelHex(const Bytes& data) {
+  std::string out;
+  char line[80];
+  for (std::size_t at = 0; at < data.size(); at += 16) {
+    const std::size_t n = std::min<std::size_t>(16, data.size() - at);
+    unsigned sum = static_cast<unsigned>(n) + ((at >> 8) & 0xFF) + (at & 0xFF);
+    std::snprintf(line, sizeof line, ":%02X%04X00", static_cast<unsigned>(n), static_cast<unsigned>(at));
+    out += line;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::snprintf(line, sizeof line, "%02X", data[at + i]);
+      out += line;
+      sum += data[at + i];
+    }
+    std::snprintf(line, sizeof line, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    out += line;
+  }
+  return out + ":00000001FF\n";
+}
+
+}  // namespace fb::testing

@@ -1,0 +1,72 @@
+#pragma once
+// The program dialog on the simulated programmer: a main window with a chip selected, a chip of
+// that kind in the socket and its pins seated, and the dialog opened through the main window's
+// program command. Dialog timers are manual: tests fire them on virtual time.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/ui/frm_program.h"
+#include "sim/descriptor/descriptor.h"
+
+namespace fb::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ProgramRig {
+  MainWindowRig rig;
+
+  ProgramRig();
+  ~ProgramRig();
+
+  // Starts the window and selects the chip; a blank chip of its kind goes into the socket with
+  // its pins seated.
+  TfrmMain& Start(const std::string& maker, const std::string& chip, int pins);
+  TfrmMain& main() { return rig.main(); }
+  sim::Unit& unit() { return rig.unit(); }
+  // The behaviour of the algorithm the chip record names.
+  sim::Descriptor Descriptor();
+
+  void InsertBlankChip();
+  void RemoveChip();
+  void Seat(int pins);
+  int pins = 0;
+  // Random bytes in zone 0 of the buffer (the whole zone); returns them.
+  Bytes FillBuffer(unsigned seed);
+  Bytes BufferZone(int zone);
+  Bytes SocketZone(int zone, std::size_t size);
+  // The programmer's status light: 4 ended, 1 running, 2 failed.
+  int Light() { return unit().State().led; }
+  int Buzzes() { return unit().State().buzzCount; }
+
+  // Opens the dialog through the main window's program command (the automatic one with
+  // automatic) and runs act while it is shown; act must close it. False when it never showed.
+  bool WithProgramDialog(const std::function<void(TfrmProgram&)>& act, bool automatic = false);
+};
+
+// The status line's last line and its colour.
+std::string LastLine(const TfrmProgram& d);
+TColor LastColour(const TfrmProgram& d);
+std::string FirstLine(const TfrmProgram& d);
+// The error line a code gives (without a detail), as the start of the status line's text.
+std::string ErrorLineStart(ErrorCode code);
+
+// Saves a picture of the widget as <name>.png in the test output folder; the path.
+std::string SaveShot(QWidget& widget, const std::string& name);
+
+// A small Intel HEX file of data from address 0, 16 bytes a record.
+std::string IntelHex(const Bytes& data);
+
+}  // namespace fb::testing

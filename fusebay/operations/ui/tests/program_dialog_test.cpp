@@ -1,0 +1,438 @@
+// The program dialog on the simulated programmer, opened by the main window's program command:
+// a chip programmed and verified from the buffer, the failures with their red line and the
+// failed light, the run guard, the remembered boxes, the operation list line and the controls.
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <fstream>
+#include <iterator>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/common/testing/test_folder.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/operations/ui/tests/program_dialog_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::Bytes;
+using testing::ErrorLineStart;
+using testing::FirstLine;
+using testing::LastColour;
+using testing::LastLine;
+using testing::ProgramRig;
+
+constexpr int kLightEnded = 4;
+constexpr int kLightFailed = 2;
+
+std::string SuccessTimeStart() { return CategoryLine(kCategorySuccess, Msg(S_Time)); }
+
+TEST(ProgramDialog, ProgramsAndVerifiesTheSocketChipFromTheBufferAndCountsIt) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  const Bytes data = r.FillBuffer(7);
+  bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+    EXPECT_EQ(d.Tag(), kTagProgram);
+    EXPECT_FALSE(d.BtnProgram->isHidden());
+    EXPECT_TRUE(d.BtnAutoRun->isHidden());
+    EXPECT_EQ(d.windowTitle().toStdString(), Msg(S_Program));
+    EXPECT_EQ(FirstLine(d), "Operation |Erase -> Read ID -> Program -> Verify -> Protect");
+    EXPECT_EQ(d.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
+    EXPECT_EQ(d.edBgnAdr->text(), "00000000");
+    EXPECT_EQ(d.edEndAdr->text(), "00001FFF");
+    EXPECT_TRUE(d.ckbSound->isChecked()) << "the chip's default";
+    d.edCNT->clear();
+    const int buzzes = r.Buzzes();
+
+    d.BtnProgram->click();
+    EXPECT_EQ(r.SocketZone(0, data.size()), data) << "programmed from the buffer";
+    EXPECT_TRUE(r.unit().State().socket.protect);
+    EXPECT_EQ(d.edCNT->text(), "1") << "an empty count is 0";
+    EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
+    EXPECT_TRUE(LastLine(d).ends_with("s"));
+    EXPECT_EQ(LastColour(d), d.HintBar1->clDefaultStringColor());
+    EXPECT_EQ(FirstLine(d), "Operation |Erase -> Read ID -> Program -> Verify -> Protect") << "kept through the run";
+    EXPECT_EQ(r.Light(), kLightEnded);
+    EXPECT_EQ(r.Buzzes(), buzzes + 1) << "the success sound";
+    EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
+    EXPECT_TRUE(d.BtnProgram->isEnabled());
+    EXPECT_TRUE(d.pnlProgram->isEnabled());
+    EXPECT_FALSE(d.EroTimer.Active());
+
+    // The next chip: counted on, and without sound when the sound is off.
+    r.InsertBlankChip();
+    QTest::mouseClick(d.ImageBeep, Qt::LeftButton);
+    EXPECT_FALSE(d.ckbSound->isChecked());
+    d.BtnProgram->click();
+    EXPECT_EQ(d.edCNT->text(), "2");
+    EXPECT_EQ(r.Buzzes(), buzzes + 1);
+    EXPECT_EQ(r.SocketZone(0, data.size()), data);
+    d.BtnCancel->click();
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(w.HexEditCtrl1->GetReadOnly()) << "the engine leaves the buffer read-only";
+}
+
+TEST(ProgramDialog, EachFailureGivesItsRedLineTheFailedLightAndTheErrorSound) {
+  struct Case {
+    const char* what;
+    const char* maker;
+    const char* chip;
+    int pins;
+    std::function<void(ProgramRig&)> arrange;
+    ErrorCode code;
+    bool boxShown;  // the pin check asked the user first
+  } cases[] = {
+      {"a chip with a wrong ID", "ATMEL", "AT27C010", 32,
+       [](ProgramRig& r) { r.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x07}; }); },
+       ec::ChipId, false},
+      {"a missing chip", "ATMEL", "AT89S52", 40, [](ProgramRig& r) { r.RemoveChip(); }, ec::NoChip, true},
+      {"a verify failure", "ATMEL", "AT27C010", 32,
+       [](ProgramRig& r) {
+         // An EPROM cell already cleared cannot take the buffer's byte.
+         r.unit().UpdateState([](sim::UnitState& s) { s.socket.zones[0].memory.Set(0x10, 0x00); });
+       },
+       ec::Verify, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRig r;
+    r.Start(c.maker, c.chip, c.pins);
+    Bytes data = r.FillBuffer(3);
+    if (c.code == ec::Verify) {
+      data[0x10] = 0x5A;
+      r.main().HexEditCtrl1->Buffer().SetData(0, 0x10, 1, &data[0x10], true);
+    }
+    c.arrange(r);
+    r.rig.prompt.asked.clear();
+    bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+      d.edCNT->setText("4");
+      const int buzzes = r.Buzzes();
+      d.BtnProgram->click();
+      EXPECT_TRUE(LastLine(d).starts_with(ErrorLineStart(c.code))) << LastLine(d);
+      EXPECT_EQ(LastColour(d), clRed);
+      EXPECT_EQ(r.Light(), kLightFailed);
+      EXPECT_EQ(d.edCNT->text(), "4") << "a failed chip is not counted";
+      EXPECT_TRUE(FirstLine(d).starts_with("Operation |"));
+      EXPECT_TRUE(d.BtnProgram->isEnabled());
+      ASSERT_TRUE(d.EroTimer.Active());
+      EXPECT_EQ(d.EroTimer.Interval(), TfrmProgram::kErrorSoundDelayMs);
+      EXPECT_EQ(r.Buzzes(), buzzes) << "the error sound comes later";
+      d.EroTimer.Fire();
+      EXPECT_EQ(r.Buzzes(), buzzes + 1);
+      EXPECT_FALSE(d.EroTimer.Active());
+      d.BtnCancel->click();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(r.rig.prompt.asked.size(), c.boxShown ? 1u : 0u);
+    if (c.boxShown && !r.rig.prompt.asked.empty()) {
+      EXPECT_TRUE(r.rig.prompt.asked[0].text.starts_with(Msg(S_NoDevice)));
+    }
+  }
+}
+
+TEST(ProgramDialog, ARunIsNeverStartedTwiceAndACloseWaitsForItsEnd) {
+  ProgramRig r;
+  r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(11);
+  int clicksDuringRun = 0;
+  bool runningAtClose = false;
+  bool engineDuringRun = false;
+  bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+    // Arrives at the first pump of the run: a second press, Escape, and the window's close.
+    QTimer::singleShot(0, &d, [&] {
+      runningAtClose = d.Running();
+      d.BtnProgram->click();
+      ++clicksDuringRun;
+      QTest::keyClick(&d, Qt::Key_Escape);
+      EXPECT_TRUE(d.isVisible()) << "Escape does nothing during a run";
+      d.close();
+      EXPECT_TRUE(d.isVisible()) << "the close waits";
+      EXPECT_TRUE(d.ClosePending());
+      engineDuringRun = d.Engine != nullptr;
+    });
+    d.BtnProgram->click();
+    EXPECT_FALSE(d.isVisible()) << "closed once the run ended";
+    EXPECT_EQ(d.Engine, nullptr);
+    EXPECT_EQ(LastLine(d), CategoryLine(kCategoryStatus, " " + Msg(S_elUserCancel)));
+    EXPECT_FALSE(d.EroTimer.Active()) << "no error sound after a cancel";
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(clicksDuringRun, 1);
+  EXPECT_TRUE(runningAtClose);
+  EXPECT_TRUE(engineDuringRun);
+  EXPECT_EQ(r.main().findChild<TfrmProgram*>(), nullptr);
+}
+
+TEST(ProgramDialog, TheExitButtonDuringARunCancelsItAndLeavesTheDialogOpen) {
+  ProgramRig r;
+  r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(12);
+  bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+    QTimer::singleShot(0, &d, [&] { d.BtnCancel->click(); });
+    d.BtnProgram->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(LastLine(d), CategoryLine(kCategoryStatus, " " + Msg(S_elUserCancel)));
+    EXPECT_EQ(d.edCNT->text(), "0");
+    EXPECT_TRUE(d.BtnProgram->isEnabled());
+    d.BtnCancel->click();
+    EXPECT_FALSE(d.isVisible());
+  });
+  EXPECT_TRUE(shown);
+}
+
+TEST(ProgramDialog, RememberedBoxesComeBackWhenReopenedAndGoWithANewChip) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  r.FillBuffer(5);
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    QTest::mouseClick(d.ImageBeep, Qt::LeftButton);  // sound off
+    d.edEndAdr->setText("000000FF");
+    d.BtnProgram->click();
+    EXPECT_EQ(d.edCNT->text(), "1");
+    d.BtnCancel->click();  // closed by the exit button: still saved
+  }));
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    EXPECT_FALSE(d.ckbSound->isChecked());
+    EXPECT_EQ(d.edEndAdr->text(), "000000FF");
+    EXPECT_EQ(d.edCNT->text(), "1");
+    EXPECT_TRUE(d.ckbCode->isChecked());
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+  }));
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    EXPECT_TRUE(d.ckbSound->isChecked()) << "a new chip brings its defaults";
+    EXPECT_EQ(d.edCNT->text(), "0");
+    EXPECT_EQ(d.edEndAdr->text(), "000000FF") << "AT24C02's zone ends there";
+    d.reject();
+  }));
+}
+
+TEST(ProgramDialog, HiddenOrDisabledBoxesAreShownUntickedAndProtectModeLocksThePanels) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  w.State().OperationList = {opReadId, opErase, opProgram, opVerify, kOperationListEnd};
+  tgFormOption& record = w.FormOptions[foProgram];
+  record.Store(ControlKind::CheckBox, "ckbParameter1", 1);
+  w.State().ProjectState.ProtectMode = true;
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    EXPECT_EQ(FirstLine(d), "Operation |Read ID -> Erase -> Program -> Verify");
+    EXPECT_TRUE(d.ckbParameter1->isHidden());
+    EXPECT_FALSE(d.ckbParameter1->isChecked());
+    EXPECT_FALSE(d.pnlProgram->isEnabled());
+    EXPECT_FALSE(d.pnlCNT->isEnabled());
+    EXPECT_TRUE(d.ckbCode->isChecked()) << "a box inside the locked panel keeps its tick";
+    d.reject();
+  }));
+}
+
+TEST(ProgramDialog, TheSerialNumberBoxNeedsSerialNumbersAndTheCountMustBeANumber) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(9);
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    r.rig.prompt.asked.clear();
+    d.ckbINC->click();
+    EXPECT_FALSE(d.ckbINC->isChecked());
+    ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+    EXPECT_EQ(r.rig.prompt.asked[0].text, Msg(S_SetSNFirst));
+    EXPECT_EQ(r.rig.prompt.asked[0].title, Msg(S_Hint));
+
+    // A count that is not a number stops the chip before the programmer hears of it.
+    d.edCNT->setText("12x");
+    const int lightBefore = r.Light();
+    const auto writes = r.rig.link->calls["Write"];
+    r.rig.prompt.asked.clear();
+    d.BtnProgram->click();
+    ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+    EXPECT_EQ(r.rig.prompt.asked[0].text, "'12x' is not a valid integer value");
+    EXPECT_EQ(r.rig.link->calls["Write"], writes);
+    EXPECT_EQ(r.Light(), lightBefore);
+    EXPECT_TRUE(d.BtnProgram->isEnabled());
+    EXPECT_TRUE(d.pnlProgram->isEnabled());
+    d.reject();
+  }));
+  (void)w;
+}
+
+TEST(ProgramDialog, EachProgrammedChipGetsTheNextSerialNumberAndTheFileKeepsIt) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(11);
+  const auto file = testing::FreshTestFolder("program-sn") / "serial.bin";
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.Exist = true;
+  sn.InitFile = file.string();
+  sn.Inc = tgINCStruct{.BgnAdr = 0x10, .EndAdr = 0x11, .Zone = 0, .IsNumber = 1, .IsHex = 1, .Step = 1};
+  ASSERT_TRUE(w.HexEditCtrl1->SetINCStruct(&sn.Inc));
+  const Bytes start = {0x41, 0x00};
+  ASSERT_TRUE(w.HexEditCtrl1->SetData(0, 0x10, 2, start.data(), clDefault, true));
+
+  auto serialOf = [](const Bytes& chip) { return Bytes(chip.begin() + 0x10, chip.begin() + 0x12); };
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    d.ckbINC->click();
+    ASSERT_TRUE(d.ckbINC->isChecked());
+    d.BtnProgram->click();
+    EXPECT_EQ(serialOf(r.SocketZone(0, 0x100)), start) << "the chip gets the number shown";
+    EXPECT_EQ(LastColour(d), d.HintBar1->clDefaultStringColor());
+
+    r.InsertBlankChip();
+    d.BtnProgram->click();
+    EXPECT_EQ(serialOf(r.SocketZone(0, 0x100)), (Bytes{0x42, 0x00})) << "the next chip, the next number";
+
+    // A chip that fails keeps its number for the chip after it.
+    r.RemoveChip();
+    d.BtnProgram->click();
+    EXPECT_NE(LastColour(d), d.HintBar1->clDefaultStringColor());
+    d.reject();
+  }));
+  const Bytes next = {0x43, 0x00};
+  Bytes area(2);
+  ASSERT_TRUE(w.HexEditCtrl1->GetData(0, 0x10, 2, area.data()));
+  EXPECT_EQ(area, next);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), next)
+      << "a restart starts from the number not yet used";
+}
+
+TEST(ProgramDialog, AddressEditsTakeUpperCaseHexOnlyAndEnterMovesOn) {
+  ProgramRig r;
+  r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(4);
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    d.edBgnAdr->clear();
+    d.edBgnAdr->setFocus();
+    QTest::keyClicks(d.edBgnAdr, "1g-a");
+    EXPECT_EQ(d.edBgnAdr->text(), "1A");
+    QTest::keyClick(d.edBgnAdr, Qt::Key_Backspace);
+    EXPECT_EQ(d.edBgnAdr->text(), "1");
+    QTest::keyClick(d.edBgnAdr, Qt::Key_Return);
+    EXPECT_EQ(d.focusWidget(), d.edEndAdr);
+    d.edEndAdr->setText("1F");
+    QTest::keyClick(d.edEndAdr, Qt::Key_Return);  // programs
+    EXPECT_EQ(d.edCNT->text(), "1");
+    d.ckbCode->click();
+    EXPECT_FALSE(d.edBgnAdr->isEnabled());
+    EXPECT_FALSE(d.edEndAdr->isEnabled());
+    d.ckbCode->click();
+    EXPECT_TRUE(d.edBgnAdr->isEnabled());
+    d.reject();
+  }));
+  // Only the range 1..1F went to the chip.
+  const Bytes socket = r.SocketZone(0, 256);
+  const Bytes buffer = r.BufferZone(0);
+  EXPECT_EQ(socket[0], 0xFF);
+  EXPECT_EQ(Bytes(socket.begin() + 1, socket.begin() + 0x20), Bytes(buffer.begin() + 1, buffer.begin() + 0x20));
+  EXPECT_EQ(socket[0x20], 0xFF);
+}
+
+TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  hcs.Hcs301On = false;
+  hcs.Hcs301Hex = false;
+  hcs.Hcs301Up = false;
+  hcs.Hcs301Len = 2;
+  hcs.Hcs301Data = 0x19;  // one past decimal 19 counted in hexadecimal
+  int settingsShown = 0;
+  ProgramDialogHost host = w.ProgramHost();
+  host.hcs301Settings = [&](QWidget*) {
+    ++settingsShown;
+    hcs.Hcs301Data += 1;
+  };
+  w.HexEditCtrl1->SetReadOnly(true);
+  {
+    TfrmProgram d(host, &w);
+    d.setProperty("Tag", kTagProgram);
+    d.show();
+    EXPECT_FALSE(d.ckbCode->isChecked());
+    EXPECT_FALSE(d.ckbCode->isEnabled());
+    d.ckbINC->click();
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(hcs.Hcs301Data, 0x20) << "corrected to packed decimal";
+    EXPECT_TRUE(hcs.Hcs301On);
+    const Bytes zone3 = r.BufferZone(3);
+    ASSERT_GE(zone3.size(), 16u);
+    EXPECT_EQ(Bytes(zone3.begin() + 12, zone3.begin() + 16), (Bytes{0x00, 0x00, 0x00, 0x20}));
+    EXPECT_TRUE(w.HexEditCtrl1->GetReadOnly()) << "the lock comes back";
+    d.ckbINC->click();  // unticked once shown: the counter is off again
+    EXPECT_FALSE(hcs.Hcs301On);
+    d.close();
+  }
+  EXPECT_EQ(frmProgram, nullptr);
+}
+
+TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForTheirs) {
+  testing::FamilyCatalog catalog;  // with a PLD chip
+  ASSERT_TRUE(catalog.ok) << catalog.error;
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  EXPECT_TRUE(w.BtnProgram->isEnabled());
+  EXPECT_TRUE(w.MenuItem("menuProgram")->isEnabled());
+  EXPECT_EQ(w.MenuItem("menuProgram")->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_TRUE(w.HasOperationDialog(OperationDialog::Program));  // the automatic program's too
+  for (QToolButton* b : {w.BtnRead, w.BtnBlank, w.BtnVerify, w.BtnErase, w.BtnBatch, w.BtnOneTouch})
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  for (const char* item : {"menuRead", "menuBlank", "menuVerify", "menuErase", "menuBatchProgram"})
+    EXPECT_FALSE(w.MenuItem(item)->isEnabled()) << item;
+  EXPECT_FALSE(w.RunOperationCommand(OperationCommand::Read));
+
+  // The menu item opens the dialog in its button mode.
+  int tag = 0;
+  auto answer = testing::ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) {
+    tag = d.Tag();
+    d.reject();
+  });
+  w.MenuItem("menuProgram")->trigger();
+  EXPECT_EQ(answer->answered(), 1);
+  EXPECT_EQ(tag, kTagProgram);
+
+  // A PLD chip has a program dialog of its own, not yet there.
+  ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
+  EXPECT_FALSE(w.BtnProgram->isEnabled());
+  EXPECT_FALSE(w.MenuItem("menuProgram")->isEnabled());
+  EXPECT_FALSE(w.RunOperationCommand(OperationCommand::Program));
+}
+
+TEST(OperationCommands, AutomaticProgramAsksFirstAndOpensTheAutomaticMode) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  r.rig.prompt.answers = {PromptAnswer::No};
+  {
+    testing::ModalWatch watch;
+    EXPECT_FALSE(w.RunOperationCommand(OperationCommand::AutoProgram));
+    EXPECT_EQ(watch.seen(), 0);
+  }
+  ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+  const auto& box = r.rig.prompt.asked[0];
+  EXPECT_EQ(box.title, Msg(S_Warning));
+  EXPECT_EQ(box.buttons, PromptButtons::YesNo);
+  EXPECT_EQ(box.icon, PromptIcon::Warning);
+  EXPECT_EQ(box.text, Msg(S_Warning) + "\n\r" + Msg(S_AutoProgramWarning1_1) + "\n\r" + Msg(S_AutoProgramWarning1_2) +
+                          "\n\r" + Msg(S_AutoProgramWarning2_1) + "\n\r" + Msg(S_AutoProgramWarning2_2) +
+                          "\n\r\n\r" + Msg(S_AutoProgramConfirm));
+  r.rig.prompt.answers = {PromptAnswer::Yes};
+  int tag = 0;
+  ASSERT_TRUE(r.WithProgramDialog(
+      [&](TfrmProgram& d) {
+        tag = d.Tag();
+        EXPECT_TRUE(d.BtnProgram->isHidden());
+        EXPECT_FALSE(d.BtnAutoRun->isHidden());
+        EXPECT_FALSE(d.BtnAutoRun->isEnabled()) << "the mode starts at once";
+        EXPECT_TRUE(d.AutoRunTimer.Active());
+        d.BtnCancel->click();  // leaves the mode
+        EXPECT_TRUE(d.BtnAutoRun->isEnabled());
+        d.BtnCancel->click();  // closes
+      },
+      true));
+  EXPECT_EQ(tag, kTagAutoProgram);
+}
+
+}  // namespace
+}  // namespace fb
