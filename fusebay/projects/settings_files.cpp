@@ -104,7 +104,7 @@ bool WriteOptionFile(const fs::path& file, const OptionValues& v, std::string* e
 fs::path ChooseSettingsFolder(const fs::path& programFolder, bool programFolderWritable,
                               const char* xdgConfigHome, const char* home) {
   if (programFolderWritable) return programFolder;
-  // XDG paths must be absolute; anything else is ignored as the specification says.
+  // XDG paths must be absolute; the base-directory rules say a relative one is ignored.
   if (xdgConfigHome && *xdgConfigHome == '/') return fs::path(xdgConfigHome) / "fusebay";
   if (home && *home == '/') return fs::path(home) / ".config" / "fusebay";
   return {};
