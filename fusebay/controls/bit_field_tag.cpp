@@ -1,7 +1,6 @@
 #include "fusebay/controls/bit_field_tag.h"
 
 #include <cstdio>
-#include <optional>
 
 namespace fb {
 namespace {
@@ -33,6 +32,15 @@ std::int32_t PackBitFieldTag(const BitFieldTag& f) {
   const std::uint32_t packed = (static_cast<std::uint32_t>(f.level) << 24) +
                                (static_cast<std::uint32_t>(f.bgnAdr) << 8) + static_cast<std::uint32_t>(f.len);
   return static_cast<std::int32_t>(packed);
+}
+
+std::optional<std::int32_t> StoreBitField(BitFieldTag& fields, std::int32_t BitFieldTag::*field, std::int32_t value) {
+  const std::int32_t max = field == &BitFieldTag::bgnAdr ? kMaxBitFieldBgnAdr
+                           : field == &BitFieldTag::len  ? kMaxBitFieldLen
+                                                         : kMaxBitFieldLevel;
+  if (!FitsBitField(value, max)) return std::nullopt;
+  fields.*field = value;
+  return PackBitFieldTag(fields);
 }
 
 BitFieldTag UnpackBitFieldTag(std::int32_t tag) {

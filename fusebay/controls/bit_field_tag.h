@@ -4,6 +4,7 @@
 // values mirrored into its Hint as "VVVVVV_NNNNNN".
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ struct BitFieldTag {
 // A field value is stored only when it fits its bits; a larger or negative one would spill into
 // its neighbour and read back as something else.
 constexpr bool FitsBitField(std::int32_t value, std::int32_t max) { return value >= 0 && value <= max; }
+
+// Stores value in one field when it fits that field's bits and gives the fields' new packed tag;
+// nothing, and no change, when it does not.
+std::optional<std::int32_t> StoreBitField(BitFieldTag& fields, std::int32_t BitFieldTag::*field, std::int32_t value);
 
 // Packed in unsigned arithmetic: a level of 128 or more gives a negative Tag with the same bits.
 std::int32_t PackBitFieldTag(const BitFieldTag& fields);

@@ -39,6 +39,14 @@ TEST(BitFieldTag, RangesOfTheFields) {
   EXPECT_FALSE(FitsBitField(-1, kMaxBitFieldBgnAdr));
   EXPECT_TRUE(FitsBitField(0xFFFF, kMaxBitFieldBgnAdr));
   EXPECT_FALSE(FitsBitField(0x10000, kMaxBitFieldBgnAdr));
+
+  BitFieldTag f;
+  EXPECT_EQ(StoreBitField(f, &BitFieldTag::bgnAdr, 0xFFFF), 0xFFFF01);
+  EXPECT_EQ(StoreBitField(f, &BitFieldTag::level, 0xFF), static_cast<std::int32_t>(0xFFFFFF01u));
+  EXPECT_EQ(StoreBitField(f, &BitFieldTag::len, 0x100), std::nullopt);
+  EXPECT_EQ(StoreBitField(f, &BitFieldTag::bgnAdr, 0x10000), std::nullopt);
+  EXPECT_EQ(StoreBitField(f, &BitFieldTag::level, -1), std::nullopt);
+  EXPECT_EQ(f, (BitFieldTag{0xFF, 0xFFFF, 1})) << "refused values change nothing";
 }
 
 TEST(BitFieldTag, ValuePairWrittenAsHex) {

@@ -4,36 +4,23 @@
 
 #include <QPushButton>
 
-#include "fusebay/controls/ui/design_drag.h"
+#include "fusebay/controls/ui/design_control.h"
 
 namespace fb {
 
-class TButtonDg : public QPushButton {
+class TButtonDg : public DesignControl<QPushButton> {
   Q_OBJECT
   Q_PROPERTY(int Color READ Color WRITE SetColor)
 
  public:
   explicit TButtonDg(QWidget* owner);
 
-  TColor Color() const { return color_; }
-  void SetColor(TColor color);
-  const DragTracker& Drag() const { return drag_.Tracker(); }
-
  signals:
   void OnSetFocused();
 
  protected:
-  // None of these reaches the button: it must not click, toggle its look or take the press.
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  DesignDrag drag_;
-  TColor color_ = clBtnFace;
+  void FireSetFocused() override { emit OnSetFocused(); }
+  void FireMoving() override {}
 };
 
 }  // namespace fb

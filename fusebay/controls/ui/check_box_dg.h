@@ -5,11 +5,11 @@
 #include <QCheckBox>
 
 #include "fusebay/controls/bit_field_tag.h"
-#include "fusebay/controls/ui/design_drag.h"
+#include "fusebay/controls/ui/design_control.h"
 
 namespace fb {
 
-class TCheckBoxDg : public QCheckBox {
+class TCheckBoxDg : public DesignControl<QCheckBox> {
   Q_OBJECT
   Q_PROPERTY(int Color READ Color WRITE SetColor)
   Q_PROPERTY(int Tag READ Tag WRITE SetPlainTag)
@@ -21,10 +21,6 @@ class TCheckBoxDg : public QCheckBox {
 
  public:
   explicit TCheckBoxDg(QWidget* owner);
-
-  TColor Color() const { return color_; }
-  void SetColor(TColor color);
-  const DragTracker& Drag() const { return drag_.Tracker(); }
 
   // The standard Tag and Hint (the tool tip), written as they are.
   int Tag() const { return tag_; }
@@ -38,9 +34,9 @@ class TCheckBoxDg : public QCheckBox {
   int GetNotValue() const { return notValue_; }
   // Each stores, rebuilds Tag and fires OnMoving; a value that does not fit its bits (begin
   // address 0-0xFFFF, length and level 0-255) is refused: false, nothing changes, no event.
-  bool SetBgnAdr(int value);
-  bool SetLen(int value);
-  bool SetLevel(int value);
+  bool SetBgnAdr(int value) { return Store(&BitFieldTag::bgnAdr, value); }
+  bool SetLen(int value) { return Store(&BitFieldTag::len, value); }
+  bool SetLevel(int value) { return Store(&BitFieldTag::level, value); }
   // Store, rebuild Hint, fire OnMoving.
   void SetValue(int value);
   void SetNotValue(int value);
@@ -55,19 +51,13 @@ class TCheckBoxDg : public QCheckBox {
   void OnMoving();
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void FireSetFocused() override { emit OnSetFocused(); }
+  void FireMoving() override { emit OnMoving(); }
 
  private:
-  bool SetField(std::int32_t BitFieldTag::*field, int value, int max);
+  bool Store(std::int32_t BitFieldTag::*field, int value);
   void MirrorValues();
 
-  DesignDrag drag_;
-  TColor color_ = clBtnFace;
   int tag_ = 1;
   BitFieldTag fields_;
   int value_ = 0;

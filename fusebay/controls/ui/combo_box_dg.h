@@ -5,11 +5,11 @@
 #include <QComboBox>
 
 #include "fusebay/controls/bit_field_tag.h"
-#include "fusebay/controls/ui/design_drag.h"
+#include "fusebay/controls/ui/design_control.h"
 
 namespace fb {
 
-class TComboBoxDg : public QComboBox {
+class TComboBoxDg : public DesignControl<QComboBox> {
   Q_OBJECT
   Q_PROPERTY(int Color READ Color WRITE SetColor)
   Q_PROPERTY(int Tag READ Tag WRITE SetPlainTag)
@@ -19,10 +19,6 @@ class TComboBoxDg : public QComboBox {
  public:
   explicit TComboBoxDg(QWidget* owner);
 
-  TColor Color() const { return color_; }
-  void SetColor(TColor color);
-  const DragTracker& Drag() const { return drag_.Tracker(); }
-
   int Tag() const { return tag_; }
   void SetPlainTag(int tag) { tag_ = tag; }
   QString Hint() const { return toolTip(); }
@@ -30,8 +26,8 @@ class TComboBoxDg : public QComboBox {
   int GetBgnAdr() const { return fields_.bgnAdr; }
   int GetLen() const { return fields_.len; }
   // Store, rebuild Tag, fire OnMoving; out of range (0-0xFFFF, 0-255): false, no change, no event.
-  bool SetBgnAdr(int value);
-  bool SetLen(int value);
+  bool SetBgnAdr(int value) { return Store(&BitFieldTag::bgnAdr, value); }
+  bool SetLen(int value) { return Store(&BitFieldTag::len, value); }
   // Split into begin address and length; Tag takes the value as it is. No event.
   void SetTag(int tag);
 
@@ -40,20 +36,14 @@ class TComboBoxDg : public QComboBox {
   void OnMoving();
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void FireSetFocused() override { emit OnSetFocused(); }
+  void FireMoving() override { emit OnMoving(); }
 
  private:
-  bool SetField(std::int32_t BitFieldTag::*field, int value, int max);
+  bool Store(std::int32_t BitFieldTag::*field, int value);
 
-  DesignDrag drag_;
-  TColor color_ = clBtnFace;
   int tag_ = 1;
-  BitFieldTag fields_;
+  BitFieldTag fields_;  // the level stays 0
 };
 
 }  // namespace fb
