@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "fusebay/buffer/single_hex/hex_edit_view.h"
+#include "fusebay/buffer/tests/buffer_fixture.h"
 
 namespace fb::testing {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A window that remembers what the view asked of it.
 struct FakeHexWindow : IHexEditWindow {
@@ -34,15 +33,15 @@ inline void Shape(CHexEditModel& m, int bytesPerLine, int fullLines, int lastLin
   m.ModifyDisplayMainSize(fullLines);
 }
 
-inline Bytes Values(const CHexEditModel& m, std::int64_t first, std::int64_t count) {
-  Bytes out;
+inline ByteVec Values(const CHexEditModel& m, std::int64_t first, std::int64_t count) {
+  ByteVec out;
   for (std::int64_t c = first; c < first + count; ++c) out.push_back(m.Cell(c)->value);
   return out;
 }
 
-inline Bytes AllValues(const CHexEditModel& m) { return Values(m, 0, m.Total()); }
+inline ByteVec AllValues(const CHexEditModel& m) { return Values(m, 0, m.Total()); }
 
-inline void Put(CHexEditModel& m, std::int64_t cell, const Bytes& bytes) {
+inline void Put(CHexEditModel& m, std::int64_t cell, const ByteVec& bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) m.MutableCell(cell + static_cast<std::int64_t>(i))->value = bytes[i];
 }
 

@@ -38,8 +38,8 @@ TEST_F(HexModel, DataRangesRespectMainGapAndTotal) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.first);
-    const Bytes data(static_cast<std::size_t>(std::max<std::int64_t>(r.count, 0)), 0x5A);
-    const Bytes before = AllValues(m);
+    const ByteVec data(static_cast<std::size_t>(std::max<std::int64_t>(r.count, 0)), 0x5A);
+    const ByteVec before = AllValues(m);
     EXPECT_EQ(r.ok, m.SetData(r.first, r.count, data.data(), clBlue));
     if (r.ok) {
       EXPECT_EQ(data, Values(m, r.first, r.count));
@@ -48,7 +48,7 @@ TEST_F(HexModel, DataRangesRespectMainGapAndTotal) {
       EXPECT_EQ(before, AllValues(m));
     }
   }
-  Bytes all(59);
+  ByteVec all(59);
   EXPECT_TRUE(m.GetData(0, 58, all.data()));
   EXPECT_FALSE(m.GetData(0, 59, all.data()));
   // Device addresses: cell 0 stands at DisplayBgnAdr.
@@ -99,7 +99,7 @@ TEST(HexModelCells, SettersBoundTheirValues) {
   m.SetAdditionalSize(-5);
   EXPECT_EQ(2, m.GetAdditionalSize());
   EXPECT_EQ("", m.GetAdditionalTitle());
-  EXPECT_EQ(Bytes(static_cast<std::size_t>(m.Total()), 0xFF), AllValues(m));
+  EXPECT_EQ(ByteVec(static_cast<std::size_t>(m.Total()), 0xFF), AllValues(m));
   // Zero bytes per line would divide by zero everywhere.
   m.SetBytesPerLine(0);
   EXPECT_EQ(2, m.GetBytesPerLine());
@@ -142,7 +142,7 @@ TEST_F(HexModel, PastedTextStopsAtTheFirstBadValue) {
   struct Row {
     const char* text;
     int focus;
-    Bytes written;
+    ByteVec written;
   };
   const Row rows[] = {
       {"0x12, 0x3,0xZZ,0x44", 0, {0x12, 0x03}},
@@ -155,7 +155,7 @@ TEST_F(HexModel, PastedTextStopsAtTheFirstBadValue) {
     m.InitBuff(0xFF, true, 0xFF);
     m.focus = {r.focus, 0, 0, kAreaHexLeft, false};
     EXPECT_EQ(!r.written.empty(), m.ConvertStrToArray(r.text));
-    Bytes expected(static_cast<std::size_t>(m.Total()), 0xFF);
+    ByteVec expected(static_cast<std::size_t>(m.Total()), 0xFF);
     std::copy(r.written.begin(), r.written.end(), expected.begin() + r.focus);
     EXPECT_EQ(expected, AllValues(m));
     if (!r.written.empty()) {
@@ -179,7 +179,7 @@ TEST_F(HexModel, CutMovesTheMainDataUp) {
   EXPECT_TRUE(m.CutText());
   EXPECT_EQ(Bytes({0xFF, 0xFF}), Values(m, 30, 2));
   // A selection that reaches into the additional data does nothing.
-  const Bytes before = AllValues(m);
+  const ByteVec before = AllValues(m);
   m.selEnd = {0, 7, 0, kAreaHexLeft, true};  // cell 56
   EXPECT_FALSE(m.CutText());
   EXPECT_EQ(before, AllValues(m));
@@ -189,7 +189,7 @@ struct IncRow {
   const char* name;
   int len;
   bool binary, little, word;
-  Bytes before, after;  // the area's cells
+  ByteVec before, after;  // the area's cells
 };
 
 class IncreaseArea : public HexModel, public ::testing::WithParamInterface<IncRow> {};
