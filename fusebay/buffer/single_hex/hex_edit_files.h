@@ -53,12 +53,14 @@ class CHexEditFiles {
   // The bytes written (up to two past the last main byte that is not 0xFF), or -1.
   int SaveToBinFile(const std::filesystem::path& file, bool noSwap);
   bool SaveToHexFile(const std::filesystem::path& file, bool noSwap, bool writeEnd);
-  // Appends the main data as records at adrOffset + cell, and an end record.
+  // Appends the main data as records at adrOffset + cell, and an end record; false when an
+  // address would pass 24 bits.
   bool SaveToHexFileEx(const std::filesystem::path& file, std::int64_t adrOffset, int unused, bool noSwap);
   bool SaveAdditionData(const std::filesystem::path& file, bool noSwap);
   // Cells start .. start + count - 1 as data records (runs of up to 16 bytes, 0xFF left out): main
   // cells at their index, additional cells from AdditionalInitAdr, gap cells never. False when the
-  // block is not inside Total or an address would pass 32 bits.
+  // block is not inside Total or an address would pass 24 bits (no reader here takes
+  // such a record back).
   bool WriteHexFile(std::int64_t start, std::int64_t count, IByteSink& out, bool writeEnd, bool noSwap = true);
 
  private:

@@ -15,7 +15,8 @@ namespace fb {
 namespace {
 
 constexpr char kEndRecord[] = ":00000001FF\r\n";
-constexpr std::int64_t kMaxAddress = 0xFFFFFFFF;
+// The readers refuse records past 24 bits: nothing is written that they could not read back.
+constexpr std::int64_t kMaxAddress = 0xFFFFFF;
 
 class StringSink final : public IByteSink {
  public:
