@@ -320,36 +320,29 @@ void CHexEditView::Delete() {
 }
 
 // Cells found in word style are shown as the word that holds them.
+bool CHexEditView::ShowFound(std::optional<std::int64_t> cell, std::int64_t len) {
+  if (!cell) return false;
+  (void)MakeVisible(model_.GetWordStyle() ? *cell / 2 : *cell, len);
+  return true;
+}
+
 bool CHexEditView::FindHexData(std::uint8_t v) {
   model_.SetSearchByte(v);
-  const auto c = model_.FindByte(0);
-  if (!c) return false;
-  (void)MakeVisible(model_.GetWordStyle() ? *c / 2 : *c, 0);
-  return true;
+  return ShowFound(model_.FindByte(0), 0);
 }
 
 bool CHexEditView::FindHexNext() {
   const std::int64_t from = FocusCell() + 1;
-  if (from >= model_.M()) return false;
-  const auto c = model_.FindByte(from);
-  if (!c) return false;
-  (void)MakeVisible(model_.GetWordStyle() ? *c / 2 : *c, 0);
-  return true;
+  return from < model_.M() && ShowFound(model_.FindByte(from), 0);
 }
 
 bool CHexEditView::FindAsciiData(std::string_view text, int len) {
   model_.TakeSearchCopy();
-  const auto c = model_.FindText(text, 0);
-  if (!c) return false;
-  (void)MakeVisible(model_.GetWordStyle() ? *c / 2 : *c, len);
-  return true;
+  return ShowFound(model_.FindText(text, 0), len);
 }
 
 bool CHexEditView::FindNextAsciiData(std::string_view text, int len) {
-  const auto c = model_.FindText(text, FocusCell() + 1);
-  if (!c) return false;
-  (void)MakeVisible(model_.GetWordStyle() ? *c / 2 : *c, len);
-  return true;
+  return ShowFound(model_.FindText(text, FocusCell() + 1), len);
 }
 
 void CHexEditView::FirePosition() {

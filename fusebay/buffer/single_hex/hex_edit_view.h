@@ -201,6 +201,7 @@ class CHexEditView {
   bool GapClamp();
   void StartMouseRepeat(int direction, int reload);
   void StopMouseRepeat();
+  bool ShowFound(std::optional<std::int64_t> cell, std::int64_t len);
   void FirePosition();
   void Repaint() const { model_.Repaint(); }
 
