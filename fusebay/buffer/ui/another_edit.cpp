@@ -63,10 +63,15 @@ QFont TAnotherEdit::PaintFont() const {
 }
 
 void TAnotherEdit::BuildTable() {
-  // As long as the text: a text of any length keeps every boundary.
-  const QFontMetrics m(PaintFont());
+  // As long as the text: a text of any length keeps every boundary. The advances add up to the
+  // width of each prefix (the short hexadecimal texts shown here have no kerning).
+  const QFontMetricsF m(PaintFont());
   table_.assign(static_cast<std::size_t>(text_.size()) + 2, kTextLeft);
-  for (qsizetype i = 1; i <= text_.size(); ++i) table_[static_cast<std::size_t>(i)] = m.horizontalAdvance(text_.left(i)) + kTextLeft;
+  double x = 0;
+  for (qsizetype i = 0; i < text_.size(); ++i) {
+    x += m.horizontalAdvance(text_[i]);
+    table_[static_cast<std::size_t>(i) + 1] = static_cast<int>(std::lround(x)) + kTextLeft;
+  }
   table_.back() = table_[static_cast<std::size_t>(text_.size())] + 999;
 }
 
