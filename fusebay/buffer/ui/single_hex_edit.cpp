@@ -281,14 +281,11 @@ void THexEdit::keyPressEvent(QKeyEvent* event) {
     view_.KeyDown(*key, ctrl, shift);
   } else if (ctrl && (event->key() == Qt::Key_C || event->key() == Qt::Key_V)) {
     view_.TypeChar(event->key() == Qt::Key_C ? 3 : 22, true);
-  } else if (!ctrl && !event->text().isEmpty()) {
+  } else if (!ctrl && !event->text().isEmpty() && event->text()[0] >= QChar(0x20)) {
     // Each character as its code-page byte or bytes.
     std::string bytes;
     if (!Utf8ToGbk(event->text().toStdString(), bytes)) bytes = event->text().toLatin1().toStdString();
-    for (char ch : bytes) {
-      if (static_cast<unsigned char>(ch) < 0x20) continue;
-      view_.TypeChar(static_cast<std::uint8_t>(ch), false);
-    }
+    for (char ch : bytes) view_.TypeChar(static_cast<std::uint8_t>(ch), false);
   } else {
     QAbstractScrollArea::keyPressEvent(event);
     return;
