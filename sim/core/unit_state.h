@@ -10,11 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/core/socket_state.h"
-// --- programmer flash and socket contacts ---
 #include "sim/core/programmer_flash.h"
 #include "sim/core/socket_pins.h"
-// ---
+#include "sim/core/socket_state.h"
 
 namespace fb::sim {
 
@@ -75,10 +73,9 @@ struct UnitState {
   // The chip in the socket; it stays through power-up.
   SocketState socket;
 
-  // --- programmer flash and socket contacts; both stay through power-up ---
+  // The programmer's flash and the socket contacts; both stay through power-up.
   ProgrammerFlash flash;
   SocketPins pins;
-  // ---
 
   static UnitState FromConfig(const UnitConfig& config);
   // What the model query answers now.
