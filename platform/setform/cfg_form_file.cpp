@@ -96,6 +96,7 @@ class Parser {
     if (word == "field") return Field(rest);
     if (word == "choice") return Choice(rest);
     if (word == "plugin") return Plugin(rest);
+    if (word == "order") return Order(rest);
     if (word == "fbcfg") return Fail("fbcfg twice");
     return Fail("unknown statement: " + std::string(word));
   }
@@ -170,6 +171,7 @@ class Parser {
     item.address = static_cast<int>(address);
     item.length = static_cast<int>(length);
     item.code = std::string(code);
+    item.bigEndian = form_.bigEndian;
     if (!Text(rest, item.caption, "caption")) return false;
     form_.items.push_back(std::move(item));
     return true;
@@ -209,6 +211,17 @@ class Parser {
     return true;
   }
 
+  bool Order(std::string_view rest) {
+    if (orderSeen_) return Fail("order twice");
+    if (!form_.items.empty()) return Fail("order must come before the items");
+    orderSeen_ = true;
+    const std::string_view order = NextWord(rest);
+    if (!NoMore(rest)) return false;
+    if (order == "big") form_.bigEndian = true;
+    else if (order != "little") return Fail("the order is big or little");
+    return true;
+  }
+
   bool Plugin(std::string_view rest) {
     const std::string_view name = NextWord(rest);
     if (name.empty()) return Fail("missing plug-in name");
@@ -224,7 +237,7 @@ class Parser {
   CfgForm& form_;
   std::string* error_;
   int line_ = 0;
-  bool versionSeen_ = false, imageSeen_ = false, titleSeen_ = false;
+  bool versionSeen_ = false, imageSeen_ = false, titleSeen_ = false, orderSeen_ = false;
 };
 
 }  // namespace
@@ -268,11 +281,20 @@ bool IsRawFormName(std::string_view fileName) {
   return fileName.size() >= 3 && EqualsNoCase(fileName.substr(fileName.size() - 3), ".cf");
 }
 
+namespace {
+
+// Where byte k of an item's value (k = 0 the lowest) lies in the image.
+std::size_t ValueByteAt(const CfgItem& item, int n, int k) {
+  return static_cast<std::size_t>(item.address + (item.bigEndian ? n - 1 - k : k));
+}
+
+}  // namespace
+
 std::uint64_t ItemValue(const CfgItem& item, const std::vector<std::uint8_t>& image) {
   std::uint64_t value = 0;
   const int n = std::min(item.length, 8);
-  for (int i = n - 1; i >= 0; --i) {
-    const auto at = static_cast<std::size_t>(item.address + i);
+  for (int k = n - 1; k >= 0; --k) {
+    const std::size_t at = ValueByteAt(item, n, k);
     value = value << 8 | (at < image.size() ? image[at] : 0);
   }
   return value;
@@ -280,9 +302,9 @@ std::uint64_t ItemValue(const CfgItem& item, const std::vector<std::uint8_t>& im
 
 void SetItemValue(const CfgItem& item, std::vector<std::uint8_t>& image, std::uint64_t value) {
   const int n = std::min(item.length, 8);
-  for (int i = 0; i < n; ++i) {
-    const auto at = static_cast<std::size_t>(item.address + i);
-    if (at < image.size()) image[at] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int k = 0; k < n; ++k) {
+    const std::size_t at = ValueByteAt(item, n, k);
+    if (at < image.size()) image[at] = static_cast<std::uint8_t>(value >> (8 * k));
   }
 }
 

@@ -32,6 +32,7 @@ struct CfgItem {
   std::string code;  // attribute code, hexadecimal digits as written
   std::string caption;
   std::vector<CfgField> fields;
+  bool bigEndian = false;  // the form's byte order, for reading the item's value
 };
 
 struct CfgForm {
@@ -46,6 +47,7 @@ struct CfgForm {
   static constexpr int kFieldItemBytes = 4;  // items with fields are at most this long
 
   std::string title;  // empty: the form's own caption
+  bool bigEndian = false;  // values of several bytes have their high byte first
   std::vector<std::uint8_t> defaults;  // the image when the form is created; its size is the length
   std::vector<CfgItem> items;
   std::vector<std::string> plugins;  // bare file names in the plug-in folder
@@ -60,8 +62,8 @@ bool ReadCfgFormFile(const std::filesystem::path& file, CfgForm& out, std::strin
 // A file name whose extension is ".cf" in any case: a raw form.
 bool IsRawFormName(std::string_view fileName);
 
-// The value of an item in an image: its bytes as a little-endian number (up to 8 bytes; items
-// past the image's end read as 0).
+// The value of an item in an image: its bytes as a number in the form's byte order (up to 8
+// bytes; bytes past the image's end read as 0).
 std::uint64_t ItemValue(const CfgItem& item, const std::vector<std::uint8_t>& image);
 void SetItemValue(const CfgItem& item, std::vector<std::uint8_t>& image, std::uint64_t value);
 std::uint32_t FieldValue(const CfgItem& item, const CfgField& field, const std::vector<std::uint8_t>& image);

@@ -27,6 +27,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_display.h"
+#include "fusebay/mainwindow/ui/config_words_ui.h"
 #include "fusebay/mainwindow/ui/pictures.h"
 #include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
@@ -112,6 +113,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
   BindEditCommands();
   BindSerialNumberCommands();
   BindOperationCommands();
+  BindConfigCommands();
   FormCreate();
 }
 

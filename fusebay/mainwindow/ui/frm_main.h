@@ -53,6 +53,7 @@ class CBasicComm;
 class CBasicInfo;
 class ISerialNumberHooks;
 class ISnDialogHost;
+class TConfigWords;
 class THexEditCtrl;
 struct ProgramDialogHost;
 class TStatusBarEx;
@@ -204,6 +205,15 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void UpdateOperationCommands();
   // What the program dialog works with.
   ProgramDialogHost ProgramHost();
+
+  // --- configuration words (frm_main_config.cpp) --------------------------------------------
+  // The configuration form of the chip's configuration file; null before FormCreate and after
+  // FormClose.
+  TConfigWords& ConfigWords() { return *configWords_; }
+  bool BindSetform();
+  void LoadConfigDefaults();
+  // The configuration command (BtnConfig, menuConfig, Ctrl+G).
+  void BtnConfigClick();
 
   // --- data files (frm_main_load.cpp) --------------------------------------------------------
   // The open command (BtnOpen, menuOpenFile, Ctrl+O), the reload command (menuReLoad, Ctrl+R) and
@@ -387,6 +397,8 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void BindEditCommands();
   void BindSerialNumberCommands();
   void BindOperationCommands();
+  void BindConfigCommands();
+  void CreateConfigWords();
   // The automatic-program warning; true when the user goes on.
   bool ConfirmAutoProgram();
   // A load may change the buffer: no protected project, no locked buffer (the user is told).
@@ -438,6 +450,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   std::string snFileError_;
   std::unique_ptr<ISnDialogHost> snHost_;
   std::unique_ptr<ISerialNumberHooks> snHooks_;
+  std::unique_ptr<TConfigWords> configWords_;
 };
 
 }  // namespace fb

@@ -91,6 +91,9 @@ int TfrmMain::SelectChip(const std::string& maker, const std::string& chip) {
     ShowChipSize();
   }
   MenuHead("hmenuEdit")->menuAction()->setVisible(!fuseMap);
+  // The previous chip's configuration defaults never reach this chip's zone 3.
+  state_.ConfigDefaults.ConfigDefaultData.clear();
+  if (info_->HasConfigFile && BindSetform()) LoadConfigDefaults();
 
   SnSettingsGroup& sn = state_.SnSettings;
   sn.Exist = false;

@@ -17,6 +17,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/config_words_ui.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/projects/settings_files.h"
@@ -61,6 +62,7 @@ void TfrmMain::FormCreate() {
   erase.EraseChip = [comm = comm_.get()] { return comm->EraseChip(); };
   SetEraseOperations(std::move(erase));
   state_.Folders.CfgFolder = ConfigFolderForLanguage();
+  CreateConfigWords();
 
   // The mark says connected first, so the light always starts red with its text.
   linkMark_ = 'O';
@@ -141,6 +143,8 @@ void TfrmMain::FormClose() {
   JoinWorkers();
   Step("workers");
   if (comm_) comm_->SetChipInfo(nullptr);
+  // The configuration words read the chip record on every buffer change.
+  configWords_.reset();
   info_.reset();
   Step("chip record");
   if (listener_ == usbListener_.get()) listener_ = nullptr;

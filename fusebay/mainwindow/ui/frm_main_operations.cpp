@@ -10,6 +10,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/config_words_ui.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/operations/ui/frm_program.h"
 
@@ -53,6 +54,13 @@ ProgramDialogHost TfrmMain::ProgramHost() {
   host.comm = comm_.get();
   host.buffer = &HexEditCtrl1->Buffer();
   host.serialNumbers = &SerialNumberHooks();
+  host.configItems = [this] {
+    std::vector<ConfigParameterItem> items;
+    if (!configWords_) return items;
+    for (const ConfigWordItem& i : configWords_->ConfigItems())
+      items.push_back({.code = i.code, .text = i.text, .address = i.address, .length = i.length, .shown = i.shown});
+    return items;
+  };
   return host;
 }
 

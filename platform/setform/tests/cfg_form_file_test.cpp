@@ -92,6 +92,9 @@ TEST(CfgFormFile, RefusesWhatTheFormatForbids) {
       {head + "plugin a.so\nplugin a.so\n", "named twice"},
       {head + "plugin a.so b.so\n", "unexpected text"},
       {head + "title A\ntitle B\n", "title twice"},
+      {head + "order big\norder big\n", "order twice"},
+      {head + "item 0 1 1 A\norder big\n", "before the items"},
+      {head + "order middle\n", "big or little"},
       {head + "colour red\n", "unknown statement: colour"},
       {head + "title A\x01\n", "control character"},
       {head + "title \xC3\x28\n", "not UTF-8"},
@@ -104,6 +107,20 @@ TEST(CfgFormFile, RefusesWhatTheFormatForbids) {
     EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
     EXPECT_TRUE(f.title.empty() && f.items.empty()) << "a refused file leaves nothing";
   }
+}
+
+TEST(CfgFormFile, ByteOrderOfItemValues) {
+  CfgForm f;
+  ASSERT_TRUE(ParseCfgForm("fbcfg 1\nimage 4\norder big\ndefault 0 3F FF 12 34\nitem 0 2 1 W\nfield 12 2 Top\n"
+                           "item 1 3 1 X\n", f));
+  EXPECT_EQ(ItemValue(f.items[0], f.defaults), 0x3FFFu) << "the high byte first";
+  EXPECT_EQ(FieldValue(f.items[0], f.items[0].fields[0], f.defaults), 3u);
+  SetFieldValue(f.items[0], f.items[0].fields[0], f.defaults, 0);
+  EXPECT_EQ(f.defaults[0], 0x0F);
+  EXPECT_EQ(f.defaults[1], 0xFF);
+  EXPECT_EQ(ItemValue(f.items[1], f.defaults), 0xFF1234u);
+  ASSERT_TRUE(ParseCfgForm("fbcfg 1\nimage 2\norder little\ndefault 0 3F FF\nitem 0 2 1 W\n", f));
+  EXPECT_EQ(ItemValue(f.items[0], f.defaults), 0xFF3Fu);
 }
 
 TEST(CfgFormFile, LimitsAreInclusive) {
