@@ -278,30 +278,30 @@ TEST_F(ConfigWordsTest, TarnwickProtectsTheCodeZoneWord) {
   EXPECT_EQ(zone0[0x1FB], 0xFF);
 }
 
-// A run with the configuration word's box ticked programs the word after the operation list (its
-// phase 1): the chip's word is still blank while the list verifies the code.
+// A run with the option byte's box ticked programs it after the operation list (its phase 1): the
+// chip's byte is still blank while the list verifies the code; the unticked items stay blank.
 TEST_F(ConfigWordsTest, TickedItemIsProgrammedInItsPhase) {
-  TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
+  TfrmMain& w = Start("FUSEBAY", "FB8C05", 8);
   r.FillBuffer(5);
-  const std::uint8_t word[2] = {0x3F, 0xF9};
-  ASSERT_TRUE(w.HexEditCtrl1->Buffer().SetData(3, 14, 2, word, false));
-  std::vector<Bytes> wordWhileVerifying;
+  const std::uint8_t option = 0xA5;
+  ASSERT_TRUE(w.HexEditCtrl1->Buffer().SetData(3, 0, 1, &option, false));
+  std::vector<Bytes> whileVerifying;
   TfrmProgram* dialog = nullptr;
   const auto pump = w.Context().pump;
   w.Context().pump = [&] {
     if (dialog && LastLine(*dialog).find(Msg(S_Verifying)) != std::string::npos)
-      wordWhileVerifying.push_back(r.SocketZone(3, 16));
+      whileVerifying.push_back(r.SocketZone(3, 8));
     if (pump) pump();
   };
   const bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
     dialog = &d;
-    EXPECT_EQ(d.ckbParameter2->text(), "ID字");
-    EXPECT_EQ(d.ckbParameter3->text(), "配置字");
-    EXPECT_EQ(d.ckbParameter3->property("Tag").toUInt(), ConfigItemTag(0xE, 2));
-    EXPECT_EQ(d.ckbParameter3->property("Hint").toString(), "111");
-    d.ckbParameter1->setChecked(false);
+    EXPECT_EQ(d.ckbParameter1->text(), "选项字节");
+    EXPECT_EQ(d.ckbParameter1->property("Tag").toUInt(), ConfigItemTag(0, 1));
+    EXPECT_EQ(d.ckbParameter1->property("Hint").toString(), "111");
+    EXPECT_EQ(d.ckbParameter3->text(), "用户ID");
+    d.ckbParameter1->setChecked(true);
     d.ckbParameter2->setChecked(false);
-    d.ckbParameter3->setChecked(true);
+    d.ckbParameter3->setChecked(false);
     d.BtnProgram->click();
     EXPECT_TRUE(LastLine(d).starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << LastLine(d);
     dialog = nullptr;
@@ -309,13 +309,9 @@ TEST_F(ConfigWordsTest, TickedItemIsProgrammedInItsPhase) {
   });
   w.Context().pump = pump;
   ASSERT_TRUE(shown);
-  const Bytes chip = r.SocketZone(3, 16);
-  EXPECT_EQ(chip[14], 0x3F);
-  EXPECT_EQ(chip[15], 0xF9);
-  EXPECT_EQ(Bytes(chip.begin(), chip.begin() + 8), Bytes(PicDefaults().begin(), PicDefaults().begin() + 8))
-      << "the unticked ID words stay blank";
-  ASSERT_FALSE(wordWhileVerifying.empty());
-  EXPECT_EQ(wordWhileVerifying.front()[15], 0xFF) << "not yet programmed while the list ran";
+  EXPECT_EQ(r.SocketZone(3, 8), (Bytes{0xA5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  ASSERT_FALSE(whileVerifying.empty());
+  EXPECT_EQ(whileVerifying.front()[0], 0xFF) << "not yet programmed while the list ran";
 }
 
 // The LPC900 family uses its own dialogs, chosen by the sub-family; another issue supplies them.
