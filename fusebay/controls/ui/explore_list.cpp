@@ -20,7 +20,6 @@ constexpr int kTextLeft = 5;
 
 TExploreList::TExploreList(QWidget* parent)
     : QWidget(parent), up_(new TUpDownButton(this)), down_(new TUpDownButton(this)) {
-  setObjectName("TExploreList");
   setAttribute(Qt::WA_OpaquePaintEvent);
   down_->fSetBtnType(ebudbtDown);
   up_->fSetBtnType(ebudbtUp);

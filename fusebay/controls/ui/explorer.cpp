@@ -54,7 +54,6 @@ TExplorer::TExplorer(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < kSections; ++i) {
     Section& s = sections_[static_cast<std::size_t>(i)];
     s.panel = new QWidget(this);
-    s.panel->setObjectName(QString("pnlSection%1").arg(i));
     s.panel->setAutoFillBackground(true);
     s.panel->setBackgroundRole(QPalette::Button);
     s.strip = new TitleStrip_(this, s.panel, i);
