@@ -1,0 +1,1 @@
+#include "libs/hexloader/tests/hexloader_fixture.h"
