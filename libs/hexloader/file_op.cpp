@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -170,4 +171,16 @@ void CFileOP::SpanCache::Fill(IDataArea& area, std::uint64_t address) {
     return;
   }
   span_ = Lookup(area, static_cast<unsigned long>(address));
+}
+
+std::size_t CFileOP::SpanCache::Copy(IDataArea& area, std::uint64_t address, std::uint64_t limit, std::uint8_t* out) {
+  std::size_t n = 0;
+  while (address + n < limit) {
+    const unsigned char* bytes = At(area, address + n);
+    if (!bytes) break;
+    const auto take = static_cast<std::size_t>(std::min(limit, span_.end) - (address + n));
+    std::memcpy(out + n, bytes, take);
+    n += take;
+  }
+  return n;
 }

@@ -87,6 +87,9 @@ class HEXLOADER_API CFileOP : public IFileOP {
     }
     // The span of the last address asked for.
     const AddressSpan& Span() const { return span_; }
+    // Copies the bytes from address up to limit or to the first gap, whichever comes first, and
+    // returns how many; at a gap, Span() is that gap.
+    std::size_t Copy(IDataArea& area, std::uint64_t address, std::uint64_t limit, std::uint8_t* out);
 
    private:
     void Fill(IDataArea& area, std::uint64_t address);

@@ -113,17 +113,8 @@ int CHEX::Load_aux(IDataArea& area, const unsigned char* p, unsigned long length
     }
     // The data of a data record, a byte (two digits) at a time.
     if (type_ == 0 && digits_ >= kHeaderDigits && !(digits_ & 1)) {
-      unsigned k = (digits_ - kHeaderDigits) / 2;
-      while (k < length_ && end - p >= 2) {
-        const std::uint8_t hi = kDigitValue[p[0]], lo = kDigitValue[p[1]];
-        if ((hi | lo) & 0xF0) break;  // not two digits: the single steps below tell it
-        const auto value = static_cast<std::uint8_t>(hi << 4 | lo);
-        sum_ = static_cast<std::uint8_t>(sum_ + value);
-        Store(area, base_ + ((offset_ + k) & 0xFFFFu), value);
-        p += 2;
-        digits_ += 2;
-        ++k;
-      }
+      hexloader::DataBytes(p, end, (digits_ - kHeaderDigits) / 2, length_, digits_, sum_,
+                           [&](unsigned k, std::uint8_t v) { Store(area, base_ + ((offset_ + k) & 0xFFFFu), v); });
       if (p == end) break;
     }
     const std::uint8_t digit = kDigitValue[*p];
@@ -159,14 +150,7 @@ int CHEX::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
   while (at < kAddressSpace) {
     // A line ends at a gap and at a 64 KB boundary, where the offset field would wrap round.
     const std::uint64_t limit = std::min(at + kLineBytes, (at | 0xFFFF) + 1);
-    std::size_t n = 0;
-    while (at + n < limit) {
-      const unsigned char* bytes = cache.At(area, at + n);
-      if (!bytes) break;
-      const std::size_t take = static_cast<std::size_t>(std::min(limit, cache.Span().end) - (at + n));
-      std::memcpy(line + n, bytes, take);
-      n += take;
-    }
+    const std::size_t n = cache.Copy(area, at, limit, line);
     if (n > 0) {
       char* p = out.Room(hexloader::LineRoom(n));
       if (!p) return 1;

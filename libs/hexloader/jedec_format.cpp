@@ -146,15 +146,10 @@ int CJed::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
   std::uint64_t at = 0;
   while (at < kAddressSpace) {
     const std::uint64_t limit = std::min(at + kLineFuses, kAddressSpace);
-    std::size_t n = 0;
+    std::uint8_t values[kLineFuses];
+    const std::size_t n = cache.Copy(area, at, limit, values);
     char fuses[kLineFuses];
-    while (at + n < limit) {
-      const unsigned char* bytes = cache.At(area, at + n);
-      if (!bytes) break;
-      const std::size_t take = static_cast<std::size_t>(std::min(limit, cache.Span().end) - (at + n));
-      for (std::size_t i = 0; i < take; ++i) fuses[n + i] = static_cast<char>('0' + bytes[i]);
-      n += take;
-    }
+    for (std::size_t i = 0; i < n; ++i) fuses[i] = static_cast<char>('0' + values[i]);
     if (n > 0) {
       char number[16];
       std::snprintf(number, sizeof number, "L%.4u ", static_cast<unsigned>(at));

@@ -94,18 +94,10 @@ int CS19::Load_aux(IDataArea& area, const unsigned char* p, unsigned long length
     // Data bytes, two digits at a time.
     const unsigned first = 2u * (addressBytes_ + 1u);
     if (state_ == kRecord && digits_ >= first && !(digits_ & 1) && type_ != 0 && type_ != 5) {
-      unsigned k = (digits_ - first) / 2;
-      const unsigned count = length_ - addressBytes_ - 1u;
-      while (k < count && end - p >= 2) {
-        const std::uint8_t hi = kDigitValue[p[0]], lo = kDigitValue[p[1]];
-        if ((hi | lo) & 0xF0) break;
-        const auto value = static_cast<std::uint8_t>(hi << 4 | lo);
-        sum_ = static_cast<std::uint8_t>(sum_ + value);
-        if (unsigned char* byte = cache_.At(area, std::uint64_t{address_} + k)) *byte = value;
-        p += 2;
-        digits_ += 2;
-        ++k;
-      }
+      hexloader::DataBytes(p, end, (digits_ - first) / 2, length_ - addressBytes_ - 1u, digits_, sum_,
+                           [&](unsigned k, std::uint8_t v) {
+                             if (unsigned char* byte = cache_.At(area, std::uint64_t{address_} + k)) *byte = v;
+                           });
       if (p == end) break;
     }
     const std::uint8_t digit = kDigitValue[*p];
@@ -161,14 +153,7 @@ int CS19::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
   std::uint64_t at = 0;
   while (at < kAddressSpace) {
     const std::uint64_t limit = std::min(at + kRecordBytes, kAddressSpace);
-    std::size_t n = 0;
-    while (at + n < limit) {
-      const unsigned char* data = cache.At(area, at + n);
-      if (!data) break;
-      const std::size_t take = static_cast<std::size_t>(std::min(limit, cache.Span().end) - (at + n));
-      std::memcpy(bytes + n, data, take);
-      n += take;
-    }
+    const std::size_t n = cache.Copy(area, at, limit, bytes);
     if (at + n == limit) {
       if (!write(at, n)) return 1;
       at = limit;

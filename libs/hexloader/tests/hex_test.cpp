@@ -8,18 +8,7 @@ namespace {
 
 constexpr Call kTold{0, 0, 0};
 
-Layout Blocks(std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks, std::uint8_t fill = 0xEE) {
-  return [=](Area& area) {
-    for (auto [start, length] : blocks) ASSERT_TRUE(area.Add(start, length, fill));
-  };
-}
 
-// A block's bytes with the given runs stored over the fill.
-Bytes Filled(std::uint32_t length, std::vector<std::pair<std::uint32_t, Bytes>> runs, std::uint8_t fill = 0xEE) {
-  Bytes b(length, fill);
-  for (const auto& [at, bytes] : runs) std::copy(bytes.begin(), bytes.end(), b.begin() + at);
-  return b;
-}
 
 struct ReadCase {
   const char* name;

@@ -217,6 +217,20 @@ inline std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 
 using Layout = std::function<void(Area&)>;
 
+// Blocks of (start, length), each filled with fill.
+inline Layout Blocks(std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks, std::uint8_t fill = 0xEE) {
+  return [=](Area& area) {
+    for (auto [start, length] : blocks) ASSERT_TRUE(area.Add(start, length, fill));
+  };
+}
+
+// A block's bytes: the fill, with the given runs stored over it.
+inline Bytes Filled(std::uint32_t length, std::vector<std::pair<std::uint32_t, Bytes>> runs, std::uint8_t fill = 0xEE) {
+  Bytes b(length, fill);
+  for (const auto& [at, bytes] : runs) std::copy(bytes.begin(), bytes.end(), b.begin() + at);
+  return b;
+}
+
 // Feeds text in pieces cut at cuts into a fresh area laid out by layout.
 template <class Format>
 Outcome FeedPieces(const std::string& text, const Layout& layout, const std::vector<std::size_t>& cuts,

@@ -18,11 +18,6 @@ std::string Jedec(const std::string& fields, int delta = 0) {
   return text + tail;
 }
 
-Layout Fuses(std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks, std::uint8_t fill = 0xEE) {
-  return [=](Area& area) {
-    for (auto [start, length] : blocks) ASSERT_TRUE(area.Add(start, length, fill));
-  };
-}
 
 struct ReadCase {
   const char* name;
@@ -38,23 +33,23 @@ class JedecReader : public HexloaderTest {};
 TEST_F(JedecReader, FieldsLoadAlikeInOnePieceAndCutAnywhere) {
   const std::uint32_t kTop = 0xFFFFFFFFu;
   const ReadCase cases[] = {
-      {"fuse runs and single fuses", Fuses({{0, 20}}), Jedec("QF20*QP24*\r\nL0000 0101*\r\nL0016 1 1 1*\r\nC0003*\r\n"),
+      {"fuse runs and single fuses", Blocks({{0, 20}}), Jedec("QF20*QP24*\r\nL0000 0101*\r\nL0016 1 1 1*\r\nC0003*\r\n"),
        {{0, {0, 1, 0, 1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 1, 1, 0xEE}}}, 0},
-      {"the default fills every block", Fuses({{0, 4}, {0x100, 2}}), Jedec("F1*L0001 0*"), {{0, {1, 0, 1, 1}}, {0x100, {1, 1}}},
+      {"the default fills every block", Blocks({{0, 4}, {0x100, 2}}), Jedec("F1*L0001 0*"), {{0, {1, 0, 1, 1}}, {0x100, {1, 1}}},
        0, 1},
-      {"a wrong transmission checksum is told", Fuses({{0, 2}}), Jedec("L0 10*", 1), {{0, {1, 0}}}, 1},
-      {"fuses outside the blocks are dropped", Fuses({{4, 2}}), Jedec("L0002 111111*"), {{4, {1, 1}}}, 0},
-      {"other characters in a run are told and skipped", Fuses({{0, 4}}), Jedec("L0000 01x1*"),
+      {"a wrong transmission checksum is told", Blocks({{0, 2}}), Jedec("L0 10*", 1), {{0, {1, 0}}}, 1},
+      {"fuses outside the blocks are dropped", Blocks({{4, 2}}), Jedec("L0002 111111*"), {{4, {1, 1}}}, 0},
+      {"other characters in a run are told and skipped", Blocks({{0, 4}}), Jedec("L0000 01x1*"),
        {{0, {0, 1, 1, 0xEE}}}, 1},
-      {"other characters in a fuse number are told", Fuses({{0, 4}}), Jedec("L00a2 1*"), {{0, {0xEE, 0xEE, 1, 0xEE}}},
+      {"other characters in a fuse number are told", Blocks({{0, 4}}), Jedec("L00a2 1*"), {{0, {0xEE, 0xEE, 1, 0xEE}}},
        1},
-      {"other characters between runs are told", Fuses({{0, 4}}), Jedec("L0000 1 - 1*"), {{0, {1, 1, 0xEE, 0xEE}}}, 1},
-      {"a fuse number past 32 bits skips its field", Fuses({{0, 2}}), Jedec("L4294967296 11*L0 1*"), {{0, {1, 0xEE}}},
+      {"other characters between runs are told", Blocks({{0, 4}}), Jedec("L0000 1 - 1*"), {{0, {1, 1, 0xEE, 0xEE}}}, 1},
+      {"a fuse number past 32 bits skips its field", Blocks({{0, 2}}), Jedec("L4294967296 11*L0 1*"), {{0, {1, 0xEE}}},
        1},
-      {"fuses past the last fuse number are told, not wrapped", Fuses({{0, 2}, {kTop, 1}}),
+      {"fuses past the last fuse number are told, not wrapped", Blocks({{0, 2}, {kTop, 1}}),
        Jedec("L4294967295 111*"), {{0, {0xEE, 0xEE}}, {kTop, {1}}}, 1},
-      {"a fuse list without fuses ends at its star", Fuses({{0, 2}}), Jedec("L0008*L0001 1*"), {{0, {0xEE, 1}}}, 0},
-      {"no checksum after ETX", Fuses({{0, 2}}), "\x02*L0 1*\x03", {{0, {1, 0xEE}}}, 0},
+      {"a fuse list without fuses ends at its star", Blocks({{0, 2}}), Jedec("L0008*L0001 1*"), {{0, {0xEE, 1}}}, 0},
+      {"no checksum after ETX", Blocks({{0, 2}}), "\x02*L0 1*\x03", {{0, {1, 0xEE}}}, 0},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);

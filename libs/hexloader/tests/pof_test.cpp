@@ -46,11 +46,6 @@ class PofFile {
   std::string bytes_;
 };
 
-Layout Blocks(std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks) {
-  return [=](Area& area) {
-    for (auto [start, length] : blocks) ASSERT_TRUE(area.Add(start, length, 0xEE));
-  };
-}
 
 struct ReadCase {
   const char* name;

@@ -6,17 +6,7 @@
 namespace hexloader::testing {
 namespace {
 
-Layout Blocks(std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks) {
-  return [=](Area& area) {
-    for (auto [start, length] : blocks) ASSERT_TRUE(area.Add(start, length, 0xEE));
-  };
-}
 
-Bytes Filled(std::uint32_t length, std::vector<std::pair<std::uint32_t, Bytes>> runs) {
-  Bytes b(length, 0xEE);
-  for (const auto& [at, bytes] : runs) std::copy(bytes.begin(), bytes.end(), b.begin() + at);
-  return b;
-}
 
 struct ReadCase {
   const char* name;
