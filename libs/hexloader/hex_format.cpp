@@ -24,6 +24,7 @@ void CHEX::init() {
   state_ = kColon;
   digits_ = 0;
   base_ = 0;
+  segmented_ = false;
   length_ = type_ = 0;
   offset_ = value_ = 0;
   sum_ = high_ = 0;
@@ -67,7 +68,10 @@ int CHEX::EndRecord() {
     cache_.Reset();
     if (answer) return 1;
   }
-  if (addressRecord && readable) base_ = type_ == 2 ? std::uint32_t{value_} << 4 : std::uint32_t{value_} << 16;
+  if (addressRecord && readable) {
+    segmented_ = type_ == 2;
+    base_ = segmented_ ? std::uint32_t{value_} << 4 : std::uint32_t{value_} << 16;
+  }
   return 0;
 }
 
@@ -89,7 +93,7 @@ int CHEX::RecordByte(IDataArea& area, std::uint8_t value) {
   const unsigned k = index - 4;
   if (k >= length_) return EndRecord();
   if (type_ == 0) {
-    Store(area, base_ + ((offset_ + k) & 0xFFFFu), value);
+    Store(area, DataAddress(k), value);
   } else if ((type_ == 2 || type_ == 4) && k < 2) {
     value_ = static_cast<std::uint16_t>(value_ << 8 | value);
   }
@@ -114,7 +118,7 @@ int CHEX::Load_aux(IDataArea& area, const unsigned char* p, unsigned long length
     // The data of a data record, a byte (two digits) at a time.
     if (type_ == 0 && digits_ >= kHeaderDigits && !(digits_ & 1)) {
       hexloader::DataBytes(p, end, (digits_ - kHeaderDigits) / 2, length_, digits_, sum_,
-                           [&](unsigned k, std::uint8_t v) { Store(area, base_ + ((offset_ + k) & 0xFFFFu), v); });
+                           [&](unsigned k, std::uint8_t v) { Store(area, DataAddress(k), v); });
       if (p == end) break;
     }
     const std::uint8_t digit = kDigitValue[*p];

@@ -25,10 +25,16 @@ class HEXLOADER_API CHEX : public CFileOP {
   int RecordByte(IDataArea& area, std::uint8_t value);
   int EndRecord();
   void Store(IDataArea& area, std::uint64_t address, std::uint8_t value);
+  // Data byte k of the record: a segment's offsets wrap round inside it; a linear base counts
+  // on upwards, across 64 KB.
+  std::uint64_t DataAddress(unsigned k) const {
+    return segmented_ ? base_ + ((offset_ + k) & 0xFFFFu) : std::uint64_t{base_} + offset_ + k;
+  }
 
   State state_ = kColon;
   unsigned digits_ = 0;       // digits read of the record
   std::uint32_t base_ = 0;    // from the last 02 or 04 record
+  bool segmented_ = false;    // the base came from an 02 record
   std::uint8_t length_ = 0;
   std::uint8_t type_ = 0;
   std::uint16_t offset_ = 0;
