@@ -1,0 +1,8 @@
+#include "fusebay/controls/ui/button_dg.h"
+
+namespace fb {
+
+TButtonDg::TButtonDg(QWidget* owner)
+    : DesignControl(owner, {kButtonDgDrag, false, kButtonDgFocusColour, false, true, true, true}) {}
+
+}  // namespace fb

@@ -1,0 +1,10 @@
+#include "fusebay/controls/ui/panel_dg.h"
+
+namespace fb {
+
+TPanelDg::TPanelDg(QWidget* owner)
+    : DesignControl(owner, {kPanelDgDrag, false, kDesignFocusColour, true, false, false, true}) {
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+}  // namespace fb
