@@ -1,1 +1,0 @@
-fb_bench(bench_hexloader SOURCES hexloader_bench.cpp DEPS hexloader fb_datafiles)
