@@ -1,0 +1,1 @@
+// Compiles nothing of its own: its target only carries the precompiled header others reuse.
