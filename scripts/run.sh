@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Fusebay on the simulated programmer with the default installation
 # tree. Without a display the program runs under Xvfb, saves a screenshot of its main window
-# and the path of the PNG is printed.
+# and the path of the PNG is printed. The simulated programmer lives in a state folder of the
+# user's, where build/bin/fusebay-sim reaches it; --sim-state on the command line chooses another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 
 program=build/bin/fusebay
+state_home=${XDG_STATE_HOME:-}
+case "$state_home" in /*) ;; *) state_home=$HOME/.local/state ;; esac
+sim_args=("--sim-state=$state_home/fusebay/sim-state")
+for arg in "$@"; do
+  case "$arg" in --sim-state | --sim-state=*) sim_args=() ;; esac
+done
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$program" "$@"
+  exec "$program" "${sim_args[@]}" "$@"
 fi
 mkdir -p build/screenshots
 shot=$PWD/build/screenshots/fusebay-main.png
 rm -f "$shot"
-xvfb-run -a -s "-screen 0 1600x1000x24" "$program" --screenshot "$shot" "$@"
+xvfb-run -a -s "-screen 0 1600x1000x24" "$program" --screenshot "$shot" "${sim_args[@]}" "$@"
 echo "$shot"

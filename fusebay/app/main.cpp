@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fusebay/app/link_start.h"
 #include "fusebay/common/clock.h"
-#include "fusebay/common/paths.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
-#include "platform/linkvane/linkvane_factory.h"
-#include "platform/linkvane/linkvane_settings.h"
 
 namespace {
 
@@ -48,22 +46,19 @@ int main(int argc, char** argv) {
   parser.addOptions({screenshot, link, simState});
   parser.process(app);
 
-  std::vector<std::string> problems;
-  fb::linkvane::LinkvaneSettings settings = fb::linkvane::LoadLinkvaneSettings(
-      fb::ProgramFolder() / fb::linkvane::kSettingsFile, &problems);
-  for (const std::string& p : problems) std::fprintf(stderr, "Linkvane.ini: %s\n", p.c_str());
   std::vector<std::string> args;
   for (const QString& a : QCoreApplication::arguments()) args.push_back(a.toStdString());
-  std::string error;
-  if (!fb::linkvane::ApplyLinkvaneArguments(settings, args, &error)) {
-    std::fprintf(stderr, "fusebay: %s\n", error.c_str());
+  fb::LinkStart start = fb::StartLinkLayer(args, fb::SystemClock::Instance());
+  for (const std::string& p : start.warnings) std::fprintf(stderr, "Linkvane.ini: %s\n", p.c_str());
+  if (start.badArguments) {
+    std::fprintf(stderr, "fusebay: %s\n", start.error.c_str());
     return 2;
   }
-  auto linkLayer = fb::linkvane::CreateLinkvane(settings, fb::SystemClock::Instance(), &error);
-  if (!linkLayer) {
-    fb::TApplication::ShowException(QString::fromStdString(error));
+  if (!start.link) {
+    fb::TApplication::ShowException(QString::fromStdString(start.error));
     return 1;
   }
+  auto linkLayer = std::move(start.link);
 
   try {
     fb::MainWindowSetup setup;

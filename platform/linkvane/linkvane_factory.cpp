@@ -13,10 +13,14 @@ std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClo
       settings.lockFolder.empty() ? DefaultLockFolder() : std::filesystem::path(settings.lockFolder);
   if (settings.backend == Backend::Simulator) {
     std::shared_ptr<sim::Simulator> simulator;
+    // A person on the default run finds a blank chip of the selected type in the socket; a state
+    // folder made before keeps the mode it has.
+    sim::UnitConfig unit;
+    unit.socketMode = sim::SocketMode::Match;
     try {
       simulator = settings.simState.empty()
-                      ? std::make_shared<sim::Simulator>(clock)
-                      : std::make_shared<sim::Simulator>(clock, settings.simState);
+                      ? std::make_shared<sim::Simulator>(clock, std::vector{unit})
+                      : std::make_shared<sim::Simulator>(clock, settings.simState, std::vector{unit});
     } catch (const std::filesystem::filesystem_error& e) {
       if (error) *error = "simulator state folder: " + std::string(e.what());
       return nullptr;

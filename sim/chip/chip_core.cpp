@@ -15,6 +15,7 @@ std::uint32_t CellBytes(const ZoneBehaviour& z) { return z.wordMode ? 2 : 1; }
 SocketState BlankChipFor(const Descriptor& d) {
   SocketState s;
   s.inserted = true;
+  s.family = std::string(FamilyName(d.family));
   s.id = d.id;
   for (int k = 0; k < kDescriptorZones; ++k) {
     const ZoneBehaviour& z = d.zones[static_cast<std::size_t>(k)];
@@ -29,11 +30,28 @@ SocketState BlankChipFor(const Descriptor& d) {
   return s;
 }
 
+void SeatBlankChip(UnitState& state, const Descriptor& d, const std::string& name) {
+  state.socket = BlankChipFor(d);
+  state.socket.name = name;
+  state.pins = SocketPins{};
+  state.pins.chipPins = static_cast<int>(d.socket.pins);
+  state.pins.rowsUp = static_cast<int>(d.socket.offset);
+}
+
+bool MatchChipTo(UnitState& state, const Faults& faults, const Descriptor& d) {
+  if (state.socketMode != SocketMode::Match || faults.noChip) return false;
+  if (state.socket.inserted && SameChipType(state.socket, BlankChipFor(d))) return false;
+  SeatBlankChip(state, d);
+  return true;
+}
+
+bool ChipCore::Seated() const { return ex_.PeekState().socket.inserted && !ex_.ArmedFaults().noChip; }
+
 bool ChipCore::SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const {
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
   const SocketState& socket = ex_.PeekState().socket;
   const SocketZone& chip = socket.zones[static_cast<std::size_t>(zone)];
-  if (!socket.inserted || !chip.present || address < chip.begin) return false;
+  if (!Seated() || !chip.present || address < chip.begin) return false;
   offset = (address - chip.begin) * CellBytes(z);
   return true;
 }
@@ -41,7 +59,7 @@ bool ChipCore::SocketOffset(int zone, std::uint32_t address, std::uint32_t& offs
 std::uint8_t ChipCore::PowerOn(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) {
   const UnitState& peek = ex_.PeekState();
   if (d_.protect.supported && d_.protect.refusePowerOn && peek.socket.protect) return kChipProtected;
-  if (d_.idCheckAtPowerOn && (!peek.socket.inserted || peek.socket.id != d_.id)) return kChipIdMismatch;
+  if (d_.idCheckAtPowerOn && (!Seated() || peek.socket.id != d_.id)) return kChipIdMismatch;
   UnitState& s = ex_.State();
   s.chipPowered = true;
   s.powerOnData.assign(data.begin(), data.end());
@@ -160,6 +178,7 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
 std::uint8_t ChipCore::Erase() {
   if (!ex_.PeekState().chipPowered) return kChipNotPowered;
   if (d_.erase.style == EraseStyle::None) return kChipCannot;
+  if (!Seated()) return kStatusDone;
   UnitState& s = ex_.State();
   std::uint8_t zones = d_.erase.style == EraseStyle::Sector ? 0x01 : d_.erase.zoneMask;
   for (int k = 0; k < kSocketZones; ++k)
@@ -188,7 +207,7 @@ std::uint8_t ChipCore::EraseSector(std::uint32_t address) {
 std::uint8_t ChipCore::ReadId(std::vector<std::uint8_t>& out) {
   const UnitState& peek = ex_.PeekState();
   if (!peek.chipPowered) return kChipNotPowered;
-  if (peek.socket.inserted)
+  if (Seated())
     out = peek.socket.id;
   else
     out.assign(std::max<std::size_t>(d_.id.size(), 1), 0xFF);
@@ -198,7 +217,7 @@ std::uint8_t ChipCore::ReadId(std::vector<std::uint8_t>& out) {
 std::uint8_t ChipCore::SetProtect(bool on) {
   if (!ex_.PeekState().chipPowered) return kChipNotPowered;
   if (!d_.protect.supported) return kChipCannot;
-  ex_.State().socket.protect = on;
+  if (Seated()) ex_.State().socket.protect = on;
   return kStatusDone;
 }
 

@@ -21,8 +21,14 @@ inline constexpr std::uint8_t kChipNotPowered = 0xE2;  // the host did not power
 inline constexpr std::uint8_t kChipCannot = 0xE3;      // the chip has no such operation
 inline constexpr std::uint8_t kChipBadFrame = 0xE4;    // a frame with a wrong layout or check byte
 
-// A blank chip of the kind the algorithm expects: its ID, its zones at their blank values.
+// A blank chip of the kind the algorithm expects: its ID, family, zones at their blank values.
 SocketState BlankChipFor(const Descriptor& d);
+// Puts that chip in the socket, seated as the algorithm says it sits (no pins said: none touch),
+// with the catalogue's name when there is one.
+void SeatBlankChip(UnitState& state, const Descriptor& d, const std::string& name = {});
+// "match" mode: the socket takes a blank chip for the algorithm unless one of that type is seated.
+// True when it did.
+bool MatchChipTo(UnitState& state, const Faults& faults, const Descriptor& d);
 
 class ChipCore {
  public:
@@ -55,6 +61,8 @@ class ChipCore {
   // The byte offset in the socket's zone memory of a device address inside the algorithm's
   // zone; false when the socket holds no memory there.
   bool SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const;
+  // A chip is in the socket and within reach (no armed "no chip" fault).
+  bool Seated() const;
 
   const Descriptor& d_;
   Exchange& ex_;

@@ -49,21 +49,26 @@ void ChipEngine::HandleCommand(Exchange& ex) {
   const Command& c = ex.command();
   switch (c.Code()) {
     case kCmdAlgorithmCode:
-      return ReceiveData(ex, [](UnitState& s, std::vector<std::uint8_t>& code) {
+      return ReceiveData(ex, [](Exchange& done, std::vector<std::uint8_t>& code) {
+        UnitState& s = done.State();
         s.algorithmCode = code;
         s.algorithmPresent = true;
         // A new algorithm starts with the chip unpowered.
         s.chipPowered = false;
+        // A socket in "match" mode takes a fresh chip of the type the algorithm is for.
+        Descriptor d;
+        std::string_view text(reinterpret_cast<const char*>(code.data()), code.size());
+        if (s.socketMode == SocketMode::Match && ParseDescriptor(text, d)) MatchChipTo(s, done.ArmedFaults(), d);
       });
     case kCmdBlockLoad:
-      return ReceiveData(ex, [](UnitState& s, std::vector<std::uint8_t>& block) { s.blockLoad = block; });
+      return ReceiveData(ex, [](Exchange& done, std::vector<std::uint8_t>& block) { done.State().blockLoad = block; });
     case kCmdPowerPins: return TakePowerPins(ex);
     default: break;
   }
   const Descriptor* d = Algorithm(ex.PeekState());
   const OpcodeEntry* entry = d ? d->FindOpcode(c.Code()) : nullptr;
   if (d && !entry && c.Code() == kCmdChipParams && c.HasDataPhase()) {
-    return ReceiveData(ex, [](UnitState& s, std::vector<std::uint8_t>& block) { s.chipParams = block; });
+    return ReceiveData(ex, [](Exchange& done, std::vector<std::uint8_t>& block) { done.State().chipParams = block; });
   }
   if (!entry || c.Code() < 0x40) {
     ex.Answer(kStatusRefused);
@@ -162,7 +167,7 @@ void ChipEngine::StartBulk(Exchange& ex, const Descriptor& d, const OpcodeEntry&
   ex.StartBulk(std::move(phase));
 }
 
-void ChipEngine::ReceiveData(Exchange& ex, void (*take)(UnitState&, std::vector<std::uint8_t>&)) {
+void ChipEngine::ReceiveData(Exchange& ex, void (*take)(Exchange&, std::vector<std::uint8_t>&)) {
   const Command& c = ex.command();
   if (!c.HasDataPhase() || c.DataPipe() != kDataOutPipe) {
     ex.Answer(kStatusRefused);
@@ -170,7 +175,7 @@ void ChipEngine::ReceiveData(Exchange& ex, void (*take)(UnitState&, std::vector<
   }
   ex.Answer(kStatusDone);
   ex.ReceiveOut(c.ParamU16(0), [take](Exchange& done, std::vector<std::uint8_t>& data) {
-    take(done.State(), data);
+    take(done, data);
     done.Answer(kStatusDone);
   });
 }

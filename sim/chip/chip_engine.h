@@ -46,7 +46,7 @@ class ChipEngine : public IChipEngine {
   // The descriptor of the algorithm the unit holds; null when none is there or it does not parse.
   const Descriptor* Algorithm(const UnitState& state);
   // A command with a data phase out (its length in parameters 0 and 1), handed to take.
-  void ReceiveData(Exchange& exchange, void (*take)(UnitState&, std::vector<std::uint8_t>&));
+  void ReceiveData(Exchange& exchange, void (*take)(Exchange&, std::vector<std::uint8_t>&));
   void TakePowerPins(Exchange& exchange);
   // A block frame the armed faults make fail.
   bool BlockFails(Exchange& exchange, std::uint8_t opcode);

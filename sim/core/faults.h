@@ -2,6 +2,9 @@
 // Faults a test arms on one unit. Counts run down as the faults fire.
 
 #include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
 
 namespace fb::sim {
 
@@ -9,6 +12,7 @@ struct StatusOverride {
   int code = -1;            // command code it applies to, -1 any
   std::uint8_t status = 0;  // replaces byte 2 of the first status that answers the command
   int count = 0;
+  bool operator==(const StatusOverride&) const = default;
 };
 
 // Old-protocol block frames (reads and programs) the chip engine fails: among the matching frames
@@ -20,6 +24,7 @@ struct BlockFailure {
   int opcode = -1;  // -1: every block frame
   std::uint8_t status = 0xE1;
   int seen = 0;  // matching frames so far (the engine counts)
+  bool operator==(const BlockFailure&) const = default;
 };
 
 // --- firmware and USB controller ---
@@ -29,6 +34,7 @@ struct FlashFailure {
   std::int64_t address = -1;
   int times = 0;
   std::uint8_t status = 0xE1;
+  bool operator==(const FlashFailure&) const = default;
 };
 
 // Vendor requests with this request code (-1: any) and value (-1: any) fail, times times (-1:
@@ -38,6 +44,7 @@ struct VendorFailure {
   int value = -1;
   int skip = 0;
   int times = 0;
+  bool operator==(const VendorFailure&) const = default;
 };
 // ---
 // --- bulk transfers ---
@@ -47,6 +54,7 @@ struct BulkFailure {
   int atTransfer = 0;  // 0: off
   int times = 1;
   int seen = 0;  // bulk data transfers so far (the unit counts)
+  bool operator==(const BulkFailure&) const = default;
 };
 
 // The programmer gives up a bulk transfer by itself once at least atByte data bytes have moved
@@ -55,6 +63,7 @@ struct BulkFailure {
 struct ProgrammerAbort {
   std::int64_t atByte = -1;  // -1: off
   std::uint8_t finalStatus = 0xE1;
+  bool operator==(const ProgrammerAbort&) const = default;
 };
 // --- end of bulk transfers ---
 
@@ -89,6 +98,16 @@ struct Faults {
   BulkFailure bulkFailure;
   ProgrammerAbort bulkAbort;
   // --- end of bulk transfers ---
+  // The chip stays in the socket but neither the pin test nor the chip operations reach it, and
+  // a socket in "match" mode seats no other.
+  bool noChip = false;
+
+  bool operator==(const Faults&) const = default;
 };
+
+// The faults' lines of a unit state file (only those armed), and reading them back from the
+// file's keys: a unit kept in a state folder carries its faults to every program that shares it.
+void SaveFaults(const Faults& faults, std::ostream& out);
+bool LoadFaults(const std::map<std::string, std::string, std::less<>>& keys, Faults& faults);
 
 }  // namespace fb::sim

@@ -30,7 +30,14 @@ void PinLevels(Exchange& ex) {
     ex.Answer(kStatusRefused);
     return;
   }
-  PinLevelBytes levels = MeasurePins(s.pins, direction == kPullUp);
+  SocketPins pins = s.pins;
+  if (ex.ArmedFaults().noChip) {
+    // Only what is not the chip still touches.
+    pins.chipPins = 0;
+    pins.pullUp.reset();
+    pins.pullDown.reset();
+  }
+  PinLevelBytes levels = MeasurePins(pins, direction == kPullUp);
   ex.Answer(kStatusDone, levels);
 }
 

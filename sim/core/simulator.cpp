@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <unistd.h>
 
@@ -35,23 +33,32 @@ Simulator::Simulator(IClock& clock, std::vector<UnitConfig> units) : clock_(cloc
 Simulator::Simulator(IClock& clock, const std::filesystem::path& folder,
                      std::vector<UnitConfig> units)
     : clock_(clock) {
-  std::filesystem::create_directories(folder);
+  std::string error;
+  if (!PreparePrivateFolder(folder, &error))
+    throw std::filesystem::filesystem_error(error, folder, std::make_error_code(std::errc::permission_denied));
   folder_ = std::filesystem::canonical(folder);
   keyPrefix_ = "sim-" + Hex64(Fnv1a(folder_->string()));
-  for (int id = 0; id < kMaxUnits; ++id) {
-    auto file = *UnitFile(id);
-    if (!std::filesystem::exists(file)) break;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto state = LoadUnitState(text.str());
-    units_.push_back(std::make_unique<Unit>(
-        id, state ? std::move(*state) : UnitState::FromConfig({}), clock_, file));
+  folderLock_ = std::make_unique<LockFile>(*folder_ / "units.lock");
+  // One program at a time finds the units or makes the first ones.
+  folderLock_->Lock();
+  try {
+    for (int id = 0; id < kMaxUnits; ++id) {
+      auto file = *UnitFile(id);
+      std::error_code ec;
+      if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) break;
+      units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig({}), clock_, file));
+    }
+    if (units_.empty()) {
+      if (units.empty()) units.emplace_back();
+      for (const auto& u : units)
+        units_.push_back(std::make_unique<Unit>(static_cast<int>(units_.size()), UnitState::FromConfig(u),
+                                                clock_, UnitFile(static_cast<int>(units_.size()))));
+    }
+  } catch (...) {
+    folderLock_->Unlock();
+    throw;
   }
-  if (units_.empty()) {
-    if (units.empty()) units.emplace_back();
-    for (const auto& u : units) AddUnit(u);
-  }
+  folderLock_->Unlock();
 }
 
 std::optional<std::filesystem::path> Simulator::UnitFile(int id) const {
@@ -63,7 +70,14 @@ Unit* Simulator::AddUnit(const UnitConfig& config) {
   std::lock_guard lock(mutex_);
   int id = static_cast<int>(units_.size());
   if (id >= kMaxUnits) return nullptr;
-  units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig(config), clock_, UnitFile(id)));
+  if (folderLock_) folderLock_->Lock();
+  try {
+    units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig(config), clock_, UnitFile(id)));
+  } catch (...) {
+    if (folderLock_) folderLock_->Unlock();
+    throw;
+  }
+  if (folderLock_) folderLock_->Unlock();
   return units_.back().get();
 }
 

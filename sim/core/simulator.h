@@ -20,7 +20,10 @@ class Simulator {
  public:
   // In memory. No configs: one default unit (a current "Briskcut 3300U").
   explicit Simulator(IClock& clock, std::vector<UnitConfig> units = {});
-  // Kept in folder: units found there are loaded; an empty folder gets the given units.
+  // Kept in folder: units found there are loaded; an empty folder gets the given units. The
+  // folder is made (0700) when missing; one that is not ours or that others can write is refused,
+  // as is a unit file that is not a regular file of sensible size: std::filesystem::filesystem_error
+  // with the reason.
   Simulator(IClock& clock, const std::filesystem::path& folder, std::vector<UnitConfig> units = {});
 
   // Null when four units exist already.
@@ -40,6 +43,7 @@ class Simulator {
   IClock& clock_;
   std::optional<std::filesystem::path> folder_;
   std::string keyPrefix_;
+  std::unique_ptr<LockFile> folderLock_;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Unit>> units_;
 };

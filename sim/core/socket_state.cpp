@@ -126,8 +126,29 @@ bool ParseZone(std::string_view text, SocketZone& zone) {
 
 }  // namespace
 
+bool SameChipType(const SocketState& a, const SocketState& b) {
+  if (a.id != b.id || a.family != b.family) return false;
+  for (std::size_t k = 0; k < a.zones.size(); ++k) {
+    const SocketZone &x = a.zones[k], &y = b.zones[k];
+    if (x.present != y.present) return false;
+    if (x.present && (x.begin != y.begin || x.memory.Size() != y.memory.Size() ||
+                      x.memory.Blank() != y.memory.Blank() || x.memory.WordCells() != y.memory.WordCells()))
+      return false;
+  }
+  return true;
+}
+
+std::string LineSafe(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+  return out;
+}
+
 void SaveSocketState(const SocketState& s, std::ostream& out) {
   out << "Socket=" << s.inserted << "\n"
+      << "SocketName=" << LineSafe(s.name) << "\n"
+      << "SocketFamily=" << LineSafe(s.family) << "\n"
       << "SocketId=" << ToHex(s.id) << "\n"
       << "SocketProtect=" << s.protect << "\n"
       << "SocketSecret=" << ToHex(s.secret) << "\n";
@@ -151,6 +172,8 @@ bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys
     return it == keys.end() ? nullptr : &it->second;
   };
   if (const std::string* v = get("Socket")) s.inserted = *v == "1";
+  if (const std::string* v = get("SocketName")) s.name = LineSafe(*v);
+  if (const std::string* v = get("SocketFamily")) s.family = LineSafe(*v);
   if (const std::string* v = get("SocketProtect")) s.protect = *v == "1";
   if (const std::string* v = get("SocketId"); v && !FromHex(*v, s.id)) return false;
   if (const std::string* v = get("SocketSecret"); v && !FromHex(*v, s.secret)) return false;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fb::sim {
@@ -60,6 +61,10 @@ struct SocketZone {
 
 struct SocketState {
   bool inserted = false;
+  // What chip it is: the catalogue's name when one was given, and the family of the algorithm
+  // it was made for. Only shown and compared; the algorithm decides the behaviour.
+  std::string name;
+  std::string family;
   std::vector<std::uint8_t> id;
   std::array<SocketZone, kSocketZones> zones{};
   bool protect = false;
@@ -68,6 +73,12 @@ struct SocketState {
   std::vector<std::uint8_t> secret;
   bool operator==(const SocketState&) const = default;
 };
+
+// The same chip type: ID, family and zones alike (contents aside).
+bool SameChipType(const SocketState& a, const SocketState& b);
+
+// A value as a state file line keeps it: without line breaks or other control characters.
+std::string LineSafe(std::string_view text);
 
 // The socket's lines of a unit state file, and reading them back from the file's keys.
 void SaveSocketState(const SocketState& socket, std::ostream& out);

@@ -1,37 +1,88 @@
 #include "sim/core/unit.h"
 
 #include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <random>
 
 #include "sim/core/controller_requests.h"
 
 namespace fb::sim {
 
 namespace {
+
 constexpr std::uint8_t kResync = 0x20;
+// A state file starts with its generation: "Generation=<count> <random>".
+constexpr std::string_view kGenerationKey = "Generation=";
+constexpr std::size_t kGenerationLineMax = 64;
+
+std::string GenerationOf(std::string_view text) {
+  if (!text.starts_with(kGenerationKey)) return {};
+  text.remove_prefix(kGenerationKey.size());
+  return std::string(text.substr(0, text.find('\n')));
+}
+
+std::uint64_t CountOf(std::string_view generation) {
+  std::uint64_t n = 0;
+  for (char c : generation) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
+
+std::string RandomTag() {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
+  return text;
+}
+
+}  // namespace
+
+Unit::Session::Session(const Unit& unit) : unit_(const_cast<Unit&>(unit)), lock_(unit_.mutex_) {
+  if (!unit_.fileLock_) return;
+  unit_.fileLock_->Lock();
+  unit_.ReloadIfChanged();
+}
+
+void Unit::Session::End() {
+  if (!lock_.owns_lock()) return;
+  if (unit_.fileLock_) {
+    unit_.SaveIfDirty();
+    unit_.fileLock_->Unlock();
+  }
+  lock_.unlock();
 }
 
 Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem::path> file)
     : id_(id), clock_(clock), file_(std::move(file)), state_(std::move(state)) {
   if (file_) {
-    dirty_ = !std::filesystem::exists(*file_);
-    if (!dirty_) stamp_ = std::filesystem::last_write_time(*file_);
+    auto lockPath = *file_;
+    lockPath.replace_extension(".lock");
+    fileLock_ = std::make_unique<LockFile>(lockPath);
+    fileLock_->Lock();
+    std::string text, error;
+    StateRead read = ReadStateText(*file_, text, &error);
+    if (read == StateRead::Refused) {
+      fileLock_->Unlock();
+      throw std::filesystem::filesystem_error(error, *file_, std::make_error_code(std::errc::invalid_argument));
+    }
+    dirty_ = read == StateRead::Missing || !Adopt(text);
+    if (read == StateRead::Ok && dirty_) ReportFileProblem(file_->string() + ": not a state file; starting afresh");
     SaveIfDirty();
+    fileLock_->Unlock();
   }
   InstallFixedCommands(*this);
 }
 
 bool Unit::Plugged() const {
-  std::lock_guard lock(mutex_);
+  Session session(*this);
   return plugged_;
 }
 
 std::optional<std::uint64_t> Unit::Open() {
-  std::lock_guard lock(mutex_);
+  Session session(*this);
   if (!plugged_ || faults_.failOpen) return std::nullopt;
-  ReloadIfChanged();
   return generation_;
 }
 
@@ -74,23 +125,23 @@ void Unit::Log(int pipe, bool out, int requested, int result, const std::uint8_t
   log_.Add(std::move(e));
 }
 
-int Unit::TimedOut(std::unique_lock<std::mutex>& lock, TrafficEntry entry, int timeoutMs) {
+int Unit::TimedOut(Session& session, TrafficEntry entry, int timeoutMs) {
   entry.result = kSimTimeout;
   entry.timeMs = clock_.NowMs();
   log_.Add(std::move(entry));
-  lock.unlock();
+  session.End();
   if (timeoutMs > 0) clock_.SleepMs(static_cast<std::uint32_t>(timeoutMs));
   return kSimTimeout;
 }
 
-std::optional<int> Unit::Start(std::unique_lock<std::mutex>& lock, TrafficEntry& entry,
+std::optional<int> Unit::Start(Session& session, TrafficEntry& entry,
                                std::uint64_t token, const void* buffer, bool pipeOk,
                                int timeoutMs) {
   int result = 0;
   if (!Tick(token))
     result = kSimNoDevice;
   else if (faults_.broken)
-    return TimedOut(lock, entry, timeoutMs);
+    return TimedOut(session, entry, timeoutMs);
   else if (entry.requested < 0 || (entry.requested > 0 && !buffer) || !pipeOk)
     result = kSimPipeError;
   else
@@ -102,12 +153,12 @@ std::optional<int> Unit::Start(std::unique_lock<std::mutex>& lock, TrafficEntry&
 }
 
 int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, int timeoutMs) {
-  std::unique_lock lock(mutex_);
+  Session session(*this);
   TrafficEntry entry;
   entry.pipe = pipe;
   entry.requested = length;
   bool pipeOk = pipe == kStatusPipe || pipe == kBulkInPipe;
-  if (auto end = Start(lock, entry, token, buffer, pipeOk, timeoutMs)) return *end;
+  if (auto end = Start(session, entry, token, buffer, pipeOk, timeoutMs)) return *end;
   if (length == 0) {
     Log(pipe, false, 0, 0, nullptr, 0);
     return 0;
@@ -116,7 +167,7 @@ int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, 
   bool secret = false;
   int n = 0;
   if (pipe == kStatusPipe) {
-    if (status_.empty()) return TimedOut(lock, entry, timeoutMs);
+    if (status_.empty()) return TimedOut(session, entry, timeoutMs);
     Packet p = status_.front();
     status_.pop_front();
     n = std::min(length, kPacketSize);
@@ -130,12 +181,12 @@ int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, 
     Exchange exchange(*this, bulkCommand_);
     int want = shortRead ? length - 1 : length;
     n = static_cast<int>(bulk_->Pull(exchange, std::span(buffer, static_cast<std::size_t>(want))));
-    if (n == 0) return TimedOut(lock, entry, timeoutMs);
+    if (n == 0) return TimedOut(session, entry, timeoutMs);
   } else if (faults_.endlessBulkIn) {
     n = shortRead ? length - 1 : length;
     std::fill_n(buffer, n, 0x5A);
   } else {
-    if (bulkIn_.empty()) return TimedOut(lock, entry, timeoutMs);
+    if (bulkIn_.empty()) return TimedOut(session, entry, timeoutMs);
     n = static_cast<int>(std::min<std::size_t>(length, bulkIn_.size()));
     if (shortRead) n = std::min(n, length - 1);
     std::copy_n(bulkIn_.begin(), n, buffer);
@@ -155,13 +206,13 @@ int Unit::Read(std::uint64_t token, int pipe, std::uint8_t* buffer, int length, 
 
 int Unit::Write(std::uint64_t token, int pipe, const std::uint8_t* buffer, int length,
                 int timeoutMs) {
-  std::unique_lock lock(mutex_);
+  Session session(*this);
   TrafficEntry entry;
   entry.pipe = pipe;
   entry.out = true;
   entry.requested = length;
   bool pipeOk = pipe == kCommandPipe || pipe == kBulkOutPipe;
-  if (auto end = Start(lock, entry, token, buffer, pipeOk, timeoutMs)) return *end;
+  if (auto end = Start(session, entry, token, buffer, pipeOk, timeoutMs)) return *end;
   if (pipe == kCommandPipe) {
     Log(pipe, true, length, length, buffer, length);
     Command command;
@@ -190,13 +241,12 @@ int Unit::Write(std::uint64_t token, int pipe, const std::uint8_t* buffer, int l
       }
     }
   }
-  SaveIfDirty();
   return length;
 }
 
 int Unit::VendorRequest(std::uint64_t token, int request, int value, int index, bool out,
                         int length, std::uint8_t* buffer, int timeoutMs) {
-  std::unique_lock lock(mutex_);
+  Session session(*this);
   TrafficEntry entry;
   entry.pipe = kVendorLog;
   entry.out = out;
@@ -204,7 +254,7 @@ int Unit::VendorRequest(std::uint64_t token, int request, int value, int index, 
   entry.request = request;
   entry.value = value;
   entry.index = index;
-  if (auto end = Start(lock, entry, token, buffer, true, timeoutMs)) return *end;
+  if (auto end = Start(session, entry, token, buffer, true, timeoutMs)) return *end;
   const std::size_t address = static_cast<std::size_t>(value) & 0xFFFF;
   int result = length;
   if (request == 0xA0 && address == 0xE000) {
@@ -219,7 +269,6 @@ int Unit::VendorRequest(std::uint64_t token, int request, int value, int index, 
   if (result > 0) entry.bytes.assign(buffer, buffer + result);
   entry.timeMs = clock_.NowMs();
   log_.Add(std::move(entry));
-  SaveIfDirty();
   return result;
 }
 
@@ -251,17 +300,15 @@ bool Unit::BulkTransferFails() {
 }
 
 void Unit::ReConnect(std::uint64_t token) {
-  std::lock_guard lock(mutex_);
+  Session session(*this);
   if (!plugged_ || token != generation_) return;
   ClearWire();
   if (state_.bootMode && RunsOwnProgram(state_)) state_.bootMode = false;
   state_.algorithmPresent = false;
   dirty_ = true;
-  SaveIfDirty();
 }
 
 void Unit::HandleCommand(const Command& command) {
-  ReloadIfChanged();
   if (command.Code() == kResync) status_.clear();
   // A new command abandons a data phase that was left half done.
   pendingOut_.reset();
@@ -335,43 +382,38 @@ void Unit::PostStatus(Packet packet) {
 }
 
 void Unit::Unplug() {
-  std::lock_guard lock(mutex_);
+  Session session(*this);
   if (plugged_) UnplugLocked();
 }
 
 void Unit::Replug() {
-  std::lock_guard lock(mutex_);
+  Session session(*this);
   if (plugged_) return;
   plugged_ = true;
   faults_ = Faults{};
-  ReloadIfChanged();
   state_.PowerCycle();
   dirty_ = true;
-  SaveIfDirty();
 }
 
 void Unit::ArmFaults(const std::function<void(Faults&)>& arm) {
-  std::lock_guard lock(mutex_);
+  Session session(*this);
   arm(faults_);
 }
 
 Faults Unit::CurrentFaults() const {
-  std::lock_guard lock(mutex_);
+  Session session(*this);
   return faults_;
 }
 
 UnitState Unit::State() const {
-  std::lock_guard lock(mutex_);
-  const_cast<Unit*>(this)->ReloadIfChanged();
+  Session session(*this);
   return state_;
 }
 
 void Unit::UpdateState(const std::function<void(UnitState&)>& update) {
-  std::lock_guard lock(mutex_);
-  ReloadIfChanged();
+  Session session(*this);
   update(state_);
   dirty_ = true;
-  SaveIfDirty();
 }
 
 std::vector<Packet> Unit::Commands() const {
@@ -395,43 +437,66 @@ void Unit::SetChipEngine(std::shared_ptr<IChipEngine> engine) {
   engine_ = std::move(engine);
 }
 
+std::string Unit::FileProblem() const {
+  std::lock_guard lock(mutex_);
+  return fileProblem_;
+}
+
 void Unit::ReloadIfChanged() {
   if (!file_) return;
-  std::error_code ec;
-  auto stamp = std::filesystem::last_write_time(*file_, ec);
-  if (ec || stamp == stamp_) return;
-  std::ifstream in(*file_, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (auto loaded = LoadUnitState(text.str())) {
-    state_ = std::move(*loaded);
-    stamp_ = stamp;
-  }
+  std::string head;
+  if (ReadStateHead(*file_, kGenerationLineMax, head) != StateRead::Ok) return;
+  if (GenerationOf(head) == fileGeneration_) return;
+  std::string text, error;
+  if (ReadStateText(*file_, text, &error) != StateRead::Ok)
+    ReportFileProblem(error);
+  else if (!Adopt(text))
+    ReportFileProblem(file_->string() + ": changed into something that is not a state file");
+}
+
+bool Unit::Adopt(std::string_view text) {
+  std::optional<UnitRecord> record = LoadUnitRecord(text);
+  if (!record) return false;
+  state_ = std::move(record->state);
+  faults_ = record->faults;
+  if (plugged_ && !record->plugged) UnplugLocked();
+  plugged_ = record->plugged;
+  savedFaults_ = faults_;
+  savedPlugged_ = plugged_;
+  fileGeneration_ = GenerationOf(text);
+  fileCount_ = CountOf(fileGeneration_);
+  dirty_ = false;
+  return true;
 }
 
 void Unit::SaveIfDirty() {
-  if (!dirty_) return;
+  if (!file_) {
+    dirty_ = false;
+    return;
+  }
+  if (!dirty_ && faults_ == savedFaults_ && plugged_ == savedPlugged_) return;
+  // Written beside and renamed, so another program never reads half a file.
+  std::string generation = std::to_string(fileCount_ + 1) + " " + RandomTag();
+  std::string text = std::string(kGenerationKey) + generation + "\n" +
+                     SaveUnitRecord(state_, faults_, plugged_);
+  std::string error;
+  if (!WriteStateText(*file_, text, &error)) {
+    // Kept as changed: the next save tries again.
+    ReportFileProblem(error);
+    return;
+  }
+  fileGeneration_ = std::move(generation);
+  ++fileCount_;
+  savedFaults_ = faults_;
+  savedPlugged_ = plugged_;
   dirty_ = false;
-  if (!file_) return;
-  // Written beside and renamed, so another process never reads half a file.
-  auto temp = *file_;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << SaveUnitState(state_);
-    if (!out) return;
-  }
-  // File times are coarse: each save moves the stamp strictly forward, so a reader that compares
-  // stamps never misses a change.
-  std::error_code ec;
-  auto previous = std::filesystem::last_write_time(*file_, ec);
-  auto stamp = std::filesystem::last_write_time(temp, ec);
-  if (stamp <= previous || stamp <= stamp_) {
-    stamp = std::max(previous, stamp_) + std::chrono::nanoseconds(1);
-    std::filesystem::last_write_time(temp, stamp, ec);
-  }
-  std::filesystem::rename(temp, *file_, ec);
-  if (!ec) stamp_ = std::filesystem::last_write_time(*file_, ec);
+  fileProblem_.clear();
+}
+
+void Unit::ReportFileProblem(std::string problem) {
+  if (problem == fileProblem_) return;
+  fileProblem_ = std::move(problem);
+  std::fprintf(stderr, "simulated programmer: %s\n", fileProblem_.c_str());
 }
 
 }  // namespace fb::sim

@@ -19,6 +19,7 @@
 #include "sim/core/exchange.h"
 #include "sim/core/faults.h"
 #include "sim/core/packet.h"
+#include "sim/core/state_file.h"
 #include "sim/core/traffic_log.h"
 #include "sim/core/unit_state.h"
 
@@ -33,6 +34,9 @@ class Unit {
  public:
   using CommandHandler = std::function<void(Exchange&)>;
 
+  // A unit kept in file takes the state found there (state when the file is missing or cannot be
+  // read back); throws std::filesystem::filesystem_error when the file is refused (a FIFO, a link,
+  // too large) or its lock file cannot be opened.
   Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem::path> file);
   Unit(const Unit&) = delete;
   Unit& operator=(const Unit&) = delete;
@@ -64,6 +68,9 @@ class Unit {
   void ClearTraffic() { log_.Clear(); }
   // Command packets received, in order (a view of the pipe-2 log).
   std::vector<Packet> Commands() const;
+  // Why the state file could not be read back or saved the last time it was tried; empty when
+  // the last save went through. A save that failed is tried again at the next change.
+  std::string FileProblem() const;
 
   // --- extension: later chip and firmware features register here ---
   void SetCommandHandler(std::uint8_t code, CommandHandler handler);
@@ -79,12 +86,28 @@ class Unit {
     bool secret = false;
   };
 
+  // Everything one call does, held together: the unit's mutex and, for a unit kept in a state
+  // folder, the lock on its file; the file is read back first when another program changed it,
+  // and saved at the end when anything changed.
+  class Session {
+   public:
+    explicit Session(const Unit& unit);
+    ~Session() { End(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    void End();
+
+   private:
+    Unit& unit_;
+    std::unique_lock<std::mutex> lock_;
+  };
+
   bool Tick(std::uint64_t token);
   void UnplugLocked();
   void ClearWire();
-  int TimedOut(std::unique_lock<std::mutex>& lock, TrafficEntry entry, int timeoutMs);
+  int TimedOut(Session& session, TrafficEntry entry, int timeoutMs);
   // The checks every transfer starts with; a value ends the transfer with that result.
-  std::optional<int> Start(std::unique_lock<std::mutex>& lock, TrafficEntry& entry,
+  std::optional<int> Start(Session& session, TrafficEntry& entry,
                            std::uint64_t token, const void* buffer, bool pipeOk, int timeoutMs);
   void HandleCommand(const Command& command);
   void FrameArrived(Exchange& exchange, std::vector<std::uint8_t>& frame);
@@ -95,14 +118,24 @@ class Unit {
   // --- end of bulk transfers ---
   void PostStatus(Packet packet);
   void ReloadIfChanged();
+  // Takes a state file's text; false when it is not one.
+  bool Adopt(std::string_view text);
   void SaveIfDirty();
+  void ReportFileProblem(std::string problem);
   void Log(int pipe, bool out, int requested, int result, const std::uint8_t* bytes, int count,
            bool masked = false);
 
   const int id_;
   IClock& clock_;
   std::optional<std::filesystem::path> file_;
-  std::filesystem::file_time_type stamp_{};
+  std::unique_ptr<LockFile> fileLock_;
+  // The generation line of the file as last read or written here: another program's save
+  // changes it, whatever the file system does with times.
+  std::string fileGeneration_;
+  std::uint64_t fileCount_ = 0;
+  Faults savedFaults_;
+  bool savedPlugged_ = true;
+  std::string fileProblem_;
 
   mutable std::mutex mutex_;
   UnitState state_;

@@ -15,6 +15,7 @@ UnitState UnitState::FromConfig(const UnitConfig& config) {
   s.onlineVersion = config.onlineVersion;
   s.offlineVersion = config.offlineVersion;
   s.board = config.board;
+  s.socketMode = config.socketMode;
   s.eeprom.assign(kEepromSize, 0xFF);
   s.eeprom[0] = 0xC2;  // a boot image is in place
   s.PowerCycle();
@@ -68,10 +69,27 @@ bool ToInt(std::string_view text, int& out) {
 
 }  // namespace
 
-std::string SaveUnitState(const UnitState& s) {
-  std::ostringstream out;
-  out << "ModelName=" << s.modelName << "\n"
-      << "BootName=" << s.bootName << "\n"
+namespace {
+
+using Keys = std::map<std::string, std::string, std::less<>>;
+
+Keys ParseKeys(std::string_view text) {
+  Keys keys;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    auto eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    keys[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
+  }
+  return keys;
+}
+
+void WriteState(const UnitState& s, std::ostream& out) {
+  out << "ModelName=" << LineSafe(s.modelName) << "\n"
+      << "BootName=" << LineSafe(s.bootName) << "\n"
       << "BootMode=" << s.bootMode << "\n"
       << "OnlineVersion=" << s.onlineVersion << "\n"
       << "OfflineVersion=" << s.offlineVersion << "\n"
@@ -99,20 +117,10 @@ std::string SaveUnitState(const UnitState& s) {
   SaveProgrammerFlash(s.flash, out);
   SaveSocketPins(s.pins, out);
   // ---
-  return out.str();
+  out << "SocketMode=" << (s.socketMode == SocketMode::Match ? "match" : "fixed") << "\n";
 }
 
-std::optional<UnitState> LoadUnitState(std::string_view text) {
-  std::map<std::string, std::string, std::less<>> keys;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    auto eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    keys[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
-  }
+std::optional<UnitState> ReadState(const Keys& keys) {
   UnitState s;
   auto str = [&](const char* k) -> std::string {
     auto it = keys.find(k);
@@ -129,8 +137,9 @@ std::optional<UnitState> LoadUnitState(std::string_view text) {
     return it == keys.end() || FromHex(it->second, out);
   };
   if (!keys.count("ModelName")) return std::nullopt;
-  s.modelName = str("ModelName");
-  s.bootName = str("BootName");
+  s.modelName = LineSafe(str("ModelName"));
+  s.bootName = LineSafe(str("BootName"));
+  s.socketMode = str("SocketMode") == "match" ? SocketMode::Match : SocketMode::Fixed;
   s.bootMode = num("BootMode", 0) != 0;
   s.onlineVersion = num("OnlineVersion", 0);
   s.offlineVersion = num("OfflineVersion", 0);
@@ -158,6 +167,36 @@ std::optional<UnitState> LoadUnitState(std::string_view text) {
   s.eeprom.resize(kEepromSize, 0xFF);
   if (!s.ram.empty()) s.ram.resize(kControllerRamSize, 0xFF);
   return s;
+}
+
+}  // namespace
+
+std::string SaveUnitState(const UnitState& state) {
+  std::ostringstream out;
+  WriteState(state, out);
+  return out.str();
+}
+
+std::optional<UnitState> LoadUnitState(std::string_view text) { return ReadState(ParseKeys(text)); }
+
+std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged) {
+  std::ostringstream out;
+  WriteState(state, out);
+  SaveFaults(faults, out);
+  out << "Plugged=" << plugged << "\n";
+  return out.str();
+}
+
+std::optional<UnitRecord> LoadUnitRecord(std::string_view text) {
+  Keys keys = ParseKeys(text);
+  std::optional<UnitState> state = ReadState(keys);
+  if (!state) return std::nullopt;
+  UnitRecord record;
+  record.state = std::move(*state);
+  if (!LoadFaults(keys, record.faults)) return std::nullopt;
+  auto plugged = keys.find("Plugged");
+  record.plugged = plugged == keys.end() || plugged->second != "0";
+  return record;
 }
 
 }  // namespace fb::sim

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/core/faults.h"
 #include "sim/core/socket_state.h"
 // --- programmer flash and socket contacts ---
 #include "sim/core/programmer_flash.h"
@@ -27,6 +28,11 @@ inline constexpr std::size_t kEepromSize = 8192;
 inline constexpr std::size_t kControllerRamSize = 0xE000;
 inline constexpr std::size_t kVersionBlockSize = 128;
 
+// What the socket does when the host downloads an algorithm. Fixed: nothing, the chip stays as
+// it is (tests seat what they need). Match: a person puts a fresh chip of the selected type in,
+// unless a chip of that type is already there.
+enum class SocketMode : std::uint8_t { Fixed, Match };
+
 // How a unit is made; everything else starts at power-up values.
 struct UnitConfig {
   std::string modelName = "Briskcut 3300U";
@@ -36,6 +42,7 @@ struct UnitConfig {
   int onlineVersion = kCurrentOnlineVersion;
   int offlineVersion = kCurrentOfflineVersion;
   std::array<std::uint8_t, 2> board{0x02, 0x20};
+  SocketMode socketMode = SocketMode::Fixed;
 
   static UnitConfig Named(std::string model, std::string boot = {}) {
     UnitConfig c;
@@ -72,8 +79,9 @@ struct UnitState {
   std::vector<std::uint8_t> chipParams;     // the chip parameter block (frame 0x3E)
   bool chipPowered = false;
   std::vector<std::uint8_t> powerOnData;    // what the last power-on carried
-  // The chip in the socket; it stays through power-up.
+  // The chip in the socket; it stays through power-up, and so does the socket's mode.
   SocketState socket;
+  SocketMode socketMode = SocketMode::Fixed;
 
   // --- programmer flash and socket contacts; both stay through power-up ---
   ProgrammerFlash flash;
@@ -91,5 +99,15 @@ struct UnitState {
 
 std::string SaveUnitState(const UnitState& state);
 std::optional<UnitState> LoadUnitState(std::string_view text);
+
+// What a unit's state file holds: the state, the faults armed on the unit and whether it is
+// plugged in, so that every program sharing the folder sees the same programmer.
+struct UnitRecord {
+  UnitState state;
+  Faults faults;
+  bool plugged = true;
+};
+std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged);
+std::optional<UnitRecord> LoadUnitRecord(std::string_view text);
 
 }  // namespace fb::sim

@@ -170,6 +170,7 @@ class LineParser {
     if (key == "erase") return Erase();
     if (key == "protect") return Protect();
     if (key == "nand") return Nand();
+    if (key == "pins") return Pins();
     if (key == "reply") return Reply();
     return Fail("unknown statement: " + std::string(key));
   }
@@ -313,6 +314,13 @@ class LineParser {
            Number(6, d_.nand.pagesPerBlock);
   }
 
+  bool Pins() {
+    if (!Once("pins")) return false;
+    if (tokens_.size() != 2 && (tokens_.size() != 4 || tokens_[2] != "offset"))
+      return Fail("expected \"pins <count> [offset <rows>]\"");
+    return Number(1, d_.socket.pins) && (tokens_.size() == 2 || Number(3, d_.socket.offset));
+  }
+
   bool Reply() {
     CannedReply r;
     std::uint32_t status = 0;
@@ -434,6 +442,9 @@ bool ValidateDescriptor(const Descriptor& d, std::string* error) {
   bool anyNand = d.nand.pageSize || d.nand.spareSize || d.nand.pagesPerBlock;
   if (anyNand && !(d.nand.pageSize && d.nand.pagesPerBlock))
     return Invalid(error, "nand: page size and pages per block must be above 0");
+  if (d.socket.pins % 2 != 0 || d.socket.pins > 48 ||
+      (d.socket.pins == 0 ? d.socket.offset != 0 : d.socket.offset > 24 - d.socket.pins / 2))
+    return Invalid(error, "pins: an even count up to 48 that fits the socket with its offset");
   for (std::size_t i = 0; i < d.replies.size(); ++i) {
     if (d.replies[i].payload.size() > kMaxReplyBytes) return Invalid(error, "reply too long");
     for (std::size_t j = 0; j < i; ++j)
@@ -514,6 +525,11 @@ std::string WriteDescriptor(const Descriptor& d) {
   if (d.nand.pageSize || d.nand.spareSize || d.nand.pagesPerBlock) {
     s += "nand page " + std::to_string(d.nand.pageSize) + " spare " + std::to_string(d.nand.spareSize) +
          " block " + std::to_string(d.nand.pagesPerBlock) + "\n";
+  }
+  if (d.socket.pins) {
+    s += "pins " + std::to_string(d.socket.pins);
+    if (d.socket.offset) s += " offset " + std::to_string(d.socket.offset);
+    s += "\n";
   }
   for (const auto& r : d.replies) {
     s += "reply " + std::string(RoleName(r.role)) + " " + Hex(r.status);

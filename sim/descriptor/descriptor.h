@@ -98,6 +98,14 @@ struct ProtectBehaviour {
   bool operator==(const ProtectBehaviour&) const = default;
 };
 
+// How the chip sits in the programmer's 48-pin socket: its pin count and the rows left free
+// below it. What a simulated socket seats for the algorithm; 0 pins: not said.
+struct SocketFit {
+  std::uint32_t pins = 0;
+  std::uint32_t offset = 0;
+  bool operator==(const SocketFit&) const = default;
+};
+
 struct NandGeometry {
   std::uint32_t pageSize = 0;  // 0: not a NAND chip
   std::uint32_t spareSize = 0;
@@ -124,6 +132,7 @@ struct Descriptor {
   EraseBehaviour erase;
   ProtectBehaviour protect;
   NandGeometry nand;
+  SocketFit socket;
   std::vector<CannedReply> replies;
 
   // The entry for an opcode, or nullptr when the algorithm does not know it.

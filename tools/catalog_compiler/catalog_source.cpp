@@ -467,6 +467,15 @@ bool BuildModelCatalog(const CatalogSource& source, std::string_view model, Cata
 bool MergedDescriptor(const AlgorithmSource& algorithm, sim::Descriptor& out, std::string* error) {
   out = algorithm.behaviour;
   std::array<int, kOpcodeCount> opcodes{};
+  // The chip's seat in the socket comes from the header's pin count and offset.
+  for (const auto& pair : algorithm.header) {
+    if (pair.tag != 16 && pair.tag != 17) continue;
+    std::uint32_t& field = pair.tag == 16 ? out.socket.pins : out.socket.offset;
+    if (algorithm.behaviour.socket.pins != 0) continue;
+    auto [ptr, ec] = std::from_chars(pair.value.data(), pair.value.data() + pair.value.size(), field);
+    if (ec != std::errc() || ptr != pair.value.data() + pair.value.size())
+      return Fail(error, algorithm.where + ": pin tag " + std::to_string(pair.tag) + " is not a number");
+  }
   for (const auto& pair : algorithm.header) {
     int i = pair.tag == kTagProgram1Opcode ? kOpProgram1 : pair.tag - 32;
     if (pair.tag == 37 || i < 0 || i >= kOpcodeCount) continue;

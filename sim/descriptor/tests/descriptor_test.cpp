@@ -24,6 +24,7 @@ zone 3 0x2000 0x2007 word word-count bits 14 blank 0x3FFF
 erase sector size 4096 zones 0,3 keep-protect
 protect lock refuse-power-on hide-reads
 nand page 2048 spare 64 block 64
+pins 32 offset 2
 reply extra-a 0xB2 00 0D
 )";
 
@@ -61,6 +62,7 @@ TEST(Descriptor, ParsesEveryStatement) {
   EXPECT_TRUE(d.protect.supported && d.protect.refusePowerOn && d.protect.hideReads);
   EXPECT_FALSE(d.protect.refuseProgram);
   EXPECT_EQ(d.nand, (NandGeometry{2048, 64, 64}));
+  EXPECT_EQ(d.socket, (SocketFit{32, 2}));
   ASSERT_NE(d.FindReply(Role::ExtraA), nullptr);
   EXPECT_EQ(d.FindReply(Role::ExtraA)->status, 0xB2);
   EXPECT_EQ(d.FindReply(Role::ExtraA)->payload, (std::vector<std::uint8_t>{0x00, 0x0D}));
@@ -134,6 +136,9 @@ TEST(Descriptor, MalformedBlocksAreRefusedWithTheLine) {
       {"fbsim 1\nnand page 2048 spare 64\n", "expected \"nand"},
       {"fbsim 1\nnand page 0 spare 64 block 64\n", "above 0"},
       {"fbsim 1\nid EF 4\n", "two-digit hex byte"},
+      {"fbsim 1\npins 40 offset\n", "expected \"pins"},
+      {"fbsim 1\npins 41\n", "even count"},
+      {"fbsim 1\npins 40 offset 5\n", "fits the socket"},
       {"fbsim 1\nreply extra-a 0x1A0\n", "status above"},
       {"fbsim 1\nreply extra-a 0xA0\nreply extra-a 0xA1\n", "given twice"},
       {std::string("fbsim 1\nfamily flash\0\n", 22), "line 2: not a text byte"},

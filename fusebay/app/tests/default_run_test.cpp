@@ -1,0 +1,93 @@
+// The default run as a person meets it: the program's own link start-up on a fresh state folder
+// (as scripts/run.sh starts it), the main window's set-up, a chip chosen, a file opened and
+// programmed, with nothing seated by the test; then another chip type chosen.
+
+#include <QApplication>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+
+#include "fusebay/app/link_start.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/testing/test_folder.h"
+#include "fusebay/mainwindow/ui/program_forms.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "sim/core/simulator.h"
+
+namespace fb {
+namespace {
+
+// The unit as another program sharing the folder (fusebay-sim) finds it.
+sim::UnitState SeenFromOutside(const std::filesystem::path& folder) {
+  VirtualClock clock;
+  sim::Simulator other(clock, folder);
+  return other.GetUnit(0).State();
+}
+
+TEST(DefaultRun, AFreshStateFolderDoesTheWholeJobAndTheNextChipTypeIsSeated) {
+  DialogTimer::SetManual(true);
+  QApplication::setQuitOnLastWindowClosed(false);
+  VirtualClock clock;
+  const auto folder = testing::FreshTestFolder("run") / "sim-state";
+  LinkStart start = StartLinkLayer({"fusebay", "--sim-state", folder.string()}, clock);
+  ASSERT_TRUE(start.link) << start.error;
+  MainWindowSetup setup;
+  setup.link = start.link.get();
+  setup.clock = &clock;
+  setup.settingsFolder = testing::FreshTestFolder("settings");
+  ProgramForms forms(setup);
+  TfrmMain& w = *forms.frmMain;
+  testing::ScriptedPrompt prompt;
+  w.SetPrompt(&prompt);
+  w.show();
+  testing::Pump();
+
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
+  sim::UnitState seen = SeenFromOutside(folder);
+  EXPECT_EQ(seen.socketMode, sim::SocketMode::Match);
+  EXPECT_TRUE(seen.socket.inserted);
+  EXPECT_EQ(seen.socket.family, "mcu");
+  EXPECT_EQ(seen.socket.id, (std::vector<std::uint8_t>{0x1E, 0x52, 0x06}));
+  EXPECT_EQ(seen.pins.chipPins, 40);
+
+  testing::Bytes image(0x2000);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 5 + (i >> 9));
+  const auto file = testing::FreshTestFolder("files") / "firmware.hex";
+  std::ofstream(file, std::ios::binary) << testing::IntelHex(image);
+  const testing::LoadSeen loaded = testing::RunLoadCommand([&] { w.BtnOpenClick(); }, file, testing::LoadSettings{});
+  ASSERT_EQ(loaded.answeredLoads, 1);
+
+  std::string result;
+  auto program = testing::ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) {
+    d.BtnProgram->click();
+    result = testing::LastLine(d);
+    testing::SaveShot(d, "default-run-program-success");
+    d.BtnCancel->click();
+  });
+  w.BtnProgram->click();
+  ASSERT_EQ(program->answered(), 1);
+  EXPECT_TRUE(result.starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << result;
+  EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+
+  seen = SeenFromOutside(folder);
+  testing::Bytes chip(image.size());
+  seen.socket.zones[0].memory.Read(0, chip);
+  EXPECT_EQ(chip, image) << "the chip in the state folder holds the file";
+
+  // Another chip type: a fresh chip of it goes in.
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
+  seen = SeenFromOutside(folder);
+  EXPECT_EQ(seen.socket.family, "serial-eeprom");
+  EXPECT_TRUE(seen.socket.id.empty());
+  EXPECT_EQ(seen.socket.zones[0].memory.Size(), 256u);
+  EXPECT_TRUE(seen.socket.zones[0].memory.Pages().empty()) << "blank";
+  EXPECT_EQ(seen.pins.chipPins, 8);
+
+  w.close();
+  testing::Pump();
+}
+
+}  // namespace
+}  // namespace fb

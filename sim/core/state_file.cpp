@@ -1,0 +1,152 @@
+#include "sim/core/state_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fb::sim {
+
+namespace {
+
+bool Fail(std::string* error, const std::string& what, int err = 0) {
+  if (error) *error = err ? what + ": " + std::strerror(err) : what;
+  return false;
+}
+
+// An open descriptor of a regular file no larger than the cap; -1 with *error otherwise (errno
+// ENOENT kept for a missing file).
+int OpenRegular(const std::filesystem::path& file, std::string* error, bool& missing) {
+  missing = false;
+  // Non-blocking, so that opening a FIFO returns at once and fstat can refuse it.
+  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    missing = err == ENOENT;
+    Fail(error, file.string() + (err == ELOOP ? ": a symbolic link, not a state file" : ""),
+         err == ELOOP ? 0 : err);
+    return -1;
+  }
+  struct stat st {};
+  const char* wrong = nullptr;
+  if (::fstat(fd, &st) != 0)
+    wrong = "cannot be examined";
+  else if (!S_ISREG(st.st_mode))
+    wrong = "not a regular file";
+  else if (static_cast<std::uintmax_t>(st.st_size) > kMaxStateFileBytes)
+    wrong = "larger than a state file can be";
+  if (wrong) {
+    ::close(fd);
+    Fail(error, file.string() + ": " + wrong);
+    return -1;
+  }
+  return fd;
+}
+
+StateRead ReadUpTo(const std::filesystem::path& file, std::size_t max, std::string& text,
+                   std::string* error) {
+  text.clear();
+  bool missing = false;
+  int fd = OpenRegular(file, error, missing);
+  if (fd < 0) return missing ? StateRead::Missing : StateRead::Refused;
+  std::vector<char> buffer(64 * 1024);
+  while (text.size() < max) {
+    ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), max - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      text.clear();
+      Fail(error, file.string(), err);
+      return StateRead::Refused;
+    }
+    if (n == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return StateRead::Ok;
+}
+
+}  // namespace
+
+bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* error) {
+  std::error_code ec;
+  if (folder.empty()) return Fail(error, "no state folder given");
+  if (!std::filesystem::exists(folder, ec)) {
+    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      return Fail(error, "cannot create the state folder " + folder.string(), errno);
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return Fail(error, folder.string(), errno);
+  if (!S_ISDIR(st.st_mode)) return Fail(error, folder.string() + " is not a folder");
+  if (st.st_uid != ::geteuid())
+    return Fail(error, "the state folder " + folder.string() + " belongs to another user");
+  if ((st.st_mode & 0022) != 0)
+    return Fail(error, "the state folder " + folder.string() +
+                           " can be written by other users (chmod go-w it, or choose another)");
+  return true;
+}
+
+StateRead ReadStateText(const std::filesystem::path& file, std::string& text, std::string* error) {
+  return ReadUpTo(file, kMaxStateFileBytes, text, error);
+}
+
+StateRead ReadStateHead(const std::filesystem::path& file, std::size_t max, std::string& text) {
+  return ReadUpTo(file, max, text, nullptr);
+}
+
+bool WriteStateText(const std::filesystem::path& file, std::string_view text, std::string* error) {
+  if (text.size() > kMaxStateFileBytes)
+    return Fail(error, file.string() + ": the state is larger than a state file can be");
+  std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::vector<char> temp(pattern.begin(), pattern.end());
+  temp.push_back('\0');
+  // Created with O_CREAT | O_EXCL and mode 0600: a name planted beforehand, link or not, fails.
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(error, "cannot create a temporary file beside " + file.string(), errno);
+  auto abandon = [&](const std::string& what, int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.data());
+    return Fail(error, what, err);
+  };
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return abandon("cannot write " + file.string(), n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  // No fsync: the file is shared between running programs, not kept safe from power cuts, and a
+  // flush per save would slow every transfer down.
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return abandon("cannot write " + file.string(), errno);
+  if (::rename(temp.data(), file.c_str()) != 0) return abandon("cannot replace " + file.string(), errno);
+  return true;
+}
+
+LockFile::LockFile(const std::filesystem::path& file) {
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0)
+    throw std::filesystem::filesystem_error("cannot open the lock file", file,
+                                            std::error_code(errno, std::generic_category()));
+}
+
+LockFile::~LockFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void LockFile::Lock() {
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+void LockFile::Unlock() { ::flock(fd_, LOCK_UN); }
+
+}  // namespace fb::sim

@@ -1,0 +1,51 @@
+#pragma once
+// The files of a state folder, which several programs (and other users' programs, when the folder
+// is badly chosen) can reach: the folder must be ours and closed to others, files are read
+// without following links or blocking, and replaced through a fresh private temporary file.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fb::sim {
+
+// A state file larger than this is refused rather than read whole.
+inline constexpr std::uintmax_t kMaxStateFileBytes = std::uintmax_t{256} << 20;
+
+// Creates the folder (0700) when it is missing, then checks it: a real folder, owned by this
+// user, writable by nobody else. False with *error saying what is wrong.
+bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* error);
+
+enum class StateRead { Ok, Missing, Refused };
+// The whole file. Refused (with *error) for a symbolic link, anything but a regular file, or a
+// file larger than kMaxStateFileBytes; never waits on a FIFO.
+StateRead ReadStateText(const std::filesystem::path& file, std::string& text, std::string* error);
+// At most max bytes from the start of the file, with the same checks; Missing or Refused leave
+// text empty.
+StateRead ReadStateHead(const std::filesystem::path& file, std::size_t max, std::string& text);
+
+// Replaces the file with text (mode 0600): written to a new temporary file beside it (mkstemp:
+// created exclusively, never through a link) and renamed over it. On failure the old file is
+// untouched, the temporary file is gone, and *error says what failed (a full disk among others).
+bool WriteStateText(const std::filesystem::path& file, std::string_view text, std::string* error);
+
+// An exclusive lock on a lock file (created 0600, never through a link), taken and given back
+// around each piece of work on the files it guards. Separate LockFile objects exclude each other
+// even inside one process.
+class LockFile {
+ public:
+  // Throws std::filesystem::filesystem_error when the file cannot be opened.
+  explicit LockFile(const std::filesystem::path& file);
+  ~LockFile();
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+
+  void Lock();
+  void Unlock();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace fb::sim

@@ -1,0 +1,220 @@
+// A state folder shared by two simulator instances, as two programs share it: what a hostile
+// neighbour, a coarse file system or a full disk can do to it.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fusebay/common/testing/test_folder.h"
+#include "sim/core/simulator.h"
+
+namespace fb::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The message of the refusal to open the folder, or "" when it opened.
+std::string Refusal(const fs::path& folder) {
+  VirtualClock clock;
+  try {
+    Simulator sim(clock, folder);
+  } catch (const fs::filesystem_error& e) {
+    return e.what();
+  }
+  return {};
+}
+
+TEST(StateFolder, SavesGoThroughPrivateTemporariesNeverThroughPlantedLinks) {
+  const auto folder = testing::FreshTestFolder("state");
+  const auto victim = testing::FreshTestFolder("home") / "bashrc";
+  std::ofstream(victim) << "alias ls='ls -F'\n";
+  // What a neighbour plants where a fixed temporary name would be.
+  fs::create_symlink(victim, folder / "unit0.state.tmp");
+  fs::create_symlink(victim, folder / ".unit0.state.tmp");
+
+  VirtualClock clock;
+  Simulator first(clock, folder);
+  Simulator second(clock, folder);
+  for (int i = 1; i <= 3; ++i) first.GetUnit(0).UpdateState([&](UnitState& s) { s.led = i; });
+  EXPECT_EQ(second.GetUnit(0).State().led, 3);
+
+  EXPECT_EQ(Slurp(victim), "alias ls='ls -F'\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat((folder / "unit0.state").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the socket's secrets are the user's alone";
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"unit0.state", "unit0.lock", "units.lock",
+                                                  "unit0.state.tmp", ".unit0.state.tmp"}));
+}
+
+TEST(StateFolder, FoldersOthersCanWriteOrOwnAreRefusedWithAMessage) {
+  struct Row {
+    const char* name;
+    mode_t mode;
+    bool otherOwner;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"everyone", 0777, false, "can be written by other users"},
+      {"group", 0775, false, "can be written by other users"},
+      {"sticky-tmp", 01777, false, "can be written by other users"},
+      {"someone-else", 0700, true, "belongs to another user"},
+      {"private", 0700, false, ""},
+      {"readable", 0755, false, ""},
+  };
+  for (const Row& row : rows) {
+    const auto folder = testing::FreshTestFolder(row.name);
+    ASSERT_EQ(::chmod(folder.c_str(), row.mode), 0);
+    if (row.otherOwner && ::chown(folder.c_str(), 65534, 65534) != 0) continue;  // not root: no such case
+    const std::string refusal = Refusal(folder);
+    if (*row.message == 0) {
+      EXPECT_EQ(refusal, "") << row.name;
+      continue;
+    }
+    EXPECT_NE(refusal.find(row.message), std::string::npos) << row.name << ": " << refusal;
+    EXPECT_FALSE(fs::exists(folder / "unit0.state")) << row.name;
+  }
+  // A missing folder is made private.
+  const auto made = testing::FreshTestFolder("parent") / "new";
+  EXPECT_EQ(Refusal(made), "");
+  EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+  const auto file = testing::FreshTestFolder("file") / "plain";
+  std::ofstream(file) << "x";
+  EXPECT_NE(Refusal(file), "");
+}
+
+TEST(StateFolder, EveryChangeIsSeenWhateverTheFileTimesSay) {
+  const auto folder = testing::FreshTestFolder("state");
+  VirtualClock clock;
+  Simulator first(clock, folder);
+  Simulator second(clock, folder);
+  const auto file = folder / "unit0.state";
+  // A file system that keeps whole seconds shows every save of one second with the same time.
+  const auto second0 = fs::last_write_time(file);
+  int seen = 0;
+  for (int i = 1; i <= 5; ++i) {
+    first.GetUnit(0).UpdateState([&](UnitState& s) { s.led = i; });
+    fs::last_write_time(file, second0);
+    if (second.GetUnit(0).State().led == i) ++seen;
+    // And back: the second program's change reaches the first.
+    second.GetUnit(0).UpdateState([&](UnitState& s) { s.buzzCount = i; });
+    fs::last_write_time(file, second0);
+    if (first.GetUnit(0).State().buzzCount == i) ++seen;
+  }
+  EXPECT_EQ(seen, 10);
+}
+
+TEST(StateFolder, AFullDiskIsReportedAndLeavesNoTemporaryBehind) {
+  const auto folder = testing::FreshTestFolder("state");
+  VirtualClock clock;
+  Simulator first(clock, folder);
+  Simulator second(clock, folder);
+  const std::set<std::string> files = Names(folder);
+  const std::string before = Slurp(folder / "unit0.state");
+
+  // Writes past 4 KiB fail, as they do on a full disk.
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  first.GetUnit(0).UpdateState([](UnitState& s) { s.led = 7; });
+  const std::string problem = first.GetUnit(0).FileProblem();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_NE(problem.find("cannot write"), std::string::npos) << problem;
+  EXPECT_EQ(Names(folder), files) << "no temporary file is left";
+  EXPECT_EQ(Slurp(folder / "unit0.state"), before);
+  EXPECT_EQ(second.GetUnit(0).State().led, 0);
+  // With room again the change is not lost: the next save carries it.
+  first.GetUnit(0).UpdateState([](UnitState& s) { s.overcurrent = 1; });
+  EXPECT_EQ(first.GetUnit(0).FileProblem(), "");
+  const UnitState seen = second.GetUnit(0).State();
+  EXPECT_EQ(seen.led, 7);
+  EXPECT_EQ(seen.overcurrent, 1);
+}
+
+TEST(StateFolder, StateFilesThatAreNotRegularOrAreHugeAreRefused) {
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+      {"huge",
+       [](const fs::path& f) {
+         std::ofstream(f) << "ModelName=Briskcut 3300U\n";
+         fs::resize_file(f, kMaxStateFileBytes + 1);
+       },
+       "larger than a state file"},
+      {"link", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "symbolic link"},
+      {"folder", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
+  };
+  for (const Row& row : rows) {
+    const auto folder = testing::FreshTestFolder(row.name);
+    row.make(folder / "unit0.state");
+    const std::string refusal = Refusal(folder);
+    EXPECT_NE(refusal.find(row.message), std::string::npos) << row.name << ": " << refusal;
+  }
+
+  // A running program whose file turns into a FIFO carries on with what it has.
+  const auto folder = testing::FreshTestFolder("running");
+  VirtualClock clock;
+  Simulator first(clock, folder);
+  first.GetUnit(0).UpdateState([](UnitState& s) { s.led = 3; });
+  fs::remove(folder / "unit0.state");
+  ASSERT_EQ(::mkfifo((folder / "unit0.state").c_str(), 0600), 0);
+  EXPECT_EQ(first.GetUnit(0).State().led, 3);
+}
+
+TEST(StateFolder, FaultsAndThePlugTravelWithTheFile) {
+  const auto folder = testing::FreshTestFolder("state");
+  VirtualClock clock;
+  Simulator first(clock, folder);
+  Simulator second(clock, folder);
+  second.GetUnit(0).ArmFaults([](Faults& f) {
+    f.unplugAtTransfer = 2;
+    f.override = {0x21, 0xE1, 1};
+    f.noChip = true;
+  });
+  EXPECT_EQ(first.GetUnit(0).CurrentFaults(), second.GetUnit(0).CurrentFaults());
+  // The first program's transfers count the fault down; the second sees the unit go.
+  auto token = *first.GetUnit(0).Open();
+  std::uint8_t buffer[64] = {};
+  first.GetUnit(0).Read(token, kStatusPipe, buffer, 64, 0);
+  EXPECT_EQ(second.GetUnit(0).CurrentFaults().unplugAtTransfer, 1);
+  EXPECT_EQ(first.GetUnit(0).Read(token, kStatusPipe, buffer, 64, 0), kSimNoDevice);
+  EXPECT_TRUE(second.AttachedUnits().empty());
+  second.GetUnit(0).Replug();
+  EXPECT_EQ(first.AttachedUnits().size(), 1u);
+  EXPECT_EQ(first.GetUnit(0).CurrentFaults(), Faults{});
+  EXPECT_FALSE(first.GetUnit(0).Open() == std::nullopt);
+}
+
+}  // namespace
+}  // namespace fb::sim

@@ -1,0 +1,397 @@
+#include "tools/fusebay_sim/sim_tool.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "fusebay/common/clock.h"
+#include "sim/core/packet.h"
+#include "sim/core/simulator.h"
+#include "tools/fusebay_sim/socket_data.h"
+
+namespace fb::simtool {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: fusebay-sim [--state FOLDER] [--unit N] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Works on the simulated programmers that Fusebay keeps in FOLDER (--sim-state FOLDER;\n"
+    "scripts/run.sh uses the default, $XDG_STATE_HOME/fusebay/sim-state). N picks the unit\n"
+    "(0 to 3, as list shows them; 0 when not given).\n"
+    "\n"
+    "commands:\n"
+    "  list                                  units, model, firmware, socket, pins, faults\n"
+    "  insert CHIP [--maker MAKER] [--from FILE.hex|FILE.bin] [--zone N]\n"
+    "                                        a blank chip of the catalogue, or one holding the file\n"
+    "  remove                                empties the socket\n"
+    "  dump [--zone N] [-o FILE.hex|FILE.bin]  the chip's zone (Intel HEX to the terminal)\n"
+    "  fault NAME [ARGUMENTS]                injects a fault:\n"
+    "      poor-contact PIN[,PIN...]         those chip pins do not touch\n"
+    "      no-chip                           the socket looks empty (the chip is kept)\n"
+    "      unplug [N]                        the programmer is pulled out at the N-th transfer\n"
+    "      refuse [COMMAND] [TIMES]          the programmer refuses the command (any: all)\n"
+    "      block-failure N [TIMES]           old-protocol blocks fail from the N-th on\n"
+    "      transfer-failure N [TIMES]        bulk transfers fail from the N-th on\n"
+    "      over-current                      the programmer reports over-current\n"
+    "  clear-faults                          every fault off, the programmer plugged in\n"
+    "  mode match|fixed                      match: selecting a chip type seats a blank one\n";
+
+struct CommandLine {
+  std::filesystem::path folder;
+  std::optional<int> unit, zone;
+  std::string maker;
+  std::filesystem::path from, output;
+  std::vector<std::string> words;  // the command and its arguments
+};
+
+class UsageError {
+ public:
+  explicit UsageError(std::string text) : text(std::move(text)) {}
+  std::string text;
+};
+
+// Decimal, or hexadecimal after 0x.
+std::optional<long long> Number(std::string_view text) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  long long v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v, base);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+int NumberIn(const std::string& text, long long low, long long high, const std::string& what) {
+  auto v = Number(text);
+  if (!v || *v < low || *v > high)
+    throw UsageError(what + " must be a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                     ": " + text);
+  return static_cast<int>(*v);
+}
+
+CommandLine Parse(const std::vector<std::string>& args) {
+  CommandLine c;
+  c.folder = DefaultStateFolder();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--state") c.folder = value();
+    else if (a == "--unit") c.unit = NumberIn(value(), 0, sim::kMaxUnits - 1, "--unit");
+    else if (a == "--zone") c.zone = NumberIn(value(), 0, sim::kSocketZones - 1, "--zone");
+    else if (a == "--maker") c.maker = value();
+    else if (a == "--from") c.from = value();
+    else if (a == "-o") c.output = value();
+    else if (a.size() > 1 && a[0] == '-' && !Number(a)) throw UsageError("unknown option " + a);
+    else c.words.push_back(a);
+  }
+  if (c.words.empty()) throw UsageError("no command given");
+  const std::string& command = c.words[0];
+  auto allow = [&](bool ok, const char* option) {
+    if (!ok) throw UsageError(std::string(option) + " does not go with " + command);
+  };
+  allow(command == "insert" || c.maker.empty(), "--maker");
+  allow(command == "insert" || c.from.empty(), "--from");
+  allow(command == "dump" || c.output.empty(), "-o");
+  if (c.zone && command != "dump" && (command != "insert" || c.from.empty()))
+    throw UsageError("--zone goes with dump, or with insert --from");
+  return c;
+}
+
+void Arguments(const CommandLine& c, std::size_t least, std::size_t most) {
+  const std::size_t n = c.words.size() - 1;
+  if (n < least || n > most)
+    throw UsageError(c.words[0] + (n < least ? ": too few arguments" : ": too many arguments"));
+}
+
+std::string Version(int v) { return std::to_string(v / 10 % 10) + "." + std::to_string(v % 10); }
+
+std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  char b[4];
+  for (std::uint8_t x : bytes) {
+    std::snprintf(b, sizeof b, "%s%02X", text.empty() ? "" : " ", x);
+    text += b;
+  }
+  return text;
+}
+
+std::string JoinNumbers(const std::vector<int>& numbers) {
+  std::string text;
+  for (int n : numbers) text += (text.empty() ? "" : ",") + std::to_string(n);
+  return text;
+}
+
+std::string Times(int times, const char* unit) {
+  if (times < 0) return " and every one after";
+  if (times == 1) return "";
+  return ", " + std::to_string(times) + " " + unit;
+}
+
+std::vector<std::string> FaultTexts(const sim::UnitState& s, const sim::Faults& f) {
+  std::vector<std::string> texts;
+  if (f.noChip) texts.push_back("no chip");
+  if (!s.pins.lifted.empty()) texts.push_back("poor contact on pins " + JoinNumbers(s.pins.lifted));
+  if (f.unplugAtTransfer > 0) texts.push_back("unplug at transfer " + std::to_string(f.unplugAtTransfer));
+  if (f.override.count > 0) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", f.override.code & 0xFF);
+    texts.push_back(std::string("refuse ") + (f.override.code < 0 ? "any command" : std::string("command ") + code) +
+                    (f.override.count == 1 ? " once" : " " + std::to_string(f.override.count) + " times"));
+  }
+  if (f.blockFailure.atBlock > 0)
+    texts.push_back("block failure at block " + std::to_string(f.blockFailure.atBlock) +
+                    Times(f.blockFailure.times, "blocks"));
+  if (f.bulkFailure.atTransfer > 0)
+    texts.push_back("transfer failure at transfer " + std::to_string(f.bulkFailure.atTransfer) +
+                    Times(f.bulkFailure.times, "transfers"));
+  if (s.overcurrent) texts.push_back("over-current");
+  // What tests arm beyond the tool's own faults.
+  sim::Faults known;
+  known.noChip = f.noChip;
+  known.unplugAtTransfer = f.unplugAtTransfer;
+  known.override = f.override;
+  known.blockFailure = f.blockFailure;
+  known.bulkFailure = f.bulkFailure;
+  if (!(known == f)) texts.push_back("other faults set by a test");
+  return texts;
+}
+
+void List(sim::Simulator& sim, std::ostream& out) {
+  for (int i = 0; i < sim.UnitCount(); ++i) {
+    sim::Unit& unit = sim.GetUnit(i);
+    const sim::UnitState s = unit.State();
+    const sim::Faults f = unit.CurrentFaults();
+    out << "unit " << i << ": " << s.modelName << ", firmware " << Version(s.onlineVersion) << "/"
+        << Version(s.offlineVersion) << ", " << (unit.Plugged() ? "plugged in" : "unplugged")
+        << ", socket mode " << (s.socketMode == sim::SocketMode::Match ? "match" : "fixed") << "\n";
+    const sim::SocketState& chip = s.socket;
+    if (!chip.inserted) {
+      out << "  socket: empty\n";
+    } else {
+      out << "  socket: " << (chip.name.empty() ? std::string("a chip") : chip.name) << " ("
+          << (chip.family.empty() ? std::string("unknown family") : chip.family) << ", "
+          << (chip.id.empty() ? std::string("no ID") : "ID " + HexBytes(chip.id)) << ")\n";
+      for (int k = 0; k < sim::kSocketZones; ++k) {
+        const sim::SocketZone& z = chip.zones[static_cast<std::size_t>(k)];
+        if (!z.present) continue;
+        char line[128];
+        std::snprintf(line, sizeof line, "  zone %d: %u bytes from 0x%X, %s cells, blank %X\n", k,
+                      z.memory.Size(), z.begin, z.memory.WordCells() ? "word" : "byte", z.memory.Blank());
+        out << line;
+      }
+    }
+    std::string pins = s.pins.chipPins > 0 ? std::to_string(s.pins.chipPins) + "-pin chip seated" : "nothing seated";
+    if (s.pins.chipPins > 0 && s.pins.rowsUp) pins += " " + std::to_string(s.pins.rowsUp) + " rows up";
+    if (!s.pins.extraContacts.empty()) pins += ", socket pins " + JoinNumbers(s.pins.extraContacts) + " touched besides";
+    if (s.pins.pullUp || s.pins.pullDown) pins += ", measurements set by a test";
+    out << "  pins: " << pins << "\n";
+    const auto faults = FaultTexts(s, f);
+    std::string text;
+    for (const auto& t : faults) text += (text.empty() ? "" : "; ") + t;
+    out << "  faults: " << (text.empty() ? "none" : text) << "\n";
+  }
+}
+
+// "a,b,c" of chip pins, each 1..48.
+std::vector<int> PinList(const std::string& text) {
+  std::vector<int> pins;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    pins.push_back(NumberIn(item, 1, sim::kSocketPositions, "a pin"));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return pins;
+}
+
+// Arms the named fault.
+void Fault(const CommandLine& c, sim::Unit& unit) {
+  if (c.words.size() < 2) throw UsageError("fault: which one? (see fusebay-sim help)");
+  const std::string& name = c.words[1];
+  const std::size_t extra = c.words.size() - 2;
+  auto arg = [&](std::size_t i) -> const std::string& { return c.words[2 + i]; };
+  auto most = [&](std::size_t n) {
+    if (extra > n) throw UsageError("fault " + name + ": too many arguments");
+  };
+  if (name == "poor-contact") {
+    if (extra != 1) throw UsageError("fault poor-contact: give the chip pins, as 5,12");
+    std::vector<int> pins = PinList(arg(0));
+    int chipPins = unit.State().pins.chipPins;
+    for (int p : pins)
+      if (chipPins > 0 && p > chipPins)
+        throw UsageError("the seated chip has " + std::to_string(chipPins) + " pins: no pin " + std::to_string(p));
+    unit.UpdateState([&](sim::UnitState& s) { s.pins.lifted = pins; });
+    return;
+  }
+  if (name == "no-chip") {
+    most(0);
+    unit.ArmFaults([](sim::Faults& f) { f.noChip = true; });
+    return;
+  }
+  if (name == "unplug") {
+    most(1);
+    int at = extra ? NumberIn(arg(0), 1, 1000000, "the transfer") : 1;
+    unit.ArmFaults([&](sim::Faults& f) { f.unplugAtTransfer = at; });
+    return;
+  }
+  if (name == "refuse") {
+    most(2);
+    int code = extra > 0 && arg(0) != "any" ? NumberIn(arg(0), 0, 0xFF, "the command") : -1;
+    int times = extra > 1 ? NumberIn(arg(1), 1, 1000000, "the times") : 1;
+    unit.ArmFaults([&](sim::Faults& f) { f.override = {code, sim::kStatusRefused, times}; });
+    return;
+  }
+  if (name == "block-failure" || name == "transfer-failure") {
+    if (extra < 1) throw UsageError("fault " + name + ": from which one? (N)");
+    most(2);
+    int at = NumberIn(arg(0), 1, 1000000, "N");
+    int times = extra > 1 ? NumberIn(arg(1), 1, 1000000, "the times") : -1;
+    if (name == "block-failure") {
+      unit.ArmFaults([&](sim::Faults& f) {
+        f.blockFailure = {};
+        f.blockFailure.atBlock = at;
+        f.blockFailure.times = times;
+      });
+      return;
+    }
+    unit.ArmFaults([&](sim::Faults& f) { f.bulkFailure = {at, times, 0}; });
+    return;
+  }
+  if (name == "over-current") {
+    most(0);
+    unit.UpdateState([](sim::UnitState& s) { s.overcurrent = 1; });
+    return;
+  }
+  throw UsageError("no fault named " + name + " (see fusebay-sim help)");
+}
+
+int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
+  const std::string& command = c.words[0];
+  if (command == "help") {
+    out << kUsage;
+    return kExitDone;
+  }
+  static const char* const kCommands[] = {"list", "insert", "remove", "dump", "fault", "clear-faults", "mode"};
+  if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
+    throw UsageError("unknown command " + command);
+  if (command == "list" || command == "remove" || command == "clear-faults") Arguments(c, 0, 0);
+  if (command == "insert" || command == "mode") Arguments(c, 1, 1);
+  if (command == "dump") Arguments(c, 0, 0);
+  if (command == "mode" && c.words[1] != "match" && c.words[1] != "fixed")
+    throw UsageError("mode: match or fixed, not " + c.words[1]);
+
+  // The folder must be one Fusebay made: the tool never starts a programmer of its own.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(c.folder, ec)) {
+    err << "fusebay-sim: " << c.folder.string() << ": no such folder (start Fusebay with --sim-state "
+        << c.folder.string() << " first, or give --state)\n";
+    return kExitFailed;
+  }
+  if (!std::filesystem::exists(std::filesystem::symlink_status(c.folder / "unit0.state", ec))) {
+    err << "fusebay-sim: " << c.folder.string() << " holds no simulated programmer (start Fusebay with "
+        << "--sim-state " << c.folder.string() << " first)\n";
+    return kExitFailed;
+  }
+  std::optional<sim::Simulator> sim;
+  try {
+    sim.emplace(SystemClock::Instance(), c.folder);
+  } catch (const std::filesystem::filesystem_error& e) {
+    err << "fusebay-sim: " << e.what() << "\n";
+    return kExitFailed;
+  }
+  if (command == "list") {
+    List(*sim, out);
+    return kExitDone;
+  }
+  const int index = c.unit.value_or(0);
+  if (index >= sim->UnitCount()) {
+    err << "fusebay-sim: no unit " << index << " (the folder holds units 0 to " << sim->UnitCount() - 1 << ")\n";
+    return kExitFailed;
+  }
+  sim::Unit& unit = sim->GetUnit(index);
+  const std::string name = "unit " + std::to_string(index) + ": ";
+  std::string error;
+  auto failed = [&](const std::string& why) {
+    err << "fusebay-sim: " << why << "\n";
+    return kExitFailed;
+  };
+  std::string done;
+  if (command == "insert") {
+    sim::UnitState chip;
+    if (!FindCatalogChip(unit.State().modelName, c.words[1], c.maker, chip, &error)) return failed(error);
+    const int zone = c.zone.value_or(0);
+    if (!c.from.empty() && !LoadZoneFromFile(chip.socket, zone, c.from, &error)) return failed(error);
+    unit.UpdateState([&](sim::UnitState& s) {
+      s.socket = chip.socket;
+      s.pins = chip.pins;
+    });
+    done = chip.socket.name + " seated" +
+           (c.from.empty() ? std::string(", blank") : ", zone " + std::to_string(zone) + " from " + c.from.string());
+  } else if (command == "remove") {
+    unit.UpdateState([](sim::UnitState& s) {
+      s.socket = {};
+      s.pins = {};
+    });
+    done = "socket emptied";
+  } else if (command == "dump") {
+    const sim::UnitState s = unit.State();
+    if (!DumpZone(s.socket, c.zone.value_or(0), c.output, out, &error)) return failed(error);
+    if (c.output.empty()) return kExitDone;
+    done = "zone " + std::to_string(c.zone.value_or(0)) + " written to " + c.output.string();
+  } else if (command == "fault") {
+    Fault(c, unit);
+    std::string armed;
+    for (const auto& t : FaultTexts(unit.State(), unit.CurrentFaults())) armed += (armed.empty() ? "" : "; ") + t;
+    done = "faults: " + armed;
+  } else if (command == "clear-faults") {
+    unit.ArmFaults([](sim::Faults& f) { f = {}; });
+    unit.UpdateState([](sim::UnitState& s) {
+      s.overcurrent = 0;
+      s.pins.lifted.clear();
+      s.pins.extraContacts.clear();
+      s.pins.pullUp.reset();
+      s.pins.pullDown.reset();
+    });
+    if (!unit.Plugged()) unit.Replug();
+    done = "faults cleared";
+  } else if (command == "mode") {
+    const bool match = c.words[1] == "match";
+    unit.UpdateState([&](sim::UnitState& s) { s.socketMode = match ? sim::SocketMode::Match : sim::SocketMode::Fixed; });
+    done = "socket mode " + c.words[1];
+  }
+  if (std::string problem = unit.FileProblem(); !problem.empty()) return failed("not saved: " + problem);
+  out << name << done << "\n";
+  return kExitDone;
+}
+
+}  // namespace
+
+std::filesystem::path DefaultStateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && *state == '/') return std::filesystem::path(state) / "fusebay" / "sim-state";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : ".") / ".local" / "state" / "fusebay" / "sim-state";
+}
+
+int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    return Run(Parse(args), out, err);
+  } catch (const UsageError& e) {
+    err << "fusebay-sim: " << e.text << "\n" << "(fusebay-sim help lists the commands)\n";
+    return kExitUsage;
+  }
+}
+
+}  // namespace fb::simtool

@@ -1,0 +1,270 @@
+// fusebay-sim on a state folder that a simulator instance (standing in for a running Fusebay)
+// shares: what each command prints and changes, what bad input gets, and that the shared file
+// stays whole while both work on it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "fusebay/common/testing/test_folder.h"
+#include "sim/core/simulator.h"
+#include "tools/fusebay_sim/sim_tool.h"
+
+namespace fb::simtool {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = 0;
+  std::string out, err;
+};
+
+Result Tool(const fs::path& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--state", folder.string()});
+  std::ostringstream out, err;
+  Result r;
+  r.status = RunSimTool(args, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 7);
+  return bytes;
+}
+
+// What Fusebay started with --sim-state makes: one unit whose socket matches the selected chip.
+struct Running {
+  VirtualClock clock;
+  fs::path folder;
+  std::optional<sim::Simulator> sim;
+  explicit Running(fs::path where, int units = 1) : folder(std::move(where)) {
+    sim::UnitConfig config;
+    config.socketMode = sim::SocketMode::Match;
+    sim.emplace(clock, folder, std::vector<sim::UnitConfig>(static_cast<std::size_t>(units), config));
+  }
+  sim::Unit& unit(int i = 0) { return sim->GetUnit(i); }
+};
+
+TEST(SimTool, EachCommandPrintsWhatItDidAndTheRunningSimulatorSeesIt) {
+  Running fusebay(testing::FreshTestFolder("state"), 2);
+  const fs::path files = testing::FreshTestFolder("files");
+  const auto image = Pattern(256);
+  std::ofstream(files / "eeprom.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+
+  struct Row {
+    std::vector<std::string> args;
+    std::string out;  // exact, or the part after "~"
+  };
+  const Row rows[] = {
+      {{"list"},
+       "unit 0: Briskcut 3300U, firmware 1.2/1.2, plugged in, socket mode match\n"
+       "  socket: empty\n  pins: nothing seated\n  faults: none\n"
+       "unit 1: Briskcut 3300U, firmware 1.2/1.2, plugged in, socket mode match\n"
+       "  socket: empty\n  pins: nothing seated\n  faults: none\n"},
+      {{"insert", "AT89S52"}, "unit 0: AT89S52 seated, blank\n"},
+      {{"list"},
+       "~unit 0: Briskcut 3300U, firmware 1.2/1.2, plugged in, socket mode match\n"
+       "  socket: AT89S52 (mcu, ID 1E 52 06)\n"
+       "  zone 0: 8192 bytes from 0x0, byte cells, blank FF\n"
+       "  zone 3: 1 bytes from 0x0, byte cells, blank FF\n"
+       "  pins: 40-pin chip seated\n  faults: none\n"},
+      {{"--unit", "1", "insert", "AT24C02", "--from", (files / "eeprom.bin").string()},
+       "unit 1: AT24C02 seated, zone 0 from " + (files / "eeprom.bin").string() + "\n"},
+      {{"--unit", "1", "dump", "-o", (files / "back.bin").string()},
+       "unit 1: zone 0 written to " + (files / "back.bin").string() + "\n"},
+      {{"--unit", "1", "dump", "-o", (files / "back.hex").string()}, "~written to"},
+      {{"fault", "poor-contact", "5,12"}, "unit 0: faults: poor contact on pins 5,12\n"},
+      {{"fault", "refuse", "0x21"}, "unit 0: faults: poor contact on pins 5,12; refuse command 0x21 once\n"},
+      {{"fault", "unplug", "3"}, "~; unplug at transfer 3; refuse command 0x21 once\n"},
+      {{"fault", "block-failure", "2"}, "~; block failure at block 2 and every one after\n"},
+      {{"fault", "transfer-failure", "4", "2"}, "~; transfer failure at transfer 4, 2 transfers\n"},
+      {{"fault", "over-current"}, "~; over-current\n"},
+      {{"fault", "no-chip"}, "~unit 0: faults: no chip; poor contact"},
+      {{"clear-faults"}, "unit 0: faults cleared\n"},
+      {{"mode", "fixed"}, "unit 0: socket mode fixed\n"},
+      {{"remove"}, "unit 0: socket emptied\n"},
+      {{"list"}, "~unit 0: Briskcut 3300U, firmware 1.2/1.2, plugged in, socket mode fixed\n"
+                 "  socket: empty\n  pins: nothing seated\n  faults: none\n"},
+  };
+  for (const Row& row : rows) {
+    const Result r = Tool(fusebay.folder, row.args);
+    std::string what = row.args[0] + " " + (row.args.size() > 1 ? row.args[1] : "");
+    EXPECT_EQ(r.status, kExitDone) << what << ": " << r.err;
+    EXPECT_EQ(r.err, "") << what;
+    if (row.out.starts_with("~")) {
+      EXPECT_NE(r.out.find(row.out.substr(1)), std::string::npos) << what << ":\n" << r.out;
+    } else {
+      EXPECT_EQ(r.out, row.out) << what;
+    }
+
+    // The running program sees each change at once.
+    const sim::UnitState s0 = fusebay.unit(0).State();
+    if (what == "insert AT89S52") {
+      EXPECT_EQ(s0.socket.name, "AT89S52");
+      EXPECT_EQ(s0.pins.chipPins, 40);
+    }
+    if (what == "fault no-chip") {
+      EXPECT_TRUE(fusebay.unit(0).CurrentFaults().noChip);
+    }
+    if (what == "fault unplug") {
+      EXPECT_EQ(fusebay.unit(0).CurrentFaults().unplugAtTransfer, 3);
+    }
+    if (what == "clear-faults ") {
+      EXPECT_EQ(fusebay.unit(0).CurrentFaults(), sim::Faults{});
+      EXPECT_TRUE(s0.pins.lifted.empty());
+      EXPECT_EQ(s0.overcurrent, 0);
+    }
+    if (what == "mode fixed") {
+      EXPECT_EQ(s0.socketMode, sim::SocketMode::Fixed);
+    }
+  }
+  // The file went into unit 1's chip and came back out the same, through the program's readers
+  // and writers; unit 0 was never touched by it.
+  const sim::UnitState s1 = fusebay.unit(1).State();
+  std::vector<std::uint8_t> chip(256);
+  s1.socket.zones[0].memory.Read(0, chip);
+  EXPECT_EQ(chip, image);
+  const std::string back = Slurp(files / "back.bin");
+  EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.end()), image);
+  EXPECT_TRUE(Slurp(files / "back.hex").ends_with(":00000001FF\r\n"));
+  EXPECT_EQ(Tool(fusebay.folder, {"--unit", "1", "insert", "AT24C02", "--from", (files / "back.hex").string()}).status,
+            kExitDone);
+  const Result dumped = Tool(fusebay.folder, {"--unit", "1", "dump"});
+  EXPECT_EQ(dumped.out, Slurp(files / "back.hex")) << "the terminal gets what the file got";
+}
+
+TEST(SimTool, BadArgumentsWrongFoldersAndBadFilesAreRefusedAndChangeNothing) {
+  Running fusebay(testing::FreshTestFolder("state"));
+  const fs::path files = testing::FreshTestFolder("files");
+  std::ofstream(files / "notes.txt") << "hello";
+  std::ofstream(files / "garbage.hex") << ":10000000zz\n";
+  std::ofstream(files / "large.bin") << std::string(300, 'x');
+  std::ofstream(files / "small.hex") << ":0100000055AA\n:00000001FF\n";
+  const fs::path open = testing::FreshTestFolder("open");
+  { Running elsewhere(open); }
+  ::chmod(open.c_str(), 0777);
+
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    fs::path folder = {};
+  };
+  const Row rows[] = {
+      {{}, kExitUsage, "no command given"},
+      {{"frobnicate"}, kExitUsage, "unknown command frobnicate"},
+      {{"--bogus", "list"}, kExitUsage, "unknown option --bogus"},
+      {{"insert"}, kExitUsage, "insert: too few arguments"},
+      {{"list", "now"}, kExitUsage, "list: too many arguments"},
+      {{"mode", "sometimes"}, kExitUsage, "match or fixed"},
+      {{"--unit", "7", "list"}, kExitUsage, "--unit must be a number from 0 to 3"},
+      {{"--unit"}, kExitUsage, "--unit needs a value"},
+      {{"list", "--zone", "1"}, kExitUsage, "--zone goes with dump"},
+      {{"remove", "--from", "x.hex"}, kExitUsage, "--from does not go with remove"},
+      {{"fault"}, kExitUsage, "which one"},
+      {{"fault", "sparks"}, kExitUsage, "no fault named sparks"},
+      {{"fault", "poor-contact", "0"}, kExitUsage, "a pin must be a number from 1 to 48"},
+      {{"fault", "unplug", "2", "3"}, kExitUsage, "too many arguments"},
+      {{"list"}, kExitFailed, "no such folder", files / "missing"},
+      {{"list"}, kExitFailed, "holds no simulated programmer", files},
+      {{"list"}, kExitFailed, "can be written by other users", open},
+      {{"--unit", "2", "remove"}, kExitFailed, "no unit 2 (the folder holds units 0 to 0)"},
+      {{"insert", "NOSUCH"}, kExitFailed, "no chip NOSUCH in the catalogue of the Briskcut 3300U"},
+      {{"insert", "AT24C02", "--from", (files / "notes.txt").string()}, kExitFailed, "not a .hex or .bin file"},
+      {{"insert", "AT24C02", "--from", (files / "garbage.hex").string()}, kExitFailed, "is not a valid data file"},
+      {{"insert", "AT24C02", "--from", (files / "large.bin").string()}, kExitFailed, "past the end of the zone"},
+      {{"insert", "AT24C02", "--from", (files / "absent.hex").string()}, kExitFailed, "cannot be read"},
+      {{"insert", "AT89S52", "--from", (files / "small.hex").string(), "--zone", "1"}, kExitFailed,
+       "the chip has no zone 1"},
+      {{"dump"}, kExitFailed, "the socket is empty"},
+  };
+  const std::string before = Slurp(fusebay.folder / "unit0.state");
+  for (const Row& row : rows) {
+    const Result r = Tool(row.folder.empty() ? fusebay.folder : row.folder, row.args);
+    std::string what = row.args.empty() ? "(none)" : row.args[0];
+    EXPECT_EQ(r.status, row.status) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(row.err), std::string::npos) << what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << what;
+  }
+  EXPECT_EQ(Slurp(fusebay.folder / "unit0.state"), before);
+  EXPECT_FALSE(fs::exists(files / "unit0.state")) << "the tool never starts a programmer of its own";
+
+  ASSERT_EQ(Tool(fusebay.folder, {"insert", "AT24C02"}).status, kExitDone);
+  const Result r = Tool(fusebay.folder, {"dump", "-o", (files / "out.txt").string()});
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_NE(r.err.find("not a .hex or .bin file"), std::string::npos) << r.err;
+}
+
+TEST(SimTool, AFolderInUseByARunningSimulatorIsNeverTornNorLosesAChange) {
+  Running fusebay(testing::FreshTestFolder("state"));
+  const fs::path file = fusebay.folder / "unit0.state";
+  constexpr int kChanges = 150;
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, reads{0};
+
+  // The running program: each change its own, with traffic on the wire in between.
+  std::thread program([&] {
+    sim::Unit& unit = fusebay.unit(0);
+    for (int i = 0; i < kChanges; ++i) {
+      unit.UpdateState([&](sim::UnitState& s) { s.eeprom[static_cast<std::size_t>(1000 + i)] = static_cast<std::uint8_t>(i); });
+      if (auto token = unit.Open()) {
+        sim::Packet p{};
+        p[1] = sim::kCommandMark;
+        p[2] = 0x21;
+        p[6] = 2;
+        p[8] = 1;
+        p[9] = static_cast<std::uint8_t>(i % 3);
+        unit.Write(*token, sim::kCommandPipe, p.data(), 64, 100);
+      }
+    }
+    done = true;
+  });
+  // Anyone reading the file without the lock still reads a whole one.
+  std::thread reader([&] {
+    while (!done) {
+      std::string text = Slurp(file);
+      ++reads;
+      if (!text.starts_with("Generation=") || !sim::LoadUnitRecord(text)) ++torn;
+    }
+  });
+  const std::vector<std::vector<std::string>> commands = {
+      {"insert", "AT89S52"}, {"fault", "poor-contact", "3"}, {"mode", "fixed"},
+      {"clear-faults"},      {"insert", "AT24C02"},          {"mode", "match"}};
+  int failures = 0;
+  for (int round = 0; !done || round < 6; ++round) {
+    const Result r = Tool(fusebay.folder, commands[static_cast<std::size_t>(round) % commands.size()]);
+    if (r.status != kExitDone) ++failures;
+  }
+  program.join();
+  reader.join();
+
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  // No change of either side was lost.
+  const sim::UnitState s = fusebay.unit(0).State();
+  for (int i = 0; i < kChanges; ++i) EXPECT_EQ(s.eeprom[static_cast<std::size_t>(1000 + i)], i) << i;
+  EXPECT_FALSE(s.socket.name.empty());
+  for (const auto& e : fs::directory_iterator(fusebay.folder))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "left behind: " << e.path();
+}
+
+}  // namespace
+}  // namespace fb::simtool
