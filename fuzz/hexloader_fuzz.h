@@ -41,10 +41,10 @@ struct Callback {
 };
 
 // A memory file for the writers.
-class MemoryFile : public IOutFile {
+class MemoryFile : public fb::IByteSink {
  public:
-  bool Write(const void* data, std::size_t n) override {
-    text.append(static_cast<const char*>(data), n);
+  bool Write(const std::uint8_t* data, std::size_t n) override {
+    text.append(reinterpret_cast<const char*>(data), n);
     return true;
   }
   std::string text;

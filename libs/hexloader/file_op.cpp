@@ -1,17 +1,12 @@
 #include "libs/hexloader/file_op.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "fusebay/common/atomic_file.h"
+#include "fusebay/common/file_source.h"
 #include "libs/hexloader/hex_format.h"
 #include "libs/hexloader/jedec_format.h"
 #include "libs/hexloader/pof_format.h"
@@ -21,43 +16,6 @@ namespace {
 
 constexpr unsigned long kLargeFile = 1000000;
 constexpr unsigned long kLargePieces = 16;
-
-// Small writes collected into large ones in front of a file that is replaced whole.
-class CBufferedFile final : public IOutFile {
- public:
-  explicit CBufferedFile(fb::AtomicFileWriter& file) : file_(file) { buf_.reserve(kSize); }
-  bool Write(const void* data, std::size_t count) override {
-    if (failed_) return false;
-    if (buf_.size() + count > kSize && !Flush()) return false;
-    if (count >= kSize) return failed_ = !file_.Write(data, count), !failed_;
-    buf_.append(static_cast<const char*>(data), count);
-    return true;
-  }
-  bool Flush() {
-    if (!failed_ && !buf_.empty()) failed_ = !file_.Write(buf_.data(), buf_.size());
-    buf_.clear();
-    return !failed_;
-  }
-
- private:
-  static constexpr std::size_t kSize = 64 * 1024;
-  fb::AtomicFileWriter& file_;
-  std::string buf_;
-  bool failed_ = false;
-};
-
-// Reads count bytes at offset whole; false on an error or when the file has become shorter.
-bool ReadPiece(int fd, unsigned long offset, unsigned char* out, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::pread(fd, out, count, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    offset += static_cast<unsigned long>(n);
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -83,9 +41,7 @@ IFileOP* IFileOP::Create(int type) {
 
 // ---- CFileOP
 
-CFileOP::~CFileOP() {
-  if (file_ >= 0) ::close(file_);
-}
+CFileOP::~CFileOP() = default;
 
 NOTIFY_FUN CFileOP::SetNotifyFun(NOTIFY_FUN fun) {
   const NOTIFY_FUN previous = notify_;
@@ -96,22 +52,11 @@ NOTIFY_FUN CFileOP::SetNotifyFun(NOTIFY_FUN fun) {
 int CFileOP::Notify(int code, unsigned long a, unsigned long b) { return notify_ ? notify_(code, a, b) : 0; }
 
 int CFileOP::Load(IDataArea& area, unsigned long, const std::string& path) {
-  struct Closer {
-    int& fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
-  };
   try {
-    if (file_ >= 0) ::close(file_);
-    file_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (file_ < 0) return 0;
-    Closer closer{file_};
-    // A folder or a device is no data file: a device could be read for ever.
-    struct stat st {};
-    if (::fstat(file_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    left_ = static_cast<unsigned long>(st.st_size);
+    // Read, never mapped: a file that shrinks under the load gives a short read, not a crash.
+    fb::datafile::CFileSource file;
+    if (file.Open(path) != fb::ec::Ok) return 0;
+    left_ = static_cast<unsigned long>(file.Size());
     position_ = 0;
     area.Init();
     if (left_ == 0) return 0;
@@ -120,7 +65,7 @@ int CFileOP::Load(IDataArea& area, unsigned long, const std::string& path) {
     init();
     while (left_ > 0) {
       const unsigned long n = std::min(piece, left_);
-      if (!ReadPiece(file_, position_, buffer.data(), n)) return 0;
+      if (file.Read(buffer.data(), n) != n) return 0;
       if (Load_aux(area, buffer.data(), n, 0) != 0) return 0;
       Notify(0, left_, position_ + n);
       position_ += n;
@@ -136,11 +81,7 @@ int CFileOP::Load(IDataArea& area, unsigned long, const std::string& path) {
 
 int CFileOP::Save(IDataArea& area, unsigned long, const std::string& path) {
   try {
-    fb::AtomicFileWriter writer(path);
-    if (!writer.Open()) return 0;
-    CBufferedFile out(writer);
-    if (Save_aux(area, out, 0) != 0 || !out.Flush()) return 0;
-    return writer.Commit() ? 1 : 0;
+    return fb::WriteFileWhole(path, [&](fb::IByteSink& out) { return Save_aux(area, out, 0) == 0; }) ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -148,7 +89,7 @@ int CFileOP::Save(IDataArea& area, unsigned long, const std::string& path) {
 
 int CFileOP::Load_aux(IDataArea&, const unsigned char*, unsigned long, unsigned long) { return 0; }
 
-int CFileOP::Save_aux(IDataArea&, IOutFile&, unsigned long) { return 0; }
+int CFileOP::Save_aux(IDataArea&, fb::IByteSink&, unsigned long) { return 0; }
 
 short CFileOP::Reverse(short v) { return static_cast<short>(Reverse(static_cast<unsigned short>(v))); }
 

@@ -7,20 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "fusebay/common/byte_sink.h"
 #include "libs/hexloader/data_area.h"
 #include "libs/hexloader/hexloader_api.h"
 
 // Told of progress and of problems in a file: (code, a, b). Where the code's answer is looked
 // at, nonzero stops the load.
 typedef int (*NOTIFY_FUN)(int code, unsigned long a, unsigned long b);
-
-// The file a writer writes into.
-class HEXLOADER_API IOutFile {
- public:
-  virtual ~IOutFile() = default;
-  // False once a write has failed.
-  virtual bool Write(const void* data, std::size_t count) = 0;
-};
 
 class HEXLOADER_API IFileOP {
  public:
@@ -58,7 +51,7 @@ class HEXLOADER_API CFileOP : public IFileOP {
   // The reader, once per piece: 0 to go on, nonzero to stop with failure.
   virtual int Load_aux(IDataArea& area, const unsigned char* piece, unsigned long length, unsigned long reserved);
   // The writer: 0 for success, also for every write.
-  virtual int Save_aux(IDataArea& area, IOutFile& file, unsigned long reserved);
+  virtual int Save_aux(IDataArea& area, fb::IByteSink& file, unsigned long reserved);
   // Once at the start of every load.
   virtual void init() {}
   // Once after the last piece: nonzero when the file ended where the format cannot end.
@@ -100,6 +93,5 @@ class HEXLOADER_API CFileOP : public IFileOP {
  private:
   NOTIFY_FUN notify_ = nullptr;
   unsigned long left_ = 0;      // bytes of the file still to be read
-  int file_ = -1;               // the file being loaded
   unsigned long position_ = 0;  // file position of the next piece
 };

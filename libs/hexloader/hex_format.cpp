@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "libs/hexloader/hex_digits.h"
-#include "libs/hexloader/record_lines.h"
+#include "fusebay/common/record_lines.h"
 #include "libs/hexloader/text_out.h"
 
 using hexloader::kDigitValue;
@@ -137,15 +137,15 @@ int CHEX::Load_aux(IDataArea& area, const unsigned char* p, unsigned long length
   return 0;
 }
 
-int CHEX::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
+int CHEX::Save_aux(IDataArea& area, fb::IByteSink& file, unsigned long) {
   hexloader::CTextOut out(file);
   SpanCache cache;
   std::uint32_t upper = 0;
   auto upperRecord = [&](std::uint64_t address) {
-    char* p = out.Room(hexloader::LineRoom(2));
+    char* p = out.Room(fb::LineRoom(2));
     if (!p) return false;
     upper = static_cast<std::uint32_t>(address >> 16);
-    out.Keep(hexloader::FormatIntelUpper(p, static_cast<std::uint16_t>(upper)));
+    out.Keep(fb::FormatIntelUpper(p, static_cast<std::uint16_t>(upper)));
     return true;
   };
   if (!upperRecord(0)) return 1;
@@ -156,9 +156,9 @@ int CHEX::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
     const std::uint64_t limit = std::min(at + kLineBytes, (at | 0xFFFF) + 1);
     const std::size_t n = cache.Copy(area, at, limit, line);
     if (n > 0) {
-      char* p = out.Room(hexloader::LineRoom(n));
+      char* p = out.Room(fb::LineRoom(n));
       if (!p) return 1;
-      out.Keep(hexloader::FormatIntelRecord(p, 0x00, static_cast<std::uint16_t>(at), line, n));
+      out.Keep(fb::FormatIntelRecord(p, 0x00, static_cast<std::uint16_t>(at), line, n));
     }
     if (at + n == limit) {
       at = limit;
@@ -170,6 +170,6 @@ int CHEX::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
     at = gap.end;
     if ((at >> 16) != upper && !upperRecord(at)) return 1;
   }
-  if (!out.Put(hexloader::kIntelEnd, sizeof hexloader::kIntelEnd - 1)) return 1;
+  if (!out.Put(fb::kIntelEnd, sizeof fb::kIntelEnd - 1)) return 1;
   return out.Flush() ? 0 : 1;
 }

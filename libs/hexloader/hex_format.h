@@ -11,7 +11,7 @@ class HEXLOADER_API CHEX : public CFileOP {
 
  protected:
   int Load_aux(IDataArea& area, const unsigned char* piece, unsigned long length, unsigned long reserved) override;
-  int Save_aux(IDataArea& area, IOutFile& file, unsigned long reserved) override;
+  int Save_aux(IDataArea& area, fb::IByteSink& file, unsigned long reserved) override;
   void init() override;
   int finish() override;
 

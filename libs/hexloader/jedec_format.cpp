@@ -127,11 +127,11 @@ std::uint16_t CJed::SUM(const std::string& text) {
   return sum;
 }
 
-std::size_t CJed::WriteFile(IOutFile& file, const char* text, std::size_t length) {
-  return file.Write(text, length) ? length : 0;
+std::size_t CJed::WriteFile(fb::IByteSink& file, const char* text, std::size_t length) {
+  return file.Write(reinterpret_cast<const std::uint8_t*>(text), length) ? length : 0;
 }
 
-int CJed::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
+int CJed::Save_aux(IDataArea& area, fb::IByteSink& file, unsigned long) {
   std::uint16_t sum = 0;
   auto put = [&](const std::string& text) {
     sum = static_cast<std::uint16_t>(sum + SUM(text));

@@ -14,11 +14,11 @@ class HEXLOADER_API CJed : public CFileOP {
 
  protected:
   int Load_aux(IDataArea& area, const unsigned char* piece, unsigned long length, unsigned long reserved) override;
-  int Save_aux(IDataArea& area, IOutFile& file, unsigned long reserved) override;
+  int Save_aux(IDataArea& area, fb::IByteSink& file, unsigned long reserved) override;
   void init() override;
 
   // Bytes written: length, or 0 when the write failed.
-  std::size_t WriteFile(IOutFile& file, const char* text, std::size_t length);
+  std::size_t WriteFile(fb::IByteSink& file, const char* text, std::size_t length);
 
  private:
   enum State : std::uint8_t { kHeader, kField, kFuseNumber, kFuses, kRun, kDefault, kSkip, kChecksum, kDone };

@@ -110,7 +110,7 @@ bool CPof::OtherPacket(std::uint16_t tag, std::uint32_t) { return PassedOver(tag
 
 bool CPof::ShortPacket(std::uint16_t, std::uint32_t) { return Tell(1, 0, 0); }
 
-int CPof::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
+int CPof::Save_aux(IDataArea& area, fb::IByteSink& file, unsigned long) {
   std::vector<BLOCK_tag> blocks;
   BLOCK_tag block;
   for (unsigned long more = area.GetFirstBlock(block); more; more = area.GetNextBlock(block)) blocks.push_back(block);
@@ -119,7 +119,7 @@ int CPof::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
   auto put = [&](const auto& bytes) { return file.Write(bytes.data(), bytes.size()); };
   auto text = [&](std::uint16_t tag, const std::string& s) {
     return put(pof::EncodePacketHeader(tag, static_cast<std::uint32_t>(s.size() + 1))) &&
-           file.Write(s.c_str(), s.size() + 1);
+           file.Write(reinterpret_cast<const std::uint8_t*>(s.c_str()), s.size() + 1);
   };
   const auto packets = static_cast<std::uint32_t>(blocks.size() + 4);
   if (!put(pof::EncodeFileHeader(packets)) || !text(pof::kCreator, creator_) || !text(pof::kDeviceName, name_) ||

@@ -31,7 +31,7 @@ class HEXLOADER_API CPof : public CFileOP, private fb::pof::IPacketHandler {
 
  protected:
   int Load_aux(IDataArea& area, const unsigned char* piece, unsigned long length, unsigned long reserved) override;
-  int Save_aux(IDataArea& area, IOutFile& file, unsigned long reserved) override;
+  int Save_aux(IDataArea& area, fb::IByteSink& file, unsigned long reserved) override;
   void init() override;
   int finish() override;
 

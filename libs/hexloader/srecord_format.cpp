@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "libs/hexloader/hex_digits.h"
-#include "libs/hexloader/record_lines.h"
+#include "fusebay/common/record_lines.h"
 
 using hexloader::kDigitValue;
 using hexloader::kNotDigit;
@@ -134,16 +134,16 @@ int CS19::Load_aux(IDataArea& area, const unsigned char* p, unsigned long length
   return 0;
 }
 
-bool CS19::WriteRecode(IOutFile& file, const record& head, const std::uint8_t* data, std::size_t n) {
+bool CS19::WriteRecode(fb::IByteSink& file, const record& head, const std::uint8_t* data, std::size_t n) {
   if (n > kRecordBytes) return false;
-  char line[hexloader::LineRoom(kRecordBytes)];
+  char line[fb::LineRoom(kRecordBytes)];
   const int addressBytes = head.type == '3' || head.type == '7' ? 4 : (head.type == '2' || head.type == '8' ? 3 : 2);
-  char* end = hexloader::FormatSRecord(line, head.type, addressBytes, head.address, data, n);
+  char* end = fb::FormatSRecord(line, head.type, addressBytes, head.address, data, n);
   line[0] = head.letter;
-  return file.Write(line, static_cast<std::size_t>(end - line));
+  return file.Write(reinterpret_cast<const std::uint8_t*>(line), static_cast<std::size_t>(end - line));
 }
 
-int CS19::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
+int CS19::Save_aux(IDataArea& area, fb::IByteSink& file, unsigned long) {
   SpanCache cache;
   std::uint8_t bytes[kRecordBytes];
   auto write = [&](std::uint64_t at, std::size_t n) {
@@ -169,5 +169,5 @@ int CS19::Save_aux(IDataArea& area, IOutFile& file, unsigned long) {
     if (n > 0 && !write(at, n)) return 1;
     break;
   }
-  return file.Write(hexloader::kS9End, sizeof hexloader::kS9End - 1) ? 0 : 1;
+  return file.Write(reinterpret_cast<const std::uint8_t*>(fb::kS9End), sizeof fb::kS9End - 1) ? 0 : 1;
 }

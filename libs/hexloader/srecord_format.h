@@ -12,7 +12,7 @@ class HEXLOADER_API CS19 : public CFileOP {
 
  protected:
   int Load_aux(IDataArea& area, const unsigned char* piece, unsigned long length, unsigned long reserved) override;
-  int Save_aux(IDataArea& area, IOutFile& file, unsigned long reserved) override;
+  int Save_aux(IDataArea& area, fb::IByteSink& file, unsigned long reserved) override;
   void init() override;
   int finish() override;
 
@@ -24,7 +24,7 @@ class HEXLOADER_API CS19 : public CFileOP {
     std::uint32_t address;
   };
   // One record with n data bytes and its checksum; false when the write failed.
-  bool WriteRecode(IOutFile& file, const record& head, const std::uint8_t* data, std::size_t n);
+  bool WriteRecode(fb::IByteSink& file, const record& head, const std::uint8_t* data, std::size_t n);
 
  private:
   enum State : std::uint8_t { kStart, kType, kRecord };

@@ -6,5 +6,5 @@
 class HEXLOADER_API CTek : public CFileOP {
  protected:
   int Load_aux(IDataArea&, const unsigned char*, unsigned long, unsigned long) override { return 0; }
-  int Save_aux(IDataArea&, IOutFile&, unsigned long) override { return 0; }
+  int Save_aux(IDataArea&, fb::IByteSink&, unsigned long) override { return 0; }
 };

@@ -10,7 +10,7 @@ namespace hexloader {
 
 class CTextOut {
  public:
-  explicit CTextOut(IOutFile& file) : file_(file) {}
+  explicit CTextOut(fb::IByteSink& file) : file_(file) {}
   ~CTextOut() = default;
   CTextOut(const CTextOut&) = delete;
   CTextOut& operator=(const CTextOut&) = delete;
@@ -30,13 +30,13 @@ class CTextOut {
     return true;
   }
   bool Flush() {
-    ok_ = ok_ && file_.Write(block_.data(), used_);
+    ok_ = ok_ && file_.Write(reinterpret_cast<const std::uint8_t*>(block_.data()), used_);
     used_ = 0;
     return ok_;
   }
 
  private:
-  IOutFile& file_;
+  fb::IByteSink& file_;
   std::array<char, 64 * 1024> block_;
   std::size_t used_ = 0;
   bool ok_ = true;

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "fusebay/common/record_lines.h"
 #include "libs/hexloader/hexloader.h"
 
 namespace hexloader::testing {
@@ -163,26 +164,28 @@ inline std::string Hex2(unsigned v) {
   return {d[(v >> 4) & 15], d[v & 15]};
 }
 
-// ":LLAAAATT data CC"; delta spoils the checksum.
-inline std::string IntelRecord(unsigned type, unsigned offset, const Bytes& data, int delta = 0) {
-  unsigned sum = static_cast<unsigned>(data.size()) + (offset >> 8) + (offset & 0xFF) + type;
-  std::string s = ":" + Hex2(static_cast<unsigned>(data.size())) + Hex2(offset >> 8) + Hex2(offset) + Hex2(type);
-  for (auto b : data) s += Hex2(b), sum += b;
-  return s + Hex2((256 - (sum & 0xFF) + delta) & 0xFF) + "\r\n";
+// A line as the writers make it, its checksum moved by delta.
+inline std::string Spoilt(const char* line, const char* end, int delta) {
+  std::string s(line, end);
+  const std::size_t at = s.size() - 4;  // the checksum's digits, before CR LF
+  const unsigned sum = (std::stoul(s.substr(at, 2), nullptr, 16) + 256 + static_cast<unsigned>(delta)) & 0xFF;
+  return s.replace(at, 2, Hex2(sum));
 }
 
-// "S" type, count, address (2, 3 or 4 bytes by type), data, ones' complement checksum.
+// ":LLAAAATT data CC" CR LF; delta spoils the checksum.
+inline std::string IntelRecord(unsigned type, unsigned offset, const Bytes& data, int delta = 0) {
+  char line[fb::LineRoom(255)];
+  const char* end = fb::FormatIntelRecord(line, static_cast<std::uint8_t>(type), static_cast<std::uint16_t>(offset),
+                                          data.data(), data.size());
+  return Spoilt(line, end, delta);
+}
+
+// "S" type, count, address (2, 3 or 4 bytes by type), data, checksum, CR LF.
 inline std::string SRecord(char type, std::uint32_t address, const Bytes& data, int delta = 0) {
   const int adrBytes = type == '2' || type == '8' ? 3 : (type == '3' || type == '7' ? 4 : 2);
-  const unsigned count = static_cast<unsigned>(adrBytes + data.size() + 1);
-  unsigned sum = count;
-  std::string s = std::string("S") + type + Hex2(count);
-  for (int i = adrBytes - 1; i >= 0; --i) {
-    const unsigned b = (address >> (8 * i)) & 0xFF;
-    s += Hex2(b), sum += b;
-  }
-  for (auto b : data) s += Hex2(b), sum += b;
-  return s + Hex2((~sum + delta) & 0xFF) + "\r\n";
+  char line[fb::LineRoom(255)];
+  const char* end = fb::FormatSRecord(line, type, adrBytes, address, data.data(), data.size());
+  return Spoilt(line, end, delta);
 }
 
 inline Bytes Counting(std::size_t n, std::uint8_t first = 0) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace hexloader {
+namespace fb {
 
 // Room a line of n data bytes needs.
 constexpr std::size_t LineRoom(std::size_t n) { return 16 + 2 * n; }
@@ -22,4 +22,4 @@ char* FormatSRecord(char* out, char type, int addressBytes, std::uint32_t addres
                     std::size_t n);
 inline constexpr char kS9End[] = "S9030000FC\r\n";
 
-}  // namespace hexloader
+}  // namespace fb

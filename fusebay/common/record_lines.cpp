@@ -1,6 +1,6 @@
-#include "libs/hexloader/record_lines.h"
+#include "fusebay/common/record_lines.h"
 
-namespace hexloader {
+namespace fb {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
@@ -66,4 +66,4 @@ char* FormatSRecord(char* out, char type, int addressBytes, std::uint32_t addres
   return EndLine(p);
 }
 
-}  // namespace hexloader
+}  // namespace fb
