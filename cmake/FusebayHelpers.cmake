@@ -19,6 +19,21 @@ if(FUSEBAY_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# fb_add_module_folders([folder ...]): adds each named sub-folder of the current folder that has a
+# CMakeLists, in the order given; without names, every such sub-folder in name order.
+function(fb_add_module_folders)
+  set(_folders ${ARGN})
+  if(NOT _folders)
+    file(GLOB _folders LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT _folders)
+  endif()
+  foreach(folder IN LISTS _folders)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()
+
 # fb_core_library(name SOURCES ... [DEPS ...]): standard C++ only. Qt is never linked, and a Qt
 # include fails to compile because no Qt include path is set.
 function(fb_core_library name)

@@ -12,18 +12,13 @@
 
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
+#include "platform/linkvane/testing/null_linkvane.h"
 
 namespace {
 
-class ScriptedLink : public fb::linkvane::ILinkvane {
+class ScriptedLink : public fb::linkvane::testing::NullLinkvane {
  public:
   ScriptedLink(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  void Init(int) override {}
-  int DeviceCount() override { return 1; }
-  int OpenDevice(int) override { return 1; }
-  void CloseDevice(int) override {}
-  void Destroy() override {}
-  void ReConnect() override {}
   int ReadDataFromUsb(int, int, std::uint8_t* buffer, int length, int) override {
     if (length == 0) return 0;
     if (pos_ >= size_) return fb::linkvane::kTimeout;
@@ -35,9 +30,6 @@ class ScriptedLink : public fb::linkvane::ILinkvane {
   int WriteDataToUsb(int, int, const std::uint8_t*, int length, int, int, int, int) override {
     return pos_ < size_ ? length : fb::linkvane::kNoDevice;
   }
-  int Vendor_Request(int, int, int, int, int, int length, std::uint8_t*, int) override {
-    return length;
-  }
   std::string DeviceKey(int) override { return "fuzz"; }
 
  private:
@@ -45,6 +37,14 @@ class ScriptedLink : public fb::linkvane::ILinkvane {
   std::size_t size_;
   std::size_t pos_ = 0;
 };
+
+// Whatever the programmer answers, the link gives one of its own result codes.
+void Known(fb::ErrorCode r) {
+  const bool catalogue = r >= fb::ec::AlgorithmMissing && r <= fb::ec::FuseMapMissing;
+  const bool device = r >= fb::ec::BadRequest && r <= fb::ec::BadStatus;
+  const bool setup = r >= fb::ec::NoModel && r <= fb::ec::FileOutOfZone;
+  if (r != fb::ec::Ok && !catalogue && !device && !setup) __builtin_trap();
+}
 
 }  // namespace
 
@@ -55,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   comm.OpenProgrammer();
   std::uint8_t frame[5] = {0x12, 0x05, 0x01, 0x00, 0x16};
   std::uint8_t reply[32];
-  comm.TransferFrame(0, frame, reply, 5, 1000);
+  Known(comm.TransferFrame(0, frame, reply, 5, 1000));
   std::array<std::uint8_t, fb::link::kVersionBlockSize> block{};
-  comm.ReadVersionBlock(block);
+  Known(comm.ReadVersionBlock(block));
   fb::tgStatusPacket status{};
-  comm.Query(10, status);
-  comm.Resync();
+  Known(comm.Query(10, status));
+  Known(comm.Resync());
 
   // An old-protocol chip: blocks of 16 bytes, one ID pattern.
   auto chip = std::make_unique<fb::CBasicInfo>();
@@ -77,33 +77,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   comm.ZoneRange[0].ReadOpcode = 0x12;
   comm.ZoneRange[0].ProgramOpcode = 0x13;
   std::vector<std::uint8_t> buffer(40, 0xFF);
-  comm.ReadBlock(0, 16, 0, buffer);
-  comm.ReadBlocks(0, 40, buffer, 4, nullptr, 0);
+  Known(comm.ReadBlock(0, 16, 0, buffer));
+  Known(comm.ReadBlocks(0, 40, buffer, 4, nullptr, 0));
   std::string id;
-  comm.ReadIdFrame(&id);
-  comm.PowerOnFrame(nullptr, 0);
+  Known(comm.ReadIdFrame(&id));
+  Known(comm.PowerOnFrame(nullptr, 0));
   auto blank = std::make_unique<fb::tgBlankResult>();
-  comm.BlankCheckRange(0, 0, 40, blank.get(), nullptr, false, 0);
+  Known(comm.BlankCheckRange(0, 0, 40, blank.get(), nullptr, false, 0));
   auto verify = std::make_unique<fb::tgVerifyResult>();
-  comm.VerifyRange(0, 0, 40, buffer.data(), verify.get(), nullptr, false, 0);
-  comm.ReadRange(0, 0, 40, buffer.data(), nullptr, 0);
-  comm.WriteRange(0, 0, 40, buffer.data(), nullptr, 0);
-  comm.EnsureAlgorithm();
+  Known(comm.VerifyRange(0, 0, 40, buffer.data(), verify.get(), nullptr, false, 0));
+  Known(comm.ReadRange(0, 0, 40, buffer.data(), nullptr, 0));
+  Known(comm.WriteRange(0, 0, 40, buffer.data(), nullptr, 0));
+  Known(comm.EnsureAlgorithm());
 
-  // --- pin test and firmware: pin levels, board answer, version block, flash read-back ---
+  // Pin test and firmware: pin levels, board answer, version block, flash read-back.
   chip->PinCount = 32;
   fb::PinList pins{};
-  comm.ReadPinContact(pins);
+  Known(comm.ReadPinContact(pins));
   int count = 0;
-  comm.CountEpromPins(count);
-  comm.CheckPinContact();
+  Known(comm.CountEpromPins(count));
+  Known(comm.CheckPinContact());
   comm.GetBoardVersion();
   int major = 0, minor = 0;
   comm.GetOfflineFirmwareVersion(major, minor);
   std::vector<std::uint8_t> region(300, 0x42);
   comm.WriteFlashRegion(0x10000, 300, true, region.data());
-  // ---
-  // --- new-protocol operations: command statuses, bulk data and closing statuses ---
+  // New-protocol operations: command statuses, bulk data and closing statuses.
   chip->Opcode[fb::kOpPowerOn] = 0x40;
   chip->Opcode[fb::kOpRead0] = 0x42;
   chip->Opcode[fb::kOpReadId] = 0x4A;
@@ -114,42 +113,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   comm.ZoneRange[0].ReadOpcode = 0x42;
   comm.ZoneRange[0].ProgramOpcode = 0x43;
   id.clear();
-  comm.ReadIdCommand(&id);
-  comm.PowerOnCommand(nullptr, 0);
+  Known(comm.ReadIdCommand(&id));
+  Known(comm.PowerOnCommand(nullptr, 0));
   std::array<std::uint8_t, 64> packet{};
-  comm.StatusBlockCommand(packet);
-  comm.EraseCommand();
-  comm.BulkReadRange(0, 0, 40, buffer.data(), nullptr, 0);
+  Known(comm.StatusBlockCommand(packet));
+  Known(comm.EraseCommand());
+  Known(comm.BulkReadRange(0, 0, 40, buffer.data(), nullptr, 0));
   *blank = fb::tgBlankResult{};
-  comm.BulkBlankCheck(0, 0, 40, nullptr, blank.get(), false, nullptr, 0);
+  Known(comm.BulkBlankCheck(0, 0, 40, nullptr, blank.get(), false, nullptr, 0));
   *verify = fb::tgVerifyResult{};
-  comm.BulkVerify(0, 0, 40, buffer.data(), nullptr, verify.get(), true, nullptr, 0);
-  comm.BulkProgram(0, 0, 40, buffer.data(), nullptr, 0);
+  Known(comm.BulkVerify(0, 0, 40, buffer.data(), nullptr, verify.get(), true, nullptr, 0));
+  Known(comm.BulkProgram(0, 0, 40, buffer.data(), nullptr, 0));
   bool ok = false;
-  comm.DownloadZone(0, &ok, nullptr);
-  // --- end of new-protocol operations ---
-  // --- single operations, authentication chips and zone operations ---
+  Known(comm.DownloadZone(0, &ok, nullptr));
+  // Single operations, authentication chips and zone operations.
   app.zones.DefineZone(0, 40);
   app.zones.DefineZone(3, 64);
   const std::uint8_t selector = 1;
   app.zones.SetData(3, 32, 1, &selector, true);
   chip->SendChipParams = true;
   chip->ChipParams[0] = 3;
-  comm.SendChipParameters();
-  comm.PowerOn(true, nullptr, 0);
-  comm.ReadId(&id);
+  Known(comm.SendChipParameters());
+  Known(comm.PowerOn(true, nullptr, 0));
+  Known(comm.ReadId(&id));
   std::array<std::uint8_t, 300> few{};
-  comm.ReadAtAddress(0x10, 8, few);
+  Known(comm.ReadAtAddress(0x10, 8, few));
   bool match = false;
-  comm.Ds2460Mac(match);
-  comm.ProgramDs28e01(0, nullptr);
+  Known(comm.Ds2460Mac(match));
+  Known(comm.ProgramDs28e01(0, nullptr));
   chip->Opcode[fb::kOpProgram0] = 0x43;
-  comm.ProgramZone(0, 40, buffer.data(), 0, nullptr, 0);
-  comm.ReadZone(0, 40, buffer.data(), 0, nullptr, 0);
+  Known(comm.ProgramZone(0, 40, buffer.data(), 0, nullptr, 0));
+  Known(comm.ReadZone(0, 40, buffer.data(), 0, nullptr, 0));
   *blank = fb::tgBlankResult{};
-  comm.BlankCheckZone(0, 40, blank.get(), 0, nullptr, false, 0);
+  Known(comm.BlankCheckZone(0, 40, blank.get(), 0, nullptr, false, 0));
   *verify = fb::tgVerifyResult{};
-  comm.VerifyZone(0, 40, buffer.data(), verify.get(), 0, nullptr, false, 0);
-  // ---
+  Known(comm.VerifyZone(0, 40, buffer.data(), verify.get(), 0, nullptr, false, 0));
   return 0;
 }

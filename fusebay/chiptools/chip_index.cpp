@@ -18,20 +18,35 @@ constexpr std::uintmax_t kMaxIndexBytes = 256u << 20;
 constexpr std::int16_t kTreeUnknown = -1;
 constexpr std::int16_t kListUnknown = 0;
 
+// The browser's view of the index's type texts: the type numbers its three lists give them, and
+// the filter the browser opens with for a chip of that type.
 struct TypeRow {
   std::string_view name;
   std::int16_t tree, maker, series;  // -1: the reader does not know the name
+  std::int16_t filter;               // -1: the filter is left as it is
 };
 
 constexpr TypeRow kTypes[] = {
-    {"MCU", 1, 1, 1},           {"SEEPROM", 2, 2, 2},      {"EPROM", 4, 4, 4},
-    {"EEPROM", 8, 8, 8},        {"FALSH Memory", 16, 16, 16},
+    {"MCU", 1, 1, 1, kTypeMcu},
+    {"SEEPROM", 2, 2, 2, kTypeSerialEeprom},
+    {"EPROM", 4, 4, 4, kTypeParallel},
+    {"EEPROM", 8, 8, 8, kTypeParallel},
+    {"FALSH Memory", 16, 16, 16, kTypeParallel},
     // The series list of the original readers lacks this spelling; it is taken like the others
     // so that a flash chip the tree offers also shows in its series.
-    {"FLASH Memory", 16, 16, 16},
-    {"SRAM", 32, 32, 32},       {"PLD/GAL", 64, 64, 64},  {"CPLD", 64, 64, 64},
-    {"TTL/CMOS", 128, -1, -1},  {"Other", -1, 128, 128},
+    {"FLASH Memory", 16, 16, 16, -1},
+    {"SRAM", 32, 32, 32, kTypeSram},
+    {"PLD/GAL", 64, 64, 64, kTypePld},
+    {"CPLD", 64, 64, 64, -1},
+    {"TTL/CMOS", 128, -1, -1, -1},
+    {"Other", -1, 128, 128, -1},
 };
+
+const TypeRow* FindType(std::string_view name) {
+  for (const TypeRow& row : kTypes)
+    if (row.name == name) return &row;
+  return nullptr;
+}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -72,22 +87,17 @@ void NotACatalogue() { CatalogError = ec::CatalogIndex; }
 }  // namespace
 
 std::optional<std::int16_t> IndexTypeNumber(std::string_view value, IndexReader reader) {
-  for (const TypeRow& row : kTypes) {
-    if (row.name != value) continue;
-    std::int16_t n = reader == IndexReader::Tree ? row.tree : reader == IndexReader::MakerList ? row.maker : row.series;
-    if (n < 0) break;
-    return n;
-  }
-  return std::nullopt;
+  const TypeRow* row = FindType(value);
+  if (!row) return std::nullopt;
+  std::int16_t n = reader == IndexReader::Tree ? row->tree : reader == IndexReader::MakerList ? row->maker : row->series;
+  if (n < 0) return std::nullopt;
+  return n;
 }
 
 std::optional<std::int16_t> TypeMaskForChipType(std::string_view chipType) {
-  if (chipType == "MCU") return kTypeMcu;
-  if (chipType == "SEEPROM") return kTypeSerialEeprom;
-  if (chipType == "EPROM" || chipType == "EEPROM" || chipType == "FALSH Memory") return kTypeParallel;
-  if (chipType == "PLD/GAL") return kTypePld;
-  if (chipType == "SRAM") return kTypeSram;
-  return std::nullopt;
+  const TypeRow* row = FindType(chipType);
+  if (!row || row->filter < 0) return std::nullopt;
+  return row->filter;
 }
 
 bool NameMatches(std::string_view name, std::string_view search) {

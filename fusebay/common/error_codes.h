@@ -6,7 +6,15 @@
 
 namespace fb {
 
-using ErrorCode = std::int32_t;
+// A result code that the compiler will not let a caller drop: a call whose result is neither
+// handled nor passed on fails the build. It converts to and from its number, so codes compare,
+// switch and print as plain integers.
+struct [[nodiscard]] ErrorCode {
+  constexpr ErrorCode() = default;
+  constexpr ErrorCode(std::int32_t code) : value(code) {}  // implicit: codes are written as numbers
+  constexpr operator std::int32_t() const { return value; }
+  std::int32_t value = 0;
+};
 
 namespace ec {
 inline constexpr ErrorCode Ok = 0;

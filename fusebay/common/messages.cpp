@@ -27,6 +27,24 @@ constexpr Entry kEntries[] = {
 };
 static_assert(std::size(kEntries) == kMessageCount, "the catalogue holds 227 entries");
 
+struct TextEntry {
+  std::string_view name;
+  std::string_view zh;
+};
+
+constexpr TextEntry kTexts[] = {
+#define FB_TEXT(name, zh) {#name, zh},
+#include "fusebay/common/text_table.inc"
+#undef FB_TEXT
+};
+static_assert(std::size(kTexts) == kTextCount);
+
+std::optional<int> TextIndexByName(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kTexts); ++i)
+    if (kTexts[i].name == name) return static_cast<int>(i);
+  return std::nullopt;
+}
+
 constexpr bool IdsAscending() {
   for (std::size_t i = 1; i < std::size(kEntries); ++i)
     if (kEntries[i].id <= kEntries[i - 1].id) return false;
@@ -62,6 +80,7 @@ bool Unescape(std::string_view in, std::string& out) {
     if (++i == in.size()) return false;
     switch (in[i]) {
       case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
       case '\\': out += '\\'; break;
       default: return false;
@@ -95,6 +114,33 @@ std::string_view MsgName(MsgId id) {
 
 const MsgId* AllMsgIds() { return kIds.data(); }
 
+std::string Txt(TextId id) {
+  if (id >= kTextCount) return {};
+  {
+    std::shared_lock lock(g_mutex);
+    if (g_language && !(*g_language)[kMessageCount + id].empty()) return (*g_language)[kMessageCount + id];
+  }
+  return std::string(kTexts[id].zh);
+}
+
+std::string Txt(TextId id, std::initializer_list<std::string_view> args) {
+  std::string text = Txt(id);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    const std::size_t n = static_cast<std::size_t>(next - '1');
+    if (text[i] == '%' && next >= '1' && next <= '9' && n < args.size()) {
+      out += *(args.begin() + n);
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string_view TxtName(TextId id) { return id < kTextCount ? kTexts[id].name : std::string_view{}; }
+
 bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -102,7 +148,7 @@ bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
   };
   std::ifstream in(file, std::ios::binary);
   if (!in) return fail("cannot open " + file.string());
-  auto texts = std::make_shared<std::vector<std::string>>(kMessageCount);
+  auto texts = std::make_shared<std::vector<std::string>>(kMessageCount + kTextCount);
   std::string line;
   int lineNo = 0;
   while (std::getline(in, line)) {
@@ -112,13 +158,15 @@ bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
     if (line.empty() || line[0] == '#') continue;
     auto eq = line.find('=');
     if (eq == std::string::npos) return fail("line " + std::to_string(lineNo) + ": no '='");
-    auto id = MsgByName(std::string_view(line).substr(0, eq));
-    if (!id) return fail("line " + std::to_string(lineNo) + ": unknown message name");
+    const std::string_view name = std::string_view(line).substr(0, eq);
+    auto id = MsgByName(name);
+    auto own = id ? std::nullopt : TextIndexByName(name);
+    if (!id && !own) return fail("line " + std::to_string(lineNo) + ": unknown message name");
     std::string text;
     std::string_view raw = std::string_view(line).substr(eq + 1);
     if (!IsValidUtf8(raw) || !Unescape(raw, text))
       return fail("line " + std::to_string(lineNo) + ": bad text");
-    (*texts)[IndexOf(*id)] = std::move(text);
+    (*texts)[id ? IndexOf(*id) : kMessageCount + *own] = std::move(text);
   }
   std::unique_lock lock(g_mutex);
   g_language = std::move(texts);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,19 @@ enum MsgId : std::uint16_t {
 
 inline constexpr int kMessageCount = 227;
 
+// The program's own texts beside the catalogue (text_table.inc), named T_...: Chinese built in,
+// another language's from the same language file. A file without one shows the built-in text.
+enum TextId : std::uint16_t {
+#define FB_TEXT(name, zh) name,
+#include "fusebay/common/text_table.inc"
+#undef FB_TEXT
+  kTextCount
+};
+std::string Txt(TextId id);
+// The text with "%1", "%2" ... replaced by the arguments in order.
+std::string Txt(TextId id, std::initializer_list<std::string_view> args);
+std::string_view TxtName(TextId id);
+
 // The text of an entry in the active language; "" when the active language lacks it.
 std::string Msg(MsgId id);
 // Lookup by raw identifier; "" for an identifier outside the catalogue.
@@ -30,7 +44,7 @@ std::string_view MsgName(MsgId id);
 // The identifiers in catalogue order.
 const MsgId* AllMsgIds();
 
-// Loads a language file ("S_Name=text" lines, UTF-8) and makes it active. On failure the active
+// Loads a language file ("S_Name=text" and "T_Name=text" lines, UTF-8) and makes it active. On failure the active
 // language is unchanged and *error says which line was wrong.
 bool LoadLanguageFile(const std::filesystem::path& file, std::string* error = nullptr);
 // Returns to the built-in Chinese texts.

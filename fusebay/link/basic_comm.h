@@ -282,7 +282,6 @@ class CBasicComm : public IFeedbackDevice {
   ErrorCode UnprotectCommand();
   // A packet the caller built (byte 0 gets the sequence number); the transport's result.
   ErrorCode SendPacket(tgCommandPacket& packet, tgStatusPacket& reply, int timeoutMs);
-  // --- end of new-protocol transfers ---
 
   ErrorCode PowerOffNew(bool force);
   ErrorCode PowerOffCommand();
@@ -313,8 +312,6 @@ class CBasicComm : public IFeedbackDevice {
   // run, the power-off after the last. Otherwise 0 at once.
   ErrorCode PowerOnIfNeeded();
   ErrorCode PowerOffIfNeeded();
-  // The check every frame reply and query answer may go through; every reply passes.
-  bool CheckReply(std::span<const std::uint8_t> /*reply*/) const { return true; }
 
   // --- authentication chips (basic_comm_auth.cpp). The secrets come from buffer zone 3 and are
   // never logged or shown; copies are wiped after use. ---
@@ -415,7 +412,7 @@ class CBasicComm : public IFeedbackDevice {
   bool AuthExchange(int opcode, bool dataIn, std::uint32_t address, std::span<std::uint8_t> data);
   // The next HCS301 serial number into buffer zone 3.
   ErrorCode AdvanceHcs301Serial();
-  // --- new-protocol bulk transfers ---
+  // New-protocol bulk transfers.
   struct BulkLoop;
   ErrorCode BulkReadLoop(int selector, int start, int length, std::uint8_t* destination,
                          IProgress* bar, int base, bool interactive);
@@ -425,9 +422,10 @@ class CBasicComm : public IFeedbackDevice {
   ErrorCode ReadClosingStatus(int timeoutMs, ErrorCode failCode);
   // Zone slot opcode and time-out of a read selector 0..5.
   bool ReadSelector(int selector, int& opcode, int& timeoutMs) const;
-  // --- end of new-protocol bulk transfers ---
   struct BlockWork;
   ErrorCode RunBlockLoop(const BlockWork& work);
+  // One block of the loop; after a failed exchange the link is brought back in step.
+  ErrorCode SendInStep(const BlockWork& work, std::uint32_t address, std::uint32_t offset, int n);
   // The loop of the read side: blocks read with the zone's read frames into scratch.
   BlockWork ReadWork(int zone, std::uint32_t address, std::uint32_t length, int block,
                      IProgress* bar, std::vector<std::uint8_t>& scratch);
@@ -446,10 +444,8 @@ class CBasicComm : public IFeedbackDevice {
   int resyncDepth_ = 0;   // a resync in progress: no nested resync from a stale status
   bool reopening_ = false;  // a resync's re-open in progress: no second re-open
   std::string claimedKey_;  // the programmer this instance holds, kept across re-opens
-  // --- firmware ---
   bool firmwareOfferMade_ = false;  // the update question was asked in this run
   bool SendRamPart(int request, const std::vector<std::uint8_t>& image, int first, int last);
-  // ---
 };
 
 }  // namespace fb

@@ -124,8 +124,9 @@ ErrorCode CBasicComm::DownloadAlgorithm(const std::string& fileName, bool sendCo
     // The new code starts with the chip unpowered; give the power-off time to settle.
     int keep = PowerOffTimeout;
     PowerOffTimeout = std::max(PowerOffTimeout, kPowerOffAfterCodeMs);
-    PowerOff(true);
+    ErrorCode off = PowerOff(true);
     PowerOffTimeout = keep;
+    if (off) return off;
   }
   if (hasParams) {
     ParamBlock.fill(0);

@@ -22,6 +22,15 @@ struct CBasicComm::BlockWork {
   std::function<ErrorCode(std::uint32_t, std::uint32_t, int)> work;
 };
 
+ErrorCode CBasicComm::SendInStep(const BlockWork& w, std::uint32_t address, std::uint32_t offset, int n) {
+  const ErrorCode r = w.send(address, offset, n);
+  // A block whose status was lost may have left its reply in the programmer, where the retry or
+  // the next exchange would take it for its own: get back in step first. The block has failed
+  // either way; a resync that fails too changes nothing in that.
+  if (r == ec::Communication) static_cast<void>(Resync());
+  return r;
+}
+
 ErrorCode CBasicComm::RunBlockLoop(const BlockWork& w) {
   // Also keeps a bad block size from dividing by zero.
   if (w.block <= 0 || w.block > link::kMaxBlockData) return ec::BadRequest;
@@ -30,8 +39,8 @@ ErrorCode CBasicComm::RunBlockLoop(const BlockWork& w) {
   const int rest = static_cast<int>(w.length % block);
   const bool retry = !Chip().NoRetry;
   auto send = [&](std::uint32_t address, std::uint32_t offset, int n) {
-    ErrorCode r = w.send(address, offset, n);
-    if (r && retry) r = w.send(address, offset, n);
+    ErrorCode r = SendInStep(w, address, offset, n);
+    if (r && retry) r = SendInStep(w, address, offset, n);
     return r;
   };
   std::uint32_t address = w.address, offset = 0;
@@ -57,10 +66,7 @@ ErrorCode CBasicComm::RunBlockLoop(const BlockWork& w) {
   return ec::Ok;
 }
 
-bool CBasicComm::SecurityByteKey() const {
-  constexpr std::string_view kKey = "MB95F_SECRET";
-  return Chip().SpecialKey == kKey || ListContains(Chip().SpecialKey2, kKey);
-}
+bool CBasicComm::SecurityByteKey() const { return Chip().Rules.Has(ChipRule::Mb95fSecret); }
 
 ErrorCode CBasicComm::WriteRange(int zone, unsigned start, unsigned length,
                                  const std::uint8_t* source, IProgress* bar, unsigned base) {
@@ -83,7 +89,7 @@ ErrorCode CBasicComm::ReadRange(int zone, unsigned start, int length, std::uint8
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !destination) return ec::BadRequest;
   std::vector<std::uint8_t> scratch;
   BlockWork w = ReadWork(zone, start + static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(length),
-                         Chip().Family == "P89LPC9xx" ? WriteBlockSize : ReadBlockSize, bar, scratch);
+                         Chip().Rules.family == ChipFamily::Lpc900 ? WriteBlockSize : ReadBlockSize, bar, scratch);
   w.work = [&](std::uint32_t address, std::uint32_t offset, int n) {
     // An untouched zone leaves the destination as it was.
     if (ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)

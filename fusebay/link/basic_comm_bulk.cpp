@@ -153,7 +153,7 @@ ErrorCode CBasicComm::BulkReadLoop(int selector, int start, int length, std::uin
   // The read with progress lets the listener go before it asks the programmer to stop.
   if (interactive) listener.Stop();
   if (StopTransfer) {
-    AbortTransfer();
+    if (ErrorCode r = AbortTransfer()) return r;
     app_.clock->SleepMs(link::kAfterAbortMs);
   }
   listener.Stop();
@@ -207,7 +207,7 @@ ErrorCode CBasicComm::BulkWriteLoop(int zone, int start, int length, const std::
   if (setupLength > 0x7FFFFFFF) return ec::BadRequest;
 
   // The one-time-programmable bit of these chips goes out set, from a copy of the chunk.
-  const bool otp = interactive && zone == 1 && chip.SpecialKey == link::kOtpKey;
+  const bool otp = interactive && zone == 1 && chip.Rules.Has(ChipRule::OtpSector);
   std::vector<std::uint8_t> otpCopy;
   auto piecePointer = [&](int offset, int n) -> const std::uint8_t* {
     int at = link::kOtpOffset - start - offset;
@@ -244,7 +244,7 @@ ErrorCode CBasicComm::BulkWriteLoop(int zone, int start, int length, const std::
     app_.Pump();
   }
   if (StopTransfer) {
-    AbortTransfer();
+    if (ErrorCode r = AbortTransfer()) return r;
     app_.clock->SleepMs(link::kAfterAbortMs);
   }
   listener.Stop();

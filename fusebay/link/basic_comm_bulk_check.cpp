@@ -13,9 +13,6 @@ namespace fb {
 
 namespace {
 
-constexpr std::string_view kNoVerifyKey = "SS_NO_VERIFY";
-constexpr std::string_view kM30626Key = "M30626FHPGP";
-constexpr std::string_view kMacKey = "DS28E01_MAC";
 constexpr std::size_t kMaxNoVerifyAddresses = 1024;
 constexpr int kMacStart = 136;
 
@@ -87,7 +84,7 @@ struct CBasicComm::BulkLoop {
       comm.app_.Pump();
     }
     if (comm.StopTransfer) {
-      comm.AbortTransfer();
+      if (ErrorCode r = comm.AbortTransfer()) return r;
       comm.app_.clock->SleepMs(link::kAfterAbortMs);
     }
     listener.Stop();
@@ -132,10 +129,10 @@ ErrorCode CBasicComm::BulkVerify(int zone, int start, int length, const std::uin
   const CBasicInfo& chip = Chip();
   const bool secret = SecurityByteKey();
   const std::vector<std::int64_t> skipped =
-      chip.SpecialKey == kNoVerifyKey ? NoVerifyAddresses(chip.NoVerifyText) : std::vector<std::int64_t>{};
-  const bool otp = chip.SpecialKey == link::kOtpKey && zone == 1;
-  const bool m30626 = chip.SpecialKey == kM30626Key && zone == 2;
-  const bool mac = chip.SpecialKey == kMacKey && zone == 3;
+      chip.Rules.Has(ChipRule::SsNoVerify) ? NoVerifyAddresses(chip.NoVerifyText) : std::vector<std::int64_t>{};
+  const bool otp = chip.Rules.Has(ChipRule::OtpSector) && zone == 1;
+  const bool m30626 = chip.Rules.Has(ChipRule::M30626) && zone == 2;
+  const bool mac = chip.Rules.Has(ChipRule::Ds28e01Mac) && zone == 3;
   const std::int64_t first = std::int64_t{start} + base;
   const std::int64_t securityByte = chip.Zone[3].Begin;
   const std::int64_t m30626Offset = std::int64_t{chip.Zone[2].Size} - 2;

@@ -15,7 +15,6 @@ constexpr std::size_t kMaxParams = link::kPacketSize - 8;
 constexpr std::uint8_t kPowerOnSubStatus = 0xA1;
 constexpr std::uint8_t kIdMismatch = 0xC1;
 constexpr std::uint8_t kProtected = 0xC2;
-constexpr std::string_view kInfineonKey = "INFINEON_MCU_XC8XX";
 
 tgCommandPacket ChipCommand(int opcode, std::span<const std::uint8_t> params = {},
                             int announced = -1) {
@@ -162,7 +161,7 @@ namespace {
 ErrorCode LockCommand(CBasicComm& comm, AppContext& app, int index, ErrorCode failCode) {
   const CBasicInfo& chip = comm.Chip();
   std::vector<std::uint8_t> params;
-  if (chip.SpecialKey.compare(0, kInfineonKey.size(), kInfineonKey) == 0) {
+  if (chip.Rules.Has(ChipRule::Xc8xx)) {
     std::uint8_t lockByte = 0;
     if (!app.zones || !app.zones->GetData(3, 0, 1, &lockByte)) return ec::BadRequest;
     params.push_back(lockByte);

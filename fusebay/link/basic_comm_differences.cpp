@@ -13,10 +13,7 @@ namespace fb {
 
 namespace {
 
-constexpr std::string_view kPic24 = "PIC24FJXX";
-constexpr std::string_view kMaxII = "MAXII_EPM570";
 constexpr std::string_view kUnusedZone = "MotoUnUsedZone";
-constexpr std::string_view kNrbvBlock = "MotoNRBVBlock";
 constexpr std::string_view kNoVerify = "NoVerify[";
 
 // Where the next difference goes: past the end of the list, the last entry is overwritten.
@@ -36,7 +33,7 @@ bool CloseList(List& list) {
 bool CBasicComm::CollectBlankDifferences(std::uint8_t* data, int count, tgBlankResult* list,
                                          int address, int index) {
   if (!list) return true;
-  const bool pic24 = Chip().SpecialKey == kPic24;
+  const bool pic24 = Chip().Rules.Has(ChipRule::Pic24);
   for (int i = 0; data && i < count; ++i) {
     // Every fourth byte of these chips does not exist on the chip.
     if (pic24 && (index + i) % 4 == 2) data[i] = 0xFF;
@@ -61,8 +58,8 @@ bool CBasicComm::CollectVerifyDifferences(const std::uint8_t* read, const std::u
     return CloseList(*list);
   }
   const CBasicInfo& chip = Chip();
-  const bool pic24 = chip.SpecialKey == kPic24;
-  const bool maxII = chip.SpecialKey == kMaxII;
+  const bool pic24 = chip.Rules.Has(ChipRule::Pic24);
+  const bool maxII = chip.Rules.Has(ChipRule::MaxII);
   std::vector<int> skipped;
   if (NoVerifyActive) {
     for (int a : NoVerifyList) {
@@ -97,7 +94,7 @@ char CBasicComm::ApplyUnusedZones(int zone, int address, int count, std::uint8_t
   const CBasicInfo& chip = Chip();
   const tgZoneInfo& info = chip.Zone[static_cast<std::size_t>(zone)];
   if (info.Option == kUnusedZone) return 1;
-  if (!block || count <= 0 || !app_.zones || !ListContains(chip.SpecialKey2, kNrbvBlock)) return 0;
+  if (!block || count <= 0 || !app_.zones || !chip.Rules.Has(ChipRule::MotoNrbvBlock)) return 0;
   // Bytes of the listed ranges are taken as the buffer holds them: the chip keeps its own there.
   std::vector<std::string> items;
   SplitList(chip.SpecialKey2, items);
@@ -158,7 +155,7 @@ bool CBasicComm::MatchId(const std::uint8_t* bytes, int count) const {
   int patterns = std::clamp(chip.IdCount, 0, kMaxIdPatterns);
   if (chip.IdCount > count || !bytes) return false;
   int tolerance = 0;
-  if (chip.ChipType != "MCU") tolerance = patterns <= 2 ? 0 : patterns <= 4 ? 1 : 3;
+  if (!chip.Rules.Mcu()) tolerance = patterns <= 2 ? 0 : patterns <= 4 ? 1 : 3;
   for (int p = 0; p < patterns; ++p) {
     const tgIdPattern& pattern = chip.Ids[static_cast<std::size_t>(p)];
     int c = std::clamp(pattern.Count, 0, kMaxIdBytes);

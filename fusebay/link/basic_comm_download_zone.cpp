@@ -74,7 +74,7 @@ ErrorCode CBasicComm::DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
     app_.Pump();
   }
   if (StopTransfer) {
-    AbortTransfer();
+    if (ErrorCode r = AbortTransfer()) return r;
     app_.clock->SleepMs(link::kAfterAbortMs);
   }
   listener.Stop();

@@ -140,8 +140,7 @@ ErrorCode CBasicComm::PowerOnDataFromBuffer(std::vector<std::uint8_t>& data, boo
       return ec::Ok;
     }
   }
-  bool motorola = chip.Maker == "MOTOROLA" || chip.Maker == "FREESCALE";
-  if (motorolaRange && motorola && chip.ChipType == "MCU") {
+  if (motorolaRange && chip.Rules.MotorolaMcu()) {
     std::int64_t n = std::int64_t{p.PowerOnHigh} - p.PowerOnLow + 1;
     if (n > 0 && n < 64) {
       int zone = 2;

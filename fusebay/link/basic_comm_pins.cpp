@@ -82,11 +82,11 @@ ErrorCode CBasicComm::JudgeContact(PinLevels& states, PinList& result) {
 }
 
 ErrorCode CBasicComm::CheckPinContact() {
-  Resync();
+  if (ErrorCode r = Resync()) return r;
   MainState& state = *app_.state;
   PinCheckStateGroup& check = state.PinCheckState;
   const bool testing = state.ModelFlags.CanBatch && state.Settings.PinsCheck &&
-                       Chip().SpecialKey != "NoCheckPin";
+                       !Chip().Rules.Has(ChipRule::NoCheckPin);
   while (testing) {
     check.PinCheckText.clear();
     PinList result{};
@@ -112,16 +112,15 @@ ErrorCode CBasicComm::CheckPinContact() {
     break;
   }
   // The pin test replaced the programmer's parameter block.
-  LoadAlgorithm(false, true, false, std::string());
-  return ec::Ok;
+  return LoadAlgorithm(false, true, false, std::string());
 }
 
 ErrorCode CBasicComm::ReadPinContact(PinList& out) {
-  Resync();
+  if (ErrorCode r = Resync()) return r;
   PinStates packed{};
   if (ErrorCode r = ReadPinStates(packed)) return r;
   PinLevels levels = UnpackPinStates(packed);
-  if (Chip().SpecialKey2 == "ADAPTER_POWER_PIN") {
+  if (Chip().Rules.Has(ChipRule::AdapterPowerPin)) {
     // The adapter's supply pins touch whether a chip is there or not.
     int contacted = static_cast<int>(std::count(levels.begin(), levels.end(), 0));
     if (contacted >= 2) {

@@ -18,8 +18,6 @@ constexpr int kNewProtocolOpcodes = 64;
 constexpr int kChipParamsTimeoutMs = 1000;
 constexpr std::uint8_t kChipParamsFrame = 0x3E;
 constexpr std::uint8_t kChipParamsCommand = 0x4E;
-constexpr std::string_view kInfineonKey = "INFINEON_MCU_XC8XX";
-constexpr std::string_view kR5fKey = "R5F_POWERON_PARAMETER";
 // The R5F's power-on bytes, in the order they are sent.
 constexpr std::uint32_t kR5fAddresses[] = {0xFFDF, 0xFFE3, 0xFFEB, 0xFFEF, 0xFFF3, 0xFFF7, 0xFFFB};
 constexpr std::size_t kReplySlack = 2048;
@@ -32,8 +30,8 @@ bool NewProtocol(int opcode) { return opcode >= kNewProtocolOpcodes; }
 
 ErrorCode CBasicComm::PowerOn(bool force, const std::uint8_t* data, int length) {
   if (ErrorCode r = EnsureAlgorithm()) return r;
-  // A chip that takes no parameter block powers on all the same.
-  SendChipParameters();
+  // A chip that refuses the parameter block powers on all the same; a lost link does not.
+  if (ErrorCode r = SendChipParameters(); r == ec::Communication) return r;
   std::vector<std::uint8_t> own;
   if (ErrorCode r = PowerOnDataForFamily(own)) return r;
   if (!own.empty()) {
@@ -80,14 +78,14 @@ ErrorCode CBasicComm::SendSimpleCommand(int opcode, int timeoutMs, std::span<std
 ErrorCode CBasicComm::PowerOnDataForFamily(std::vector<std::uint8_t>& data) {
   data.clear();
   const CBasicInfo& chip = Chip();
-  if (chip.SpecialKey.starts_with(kInfineonKey)) {
+  if (chip.Rules.Has(ChipRule::Xc8xx)) {
     // The boot mode byte and the two option bytes the user keeps in zone 3.
     std::uint8_t options[2] = {};
     if (!app_.zones || !app_.zones->GetData(3, 0, 2, options)) return ec::BadRequest;
     data = {0x02, options[0], options[1]};
     return ec::Ok;
   }
-  if (chip.SpecialKey.starts_with(kR5fKey)) {
+  if (chip.Rules.Has(ChipRule::R5fPowerOn)) {
     for (std::uint32_t address : kR5fAddresses) {
       int zone = 0;
       while (zone < kZoneCount) {

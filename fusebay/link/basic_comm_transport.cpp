@@ -69,7 +69,8 @@ ErrorCode CBasicComm::ReadStatus(int device, tgStatusPacket& packet, int timeout
         return ec::Communication;
       }
     }
-    if (resyncDepth_ == 0) Resync();
+    if (resyncDepth_ == 0)
+      if (ErrorCode r = Resync()) return r;
   }
   return JudgeStatus(packet[2]);
 }

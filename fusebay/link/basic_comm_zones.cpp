@@ -15,12 +15,6 @@ namespace fb {
 namespace {
 
 constexpr int kNewProtocolOpcodes = 64;
-constexpr std::string_view kDs28e01Key = "DS28E01_MAC";
-constexpr std::string_view kDs2460Key = "DS2460";
-constexpr std::string_view kM30626Key = "M30626FHPGP";
-constexpr std::string_view kHcs301Key = "HCS301";
-constexpr std::string_view kCypsocKey = "CYPSOC";
-constexpr std::string_view kHr6p67Key = "HR6P67P4DL_CFG";
 constexpr std::string_view kBlankValueWord = "BLANK_VALUE";
 // DS28E01 zone 3 below this base is the secret's, written by nobody.
 constexpr unsigned kDs28e01FirstBase = 0x88;
@@ -37,7 +31,7 @@ int ProgramOpcode(const CBasicInfo& chip, int zone) {
   return chip.Opcode[static_cast<std::size_t>(kOpProgram0 + 2 * zone)];
 }
 // The CYPSOC's zone 1 is not read, blank-checked or verified.
-bool CypsocSkips(const CBasicInfo& chip, int zone) { return chip.SpecialKey == kCypsocKey && zone == 1; }
+bool CypsocSkips(const CBasicInfo& chip, int zone) { return chip.Rules.Has(ChipRule::Cypsoc) && zone == 1; }
 
 }  // namespace
 
@@ -46,13 +40,13 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   if (!ValidZone(zone)) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
   const int opcode = ProgramOpcode(chip, zone);
-  if (chip.SpecialKey == kDs28e01Key) {
+  if (chip.Rules.Has(ChipRule::Ds28e01Mac)) {
     if (zone == 3 && base < kDs28e01FirstBase) return ec::Ok;
     return ProgramDs28e01(zone, bar);
   }
   std::array<std::uint8_t, kDs2460Bytes> secrets{};
   SecretWipe wipe(secrets);
-  if (chip.SpecialKey == kDs2460Key && zone == 3) {
+  if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3) {
     if (!app_.zones || !app_.zones->GetData(3, kDs2460Offset, kDs2460Bytes, secrets.data())) return ec::BadRequest;
     if (secrets.back() == 0) {
       // No secret chosen: nothing to write.
@@ -78,7 +72,7 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
     const std::uint64_t security = static_cast<std::uint32_t>(chip.Zone[3].Begin);
     if (security >= first && security < first + length)
       change(security - first, static_cast<std::uint8_t>(chip.Zone[3].InitMaskValue));
-  } else if (chip.SpecialKey == kM30626Key && zone == 2) {
+  } else if (chip.Rules.Has(ChipRule::M30626) && zone == 2) {
     const std::int64_t at = std::int64_t{chip.Zone[2].Size} - 2;
     if (at >= std::int64_t{start} && at < std::int64_t{start} + length) change(static_cast<std::uint64_t>(at - start), 0xFF);
   }
@@ -88,7 +82,7 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
                     : BulkProgram(zone, static_cast<int>(start), static_cast<int>(length), source, bar,
                                   static_cast<int>(base));
   if (r) return r;
-  if (chip.SpecialKey == kHcs301Key && zone == 3 && app_.state->Hcs301Settings.Hcs301On)
+  if (chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.state->Hcs301Settings.Hcs301On)
     return AdvanceHcs301Serial();
   return ec::Ok;
 }
@@ -113,7 +107,7 @@ ErrorCode CBasicComm::ReadZone(unsigned start, int length, std::uint8_t* destina
                                IProgress* bar, int base) {
   if (!ValidZone(zone)) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
-  if (chip.SpecialKey == kDs2460Key && zone == 3) length = kDs2460ReadBytes;
+  if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3) length = kDs2460ReadBytes;
   if (CypsocSkips(chip, zone)) return ec::Ok;
   if (ReadOpcode(chip, zone) < kNewProtocolOpcodes) return ReadRange(zone, start, length, destination, bar, base);
   return BulkReadRange(zone, static_cast<int>(start), length, destination, bar, base);
@@ -142,7 +136,7 @@ ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expe
                                  int zone, IProgress* bar, bool stopAtFirst, int base) {
   if (!ValidZone(zone) || !list) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
-  if (chip.SpecialKey == kHr6p67Key && zone == 3) {
+  if (chip.Rules.Has(ChipRule::Hr6p67Config) && zone == 3) {
     // These configuration states cannot be read back.
     std::uint8_t state = 0;
     if (!app_.zones || !app_.zones->GetData(3, 1, 1, &state)) return ec::BadRequest;

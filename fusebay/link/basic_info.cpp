@@ -2,6 +2,8 @@
 
 namespace fb {
 
+void tgDevice::UpdateRules() { Rules = RulesFor({Family, ChipType, Maker, SpecialKey, SpecialKey2, ChipName}); }
+
 CBasicInfo::CBasicInfo() { Clear(); }
 
 CBasicInfo::CBasicInfo(AppContext& ctx) : ctx_(&ctx) { Clear(); }

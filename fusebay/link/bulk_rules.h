@@ -24,8 +24,7 @@ inline constexpr int kCheckChunkCap = 0x10000;  // blank check and verify
 inline constexpr int kAfterAbortMs = 10;
 inline constexpr int kBeforeClosingStatusMs = 20;
 inline constexpr int kClosingSlackMs = 5000;
-// The chips whose byte 63 of zone 1 holds a one-time-programmable bit in bit 0.
-inline constexpr std::string_view kOtpKey = "A25L016_OTP";
+// The byte of zone 1 whose bit 0 is a one-time-programmable bit (ChipRule::OtpSector).
 inline constexpr int kOtpOffset = 63;
 
 // The chunk for a transfer of length bytes, at most cap; 0 when length or cap is below 1.

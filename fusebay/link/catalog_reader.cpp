@@ -224,6 +224,16 @@ bool ParseIdPatterns(std::string_view text, tgDevice& d) {
   return true;
 }
 
+// Switches on the chip options that the rules of a key word name.
+void AddChipOptions(const ChipRules& rules, ChipOptionsGroup& options) {
+  options.EraseBeforeID |= rules.Has(ChipRule::EraseBeforeId);
+  options.IAPLock |= rules.Has(ChipRule::IapLock);
+  options.PowerOnlyOneTime |= rules.Has(ChipRule::PowerOnlyOneTime);
+  options.NoPowerOnInProcedure |= rules.Has(ChipRule::NoPowerOnInProcedure);
+  options.OldPICStyle |= rules.Has(ChipRule::OldPicStyle);
+  options.NANDFLASH |= rules.Has(ChipRule::NandFlash);
+}
+
 // The main-window members one record sets; committed together with the record.
 struct WindowMembers {
   ChipOptionsGroup options;
@@ -244,7 +254,10 @@ class RecordParser {
     while (true) {
       std::string_view tagText, value;
       Got got = in.NextTag(tagText);
-      if (got == Got::End) return true;
+      if (got == Got::End) {
+        r_.UpdateRules();
+        return true;
+      }
       int tag = 0;
       if (got == Got::Bad || !ToNumber(tagText, tag)) return false;
       if (in.Next(value) != Got::String) return false;
@@ -276,7 +289,8 @@ class RecordParser {
       case 20: return ToText(v, r_.IdText) && ParseIdPatterns(v, r_);
       case 21: {
         if (!ToText(v, r_.SpecialKey)) return false;
-        ApplyOptionWord(r_.SpecialKey, options_);
+        // The options come from the words this record names, not from a key kept from before.
+        AddChipOptions(RulesFor({.specialKey = r_.SpecialKey}), options_);
         int mode = SpeedNoticeMode(r_.SpecialKey);
         if (mode >= 0 && host_) host_->ShowSpeedNotice(mode);
         return true;
@@ -296,7 +310,7 @@ class RecordParser {
       case 103: return ToFlag(v, r_.RecommendVerify);
       case 104:
         if (!ToText(v, r_.SpecialKey2)) return false;
-        ApplyOptionWord(r_.SpecialKey2, options_);
+        AddChipOptions(RulesFor({.specialKey2 = r_.SpecialKey2}), options_);
         return true;
       case 105: return ToText(v, r_.NoVerifyText);
       case 106: return ToFlag(v, r_.NoInnerFlashTarget);
@@ -364,7 +378,7 @@ bool FinishZones(CBasicInfo& r, ChipOptionsGroup& options, const NandRangeGroup&
     r.Zone[1].End = static_cast<int>(static_cast<std::uint32_t>(spareEnd));
     options.NandWindowed = true;
   }
-  if (r.SpecialKey == kKeyHCS301) r.Zone[0].Present = false;
+  if (r.Rules.Has(ChipRule::Hcs301)) r.Zone[0].Present = false;
   for (tgZoneInfo& z : r.Zone) {
     auto begin = static_cast<std::uint32_t>(z.Begin), end = static_cast<std::uint32_t>(z.End);
     std::uint64_t scale = z.WordMode ? 2 : 1;
@@ -589,22 +603,10 @@ bool CommitRecord(CBasicInfo& current, CBasicInfo& work, AppContext& ctx, std::s
 
 }  // namespace
 
-bool ApplyOptionWord(std::string_view word, ChipOptionsGroup& options) {
-  bool* flag = nullptr;
-  if (word == kOptEraseBeforeID) flag = &options.EraseBeforeID;
-  else if (word == kOptIAPLock) flag = &options.IAPLock;
-  else if (word == kOptPowerOnlyOneTime) flag = &options.PowerOnlyOneTime;
-  else if (word == kOptNoPowerOnInProcedure) flag = &options.NoPowerOnInProcedure;
-  else if (word == kOptOldPICStyle) flag = &options.OldPICStyle;
-  else if (word == kOptNANDFLASH) flag = &options.NANDFLASH;
-  if (!flag) return false;
-  *flag = true;
-  return true;
-}
-
 int SpeedNoticeMode(std::string_view specialKey) {
-  if (specialKey == kKeyHispeed) return 0;
-  if (specialKey == kKeyLowspeed) return 1;
+  const ChipRules rules = RulesFor({.specialKey = specialKey});
+  if (rules.Has(ChipRule::Hispeed)) return 0;
+  if (rules.Has(ChipRule::Lowspeed)) return 1;
   return -1;
 }
 

@@ -32,20 +32,8 @@ inline constexpr int kTagCodeBlock = 3721;
 inline constexpr int kTagParamBlock = 4832;
 inline constexpr int kTagProgram1Opcode = 565;
 
-// The option words of record tags 21 and 104, and the speed-notice keys of tag 21.
-inline constexpr std::string_view kOptEraseBeforeID = "EraseBeforeID";
-inline constexpr std::string_view kOptIAPLock = "IAPLock";
-inline constexpr std::string_view kOptPowerOnlyOneTime = "PowerOnlyOneTime";
-inline constexpr std::string_view kOptNoPowerOnInProcedure = "NoPowerOnInProcedure";
-inline constexpr std::string_view kOptOldPICStyle = "OldPICStyle";
-inline constexpr std::string_view kOptNANDFLASH = "NANDFLASH";
-inline constexpr std::string_view kKeyHispeed = "Hispeed";
-inline constexpr std::string_view kKeyLowspeed = "Lowspeed";
-inline constexpr std::string_view kKeyHCS301 = "HCS301";
 inline constexpr std::string_view kPowerOnParameter = "POWERON_PARAMETER";
 
-// Sets the chip option flag the word names; false when it names none.
-bool ApplyOptionWord(std::string_view word, ChipOptionsGroup& options);
 // The speed-notice mode of a tag-21 key: 0 "Hispeed", 1 "Lowspeed", -1 none.
 int SpeedNoticeMode(std::string_view specialKey);
 

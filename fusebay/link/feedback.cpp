@@ -64,13 +64,17 @@ void LineMemoAddResult(IOperationLog& log, int category, const std::string& text
 
 void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
                    ErrorCode code, const std::string& detail) {
-  device.PowerOff(false);
+  const ErrorCode off = device.PowerOff(false);
+  // A chip left powered is said after the failure itself; with the link lost it goes unsaid.
+  const bool sayPowered = off && code != ec::Communication && off != ec::Communication;
 
   if (code == ec::UserCancel) {
     HintBarEditMessage(bar, kCategoryStatus, " " + Msg(S_elUserCancel));
+    if (sayPowered) HintBarAddMessage(bar, kCategoryError, ErrorText(app, off, ""));
     return;
   }
   HintBarEditMessage(bar, kCategoryError, ErrorText(app, code, detail));
+  if (sayPowered) HintBarAddMessage(bar, kCategoryError, ErrorText(app, off, ""));
   if (code == ec::Ok) return;
   if (code == ec::Communication) app.host->SetLinkStatus(false);
 

@@ -28,10 +28,8 @@ inline constexpr std::uint8_t kCmdQuery = 0x27;
 inline constexpr std::uint8_t kStatusDone = 0xA0;
 inline constexpr std::uint8_t kStatusAccepted = 0xAA;
 inline constexpr std::uint8_t kStatusRefused = 0xA5;
-// --- bulk transfers ---
 inline constexpr std::uint8_t kStatusAborted = 0xA2;    // the programmer gave up a bulk transfer
 inline constexpr std::uint8_t kBulkWriteReport = 0x78;  // byte 1: the end of a bulk transfer out
-// --- end of bulk transfers ---
 
 // Old-protocol frames: 0x12, opcode, length of the rest (payload and check byte), payload, check.
 inline constexpr std::uint8_t kFrameMark = 0x12;

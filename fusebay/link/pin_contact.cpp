@@ -122,7 +122,7 @@ ErrorCode JudgeContact(const CBasicInfo& chip, PinLevels& levels, PinList& resul
   result[0] = 0;
   int measured = MeasureChipPins(levels);
 
-  if (chip.SpecialKey2 == "ADAPTER_POWER_SN" && chip.ExemptPinCount >= measured) {
+  if (chip.Rules.Has(ChipRule::AdapterPowerSn) && chip.ExemptPinCount >= measured) {
     // The adapter's own contacts on the listed pins are not the chip's.
     int n = std::min(chip.ExemptPinCount, kMaxExemptPins);
     for (int p = 0; p < kPinPositions; ++p) {

@@ -29,16 +29,17 @@ void EraseAll(std::string& text, std::string_view part) {
 
 FileFilters FileFiltersFor(const CBasicInfo& chip) {
   FileFilters f;
-  if (chip.ChipType == "PLD/GAL") {
+  const ChipRules& rules = chip.Rules;
+  if (rules.Pld()) {
     f.open = f.save = kPldFilter;
-  } else if (chip.Maker == "HOLTEK" && chip.ChipType == "MCU") {
+  } else if (rules.maker == ChipMaker::Holtek && rules.Mcu()) {
     f.open = "Holtek OTP File(*.otp)|*.otp|All Files(*.*)|*.*";
     f.save = kHexBin;
   } else {
     f.open = kOpenAll;
-    f.save = chip.SpecialKey == "MAXII_EPM570" ? kSaveMaxII : kHexBin;
+    f.save = rules.Has(ChipRule::MaxII) ? kSaveMaxII : kHexBin;
   }
-  if (chip.SpecialKey2 == "RENESAS_NO_BIN") {
+  if (rules.Has(ChipRule::RenesasNoBin)) {
     constexpr std::string_view kBinItem = "|Bin File(*.bin)|*.bin";
     EraseFirst(f.save, kBinItem);
     EraseFirst(f.open, kBinItem);
@@ -70,7 +71,7 @@ std::vector<std::string> QtNameFilters(std::string_view filter) {
 
 void PowerOnRangeFor(const CBasicInfo& chip, int& low, int& high) {
   low = high = 0;
-  if ((chip.Maker != "MOTOROLA" && chip.Maker != "FREESCALE") || chip.ChipType != "MCU") return;
+  if (!chip.Rules.MotorolaMcu()) return;
   const std::string_view adapter = TrimBlanks(chip.Adapter);
   if (adapter == "0") return;
   const std::size_t tilde = adapter.find('~');
@@ -95,7 +96,7 @@ OperationCodes DefaultOperationList(const CBasicInfo& chip, bool eraseBeforeId) 
   list.fill(kOperationListEnd);
   std::size_t n = 0;
   auto add = [&](OperationCode code) { list[n++] = code; };
-  const bool xc8xx = IsXc8xxKey(chip.SpecialKey);
+  const bool xc8xx = chip.Rules.Has(ChipRule::Xc8xx);
   if (chip.Opcode[kOpUnprotect] > 0 && !xc8xx) add(opUnProtect);
   if (eraseBeforeId) {
     if (chip.CanErase) add(opErase);
@@ -111,7 +112,7 @@ OperationCodes DefaultOperationList(const CBasicInfo& chip, bool eraseBeforeId) 
 }
 
 ChipDialogDefaults DialogDefaultsFor(const CBasicInfo& chip) {
-  const bool xc8xx = IsXc8xxKey(chip.SpecialKey);
+  const bool xc8xx = chip.Rules.Has(ChipRule::Xc8xx);
   return {chip.CanErase, chip.CanReadId, chip.Opcode[kOpProtect] > 0 && !xc8xx,
           chip.Opcode[kOpUnprotect] > 0 && !xc8xx};
 }

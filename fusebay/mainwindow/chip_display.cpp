@@ -5,10 +5,6 @@
 namespace fb {
 namespace {
 
-constexpr std::string_view kXc8xx = "INFINEON_MCU_XC8XX";
-constexpr std::string_view kXc8xxIcp = "INFINEON_MCU_XC8XX_ICP";
-constexpr std::string_view kNoRead = "NO_READ";
-
 struct Connector {
   std::string_view adapter;
   const char* pins[10];
@@ -58,20 +54,23 @@ std::string FuseCountText(const CBasicInfo& chip) {
   return "Fuse: " + std::to_string(fuses);
 }
 
-std::optional<std::vector<int>> FuseGeometry(std::string_view key) {
+std::optional<std::vector<int>> FuseGeometry(FuseMap map) {
   const std::vector<int> gal16 = {32, 64, 8, 1, 64, 1, 8, 1, 64, 1, 2, 1};
   auto ended = [](std::vector<int> rows) {
     rows.push_back(0);
     return rows;
   };
-  if (key == "GAL16V8" || key == "GAL16V8X" || key == "ATF16V8") return ended(gal16);
-  if (key == "ATF16LV8C") {
-    std::vector<int> rows = gal16;
-    rows.insert(rows.end(), {1, 1});
-    return ended(rows);
+  switch (map) {
+    case FuseMap::Gal16v8: return ended(gal16);
+    case FuseMap::Atf16lv8c: {
+      std::vector<int> rows = gal16;
+      rows.insert(rows.end(), {1, 1});
+      return ended(rows);
+    }
+    case FuseMap::Gal20v8: return ended({40, 64, 8, 1, 64, 1, 8, 1, 64, 1, 2, 1});
+    case FuseMap::Gal22v10: return ended({44, 132, 20, 1, 64, 1});
+    case FuseMap::None: break;
   }
-  if (key == "GAL20V8" || key == "GAL20V8X" || key == "ATF20V8") return ended({40, 64, 8, 1, 64, 1, 8, 1, 64, 1, 2, 1});
-  if (key == "GAL22V10") return ended({44, 132, 20, 1, 64, 1});
   return std::nullopt;
 }
 
@@ -87,12 +86,10 @@ std::vector<std::string> ConnectorPinLabels(int interfaceType) {
   return std::vector<std::string>(std::begin(c.pins), std::end(c.pins));
 }
 
-bool IsXc8xxKey(std::string_view key) { return key.substr(0, kXc8xx.size()) == kXc8xx; }
-
 OperationButtonPlan PlanOperationButtons(const CBasicInfo& chip, const ModelFlagsGroup& model) {
   OperationButtonPlan p;
-  const bool testOnly = chip.ChipType == "SRAM" || chip.ChipType == "TTL/CMOS";
-  if (testOnly) {
+  const ChipRules& rules = chip.Rules;
+  if (rules.TestOnly()) {
     p.BtnTest = true;
     p.menuTest = true;
   } else {
@@ -102,16 +99,16 @@ OperationButtonPlan PlanOperationButtons(const CBasicInfo& chip, const ModelFlag
     p.menuBatchProgram = model.CanBatch;
     p.oneTouchEnabled = true;
   }
-  if (chip.Family == "P89LPC9xx") p.BtnBlank = p.menuBlank = false;
+  if (rules.family == ChipFamily::Lpc900) p.BtnBlank = p.menuBlank = false;
   p.BtnErase = p.menuErase = chip.CanErase;
   p.BtnConfig = p.menuConfig = chip.HasConfigFile;
-  p.BtnProtect = p.BtnUnprotect = IsXc8xxKey(chip.SpecialKey) && chip.Opcode[kOpProtect] > 0;
+  p.BtnProtect = p.BtnUnprotect = rules.Has(ChipRule::Xc8xx) && chip.Opcode[kOpProtect] > 0;
   // Chips that cannot be read back offer no read, blank-check or verify button; their menu items
   // stay.
-  const std::string& key = chip.SpecialKey;
-  p.BtnBlank = p.BtnBlank && key != kXc8xxIcp && key != kNoRead && chip.Family != "P89V5xX2";
-  p.BtnRead = p.BtnRead && key != kXc8xxIcp && key != kNoRead && key != "HCS301";
-  p.BtnVerify = p.BtnVerify && key != kNoRead;
+  const bool icp = rules.Has(ChipRule::Xc8xxIcp), noRead = rules.Has(ChipRule::NoRead);
+  p.BtnBlank = p.BtnBlank && !icp && !noRead && rules.family != ChipFamily::P89v5;
+  p.BtnRead = p.BtnRead && !icp && !noRead && !rules.Has(ChipRule::Hcs301);
+  p.BtnVerify = p.BtnVerify && !noRead;
   p.menuOfflineProjectSave = model.CanOffline;
   return p;
 }

@@ -23,17 +23,14 @@ std::string ChipSizeText(const CBasicInfo& chip);
 std::string FuseCountText(const CBasicInfo& chip);
 
 // The fuse rows of a PLD chip as the fuse-map editor takes them: pairs of row length and row
-// count, ended by 0. nullopt for a key without a known map (the editor keeps the map it has).
-std::optional<std::vector<int>> FuseGeometry(std::string_view specialKey);
+// count, ended by 0. nullopt for a chip without a known map (the editor keeps the map it has).
+std::optional<std::vector<int>> FuseGeometry(FuseMap map);
 
 // The ten-pin download connector a chip is programmed through: 1 "IDC10_ICP900" .. 5
 // "IDC10_PSOC", 0 for any other adapter.
 int ConnectorInterfaceType(std::string_view adapter);
 // The connector's pin labels 1 to 10 for an interface type 1..5; empty for any other.
 std::vector<std::string> ConnectorPinLabels(int interfaceType);
-
-// Chips whose key begins with the XC8xx family word: protection is their own command.
-bool IsXc8xxKey(std::string_view specialKey);
 
 // Visibility of the operation buttons and their menu items for a chip.
 struct OperationButtonPlan {

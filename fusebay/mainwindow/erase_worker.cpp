@@ -5,7 +5,7 @@
 namespace fb {
 
 EraseKind ChooseErase(const tgDevice& chip, bool wholeChip) {
-  if (chip.Family != kLpc900Family) return EraseKind::Chip;
+  if (chip.Rules.family != ChipFamily::Lpc900) return EraseKind::Chip;
   return !chip.Zone[1].Present || wholeChip ? EraseKind::Lpc900All : EraseKind::Lpc900AllButIsp;
 }
 

@@ -16,8 +16,6 @@
 
 namespace fb {
 
-// Family of the chips the erase frames of the LPC900 tools handle.
-inline constexpr const char* kLpc900Family = "P89LPC9xx";
 // How often a waiting caller looks at the done flag.
 inline constexpr std::uint32_t kEraseLookMs = 500;
 

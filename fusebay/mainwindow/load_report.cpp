@@ -22,11 +22,9 @@ std::string ReportFileName(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool PromptsInEnglish() { return Msg(S_OverflowWarning).find("Warning") != std::string::npos; }
-
 std::string HexBeyondWarning(bool lpc900Config) {
   if (!lpc900Config) return Msg(S_OverflowWarning);
-  return PromptsInEnglish() ? "Load content of 0xFFF0 as configration" : "0xFFF0地址内容已装载为配置信息";
+  return Txt(T_Lpc900ConfigLoaded);
 }
 
 std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::uint32_t highest,

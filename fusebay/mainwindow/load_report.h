@@ -27,7 +27,4 @@ std::string HexBeyondWarning(bool lpc900Config);
 std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, std::uint32_t fileStart,
                              std::uint32_t bufferStart, const std::array<tgZoneInfo, kZoneCount>& zones);
 
-// The prompts speak English when the catalogue's overflow warning does.
-bool PromptsInEnglish();
-
 }  // namespace fb

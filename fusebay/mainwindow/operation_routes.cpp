@@ -4,11 +4,11 @@
 
 namespace fb {
 
-bool IsPldChip(const CBasicInfo& chip) { return chip.ChipType == "PLD/GAL"; }
-bool IsLpc900Chip(const CBasicInfo& chip) { return chip.Family == "P89LPC9xx"; }
-bool IsPluginChip(const CBasicInfo& chip) { return chip.Family == "P89V5xX2"; }
+bool IsPldChip(const CBasicInfo& chip) { return chip.Rules.Pld(); }
+bool IsLpc900Chip(const CBasicInfo& chip) { return chip.Rules.family == ChipFamily::Lpc900; }
+bool IsPluginChip(const CBasicInfo& chip) { return chip.Rules.family == ChipFamily::P89v5; }
 bool IsLpc954Chip(const CBasicInfo& chip) {
-  return IsLpc900Chip(chip) && chip.ChipName.starts_with("P89LPC954");
+  return IsLpc900Chip(chip) && chip.Rules.Has(ChipRule::Lpc954);
 }
 
 namespace {

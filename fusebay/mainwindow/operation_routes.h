@@ -28,7 +28,6 @@ enum class OperationDialog {
   OneTouch,      // TfrmOneTouch
   ProgramGuide,  // TfrmProgramGuide (the batch wizard)
 };
-inline constexpr int kOperationDialogCount = 13;
 
 // The dialogs' modes (their Tag).
 inline constexpr int kTagRead = 82;

@@ -15,7 +15,7 @@ namespace fb {
 namespace {
 
 // The LPC954 has two configuration items laid out apart from the others.
-bool IsLpc954(const CBasicInfo& chip) { return chip.ChipName.compare(0, 9, "P89LPC954") == 0; }
+bool IsLpc954(const CBasicInfo& chip) { return chip.Rules.Has(ChipRule::Lpc954); }
 
 constexpr std::uint32_t kLpc954Head = 20;  // zone 3 bytes its special items come from
 
@@ -23,7 +23,7 @@ constexpr std::uint32_t kLpc954Head = 20;  // zone 3 bytes its special items com
 
 ErrorCode CProgramModule::ProgramParameter(int box) {
   const CBasicInfo& chip = Chip();
-  if (chip.SpecialKey == "CYPSOC" && programming_ && ListHasVerify(0, kOperationListSize - 1)) return ec::Ok;
+  if (chip.Rules.Has(ChipRule::Cypsoc) && programming_ && ListHasVerify(0, kOperationListSize - 1)) return ec::Ok;
   const Item item = Decode(box);
   std::vector<std::uint8_t> data;
   if (item.kind == Item::Zone1 || item.kind == Item::Zone2) {
@@ -32,15 +32,14 @@ ErrorCode CProgramModule::ProgramParameter(int box) {
     if (ErrorCode r = PowerOn()) return r;
     const auto size = static_cast<std::uint32_t>(std::max(chip.Zone[static_cast<std::size_t>(zone)].Size, 0));
     if (!CopyFromBuffer(zone, 0, size, data)) return ec::BadRequest;
-    ErrorCode r = links_.comm.ProgramZone(0, size, data.data(), zone, &Bar(), ZoneBase(zone));
-    if (!r) PowerOff();
-    return r;
+    if (ErrorCode r = links_.comm.ProgramZone(0, size, data.data(), zone, &Bar(), ZoneBase(zone))) return r;
+    return PowerOff();
   }
   if (item.kind != Item::Config) return ec::Ok;
 
   if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
   std::uint32_t address = item.address;
-  if (chip.Family == kFamilyLpc900 && address == 4) address = 8;
+  if (chip.Rules.family == ChipFamily::Lpc900 && address == 4) address = 8;
   if (IsLpc954(chip) && box == 2) {
     // Two halves of eight bytes; the first failure is the step's.
     if (data.size() < 16) return ec::BadRequest;
@@ -69,8 +68,7 @@ ErrorCode CProgramModule::ProgramParameters(int phase) {
     if (ErrorCode r = ProgramParameter(box)) return r;
     if (ErrorCode r = CheckCRCAfterProgram(kCrcCheck[box][0], kCrcCheck[box][1])) return r;
   }
-  if (powered) PowerOff();
-  return ec::Ok;
+  return powered ? PowerOff() : ec::Ok;
 }
 
 ErrorCode CProgramModule::BlankParameter(int box) {
@@ -84,8 +82,8 @@ ErrorCode CProgramModule::BlankParameter(int box) {
   ErrorCode r = links_.comm.BlankCheckZone(0, z.Size, &list, zone, &Bar(), true, static_cast<int>(ZoneBase(zone)));
   if (r == ec::Blank) ShowEndHint(kCategoryError, BlankDifferenceText(list, z.Name));
   if (r && r != ec::Blank) return r;
-  PowerOff();
-  return r;
+  const ErrorCode off = PowerOff();
+  return r ? r : off;
 }
 
 ErrorCode CProgramModule::VerifyZone(int box) {
@@ -94,7 +92,7 @@ ErrorCode CProgramModule::VerifyZone(int box) {
   std::vector<std::uint8_t> data;
   if (item.kind == Item::Zone1 || item.kind == Item::Zone2) {
     // Zone 1 of the LPC900 family is part of the code CRC.
-    if (item.kind == Item::Zone1 && chip.Family == kFamilyLpc900) return ec::Ok;
+    if (item.kind == Item::Zone1 && chip.Rules.family == ChipFamily::Lpc900) return ec::Ok;
     const int zone = item.zone;
     const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
     tgVerifyResult& list = verifyDiffs_[static_cast<std::size_t>(zone)];
@@ -106,14 +104,14 @@ ErrorCode CProgramModule::VerifyZone(int box) {
                                          static_cast<int>(ZoneBase(zone)));
     if (r == ec::Verify) ShowEndHint(kCategoryError, VerifyDifferenceText(list, z.WordMode, z.Name));
     if (r && r != ec::Verify) return r;
-    PowerOff();
-    return r;
+    const ErrorCode off = PowerOff();
+    return r ? r : off;
   }
   if (item.kind != Item::Config) return ec::Ok;
   if (item.phase != 0 || !item.Verified()) return ec::Ok;
   if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
   std::uint32_t address = item.address;
-  if (chip.Family == kFamilyLpc900 && address == 4) address = 8;
+  if (chip.Rules.family == ChipFamily::Lpc900 && address == 4) address = 8;
   ErrorCode r = links_.comm.VerifyZone(0, static_cast<int>(item.length), data.data(), &verifyDiffs_[3], 3,
                                        &Bar(), true, static_cast<int>(address + ZoneBase(3)));
   if (r == ec::Verify)
@@ -124,21 +122,22 @@ ErrorCode CProgramModule::VerifyZone(int box) {
 ErrorCode CProgramModule::VerifyParameter(int box) {
   if (!verifyRan_) return ec::Ok;
   const CBasicInfo& chip = Chip();
-  if (chip.SpecialKey == "DS2460") {
+  if (chip.Rules.Has(ChipRule::Ds2460)) {
     // The secret is confirmed by the chip's MAC, whatever the box.
     const std::int32_t step = static_cast<std::int32_t>(length_ / 96);
     ErrorCode r = PowerOn();
     Bar().AddProgress(step);
-    if (r) {
-      PowerOff();
-      return r;
-    }
+    if (r) return r;
     bool passed = false;
-    links_.comm.Ds2460Mac(passed);
+    // The link's own failure is passed on as it is: only an answer that does not match fails the
+    // check.
+    const ErrorCode mac = links_.comm.Ds2460Mac(passed);
     Bar().AddProgress(step);
-    PowerOff();
+    if (mac) return mac;
+    const ErrorCode off = PowerOff();
     Bar().AddProgress(step);
-    return passed ? ec::Ok : ec::Verify;
+    if (!passed) return ec::Verify;
+    return off;
   }
   const Item item = Decode(box);
   if (!item.ticked || item.kind != Item::Config || item.phase == 0 || !item.Verified()) return ec::Ok;
@@ -157,7 +156,7 @@ ErrorCode CProgramModule::VerifyParameter(int box) {
     r = links_.comm.VerifyZone(0, 4, data.data(), &list, 3, &Bar(), true, 0);
   } else {
     std::uint32_t address = item.address;
-    if (chip.Family == kFamilyLpc900 && address == 4) {
+    if (chip.Rules.family == ChipFamily::Lpc900 && address == 4) {
       address = 8;
       for (auto& b : data) b &= 7;
     }

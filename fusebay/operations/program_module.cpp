@@ -109,10 +109,17 @@ std::uint32_t CProgramModule::ZoneBase(int zone) const {
 bool CProgramModule::OneTimePower() const { return links_.app.state->ChipOptions.PowerOnlyOneTime; }
 
 ErrorCode CProgramModule::PowerOn(bool force, const std::uint8_t* data, int length) {
+  // Also when the power-on fails: the programmer may have powered the chip before it refused.
+  chipOn_ = true;
   return links_.comm.PowerOn(force, data, length);
 }
 
-ErrorCode CProgramModule::PowerOff(bool force) { return links_.comm.PowerOff(force); }
+ErrorCode CProgramModule::PowerOff(bool force) {
+  // A chip that may still be powered is the operator's hazard, whatever the link said: 0x91005.
+  if (links_.comm.PowerOff(force)) return ec::PowerOff;
+  chipOn_ = false;
+  return ec::Ok;
+}
 
 bool CProgramModule::CopyFromBuffer(int zone, std::uint32_t offset, std::uint32_t length,
                                     std::vector<std::uint8_t>& out) {
@@ -235,10 +242,10 @@ ErrorCode CProgramModule::PrepareOperations() {
   for (int k = 0; k < kZoneCount; ++k) SetZoneRange(k);
   ResetDifferenceLists();
 
-  const std::string& key = Chip().SpecialKey;
+  const ChipRules& rules = Chip().Rules;
   ErrorCode (CProgramModule::*calibration)() = nullptr;
-  if (key == "AVRCalibration") calibration = &CProgramModule::ReadAvrCalibration;
-  if (key == "PICCalibration") calibration = &CProgramModule::ReadPicCalibration;
+  if (rules.Has(ChipRule::AvrCalibration)) calibration = &CProgramModule::ReadAvrCalibration;
+  if (rules.Has(ChipRule::PicCalibration)) calibration = &CProgramModule::ReadPicCalibration;
   if (!calibration) return ec::Ok;
   if (ErrorCode r = PowerOn()) return r;
   ErrorCode read = (this->*calibration)();
@@ -262,7 +269,20 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   ChipNumber = chipNumber;
   programming_ = programRan_ = verifyRan_ = false;
   lastRunProgrammed_ = false;
+  chipOn_ = false;
 
+  ErrorCode r = RunList(noTail);
+  // However the run ended, the operator may take the chip out now: a step that stopped half-way
+  // left it powered. The run's own failure is the one reported.
+  if (chipOn_) {
+    const ErrorCode off = PowerOff(true);
+    if (!r) r = off;
+  }
+  lastRunProgrammed_ = r == ec::Ok && programRan_;
+  return r;
+}
+
+ErrorCode CProgramModule::RunList(bool noTail) {
   if (ErrorCode r = PrepareOperations()) return r;
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];
@@ -272,13 +292,7 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
     if (ErrorCode r = RunStep(code, ran)) return r;
     if (ran && links_.logMemo) ShowEndHint(kCategoryStatus, timeText_);
   }
-  if (noTail) {
-    lastRunProgrammed_ = programRan_;
-    return ec::Ok;
-  }
-  ErrorCode r = AfterList();
-  lastRunProgrammed_ = r == ec::Ok && programRan_;
-  return r;
+  return noTail ? ec::Ok : AfterList();
 }
 
 ErrorCode CProgramModule::TimedStep(const std::function<ErrorCode()>& step) {
@@ -299,7 +313,10 @@ ErrorCode CProgramModule::OneTimeStep(ErrorCode (CProgramModule::*step)(),
   }
   Bar().SetProgress(0);
   ErrorCode r = TimedStep([&] { return (this->*step)(); });
-  if (oneTime) PowerOff(true);
+  if (oneTime) {
+    const ErrorCode off = PowerOff(true);
+    if (!r) r = off;
+  }
   return r;
 }
 
@@ -337,7 +354,7 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
     case opVerify:
       // The "P89V5xX2" family is compared by its CRC while programming; a chip that cannot be
       // read has nothing to compare (its Verify box may be hidden but ticked).
-      if (chip.Family == kFamilyP89V5 || chip.SpecialKey == "NO_READ") {
+      if (chip.Rules.family == ChipFamily::P89v5 || chip.Rules.Has(ChipRule::NoRead)) {
         ran = false;
         return ec::Ok;
       }
@@ -359,17 +376,16 @@ ErrorCode CProgramModule::AfterList() {
   const bool anyTicked = std::ranges::any_of(parameterBoxes_, [](const TContentBox& b) { return b.Checked; });
   if (anyTicked) {
     ErrorCode r = PowerOn();
-    if (r && !(r == ec::ChipProtected && Chip().SpecialKey == "AT91SAM7")) return r;
+    if (r && !(r == ec::ChipProtected && Chip().Rules.Has(ChipRule::At91sam7))) return r;
   }
-  if (Chip().SpecialKey2 == "PIC16F716") links_.comm.MaskedVerify = true;
+  if (Chip().Rules.Has(ChipRule::Pic16f716)) links_.comm.MaskedVerify = true;
   ErrorCode r = VerifyParameter(0);
   // The mask is for the first box only, whatever became of it.
   links_.comm.MaskedVerify = false;
   if (r) return r;
   for (int box = 1; box < 4; ++box)
     if (ErrorCode v = VerifyParameter(box)) return v;
-  if (anyTicked) PowerOff();
-  return ec::Ok;
+  return anyTicked ? PowerOff() : ec::Ok;
 }
 
 }  // namespace fb

@@ -113,7 +113,8 @@ class CProgramModule {
 
   // --- a run ---
   // Runs the operation list, then the after-list phase of the parameter boxes (not with
-  // noTail). The buffer is read-only afterwards. 0 or the first error code.
+  // noTail). The buffer is read-only afterwards. 0 or the first error code. Whatever its end, the
+  // chip is left powered off; a power-off refused or lost at the end is 0x91005.
   ErrorCode RunOperations(int chipNumber, bool noTail = false);
   // The first part of every run: code range, progress maximum, zone slots of the link,
   // difference lists, calibration bytes of the chips that have them.
@@ -178,7 +179,10 @@ class CProgramModule {
   void ResetDifferenceLists();
   bool OneTimePower() const;
   ErrorCode PowerOn(bool force = false, const std::uint8_t* data = nullptr, int length = 0);
+  // 0, or 0x91005 when the link could not power the chip off.
   ErrorCode PowerOff(bool force = false);
+  // The operation list and the after-list phase; RunOperations powers the chip off after it.
+  ErrorCode RunList(bool noTail);
   // The bytes of the buffer zone from offset; empty when the buffer cannot give them.
   bool CopyFromBuffer(int zone, std::uint32_t offset, std::uint32_t length,
                       std::vector<std::uint8_t>& out);
@@ -210,6 +214,8 @@ class CProgramModule {
   bool programming_ = false;
   bool crcShown_ = false;
   bool running_ = false;
+  // A power-on was sent since the last power-off that succeeded.
+  bool chipOn_ = false;
   // The last run ended with 0 and had a Program step: what the serial number may follow.
   bool lastRunProgrammed_ = false;
   std::uint32_t stepStart_ = 0, stepEnd_ = 0;

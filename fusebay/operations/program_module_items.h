@@ -1,14 +1,11 @@
 #pragma once
-// Inside the engine: a parameter box decoded, and the chip-family names its steps test.
+// Inside the engine: a parameter box decoded.
 
 #include <cstdint>
 
 #include "fusebay/operations/program_module.h"
 
 namespace fb {
-
-inline constexpr const char* kFamilyLpc900 = "P89LPC9xx";
-inline constexpr const char* kFamilyP89V5 = "P89V5xX2";
 
 struct CProgramModule::Item {
   enum Kind { None, Zone1, Zone2, Config };

@@ -28,14 +28,13 @@ ErrorCode CProgramModule::ReadID() {
   if (ErrorCode r = PowerOn()) return r;
   IdText.clear();
   ErrorCode r;
-  if (Chip().Family == kFamilyLpc900)
+  if (Chip().Rules.family == ChipFamily::Lpc900)
     r = links_.lpc900.ReadId ? links_.lpc900.ReadId(IdText) : ec::BadRequest;
   else
     r = links_.comm.ReadId(&IdText);
   if (r) return r;
   ShowEndHint(kCategoryStatus, Msg(S_ReadIDOK) + "(" + IdText + ").");
-  PowerOff();
-  return ec::Ok;
+  return PowerOff();
 }
 
 ErrorCode CProgramModule::ProgramZero() {
@@ -44,10 +43,10 @@ ErrorCode CProgramModule::ProgramZero() {
   // The whole of zone 0, every byte of it.
   const tgZoneInfo& z = Chip().Zone[0];
   const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(std::max(z.Size, 0)), 0);
-  ErrorCode r = links_.comm.ProgramZone(0, static_cast<unsigned>(zeros.size()), zeros.data(), 0,
-                                        &Bar(), ZoneBase(0));
-  PowerOff();
-  if (r) return r;
+  if (ErrorCode r = links_.comm.ProgramZone(0, static_cast<unsigned>(zeros.size()), zeros.data(), 0,
+                                            &Bar(), ZoneBase(0)))
+    return r;
+  if (ErrorCode off = PowerOff()) return off;
   ShowEndHint(kCategoryStatus, Msg(S_ProgramZeroOK));
   return PowerOff();
 }
@@ -59,21 +58,20 @@ ErrorCode CProgramModule::Erase() {
   ErrorCode r;
   const PowerOnParameterGroup& p = links_.app.state->PowerOnParameter;
   const std::int64_t n = std::int64_t{p.PowerOnHigh} - p.PowerOnLow + 1;
-  if ((chip.Maker == "MOTOROLA" || chip.Maker == "FREESCALE") && chip.ChipType == "MCU" && n > 0 && n < 64) {
+  if (chip.Rules.MotorolaMcu() && n > 0 && n < 64) {
     const std::vector<std::uint8_t> data(static_cast<std::size_t>(n), 0xFF);
     r = PowerOn(true, data.data(), static_cast<int>(n));
   } else {
     r = PowerOn();
   }
-  if (r && !(r == ec::ChipProtected && chip.SpecialKey == "AT91SAM7")) return r;
+  if (r && !(r == ec::ChipProtected && chip.Rules.Has(ChipRule::At91sam7))) return r;
 
   // The worker erases while the window keeps running; the host waits for its done flag.
   const bool ok = links_.host.EraseOnWorker(parameterBoxes_[0].Checked);
   Bar().SetProgress(Bar().MaxValue());
   if (!ok) return ec::Erase;
   ShowEndHint(kCategoryStatus, Msg(S_EraseSuccess));
-  PowerOff(true);
-  return ec::Ok;
+  return PowerOff(true);
 }
 
 ErrorCode CProgramModule::ReadInto(int zone, std::uint32_t offset, std::uint32_t length,
@@ -92,11 +90,11 @@ ErrorCode CProgramModule::Read() {
   ShowBgnHint(kCategoryStatus, Msg(S_Reading));
   Pump();
   const CBasicInfo& chip = Chip();
-  if (chip.SpecialKey == "NO_READ") return ec::Read;
+  if (chip.Rules.Has(ChipRule::NoRead)) return ec::Read;
   if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
     if (ErrorCode r = PowerOn()) return r;
     if (ErrorCode r = ReadInto(0, startOffset_, length_, ZoneBase(0))) return r;
-    PowerOff();
+    if (ErrorCode off = PowerOff()) return off;
   }
   bool powered = false;
   for (int box = 0; box < 4; ++box) {
@@ -119,9 +117,10 @@ ErrorCode CProgramModule::Read() {
     if (ErrorCode r = PowerOn()) return r;
     const auto size = static_cast<std::uint32_t>(std::max(chip.Zone[static_cast<std::size_t>(item.zone)].Size, 0));
     if (ErrorCode r = ReadInto(item.zone, 0, size, ZoneBase(item.zone))) return r;
-    PowerOff();
+    if (ErrorCode off = PowerOff()) return off;
   }
-  if (powered) PowerOff();
+  if (powered)
+    if (ErrorCode off = PowerOff()) return off;
   ShowEndHint(kCategoryStatus, Msg(S_ReadOK));
   return ec::Ok;
 }
@@ -138,7 +137,7 @@ ErrorCode CProgramModule::Blank() {
       return r;
     }
     if (r) return r;
-    PowerOff();
+    if (ErrorCode off = PowerOff()) return off;
   }
   for (int box = 0; box < 2; ++box) {
     if (!parameterBoxes_[static_cast<std::size_t>(box)].Checked || Decode(box).kind == Item::Config) continue;
@@ -156,7 +155,7 @@ ErrorCode CProgramModule::Program() {
     if (!CopyFromBuffer(0, startOffset_, length_, data)) return ec::BadRequest;
     if (ErrorCode r = links_.comm.ProgramZone(startOffset_, length_, data.data(), 0, &Bar(), ZoneBase(0)))
       return r;
-    PowerOff();
+    if (ErrorCode off = PowerOff()) return off;
     if (ErrorCode r = CheckCRCAfterProgram(0, 0)) return r;
   }
   if (ErrorCode r = ProgramParameters(0)) return r;
@@ -169,15 +168,12 @@ ErrorCode CProgramModule::Verify() {
   ShowBgnHint(kCategoryStatus, Msg(S_Verifying));
   Pump();
 
-  if (chip.SpecialKey == "INFINEON_MCU_XC8XX_ICP") {
+  if (chip.Rules.Has(ChipRule::Xc8xxIcp)) {
     // The programmer compares the downloaded zones itself.
     const std::int32_t step = static_cast<std::int32_t>(length_ / 96);
     ErrorCode r = PowerOn();
     Bar().AddProgress(step);
-    if (r) {
-      PowerOff();
-      return r;
-    }
+    if (r) return r;
     bool passed = true;
     if (codeBox_.Checked)
       if (ErrorCode d = links_.comm.DownloadZone(0, &passed, &Bar())) return d;
@@ -194,14 +190,14 @@ ErrorCode CProgramModule::Verify() {
       r = ec::Verify;
     }
     Bar().AddProgress(step);
-    PowerOff();
+    const ErrorCode off = PowerOff();
     Bar().AddProgress(step);
-    return r;
+    return r ? r : off;
   }
 
   if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
     if (ErrorCode r = PowerOn()) return r;
-    const bool lpc900 = chip.Family == kFamilyLpc900;
+    const bool lpc900 = chip.Rules.family == ChipFamily::Lpc900;
     ErrorCode r;
     if (lpc900) {
       r = VerifyByCRC();
@@ -217,10 +213,10 @@ ErrorCode CProgramModule::Verify() {
       return r;
     }
     if (r) return r;
-    PowerOff();
+    if (ErrorCode off = PowerOff()) return off;
   }
 
-  const bool cypress = chip.SpecialKey == "CYPSOC";
+  const bool cypress = chip.Rules.Has(ChipRule::Cypsoc);
   bool powered = false;
   for (int box = 0; box < 4; ++box) {
     const Item item = Decode(box);
@@ -235,7 +231,8 @@ ErrorCode CProgramModule::Verify() {
     if (!r && !(cypress && box == 0)) r = VerifyZone(box);
     if (r) return r;
   }
-  if (powered) PowerOff();
+  if (powered)
+    if (ErrorCode off = PowerOff()) return off;
   ShowEndHint(kCategoryStatus, Msg(S_VerifyOver) + Msg(S_VerifyOK));
   return ec::Ok;
 }
@@ -245,7 +242,7 @@ ErrorCode CProgramModule::UnProtect() {
   Pump();
   if (ErrorCode r = PowerOn()) return r;
   if (ErrorCode r = links_.comm.Unprotect()) return r;
-  PowerOff();
+  if (ErrorCode off = PowerOff()) return off;
   ShowEndHint(kCategoryStatus, Msg(S_OffProtectOK));
   return ec::Ok;
 }
@@ -255,7 +252,7 @@ ErrorCode CProgramModule::Protect() {
   Pump();
   if (ErrorCode r = PowerOn()) return r;
   if (ErrorCode r = links_.comm.Protect()) return r;
-  PowerOff();
+  if (ErrorCode off = PowerOff()) return off;
   ShowEndHint(kCategoryStatus, Msg(S_ProtectOK));
   return ec::Ok;
 }

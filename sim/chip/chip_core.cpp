@@ -72,6 +72,9 @@ std::uint8_t ChipCore::PowerOn(std::span<const std::uint8_t> data, std::vector<s
 }
 
 std::uint8_t ChipCore::PowerOff() {
+  // An algorithm that answers power-off with anything but done leaves the chip powered.
+  if (const CannedReply* canned = d_.FindReply(Role::PowerOff); canned && canned->status != kStatusDone)
+    return canned->status;
   ex_.State().chipPowered = false;
   return kStatusDone;
 }

@@ -15,6 +15,16 @@ struct StatusOverride {
   bool operator==(const StatusOverride&) const = default;
 };
 
+// The status that answers a command with this code (-1: any; a frame carrier's code is the
+// frame's opcode) is never sent, count times, after skip matching commands have passed. The
+// command is carried out all the same.
+struct LostStatus {
+  int code = -1;
+  int skip = 0;
+  int count = 0;
+  bool operator==(const LostStatus&) const = default;
+};
+
 // Old-protocol block frames (reads and programs) the chip engine fails: among the matching frames
 // counted from when this was armed, frame atBlock and the times - 1 after it fail (times -1: every
 // one from atBlock on). So times 1 is a block that fails once and passes on its retry.
@@ -27,7 +37,6 @@ struct BlockFailure {
   bool operator==(const BlockFailure&) const = default;
 };
 
-// --- firmware and USB controller ---
 // Erases of the flash sector starting at address and writes covering address (-1: every erase
 // and write) answer status at their end and change nothing, times times (-1: always).
 struct FlashFailure {
@@ -46,8 +55,7 @@ struct VendorFailure {
   int times = 0;
   bool operator==(const VendorFailure&) const = default;
 };
-// ---
-// --- bulk transfers ---
+
 // Data transfers of bulk phases (pipe 1 reads, pipe 3 writes) that fail on the wire: counted from
 // when this was armed, transfer atTransfer and the times - 1 after it (times -1: every one).
 struct BulkFailure {
@@ -65,7 +73,6 @@ struct ProgrammerAbort {
   std::uint8_t finalStatus = 0xE1;
   bool operator==(const ProgrammerAbort&) const = default;
 };
-// --- end of bulk transfers ---
 
 struct Faults {
   // The n-th transfer from now (reads, writes and vendor requests, counted from 1) fails and the
@@ -80,24 +87,21 @@ struct Faults {
   // Status packets that are never sent.
   int dropStatus = 0;
   StatusOverride override;
+  LostStatus lostStatus;
   // Pipe 1 never runs dry.
   bool endlessBulkIn = false;
   // The next read on this pipe delivers one byte less than asked. -1: off.
   int shortReadPipe = -1;
   BlockFailure blockFailure;
 
-  // --- firmware and USB controller ---
   // Programmer flash reads whose data arrives with one byte changed (counts down).
   int flashReadMismatch = 0;
   // Programmer flash erases and writes that fail (see FlashFailure).
   FlashFailure flashFailure;
   // Vendor requests that fail (see VendorFailure).
   VendorFailure vendorFailure;
-  // ---
-  // --- bulk transfers ---
   BulkFailure bulkFailure;
   ProgrammerAbort bulkAbort;
-  // --- end of bulk transfers ---
   // The chip stays in the socket but neither the pin test nor the chip operations reach it, and
   // a socket in "match" mode seats no other.
   bool noChip = false;

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "sim/core/unit.h"
-// --- firmware commands ---
 #include "sim/core/firmware_commands.h"
-// ---
+#include "sim/core/unit.h"
 
 namespace fb::sim {
 
@@ -91,10 +89,9 @@ void InstallFixedCommands(Unit& unit) {
   unit.SetCommandHandler(kControl, Control);
   unit.SetCommandHandler(kVersionBlock, VersionBlock);
   unit.SetCommandHandler(kQuery, Query);
-  // --- firmware commands: pin levels, programmer flash ---
+  // Firmware commands: pin levels, programmer flash.
   InstallPinLevelCommand(unit);
   InstallFlashCommands(unit);
-  // ---
 }
 
 }  // namespace fb::sim

@@ -315,7 +315,18 @@ void Unit::HandleCommand(const Command& command) {
   afterIn_.reset();
   bulk_.reset();
   pendingOverride_.reset();
+  dropAnswer_ = false;
   Exchange exchange(*this, command);
+
+  LostStatus& lost = faults_.lostStatus;
+  if (lost.count > 0 && (lost.code < 0 || lost.code == command.Code())) {
+    if (lost.skip > 0) {
+      --lost.skip;
+    } else {
+      --lost.count;
+      dropAnswer_ = true;
+    }
+  }
 
   StatusOverride& o = faults_.override;
   if (o.count > 0 && (o.code < 0 || o.code == command.Code())) {
@@ -366,6 +377,10 @@ void Unit::FrameArrived(Exchange& exchange, std::vector<std::uint8_t>& frame) {
 void Unit::PostStatus(Packet packet) {
   if (faults_.dropStatus > 0) {
     --faults_.dropStatus;
+    return;
+  }
+  if (dropAnswer_) {
+    dropAnswer_ = false;
     return;
   }
   if (pendingOverride_) {

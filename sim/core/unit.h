@@ -112,10 +112,8 @@ class Unit {
   void HandleCommand(const Command& command);
   void FrameArrived(Exchange& exchange, std::vector<std::uint8_t>& frame);
   void Abort();
-  // --- bulk transfers ---
   // The bulk data transfer now starting fails on the wire (Faults::bulkFailure).
   bool BulkTransferFails();
-  // --- end of bulk transfers ---
   void PostStatus(Packet packet);
   void ReloadIfChanged();
   // Takes a state file's text; false when it is not one.
@@ -149,12 +147,11 @@ class Unit {
   std::optional<Packet> afterIn_;
   std::optional<PendingOut> pendingOut_;
   std::optional<std::uint8_t> pendingOverride_;
+  bool dropAnswer_ = false;  // the status answering the command under way is lost (lostStatus)
   std::map<std::uint8_t, CommandHandler> handlers_;
   std::shared_ptr<IChipEngine> engine_;
-  // --- bulk transfers ---
   std::shared_ptr<IBulkPhase> bulk_;  // the data phase under way, with the command it serves
   Command bulkCommand_;
-  // --- end of bulk transfers ---
   TrafficLog log_;
 };
 

@@ -35,9 +35,8 @@ void UnitState::PowerCycle() {
   chipParams.clear();
   chipPowered = false;
   powerOnData.clear();
-  // --- the firmware the flash holds starts ---
+  // The firmware the flash holds starts.
   AdoptFlashedFirmware(*this);
-  // ---
 }
 
 std::vector<std::uint8_t> UnitState::VersionBlock() const {
@@ -113,10 +112,9 @@ void WriteState(const UnitState& s, std::ostream& out) {
       << "ChipPowered=" << s.chipPowered << "\n"
       << "PowerOnData=" << ToHex(s.powerOnData) << "\n";
   SaveSocketState(s.socket, out);
-  // --- programmer flash and socket contacts ---
+  // Programmer flash and socket contacts.
   SaveProgrammerFlash(s.flash, out);
   SaveSocketPins(s.pins, out);
-  // ---
   out << "SocketMode=" << (s.socketMode == SocketMode::Match ? "match" : "fixed") << "\n";
 }
 
@@ -150,10 +148,9 @@ std::optional<UnitState> ReadState(const Keys& keys) {
       !blob("ChipParams", s.chipParams) || !blob("PowerOnData", s.powerOnData) ||
       !LoadSocketState(keys, s.socket))
     return std::nullopt;
-  // --- programmer flash and socket contacts ---
+  // Programmer flash and socket contacts.
   if (!LoadProgrammerFlash(keys, s.flash)) return std::nullopt;
   if (!LoadSocketPins(keys, s.pins)) return std::nullopt;
-  // ---
   s.chipPowered = num("ChipPowered", 0) != 0;
   if (board.size() == 2) s.board = {board[0], board[1]};
   s.overcurrent = static_cast<std::uint8_t>(num("Overcurrent", 0));

@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "sim/core/faults.h"
-#include "sim/core/socket_state.h"
-// --- programmer flash and socket contacts ---
 #include "sim/core/programmer_flash.h"
 #include "sim/core/socket_pins.h"
-// ---
+#include "sim/core/socket_state.h"
 
 namespace fb::sim {
 
@@ -83,10 +81,9 @@ struct UnitState {
   SocketState socket;
   SocketMode socketMode = SocketMode::Fixed;
 
-  // --- programmer flash and socket contacts; both stay through power-up ---
+  // The programmer's flash and the socket contacts; both stay through power-up.
   ProgrammerFlash flash;
   SocketPins pins;
-  // ---
 
   static UnitState FromConfig(const UnitConfig& config);
   // What the model query answers now.

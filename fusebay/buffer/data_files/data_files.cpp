@@ -1,6 +1,7 @@
 #include "fusebay/buffer/data_files/data_files.h"
 
 #include "fusebay/buffer/data_files/loaders.h"
+#include "fusebay/common/messages.h"
 #include "fusebay/common/user_prompt.h"
 
 namespace fb {
@@ -8,13 +9,9 @@ namespace fb {
 using datafile::LoadWindow;
 using datafile::TextFormat;
 
-bool AskChecksumContinue(IUserPrompt& prompt, bool english) {
-  const std::string caption = english ? "Checksum" : "校验和";
-  const std::string text =
-      english ? "The checksum of the file is wrong! Continue?\r\nTo continue, click 'Yes',\r\n"
-                "to quit, click 'No'."
-              : "所调文件的校验和有误!是否继续?\r\n如果要继续，请点'是',\r\n如果要退出，请点'否'.";
-  return prompt.Ask(caption, text, PromptButtons::YesNo, PromptIcon::Information) == PromptAnswer::Yes;
+bool AskChecksumContinue(IUserPrompt& prompt) {
+  return prompt.Ask(Txt(T_ChecksumCaption), Txt(T_ChecksumQuestion), PromptButtons::YesNo, PromptIcon::Information) ==
+         PromptAnswer::Yes;
 }
 
 int ConvertCharToHex(char high, char low) {

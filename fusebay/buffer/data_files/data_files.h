@@ -38,8 +38,8 @@ using ChecksumPrompt = std::function<bool()>;
 using LoadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // The question of the checksum prompt through the program's message boxes (Yes/No, information
-// icon), in Chinese or English.
-bool AskChecksumContinue(IUserPrompt& prompt, bool english);
+// icon), in the active language.
+bool AskChecksumContinue(IUserPrompt& prompt);
 
 class CDataFiles {
  public:

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "fusebay/buffer/tests/data_file_fixture.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
 #include "fusebay/common/testing/fakes.h"
 
 namespace fb {
@@ -387,7 +389,7 @@ TEST_F(TextReaderTest, AFileChangedDuringTheQuestionIsNotTakenAsLoaded) {
 TEST_F(TextReaderTest, TheChecksumQuestionThroughTheMessageBoxes) {
   ScriptedPrompt prompt;
   prompt.answers = {PromptAnswer::No, PromptAnswer::Yes};
-  files_.SetChecksumPrompt([&] { return AskChecksumContinue(prompt, false); });
+  files_.SetChecksumPrompt([&] { return AskChecksumContinue(prompt); });
   const auto file = Write("q.hex", Lines({IntelRecord(0, 0, Bytes({1}), 1), ":00000001FF"}));
   EXPECT_FALSE(Load(Fmt::Intel, file));
   EXPECT_TRUE(Load(Fmt::Intel, file));
@@ -396,7 +398,9 @@ TEST_F(TextReaderTest, TheChecksumQuestionThroughTheMessageBoxes) {
   EXPECT_EQ("所调文件的校验和有误!是否继续?\r\n如果要继续，请点'是',\r\n如果要退出，请点'否'.", prompt.asked[0].text);
   EXPECT_EQ(PromptButtons::YesNo, prompt.asked[0].buttons);
   EXPECT_EQ(PromptIcon::Information, prompt.asked[0].icon);
-  AskChecksumContinue(prompt, true);
+  ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));
+  AskChecksumContinue(prompt);
+  UseBuiltInLanguage();
   EXPECT_EQ("Checksum", prompt.asked[2].title);
 }
 

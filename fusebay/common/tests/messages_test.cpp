@@ -66,6 +66,13 @@ TEST_F(MessagesTest, EnglishFileResolvesEveryEntryAndSwitchesTheConfigFolder) {
     EXPECT_FALSE(Msg(id).empty()) << MsgName(id);
     EXPECT_EQ(Msg(id).find("\xE4"), std::string::npos) << MsgName(id);  // no CJK left behind
   }
+  for (int i = 0; i < kTextCount; ++i) {
+    const auto id = static_cast<TextId>(i);
+    EXPECT_FALSE(Txt(id).empty()) << TxtName(id);
+    EXPECT_LT(static_cast<unsigned char>(Txt(id)[0]), 0x80) << TxtName(id);
+  }
+  EXPECT_EQ(Txt(T_SnRangeOutsideZone, {"10-20", "Code"}), "The serial-number range 10-20 does not lie inside Code.");
+  EXPECT_EQ(Txt(T_ChecksumQuestion).substr(0, 46), "The checksum of the file is wrong! Continue?\r\n");
   UseBuiltInLanguage();
   EXPECT_EQ(ConfigFolderForLanguage(), "Cfg\\CHS\\");
 }

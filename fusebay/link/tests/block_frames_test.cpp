@@ -271,7 +271,7 @@ TEST_F(Blocks, NoVerifyListLastsOneVerify) {
   auto verify = [&](const std::string& option) {
     rig.comm.ZoneRange[0].Option = option;
     tgVerifyResult list;
-    rig.comm.VerifyRange(0, 0xFFC, 0x10, expected.data(), &list, nullptr, false, 0);
+    EXPECT_EQ(rig.comm.VerifyRange(0, 0xFFC, 0x10, expected.data(), &list, nullptr, false, 0), ec::Verify);
     std::vector<int> addresses(list.Address.begin(), list.Address.begin() + list.Count);
     return addresses;
   };
@@ -333,6 +333,7 @@ TEST_F(Blocks, ZoneOptionsThatSkipTheWork) {
 TEST_F(Blocks, RangesTheBufferSuppliesForMotoNrbvBlock) {
   Hold(SimpleChip(0x100), 16, 16);
   rig.info.SpecialKey2 = "MotoNRBVBlock&0018~001B&0030~0032";
+  rig.info.UpdateRules();
   rig.app.zones.DefineZone(0, 0x100);
   auto buffer = Bytes(0x100, 0x80);
   rig.app.zones.SetData(0, 0, 0x100, buffer.data(), true);
@@ -348,6 +349,7 @@ TEST_F(Blocks, TheSecurityByteOfMb95fChips) {
   // Zone 3's Begin is the security byte's device address, its InitMaskValue the locked value.
   Hold(SimpleChip(0x100), 16, 16);
   rig.info.SpecialKey = "MB95F_SECRET";
+  rig.info.UpdateRules();
   rig.info.Zone[3].Begin = 0x25;
   rig.info.Zone[3].InitMaskValue = 0x5A;
   rig.SetSocketByte(0, 0x25, 0x5A);
@@ -364,6 +366,7 @@ TEST_F(Blocks, TheSecurityByteOfMb95fChips) {
   // The key may also stand in the second key's list.
   rig.info.SpecialKey = "";
   rig.info.SpecialKey2 = "X&MB95F_SECRET";
+  rig.info.UpdateRules();
   EXPECT_EQ(rig.comm.VerifyRange(0, 0, 0x28, expected.data(), &diff, nullptr, false, 0), ec::Ok);
 }
 
@@ -371,6 +374,7 @@ TEST_F(Blocks, ChipFamilyExceptionsOfTheComparisons) {
   Hold(SimpleChip(0x100), 64, 64);
   // PIC24FJXX: every fourth byte (phase 2) does not exist; with 8-byte calls phase 3 neither.
   rig.info.SpecialKey = "PIC24FJXX";
+  rig.info.UpdateRules();
   std::vector<std::uint8_t> data{0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF};
   tgBlankResult blank;
   EXPECT_TRUE(rig.comm.CollectBlankDifferences(data.data(), 8, &blank, 0, 0));
@@ -384,6 +388,7 @@ TEST_F(Blocks, ChipFamilyExceptionsOfTheComparisons) {
 
   // MAXII_EPM570: address 0 is never compared.
   rig.info.SpecialKey = "MAXII_EPM570";
+  rig.info.UpdateRules();
   tgVerifyResult v;
   rig.comm.CollectVerifyDifferences(read.data(), expected.data(), 2, &v, 0, 0);
   EXPECT_EQ(v.Total, 1);
@@ -392,6 +397,7 @@ TEST_F(Blocks, ChipFamilyExceptionsOfTheComparisons) {
   // P89LPC9xx reads in page-size blocks.
   rig.info.SpecialKey = "";
   rig.info.Family = "P89LPC9xx";
+  rig.info.UpdateRules();
   rig.comm.WriteBlockSize = 16;
   std::vector<std::uint8_t> out(64);
   rig.link.Clear();
@@ -435,6 +441,7 @@ TEST_F(Blocks, MatchIdAgainstThePatterns) {
     rig.info.IdCount = static_cast<int>(r.patterns.size());
     for (std::size_t i = 0; i < r.patterns.size(); ++i) rig.info.Ids[i] = pattern(r.patterns[i]);
     rig.info.ChipType = r.type;
+    rig.info.UpdateRules();
     EXPECT_EQ(rig.comm.MatchId(r.read.data(), static_cast<int>(r.read.size())), r.match);
   }
 }

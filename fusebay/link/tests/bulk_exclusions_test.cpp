@@ -49,6 +49,7 @@ TEST(BulkExclusions, ExcusedBytesPassAndTheirNeighboursDoNot) {
     testing::BulkRig r;
     r.rig.HoldAlgorithm(FourZoneChip(), 32768, 32768);
     r.rig.info.SpecialKey = c.key;
+    r.rig.info.UpdateRules();
     r.rig.info.NoVerifyText = c.noVerifyText;
     const tgZoneInfo& zone = r.rig.info.Zone[static_cast<std::size_t>(c.zone)];
     std::uint8_t blank = static_cast<std::uint8_t>(zone.InitMaskValue);
@@ -69,6 +70,7 @@ TEST(BulkExclusions, ALockedOffSecurityByteIsBlankInZoneOne) {
   testing::BulkRig r;
   r.rig.HoldAlgorithm(FourZoneChip(), 32768, 32768);
   r.rig.info.SpecialKey2 = "NoSpecial&MB95F_SECRET";
+  r.rig.info.UpdateRules();
   // The security byte reads as zone 3's blank value: blank for zone 1, not for zone 0.
   for (int k : {0, 1}) r.rig.SetSocketByte(k, 0x50, 0x3C);
   tgBlankResult zone1, zone0;

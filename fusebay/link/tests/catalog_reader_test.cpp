@@ -130,6 +130,18 @@ TEST_F(CatalogReader, OptionWordsAreSetPerRecordAndClearedByTheNext) {
   EXPECT_FALSE(app.state.ChipOptions.NANDFLASH);
 }
 
+TEST_F(CatalogReader, ChipRulesComeWithTheRecordAndGoWithTheNext) {
+  ASSERT_TRUE(LoadOne({{"17", "P89LPC9xx"}, {"18", "MCU"}, {"21", "HCS301"}, {"104", "X&MB95F_SECRET"}}));
+  EXPECT_EQ(info.Rules.family, ChipFamily::Lpc900);
+  EXPECT_TRUE(info.Rules.Mcu());
+  EXPECT_TRUE(info.Rules.Has(ChipRule::Hcs301));
+  EXPECT_TRUE(info.Rules.Has(ChipRule::Mb95fSecret));
+  EXPECT_FALSE(info.Zone[0].Present) << "the HCS301 has no code zone";
+  // Key texts a record leaves out stay as they were; this one names its own.
+  ASSERT_TRUE(LoadOne({{"17", "plain"}, {"18", "EPROM"}, {"21", "NoSpecial"}, {"104", ""}}));
+  EXPECT_EQ(info.Rules, ChipRules{});
+}
+
 TEST_F(CatalogReader, SpeedNoticeComesOnlyFromTag21) {
   ASSERT_TRUE(LoadOne({{"21", "Hispeed"}}));
   ASSERT_TRUE(LoadOne({{"104", "Hispeed"}}));

@@ -16,6 +16,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/catalog_reader.h"
 #include "platform/linkvane/sim_linkvane.h"
+#include "platform/linkvane/testing/null_linkvane.h"
 #include "platform/linkvane/tests/lock_folder.h"
 #include "sim/chip/chip_engine.h"
 #include "sim/descriptor/descriptor.h"
@@ -30,21 +31,15 @@ struct Transfer {
   std::vector<std::uint8_t> bytes;  // what moved
 };
 
-class RecordingLinkvane : public linkvane::ILinkvane {
+class RecordingLinkvane : public linkvane::testing::ForwardingLinkvane {
  public:
-  explicit RecordingLinkvane(linkvane::ILinkvane& inner) : inner_(inner) {}
+  using ForwardingLinkvane::ForwardingLinkvane;
   // Filled from every thread that moves data (the status listener among them); read it while
   // none runs.
   std::vector<Transfer> transfers;
   // A write for which this returns true fails without reaching the programmer.
   std::function<bool(int pipe, std::span<const std::uint8_t> bytes)> failWrite;
 
-  void Init(int v) override { inner_.Init(v); }
-  int DeviceCount() override { return inner_.DeviceCount(); }
-  int OpenDevice(int d) override { return inner_.OpenDevice(d); }
-  void CloseDevice(int d) override { inner_.CloseDevice(d); }
-  void Destroy() override { inner_.Destroy(); }
-  void ReConnect() override { inner_.ReConnect(); }
   int ReadDataFromUsb(int d, int p, std::uint8_t* b, int l, int t) override {
     int n = inner_.ReadDataFromUsb(d, p, b, l, t);
     std::lock_guard lock(mutex_);
@@ -72,7 +67,6 @@ class RecordingLinkvane : public linkvane::ILinkvane {
     std::vector<std::uint8_t> bytes;
   };
   std::vector<VendorCall> vendorRequests;
-  std::string DeviceKey(int d) override { return inner_.DeviceKey(d); }
 
   // Command packets sent (pipe 2), and frames sent (pipe 3 writes that follow a carrier).
   std::vector<std::vector<std::uint8_t>> Commands() const {
@@ -112,7 +106,6 @@ class RecordingLinkvane : public linkvane::ILinkvane {
   }
 
  private:
-  linkvane::ILinkvane& inner_;
   std::mutex mutex_;
 };
 

@@ -11,13 +11,14 @@
 #include "fusebay/link/basic_comm.h"
 #include "platform/linkvane/sim_linkvane.h"
 #include "platform/linkvane/tests/lock_folder.h"
+#include "platform/linkvane/testing/null_linkvane.h"
 
 namespace fb::testing {
 
 // Passes every call on and counts them by operation name.
-class CountingLinkvane : public linkvane::ILinkvane {
+class CountingLinkvane : public linkvane::testing::ForwardingLinkvane {
  public:
-  explicit CountingLinkvane(linkvane::ILinkvane& inner) : inner_(inner) {}
+  using ForwardingLinkvane::ForwardingLinkvane;
   std::map<std::string, int> calls;
 
   void Init(int v) override { ++calls["Init"], inner_.Init(v); }
@@ -37,10 +38,6 @@ class CountingLinkvane : public linkvane::ILinkvane {
                      int t) override {
     return ++calls["Vendor"], inner_.Vendor_Request(d, r, v, i, dir, l, b, t);
   }
-  std::string DeviceKey(int d) override { return inner_.DeviceKey(d); }
-
- private:
-  linkvane::ILinkvane& inner_;
 };
 
 // One program instance: its own main window fakes, link layer and device link.

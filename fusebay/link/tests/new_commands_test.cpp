@@ -156,12 +156,14 @@ TEST_F(Commands, ProtectUnprotectAndEraseOnce) {
 
   // These MCUs take their lock byte from buffer zone 3.
   rig.info.SpecialKey = "INFINEON_MCU_XC8XX_ICP";
+  rig.info.UpdateRules();
   const std::uint8_t lockByte = 0x5C;
   ASSERT_TRUE(rig.app.zones.SetData(3, 0, 1, &lockByte, true));
   ASSERT_EQ(rig.comm.ProtectCommand(), ec::Ok);
   EXPECT_EQ(LastCommand()[6], 1);
   EXPECT_EQ(LastCommand()[8], 0x5C);
   rig.info.SpecialKey.clear();
+  rig.info.UpdateRules();
 
   rig.SetSocketByte(0, 0x1234, 0x00);
   ASSERT_EQ(rig.comm.EraseCommand(), ec::Ok);

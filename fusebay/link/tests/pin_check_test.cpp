@@ -224,6 +224,7 @@ TEST_F(PinCheck, TheLiveSocketPictureAndTheEpromCount) {
 
 TEST_F(PinCheck, AdapterSupplyPinsInTheLivePicture) {
   rig.info.SpecialKey2 = "ADAPTER_POWER_PIN";
+  rig.info.UpdateRules();
   rig.info.PinCount = 8;
   // Only the adapter's supply pins touch: no chip, both shown open.
   Seat(0);

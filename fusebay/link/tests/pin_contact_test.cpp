@@ -137,6 +137,7 @@ TEST(PinJudgement, PatternsAgainstTheChip) {
 TEST(PinJudgement, AdapterContactsOnListedPinsAreNotAChip) {
   CBasicInfo c = Listed(Chip(8), {1, 8});
   c.SpecialKey2 = "ADAPTER_POWER_SN";
+  c.UpdateRules();
   // Only the adapter's two contacts (pins 1 and 8 sit at socket pins 21 and 28).
   PinLevels levels = With(AllOpen(), {20, 27}, 0);
   PinList result{};
@@ -144,6 +145,7 @@ TEST(PinJudgement, AdapterContactsOnListedPinsAreNotAChip) {
   EXPECT_TRUE(pins::AllPinsOpen(levels)) << "the states were rewritten";
   // Without the key the same pattern is a chip with six open pins.
   c.SpecialKey2.clear();
+  c.UpdateRules();
   levels = With(AllOpen(), {20, 27}, 0);
   EXPECT_EQ(pins::JudgeContact(c, levels, result), ec::PoorContact);
   EXPECT_EQ(Pins(result), (std::vector<int>{2, 3, 4, 5, 6, 7}));

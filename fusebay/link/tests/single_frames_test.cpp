@@ -3,6 +3,7 @@
 
 #include "fusebay/link/frame_builder.h"
 #include "fusebay/link/tests/chip_rig.h"
+#include "platform/linkvane/testing/null_linkvane.h"
 
 namespace fb {
 namespace {
@@ -139,15 +140,9 @@ TEST_F(SingleFrames, ReadIdGivesTheTextAndMatches) {
 }
 
 // A programmer whose frame replies are scripted byte by byte.
-class ScriptedLink : public linkvane::ILinkvane {
+class ScriptedLink : public linkvane::testing::NullLinkvane {
  public:
   std::vector<std::uint8_t> reply;
-  void Init(int) override {}
-  int DeviceCount() override { return 1; }
-  int OpenDevice(int) override { return 1; }
-  void CloseDevice(int) override {}
-  void Destroy() override {}
-  void ReConnect() override {}
   int ReadDataFromUsb(int, int pipe, std::uint8_t* b, int l, int) override {
     if (pipe == 0) {
       std::fill_n(b, l, 0);
@@ -160,8 +155,6 @@ class ScriptedLink : public linkvane::ILinkvane {
     std::copy(reply.begin(), reply.end(), b);
     return l;
   }
-  int WriteDataToUsb(int, int, const std::uint8_t*, int l, int, int, int, int) override { return l; }
-  int Vendor_Request(int, int, int, int, int, int l, std::uint8_t*, int) override { return l; }
   std::string DeviceKey(int) override { return "scripted"; }
 };
 
@@ -220,6 +213,7 @@ TEST_F(SingleFrames, WhatPowerOnSends) {
          p = {-1, 0, 0, 0x10, 0x13};
          rig.info.Maker = "MOTOROLA";
          rig.info.ChipType = "MCU";
+         rig.info.UpdateRules();
          rig.info.Zone[2] = {};
          rig.info.Zone[2].Present = true;
        },
@@ -229,6 +223,7 @@ TEST_F(SingleFrames, WhatPowerOnSends) {
          p.PowerOnLow = 0xFFF6;
          p.PowerOnHigh = 0xFFFD;
          rig.info.Maker = "FREESCALE";
+         rig.info.UpdateRules();
          rig.info.Zone[2].Present = false;
          rig.info.Zone[1].Present = true;
          rig.info.Zone[1].Begin = 0xFF00;

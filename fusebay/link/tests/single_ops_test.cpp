@@ -61,7 +61,7 @@ TEST_F(SingleOps, EachOperationTakesTheWireFormOfItsOwnOpcode) {
       rig.info.Opcode[static_cast<std::size_t>(r.index)] = opcode;
       rig.comm.LoadChipParameters();
       rig.link.Clear();
-      r.op();
+      static_cast<void>(r.op());  // which form went out is looked at, not the chip's answer
       const bool frame = opcode < 64;
       EXPECT_EQ(rig.link.CountFrames(static_cast<std::uint8_t>(opcode)), frame ? 1 : 0);
       EXPECT_EQ(rig.link.CountCommands(static_cast<std::uint8_t>(opcode)), frame ? 0 : 1);
@@ -72,7 +72,7 @@ TEST_F(SingleOps, EachOperationTakesTheWireFormOfItsOwnOpcode) {
   // The bare opcode goes by the opcode given.
   for (int opcode : {0x3F, 0x40}) {
     rig.link.Clear();
-    rig.comm.SendSimpleCommand(opcode, 1000, reply);
+    static_cast<void>(rig.comm.SendSimpleCommand(opcode, 1000, reply));  // the form is looked at
     EXPECT_EQ(rig.link.CountFrames(static_cast<std::uint8_t>(opcode)), opcode < 64 ? 1 : 0);
     EXPECT_EQ(rig.link.CountCommands(static_cast<std::uint8_t>(opcode)), opcode < 64 ? 0 : 1);
   }
@@ -116,6 +116,7 @@ TEST_F(SingleOps, PowerOnSendsTheDataTheChipFamilyAsksFor) {
       SCOPED_TRACE(std::string(form.name) + " " + r.key);
       Hold(WithPowerOpcodes(SimpleChip(0x1000), form.on, form.off));
       rig.info.SpecialKey = r.key;
+      rig.info.UpdateRules();
       rig.info.Zone[1].Present = true;
       rig.info.Zone[1].Begin = 0xFF00;
       rig.info.Zone[1].End = 0xFFFF;

@@ -12,20 +12,15 @@
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/tests/test_pacers.h"
+#include "platform/linkvane/testing/null_linkvane.h"
 
 namespace fb {
 namespace {
 
 // Pipe 0 of a programmer that answers from a script (nullopt: a failed read); reads may be held
 // at a gate as a USB read is held until its time-out.
-class StatusPipe : public linkvane::ILinkvane {
+class StatusPipe : public linkvane::testing::NullLinkvane {
  public:
-  void Init(int) override {}
-  int DeviceCount() override { return 1; }
-  int OpenDevice(int) override { return 1; }
-  void CloseDevice(int) override {}
-  void Destroy() override {}
-  void ReConnect() override {}
   int WriteDataToUsb(int, int, const std::uint8_t*, int, int, int, int, int) override { return linkvane::kFailed; }
   int Vendor_Request(int, int, int, int, int, int, std::uint8_t*, int) override { return 0; }
   std::string DeviceKey(int) override { return "pipe"; }

@@ -179,12 +179,14 @@ TEST(ZoneOperations, FamilyExceptionsThatSkipTheWork) {
   };
   // CYPSOC: zone 1 is left alone.
   rig.info.SpecialKey = "CYPSOC";
+  rig.info.UpdateRules();
   readBlankVerify(1);
   EXPECT_EQ(destination, std::vector<std::uint8_t>(16, 0x77));
   EXPECT_EQ(blank.Count + verify.Count, 0);
 
   // HR6P67P4DL_CFG: configuration states 4 and 5 are not verified; others are.
   rig.info.SpecialKey = "HR6P67P4DL_CFG";
+  rig.info.UpdateRules();
   for (std::uint8_t state : {0x04, 0xFD, 0x06}) {
     SCOPED_TRACE(int{state});
     ASSERT_TRUE(rig.app.zones.SetData(3, 1, 1, &state, false));
@@ -197,6 +199,7 @@ TEST(ZoneOperations, FamilyExceptionsThatSkipTheWork) {
 
   // A zone the catalogue marks unused is not programmed.
   rig.info.SpecialKey = "NoSpecial";
+  rig.info.UpdateRules();
   rig.info.Zone[0].Option = "MotoUnUsedZone";
   rig.link.Clear();
   EXPECT_EQ(rig.comm.ProgramZone(0, 16, destination.data(), 0, nullptr, 0), ec::Ok);
@@ -222,15 +225,18 @@ TEST(ZoneOperations, ByteChangesOfTheFamiliesGoToTheChipNotToTheCallersData) {
 
   // MB95F_SECRET: the security byte (zone 3's Begin) takes zone 3's InitMaskValue.
   rig.info.SpecialKey2 = "MB95F_SECRET";
+  rig.info.UpdateRules();
   rig.info.Zone[3].Begin = 0x0FF0;
   rig.info.Zone[3].InitMaskValue = 0xA5;
   ASSERT_EQ(rig.comm.ProgramZone(0, 0x1000, data.data(), 0, nullptr, 0), ec::Ok);
   EXPECT_EQ(data, source);
   EXPECT_EQ(rig.SocketBytes(0, 0x0FEF, 3), (std::vector<std::uint8_t>{0x11, 0xA5, 0x11}));
   rig.info.SpecialKey2.clear();
+  rig.info.UpdateRules();
 
   // M30626FHPGP: the second-last byte of zone 2 goes out as 0xFF.
   rig.info.SpecialKey = "M30626FHPGP";
+  rig.info.UpdateRules();
   std::vector<std::uint8_t> zone2(0x100, 0x22);
   ASSERT_EQ(rig.comm.ProgramZone(0, 0x100, zone2.data(), 2, nullptr, 0x2000), ec::Ok);
   EXPECT_EQ(zone2, std::vector<std::uint8_t>(0x100, 0x22));

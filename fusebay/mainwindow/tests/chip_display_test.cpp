@@ -48,7 +48,7 @@ TEST(ChipDisplay, ZoneSizeTexts) {
 
 TEST(ChipDisplay, FuseMapsAndConnectors) {
   auto fuses = [](std::string_view key) {
-    auto rows = FuseGeometry(key);
+    auto rows = FuseGeometry(RulesFor({.specialKey = key}).fuseMap);
     if (!rows) return -1;
     EXPECT_EQ(rows->back(), 0);
     int total = 0;
@@ -140,6 +140,7 @@ TEST(ChipDisplay, OperationButtonsByChip) {
     chip.ChipType = r.type;
     chip.Family = r.family;
     chip.SpecialKey = r.key;
+    chip.UpdateRules();
     chip.HasConfigFile = r.config;
     chip.CanErase = r.erase;
     chip.Opcode[kOpProtect] = r.protect;
@@ -188,6 +189,7 @@ TEST(ChipDefaults, FileFilters) {
     chip.ChipType = r.type;
     chip.SpecialKey = r.key;
     chip.SpecialKey2 = r.key2;
+    chip.UpdateRules();
     const FileFilters f = FileFiltersFor(chip);
     EXPECT_EQ(f.open, r.open) << r.maker << " " << r.type;
     EXPECT_EQ(f.save, r.save) << r.maker << " " << r.type;
@@ -212,6 +214,7 @@ TEST(ChipDefaults, PowerOnRangeListAndNotices) {
     CBasicInfo chip;
     chip.Maker = r.maker;
     chip.ChipType = r.type;
+    chip.UpdateRules();
     chip.Adapter = r.adapter;
     int low = -1, high = -1;
     PowerOnRangeFor(chip, low, high);
@@ -234,6 +237,7 @@ TEST(ChipDefaults, PowerOnRangeListAndNotices) {
   EXPECT_EQ(list(chip, true), (std::vector<std::uint32_t>{opUnProtect, opErase, opReadId, opProgram, opVerify, opProtect}));
   EXPECT_EQ(list(chip, false), (std::vector<std::uint32_t>{opUnProtect, opReadId, opErase, opProgram, opVerify, opProtect}));
   chip.SpecialKey = "INFINEON_MCU_XC8XX_ICP";
+  chip.UpdateRules();
   EXPECT_EQ(list(chip, true), (std::vector<std::uint32_t>{opErase, opReadId, opProgram, opVerify}));
   const ChipDialogDefaults d = DialogDefaultsFor(chip);
   EXPECT_TRUE(d.canErase && d.canReadId);

@@ -28,6 +28,7 @@ TEST(EraseWorker, WhichEraseRuns) {
     SCOPED_TRACE(std::string(r.family) + (r.zone1 ? " zone1" : "") + (r.wholeChip ? " whole" : ""));
     tgDevice chip;
     chip.Family = r.family;
+    chip.UpdateRules();
     chip.Zone[1].Present = r.zone1;
     EXPECT_EQ(ChooseErase(chip, r.wholeChip), r.kind);
   }

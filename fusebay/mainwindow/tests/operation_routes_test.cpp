@@ -13,6 +13,7 @@ CBasicInfo Chip(const char* type, const char* family, const char* name = "X") {
   c.ChipType = type;
   c.Family = family;
   c.ChipName = name;
+  c.UpdateRules();
   return c;
 }
 

@@ -192,7 +192,7 @@ void TfrmLoadOption::FormShow() {
 }
 
 void TfrmLoadOption::DetectFormat(const std::string& file) {
-  const bool noBinary = host_.chip->SpecialKey2 == "RENESAS_NO_BIN";
+  const bool noBinary = host_.chip->Rules.Has(ChipRule::RenesasNoBin);
   if (noBinary) rdbBin->setEnabled(false);
   const DetectedFormat format = ::fb::DetectFormat(file, noBinary);
   SelectFormat(FormatTag(format), format == DetectedFormat::Pof);
@@ -270,9 +270,8 @@ bool TfrmLoadOption::ReadControls() {
 void TfrmLoadOption::BtnLoadClick() {
   loaded_ = changed_ = false;
   lastReport_.clear();
-  const bool english = PromptsInEnglish();
   IUserPrompt* prompt = host_.prompt;
-  files_->SetChecksumPrompt([prompt, english] { return AskChecksumContinue(*prompt, english); });
+  files_->SetChecksumPrompt([prompt] { return AskChecksumContinue(*prompt); });
   IsBinary = rdbBin->isChecked();
 
   // A file that cannot be read is said so; the dialog stays open for another choice.

@@ -79,8 +79,8 @@ int TfrmMain::SelectChip(const std::string& maker, const std::string& chip) {
   }
 
   ShowChipLabels();
-  const bool fuseMap = info_->ChipType == "PLD/GAL" && info_->SpecialKey != "EPM3032A" &&
-                       info_->SpecialKey != "MAXII_EPM570";
+  const ChipRules& rules = info_->Rules;
+  const bool fuseMap = rules.Pld() && !rules.Has(ChipRule::Epm3032a) && !rules.Has(ChipRule::MaxII);
   if (fuseMap) {
     ShowPldInfo();
     ShowFuseCount();
@@ -144,7 +144,7 @@ int TfrmMain::SelectChip(const std::string& maker, const std::string& chip) {
   state_.Folders.LastDataFile.clear();
   project.ProjectPath.clear();
   MenuItem("menuReLoad")->setEnabled(false);
-  MenuItem("menuAutoProgram")->setVisible(state_.ModelFlags.AutoProgramMenu && info_->Family != "P89LPC9xx" &&
+  MenuItem("menuAutoProgram")->setVisible(state_.ModelFlags.AutoProgramMenu && info_->Rules.family != ChipFamily::Lpc900 &&
                                           !state_.ChipOptions.EraseBeforeID && info_->IdCount > 0);
   MenuItem("menuSetNandBuff")->setVisible(state_.ChipOptions.NandWindowed);
   SetDownloadPinsVisible(ConnectorInterfaceType(info_->Adapter) > 0);

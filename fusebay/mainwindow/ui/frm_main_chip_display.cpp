@@ -66,7 +66,7 @@ void TfrmMain::ShowPldInfo() {
   HexEditCtrl1->setVisible(false);
   BinEdit1->setVisible(true);
   // A chip without a known map keeps the rows of the PLD chip shown before it.
-  if (std::optional<std::vector<int>> rows = FuseGeometry(info_->SpecialKey)) PldFuseRows = std::move(*rows);
+  if (std::optional<std::vector<int>> rows = FuseGeometry(info_->Rules.fuseMap)) PldFuseRows = std::move(*rows);
 }
 
 void TfrmMain::ShowChipSize() { lblSize->setText(QString::fromStdString(ChipSizeText(*info_))); lblSize->adjustSize(); }

@@ -153,7 +153,8 @@ int TfrmMain::SetProgrammerState(int state) {
 int TfrmMain::GetOvercurrentState() {
   if (!state_.ModelFlags.CanOvercurrent || !comm_) return 0;
   tgStatusPacket reply{};
-  comm_->Query(kOvercurrentQuery, reply);  // a failed query leaves the reply zeroed
+  // A query that failed tells of no over-current; the failure itself is the link's to show.
+  if (comm_->Query(kOvercurrentQuery, reply)) return 0;
   return reply[kOvercurrentByte] & 3;
 }
 

@@ -185,7 +185,7 @@ void TfrmMain::BtnOpenClick() {
     state_.Folders.LastDataFile = *path;
     MenuItem("menuReLoad")->setEnabled(true);
     const std::string ext = LowerExtension(chosen.filename().string());
-    if (info_->ChipType == "PLD/GAL" && ext != ".pof") {
+    if (info_->Rules.Pld() && ext != ".pof") {
       // The fuse-map editor reads JEDEC files; until it exists there is nothing to load them into.
       ctx_.prompt->Ask(Msg(S_Hint), Msg(S_CannotLoad), PromptButtons::Ok, PromptIcon::Information);
     } else if (ext != ".opj") {
@@ -203,7 +203,7 @@ void TfrmMain::menuReLoadClick() {
   // A protected project's buffer is no more open to a reload than to an open.
   if (LoadRefused()) return;
   const std::string& path = state_.Folders.LastDataFile;
-  if (info_->ChipType == "PLD/GAL") {
+  if (info_->Rules.Pld()) {
     std::error_code error;
     const MsgId id = std::filesystem::exists(path, error) ? S_CannotLoad : S_HexloaderNotExist;
     ctx_.prompt->Ask(Msg(S_Hint), Msg(id), PromptButtons::Ok, PromptIcon::Information);

@@ -165,6 +165,53 @@ TEST(EngineParameters, ABlankZoneOneDifferenceIsNamedAndTheChipPoweredOff) {
   EXPECT_FALSE(e.rig().unit().State().chipPowered);
 }
 
+// The DS2460's secret is confirmed by its MAC after the verify step: a MAC frame the link could
+// not deliver is the link's failure, and only an answer that does not match is a verify failure.
+TEST(EngineParameters, TheDs2460CheckReportsTheLinksOwnFailure) {
+  constexpr std::uint8_t kMacFrame = 0x3C;
+  struct Row {
+    const char* name;
+    bool linkFails;
+    bool wrongSecret;
+    ErrorCode code;
+  } rows[] = {
+      {"the secret confirmed", false, false, ec::Ok},
+      {"another secret", false, true, ec::Verify},
+      {"the MAC frame lost on the wire", true, false, ec::Communication},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EngineRig e;
+    e.z.Select("DS2460", "MAXIM");
+    // Three secrets from zone 3 offset 8, the second chosen: on the chip and in the buffer.
+    for (std::uint8_t i = 0; i < 24; ++i) {
+      const std::uint8_t b = static_cast<std::uint8_t>(0x30 + 7 * i);
+      ASSERT_TRUE(e.z.buffer.StoreData(3, 8 + i, 1, &b));
+    }
+    const std::uint8_t selector = 2;
+    ASSERT_TRUE(e.z.buffer.StoreData(3, 32, 1, &selector));
+    const auto zone3 = e.z.Zone(3);
+    ASSERT_EQ(e.comm().PowerOn(true, nullptr, 0), ec::Ok);
+    ASSERT_EQ(e.comm().ProgramZone(0, 64, zone3.data(), 3, nullptr, 0), ec::Ok);
+    if (r.wrongSecret) {
+      const std::uint8_t other = static_cast<std::uint8_t>(zone3[16] ^ 0xFF);
+      ASSERT_TRUE(e.z.buffer.StoreData(3, 16, 1, &other));
+    }
+    CProgramModule& engine = e.Build();
+    ProgramSettings s;  // no code range: only the check that follows a verify
+    s.Operations[0] = opVerify;
+    engine.SetSettings(s);
+    if (r.linkFails)
+      e.rig().link.failWrite = [](int pipe, std::span<const std::uint8_t> bytes) {
+        return pipe == link::kPipeBulkOut && bytes.size() > 1 && bytes[1] == kMacFrame;
+      };
+    EXPECT_EQ(engine.RunOperations(1), r.code);
+    EXPECT_EQ(e.rig().link.CountFrames(kMacFrame) > 0, !r.linkFails) << "MAC frames that reached the programmer";
+    e.rig().link.failWrite = nullptr;
+    EXPECT_FALSE(e.rig().unit().State().chipPowered);
+  }
+}
+
 // --- chip families compared by CRC -----------------------------------------------------------
 
 std::array<std::uint8_t, 4> CrcOf(const std::vector<std::uint8_t>& bytes) {
@@ -193,6 +240,7 @@ TEST(EngineCrc, Lpc900ComparesTheWholeChipOrEverySectorButTheLast) {
     d.zones[1].present = r.zone1;
     e.Hold(d);
     e.info().Family = "P89LPC9xx";
+    e.info().UpdateRules();
     e.info().ReadBlockSize = 0x100;
     const auto code = e.FillZone(0, 0x400, 4);
     std::vector<std::uint8_t> whole = code;
@@ -232,6 +280,7 @@ TEST(EngineCrc, Lpc900ReadsItsIdThroughItsOwnFrame) {
   EngineRig e;
   e.Hold(SimpleChip(0x400));
   e.info().Family = "P89LPC9xx";
+  e.info().UpdateRules();
   e.lpc900.ReadId = [](std::string& text) {
     text = "00 DD 1A ";
     return ec::Ok;
@@ -262,6 +311,7 @@ TEST(EngineCrc, P89V5ChecksTheChipsCrcAfterProgrammingWhenVerifyFollows) {
     EngineRig e;
     e.Hold(SimpleChip(0x400));
     e.info().Family = "P89V5xX2";
+    e.info().UpdateRules();
     e.FillZone(0, 0x400);
     CProgramModule& engine = e.Build();
     ProgramSettings s = EngineRig::CodeRange("0", "3FF", {});
@@ -294,6 +344,7 @@ TEST(EngineCalibration, TheAvrCalibrationByteIsReadIntoTheBufferAndProgrammedBac
     EngineRig e;
     e.Hold(ChipWithParameterZones());
     e.info().SpecialKey = "AVRCalibration";
+    e.info().UpdateRules();
     e.FillZone(0, 0x400, 6);
     // Descriptor in the last five bytes of zone 3: count 1, flags, target address.
     const std::uint8_t descriptor[] = {1, r.flags, r.a2, r.a1, r.a0};
@@ -317,6 +368,7 @@ TEST(EngineCalibration, ThePicCalibrationWordGoesToTheEndOfZoneZero) {
   d.replies.push_back({sim::Role::ExtraB, 0xA0, {0x34, 0x12}});
   e.Hold(d);
   e.info().SpecialKey = "PICCalibration";
+  e.info().UpdateRules();
   e.FillZone(0, 0x400, 8);
   const std::uint8_t read = 0;  // bit 0 clear: read the chip's word
   ASSERT_TRUE(e.z.buffer.StoreData(3, 3, 1, &read));

@@ -182,7 +182,76 @@ TEST(Engine, BlankAndVerifyFailuresNameTheFirstDifference) {
   engine.SetSettings(EngineRig::CodeRange("100", "3FF", {opBlank}));
   ASSERT_EQ(engine.RunOperations(1), ec::Blank);
   EXPECT_EQ(e.status.Last(), Error(Msg(S_NotBlank) + "Code(0x00000123: 0x5A)"));
-  EXPECT_TRUE(e.rig().unit().State().chipPowered) << "a code-range failure leaves the chip powered";
+  EXPECT_FALSE(e.rig().unit().State().chipPowered) << "a failed run, too, ends with the chip off";
+}
+
+// --- the end of a run: power and honest results ----------------------------------------------
+
+// Faults on the simulated programmer at the points where a run could end in a false success or
+// leave the chip powered: the final power-off, and old-protocol replies whose status is lost.
+TEST(Engine, EveryRunEndsWithTheChipOffOrSaysWhy) {
+  struct Row {
+    const char* name;
+    bool newProtocol;
+    std::vector<std::uint32_t> operations;
+    std::function<void(EngineRig&, int powerOff)> arm;
+    ErrorCode code;
+    bool programmed;  // the chip holds the data afterwards
+    bool powered;     // the chip is still powered afterwards
+  };
+  auto lost = [](int code, int skip, int count) {
+    return [=](EngineRig& e, int) {
+      e.rig().unit().ArmFaults([=](sim::Faults& f) { f.lostStatus = {code, skip, count}; });
+    };
+  };
+  const std::vector<Row> rows = {
+      // The chip's algorithm refuses every power-off (see below).
+      {"old: final power-off refused", false, {opProgram}, [](EngineRig&, int) {}, ec::PowerOff, true, true},
+      {"old: final power-off status lost", false, {opProgram}, [&](EngineRig& e, int off) { lost(off, 0, 1)(e, off); },
+       ec::PowerOff, true, false},
+      {"new: final power-off refused", true, {opProgram},
+       [](EngineRig& e, int off) {
+         // Both the step's power-off and the run's last try are refused.
+         e.rig().unit().ArmFaults([=](sim::Faults& f) { f.override = {off, 0xA5, 2}; });
+       },
+       ec::PowerOff, true, true},
+      {"new: final power-off status lost", true, {opProgram}, [&](EngineRig& e, int off) { lost(off, 0, 1)(e, off); },
+       ec::PowerOff, true, false},
+      // A block's status lost once: its retry reads the block again, in step.
+      {"old: a verify block's status lost once", false, {opProgram, opVerify}, lost(0x12, 3, 1), ec::Ok, true, false},
+      {"old: a verify block's status lost twice", false, {opProgram, opVerify}, lost(0x12, 3, 2),
+       ec::Communication, true, false},
+      {"old: a read block's status lost twice", false, {opRead}, lost(0x12, 2, 2), ec::Communication, false, false},
+      {"old: a program block's status lost twice", false, {opProgram, opVerify}, lost(0x13, 2, 2),
+       ec::Communication, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EngineRig e;
+    std::uint32_t size = 0x400;
+    if (r.newProtocol) {
+      e.z.Select("W25Q64JV", "WINBOND");
+      size = 0x1000;
+    } else {
+      sim::Descriptor d = SimpleChip(size);
+      if (std::string_view(r.name).find("refused") != std::string_view::npos)
+        d.replies.push_back({sim::Role::PowerOff, 0xE1, {}});
+      e.Hold(d);
+    }
+    const auto data = e.FillZone(0, size);
+    CProgramModule& engine = e.Build();
+    ProgramSettings s = EngineRig::CodeRange("0", Hex(size - 1, 1), {});
+    std::copy(r.operations.begin(), r.operations.end(), s.Operations.begin());
+    engine.SetSettings(s);
+    r.arm(e, e.info().Opcode[kOpPowerOff]);
+
+    EXPECT_EQ(engine.RunOperations(1), r.code) << e.status.Last();
+    EXPECT_EQ(e.rig().SocketBytes(0, 0, size) == data, r.programmed);
+    EXPECT_EQ(e.rig().unit().State().chipPowered, r.powered);
+    // The link is in step again for the next chip.
+    e.rig().unit().ArmFaults([](sim::Faults& f) { f = {}; });
+    EXPECT_EQ(e.comm().Resync(), ec::Ok);
+  }
 }
 
 // --- cancel ----------------------------------------------------------------------------------
@@ -193,7 +262,7 @@ TEST(Engine, CancelDuringProgramStopsTheRun) {
   const auto data = e.FillZone(0, 0x1000);
   CProgramModule& engine = e.Build();
   engine.SetSettings(EngineRig::CodeRange("0", "FFF", {opProgram, opVerify}));
-  e.comm().Resync();
+  ASSERT_EQ(e.comm().Resync(), ec::Ok);
   const int first = e.z.bulk.pumps;
   e.z.bulk.onPump = [&](int n) {
     if (n == first + 4) e.comm().Cancel();
@@ -279,6 +348,7 @@ TEST(Engine, ReadStoresTheChipInTheReadOnlyBuffer) {
 
   // A chip that cannot be read fails the read loudly and skips a verify it cannot do.
   e.info().SpecialKey = "NO_READ";
+  e.info().UpdateRules();
   engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opRead}));
   EXPECT_EQ(engine.RunOperations(1), ec::Read);
   e.FillZone(0, 0x400, 9);

@@ -322,7 +322,7 @@ bool TfrmAutoInc::ApplyBuiltInSettings() {
     const tgZoneInfo& info = host_.Chip().Zone[static_cast<std::size_t>(zone->zone)];
     char range[64];
     std::snprintf(range, sizeof range, "%X-%X", area.inc.BgnAdr, area.inc.EndAdr);
-    Fail(std::string("The serial-number range ") + range + " does not lie inside " + info.Name + ".");
+    Fail(Txt(T_SnRangeOutsideZone, {range, info.Name}));
     return false;
   }
   SnSettingsGroup& sn = host_.State().SnSettings;
@@ -338,7 +338,7 @@ bool TfrmAutoInc::ApplyPluginSettings() {
   const int at = cmbUserAlgo->currentIndex();
   const std::string chosen = at >= 0 ? PluginPaths.value(at).toStdString() : sn.UserDllName;
   if (chosen.empty()) {
-    Fail("No serial-number plug-in has been chosen.");
+    Fail(Txt(T_NoSnPlugin));
     return false;
   }
   sn.UseUserDll = true;

@@ -27,7 +27,6 @@
 
 namespace fb {
 
-TfrmProgram* frmProgram = nullptr;
 int TfrmProgram::ChipSeenCount = 0;
 int TfrmProgram::ChipMissingCount = 0;
 bool TfrmProgram::WaitingForChip = true;
@@ -39,7 +38,6 @@ constexpr int kClientHeight = 277;
 constexpr TColor kSetupColour = 16727808;
 constexpr TColor kUnderlineColour = 4079166;
 constexpr int kHcs301Offset = 12;
-constexpr const char* kHcs301Key = "HCS301";
 
 QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
 
@@ -121,7 +119,6 @@ TfrmProgram::TfrmProgram(const ProgramDialogHost& host, QWidget* parent)
   setFont(font);
   setFixedSize(kClientWidth, kClientHeight);
   BuildControls();
-  frmProgram = this;
   FormCreate();
 }
 
@@ -130,7 +127,6 @@ TfrmProgram::~TfrmProgram() {
   EroTimer.Stop();
   AutoRunTimer.Stop();
   Engine.reset();
-  if (frmProgram == this) frmProgram = nullptr;
 }
 
 int TfrmProgram::Tag() const { return property("Tag").toInt(); }
@@ -255,9 +251,9 @@ void TfrmProgram::FormCreate() {
   ShowContentRange();
   BuildParameterBoxes();
   CanErase = chip.CanErase;
-  CanBlank = chip.SpecialKey != "INFINEON_MCU_XC8XX_ICP" && chip.Family != "P89V5xX2" &&
-             chip.SpecialKey != "NO_READ";
-  CanVerify = chip.SpecialKey != "NO_READ";
+  const ChipRules& rules = chip.Rules;
+  CanBlank = !rules.Has(ChipRule::Xc8xxIcp) && rules.family != ChipFamily::P89v5 && !rules.Has(ChipRule::NoRead);
+  CanVerify = !rules.Has(ChipRule::NoRead);
   CanProtect = chip.Opcode[kOpProtect] > 0;
   CanUnProtect = chip.Opcode[kOpUnprotect] > 0;
   CanReadId = chip.CanReadId;
@@ -296,11 +292,11 @@ void TfrmProgram::BuildParameterBoxes() {
   if (chip.Zone[1].Present && !state.ChipOptions.NANDFLASH) zoneBox(1, kTagZone1);
   if (chip.Zone[2].Present) zoneBox(2, kTagZone2);
   if (!host_.configItems) return;
-  const bool unchecked = chip.SpecialKey == "PROGRAM_UNCHECKED";
+  const bool unchecked = chip.Rules.Has(ChipRule::ProgramUnchecked);
   for (const ConfigParameterItem& item : host_.configItems()) {
     QCheckBox* b = FindParameterBox(n);
     if (!b) {
-      host_.app->prompt->Ask("", "NULL", PromptButtons::Ok, PromptIcon::None);
+      host_.app->prompt->Ask(Msg(S_Hint), Txt(T_TooManyConfigItems), PromptButtons::Ok, PromptIcon::Information);
       return;
     }
     b->setProperty("Hint", QString::fromStdString(item.code));
@@ -326,7 +322,7 @@ void TfrmProgram::FormShow() {
   setWindowTitle(QString::fromStdString(Msg(S_Program)));
   Shown = false;
   ShowOperationList();
-  if (host_.chip->Family == "P89LPC9xx") CanBlank = false;
+  if (host_.chip->Rules.family == ChipFamily::Lpc900) CanBlank = false;
   ResetHiddenCheckBoxes(*this);
   ShowBeepImage();
   SetPanelsEnabled();
@@ -352,7 +348,7 @@ void TfrmProgram::FormShow() {
     BtnAutoRunClick();
   }
   Shown = true;
-  if (host_.chip->SpecialKey == kHcs301Key) {
+  if (host_.chip->Rules.Has(ChipRule::Hcs301)) {
     ckbCode->setChecked(false);
     ckbCode->setEnabled(false);
   }
@@ -480,7 +476,7 @@ void TfrmProgram::OpenOperationSetup(const std::string& caption) {
 void TfrmProgram::ckbINCClick() {
   MainState& state = *host_.app->state;
   Hcs301SettingsGroup& hcs = state.Hcs301Settings;
-  const bool hcs301 = host_.chip->SpecialKey == kHcs301Key;
+  const bool hcs301 = host_.chip->Rules.Has(ChipRule::Hcs301);
   if (!hcs.Hcs301On && hcs301 && ckbINC->isChecked()) {
     if (host_.hcs301Settings) host_.hcs301Settings(this);
     PutHcs301Serial();
@@ -519,8 +515,8 @@ void TfrmProgram::BtnProgramClick() {
   BtnProgram->setFocus();
   BtnProgram->setEnabled(false);
   running_ = true;
-  RunProgram();
-  if (host_.app->state->ChipOptions.PowerOnlyOneTime) host_.comm->PowerOff(true);
+  // The run shows its outcome in the status line and with the sounds.
+  static_cast<void>(RunProgram());
   running_ = false;
   BtnProgram->setEnabled(true);
   BtnProgram->setFocus();
@@ -567,16 +563,21 @@ ErrorCode TfrmProgram::RunProgram() {
   std::int64_t count = 0;
   if (!ReadCount(count)) return ec::BadRequest;
 
-  if (ErrorCode pins = comm.CheckPinContact()) {
-    // The link has shown the problem; the status line must not keep the last chip's success,
-    // and the automatic mode must stop rather than wait for this chip's removal.
+  // A chip stopped before the run: the status line must not keep the last chip's success, and the
+  // automatic mode must stop rather than wait for this chip's removal.
+  auto stopBeforeRun = [&](ErrorCode code) {
     HintBar1->ClearExceptFirst();
     HintBar1->AddString("");
-    ReportFailure(pins);
-    return pins;
+    ReportFailure(code);
+    return code;
+  };
+  if (ErrorCode pins = comm.CheckPinContact()) return stopBeforeRun(pins);
+  if (ErrorCode r = comm.EnsureAlgorithm()) return stopBeforeRun(r);
+  if (ErrorCode r = comm.PowerOnIfNeeded()) {
+    // It may have powered the chip before it failed; that failure is the one shown.
+    static_cast<void>(PowerOffAfterRun());
+    return stopBeforeRun(r);
   }
-  comm.EnsureAlgorithm();
-  comm.PowerOnIfNeeded();
   state.PinCheckState.PinCheckIgnored = false;
   HintBar1->ClearExceptFirst();
   app.host->SetProgrammerState(1);
@@ -609,9 +610,12 @@ ErrorCode TfrmProgram::RunProgram() {
   }
   SetPanelsEnabled();
 
+  // Whatever the end, the chip goes off before the outcome is shown: the operator may take it out
+  // then. A chip programmed but left powered is not a success.
+  const ErrorCode off = PowerOffAfterRun();
+  if (code == ec::Ok && off) code = ec::PowerOff;
   if (code != ec::Ok) {
     ReportFailure(code);
-    comm.PowerOffIfNeeded();
     return code;
   }
   edCNT->setText(QString::number(count + 1));
@@ -620,8 +624,16 @@ ErrorCode TfrmProgram::RunProgram() {
   ProgressBar->SetProgress(ProgressBar->MaxValue());
   HintBarAddMessage(*HintBar1, kCategorySuccess, time);
   app.host->SetProgrammerState(0);
-  comm.PowerOffIfNeeded();
   return ec::Ok;
+}
+
+ErrorCode TfrmProgram::PowerOffAfterRun() {
+  CBasicComm& comm = *host_.comm;
+  // The power the dialog holds for the whole run, and the power of a chip powered once per run.
+  ErrorCode off = comm.PowerOffIfNeeded();
+  if (host_.app->state->ChipOptions.PowerOnlyOneTime)
+    if (ErrorCode r = comm.PowerOff(true); !off) off = r;
+  return off;
 }
 
 void TfrmProgram::BtnCancelClick() {
@@ -657,15 +669,17 @@ void TfrmProgram::BtnAutoRunClick() {
 
 ErrorCode TfrmProgram::PollChip() {
   CBasicComm& comm = *host_.comm;
-  if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
+  ErrorCode r = comm.PowerOn(false, nullptr, 0);
   std::string id;
-  ErrorCode r;
-  if (host_.chip->Family == "P89LPC9xx")
+  if (r == ec::Ok && host_.chip->Rules.family == ChipFamily::Lpc900)
     r = host_.lpc900.ReadId ? host_.lpc900.ReadId(id) : ec::BadRequest;
-  else
+  else if (r == ec::Ok)
     r = comm.ReadId(&id);
-  if (r == ec::Ok) comm.PowerOff(false);
-  return r;
+  // The socket is not left powered between polls, chip or no chip: the next chip goes into a
+  // socket without power.
+  const ErrorCode off = comm.PowerOff(false);
+  if (r) return r;
+  return off ? ErrorCode(ec::PowerOff) : ErrorCode(ec::Ok);
 }
 
 void TfrmProgram::ShowPollLine(const std::string& text) {
@@ -713,9 +727,15 @@ void TfrmProgram::AutoTimer() {
     AutoRunTimer.Stop();
     const bool oneTime = host_.app->state->ChipOptions.PowerOnlyOneTime;
     running_ = true;
-    if (oneTime) host_.comm->PowerOn(true, nullptr, 0);
-    const ErrorCode run = RunProgram();
-    if (oneTime) host_.comm->PowerOff(true);
+    // RunProgram powers the chip off at its end, also one powered once here.
+    ErrorCode run = oneTime ? host_.comm->PowerOn(true, nullptr, 0) : ErrorCode(ec::Ok);
+    if (run) {
+      // The power-on's failure is the one shown.
+      static_cast<void>(PowerOffAfterRun());
+      ReportFailure(run);
+    } else {
+      run = RunProgram();
+    }
     running_ = false;
     // The exit button pressed during the run has already left the mode.
     const bool stopped = BtnAutoRun->isEnabled();

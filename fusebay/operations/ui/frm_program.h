@@ -169,14 +169,13 @@ class TfrmProgram : public QDialog {
   void ShowPollLine(const std::string& text);
   // Ends a run: the deferred close, if one was asked for.
   void RunEnded();
+  // Powers the chip off after a run (the dialog's own power steps): 0, or the link's failure.
+  ErrorCode PowerOffAfterRun();
 
   ProgramDialogHost host_;
   bool running_ = false;
   bool closePending_ = false;
   bool closing_ = false;
 };
-
-// The dialog while it exists (null otherwise).
-extern TfrmProgram* frmProgram;
 
 }  // namespace fb

@@ -166,12 +166,13 @@ TEST_F(SerialTest, BadFieldsAreRefusedAndChangeNothing) {
 
   struct Case {
     Typed typed;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{0, "", "13", "1"}, "'' is not a valid hexadecimal number"},
       {{0, "10", "13", "A"}, "'A' is not a valid decimal number"},
       {{0, "10", "", "1"}, "'' is not a valid hexadecimal number"},
-      {{0, "1FF0", "2000", "1"}, "does not lie inside"},
+      // The range does not lie inside its zone: the text up to the range.
+      {{0, "1FF0", "2000", "1"}, Txt(T_SnRangeOutsideZone).substr(0, Txt(T_SnRangeOutsideZone).find("%1"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

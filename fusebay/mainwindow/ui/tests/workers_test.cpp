@@ -99,6 +99,7 @@ TEST(Workers, EraseChoosesTheOperationForTheChipAndReportsFailure) {
 
   EXPECT_FALSE(w.EraseOnWorker(false));  // the chip erase failed
   w.pBasicInfo()->Family = "P89LPC9xx";
+  w.pBasicInfo()->UpdateRules();
   w.pBasicInfo()->Zone[1].Present = true;
   EXPECT_TRUE(w.EraseOnWorker(false));
   EXPECT_TRUE(w.EraseOnWorker(true));

@@ -331,6 +331,23 @@ TEST(ProgramDialog, AddressEditsTakeUpperCaseHexOnlyAndEnterMovesOn) {
   EXPECT_EQ(socket[0x20], 0xFF);
 }
 
+TEST(ProgramDialog, ConfigurationItemsBeyondTheFourBoxesAreSaidToBeLeftOut) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  ProgramDialogHost host = w.ProgramHost();
+  host.configItems = [] {
+    std::vector<ConfigParameterItem> items;
+    for (int i = 0; i < 5; ++i) items.push_back({"10", "Item " + std::to_string(i + 1), i, 1, true});
+    return items;
+  };
+  r.rig.prompt.asked.clear();
+  TfrmProgram d(host, &w);
+  ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_TooManyConfigItems));
+  EXPECT_EQ(r.rig.prompt.asked[0].title, Msg(S_Hint));
+  EXPECT_EQ(d.ckbParameter4->text(), "Item 4") << "the items that got a box keep it";
+}
+
 TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
   ProgramRig r;
   TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
@@ -365,7 +382,7 @@ TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
     EXPECT_FALSE(hcs.Hcs301On);
     d.close();
   }
-  EXPECT_EQ(frmProgram, nullptr);
+  EXPECT_EQ(w.findChild<TfrmProgram*>(), nullptr) << "the dialog is gone with its scope";
 }
 
 TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForTheirs) {
