@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "fusebay/common/clock.h"
+#include "fusebay/common/paths.h"
 #include "platform/linkvane/device_lock.h"
 #include "platform/linkvane/linkvane_factory.h"
 #include "platform/linkvane/linkvane_settings.h"
@@ -132,6 +133,18 @@ TEST(LockFolder, AFolderThatCannotBeKeptPrivateIsSaidSo) {
   EXPECT_NE(nullptr, CreateLinkvane(s, clock, &error)) << error;
   EXPECT_EQ(std::filesystem::perms::owner_all,
             std::filesystem::status(s.lockFolder).permissions() & std::filesystem::perms::mask);
+}
+
+TEST(UdevRules, TheProgrammersIdsAreLeftForTheUserToFillIn) {
+  // Any guessed ID is one other products carry too: the shipped rules grant nothing.
+  std::ifstream rules(ProgramFolder() / "udev" / "70-fusebay-linkvane.rules");
+  ASSERT_TRUE(rules) << ProgramFolder();
+  bool rule = false;
+  for (std::string line; std::getline(rules, line);) {
+    EXPECT_TRUE(line.empty() || line.front() == '#') << line;
+    rule = rule || (line.find("ATTRS{idVendor}") != std::string::npos && line.find("uaccess") != std::string::npos);
+  }
+  EXPECT_TRUE(rule) << "the template of the rule is there";
 }
 
 }  // namespace
