@@ -1,6 +1,10 @@
 # Shared target helpers: warnings, sanitizers, and the test/bench/fuzz registration.
 
-set(FB_WARNINGS -Wall -Wextra -Werror)
+set(FB_WARNINGS -Wall -Wextra)
+# Warnings fail our own builds, but need not fail someone else's compiler or optimisation level.
+if(FUSEBAY_WERROR)
+  list(APPEND FB_WARNINGS -Werror)
+endif()
 # GCC 12 reports out-of-bounds copies inside its own std::string moves where none exist, and which
 # inlines it sees depends on header order; those two checks cannot be made fatal there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
