@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "fusebay/buffer/data_files/file_source.h"
+#include "fusebay/common/file_source.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/user_prompt.h"
