@@ -122,6 +122,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Clang 14 does not deduce aggregate bases without it.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 struct LpcTable {
   int family;
