@@ -27,7 +27,9 @@ bool TConfigWords::BindSetform() {
   configFileIsCf_ = false;
   const int language = LanguageCode();
   host_.app->state->Folders.CfgFolder = ConfigFolderForLanguage();
-  const auto place = FindConfigForm(*host_.chip, host_.app->state->Folders.CfgFolder);
+  const CBasicInfo* chip = Chip();
+  if (!chip) return false;
+  const auto place = FindConfigForm(*chip, host_.app->state->Folders.CfgFolder);
   if (!place) return false;
   configFileIsCf_ = place->raw;
   setform_.Cfg_SetMainHwnd(host_.window);
@@ -47,7 +49,8 @@ bool TConfigWords::BindSetform() {
 }
 
 std::vector<std::uint8_t> TConfigWords::Zone3Image() {
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(ConfigImageLength(*host_.chip)), 0);
+  const CBasicInfo* chip = Chip();
+  std::vector<std::uint8_t> image(chip ? static_cast<std::size_t>(ConfigImageLength(*chip)) : 0, 0);
   if (!image.empty() && !host_.buffer->GetData(kConfigZone, 0, static_cast<std::uint32_t>(image.size()), image.data()))
     image.clear();
   return image;
@@ -59,7 +62,8 @@ bool TConfigWords::WriteZone3(const std::vector<std::uint8_t>& image) {
 }
 
 void TConfigWords::LoadConfigDefaults() {
-  if (!host_.chip->HasConfigFile) return;
+  const CBasicInfo* chip = Chip();
+  if (!chip || !chip->HasConfigFile) return;
   Call(host_.showConfigInfo);
   // Bytes the form's image does not cover keep what zone 3 holds.
   std::vector<std::uint8_t> image = Zone3Image();
@@ -69,7 +73,8 @@ void TConfigWords::LoadConfigDefaults() {
 }
 
 void TConfigWords::HexEditCtrl1ProtectedChange(int zone, std::uint32_t) {
-  if (zone != kConfigZone || !host_.chip->HasConfigFile || !setform_.HasForm()) return;
+  const CBasicInfo* chip = Chip();
+  if (zone != kConfigZone || !chip || !chip->HasConfigFile || !setform_.HasForm()) return;
   const std::vector<std::uint8_t> image = Zone3Image();
   (void)setform_.Cfg_SetBuffValue(static_cast<int>(image.size()), image.data());
   Call(host_.showConfigInfo);
@@ -82,8 +87,9 @@ std::string TConfigWords::GetConfigString() {
 }
 
 std::vector<ConfigWordItem> TConfigWords::ConfigItems() {
-  if (!host_.chip->HasConfigFile) return {};
-  return ConfigWordItems(GetConfigString(), ConfigImageLength(*host_.chip));
+  const CBasicInfo* chip = Chip();
+  if (!chip || !chip->HasConfigFile) return {};
+  return ConfigWordItems(GetConfigString(), ConfigImageLength(*chip));
 }
 
 void TConfigWords::RegisterLpc900Dialog(Lpc900ConfigDialog kind, Lpc900DialogFactory factory) {
@@ -91,6 +97,8 @@ void TConfigWords::RegisterLpc900Dialog(Lpc900ConfigDialog kind, Lpc900DialogFac
 }
 
 void TConfigWords::BtnConfigClick() {
+  const CBasicInfo* chip = Chip();
+  if (!chip) return;
   MainState& state = *host_.app->state;
   if (!state.ProjectState.ProtectMode && host_.buffer->GetReadOnly()) {
     if (host_.app->prompt->Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) ==
@@ -99,12 +107,11 @@ void TConfigWords::BtnConfigClick() {
       else host_.buffer->SetReadOnly(false);
     }
   }
-  if (host_.chip->Rules.family == ChipFamily::Lpc900) RunLpc900Command();
-  else RunSetformCommand();
+  if (chip->Rules.family == ChipFamily::Lpc900) RunLpc900Command(*chip);
+  else RunSetformCommand(*chip);
 }
 
-void TConfigWords::RunSetformCommand() {
-  const CBasicInfo& chip = *host_.chip;
+void TConfigWords::RunSetformCommand(const CBasicInfo& chip) {
   const bool editable = !host_.app->state->ProjectState.ProtectMode;
   bool refused = false;
   for (;;) {
@@ -133,13 +140,13 @@ void TConfigWords::RunSetformCommand() {
   Call(host_.focusBuffer);
 }
 
-void TConfigWords::RunLpc900Command() {
-  const Lpc900ConfigDialog kind = Lpc900DialogFor(*host_.chip);
+void TConfigWords::RunLpc900Command(const CBasicInfo& chip) {
+  const Lpc900ConfigDialog kind = Lpc900DialogFor(chip);
   const auto factory = lpcDialogs_.find(kind);
   if (factory == lpcDialogs_.end() || !factory->second) return;
   std::unique_ptr<QDialog> dialog;
   try {
-    dialog = factory->second(host_.window, GetLpcFamily(*host_.chip));
+    dialog = factory->second(host_.window, GetLpcFamily(chip));
     if (!dialog) return;
     lpcDialog_ = dialog.get();
     if (auto* setting = dialog->findChild<QPushButton*>("BtnSetting"))

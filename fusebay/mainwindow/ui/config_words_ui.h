@@ -31,7 +31,8 @@ struct AppContext;
 
 struct ConfigWordsHost {
   AppContext* app = nullptr;  // state and prompt, read at each use
-  CBasicInfo* chip = nullptr;
+  // The current chip record, asked at each use; null while the window has none (nothing is done).
+  std::function<CBasicInfo*()> chip;
   CZoneBuffer* buffer = nullptr;
   QWidget* window = nullptr;  // owns the forms
   // The configuration section of the information pane: refreshed, and its sections re-sized.
@@ -75,10 +76,11 @@ class TConfigWords {
   QDialog* Lpc900Dialog() const { return lpcDialog_; }
 
  private:
-  void RunSetformCommand();
-  void RunLpc900Command();
+  void RunSetformCommand(const CBasicInfo& chip);
+  void RunLpc900Command(const CBasicInfo& chip);
   std::vector<std::uint8_t> Zone3Image();
   bool WriteZone3(const std::vector<std::uint8_t>& image);
+  CBasicInfo* Chip() const { return host_.chip ? host_.chip() : nullptr; }
   void Call(const std::function<void()>& f) {
     if (f) f();
   }

@@ -21,7 +21,7 @@ void TfrmMain::BindConfigCommands() {
 void TfrmMain::CreateConfigWords() {
   ConfigWordsHost host;
   host.app = &ctx_;
-  host.chip = info_.get();
+  host.chip = [this] { return info_.get(); };
   host.buffer = &HexEditCtrl1->Buffer();
   host.window = this;
   host.focusBuffer = [this] { FocusBuffer(); };

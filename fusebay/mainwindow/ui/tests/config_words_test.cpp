@@ -328,7 +328,7 @@ TEST(ConfigWordsLpc900, DialogByTheChipsSubFamily) {
   app.prompt = &prompt;
   ConfigWordsHost host;
   host.app = &app;
-  host.chip = &chip;
+  host.chip = [&chip] { return &chip; };
   host.buffer = &buffer;
   TConfigWords words(host);
   words.BtnConfigClick();  // no dialog registered: nothing happens
