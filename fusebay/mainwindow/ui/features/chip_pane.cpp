@@ -107,7 +107,6 @@ void ChipPane::BuildPage(QDockWidget& dock, const ButtonMetrics& m) {
   // The columns start where the screen's metrics put them, and widen for longer texts.
   labels->setColumnMinimumWidth(0, m.column2 - 16 - 8);
   labels->setColumnMinimumWidth(1, m.column3 - m.column2 - 8);
-  labels->setColumnMinimumWidth(2, 280);
   labels->setColumnStretch(2, 1);
   column->addWidget(page_);
 
