@@ -21,6 +21,8 @@
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/clock.h"
+#include "fusebay/controls/ui/explorer.h"
+#include "fusebay/controls/ui/explorer_pictures.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -289,13 +291,10 @@ void TfrmMain::BuildDocks() {
   right->setObjectName("pnlDrag");
   right->setAllowedAreas(Qt::RightDockWidgetArea);
   right->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  auto* explorer = new QWidget(right);
+  auto* explorer = new TExplorer(right);
   explorer->setObjectName("Explorer1");
-  explorer->setMinimumWidth(200);
-  explorer->setAutoFillBackground(true);
-  QPalette white = explorer->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  explorer->setPalette(white);
+  explorer->setMinimumWidth(173);
+  SetDrawnExplorerPictures(*explorer);
   right->setWidget(explorer);
   addDockWidget(Qt::RightDockWidgetArea, right);
 

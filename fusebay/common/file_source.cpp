@@ -1,4 +1,4 @@
-#include "fusebay/buffer/data_files/file_source.h"
+#include "fusebay/common/file_source.h"
 
 #include <sys/stat.h>
 
