@@ -30,8 +30,8 @@ BufferEditing::BufferEditing(MainWorkspace& ws) : ws_(ws), statusBar_(ws.Control
   const std::pair<const char*, int> fills[] = {{"N7", 0}, {"N10", 1}, {"N11", 2}, {"N8", 3}, {"N9", 4}};
   for (auto [name, style] : fills) c.Bind({name}, [this, style = style] { Fill(style); });
 
-  ws_.hexView.OnPositionChange.Add([this](int zone, std::uint32_t address) { ShowCaret(zone, address); });
-  ws_.hexView.OnZoneToolBar.Add([this](int zone, int button) {
+  caretWatch_ = ws_.hexView.OnPositionChange.Add([this](int zone, std::uint32_t address) { ShowCaret(zone, address); });
+  zoneButtonWatch_ = ws_.hexView.OnZoneToolBar.Add([this](int zone, int button) {
     // Out of the control's mouse handling first: the buttons open modal dialogs.
     QTimer::singleShot(0, &ws_.window, [this, zone, button] { ZoneButton(zone, button); });
   });
@@ -42,6 +42,13 @@ BufferEditing::BufferEditing(MainWorkspace& ws) : ws_(ws), statusBar_(ws.Control
   idleTimer_->setInterval(300);
   QObject::connect(idleTimer_, &QTimer::timeout, &ws_.window, [this] { AppIdle(); });
   idleTimer_->start();
+}
+
+// The hex view and the idle timer outlive the window's features.
+BufferEditing::~BufferEditing() {
+  ws_.hexView.OnPositionChange.Remove(caretWatch_);
+  ws_.hexView.OnZoneToolBar.Remove(zoneButtonWatch_);
+  delete idleTimer_;
 }
 
 void BufferEditing::ChipLoaded() {

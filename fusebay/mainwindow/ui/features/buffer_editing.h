@@ -25,6 +25,7 @@ class TStatusBarEx;
 class BufferEditing : public MainFeature {
  public:
   explicit BufferEditing(MainWorkspace& ws);
+  ~BufferEditing() override;
 
   // A new chip ends the open project.
   void ChipLoaded() override;
@@ -72,6 +73,7 @@ class BufferEditing : public MainFeature {
   std::map<int, std::function<void(int zone)>> zoneButtons_;
   std::function<LockKeyState()> lockKeys_;
   QTimer* idleTimer_ = nullptr;
+  int caretWatch_ = 0, zoneButtonWatch_ = 0;  // the hex view's observers
 };
 
 }  // namespace fb

@@ -65,8 +65,11 @@ ChipPane::ChipPane(MainWorkspace& ws, QDockWidget& dock, const ButtonMetrics& me
   checkSumTimer_->setSingleShot(true);
   checkSumTimer_->setInterval(kCheckSumGapMs);
   connect(checkSumTimer_, &QTimer::timeout, this, &ChipPane::FlushCheckSum);
-  ws_.hexView.OnProtectedChange.Add([this](int, std::uint32_t) { BufferChanged(); });
+  bufferWatch_ = ws_.hexView.OnProtectedChange.Add([this](int, std::uint32_t) { BufferChanged(); });
 }
+
+// The hex view outlives the window's features.
+ChipPane::~ChipPane() { ws_.hexView.OnProtectedChange.Remove(bufferWatch_); }
 
 void ChipPane::BuildPage(QDockWidget& dock, const ButtonMetrics& m) {
   auto* page = new QWidget(&dock);

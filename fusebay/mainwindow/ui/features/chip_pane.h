@@ -25,6 +25,7 @@ class ChipPane : public QObject, public MainFeature {
  public:
   // Builds the pane's page into dock.
   ChipPane(MainWorkspace& ws, QDockWidget& dock, const ButtonMetrics& metrics);
+  ~ChipPane() override;
 
   void ChipLoaded() override;
   void ChipSettled() override;
@@ -77,6 +78,7 @@ class ChipPane : public QObject, public MainFeature {
   QTimer* checkSumTimer_ = nullptr;
   bool checkSumPending_ = false;
   int checkSumRefreshes_ = 0;
+  int bufferWatch_ = 0;  // the hex view's change observer
   bool infoPageFirst_ = false;
   std::vector<int> pldFuseRows_;
 };
