@@ -56,7 +56,8 @@ TEST(DefaultRun, AFreshStateFolderDoesTheWholeJobAndTheNextChipTypeIsSeated) {
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 5 + (i >> 9));
   const auto file = testing::FreshTestFolder("files") / "firmware.hex";
   std::ofstream(file, std::ios::binary) << testing::IntelHex(image);
-  const testing::LoadSeen loaded = testing::RunLoadCommand([&] { w.Loading().OpenDataFile(); }, file, testing::LoadSettings{});
+  const testing::LoadSeen loaded =
+      testing::RunLoadCommand([&] { w.Loading().OpenDataFile(); }, file, testing::LoadSettings{});
   ASSERT_EQ(loaded.answeredLoads, 1);
 
   std::string result;

@@ -1,9 +1,9 @@
 #pragma once
 // TfrmMain, the main window: the frame that builds the form (menus, tool bar, left pane, editors,
 // docks, status bar, timers), starts and ends the program with its settings files, and owns the
-// feature classes that do the window's work (see fusebay/mainwindow/README.md). Controls carry their
-// form names as objectName and are private to the features that use them. The methods other
-// parts of the program call by name stay here and hand over to the features.
+// feature classes that do the window's work (see fusebay/mainwindow/README.md). Controls carry
+// their form names as objectName and are private to the features that use them. The methods
+// other parts of the program call by name stay here and hand over to the features.
 //
 // Threads: everything here runs on the GUI thread. Calls into ILinkHost from a worker thread are
 // queued to the GUI thread (those with a result wait for it); closing joins every worker before

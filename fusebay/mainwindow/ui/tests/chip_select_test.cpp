@@ -40,9 +40,10 @@ const std::string kPld = "JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|All Files(
 
 std::string Buttons(TfrmMain& w) {
   std::string s;
-  for (QToolButton* b : {testing::Named<QToolButton>(w, "BtnSelect"), testing::Named<QToolButton>(w, "BtnConfig"), testing::Named<QToolButton>(w, "BtnBlank"), testing::Named<QToolButton>(w, "BtnRead"), testing::Named<QToolButton>(w, "BtnProgram"), testing::Named<QToolButton>(w, "BtnVerify"), testing::Named<QToolButton>(w, "BtnErase"),
-                         testing::Named<QToolButton>(w, "BtnTest"), testing::Named<QToolButton>(w, "BtnBatch"), testing::Named<QToolButton>(w, "BtnProtect"), testing::Named<QToolButton>(w, "BtnUnprotect")})
-    if (b->isVisible()) s += b->objectName().mid(3).toStdString() + " ";
+  for (const char* name : {"BtnSelect", "BtnConfig", "BtnBlank", "BtnRead", "BtnProgram", "BtnVerify", "BtnErase",
+                           "BtnTest", "BtnBatch", "BtnProtect", "BtnUnprotect"})
+    if (QToolButton* b = testing::Named<QToolButton>(w, name); b->isVisible())
+      s += b->objectName().mid(3).toStdString() + " ";
   return s;
 }
 
@@ -121,7 +122,8 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
          EXPECT_FALSE(testing::HexView(w).isVisible());
          EXPECT_FALSE(w.MenuHead("hmenuEdit")->menuAction()->isVisible());
          int fuses = 0;
-         for (std::size_t i = 0; i + 1 < w.Display().PldFuseRows().size(); i += 2) fuses += w.Display().PldFuseRows()[i] * w.Display().PldFuseRows()[i + 1];
+         const std::vector<int>& rows = w.Display().PldFuseRows();
+         for (std::size_t i = 0; i + 1 < rows.size(); i += 2) fuses += rows[i] * rows[i + 1];
          EXPECT_EQ(fuses, 2194);
        }},
       {"ALTERA", "EPM570T100", "芯片容量: 256 Bytes", nullptr, kPld, kPld, {},
@@ -174,8 +176,9 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
     }
     // The stack starts under the select button, one pitch apart.
     int y = testing::Named<QToolButton>(w, "BtnSelect")->y() + pitch;
-    for (QToolButton* b : {testing::Named<QToolButton>(w, "BtnConfig"), testing::Named<QToolButton>(w, "BtnBlank"), testing::Named<QToolButton>(w, "BtnRead"), testing::Named<QToolButton>(w, "BtnProgram"), testing::Named<QToolButton>(w, "BtnVerify"), testing::Named<QToolButton>(w, "BtnErase"), testing::Named<QToolButton>(w, "BtnTest"),
-                           testing::Named<QToolButton>(w, "BtnBatch"), testing::Named<QToolButton>(w, "BtnProtect"), testing::Named<QToolButton>(w, "BtnUnprotect")}) {
+    for (const char* name : {"BtnConfig", "BtnBlank", "BtnRead", "BtnProgram", "BtnVerify", "BtnErase", "BtnTest",
+                             "BtnBatch", "BtnProtect", "BtnUnprotect"}) {
+      QToolButton* b = testing::Named<QToolButton>(w, name);
       if (b->isHidden()) continue;
       EXPECT_EQ(b->y(), y) << b->objectName().toStdString();
       y += pitch;

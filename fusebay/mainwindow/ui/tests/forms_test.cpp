@@ -138,7 +138,8 @@ TEST(Forms, FrameHandlers) {
   w.Display().lblFirstClick();
   EXPECT_TRUE(w.Display().InfoPageFirst());
   EXPECT_TRUE(testing::Named<QFrame>(w, "pnlPropertyFirst")->isVisible());
-  EXPECT_EQ(testing::Named<QLabel>(w, "ImgSecond")->pixmap().toImage(), testing::Named<QLabel>(w, "Img1")->pixmap().toImage());
+  EXPECT_EQ(testing::Named<QLabel>(w, "ImgSecond")->pixmap().toImage(),
+            testing::Named<QLabel>(w, "Img1")->pixmap().toImage());
 
   // Operation buttons stack by the pitch, the hidden ones skipped (this chip has no
   // configuration button).

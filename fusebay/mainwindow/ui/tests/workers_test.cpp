@@ -129,14 +129,15 @@ TEST(Workers, LinkIndicator) {
   w.SetLinkStatus(true);
   EXPECT_EQ(w.Links().LinkMark(), 'O');
   EXPECT_EQ(testing::StatusBarOf(w).PanelText(4).toStdString(), Msg(S_Communication_OK));
-  EXPECT_EQ(testing::Named<QLabel>(w, "imgStatus")->pixmap().toImage(), testing::Named<QLabel>(w, "imgGreen")->pixmap().toImage());
+  auto* light = testing::Named<QLabel>(w, "imgStatus");
+  EXPECT_EQ(light->pixmap().toImage(), testing::Named<QLabel>(w, "imgGreen")->pixmap().toImage());
 
   // From another thread the change waits for the window's own thread.
   std::thread([&] { w.SetLinkStatus(false); }).join();
   EXPECT_EQ(w.Links().LinkMark(), 'O');
   testing::Pump();
   EXPECT_EQ(w.Links().LinkMark(), 'E');
-  EXPECT_EQ(testing::Named<QLabel>(w, "imgStatus")->pixmap().toImage(), testing::Named<QLabel>(w, "imgRed")->pixmap().toImage());
+  EXPECT_EQ(light->pixmap().toImage(), testing::Named<QLabel>(w, "imgRed")->pixmap().toImage());
 }
 
 TEST(Workers, StatusLightAndOvercurrentQuery) {

@@ -395,8 +395,8 @@ TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForT
   EXPECT_TRUE(w.MenuItem("menuProgram")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuProgram")->shortcut(), QKeySequence(Qt::Key_F5));
   EXPECT_TRUE(w.Operations().HasDialog(OperationDialog::Program));  // the automatic program's too
-  for (QToolButton* b : {testing::Named<QToolButton>(w, "BtnRead"), testing::Named<QToolButton>(w, "BtnBlank"), testing::Named<QToolButton>(w, "BtnVerify"), testing::Named<QToolButton>(w, "BtnErase"), testing::Named<QToolButton>(w, "BtnBatch"), testing::Named<QToolButton>(w, "BtnOneTouch")})
-    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  for (const char* name : {"BtnRead", "BtnBlank", "BtnVerify", "BtnErase", "BtnBatch", "BtnOneTouch"})
+    EXPECT_FALSE(testing::Named<QToolButton>(w, name)->isEnabled()) << name;
   for (const char* item : {"menuRead", "menuBlank", "menuVerify", "menuErase", "menuBatchProgram"})
     EXPECT_FALSE(w.MenuItem(item)->isEnabled()) << item;
   EXPECT_FALSE(w.Operations().Run(OperationCommand::Read));
