@@ -13,9 +13,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 
+#include "fusebay/common/file_source.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/user_prompt.h"
@@ -275,18 +275,16 @@ void TfrmLoadOption::BtnLoadClick() {
   IsBinary = rdbBin->isChecked();
 
   // A file that cannot be read is said so; the dialog stays open for another choice.
+  // Looked at as the readers open it, so a FIFO or a device is refused without waiting on it.
   std::error_code error;
   const std::filesystem::path path(FileName);
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-    FileSize = std::filesystem::file_size(path, error);
-    if (error || !std::filesystem::is_regular_file(path, error)) {
-      Tell(Msg(S_CannotLoad));
+  {
+    datafile::CFileSource probe;
+    if (probe.Open(path) != ec::Ok) {
+      Tell(Msg(std::filesystem::exists(path, error) ? S_CannotLoad : S_HexloaderNotExist));
       return;
     }
-  } else {
-    Tell(Msg(std::filesystem::exists(path, error) ? S_CannotLoad : S_HexloaderNotExist));
-    return;
+    FileSize = probe.Size();
   }
 
   if (!ReadControls()) return;

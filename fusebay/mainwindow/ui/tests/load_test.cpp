@@ -9,6 +9,7 @@
 #include <random>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/testing/fifo_without_writer.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 
@@ -222,6 +223,23 @@ TEST_F(LoadTest, BadFilesReportTheirErrorsMessage) {
   EXPECT_TRUE(stillOpen);
   ASSERT_EQ(1u, rig_.prompt.asked.size());
   EXPECT_EQ(Msg(S_HexloaderNotExist), rig_.prompt.asked[0].text);
+
+  // A FIFO is no data file, and nothing waits for someone to write into it.
+  rig_.prompt.asked.clear();
+  testing::FifoWithoutWriter fifo(dir_ / "pipe.hex");
+  ASSERT_TRUE(fifo.Created());
+  stillOpen = false;
+  s.act = [&](TfrmLoadOption& d) {
+    d.BtnLoad->click();
+    stillOpen = d.isVisible();
+    d.BtnCancel->click();
+  };
+  LoadSeen seen;
+  EXPECT_TRUE(fifo.ReturnsWithoutWaiting([&] { seen = Open(w, fifo.Path(), s); }));
+  EXPECT_FALSE(seen.loaded);
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(1u, rig_.prompt.asked.size());
+  EXPECT_EQ(Msg(S_CannotLoad), rig_.prompt.asked[0].text);
 }
 
 TEST_F(LoadTest, ReloadRepeatsTheLastLoadWithoutTheDialog) {
