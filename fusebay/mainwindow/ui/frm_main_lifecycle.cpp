@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -91,15 +90,11 @@ void TfrmMain::FormShow() {
   }
   firstShowPending_ = false;
   state_.Folders.OsName = "WinNT";
-  const int width = statusBar_->width();
-  statusBar_->SetPanelWidth(0, width - 350);
-  statusBar_->SetPanelWidth(1, 160);
   statusBar_->SetPanelWidth(2, 40);
   statusBar_->SetPanelWidth(3, 35);
   statusBar_->SetPanelWidth(4, 115);
   display_->lblFirstClick();
-  auto* light = findChild<QLabel*>("imgStatus");
-  light->move(width - light->width() - 5, 4);
+  FormResize();  // the first two panels and the link light follow the bar's width
   // Centred for its normal size, shown maximised.
   if (QScreen* screen = QGuiApplication::primaryScreen(); screen && !isMaximized()) {
     QRect normal = geometry();
