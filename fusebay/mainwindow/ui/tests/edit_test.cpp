@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <memory>
+
 #include "fusebay/common/messages.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
@@ -168,12 +170,13 @@ TEST_F(EditTest, CaretAndLockKeyPanels) {
   w.Editing().ShowCaret(1, 0x7F);
   EXPECT_EQ(QString::fromUtf8("数一区 : 0000007F"), testing::StatusBarOf(w).PanelText(1));
 
-  LockKeyState keys{true, false};
-  w.Editing().SetLockKeys([&] { return keys; });
+  // The window outlives this test body and may still look at the keys while it closes.
+  auto keys = std::make_shared<LockKeyState>(LockKeyState{true, false});
+  w.Editing().SetLockKeys([keys] { return *keys; });
   w.Editing().AppIdle();
   EXPECT_EQ("CAPS", testing::StatusBarOf(w).PanelText(2));
   EXPECT_EQ("", testing::StatusBarOf(w).PanelText(3));
-  keys = {false, true};
+  *keys = {false, true};
   w.Editing().AppIdle();
   EXPECT_EQ("", testing::StatusBarOf(w).PanelText(2));
   EXPECT_EQ("NUM", testing::StatusBarOf(w).PanelText(3));
