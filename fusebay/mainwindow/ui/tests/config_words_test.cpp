@@ -17,6 +17,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/controls/ui/tests/render_support.h"
 #include "fusebay/mainwindow/ui/config_words_ui.h"
+#include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 #include "platform/setform/ui/frm_setform.h"
 
@@ -74,7 +75,7 @@ void Type(QWidget& w, const char* name, const char* text) {
 class ConfigWordsTest : public ::testing::Test {
  protected:
   TfrmMain& Start(const char* maker, const char* chip, int pins) { return r.Start(maker, chip, pins); }
-  TConfigWords& Words() { return r.main().ConfigWords(); }
+  TConfigWords& Words() { return r.main().Configuration().Words(); }
   Bytes Zone(int z) { return r.BufferZone(z); }
   int Asked(MsgId id) {
     int n = 0;
@@ -105,13 +106,13 @@ TEST_F(ConfigWordsTest, ChipSelectionBindsTheFormAndLoadsItsDefaults) {
   EXPECT_FALSE(items[1].shown) << "the device ID is read, never programmed";
   EXPECT_EQ(items[2].Tag(), ConfigItemTag(0xE, 2));
   EXPECT_NE(Words().GetConfigString().find("配置字(E-2)<111>:振荡器=外部时钟;"), std::string::npos);
-  EXPECT_FALSE(w.BtnConfig->isHidden());
-  EXPECT_TRUE(w.BtnConfig->isEnabled());
+  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnConfig")->isHidden());
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnConfig")->isEnabled());
 
   // A chip without a configuration file leaves the form alone and offers no items.
   ASSERT_EQ(w.SelectChip("WINBOND", "W25Q64JV"), 1);
   EXPECT_TRUE(Words().ConfigItems().empty());
-  EXPECT_TRUE(w.BtnConfig->isHidden());
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnConfig")->isHidden());
 }
 
 TEST_F(ConfigWordsTest, FormEditsZoneThreeAndTheTextFollows) {
@@ -124,7 +125,7 @@ TEST_F(ConfigWordsTest, FormEditsZoneThreeAndTheTextFollows) {
     testing::SaveScreenshot(testing::Render(f), "config_form_pic16f628a");
     Click(f, "BtnOK");
   }});
-  w.BtnConfig->click();
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(script.shown(), 1);
   Bytes expected = PicDefaults();
   expected[15] = 0xF9;  // 0x3FFF with oscillator 1 and the watchdog bit clear
@@ -133,7 +134,7 @@ TEST_F(ConfigWordsTest, FormEditsZoneThreeAndTheTextFollows) {
 
   // A change of the buffer goes to the form at once.
   const std::uint8_t word[2] = {0x3F, 0xFE};
-  ASSERT_TRUE(w.HexEditCtrl1->Buffer().SetData(3, 14, 2, word, false));
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 14, 2, word, false));
   EXPECT_NE(Words().GetConfigString().find("振荡器=HS 晶振;看门狗=开启;"), std::string::npos);
   // The menu entry and Ctrl+G are the same command.
   FormScript cancel({[](QWidget& f) { Click(f, "BtnCancel"); }, [](QWidget& f) { Click(f, "BtnCancel"); }});
@@ -150,12 +151,12 @@ TEST_F(ConfigWordsTest, NestedHandBackWhileTheFormIsShown) {
   std::string nestedText;
   FormScript script({[&](QWidget& f) {
     const std::uint8_t word[2] = {0x3F, 0xFC};
-    EXPECT_TRUE(w.HexEditCtrl1->Buffer().SetData(3, 14, 2, word, false));
+    EXPECT_TRUE(testing::HexView(w).Buffer().SetData(3, 14, 2, word, false));
     EXPECT_EQ(Find<QComboBox>(f, "cmbField2_0")->currentIndex(), 0) << "LP: the form shows the new image";
     nestedText = Words().GetConfigString();
     Click(f, "BtnOK");
   }});
-  w.BtnConfig->click();
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_NE(nestedText.find("振荡器=LP 晶振;"), std::string::npos);
   EXPECT_EQ(Zone(3)[15], 0xFC);
 }
@@ -173,7 +174,7 @@ TEST_F(ConfigWordsTest, CalibrationOutsideZeroToThreeIsRefusedAndCancelKeepsTheZ
         Click(f, "BtnCancel");
       },
   });
-  w.BtnConfig->click();
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(script.shown(), 2);
   EXPECT_EQ(Asked(S_CalibrationHint), 1);
   EXPECT_EQ(Zone(3)[3], 0) << "a refused step never reaches the buffer";
@@ -183,20 +184,20 @@ TEST_F(ConfigWordsTest, CalibrationOutsideZeroToThreeIsRefusedAndCancelKeepsTheZ
     Type(f, "edField1_0", "3");
     Click(f, "BtnOK");
   }});
-  w.BtnConfig->click();
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(Zone(3)[3], 3);
   EXPECT_EQ(Asked(S_CalibrationHint), 1);
 }
 
 TEST_F(ConfigWordsTest, LockedBufferIsOfferedForEditingAndProtectModeOnlyShows) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
-  w.HexEditCtrl1->SetReadOnly(true);
+  testing::HexView(w).SetReadOnly(true);
   r.rig.prompt.answers = {PromptAnswer::No};
   FormScript kept({[](QWidget& f) {
     Find<QComboBox>(f, "cmbField2_0")->setCurrentIndex(0);
     Click(f, "BtnOK");
   }});
-  w.BtnConfig->click();
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(Asked(S_BuffLockedHint), 1);
   EXPECT_EQ(Zone(3), PicDefaults()) << "a read-only buffer refuses the image";
 
@@ -205,18 +206,18 @@ TEST_F(ConfigWordsTest, LockedBufferIsOfferedForEditingAndProtectModeOnlyShows) 
     Find<QComboBox>(f, "cmbField2_0")->setCurrentIndex(0);
     Click(f, "BtnOK");
   }});
-  w.BtnConfig->click();
-  EXPECT_FALSE(w.HexEditCtrl1->GetReadOnly());
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_FALSE(testing::HexView(w).GetReadOnly());
   EXPECT_EQ(Zone(3)[15], 0xFC);
 
   w.State().ProjectState.ProtectMode = true;
-  w.HexEditCtrl1->SetReadOnly(true);
+  testing::HexView(w).SetReadOnly(true);
   FormScript shown({[](QWidget& f) {
     EXPECT_TRUE(Find<QPushButton>(f, "BtnOK")->isHidden());
     EXPECT_FALSE(Find<QComboBox>(f, "cmbField2_0")->isEnabled());
     Click(f, "BtnCancel");
   }});
-  w.BtnConfig->click();
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(Asked(S_BuffLockedHint), 2) << "no question in protect mode";
   EXPECT_EQ(shown.shown(), 1);
 }
@@ -229,7 +230,7 @@ TEST_F(ConfigWordsTest, RawFormShowsBytes) {
     Type(f, "edItem0", "FC");
     Click(f, "BtnOK");
   }});
-  w.BtnConfig->click();
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(Zone(3)[0], 0xFC);
   EXPECT_NE(Words().GetConfigString().find("加密模式=禁止校验;"), std::string::npos);
 }
@@ -239,7 +240,7 @@ TEST_F(ConfigWordsTest, CorvaneSetsTheSerialCodeInZoneOne) {
   Bytes code(33, 0);
   code[0] = 1;
   for (int i = 1; i <= 32; ++i) code[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-  ASSERT_TRUE(w.HexEditCtrl1->Buffer().SetData(1, 0x1F00, 33, code.data(), false));
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(1, 0x1F00, 33, code.data(), false));
   FormScript script({
       [](QWidget& f) {
         auto* plugin = Find<QPushButton>(f, "btnPlugin0");
@@ -254,7 +255,7 @@ TEST_F(ConfigWordsTest, CorvaneSetsTheSerialCodeInZoneOne) {
         Click(corvane, "BtnOK");
       },
   });
-  w.BtnConfig->click();
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(script.shown(), 2);
   const Bytes zone1 = Zone(1);
   EXPECT_EQ(zone1[0x1F00], 32) << "the count of a confirmed code";
@@ -271,7 +272,7 @@ TEST_F(ConfigWordsTest, TarnwickProtectsTheCodeZoneWord) {
       },
       [](QWidget& tarnwick) { Click(tarnwick, "BtnOK"); },
   });
-  w.BtnConfig->click();
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
   const Bytes zone0 = Zone(0);
   EXPECT_EQ(Bytes(zone0.begin() + 0x1FC, zone0.begin() + 0x200), (Bytes{0x21, 0x43, 0x65, 0x87}));
   EXPECT_EQ(zone0[0x200], 0xFF) << "the plug-in's fifth byte stays in the plug-in";
@@ -284,7 +285,7 @@ TEST_F(ConfigWordsTest, TickedItemIsProgrammedInItsPhase) {
   TfrmMain& w = Start("FUSEBAY", "FB8C05", 8);
   r.FillBuffer(5);
   const std::uint8_t option = 0xA5;
-  ASSERT_TRUE(w.HexEditCtrl1->Buffer().SetData(3, 0, 1, &option, false));
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, 1, &option, false));
   std::vector<Bytes> whileVerifying;
   TfrmProgram* dialog = nullptr;
   const auto pump = w.Context().pump;
