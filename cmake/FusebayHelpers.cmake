@@ -120,3 +120,20 @@ function(fb_fuzz name)
     endif()
   endif()
 endfunction()
+
+# fb_plugin(name OUTPUT file FOLDER folder SOURCES ... [DEPS ...]): a chip plug-in, a shared
+# library with C exports that a host loads with dlopen from FOLDER below the program folder, named
+# OUTPUT.so. Only the symbols its sources mark for export are seen; the libraries it links stay
+# inside it (its own copy of each, apart from Qt, which it shares with the host).
+function(fb_plugin name)
+  cmake_parse_arguments(A "" "OUTPUT;FOLDER" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${FB_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE Qt6::Widgets ${A_DEPS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".so" OUTPUT_NAME ${A_OUTPUT}
+    LIBRARY_OUTPUT_DIRECTORY ${FB_PROGRAM_DIR}/${A_FOLDER}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -1,5 +1,6 @@
 #include "fusebay/link/chip_rules.h"
 
+#include <initializer_list>
 #include <variant>
 
 #include "fusebay/link/catalog_reader.h"
@@ -12,6 +13,7 @@ enum class Field : std::uint8_t { Family, ChipType, Maker, Key, Key2, EitherKey,
 enum class Match : std::uint8_t {
   Exact,
   Prefix,   // the field begins with the text
+  Contains, // the text occurs in the field
   ListItem  // one of the field's "&"-separated items is the text
 };
 
@@ -81,6 +83,9 @@ constexpr KeyRow kKeyTable[] = {
     {Key, Exact, "Lowspeed", ChipRule::Lowspeed},
 
     {Name, Prefix, "P89LPC954", ChipRule::Lpc954},
+    {Name, Contains, "P89LPC952", ChipRule::Lpc952Config},
+    {Name, Contains, "P89LPC954", ChipRule::Lpc952Config},
+    {Key, Exact, "Calibration", ChipRule::Calibration},
 
     {EitherKey, Exact, "EraseBeforeID", ChipRule::EraseBeforeId},
     {EitherKey, Exact, "IAPLock", ChipRule::IapLock},
@@ -94,6 +99,7 @@ bool Matches(Match match, std::string_view field, std::string_view text) {
   switch (match) {
     case Exact: return field == text;
     case Prefix: return field.starts_with(text);
+    case Contains: return field.find(text) != std::string_view::npos;
     case ListItem: return ListContains(field, text);
   }
   return false;
@@ -116,8 +122,36 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Clang 14 does not deduce aggregate bases without it.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+struct LpcTable {
+  int family;
+  std::initializer_list<std::string_view> entries;
+};
+
+// In the order they are tried.
+const LpcTable kLpcTables[] = {
+    {2, {"9201", "9211", "922A1", "9241", "9251", "9301", "931A1", "9321", "9331", "9341", "9351", "9361", "9402"}},
+    {4, {"933", "934", "935", "936", "938", "9381"}},
+    {5, {"970", "971", "972", "980", "982", "983", "985"}},
+    {6, {"9102", "9103", "9107"}},
+    {7, {"9151", "9161", "9171"}},
+};
 
 }  // namespace
+
+int LpcSubFamily(std::string_view name) {
+  for (const LpcTable& table : kLpcTables)
+    for (std::string_view entry : table.entries) {
+      const std::size_t at = name.find(entry);
+      if (at == std::string_view::npos) continue;
+      const std::size_t after = at + entry.size();
+      if (after == name.size() || name[after] < '0' || name[after] > '9') return table.family;
+    }
+  return 0;
+}
 
 ChipRules RulesFor(const ChipKeyTexts& texts) {
   ChipRules rules;
@@ -128,6 +162,7 @@ ChipRules RulesFor(const ChipKeyTexts& texts) {
                           [&](ChipRule r) { rules.Set(r); }},
                row.effect);
   }
+  rules.lpcFamily = LpcSubFamily(texts.chipName);
   return rules;
 }
 

@@ -56,6 +56,8 @@ enum class ChipRule : std::uint8_t {
   Hispeed,              // the speed notice of a fast chip
   Lowspeed,             // ... of a slow chip
   Lpc954,               // the LPC954 parts: their own configuration items
+  Lpc952Config,         // the LPC952/954 parts: their own configuration dialog
+  Calibration,          // configuration byte L-5 is a calibration step, 0 to 3
   Count
 };
 
@@ -64,6 +66,9 @@ struct ChipRules {
   ChipKind kind = ChipKind::Other;
   ChipMaker maker = ChipMaker::Other;
   FuseMap fuseMap = FuseMap::None;
+  // The LPC900 sub-family by the numbers in the chip name (2, 4, 5, 6 or 7; 0 when none matched),
+  // which picks the configuration dialog.
+  int lpcFamily = 0;
   std::bitset<static_cast<std::size_t>(ChipRule::Count)> rules{};
 
   bool Has(ChipRule r) const { return rules.test(static_cast<std::size_t>(r)); }
@@ -82,5 +87,9 @@ struct ChipKeyTexts {
 };
 
 ChipRules RulesFor(const ChipKeyTexts& texts);
+
+// The LPC900 sub-family of a chip name: the number tables are tried in the order 2, 4, 5, 6, 7;
+// an entry matches at its first occurrence in the name when nothing or a non-digit follows it.
+int LpcSubFamily(std::string_view chipName);
 
 }  // namespace fb

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fusebay/link/chip_rules.h"
@@ -72,7 +73,14 @@ TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
       {{.specialKey2 = "MotoNRBVBlock&0018~001B"}, Only(ChipRule::MotoNrbvBlock)},
       {{.specialKey = "Hispeed"}, Only(ChipRule::Hispeed)},
       {{.specialKey = "Lowspeed"}, Only(ChipRule::Lowspeed)},
-      {{.chipName = "P89LPC954FBD"}, Only(ChipRule::Lpc954)},
+      {{.chipName = "P89LPC954FBD"}, [] {
+         ChipRules r = Only(ChipRule::Lpc954);
+         r.Set(ChipRule::Lpc952Config);
+         return r;
+       }()},
+      {{.chipName = "X-P89LPC952FDH"}, Only(ChipRule::Lpc952Config)},
+      {{.specialKey = "Calibration"}, Only(ChipRule::Calibration)},
+      {{.chipName = "P89LPC9351"}, ChipRules{.lpcFamily = 2}},
       {{.specialKey = "EraseBeforeID"}, Only(ChipRule::EraseBeforeId)},
       {{.specialKey2 = "IAPLock"}, Only(ChipRule::IapLock)},
       {{.specialKey = "PowerOnlyOneTime"}, Only(ChipRule::PowerOnlyOneTime)},
@@ -104,7 +112,8 @@ TEST(ChipRules, TextsInTheWrongPlaceOrSpellingSetNothing) {
       {.specialKey2 = "NANDFLASH&IAPLock"},     // option words are whole keys
       {.specialKey = "MotoNRBVBlock"},
       {.family = "HCS301"},
-      {.chipName = "XP89LPC954"},
+      {.chipName = "XP89LPC955"},
+      {.specialKey = "calibration"},
   };
   for (const ChipKeyTexts& t : rows) {
     SCOPED_TRACE(std::string(t.family) + "|" + std::string(t.chipType) + "|" + std::string(t.maker) + "|" +
@@ -124,11 +133,29 @@ TEST(ChipRules, OneChipCombinesTheRulesOfAllItsTexts) {
   EXPECT_TRUE(r.MotorolaMcu());
   EXPECT_FALSE(r.TestOnly());
   for (ChipRule rule : {ChipRule::Xc8xx, ChipRule::Xc8xxIcp, ChipRule::Mb95fSecret, ChipRule::MotoNrbvBlock,
-                        ChipRule::Lpc954})
+                        ChipRule::Lpc954, ChipRule::Lpc952Config})
     EXPECT_TRUE(r.Has(rule)) << static_cast<int>(rule);
-  EXPECT_EQ(r.rules.count(), 5u);
+  EXPECT_EQ(r.rules.count(), 6u);
   EXPECT_TRUE(RulesFor({.chipType = "SRAM"}).TestOnly());
   EXPECT_FALSE(RulesFor({.chipType = "MCU", .maker = "HOLTEK"}).MotorolaMcu());
+}
+
+// The LPC900 sub-family: tables in the order 2, 4, 5, 6, 7; an entry counts at its first occurrence
+// when nothing or a non-digit follows it.
+TEST(ChipRules, LpcSubFamilyByTheNumbersInTheName) {
+  const std::pair<const char*, int> rows[] = {
+      {"P89LPC9351", 2},      {"P89LPC9351FDH", 2}, {"P89LPC922A1FDH", 2}, {"P89LPC9402", 2},
+      {"P89LPC938FDH", 4},    {"P89LPC9381", 4},    {"P89LPC933", 4},      {"P89LPC983FDH", 5},
+      {"P89LPC970", 5},       {"P89LPC9103", 6},    {"P89LPC9107FD", 6},   {"P89LPC9171", 7},
+      {"P89LPC93512", 0},     // 9351 and 935 are followed by digits; nothing later matches
+      {"P89LPC9351 9103", 2},  // the first table that matches decides
+      {"P89LPC9151", 7},
+      {"P89LPC952", 0},       {"", 0},              {"9201", 2},
+  };
+  for (const auto& [name, family] : rows) {
+    EXPECT_EQ(LpcSubFamily(name), family) << name;
+    EXPECT_EQ(RulesFor({.chipName = name}).lpcFamily, family) << name;
+  }
 }
 
 }  // namespace

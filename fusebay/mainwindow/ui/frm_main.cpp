@@ -30,6 +30,7 @@
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
+#include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
@@ -128,6 +129,7 @@ void TfrmMain::AddFeatures() {
   serialNumbers_ = Add<SerialNumberCommands>(*display_);
   loading_ = Add<DataLoading>(*display_, *editing_);
   operations_ = Add<OperationCommands>(*serialNumbers_);
+  configWords_ = Add<ConfigWords>(*editing_, *operations_);
   selection_ = Add<ChipSelection>(*display_);
   links_ = Add<LinkBinding>(*selection_);
 }

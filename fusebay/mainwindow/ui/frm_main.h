@@ -33,6 +33,7 @@ class CBasicComm;
 class CBasicInfo;
 class ChipPane;
 class ChipSelection;
+class ConfigWords;
 class DataLoading;
 class LinkBinding;
 class MainFeature;
@@ -86,6 +87,7 @@ class TfrmMain : public QMainWindow {
   BufferEditing& Editing() { return *editing_; }
   SerialNumberCommands& SerialNumbers() { return *serialNumbers_; }
   OperationCommands& Operations() { return *operations_; }
+  ConfigWords& Configuration() { return *configWords_; }
   LinkBinding& Links() { return *links_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
@@ -190,6 +192,7 @@ class TfrmMain : public QMainWindow {
   SerialNumberCommands* serialNumbers_ = nullptr;
   DataLoading* loading_ = nullptr;
   OperationCommands* operations_ = nullptr;
+  ConfigWords* configWords_ = nullptr;
   ChipSelection* selection_ = nullptr;
   LinkBinding* links_ = nullptr;
   bool firstShowPending_ = true;

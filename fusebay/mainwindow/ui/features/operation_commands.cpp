@@ -71,6 +71,7 @@ ProgramDialogHost OperationCommands::ProgramHost() {
   host.comm = ws_.link.get();
   host.buffer = &ws_.hexView.Buffer();
   host.serialNumbers = &serialNumbers_.EngineHooks();
+  host.configItems = configItems_;
   return host;
 }
 

@@ -48,6 +48,8 @@ class OperationCommands : public MainFeature {
 
   // What the program dialog works with.
   ProgramDialogHost ProgramHost();
+  // Where the program dialog gets the chip's configuration items (none until set).
+  void SetConfigItems(std::function<std::vector<ConfigParameterItem>()> items) { configItems_ = std::move(items); }
 
   // Stacks the visible operation buttons of the left pane by the screen's metrics.
   void LayoutOperationButtons();
@@ -66,6 +68,7 @@ class OperationCommands : public MainFeature {
   QBoxLayout& buttonStack_;
   std::map<OperationDialog, DialogEntry> dialogs_;
   bool oneTouchOffered_ = false;
+  std::function<std::vector<ConfigParameterItem>()> configItems_;
 };
 
 }  // namespace fb

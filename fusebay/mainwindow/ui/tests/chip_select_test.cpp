@@ -93,7 +93,7 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
   } rows[] = {
       {"ATMEL", "AT27C010", "芯片容量: 128K Bytes ", "Select Blank Read Program Verify Batch ", kOpenGeneral, kHexBin,
        {opReadId, opProgram, opVerify}, nullptr},
-      {"ATMEL", "AT89S52", "芯片容量: 8K Bytes ", "Select Blank Read Program Verify Erase Batch ", kOpenGeneral,
+      {"ATMEL", "AT89S52", "芯片容量: 8K Bytes ", "Select Config Blank Read Program Verify Erase Batch ", kOpenGeneral,
        kHexBin, {opErase, opReadId, opProgram, opVerify, opProtect},
        [](TfrmMain& w) {
          EXPECT_FALSE(w.MenuItem("menuAutoProgram")->isVisible());
@@ -103,7 +103,7 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
                                    {[](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }, {}, {}});
          EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
        }},
-      {"MICROCHIP", "PIC16F628A", "芯片容量: 2K Words +128 Bytes", "Select Blank Read Program Verify Erase Batch ",
+      {"MICROCHIP", "PIC16F628A", "芯片容量: 2K Words +128 Bytes", "Select Config Blank Read Program Verify Erase Batch ",
        kOpenGeneral, kHexBin, {opReadId, opErase, opProgram, opVerify}, nullptr},
       {"MICROCHIP", "HCS301", nullptr, "Select Blank Program Verify Batch ", kOpenGeneral, kHexBin, {opProgram, opVerify},
        [](TfrmMain& w) { EXPECT_TRUE(w.MenuItem("menuRead")->isVisible()); }},

@@ -1,0 +1,165 @@
+#include "fusebay/mainwindow/ui/config_words_ui.h"
+#include "platform/setform/config_text.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <exception>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/app_context.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/user_prompt.h"
+#include "fusebay/link/basic_info.h"
+
+namespace fb {
+
+TConfigWords::TConfigWords(ConfigWordsHost host, setform::ISetformView* view)
+    : host_(std::move(host)),
+      ownView_(view ? nullptr : std::make_unique<setform::SetformView>()),
+      setform_(view ? view : ownView_.get()) {
+  observer_ = host_.buffer->OnProtectedChange.Add(
+      [this](int zone, std::uint32_t address) { HexEditCtrl1ProtectedChange(zone, address); });
+}
+
+TConfigWords::~TConfigWords() { host_.buffer->OnProtectedChange.Remove(observer_); }
+
+bool TConfigWords::BindSetform() {
+  configFileIsCf_ = false;
+  const int language = LanguageCode();
+  host_.app->state->Folders.CfgFolder = ConfigFolderForLanguage();
+  const CBasicInfo* chip = Chip();
+  if (!chip) return false;
+  const auto place = FindConfigForm(*chip, host_.app->state->Folders.CfgFolder);
+  if (!place) return false;
+  configFileIsCf_ = place->raw;
+  setform_.Cfg_SetMainHwnd(host_.window);
+  setform_.Cfg_freeForm();
+  IZoneData& buffer = *host_.buffer;
+  // A file the layer cannot read leaves no form: the command then shows nothing, and the chip's
+  // defaults stay empty.
+  (void)setform_.Cfg_CreateCFGForm(
+      place->file, place->pluginFolder, language,
+      [&buffer](int code, const setform::CfgZoneRange* r, int i, std::uint8_t* d) {
+        return SetBufferCallback(buffer, code, r, i, d);
+      },
+      [&buffer](int code, const setform::CfgZoneRange* r, int i, std::uint8_t* d) {
+        return GetBufferCallback(buffer, code, r, i, d);
+      });
+  return true;
+}
+
+std::vector<std::uint8_t> TConfigWords::Zone3Image() {
+  const CBasicInfo* chip = Chip();
+  std::vector<std::uint8_t> image(chip ? static_cast<std::size_t>(ConfigImageLength(*chip)) : 0, 0);
+  if (!image.empty() && !host_.buffer->GetData(kConfigZone, 0, static_cast<std::uint32_t>(image.size()), image.data()))
+    image.clear();
+  return image;
+}
+
+bool TConfigWords::WriteZone3(const std::vector<std::uint8_t>& image) {
+  if (image.empty()) return false;
+  return host_.buffer->SetData(kConfigZone, 0, static_cast<std::uint32_t>(image.size()), image.data(), false);
+}
+
+void TConfigWords::LoadConfigDefaults() {
+  const CBasicInfo* chip = Chip();
+  if (!chip || !chip->HasConfigFile) return;
+  Call(host_.showConfigInfo);
+  // Bytes the form's image does not cover keep what zone 3 holds.
+  std::vector<std::uint8_t> image = Zone3Image();
+  if (!setform_.Cfg_GetBuffValue(image.data(), static_cast<int>(image.size()))) return;
+  (void)WriteZone3(image);
+  host_.app->state->ConfigDefaults.ConfigDefaultData = image;
+}
+
+void TConfigWords::HexEditCtrl1ProtectedChange(int zone, std::uint32_t) {
+  const CBasicInfo* chip = Chip();
+  if (zone != kConfigZone || !chip || !chip->HasConfigFile || !setform_.HasForm()) return;
+  const std::vector<std::uint8_t> image = Zone3Image();
+  (void)setform_.Cfg_SetBuffValue(static_cast<int>(image.size()), image.data());
+  Call(host_.showConfigInfo);
+}
+
+std::string TConfigWords::GetConfigString() {
+  std::vector<char> text(setform::kMaxConfigText + 1, '\0');
+  setform_.Cfg_GetConfigString(text.data(), text.size());
+  return text.data();
+}
+
+std::vector<ConfigWordItem> TConfigWords::ConfigItems() {
+  const CBasicInfo* chip = Chip();
+  if (!chip || !chip->HasConfigFile) return {};
+  return ConfigWordItems(GetConfigString(), ConfigImageLength(*chip));
+}
+
+void TConfigWords::RegisterLpc900Dialog(Lpc900ConfigDialog kind, Lpc900DialogFactory factory) {
+  lpcDialogs_[kind] = std::move(factory);
+}
+
+void TConfigWords::BtnConfigClick() {
+  const CBasicInfo* chip = Chip();
+  if (!chip) return;
+  MainState& state = *host_.app->state;
+  if (!state.ProjectState.ProtectMode && host_.buffer->GetReadOnly()) {
+    if (host_.app->prompt->Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) ==
+        PromptAnswer::Yes) {
+      if (host_.makeEditable) host_.makeEditable();
+      else host_.buffer->SetReadOnly(false);
+    }
+  }
+  if (chip->Rules.family == ChipFamily::Lpc900) RunLpc900Command(*chip);
+  else RunSetformCommand(*chip);
+}
+
+void TConfigWords::RunSetformCommand(const CBasicInfo& chip) {
+  const bool editable = !host_.app->state->ProjectState.ProtectMode;
+  bool refused = false;
+  for (;;) {
+    if (!setform_.Cfg_ShowCFGForm(editable, !configFileIsCf_)) {
+      // After a refusal the form holds an image the buffer never took: the buffer's counts.
+      if (refused) {
+        const std::vector<std::uint8_t> image = Zone3Image();
+        (void)setform_.Cfg_SetBuffValue(static_cast<int>(image.size()), image.data());
+      }
+      break;
+    }
+    if (!chip.HasConfigFile) break;
+    std::vector<std::uint8_t> image = Zone3Image();
+    if (!setform_.Cfg_GetBuffValue(image.data(), static_cast<int>(image.size()))) break;
+    // Only a valid image reaches the buffer: Cancel after a refusal leaves zone 3 as it was.
+    if (!CalibrationImageValid(chip, image)) {
+      host_.app->prompt->Ask(Msg(S_Hint), Msg(S_CalibrationHint), PromptButtons::Ok, PromptIcon::Information);
+      refused = true;
+      continue;
+    }
+    Call(host_.showConfigInfo);
+    (void)WriteZone3(image);
+    Call(host_.resizeSections);
+    break;
+  }
+  Call(host_.focusBuffer);
+}
+
+void TConfigWords::RunLpc900Command(const CBasicInfo& chip) {
+  const Lpc900ConfigDialog kind = Lpc900DialogFor(chip);
+  const auto factory = lpcDialogs_.find(kind);
+  if (factory == lpcDialogs_.end() || !factory->second) return;
+  std::unique_ptr<QDialog> dialog;
+  try {
+    dialog = factory->second(host_.window, GetLpcFamily(chip));
+    if (!dialog) return;
+    lpcDialog_ = dialog.get();
+    if (auto* setting = dialog->findChild<QPushButton*>("BtnSetting"))
+      setting->setEnabled(!host_.app->state->ProjectState.ProtectMode);
+    dialog->exec();
+    Call(host_.showConfigInfo);
+    Call(host_.resizeSections);
+  } catch (const std::exception& e) {
+    dialog.reset();
+    host_.app->prompt->Ask(Msg(S_Hint), e.what(), PromptButtons::Ok, PromptIcon::Error);
+  }
+  dialog.reset();
+  Call(host_.focusBuffer);
+}
+
+}  // namespace fb

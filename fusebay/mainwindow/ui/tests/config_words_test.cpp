@@ -1,0 +1,360 @@
+// Configuration words in the main window on the simulated programmer: binding a chip's
+// configuration file, the configuration form over zone 3 both ways, the calibration refusal, the
+// plug-ins of a form, the LPC900 dialogs, and a run that programs a ticked configuration item in
+// its phase.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <deque>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/tests/render_support.h"
+#include "fusebay/mainwindow/ui/config_words_ui.h"
+#include "fusebay/mainwindow/ui/features/config_words.h"
+#include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "platform/setform/ui/frm_setform.h"
+
+namespace fb {
+namespace {
+
+using setform::TfrmSetform;
+using testing::Bytes;
+using testing::LastLine;
+using testing::ProgramRig;
+
+// Acts on each configuration form (or plug-in form) as it is shown, one action per showing.
+class FormScript {
+ public:
+  using Act = std::function<void(QWidget&)>;
+  explicit FormScript(std::deque<Act> acts) : acts_(std::move(acts)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == last_ || acts_.empty()) return;
+      last_ = modal;
+      Act act = std::move(acts_.front());
+      acts_.pop_front();
+      ++shown_;
+      // Run outside this timer's slot, so that the timer keeps firing in the modal loops the act
+      // opens (a plug-in's form over the configuration form).
+      QTimer::singleShot(0, modal, [act = std::move(act), modal] { act(*modal); });
+    });
+    timer_.start(0);
+  }
+  int shown() const { return shown_; }
+  bool done() const { return acts_.empty(); }
+
+ private:
+  std::deque<Act> acts_;
+  QTimer timer_;
+  QPointer<QWidget> last_;
+  int shown_ = 0;
+};
+
+template <typename T>
+T* Find(QWidget& w, const char* name) {
+  T* c = w.findChild<T*>(name);
+  EXPECT_NE(c, nullptr) << name;
+  return c;
+}
+void Click(QWidget& w, const char* name) {
+  if (auto* b = Find<QPushButton>(w, name)) b->click();
+}
+void Type(QWidget& w, const char* name, const char* text) {
+  auto* e = Find<QLineEdit>(w, name);
+  e->setText(text);
+  emit e->editingFinished();
+}
+
+class ConfigWordsTest : public ::testing::Test {
+ protected:
+  TfrmMain& Start(const char* maker, const char* chip, int pins) { return r.Start(maker, chip, pins); }
+  TConfigWords& Words() { return r.main().Configuration().Words(); }
+  Bytes Zone(int z) { return r.BufferZone(z); }
+  int Asked(MsgId id) {
+    int n = 0;
+    for (const auto& a : r.rig.prompt.asked) n += a.text == Msg(id);
+    return n;
+  }
+
+  ProgramRig r;
+};
+
+Bytes PicDefaults() {
+  Bytes b;
+  for (int i = 0; i < 8; ++i) b.insert(b.end(), {0x3F, 0xFF});  // words, high byte first
+  return b;
+}
+
+TEST_F(ConfigWordsTest, ChipSelectionBindsTheFormAndLoadsItsDefaults) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
+  ASSERT_TRUE(Words().Setform().HasForm());
+  EXPECT_EQ(w.State().Folders.CfgFolder, "Cfg\\CHS\\");
+  EXPECT_FALSE(Words().ConfigFileIsCf());
+  EXPECT_EQ(Zone(3), PicDefaults());
+  EXPECT_EQ(w.State().ConfigDefaults.ConfigDefaultData, PicDefaults());
+  const auto items = Words().ConfigItems();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].text, "ID字");
+  EXPECT_TRUE(items[0].shown);
+  EXPECT_FALSE(items[1].shown) << "the device ID is read, never programmed";
+  EXPECT_EQ(items[2].Tag(), ConfigItemTag(0xE, 2));
+  EXPECT_NE(Words().GetConfigString().find("配置字(E-2)<111>:振荡器=外部时钟;"), std::string::npos);
+  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnConfig")->isHidden());
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnConfig")->isEnabled());
+
+  // A chip without a configuration file leaves the form alone and offers no items.
+  ASSERT_EQ(w.SelectChip("WINBOND", "W25Q64JV"), 1);
+  EXPECT_TRUE(Words().ConfigItems().empty());
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnConfig")->isHidden());
+}
+
+TEST_F(ConfigWordsTest, FormEditsZoneThreeAndTheTextFollows) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
+  FormScript script({[](QWidget& f) {
+    EXPECT_EQ(f.objectName(), "frmSetform");
+    Find<QComboBox>(f, "cmbField2_0")->setCurrentIndex(1);  // XT
+    Find<QComboBox>(f, "cmbField2_1")->setCurrentIndex(0);  // watchdog off
+    f.resize(520, 560);
+    testing::SaveScreenshot(testing::Render(f), "config_form_pic16f628a");
+    Click(f, "BtnOK");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(script.shown(), 1);
+  Bytes expected = PicDefaults();
+  expected[15] = 0xF9;  // 0x3FFF with oscillator 1 and the watchdog bit clear
+  EXPECT_EQ(Zone(3), expected);
+  EXPECT_NE(Words().GetConfigString().find("振荡器=XT 晶振;看门狗=关闭;"), std::string::npos);
+
+  // A change of the buffer goes to the form at once.
+  const std::uint8_t word[2] = {0x3F, 0xFE};
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 14, 2, word, false));
+  EXPECT_NE(Words().GetConfigString().find("振荡器=HS 晶振;看门狗=开启;"), std::string::npos);
+  // The menu entry and Ctrl+G are the same command.
+  FormScript cancel({[](QWidget& f) { Click(f, "BtnCancel"); }, [](QWidget& f) { Click(f, "BtnCancel"); }});
+  w.MenuItem("menuConfig")->trigger();
+  EXPECT_EQ(w.MenuItem("menuConfig")->shortcut(), QKeySequence("Ctrl+G"));
+  EXPECT_EQ(cancel.shown(), 1);
+  EXPECT_EQ(Zone(3)[15], 0xFE);
+}
+
+// The zone written while the form is shown (as a plug-in's write does): the form takes the new
+// image and answers for its text from inside its own showing.
+TEST_F(ConfigWordsTest, NestedHandBackWhileTheFormIsShown) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
+  std::string nestedText;
+  FormScript script({[&](QWidget& f) {
+    const std::uint8_t word[2] = {0x3F, 0xFC};
+    EXPECT_TRUE(testing::HexView(w).Buffer().SetData(3, 14, 2, word, false));
+    EXPECT_EQ(Find<QComboBox>(f, "cmbField2_0")->currentIndex(), 0) << "LP: the form shows the new image";
+    nestedText = Words().GetConfigString();
+    Click(f, "BtnOK");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_NE(nestedText.find("振荡器=LP 晶振;"), std::string::npos);
+  EXPECT_EQ(Zone(3)[15], 0xFC);
+}
+
+TEST_F(ConfigWordsTest, CalibrationOutsideZeroToThreeIsRefusedAndCancelKeepsTheZone) {
+  TfrmMain& w = Start("FUSEBAY", "FB8C05", 8);
+  EXPECT_EQ(Zone(3)[3], 0);
+  FormScript script({
+      [](QWidget& f) {
+        Type(f, "edField1_0", "5");
+        Click(f, "BtnOK");
+      },
+      [](QWidget& f) {
+        EXPECT_EQ(Find<QLineEdit>(f, "edField1_0")->text(), "05") << "the form comes back with the refused step";
+        Click(f, "BtnCancel");
+      },
+  });
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(script.shown(), 2);
+  EXPECT_EQ(Asked(S_CalibrationHint), 1);
+  EXPECT_EQ(Zone(3)[3], 0) << "a refused step never reaches the buffer";
+  EXPECT_NE(Words().GetConfigString().find("校准档位=0x00;"), std::string::npos) << "the form follows the buffer";
+
+  FormScript valid({[](QWidget& f) {
+    Type(f, "edField1_0", "3");
+    Click(f, "BtnOK");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(Zone(3)[3], 3);
+  EXPECT_EQ(Asked(S_CalibrationHint), 1);
+}
+
+TEST_F(ConfigWordsTest, LockedBufferIsOfferedForEditingAndProtectModeOnlyShows) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
+  testing::HexView(w).SetReadOnly(true);
+  r.rig.prompt.answers = {PromptAnswer::No};
+  FormScript kept({[](QWidget& f) {
+    Find<QComboBox>(f, "cmbField2_0")->setCurrentIndex(0);
+    Click(f, "BtnOK");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(Asked(S_BuffLockedHint), 1);
+  EXPECT_EQ(Zone(3), PicDefaults()) << "a read-only buffer refuses the image";
+
+  r.rig.prompt.answers = {PromptAnswer::Yes};
+  FormScript taken({[](QWidget& f) {
+    Find<QComboBox>(f, "cmbField2_0")->setCurrentIndex(0);
+    Click(f, "BtnOK");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_FALSE(testing::HexView(w).GetReadOnly());
+  EXPECT_EQ(Zone(3)[15], 0xFC);
+
+  w.State().ProjectState.ProtectMode = true;
+  testing::HexView(w).SetReadOnly(true);
+  FormScript shown({[](QWidget& f) {
+    EXPECT_TRUE(Find<QPushButton>(f, "BtnOK")->isHidden());
+    EXPECT_FALSE(Find<QComboBox>(f, "cmbField2_0")->isEnabled());
+    Click(f, "BtnCancel");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(Asked(S_BuffLockedHint), 2) << "no question in protect mode";
+  EXPECT_EQ(shown.shown(), 1);
+}
+
+TEST_F(ConfigWordsTest, RawFormShowsBytes) {
+  TfrmMain& w = Start("ATMEL", "AT89S52", 40);
+  EXPECT_TRUE(Words().ConfigFileIsCf());
+  FormScript script({[](QWidget& f) {
+    EXPECT_EQ(f.findChild<QComboBox*>(), nullptr);
+    Type(f, "edItem0", "FC");
+    Click(f, "BtnOK");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(Zone(3)[0], 0xFC);
+  EXPECT_NE(Words().GetConfigString().find("加密模式=禁止校验;"), std::string::npos);
+}
+
+TEST_F(ConfigWordsTest, CorvaneSetsTheSerialCodeInZoneOne) {
+  TfrmMain& w = Start("NXP", "P89LV51RD2", 40);
+  Bytes code(33, 0);
+  code[0] = 1;
+  for (int i = 1; i <= 32; ++i) code[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(1, 0x1F00, 33, code.data(), false));
+  FormScript script({
+      [](QWidget& f) {
+        auto* plugin = Find<QPushButton>(f, "btnPlugin0");
+        EXPECT_EQ(plugin->text(), "序列码");
+        EXPECT_EQ(plugin->toolTip(), "设置/清除序列码");
+        plugin->click();
+        EXPECT_EQ(Find<QLabel>(f, "lblStatus")->text(), "插件数据已写入缓冲区。");
+        Click(f, "BtnCancel");
+      },
+      [](QWidget& corvane) {
+        EXPECT_EQ(corvane.objectName(), "frmCorvane");
+        Click(corvane, "BtnOK");
+      },
+  });
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(script.shown(), 2);
+  const Bytes zone1 = Zone(1);
+  EXPECT_EQ(zone1[0x1F00], 32) << "the count of a confirmed code";
+  EXPECT_EQ(Bytes(zone1.begin() + 0x1F01, zone1.begin() + 0x1F21), Bytes(code.begin() + 1, code.end()));
+  EXPECT_EQ(zone1[0x1F21], 0xFF) << "nothing past the block";
+}
+
+TEST_F(ConfigWordsTest, TarnwickProtectsTheCodeZoneWord) {
+  TfrmMain& w = Start("NXP", "LPC2103", 48);
+  FormScript script({
+      [](QWidget& f) {
+        Find<QPushButton>(f, "btnPlugin0")->click();
+        Click(f, "BtnOK");
+      },
+      [](QWidget& tarnwick) { Click(tarnwick, "BtnOK"); },
+  });
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  const Bytes zone0 = Zone(0);
+  EXPECT_EQ(Bytes(zone0.begin() + 0x1FC, zone0.begin() + 0x200), (Bytes{0x21, 0x43, 0x65, 0x87}));
+  EXPECT_EQ(zone0[0x200], 0xFF) << "the plug-in's fifth byte stays in the plug-in";
+  EXPECT_EQ(zone0[0x1FB], 0xFF);
+}
+
+// A run with the option byte's box ticked programs it after the operation list (its phase 1): the
+// chip's byte is still blank while the list verifies the code; the unticked items stay blank.
+TEST_F(ConfigWordsTest, TickedItemIsProgrammedInItsPhase) {
+  TfrmMain& w = Start("FUSEBAY", "FB8C05", 8);
+  r.FillBuffer(5);
+  const std::uint8_t option = 0xA5;
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, 1, &option, false));
+  std::vector<Bytes> whileVerifying;
+  TfrmProgram* dialog = nullptr;
+  const auto pump = w.Context().pump;
+  w.Context().pump = [&] {
+    if (dialog && LastLine(*dialog).find(Msg(S_Verifying)) != std::string::npos)
+      whileVerifying.push_back(r.SocketZone(3, 8));
+    if (pump) pump();
+  };
+  const bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+    dialog = &d;
+    EXPECT_EQ(d.ckbParameter1->text(), "选项字节");
+    EXPECT_EQ(d.ckbParameter1->property("Tag").toUInt(), ConfigItemTag(0, 1));
+    EXPECT_EQ(d.ckbParameter1->property("Hint").toString(), "111");
+    EXPECT_EQ(d.ckbParameter3->text(), "用户ID");
+    d.ckbParameter1->setChecked(true);
+    d.ckbParameter2->setChecked(false);
+    d.ckbParameter3->setChecked(false);
+    d.BtnProgram->click();
+    EXPECT_TRUE(LastLine(d).starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << LastLine(d);
+    dialog = nullptr;
+    d.BtnCancel->click();
+  });
+  w.Context().pump = pump;
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(r.SocketZone(3, 8), (Bytes{0xA5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  ASSERT_FALSE(whileVerifying.empty());
+  EXPECT_EQ(whileVerifying.front()[0], 0xFF) << "not yet programmed while the list ran";
+}
+
+// The LPC900 family uses its own dialogs, chosen by the sub-family; another issue supplies them.
+TEST(ConfigWordsLpc900, DialogByTheChipsSubFamily) {
+  CBasicInfo chip;
+  chip.Family = "P89LPC9xx";
+  chip.ChipName = "P89LPC9351";
+  chip.UpdateRules();
+  CZoneBuffer buffer;
+  MainState state;
+  testing::ScriptedPrompt prompt;
+  AppContext app;
+  app.state = &state;
+  app.prompt = &prompt;
+  ConfigWordsHost host;
+  host.app = &app;
+  host.chip = [&chip] { return &chip; };
+  host.buffer = &buffer;
+  TConfigWords words(host);
+  words.BtnConfigClick();  // no dialog registered: nothing happens
+
+  int toldFamily = -1;
+  bool settingEnabled = false;
+  words.RegisterLpc900Dialog(Lpc900ConfigDialog::Lpc9151, [&](QWidget* parent, int family) {
+    toldFamily = family;
+    auto d = std::make_unique<QDialog>(parent);
+    auto* setting = new QPushButton("Setting", d.get());
+    setting->setObjectName("BtnSetting");
+    QTimer::singleShot(0, d.get(), [&settingEnabled, setting, dialog = d.get()] {
+      settingEnabled = setting->isEnabled();
+      dialog->reject();
+    });
+    return d;
+  });
+  words.BtnConfigClick();
+  EXPECT_EQ(toldFamily, 2);
+  EXPECT_TRUE(settingEnabled);
+  state.ProjectState.ProtectMode = true;
+  words.BtnConfigClick();
+  EXPECT_FALSE(settingEnabled);
+  EXPECT_EQ(words.Lpc900Dialog(), nullptr) << "deleted after it closed";
+}
+
+}  // namespace
+}  // namespace fb

@@ -1,0 +1,58 @@
+#pragma once
+// The configuration form: one group per configuration item, a drop-down list per named bit field
+// (or a hexadecimal field where a field names no values, and for every item when the form shows
+// bytes), a button per plug-in, and OK / Cancel. It edits its own copy of the image; the layer
+// takes it after OK.
+
+#include <QDialog>
+#include <cstdint>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace fb::setform {
+
+class CSetform;
+
+class TfrmSetform : public QDialog {
+  Q_OBJECT
+
+ public:
+  TfrmSetform(CSetform& setform, std::vector<std::uint8_t> image, bool editable, bool byFields,
+              QWidget* parent = nullptr);
+
+  const std::vector<std::uint8_t>& Image() const { return image_; }
+  // The image changed underneath (the host wrote the buffer): the controls show it.
+  void ReplaceImage(const std::vector<std::uint8_t>& image);
+  // A plug-in button: runs the plug-in and says in the status line what came of it.
+  void PluginClick(int index);
+  void BtnDefaultsClick();
+
+  QPushButton *BtnOK = nullptr, *BtnCancel = nullptr, *BtnDefaults = nullptr;
+  QLabel* lblStatus = nullptr;
+  std::vector<QPushButton*> PluginButtons;
+
+ private:
+  // One editing control and what it stands for.
+  struct Editor {
+    int item = 0;
+    int field = -1;  // -1: the item's bytes
+    QComboBox* combo = nullptr;
+    QLineEdit* edit = nullptr;
+  };
+  void Build(bool editable, bool byFields);
+  void ShowValues();
+  void TakeEditor(const Editor& e);
+  bool English() const;
+
+  CSetform& setform_;
+  std::vector<std::uint8_t> image_;
+  std::vector<Editor> editors_;
+  bool updating_ = false;
+};
+
+}  // namespace fb::setform
