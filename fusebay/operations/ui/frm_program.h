@@ -37,15 +37,6 @@ class CZoneBuffer;
 class THintBar;
 class TProBar;
 
-// One configuration item of the chip, as the configuration words of the main window describe it.
-struct ConfigParameterItem {
-  std::string code;  // attribute code, hexadecimal text without "0x"
-  std::string text;  // caption
-  int address = 0;   // byte address in zone 3
-  int length = 0;    // bytes
-  bool shown = true;
-};
-
 // What the dialog works with besides its controls; the main window gives it. Everything must
 // outlive the dialog.
 struct ProgramDialogHost {
