@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
 #include <algorithm>
@@ -23,6 +22,8 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/hcs301_serial.h"
+#include "fusebay/operations/ui/address_edit_keys.h"
+#include "fusebay/operations/ui/dialog_pictures.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
@@ -41,33 +42,6 @@ constexpr int kHcs301Offset = 12;
 
 QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
 
-// The two sound pictures: a loudspeaker with its sound waves, or crossed out.
-QPixmap BeepPicture(bool on) {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath speaker;
-  speaker.moveTo(4, 12);
-  speaker.lineTo(10, 12);
-  speaker.lineTo(17, 5);
-  speaker.lineTo(17, 27);
-  speaker.lineTo(10, 20);
-  speaker.lineTo(4, 20);
-  speaker.closeSubpath();
-  p.fillPath(speaker, QColor(40, 40, 40));
-  QPen pen(on ? QColor(0, 120, 0) : QColor(200, 0, 0), 2);
-  p.setPen(pen);
-  if (on) {
-    p.drawArc(QRectF(14, 10, 8, 12), -60 * 16, 120 * 16);
-    p.drawArc(QRectF(14, 6, 14, 20), -60 * 16, 120 * 16);
-  } else {
-    p.drawLine(21, 11, 29, 21);
-    p.drawLine(29, 11, 21, 21);
-  }
-  return pixmap;
-}
-
 // The paint box that underlines every edit of its panel.
 class UnderlineBox : public QWidget {
  public:
@@ -84,8 +58,6 @@ class UnderlineBox : public QWidget {
     }
   }
 };
-
-bool IsUpperHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 TContentBox BoxOf(const QCheckBox* box) {
   TContentBox b;
@@ -441,13 +413,7 @@ bool TfrmProgram::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
-    if (key->key() == Qt::Key_Backspace) return false;
-    const QString text = key->text();
-    if (text.size() == 1 && text[0].isPrint()) {
-      const QChar c = text[0].toUpper();
-      if (IsUpperHexDigit(c)) static_cast<QLineEdit*>(watched)->insert(QString(c));
-      return true;
-    }
+    if (FilterAddressKey(*static_cast<QLineEdit*>(watched), *key)) return true;
   }
   return QDialog::eventFilter(watched, event);
 }

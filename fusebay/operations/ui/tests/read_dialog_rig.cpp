@@ -1,0 +1,84 @@
+#include "fusebay/operations/ui/tests/read_dialog_rig.h"
+
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/projects/ui/form_option_controls.h"
+
+namespace fb::testing {
+
+bool ReadDialogRig::WithReadDialog(int tag, const std::function<void(TfrmRead&)>& act,
+                                   std::function<std::vector<ConfigParameterItem>()> items) {
+  auto answer = ModalAnswer::For<TfrmRead>([&](TfrmRead& d) { act(d); });
+  TfrmMain& w = main();
+  ReadDialogHost host;
+  host.app = &w.Context();
+  host.chip = w.pBasicInfo();
+  host.comm = w.pBasicComm();
+  host.buffer = &w.HexEditCtrl1->Buffer();
+  host.configItems = std::move(items);
+  host.formOptions = &w.FormOptions;
+  // The main window's way: mode, remembered states, the first line, modal, states saved back.
+  TfrmRead dialog(host, &w);
+  dialog.setProperty("Tag", tag);
+  tgFormOption& record = w.FormOptions[dialog.RecordOfMode()];
+  LoadFormOption(dialog, record);
+  dialog.ShowOperation();
+  dialog.exec();
+  SaveFormOption(dialog, record);
+  return answer->answered() == 1;
+}
+
+bool ReadDialogRig::WithEraseDialog(const std::function<void(TfrmErase&)>& act) {
+  auto answer = ModalAnswer::For<TfrmErase>([&](TfrmErase& d) { act(d); });
+  TfrmMain& w = main();
+  EraseDialogHost host;
+  host.app = &w.Context();
+  host.chip = w.pBasicInfo();
+  host.comm = w.pBasicComm();
+  TfrmErase dialog(host, &w);
+  dialog.exec();
+  return answer->answered() == 1;
+}
+
+void ReadDialogRig::SocketWrite(int zone, std::uint32_t offset, const Bytes& bytes) {
+  unit().UpdateState([&](sim::UnitState& s) { s.socket.zones[static_cast<std::size_t>(zone)].memory.Write(offset, bytes); });
+}
+
+void ReadDialogRig::SetBuffer(int zone, const Bytes& bytes) {
+  EXPECT_TRUE(main().HexEditCtrl1->Buffer().SetData(zone, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true));
+}
+
+void ReadDialogRig::Behave(const std::function<void(sim::Descriptor&)>& change) {
+  sim::Descriptor d = Descriptor();
+  change(d);
+  const std::string code = sim::WriteDescriptor(d);
+  unit().UpdateState([&](sim::UnitState& s) {
+    s.algorithmCode.assign(code.begin(), code.end());
+    s.algorithmPresent = true;
+  });
+}
+
+std::vector<std::string> Lines(const THintBar& bar) {
+  std::vector<std::string> out;
+  const StatusLineModel& h = bar.History();
+  for (std::size_t i = 0; i < h.Count(); ++i) out.push_back(h.At(i).text);
+  return out;
+}
+
+std::string LastLine(const THintBar& bar) {
+  const StatusLineModel& h = bar.History();
+  return h.Count() ? h.At(h.Count() - 1).text : std::string();
+}
+
+TColor LastColour(const THintBar& bar) {
+  const StatusLineModel& h = bar.History();
+  return h.Count() ? h.At(h.Count() - 1).colour : clDefault;
+}
+
+std::string FirstLine(const THintBar& bar) {
+  const StatusLineModel& h = bar.History();
+  return h.Count() ? h.At(0).text : std::string();
+}
+
+}  // namespace fb::testing
