@@ -220,6 +220,23 @@ TEST(ReadDialog, VerifyPassesOrNamesTheWordOfTheFirstDifference) {
     d.EroTimer.Fire();
     EXPECT_EQ(r.Buzzes(), buzzes + 1) << "the error sound, once";
     EXPECT_FALSE(d.EroTimer.Active());
+
+    // Run to the end: the report lists every difference, word by word.
+    buffer[0x40] ^= 0x02;
+    r.SetBuffer(0, buffer);
+    d.ckbOverResult->setChecked(true);
+    auto result = ModalAnswer::For<TfrmResult>([&](TfrmResult& window) {
+      const QStringList lines = window.txtResult->toPlainText().split('\n');
+      ASSERT_GE(lines.size(), 5);
+      EXPECT_EQ(lines[3].toStdString(), "    00000010L     " + QString::asprintf("%02X", code[0x21]).toStdString() +
+                                            "           " + QString::asprintf("%02X", buffer[0x21]).toStdString());
+      EXPECT_TRUE(lines[4].startsWith("    00000020H     "));
+      testing::SaveShot(window, "frmResult-verify");
+      window.BtnClose->click();
+    });
+    d.BtnRead->click();
+    EXPECT_EQ(result->answered(), 1);
+    EXPECT_EQ(r.Light(), kLightFailed);
     d.Button2->click();
   });
   EXPECT_TRUE(shown);
