@@ -359,11 +359,7 @@ void TfrmProgram::FormClose() {
 }
 
 void TfrmProgram::done(int result) {
-  if (running_) {
-    closePending_ = true;
-    return;
-  }
-  if (closing_) return;
+  if (!guard_.MayClose() || closing_) return;
   closing_ = true;
   FormClose();
   QDialog::done(result);
@@ -371,9 +367,8 @@ void TfrmProgram::done(int result) {
 }
 
 void TfrmProgram::closeEvent(QCloseEvent* event) {
-  if (running_) {
+  if (!guard_.MayClose()) {
     // Leaving during a run stops it; the dialog closes once it has ended.
-    closePending_ = true;
     host_.comm->Cancel();
     event->ignore();
     return;
@@ -383,16 +378,14 @@ void TfrmProgram::closeEvent(QCloseEvent* event) {
 
 void TfrmProgram::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (!running_) reject();
+    if (!guard_.Running()) reject();
     return;
   }
   QDialog::keyPressEvent(event);
 }
 
 void TfrmProgram::RunEnded() {
-  if (!closePending_) return;
-  closePending_ = false;
-  reject();
+  if (guard_.CloseDue()) reject();
 }
 
 // --- controls ------------------------------------------------------------------------------------
@@ -477,13 +470,14 @@ void TfrmProgram::PutHcs301Serial() {
 // --- a run ---------------------------------------------------------------------------------------
 
 void TfrmProgram::BtnProgramClick() {
-  if (running_ || !Engine) return;
+  if (guard_.Running() || !Engine) return;
   BtnProgram->setFocus();
   BtnProgram->setEnabled(false);
-  running_ = true;
-  // The run shows its outcome in the status line and with the sounds.
-  static_cast<void>(RunProgram());
-  running_ = false;
+  {
+    RunGuard::Scope run(guard_);
+    // The run shows its outcome in the status line and with the sounds.
+    static_cast<void>(RunProgram());
+  }
   BtnProgram->setEnabled(true);
   BtnProgram->setFocus();
   RunEnded();
@@ -658,10 +652,12 @@ void TfrmProgram::ShowPollLine(const std::string& text) {
 
 void TfrmProgram::AutoTimer() {
   // A poll pumps window messages; a timeout arriving meanwhile waits for the next tick.
-  if (running_) return;
-  running_ = true;
-  const ErrorCode r = PollChip();
-  running_ = false;
+  if (guard_.Running()) return;
+  ErrorCode r = ec::Ok;
+  {
+    RunGuard::Scope poll(guard_);
+    r = PollChip();
+  }
   if (r == ec::Ok) {
     ++ChipSeenCount;
     ChipMissingCount = 0;
@@ -678,7 +674,7 @@ void TfrmProgram::AutoTimer() {
     RunEnded();
     return;
   }
-  if (closePending_ || !AutoRunTimer.Active()) {
+  if (guard_.ClosePending() || !AutoRunTimer.Active()) {
     // The user left or stopped the mode during the poll.
     RunEnded();
     return;
@@ -692,17 +688,19 @@ void TfrmProgram::AutoTimer() {
     ChipMissingCount = 0;
     AutoRunTimer.Stop();
     const bool oneTime = host_.app->state->ChipOptions.PowerOnlyOneTime;
-    running_ = true;
-    // RunProgram powers the chip off at its end, also one powered once here.
-    ErrorCode run = oneTime ? host_.comm->PowerOn(true, nullptr, 0) : ErrorCode(ec::Ok);
-    if (run) {
-      // The power-on's failure is the one shown.
-      static_cast<void>(PowerOffAfterRun());
-      ReportFailure(run);
-    } else {
-      run = RunProgram();
+    ErrorCode run = ec::Ok;
+    {
+      RunGuard::Scope chip(guard_);
+      // RunProgram powers the chip off at its end, also one powered once here.
+      run = oneTime ? host_.comm->PowerOn(true, nullptr, 0) : ErrorCode(ec::Ok);
+      if (run) {
+        // The power-on's failure is the one shown.
+        static_cast<void>(PowerOffAfterRun());
+        ReportFailure(run);
+      } else {
+        run = RunProgram();
+      }
     }
-    running_ = false;
     // The exit button pressed during the run has already left the mode.
     const bool stopped = BtnAutoRun->isEnabled();
     if (run == ec::Ok && !stopped) {

@@ -21,6 +21,7 @@
 #include "fusebay/common/error_codes.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/run_guard.h"
 
 class QCheckBox;
 class QFrame;
@@ -130,9 +131,9 @@ class TfrmProgram : public QDialog {
   ErrorCode PollChip();
 
   // A run (or a chip poll) is under way.
-  bool Running() const { return running_; }
+  bool Running() const { return guard_.Running(); }
   // A close was asked for during a run; it happens when the run ends.
-  bool ClosePending() const { return closePending_; }
+  bool ClosePending() const { return guard_.ClosePending(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -164,8 +165,7 @@ class TfrmProgram : public QDialog {
   ErrorCode PowerOffAfterRun();
 
   ProgramDialogHost host_;
-  bool running_ = false;
-  bool closePending_ = false;
+  RunGuard guard_;
   bool closing_ = false;
 };
 
