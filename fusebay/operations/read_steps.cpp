@@ -3,6 +3,7 @@
 // the programmer compares itself.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fusebay/common/messages.h"
@@ -171,9 +172,17 @@ ErrorCode CReadRun::VerifyChip() {
       }
       // That chip's first box is compared through masks, and only that box.
       const bool masked = box == 0 && chip.Rules.Has(ChipRule::Pic16f716);
-      if (masked) comm.MaskedVerify = true;
+      struct MaskScope {
+        CBasicComm& comm;
+        ~MaskScope() { comm.MaskedVerify = false; }
+      };
+      std::optional<MaskScope> mask;
+      if (masked) {
+        comm.MaskedVerify = true;
+        mask.emplace(MaskScope{comm});
+      }
       const ErrorCode r = VerifyParameter(box);
-      if (masked) comm.MaskedVerify = false;
+      mask.reset();
       if (r && r != ec::Verify) return r;
       if (r) {
         differencesFound_ = true;

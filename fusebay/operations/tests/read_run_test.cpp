@@ -2,6 +2,7 @@
 // buffer, the status lines, the failed light, the report of a run to the end, the chip ID check,
 // cancelling, power-on failures and chips powered once.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fusebay/common/messages.h"
@@ -332,6 +333,65 @@ TEST(ReadRun, TheProgrammersOwnVerifyFailsAsAVerifyFailure) {
   ASSERT_EQ(same.Run(s).code, ec::Ok) << same.Last();
   EXPECT_TRUE(same.run->CodeVerifyPassed);
   EXPECT_EQ(same.Lines()[1], Status(Msg(S_VerifyOK)));
+}
+
+TEST(ReadRun, ADs2460IsVerifiedByTheMacOfItsSelectedSecret) {
+  ReadRig r("DS2460", "MAXIM");
+  // Three secrets and the selector 2 from zone 3 offset 8, programmed into the chip.
+  for (std::uint32_t i = 0; i < 24; ++i) {
+    const std::uint8_t b = static_cast<std::uint8_t>(0x30 + 7 * i);
+    ASSERT_TRUE(r.e.z.buffer.StoreData(3, 8 + i, 1, &b));
+  }
+  const std::uint8_t selector = 2;
+  ASSERT_TRUE(r.e.z.buffer.StoreData(3, 32, 1, &selector));
+  std::vector<std::uint8_t> zone3 = r.e.z.Zone(3);
+  ASSERT_EQ(r.e.comm().PowerOn(true, nullptr, 0), ec::Ok);
+  ASSERT_EQ(r.e.comm().ProgramZone(0, 64, zone3.data(), 3, nullptr, 0), ec::Ok);
+  ASSERT_EQ(r.e.comm().PowerOff(true), ec::Ok);
+
+  ReadSettings s;
+  s.Mode = ReadMode::Verify;
+  s.ParameterBoxes[0] = {true, kTagConfigItem + (8u << 12) + 24u, "10", "secrets"};
+  ASSERT_EQ(r.Run(s).code, ec::Ok) << r.Last();
+  EXPECT_TRUE(r.run->ConfigVerifyPassed);
+  EXPECT_EQ(r.Lines()[1], Status(Msg(S_VerifyOK)));
+
+  // A secret in the buffer the chip does not hold: the MAC does not match.
+  const std::uint8_t other = static_cast<std::uint8_t>(zone3[16] ^ 0xFF);
+  ASSERT_TRUE(r.e.z.buffer.StoreData(3, 16, 1, &other));
+  s.OverResult = true;
+  const ReadOutcome out = r.Run(s);
+  EXPECT_EQ(out.code, ec::Verify);
+  EXPECT_FALSE(r.run->ConfigVerifyPassed);
+  EXPECT_EQ(r.Last(), Error(Msg(S_VerifyNotPass) + "配置区"));
+  EXPECT_EQ(r.Lights().back(), kLightFailed);
+  ASSERT_EQ(r.reports.size(), 1u);
+  const std::vector<std::string>& report = r.reports[0].second;
+  EXPECT_NE(std::find(report.begin(), report.end(), "    " + Msg(S_VerifyNotPass)), report.end());
+  EXPECT_FALSE(r.e.rig().unit().State().chipPowered);
+}
+
+TEST(ReadRun, TheMaskedComparisonOfThatChipsFirstBoxNeverOutlivesIt) {
+  // The first box of that chip is compared through masks; whatever the box's end, the next
+  // comparison is plain again.
+  ReadRig r;
+  CBasicInfo& chip = r.e.info();
+  chip.SpecialKey2 = "PIC16F716";
+  chip.UpdateRules();
+  chip.Zone[1].Present = true;
+  chip.Zone[1].Name = "Data";
+  chip.Zone[1].End = 0xFF;
+  chip.Zone[1].Size = 0x100;
+  testing::AssignZonesFor(chip, r.e.z.buffer);
+  ReadSettings s;
+  s.Mode = ReadMode::Verify;
+  s.ParameterBoxes[0] = {true, kTagZone1, "", "Data"};
+  for (bool failPowerOn : {false, true}) {
+    SCOPED_TRACE(failPowerOn ? "power-on fails" : "compared");
+    if (failPowerOn) r.Behave([](sim::Descriptor& d) { d.replies.push_back({sim::Role::PowerOn, 0xE1, {}}); });
+    static_cast<void>(r.Run(s));
+    EXPECT_FALSE(r.e.comm().MaskedVerify);
+  }
 }
 
 TEST(ReadRun, AnAddressThatIsNoNumberRunsNothing) {
