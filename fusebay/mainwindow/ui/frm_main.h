@@ -35,6 +35,7 @@
 #include "fusebay/mainwindow/menu_colors.h"
 #include "fusebay/mainwindow/operation_routes.h"
 #include "fusebay/mainwindow/ui/frm_float_info.h"
+#include "fusebay/operations/parameter_box.h"
 #include "fusebay/projects/form_option.h"
 #include "platform/linkvane/linkvane.h"
 
@@ -55,6 +56,9 @@ class ISerialNumberHooks;
 class ISnDialogHost;
 class THexEditCtrl;
 struct ProgramDialogHost;
+struct ReadDialogHost;
+struct EraseDialogHost;
+class TExplorer;
 class TStatusBarEx;
 
 // The warning the status bar shows and scrolls.
@@ -204,6 +208,14 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void UpdateOperationCommands();
   // What the program dialog works with.
   ProgramDialogHost ProgramHost();
+  // What the read/blank/verify dialog and the erase dialog work with.
+  ReadDialogHost ReadHost();
+  EraseDialogHost EraseHost();
+  // The chip's configuration items the read dialog offers as parameter boxes; none until the
+  // configuration words give them.
+  void SetReadConfigItems(std::function<std::vector<ConfigParameterItem>()> items) {
+    readConfigItems_ = std::move(items);
+  }
 
   // --- data files (frm_main_load.cpp) --------------------------------------------------------
   // The open command (BtnOpen, menuOpenFile, Ctrl+O), the reload command (menuReLoad, Ctrl+R) and
@@ -332,7 +344,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   THexEditCtrl* HexEditCtrl1 = nullptr;
   QWidget* BinEdit1 = nullptr;  // the fuse-map editor's place
   QDockWidget *pnlDrag = nullptr, *pnlDrag2 = nullptr;
-  QWidget* Explorer1 = nullptr;  // the information pane's place
+  TExplorer* Explorer1 = nullptr;
   QFrame *pnlPropertyFirst = nullptr, *Panel15 = nullptr;
   QWidget* PaintBox = nullptr;
   QLabel *lblDevice = nullptr, *lblManu = nullptr, *lblSize = nullptr, *lblAddSum = nullptr,
@@ -431,6 +443,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   ILoadRules* loadRules_ = nullptr;
   std::map<OperationDialog, OperationDialogEntry> operationDialogs_;
   bool oneTouchOffered_ = false;
+  std::function<std::vector<ConfigParameterItem>()> readConfigItems_;
   QTimer* checkSumTimer_ = nullptr;
   QTimer* idleTimer_ = nullptr;
   bool checkSumPending_ = false;

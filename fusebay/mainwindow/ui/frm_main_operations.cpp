@@ -11,7 +11,9 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/operations/ui/frm_erase.h"
 #include "fusebay/operations/ui/frm_program.h"
+#include "fusebay/operations/ui/frm_read.h"
 
 namespace fb {
 namespace {
@@ -44,6 +46,35 @@ void TfrmMain::BindOperationCommands() {
   auto program = [this](QWidget* parent) { return std::make_unique<TfrmProgram>(ProgramHost(), parent); };
   RegisterOperationDialog(OperationDialog::Program, {program, {}, {}});
   RegisterDialogStates({{foProgram}, program});
+  // The read/blank/verify dialog of memory chips: its three modes keep their own records, and
+  // its first status line names the mode the command has just given it.
+  auto read = [this](QWidget* parent) { return std::make_unique<TfrmRead>(ReadHost(), parent); };
+  auto showOperation = [](QDialog& dialog) {
+    if (auto* d = qobject_cast<TfrmRead*>(&dialog)) d->ShowOperation();
+  };
+  RegisterOperationDialog(OperationDialog::Read, {read, showOperation, {}});
+  RegisterDialogStates({{foRead, foVerify, foBlank}, read});
+  RegisterOperationDialog(OperationDialog::Erase,
+                          {[this](QWidget* parent) { return std::make_unique<TfrmErase>(EraseHost(), parent); }, {}, {}});
+}
+
+ReadDialogHost TfrmMain::ReadHost() {
+  ReadDialogHost host;
+  host.app = &ctx_;
+  host.chip = info_.get();
+  host.comm = comm_.get();
+  host.buffer = &HexEditCtrl1->Buffer();
+  host.configItems = readConfigItems_;
+  host.formOptions = &FormOptions;
+  return host;
+}
+
+EraseDialogHost TfrmMain::EraseHost() {
+  EraseDialogHost host;
+  host.app = &ctx_;
+  host.chip = info_.get();
+  host.comm = comm_.get();
+  return host;
 }
 
 ProgramDialogHost TfrmMain::ProgramHost() {

@@ -394,11 +394,9 @@ TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForT
   EXPECT_TRUE(w.MenuItem("menuProgram")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuProgram")->shortcut(), QKeySequence(Qt::Key_F5));
   EXPECT_TRUE(w.HasOperationDialog(OperationDialog::Program));  // the automatic program's too
-  for (QToolButton* b : {w.BtnRead, w.BtnBlank, w.BtnVerify, w.BtnErase, w.BtnBatch, w.BtnOneTouch})
-    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-  for (const char* item : {"menuRead", "menuBlank", "menuVerify", "menuErase", "menuBatchProgram"})
-    EXPECT_FALSE(w.MenuItem(item)->isEnabled()) << item;
-  EXPECT_FALSE(w.RunOperationCommand(OperationCommand::Read));
+  for (QToolButton* b : {w.BtnBatch, w.BtnOneTouch}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_FALSE(w.MenuItem("menuBatchProgram")->isEnabled());
+  EXPECT_FALSE(w.RunOperationCommand(OperationCommand::Batch));
 
   // The menu item opens the dialog in its button mode.
   int tag = 0;

@@ -3,7 +3,6 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_comm.h"
-#include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb::testing {
 
@@ -11,33 +10,19 @@ bool ReadDialogRig::WithReadDialog(int tag, const std::function<void(TfrmRead&)>
                                    std::function<std::vector<ConfigParameterItem>()> items) {
   auto answer = ModalAnswer::For<TfrmRead>([&](TfrmRead& d) { act(d); });
   TfrmMain& w = main();
-  ReadDialogHost host;
-  host.app = &w.Context();
-  host.chip = w.pBasicInfo();
-  host.comm = w.pBasicComm();
-  host.buffer = &w.HexEditCtrl1->Buffer();
-  host.configItems = std::move(items);
-  host.formOptions = &w.FormOptions;
-  // The main window's way: mode, remembered states, the first line, modal, states saved back.
-  TfrmRead dialog(host, &w);
-  dialog.setProperty("Tag", tag);
-  tgFormOption& record = w.FormOptions[dialog.RecordOfMode()];
-  LoadFormOption(dialog, record);
-  dialog.ShowOperation();
-  dialog.exec();
-  SaveFormOption(dialog, record);
+  w.SetReadConfigItems(std::move(items));
+  // The main window's command: mode, remembered states, the first line, modal, states saved back.
+  const OperationCommand command = tag == 66 ? OperationCommand::Blank
+                                   : tag == 86 ? OperationCommand::Verify
+                                               : OperationCommand::Read;
+  EXPECT_TRUE(w.RunOperationCommand(command));
+  w.SetReadConfigItems(nullptr);
   return answer->answered() == 1;
 }
 
 bool ReadDialogRig::WithEraseDialog(const std::function<void(TfrmErase&)>& act) {
   auto answer = ModalAnswer::For<TfrmErase>([&](TfrmErase& d) { act(d); });
-  TfrmMain& w = main();
-  EraseDialogHost host;
-  host.app = &w.Context();
-  host.chip = w.pBasicInfo();
-  host.comm = w.pBasicComm();
-  TfrmErase dialog(host, &w);
-  dialog.exec();
+  EXPECT_TRUE(main().RunOperationCommand(OperationCommand::Erase));
   return answer->answered() == 1;
 }
 

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <fstream>
 #include <iterator>
 
@@ -17,6 +18,7 @@
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/operations/read_report.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
 
@@ -403,6 +405,49 @@ TEST(ReadDialog, TheReportIsSavedAsTextThatReadsBackLineForLine) {
   EXPECT_TRUE(window.updatesEnabled());
   EXPECT_TRUE(window.txtResult->toPlainText().contains("00000010"));
   window.close();
+}
+
+TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
+  testing::FamilyCatalog catalog;  // with a PLD chip
+  ASSERT_TRUE(catalog.ok) << catalog.error;
+  ReadDialogRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  struct Row {
+    QToolButton* button;
+    const char* item;
+    Qt::Key key;
+    int tag;
+  } rows[] = {{w.BtnRead, "menuRead", Qt::Key_F4, kRead},
+              {w.BtnBlank, "menuBlank", Qt::Key_F6, kBlank},
+              {w.BtnVerify, "menuVerify", Qt::Key_F7, kVerify}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    EXPECT_TRUE(row.button->isEnabled());
+    EXPECT_TRUE(w.MenuItem(row.item)->isEnabled());
+    EXPECT_EQ(w.MenuItem(row.item)->shortcut(), QKeySequence(row.key));
+    int tag = 0;
+    auto answer = ModalAnswer::For<TfrmRead>([&](TfrmRead& d) {
+      tag = d.Tag();
+      EXPECT_TRUE(testing::FirstLine(*d.HintBar1).starts_with("Operation |")) << "the mode is named before showing";
+      d.Button2->click();
+    });
+    row.button->click();
+    EXPECT_EQ(answer->answered(), 1);
+    EXPECT_EQ(tag, row.tag);
+  }
+  EXPECT_TRUE(w.BtnErase->isEnabled());
+  EXPECT_EQ(w.MenuItem("menuErase")->shortcut(), QKeySequence(Qt::Key_F8));
+  {
+    auto answer = ModalAnswer::For<TfrmErase>([](TfrmErase& d) { d.BtnClose->click(); });
+    w.MenuItem("menuErase")->trigger();
+    EXPECT_EQ(answer->answered(), 1);
+  }
+
+  // A PLD chip reads, blank-checks and verifies in dialogs of its own (not yet there); its erase
+  // is this one.
+  ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
+  for (QToolButton* b : {w.BtnRead, w.BtnBlank, w.BtnVerify}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_TRUE(w.BtnErase->isEnabled());
 }
 
 }  // namespace
