@@ -3,6 +3,8 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
+#include "fusebay/mainwindow/ui/features/operation_commands.h"
 
 namespace fb::testing {
 
@@ -10,19 +12,19 @@ bool ReadDialogRig::WithReadDialog(int tag, const std::function<void(TfrmRead&)>
                                    std::function<std::vector<ConfigParameterItem>()> items) {
   auto answer = ModalAnswer::For<TfrmRead>([&](TfrmRead& d) { act(d); });
   TfrmMain& w = main();
-  w.SetReadConfigItems(std::move(items));
+  w.MemoryChips().SetConfigItems(std::move(items));
   // The main window's command: mode, remembered states, the first line, modal, states saved back.
   const OperationCommand command = tag == 66 ? OperationCommand::Blank
                                    : tag == 86 ? OperationCommand::Verify
                                                : OperationCommand::Read;
-  EXPECT_TRUE(w.RunOperationCommand(command));
-  w.SetReadConfigItems(nullptr);
+  EXPECT_TRUE(w.Operations().Run(command));
+  w.MemoryChips().SetConfigItems(nullptr);
   return answer->answered() == 1;
 }
 
 bool ReadDialogRig::WithEraseDialog(const std::function<void(TfrmErase&)>& act) {
   auto answer = ModalAnswer::For<TfrmErase>([&](TfrmErase& d) { act(d); });
-  EXPECT_TRUE(main().RunOperationCommand(OperationCommand::Erase));
+  EXPECT_TRUE(main().Operations().Run(OperationCommand::Erase));
   return answer->answered() == 1;
 }
 
@@ -31,7 +33,7 @@ void ReadDialogRig::SocketWrite(int zone, std::uint32_t offset, const Bytes& byt
 }
 
 void ReadDialogRig::SetBuffer(int zone, const Bytes& bytes) {
-  EXPECT_TRUE(main().HexEditCtrl1->Buffer().SetData(zone, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true));
+  EXPECT_TRUE(HexView(main()).Buffer().SetData(zone, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true));
 }
 
 void ReadDialogRig::Behave(const std::function<void(sim::Descriptor&)>& change) {

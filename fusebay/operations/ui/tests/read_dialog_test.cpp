@@ -417,9 +417,9 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
     const char* item;
     Qt::Key key;
     int tag;
-  } rows[] = {{w.BtnRead, "menuRead", Qt::Key_F4, kRead},
-              {w.BtnBlank, "menuBlank", Qt::Key_F6, kBlank},
-              {w.BtnVerify, "menuVerify", Qt::Key_F7, kVerify}};
+  } rows[] = {{testing::Named<QToolButton>(w, "BtnRead"), "menuRead", Qt::Key_F4, kRead},
+              {testing::Named<QToolButton>(w, "BtnBlank"), "menuBlank", Qt::Key_F6, kBlank},
+              {testing::Named<QToolButton>(w, "BtnVerify"), "menuVerify", Qt::Key_F7, kVerify}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.item);
     EXPECT_TRUE(row.button->isEnabled());
@@ -435,7 +435,7 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
     EXPECT_EQ(answer->answered(), 1);
     EXPECT_EQ(tag, row.tag);
   }
-  EXPECT_TRUE(w.BtnErase->isEnabled());
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnErase")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuErase")->shortcut(), QKeySequence(Qt::Key_F8));
   {
     auto answer = ModalAnswer::For<TfrmErase>([](TfrmErase& d) { d.BtnClose->click(); });
@@ -446,8 +446,8 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
   // A PLD chip reads, blank-checks and verifies in dialogs of its own (not yet there); its erase
   // is this one.
   ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
-  for (QToolButton* b : {w.BtnRead, w.BtnBlank, w.BtnVerify}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-  EXPECT_TRUE(w.BtnErase->isEnabled());
+  for (QToolButton* b : {testing::Named<QToolButton>(w, "BtnRead"), testing::Named<QToolButton>(w, "BtnBlank"), testing::Named<QToolButton>(w, "BtnVerify")}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnErase")->isEnabled());
 }
 
 }  // namespace
