@@ -10,7 +10,6 @@
 #include "fusebay/link/ccrc.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/program_module.h"
-#include "fusebay/operations/program_module_items.h"
 
 namespace fb {
 namespace {

@@ -9,7 +9,6 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/program_module.h"
-#include "fusebay/operations/program_module_items.h"
 
 namespace fb {
 namespace {

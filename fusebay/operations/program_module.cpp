@@ -11,42 +11,12 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/option_text.h"
-#include "fusebay/operations/program_module_items.h"
+#include "fusebay/operations/chip_power.h"
+#include "fusebay/operations/code_range.h"
+#include "fusebay/operations/null_progress.h"
 
 namespace fb {
 namespace {
-
-// Where progress goes when the dialog lends no bar.
-class NullProgress : public IProgress {
- public:
-  void SetMinValue(std::int32_t v) override { min_ = v; }
-  void SetMaxValue(std::int32_t v) override {
-    if (v != 0) max_ = v;
-  }
-  void SetProgress(std::int32_t v) override { value_ = std::clamp(v, min_, std::max(min_, max_)); }
-  void AddProgress(std::int32_t d) override { SetProgress(value_ + d); }
-  void SetString(const std::string&) override {}
-  std::int32_t Progress() const override { return value_; }
-  std::int32_t MinValue() const override { return min_; }
-  std::int32_t MaxValue() const override { return max_; }
-
- private:
-  std::int32_t min_ = 0, max_ = 100, value_ = 0;
-};
-
-// A hexadecimal address edit: empty is 0; anything else must be hexadecimal.
-bool ParseAddressText(const std::string& text, std::int64_t& value) {
-  std::string_view t = TrimBlanks(text);
-  if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) t.remove_prefix(2);
-  if (t.empty()) {
-    value = 0;
-    return true;
-  }
-  auto parsed = ParseHexNumber(t);
-  if (!parsed) return false;
-  value = *parsed;
-  return true;
-}
 
 std::int32_t ClampToInt(std::uint64_t v) {
   return static_cast<std::int32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int32_t>::max()));
@@ -61,7 +31,7 @@ std::string TimeTextOf(std::uint32_t elapsedMs) {
 }
 
 CProgramModule::CProgramModule(const ProgramModuleLinks& links)
-    : links_(links), nullBar_(std::make_unique<NullProgress>()) {
+    : links_(links), power_(links.comm), nullBar_(std::make_unique<NullProgress>()) {
   links_.comm.SilentMode = links_.mode == 1;
   ResetDifferenceLists();
 }
@@ -109,17 +79,10 @@ std::uint32_t CProgramModule::ZoneBase(int zone) const {
 bool CProgramModule::OneTimePower() const { return links_.app.state->ChipOptions.PowerOnlyOneTime; }
 
 ErrorCode CProgramModule::PowerOn(bool force, const std::uint8_t* data, int length) {
-  // Also when the power-on fails: the programmer may have powered the chip before it refused.
-  chipOn_ = true;
-  return links_.comm.PowerOn(force, data, length);
+  return power_.On(force, data, length);
 }
 
-ErrorCode CProgramModule::PowerOff(bool force) {
-  // A chip that may still be powered is the operator's hazard, whatever the link said: 0x91005.
-  if (links_.comm.PowerOff(force)) return ec::PowerOff;
-  chipOn_ = false;
-  return ec::Ok;
-}
+ErrorCode CProgramModule::PowerOff(bool force) { return power_.Off(force); }
 
 bool CProgramModule::CopyFromBuffer(int zone, std::uint32_t offset, std::uint32_t length,
                                     std::vector<std::uint8_t>& out) {
@@ -134,29 +97,7 @@ bool CProgramModule::ListHasVerify(int firstIndex, int lastIndex) const {
 }
 
 CProgramModule::Item CProgramModule::Decode(int box) const {
-  const TContentBox& b = parameterBoxes_[static_cast<std::size_t>(box)];
-  Item item;
-  item.box = box;
-  item.ticked = b.Checked;
-  if (b.Tag == kTagZone1) {
-    item.kind = Item::Zone1;
-    item.zone = 1;
-  } else if (b.Tag == kTagZone2) {
-    item.kind = Item::Zone2;
-    item.zone = 2;
-  } else if (b.Tag / 0x1000000 == 3) {
-    item.kind = Item::Config;
-    item.zone = 3;
-    item.address = (b.Tag - kTagConfigItem) / 4096;
-    item.length = b.Tag & 0xFFF;
-    // The attribute code: phase in bits 8 to 11, access in bits 4 to 7.
-    std::uint32_t code = ParseHexNumber(b.Hint).value_or(0);
-    int phase = static_cast<int>((code >> 8) & 0xF);
-    int access = static_cast<int>((code >> 4) & 0xF);
-    item.phase = phase == 1 || phase == 2 ? phase : 0;
-    item.access = access >= 1 && access <= 3 ? access : 0;
-  }
-  return item;
+  return DecodeParameterBox(parameterBoxes_[static_cast<std::size_t>(box)], box);
 }
 
 // --- step lines --------------------------------------------------------------------------------
@@ -180,22 +121,10 @@ void CProgramModule::ShowEndHint(int category, const std::string& text) {
 // --- preparation -------------------------------------------------------------------------------
 
 bool CProgramModule::GetAdrRange() {
-  const tgZoneInfo& z = Chip().Zone[0];
-  std::int64_t b = 0, e = 0;
-  if (!ParseAddressText(beginText_, b) || !ParseAddressText(endText_, e)) return false;
-  b = std::min<std::int64_t>(b, z.End) - z.Begin;
-  e = std::min<std::int64_t>(e, z.End) - z.Begin;
-  b = std::max<std::int64_t>(b, 0);
-  e = std::max<std::int64_t>(e, 0);
-  std::uint64_t start = static_cast<std::uint64_t>(std::min(b, e));
-  std::uint64_t length = static_cast<std::uint64_t>(std::max(b, e) - std::min(b, e) + 1);
-  length = std::min<std::uint64_t>(length, static_cast<std::uint32_t>(std::max(z.Size, 0)));
-  if (z.WordMode) {
-    start *= 2;
-    length *= 2;
-  }
-  startOffset_ = static_cast<std::uint32_t>(start);
-  length_ = static_cast<std::uint32_t>(length);
+  const std::optional<CodeRange> range = CodeRangeOf(Chip().Zone[0], beginText_, endText_);
+  if (!range) return false;
+  startOffset_ = range->start;
+  length_ = range->length;
   return true;
 }
 
@@ -269,12 +198,12 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   ChipNumber = chipNumber;
   programming_ = programRan_ = verifyRan_ = false;
   lastRunProgrammed_ = false;
-  chipOn_ = false;
+  power_.Reset();
 
   ErrorCode r = RunList(noTail);
   // However the run ended, the operator may take the chip out now: a step that stopped half-way
   // left it powered. The run's own failure is the one reported.
-  if (chipOn_) {
+  if (power_.MayBeOn()) {
     const ErrorCode off = PowerOff(true);
     if (!r) r = off;
   }
@@ -308,8 +237,7 @@ ErrorCode CProgramModule::OneTimeStep(ErrorCode (CProgramModule::*step)(),
                                       const std::vector<std::uint8_t>& powerData) {
   const bool oneTime = OneTimePower();
   if (oneTime) {
-    const auto n = static_cast<int>(powerData.size());
-    if (ErrorCode r = PowerOn(true, n ? powerData.data() : nullptr, n)) return r;
+    if (ErrorCode r = power_.On(true, powerData)) return r;
   }
   Bar().SetProgress(0);
   ErrorCode r = TimedStep([&] { return (this->*step)(); });
@@ -344,10 +272,7 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
     case opProgram: {
       programming_ = programRan_ = true;
       // The power-on of a chip powered once carries 0xFF bytes for the MCU power-on range.
-      const PowerOnParameterGroup& p = links_.app.state->PowerOnParameter;
-      const std::int64_t n = std::int64_t{p.PowerOnHigh} - p.PowerOnLow + 1;
-      std::vector<std::uint8_t> data(n > 0 && n < 64 ? static_cast<std::size_t>(n) : 0, 0xFF);
-      ErrorCode r = OneTimeStep(&CProgramModule::Program, data);
+      ErrorCode r = OneTimeStep(&CProgramModule::Program, PowerOnRangeData(links_.app.state->PowerOnParameter));
       programming_ = false;
       return r;
     }
@@ -376,7 +301,7 @@ ErrorCode CProgramModule::AfterList() {
   const bool anyTicked = std::ranges::any_of(parameterBoxes_, [](const TContentBox& b) { return b.Checked; });
   if (anyTicked) {
     ErrorCode r = PowerOn();
-    if (r && !(r == ec::ChipProtected && Chip().Rules.Has(ChipRule::At91sam7))) return r;
+    if (PowerOnFailed(r, Chip())) return r;
   }
   if (Chip().Rules.Has(ChipRule::Pic16f716)) links_.comm.MaskedVerify = true;
   ErrorCode r = VerifyParameter(0);

@@ -23,6 +23,8 @@
 #include "fusebay/common/operation_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/range_types.h"
+#include "fusebay/operations/chip_power.h"
+#include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/serial_number_hooks.h"
 
 namespace fb {
@@ -30,21 +32,6 @@ namespace fb {
 class CBasicComm;
 class CBasicInfo;
 class CZoneBuffer;
-
-// Tags of the parameter boxes: a whole zone, or one configuration item of zone 3 (its byte
-// address in bits 12 to 23, its length in bits 0 to 11). Any other Tag: the box has no source.
-inline constexpr std::uint32_t kTagZone1 = 0x1000000;
-inline constexpr std::uint32_t kTagZone2 = 0x2000000;
-inline constexpr std::uint32_t kTagConfigItem = 0x3000000;
-
-// A check box of the dialog as the engine sees it.
-struct TContentBox {
-  bool Checked = false;
-  std::uint32_t Tag = 0;
-  // Configuration items: the item's attribute code, hexadecimal without "0x" (empty = 0).
-  std::string Hint;
-  std::string Caption;  // carried only
-};
 
 // An operation list with no operation.
 inline OperationCodes EmptyOperationList() {
@@ -187,7 +174,7 @@ class CProgramModule {
   ErrorCode ReadPicCalibration();
 
  private:
-  struct Item;  // a parameter box decoded
+  using Item = ParameterBoxItem;
   Item Decode(int box) const;
   const CBasicInfo& Chip() const;
   // False when an address edit holds no hexadecimal number.
@@ -232,8 +219,7 @@ class CProgramModule {
   bool programming_ = false;
   bool crcShown_ = false;
   bool running_ = false;
-  // A power-on was sent since the last power-off that succeeded.
-  bool chipOn_ = false;
+  CChipPower power_;
   // The last run ended with 0 and had a Program step: what the serial number may follow.
   bool lastRunProgrammed_ = false;
   std::uint32_t stepStart_ = 0, stepEnd_ = 0;

@@ -7,20 +7,11 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/operations/code_range.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/program_module.h"
-#include "fusebay/operations/program_module_items.h"
 
 namespace fb {
-namespace {
-
-// The code range lies inside zone 0 (its End counted in bytes).
-bool CodeRangeInZone(const tgZoneInfo& z, std::uint32_t startOffset) {
-  const std::int64_t end = std::int64_t{z.End} * (z.WordMode ? 2 : 1);
-  return end >= static_cast<std::int64_t>(startOffset);
-}
-
-}  // namespace
 
 ErrorCode CProgramModule::ReadID() {
   ShowBgnHint(kCategoryStatus, Msg(S_ReadingID));
@@ -55,16 +46,7 @@ ErrorCode CProgramModule::Erase() {
   ShowBgnHint(kCategoryStatus, Msg(S_Erasing), true);
   Pump();
   const CBasicInfo& chip = Chip();
-  ErrorCode r;
-  const PowerOnParameterGroup& p = links_.app.state->PowerOnParameter;
-  const std::int64_t n = std::int64_t{p.PowerOnHigh} - p.PowerOnLow + 1;
-  if (chip.Rules.MotorolaMcu() && n > 0 && n < 64) {
-    const std::vector<std::uint8_t> data(static_cast<std::size_t>(n), 0xFF);
-    r = PowerOn(true, data.data(), static_cast<int>(n));
-  } else {
-    r = PowerOn();
-  }
-  if (r && !(r == ec::ChipProtected && chip.Rules.Has(ChipRule::At91sam7))) return r;
+  if (ErrorCode r = PowerOnForErase(power_, chip, links_.app.state->PowerOnParameter)) return r;
 
   // The worker erases while the window keeps running; the host waits for its done flag.
   const bool ok = links_.host.EraseOnWorker(parameterBoxes_[0].Checked);

@@ -33,6 +33,7 @@
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
+#include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -130,6 +131,7 @@ void TfrmMain::AddFeatures() {
   loading_ = Add<DataLoading>(*display_, *editing_);
   operations_ = Add<OperationCommands>(*serialNumbers_);
   configWords_ = Add<ConfigWords>(*editing_, *operations_);
+  memoryChips_ = Add<MemoryChipDialogs>(*operations_);
   selection_ = Add<ChipSelection>(*display_);
   links_ = Add<LinkBinding>(*selection_);
 }

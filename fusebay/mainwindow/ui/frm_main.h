@@ -37,6 +37,7 @@ class ConfigWords;
 class DataLoading;
 class LinkBinding;
 class MainFeature;
+class MemoryChipDialogs;
 class MessageBoxPrompt;
 class OperationCommands;
 class RememberedDialogs;
@@ -88,6 +89,7 @@ class TfrmMain : public QMainWindow {
   SerialNumberCommands& SerialNumbers() { return *serialNumbers_; }
   OperationCommands& Operations() { return *operations_; }
   ConfigWords& Configuration() { return *configWords_; }
+  MemoryChipDialogs& MemoryChips() { return *memoryChips_; }
   LinkBinding& Links() { return *links_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
@@ -193,6 +195,7 @@ class TfrmMain : public QMainWindow {
   DataLoading* loading_ = nullptr;
   OperationCommands* operations_ = nullptr;
   ConfigWords* configWords_ = nullptr;
+  MemoryChipDialogs* memoryChips_ = nullptr;
   ChipSelection* selection_ = nullptr;
   LinkBinding* links_ = nullptr;
   bool firstShowPending_ = true;

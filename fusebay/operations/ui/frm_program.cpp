@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -26,6 +25,8 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/hcs301_serial.h"
+#include "fusebay/operations/ui/address_edit_keys.h"
+#include "fusebay/operations/ui/dialog_pictures.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
@@ -44,33 +45,6 @@ constexpr int kHcs301Offset = 12;
 
 QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
 
-// The two sound pictures: a loudspeaker with its sound waves, or crossed out.
-QPixmap BeepPicture(bool on) {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath speaker;
-  speaker.moveTo(4, 12);
-  speaker.lineTo(10, 12);
-  speaker.lineTo(17, 5);
-  speaker.lineTo(17, 27);
-  speaker.lineTo(10, 20);
-  speaker.lineTo(4, 20);
-  speaker.closeSubpath();
-  p.fillPath(speaker, QColor(40, 40, 40));
-  QPen pen(on ? QColor(0, 120, 0) : QColor(200, 0, 0), 2);
-  p.setPen(pen);
-  if (on) {
-    p.drawArc(QRectF(14, 10, 8, 12), -60 * 16, 120 * 16);
-    p.drawArc(QRectF(14, 6, 14, 20), -60 * 16, 120 * 16);
-  } else {
-    p.drawLine(21, 11, 29, 21);
-    p.drawLine(29, 11, 21, 21);
-  }
-  return pixmap;
-}
-
 // The paint box that underlines every edit of its panel.
 class UnderlineBox : public QWidget {
  public:
@@ -87,8 +61,6 @@ class UnderlineBox : public QWidget {
     }
   }
 };
-
-bool IsUpperHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 TContentBox BoxOf(const QCheckBox* box) {
   TContentBox b;
@@ -445,11 +417,7 @@ void TfrmProgram::FormClose() {
 }
 
 void TfrmProgram::done(int result) {
-  if (running_) {
-    closePending_ = true;
-    return;
-  }
-  if (closing_) return;
+  if (!guard_.MayClose() || closing_) return;
   closing_ = true;
   FormClose();
   QDialog::done(result);
@@ -457,9 +425,8 @@ void TfrmProgram::done(int result) {
 }
 
 void TfrmProgram::closeEvent(QCloseEvent* event) {
-  if (running_) {
+  if (!guard_.MayClose()) {
     // Leaving during a run stops it; the dialog closes once it has ended.
-    closePending_ = true;
     host_.comm->Cancel();
     event->ignore();
     return;
@@ -469,16 +436,14 @@ void TfrmProgram::closeEvent(QCloseEvent* event) {
 
 void TfrmProgram::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (!running_) reject();
+    if (!guard_.Running()) reject();
     return;
   }
   QDialog::keyPressEvent(event);
 }
 
 void TfrmProgram::RunEnded() {
-  if (!closePending_) return;
-  closePending_ = false;
-  reject();
+  if (guard_.CloseDue()) reject();
 }
 
 // --- controls ------------------------------------------------------------------------------------
@@ -499,13 +464,7 @@ bool TfrmProgram::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
-    if (key->key() == Qt::Key_Backspace) return false;
-    const QString text = key->text();
-    if (text.size() == 1 && text[0].isPrint()) {
-      const QChar c = text[0].toUpper();
-      if (IsUpperHexDigit(c)) static_cast<QLineEdit*>(watched)->insert(QString(c));
-      return true;
-    }
+    if (FilterAddressKey(*static_cast<QLineEdit*>(watched), *key)) return true;
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -569,13 +528,14 @@ void TfrmProgram::PutHcs301Serial() {
 // --- a run ---------------------------------------------------------------------------------------
 
 void TfrmProgram::BtnProgramClick() {
-  if (running_ || !Engine) return;
+  if (guard_.Running() || !Engine) return;
   BtnProgram->setFocus();
   BtnProgram->setEnabled(false);
-  running_ = true;
-  // The run shows its outcome in the status line and with the sounds.
-  static_cast<void>(RunProgram());
-  running_ = false;
+  {
+    RunGuard::Scope run(guard_);
+    // The run shows its outcome in the status line and with the sounds.
+    static_cast<void>(RunProgram());
+  }
   BtnProgram->setEnabled(true);
   BtnProgram->setFocus();
   RunEnded();
@@ -719,10 +679,12 @@ void TfrmProgram::ShowPollLine(const std::string& text) {
 
 void TfrmProgram::AutoTimer() {
   // A poll pumps window messages; a timeout arriving meanwhile waits for the next tick.
-  if (running_) return;
-  running_ = true;
-  const ErrorCode r = Engine->PollSocket();
-  running_ = false;
+  if (guard_.Running()) return;
+  ErrorCode r = ec::Ok;
+  {
+    RunGuard::Scope poll(guard_);
+    r = Engine->PollSocket();
+  }
   if (r == ec::Ok) {
     ++ChipSeenCount;
     ChipMissingCount = 0;
@@ -739,7 +701,7 @@ void TfrmProgram::AutoTimer() {
     RunEnded();
     return;
   }
-  if (closePending_ || !AutoRunTimer.Active()) {
+  if (guard_.ClosePending() || !AutoRunTimer.Active()) {
     // The user left or stopped the mode during the poll.
     RunEnded();
     return;
@@ -752,14 +714,16 @@ void TfrmProgram::AutoTimer() {
     ChipSeenCount = 0;
     ChipMissingCount = 0;
     AutoRunTimer.Stop();
-    running_ = true;
-    // RunProgram powers the chip off at its end, also one powered once here.
-    ErrorCode run = Engine->PowerOnForRun();
-    if (run)
-      ReportFailure(run);
-    else
-      run = RunProgram();
-    running_ = false;
+    ErrorCode run = ec::Ok;
+    {
+      RunGuard::Scope chip(guard_);
+      // RunProgram powers the chip off at its end, also one powered once here.
+      run = Engine->PowerOnForRun();
+      if (run)
+        ReportFailure(run);
+      else
+        run = RunProgram();
+    }
     // The exit button pressed during the run has already left the mode.
     const bool stopped = BtnAutoRun->isEnabled();
     if (run == ec::Ok && !stopped) {

@@ -21,6 +21,7 @@
 #include "fusebay/common/error_codes.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/run_guard.h"
 
 class QCheckBox;
 class QFrame;
@@ -36,15 +37,6 @@ class CBasicInfo;
 class CZoneBuffer;
 class THintBar;
 class TProBar;
-
-// One configuration item of the chip, as the configuration words of the main window describe it.
-struct ConfigParameterItem {
-  std::string code;  // attribute code, hexadecimal text without "0x"
-  std::string text;  // caption
-  int address = 0;   // byte address in zone 3
-  int length = 0;    // bytes
-  bool shown = true;
-};
 
 // What the dialog works with besides its controls; the main window gives it. Everything must
 // outlive the dialog.
@@ -137,9 +129,9 @@ class TfrmProgram : public QDialog {
   ErrorCode RunProgram();
 
   // A run (or a chip poll) is under way.
-  bool Running() const { return running_; }
+  bool Running() const { return guard_.Running(); }
   // A close was asked for during a run; it happens when the run ends.
-  bool ClosePending() const { return closePending_; }
+  bool ClosePending() const { return guard_.ClosePending(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -169,8 +161,7 @@ class TfrmProgram : public QDialog {
   void RunEnded();
 
   ProgramDialogHost host_;
-  bool running_ = false;
-  bool closePending_ = false;
+  RunGuard guard_;
   bool closing_ = false;
 };
 

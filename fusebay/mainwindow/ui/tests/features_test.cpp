@@ -15,6 +15,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 
 namespace fb {
@@ -149,14 +150,16 @@ TEST(BufferEditing, ALaterCommandTakesAZoneButtonBehindTheProjectGuard) {
 }
 
 TEST(OperationCommands, ARouteJoinsByRegistrationAndRunsWithoutADialog) {
+  testing::FamilyCatalog catalog;  // a PLD chip, whose read dialog is not there
+  ASSERT_TRUE(catalog.ok) << catalog.error;
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
+  ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
   auto* read = Named<QToolButton>(w, "BtnRead");
   EXPECT_FALSE(read->isEnabled());
   EXPECT_FALSE(w.Operations().Run(OperationCommand::Read));
   int runs = 0;
-  w.Operations().RegisterDialog(OperationDialog::Read, {{}, {}, [&] { ++runs; }});
+  w.Operations().RegisterDialog(OperationDialog::ReadPLD, {{}, {}, [&] { ++runs; }});
   EXPECT_TRUE(read->isEnabled());
   EXPECT_TRUE(w.MenuItem("menuRead")->isEnabled());
   testing::ModalWatch watch;

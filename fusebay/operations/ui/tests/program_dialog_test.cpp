@@ -395,11 +395,10 @@ TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForT
   EXPECT_TRUE(w.MenuItem("menuProgram")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuProgram")->shortcut(), QKeySequence(Qt::Key_F5));
   EXPECT_TRUE(w.Operations().HasDialog(OperationDialog::Program));  // the automatic program's too
-  for (const char* name : {"BtnRead", "BtnBlank", "BtnVerify", "BtnErase", "BtnBatch", "BtnOneTouch"})
+  for (const char* name : {"BtnBatch", "BtnOneTouch"})
     EXPECT_FALSE(testing::Named<QToolButton>(w, name)->isEnabled()) << name;
-  for (const char* item : {"menuRead", "menuBlank", "menuVerify", "menuErase", "menuBatchProgram"})
-    EXPECT_FALSE(w.MenuItem(item)->isEnabled()) << item;
-  EXPECT_FALSE(w.Operations().Run(OperationCommand::Read));
+  EXPECT_FALSE(w.MenuItem("menuBatchProgram")->isEnabled());
+  EXPECT_FALSE(w.Operations().Run(OperationCommand::Batch));
 
   // The menu item opens the dialog in its button mode.
   int tag = 0;

@@ -1,0 +1,277 @@
+// The read/blank/verify run: one press from the pin check to the closing line, the chip-ID check,
+// the forced power steps of chips powered once, the power frame and the reports.
+
+#include "fusebay/operations/read_run.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/operations/code_range.h"
+#include "fusebay/operations/difference_text.h"
+#include "fusebay/operations/null_progress.h"
+#include "fusebay/operations/program_module.h"
+#include "fusebay/operations/read_report.h"
+
+namespace fb {
+namespace {
+
+std::int32_t ClampToInt(std::uint64_t v) {
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+CReadRun::CReadRun(const ReadRunLinks& links)
+    : links_(links), power_(links.comm), nullBar_(std::make_unique<NullProgress>()) {}
+
+const CBasicInfo& CReadRun::Chip() const { return links_.comm.Chip(); }
+
+IProgress& CReadRun::Bar() { return links_.progressBar ? *links_.progressBar : *nullBar_; }
+
+std::uint32_t CReadRun::ZoneBase(int zone) const {
+  const tgZoneInfo& z = Chip().Zone[static_cast<std::size_t>(zone)];
+  return static_cast<std::uint32_t>(z.Begin) * (z.WordMode ? 2u : 1u);
+}
+
+std::uint32_t CReadRun::ZoneSize(int zone) const {
+  return static_cast<std::uint32_t>(std::max(Chip().Zone[static_cast<std::size_t>(zone)].Size, 0));
+}
+
+void CReadRun::AddStep(std::int64_t amount) { Bar().AddProgress(ClampToInt(static_cast<std::uint64_t>(amount))); }
+
+void CReadRun::Status(int category, const std::string& text, bool edit) {
+  if (edit)
+    HintBarEditMessage(links_.hintBar, category, " " + text);
+  else
+    HintBarAddMessage(links_.hintBar, category, " " + text);
+}
+
+bool CReadRun::CodeSelected() const {
+  return settings_.CodeBox.Checked && CodeRangeInZone(Chip().Zone[0], RangeStart);
+}
+
+// --- failures ------------------------------------------------------------------------------------
+
+ErrorCode CReadRun::Fail(ErrorCode code, const std::string& detail) {
+  ShowErrorCode(links_.app, links_.comm, links_.hintBar, code, detail);
+  reported_ = true;
+  return code;
+}
+
+ErrorCode CReadRun::Difference(ErrorCode code, const std::string& text) {
+  HintBarEditMessage(links_.hintBar, kCategoryError, " " + text);
+  links_.app.host->SetProgrammerState(2);
+  reported_ = true;
+  return code;
+}
+
+ErrorCode CReadRun::NotStored() {
+  // What was read would be lost without a word: the run fails and says so.
+  HintBarEditMessage(links_.hintBar, kCategoryError, " " + Txt(T_ReadNotStored));
+  links_.app.host->SetProgrammerState(2);
+  reported_ = true;
+  return ec::Read;
+}
+
+ErrorCode CReadRun::ReportUnshown(ErrorCode code) {
+  // Differences a run to the end found (its report has been shown), or a MAC that did not match:
+  // the first difference names the failure.
+  const CBasicInfo& chip = Chip();
+  if (code == ec::Blank) {
+    for (std::size_t k = 0; k < BlankList.size(); ++k)
+      if (BlankList[k].Count > 0) return Difference(code, BlankDifferenceText(BlankList[k], chip.Zone[k].Name));
+  }
+  if (code == ec::Verify) {
+    for (std::size_t k = 0; k < VerifyList.size(); ++k)
+      if (VerifyList[k].Count > 0)
+        return Difference(code, VerifyDifferenceText(VerifyList[k], chip.Zone[k].WordMode, chip.Zone[k].Name));
+    if (!ConfigVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + chip.Zone[3].Name);
+    if (!CodeVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + chip.Zone[0].Name);
+  }
+  return Fail(code);
+}
+
+ErrorCode CReadRun::Off() {
+  if (ErrorCode off = power_.Off()) return Fail(off);
+  return ec::Ok;
+}
+
+bool CReadRun::Store(int zone, std::uint32_t offset, std::uint32_t length, const std::uint8_t* data) {
+  return links_.buffer.SetData(zone, offset, length, data, false);
+}
+
+// --- range and progress ----------------------------------------------------------------------------
+
+bool CReadRun::GetAddressRange() {
+  const std::optional<CodeRange> range = CodeRangeOf(Chip().Zone[0], settings_.BeginText, settings_.EndText);
+  if (!range) return false;
+  RangeStart = range->start;
+  RangeLength = range->length;
+  return true;
+}
+
+std::int32_t CReadRun::GetProgressTotal() const {
+  const auto& boxes = settings_.ParameterBoxes;
+  std::uint64_t total = settings_.CodeBox.Checked ? RangeLength : 0;
+  if (boxes[0].Checked && boxes[0].Tag == kTagZone1) total += ZoneSize(1);
+  if (boxes[1].Checked && boxes[1].Tag == kTagZone2) total += ZoneSize(2);
+  total += ZoneSize(3);
+  return ClampToInt(total);
+}
+
+// --- one press -------------------------------------------------------------------------------------
+
+ReadOutcome CReadRun::Run(const ReadSettings& settings) {
+  ReadOutcome outcome;
+  // The link pumps the window during a run; a second press must not start another.
+  if (running_) {
+    outcome.refused = true;
+    return outcome;
+  }
+  AppContext& app = links_.app;
+  CBasicComm& comm = links_.comm;
+  const ReadSettings previous = settings_;
+  settings_ = settings;
+  std::uint32_t ignored = 0;
+  for (const std::string* text : {&settings.BeginText, &settings.EndText}) {
+    if (ParseAddressText(*text, ignored)) continue;
+    settings_ = previous;
+    app.prompt->Ask("", "'" + *text + "' is not a valid integer value", PromptButtons::Ok, PromptIcon::Error);
+    outcome.refused = true;
+    return outcome;
+  }
+
+  running_ = true;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{running_};
+  reported_ = false;
+  differencesFound_ = false;
+
+  ErrorCode r = comm.CheckPinContact();
+  if (r) {
+    // The pin check has shown its own box, if any; the line says why nothing ran.
+    links_.hintBar.ClearExceptFirst();
+    links_.hintBar.AddString("");
+    outcome.code = Fail(r);
+    outcome.errorSound = r != ec::UserCancel;
+    return outcome;
+  }
+  app.state->PinCheckState.PinCheckIgnored = false;
+  static_cast<void>(GetAddressRange());
+  Bar().SetMaxValue(GetProgressTotal());
+  Bar().SetProgress(0);
+  links_.hintBar.ClearExceptFirst();
+  app.host->SetProgrammerState(1);
+  const std::uint64_t start = app.clock->NowMs();
+  power_.Reset();
+  SendZoneRanges(comm, Chip(), RangeStart, RangeLength);
+
+  r = comm.EnsureAlgorithm();
+  if (!r) r = comm.PowerOnIfNeeded();
+  r = r ? Fail(r) : RunOperation();
+  // Whatever the end, the chip goes off before the outcome is shown.
+  const ErrorCode off = EndPowerFrame();
+  if (!r) r = off;
+
+  outcome.code = r;
+  if (r) {
+    if (!reported_) static_cast<void>(ReportUnshown(r));
+    outcome.errorSound = r != ec::UserCancel;
+    return outcome;
+  }
+  const std::string time = TimeTextOf(static_cast<std::uint32_t>(app.clock->NowMs() - start));
+  // After a report the success sound came before it.
+  if (settings_.Mode == ReadMode::Read || !settings_.OverResult)
+    BeepSuccess(comm, *app.host, settings_.Sound);
+  Bar().SetProgress(Bar().MaxValue());
+  HintBarAddMessage(links_.hintBar, kCategorySuccess, time);
+  app.host->SetProgrammerState(0);
+  return outcome;
+}
+
+ErrorCode CReadRun::EndPowerFrame() {
+  // With the flag set the link's frame power-off is unconditional: the chip is off whatever its
+  // options.
+  ChipOptionsGroup& options = links_.app.state->ChipOptions;
+  const bool keep = options.NoPowerOnInProcedure;
+  options.NoPowerOnInProcedure = true;
+  const ErrorCode off = links_.comm.PowerOffIfNeeded();
+  options.NoPowerOnInProcedure = keep;
+  if (off) return ec::PowerOff;
+  power_.Reset();
+  return ec::Ok;
+}
+
+ErrorCode CReadRun::WithForcedPower(ErrorCode (CReadRun::*operation)()) {
+  const bool oneTime = links_.app.state->ChipOptions.PowerOnlyOneTime;
+  // A chip powered once for the whole operation; the link skips its other power steps.
+  if (oneTime)
+    if (ErrorCode r = power_.On(true)) return Fail(r);
+  ErrorCode r = (this->*operation)();
+  if (oneTime)
+    if (ErrorCode off = power_.Off(true); off && !r) r = Fail(off);
+  return r;
+}
+
+ErrorCode CReadRun::RunOperation() {
+  // A chip powered once is powered for its ID check as for the operation.
+  if (settings_.CheckId)
+    if (ErrorCode r = WithForcedPower(&CReadRun::CheckChipId)) return r;
+  const CBasicInfo& chip = Chip();
+  switch (settings_.Mode) {
+    case ReadMode::Read:
+      return WithForcedPower(&CReadRun::ReadChip);
+    case ReadMode::Blank: {
+      for (std::size_t k = 0; k < BlankList.size(); ++k) {
+        BlankList[k].WordMode = chip.Zone[k].WordMode;
+        BlankList[k].BlankValue = chip.Zone[k].InitMaskValue;
+        BlankList[k].Count = 0;
+        BlankList[k].Total = 0;
+      }
+      const ErrorCode r = WithForcedPower(&CReadRun::BlankCheckChip);
+      if (settings_.OverResult && (r == ec::Ok || r == ec::Blank)) ShowReport(r);
+      return r;
+    }
+    case ReadMode::Verify: {
+      for (auto& list : VerifyList) {
+        list.Count = 0;
+        list.Total = 0;
+      }
+      const ErrorCode r = WithForcedPower(&CReadRun::VerifyChip);
+      if (settings_.OverResult && (r == ec::Ok || r == ec::Verify)) ShowReport(r);
+      return r;
+    }
+  }
+  return ec::BadRequest;
+}
+
+void CReadRun::ShowReport(ErrorCode result) {
+  // Nothing found: the success sound comes before the report; a difference found sounds the error
+  // when the run has ended.
+  if (result == ec::Ok) BeepSuccess(links_.comm, *links_.app.host, settings_.Sound);
+  if (!links_.showReport) return;
+  const CBasicInfo& chip = Chip();
+  const bool code = settings_.CodeBox.Checked;
+  if (settings_.Mode == ReadMode::Blank)
+    links_.showReport(settings_.Mode, BlankReport(chip.Zone, BlankList, code, settings_.ParameterBoxes));
+  else
+    links_.showReport(settings_.Mode, VerifyReport(chip.Zone, VerifyList, code, settings_.ParameterBoxes,
+                                                   CodeVerifyPassed, ConfigVerifyPassed));
+}
+
+ErrorCode CReadRun::CheckChipId() {
+  Status(kCategoryStatus, Msg(S_ReadingID), false);
+  links_.app.Pump();
+  if (ErrorCode r = power_.On()) return Fail(r);
+  std::string idText;
+  if (ErrorCode r = links_.comm.ReadId(&idText)) return Fail(r, idText);
+  Status(kCategoryStatus, Msg(S_ReadIDOK) + "(" + idText + ").", true);
+  return Off();
+}
+
+}  // namespace fb

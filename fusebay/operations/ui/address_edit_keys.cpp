@@ -1,0 +1,17 @@
+#include "fusebay/operations/ui/address_edit_keys.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace fb {
+
+bool FilterAddressKey(QLineEdit& edit, const QKeyEvent& key) {
+  if (key.key() == Qt::Key_Backspace) return false;
+  const QString text = key.text();
+  if (text.size() != 1 || !text[0].isPrint()) return false;
+  const QChar c = text[0].toUpper();
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) edit.insert(QString(c));
+  return true;
+}
+
+}  // namespace fb

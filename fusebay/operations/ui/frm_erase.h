@@ -1,0 +1,94 @@
+#pragma once
+// TfrmErase, the erase dialog of memory chips: the erase runs on the job's worker thread while a
+// 400 ms timer moves the wait animation and the busy bar and looks for the worker's result. An
+// erase cannot be cancelled, and the dialog cannot be closed while one runs.
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "fusebay/common/app_context.h"
+#include "fusebay/operations/erase_job.h"
+#include "fusebay/operations/ui/dialog_timer.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace fb {
+
+class CBasicComm;
+class CBasicInfo;
+class THintBar;
+
+struct EraseDialogHost {
+  AppContext* app = nullptr;  // state, host (status light, speaker), clock
+  CBasicInfo* chip = nullptr;
+  CBasicComm* comm = nullptr;
+};
+
+class TfrmErase : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTimerMs = 400;
+  static constexpr int kErrorSoundDelayMs = 400;
+
+  explicit TfrmErase(const EraseDialogHost& host, QWidget* parent = nullptr);
+  // Waits for an erase under way (the program's exit included).
+  ~TfrmErase() override;
+
+  // --- controls (form names) -----------------------------------------------------------------
+  QGroupBox* GroupBox1 = nullptr;
+  QWidget* PaintBox = nullptr;
+  QLabel* lblInfor = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QLabel* ImageBeep = nullptr;
+  QCheckBox* ckbSound = nullptr;
+  QPushButton *BtnErase = nullptr, *BtnClose = nullptr;
+  THintBar* HintBar1 = nullptr;
+  // Watches the worker and moves the animation; the delayed error sound.
+  DialogTimer Timer;
+  DialogTimer EroTimer;
+
+  // The animation's frame, shared by every erase dialog of the program.
+  static int WaitFrame;
+  // The busy bar's steps (taken modulo 20); seeded with the time, tests give their own.
+  std::function<int()> Random;
+
+  CEraseJob& Job() { return *job_; }
+  // The animation frame the wait picture shows.
+  int ShownFrame() const;
+  // From the start of an erase until its result is shown.
+  bool Erasing() const;
+
+  // --- handlers ------------------------------------------------------------------------------
+  void FormCreate();
+  void FormShow();
+  void ShowOperation();
+  void BtnEraseClick();
+  void BtnCloseClick();
+  void StartErase();
+  void TimerTimer();
+  void EroTimerTimer();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ public slots:
+  void done(int result) override;
+
+ private:
+  void BuildControls();
+  // Puts the result on show once the worker is done.
+  void ShowResult();
+
+  EraseDialogHost host_;
+  std::unique_ptr<CEraseJob> job_;
+};
+
+}  // namespace fb

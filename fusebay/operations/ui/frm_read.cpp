@@ -1,0 +1,431 @@
+#include "fusebay/operations/ui/frm_read.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/controls/ui/ui_helpers.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/operations/read_report.h"
+#include "fusebay/operations/ui/address_edit_keys.h"
+#include "fusebay/operations/ui/dialog_pictures.h"
+#include "fusebay/operations/ui/frm_result.h"
+#include "fusebay/projects/ui/form_option_controls.h"
+
+namespace fb {
+namespace {
+
+QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TfrmRead::TfrmRead(const ReadDialogHost& host, QWidget* parent)
+    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+  setObjectName("frmRead");
+  QFont font(SubstituteFace(QString::fromUtf8("宋体")));
+  font.setPixelSize(12);
+  setFont(font);
+  BuildControls();
+  run_ = std::make_unique<CReadRun>(ReadRunLinks{
+      .app = *host_.app,
+      .comm = *host_.comm,
+      .buffer = *host_.buffer,
+      .hintBar = *HintBar1,
+      .progressBar = ProgressBar,
+      .showReport = [this](ReadMode mode, const std::vector<std::string>& lines) { ShowReport(mode, lines); }});
+  MakeResultWindow = [this](QWidget* owner) { return std::make_unique<TfrmResult>(*host_.app, owner); };
+  FormCreate();
+}
+
+// Only reached once the dialog has closed, so never during a run.
+TfrmRead::~TfrmRead() { EroTimer.Stop(); }
+
+int TfrmRead::Tag() const { return property("Tag").toInt(); }
+
+ReadMode TfrmRead::Mode() const { return ReadModeOf(Tag()).value_or(ReadMode::Read); }
+
+FormOptionIndex TfrmRead::RecordOfMode() const {
+  switch (Mode()) {
+    case ReadMode::Blank: return foBlank;
+    case ReadMode::Verify: return foVerify;
+    case ReadMode::Read: break;
+  }
+  return foRead;
+}
+
+void TfrmRead::BuildControls() {
+  // Creation order is the order the remembered states see the controls in.
+  ImageBeep = new QLabel(this);
+  ImageBeep->setObjectName("ImageBeep");
+  ImageBeep->setFixedSize(32, 32);
+  ImageBeep->setCursor(Qt::PointingHandCursor);
+  ImageBeep->installEventFilter(this);
+
+  // Not in the layout: moved out of sight by FormCreate, but never hidden, so that the reset of
+  // hidden boxes leaves it alone. ImageBeep shows and changes it.
+  ckbSound = new QCheckBox(tr("声音提示"), this);
+  ckbSound->setObjectName("ckbSound");
+
+  ProgressBar = new TProBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setMinimumHeight(20);
+
+  auto button = [this](const char* name, const char* caption) {
+    auto* b = new QPushButton(tr(caption), this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setMinimumSize(80, 28);
+    return b;
+  };
+  BtnRead = button("BtnRead", "读 取");
+  Button2 = button("Button2", "退 出");
+  connect(BtnRead, &QPushButton::clicked, this, &TfrmRead::BtnReadClick);
+  connect(Button2, &QPushButton::clicked, this, &TfrmRead::Button2Click);
+
+  HintBar1 = new THintBar(this);
+  HintBar1->setObjectName("HintBar1");
+  HintBar1->setFixedHeight(26);
+
+  pnlRead = new QWidget(this);
+  pnlRead->setObjectName("pnlRead");
+  ckbVerifyChipID = new QCheckBox(tr("检查芯片ID是否合法"), pnlRead);
+  ckbVerifyChipID->setObjectName("ckbVerifyChipID");
+  ckbVerifyChipID->setChecked(true);
+  connect(ckbVerifyChipID, &QCheckBox::clicked, this, &TfrmRead::ckbVerifyChipIDClick);
+  ckbOverResult = new QCheckBox(tr("显示查空结果"), pnlRead);
+  ckbOverResult->setObjectName("ckbOverResult");
+  ckbOverResult->setChecked(true);
+
+  grbRange = new QGroupBox(tr("读取内容"), pnlRead);
+  grbRange->setObjectName("grbRange");
+  Label1 = new QLabel(tr("起始地址："), grbRange);
+  Label1->setObjectName("Label1");
+  Label2 = new QLabel(tr("终止地址："), grbRange);
+  Label2->setObjectName("Label2");
+  ckbCode = new QCheckBox(tr("参数0"), grbRange);
+  ckbCode->setObjectName("ckbCode");
+  ckbCode->setChecked(true);
+  connect(ckbCode, &QCheckBox::clicked, this, &TfrmRead::ckbCodeClick);
+  auto edit = [this](const char* name, const char* text) {
+    auto* e = new QLineEdit(QString::fromLatin1(text), grbRange);
+    e->setObjectName(name);
+    e->setMaxLength(8);
+    e->setMinimumWidth(90);
+    e->installEventFilter(this);
+    return e;
+  };
+  edBgnAdr = edit("edBgnAdr", "000");
+  edEndAdr = edit("edEndAdr", "");
+  auto parameter = [this](const char* name, const char* caption) {
+    auto* b = new QCheckBox(tr(caption), grbRange);
+    b->setObjectName(name);
+    b->setChecked(true);
+    b->hide();
+    return b;
+  };
+  ckbParameter1 = parameter("ckbParameter1", "参数一");
+  ckbParameter2 = parameter("ckbParameter2", "参数二");
+  ckbParameter3 = parameter("ckbParameter3", "参数三");
+  ckbParameter4 = parameter("ckbParameter4", "参数四");
+
+  auto* range = new QGridLayout(grbRange);
+  range->addWidget(ckbCode, 0, 0);
+  range->addWidget(Label1, 0, 1);
+  range->addWidget(edBgnAdr, 0, 2);
+  range->addWidget(Label2, 1, 1);
+  range->addWidget(edEndAdr, 1, 2);
+  range->addWidget(ckbParameter1, 1, 0);
+  range->addWidget(ckbParameter2, 2, 0);
+  range->addWidget(ckbParameter3, 3, 0);
+  range->addWidget(ckbParameter4, 4, 0);
+  range->setColumnStretch(0, 1);
+
+  auto* panel = new QVBoxLayout(pnlRead);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->addWidget(ckbVerifyChipID);
+  panel->addWidget(ckbOverResult);
+  panel->addWidget(grbRange);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(pnlRead, 1);
+  auto* side = new QVBoxLayout;
+  side->addWidget(ImageBeep);
+  side->addStretch();
+  top->addLayout(side);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BtnRead);
+  buttons->addWidget(Button2);
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(8, 8, 8, 4);
+  body->addLayout(top);
+  body->addWidget(ProgressBar);
+  body->addLayout(buttons);
+
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setSpacing(4);
+  form->addLayout(body);
+  form->addWidget(HintBar1);
+  setMinimumWidth(420);
+}
+
+// --- creation and showing ----------------------------------------------------------------------
+
+void TfrmRead::FormCreate() {
+  if (host_.chip->NoRetry) edBgnAdr->setEnabled(false);
+  // Known before the dialog is shown, when the main window puts the first line.
+  ckbVerifyChipID->setVisible(host_.chip->CanReadId);
+  ckbSound->move(0, 2 * std::max(sizeHint().height(), 200));
+}
+
+void TfrmRead::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Also when the dialog comes back after a report.
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmRead::FormShow() {
+  const CBasicInfo& chip = *host_.chip;
+  ShowChipRange();
+  SetupParameterBoxes();
+  SendZoneRanges();
+  switch (Mode()) {
+    case ReadMode::Blank:
+      ckbOverResult->show();
+      ckbOverResult->setText(Q(Msg(S_DisplayBlankResult)));
+      BtnRead->setText(Q(Msg(S_BlankCaption)));
+      setWindowTitle(Q(Msg(S_BlankCaption)));
+      grbRange->setTitle(Q(Msg(S_BlankRange)));
+      for (QCheckBox* b : findChildren<QCheckBox*>())
+        if (b->property("Tag").toUInt() / 0x1000000 == 3) b->hide();
+      break;
+    case ReadMode::Read:
+      ckbOverResult->hide();
+      ckbOverResult->setText({});
+      BtnRead->setText(Q(Msg(S_ReadCaption)));
+      setWindowTitle(Q(Msg(S_ReadCaption)));
+      grbRange->setTitle(Q(Msg(S_ReadRange)));
+      break;
+    case ReadMode::Verify:
+      ckbOverResult->show();
+      ckbOverResult->setText(Q(Msg(S_DisplayVerifyResult)));
+      BtnRead->setText(Q(Msg(S_VerifyCaption)));
+      setWindowTitle(Q(Msg(S_VerifyCaption)));
+      grbRange->setTitle(Q(Msg(S_VerifyRange)));
+      break;
+  }
+  ckbVerifyChipID->setVisible(chip.CanReadId);
+  ResetHiddenCheckBoxes(*this);
+  ShowBeepImage();
+  if (BtnRead->isVisible() && BtnRead->isEnabled()) BtnRead->setFocus();
+  if (chip.Rules.Has(ChipRule::Xc8xxIcp)) {
+    edBgnAdr->setEnabled(false);
+    edEndAdr->setEnabled(false);
+  }
+  if (chip.Rules.Has(ChipRule::Hcs301)) {
+    ckbCode->setChecked(false);
+    ckbCode->setEnabled(false);
+  }
+}
+
+void TfrmRead::ShowOperation() {
+  static constexpr const char* kNames[] = {"Read", "Blank", "Verify"};
+  const char* name = Mode() == ReadMode::Blank ? kNames[1] : Mode() == ReadMode::Verify ? kNames[2] : kNames[0];
+  const bool id = ckbVerifyChipID->isChecked() && ckbVerifyChipID->isVisibleTo(this);
+  HintBar1->Clear();
+  HintBar1->AddString(std::string(id ? "Operation |Read ID -> " : "Operation |") + name);
+}
+
+void TfrmRead::ShowChipRange() {
+  const tgZoneInfo& zone = host_.chip->Zone[0];
+  ckbCode->setText(Q(zone.Name));
+  edBgnAdr->setText(Hex8(zone.Begin));
+  edEndAdr->setText(Hex8(zone.End));
+}
+
+QCheckBox* TfrmRead::FindParameterBox(int n) {
+  if (n < 0 || n > 9) return nullptr;
+  const QString name = QStringLiteral("ckbParameter%1").arg(n);
+  for (QCheckBox* b : findChildren<QCheckBox*>())
+    if (b->objectName() == name) {
+      b->show();
+      return b;
+    }
+  return nullptr;
+}
+
+void TfrmRead::SetupParameterBoxes() {
+  const std::vector<ConfigParameterItem> items = host_.configItems ? host_.configItems() : std::vector<ConfigParameterItem>{};
+  const ReadParameterBoxes plan = PlanReadParameterBoxes(*host_.chip, items, Mode());
+  for (std::size_t i = 0; i < plan.boxes.size(); ++i) {
+    QCheckBox* b = FindParameterBox(static_cast<int>(i) + 1);
+    if (!b) break;
+    const ReadParameterBox& box = plan.boxes[i];
+    b->setText(Q(box.caption));
+    b->setProperty("Tag", box.tag);
+    b->setProperty("Hint", Q(box.hint));
+    b->setToolTip(Q(box.hint));
+  }
+  if (plan.tooMany)
+    host_.app->prompt->Ask(Msg(S_Hint), Txt(T_TooManyConfigItems), PromptButtons::Ok, PromptIcon::Information);
+}
+
+void TfrmRead::SendZoneRanges() { ::fb::SendZoneRanges(*host_.comm, *host_.chip, run_->RangeStart, run_->RangeLength); }
+
+void TfrmRead::ShowBeepImage() { ImageBeep->setPixmap(BeepPicture(ckbSound->isChecked())); }
+
+// --- closing -------------------------------------------------------------------------------------
+
+void TfrmRead::done(int result) {
+  if (!guard_.MayClose() || closing_) return;
+  closing_ = true;
+  EroTimer.Stop();
+  QDialog::done(result);
+  closing_ = false;
+}
+
+void TfrmRead::closeEvent(QCloseEvent* event) {
+  // A close during a run does not stop it; the dialog closes when it has ended.
+  if (!guard_.MayClose()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TfrmRead::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+// --- controls ------------------------------------------------------------------------------------
+
+bool TfrmRead::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ImageBeep &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    ImageBeepClick();
+    return true;
+  }
+  if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      if (watched == edBgnAdr)
+        edEndAdr->setFocus();
+      else
+        BtnRead->click();  // does nothing while disabled, that is during a run
+      return true;
+    }
+    return FilterAddressKey(*static_cast<QLineEdit*>(watched), *key);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmRead::ckbCodeClick() {
+  const bool on = ckbCode->isChecked();
+  edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
+  edEndAdr->setEnabled(on);
+}
+
+void TfrmRead::ImageBeepClick() {
+  ckbSound->setChecked(!ckbSound->isChecked());
+  ShowBeepImage();
+}
+
+void TfrmRead::EroTimerTimer() {
+  BeepError(*host_.comm, ckbSound->isChecked());
+  EroTimer.Stop();
+}
+
+void TfrmRead::Button2Click() {
+  if (BtnRead->isEnabled() && !guard_.Running()) reject();
+  // During a run the link's block loops stop with a cancellation.
+  host_.comm->Cancel();
+}
+
+// --- a run ---------------------------------------------------------------------------------------
+
+ReadSettings TfrmRead::CollectSettings() const {
+  auto shownAndTicked = [this](const QCheckBox* b) { return b->isChecked() && b->isVisibleTo(this); };
+  auto box = [&](const QCheckBox* b) {
+    TContentBox c;
+    c.Checked = shownAndTicked(b);
+    c.Tag = b->property("Tag").toUInt();
+    c.Hint = b->property("Hint").toString().toStdString();
+    c.Caption = b->text().toStdString();
+    return c;
+  };
+  ReadSettings s;
+  s.Mode = Mode();
+  s.CheckId = shownAndTicked(ckbVerifyChipID);
+  s.OverResult = shownAndTicked(ckbOverResult);
+  s.Sound = ckbSound->isChecked();
+  s.CodeBox = box(ckbCode);
+  s.CodeBox.Tag = 0;
+  s.ParameterBoxes = {box(ckbParameter1), box(ckbParameter2), box(ckbParameter3), box(ckbParameter4)};
+  s.BeginText = edBgnAdr->text().toStdString();
+  s.EndText = edEndAdr->text().toStdString();
+  return s;
+}
+
+void TfrmRead::BtnReadClick() {
+  if (guard_.Running()) return;
+  const ReadSettings settings = CollectSettings();
+  BtnRead->setFocus();
+  BtnRead->setEnabled(false);
+  EroTimer.Stop();
+  pnlRead->setEnabled(false);
+  ReadOutcome outcome;
+  {
+    RunGuard::Scope scope(guard_);
+    outcome = run_->Run(settings);
+  }
+  pnlRead->setEnabled(true);
+  BtnRead->setEnabled(true);
+  BtnRead->setFocus();
+  if (outcome.errorSound) EroTimer.Start(kErrorSoundDelayMs);
+  if (guard_.CloseDue()) reject();
+}
+
+void TfrmRead::ShowReport(ReadMode, const std::vector<std::string>& lines) {
+  tgFormOption* record = host_.formOptions ? &(*host_.formOptions)[RecordOfMode()] : nullptr;
+  if (record) SaveFormOption(*this, *record);
+  // A modal dialog that hides itself leaves its event loop; this one only steps aside for the
+  // report, so its own widget-level visibility is switched.
+  QWidget::setVisible(false);
+  try {
+    std::unique_ptr<TfrmResult> result = MakeResultWindow(parentWidget());
+    result->ResultText = Q(JoinReportLines(lines));
+    result->exec();
+  } catch (const std::exception& e) {
+    host_.app->prompt->Ask("", e.what(), PromptButtons::Ok, PromptIcon::Error);
+  }
+  // The panel is off only for the run: coming back must not untick the boxes it holds.
+  const bool panel = pnlRead->isEnabled();
+  pnlRead->setEnabled(true);
+  QWidget::setVisible(true);
+  pnlRead->setEnabled(panel);
+  if (record) LoadFormOption(*this, *record);
+}
+
+}  // namespace fb

@@ -1,0 +1,454 @@
+// The read/blank/verify dialog on the simulated programmer: each mode's face, a read, a blank
+// check with its report in the result window, verify with word differences, the ID check,
+// cancelling and closing during a run, power-on failures, chips powered once, the parameter boxes
+// from a chip's configuration items, and the result window's file.
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <fstream>
+#include <iterator>
+
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/testing/test_folder.h"
+#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/operations/read_report.h"
+#include "fusebay/operations/ui/tests/read_dialog_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::Bytes;
+using testing::ErrorLineStart;
+using testing::kLightEnded;
+using testing::kLightFailed;
+using testing::kLightRunning;
+using testing::ModalAnswer;
+using testing::ReadDialogRig;
+
+constexpr int kRead = 82, kBlank = 66, kVerify = 86;
+
+std::string Status(const std::string& text) { return CategoryLine(kCategoryStatus, " " + text); }
+std::string Red(const std::string& text) { return CategoryLine(kCategoryError, " " + text); }
+std::string TimeStart() { return CategoryLine(kCategorySuccess, Msg(S_Time)); }
+
+std::string SecondLast(const THintBar& bar) {
+  const std::vector<std::string> lines = testing::Lines(bar);
+  return lines.size() >= 2 ? lines[lines.size() - 2] : std::string();
+}
+
+// Presses the dialog's exit button once its read has started.
+void ExitWhenReading(TfrmRead& d) {
+  auto* timer = new QTimer(&d);
+  QObject::connect(timer, &QTimer::timeout, &d, [&d, timer] {
+    if (testing::LastLine(*d.HintBar1) != Status(Msg(S_Reading))) return;
+    timer->stop();
+    EXPECT_TRUE(d.Running());
+    EXPECT_FALSE(d.BtnRead->isEnabled());
+    EXPECT_FALSE(d.pnlRead->isEnabled());
+    d.Button2->click();
+    EXPECT_TRUE(d.isVisible()) << "the exit button only cancels a run";
+  });
+  timer->start(0);
+}
+
+Bytes Pattern(std::size_t n, unsigned seed) {
+  Bytes v(n);
+  unsigned x = seed;
+  for (auto& b : v) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 16);
+  }
+  return v;
+}
+
+Bytes Words14(std::size_t bytes, unsigned seed) {
+  Bytes data = Pattern(bytes, seed);
+  for (std::size_t i = 0; i < data.size(); i += 2) data[i] &= 0x3F;
+  return data;
+}
+
+TEST(ReadDialog, EachModeShowsItsCaptionsBoxesAndFirstLine) {
+  struct Row {
+    int tag;
+    MsgId caption, range, overResult;
+    const char* operation;
+  } rows[] = {{kRead, S_ReadCaption, S_ReadRange, S_ReadCaption, "Read"},
+              {kBlank, S_BlankCaption, S_BlankRange, S_DisplayBlankResult, "Blank"},
+              {kVerify, S_VerifyCaption, S_VerifyRange, S_DisplayVerifyResult, "Verify"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.operation);
+    ReadDialogRig r;
+    TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+    bool shown = r.WithReadDialog(row.tag, [&](TfrmRead& d) {
+      EXPECT_EQ(d.windowTitle().toStdString(), Msg(row.caption));
+      EXPECT_EQ(d.BtnRead->text().toStdString(), Msg(row.caption));
+      EXPECT_EQ(d.grbRange->title().toStdString(), Msg(row.range));
+      EXPECT_EQ(d.ckbOverResult->isHidden(), row.tag == kRead);
+      if (row.tag != kRead) {
+        EXPECT_EQ(d.ckbOverResult->text().toStdString(), Msg(row.overResult));
+      }
+      EXPECT_EQ(testing::FirstLine(*d.HintBar1), std::string("Operation |Read ID -> ") + row.operation);
+      EXPECT_EQ(d.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
+      EXPECT_EQ(d.edBgnAdr->text(), "00000000");
+      EXPECT_EQ(d.edEndAdr->text(), "00001FFF");
+      EXPECT_TRUE(d.ckbSound->isChecked()) << "the chip's default";
+      EXPECT_TRUE(d.ckbParameter1->isHidden()) << "zone 3 of this chip is write-only";
+      // Without the ID check the first line names the operation alone.
+      d.ckbVerifyChipID->click();
+      EXPECT_EQ(testing::FirstLine(*d.HintBar1), std::string("Operation |") + row.operation);
+      testing::SaveShot(d, std::string("frmRead-") + row.operation);
+      d.Button2->click();
+    });
+    EXPECT_TRUE(shown);
+  }
+  // A chip that cannot read its ID hides the box and runs no ID check.
+  ReadDialogRig r;
+  r.Start("ATMEL", "AT24C02", 8);
+  r.WithReadDialog(kRead, [&](TfrmRead& d) {
+    EXPECT_TRUE(d.ckbVerifyChipID->isHidden());
+    EXPECT_FALSE(d.ckbVerifyChipID->isChecked());
+    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "Operation |Read");
+    d.Button2->click();
+  });
+}
+
+TEST(ReadDialog, ReadsTheChipIntoTheBuffer) {
+  ReadDialogRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "PIC16F628A", 18);
+  const Bytes code = Words14(0x1000, 4);
+  const Bytes data = Pattern(0x80, 8);
+  r.SocketWrite(0, 0, code);
+  r.SocketWrite(1, 0, data);
+  bool shown = r.WithReadDialog(kRead, [&](TfrmRead& d) {
+    EXPECT_FALSE(d.ckbParameter1->isHidden());
+    EXPECT_EQ(d.ckbParameter1->text().toStdString(), w.pBasicInfo()->Zone[1].Name);
+    EXPECT_EQ(d.ckbParameter1->property("Tag").toUInt(), kTagZone1);
+    d.ckbSound->setChecked(true);
+    const int buzzes = r.Buzzes();
+    d.BtnRead->click();
+    EXPECT_EQ(r.BufferZone(0), code);
+    EXPECT_EQ(r.BufferZone(1), data);
+    EXPECT_EQ(SecondLast(*d.HintBar1), Status(Msg(S_ReadOK)));
+    EXPECT_TRUE(testing::LastLine(*d.HintBar1).starts_with(TimeStart()));
+    EXPECT_EQ(r.Light(), kLightEnded);
+    EXPECT_EQ(r.Buzzes(), buzzes + 1);
+    EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
+    EXPECT_TRUE(d.BtnRead->isEnabled());
+    EXPECT_TRUE(d.pnlRead->isEnabled());
+    EXPECT_FALSE(d.EroTimer.Active());
+
+    // A word range: 0x10..0x1F words are bytes 0x20..0x3F.
+    d.edBgnAdr->setText("10");
+    d.edEndAdr->setText("1F");
+    d.BtnRead->click();
+    EXPECT_EQ(d.Run().RangeStart, 0x20u);
+    EXPECT_EQ(d.Run().RangeLength, 0x20u);
+    d.Button2->click();
+  });
+  EXPECT_TRUE(shown);
+}
+
+TEST(ReadDialog, ABlankCheckToTheEndShowsItsReportThenFails) {
+  ReadDialogRig r;
+  r.Start("ATMEL", "AT27C010", 32);
+  r.unit().UpdateState([](sim::UnitState& s) { s.socket.zones[0].memory.Set(0x1234, 0x5A); });
+  bool reported = false;
+  bool shown = r.WithReadDialog(kBlank, [&](TfrmRead& d) {
+    ASSERT_FALSE(d.ckbOverResult->isHidden());
+    d.ckbOverResult->setChecked(true);
+    d.edBgnAdr->setText("1000");
+    d.edEndAdr->setText("1FFF");
+    QTest::mouseClick(d.ImageBeep, Qt::LeftButton);
+    const bool sound = d.ckbSound->isChecked();
+    auto result = ModalAnswer::For<TfrmResult>([&](TfrmResult& window) {
+      reported = true;
+      EXPECT_TRUE(d.isHidden()) << "the dialog steps aside for the report";
+      const QStringList lines = window.txtResult->toPlainText().split('\n');
+      ASSERT_EQ(lines.size(), 5);
+      EXPECT_EQ(lines[3].toStdString(), "    00001234      5A");
+      EXPECT_EQ(window.ResultText.count("\r\n"), 4);
+      testing::SaveShot(window, "frmResult-blank");
+      QTest::keyClick(&window, Qt::Key_Escape);
+    });
+    d.BtnRead->click();
+    EXPECT_FALSE(d.isHidden());
+    // Back with the states it had before the report.
+    EXPECT_EQ(d.edBgnAdr->text(), "1000");
+    EXPECT_EQ(d.edEndAdr->text(), "1FFF");
+    EXPECT_EQ(d.ckbSound->isChecked(), sound);
+    EXPECT_TRUE(d.ckbOverResult->isChecked());
+    // Differences fail the run.
+    EXPECT_EQ(testing::LastLine(*d.HintBar1), Red(Msg(S_NotBlank) + "代码区(0x00001234: 0x5A)"));
+    EXPECT_EQ(testing::LastColour(*d.HintBar1), clRed);
+    EXPECT_EQ(r.Light(), kLightFailed);
+    EXPECT_TRUE(d.EroTimer.Active());
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(reported);
+}
+
+TEST(ReadDialog, VerifyPassesOrNamesTheWordOfTheFirstDifference) {
+  ReadDialogRig r;
+  r.Start("MICROCHIP", "PIC16F628A", 18);
+  const Bytes code = Words14(0x1000, 6);
+  r.SocketWrite(0, 0, code);
+  Bytes buffer = code;
+  r.SetBuffer(0, buffer);
+  bool shown = r.WithReadDialog(kVerify, [&](TfrmRead& d) {
+    d.ckbOverResult->setChecked(false);
+    d.ckbParameter1->setChecked(false);
+    d.ckbSound->setChecked(true);
+    d.BtnRead->click();
+    EXPECT_EQ(SecondLast(*d.HintBar1), Status(Msg(S_VerifyOK))) << testing::LastLine(*d.HintBar1);
+    EXPECT_EQ(r.Light(), kLightEnded);
+
+    buffer[0x21] ^= 0x01;
+    r.SetBuffer(0, buffer);
+    d.BtnRead->click();
+    EXPECT_EQ(testing::LastLine(*d.HintBar1),
+              Red(Msg(S_VerifyNotPass) + "代码区(0x00000010L: 0x" + QString::asprintf("%02X", code[0x21]).toStdString() +
+                  "/ 0x" + QString::asprintf("%02X", buffer[0x21]).toStdString() + ")"));
+    EXPECT_EQ(r.Light(), kLightFailed);
+    const int buzzes = r.Buzzes();
+    d.EroTimer.Fire();
+    EXPECT_EQ(r.Buzzes(), buzzes + 1) << "the error sound, once";
+    EXPECT_FALSE(d.EroTimer.Active());
+
+    // Run to the end: the report lists every difference, word by word.
+    buffer[0x40] ^= 0x02;
+    r.SetBuffer(0, buffer);
+    d.ckbOverResult->setChecked(true);
+    auto result = ModalAnswer::For<TfrmResult>([&](TfrmResult& window) {
+      const QStringList lines = window.txtResult->toPlainText().split('\n');
+      ASSERT_GE(lines.size(), 5);
+      EXPECT_EQ(lines[3].toStdString(), "    00000010L     " + QString::asprintf("%02X", code[0x21]).toStdString() +
+                                            "           " + QString::asprintf("%02X", buffer[0x21]).toStdString());
+      EXPECT_TRUE(lines[4].startsWith("    00000020H     "));
+      testing::SaveShot(window, "frmResult-verify");
+      window.BtnClose->click();
+    });
+    d.BtnRead->click();
+    EXPECT_EQ(result->answered(), 1);
+    EXPECT_EQ(r.Light(), kLightFailed);
+    d.Button2->click();
+  });
+  EXPECT_TRUE(shown);
+}
+
+TEST(ReadDialog, EveryFailureHasItsRedLineAndErrorSound) {
+  struct Case {
+    const char* what;
+    bool checkId;
+    std::function<void(ReadDialogRig&)> arrange;
+    std::string line;
+  } cases[] = {
+      {"another chip's ID", true,
+       [](ReadDialogRig& r) {
+         r.Behave([](sim::Descriptor& d) { d.idCheckAtPowerOn = false; });
+         r.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x77, 0x06}; });
+       },
+       Red(Msg(S_elID) + "(1E 77 06 ).")},
+      {"power-on refused", false,
+       [](ReadDialogRig& r) { r.Behave([](sim::Descriptor& d) { d.replies.push_back({sim::Role::PowerOn, 0xE1, {}}); }); },
+       Red(Msg(S_elPowerOn))},
+      {"a chip powered once refuses its power-on", false,
+       [](ReadDialogRig& r) {
+         r.main().Context().state->ChipOptions.PowerOnlyOneTime = true;
+         r.Behave([](sim::Descriptor& d) { d.replies.push_back({sim::Role::PowerOn, 0xE1, {}}); });
+       },
+       Red(Msg(S_elPowerOn))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadDialogRig r;
+    r.Start("ATMEL", "AT89S52", 40);
+    c.arrange(r);
+    r.WithReadDialog(kRead, [&](TfrmRead& d) {
+      d.ckbVerifyChipID->setChecked(c.checkId);
+      d.BtnRead->click();
+      EXPECT_EQ(testing::LastLine(*d.HintBar1), c.line);
+      EXPECT_EQ(testing::LastColour(*d.HintBar1), clRed);
+      EXPECT_EQ(r.Light(), kLightFailed);
+      EXPECT_TRUE(d.EroTimer.Active());
+      EXPECT_FALSE(r.unit().State().chipPowered);
+      d.Button2->click();
+    });
+  }
+}
+
+TEST(ReadDialog, AChipPoweredOnceIsReadUnderOneForcedPowerOn) {
+  ReadDialogRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
+  w.Context().state->ChipOptions.PowerOnlyOneTime = true;
+  const Bytes data = Pattern(0x20000, 5);
+  r.SocketWrite(0, 0, data);
+  r.WithReadDialog(kRead, [&](TfrmRead& d) {
+    d.BtnRead->click();
+    EXPECT_TRUE(testing::LastLine(*d.HintBar1).starts_with(TimeStart())) << testing::LastLine(*d.HintBar1);
+    EXPECT_EQ(r.BufferZone(0), data);
+    EXPECT_FALSE(r.unit().State().chipPowered);
+    d.Button2->click();
+  });
+}
+
+TEST(ReadDialog, TheExitButtonCancelsARunAndACloseWaitsForItsEnd) {
+  ReadDialogRig r;
+  r.Start("ATMEL", "AT27C010", 32);
+  bool shown = r.WithReadDialog(kRead, [&](TfrmRead& d) {
+    // Pressed while the read runs: the link's loop stops.
+    ExitWhenReading(d);
+    const int buzzes = r.Buzzes();
+    d.BtnRead->click();
+    EXPECT_EQ(testing::LastLine(*d.HintBar1), Status(Msg(S_elUserCancel)));
+    EXPECT_FALSE(d.EroTimer.Active()) << "no error sound after a cancellation";
+    EXPECT_EQ(r.Light(), kLightRunning);
+    EXPECT_EQ(r.Buzzes(), buzzes);
+    EXPECT_TRUE(d.isVisible());
+
+    // Escape during the next run: the run goes on, the dialog closes when it has ended.
+    QTimer::singleShot(0, &d, [&] {
+      QTest::keyClick(&d, Qt::Key_Escape);
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_TRUE(d.ClosePending());
+    });
+    d.BtnRead->click();
+    EXPECT_TRUE(testing::LastLine(*d.HintBar1).starts_with(TimeStart())) << "the run was not stopped";
+    EXPECT_FALSE(d.isVisible());
+  });
+  EXPECT_TRUE(shown);
+}
+
+TEST(ReadDialog, ParameterBoxesFromTheChipsConfigurationItems) {
+  ReadDialogRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "PIC16F628A", 18);
+  // Access in bits 4 to 7: 1 everywhere, 2 read and blank only, 3 verify and blank only, 0 never.
+  const std::vector<ConfigParameterItem> items = {
+      {"10", "Fuse", 0, 2, true}, {"20", "ReadOnly", 2, 2, true}, {"30", "VerifyOnly", 4, 2, true}, {"0", "Never", 6, 2, true}};
+  auto captions = [](TfrmRead& d) {
+    std::vector<std::string> out;
+    for (QCheckBox* b : {d.ckbParameter1, d.ckbParameter2, d.ckbParameter3, d.ckbParameter4})
+      if (!b->isHidden()) out.push_back(b->text().toStdString());
+    return out;
+  };
+  const std::string data = w.pBasicInfo()->Zone[1].Name;
+  r.WithReadDialog(kRead, [&](TfrmRead& d) {
+    EXPECT_EQ(captions(d), (std::vector<std::string>{data, "Fuse", "ReadOnly"}));
+    EXPECT_EQ(d.ckbParameter3->property("Tag").toUInt(), kTagConfigItem + 2 * 4096 + 2);
+    EXPECT_EQ(d.ckbParameter3->property("Hint").toString(), "20");
+    d.Button2->click();
+  }, [&] { return items; });
+  r.WithReadDialog(kVerify, [&](TfrmRead& d) {
+    EXPECT_EQ(captions(d), (std::vector<std::string>{data, "Fuse", "VerifyOnly"}));
+    d.Button2->click();
+  }, [&] { return items; });
+  r.WithReadDialog(kBlank, [&](TfrmRead& d) {
+    EXPECT_EQ(captions(d), (std::vector<std::string>{data})) << "a blank check shows no configuration item";
+    d.Button2->click();
+  }, [&] { return items; });
+
+  // A write-only zone gets no box; zone 2 alone takes the first; a fifth range finds none.
+  CBasicInfo& chip = *w.pBasicInfo();
+  chip.Zone[1].Option = "WriteOnly";
+  chip.Zone[2] = chip.Zone[1];
+  chip.Zone[2].Option.clear();
+  chip.Zone[2].Name = "Data2";
+  r.WithReadDialog(kRead, [&](TfrmRead& d) {
+    EXPECT_EQ(captions(d), (std::vector<std::string>{"Data2", "Fuse", "ReadOnly"}));
+    EXPECT_EQ(d.ckbParameter1->property("Tag").toUInt(), kTagZone2);
+    d.Button2->click();
+  }, [&] { return items; });
+  chip.Zone[1].Option.clear();
+  r.rig.prompt.asked.clear();
+  const std::vector<ConfigParameterItem> five = {{"10", "A", 0, 1, true}, {"10", "B", 1, 1, true}, {"10", "C", 2, 1, true}};
+  r.WithReadDialog(kRead, [&](TfrmRead& d) {
+    EXPECT_EQ(captions(d).size(), 4u);
+    d.Button2->click();
+  }, [&] { return five; });
+  ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_TooManyConfigItems));
+}
+
+TEST(ReadDialog, TheReportIsSavedAsTextThatReadsBackLineForLine) {
+  ReadDialogRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
+  const std::filesystem::path folder = testing::FreshTestFolder("report");
+  TfrmResult window(w.Context());
+  const std::vector<std::string> lines = {" =============== 代码区 =============== ", "", "    00000010      5A", ""};
+  window.ResultText = QString::fromStdString(JoinReportLines(lines));
+  window.show();
+  window.ChooseFile = [&] { return QString::fromStdString((folder / "report.txt").string()); };
+  window.BtnSave->click();
+  std::ifstream in(folder / "report.txt", std::ios::binary);
+  std::vector<std::string> read;
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_TRUE(line.ends_with('\r')) << "CR LF line ends";
+    line.pop_back();
+    read.push_back(line);
+  }
+  EXPECT_EQ(read, lines);
+
+  // A file that cannot be written is said; the report stays.
+  r.rig.prompt.asked.clear();
+  window.ChooseFile = [&] { return QString::fromStdString((folder / "missing" / "report.txt").string()); };
+  window.BtnSave->click();
+  EXPECT_EQ(r.rig.prompt.asked.size(), 1u);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.updatesEnabled());
+  EXPECT_TRUE(window.txtResult->toPlainText().contains("00000010"));
+  window.close();
+}
+
+TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
+  testing::FamilyCatalog catalog;  // with a PLD chip
+  ASSERT_TRUE(catalog.ok) << catalog.error;
+  ReadDialogRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  struct Row {
+    QToolButton* button;
+    const char* item;
+    Qt::Key key;
+    int tag;
+  } rows[] = {{testing::Named<QToolButton>(w, "BtnRead"), "menuRead", Qt::Key_F4, kRead},
+              {testing::Named<QToolButton>(w, "BtnBlank"), "menuBlank", Qt::Key_F6, kBlank},
+              {testing::Named<QToolButton>(w, "BtnVerify"), "menuVerify", Qt::Key_F7, kVerify}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    EXPECT_TRUE(row.button->isEnabled());
+    EXPECT_TRUE(w.MenuItem(row.item)->isEnabled());
+    EXPECT_EQ(w.MenuItem(row.item)->shortcut(), QKeySequence(row.key));
+    int tag = 0;
+    auto answer = ModalAnswer::For<TfrmRead>([&](TfrmRead& d) {
+      tag = d.Tag();
+      EXPECT_TRUE(testing::FirstLine(*d.HintBar1).starts_with("Operation |")) << "the mode is named before showing";
+      d.Button2->click();
+    });
+    row.button->click();
+    EXPECT_EQ(answer->answered(), 1);
+    EXPECT_EQ(tag, row.tag);
+  }
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnErase")->isEnabled());
+  EXPECT_EQ(w.MenuItem("menuErase")->shortcut(), QKeySequence(Qt::Key_F8));
+  {
+    auto answer = ModalAnswer::For<TfrmErase>([](TfrmErase& d) { d.BtnClose->click(); });
+    w.MenuItem("menuErase")->trigger();
+    EXPECT_EQ(answer->answered(), 1);
+  }
+
+  // A PLD chip reads, blank-checks and verifies in dialogs of its own (not yet there); its erase
+  // is this one.
+  ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
+  for (QToolButton* b : {testing::Named<QToolButton>(w, "BtnRead"), testing::Named<QToolButton>(w, "BtnBlank"), testing::Named<QToolButton>(w, "BtnVerify")}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnErase")->isEnabled());
+}
+
+}  // namespace
+}  // namespace fb
