@@ -11,7 +11,9 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program.h"
+#include "fusebay/operations/ui/frm_program_setup.h"
 
 namespace fb {
 namespace {
@@ -44,6 +46,12 @@ void TfrmMain::BindOperationCommands() {
   auto program = [this](QWidget* parent) { return std::make_unique<TfrmProgram>(ProgramHost(), parent); };
   RegisterOperationDialog(OperationDialog::Program, {program, {}, {}});
   RegisterDialogStates({{foProgram}, program});
+  RegisterDialogStates({{foProgramSetup}, [this](QWidget* parent) {
+                          return std::make_unique<TfrmProgramSetup>(state_, *info_, parent);
+                        }});
+  auto oneTouch = [this](QWidget* parent) { return std::make_unique<TfrmOneTouch>(ProgramHost(), parent); };
+  RegisterOperationDialog(OperationDialog::OneTouch, {oneTouch, {}, {}});
+  RegisterDialogStates({{foOneTouch}, oneTouch});
 }
 
 ProgramDialogHost TfrmMain::ProgramHost() {
@@ -53,6 +61,9 @@ ProgramDialogHost TfrmMain::ProgramHost() {
   host.comm = comm_.get();
   host.buffer = &HexEditCtrl1->Buffer();
   host.serialNumbers = &SerialNumberHooks();
+  host.operationSetup = [this](QWidget* parent, const std::string& caption) {
+    return RunProgramSetup(parent, caption, state_, *info_, FormOptions[foProgramSetup]);
+  };
   return host;
 }
 
@@ -67,7 +78,8 @@ void TfrmMain::UpdateOperationCommands() {
   if (!info_) return;
   for (const CommandControls& c : kCommandControls) {
     bool usable = HasOperationDialog(RouteFor(c.command, *info_).dialog);
-    if (c.command == OperationCommand::OneTouch) usable = usable && oneTouchOffered_;
+    // The one-touch run has no PLD engine yet.
+    if (c.command == OperationCommand::OneTouch) usable = usable && oneTouchOffered_ && !info_->Rules.Pld();
     if (c.button) (this->*c.button)->setEnabled(usable);
     if (c.item) MenuItem(c.item)->setEnabled(usable);
   }

@@ -19,6 +19,7 @@
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/error_codes.h"
+#include "fusebay/operations/content_boxes.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/ui/dialog_timer.h"
 
@@ -36,15 +37,6 @@ class CBasicInfo;
 class CZoneBuffer;
 class THintBar;
 class TProBar;
-
-// One configuration item of the chip, as the configuration words of the main window describe it.
-struct ConfigParameterItem {
-  std::string code;  // attribute code, hexadecimal text without "0x"
-  std::string text;  // caption
-  int address = 0;   // byte address in zone 3
-  int length = 0;    // bytes
-  bool shown = true;
-};
 
 // What the dialog works with besides its controls; the main window gives it. Everything must
 // outlive the dialog.

@@ -96,11 +96,7 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
        kHexBin, {opErase, opReadId, opProgram, opVerify, opProtect},
        [](TfrmMain& w) {
          EXPECT_FALSE(w.MenuItem("menuAutoProgram")->isVisible());
-         // Offered by the chip, usable once its dialog is there.
-         EXPECT_FALSE(w.BtnOneTouch->isEnabled());
-         w.RegisterOperationDialog(OperationDialog::OneTouch,
-                                   {[](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }, {}, {}});
-         EXPECT_TRUE(w.BtnOneTouch->isEnabled());
+         EXPECT_TRUE(w.BtnOneTouch->isEnabled()) << "offered by the chip";
        }},
       {"MICROCHIP", "PIC16F628A", "芯片容量: 2K Words +128 Bytes", "Select Blank Read Program Verify Erase Batch ",
        kOpenGeneral, kHexBin, {opReadId, opErase, opProgram, opVerify}, nullptr},

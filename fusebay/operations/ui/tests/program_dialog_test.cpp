@@ -394,7 +394,8 @@ TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForT
   EXPECT_TRUE(w.MenuItem("menuProgram")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuProgram")->shortcut(), QKeySequence(Qt::Key_F5));
   EXPECT_TRUE(w.HasOperationDialog(OperationDialog::Program));  // the automatic program's too
-  for (QToolButton* b : {w.BtnRead, w.BtnBlank, w.BtnVerify, w.BtnErase, w.BtnBatch, w.BtnOneTouch})
+  EXPECT_TRUE(w.BtnOneTouch->isEnabled());
+  for (QToolButton* b : {w.BtnRead, w.BtnBlank, w.BtnVerify, w.BtnErase, w.BtnBatch})
     EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
   for (const char* item : {"menuRead", "menuBlank", "menuVerify", "menuErase", "menuBatchProgram"})
     EXPECT_FALSE(w.MenuItem(item)->isEnabled()) << item;
