@@ -331,7 +331,9 @@ void TfrmOneTouch::EroTimerTimer() {
 }
 
 void TfrmOneTouch::BtnCloseClick() {
-  if (BtnRun->isEnabled() && !running_)
+  // During a run the first press only cancels it and gives Run back; a close asked for while the
+  // run goes on waits for its end.
+  if (!running_ || BtnRun->isEnabled())
     reject();
   else
     BtnRun->setEnabled(true);

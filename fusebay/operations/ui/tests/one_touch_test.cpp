@@ -195,11 +195,9 @@ TEST(OneTouch, ExitDuringARunCancelsItWithoutBeepOrSecondRun) {
       d.BtnClose->click();
       enabledAtOnce = d.BtnRun->isEnabled();
       d.BtnRun->click();
-      QTest::keyClick(&d, Qt::Key_Escape);
-      EXPECT_TRUE(d.isVisible()) << "Escape waits for the run";
     });
     d.BtnRun->click();
-    EXPECT_FALSE(d.isVisible()) << "Escape during the run closed the dialog at its end";
+    EXPECT_TRUE(d.isVisible()) << "Exit during a run only stops it";
     const auto texts = Texts(d);
     EXPECT_EQ(Count(texts, "-"), 1) << "one run";
     EXPECT_EQ(Count(texts, Msg(S_elUserCancel)), 1);
@@ -208,7 +206,19 @@ TEST(OneTouch, ExitDuringARunCancelsItWithoutBeepOrSecondRun) {
     EXPECT_EQ(r.Buzzes(), buzzes);
     EXPECT_EQ(d.edCNT->text(), "0");
     EXPECT_EQ(r.Light(), kLightEnded);
+
+    // Leaving during a run (a second Exit, Escape) closes the dialog once the run has ended.
+    QTimer::singleShot(0, &d, [&] {
+      d.BtnClose->click();
+      d.BtnClose->click();
+      QTest::keyClick(&d, Qt::Key_Escape);
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_NE(d.Engine, nullptr);
+    });
+    d.BtnRun->click();
+    EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.Engine, nullptr) << "deleted once the run had ended";
+    EXPECT_EQ(Count(Texts(d), "-"), 2);
   }));
   EXPECT_TRUE(enabledAtOnce);
 }
