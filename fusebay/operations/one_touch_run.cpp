@@ -142,7 +142,7 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
   // out again.
   if (code == ec::Ok && serialNumbers) code = SerialNumberAfter(plugin);
 
-  ReportResult(code, engine.IdText, counterText);
+  out.lastLineFlashes = ReportResult(code, engine.IdText, counterText);
   // Ended after a success or a cancel; a failure keeps the failed light on.
   app.host->SetProgrammerState(code == ec::Ok || code == ec::UserCancel ? 0 : 2);
   out.end = OneTouchOutcome::End::Reported;
@@ -167,8 +167,9 @@ ErrorCode COneTouchRun::SerialNumberAfter(bool plugin) {
   return ec::Ok;
 }
 
-void COneTouchRun::ReportResult(ErrorCode code, std::string& detail, std::string& counterText) {
+bool COneTouchRun::ReportResult(ErrorCode code, std::string& detail, std::string& counterText) {
   AppContext& app = links_.app;
+  bool flashes = false;
   // The engine has already powered the chip off and said so when it could not; this is only the
   // belt to its braces.
   static_cast<void>(links_.comm.PowerOff(false));
@@ -180,6 +181,7 @@ void COneTouchRun::ReportResult(ErrorCode code, std::string& detail, std::string
     if (code == ec::ChipId) text += "(" + detail + ").";
     if (code == ec::PoorContact) text += app.state->PinCheckState.PinCheckText + Msg(S_elContact2);
     Log(text, line->colour, line->flash);
+    flashes = line->flash;
   }
   if (code == ec::Communication) app.host->SetLinkStatus(false);
 
@@ -189,9 +191,11 @@ void COneTouchRun::ReportResult(ErrorCode code, std::string& detail, std::string
     if (state >= 1 && state <= 3) {
       const MsgId text = app.state->ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
       Log(Msg(text) + kSupplies[state], clRed, true);
+      flashes = true;
     }
   }
   detail.clear();
+  return flashes;
 }
 
 }  // namespace fb

@@ -70,6 +70,9 @@ struct OneTouchOutcome {
   ErrorCode code = ec::Ok;
   // The dialog sounds the error beep 400 ms later: every failure but a cancel.
   bool errorSound = false;
+  // The report's last line flashes (the link's loss, over-current): the separator the dialog
+  // adds after it must not steady it.
+  bool lastLineFlashes = false;
 };
 
 // One line of the result report.
@@ -97,8 +100,8 @@ class COneTouchRun {
   // One chip. counterText (edCNT) becomes the chip's number after a success.
   OneTouchOutcome RunOnce(const OneTouchRequest& request, std::string& counterText);
   // The result's log lines, the counter after a success and the over-current lines after a
-  // failure; detail (the chip ID read) is cleared.
-  void ReportResult(ErrorCode code, std::string& detail, std::string& counterText);
+  // failure; detail (the chip ID read) is cleared. True when its last line flashes.
+  bool ReportResult(ErrorCode code, std::string& detail, std::string& counterText);
 
   // The number of the chip of the current run (the counter + 1).
   int ChipNumber = 0;

@@ -63,7 +63,7 @@ TEST_F(OneTouchReport, EachCodeItsLine) {
     e.log.lines.clear();
     std::string detail = "1E 23 ";
     std::string counter = "4";
-    r.ReportResult(row.code, detail, counter);
+    EXPECT_EQ(r.ReportResult(row.code, detail, counter), row.flash) << std::hex << row.code;
     ASSERT_EQ(e.log.lines.size(), 1u) << std::hex << row.code;
     EXPECT_EQ(e.log.lines[0].text, row.text);
     EXPECT_EQ(e.log.lines[0].colour, row.colour) << std::hex << row.code;
@@ -102,7 +102,7 @@ TEST_F(OneTouchReport, OverCurrentAfterEveryFailureButTheLinksLoss) {
     rig().app.state.ModelFlags.OvercurrentTextAlt = row.alternative;
     e.log.lines.clear();
     std::string detail, counter;
-    r.ReportResult(ec::Program, detail, counter);
+    EXPECT_EQ(r.ReportResult(ec::Program, detail, counter), !row.suffix.empty()) << row.state;
     if (row.suffix.empty()) {
       EXPECT_EQ(e.log.lines.size(), 1u) << row.state;
       continue;

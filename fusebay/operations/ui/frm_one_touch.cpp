@@ -383,6 +383,14 @@ void TfrmOneTouch::BtnRunClick() {
     // everything else off): a chip left powered must not go unsaid.
     if (host_.comm->PowerOffIfNeeded()) LineMemo->AppendAString(Msg(S_elPowerOff), clRed, false);
     LineMemo->AppendAString("-", clBlack, false);
+    // A new line steadies the ones before it; the warning of a lost link or a tripped supply
+    // must go on flashing under its separator.
+    if (out.lastLineFlashes) {
+      const LineMemoModel& lines = LineMemo->Lines();
+      const int warning = static_cast<int>(lines.Count()) - 2;
+      const LineMemoModel::Line line = lines.At(static_cast<std::size_t>(warning));
+      static_cast<void>(LineMemo->EditAString(line.text, warning, line.colour, true));
+    }
   }
   if (out.errorSound) EroTimer.Start(kErrorSoundDelayMs);
   BtnRun->setEnabled(true);

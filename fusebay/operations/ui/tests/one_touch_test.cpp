@@ -153,6 +153,8 @@ TEST(OneTouch, AWrongChipKeepsCounterAndNumberWithRedLineFailedLightAndOneLateBe
     const MsgId over = w.State().ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
     EXPECT_EQ(run[run.size() - 2].text, Msg(over) + "(2).") << "the injected over-current";
     EXPECT_EQ(run[run.size() - 2].colour, clRed);
+    EXPECT_TRUE(run[run.size() - 2].flash) << "still flashing under the separator";
+    EXPECT_FALSE(id.flash);
     EXPECT_EQ(r.Light(), kLightFailed);
     ASSERT_TRUE(d.EroTimer.Active());
     EXPECT_EQ(d.EroTimer.Interval(), 400);
@@ -235,6 +237,7 @@ TEST(OneTouch, TheLinksLossTurnsTheLinkLightRed) {
     const auto& line = run.At(run.Count() - 2);
     EXPECT_EQ(line.text, Msg(S_elCommunication));
     EXPECT_EQ(line.colour, clBlue);
+    EXPECT_TRUE(line.flash);
     EXPECT_EQ(w.LinkMark(), 'E');
     EXPECT_TRUE(d.EroTimer.Active());
     d.BtnClose->click();
