@@ -38,12 +38,14 @@ OperationAvailability AvailabilityFor(const CBasicInfo& chip) {
   return a;
 }
 
-std::vector<OperationCode> OfferedOperations(const OperationAvailability& offered, bool eraseBeforeId) {
+std::vector<OperationCode> OfferedOperations(const OperationAvailability& offered, bool eraseBeforeId,
+                                             ProgramPlace program) {
   std::vector<OperationCode> out;
   auto add = [&](bool on, OperationCode code) {
     if (on) out.push_back(code);
   };
   add(offered.CanUnProtect, opUnProtect);
+  add(program == ProgramPlace::AfterUnProtect, opProgram);
   if (eraseBeforeId) {
     add(offered.CanErase, opErase);
     add(offered.CanReadId, opReadId);
@@ -51,7 +53,7 @@ std::vector<OperationCode> OfferedOperations(const OperationAvailability& offere
     add(offered.CanReadId, opReadId);
     add(offered.CanErase, opErase);
   }
-  out.push_back(opProgram);
+  add(program == ProgramPlace::AfterErase, opProgram);
   add(offered.CanBlank, opBlank);
   add(offered.CanVerify, opVerify);
   add(offered.CanProtect, opProtect);

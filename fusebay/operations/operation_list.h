@@ -27,9 +27,13 @@ struct OperationAvailability {
 };
 OperationAvailability AvailabilityFor(const CBasicInfo& chip);
 
-// The offered operations in the order the setup dialog lists them: UnProtect, Erase and Read ID
-// (in the chip's erase-before-ID order), Program, Blank, Verify, Protect.
-std::vector<OperationCode> OfferedOperations(const OperationAvailability& offered, bool eraseBeforeId);
+// Where Program stands among the offered names: after Erase and Read ID in the setup dialog, right
+// after UnProtect in the batch wizard.
+enum class ProgramPlace { AfterErase, AfterUnProtect };
+// The offered operations in the order a dialog lists them: UnProtect, Erase and Read ID (in the
+// chip's erase-before-ID order), Blank, Verify, Protect, with Program in its place.
+std::vector<OperationCode> OfferedOperations(const OperationAvailability& offered, bool eraseBeforeId,
+                                             ProgramPlace program = ProgramPlace::AfterErase);
 
 // The automatic boxes, ticked or not. Program has no box in the setup dialog: it is always in
 // the list there (the one-touch run has a box for it).

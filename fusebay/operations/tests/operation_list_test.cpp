@@ -65,6 +65,10 @@ TEST(OperationList, OfferedInTheChipsEraseBeforeIdOrder) {
   EXPECT_EQ(OfferedOperations(AvailabilityFor(Chip("", "NO_READ")), false),
             (std::vector<OperationCode>{opUnProtect, opReadId, opErase, opProgram, opProtect}));
   EXPECT_EQ(OfferedOperations({}, true), (std::vector<OperationCode>{opProgram}));
+  // The batch wizard lists Program right after UnProtect.
+  EXPECT_EQ(OfferedOperations(all, true, ProgramPlace::AfterUnProtect),
+            (std::vector<OperationCode>{opUnProtect, opProgram, opErase, opReadId, opBlank, opVerify, opProtect}));
+  EXPECT_EQ(OfferedOperations({}, false, ProgramPlace::AfterUnProtect), (std::vector<OperationCode>{opProgram}));
 }
 
 TEST(OperationList, AutomaticComposition) {

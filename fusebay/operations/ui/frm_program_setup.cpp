@@ -111,34 +111,27 @@ void TfrmProgramSetup::BuildControls() {
 void TfrmProgramSetup::FillLists() {
   listSource->clear();
   listDest->clear();
-  const bool eraseBeforeId = state_.ChipOptions.EraseBeforeID;
-  struct Offer {
-    OperationCode code;
-    QCheckBox* box;  // null: Program, which has none
-    bool offered;
+  // Each operation's box; Program has none.
+  const std::pair<OperationCode, QCheckBox*> boxes[] = {
+      {opUnProtect, ckbUnProtect}, {opErase, ckbEraseFir}, {opReadId, ckbID},
+      {opBlank, ckbBlankFir},      {opVerify, ckbVerifyAft}, {opProtect, ckbProtect},
   };
-  const OperationAvailability& a = offered_;
-  Offer offers[] = {
-      {opUnProtect, ckbUnProtect, a.CanUnProtect},
-      {eraseBeforeId ? opErase : opReadId, eraseBeforeId ? ckbEraseFir : ckbID,
-       eraseBeforeId ? a.CanErase : a.CanReadId},
-      {eraseBeforeId ? opReadId : opErase, eraseBeforeId ? ckbID : ckbEraseFir,
-       eraseBeforeId ? a.CanReadId : a.CanErase},
-      {opProgram, nullptr, true},
-      {opBlank, ckbBlankFir, a.CanBlank},
-      {opVerify, ckbVerifyAft, a.CanVerify},
-      {opProtect, ckbProtect, a.CanProtect},
+  auto boxOf = [&](OperationCode code) -> QCheckBox* {
+    for (const auto& [c, box] : boxes)
+      if (c == code) return box;
+    return nullptr;
   };
+  for (const auto& b : boxes) b.second->hide();
   auto* layout = new QVBoxLayout;
   QWidget* previous = nullptr;
-  for (const Offer& o : offers) {
-    if (o.offered) listSource->addItem(QString::fromStdString(OperationNames()[o.code]));
-    if (!o.box) continue;
-    o.box->setVisible(o.offered);
-    if (!o.offered) continue;
-    layout->addWidget(o.box);
-    if (previous) setTabOrder(previous, o.box);
-    previous = o.box;
+  for (OperationCode code : OfferedOperations(offered_, state_.ChipOptions.EraseBeforeID)) {
+    listSource->addItem(QString::fromStdString(OperationNames()[code]));
+    QCheckBox* box = boxOf(code);
+    if (!box) continue;
+    box->show();
+    layout->addWidget(box);
+    if (previous) setTabOrder(previous, box);
+    previous = box;
   }
   layout->addStretch();
   delete GroupBox1->layout();
