@@ -78,8 +78,7 @@ void TfrmMain::UpdateOperationCommands() {
   if (!info_) return;
   for (const CommandControls& c : kCommandControls) {
     bool usable = HasOperationDialog(RouteFor(c.command, *info_).dialog);
-    // The one-touch run has no PLD engine yet.
-    if (c.command == OperationCommand::OneTouch) usable = usable && oneTouchOffered_ && !info_->Rules.Pld();
+    if (c.command == OperationCommand::OneTouch) usable = usable && oneTouchOffered_;
     if (c.button) (this->*c.button)->setEnabled(usable);
     if (c.item) MenuItem(c.item)->setEnabled(usable);
   }
