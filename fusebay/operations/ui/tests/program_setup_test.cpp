@@ -74,7 +74,8 @@ TEST(ProgramSetup, OffersBoxesAndNamesByChipAndComposes) {
     EXPECT_EQ(state.OperationList, ListOf({opErase, opProgram, opVerify}));
   }
   state.ChipOptions.EraseBeforeID = true;
-  TfrmProgramSetup d(state, ChipWith("ATMEL", "EEPROM", ""));
+  const CBasicInfo plain = ChipWith("ATMEL", "EEPROM", "");
+  TfrmProgramSetup d(state, plain);
   d.show();
   EXPECT_EQ(ShownBoxes(d), (std::vector<std::string>{"ckbEraseFir", "ckbID", "ckbBlankFir", "ckbVerifyAft", "ckbProtect"}));
   EXPECT_EQ(Items(d.listSource), (std::vector<std::string>{"Erase", "Read ID", "Program", "Blank", "Verify", "Protect"}));
@@ -88,7 +89,8 @@ TEST(ProgramSetup, OffersBoxesAndNamesByChipAndComposes) {
 TEST(ProgramSetup, MotorolaMicrocontrollersAreAlwaysErased) {
   for (const char* maker : {"MOTOROLA", "FREESCALE", "ATMEL"}) {
     MainState state;
-    TfrmProgramSetup d(state, ChipWith(maker, "MCU", ""));
+    const CBasicInfo chip = ChipWith(maker, "MCU", "");
+    TfrmProgramSetup d(state, chip);
     d.show();
     const bool forced = std::string(maker) != "ATMEL";
     EXPECT_EQ(d.ckbEraseFir->isChecked(), forced) << maker;
@@ -101,7 +103,8 @@ TEST(ProgramSetup, MotorolaMicrocontrollersAreAlwaysErased) {
 TEST(ProgramSetup, ManualListTakesRepeatsAndNoMoreThanAListHolds) {
   MainState state;
   state.OperationList = ListOf({opProgram});
-  TfrmProgramSetup d(state, ChipWith("ATMEL", "EEPROM", ""));
+  const CBasicInfo chip = ChipWith("ATMEL", "EEPROM", "");
+  TfrmProgramSetup d(state, chip);
   d.show();
   d.ckbManual->click();
   EXPECT_TRUE(d.pnlAuto->isHidden());
