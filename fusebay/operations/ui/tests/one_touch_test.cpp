@@ -16,6 +16,7 @@
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/ui/frm_one_touch.h"
@@ -34,7 +35,7 @@ struct OneTouchRig : ProgramRig {
   // Opens the dialog through the main window's command and runs act while it is shown.
   bool WithOneTouch(const std::function<void(TfrmOneTouch&)>& act) {
     auto answer = testing::ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) { act(d); });
-    main().BtnOneTouch->click();
+    testing::Named<QToolButton>(main(), "BtnOneTouch")->click();
     return answer->answered() == 1;
   }
 };
@@ -71,9 +72,9 @@ TEST(OneTouch, ThreeChipsInARowEachWithItsSerialNumber) {
   sn.Exist = true;
   sn.InitFile = file.string();
   sn.Inc = tgINCStruct{.BgnAdr = 0x10, .EndAdr = 0x11, .Zone = 0, .IsNumber = 1, .IsHex = 1, .Step = 1};
-  ASSERT_TRUE(w.HexEditCtrl1->SetINCStruct(&sn.Inc));
+  ASSERT_TRUE(testing::HexView(w).SetINCStruct(&sn.Inc));
   const Bytes first = {0x41, 0x00};
-  ASSERT_TRUE(w.HexEditCtrl1->SetData(0, 0x10, 2, first.data(), clDefault, true));
+  ASSERT_TRUE(testing::HexView(w).SetData(0, 0x10, 2, first.data(), clDefault, true));
 
   auto serialOf = [&](std::size_t size) {
     const Bytes chip = r.SocketZone(0, size);
@@ -117,7 +118,7 @@ TEST(OneTouch, ThreeChipsInARowEachWithItsSerialNumber) {
   std::ifstream in(file, std::ios::binary);
   in.read(reinterpret_cast<char*>(saved.data()), 2);
   EXPECT_EQ(saved, (Bytes{0x44, 0x00})) << "the number the next chip gets";
-  const tgFormOption& record = w.FormOptions[foOneTouch];
+  const tgFormOption& record = w.FormOptions()[foOneTouch];
   const int counter = record.Find(ControlKind::Edit, "edCNT");
   ASSERT_GE(counter, 0);
   EXPECT_EQ(record.EditText[static_cast<std::size_t>(counter)], "3") << "the counter is remembered";
@@ -130,9 +131,9 @@ TEST(OneTouch, AWrongChipKeepsCounterAndNumberWithRedLineFailedLightAndOneLateBe
   SnSettingsGroup& sn = w.State().SnSettings;
   sn.Exist = true;
   sn.Inc = tgINCStruct{.BgnAdr = 0x10, .EndAdr = 0x11, .Zone = 0, .IsNumber = 1, .IsHex = 1, .Step = 1};
-  ASSERT_TRUE(w.HexEditCtrl1->SetINCStruct(&sn.Inc));
+  ASSERT_TRUE(testing::HexView(w).SetINCStruct(&sn.Inc));
   Bytes number(2);
-  ASSERT_TRUE(w.HexEditCtrl1->GetData(0, 0x10, 2, number.data()));
+  ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 2, number.data()));
   r.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x07}; });
   r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 2; });
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
@@ -143,7 +144,7 @@ TEST(OneTouch, AWrongChipKeepsCounterAndNumberWithRedLineFailedLightAndOneLateBe
     d.BtnRun->click();
     EXPECT_EQ(d.edCNT->text(), "7");
     Bytes after(2);
-    ASSERT_TRUE(w.HexEditCtrl1->GetData(0, 0x10, 2, after.data()));
+    ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 2, after.data()));
     EXPECT_EQ(after, number) << "the number stays for the next chip";
     const auto run = LinesFrom(d, before);
     ASSERT_GE(run.size(), 3u);
@@ -238,7 +239,7 @@ TEST(OneTouch, TheLinksLossTurnsTheLinkLightRed) {
     EXPECT_EQ(line.text, Msg(S_elCommunication));
     EXPECT_EQ(line.colour, clBlue);
     EXPECT_TRUE(line.flash);
-    EXPECT_EQ(w.LinkMark(), 'E');
+    EXPECT_EQ(w.Links().LinkMark(), 'E');
     EXPECT_TRUE(d.EroTimer.Active());
     d.BtnClose->click();
   }));
@@ -265,7 +266,7 @@ TEST(OneTouch, ACounterThatIsNoNumberIsRefusedBeforeAnythingIsSent) {
   OneTouchRig r;
   TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
   // As a project file could bring it back.
-  tgFormOption& record = w.FormOptions[foOneTouch];
+  tgFormOption& record = w.FormOptions()[foOneTouch];
   ASSERT_TRUE(record.Store(ControlKind::Edit, "edCNT", 0, "12x"));
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
     EXPECT_EQ(d.edCNT->text(), "12x");
@@ -313,8 +314,8 @@ TEST(OneTouch, CommandDefaultsAndBoxesByChip) {
   ASSERT_TRUE(catalog.ok) << catalog.error;
   OneTouchRig r;
   TfrmMain& w = r.Start("INFINEON", "XC866", 40);
-  EXPECT_TRUE(w.BtnOneTouch->isEnabled());
-  const tgFormOption& record = w.FormOptions[foOneTouch];
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
+  const tgFormOption& record = w.FormOptions()[foOneTouch];
   auto state = [&](const char* name) {
     const int i = record.Find(ControlKind::CheckBox, name);
     EXPECT_GE(i, 0) << name;
@@ -337,7 +338,7 @@ TEST(OneTouch, CommandDefaultsAndBoxesByChip) {
 
   // No one-touch run for a PLD chip yet.
   ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
-  EXPECT_FALSE(w.BtnOneTouch->isEnabled());
+  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
 }
 
 }  // namespace

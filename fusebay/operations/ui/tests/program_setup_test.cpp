@@ -156,7 +156,7 @@ void WithSetup(TfrmProgram& program, const std::function<void(TfrmProgramSetup&)
 TEST(ProgramSetup, SetWritesTheListAndTheFirstLineCancelAndEscapeWriteNothing) {
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
-  const tgFormOption& record = w.FormOptions[foProgramSetup];
+  const tgFormOption& record = w.FormOptions()[foProgramSetup];
   ASSERT_GE(record.Find(ControlKind::CheckBox, "ckbBlankFir"), 0) << "the dialog's boxes are remembered";
   const OperationCodes chipDefault = w.State().OperationList;
   const tgFormOption defaults = record;
