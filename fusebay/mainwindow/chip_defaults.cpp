@@ -4,6 +4,7 @@
 #include "fusebay/common/text.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/mainwindow/chip_display.h"
+#include "fusebay/operations/operation_list.h"
 
 namespace fb {
 namespace {
@@ -92,23 +93,16 @@ int DefaultFileZone(std::string_view zoneWord) {
 }
 
 OperationCodes DefaultOperationList(const CBasicInfo& chip, bool eraseBeforeId) {
-  OperationCodes list;
-  list.fill(kOperationListEnd);
-  std::size_t n = 0;
-  auto add = [&](OperationCode code) { list[n++] = code; };
-  const bool xc8xx = chip.Rules.Has(ChipRule::Xc8xx);
-  if (chip.Opcode[kOpUnprotect] > 0 && !xc8xx) add(opUnProtect);
-  if (eraseBeforeId) {
-    if (chip.CanErase) add(opErase);
-    if (chip.CanReadId) add(opReadId);
-  } else {
-    if (chip.CanReadId) add(opReadId);
-    if (chip.CanErase) add(opErase);
-  }
-  add(opProgram);
-  add(opVerify);
-  if (chip.Opcode[kOpProtect] > 0 && !xc8xx) add(opProtect);
-  return list;
+  // The list the setup dialog's boxes give in their chip defaults: never a blank check.
+  const ChipDialogDefaults d = DialogDefaultsFor(chip);
+  return ComposeAutoList({.program = true,
+                          .unProtect = d.unprotect,
+                          .erase = d.canErase,
+                          .readId = d.canReadId,
+                          .blank = false,
+                          .verify = true,
+                          .protect = d.protect},
+                         eraseBeforeId);
 }
 
 ChipDialogDefaults DialogDefaultsFor(const CBasicInfo& chip) {

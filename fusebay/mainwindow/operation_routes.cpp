@@ -83,7 +83,8 @@ OperationRoute RouteFor(OperationCommand command, const CBasicInfo& chip) {
       return Route(IsLpc900Chip(chip) ? OperationDialog::Erase900 : OperationDialog::Erase, std::nullopt,
                    std::nullopt);
     case OperationCommand::OneTouch: {
-      OperationRoute r = Route(OperationDialog::OneTouch, std::nullopt, foOneTouch);
+      OperationRoute r = Route(IsPldChip(chip) ? OperationDialog::OneTouchPLD : OperationDialog::OneTouch,
+                               std::nullopt, foOneTouch);
       r.projectTests = true;
       r.focusBuffer = false;
       return r;

@@ -25,7 +25,8 @@ enum class OperationDialog {
   Verify900,     // TfrmVerify900
   Erase900,      // TfrmErase900
   Erase,         // TfrmErase
-  OneTouch,      // TfrmOneTouch
+  OneTouch,      // TfrmOneTouch with the memory-chip engine
+  OneTouchPLD,   // TfrmOneTouch with a PLD engine
   ProgramGuide,  // TfrmProgramGuide (the batch wizard)
 };
 

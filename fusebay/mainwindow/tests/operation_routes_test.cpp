@@ -53,7 +53,8 @@ TEST(OperationRoutes, EachCommandOpensTheFirstMatchingDialog) {
       {"verify memory", C::Verify, memory, D::Read, kTagVerify, foVerify},
       {"erase LPC900", C::Erase, lpc, D::Erase900, std::nullopt, std::nullopt},
       {"erase: only the family counts", C::Erase, Chip("PLD/GAL", "GAL"), D::Erase, std::nullopt, std::nullopt},
-      {"one-touch", C::OneTouch, pld, D::OneTouch, std::nullopt, foOneTouch},
+      {"one-touch of a PLD", C::OneTouch, pld, D::OneTouchPLD, std::nullopt, foOneTouch},
+      {"one-touch of a memory chip", C::OneTouch, memory, D::OneTouch, std::nullopt, foOneTouch},
       {"batch", C::Batch, memory, D::ProgramGuide, std::nullopt, foProgramGuide},
   };
   for (const Row& r : rows) {

@@ -35,6 +35,7 @@
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
+#include "fusebay/mainwindow/ui/features/production_run.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/mainwindow/ui/message_box_prompt.h"
@@ -132,6 +133,7 @@ void TfrmMain::AddFeatures() {
   operations_ = Add<OperationCommands>(*serialNumbers_);
   configWords_ = Add<ConfigWords>(*editing_, *operations_);
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);
+  Add<ProductionRun>(*operations_);
   selection_ = Add<ChipSelection>(*display_);
   links_ = Add<LinkBinding>(*selection_);
 }

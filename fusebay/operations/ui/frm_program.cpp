@@ -13,11 +13,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/messages.h"
-#include "fusebay/controls/operation_names.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -27,6 +25,9 @@
 #include "fusebay/link/hcs301_serial.h"
 #include "fusebay/operations/ui/address_edit_keys.h"
 #include "fusebay/operations/ui/dialog_pictures.h"
+#include "fusebay/operations/chip_counter.h"
+#include "fusebay/operations/operation_list.h"
+#include "fusebay/operations/ui/dialog_parts.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
@@ -40,7 +41,6 @@ namespace {
 constexpr int kClientWidth = 427;
 constexpr int kBeepSide = 32;
 constexpr TColor kSetupColour = 16727808;
-constexpr TColor kUnderlineColour = 4079166;
 constexpr int kHcs301Offset = 12;
 
 QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
@@ -70,6 +70,7 @@ TContentBox BoxOf(const QCheckBox* box) {
   b.Caption = box->text().toStdString();
   return b;
 }
+bool IsUpperHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // Carries into the next of the four low digits so the value reads as packed decimal.
 int PackedDecimal(int value) {
@@ -280,13 +281,13 @@ void TfrmProgram::FormCreate() {
   ckbSound->move(ckbSound->x(), std::max(height(), minimumSizeHint().height()) * 2);
   ShowContentRange();
   BuildParameterBoxes();
-  CanErase = chip.CanErase;
-  const ChipRules& rules = chip.Rules;
-  CanBlank = !rules.Has(ChipRule::Xc8xxIcp) && rules.family != ChipFamily::P89v5 && !rules.Has(ChipRule::NoRead);
-  CanVerify = !rules.Has(ChipRule::NoRead);
-  CanProtect = chip.Opcode[kOpProtect] > 0;
-  CanUnProtect = chip.Opcode[kOpUnprotect] > 0;
-  CanReadId = chip.CanReadId;
+  const OperationAvailability offered = AvailabilityFor(chip);
+  CanErase = offered.CanErase;
+  CanBlank = offered.CanBlank;
+  CanVerify = offered.CanVerify;
+  CanProtect = offered.CanProtect;
+  CanUnProtect = offered.CanUnProtect;
+  CanReadId = offered.CanReadId;
   WaitingForChip = true;
 }
 
@@ -310,37 +311,30 @@ QCheckBox* TfrmProgram::FindParameterBox(int n) {
 
 void TfrmProgram::BuildParameterBoxes() {
   const CBasicInfo& chip = *host_.chip;
-  const MainState& state = *host_.app->state;
-  int n = 1;
-  auto zoneBox = [&](int zone, std::uint32_t tag) {
-    if (QCheckBox* b = FindParameterBox(n)) {
-      b->setText(QString::fromStdString(chip.Zone[zone].Name));
-      b->setProperty("Tag", tag);
-    }
-    ++n;
-  };
-  if (chip.Zone[1].Present && !state.ChipOptions.NANDFLASH) zoneBox(1, kTagZone1);
-  if (chip.Zone[2].Present) zoneBox(2, kTagZone2);
-  if (!host_.configItems) return;
+  const ContentBoxLayout layout =
+      LayoutContentBoxes(chip, !host_.app->state->ChipOptions.NANDFLASH,
+                         host_.configItems ? host_.configItems() : std::vector<ConfigParameterItem>{});
   const bool unchecked = chip.Rules.Has(ChipRule::ProgramUnchecked);
-  for (const ConfigParameterItem& item : host_.configItems()) {
-    QCheckBox* b = FindParameterBox(n);
-    if (!b) {
-      host_.app->prompt->Ask(Msg(S_Hint), Txt(T_TooManyConfigItems), PromptButtons::Ok, PromptIcon::Information);
-      return;
+  for (int i = 0; i < kParameterBoxCount; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (!layout.shown[at] && !layout.item[at]) continue;
+    QCheckBox* b = FindParameterBox(i + 1);
+    if (!b) continue;
+    const TContentBox& box = layout.parameters[at];
+    if (layout.item[at]) {
+      b->setProperty("Hint", QString::fromStdString(box.Hint));
+      b->setToolTip(QString::fromStdString(box.Hint));
+      if (unchecked) b->setChecked(false);
     }
-    b->setProperty("Hint", QString::fromStdString(item.code));
-    b->setToolTip(QString::fromStdString(item.code));
-    if (item.shown) {
-      b->setText(QString::fromStdString(item.text));
-      b->setProperty("Tag", kTagConfigItem + static_cast<std::uint32_t>(item.address) * 4096 +
-                                static_cast<std::uint32_t>(item.length));
-      ++n;
+    if (layout.shown[at]) {
+      b->setText(QString::fromStdString(box.Caption));
+      b->setProperty("Tag", box.Tag);
     } else {
       b->hide();
     }
-    if (unchecked) b->setChecked(false);
   }
+  if (layout.overflow)
+    host_.app->prompt->Ask(Msg(S_Hint), Txt(T_TooManyConfigItems), PromptButtons::Ok, PromptIcon::Information);
 }
 
 void TfrmProgram::showEvent(QShowEvent* event) {
@@ -385,19 +379,8 @@ void TfrmProgram::FormShow() {
 }
 
 void TfrmProgram::ShowOperationList() {
-  const auto& names = OperationNames();
-  std::string line = "Operation |";
-  bool first = true;
-  for (std::uint32_t code : host_.app->state->OperationList) {
-    if (code == kOperationListEnd) break;
-    // Codes without a name (possible in a list read from a project) run nothing either.
-    if (code >= names.size() || names[code].empty()) continue;
-    if (!first) line += " -> ";
-    line += names[code];
-    first = false;
-  }
   HintBar1->Clear();
-  HintBar1->AddString(line);
+  HintBar1->AddString(OperationListText(host_.app->state->OperationList));
 }
 
 void TfrmProgram::ShowBeepImage() { ImageBeep->setPixmap(BeepPicture(ckbSound->isChecked())); }
@@ -542,22 +525,16 @@ void TfrmProgram::BtnProgramClick() {
 }
 
 bool TfrmProgram::ReadCount(std::int64_t& count) {
-  const std::string text = edCNT->text().trimmed().toStdString();
-  count = 0;
-  if (text.empty()) return true;
-  const char* end = text.data() + text.size();
-  auto [at, error] = std::from_chars(text.data(), end, count);
-  if (error == std::errc() && at == end && count >= INT32_MIN && count < INT32_MAX) return true;
-  host_.app->prompt->Ask("", "'" + text + "' is not a valid integer value", PromptButtons::Ok, PromptIcon::Error);
-  return false;
+  return ReadChipCounter(edCNT->text().toStdString(), *host_.app->prompt, count);
 }
 
 ProgramSettings TfrmProgram::CollectSettings() const {
   ProgramSettings s;
-  s.CodeBox = BoxOf(ckbCode);
-  s.ParameterBoxes = {BoxOf(ckbParameter1), BoxOf(ckbParameter2), BoxOf(ckbParameter3), BoxOf(ckbParameter4)};
-  s.IncBox = BoxOf(ckbINC);
-  s.SoundBox = BoxOf(ckbSound);
+  s.CodeBox = ContentBoxOf(ckbCode);
+  s.ParameterBoxes = {ContentBoxOf(ckbParameter1), ContentBoxOf(ckbParameter2), ContentBoxOf(ckbParameter3),
+                      ContentBoxOf(ckbParameter4)};
+  s.IncBox = ContentBoxOf(ckbINC);
+  s.SoundBox = ContentBoxOf(ckbSound);
   s.BeginText = edBgnAdr->text().toStdString();
   s.EndText = edEndAdr->text().toStdString();
   s.Operations = host_.app->state->OperationList;

@@ -19,6 +19,7 @@
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/error_codes.h"
+#include "fusebay/operations/content_boxes.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/ui/dialog_timer.h"
 #include "fusebay/operations/ui/run_guard.h"

@@ -72,6 +72,7 @@ ProgramDialogHost OperationCommands::ProgramHost() {
   host.buffer = &ws_.hexView.Buffer();
   host.serialNumbers = &serialNumbers_.EngineHooks();
   host.configItems = configItems_;
+  host.operationSetup = operationSetup_;
   return host;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "fusebay/mainwindow/operation_routes.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
@@ -50,6 +51,9 @@ class OperationCommands : public MainFeature {
   ProgramDialogHost ProgramHost();
   // Where the program dialog gets the chip's configuration items (none until set).
   void SetConfigItems(std::function<std::vector<ConfigParameterItem>()> items) { configItems_ = std::move(items); }
+  // The operation-list dialog the program dialogs open from their setup button.
+  using OperationSetup = std::function<bool(QWidget* parent, const std::string& caption)>;
+  void SetOperationSetup(OperationSetup setup) { operationSetup_ = std::move(setup); }
 
   // Stacks the visible operation buttons of the left pane by the screen's metrics.
   void LayoutOperationButtons();
@@ -67,6 +71,7 @@ class OperationCommands : public MainFeature {
   QWidget& buttonPane_;
   QBoxLayout& buttonStack_;
   std::map<OperationDialog, DialogEntry> dialogs_;
+  OperationSetup operationSetup_;
   bool oneTouchOffered_ = false;
   std::function<std::vector<ConfigParameterItem>()> configItems_;
 };

@@ -97,11 +97,7 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
        kHexBin, {opErase, opReadId, opProgram, opVerify, opProtect},
        [](TfrmMain& w) {
          EXPECT_FALSE(w.MenuItem("menuAutoProgram")->isVisible());
-         // Offered by the chip, usable once its dialog is there.
-         EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
-         w.Operations().RegisterDialog(OperationDialog::OneTouch,
-                                   {[](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }, {}, {}});
-         EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
+         EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled()) << "offered by the chip";
        }},
       {"MICROCHIP", "PIC16F628A", "芯片容量: 2K Words +128 Bytes", "Select Config Blank Read Program Verify Erase Batch ",
        kOpenGeneral, kHexBin, {opReadId, opErase, opProgram, opVerify}, nullptr},

@@ -8,6 +8,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/frm_program_setup.h"
 
 namespace fb::testing {
 
@@ -73,6 +74,9 @@ Bytes ProgramRig::SocketZone(int zone, std::size_t size) {
 }
 
 bool ProgramRig::WithProgramDialog(const std::function<void(TfrmProgram&)>& act, bool automatic) {
+  // The automatic mode asks for the operation list first: the list is kept as it is.
+  std::unique_ptr<ModalAnswer> setup;
+  if (automatic) setup = ModalAnswer::For<TfrmProgramSetup>([](TfrmProgramSetup& s) { s.reject(); });
   auto answer = ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) { act(d); });
   if (automatic)
     main().menuAutoProgramClick();

@@ -1,0 +1,29 @@
+#pragma once
+// Small parts the production dialogs share: the two sound pictures, the paint box that underlines
+// the counter edit, and a content check box as the engine takes it.
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "fusebay/operations/program_module.h"
+
+class QCheckBox;
+
+namespace fb {
+
+// A loudspeaker with its sound waves (on), or crossed out (off).
+QPixmap BeepPicture(bool on);
+
+// Draws a line under every edit of its parent panel, one pixel wider on each side.
+class UnderlineBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The box's tick, its "Tag" and "Hint" properties and its caption.
+TContentBox ContentBoxOf(const QCheckBox* box);
+
+}  // namespace fb

@@ -1,0 +1,406 @@
+#include "fusebay/operations/ui/frm_one_touch.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/controls/ui/ui_helpers.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/operations/content_boxes.h"
+#include "fusebay/operations/ui/dialog_parts.h"
+
+namespace fb {
+namespace {
+
+constexpr int kClientWidth = 593;
+constexpr int kClientHeight = 389;
+// Where the boxes the user never sees are kept.
+constexpr int kOutOfViewTop = 1000;
+
+}  // namespace
+
+TfrmOneTouch::TfrmOneTouch(const ProgramDialogHost& host, QWidget* parent)
+    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+  setObjectName("frmOneTouch");
+  setWindowTitle(tr("操作一键通"));
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  QFont font(SubstituteFace(QString::fromUtf8("宋体")));
+  font.setPixelSize(12);
+  setFont(font);
+  setFixedSize(kClientWidth, kClientHeight);
+  BuildControls();
+  FormCreate();
+}
+
+TfrmOneTouch::~TfrmOneTouch() {
+  // Only reached once the dialog has closed, so never during a run.
+  EroTimer.Stop();
+  run_.reset();
+  Engine.reset();
+}
+
+void TfrmOneTouch::BuildControls() {
+  // Creation order is the order the remembered states see the controls in.
+  auto* root = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  root->addLayout(top, 1);
+
+  gbOperate = new QGroupBox(tr("操作序列"), this);
+  gbOperate->setObjectName("gbOperate");
+  gbOperate->setMinimumWidth(150);
+  top->addWidget(gbOperate);
+  auto box = [this](const char* name, const char* caption, bool ticked) {
+    auto* b = new QCheckBox(tr(caption), gbOperate);
+    b->setObjectName(name);
+    b->setChecked(ticked);
+    b->hide();
+    return b;
+  };
+  ckbUnProtect = box("ckbUnProtect", "解保护", true);
+  ckbErase = box("ckbErase", "擦除芯片", true);
+  ckbID = box("ckbID", "检查芯片ID", true);
+  ckbBlank = box("ckbBlank", "查空芯片", false);
+  ckbProgram = box("ckbProgram", "编程芯片", true);
+  ckbVerify = box("ckbVerify", "校验芯片", true);
+  ckbProtect = box("ckbProtect", "加保护", true);
+  ckbINC = box("ckbINC", "芯片编号自增", false);
+  ckbSecret = box("ckbSecret", "配置等相关信息", false);
+  ckbSelectAll = new QCheckBox(tr("全部选择"), gbOperate);
+  ckbSelectAll->setObjectName("ckbSelectAll");
+  connect(ckbSelectAll, &QCheckBox::clicked, this, &TfrmOneTouch::ckbSelectAllClick);
+  connect(ckbINC, &QCheckBox::clicked, this, &TfrmOneTouch::ckbINCClick);
+
+  auto* right = new QVBoxLayout;
+  top->addLayout(right, 1);
+  LineMemo = new TLineMemo(this);
+  LineMemo->setObjectName("LineMemo");
+  QFont memoFont(SubstituteFace(QStringLiteral("Courier New")));
+  memoFont.setPixelSize(13);
+  LineMemo->setFont(memoFont);
+  LineMemo->SetLineColor(clMaroon);
+  LineMemo->SetBackColor(clWhite);
+  right->addWidget(LineMemo, 1);
+  ProgressBar = new TProBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setFixedHeight(20);
+  right->addWidget(ProgressBar);
+
+  auto* bottom = new QHBoxLayout;
+  root->addLayout(bottom);
+  ImageBeep = new QLabel(this);
+  ImageBeep->setObjectName("ImageBeep");
+  ImageBeep->setFixedSize(32, 32);
+  ImageBeep->setCursor(Qt::PointingHandCursor);
+  ImageBeep->installEventFilter(this);
+  bottom->addWidget(ImageBeep);
+
+  pnlCNT = new QFrame(this);
+  pnlCNT->setObjectName("pnlCNT");
+  pnlCNT->installEventFilter(this);
+  PaintBox1 = new UnderlineBox(pnlCNT);
+  PaintBox1->setObjectName("PaintBox1");
+  auto* counter = new QHBoxLayout(pnlCNT);
+  counter->setContentsMargins(4, 4, 4, 4);
+  lblCounter = new QLabel(tr("计数器:"), pnlCNT);
+  lblCounter->setObjectName("lblCounter");
+  edCNT = new QLineEdit(QStringLiteral("0"), pnlCNT);
+  edCNT->setObjectName("edCNT");
+  edCNT->setFrame(false);
+  edCNT->setMaxLength(8);
+  edCNT->setFixedWidth(80);
+  // Typing takes digits only; a restored text is checked when a run starts.
+  edCNT->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edCNT));
+  counter->addWidget(lblCounter);
+  counter->addWidget(edCNT);
+  bottom->addWidget(pnlCNT);
+  bottom->addStretch();
+
+  auto button = [this, bottom](const char* name, const char* caption) {
+    auto* b = new QPushButton(tr(caption), this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setMinimumSize(80, 30);
+    bottom->addWidget(b);
+    return b;
+  };
+  BtnRun = button("BtnRun", "运 行");
+  BtnClose = button("BtnClose", "退 出");
+  connect(BtnRun, &QPushButton::clicked, this, &TfrmOneTouch::BtnRunClick);
+  connect(BtnClose, &QPushButton::clicked, this, &TfrmOneTouch::BtnCloseClick);
+
+  // Out of view, outside every layout: the sound box (the picture toggles it) and the content
+  // boxes (the run takes the whole chip).
+  ckbSound = new QCheckBox(tr("声音提示"), this);
+  ckbSound->setObjectName("ckbSound");
+  ckbSound->setGeometry(8, kOutOfViewTop, 100, 20);
+  auto content = [this](const char* name, int x) {
+    auto* b = new QCheckBox(QString::fromLatin1(name), this);
+    b->setObjectName(name);
+    b->setProperty("Tag", 0);
+    b->setGeometry(x, kOutOfViewTop, 100, 20);
+    b->hide();
+    return b;
+  };
+  ckbCode = content("ckbCode", 120);
+  ckbParameter1 = content("ckbParameter1", 230);
+  ckbParameter2 = content("ckbParameter2", 340);
+  ckbParameter3 = content("ckbParameter3", 450);
+  ckbParameter4 = content("ckbParameter4", 560);
+}
+
+// --- creation and showing ----------------------------------------------------------------------
+
+void TfrmOneTouch::FormCreate() {
+  if (host_.chip->Rules.Has(ChipRule::Xc8xx)) {
+    ckbUnProtect->setChecked(false);
+    ckbProtect->setChecked(false);
+  }
+}
+
+void TfrmOneTouch::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous() && !Engine) FormShow();
+}
+
+void TfrmOneTouch::FormShow() {
+  PrepareContentBoxes();
+  // PLD chips have engines of their own; without one the dialog runs nothing.
+  if (!host_.chip->Rules.Pld()) {
+    ProgramModuleLinks links{.app = *host_.app,
+                             .comm = *host_.comm,
+                             .buffer = *host_.buffer,
+                             .host = *host_.app->host,
+                             .hintBar = nullptr,
+                             .progressBar = ProgressBar,
+                             .logMemo = LineMemo,
+                             .mode = 0,
+                             .serialNumbers = host_.serialNumbers,
+                             .lpc900 = host_.lpc900};
+    Engine = std::make_unique<CProgramModule>(links);
+    run_ = std::make_unique<COneTouchRun>(
+        OneTouchLinks{*host_.app, *host_.comm, *Engine, *LineMemo, *ProgressBar});
+  }
+  BtnRun->setEnabled(run_ != nullptr);
+  LayoutOperations();
+  ShowBeepImage();
+}
+
+void TfrmOneTouch::PrepareContentBoxes() {
+  const ContentBoxLayout layout =
+      LayoutContentBoxes(*host_.chip, true, host_.configItems ? host_.configItems() : std::vector<ConfigParameterItem>{});
+  ckbCode->setText(QString::fromStdString(layout.code.Caption));
+  ckbCode->setChecked(true);
+  ckbCode->show();
+  beginText_ = layout.beginText;
+  endText_ = layout.endText;
+  QCheckBox* parameters[] = {ckbParameter1, ckbParameter2, ckbParameter3, ckbParameter4};
+  for (std::size_t i = 0; i < std::size(parameters); ++i) {
+    QCheckBox* b = parameters[i];
+    const TContentBox& box = layout.parameters[i];
+    if (layout.item[i]) b->setProperty("Hint", QString::fromStdString(box.Hint));
+    b->setVisible(layout.shown[i]);
+    if (!layout.shown[i]) continue;
+    b->setText(QString::fromStdString(box.Caption));
+    b->setProperty("Tag", box.Tag);
+    b->setChecked(true);
+  }
+  if (layout.overflow)
+    host_.app->prompt->Ask(Msg(S_Hint), Txt(T_TooManyConfigItems), PromptButtons::Ok, PromptIcon::Information);
+}
+
+QCheckBox* TfrmOneTouch::OperationBox(OneTouchBox box) const {
+  switch (box) {
+    case OneTouchBox::UnProtect: return ckbUnProtect;
+    case OneTouchBox::Erase: return ckbErase;
+    case OneTouchBox::ReadId: return ckbID;
+    case OneTouchBox::Blank: return ckbBlank;
+    case OneTouchBox::Program: return ckbProgram;
+    case OneTouchBox::Verify: return ckbVerify;
+    case OneTouchBox::Protect: return ckbProtect;
+    case OneTouchBox::Inc: return ckbINC;
+    case OneTouchBox::Secret: return ckbSecret;
+  }
+  return nullptr;
+}
+
+void TfrmOneTouch::LayoutOperations() {
+  const MainState& state = *host_.app->state;
+  OneTouchBoxes boxes;
+  ::fb::LayoutOperations(*host_.chip, state.ChipOptions.EraseBeforeID, SerialNumberSourceOf(state.SnSettings), boxes);
+  std::vector<std::pair<int, QCheckBox*>> placed;
+  for (int i = 0; i < kOneTouchBoxCount; ++i) {
+    const OneTouchBoxState& s = boxes.states[static_cast<std::size_t>(i)];
+    QCheckBox* b = OperationBox(static_cast<OneTouchBox>(i));
+    b->setVisible(s.visible);
+    if (s.visible) placed.emplace_back(s.place, b);
+  }
+  std::sort(placed.begin(), placed.end());
+  delete gbOperate->layout();
+  auto* layout = new QVBoxLayout(gbOperate);
+  QWidget* previous = nullptr;
+  for (auto& [place, b] : placed) {
+    layout->addWidget(b);
+    if (previous) setTabOrder(previous, b);
+    previous = b;
+  }
+  layout->addStretch();
+  layout->addWidget(ckbSelectAll);
+}
+
+void TfrmOneTouch::ShowBeepImage() { ImageBeep->setPixmap(BeepPicture(ckbSound->isChecked())); }
+
+// --- closing -------------------------------------------------------------------------------------
+
+void TfrmOneTouch::FormClose() {
+  EroTimer.Stop();
+  run_.reset();
+  Engine.reset();
+}
+
+void TfrmOneTouch::done(int result) {
+  if (running_) {
+    // Leaving during a run stops it; the dialog closes once it has ended.
+    closePending_ = true;
+    host_.comm->Cancel();
+    return;
+  }
+  if (closing_) return;
+  closing_ = true;
+  FormClose();
+  QDialog::done(result);
+  closing_ = false;
+}
+
+void TfrmOneTouch::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    closePending_ = true;
+    host_.comm->Cancel();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+// --- controls ------------------------------------------------------------------------------------
+
+bool TfrmOneTouch::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ImageBeep &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    ImageBeepClick();
+    return true;
+  }
+  if (watched == pnlCNT && event->type() == QEvent::Resize) {
+    PaintBox1->setGeometry(pnlCNT->rect());
+    PaintBox1->lower();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmOneTouch::ckbSelectAllClick() {
+  const bool on = ckbSelectAll->isChecked();
+  for (QCheckBox* b : {ckbErase, ckbBlank, ckbVerify, ckbUnProtect, ckbProtect, ckbID, ckbProgram, ckbINC})
+    b->setChecked(on);
+}
+
+void TfrmOneTouch::ckbINCClick() {
+  if (host_.chip->Rules.Has(ChipRule::Hcs301) && ckbINC->isChecked() && host_.hcs301Settings)
+    host_.hcs301Settings(this);
+}
+
+void TfrmOneTouch::ImageBeepClick() {
+  ckbSound->setChecked(!ckbSound->isChecked());
+  ShowBeepImage();
+}
+
+void TfrmOneTouch::EroTimerTimer() {
+  BeepError(*host_.comm, ckbSound->isChecked());
+  EroTimer.Stop();
+}
+
+void TfrmOneTouch::BtnCloseClick() {
+  // During a run the first press only cancels it and gives Run back; a close asked for while the
+  // run goes on waits for its end.
+  if (!running_ || BtnRun->isEnabled())
+    reject();
+  else
+    BtnRun->setEnabled(true);
+  host_.comm->Cancel();
+}
+
+// --- a run ---------------------------------------------------------------------------------------
+
+void TfrmOneTouch::UntickHiddenBoxes() {
+  for (QCheckBox* b : findChildren<QCheckBox*>())
+    if (!b->isVisibleTo(this)) b->setChecked(false);
+}
+
+OneTouchRequest TfrmOneTouch::CollectRequest() const {
+  OneTouchRequest r;
+  for (int i = 0; i < kOneTouchBoxCount; ++i) {
+    const QCheckBox* b = OperationBox(static_cast<OneTouchBox>(i));
+    OneTouchBoxState& s = r.boxes.states[static_cast<std::size_t>(i)];
+    s.ticked = b->isChecked();
+    s.visible = b->isVisibleTo(this);
+  }
+  ProgramSettings& c = r.content;
+  c.CodeBox = ContentBoxOf(ckbCode);
+  c.ParameterBoxes = {ContentBoxOf(ckbParameter1), ContentBoxOf(ckbParameter2), ContentBoxOf(ckbParameter3),
+                      ContentBoxOf(ckbParameter4)};
+  c.IncBox = ContentBoxOf(ckbINC);
+  c.SoundBox = ContentBoxOf(ckbSound);
+  c.BeginText = beginText_;
+  c.EndText = endText_;
+  r.counterText = edCNT->text().toStdString();
+  return r;
+}
+
+void TfrmOneTouch::BtnRunClick() {
+  // Exit during a run makes Run usable again before the run has returned: refuse that press.
+  if (running_ || !run_) return;
+  running_ = true;
+  BtnRun->setEnabled(false);
+  gbOperate->setEnabled(false);
+  EroTimer.Stop();
+  UntickHiddenBoxes();
+  std::string counter = edCNT->text().toStdString();
+  const OneTouchOutcome out = run_->RunOnce(CollectRequest(), counter);
+  if (out.end != OneTouchOutcome::End::Refused) {
+    edCNT->setText(QString::fromStdString(counter));
+    // The power of a chip powered for the whole run (the engine and the report have switched
+    // everything else off): a chip left powered must not go unsaid.
+    if (host_.comm->PowerOffIfNeeded()) LineMemo->AppendAString(Msg(S_elPowerOff), clRed, false);
+    LineMemo->AppendAString("-", clBlack, false);
+    // A new line steadies the ones before it; the warning of a lost link or a tripped supply
+    // must go on flashing under its separator.
+    if (out.lastLineFlashes) {
+      const LineMemoModel& lines = LineMemo->Lines();
+      const int warning = static_cast<int>(lines.Count()) - 2;
+      const LineMemoModel::Line line = lines.At(static_cast<std::size_t>(warning));
+      static_cast<void>(LineMemo->EditAString(line.text, warning, line.colour, true));
+    }
+  }
+  if (out.errorSound) EroTimer.Start(kErrorSoundDelayMs);
+  BtnRun->setEnabled(true);
+  gbOperate->setEnabled(true);
+  BtnRun->setFocus();
+  running_ = false;
+  if (closePending_) {
+    closePending_ = false;
+    reject();
+  }
+}
+
+}  // namespace fb

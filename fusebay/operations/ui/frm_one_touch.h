@@ -1,0 +1,106 @@
+#pragma once
+// TfrmOneTouch, the one-touch production run: one press of Run runs the ticked operations on the
+// whole chip in the socket (every zone, every offered configuration item, the full code range),
+// logs the run, counts the chips done and gives each its serial number.
+//
+// The engine pumps window messages during a run, so Exit, the sound picture and the timer stay
+// live: Exit during a run cancels it and makes Run usable again at once, but a press of Run
+// before the run has returned starts nothing; the dialog never closes and the engine is never
+// deleted before the run has ended.
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "fusebay/operations/one_touch_run.h"
+#include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/frm_program.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace fb {
+
+class TLineMemo;
+class TProBar;
+
+class TfrmOneTouch : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kErrorSoundDelayMs = 400;
+
+  // The one-touch dialog needs what the program dialog needs (its setup hook excepted).
+  explicit TfrmOneTouch(const ProgramDialogHost& host, QWidget* parent = nullptr);
+  ~TfrmOneTouch() override;
+
+  // --- controls (form names) -----------------------------------------------------------------
+  QGroupBox* gbOperate = nullptr;
+  QCheckBox *ckbUnProtect = nullptr, *ckbErase = nullptr, *ckbID = nullptr, *ckbBlank = nullptr,
+            *ckbProgram = nullptr, *ckbVerify = nullptr, *ckbProtect = nullptr, *ckbINC = nullptr,
+            *ckbSecret = nullptr, *ckbSelectAll = nullptr;
+  TLineMemo* LineMemo = nullptr;
+  TProBar* ProgressBar = nullptr;
+  QLabel* ImageBeep = nullptr;
+  QCheckBox* ckbSound = nullptr;
+  QFrame* pnlCNT = nullptr;
+  QLabel* lblCounter = nullptr;
+  QLineEdit* edCNT = nullptr;
+  QWidget* PaintBox1 = nullptr;
+  QPushButton *BtnRun = nullptr, *BtnClose = nullptr;
+  DialogTimer EroTimer;
+  // Made by the dialog, out of view: the content boxes.
+  QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr,
+            *ckbParameter3 = nullptr, *ckbParameter4 = nullptr;
+
+  // --- members -------------------------------------------------------------------------------
+  // The memory-chip engine: made when the dialog is shown, deleted when it closes.
+  std::unique_ptr<CProgramModule> Engine;
+  // The number of the chip of the current run.
+  int ChipNumber() const { return run_ ? run_->ChipNumber : 0; }
+  const std::string& BeginText() const { return beginText_; }
+  const std::string& EndText() const { return endText_; }
+
+  // --- handlers ------------------------------------------------------------------------------
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void PrepareContentBoxes();
+  void LayoutOperations();
+  void BtnRunClick();
+  void BtnCloseClick();
+  void ckbSelectAllClick();
+  void ckbINCClick();
+  void ImageBeepClick();
+  void EroTimerTimer();
+  void UntickHiddenBoxes();
+
+  bool Running() const { return running_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public slots:
+  void done(int result) override;
+
+ private:
+  void BuildControls();
+  void ShowBeepImage();
+  QCheckBox* OperationBox(OneTouchBox box) const;
+  OneTouchRequest CollectRequest() const;
+
+  ProgramDialogHost host_;
+  std::unique_ptr<COneTouchRun> run_;
+  std::string beginText_, endText_;
+  bool running_ = false;
+  bool closePending_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace fb

@@ -1,0 +1,345 @@
+// The one-touch production run on the simulated programmer, opened by the main window's command:
+// chips one after another with their serial numbers, the failures with their red line, failed
+// light and delayed beep, Exit during a run, the link's loss, over-current, and the boxes.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <fstream>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/common/testing/test_folder.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/mainwindow/ui/features/link_binding.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/operations/operation_list.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
+#include "fusebay/operations/ui/tests/program_dialog_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::Bytes;
+using testing::ProgramRig;
+
+constexpr int kLightEnded = 4;
+constexpr int kLightFailed = 2;
+
+struct OneTouchRig : ProgramRig {
+  // Opens the dialog through the main window's command and runs act while it is shown.
+  bool WithOneTouch(const std::function<void(TfrmOneTouch&)>& act) {
+    auto answer = testing::ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) { act(d); });
+    testing::Named<QToolButton>(main(), "BtnOneTouch")->click();
+    return answer->answered() == 1;
+  }
+};
+
+std::vector<std::string> Texts(const TfrmOneTouch& d) {
+  std::vector<std::string> out;
+  const LineMemoModel& lines = d.LineMemo->Lines();
+  for (std::size_t i = 0; i < lines.Count(); ++i) out.push_back(lines.At(i).text);
+  return out;
+}
+
+// The log's lines after the first n.
+std::vector<LineMemoModel::Line> LinesFrom(const TfrmOneTouch& d, std::size_t n) {
+  std::vector<LineMemoModel::Line> out;
+  const LineMemoModel& lines = d.LineMemo->Lines();
+  for (std::size_t i = n; i < lines.Count(); ++i) out.push_back(lines.At(i));
+  return out;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+int Count(const std::vector<std::string>& texts, const std::string& text) {
+  return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+}
+
+TEST(OneTouch, ThreeChipsInARowEachWithItsSerialNumber) {
+  OneTouchRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  const Bytes data = r.FillBuffer(31);
+  const auto file = testing::FreshTestFolder("one-touch-sn") / "serial.bin";
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.Exist = true;
+  sn.InitFile = file.string();
+  sn.Inc = tgINCStruct{.BgnAdr = 0x10, .EndAdr = 0x11, .Zone = 0, .IsNumber = 1, .IsHex = 1, .Step = 1};
+  ASSERT_TRUE(testing::HexView(w).SetINCStruct(&sn.Inc));
+  const Bytes first = {0x41, 0x00};
+  ASSERT_TRUE(testing::HexView(w).SetData(0, 0x10, 2, first.data(), clDefault, true));
+
+  auto serialOf = [&](std::size_t size) {
+    const Bytes chip = r.SocketZone(0, size);
+    return Bytes(chip.begin() + 0x10, chip.begin() + 0x12);
+  };
+  ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    EXPECT_EQ(d.windowTitle(), "操作一键通");
+    EXPECT_EQ(d.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
+    EXPECT_TRUE(d.ckbCode->isChecked() && d.ckbCode->isVisibleTo(&d)) << "the whole code zone";
+    EXPECT_GE(d.ckbCode->y(), d.height()) << "out of view";
+    EXPECT_FALSE(d.ckbINC->isHidden()) << "serial numbers are on";
+    EXPECT_TRUE(d.ckbSecret->isHidden());
+    EXPECT_TRUE(d.ckbSound->isChecked());
+    EXPECT_EQ(d.edCNT->text(), "0");
+    d.ckbINC->click();
+    const int buzzes = r.Buzzes();
+    for (int chip = 1; chip <= 3; ++chip) {
+      if (chip > 1) r.InsertBlankChip();
+      const std::size_t before = d.LineMemo->Lines().Count();
+      d.BtnRun->click();
+      EXPECT_EQ(d.edCNT->text(), QString::number(chip));
+      EXPECT_EQ(d.ChipNumber(), chip);
+      EXPECT_EQ(serialOf(data.size()), (Bytes{static_cast<std::uint8_t>(0x40 + chip), 0x00})) << chip;
+      EXPECT_EQ(r.SocketZone(0, 0x10), Bytes(data.begin(), data.begin() + 0x10)) << "programmed from the buffer";
+      EXPECT_EQ(r.Light(), kLightEnded);
+      EXPECT_EQ(r.Buzzes(), buzzes + chip) << "the success sound";
+      EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
+      const auto run = LinesFrom(d, before);
+      ASSERT_GE(run.size(), 2u);
+      EXPECT_EQ(run.back().text, "-");
+      EXPECT_EQ(run[run.size() - 2].text, Msg(S_SN_OKINCDefaultAlgo));
+      for (const auto& line : run) EXPECT_NE(line.colour, clRed) << line.text;
+      EXPECT_TRUE(d.BtnRun->isEnabled());
+      EXPECT_TRUE(d.gbOperate->isEnabled());
+      EXPECT_FALSE(d.EroTimer.Active());
+    }
+    testing::SaveShot(d, "one-touch-three-chips");
+    d.BtnClose->click();
+  }));
+  Bytes saved(2);
+  std::ifstream in(file, std::ios::binary);
+  in.read(reinterpret_cast<char*>(saved.data()), 2);
+  EXPECT_EQ(saved, (Bytes{0x44, 0x00})) << "the number the next chip gets";
+  const tgFormOption& record = w.FormOptions()[foOneTouch];
+  const int counter = record.Find(ControlKind::Edit, "edCNT");
+  ASSERT_GE(counter, 0);
+  EXPECT_EQ(record.EditText[static_cast<std::size_t>(counter)], "3") << "the counter is remembered";
+}
+
+TEST(OneTouch, AWrongChipKeepsCounterAndNumberWithRedLineFailedLightAndOneLateBeep) {
+  OneTouchRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
+  r.FillBuffer(3);
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.Exist = true;
+  sn.Inc = tgINCStruct{.BgnAdr = 0x10, .EndAdr = 0x11, .Zone = 0, .IsNumber = 1, .IsHex = 1, .Step = 1};
+  ASSERT_TRUE(testing::HexView(w).SetINCStruct(&sn.Inc));
+  Bytes number(2);
+  ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 2, number.data()));
+  r.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x07}; });
+  r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 2; });
+  ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    d.ckbINC->setChecked(true);
+    d.edCNT->setText("7");
+    const int buzzes = r.Buzzes();
+    const std::size_t before = d.LineMemo->Lines().Count();
+    d.BtnRun->click();
+    EXPECT_EQ(d.edCNT->text(), "7");
+    Bytes after(2);
+    ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 2, after.data()));
+    EXPECT_EQ(after, number) << "the number stays for the next chip";
+    const auto run = LinesFrom(d, before);
+    ASSERT_GE(run.size(), 3u);
+    const auto& id = run[run.size() - 3];
+    EXPECT_TRUE(id.text.starts_with(Msg(S_elID) + "(")) << id.text;
+    EXPECT_EQ(id.colour, clRed);
+    const MsgId over = w.State().ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
+    EXPECT_EQ(run[run.size() - 2].text, Msg(over) + "(2).") << "the injected over-current";
+    EXPECT_EQ(run[run.size() - 2].colour, clRed);
+    EXPECT_TRUE(run[run.size() - 2].flash) << "still flashing under the separator";
+    EXPECT_FALSE(id.flash);
+    EXPECT_EQ(r.Light(), kLightFailed);
+    ASSERT_TRUE(d.EroTimer.Active());
+    EXPECT_EQ(d.EroTimer.Interval(), 400);
+    EXPECT_EQ(r.Buzzes(), buzzes) << "the beep comes later";
+    d.EroTimer.Fire();
+    EXPECT_EQ(r.Buzzes(), buzzes + 1);
+    EXPECT_FALSE(d.EroTimer.Active()) << "one beep";
+    d.BtnClose->click();
+  }));
+}
+
+TEST(OneTouch, ProgramUntickedProgramsNothingAndHiddenBoxesNeverCount) {
+  OneTouchRig r;
+  r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(8);
+  ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    d.ckbSelectAll->click();
+    EXPECT_TRUE(d.ckbINC->isChecked() && d.ckbSecret->isHidden()) << "hidden boxes take the tick too";
+    d.ckbProgram->setChecked(false);
+    d.ckbVerify->setChecked(false);  // a blank chip does not match the buffer
+    d.BtnRun->click();
+    EXPECT_FALSE(d.ckbINC->isChecked()) << "hidden boxes are unticked by the run";
+    EXPECT_FALSE(d.Engine->ProgramRan());
+    EXPECT_EQ(r.SocketZone(0, 256), Bytes(256, 0xFF)) << "the chip stays blank";
+    EXPECT_EQ(d.edCNT->text(), "1") << "a run without a failure counts";
+    EXPECT_FALSE(Has(Texts(d), Msg(S_elProgram)));
+    d.BtnClose->click();
+  }));
+}
+
+TEST(OneTouch, ExitDuringARunCancelsItWithoutBeepOrSecondRun) {
+  OneTouchRig r;
+  r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(12);
+  bool enabledAtOnce = false;
+  ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    const int buzzes = r.Buzzes();
+    // At the first pump of the run: Exit, then Run again.
+    QTimer::singleShot(0, &d, [&] {
+      d.BtnClose->click();
+      enabledAtOnce = d.BtnRun->isEnabled();
+      d.BtnRun->click();
+    });
+    d.BtnRun->click();
+    EXPECT_TRUE(d.isVisible()) << "Exit during a run only stops it";
+    const auto texts = Texts(d);
+    EXPECT_EQ(Count(texts, "-"), 1) << "one run";
+    EXPECT_EQ(Count(texts, Msg(S_elUserCancel)), 1);
+    EXPECT_EQ(d.LineMemo->Lines().At(d.LineMemo->Lines().Count() - 2).colour, clBlue);
+    EXPECT_FALSE(d.EroTimer.Active()) << "no beep after a cancel";
+    EXPECT_EQ(r.Buzzes(), buzzes);
+    EXPECT_EQ(d.edCNT->text(), "0");
+    EXPECT_EQ(r.Light(), kLightEnded);
+
+    // Leaving during a run (a second Exit, Escape) closes the dialog once the run has ended.
+    QTimer::singleShot(0, &d, [&] {
+      d.BtnClose->click();
+      d.BtnClose->click();
+      QTest::keyClick(&d, Qt::Key_Escape);
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_NE(d.Engine, nullptr);
+    });
+    d.BtnRun->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.Engine, nullptr) << "deleted once the run had ended";
+    EXPECT_EQ(Count(Texts(d), "-"), 2);
+  }));
+  EXPECT_TRUE(enabledAtOnce);
+}
+
+TEST(OneTouch, TheLinksLossTurnsTheLinkLightRed) {
+  OneTouchRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(13);
+  w.SetLinkStatus(true);
+  ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    QTimer::singleShot(0, &d, [&] { r.unit().Unplug(); });
+    d.BtnRun->click();
+    const LineMemoModel& run = d.LineMemo->Lines();
+    const auto& line = run.At(run.Count() - 2);
+    EXPECT_EQ(line.text, Msg(S_elCommunication));
+    EXPECT_EQ(line.colour, clBlue);
+    EXPECT_TRUE(line.flash);
+    EXPECT_EQ(w.Links().LinkMark(), 'E');
+    EXPECT_TRUE(d.EroTimer.Active());
+    d.BtnClose->click();
+  }));
+}
+
+TEST(OneTouch, APinCheckFailureLogsNothing) {
+  OneTouchRig r;
+  r.Start("ATMEL", "AT89S52", 40);
+  r.RemoveChip();
+  r.rig.prompt.answers = {PromptAnswer::Abort};
+  ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    const int light = r.Light();
+    d.BtnRun->click();
+    EXPECT_EQ(Texts(d), (std::vector<std::string>{"-"})) << "no result line";
+    EXPECT_FALSE(d.EroTimer.Active());
+    EXPECT_EQ(r.Light(), light) << "never running";
+    EXPECT_EQ(d.edCNT->text(), "0");
+    d.BtnClose->click();
+  }));
+  EXPECT_EQ(r.rig.prompt.asked.size(), 1u) << "the link's own box";
+}
+
+TEST(OneTouch, ACounterThatIsNoNumberIsRefusedBeforeAnythingIsSent) {
+  OneTouchRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  // As a project file could bring it back.
+  tgFormOption& record = w.FormOptions()[foOneTouch];
+  ASSERT_TRUE(record.Store(ControlKind::Edit, "edCNT", 0, "12x"));
+  ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    EXPECT_EQ(d.edCNT->text(), "12x");
+    const auto transfers = r.rig.link->calls["Write"];
+    const int light = r.Light();
+    d.BtnRun->click();
+    EXPECT_EQ(r.rig.link->calls["Write"], transfers) << "nothing sent";
+    EXPECT_EQ(r.Light(), light);
+    EXPECT_TRUE(Texts(d).empty());
+    EXPECT_TRUE(d.BtnRun->isEnabled());
+    d.edCNT->clear();
+    QTest::keyClicks(d.edCNT, "a-4");
+    EXPECT_EQ(d.edCNT->text(), "4") << "typing takes digits only";
+    d.BtnClose->click();
+  }));
+  ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+  EXPECT_NE(r.rig.prompt.asked[0].text.find("12x"), std::string::npos);
+}
+
+TEST(OneTouch, AChipWithoutReadBackIsNeverVerified) {
+  testing::FamilyCatalog catalog;
+  ASSERT_TRUE(catalog.ok) << catalog.error;
+  OneTouchRig r;
+  TfrmMain& w = r.Start("SPECIAL", "NOREAD1", 32);
+  w.State().Settings.PinsCheck = false;  // this program folder has no pin-test images
+  r.FillBuffer(14);
+  ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    EXPECT_TRUE(d.ckbVerify->isHidden());
+    EXPECT_TRUE(d.ckbBlank->isHidden());
+    d.ckbSelectAll->click();
+    EXPECT_TRUE(d.ckbVerify->isChecked());
+    d.ckbID->setChecked(false);  // the record of this test chip names no ID
+    d.BtnRun->click();
+    const std::vector<std::uint32_t> run = ListCodes(d.Engine->Operations);
+    EXPECT_EQ(std::count(run.begin(), run.end(), opProgram), 1) << "the run went to the engine";
+    EXPECT_EQ(std::count(run.begin(), run.end(), opVerify), 0);
+    EXPECT_EQ(std::count(run.begin(), run.end(), opBlank), 0);
+    EXPECT_FALSE(d.Engine->VerifyRan());
+    d.BtnClose->click();
+  }));
+}
+
+TEST(OneTouch, CommandDefaultsAndBoxesByChip) {
+  testing::FamilyCatalog catalog;
+  ASSERT_TRUE(catalog.ok) << catalog.error;
+  OneTouchRig r;
+  TfrmMain& w = r.Start("INFINEON", "XC866", 40);
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
+  const tgFormOption& record = w.FormOptions()[foOneTouch];
+  auto state = [&](const char* name) {
+    const int i = record.Find(ControlKind::CheckBox, name);
+    EXPECT_GE(i, 0) << name;
+    return i < 0 ? -1 : record.CheckState[static_cast<std::size_t>(i)];
+  };
+  EXPECT_EQ(state("ckbUnProtect"), 0) << "the XC8xx chips keep their protection by default";
+  EXPECT_EQ(state("ckbProtect"), 0);
+  EXPECT_EQ(state("ckbErase"), 1);
+  EXPECT_EQ(state("ckbBlank"), 0);
+  EXPECT_EQ(state("ckbSound"), 1);
+  EXPECT_EQ(state("ckbCode"), 0);
+  ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    EXPECT_TRUE(d.ckbBlank->isHidden()) << "no blank check in circuit";
+    EXPECT_FALSE(d.ckbProgram->isHidden());
+    QTest::mouseClick(d.ImageBeep, Qt::LeftButton);
+    EXPECT_FALSE(d.ckbSound->isChecked());
+    d.reject();
+  }));
+  EXPECT_EQ(state("ckbSound"), 0) << "saved when it closes";
+
+  // No one-touch run for a PLD chip yet.
+  ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
+  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
+}
+
+}  // namespace
+}  // namespace fb

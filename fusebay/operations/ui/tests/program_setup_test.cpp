@@ -1,0 +1,246 @@
+// The operation-list dialog: offered boxes and names by chip, the forced erase, the manual list
+// editing, and — opened from the program dialog — Set, Cancel and Esc with the list, the program
+// dialog's first line and the remembered states.
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/operations/ui/frm_program_setup.h"
+#include "fusebay/operations/ui/tests/program_dialog_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::FirstLine;
+using testing::ProgramRig;
+
+OperationCodes ListOf(std::initializer_list<std::uint32_t> codes) {
+  OperationCodes list;
+  list.fill(kOperationListEnd);
+  std::copy(codes.begin(), codes.end(), list.begin());
+  return list;
+}
+
+std::vector<std::string> Items(const QListWidget* list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+  return out;
+}
+
+// The automatic boxes the dialog shows, top to bottom.
+std::vector<std::string> ShownBoxes(TfrmProgramSetup& d) {
+  std::vector<std::pair<int, std::string>> shown;
+  for (QCheckBox* b : d.GroupBox1->findChildren<QCheckBox*>())
+    if (b->isVisibleTo(&d)) shown.emplace_back(b->y(), b->objectName().toStdString());
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> out;
+  for (auto& s : shown) out.push_back(s.second);
+  return out;
+}
+
+CBasicInfo ChipWith(const char* maker, const char* type, const char* key) {
+  CBasicInfo chip;
+  chip.Maker = maker;
+  chip.ChipType = type;
+  chip.SpecialKey = key;
+  chip.CanErase = chip.CanReadId = true;
+  chip.Opcode[kOpProtect] = 0x4C;
+  chip.UpdateRules();
+  return chip;
+}
+
+TEST(ProgramSetup, OffersBoxesAndNamesByChipAndComposes) {
+  MainState state;
+  state.OperationList = ListOf({opReadId, opProgram, 9, opVerify});
+  const CBasicInfo chip = ChipWith("ATMEL", "EEPROM", "NO_READ");
+  {
+    TfrmProgramSetup d(state, chip);
+    d.show();
+    EXPECT_EQ(ShownBoxes(d), (std::vector<std::string>{"ckbID", "ckbEraseFir", "ckbProtect"}));
+    EXPECT_EQ(Items(d.listSource), (std::vector<std::string>{"Read ID", "Erase", "Program", "Protect"}));
+    EXPECT_EQ(Items(d.listDest), (std::vector<std::string>{"Read ID", "Program"})) << "stops at a code outside 0..8";
+    EXPECT_FALSE(d.pnlAuto->isHidden());
+    EXPECT_TRUE(d.pnlManul->isHidden());
+    EXPECT_EQ(d.focusWidget(), d.BtnSet);
+    // A ticked box counts even where it is not shown (the chip's default Verify).
+    d.ckbVerifyAft->setChecked(true);
+    d.ckbEraseFir->setChecked(true);
+    d.BtnSet->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(state.OperationList, ListOf({opErase, opProgram, opVerify}));
+  }
+  state.ChipOptions.EraseBeforeID = true;
+  const CBasicInfo plain = ChipWith("ATMEL", "EEPROM", "");
+  TfrmProgramSetup d(state, plain);
+  d.show();
+  EXPECT_EQ(ShownBoxes(d), (std::vector<std::string>{"ckbEraseFir", "ckbID", "ckbBlankFir", "ckbVerifyAft", "ckbProtect"}));
+  EXPECT_EQ(Items(d.listSource), (std::vector<std::string>{"Erase", "Read ID", "Program", "Blank", "Verify", "Protect"}));
+  d.ckbID->setChecked(true);
+  d.ckbEraseFir->setChecked(true);
+  EXPECT_EQ(d.ComposeAutoList(), ListOf({opErase, opReadId, opProgram}));
+  state.ChipOptions.EraseBeforeID = false;
+  EXPECT_EQ(d.ComposeAutoList(), ListOf({opReadId, opErase, opProgram}));
+}
+
+TEST(ProgramSetup, MotorolaMicrocontrollersAreAlwaysErased) {
+  for (const char* maker : {"MOTOROLA", "FREESCALE", "ATMEL"}) {
+    MainState state;
+    const CBasicInfo chip = ChipWith(maker, "MCU", "");
+    TfrmProgramSetup d(state, chip);
+    d.show();
+    const bool forced = std::string(maker) != "ATMEL";
+    EXPECT_EQ(d.ckbEraseFir->isChecked(), forced) << maker;
+    EXPECT_EQ(d.ckbEraseFir->isEnabled(), !forced) << maker;
+    d.BtnSet->click();
+    EXPECT_EQ(state.OperationList[0], forced ? opErase : opProgram) << maker;
+  }
+}
+
+TEST(ProgramSetup, ManualListTakesRepeatsAndNoMoreThanAListHolds) {
+  MainState state;
+  state.OperationList = ListOf({opProgram});
+  const CBasicInfo chip = ChipWith("ATMEL", "EEPROM", "");
+  TfrmProgramSetup d(state, chip);
+  d.show();
+  d.ckbManual->click();
+  EXPECT_TRUE(d.pnlAuto->isHidden());
+  EXPECT_FALSE(d.pnlManul->isHidden());
+  d.BtnAdd->click();
+  EXPECT_EQ(d.listDest->count(), 1) << "nothing without a selection";
+  d.listSource->setCurrentRow(4);  // Verify
+  d.BtnAdd->click();
+  d.BtnAdd->click();
+  d.listSource->setCurrentRow(0);  // Read ID, after Program
+  d.BtnAdd->click();
+  EXPECT_EQ(Items(d.listDest), (std::vector<std::string>{"Program", "Verify", "Verify", "Read ID"}));
+  d.listDest->setCurrentRow(1);
+  d.BtnDelete->click();
+  EXPECT_EQ(d.ComposeManualList(), ListOf({opProgram, opVerify, opReadId}));
+
+  // The 33rd name is refused.
+  d.BtnClear->click();
+  EXPECT_EQ(d.listDest->count(), 0);
+  d.listSource->setCurrentRow(2);  // Program
+  for (int i = 0; i < 40; ++i) d.BtnAdd->click();
+  EXPECT_EQ(d.listDest->count(), kOperationListSize);
+  EXPECT_FALSE(d.BtnAdd->isEnabled());
+  QTest::mouseDClick(d.listSource->viewport(), Qt::LeftButton, {},
+                     d.listSource->visualItemRect(d.listSource->item(2)).center());
+  EXPECT_EQ(d.listDest->count(), kOperationListSize);
+  d.listDest->setCurrentRow(0);
+  d.BtnDelete->click();
+  EXPECT_TRUE(d.BtnAdd->isEnabled());
+  QTest::mouseDClick(d.listSource->viewport(), Qt::LeftButton, {},
+                     d.listSource->visualItemRect(d.listSource->item(2)).center());
+  EXPECT_EQ(d.listDest->count(), kOperationListSize) << "a double click adds";
+  d.BtnClear->click();
+  d.BtnSet->click();
+  EXPECT_EQ(state.OperationList, ListOf({})) << "an empty manual list is an empty list";
+}
+
+// Opens the operation-list dialog from the program dialog's setup button and acts on it.
+void WithSetup(TfrmProgram& program, const std::function<void(TfrmProgramSetup&)>& act) {
+  int answered = 0;
+  auto answer = testing::ModalAnswer::For<TfrmProgramSetup>([&](TfrmProgramSetup& s) {
+    ++answered;
+    act(s);
+  });
+  program.BtnSetup->click();
+  EXPECT_EQ(answered, 1);
+}
+
+TEST(ProgramSetup, SetWritesTheListAndTheFirstLineCancelAndEscapeWriteNothing) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  const tgFormOption& record = w.FormOptions()[foProgramSetup];
+  ASSERT_GE(record.Find(ControlKind::CheckBox, "ckbBlankFir"), 0) << "the dialog's boxes are remembered";
+  const OperationCodes chipDefault = w.State().OperationList;
+  const tgFormOption defaults = record;
+  const std::string defaultLine = "Operation |Erase -> Read ID -> Program -> Verify -> Protect";
+
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    EXPECT_EQ(FirstLine(d), defaultLine);
+    // Cancel and Escape after changes leave list, line and record alone.
+    WithSetup(d, [](TfrmProgramSetup& s) {
+      s.ckbBlankFir->setChecked(true);
+      s.ckbManual->setChecked(true);
+      s.BtnCancel->click();
+    });
+    WithSetup(d, [](TfrmProgramSetup& s) {
+      EXPECT_FALSE(s.ckbBlankFir->isChecked()) << "restored from the record";
+      s.ckbProtect->setChecked(false);
+      QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    EXPECT_EQ(w.State().OperationList, chipDefault);
+    EXPECT_EQ(record, defaults);
+    EXPECT_EQ(FirstLine(d), defaultLine);
+
+    WithSetup(d, [](TfrmProgramSetup& s) {
+      EXPECT_TRUE(s.ckbEraseFir->isChecked() && s.ckbID->isChecked() && s.ckbVerifyAft->isChecked() &&
+                  s.ckbProtect->isChecked() && !s.ckbBlankFir->isChecked())
+          << "the chip's defaults";
+      s.ckbBlankFir->setChecked(true);
+      s.ckbProtect->setChecked(false);
+      testing::SaveShot(s, "program-setup-automatic");
+      s.BtnSet->click();
+    });
+    EXPECT_EQ(w.State().OperationList, ListOf({opErase, opReadId, opBlank, opProgram, opVerify}));
+    EXPECT_EQ(FirstLine(d), "Operation |Erase -> Read ID -> Blank -> Program -> Verify");
+
+    // The manual mode, kept for the next showing.
+    WithSetup(d, [](TfrmProgramSetup& s) {
+      s.ckbManual->click();
+      EXPECT_EQ(Items(s.listDest), (std::vector<std::string>{"Erase", "Read ID", "Blank", "Program", "Verify"}));
+      s.listDest->setCurrentRow(2);
+      s.BtnDelete->click();
+      s.listSource->setCurrentRow(s.listSource->count() - 1);  // Protect
+      s.BtnAdd->click();
+      testing::SaveShot(s, "program-setup-manual");
+      s.BtnSet->click();
+    });
+    EXPECT_EQ(FirstLine(d), "Operation |Erase -> Read ID -> Program -> Verify -> Protect");
+    WithSetup(d, [](TfrmProgramSetup& s) {
+      EXPECT_TRUE(s.ckbManual->isChecked());
+      EXPECT_FALSE(s.pnlManul->isHidden()) << "the manual panel comes back with the box";
+      EXPECT_TRUE(s.pnlAuto->isHidden());
+      s.reject();
+    });
+    d.BtnCancel->click();
+  }));
+  EXPECT_EQ(record.CheckState[static_cast<std::size_t>(record.Find(ControlKind::CheckBox, "ckbManual"))], 1);
+
+  // A new chip brings its defaults back.
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
+  EXPECT_EQ(w.State().OperationList, chipDefault);
+  EXPECT_EQ(record, defaults);
+}
+
+TEST(ProgramSetup, TheAutomaticModeAsksForTheListFirst) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  r.rig.prompt.answers = {PromptAnswer::Yes};  // the warning
+  std::string caption;
+  auto setup = testing::ModalAnswer::For<TfrmProgramSetup>([&](TfrmProgramSetup& s) {
+    caption = s.windowTitle().toStdString();
+    s.ckbVerifyAft->setChecked(false);
+    s.BtnSet->click();
+  });
+  auto program = testing::ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) {
+    EXPECT_EQ(FirstLine(d), OperationListText(w.State().OperationList));
+    d.BtnCancel->click();  // leaves the automatic mode
+    d.BtnCancel->click();
+  });
+  w.menuAutoProgramClick();
+  EXPECT_EQ(caption, Msg(S_SetOperationList));
+  EXPECT_EQ(program->answered(), 1);
+  const std::vector<std::uint32_t> codes = ListCodes(w.State().OperationList);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), opVerify), 0) << "Verify was taken out";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), opProgram), 1);
+}
+
+}  // namespace
+}  // namespace fb
