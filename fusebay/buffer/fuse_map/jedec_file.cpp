@@ -181,14 +181,12 @@ std::size_t ParseFuseMap(CFuseMap& map, std::string_view text, int& security) {
   return FieldParser(map, text, security).Run();
 }
 
-bool LoadJEDFile(CFuseMap& map, const std::filesystem::path& file, int& security) {
+bool LoadJedecText(CFuseMap& map, std::string_view content, int& security) {
   if (map.GetReadOnly()) return false;
-  std::string content;
-  if (!ReadWholeFile(file, content)) return false;
   // Zero bytes may pad the end of a file; anywhere else the file is not text.
-  if (const std::size_t zero = content.find('\0'); zero != std::string::npos) {
-    if (content.find_first_not_of('\0', zero) != std::string::npos) return false;
-    content.resize(zero);
+  if (const std::size_t zero = content.find('\0'); zero != std::string_view::npos) {
+    if (content.find_first_not_of('\0', zero) != std::string_view::npos) return false;
+    content = content.substr(0, zero);
   }
   std::string_view text = content;
   if (const std::size_t stx = text.find(kStx); stx != std::string_view::npos) text.remove_prefix(stx + 1);
@@ -197,6 +195,13 @@ bool LoadJEDFile(CFuseMap& map, const std::filesystem::path& file, int& security
   map.NotifyChanged();
   map.Repaint();
   return stop == text.size();
+}
+
+bool LoadJEDFile(CFuseMap& map, const std::filesystem::path& file, int& security) {
+  if (map.GetReadOnly()) return false;
+  std::string content;
+  if (!ReadWholeFile(file, content)) return false;
+  return LoadJedecText(map, content, security);
 }
 
 bool FormatJedec(const CFuseMap& map, std::string_view device, std::string_view maker, int fuseCount, int pinCount,

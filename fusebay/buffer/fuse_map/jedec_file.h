@@ -30,6 +30,8 @@ std::size_t ParseFuseMap(CFuseMap& map, std::string_view text, int& security);
 // (the fuses written before the stop stay). After a parse the map's change event fires, whatever
 // its result.
 bool LoadJEDFile(CFuseMap& map, const std::filesystem::path& file, int& security);
+// The same for the file's bytes.
+bool LoadJedecText(CFuseMap& map, std::string_view content, int& security);
 
 // The bytes SaveJEDFile writes; false for a negative count.
 bool FormatJedec(const CFuseMap& map, std::string_view device, std::string_view maker, int fuseCount, int pinCount,
