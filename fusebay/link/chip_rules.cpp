@@ -12,7 +12,8 @@ enum class Field : std::uint8_t { Family, ChipType, Maker, Key, Key2, EitherKey,
 enum class Match : std::uint8_t {
   Exact,
   Prefix,   // the field begins with the text
-  ListItem  // one of the field's "&"-separated items is the text
+  ListItem,  // one of the field's "&"-separated items is the text
+  Contains   // the text stands anywhere in the field
 };
 
 using Effect = std::variant<ChipFamily, ChipKind, ChipMaker, FuseMap, ChipRule>;
@@ -81,6 +82,7 @@ constexpr KeyRow kKeyTable[] = {
     {Key, Exact, "Lowspeed", ChipRule::Lowspeed},
 
     {Name, Prefix, "P89LPC954", ChipRule::Lpc954},
+    {Name, Contains, "ATF16V8", ChipRule::Atf16v8Checksum},
 
     {EitherKey, Exact, "EraseBeforeID", ChipRule::EraseBeforeId},
     {EitherKey, Exact, "IAPLock", ChipRule::IapLock},
@@ -95,6 +97,7 @@ bool Matches(Match match, std::string_view field, std::string_view text) {
     case Exact: return field == text;
     case Prefix: return field.starts_with(text);
     case ListItem: return ListContains(field, text);
+    case Contains: return field.find(text) != std::string_view::npos;
   }
   return false;
 }

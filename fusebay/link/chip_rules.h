@@ -56,6 +56,7 @@ enum class ChipRule : std::uint8_t {
   Hispeed,              // the speed notice of a fast chip
   Lowspeed,             // ... of a slow chip
   Lpc954,               // the LPC954 parts: their own configuration items
+  Atf16v8Checksum,      // the fuse checksum weighs each fuse by its place in a byte
   Count
 };
 

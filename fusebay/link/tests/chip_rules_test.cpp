@@ -73,6 +73,8 @@ TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
       {{.specialKey = "Hispeed"}, Only(ChipRule::Hispeed)},
       {{.specialKey = "Lowspeed"}, Only(ChipRule::Lowspeed)},
       {{.chipName = "P89LPC954FBD"}, Only(ChipRule::Lpc954)},
+      {{.chipName = "ATF16V8B"}, Only(ChipRule::Atf16v8Checksum)},
+      {{.chipName = "ATF16V8CZ@PLCC20"}, Only(ChipRule::Atf16v8Checksum)},
       {{.specialKey = "EraseBeforeID"}, Only(ChipRule::EraseBeforeId)},
       {{.specialKey2 = "IAPLock"}, Only(ChipRule::IapLock)},
       {{.specialKey = "PowerOnlyOneTime"}, Only(ChipRule::PowerOnlyOneTime)},
@@ -105,6 +107,7 @@ TEST(ChipRules, TextsInTheWrongPlaceOrSpellingSetNothing) {
       {.specialKey = "MotoNRBVBlock"},
       {.family = "HCS301"},
       {.chipName = "XP89LPC954"},
+      {.chipName = "ATF16LV8C"},               // not the same part
   };
   for (const ChipKeyTexts& t : rows) {
     SCOPED_TRACE(std::string(t.family) + "|" + std::string(t.chipType) + "|" + std::string(t.maker) + "|" +
