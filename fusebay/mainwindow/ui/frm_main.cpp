@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/clock.h"
 #include "fusebay/common/messages.h"
@@ -29,6 +30,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_display.h"
+#include "fusebay/mainwindow/ui/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/pictures.h"
 #include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
@@ -108,6 +110,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
   ctx_.zones = &HexEditCtrl1->Buffer();
   ctx_.pump = [] { QCoreApplication::processEvents(); };
   HexEditCtrl1->SetPrompt(ctx_.prompt);
+  fuseMap_ = std::make_unique<FuseMapEditing>(*BinEdit1, *lblAddSum, ctx_.prompt);
   BindChipCommands();
   RegisterKnownDialogs();
   BindFileCommands();
@@ -283,8 +286,11 @@ void TfrmMain::BuildEditors(QWidget* host) {
   HexEditCtrl1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(HexEditCtrl1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(HexEditCtrl1->mapToGlobal(at)); });
-  BinEdit1 = new QWidget(host);
+  BinEdit1 = new TBinEdit(host);
   BinEdit1->setObjectName("BinEdit1");
+  QFont fuseFont("Courier New");  // the controls' font substitution picks an installed face
+  fuseFont.setPixelSize(13);
+  BinEdit1->setFont(fuseFont);
   BinEdit1->hide();  // exactly one editor shows; the chip decides which
   column->addWidget(HexEditCtrl1, 1);
   column->addWidget(BinEdit1, 1);

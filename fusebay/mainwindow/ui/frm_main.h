@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/error_codes.h"
 #include "fusebay/common/link_host.h"
@@ -54,6 +55,7 @@ class CBasicInfo;
 class ISerialNumberHooks;
 class ISnDialogHost;
 class THexEditCtrl;
+class FuseMapEditing;
 struct ProgramDialogHost;
 class TExplorer;
 class TStatusBarEx;
@@ -141,6 +143,8 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   // The fuse rows the chip's fuse map needs (row length, row count, ..., 0); empty while no PLD
   // chip has been shown.
   std::vector<int> PldFuseRows;
+  // The fuse-map editor's rows, checksum label, JEDEC files and read-only flag.
+  FuseMapEditing& FuseMap() { return *fuseMap_; }
 
   // --- file dialogs --------------------------------------------------------------------------
   // Filters of OpenDialog and SaveDialog for the chip, "description|patterns|..." (see
@@ -331,7 +335,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   QLabel* lblP2 = nullptr;
   QToolButton *BtnBottom = nullptr, *BtnRight = nullptr;
   THexEditCtrl* HexEditCtrl1 = nullptr;
-  QWidget* BinEdit1 = nullptr;  // the fuse-map editor's place
+  TBinEdit* BinEdit1 = nullptr;  // the fuse-map editor
   QDockWidget *pnlDrag = nullptr, *pnlDrag2 = nullptr;
   TExplorer* Explorer1 = nullptr;
   QFrame *pnlPropertyFirst = nullptr, *Panel15 = nullptr;
@@ -415,6 +419,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   linkvane::ILinkvane* link_;
   std::filesystem::path settingsFolder_;
   std::unique_ptr<CBasicInfo> info_;
+  std::unique_ptr<FuseMapEditing> fuseMap_;
   std::unique_ptr<CBasicComm> comm_;
   IUsbListener* listener_ = nullptr;
   std::unique_ptr<CUsbStatusListener> usbListener_;  // the window's own, bound at creation

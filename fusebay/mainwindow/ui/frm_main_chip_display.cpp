@@ -16,6 +16,7 @@
 #include "fusebay/mainwindow/file_date.h"
 #include "fusebay/mainwindow/ui/fm_tiny_interface.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/fuse_map_editing.h"
 
 namespace fb {
 
@@ -67,6 +68,7 @@ void TfrmMain::ShowPldInfo() {
   BinEdit1->setVisible(true);
   // A chip without a known map keeps the rows of the PLD chip shown before it.
   if (std::optional<std::vector<int>> rows = FuseGeometry(info_->Rules.fuseMap)) PldFuseRows = std::move(*rows);
+  fuseMap_->ShowChip(*info_);
 }
 
 void TfrmMain::ShowChipSize() { lblSize->setText(QString::fromStdString(ChipSizeText(*info_))); lblSize->adjustSize(); }

@@ -13,6 +13,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 
 namespace fb {
@@ -109,12 +110,17 @@ void TfrmMain::rmenuClearZoneBuffClick() {
 void TfrmMain::N9Click(int tag) { HexEditCtrl1->FillData(tag); }
 
 void TfrmMain::BtnEditClick() {
-  // The fuse-map editor has no read-only flag of its own yet; only the hex editor changes.
-  if (!HexEditCtrl1->isHidden()) HexEditCtrl1->SetReadOnly(false);
+  if (!HexEditCtrl1->isHidden())
+    HexEditCtrl1->SetReadOnly(false);
+  else
+    fuseMap_->SetReadOnly(false);
 }
 
 void TfrmMain::menuLockBuffClick() {
-  if (!HexEditCtrl1->isHidden()) HexEditCtrl1->SetReadOnly(true);
+  if (!HexEditCtrl1->isHidden())
+    HexEditCtrl1->SetReadOnly(true);
+  else
+    fuseMap_->SetReadOnly(true);
 }
 
 void TfrmMain::menuCloseFileClick() {

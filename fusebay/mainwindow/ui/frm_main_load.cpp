@@ -14,6 +14,7 @@
 #include "fusebay/mainwindow/chip_defaults.h"
 #include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/fuse_map_editing.h"
 
 namespace fb {
 
@@ -186,8 +187,7 @@ void TfrmMain::BtnOpenClick() {
     MenuItem("menuReLoad")->setEnabled(true);
     const std::string ext = LowerExtension(chosen.filename().string());
     if (info_->Rules.Pld() && ext != ".pof") {
-      // The fuse-map editor reads JEDEC files; until it exists there is nothing to load them into.
-      ctx_.prompt->Ask(Msg(S_Hint), Msg(S_CannotLoad), PromptButtons::Ok, PromptIcon::Information);
+      ShowLoadedFile(*path, fuseMap_->Open(*path), true);
     } else if (ext != ".opj") {
       LoadCommand command;
       command.file = *path;
@@ -204,9 +204,7 @@ void TfrmMain::menuReLoadClick() {
   if (LoadRefused()) return;
   const std::string& path = state_.Folders.LastDataFile;
   if (info_->Rules.Pld()) {
-    std::error_code error;
-    const MsgId id = std::filesystem::exists(path, error) ? S_CannotLoad : S_HexloaderNotExist;
-    ctx_.prompt->Ask(Msg(S_Hint), Msg(id), PromptButtons::Ok, PromptIcon::Information);
+    static_cast<void>(fuseMap_->Reload(path));
     return;
   }
   if (LowerExtension(std::filesystem::path(path).filename().string()) == ".opj") return;
