@@ -1,6 +1,8 @@
 #include "fusebay/common/file_source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fb::datafile {
 
@@ -10,15 +12,18 @@ CFileSource::~CFileSource() {
 
 ErrorCode CFileSource::Open(const std::filesystem::path& file) {
   if (file_) std::fclose(file_);
-  file_ = std::fopen(file.c_str(), "rb");
+  file_ = nullptr;
   failed_ = false;
   size_ = 0;
-  if (!file_) return ec::FileMissing;
-  // A folder or a device is no data file: a device could be read for ever.
+  // Opened without waiting, and looked at before anything is read: a FIFO would wait for a
+  // writer, a device could be read for ever, a folder is no data file.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return ec::FileMissing;
   struct stat st {};
-  if (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      !(file_ = ::fdopen(fd, "rb"))) {
+    ::close(fd);
     return ec::FileMissing;
   }
   size_ = static_cast<std::uint64_t>(st.st_size);
