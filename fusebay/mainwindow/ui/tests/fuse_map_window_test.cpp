@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "fusebay/buffer/ui/bin_edit.h"
-#include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/testing/jedutil.h"
 #include "fusebay/common/testing/test_folder.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/mainwindow/ui/features/buffer_editing.h"
+#include "fusebay/mainwindow/ui/features/data_loading.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 
@@ -39,6 +41,8 @@ std::vector<std::uint8_t> Fuses(const TBinEdit& edit) {
   return out;
 }
 
+QString Label(TfrmMain& w, const char* name) { return testing::Named<QLabel>(w, name)->text(); }
+
 bool Asked(const MainWindowRig& rig, MsgId id) {
   for (const auto& a : rig.prompt.asked)
     if (a.text == Msg(id)) return true;
@@ -59,7 +63,7 @@ class FuseMapWindowTest : public ::testing::Test {
       d.selectFile(QString::fromStdString(file.string()));
       static_cast<QDialog&>(d).accept();
     });
-    rig_.main().BtnOpenClick();
+    rig_.main().Loading().OpenDataFile();
     EXPECT_EQ(1, answer->answered());
   }
 
@@ -71,9 +75,9 @@ class FuseMapWindowTest : public ::testing::Test {
 TEST_F(FuseMapWindowTest, Gal22v10OpensAndReloadsAJedutilFile) {
   TfrmMain& w = rig_.main();
   EXPECT_TRUE(edit_->isVisible());
-  EXPECT_FALSE(w.HexEditCtrl1->isVisible());
+  EXPECT_FALSE(testing::Named<QWidget>(w, "HexEditCtrl1")->isVisible());
   EXPECT_EQ(5892, edit_->Size());
-  EXPECT_EQ(SumLabel(5892), w.lblAddSum->text()) << "every fuse 1 after the selection";
+  EXPECT_EQ(SumLabel(5892), Label(w, "lblAddSum")) << "every fuse 1 after the selection";
 
   std::mt19937 random(22);
   std::vector<std::uint8_t> fuses(5892);
@@ -83,33 +87,33 @@ TEST_F(FuseMapWindowTest, Gal22v10OpensAndReloadsAJedutilFile) {
   ASSERT_TRUE(testing::JedutilWriteJedec(fuses, file));
   Open(file);
   EXPECT_EQ(fuses, Fuses(*edit_));
-  EXPECT_EQ(SumLabel(sum), w.lblAddSum->text());
-  EXPECT_EQ(QString::fromStdString(Msg(S_OpenFile) + file.string()), w.lblFile->text());
+  EXPECT_EQ(SumLabel(sum), Label(w, "lblAddSum"));
+  EXPECT_EQ(QString::fromStdString(Msg(S_OpenFile) + file.string()), Label(w, "lblFile"));
   EXPECT_TRUE(rig_.prompt.asked.empty());
 
   // The map changed behind the file's back comes back whole on reload.
   const std::vector<std::uint8_t> zeros(100, 0);
   ASSERT_TRUE(edit_->SetBinData(0, 100, zeros.data(), false));
-  w.menuReLoadClick();
+  w.Loading().ReloadDataFile();
   EXPECT_EQ(fuses, Fuses(*edit_));
-  EXPECT_EQ(SumLabel(sum), w.lblAddSum->text());
+  EXPECT_EQ(SumLabel(sum), Label(w, "lblAddSum"));
 
   // Locked: typing is refused; after edit it changes the fuse and the label.
-  w.menuLockBuffClick();
+  w.Editing().Lock();
   edit_->setFocus();
   const std::uint8_t first = fuses[0];
   QTest::keyClicks(edit_, first ? "0" : "1");
   EXPECT_EQ(first, Fuses(*edit_)[0]);
-  w.BtnEditClick();
+  w.Editing().MakeEditable();
   QTest::keyClicks(edit_, first ? "0" : "1");
   EXPECT_NE(first, Fuses(*edit_)[0]);
-  EXPECT_EQ(SumLabel(first ? sum - 1 : sum + 1), w.lblAddSum->text());
+  EXPECT_EQ(SumLabel(first ? sum - 1 : sum + 1), Label(w, "lblAddSum"));
   EXPECT_TRUE(edit_->Map().Typed(0));
 
   // A file gone by the reload is reported and leaves the map.
   fs::remove(file);
   const std::vector<std::uint8_t> before = Fuses(*edit_);
-  w.menuReLoadClick();
+  w.Loading().ReloadDataFile();
   EXPECT_TRUE(Asked(rig_, S_HexloaderNotExist));
   EXPECT_EQ(before, Fuses(*edit_));
 }
@@ -120,7 +124,7 @@ TEST_F(FuseMapWindowTest, AFileThatDoesNotLoadWholeIsReported) {
   std::ofstream(file) << "\x02*QF5892*L0 0000*L5892 1*\x03" << "0000";
   Open(file);
   EXPECT_TRUE(Asked(rig_, S_CannotLoad));
-  EXPECT_EQ(QString::fromStdString(Msg(S_OpenFile)) + "None.", w.lblFile->text());
+  EXPECT_EQ(QString::fromStdString(Msg(S_OpenFile)) + "None.", Label(w, "lblFile"));
 }
 
 // The window with a loaded map, a few typed fuses in red and the checksum label.
