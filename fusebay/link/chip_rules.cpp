@@ -15,6 +15,8 @@ enum class Match : std::uint8_t {
   Prefix,   // the field begins with the text
   Contains, // the text occurs in the field
   ListItem  // one of the field's "&"-separated items is the text
+  ListItem,  // one of the field's "&"-separated items is the text
+  Contains   // the text stands anywhere in the field
 };
 
 using Effect = std::variant<ChipFamily, ChipKind, ChipMaker, FuseMap, ChipRule>;
@@ -86,6 +88,7 @@ constexpr KeyRow kKeyTable[] = {
     {Name, Contains, "P89LPC952", ChipRule::Lpc952Config},
     {Name, Contains, "P89LPC954", ChipRule::Lpc952Config},
     {Key, Exact, "Calibration", ChipRule::Calibration},
+    {Name, Contains, "ATF16V8", ChipRule::Atf16v8Checksum},
 
     {EitherKey, Exact, "EraseBeforeID", ChipRule::EraseBeforeId},
     {EitherKey, Exact, "IAPLock", ChipRule::IapLock},
@@ -101,6 +104,7 @@ bool Matches(Match match, std::string_view field, std::string_view text) {
     case Prefix: return field.starts_with(text);
     case Contains: return field.find(text) != std::string_view::npos;
     case ListItem: return ListContains(field, text);
+    case Contains: return field.find(text) != std::string_view::npos;
   }
   return false;
 }

@@ -58,6 +58,7 @@ enum class ChipRule : std::uint8_t {
   Lpc954,               // the LPC954 parts: their own configuration items
   Lpc952Config,         // the LPC952/954 parts: their own configuration dialog
   Calibration,          // configuration byte L-5 is a calibration step, 0 to 3
+  Atf16v8Checksum,      // the fuse checksum weighs each fuse by its place in a byte
   Count
 };
 

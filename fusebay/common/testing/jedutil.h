@@ -5,6 +5,7 @@
 // first fuse in the lowest bit.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,16 @@ inline bool JedutilReadFuses(const std::filesystem::path& jed, std::vector<std::
   fuses.assign(count, 0);
   for (std::uint32_t i = 0; i < count; ++i) fuses[i] = (packed[4 + i / 8] >> (i % 8)) & 1;
   return true;
+}
+
+// The devices jedutil names as compatible with a JEDEC file, one a line; empty when it fails.
+inline std::string JedutilCompatible(const std::filesystem::path& jed) {
+  std::string names;
+  std::FILE* out = ::popen(("jedutil -listcompatible " + jedutil_detail::Quote(jed) + " 2>/dev/null").c_str(), "r");
+  if (!out) return names;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out)) names += buffer;
+  return ::pclose(out) == 0 ? names : std::string();
 }
 
 // A JEDEC file that jedutil writes for the fuses.

@@ -81,6 +81,9 @@ TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
       {{.chipName = "X-P89LPC952FDH"}, Only(ChipRule::Lpc952Config)},
       {{.specialKey = "Calibration"}, Only(ChipRule::Calibration)},
       {{.chipName = "P89LPC9351"}, ChipRules{.lpcFamily = 2}},
+      {{.chipName = "P89LPC954FBD"}, Only(ChipRule::Lpc954)},
+      {{.chipName = "ATF16V8B"}, Only(ChipRule::Atf16v8Checksum)},
+      {{.chipName = "ATF16V8CZ@PLCC20"}, Only(ChipRule::Atf16v8Checksum)},
       {{.specialKey = "EraseBeforeID"}, Only(ChipRule::EraseBeforeId)},
       {{.specialKey2 = "IAPLock"}, Only(ChipRule::IapLock)},
       {{.specialKey = "PowerOnlyOneTime"}, Only(ChipRule::PowerOnlyOneTime)},
@@ -114,6 +117,8 @@ TEST(ChipRules, TextsInTheWrongPlaceOrSpellingSetNothing) {
       {.family = "HCS301"},
       {.chipName = "XP89LPC955"},
       {.specialKey = "calibration"},
+      {.chipName = "XP89LPC954"},
+      {.chipName = "ATF16LV8C"},               // not the same part
   };
   for (const ChipKeyTexts& t : rows) {
     SCOPED_TRACE(std::string(t.family) + "|" + std::string(t.chipType) + "|" + std::string(t.maker) + "|" +

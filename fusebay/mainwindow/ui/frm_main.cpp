@@ -19,6 +19,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/clock.h"
 #include "fusebay/controls/ui/explorer.h"
@@ -32,6 +33,7 @@
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
+#include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
@@ -128,8 +130,9 @@ void TfrmMain::AddFeatures() {
   auto* bottomDock = findChild<QDockWidget*>("pnlDrag2");
   display_ = Add<ChipPane>(*bottomDock, MetricsForScreen());
   editing_ = Add<BufferEditing>();
+  fuseMap_ = Add<FuseMapEditing>(*display_);
   serialNumbers_ = Add<SerialNumberCommands>(*display_);
-  loading_ = Add<DataLoading>(*display_, *editing_);
+  loading_ = Add<DataLoading>(*display_, *editing_, *fuseMap_);
   operations_ = Add<OperationCommands>(*serialNumbers_);
   configWords_ = Add<ConfigWords>(*editing_, *operations_);
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);
@@ -282,8 +285,11 @@ QWidget* TfrmMain::BuildEditors() {
   hexView_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(hexView_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { findChild<QMenu*>("PopupMenu1")->popup(hexView_->mapToGlobal(at)); });
-  fuseView_ = new QWidget(host);
+  fuseView_ = new TBinEdit(host);
   fuseView_->setObjectName("BinEdit1");
+  QFont fuseFont("Courier New");  // the controls' font substitution picks an installed face
+  fuseFont.setPixelSize(13);
+  fuseView_->setFont(fuseFont);
   fuseView_->hide();  // exactly one editor shows; the chip decides which
   column->addWidget(hexView_, 1);
   column->addWidget(fuseView_, 1);

@@ -35,6 +35,7 @@ class ChipPane;
 class ChipSelection;
 class ConfigWords;
 class DataLoading;
+class FuseMapEditing;
 class LinkBinding;
 class MainFeature;
 class MemoryChipDialogs;
@@ -42,6 +43,7 @@ class MessageBoxPrompt;
 class OperationCommands;
 class RememberedDialogs;
 class SerialNumberCommands;
+class TBinEdit;
 class THexEditCtrl;
 class TStatusBarEx;
 struct FileDialogPlaces;
@@ -86,6 +88,7 @@ class TfrmMain : public QMainWindow {
   ChipPane& Display() { return *display_; }
   DataLoading& Loading() { return *loading_; }
   BufferEditing& Editing() { return *editing_; }
+  FuseMapEditing& FuseMap() { return *fuseMap_; }
   SerialNumberCommands& SerialNumbers() { return *serialNumbers_; }
   OperationCommands& Operations() { return *operations_; }
   ConfigWords& Configuration() { return *configWords_; }
@@ -182,7 +185,7 @@ class TfrmMain : public QMainWindow {
   linkvane::ILinkvane* link_;
   std::filesystem::path settingsFolder_;
   THexEditCtrl* hexView_ = nullptr;
-  QWidget* fuseView_ = nullptr;
+  TBinEdit* fuseView_ = nullptr;
   TStatusBarEx* statusBar_ = nullptr;
   QTimer *flatButtonTimer_ = nullptr, *marqueeTimer_ = nullptr;
   std::vector<QTimer*> frameTimers_;
@@ -193,6 +196,7 @@ class TfrmMain : public QMainWindow {
   BufferEditing* editing_ = nullptr;
   SerialNumberCommands* serialNumbers_ = nullptr;
   DataLoading* loading_ = nullptr;
+  FuseMapEditing* fuseMap_ = nullptr;
   OperationCommands* operations_ = nullptr;
   ConfigWords* configWords_ = nullptr;
   MemoryChipDialogs* memoryChips_ = nullptr;

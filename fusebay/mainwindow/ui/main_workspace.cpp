@@ -1,5 +1,6 @@
 #include "fusebay/mainwindow/ui/main_workspace.h"
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
@@ -7,7 +8,7 @@
 
 namespace fb {
 
-MainWorkspace::MainWorkspace(QMainWindow& form, AppContext& context, THexEditCtrl& hex, QWidget& fuse)
+MainWorkspace::MainWorkspace(QMainWindow& form, AppContext& context, THexEditCtrl& hex, TBinEdit& fuse)
     : window(form),
       app(context),
       state(*context.state),

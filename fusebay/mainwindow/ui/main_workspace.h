@@ -21,6 +21,7 @@ namespace fb {
 
 class CBasicComm;
 class CBasicInfo;
+class TBinEdit;
 class THexEditCtrl;
 
 // The folder each file dialog opens in (OpenDialog, SaveDialog, OpenDialogProject,
@@ -31,7 +32,7 @@ struct FileDialogPlaces {
 };
 
 struct MainWorkspace {
-  MainWorkspace(QMainWindow& window, AppContext& app, THexEditCtrl& hexView, QWidget& fuseView);
+  MainWorkspace(QMainWindow& window, AppContext& app, THexEditCtrl& hexView, TBinEdit& fuseView);
   ~MainWorkspace();
   MainWorkspace(const MainWorkspace&) = delete;
   MainWorkspace& operator=(const MainWorkspace&) = delete;
@@ -44,7 +45,7 @@ struct MainWorkspace {
   std::unique_ptr<CBasicInfo> chip;
   std::unique_ptr<CBasicComm> link;
   THexEditCtrl& hexView;
-  QWidget& fuseView;  // the fuse-map editor's place
+  TBinEdit& fuseView;  // the fuse-map editor
   GuiThread gui;
   CommandTable commands;
   RememberedDialogs dialogs;

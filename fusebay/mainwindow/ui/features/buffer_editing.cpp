@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
@@ -107,13 +108,15 @@ void BufferEditing::ClearZone() {
 
 void BufferEditing::Fill(int style) { ws_.hexView.FillData(style); }
 
-void BufferEditing::MakeEditable() {
-  // The fuse-map editor has no read-only flag of its own yet; only the hex editor changes.
-  if (!ws_.hexView.isHidden()) ws_.hexView.SetReadOnly(false);
-}
+void BufferEditing::MakeEditable() { SetReadOnly(false); }
 
-void BufferEditing::Lock() {
-  if (!ws_.hexView.isHidden()) ws_.hexView.SetReadOnly(true);
+void BufferEditing::Lock() { SetReadOnly(true); }
+
+void BufferEditing::SetReadOnly(bool on) {
+  if (!ws_.hexView.isHidden())
+    ws_.hexView.SetReadOnly(on);
+  else
+    ws_.fuseView.SetReadOnly(on);
 }
 
 void BufferEditing::CloseFiles() {

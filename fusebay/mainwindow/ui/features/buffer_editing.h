@@ -65,6 +65,8 @@ class BufferEditing : public MainFeature {
   void SetProjectProtection(bool protect, bool hidden);
 
  private:
+  // The edit and lock commands on whichever editor shows the buffer.
+  void SetReadOnly(bool on);
   void RestoreConfigDefaults();
 
   MainWorkspace& ws_;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
@@ -249,8 +250,12 @@ void ChipPane::ShowHexInfo() {
 void ChipPane::ShowPldInfo() {
   ws_.hexView.setVisible(false);
   ws_.fuseView.setVisible(true);
-  // A chip without a known map keeps the rows of the PLD chip shown before it.
-  if (std::optional<std::vector<int>> rows = FuseGeometry(ws_.chip->Rules.fuseMap)) pldFuseRows_ = std::move(*rows);
+  // A chip without a known map keeps the rows of the PLD chip shown before it. Every map of the
+  // table fits the editor (every fuse 1, writable); were one refused, the old map would stay shown.
+  if (std::optional<std::vector<int>> rows = FuseGeometry(ws_.chip->Rules.fuseMap)) {
+    pldFuseRows_ = std::move(*rows);
+    static_cast<void>(ws_.fuseView.SetBuffSize(pldFuseRows_));
+  }
 }
 
 void ChipPane::ShowChipSize() { sizeLabel_->setText(QString::fromStdString(ChipSizeText(*ws_.chip))); }
@@ -279,6 +284,8 @@ void ChipPane::UpdateCheckSum() {
   ws_.hexView.GetCheckSum(ws_.state.Settings.CheckSumZones.data(), ws_.state.Settings.CheckSumIncludeSN, text);
   checkSumLabel_->setText(QString::fromStdString(Msg(S_CheckSum) + text));
 }
+
+void ChipPane::SetCheckSumText(const std::string& text) { checkSumLabel_->setText(QString::fromStdString(text)); }
 
 void ChipPane::BufferChanged() {
   // Summing the whole buffer after every block of a chip read or a load would cost more than the

@@ -35,6 +35,8 @@ class ChipPane : public QObject, public MainFeature {
 
   // The checksum label, computed now.
   void UpdateCheckSum();
+  // The checksum label's whole text, for the fuse-map editor, which sums its own map.
+  void SetCheckSumText(const std::string& text);
   // Buffer changes refresh the label at once when they come alone, and at most every
   // kCheckSumGapMs while they stream in (a chip read writes block after block); a refresh that is
   // waiting runs at the end of the gap, or now by FlushCheckSum.

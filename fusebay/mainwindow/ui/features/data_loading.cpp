@@ -9,6 +9,7 @@
 #include "fusebay/mainwindow/chip_defaults.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
+#include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/projects/ui/form_option_controls.h"
@@ -24,7 +25,8 @@ struct DataLoading::LoadCommand {
   bool show = true;          // the reload command runs the dialog unseen
 };
 
-DataLoading::DataLoading(MainWorkspace& ws, ChipPane& pane, BufferEditing& editing) : ws_(ws), pane_(pane) {
+DataLoading::DataLoading(MainWorkspace& ws, ChipPane& pane, BufferEditing& editing, FuseMapEditing& fuseMap)
+    : ws_(ws), pane_(pane), fuseMap_(fuseMap) {
   ws_.commands.Bind({"BtnOpen", "menuOpenFile"}, [this] { OpenDataFile(); });
   // Usable once a file has been loaded.
   ws_.commands.Connect({"menuReLoad"}, [this] { ReloadDataFile(); });
@@ -144,8 +146,7 @@ void DataLoading::OpenDataFile() {
     ws_.commands.SetUsable("menuReLoad", true);
     const std::string ext = LowerExtension(chosen.filename().string());
     if (ws_.chip->Rules.Pld() && ext != ".pof") {
-      // The fuse-map editor reads JEDEC files; until it exists there is nothing to load them into.
-      ws_.Prompt().Ask(Msg(S_Hint), Msg(S_CannotLoad), PromptButtons::Ok, PromptIcon::Information);
+      pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
     } else if (ext != ".opj") {
       LoadCommand command;
       command.file = *path;
@@ -162,9 +163,7 @@ void DataLoading::ReloadDataFile() {
   if (LoadRefused()) return;
   const std::string& path = ws_.state.Folders.LastDataFile;
   if (ws_.chip->Rules.Pld()) {
-    std::error_code error;
-    const MsgId id = std::filesystem::exists(path, error) ? S_CannotLoad : S_HexloaderNotExist;
-    ws_.Prompt().Ask(Msg(S_Hint), Msg(id), PromptButtons::Ok, PromptIcon::Information);
+    static_cast<void>(fuseMap_.Reload(path));
     return;
   }
   if (LowerExtension(std::filesystem::path(path).filename().string()) == ".opj") return;

@@ -12,21 +12,24 @@ namespace fb {
 
 class BufferEditing;
 class ChipPane;
+class FuseMapEditing;
 class ILoadRules;
 struct MainWorkspace;
 
 class DataLoading : public MainFeature {
  public:
-  DataLoading(MainWorkspace& ws, ChipPane& pane, BufferEditing& editing);
+  DataLoading(MainWorkspace& ws, ChipPane& pane, BufferEditing& editing, FuseMapEditing& fuseMap);
 
   // The chip's file filters.
   void ChipLoaded() override;
   // A new chip forgets the last data file.
   void ChipSettled() override;
 
-  // The open command: a file chosen, then loaded through the load dialog.
+  // The open command: a file chosen, then loaded through the load dialog (a PLD chip's JEDEC file
+  // into the fuse-map editor).
   void OpenDataFile();
-  // The reload command: the last data file again, through the load dialog unseen.
+  // The reload command: the last data file again, through the load dialog unseen (a PLD chip's
+  // into the fuse-map editor).
   void ReloadDataFile();
   // A zone's own open button: a file into that zone only.
   void LoadZoneFile(int zone);
@@ -43,6 +46,7 @@ class DataLoading : public MainFeature {
 
   MainWorkspace& ws_;
   ChipPane& pane_;
+  FuseMapEditing& fuseMap_;
   ILoadRules* loadRules_ = nullptr;
 };
 
