@@ -56,6 +56,8 @@ enum class ChipRule : std::uint8_t {
   Hispeed,              // the speed notice of a fast chip
   Lowspeed,             // ... of a slow chip
   Lpc954,               // the LPC954 parts: their own configuration items
+  FuseRowsX,            // the X and ATF 16V8/20V8 parts: their own order of the extra fuses
+  Lpc902Card,           // the LPC902 FD/FN parts: stored on a CF card with 1024-byte blocks
   Count
 };
 

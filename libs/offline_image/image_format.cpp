@@ -79,6 +79,26 @@ ProjectInfo DecodeInfoBlock(const std::uint8_t in[kInfoBlockSize]) {
   return info;
 }
 
+namespace {
+
+bool SliceFits(std::uint32_t offset, std::uint32_t repeat, std::uint32_t length, std::uint32_t size) {
+  return std::uint64_t{offset} + std::uint64_t{repeat} * length <= size;
+}
+
+}  // namespace
+
+bool StepFits(const OperationStep& s, std::span<const std::uint32_t> zoneLengths) {
+  if (s.commandLength > kCommandBytes || s.repeatCount == 0) return false;
+  if ((s.flags & (kStepCheck | kStepBlank)) && s.checkPosition + s.checkLength > kCommandBytes) return false;
+  if (s.zoneNumber > zoneLengths.size()) return false;
+  if (!(s.flags & (kStepSend | kStepCompare))) return true;
+  if (s.zoneNumber == 0) return false;
+  const std::uint32_t size = zoneLengths[s.zoneNumber - 1u];
+  if (size & kZoneNoData) return true;
+  if ((s.flags & kStepSend) && !SliceFits(s.sendOffset, s.repeatCount, s.sendLength, size)) return false;
+  return !(s.flags & kStepCompare) || SliceFits(s.compareOffset, s.repeatCount, s.compareLength, size);
+}
+
 std::string_view CutGbk(std::string_view gbk, std::size_t maxBytes) {
   if (gbk.size() <= maxBytes) return gbk;
   // A lead byte 0x81..0xFE starts a two-byte character; everything else is one byte.

@@ -183,6 +183,10 @@ void EncodeSectionHead(const OperationSection& section, std::uint8_t out[kSectio
 void EncodeInfoBlock(const ProjectInfo& info, std::uint8_t out[kInfoBlockSize]);
 ProjectInfo DecodeInfoBlock(const std::uint8_t in[kInfoBlockSize]);
 
+// The step's command, stored patterns and data slices lie inside their bounds. zoneLengths holds
+// the stored length of each ZoneEntry; an entry marked kZoneNoData has no slices to check.
+bool StepFits(const OperationStep& step, std::span<const std::uint32_t> zoneLengths);
+
 // --- numbers ---
 inline void PutBe16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 8);

@@ -132,6 +132,7 @@ class Reader {
         if (!data) return Fail(ImageFault::SectionOutside, static_cast<std::size_t>(e - img_.data()));
         z.data.assign(data->begin(), data->end());
       }
+      zoneLengths_.push_back(z.length);
       zones.push_back(std::move(z));
     }
     return ImageFault::None;
@@ -197,7 +198,7 @@ class Reader {
         return ImageFault::None;
       }
       case kRecPowerPins: return ReadPowerPins(r, out.powerPins.emplace());
-      case kRecMenu: return ReadMenu(r, out.zones ? &*out.zones : nullptr, out.menu.emplace());
+      case kRecMenu: return ReadMenu(r, out.menu.emplace());
       default: return ImageFault::None;  // zones and the block are read first
     }
   }
@@ -215,7 +216,7 @@ class Reader {
     return ImageFault::None;
   }
 
-  ImageFault ReadMenu(const Record& r, const std::vector<ZoneEntry>* zones, std::vector<MenuEntry>& menu) {
+  ImageFault ReadMenu(const Record& r, std::vector<MenuEntry>& menu) {
     if (r.length < 1) return Fail(ImageFault::BadMenu, r.at);
     const std::uint8_t* v = P(r.value);
     std::size_t p = 1;
@@ -229,7 +230,7 @@ class Reader {
       std::copy(e + 1, e + 17, entry.name.begin());
       if (ImageFault f = HelpText(Be32(e + 17), entry.help, r.value + p); f != ImageFault::None) return f;
       for (std::size_t k = 0; k < count; ++k) {
-        if (ImageFault f = ReadSection(Be32(e + kMenuEntryHead + 4 * k), zones, entry.sections.emplace_back(),
+        if (ImageFault f = ReadSection(Be32(e + kMenuEntryHead + 4 * k), entry.sections.emplace_back(),
                                        r.value + p); f != ImageFault::None)
           return f;
       }
@@ -251,7 +252,7 @@ class Reader {
     return ImageFault::None;
   }
 
-  ImageFault ReadSection(std::uint32_t offset, const std::vector<ZoneEntry>* zones, OperationSection& s,
+  ImageFault ReadSection(std::uint32_t offset, OperationSection& s,
                          std::size_t where) {
     if (offset == 0) return Fail(ImageFault::BadMenu, where);
     auto head = Section(offset, kSectionHeadSize);
@@ -266,34 +267,16 @@ class Reader {
     for (std::size_t i = 0; i < h[52]; ++i) {
       const std::uint8_t* raw = h + kSectionHeadSize + kStepSize * i;
       s.steps.push_back(DecodeStep(raw));
-      if (!StepFits(s.steps.back(), zones)) return Fail(ImageFault::BadStep, static_cast<std::size_t>(raw - img_.data()));
+      if (!StepFits(s.steps.back(), zoneLengths_)) return Fail(ImageFault::BadStep, static_cast<std::size_t>(raw - img_.data()));
     }
     return ImageFault::None;
-  }
-
-  static bool SliceFits(std::uint32_t offset, std::uint32_t repeat, std::uint32_t length, std::size_t size) {
-    return std::uint64_t{offset} + std::uint64_t{repeat} * length <= size;
-  }
-
-  static bool StepFits(const OperationStep& s, const std::vector<ZoneEntry>* zones) {
-    if (s.commandLength > kCommandBytes || s.repeatCount == 0) return false;
-    if ((s.flags & (kStepCheck | kStepBlank)) && s.checkPosition + s.checkLength > kCommandBytes) return false;
-    const std::size_t zoneCount = zones ? zones->size() : 0;
-    if (s.zoneNumber > zoneCount) return false;
-    if (!(s.flags & (kStepSend | kStepCompare))) return true;
-    if (s.zoneNumber == 0) return false;
-    const ZoneEntry& z = (*zones)[s.zoneNumber - 1u];
-    if (z.length & kZoneNoData) return true;
-    if ((s.flags & kStepSend) && !SliceFits(s.sendOffset, s.repeatCount, s.sendLength, z.data.size())) return false;
-    if ((s.flags & kStepCompare) && !SliceFits(s.compareOffset, s.repeatCount, s.compareLength, z.data.size()))
-      return false;
-    return true;
   }
 
   std::span<const std::uint8_t> img_;
   std::uint64_t unit_;
   ReadOptions options_;
   std::vector<Record> records_;
+  std::vector<std::uint32_t> zoneLengths_;
   std::size_t listEnd_ = 0;
   std::size_t infoPos_ = 0;
 };
