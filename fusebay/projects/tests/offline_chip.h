@@ -16,6 +16,7 @@ inline std::unique_ptr<CBasicInfo> OfflineChip(int size = 2500, int base = 0x100
   chip->ChipName = "TESTCHIP";
   chip->Maker = "MAKER";
   chip->AddressWidth = 2;
+  chip->PinCount = 40;
   chip->ReadBlockSize = 512;
   chip->WriteBlockSize = 1024;
   tgZoneInfo& z = chip->Zone[0];
