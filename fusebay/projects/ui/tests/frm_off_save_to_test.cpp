@@ -226,14 +226,14 @@ struct CommandRig : DialogRig {
     events.push_back(e);
   }
   OfflineProjectCommand Command() {
-    OfflineCommandLinks links{rig.app.ctx, rig.info, &rig.comm, forms, rig.app.prompt};
+    OfflineCommandLinks links{rig.app.ctx, rig.info, &rig.comm, forms, rig.app.prompt, nullptr, nullptr, nullptr, {}};
     return OfflineProjectCommand(links, setup);
   }
 };
 
 TEST(OfflineCommand, ClosesVaultdeskFirstThenHandsTheImageOver) {
   CommandRig c;
-  testing::FakeVaultdesk peer(handover::SocketPath(c.setup.privateFolder), [&](const std::string& e) { c.Note(e); });
+  handover::testing::FakeVaultdesk peer(handover::SocketPath(c.setup.privateFolder), [&](const std::string& e) { c.Note(e); });
   ASSERT_TRUE(peer.Listening());
   auto command = c.Command();
   command.onDialogShown = [](QDialog& d) {
@@ -276,7 +276,9 @@ TEST(OfflineCommand, Lpc902BlockSizeIsItsOwnAgainOnEveryPath) {
     };
     command.menuOfflineProjectSaveClick();
     EXPECT_EQ(c.rig.info.WriteBlockSize, 64) << accept;
-    if (accept) EXPECT_EQ(seen, 1024);
+    if (accept) {
+      EXPECT_EQ(seen, 1024);
+    }
     EXPECT_EQ(c.starter.calls.size(), accept ? 1u : 0u);
   }
 }
