@@ -87,3 +87,25 @@ void BM_BuildOfflineProject(benchmark::State& state) {
 BENCHMARK(BM_BuildOfflineProject)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The fixed part of a build: a chip whose zone is 4 KiB.
+void BM_BuildSmallProject(benchmark::State& state) {
+  static Setup* small = [] {
+    auto* s = new Setup;
+    s->chip.Zone[0].End = 4095;
+    s->chip.Zone[0].Size = 4096;
+    s->buffer.DefineZone(0, 4096);
+    return s;
+  }();
+  for (auto _ : state) {
+    fb::COfflineProject project(small->in);
+    if (project.Build("Bench", fb::offline::kNoPasswordBlock, "20240101000000") != fb::OfflineBuildError::None)
+      state.SkipWithError("build refused");
+    benchmark::DoNotOptimize(project.Image().data());
+  }
+}
+BENCHMARK(BM_BuildSmallProject)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
-#include "fusebay/link/ccrc.h"
+#include "libs/offline_image/image_checksum.h"
 
 namespace fb::offline {
 
@@ -110,7 +110,7 @@ class Reader {
     if (info.length != infoPos_ + kInfoBlockSize && info.length != infoPos_)
       return Fail(ImageFault::InfoLengthMismatch, infoPos_);
     if (options_.checkChecksum) {
-      const std::uint32_t sum = CCRC::Signature(img_.first(infoPos_));
+      const std::uint32_t sum = ImageChecksum(img_.first(infoPos_));
       if (Be32(info.checksum.data()) != sum) return Fail(ImageFault::ChecksumMismatch, infoPos_ + 4);
     }
     return ImageFault::None;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fusebay/link/ccrc.h"
+#include "libs/offline_image/image_checksum.h"
 
 namespace fb::offline {
 
@@ -62,7 +62,7 @@ std::size_t AppendSectionRecord(ImageBuffer& image, std::uint8_t type, std::uint
 
 void AppendInfoBlock(ImageBuffer& image, ProjectInfo info) {
   info.length = static_cast<std::uint32_t>(image.size() + kInfoBlockSize);
-  PutBe32(info.checksum.data(), CCRC::Signature(image.bytes()));
+  PutBe32(info.checksum.data(), ImageChecksum(image.bytes()));
   EncodeInfoBlock(info, image.Grow(kInfoBlockSize));
 }
 
