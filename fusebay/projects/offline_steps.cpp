@@ -325,9 +325,10 @@ OfflineBuildError COfflineSteps::PowerOff(StepList& out) const {
   return SingleCommand(Opcode(kOpPowerOff), kOneByteFrame, {}, 0, out);
 }
 
-OfflineBuildError COfflineSteps::Unprotect(StepList& out) const {
-  const int op = Opcode(kOpUnprotect);
+OfflineBuildError COfflineSteps::Protection(int index, StepList& out) const {
+  const int op = Opcode(index);
   if (op >= kNewCommand && chip_.Rules.Has(ChipRule::Xc8xx)) {
+    // The XC8xx parts carry the protection mode, zone 3's first byte.
     std::uint8_t z = 0;
     if (!ReadBuffer(3, 0, std::span(&z, 1))) return OfflineBuildError::ZoneUnreadable;
     return SingleCommand(op, {}, std::span(&z, 1), 1, out);
@@ -335,15 +336,9 @@ OfflineBuildError COfflineSteps::Unprotect(StepList& out) const {
   return SingleCommand(op, kOneByteFrame, {}, 0, out);
 }
 
-OfflineBuildError COfflineSteps::Protect(StepList& out) const {
-  const int op = Opcode(kOpProtect);
-  if (op >= kNewCommand && chip_.Rules.Has(ChipRule::Xc8xx)) {
-    std::uint8_t z = 0;
-    if (!ReadBuffer(3, 0, std::span(&z, 1))) return OfflineBuildError::ZoneUnreadable;
-    return SingleCommand(op, {}, std::span(&z, 1), 1, out);
-  }
-  return SingleCommand(op, kOneByteFrame, {}, 0, out);
-}
+OfflineBuildError COfflineSteps::Unprotect(StepList& out) const { return Protection(kOpUnprotect, out); }
+
+OfflineBuildError COfflineSteps::Protect(StepList& out) const { return Protection(kOpProtect, out); }
 
 OfflineBuildError COfflineSteps::Erase(StepList& out) const {
   if (chip_.Rules.family == ChipFamily::Lpc900) {
@@ -404,53 +399,41 @@ OfflineBuildError COfflineSteps::CheckId(StepList& out) const {
 
 // --- zones ---
 
-OfflineBuildError COfflineSteps::Program(int zone, StepList& out) const {
-  const int op = Opcode(kOpProgram0 + 2 * zone);
-  if (chip_.Rules.Pld()) return op >= kNewCommand ? OfflineBuildError::None : PldSteps(BlockOp::Program, zone, out);
+COfflineSteps::BlockOp COfflineSteps::ZoneBlocks(int kind, int zone, int opcode, int block) const {
   const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
   BlockOp b;
-  b.kind = BlockOp::Program;
-  b.opcode = op;
+  b.kind = static_cast<BlockOp::Kind>(kind);
+  b.opcode = opcode;
   b.zoneNumber = ZoneNumber(zone);
   b.size = static_cast<std::uint32_t>(z.Size);
   b.base = static_cast<std::uint32_t>(z.Base);
-  b.block = g_.writeBlock;
-  b.serial = SerialFlag(zone);
-  return Blocks(b, op >= kNewCommand, out);
+  b.block = block;
+  b.serial = kind == BlockOp::Blank ? 0 : SerialFlag(zone);
+  b.word = z.WordMode;
+  b.blankValue = z.InitMaskValue;
+  return b;
+}
+
+OfflineBuildError COfflineSteps::Program(int zone, StepList& out) const {
+  const int op = Opcode(kOpProgram0 + 2 * zone);
+  if (chip_.Rules.Pld()) return op >= kNewCommand ? OfflineBuildError::None : PldSteps(BlockOp::Program, zone, out);
+  return Blocks(ZoneBlocks(BlockOp::Program, zone, op, g_.writeBlock), op >= kNewCommand, out);
 }
 
 OfflineBuildError COfflineSteps::Verify(int zone, StepList& out) const {
   if (chip_.Rules.family == ChipFamily::Lpc900) return Lpc900Verify(zone, out);
   if (chip_.Rules.family == ChipFamily::P89v5) return P89v5Verify(zone, out);
   if (chip_.Rules.Pld()) return PldSteps(BlockOp::Verify, zone, out);
-  const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
   const int op = Opcode(kOpRead0 + 2 * zone);
-  BlockOp b;
-  b.kind = op >= kNewCommand && chip_.Rules.Has(ChipRule::Xc8xxIcp) ? BlockOp::VerifyByWrite : BlockOp::Verify;
-  b.opcode = op;
-  b.zoneNumber = ZoneNumber(zone);
-  b.size = static_cast<std::uint32_t>(z.Size);
-  b.base = static_cast<std::uint32_t>(z.Base);
   // The in-circuit XC8xx verify sends its data; one block size serves the command and the data.
-  b.block = g_.readBlock;
-  b.serial = SerialFlag(zone);
-  return Blocks(b, op >= kNewCommand, out);
+  const int kind = op >= kNewCommand && chip_.Rules.Has(ChipRule::Xc8xxIcp) ? BlockOp::VerifyByWrite : BlockOp::Verify;
+  return Blocks(ZoneBlocks(kind, zone, op, g_.readBlock), op >= kNewCommand, out);
 }
 
 OfflineBuildError COfflineSteps::Blank(int zone, StepList& out) const {
   if (chip_.Rules.Pld()) return PldSteps(BlockOp::Blank, zone, out);
-  const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
   const int op = Opcode(kOpRead0 + 2 * zone);
-  BlockOp b;
-  b.kind = BlockOp::Blank;
-  b.opcode = op;
-  b.zoneNumber = ZoneNumber(zone);
-  b.size = static_cast<std::uint32_t>(z.Size);
-  b.base = static_cast<std::uint32_t>(z.Base);
-  b.block = g_.readBlock;
-  b.word = z.WordMode;
-  b.blankValue = z.InitMaskValue;
-  return Blocks(b, op >= kNewCommand, out);
+  return Blocks(ZoneBlocks(BlockOp::Blank, zone, op, g_.readBlock), op >= kNewCommand, out);
 }
 
 OfflineBuildError COfflineSteps::PldSteps(int kind, int zone, StepList& out) const {
@@ -522,14 +505,8 @@ OfflineBuildError COfflineSteps::Lpc900Verify(int zone, StepList& out) const {
     return OfflineBuildError::None;
   }
   if (zone != 2) return OfflineBuildError::None;
-  const tgZoneInfo& z = chip_.Zone[2];
-  BlockOp b;
-  b.kind = BlockOp::Verify;
-  b.opcode = Opcode(kOpRead0);
-  b.zoneNumber = ZoneNumber(2);
-  b.size = static_cast<std::uint32_t>(z.Size);
-  b.base = static_cast<std::uint32_t>(z.Base);
-  b.block = g_.readBlock;
+  BlockOp b = ZoneBlocks(BlockOp::Verify, 2, Opcode(kOpRead0), g_.readBlock);
+  b.serial = 0;
   return Blocks(b, Opcode(kOpRead2) >= kNewCommand, out);
 }
 

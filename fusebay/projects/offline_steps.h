@@ -81,9 +81,11 @@ class COfflineSteps {
   OfflineBuildError OldBlocks(const BlockOp& op, StepList& out) const;
   OfflineBuildError NewBlocks(const BlockOp& op, StepList& out) const;
   OfflineBuildError Blocks(const BlockOp& op, bool newForm, StepList& out) const;
+  BlockOp ZoneBlocks(int kind, int zone, int opcode, int block) const;
   OfflineBuildError SingleCommand(int opcode, std::span<const std::uint8_t> oldTail,
                                   std::span<const std::uint8_t> newTail, std::uint8_t newCount,
                                   StepList& out) const;
+  OfflineBuildError Protection(int index, StepList& out) const;
   OfflineBuildError StoreIdPatterns(offline::OperationStep& step) const;
   OfflineBuildError PldSteps(int kind, int zone, StepList& out) const;
   OfflineBuildError Lpc900Verify(int zone, StepList& out) const;
