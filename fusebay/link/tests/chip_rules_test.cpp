@@ -17,6 +17,11 @@ ChipRules Family(ChipFamily f) { return ChipRules{.family = f}; }
 ChipRules Kind(ChipKind k) { return ChipRules{.kind = k}; }
 ChipRules Maker(ChipMaker m) { return ChipRules{.maker = m}; }
 ChipRules Fuses(FuseMap f) { return ChipRules{.fuseMap = f}; }
+ChipRules FusesX(FuseMap f) {
+  ChipRules rules = Fuses(f);
+  rules.Set(ChipRule::FuseRowsX);
+  return rules;
+}
 
 // Every catalogue text that means something, in the field it stands in.
 TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
@@ -35,12 +40,12 @@ TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
       {{.maker = "FREESCALE"}, Maker(ChipMaker::Motorola)},
       {{.maker = "HOLTEK"}, Maker(ChipMaker::Holtek)},
       {{.specialKey = "GAL16V8"}, Fuses(FuseMap::Gal16v8)},
-      {{.specialKey = "GAL16V8X"}, Fuses(FuseMap::Gal16v8)},
-      {{.specialKey = "ATF16V8"}, Fuses(FuseMap::Gal16v8)},
+      {{.specialKey = "GAL16V8X"}, FusesX(FuseMap::Gal16v8)},
+      {{.specialKey = "ATF16V8"}, FusesX(FuseMap::Gal16v8)},
       {{.specialKey = "ATF16LV8C"}, Fuses(FuseMap::Atf16lv8c)},
       {{.specialKey = "GAL20V8"}, Fuses(FuseMap::Gal20v8)},
-      {{.specialKey = "GAL20V8X"}, Fuses(FuseMap::Gal20v8)},
-      {{.specialKey = "ATF20V8"}, Fuses(FuseMap::Gal20v8)},
+      {{.specialKey = "GAL20V8X"}, FusesX(FuseMap::Gal20v8)},
+      {{.specialKey = "ATF20V8"}, FusesX(FuseMap::Gal20v8)},
       {{.specialKey = "GAL22V10"}, Fuses(FuseMap::Gal22v10)},
       {{.specialKey = "NO_READ"}, Only(ChipRule::NoRead)},
       {{.specialKey = "INFINEON_MCU_XC8XX"}, Only(ChipRule::Xc8xx)},
@@ -73,6 +78,8 @@ TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
       {{.specialKey = "Hispeed"}, Only(ChipRule::Hispeed)},
       {{.specialKey = "Lowspeed"}, Only(ChipRule::Lowspeed)},
       {{.chipName = "P89LPC954FBD"}, Only(ChipRule::Lpc954)},
+      {{.chipName = "P89LPC902FD"}, Only(ChipRule::Lpc902Card)},
+      {{.chipName = "P89LPC902FN"}, Only(ChipRule::Lpc902Card)},
       {{.specialKey = "EraseBeforeID"}, Only(ChipRule::EraseBeforeId)},
       {{.specialKey2 = "IAPLock"}, Only(ChipRule::IapLock)},
       {{.specialKey = "PowerOnlyOneTime"}, Only(ChipRule::PowerOnlyOneTime)},
