@@ -86,10 +86,6 @@ void BM_BuildOfflineProject(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildOfflineProject)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-namespace {
-
 // The fixed part of a build: a chip whose zone is 4 KiB.
 void BM_BuildSmallProject(benchmark::State& state) {
   static Setup* small = [] {
