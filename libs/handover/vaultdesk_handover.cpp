@@ -281,7 +281,7 @@ bool CloseListener::Listen(const std::filesystem::path& socket, std::string* err
   return true;
 }
 
-bool CloseListener::TakeCloseRequest(int waitMs) {
+bool CloseListener::TakeCloseRequest(int waitMs, const std::function<void()>& closing) {
   if (fd_ < 0 || !WaitReadable(fd_, waitMs)) return false;
   for (;;) {
     int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -290,6 +290,7 @@ bool CloseListener::TakeCloseRequest(int waitMs) {
     ssize_t n = 0;
     if (PeerIsUser(conn) && WaitReadable(conn, 1000)) n = ::recv(conn, line, sizeof line - 1, 0);
     if (n > 0 && std::string_view(line, static_cast<std::size_t>(n)) == kCloseRequest) {
+      if (closing) closing();
       // Gone before the answer, so the asker's next look finds nobody.
       Stop();
       WriteAll(conn, kCloseReply, std::strlen(kCloseReply));

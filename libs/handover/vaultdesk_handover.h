@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,8 +99,10 @@ class CloseListener {
   // The listening descriptor, for an event loop to watch.
   int Descriptor() const { return fd_; }
   // Serves the connections waiting (up to waitMs for the first); true when one of them, from
-  // this user, asked to close: the socket is then gone and the request answered.
-  bool TakeCloseRequest(int waitMs = 0);
+  // this user, asked to close: the socket is then gone and the request answered. closing runs
+  // first, while the asker still finds the socket, so that what it does happens before the
+  // asker goes on.
+  bool TakeCloseRequest(int waitMs = 0, const std::function<void()>& closing = {});
   // Stops listening and removes the socket.
   void Stop();
 

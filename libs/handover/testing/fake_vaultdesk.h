@@ -24,11 +24,12 @@ class FakeVaultdesk {
     if (!listening_ || hang) return;
     thread_ = std::jthread([this](std::stop_token stop) {
       while (!stop.stop_requested()) {
-        if (listener_.TakeCloseRequest(20)) {
-          closed_ = true;
-          note_("closed");
+        // Noted before the socket goes: the asker sees the close before anything it does next.
+        if (listener_.TakeCloseRequest(20, [this] {
+              closed_ = true;
+              note_("closed");
+            }))
           return;
-        }
       }
     });
   }
