@@ -3,7 +3,9 @@
 // srec_cat converting the file to binary, our load into a 16 MiB zone, and our whole conversion
 // (load, then the binary image saved, flushed to disk as every saved file is). The load also
 // reports how much memory it needed beyond the zone: the process's peak resident size after the
-// loads, less its resident size before the zone existed, less the zone.
+// loads, less its resident size before the zone existed, less the zone. Beside them, Hexloader's
+// reader loads the same file into one block of 16 MiB, and into 10,000 blocks that together
+// cover the same range.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "fusebay/buffer/data_files/data_files.h"
+#include "libs/hexloader/hexloader.h"
 
 namespace {
 
@@ -124,6 +127,53 @@ void BM_OurHexToBinary(benchmark::State& state) {
   SetFileCounters(state);
 }
 BENCHMARK(BM_OurHexToBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// An area of count blocks that together cover the image.
+class HexloaderBlocks {
+ public:
+  explicit HexloaderBlocks(std::uint32_t count) : area_(IDataArea::Create()) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const auto start = static_cast<std::uint32_t>(std::uint64_t{kImageBytes} * i / count);
+      const auto end = static_cast<std::uint32_t>(std::uint64_t{kImageBytes} * (i + 1) / count);
+      blocks_.emplace_back(start, end - start);
+      area_->Add(blocks_.back());
+    }
+  }
+  ~HexloaderBlocks() {
+    delete area_;
+    for (BLOCK_tag& b : blocks_) b.destory();
+  }
+  HexloaderBlocks(const HexloaderBlocks&) = delete;
+  HexloaderBlocks& operator=(const HexloaderBlocks&) = delete;
+  IDataArea& area() { return *area_; }
+  // The load put the image's first bytes in place.
+  bool StartsLike(const fs::path& bin) {
+    std::ifstream in(bin, std::ios::binary);
+    char first[64];
+    in.read(first, sizeof first);
+    for (int i = 0; i < 64; ++i) {
+      if (static_cast<unsigned char>((*area_)[i]) != static_cast<unsigned char>(first[i])) return false;
+    }
+    return true;
+  }
+
+ private:
+  IDataArea* area_;
+  std::vector<BLOCK_tag> blocks_;
+};
+
+void BM_HexloaderLoadIntoBlocks(benchmark::State& state) {
+  const Files& f = TestFiles();
+  if (!f.ok) return state.SkipWithError("srec_cat could not make the file");
+  HexloaderBlocks blocks(static_cast<std::uint32_t>(state.range(0)));
+  CHEX hex;
+  for (auto _ : state) {
+    if (hex.Load(blocks.area(), 0, f.hex.string()) != 1) return state.SkipWithError("load failed");
+  }
+  if (!blocks.StartsLike(f.bin)) return state.SkipWithError("loaded the wrong bytes");
+  SetFileCounters(state);
+}
+BENCHMARK(BM_HexloaderLoadIntoBlocks)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void BM_SrecCatHexToBinary(benchmark::State& state) {
   const Files& f = TestFiles();

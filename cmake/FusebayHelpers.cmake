@@ -1,6 +1,10 @@
 # Shared target helpers: warnings, sanitizers, and the test/bench/fuzz registration.
 
-set(FB_WARNINGS -Wall -Wextra -Werror)
+set(FB_WARNINGS -Wall -Wextra)
+# Warnings fail our own builds, but need not fail someone else's compiler or optimisation level.
+if(FUSEBAY_WERROR)
+  list(APPEND FB_WARNINGS -Werror)
+endif()
 # GCC 12 reports out-of-bounds copies inside its own std::string moves where none exist, and which
 # inlines it sees depends on header order; those two checks cannot be made fatal there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -74,7 +78,7 @@ function(fb_test name)
     fb_use_pch(${name} fb_pch_widget_test)
     set(_labels widgets ${A_LABELS})
   else()
-    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${A_DEPS} fb_test_main GTest::gtest GTest::gmock)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     fb_use_pch(${name} fb_pch_core_test)
     set(_labels core ${A_LABELS})

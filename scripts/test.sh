@@ -8,10 +8,11 @@ scripts/setup.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 
-scripts/build.sh build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+# Warnings are errors in CI (FUSEBAY_WERROR is on unless a build turns it off).
+scripts/build.sh build -DFUSEBAY_WERROR=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 (cd build && ctest -j "$jobs")
 
-scripts/build.sh build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+scripts/build.sh build-san -DFUSEBAY_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DFUSEBAY_SANITIZE=address,undefined -DFUSEBAY_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
@@ -20,7 +21,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # ThreadSanitizer: only the tests labelled "threads" (the status listener beside the bulk
 # loops), and only their targets are built (a test's target has the test's name).
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DFUSEBAY_SANITIZE=thread \
+cmake -S . -B build-tsan -G Ninja -DFUSEBAY_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DFUSEBAY_SANITIZE=thread \
   -DFUSEBAY_UI=OFF -DFUSEBAY_BENCH=OFF >/dev/null
 mapfile -t tsan_tests < <(cd build-tsan && ctest -L threads -N | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"

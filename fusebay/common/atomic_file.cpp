@@ -5,11 +5,78 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <utility>
 
 namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_syncMutex;
+std::function<void(const fs::path&)> g_syncObserver;
+
+int Sync(int fd, const fs::path& what) {
+  {
+    std::lock_guard lock(g_syncMutex);
+    if (g_syncObserver) g_syncObserver(what);
+  }
+  return ::fsync(fd);
+}
+
+// The process's umask. Setting it to read it would race with other threads creating files, so
+// it is read from the kernel's status where the kernel tells it.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// The file a path names once the symbolic links of its last component are followed: writing to a
+// link writes to what it points at and keeps the link. The path itself when it is no link.
+fs::path FollowLinks(fs::path path) {
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
+// After the rename: the folder's new entry reaches the disk too, or a crash could bring back the
+// old file, or none.
+bool SyncFolder(const fs::path& file, int& err) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return false;
+  }
+  // Some file systems cannot sync a folder at all; for them the rename is as durable as it gets.
+  const bool ok = Sync(fd, folder) == 0 || errno == EINVAL;
+  err = errno;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+void SetFileSyncObserverForTesting(std::function<void(const fs::path&)> observer) {
+  std::lock_guard lock(g_syncMutex);
+  g_syncObserver = std::move(observer);
+}
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(std::move(path)) {}
 
@@ -41,11 +108,12 @@ bool AtomicFileWriter::Open(std::string* error) {
   if (path_.empty() || !path_.has_filename()) {
     ok = Fail("no file name", EINVAL);
   } else {
+    target_ = FollowLinks(path_);
     // A unique name in the target's own folder, so the rename never crosses file systems.
-    std::string pattern = path_.string() + ".XXXXXX";
+    std::string pattern = target_.string() + ".XXXXXX";
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) {
-      ok = Fail("cannot create a temporary file beside " + path_.string(), errno);
+      ok = Fail("cannot create a temporary file beside " + target_.string(), errno);
     } else {
       temp_ = pattern;
     }
@@ -78,17 +146,21 @@ bool AtomicFileWriter::Commit(std::string* error) {
     if (!failed_) error_ = "not open";
     return result(false);
   }
-  // mkstemp makes the file private: a replaced file keeps its own mode, a new one the usual.
+  // mkstemp makes the file private: a replaced file keeps its own mode, without set-user and
+  // set-group ID (new content is not what was vetted for them); a new one gets what the umask lets.
   struct stat old {};
-  mode_t mode = ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777 & ~(S_ISUID | S_ISGID))
+                                                         : (0666 & ~CurrentUmask());
   if (::fchmod(fd_, mode) != 0) return result(Fail("cannot set the mode of " + path_.string(), errno));
-  if (::fsync(fd_) != 0) return result(Fail("cannot flush " + path_.string(), errno));
+  if (Sync(fd_, temp_) != 0) return result(Fail("cannot flush " + path_.string(), errno));
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return result(Fail("cannot close " + path_.string(), errno));
-  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     return result(Fail("cannot replace " + path_.string(), errno));
   }
   temp_.clear();
+  int err = 0;
+  if (!SyncFolder(target_, err)) return result(Fail("cannot flush the folder of " + path_.string(), err));
   return true;
 }
 

@@ -53,7 +53,8 @@ std::optional<fs::path> ResolveBelow(const fs::path& base, std::string_view rela
   fs::path result = base;
   bool onDisk = true;
   for (std::string_view part : SplitComponents(relative)) {
-    if (part == "..") return std::nullopt;
+    // The system reads a name only up to a NUL: "..\0x" would be "..".
+    if (part == ".." || part.find('\0') != std::string_view::npos) return std::nullopt;
     if (part == ".") continue;
     fs::path exact = result / std::string(part);
     std::error_code ec;

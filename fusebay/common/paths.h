@@ -18,7 +18,7 @@ void SetProgramFolderForTesting(const std::filesystem::path& folder);
 
 // Resolves a relative Windows-style name below base. Existing components are matched without
 // regard to ASCII case; the first missing one and all after it are kept as written. Absolute
-// names and ".." components are refused (nullopt).
+// names, ".." components and components holding a NUL are refused (nullopt).
 std::optional<std::filesystem::path> ResolveBelow(const std::filesystem::path& base,
                                                   std::string_view relative);
 // ResolveBelow(ProgramFolder(), relative).

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <fstream>
+#include <vector>
+
+#include "fusebay/common/file_source.h"
 
 namespace fb {
 namespace {
@@ -39,28 +41,42 @@ std::string LowerExtension(std::string_view path) {
 
 FormatCounts CountRecordLines(const std::filesystem::path& file) {
   FormatCounts counts;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return counts;
-  std::string line;
-  for (int n = 0; n < kMaxDetectLines; ++n) {
-    // A line longer than the limit goes on as the next line, as a fixed-size line buffer reads it.
-    line.clear();
-    char c = 0;
-    bool any = false;
-    while (line.size() < kMaxDetectLine && in.get(c)) {
-      any = true;
-      if (c == '\n') break;
-      line.push_back(c);
-    }
-    if (!any) break;
-    switch (line.empty() ? '\0' : line.front()) {
+  // Opened as the readers open a data file: a FIFO or a device is no data file and is not waited on.
+  datafile::CFileSource source;
+  if (source.Open(file) != ec::Ok) return counts;
+  int lines = 0;
+  std::size_t length = 0;
+  char first = '\0';
+  bool open = false;
+  auto endLine = [&] {
+    switch (length ? first : '\0') {
       case ':': ++counts.colon; break;
       case 'S': ++counts.s; break;
       case '/': ++counts.slash; break;
       case '%': ++counts.percent; break;
       default: ++counts.other; break;
     }
+    ++lines;
+    length = 0;
+    open = false;
+  };
+  std::vector<std::uint8_t> piece(64 * 1024);
+  while (lines < kMaxDetectLines) {
+    const std::size_t got = source.Read(piece.data(), piece.size());
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got && lines < kMaxDetectLines; ++i) {
+      const char c = static_cast<char>(piece[i]);
+      open = true;
+      if (c == '\n') {
+        endLine();
+        continue;
+      }
+      if (length++ == 0) first = c;
+      // A line longer than the limit goes on as the next line, as a fixed-size line buffer reads it.
+      if (length == kMaxDetectLine) endLine();
+    }
   }
+  if (open && lines < kMaxDetectLines) endLine();
   return counts;
 }
 

@@ -11,8 +11,7 @@ namespace fb::linkvane {
 
 class DeviceLock {
  public:
-  // Null when another holder has it or the folder cannot be used. The folder is created
-  // private to the user when missing. An empty folder: a lock within this process only, for
+  // Null when another holder has it or the folder cannot be used (PrepareLockFolder). An empty folder: a lock within this process only, for
   // devices no other process can see (a simulator kept in memory).
   static std::unique_ptr<DeviceLock> TryAcquire(const std::filesystem::path& folder,
                                                 std::string_view key);
@@ -26,7 +25,13 @@ class DeviceLock {
   std::string localKey_;
 };
 
-// $XDG_RUNTIME_DIR/fusebay-locks, else a folder of this user's under the temporary folder.
+// $XDG_RUNTIME_DIR/fusebay-locks, else fusebay/locks in the user's state folder ($XDG_STATE_HOME,
+// else ~/.local/state): folders no other user can make first. Relative values of the variables
+// are ignored. Empty when there is no such folder (no home folder).
 std::filesystem::path DefaultLockFolder();
+
+// Makes the folder, private to the user, when missing; true when it is an absolute path to a real
+// folder of this user that no one else can write to. Otherwise false, and *problem says why.
+bool PrepareLockFolder(const std::filesystem::path& folder, std::string* problem);
 
 }  // namespace fb::linkvane

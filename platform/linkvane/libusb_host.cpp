@@ -8,7 +8,8 @@
 namespace fb::linkvane {
 
 static_assert(kUsbErrorIo == LIBUSB_ERROR_IO && kUsbErrorNoDevice == LIBUSB_ERROR_NO_DEVICE &&
-              kUsbErrorTimeout == LIBUSB_ERROR_TIMEOUT && kUsbErrorPipe == LIBUSB_ERROR_PIPE);
+              kUsbErrorTimeout == LIBUSB_ERROR_TIMEOUT && kUsbErrorPipe == LIBUSB_ERROR_PIPE &&
+              kUsbErrorBusy == LIBUSB_ERROR_BUSY);
 
 namespace {
 
@@ -21,13 +22,19 @@ struct Context {
 
 class LibusbHandle final : public IUsbHandle {
  public:
-  LibusbHandle(std::shared_ptr<Context> context, libusb_device_handle* handle, int iface,
+  LibusbHandle(std::shared_ptr<Context> context, libusb_device_handle* handle,
                std::map<std::uint8_t, std::uint8_t> endpointTypes)
-      : context_(std::move(context)), handle_(handle), iface_(iface),
-        types_(std::move(endpointTypes)) {}
+      : context_(std::move(context)), handle_(handle), types_(std::move(endpointTypes)) {}
   ~LibusbHandle() override {
-    libusb_release_interface(handle_, iface_);
+    if (claimed_ >= 0) libusb_release_interface(handle_, claimed_);
     libusb_close(handle_);
+  }
+  bool KernelDriverActive(int iface) override { return libusb_kernel_driver_active(handle_, iface) == 1; }
+  int Claim(int iface) override {
+    // libusb leaves kernel drivers attached unless told otherwise, and is never told here.
+    const int rc = libusb_claim_interface(handle_, iface);
+    if (rc == 0) claimed_ = iface;
+    return rc;
   }
   int Transfer(std::uint8_t endpoint, std::uint8_t* data, int length, unsigned timeoutMs,
                int* transferred) override {
@@ -46,7 +53,7 @@ class LibusbHandle final : public IUsbHandle {
  private:
   std::shared_ptr<Context> context_;
   libusb_device_handle* handle_;
-  int iface_;
+  int claimed_ = -1;
   std::map<std::uint8_t, std::uint8_t> types_;
 };
 
@@ -65,7 +72,7 @@ class LibusbHost final : public IUsbHost {
     return out;
   }
 
-  std::unique_ptr<IUsbHandle> Open(const UsbDeviceInfo& device, int iface) override {
+  std::unique_ptr<IUsbHandle> Open(const UsbDeviceInfo& device) override {
     libusb_device** list = nullptr;
     ssize_t n = libusb_get_device_list(context_->ctx, &list);
     std::unique_ptr<IUsbHandle> result;
@@ -74,12 +81,7 @@ class LibusbHost final : public IUsbHost {
       if (!info || info->Key() != device.Key()) continue;
       libusb_device_handle* handle = nullptr;
       if (libusb_open(list[i], &handle) != 0) break;
-      libusb_set_auto_detach_kernel_driver(handle, 1);
-      if (libusb_claim_interface(handle, iface) != 0) {
-        libusb_close(handle);
-        break;
-      }
-      result = std::make_unique<LibusbHandle>(context_, handle, iface, EndpointTypes(list[i]));
+      result = std::make_unique<LibusbHandle>(context_, handle, EndpointTypes(list[i]));
     }
     if (list) libusb_free_device_list(list, 1);
     return result;

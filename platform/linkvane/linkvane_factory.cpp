@@ -11,6 +11,15 @@ std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClo
                                           std::string* error) {
   std::filesystem::path locks =
       settings.lockFolder.empty() ? DefaultLockFolder() : std::filesystem::path(settings.lockFolder);
+  // Programmers that other processes can reach are each held through a lock file; without a
+  // private folder for those, two programs could drive one programmer.
+  const bool shared = settings.backend == Backend::Usb || !settings.simState.empty();
+  std::string problem;
+  if (shared && (locks.empty() || !PrepareLockFolder(locks, &problem))) {
+    if (locks.empty()) problem = "there is no folder for the programmer locks (no XDG_RUNTIME_DIR, no home folder)";
+    if (error) *error = problem + "; set LockFolder in Linkvane.ini to a folder of your own";
+    return nullptr;
+  }
   if (settings.backend == Backend::Simulator) {
     std::shared_ptr<sim::Simulator> simulator;
     // A person on the default run finds a blank chip of the selected type in the socket; a state

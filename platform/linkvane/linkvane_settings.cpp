@@ -50,7 +50,10 @@ bool ApplyKey(LinkvaneSettings& s, std::string_view key, std::string_view value)
     return true;
   }
   if (EqualsNoCase(key, "LockFolder")) {
-    s.lockFolder = Trim(value);
+    // A relative folder would differ with the folder each program starts in.
+    const std::string_view folder = Trim(value);
+    if (!folder.empty() && folder.front() != '/') return false;
+    s.lockFolder = folder;
     return true;
   }
   if (EqualsNoCase(key, "VendorId")) {

@@ -28,7 +28,7 @@ struct LinkvaneSettings {
   int interfaceNumber = 0;
   // Endpoint addresses of pipes 0 (status in), 1 (bulk in), 2 (commands out), 3 (bulk out).
   std::array<std::uint8_t, 4> endpoints{0x81, 0x86, 0x01, 0x02};
-  // Per-device lock files; empty: the default folder.
+  // Per-device lock files, an absolute path; empty: the default folder.
   std::string lockFolder;
 };
 

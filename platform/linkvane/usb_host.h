@@ -12,6 +12,7 @@ namespace fb::linkvane {
 inline constexpr int kUsbSuccess = 0;
 inline constexpr int kUsbErrorIo = -1;
 inline constexpr int kUsbErrorNoDevice = -4;
+inline constexpr int kUsbErrorBusy = -6;
 inline constexpr int kUsbErrorTimeout = -7;
 inline constexpr int kUsbErrorPipe = -9;
 
@@ -30,7 +31,12 @@ struct UsbDeviceInfo {
 
 class IUsbHandle {
  public:
-  virtual ~IUsbHandle() = default;  // releases the interface and closes the device
+  virtual ~IUsbHandle() = default;  // releases a claimed interface and closes the device
+  // A driver of the system holds the interface.
+  virtual bool KernelDriverActive(int interfaceNumber) = 0;
+  // Claims the interface for this process alone; 0 or a negative code. Never detaches a driver of
+  // the system: claiming an interface one holds fails.
+  virtual int Claim(int interfaceNumber) = 0;
   // A bulk or interrupt transfer, by what the endpoint is. transferred gets the bytes moved.
   virtual int Transfer(std::uint8_t endpoint, std::uint8_t* data, int length,
                        unsigned timeoutMs, int* transferred) = 0;
@@ -44,8 +50,8 @@ class IUsbHost {
  public:
   virtual ~IUsbHost() = default;
   virtual std::vector<UsbDeviceInfo> List() = 0;
-  // Opened, with the interface claimed (exclusive); null on failure.
-  virtual std::unique_ptr<IUsbHandle> Open(const UsbDeviceInfo& device, int interfaceNumber) = 0;
+  // Opened, nothing claimed yet; null on failure.
+  virtual std::unique_ptr<IUsbHandle> Open(const UsbDeviceInfo& device) = 0;
 };
 
 }  // namespace fb::linkvane

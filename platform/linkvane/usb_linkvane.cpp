@@ -116,8 +116,15 @@ std::vector<std::string> UsbLinkvane::AttachedKeys() {
 
 std::unique_ptr<IDevicePort> UsbLinkvane::OpenPort(const std::string& key) {
   auto open = [this, key]() -> std::unique_ptr<IUsbHandle> {
-    for (const auto& d : Programmers())
-      if (d.Key() == key) return host_->Open(d, settings_.interfaceNumber);
+    for (const auto& d : Programmers()) {
+      if (d.Key() != key) continue;
+      auto handle = host_->Open(d);
+      const int iface = settings_.interfaceNumber;
+      // The IDs are all that make a device ours, and other products carry them too: a device a
+      // driver of the system holds is not the programmer, and its driver is left alone.
+      if (!handle || handle->KernelDriverActive(iface) || handle->Claim(iface) != 0) return nullptr;
+      return handle;
+    }
     return nullptr;
   };
   auto handle = open();

@@ -96,8 +96,9 @@ void Put(std::vector<std::uint8_t>& out, std::size_t at, std::string_view text) 
 
 bool BuildUpdate(const Section& s, std::vector<std::uint8_t>& out) {
   using namespace firmware;
-  char onMajor, onMinor, offMajor, offMinor;
-  std::size_t onLength, offLength, blockLength;
+  // Set through the checks below; initialised so no compiler has to prove that.
+  char onMajor = 0, onMinor = 0, offMajor = 0, offMinor = 0;
+  std::size_t onLength = 0, offLength = 0, blockLength = 0;
   const std::size_t partRoom = kPartFlashLength - kPartHeaderSize;
   if (!s.Version("OnlineVersion", onMajor, onMinor) || !s.Version("OfflineVersion", offMajor, offMinor) ||
       !s.Number("OnlineLength", onLength, partRoom) || !s.Number("OfflineLength", offLength, partRoom) ||
@@ -129,7 +130,7 @@ bool BuildUpdate(const Section& s, std::vector<std::uint8_t>& out) {
 
 bool BuildController(const Section& s, std::vector<std::uint8_t>& out) {
   std::string running;
-  std::size_t low, high;
+  std::size_t low = 0, high = 0;
   const std::size_t lowRoom = 0x4000, highRoom = sim::kControllerImageSize - sim::kControllerHighPart;
   if (!s.Text("RunningName", running) || !s.Number("LowLength", low, lowRoom) ||
       !s.Number("HighLength", high, highRoom))
@@ -144,7 +145,7 @@ bool BuildController(const Section& s, std::vector<std::uint8_t>& out) {
 }
 
 bool BuildEeprom(const Section& s, std::vector<std::uint8_t>& out) {
-  std::size_t board, length;
+  std::size_t board = 0, length = 0;
   if (!s.Number("Board", board, 1) || !s.Number("Length", length, 8192)) return false;
   if (length < 64) return s.Error("an EEPROM image needs at least 64 bytes");
   out.assign(length, 0xFF);
@@ -156,7 +157,7 @@ bool BuildEeprom(const Section& s, std::vector<std::uint8_t>& out) {
 }
 
 bool BuildStream(const Section& s, std::string_view text, std::vector<std::uint8_t>& out) {
-  std::size_t length;
+  std::size_t length = 0;
   if (!s.Number("Length", length, firmware::kSlotLength)) return false;
   if (length < text.size()) return s.Error("Length is shorter than the stream's mark");
   out.assign(length, 0xFF);

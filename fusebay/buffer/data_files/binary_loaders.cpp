@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "fusebay/buffer/data_files/file_source.h"
 #include "fusebay/buffer/data_files/load_target.h"
 #include "fusebay/buffer/data_files/loaders.h"
+#include "fusebay/common/file_source.h"
 
 namespace fb::datafile {
 namespace {

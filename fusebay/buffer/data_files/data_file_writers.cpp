@@ -5,20 +5,13 @@
 #include <string>
 
 #include "fusebay/buffer/data_files/data_files.h"
-#include "fusebay/common/atomic_file.h"
+#include "fusebay/common/record_lines.h"
 
 namespace fb {
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
 constexpr std::uint64_t kSegment = 0x10000;
 constexpr std::uint32_t kRecordBytes = 16;
-
-char* PutByte(char* p, std::uint8_t v) {
-  p[0] = kDigits[v >> 4];
-  p[1] = kDigits[v & 15];
-  return p + 2;
-}
 
 // The file byte at buffer offset p: a word zone's files carry the low byte of each word first.
 std::uint8_t FileByte(std::span<const std::uint8_t> zone, bool word, std::uint64_t p) {
@@ -26,53 +19,16 @@ std::uint8_t FileByte(std::span<const std::uint8_t> zone, bool word, std::uint64
   return zone[p];
 }
 
-// Collects small writes into large ones.
-class CBufferedSink final : public IByteSink {
- public:
-  explicit CBufferedSink(AtomicFileWriter& file) : file_(file) { buf_.reserve(kSize); }
-  bool Write(const std::uint8_t* data, std::size_t count) override {
-    if (buf_.size() + count > kSize && !Flush()) return false;
-    if (count >= kSize) return file_.Write(data, count);
-    buf_.append(reinterpret_cast<const char*>(data), count);
-    return true;
-  }
-  bool Flush() {
-    const bool ok = file_.Write(buf_.data(), buf_.size());
-    buf_.clear();
-    return ok;
-  }
-
- private:
-  static constexpr std::size_t kSize = 64 * 1024;
-  AtomicFileWriter& file_;
-  std::string buf_;
-};
-
 bool ZoneWritten(const CZoneBuffer& buffer, int z) {
   return z >= 0 && z < kZoneCount && buffer.GetZoneOption(z).ZoneEnable;
-}
-
-template <class WriteZones>
-bool WriteFile(const std::filesystem::path& file, WriteZones&& writeZones) {
-  AtomicFileWriter writer(file);
-  if (!writer.Open()) return false;
-  CBufferedSink sink(writer);
-  const bool ok = writeZones(sink) && sink.Flush();
-  return ok && writer.Commit();
 }
 
 }  // namespace
 
 bool WriteSegmentAdr(std::uint32_t segment, IByteSink& out) {
-  char line[17] = ":02000004";
-  char* p = line + 9;
-  const auto hi = static_cast<std::uint8_t>(segment >> 8), lo = static_cast<std::uint8_t>(segment);
-  p = PutByte(p, hi);
-  p = PutByte(p, lo);
-  p = PutByte(p, static_cast<std::uint8_t>(-(2 + 4 + hi + lo)));
-  *p++ = '\r';
-  *p++ = '\n';
-  return out.Write(reinterpret_cast<const std::uint8_t*>(line), static_cast<std::size_t>(p - line));
+  char line[LineRoom(2)];
+  const char* end = FormatIntelUpper(line, static_cast<std::uint16_t>(segment));
+  return out.Write(reinterpret_cast<const std::uint8_t*>(line), static_cast<std::size_t>(end - line));
 }
 
 bool WriteHexFile(const CZoneBuffer& buffer, int nZ, std::uint32_t firstByteAdr, std::uint32_t count,
@@ -99,24 +55,11 @@ bool WriteHexFile(const CZoneBuffer& buffer, int nZ, std::uint32_t firstByteAdr,
     const std::uint64_t segmentEnd = std::min(end, (segment + 1) * kSegment);
     while (at < segmentEnd) {
       const auto n = static_cast<std::uint8_t>(std::min<std::uint64_t>(kRecordBytes, segmentEnd - at));
-      if (used + 64 > block.size() && !flush()) return false;
-      char* p = block.data() + used;
-      const auto adrHi = static_cast<std::uint8_t>(at >> 8), adrLo = static_cast<std::uint8_t>(at);
-      std::uint32_t sum = n + adrHi + adrLo;
-      *p++ = ':';
-      p = PutByte(p, n);
-      p = PutByte(p, adrHi);
-      p = PutByte(p, adrLo);
-      p = PutByte(p, 0x00);
+      if (used + LineRoom(kRecordBytes) > block.size() && !flush()) return false;
+      std::uint8_t data[kRecordBytes];
       const std::uint64_t offset = at - zone.InitAdr;
-      for (std::uint8_t i = 0; i < n; ++i) {
-        const std::uint8_t v = FileByte(bytes, word, offset + i);
-        sum += v;
-        p = PutByte(p, v);
-      }
-      p = PutByte(p, static_cast<std::uint8_t>(-sum));
-      *p++ = '\r';
-      *p++ = '\n';
+      for (std::uint8_t i = 0; i < n; ++i) data[i] = FileByte(bytes, word, offset + i);
+      char* p = FormatIntelRecord(block.data() + used, 0x00, static_cast<std::uint16_t>(at), data, n);
       used = static_cast<std::size_t>(p - block.data());
       at += n;
     }
@@ -157,7 +100,7 @@ bool WriteBinFile(const CZoneBuffer& buffer, int nZ, std::uint64_t& cursor, IByt
 
 bool CDataFiles::SaveToHexFile(int nZ, const std::filesystem::path& file) const {
   if (nZ < 0 || nZ >= kZoneCount) return false;
-  return WriteFile(file, [&](IByteSink& sink) {
+  return WriteFileWhole(file, [&](IByteSink& sink) {
     auto writeZone = [&](int z) {
       const TZoneOption zone = buffer_.GetZoneOption(z);
       return WriteHexFile(buffer_, z, zone.InitAdr, zone.Size, sink);
@@ -166,14 +109,13 @@ bool CDataFiles::SaveToHexFile(int nZ, const std::filesystem::path& file) const 
     for (int z = 1; nZ == 0 && z < kZoneCount; ++z) {
       if (ZoneWritten(buffer_, z) && buffer_.GetZoneOption(z).InitAdr != 0 && !writeZone(z)) return false;
     }
-    static constexpr char kEnd[] = ":00000001FF\r\n";
-    return sink.Write(reinterpret_cast<const std::uint8_t*>(kEnd), sizeof kEnd - 1);
+    return sink.Write(reinterpret_cast<const std::uint8_t*>(kIntelEnd), sizeof kIntelEnd - 1);
   });
 }
 
 bool CDataFiles::SaveToBinFile(int nZ, const std::filesystem::path& file) const {
   if (nZ < 0 || nZ >= kZoneCount) return false;
-  return WriteFile(file, [&](IByteSink& sink) {
+  return WriteFileWhole(file, [&](IByteSink& sink) {
     std::uint64_t cursor = 0;
     if (ZoneWritten(buffer_, nZ) && !WriteBinFile(buffer_, nZ, cursor, sink)) return false;
     const TZoneOption zone0 = buffer_.GetZoneOption(0);

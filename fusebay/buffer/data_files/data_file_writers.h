@@ -6,15 +6,9 @@
 #include <cstdint>
 
 #include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/byte_sink.h"
 
 namespace fb {
-
-class IByteSink {
- public:
-  virtual ~IByteSink() = default;
-  // False once a write failed.
-  virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
-};
 
 // ":02000004" + segment + checksum, CR LF.
 bool WriteSegmentAdr(std::uint32_t segment, IByteSink& out);

@@ -8,9 +8,9 @@
 // a success). A reader that returns false has left the zone as it was (the only exception: the
 // file changing under a load between its check and its store) and never leaves a code of an
 // earlier load behind:
-//   FileMissing    the file does not exist or cannot be read
-//   FileInvalidChar  a character out of place, a record that runs past its line, a binary record
-//                  that runs past the end of the file or has an unknown tag
+//   FileMissing    the file does not exist, cannot be read or is no regular file
+//   FileInvalidChar  a character out of place, a record longer or shorter than its length field
+//                  says, a binary record that runs past the end of the file or has an unknown tag
 //   FileEmpty      no record at all (an empty binary or OTP file, an OTP file without data)
 //   FileChecksum   a record checksum failed and the load was not to go on
 //   FileOutOfZone  data of the window would land past the end of the zone

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "fusebay/buffer/data_files/data_files.h"
-#include "fusebay/buffer/data_files/file_source.h"
+#include "fusebay/common/file_source.h"
 
 namespace fb {
 namespace {
@@ -44,6 +44,7 @@ bool GetMaxMinAdr_HexFile_Str(const CZoneBuffer& buffer, std::string_view line, 
       const std::uint64_t last = start + b[0] - 1;
       scan.recMin = Clamp32(start);
       scan.recMax = Clamp32(last);
+      scan.seenData = true;
       const TZoneOption zone0 = buffer.GetZoneOption(0);
       const std::uint64_t unit = adrUnit > 0 ? static_cast<std::uint64_t>(adrUnit) : 1;
       scan.beyond = last / unit > std::uint64_t{zone0.InitAdr} + zone0.Size + margin;
@@ -83,6 +84,7 @@ ErrorCode CDataFiles::GetMaxMinAdr_HexFile(const std::filesystem::path& file, st
   bool tail = false;  // something not blank after the head
   HexSpanScan scan;
   ErrorCode error = ec::Ok;
+  bool anyData = false;
   auto endLine = [&]() {
     if (head.empty()) return true;
     if (tail) head += 'X';  // keeps the head's own blanks from being trimmed
@@ -90,8 +92,12 @@ ErrorCode CDataFiles::GetMaxMinAdr_HexFile(const std::filesystem::path& file, st
     head.clear();
     tail = false;
     if (!more || error) return false;
+    // The start value of minAdr stands for "no data", not for an address to compare with.
+    if (scan.seenData) {
+      minAdr = anyData ? std::min(minAdr, scan.recMin) : scan.recMin;
+      anyData = true;
+    }
     maxAdr = std::max(maxAdr, scan.recMax);
-    minAdr = std::min(minAdr, scan.recMin);
     beyondZones = beyondZones || scan.beyond;
     return true;
   };

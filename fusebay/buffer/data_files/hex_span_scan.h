@@ -16,6 +16,7 @@ struct HexSpanScan {
   std::uint32_t recMin = 0x7FFFFFFF;  // its start address
   bool beyond = false;                // the last data record lies beyond every zone
   std::uint64_t segBase = 0;          // from the last 02 or 04 record
+  bool seenData = false;              // recMin and recMax hold a record's span
 };
 
 // One line. False at the end-of-file record, true otherwise. A record line whose first digits

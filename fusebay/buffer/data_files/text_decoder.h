@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fusebay/buffer/data_files/file_source.h"
 #include "fusebay/common/error_codes.h"
+#include "fusebay/common/file_source.h"
 
 namespace fb::datafile {
 

@@ -87,7 +87,8 @@ bool LoadTextFile(CZoneBuffer& buffer, int nZ, TextFormat format, const std::fil
     const std::uint32_t initAdr = buffer.GetZoneOption(nZ).InitAdr;
     std::uint64_t buffBgn = window.buffBgnAdr;
     if (buffBgn < initAdr) {
-      if (buffBgn + window.len < initAdr) return std::nullopt;
+      // Its last position is buffBgn + len - 1; below the zone, the window misses it.
+      if (buffBgn + window.len <= initAdr) return std::nullopt;
       buffBgn = initAdr;  // a window that reaches the zone starts at its first byte
     }
     return CLoadTarget(buffer, nZ, window.fileBgnAdr, window.len, buffBgn - initAdr, window.style);

@@ -24,7 +24,8 @@ std::uint64_t BigEndian(const std::uint8_t* p, std::uint32_t n) {
   return v;
 }
 
-constexpr ErrorCode kTooShort = ec::FileInvalidChar;
+// A record shorter or longer than its own length field: digits out of place.
+constexpr ErrorCode kBadLength = ec::FileInvalidChar;
 
 }  // namespace
 
@@ -43,7 +44,7 @@ ErrorCode CRecordReader::Read(const TextRecord& record, ParsedRecord& out) {
 ErrorCode CRecordReader::ReadIntel(const TextRecord& record, ParsedRecord& out) {
   const std::uint8_t* b = record.values;
   const std::uint32_t pairs = record.Stored();
-  if (pairs < 5 || b[0] + 5u > pairs) return kTooShort;
+  if (pairs < 5 || b[0] + 5u != record.count) return kBadLength;
   const std::uint32_t len = b[0];
   switch (b[3]) {
     case 0x00:
@@ -58,7 +59,7 @@ ErrorCode CRecordReader::ReadIntel(const TextRecord& record, ParsedRecord& out) 
       break;
     case 0x02:  // extended segment address; its checksum is not looked at
     case 0x04:  // extended linear address
-      if (len < 2) return kTooShort;
+      if (len < 2) return kBadLength;
       base_ = static_cast<std::uint64_t>((b[4] << 8) | b[5]) << (b[3] == 0x02 ? 4 : 16);
       break;
     default:
@@ -71,12 +72,12 @@ ErrorCode CRecordReader::ReadIntel(const TextRecord& record, ParsedRecord& out) 
 ErrorCode CRecordReader::ReadSRecord(const TextRecord& record, ParsedRecord& out) {
   const std::uint8_t* b = record.values;
   const std::uint32_t pairs = record.Stored();
-  if (!record.hasType || pairs < 1 || b[0] + 1u > pairs) return kTooShort;
+  if (!record.hasType || pairs < 1 || b[0] + 1u != record.count) return kBadLength;
   const std::uint32_t count = b[0];
   const std::uint8_t type = record.type;
   if (type >= '1' && type <= '3') {
     const std::uint32_t adrBytes = type - '0' + 1;
-    if (count < adrBytes + 1) return kTooShort;
+    if (count < adrBytes + 1) return kBadLength;
     out.kind = ParsedRecord::Kind::Data;
     out.address = BigEndian(b + 1, adrBytes);
     out.data = b + 1 + adrBytes;
@@ -96,13 +97,14 @@ ErrorCode CRecordReader::ReadSRecord(const TextRecord& record, ParsedRecord& out
 ErrorCode CRecordReader::ReadTek(const TextRecord& record, ParsedRecord& out) {
   const std::uint8_t* b = record.values;
   const std::uint32_t pairs = record.Stored();
-  if (pairs < 4) return kTooShort;
+  if (pairs < 4) return kBadLength;
   const std::uint32_t count = b[2];
+  // The end record has no data field and no data checksum.
+  if (record.count != (count == 0 ? 4u : count + 5u)) return kBadLength;
   if (count == 0) {
     out.kind = ParsedRecord::Kind::End;
     return ec::Ok;
   }
-  if (count + 5 > pairs) return kTooShort;
   out.kind = ParsedRecord::Kind::Data;
   out.address = (b[0] << 8) | b[1];
   out.data = b + 4;
@@ -117,16 +119,16 @@ ErrorCode CRecordReader::ReadTek(const TextRecord& record, ParsedRecord& out) {
 // but its own two.
 ErrorCode CRecordReader::ReadTekEx(const TextRecord& record, ParsedRecord& out) {
   const std::uint32_t stored = record.Stored();
-  if (stored < 6) return kTooShort;
+  if (stored < 6) return kBadLength;
   const std::uint8_t* d = record.values;
   const std::uint32_t length = (d[0] << 4) | d[1];
   const std::uint32_t type = d[2];
   const std::uint32_t checksum = (d[3] << 4) | d[4];
   const std::uint32_t adrDigits = d[5];
-  if (length < 6 + adrDigits) return kTooShort;
+  if (length < 6 + adrDigits || record.count > length) return kBadLength;
   const std::uint32_t count = (length - 6 - adrDigits) / 2;
   const std::uint32_t end = 6 + adrDigits + 2 * count;
-  if (end > stored) return kTooShort;
+  if (end > stored) return kBadLength;
   if (type == 8) {
     out.kind = ParsedRecord::Kind::End;
     return ec::Ok;

@@ -1,7 +1,7 @@
 #pragma once
 // The record level of the four text formats: what one decoded record means (data at an address,
-// the end of the data, or nothing to load), and whether it is long enough for its own length
-// field. Keeps what carries from record to record: the Intel HEX address base, and which kinds of
+// the end of the data, or nothing to load), and whether its length is the one its length field
+// says. Keeps what carries from record to record: the Intel HEX address base, and which kinds of
 // S-record data are still waiting for their end record.
 
 #include <array>
@@ -25,7 +25,7 @@ class CRecordReader {
  public:
   explicit CRecordReader(TextFormat format) : format_(format) {}
 
-  // 0, or FileInvalidChar for a record that runs past its line.
+  // 0, or FileInvalidChar for a record longer or shorter than its length field says.
   ErrorCode Read(const TextRecord& record, ParsedRecord& out);
 
  private:

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "fusebay/buffer/data_files/data_file_writers.h"
-#include "fusebay/buffer/data_files/hex_record_format.h"
 #include "fusebay/buffer/single_hex/hex_edit_files.h"
 #include "fusebay/common/atomic_file.h"
+#include "fusebay/common/record_lines.h"
 
 namespace fb {
 namespace {
@@ -63,8 +63,9 @@ class RunWriter {
       ok_ = WriteSegmentAdr(segment, out_) && ok_;
       segment_ = segment;
     }
-    char line[HexRecordChars(16)];
-    const char* end = FormatHexRecord(line, 0x00, static_cast<std::uint16_t>(first_), bytes_, static_cast<std::uint8_t>(count_));
+    char line[13 + 2 * 16];
+    const char* end = FormatIntelRecord(line, 0x00, static_cast<std::uint16_t>(first_), bytes_,
+                                        static_cast<std::size_t>(count_));
     ok_ = out_.Write(reinterpret_cast<const std::uint8_t*>(line), static_cast<std::size_t>(end - line)) && ok_;
     count_ = 0;
   }

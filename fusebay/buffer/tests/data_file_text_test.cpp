@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <string_view>
 
 #include "fusebay/buffer/tests/data_file_fixture.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
 #include "fusebay/common/testing/fakes.h"
+#include "fusebay/common/testing/fifo_without_writer.h"
 
 namespace fb {
 namespace {
@@ -204,6 +206,22 @@ TEST_F(TextReaderTest, WindowBelowTheZone) {
   EXPECT_EQ(Bytes({1, 2, 3, 4, 0xEE}), Slice(buf_, 0, 0, 5));
 }
 
+TEST_F(TextReaderTest, AWindowEndingJustBelowTheZoneLoadsNothing) {
+  for (Fmt f : kFormats) {
+    SCOPED_TRACE(Name(f));
+    Define(buf_, 0, {.size = 16, .base = 0x100, .init = 0xEE});
+    events_->events.clear();
+    const auto file = Write("edge.txt", Lines({DataRecord(f, 0, Bytes({0x11, 0x22, 0x33, 0x44})), EndRecord(f)}));
+    // Window positions 0xFC..0xFF: the last one lies just below the zone.
+    EXPECT_TRUE(Load(f, file, 0, 4, 0xFC));
+    EXPECT_TRUE(events_->events.empty());
+    EXPECT_EQ(ByteVec(16, 0xEE), Contents(buf_, 0));
+    // One further reaches the zone, and the window starts at its first byte.
+    ASSERT_TRUE(Load(f, file, 0, 4, 0xFD));
+    EXPECT_EQ(Bytes({0x11, 0x22, 0x33, 0x44, 0xEE}), Slice(buf_, 0, 0, 5));
+  }
+}
+
 TEST_F(TextReaderTest, ChecksumMismatchAsksOnceAndNoKeepsTheZone) {
   const std::string text = Lines({IntelRecord(0, 0, Bytes({1, 2}), 1), IntelRecord(0, 8, Bytes({3}), 2),
                                   ":00000001FF"});
@@ -245,6 +263,14 @@ TEST_F(TextReaderTest, RefusedFiles) {
       {Fmt::SRec, Lines({"S10F0000" + std::string(8, '1') + "00", "S9030000FC"}), ec::FileInvalidChar},
       {Fmt::Tek, Lines({"/00000808" + std::string(8, '1') + "08", "/00000000"}), ec::FileInvalidChar},
       {Fmt::TekEx, Lines({"%2060040000" + std::string(8, '1'), TekExRecord(8, "0000", {})}), ec::FileInvalidChar},
+      // a record longer than its length field says, in each format
+      {Fmt::Intel, Lines({":0400100001020304E2AABB", ":00000001FF"}), ec::FileInvalidChar},
+      {Fmt::SRec, Lines({SRecord('1', 0x10, Bytes({1, 2, 3, 4})) + "AABB", "S9030000FC"}), ec::FileInvalidChar},
+      {Fmt::SRec, Lines({SRecord('1', 0x10, Bytes({1})), "S9030000FC00"}), ec::FileInvalidChar},
+      {Fmt::Tek, Lines({TekRecord(0x10, Bytes({1, 2, 3, 4})) + "AABB", "/00000000"}), ec::FileInvalidChar},
+      {Fmt::Tek, Lines({TekRecord(0x10, Bytes({1})), "/0000000000"}), ec::FileInvalidChar},
+      {Fmt::TekEx, Lines({TekExRecord(6, "0010", Bytes({1, 2, 3, 4})) + "AB", TekExRecord(8, "0000", {})}),
+       ec::FileInvalidChar},
       // a length field that leaves no room for the rest
       {Fmt::Intel, Lines({":0100", ":00000001FF"}), ec::FileInvalidChar},
       {Fmt::SRec, Lines({"S1", "S9030000FC"}), ec::FileInvalidChar},
@@ -272,6 +298,34 @@ TEST_F(TextReaderTest, RefusedFiles) {
   EXPECT_EQ(ec::FileMissing, static_cast<ErrorCode>(buf_.GetLastEro()));
   EXPECT_FALSE(Load(Fmt::Intel, dir_));  // a folder is no file
   EXPECT_EQ(ec::FileMissing, static_cast<ErrorCode>(buf_.GetLastEro()));
+}
+
+TEST_F(TextReaderTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+  FifoWithoutWriter fifo(dir_ / "pipe.hex");
+  ASSERT_TRUE(fifo.Created());
+  const fs::path& p = fifo.Path();
+  std::uint32_t maxAdr = 0, minAdr = 0;
+  bool beyond = false;
+  const std::pair<const char*, std::function<bool()>> readers[] = {
+      {"Intel", [&] { return Load(Fmt::Intel, p); }},
+      {"SRec", [&] { return Load(Fmt::SRec, p); }},
+      {"Tek", [&] { return Load(Fmt::Tek, p); }},
+      {"TekEx", [&] { return Load(Fmt::TekEx, p); }},
+      {"binary", [&] { return files_.LoadFromBinFile(0, p, 0, 16, 0, LOAD_ALL_Style); }},
+      {"OTP", [&] { return files_.LoadFromOTPFile(0, p); }},
+      {"span", [&] { return files_.GetMaxMinAdr_HexFile(p, maxAdr, minAdr, 0, beyond, 1) == ec::Ok; }},
+  };
+  for (const auto& [name, read] : readers) {
+    SCOPED_TRACE(name);
+    buf_.SetLastEro(ec::Ok);
+    bool result = true;
+    EXPECT_TRUE(fifo.ReturnsWithoutWaiting([&] { result = read(); }));
+    EXPECT_FALSE(result);
+    if (std::string_view(name) != "span") {
+      EXPECT_EQ(ec::FileMissing, static_cast<ErrorCode>(buf_.GetLastEro()));
+    }
+  }
+  EXPECT_TRUE(events_->events.empty());
 }
 
 TEST_F(TextReaderTest, WindowPastTheZoneWithoutDataThereLoads) {

@@ -171,6 +171,11 @@ TEST_F(PrescanTest, SpanOfTheDataRecords) {
   s = Scan(Lines({"; nothing", IntelRecord(5, 0, Bytes({0, 0, 0, 1})), ":00000001FF"}));
   EXPECT_EQ(0u, s.maxAdr);
   EXPECT_EQ(0x7FFFFFFFu, s.minAdr);
+  // Every record above 2 GiB: the start value stands for "no data", not for a lower address.
+  s = Scan(Lines({IntelRecord(4, 0, Bytes({0x90, 0x00})), IntelRecord(0, 0x20, Bytes({1, 2})),
+                  IntelRecord(0, 0x10, Bytes({3})), ":00000001FF"}));
+  EXPECT_EQ(0x90000010u, s.minAdr);
+  EXPECT_EQ(0x90000021u, s.maxAdr);
 }
 
 TEST_F(PrescanTest, DataBeyondEveryZone) {

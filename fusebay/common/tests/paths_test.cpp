@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "fusebay/common/paths.h"
 
@@ -37,6 +38,10 @@ TEST_F(PathsTest, WindowsNamesResolveWithoutRegardToCase) {
 TEST_F(PathsTest, EscapingNamesAreRefused) {
   for (const char* name : {"..\\etc", "Lib\\..\\..\\x", "/etc/passwd", "\\abs", "C:\\x", "c:rel"})
     EXPECT_FALSE(ResolveBelow(root_, name)) << name;
+  // The system reads a name up to its first NUL ("..\0x" is ".."): no component may hold one.
+  using namespace std::string_view_literals;
+  for (std::string_view name : {"..\0"sv, "..\0x\\etc"sv, "Lib\\..\0\\..\0\\x"sv, "Lib/B3K/index.dvx\0.alg"sv})
+    EXPECT_FALSE(ResolveBelow(root_, name)) << name.size();
 }
 
 TEST_F(PathsTest, ProgramFolderCanBeOverridden) {

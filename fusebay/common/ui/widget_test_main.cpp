@@ -4,7 +4,10 @@
 #include <QFont>
 #include <QFontDatabase>
 
+#include "fusebay/common/testing/test_environment.h"
+
 int main(int argc, char** argv) {
+  fb::testing::RequireTestEnvironment();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_FONT_DPI", "96");
   QApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/common/secrets.h"
 #include "fusebay/common/testing/fakes.h"
+#include "fusebay/common/testing/fifo_without_writer.h"
 #include "fusebay/common/testing/test_folder.h"
 #include "fusebay/mainwindow/load_plan.h"
 #include "fusebay/mainwindow/load_report.h"
@@ -60,6 +61,12 @@ TEST(LoadFormat, DetectionByExtensionAndLines) {
     EXPECT_EQ(r.expected, DetectFormat(WriteFile(dir, r.name, r.text), r.noBinary));
   }
   EXPECT_EQ(DetectedFormat::Binary, DetectFormat(dir / "missing.x", false));
+  // A FIFO is looked at without waiting for a writer, and is no data file.
+  testing::FifoWithoutWriter fifo(dir / "pipe.hex");
+  ASSERT_TRUE(fifo.Created());
+  DetectedFormat detected = DetectedFormat::IntelHex;
+  EXPECT_TRUE(fifo.ReturnsWithoutWaiting([&] { detected = DetectFormat(fifo.Path(), false); }));
+  EXPECT_EQ(DetectedFormat::Binary, detected);
   EXPECT_EQ(lffIntelHex, FormatByExtension("/a/b.HEX"));
   EXPECT_EQ(lffHoltekOtp, FormatByExtension("b.otp"));
   EXPECT_EQ(-1, FormatByExtension("b.s19"));

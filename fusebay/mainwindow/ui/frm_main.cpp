@@ -23,6 +23,8 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/clock.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/explorer.h"
+#include "fusebay/controls/ui/explorer_pictures.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -296,13 +298,10 @@ void TfrmMain::BuildDocks() {
   pnlDrag->setObjectName("pnlDrag");
   pnlDrag->setAllowedAreas(Qt::RightDockWidgetArea);
   pnlDrag->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  Explorer1 = new QWidget(pnlDrag);
+  Explorer1 = new TExplorer(pnlDrag);
   Explorer1->setObjectName("Explorer1");
-  Explorer1->setMinimumWidth(200);
-  Explorer1->setAutoFillBackground(true);
-  QPalette white = Explorer1->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  Explorer1->setPalette(white);
+  Explorer1->setMinimumWidth(173);
+  SetDrawnExplorerPictures(*Explorer1);
   pnlDrag->setWidget(Explorer1);
   addDockWidget(Qt::RightDockWidgetArea, pnlDrag);
 

@@ -55,6 +55,7 @@ class ISerialNumberHooks;
 class ISnDialogHost;
 class THexEditCtrl;
 struct ProgramDialogHost;
+class TExplorer;
 class TStatusBarEx;
 
 // The warning the status bar shows and scrolls.
@@ -332,7 +333,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   THexEditCtrl* HexEditCtrl1 = nullptr;
   QWidget* BinEdit1 = nullptr;  // the fuse-map editor's place
   QDockWidget *pnlDrag = nullptr, *pnlDrag2 = nullptr;
-  QWidget* Explorer1 = nullptr;  // the information pane's place
+  TExplorer* Explorer1 = nullptr;
   QFrame *pnlPropertyFirst = nullptr, *Panel15 = nullptr;
   QWidget* PaintBox = nullptr;
   QLabel *lblDevice = nullptr, *lblManu = nullptr, *lblSize = nullptr, *lblAddSum = nullptr,

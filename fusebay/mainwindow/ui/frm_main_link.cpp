@@ -122,6 +122,8 @@ R TfrmMain::CallOnGui(std::function<R()> f, R fallback) {
   QMetaObject::invokeMethod(this, [&] { result = f(); }, Qt::BlockingQueuedConnection);
   return result;
 }
+// Chip selection calls this from another file: emitted here, not left to the inliner's choice.
+template int TfrmMain::CallOnGui<int>(std::function<int()> f, int fallback);
 
 // --- link state --------------------------------------------------------------------------------
 

@@ -1,6 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include "fusebay/common/clock.h"
+#include "fusebay/common/paths.h"
+#include "platform/linkvane/device_lock.h"
+#include "platform/linkvane/linkvane_factory.h"
 #include "platform/linkvane/linkvane_settings.h"
+#include "platform/linkvane/tests/lock_folder.h"
 
 namespace fb::linkvane {
 namespace {
@@ -44,6 +56,95 @@ TEST(LinkvaneSettings, CommandLineOverrides) {
   EXPECT_FALSE(ApplyLinkvaneArguments(s, {"--link=serial"}, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(ApplyLinkvaneArguments(s, {"--sim-state"}, &error));
+}
+
+// Sets (or, with nullopt, removes) an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(LockFolder, TheDefaultIsAFolderNoOtherUserCanMakeFirst) {
+  const passwd* user = ::getpwuid(::geteuid());
+  const std::string fromPasswd = user && user->pw_dir ? std::string(user->pw_dir) + "/.local/state/fusebay/locks" : "";
+  const std::nullopt_t unset = std::nullopt;
+  const struct Row {
+    std::optional<std::string> runtime, state, home;
+    std::string expected;
+  } rows[] = {
+      {"/run/user/7", "/s", "/h", "/run/user/7/fusebay-locks"},
+      // Relative values are ignored, as the base-directory rules say.
+      {"run", "/s", "/h", "/s/fusebay/locks"},
+      {unset, unset, "/h", "/h/.local/state/fusebay/locks"},
+      {"", "state", "/h", "/h/.local/state/fusebay/locks"},
+      {unset, unset, "home", fromPasswd},
+      {unset, unset, unset, fromPasswd},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.expected);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", r.runtime), state("XDG_STATE_HOME", r.state), home("HOME", r.home);
+    EXPECT_EQ(std::filesystem::path(r.expected), DefaultLockFolder());
+  }
+}
+
+TEST(LockFolder, ARelativeFolderInTheSettingsIsIgnored) {
+  std::vector<std::string> problems;
+  auto s = ParseLinkvaneSettings("[Linkvane]\nLockFolder=locks\n", &problems);
+  EXPECT_EQ("", s.lockFolder);
+  EXPECT_EQ(1u, problems.size());
+  EXPECT_EQ("/var/x", ParseLinkvaneSettings("[Linkvane]\nLockFolder=/var/x\n").lockFolder);
+}
+
+TEST(LockFolder, AFolderThatCannotBeKeptPrivateIsSaidSo) {
+  VirtualClock clock;
+  LinkvaneSettings s;
+  s.simState = testing::FreshFolder("state");
+  std::filesystem::create_directories(s.simState);
+  const auto open = testing::FreshFolder("open");
+  std::filesystem::create_directories(open);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  const auto file = testing::FreshFolder("file");
+  std::ofstream(file) << "x";
+  for (const std::filesystem::path& folder : {open, file}) {
+    SCOPED_TRACE(folder);
+    s.lockFolder = folder;
+    std::string error;
+    EXPECT_EQ(nullptr, CreateLinkvane(s, clock, &error));
+    EXPECT_NE(std::string::npos, error.find(folder.string())) << error;
+    EXPECT_NE(std::string::npos, error.find("LockFolder")) << error;
+  }
+  // A private folder, made when missing.
+  s.lockFolder = testing::FreshFolder("private");
+  std::string error;
+  EXPECT_NE(nullptr, CreateLinkvane(s, clock, &error)) << error;
+  EXPECT_EQ(std::filesystem::perms::owner_all,
+            std::filesystem::status(s.lockFolder).permissions() & std::filesystem::perms::mask);
+}
+
+TEST(UdevRules, TheProgrammersIdsAreLeftForTheUserToFillIn) {
+  // Any guessed ID is one other products carry too: the shipped rules grant nothing.
+  std::ifstream rules(ProgramFolder() / "udev" / "70-fusebay-linkvane.rules");
+  ASSERT_TRUE(rules) << ProgramFolder();
+  bool rule = false;
+  for (std::string line; std::getline(rules, line);) {
+    EXPECT_TRUE(line.empty() || line.front() == '#') << line;
+    rule = rule || (line.find("ATTRS{idVendor}") != std::string::npos && line.find("uaccess") != std::string::npos);
+  }
+  EXPECT_TRUE(rule) << "the template of the rule is there";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/linkvane/tests/lock_folder.h"
@@ -24,6 +25,8 @@ struct Bus {
   std::vector<UsbDeviceInfo> devices;
   std::vector<Call> calls;
   std::vector<std::string> opens;
+  std::vector<std::string> claims;
+  std::vector<std::string> driverHeld;  // keys of devices a system driver holds
   int closes = 0;
   // Scripted answers of the next transfers: result code and bytes moved (-1: the whole length).
   std::deque<std::pair<int, int>> answers;
@@ -33,6 +36,13 @@ class FakeHandle : public IUsbHandle {
  public:
   FakeHandle(Bus& bus, std::string key) : bus_(bus), key_(std::move(key)) {}
   ~FakeHandle() override { ++bus_.closes; }
+  bool KernelDriverActive(int) override {
+    return std::find(bus_.driverHeld.begin(), bus_.driverHeld.end(), key_) != bus_.driverHeld.end();
+  }
+  int Claim(int) override {
+    bus_.claims.push_back(key_);
+    return KernelDriverActive(0) ? kUsbErrorBusy : kUsbSuccess;
+  }
   int Transfer(std::uint8_t endpoint, std::uint8_t*, int length, unsigned timeoutMs,
                int* transferred) override {
     bus_.calls.push_back({key_, endpoint, length, timeoutMs});
@@ -62,7 +72,7 @@ class FakeHost : public IUsbHost {
  public:
   explicit FakeHost(Bus& bus) : bus_(bus) {}
   std::vector<UsbDeviceInfo> List() override { return bus_.devices; }
-  std::unique_ptr<IUsbHandle> Open(const UsbDeviceInfo& d, int) override {
+  std::unique_ptr<IUsbHandle> Open(const UsbDeviceInfo& d) override {
     bus_.opens.push_back(d.Key());
     return std::make_unique<FakeHandle>(bus_, d.Key());
   }
@@ -111,6 +121,21 @@ TEST(UsbLinkvane, CountsOnlyTheConfiguredProgrammersInSocketOrder) {
   auto other = f.Make();
   EXPECT_EQ(other->OpenDevice(1), 0);
   EXPECT_EQ(other->OpenDevice(0), 1);
+}
+
+TEST(UsbLinkvane, ADeviceASystemDriverHoldsIsLeftAlone) {
+  Fixture f;
+  // Another product with the programmer's IDs, bound to its own driver.
+  f.bus.driverHeld = {"usb-1-3.1"};
+  EXPECT_EQ(f.link->OpenDevice(0) & 0xFF, 0);
+  EXPECT_TRUE(f.bus.claims.empty()) << "neither claimed nor taken from its driver";
+  std::uint8_t buf[64] = {};
+  EXPECT_LT(f.link->WriteDataToUsb(0, 2, buf, 64, 100, 1, 0, 0), 0);
+  EXPECT_TRUE(f.bus.calls.empty()) << "no programmer command reaches it";
+  EXPECT_EQ(f.bus.opens.size(), static_cast<std::size_t>(f.bus.closes)) << "and closed again";
+  // The programmer beside it opens as before.
+  EXPECT_EQ(f.link->OpenDevice(1), 1);
+  EXPECT_EQ(f.bus.claims, std::vector<std::string>{"usb-2-4"});
 }
 
 TEST(UsbLinkvane, MapsPipesTimeOutsAndVendorRequests) {

@@ -1,0 +1,211 @@
+#include "fusebay/controls/explore_model.h"
+
+#include <algorithm>
+
+namespace fb {
+
+bool ExploreListModel::SetItems(int count) {
+  if (count < 0 || count > kMaxItems) return false;
+  if (style_ == elText) return true;
+  items_.assign(static_cast<std::size_t>(count), {});
+  ResetScroll();
+  return true;
+}
+
+bool ExploreListModel::AddString(const std::string& title, const std::string& line, int item, int height) {
+  if (style_ == elText || item < 0 || item >= Items()) return false;
+  auto& entries = items_[static_cast<std::size_t>(item)];
+  bool added = true;
+  if (entries.empty()) {
+    entries.push_back(title);
+    entries.push_back(line);
+  } else if (entries.front() == title) {
+    entries.push_back(line);
+  } else {
+    added = false;
+  }
+  Fit(height);
+  return added;
+}
+
+void ExploreListModel::AddTextLines(std::span<const std::string> lines, int height) {
+  textLines_.insert(textLines_.end(), lines.begin(), lines.end());
+  Fit(height);
+}
+
+void ExploreListModel::ReplaceTextLines(std::vector<std::string> lines, int height) {
+  textLines_ = std::move(lines);
+  upCnt_ = std::min(upCnt_, static_cast<int>(textLines_.size()));
+  Fit(height);
+}
+
+int ExploreListModel::LineCount() const {
+  if (style_ == elText) return static_cast<int>(textLines_.size());
+  std::size_t n = 0;
+  for (const auto& entries : items_) n += entries.size();
+  return static_cast<int>(n);
+}
+
+std::string ExploreListModel::Line(int k, bool& isTitle) const {
+  isTitle = false;
+  if (k < 0) return {};
+  if (style_ == elText)
+    return k < static_cast<int>(textLines_.size()) ? textLines_[static_cast<std::size_t>(k)] : std::string();
+  auto at = static_cast<std::size_t>(k);
+  for (const auto& entries : items_) {
+    if (at < entries.size()) {
+      isTitle = at == 0;
+      return entries[at];
+    }
+    at -= entries.size();
+  }
+  return {};
+}
+
+void ExploreListModel::Fit(int height) {
+  downCnt_ = std::max(0, LineCount() - height / kLineHeight - upCnt_);
+}
+
+void ExploreListModel::ScrollUp() {
+  if (upCnt_ == 0) return;
+  --upCnt_;
+  ++downCnt_;
+}
+
+void ExploreListModel::ScrollDown() {
+  if (downCnt_ == 0) return;
+  --downCnt_;
+  ++upCnt_;
+}
+
+int ExploreListModel::ShownEnd(int height) const {
+  return std::min(LineCount(), upCnt_ + std::max(0, height) / kLineHeight);
+}
+
+std::vector<int> FitExploreSections(std::span<const ExploreSectionFit> sections, int barHeight) {
+  std::vector<int> heights;
+  int total = 0;
+  for (const auto& s : sections) {
+    const int h = s.expanded ? std::max(ExploreListModel::kLineHeight * s.lines + kExploreCollapsedFit,
+                                        kExploreMinSection)
+                             : kExploreCollapsedFit;
+    heights.push_back(h);
+    total += h + kExploreSectionGap;
+  }
+  if (total <= barHeight) return heights;
+  int surplus = barHeight - total;
+  for (int& h : heights) {
+    while (surplus <= 0 && h > kExploreMinSection) {
+      h -= ExploreListModel::kLineHeight;
+      surplus += ExploreListModel::kLineHeight;
+    }
+    if (surplus > 0) break;
+  }
+  return heights;
+}
+
+std::vector<int> ExploreSectionTops(std::span<const int> heights) {
+  std::vector<int> tops;
+  int above = 0;
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    tops.push_back(kExploreSectionGap * static_cast<int>(i + 1) + above);
+    above += heights[i];
+  }
+  return tops;
+}
+
+namespace {
+
+std::size_t CharLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// Pieces a line may break between: a run of blanks, a word of single-byte characters, or one
+// double-byte character.
+std::vector<std::string_view> Pieces(std::string_view paragraph) {
+  std::vector<std::string_view> pieces;
+  std::size_t i = 0;
+  while (i < paragraph.size()) {
+    const auto c = static_cast<unsigned char>(paragraph[i]);
+    std::size_t end = i;
+    if (c >= 0x80) {
+      end = std::min(paragraph.size(), i + CharLength(c));
+    } else {
+      const bool blank = c == ' ' || c == '\t';
+      while (end < paragraph.size()) {
+        const auto d = static_cast<unsigned char>(paragraph[end]);
+        if (d >= 0x80 || (d == ' ' || d == '\t') != blank) break;
+        ++end;
+      }
+    }
+    pieces.push_back(paragraph.substr(i, end - i));
+    i = end;
+  }
+  return pieces;
+}
+
+bool IsBlank(std::string_view piece) { return !piece.empty() && (piece[0] == ' ' || piece[0] == '\t'); }
+
+void BreakParagraph(std::string_view paragraph, int width, const std::function<int(std::string_view)>& measure,
+                    std::vector<std::string>& out) {
+  std::string line;
+  auto flush = [&] {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    out.push_back(std::move(line));
+    line.clear();
+  };
+  for (std::string_view piece : Pieces(paragraph)) {
+    if (line.empty() && IsBlank(piece) && !out.empty()) continue;  // no blanks at a wrapped line's start
+    std::string candidate = line + std::string(piece);
+    if (measure(candidate) <= width) {
+      line = std::move(candidate);
+      continue;
+    }
+    if (IsBlank(piece)) {
+      flush();
+      continue;
+    }
+    if (!line.empty()) flush();
+    if (measure(piece) <= width) {
+      line = std::string(piece);
+      continue;
+    }
+    // A word wider than the line: as many characters as fit, at least one per line.
+    std::size_t i = 0;
+    while (i < piece.size()) {
+      const std::size_t n = CharLength(static_cast<unsigned char>(piece[i]));
+      std::string next = line + std::string(piece.substr(i, n));
+      if (!line.empty() && measure(next) > width) {
+        flush();
+        continue;
+      }
+      line = std::move(next);
+      i += n;
+    }
+  }
+  flush();
+}
+
+}  // namespace
+
+std::vector<std::string> BreakExploreText(std::string_view text, int width,
+                                          const std::function<int(std::string_view)>& measure) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view paragraph = text.substr(start, end - start);
+    if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
+    std::vector<std::string> broken;
+    BreakParagraph(paragraph, width, measure, broken);
+    lines.insert(lines.end(), broken.begin(), broken.end());
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace fb

@@ -1,0 +1,166 @@
+#include "fusebay/controls/ui/explore_list.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "fusebay/controls/ui/up_down_button.h"
+
+namespace fb {
+namespace {
+
+constexpr int kSingleByteRaise = 2;
+constexpr int kMinSide = 10;
+constexpr int kResetSide = 100;
+constexpr int kButtonWidth = 13;
+constexpr int kButtonHeight = 11;
+constexpr int kTextLeft = 5;
+
+}  // namespace
+
+TExploreList::TExploreList(QWidget* parent)
+    : QWidget(parent), up_(new TUpDownButton(this)), down_(new TUpDownButton(this)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  down_->fSetBtnType(ebudbtDown);
+  up_->fSetBtnType(ebudbtUp);
+  down_->setGeometry(width() - 20, height() - 20, kButtonWidth, kButtonHeight);
+  up_->setGeometry(width() - 10, 5, kButtonWidth, 12);
+  down_->hide();
+  up_->hide();
+  connect(up_, &TUpDownButton::MouseDown, this, &TExploreList::fUpMouseDown);
+  connect(down_, &TUpDownButton::MouseDown, this, &TExploreList::fDownMouseDown);
+}
+
+TExploreList::~TExploreList() = default;
+
+const ExploreText& TExploreList::Text_() const {
+  if (!text_) text_.emplace(this, kSingleByteRaise);
+  return *text_;
+}
+
+bool TExploreList::fSetItems(int count) {
+  if (!model_.SetItems(count)) return false;
+  Refresh();
+  return true;
+}
+
+bool TExploreList::fAddString(const QString& title, const QString& line, int item) {
+  if (model_.Style() == elText || item < 0 || item >= model_.Items()) return false;
+  const bool added = model_.AddString(title.toStdString(), line.toStdString(), item, height());
+  Refresh();
+  return added;
+}
+
+void TExploreList::Refresh() {
+  PlaceButtons();
+  update();
+}
+
+void TExploreList::fSetExploreStyle(TExploreListStyle style) {
+  model_.SetStyle(style);
+  model_.Fit(height());
+  Refresh();
+}
+
+void TExploreList::fSetItemPicture(const QImage& picture) { pictureItem_ = picture; }
+
+void TExploreList::fSetSubPicture(const QImage& picture) { pictureMemo_ = picture; }
+
+std::vector<std::string> TExploreList::fSplitText(const QString& text) const {
+  const ExploreText& measure = Text_();
+  return BreakExploreText(text.toStdString(), TextLimit() - kTextLeft, [&measure](std::string_view s) {
+    return measure.Width(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
+  });
+}
+
+void TExploreList::fSetExploreText(const QString& text) {
+  texts_.append(text);
+  const auto lines = fSplitText(text);
+  model_.AddTextLines(lines, height());
+  Refresh();
+}
+
+QString TExploreList::Line(int k, bool& isTitle) const { return QString::fromStdString(model_.Line(k, isTitle)); }
+
+void TExploreList::PlaceButtons() {
+  // With nothing to show the buttons stay as they are.
+  if (model_.LineCount() == 0) return;
+  down_->setGeometry(width() - 20, height() - 20, kButtonWidth, kButtonHeight);
+  up_->setGeometry(width() - 20, 5, kButtonWidth, kButtonHeight);
+  down_->setVisible(model_.DownCnt() != 0);
+  up_->setVisible(model_.UpCnt() != 0);
+}
+
+void TExploreList::fUpMouseDown() {
+  model_.ScrollUp();
+  if (model_.UpCnt() == 0) up_->hide();
+  Refresh();
+}
+
+void TExploreList::fDownMouseDown() {
+  model_.ScrollDown();
+  if (model_.DownCnt() == 0) down_->hide();
+  Refresh();
+}
+
+void TExploreList::WMSize() {
+  if (model_.Style() == elText && !texts_.isEmpty()) {
+    // The lines follow the width.
+    std::vector<std::string> lines;
+    for (const QString& text : std::as_const(texts_)) {
+      auto broken = fSplitText(text);
+      lines.insert(lines.end(), broken.begin(), broken.end());
+    }
+    model_.ReplaceTextLines(std::move(lines), height());
+  } else {
+    model_.Fit(height());
+  }
+  Refresh();
+}
+
+void TExploreList::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (width() < kMinSide || height() < kMinSide) {
+    resize(width() < kMinSide ? kResetSide : width(), height() < kMinSide ? kResetSide : height());
+    return;  // the resize comes back here with the new size
+  }
+  WMSize();
+}
+
+void TExploreList::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  emit DblClick();
+}
+
+void TExploreList::fDrawAString(QPainter& p, const QString& text, bool isTitle, int row) const {
+  const int y = kTopMargin + kLineHeight * row;
+  const ExploreText& fonts = Text_();
+  int x = kTextLeft;
+  int dy = 0;
+  if (model_.Style() == elList) {
+    const QImage& picture = isTitle ? pictureItem_ : pictureMemo_;
+    const int pictureLeft = isTitle ? 5 : 15;
+    x = pictureLeft + 5;
+    if (!picture.isNull()) {
+      p.drawImage(pictureLeft, y, TransparentPicture(picture));
+      x += picture.width();
+      dy = std::max(0, (picture.height() - fonts.Height()) / 2 + 1);
+    }
+  }
+  p.setPen(palette().color(QPalette::WindowText));
+  fonts.Draw(p, text, x, y + dy, TextLimit());
+}
+
+void TExploreList::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Button));
+  const int n = model_.LineCount();
+  if (n == 0) return;
+  for (int k = model_.UpCnt(); k < model_.ShownEnd(height()); ++k) {
+    bool isTitle = false;
+    const QString text = Line(k, isTitle);
+    fDrawAString(p, text, isTitle, k - model_.UpCnt());
+  }
+}
+
+}  // namespace fb

@@ -1,0 +1,181 @@
+// New-protocol blank check and verify: the chip's bytes come over pipe 1 in chunks and are
+// compared here, with the chip-family exclusions the chip record switches on.
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "fusebay/link/new_protocol.h"
+#include "fusebay/link/bulk_rules.h"
+#include "fusebay/link/option_text.h"
+
+namespace fb {
+
+namespace {
+
+constexpr std::size_t kMaxNoVerifyAddresses = 1024;
+constexpr int kMacStart = 136;
+
+// One piece of a read-side loop: its offset from start and its length.
+struct Piece {
+  int offset;
+  int length;
+  bool closing;
+  bool Holds(std::int64_t first, std::int64_t value) const {
+    return value >= first + offset && value < first + offset + length;
+  }
+};
+
+// The addresses of the chip record's no-verify text, in order (at most 1024; items that are not
+// hexadecimal numbers are left out, so those bytes are verified).
+std::vector<std::int64_t> NoVerifyAddresses(const std::string& text) {
+  std::vector<std::int64_t> out;
+  std::string_view rest = text;
+  while (!rest.empty() && out.size() < kMaxNoVerifyAddresses) {
+    auto comma = rest.find(',');
+    if (auto value = ParseHexNumber(rest.substr(0, comma))) out.push_back(static_cast<std::int64_t>(*value));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The loop both checks share: set-up, listener, chunks read into scratch, abort, closing status.
+// inspect gets each piece with its bytes; it returns true to stop at a first difference.
+struct CNewProtocol::BulkLoop {
+  CNewProtocol& bulk;
+  int zone, start, length, base;
+  std::uint8_t* scratch;
+  IProgress* bar;
+  bool pauseBeforeStatus;
+
+  ErrorCode Run(const std::function<bool(const Piece&, std::uint8_t*)>& inspect) {
+    bulk.state_.StopTransfer = false;
+    int opcode = 0, timeout = 0;
+    const int chunk = link::BulkChunk(length, link::kReadChunks, link::kCheckChunkCap);
+    if (!bulk.ReadSelector(zone, opcode, timeout) || zone >= kZoneCount || chunk < 1)
+      return ec::BadRequest;
+    std::vector<std::uint8_t> own;
+    if (!scratch) {
+      own.resize(static_cast<std::size_t>(length));
+      scratch = own.data();
+    }
+    if (ErrorCode r = bulk.BulkReadSetup(zone, start + base, length)) return r;
+    link::ListenerHold listener(*bulk.app_.host);
+
+    const int full = length / chunk;
+    const int rest = length - full * chunk;
+    for (int i = 0; i <= full; ++i) {
+      Piece piece{i * chunk, i < full ? chunk : rest, i == full};
+      if (piece.length == 0 || bulk.state_.StopTransfer) break;
+      std::uint8_t* bytes = scratch + piece.offset;
+      const int n = bulk.usb_.ReadDataFromUsb(bulk.state_.DeviceIndex, link::kPipeBulkIn, bytes, piece.length, timeout);
+      if (n != piece.length)
+        return ec::Communication;
+      if (bulk.state_.CancelRequested) bulk.state_.StopTransfer = true;
+      if (bulk.state_.StopTransfer) break;
+      bool stop = inspect(piece, bytes);
+      if (bar) bar->AddProgress(piece.length);
+      if (stop && !piece.closing) {
+        bulk.state_.StopTransfer = true;
+        break;
+      }
+      bulk.app_.Pump();
+    }
+    if (bulk.state_.StopTransfer) {
+      if (ErrorCode r = bulk.AbortTransfer()) return r;
+      bulk.app_.clock->SleepMs(link::kAfterAbortMs);
+    }
+    listener.Stop();
+    if (pauseBeforeStatus) bulk.app_.clock->SleepMs(link::kBeforeClosingStatusMs);
+    if (ErrorCode r = bulk.ReadClosingStatus(timeout + link::kClosingSlackMs, ec::Read)) return r;
+    // The programmer gave up: what was compared is not the whole range.
+    if (bulk.state_.DeviceAborted) return ec::Read;
+    return bulk.state_.CancelRequested ? ec::UserCancel : ec::Ok;
+  }
+};
+
+ErrorCode CNewProtocol::BulkBlankCheck(int zone, int start, int length, std::uint8_t* scratch,
+                                     tgBlankResult* list, bool stopAtFirst, IProgress* bar, int base) {
+  auto lock = transport_.LockLink();
+  if (!list) return ec::BadRequest;
+  const CBasicInfo& chip = state_.Chip();
+  const bool secret = rules_.SecurityByteKey();
+  const std::int64_t securityByte = chip.Zone[3].Begin;
+  const std::int64_t first = std::int64_t{start} + base;
+  BulkLoop loop{*this, zone, start, length, base, scratch, bar, false};
+  ErrorCode r = loop.Run([&](const Piece& piece, std::uint8_t* bytes) {
+    // The security byte in its locked-off state counts as blank.
+    bool zoneApplies = piece.closing ? zone <= 2 : zone == 1;
+    if (secret && zoneApplies && piece.Holds(first, securityByte)) {
+      std::uint8_t& b = bytes[securityByte - first - piece.offset];
+      if (b == chip.Zone[3].InitMaskValue)
+        b = static_cast<std::uint8_t>(chip.Zone[static_cast<std::size_t>(zone)].InitMaskValue);
+    }
+    rules_.CollectBlankDifferences(bytes, piece.length, list, start + piece.offset, 0);
+    return stopAtFirst && list->Count > 0;
+  });
+  if (r) return r;
+  return list->Count >= 1 ? ec::Blank : ec::Ok;
+}
+
+ErrorCode CNewProtocol::BulkVerify(int zone, int start, int length, const std::uint8_t* expected,
+                                 std::uint8_t* scratch, tgVerifyResult* list, bool stopAtFirst,
+                                 IProgress* bar, int base) {
+  auto lock = transport_.LockLink();
+  state_.NoVerifyActive = false;
+  if (!list || !expected) return ec::BadRequest;
+  const CBasicInfo& chip = state_.Chip();
+  const bool secret = rules_.SecurityByteKey();
+  const std::vector<std::int64_t> skipped =
+      chip.Rules.Has(ChipRule::SsNoVerify) ? NoVerifyAddresses(chip.NoVerifyText) : std::vector<std::int64_t>{};
+  const bool otp = chip.Rules.Has(ChipRule::OtpSector) && zone == 1;
+  const bool m30626 = chip.Rules.Has(ChipRule::M30626) && zone == 2;
+  const bool mac = chip.Rules.Has(ChipRule::Ds28e01Mac) && zone == 3;
+  const std::int64_t first = std::int64_t{start} + base;
+  const std::int64_t securityByte = chip.Zone[3].Begin;
+  const std::int64_t m30626Offset = std::int64_t{chip.Zone[2].Size} - 2;
+  int recordedStart = start;
+
+  BulkLoop loop{*this, zone, start, length, base, scratch, bar, true};
+  ErrorCode r = loop.Run([&](const Piece& piece, std::uint8_t* bytes) {
+    const std::uint8_t* want = expected + piece.offset;
+    auto takeExpected = [&](std::int64_t index) { bytes[index] = want[index]; };
+    for (std::int64_t a : skipped)
+      if (piece.Holds(first, a)) takeExpected(a - first - piece.offset);
+    if (otp && piece.Holds(start, link::kOtpOffset)) {
+      std::int64_t at = link::kOtpOffset - start - piece.offset;
+      bytes[at] = static_cast<std::uint8_t>((bytes[at] & ~1) | (want[at] & 1));
+    }
+    if (secret && zone <= 1) {
+      if (piece.Holds(first, securityByte)) takeExpected(securityByte - first - piece.offset);
+    } else if (m30626 && piece.Holds(start, m30626Offset)) {
+      takeExpected(m30626Offset - start - piece.offset);
+    }
+    if (mac && !piece.closing) {
+      for (int k = 8; k < 16 && k < piece.length; ++k) takeExpected(k);
+      recordedStart = kMacStart;
+    }
+    rules_.CollectVerifyDifferences(bytes, want, piece.length, list, recordedStart + piece.offset, 0);
+    return stopAtFirst && list->Count > 0;
+  });
+  if (r) return r;
+  return list->Count >= 1 ? ec::Verify : ec::Ok;
+}
+
+ErrorCode CNewProtocol::BlankCheckRange(int zone, int start, int length, tgBlankResult* list,
+                                        IProgress* bar, bool stopAtFirst, int base) {
+  if (length < 1) return ec::BadRequest;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
+  return BulkBlankCheck(zone, start, length, scratch.data(), list, stopAtFirst, bar, base);
+}
+
+ErrorCode CNewProtocol::VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
+                                    tgVerifyResult* list, IProgress* bar, bool stopAtFirst, int base) {
+  if (length < 1) return ec::BadRequest;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
+  return BulkVerify(zone, start, length, expected, scratch.data(), list, stopAtFirst, bar, base);
+}
+
+}  // namespace fb
