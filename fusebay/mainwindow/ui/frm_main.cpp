@@ -113,6 +113,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
   BindFileCommands();
   BindEditCommands();
   BindSerialNumberCommands();
+  BindOfflineProjectCommand();
   BindOperationCommands();
   FormCreate();
 }

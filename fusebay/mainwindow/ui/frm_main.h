@@ -255,6 +255,10 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   // Protect mode and the hidden buffer of the open project, applied to the buffer.
   void SetProjectProtection(bool protect, bool hidden);
 
+  // --- offline projects (frm_main_offline.cpp) ----------------------------------------------
+  // menuOfflineProjectSave: the save dialog, the image build and the hand-over to Vaultdesk.
+  void menuOfflineProjectSaveClick();
+
   // --- serial numbers (frm_main_serial.cpp) -------------------------------------------------
   // The serial-number command (menuAutoINC, Ctrl+N): the serial-number dialog, restored from and
   // saved back to its remembered states.
@@ -387,6 +391,7 @@ class TfrmMain : public QMainWindow, public ILinkHost, public IUserPrompt {
   void BindFileCommands();
   void BindEditCommands();
   void BindSerialNumberCommands();
+  void BindOfflineProjectCommand();
   void BindOperationCommands();
   // The automatic-program warning; true when the user goes on.
   bool ConfirmAutoProgram();
