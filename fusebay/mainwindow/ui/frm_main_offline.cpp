@@ -17,8 +17,8 @@ void TfrmMain::BindOfflineProjectCommand() {
 
 void TfrmMain::menuOfflineProjectSaveClick() {
   if (!info_) return;
-  OfflineCommandLinks links{ctx_, *info_, comm_.get(), FormOptions, *ctx_.prompt, this};
-  links.focusBuffer = [this] { FocusBuffer(); };
+  OfflineCommandLinks links{ctx_, *info_, comm_.get(), FormOptions, *ctx_.prompt, this, nullptr, nullptr,
+                            [this] { FocusBuffer(); }};
   // The configuration items and the fuse map join here once their editors offer them.
   QtProgramStarter starter;
   OfflineProjectCommand command(links, DefaultHandoverSetup(starter));
