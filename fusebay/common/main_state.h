@@ -144,6 +144,16 @@ struct ConfigDefaultsGroup {
   std::vector<std::uint8_t> ConfigDefaultData;
 };
 
+// The last accepted values of the offline-project dialog. The password is kept only as the
+// image's scrambled block, never as the typed digits.
+struct OfflineSettingsGroup {
+  std::uint32_t Quantity = 0xFFFF;  // 0xFFFF: no limit
+  int Target = 1;                   // 1 the programmer's flash disk, 2 its CF card
+  std::string ProjectName;
+  std::string Memo;
+  std::array<std::uint8_t, 4> PasswordBlock{0x00, 0x5E, 0x6F, 0x7D};
+};
+
 struct MainState {
   SettingsGroup Settings;
   FoldersGroup Folders;
@@ -159,6 +169,7 @@ struct MainState {
   ProjectStateGroup ProjectState;
   SnSettingsGroup SnSettings;
   ConfigDefaultsGroup ConfigDefaults;
+  OfflineSettingsGroup OfflineSettings;
   // The chip's operation list and the mass-production list; both set at every chip selection.
   OperationCodes OperationList{};
   OperationCodes BatchOperationList{};

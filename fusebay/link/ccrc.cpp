@@ -44,18 +44,54 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kTables = MakeTables();
 
-std::uint32_t Run(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t r = 0;
+// Eight bytes: the register's part and the data's part.
+inline std::uint32_t Block(std::uint32_t r, const std::uint8_t* p) {
   const auto& lane = kTables.lane;
-  while (n >= 8) {
-    std::uint32_t data = lane[0][p[0]] ^ lane[1][p[1]] ^ lane[2][p[2]] ^ lane[3][p[3]] ^
-                         lane[4][p[4]] ^ lane[5][p[5]] ^ lane[6][p[6]] ^ lane[7][p[7]];
-    r = (r << 8) ^ kTables.fold[r >> 24] ^ data;
-    p += 8;
-    n -= 8;
-  }
+  const std::uint32_t data = lane[0][p[0]] ^ lane[1][p[1]] ^ lane[2][p[2]] ^ lane[3][p[3]] ^ lane[4][p[4]] ^
+                             lane[5][p[5]] ^ lane[6][p[6]] ^ lane[7][p[7]];
+  return (r << 8) ^ kTables.fold[r >> 24] ^ data;
+}
+
+std::uint32_t Continue(std::uint32_t r, const std::uint8_t* p, std::size_t n) {
+  for (; n >= 8; p += 8, n -= 8) r = Block(r, p);
   while (n--) r = Step(r, *p++);
   return r;
+}
+
+// x^k mod G and products mod G, G being x^32 plus the feedback word: the register after k zero
+// bits is the register times x^k.
+std::uint32_t MulMod(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t r = 0;
+  for (int bit = 31; bit >= 0; --bit) {
+    r = Step(r, 0);
+    if (b & (1u << bit)) r ^= a;
+  }
+  return r;
+}
+
+std::uint32_t XPow(std::uint64_t k) {
+  std::uint32_t result = 1, base = 2;
+  for (; k; k >>= 1) {
+    if (k & 1) result = MulMod(result, base);
+    base = MulMod(base, base);
+  }
+  return result;
+}
+
+// Long runs go as two halves side by side, so that the two registers' chains overlap.
+constexpr std::size_t kSplitFrom = 4096;
+
+std::uint32_t Run(const std::uint8_t* p, std::size_t n) {
+  if (n < kSplitFrom) return Continue(0, p, n);
+  const std::size_t half = (n / 2) & ~std::size_t{7};
+  const std::uint8_t* b = p + half;
+  std::uint32_t ra = 0, rb = 0;
+  for (std::size_t i = 0; i < half; i += 8) {
+    ra = Block(ra, p + i);
+    rb = Block(rb, b + i);
+  }
+  rb = Continue(rb, b + half, n - 2 * half);
+  return CCRC::Combine(ra, rb, n - half);
 }
 
 }  // namespace
@@ -70,6 +106,10 @@ void CCRC::Calculate(const std::uint8_t* data, std::size_t count, std::uint8_t r
 
 std::uint32_t CCRC::Signature(std::span<const std::uint8_t> data) {
   return Run(data.data(), data.size());
+}
+
+std::uint32_t CCRC::Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
+  return MulMod(first, XPow(secondLength)) ^ second;  // one shift per byte
 }
 
 std::uint32_t CCRC::SignatureBitwise(std::span<const std::uint8_t> data) {

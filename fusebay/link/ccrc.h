@@ -21,6 +21,9 @@ class CCRC {
 
   // The same signature as a number.
   static std::uint32_t Signature(std::span<const std::uint8_t> data);
+  // The signature of A followed by B from the signatures of A and of B alone (B's length in
+  // bytes), so that parts of a long run can be signed apart.
+  static std::uint32_t Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);
   // The plain one-bit-per-step register, kept as the reference the fast form is tested against.
   static std::uint32_t SignatureBitwise(std::span<const std::uint8_t> data);
 

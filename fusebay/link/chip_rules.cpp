@@ -53,6 +53,10 @@ constexpr KeyRow kKeyTable[] = {
     {Key, Exact, "GAL20V8X", FuseMap::Gal20v8},
     {Key, Exact, "ATF20V8", FuseMap::Gal20v8},
     {Key, Exact, "GAL22V10", FuseMap::Gal22v10},
+    {Key, Exact, "GAL16V8X", ChipRule::FuseRowsX},
+    {Key, Exact, "GAL20V8X", ChipRule::FuseRowsX},
+    {Key, Exact, "ATF16V8", ChipRule::FuseRowsX},
+    {Key, Exact, "ATF20V8", ChipRule::FuseRowsX},
 
     {Key, Exact, "NO_READ", ChipRule::NoRead},
     {Key, Prefix, "INFINEON_MCU_XC8XX", ChipRule::Xc8xx},
@@ -89,6 +93,8 @@ constexpr KeyRow kKeyTable[] = {
     {Name, Contains, "P89LPC954", ChipRule::Lpc952Config},
     {Key, Exact, "Calibration", ChipRule::Calibration},
     {Name, Contains, "ATF16V8", ChipRule::Atf16v8Checksum},
+    {Name, Exact, "P89LPC902FD", ChipRule::Lpc902Card},
+    {Name, Exact, "P89LPC902FN", ChipRule::Lpc902Card},
 
     {EitherKey, Exact, "EraseBeforeID", ChipRule::EraseBeforeId},
     {EitherKey, Exact, "IAPLock", ChipRule::IapLock},

@@ -59,6 +59,8 @@ enum class ChipRule : std::uint8_t {
   Lpc952Config,         // the LPC952/954 parts: their own configuration dialog
   Calibration,          // configuration byte L-5 is a calibration step, 0 to 3
   Atf16v8Checksum,      // the fuse checksum weighs each fuse by its place in a byte
+  FuseRowsX,            // the X and ATF 16V8/20V8 parts: their own order of the extra fuses
+  Lpc902Card,           // the LPC902 FD/FN parts: stored on a CF card with 1024-byte blocks
   Count
 };
 

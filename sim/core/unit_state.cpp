@@ -96,6 +96,7 @@ void WriteState(const UnitState& s, std::ostream& out) {
       << "Board=" << ToHex(s.board) << "\n"
       << "Overcurrent=" << int(s.overcurrent) << "\n"
       << "AlgorithmPresent=" << s.algorithmPresent << "\n"
+      << "CfPresent=" << s.cfPresent << "\n"
       << "Led=" << s.led << "\n"
       << "Control3=" << s.control3 << "\n"
       << "BuzzCount=" << s.buzzCount << "\n"
@@ -155,6 +156,7 @@ std::optional<UnitState> ReadState(const Keys& keys) {
   if (board.size() == 2) s.board = {board[0], board[1]};
   s.overcurrent = static_cast<std::uint8_t>(num("Overcurrent", 0));
   s.algorithmPresent = num("AlgorithmPresent", 0) != 0;
+  s.cfPresent = num("CfPresent", 1) != 0;
   s.led = num("Led", 0);
   s.control3 = num("Control3", 0);
   s.buzzCount = num("BuzzCount", 0);

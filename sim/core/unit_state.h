@@ -61,6 +61,8 @@ struct UnitState {
   std::array<std::uint8_t, 2> board{};
   std::uint8_t overcurrent = 0;
   bool algorithmPresent = false;
+  // A CF card sits in the programmer's card slot; it stays through power-up.
+  bool cfPresent = true;
   int led = 0;
   int control3 = 0;
   int buzzCount = 0;

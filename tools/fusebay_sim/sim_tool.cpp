@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "      transfer-failure N [TIMES]        bulk transfers fail from the N-th on\n"
     "      over-current                      the programmer reports over-current\n"
     "  clear-faults                          every fault off, the programmer plugged in\n"
-    "  mode match|fixed                      match: selecting a chip type seats a blank one\n";
+    "  mode match|fixed                      match: selecting a chip type seats a blank one\n"
+    "  card in|out                           a CF card in the programmer's slot, or none\n";
 
 struct CommandLine {
   std::filesystem::path folder;
@@ -283,14 +284,16 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
     out << kUsage;
     return kExitDone;
   }
-  static const char* const kCommands[] = {"list", "insert", "remove", "dump", "fault", "clear-faults", "mode"};
+  static const char* const kCommands[] = {"list", "insert", "remove", "dump", "fault", "clear-faults", "mode", "card"};
   if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
     throw UsageError("unknown command " + command);
   if (command == "list" || command == "remove" || command == "clear-faults") Arguments(c, 0, 0);
-  if (command == "insert" || command == "mode") Arguments(c, 1, 1);
+  if (command == "insert" || command == "mode" || command == "card") Arguments(c, 1, 1);
   if (command == "dump") Arguments(c, 0, 0);
   if (command == "mode" && c.words[1] != "match" && c.words[1] != "fixed")
     throw UsageError("mode: match or fixed, not " + c.words[1]);
+  if (command == "card" && c.words[1] != "in" && c.words[1] != "out")
+    throw UsageError("card: in or out, not " + c.words[1]);
 
   // The folder must be one Fusebay made: the tool never starts a programmer of its own.
   std::error_code ec;
@@ -370,6 +373,10 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
     const bool match = c.words[1] == "match";
     unit.UpdateState([&](sim::UnitState& s) { s.socketMode = match ? sim::SocketMode::Match : sim::SocketMode::Fixed; });
     done = "socket mode " + c.words[1];
+  } else if (command == "card") {
+    const bool in = c.words[1] == "in";
+    unit.UpdateState([&](sim::UnitState& s) { s.cfPresent = in; });
+    done = in ? "CF card inserted" : "CF card taken out";
   }
   if (std::string problem = unit.FileProblem(); !problem.empty()) return failed("not saved: " + problem);
   out << name << done << "\n";

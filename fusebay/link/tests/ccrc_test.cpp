@@ -61,6 +61,14 @@ TEST(CCRC, FastFormMatchesTheBitRegister) {
   }
   std::vector<std::uint8_t> ones(4096, 0xFF);
   EXPECT_EQ(CCRC::Signature(ones), CCRC::SignatureBitwise(ones));
+  // Parts signed apart combine into the whole.
+  for (std::size_t cut : {0u, 1u, 4095u, 50000u, 100000u}) {
+    const auto a = std::span<const std::uint8_t>(data).first(cut);
+    const auto b = std::span<const std::uint8_t>(data).subspan(cut);
+    EXPECT_EQ(CCRC::Combine(CCRC::SignatureBitwise(a), CCRC::SignatureBitwise(b), b.size()),
+              CCRC::SignatureBitwise(data))
+        << cut;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ ChipRules Family(ChipFamily f) { return ChipRules{.family = f}; }
 ChipRules Kind(ChipKind k) { return ChipRules{.kind = k}; }
 ChipRules Maker(ChipMaker m) { return ChipRules{.maker = m}; }
 ChipRules Fuses(FuseMap f) { return ChipRules{.fuseMap = f}; }
+ChipRules FusesX(FuseMap f) {
+  ChipRules rules = Fuses(f);
+  rules.Set(ChipRule::FuseRowsX);
+  return rules;
+}
 
 // Every catalogue text that means something, in the field it stands in.
 TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
@@ -36,12 +41,12 @@ TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
       {{.maker = "FREESCALE"}, Maker(ChipMaker::Motorola)},
       {{.maker = "HOLTEK"}, Maker(ChipMaker::Holtek)},
       {{.specialKey = "GAL16V8"}, Fuses(FuseMap::Gal16v8)},
-      {{.specialKey = "GAL16V8X"}, Fuses(FuseMap::Gal16v8)},
-      {{.specialKey = "ATF16V8"}, Fuses(FuseMap::Gal16v8)},
+      {{.specialKey = "GAL16V8X"}, FusesX(FuseMap::Gal16v8)},
+      {{.specialKey = "ATF16V8"}, FusesX(FuseMap::Gal16v8)},
       {{.specialKey = "ATF16LV8C"}, Fuses(FuseMap::Atf16lv8c)},
       {{.specialKey = "GAL20V8"}, Fuses(FuseMap::Gal20v8)},
-      {{.specialKey = "GAL20V8X"}, Fuses(FuseMap::Gal20v8)},
-      {{.specialKey = "ATF20V8"}, Fuses(FuseMap::Gal20v8)},
+      {{.specialKey = "GAL20V8X"}, FusesX(FuseMap::Gal20v8)},
+      {{.specialKey = "ATF20V8"}, FusesX(FuseMap::Gal20v8)},
       {{.specialKey = "GAL22V10"}, Fuses(FuseMap::Gal22v10)},
       {{.specialKey = "NO_READ"}, Only(ChipRule::NoRead)},
       {{.specialKey = "INFINEON_MCU_XC8XX"}, Only(ChipRule::Xc8xx)},
@@ -84,6 +89,8 @@ TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
       {{.chipName = "P89LPC954FBD"}, Only(ChipRule::Lpc954)},
       {{.chipName = "ATF16V8B"}, Only(ChipRule::Atf16v8Checksum)},
       {{.chipName = "ATF16V8CZ@PLCC20"}, Only(ChipRule::Atf16v8Checksum)},
+      {{.chipName = "P89LPC902FD"}, Only(ChipRule::Lpc902Card)},
+      {{.chipName = "P89LPC902FN"}, Only(ChipRule::Lpc902Card)},
       {{.specialKey = "EraseBeforeID"}, Only(ChipRule::EraseBeforeId)},
       {{.specialKey2 = "IAPLock"}, Only(ChipRule::IapLock)},
       {{.specialKey = "PowerOnlyOneTime"}, Only(ChipRule::PowerOnlyOneTime)},

@@ -36,6 +36,7 @@
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
+#include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/features/production_run.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
@@ -137,6 +138,7 @@ void TfrmMain::AddFeatures() {
   configWords_ = Add<ConfigWords>(*editing_, *operations_);
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);
   Add<ProductionRun>(*operations_);
+  Add<OfflineProjects>();
   selection_ = Add<ChipSelection>(*display_);
   links_ = Add<LinkBinding>(*selection_);
 }

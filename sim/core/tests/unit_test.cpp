@@ -81,6 +81,16 @@ TEST(SimUnit, QueryAnswersFollowTheUnitState) {
   }
   w.Send(Cmd(seq, {0x68, 0x27, 0, 0, 0, 1, 0, 0x33}));
   EXPECT_EQ((*w.Status())[2], kStatusRefused);
+  // The storage card: byte 9 says whether the slot holds one; the state survives a save.
+  for (bool card : {true, false}) {
+    w.unit.UpdateState([&](UnitState& s) { s.cfPresent = card; });
+    w.Send(Cmd(++seq, {0x68, 0x2B, 0, 0, 0, 1, 0, 0x01}));
+    auto s = w.Status();
+    ASSERT_TRUE(s);
+    EXPECT_EQ((*s)[2], kStatusDone);
+    EXPECT_EQ((*s)[9], card ? 0xA0 : 0xA1);
+    EXPECT_EQ(LoadUnitState(SaveUnitState(w.unit.State()))->cfPresent, card);
+  }
 }
 
 TEST(SimUnit, VersionBlockComesBetweenTwoStatusPackets) {

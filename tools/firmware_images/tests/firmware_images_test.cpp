@@ -82,7 +82,9 @@ TEST(FirmwareImages, StreamsAndEepromImages) {
     EXPECT_LE(image.size(), sim::kEepromSize) << name;
     EXPECT_EQ(image[0], 0x00) << "the boot mark is written last";
   }
-  EXPECT_EQ(files.size(), 8u);
+  // The offline projects' serial-number routine: our own stand-in, long enough for its patches.
+  EXPECT_GE(files.at("Data/s.bin").size(), 7u);
+  EXPECT_EQ(files.size(), 9u);
 }
 
 TEST(FirmwareImages, MalformedDescriptionsSayWhere) {

@@ -100,6 +100,7 @@ TEST(SimTool, EachCommandPrintsWhatItDidAndTheRunningSimulatorSeesIt) {
       {{"fault", "no-chip"}, "~unit 0: faults: no chip; poor contact"},
       {{"clear-faults"}, "unit 0: faults cleared\n"},
       {{"mode", "fixed"}, "unit 0: socket mode fixed\n"},
+      {{"card", "out"}, "unit 0: CF card taken out\n"},
       {{"remove"}, "unit 0: socket emptied\n"},
       {{"list"}, "~unit 0: Briskcut 3300U, firmware 1.2/1.2, plugged in, socket mode fixed\n"
                  "  socket: empty\n  pins: nothing seated\n  faults: none\n"},
@@ -134,6 +135,9 @@ TEST(SimTool, EachCommandPrintsWhatItDidAndTheRunningSimulatorSeesIt) {
     }
     if (what == "mode fixed") {
       EXPECT_EQ(s0.socketMode, sim::SocketMode::Fixed);
+    }
+    if (what == "card out") {
+      EXPECT_FALSE(s0.cfPresent);
     }
   }
   // The file went into unit 1's chip and came back out the same, through the program's readers

@@ -1,0 +1,1 @@
+fb_bench(bench_offline_build SOURCES offline_build_bench.cpp DEPS fb_offline_project fb_common_testing)

@@ -1,0 +1,29 @@
+#include "fusebay/projects/offline_build_error.h"
+
+#include "fusebay/common/messages.h"
+
+namespace fb {
+
+std::string OfflineBuildMessage(OfflineBuildError error, const std::string& detail) {
+  switch (error) {
+    case OfflineBuildError::None: return {};
+    case OfflineBuildError::NameTooLong: return Txt(T_OfflineNameTooLong, {detail});
+    case OfflineBuildError::SerialCodeMissing: return Txt(T_OfflineSerialCode, {detail});
+    case OfflineBuildError::AlgorithmMissing: return Txt(T_OfflineAlgorithm, {detail});
+    case OfflineBuildError::BadGeometry: return Txt(T_OfflineGeometry, {detail});
+    case OfflineBuildError::NoProgressSteps: return Txt(T_OfflineNoSteps, {detail});
+    case OfflineBuildError::TooManySteps: return Txt(T_OfflineTooManySteps, {detail});
+    case OfflineBuildError::TooManySections: return Txt(T_OfflineTooManySections);
+    case OfflineBuildError::CommandTooLong: return Txt(T_OfflineCommandTooLong, {detail});
+    case OfflineBuildError::PldLayoutUnknown: return Txt(T_OfflinePldLayout, {detail});
+    case OfflineBuildError::PowerOnByteMissing: return Txt(T_OfflinePowerOnByte);
+    case OfflineBuildError::ZoneUnreadable: return Txt(T_OfflineZoneUnreadable, {detail});
+    case OfflineBuildError::DataOutsideZone: return Txt(T_OfflineDataOutsideZone, {detail});
+    case OfflineBuildError::SerialOutsideZone: return Txt(T_OfflineSerialOutsideZone);
+    case OfflineBuildError::ChipParamsTooLong: return Txt(T_OfflineChipParams);
+    case OfflineBuildError::TextNotGbk: return Txt(T_OfflineTextNotGbk, {detail});
+  }
+  return {};
+}
+
+}  // namespace fb

@@ -1,0 +1,33 @@
+#pragma once
+// Why an offline project could not be built. The builder refuses instead of cutting anything:
+// every value the image would have to hold in fewer bytes, and every source that cannot be read,
+// stops the build with one of these.
+
+#include <cstdint>
+#include <string>
+
+namespace fb {
+
+enum class [[nodiscard]] OfflineBuildError : std::uint8_t {
+  None = 0,
+  NameTooLong,          // the project name does not fit its record
+  SerialCodeMissing,    // the serial-number routine file cannot be read or is too short
+  AlgorithmMissing,     // the chip's algorithm file cannot be read
+  BadGeometry,          // block size 0, or an address width other than 2 or 3
+  NoProgressSteps,      // a section would count no steps to spread its progress over
+  TooManySteps,         // a section needs more steps than the image can list
+  TooManySections,      // the run needs more sections than its menu entry can list
+  CommandTooLong,       // a command with its patterns passes the step's command bytes
+  PldLayoutUnknown,     // a PLD chip without a known fuse layout
+  PowerOnByteMissing,   // a byte the power-on carries lies in no zone
+  ZoneUnreadable,       // the data buffer or fuse map does not give a zone's bytes
+  DataOutsideZone,      // a step would send or compare bytes outside its zone's data
+  SerialOutsideZone,    // the serial-number range does not lie inside its zone
+  ChipParamsTooLong,    // the chip's parameter bytes do not fit their record
+  TextNotGbk,           // a text holds characters the programmer's code page lacks
+};
+
+// The message for the user, in the active language; detail names the part concerned.
+std::string OfflineBuildMessage(OfflineBuildError error, const std::string& detail = {});
+
+}  // namespace fb

@@ -1,0 +1,120 @@
+#include "fusebay/projects/offline_handover.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+
+namespace fb {
+
+namespace {
+
+constexpr std::uintmax_t kMaxSerialRoutine = 0xFFFF;
+
+std::string TimeText(const std::tm& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+}  // namespace
+
+std::string UtcTimeText(std::int64_t seconds) {
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  return TimeText(utc);
+}
+
+std::string GetFileTimeText(const std::filesystem::path& file, int selector) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = local.tm_min = local.tm_sec = 0;
+    return TimeText(local);
+  }
+  // Where the file system keeps no creation time, the last write stands in for it.
+  const std::int64_t created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+  switch (selector) {
+    case 1: return UtcTimeText(sx.stx_mtime.tv_sec);
+    case 2: return UtcTimeText(sx.stx_atime.tv_sec);
+    default: return UtcTimeText(created);
+  }
+}
+
+std::string VaultdeskLanguage(bool chinese) {
+  return chinese ? handover::kLanguageChinese : handover::kLanguageEnglish;
+}
+
+std::optional<std::filesystem::path> VaultdeskProgram(const std::filesystem::path& programFolder) {
+  // Only the program folder's own copy: a program of that name elsewhere is never run.
+  const std::filesystem::path program = std::filesystem::absolute(programFolder / handover::kVaultdeskProgram);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(program, ec) || ::access(program.c_str(), X_OK) != 0) return std::nullopt;
+  return program;
+}
+
+std::vector<std::uint8_t> ReadSerialRoutine() {
+  auto path = ExistingProgramPath("data\\s.bin");
+  std::error_code ec;
+  if (!path || !std::filesystem::is_regular_file(*path, ec)) return {};
+  const std::uintmax_t size = std::filesystem::file_size(*path, ec);
+  if (ec || size > kMaxSerialRoutine) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::ifstream in(*path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return {};
+  return bytes;
+}
+
+HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs& inputs,
+                                const OfflineSettingsGroup& settings, bool chinese) {
+  HandoverOutcome out;
+  handover::HandoverFile file;
+  if (!file.Create(setup.privateFolder)) {
+    out.message = Txt(T_OfflineFileFailed, {setup.privateFolder.string()});
+    return out;
+  }
+  COfflineProject project(inputs);
+  OfflineBuildError e = project.Build(settings.ProjectName, settings.PasswordBlock, UtcTimeText(file.LastWrite()));
+  if (e != OfflineBuildError::None) {
+    file.Remove();
+    out.message = OfflineBuildMessage(e, project.Detail());
+    return out;
+  }
+  if (!file.Write(project.Image())) {
+    out.message = Txt(T_OfflineFileFailed, {file.Path().string()});
+    file.Remove();
+    return out;
+  }
+  file.Close();
+  auto program = VaultdeskProgram(setup.programFolder);
+  const auto medium = settings.Target == 2 ? handover::Medium::Card : handover::Medium::Flash;
+  if (!program || !setup.starter ||
+      !setup.starter->Start(*program, handover::HandoverArguments(medium, file.Path().string(),
+                                                                  VaultdeskLanguage(chinese)))) {
+    out.message = Txt(T_OfflineNoVaultdesk, {(setup.programFolder / handover::kVaultdeskProgram).string()});
+    file.Remove();
+    return out;
+  }
+  out.started = true;
+  out.file = file.Path();
+  return out;
+}
+
+std::string ViewProjects(const HandoverSetup& setup, bool chinese) {
+  auto program = VaultdeskProgram(setup.programFolder);
+  if (program && setup.starter && setup.starter->Start(*program, handover::ViewArguments(VaultdeskLanguage(chinese))))
+    return {};
+  return Txt(T_OfflineNoVaultdesk, {(setup.programFolder / handover::kVaultdeskProgram).string()});
+}
+
+}  // namespace fb

@@ -1,0 +1,60 @@
+#pragma once
+// The offline-project command below its dialog: the image is built into a new private hand-over
+// file and Vaultdesk is started from the program folder with an argument list naming the medium,
+// the file and the language. Vaultdesk reads the file and deletes it; the command deletes it only
+// when Vaultdesk cannot be started.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/main_state.h"
+#include "fusebay/projects/offline_project.h"
+#include "libs/handover/vaultdesk_handover.h"
+
+namespace fb {
+
+// Starts a program by absolute path with an argument list, no shell between, and does not wait.
+class IProgramStarter {
+ public:
+  virtual ~IProgramStarter() = default;
+  virtual bool Start(const std::filesystem::path& program, const std::vector<std::string>& args) = 0;
+};
+
+struct HandoverSetup {
+  std::filesystem::path programFolder;  // where Vaultdesk lives
+  std::filesystem::path privateFolder;  // the user's private hand-over folder
+  IProgramStarter* starter = nullptr;
+};
+
+struct HandoverOutcome {
+  bool started = false;
+  std::string message;  // for the user when not started
+  std::filesystem::path file;
+};
+
+// "yyyymmddhhnnss" of a file's time as the file system keeps it (UTC); selector 0 creation,
+// 1 last write, 2 last access, anything else creation. Today's local date at 00:00:00 when the
+// file does not exist.
+std::string GetFileTimeText(const std::filesystem::path& file, int selector);
+// The same text of a time in seconds since 1970, UTC.
+std::string UtcTimeText(std::int64_t seconds);
+
+// "chinese" or "english" for the interface language.
+std::string VaultdeskLanguage(bool chinese);
+// Vaultdesk's program in the program folder, when it is there and may be run.
+std::optional<std::filesystem::path> VaultdeskProgram(const std::filesystem::path& programFolder);
+
+// The serial-number routine "data\s.bin" of the program folder, whole; empty when unreadable.
+std::vector<std::uint8_t> ReadSerialRoutine();
+
+// Builds the image of inputs with the dialog's settings into a new hand-over file and starts
+// Vaultdesk with it.
+HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs& inputs,
+                                const OfflineSettingsGroup& settings, bool chinese);
+// Starts Vaultdesk without a project; a message when it could not be.
+std::string ViewProjects(const HandoverSetup& setup, bool chinese);
+
+}  // namespace fb

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "fusebay/projects/offline_handover.h"
+#include "fusebay/projects/tests/offline_chip.h"
+#include "libs/offline_image/image_reader.h"
+#include "libs/offline_image/password_block.h"
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingStarter : IProgramStarter {
+  bool Start(const fs::path& program, const std::vector<std::string>& args) override {
+    calls.push_back({program, args});
+    // What Vaultdesk would find at that moment.
+    if (args.size() >= 4 && fs::exists(args[3])) {
+      struct stat st {};
+      ::lstat(args[3].c_str(), &st);
+      fileMode = st.st_mode & 07777;
+      std::ifstream in(args[3], std::ios::binary);
+      image.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return result;
+  }
+  struct Call {
+    fs::path program;
+    std::vector<std::string> args;
+  };
+  std::vector<Call> calls;
+  bool result = true;
+  int fileMode = 0;
+  std::string image;
+};
+
+struct Rig {
+  fs::path base = fs::temp_directory_path() / ("fb-offline-handover-" + std::to_string(::getpid()));
+  fs::path programFolder = base / "program";
+  fs::path privateFolder;
+  RecordingStarter starter;
+  std::unique_ptr<CBasicInfo> chip = testing::OfflineChip(64);
+  testing::FakeZoneData buffer;
+  std::vector<std::uint8_t> serial = std::vector<std::uint8_t>(16, 0x5A);
+  OfflineInputs in;
+  OfflineSettingsGroup settings;
+
+  Rig() {
+    fs::remove_all(base);
+    fs::create_directories(programFolder);
+    privateFolder = *handover::PrivateFolderIn(base);
+    testing::ShapeBuffer(buffer, *chip);
+    in.chip = chip.get();
+    in.buffer = &buffer;
+    in.algorithmRead = true;
+    in.serialCode = serial;
+    in.batchList.fill(kOperationListEnd);
+    settings.ProjectName = "Line 7 /L x";
+    settings.Target = 2;
+    settings.PasswordBlock = *offline::MakePasswordBlock("123456");
+  }
+  ~Rig() { fs::remove_all(base); }
+  void InstallVaultdesk() {
+    const fs::path program = programFolder / handover::kVaultdeskProgram;
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  HandoverSetup Setup() { return {programFolder, privateFolder, &starter}; }
+  std::vector<fs::path> Files() const {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(privateFolder)) files.push_back(e.path());
+    return files;
+  }
+};
+
+TEST(OfflineHandover, ImageGoesThroughAPrivateFileToVaultdeskByArgumentList) {
+  Rig rig;
+  rig.InstallVaultdesk();
+  HandoverOutcome out = HandOverProject(rig.Setup(), rig.in, rig.settings, false);
+  ASSERT_TRUE(out.started) << out.message;
+  ASSERT_EQ(rig.starter.calls.size(), 1u);
+  const auto& call = rig.starter.calls[0];
+  EXPECT_TRUE(call.program.is_absolute());
+  EXPECT_EQ(call.program, fs::absolute(rig.programFolder / "vaultdesk"));
+  EXPECT_EQ(call.args, (std::vector<std::string>{"--medium", "CF", "--file", out.file.string(), "--lang", "english"}));
+  EXPECT_EQ(out.file.parent_path(), rig.privateFolder);
+  EXPECT_EQ(rig.starter.fileMode, 0600);
+  // The file holds the whole image and nothing else; the block in it is the scrambled one.
+  offline::OfflineImage image;
+  const std::vector<std::uint8_t> bytes(rig.starter.image.begin(), rig.starter.image.end());
+  ASSERT_EQ(offline::ReadOfflineImage(bytes, image), offline::ImageFault::None);
+  EXPECT_EQ(image.name, "Line 7 /L x");
+  EXPECT_EQ(image.password, rig.settings.PasswordBlock);
+  // Neither the arguments nor any message carry the password.
+  for (const std::string& a : call.args) EXPECT_EQ(a.find("123456"), std::string::npos);
+  EXPECT_TRUE(out.message.empty());
+  // The view button: the language alone.
+  EXPECT_TRUE(ViewProjects(rig.Setup(), true).empty());
+  EXPECT_EQ(rig.starter.calls[1].args, (std::vector<std::string>{"--lang", "chinese"}));
+}
+
+TEST(OfflineHandover, FileRemovedWhenVaultdeskCannotStart) {
+  Rig rig;
+  // Missing program: nothing started, no file left, the user told.
+  HandoverOutcome out = HandOverProject(rig.Setup(), rig.in, rig.settings, true);
+  EXPECT_FALSE(out.started);
+  EXPECT_TRUE(rig.starter.calls.empty());
+  EXPECT_NE(out.message.find("vaultdesk"), std::string::npos);
+  EXPECT_TRUE(rig.Files().empty());
+  EXPECT_FALSE(ViewProjects(rig.Setup(), true).empty());
+  // Present but the start fails.
+  rig.InstallVaultdesk();
+  rig.starter.result = false;
+  out = HandOverProject(rig.Setup(), rig.in, rig.settings, true);
+  EXPECT_FALSE(out.started);
+  EXPECT_EQ(rig.starter.calls.size(), 1u);
+  EXPECT_TRUE(rig.Files().empty());
+  // A build that is refused leaves no file either and says why.
+  rig.starter.result = true;
+  rig.in.serialCode = {};
+  out = HandOverProject(rig.Setup(), rig.in, rig.settings, true);
+  EXPECT_FALSE(out.started);
+  EXPECT_FALSE(out.message.empty());
+  EXPECT_TRUE(rig.Files().empty());
+  // A folder that cannot take the file is reported.
+  HandoverSetup bad = rig.Setup();
+  bad.privateFolder = rig.base / "missing";
+  out = HandOverProject(bad, rig.in, rig.settings, true);
+  EXPECT_FALSE(out.started);
+  EXPECT_FALSE(out.message.empty());
+}
+
+TEST(OfflineHandover, FileTimeText) {
+  Rig rig;
+  const fs::path file = rig.base / "stamp.bin";
+  std::ofstream(file) << "x";
+  const timespec times[2] = {{1680674828, 0}, {1680674828, 0}};  // 2023-04-05 06:07:08 UTC
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(GetFileTimeText(file, 1), "20230405060708");
+  EXPECT_EQ(UtcTimeText(0), "19700101000000");
+  const std::string missing = GetFileTimeText(rig.base / "none", 0);
+  EXPECT_EQ(missing.size(), 14u);
+  EXPECT_EQ(missing.substr(8), "000000");
+}
+
+}  // namespace
+}  // namespace fb

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fusebay/common/text.h"
+#include "fusebay/link/ccrc.h"
+#include "fusebay/projects/offline_project.h"
+#include "fusebay/projects/tests/offline_chip.h"
+#include "libs/offline_image/image_reader.h"
+#include "libs/offline_image/password_block.h"
+
+namespace fb {
+namespace {
+
+using namespace offline;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Gbk(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(Utf8ToGbk(utf8, out));
+  return out;
+}
+
+// Everything a build reads, kept alive for the builder.
+struct Project {
+  std::unique_ptr<CBasicInfo> chip = testing::OfflineChip();
+  testing::FakeZoneData buffer;
+  Bytes code = Bytes(300, 0xC0);
+  Bytes params = Bytes(7074, 0x77);
+  Bytes serialCode = Bytes(40, 0x5C);
+  Bytes powerPins = {0x01, 0x02, 0x00, 0x20, 0x02, 0x40};
+  OfflineInputs in;
+  std::unique_ptr<COfflineProject> builder;
+
+  Project() {
+    in.batchList.fill(kOperationListEnd);
+    in.batchList[0] = opProgram;
+    in.batchList[1] = opVerify;
+    in.chinese = false;
+    in.algorithmRead = true;
+  }
+  OfflineBuildError Build(const std::string& name = "Line7") {
+    chip->UpdateRules();
+    testing::ShapeBuffer(buffer, *chip);
+    in.chip = chip.get();
+    in.buffer = &buffer;
+    in.algorithmCode = code;
+    in.parameterBlock = params;
+    in.serialCode = serialCode;
+    in.powerPinBlock = powerPins;
+    builder = std::make_unique<COfflineProject>(in);
+    return builder->Build(name, kNoPasswordBlock, "20240517102030");
+  }
+  Bytes Image() const { return Bytes(builder->Image().begin(), builder->Image().end()); }
+  OfflineImage Read() const {
+    OfflineImage out;
+    EXPECT_EQ(ReadOfflineImage(builder->Image(), out), ImageFault::None);
+    return out;
+  }
+  std::vector<std::string> MenuNames() const {
+    std::vector<std::string> names;
+    for (const MenuEntry& e : builder->Menu()) names.push_back(FieldText(e.name));
+    return names;
+  }
+  std::vector<std::string> RunTexts() const {
+    std::vector<std::string> texts;
+    for (const OperationSection& s : builder->Menu().front().sections) texts.push_back(FieldText(s.busyText));
+    return texts;
+  }
+};
+
+std::vector<int> RecordTypes(const Bytes& img) {
+  std::vector<int> types;
+  std::size_t pos = 0;
+  while (img[pos] != 0) {
+    types.push_back(img[pos]);
+    pos += 3 + Be16(&img[pos + 1]);
+  }
+  types.push_back(0);
+  return types;
+}
+
+TEST(OfflineProject, PlainChipRecordsMenuAndReadBack) {
+  Project p;
+  ASSERT_EQ(p.Build(), OfflineBuildError::None);
+  const Bytes img = p.Image();
+  EXPECT_EQ(RecordTypes(img), (std::vector<int>{15, 1, 2, 10, 3, 4, 6, 7, 8, 9, 12, 13, 255, 0}));
+  OfflineImage back = p.Read();
+  EXPECT_EQ(back.signature, "QuarvelinkV1.1");
+  EXPECT_EQ(back.name, "Line7");
+  EXPECT_EQ(back.chip, "TESTCHIP");
+  EXPECT_EQ(back.quantity, 0xFFFF);
+  EXPECT_EQ(back.password, (PasswordBlock{0x00, 0x5E, 0x6F, 0x7D}));
+  EXPECT_EQ(back.algorithm, p.code);
+  ASSERT_TRUE(back.parameters);
+  EXPECT_EQ(*back.parameters, Bytes(p.params.begin(), p.params.begin() + 6818));
+  ASSERT_TRUE(back.zones);
+  ASSERT_EQ(back.zones->size(), 1u);
+  EXPECT_EQ((*back.zones)[0].data, p.buffer.Zone(0));
+  EXPECT_EQ(FieldText((*back.zones)[0].name), "Code Memory");
+  EXPECT_EQ(back.powerOff, (std::array<std::uint8_t, 4>{0x12, 0x31, 0x01, 0x00}));
+  EXPECT_EQ(back.powerPins, (std::vector<Bytes>{p.powerPins}));
+  EXPECT_EQ(back.menu, p.builder->Menu());
+  // The run and the three single operations the opcodes allow.
+  EXPECT_EQ(p.MenuNames(), (std::vector<std::string>{"Mass Product", "Blank Check", "Program", "Verify"}));
+  EXPECT_EQ(p.builder->Menu().front().kind, kMenuMassProduct);
+  EXPECT_EQ(back.menu->front().help, Gbk("量产帮助"));
+  // The block: length with itself, checksum, BCD time, maker.
+  const std::size_t info = img.size() - kInfoBlockSize;
+  EXPECT_EQ(Be32(&img[info]), img.size());
+  EXPECT_EQ(Be32(&img[info + 4]), CCRC::SignatureBitwise(std::span(img).first(info)));
+  EXPECT_EQ(back.info.time, (std::array<std::uint8_t, 7>{0x20, 0x24, 0x05, 0x17, 0x10, 0x20, 0x30}));
+  EXPECT_EQ(FieldText(back.info.maker), "MAKER");
+}
+
+TEST(OfflineProject, SectionHeadsAndProgress) {
+  Project p;
+  ASSERT_EQ(p.Build(), OfflineBuildError::None);
+  const auto& run = p.builder->Menu().front().sections;
+  ASSERT_EQ(run.size(), 2u);
+  // Program: 3 blocks of 1024 plus 2 power steps; 100 / 5 % less 2 units.
+  EXPECT_EQ(run[0].progress, 100u * (1u << 24) / 5 - 2);
+  EXPECT_EQ(FieldText(run[0].doneText), "Program PASS.");
+  // Verify: 5 blocks of 512 and 2.
+  EXPECT_EQ(run[1].progress, 100u * (1u << 24) / 7);
+  const auto& blank = p.builder->Menu()[1].sections.front();
+  EXPECT_EQ(std::string(blank.busyText.begin(), blank.busyText.end()), "Blank Checking..");
+  EXPECT_EQ(std::string(blank.doneText.begin(), blank.doneText.end()), "Blank Check PASS");
+  // Power on, 3 blank steps... [on] blocks [off].
+  EXPECT_EQ(blank.steps.front().command[1], 0x30);
+  EXPECT_EQ(blank.steps.back().command[1], 0x31);
+
+  p.in.chinese = true;
+  p.chip->Opcode[kOpReadId] = 0x2A;
+  ASSERT_EQ(p.Build(), OfflineBuildError::None);
+  const auto& id = p.builder->Menu()[1];
+  EXPECT_EQ(id.name, MakeTextField(Gbk("检查芯片ID")));
+  EXPECT_EQ(id.sections[0].progress, 0x06400000u);
+  // A chip whose every pin is exempt from the contact check runs "Auto".
+  p.chip->ExemptPinCount = p.chip->PinCount;
+  ASSERT_EQ(p.Build(), OfflineBuildError::None);
+  EXPECT_EQ(p.builder->Menu().front().kind, kMenuAuto);
+  EXPECT_EQ(p.builder->Menu().front().name, MakeTextField(Gbk("组合操作")));
+}
+
+TEST(OfflineProject, QuantityLimitChangesTheRunOnly) {
+  Project p;
+  p.in.quantity = 300;
+  ASSERT_EQ(p.Build(), OfflineBuildError::None);
+  OfflineImage back = p.Read();
+  EXPECT_EQ(back.quantity, 300);
+  EXPECT_EQ(p.MenuNames(), (std::vector<std::string>{"Mass Product", "Blank Check", "Verify"}));
+  for (const auto& s : p.builder->Menu().front().sections) {
+    EXPECT_EQ(FieldText(s.busyText), "Programming...");
+    EXPECT_EQ(FieldText(s.errorText), "Program error");
+    EXPECT_EQ(FieldText(s.doneText), "Successful");
+    EXPECT_EQ(s.progress, 0u);
+  }
+  EXPECT_EQ(FieldText(p.builder->Menu()[2].sections[0].doneText), "Verify PASS.");
+}
+
+TEST(OfflineProject, PoweredRunWithSerialNumbers) {
+  Project p;
+  p.chip->Opcode[kOpReadId] = 0x2A;
+  p.chip->Opcode[kOpErase] = 0x2B;
+  p.in.noPowerOnInProcedure = true;
+  const std::uint32_t list[] = {opReadId, opErase, opProgram, opVerify};
+  std::copy(std::begin(list), std::end(list), p.in.batchList.begin());
+  p.in.serial.Exist = true;
+  p.in.serial.Inc = {0x1010, 0x1013, 0, 0, 0, 1, 1, 1};
+  ASSERT_EQ(p.Build(), OfflineBuildError::None);
+  EXPECT_EQ(p.RunTexts(), (std::vector<std::string>{"Power on...", "Checking ID...", "Erasing...", "Programming...",
+                                                     "Verifing...", "Power off...", "Generating SN..."}));
+  // The operation sections go without power steps.
+  const auto& program = p.builder->Menu().front().sections[3];
+  EXPECT_EQ(program.steps.front().command[1], 0x23);
+  EXPECT_EQ(program.steps.size(), 2u);
+  const auto& sn = p.builder->Menu().front().sections.back();
+  EXPECT_EQ(sn.steps.size(), 1u);
+  EXPECT_EQ(sn.steps[0].command[0], 0x02);
+  EXPECT_EQ(sn.progress, 100u << 24);
+  // The serial-number record and the patched routine.
+  EXPECT_EQ(RecordTypes(p.Image())[6], 5);
+  OfflineImage back = p.Read();
+  ASSERT_TRUE(back.serial);
+  EXPECT_EQ(back.serial->position, 0x10u);
+  EXPECT_EQ(back.serial->length, 4);
+  EXPECT_EQ(back.serial->code.size(), p.serialCode.size());
+  EXPECT_EQ(Bytes(back.serial->code.begin() + 3, back.serial->code.begin() + 7), (Bytes{3, 1, 4, 3}));
+  EXPECT_EQ(program.steps[0].serialFlags, 1);
+}
+
+TEST(OfflineProject, CypsocProgramsAndVerifiesTogether) {
+  Project p;
+  p.chip->SpecialKey = "CYPSOC";
+  testing::AddZone(*p.chip, 1, 64, 0x8000);
+  p.chip->Opcode[kOpProgram1] = 0x26;
+  ASSERT_EQ(p.Build(), OfflineBuildError::None);
+  EXPECT_EQ(p.RunTexts(), (std::vector<std::string>{"Programming...", "Verifing..."}));
+  EXPECT_EQ(p.Read().menu->front().sections.size(), 2u);
+  // The verify programs zone 1 instead of comparing it.
+  const auto& verify = p.builder->Menu().front().sections[1];
+  EXPECT_EQ(verify.steps[verify.steps.size() - 2].command[1], 0x26);
+}
+
+TEST(OfflineProject, ZonePreparation) {
+  Project p;
+  p.chip->SpecialKey = "SS_NO_VERIFY";
+  // Two addresses inside, one on the zone's last address, one outside.
+  p.chip->NoVerifyText = "1002,1005,19C3,4000";
+  ASSERT_EQ(p.Build(), OfflineBuildError::None);
+  Bytes expected = p.buffer.Zone(0);
+  expected[2] = expected[5] = expected[2499] = 0xFF;
+  EXPECT_EQ((*p.Read().zones)[0].data, expected);
+
+  Project pic;
+  pic.chip->SpecialKey = "PIC24FJXX";
+  ASSERT_EQ(pic.Build(), OfflineBuildError::None);
+  const Bytes data = (*pic.Read().zones)[0].data;
+  for (std::size_t i = 0; i < data.size(); ++i)
+    EXPECT_EQ(data[i], i % 4 == 2 ? 0xFF : pic.buffer.Zone(0)[i]) << i;
+}
+
+TEST(OfflineProject, RefusalsSayWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(Project&)> change;
+    OfflineBuildError error;
+    std::string name = "Line7";
+  } cases[] = {
+      {"no s.bin", [](Project& p) { p.serialCode.clear(); }, OfflineBuildError::SerialCodeMissing},
+      {"short s.bin", [](Project& p) { p.serialCode.resize(6); }, OfflineBuildError::SerialCodeMissing},
+      {"no algorithm", [](Project& p) { p.in.algorithmRead = false; }, OfflineBuildError::AlgorithmMissing},
+      {"block 0", [](Project& p) { p.chip->WriteBlockSize = 0; }, OfflineBuildError::BadGeometry},
+      {"name", [](Project&) {}, OfflineBuildError::NameTooLong, std::string(253, 'n')},
+      {"name not GBK", [](Project&) {}, OfflineBuildError::TextNotGbk, "\xF0\x9F\x98\x80"},
+      {"PLD key", [](Project& p) { p.chip->ChipType = "PLD/GAL", p.chip->SpecialKey = "GAL6001"; },
+       OfflineBuildError::PldLayoutUnknown},
+      {"R5F byte", [](Project& p) { p.chip->SpecialKey = "R5F_POWERON_PARAMETER"; },
+       OfflineBuildError::PowerOnByteMissing},
+      {"ID patterns",
+       [](Project& p) {
+         p.chip->Opcode[kOpReadId] = 0x2A;
+         p.chip->IdCount = 22;
+       },
+       OfflineBuildError::CommandTooLong},
+      {"steps",
+       [](Project& p) {
+         testing::AddZone(*p.chip, 3, 200, 0x3000);
+         p.chip->Opcode[kOpProgram3] = 0x59;
+         for (int i = 0; i < 90; ++i) p.in.configItems.push_back({"i", i, 1, 0, 0, true});
+       },
+       OfflineBuildError::TooManySteps},
+      {"serial outside",
+       [](Project& p) {
+         p.in.serial.Exist = true;
+         p.in.serial.Inc.BgnAdr = 0x19C2, p.in.serial.Inc.EndAdr = 0x19C5;
+       },
+       OfflineBuildError::SerialOutsideZone},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    c.change(p);
+    EXPECT_EQ(p.Build(c.name), c.error) << c.what;
+    EXPECT_TRUE(p.builder->Image().empty()) << c.what;
+    EXPECT_FALSE(OfflineBuildMessage(c.error, p.builder->Detail()).empty());
+  }
+}
+
+}  // namespace
+}  // namespace fb

@@ -1,0 +1,215 @@
+#include "fusebay/projects/ui/frm_off_save_to.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "fusebay/common/main_state.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/text.h"
+#include "fusebay/common/user_prompt.h"
+#include "fusebay/link/basic_comm.h"
+#include "libs/offline_image/image_format.h"
+#include "libs/offline_image/password_block.h"
+
+namespace fb {
+
+namespace {
+
+constexpr int kStorageCardQuery = 15;
+constexpr std::uint8_t kNoCard = 0xA1;
+constexpr int kCardBlock = 512;
+constexpr int kLpc902CardBlock = 1024;
+constexpr std::uint32_t kMaxQuantity = 65534;  // 65535 means no limit in the image
+
+QLabel* Note(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setEnabled(false);
+  return label;
+}
+
+}  // namespace
+
+QLineEdit* TfrmOffSaveTo::Edit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  return edit;
+}
+
+TfrmOffSaveTo::TfrmOffSaveTo(const OffSaveToLinks& links, QWidget* parent) : QDialog(parent), links_(links) {
+  setObjectName("frmOffSaveTo");
+  setWindowTitle(tr("保存脱机工程"));
+  auto* column = new QVBoxLayout(this);
+
+  auto* project = new QGroupBox(tr("工程信息"), this);
+  auto* grid = new QGridLayout(project);
+  edProjectName = Edit("edProjectName", project);
+  edSecurity = Edit("edSecurity", project);
+  edConfirm = Edit("edConfirm", project);
+  editMultiCtrl = Edit("editMultiCtrl", project);
+  edMemo = Edit("edMemo", project);
+  for (QLineEdit* secret : {edSecurity, edConfirm}) {
+    secret->setMaxLength(6);
+    secret->setEchoMode(QLineEdit::Password);
+    secret->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), secret));
+    // The digits are no source for the clipboard or the input method's memory.
+    secret->setContextMenuPolicy(Qt::NoContextMenu);
+    secret->setAttribute(Qt::WA_InputMethodEnabled, false);
+    secret->installEventFilter(this);
+  }
+  editMultiCtrl->setMaxLength(6);
+  int row = 0;
+  auto addRow = [&](const QString& label, QLineEdit* edit, const QString& note) {
+    grid->addWidget(new QLabel(label, project), row, 0);
+    grid->addWidget(edit, row, 1);
+    if (!note.isEmpty()) grid->addWidget(Note(note, project), row, 2);
+    ++row;
+  };
+  addRow(tr("工程名: "), edProjectName, tr("(建议不超过16个字符)"));
+  addRow(tr("工程密码: "), edSecurity, tr("(必须为6位数字)"));
+  addRow(tr("确认密码: "), edConfirm, QString());
+  addRow(tr("产量控制:"), editMultiCtrl, tr("(不填即不限制量产)"));
+  addRow(tr("备注信息: "), edMemo, QString());
+  grid->setColumnStretch(1, 1);
+  column->addWidget(project);
+
+  auto* media = new QGroupBox(tr("选择存贮媒介"), this);
+  auto* mediaColumn = new QVBoxLayout(media);
+  mediaColumn->addWidget(new QLabel(tr("您希望将脱机工程存贮在哪一个盘里?"), media));
+  rdbInnerFlash = new QRadioButton(tr("内置电子盘"), media);
+  rdbInnerFlash->setObjectName("rdbInnerFlash");
+  rdbInnerFlash->setChecked(true);
+  rdbCFCard = new QRadioButton(tr("CF卡"), media);
+  rdbCFCard->setObjectName("rdbCFCard");
+  auto* radios = new QHBoxLayout;
+  radios->addWidget(rdbInnerFlash);
+  radios->addWidget(rdbCFCard);
+  radios->addStretch(1);
+  mediaColumn->addLayout(radios);
+  column->addWidget(media);
+
+  BtnPreview = new QPushButton(tr("查看工程"), this);
+  BtnPreview->setObjectName("BtnPreview");
+  BtnOK = new QPushButton(tr("确 定"), this);
+  BtnOK->setObjectName("BtnOK");
+  BtnClose = new QPushButton(tr("取 消"), this);
+  BtnClose->setObjectName("BtnClose");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(BtnPreview);
+  buttons->addStretch(1);
+  buttons->addWidget(BtnOK);
+  buttons->addWidget(BtnClose);
+  for (QPushButton* b : {BtnPreview, BtnOK, BtnClose}) b->setAutoDefault(false);
+  column->addLayout(buttons);
+  column->setSizeConstraint(QLayout::SetFixedSize);
+  connect(BtnOK, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnOKClick);
+  connect(BtnClose, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnCloseClick);
+  connect(BtnPreview, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnPreviewClick);
+}
+
+void TfrmOffSaveTo::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmOffSaveTo::FormShow() {
+  const CBasicInfo& chip = links_.chip;
+  if (links_.comm) (void)links_.comm->Resync();  // a failure shows in the card query
+  QString card = tr("CF卡");
+  if (chip.WriteBlockSize % kCardBlock != 0 && !chip.Rules.Has(ChipRule::Lpc902Card)) {
+    card += "(Not Support)";
+  } else if (links_.comm) {
+    tgStatusPacket reply{};
+    if (links_.comm->Query(kStorageCardQuery, reply) == ec::Ok && reply[9] == kNoCard)
+      card += "(" + QString::fromStdString(Msg(S_YOUNEEDCFCARD)) + ")";
+  }
+  rdbCFCard->setText(card);
+  if (!chip.NoInnerFlashTarget) {
+    rdbInnerFlash->setEnabled(true);
+  } else if (chip.NoCardTarget) {
+    rdbInnerFlash->setEnabled(false);
+    rdbCFCard->setEnabled(false);
+    BtnOK->setEnabled(false);
+  } else {
+    rdbInnerFlash->setChecked(false);
+    rdbCFCard->setChecked(true);
+    rdbInnerFlash->setEnabled(false);
+  }
+  rdbCFCard->setEnabled(!chip.NoCardTarget);
+  edProjectName->setFocus();
+}
+
+bool TfrmOffSaveTo::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == edSecurity || watched == edConfirm) && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Digits only; every other character, Backspace included, is dropped (Delete still works).
+    if (key->key() == Qt::Key_Backspace) return true;
+    const QString text = key->text();
+    if (!text.isEmpty() && text[0].isPrint() && !(text[0] >= '0' && text[0] <= '9')) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmOffSaveTo::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    BtnOKClick();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmOffSaveTo::Tell(const std::string& text) {
+  links_.prompt.Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Information);
+}
+
+void TfrmOffSaveTo::BtnOKClick() {
+  if (!BtnOK->isEnabled()) return;
+  const std::string name = edProjectName->text().trimmed().toStdString();
+  if (name.empty()) return Tell(Msg(S_INPUTPROJECTNAME));
+  std::string gbk;
+  if (!Utf8ToGbk(name, gbk)) return Tell(Txt(T_OfflineTextNotGbk, {name}));
+  if (gbk.size() > offline::kMaxNameBytes) return Tell(Txt(T_OfflineNameTooLong, {name}));
+  const std::string secret = edSecurity->text().trimmed().toStdString();
+  const auto block = secret.empty() ? offline::kNoPasswordBlock : offline::MakePasswordBlock(secret);
+  if (!secret.empty()) {
+    if (!block) return Tell(Msg(S_PLEASEENTERSECURITY6));
+    if (edSecurity->text() != edConfirm->text()) return Tell(Msg(S_WrongTwoTimes));
+  }
+  // The quantity is checked before a running Vaultdesk is closed.
+  std::uint32_t quantity = offline::kNoQuantityLimit;
+  const QString typed = editMultiCtrl->text().trimmed();
+  if (!typed.isEmpty()) {
+    bool number = false;
+    const uint value = typed.toUInt(&number, 10);
+    if (!number || value < 1 || value > kMaxQuantity) return Tell(Txt(T_OfflineQuantity));
+    quantity = value;
+  }
+  if (links_.closeVaultdesk && links_.closeVaultdesk() == handover::CloseResult::StillRunning)
+    return Tell(Txt(T_OfflineVaultdeskBusy));
+
+  OfflineSettingsGroup& s = links_.settings;
+  s.Quantity = quantity;
+  if (rdbInnerFlash->isChecked()) s.Target = 1;
+  if (rdbCFCard->isChecked()) s.Target = 2;
+  s.ProjectName = name;
+  s.Memo = edMemo->text().trimmed().toStdString();
+  s.PasswordBlock = *block;
+  edSecurity->clear();
+  edConfirm->clear();
+  accept();
+  if (links_.chip.Rules.Has(ChipRule::Lpc902Card) && s.Target == 2) links_.chip.WriteBlockSize = kLpc902CardBlock;
+}
+
+void TfrmOffSaveTo::BtnPreviewClick() {
+  if (links_.preview) links_.preview();
+}
+
+}  // namespace fb

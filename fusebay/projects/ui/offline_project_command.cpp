@@ -1,0 +1,112 @@
+#include "fusebay/projects/ui/offline_project_command.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+#include <exception>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/common/user_prompt.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/projects/ui/frm_off_save_to.h"
+
+namespace fb {
+
+bool QtProgramStarter::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(program.string()), list);
+}
+
+HandoverSetup DefaultHandoverSetup(IProgramStarter& starter) {
+  HandoverSetup setup;
+  setup.programFolder = ProgramFolder();
+  setup.privateFolder = handover::PrivateFolder().value_or(std::filesystem::path());
+  setup.starter = &starter;
+  return setup;
+}
+
+OfflineProjectCommand::OfflineProjectCommand(const OfflineCommandLinks& links, const HandoverSetup& setup)
+    : links_(links), setup_(setup) {}
+
+OfflineInputs OfflineProjectCommand::GatherInputs() {
+  MainState& state = *links_.app.state;
+  OfflineInputs in;
+  in.chip = &links_.chip;
+  in.buffer = links_.app.zones;
+  in.fuses = links_.fuses;
+  if (links_.configItems) in.configItems = links_.configItems->ConfigItems();
+  code_.clear(), params_.clear(), powerPins_.clear();
+  if (links_.comm) {
+    auto code = std::make_unique<std::array<std::uint8_t, kAlgorithmCodeSize>>();
+    auto params = std::make_unique<std::array<std::uint8_t, kParamBlockSize>>();
+    int length = 0;
+    in.algorithmRead = links_.comm->ReadAlgorithmFile(links_.chip.AlgorithmFile, *code, *params, length);
+    code_.assign(code->begin(), code->begin() + std::clamp(length, 0, static_cast<int>(code->size())));
+    params_.assign(params->begin(), params->end());
+    std::array<std::uint8_t, kPowerPinBlockSize> pins{};
+    const int pinLength = links_.comm->BuildPowerPinBlock(0, pins);
+    powerPins_.assign(pins.begin(), pins.begin() + std::max(pinLength, 0));
+  }
+  serial_ = ReadSerialRoutine();
+  in.algorithmCode = code_;
+  in.parameterBlock = params_;
+  in.serialCode = serial_;
+  in.powerPinBlock = powerPins_;
+  in.serial = state.SnSettings;
+  in.batchList = state.BatchOperationList;
+  in.noPowerOnInProcedure = state.ChipOptions.NoPowerOnInProcedure;
+  const tgFormOption& guide = links_.formOptions[foProgramGuide];
+  for (int i = 0; i < 4; ++i) {
+    const int at = guide.Find(ControlKind::CheckBox, "ckbParameter" + std::to_string(i + 1));
+    in.guideTicks[static_cast<std::size_t>(i)] = at >= 0 && guide.CheckState[static_cast<std::size_t>(at)] != 0;
+  }
+  in.chinese = LanguageCode() == 67;
+  in.quantity = state.OfflineSettings.Quantity;
+  in.memo = state.OfflineSettings.Memo;
+  return in;
+}
+
+void OfflineProjectCommand::menuOfflineProjectSaveClick() {
+  MainState& state = *links_.app.state;
+  const int ownBlock = links_.chip.WriteBlockSize;
+  struct RestoreBlock {
+    CBasicInfo& chip;
+    int block;
+    ~RestoreBlock() { chip.WriteBlockSize = block; }
+  } restore{links_.chip, ownBlock};
+
+  const bool chinese = LanguageCode() == 67;
+  const std::filesystem::path socket = handover::SocketPath(setup_.privateFolder);
+  OffSaveToLinks dialogLinks{links_.chip,
+                             links_.comm,
+                             state.OfflineSettings,
+                             links_.prompt,
+                             [this, socket] { return handover::CloseRunningVaultdesk(socket, closeTimeoutMs); },
+                             [this, chinese] {
+                               const std::string message = ViewProjects(setup_, chinese);
+                               if (!message.empty()) links_.prompt.Inform(Msg(S_Hint), message);
+                             }};
+  int result = QDialog::Rejected;
+  try {
+    TfrmOffSaveTo dialog(dialogLinks, links_.parent);
+    if (onDialogShown) QTimer::singleShot(0, &dialog, [this, &dialog] { onDialogShown(dialog); });
+    result = dialog.exec();
+  } catch (const std::exception& e) {
+    // A failure inside the dialog ends the command: nothing is built or handed over.
+    links_.prompt.Ask(Msg(S_Hint), e.what(), PromptButtons::Ok, PromptIcon::Error);
+    return;
+  }
+  if (result != QDialog::Accepted) return;
+  if (links_.focusBuffer) links_.focusBuffer();
+  if (setup_.privateFolder.empty()) {
+    links_.prompt.Ask(Msg(S_Hint), Txt(T_OfflineFileFailed, {"XDG_RUNTIME_DIR"}), PromptButtons::Ok,
+                      PromptIcon::Error);
+    return;
+  }
+  HandoverOutcome out = HandOverProject(setup_, GatherInputs(), state.OfflineSettings, chinese);
+  if (!out.started) links_.prompt.Ask(Msg(S_Hint), out.message, PromptButtons::Ok, PromptIcon::Error);
+}
+
+}  // namespace fb

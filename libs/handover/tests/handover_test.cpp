@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <mutex>
+
+#include "libs/handover/testing/fake_vaultdesk.h"
+#include "libs/handover/vaultdesk_handover.h"
+
+namespace fb::handover {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FreshBase(const std::string& name) {
+  fs::path base = fs::temp_directory_path() / ("fb-handover-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base);
+  return base;
+}
+
+int Mode(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+TEST(Handover, ArgumentsWriteAndParse) {
+  const auto args = HandoverArguments(Medium::Card, "/run/user/1/fusebay-1/offline-a /L b.qv4", "english");
+  EXPECT_EQ(args, (std::vector<std::string>{"--medium", "CF", "--file", "/run/user/1/fusebay-1/offline-a /L b.qv4",
+                                            "--lang", "english"}));
+  auto parsed = ParseArguments(args);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->medium, Medium::Card);
+  EXPECT_EQ(parsed->file, args[3]);
+  EXPECT_EQ(parsed->language, "english");
+  auto view = ParseArguments(ViewArguments("chinese"));
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->medium);
+  EXPECT_EQ(view->language, "chinese");
+  const std::vector<std::string> bad[] = {
+      {"--medium", "USB", "--file", "x"}, {"--medium", "CF"}, {"--file", "x"}, {"--lang"}, {"/#CF/#x"}, {"--file", ""}};
+  for (const auto& b : bad) EXPECT_FALSE(ParseArguments(b)) << b[0];
+}
+
+TEST(Handover, PrivateFolderIsTheUsersAlone) {
+  const fs::path base = FreshBase("folder");
+  auto folder = PrivateFolderIn(base);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(Mode(*folder), 0700);
+  // A folder opened up to others is closed again.
+  ::chmod(folder->c_str(), 0777);
+  ASSERT_TRUE(PrivateFolderIn(base));
+  EXPECT_EQ(Mode(*folder), 0700);
+  // A link planted in its place is refused.
+  fs::remove_all(*folder);
+  fs::create_directory(base / "elsewhere");
+  fs::create_directory_symlink(base / "elsewhere", *folder);
+  std::string error;
+  EXPECT_FALSE(PrivateFolderIn(base, &error));
+  EXPECT_FALSE(error.empty());
+  fs::remove_all(base);
+}
+
+TEST(Handover, FileIsNewPrivateAndReadOnlyWhenRegular) {
+  const fs::path base = FreshBase("file");
+  auto folder = PrivateFolderIn(base);
+  ASSERT_TRUE(folder);
+  HandoverFile a, b;
+  ASSERT_TRUE(a.Create(*folder));
+  ASSERT_TRUE(b.Create(*folder));
+  EXPECT_NE(a.Path(), b.Path());
+  EXPECT_EQ(a.Path().parent_path(), *folder);
+  EXPECT_EQ(Mode(a.Path()), 0600);
+  EXPECT_GT(a.LastWrite(), 0);
+  const std::vector<std::uint8_t> bytes = {1, 2, 3, 0, 255};
+  ASSERT_TRUE(a.Write(bytes));
+  a.Close();
+  std::vector<std::uint8_t> back;
+  ASSERT_TRUE(ReadHandoverFile(a.Path(), back));
+  EXPECT_EQ(back, bytes);
+  // A link or a FIFO under a hand-over name is not read.
+  const fs::path link = *folder / "link.qv4";
+  fs::create_symlink(a.Path(), link);
+  EXPECT_FALSE(ReadHandoverFile(link, back));
+  EXPECT_TRUE(back.empty());
+  const fs::path fifo = *folder / "fifo.qv4";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadHandoverFile(fifo, back));
+  b.Remove();
+  EXPECT_FALSE(fs::exists(b.Path().empty() ? *folder / "none" : b.Path()));
+  fs::remove_all(base);
+}
+
+TEST(Handover, RunningVaultdeskIsAskedToClose) {
+  const fs::path base = FreshBase("socket");
+  auto folder = PrivateFolderIn(base);
+  ASSERT_TRUE(folder);
+  const fs::path socket = SocketPath(*folder);
+  EXPECT_NE(socket.filename().string().find(std::to_string(::getuid())), std::string::npos);
+  EXPECT_EQ(CloseRunningVaultdesk(socket, 1000), CloseResult::NotRunning);
+  std::mutex m;
+  std::vector<std::string> events;
+  auto note = [&](const std::string& e) {
+    std::lock_guard lock(m);
+    events.push_back(e);
+  };
+  {
+    testing::FakeVaultdesk peer(socket, note);
+    ASSERT_TRUE(peer.Listening());
+    EXPECT_EQ(Mode(socket), 0600);
+    EXPECT_EQ(CloseRunningVaultdesk(socket, 5000), CloseResult::Closed);
+    EXPECT_TRUE(peer.Closed());
+    EXPECT_FALSE(fs::exists(socket));
+  }
+  {
+    // One that never answers: the wait ends at its bound.
+    testing::FakeVaultdesk hung(socket, note, true);
+    ASSERT_TRUE(hung.Listening());
+    EXPECT_EQ(CloseRunningVaultdesk(socket, 30), CloseResult::StillRunning);
+    // A second listener is refused while the first answers.
+    CloseListener second;
+    EXPECT_FALSE(second.Listen(socket));
+  }
+  // A socket left behind by a copy that ended counts as not running, and is replaced.
+  {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, socket.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+  EXPECT_EQ(CloseRunningVaultdesk(socket, 100), CloseResult::NotRunning);
+  CloseListener fresh;
+  EXPECT_TRUE(fresh.Listen(socket));
+  EXPECT_EQ(events, (std::vector<std::string>{"closed"}));
+  fresh.Stop();
+  fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace fb::handover

@@ -1,0 +1,313 @@
+#include "libs/handover/vaultdesk_handover.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace fb::handover {
+
+namespace {
+
+constexpr std::size_t kMaxImageFile = std::size_t{1} << 31;
+
+bool Fail(std::string* error, const std::string& what, int err = 0) {
+  if (error) *error = err ? what + ": " + std::strerror(err) : what;
+  return false;
+}
+
+std::optional<Medium> MediumOf(const std::string& text) {
+  if (text == kMediumFlash) return Medium::Flash;
+  if (text == kMediumCard) return Medium::Card;
+  return std::nullopt;
+}
+
+bool Address(const std::filesystem::path& socket, sockaddr_un& addr) {
+  addr = sockaddr_un{};
+  addr.sun_family = AF_UNIX;
+  const std::string s = socket.string();
+  if (s.empty() || s.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, s.c_str(), s.size() + 1);
+  return true;
+}
+
+// A connected stream socket to path, or -1.
+int Connect(const std::filesystem::path& path) {
+  sockaddr_un addr;
+  if (!Address(path, addr)) return -1;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool PeerIsUser(int fd) {
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
+}
+
+bool WaitReadable(int fd, int waitMs) {
+  pollfd p{fd, POLLIN, 0};
+  int r;
+  do {
+    r = ::poll(&p, 1, waitMs);
+  } while (r < 0 && errno == EINTR);
+  return r > 0;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t length) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (length > 0) {
+    ssize_t n = ::send(fd, p, length, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> HandoverArguments(Medium medium, const std::string& file, const std::string& language) {
+  return {kArgMedium, medium == Medium::Card ? kMediumCard : kMediumFlash, kArgFile, file, kArgLanguage, language};
+}
+
+std::vector<std::string> ViewArguments(const std::string& language) { return {kArgLanguage, language}; }
+
+std::optional<HandoverRequest> ParseArguments(std::span<const std::string> args) {
+  HandoverRequest request;
+  bool haveFile = false;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return std::nullopt;
+    const std::string& value = args[i + 1];
+    if (args[i] == kArgMedium) {
+      request.medium = MediumOf(value);
+      if (!request.medium) return std::nullopt;
+    } else if (args[i] == kArgFile) {
+      if (value.empty()) return std::nullopt;
+      request.file = value;
+      haveFile = true;
+    } else if (args[i] == kArgLanguage) {
+      request.language = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (request.medium.has_value() != haveFile) return std::nullopt;
+  return request;
+}
+
+std::optional<std::filesystem::path> PrivateFolderIn(const std::filesystem::path& base, std::string* error) {
+  const std::filesystem::path folder = base / ("fusebay-" + std::to_string(::getuid()));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    Fail(error, "cannot create " + folder.string(), errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+    Fail(error, folder.string() + " is not a folder of this user");
+    return std::nullopt;
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    Fail(error, "cannot make " + folder.string() + " private", errno);
+    return std::nullopt;
+  }
+  return folder;
+}
+
+std::optional<std::filesystem::path> PrivateFolder(std::string* error) {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    return PrivateFolderIn(runtime, error);
+  std::error_code ec;
+  auto temp = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    Fail(error, "no temporary folder");
+    return std::nullopt;
+  }
+  return PrivateFolderIn(temp, error);
+}
+
+std::filesystem::path SocketPath(const std::filesystem::path& folder) {
+  std::string name;
+  for (char c : std::string(kVaultdeskWindowTitle)) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    else if (!name.empty() && name.back() != '-')
+      name += '-';
+  }
+  return folder / (name + "-" + std::to_string(::getuid()) + ".sock");
+}
+
+HandoverFile::~HandoverFile() { Close(); }
+
+bool HandoverFile::Create(const std::filesystem::path& folder, std::string* error) {
+  Close();
+  std::string pattern = (folder / "offline-XXXXXX.qv4").string();
+  // O_EXCL with a fresh random name: an existing file or link of that name is never opened.
+  fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+  if (fd_ < 0) return Fail(error, "cannot create a file in " + folder.string(), errno);
+  ::fchmod(fd_, 0600);
+  path_ = pattern;
+  return true;
+}
+
+std::int64_t HandoverFile::LastWrite() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return st.st_mtim.tv_sec;
+}
+
+bool HandoverFile::Write(std::span<const std::uint8_t> bytes, std::string* error) {
+  if (fd_ < 0) return Fail(error, "no file");
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(error, "cannot write " + path_.string(), errno);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd_) != 0) return Fail(error, "cannot write " + path_.string(), errno);
+  return true;
+}
+
+void HandoverFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void HandoverFile::Remove() {
+  Close();
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+}
+
+bool ReadHandoverFile(const std::filesystem::path& file, std::vector<std::uint8_t>& out, std::string* error) {
+  out.clear();
+  // Non-blocking, so that a FIFO in its place opens at once and is refused below.
+  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail(error, "cannot open " + file.string(), errno);
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+            static_cast<std::uint64_t>(st.st_size) <= kMaxImageFile;
+  if (!ok) {
+    ::close(fd);
+    return Fail(error, file.string() + " is not a regular file of this user");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (at != bytes.size()) return Fail(error, "cannot read " + file.string());
+  out = std::move(bytes);
+  return true;
+}
+
+CloseResult CloseRunningVaultdesk(const std::filesystem::path& socket, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto left = [&] {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(ms > 0 ? ms : 0);
+  };
+  int fd = Connect(socket);
+  if (fd < 0) return CloseResult::NotRunning;
+  if (!PeerIsUser(fd)) {
+    ::close(fd);
+    return CloseResult::NotRunning;
+  }
+  bool sent = WriteAll(fd, kCloseRequest, std::strlen(kCloseRequest));
+  // The answer, or the end of the connection, tells that the request was taken.
+  if (sent && WaitReadable(fd, left())) {
+    char reply[16];
+    (void)::recv(fd, reply, sizeof reply, MSG_DONTWAIT);
+  }
+  ::close(fd);
+  // Look again until nobody answers on the socket.
+  for (;;) {
+    int again = Connect(socket);
+    if (again < 0) return CloseResult::Closed;
+    ::close(again);
+    if (left() == 0) return CloseResult::StillRunning;
+    ::poll(nullptr, 0, std::min(20, left()));
+  }
+}
+
+CloseListener::~CloseListener() { Stop(); }
+
+bool CloseListener::Listen(const std::filesystem::path& socket, std::string* error) {
+  Stop();
+  sockaddr_un addr;
+  if (!Address(socket, addr)) return Fail(error, "socket path too long");
+  struct stat st {};
+  if (::lstat(socket.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) return Fail(error, socket.string() + " is not a socket");
+    if (int other = Connect(socket); other >= 0) {
+      ::close(other);
+      return Fail(error, "another copy listens on " + socket.string());
+    }
+    ::unlink(socket.c_str());  // left behind by a copy that ended
+  }
+  fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd_ < 0) return Fail(error, "no socket", errno);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 4) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    return Fail(error, "cannot listen on " + socket.string(), err);
+  }
+  ::chmod(socket.c_str(), 0600);
+  path_ = socket;
+  return true;
+}
+
+bool CloseListener::TakeCloseRequest(int waitMs, const std::function<void()>& closing) {
+  if (fd_ < 0 || !WaitReadable(fd_, waitMs)) return false;
+  for (;;) {
+    int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (conn < 0) return false;
+    char line[32] = {};
+    ssize_t n = 0;
+    if (PeerIsUser(conn) && WaitReadable(conn, 1000)) n = ::recv(conn, line, sizeof line - 1, 0);
+    if (n > 0 && std::string_view(line, static_cast<std::size_t>(n)) == kCloseRequest) {
+      if (closing) closing();
+      // Gone before the answer, so the asker's next look finds nobody.
+      Stop();
+      WriteAll(conn, kCloseReply, std::strlen(kCloseReply));
+      ::close(conn);
+      return true;
+    }
+    ::close(conn);
+  }
+}
+
+void CloseListener::Stop() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  fd_ = -1;
+  path_.clear();
+}
+
+}  // namespace fb::handover

@@ -1,0 +1,114 @@
+#pragma once
+// What Fusebay and Vaultdesk agree on for handing an offline project over: Vaultdesk's program
+// and window title, the argument list Fusebay starts it with, the private folder the image
+// passes through, and the per-user local socket on which a running Vaultdesk is asked to close.
+//
+// Safety: the folder belongs to the user and nobody else may enter it; the image file is created
+// exclusively with a random name and read back only when it is a regular file of the same user;
+// the socket lives in that folder and both ends check that the peer is the same user.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fb::handover {
+
+inline constexpr char kVaultdeskWindowTitle[] = "Vaultdesk - Offline Projects";
+inline constexpr char kVaultdeskProgram[] = "vaultdesk";  // in the program folder
+inline constexpr char kArgMedium[] = "--medium";
+inline constexpr char kArgFile[] = "--file";
+inline constexpr char kArgLanguage[] = "--lang";
+inline constexpr char kMediumFlash[] = "FLASH";
+inline constexpr char kMediumCard[] = "CF";
+inline constexpr char kLanguageChinese[] = "chinese";
+inline constexpr char kLanguageEnglish[] = "english";
+// One line each way on the socket.
+inline constexpr char kCloseRequest[] = "close\n";
+inline constexpr char kCloseReply[] = "closing\n";
+
+enum class Medium : int { Flash = 1, Card = 2 };
+
+// --medium FLASH|CF --file <path> --lang <language>
+std::vector<std::string> HandoverArguments(Medium medium, const std::string& file, const std::string& language);
+// --lang <language>: Vaultdesk without a project.
+std::vector<std::string> ViewArguments(const std::string& language);
+
+struct HandoverRequest {
+  std::optional<Medium> medium;  // with file: a project to store
+  std::string file;
+  std::string language;
+};
+// Vaultdesk's reading of its arguments (without the program name); nullopt when malformed: an
+// unknown option, a value missing, a medium other than FLASH or CF, a medium without a file.
+std::optional<HandoverRequest> ParseArguments(std::span<const std::string> args);
+
+// The user's private folder for the hand-over: <base>/fusebay-<uid>, base being $XDG_RUNTIME_DIR or,
+// without one, the temporary folder. Created with mode 0700; refused (nullopt, *error says why)
+// when it is not a directory of this user that only the user may enter.
+std::optional<std::filesystem::path> PrivateFolder(std::string* error = nullptr);
+std::optional<std::filesystem::path> PrivateFolderIn(const std::filesystem::path& base, std::string* error = nullptr);
+// The socket of the user's running Vaultdesk inside the private folder.
+std::filesystem::path SocketPath(const std::filesystem::path& folder);
+
+// A new hand-over file in the private folder: created exclusively (0600, random name, no link
+// followed). Remove() deletes it; the destructor only closes it.
+class HandoverFile {
+ public:
+  HandoverFile() = default;
+  ~HandoverFile();
+  HandoverFile(const HandoverFile&) = delete;
+  HandoverFile& operator=(const HandoverFile&) = delete;
+
+  bool Create(const std::filesystem::path& folder, std::string* error = nullptr);
+  // The file's last write as seconds since 1970 (UTC).
+  std::int64_t LastWrite() const;
+  bool Write(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+  void Close();
+  void Remove();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+// Vaultdesk's side: the file's bytes when it is a regular file of this user reached without a
+// symbolic link; false otherwise, nothing read.
+bool ReadHandoverFile(const std::filesystem::path& file, std::vector<std::uint8_t>& out,
+                      std::string* error = nullptr);
+
+enum class CloseResult { NotRunning, Closed, StillRunning };
+// Asks the Vaultdesk listening on socket to close and waits, at most timeoutMs, until its socket
+// is gone. A socket answered by another user counts as not running.
+CloseResult CloseRunningVaultdesk(const std::filesystem::path& socket, int timeoutMs);
+
+// Vaultdesk's side of the socket.
+class CloseListener {
+ public:
+  CloseListener() = default;
+  ~CloseListener();
+  CloseListener(const CloseListener&) = delete;
+  CloseListener& operator=(const CloseListener&) = delete;
+
+  // Listens on socket; a socket file that nobody answers any more is replaced.
+  bool Listen(const std::filesystem::path& socket, std::string* error = nullptr);
+  // The listening descriptor, for an event loop to watch.
+  int Descriptor() const { return fd_; }
+  // Serves the connections waiting (up to waitMs for the first); true when one of them, from
+  // this user, asked to close: the socket is then gone and the request answered. closing runs
+  // first, while the asker still finds the socket, so that what it does happens before the
+  // asker goes on.
+  bool TakeCloseRequest(int waitMs = 0, const std::function<void()>& closing = {});
+  // Stops listening and removes the socket.
+  void Stop();
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+}  // namespace fb::handover
