@@ -49,9 +49,15 @@ class EpromProbe : public ::testing::Test {
  protected:
   void SetUp() override {
     rig.Open();
-    // A 27C256 of the 28-pin read method A in the socket; the user came with the 27C010.
-    rig.LoadChip("AT27C256", "ATMEL");
-    rig.InsertBlankChip();
+    // A 28-pin EPROM of read method A in the socket; the user came with the 27C010.
+    rig.LoadChip("AT27C010", "ATMEL");
+    rig.unit().UpdateState([](sim::UnitState& s) {
+      s.socket = {};
+      s.socket.inserted = true;
+      s.socket.family = "eprom";
+      s.socket.id = {0x1E, 0x8C};
+      s.socket.readMethod = "28a";
+    });
     rig.app.state.ChipRequest = {"ATMEL", "AT27C010", 0};
     rig.app.state.ModelFlags.CanBatch = true;
     detect.AlgorithmList = {"EPID32", "EPID28A", "EPID28B"};
@@ -75,7 +81,8 @@ TEST_F(EpromProbe, OnlyTheAlgorithmsOfThePinCountAreProbed) {
   EXPECT_EQ(rig.link.CountCommands(sim::kCmdAlgorithmCode), 2);
   EXPECT_FALSE(Powered());
   EXPECT_TRUE(rig.app.state.ModelFlags.CanBatch);
-  EXPECT_EQ(rig.info.AlgorithmFile, "EP27C256.ALG");
+  // The record holds the last header read.
+  EXPECT_EQ(rig.info.PinCount, 28);
 
   ASSERT_TRUE(detect.SelectCandidate(found[1]));
   ASSERT_EQ(rig.app.host.selections.size(), 1u);

@@ -18,6 +18,7 @@
 #include "fusebay/controls/operation_names.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -40,33 +41,6 @@ constexpr TColor kUnderlineColour = 4079166;
 constexpr int kHcs301Offset = 12;
 
 QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
-
-// The two sound pictures: a loudspeaker with its sound waves, or crossed out.
-QPixmap BeepPicture(bool on) {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath speaker;
-  speaker.moveTo(4, 12);
-  speaker.lineTo(10, 12);
-  speaker.lineTo(17, 5);
-  speaker.lineTo(17, 27);
-  speaker.lineTo(10, 20);
-  speaker.lineTo(4, 20);
-  speaker.closeSubpath();
-  p.fillPath(speaker, QColor(40, 40, 40));
-  QPen pen(on ? QColor(0, 120, 0) : QColor(200, 0, 0), 2);
-  p.setPen(pen);
-  if (on) {
-    p.drawArc(QRectF(14, 10, 8, 12), -60 * 16, 120 * 16);
-    p.drawArc(QRectF(14, 6, 14, 20), -60 * 16, 120 * 16);
-  } else {
-    p.drawLine(21, 11, 29, 21);
-    p.drawLine(29, 11, 21, 21);
-  }
-  return pixmap;
-}
 
 // The paint box that underlines every edit of its panel.
 class UnderlineBox : public QWidget {
@@ -370,7 +344,7 @@ void TfrmProgram::ShowOperationList() {
   HintBar1->AddString(line);
 }
 
-void TfrmProgram::ShowBeepImage() { ImageBeep->setPixmap(BeepPicture(ckbSound->isChecked())); }
+void TfrmProgram::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
 
 void TfrmProgram::SetPanelsEnabled() {
   const bool on = !host_.app->state->ProjectState.ProtectMode;
