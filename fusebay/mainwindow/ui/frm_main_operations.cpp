@@ -10,6 +10,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/chip_test_commands.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/operations/ui/frm_program.h"
 
@@ -44,6 +45,7 @@ void TfrmMain::BindOperationCommands() {
   auto program = [this](QWidget* parent) { return std::make_unique<TfrmProgram>(ProgramHost(), parent); };
   RegisterOperationDialog(OperationDialog::Program, {program, {}, {}});
   RegisterDialogStates({{foProgram}, program});
+  BindChipTestCommands(*this);
 }
 
 ProgramDialogHost TfrmMain::ProgramHost() {
