@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   # Qt 6 Widgets, its test library and lrelease
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+  # Qt's own dialogs and buttons in the active language
+  qt6-translations-l10n
   # the real programmer's USB link
   libusb-1.0-0-dev
   # tests, benchmarks, fuzzing

@@ -11,6 +11,8 @@
 
 #include "fusebay/app/link_start.h"
 #include "fusebay/common/clock.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 
 namespace {
@@ -33,18 +35,33 @@ void ArmScreenshot(fb::TfrmMain& window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fb::TApplication app(argc, argv);
-
+  // The command line is read before the application object: --help and wrong options must work
+  // where there is no display to open.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
-  parser.addHelpOption();
+  parser.setApplicationDescription("Fusebay, the device programmer's desktop program.");
+  QCommandLineOption help({"h", "help"}, "Show this help and quit.");
   QCommandLineOption screenshot("screenshot", "Save a screenshot of the main window and quit.",
                                 "file");
   QCommandLineOption link("link", "The programmer link: sim (the simulated programmer) or usb.",
                           "sim|usb");
   QCommandLineOption simState("sim-state", "Keep the simulated programmers in this folder.",
                               "folder");
-  parser.addOptions({screenshot, link, simState});
-  parser.process(app);
+  parser.addOptions({help, screenshot, link, simState});
+  if (!parser.parse(arguments)) {
+    std::fprintf(stderr, "fusebay: %s\n", qPrintable(parser.errorText()));
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    // Without an application object Qt cannot name the program itself.
+    std::fputs(qPrintable(parser.helpText().replace("<executable_name>", "fusebay")), stdout);
+    return 0;
+  }
+
+  fb::TApplication app(argc, argv);
+  if (!fb::UseQtTranslationsFor(fb::LanguageCode()))
+    std::fprintf(stderr, "fusebay: Qt's translations are missing; its dialogs stay English\n");
 
   std::vector<std::string> args;
   for (const QString& a : QCoreApplication::arguments()) args.push_back(a.toStdString());

@@ -1,138 +1,110 @@
 #pragma once
-// CBasicComm, the device link: every exchange with the programmer goes through it: the
-// transport (command and status packets, frames, data phases, resync), the fixed queries, model
-// detection with the per-model set-up, opening the programmer, the chip set-up (algorithm,
-// parameter block, power/pin block) and the old-protocol frames and block loops.
+// CBasicComm, the device link: every exchange with the programmer goes through it. It is a
+// facade over its parts (README.md in this folder):
+//   CLinkTransport    packets, frames, data phases, resync        link_transport.h
+//   COldProtocol      frames and block loops (opcodes below 64)    old_protocol.h
+//   CNewProtocol      commands and bulk transfers (64 and above)   new_protocol.h
+//   CFirmwareUpdater  firmware, programmer flash, USB controller   firmware_updater.h
+//   CChipDataRules    differences, exclusions, ID match, power-on bytes  chip_data_rules.h
+// and itself holds the fixed queries, model detection and opening, the chip set-up (algorithm,
+// parameter block, power/pin block), the pin-contact check, the authentication chips, and the
+// single and zone operations with their chip-family exceptions. Which protocol carries each
+// chip operation is chosen once per chip (SetChipInfo, LoadChipParameters: ProtocolChoice).
 //
 // Threads: the link is used from the GUI thread and from the erase workers; one recursive link
 // mutex serialises exchanges (each operation holds it, LockLink() holds it across several). The
 // status listener reads pipe 0 through the Linkvane layer directly, without the mutex.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/error_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/chip_data_rules.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/firmware_updater.h"
+#include "fusebay/link/link_state.h"
+#include "fusebay/link/link_transport.h"
+#include "fusebay/link/new_protocol.h"
+#include "fusebay/link/old_protocol.h"
 #include "fusebay/link/packets.h"
 #include "fusebay/link/pin_contact.h"
+#include "fusebay/link/protocol_choice.h"
 #include "fusebay/link/range_types.h"
 #include "platform/linkvane/linkvane.h"
 
 namespace fb {
 
-// CBasicComm::ModelCode values.
-inline constexpr std::uint8_t kModel3300U = 1;
-inline constexpr std::uint8_t kModelR8 = 2;  // 3 is treated alike
-inline constexpr std::uint8_t kModelR5 = 4;  // 5 is treated alike
-// kModelTinyvar (8) comes with feedback.h.
-inline constexpr std::uint8_t kModelV6600 = 16;
-inline constexpr std::uint8_t kModelNone = 255;
-
 // Sizes of the chip set-up.
-inline constexpr std::size_t kParamBlockSize = 7074;    // the algorithm's parameter block
-inline constexpr std::size_t kParamBlockSent = 6818;    // what the programmer takes of it
+inline constexpr std::size_t kParamBlockSent = 6818;  // what the programmer takes of the block
 inline constexpr std::size_t kAlgorithmCodeSize = 16384;
 inline constexpr int kPowerPinBlockSize = 1024;
-inline constexpr int kNoVerifyEntries = 4096;
-inline constexpr int kMaxFrameLength = 2048;  // length field of a frame a caller builds
 
 // Zone k's operation settings filled from the chip record as the operation engines do: zone 0
 // covers start .. start + length, the other zones their own Begin and End; opcodes and time-outs
 // of the zone's read and program entries.
 tgRangeType MakeZoneRange(const CBasicInfo& chip, int zone, int start = 0, int length = 0);
 
-class CBasicComm : public IFeedbackDevice {
+class CBasicComm : public CLinkState, public IFeedbackDevice {
  public:
   // The chip record is read at the time of each call; without one an empty record stands in.
   CBasicComm(AppContext& app, linkvane::ILinkvane& link, const CBasicInfo* chip = nullptr);
-  CBasicComm(const CBasicComm&) = delete;
-  CBasicComm& operator=(const CBasicComm&) = delete;
-
-  // The device argument of every transfer: the programmer this instance opened.
-  int DeviceIndex = 0;
-  // The last command sequence number sent, 0 to 255 (hold LockLink() to touch it).
-  int Sequence = 0;
-  // The user asked to stop; cleared by Resync.
-  std::atomic<bool> CancelRequested{false};
-  // The attached model; written by DetectModel and by the main window's model choice.
-  std::uint8_t ModelCode = kModelNone;
-  // The model set-up sets the chip record's socket pin count through this (48 for every model).
-  std::function<void(int pins)> SetSocketPins;
-
-  // --- chip set-up fields ---
-  // Operation settings of zones 0 to 3 for the operation under way.
-  std::array<tgRangeType, kZoneCount> ZoneRange{};
-  // Copied from the chip record by LoadChipParameters.
-  int AddressWidth = 2;  // address bytes in old-protocol block frames
-  int PowerOnOpcode = 0;
-  int PowerOffOpcode = 0;
-  int PowerOnTimeout = 0;  // ms
-  int PowerOffTimeout = 0;
-  int ReadBlockSize = 0;
-  int WriteBlockSize = 0;
-  // The parameter block of the last algorithm file walked.
-  std::array<std::uint8_t, kParamBlockSize> ParamBlock{};
-  // No dialog boxes during operations; set and cleared by the operation dialogs.
-  bool SilentMode = false;
-  // Device addresses verify skips while NoVerifyActive; the first negative entry ends the list.
-  std::array<int, kNoVerifyEntries> NoVerifyList{};
-  bool NoVerifyActive = false;
-  // Set by the status listener thread and the bulk loops.
-  std::atomic<bool> StopTransfer{false};
-  std::atomic<bool> DeviceAborted{false};
-  std::atomic<bool> DeviceFinished{false};
-  // The next verify comparison goes through masks; cleared by it.
-  bool MaskedVerify = false;
-  int OfflineFirmwareVersion = 0;  // major x 10 + minor
 
   // Holds the link for a run of exchanges that must not be interleaved with another thread's.
-  std::unique_lock<std::recursive_mutex> LockLink();
-  linkvane::ILinkvane& Link() { return link_; }
+  std::unique_lock<std::recursive_mutex> LockLink() { return transport_.LockLink(); }
+  linkvane::ILinkvane& Link() { return transport_.Usb(); }
 
-  // --- transport ---
-  int NextSequence();
-  // Numbers the packet and sends all 64 bytes on pipe 2 (filled is informative only).
-  ErrorCode SendCommand(int device, tgCommandPacket& packet, int filled, int timeoutMs);
-  // One status packet from pipe 0, judged: 0xA0/0xAA 0, 0xA5 0x91024, other 0x91025; a failed
-  // read 0x91003. Packets answering an older command are skipped (at most 101 re-reads 10 ms
-  // apart, then a resync).
-  ErrorCode ReadStatus(int device, tgStatusPacket& packet, int timeoutMs);
-  // Reads buffer.size() bytes on pipe 1 and judges byte 2 like a status byte.
-  ErrorCode ReadReply(int device, std::span<std::uint8_t> buffer, int timeoutMs);
-  ErrorCode WriteData(int device, std::span<const std::uint8_t> data, int timeoutMs);
+  // --- the parts, for operations that belong to one of them ---
+  CLinkTransport& Transport() { return transport_; }
+  COldProtocol& OldProtocol() { return old_; }
+  CNewProtocol& NewProtocol() { return new_; }
+  CFirmwareUpdater& Firmware() { return firmware_; }
+  // The protocol of each chip operation, chosen when the chip was set.
+  const ProtocolChoice& Choice() const { return choice_; }
+
+  // --- transport (link_transport.h) ---
+  int NextSequence() { return transport_.NextSequence(); }
+  ErrorCode SendCommand(int device, tgCommandPacket& packet, int filled, int timeoutMs) {
+    return transport_.SendCommand(device, packet, filled, timeoutMs);
+  }
+  ErrorCode ReadStatus(int device, tgStatusPacket& packet, int timeoutMs) {
+    return transport_.ReadStatus(device, packet, timeoutMs);
+  }
+  ErrorCode ReadReply(int device, std::span<std::uint8_t> buffer, int timeoutMs) {
+    return transport_.ReadReply(device, buffer, timeoutMs);
+  }
+  ErrorCode WriteData(int device, std::span<const std::uint8_t> data, int timeoutMs) {
+    return transport_.WriteData(device, data, timeoutMs);
+  }
   ErrorCode Transact(int device, tgCommandPacket& packet, tgStatusPacket& status, int filled,
-                     int timeoutMs);
-  // The status packet, then the reply it announces in bytes 8..9. A reply longer than the
-  // caller's buffer is read whole (the pipe stays in step), cut to the buffer, and reported
-  // as 0x91003. *received: the reply bytes that arrived (0 after a failed read).
+                     int timeoutMs) {
+    return transport_.Transact(device, packet, status, filled, timeoutMs);
+  }
   ErrorCode ReadResponse(int device, std::span<std::uint8_t> reply, int timeoutMs,
-                         std::size_t* received = nullptr);
-  // Sends a frame in its carrier and reads the reply. The bytes sent are the frame's length
-  // field + 4 whatever frameSize says. Only 0x91003 speaks about the frame; callers judge
-  // reply byte 1 themselves.
+                         std::size_t* received = nullptr) {
+    return transport_.ReadResponse(device, reply, timeoutMs, received);
+  }
   ErrorCode TransferFrame(int device, std::span<const std::uint8_t> frame,
                           std::span<std::uint8_t> reply, int frameSize, int timeoutMs,
-                          std::size_t* received = nullptr);
-  // Command, its status (1000 ms), data.size() bytes in on pipe 1, the closing status.
+                          std::size_t* received = nullptr) {
+    return transport_.TransferFrame(device, frame, reply, frameSize, timeoutMs, received);
+  }
   ErrorCode TransactRead(int device, tgCommandPacket& packet, std::span<std::uint8_t> data,
-                         tgStatusPacket& status, int filled, int timeoutMs);
-  // Command, its status (1000 ms), data out on pipe 3 (1000 ms), the closing status.
+                         tgStatusPacket& status, int filled, int timeoutMs) {
+    return transport_.TransactRead(device, packet, data, status, filled, timeoutMs);
+  }
   ErrorCode TransactWrite(int device, tgCommandPacket& packet, std::span<const std::uint8_t> data,
-                          tgStatusPacket& status, int filled, int timeoutMs);
-  // Brings command and status numbering back into step; re-opens the programmer once when the
-  // command cannot be written.
-  ErrorCode Resync();
+                          tgStatusPacket& status, int filled, int timeoutMs) {
+    return transport_.TransactWrite(device, packet, data, status, filled, timeoutMs);
+  }
+  ErrorCode Resync() { return transport_.Resync(); }
 
   // --- fixed queries ---
   // Row index of the query table into the packet; the row's filled count, -1 for no row.
@@ -141,7 +113,9 @@ class CBasicComm : public IFeedbackDevice {
   // otherwise 0 only for status 0xA0, else 0x91013.
   ErrorCode Query(int index, tgStatusPacket& reply);
   bool Buzz(int a, int b) override;
-  ErrorCode ReadVersionBlock(std::array<std::uint8_t, link::kVersionBlockSize>& block);
+  ErrorCode ReadVersionBlock(std::array<std::uint8_t, link::kVersionBlockSize>& block) {
+    return firmware_.ReadVersionBlock(block);
+  }
 
   // --- models and opening ---
   ErrorCode DetectModel();
@@ -149,16 +123,16 @@ class CBasicComm : public IFeedbackDevice {
   bool GetProgrammerName(std::string& name);
   bool OpenProgrammer();
 
-  // --- the chip ---
+  // --- the chip; both take the protocol choice afresh ---
   void SetChipInfo(const CBasicInfo* chip);
-  const CBasicInfo& Chip() const { return chip_ ? *chip_ : emptyChip_; }
 
   // --- chip set-up (algorithm download, parameter block, power/pin block) ---
   void SetZoneRange0(const tgRangeType& range) { ZoneRange[0] = range; }
   void SetZoneRange1(const tgRangeType& range) { ZoneRange[1] = range; }
   void SetZoneRange2(const tgRangeType& range) { ZoneRange[2] = range; }
   void SetZoneRange3(const tgRangeType& range) { ZoneRange[3] = range; }
-  // Address width, power opcodes and time-outs, block sizes from the chip record.
+  // Address width, power opcodes and time-outs, block sizes and the protocol choice from the
+  // chip record; called whenever the record was loaded again.
   void LoadChipParameters();
   // Downloads the chip's algorithm unless the programmer says it holds one.
   ErrorCode EnsureAlgorithm();
@@ -185,112 +159,133 @@ class CBasicComm : public IFeedbackDevice {
   int BuildPowerPinBlock(int unused, std::span<std::uint8_t> block);
   ErrorCode SendPowerPinBlock(std::span<const std::uint8_t> block, int length);
 
-  // --- old-protocol block transfers ---
-  // Reads length bytes at address + offset with the opcode of selector 0..5, block by block into
-  // destination, which ends holding the last block's reply (or, after a failure, its raw reply).
-  ErrorCode ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,
-                       std::uint8_t selector, IProgress* bar, int offset);
-  // One read frame; on success the length data bytes start the reply buffer.
-  ErrorCode ReadBlock(int address, int length, std::uint8_t selector, std::span<std::uint8_t> reply);
-  // One write frame of length bytes of source, padded as the zone's "MultipleOf" option says.
-  ErrorCode WriteBlock(int address, int length, std::uint8_t zone, const std::uint8_t* source);
-  // The block loops behind the zone operations. Device address of the first byte: start + base.
-  // Sources and expected data are never written to.
-  ErrorCode WriteRange(int zone, unsigned start, unsigned length, const std::uint8_t* source,
-                       IProgress* bar, unsigned base);
-  ErrorCode ReadRange(int zone, unsigned start, int length, std::uint8_t* destination,
-                      IProgress* bar, int base);
-  ErrorCode BlankCheckRange(int zone, int start, int length, tgBlankResult* list, IProgress* bar,
-                            bool stopAtFirst, int base);
-  ErrorCode VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
-                        tgVerifyResult* list, IProgress* bar, bool stopAtFirst, int base);
-  // Difference collection; true while the list holds no entry.
+  // --- data rules of both protocols (chip_data_rules.h) ---
   bool CollectBlankDifferences(std::uint8_t* data, int count, tgBlankResult* list, int address,
-                               int index);
+                               int index) {
+    return rules_.CollectBlankDifferences(data, count, list, address, index);
+  }
   bool CollectVerifyDifferences(const std::uint8_t* read, const std::uint8_t* expected, int count,
-                                tgVerifyResult* list, int address, int index);
-  // 1 when the zone is not to be touched ("MotoUnUsedZone"); otherwise replaces the bytes of the
-  // "MotoNRBVBlock" ranges in block by the buffer's and returns 0.
-  char ApplyUnusedZones(int zone, int address, int count, std::uint8_t* block);
-  void ParseNoVerifyList(const std::string& option);
-  // Bytes read from the chip against the record's ID patterns.
-  bool MatchId(const std::uint8_t* bytes, int count) const;
+                                tgVerifyResult* list, int address, int index) {
+    return rules_.CollectVerifyDifferences(read, expected, count, list, address, index);
+  }
+  char ApplyUnusedZones(int zone, int address, int count, std::uint8_t* block) {
+    return rules_.ApplyUnusedZones(zone, address, count, block);
+  }
+  void ParseNoVerifyList(const std::string& option) { rules_.ParseNoVerifyList(option); }
+  bool MatchId(const std::uint8_t* bytes, int count) const { return rules_.MatchId(bytes, count); }
   void Cancel() { CancelRequested = true; }
 
-  // --- old-protocol single operations ---
-  ErrorCode SimpleCommandFrame(int opcode, int timeoutMs, std::span<std::uint8_t> reply);
-  ErrorCode PowerOnOld(bool force, const std::uint8_t* data, int length);
-  ErrorCode PowerOnFrame(const std::uint8_t* data, int length);
-  ErrorCode PowerOffOld(bool force);
-  ErrorCode PowerOffFrame();
-  ErrorCode EraseFrame();
-  // idText may be null; otherwise it receives the ID read, "1E 05 " style.
-  ErrorCode ReadIdFrame(std::string* idText);
-  ErrorCode StatusBlockFrame(std::span<std::uint8_t> reply);
-  ErrorCode ProtectFrame();
-  ErrorCode UnprotectFrame();
-  // A frame the caller built (0x12, opcode, length, payload); the check byte is written here.
-  ErrorCode SendFrame(std::span<std::uint8_t> frame, std::span<std::uint8_t> reply, int timeoutMs);
+  // --- old-protocol transfers (old_protocol.h) ---
+  ErrorCode ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,
+                       std::uint8_t selector, IProgress* bar, int offset) {
+    return old_.ReadBlocks(address, length, destination, selector, bar, offset);
+  }
+  ErrorCode ReadBlock(int address, int length, std::uint8_t selector, std::span<std::uint8_t> reply) {
+    return old_.ReadBlock(address, length, selector, reply);
+  }
+  ErrorCode WriteBlock(int address, int length, std::uint8_t zone, const std::uint8_t* source) {
+    return old_.WriteBlock(address, length, zone, source);
+  }
+  ErrorCode WriteRange(int zone, unsigned start, unsigned length, const std::uint8_t* source,
+                       IProgress* bar, unsigned base) {
+    return old_.WriteRange(zone, start, length, source, bar, base);
+  }
+  ErrorCode ReadRange(int zone, unsigned start, int length, std::uint8_t* destination,
+                      IProgress* bar, int base) {
+    return old_.ReadRange(zone, start, length, destination, bar, base);
+  }
+  ErrorCode BlankCheckRange(int zone, int start, int length, tgBlankResult* list, IProgress* bar,
+                            bool stopAtFirst, int base) {
+    return old_.BlankCheckRange(zone, start, length, list, bar, stopAtFirst, base);
+  }
+  ErrorCode VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
+                        tgVerifyResult* list, IProgress* bar, bool stopAtFirst, int base) {
+    return old_.VerifyRange(zone, start, length, expected, list, bar, stopAtFirst, base);
+  }
+  ErrorCode SimpleCommandFrame(int opcode, int timeoutMs, std::span<std::uint8_t> reply) {
+    return old_.SimpleCommand(opcode, timeoutMs, reply);
+  }
+  ErrorCode PowerOnOld(bool force, const std::uint8_t* data, int length) {
+    return old_.PowerOn(force, data, length);
+  }
+  ErrorCode PowerOnFrame(const std::uint8_t* data, int length) { return old_.PowerOnNow(data, length); }
+  ErrorCode PowerOffOld(bool force) { return old_.PowerOff(force); }
+  ErrorCode PowerOffFrame() { return old_.PowerOffNow(); }
+  ErrorCode EraseFrame() { return old_.Erase(); }
+  ErrorCode ReadIdFrame(std::string* idText) { return old_.ReadId(idText); }
+  ErrorCode StatusBlockFrame(std::span<std::uint8_t> reply) { return old_.StatusBlock(reply); }
+  ErrorCode ProtectFrame() { return old_.Protect(); }
+  ErrorCode UnprotectFrame() { return old_.Unprotect(); }
+  ErrorCode SendFrame(std::span<std::uint8_t> frame, std::span<std::uint8_t> reply, int timeoutMs) {
+    return old_.SendFrame(frame, reply, timeoutMs);
+  }
+  ErrorCode ReadAtAddress(int address, int count, std::span<std::uint8_t> reply) {
+    return old_.ReadAtAddress(address, count, reply);
+  }
 
-  // --- new-protocol bulk transfers (chips whose opcodes are 64 or more) ---
-  // A bulk call owns the status listener (ILinkHost::StartUsbListener .. StopUsbListener) from
-  // its set-up command to its closing status; StopTransfer is cleared when it starts. Zones and
-  // selectors as in the old-protocol loops; the device address of the first byte is start + base.
-  // A progress bar may be null. Data is never taken as good unless every byte of it arrived.
-  //
-  // Set-up commands; their data phase is the caller's. Selector 0..3: the zone slot's read
-  // opcode, 4 and 5: the chip's extra reads.
-  ErrorCode BulkReadSetup(int selector, int address, int length);
-  ErrorCode BulkWriteSetup(int zone, int address, int length, const std::uint8_t* data);
-  // Asks the programmer to stop the transfer under way (vendor request); always 0.
-  ErrorCode AbortTransfer();
-  // Reads for the zone read (with progress and message pump) and for the PLD engines (without).
+  // --- new-protocol transfers (new_protocol.h) ---
+  ErrorCode BulkReadSetup(int selector, int address, int length) {
+    return new_.BulkReadSetup(selector, address, length);
+  }
+  ErrorCode BulkWriteSetup(int zone, int address, int length, const std::uint8_t* data) {
+    return new_.BulkWriteSetup(zone, address, length, data);
+  }
+  ErrorCode AbortTransfer() { return new_.AbortTransfer(); }
   ErrorCode BulkReadRange(int zone, int start, int length, std::uint8_t* destination,
-                          IProgress* bar, int base);
-  ErrorCode BulkRead(int zone, int start, int length, std::uint8_t* destination, int base);
-  // Blank check (0x91008 with differences) and verify (0x91009). scratch receives what was read
-  // (length bytes; null: a buffer of the link's own). Addresses recorded: start + offset, without
-  // the device base address.
+                          IProgress* bar, int base) {
+    return new_.BulkReadRange(zone, start, length, destination, bar, base);
+  }
+  ErrorCode BulkRead(int zone, int start, int length, std::uint8_t* destination, int base) {
+    return new_.BulkRead(zone, start, length, destination, base);
+  }
   ErrorCode BulkBlankCheck(int zone, int start, int length, std::uint8_t* scratch,
-                           tgBlankResult* list, bool stopAtFirst, IProgress* bar, int base);
+                           tgBlankResult* list, bool stopAtFirst, IProgress* bar, int base) {
+    return new_.BulkBlankCheck(zone, start, length, scratch, list, stopAtFirst, bar, base);
+  }
   ErrorCode BulkVerify(int zone, int start, int length, const std::uint8_t* expected,
                        std::uint8_t* scratch, tgVerifyResult* list, bool stopAtFirst,
-                       IProgress* bar, int base);
-  // Program for the zone program, and write for the PLD engines; NANDFLASH chips send the spare
-  // area (buffer zone 1) piece by piece after the data chunks. The source is never written to.
+                       IProgress* bar, int base) {
+    return new_.BulkVerify(zone, start, length, expected, scratch, list, stopAtFirst, bar, base);
+  }
   ErrorCode BulkProgram(int zone, int start, int length, const std::uint8_t* source,
-                        IProgress* bar, int base);
-  ErrorCode BulkWrite(int zone, int start, int length, const std::uint8_t* source, int base);
-  // Sends the whole buffer zone for the programmer to compare with the chip. *deviceOk (may be
-  // null) is set only when the programmer confirmed the whole zone; 0 exactly then, otherwise
-  // 0x91009 (difference or no proof), 0x91002, 0x91003 or 0x91001.
-  ErrorCode DownloadZone(int zone, bool* deviceOk, IProgress* bar);
-
-  // --- new-protocol single operations: one command packet each ---
-  // Waits 2000 ms whatever the caller says; reply (when 64 bytes or more) gets the status packet.
-  ErrorCode SimpleCommandPacket(int opcode, int timeoutMs, std::span<std::uint8_t> reply);
-  ErrorCode PowerOnNew(bool force, const std::uint8_t* data, int length);
-  // The caller's data, else the buffer's power-on range; more than 56 bytes: 0x91001.
-  ErrorCode PowerOnCommand(const std::uint8_t* data, int length);
-  ErrorCode EraseCommand();
-  ErrorCode EraseOnceCommand();
-  ErrorCode EraseSectorsCommand(int count, int sectorSize, int firstAddress);
-  // idText may be null; otherwise the ID read is appended, "EF 40 17 " style.
-  ErrorCode ReadIdCommand(std::string* idText);
-  ErrorCode StatusBlockCommand(std::span<std::uint8_t> reply);
-  ErrorCode ProtectCommand();
-  ErrorCode UnprotectCommand();
-  // A packet the caller built (byte 0 gets the sequence number); the transport's result.
-  ErrorCode SendPacket(tgCommandPacket& packet, tgStatusPacket& reply, int timeoutMs);
-
-  ErrorCode PowerOffNew(bool force);
-  ErrorCode PowerOffCommand();
+                        IProgress* bar, int base) {
+    return new_.BulkProgram(zone, start, length, source, bar, base);
+  }
+  ErrorCode BulkWrite(int zone, int start, int length, const std::uint8_t* source, int base) {
+    return new_.BulkWrite(zone, start, length, source, base);
+  }
+  ErrorCode DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
+    return new_.DownloadZone(zone, deviceOk, bar);
+  }
+  ErrorCode SimpleCommandPacket(int opcode, int timeoutMs, std::span<std::uint8_t> reply) {
+    return new_.SimpleCommand(opcode, timeoutMs, reply);
+  }
+  ErrorCode PowerOnNew(bool force, const std::uint8_t* data, int length) {
+    return new_.PowerOn(force, data, length);
+  }
+  ErrorCode PowerOnCommand(const std::uint8_t* data, int length) { return new_.PowerOnNow(data, length); }
+  ErrorCode EraseCommand() { return new_.Erase(); }
+  ErrorCode EraseOnceCommand() { return new_.EraseOnceCommand(); }
+  ErrorCode EraseSectorsCommand(int count, int sectorSize, int firstAddress) {
+    return new_.EraseSectorsCommand(count, sectorSize, firstAddress);
+  }
+  ErrorCode ReadIdCommand(std::string* idText) { return new_.ReadId(idText); }
+  ErrorCode StatusBlockCommand(std::span<std::uint8_t> reply) { return new_.StatusBlock(reply); }
+  ErrorCode ProtectCommand() { return new_.Protect(); }
+  ErrorCode UnprotectCommand() { return new_.Unprotect(); }
+  ErrorCode SendPacket(tgCommandPacket& packet, tgStatusPacket& reply, int timeoutMs) {
+    return new_.SendPacket(packet, reply, timeoutMs);
+  }
+  // Honours force, unlike the new-protocol power-off of PowerOff.
+  ErrorCode PowerOffNew(bool force) {
+    return SkipsPowerStep(app_.state->ChipOptions, force) ? ErrorCode(ec::Ok) : new_.PowerOffNow();
+  }
+  ErrorCode PowerOffCommand() { return new_.PowerOffNow(); }
   std::uint8_t CurrentModelCode() const override { return ModelCode; }
 
-  // --- single chip operations (basic_comm_single_ops.cpp): the frame form when the operation's
-  // opcode in the chip record is below 64, else the command form. Results: 0, the operation's
-  // own code, or a transport code. EraseChip may run on a worker thread while the GUI thread
-  // waits; the link mutex keeps their exchanges apart. ---
+  // --- single chip operations (basic_comm_single_ops.cpp), each by the protocol chosen for it.
+  // Results: 0, the operation's own code, or a transport code. EraseChip may run on a worker
+  // thread while the GUI thread waits; the link mutex keeps their exchanges apart. ---
   // Makes sure the algorithm is there, sends the chip parameter block, then powers on with the
   // data the chip family asks for (INFINEON_MCU_XC8XX, R5F_POWERON_PARAMETER) or the caller's.
   ErrorCode PowerOn(bool force, const std::uint8_t* data, int length);
@@ -303,11 +298,9 @@ class CBasicComm : public IFeedbackDevice {
   ErrorCode ReadStatusBlock(std::span<std::uint8_t> reply);
   // By the opcode given, not by the chip record.
   ErrorCode SendSimpleCommand(int opcode, int timeoutMs, std::span<std::uint8_t> reply);
-  // The chip's parameter block (frame 0x3E or command 0x4E by the power-on opcode); 0 without one.
+  // The chip's parameter block (frame 0x3E or command 0x4E by the power-on's protocol); 0
+  // without one.
   ErrorCode SendChipParameters();
-  // count (1..255) bytes at a device address with zone 3's read opcode; on success they start
-  // reply. 0x91006 when the programmer refuses or sends fewer, 0x91003 on the link.
-  ErrorCode ReadAtAddress(int address, int count, std::span<std::uint8_t> reply);
   // Only for NoPowerOnInProcedure chips: the power-on (without data) before the first step of a
   // run, the power-off after the last. Otherwise 0 at once.
   ErrorCode PowerOnIfNeeded();
@@ -323,10 +316,9 @@ class CBasicComm : public IFeedbackDevice {
   // multiple of 8 (nothing sent) or when the buffer cannot supply the bytes.
   ErrorCode ProgramDs28e01(int zone, IProgress* bar);
 
-  // --- zone operations (basic_comm_zones.cpp): the old-protocol block loop when the zone's
-  // opcode in the chip record is below 64, else the bulk loop, with the chip-family exceptions
-  // around them. Device address of the first byte: start + base. The caller's data is never
-  // written to. ---
+  // --- zone operations (basic_comm_zones.cpp): the zone work of the protocol chosen for the
+  // zone's opcode, with the chip-family exceptions around it. Device address of the first byte:
+  // start + base. The caller's data is never written to. ---
   // By the zone's program opcode. HCS301 chips with the serial number on: after zone 3 was
   // programmed, the next serial number goes into buffer zone 3 at offset 12.
   ErrorCode ProgramZone(unsigned start, unsigned length, const std::uint8_t* source, int zone,
@@ -357,95 +349,66 @@ class CBasicComm : public IFeedbackDevice {
   static bool AllPinsOpen(const PinLevels& states);
   static int MeasureChipPins(const PinLevels& states);
 
-  // --- firmware and USB controller (basic_comm_controller.cpp, basic_comm_flash.cpp,
-  // basic_comm_firmware.cpp). Every vendor request and flash transfer is checked: a false result
-  // means something was not done. ---
-  bool UsbCpuHold();
-  bool UsbCpuRun();
-  // The controller program (memory 0x0000..0xDFFF) into the controller's RAM, then re-enumeration.
-  bool LoadControllerImage(const std::filesystem::path& file);
-  bool LoadControllerImageXE();
-  bool LoadControllerImageXF();
-  // The update offer when the main model connects; asks at most once per run.
-  bool CheckFirmwareVersion();
-  bool GetOnlineFirmwareVersion(int& major, int& minor);
-  bool GetOfflineFirmwareVersion(int& major, int& minor);
-  bool GetFileOnlineFirmwareVersion(int& major, int& minor);
-  bool GetFileOfflineFirmwareVersion(int& major, int& minor);
-  bool UpdateOnlineFirmware();
-  bool UpdateOfflineFirmware();
-  // Erase (when asked), write and read back, up to three times; trailing 0xFF bytes are not sent.
-  bool WriteFlashRegion(std::uint32_t address, int length, bool erase, const std::uint8_t* data);
-  bool EraseFlash(std::uint32_t address);
-  bool ReadFlash(std::uint32_t address, int length, std::uint8_t* destination);
-  bool WriteFlash(std::uint32_t address, int length, const std::uint8_t* source);
-  // The controller's boot EEPROM, in pieces of at most 1024 bytes.
-  bool ReadMemory(int address, int count, std::uint8_t* buffer);
-  bool WriteMemory(int address, int count, const std::uint8_t* buffer);
-  // A 64 KiB part of the update file, stamped for writing.
-  bool PrepareOnlinePart(std::span<std::uint8_t> buffer);
-  bool PrepareOfflinePart(std::span<std::uint8_t> buffer);
-  bool WritePinTestData();
-  bool WriteUpdateBlocks();
-  bool WriteFpgaCrc();
-  // 0..3 by the board query's answer, 4 for any other answer or none.
-  int GetBoardVersion();
-  bool WriteControllerEeprom(int boardVersion);
+  // --- firmware and USB controller (firmware_updater.h) ---
+  bool UsbCpuHold() { return firmware_.UsbCpuHold(); }
+  bool UsbCpuRun() { return firmware_.UsbCpuRun(); }
+  bool LoadControllerImage(const std::filesystem::path& file) { return firmware_.LoadControllerImage(file); }
+  bool LoadControllerImageXE() { return firmware_.LoadControllerImageXE(); }
+  bool LoadControllerImageXF() { return firmware_.LoadControllerImageXF(); }
+  bool CheckFirmwareVersion() { return firmware_.CheckFirmwareVersion(); }
+  bool GetOnlineFirmwareVersion(int& major, int& minor) { return firmware_.GetOnlineFirmwareVersion(major, minor); }
+  bool GetOfflineFirmwareVersion(int& major, int& minor) { return firmware_.GetOfflineFirmwareVersion(major, minor); }
+  bool GetFileOnlineFirmwareVersion(int& major, int& minor) {
+    return firmware_.GetFileOnlineFirmwareVersion(major, minor);
+  }
+  bool GetFileOfflineFirmwareVersion(int& major, int& minor) {
+    return firmware_.GetFileOfflineFirmwareVersion(major, minor);
+  }
+  bool UpdateOnlineFirmware() { return firmware_.UpdateOnlineFirmware(); }
+  bool UpdateOfflineFirmware() { return firmware_.UpdateOfflineFirmware(); }
+  bool WriteFlashRegion(std::uint32_t address, int length, bool erase, const std::uint8_t* data) {
+    return firmware_.WriteFlashRegion(address, length, erase, data);
+  }
+  bool EraseFlash(std::uint32_t address) { return firmware_.EraseFlash(address); }
+  bool ReadFlash(std::uint32_t address, int length, std::uint8_t* destination) {
+    return firmware_.ReadFlash(address, length, destination);
+  }
+  bool WriteFlash(std::uint32_t address, int length, const std::uint8_t* source) {
+    return firmware_.WriteFlash(address, length, source);
+  }
+  bool ReadMemory(int address, int count, std::uint8_t* buffer) { return firmware_.ReadMemory(address, count, buffer); }
+  bool WriteMemory(int address, int count, const std::uint8_t* buffer) {
+    return firmware_.WriteMemory(address, count, buffer);
+  }
+  bool PrepareOnlinePart(std::span<std::uint8_t> buffer) { return firmware_.PrepareOnlinePart(buffer); }
+  bool PrepareOfflinePart(std::span<std::uint8_t> buffer) { return firmware_.PrepareOfflinePart(buffer); }
+  bool WritePinTestData() { return firmware_.WritePinTestData(); }
+  bool WriteUpdateBlocks() { return firmware_.WriteUpdateBlocks(); }
+  bool WriteFpgaCrc() { return firmware_.WriteFpgaCrc(); }
+  int GetBoardVersion() { return firmware_.GetBoardVersion(); }
+  bool WriteControllerEeprom(int boardVersion) { return firmware_.WriteControllerEeprom(boardVersion); }
 
  private:
+  // The part that carries an operation of the given protocol.
+  IChipProtocol& ProtocolFor(WireProtocol protocol);
   int ClaimDevice(int count);
-  ErrorCode JudgeStatus(std::uint8_t status) const;
-  // A frame exchange: reply is cleared first and holds what arrived; *received its byte count.
-  // Only a link failure (0x91003) is an error here; callers judge reply byte 1.
-  ErrorCode ExchangeFrame(std::span<const std::uint8_t> frame, std::span<std::uint8_t> reply,
-                          int timeoutMs, std::size_t* received = nullptr);
-  // A frame without payload (or with the given one) judged by reply byte 1: 0 or failCode.
-  ErrorCode SimpleFrame(int opcode, std::span<const std::uint8_t> payload, bool zeroCheck,
-                        int timeoutMs, ErrorCode failCode, std::span<std::uint8_t> reply);
-  // The power-on data PowerOnFrame sends when the caller gives none; 0x91001 when the buffer
-  // cannot supply the range the chip asks for.
-  ErrorCode PowerOnDataFromBuffer(std::vector<std::uint8_t>& data, bool motorolaRange = true);
-  // The power-on data of the chip families that make their own; empty for the others. 0x91001
-  // when the buffer cannot supply it.
-  ErrorCode PowerOnDataForFamily(std::vector<std::uint8_t>& data);
   // One DS28E01 command with its data phase out or in (3000 ms each); false on any failure.
   bool AuthExchange(int opcode, bool dataIn, std::uint32_t address, std::span<std::uint8_t> data);
   // The next HCS301 serial number into buffer zone 3.
   ErrorCode AdvanceHcs301Serial();
-  // New-protocol bulk transfers.
-  struct BulkLoop;
-  ErrorCode BulkReadLoop(int selector, int start, int length, std::uint8_t* destination,
-                         IProgress* bar, int base, bool interactive);
-  ErrorCode BulkWriteLoop(int zone, int start, int length, const std::uint8_t* source,
-                          IProgress* bar, int base, bool interactive);
-  // The closing status of a read-side loop unless the listener saw it: 0 or failCode.
-  ErrorCode ReadClosingStatus(int timeoutMs, ErrorCode failCode);
-  // Zone slot opcode and time-out of a read selector 0..5.
-  bool ReadSelector(int selector, int& opcode, int& timeoutMs) const;
-  struct BlockWork;
-  ErrorCode RunBlockLoop(const BlockWork& work);
-  // One block of the loop; after a failed exchange the link is brought back in step.
-  ErrorCode SendInStep(const BlockWork& work, std::uint32_t address, std::uint32_t offset, int n);
-  // The loop of the read side: blocks read with the zone's read frames into scratch.
-  BlockWork ReadWork(int zone, std::uint32_t address, std::uint32_t length, int block,
-                     IProgress* bar, std::vector<std::uint8_t>& scratch);
-  bool SecurityByteKey() const;
   ErrorCode SendAlgorithm(const std::string& fileName, bool sendCode, bool sendParamBlock,
                           bool sendPowerPins);
 
   AppContext& app_;
-  linkvane::ILinkvane& link_;
-  const CBasicInfo* chip_ = nullptr;
-  CBasicInfo emptyChip_;
+  CLinkTransport transport_;
+  CChipDataRules rules_;
+  COldProtocol old_;
+  CNewProtocol new_;
+  CFirmwareUpdater firmware_;
+  ProtocolChoice choice_;
   bool reselectingChip_ = false;      // LoadAlgorithm's NAND re-selection in progress
   std::optional<ErrorCode> reselectLoad_;  // what the download inside that re-selection gave
-  std::vector<std::uint8_t> replyScratch_;  // frame replies of the block frames
-  std::recursive_mutex linkMutex_;
-  int resyncDepth_ = 0;   // a resync in progress: no nested resync from a stale status
-  bool reopening_ = false;  // a resync's re-open in progress: no second re-open
   std::string claimedKey_;  // the programmer this instance holds, kept across re-opens
-  bool firmwareOfferMade_ = false;  // the update question was asked in this run
-  bool SendRamPart(int request, const std::vector<std::uint8_t>& image, int first, int last);
 };
 
 }  // namespace fb

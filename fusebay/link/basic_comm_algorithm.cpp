@@ -64,6 +64,7 @@ void CBasicComm::LoadChipParameters() {
   PowerOffTimeout = chip.Timeout[kOpPowerOff];
   ReadBlockSize = chip.ReadBlockSize;
   WriteBlockSize = chip.WriteBlockSize;
+  choice_ = ProtocolChoice::For(chip);
 }
 
 ErrorCode CBasicComm::EnsureAlgorithm() {

@@ -64,7 +64,7 @@ ErrorCode CBasicComm::Ds2460Mac(bool& match) {
   auto frame = link::BuildFrame(kMacFrame, payload, false);
   WipeSecret(payload);
   std::array<std::uint8_t, 64> reply{};
-  ErrorCode r = ExchangeFrame(frame, reply, kMacTimeoutMs);
+  ErrorCode r = transport_.ExchangeFrame(frame, reply, kMacTimeoutMs);
   WipeSecret(frame);
   if (r) return r;
   match = reply[1] == link::kStatusDone;
@@ -73,23 +73,14 @@ ErrorCode CBasicComm::Ds2460Mac(bool& match) {
 
 bool CBasicComm::AuthExchange(int opcode, bool dataIn, std::uint32_t address,
                               std::span<std::uint8_t> data) {
-  tgCommandPacket packet{};
-  packet[1] = link::kCommandMark;
-  packet[2] = static_cast<std::uint8_t>(opcode);
-  packet[3] = 1;
-  packet[4] = static_cast<std::uint8_t>(dataIn ? link::kPipeBulkIn : link::kPipeBulkOut);
-  packet[6] = 8;
-  const std::uint32_t length = static_cast<std::uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) {
-    packet[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(length >> (8 * i));
-    packet[static_cast<std::size_t>(12 + i)] = static_cast<std::uint8_t>(address >> (8 * i));
-  }
+  tgCommandPacket packet = link::DataCommand(opcode, dataIn ? link::kPipeBulkIn : link::kPipeBulkOut,
+                                             static_cast<std::uint32_t>(data.size()), address);
   tgStatusPacket status{};
   if (Transact(DeviceIndex, packet, status, 16, kAuthTimeoutMs) || status[2] != link::kStatusDone) return false;
   const int n = static_cast<int>(data.size());
-  const int moved = dataIn ? link_.ReadDataFromUsb(DeviceIndex, link::kPipeBulkIn, data.data(), n, kAuthTimeoutMs)
-                           : link_.WriteDataToUsb(DeviceIndex, link::kPipeBulkOut, data.data(), n,
-                                                  kAuthTimeoutMs, 1, 0, 0);
+  const int moved = dataIn ? Link().ReadDataFromUsb(DeviceIndex, link::kPipeBulkIn, data.data(), n, kAuthTimeoutMs)
+                           : Link().WriteDataToUsb(DeviceIndex, link::kPipeBulkOut, data.data(), n,
+                                                   kAuthTimeoutMs, 1, 0, 0);
   if (moved != n) return false;
   status.fill(0);
   return ReadStatus(DeviceIndex, status, kAuthTimeoutMs) == ec::Ok && status[2] == link::kStatusDone;

@@ -120,14 +120,14 @@ int CBasicComm::ClaimDevice(int count) {
   if (!claimedKey_.empty()) {
     // Keep the programmer we had while it is there.
     for (int k = 0; k < limit; ++k)
-      if (link_.DeviceKey(k) == claimedKey_ && (link_.OpenDevice(k) & 0xFF)) return k;
-    link_.Destroy();
+      if (Link().DeviceKey(k) == claimedKey_ && (Link().OpenDevice(k) & 0xFF)) return k;
+    Link().Destroy();
     claimedKey_.clear();
   }
   // The first one no other instance holds.
   for (int k = 0; k < limit; ++k) {
-    if (link_.OpenDevice(k) & 0xFF) {
-      claimedKey_ = link_.DeviceKey(k);
+    if (Link().OpenDevice(k) & 0xFF) {
+      claimedKey_ = Link().DeviceKey(k);
       return k;
     }
   }
@@ -138,7 +138,7 @@ bool CBasicComm::OpenProgrammer() {
   auto lock = LockLink();
   SetupModelFolders();
   DeviceIndex = 0;
-  int count = link_.DeviceCount();
+  int count = Link().DeviceCount();
   if (count <= 0) return false;
   int device = ClaimDevice(count);
   if (device < 0) return false;
@@ -147,7 +147,7 @@ bool CBasicComm::OpenProgrammer() {
   bool open = GetProgrammerName(name);
   SetupModelFolders();
   if (!open) {
-    link_.Destroy();
+    Link().Destroy();
     return false;
   }
   // Several V6600 instances run side by side: the caption tells them apart.

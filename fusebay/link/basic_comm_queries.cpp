@@ -1,4 +1,4 @@
-// The fixed query table, the buzzer and the version block.
+// The fixed query table and the buzzer.
 
 #include <vector>
 
@@ -72,16 +72,6 @@ bool CBasicComm::Buzz(int a, int b) {
   tgStatusPacket status{};
   auto lock = LockLink();
   return Transact(DeviceIndex, packet, status, sent, 1000) == ec::Ok;
-}
-
-ErrorCode CBasicComm::ReadVersionBlock(std::array<std::uint8_t, link::kVersionBlockSize>& block) {
-  tgCommandPacket packet{};
-  const std::uint8_t head[] = {0x00, link::kCommandMark, link::kCmdVersionBlock, 0x01, 0x01,
-                               0x00, 0x01, 0x00, 0x00};
-  std::copy(std::begin(head), std::end(head), packet.begin());
-  tgStatusPacket status{};
-  auto lock = LockLink();
-  return TransactRead(DeviceIndex, packet, block, status, 9, 1000);
 }
 
 }  // namespace fb

@@ -1,5 +1,5 @@
-// The zone operations: program, read, blank check and verify of one zone, by the protocol the
-// zone's opcode asks for, with the chip-family exceptions the catalogue's keywords switch on.
+// The zone operations: program, read, blank check and verify of one zone, by the protocol chosen
+// for the zone's opcode, with the chip-family exceptions the catalogue's keywords switch on.
 
 #include <array>
 #include <string_view>
@@ -14,7 +14,6 @@ namespace fb {
 
 namespace {
 
-constexpr int kNewProtocolOpcodes = 64;
 constexpr std::string_view kBlankValueWord = "BLANK_VALUE";
 // DS28E01 zone 3 below this base is the secret's, written by nobody.
 constexpr unsigned kDs28e01FirstBase = 0x88;
@@ -26,10 +25,6 @@ constexpr int kDs2460ReadBytes = 8;
 constexpr std::uint32_t kHcs301SerialOffset = 12;
 
 bool ValidZone(int zone) { return zone >= 0 && zone < kZoneCount; }
-int ReadOpcode(const CBasicInfo& chip, int zone) { return chip.Opcode[static_cast<std::size_t>(kOpRead0 + 2 * zone)]; }
-int ProgramOpcode(const CBasicInfo& chip, int zone) {
-  return chip.Opcode[static_cast<std::size_t>(kOpProgram0 + 2 * zone)];
-}
 // The CYPSOC's zone 1 is not read, blank-checked or verified.
 bool CypsocSkips(const CBasicInfo& chip, int zone) { return chip.Rules.Has(ChipRule::Cypsoc) && zone == 1; }
 
@@ -39,7 +34,6 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
                                   IProgress* bar, unsigned base) {
   if (!ValidZone(zone)) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
-  const int opcode = ProgramOpcode(chip, zone);
   if (chip.Rules.Has(ChipRule::Ds28e01Mac)) {
     if (zone == 3 && base < kDs28e01FirstBase) return ec::Ok;
     return ProgramDs28e01(zone, bar);
@@ -57,7 +51,7 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
     length = kDs2460Bytes;
   }
   if (!source) return ec::BadRequest;
-  if (ApplyUnusedZones(zone, 0, 0, nullptr) == 1) return ec::Ok;
+  if (rules_.ApplyUnusedZones(zone, 0, 0, nullptr) == 1) return ec::Ok;
 
   // The family changes go into a copy: the caller's buffer stays as it is.
   std::vector<std::uint8_t> copy;
@@ -67,7 +61,7 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
     source = copy.data();
   };
   const std::uint64_t first = std::uint64_t{start} + base;
-  if (SecurityByteKey() && (zone == 0 || zone == 1)) {
+  if (rules_.SecurityByteKey() && (zone == 0 || zone == 1)) {
     // The security byte goes out with the value that keeps the chip readable.
     const std::uint64_t security = static_cast<std::uint32_t>(chip.Zone[3].Begin);
     if (security >= first && security < first + length)
@@ -77,11 +71,8 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
     if (at >= std::int64_t{start} && at < std::int64_t{start} + length) change(static_cast<std::uint64_t>(at - start), 0xFF);
   }
 
-  ErrorCode r = opcode < kNewProtocolOpcodes
-                    ? WriteRange(zone, start, length, source, bar, base)
-                    : BulkProgram(zone, static_cast<int>(start), static_cast<int>(length), source, bar,
-                                  static_cast<int>(base));
-  if (r) return r;
+  const auto slot = static_cast<std::size_t>(zone);
+  if (ErrorCode r = ProtocolFor(choice_.Program[slot]).WriteRange(zone, start, length, source, bar, base)) return r;
   if (chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.state->Hcs301Settings.Hcs301On)
     return AdvanceHcs301Serial();
   return ec::Ok;
@@ -109,8 +100,7 @@ ErrorCode CBasicComm::ReadZone(unsigned start, int length, std::uint8_t* destina
   const CBasicInfo& chip = Chip();
   if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3) length = kDs2460ReadBytes;
   if (CypsocSkips(chip, zone)) return ec::Ok;
-  if (ReadOpcode(chip, zone) < kNewProtocolOpcodes) return ReadRange(zone, start, length, destination, bar, base);
-  return BulkReadRange(zone, static_cast<int>(start), length, destination, bar, base);
+  return ProtocolFor(choice_.Read[static_cast<std::size_t>(zone)]).ReadRange(zone, start, length, destination, bar, base);
 }
 
 ErrorCode CBasicComm::BlankCheckZone(int start, int length, tgBlankResult* list, int zone, IProgress* bar,
@@ -125,11 +115,8 @@ ErrorCode CBasicComm::BlankCheckZone(int start, int length, tgBlankResult* list,
     if (ParseBlankValue(option, &value) < 0) return ec::BadRequest;
     list->BlankValue = value;
   }
-  if (ReadOpcode(chip, zone) < kNewProtocolOpcodes)
-    return BlankCheckRange(zone, start, length, list, bar, stopAtFirst, base);
-  if (length < 1) return ec::BadRequest;
-  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
-  return BulkBlankCheck(zone, start, length, scratch.data(), list, stopAtFirst, bar, base);
+  return ProtocolFor(choice_.Read[static_cast<std::size_t>(zone)])
+      .BlankCheckRange(zone, start, length, list, bar, stopAtFirst, base);
 }
 
 ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expected, tgVerifyResult* list,
@@ -143,11 +130,8 @@ ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expe
     if ((state & 7) == 4 || (state & 7) == 5) return ec::Ok;
   }
   if (CypsocSkips(chip, zone)) return ec::Ok;
-  if (ReadOpcode(chip, zone) < kNewProtocolOpcodes)
-    return VerifyRange(zone, start, length, expected, list, bar, stopAtFirst, base);
-  if (length < 1) return ec::BadRequest;
-  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
-  return BulkVerify(zone, start, length, expected, scratch.data(), list, stopAtFirst, bar, base);
+  return ProtocolFor(choice_.Read[static_cast<std::size_t>(zone)])
+      .VerifyRange(zone, start, length, expected, list, bar, stopAtFirst, base);
 }
 
 }  // namespace fb

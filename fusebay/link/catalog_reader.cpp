@@ -12,6 +12,7 @@
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/paths.h"
 #include "fusebay/common/text.h"
+#include "fusebay/link/protocol_choice.h"
 
 namespace fb {
 
@@ -396,7 +397,7 @@ bool FinishZones(CBasicInfo& r, ChipOptionsGroup& options, const NandRangeGroup&
 }
 
 void DefaultBlockSizes(CBasicInfo& r) {
-  bool oldProtocol = r.Opcode[kOpPowerOn] < 64;
+  bool oldProtocol = ProtocolOf(r.Opcode[kOpPowerOn]) == WireProtocol::Old;
   bool small = static_cast<std::uint32_t>(r.Zone[0].End) <= 0x7FFFF;
   int fallback = (oldProtocol || small) ? 1024 : 32768;
   if (r.ReadBlockSize == 0) r.ReadBlockSize = fallback;

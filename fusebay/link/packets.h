@@ -2,6 +2,7 @@
 // The 64-byte packets and the constants of the programmer's command protocol.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace fb {
@@ -37,6 +38,25 @@ inline constexpr std::size_t kFrameHeader = 4;
 inline constexpr std::uint8_t kFrameCarrierPipe = 0xFF;
 
 inline constexpr int kVersionBlockSize = 128;
+
+// value little-endian at packet[at] .. packet[at + 3].
+inline void PutLe32(tgCommandPacket& packet, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) packet[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A command with a data phase: the opcode, the pipe the data goes on (1 in, 3 out), its length and
+// a device address in the eight parameter bytes.
+inline tgCommandPacket DataCommand(int opcode, int pipe, std::uint32_t length, std::uint32_t address = 0) {
+  tgCommandPacket packet{};
+  packet[1] = kCommandMark;
+  packet[2] = static_cast<std::uint8_t>(opcode);
+  packet[3] = 1;
+  packet[4] = static_cast<std::uint8_t>(pipe);
+  packet[6] = 8;
+  PutLe32(packet, 8, length);
+  PutLe32(packet, 12, address);
+  return packet;
+}
 
 }  // namespace link
 }  // namespace fb

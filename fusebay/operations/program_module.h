@@ -121,6 +121,24 @@ class CProgramModule {
   ErrorCode PrepareOperations();
   bool Running() const { return running_; }
 
+  // --- the frame of a run: the power and algorithm steps a dialog asks for around a run ---
+  // The pin-contact check, the chip's algorithm in the programmer, and the power held for the
+  // whole run by chips that keep it (NoPowerOnInProcedure). 0 or the first failure; after a
+  // failed power-on the chip is powered off again (EndRun).
+  ErrorCode BeginRun();
+  // The forced power-on of a chip powered once per run (PowerOnlyOneTime), which the automatic
+  // mode sends before BeginRun; 0 at once for other chips. After a failure the chip is powered
+  // off again.
+  ErrorCode PowerOnForRun();
+  // After a run, whatever its end: the power-off of what the frame holds (the power of chips that
+  // keep it for the run, and a chip powered once per run). 0, or 0x91005 when the chip may still
+  // be powered.
+  ErrorCode EndRun();
+  // The automatic mode's look into the socket: power on, read the ID, power off (the next chip
+  // goes into a socket without power). 0 for a chip whose ID matches, 0x9100B when none answers
+  // with its ID, 0x91005 when the power-off failed, else the failure.
+  ErrorCode PollSocket();
+
   // The chip ID text of the last Read ID (also when it did not match); the error detail.
   std::string IdText;
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,7 @@ class ScriptedPrompt : public IUserPrompt {
   PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons buttons,
                    PromptIcon icon) override {
     asked.push_back({title, text, buttons, icon});
+    if (onAsk) onAsk(asked.back());
     if (answers.empty()) return defaultAnswer;
     PromptAnswer a = answers.front();
     answers.pop_front();
@@ -79,6 +81,7 @@ class ScriptedPrompt : public IUserPrompt {
   std::deque<PromptAnswer> answers;
   PromptAnswer defaultAnswer = PromptAnswer::Ok;
   std::vector<Asked> asked;
+  std::function<void(const Asked&)> onAsk;  // sees each question as it is asked
 };
 
 // Four plain zones with the buffer's range and lock rules, without word masks or events.

@@ -339,6 +339,23 @@ std::vector<Piece> VendorPieces(Rig& rig) {
   return out;
 }
 
+// The updater needs no chip and no chip protocol: a transport to the programmer is enough.
+TEST(FirmwareUpdater, WorksOnABareTransport) {
+  Rig rig({Programmer(12, 11)});
+  rig.OpenRaw();
+  CLinkState state(nullptr);
+  CLinkTransport transport(rig.first().app.ctx, rig.first().link, state);
+  CFirmwareUpdater updater(rig.first().app.ctx, state, transport);
+  int major = 0, minor = 0;
+  ASSERT_TRUE(updater.GetOfflineFirmwareVersion(major, minor));
+  EXPECT_EQ(major * 10 + minor, 11);
+  const std::vector<std::uint8_t> data{1, 2, 3, 4};
+  ASSERT_TRUE(updater.WriteFlashRegion(0x30000, 4, true, data.data()));
+  EXPECT_EQ(Flash(rig, 0x30000, 4), data);
+  ASSERT_TRUE(updater.WriteMemory(0x100, 4, data.data()));
+  EXPECT_EQ(Eeprom(rig, 0x100, 4), data);
+}
+
 TEST(ControllerProgram, ABootModeProgrammerGetsItsProgramAndComesBackRunning) {
   for (auto [running, boot, code] : {std::tuple{"Briskcut R8 CV", "Briskcut R8 BV", kModelR8},
                                      std::tuple{"Briskcut R5 CV", "Briskcut R5 BV", kModelR5}}) {

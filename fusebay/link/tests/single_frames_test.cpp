@@ -272,7 +272,7 @@ TEST_F(SingleFrames, PowerStepsSkippedByTheChipOptions) {
   o = {};
   o.PowerOnlyOneTime = true;
   rig.info.Opcode[kOpPowerOff] = 0x41;
-  rig.comm.PowerOffOpcode = 0x41;
+  rig.comm.LoadChipParameters();
   rig.link.Clear();
   EXPECT_EQ(rig.comm.PowerOff(true), ec::Ok);
   EXPECT_TRUE(rig.link.transfers.empty());

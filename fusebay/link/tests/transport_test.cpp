@@ -230,6 +230,40 @@ TEST(Transport, ResyncWithTheProgrammerGoneTriesOneReopen) {
   }
 }
 
+// The transport stands without the rest of the link: a resync whose command cannot be written
+// asks its re-open hook, once (a resync from inside the hook does not ask again), and goes on
+// when the hook brought the programmer back.
+TEST(Transport, AloneItReopensThroughItsHookOnce) {
+  struct Row {
+    const char* what;
+    bool hook, reopens;
+    int calls;
+    ErrorCode result;
+  } rows[] = {
+      {"no hook", false, false, 0, ec::Communication},
+      {"a hook that fails", true, false, 1, ec::Communication},
+      {"a hook that brings it back", true, true, 1, ec::Ok},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Rig rig;
+    rig.OpenRaw();
+    CLinkState state(nullptr);
+    CLinkTransport transport(rig.first().app.ctx, rig.first().link, state);
+    int calls = 0;
+    if (r.hook)
+      transport.Reopen = [&] {
+        ++calls;
+        EXPECT_EQ(transport.Resync(), ec::Communication);
+        if (r.reopens) rig.unit().ArmFaults([](sim::Faults& f) { f.broken = false; });
+        return r.reopens;
+      };
+    rig.unit().ArmFaults([](sim::Faults& f) { f.broken = true; });
+    EXPECT_EQ(transport.Resync(), r.result);
+    EXPECT_EQ(calls, r.calls);
+  }
+}
+
 TEST(Transport, ResyncDrainIsBounded) {
   Rig rig;
   rig.OpenRaw();

@@ -82,6 +82,7 @@ void TfrmLoadOption::BuildControls() {
   BtnLoad = new QPushButton(tr("确 定"), this);
   BtnLoad->setObjectName("BtnLoad");
   BtnLoad->setAutoDefault(false);
+  BtnLoad->setDefault(true);  // Enter anywhere in the dialog loads
   BtnCancel = new QPushButton(tr("取 消"), this);
   BtnCancel->setObjectName("BtnCancel");
   BtnCancel->setAutoDefault(false);
@@ -292,20 +293,23 @@ void TfrmLoadOption::BtnLoadClick() {
   const LoadOutcome outcome = RunLoad(FileName);
   loaded_ = outcome.ok;
   changed_ = outcome.changed;
+  // The outcome is told once the dialog is gone, so its box never hides the finished progress.
+  std::string message;
   if (outcome.ok) {
     LoadRequest request;
     request.file = path;
     request.LoadStyle = static_cast<en_LoadStyle>(LoadStyle);
     request.FileStart = FileStart;
     if (ShowReport && FileFormat == lffIntelHex)
-      ShowHexReport(request);
+      message = HexReport(request);
     else if (ShowReport && FileFormat == lffBinary)
-      ShowBinaryReport();
+      message = BinaryReport();
     ProgressBar->SetProgress(ProgressBar->MaxValue());
   } else {
-    Tell(Msg(LoadDialogMessage(outcome.error)));
+    message = Msg(LoadDialogMessage(outcome.error));
   }
   done(QDialog::Accepted);
+  if (!message.empty()) Tell(message);
 }
 
 LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
@@ -333,27 +337,23 @@ LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
   return planner.Run(request);
 }
 
-void TfrmLoadOption::ShowHexReport(const LoadRequest& request) {
+std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
   std::uint32_t highest = 0, lowest = 0;
   bool beyond = false;
   const ErrorCode e = files_->GetMaxMinAdr_HexFile(request.file, highest, lowest, FileStart, beyond,
                                                     FileBytesPerBufferByte(request.LoadStyle));
-  ProgressBar->SetProgress(ProgressBar->MaxValue());
-  if (e) {
-    Tell(Msg(LoadDialogMessage(e)));
-    return;
-  }
+  if (e) return Msg(LoadDialogMessage(e));
   const std::string warning = beyond ? HexBeyondWarning(host_.buffer->IfLpc900ConfigFFF0()) : std::string();
   lastReport_ = HexLoadReport(FileName, lowest, highest, warning);
-  Tell(lastReport_);
+  return lastReport_;
 }
 
-void TfrmLoadOption::ShowBinaryReport() {
+std::string TfrmLoadOption::BinaryReport() {
   bool ok = false;
   const std::uint32_t file = edFileBgn->text().toUInt(&ok, 16);
   const std::uint32_t buffer = edBuffBgn->text().toUInt(&ok, 16);
   lastReport_ = BinaryLoadReport(FileName, FileSize, file, buffer, host_.chip->Zone);
-  Tell(lastReport_);
+  return lastReport_;
 }
 
 }  // namespace fb

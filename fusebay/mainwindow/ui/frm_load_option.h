@@ -98,8 +98,9 @@ class TfrmLoadOption : public QDialog {
   void BuildControls();
   void FormatChosen(QRadioButton* button);
   QRadioButton* SelectedFormat() const;
-  void ShowHexReport(const LoadRequest& request);
-  void ShowBinaryReport();
+  // The report texts; each also becomes LastReport().
+  std::string HexReport(const LoadRequest& request);
+  std::string BinaryReport();
   void Tell(const std::string& text);
 
   LoadOptionHost host_;

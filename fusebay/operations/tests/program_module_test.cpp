@@ -331,6 +331,62 @@ TEST(Engine, ChipsPoweredOncePerStepOrForTheWholeRun) {
   }
 }
 
+// --- the frame of a run -----------------------------------------------------------------------
+
+// What the dialogs ask of the engine around a run: the power held for the whole run or for a
+// chip powered once, taken back whatever the run's end, also after a refused power-on.
+TEST(Engine, TheRunsFrameHoldsAndReleasesThePowerTheChipAsksFor) {
+  struct Row {
+    const char* name;
+    bool oneTime, wholeRun, refuse;
+    ErrorCode code;  // of the power-on (PowerOnForRun, then BeginRun)
+    int ons, offs;
+  } rows[] = {
+      {"every step", false, false, false, ec::Ok, 0, 0},
+      {"PowerOnlyOneTime", true, false, false, ec::Ok, 1, 1},
+      {"NoPowerOnInProcedure", false, true, false, ec::Ok, 1, 1},
+      {"PowerOnlyOneTime, power-on refused", true, false, true, ec::PowerOn, 1, 1},
+      {"NoPowerOnInProcedure, power-on refused", false, true, true, ec::PowerOn, 1, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EngineRig e;
+    sim::Descriptor d = SimpleChip(0x400);
+    if (r.refuse) d.replies.push_back({sim::Role::PowerOn, 0xE1, {}});
+    e.Hold(d);
+    e.state().ChipOptions.PowerOnlyOneTime = r.oneTime;
+    e.state().ChipOptions.NoPowerOnInProcedure = r.wholeRun;
+    e.state().Settings.PinsCheck = false;  // this chip of our own has no pins to check
+    // The parameter block comes back from a file after the pin check: any of the catalogue's.
+    e.info().AlgorithmFile = "EP27C010.ALG";
+    CProgramModule& engine = e.Build();
+    ErrorCode code = engine.PowerOnForRun();
+    if (!code) code = engine.BeginRun();
+    EXPECT_EQ(code, r.code);
+    EXPECT_EQ(e.rig().link.CountFrames(0x10), r.ons);
+    if (!code) {
+      EXPECT_EQ(engine.EndRun(), ec::Ok);
+    }
+    EXPECT_EQ(e.rig().link.CountFrames(0x11), r.offs);
+    if (r.offs) {
+      EXPECT_FALSE(e.rig().unit().State().chipPowered);
+    }
+  }
+}
+
+TEST(Engine, APollOfTheSocketLeavesItUnpowered) {
+  for (bool known : {true, false}) {
+    SCOPED_TRACE(known ? "the chip of the record" : "another chip");
+    EngineRig e;
+    e.Hold(SimpleChip(0x400));
+    if (!known) e.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x56, 0x78}; });
+    CProgramModule& engine = e.Build();
+    EXPECT_EQ(engine.PollSocket(), known ? ec::Ok : ec::ChipId);
+    EXPECT_EQ(e.rig().link.CountFrames(0x1A), 1);
+    EXPECT_FALSE(e.rig().unit().State().chipPowered);
+  }
+}
+
 // --- reading and chips that cannot be read ---------------------------------------------------
 
 TEST(Engine, ReadStoresTheChipInTheReadOnlyBuffer) {

@@ -545,13 +545,7 @@ ErrorCode TfrmProgram::RunProgram() {
     ReportFailure(code);
     return code;
   };
-  if (ErrorCode pins = comm.CheckPinContact()) return stopBeforeRun(pins);
-  if (ErrorCode r = comm.EnsureAlgorithm()) return stopBeforeRun(r);
-  if (ErrorCode r = comm.PowerOnIfNeeded()) {
-    // It may have powered the chip before it failed; that failure is the one shown.
-    static_cast<void>(PowerOffAfterRun());
-    return stopBeforeRun(r);
-  }
+  if (ErrorCode r = Engine->BeginRun()) return stopBeforeRun(r);
   state.PinCheckState.PinCheckIgnored = false;
   HintBar1->ClearExceptFirst();
   app.host->SetProgrammerState(1);
@@ -586,8 +580,7 @@ ErrorCode TfrmProgram::RunProgram() {
 
   // Whatever the end, the chip goes off before the outcome is shown: the operator may take it out
   // then. A chip programmed but left powered is not a success.
-  const ErrorCode off = PowerOffAfterRun();
-  if (code == ec::Ok && off) code = ec::PowerOff;
+  if (const ErrorCode off = Engine->EndRun(); code == ec::Ok) code = off;
   if (code != ec::Ok) {
     ReportFailure(code);
     return code;
@@ -599,15 +592,6 @@ ErrorCode TfrmProgram::RunProgram() {
   HintBarAddMessage(*HintBar1, kCategorySuccess, time);
   app.host->SetProgrammerState(0);
   return ec::Ok;
-}
-
-ErrorCode TfrmProgram::PowerOffAfterRun() {
-  CBasicComm& comm = *host_.comm;
-  // The power the dialog holds for the whole run, and the power of a chip powered once per run.
-  ErrorCode off = comm.PowerOffIfNeeded();
-  if (host_.app->state->ChipOptions.PowerOnlyOneTime)
-    if (ErrorCode r = comm.PowerOff(true); !off) off = r;
-  return off;
 }
 
 void TfrmProgram::BtnCancelClick() {
@@ -641,21 +625,6 @@ void TfrmProgram::BtnAutoRunClick() {
   AutoRunTimer.Start(kAutoTimerMs);
 }
 
-ErrorCode TfrmProgram::PollChip() {
-  CBasicComm& comm = *host_.comm;
-  ErrorCode r = comm.PowerOn(false, nullptr, 0);
-  std::string id;
-  if (r == ec::Ok && host_.chip->Rules.family == ChipFamily::Lpc900)
-    r = host_.lpc900.ReadId ? host_.lpc900.ReadId(id) : ec::BadRequest;
-  else if (r == ec::Ok)
-    r = comm.ReadId(&id);
-  // The socket is not left powered between polls, chip or no chip: the next chip goes into a
-  // socket without power.
-  const ErrorCode off = comm.PowerOff(false);
-  if (r) return r;
-  return off ? ErrorCode(ec::PowerOff) : ErrorCode(ec::Ok);
-}
-
 void TfrmProgram::ShowPollLine(const std::string& text) {
   if (HintBar1->History().Count() <= 1)
     HintBarAddMessage(*HintBar1, kCategoryStatus, text);
@@ -668,7 +637,7 @@ void TfrmProgram::AutoTimer() {
   // A poll pumps window messages; a timeout arriving meanwhile waits for the next tick.
   if (running_) return;
   running_ = true;
-  const ErrorCode r = PollChip();
+  const ErrorCode r = Engine->PollSocket();
   running_ = false;
   if (r == ec::Ok) {
     ++ChipSeenCount;
@@ -699,17 +668,13 @@ void TfrmProgram::AutoTimer() {
     ChipSeenCount = 0;
     ChipMissingCount = 0;
     AutoRunTimer.Stop();
-    const bool oneTime = host_.app->state->ChipOptions.PowerOnlyOneTime;
     running_ = true;
     // RunProgram powers the chip off at its end, also one powered once here.
-    ErrorCode run = oneTime ? host_.comm->PowerOn(true, nullptr, 0) : ErrorCode(ec::Ok);
-    if (run) {
-      // The power-on's failure is the one shown.
-      static_cast<void>(PowerOffAfterRun());
+    ErrorCode run = Engine->PowerOnForRun();
+    if (run)
       ReportFailure(run);
-    } else {
+    else
       run = RunProgram();
-    }
     running_ = false;
     // The exit button pressed during the run has already left the mode.
     const bool stopped = BtnAutoRun->isEnabled();

@@ -135,8 +135,6 @@ class TfrmProgram : public QDialog {
   void ShowOperationList();
   // One chip: 0, or the code that ended it (already shown in the status line).
   ErrorCode RunProgram();
-  // 0 when a known chip is in the socket, 0x9100B when none answers with its ID, else a failure.
-  ErrorCode PollChip();
 
   // A run (or a chip poll) is under way.
   bool Running() const { return running_; }
@@ -169,8 +167,6 @@ class TfrmProgram : public QDialog {
   void ShowPollLine(const std::string& text);
   // Ends a run: the deferred close, if one was asked for.
   void RunEnded();
-  // Powers the chip off after a run (the dialog's own power steps): 0, or the link's failure.
-  ErrorCode PowerOffAfterRun();
 
   ProgramDialogHost host_;
   bool running_ = false;

@@ -3,6 +3,7 @@
 // reload and the zones' own open buttons.
 
 #include <QAction>
+#include <QTest>
 #include <QLabel>
 #include <cstdlib>
 #include <fstream>
@@ -240,6 +241,26 @@ TEST_F(LoadTest, BadFilesReportTheirErrorsMessage) {
   EXPECT_TRUE(stillOpen);
   ASSERT_EQ(1u, rig_.prompt.asked.size());
   EXPECT_EQ(Msg(S_CannotLoad), rig_.prompt.asked[0].text);
+}
+
+TEST_F(LoadTest, EnterLoadsAndTheReportComesOnceTheDialogIsGone) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  const fs::path file = Write(dir_, "data.hex", ":0400000001020304F2\n:00000001FF\n");
+  TfrmLoadOption* dialog = nullptr;
+  bool dialogShownAtReport = true;
+  rig_.prompt.onAsk = [&](const auto&) { dialogShownAtReport = dialog && dialog->isVisible(); };
+  LoadSettings s;
+  s.report = true;
+  s.act = [&](TfrmLoadOption& d) {
+    dialog = &d;
+    QTest::keyClick(&d, Qt::Key_Return);
+  };
+  const LoadSeen seen = Open(w, file, s);
+  rig_.prompt.onAsk = nullptr;
+  EXPECT_TRUE(seen.loaded);
+  ASSERT_EQ(1u, rig_.prompt.asked.size());
+  EXPECT_FALSE(dialogShownAtReport);
+  EXPECT_EQ((Bytes{1, 2, 3, 4}), Slice(w, 0, 0, 4));
 }
 
 TEST_F(LoadTest, ReloadRepeatsTheLastLoadWithoutTheDialog) {

@@ -1,12 +1,13 @@
 // The programmer's firmware: the versions it and the update file carry, the update offer when the
 // main model connects, and the online and offline updates.
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "fusebay/common/messages.h"
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/firmware_updater.h"
 #include "fusebay/link/firmware_file.h"
 
 namespace fb {
@@ -35,27 +36,37 @@ std::string VersionText(int version) { return version > 0 ? std::to_string(versi
 
 }  // namespace
 
-bool CBasicComm::GetOnlineFirmwareVersion(int& major, int& minor) {
+ErrorCode CFirmwareUpdater::ReadVersionBlock(std::array<std::uint8_t, link::kVersionBlockSize>& block) {
+  tgCommandPacket packet{};
+  const std::uint8_t head[] = {0x00, link::kCommandMark, link::kCmdVersionBlock, 0x01, 0x01,
+                               0x00, 0x01, 0x00, 0x00};
+  std::copy(std::begin(head), std::end(head), packet.begin());
+  tgStatusPacket status{};
+  auto lock = transport_.LockLink();
+  return transport_.TransactRead(state_.DeviceIndex, packet, block, status, 9, 1000);
+}
+
+bool CFirmwareUpdater::GetOnlineFirmwareVersion(int& major, int& minor) {
   std::array<std::uint8_t, link::kVersionBlockSize> block{};
   return ReadVersionBlock(block) == ec::Ok && firmware::VersionInBlock(block, kOnlineText, major, minor);
 }
 
-bool CBasicComm::GetOfflineFirmwareVersion(int& major, int& minor) {
+bool CFirmwareUpdater::GetOfflineFirmwareVersion(int& major, int& minor) {
   std::array<std::uint8_t, link::kVersionBlockSize> block{};
   return ReadVersionBlock(block) == ec::Ok && firmware::VersionInBlock(block, kOfflineText, major, minor);
 }
 
-bool CBasicComm::GetFileOnlineFirmwareVersion(int& major, int& minor) {
+bool CFirmwareUpdater::GetFileOnlineFirmwareVersion(int& major, int& minor) {
   std::vector<std::uint8_t> file;
   return firmware::ReadUpdateFile(file) && firmware::FileVersion(file, true, major, minor);
 }
 
-bool CBasicComm::GetFileOfflineFirmwareVersion(int& major, int& minor) {
+bool CFirmwareUpdater::GetFileOfflineFirmwareVersion(int& major, int& minor) {
   std::vector<std::uint8_t> file;
   return firmware::ReadUpdateFile(file) && firmware::FileVersion(file, false, major, minor);
 }
 
-bool CBasicComm::CheckFirmwareVersion() {
+bool CFirmwareUpdater::CheckFirmwareVersion() {
   int a = 0, b = 0;
   if (!GetOnlineFirmwareVersion(a, b)) return false;
   const int deviceOnline = a * 10 + b;
@@ -65,10 +76,10 @@ bool CBasicComm::CheckFirmwareVersion() {
   const int deviceOffline = a * 10 + b;
   if (!GetFileOfflineFirmwareVersion(a, b)) return false;
   const int fileOffline = a * 10 + b;
-  if (deviceOnline + deviceOffline >= fileOnline + fileOffline || firmwareOfferMade_) return true;
+  if (deviceOnline + deviceOffline >= fileOnline + fileOffline || offerMade_) return true;
 
   // Asked once per run, whatever the answer or the outcome.
-  firmwareOfferMade_ = true;
+  offerMade_ = true;
   std::string text = Msg(S_IFUPDATE_FIRMWARE) + "\n\r" + "\n\r    Old: " + VersionText(deviceOnline) +
                      "C. " + VersionText(deviceOffline) + "S \n\r\n\r" + "    New: " +
                      VersionText(fileOnline) + "C. " + VersionText(fileOffline) + "S\n\r";
@@ -78,7 +89,7 @@ bool CBasicComm::CheckFirmwareVersion() {
 
   app_.host->ShowWaitWindow();
   app_.Pump();
-  OfflineFirmwareVersion = deviceOffline;
+  state_.OfflineFirmwareVersion = deviceOffline;
   bool ok = true;
   if (deviceOffline < fileOffline) ok = UpdateOfflineFirmware();
   if (ok && deviceOnline < fileOnline) ok = UpdateOnlineFirmware();
@@ -88,8 +99,8 @@ bool CBasicComm::CheckFirmwareVersion() {
   return ok;
 }
 
-bool CBasicComm::UpdateOnlineFirmware() {
-  auto lock = LockLink();
+bool CFirmwareUpdater::UpdateOnlineFirmware() {
+  auto lock = transport_.LockLink();
   std::uint8_t flags = 0;
   if (!ReadMemory(kPartFlags, 1, &flags)) return false;
   // The part is marked invalid until it is written whole.
@@ -102,11 +113,11 @@ bool CBasicComm::UpdateOnlineFirmware() {
   return WriteMemory(kPartFlags, 1, &valid);
 }
 
-bool CBasicComm::UpdateOfflineFirmware() {
-  auto lock = LockLink();
+bool CFirmwareUpdater::UpdateOfflineFirmware() {
+  auto lock = transport_.LockLink();
   const std::uint8_t mark[2] = {0x1F, 0x80};
   if (!WriteMemory(kOfflineMark, 2, mark)) return false;
-  if (OfflineFirmwareVersion < kFreshSettingsBelow) {
+  if (state_.OfflineFirmwareVersion < kFreshSettingsBelow) {
     std::vector<std::uint8_t> blank(128, 0xFF);
     const std::uint8_t head[8] = {0x00, 0x00, 0x00, 0x00, 0x1F, 0x80, 0x00, 0x00};
     std::vector<std::uint8_t> zeros(120, 0x00);
@@ -127,17 +138,17 @@ bool CBasicComm::UpdateOfflineFirmware() {
   return WriteMemory(kPartFlags, 1, &valid);
 }
 
-bool CBasicComm::PrepareOnlinePart(std::span<std::uint8_t> buffer) {
+bool CFirmwareUpdater::PrepareOnlinePart(std::span<std::uint8_t> buffer) {
   std::vector<std::uint8_t> file;
   return firmware::ReadUpdateFile(file) && firmware::PreparePart(file, firmware::kOnlinePartAt, buffer);
 }
 
-bool CBasicComm::PrepareOfflinePart(std::span<std::uint8_t> buffer) {
+bool CFirmwareUpdater::PrepareOfflinePart(std::span<std::uint8_t> buffer) {
   std::vector<std::uint8_t> file;
   return firmware::ReadUpdateFile(file) && firmware::PreparePart(file, firmware::kOfflinePartAt, buffer);
 }
 
-bool CBasicComm::WritePinTestData() {
+bool CFirmwareUpdater::WritePinTestData() {
   // A stream too long for its slot is refused rather than cut.
   std::vector<std::uint8_t> up, down;
   if (!firmware::ReadProgramFile("Data\\PINs_PullUp.bit", up, firmware::kSlotLength) ||
@@ -147,7 +158,7 @@ bool CBasicComm::WritePinTestData() {
          WriteFlashRegion(kPullDownFlash, static_cast<int>(down.size()), false, down.data());
 }
 
-bool CBasicComm::WriteUpdateBlocks() {
+bool CFirmwareUpdater::WriteUpdateBlocks() {
   std::vector<std::uint8_t> file;
   if (!firmware::ReadUpdateFile(file)) return false;
   const int n = static_cast<int>(firmware::kBlockSize);
@@ -155,7 +166,7 @@ bool CBasicComm::WriteUpdateBlocks() {
          WriteFlashRegion(kBlock35000Flash, n, false, file.data() + firmware::kBlock35000At);
 }
 
-bool CBasicComm::WriteFpgaCrc() {
+bool CFirmwareUpdater::WriteFpgaCrc() {
   std::vector<std::uint8_t> crc;
   if (!firmware::ReadProgramFile("Data\\FPGA_CRC.bit", crc, firmware::kSlotLength)) return false;
   return WriteFlashRegion(kFpgaCrcFlash, static_cast<int>(crc.size()), false, crc.data());

@@ -1,9 +1,11 @@
 // Old-protocol frames: the read and write block frames and the single chip operations.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
 
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/old_protocol.h"
 #include "fusebay/link/frame_builder.h"
 #include "fusebay/link/option_text.h"
 
@@ -16,41 +18,31 @@ constexpr std::string_view kMultipleOf = "MultipleOf";
 constexpr std::size_t kReplySlack = 2048;
 constexpr std::uint8_t kReplyIdMismatch = 0xC1;
 constexpr std::uint8_t kReplyProtected = 0xC2;
+constexpr std::uint8_t kChipParamsFrame = 0x3E;
+constexpr int kChipParamsTimeoutMs = 1000;
 
 bool Done(std::span<const std::uint8_t> reply) { return reply[1] == link::kStatusDone; }
 
 }  // namespace
 
-ErrorCode CBasicComm::ExchangeFrame(std::span<const std::uint8_t> frame,
-                                    std::span<std::uint8_t> reply, int timeoutMs,
-                                    std::size_t* received) {
-  // A reply that does not arrive must not be judged by what an earlier one left here.
-  std::fill(reply.begin(), reply.end(), 0);
-  std::size_t got = 0;
-  ErrorCode r = TransferFrame(DeviceIndex, frame, reply, static_cast<int>(frame.size()), timeoutMs,
-                              &got);
-  if (received) *received = got;
-  return r == ec::Communication ? ec::Communication : ec::Ok;
-}
-
-ErrorCode CBasicComm::SimpleFrame(int opcode, std::span<const std::uint8_t> payload,
+ErrorCode COldProtocol::SimpleFrame(int opcode, std::span<const std::uint8_t> payload,
                                   bool zeroCheck, int timeoutMs, ErrorCode failCode,
                                   std::span<std::uint8_t> reply) {
   std::array<std::uint8_t, kReplySlack> own{};
   if (reply.size() < 2) reply = own;
   auto frame = link::BuildFrame(opcode, payload, zeroCheck);
   if (frame.empty()) return ec::BadRequest;
-  if (ExchangeFrame(frame, reply, timeoutMs)) return ec::Communication;
+  if (transport_.ExchangeFrame(frame, reply, timeoutMs)) return ec::Communication;
   return Done(reply) ? ec::Ok : failCode;
 }
 
-ErrorCode CBasicComm::ReadBlock(int address, int length, std::uint8_t selector,
+ErrorCode COldProtocol::ReadBlock(int address, int length, std::uint8_t selector,
                                 std::span<std::uint8_t> reply) {
-  const CBasicInfo& chip = Chip();
+  const CBasicInfo& chip = state_.Chip();
   int opcode = 0, timeout = 0;
   bool words = false;
   if (selector < kZoneCount) {
-    const tgRangeType& slot = ZoneRange[selector];
+    const tgRangeType& slot = state_.ZoneRange[selector];
     opcode = slot.ReadOpcode;
     timeout = slot.ReadTimeout;
     words = slot.WordCount;
@@ -58,24 +50,24 @@ ErrorCode CBasicComm::ReadBlock(int address, int length, std::uint8_t selector,
     int index = selector == 4 ? kOpExtraA : kOpExtraB;
     opcode = chip.Opcode[index];
     timeout = chip.Timeout[index];
-    words = ZoneRange[0].WordCount;
+    words = state_.ZoneRange[0].WordCount;
   } else {
     return ec::BadRequest;
   }
   if (length <= 0 || length > link::kMaxBlockData || reply.size() < static_cast<std::size_t>(length))
     return ec::BadRequest;
   std::vector<std::uint8_t> payload;
-  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), AddressWidth))
+  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), state_.AddressWidth))
     return ec::BadRequest;
   int count = words ? length / 2 : length;
   payload.push_back(static_cast<std::uint8_t>(count));
   payload.push_back(static_cast<std::uint8_t>(count >> 8));
   auto frame = link::BuildFrame(opcode, payload, false);
 
-  auto lock = LockLink();
+  auto lock = transport_.LockLink();
   replyScratch_.resize(static_cast<std::size_t>(length) + kReplySlack);
   std::size_t got = 0;
-  if (ExchangeFrame(frame, replyScratch_, timeout, &got)) return ec::Communication;
+  if (transport_.ExchangeFrame(frame, replyScratch_, timeout, &got)) return ec::Communication;
   if (!Done(replyScratch_)) {
     // The caller may look at the refusal (the SRAM test takes the failing address from it).
     std::copy_n(replyScratch_.begin(), std::min(reply.size(), replyScratch_.size()), reply.begin());
@@ -87,10 +79,10 @@ ErrorCode CBasicComm::ReadBlock(int address, int length, std::uint8_t selector,
   return ec::Ok;
 }
 
-ErrorCode CBasicComm::WriteBlock(int address, int length, std::uint8_t zone,
+ErrorCode COldProtocol::WriteBlock(int address, int length, std::uint8_t zone,
                                  const std::uint8_t* source) {
   if (zone >= kZoneCount || length <= 0 || !source) return ec::BadRequest;
-  const tgRangeType& slot = ZoneRange[zone];
+  const tgRangeType& slot = state_.ZoneRange[zone];
   std::size_t padded = static_cast<std::size_t>(length);
   const std::string& option = slot.Option;
   if (option.size() > kMultipleOf.size() && option.compare(0, kMultipleOf.size(), kMultipleOf) == 0) {
@@ -99,71 +91,32 @@ ErrorCode CBasicComm::WriteBlock(int address, int length, std::uint8_t zone,
     if (*unit > 0 && padded % *unit) padded = (padded / *unit + 1) * *unit;
   }
   std::vector<std::uint8_t> payload;
-  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), AddressWidth))
+  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), state_.AddressWidth))
     return ec::BadRequest;
   payload.insert(payload.end(), source, source + length);
   payload.resize(payload.size() + (padded - static_cast<std::size_t>(length)), 0xFF);
   auto frame = link::BuildFrame(slot.ProgramOpcode, payload, false);
   if (frame.empty()) return ec::BadRequest;
 
-  auto lock = LockLink();
+  auto lock = transport_.LockLink();
   replyScratch_.resize(kReplySlack);
-  if (ExchangeFrame(frame, replyScratch_, slot.ProgramTimeout)) return ec::Communication;
+  if (transport_.ExchangeFrame(frame, replyScratch_, slot.ProgramTimeout)) return ec::Communication;
   return Done(replyScratch_) ? ec::Ok : ec::Program;
 }
 
 // --- single operations ---
 
-ErrorCode CBasicComm::SimpleCommandFrame(int opcode, int timeoutMs, std::span<std::uint8_t> reply) {
+ErrorCode COldProtocol::SimpleCommand(int opcode, int timeoutMs, std::span<std::uint8_t> reply) {
   return SimpleFrame(opcode, {}, false, timeoutMs, ec::NotAcknowledged, reply);
 }
 
-ErrorCode CBasicComm::PowerOnDataFromBuffer(std::vector<std::uint8_t>& data, bool motorolaRange) {
-  data.clear();
-  const CBasicInfo& chip = Chip();
-  const PowerOnParameterGroup& p = app_.state->PowerOnParameter;
-  auto fetch = [&](int zone, std::int64_t offset, std::int64_t n) {
-    if (offset < 0 || n <= 0 || n > link::kMaxBlockData || !app_.zones) return false;
-    data.resize(static_cast<std::size_t>(n));
-    return app_.zones->GetData(zone, static_cast<std::uint32_t>(offset),
-                               static_cast<std::uint32_t>(n), data.data());
-  };
-  if (p.PowerOnZone >= 0 && p.PowerOnZone < kZoneCount) {
-    const tgZoneInfo& zone = chip.Zone[static_cast<std::size_t>(p.PowerOnZone)];
-    std::int64_t offset = std::int64_t{p.PowerOnBegin} - zone.Begin;
-    std::int64_t n = std::int64_t{p.PowerOnEnd} - p.PowerOnBegin + 1;
-    if (offset >= 0 && n > 0) {
-      if (zone.WordMode) n *= 2;
-      if (!fetch(p.PowerOnZone, offset, n)) return ec::BadRequest;
-      if (zone.WordMode)
-        for (std::size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
-      return ec::Ok;
-    }
-  }
-  if (motorolaRange && chip.Rules.MotorolaMcu()) {
-    std::int64_t n = std::int64_t{p.PowerOnHigh} - p.PowerOnLow + 1;
-    if (n > 0 && n < 64) {
-      int zone = 2;
-      if (p.PowerOnLow == 0xFFF6 && p.PowerOnHigh == 0xFFFD)
-        for (zone = 2; zone > 0 && !chip.Zone[static_cast<std::size_t>(zone)].Present; --zone) {
-        }
-      std::int64_t offset = std::int64_t{p.PowerOnLow} - chip.Zone[static_cast<std::size_t>(zone)].Begin;
-      if (!fetch(zone, offset, n)) return ec::BadRequest;
-    }
-  }
-  return ec::Ok;
-}
-
-ErrorCode CBasicComm::PowerOnFrame(const std::uint8_t* data, int length) {
+ErrorCode COldProtocol::PowerOnNow(const std::uint8_t* data, int length) {
   std::vector<std::uint8_t> payload;
-  if (data && length > 0)
-    payload.assign(data, data + length);
-  else if (ErrorCode r = PowerOnDataFromBuffer(payload))
-    return r;
-  auto frame = link::BuildFrame(PowerOnOpcode, payload, true);
+  if (ErrorCode r = rules_.PowerOnData(data, length, true, payload)) return r;
+  auto frame = link::BuildFrame(state_.PowerOnOpcode, payload, true);
   if (frame.empty()) return ec::BadRequest;
   std::array<std::uint8_t, kReplySlack> reply{};
-  if (ExchangeFrame(frame, reply, PowerOnTimeout)) return ec::Communication;
+  if (transport_.ExchangeFrame(frame, reply, state_.PowerOnTimeout)) return ec::Communication;
   switch (reply[1]) {
     case link::kStatusDone: return ec::Ok;
     case kReplyIdMismatch: return ec::ChipId;
@@ -172,34 +125,32 @@ ErrorCode CBasicComm::PowerOnFrame(const std::uint8_t* data, int length) {
   }
 }
 
-ErrorCode CBasicComm::PowerOnOld(bool force, const std::uint8_t* data, int length) {
-  const ChipOptionsGroup& o = app_.state->ChipOptions;
-  if ((!force && o.PowerOnlyOneTime) || o.NoPowerOnInProcedure) return ec::Ok;
-  return PowerOnFrame(data, length);
+ErrorCode COldProtocol::PowerOn(bool force, const std::uint8_t* data, int length) {
+  if (SkipsPowerStep(app_.state->ChipOptions, force)) return ec::Ok;
+  return PowerOnNow(data, length);
 }
 
-ErrorCode CBasicComm::PowerOffFrame() {
-  return SimpleFrame(PowerOffOpcode, {}, true, PowerOffTimeout, ec::PowerOff, {});
+ErrorCode COldProtocol::PowerOffNow() {
+  return SimpleFrame(state_.PowerOffOpcode, {}, true, state_.PowerOffTimeout, ec::PowerOff, {});
 }
 
-ErrorCode CBasicComm::PowerOffOld(bool force) {
-  const ChipOptionsGroup& o = app_.state->ChipOptions;
-  if ((!force && o.PowerOnlyOneTime) || o.NoPowerOnInProcedure) return ec::Ok;
-  return PowerOffFrame();
+ErrorCode COldProtocol::PowerOff(bool force) {
+  if (SkipsPowerStep(app_.state->ChipOptions, force)) return ec::Ok;
+  return PowerOffNow();
 }
 
-ErrorCode CBasicComm::EraseFrame() {
-  const CBasicInfo& chip = Chip();
+ErrorCode COldProtocol::Erase() {
+  const CBasicInfo& chip = state_.Chip();
   auto params = std::span(chip.EraseParam).subspan(1, chip.EraseParam[0]);
   return SimpleFrame(chip.Opcode[kOpErase], params, false, chip.Timeout[kOpErase], ec::Erase, {});
 }
 
-ErrorCode CBasicComm::ReadIdFrame(std::string* idText) {
-  const CBasicInfo& chip = Chip();
+ErrorCode COldProtocol::ReadId(std::string* idText) {
+  const CBasicInfo& chip = state_.Chip();
   auto frame = link::BuildFrame(chip.Opcode[kOpReadId], {}, false);
   std::array<std::uint8_t, kReplySlack> reply{};
   std::size_t got = 0;
-  if (ExchangeFrame(frame, reply, chip.Timeout[kOpReadId], &got)) return ec::Communication;
+  if (transport_.ExchangeFrame(frame, reply, chip.Timeout[kOpReadId], &got)) return ec::Communication;
   if (!Done(reply)) return ec::ChipId;
   // The reply's own length field is the programmer's word: only bytes that arrived count.
   std::size_t claimed = static_cast<std::size_t>(reply[2] | reply[3] << 8);
@@ -214,25 +165,25 @@ ErrorCode CBasicComm::ReadIdFrame(std::string* idText) {
       *idText += hex;
     }
   }
-  return MatchId(id, static_cast<int>(n)) ? ec::Ok : ec::ChipId;
+  return rules_.MatchId(id, static_cast<int>(n)) ? ec::Ok : ec::ChipId;
 }
 
-ErrorCode CBasicComm::StatusBlockFrame(std::span<std::uint8_t> reply) {
-  return SimpleFrame(PowerOnOpcode, {}, false, PowerOnTimeout, ec::StatusBlock, reply);
+ErrorCode COldProtocol::StatusBlock(std::span<std::uint8_t> reply) {
+  return SimpleFrame(state_.PowerOnOpcode, {}, false, state_.PowerOnTimeout, ec::StatusBlock, reply);
 }
 
-ErrorCode CBasicComm::ProtectFrame() {
-  const CBasicInfo& chip = Chip();
+ErrorCode COldProtocol::Protect() {
+  const CBasicInfo& chip = state_.Chip();
   return SimpleFrame(chip.Opcode[kOpProtect], {}, false, chip.Timeout[kOpProtect], ec::Protect, {});
 }
 
-ErrorCode CBasicComm::UnprotectFrame() {
-  const CBasicInfo& chip = Chip();
+ErrorCode COldProtocol::Unprotect() {
+  const CBasicInfo& chip = state_.Chip();
   return SimpleFrame(chip.Opcode[kOpUnprotect], {}, false, chip.Timeout[kOpUnprotect],
                      ec::Unprotect, {});
 }
 
-ErrorCode CBasicComm::SendFrame(std::span<std::uint8_t> frame, std::span<std::uint8_t> reply,
+ErrorCode COldProtocol::SendFrame(std::span<std::uint8_t> frame, std::span<std::uint8_t> reply,
                                 int timeoutMs) {
   if (frame.size() < link::kFrameHeader) return ec::BadRequest;
   std::size_t length = static_cast<std::size_t>(frame[2] | frame[3] << 8);
@@ -242,9 +193,41 @@ ErrorCode CBasicComm::SendFrame(std::span<std::uint8_t> frame, std::span<std::ui
   frame[length + 3] = link::FrameCheck(frame.first(length + 3));
   std::array<std::uint8_t, kReplySlack> own{};
   if (reply.size() < 2) reply = own;
-  if (ExchangeFrame(frame.first(length + link::kFrameHeader), reply, timeoutMs))
+  if (transport_.ExchangeFrame(frame.first(length + link::kFrameHeader), reply, timeoutMs))
     return ec::Communication;
   return Done(reply) ? ec::Ok : ec::FrameRefused;
+}
+
+ErrorCode COldProtocol::SendChipParameters(std::span<const std::uint8_t> block) {
+  const std::size_t n = block.size();
+  std::vector<std::uint8_t> frame{link::kFrameMark, kChipParamsFrame, static_cast<std::uint8_t>(n),
+                                  static_cast<std::uint8_t>(n >> 8)};
+  frame.insert(frame.end(), block.begin(), block.end());
+  std::array<std::uint8_t, kReplySlack> reply{};
+  auto lock = transport_.LockLink();
+  if (transport_.ExchangeFrame(frame, reply, kChipParamsTimeoutMs)) return ec::Communication;
+  return Done(reply) ? ec::Ok : ec::FrameRefused;
+}
+
+ErrorCode COldProtocol::ReadAtAddress(int address, int count, std::span<std::uint8_t> reply) {
+  // The frame carries the count in one byte.
+  if (count < 1 || count > 0xFF) return ec::BadRequest;
+  const tgRangeType& slot = state_.ZoneRange[3];
+  std::vector<std::uint8_t> payload;
+  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), state_.AddressWidth)) return ec::BadRequest;
+  payload.insert(payload.end(), {0x01, 0x00, static_cast<std::uint8_t>(count)});
+  auto frame = link::BuildFrame(slot.ReadOpcode, payload, false);
+  std::array<std::uint8_t, kReplySlack> answer{};
+  std::size_t got = 0;
+  if (transport_.ExchangeFrame(frame, answer, slot.ReadTimeout, &got)) return ec::Communication;
+  if (!Done(answer)) return ec::Read;
+  // The bytes asked for must all have come; the reply's length field counts its check byte too.
+  const std::size_t claimed = static_cast<std::size_t>(answer[2] | answer[3] << 8);
+  const std::size_t arrived = got > link::kFrameHeader ? got - link::kFrameHeader : 0;
+  const std::size_t n = std::min({claimed, arrived, answer.size() - link::kFrameHeader});
+  if (n < static_cast<std::size_t>(count)) return ec::Read;
+  std::copy_n(answer.begin() + link::kFrameHeader, std::min(n, reply.size()), reply.begin());
+  return ec::Ok;
 }
 
 }  // namespace fb

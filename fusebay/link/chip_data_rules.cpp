@@ -1,11 +1,11 @@
 // Difference lists of blank check and verify, the zone and address exclusions the chip record
-// switches on, and the ID match.
+// switches on, the ID match and the power-on bytes.
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/chip_data_rules.h"
 #include "fusebay/link/catalog_reader.h"
 #include "fusebay/link/option_text.h"
 
@@ -30,10 +30,10 @@ bool CloseList(List& list) {
 
 }  // namespace
 
-bool CBasicComm::CollectBlankDifferences(std::uint8_t* data, int count, tgBlankResult* list,
+bool CChipDataRules::CollectBlankDifferences(std::uint8_t* data, int count, tgBlankResult* list,
                                          int address, int index) {
   if (!list) return true;
-  const bool pic24 = Chip().Rules.Has(ChipRule::Pic24);
+  const bool pic24 = state_.Chip().Rules.Has(ChipRule::Pic24);
   for (int i = 0; data && i < count; ++i) {
     // Every fourth byte of these chips does not exist on the chip.
     if (pic24 && (index + i) % 4 == 2) data[i] = 0xFF;
@@ -49,20 +49,20 @@ bool CBasicComm::CollectBlankDifferences(std::uint8_t* data, int count, tgBlankR
   return CloseList(*list);
 }
 
-bool CBasicComm::CollectVerifyDifferences(const std::uint8_t* read, const std::uint8_t* expected,
+bool CChipDataRules::CollectVerifyDifferences(const std::uint8_t* read, const std::uint8_t* expected,
                                           int count, tgVerifyResult* list, int address, int index) {
   if (!list) return true;
   // Every rule below only excuses bytes that differ: equal blocks (the usual case) are done.
   if (read && expected && count > 0 && std::memcmp(read, expected, static_cast<std::size_t>(count)) == 0) {
-    MaskedVerify = false;
+    state_.MaskedVerify = false;
     return CloseList(*list);
   }
-  const CBasicInfo& chip = Chip();
+  const CBasicInfo& chip = state_.Chip();
   const bool pic24 = chip.Rules.Has(ChipRule::Pic24);
   const bool maxII = chip.Rules.Has(ChipRule::MaxII);
   std::vector<int> skipped;
-  if (NoVerifyActive) {
-    for (int a : NoVerifyList) {
+  if (state_.NoVerifyActive) {
+    for (int a : state_.NoVerifyList) {
       if (a < 0) break;
       skipped.push_back(a);
     }
@@ -74,7 +74,7 @@ bool CBasicComm::CollectVerifyDifferences(const std::uint8_t* read, const std::u
     if (!skipped.empty() && std::binary_search(skipped.begin(), skipped.end(), a)) continue;
     int phase = (index + i) % 4;
     if (pic24 && (phase == 2 || (phase == 3 && count == 8))) continue;
-    if (MaskedVerify) {
+    if (state_.MaskedVerify) {
       std::uint8_t mask = i == 1 ? 0xCF : 0x20;
       if ((read[i] & mask) == (expected[i] & mask)) continue;
     }
@@ -85,13 +85,13 @@ bool CBasicComm::CollectVerifyDifferences(const std::uint8_t* read, const std::u
     list->Address[slot] = a;
     ++list->Total;
   }
-  MaskedVerify = false;
+  state_.MaskedVerify = false;
   return CloseList(*list);
 }
 
-char CBasicComm::ApplyUnusedZones(int zone, int address, int count, std::uint8_t* block) {
+char CChipDataRules::ApplyUnusedZones(int zone, int address, int count, std::uint8_t* block) {
   if (zone < 0 || zone >= kZoneCount) return 0;
-  const CBasicInfo& chip = Chip();
+  const CBasicInfo& chip = state_.Chip();
   const tgZoneInfo& info = chip.Zone[static_cast<std::size_t>(zone)];
   if (info.Option == kUnusedZone) return 1;
   if (!block || count <= 0 || !app_.zones || !chip.Rules.Has(ChipRule::MotoNrbvBlock)) return 0;
@@ -117,11 +117,11 @@ char CBasicComm::ApplyUnusedZones(int zone, int address, int count, std::uint8_t
   return 0;
 }
 
-void CBasicComm::ParseNoVerifyList(const std::string& option) {
+void CChipDataRules::ParseNoVerifyList(const std::string& option) {
   if (option.size() <= 12 || option.compare(0, kNoVerify.size(), kNoVerify) != 0) return;
   std::string text = option.substr(kNoVerify.size());
-  NoVerifyList.fill(-1);
-  NoVerifyActive = true;
+  state_.NoVerifyList.fill(-1);
+  state_.NoVerifyActive = true;
   std::size_t write = 0;
   // Positions count from 1; 0 means not found.
   auto pos = [&](char c) {
@@ -142,16 +142,18 @@ void CBasicComm::ParseNoVerifyList(const std::string& option) {
     auto count = ParseHexNumber(std::string_view(item).substr(underscore + 1));
     if (!start || !count) break;
     // The list holds what fits; further addresses are verified as usual.
-    for (std::uint32_t k = 0; k < *count && write < NoVerifyList.size(); ++k)
-      NoVerifyList[write++] = static_cast<int>(*start + k);
+    for (std::uint32_t k = 0; k < *count && write < state_.NoVerifyList.size(); ++k)
+      state_.NoVerifyList[write++] = static_cast<int>(*start + k);
     if (text.empty()) break;
     text = std::string(TrimBlanks(text));
     if (pos(']') < 2) break;
   }
 }
 
-bool CBasicComm::MatchId(const std::uint8_t* bytes, int count) const {
-  const CBasicInfo& chip = Chip();
+bool CChipDataRules::SecurityByteKey() const { return state_.Chip().Rules.Has(ChipRule::Mb95fSecret); }
+
+bool CChipDataRules::MatchId(const std::uint8_t* bytes, int count) const {
+  const CBasicInfo& chip = state_.Chip();
   int patterns = std::clamp(chip.IdCount, 0, kMaxIdPatterns);
   if (chip.IdCount > count || !bytes) return false;
   int tolerance = 0;

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/new_protocol.h"
 #include "fusebay/link/bulk_rules.h"
 
 namespace fb {
@@ -21,59 +21,54 @@ constexpr int kDownloadTimeoutMs = 4000;
 
 }  // namespace
 
-ErrorCode CBasicComm::DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
-  auto lock = LockLink();
+ErrorCode CNewProtocol::DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
+  auto lock = transport_.LockLink();
   bool ownOk = false;
   bool& ok = deviceOk ? *deviceOk : ownOk;
   ok = false;
-  StopTransfer = false;
+  state_.StopTransfer = false;
   if (zone < 0 || zone >= kZoneCount || !app_.zones) return ec::BadRequest;
-  const CBasicInfo& chip = Chip();
+  const CBasicInfo& chip = state_.Chip();
   const int size = chip.Zone[static_cast<std::size_t>(zone)].Size;
-  const int chunk = WriteBlockSize;
+  const int chunk = state_.WriteBlockSize;
   if (size < 1 || chunk < 1) return ec::BadRequest;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   if (!app_.zones->GetData(zone, 0, static_cast<std::uint32_t>(size), data.data())) return ec::BadRequest;
 
-  tgCommandPacket packet{};
-  packet[1] = link::kCommandMark;
-  packet[2] = static_cast<std::uint8_t>(chip.Opcode[static_cast<std::size_t>(kOpRead0 + 2 * zone)]);
-  packet[3] = 1;
-  packet[4] = link::kPipeBulkOut;
-  packet[6] = 8;
-  for (int i = 0; i < 4; ++i) packet[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(size >> (8 * i));
+  const int opcode = chip.Opcode[static_cast<std::size_t>(kOpRead0 + 2 * zone)];
+  tgCommandPacket packet = link::DataCommand(opcode, link::kPipeBulkOut, static_cast<std::uint32_t>(size));
   tgStatusPacket status{};
-  if (Transact(DeviceIndex, packet, status, 16, kDownloadTimeoutMs) == ec::Communication)
+  if (transport_.Transact(state_.DeviceIndex, packet, status, 16, kDownloadTimeoutMs) == ec::Communication)
     return ec::Communication;
   if (status[2] != link::kStatusDone) return ec::Verify;
   const std::uint8_t setupSequence = packet[0];
   link::ListenerHold listener(*app_.host);
 
   auto write = [&](int offset, int n) {
-    return link_.WriteDataToUsb(DeviceIndex, link::kPipeBulkOut, data.data() + offset, n,
-                                kDownloadTimeoutMs, 1, 0, 0) == n;
+    return usb_.WriteDataToUsb(state_.DeviceIndex, link::kPipeBulkOut, data.data() + offset, n,
+                               kDownloadTimeoutMs, 1, 0, 0) == n;
   };
   const int full = size / chunk;
   const int rest = size - full * chunk;
   int sent = 0;
   for (int i = 0; i < full; ++i) {
-    if (CancelRequested) StopTransfer = true;
+    if (state_.CancelRequested) state_.StopTransfer = true;
     bool written = write(sent, chunk);
     if (written) sent += chunk;
     // The programmer ended the transfer before it had the whole zone: a difference.
-    if (DeviceFinished && sent < size) return ec::Verify;
+    if (state_.DeviceFinished && sent < size) return ec::Verify;
     if (!written) return ec::Communication;
-    if (StopTransfer) break;
+    if (state_.StopTransfer) break;
     if (bar) bar->AddProgress(chunk);
     app_.Pump();
   }
-  if (rest > 0 && !StopTransfer) {
+  if (rest > 0 && !state_.StopTransfer) {
     if (!write(sent, rest)) return ec::Verify;
     sent += rest;
     if (bar) bar->AddProgress(chunk);
     app_.Pump();
   }
-  if (StopTransfer) {
+  if (state_.StopTransfer) {
     if (ErrorCode r = AbortTransfer()) return r;
     app_.clock->SleepMs(link::kAfterAbortMs);
   }
@@ -81,12 +76,12 @@ ErrorCode CBasicComm::DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
 
   // The programmer's last word: kept by the listener, else read now.
   tgStatusPacket last = app_.state->UsbListenerState.StatusPacket();
-  if (!DeviceFinished) {
-    if (ReadStatus(DeviceIndex, last, kDownloadTimeoutMs) == ec::Communication) return ec::Verify;
+  if (!state_.DeviceFinished) {
+    if (transport_.ReadStatus(state_.DeviceIndex, last, kDownloadTimeoutMs) == ec::Communication) return ec::Verify;
     if (last[2] != link::kStatusDone) return ec::Verify;
   }
-  if (CancelRequested) return ec::UserCancel;
-  const bool proven = sent == size && !DeviceAborted && last[0] == setupSequence &&
+  if (state_.CancelRequested) return ec::UserCancel;
+  const bool proven = sent == size && !state_.DeviceAborted && last[0] == setupSequence &&
                       last[1] == link::kBulkWriteReport && last[2] == link::kStatusDone;
   if (!proven) return ec::Verify;
   ok = true;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/new_protocol.h"
 
 namespace fb {
 
@@ -15,6 +15,8 @@ constexpr std::size_t kMaxParams = link::kPacketSize - 8;
 constexpr std::uint8_t kPowerOnSubStatus = 0xA1;
 constexpr std::uint8_t kIdMismatch = 0xC1;
 constexpr std::uint8_t kProtected = 0xC2;
+constexpr std::uint8_t kChipParamsCommand = 0x4E;
+constexpr int kChipParamsTimeoutMs = 1000;
 
 tgCommandPacket ChipCommand(int opcode, std::span<const std::uint8_t> params = {},
                             int announced = -1) {
@@ -30,33 +32,29 @@ tgCommandPacket ChipCommand(int opcode, std::span<const std::uint8_t> params = {
 
 }  // namespace
 
-ErrorCode CBasicComm::SimpleCommandPacket(int opcode, int /*timeoutMs*/, std::span<std::uint8_t> reply) {
+ErrorCode CNewProtocol::SimpleCommand(int opcode, int /*timeoutMs*/, std::span<std::uint8_t> reply) {
   tgCommandPacket packet = ChipCommand(opcode);
   tgStatusPacket status{};
-  ErrorCode r = Transact(DeviceIndex, packet, status, 8, kSimpleCommandTimeoutMs);
+  ErrorCode r = transport_.Transact(state_.DeviceIndex, packet, status, 8, kSimpleCommandTimeoutMs);
   std::copy_n(status.begin(), std::min(reply.size(), status.size()), reply.begin());
   return r;
 }
 
-ErrorCode CBasicComm::PowerOnNew(bool force, const std::uint8_t* data, int length) {
-  const ChipOptionsGroup& o = app_.state->ChipOptions;
-  if ((!force && o.PowerOnlyOneTime) || o.NoPowerOnInProcedure) return ec::Ok;
-  return PowerOnCommand(data, length);
+ErrorCode CNewProtocol::PowerOn(bool force, const std::uint8_t* data, int length) {
+  if (SkipsPowerStep(app_.state->ChipOptions, force)) return ec::Ok;
+  return PowerOnNow(data, length);
 }
 
-ErrorCode CBasicComm::PowerOnCommand(const std::uint8_t* data, int length) {
+ErrorCode CNewProtocol::PowerOnNow(const std::uint8_t* data, int length) {
   std::vector<std::uint8_t> payload;
-  if (data && length > 0)
-    payload.assign(data, data + length);
-  else if (ErrorCode r = PowerOnDataFromBuffer(payload, false))
-    return r;
+  if (ErrorCode r = rules_.PowerOnData(data, length, false, payload)) return r;
   // Cut short, the chip would get part of what it needs: refused instead.
   if (payload.size() > kMaxParams) return ec::BadRequest;
   tgCommandPacket packet =
-      ChipCommand(PowerOnOpcode, payload, payload.empty() ? 0 : static_cast<int>(payload.size()) + 1);
+      ChipCommand(state_.PowerOnOpcode, payload, payload.empty() ? 0 : static_cast<int>(payload.size()) + 1);
   tgStatusPacket status{};
-  auto lock = LockLink();
-  if (Transact(DeviceIndex, packet, status, 8, PowerOnTimeout) == ec::Communication)
+  auto lock = transport_.LockLink();
+  if (transport_.Transact(state_.DeviceIndex, packet, status, 8, state_.PowerOnTimeout) == ec::Communication)
     return ec::Communication;
   std::uint8_t code = status[2] == kPowerOnSubStatus ? status[3] : status[2];
   if (status[2] == link::kStatusDone) return ec::Ok;
@@ -65,21 +63,20 @@ ErrorCode CBasicComm::PowerOnCommand(const std::uint8_t* data, int length) {
   return ec::PowerOn;
 }
 
-ErrorCode CBasicComm::PowerOffNew(bool force) {
-  const ChipOptionsGroup& o = app_.state->ChipOptions;
-  if ((!force && o.PowerOnlyOneTime) || o.NoPowerOnInProcedure) return ec::Ok;
-  return PowerOffCommand();
+ErrorCode CNewProtocol::PowerOff(bool /*force*/) {
+  if (SkipsPowerStep(app_.state->ChipOptions, false)) return ec::Ok;
+  return PowerOffNow();
 }
 
-ErrorCode CBasicComm::PowerOffCommand() {
-  tgCommandPacket packet = ChipCommand(PowerOffOpcode);
+ErrorCode CNewProtocol::PowerOffNow() {
+  tgCommandPacket packet = ChipCommand(state_.PowerOffOpcode);
   tgStatusPacket status{};
-  auto lock = LockLink();
-  return Transact(DeviceIndex, packet, status, 8, PowerOffTimeout);
+  auto lock = transport_.LockLink();
+  return transport_.Transact(state_.DeviceIndex, packet, status, 8, state_.PowerOffTimeout);
 }
 
-ErrorCode CBasicComm::EraseCommand() {
-  const CBasicInfo& chip = Chip();
+ErrorCode CNewProtocol::Erase() {
+  const CBasicInfo& chip = state_.Chip();
   if (!chip.EraseParamText.empty() && chip.EraseParam[0] == 0) {
     // Sector by sector: the sector size follows the zero count byte.
     std::uint32_t sectorSize = 0;
@@ -95,21 +92,21 @@ ErrorCode CBasicComm::EraseCommand() {
   return EraseOnceCommand();
 }
 
-ErrorCode CBasicComm::EraseOnceCommand() {
-  const CBasicInfo& chip = Chip();
+ErrorCode CNewProtocol::EraseOnceCommand() {
+  const CBasicInfo& chip = state_.Chip();
   const std::size_t n = chip.EraseParam[0];
   if (n > kMaxParams) return ec::BadRequest;
   tgCommandPacket packet = ChipCommand(chip.Opcode[kOpErase], std::span(chip.EraseParam).subspan(1, n));
   tgStatusPacket status{};
-  auto lock = LockLink();
-  if (Transact(DeviceIndex, packet, status, 8, chip.Timeout[kOpErase]) == ec::Communication)
+  auto lock = transport_.LockLink();
+  if (transport_.Transact(state_.DeviceIndex, packet, status, 8, chip.Timeout[kOpErase]) == ec::Communication)
     return ec::Communication;
   return status[2] == link::kStatusDone ? ec::Ok : ec::Erase;
 }
 
-ErrorCode CBasicComm::EraseSectorsCommand(int count, int sectorSize, int firstAddress) {
-  const CBasicInfo& chip = Chip();
-  auto lock = LockLink();
+ErrorCode CNewProtocol::EraseSectorsCommand(int count, int sectorSize, int firstAddress) {
+  const CBasicInfo& chip = state_.Chip();
+  auto lock = transport_.LockLink();
   for (int i = 0; i < count; ++i) {
     std::uint32_t address = static_cast<std::uint32_t>(firstAddress) +
                             static_cast<std::uint32_t>(sectorSize) * static_cast<std::uint32_t>(i);
@@ -119,17 +116,17 @@ ErrorCode CBasicComm::EraseSectorsCommand(int count, int sectorSize, int firstAd
                                        static_cast<std::uint8_t>(address >> 24)};
     tgCommandPacket packet = ChipCommand(chip.Opcode[kOpErase], params);
     tgStatusPacket status{};
-    if (ErrorCode r = Transact(DeviceIndex, packet, status, 16, chip.Timeout[kOpErase])) return r;
+    if (ErrorCode r = transport_.Transact(state_.DeviceIndex, packet, status, 16, chip.Timeout[kOpErase])) return r;
   }
   return ec::Ok;
 }
 
-ErrorCode CBasicComm::ReadIdCommand(std::string* idText) {
-  const CBasicInfo& chip = Chip();
+ErrorCode CNewProtocol::ReadId(std::string* idText) {
+  const CBasicInfo& chip = state_.Chip();
   tgCommandPacket packet = ChipCommand(chip.Opcode[kOpReadId]);
   tgStatusPacket status{};
-  auto lock = LockLink();
-  if (Transact(DeviceIndex, packet, status, 8, chip.Timeout[kOpReadId]) == ec::Communication)
+  auto lock = transport_.LockLink();
+  if (transport_.Transact(state_.DeviceIndex, packet, status, 8, chip.Timeout[kOpReadId]) == ec::Communication)
     return ec::Communication;
   if (status[2] != link::kStatusDone) return ec::ChipId;
   // The count is the programmer's word: no more than the packet holds.
@@ -142,47 +139,51 @@ ErrorCode CBasicComm::ReadIdCommand(std::string* idText) {
       *idText += hex;
     }
   }
-  return MatchId(id, static_cast<int>(n)) ? ec::Ok : ec::ChipId;
+  return rules_.MatchId(id, static_cast<int>(n)) ? ec::Ok : ec::ChipId;
 }
 
-ErrorCode CBasicComm::StatusBlockCommand(std::span<std::uint8_t> reply) {
-  tgCommandPacket packet = ChipCommand(PowerOnOpcode);
+ErrorCode CNewProtocol::StatusBlock(std::span<std::uint8_t> reply) {
+  tgCommandPacket packet = ChipCommand(state_.PowerOnOpcode);
   tgStatusPacket status{};
-  auto lock = LockLink();
-  ErrorCode r = Transact(DeviceIndex, packet, status, 8, Chip().Timeout[kOpReadId]);
+  auto lock = transport_.LockLink();
+  ErrorCode r = transport_.Transact(state_.DeviceIndex, packet, status, 8, state_.Chip().Timeout[kOpReadId]);
   std::copy_n(status.begin(), std::min(reply.size(), status.size()), reply.begin());
   if (r == ec::Communication) return r;
   return status[2] == link::kStatusDone ? ec::Ok : ec::StatusBlock;
 }
 
-namespace {
-
 // Protect and unprotect: these MCUs take the lock byte from buffer zone 3.
-ErrorCode LockCommand(CBasicComm& comm, AppContext& app, int index, ErrorCode failCode) {
-  const CBasicInfo& chip = comm.Chip();
+ErrorCode CNewProtocol::LockCommand(int index, ErrorCode failCode) {
+  const CBasicInfo& chip = state_.Chip();
   std::vector<std::uint8_t> params;
   if (chip.Rules.Has(ChipRule::Xc8xx)) {
     std::uint8_t lockByte = 0;
-    if (!app.zones || !app.zones->GetData(3, 0, 1, &lockByte)) return ec::BadRequest;
+    if (!app_.zones || !app_.zones->GetData(3, 0, 1, &lockByte)) return ec::BadRequest;
     params.push_back(lockByte);
   }
   tgCommandPacket packet = ChipCommand(chip.Opcode[static_cast<std::size_t>(index)], params);
   tgStatusPacket status{};
-  auto lock = comm.LockLink();
-  if (comm.Transact(comm.DeviceIndex, packet, status, 8, chip.Timeout[static_cast<std::size_t>(index)]) ==
+  auto lock = transport_.LockLink();
+  if (transport_.Transact(state_.DeviceIndex, packet, status, 8, chip.Timeout[static_cast<std::size_t>(index)]) ==
       ec::Communication)
     return ec::Communication;
   return status[2] == link::kStatusDone ? ec::Ok : failCode;
 }
 
-}  // namespace
+ErrorCode CNewProtocol::Protect() { return LockCommand(kOpProtect, ec::Protect); }
 
-ErrorCode CBasicComm::ProtectCommand() { return LockCommand(*this, app_, kOpProtect, ec::Protect); }
+ErrorCode CNewProtocol::Unprotect() { return LockCommand(kOpUnprotect, ec::Unprotect); }
 
-ErrorCode CBasicComm::UnprotectCommand() { return LockCommand(*this, app_, kOpUnprotect, ec::Unprotect); }
+ErrorCode CNewProtocol::SendPacket(tgCommandPacket& packet, tgStatusPacket& reply, int timeoutMs) {
+  return transport_.Transact(state_.DeviceIndex, packet, reply, 8, timeoutMs);
+}
 
-ErrorCode CBasicComm::SendPacket(tgCommandPacket& packet, tgStatusPacket& reply, int timeoutMs) {
-  return Transact(DeviceIndex, packet, reply, 8, timeoutMs);
+ErrorCode CNewProtocol::SendChipParameters(std::span<const std::uint8_t> block) {
+  tgCommandPacket packet =
+      link::DataCommand(kChipParamsCommand, link::kPipeBulkOut, static_cast<std::uint32_t>(block.size()));
+  tgStatusPacket status{};
+  return transport_.TransactWrite(state_.DeviceIndex, packet, block, status, link::kPacketSize,
+                                  kChipParamsTimeoutMs);
 }
 
 }  // namespace fb

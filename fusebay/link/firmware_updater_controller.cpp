@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fusebay/common/paths.h"
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/firmware_updater.h"
 #include "fusebay/link/firmware_file.h"
 
 namespace fb {
@@ -33,29 +33,29 @@ constexpr std::uint8_t kBoardSub = 0x05;
 
 }  // namespace
 
-bool CBasicComm::UsbCpuHold() {
+bool CFirmwareUpdater::UsbCpuHold() {
   std::uint8_t hold = 1;
-  return link_.Vendor_Request(0, kLoaderWrite, kCpuControl, 0, linkvane::kDirectionOut, 1, &hold,
-                              kVendorMs) == 1;
+  return usb_.Vendor_Request(0, kLoaderWrite, kCpuControl, 0, linkvane::kDirectionOut, 1, &hold,
+                             kVendorMs) == 1;
 }
 
-bool CBasicComm::UsbCpuRun() {
+bool CFirmwareUpdater::UsbCpuRun() {
   std::uint8_t run = 0;
-  return link_.Vendor_Request(0, kLoaderWrite, kCpuControl, 0, linkvane::kDirectionOut, 1, &run,
-                              kVendorMs) == 1;
+  return usb_.Vendor_Request(0, kLoaderWrite, kCpuControl, 0, linkvane::kDirectionOut, 1, &run,
+                             kVendorMs) == 1;
 }
 
-bool CBasicComm::SendRamPart(int request, const std::vector<std::uint8_t>& image, int first, int last) {
+bool CFirmwareUpdater::SendRamPart(int request, const std::vector<std::uint8_t>& image, int first, int last) {
   for (int at = first; at <= last; at += kRamPiece) {
     int n = std::min(kRamPiece, last + 1 - at);
     auto* piece = const_cast<std::uint8_t*>(image.data() + at);
-    if (link_.Vendor_Request(0, request, at, 0, linkvane::kDirectionOut, n, piece, kVendorMs) != n)
+    if (usb_.Vendor_Request(0, request, at, 0, linkvane::kDirectionOut, n, piece, kVendorMs) != n)
       return false;
   }
   return true;
 }
 
-bool CBasicComm::LoadControllerImage(const std::filesystem::path& file) {
+bool CFirmwareUpdater::LoadControllerImage(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;
   // The image of the controller's memory 0x0000..0xDFFF; what a short file lacks is unused.
@@ -66,7 +66,7 @@ bool CBasicComm::LoadControllerImage(const std::filesystem::path& file) {
     in.read(reinterpret_cast<char*>(image.data()), kRamImageSize);
     if (in.bad()) return false;
   }
-  auto lock = LockLink();
+  auto lock = transport_.LockLink();
   // The controller's running program takes the high part; the loader the low part, CPU held.
   if (!UsbCpuHold() || !UsbCpuRun()) return false;
   int high = LastUsedByte(image, kRamImageSize - 1);
@@ -75,54 +75,54 @@ bool CBasicComm::LoadControllerImage(const std::filesystem::path& file) {
   int low = LastUsedByte(image, kLowPartEnd);
   if (low >= 0 && !SendRamPart(kLoaderWrite, image, 0, low)) return false;
   if (!UsbCpuRun()) return false;
-  link_.ReConnect();
+  usb_.ReConnect();
   app_.clock->SleepMs(kReConnectWaitMs);
   return true;
 }
 
-bool CBasicComm::LoadControllerImageXE() {
+bool CFirmwareUpdater::LoadControllerImageXE() {
   auto path = ProgramPath("Data\\XE.bin");
   return path && LoadControllerImage(*path);
 }
 
-bool CBasicComm::LoadControllerImageXF() {
+bool CFirmwareUpdater::LoadControllerImageXF() {
   auto path = ProgramPath("Data\\XF.bin");
   return path && LoadControllerImage(*path);
 }
 
-bool CBasicComm::ReadMemory(int address, int count, std::uint8_t* buffer) {
+bool CFirmwareUpdater::ReadMemory(int address, int count, std::uint8_t* buffer) {
   if (address < 0 || count < 0 || (count > 0 && !buffer)) return false;
-  auto lock = LockLink();
+  auto lock = transport_.LockLink();
   for (int done = 0; done < count; done += kEepromPiece) {
     int n = std::min(kEepromPiece, count - done);
-    if (link_.Vendor_Request(DeviceIndex, kEepromRequest, address + done, 0, linkvane::kDirectionIn,
-                             n, buffer + done, kVendorMs) != n)
+    if (usb_.Vendor_Request(state_.DeviceIndex, kEepromRequest, address + done, 0, linkvane::kDirectionIn, n,
+                            buffer + done, kVendorMs) != n)
       return false;
   }
   return true;
 }
 
-bool CBasicComm::WriteMemory(int address, int count, const std::uint8_t* buffer) {
+bool CFirmwareUpdater::WriteMemory(int address, int count, const std::uint8_t* buffer) {
   if (address < 0 || count < 0 || (count > 0 && !buffer)) return false;
-  auto lock = LockLink();
+  auto lock = transport_.LockLink();
   for (int done = 0; done < count; done += kEepromPiece) {
     int n = std::min(kEepromPiece, count - done);
     auto* piece = const_cast<std::uint8_t*>(buffer + done);
-    if (link_.Vendor_Request(DeviceIndex, kEepromRequest, address + done, 0, linkvane::kDirectionOut,
-                             n, piece, kVendorMs) != n)
+    if (usb_.Vendor_Request(state_.DeviceIndex, kEepromRequest, address + done, 0, linkvane::kDirectionOut, n,
+                            piece, kVendorMs) != n)
       return false;
   }
   return true;
 }
 
-int CBasicComm::GetBoardVersion() {
+int CFirmwareUpdater::GetBoardVersion() {
   tgCommandPacket packet{};
   packet[1] = link::kCommandMark;
   packet[2] = link::kCmdQuery;
   packet[6] = 1;
   packet[8] = kBoardSub;
   tgStatusPacket reply{};
-  if (Transact(DeviceIndex, packet, reply, 9, kBoardQueryMs) != ec::Ok) return 4;
+  if (transport_.Transact(state_.DeviceIndex, packet, reply, 9, kBoardQueryMs) != ec::Ok) return 4;
   char text[8];
   std::snprintf(text, sizeof text, "%02x%02x", reply[9], reply[10]);
   static constexpr const char* kBoards[] = {"022", "023", "020", "024"};
@@ -131,12 +131,12 @@ int CBasicComm::GetBoardVersion() {
   return 4;
 }
 
-bool CBasicComm::WriteControllerEeprom(int boardVersion) {
+bool CFirmwareUpdater::WriteControllerEeprom(int boardVersion) {
   const char* name = boardVersion == 0 ? "Data\\XF.ioc" : boardVersion == 1 ? "Data\\XE.ioc" : nullptr;
   std::vector<std::uint8_t> image;
   if (!name || !firmware::ReadProgramFile(name, image, kEepromSize) || image.empty()) return false;
   const int n = static_cast<int>(image.size());
-  auto lock = LockLink();
+  auto lock = transport_.LockLink();
   std::vector<std::uint8_t> back(image.size());
   if (!WriteMemory(0, n, image.data()) || !ReadMemory(0, n, back.data()) || back != image)
     return false;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/new_protocol.h"
 #include "fusebay/link/bulk_rules.h"
 #include "fusebay/link/option_text.h"
 
@@ -43,65 +43,65 @@ std::vector<std::int64_t> NoVerifyAddresses(const std::string& text) {
 
 // The loop both checks share: set-up, listener, chunks read into scratch, abort, closing status.
 // inspect gets each piece with its bytes; it returns true to stop at a first difference.
-struct CBasicComm::BulkLoop {
-  CBasicComm& comm;
+struct CNewProtocol::BulkLoop {
+  CNewProtocol& bulk;
   int zone, start, length, base;
   std::uint8_t* scratch;
   IProgress* bar;
   bool pauseBeforeStatus;
 
   ErrorCode Run(const std::function<bool(const Piece&, std::uint8_t*)>& inspect) {
-    comm.StopTransfer = false;
+    bulk.state_.StopTransfer = false;
     int opcode = 0, timeout = 0;
     const int chunk = link::BulkChunk(length, link::kReadChunks, link::kCheckChunkCap);
-    if (!comm.ReadSelector(zone, opcode, timeout) || zone >= kZoneCount || chunk < 1)
+    if (!bulk.ReadSelector(zone, opcode, timeout) || zone >= kZoneCount || chunk < 1)
       return ec::BadRequest;
     std::vector<std::uint8_t> own;
     if (!scratch) {
       own.resize(static_cast<std::size_t>(length));
       scratch = own.data();
     }
-    if (ErrorCode r = comm.BulkReadSetup(zone, start + base, length)) return r;
-    link::ListenerHold listener(*comm.app_.host);
+    if (ErrorCode r = bulk.BulkReadSetup(zone, start + base, length)) return r;
+    link::ListenerHold listener(*bulk.app_.host);
 
     const int full = length / chunk;
     const int rest = length - full * chunk;
     for (int i = 0; i <= full; ++i) {
       Piece piece{i * chunk, i < full ? chunk : rest, i == full};
-      if (piece.length == 0 || comm.StopTransfer) break;
+      if (piece.length == 0 || bulk.state_.StopTransfer) break;
       std::uint8_t* bytes = scratch + piece.offset;
-      if (comm.link_.ReadDataFromUsb(comm.DeviceIndex, link::kPipeBulkIn, bytes, piece.length, timeout) !=
-          piece.length)
+      const int n = bulk.usb_.ReadDataFromUsb(bulk.state_.DeviceIndex, link::kPipeBulkIn, bytes, piece.length, timeout);
+      if (n != piece.length)
         return ec::Communication;
-      if (comm.CancelRequested) comm.StopTransfer = true;
-      if (comm.StopTransfer) break;
+      if (bulk.state_.CancelRequested) bulk.state_.StopTransfer = true;
+      if (bulk.state_.StopTransfer) break;
       bool stop = inspect(piece, bytes);
       if (bar) bar->AddProgress(piece.length);
       if (stop && !piece.closing) {
-        comm.StopTransfer = true;
+        bulk.state_.StopTransfer = true;
         break;
       }
-      comm.app_.Pump();
+      bulk.app_.Pump();
     }
-    if (comm.StopTransfer) {
-      if (ErrorCode r = comm.AbortTransfer()) return r;
-      comm.app_.clock->SleepMs(link::kAfterAbortMs);
+    if (bulk.state_.StopTransfer) {
+      if (ErrorCode r = bulk.AbortTransfer()) return r;
+      bulk.app_.clock->SleepMs(link::kAfterAbortMs);
     }
     listener.Stop();
-    if (pauseBeforeStatus) comm.app_.clock->SleepMs(link::kBeforeClosingStatusMs);
-    if (ErrorCode r = comm.ReadClosingStatus(timeout + link::kClosingSlackMs, ec::Read)) return r;
+    if (pauseBeforeStatus) bulk.app_.clock->SleepMs(link::kBeforeClosingStatusMs);
+    if (ErrorCode r = bulk.ReadClosingStatus(timeout + link::kClosingSlackMs, ec::Read)) return r;
     // The programmer gave up: what was compared is not the whole range.
-    if (comm.DeviceAborted) return ec::Read;
-    return comm.CancelRequested ? ec::UserCancel : ec::Ok;
+    if (bulk.state_.DeviceAborted) return ec::Read;
+    return bulk.state_.CancelRequested ? ec::UserCancel : ec::Ok;
   }
 };
 
-ErrorCode CBasicComm::BulkBlankCheck(int zone, int start, int length, std::uint8_t* scratch,
+ErrorCode CNewProtocol::BulkBlankCheck(int zone, int start, int length, std::uint8_t* scratch,
                                      tgBlankResult* list, bool stopAtFirst, IProgress* bar, int base) {
-  auto lock = LockLink();
+  auto lock = transport_.LockLink();
   if (!list) return ec::BadRequest;
-  const CBasicInfo& chip = Chip();
-  const bool secret = SecurityByteKey();
+  const CBasicInfo& chip = state_.Chip();
+  const bool secret = rules_.SecurityByteKey();
   const std::int64_t securityByte = chip.Zone[3].Begin;
   const std::int64_t first = std::int64_t{start} + base;
   BulkLoop loop{*this, zone, start, length, base, scratch, bar, false};
@@ -113,21 +113,21 @@ ErrorCode CBasicComm::BulkBlankCheck(int zone, int start, int length, std::uint8
       if (b == chip.Zone[3].InitMaskValue)
         b = static_cast<std::uint8_t>(chip.Zone[static_cast<std::size_t>(zone)].InitMaskValue);
     }
-    CollectBlankDifferences(bytes, piece.length, list, start + piece.offset, 0);
+    rules_.CollectBlankDifferences(bytes, piece.length, list, start + piece.offset, 0);
     return stopAtFirst && list->Count > 0;
   });
   if (r) return r;
   return list->Count >= 1 ? ec::Blank : ec::Ok;
 }
 
-ErrorCode CBasicComm::BulkVerify(int zone, int start, int length, const std::uint8_t* expected,
+ErrorCode CNewProtocol::BulkVerify(int zone, int start, int length, const std::uint8_t* expected,
                                  std::uint8_t* scratch, tgVerifyResult* list, bool stopAtFirst,
                                  IProgress* bar, int base) {
-  auto lock = LockLink();
-  NoVerifyActive = false;
+  auto lock = transport_.LockLink();
+  state_.NoVerifyActive = false;
   if (!list || !expected) return ec::BadRequest;
-  const CBasicInfo& chip = Chip();
-  const bool secret = SecurityByteKey();
+  const CBasicInfo& chip = state_.Chip();
+  const bool secret = rules_.SecurityByteKey();
   const std::vector<std::int64_t> skipped =
       chip.Rules.Has(ChipRule::SsNoVerify) ? NoVerifyAddresses(chip.NoVerifyText) : std::vector<std::int64_t>{};
   const bool otp = chip.Rules.Has(ChipRule::OtpSector) && zone == 1;
@@ -157,11 +157,25 @@ ErrorCode CBasicComm::BulkVerify(int zone, int start, int length, const std::uin
       for (int k = 8; k < 16 && k < piece.length; ++k) takeExpected(k);
       recordedStart = kMacStart;
     }
-    CollectVerifyDifferences(bytes, want, piece.length, list, recordedStart + piece.offset, 0);
+    rules_.CollectVerifyDifferences(bytes, want, piece.length, list, recordedStart + piece.offset, 0);
     return stopAtFirst && list->Count > 0;
   });
   if (r) return r;
   return list->Count >= 1 ? ec::Verify : ec::Ok;
+}
+
+ErrorCode CNewProtocol::BlankCheckRange(int zone, int start, int length, tgBlankResult* list,
+                                        IProgress* bar, bool stopAtFirst, int base) {
+  if (length < 1) return ec::BadRequest;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
+  return BulkBlankCheck(zone, start, length, scratch.data(), list, stopAtFirst, bar, base);
+}
+
+ErrorCode CNewProtocol::VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
+                                    tgVerifyResult* list, IProgress* bar, bool stopAtFirst, int base) {
+  if (length < 1) return ec::BadRequest;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
+  return BulkVerify(zone, start, length, expected, scratch.data(), list, stopAtFirst, bar, base);
 }
 
 }  // namespace fb

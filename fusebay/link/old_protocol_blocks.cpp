@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/old_protocol.h"
 #include "fusebay/link/catalog_reader.h"
 #include "fusebay/link/frame_builder.h"
 
 namespace fb {
 
-struct CBasicComm::BlockWork {
+struct COldProtocol::BlockWork {
   std::uint32_t address = 0;  // device address of the first byte
   std::uint32_t length = 0;
   int block = 0;
@@ -22,22 +22,22 @@ struct CBasicComm::BlockWork {
   std::function<ErrorCode(std::uint32_t, std::uint32_t, int)> work;
 };
 
-ErrorCode CBasicComm::SendInStep(const BlockWork& w, std::uint32_t address, std::uint32_t offset, int n) {
+ErrorCode COldProtocol::SendInStep(const BlockWork& w, std::uint32_t address, std::uint32_t offset, int n) {
   const ErrorCode r = w.send(address, offset, n);
   // A block whose status was lost may have left its reply in the programmer, where the retry or
   // the next exchange would take it for its own: get back in step first. The block has failed
   // either way; a resync that fails too changes nothing in that.
-  if (r == ec::Communication) static_cast<void>(Resync());
+  if (r == ec::Communication) static_cast<void>(transport_.Resync());
   return r;
 }
 
-ErrorCode CBasicComm::RunBlockLoop(const BlockWork& w) {
+ErrorCode COldProtocol::RunBlockLoop(const BlockWork& w) {
   // Also keeps a bad block size from dividing by zero.
   if (w.block <= 0 || w.block > link::kMaxBlockData) return ec::BadRequest;
   const std::uint32_t block = static_cast<std::uint32_t>(w.block);
   const std::uint32_t full = w.length / block;
   const int rest = static_cast<int>(w.length % block);
-  const bool retry = !Chip().NoRetry;
+  const bool retry = !state_.Chip().NoRetry;
   auto send = [&](std::uint32_t address, std::uint32_t offset, int n) {
     ErrorCode r = SendInStep(w, address, offset, n);
     if (r && retry) r = SendInStep(w, address, offset, n);
@@ -45,7 +45,7 @@ ErrorCode CBasicComm::RunBlockLoop(const BlockWork& w) {
   };
   std::uint32_t address = w.address, offset = 0;
   for (std::uint32_t i = 0; i < full; ++i) {
-    if (CancelRequested) return ec::UserCancel;
+    if (state_.CancelRequested) return ec::UserCancel;
     if (ErrorCode r = send(address, offset, w.block)) return r;
     if (w.bar) w.bar->AddProgress(w.progressByOne ? 1 : w.block);
     app_.Pump();
@@ -66,16 +66,14 @@ ErrorCode CBasicComm::RunBlockLoop(const BlockWork& w) {
   return ec::Ok;
 }
 
-bool CBasicComm::SecurityByteKey() const { return Chip().Rules.Has(ChipRule::Mb95fSecret); }
-
-ErrorCode CBasicComm::WriteRange(int zone, unsigned start, unsigned length,
+ErrorCode COldProtocol::WriteRange(int zone, unsigned start, unsigned length,
                                  const std::uint8_t* source, IProgress* bar, unsigned base) {
-  CancelRequested = false;
+  state_.CancelRequested = false;
   if (length == 0 || zone < 0 || zone >= kZoneCount || !source) return ec::BadRequest;
   BlockWork w;
   w.address = start + base;
   w.length = length;
-  w.block = WriteBlockSize;
+  w.block = state_.WriteBlockSize;
   w.bar = bar;
   w.send = [&](std::uint32_t address, std::uint32_t offset, int n) {
     return WriteBlock(static_cast<int>(address), n, static_cast<std::uint8_t>(zone), source + offset);
@@ -83,23 +81,24 @@ ErrorCode CBasicComm::WriteRange(int zone, unsigned start, unsigned length,
   return RunBlockLoop(w);
 }
 
-ErrorCode CBasicComm::ReadRange(int zone, unsigned start, int length, std::uint8_t* destination,
+ErrorCode COldProtocol::ReadRange(int zone, unsigned start, int length, std::uint8_t* destination,
                                 IProgress* bar, int base) {
-  CancelRequested = false;
+  state_.CancelRequested = false;
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !destination) return ec::BadRequest;
   std::vector<std::uint8_t> scratch;
+  const bool lpc900 = state_.Chip().Rules.family == ChipFamily::Lpc900;
   BlockWork w = ReadWork(zone, start + static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(length),
-                         Chip().Rules.family == ChipFamily::Lpc900 ? WriteBlockSize : ReadBlockSize, bar, scratch);
+                         lpc900 ? state_.WriteBlockSize : state_.ReadBlockSize, bar, scratch);
   w.work = [&](std::uint32_t address, std::uint32_t offset, int n) {
     // An untouched zone leaves the destination as it was.
-    if (ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)
+    if (rules_.ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)
       std::copy_n(scratch.begin(), n, destination + offset);
     return ec::Ok;
   };
   return RunBlockLoop(w);
 }
 
-CBasicComm::BlockWork CBasicComm::ReadWork(int zone, std::uint32_t address, std::uint32_t length,
+COldProtocol::BlockWork COldProtocol::ReadWork(int zone, std::uint32_t address, std::uint32_t length,
                                            int block, IProgress* bar,
                                            std::vector<std::uint8_t>& scratch) {
   BlockWork w;
@@ -114,16 +113,16 @@ CBasicComm::BlockWork CBasicComm::ReadWork(int zone, std::uint32_t address, std:
   return w;
 }
 
-ErrorCode CBasicComm::BlankCheckRange(int zone, int start, int length, tgBlankResult* list,
+ErrorCode COldProtocol::BlankCheckRange(int zone, int start, int length, tgBlankResult* list,
                                       IProgress* bar, bool stopAtFirst, int base) {
-  CancelRequested = false;
+  state_.CancelRequested = false;
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !list) return ec::BadRequest;
-  const CBasicInfo& chip = Chip();
+  const CBasicInfo& chip = state_.Chip();
   std::vector<std::uint8_t> scratch;
   BlockWork w = ReadWork(zone, static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base),
-                         static_cast<std::uint32_t>(length), ReadBlockSize, bar, scratch);
+                         static_cast<std::uint32_t>(length), state_.ReadBlockSize, bar, scratch);
   w.pumpAfterRemainder = true;
-  const bool secret = SecurityByteKey();
+  const bool secret = rules_.SecurityByteKey();
   const std::uint32_t securityByte = static_cast<std::uint32_t>(chip.Zone[3].Begin);
   w.work = [&](std::uint32_t address, std::uint32_t, int n) {
     // The chip's security byte in its locked-off state counts as blank, wherever the block ends.
@@ -132,34 +131,34 @@ ErrorCode CBasicComm::BlankCheckRange(int zone, int start, int length, tgBlankRe
       if (b == chip.Zone[3].InitMaskValue)
         b = static_cast<std::uint8_t>(chip.Zone[static_cast<std::size_t>(zone)].InitMaskValue);
     }
-    if (ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)
-      CollectBlankDifferences(scratch.data(), n, list, static_cast<int>(address), 0);
+    if (rules_.ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)
+      rules_.CollectBlankDifferences(scratch.data(), n, list, static_cast<int>(address), 0);
     return stopAtFirst && list->Count > 0 ? ec::Blank : ec::Ok;
   };
   if (ErrorCode r = RunBlockLoop(w)) return r;
   return list->Count >= 1 ? ec::Blank : ec::Ok;
 }
 
-ErrorCode CBasicComm::VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
+ErrorCode COldProtocol::VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
                                   tgVerifyResult* list, IProgress* bar, bool stopAtFirst,
                                   int base) {
-  CancelRequested = false;
+  state_.CancelRequested = false;
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !list || !expected) return ec::BadRequest;
-  NoVerifyActive = false;
-  const std::string option = ZoneRange[static_cast<std::size_t>(zone)].Option;
+  state_.NoVerifyActive = false;
+  const std::string option = state_.ZoneRange[static_cast<std::size_t>(zone)].Option;
   if (option == "WriteOnly") return ec::Ok;
-  if (!option.empty()) ParseNoVerifyList(option);
+  if (!option.empty()) rules_.ParseNoVerifyList(option);
   std::vector<std::uint8_t> scratch;
   BlockWork w = ReadWork(zone, static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base),
-                         static_cast<std::uint32_t>(length), ReadBlockSize, bar, scratch);
+                         static_cast<std::uint32_t>(length), state_.ReadBlockSize, bar, scratch);
   w.pumpAfterRemainder = true;
-  const bool secret = SecurityByteKey();
-  const std::uint32_t securityByte = static_cast<std::uint32_t>(Chip().Zone[3].Begin);
+  const bool secret = rules_.SecurityByteKey();
+  const std::uint32_t securityByte = static_cast<std::uint32_t>(state_.Chip().Zone[3].Begin);
   w.work = [&](std::uint32_t address, std::uint32_t offset, int n) {
     if (secret && securityByte - address < static_cast<std::uint32_t>(n))
       scratch[securityByte - address] = expected[offset + (securityByte - address)];
-    if (ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)
-      CollectVerifyDifferences(scratch.data(), expected + offset, n, list, static_cast<int>(address),
+    if (rules_.ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)
+      rules_.CollectVerifyDifferences(scratch.data(), expected + offset, n, list, static_cast<int>(address),
                                static_cast<int>(offset));
     return stopAtFirst && list->Count > 0 ? ec::Verify : ec::Ok;
   };
@@ -167,14 +166,14 @@ ErrorCode CBasicComm::VerifyRange(int zone, int start, int length, const std::ui
   return list->Count >= 1 ? ec::Verify : ec::Ok;
 }
 
-ErrorCode CBasicComm::ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,
+ErrorCode COldProtocol::ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,
                                  std::uint8_t selector, IProgress* bar, int offset) {
-  CancelRequested = false;
+  state_.CancelRequested = false;
   if (length == 0) return ec::BadRequest;
   BlockWork w;
   w.address = static_cast<std::uint32_t>(address) + static_cast<std::uint32_t>(offset);
   w.length = length;
-  w.block = ReadBlockSize;
+  w.block = state_.ReadBlockSize;
   w.bar = bar;
   w.progressByOne = true;
   w.send = [&](std::uint32_t at, std::uint32_t, int n) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/link_transport.h"
 
 namespace fb {
 
@@ -19,49 +19,47 @@ constexpr int kDrainReadLimit = 4096;
 
 }  // namespace
 
-CBasicComm::CBasicComm(AppContext& app, linkvane::ILinkvane& link, const CBasicInfo* chip)
-    : app_(app), link_(link), chip_(chip) {}
+CLinkTransport::CLinkTransport(AppContext& app, linkvane::ILinkvane& usb, CLinkState& state)
+    : app_(app), usb_(usb), state_(state) {}
 
-void CBasicComm::SetChipInfo(const CBasicInfo* chip) { chip_ = chip; }
-
-std::unique_lock<std::recursive_mutex> CBasicComm::LockLink() {
-  return std::unique_lock(linkMutex_);
+std::unique_lock<std::recursive_mutex> CLinkTransport::LockLink() {
+  return std::unique_lock(mutex_);
 }
 
-int CBasicComm::NextSequence() {
+int CLinkTransport::NextSequence() {
   auto lock = LockLink();
-  Sequence = (Sequence + 1) % 256;
-  return Sequence;
+  state_.Sequence = (state_.Sequence + 1) % 256;
+  return state_.Sequence;
 }
 
-ErrorCode CBasicComm::JudgeStatus(std::uint8_t status) const {
+ErrorCode CLinkTransport::JudgeStatus(std::uint8_t status) const {
   if (status == link::kStatusDone || status == link::kStatusAccepted) return ec::Ok;
   return status == link::kStatusRefused ? ec::Refused : ec::BadStatus;
 }
 
-ErrorCode CBasicComm::SendCommand(int device, tgCommandPacket& packet, int /*filled*/,
+ErrorCode CLinkTransport::SendCommand(int device, tgCommandPacket& packet, int /*filled*/,
                                   int timeoutMs) {
   auto lock = LockLink();
   packet[0] = static_cast<std::uint8_t>(NextSequence());
-  int n = link_.WriteDataToUsb(device, link::kPipeCommand, packet.data(), link::kPacketSize,
-                               timeoutMs, 1, 0, 0);
+  int n = usb_.WriteDataToUsb(device, link::kPipeCommand, packet.data(), link::kPacketSize,
+                              timeoutMs, 1, 0, 0);
   return n == link::kPacketSize ? ec::Ok : ec::Communication;
 }
 
-ErrorCode CBasicComm::ReadStatus(int device, tgStatusPacket& packet, int timeoutMs) {
+ErrorCode CLinkTransport::ReadStatus(int device, tgStatusPacket& packet, int timeoutMs) {
   auto lock = LockLink();
   auto read = [&] {
-    return link_.ReadDataFromUsb(device, link::kPipeStatus, packet.data(), link::kPacketSize,
-                                 timeoutMs) == link::kPacketSize;
+    return usb_.ReadDataFromUsb(device, link::kPipeStatus, packet.data(), link::kPacketSize,
+                                timeoutMs) == link::kPacketSize;
   };
   if (!read()) {
     app_.host->SetLinkStatus(false);
     return ec::Communication;
   }
   app_.host->SetLinkStatus(true);
-  if (packet[0] < Sequence) {
+  if (packet[0] < state_.Sequence) {
     // An answer to an older command: look for ours a while, then get back into step.
-    for (int i = 0; i < kStaleRereads && packet[0] < Sequence; ++i) {
+    for (int i = 0; i < kStaleRereads && packet[0] < state_.Sequence; ++i) {
       bool ok = read();
       app_.clock->SleepMs(kStaleWaitMs);
       if (!ok) {
@@ -75,31 +73,31 @@ ErrorCode CBasicComm::ReadStatus(int device, tgStatusPacket& packet, int timeout
   return JudgeStatus(packet[2]);
 }
 
-ErrorCode CBasicComm::ReadReply(int device, std::span<std::uint8_t> buffer, int timeoutMs) {
+ErrorCode CLinkTransport::ReadReply(int device, std::span<std::uint8_t> buffer, int timeoutMs) {
   auto lock = LockLink();
   int length = static_cast<int>(buffer.size());
-  if (link_.ReadDataFromUsb(device, link::kPipeBulkIn, buffer.data(), length, timeoutMs) != length)
+  if (usb_.ReadDataFromUsb(device, link::kPipeBulkIn, buffer.data(), length, timeoutMs) != length)
     return ec::Communication;
   // Byte 2 of a frame reply is the low byte of its length: the judgement means little, and
   // with fewer than three bytes there is nothing to judge.
   return length > 2 ? JudgeStatus(buffer[2]) : ec::Ok;
 }
 
-ErrorCode CBasicComm::WriteData(int device, std::span<const std::uint8_t> data, int timeoutMs) {
+ErrorCode CLinkTransport::WriteData(int device, std::span<const std::uint8_t> data, int timeoutMs) {
   auto lock = LockLink();
   int length = static_cast<int>(data.size());
-  int n = link_.WriteDataToUsb(device, link::kPipeBulkOut, data.data(), length, timeoutMs, 1, 0, 0);
+  int n = usb_.WriteDataToUsb(device, link::kPipeBulkOut, data.data(), length, timeoutMs, 1, 0, 0);
   return n == length ? ec::Ok : ec::Communication;
 }
 
-ErrorCode CBasicComm::Transact(int device, tgCommandPacket& packet, tgStatusPacket& status,
+ErrorCode CLinkTransport::Transact(int device, tgCommandPacket& packet, tgStatusPacket& status,
                                int filled, int timeoutMs) {
   auto lock = LockLink();
   if (ErrorCode r = SendCommand(device, packet, filled, timeoutMs)) return r;
   return ReadStatus(device, status, timeoutMs);
 }
 
-ErrorCode CBasicComm::ReadResponse(int device, std::span<std::uint8_t> reply, int timeoutMs,
+ErrorCode CLinkTransport::ReadResponse(int device, std::span<std::uint8_t> reply, int timeoutMs,
                                    std::size_t* received) {
   auto lock = LockLink();
   if (received) *received = 0;
@@ -121,7 +119,7 @@ ErrorCode CBasicComm::ReadResponse(int device, std::span<std::uint8_t> reply, in
   return r;
 }
 
-ErrorCode CBasicComm::TransferFrame(int device, std::span<const std::uint8_t> frame,
+ErrorCode CLinkTransport::TransferFrame(int device, std::span<const std::uint8_t> frame,
                                     std::span<std::uint8_t> reply, int /*frameSize*/,
                                     int timeoutMs, std::size_t* received) {
   if (received) *received = 0;
@@ -142,19 +140,31 @@ ErrorCode CBasicComm::TransferFrame(int device, std::span<const std::uint8_t> fr
   return ReadResponse(device, reply, timeoutMs, received);
 }
 
-ErrorCode CBasicComm::TransactRead(int device, tgCommandPacket& packet,
+ErrorCode CLinkTransport::ExchangeFrame(std::span<const std::uint8_t> frame,
+                                        std::span<std::uint8_t> reply, int timeoutMs,
+                                        std::size_t* received) {
+  // A reply that does not arrive must not be judged by what an earlier one left here.
+  std::fill(reply.begin(), reply.end(), 0);
+  std::size_t got = 0;
+  ErrorCode r = TransferFrame(state_.DeviceIndex, frame, reply, static_cast<int>(frame.size()),
+                              timeoutMs, &got);
+  if (received) *received = got;
+  return r == ec::Communication ? ec::Communication : ec::Ok;
+}
+
+ErrorCode CLinkTransport::TransactRead(int device, tgCommandPacket& packet,
                                    std::span<std::uint8_t> data, tgStatusPacket& status,
                                    int filled, int timeoutMs) {
   auto lock = LockLink();
   tgStatusPacket first{};
   if (ErrorCode r = Transact(device, packet, first, filled, kPhaseTimeoutMs)) return r;
   int length = static_cast<int>(data.size());
-  if (link_.ReadDataFromUsb(device, link::kPipeBulkIn, data.data(), length, timeoutMs) != length)
+  if (usb_.ReadDataFromUsb(device, link::kPipeBulkIn, data.data(), length, timeoutMs) != length)
     return ec::Communication;
   return ReadStatus(device, status, timeoutMs);
 }
 
-ErrorCode CBasicComm::TransactWrite(int device, tgCommandPacket& packet,
+ErrorCode CLinkTransport::TransactWrite(int device, tgCommandPacket& packet,
                                     std::span<const std::uint8_t> data, tgStatusPacket& status,
                                     int filled, int timeoutMs) {
   auto lock = LockLink();
@@ -164,7 +174,7 @@ ErrorCode CBasicComm::TransactWrite(int device, tgCommandPacket& packet,
   return ReadStatus(device, status, timeoutMs);
 }
 
-ErrorCode CBasicComm::Resync() {
+ErrorCode CLinkTransport::Resync() {
   auto lock = LockLink();
   ++resyncDepth_;
   struct Leave {
@@ -173,31 +183,31 @@ ErrorCode CBasicComm::Resync() {
   } leave{resyncDepth_};
 
   app_.state->UsbListenerState.ListenerStopped = true;
-  CancelRequested = false;
+  state_.CancelRequested = false;
 
   tgCommandPacket packet{};
   packet[1] = link::kCommandMark;
   packet[2] = link::kCmdResync;
-  ErrorCode r = SendCommand(DeviceIndex, packet, 8, kPhaseTimeoutMs);
+  ErrorCode r = SendCommand(state_.DeviceIndex, packet, 8, kPhaseTimeoutMs);
   if (r == ec::Communication) {
     // One re-open per resync, and none from inside the re-open's own model detection.
     if (reopening_) return ec::Communication;
     reopening_ = true;
-    bool opened = OpenProgrammer();
+    bool opened = Reopen && Reopen();
     reopening_ = false;
     if (!opened) return ec::Communication;
-    r = SendCommand(DeviceIndex, packet, 8, kPhaseTimeoutMs);
+    r = SendCommand(state_.DeviceIndex, packet, 8, kPhaseTimeoutMs);
   }
   if (r) return r;
   tgStatusPacket status{};
-  if ((r = ReadStatus(DeviceIndex, status, kPhaseTimeoutMs))) return r;
+  if ((r = ReadStatus(state_.DeviceIndex, status, kPhaseTimeoutMs))) return r;
 
   // Whatever the programmer still had for pipe 1 is stale now.
   std::vector<std::uint8_t> sink(kDrainChunk);
   for (int i = 0;; ++i) {
     if (i == kDrainReadLimit) return ec::Communication;
-    int n = link_.ReadDataFromUsb(DeviceIndex, link::kPipeBulkIn, sink.data(), kDrainChunk,
-                                  kDrainTimeoutMs);
+    int n = usb_.ReadDataFromUsb(state_.DeviceIndex, link::kPipeBulkIn, sink.data(), kDrainChunk,
+                                 kDrainTimeoutMs);
     if (n == linkvane::kNoDevice) return ec::Communication;
     if (n <= 0) break;
   }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/new_protocol.h"
 #include "fusebay/link/bulk_rules.h"
 #include "fusebay/link/option_text.h"
 
@@ -25,7 +25,6 @@ int BulkChunk(int length, const ChunkRule& rule, int cap) {
 
 namespace {
 
-constexpr int kSetupParams = 8;
 constexpr int kExtraReadTimeoutMs = 2000;
 constexpr int kWriteSetupTimeoutMs = 1000;
 constexpr int kWriteSlackMs = 500;
@@ -36,105 +35,93 @@ constexpr int kAbortRequest = 0xA0;
 constexpr int kAbortValue = 0xE000;
 constexpr int kAbortTimeoutMs = 100;
 
-void PutU32(tgCommandPacket& packet, int at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) packet[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// A set-up command: opcode, data phase on the pipe, length and device address.
-tgCommandPacket SetupPacket(int opcode, int pipe, std::uint32_t length, std::uint32_t address) {
-  tgCommandPacket packet{};
-  packet[1] = link::kCommandMark;
-  packet[2] = static_cast<std::uint8_t>(opcode);
-  packet[3] = 1;
-  packet[4] = static_cast<std::uint8_t>(pipe);
-  packet[6] = kSetupParams;
-  PutU32(packet, 8, length);
-  PutU32(packet, 12, address);
-  return packet;
-}
-
 }  // namespace
 
-bool CBasicComm::ReadSelector(int selector, int& opcode, int& timeoutMs) const {
+bool CNewProtocol::ReadSelector(int selector, int& opcode, int& timeoutMs) const {
   if (selector >= 0 && selector < kZoneCount) {
-    const tgRangeType& slot = ZoneRange[static_cast<std::size_t>(selector)];
+    const tgRangeType& slot = state_.ZoneRange[static_cast<std::size_t>(selector)];
     opcode = slot.ReadOpcode;
     timeoutMs = slot.ReadTimeout;
     return true;
   }
   if (selector == 4 || selector == 5) {
-    opcode = Chip().Opcode[selector == 4 ? kOpExtraA : kOpExtraB];
+    opcode = state_.Chip().Opcode[selector == 4 ? kOpExtraA : kOpExtraB];
     timeoutMs = kExtraReadTimeoutMs;
     return true;
   }
   return false;
 }
 
-ErrorCode CBasicComm::BulkReadSetup(int selector, int address, int length) {
+ErrorCode CNewProtocol::BulkReadSetup(int selector, int address, int length) {
   int opcode = 0, timeout = 0;
   if (!ReadSelector(selector, opcode, timeout)) return ec::BadRequest;
-  tgCommandPacket packet = SetupPacket(opcode, link::kPipeBulkIn, static_cast<std::uint32_t>(length),
+  tgCommandPacket packet = link::DataCommand(opcode, link::kPipeBulkIn, static_cast<std::uint32_t>(length),
                                        static_cast<std::uint32_t>(address));
   tgStatusPacket status{};
-  return Transact(DeviceIndex, packet, status, 16, timeout);
+  return transport_.Transact(state_.DeviceIndex, packet, status, 16, timeout);
 }
 
-ErrorCode CBasicComm::BulkWriteSetup(int zone, int address, int length, const std::uint8_t* /*data*/) {
+ErrorCode CNewProtocol::BulkWriteSetup(int zone, int address, int length, const std::uint8_t* /*data*/) {
   if (zone < 0 || zone >= kZoneCount) return ec::BadRequest;
-  tgCommandPacket packet = SetupPacket(ZoneRange[static_cast<std::size_t>(zone)].ProgramOpcode,
+  tgCommandPacket packet = link::DataCommand(state_.ZoneRange[static_cast<std::size_t>(zone)].ProgramOpcode,
                                        link::kPipeBulkOut, static_cast<std::uint32_t>(length),
                                        static_cast<std::uint32_t>(address));
   tgStatusPacket status{};
-  return Transact(DeviceIndex, packet, status, 16, kWriteSetupTimeoutMs);
+  return transport_.Transact(state_.DeviceIndex, packet, status, 16, kWriteSetupTimeoutMs);
 }
 
-ErrorCode CBasicComm::AbortTransfer() {
+ErrorCode CNewProtocol::AbortTransfer() {
   std::uint8_t stop = 1;
-  link_.Vendor_Request(DeviceIndex, kAbortRequest, kAbortValue, 0, linkvane::kDirectionOut, 1, &stop,
-                       kAbortTimeoutMs);
+  usb_.Vendor_Request(state_.DeviceIndex, kAbortRequest, kAbortValue, 0, linkvane::kDirectionOut, 1, &stop,
+                      kAbortTimeoutMs);
   return ec::Ok;
 }
 
-ErrorCode CBasicComm::ReadClosingStatus(int timeoutMs, ErrorCode failCode) {
-  if (DeviceFinished) return ec::Ok;
+ErrorCode CNewProtocol::ReadClosingStatus(int timeoutMs, ErrorCode failCode) {
+  if (state_.DeviceFinished) return ec::Ok;
   tgStatusPacket status{};
-  if (ReadStatus(DeviceIndex, status, timeoutMs) == ec::Communication) return failCode;
+  if (transport_.ReadStatus(state_.DeviceIndex, status, timeoutMs) == ec::Communication) return failCode;
   return status[2] == link::kStatusDone ? ec::Ok : failCode;
 }
 
 // --- reads ---
 
-ErrorCode CBasicComm::BulkReadRange(int zone, int start, int length, std::uint8_t* destination,
+ErrorCode CNewProtocol::BulkReadRange(int zone, int start, int length, std::uint8_t* destination,
                                     IProgress* bar, int base) {
   return BulkReadLoop(zone, start, length, destination, bar, base, true);
 }
 
-ErrorCode CBasicComm::BulkRead(int zone, int start, int length, std::uint8_t* destination, int base) {
+ErrorCode CNewProtocol::ReadRange(int zone, unsigned start, int length, std::uint8_t* destination,
+                                  IProgress* bar, int base) {
+  return BulkReadRange(zone, static_cast<int>(start), length, destination, bar, base);
+}
+
+ErrorCode CNewProtocol::BulkRead(int zone, int start, int length, std::uint8_t* destination, int base) {
   return BulkReadLoop(zone, start, length, destination, nullptr, base, false);
 }
 
-ErrorCode CBasicComm::BulkReadLoop(int selector, int start, int length, std::uint8_t* destination,
+ErrorCode CNewProtocol::BulkReadLoop(int selector, int start, int length, std::uint8_t* destination,
                                    IProgress* bar, int base, bool interactive) {
-  auto lock = LockLink();
-  StopTransfer = false;
+  auto lock = transport_.LockLink();
+  state_.StopTransfer = false;
   int opcode = 0, timeout = 0;
-  const int chunk = link::BulkChunk(length, link::kReadChunks, ReadBlockSize);
+  const int chunk = link::BulkChunk(length, link::kReadChunks, state_.ReadBlockSize);
   if (!ReadSelector(selector, opcode, timeout) || chunk < 1 || !destination) return ec::BadRequest;
   if (ErrorCode r = BulkReadSetup(selector, start + base, length)) return r;
   link::ListenerHold listener(*app_.host);
 
   auto readPiece = [&](int offset, int n) {
-    return link_.ReadDataFromUsb(DeviceIndex, link::kPipeBulkIn, destination + offset, n, timeout) == n;
+    return usb_.ReadDataFromUsb(state_.DeviceIndex, link::kPipeBulkIn, destination + offset, n, timeout) == n;
   };
   int done = 0;
   const int full = length / chunk;
   for (int i = 0; i < full; ++i) {
     // After the programmer gave up, no more data comes: do not wait for it.
-    if (StopTransfer) break;
+    if (state_.StopTransfer) break;
     // A short read is a failed read: what came is not the data.
     if (!readPiece(done, chunk)) return ec::Communication;
-    if (CancelRequested) StopTransfer = true;
-    if (StopTransfer) break;
+    if (state_.CancelRequested) state_.StopTransfer = true;
+    if (state_.StopTransfer) break;
     done += chunk;
     if (interactive) {
       if (bar) bar->AddProgress(chunk);
@@ -142,7 +129,7 @@ ErrorCode CBasicComm::BulkReadLoop(int selector, int start, int length, std::uin
     }
   }
   const int rest = length - full * chunk;
-  if (rest > 0 && !StopTransfer) {
+  if (rest > 0 && !state_.StopTransfer) {
     if (!readPiece(done, rest)) return ec::Communication;
     done += rest;
     if (interactive) {
@@ -152,36 +139,42 @@ ErrorCode CBasicComm::BulkReadLoop(int selector, int start, int length, std::uin
   }
   // The read with progress lets the listener go before it asks the programmer to stop.
   if (interactive) listener.Stop();
-  if (StopTransfer) {
+  if (state_.StopTransfer) {
     if (ErrorCode r = AbortTransfer()) return r;
     app_.clock->SleepMs(link::kAfterAbortMs);
   }
   listener.Stop();
-  if (CancelRequested) return ec::UserCancel;
+  if (state_.CancelRequested) return ec::UserCancel;
   if (interactive) app_.clock->SleepMs(link::kBeforeClosingStatusMs);
   if (ErrorCode r = ReadClosingStatus(timeout + link::kClosingSlackMs, ec::Read)) return r;
   // A transfer the programmer gave up is not the chip's data, whatever its closing status says.
-  if (DeviceAborted || done < length) return ec::Read;
+  if (state_.DeviceAborted || done < length) return ec::Read;
   return ec::Ok;
 }
 
 // --- program and write ---
 
-ErrorCode CBasicComm::BulkProgram(int zone, int start, int length, const std::uint8_t* source,
+ErrorCode CNewProtocol::BulkProgram(int zone, int start, int length, const std::uint8_t* source,
                                   IProgress* bar, int base) {
   return BulkWriteLoop(zone, start, length, source, bar, base, true);
 }
 
-ErrorCode CBasicComm::BulkWrite(int zone, int start, int length, const std::uint8_t* source, int base) {
+ErrorCode CNewProtocol::WriteRange(int zone, unsigned start, unsigned length, const std::uint8_t* source,
+                                   IProgress* bar, unsigned base) {
+  return BulkProgram(zone, static_cast<int>(start), static_cast<int>(length), source, bar,
+                     static_cast<int>(base));
+}
+
+ErrorCode CNewProtocol::BulkWrite(int zone, int start, int length, const std::uint8_t* source, int base) {
   return BulkWriteLoop(zone, start, length, source, nullptr, base, false);
 }
 
-ErrorCode CBasicComm::BulkWriteLoop(int zone, int start, int length, const std::uint8_t* source,
+ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std::uint8_t* source,
                                     IProgress* bar, int base, bool interactive) {
-  auto lock = LockLink();
-  StopTransfer = false;
-  const CBasicInfo& chip = Chip();
-  const int chunk = link::BulkChunk(length, link::kWriteChunks, WriteBlockSize);
+  auto lock = transport_.LockLink();
+  state_.StopTransfer = false;
+  const CBasicInfo& chip = state_.Chip();
+  const int chunk = link::BulkChunk(length, link::kWriteChunks, state_.WriteBlockSize);
   if (zone < 0 || zone >= kZoneCount || chunk < 1 || !source) return ec::BadRequest;
   const int full = length / chunk;
   const int rest = length - full * chunk;
@@ -217,33 +210,33 @@ ErrorCode CBasicComm::BulkWriteLoop(int zone, int start, int length, const std::
     return otpCopy.data();
   };
 
-  const tgRangeType& slot = ZoneRange[static_cast<std::size_t>(zone)];
+  const tgRangeType& slot = state_.ZoneRange[static_cast<std::size_t>(zone)];
   const int timeout = slot.ProgramTimeout + kWriteSlackMs;
   if (ErrorCode r = BulkWriteSetup(zone, start + base, static_cast<int>(setupLength), source)) return r;
   link::ListenerHold listener(*app_.host);
 
   auto write = [&](const std::uint8_t* bytes, std::size_t n) {
-    return link_.WriteDataToUsb(DeviceIndex, link::kPipeBulkOut, bytes, static_cast<int>(n), timeout,
-                                1, 0, 0) == static_cast<int>(n);
+    const int length = static_cast<int>(n);
+    return usb_.WriteDataToUsb(state_.DeviceIndex, link::kPipeBulkOut, bytes, length, timeout, 1, 0, 0) == length;
   };
   for (int i = 0; i < full; ++i) {
-    if (CancelRequested) StopTransfer = true;
-    if (StopTransfer) break;
+    if (state_.CancelRequested) state_.StopTransfer = true;
+    if (state_.StopTransfer) break;
     if (!write(piecePointer(i * chunk, chunk), static_cast<std::size_t>(chunk))) return ec::Communication;
-    if (StopTransfer) break;
+    if (state_.StopTransfer) break;
     if (nand) {
       if (!interactive) app_.clock->SleepMs(kNandSparePauseMs);
       if (!write(spare.data() + static_cast<std::size_t>(i) * piece, piece)) return ec::Communication;
-      if (StopTransfer) break;
+      if (state_.StopTransfer) break;
     }
     if (bar) bar->AddProgress(chunk);
     app_.Pump();
   }
-  if (rest > 0 && !StopTransfer) {
+  if (rest > 0 && !state_.StopTransfer) {
     if (!write(piecePointer(full * chunk, rest), static_cast<std::size_t>(rest))) return ec::Communication;
     app_.Pump();
   }
-  if (StopTransfer) {
+  if (state_.StopTransfer) {
     if (ErrorCode r = AbortTransfer()) return r;
     app_.clock->SleepMs(link::kAfterAbortMs);
   }
@@ -255,20 +248,21 @@ ErrorCode CBasicComm::BulkWriteLoop(int zone, int start, int length, const std::
     auto last = watch.StatusPacket();
     if (last[1] == link::kBulkWriteReport) {
       if (last[2] != link::kStatusDone) return ec::Program;
-      DeviceFinished = true;
+      state_.DeviceFinished = true;
       break;
     }
-    if (watch.ListenerFinished || DeviceFinished) break;
+    if (watch.ListenerFinished || state_.DeviceFinished) break;
     app_.clock->SleepMs(kCompletionStepMs);
   }
-  if (!DeviceFinished) {
+  if (!state_.DeviceFinished) {
     tgStatusPacket status{};
-    bool good = ReadStatus(DeviceIndex, status, slot.ProgramTimeout + link::kClosingSlackMs) != ec::Communication &&
+    const int timeoutMs = slot.ProgramTimeout + link::kClosingSlackMs;
+    bool good = transport_.ReadStatus(state_.DeviceIndex, status, timeoutMs) != ec::Communication &&
                 status[2] == link::kStatusDone;
-    if (!good && !DeviceFinished) return ec::Program;
+    if (!good && !state_.DeviceFinished) return ec::Program;
   }
-  if (StopTransfer && DeviceAborted) return ec::Program;
-  if (CancelRequested) return ec::UserCancel;
+  if (state_.StopTransfer && state_.DeviceAborted) return ec::Program;
+  if (state_.CancelRequested) return ec::UserCancel;
   return ec::Ok;
 }
 

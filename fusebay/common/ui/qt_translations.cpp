@@ -1,0 +1,36 @@
+#include "fusebay/common/ui/qt_translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
+
+namespace fb {
+
+namespace {
+constexpr int kChinese = 67;
+
+std::unique_ptr<QTranslator>& Installed() {
+  static std::unique_ptr<QTranslator> translator;
+  return translator;
+}
+}  // namespace
+
+bool UseQtTranslationsFor(int languageCode) {
+  auto& installed = Installed();
+  if (installed) {
+    QCoreApplication::removeTranslator(installed.get());
+    installed.reset();
+  }
+  if (languageCode != kChinese) return true;
+  auto translator = std::make_unique<QTranslator>();
+  // "qt_" pulls in qtbase and the other modules' files Debian ships beside it.
+  if (!translator->load(QStringLiteral("qt_zh_CN"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  QCoreApplication::installTranslator(translator.get());
+  installed = std::move(translator);
+  return true;
+}
+
+}  // namespace fb

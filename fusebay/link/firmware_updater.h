@@ -1,0 +1,79 @@
+#pragma once
+// CFirmwareUpdater: the programmer's own software and memories, apart from any chip: the
+// firmware versions and the update offer, the online and offline updates into the programmer's
+// flash (command 0x2C), and its USB controller (CPU, the program loaded into its RAM for models
+// that start in boot mode, its boot EEPROM, the board version).
+//
+// Every vendor request and flash transfer is checked: a false result means something was not
+// done.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "fusebay/common/app_context.h"
+#include "fusebay/common/error_codes.h"
+#include "fusebay/link/link_state.h"
+#include "fusebay/link/link_transport.h"
+
+namespace fb {
+
+class CFirmwareUpdater {
+ public:
+  // Uses the state's DeviceIndex and OfflineFirmwareVersion.
+  CFirmwareUpdater(AppContext& app, CLinkState& state, CLinkTransport& transport)
+      : app_(app), state_(state), transport_(transport), usb_(transport.Usb()) {}
+  CFirmwareUpdater(const CFirmwareUpdater&) = delete;
+  CFirmwareUpdater& operator=(const CFirmwareUpdater&) = delete;
+
+  // --- versions and updates ---
+  ErrorCode ReadVersionBlock(std::array<std::uint8_t, link::kVersionBlockSize>& block);
+  // The update offer when the main model connects; asks at most once per run.
+  bool CheckFirmwareVersion();
+  bool GetOnlineFirmwareVersion(int& major, int& minor);
+  bool GetOfflineFirmwareVersion(int& major, int& minor);
+  bool GetFileOnlineFirmwareVersion(int& major, int& minor);
+  bool GetFileOfflineFirmwareVersion(int& major, int& minor);
+  bool UpdateOnlineFirmware();
+  bool UpdateOfflineFirmware();
+  // A 64 KiB part of the update file, stamped for writing.
+  bool PrepareOnlinePart(std::span<std::uint8_t> buffer);
+  bool PrepareOfflinePart(std::span<std::uint8_t> buffer);
+  bool WritePinTestData();
+  bool WriteUpdateBlocks();
+  bool WriteFpgaCrc();
+
+  // --- the programmer's flash ---
+  // Erase (when asked), write and read back, up to three times; trailing 0xFF bytes are not sent.
+  bool WriteFlashRegion(std::uint32_t address, int length, bool erase, const std::uint8_t* data);
+  bool EraseFlash(std::uint32_t address);
+  bool ReadFlash(std::uint32_t address, int length, std::uint8_t* destination);
+  bool WriteFlash(std::uint32_t address, int length, const std::uint8_t* source);
+
+  // --- the USB controller ---
+  bool UsbCpuHold();
+  bool UsbCpuRun();
+  // The controller program (memory 0x0000..0xDFFF) into the controller's RAM, then re-enumeration.
+  bool LoadControllerImage(const std::filesystem::path& file);
+  bool LoadControllerImageXE();
+  bool LoadControllerImageXF();
+  // The controller's boot EEPROM, in pieces of at most 1024 bytes.
+  bool ReadMemory(int address, int count, std::uint8_t* buffer);
+  bool WriteMemory(int address, int count, const std::uint8_t* buffer);
+  // 0..3 by the board query's answer, 4 for any other answer or none.
+  int GetBoardVersion();
+  bool WriteControllerEeprom(int boardVersion);
+
+ private:
+  bool SendRamPart(int request, const std::vector<std::uint8_t>& image, int first, int last);
+
+  AppContext& app_;
+  CLinkState& state_;
+  CLinkTransport& transport_;
+  linkvane::ILinkvane& usb_;  // the transport's, for raw pipe transfers and vendor requests
+  bool offerMade_ = false;  // the update question was asked in this run
+};
+
+}  // namespace fb
