@@ -56,7 +56,8 @@ TEST(DefaultRun, AFreshStateFolderDoesTheWholeJobAndTheNextChipTypeIsSeated) {
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 5 + (i >> 9));
   const auto file = testing::FreshTestFolder("files") / "firmware.hex";
   std::ofstream(file, std::ios::binary) << testing::IntelHex(image);
-  const testing::LoadSeen loaded = testing::RunLoadCommand([&] { w.BtnOpenClick(); }, file, testing::LoadSettings{});
+  const testing::LoadSeen loaded =
+      testing::RunLoadCommand([&] { w.Loading().OpenDataFile(); }, file, testing::LoadSettings{});
   ASSERT_EQ(loaded.answeredLoads, 1);
 
   std::string result;
@@ -66,7 +67,7 @@ TEST(DefaultRun, AFreshStateFolderDoesTheWholeJobAndTheNextChipTypeIsSeated) {
     testing::SaveShot(d, "default-run-program-success");
     d.BtnCancel->click();
   });
-  w.BtnProgram->click();
+  testing::Named<QToolButton>(w, "BtnProgram")->click();
   ASSERT_EQ(program->answered(), 1);
   EXPECT_TRUE(result.starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << result;
   EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;

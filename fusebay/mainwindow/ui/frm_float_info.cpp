@@ -1,10 +1,12 @@
 #include "fusebay/mainwindow/ui/frm_float_info.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/mainwindow/ui/pictures.h"
@@ -38,7 +40,6 @@ TfrmFloatInfo::TfrmFloatInfo(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("frmFloatInfo");
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setFixedSize(223, 36);
   QFont font(SubstituteFace("Verdana"));
   font.setPixelSize(11);
   setFont(font);
@@ -47,11 +48,21 @@ TfrmFloatInfo::TfrmFloatInfo(QWidget* parent)
   for (int i = 0; i < kFrames; ++i) ImgWait[static_cast<std::size_t>(i)] = DrawWaitFrame(i);
   PaintBox = new WaitPicture(this);
   PaintBox->setObjectName("PaintBox");
-  PaintBox->setGeometry(10, 1, 49, 33);
+  PaintBox->setFixedSize(49, 33);
   lblInfor = new QLabel("Please Waiting...", this);
   lblInfor->setObjectName("lblInfor");
-  lblInfor->move(68, 10);
-  lblInfor->adjustSize();
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(10, 1, 4, 2);
+  row->setSpacing(9);
+  row->addWidget(PaintBox, 0, Qt::AlignTop);
+  auto* text = new QVBoxLayout;
+  text->setContentsMargins(0, 9, 0, 0);
+  text->addWidget(lblInfor);
+  text->addStretch(1);
+  row->addLayout(text, 1);
+  // The window's own size, or more when its text needs it.
+  resize(223, 36);
+  row->activate();
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
   Timer->setInterval(kTickMs);

@@ -2,11 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QMenu>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -17,7 +14,10 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/features/chip_pane.h"
+#include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/projects/settings_files.h"
 
@@ -39,32 +39,22 @@ void Warn(const std::string& text) { std::fprintf(stderr, "fusebay: %s\n", text.
 
 void TfrmMain::FormCreate() {
   state_.ProjectState.OpeningProject = false;
-  ScreenDpi = logicalDpiX();
+  screenDpi_ = logicalDpiX();
   ReadOptions();
   ReadExternPrm();
-  MenuColors = MenuColorsFor(ToTColor(palette().color(QPalette::Button)));
+  menuColors_ = MenuColorsFor(ToTColor(palette().color(QPalette::Button)));
   state_.ProjectState.ProtectMode = false;
   state_.ProjectState.BufferHidden = false;
   state_.ProjectState.UseExternData = false;
-  HexEditCtrl1->DisableVScroll(state_.ProjectState.BufferHidden);
+  hexView_->DisableVScroll(state_.ProjectState.BufferHidden);
 
-  info_ = std::make_unique<CBasicInfo>(ctx_);
-  comm_ = std::make_unique<CBasicComm>(ctx_, *link_, info_.get());
-  comm_->SetSocketPins = [this](int pins) {
-    if (info_) info_->SocketPins = pins;
+  ws_->chip = std::make_unique<CBasicInfo>(ctx_);
+  ws_->link = std::make_unique<CBasicComm>(ctx_, *link_, ws_->chip.get());
+  ws_->link->SetSocketPins = [this](int pins) {
+    if (ws_->chip) ws_->chip->SocketPins = pins;
   };
-  // The link's bulk transfers start and stop this one through StartUsbListener/StopUsbListener.
-  usbListener_ = std::make_unique<CUsbStatusListener>(*comm_, state_.UsbListenerState);
-  SetUsbListener(usbListener_.get());
-  // The erase worker erases through the link; the window joins it before the link goes.
-  EraseOperations erase;
-  erase.EraseChip = [comm = comm_.get()] { return comm->EraseChip(); };
-  SetEraseOperations(std::move(erase));
+  links_->BindLink();
   state_.Folders.CfgFolder = ConfigFolderForLanguage();
-
-  // The mark says connected first, so the light always starts red with its text.
-  linkMark_ = 'O';
-  SetLinkStatus(false);
   link_->Init(0);
 }
 
@@ -72,16 +62,17 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // A window restored from minimised comes back by itself; only a showing by the program runs
   // the start-up steps, so nothing is selected again behind the user's back.
-  if (!event->spontaneous() && !closing_) FormShow();
+  if (!event->spontaneous() && !ws_->gui.Closing()) FormShow();
 }
 
 void TfrmMain::FormShow() {
+  CBasicComm& comm = *ws_->link;
   if (firstShowPending_) {
-    comm_->OpenProgrammer();
-    if (!IsKnownModel(comm_->ModelCode)) {
+    comm.OpenProgrammer();
+    if (!IsKnownModel(comm.ModelCode)) {
       int chosen = -1;
       try {
-        chosen = ChooseModel();
+        chosen = links_->ChooseModel();
       } catch (const std::exception& e) {
         ctx_.prompt->Ask("", e.what(), PromptButtons::Ok, PromptIcon::Error);
       }
@@ -91,22 +82,19 @@ void TfrmMain::FormShow() {
         return;
       }
       if (chosen > 0) {
-        comm_->ModelCode = static_cast<std::uint8_t>(chosen);
+        comm.ModelCode = static_cast<std::uint8_t>(chosen);
         // The chosen model's folders and catalogue, before the last chip is looked up in them.
-        comm_->SetupModelFolders();
+        comm.SetupModelFolders();
       }
     }
   }
   firstShowPending_ = false;
   state_.Folders.OsName = "WinNT";
-  const int width = StatusBar->width();
-  StatusBar->SetPanelWidth(0, width - 350);
-  StatusBar->SetPanelWidth(1, 160);
-  StatusBar->SetPanelWidth(2, 40);
-  StatusBar->SetPanelWidth(3, 35);
-  StatusBar->SetPanelWidth(4, 115);
-  lblFirstClick();
-  imgStatus->move(width - imgStatus->width() - 5, 4);
+  statusBar_->SetPanelWidth(2, 40);
+  statusBar_->SetPanelWidth(3, 35);
+  statusBar_->SetPanelWidth(4, 115);
+  display_->lblFirstClick();
+  FormResize();  // the first two panels and the link light follow the bar's width
   // Centred for its normal size, shown maximised.
   if (QScreen* screen = QGuiApplication::primaryScreen(); screen && !isMaximized()) {
     QRect normal = geometry();
@@ -114,12 +102,12 @@ void TfrmMain::FormShow() {
     setGeometry(normal);
   }
   setWindowState(windowState() | Qt::WindowMaximized);
-  MenuItem("menuTestP")->setVisible(EngineeringMenuShown);
-  MenuItem("N34")->setVisible(EngineeringMenuShown);
+  MenuItem("menuTestP")->setVisible(engineeringMenuShown_);
+  MenuItem("N34")->setVisible(engineeringMenuShown_);
   SelectChip(state_.ChipRequest.Manufactory, state_.ChipRequest.ChipName);
-  ShowModelName(state_.Folders.ModelName);
-  MarqueePos = 0;
-  StatusBar->SetPanelText(0, QString::fromUtf8(kChipWarning));
+  links_->ShowModelName(state_.Folders.ModelName);
+  marqueePos_ = 0;
+  statusBar_->SetPanelText(0, QString::fromUtf8(kChipWarning));
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -129,36 +117,24 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::FormClose() {
   if (closed_) return;
-  closing_ = true;
-  for (QTimer* t : {Timer1, TimerPingFlash, TimerUpdate, TimerStatus}) t->stop();
+  ws_->gui.SetClosing();
+  for (QTimer* t : frameTimers_) t->stop();
   ClearDeviceMenu();
   Step("device menu");
   WriteOptions();
   Step("settings");
   // No worker may outlive the link it uses.
-  if (listener_) listener_->Stop();
-  if (usbListener_) usbListener_->Stop();
-  JoinWorkers();
+  links_->StopWorkers();
   Step("workers");
-  if (comm_) comm_->SetChipInfo(nullptr);
-  info_.reset();
+  if (ws_->link) ws_->link->SetChipInfo(nullptr);
+  ws_->chip.reset();
   Step("chip record");
-  if (listener_ == usbListener_.get()) listener_ = nullptr;
-  usbListener_.reset();
-  comm_.reset();
+  links_->ReleaseLink();
+  ws_->link.reset();
   Step("link");
   // Free the programmer for the next program that wants it.
   if (link_) link_->Destroy();
   closed_ = true;
-}
-
-void TfrmMain::JoinWorkers() {
-  // A worker may be waiting for the GUI thread; keep serving it until it has finished.
-  while (eraseWorker_.Busy()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    clock_->SleepMs(10);
-  }
-  eraseWorker_.Join();
 }
 
 // --- settings files ----------------------------------------------------------------------------
@@ -170,7 +146,9 @@ void TfrmMain::ReadOptions() {
   s.pnlBottomDragV = v.pnlBottomDragV;
   state_.ChipRequest.ChipName = v.ChipName;
   state_.ChipRequest.Manufactory = v.Manufactory;
-  OpenDialogFolder = SaveDialogFolder = OpenDialogProjectFolder = SaveDialogProjectFolder = v.Path;
+  FileDialogPlaces& places = ws_->files;
+  places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
+      places.SaveDialogProjectFolder = v.Path;
   Hcs301SettingsGroup& h = state_.Hcs301Settings;
   h.Hcs301Up = v.Hcs301Up;
   h.Hcs301Hex = v.Hcs301Hex;
@@ -198,13 +176,13 @@ void TfrmMain::WriteOptions() {
   // A run that ends during start-up leaves the file as it was.
   if (firstShowPending_) return;
   OptionValues v;
-  v.pnlLeftDragV = !pnlDrag->isHidden();
-  v.pnlBottomDragV = !pnlDrag2->isHidden();
-  if (info_) {
-    v.ChipName = info_->ChipName;
-    v.Manufactory = info_->Maker;
+  v.pnlLeftDragV = !findChild<QDockWidget*>("pnlDrag")->isHidden();
+  v.pnlBottomDragV = !findChild<QDockWidget*>("pnlDrag2")->isHidden();
+  if (ws_->chip) {
+    v.ChipName = ws_->chip->ChipName;
+    v.Manufactory = ws_->chip->Maker;
   }
-  v.Path = OpenDialogFolder;
+  v.Path = ws_->files.OpenDialogFolder;
   const Hcs301SettingsGroup& h = state_.Hcs301Settings;
   v.Hcs301Up = h.Hcs301Up;
   v.Hcs301Hex = h.Hcs301Hex;
@@ -226,8 +204,7 @@ void TfrmMain::WriteOptions() {
   }
   std::string error;
   std::vector<std::string> problems;
-  if (!WriteOptionFile(settingsFolder_ / kOptionFile, v, &error, &problems))
-    Warn("settings not saved: " + error);
+  if (!WriteOptionFile(settingsFolder_ / kOptionFile, v, &error, &problems)) Warn("settings not saved: " + error);
   for (const std::string& p : problems) Warn("settings: " + p);
 }
 

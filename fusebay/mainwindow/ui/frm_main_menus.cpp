@@ -135,13 +135,13 @@ void TfrmMain::BuildMenus() {
     menu->setObjectName(head.name);
     for (const Entry& e : head.entries) AddEntry(menu, e);
   }
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  for (const Entry& e : kPopupMenu) AddEntry(PopupMenu1, e);
+  auto* popup = new QMenu(this);
+  popup->setObjectName("PopupMenu1");
+  for (const Entry& e : kPopupMenu) AddEntry(popup, e);
 
   QAction* exit = MenuItem("menuExit");
   exit->setEnabled(true);
-  connect(exit, &QAction::triggered, this, &TfrmMain::menuExitClick);
+  connect(exit, &QAction::triggered, this, &QWidget::close);
   // The monthly-update tick: set in the form, kept in the settings file.
   QAction* autoUpdate = MenuItem("menuAutoUpdate");
   autoUpdate->setCheckable(true);

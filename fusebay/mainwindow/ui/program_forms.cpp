@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "fusebay/mainwindow/ui/features/link_binding.h"
+
 namespace fb {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -24,7 +26,7 @@ void TApplication::ShowException(const QString& text) {
 
 ProgramForms::ProgramForms(const MainWindowSetup& setup)
     : frmMain(std::make_unique<TfrmMain>(setup)), frmFloatInfo(std::make_unique<TfrmFloatInfo>()) {
-  frmMain->SetWaitWindow(frmFloatInfo.get());
+  frmMain->Links().SetWaitWindow(frmFloatInfo.get());
 }
 
 ProgramForms::~ProgramForms() {

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
 
@@ -35,7 +38,7 @@ bool TfrmProgram::WaitingForChip = true;
 namespace {
 
 constexpr int kClientWidth = 427;
-constexpr int kClientHeight = 277;
+constexpr int kBeepSide = 32;
 constexpr TColor kSetupColour = 16727808;
 constexpr TColor kUnderlineColour = 4079166;
 constexpr int kHcs301Offset = 12;
@@ -91,7 +94,6 @@ TfrmProgram::TfrmProgram(const ProgramDialogHost& host, QWidget* parent)
   QFont font(SubstituteFace(QString::fromUtf8("宋体")));
   font.setPixelSize(12);
   setFont(font);
-  setFixedSize(kClientWidth, kClientHeight);
   BuildControls();
   FormCreate();
 }
@@ -109,70 +111,92 @@ void TfrmProgram::BuildControls() {
   // Creation order is the order the remembered states see the controls in.
   pnlProgram = new QFrame(this);
   pnlProgram->setObjectName("pnlProgram");
-  pnlProgram->setGeometry(0, 0, kClientWidth, 128);
   // Enabled here although the form keeps it disabled until shown: a disabled parent would make
   // every box look disabled to the hidden-box reset, which runs first.
 
   GroupBox = new QGroupBox(tr("编程内容"), pnlProgram);
   GroupBox->setObjectName("GroupBox");
-  GroupBox->setGeometry(8, 4, 304, 118);
+  auto* content = new QGridLayout(GroupBox);
+  content->setHorizontalSpacing(6);
+  content->setVerticalSpacing(4);
 
-  auto box = [this](const char* name, const char* caption, int tag, int x, int y) {
+  auto box = [this](const char* name, const char* caption, int tag) {
     auto* b = new QCheckBox(tr(caption), GroupBox);
     b->setObjectName(name);
     b->setChecked(true);
     b->setProperty("Tag", tag);
-    b->setGeometry(x, y, 150, 20);
     return b;
   };
-  ckbCode = box("ckbCode", "参数0", 0, 10, 20);
-  ckbParameter1 = box("ckbParameter1", "参数一", 1, 10, 44);
-  ckbParameter2 = box("ckbParameter2", "参数二", 2, 10, 68);
-  ckbParameter3 = box("ckbParameter3", "参数三", 3, 10, 92);
-  ckbParameter4 = box("ckbParameter4", "参数四", 4, 154, 92);
+  ckbCode = box("ckbCode", "参数0", 0);
+  ckbParameter1 = box("ckbParameter1", "参数一", 1);
+  ckbParameter2 = box("ckbParameter2", "参数二", 2);
+  ckbParameter3 = box("ckbParameter3", "参数三", 3);
+  ckbParameter4 = box("ckbParameter4", "参数四", 4);
   for (QCheckBox* b : {ckbParameter1, ckbParameter2, ckbParameter3, ckbParameter4}) b->hide();
   connect(ckbCode, &QCheckBox::clicked, this, &TfrmProgram::ckbCodeClick);
 
   Label1 = new QLabel(tr("起始地址:"), GroupBox);
   Label1->setObjectName("Label1");
-  Label1->setGeometry(154, 22, 64, 18);
   Label2 = new QLabel(tr("终止地址:"), GroupBox);
   Label2->setObjectName("Label2");
-  Label2->setGeometry(154, 46, 64, 18);
-  auto edit = [this](const char* name, const char* text, int y) {
+  auto edit = [this](const char* name, const char* text) {
     auto* e = new QLineEdit(QString::fromLatin1(text), GroupBox);
     e->setObjectName(name);
     e->setProperty("Tag", 8);
     e->setMaxLength(8);
-    e->setGeometry(218, y, 80, 20);
+    // Eight hexadecimal digits and the frame.
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDDDD")) + 16);
     e->installEventFilter(this);
     return e;
   };
-  edBgnAdr = edit("edBgnAdr", "000", 20);
-  edEndAdr = edit("edEndAdr", "", 44);
+  edBgnAdr = edit("edBgnAdr", "000");
+  edEndAdr = edit("edEndAdr", "");
+  content->addWidget(ckbCode, 0, 0);
+  content->addWidget(Label1, 0, 1);
+  content->addWidget(edBgnAdr, 0, 2);
+  content->addWidget(ckbParameter1, 1, 0);
+  content->addWidget(Label2, 1, 1);
+  content->addWidget(edEndAdr, 1, 2);
+  content->addWidget(ckbParameter2, 2, 0);
+  content->addWidget(ckbParameter3, 3, 0);
+  content->addWidget(ckbParameter4, 3, 1, 1, 2);
+  content->setColumnMinimumWidth(0, 136);
+  content->setRowMinimumHeight(2, 20);
+  content->setRowMinimumHeight(3, 20);
 
   ckbINC = new QCheckBox(tr("芯片编号自增"), pnlProgram);
   ckbINC->setObjectName("ckbINC");
-  ckbINC->setGeometry(318, 24, 106, 20);
   connect(ckbINC, &QCheckBox::clicked, this, &TfrmProgram::ckbINCClick);
+  auto* top = new QHBoxLayout(pnlProgram);
+  top->setContentsMargins(8, 4, 4, 4);
+  top->addWidget(GroupBox, 1);
+  auto* side = new QVBoxLayout;
+  side->addSpacing(12);
+  side->addWidget(ckbINC);
+  side->addStretch(1);
+  side->addSpacing(kBeepSide + 8);  // the sound picture lies here, on the form
+  top->addLayout(side);
+  pnlProgram->setMinimumWidth(kClientWidth);
 
+  // Not laid out: the form moves it out of sight and shows its state through ImageBeep.
   ckbSound = new QCheckBox(tr("声音提示"), this);
   ckbSound->setObjectName("ckbSound");
-  ckbSound->setGeometry(318, 60, 106, 20);
+  ckbSound->adjustSize();
 
+  // On the form rather than the panel, so that it still answers while the panel is disabled.
   ImageBeep = new QLabel(this);
   ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setGeometry(370, 76, 32, 32);
+  ImageBeep->setFixedSize(kBeepSide, kBeepSide);
   ImageBeep->setCursor(Qt::PointingHandCursor);
   ImageBeep->installEventFilter(this);
 
   ProgressBar = new TProBar(this);
   ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setGeometry(8, 134, kClientWidth - 16, 20);
+  ProgressBar->setFixedHeight(20);
 
   BtnSetup = new QPushButton(tr("   设 置"), this);
   BtnSetup->setObjectName("BtnSetup");
-  BtnSetup->setGeometry(8, 166, 96, 30);
+  BtnSetup->setMinimumSize(96, 30);
   QFont bold = BtnSetup->font();
   bold.setBold(true);
   BtnSetup->setFont(bold);
@@ -184,36 +208,69 @@ void TfrmProgram::BuildControls() {
 
   pnlCNT = new QFrame(this);
   pnlCNT->setObjectName("pnlCNT");
-  pnlCNT->setGeometry(112, 166, 140, 30);
   PaintBox1 = new UnderlineBox(pnlCNT);
   PaintBox1->setObjectName("PaintBox1");
-  PaintBox1->setGeometry(0, 0, 140, 30);
   Label3 = new QLabel(tr("已编程: "), pnlCNT);
   Label3->setObjectName("Label3");
-  Label3->setGeometry(4, 6, 52, 18);
   edCNT = new QLineEdit(QStringLiteral("0"), pnlCNT);
   edCNT->setObjectName("edCNT");
   edCNT->setFrame(false);
   edCNT->setMaxLength(8);
-  edCNT->setGeometry(58, 5, 74, 20);
+  edCNT->setFixedWidth(74);
+  auto* count = new QGridLayout(pnlCNT);
+  count->setContentsMargins(0, 0, 0, 0);
+  count->setHorizontalSpacing(2);
+  // The paint box lies under the label and the field and fills the panel.
+  count->addWidget(PaintBox1, 0, 0, 1, 2);
+  auto* countRow = new QHBoxLayout;
+  countRow->setContentsMargins(4, 5, 8, 5);
+  countRow->addWidget(Label3);
+  countRow->addWidget(edCNT);
+  count->addLayout(countRow, 0, 0, 1, 2);
 
-  auto button = [this](const char* name, const char* caption, int x) {
+  auto button = [this](const char* name, const char* caption) {
     auto* b = new QPushButton(tr(caption), this);
     b->setObjectName(name);
-    b->setGeometry(x, 166, 72, 30);
+    b->setMinimumSize(72, 30);
     b->setAutoDefault(false);
     return b;
   };
-  BtnProgram = button("BtnProgram", "编 程", 264);
-  BtnAutoRun = button("BtnAutoRun", "自 动", 264);
-  BtnCancel = button("BtnCancel", "退 出", 346);
+  BtnProgram = button("BtnProgram", "编 程");
+  BtnAutoRun = button("BtnAutoRun", "自 动");
+  BtnCancel = button("BtnCancel", "退 出");
   connect(BtnProgram, &QPushButton::clicked, this, &TfrmProgram::BtnProgramClick);
   connect(BtnAutoRun, &QPushButton::clicked, this, &TfrmProgram::BtnAutoRunClick);
   connect(BtnCancel, &QPushButton::clicked, this, &TfrmProgram::BtnCancelClick);
 
   HintBar1 = new THintBar(this);
   HintBar1->setObjectName("HintBar1");
-  HintBar1->setGeometry(0, kClientHeight - 26, kClientWidth, 26);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* head = new QGridLayout;
+  head->addWidget(pnlProgram, 0, 0);
+  head->addWidget(ImageBeep, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+  head->setContentsMargins(0, 0, 24, 0);
+  column->addLayout(head);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(8, 6, 8, 8);
+  body->setSpacing(12);
+  body->addWidget(ProgressBar);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addWidget(BtnSetup);
+  buttons->addWidget(pnlCNT);
+  buttons->addStretch(1);
+  buttons->addWidget(BtnProgram);
+  buttons->addWidget(BtnAutoRun);
+  buttons->addWidget(BtnCancel);
+  body->addLayout(buttons);
+  body->addStretch(1);
+  column->addLayout(body, 1);
+  column->addWidget(HintBar1);
+  // As large as the captions need, and no larger: longer captions grow the form.
+  column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 // --- creation and showing ----------------------------------------------------------------------
@@ -221,7 +278,8 @@ void TfrmProgram::BuildControls() {
 void TfrmProgram::FormCreate() {
   const CBasicInfo& chip = *host_.chip;
   if (chip.NoRetry) edBgnAdr->setEnabled(false);
-  ckbSound->move(ckbSound->x(), height() * 2);
+  // The layout has not sized the form yet: its smallest laid-out height is what it will show.
+  ckbSound->move(ckbSound->x(), std::max(height(), minimumSizeHint().height()) * 2);
   ShowContentRange();
   BuildParameterBoxes();
   CanErase = chip.CanErase;

@@ -17,6 +17,7 @@
 #include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/chiptools/ui/frm_test_sram.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/tests/chip_rig.h"
@@ -187,6 +188,16 @@ TEST_F(ChipTestDialogs, LogicTestRunsFromTheListAndTheChipGetsItsOwnPinsBack) {
   list.BtnClose->click();
   EXPECT_EQ(rig.unit().State().powerPinBlock, std::vector<std::uint8_t>(own.begin(), own.begin() + ownLength));
   EXPECT_EQ(rig.link.CountCommands(0x26), 1);
+}
+
+TEST_F(ChipTestDialogs, WideCaptionsFit) {
+  rig.LoadChip("74HC00", "NXP");
+  TfrmDetectEPROM detect(Host());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(detect, "detect-eprom-wide"));
+  TfrmTestSRAM sram(Host());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(sram, "test-sram-wide"));
+  TfrmSelectTTL list(Host());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(list, "select-ttl-wide"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 
 namespace fb {
 namespace {
@@ -196,6 +197,17 @@ TEST(FrmSelect, ScrollsTheCurrentChipIntoView) {
   EXPECT_EQ(b.d.SelectedRow, 1);
   EXPECT_EQ(b.d.lstDevice->verticalScrollBar()->value(), LineDownScrolls(1, b.d.lstDevice->height(), 20));
   EXPECT_GT(b.d.lstDevice->verticalScrollBar()->value(), 0);
+}
+
+}  // namespace
+}  // namespace fb
+
+namespace fb {
+namespace {
+
+TEST(FrmSelect, WideCaptionsFit) {
+  Browser b("ATMEL", "AT89S52", "MCU");
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(b.d, "chip-browser-wide"));
 }
 
 }  // namespace

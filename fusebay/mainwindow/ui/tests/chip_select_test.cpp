@@ -40,9 +40,10 @@ const std::string kPld = "JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|All Files(
 
 std::string Buttons(TfrmMain& w) {
   std::string s;
-  for (QToolButton* b : {w.BtnSelect, w.BtnConfig, w.BtnBlank, w.BtnRead, w.BtnProgram, w.BtnVerify, w.BtnErase,
-                         w.BtnTest, w.BtnBatch, w.BtnProtect, w.BtnUnprotect})
-    if (b->isVisible()) s += b->objectName().mid(3).toStdString() + " ";
+  for (const char* name : {"BtnSelect", "BtnConfig", "BtnBlank", "BtnRead", "BtnProgram", "BtnVerify", "BtnErase",
+                           "BtnTest", "BtnBatch", "BtnProtect", "BtnUnprotect"})
+    if (QToolButton* b = testing::Named<QToolButton>(w, name); b->isVisible())
+      s += b->objectName().mid(3).toStdString() + " ";
   return s;
 }
 
@@ -79,7 +80,7 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
   ASSERT_TRUE(w.State().ModelFlags.CanBatch);
-  const int pitch = w.BtnSelect->width() > 100 ? 54 : 48;
+  const int pitch = testing::Named<QToolButton>(w, "BtnSelect")->width() > 100 ? 54 : 48;
 
   struct Row {
     const char* maker;
@@ -97,10 +98,10 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
        [](TfrmMain& w) {
          EXPECT_FALSE(w.MenuItem("menuAutoProgram")->isVisible());
          // Offered by the chip, usable once its dialog is there.
-         EXPECT_FALSE(w.BtnOneTouch->isEnabled());
-         w.RegisterOperationDialog(OperationDialog::OneTouch,
+         EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
+         w.Operations().RegisterDialog(OperationDialog::OneTouch,
                                    {[](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }, {}, {}});
-         EXPECT_TRUE(w.BtnOneTouch->isEnabled());
+         EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
        }},
       {"MICROCHIP", "PIC16F628A", "芯片容量: 2K Words +128 Bytes", "Select Blank Read Program Verify Erase Batch ",
        kOpenGeneral, kHexBin, {opReadId, opErase, opProgram, opVerify}, nullptr},
@@ -108,25 +109,26 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
        [](TfrmMain& w) { EXPECT_TRUE(w.MenuItem("menuRead")->isVisible()); }},
       {"HITACHI", "HM62256", nullptr, nullptr, kOpenGeneral, kHexBin, {},
        [](TfrmMain& w) {
-         EXPECT_TRUE(w.BtnTest->isVisible());
-         EXPECT_FALSE(w.BtnProgram->isVisible());
+         EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnTest")->isVisible());
+         EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnProgram")->isVisible());
          EXPECT_TRUE(w.MenuItem("menuTest")->isVisible());
          EXPECT_FALSE(w.MenuItem("menuProgram")->isVisible());
-         EXPECT_FALSE(w.BtnOneTouch->isEnabled());
+         EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
        }},
       {"NXP", "74HC00", nullptr, "Select Test ", kOpenGeneral, kHexBin, {}, nullptr},
       {"LATTICE", "GAL16V8D", "Fuse: 2194", "Select Blank Read Program Verify Batch ", kPld, kPld, {},
        [](TfrmMain& w) {
-         EXPECT_TRUE(w.BinEdit1->isVisible());
-         EXPECT_FALSE(w.HexEditCtrl1->isVisible());
+         EXPECT_TRUE(testing::Named<QWidget>(w, "BinEdit1")->isVisible());
+         EXPECT_FALSE(testing::HexView(w).isVisible());
          EXPECT_FALSE(w.MenuHead("hmenuEdit")->menuAction()->isVisible());
          int fuses = 0;
-         for (std::size_t i = 0; i + 1 < w.PldFuseRows.size(); i += 2) fuses += w.PldFuseRows[i] * w.PldFuseRows[i + 1];
+         const std::vector<int>& rows = w.Display().PldFuseRows();
+         for (std::size_t i = 0; i + 1 < rows.size(); i += 2) fuses += rows[i] * rows[i + 1];
          EXPECT_EQ(fuses, 2194);
        }},
       {"ALTERA", "EPM570T100", "芯片容量: 256 Bytes", nullptr, kPld, kPld, {},
        [](TfrmMain& w) {
-         EXPECT_TRUE(w.HexEditCtrl1->isVisible()) << "this PLD shows in the hex editor";
+         EXPECT_TRUE(testing::HexView(w).isVisible()) << "this PLD shows in the hex editor";
          EXPECT_TRUE(w.MenuHead("hmenuEdit")->menuAction()->isVisible());
        }},
       {"HOLTEK", "HT48R05", nullptr, nullptr, "Holtek OTP File(*.otp)|*.otp|All Files(*.*)|*.*", kHexBin, {}, nullptr},
@@ -144,7 +146,7 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
          EXPECT_FALSE(w.MenuItem("menuBlank")->isVisible());
          EXPECT_TRUE(w.MenuItem("menuConfig")->isVisible());
          testing::Pump();  // the tool bar shows its button when it lays itself out
-         EXPECT_TRUE(w.DownloadPins->isVisible());
+         EXPECT_TRUE(testing::Named<QToolButton>(w, "DownloadPins")->isVisible());
        }},
       {"INFINEON", "XC866", nullptr, "Select Program Verify Erase Batch Protect Unprotect ", kOpenGeneral, kHexBin,
        {opReadId, opErase, opProgram, opVerify}, nullptr},
@@ -159,28 +161,29 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
     rig.prompt.asked.clear();
     ASSERT_EQ(w.SelectChip(r.maker, r.chip), 1);
     EXPECT_EQ(w.pBasicInfo()->ChipName, r.chip);
-    EXPECT_EQ(w.lblDevice->text().toStdString(), Msg(S_ChipName) + r.chip);
+    EXPECT_EQ(testing::Named<QLabel>(w, "lblDevice")->text().toStdString(), Msg(S_ChipName) + r.chip);
     if (r.size) {
-      EXPECT_EQ(w.lblSize->text().toStdString(), r.size);
+      EXPECT_EQ(testing::Named<QLabel>(w, "lblSize")->text().toStdString(), r.size);
     }
     if (r.buttons) {
       EXPECT_EQ(Buttons(w), r.buttons);
     }
-    EXPECT_EQ(w.OpenDialogFilter, r.open);
-    EXPECT_EQ(w.SaveDialogFilter, r.save);
+    EXPECT_EQ(w.FileDialogs().OpenDialogFilter, r.open);
+    EXPECT_EQ(w.FileDialogs().SaveDialogFilter, r.save);
     if (!r.operations.empty()) {
       EXPECT_EQ(Operations(w.State().OperationList), r.operations);
       EXPECT_EQ(w.State().BatchOperationList, w.State().OperationList);
     }
     // The stack starts under the select button, one pitch apart.
-    int y = w.BtnSelect->y() + pitch;
-    for (QToolButton* b : {w.BtnConfig, w.BtnBlank, w.BtnRead, w.BtnProgram, w.BtnVerify, w.BtnErase, w.BtnTest,
-                           w.BtnBatch, w.BtnProtect, w.BtnUnprotect}) {
+    int y = testing::Named<QToolButton>(w, "BtnSelect")->y() + pitch;
+    for (const char* name : {"BtnConfig", "BtnBlank", "BtnRead", "BtnProgram", "BtnVerify", "BtnErase", "BtnTest",
+                             "BtnBatch", "BtnProtect", "BtnUnprotect"}) {
+      QToolButton* b = testing::Named<QToolButton>(w, name);
       if (b->isHidden()) continue;
       EXPECT_EQ(b->y(), y) << b->objectName().toStdString();
       y += pitch;
     }
-    EXPECT_EQ(w.LinkMark(), 'O') << "the programmer took the algorithm";
+    EXPECT_EQ(w.Links().LinkMark(), 'O') << "the programmer took the algorithm";
     EXPECT_TRUE(rig.prompt.asked.empty());
     if (r.more) r.more(w);
   }
@@ -202,14 +205,14 @@ TEST(ChipSelect, NoticesDefaultFilesAndResets) {
   // Default data files land in their zone, binary and Intel HEX alike.
   std::uint8_t bytes[4] = {};
   ASSERT_EQ(w.SelectChip("SPECIAL", "WITHBIN"), 1);
-  ASSERT_TRUE(w.HexEditCtrl1->GetData(0, 0x10, 4, bytes));
+  ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 4, bytes));
   EXPECT_EQ(bytes[0], 0x10);
   EXPECT_EQ(bytes[3], 0x13);
   ASSERT_EQ(w.SelectChip("SPECIAL", "WITHHEX"), 1);
-  ASSERT_TRUE(w.HexEditCtrl1->GetData(0, 0x10, 4, bytes));
+  ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 4, bytes));
   EXPECT_EQ(bytes[0], 0x11);
   EXPECT_EQ(bytes[3], 0x44);
-  ASSERT_TRUE(w.HexEditCtrl1->GetData(0, 0x00, 1, bytes));
+  ASSERT_TRUE(testing::HexView(w).GetData(0, 0x00, 1, bytes));
   EXPECT_EQ(bytes[0], 0xFF) << "the rest keeps the fill";
 
   // A selection ends any project and serial numbers, and every per-chip value.
@@ -222,7 +225,7 @@ TEST(ChipSelect, NoticesDefaultFilesAndResets) {
   s.LastBufferStart[2] = 7;
   s.LastFileStart[0] = 9;
   s.Folders.LastDataFile = "a.hex";
-  w.HexEditCtrl1->SetReadOnly(true);
+  testing::HexView(w).SetReadOnly(true);
   w.MenuItem("menuReLoad")->setEnabled(true);
   ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
   EXPECT_FALSE(s.ProjectState.ProjectOpen);
@@ -233,10 +236,10 @@ TEST(ChipSelect, NoticesDefaultFilesAndResets) {
   EXPECT_EQ(s.LastBufferStart, (std::array<std::uint32_t, 4>{}));
   EXPECT_EQ(s.LastFileStart, (std::array<std::uint32_t, 4>{}));
   EXPECT_TRUE(s.Folders.LastDataFile.empty());
-  EXPECT_FALSE(w.HexEditCtrl1->GetReadOnly());
+  EXPECT_FALSE(testing::HexView(w).GetReadOnly());
   EXPECT_FALSE(w.MenuItem("menuReLoad")->isEnabled());
   EXPECT_FALSE(w.MenuItem("menuProjectOption")->isEnabled());
-  EXPECT_EQ(w.lblFile->text().toStdString(), Msg(S_OpenFile) + "None.");
+  EXPECT_EQ(testing::Named<QLabel>(w, "lblFile")->text().toStdString(), Msg(S_OpenFile) + "None.");
 
   // The connector chip's pin-out comes with the command and with its tool button.
   int shown = 0;
@@ -251,11 +254,11 @@ TEST(ChipSelect, NoticesDefaultFilesAndResets) {
   };
   ASSERT_EQ(w.SelectChip("SPECIAL", "ICP24"), 1);
   testing::Pump();
-  EXPECT_TRUE(w.DownloadPins->isVisible());
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "DownloadPins")->isVisible());
   EXPECT_EQ(shown, 0) << "a plain selection shows no window";
   {
     auto answer = pins();
-    w.DownloadPins->click();
+    testing::Named<QToolButton>(w, "DownloadPins")->click();
   }
   EXPECT_EQ(shown, 1);
   ASSERT_EQ(labels.size(), 11u);
@@ -266,13 +269,13 @@ TEST(ChipSelect, NoticesDefaultFilesAndResets) {
   EXPECT_EQ(labels[10], "IDC10_ICP24");
   ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
   testing::Pump();
-  EXPECT_FALSE(w.DownloadPins->isVisible());
+  EXPECT_FALSE(testing::Named<QToolButton>(w, "DownloadPins")->isVisible());
 }
 
 TEST(ChipSelect, CommandBrowsesFiltersAndHandsTheChoiceOver) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  ASSERT_TRUE(w.BtnSelect->isEnabled());
+  ASSERT_TRUE(testing::Named<QToolButton>(w, "BtnSelect")->isEnabled());
   ASSERT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
 
   std::string opened;
@@ -290,7 +293,7 @@ TEST(ChipSelect, CommandBrowsesFiltersAndHandsTheChoiceOver) {
   EXPECT_EQ(w.State().ChipRequest.ChipName, "PIC16F628A");
   EXPECT_EQ(w.State().ChipRequest.Manufactory, "MICROCHIP");
   // The browser's own states outlive the selection's reset and come back at the next opening.
-  const tgFormOption& select = w.FormOptions[foSelect];
+  const tgFormOption& select = w.FormOptions()[foSelect];
   ASSERT_GE(select.Find(ControlKind::Edit, "edtFind"), 0);
   EXPECT_EQ(select.EditText[static_cast<std::size_t>(select.Find(ControlKind::Edit, "edtFind"))], "628");
   EXPECT_EQ(select.RadioState[static_cast<std::size_t>(select.Find(ControlKind::RadioButton, "rbMCU"))], 1);
@@ -303,7 +306,7 @@ TEST(ChipSelect, CommandBrowsesFiltersAndHandsTheChoiceOver) {
     d.edtFind->setText("zzz");
     d.btn2->click();
   });
-  w.BtnSelect->click();
+  testing::Named<QToolButton>(w, "BtnSelect")->click();
   EXPECT_EQ(answer->answered(), 1);
   EXPECT_EQ(search, "628");
   EXPECT_TRUE(mcu);
@@ -370,7 +373,7 @@ TEST(ChipSelect, NandOnTheR5IsSelectedOnceAndDownloadedOnce) {
   TfrmMain& w = rig.Start();
   ASSERT_EQ(w.pBasicComm()->ModelCode, kModelR5);
   int rebuilds = 0;
-  w.RegisterDialogStates({{foProgram}, [&](QWidget* parent) {
+  w.Dialogs().Register({{foProgram}, [&](QWidget* parent) {
                             ++rebuilds;
                             return std::make_unique<StatesDialog>(parent);
                           }});
@@ -379,17 +382,17 @@ TEST(ChipSelect, NandOnTheR5IsSelectedOnceAndDownloadedOnce) {
   EXPECT_EQ(rebuilds, 1) << "one selection, none inside it";
   EXPECT_EQ(AlgorithmDownloads(rig.unit()), 1);
   EXPECT_TRUE(rig.unit().State().algorithmPresent);
-  EXPECT_EQ(w.LinkMark(), 'O');
-  EXPECT_FALSE(w.Selecting());
+  EXPECT_EQ(w.Links().LinkMark(), 'O');
+  EXPECT_FALSE(w.Selection().Selecting());
   EXPECT_EQ(w.pBasicInfo()->ChipName, "K9F1G08U0D");
   EXPECT_TRUE(w.MenuItem("menuSetNandBuff")->isVisible());
-  const auto& append = w.HexEditCtrl1->Buffer().GetTitle_Append(0);
+  const auto& append = testing::HexView(w).Buffer().GetTitle_Append(0);
   ASSERT_FALSE(append.empty());
   EXPECT_EQ(append[0].rfind(Msg(S_REAL_CHIPSIZE) + "128M Bytes. ", 0), 0u);
 
   // A selection of another chip asked for inside a running one is refused.
   int inner = -2;
-  w.RegisterDialogStates({{foErase}, [&](QWidget* parent) {
+  w.Dialogs().Register({{foErase}, [&](QWidget* parent) {
                             if (inner == -2) inner = w.SelectChip("ATMEL", "AT24C02");
                             return std::make_unique<StatesDialog>(parent);
                           }});
@@ -403,7 +406,7 @@ TEST(ChipSelect, NandAlgorithmReloadedDuringAnOperationKeepsTheBuffer) {
   TfrmMain& w = rig.Start();
   ASSERT_EQ(w.SelectChip("SAMSUNG", "K9F1G08U0D"), 1);
   const std::uint8_t data[4] = {0x12, 0x34, 0x56, 0x78};
-  ASSERT_TRUE(w.HexEditCtrl1->SetData(0, 0x100, 4, data, clDefault, false));
+  ASSERT_TRUE(testing::HexView(w).SetData(0, 0x100, 4, data, clDefault, false));
 
   // The programmer lost the algorithm: the link sends it again, the buffer stays as it is.
   rig.unit().UpdateState([](sim::UnitState& s) { s.algorithmPresent = false; });
@@ -412,9 +415,9 @@ TEST(ChipSelect, NandAlgorithmReloadedDuringAnOperationKeepsTheBuffer) {
   EXPECT_EQ(AlgorithmDownloads(rig.unit()), 1);
   EXPECT_TRUE(rig.unit().State().algorithmPresent);
   std::uint8_t back[4] = {};
-  ASSERT_TRUE(w.HexEditCtrl1->GetData(0, 0x100, 4, back));
+  ASSERT_TRUE(testing::HexView(w).GetData(0, 0x100, 4, back));
   EXPECT_EQ(0, std::memcmp(back, data, 4));
-  EXPECT_FALSE(w.Selecting());
+  EXPECT_FALSE(w.Selection().Selecting());
 
   // A download that fails is reported, not passed over.
   rig.unit().UpdateState([](sim::UnitState& s) { s.algorithmPresent = false; });
@@ -429,15 +432,15 @@ TEST(ChipSelect, HundredSelectionsKeepEveryRecordBoundedAndRight) {
   TfrmMain& w = rig.Start();
   // Dialogs for records that hold some kinds only, and for the ones the original reset left alone.
   for (FormOptionIndex index : {foProgram, foProgramSetup, foRead900, foSetting, foProgramGuide})
-    w.RegisterDialogStates({{index}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});
-  w.RegisterDialogStates({{foRead, foBlank, foVerify}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});
+    w.Dialogs().Register({{index}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});
+  w.Dialogs().Register({{foRead, foBlank, foVerify}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});
 
   const std::pair<const char*, const char*> chips[] = {
       {"ATMEL", "AT89S52"}, {"INFINEON", "XC866"}, {"LATTICE", "GAL16V8D"}, {"ATMEL", "AT27C010"}};
   for (int i = 0; i < 100; ++i) {
     const auto [maker, chip] = chips[i % 4];
     ASSERT_EQ(w.SelectChip(maker, chip), 1) << i;
-    const FormOptionSet& f = w.FormOptions;
+    const FormOptionSet& f = w.FormOptions();
     for (FormOptionIndex index : {foProgram, foProgramSetup, foRead, foBlank, foVerify, foProgramGuide}) {
       EXPECT_EQ(f[index].Count(ControlKind::CheckBox), 7) << index;
       EXPECT_EQ(f[index].Count(ControlKind::Edit), KindsRecorded(index).edit ? 1 : 0) << index;
@@ -453,36 +456,36 @@ TEST(ChipSelect, HundredSelectionsKeepEveryRecordBoundedAndRight) {
   }
   // The last chip's defaults: the EPROM can neither erase nor read its ID here, and has no
   // protect opcode.
-  const tgFormOption& setup = w.FormOptions[foProgramSetup];
+  const tgFormOption& setup = w.FormOptions()[foProgramSetup];
   auto state = [&](const char* box) { return setup.CheckState[static_cast<std::size_t>(setup.Find(ControlKind::CheckBox, box))]; };
   EXPECT_EQ(state("ckbVerifyAft"), 1);
   EXPECT_EQ(state("ckbSound"), 0);
   EXPECT_EQ(state("ckbEraseFir"), 0);
-  const tgFormOption& program = w.FormOptions[foProgram];
+  const tgFormOption& program = w.FormOptions()[foProgram];
   EXPECT_EQ(program.CheckState[static_cast<std::size_t>(program.Find(ControlKind::CheckBox, "ckbSound"))], 1);
   EXPECT_EQ(w.State().Settings.CheckSumZones, (std::array<int, 4>{'I', 'I', 'I', 'I'}));
-  EXPECT_EQ(w.FormOptions[foLoadOption].EditText[0], "00000000");
-  EXPECT_EQ(w.FormOptions[foFillData].ComboIndex[0], -1);
+  EXPECT_EQ(w.FormOptions()[foLoadOption].EditText[0], "00000000");
+  EXPECT_EQ(w.FormOptions()[foFillData].ComboIndex[0], -1);
 }
 
 TEST(ChipSelect, RememberedStatesSurviveCancelAndGoBackToDefaultsWithANewChip) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  w.RegisterDialogStates({{foProgram}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});
+  w.Dialogs().Register({{foProgram}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});
   ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
-  const tgFormOption& program = w.FormOptions[foProgram];
+  const tgFormOption& program = w.FormOptions()[foProgram];
   const auto sound = static_cast<std::size_t>(program.Find(ControlKind::CheckBox, "ckbSound"));
   const auto start = static_cast<std::size_t>(program.Find(ControlKind::Edit, "edBgnAdr"));
   ASSERT_EQ(program.CheckState[sound], 1);
 
   auto command = [&](std::function<void(StatesDialog&)> act) {
-    TfrmMain::DialogCommand c;
+    RememberedDialogs::Command c;
     c.record = foProgram;
     c.create = [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); };
     bool restored = false;
     c.prepare = [&](QDialog& d) { restored = !d.findChild<QCheckBox*>("ckbSound")->isChecked(); };
     auto answer = ModalAnswer::For<QDialog>([act](QDialog& d) { act(static_cast<StatesDialog&>(d)); });
-    const int result = w.RunDialogCommand(c);
+    const int result = w.Dialogs().Run(c);
     EXPECT_EQ(answer->answered(), 1);
     return std::make_pair(result, restored);
   };
@@ -500,12 +503,12 @@ TEST(ChipSelect, RememberedStatesSurviveCancelAndGoBackToDefaultsWithANewChip) {
   EXPECT_TRUE(restored) << "the next opening shows the box as it was left";
 
   // An exception on the way deletes the dialog and is shown; the states stay.
-  TfrmMain::DialogCommand failing;
+  RememberedDialogs::Command failing;
   failing.record = foProgram;
   failing.create = [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); };
   failing.prepare = [](QDialog&) { throw std::runtime_error("no such zone"); };
   rig.prompt.asked.clear();
-  EXPECT_EQ(w.RunDialogCommand(failing), 0);
+  EXPECT_EQ(w.Dialogs().Run(failing), 0);
   ASSERT_EQ(rig.prompt.asked.size(), 1u);
   EXPECT_EQ(rig.prompt.asked[0].text, "no such zone");
   EXPECT_EQ(program.EditText[start], "1234");
@@ -533,8 +536,8 @@ TEST(ChipSelect, ModelsThatDoNotTakeTheAlgorithmAtSelection) {
     ASSERT_EQ(w.pBasicComm()->ModelCode, kModelTinyvar);
     EXPECT_FALSE(w.MenuItem("menuTTLCMOS")->isVisible());
     EXPECT_FALSE(w.MenuItem("menuDetectEPROM")->isVisible());
-    EXPECT_EQ(w.LinkMark(), 'O');
-    EXPECT_FALSE(w.BtnBatch->isVisible()) << "no batch on this model";
+    EXPECT_EQ(w.Links().LinkMark(), 'O');
+    EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnBatch")->isVisible()) << "no batch on this model";
   }
   {
     // No programmer: the link light stays red and the selection says so.
@@ -542,7 +545,7 @@ TEST(ChipSelect, ModelsThatDoNotTakeTheAlgorithmAtSelection) {
     rig.unit().Unplug();
     auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { d.BtnOK->click(); });
     TfrmMain& w = rig.Start();
-    EXPECT_EQ(w.LinkMark(), 'E');
+    EXPECT_EQ(w.Links().LinkMark(), 'E');
     EXPECT_EQ(w.SelectChip("ATMEL", "AT24C02"), 0);
     EXPECT_EQ(w.pBasicInfo()->ChipName, "AT24C02");
     w.State().ProjectState.OpeningProject = true;

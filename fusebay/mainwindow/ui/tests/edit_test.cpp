@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <memory>
+
 #include "fusebay/common/messages.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
@@ -38,8 +40,8 @@ class EditTest : public ::testing::Test {
   }
   // Types a byte at the caret so that there is something to undo.
   static void Type(TfrmMain& w, std::uint8_t value) {
-    w.HexEditCtrl1->AppendData(w.HexEditCtrl1->GetCurrentFocusAdr());
-    w.HexEditCtrl1->SetData(0, w.HexEditCtrl1->GetCurrentFocusAdr(), 1, &value, clDefault, false);
+    testing::HexView(w).AppendData(testing::HexView(w).GetCurrentFocusAdr());
+    testing::HexView(w).SetData(0, testing::HexView(w).GetCurrentFocusAdr(), 1, &value, clDefault, false);
   }
 
   MainWindowRig rig_;
@@ -59,22 +61,22 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
     bool refused;  // the protected project stops it with the message
   };
   const std::vector<Command> commands = {
-      {"undo", [&] { w.BtnUndoClick(); }, true},
-      {"redo", [&] { w.menuRedoClick(); }, true},
-      {"paste", [&] { w.menuPasteClick(); }, true},
+      {"undo", [&] { w.Editing().Undo(); }, true},
+      {"redo", [&] { w.Editing().Redo(); }, true},
+      {"paste", [&] { w.Editing().Paste(); }, true},
       {"clear buffer", [&] { w.MenuItem("menuClearBuff")->trigger(); }, true},
-      {"close all files", [&] { w.menuCloseFileClick(); }, true},
-      {"open", [&] { w.BtnOpenClick(); }, true},
-      {"reload", [&] { w.menuReLoadClick(); }, true},
-      {"zone open button", [&] { w.HexEditCtrl1ZoneToolBar(0, 1); }, true},
-      {"zone save button", [&] { w.HexEditCtrl1ZoneToolBar(0, 0); }, true},
-      {"copy", [&] { w.menuCopyClick(); }, false},
-      {"edit", [&] { w.BtnEditClick(); }, false},
-      {"lock", [&] { w.menuLockBuffClick(); }, false},
+      {"close all files", [&] { w.Editing().CloseFiles(); }, true},
+      {"open", [&] { w.Loading().OpenDataFile(); }, true},
+      {"reload", [&] { w.Loading().ReloadDataFile(); }, true},
+      {"zone open button", [&] { w.Editing().ZoneButton(0, 1); }, true},
+      {"zone save button", [&] { w.Editing().ZoneButton(0, 0); }, true},
+      {"copy", [&] { w.Editing().Copy(); }, false},
+      {"edit", [&] { w.Editing().MakeEditable(); }, false},
+      {"lock", [&] { w.Editing().Lock(); }, false},
   };
   w.State().Folders.LastDataFile = "/nowhere/data.bin";
   for (auto [protect, hidden] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
-    w.SetProjectProtection(protect, hidden);
+    w.Editing().SetProjectProtection(protect, hidden);
     for (const Command& c : commands) {
       SCOPED_TRACE(::testing::Message() << c.name << " protect " << protect << " hidden " << hidden);
       rig_.prompt.asked.clear();
@@ -89,7 +91,7 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
   }
 
   // A wrong password keeps the prompt open with an empty field; the right one is taken.
-  w.SetProjectProtection(true, false);
+  w.Editing().SetProjectProtection(true, false);
   rig_.prompt.asked.clear();
   int tries = 0;
   bool emptied = false;
@@ -103,7 +105,7 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
     d.BtnSet->click();
     ++tries;
   });
-  ASSERT_TRUE(w.AskProjectPassword("Project"));
+  ASSERT_TRUE(w.Editing().AskProjectPassword("Project"));
   EXPECT_EQ(2, tries);
   EXPECT_TRUE(emptied);
   ASSERT_EQ(1u, rig_.prompt.asked.size());
@@ -112,12 +114,12 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
   // The password is in no message the user was shown.
   for (const auto& a : rig_.prompt.asked) EXPECT_EQ(std::string::npos, a.text.find("5esame"));
 
-  w.SetProjectProtection(false, false);
-  w.BtnEditClick();  // the lock command above left the buffer read-only
+  w.Editing().SetProjectProtection(false, false);
+  w.Editing().MakeEditable();  // the lock command above left the buffer read-only
   rig_.prompt.asked.clear();
-  w.BtnUndoClick();
+  w.Editing().Undo();
   EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
-  w.menuPasteClick();
+  w.Editing().Paste();
   EXPECT_EQ(0x55, ZoneBytes(w, 0)[0]);
   EXPECT_EQ(0, Refusals());
 
@@ -126,7 +128,7 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
     d.edSecret->setText("Open-5esame");
     d.BtnCancel->click();
   });
-  EXPECT_FALSE(w.AskProjectPassword("Project"));
+  EXPECT_FALSE(w.Editing().AskProjectPassword("Project"));
   EXPECT_TRUE(project.TypedPassword.empty());
 }
 
@@ -134,27 +136,27 @@ TEST_F(EditTest, ClearsEditAndLock) {
   TfrmMain& w = Start();
   w.State().ConfigDefaults.ConfigDefaultData = {0xC3};
   const Bytes zeros(8, 0);
-  w.HexEditCtrl1->SetData(0, 0, 8, zeros.data(), clDefault, false);
-  w.HexEditCtrl1->SetData(3, 0, 1, zeros.data(), clDefault, false);
+  testing::HexView(w).SetData(0, 0, 8, zeros.data(), clDefault, false);
+  testing::HexView(w).SetData(3, 0, 1, zeros.data(), clDefault, false);
 
   // Clear zone on zone 3 leaves its defaults, not the fill.
-  w.HexEditCtrl1->SetSelectBlock(3, 0, 1);
+  testing::HexView(w).SetSelectBlock(3, 0, 1);
   w.MenuItem("rmenuClear")->trigger();
   EXPECT_EQ(0xC3, ZoneBytes(w, 3)[0]);
   EXPECT_EQ(0x00, ZoneBytes(w, 0)[0]);
 
   // Lock refuses the clears without a word; edit opens the buffer again.
   w.MenuItem("menuLockBuff")->trigger();
-  EXPECT_TRUE(w.HexEditCtrl1->GetReadOnly());
+  EXPECT_TRUE(testing::HexView(w).GetReadOnly());
   w.MenuItem("menuClearBuff")->trigger();
   EXPECT_EQ(0x00, ZoneBytes(w, 0)[0]);
-  w.BtnEdit->click();
-  EXPECT_FALSE(w.HexEditCtrl1->GetReadOnly());
+  testing::Named<QToolButton>(w, "BtnEdit")->click();
+  EXPECT_FALSE(testing::HexView(w).GetReadOnly());
   w.MenuItem("menuClearBuff")->trigger();
   EXPECT_EQ(Bytes(8, 0xFF), testing::Slice(w, 0, 0, 8));
 
   // A pattern fill from the pop-up menu.
-  w.HexEditCtrl1->MakeVisible(0, 0);
+  testing::HexView(w).MakeVisible(0, 0);
   w.MenuItem("N8")->trigger();  // increasing
   const Bytes zone = ZoneBytes(w, 0);
   EXPECT_EQ(static_cast<std::uint8_t>(zone[0] + 1), zone[1]);
@@ -163,40 +165,41 @@ TEST_F(EditTest, ClearsEditAndLock) {
 
 TEST_F(EditTest, CaretAndLockKeyPanels) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
-  w.HexEditCtrl1PositionChange(0, 0x20);  // a word zone: byte 0x20 is word 0x10
-  EXPECT_EQ(QString::fromUtf8("代码区 : 00000010"), w.StatusBar->PanelText(1));
-  w.HexEditCtrl1PositionChange(1, 0x7F);
-  EXPECT_EQ(QString::fromUtf8("数一区 : 0000007F"), w.StatusBar->PanelText(1));
+  w.Editing().ShowCaret(0, 0x20);  // a word zone: byte 0x20 is word 0x10
+  EXPECT_EQ(QString::fromUtf8("代码区 : 00000010"), testing::StatusBarOf(w).PanelText(1));
+  w.Editing().ShowCaret(1, 0x7F);
+  EXPECT_EQ(QString::fromUtf8("数一区 : 0000007F"), testing::StatusBarOf(w).PanelText(1));
 
-  LockKeyState keys{true, false};
-  w.LockKeys = [&] { return keys; };
-  w.AppIdle();
-  EXPECT_EQ("CAPS", w.StatusBar->PanelText(2));
-  EXPECT_EQ("", w.StatusBar->PanelText(3));
-  keys = {false, true};
-  w.AppIdle();
-  EXPECT_EQ("", w.StatusBar->PanelText(2));
-  EXPECT_EQ("NUM", w.StatusBar->PanelText(3));
+  // The window outlives this test body and may still look at the keys while it closes.
+  auto keys = std::make_shared<LockKeyState>(LockKeyState{true, false});
+  w.Editing().SetLockKeys([keys] { return *keys; });
+  w.Editing().AppIdle();
+  EXPECT_EQ("CAPS", testing::StatusBarOf(w).PanelText(2));
+  EXPECT_EQ("", testing::StatusBarOf(w).PanelText(3));
+  *keys = {false, true};
+  w.Editing().AppIdle();
+  EXPECT_EQ("", testing::StatusBarOf(w).PanelText(2));
+  EXPECT_EQ("NUM", testing::StatusBarOf(w).PanelText(3));
 }
 
 TEST_F(EditTest, ChecksumLabelIsCoalescedAndEndsOnTheWholeSum) {
   TfrmMain& w = Start("WINBOND", "W25Q64JV");  // 8 MiB
   w.State().Settings.CheckSumZones.fill('I');
-  w.FlushCheckSum();
-  const int before = w.CheckSumRefreshes();
+  w.Display().FlushCheckSum();
+  const int before = w.Display().CheckSumRefreshes();
   // A chip read writes block after block.
   Bytes block(4096, 0x01);
   for (std::uint32_t at = 0; at < (1u << 20); at += 4096)
-    w.HexEditCtrl1->SetData(0, at, 4096, block.data(), clDefault, true);
-  EXPECT_LE(w.CheckSumRefreshes() - before, 1);
-  ASSERT_TRUE(w.CheckSumPending());
-  w.FlushCheckSum();
+    testing::HexView(w).SetData(0, at, 4096, block.data(), clDefault, true);
+  EXPECT_LE(w.Display().CheckSumRefreshes() - before, 1);
+  ASSERT_TRUE(w.Display().CheckSumPending());
+  w.Display().FlushCheckSum();
   const std::uint32_t sum = (1u << 20) + 0xFFu * ((8u << 20) - (1u << 20));
   char expected[16];
   std::snprintf(expected, sizeof expected, "%02X %02X %02X %02X ", sum >> 24, (sum >> 16) & 0xFF, (sum >> 8) & 0xFF,
                 sum & 0xFF);
-  EXPECT_EQ(Msg(S_CheckSum) + expected, w.lblAddSum->text().toStdString());
-  EXPECT_FALSE(w.CheckSumPending());
+  EXPECT_EQ(Msg(S_CheckSum) + expected, testing::Named<QLabel>(w, "lblAddSum")->text().toStdString());
+  EXPECT_FALSE(w.Display().CheckSumPending());
 }
 
 }  // namespace

@@ -40,20 +40,20 @@ TEST(Forms, MainWindowControlsByName) {
         "MainMenu1", "PopupMenu1", "Timer1", "TimerPingFlash", "TimerUpdate", "TimerStatus"}) {
     EXPECT_NE(w.findChild<QObject*>(name), nullptr) << name;
   }
-  EXPECT_EQ(w.BtnSelect->text(), QString::fromUtf8("选 择 "));
-  EXPECT_EQ(w.BtnUnprotect->text(), QString::fromUtf8("解保护"));
-  EXPECT_TRUE(w.BtnProtect->isHidden());
-  EXPECT_TRUE(w.BtnUnprotect->isHidden());
-  EXPECT_TRUE(w.BinEdit1->isHidden());
-  EXPECT_TRUE(w.ImgSecond->isHidden());
-  EXPECT_EQ(w.pnlDrag->windowTitle(), QString::fromUtf8("工程&配置信息"));
-  EXPECT_EQ(w.lblFirst->text(), QString::fromUtf8("基本信息"));
-  EXPECT_TRUE(w.Timer1->isActive());
-  EXPECT_EQ(w.Timer1->interval(), 1000);
-  EXPECT_FALSE(w.TimerPingFlash->isActive());
-  EXPECT_FALSE(w.TimerUpdate->isActive());
-  EXPECT_EQ(w.TimerStatus->interval(), 350);
-  EXPECT_EQ(w.MarqueePos, -1);
+  EXPECT_EQ(testing::Named<QToolButton>(w, "BtnSelect")->text(), QString::fromUtf8("选 择 "));
+  EXPECT_EQ(testing::Named<QToolButton>(w, "BtnUnprotect")->text(), QString::fromUtf8("解保护"));
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnProtect")->isHidden());
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnUnprotect")->isHidden());
+  EXPECT_TRUE(testing::Named<QWidget>(w, "BinEdit1")->isHidden());
+  EXPECT_TRUE(testing::Named<QLabel>(w, "ImgSecond")->isHidden());
+  EXPECT_EQ(testing::Named<QDockWidget>(w, "pnlDrag")->windowTitle(), QString::fromUtf8("工程&配置信息"));
+  EXPECT_EQ(testing::Named<QLabel>(w, "lblFirst")->text(), QString::fromUtf8("基本信息"));
+  EXPECT_TRUE(testing::Named<QTimer>(w, "Timer1")->isActive());
+  EXPECT_EQ(testing::Named<QTimer>(w, "Timer1")->interval(), 1000);
+  EXPECT_FALSE(testing::Named<QTimer>(w, "TimerPingFlash")->isActive());
+  EXPECT_FALSE(testing::Named<QTimer>(w, "TimerUpdate")->isActive());
+  EXPECT_EQ(testing::Named<QTimer>(w, "TimerStatus")->interval(), 350);
+  EXPECT_EQ(w.MarqueePos(), -1);
   EXPECT_EQ(w.font().pixelSize(), 12);
 }
 
@@ -108,47 +108,47 @@ TEST(Forms, FrameHandlers) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
   // Resizing keeps panel 1 and puts the light 5 pixels from the right edge.
-  w.StatusBar->resize(900, w.StatusBar->height());
-  EXPECT_EQ(w.StatusBar->PanelWidth(0), 550);
-  EXPECT_EQ(w.StatusBar->PanelWidth(1), 160);
-  EXPECT_EQ(w.StatusBar->PanelWidth(4), 115);
-  EXPECT_EQ(w.imgStatus->x(), 900 - w.imgStatus->width() - 5);
-  EXPECT_EQ(w.imgStatus->y(), 4);
+  testing::StatusBarOf(w).resize(900, testing::StatusBarOf(w).height());
+  EXPECT_EQ(testing::StatusBarOf(w).PanelWidth(0), 550);
+  EXPECT_EQ(testing::StatusBarOf(w).PanelWidth(1), 160);
+  EXPECT_EQ(testing::StatusBarOf(w).PanelWidth(4), 115);
+  EXPECT_EQ(testing::Named<QLabel>(w, "imgStatus")->x(), 900 - testing::Named<QLabel>(w, "imgStatus")->width() - 5);
+  EXPECT_EQ(testing::Named<QLabel>(w, "imgStatus")->y(), 4);
 
   // The marquee of a 500-pixel panel runs through 63 positions.
-  w.StatusBar->SetPanelWidth(0, 500);
-  w.MarqueePos = 0;
+  testing::StatusBarOf(w).SetPanelWidth(0, 500);
+  w.SetMarqueePos(0);
   for (int step = 0; step < 62; ++step) w.TimerStatusTimer();
-  EXPECT_EQ(w.MarqueePos, 62);
-  EXPECT_TRUE(w.StatusBar->PanelText(0).startsWith(QString(61, ' ') + QString::fromUtf8("请")));
+  EXPECT_EQ(w.MarqueePos(), 62);
+  EXPECT_TRUE(testing::StatusBarOf(w).PanelText(0).startsWith(QString(61, ' ') + QString::fromUtf8("请")));
   w.TimerStatusTimer();
-  EXPECT_EQ(w.MarqueePos, 0);
-  w.MarqueePos = -1;
-  w.StatusBar->SetPanelText(0, "still");
+  EXPECT_EQ(w.MarqueePos(), 0);
+  w.SetMarqueePos(-1);
+  testing::StatusBarOf(w).SetPanelText(0, "still");
   w.TimerStatusTimer();
-  EXPECT_EQ(w.StatusBar->PanelText(0), "still");
+  EXPECT_EQ(testing::StatusBarOf(w).PanelText(0), "still");
 
   // A flat button left looking hot is drawn plain again.
-  w.BtnRead->setAttribute(Qt::WA_UnderMouse, true);
+  testing::Named<QToolButton>(w, "BtnRead")->setAttribute(Qt::WA_UnderMouse, true);
   w.Timer1Timer();
-  EXPECT_FALSE(w.BtnRead->testAttribute(Qt::WA_UnderMouse));
+  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnRead")->testAttribute(Qt::WA_UnderMouse));
 
   // The first page of the chip pane.
-  w.InfoPageFirst = false;
-  w.pnlPropertyFirst->hide();
-  w.lblFirstClick();
-  EXPECT_TRUE(w.InfoPageFirst);
-  EXPECT_TRUE(w.pnlPropertyFirst->isVisible());
-  EXPECT_EQ(w.ImgSecond->pixmap().toImage(), w.Img1->pixmap().toImage());
+  testing::Named<QFrame>(w, "pnlPropertyFirst")->hide();
+  w.Display().lblFirstClick();
+  EXPECT_TRUE(w.Display().InfoPageFirst());
+  EXPECT_TRUE(testing::Named<QFrame>(w, "pnlPropertyFirst")->isVisible());
+  EXPECT_EQ(testing::Named<QLabel>(w, "ImgSecond")->pixmap().toImage(),
+            testing::Named<QLabel>(w, "Img1")->pixmap().toImage());
 
   // Operation buttons stack by the pitch, the hidden ones skipped (this chip has no
   // configuration button).
-  w.BtnBlank->hide();
-  w.LayoutOperationButtons();
-  const int pitch = w.BtnProgram->y() - w.BtnRead->y();
+  testing::Named<QToolButton>(w, "BtnBlank")->hide();
+  w.Operations().LayoutOperationButtons();
+  const int pitch = testing::Named<QToolButton>(w, "BtnProgram")->y() - testing::Named<QToolButton>(w, "BtnRead")->y();
   EXPECT_TRUE(pitch == 54 || pitch == 48);
-  EXPECT_EQ(w.BtnRead->y(), w.BtnSelect->y() + pitch);
-  EXPECT_EQ(w.BtnVerify->y(), w.BtnProgram->y() + pitch);
+  EXPECT_EQ(testing::Named<QToolButton>(w, "BtnRead")->y(), testing::Named<QToolButton>(w, "BtnSelect")->y() + pitch);
+  EXPECT_EQ(testing::Named<QToolButton>(w, "BtnVerify")->y(), testing::Named<QToolButton>(w, "BtnProgram")->y() + pitch);
 }
 
 TEST(Forms, ModelDialog) {

@@ -64,7 +64,7 @@ TEST(LinkBinding, TheChipEraseRunsOnTheEraseWorkerThroughTheLink) {
   Prepare(rig, w, "ATMEL", "AT24C02");
   rig.unit().UpdateState([](sim::UnitState& s) { s.socket.zones[0].memory.Set(7, 0x12); });
 
-  EXPECT_TRUE(w.EraseOnWorker(false));
+  EXPECT_TRUE(w.Links().EraseOnWorker(false));
   const std::uint8_t erase = static_cast<std::uint8_t>(w.pBasicInfo()->Opcode[kOpErase]);
   auto threads = engine->ThreadsOf(erase);
   ASSERT_EQ(threads.size(), 1u);
@@ -122,7 +122,7 @@ TEST(LinkBinding, ErrorReporterMarksTheProgrammerFailedAndNamesTheTrippedSupplie
   w.SetLinkStatus(true);
   rig.unit().Unplug();
   ShowErrorCode(w.Context(), *w.pBasicComm(), quiet, ec::Communication);
-  EXPECT_EQ(w.LinkMark(), 'E');
+  EXPECT_EQ(w.Links().LinkMark(), 'E');
 }
 
 }  // namespace

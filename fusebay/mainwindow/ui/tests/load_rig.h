@@ -81,7 +81,7 @@ inline LoadSeen RunLoadCommand(const std::function<void()>& command, const std::
 }
 
 inline std::vector<std::uint8_t> ZoneBytes(TfrmMain& w, int zone) {
-  auto span = w.HexEditCtrl1->Buffer().ZoneBytes(zone);
+  auto span = testing::HexView(w).Buffer().ZoneBytes(zone);
   return {span.begin(), span.end()};
 }
 

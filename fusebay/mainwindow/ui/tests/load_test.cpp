@@ -65,7 +65,7 @@ class LoadTest : public ::testing::Test {
     return w;
   }
   LoadSeen Open(TfrmMain& w, const fs::path& file, const LoadSettings& s) {
-    return RunLoadCommand([&] { w.BtnOpenClick(); }, file, s);
+    return RunLoadCommand([&] { w.Loading().OpenDataFile(); }, file, s);
   }
   bool Asked(MsgId id) const {
     for (const auto& a : rig_.prompt.asked)
@@ -117,7 +117,7 @@ TEST_F(LoadTest, EveryFormatWithEachStyleAndWindow) {
         for (std::uint32_t a = win.file; a < win.file + (256 - win.buff) * Unit(style) && a < image.size(); ++a)
           if (Picks(style, a)) expected[at++] = image[a];
         EXPECT_EQ(expected, ZoneBytes(w, 0));
-        EXPECT_EQ(LoadedLabel(file), w.lblFile->text().toStdString());
+        EXPECT_EQ(LoadedLabel(file), testing::Named<QLabel>(w, "lblFile")->text().toStdString());
       }
     }
   }
@@ -151,7 +151,7 @@ TEST_F(LoadTest, WordZoneStartsAreDoubledAndShownSo) {
   EXPECT_EQ((Bytes{0x05, 0xAB}), Slice(w, 3, 0, 2));
   EXPECT_EQ(0x100u, w.State().LastBufferStart[0]);  // as typed
   // The remembered fields keep what the dialog showed last.
-  const tgFormOption& record = w.FormOptions[foLoadOption];
+  const tgFormOption& record = w.FormOptions()[foLoadOption];
   EXPECT_EQ("00000200", record.EditText[static_cast<std::size_t>(record.Find(ControlKind::Edit, "edBuffBgn"))]);
 }
 
@@ -169,7 +169,7 @@ TEST_F(LoadTest, ChecksumErrorAsksAndObeys) {
   EXPECT_EQ(PromptButtons::YesNo, rig_.prompt.asked[0].buttons);
   EXPECT_TRUE(Asked(S_LoadCheckSumEro));
   EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
-  EXPECT_NE(LoadedLabel(file), w.lblFile->text().toStdString());
+  EXPECT_NE(LoadedLabel(file), testing::Named<QLabel>(w, "lblFile")->text().toStdString());
 
   rig_.prompt.asked.clear();
   rig_.prompt.answers = {PromptAnswer::Yes};
@@ -177,7 +177,7 @@ TEST_F(LoadTest, ChecksumErrorAsksAndObeys) {
   EXPECT_TRUE(seen.loaded);
   EXPECT_EQ(1u, rig_.prompt.asked.size());  // the question only
   EXPECT_EQ((Bytes{0x11, 0x22, 0x33, 0x44}), Slice(w, 0, 0, 4));
-  EXPECT_EQ(LoadedLabel(file), w.lblFile->text().toStdString());
+  EXPECT_EQ(LoadedLabel(file), testing::Named<QLabel>(w, "lblFile")->text().toStdString());
 }
 
 TEST_F(LoadTest, BadFilesReportTheirErrorsMessage) {
@@ -197,7 +197,7 @@ TEST_F(LoadTest, BadFilesReportTheirErrorsMessage) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     rig_.prompt.asked.clear();
-    w.lblFile->setText("before");
+    testing::Named<QLabel>(w, "lblFile")->setText("before");
     LoadSettings s;
     s.format = r.format;
     const LoadSeen seen = Open(w, Write(dir_, r.name, r.bytes), s);
@@ -206,7 +206,7 @@ TEST_F(LoadTest, BadFilesReportTheirErrorsMessage) {
     EXPECT_EQ(Msg(r.message), rig_.prompt.asked[0].text);
     EXPECT_EQ(Msg(S_Hint), rig_.prompt.asked[0].title);
     // The file is not shown as loaded: the cleared buffer holds no file.
-    EXPECT_EQ(Msg(S_OpenFile) + "None.", w.lblFile->text().toStdString());
+    EXPECT_EQ(Msg(S_OpenFile) + "None.", testing::Named<QLabel>(w, "lblFile")->text().toStdString());
   }
 
   // A file gone when the load starts: said so, and the dialog stays open for another choice.
@@ -281,7 +281,7 @@ TEST_F(LoadTest, ReloadRepeatsTheLastLoadWithoutTheDialog) {
   EXPECT_EQ(6, loaded[9]);
 
   const Bytes zeros(256, 0);
-  w.HexEditCtrl1->SetData(0, 0, 256, zeros.data(), clDefault, true);
+  testing::HexView(w).SetData(0, 0, 256, zeros.data(), clDefault, true);
   {
     ModalWatch watch;
     reload->trigger();
@@ -306,22 +306,22 @@ TEST_F(LoadTest, ReloadRepeatsTheLastLoadWithoutTheDialog) {
 
 TEST_F(LoadTest, ZoneButtonOpensIntoItsZone) {
   TfrmMain& w = Start("ATMEL", "AT89S52");  // code zone and a lock-bit zone 3
-  const QString label = w.lblFile->text();
+  const QString label = testing::Named<QLabel>(w, "lblFile")->text();
   const fs::path file = Write(dir_, "lock.bin", "\x5A");
   LoadSettings s;
   s.buff = "0";
   s.file = "0";
-  const LoadSeen seen = RunLoadCommand([&] { w.HexEditCtrl1ZoneToolBar(3, 1); }, file, s);
+  const LoadSeen seen = RunLoadCommand([&] { w.Editing().ZoneButton(3, 1); }, file, s);
   ASSERT_TRUE(seen.loaded);
   EXPECT_EQ(0x5A, ZoneBytes(w, 3)[0]);
   EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
-  EXPECT_EQ(label, w.lblFile->text());  // a zone's own file is not the buffer's file
+  EXPECT_EQ(label, testing::Named<QLabel>(w, "lblFile")->text());  // a zone's own file is not the buffer's file
 
   // Refused while the project is protected.
-  w.SetProjectProtection(true, false);
+  w.Editing().SetProjectProtection(true, false);
   rig_.prompt.asked.clear();
   ModalWatch watch;
-  w.HexEditCtrl1ZoneToolBar(3, 1);
+  w.Editing().ZoneButton(3, 1);
   testing::Pump();
   EXPECT_EQ(0, watch.seen());
   ASSERT_EQ(1u, rig_.prompt.asked.size());

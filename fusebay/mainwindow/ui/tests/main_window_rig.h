@@ -9,10 +9,21 @@
 #include <functional>
 #include <memory>
 
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/testing/fakes.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/common/testing/test_folder.h"
 #include "fusebay/link/tests/link_rig.h"
+#include "fusebay/mainwindow/ui/features/buffer_editing.h"
+#include "fusebay/mainwindow/ui/features/chip_pane.h"
+#include "fusebay/mainwindow/ui/features/chip_selection.h"
+#include "fusebay/mainwindow/ui/features/data_loading.h"
+#include "fusebay/mainwindow/ui/features/link_binding.h"
+#include "fusebay/mainwindow/ui/features/operation_commands.h"
+#include "fusebay/mainwindow/ui/features/serial_number_commands.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
+#include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "platform/linkvane/sim_linkvane.h"
 
 namespace fb::testing {
@@ -41,6 +52,10 @@ struct MainWindowRig {
   TfrmMain& main() { return *forms->frmMain; }
   sim::Unit& unit(int i = 0) { return sim->GetUnit(i); }
 };
+
+// The window's buffer editor and status bar (by their form names).
+inline THexEditCtrl& HexView(TfrmMain& w) { return *Named<THexEditCtrl>(w, "HexEditCtrl1"); }
+inline TStatusBarEx& StatusBarOf(TfrmMain& w) { return *Named<TStatusBarEx>(w, "StatusBar"); }
 
 // Lets queued calls and timers run.
 void Pump(int rounds = 3);

@@ -38,7 +38,7 @@ Bytes FileBytes(const std::filesystem::path& p) {
 
 Bytes BufferBytes(TfrmMain& w, int zone, std::uint32_t offset, std::uint32_t len) {
   Bytes out(len);
-  EXPECT_TRUE(w.HexEditCtrl1->GetData(zone, offset, len, out.data()));
+  EXPECT_TRUE(testing::HexView(w).GetData(zone, offset, len, out.data()));
   return out;
 }
 
@@ -94,8 +94,8 @@ TEST_F(SerialTest, DialogFillsTheAreaAndHandsItToTheHexView) {
     SCOPED_TRACE(c.what);
     TfrmMain& w = rig_.Start();
     ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
-    w.FormOptions[foProgram].Add(ControlKind::CheckBox, "ckbINC", 0);
-    TfrmAutoInc dialog(w.SnDialogHost());
+    w.FormOptions()[foProgram].Add(ControlKind::CheckBox, "ckbINC", 0);
+    TfrmAutoInc dialog(w.SerialNumbers().DialogHost());
     Fill(dialog, c.typed);
     dialog.BtnOKClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -103,21 +103,21 @@ TEST_F(SerialTest, DialogFillsTheAreaAndHandsItToTheHexView) {
     EXPECT_TRUE(sn.Exist);
     EXPECT_FALSE(sn.UseUserDll);
     EXPECT_EQ(sn.Inc, c.expected);
-    EXPECT_TRUE(w.HexEditCtrl1->Buffer().IfINCOn());
-    EXPECT_EQ(w.HexEditCtrl1->Buffer().GetINCStruct(), c.expected);
-    EXPECT_EQ(w.HexEditCtrl1->GetFocusZone(), static_cast<int>(c.expected.Zone));
-    EXPECT_EQ(w.HexEditCtrl1->GetCurrentFocusAdr(), c.caretOffset);
+    EXPECT_TRUE(testing::HexView(w).Buffer().IfINCOn());
+    EXPECT_EQ(testing::HexView(w).Buffer().GetINCStruct(), c.expected);
+    EXPECT_EQ(testing::HexView(w).GetFocusZone(), static_cast<int>(c.expected.Zone));
+    EXPECT_EQ(testing::HexView(w).GetCurrentFocusAdr(), c.caretOffset);
     // The area is framed and left out of the checksum; the program dialog's box is ticked.
-    ASSERT_EQ(w.HexEditCtrl1->Buffer().GetSolidSections().size(), 1u);
-    EXPECT_EQ(w.HexEditCtrl1->Buffer().GetSolidSections()[0].frameColour, clPurple);
-    EXPECT_EQ(w.FormOptions[foProgram].CheckState[0], 1);
+    ASSERT_EQ(testing::HexView(w).Buffer().GetSolidSections().size(), 1u);
+    EXPECT_EQ(testing::HexView(w).Buffer().GetSolidSections()[0].frameColour, clPurple);
+    EXPECT_EQ(w.FormOptions()[foProgram].CheckState[0], 1);
     rig_.Stop();
   }
 }
 
 TEST_F(SerialTest, ZoneEntriesAndTheirDefaultRanges) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
-  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
   ASSERT_EQ(dialog.cmbZone->count(), 6);
   EXPECT_EQ(dialog.cmbZone->itemText(0).toStdString(), w.pBasicInfo()->Zone[0].Name + " Hex");
   EXPECT_EQ(dialog.cmbZone->itemText(3).toStdString(), w.pBasicInfo()->Zone[1].Name + " Asc");
@@ -136,7 +136,7 @@ TEST_F(SerialTest, ZoneEntriesAndTheirDefaultRanges) {
 
 TEST_F(SerialTest, KeyFilterAdmitsHexDigitsInCapitals) {
   TfrmMain& w = Start();
-  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
   dialog.edBgn->clear();
   QTest::keyClicks(dialog.edBgn, "1a-G f9");
   EXPECT_EQ(dialog.edBgn->text(), "1AF9");
@@ -156,7 +156,7 @@ TEST_F(SerialTest, KeyFilterAdmitsHexDigitsInCapitals) {
 
 TEST_F(SerialTest, BadFieldsAreRefusedAndChangeNothing) {
   TfrmMain& w = Start();
-  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
   Fill(dialog, {0, "10", "13", "1"});
   dialog.edInitFile->setText(QString::fromStdString((files_ / "first.bin").string()));
   dialog.BtnOKClick();
@@ -176,7 +176,7 @@ TEST_F(SerialTest, BadFieldsAreRefusedAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    TfrmAutoInc again(w.SnDialogHost(), &w);
+    TfrmAutoInc again(w.SerialNumbers().DialogHost(), &w);
     Fill(again, c.typed);
     again.edInitFile->setText(QString::fromStdString((files_ / "other.bin").string()));
     rig_.prompt.asked.clear();
@@ -185,7 +185,7 @@ TEST_F(SerialTest, BadFieldsAreRefusedAndChangeNothing) {
     ASSERT_EQ(rig_.prompt.asked.size(), 1u);
     EXPECT_NE(rig_.prompt.asked[0].text.find(c.message), std::string::npos) << rig_.prompt.asked[0].text;
     EXPECT_EQ(w.State().SnSettings.Inc, before);
-    EXPECT_EQ(w.HexEditCtrl1->Buffer().GetINCStruct(), before);
+    EXPECT_EQ(testing::HexView(w).Buffer().GetINCStruct(), before);
     EXPECT_EQ(w.State().SnSettings.InitFile, fileBefore);
     EXPECT_FALSE(std::filesystem::exists(files_ / "other.bin"));
   }
@@ -208,8 +208,8 @@ TEST_F(SerialTest, NumberSurvivesARestartThroughTheInitialValueFile) {
     EXPECT_EQ(FileBytes(file), BufferBytes(w, 0, 0x100, 4));
 
     // The test button saves the number, then shows the next one.
-    TfrmAutoInc dialog(w.SnDialogHost());
-    w.LoadFormOption(dialog, w.FormOptions[foAutoInc]);
+    TfrmAutoInc dialog(w.SerialNumbers().DialogHost());
+    w.LoadFormOption(dialog, w.FormOptions()[foAutoInc]);
     EXPECT_EQ(dialog.edBgn->text(), "100");
     const Bytes first = BufferBytes(w, 0, 0x100, 4);
     dialog.BtnTestNormalClick();
@@ -218,29 +218,29 @@ TEST_F(SerialTest, NumberSurvivesARestartThroughTheInitialValueFile) {
 
     // Two chips programmed: each is counted and saved.
     for (int chip = 0; chip < 2; ++chip) {
-      ASSERT_TRUE(w.HexEditCtrl1->Increase());
-      ASSERT_TRUE(w.WriteSnInitFile()) << w.SnInitFileError();
+      ASSERT_TRUE(testing::HexView(w).Increase());
+      ASSERT_TRUE(w.WriteSnInitFile()) << w.SerialNumbers().SnInitFileError();
     }
     next = BufferBytes(w, 0, 0x100, 4);
     EXPECT_EQ(FileBytes(file), next);
     EXPECT_EQ(next, (Bytes{0x02, 0x00, 0x00, 0x00}));
-    remembered = w.FormOptions;
+    remembered = w.FormOptions();
     rig_.Stop();
   }
   // A new run: the dialog's remembered states applied unseen, then the file read back.
   TfrmMain& w = Start();
   EXPECT_NE(BufferBytes(w, 0, 0x100, 4), next);
-  w.FormOptions = remembered;
+  w.FormOptions() = remembered;
   SnSettingsGroup& sn = w.State().SnSettings;
   sn.Exist = true;
   sn.InitFile = file.string();
-  w.HexEditCtrl1->SetReadOnly(true);
-  TfrmAutoInc dialog(w.SnDialogHost(), &w);
-  w.LoadFormOption(dialog, w.FormOptions[foAutoInc]);
+  testing::HexView(w).SetReadOnly(true);
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
+  w.LoadFormOption(dialog, w.FormOptions()[foAutoInc]);
   ASSERT_TRUE(dialog.ApplySettings(false));
   ASSERT_TRUE(w.ReadSnInitFile());
   EXPECT_EQ(BufferBytes(w, 0, 0x100, 4), next);
-  ASSERT_TRUE(w.HexEditCtrl1->Increase());
+  ASSERT_TRUE(testing::HexView(w).Increase());
   EXPECT_EQ(BufferBytes(w, 0, 0x100, 4), (Bytes{0x03, 0x00, 0x00, 0x00}));
 }
 
@@ -248,7 +248,7 @@ TEST_F(SerialTest, FailedOrUnusableInitialValueFilesAreReported) {
   TfrmMain& w = Start();
   std::ofstream(files_ / "plain") << "x";
   const auto unwritable = files_ / "plain" / "serial.bin";
-  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
   Fill(dialog, {0, "100", "103", "1"});
   dialog.edInitFile->setText(QString::fromStdString(unwritable.string()));
   dialog.BtnOKClick();
@@ -256,7 +256,7 @@ TEST_F(SerialTest, FailedOrUnusableInitialValueFilesAreReported) {
   EXPECT_TRUE(Asked(rig_.prompt, "cannot write the initial-value file"));
   // The engine's save after a programmed chip gives the failure and its reason.
   EXPECT_FALSE(w.WriteSnInitFile());
-  EXPECT_NE(w.SnInitFileError().find(unwritable.string()), std::string::npos);
+  EXPECT_NE(w.SerialNumbers().SnInitFileError().find(unwritable.string()), std::string::npos);
 
   // A file shorter than the area loads nothing and says so.
   const auto shortFile = files_ / "short.bin";
@@ -281,31 +281,31 @@ TEST_F(SerialTest, FailedOrUnusableInitialValueFilesAreReported) {
 
 TEST_F(SerialTest, ResetSwitchesSerialNumbersOffAndOkSwitchesThemOnAgain) {
   TfrmMain& w = Start();
-  w.FormOptions[foProgramGuide].Add(ControlKind::CheckBox, "ckbINC", 0);
+  w.FormOptions()[foProgramGuide].Add(ControlKind::CheckBox, "ckbINC", 0);
   {
-    TfrmAutoInc dialog(w.SnDialogHost(), &w);
+    TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
     Fill(dialog, {0, "10", "11", "1"});
     dialog.BtnOKClick();
   }
-  EXPECT_EQ(w.FormOptions[foProgramGuide].CheckState[0], 1);
-  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  EXPECT_EQ(w.FormOptions()[foProgramGuide].CheckState[0], 1);
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
   dialog.edInitFile->setText("x.bin");
   dialog.BtnResetClick();
   const SnSettingsGroup& sn = w.State().SnSettings;
   EXPECT_FALSE(sn.Exist);
   EXPECT_TRUE(sn.InitFile.empty());
-  EXPECT_FALSE(w.HexEditCtrl1->Buffer().IfINCOn());
-  EXPECT_TRUE(w.HexEditCtrl1->Buffer().GetSolidSections().empty());
-  EXPECT_EQ(w.FormOptions[foProgramGuide].CheckState[0], 0);
+  EXPECT_FALSE(testing::HexView(w).Buffer().IfINCOn());
+  EXPECT_TRUE(testing::HexView(w).Buffer().GetSolidSections().empty());
+  EXPECT_EQ(w.FormOptions()[foProgramGuide].CheckState[0], 0);
   EXPECT_TRUE(Asked(rig_.prompt, Msg(S_SN_ClearSerialNumber)));
 
   // With an empty file path OK switches them on and writes no file.
-  TfrmAutoInc again(w.SnDialogHost(), &w);
+  TfrmAutoInc again(w.SerialNumbers().DialogHost(), &w);
   Fill(again, {0, "10", "11", "1"});
   again.BtnOKClick();
   EXPECT_TRUE(sn.Exist);
   EXPECT_TRUE(sn.InitFile.empty());
-  EXPECT_TRUE(w.HexEditCtrl1->Buffer().IfINCOn());
+  EXPECT_TRUE(testing::HexView(w).Buffer().IfINCOn());
 }
 
 TEST_F(SerialTest, ShowingFollowsTheSettingsAndTheProjectProtection) {
@@ -313,7 +313,7 @@ TEST_F(SerialTest, ShowingFollowsTheSettingsAndTheProjectProtection) {
   SnSettingsGroup& sn = w.State().SnSettings;
   sn.InitFile = "kept.bin";
   {
-    TfrmAutoInc dialog(w.SnDialogHost(), &w);
+    TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
     dialog.FormShow();
     EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabNormal);
     EXPECT_TRUE(dialog.edInitFile->text().isEmpty());  // serial numbers are off
@@ -322,7 +322,7 @@ TEST_F(SerialTest, ShowingFollowsTheSettingsAndTheProjectProtection) {
   sn.Exist = true;
   sn.UseUserDll = true;
   w.State().ProjectState.ProtectMode = true;
-  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
   dialog.FormShow();
   EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabUser);
   EXPECT_EQ(dialog.cmbAlgoSelect->currentIndex(), 1);
@@ -341,7 +341,7 @@ TEST_F(SerialTest, PluginPageChoosesAndStoresALibrary) {
   std::ofstream(home / "serialnumber" / "a.so") << "x";
   std::ofstream(home / "serialnumber" / "readme.txt") << "x";
   SetProgramFolderForTesting(home);
-  TfrmAutoInc dialog(w.SnDialogHost(), &w);
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
   SetProgramFolderForTesting("");
   ASSERT_EQ(dialog.cmbUserAlgo->count(), 2);
   EXPECT_EQ(dialog.cmbUserAlgo->itemText(0), "[a.so]");
@@ -367,7 +367,7 @@ TEST_F(SerialTest, PluginPageChoosesAndStoresALibrary) {
   EXPECT_TRUE(Asked(rig_.prompt, kSnPluginsUnavailable));
 
   // Applying the built-in page afterwards switches the plug-in off.
-  TfrmAutoInc builtIn(w.SnDialogHost(), &w);
+  TfrmAutoInc builtIn(w.SerialNumbers().DialogHost(), &w);
   Fill(builtIn, {0, "10", "11", "1"});
   builtIn.BtnOKClick();
   EXPECT_FALSE(sn.UseUserDll);
@@ -376,26 +376,26 @@ TEST_F(SerialTest, PluginPageChoosesAndStoresALibrary) {
 
 TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
   TfrmMain& w = Start();
-  ISerialNumberHooks& hooks = w.SerialNumberHooks();
+  ISerialNumberHooks& hooks = w.SerialNumbers().EngineHooks();
   EXPECT_FALSE(hooks.UsesPlugin());
   EXPECT_EQ(hooks.SaveInitFile(), ec::Ok);  // serial numbers off: nothing to keep
 
   const auto file = files_ / "engine.bin";
-  TfrmAutoInc dialog(w.SnDialogHost());
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost());
   Fill(dialog, {0, "100", "101", "1"});
   dialog.edInitFile->setText(QString::fromStdString(file.string()));
   dialog.BtnOKClick();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   // What the engine does after each programmed chip.
-  ASSERT_TRUE(w.HexEditCtrl1->Increase());
+  ASSERT_TRUE(testing::HexView(w).Increase());
   EXPECT_EQ(hooks.SaveInitFile(), ec::Ok);
   EXPECT_EQ(FileBytes(file), (Bytes{0x00, 0x00}));
 
   std::ofstream(files_ / "plain") << "x";
   w.State().SnSettings.InitFile = (files_ / "plain" / "engine.bin").string();
-  ASSERT_TRUE(w.HexEditCtrl1->Increase());
+  ASSERT_TRUE(testing::HexView(w).Increase());
   EXPECT_EQ(hooks.SaveInitFile(), ec::SnAfterProgram);
-  EXPECT_NE(w.SnInitFileError().find("cannot write the initial-value file"), std::string::npos);
+  EXPECT_NE(w.SerialNumbers().SnInitFileError().find("cannot write the initial-value file"), std::string::npos);
   EXPECT_EQ(FileBytes(file), (Bytes{0x00, 0x00}));
 
   // A plug-in is kept but cannot run: both calls fail and say why.
@@ -411,7 +411,7 @@ TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
   // A new chip switches serial numbers off, area included.
   ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
   EXPECT_FALSE(w.State().SnSettings.Exist);
-  EXPECT_FALSE(w.HexEditCtrl1->Buffer().IfINCOn());
+  EXPECT_FALSE(testing::HexView(w).Buffer().IfINCOn());
 }
 
 }  // namespace

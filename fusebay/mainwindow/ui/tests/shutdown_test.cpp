@@ -39,14 +39,14 @@ TEST(Shutdown, CloseWritesTheSettingsAndJoinsEveryWorkerBeforeTheLinkGoes) {
   TfrmMain& w = rig.Start();
   StepLog log;
   RecordingListener listener(log);
-  w.SetUsbListener(&listener);
-  w.OnShutdownStep = [&](const char* step) {
+  w.Links().SetUsbListener(&listener);
+  w.SetShutdownObserver([&](const char* step) {
     log.Add(step);
     if (std::string(step) == "settings") {
       EXPECT_TRUE(std::filesystem::exists(rig.settings / kOptionFile));
       EXPECT_NE(w.pBasicComm(), nullptr);
     }
-  };
+  });
   // An erase still running when the window closes; it ends once the window has begun to wait.
   std::atomic<bool> release{false};
   EraseOperations ops;
@@ -55,7 +55,7 @@ TEST(Shutdown, CloseWritesTheSettingsAndJoinsEveryWorkerBeforeTheLinkGoes) {
     log.Add("erase finished");
     return ec::Ok;
   };
-  w.SetEraseOperations(ops);
+  w.Links().SetEraseOperations(ops);
   w.State().EraseThreadState.EraseDone = false;
   w.StartEraseThread();
   QTimer::singleShot(0, [&] { release = true; });

@@ -24,19 +24,20 @@ void Save(const QImage& image, const QString& name) {
 TEST(SideBar, ThreeEmptySectionsInTheDock) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  ASSERT_NE(w.Explorer1, nullptr);
-  EXPECT_EQ(w.pnlDrag->widget(), w.Explorer1);
-  EXPECT_EQ(w.Explorer1->Items(), 3);
-  EXPECT_GE(w.Explorer1->width(), 173);
+  auto* explorer = testing::Named<TExplorer>(w, "Explorer1");
+  auto* dock = testing::Named<QDockWidget>(w, "pnlDrag");
+  EXPECT_EQ(dock->widget(), explorer);
+  EXPECT_EQ(explorer->Items(), 3);
+  EXPECT_GE(explorer->width(), 173);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(w.Explorer1->SectionPanel(i)->isVisible()) << i;
-    EXPECT_EQ(w.Explorer1->SectionPanel(i)->x(), (w.Explorer1->width() - 154) / 2);
-    EXPECT_EQ(w.Explorer1->List(i)->Items(), 0);
-    EXPECT_TRUE(w.Explorer1->Title(i).isEmpty());
+    EXPECT_TRUE(explorer->SectionPanel(i)->isVisible()) << i;
+    EXPECT_EQ(explorer->SectionPanel(i)->x(), (explorer->width() - 154) / 2);
+    EXPECT_EQ(explorer->List(i)->Items(), 0);
+    EXPECT_TRUE(explorer->Title(i).isEmpty());
   }
-  EXPECT_FALSE(w.Explorer1->PictureExpand().isNull());
-  EXPECT_FALSE(w.Explorer1->PictureItemSub().isNull());
-  Save(w.pnlDrag->grab().toImage(), "side_bar");
+  EXPECT_FALSE(explorer->PictureExpand().isNull());
+  EXPECT_FALSE(explorer->PictureItemSub().isNull());
+  Save(dock->grab().toImage(), "side_bar");
   Save(w.grab().toImage(), "main_window");
 }
 

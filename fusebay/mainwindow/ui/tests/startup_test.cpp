@@ -63,30 +63,30 @@ TEST(Startup, FirstStartWithoutSettingsFile) {
   // The simulated programmer answered: its model names the window.
   EXPECT_EQ(w.pBasicComm()->ModelCode, kModel3300U);
   EXPECT_EQ(s.Folders.ModelName, "Briskcut 3300U");
-  EXPECT_EQ(w.lblP1->text(), "Briskcut 3300U");
-  EXPECT_EQ(w.lblP2->text(), "Briskcut 3300U Programmer");
+  EXPECT_EQ(testing::Named<QLabel>(w, "lblP1")->text(), "Briskcut 3300U");
+  EXPECT_EQ(testing::Named<QLabel>(w, "lblP2")->text(), "Briskcut 3300U Programmer");
   EXPECT_EQ(w.windowTitle(), "Briskcut 3300U Programmer");
-  EXPECT_EQ(w.LinkMark(), 'O');
-  EXPECT_EQ(w.StatusBar->PanelText(4).toStdString(), Msg(S_Communication_OK));
+  EXPECT_EQ(w.Links().LinkMark(), 'O');
+  EXPECT_EQ(testing::StatusBarOf(w).PanelText(4).toStdString(), Msg(S_Communication_OK));
 
   // The catalogue's first chip, with its zones in the buffer.
   EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
   EXPECT_EQ(w.pBasicInfo()->Maker, "ATMEL");
-  EXPECT_EQ(w.lblDevice->text().toStdString(), Msg(S_ChipName) + "AT27C010");
-  EXPECT_EQ(w.lblManu->text().toStdString(), Msg(S_Manu) + "ATMEL");
-  EXPECT_TRUE(w.lblAlgo->text().startsWith(QString::fromStdString(Msg(S_Algo)) + "EP27C010["));
-  EXPECT_EQ(w.HexEditCtrl1->GetZoneSizes(0), 0x20000u);
-  EXPECT_TRUE(w.HexEditCtrl1->isVisible());
-  EXPECT_FALSE(w.BinEdit1->isVisible());
+  EXPECT_EQ(testing::Named<QLabel>(w, "lblDevice")->text().toStdString(), Msg(S_ChipName) + "AT27C010");
+  EXPECT_EQ(testing::Named<QLabel>(w, "lblManu")->text().toStdString(), Msg(S_Manu) + "ATMEL");
+  EXPECT_TRUE(testing::Named<QLabel>(w, "lblAlgo")->text().startsWith(QString::fromStdString(Msg(S_Algo)) + "EP27C010["));
+  EXPECT_EQ(testing::HexView(w).GetZoneSizes(0), 0x20000u);
+  EXPECT_TRUE(testing::HexView(w).isVisible());
+  EXPECT_FALSE(testing::Named<QWidget>(w, "BinEdit1")->isVisible());
 
   // The window's own set-up of the first showing.
-  EXPECT_EQ(w.StatusBar->PanelWidth(2), 40);
-  EXPECT_EQ(w.StatusBar->PanelWidth(3), 35);
-  EXPECT_EQ(w.StatusBar->PanelWidth(4), 115);
-  EXPECT_EQ(w.StatusBar->PanelWidth(1), 160);
-  EXPECT_GE(w.MarqueePos, 0) << "the warning marquee runs";  // its timer may have stepped it
-  EXPECT_TRUE(w.StatusBar->PanelText(0).trimmed().startsWith(QString::fromUtf8(kChipWarning)));
-  EXPECT_TRUE(w.InfoPageFirst);
+  EXPECT_EQ(testing::StatusBarOf(w).PanelWidth(2), 40);
+  EXPECT_EQ(testing::StatusBarOf(w).PanelWidth(3), 35);
+  EXPECT_EQ(testing::StatusBarOf(w).PanelWidth(4), 115);
+  EXPECT_EQ(testing::StatusBarOf(w).PanelWidth(1), 160);
+  EXPECT_GE(w.MarqueePos(), 0) << "the warning marquee runs";  // its timer may have stepped it
+  EXPECT_TRUE(testing::StatusBarOf(w).PanelText(0).trimmed().startsWith(QString::fromUtf8(kChipWarning)));
+  EXPECT_TRUE(w.Display().InfoPageFirst());
   EXPECT_FALSE(w.MenuItem("menuTestP")->isVisible());
   EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
   // The settings file is written when the window closes, not before.
@@ -98,7 +98,7 @@ TEST(Startup, FirstShowStepsRunOnce) {
   TfrmMain& w = rig.Start();
   const int opens = rig.link->calls["OpenDevice"];
   ASSERT_GT(opens, 0);
-  w.EngineeringMenuShown = true;
+  w.SetEngineeringMenuShown(true);
   w.showMinimized();
   w.hide();
   w.show();
@@ -142,10 +142,10 @@ TEST(Startup, ModelChoiceWhenNoProgrammerAnswers) {
     EXPECT_EQ(w.pBasicComm()->ModelCode, r.code);
     EXPECT_EQ(w.State().Folders.ModelName, r.modelName);
     EXPECT_EQ(w.State().Folders.LibFolder, r.libFolder);
-    EXPECT_EQ(w.lblP1->text().toStdString(), r.modelName);
+    EXPECT_EQ(testing::Named<QLabel>(w, "lblP1")->text().toStdString(), r.modelName);
     EXPECT_EQ(w.pBasicInfo()->ChipName, r.firstChip);
     // Without a programmer the link light stays red.
-    EXPECT_EQ(w.LinkMark(), *r.attached ? 'O' : 'E');
+    EXPECT_EQ(w.Links().LinkMark(), *r.attached ? 'O' : 'E');
   }
 }
 
@@ -158,7 +158,7 @@ TEST(Startup, CancelEndsTheProgramWithoutTouchingTheSettings) {
   std::vector<std::string> steps;
   auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { d.BtnCancel->click(); });
   TfrmMain& w = rig.Create();
-  w.OnShutdownStep = [&](const char* step) { steps.push_back(step); };
+  w.SetShutdownObserver([&](const char* step) { steps.push_back(step); });
   w.show();
   testing::Pump();
 
@@ -186,9 +186,9 @@ TEST(Startup, RestartRestoresTheChipAndTheSettings) {
     s.Hcs301Settings.Hcs301Len = 2;
     s.Hcs301Settings.Hcs301Hex = true;
     s.Hcs301Settings.Hcs301Up = false;
-    w.OpenDialogFolder = "/home/用户/固件";
+    w.FileDialogs().OpenDialogFolder = "/home/用户/固件";
     w.MenuItem("menuAutoUpdate")->trigger();  // untick
-    w.pnlDrag->hide();
+    testing::Named<QDockWidget>(w, "pnlDrag")->hide();
     rig.Stop();
   }
   TfrmMain& w = rig.Start();
@@ -196,7 +196,7 @@ TEST(Startup, RestartRestoresTheChipAndTheSettings) {
   EXPECT_EQ(s.ChipRequest.ChipName, "W25Q64JV");
   EXPECT_EQ(s.ChipRequest.Manufactory, "WINBOND");
   EXPECT_EQ(w.pBasicInfo()->ChipName, "W25Q64JV");
-  EXPECT_EQ(w.lblDevice->text().toStdString(), Msg(S_ChipName) + "W25Q64JV");
+  EXPECT_EQ(testing::Named<QLabel>(w, "lblDevice")->text().toStdString(), Msg(S_ChipName) + "W25Q64JV");
   EXPECT_FALSE(s.Settings.PinsCheck);
   EXPECT_FALSE(s.Settings.CheckSumIncludeSN);
   EXPECT_FALSE(s.Settings.pnlLeftDragV);
@@ -208,8 +208,8 @@ TEST(Startup, RestartRestoresTheChipAndTheSettings) {
   EXPECT_EQ(s.Hcs301Settings.Hcs301Len, 2);
   EXPECT_TRUE(s.Hcs301Settings.Hcs301Hex);
   EXPECT_FALSE(s.Hcs301Settings.Hcs301Up);
-  EXPECT_EQ(w.OpenDialogFolder, "/home/用户/固件");
-  EXPECT_EQ(w.SaveDialogProjectFolder, "/home/用户/固件");
+  EXPECT_EQ(w.FileDialogs().OpenDialogFolder, "/home/用户/固件");
+  EXPECT_EQ(w.FileDialogs().SaveDialogProjectFolder, "/home/用户/固件");
   EXPECT_FALSE(w.MenuItem("menuAutoUpdate")->isChecked());
   EXPECT_EQ(s.Settings.Month, CurrentMonth());
 }

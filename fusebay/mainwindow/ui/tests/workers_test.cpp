@@ -44,7 +44,7 @@ class EventCounter : public QObject {
 TEST(Workers, EraseRunsOnTheWorkerWhileTheWindowPaintsButTakesNoInput) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  EventCounter paints(w.StatusBar, {QEvent::Paint});
+  EventCounter paints(&testing::StatusBarOf(w), {QEvent::Paint});
   auto* target = new QPushButton("target", &w);
   target->show();
   EventCounter presses(target, {QEvent::MouseButtonPress});
@@ -63,10 +63,10 @@ TEST(Workers, EraseRunsOnTheWorkerWhileTheWindowPaintsButTakesNoInput) {
     pressesDuringErase = presses.count.load();
     return ec::Ok;
   };
-  w.SetEraseOperations(ops);
+  w.Links().SetEraseOperations(ops);
   QTimer::singleShot(0, &w, [&] {
     timerRan = true;
-    w.StatusBar->update();
+    testing::StatusBarOf(w).update();
     w.close();  // refused while the erase runs
   });
   // A click that arrives during the erase waits until it is over.
@@ -75,7 +75,7 @@ TEST(Workers, EraseRunsOnTheWorkerWhileTheWindowPaintsButTakesNoInput) {
                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
 
   const auto sleptBefore = rig.clock.SleptMs();
-  EXPECT_TRUE(w.EraseOnWorker(false));
+  EXPECT_TRUE(w.Links().EraseOnWorker(false));
   EXPECT_TRUE(onWorker);
   EXPECT_EQ(pressesDuringErase, 0);
   EXPECT_TRUE(w.State().EraseThreadState.EraseDone);
@@ -95,20 +95,20 @@ TEST(Workers, EraseChoosesTheOperationForTheChipAndReportsFailure) {
   ops.EraseChip = [&] { return ran.push_back("chip"), ec::Erase; };
   ops.Lpc900EraseAll = [&] { return ran.push_back("all"), ec::Ok; };
   ops.Lpc900EraseAllButIsp = [&] { return ran.push_back("all but isp"), ec::Ok; };
-  w.SetEraseOperations(ops);
+  w.Links().SetEraseOperations(ops);
 
-  EXPECT_FALSE(w.EraseOnWorker(false));  // the chip erase failed
+  EXPECT_FALSE(w.Links().EraseOnWorker(false));  // the chip erase failed
   w.pBasicInfo()->Family = "P89LPC9xx";
   w.pBasicInfo()->UpdateRules();
   w.pBasicInfo()->Zone[1].Present = true;
-  EXPECT_TRUE(w.EraseOnWorker(false));
-  EXPECT_TRUE(w.EraseOnWorker(true));
+  EXPECT_TRUE(w.Links().EraseOnWorker(false));
+  EXPECT_TRUE(w.Links().EraseOnWorker(true));
   EXPECT_TRUE(w.State().EraseThreadState.EraseWholeChip);
   EXPECT_EQ(ran, (std::vector<std::string>{"chip", "all but isp", "all"}));
 
   // Nothing bound: a failure, never a success.
-  w.SetEraseOperations({});
-  EXPECT_FALSE(w.EraseOnWorker(true));
+  w.Links().SetEraseOperations({});
+  EXPECT_FALSE(w.Links().EraseOnWorker(true));
 }
 
 TEST(Workers, LinkIndicator) {
@@ -117,26 +117,27 @@ TEST(Workers, LinkIndicator) {
   auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { d.BtnOK->click(); });
   TfrmMain& w = rig.Start();
   // Created red; no programmer answered since.
-  EXPECT_EQ(w.LinkMark(), 'E');
-  EXPECT_EQ(w.imgStatus->property("Tag").toInt(), 'E');
-  EXPECT_EQ(w.StatusBar->PanelText(4).toStdString(), Msg(S_Communication_Ero));
+  EXPECT_EQ(w.Links().LinkMark(), 'E');
+  EXPECT_EQ(testing::Named<QLabel>(w, "imgStatus")->property("Tag").toInt(), 'E');
+  EXPECT_EQ(testing::StatusBarOf(w).PanelText(4).toStdString(), Msg(S_Communication_Ero));
 
   // The same state again changes nothing.
-  w.StatusBar->SetPanelText(4, "untouched");
+  testing::StatusBarOf(w).SetPanelText(4, "untouched");
   w.SetLinkStatus(false);
-  EXPECT_EQ(w.StatusBar->PanelText(4), "untouched");
+  EXPECT_EQ(testing::StatusBarOf(w).PanelText(4), "untouched");
 
   w.SetLinkStatus(true);
-  EXPECT_EQ(w.LinkMark(), 'O');
-  EXPECT_EQ(w.StatusBar->PanelText(4).toStdString(), Msg(S_Communication_OK));
-  EXPECT_EQ(w.imgStatus->pixmap().toImage(), w.imgGreen->pixmap().toImage());
+  EXPECT_EQ(w.Links().LinkMark(), 'O');
+  EXPECT_EQ(testing::StatusBarOf(w).PanelText(4).toStdString(), Msg(S_Communication_OK));
+  auto* light = testing::Named<QLabel>(w, "imgStatus");
+  EXPECT_EQ(light->pixmap().toImage(), testing::Named<QLabel>(w, "imgGreen")->pixmap().toImage());
 
   // From another thread the change waits for the window's own thread.
   std::thread([&] { w.SetLinkStatus(false); }).join();
-  EXPECT_EQ(w.LinkMark(), 'O');
+  EXPECT_EQ(w.Links().LinkMark(), 'O');
   testing::Pump();
-  EXPECT_EQ(w.LinkMark(), 'E');
-  EXPECT_EQ(w.imgStatus->pixmap().toImage(), w.imgRed->pixmap().toImage());
+  EXPECT_EQ(w.Links().LinkMark(), 'E');
+  EXPECT_EQ(light->pixmap().toImage(), testing::Named<QLabel>(w, "imgRed")->pixmap().toImage());
 }
 
 TEST(Workers, StatusLightAndOvercurrentQuery) {
@@ -178,11 +179,11 @@ class CountingListener : public IUsbListener {
 TEST(Workers, ListenerIsBoundByTheWindow) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  ILinkHost& host = w;
+  ILinkHost& host = *w.Context().host;
   host.StartUsbListener();  // none bound: nothing happens
   host.StopUsbListener();
   CountingListener listener;
-  w.SetUsbListener(&listener);
+  w.Links().SetUsbListener(&listener);
   host.StartUsbListener();
   host.StopUsbListener();
   host.StartUsbListener();
@@ -232,7 +233,7 @@ TEST(Workers, QuestionsFromAnotherThreadAreAskedOnTheWindowsThread) {
   std::atomic<bool> done{false};
   PromptAnswer result = PromptAnswer::Ok;
   std::thread worker([&] {
-    result = w.Ask("Hint", "Retry?", PromptButtons::RetryCancel, PromptIcon::Question);
+    result = w.Context().prompt->Ask("Hint", "Retry?", PromptButtons::RetryCancel, PromptIcon::Question);
     done = true;
   });
   while (!done) QCoreApplication::processEvents();

@@ -1,9 +1,7 @@
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 
-#include <QDir>
 #include <QPixmap>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 
 #include "fusebay/common/messages.h"
@@ -53,7 +51,7 @@ void ProgramRig::Seat(int chipPins) {
 }
 
 Bytes ProgramRig::FillBuffer(unsigned seed) {
-  CZoneBuffer& buffer = main().HexEditCtrl1->Buffer();
+  CZoneBuffer& buffer = testing::HexView(main()).Buffer();
   const std::uint32_t size = buffer.GetZoneSizes(0);
   std::mt19937 rng(seed);
   Bytes data(size);
@@ -63,7 +61,7 @@ Bytes ProgramRig::FillBuffer(unsigned seed) {
 }
 
 Bytes ProgramRig::BufferZone(int zone) {
-  auto span = main().HexEditCtrl1->Buffer().ZoneBytes(zone);
+  auto span = testing::HexView(main()).Buffer().ZoneBytes(zone);
   return {span.begin(), span.end()};
 }
 
@@ -101,12 +99,9 @@ std::string FirstLine(const TfrmProgram& d) {
 std::string ErrorLineStart(ErrorCode code) { return CategoryLine(kCategoryError, " " + Msg(ReporterMessage(code))); }
 
 std::string SaveShot(QWidget& widget, const std::string& name) {
-  const char* folder = std::getenv("FB_TEST_OUTPUT");
-  const QString dir = QString::fromUtf8(folder ? folder : "test-output");
-  QDir().mkpath(dir);
-  const QString path = dir + "/" + QString::fromStdString(name) + ".png";
-  EXPECT_TRUE(widget.grab().save(path, "PNG")) << path.toStdString();
-  return path.toStdString();
+  const std::string path = SaveFormShot(widget, name);
+  EXPECT_FALSE(path.empty()) << name;
+  return path;
 }
 
 std::string IntelHex(const Bytes& data) {

@@ -14,6 +14,7 @@
 #include "fusebay/common/testing/test_folder.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 
 namespace fb {
@@ -74,7 +75,7 @@ TEST(ProgramDialog, ProgramsAndVerifiesTheSocketChipFromTheBufferAndCountsIt) {
     d.BtnCancel->click();
   });
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(w.HexEditCtrl1->GetReadOnly()) << "the engine leaves the buffer read-only";
+  EXPECT_TRUE(testing::HexView(w).GetReadOnly()) << "the engine leaves the buffer read-only";
 }
 
 TEST(ProgramDialog, EachFailureGivesItsRedLineTheFailedLightAndTheErrorSound) {
@@ -105,7 +106,7 @@ TEST(ProgramDialog, EachFailureGivesItsRedLineTheFailedLightAndTheErrorSound) {
     Bytes data = r.FillBuffer(3);
     if (c.code == ec::Verify) {
       data[0x10] = 0x5A;
-      r.main().HexEditCtrl1->Buffer().SetData(0, 0x10, 1, &data[0x10], true);
+      testing::HexView(r.main()).Buffer().SetData(0, 0x10, 1, &data[0x10], true);
     }
     c.arrange(r);
     r.rig.prompt.asked.clear();
@@ -217,7 +218,7 @@ TEST(ProgramDialog, HiddenOrDisabledBoxesAreShownUntickedAndProtectModeLocksTheP
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
   w.State().OperationList = {opReadId, opErase, opProgram, opVerify, kOperationListEnd};
-  tgFormOption& record = w.FormOptions[foProgram];
+  tgFormOption& record = w.FormOptions()[foProgram];
   record.Store(ControlKind::CheckBox, "ckbParameter1", 1);
   w.State().ProjectState.ProtectMode = true;
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
@@ -269,9 +270,9 @@ TEST(ProgramDialog, EachProgrammedChipGetsTheNextSerialNumberAndTheFileKeepsIt) 
   sn.Exist = true;
   sn.InitFile = file.string();
   sn.Inc = tgINCStruct{.BgnAdr = 0x10, .EndAdr = 0x11, .Zone = 0, .IsNumber = 1, .IsHex = 1, .Step = 1};
-  ASSERT_TRUE(w.HexEditCtrl1->SetINCStruct(&sn.Inc));
+  ASSERT_TRUE(testing::HexView(w).SetINCStruct(&sn.Inc));
   const Bytes start = {0x41, 0x00};
-  ASSERT_TRUE(w.HexEditCtrl1->SetData(0, 0x10, 2, start.data(), clDefault, true));
+  ASSERT_TRUE(testing::HexView(w).SetData(0, 0x10, 2, start.data(), clDefault, true));
 
   auto serialOf = [](const Bytes& chip) { return Bytes(chip.begin() + 0x10, chip.begin() + 0x12); };
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
@@ -293,7 +294,7 @@ TEST(ProgramDialog, EachProgrammedChipGetsTheNextSerialNumberAndTheFileKeepsIt) 
   }));
   const Bytes next = {0x43, 0x00};
   Bytes area(2);
-  ASSERT_TRUE(w.HexEditCtrl1->GetData(0, 0x10, 2, area.data()));
+  ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 2, area.data()));
   EXPECT_EQ(area, next);
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), next)
@@ -334,7 +335,7 @@ TEST(ProgramDialog, AddressEditsTakeUpperCaseHexOnlyAndEnterMovesOn) {
 TEST(ProgramDialog, ConfigurationItemsBeyondTheFourBoxesAreSaidToBeLeftOut) {
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
-  ProgramDialogHost host = w.ProgramHost();
+  ProgramDialogHost host = w.Operations().ProgramHost();
   host.configItems = [] {
     std::vector<ConfigParameterItem> items;
     for (int i = 0; i < 5; ++i) items.push_back({"10", "Item " + std::to_string(i + 1), i, 1, true});
@@ -358,12 +359,12 @@ TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
   hcs.Hcs301Len = 2;
   hcs.Hcs301Data = 0x19;  // one past decimal 19 counted in hexadecimal
   int settingsShown = 0;
-  ProgramDialogHost host = w.ProgramHost();
+  ProgramDialogHost host = w.Operations().ProgramHost();
   host.hcs301Settings = [&](QWidget*) {
     ++settingsShown;
     hcs.Hcs301Data += 1;
   };
-  w.HexEditCtrl1->SetReadOnly(true);
+  testing::HexView(w).SetReadOnly(true);
   {
     TfrmProgram d(host, &w);
     d.setProperty("Tag", kTagProgram);
@@ -377,7 +378,7 @@ TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
     const Bytes zone3 = r.BufferZone(3);
     ASSERT_GE(zone3.size(), 16u);
     EXPECT_EQ(Bytes(zone3.begin() + 12, zone3.begin() + 16), (Bytes{0x00, 0x00, 0x00, 0x20}));
-    EXPECT_TRUE(w.HexEditCtrl1->GetReadOnly()) << "the lock comes back";
+    EXPECT_TRUE(testing::HexView(w).GetReadOnly()) << "the lock comes back";
     d.ckbINC->click();  // unticked once shown: the counter is off again
     EXPECT_FALSE(hcs.Hcs301On);
     d.close();
@@ -390,15 +391,15 @@ TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForT
   ASSERT_TRUE(catalog.ok) << catalog.error;
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
-  EXPECT_TRUE(w.BtnProgram->isEnabled());
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnProgram")->isEnabled());
   EXPECT_TRUE(w.MenuItem("menuProgram")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuProgram")->shortcut(), QKeySequence(Qt::Key_F5));
-  EXPECT_TRUE(w.HasOperationDialog(OperationDialog::Program));  // the automatic program's too
-  for (QToolButton* b : {w.BtnRead, w.BtnBlank, w.BtnVerify, w.BtnErase, w.BtnBatch, w.BtnOneTouch})
-    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_TRUE(w.Operations().HasDialog(OperationDialog::Program));  // the automatic program's too
+  for (const char* name : {"BtnRead", "BtnBlank", "BtnVerify", "BtnErase", "BtnBatch", "BtnOneTouch"})
+    EXPECT_FALSE(testing::Named<QToolButton>(w, name)->isEnabled()) << name;
   for (const char* item : {"menuRead", "menuBlank", "menuVerify", "menuErase", "menuBatchProgram"})
     EXPECT_FALSE(w.MenuItem(item)->isEnabled()) << item;
-  EXPECT_FALSE(w.RunOperationCommand(OperationCommand::Read));
+  EXPECT_FALSE(w.Operations().Run(OperationCommand::Read));
 
   // The menu item opens the dialog in its button mode.
   int tag = 0;
@@ -412,9 +413,9 @@ TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForT
 
   // A PLD chip has a program dialog of its own, not yet there.
   ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
-  EXPECT_FALSE(w.BtnProgram->isEnabled());
+  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnProgram")->isEnabled());
   EXPECT_FALSE(w.MenuItem("menuProgram")->isEnabled());
-  EXPECT_FALSE(w.RunOperationCommand(OperationCommand::Program));
+  EXPECT_FALSE(w.Operations().Run(OperationCommand::Program));
 }
 
 TEST(OperationCommands, AutomaticProgramAsksFirstAndOpensTheAutomaticMode) {
@@ -423,7 +424,7 @@ TEST(OperationCommands, AutomaticProgramAsksFirstAndOpensTheAutomaticMode) {
   r.rig.prompt.answers = {PromptAnswer::No};
   {
     testing::ModalWatch watch;
-    EXPECT_FALSE(w.RunOperationCommand(OperationCommand::AutoProgram));
+    EXPECT_FALSE(w.Operations().Run(OperationCommand::AutoProgram));
     EXPECT_EQ(watch.seen(), 0);
   }
   ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
@@ -449,6 +450,17 @@ TEST(OperationCommands, AutomaticProgramAsksFirstAndOpensTheAutomaticMode) {
       },
       true));
   EXPECT_EQ(tag, kTagAutoProgram);
+}
+
+TEST(ProgramDialog, WideCaptionsFitAndTheSerialNumberDialogsToo) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  ASSERT_TRUE(r.WithProgramDialog([](TfrmProgram& d) {
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "program-dialog-wide"));
+    d.BtnCancel->click();
+  }));
+  TfrmAutoInc serialNumbers(w.SerialNumbers().DialogHost(), &w);
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(serialNumbers, "serial-number-dialog-wide"));
 }
 
 }  // namespace

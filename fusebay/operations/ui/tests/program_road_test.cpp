@@ -31,7 +31,7 @@ TEST(ProgramRoad, SelectOpenAHexFileProgramAndSucceed) {
     SaveShot(d, "road-2-chip-browser");
     d.BtnOK->click();
   });
-  w.BtnSelect->click();
+  testing::Named<QToolButton>(w, "BtnSelect")->click();
   ASSERT_EQ(select->answered(), 1);
   ASSERT_EQ(w.pBasicInfo()->ChipName, "AT89S52");
   r.InsertBlankChip();
@@ -44,13 +44,13 @@ TEST(ProgramRoad, SelectOpenAHexFileProgramAndSucceed) {
   const auto file = folder / "firmware.hex";
   std::ofstream(file, std::ios::binary) << testing::IntelHex(image);
   testing::LoadSettings load;
-  const testing::LoadSeen seen = testing::RunLoadCommand([&] { w.BtnOpenClick(); }, file, load);
+  const testing::LoadSeen seen = testing::RunLoadCommand([&] { w.Loading().OpenDataFile(); }, file, load);
   ASSERT_EQ(seen.answeredLoads, 1);
   EXPECT_EQ(seen.detected, lffIntelHex);
   ASSERT_EQ(r.BufferZone(0), image);
   SaveShot(w, "road-4-file-loaded");
 
-  ASSERT_TRUE(w.BtnProgram->isEnabled());
+  ASSERT_TRUE(testing::Named<QToolButton>(w, "BtnProgram")->isEnabled());
   bool ran = false;
   auto program = testing::ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) {
     SaveShot(d, "road-5-program-dialog");
@@ -63,7 +63,7 @@ TEST(ProgramRoad, SelectOpenAHexFileProgramAndSucceed) {
     SaveShot(d, "road-6-program-success");
     d.BtnCancel->click();
   });
-  w.BtnProgram->click();
+  testing::Named<QToolButton>(w, "BtnProgram")->click();
   ASSERT_EQ(program->answered(), 1);
   EXPECT_TRUE(ran);
   EXPECT_EQ(r.SocketZone(0, image.size()), image) << "the file's bytes are in the chip";

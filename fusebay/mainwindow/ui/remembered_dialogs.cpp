@@ -1,16 +1,12 @@
-// The remembered dialog states the main window keeps: the dialog-command pattern, and the
-// rebuild of every record for a newly selected chip.
+#include "fusebay/mainwindow/ui/remembered_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <algorithm>
-#include <typeinfo>
 
-#include "fusebay/chiptools/ui/frm_select.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"
-#include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
@@ -22,7 +18,7 @@ constexpr FormOptionIndex kRebuildOrder[] = {
     foReadPLD, foErase,  foAutoInc,    foLoadOption,   foProgramGuide, foFillData, foFindData, foSetting,
 };
 
-int RebuildPlace(const TfrmMain::DialogStates& states) {
+int RebuildPlace(const RememberedDialogs::States& states) {
   if (states.records.empty()) return static_cast<int>(std::size(kRebuildOrder));
   const auto* at = std::find(std::begin(kRebuildOrder), std::end(kRebuildOrder), states.records.front());
   return static_cast<int>(at - std::begin(kRebuildOrder));
@@ -33,60 +29,49 @@ constexpr int kChecksumZoneTag = 84;
 
 }  // namespace
 
-void TfrmMain::ShowException(const std::exception& e) {
-  ctx_.prompt->Ask("", e.what(), PromptButtons::Ok, PromptIcon::Error);
-}
-
-int TfrmMain::RunDialogCommand(const DialogCommand& command) {
+int RememberedDialogs::Run(const Command& command) {
   int result = 0;
   std::unique_ptr<QDialog> dialog;
   try {
-    dialog = command.create(this);
-    tgFormOption& record = FormOptions[command.record];
+    dialog = command.create(&ws_.window);
+    tgFormOption& record = records_[command.record];
     if (command.remembered) LoadFormOption(*dialog, record);
     if (command.prepare) command.prepare(*dialog);
     result = dialog->exec();
     if (command.remembered && (!command.saveOnlyAccepted || result == QDialog::Accepted))
       SaveFormOption(*dialog, record);
     if (command.closed) command.closed(*dialog, result);
-    if (command.focus == DialogCommand::Focus::BeforeDelete) FocusBuffer();
+    if (command.focus == Command::Focus::BeforeDelete) ws_.FocusBuffer();
   } catch (const std::exception& e) {
     dialog.reset();
-    ShowException(e);
+    ws_.ShowException(e);
     result = 0;
   }
   dialog.reset();
-  if (command.focus == DialogCommand::Focus::AfterDelete) FocusBuffer();
+  if (command.focus == Command::Focus::AfterDelete) ws_.FocusBuffer();
   return result;
 }
 
-void TfrmMain::RegisterKnownDialogs() {
-  RegisterDialogStates({{foSelect}, [this](QWidget* parent) {
-                          return std::make_unique<TfrmSelect>(state_.Folders, parent);
-                        }});
-}
-
-void TfrmMain::RegisterDialogStates(DialogStates states) {
-  // One dialog per record: a later registration replaces the earlier one.
+void RememberedDialogs::Register(States states) {
   if (!states.records.empty())
-    std::erase_if(dialogStates_, [&](const DialogStates& s) {
+    std::erase_if(states_, [&](const States& s) {
       return !s.records.empty() && s.records.front() == states.records.front();
     });
   const int place = RebuildPlace(states);
-  auto at = std::find_if(dialogStates_.begin(), dialogStates_.end(),
-                         [&](const DialogStates& s) { return RebuildPlace(s) > place; });
-  dialogStates_.insert(at, std::move(states));
+  auto at = std::find_if(states_.begin(), states_.end(), [&](const States& s) { return RebuildPlace(s) > place; });
+  states_.insert(at, std::move(states));
 }
 
-void TfrmMain::InitFormOptions() {
+void RememberedDialogs::InitFormOptions() {
+  if (!ws_.chip) return;
   // Every record starts from empty lists, so no name is ever recorded twice.
   for (int i = 0; i < kFormOptionCount; ++i)
-    if (i != foSelectCopy) FormOptions.records[static_cast<std::size_t>(i)].Clear();
-  const ChipDialogDefaults chip = DialogDefaultsFor(*info_);
-  for (const DialogStates& states : dialogStates_) {
+    if (i != foSelectCopy) records_.records[static_cast<std::size_t>(i)].Clear();
+  const ChipDialogDefaults chip = DialogDefaultsFor(*ws_.chip);
+  for (const States& states : states_) {
     if (states.records.empty()) continue;
     try {
-      std::unique_ptr<QWidget> dialog = states.create(this);
+      std::unique_ptr<QWidget> dialog = states.create(&ws_.window);
       const FormOptionIndex first = states.records.front();
       if (first == foLoadOption) {
         if (auto* style = dialog->findChild<QComboBox*>("cmbLoadStyle")) style->setCurrentIndex(0);
@@ -95,24 +80,18 @@ void TfrmMain::InitFormOptions() {
       if (first == foSetting) {
         for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
           if (box->property("Tag").toInt() == kChecksumZoneTag) box->setChecked(true);
-        state_.Settings.CheckSumZones.fill('I');
+        ws_.state.Settings.CheckSumZones.fill('I');
       }
       for (FormOptionIndex index : states.records) {
         if (index == foSelectCopy) continue;
-        tgFormOption& record = FormOptions[index];
+        tgFormOption& record = records_[index];
         RecordFormOption(*dialog, record, KindsRecorded(index));
         ApplyRecordDefaults(index, record, chip);
       }
     } catch (const std::exception& e) {
-      ShowException(e);
+      ws_.ShowException(e);
     }
   }
 }
-
-void TfrmMain::LoadFormOption(QWidget& dialog, const tgFormOption& record) { ::fb::LoadFormOption(dialog, record); }
-
-void TfrmMain::SaveFormOption(QWidget& dialog, tgFormOption& record) { ::fb::SaveFormOption(dialog, record); }
-
-void TfrmMain::ResetHiddenCheckBoxes(QWidget& dialog) { ::fb::ResetHiddenCheckBoxes(dialog); }
 
 }  // namespace fb

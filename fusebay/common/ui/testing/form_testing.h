@@ -1,0 +1,43 @@
+#pragma once
+// Widget-test helpers for forms: controls found by their form names, and the wide-caption check
+// that every form passes (English captions run about half as wide again as Chinese ones, and a
+// language switch must not cut them).
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QString>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace fb::testing {
+
+// A control under root by its form name; a missing one fails the test with an exception.
+template <typename T>
+T* Named(const QObject& root, const char* name) {
+  if (T* control = root.findChild<T*>(QString::fromUtf8(name))) return control;
+  throw std::logic_error(std::string("no control named ") + name + " of the expected kind");
+}
+
+// The text made half as wide again in the control's font, by repeating its own characters.
+QString WidenedCaption(const QString& text, const QWidget& control);
+
+// Gives every caption under form (labels, buttons, check boxes, radio buttons, group-box titles)
+// a text half as wide again once the form is shown, and lets its layouts settle; then lists each such
+// control, shown and within its parent, whose text no longer fits its box. The form keeps its wide
+// captions.
+std::vector<std::string> WideCaptionFaults(QWidget& form);
+
+// The check as a test assertion; with a shot name the widened form is also saved as <shot>.png
+// in the test output folder. A form joins with one line:
+//   EXPECT_TRUE(testing::CaptionsFitWhenWide(dialog, "program-dialog-wide"));
+::testing::AssertionResult CaptionsFitWhenWide(QWidget& form, const std::string& shot = {});
+
+// Saves a picture of the widget as <name>.png in the test output folder ($FB_TEST_OUTPUT, else
+// the working folder); the path, empty when it could not be written.
+std::string SaveFormShot(QWidget& widget, const std::string& name);
+
+}  // namespace fb::testing

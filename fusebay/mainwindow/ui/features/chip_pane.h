@@ -1,0 +1,86 @@
+#pragma once
+// The chip display: the chip-information pane at the bottom (chip, maker, size, checksum,
+// algorithm, adapter and data-file labels, and its page tab), which editor shows the buffer, the
+// edit menu that goes with the hex editor, and the connector pin-out of chips programmed through
+// the download connector.
+
+#include <QObject>
+#include <string>
+#include <vector>
+
+#include "fusebay/mainwindow/ui/main_feature.h"
+
+class QDockWidget;
+class QFrame;
+class QLabel;
+class QTimer;
+class QWidget;
+
+namespace fb {
+
+struct ButtonMetrics;
+struct MainWorkspace;
+
+class ChipPane : public QObject, public MainFeature {
+ public:
+  // Builds the pane's page into dock.
+  ChipPane(MainWorkspace& ws, QDockWidget& dock, const ButtonMetrics& metrics);
+  ~ChipPane() override;
+
+  void ChipLoaded() override;
+  void ChipSettled() override;
+
+  // The pin-out window of a connector chip, and the tool button that shows it again.
+  void ShowDownloadPins();
+
+  // The checksum label, computed now.
+  void UpdateCheckSum();
+  // Buffer changes refresh the label at once when they come alone, and at most every
+  // kCheckSumGapMs while they stream in (a chip read writes block after block); a refresh that is
+  // waiting runs at the end of the gap, or now by FlushCheckSum.
+  static constexpr int kCheckSumGapMs = 250;
+  void FlushCheckSum();
+  bool CheckSumPending() const { return checkSumPending_; }
+  int CheckSumRefreshes() const { return checkSumRefreshes_; }
+
+  // The buffer's data file after a load: only a file that went into the buffer is shown; a failed
+  // load that changed the buffer leaves no file shown.
+  void ShowDataFile(const std::string& path, bool loaded, bool changed);
+
+  // The first page of the pane (its tab or caption clicked).
+  void lblFirstClick();
+  // The chip-information page is the selected one; nothing unselects it.
+  bool InfoPageFirst() const { return infoPageFirst_; }
+  // The fuse rows the chip's fuse map needs (row length, row count, ..., 0); empty while no PLD
+  // chip has been shown.
+  const std::vector<int>& PldFuseRows() const { return pldFuseRows_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildPage(QDockWidget& dock, const ButtonMetrics& metrics);
+  void PaintPageFrame(QWidget& box);
+  void ShowChipLabels();
+  void ShowHexInfo();
+  void ShowPldInfo();
+  void ShowChipSize();
+  void ShowFuseCount();
+  void BufferChanged();
+
+  MainWorkspace& ws_;
+  QFrame* page_ = nullptr;  // the chip-information page
+  QWidget* pageFrame_ = nullptr;
+  QLabel *chipLabel_ = nullptr, *makerLabel_ = nullptr, *sizeLabel_ = nullptr, *checkSumLabel_ = nullptr,
+         *algorithmLabel_ = nullptr, *adapterLabel_ = nullptr, *fileLabel_ = nullptr;
+  QLabel *firstTab_ = nullptr, *secondTab_ = nullptr, *firstTabCaption_ = nullptr;
+  QLabel* selectedTabPicture_ = nullptr;  // the picture source of the selected tab
+  QTimer* checkSumTimer_ = nullptr;
+  bool checkSumPending_ = false;
+  int checkSumRefreshes_ = 0;
+  int bufferWatch_ = 0;  // the hex view's change observer
+  bool infoPageFirst_ = false;
+  std::vector<int> pldFuseRows_;
+};
+
+}  // namespace fb

@@ -1,0 +1,46 @@
+#pragma once
+// Making a chip current: its record, everything the window keeps per chip (each feature hears of
+// it), the remembered dialog states and operation lists, the chip's default data file, the
+// programmer's algorithm, and the chip-selection command with its browser.
+
+#include <optional>
+#include <string>
+
+#include "fusebay/common/error_codes.h"
+#include "fusebay/mainwindow/ui/main_feature.h"
+
+namespace fb {
+
+class ChipPane;
+struct MainWorkspace;
+
+class ChipSelection : public MainFeature {
+ public:
+  ChipSelection(MainWorkspace& ws, ChipPane& pane);
+
+  // Makes a chip current (maker, chip name; empty names: the catalogue's first chip) and resets
+  // everything that belongs to a chip. -1 when the catalogue cannot be read (the user has been
+  // told), else 1 when the programmer link is usable afterwards, else 0.
+  // A selection never runs inside another: a call made while one runs (the link's NAND download
+  // on the R5 asks for the chip being selected) only downloads that chip's algorithm, and a call
+  // for any other chip is refused with 0.
+  int SelectChip(const std::string& maker, const std::string& chip);
+  bool Selecting() const { return selecting_; }
+  // The chip-selection command (BtnSelect, menuSelect, F2).
+  void BtnSelectClick();
+  // The remembered dialog states and operation lists of a newly selected chip.
+  void ResetChipDefaults();
+
+ private:
+  void LoadDefaultChipFile();
+  // The algorithm download of a selection: the result, and the nested request's own.
+  ErrorCode DownloadChipAlgorithm();
+  int NestedSelection(const std::string& maker, const std::string& chip);
+
+  MainWorkspace& ws_;
+  ChipPane& pane_;
+  bool selecting_ = false;
+  std::optional<ErrorCode> nestedDownload_;
+};
+
+}  // namespace fb

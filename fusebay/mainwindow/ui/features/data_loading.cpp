@@ -1,0 +1,188 @@
+#include "fusebay/mainwindow/ui/features/data_loading.h"
+
+#include <QFileDialog>
+#include <filesystem>
+
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/chip_defaults.h"
+#include "fusebay/mainwindow/ui/features/buffer_editing.h"
+#include "fusebay/mainwindow/ui/features/chip_pane.h"
+#include "fusebay/mainwindow/ui/frm_load_option.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/projects/ui/form_option_controls.h"
+
+namespace fb {
+
+// What differs between the three commands that show or run the load dialog.
+struct DataLoading::LoadCommand {
+  std::string file;
+  int zone = 0;
+  bool allZones = true;
+  bool oldPicZones = false;  // the open command adds the zones an "OldPICStyle" chip keeps in its file
+  bool show = true;          // the reload command runs the dialog unseen
+};
+
+DataLoading::DataLoading(MainWorkspace& ws, ChipPane& pane, BufferEditing& editing) : ws_(ws), pane_(pane) {
+  ws_.commands.Bind({"BtnOpen", "menuOpenFile"}, [this] { OpenDataFile(); });
+  // Usable once a file has been loaded.
+  ws_.commands.Connect({"menuReLoad"}, [this] { ReloadDataFile(); });
+  editing.SetZoneButton(1, [this](int zone) { LoadZoneFile(zone); });
+  ws_.dialogs.Register({{foLoadOption}, [this](QWidget* parent) {
+                          LoadOptionHost host{ws_.chip.get(), &ws_.state, &ws_.hexView.Buffer(), &ws_.Prompt(),
+                                              loadRules_};
+                          return std::make_unique<TfrmLoadOption>(host, parent);
+                        }});
+}
+
+void DataLoading::ChipLoaded() {
+  const FileFilters filters = FileFiltersFor(*ws_.chip);
+  ws_.files.OpenDialogFilter = filters.open;
+  ws_.files.SaveDialogFilter = filters.save;
+}
+
+void DataLoading::ChipSettled() {
+  ws_.state.Folders.LastDataFile.clear();
+  ws_.commands.SetUsable("menuReLoad", false);
+}
+
+bool DataLoading::LoadRefused() {
+  if (ws_.ProjectRefuses()) return true;
+  if (ws_.hexView.GetLocked()) {
+    ws_.Prompt().Ask(Msg(S_Hint), Msg(S_ProjectReadonly), PromptButtons::Ok, PromptIcon::Information);
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::string> DataLoading::ChooseDataFile(bool setTitle) {
+  QFileDialog dialog(&ws_.window);
+  dialog.setObjectName("OpenDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (setTitle) dialog.setWindowTitle(QString::fromStdString(Msg(S_Open_File_Title)));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  QStringList filters;
+  for (const std::string& f : QtNameFilters(ws_.files.OpenDialogFilter)) filters << QString::fromStdString(f);
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix("hex");
+  if (!ws_.files.OpenDialogFolder.empty()) dialog.setDirectory(QString::fromStdString(ws_.files.OpenDialogFolder));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+int DataLoading::RunLoadDialog(const LoadCommand& command) {
+  bool loaded = false, changed = false;
+  auto create = [this](QWidget* parent) -> std::unique_ptr<QDialog> {
+    LoadOptionHost host{ws_.chip.get(), &ws_.state, &ws_.hexView.Buffer(), &ws_.Prompt(), loadRules_};
+    return std::make_unique<TfrmLoadOption>(host, parent);
+  };
+  auto prepare = [&](QDialog& d) {
+    auto& dialog = static_cast<TfrmLoadOption&>(d);
+    const int tag = FormatByExtension(command.file);
+    if (tag >= 0) dialog.SelectFormat(tag);
+    const CBasicInfo& chip = *ws_.chip;
+    const auto z = static_cast<std::size_t>(command.zone);
+    const auto begin = static_cast<std::uint32_t>(chip.Zone[z].Begin);
+    if (ws_.state.LastBufferStart[z] < begin) ws_.state.LastBufferStart[z] = begin;
+    std::uint32_t mask = 1u << command.zone;
+    if (command.allZones) {
+      for (int k = 1; k < kZoneCount; ++k) {
+        const tgZoneInfo& zone = chip.Zone[static_cast<std::size_t>(k)];
+        const bool oldPic = command.oldPicZones && ws_.state.ChipOptions.OldPICStyle && !zone.Option.empty();
+        if (zone.Begin > 0 || oldPic) mask |= 1u << k;
+      }
+    }
+    dialog.ZoneMask = mask;
+    dialog.Zone = command.zone;
+    dialog.AllZones = command.allZones;
+    dialog.FileName = command.file;
+  };
+  auto closed = [&](QDialog& d, int) {
+    auto& dialog = static_cast<TfrmLoadOption&>(d);
+    loaded = dialog.Loaded();
+    changed = dialog.BufferChanged();
+  };
+
+  int result = 0;
+  if (command.show) {
+    RememberedDialogs::Command run;
+    run.record = foLoadOption;
+    run.create = create;
+    run.prepare = prepare;
+    run.closed = closed;
+    result = ws_.dialogs.Run(run);
+  } else {
+    // The reload: the remembered states as they are, the load run at once, nothing saved back.
+    try {
+      std::unique_ptr<QDialog> dialog = create(&ws_.window);
+      LoadFormOption(*dialog, ws_.dialogs.Records()[foLoadOption]);
+      prepare(*dialog);
+      static_cast<TfrmLoadOption&>(*dialog).BtnLoadClick();
+      closed(*dialog, dialog->result());
+      result = dialog->result();
+    } catch (const std::exception& e) {
+      ws_.ShowException(e);
+    }
+    ws_.FocusBuffer();
+  }
+  if (command.allZones) pane_.ShowDataFile(command.file, loaded, changed);
+  pane_.UpdateCheckSum();
+  return result;
+}
+
+void DataLoading::OpenDataFile() {
+  if (!ws_.chip || LoadRefused()) return;
+  std::optional<std::string> path = ChooseDataFile(true);
+  if (path) {
+    const std::filesystem::path chosen(*path);
+    FileDialogPlaces& places = ws_.files;
+    places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
+        places.SaveDialogProjectFolder = chosen.parent_path().string();
+    ws_.state.Folders.LastDataFile = *path;
+    ws_.commands.SetUsable("menuReLoad", true);
+    const std::string ext = LowerExtension(chosen.filename().string());
+    if (ws_.chip->Rules.Pld() && ext != ".pof") {
+      // The fuse-map editor reads JEDEC files; until it exists there is nothing to load them into.
+      ws_.Prompt().Ask(Msg(S_Hint), Msg(S_CannotLoad), PromptButtons::Ok, PromptIcon::Information);
+    } else if (ext != ".opj") {
+      LoadCommand command;
+      command.file = *path;
+      command.oldPicZones = true;
+      RunLoadDialog(command);
+    }
+  }
+  ws_.FocusBuffer();
+}
+
+void DataLoading::ReloadDataFile() {
+  if (!ws_.chip || ws_.state.Folders.LastDataFile.empty()) return;
+  // A protected project's buffer is no more open to a reload than to an open.
+  if (LoadRefused()) return;
+  const std::string& path = ws_.state.Folders.LastDataFile;
+  if (ws_.chip->Rules.Pld()) {
+    std::error_code error;
+    const MsgId id = std::filesystem::exists(path, error) ? S_CannotLoad : S_HexloaderNotExist;
+    ws_.Prompt().Ask(Msg(S_Hint), Msg(id), PromptButtons::Ok, PromptIcon::Information);
+    return;
+  }
+  if (LowerExtension(std::filesystem::path(path).filename().string()) == ".opj") return;
+  LoadCommand command;
+  command.file = path;
+  command.show = false;
+  RunLoadDialog(command);
+}
+
+void DataLoading::LoadZoneFile(int zone) {
+  if (!ws_.chip || zone < 0 || zone >= kZoneCount || LoadRefused()) return;
+  std::optional<std::string> path = ChooseDataFile(false);
+  if (!path) return;
+  LoadCommand command;
+  command.file = *path;
+  command.zone = zone;
+  command.allZones = false;
+  RunLoadDialog(command);
+}
+
+}  // namespace fb

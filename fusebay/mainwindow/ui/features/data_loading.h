@@ -1,0 +1,49 @@
+#pragma once
+// Loading data files from the main window: the open and reload commands and a zone's own open
+// button around the load dialog, the data-file dialogs' filters for the chip, and the last data
+// file.
+
+#include <optional>
+#include <string>
+
+#include "fusebay/mainwindow/ui/main_feature.h"
+
+namespace fb {
+
+class BufferEditing;
+class ChipPane;
+class ILoadRules;
+struct MainWorkspace;
+
+class DataLoading : public MainFeature {
+ public:
+  DataLoading(MainWorkspace& ws, ChipPane& pane, BufferEditing& editing);
+
+  // The chip's file filters.
+  void ChipLoaded() override;
+  // A new chip forgets the last data file.
+  void ChipSettled() override;
+
+  // The open command: a file chosen, then loaded through the load dialog.
+  void OpenDataFile();
+  // The reload command: the last data file again, through the load dialog unseen.
+  void ReloadDataFile();
+  // A zone's own open button: a file into that zone only.
+  void LoadZoneFile(int zone);
+  // The chip rules that change loads (none until set); not owned.
+  void SetLoadRules(ILoadRules* rules) { loadRules_ = rules; }
+
+ private:
+  struct LoadCommand;
+  // A load may change the buffer: no protected project, no locked buffer (the user is told).
+  bool LoadRefused();
+  std::optional<std::string> ChooseDataFile(bool setTitle);
+  // Runs the load dialog for a command; the dialog's result.
+  int RunLoadDialog(const LoadCommand& command);
+
+  MainWorkspace& ws_;
+  ChipPane& pane_;
+  ILoadRules* loadRules_ = nullptr;
+};
+
+}  // namespace fb

@@ -1,0 +1,71 @@
+#pragma once
+// The operation commands of the main window: the left pane's operation buttons (which the chip
+// offers, stacked in order) and their menu items, each command's checks, and the dialog that fits
+// the current chip, opened in its mode with its remembered states. A dialog joins by registering
+// under the route it serves; commands whose dialog for the chip is not registered are offered but
+// not usable.
+
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "fusebay/mainwindow/operation_routes.h"
+#include "fusebay/mainwindow/ui/main_feature.h"
+#include "fusebay/operations/ui/frm_program.h"
+
+class QBoxLayout;
+
+namespace fb {
+
+struct ButtonMetrics;
+struct MainWorkspace;
+class SerialNumberCommands;
+
+class OperationCommands : public MainFeature {
+ public:
+  OperationCommands(MainWorkspace& ws, SerialNumberCommands& serialNumbers);
+
+  // The buttons and menu items the chip offers.
+  void ChipLoaded() override;
+  // The menu items that follow the chip's parameters.
+  void ChipSettled() override;
+
+  // The command's pre-checks and its dialog for the current chip: created, given its mode,
+  // restored, shown modally, saved, deleted. False when the chip's dialog for it does not exist
+  // (yet) or a pre-check stopped it.
+  bool Run(OperationCommand command);
+
+  // How an operation dialog is made; prepare runs after the restore when the route asks for it
+  // (the read dialog shows its mode). A plug-in path gives run instead of a dialog.
+  struct DialogEntry {
+    std::function<std::unique_ptr<QDialog>(QWidget* parent)> create;
+    std::function<void(QDialog&)> prepare;
+    std::function<void()> run;
+  };
+  void RegisterDialog(OperationDialog dialog, DialogEntry entry);
+  bool HasDialog(OperationDialog dialog) const { return dialogs_.contains(dialog); }
+
+  // What the program dialog works with.
+  ProgramDialogHost ProgramHost();
+
+  // Stacks the visible operation buttons of the left pane by the screen's metrics.
+  void LayoutOperationButtons();
+  // A flat button can keep its hot look after the mouse has left it; draws such buttons plain.
+  void ClearStaleHover();
+
+ private:
+  // Each command's buttons and menu items are usable when the current chip's dialog exists.
+  void UpdateUsable();
+  // The automatic-program warning; true when the user goes on.
+  bool ConfirmAutoProgram();
+
+  MainWorkspace& ws_;
+  SerialNumberCommands& serialNumbers_;
+  QWidget& buttonPane_;
+  QBoxLayout& buttonStack_;
+  std::map<OperationDialog, DialogEntry> dialogs_;
+  bool oneTouchOffered_ = false;
+};
+
+}  // namespace fb

@@ -1,0 +1,58 @@
+#pragma once
+// The main window's side of the built-in serial numbers: the serial-number command and its
+// dialog, the initial-value file that carries the next number across runs, the remembered
+// serial-number boxes, the area's mark in the hex view, and the hooks the operation engines call
+// around each chip.
+
+#include <memory>
+#include <string>
+
+#include "fusebay/mainwindow/ui/main_feature.h"
+
+namespace fb {
+
+class ChipPane;
+class ISerialNumberHooks;
+class ISnDialogHost;
+struct MainWorkspace;
+
+class SerialNumberCommands : public MainFeature {
+ public:
+  SerialNumberCommands(MainWorkspace& ws, ChipPane& pane);
+  ~SerialNumberCommands() override;
+
+  // Serial numbers are off for a new chip, area included.
+  void ChipLoaded() override;
+
+  // The serial-number command (menuAutoINC, Ctrl+N): the dialog, restored from and saved back to
+  // its remembered states.
+  void menuAutoINCClick();
+  // The initial-value file of the built-in increment (SnSettings.InitFile). Both are false when
+  // serial numbers are off or come from a plug-in, and true without touching anything while no
+  // file is set. WriteSnInitFile saves the area's bytes (the number the next chip receives);
+  // false when that failed, with the reason in SnInitFileError (callers report it).
+  // ReadSnInitFile loads them back (a missing file loads nothing); a file that cannot be used is
+  // reported to the user, loads nothing and gives false.
+  bool ReadSnInitFile();
+  bool WriteSnInitFile();
+  const std::string& SnInitFileError() const { return fileError_; }
+  // Ticks (or clears) the remembered serial-number box of the program dialog and batch wizard.
+  void SetIncOption(bool on);
+  // Frames the built-in serial-number area in the hex view and leaves it out of the checksum.
+  void MarkSnRanges();
+  // The services the serial-number dialog works on.
+  ISnDialogHost& DialogHost() { return *dialogHost_; }
+  // The hooks the operation engines call around each chip: plug-in calls fail (plug-ins are not
+  // run by this program); saving is WriteSnInitFile, its failure ec::SnAfterProgram with the
+  // reason in SnInitFileError.
+  ISerialNumberHooks& EngineHooks() { return *engineHooks_; }
+
+ private:
+  MainWorkspace& ws_;
+  ChipPane& pane_;
+  std::string fileError_;
+  std::unique_ptr<ISnDialogHost> dialogHost_;
+  std::unique_ptr<ISerialNumberHooks> engineHooks_;
+};
+
+}  // namespace fb

@@ -1,0 +1,18 @@
+#pragma once
+// A feature of the main window: a small class the window owns, with its own controls and state,
+// built on the shared workspace. The chip selection tells every feature, in the order they were
+// added, when a new chip has become current.
+
+namespace fb {
+
+class MainFeature {
+ public:
+  virtual ~MainFeature() = default;
+  // A new chip record is current: show it and forget what belonged to the previous chip.
+  virtual void ChipLoaded() {}
+  // The selection has ended: the programmer has the chip's parameters and, where the model
+  // takes it at selection, its algorithm.
+  virtual void ChipSettled() {}
+};
+
+}  // namespace fb

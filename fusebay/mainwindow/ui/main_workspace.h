@@ -1,0 +1,79 @@
+#pragma once
+// What the main window's features share: the program's state and services, the chip record and
+// the device link, the two buffer editors, the command table, the remembered dialog states, the
+// places of the file dialogs, and the hand-over of calls to the GUI thread. The window builds it;
+// each feature takes what it needs from it and keeps its own controls, found by form name.
+
+#include <QMainWindow>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/app_context.h"
+#include "fusebay/mainwindow/ui/command_table.h"
+#include "fusebay/mainwindow/ui/gui_thread.h"
+#include "fusebay/mainwindow/ui/main_feature.h"
+#include "fusebay/mainwindow/ui/remembered_dialogs.h"
+
+namespace fb {
+
+class CBasicComm;
+class CBasicInfo;
+class THexEditCtrl;
+
+// The folder each file dialog opens in (OpenDialog, SaveDialog, OpenDialogProject,
+// SaveDialogProject) and the data-file dialogs' filters for the chip, "description|patterns|...".
+struct FileDialogPlaces {
+  std::string OpenDialogFolder, SaveDialogFolder, OpenDialogProjectFolder, SaveDialogProjectFolder;
+  std::string OpenDialogFilter, SaveDialogFilter;
+};
+
+struct MainWorkspace {
+  MainWorkspace(QMainWindow& window, AppContext& app, THexEditCtrl& hexView, QWidget& fuseView);
+  ~MainWorkspace();
+  MainWorkspace(const MainWorkspace&) = delete;
+  MainWorkspace& operator=(const MainWorkspace&) = delete;
+
+  QMainWindow& window;  // the form: every control, and the parent of every dialog
+  AppContext& app;
+  MainState& state;
+  // The current chip's record and the device link; null before the window's creation ends and
+  // after it closes.
+  std::unique_ptr<CBasicInfo> chip;
+  std::unique_ptr<CBasicComm> link;
+  THexEditCtrl& hexView;
+  QWidget& fuseView;  // the fuse-map editor's place
+  GuiThread gui;
+  CommandTable commands;
+  RememberedDialogs dialogs;
+  FileDialogPlaces files;
+
+  IUserPrompt& Prompt() const { return *app.prompt; }
+  // A control of the form by its name; a missing one is a fault of the program.
+  template <typename T>
+  T& Control(const char* name) const {
+    if (T* control = window.findChild<T*>(name)) return *control;
+    throw std::logic_error(std::string("the main window has no control named ") + name);
+  }
+
+  // The keyboard focus to whichever editor shows the buffer.
+  void FocusBuffer();
+  // The two protected-project tests: each tells the user when its flag is set and returns it.
+  // Commands that change the buffer run both, locked first.
+  bool IsProjectLocked();
+  bool IsBufferHidden();
+  bool ProjectRefuses() { return IsProjectLocked() || IsBufferHidden(); }
+  void ShowException(const std::exception& e);
+
+  // Features hear of chip selections in the order they were added.
+  void AddFeature(MainFeature& feature) { features_.push_back(&feature); }
+  void ChipLoaded();
+  void ChipSettled();
+
+ private:
+  std::vector<MainFeature*> features_;
+};
+
+}  // namespace fb

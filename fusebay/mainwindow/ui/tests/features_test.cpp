@@ -1,0 +1,211 @@
+// The main window's feature classes through their own interfaces: the command table, the
+// hand-over to the GUI thread, a feature added later hearing each chip selection, a later command
+// taking a zone button or an operation route, the chip tests' controls, and the chip pane's page
+// and file label.
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <atomic>
+#include <thread>
+
+#include "fusebay/chiptools/ui/frm_detect_eprom.h"
+#include "fusebay/chiptools/ui/frm_select_ttl.h"
+#include "fusebay/chiptools/ui/frm_test_sram.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::MainWindowRig;
+using testing::Named;
+
+TEST(CommandTable, BindsControlsByNameAndOffersThem) {
+  QMainWindow form;
+  QToolBar* bar = form.addToolBar("bar");
+  auto* tool = new QToolButton(bar);
+  tool->setObjectName("BtnTool");
+  tool->setText("tool");
+  tool->setEnabled(false);
+  bar->addWidget(tool);
+  QAction* item = form.menuBar()->addMenu("menu")->addAction("item");
+  item->setObjectName("menuItem");
+  item->setEnabled(false);
+  auto* push = new QPushButton("push", &form);
+  push->setObjectName("BtnPush");
+  push->setEnabled(false);
+
+  CommandTable table(form);
+  int runs = 0;
+  table.Bind({"BtnTool", "menuItem"}, [&] { ++runs; });
+  table.Connect({"BtnPush"}, [&] { runs += 10; });
+  EXPECT_TRUE(tool->isEnabled());
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_FALSE(table.Usable("BtnPush")) << "connected only: another state makes it usable";
+  tool->click();
+  item->trigger();
+  push->click();
+  EXPECT_EQ(runs, 2);
+  table.SetUsable("BtnPush", true);
+  push->click();
+  EXPECT_EQ(runs, 12);
+
+  // A tool-bar button is hidden through its action; others directly.
+  form.show();
+  table.SetOffered("BtnTool", false);
+  table.SetOffered("BtnPush", false);
+  testing::Pump();
+  EXPECT_FALSE(tool->isVisible());
+  EXPECT_FALSE(push->isVisible());
+  table.SetOffered("BtnTool", true);
+  testing::Pump();
+  EXPECT_TRUE(tool->isVisible());
+  EXPECT_THROW(table.Bind({"BtnMissing"}, [] {}), std::logic_error);
+}
+
+TEST(GuiThread, WorkersCallsRunOnTheGuiThreadUntilItCloses) {
+  QObject owner;
+  GuiThread gui(owner);
+  std::atomic<int> result{0};
+  std::thread::id ranOn;
+  std::thread worker([&] {
+    result = gui.Call<int>(
+        [&] {
+          ranOn = std::this_thread::get_id();
+          return 7;
+        },
+        -1);
+  });
+  while (result == 0) QCoreApplication::processEvents();
+  worker.join();
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+  bool posted = false;
+  std::thread([&] { gui.Post([&] { posted = true; }); }).join();
+  EXPECT_FALSE(posted) << "queued, not run on the worker";
+  testing::Pump();
+  EXPECT_TRUE(posted);
+
+  // A closing window answers waiting workers with the fallback at once.
+  gui.SetClosing();
+  std::thread([&] { result = gui.Call<int>([] { return 7; }, -1); }).join();
+  EXPECT_EQ(result, -1);
+}
+
+// Notes what it sees of the chip at each hook.
+class RecordingFeature : public MainFeature {
+ public:
+  RecordingFeature(MainWorkspace& ws, std::vector<std::string>& log) : ws_(ws), log_(log) {}
+  void ChipLoaded() override { Note("loaded"); }
+  void ChipSettled() override { Note("settled"); }
+
+ private:
+  void Note(const std::string& hook) {
+    log_.push_back(hook + " " + ws_.chip->ChipName + " list " + std::to_string(ws_.state.OperationList[0]));
+  }
+  MainWorkspace& ws_;
+  std::vector<std::string>& log_;
+};
+
+TEST(MainWorkspace, AFeatureAddedLaterHearsEachSelectionInOrder) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+  std::vector<std::string> log;
+  w.AddFeature(std::make_unique<RecordingFeature>(w.Workspace(), log));
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
+  // Loaded: the new record, the previous chip's operation list; settled: the chip's own list.
+  EXPECT_EQ(log, (std::vector<std::string>{"loaded AT89S52 list " + std::to_string(opReadId),
+                                           "settled AT89S52 list " + std::to_string(opErase)}));
+
+  // A selection refused for a missing catalogue tells no feature.
+  log.clear();
+  SetProgramFolderForTesting(testing::FreshTestFolder("empty-program"));
+  EXPECT_EQ(w.SelectChip("", ""), -1);
+  SetProgramFolderForTesting("");
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(BufferEditing, ALaterCommandTakesAZoneButtonBehindTheProjectGuard) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  std::vector<int> saved;
+  w.Editing().SetZoneButton(0, [&](int zone) { saved.push_back(zone); });
+  w.Editing().ZoneButton(2, 0);
+  EXPECT_EQ(saved, std::vector<int>{2});
+  w.Editing().ZoneButton(2, 7);  // no command on that button
+  EXPECT_EQ(saved, std::vector<int>{2});
+
+  w.Editing().SetProjectProtection(true, true);
+  rig.prompt.asked.clear();
+  w.Editing().ZoneButton(1, 0);
+  EXPECT_EQ(saved, std::vector<int>{2});
+  ASSERT_EQ(rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(rig.prompt.asked[0].text, Msg(S_ProjectReadonly));
+}
+
+TEST(OperationCommands, ARouteJoinsByRegistrationAndRunsWithoutADialog) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
+  auto* read = Named<QToolButton>(w, "BtnRead");
+  EXPECT_FALSE(read->isEnabled());
+  EXPECT_FALSE(w.Operations().Run(OperationCommand::Read));
+  int runs = 0;
+  w.Operations().RegisterDialog(OperationDialog::Read, {{}, {}, [&] { ++runs; }});
+  EXPECT_TRUE(read->isEnabled());
+  EXPECT_TRUE(w.MenuItem("menuRead")->isEnabled());
+  testing::ModalWatch watch;
+  read->click();
+  w.MenuItem("menuRead")->trigger();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(watch.seen(), 0);
+}
+
+TEST(ChipTestCommands, EachControlOpensItsDialog) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  CommandTable& commands = w.Workspace().commands;
+  // Whether they are usable is the chip's and the model's business; here they are made so.
+  for (const char* name : {"BtnTest", "menuTTLCMOS", "menuDetectEPROM"}) commands.SetUsable(name, true);
+  auto closes = [](QDialog& d) { d.reject(); };
+  auto sram = testing::ModalAnswer::For<TfrmTestSRAM>(closes);
+  Named<QToolButton>(w, "BtnTest")->click();
+  EXPECT_EQ(sram->answered(), 1);
+  auto logic = testing::ModalAnswer::For<TfrmSelectTTL>(closes);
+  w.MenuItem("menuTTLCMOS")->trigger();
+  EXPECT_EQ(logic->answered(), 1);
+  auto detect = testing::ModalAnswer::For<TfrmDetectEPROM>(closes);
+  w.MenuItem("menuDetectEPROM")->trigger();
+  EXPECT_EQ(detect->answered(), 1);
+}
+
+TEST(ChipPane, FirstPageAndTheDataFileLabel) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Create();  // not shown: no page chosen yet
+  ChipPane& pane = w.Display();
+  EXPECT_FALSE(pane.InfoPageFirst());
+  pane.lblFirstClick();
+  EXPECT_TRUE(pane.InfoPageFirst());
+
+  auto* file = Named<QLabel>(w, "lblFile");
+  const std::string none = Msg(S_OpenFile) + "None.";
+  EXPECT_EQ(file->text().toStdString(), none);
+  pane.ShowDataFile("/data/a.hex", true, true);
+  EXPECT_EQ(file->text().toStdString(), Msg(S_OpenFile) + "/data/a.hex");
+  pane.ShowDataFile("/data/b.hex", false, false);  // failed, buffer untouched: still a.hex
+  EXPECT_EQ(file->text().toStdString(), Msg(S_OpenFile) + "/data/a.hex");
+  pane.ShowDataFile("/data/b.hex", false, true);  // failed after clearing: no file
+  EXPECT_EQ(file->text().toStdString(), none);
+}
+
+}  // namespace
+}  // namespace fb
