@@ -149,6 +149,9 @@ const LpcTable kLpcTables[] = {
     {6, {"9102", "9103", "9107"}},
     {7, {"9151", "9161", "9171"}},
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "sim/chip/chip_core.h"
 
+#include "sim/chip/test_chips.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,6 +19,7 @@ SocketState BlankChipFor(const Descriptor& d) {
   s.inserted = true;
   s.family = std::string(FamilyName(d.family));
   s.id = d.id;
+  s.readMethod = d.readMethod;
   for (int k = 0; k < kDescriptorZones; ++k) {
     const ZoneBehaviour& z = d.zones[static_cast<std::size_t>(k)];
     if (!z.present) continue;
@@ -40,6 +43,8 @@ void SeatBlankChip(UnitState& state, const Descriptor& d, const std::string& nam
 
 bool MatchChipTo(UnitState& state, const Faults& faults, const Descriptor& d) {
   if (state.socketMode != SocketMode::Match || faults.noChip) return false;
+  // A program that touches no memory (an ID probe, the logic test) is no chip type of its own.
+  if (std::none_of(d.zones.begin(), d.zones.end(), [](const ZoneBehaviour& z) { return z.present; })) return false;
   if (state.socket.inserted && SameChipType(state.socket, BlankChipFor(d))) return false;
   SeatBlankChip(state, d);
   return true;
@@ -64,6 +69,14 @@ std::uint8_t ChipCore::PowerOn(std::span<const std::uint8_t> data, std::vector<s
   s.chipPowered = true;
   s.powerOnData.assign(data.begin(), data.end());
   reply.clear();
+  if (d_.family == Family::Sram && Seated()) {
+    // The line test runs at power-on; a faulty line leaves the chip unpowered.
+    std::uint8_t status = SramLineTest(s, reply);
+    if (status != kStatusDone) {
+      s.chipPowered = false;
+      return status;
+    }
+  }
   if (const CannedReply* canned = d_.FindReply(Role::PowerOn)) {
     reply = canned->payload;
     return canned->status;
@@ -210,10 +223,13 @@ std::uint8_t ChipCore::EraseSector(std::uint32_t address) {
 std::uint8_t ChipCore::ReadId(std::vector<std::uint8_t>& out) {
   const UnitState& peek = ex_.PeekState();
   if (!peek.chipPowered) return kChipNotPowered;
-  if (Seated())
+  // An EPROM gives its ID only to a reading algorithm of its own method.
+  const bool method = d_.family != Family::Eprom || d_.readMethod.empty() ||
+                      peek.socket.readMethod.empty() || d_.readMethod == peek.socket.readMethod;
+  if (Seated() && method)
     out = peek.socket.id;
   else
-    out.assign(std::max<std::size_t>(d_.id.size(), 1), 0xFF);
+    out.assign(std::max<std::size_t>({d_.id.size(), peek.socket.id.size(), 1}), 0xFF);
   return kStatusDone;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "sim/chip/bulk_phases.h"
+#include "sim/chip/test_chips.h"
 
 namespace fb::sim {
 
@@ -223,6 +224,17 @@ FrameReply ChipEngine::ReadFrame(Exchange& ex, ChipCore& core, const Descriptor&
   return reply;
 }
 
+FrameReply ChipEngine::SramBlockFrame(Exchange& ex, const Descriptor& d, std::span<const std::uint8_t> payload) {
+  // Address and a 16-bit count, as a block read.
+  const std::size_t w = static_cast<std::size_t>(d.addressWidth);
+  if (payload.size() != w + 2) return {kChipBadFrame, {}};
+  std::uint32_t bytes = static_cast<std::uint32_t>(payload[w] | payload[w + 1] << 8);
+  if (d.zones[0].wordCount) bytes *= 2;
+  FrameReply reply;
+  reply.status = SramBlockTest(d, ex.PeekState(), Address(payload, d.addressWidth), bytes, reply.data);
+  return reply;
+}
+
 FrameReply ChipEngine::ProgramFrame(Exchange& ex, ChipCore& core, const Descriptor& d,
                                     const OpcodeEntry& entry, std::span<const std::uint8_t> payload) {
   const std::size_t w = static_cast<std::size_t>(d.addressWidth);
@@ -245,6 +257,7 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
     return {kStatusDone, {}};
   }
   if (!entry) return {kStatusRefused, {}};
+  if (ex.PeekState().socket.defects.refusedFrame == op) return {kChipFailed, {}};
   auto payload = frame.subspan(4, length - 1);
   if (options_.checkFrames) {
     std::uint8_t check = frame.back();
@@ -264,7 +277,15 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
     case Role::Protect: reply.status = core.SetProtect(true); break;
     case Role::Unprotect: reply.status = core.SetProtect(false); break;
     case Role::ExtraA:
-    case Role::ExtraB: reply.status = core.Canned(entry->role, reply.data); break;
+    case Role::ExtraB:
+      if (d->family == Family::Sram) return SramBlockFrame(ex, *d, payload);
+      reply.status = core.Canned(entry->role, reply.data);
+      break;
+    case Role::LogicArm:
+    case Role::LogicRelease:
+    case Role::LogicMask:
+    case Role::LogicLevels:
+    case Role::LogicRead: reply.status = logic_.Frame(entry->role, ex.PeekState(), payload, reply.data); break;
     default: reply.status = kChipCannot; break;
   }
   return reply;

@@ -14,6 +14,7 @@
 
 #include "sim/chip/auth_chips.h"
 #include "sim/chip/chip_core.h"
+#include "sim/chip/test_chips.h"
 #include "sim/core/chip_engine.h"
 #include "sim/core/simulator.h"
 
@@ -58,7 +59,12 @@ class ChipEngine : public IChipEngine {
   FrameReply ProgramFrame(Exchange& exchange, ChipCore& core, const Descriptor& d,
                           const OpcodeEntry& entry, std::span<const std::uint8_t> payload);
 
+  // SRAM block test (the quick and deep memory tests).
+  FrameReply SramBlockFrame(Exchange& exchange, const Descriptor& d, std::span<const std::uint8_t> payload);
+
   Options options_;
+  // The logic test program's drive mask, levels and flip-flops between frames.
+  LogicSocket logic_;
   // A DS28E01's scratchpad between its write-block and write-code commands.
   std::optional<AuthScratchpad> scratchpad_;
   std::mutex cacheMutex_;

@@ -126,6 +126,34 @@ bool ParseZone(std::string_view text, SocketZone& zone) {
 
 }  // namespace
 
+namespace {
+
+// "d,a,cell,gate,pin,level,frame", each a signed decimal number.
+bool ParseDefects(std::string_view text, ChipDefects& f) {
+  std::int64_t v[7] = {};
+  for (int i = 0; i < 7; ++i) {
+    std::size_t comma = text.find(',');
+    std::string_view field = text.substr(0, comma);
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), v[i]);
+    if (field.empty() || error != std::errc() || end != field.data() + field.size()) return false;
+    if (i < 6 && comma == std::string_view::npos) return false;
+    if (i == 6 && comma != std::string_view::npos) return false;
+    if (comma != std::string_view::npos) text.remove_prefix(comma + 1);
+  }
+  for (int i : {0, 1, 3, 4, 5, 6})
+    if (v[i] < -1 || v[i] > 0xFFFF) return false;
+  f.stuckDataLine = static_cast<int>(v[0]);
+  f.openAddressLine = static_cast<int>(v[1]);
+  f.badCell = v[2];
+  f.deadGate = static_cast<int>(v[3]);
+  f.stuckPin = static_cast<int>(v[4]);
+  f.stuckLevel = static_cast<int>(v[5]);
+  f.refusedFrame = static_cast<int>(v[6]);
+  return true;
+}
+
+}  // namespace
+
 bool SameChipType(const SocketState& a, const SocketState& b) {
   if (a.id != b.id || a.family != b.family) return false;
   for (std::size_t k = 0; k < a.zones.size(); ++k) {
@@ -151,7 +179,12 @@ void SaveSocketState(const SocketState& s, std::ostream& out) {
       << "SocketFamily=" << LineSafe(s.family) << "\n"
       << "SocketId=" << ToHex(s.id) << "\n"
       << "SocketProtect=" << s.protect << "\n"
-      << "SocketSecret=" << ToHex(s.secret) << "\n";
+      << "SocketSecret=" << ToHex(s.secret) << "\n"
+      << "SocketReadMethod=" << LineSafe(s.readMethod) << "\n";
+  const ChipDefects& f = s.defects;
+  if (!(f == ChipDefects{}))
+    out << "SocketDefects=" << f.stuckDataLine << "," << f.openAddressLine << "," << f.badCell << ","
+        << f.deadGate << "," << f.stuckPin << "," << f.stuckLevel << "," << f.refusedFrame << "\n";
   for (int k = 0; k < kSocketZones; ++k) {
     const SocketZone& z = s.zones[static_cast<std::size_t>(k)];
     if (!z.present) continue;
@@ -177,6 +210,8 @@ bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys
   if (const std::string* v = get("SocketProtect")) s.protect = *v == "1";
   if (const std::string* v = get("SocketId"); v && !FromHex(*v, s.id)) return false;
   if (const std::string* v = get("SocketSecret"); v && !FromHex(*v, s.secret)) return false;
+  if (const std::string* v = get("SocketReadMethod")) s.readMethod = LineSafe(*v);
+  if (const std::string* v = get("SocketDefects"); v && !ParseDefects(*v, s.defects)) return false;
   for (int k = 0; k < kSocketZones; ++k) {
     std::string key = std::string(kZoneKey) + std::to_string(k);
     const std::string* v = get(key);

@@ -59,6 +59,18 @@ struct SocketZone {
   bool operator==(const SocketZone&) const = default;
 };
 
+// Faults of the chip itself, for the chip tests. -1: none.
+struct ChipDefects {
+  int stuckDataLine = -1;       // SRAM: the bus test finds data line d stuck
+  int openAddressLine = -1;     // SRAM: the bus test finds address line a open
+  std::int64_t badCell = -1;    // SRAM: the block tests fail at this byte offset of zone 0
+  int deadGate = -1;            // logic chip: gate g (0-based, table order) keeps its output high
+  int stuckPin = -1;            // logic chip: this socket pin reads stuckLevel whatever drives it
+  int stuckLevel = 0;
+  int refusedFrame = -1;        // this frame opcode is refused (status 0xE1)
+  bool operator==(const ChipDefects&) const = default;
+};
+
 struct SocketState {
   bool inserted = false;
   // What chip it is: the catalogue's name when one was given, and the family of the algorithm
@@ -71,6 +83,9 @@ struct SocketState {
   // What authentication chips keep hidden: the DS28E01's secret (8 bytes), the DS2460's three
   // (24 bytes). Never read back over the wire.
   std::vector<std::uint8_t> secret;
+  // The EPROM's ID read method (its algorithm's `read-method`).
+  std::string readMethod;
+  ChipDefects defects;
   bool operator==(const SocketState&) const = default;
 };
 

@@ -171,6 +171,7 @@ class LineParser {
     if (key == "protect") return Protect();
     if (key == "nand") return Nand();
     if (key == "pins") return Pins();
+    if (key == "read-method") return ReadMethod();
     if (key == "reply") return Reply();
     return Fail("unknown statement: " + std::string(key));
   }
@@ -321,6 +322,13 @@ class LineParser {
     return Number(1, d_.socket.pins) && (tokens_.size() == 2 || Number(3, d_.socket.offset));
   }
 
+  bool ReadMethod() {
+    if (!Once("read-method")) return false;
+    if (tokens_.size() != 2) return Fail("expected \"read-method <name>\"");
+    d_.readMethod.assign(tokens_[1]);
+    return true;
+  }
+
   bool Reply() {
     CannedReply r;
     std::uint32_t status = 0;
@@ -405,6 +413,8 @@ bool ValidateDescriptor(const Descriptor& d, std::string* error) {
   if (d.version != kDescriptorVersion) return Invalid(error, "unsupported version");
   if (d.addressWidth != 2 && d.addressWidth != 3) return Invalid(error, "addr-width must be 2 or 3");
   if (d.id.size() > kMaxIdBytes) return Invalid(error, "more than 56 ID bytes");
+  for (char c : d.readMethod)
+    if (c <= ' ' || c > '~' || c == '#') return Invalid(error, "read-method must be one word");
   for (std::size_t i = 0; i < d.opcodes.size(); ++i) {
     const OpcodeEntry& e = d.opcodes[i];
     std::string name = "op " + Hex(e.opcode) + ": ";
@@ -531,6 +541,7 @@ std::string WriteDescriptor(const Descriptor& d) {
     if (d.socket.offset) s += " offset " + std::to_string(d.socket.offset);
     s += "\n";
   }
+  if (!d.readMethod.empty()) s += "read-method " + d.readMethod + "\n";
   for (const auto& r : d.replies) {
     s += "reply " + std::string(RoleName(r.role)) + " " + Hex(r.status);
     for (auto b : r.payload) s += " " + HexByte(b);

@@ -133,6 +133,9 @@ struct Descriptor {
   ProtectBehaviour protect;
   NandGeometry nand;
   SocketFit socket;
+  // How the algorithm reads an EPROM's ID; an EPROM answers its ID only to algorithms of its
+  // own method (empty: any).
+  std::string readMethod;
   std::vector<CannedReply> replies;
 
   // The entry for an opcode, or nullptr when the algorithm does not know it.

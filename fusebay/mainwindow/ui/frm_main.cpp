@@ -32,6 +32,7 @@
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
+#include "fusebay/mainwindow/ui/features/chip_test_commands.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
@@ -139,6 +140,7 @@ void TfrmMain::AddFeatures() {
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);
   Add<ProductionRun>(*operations_);
   Add<OfflineProjects>();
+  chipTests_ = Add<ChipTestCommands>();
   selection_ = Add<ChipSelection>(*display_);
   links_ = Add<LinkBinding>(*selection_);
 }

@@ -34,6 +34,7 @@ class CBasicInfo;
 class ChipPane;
 class ChipSelection;
 class ConfigWords;
+class ChipTestCommands;
 class DataLoading;
 class FuseMapEditing;
 class LinkBinding;
@@ -93,6 +94,7 @@ class TfrmMain : public QMainWindow {
   OperationCommands& Operations() { return *operations_; }
   ConfigWords& Configuration() { return *configWords_; }
   MemoryChipDialogs& MemoryChips() { return *memoryChips_; }
+  ChipTestCommands& ChipTests() { return *chipTests_; }
   LinkBinding& Links() { return *links_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
@@ -200,6 +202,7 @@ class TfrmMain : public QMainWindow {
   OperationCommands* operations_ = nullptr;
   ConfigWords* configWords_ = nullptr;
   MemoryChipDialogs* memoryChips_ = nullptr;
+  ChipTestCommands* chipTests_ = nullptr;
   ChipSelection* selection_ = nullptr;
   LinkBinding* links_ = nullptr;
   bool firstShowPending_ = true;

@@ -18,6 +18,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -383,7 +384,7 @@ void TfrmProgram::ShowOperationList() {
   HintBar1->AddString(OperationListText(host_.app->state->OperationList));
 }
 
-void TfrmProgram::ShowBeepImage() { ImageBeep->setPixmap(BeepPicture(ckbSound->isChecked())); }
+void TfrmProgram::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
 
 void TfrmProgram::SetPanelsEnabled() {
   const bool on = !host_.app->state->ProjectState.ProtectMode;

@@ -1,6 +1,7 @@
 // The main window's feature classes through their own interfaces: the command table, the
 // hand-over to the GUI thread, a feature added later hearing each chip selection, a later command
-// taking a zone button or an operation route, and the chip pane's page and file label.
+// taking a zone button or an operation route, the chip tests' controls, and the chip pane's page
+// and file label.
 
 #include <QAction>
 #include <QLabel>
@@ -12,6 +13,9 @@
 #include <atomic>
 #include <thread>
 
+#include "fusebay/chiptools/ui/frm_detect_eprom.h"
+#include "fusebay/chiptools/ui/frm_select_ttl.h"
+#include "fusebay/chiptools/ui/frm_test_sram.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
 #include "fusebay/link/basic_info.h"
@@ -167,6 +171,24 @@ TEST(OperationCommands, ARouteJoinsByRegistrationAndRunsWithoutADialog) {
   w.MenuItem("menuRead")->trigger();
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(watch.seen(), 0);
+}
+
+TEST(ChipTestCommands, EachControlOpensItsDialog) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  CommandTable& commands = w.Workspace().commands;
+  // Whether they are usable is the chip's and the model's business; here they are made so.
+  for (const char* name : {"BtnTest", "menuTTLCMOS", "menuDetectEPROM"}) commands.SetUsable(name, true);
+  auto closes = [](QDialog& d) { d.reject(); };
+  auto sram = testing::ModalAnswer::For<TfrmTestSRAM>(closes);
+  Named<QToolButton>(w, "BtnTest")->click();
+  EXPECT_EQ(sram->answered(), 1);
+  auto logic = testing::ModalAnswer::For<TfrmSelectTTL>(closes);
+  w.MenuItem("menuTTLCMOS")->trigger();
+  EXPECT_EQ(logic->answered(), 1);
+  auto detect = testing::ModalAnswer::For<TfrmDetectEPROM>(closes);
+  w.MenuItem("menuDetectEPROM")->trigger();
+  EXPECT_EQ(detect->answered(), 1);
 }
 
 TEST(ChipPane, FirstPageAndTheDataFileLabel) {

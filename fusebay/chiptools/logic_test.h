@@ -1,0 +1,94 @@
+#pragma once
+// Logic-chip test: the chip's section of the vector library is run vector by vector with frames
+// 0x30..0x34 of the logic test program: drive mask, level sets (three for a clock pulse), read
+// back, compare. Chip pin p of an n-pin chip sits in socket pin (48 - n) / 2 + p.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fusebay/chiptools/ttl_library.h"
+#include "fusebay/common/app_context.h"
+#include "fusebay/common/error_codes.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/basic_info.h"
+
+namespace fb {
+
+inline constexpr std::string_view kLogicTestAlgorithm = "TTLtest_3X_b3k.bl";
+inline constexpr int kLogicFrameTimeoutMs = 1000;
+
+// One bit per socket pin: pin k is bit (k - 1) % 8 of byte (k - 1) / 8.
+using PinSet = std::array<std::uint8_t, 6>;
+using LevelSets = std::array<PinSet, 3>;
+
+inline constexpr PinSet kAllPinsHigh = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Socket pin (1..48) of chip pin index p (0-based) of an n-pin chip.
+int LogicSocketPin(int chipPins, int p);
+bool PinBit(const PinSet& set, int socketPin);
+void SetPinBit(PinSet& set, int socketPin, bool on);
+
+// The chip's own power-pin lists, kept while the logic test replaces them in the record.
+class CPowerPinBackup {
+ public:
+  // The first call keeps the lists; later ones do nothing until Restore.
+  void Save(const CBasicInfo& chip);
+  // Puts the kept lists back; nothing when none were kept.
+  void Restore(CBasicInfo& chip);
+  bool Saved() const { return saved_; }
+
+ private:
+  bool saved_ = false;
+  decltype(tgOvInfor::PowerPins) pins_{};
+  decltype(tgOvInfor::PowerPinCounts) counts_{};
+};
+
+// Closing the logic-chip list: the chip's own power-pin lists back into the record, then its
+// algorithm, parameter block and power/pin block reloaded.
+[[nodiscard]] ErrorCode RestoreChipAlgorithm(CBasicComm& comm, CBasicInfo& chip, CPowerPinBackup& backup);
+
+class CLogicTest {
+ public:
+  CLogicTest(AppContext& app, CBasicComm& comm, CBasicInfo& chip);
+
+  std::vector<std::string> Vectors;  // the chip's section
+  int ChipPins = 0;
+  PinSet LastDriveMask = kAllPinsHigh;
+  std::array<std::uint8_t, kSocketPins> ClockLevel{};
+  // The message line as the test leaves it.
+  std::string Info;
+
+  // The chip's section, refused (false) when it is missing or its pin count is not 1..48.
+  bool LoadChipSection(const CTtlLibrary& library, const std::string& chipName);
+  // Supply ("V") and ground ("G") pins of the vectors into the record's power-pin lists.
+  void SetPowerPins();
+  [[nodiscard]] ErrorCode ApplyPowerPins();
+  // False for an empty line.
+  bool BuildDriveMask(const std::string& line, PinSet& mask) const;
+  // The number of level sets to send: 0 for an empty line, 3 with a clock pin, else 1.
+  int BuildLevels(const std::string& line, LevelSets& sets);
+  bool CheckOutputs(const PinSet& readBack, const std::string& line) const;
+  [[nodiscard]] ErrorCode RunVectors();
+  // A whole run: light 1 while running, then 0 passed or 2 failed; Info says the result; the
+  // chip is powered off whatever happened. success() is called after a pass (the sound).
+  [[nodiscard]] ErrorCode RunTest();
+
+  [[nodiscard]] ErrorCode SendOpcode30();
+  [[nodiscard]] ErrorCode SendOpcode31();
+  [[nodiscard]] ErrorCode SendDriveMask(const PinSet& mask);
+  [[nodiscard]] ErrorCode SendLevels(const PinSet& levels);
+  [[nodiscard]] ErrorCode ReadLevels(PinSet& levels);
+
+ private:
+  // The chip pins' characters of a vector line (label removed, at most ChipPins).
+  std::string_view PinChars(std::string_view line) const;
+  [[nodiscard]] ErrorCode Frame(std::uint8_t opcode, const PinSet* data, PinSet* readBack);
+
+  AppContext& app_;
+  CBasicComm& comm_;
+  CBasicInfo& chip_;
+};
+
+}  // namespace fb

@@ -1,0 +1,17 @@
+#include "fusebay/chiptools/ui/chip_test_host.h"
+
+#include "fusebay/common/messages.h"
+#include "fusebay/common/user_prompt.h"
+
+namespace fb {
+
+void ShowHint(const ChipTestHost& host, const std::string& text) {
+  static_cast<void>(host.app->prompt->Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Information));
+}
+
+void ShowListFileError(const ChipTestHost& host, ErrorCode code, const std::string& name) {
+  static_cast<void>(host.app->prompt->Ask(Msg(S_Hint), Msg(LoadDialogMessage(code)) + "\n" + name, PromptButtons::Ok,
+                                          PromptIcon::Error));
+}
+
+}  // namespace fb

@@ -1,0 +1,54 @@
+#pragma once
+// TfrmDetectEPROM: identifies the EPROM in the socket by the ID its reading algorithms get from
+// it, and makes the chosen candidate current. Any close but Select brings back the chip the user
+// last asked for, over what the probes left in the chip record.
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "fusebay/chiptools/eprom_detect.h"
+#include "fusebay/chiptools/ui/chip_test_host.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace fb {
+
+class TProBar;
+
+class TfrmDetectEPROM : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Reads the lists and offers the pin counts (FormCreate).
+  explicit TfrmDetectEPROM(const ChipTestHost& host, QWidget* parent = nullptr);
+
+  QLabel *lblPins = nullptr, *lblDevice = nullptr;
+  QComboBox* cmbPins = nullptr;
+  QCheckBox* ckbAutoPins = nullptr;
+  QComboBox* cmbDevice = nullptr;
+  QPushButton *BtnDetect = nullptr, *BtnSelect = nullptr, *BtnCancel = nullptr;
+  TProBar* ProgressBar = nullptr;
+
+  void FormCreate();
+  void BtnDetectClick();
+  void BtnSelectClick();
+  void BtnCancelClick() { reject(); }
+
+  CEpromDetect& Detector() { return detect_; }
+
+ protected:
+  void done(int result) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  ChipTestHost host_;
+  CEpromDetect detect_;
+  bool running_ = false;
+  bool selected_ = false;
+};
+
+}  // namespace fb

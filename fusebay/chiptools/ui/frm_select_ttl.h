@@ -1,0 +1,90 @@
+#pragma once
+// TfrmSelectTTL: the logic chips of the vector library in a grid, column by column; Select loads
+// the test program and opens the test window. Closing the list brings the current chip's own
+// power pins and algorithm back.
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "fusebay/chiptools/logic_test.h"
+#include "fusebay/chiptools/ttl_library.h"
+#include "fusebay/chiptools/ui/chip_test_host.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace fb {
+
+class TfrmTestWindow;
+
+class TfrmSelectTTL : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kColumnWidth = 200;
+  static constexpr int kRowHeight = 20;
+  static constexpr int kVisibleRows = 6;
+
+  explicit TfrmSelectTTL(const ChipTestHost& host, QWidget* parent = nullptr);
+
+  QLabel* Label1 = nullptr;
+  QTableWidget* GridChipType = nullptr;
+  QPushButton *BtnSelect = nullptr, *BtnClose = nullptr;
+  int SelectedRow = 0, SelectedCol = 0;
+  // The test window's run, for tests: called with the window before it is shown.
+  std::function<void(TfrmTestWindow&)> onTestWindow;
+
+  void FormShow();
+  void LoadChipList();
+  // False (refused) for an empty cell.
+  bool GridChipTypeSelectCell(int col, int row);
+  void BtnSelectClick();
+  void BtnCloseClick() { reject(); }
+
+  const CTtlLibrary& Library() const { return library_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
+ private:
+  ChipTestHost host_;
+  CTtlLibrary library_;
+  CPowerPinBackup backup_;
+  bool restored_ = false;
+};
+
+class TfrmTestWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& library, CPowerPinBackup& backup,
+                 QWidget* parent = nullptr);
+
+  QLabel* lblInfor = nullptr;
+  QPushButton *BtnTest = nullptr, *BtnClose = nullptr;
+  QCheckBox* ckbSound = nullptr;
+  QLabel* ImageBeep = nullptr;
+  std::string ChipName;
+
+  void FormShow();
+  void BtnTestClick();
+  void BtnCloseClick() { reject(); }
+  CLogicTest& Test() { return test_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  ChipTestHost host_;
+  const CTtlLibrary& library_;
+  CPowerPinBackup& backup_;
+  CLogicTest test_;
+  bool running_ = false;
+};
+
+}  // namespace fb

@@ -1,0 +1,204 @@
+// The chip-test dialogs on the simulated programmer, offscreen, with their screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "fusebay/chiptools/ui/frm_detect_eprom.h"
+#include "fusebay/chiptools/ui/frm_select_ttl.h"
+#include "fusebay/chiptools/ui/frm_test_sram.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/link/tests/chip_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::ChipRig;
+
+void Screenshot(QWidget& w, const QString& name) {
+  QApplication::processEvents();
+  const QByteArray root = qgetenv("FB_TEST_OUTPUT");
+  if (root.isEmpty()) return;
+  const QString dir = QString::fromLocal8Bit(root) + "/chiptools";
+  QDir().mkpath(dir);
+  w.grab().save(dir + "/" + name + ".png");
+}
+
+class ChipTestDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DialogTimer::SetManual(true);
+    rig.Open();
+    rig.app.state.ChipRequest = {"ATMEL", "AT24C02", 0};
+  }
+  void TearDown() override { DialogTimer::SetManual(false); }
+  ChipTestHost Host() { return {&rig.app.ctx, &rig.info, &rig.comm}; }
+  void Seat(const std::string& chip, const std::string& maker) {
+    rig.LoadChip(chip, maker);
+    rig.InsertBlankChip();
+    // No pin test: the socket is taken as seated.
+    rig.app.state.ModelFlags.CanBatch = false;
+  }
+
+  ChipRig rig;
+};
+
+TEST_F(ChipTestDialogs, EpromDetectionFindsAndSelectsTheChip) {
+  Seat("AT27C010", "ATMEL");
+  {
+    TfrmDetectEPROM dlg(Host());
+    // A model without the pin test offers only the chosen count.
+    EXPECT_FALSE(dlg.ckbAutoPins->isEnabled());
+    EXPECT_FALSE(dlg.ckbAutoPins->isChecked());
+    ASSERT_EQ(dlg.cmbPins->count(), 3);
+    EXPECT_EQ(dlg.cmbPins->itemText(0), "24");
+    dlg.cmbPins->setCurrentText("32");
+    dlg.show();
+    dlg.BtnDetect->click();
+    ASSERT_EQ(dlg.cmbDevice->count(), 1);
+    EXPECT_EQ(dlg.cmbDevice->currentText(), "ATMEL AT27C010");
+    EXPECT_TRUE(dlg.BtnSelect->isEnabled());
+    EXPECT_TRUE(dlg.ProgressBar->isHidden());
+    EXPECT_FALSE(rig.unit().State().chipPowered);
+    Screenshot(dlg, "detect_eprom");
+    dlg.BtnSelect->click();
+  }
+  ASSERT_EQ(rig.app.host.selections.size(), 1u);
+  EXPECT_EQ(rig.app.host.selections[0], std::make_pair(std::string("ATMEL"), std::string("AT27C010")));
+  EXPECT_EQ(rig.app.state.ChipRequest.ChipName, "AT24C02");
+
+  // Any other close brings the requested chip back, once.
+  {
+    TfrmDetectEPROM dlg(Host());
+    dlg.show();
+    dlg.close();
+  }
+  ASSERT_EQ(rig.app.host.selections.size(), 2u);
+  EXPECT_EQ(rig.app.host.selections[1], std::make_pair(std::string("ATMEL"), std::string("AT24C02")));
+}
+
+TEST_F(ChipTestDialogs, EpromDetectionWithoutAMatchSaysSo) {
+  Seat("AT27C010", "ATMEL");
+  TfrmDetectEPROM dlg(Host());
+  dlg.cmbPins->setCurrentText("28");
+  dlg.BtnDetect->click();
+  EXPECT_EQ(dlg.cmbDevice->count(), 0);
+  ASSERT_FALSE(rig.app.prompt.asked.empty());
+  EXPECT_EQ(rig.app.prompt.asked.back().text, Msg(S_NOMATCHCHIP));
+  EXPECT_FALSE(dlg.BtnSelect->isEnabled());
+}
+
+TEST_F(ChipTestDialogs, SramDialogShowsTheFaultyLine) {
+  Seat("HM62256", "HITACHI");
+  rig.unit().UpdateState([](sim::UnitState& s) { s.socket.defects.stuckDataLine = 5; });
+  TfrmTestSRAM dlg(Host());
+  dlg.show();
+  EXPECT_EQ(dlg.edBgnAdr->text(), "00000000");
+  EXPECT_EQ(dlg.edEndAdr->text(), "00007FFF");
+  EXPECT_TRUE(dlg.rdbMore->isChecked());
+  dlg.BtnTest->click();
+  EXPECT_EQ(dlg.edData->text(), "Failed! <D5>");
+  EXPECT_EQ(dlg.edAdr->text(), "Pass!");
+  EXPECT_TRUE(dlg.EroTimer.Active());
+  EXPECT_EQ(dlg.EroTimer.Interval(), 400);
+  Screenshot(dlg, "test_sram");
+  dlg.EroTimer.Fire();
+  EXPECT_FALSE(dlg.EroTimer.Active());
+}
+
+TEST_F(ChipTestDialogs, SramAddressFieldsTakeHexDigitsOnly) {
+  Seat("HM62256", "HITACHI");
+  TfrmTestSRAM dlg(Host());
+  dlg.show();
+  dlg.edBgnAdr->clear();
+  QTest::keyClicks(dlg.edBgnAdr, "3g");
+  EXPECT_EQ(dlg.edBgnAdr->text(), "3");
+  QTest::keyClicks(dlg.edBgnAdr, "af");
+  EXPECT_EQ(dlg.edBgnAdr->text(), "3AF");
+}
+
+TEST_F(ChipTestDialogs, CancelInADeepTestKeepsTheDialogAndSoundsNothing) {
+  Seat("HM62256", "HITACHI");
+  TfrmTestSRAM dlg(Host());
+  dlg.show();
+  rig.app.ctx.pump = [&] {
+    if (rig.link.CountFrames(0x2C) == 3) dlg.BtnCancel->click();
+  };
+  rig.link.Clear();
+  dlg.BtnTest->click();
+  EXPECT_EQ(rig.link.CountFrames(0x2C), 3);
+  EXPECT_EQ(dlg.edSpace->text(), "");
+  EXPECT_FALSE(dlg.EroTimer.Active());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(dlg.BtnTest->isEnabled());
+}
+
+TEST_F(ChipTestDialogs, LogicTestRunsFromTheListAndTheChipGetsItsOwnPinsBack) {
+  rig.LoadChip("74HC00", "NXP");
+  // The chip's own lists differ from what the test sets.
+  rig.info.PowerPins[kPowerPinsSupply][0] = 40;
+  rig.unit().UpdateState([](sim::UnitState& s) {
+    s.socket = {};
+    s.socket.inserted = true;
+    s.socket.family = "logic";
+    s.socket.name = "74HC00";
+    s.socket.defects.deadGate = 3;
+  });
+  rig.app.state.ChipRequest.TtlGridPosition = 0;
+  std::array<std::uint8_t, kPowerPinBlockSize> own{};
+  const int ownLength = rig.comm.BuildPowerPinBlock(0, own);
+
+  TfrmSelectTTL list(Host());
+  std::string passed, failed;
+  list.onTestWindow = [&](TfrmTestWindow& window) {
+    QTimer::singleShot(0, &window, [&] {
+      window.BtnTest->click();
+      failed = window.lblInfor->text().toStdString();
+      Screenshot(window, "test_window");
+      rig.unit().UpdateState([](sim::UnitState& s) { s.socket.defects = {}; });
+      window.BtnTest->click();
+      passed = window.lblInfor->text().toStdString();
+      window.BtnClose->click();
+    });
+  };
+  list.show();
+  ASSERT_EQ(list.GridChipType->item(0, 0)->text(), "74HC00");
+  EXPECT_EQ(list.GridChipType->item(3, 0)->text(), "CD4049");
+  EXPECT_EQ(list.GridChipType->columnCount(), 2);
+  EXPECT_FALSE(list.GridChipTypeSelectCell(1, 0));
+  Screenshot(list, "select_ttl");
+  list.BtnSelect->click();
+  EXPECT_EQ(failed, " ERROR!" + Msg(S_TestSRAMEro) + " \n\rV02   11L11LGL11L11V");
+  EXPECT_EQ(passed, " OK! " + Msg(S_TestSuccessful));
+  EXPECT_TRUE(list.isVisible());
+
+  rig.link.Clear();
+  list.BtnClose->click();
+  EXPECT_EQ(rig.unit().State().powerPinBlock, std::vector<std::uint8_t>(own.begin(), own.begin() + ownLength));
+  EXPECT_EQ(rig.link.CountCommands(0x26), 1);
+}
+
+TEST_F(ChipTestDialogs, WideCaptionsFit) {
+  rig.LoadChip("74HC00", "NXP");
+  TfrmDetectEPROM detect(Host());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(detect, "detect-eprom-wide"));
+  TfrmTestSRAM sram(Host());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(sram, "test-sram-wide"));
+  TfrmSelectTTL list(Host());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(list, "select-ttl-wide"));
+}
+
+}  // namespace
+}  // namespace fb
