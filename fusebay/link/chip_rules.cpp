@@ -13,10 +13,8 @@ enum class Field : std::uint8_t { Family, ChipType, Maker, Key, Key2, EitherKey,
 enum class Match : std::uint8_t {
   Exact,
   Prefix,   // the field begins with the text
-  Contains, // the text occurs in the field
-  ListItem  // one of the field's "&"-separated items is the text
-  ListItem,  // one of the field's "&"-separated items is the text
-  Contains   // the text stands anywhere in the field
+  Contains,  // the text occurs in the field
+  ListItem   // one of the field's "&"-separated items is the text
 };
 
 using Effect = std::variant<ChipFamily, ChipKind, ChipMaker, FuseMap, ChipRule>;
@@ -110,7 +108,6 @@ bool Matches(Match match, std::string_view field, std::string_view text) {
     case Prefix: return field.starts_with(text);
     case Contains: return field.find(text) != std::string_view::npos;
     case ListItem: return ListContains(field, text);
-    case Contains: return field.find(text) != std::string_view::npos;
   }
   return false;
 }
@@ -149,9 +146,6 @@ const LpcTable kLpcTables[] = {
     {6, {"9102", "9103", "9107"}},
     {7, {"9151", "9161", "9171"}},
 };
-// Spelled out for compilers without deduction for aggregates (clang before 17).
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 

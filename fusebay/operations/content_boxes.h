@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "fusebay/operations/parameter_box.h"  // ConfigParameterItem, TContentBox
 #include "fusebay/operations/program_module.h"
 
 namespace fb {
 
 class CBasicInfo;
-
-// One configuration item of the chip, as the configuration words of the main window describe it.
-struct ConfigParameterItem {
-  std::string code;  // attribute code, hexadecimal text without "0x"
-  std::string text;  // caption
-  int address = 0;   // byte address in zone 3
-  int length = 0;    // bytes
-  bool shown = true;  // offered for programming
-};
-
-inline constexpr int kParameterBoxCount = 4;
 
 struct ContentBoxLayout {
   TContentBox code;  // caption: zone 0's name

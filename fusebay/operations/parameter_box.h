@@ -27,6 +27,9 @@ struct TContentBox {
   std::string Caption;  // carried only
 };
 
+// The parameter boxes of an operation dialog: zone 1, zone 2 and configuration items.
+inline constexpr int kParameterBoxCount = 4;
+
 // One configuration item of the chip, as the configuration words of the main window describe it.
 struct ConfigParameterItem {
   std::string code;  // attribute code, hexadecimal text without "0x"

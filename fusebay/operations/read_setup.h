@@ -18,7 +18,6 @@ class CBasicInfo;
 enum class ReadMode : int { Read = 82, Blank = 66, Verify = 86 };
 std::optional<ReadMode> ReadModeOf(int tag);
 
-inline constexpr int kParameterBoxCount = 4;
 
 struct ReadParameterBox {
   std::string caption;

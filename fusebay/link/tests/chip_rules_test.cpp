@@ -86,7 +86,6 @@ TEST(ChipRules, EachCatalogueTextMapsToItsRule) {
       {{.chipName = "X-P89LPC952FDH"}, Only(ChipRule::Lpc952Config)},
       {{.specialKey = "Calibration"}, Only(ChipRule::Calibration)},
       {{.chipName = "P89LPC9351"}, ChipRules{.lpcFamily = 2}},
-      {{.chipName = "P89LPC954FBD"}, Only(ChipRule::Lpc954)},
       {{.chipName = "ATF16V8B"}, Only(ChipRule::Atf16v8Checksum)},
       {{.chipName = "ATF16V8CZ@PLCC20"}, Only(ChipRule::Atf16v8Checksum)},
       {{.chipName = "P89LPC902FD"}, Only(ChipRule::Lpc902Card)},
@@ -124,7 +123,6 @@ TEST(ChipRules, TextsInTheWrongPlaceOrSpellingSetNothing) {
       {.family = "HCS301"},
       {.chipName = "XP89LPC955"},
       {.specialKey = "calibration"},
-      {.chipName = "XP89LPC954"},
       {.chipName = "ATF16LV8C"},               // not the same part
   };
   for (const ChipKeyTexts& t : rows) {

@@ -1,18 +1,15 @@
 #pragma once
-// Small parts the production dialogs share: the two sound pictures, the paint box that underlines
+// Small parts the production dialogs share: the paint box that underlines
 // the counter edit, and a content check box as the engine takes it.
 
-#include <QPixmap>
 #include <QWidget>
 
+#include "fusebay/controls/ui/sound_picture.h"  // the dialogs' sound switch
 #include "fusebay/operations/program_module.h"
 
 class QCheckBox;
 
 namespace fb {
-
-// A loudspeaker with its sound waves (on), or crossed out (off).
-QPixmap BeepPicture(bool on);
 
 // Draws a line under every edit of its parent panel, one pixel wider on each side.
 class UnderlineBox : public QWidget {

@@ -102,7 +102,7 @@ void TfrmErase::BuildControls() {
   ImageBeep = new QLabel(this);
   ImageBeep->setObjectName("ImageBeep");
   ImageBeep->setFixedSize(32, 32);
-  ImageBeep->setPixmap(BeepPicture(true));
+  ImageBeep->setPixmap(SoundPicture(true));
   ckbSound = new QCheckBox(this);
   ckbSound->setObjectName("ckbSound");
   auto button = [this](const char* name, const char* caption) {

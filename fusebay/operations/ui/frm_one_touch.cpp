@@ -260,7 +260,7 @@ void TfrmOneTouch::LayoutOperations() {
   layout->addWidget(ckbSelectAll);
 }
 
-void TfrmOneTouch::ShowBeepImage() { ImageBeep->setPixmap(BeepPicture(ckbSound->isChecked())); }
+void TfrmOneTouch::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
 
 // --- closing -------------------------------------------------------------------------------------
 

@@ -46,32 +46,6 @@ constexpr int kHcs301Offset = 12;
 
 QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
 
-// The paint box that underlines every edit of its panel.
-class UnderlineBox : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setPen(ToQColor(kUnderlineColour));
-    QWidget* panel = parentWidget();
-    for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
-      const QRect r = edit->geometry().translated(-pos());
-      p.drawLine(r.left() - 1, r.bottom(), r.right() + 1, r.bottom());
-    }
-  }
-};
-
-TContentBox BoxOf(const QCheckBox* box) {
-  TContentBox b;
-  b.Checked = box->isChecked();
-  b.Tag = box->property("Tag").toUInt();
-  b.Hint = box->property("Hint").toString().toStdString();
-  b.Caption = box->text().toStdString();
-  return b;
-}
-bool IsUpperHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // Carries into the next of the four low digits so the value reads as packed decimal.
 int PackedDecimal(int value) {

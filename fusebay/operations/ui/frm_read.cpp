@@ -290,7 +290,7 @@ void TfrmRead::SetupParameterBoxes() {
 
 void TfrmRead::SendZoneRanges() { ::fb::SendZoneRanges(*host_.comm, *host_.chip, run_->RangeStart, run_->RangeLength); }
 
-void TfrmRead::ShowBeepImage() { ImageBeep->setPixmap(BeepPicture(ckbSound->isChecked())); }
+void TfrmRead::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
 
 // --- closing -------------------------------------------------------------------------------------
 

@@ -83,10 +83,8 @@ TEST(FrmSelect, FiltersByTypeAndName) {
   EXPECT_EQ(b.d.TypeMask, kTypeAll) << "this spelling leaves the filter";
   EXPECT_TRUE(b.d.rbAll->isChecked());
   EXPECT_EQ(Tree(b.d),
-            "ATMEL{24Cxx,27Cxxx,89Sxx,} FUSEBAY{FB8Cxx,} HITACHI{62xxx,} MAXIM{DS24xx,DS28Exx,} "
+            "ATMEL{24Cxx,27Cxxx,89Sxx,} FUSEBAY{FB8Cxx,} HITACHI{62xxx,} LATTICE{GAL,} MAXIM{DS24xx,DS28Exx,} "
             "MICROCHIP{HCSxxx,PIC16Fxxx,} MXIC{25Lxx,} NXP{74HCxx,89LV5x,LPC21xx,} SAMSUNG{K9Fxxxx,} WINBOND{25Qxx,} ");
-            "ATMEL{24Cxx,27Cxxx,89Sxx,} HITACHI{62xxx,} LATTICE{GAL,} MAXIM{DS24xx,DS28Exx,} "
-            "MICROCHIP{HCSxxx,PIC16Fxxx,} MXIC{25Lxx,} NXP{74HCxx,} SAMSUNG{K9Fxxxx,} WINBOND{25Qxx,} ");
   EXPECT_EQ(List(b.d), "W25Q64JV||");
 
   b.d.rbEEPROM->click();

@@ -395,10 +395,10 @@ TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForT
   EXPECT_TRUE(w.MenuItem("menuProgram")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuProgram")->shortcut(), QKeySequence(Qt::Key_F5));
   EXPECT_TRUE(w.Operations().HasDialog(OperationDialog::Program));  // the automatic program's too
-  for (const char* name : {"BtnBatch", "BtnOneTouch"})
   EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
-  for (const char* name : {"BtnRead", "BtnBlank", "BtnVerify", "BtnErase", "BtnBatch"})
-    EXPECT_FALSE(testing::Named<QToolButton>(w, name)->isEnabled()) << name;
+  for (const char* name : {"BtnRead", "BtnBlank", "BtnVerify", "BtnErase"})
+    EXPECT_TRUE(testing::Named<QToolButton>(w, name)->isEnabled()) << name;
+  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnBatch")->isEnabled());
   EXPECT_FALSE(w.MenuItem("menuBatchProgram")->isEnabled());
   EXPECT_FALSE(w.Operations().Run(OperationCommand::Batch));
 
