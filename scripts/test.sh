@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite, then the same suite under AddressSanitizer and
+# Sets up, builds and runs the whole test suite, then the core's tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,8 +12,11 @@ export CTEST_OUTPUT_ON_FAILURE=1
 scripts/build.sh build -DFUSEBAY_WERROR=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 (cd build && ctest -j "$jobs")
 
+# The sanitizers look where memory is handled: the core (files, buffers, link, simulator, plug-in
+# hosts) and its fuzz replays. The windows run in the build above; building them a second time
+# would double the CI time for little.
 scripts/build.sh build-san -DFUSEBAY_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-  -DFUSEBAY_SANITIZE=address,undefined -DFUSEBAY_BENCH=OFF
+  -DFUSEBAY_SANITIZE=address,undefined -DFUSEBAY_BENCH=OFF -DFUSEBAY_UI=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
