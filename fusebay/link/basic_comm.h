@@ -282,6 +282,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   }
   ErrorCode PowerOffCommand() { return new_.PowerOffNow(); }
   std::uint8_t CurrentModelCode() const override { return ModelCode; }
+  std::string ExpectedIdText() const override { return Chip().IdText; }
+  bool SocketEmpty() override;
 
   // --- single chip operations (basic_comm_single_ops.cpp), each by the protocol chosen for it.
   // Results: 0, the operation's own code, or a transport code. EraseChip may run on a worker

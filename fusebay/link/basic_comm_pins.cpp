@@ -135,6 +135,11 @@ ErrorCode CBasicComm::ReadPinContact(PinList& out) {
   return JudgeContact(levels, result);
 }
 
+bool CBasicComm::SocketEmpty() {
+  PinList pins{};
+  return ReadPinContact(pins) == ec::NoChip;
+}
+
 ErrorCode CBasicComm::CountEpromPins(int& pinCount) {
   pinCount = 0;
   PinStates packed{};

@@ -1,6 +1,9 @@
 #include "fusebay/link/feedback.h"
 
+#include <cctype>
+
 #include "fusebay/common/messages.h"
+#include "fusebay/link/option_text.h"
 
 namespace fb {
 namespace {
@@ -13,12 +16,29 @@ std::string LogPrefix(int category) {
   return {};
 }
 
+// "1E5206" -> "1E 52 06"; a text that is not plain hex pairs stays as written.
+std::string SpacedId(const std::string& id) {
+  if (id.empty() || id.size() % 2 != 0) return id;
+  for (char c : id)
+    if (!std::isxdigit(static_cast<unsigned char>(c)) && c != 'x' && c != 'X') return id;
+  std::string out;
+  for (std::size_t i = 0; i < id.size(); i += 2) out += (i ? " " : "") + id.substr(i, 2);
+  return out;
+}
+
 // The line of a reported code, without its category word.
-std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& detail) {
+std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& detail,
+                      const std::string& expectedId = {}) {
   if (code == ec::PoorContact)
     return " " + Msg(S_elContact1) + app.state->PinCheckState.PinCheckText + Msg(S_elContact2);
   std::string text = " " + Msg(ReporterMessage(code));
-  if (code == ec::Verify || code == ec::ChipId) text += "(" + detail + ").";
+  if (code == ec::Verify) text += "(" + detail + ").";
+  if (code == ec::ChipId) {
+    // The ID read against the one the chip should have; a refusal at power-on reads none.
+    std::string read(TrimBlanks(detail));
+    if (read.empty()) read = "?";
+    text += "(" + read + (expectedId.empty() ? "" : " / " + SpacedId(expectedId)) + ").";
+  }
   return text;
 }
 
@@ -73,7 +93,11 @@ void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& 
     if (sayPowered) HintBarAddMessage(bar, kCategoryError, ErrorText(app, off, ""));
     return;
   }
-  HintBarEditMessage(bar, kCategoryError, ErrorText(app, code, detail));
+  // A wrong ID from an empty socket is the empty socket's message, as a pin check gives it.
+  if (code == ec::ChipId && device.SocketEmpty())
+    HintBarEditMessage(bar, kCategoryError, ErrorText(app, ec::NoChip, ""));
+  else
+    HintBarEditMessage(bar, kCategoryError, ErrorText(app, code, detail, device.ExpectedIdText()));
   if (sayPowered) HintBarAddMessage(bar, kCategoryError, ErrorText(app, off, ""));
   if (code == ec::Ok) return;
   if (code == ec::Communication) app.host->SetLinkStatus(false);

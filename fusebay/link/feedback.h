@@ -21,6 +21,10 @@ class IFeedbackDevice {
   virtual bool Buzz(int a, int b) = 0;
   // The attached model (1, 2, 4, 8, 16); 8 is the small model without a buzzer of its own.
   virtual std::uint8_t CurrentModelCode() const = 0;
+  // The current chip's ID as the catalogue writes it ("" when it has none).
+  virtual std::string ExpectedIdText() const = 0;
+  // True only when a pin check finds the socket empty; false when a chip is there or it cannot tell.
+  virtual bool SocketEmpty() = 0;
 };
 
 enum MessageCategory : int {

@@ -28,6 +28,11 @@ void EraseAll(std::string& text, std::string_view part) {
 
 }  // namespace
 
+const char* OpenCommandFilter() {
+  return "十六进制文件  (*.hex)|*.hex|二进制文件  (*.bin)|*.bin|HOLTEK OTP文件(*.otp)|*.otp|POF 文件|*.pof|"
+         "所有支持的文件(*.hex;*.bin;*.otp,*.jed)|*.hex;*.bin;*.otp;*.jed|所有文件(*.*)|*.*";
+}
+
 FileFilters FileFiltersFor(const CBasicInfo& chip) {
   FileFilters f;
   const ChipRules& rules = chip.Rules;
@@ -65,7 +70,14 @@ std::vector<std::string> QtNameFilters(std::string_view filter) {
     std::string list(patterns);
     for (char& c : list)
       if (c == ';') c = ' ';
-    out.push_back(std::string(description) + " (" + list + ")");
+    // Windows descriptions often carry their own "(*.hex)"; Qt takes the last parenthesised list as
+    // the patterns, so the description's copy goes and the real patterns stand once.
+    std::string_view name = description;
+    if (!name.empty() && name.back() == ')') {
+      if (std::size_t open = name.rfind('('); open != std::string_view::npos) name = name.substr(0, open);
+    }
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    out.push_back(std::string(name) + " (" + list + ")");
   }
   return out;
 }

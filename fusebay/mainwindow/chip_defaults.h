@@ -19,6 +19,8 @@ struct FileFilters {
   std::string open, save;
 };
 FileFilters FileFiltersFor(const CBasicInfo& chip);
+// The open command's own list, whatever the chip (the zone buttons keep the chip's list until then).
+const char* OpenCommandFilter();
 // A filter of that form as Qt's file dialogs take it: "description (pattern pattern ...)".
 std::vector<std::string> QtNameFilters(std::string_view filter);
 

@@ -178,7 +178,11 @@ void CLoadPlanner::ClearZone(int zone, en_ClearStyle style) {
   if (zone < 3) {
     buffer_.InitBuff(zone, style);
   } else if (style != CLEAR_NONE_Style && !configDefaults_.empty()) {
-    buffer_.SetData(3, 0, static_cast<std::uint32_t>(configDefaults_.size()), configDefaults_.data(), false);
+    // Defaults may be longer than this chip's zone 3: the zone takes what fits.
+    const std::uint32_t room = buffer_.GetZoneSizes(3);
+    if (room == kNoZone) return;
+    const auto n = std::min(static_cast<std::uint32_t>(configDefaults_.size()), room);
+    static_cast<void>(buffer_.SetData(3, 0, n, configDefaults_.data(), false));
   }
 }
 

@@ -116,8 +116,7 @@ TfrmTestSRAM::TfrmTestSRAM(const ChipTestHost& host, QWidget* parent)
   ProgressBar = new TProBar(this);
   ProgressBar->setObjectName("ProgressBar");
   ProgressBar->setFixedHeight(16);
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
+  HintBar1 = NewDialogHintBar(this);
   HintBar1->setMinimumHeight(22);
 
   auto* top = new QHBoxLayout;

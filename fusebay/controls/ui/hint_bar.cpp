@@ -100,6 +100,16 @@ THintBar::THintBar(QWidget* parent) : TStringBar(parent) {
 
 THintBar::~THintBar() = default;
 
+THintBar* NewDialogHintBar(QWidget* dialog) {
+  constexpr TColor kDialogLineColour = 4079166;
+  auto* bar = new THintBar(dialog);
+  bar->setObjectName("HintBar1");
+  bar->SetDefaultStringColor(clBlack);
+  bar->SetLineColor(kDialogLineColour);
+  bar->SetDString("4079166");
+  return bar;
+}
+
 void THintBar::AddString(const std::string& text, TColor colour) {
   model_.AddString(text, colour);
   Refresh();

@@ -104,4 +104,8 @@ class THintBar : public TStringBar, public IStatusLine {
   TUpDownButton* down_;
 };
 
+// The status line an operation dialog puts along its bottom edge, named and coloured as every
+// such dialog has it; the dialog's layout places it.
+THintBar* NewDialogHintBar(QWidget* dialog);
+
 }  // namespace fb

@@ -23,8 +23,12 @@ class FakeFeedbackDevice : public IFeedbackDevice {
     return true;
   }
   std::uint8_t CurrentModelCode() const override { return model; }
+  std::string ExpectedIdText() const override { return expectedId; }
+  bool SocketEmpty() override { return empty; }
 
   std::uint8_t model = 2;
+  std::string expectedId;
+  bool empty = false;
   std::vector<bool> powerOffs;
   std::vector<std::pair<int, int>> buzzes;
 };
@@ -103,8 +107,16 @@ TEST_F(ReporterTest, CommunicationFailureMarksLinkAndProgrammerButAsksNoOvercurr
 TEST_F(ReporterTest, DetailOnlyForVerifyAndId) {
   Report(ec::Verify, "0x0010");
   EXPECT_EQ(bar.Last(), Error(Msg(S_elVerify) + "(0x0010)."));
-  Report(ec::ChipId, "1F 25");
-  EXPECT_EQ(bar.Last(), Error(Msg(S_elID) + "(1F 25)."));
+  // The ID read against the chip's own; none read at all; an empty socket said as such.
+  device.expectedId = "1E5206";
+  Report(ec::ChipId, "1F 25 ");
+  EXPECT_EQ(bar.Last(), Error(Msg(S_elID) + "(1F 25 / 1E 52 06)."));
+  Report(ec::ChipId, "");
+  EXPECT_EQ(bar.Last(), Error(Msg(S_elID) + "(? / 1E 52 06)."));
+  device.empty = true;
+  Report(ec::ChipId, "FF FF FF ");
+  EXPECT_EQ(bar.Last(), Error(Msg(S_elNoChip)));
+  device.empty = false;
   Report(ec::Program, "0x0010");
   EXPECT_EQ(bar.Last(), Error(Msg(S_elProgram)));
 }

@@ -194,8 +194,11 @@ TEST(ChipDefaults, FileFilters) {
     EXPECT_EQ(f.open, r.open) << r.maker << " " << r.type;
     EXPECT_EQ(f.save, r.save) << r.maker << " " << r.type;
   }
-  EXPECT_EQ(QtNameFilters("Intel Hex File(*.hex)|*.hex|S-record File(*.s19,*.mot)|*.s19;*.mot"),
-            (std::vector<std::string>{"Intel Hex File(*.hex) (*.hex)", "S-record File(*.s19,*.mot) (*.s19 *.mot)"}));
+  // Each list shown once, the real patterns in Qt's form, whatever the description carried.
+  EXPECT_EQ(QtNameFilters("Intel Hex File(*.hex)|*.hex|S-record File(*.s19,*.mot)|*.s19;*.mot|POF 文件|*.pof|"
+                          "二进制文件  (*.bin)|*.bin"),
+            (std::vector<std::string>{"Intel Hex File (*.hex)", "S-record File (*.s19 *.mot)", "POF 文件 (*.pof)",
+                                      "二进制文件 (*.bin)"}));
 }
 
 TEST(ChipDefaults, PowerOnRangeListAndNotices) {

@@ -194,6 +194,10 @@ TEST_F(PlannerTest, ClearAppliesToAReadOnlyBufferAndZoneThreeTakesItsDefaults) {
   EXPECT_EQ(expected, Zone(0));  // no byte of the old contents left behind the file's
   EXPECT_TRUE(buffer_.GetReadOnly());
   EXPECT_EQ((Bytes{1, 2, 0xFF, 0xFF}), Zone(3));
+  // Defaults longer than the zone: the zone takes what fits.
+  planner_.SetConfigDefaults({5, 6, 7, 8, 9, 10});
+  ASSERT_TRUE(planner_.Run(r).ok);
+  EXPECT_EQ((Bytes{5, 6, 7, 8}), Zone(3));
 }
 
 TEST_F(PlannerTest, OneReaderCallPerZoneWithProgressToTheEnd) {

@@ -24,6 +24,10 @@ int RebuildPlace(const RememberedDialogs::States& states) {
   return static_cast<int>(at - std::begin(kRebuildOrder));
 }
 
+bool KeptAcrossChips(FormOptionIndex index) {
+  return index == foRead900 || index == foVerify900 || index == foSelectCopy;
+}
+
 // The settings dialog's checksum-zone boxes are recorded ticked.
 constexpr int kChecksumZoneTag = 84;
 
@@ -64,9 +68,12 @@ void RememberedDialogs::Register(States states) {
 
 void RememberedDialogs::InitFormOptions() {
   if (!ws_.chip) return;
-  // Every record starts from empty lists, so no name is ever recorded twice.
+  // The name lists start empty, so no name is ever recorded twice. The LPC900 read and verify
+  // dialogs keep what the user chose there across chips: their records are recorded only once.
   for (int i = 0; i < kFormOptionCount; ++i)
-    if (i != foSelectCopy) records_.records[static_cast<std::size_t>(i)].Clear();
+    if (!KeptAcrossChips(static_cast<FormOptionIndex>(i)))
+      for (ControlKind kind : {ControlKind::CheckBox, ControlKind::Edit, ControlKind::RadioButton, ControlKind::ComboBox})
+        records_.records[static_cast<std::size_t>(i)].Names(kind).fill(std::string());
   const ChipDialogDefaults chip = DialogDefaultsFor(*ws_.chip);
   for (const States& states : states_) {
     if (states.records.empty()) continue;
@@ -85,6 +92,7 @@ void RememberedDialogs::InitFormOptions() {
       for (FormOptionIndex index : states.records) {
         if (index == foSelectCopy) continue;
         tgFormOption& record = records_[index];
+        if (KeptAcrossChips(index) && record.Count(ControlKind::CheckBox) > 0) continue;
         RecordFormOption(*dialog, record, KindsRecorded(index));
         ApplyRecordDefaults(index, record, chip);
       }

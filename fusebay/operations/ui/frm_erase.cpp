@@ -116,8 +116,7 @@ void TfrmErase::BuildControls() {
   BtnClose = button("BtnClose", "取 消");
   connect(BtnErase, &QPushButton::clicked, this, &TfrmErase::BtnEraseClick);
   connect(BtnClose, &QPushButton::clicked, this, &TfrmErase::BtnCloseClick);
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
+  HintBar1 = NewDialogHintBar(this);
   HintBar1->setFixedHeight(26);
 
   auto* buttons = new QHBoxLayout;

@@ -216,8 +216,7 @@ void TfrmProgram::BuildControls() {
   connect(BtnAutoRun, &QPushButton::clicked, this, &TfrmProgram::BtnAutoRunClick);
   connect(BtnCancel, &QPushButton::clicked, this, &TfrmProgram::BtnCancelClick);
 
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
+  HintBar1 = NewDialogHintBar(this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -97,8 +97,7 @@ void TfrmRead::BuildControls() {
   connect(BtnRead, &QPushButton::clicked, this, &TfrmRead::BtnReadClick);
   connect(Button2, &QPushButton::clicked, this, &TfrmRead::Button2Click);
 
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
+  HintBar1 = NewDialogHintBar(this);
   HintBar1->setFixedHeight(26);
 
   pnlRead = new QWidget(this);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "fusebay/buffer/ui/bin_edit.h"
@@ -88,8 +89,11 @@ void BufferEditing::Paste() {
 
 void BufferEditing::RestoreConfigDefaults() {
   const std::vector<std::uint8_t>& defaults = ws_.state.ConfigDefaults.ConfigDefaultData;
-  if (defaults.empty()) return;
-  ws_.hexView.SetData(3, 0, static_cast<std::uint32_t>(defaults.size()), defaults.data(), clDefault, false);
+  const std::uint32_t room = ws_.hexView.GetZoneSizes(3);
+  if (defaults.empty() || room == kNoZone) return;
+  // Defaults may be longer than this chip's zone 3: the zone takes what fits.
+  const auto n = std::min(static_cast<std::uint32_t>(defaults.size()), room);
+  static_cast<void>(ws_.hexView.SetData(3, 0, n, defaults.data(), clDefault, false));
 }
 
 void BufferEditing::ClearBuffer() {

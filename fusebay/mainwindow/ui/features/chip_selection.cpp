@@ -123,6 +123,8 @@ void ChipSelection::ResetChipDefaults() {
   MainState& state = ws_.state;
   state.OperationList = DefaultOperationList(*ws_.chip, state.ChipOptions.EraseBeforeID);
   PresetChipStates(ws_.dialogs.Records());
+  // The settings dialog's checksum zones were reset with the records: the label follows them.
+  pane_.UpdateCheckSum();
   state.BatchOperationList = state.OperationList;
 }
 

@@ -58,11 +58,12 @@ bool DataLoading::LoadRefused() {
   return false;
 }
 
-std::optional<std::string> DataLoading::ChooseDataFile(bool setTitle) {
+std::optional<std::string> DataLoading::ChooseDataFile(bool openCommand) {
   QFileDialog dialog(&ws_.window);
   dialog.setObjectName("OpenDialog");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  if (setTitle) dialog.setWindowTitle(QString::fromStdString(Msg(S_Open_File_Title)));
+  if (openCommand) ws_.files.OpenDialogFilter = OpenCommandFilter();
+  dialog.setWindowTitle(QString::fromStdString(Msg(S_Open_File_Title)));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   QStringList filters;

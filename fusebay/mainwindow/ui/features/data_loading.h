@@ -40,7 +40,7 @@ class DataLoading : public MainFeature {
   struct LoadCommand;
   // A load may change the buffer: no protected project, no locked buffer (the user is told).
   bool LoadRefused();
-  std::optional<std::string> ChooseDataFile(bool setTitle);
+  std::optional<std::string> ChooseDataFile(bool openCommand);
   // Runs the load dialog for a command; the dialog's result.
   int RunLoadDialog(const LoadCommand& command);
 

@@ -436,6 +436,10 @@ TEST(ChipSelect, HundredSelectionsKeepEveryRecordBoundedAndRight) {
   for (int i = 0; i < 100; ++i) {
     const auto [maker, chip] = chips[i % 4];
     ASSERT_EQ(w.SelectChip(maker, chip), 1) << i;
+    // What the user ticks in the LPC900 read dialog outlives the chip.
+    if (i == 0) w.Dialogs().Records()[foRead900].Store(ControlKind::CheckBox, "ckbINC", 1);
+    const tgFormOption& read900 = w.FormOptions()[foRead900];
+    EXPECT_EQ(read900.CheckState[static_cast<std::size_t>(read900.Find(ControlKind::CheckBox, "ckbINC"))], 1);
     const FormOptionSet& f = w.FormOptions();
     for (FormOptionIndex index : {foProgram, foProgramSetup, foRead, foBlank, foVerify, foProgramGuide}) {
       EXPECT_EQ(f[index].Count(ControlKind::CheckBox), 7) << index;

@@ -202,5 +202,14 @@ TEST_F(EditTest, ChecksumLabelIsCoalescedAndEndsOnTheWholeSum) {
   EXPECT_FALSE(w.Display().CheckSumPending());
 }
 
+TEST_F(EditTest, ResettingTheChipDefaultsRefreshesTheChecksumLabel) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  const QString before = testing::Named<QLabel>(w, "lblAddSum")->text();
+  w.State().Settings.CheckSumZones.fill('E');  // no zone counted, and nothing said yet
+  ASSERT_EQ(before, testing::Named<QLabel>(w, "lblAddSum")->text());
+  w.ResetChipDefaults();
+  EXPECT_NE(before, testing::Named<QLabel>(w, "lblAddSum")->text());
+}
+
 }  // namespace
 }  // namespace fb

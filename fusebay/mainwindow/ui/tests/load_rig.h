@@ -38,6 +38,8 @@ struct LoadSeen {
   QString shownBuff, shownFile;  // the start fields as shown
   QString buff, file;          // after the load
   bool loaded = false;
+  QString fileDialogTitle;     // the file dialog's title and its type list
+  QStringList fileDialogFilters;
 };
 
 inline void Configure(TfrmLoadOption& d, const LoadSettings& s) {
@@ -56,6 +58,8 @@ inline LoadSeen RunLoadCommand(const std::function<void()>& command, const std::
                                const LoadSettings& settings) {
   LoadSeen seen;
   auto files = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+    seen.fileDialogTitle = d.windowTitle();
+    seen.fileDialogFilters = d.nameFilters();
     d.selectFile(QString::fromStdString(path.string()));
     static_cast<QDialog&>(d).accept();  // QFileDialog::accept, which checks the choice
   });

@@ -258,6 +258,11 @@ TEST_F(LoadTest, EnterLoadsAndTheReportComesOnceTheDialogIsGone) {
   const LoadSeen seen = Open(w, file, s);
   rig_.prompt.onAsk = nullptr;
   EXPECT_TRUE(seen.loaded);
+  // The open command's own title and type list, each list shown once.
+  EXPECT_EQ(QString::fromStdString(Msg(S_Open_File_Title)), seen.fileDialogTitle);
+  ASSERT_FALSE(seen.fileDialogFilters.isEmpty());
+  EXPECT_EQ(QString("十六进制文件 (*.hex)"), seen.fileDialogFilters.front());
+  EXPECT_EQ(6, seen.fileDialogFilters.size());
   ASSERT_EQ(1u, rig_.prompt.asked.size());
   EXPECT_FALSE(dialogShownAtReport);
   EXPECT_EQ((Bytes{1, 2, 3, 4}), Slice(w, 0, 0, 4));
@@ -313,6 +318,8 @@ TEST_F(LoadTest, ZoneButtonOpensIntoItsZone) {
   s.file = "0";
   const LoadSeen seen = RunLoadCommand([&] { w.Editing().ZoneButton(3, 1); }, file, s);
   ASSERT_TRUE(seen.loaded);
+  EXPECT_EQ(QString::fromStdString(Msg(S_Open_File_Title)), seen.fileDialogTitle);
+  EXPECT_EQ(QString("Intel Hex File (*.hex)"), seen.fileDialogFilters.value(0));  // the chip's list
   EXPECT_EQ(0x5A, ZoneBytes(w, 3)[0]);
   EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
   EXPECT_EQ(label, testing::Named<QLabel>(w, "lblFile")->text());  // a zone's own file is not the buffer's file

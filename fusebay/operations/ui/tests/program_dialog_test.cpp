@@ -458,6 +458,9 @@ TEST(ProgramDialog, WideCaptionsFitAndTheSerialNumberDialogsToo) {
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
   ASSERT_TRUE(r.WithProgramDialog([](TfrmProgram& d) {
     EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "program-dialog-wide"));
+    // The status line sits on the dialog's bottom edge, framed in the dialogs' line colour.
+    EXPECT_EQ(d.HintBar1->geometry().bottom(), d.rect().bottom());
+    EXPECT_EQ(d.HintBar1->clLineColor(), 4079166);
     d.BtnCancel->click();
   }));
   TfrmAutoInc serialNumbers(w.SerialNumbers().DialogHost(), &w);
