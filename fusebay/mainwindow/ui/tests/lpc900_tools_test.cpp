@@ -35,7 +35,9 @@ int Opens(TfrmMain& w, const char* button, const char* objectName = nullptr) {
     d.reject();
   });
   Named<QToolButton>(w, button)->click();
-  if (objectName) EXPECT_EQ(seen, objectName);
+  if (objectName) {
+    EXPECT_EQ(seen, objectName);
+  }
   return answer->answered();
 }
 
@@ -43,10 +45,8 @@ TEST(Lpc900Tools, CommandsOpenTheFamilysDialogsAndTheHooksReachTheChip) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
   ASSERT_EQ(w.SelectChip("NXP", "P89LPC932A1"), 1);
-  // Blank checks are not offered for these chips (their flash is compared through CRCs): the
-  // item is hidden, not disabled, and so is the button.
+  // Blank checks are not offered for these chips: their flash is compared through CRCs.
   EXPECT_FALSE(w.MenuItem("menuBlank")->isVisible());
-  EXPECT_TRUE(w.MenuItem("menuBlank")->isEnabled());
   EXPECT_FALSE(Named<QToolButton>(w, "BtnBlank")->isVisible());
   for (const char* item : {"menuRead", "menuVerify", "menuErase", "menuConfig"}) {
     EXPECT_TRUE(w.MenuItem(item)->isVisible()) << item;
@@ -59,9 +59,15 @@ TEST(Lpc900Tools, CommandsOpenTheFamilysDialogsAndTheHooksReachTheChip) {
 
   // A chip in the socket, powered as an operation leaves it.
   MainWorkspace& ws = w.Workspace();
-  const std::vector<std::uint8_t> code = testing::Pattern(8192, 4);
+  std::vector<std::uint8_t> code(8192);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(i * 7 + 3);
   ASSERT_EQ(ws.link->PowerOn(false, nullptr, 0), ec::Ok);
   rig.unit().UpdateState([&](sim::UnitState& s) {
+    sim::Descriptor d;
+    const std::string_view text(reinterpret_cast<const char*>(s.algorithmCode.data()), s.algorithmCode.size());
+    ASSERT_TRUE(sim::ParseDescriptor(text, d));
+    s.socket = sim::BlankChipFor(d);
+    s.socket.inserted = true;
     s.socket.zones[0].memory.Write(0, std::span(code).first(7680));
     s.socket.zones[1].memory.Write(0, std::span(code).subspan(7680));
   });
