@@ -1,7 +1,8 @@
 // The device link reading whatever a programmer might send: status packets, frame replies,
 // the version block, the drain after a resync, the replies of the chip operations' frames and
 // block loops, the new-protocol commands and bulk transfers, the single operations, the
-// authentication chips and the zone operations, all taken from the input in turn.
+// authentication chips, the zone operations and the LPC900 frames, all taken from the input in
+// turn.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fusebay/chiptools/lpc900/lpc900_frames.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
 #include "platform/linkvane/testing/null_linkvane.h"
@@ -148,5 +150,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Known(comm.BlankCheckZone(0, 40, blank.get(), 0, nullptr, false, 0));
   *verify = fb::tgVerifyResult{};
   Known(comm.VerifyZone(0, 40, buffer.data(), verify.get(), 0, nullptr, false, 0));
+  // LPC900 frames, whatever length fields and payloads come back.
+  chip->ChipName = "P89LPC932A1";
+  chip->ReadBlockSize = 1024;
+  chip->WriteBlockSize = 64;
+  chip->Zone[0].Size = 7680;
+  chip->Zone[1].Present = true;
+  chip->Zone[1].Size = 512;
+  chip->Zone[2].Present = true;
+  chip->Zone[2].Size = 40;
+  chip->Ids[0].Bytes = {0x15, 0x1DD, 0x4B};
+  std::array<std::uint8_t, fb::kLpc900CrcReply> crc{};
+  Known(fb::Lpc900ReadGlobalCRC(comm, crc));
+  Known(fb::Lpc900ReadSectorCRC(comm, 7, crc));
+  std::array<std::uint8_t, fb::kLpc900ConfigReply> config{};
+  Known(fb::Lpc900ReadConfig(comm, config));
+  Known(fb::Lpc900ReadID(comm, id));
+  Known(fb::Lpc900ReadEEPROM(comm, buffer, nullptr));
+  Known(fb::Lpc900EraseAll(comm));
+  Known(fb::Lpc900EraseAllButIsp(comm));
+  chip->ChipName = "P89LPC954";
+  std::array<std::uint8_t, fb::kLpc954ConfigReply> wide{};
+  Known(fb::Lpc900ReadConfig(comm, wide));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "sim/chip/bulk_phases.h"
+#include "sim/chip/lpc900_chip.h"
 #include "sim/chip/test_chips.h"
 
 namespace fb::sim {
@@ -251,6 +252,10 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
   const std::size_t length = static_cast<std::size_t>(frame[2] | frame[3] << 8);
   const Descriptor* d = Algorithm(ex.PeekState());
   if (!d) return {kStatusRefused, {}};
+  if (d->family == Family::Lpc900 && IsLpc900Frame(op)) {
+    if (options_.checkFrames && frame.back() != Xor(frame.first(frame.size() - 1))) return {kChipBadFrame, {}};
+    return Lpc900Frame(ex, *d, op, frame.subspan(4, length - 1));
+  }
   const OpcodeEntry* entry = d->FindOpcode(op);
   if (!entry && op == kFrameChipParams) {
     ex.State().chipParams.assign(frame.begin() + 4, frame.end());

@@ -16,6 +16,7 @@ constexpr NamedFamily kFamilies[] = {
     {Family::Flash, "flash"},     {Family::Mcu, "mcu"},       {Family::Nand, "nand"},
     {Family::Sram, "sram"},       {Family::Logic, "logic"},   {Family::Hcs301, "hcs301"},
     {Family::Ds2460, "ds2460"},   {Family::Ds28e01, "ds28e01"},
+    {Family::Lpc900, "lpc900"},
 };
 
 struct NamedRole {
@@ -170,6 +171,7 @@ class LineParser {
     if (key == "erase") return Erase();
     if (key == "protect") return Protect();
     if (key == "nand") return Nand();
+    if (key == "lpc900") return Lpc900();
     if (key == "pins") return Pins();
     if (key == "read-method") return ReadMethod();
     if (key == "reply") return Reply();
@@ -313,6 +315,13 @@ class LineParser {
       return Fail("expected \"nand page <n> spare <n> block <pages>\"");
     return Number(2, d_.nand.pageSize) && Number(4, d_.nand.spareSize) &&
            Number(6, d_.nand.pagesPerBlock);
+  }
+
+  bool Lpc900() {
+    if (!Once("lpc900")) return false;
+    if (tokens_.size() != 5 || tokens_[1] != "sector" || tokens_[3] != "page")
+      return Fail("expected \"lpc900 sector <n> page <n>\"");
+    return Number(2, d_.lpc900.sectorSize) && Number(4, d_.lpc900.pageSize);
   }
 
   bool Pins() {
@@ -536,6 +545,8 @@ std::string WriteDescriptor(const Descriptor& d) {
     s += "nand page " + std::to_string(d.nand.pageSize) + " spare " + std::to_string(d.nand.spareSize) +
          " block " + std::to_string(d.nand.pagesPerBlock) + "\n";
   }
+  if (d.lpc900.sectorSize || d.lpc900.pageSize)
+    s += "lpc900 sector " + std::to_string(d.lpc900.sectorSize) + " page " + std::to_string(d.lpc900.pageSize) + "\n";
   if (d.socket.pins) {
     s += "pins " + std::to_string(d.socket.pins);
     if (d.socket.offset) s += " offset " + std::to_string(d.socket.offset);

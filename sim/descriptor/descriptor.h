@@ -32,6 +32,7 @@ enum class Family : std::uint8_t {
   Hcs301,
   Ds2460,
   Ds28e01,
+  Lpc900,
 };
 
 enum class Role : std::uint8_t {
@@ -113,6 +114,13 @@ struct NandGeometry {
   bool operator==(const NandGeometry&) const = default;
 };
 
+// LPC900 flash geometry: the sector and page sizes of the family's erase and CRC frames.
+struct Lpc900Geometry {
+  std::uint32_t sectorSize = 0;  // 0: not said
+  std::uint32_t pageSize = 0;
+  bool operator==(const Lpc900Geometry&) const = default;
+};
+
 // A fixed answer for a role: the status byte and the payload that follows it.
 struct CannedReply {
   Role role = Role::PowerOn;
@@ -132,6 +140,7 @@ struct Descriptor {
   EraseBehaviour erase;
   ProtectBehaviour protect;
   NandGeometry nand;
+  Lpc900Geometry lpc900;
   SocketFit socket;
   // How the algorithm reads an EPROM's ID; an EPROM answers its ID only to algorithms of its
   // own method (empty: any).

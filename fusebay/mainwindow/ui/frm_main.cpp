@@ -36,6 +36,7 @@
 #include "fusebay/mainwindow/ui/features/data_loading.h"
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
+#include "fusebay/mainwindow/ui/features/lpc900_tools.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
@@ -143,6 +144,7 @@ void TfrmMain::AddFeatures() {
   chipTests_ = Add<ChipTestCommands>();
   selection_ = Add<ChipSelection>(*display_);
   links_ = Add<LinkBinding>(*selection_);
+  Add<Lpc900Tools>(*operations_, *configWords_, *links_);
 }
 
 // --- the form ------------------------------------------------------------------------------------

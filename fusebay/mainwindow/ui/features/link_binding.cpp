@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "fusebay/chiptools/lpc900/lpc900_frames.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -78,6 +79,8 @@ void LinkBinding::BindLink() {
   // The erase worker erases through the link; the window joins it before the link goes.
   EraseOperations erase;
   erase.EraseChip = [comm = ws_.link.get()] { return comm->EraseChip(); };
+  erase.Lpc900EraseAll = [comm = ws_.link.get()] { return Lpc900EraseAll(*comm); };
+  erase.Lpc900EraseAllButIsp = [comm = ws_.link.get()] { return Lpc900EraseAllButIsp(*comm); };
   SetEraseOperations(std::move(erase));
   // The mark says connected first, so the light always starts red with its text.
   linkMark_ = kLinkGood;
@@ -166,6 +169,23 @@ bool LinkBinding::EraseOnWorker(bool wholeChip) {
                                    [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   erasing_ = false;
   return ok;
+}
+
+ErrorCode LinkBinding::RunOnEraseWorker(std::function<ErrorCode()> erase) {
+  if (!ws_.gui.OnGuiThread() || ws_.gui.Closing() || erasing_) return ec::BadRequest;
+  erasing_ = true;
+  UserInputBlock block;
+  // Written on the worker, read after the worker has been joined.
+  ErrorCode code = ec::Ok;
+  const bool ok = RunEraseOnWorker(
+      *eraseWorker_, ws_.state.EraseThreadState, false,
+      [&code, &erase] {
+        code = erase();
+        return code;
+      },
+      *ws_.app.clock, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  erasing_ = false;
+  return ok || code ? code : ErrorCode(ec::Erase);
 }
 
 // --- windows the link asks for -------------------------------------------------------------------

@@ -58,6 +58,8 @@ class LinkBinding : public ILinkHost, public MainFeature {
   // Starts the erase worker on the chip erase that fits the current chip (flags cleared by the
   // caller; see EraseOnWorker for the whole round).
   void StartEraseThread();
+  // Runs erase on the erase worker the same way (GUI thread only), giving back its own code.
+  ErrorCode RunOnEraseWorker(std::function<ErrorCode()> erase);
   // The floating wait window of the program (created after the main window).
   void SetWaitWindow(TfrmFloatInfo* window) { waitWindow_ = window; }
   // The status light: 79 ('O') link good, 69 ('E') failed.

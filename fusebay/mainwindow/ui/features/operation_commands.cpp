@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/chiptools/lpc900/lpc900_frames.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -71,6 +72,7 @@ ProgramDialogHost OperationCommands::ProgramHost() {
   host.comm = ws_.link.get();
   host.buffer = &ws_.hexView.Buffer();
   host.serialNumbers = &serialNumbers_.EngineHooks();
+  host.lpc900 = BindLpc900Frames(*ws_.link);
   host.configItems = configItems_;
   host.operationSetup = operationSetup_;
   return host;

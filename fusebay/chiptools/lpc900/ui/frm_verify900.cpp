@@ -1,0 +1,411 @@
+#include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "fusebay/buffer/ui/another_edit.h"
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/chiptools/lpc900/lpc900_frames.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/projects/ui/form_option_controls.h"
+
+namespace fb {
+namespace {
+
+constexpr std::size_t kReplyRoom = 128;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::vector<std::uint8_t> Zone(const Lpc900DialogHost& host, int zone) {
+  const tgZoneInfo& z = host.chip->Zone[static_cast<std::size_t>(zone)];
+  std::vector<std::uint8_t> bytes(z.Present && z.Size > 0 ? static_cast<std::size_t>(z.Size) : 0, 0);
+  if (!bytes.empty() && !host.buffer->GetData(zone, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data()))
+    std::fill(bytes.begin(), bytes.end(), 0);
+  return bytes;
+}
+
+// Bytes 0-3 (or the listed ones) as two-digit numbers separated by blanks.
+QString ConfigText(const std::vector<std::uint8_t>& bytes, std::initializer_list<std::size_t> which) {
+  QStringList parts;
+  for (std::size_t i : which) parts << QString::asprintf("%02X", i < bytes.size() ? bytes[i] : 0);
+  return parts.join(' ');
+}
+
+bool SameBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, std::initializer_list<std::size_t> which) {
+  for (std::size_t i : which)
+    if ((i < a.size() ? a[i] : 0) != (i < b.size() ? b[i] : 0)) return false;
+  return true;
+}
+
+bool TooManySectors(const Lpc900DialogHost& host, int sectors, int rows) {
+  if (sectors <= rows) return false;
+  host.app->prompt->Ask(Msg(S_Hint), Txt(T_Lpc900TooManySectors, {host.chip->ChipName, std::to_string(sectors)}),
+                        PromptButtons::Ok, PromptIcon::Warning);
+  return true;
+}
+
+QPushButton* Button(QWidget* parent, const QString& caption, const char* name) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+}  // namespace
+
+Lpc900BufferSide ReadBufferSide(const Lpc900DialogHost& host, bool eeprom) {
+  Lpc900BufferSide side;
+  const Lpc900Geometry g = Lpc900Geometry::Of(*host.chip);
+  side.crcs = BufferCrcs(g, Zone(host, 0), Zone(host, 1));
+  side.config = Zone(host, 3);
+  if (eeprom) side.eeprom = Zone(host, 2);
+  return side;
+}
+
+ErrorCode ReadChipSide(const Lpc900DialogHost& host, int sectors, bool eeprom, TProBar& bar, THintBar& hint,
+                       Lpc900ChipSide& out) {
+  CBasicComm& comm = *host.comm;
+  if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
+  HintBarAddMessage(hint, kCategoryStatus, " " + Msg(S_Verifying));
+  host.app->Pump();
+  out.config.assign(kReplyRoom, 0);
+  if (ErrorCode r = Lpc900ReadConfig(comm, out.config)) return r;
+  bar.AddProgress(1);
+  std::vector<std::uint8_t> reply(kLpc900CrcReply, 0);
+  if (ErrorCode r = Lpc900ReadGlobalCRC(comm, reply)) return r;
+  std::copy_n(reply.begin(), 4, out.global.begin());
+  bar.AddProgress(1);
+  out.sectors.assign(static_cast<std::size_t>(sectors), {});
+  for (int i = 0; i < sectors; ++i) {
+    if (ErrorCode r = Lpc900ReadSectorCRC(comm, i, reply)) return r;
+    std::copy_n(reply.begin(), 4, out.sectors[static_cast<std::size_t>(i)].begin());
+    bar.AddProgress(1);
+  }
+  if (eeprom) {
+    out.eeprom.assign(static_cast<std::size_t>(host.chip->Zone[2].Size), 0);
+    if (ErrorCode r = Lpc900ReadEEPROM(comm, out.eeprom, &bar)) return r;
+  }
+  HintBarEditMessage(hint, kCategoryStatus, " " + Msg(S_VerifyOver));
+  return comm.PowerOff(false);
+}
+
+// --- TfrmVerify900 -------------------------------------------------------------------------------
+
+TfrmVerify900::TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent)
+    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+  setObjectName("frmVerify900");
+  setWindowTitle(tr("校 验"));
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(tr("芯片"), this), 0, 1, Qt::AlignHCenter);
+  grid->addWidget(new QLabel(tr("缓冲区"), this), 0, 2, Qt::AlignHCenter);
+  grid->addWidget(new QLabel(tr("校验结果"), this), 0, 3, Qt::AlignHCenter);
+  auto row = [&](int r, QWidget* head, const QString& chip, const QString& buffer, const QString& result, TAnotherEdit*& c,
+                 TAnotherEdit*& b, TAnotherEdit*& res) {
+    c = Lpc900ValueField(this, qPrintable(chip));
+    b = Lpc900ValueField(this, qPrintable(buffer));
+    res = Lpc900ValueField(this, qPrintable(result), 10);
+    grid->addWidget(head, r, 0);
+    grid->addWidget(c, r, 1);
+    grid->addWidget(b, r, 2);
+    grid->addWidget(res, r, 3);
+  };
+  for (int i = 0; i < kRows; ++i) {
+    row(i + 1, new QLabel(QStringLiteral("Sector%1 CRC:").arg(i), this), QStringLiteral("edChipSec%1").arg(i),
+        QStringLiteral("edBuffSec%1").arg(i), QStringLiteral("edResultSec%1").arg(i), edChipSec[i], edBuffSec[i], edResultSec[i]);
+    for (TAnotherEdit* e : {edChipSec[i], edBuffSec[i], edResultSec[i]}) e->setProperty("Tag", i + 1);
+  }
+  row(kRows + 1, new QLabel(tr("Global CRC:"), this), "edChipTotal", "edBuffTotal", "edResultTotal", edChipTotal, edBuffTotal,
+      edResultTotal);
+  row(kRows + 2, new QLabel(tr("UCFG/BV/SB:"), this), "edChipData", "edBuffData", "edResultData", edChipData, edBuffData,
+      edResultData);
+  ckbEEP = new QCheckBox(tr("EEPROM:"), this);
+  ckbEEP->setObjectName("ckbEEP");
+  row(kRows + 3, ckbEEP, "edChipEEP", "edBuffEEP", "edResultEEP", edChipEEP, edBuffEEP, edResultEEP);
+  ckbSound = new QCheckBox(tr("声音提示"), this);
+  ckbSound->setObjectName("ckbSound");
+  ckbSound->setChecked(true);
+  BtnVerify = Button(this, tr("校 验"), "BtnVerify");
+  BtnCancel = Button(this, tr("退 出"), "BtnCancel");
+  ProgressBar = new TProBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setFixedHeight(16);
+  ProgressBar->hide();
+  HintBar1 = new THintBar(this);
+  HintBar1->setObjectName("HintBar1");
+  HintBar1->setMinimumHeight(22);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ckbSound);
+  buttons->addStretch();
+  buttons->addWidget(BtnVerify);
+  buttons->addWidget(BtnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addWidget(ProgressBar);
+  layout->addLayout(buttons);
+  layout->addWidget(HintBar1);
+  connect(BtnVerify, &QPushButton::clicked, this, [this] { BtnVerifyClick(); });
+  connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
+  connect(ckbEEP, &QCheckBox::clicked, this, [this] { ckbEEPClick(); });
+}
+
+TfrmVerify900::~TfrmVerify900() { EroTimer.Stop(); }
+
+void TfrmVerify900::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+bool TfrmVerify900::EepromOffered() const {
+  const tgZoneInfo& z = host_.chip->Zone[2];
+  return z.Present && z.Option != "WriteOnly";
+}
+
+void TfrmVerify900::FormShow() {
+  sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
+  WriteFirstLine();
+  ResetHiddenCheckBoxes(*this);
+  BtnVerify->setFocus();
+  ClearFields();
+}
+
+void TfrmVerify900::WriteFirstLine() {
+  HintBar1->Clear();
+  std::string line = Msg(S_HintBar_Operation) + "|Read Configuration -> Global CRC -> Sector CRC";
+  if (ckbEEP->isChecked()) line += " -> EEPROM";
+  HintBar1->AddString(line);
+}
+
+void TfrmVerify900::ckbEEPClick() { WriteFirstLine(); }
+
+void TfrmVerify900::ClearFields() {
+  EroTimer.Stop();
+  for (TAnotherEdit* e : findChildren<TAnotherEdit*>()) {
+    e->SetFontColor(clBlack);
+    e->SetText({});
+  }
+  if (EepromOffered()) {
+    ckbEEP->setEnabled(true);
+  } else {
+    edChipEEP->SetText(QStringLiteral("None."));
+    edBuffEEP->SetText(QStringLiteral("None."));
+    ckbEEP->setEnabled(false);
+    ckbEEP->setChecked(false);
+  }
+}
+
+void TfrmVerify900::BtnVerifyClick() {
+  if (guard_.Running()) return;
+  sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
+  if (TooManySectors(host_, sectors_, kRows)) return;
+  if (host_.comm->CheckPinContact()) return;
+  RunGuard::Scope running(guard_);
+  host_.app->state->PinCheckState.PinCheckIgnored = false;
+  BtnVerify->setEnabled(false);
+  ProgressBar->show();
+  HintBar1->ClearExceptFirst();
+  host_.app->host->SetProgrammerState(1);
+  const bool eeprom = EepromOffered() && ckbEEP->isChecked();
+  ProgressBar->SetProgress(0);
+  ProgressBar->SetMaxValue(sectors_ + 2 + (eeprom ? host_.chip->Zone[2].Size : 0));
+  ClearFields();
+
+  const Lpc900BufferSide buffer = ReadBufferSide(host_, eeprom);
+  edBuffTotal->SetText(Q(CrcText(buffer.crcs.global)));
+  for (int i = 0; i < kRows && i < sectors_; ++i) edBuffSec[i]->SetText(Q(CrcText(buffer.crcs.sectors[static_cast<std::size_t>(i)])));
+  edBuffData->SetText(ConfigText(buffer.config, {0, 1, 2, 3}));
+
+  const auto start = host_.app->clock->NowMs();
+  Lpc900ChipSide chip;
+  const ErrorCode r = ReadChipSide(host_, sectors_, eeprom, *ProgressBar, *HintBar1, chip);
+  if (r) {
+    ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
+    BtnVerify->setEnabled(true);
+    BtnVerify->setFocus();
+    if (r != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+  } else {
+    Compare(buffer, chip, eeprom);
+    ProgressBar->SetProgress(ProgressBar->MaxValue());
+    ProgressBar->hide();
+    HintBarAddMessage(*HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
+    host_.app->host->SetProgrammerState(0);
+    BtnVerify->setEnabled(true);
+    BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
+  }
+  if (guard_.CloseDue()) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void TfrmVerify900::Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom) {
+  edChipTotal->SetText(Q(CrcText(chip.global)));
+  edBuffTotal->SetText(Q(CrcText(buffer.crcs.global)));
+  ShowLpc900Result(*edResultTotal, chip.global == buffer.crcs.global);
+  for (int i = 0; i < kRows && i < sectors_; ++i) {
+    const auto s = static_cast<std::size_t>(i);
+    edChipSec[i]->SetText(Q(CrcText(chip.sectors[s])));
+    edBuffSec[i]->SetText(Q(CrcText(buffer.crcs.sectors[s])));
+    ShowLpc900Result(*edResultSec[i], chip.sectors[s] == buffer.crcs.sectors[s]);
+  }
+  edChipData->SetText(ConfigText(chip.config, {0, 1, 2, 3}));
+  edBuffData->SetText(ConfigText(buffer.config, {0, 1, 2, 3}));
+  ShowLpc900Result(*edResultData, SameBytes(chip.config, buffer.config, {0, 1, 2, 3}));
+  if (!eeprom) return;
+  const std::size_t size = static_cast<std::size_t>(host_.chip->Zone[2].Size);
+  const auto at = FirstDifference(chip.eeprom, buffer.eeprom, size);
+  if (!at) {
+    auto head = [](const std::vector<std::uint8_t>& b) {
+      return ConfigText(b, {0, 1, 2, 3}) + QStringLiteral("...");
+    };
+    edChipEEP->SetText(head(chip.eeprom));
+    edBuffEEP->SetText(head(buffer.eeprom));
+    ShowLpc900Result(*edResultEEP, true);
+  } else {
+    const int address = host_.chip->Zone[2].Base + static_cast<int>(*at);
+    edChipEEP->SetText(Q(EepromDifferenceText(address, chip.eeprom[*at])));
+    edBuffEEP->SetText(Q(EepromDifferenceText(address, buffer.eeprom[*at])));
+    ShowLpc900Result(*edResultEEP, false);
+  }
+}
+
+void TfrmVerify900::EroTimerTimer() {
+  BeepError(*host_.comm, ckbSound->isChecked());
+  EroTimer.Stop();
+}
+
+void TfrmVerify900::closeEvent(QCloseEvent* event) {
+  if (!guard_.MayClose()) {
+    host_.comm->Cancel();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TfrmVerify900::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+// --- TfrmVerifyLPC954 ----------------------------------------------------------------------------
+
+TfrmVerifyLPC954::TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent)
+    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+  setObjectName("frmVerifyLPC954");
+  setWindowTitle(QStringLiteral("LPC954"));
+  ListView1 = new QTreeWidget(this);
+  ListView1->setObjectName("ListView1");
+  ListView1->setRootIsDecorated(false);
+  ListView1->setHeaderLabels({tr("校验区"), tr("芯片CRC"), tr("缓冲区CRC"), tr("校验结果")});
+  ListView1->setStyleSheet("QTreeView::item { border: 1px solid #d0d0d0; }");  // grid lines
+  for (int i = 0; i < kSectorRows; ++i) ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Sector%1 CRC").arg(i)}));
+  ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Global CRC")}));
+  ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("UCFG1/BV/SB")}));
+  ListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  ListView1->setMinimumSize(520, 380);
+  ckbSound = new QCheckBox(tr("声音提示"), this);
+  ckbSound->setObjectName("ckbSound");
+  ckbSound->setChecked(true);
+  BtnVerify = Button(this, tr("校 验"), "BtnVerify");
+  BtnCancel = Button(this, tr("退 出"), "BtnCancel");
+  ProgressBar = new TProBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setFixedHeight(16);
+  HintBar1 = new THintBar(this);
+  HintBar1->setObjectName("HintBar1");
+  HintBar1->setMinimumHeight(22);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ckbSound);
+  buttons->addStretch();
+  buttons->addWidget(BtnVerify);
+  buttons->addWidget(BtnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(ListView1);
+  layout->addWidget(ProgressBar);
+  layout->addLayout(buttons);
+  layout->addWidget(HintBar1);
+  connect(BtnVerify, &QPushButton::clicked, this, [this] { BtnVerifyClick(); });
+  connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
+}
+
+TfrmVerifyLPC954::~TfrmVerifyLPC954() { EroTimer.Stop(); }
+
+void TfrmVerifyLPC954::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TfrmVerifyLPC954::FormShow() { sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount(); }
+
+void TfrmVerifyLPC954::SetRow(int row, const QString& chip, const QString& buffer, bool ok) {
+  QTreeWidgetItem* item = ListView1->topLevelItem(row);
+  if (!item) return;
+  item->setText(1, chip);
+  item->setText(2, buffer);
+  item->setText(3, Lpc900ResultText(ok));
+}
+
+void TfrmVerifyLPC954::BtnVerifyClick() {
+  if (guard_.Running()) return;
+  sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
+  if (TooManySectors(host_, sectors_, kSectorRows)) return;
+  RunGuard::Scope running(guard_);
+  BtnVerify->setEnabled(false);
+  HintBar1->Clear();
+  EroTimer.Stop();
+  // The light says running, then done or failed.
+  host_.app->host->SetProgrammerState(1);
+  ProgressBar->SetProgress(0);
+  ProgressBar->SetMaxValue(sectors_ + 2);
+  const auto start = host_.app->clock->NowMs();
+  Lpc900ChipSide chip;
+  const ErrorCode r = ReadChipSide(host_, sectors_, false, *ProgressBar, *HintBar1, chip);
+  if (r) {
+    ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
+    host_.app->host->SetProgrammerState(2);
+    if (r != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+  } else {
+    const Lpc900BufferSide buffer = ReadBufferSide(host_, false);
+    for (int i = 0; i < sectors_; ++i) {
+      const auto s = static_cast<std::size_t>(i);
+      SetRow(i, Q(CrcText(chip.sectors[s])), Q(CrcText(buffer.crcs.sectors[s])), chip.sectors[s] == buffer.crcs.sectors[s]);
+    }
+    // The global and configuration rows keep their places below the sixteen sector rows.
+    SetRow(kSectorRows, Q(CrcText(chip.global)), Q(CrcText(buffer.crcs.global)), chip.global == buffer.crcs.global);
+    SetRow(kSectorRows + 1, ConfigText(chip.config, {0, 2, 3}), ConfigText(buffer.config, {0, 2, 3}),
+           SameBytes(chip.config, buffer.config, {0, 2, 3}));
+    ProgressBar->SetProgress(ProgressBar->MaxValue());
+    HintBarAddMessage(*HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
+    host_.app->host->SetProgrammerState(0);
+    BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
+  }
+  BtnVerify->setEnabled(true);
+  if (guard_.CloseDue()) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void TfrmVerifyLPC954::EroTimerTimer() {
+  BeepError(*host_.comm, ckbSound->isChecked());
+  EroTimer.Stop();
+}
+
+void TfrmVerifyLPC954::closeEvent(QCloseEvent* event) {
+  if (!guard_.MayClose()) {
+    host_.comm->Cancel();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+}  // namespace fb

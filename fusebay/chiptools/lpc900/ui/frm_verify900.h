@@ -1,0 +1,119 @@
+#pragma once
+// The LPC900 verify dialogs: the chip's global and sector CRCs against the same CRCs over the
+// buffer, the configuration bytes and, in TfrmVerify900, the data EEPROM. Mismatches are results,
+// not failures. TfrmVerify900 has eight sector rows; TfrmVerifyLPC954 a list of sixteen.
+
+#include <QDialog>
+#include <cstdint>
+#include <vector>
+
+#include "fusebay/chiptools/lpc900/lpc900_layout.h"
+#include "fusebay/chiptools/lpc900/ui/lpc900_host.h"
+#include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/run_guard.h"
+
+class QCheckBox;
+class QPushButton;
+class QTreeWidget;
+
+namespace fb {
+
+class THintBar;
+class TProBar;
+
+// What the chip gave in one verify run.
+struct Lpc900ChipSide {
+  std::vector<std::uint8_t> config;
+  Lpc900Crc global{};
+  std::vector<Lpc900Crc> sectors;
+  std::vector<std::uint8_t> eeprom;
+};
+
+// The buffer side: CRCs over zones 0 and 1, zone 3 and, when asked, zone 2.
+struct Lpc900BufferSide {
+  Lpc900BufferCrcs crcs;
+  std::vector<std::uint8_t> config;
+  std::vector<std::uint8_t> eeprom;
+};
+Lpc900BufferSide ReadBufferSide(const Lpc900DialogHost& host, bool eeprom);
+
+// Powers on, reads the configuration, the global and every sector's CRC (and the EEPROM), powers
+// off; each read moves the bar one step.
+ErrorCode ReadChipSide(const Lpc900DialogHost& host, int sectors, bool eeprom, TProBar& bar, THintBar& hint,
+                       Lpc900ChipSide& out);
+
+class TfrmVerify900 : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRows = 8;
+  static constexpr int kErrorSoundDelayMs = 400;
+
+  explicit TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent = nullptr);
+  ~TfrmVerify900() override;
+
+  TAnotherEdit *edChipSec[kRows]{}, *edBuffSec[kRows]{}, *edResultSec[kRows]{};
+  TAnotherEdit *edChipTotal = nullptr, *edBuffTotal = nullptr, *edResultTotal = nullptr;
+  TAnotherEdit *edChipData = nullptr, *edBuffData = nullptr, *edResultData = nullptr;
+  TAnotherEdit *edChipEEP = nullptr, *edBuffEEP = nullptr, *edResultEEP = nullptr;
+  QCheckBox *ckbEEP = nullptr, *ckbSound = nullptr;
+  QPushButton *BtnVerify = nullptr, *BtnCancel = nullptr;
+  TProBar* ProgressBar = nullptr;
+  THintBar* HintBar1 = nullptr;
+  DialogTimer EroTimer;
+
+  void FormShow();
+  void BtnVerifyClick();
+  void ckbEEPClick();
+  void EroTimerTimer();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void WriteFirstLine();
+  void ClearFields();
+  bool EepromOffered() const;
+  void Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom);
+
+  Lpc900DialogHost host_;
+  int sectors_ = 0;
+  RunGuard guard_;
+};
+
+class TfrmVerifyLPC954 : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSectorRows = 16;
+  static constexpr int kErrorSoundDelayMs = 400;
+
+  explicit TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent = nullptr);
+  ~TfrmVerifyLPC954() override;
+
+  QTreeWidget* ListView1 = nullptr;
+  QCheckBox* ckbSound = nullptr;
+  QPushButton *BtnVerify = nullptr, *BtnCancel = nullptr;
+  TProBar* ProgressBar = nullptr;
+  THintBar* HintBar1 = nullptr;
+  DialogTimer EroTimer;
+
+  void FormShow();
+  void BtnVerifyClick();
+  void EroTimerTimer();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void SetRow(int row, const QString& chip, const QString& buffer, bool ok);
+
+  Lpc900DialogHost host_;
+  int sectors_ = 0;
+  RunGuard guard_;
+};
+
+}  // namespace fb

@@ -1,0 +1,314 @@
+// The LPC900 dialogs on the simulated programmer, offscreen, with their screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "fusebay/buffer/ui/another_edit.h"
+#include "fusebay/chiptools/lpc900/lpc900_layout.h"
+#include "fusebay/chiptools/lpc900/ui/frm_config900.h"
+#include "fusebay/chiptools/lpc900/ui/frm_erase900.h"
+#include "fusebay/chiptools/lpc900/ui/frm_read900.h"
+#include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/link/tests/zone_rig.h"
+#include "sim/chip/lpc900_chip.h"
+
+namespace fb {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Screenshot(QWidget& w, const QString& name) {
+  if (!w.isVisible()) w.show();
+  QApplication::processEvents();
+  const QByteArray root = qgetenv("FB_TEST_OUTPUT");
+  if (root.isEmpty()) return;
+  const QString dir = QString::fromLocal8Bit(root) + "/lpc900";
+  QDir().mkpath(dir);
+  w.grab().save(dir + "/" + name + ".png");
+}
+
+QString Text(TAnotherEdit* e) { return e->Text(); }
+std::string FirstLine(const THintBar& bar) { return bar.History().Count() ? bar.History().At(0).text : std::string(); }
+std::string LastLine(const THintBar& bar) {
+  return bar.History().Count() ? bar.History().At(bar.History().Count() - 1).text : std::string();
+}
+
+class Lpc900Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DialogTimer::SetManual(true);
+    Select("P89LPC932A1");
+  }
+  void TearDown() override { DialogTimer::SetManual(false); }
+  void Select(const std::string& chip) {
+    z.Select(chip, "NXP");
+    // No pin test: the socket is taken as seated.
+    z.rig().app.state.ModelFlags.CanBatch = false;
+  }
+  Lpc900DialogHost Host() {
+    Lpc900DialogHost h;
+    h.app = &z.rig().app.ctx;
+    h.chip = &z.info();
+    h.comm = &z.comm();
+    h.buffer = &z.buffer;
+    h.showConfigInfo = [this] { ++configShown; };
+    return h;
+  }
+  // The chip's flash, configuration and EEPROM, and the same in the buffer.
+  void FillChipAndBuffer() {
+    const Bytes flash = testing::Pattern(8192, 11), eeprom = testing::Pattern(512, 12);
+    const Bytes config{0x63, 0x5A, 0x12, 0x01, 1, 2, 3, 4, 5, 6, 7, 0};
+    z.rig().unit().UpdateState([&](sim::UnitState& s) {
+      s.socket.zones[0].memory.Write(0, std::span(flash).first(7680));
+      s.socket.zones[1].memory.Write(0, std::span(flash).subspan(7680));
+      s.socket.zones[2].memory.Write(0, eeprom);
+      s.socket.zones[3].memory.Write(0, config);
+    });
+    ASSERT_TRUE(z.buffer.SetData(0, 0, 7680, flash.data(), true));
+    ASSERT_TRUE(z.buffer.SetData(1, 0, 512, flash.data() + 7680, true));
+    ASSERT_TRUE(z.buffer.SetData(2, 0, 512, eeprom.data(), true));
+    ASSERT_TRUE(z.buffer.SetData(3, 0, 12, config.data(), true));
+  }
+  Bytes BufferZone(int zone, std::uint32_t n) {
+    Bytes out(n);
+    EXPECT_TRUE(z.buffer.GetData(zone, 0, n, out.data()));
+    return out;
+  }
+  std::vector<int>& Lights() { return z.bulk.host.programmerStates; }
+  int LastLight() { return Lights().empty() ? -1 : Lights().back(); }
+
+  testing::ZoneRig z;
+  int configShown = 0;
+};
+
+TEST_F(Lpc900Dialogs, ReadShowsTheChipAndWritesZoneThreeAndTheEeprom) {
+  FillChipAndBuffer();
+  const Bytes blank3(12, 0);
+  ASSERT_TRUE(z.buffer.SetData(3, 0, 12, blank3.data(), true));
+  TfrmRead900 dlg(Host());
+  dlg.show();
+  EXPECT_TRUE(dlg.ckbEEP->isEnabled());
+  EXPECT_EQ(dlg.UpDown1->maximum(), 7);
+  dlg.ckbEEP->click();
+  EXPECT_EQ(FirstLine(*dlg.HintBar1), Msg(S_HintBar_Operation) + "|Read Configuration -> Global CRC -> Sector CRC -> EEPROM");
+  dlg.BtnRead->click();
+  EXPECT_EQ(Text(dlg.edUCFG1), "63");
+  EXPECT_EQ(Text(dlg.edBootVector), "12");
+  EXPECT_EQ(Text(dlg.edSecret), "01 02 03 04 05 06 07 00 ");
+  EXPECT_EQ(Text(dlg.edChipIdentify), "15 DD 4B ");
+  EXPECT_TRUE(Text(dlg.edEEPROM).endsWith("..."));
+  EXPECT_EQ(BufferZone(3, 12), (Bytes{0x63, 0x5A, 0x12, 0x01, 1, 2, 3, 4, 5, 6, 7, 0}));
+  EXPECT_EQ(BufferZone(2, 512), testing::Pattern(512, 12));
+  const Lpc900BufferCrcs crcs = BufferCrcs(Lpc900Geometry::Of(z.info()), BufferZone(0, 7680), BufferZone(1, 512));
+  EXPECT_EQ(Text(dlg.edCRC).toStdString(), CrcText(crcs.global));
+  dlg.UpDown1->setValue(3);
+  EXPECT_EQ(Text(dlg.edSecCRC).toStdString(), "Sector3 CRC:  " + CrcText(crcs.sectors[3]));
+  EXPECT_EQ(configShown, 1);
+  EXPECT_EQ(LastLight(), 0);
+  EXPECT_FALSE(dlg.EroTimer.Active());
+  EXPECT_FALSE(z.rig().unit().State().chipPowered);
+  Screenshot(dlg, "read900");
+
+  // A locked buffer keeps its bytes, and the status line says so.
+  z.buffer.SetReadOnly(true);
+  z.rig().SetSocketByte(3, 0, 0x11);
+  dlg.BtnRead->click();
+  EXPECT_EQ(BufferZone(3, 1), Bytes{0x63});
+  const StatusLineModel& lines = dlg.HintBar1->History();
+  bool said = false;
+  for (std::size_t i = 0; i < lines.Count(); ++i) said = said || lines.At(i).text == CategoryLine(kCategoryStatus, " " + Txt(T_ReadNotStored));
+  EXPECT_TRUE(said);
+}
+
+TEST_F(Lpc900Dialogs, ReadOf954WritesTwentyBytes) {
+  Select("P89LPC954");
+  TfrmRead900 dlg(Host());
+  dlg.show();
+  EXPECT_FALSE(dlg.ckbEEP->isEnabled());
+  EXPECT_EQ(Text(dlg.edEEPROM), "None.");
+  dlg.BtnRead->click();
+  EXPECT_EQ(Text(dlg.edSecret).size(), 16 * 3);
+  EXPECT_EQ(Text(dlg.edChipIdentify), "15 DD 54 ");
+}
+
+TEST_F(Lpc900Dialogs, VerifyMarksTheFlippedSectorAndTheEepromDifference) {
+  FillChipAndBuffer();
+  // One flash byte of sector 3 and EEPROM byte 0x10 differ on the chip.
+  z.rig().SetSocketByte(0, 3 * 1024 + 5, static_cast<std::uint8_t>(~testing::Pattern(8192, 11)[3 * 1024 + 5]));
+  z.rig().SetSocketByte(2, 0x10, 0xA5);
+  TfrmVerify900 dlg(Host());
+  dlg.show();
+  dlg.ckbEEP->click();
+  dlg.BtnVerify->click();
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(Text(dlg.edResultSec[i]), i == 3 ? "Failed!" : "Successful!") << i;
+  EXPECT_EQ(dlg.edResultSec[3]->GetFontColor(), clRed);
+  EXPECT_EQ(Text(dlg.edResultTotal), "Failed!");
+  EXPECT_EQ(Text(dlg.edResultData), "Successful!");
+  EXPECT_EQ(Text(dlg.edChipEEP), "Adr: 0x2010 (A5)");
+  EXPECT_EQ(Text(dlg.edBuffEEP), QString::asprintf("Adr: 0x2010 (%02X)", testing::Pattern(512, 12)[0x10]));
+  EXPECT_EQ(Text(dlg.edResultEEP), "Failed!");
+  // Mismatches are results: the run ends as a success.
+  EXPECT_EQ(LastLight(), 0);
+  EXPECT_FALSE(dlg.EroTimer.Active());
+  EXPECT_EQ(LastLine(*dlg.HintBar1).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u);
+  Screenshot(dlg, "verify900");
+}
+
+TEST_F(Lpc900Dialogs, VerifyFailureSoundsLaterAndComparesNothing) {
+  FillChipAndBuffer();
+  z.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.defects.refusedFrame = 0x33; });
+  TfrmVerify900 dlg(Host());
+  dlg.show();
+  dlg.BtnVerify->click();
+  EXPECT_TRUE(Text(dlg.edResultTotal).isEmpty());
+  EXPECT_TRUE(dlg.EroTimer.Active());
+  EXPECT_TRUE(dlg.BtnVerify->isEnabled());
+}
+
+TEST_F(Lpc900Dialogs, Verify954FillsItsListAndTheLightEndsIdle) {
+  Select("P89LPC954");
+  TfrmVerifyLPC954 dlg(Host());
+  dlg.show();
+  Lights().clear();
+  dlg.BtnVerify->click();
+  ASSERT_EQ(dlg.ListView1->topLevelItemCount(), 18);
+  EXPECT_EQ(dlg.ListView1->topLevelItem(15)->text(3), "Successful!");
+  EXPECT_EQ(dlg.ListView1->topLevelItem(16)->text(0), "Global CRC");
+  EXPECT_EQ(dlg.ListView1->topLevelItem(16)->text(3), "Successful!");
+  EXPECT_EQ(dlg.ListView1->topLevelItem(17)->text(1), "00 00 00");
+  EXPECT_EQ(Lights(), (std::vector<int>{1, 0}));
+  Screenshot(dlg, "verify954");
+}
+
+TEST_F(Lpc900Dialogs, EraseDefaultsSelectorsAndRuns) {
+  TfrmErase900 dlg(Host());
+  dlg.show();
+  EXPECT_TRUE(dlg.rbEraseNoISP->isChecked());
+  EXPECT_EQ(FirstLine(*dlg.HintBar1), Msg(S_HintBar_Operation) + "|Erase All(expect ISP)");
+  ASSERT_EQ(dlg.cbSector->count(), 9);
+  EXPECT_EQ(dlg.cbSector->itemText(7), "Sector 7");
+  EXPECT_EQ(dlg.cbSector->itemText(8), "All Sectors");
+  ASSERT_EQ(dlg.cbPage->count(), 17);
+  EXPECT_EQ(dlg.cbPage->itemText(16), "All Pages");
+  EXPECT_FALSE(dlg.cbSector->isEnabled());
+  int onWorker = 0;
+  Lpc900DialogHost host = Host();
+  host.runOnWorker = [&](std::function<ErrorCode()> erase) {
+    ++onWorker;
+    return erase();
+  };
+  TfrmErase900 worker(host);
+  worker.show();
+  worker.BtnErase->click();
+  EXPECT_EQ(onWorker, 1);
+  EXPECT_EQ(z.rig().link.CountFrames(0x38), 7);
+  EXPECT_EQ(z.rig().link.CountFrames(0x39), 8);
+  EXPECT_EQ(LastLight(), 0);
+  EXPECT_EQ(LastLine(*worker.HintBar1).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u);
+  Screenshot(worker, "erase900");
+
+  // "All Sectors" with "Page 3": one page frame per sector.
+  z.rig().link.Clear();
+  dlg.rbAppoint->click();
+  EXPECT_EQ(FirstLine(*dlg.HintBar1), Msg(S_HintBar_Operation) + "|Erase Sectors/Pages");
+  dlg.cbSector->setCurrentIndex(8);
+  dlg.cbPage->setCurrentIndex(3);
+  dlg.BtnErase->click();
+  EXPECT_EQ(z.rig().link.CountFrames(0x39), 8);
+  const auto frames = z.rig().link.Frames();
+  const auto last = std::find_if(frames.rbegin(), frames.rend(), [](const Bytes& f) { return f[1] == 0x39; });
+  ASSERT_NE(last, frames.rend());
+  EXPECT_EQ((*last)[4], 0xC0);
+  EXPECT_EQ((*last)[5], 0x1C);
+}
+
+TEST_F(Lpc900Dialogs, RefusedEraseFramePowersOffAndShowsFailure) {
+  z.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.defects.refusedFrame = 0x37; });
+  TfrmErase900 dlg(Host());
+  dlg.show();
+  dlg.rbEraseAll->click();
+  dlg.BtnErase->click();
+  EXPECT_EQ(LastLine(*dlg.HintBar1), CategoryLine(kCategoryStatus, Msg(S_EraseFailed)));
+  EXPECT_FALSE(z.rig().unit().State().chipPowered);
+  EXPECT_EQ(LastLight(), 2);
+  EXPECT_TRUE(dlg.EroTimer.Active());
+  EXPECT_EQ(z.rig().link.CountFrames(0x3A), 0);
+}
+
+TEST_F(Lpc900Dialogs, ConfigDialogsWriteZoneThree) {
+  const Bytes zone{0x63, 0x5A, 0x12, 0x01, 7, 7, 7, 7, 7, 7, 7, 7};
+  ASSERT_TRUE(z.buffer.SetData(3, 0, 12, zone.data(), true));
+  {
+    TfrmLpc900Config dlg(Host(), Lpc900Form::Config900, 0);
+    EXPECT_EQ(dlg.objectName(), "TfrmConfig900");
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>("rdbInnerReset")->isChecked());
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>("rdbInnerFreq")->isChecked());
+    EXPECT_EQ(dlg.cbSector->currentText(), "All Sectors");
+    EXPECT_TRUE(dlg.findChild<QCheckBox*>("chkISP")->isChecked());
+    EXPECT_TRUE(dlg.edBootVect->isEnabled());
+    Screenshot(dlg, "config900");
+    dlg.findChild<QCheckBox*>("chkISP")->click();
+    dlg.findChild<QCheckBox*>("chkProgram")->click();
+    dlg.BtnSetting->click();
+  }
+  EXPECT_EQ(BufferZone(3, 12), (Bytes{0x63, 0x5A, 0x12, 0x01, 1, 1, 1, 1, 1, 1, 1, 1}));
+
+  struct Case {
+    const char* chip;
+    Lpc900Form form;
+    int subFamily;
+    const char* name;
+    int rows;
+  } cases[] = {
+      {"P89LPC972", Lpc900Form::Lpc98x, 5, "TfrmCfgLPC98X", 8},
+      {"P89LPC952", Lpc900Form::Lpc952, 0, "TfrmCfgLPC952", 8},
+      {"P89LPC954", Lpc900Form::Lpc952, 0, "TfrmCfgLPC952", 16},
+      {"P89LPC9151", Lpc900Form::Lpc9151, 7, "TfrmCfgLpc9151", 8},
+      {"P89LPC9102", Lpc900Form::Lpc9102, 6, "TfrmCfgLPC9102", 4},
+  };
+  for (const Case& c : cases) {
+    Select(c.chip);
+    const std::uint32_t size = static_cast<std::uint32_t>(z.info().Zone[3].Size);
+    Bytes before(size, 0x03);
+    before[0] = 0x0B;  // the brown-out level the 9151 dialog falls back on
+    before[1] = 0x01;  // a reset-pin mode bit and other bits nobody shows
+    ASSERT_TRUE(z.buffer.SetData(3, 0, size, before.data(), true));
+    EXPECT_FALSE(Lpc900ConfigRefusal(z.info(), c.form).has_value()) << c.chip;
+    TfrmLpc900Config dlg(Host(), c.form, c.subFamily);
+    EXPECT_EQ(dlg.objectName(), c.name);
+    EXPECT_NE(dlg.findChild<QCheckBox*>(QStringLiteral("chkISP%1").arg(c.rows - 1)), nullptr) << c.chip;
+    EXPECT_EQ(dlg.findChild<QCheckBox*>(QStringLiteral("chkISP%1").arg(c.rows)), nullptr) << c.chip;
+    Screenshot(dlg, QString("config-%1").arg(c.chip));
+    dlg.BtnSetting->click();
+    EXPECT_EQ(BufferZone(3, size), before) << c.chip;
+  }
+  // A chip with more sectors than the dialog's rows is refused.
+  z.info().ReadBlockSize = 1024;
+  EXPECT_TRUE(Lpc900ConfigRefusal(z.info(), Lpc900Form::Lpc9102).has_value());
+}
+
+TEST_F(Lpc900Dialogs, WideCaptionsFit) {
+  TfrmRead900 read(Host());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(read, "read900-wide"));
+  TfrmVerify900 verify(Host());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(verify, "verify900-wide"));
+  TfrmErase900 erase(Host());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(erase, "erase900-wide"));
+  TfrmLpc900Config config(Host(), Lpc900Form::Lpc952, 0);
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(config, "config952-wide"));
+}
+
+}  // namespace
+}  // namespace fb

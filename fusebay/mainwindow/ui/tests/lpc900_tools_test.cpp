@@ -1,0 +1,111 @@
+// The LPC900 family's dialogs and hooks in the main window, on the simulated programmer.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QToolButton>
+
+#include "fusebay/chiptools/lpc900/lpc900_layout.h"
+#include "fusebay/chiptools/lpc900/ui/frm_config900.h"
+#include "fusebay/chiptools/lpc900/ui/frm_erase900.h"
+#include "fusebay/chiptools/lpc900/ui/frm_read900.h"
+#include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/ccrc.h"
+#include "fusebay/mainwindow/ui/features/link_binding.h"
+#include "fusebay/mainwindow/ui/features/operation_commands.h"
+#include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "sim/chip/chip_core.h"
+#include "sim/chip/lpc900_chip.h"
+
+namespace fb {
+namespace {
+
+using testing::MainWindowRig;
+using testing::ModalAnswer;
+using testing::Named;
+
+template <typename T>
+int Opens(TfrmMain& w, const char* button, const char* objectName = nullptr) {
+  std::string seen;
+  auto answer = ModalAnswer::For<T>([&](T& d) {
+    seen = d.objectName().toStdString();
+    d.reject();
+  });
+  Named<QToolButton>(w, button)->click();
+  if (objectName) {
+    EXPECT_EQ(seen, objectName);
+  }
+  return answer->answered();
+}
+
+TEST(Lpc900Tools, CommandsOpenTheFamilysDialogsAndTheHooksReachTheChip) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.SelectChip("NXP", "P89LPC932A1"), 1);
+  // Blank checks are not offered for these chips: their flash is compared through CRCs.
+  EXPECT_FALSE(w.MenuItem("menuBlank")->isVisible());
+  EXPECT_FALSE(Named<QToolButton>(w, "BtnBlank")->isVisible());
+  for (const char* item : {"menuRead", "menuVerify", "menuErase", "menuConfig"}) {
+    EXPECT_TRUE(w.MenuItem(item)->isVisible()) << item;
+    EXPECT_TRUE(w.MenuItem(item)->isEnabled()) << item;
+  }
+  EXPECT_EQ(Opens<TfrmRead900>(w, "BtnRead"), 1);
+  EXPECT_EQ(Opens<TfrmVerify900>(w, "BtnVerify"), 1);
+  EXPECT_EQ(Opens<TfrmErase900>(w, "BtnErase"), 1);
+  EXPECT_EQ(Opens<TfrmLpc900Config>(w, "BtnConfig", "TfrmConfig900"), 1);
+
+  // A chip in the socket, powered as an operation leaves it.
+  MainWorkspace& ws = w.Workspace();
+  std::vector<std::uint8_t> code(8192);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  ASSERT_EQ(ws.link->PowerOn(false, nullptr, 0), ec::Ok);
+  rig.unit().UpdateState([&](sim::UnitState& s) {
+    sim::Descriptor d;
+    const std::string_view text(reinterpret_cast<const char*>(s.algorithmCode.data()), s.algorithmCode.size());
+    ASSERT_TRUE(sim::ParseDescriptor(text, d));
+    s.socket = sim::BlankChipFor(d);
+    s.socket.inserted = true;
+    s.socket.zones[0].memory.Write(0, std::span(code).first(7680));
+    s.socket.zones[1].memory.Write(0, std::span(code).subspan(7680));
+  });
+  // The engine's and the program dialog's hooks.
+  const ProgramDialogHost host = w.Operations().ProgramHost();
+  std::array<std::uint8_t, 4> crc{};
+  ASSERT_EQ(host.lpc900.ReadGlobalCrc(crc), ec::Ok);
+  Lpc900Crc want{};
+  CCRC().Calculate(code.data(), code.size(), want.data());
+  EXPECT_EQ(crc, want);
+  std::string id;
+  EXPECT_EQ(host.lpc900.ReadId(id), ec::Ok);
+  EXPECT_EQ(id, "15 DD 4B ");
+  // The main window's erase worker erases all but the ISP code.
+  EXPECT_TRUE(w.Links().EraseOnWorker(false));
+  const sim::SocketState socket = rig.unit().State().socket;
+  EXPECT_EQ(socket.zones[0].memory.Get(0x1DFF), 0xFF);
+  EXPECT_EQ(socket.zones[1].memory.Get(0x10), code[7680 + 0x10]);
+  EXPECT_TRUE(w.Links().EraseOnWorker(true));
+  EXPECT_EQ(rig.unit().State().socket.zones[1].memory.Get(0x10), 0xFF);
+}
+
+TEST(Lpc900Tools, EachChipGetsItsConfigurationDialog) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  const std::pair<const char*, const char*> chips[] = {
+      {"P89LPC936", "TfrmConfig900"},   {"P89LPC972", "TfrmCfgLPC98X"},   {"P89LPC952", "TfrmCfgLPC952"},
+      {"P89LPC954", "TfrmCfgLPC952"},   {"P89LPC9151", "TfrmCfgLpc9151"}, {"P89LPC9321", "TfrmCfgLpc9151"},
+      {"P89LPC9102", "TfrmCfgLPC9102"},
+  };
+  for (auto [chip, dialog] : chips) {
+    SCOPED_TRACE(chip);
+    ASSERT_EQ(w.SelectChip("NXP", chip), 1);
+    EXPECT_EQ(Opens<TfrmLpc900Config>(w, "BtnConfig", dialog), 1);
+  }
+  ASSERT_EQ(w.SelectChip("NXP", "P89LPC954"), 1);
+  EXPECT_EQ(Opens<TfrmVerifyLPC954>(w, "BtnVerify"), 1);
+}
+
+}  // namespace
+}  // namespace fb

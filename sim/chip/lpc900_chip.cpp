@@ -1,0 +1,129 @@
+#include "sim/chip/lpc900_chip.h"
+
+#include <algorithm>
+
+#include "sim/chip/chip_core.h"
+
+namespace fb::sim {
+namespace {
+
+constexpr std::uint8_t kGlobalCrc = 0x32, kSectorCrc = 0x33, kConfig = 0x35, kEraseChip = 0x37,
+                       kEraseSector = 0x38, kErasePage = 0x39, kClose = 0x3A;
+constexpr std::size_t kImageBytes = 32;
+
+std::vector<std::uint8_t> LittleEndian(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 24)};
+}
+
+std::uint32_t Address16(std::span<const std::uint8_t> payload) {
+  return static_cast<std::uint32_t>(payload[0] | payload[1] << 8);
+}
+
+// Blanks count bytes of the flash from a flash offset, across the zone 0 / zone 1 boundary.
+void BlankFlash(SocketState& socket, std::uint32_t from, std::uint32_t count) {
+  SparseMemory& z0 = socket.zones[0].memory;
+  SparseMemory& z1 = socket.zones[1].memory;
+  for (std::uint32_t i = from; i < from + count; ++i) {
+    if (i < z0.Size()) z0.Set(i, z0.BlankAt(i));
+    else if (socket.zones[1].present && i - z0.Size() < z1.Size()) z1.Set(i - z0.Size(), z1.BlankAt(i - z0.Size()));
+  }
+}
+
+}  // namespace
+
+bool IsLpc900Frame(std::uint8_t op) { return op >= kGlobalCrc && op <= kClose && op != 0x34 && op != 0x36; }
+
+std::uint32_t Lpc900Signature(std::span<const std::uint8_t> bytes) {
+  // Data bit b enters the register at these bit positions; the top bit folds back with the taps.
+  constexpr int kInto[8] = {0, 3, 5, 8, 10, 13, 16, 18};
+  constexpr std::uint32_t kTaps = 0x00400007;
+  std::uint32_t r = 0;
+  for (std::uint8_t d : bytes) {
+    const bool top = (r >> 31) != 0;
+    r <<= 1;
+    for (int b = 0; b < 8; ++b)
+      if ((d >> b) & 1) r ^= 1u << kInto[b];
+    if (top) r ^= kTaps;
+  }
+  return r;
+}
+
+std::vector<std::uint8_t> Lpc900Flash(const SocketState& socket) {
+  std::vector<std::uint8_t> flash;
+  for (int k = 0; k < 2; ++k) {
+    const SocketZone& z = socket.zones[static_cast<std::size_t>(k)];
+    if (!z.present) continue;
+    std::vector<std::uint8_t> bytes(z.memory.Size());
+    z.memory.Read(0, bytes);
+    flash.insert(flash.end(), bytes.begin(), bytes.end());
+  }
+  return flash;
+}
+
+std::vector<std::uint8_t> Lpc900ConfigImage(const SocketState& socket) {
+  std::vector<std::uint8_t> image(kImageBytes, 0);
+  const SocketZone& z3 = socket.zones[3];
+  auto cfg = [&](std::uint32_t i) -> std::uint8_t { return z3.present ? z3.memory.Get(i) : 0; };
+  for (std::uint32_t i = 0; i < 4; ++i) image[i] = cfg(i);
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    image[8 + k] = cfg(4 + k);
+    image[24 + k] = cfg(12 + k);
+  }
+  for (std::size_t i = 0; i < 3 && i < socket.id.size(); ++i) image[16 + i] = socket.id[i];
+  return image;
+}
+
+FrameReply Lpc900Frame(Exchange& ex, const Descriptor& d, std::uint8_t op, std::span<const std::uint8_t> payload) {
+  const UnitState& peek = ex.PeekState();
+  if (peek.socket.defects.refusedFrame == op) return {kChipFailed, {}};
+  if (!peek.chipPowered) return {kChipNotPowered, {}};
+  if (!peek.socket.inserted || ex.ArmedFaults().noChip) return {kChipFailed, {}};
+  const bool addressed = op == kSectorCrc || op == kEraseSector || op == kErasePage;
+  if (addressed && payload.size() != 2) return {kChipBadFrame, {}};
+  const std::uint32_t sector = d.lpc900.sectorSize, page = d.lpc900.pageSize;
+  FrameReply reply{kStatusDone, {}};
+  switch (op) {
+    case kGlobalCrc:
+      if (!payload.empty()) return {kChipBadFrame, {}};
+      reply.data = LittleEndian(Lpc900Signature(Lpc900Flash(peek.socket)));
+      break;
+    case kSectorCrc: {
+      const std::vector<std::uint8_t> flash = Lpc900Flash(peek.socket);
+      const std::uint32_t at = Address16(payload);
+      if (sector == 0 || at % sector != 0 || at >= flash.size()) return {kChipFailed, {}};
+      // The last sector runs to the end of the flash.
+      const std::size_t end = at + 2 * sector > flash.size() ? flash.size() : at + sector;
+      reply.data = LittleEndian(Lpc900Signature(std::span(flash).subspan(at, end - at)));
+      break;
+    }
+    case kConfig: {
+      if (payload.size() != 4 || payload[0] || payload[1] || payload[3] || payload[2] > kImageBytes)
+        return {kChipBadFrame, {}};
+      const std::vector<std::uint8_t> image = Lpc900ConfigImage(peek.socket);
+      reply.data.assign(image.begin(), image.begin() + payload[2]);
+      break;
+    }
+    case kEraseChip: {
+      SocketState& socket = ex.State().socket;
+      socket.zones[0].memory.Erase();
+      socket.zones[1].memory.Erase();
+      break;
+    }
+    case kEraseSector:
+    case kErasePage: {
+      const std::uint32_t size = op == kEraseSector ? sector : page;
+      const std::uint32_t at = Address16(payload);
+      if (size == 0 || at % size != 0 || at >= Lpc900Flash(peek.socket).size()) return {kChipFailed, {}};
+      BlankFlash(ex.State().socket, at, size);
+      break;
+    }
+    case kClose:
+      if (!payload.empty()) return {kChipBadFrame, {}};
+      break;
+    default: return {kChipCannot, {}};
+  }
+  return reply;
+}
+
+}  // namespace fb::sim
