@@ -37,12 +37,17 @@ void ProgrammerFlash::EraseRange(std::uint32_t address, std::uint32_t length) {
 }
 
 void ProgrammerFlash::Program(std::uint32_t address, std::span<const std::uint8_t> data) {
-  for (std::size_t i = 0; i < data.size(); ++i) {
+  std::size_t i = 0;
+  while (i < data.size()) {
     std::uint64_t at = std::uint64_t{address} + i;
     if (at >= kSize) break;
     auto& sector = sectors_[static_cast<std::uint32_t>(at / kSectorSize)];
     if (sector.empty()) sector.assign(kSectorSize, 0xFF);
-    sector[at % kSectorSize] &= data[i];
+    // One sector at a time: NOR programming only clears bits.
+    std::size_t within = static_cast<std::size_t>(at % kSectorSize);
+    std::size_t n = std::min<std::size_t>(data.size() - i, kSectorSize - within);
+    for (std::size_t k = 0; k < n; ++k) sector[within + k] &= data[i + k];
+    i += n;
   }
 }
 

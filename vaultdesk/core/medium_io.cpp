@@ -196,19 +196,22 @@ bool MediumIo::ReadChainBytes(const FsHeader& h, const std::vector<int>& chain, 
   while (length > 0) {
     std::uint64_t index = offset / bs, within = offset % bs;
     if (index >= chain.size()) return false;
-    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, bs - within));
+    // Blocks that follow one another on the medium are read in one go.
+    std::uint64_t run = 1;
+    while (index + run < chain.size() && chain[index + run] == chain[index + run - 1] + 1) ++run;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, run * bs - within));
     std::uint64_t at = BlockAddress(h, chain[static_cast<std::size_t>(index)]) + within;
-    bool ok = medium_ == Medium::Flash ? ReadFlash(out, n, static_cast<std::uint32_t>(at))
-                                       : (at % kCfSector == 0
-                                              ? ReadCfSectors(out, n, static_cast<std::uint32_t>(at / kCfSector))
-                                              : [&] {
-                                                  // An offset inside a sector: read from its start.
-                                                  std::vector<std::uint8_t> tmp(n + at % kCfSector);
-                                                  if (!ReadCfSectors(tmp.data(), tmp.size(), static_cast<std::uint32_t>(at / kCfSector)))
-                                                    return false;
-                                                  std::memcpy(out, tmp.data() + at % kCfSector, n);
-                                                  return true;
-                                                }());
+    bool ok;
+    if (medium_ == Medium::Flash) {
+      ok = ReadFlash(out, n, static_cast<std::uint32_t>(at));
+    } else if (at % kCfSector == 0) {
+      ok = ReadCfSectors(out, n, static_cast<std::uint32_t>(at / kCfSector));
+    } else {
+      // An offset inside a sector: read from the sector's start.
+      std::vector<std::uint8_t> tmp(n + at % kCfSector);
+      ok = ReadCfSectors(tmp.data(), tmp.size(), static_cast<std::uint32_t>(at / kCfSector));
+      if (ok) std::memcpy(out, tmp.data() + at % kCfSector, n);
+    }
     if (!ok) return false;
     out += n;
     offset += n;
