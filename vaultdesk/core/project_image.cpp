@@ -28,6 +28,7 @@ class Parser {
     p_ = CProjectImage{};
     std::size_t pos = 0;
     const std::size_t n = image_.size();
+    if (n == 0) return 0;
     while (pos < n) {
       if (p_.lowestSection && pos >= *p_.lowestSection) return 1;
       const std::uint8_t type = image_[pos];
