@@ -262,7 +262,11 @@ Bytes BuildMediumImage(const CProjectImage& p, Medium medium, std::optional<std:
   // The record list, with offsets patched below.
   Bytes out;
   auto keep = [&](const Bytes& record) { out.insert(out.end(), record.begin(), record.end()); };
-  auto head = [&](const CProjectImage::Head& h) { out.insert(out.end(), h.begin(), h.end()); };
+  // The kept type with the length of the value as laid out now: a source record may carry more
+  // than its reader took, and a length that disagreed with the value would swallow what follows.
+  auto head = [&](const CProjectImage::Head& h, std::size_t length) {
+    out.insert(out.end(), {h[0], static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+  };
   auto reserve = [&](std::size_t n) {
     std::size_t at = out.size();
     out.resize(at + n, 0);
@@ -273,27 +277,29 @@ Bytes BuildMediumImage(const CProjectImage& p, Medium medium, std::optional<std:
   keep(p.password);
   std::size_t algorithmAt = 0, serialAt = 0, parametersAt = 0, zonesAt = 0, menuAt = 0, infoAt = 0;
   if (p.algorithm.present) {
-    head(p.algorithm.head);
+    head(p.algorithm.head, 6);
     algorithmAt = reserve(6);
   }
   const bool serial = p.serial.present && (p.serial.lengthByte != 0 || !p.serial.code.empty());
   if (serial) {
-    head(p.serial.head);
+    head(p.serial.head, 12);
     serialAt = reserve(12);
   }
   if (p.parameters.present) {
-    head(p.parameters.head);
+    head(p.parameters.head, 6);
     parametersAt = reserve(6);
   }
   if (p.hasZones) {
-    head(p.zonesHead);
+    head(p.zonesHead, 1 + 28 * p.zones.size());
     out.push_back(static_cast<std::uint8_t>(p.zones.size()));
     zonesAt = reserve(28 * p.zones.size());
   }
   keep(p.powerOff);
   keep(p.pinMasks);
   if (p.hasPowerPins) {
-    head(p.powerPinsHead);
+    std::size_t length = 1;
+    for (const Bytes& b : p.powerPinBlocks) length += 1 + b.size();
+    head(p.powerPinsHead, length);
     out.push_back(static_cast<std::uint8_t>(p.powerPinBlocks.size()));
     for (const Bytes& b : p.powerPinBlocks) {
       out.push_back(static_cast<std::uint8_t>(b.size()));
@@ -306,13 +312,15 @@ Bytes BuildMediumImage(const CProjectImage& p, Medium medium, std::optional<std:
                            static_cast<std::uint8_t>(*exportQuantity >> 8)});
   }
   if (p.hasMenu) {
-    head(p.menuHead);
+    std::size_t length = 1;
+    for (const auto& item : p.menu) length += 22 + 4 * item.steps.size();
+    head(p.menuHead, length);
     out.push_back(static_cast<std::uint8_t>(p.menu.size()));
     menuAt = out.size();
     for (const auto& item : p.menu) reserve(22 + 4 * item.steps.size());
   }
   if (p.hasInfo) {
-    head(p.infoHead);
+    head(p.infoHead, 6);
     infoAt = reserve(6);
   }
   out.push_back(kRecEnd);
