@@ -25,6 +25,9 @@ class Parser {
       : p_(p), image_(image), unit_(static_cast<std::uint64_t>(unit)) {}
 
   int Run() {
+    // Zone buffers of a project parsed before are kept for reuse: large fresh buffers cost a
+    // page fault per page.
+    spare_ = std::move(p_.zones);
     p_ = CProjectImage{};
     std::size_t pos = 0;
     const std::size_t n = image_.size();
@@ -142,6 +145,7 @@ class Parser {
       if (z.length > 0) {
         auto data = Section(z.offset, z.length);
         if (!data) return false;
+        if (i < spare_.size()) z.data = std::move(spare_[i].data);
         z.data.assign(data->begin(), data->end());
       }
       p_.zones.push_back(std::move(z));
@@ -215,6 +219,7 @@ class Parser {
   CProjectImage& p_;
   std::span<const std::uint8_t> image_;
   std::uint64_t unit_;
+  std::vector<CProjectImage::Zone> spare_;
 };
 
 // Grows the laid-out image; positions are bytes.
@@ -253,6 +258,14 @@ int ParseProject(CProjectImage& project, std::span<const std::uint8_t> image, Of
 }
 
 Bytes BuildMediumImage(const CProjectImage& p, Medium medium, std::optional<std::uint16_t> exportQuantity) {
+  Bytes out;
+  BuildMediumImage(p, medium, exportQuantity, out);
+  return out;
+}
+
+void BuildMediumImage(const CProjectImage& p, Medium medium, std::optional<std::uint16_t> exportQuantity,
+                      Bytes& out) {
+  out.clear();
   const bool cf = medium == Medium::Cf;
   const std::size_t sectionAlign = cf ? 512 : 1024;
   const std::size_t zoneAlign = cf ? 0x20000 : 1024;
@@ -260,7 +273,6 @@ Bytes BuildMediumImage(const CProjectImage& p, Medium medium, std::optional<std:
   const std::uint64_t unit = cf ? 512 : 1;
 
   // The record list, with offsets patched below.
-  Bytes out;
   auto keep = [&](const Bytes& record) { out.insert(out.end(), record.begin(), record.end()); };
   // The kept type with the length of the value as laid out now: a source record may carry more
   // than its reader took, and a length that disagreed with the value would swallow what follows.
@@ -389,7 +401,6 @@ Bytes BuildMediumImage(const CProjectImage& p, Medium medium, std::optional<std:
     PutBe32(block.data() + 4, CCRC::Signature(std::span(out.data(), at)));
     layout.Put(block);
   }
-  return out;
 }
 
 HeadResult ParseHead(std::span<const std::uint8_t> head, Medium medium, CProjectFileInfo& e,

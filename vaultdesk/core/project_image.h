@@ -91,6 +91,9 @@ int ParseProject(CProjectImage& project, std::span<const std::uint8_t> image,
 // The image laid out for a medium (an export uses the FLASH layout with exportQuantity).
 std::vector<std::uint8_t> BuildMediumImage(const CProjectImage& project, Medium medium,
                                            std::optional<std::uint16_t> exportQuantity = std::nullopt);
+// The same into out, reusing its room.
+void BuildMediumImage(const CProjectImage& project, Medium medium,
+                      std::optional<std::uint16_t> exportQuantity, std::vector<std::uint8_t>& out);
 
 // One project as the file level lists it.
 struct CProjectFileInfo {
