@@ -185,3 +185,59 @@ TEST(VaultProjects, GangHoldsOneProjectAndAFailedParseWritesNothing) {
 
 }  // namespace
 }  // namespace fb::vault
+
+namespace fb::vault {
+namespace {
+
+TEST(VaultProgress, EstimatesPerUnitAndTheBarModel) {
+  Rig rig({Unit("Briskcut V6600", "E-1"), Unit("Briskcut V6600", "E-2")});
+  rig.Open(Medium::Flash);
+  struct Case {
+    Medium m;
+    std::uint64_t n;
+    int store;
+  } cases[] = {{Medium::Flash, 100000, 12}, {Medium::Flash, 262144, 18}, {Medium::Flash, 0, 6},
+               {Medium::Cf, 100000, 15},    {Medium::Cf, 262144, 17},    {Medium::Cf, 131073, 17}};
+  for (const Case& c : cases) {
+    rig.core.SetCurrentMedium(c.m);
+    int steps = 1;
+    rig.core.EstimateStoreSteps(c.n, steps);
+    EXPECT_EQ(steps, 1 + 2 * c.store) << c.n;  // two units
+  }
+  int format = 0;
+  rig.core.EstimateFormatSteps(Medium::Flash, format);
+  rig.core.EstimateFormatSteps(Medium::Cf, format);
+  EXPECT_EQ(format, 2 * 2 + 2 * 6);
+  rig.core.SetCurrentMedium(Medium::Flash);
+  ASSERT_EQ(rig.core.AddProject(SampleImage("One", 1000, 1)), 1);
+  int directory = 0;
+  rig.core.EstimateDirectorySteps(directory);
+  EXPECT_EQ(directory, 2 * (1 * 2));
+  int del = 0;
+  rig.core.EstimateDeleteSteps(del, {0});  // no project after the first selected one: s = 0
+  EXPECT_EQ(del, 2 * 6);
+
+  Progress& bar = rig.core.progress();
+  bar.BeginProgress(5);
+  EXPECT_EQ(rig.feedback.lastRange, 5);
+  EXPECT_EQ(bar.Position(), 1);
+  bar.SetProgress(3);
+  EXPECT_EQ(rig.feedback.lastShown, 3);
+  bar.SetProgress(2);  // below the position: ignored
+  EXPECT_EQ(bar.Position(), 4);
+  bar.AdvanceProgress(-1);
+  bar.AdvanceProgress(10);
+  EXPECT_EQ(rig.feedback.lastShown, 5);
+  EXPECT_EQ(bar.Position(), 6);
+  bar.StepProgress();  // past the range: nothing shown, paint still let through
+  EXPECT_EQ(bar.Position(), 6);
+  const int pumps = rig.feedback.pumps;
+  bar.StepProgress();
+  EXPECT_EQ(rig.feedback.pumps, pumps + 1);
+  bar.EndProgress();
+  EXPECT_EQ(rig.feedback.lastRange, 0);
+  EXPECT_EQ(rig.feedback.lastShown, 0);
+}
+
+}  // namespace
+}  // namespace fb::vault
