@@ -73,4 +73,8 @@ void Exchange::StartBulk(std::shared_ptr<IBulkPhase> phase) {
   unit_->bulkCommand_ = command_;
 }
 
+void Exchange::PowerFail() {
+  if (unit_->plugged_) unit_->UnplugLocked();
+}
+
 }  // namespace fb::sim

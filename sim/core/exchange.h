@@ -50,6 +50,9 @@ class Exchange {
   // Hands the data transfers that follow to a bulk phase, until the next command.
   void StartBulk(std::shared_ptr<IBulkPhase> phase);
 
+  // The power fails: the unit is gone until Replug, and nothing more is answered.
+  void PowerFail();
+
   Packet BuildStatus(std::uint8_t status, std::span<const std::uint8_t> data,
                      std::uint8_t subStatus) const;
 

@@ -37,6 +37,7 @@ std::vector<Line> Lines(Faults& f) {
       {"FaultBulk", {&f.bulkFailure.atTransfer, &f.bulkFailure.times, &f.bulkFailure.seen}},
       {"FaultBulkAbort", {&f.bulkAbort.atByte, &f.bulkAbort.finalStatus}},
       {"FaultNoChip", {&f.noChip}},
+      {"FaultStorage", {&f.storage.cutAfterByte, &f.storage.readErrors, &f.storage.readMismatch}},
   };
 }
 

@@ -74,6 +74,17 @@ struct ProgrammerAbort {
   bool operator==(const ProgrammerAbort&) const = default;
 };
 
+// The storage media the offline manager uses (controller EEPROM, programmer flash, CF card).
+struct StorageFaults {
+  // Power fails after this many more bytes of storage writes (an erase counts as writing its
+  // sector): the write in progress keeps its first bytes, and the unit is gone until Replug.
+  // -1: off.
+  std::int64_t cutAfterByte = -1;
+  int readErrors = 0;    // reads that fail (counts down)
+  int readMismatch = 0;  // reads whose data arrives with one byte changed (counts down)
+  bool operator==(const StorageFaults&) const = default;
+};
+
 struct Faults {
   // The n-th transfer from now (reads, writes and vendor requests, counted from 1) fails and the
   // unit is gone until Replug. 0: off.
@@ -105,6 +116,7 @@ struct Faults {
   // The chip stays in the socket but neither the pin test nor the chip operations reach it, and
   // a socket in "match" mode seats no other.
   bool noChip = false;
+  StorageFaults storage;
 
   bool operator==(const Faults&) const = default;
 };

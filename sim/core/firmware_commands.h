@@ -8,5 +8,7 @@ class Unit;
 
 void InstallPinLevelCommand(Unit& unit);
 void InstallFlashCommands(Unit& unit);
+// The offline-storage commands of the Wirebus layer: EEPROM, flash, CF card, unit text.
+void InstallStorageCommands(Unit& unit);
 
 }  // namespace fb::sim

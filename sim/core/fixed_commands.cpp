@@ -105,6 +105,7 @@ void InstallFixedCommands(Unit& unit) {
   // Firmware commands: pin levels, programmer flash.
   InstallPinLevelCommand(unit);
   InstallFlashCommands(unit);
+  InstallStorageCommands(unit);
 }
 
 }  // namespace fb::sim

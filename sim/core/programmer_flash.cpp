@@ -20,13 +20,34 @@ void ProgrammerFlash::EraseSector(std::uint32_t address) {
   if (address < kSize) sectors_.erase(address / kSectorSize);
 }
 
+void ProgrammerFlash::EraseRange(std::uint32_t address, std::uint32_t length) {
+  for (std::uint64_t at = address, end = std::min<std::uint64_t>(std::uint64_t{address} + length, kSize);
+       at < end;) {
+    std::uint32_t index = static_cast<std::uint32_t>(at / kSectorSize);
+    std::uint64_t stop = std::min<std::uint64_t>(end, std::uint64_t{index + 1} * kSectorSize);
+    auto it = sectors_.find(index);
+    if (it != sectors_.end()) {
+      std::fill(it->second.begin() + static_cast<std::ptrdiff_t>(at % kSectorSize),
+                it->second.begin() + static_cast<std::ptrdiff_t>(stop - std::uint64_t{index} * kSectorSize), 0xFF);
+      if (std::all_of(it->second.begin(), it->second.end(), [](std::uint8_t b) { return b == 0xFF; }))
+        sectors_.erase(it);
+    }
+    at = stop;
+  }
+}
+
 void ProgrammerFlash::Program(std::uint32_t address, std::span<const std::uint8_t> data) {
-  for (std::size_t i = 0; i < data.size(); ++i) {
+  std::size_t i = 0;
+  while (i < data.size()) {
     std::uint64_t at = std::uint64_t{address} + i;
     if (at >= kSize) break;
     auto& sector = sectors_[static_cast<std::uint32_t>(at / kSectorSize)];
     if (sector.empty()) sector.assign(kSectorSize, 0xFF);
-    sector[at % kSectorSize] &= data[i];
+    // One sector at a time: NOR programming only clears bits.
+    std::size_t within = static_cast<std::size_t>(at % kSectorSize);
+    std::size_t n = std::min<std::size_t>(data.size() - i, kSectorSize - within);
+    for (std::size_t k = 0; k < n; ++k) sector[within + k] &= data[i + k];
+    i += n;
   }
 }
 

@@ -21,6 +21,8 @@ class ProgrammerFlash {
   static bool Contains(std::uint64_t address, std::uint64_t length);
   // The sector that holds address; an address outside the flash changes nothing.
   void EraseSector(std::uint32_t address);
+  // Sets length bytes from address back to 0xFF (a part with small sectors, or an erase cut short).
+  void EraseRange(std::uint32_t address, std::uint32_t length);
   // NOR programming: each byte ANDs into what is there. Bytes outside the flash are lost.
   void Program(std::uint32_t address, std::span<const std::uint8_t> data);
   // Bytes outside the flash read as 0xFF.

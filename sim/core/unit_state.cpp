@@ -16,6 +16,9 @@ UnitState UnitState::FromConfig(const UnitConfig& config) {
   s.offlineVersion = config.offlineVersion;
   s.board = config.board;
   s.socketMode = config.socketMode;
+  s.flashId = config.flashId;
+  s.unitText = config.unitText;
+  s.cf.sectors = config.cfSectors;
   s.eeprom.assign(kEepromSize, 0xFF);
   s.eeprom[0] = 0xC2;  // a boot image is in place
   s.PowerCycle();
@@ -116,6 +119,9 @@ void WriteState(const UnitState& s, std::ostream& out) {
   // Programmer flash and socket contacts.
   SaveProgrammerFlash(s.flash, out);
   SaveSocketPins(s.pins, out);
+  out << "FlashId=" << int(s.flashId) << "\n"
+      << "UnitText=" << LineSafe(s.unitText) << "\n";
+  s.cf.Save(out);
   out << "SocketMode=" << (s.socketMode == SocketMode::Match ? "match" : "fixed") << "\n";
 }
 
@@ -152,6 +158,9 @@ std::optional<UnitState> ReadState(const Keys& keys) {
   // Programmer flash and socket contacts.
   if (!LoadProgrammerFlash(keys, s.flash)) return std::nullopt;
   if (!LoadSocketPins(keys, s.pins)) return std::nullopt;
+  if (!s.cf.Load(keys)) return std::nullopt;
+  s.flashId = static_cast<std::uint8_t>(num("FlashId", 0xF9));
+  s.unitText = LineSafe(str("UnitText"));
   s.chipPowered = num("ChipPowered", 0) != 0;
   if (board.size() == 2) s.board = {board[0], board[1]};
   s.overcurrent = static_cast<std::uint8_t>(num("Overcurrent", 0));

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/core/cf_card.h"
 #include "sim/core/faults.h"
 #include "sim/core/programmer_flash.h"
 #include "sim/core/socket_pins.h"
@@ -41,6 +42,12 @@ struct UnitConfig {
   int offlineVersion = kCurrentOfflineVersion;
   std::array<std::uint8_t, 2> board{0x02, 0x20};
   SocketMode socketMode = SocketMode::Fixed;
+  // Offline storage: the flash part's ID byte (0xF9 4 MiB, 0x5B 1 MiB, others unknown), the
+  // unit's identification text (units of one gang differ in the last character only) and the
+  // CF card's size in 512-byte sectors.
+  std::uint8_t flashId = 0xF9;
+  std::string unitText = "BCU-0000001";
+  std::uint32_t cfSectors = CfCard::kDefaultSectors;
 
   static UnitConfig Named(std::string model, std::string boot = {}) {
     UnitConfig c;
@@ -86,6 +93,10 @@ struct UnitState {
   // The programmer's flash and the socket contacts; both stay through power-up.
   ProgrammerFlash flash;
   SocketPins pins;
+  // Offline storage beside the flash and the EEPROM; the card stays through power-up.
+  std::uint8_t flashId = 0xF9;
+  std::string unitText;
+  CfCard cf;
 
   static UnitState FromConfig(const UnitConfig& config);
   // What the model query answers now.

@@ -1,0 +1,202 @@
+// The Wirebus layer against the simulated programmer: every operation the offline manager uses,
+// the per-call limits, and the storage faults the simulator arms.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+
+#include "fusebay/common/testing/test_folder.h"
+#include "platform/wirebus/wirebus.h"
+#include "platform/wirebus/wirebus_links.h"
+
+namespace fb::wirebus {
+namespace {
+
+struct Rig {
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim;
+  CWirebus bus;
+  explicit Rig(std::vector<sim::UnitConfig> units = {})
+      : sim(std::make_shared<sim::Simulator>(clock, std::move(units))), bus(SimLinkFactory(sim)) {
+    EXPECT_EQ(bus.OpenUsb(0), 1);
+  }
+  sim::Unit& Unit() { return sim->GetUnit(0); }
+};
+
+std::vector<std::uint8_t> Pattern(std::size_t n, int seed = 1) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 7 + seed + (i >> 9));
+  return v;
+}
+
+TEST(Wirebus, QueriesAnswerModelUnitTextFlashIdAndCard) {
+  sim::UnitConfig c = sim::UnitConfig::Named("Briskcut V6600");
+  c.unitText = "GANG-A1";
+  c.flashId = kFlashId1M;
+  c.cfSectors = 4096;
+  Rig rig({c});
+  EXPECT_EQ(rig.bus.GetDeviceCount(), 1);
+  std::uint8_t text[64] = {kQueryModel};
+  ASSERT_EQ(rig.bus.SysCheck(text, 64), 1);
+  EXPECT_STREQ(reinterpret_cast<char*>(text), "Briskcut V6600");
+  text[0] = kQueryUnitText;
+  ASSERT_EQ(rig.bus.SysCheck(text, 64), 1);
+  EXPECT_STREQ(reinterpret_cast<char*>(text), "GANG-A1");
+
+  std::uint8_t id[4];
+  int n = 0;
+  ASSERT_EQ(rig.bus.ReadFlashID(id, &n), 1);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(id[1], kFlashId1M);
+
+  _ATADEVICE ata;
+  ASSERT_EQ(rig.bus.InitCf(&ata, 1), 1);
+  EXPECT_TRUE(ata.Present());
+  EXPECT_NE(ata.Status(), 0);
+  EXPECT_EQ(ata.Sectors(), 4096u);
+  rig.Unit().UpdateState([](sim::UnitState& s) { s.cfPresent = false; });
+  ASSERT_EQ(rig.bus.InitCf(&ata, 0), 1);
+  EXPECT_EQ(ata.Status(), kCfNoCard);
+  EXPECT_FALSE(ata.Present());
+  ASSERT_EQ(rig.bus.InitCf(&ata, 1), 1);
+  EXPECT_EQ(ata.Status(), 0);
+
+  const std::uint8_t led[2] = {1, 2};
+  EXPECT_EQ(rig.bus.CtrlLed(led, 2), 1);
+  EXPECT_EQ(rig.Unit().State().led, 2);
+  EXPECT_EQ(rig.bus.SnSync(), 1);
+  EXPECT_EQ(rig.bus.IsOpen(), 1);
+  rig.Unit().Unplug();
+  EXPECT_EQ(rig.bus.IsOpen(), 0);
+}
+
+TEST(Wirebus, MediaRoundTripAtTheirLimits) {
+  Rig rig;
+  auto eeprom = Pattern(512);
+  ASSERT_EQ(rig.bus.WriteEeprom(eeprom.data(), 512, 0x1C00), 1);
+  std::vector<std::uint8_t> back(512);
+  ASSERT_EQ(rig.bus.ReadEeprom(back.data(), 512, 0x1C00), 1);
+  EXPECT_EQ(back, eeprom);
+
+  auto flash = Pattern(kMaxFlashCall, 3);
+  ASSERT_EQ(rig.bus.EraseFlash(0x40000), 1);
+  ASSERT_EQ(rig.bus.WriteFlash(flash.data(), static_cast<int>(flash.size()), 0x40000), 1);
+  back.assign(flash.size(), 0);
+  ASSERT_EQ(rig.bus.ReadFlashData(back.data(), static_cast<int>(back.size()), 0x40000), 1);
+  EXPECT_EQ(back, flash);
+
+  auto card = Pattern(kMaxCfCall, 5);
+  ASSERT_EQ(rig.bus.WriteCf(card.data(), static_cast<int>(card.size()), 512), 1);
+  back.assign(card.size(), 0);
+  ASSERT_EQ(rig.bus.ReadCf(back.data(), static_cast<int>(back.size()), 512), 1);
+  EXPECT_EQ(back, card);
+}
+
+TEST(Wirebus, OversizedOrOutsideRequestsFailUnsent) {
+  Rig rig;
+  std::vector<std::uint8_t> big(kMaxCfCall + 512);
+  rig.Unit().ClearTraffic();
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+  } cases[] = {
+      {"flash read", [&] { return rig.bus.ReadFlashData(big.data(), kMaxFlashCall + 1, 0); }},
+      {"flash write", [&] { return rig.bus.WriteFlash(big.data(), kMaxFlashCall + 1, 0); }},
+      {"cf read", [&] { return rig.bus.ReadCf(big.data(), kMaxCfCall + 512, 0); }},
+      {"cf write", [&] { return rig.bus.WriteCf(big.data(), kMaxCfCall + 512, 0); }},
+      {"eeprom past the end", [&] { return rig.bus.ReadEeprom(big.data(), 2, 8191); }},
+      {"eeprom write past the end", [&] { return rig.bus.WriteEeprom(big.data(), 8193, 0); }},
+      {"negative", [&] { return rig.bus.ReadCf(big.data(), -1, 0); }},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.call(), 0) << c.what;
+  EXPECT_TRUE(rig.Unit().Commands().empty());
+  // Inside one call's limit but off the medium: sent, and refused by the programmer.
+  EXPECT_EQ(rig.bus.ReadCf(big.data(), 1024, sim::CfCard::kDefaultSectors - 1), 0);
+}
+
+TEST(Wirebus, FlashErasesSmallSectorsBelow64KiB) {
+  Rig rig;
+  auto data = Pattern(0x20000);
+  for (std::uint32_t a = 0; a < 0x20000; a += 0x10000) {
+    ASSERT_EQ(rig.bus.WriteFlash(data.data() + a, 0x10000, a), 1);
+  }
+  ASSERT_EQ(rig.bus.EraseFlash(0x2100), 1);   // the 8 KiB sector 0x2000..0x3FFF
+  ASSERT_EQ(rig.bus.EraseFlash(0x10010), 1);  // the 64 KiB sector 0x10000..0x1FFFF
+  std::vector<std::uint8_t> back(0x20000);
+  for (std::uint32_t a = 0; a < 0x20000; a += 0x10000)
+    ASSERT_EQ(rig.bus.ReadFlashData(back.data() + a, 0x10000, a), 1);
+  for (std::uint32_t a = 0; a < 0x20000; ++a) {
+    bool erased = (a >= 0x2000 && a < 0x4000) || a >= 0x10000;
+    ASSERT_EQ(back[a], erased ? 0xFF : data[a]) << std::hex << a;
+  }
+}
+
+TEST(Wirebus, OneMegabyteFlashEndsAtItsSize) {
+  sim::UnitConfig c;
+  c.flashId = kFlashId1M;
+  Rig rig({c});
+  std::vector<std::uint8_t> b(16);
+  EXPECT_EQ(rig.bus.ReadFlashData(b.data(), 16, (1u << 20) - 16), 1);
+  EXPECT_EQ(rig.bus.ReadFlashData(b.data(), 16, 1u << 20), 0);
+  EXPECT_EQ(rig.bus.EraseFlash(1u << 20), 0);
+}
+
+TEST(Wirebus, StorageFaults) {
+  struct Case {
+    const char* what;
+    int cutAfter;  // bytes of the 1024-byte write that land
+  } cases[] = {{"before the first byte", 0}, {"after the first", 1}, {"in the middle", 512}, {"after the last", 1024}};
+  for (const Case& c : cases) {
+    Rig rig;
+    auto data = Pattern(1024, c.cutAfter);
+    rig.Unit().ArmFaults([&](sim::Faults& f) { f.storage.cutAfterByte = c.cutAfter; });
+    EXPECT_EQ(rig.bus.WriteCf(data.data(), 1024, 3), 0) << c.what;
+    EXPECT_FALSE(rig.Unit().Plugged()) << c.what;
+    EXPECT_EQ(rig.bus.SnSync(), 0);
+    rig.Unit().Replug();
+    ASSERT_EQ(rig.bus.OpenUsb(0), 1);
+    std::vector<std::uint8_t> back(1024);
+    ASSERT_EQ(rig.bus.ReadCf(back.data(), 1024, 3), 1);
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(back[i], i < c.cutAfter ? data[i] : 0) << c.what << " " << i;
+  }
+
+  Rig rig;
+  std::vector<std::uint8_t> b(64);
+  rig.Unit().ArmFaults([](sim::Faults& f) { f.storage.readErrors = 1; });
+  EXPECT_EQ(rig.bus.ReadEeprom(b.data(), 64, 0x1A00), 0);
+  rig.bus.SnSync();
+  EXPECT_EQ(rig.bus.ReadEeprom(b.data(), 64, 0x1A00), 1);
+  rig.Unit().ArmFaults([](sim::Faults& f) { f.storage.readMismatch = 1; });
+  std::vector<std::uint8_t> first(64);
+  ASSERT_EQ(rig.bus.ReadEeprom(first.data(), 64, 0x1A00), 1);
+  EXPECT_NE(first, b);
+  // A card pulled mid-way refuses reads and writes.
+  rig.Unit().UpdateState([](sim::UnitState& s) { s.cfPresent = false; });
+  EXPECT_EQ(rig.bus.ReadCf(b.data(), 512, 0), 0);
+}
+
+TEST(Wirebus, StateFolderKeepsTheCardSparse) {
+  const std::filesystem::path root = testing::FreshTestFolder("wirebus");
+  auto data = Pattern(2048);
+  {
+    VirtualClock clock;
+    auto sim = std::make_shared<sim::Simulator>(clock, root / "state");
+    CWirebus bus(SimLinkFactory(sim, root / "locks"));
+    ASSERT_EQ(bus.OpenUsb(0), 1);
+    ASSERT_EQ(bus.WriteCf(data.data(), 2048, 200000), 1);
+  }
+  VirtualClock clock;
+  auto sim = std::make_shared<sim::Simulator>(clock, root / "state");
+  CWirebus bus(SimLinkFactory(sim, root / "locks"));
+  ASSERT_EQ(bus.OpenUsb(0), 1);
+  std::vector<std::uint8_t> back(2048);
+  ASSERT_EQ(bus.ReadCf(back.data(), 2048, 200000), 1);
+  EXPECT_EQ(back, data);
+  std::uintmax_t size = 0;
+  for (auto& e : std::filesystem::directory_iterator(root / "state")) size += e.is_regular_file() ? e.file_size() : 0;
+  EXPECT_LT(size, 1u << 20);
+}
+
+}  // namespace
+}  // namespace fb::wirebus

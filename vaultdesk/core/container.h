@@ -1,0 +1,32 @@
+#pragma once
+// The export container (".qv4" files written by the export, read by the import): an inner block
+// (version header, typed blocks, then the project image) wrapped with a check byte, a parity
+// byte and 16 key bytes, the middle scrambled by a rolling XOR with the key.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace fb::vault {
+
+inline constexpr std::size_t kContainerFixed = 59;
+inline constexpr std::size_t kExportHeaderSize = 20;
+inline constexpr char kExportVersion[] = "20070909.1001";
+
+// The container bytes for an inner block. key: 16 key bytes (the random ones when empty).
+std::vector<std::uint8_t> ScrambleInner(std::span<const std::uint8_t> inner,
+                                        std::span<const std::uint8_t> key = {});
+// The inner block of an image: the version header with no typed blocks, then the image.
+std::vector<std::uint8_t> InnerOfImage(std::span<const std::uint8_t> image);
+
+enum class UnpackResult { Ok, WrongCheckCode, Malformed };
+// Unscrambles a container in place and moves the inner block to the front; bytes is cut to the
+// inner block. Malformed: shorter than the fixed bytes, or an inner length past the end.
+UnpackResult UnpackImportFile(std::vector<std::uint8_t>& bytes);
+// Moves the project image (behind the version header and its typed blocks) to the front; false
+// when the block table or its blocks do not fit.
+bool StripExportHeader(std::vector<std::uint8_t>& inner);
+
+}  // namespace fb::vault

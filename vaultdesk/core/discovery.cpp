@@ -1,0 +1,255 @@
+// Finding the programmers, their gang rings and their media; the progress estimates.
+
+#include <algorithm>
+
+#include "vaultdesk/core/vault_core.h"
+
+namespace fb::vault {
+
+namespace {
+
+constexpr int kTextLength = 64;
+
+std::string Query(wirebus::CWirebus& bus, std::uint8_t query) {
+  std::uint8_t text[kTextLength + 1] = {query};
+  if (!bus.SysCheck(text, kTextLength)) return {};
+  text[kTextLength] = 0;
+  return reinterpret_cast<const char*>(text);
+}
+
+bool WithoutStorage(const std::string& model) {
+  return model.starts_with("Briskcut R5") || model.starts_with("Briskcut R8");
+}
+
+// Unit texts of one gang agree in all but the last character.
+bool SameGang(const std::string& a, const std::string& b) {
+  return !a.empty() && a.size() == b.size() && a.compare(0, a.size() - 1, b, 0, b.size() - 1) == 0;
+}
+
+}  // namespace
+
+bool VaultCore::SearchProgrammers() {
+  int count = 0;
+  {
+    wirebus::CWirebus probe(links_);
+    count = probe.GetDeviceCount();
+  }
+  programmers_.Clear();
+  files_.clear();
+  if (count < 1) return false;
+  int found = 0;
+  for (int number = 0; number < count; ++number) {
+    auto bus = std::make_unique<wirebus::CWirebus>(links_);
+    if (!bus->OpenUsb(number)) continue;
+    bus->SnSync();
+    std::string model = Query(*bus, wirebus::kQueryModel);
+    if (WithoutStorage(model)) {
+      bus->Close();
+      continue;
+    }
+    auto info = std::make_unique<CProgrammerInfo>();
+    info->unitText = Query(*bus, wirebus::kQueryUnitText);
+    info->model = model;
+    info->number = number;
+    info->bus = std::move(bus);
+    CProgrammerInfo* unit = programmers_.Adopt(std::move(info));
+    if (model.starts_with(kGangModel)) {
+      unit->gang = true;
+      bool joined = false;
+      for (int e = 0; e < programmers_.Count(); ++e) {
+        CProgrammerInfo* entry = programmers_.Entry(e);
+        if (entry->gang && SameGang(entry->unitText, unit->unitText)) {
+          ProgrammerList::JoinRing(entry, unit);
+          joined = true;
+          break;
+        }
+      }
+      if (joined) continue;
+    }
+    // New entries go to the head: the first programmer found ends up current.
+    programmers_.PushFront(unit);
+    programmers_.SetCurrent(found++);
+  }
+  return found > 0;
+}
+
+std::vector<std::string> VaultCore::ListProgrammers() {
+  std::vector<std::string> rows;
+  for (int e = 0; e < programmers_.Count(); ++e) {
+    CProgrammerInfo* unit = programmers_.Entry(e);
+    if (!unit->bus) continue;
+    unit->bus->SnSync();
+    std::string model = Query(*unit->bus, wirebus::kQueryModel);
+    if (!model.empty() && !WithoutStorage(model)) rows.push_back(model);
+  }
+  return rows;
+}
+
+int VaultCore::CheckProgrammerOpen() {
+  CProgrammerInfo* unit = programmers_.Current();
+  if (unit && unit->bus && unit->bus->IsOpen()) return 1;
+  programmers_.SetCurrent(0);
+  return 0;
+}
+
+void VaultCore::BlinkProgrammer(wirebus::CWirebus& bus) {
+  bus.SnSync();
+  const std::uint8_t on[2] = {1, 2}, off[2] = {1, 4};
+  (void)bus.CtrlLed(on, 2);  // the light is a courtesy: its result is not read
+  clock_.SleepMs(400);
+  (void)bus.CtrlLed(off, 2);
+}
+
+bool VaultCore::ListMedia(std::vector<std::string>& rows) {
+  rows.clear();
+  if (!CheckProgrammerOpen()) return false;
+  int media = ProbeMedia();
+  if (media & 2) {
+    rows.insert(rows.begin(), "CF");
+    (void)ProbeCfCard();
+  }
+  if (media & 1) {
+    rows.insert(rows.begin(), "FLASH");
+    (void)ProbeFlash();
+  }
+  return true;
+}
+
+int VaultCore::ProbeMedia() {
+  int result = 0;
+  programmers_.ForEachUnit([&](CProgrammerInfo& u) {
+    if (u.cfPresent) {
+      (void)CheckCfPresent(u);
+    } else {
+      (void)GetCfCapacity(u);
+    }
+    if (!u.flashPresent) (void)GetFlashCapacity(u);
+    if (u.cfPresent) result |= 2;
+    if (u.flashPresent) result |= 1;
+    return true;
+  });
+  return result;
+}
+
+bool VaultCore::GetCfCapacity(CProgrammerInfo& u) {
+  if (!u.bus) return false;
+  u.bus->SnSync();
+  wirebus::_ATADEVICE ata;
+  if (!u.bus->InitCf(&ata, 1) || ata.Status() == 0 || !ata.Present()) {
+    u.bus->SnSync();
+    return false;
+  }
+  u.cfPresent = true;
+  u.cf.capacity = std::uint64_t{ata.Sectors()} * 512;
+  return true;
+}
+
+bool VaultCore::GetFlashCapacity(CProgrammerInfo& u) {
+  if (u.flashPresent) return true;
+  if (!u.bus) return false;
+  std::uint8_t id[4] = {};
+  int n = 0;
+  if (!u.bus->ReadFlashID(id, &n) || n != 4) {
+    u.bus->SnSync();
+    return false;
+  }
+  // An unknown part is found with capacity 0: listed, but its file system is refused.
+  u.flash.capacity = wirebus::FlashBytesOf(id[1]);
+  u.flashPresent = true;
+  return true;
+}
+
+std::optional<Medium> VaultCore::MediumOfRow(const std::string& text) {
+  if (text.find("CF") != std::string::npos) return Medium::Cf;
+  if (text.find("FLASH") != std::string::npos) return Medium::Flash;
+  return std::nullopt;
+}
+
+bool VaultCore::OpenMedium(MediumIo& io, FsTables& t, bool offerFormat) {
+  const bool cf = io.medium() == Medium::Cf;
+  std::string why;
+  switch (io.Open(t, &why)) {
+    case MediumIo::OpenResult::Ok:
+      ReadFsGeometry(t.header, io.unit().InfoOf(io.medium()));
+      return true;
+    case MediumIo::OpenResult::ReadFailed:
+      feedback_.Status(cf ? msg::kCfReadFailed : msg::kEepromFailed);
+      return false;
+    case MediumIo::OpenResult::Unusable:
+      feedback_.MessageText((cf ? "CF: " : "FLASH: ") + why);
+      return false;
+    case MediumIo::OpenResult::NoFileSystem:
+      break;
+  }
+  // Only a medium that was read whole and carries no file system is offered a format.
+  std::string reason;
+  if (!MakeHeader(io.medium(), io.unit().InfoOf(io.medium()).capacity, &reason)) {
+    feedback_.MessageText((cf ? "CF: " : "FLASH: ") + reason);
+    return false;
+  }
+  if (!offerFormat ||
+      !feedback_.Confirm(std::string(cf ? "The CF card" : "The FLASH") +
+                         " holds no project file system. Format it now? Everything on it is lost."))
+    return false;
+  if (!FormatMediumOf(io.unit(), io.medium())) return false;
+  return io.Open(t) == MediumIo::OpenResult::Ok;
+}
+
+bool VaultCore::ProbeFileSystem(Medium m) {
+  const bool cf = m == Medium::Cf;
+  feedback_.Status(cf ? msg::kCheckingCf : msg::kCheckingFlash);
+  return programmers_.ForEachUnit([&](CProgrammerInfo& u) {
+    if (!u.Has(m)) return true;
+    MediumIo io(u, m, nullptr);
+    FsTables t;
+    feedback_.Status(cf ? msg::kParsingCf : msg::kParsingFlash);
+    if (!OpenMedium(io, t, true)) return false;
+    feedback_.Status(cf ? msg::kCfFound : msg::kFlashFound);
+    return true;
+  });
+}
+
+// --- estimates ---
+
+void VaultCore::EstimateStoreSteps(std::uint64_t n, int& counter) const {
+  for (CProgrammerInfo* u : programmers_.RingOfCurrent()) {
+    (void)u;
+    if (medium_ == Medium::Flash)
+      counter += static_cast<int>(n / 65536 + n / 32768 + 5 + (n % 32768 ? 2 : 0) + 1);
+    else
+      counter += static_cast<int>(2 * (n / 131072) + 12 + (n % 131072 ? 2 : 0) + 1);
+  }
+}
+
+void VaultCore::EstimateDirectorySteps(int& counter) {
+  for (CProgrammerInfo* u : programmers_.RingOfCurrent()) {
+    MediumIo io(*u, medium_, nullptr);
+    FsHeader h;
+    if (!io.ReadHeader(h) || !h.HasBrisk()) return;
+    counter += h.Files() * 2 + (medium_ == Medium::Cf ? 3 : 0);
+  }
+}
+
+void VaultCore::EstimateDeleteSteps(int& counter, const std::vector<int>& rows) const {
+  std::uint64_t s = 0;
+  if (!rows.empty()) {
+    std::size_t next = static_cast<std::size_t>(*std::min_element(rows.begin(), rows.end())) + 1;
+    if (next < files_.size()) s = files_[next].size;
+  }
+  for (CProgrammerInfo* u : programmers_.RingOfCurrent()) {
+    (void)u;
+    if (medium_ == Medium::Flash)
+      counter += static_cast<int>(3 + 2 * (2 * s / 65536) + 3);
+    else
+      counter += static_cast<int>(3 + s / 131072 + 2 * s / 131072 + 6);
+  }
+}
+
+void VaultCore::EstimateFormatSteps(Medium m, int& counter) const {
+  for (CProgrammerInfo* u : programmers_.RingOfCurrent()) {
+    (void)u;
+    counter += m == Medium::Flash ? 2 : 6;
+  }
+}
+
+}  // namespace fb::vault

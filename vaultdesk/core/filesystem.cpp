@@ -1,0 +1,358 @@
+// The file system commands: format, allocate, store, delete, collate.
+
+#include <algorithm>
+#include <fstream>
+
+#include "fusebay/common/paths.h"
+#include "vaultdesk/core/vault_core.h"
+
+namespace fb::vault {
+
+namespace {
+
+constexpr std::uint64_t kMaxPullUpBytes = (kCfPullDownSector - kCfPullUpSector) * 512;
+constexpr std::uint64_t kMaxPullDownBytes = (kDataStart / 512 - kCfPullDownSector) * 512;
+
+}  // namespace
+
+bool AllocateBlocks(MediumInfo& info, FsTables& t, std::uint64_t length, int& count,
+                    std::vector<int>& blocks, int* message) {
+  FsHeader& h = t.header;
+  const std::uint64_t bs = h.BlockSize();
+  if (bs == 0) return false;
+  const std::uint64_t need = std::max<std::uint64_t>(1, (length + bs - 1) / bs);
+  if (info.free < length || need > static_cast<std::uint64_t>(h.FreeBlocks())) {
+    if (message) *message = msg::kNoSpace;
+    return false;
+  }
+  if (h.Files() >= std::min(kMaxFiles, t.quantity.Entries())) {
+    if (message) *message = msg::kTooManyFiles;
+    return false;
+  }
+  blocks.clear();
+  for (int b = 0; b < h.Blocks() && blocks.size() < need; ++b)
+    if (h.Map(b) == kBlockFree) blocks.push_back(b);
+  if (blocks.size() < need) {
+    if (message) *message = msg::kNoSpace;
+    return false;
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    h.SetMap(blocks[i], i + 1 < blocks.size() ? static_cast<std::uint8_t>(blocks[i + 1]) : kChainEnd);
+  count = static_cast<int>(need);
+  t.slots.Set(h.Files(), blocks.front(), count);
+  h.SetFreeBlocks(h.FreeBlocks() - count);
+  h.SetFiles(h.Files() + 1);
+  info.used += need * bs;
+  info.free -= std::min(info.free, need * bs);
+  info.files = h.Files();
+  return true;
+}
+
+void DeleteFromMedium(FsTables& t, std::vector<int> slots) {
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  int freed = 0;
+  for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
+    const int slot = *it, files = t.header.Files();
+    if (slot < 0 || slot >= files) continue;
+    for (int b : ChainOf(t, slot)) {
+      t.header.SetMap(b, kBlockFree);
+      ++freed;
+    }
+    for (int k = slot; k + 1 < files; ++k) {
+      t.slots.Set(k, t.slots.First(k + 1), t.slots.Count(k + 1));
+      t.quantity.Set(k, t.quantity.Get(k + 1));
+    }
+    t.slots.Set(files - 1, 0xFF, 0xFF);
+    t.header.SetFiles(files - 1);
+  }
+  t.header.SetFreeBlocks(std::min(t.header.FreeBlocks() + freed, t.header.Blocks()));
+}
+
+bool VaultCore::WritePinFiles(MediumIo& io) {
+  struct Pin {
+    const char* name;
+    std::uint32_t sector;
+    std::uint64_t limit;
+  } pins[] = {{"data\\PINs_PullUp.bit", kCfPullUpSector, kMaxPullUpBytes},
+              {"data\\PINs_PullDown.bit", kCfPullDownSector, kMaxPullDownBytes}};
+  for (const Pin& pin : pins) {
+    auto path = ExistingProgramPath(pin.name);
+    std::vector<std::uint8_t> bytes;
+    std::ifstream in;
+    if (path) in.open(*path, std::ios::binary);
+    bool read = path && in.is_open();
+    if (read) {
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+      read = !in.bad();
+    }
+    if (!read) {
+      feedback_.MessageText("Failed to open" + ProgramFolder().string() + "\\" + pin.name);
+      return false;
+    }
+    // A file larger than its place would run into the next one or the projects.
+    if (bytes.size() > pin.limit) {
+      feedback_.MessageText(std::string("The file ") + pin.name + " is too large for the CF card's pin area.");
+      return false;
+    }
+    if (!bytes.empty() && !io.WriteCfVerified(bytes.data(), bytes.size(), pin.sector)) return false;
+  }
+  return true;
+}
+
+bool VaultCore::FormatMediumOf(CProgrammerInfo& unit, Medium m) {
+  std::string why;
+  std::optional<FsHeader> fresh = MakeHeader(m, unit.InfoOf(m).capacity, &why);
+  if (!fresh) {
+    feedback_.MessageText(why);
+    return false;
+  }
+  MediumIo io(unit, m, &progress_);
+  FsTables t;
+  // What is there is replaced whole; a read that fails leaves the old tables out of the commit.
+  if (!io.ReadTables(t)) return false;
+  if (m == Medium::Cf && !WritePinFiles(io)) return false;
+  if (!io.Format(t, *fresh)) return false;
+  ReadFsGeometry(*fresh, unit.InfoOf(m));
+  return true;
+}
+
+bool VaultCore::FormatSelectedMedium(std::optional<Medium> m) {
+  if (!m) {
+    feedback_.Message(msg::kNoDisk);
+    return false;
+  }
+  if (!feedback_.Confirm(std::string("Format the ") + (*m == Medium::Cf ? "CF card" : "FLASH") +
+                         "? Every project on it is lost."))
+    return false;
+  int steps = 0;
+  EstimateFormatSteps(*m, steps);
+  progress_.BeginProgress(steps);
+  bool missing = false;
+  bool ok = programmers_.ForEachUnit([&](CProgrammerInfo& u) {
+    if (!u.Has(*m)) {
+      missing = true;
+      return false;
+    }
+    feedback_.Status(*m == Medium::Cf ? msg::kFormattingCf : msg::kFormattingFlash);
+    return FormatMediumOf(u, *m);
+  });
+  if (missing) {
+    progress_.EndProgress();
+    return false;
+  }
+  if (ok) {
+    progress_.EndProgress();
+    feedback_.Status(msg::kFormatDone);
+  } else {
+    feedback_.Status(msg::kFormatFailed);
+    feedback_.Message(msg::kFormatFailed);
+  }
+  files_.clear();
+  return ok;
+}
+
+bool VaultCore::FormatMedium() {
+  CProgrammerInfo* entry = programmers_.Current();
+  if (!entry || !entry->gang) return true;
+  const Medium m = medium_;
+  bool ok = programmers_.ForEachUnit([&](CProgrammerInfo& u) {
+    if (!u.Has(m)) return false;
+    feedback_.Status(m == Medium::Cf ? msg::kFormattingCf : msg::kFormattingFlash);
+    return FormatMediumOf(u, m);
+  });
+  feedback_.Status(ok ? msg::kFormatDone : msg::kFormatFailed);
+  if (!ok) feedback_.Message(msg::kFormatFailed);
+  files_.clear();
+  return ok;
+}
+
+bool VaultCore::StoreOnUnit(CProgrammerInfo& unit, Medium m, std::span<const std::uint8_t> image,
+                            std::uint16_t quantity, bool* wrote) {
+  MediumIo io(unit, m, &progress_);
+  FsTables t;
+  if (!OpenMedium(io, t, false)) return false;
+  FsTables next = t;
+  MediumInfo& info = unit.InfoOf(m);
+  ReadFsGeometry(t.header, info);
+  int count = 0, message = 0;
+  std::vector<int> blocks;
+  if (!AllocateBlocks(info, next, image.size(), count, blocks, &message)) {
+    if (message) {
+      feedback_.Status(message);
+      feedback_.Message(message);
+    }
+    return false;
+  }
+  *wrote = true;
+  // The old tables say "store under way" while the blocks are written; they stay whole.
+  if (!io.WriteState(t.header, kStateStoring)) return false;
+  t.header.SetState(kStateStoring);
+  const std::uint64_t bs = t.header.BlockSize();
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    std::uint64_t from = i * bs;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bs, image.size() - std::min<std::uint64_t>(from, image.size())));
+    if (!io.WriteBlock(t.header, blocks[i], image.subspan(static_cast<std::size_t>(from), n))) return false;
+  }
+  next.quantity.Set(next.header.Files() - 1, quantity);
+  if (!io.Commit(t, next)) return false;
+  ReadFsGeometry(t.header, info);
+  return true;
+}
+
+bool VaultCore::StoreOnMedium(Medium m, std::span<const std::uint8_t> image, std::uint16_t quantity) {
+  bool wroteAny = false;
+  bool ok = programmers_.ForEachUnit([&](CProgrammerInfo& u) {
+    bool wrote = false;
+    bool r = StoreOnUnit(u, m, image, quantity, &wrote);
+    wroteAny = wroteAny || wrote;
+    return r;
+  });
+  CProgrammerInfo* entry = programmers_.Current();
+  if (!ok && wroteAny && entry && entry->gang) {
+    // Some units may hold the project and others not: a gang holds one project on every unit.
+    feedback_.MessageText("The download failed on a unit of the gang programmer: the medium of every unit is formatted again.");
+    (void)FormatMedium();
+  }
+  return ok;
+}
+
+bool VaultCore::CollateMedium(MediumIo& io) {
+  FsTables committed;
+  if (!OpenMedium(io, committed, true)) return false;
+  FsTables next = committed;
+  bool moved = false;
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(committed.header.BlockSize()));
+
+  // Moves block from to block to in next; a block the committed tables still use is written
+  // only after next has been committed.
+  auto move = [&](int from, int to) {
+    if (committed.header.Map(to) != kBlockFree) {
+      if (!io.Commit(committed, next)) return false;
+    }
+    if (!io.ReadChainBytes(next.header, {from}, 0, block.data(), block.size()) ||
+        !io.WriteBlock(next.header, to, block))
+      return false;
+    bool head = false;
+    for (int s = 0; s < next.header.Files(); ++s)
+      if (next.slots.First(s) == from && !ChainOf(next, s).empty()) {
+        next.slots.Set(s, to, next.slots.Count(s));
+        head = true;
+        break;
+      }
+    if (!head)
+      for (int p = 0; p < next.header.Blocks(); ++p)
+        if (p != from && next.header.Map(p) == from && from != kChainEnd) {
+          next.header.SetMap(p, static_cast<std::uint8_t>(to));
+          break;
+        }
+    next.header.SetMap(to, next.header.Map(from));
+    next.header.SetMap(from, kBlockFree);
+    moved = true;
+    return true;
+  };
+
+  int start = 0;
+  for (int s = 0; s < next.header.Files(); ++s) {
+    const int count = next.slots.Count(s);
+    for (int i = 0; i < count; ++i) {
+      std::vector<int> chain = ChainOf(next, s);
+      if (chain.size() != static_cast<std::size_t>(count)) return false;
+      const int target = start + i, from = chain[static_cast<std::size_t>(i)];
+      if (from == target) continue;
+      if (next.header.Map(target) != kBlockFree) {
+        // Another block sits where this one belongs: it goes to the highest free block first.
+        int spare = -1;
+        for (int b = next.header.Blocks() - 1; b > target; --b)
+          if (next.header.Map(b) == kBlockFree) {
+            spare = b;
+            break;
+          }
+        if (spare < 0) return moved ? io.Commit(committed, next) : true;  // full: nothing to gain
+        if (!move(target, spare)) return false;
+      }
+      if (!move(ChainOf(next, s)[static_cast<std::size_t>(i)], target)) return false;
+      progress_.StepProgress();
+    }
+    start += count;
+  }
+  if (!moved) return true;
+  return io.Commit(committed, next);
+}
+
+bool VaultCore::CollateSelectedMedium(std::optional<Medium> m) {
+  if (!m) {
+    feedback_.MessageText(text::kCantFindDisk.en);
+    return false;
+  }
+  progress_.BeginProgress(4);
+  medium_ = *m;
+  bool ok = programmers_.ForEachUnit([&](CProgrammerInfo& u) {
+    if (!u.Has(*m)) return false;
+    MediumIo io(u, *m, &progress_);
+    bool r = CollateMedium(io);
+    progress_.StepProgress();
+    return r;
+  });
+  feedback_.StatusText(ok ? text::kCollateDone : text::kCollateFailed);
+  progress_.EndProgress();
+  return ok;
+}
+
+bool VaultCore::DeleteOnUnit(CProgrammerInfo& unit, Medium m, std::vector<int> slots) {
+  MediumIo io(unit, m, &progress_);
+  FsTables t;
+  if (!OpenMedium(io, t, false)) return false;
+  FsTables next = t;
+  DeleteFromMedium(next, std::move(slots));
+  if (!io.Commit(t, next)) return false;
+  ReadFsGeometry(t.header, unit.InfoOf(m));
+  return CollateMedium(io);
+}
+
+bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows) {
+  if (rows.empty()) return false;
+  std::string names;
+  for (int r : rows) {
+    if (r < 0 || static_cast<std::size_t>(r) >= files_.size()) {
+      feedback_.Status(msg::kLookupFailed);
+      return false;
+    }
+    names += (names.empty() ? "" : " ,") + files_[static_cast<std::size_t>(r)].name;
+  }
+  if (!feedback_.Confirm("Delete \"" + names + "\"?")) return false;
+  for (int r : rows) {
+    const CProjectFileInfo& f = files_[static_cast<std::size_t>(r)];
+    if (f.quantityControlled && !feedback_.Confirm(f.name + " is multictrlfile, do you want to continue?"))
+      return false;
+  }
+  feedback_.Status(msg::kDeleting);
+  int steps = 0;
+  EstimateDeleteSteps(steps, rows);
+  EstimateDirectorySteps(steps);
+  progress_.BeginProgress(steps);
+  const Medium m = medium_;
+  std::size_t position = 0;
+  bool ok = programmers_.ForEachUnit([&](CProgrammerInfo& u) {
+    // Each unit deletes the slots it listed these projects in.
+    std::vector<int> slots;
+    for (int r : rows) {
+      const auto& f = files_[static_cast<std::size_t>(r)];
+      slots.push_back(position < f.unitSlots.size() ? f.unitSlots[position] : f.slot);
+    }
+    ++position;
+    bool r = DeleteOnUnit(u, m, slots);
+    if (!r) feedback_.StatusText(text::kDeleteFailed);
+    return r;
+  });
+  if (ok) {
+    feedback_.Status(msg::kDeleteDone);
+    (void)ReadDirectory(m);
+  } else {
+    feedback_.Status(msg::kDeleteFailed);
+  }
+  progress_.EndProgress();
+  return ok;
+}
+
+}  // namespace fb::vault

@@ -1,0 +1,350 @@
+#include "vaultdesk/core/medium_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fusebay/link/ccrc.h"
+
+namespace fb::vault {
+
+namespace {
+
+using wirebus::kCfSector;
+using wirebus::kMaxCfCall;
+using wirebus::kMaxFlashCall;
+
+constexpr std::uint8_t kShadowMagic[4] = {'B', 'F', 'S', 'J'};
+constexpr std::size_t kShadowHead = 16;
+constexpr std::size_t kShadowPendingAt = 5;
+constexpr std::uint8_t kShadowPending = 0xFF, kShadowApplied = 0x00;
+
+std::uint64_t BlockAddress(const FsHeader& h, int block) {
+  return kDataStart + std::uint64_t(static_cast<std::uint64_t>(block)) * h.BlockSize();
+}
+
+}  // namespace
+
+bool CheckCfPresent(CProgrammerInfo& unit) {
+  wirebus::_ATADEVICE ata;
+  bool ok = unit.bus && unit.bus->InitCf(&ata, 0) && ata.Status() != wirebus::kCfNoCard && ata.Present();
+  if (!ok) {
+    if (unit.bus) unit.bus->SnSync();
+    unit.cfPresent = false;
+    unit.cf = MediumInfo{};
+  }
+  return ok;
+}
+
+bool MediumIo::Sync() {
+  if (!unit_.bus) return false;
+  unit_.bus->SnSync();
+  return true;
+}
+
+bool MediumIo::Fail() {
+  if (unit_.bus) unit_.bus->SnSync();
+  return false;
+}
+
+void MediumIo::Step() {
+  if (progress_) progress_->StepProgress();
+}
+
+bool MediumIo::ReadFlash(std::uint8_t* buffer, std::size_t length, std::uint32_t address) {
+  if (!Sync()) return false;
+  for (std::size_t done = 0; done < length;) {
+    std::size_t n = std::min(length - done, kMaxFlashCall);
+    if (!unit_.bus->ReadFlashData(buffer + done, static_cast<int>(n), address + static_cast<std::uint32_t>(done)))
+      return Fail();
+    done += n;
+    Step();
+  }
+  return true;
+}
+
+bool MediumIo::WriteFlashVerified(const std::uint8_t* data, std::size_t length,
+                                  std::uint32_t address, bool erase) {
+  if (!Sync()) return false;
+  if (erase) {
+    // Callers pass sector starts; every sector the range touches is erased.
+    std::uint64_t end = std::uint64_t{address} + std::max<std::size_t>(length, 1);
+    for (std::uint64_t a = address; a < end;) {
+      if (!unit_.bus->EraseFlash(static_cast<std::uint32_t>(a))) return Fail();
+      std::uint32_t size = wirebus::EraseSectorSize(static_cast<std::uint32_t>(a));
+      a = a - a % size + size;
+    }
+  }
+  std::vector<std::uint8_t> back;
+  for (std::size_t done = 0; done < length;) {
+    std::size_t n = std::min(length - done, kMaxFlashCall);
+    std::uint32_t at = address + static_cast<std::uint32_t>(done);
+    back.resize(n);
+    if (!unit_.bus->WriteFlash(data + done, static_cast<int>(n), at) ||
+        !unit_.bus->ReadFlashData(back.data(), static_cast<int>(n), at))
+      return Fail();
+    if (std::memcmp(back.data(), data + done, n) != 0) return false;
+    done += n;
+    Step();
+  }
+  return true;
+}
+
+bool MediumIo::ReadCfSectors(std::uint8_t* buffer, std::size_t length, std::uint32_t first) {
+  if (!Sync() || !CheckCfPresent(unit_)) return false;
+  for (std::size_t done = 0; done < length;) {
+    std::size_t n = std::min(length - done, kMaxCfCall);
+    if (!unit_.bus->ReadCf(buffer + done, static_cast<int>(n), first + static_cast<std::uint32_t>(done / kCfSector)))
+      return Fail();
+    done += n;
+    Step();
+  }
+  return true;
+}
+
+bool MediumIo::WriteCfVerified(const std::uint8_t* data, std::size_t length, std::uint32_t first) {
+  if (!Sync() || !CheckCfPresent(unit_)) return false;
+  for (std::size_t done = 0; done < length;) {
+    std::size_t n = std::min(length - done, kMaxCfCall);
+    if (!unit_.bus->WriteCf(data + done, static_cast<int>(n), first + static_cast<std::uint32_t>(done / kCfSector)))
+      return Fail();
+    done += n;
+    Step();
+  }
+  std::vector<std::uint8_t> back(std::min(length, kMaxCfCall));
+  for (std::size_t done = 0; done < length;) {
+    std::size_t n = std::min(length - done, kMaxCfCall);
+    if (!unit_.bus->ReadCf(back.data(), static_cast<int>(n), first + static_cast<std::uint32_t>(done / kCfSector)))
+      return Fail();
+    if (std::memcmp(back.data(), data + done, n) != 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool MediumIo::ReadEeprom(std::uint8_t* buffer, std::size_t length, std::uint16_t address) {
+  if (!Sync()) return false;
+  if (!unit_.bus->ReadEeprom(buffer, static_cast<int>(length), address)) return Fail();
+  return true;
+}
+
+bool MediumIo::WriteEepromVerified(const std::uint8_t* data, std::size_t length, std::uint16_t address) {
+  if (!Sync()) return false;
+  std::vector<std::uint8_t> back(length);
+  if (!unit_.bus->WriteEeprom(data, static_cast<int>(length), address) ||
+      !unit_.bus->ReadEeprom(back.data(), static_cast<int>(length), address))
+    return Fail();
+  return std::memcmp(back.data(), data, length) == 0;
+}
+
+// --- tables ---
+
+bool MediumIo::ReadHeader(FsHeader& h) {
+  const MediumPlaces& p = PlacesOf(medium_);
+  return medium_ == Medium::Flash ? ReadEeprom(h.bytes.data(), kHeaderSize, static_cast<std::uint16_t>(p.header))
+                                  : ReadCfSectors(h.bytes.data(), kHeaderSize, p.header);
+}
+
+bool MediumIo::ReadTables(FsTables& t) {
+  const MediumPlaces& p = PlacesOf(medium_);
+  t.quantity.bytes.assign(p.quantityBytes, 0xFF);
+  if (medium_ == Medium::Flash)
+    return ReadEeprom(t.header.bytes.data(), kHeaderSize, static_cast<std::uint16_t>(p.header)) &&
+           ReadEeprom(t.slots.bytes.data(), kSlotTableSize, static_cast<std::uint16_t>(p.slots)) &&
+           ReadEeprom(t.quantity.bytes.data(), p.quantityBytes, static_cast<std::uint16_t>(p.quantity));
+  return ReadCfSectors(t.header.bytes.data(), kHeaderSize, p.header) &&
+         ReadCfSectors(t.slots.bytes.data(), kSlotTableSize, p.slots) &&
+         ReadCfSectors(t.quantity.bytes.data(), p.quantityBytes, p.quantity);
+}
+
+bool MediumIo::WriteHeader(const FsHeader& h) {
+  const MediumPlaces& p = PlacesOf(medium_);
+  return medium_ == Medium::Flash
+             ? WriteEepromVerified(h.bytes.data(), kHeaderSize, static_cast<std::uint16_t>(p.header))
+             : WriteCfVerified(h.bytes.data(), kHeaderSize, p.header);
+}
+
+bool MediumIo::WriteSlots(const SlotTable& s) {
+  const MediumPlaces& p = PlacesOf(medium_);
+  return medium_ == Medium::Flash
+             ? WriteEepromVerified(s.bytes.data(), kSlotTableSize, static_cast<std::uint16_t>(p.slots))
+             : WriteCfVerified(s.bytes.data(), kSlotTableSize, p.slots);
+}
+
+bool MediumIo::WriteQuantity(const QuantityTable& q) {
+  const MediumPlaces& p = PlacesOf(medium_);
+  if (q.bytes.size() != p.quantityBytes) return false;
+  return medium_ == Medium::Flash
+             ? WriteEepromVerified(q.bytes.data(), p.quantityBytes, static_cast<std::uint16_t>(p.quantity))
+             : WriteCfVerified(q.bytes.data(), p.quantityBytes, p.quantity);
+}
+
+bool MediumIo::WriteState(const FsHeader& current, std::uint8_t state) {
+  if (medium_ == Medium::Flash)
+    return WriteEepromVerified(&state, 1, static_cast<std::uint16_t>(PlacesOf(medium_).header + 31));
+  // A sector write that stops early leaves the old byte: everything else is the same.
+  FsHeader h = current;
+  h.SetState(state);
+  return WriteHeader(h);
+}
+
+// --- project bytes ---
+
+bool MediumIo::ReadChainBytes(const FsHeader& h, const std::vector<int>& chain, std::uint64_t offset,
+                              std::uint8_t* out, std::size_t length) {
+  const std::uint64_t bs = h.BlockSize();
+  if (bs == 0) return false;
+  while (length > 0) {
+    std::uint64_t index = offset / bs, within = offset % bs;
+    if (index >= chain.size()) return false;
+    // Blocks that follow one another on the medium are read in one go.
+    std::uint64_t run = 1;
+    while (index + run < chain.size() && chain[index + run] == chain[index + run - 1] + 1) ++run;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, run * bs - within));
+    std::uint64_t at = BlockAddress(h, chain[static_cast<std::size_t>(index)]) + within;
+    bool ok;
+    if (medium_ == Medium::Flash) {
+      ok = ReadFlash(out, n, static_cast<std::uint32_t>(at));
+    } else if (at % kCfSector == 0) {
+      ok = ReadCfSectors(out, n, static_cast<std::uint32_t>(at / kCfSector));
+    } else {
+      // An offset inside a sector: read from the sector's start.
+      std::vector<std::uint8_t> tmp(n + at % kCfSector);
+      ok = ReadCfSectors(tmp.data(), tmp.size(), static_cast<std::uint32_t>(at / kCfSector));
+      if (ok) std::memcpy(out, tmp.data() + at % kCfSector, n);
+    }
+    if (!ok) return false;
+    out += n;
+    offset += n;
+    length -= n;
+  }
+  return true;
+}
+
+bool MediumIo::WriteBlock(const FsHeader& h, int block, std::span<const std::uint8_t> data) {
+  std::uint64_t at = BlockAddress(h, block);
+  if (data.size() > h.BlockSize()) return false;
+  return medium_ == Medium::Flash
+             ? WriteFlashVerified(data.data(), data.size(), static_cast<std::uint32_t>(at), true)
+             : WriteCfVerified(data.data(), data.size(), static_cast<std::uint32_t>(at / kCfSector));
+}
+
+// --- crash-safe tables ---
+
+std::vector<std::uint8_t> MediumIo::ShadowBytes(const FsTables& t) const {
+  std::vector<std::uint8_t> payload;
+  payload.insert(payload.end(), t.header.bytes.begin(), t.header.bytes.end());
+  payload.insert(payload.end(), t.slots.bytes.begin(), t.slots.bytes.end());
+  payload.insert(payload.end(), t.quantity.bytes.begin(), t.quantity.bytes.end());
+  std::vector<std::uint8_t> out(kShadowHead, 0);
+  std::memcpy(out.data(), kShadowMagic, 4);
+  out[4] = static_cast<std::uint8_t>(medium_);
+  out[kShadowPendingAt] = kShadowPending;
+  std::uint32_t n = static_cast<std::uint32_t>(payload.size());
+  for (int i = 0; i < 4; ++i) out[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+  std::uint32_t crc = CCRC::Signature(payload);
+  for (int i = 0; i < 4; ++i) out[12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+bool MediumIo::WriteShadow(const FsTables& t) {
+  shadow_ = ShadowBytes(t);
+  return medium_ == Medium::Flash ? WriteFlashVerified(shadow_.data(), shadow_.size(), kFlashShadowAddress, true)
+                                  : WriteCfVerified(shadow_.data(), shadow_.size(), kCfShadowSector);
+}
+
+bool MediumIo::MarkShadowApplied() {
+  if (medium_ == Medium::Flash) {
+    // Programming only clears bits: the mark needs no erase.
+    const std::uint8_t applied = kShadowApplied;
+    return WriteFlashVerified(&applied, 1, kFlashShadowAddress + kShadowPendingAt, false);
+  }
+  if (shadow_.size() < kCfSector) return false;
+  shadow_[kShadowPendingAt] = kShadowApplied;
+  return WriteCfVerified(shadow_.data(), kCfSector, kCfShadowSector);
+}
+
+std::optional<FsTables> MediumIo::ReadShadow(bool* pending) {
+  const std::size_t payload = kHeaderSize + kSlotTableSize + PlacesOf(medium_).quantityBytes;
+  std::vector<std::uint8_t> bytes(kShadowHead + payload);
+  bool ok = medium_ == Medium::Flash ? ReadFlash(bytes.data(), bytes.size(), kFlashShadowAddress)
+                                     : ReadCfSectors(bytes.data(), bytes.size(), kCfShadowSector);
+  if (!ok || std::memcmp(bytes.data(), kShadowMagic, 4) != 0 || bytes[4] != static_cast<std::uint8_t>(medium_))
+    return std::nullopt;
+  std::uint32_t n = 0, crc = 0;
+  for (int i = 0; i < 4; ++i) n |= std::uint32_t{bytes[8 + static_cast<std::size_t>(i)]} << (8 * i);
+  for (int i = 0; i < 4; ++i) crc = crc << 8 | bytes[12 + static_cast<std::size_t>(i)];
+  std::span<const std::uint8_t> body(bytes.data() + kShadowHead, payload);
+  if (n != payload || CCRC::Signature(body) != crc) return std::nullopt;
+  FsTables t;
+  std::memcpy(t.header.bytes.data(), body.data(), kHeaderSize);
+  std::memcpy(t.slots.bytes.data(), body.data() + kHeaderSize, kSlotTableSize);
+  t.quantity.bytes.assign(body.begin() + kHeaderSize + kSlotTableSize, body.end());
+  if (pending) *pending = bytes[kShadowPendingAt] == kShadowPending;
+  shadow_.assign(bytes.begin(), bytes.end());
+  return t;
+}
+
+bool MediumIo::ApplyTables(FsTables& onMedium, const FsTables& next) {
+  FsHeader committing = next.header;
+  committing.SetState(kStateCommitting);
+  if (onMedium.header.State() != kStateCommitting && !WriteState(onMedium.header, kStateCommitting)) return false;
+  onMedium.header.SetState(kStateCommitting);
+  if (!(onMedium.slots == next.slots) && !WriteSlots(next.slots)) return false;
+  onMedium.slots = next.slots;
+  if (!(onMedium.quantity == next.quantity) && !WriteQuantity(next.quantity)) return false;
+  onMedium.quantity = next.quantity;
+  if (!(onMedium.header == committing) && !WriteHeader(committing)) return false;
+  onMedium.header = committing;
+  if (!WriteState(committing, kStateConsistent)) return false;
+  onMedium.header.SetState(kStateConsistent);
+  return MarkShadowApplied();
+}
+
+bool MediumIo::Commit(FsTables& onMedium, FsTables next) {
+  next.header.SetState(kStateConsistent);
+  return WriteShadow(next) && ApplyTables(onMedium, next);
+}
+
+bool MediumIo::Format(FsTables& onMedium, const FsHeader& fresh) {
+  FsTables next = onMedium;
+  next.header = fresh;
+  next.slots.bytes.fill(0xFF);
+  if (next.quantity.bytes.size() != PlacesOf(medium_).quantityBytes)
+    next.quantity.bytes.assign(PlacesOf(medium_).quantityBytes, 0xFF);
+  return Commit(onMedium, next);
+}
+
+MediumIo::OpenResult MediumIo::Open(FsTables& t, std::string* why) {
+  if (!ReadTables(t)) return OpenResult::ReadFailed;
+  bool pending = false;
+  std::optional<FsTables> shadow = ReadShadow(&pending);
+  const std::uint64_t capacity = unit_.InfoOf(medium_).capacity;
+  if (t.header.State() != kStateConsistent) {
+    if (shadow && pending) {
+      // A commit was cut short: write its tables in again.
+      if (!ApplyTables(t, *shadow)) return OpenResult::ReadFailed;
+    } else if (t.header.HasSignature() && CheckTables(medium_, t, capacity).empty()) {
+      // A store was cut before its tables: they are whole; blocks it wrote stay free.
+      FsTables next = t;
+      if (RepairFreeBlocks(next)) {
+        if (!Commit(t, next)) return OpenResult::ReadFailed;
+      } else if (!WriteState(t.header, kStateConsistent)) {
+        return OpenResult::ReadFailed;
+      } else {
+        t.header.SetState(kStateConsistent);
+      }
+    }
+  } else if (shadow && pending) {
+    if (!MarkShadowApplied()) return OpenResult::ReadFailed;
+  }
+  if (!t.header.HasSignature()) return OpenResult::NoFileSystem;
+  std::string problem = CheckTables(medium_, t, capacity);
+  if (!problem.empty()) {
+    if (why) *why = problem;
+    return OpenResult::Unusable;
+  }
+  return OpenResult::Ok;
+}
+
+}  // namespace fb::vault

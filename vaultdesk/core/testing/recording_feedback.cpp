@@ -1,0 +1,19 @@
+#include "vaultdesk/core/testing/recording_feedback.h"
+
+#include <algorithm>
+
+namespace fb::vault::testing {
+
+bool RecordingFeedback::Said(int id) const {
+  return std::find(statuses.begin(), statuses.end(), id) != statuses.end() ||
+         std::find(messages.begin(), messages.end(), id) != messages.end();
+}
+
+void RecordingFeedback::Clear() {
+  statuses.clear();
+  messages.clear();
+  texts.clear();
+  questions.clear();
+}
+
+}  // namespace fb::vault::testing

@@ -1,0 +1,91 @@
+// The export container: sizes, round trips whatever the key, what the unpacking detects and what
+// it refuses.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "vaultdesk/core/container.h"
+
+namespace fb::vault {
+namespace {
+
+std::vector<std::uint8_t> Image(std::size_t n) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  return v;
+}
+
+TEST(Container, RoundTripsWithAnyKey) {
+  for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 1000u}) {
+    auto image = Image(n);
+    auto inner = InnerOfImage(image);
+    auto a = ScrambleInner(inner), b = ScrambleInner(inner);
+    ASSERT_EQ(a.size(), n + 79) << n;
+    for (auto file : {a, b}) {
+      ASSERT_EQ(UnpackImportFile(file), UnpackResult::Ok) << n;
+      EXPECT_EQ(file, inner);
+      ASSERT_TRUE(StripExportHeader(file));
+      EXPECT_EQ(file, image);
+    }
+  }
+  // Two exports differ in key, check byte and scrambled bytes.
+  auto inner = InnerOfImage(Image(200));
+  std::uint8_t k1[16], k2[16];
+  for (int i = 0; i < 16; ++i) k1[i] = static_cast<std::uint8_t>(i), k2[i] = static_cast<std::uint8_t>(3 * i + 1);
+  auto a = ScrambleInner(inner, k1), b = ScrambleInner(inner, k2);
+  EXPECT_NE(a[0], b[0]);
+  EXPECT_NE(std::vector(a.begin() + 1, a.end() - 16), std::vector(b.begin() + 1, b.end() - 16));
+  // The version header.
+  EXPECT_STREQ(reinterpret_cast<const char*>(inner.data()), "20070909.1001");
+}
+
+TEST(Container, WhatUnpackingDetects) {
+  auto inner = InnerOfImage(Image(300));
+  auto file = ScrambleInner(inner);
+  auto checkByte = file;
+  checkByte[0] ^= 1;
+  EXPECT_EQ(UnpackImportFile(checkByte), UnpackResult::WrongCheckCode);
+  // A changed scrambled byte or parity byte goes through unnoticed.
+  auto scrambled = file;
+  scrambled[100] ^= 0x40;
+  EXPECT_EQ(UnpackImportFile(scrambled), UnpackResult::Ok);
+  auto parity = file;
+  parity[42 + inner.size()] ^= 0x40;
+  EXPECT_EQ(UnpackImportFile(parity), UnpackResult::Ok);
+  EXPECT_EQ(parity, inner);
+}
+
+TEST(Container, RefusesShortFilesAndLengthsPastTheEnd) {
+  std::vector<std::uint8_t> short58(58, 0);
+  EXPECT_EQ(UnpackImportFile(short58), UnpackResult::Malformed);
+  // A container cut in the middle: its inner length says more than the file holds.
+  auto file = ScrambleInner(InnerOfImage(Image(100)));
+  std::vector<std::uint8_t> cut(file.begin(), file.begin() + 60);
+  cut.insert(cut.end(), file.end() - 16, file.end());
+  EXPECT_EQ(UnpackImportFile(cut), UnpackResult::Malformed);
+
+  // Block tables: two typed blocks before the image; a table or block past the end is refused.
+  std::vector<std::uint8_t> withBlocks(20, 0);
+  std::memcpy(withBlocks.data(), kExportVersion, sizeof kExportVersion);
+  withBlocks[16] = 2;
+  const std::uint8_t table[16] = {36, 0, 0, 0, 3, 0, 0, 0, 39, 0, 0, 0, 2, 0, 0, 0};
+  withBlocks.insert(withBlocks.end(), table, table + 16);
+  const std::uint8_t blocks[5] = {1, 'x', 'y', 2, 'z'};
+  withBlocks.insert(withBlocks.end(), blocks, blocks + 5);
+  auto image = Image(50);
+  withBlocks.insert(withBlocks.end(), image.begin(), image.end());
+  auto stripped = withBlocks;
+  ASSERT_TRUE(StripExportHeader(stripped));
+  EXPECT_EQ(stripped, image);
+  auto tooMany = withBlocks;
+  tooMany[16] = 0xFF;
+  EXPECT_FALSE(StripExportHeader(tooMany));
+  auto longBlock = withBlocks;
+  longBlock[20 + 8 + 4] = 0xFF;
+  longBlock[20 + 8 + 5] = 0xFF;
+  EXPECT_FALSE(StripExportHeader(longBlock));
+}
+
+}  // namespace
+}  // namespace fb::vault

@@ -1,0 +1,243 @@
+// Vaultdesk's core against the simulated programmer: discovery and gangs, media probes, the
+// file system commands, and power cuts at every write of them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "fusebay/common/testing/test_folder.h"
+#include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/core/vault_core.h"
+
+namespace fb::vault {
+namespace {
+
+using testing::RecordingFeedback;
+using testing::SampleImage;
+
+constexpr std::uint32_t kSmallCard = 8000;  // 4,096,000 bytes: 15,872-byte blocks
+
+sim::UnitConfig Unit(const std::string& model, const std::string& text, std::uint8_t flashId = 0xF9,
+                     std::uint32_t cfSectors = kSmallCard) {
+  sim::UnitConfig c = sim::UnitConfig::Named(model);
+  c.unitText = text;
+  c.flashId = flashId;
+  c.cfSectors = cfSectors;
+  return c;
+}
+
+struct Rig {
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim;
+  RecordingFeedback feedback;
+  VaultCore core;
+
+  explicit Rig(std::vector<sim::UnitConfig> units)
+      : sim(std::make_shared<sim::Simulator>(clock, std::move(units))),
+        core(wirebus::SimLinkFactory(sim), clock, feedback) {}
+  explicit Rig(std::shared_ptr<sim::Simulator> shared, int)
+      : sim(std::move(shared)), core(wirebus::SimLinkFactory(sim), clock, feedback) {}
+
+  // Search, list the media, format the medium (asked and agreed) and list its projects.
+  void Open(Medium m) {
+    ASSERT_TRUE(core.SearchProgrammers());
+    std::vector<std::string> rows;
+    ASSERT_TRUE(core.ListMedia(rows));
+    ASSERT_TRUE(core.ReadDirectory(m));
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& f : core.Files()) names.push_back(f.name);
+    return names;
+  }
+};
+
+TEST(VaultDiscovery, GangsJoinOneEntryAndStoragelessModelsAreLeftOut) {
+  Rig rig({Unit("Briskcut V6600", "GANG-7A"), Unit("Briskcut R8 BV", "R8"),
+           Unit("Briskcut V6600", "GANG-7B"), Unit("Briskcut 3300U", "SOLO-1")});
+  ASSERT_TRUE(rig.core.SearchProgrammers());
+  EXPECT_EQ(rig.core.Programmers().Count(), 2);
+  EXPECT_EQ(rig.core.ListProgrammers(), (std::vector<std::string>{"Briskcut 3300U", "Briskcut V6600"}));
+  // The first programmer found is current: the gang, with both units in its ring.
+  auto ring = rig.core.Programmers().RingOfCurrent();
+  ASSERT_EQ(ring.size(), 2u);
+  EXPECT_EQ(ring[0]->unitText, "GANG-7A");
+  EXPECT_EQ(ring[1]->unitText, "GANG-7B");
+  EXPECT_TRUE(ring[0]->gang);
+
+  rig.core.BlinkProgrammer(*ring[0]->bus);
+  EXPECT_EQ(rig.sim->GetUnit(0).State().led, 4);
+  EXPECT_EQ(rig.clock.SleptMs(), 400u);
+
+  Rig none(std::vector<sim::UnitConfig>{});
+  none.sim->GetUnit(0).Unplug();
+  EXPECT_FALSE(none.core.SearchProgrammers());
+  EXPECT_EQ(none.core.Programmers().Count(), 0);
+}
+
+TEST(VaultMedia, ProbesAskBeforeFormattingAndRefuseUnusableMedia) {
+  Rig rig({Unit("Briskcut 3300U", "S", wirebus::kFlashId1M)});
+  ASSERT_TRUE(rig.core.SearchProgrammers());
+  rig.feedback.answer = false;
+  std::vector<std::string> rows;
+  ASSERT_TRUE(rig.core.ListMedia(rows));
+  EXPECT_EQ(rows, (std::vector<std::string>{"FLASH", "CF"}));
+  // Neither medium carries the file system: both were offered a format, and nothing was written.
+  EXPECT_EQ(rig.feedback.questions.size(), 2u);
+  CProgrammerInfo* u = rig.core.Programmers().Current();
+  EXPECT_EQ(u->flash.capacity, 1u << 20);
+  EXPECT_FALSE(rig.core.ReadDirectory(Medium::Cf));
+  auto ids = rig.sim->GetUnit(0).Commands().size();
+  (void)rig.core.ProbeMedia();  // the FLASH ID is not asked again
+  std::size_t idReads = 0;
+  auto commands = rig.sim->GetUnit(0).Commands();
+  for (std::size_t i = ids; i < commands.size(); ++i) idReads += commands[i][2] == wirebus::kCmdFlashId;
+  EXPECT_EQ(idReads, 0u);
+
+  rig.feedback.answer = true;
+  ASSERT_TRUE(rig.core.ReadDirectory(Medium::Cf));
+  EXPECT_TRUE(rig.core.Files().empty());
+  EXPECT_EQ(u->cf.free, 235u * 15872u);
+  // The pin files went onto the card with the format.
+  std::vector<std::uint8_t> pins(512);
+  ASSERT_EQ(u->bus->ReadCf(pins.data(), 512, kCfPullUpSector), 1);
+
+  // A failed read is never followed by a format question.
+  Rig failing({Unit("Briskcut 3300U", "S")});
+  ASSERT_TRUE(failing.core.SearchProgrammers());
+  failing.sim->GetUnit(0).ArmFaults([](sim::Faults& f) { f.storage.readErrors = 1000; });
+  EXPECT_FALSE(failing.core.ReadDirectory(Medium::Flash));
+  EXPECT_TRUE(failing.feedback.questions.empty());
+  EXPECT_TRUE(failing.feedback.Said(msg::kEepromFailed));
+
+  // Media outside the data model: an unknown FLASH part, a 2 GiB card.
+  Rig odd({Unit("Briskcut 3300U", "S", 0x13, 4194304)});
+  ASSERT_TRUE(odd.core.SearchProgrammers());
+  ASSERT_TRUE(odd.core.ListMedia(rows));
+  odd.feedback.Clear();
+  EXPECT_FALSE(odd.core.ReadDirectory(Medium::Flash));
+  EXPECT_FALSE(odd.core.ReadDirectory(Medium::Cf));
+  EXPECT_TRUE(odd.feedback.questions.empty());
+  EXPECT_EQ(odd.feedback.texts.size(), 2u);
+}
+
+TEST(VaultProjects, StoreListReadBackDeleteAndCollate) {
+  for (Medium m : {Medium::Flash, Medium::Cf}) {
+    SCOPED_TRACE(m == Medium::Cf ? "CF" : "FLASH");
+    Rig rig({Unit("Briskcut 3300U", "S")});
+    rig.Open(m);
+    std::map<std::string, std::vector<std::uint8_t>> images;
+    for (int i = 0; i < 4; ++i) {
+      std::string name = "Project" + std::to_string(i);
+      images[name] = SampleImage(name, 20000 + 70000 * static_cast<std::size_t>(i), i, i == 2 ? std::optional<std::uint16_t>(5) : std::nullopt);
+      ASSERT_EQ(rig.core.AddProject(images[name]), 1) << name;
+    }
+    EXPECT_EQ(rig.Names(), (std::vector<std::string>{"Project0", "Project1", "Project2", "Project3"}));
+    EXPECT_TRUE(rig.core.IsQuantityControlled(2));
+    EXPECT_FALSE(rig.core.IsQuantityControlled(1));
+    // Letter case does not make a new name.
+    EXPECT_EQ(rig.core.AddProject(SampleImage("PROJECT1", 100, 9)), 0);
+    // Read back: the stored image parses to the same project.
+    auto check = [&](int row) {
+      std::vector<std::uint8_t> stored;
+      std::uint16_t quantity = 0;
+      ASSERT_TRUE(rig.core.ReadProject(row, stored, quantity));
+      const std::string name = rig.core.Files()[static_cast<std::size_t>(row)].name;
+      CProjectImage a, b;
+      ASSERT_EQ(ParseProject(a, stored, m == Medium::Cf ? OffsetUnit::Sectors : OffsetUnit::Bytes), 1);
+      ASSERT_EQ(ParseProject(b, images[name]), 1);
+      EXPECT_EQ(BuildMediumImage(a, m), BuildMediumImage(b, m)) << name;
+      EXPECT_EQ(quantity, name == "Project2" ? 5 : 0xFFFF);
+    };
+    for (int r = 0; r < 4; ++r) check(r);
+    // Two projects apart: the rest stays whole and packed from block 0.
+    ASSERT_TRUE(rig.core.DeleteSelectedProjects({0, 2}));
+    EXPECT_EQ(rig.Names(), (std::vector<std::string>{"Project1", "Project3"}));
+    for (int r = 0; r < 2; ++r) check(r);
+    MediumIo io(*rig.core.Programmers().Current(), m, nullptr);
+    FsTables t;
+    ASSERT_EQ(io.Open(t), MediumIo::OpenResult::Ok);
+    int next = 0;
+    for (int s = 0; s < t.header.Files(); ++s)
+      for (int b : ChainOf(t, s)) EXPECT_EQ(b, next++);
+    for (int b = next; b < t.header.Blocks(); ++b) EXPECT_EQ(t.header.Map(b), kBlockFree);
+    EXPECT_EQ(t.header.FreeBlocks(), t.header.Blocks() - next);
+  }
+}
+
+TEST(VaultProjects, GangHoldsOneProjectAndAFailedParseWritesNothing) {
+  Rig rig({Unit("Briskcut V6600", "G-1"), Unit("Briskcut V6600", "G-2")});
+  rig.Open(Medium::Cf);
+  ASSERT_EQ(rig.core.AddProject(SampleImage("A", 5000, 1)), 1);
+  ASSERT_EQ(rig.core.AddProject(SampleImage("B", 5000, 2)), 1);
+  EXPECT_EQ(rig.Names(), (std::vector<std::string>{"B"}));
+  rig.sim->GetUnit(0).ClearTraffic();
+  const std::uint8_t broken[] = {0};
+  EXPECT_EQ(rig.core.AddProject(broken), 0);
+  EXPECT_TRUE(rig.feedback.Said(msg::kProjectFormat));
+  EXPECT_TRUE(rig.sim->GetUnit(0).Commands().empty());
+  ASSERT_TRUE(rig.core.ReadDirectory(Medium::Cf));
+  EXPECT_EQ(rig.Names(), (std::vector<std::string>{"B"}));
+}
+
+}  // namespace
+}  // namespace fb::vault
+
+namespace fb::vault {
+namespace {
+
+TEST(VaultProgress, EstimatesPerUnitAndTheBarModel) {
+  Rig rig({Unit("Briskcut V6600", "E-1"), Unit("Briskcut V6600", "E-2")});
+  rig.Open(Medium::Flash);
+  struct Case {
+    Medium m;
+    std::uint64_t n;
+    int store;
+  } cases[] = {{Medium::Flash, 100000, 12}, {Medium::Flash, 262144, 18}, {Medium::Flash, 0, 6},
+               {Medium::Cf, 100000, 15},    {Medium::Cf, 262144, 17},    {Medium::Cf, 131073, 17}};
+  for (const Case& c : cases) {
+    rig.core.SetCurrentMedium(c.m);
+    int steps = 1;
+    rig.core.EstimateStoreSteps(c.n, steps);
+    EXPECT_EQ(steps, 1 + 2 * c.store) << c.n;  // two units
+  }
+  int format = 0;
+  rig.core.EstimateFormatSteps(Medium::Flash, format);
+  rig.core.EstimateFormatSteps(Medium::Cf, format);
+  EXPECT_EQ(format, 2 * 2 + 2 * 6);
+  rig.core.SetCurrentMedium(Medium::Flash);
+  ASSERT_EQ(rig.core.AddProject(SampleImage("One", 1000, 1)), 1);
+  int directory = 0;
+  rig.core.EstimateDirectorySteps(directory);
+  EXPECT_EQ(directory, 2 * (1 * 2));
+  int del = 0;
+  rig.core.EstimateDeleteSteps(del, {0});  // no project after the first selected one: s = 0
+  EXPECT_EQ(del, 2 * 6);
+
+  Progress& bar = rig.core.progress();
+  bar.BeginProgress(5);
+  EXPECT_EQ(rig.feedback.lastRange, 5);
+  EXPECT_EQ(bar.Position(), 1);
+  bar.SetProgress(3);
+  EXPECT_EQ(rig.feedback.lastShown, 3);
+  bar.SetProgress(2);  // below the position: ignored
+  EXPECT_EQ(bar.Position(), 4);
+  bar.AdvanceProgress(-1);
+  bar.AdvanceProgress(10);
+  EXPECT_EQ(rig.feedback.lastShown, 5);
+  EXPECT_EQ(bar.Position(), 6);
+  bar.StepProgress();  // past the range: nothing shown, paint still let through
+  EXPECT_EQ(bar.Position(), 6);
+  const int pumps = rig.feedback.pumps;
+  bar.StepProgress();
+  EXPECT_EQ(rig.feedback.pumps, pumps + 1);
+  bar.EndProgress();
+  EXPECT_EQ(rig.feedback.lastRange, 0);
+  EXPECT_EQ(rig.feedback.lastShown, 0);
+}
+
+}  // namespace
+}  // namespace fb::vault

@@ -1,0 +1,123 @@
+#pragma once
+// Vaultdesk's core: the programmers and their gang rings, the media and their file systems, the
+// projects on them, import and export. The explorer window (vaultdesk/ui) owns one VaultCore and
+// shows what it holds; everything here runs without Qt against the Wirebus layer.
+//
+// Results follow the house: bool or int, nonzero for success. What the person must see goes
+// through IVaultFeedback (status texts by id, message boxes, questions, the progress bar).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/clock.h"
+#include "platform/wirebus/wirebus.h"
+#include "vaultdesk/core/feedback.h"
+#include "vaultdesk/core/medium_io.h"
+#include "vaultdesk/core/programmer_info.h"
+#include "vaultdesk/core/progress.h"
+#include "vaultdesk/core/project_image.h"
+
+namespace fb::vault {
+
+inline constexpr const char* kGangModel = "Briskcut V6600";
+
+class VaultCore {
+ public:
+  VaultCore(wirebus::LinkFactory links, IClock& clock, IVaultFeedback& feedback)
+      : links_(std::move(links)), clock_(clock), feedback_(feedback), progress_(feedback) {}
+
+  // --- programmers (programmer level) ---
+  // A command-line download is pending: the search adds no rows.
+  void SetDownloadPending(bool pending) { downloadPending_ = pending; }
+  bool SearchProgrammers();
+  // The model texts of the entries that have storage, one row each.
+  std::vector<std::string> ListProgrammers();
+  ProgrammerList& Programmers() { return programmers_; }
+  int CheckProgrammerOpen();
+  void BlinkProgrammer(wirebus::CWirebus& bus);
+
+  // --- media (medium level) ---
+  // Rows top-down ("FLASH" above "CF"); empty with false when the programmer is gone.
+  bool ListMedia(std::vector<std::string>& rows);
+  int ProbeMedia();
+  bool GetCfCapacity(CProgrammerInfo& unit);
+  bool GetFlashCapacity(CProgrammerInfo& unit);
+  bool ProbeCfCard() { return ProbeFileSystem(Medium::Cf); }
+  bool ProbeFlash() { return ProbeFileSystem(Medium::Flash); }
+  // "CF" or "FLASH" in a medium row's text.
+  static std::optional<Medium> MediumOfRow(const std::string& text);
+  Medium CurrentMedium() const { return medium_; }
+  void SetCurrentMedium(Medium m) { medium_ = m; }
+
+  // --- progress ---
+  Progress& progress() { return progress_; }
+  void EstimateStoreSteps(std::uint64_t imageLength, int& counter) const;
+  void EstimateDirectorySteps(int& counter);
+  void EstimateDeleteSteps(int& counter, const std::vector<int>& selectedRows) const;
+  void EstimateFormatSteps(Medium m, int& counter) const;
+
+  // --- file system commands ---
+  // The Format command on a medium row (medium level only; nullopt: no usable disk). Asks first.
+  bool FormatSelectedMedium(std::optional<Medium> m);
+  // A gang's medium on every unit (nothing for a single programmer).
+  bool FormatMedium();
+  bool CollateSelectedMedium(std::optional<Medium> m);
+  bool CollateMedium(MediumIo& io);
+  // File level: deletes the listed projects of these rows (by their slots). Asks first.
+  bool DeleteSelectedProjects(const std::vector<int>& rows);
+  bool StoreOnMedium(Medium m, std::span<const std::uint8_t> image, std::uint16_t quantity);
+  bool WritePinFiles(MediumIo& io);
+  bool FormatMediumOf(CProgrammerInfo& unit, Medium m);
+
+  // --- projects (file level) ---
+  bool ReadDirectory(Medium m);
+  const std::vector<CProjectFileInfo>& Files() const { return files_; }
+  bool IsQuantityControlled(int row);
+  bool IsProjectProtected(int row);
+  bool StoreProject(CProjectImage& project, std::span<const std::uint8_t> image);
+  int AddProject(std::span<const std::uint8_t> image);
+  // The whole project of a listed row as stored on the current unit (CF offsets in sectors),
+  // with its quantity entry.
+  bool ReadProject(int row, std::vector<std::uint8_t>& image, std::uint16_t& quantity);
+
+  // --- import and export ---
+  // Export of a listed row: parse, lay out for FLASH with its quantity, and write the container.
+  bool ExportProject(int row, const std::filesystem::path& path);
+  // The Import command on a chosen file; sealgen: the program folder's Sealgen library.
+  bool ImportProjectFile(const std::filesystem::path& path);
+
+  // Names a stored project gets must differ from every listed one (letter case ignored).
+  bool NameTaken(const std::string& name) const;
+
+ private:
+  bool ProbeFileSystem(Medium m);
+  // Reads the tables of a medium; a medium without the file system is formatted when the
+  // person agrees. False with a message otherwise.
+  bool OpenMedium(MediumIo& io, FsTables& t, bool offerFormat);
+  bool DeleteOnUnit(CProgrammerInfo& unit, Medium m, std::vector<int> slots);
+  bool StoreOnUnit(CProgrammerInfo& unit, Medium m, std::span<const std::uint8_t> image,
+                   std::uint16_t quantity, bool* wrote);
+
+  wirebus::LinkFactory links_;
+  IClock& clock_;
+  IVaultFeedback& feedback_;
+  Progress progress_;
+  ProgrammerList programmers_;
+  Medium medium_ = Medium::Flash;
+  std::vector<CProjectFileInfo> files_;
+  bool downloadPending_ = false;
+};
+
+// Blocks for an image of length bytes: the first free ones, lowest first, chained, with a new
+// slot. False with the message id (61454 no space, 61505 too many files).
+bool AllocateBlocks(MediumInfo& info, FsTables& t, std::uint64_t length, int& count,
+                    std::vector<int>& blocks, int* message = nullptr);
+// Deletes the slots (any order) from the tables in memory: their blocks free, the slots and
+// quantity entries above moved down.
+void DeleteFromMedium(FsTables& t, std::vector<int> slots);
+
+}  // namespace fb::vault
