@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
                           "sim|usb");
   QCommandLineOption simState("sim-state", "Keep the simulated programmers in this folder.",
                               "folder");
-  parser.addOptions({help, screenshot, link, simState});
+  QCommandLineOption engineering("engineering",
+                                 "Let Ctrl+Alt+T reveal the engineering console (raw programmer access).");
+  parser.addOptions({help, screenshot, link, simState, engineering});
   if (!parser.parse(arguments)) {
     std::fprintf(stderr, "fusebay: %s\n", qPrintable(parser.errorText()));
     return 2;
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
   try {
     fb::MainWindowSetup setup;
     setup.link = linkLayer.get();
+    setup.engineering = parser.isSet(engineering);
     fb::ProgramForms forms(setup);
     forms.frmMain->show();
     if (parser.isSet(screenshot)) ArmScreenshot(*forms.frmMain, parser.value(screenshot));

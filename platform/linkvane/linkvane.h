@@ -47,6 +47,13 @@ class ILinkvane {
   virtual int Vendor_Request(int device, int request, int value, int index, int direction,
                              int length, std::uint8_t* buffer, int timeoutMs) = 0;
 
+  // Ours: a read that returns what arrived, fewer bytes than asked included, for the engineering
+  // console, which shows exactly what came. A backend without it answers whole-length.
+  virtual int ReadAvailableFromUsb(int device, int pipe, std::uint8_t* buffer, int length,
+                                   int timeoutMs) {
+    return ReadDataFromUsb(device, pipe, buffer, length, timeoutMs);
+  }
+
   // Ours, beside the nine: a name of attached device number k that stays the same while it is
   // plugged in ("" when there is none), so that a re-open finds the programmer it had.
   virtual std::string DeviceKey(int device) = 0;

@@ -80,6 +80,15 @@ int PortLinkvane::ReadDataFromUsb(int device, int pipe, std::uint8_t* buffer, in
   return Whole(port->Read(pipe, buffer, length, std::max(timeoutMs, 0)), length);
 }
 
+int PortLinkvane::ReadAvailableFromUsb(int device, int pipe, std::uint8_t* buffer, int length,
+                                       int timeoutMs) {
+  if (length == 0) return 0;
+  if (length < 0 || !buffer) return kFailed;
+  auto port = PortFor(device);
+  if (!port) return kNoDevice;
+  return port->Read(pipe, buffer, length, std::max(timeoutMs, 0));
+}
+
 int PortLinkvane::WriteDataToUsb(int device, int pipe, const std::uint8_t* buffer, int length,
                                  int timeoutMs, int, int, int) {
   if (length == 0) return 0;

@@ -37,6 +37,8 @@ class PortLinkvane : public ILinkvane {
   void ReConnect() override;
   int ReadDataFromUsb(int device, int pipe, std::uint8_t* buffer, int length,
                       int timeoutMs) override;
+  int ReadAvailableFromUsb(int device, int pipe, std::uint8_t* buffer, int length,
+                           int timeoutMs) override;
   int WriteDataToUsb(int device, int pipe, const std::uint8_t* buffer, int length, int timeoutMs,
                      int c1, int c2, int c3) override;
   int Vendor_Request(int device, int request, int value, int index, int direction, int length,

@@ -140,7 +140,8 @@ std::optional<int> Unit::Start(Session& session, TrafficEntry& entry,
   int result = 0;
   if (!Tick(token))
     result = kSimNoDevice;
-  else if (faults_.broken)
+  else if (faults_.broken || (state_.cpuHeld && entry.pipe != kVendorLog))
+    // A held controller runs no firmware: the pipes are dead; its own requests still work.
     return TimedOut(session, entry, timeoutMs);
   else if (entry.requested < 0 || (entry.requested > 0 && !buffer) || !pipeOk)
     result = kSimPipeError;
@@ -215,6 +216,9 @@ int Unit::Write(std::uint64_t token, int pipe, const std::uint8_t* buffer, int l
   if (auto end = Start(session, entry, token, buffer, pipeOk, timeoutMs)) return *end;
   if (pipe == kCommandPipe) {
     Log(pipe, true, length, length, buffer, length);
+    // The firmware takes whole packets with the command mark only; anything else is dropped
+    // without a status.
+    if (length != kPacketSize || buffer[1] != kCommandMark) return length;
     Command command;
     std::copy_n(buffer, std::min(length, kPacketSize), command.raw.begin());
     HandleCommand(command);

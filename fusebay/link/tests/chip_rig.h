@@ -46,6 +46,12 @@ class RecordingLinkvane : public linkvane::testing::ForwardingLinkvane {
     transfers.push_back({p, false, t, n, n > 0 ? std::vector<std::uint8_t>(b, b + n) : std::vector<std::uint8_t>{}});
     return n;
   }
+  int ReadAvailableFromUsb(int d, int p, std::uint8_t* b, int l, int t) override {
+    int n = inner_.ReadAvailableFromUsb(d, p, b, l, t);
+    std::lock_guard lock(mutex_);
+    transfers.push_back({p, false, t, n, n > 0 ? std::vector<std::uint8_t>(b, b + n) : std::vector<std::uint8_t>{}});
+    return n;
+  }
   int WriteDataToUsb(int d, int p, const std::uint8_t* b, int l, int t, int c1, int c2,
                      int c3) override {
     std::vector<std::uint8_t> bytes(b, b + l);

@@ -32,6 +32,7 @@
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
 #include "fusebay/mainwindow/ui/features/chip_test_commands.h"
+#include "fusebay/mainwindow/ui/features/engineering_console.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
@@ -90,6 +91,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
       link_(setup.link),
       settingsFolder_(setup.settingsFolder.empty() ? ::fb::SettingsFolder() : setup.settingsFolder) {
   if (!link_) throw std::invalid_argument("the main window needs a programmer link");
+  engineeringMode_ = setup.engineering;
   setObjectName("frmMain");
   QFont font(SubstituteFace(QString::fromUtf8("宋体")));
   font.setPixelSize(12);
@@ -142,6 +144,7 @@ void TfrmMain::AddFeatures() {
   Add<ProductionRun>(*operations_);
   Add<OfflineProjects>();
   chipTests_ = Add<ChipTestCommands>();
+  engineering_ = Add<EngineeringConsole>(engineeringMode_);
   selection_ = Add<ChipSelection>(*display_);
   links_ = Add<LinkBinding>(*selection_);
   Add<Lpc900Tools>(*operations_, *configWords_, *links_);

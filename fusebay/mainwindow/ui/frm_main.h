@@ -35,6 +35,7 @@ class ChipPane;
 class ChipSelection;
 class ConfigWords;
 class ChipTestCommands;
+class EngineeringConsole;
 class DataLoading;
 class FuseMapEditing;
 class LinkBinding;
@@ -59,6 +60,8 @@ struct MainWindowSetup {
   IClock* clock = nullptr;              // null: the system clock
   // Where "Option.ini" and "Extern.prm" live; empty: SettingsFolder().
   std::filesystem::path settingsFolder;
+  // The engineering console may be revealed (--engineering on the command line).
+  bool engineering = false;
 };
 
 class TfrmMain : public QMainWindow {
@@ -95,6 +98,7 @@ class TfrmMain : public QMainWindow {
   ConfigWords& Configuration() { return *configWords_; }
   MemoryChipDialogs& MemoryChips() { return *memoryChips_; }
   ChipTestCommands& ChipTests() { return *chipTests_; }
+  EngineeringConsole& Engineering() { return *engineering_; }
   LinkBinding& Links() { return *links_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
@@ -203,6 +207,8 @@ class TfrmMain : public QMainWindow {
   ConfigWords* configWords_ = nullptr;
   MemoryChipDialogs* memoryChips_ = nullptr;
   ChipTestCommands* chipTests_ = nullptr;
+  EngineeringConsole* engineering_ = nullptr;
+  bool engineeringMode_ = false;
   ChipSelection* selection_ = nullptr;
   LinkBinding* links_ = nullptr;
   bool firstShowPending_ = true;

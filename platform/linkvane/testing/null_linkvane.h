@@ -37,6 +37,9 @@ class ForwardingLinkvane : public ILinkvane {
   int ReadDataFromUsb(int device, int pipe, std::uint8_t* buffer, int length, int timeoutMs) override {
     return inner_.ReadDataFromUsb(device, pipe, buffer, length, timeoutMs);
   }
+  int ReadAvailableFromUsb(int device, int pipe, std::uint8_t* buffer, int length, int timeoutMs) override {
+    return inner_.ReadAvailableFromUsb(device, pipe, buffer, length, timeoutMs);
+  }
   int WriteDataToUsb(int device, int pipe, const std::uint8_t* buffer, int length, int timeoutMs, int c1,
                      int c2, int c3) override {
     return inner_.WriteDataToUsb(device, pipe, buffer, length, timeoutMs, c1, c2, c3);

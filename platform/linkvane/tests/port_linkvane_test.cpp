@@ -73,6 +73,18 @@ TEST(PortLinkvane, WholeLengthOrFailure) {
   EXPECT_EQ(t.clock.NowMs(), before);
   EXPECT_EQ(t.first.ReadDataFromUsb(0, 0, status, 64, 250), kTimeout);
   EXPECT_EQ(t.clock.NowMs(), before + 250);
+
+  // The console's raw read takes what came: a short status is 63 bytes, not a failure; a read
+  // larger than the packet gets the packet; nothing queued is still a time-out.
+  t.first.WriteDataToUsb(0, 2, p.data(), 64, 1000, 1, 0, 0);
+  t.sim->GetUnit(0).ArmFaults([](sim::Faults& f) { f.shortReadPipe = 0; });
+  EXPECT_EQ(t.first.ReadAvailableFromUsb(0, 0, status, 64, 1000), 63);
+  t.sim->GetUnit(0).ArmFaults([](sim::Faults& f) { f.shortReadPipe = -1; });
+  t.first.WriteDataToUsb(0, 2, p.data(), 64, 1000, 1, 0, 0);
+  std::uint8_t big[1024];
+  EXPECT_EQ(t.first.ReadAvailableFromUsb(0, 0, big, 1024, 1000), 64);
+  EXPECT_EQ(t.first.ReadAvailableFromUsb(0, 1, big, 512, 1000), kTimeout);
+  EXPECT_EQ(t.first.ReadAvailableFromUsb(0, 1, big, 0, 1000), 0);
 }
 
 TEST(PortLinkvane, UnpluggedDeviceIsGoneUntilOpenedAgain) {

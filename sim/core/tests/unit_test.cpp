@@ -211,6 +211,39 @@ TEST(SimUnit, StatusFaults) {
   EXPECT_EQ(w.unit.Read(w.token, kStatusPipe, p.data(), 64, 1000), 63);
 }
 
+// What the engineering console can throw at the wire by hand.
+TEST(SimUnit, StrayTrafficIsDroppedAndAHeldControllerAnswersNothing) {
+  Wire w;
+  Packet ff;
+  ff.fill(0xFF);
+  // Pipe 2: a packet without the command mark, or a short one, is taken and dropped silently.
+  EXPECT_EQ(w.unit.Write(w.token, kCommandPipe, ff.data(), 64, 1000), 64);
+  Packet shortOne = Cmd(3, {0x68, 0x20});
+  EXPECT_EQ(w.unit.Write(w.token, kCommandPipe, shortOne.data(), 8, 1000), 8);
+  EXPECT_FALSE(w.Status(0));
+  // Pipe 3 with no data phase waiting, and raw reads of empty pipes.
+  EXPECT_EQ(w.unit.Write(w.token, kBulkOutPipe, ff.data(), 64, 1000), 64);
+  std::uint8_t in[1024];
+  std::uint64_t before = w.clock.NowMs();
+  EXPECT_EQ(w.unit.Read(w.token, kBulkInPipe, in, 512, 1000), kSimTimeout);
+  EXPECT_EQ(w.clock.NowMs(), before + 1000);
+  w.Send(Cmd(4, {0x68, 0x20}));
+  EXPECT_EQ((*w.Status())[0], 4) << "the next real command is answered";
+
+  // Hold stops the firmware: the pipes time out while its own requests still work; Run and a
+  // fresh command bring it back.
+  std::uint8_t hold = 1, run = 0, state = 0;
+  EXPECT_EQ(w.unit.VendorRequest(w.token, 0xA0, 0xE600, 0, true, 1, &hold, 1000), 1);
+  EXPECT_TRUE(w.unit.State().cpuHeld);
+  EXPECT_EQ(w.Send(Cmd(5, {0x68, 0x20})), kSimTimeout);
+  EXPECT_EQ(w.unit.VendorRequest(w.token, 0xA0, 0xE600, 0, false, 1, &state, 1000), 1);
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(w.unit.VendorRequest(w.token, 0xA0, 0xE600, 0, true, 1, &run, 1000), 1);
+  EXPECT_FALSE(w.unit.State().cpuHeld);
+  w.Send(Cmd(6, {0x68, 0x20}));
+  EXPECT_EQ((*w.Status())[0], 6);
+}
+
 TEST(SimUnit, BootModeEndsWhenTheControllerRunsALoadedImage) {
   VirtualClock clock;
   Simulator sim(clock, {UnitConfig::Named("Briskcut R8 CV", "Briskcut R8 BV")});

@@ -8,12 +8,15 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <atomic>
 #include <thread>
 
+#include "fusebay/chiptools/ui/frm_combine.h"
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
+#include "fusebay/chiptools/ui/frm_test.h"
 #include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/chiptools/ui/frm_test_sram.h"
 #include "fusebay/common/messages.h"
@@ -189,6 +192,39 @@ TEST(ChipTestCommands, EachControlOpensItsDialog) {
   auto detect = testing::ModalAnswer::For<TfrmDetectEPROM>(closes);
   w.MenuItem("menuDetectEPROM")->trigger();
   EXPECT_EQ(detect->answered(), 1);
+}
+
+TEST(EngineeringConsole, OnlyTheEngineeringModeLetsTheChordRevealIt) {
+  for (bool engineering : {false, true}) {
+    MainWindowRig rig;
+    rig.engineering = engineering;
+    TfrmMain& w = rig.Start();
+    QApplication::setActiveWindow(&w);
+    QAction* item = w.MenuItem("menuTestP");
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isVisible());
+    QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(item->isVisible(), engineering);
+    EXPECT_EQ(w.MenuItem("N34")->isVisible(), engineering);
+    auto* combine = w.findChild<TfrmCombine*>("frmCombine");
+    ASSERT_NE(combine, nullptr) << "created at start, in either mode";
+
+    // The console opens modally, finds its sequence window, and Esc closes both.
+    bool opened = false;
+    auto console = testing::ModalAnswer::For<TfrmTest>([&](TfrmTest& d) {
+      opened = true;
+      EXPECT_EQ(TfrmTest::Instance(), &d);
+      d.BtnCombine->click();
+      EXPECT_TRUE(combine->isVisible());
+      QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    item->trigger();
+    testing::Pump();
+    EXPECT_EQ(opened, engineering);
+    EXPECT_EQ(TfrmTest::Instance(), nullptr);
+    EXPECT_FALSE(combine->isVisible());
+    EXPECT_EQ(w.findChild<TfrmCombine*>("frmCombine"), combine) << "it lives on after the console";
+  }
 }
 
 TEST(ChipPane, FirstPageAndTheDataFileLabel) {

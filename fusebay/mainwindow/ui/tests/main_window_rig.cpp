@@ -24,6 +24,7 @@ TfrmMain& MainWindowRig::Create() {
   setup.link = link.get();
   setup.clock = &clock;
   setup.settingsFolder = settings;
+  setup.engineering = engineering;
   forms = std::make_unique<ProgramForms>(setup);
   if (scriptedPrompts) main().SetPrompt(&prompt);
   return main();

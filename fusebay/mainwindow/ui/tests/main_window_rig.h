@@ -39,6 +39,8 @@ struct MainWindowRig {
   ScriptedPrompt prompt;
   // Questions go to the script instead of message boxes.
   bool scriptedPrompts = true;
+  // Started with the engineering console reachable.
+  bool engineering = false;
 
   explicit MainWindowRig(std::vector<sim::UnitConfig> units = {});
   ~MainWindowRig();

@@ -1,0 +1,224 @@
+#include "fusebay/chiptools/ui/frm_combine.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "fusebay/chiptools/console_text.h"
+#include "fusebay/chiptools/ui/caption_button.h"
+#include "fusebay/chiptools/ui/frm_test.h"
+
+namespace fb {
+
+namespace {
+
+QPushButton* CombineButton(QWidget* parent, const QString& caption, const char* name) {
+  return new TCaptionButton(caption, parent, name);
+}
+
+}  // namespace
+
+TfrmCombine::TfrmCombine(const AppContext& app, QWidget* parent)
+    : QDialog(parent, Qt::Window), app_(app), home_(parent) {
+  setObjectName("frmCombine");
+  setWindowTitle(tr("组合操作"));
+  setModal(false);
+
+  lstSource = new QListWidget(this);
+  lstSource->setObjectName("lstSource");
+  for (std::uint32_t code = 0; code < kSequenceStepKinds; ++code)
+    lstSource->addItem(QString::fromUtf8(StepName(code).data(), static_cast<int>(StepName(code).size())));
+  lstOperate = new QListWidget(this);
+  lstOperate->setObjectName("lstOperate");
+  lstOperate->setMinimumWidth(lstOperate->fontMetrics().horizontalAdvance("编程一   (Delay 9999ms)") + 30);
+  BtnAdd = CombineButton(this, tr("增加"), "BtnAdd");
+  BtnDel = CombineButton(this, tr("删除"), "BtnDel");
+  BtnClear = CombineButton(this, tr("清空"), "BtnClear");
+  Label1 = new QLabel(tr("命令间时延："), this);
+  Label1->setObjectName("Label1");
+  edTime = new QLineEdit("0", this);
+  edTime->setObjectName("edTime");
+  edTime->setMaxLength(4);
+  edTime->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edTime));
+  edTime->installEventFilter(this);
+  BtnDo = CombineButton(this, tr("执 行"), "BtnDo");
+  BtnClose = CombineButton(this, tr("取 消"), "BtnClose");
+
+  auto* middle = new QVBoxLayout;
+  middle->addStretch();
+  middle->addWidget(BtnAdd);
+  middle->addWidget(BtnDel);
+  middle->addWidget(BtnClear);
+  middle->addStretch();
+  auto* lists = new QHBoxLayout;
+  lists->addWidget(lstSource);
+  lists->addLayout(middle);
+  lists->addWidget(lstOperate, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(Label1);
+  bottom->addWidget(edTime);
+  bottom->addStretch();
+  bottom->addWidget(BtnDo);
+  bottom->addWidget(BtnClose);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(lists, 1);
+  layout->addLayout(bottom);
+
+  connect(BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
+  connect(lstSource, &QListWidget::itemDoubleClicked, this, [this] { BtnAddClick(); });
+  connect(BtnDel, &QPushButton::clicked, this, [this] { BtnDelClick(); });
+  connect(BtnClear, &QPushButton::clicked, this, [this] { BtnClearClick(); });
+  connect(lstOperate, &QListWidget::itemClicked, this, [this] { lstOperateClick(); });
+  // Typed changes only: the field's own reset after an add must not rewrite the selected step.
+  connect(edTime, &QLineEdit::textEdited, this, [this] { edTimeChange(); });
+  connect(BtnDo, &QPushButton::clicked, this, [this] { BtnDoClick(); });
+  connect(BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
+}
+
+TfrmCombine::~TfrmCombine() = default;
+
+void TfrmCombine::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TfrmCombine::FormShow() {
+  if (running_) return;
+  lstOperate->clear();
+  steps_.Clear();
+}
+
+void TfrmCombine::BtnAddClick() {
+  if (running_) return;
+  if (edTime->text().isEmpty()) edTime->setText("0");
+  const int row = lstSource->currentRow();
+  if (row >= 0 && lstSource->currentItem() && lstSource->currentItem()->isSelected()) {
+    const QString text = edTime->text();
+    const auto delay = console::ParseDecimal(text.toStdString(), 0).value_or(0);
+    const auto code = static_cast<std::uint32_t>(row);
+    if (steps_.Add(code, delay)) {
+      lstOperate->addItem(QString::fromStdString(StepLine(code, text.toStdString())));
+    } else {
+      app_.prompt->Ask(tr("提示").toStdString(),
+                       tr("命令序列最多%1步!").arg(CCommandSequence::kMaxSteps).toStdString(),
+                       PromptButtons::Ok, PromptIcon::Information);
+    }
+  }
+  edTime->setText("0");
+}
+
+void TfrmCombine::BtnDelClick() {
+  if (running_) return;
+  const int row = lstOperate->currentRow();
+  if (row < 0 || !lstOperate->currentItem()->isSelected()) return;
+  if (steps_.Remove(static_cast<std::size_t>(row))) delete lstOperate->takeItem(row);
+}
+
+void TfrmCombine::BtnClearClick() {
+  if (running_) return;
+  lstOperate->clear();
+  steps_.Clear();
+}
+
+void TfrmCombine::lstOperateClick() { edTime->setFocus(); }
+
+void TfrmCombine::edTimeChange() {
+  if (running_) return;
+  QString text = edTime->text();
+  if (text.size() > 4) {
+    edTime->setText(text.left(4));
+    edTime->selectAll();
+    text = edTime->text();
+  }
+  if (text.isEmpty()) text = "0";
+  const int row = lstOperate->currentRow();
+  if (row < 0 || !lstOperate->currentItem()->isSelected()) return;
+  const auto index = static_cast<std::size_t>(row);
+  if (!steps_.SetDelay(index, console::ParseDecimal(text.toStdString(), 0).value_or(0))) return;
+  lstOperate->item(row)->setText(QString::fromStdString(StepLine(steps_.At(index).code, text.toStdString())));
+}
+
+void TfrmCombine::WaitRepainting(std::uint32_t ms) {
+  while (ms > 0) {
+    const std::uint32_t slice = std::min(ms, kRepaintSliceMs);
+    app_.clock->SleepMs(slice);
+    ms -= slice;
+    // Paint only: the run cannot be interrupted, and no other button may start meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
+void TfrmCombine::BtnDoClick() {
+  TfrmTest* console = TfrmTest::Instance();
+  if (running_ || !console) return;
+  running_ = true;
+  BtnDo->setEnabled(false);
+  console->BtnClearClick();
+  if (edTime->text().isEmpty()) edTime->setText("0");
+  for (const CCommandSequence::Step& step : steps_.Steps()) {
+    if (StepRunsAction(step.code)) {
+      // A field that is not a number ends the run there; the console has shown why.
+      if (!console->RunStep(step.code)) break;
+      WaitRepainting(step.delayMs);
+    }
+    console->AddLog(console::DelayMarker(step.delayMs));
+  }
+  BtnDo->setEnabled(true);
+  running_ = false;
+}
+
+void TfrmCombine::BtnCloseClick() {
+  if (running_) return;
+  BtnClearClick();
+  close();
+}
+
+void TfrmCombine::reject() {
+  if (running_) return;
+  QDialog::reject();
+}
+
+void TfrmCombine::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TfrmCombine::keyPressEvent(QKeyEvent* event) {
+  // Enter in the delay field adds or runs nothing.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
+  QDialog::keyPressEvent(event);
+}
+
+bool TfrmCombine::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edTime && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmCombine::ShowFrom(QWidget* console) {
+  if (parentWidget() != console) {
+    setParent(console, windowFlags());
+  }
+  show();
+  raise();
+}
+
+void TfrmCombine::ConsoleClosing() {
+  close();
+  if (parentWidget() != home_) setParent(home_, windowFlags());
+}
+
+}  // namespace fb

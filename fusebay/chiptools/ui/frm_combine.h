@@ -1,0 +1,69 @@
+#pragma once
+// TfrmCombine: the command-sequence window. Composes a list of the engineering console's chip
+// actions, each with a delay after it, and runs the list through the open console.
+
+#include <QDialog>
+
+#include "fusebay/chiptools/command_sequence.h"
+#include "fusebay/common/app_context.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace fb {
+
+class TfrmCombine : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The slices a delay is waited in, so that the windows repaint meanwhile.
+  static constexpr std::uint32_t kRepaintSliceMs = 50;
+
+  explicit TfrmCombine(const AppContext& app, QWidget* parent = nullptr);
+  ~TfrmCombine() override;
+
+  QListWidget* lstSource = nullptr;
+  QListWidget* lstOperate = nullptr;
+  QPushButton *BtnAdd = nullptr, *BtnDel = nullptr, *BtnClear = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* edTime = nullptr;
+  QPushButton *BtnDo = nullptr, *BtnClose = nullptr;
+
+  void FormShow();
+  void BtnAddClick();
+  void BtnDelClick();
+  void BtnClearClick();
+  void lstOperateClick();
+  void edTimeChange();
+  void BtnDoClick();
+  void BtnCloseClick();
+
+  const CCommandSequence& Steps() const { return steps_; }
+  bool Running() const { return running_; }
+  // Shown without blocking from a modal console: it becomes the console's own window while the
+  // console is open (a modal window lets only its own windows take input), and goes back when
+  // the console closes, so that it lives on.
+  void ShowFrom(QWidget* console);
+  void ConsoleClosing();
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void WaitRepainting(std::uint32_t ms);
+
+  AppContext app_;
+  QWidget* home_;
+  CCommandSequence steps_;
+  bool running_ = false;
+};
+
+}  // namespace fb

@@ -1,0 +1,230 @@
+// The engineering console and the command-sequence window on the simulated programmer, offscreen
+// and on virtual time, with their screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "fusebay/chiptools/ui/frm_combine.h"
+#include "fusebay/chiptools/ui/frm_test.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/link/tests/chip_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::ChipRig;
+
+void SaveConsoleShot(QWidget& w, const QString& name) {
+  QApplication::processEvents();
+  const QByteArray root = qgetenv("FB_TEST_OUTPUT");
+  if (root.isEmpty()) return;
+  const QString dir = QString::fromLocal8Bit(root) + "/chiptools";
+  QDir().mkpath(dir);
+  w.grab().save(dir + "/" + name + ".png");
+}
+
+class ConsoleWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.HoldAlgorithm(testing::SimpleChip(256), 64, 64);
+    rig.info.Zone[0].Name = "主存储区";
+    rig.app.zones.DefineZone(0, 256);
+    rig.app.prompt.defaultAnswer = PromptAnswer::Yes;
+  }
+  ChipTestHost Host() { return {&rig.app.ctx, &rig.info, &rig.comm}; }
+  // Appends a step from the source list with the delay typed.
+  void AddStep(int code, const char* delay) {
+    combine.lstSource->setCurrentRow(code);
+    combine.edTime->setText(delay);
+    combine.BtnAdd->click();
+  }
+  QStringList Markers(const QStringList& log) {
+    QStringList out;
+    for (const QString& l : log)
+      if (l.startsWith("  ==Delay ")) out << l;
+    return out;
+  }
+
+  ChipRig rig;
+  TfrmCombine combine{rig.app.ctx};
+};
+
+TEST_F(ConsoleWindow, ShowsTheZonesReadsWithDefaultsAndFiltersKeys) {
+  ASSERT_EQ(TfrmTest::Instance(), nullptr);
+  {
+    TfrmTest console(Host(), &combine);
+    EXPECT_EQ(TfrmTest::Instance(), &console);
+    console.show();
+    EXPECT_EQ(console.windowTitle(), "测试 ");
+    ASSERT_EQ(console.cmbRead->count(), 1);
+    EXPECT_EQ(console.cmbProgram->currentText(), "主存储区");
+    EXPECT_TRUE(console.BtnErase->isEnabled());
+
+    rig.SetSocketByte(0, 0, 0x3C);
+    console.BtnReadMain->click();
+    EXPECT_EQ(console.edAdr->text(), "0");
+    EXPECT_EQ(console.edLen->text(), "1");
+    EXPECT_EQ(console.edValue->text(), "FF");
+    EXPECT_TRUE(console.LogLines().contains("  3C "));
+
+    // Hexadecimal digits only, upper case; the length keeps four.
+    console.edAdr->clear();
+    QTest::keyClicks(console.edAdr, "1a-G f9");
+    EXPECT_EQ(console.edAdr->text(), "1AF9");
+    console.edLen->clear();
+    QTest::keyClicks(console.edLen, "123456");
+    EXPECT_EQ(console.edLen->text(), "1234");
+    console.ckbBuffData->click();
+    EXPECT_FALSE(console.edValue->isEnabled());
+
+    // The buzzer steps its first field.
+    console.BtnBeepH->click();
+    console.BtnBeepH->click();
+    EXPECT_EQ(console.edBeep_D->text(), "66");
+    EXPECT_EQ(rig.unit().State().lastBuzz[0], 65);
+
+    // The command-sequence window comes up beside it; Esc closes both.
+    console.BtnCombine->click();
+    EXPECT_TRUE(combine.isVisible());
+    console.edOrder->setText("12,35,05,00,00,00,13,00");
+    console.BtnSelf->click();
+    SaveConsoleShot(console, "engineering_console");
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(console));
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(combine));
+    QTest::keyClick(&console, Qt::Key_Escape);
+    EXPECT_FALSE(console.isVisible());
+    EXPECT_FALSE(combine.isVisible());
+  }
+  EXPECT_EQ(TfrmTest::Instance(), nullptr);
+  EXPECT_EQ(combine.parentWidget(), nullptr) << "the sequence window outlives the console";
+}
+
+TEST_F(ConsoleWindow, WithoutZonesOrEraseTheButtonsAreOff) {
+  for (auto& z : rig.info.Zone) z.Present = false;
+  rig.info.Opcode[kOpErase] = 0;
+  TfrmTest console(Host(), &combine);
+  console.show();
+  EXPECT_EQ(console.cmbRead->count(), 0);
+  EXPECT_FALSE(console.BtnReadMain->isEnabled());
+  EXPECT_FALSE(console.BtnProgramMain->isEnabled());
+  EXPECT_FALSE(console.BtnErase->isEnabled());
+  // Run by a sequence anyway: refused with a line, nothing sent.
+  rig.link.Clear();
+  EXPECT_TRUE(console.RunStep(static_cast<std::uint32_t>(SequenceStep::ReadOne)));
+  EXPECT_TRUE(rig.link.transfers.empty());
+  EXPECT_TRUE(console.LogLines().first().startsWith(">>"));
+}
+
+TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
+  TfrmTest console(Host(), &combine);
+  console.show();
+  console.BtnCombine->click();
+
+  AddStep(0, "500");
+  AddStep(9, "0");
+  ASSERT_EQ(combine.lstOperate->count(), 2);
+  EXPECT_EQ(combine.lstOperate->item(0)->text(), "上电     (Delay 500ms)");
+  EXPECT_EQ(combine.edTime->text(), "0");
+  console.Memo1->appendPlainText("old");
+  const auto before = rig.clock().NowMs();
+  combine.BtnDo->click();
+  const QStringList log = console.LogLines();
+  EXPECT_FALSE(log.contains("old"));
+  const int on = static_cast<int>(log.indexOf(">>发送上电命令成功!"));
+  const int first = static_cast<int>(log.indexOf("  ==Delay 500ms=="));
+  const int off = static_cast<int>(log.indexOf(">>发送下电命令成功!"));
+  const int second = static_cast<int>(log.indexOf("  ==Delay 0ms=="));
+  ASSERT_GE(on, 0);
+  EXPECT_LT(on, first);
+  EXPECT_LT(first, off);
+  EXPECT_LT(off, second);
+  EXPECT_EQ(log.mid(first - 1, 5), (QStringList{"", "  ==Delay 500ms==", "", "****************************", ""}));
+  EXPECT_EQ(log.mid(second, 4), (QStringList{"  ==Delay 0ms==", "", "****************************", ""}));
+  EXPECT_GE(rig.clock().NowMs() - before, 500u);
+  SaveConsoleShot(combine, "command_sequence");
+  SaveConsoleShot(console, "engineering_console_after_sequence");
+
+  // Selecting the second line and typing a delay rewrites that step.
+  combine.lstOperate->setCurrentRow(1);
+  combine.edTime->clear();
+  QTest::keyClicks(combine.edTime, "1000");
+  EXPECT_EQ(combine.lstOperate->item(1)->text(), "下电     (Delay 1000ms)");
+  EXPECT_EQ(combine.Steps().At(1).delayMs, 1000u);
+  // Adding then resets the field without touching the selected step.
+  AddStep(7, "300");
+  EXPECT_EQ(combine.Steps().At(1).delayMs, 1000u);
+  EXPECT_EQ(combine.lstOperate->item(1)->text(), "下电     (Delay 1000ms)");
+  // Nothing selected in the source list adds nothing.
+  combine.lstSource->clearSelection();
+  combine.BtnAdd->click();
+  EXPECT_EQ(combine.lstOperate->count(), 3);
+  // Delete the first.
+  combine.lstOperate->setCurrentRow(0);
+  combine.BtnDel->click();
+  EXPECT_EQ(combine.lstOperate->item(0)->text(), "下电     (Delay 1000ms)");
+  EXPECT_EQ(combine.Steps().Count(), 2u);
+
+  // Closed and shown again: empty.
+  combine.BtnClose->click();
+  EXPECT_FALSE(combine.isVisible());
+  console.BtnCombine->click();
+  EXPECT_EQ(combine.lstOperate->count(), 0);
+  EXPECT_EQ(combine.Steps().Count(), 0u);
+}
+
+TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
+  TfrmTest console(Host(), &combine);
+  console.show();
+  console.BtnCombine->click();
+
+  // "读取二" alone: one marker, nothing sent, nothing waited.
+  AddStep(3, "700");
+  rig.link.Clear();
+  auto before = rig.clock().NowMs();
+  combine.BtnDo->click();
+  EXPECT_EQ(Markers(console.LogLines()), QStringList{"  ==Delay 700ms=="});
+  EXPECT_TRUE(rig.link.transfers.empty());
+  EXPECT_EQ(rig.clock().NowMs(), before);
+
+  // "供电字" does nothing, waits, and writes its marker; the console stays open meanwhile.
+  combine.BtnClearClick();
+  AddStep(7, "300");
+  before = rig.clock().NowMs();
+  QTimer::singleShot(0, &console, [&] { console.reject(); });
+  combine.BtnDo->click();
+  EXPECT_EQ(rig.clock().NowMs() - before, 300u);
+  EXPECT_TRUE(rig.link.transfers.empty());
+  EXPECT_EQ(Markers(console.LogLines()), QStringList{"  ==Delay 300ms=="});
+  EXPECT_TRUE(console.isVisible()) << "no close during a run";
+
+  // A field that is not a number ends the run there.
+  combine.BtnClearClick();
+  console.edOrder->setText("12,,35");
+  AddStep(8, "0");
+  AddStep(0, "0");
+  rig.link.Clear();
+  combine.BtnDo->click();
+  ASSERT_EQ(rig.app.prompt.asked.size(), 1u);
+  EXPECT_EQ(rig.app.prompt.asked[0].text, "'12,,35' is not a valid integer value");
+  EXPECT_TRUE(Markers(console.LogLines()).isEmpty());
+  EXPECT_TRUE(rig.link.transfers.empty());
+
+  // A hundred steps, no more.
+  combine.BtnClearClick();
+  for (int i = 0; i < 101; ++i) AddStep(3, "1");
+  EXPECT_EQ(combine.lstOperate->count(), 100);
+  EXPECT_EQ(combine.Steps().Count(), 100u);
+  EXPECT_EQ(rig.app.prompt.asked.size(), 2u);
+}
+
+}  // namespace
+}  // namespace fb
