@@ -32,6 +32,7 @@ enum class Family : std::uint8_t {
   Hcs301,
   Ds2460,
   Ds28e01,
+  CrcMcu,  // reports code and EEPROM only as CRC signatures
 };
 
 enum class Role : std::uint8_t {
