@@ -37,7 +37,7 @@ QPixmap SocketPicture() {
   p.setBrush(QColor(0xE8, 0xE8, 0xE8));
   p.drawRoundedRect(body, 6, 6);
   p.setBrush(QColor(0x40, 0x40, 0x40));
-  p.drawRect(QRectF(body.right() - 14, body.top() - 8, 8, 40));
+  p.drawRect(QRectF(body.right() - 44, body.top() - 9, 38, 6));
   const qreal pitch = 14.0;
   const qreal top = body.top() + 10;
   for (int i = 0; i < 24; ++i) {

@@ -31,6 +31,7 @@
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
+#include "fusebay/mainwindow/ui/features/chip_plugins.h"
 #include "fusebay/mainwindow/ui/features/chip_test_commands.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
@@ -142,6 +143,7 @@ void TfrmMain::AddFeatures() {
   Add<OfflineProjects>();
   chipTests_ = Add<ChipTestCommands>();
   selection_ = Add<ChipSelection>(*display_);
+  chipPlugins_ = Add<ChipPlugins>(*operations_, *selection_);
   links_ = Add<LinkBinding>(*selection_);
 }
 

@@ -32,6 +32,7 @@ class BufferEditing;
 class CBasicComm;
 class CBasicInfo;
 class ChipPane;
+class ChipPlugins;
 class ChipSelection;
 class ConfigWords;
 class ChipTestCommands;
@@ -95,6 +96,7 @@ class TfrmMain : public QMainWindow {
   ConfigWords& Configuration() { return *configWords_; }
   MemoryChipDialogs& MemoryChips() { return *memoryChips_; }
   ChipTestCommands& ChipTests() { return *chipTests_; }
+  ChipPlugins& Plugins() { return *chipPlugins_; }
   LinkBinding& Links() { return *links_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
@@ -204,6 +206,7 @@ class TfrmMain : public QMainWindow {
   MemoryChipDialogs* memoryChips_ = nullptr;
   ChipTestCommands* chipTests_ = nullptr;
   ChipSelection* selection_ = nullptr;
+  ChipPlugins* chipPlugins_ = nullptr;
   LinkBinding* links_ = nullptr;
   bool firstShowPending_ = true;
   bool closed_ = false;
