@@ -67,20 +67,20 @@ class ChipPluginsWindow : public ::testing::Test {
 
 TEST_F(ChipPluginsWindow, ReadAndVerifyRunThePlugInsDialogsOnTheChip) {
   {
-  PluginWindowActor read([&](QWidget& d) {
-    ASSERT_EQ(d.objectName(), "frmRavelinRead");
-    EXPECT_TRUE(w->Plugins().RavelinReadActive());
-    for (int press = 0; press < 2; ++press) {
-      Press(d, "btnRead");
-      EXPECT_EQ(FieldText(d, "edChipIdentify"), "15 DD 05 ");
-      EXPECT_EQ(FieldText(d, "edUCFG1"), "A1");
-      EXPECT_EQ(FieldText(d, "edDP2SEC"), "A5");
-      EXPECT_EQ(d.findChild<QWidget*>("HintBar1")->property("strDisplay").toString(), "Success");
-    }
-    d.close();
-  });
-  EXPECT_TRUE(w->Operations().Run(OperationCommand::Read));
-  EXPECT_EQ(read.seen, 1);
+    PluginWindowActor read([&](QWidget& d) {
+      ASSERT_EQ(d.objectName(), "frmRavelinRead");
+      EXPECT_TRUE(w->Plugins().RavelinReadActive());
+      for (int press = 0; press < 2; ++press) {
+        Press(d, "btnRead");
+        EXPECT_EQ(FieldText(d, "edChipIdentify"), "15 DD 05 ");
+        EXPECT_EQ(FieldText(d, "edUCFG1"), "A1");
+        EXPECT_EQ(FieldText(d, "edDP2SEC"), "A5");
+        EXPECT_EQ(d.findChild<QWidget*>("HintBar1")->property("strDisplay").toString(), "Success");
+      }
+      d.close();
+    });
+    EXPECT_TRUE(w->Operations().Run(OperationCommand::Read));
+    EXPECT_EQ(read.seen, 1);
   }
   void* handle = w->Plugins().RavelinHandle();
   ASSERT_NE(handle, nullptr);
