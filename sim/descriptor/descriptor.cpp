@@ -15,7 +15,7 @@ constexpr NamedFamily kFamilies[] = {
     {Family::Generic, "generic"}, {Family::Eprom, "eprom"},   {Family::SerialEeprom, "serial-eeprom"},
     {Family::Flash, "flash"},     {Family::Mcu, "mcu"},       {Family::Nand, "nand"},
     {Family::Sram, "sram"},       {Family::Logic, "logic"},   {Family::Hcs301, "hcs301"},
-    {Family::Ds2460, "ds2460"},   {Family::Ds28e01, "ds28e01"},
+    {Family::Ds2460, "ds2460"},   {Family::Ds28e01, "ds28e01"}, {Family::CrcMcu, "crc-mcu"},
     {Family::Lpc900, "lpc900"},
 };
 

@@ -33,6 +33,7 @@ enum class Family : std::uint8_t {
   Ds2460,
   Ds28e01,
   Lpc900,
+  CrcMcu,  // reports code and EEPROM only as CRC signatures
 };
 
 enum class Role : std::uint8_t {

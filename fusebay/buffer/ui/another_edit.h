@@ -17,6 +17,8 @@ namespace fb {
 
 class TAnotherEdit : public QWidget {
   Q_OBJECT
+  // Readable by name from outside the library that made the field (plug-in dialogs).
+  Q_PROPERTY(QString Text READ Text)
 
  public:
   static constexpr int kTextLeft = 2;  // x of the first character boundary

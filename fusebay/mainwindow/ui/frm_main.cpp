@@ -31,6 +31,7 @@
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
+#include "fusebay/mainwindow/ui/features/chip_plugins.h"
 #include "fusebay/mainwindow/ui/features/chip_test_commands.h"
 #include "fusebay/mainwindow/ui/features/engineering_console.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
@@ -146,6 +147,7 @@ void TfrmMain::AddFeatures() {
   chipTests_ = Add<ChipTestCommands>();
   engineering_ = Add<EngineeringConsole>(engineeringMode_);
   selection_ = Add<ChipSelection>(*display_);
+  chipPlugins_ = Add<ChipPlugins>(*operations_, *selection_);
   links_ = Add<LinkBinding>(*selection_);
   Add<Lpc900Tools>(*operations_, *configWords_, *links_);
 }

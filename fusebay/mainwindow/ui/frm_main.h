@@ -32,6 +32,7 @@ class BufferEditing;
 class CBasicComm;
 class CBasicInfo;
 class ChipPane;
+class ChipPlugins;
 class ChipSelection;
 class ConfigWords;
 class ChipTestCommands;
@@ -99,6 +100,7 @@ class TfrmMain : public QMainWindow {
   MemoryChipDialogs& MemoryChips() { return *memoryChips_; }
   ChipTestCommands& ChipTests() { return *chipTests_; }
   EngineeringConsole& Engineering() { return *engineering_; }
+  ChipPlugins& Plugins() { return *chipPlugins_; }
   LinkBinding& Links() { return *links_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
@@ -210,6 +212,7 @@ class TfrmMain : public QMainWindow {
   EngineeringConsole* engineering_ = nullptr;
   bool engineeringMode_ = false;
   ChipSelection* selection_ = nullptr;
+  ChipPlugins* chipPlugins_ = nullptr;
   LinkBinding* links_ = nullptr;
   bool firstShowPending_ = true;
   bool closed_ = false;

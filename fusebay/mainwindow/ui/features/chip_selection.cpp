@@ -189,6 +189,7 @@ void ChipSelection::BtnSelectClick() {
     ws_.Prompt().Ask(Msg(S_Hint), Msg(S_NANDFLASH_INFO1) + "\n\r" + Msg(S_NANDFLASH_INFO2), PromptButtons::Ok,
                      PromptIcon::Information);
   pane_.ShowDownloadPins();
+  if (chosenInBrowser_) chosenInBrowser_();
 }
 
 }  // namespace fb

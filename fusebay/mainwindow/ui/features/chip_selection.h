@@ -3,6 +3,7 @@
 // it), the remembered dialog states and operation lists, the chip's default data file, the
 // programmer's algorithm, and the chip-selection command with its browser.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,8 @@ class ChipSelection : public MainFeature {
   void BtnSelectClick();
   // The remembered dialog states and operation lists of a newly selected chip.
   void ResetChipDefaults();
+  // Runs last after a chip chosen in the browser has been selected (the chip's notes).
+  void SetChosenInBrowser(std::function<void()> hook) { chosenInBrowser_ = std::move(hook); }
 
  private:
   void LoadDefaultChipFile();
@@ -41,6 +44,7 @@ class ChipSelection : public MainFeature {
   ChipPane& pane_;
   bool selecting_ = false;
   std::optional<ErrorCode> nestedDownload_;
+  std::function<void()> chosenInBrowser_;
 };
 
 }  // namespace fb

@@ -1,0 +1,1 @@
+fb_bench(bench_partsheet_notes SOURCES partsheet_notes_bench.cpp DEPS fb_partsheet_notes)

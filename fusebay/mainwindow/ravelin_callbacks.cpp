@@ -1,0 +1,165 @@
+#include "fusebay/mainwindow/ravelin_callbacks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/ccrc.h"
+#include "fusebay/link/feedback.h"
+
+namespace fb {
+namespace {
+
+constexpr int kProgrammerEnded = 0;
+constexpr int kProgrammerRunning = 1;
+constexpr int kProgrammerFailed = 2;
+constexpr int kConfigReadBytes = 10;
+constexpr int kConfigFields = 5;
+
+void Step(IProgress* bar) {
+  // The bar clamps at its maximum itself.
+  if (bar) bar->SetProgress(bar->Progress() + 1);
+}
+
+// A zone slot that reads by the zone's own opcode and time-out and nothing else.
+tgRangeType ReadOnlyRange(const CBasicInfo& chip, int readOp) {
+  tgRangeType range;
+  range.ReadOpcode = chip.Opcode[static_cast<std::size_t>(readOp)];
+  range.ReadTimeout = chip.Timeout[static_cast<std::size_t>(readOp)];
+  return range;
+}
+
+// The chip answers least significant byte first; the record keeps the most significant first.
+void StoreReversed(const std::uint8_t* reply, std::uint8_t out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = reply[3 - i];
+}
+
+// Puts the chip option back however the callback ends.
+class OptionRestorer {
+ public:
+  explicit OptionRestorer(bool& option) : option_(option), saved_(option) {}
+  ~OptionRestorer() { option_ = saved_; }
+  OptionRestorer(const OptionRestorer&) = delete;
+  OptionRestorer& operator=(const OptionRestorer&) = delete;
+
+ private:
+  bool& option_;
+  bool saved_;
+};
+
+}  // namespace
+
+std::string IdDigits(std::string_view idText) {
+  std::string digits;
+  for (std::size_t i = 0; i < idText.size(); i += 3) digits += idText.substr(i, 2);
+  return digits;
+}
+
+void CRavelinCallbacks::ReadCrcCallback(ChipReadRecord& r) {
+  // The link has shown its own message when the pins are not right.
+  if (comm_.CheckPinContact()) return;
+  bool& noPowerOn = app_.state->ChipOptions.NoPowerOnInProcedure;
+  OptionRestorer restore(noPowerOn);
+  bool running = false;
+  const bool done = ReadChip(r, running);
+  // The power-off acts only with the option set.
+  noPowerOn = true;
+  const ErrorCode off = comm_.PowerOffIfNeeded();
+  if (!done) {
+    // Before the ID was known the light never left its state; after it, the run failed.
+    if (running || off) app_.host->SetProgrammerState(kProgrammerFailed);
+    return;
+  }
+  if (off) {
+    // A chip left powered is not a finished read.
+    app_.host->SetProgrammerState(kProgrammerFailed);
+    return;
+  }
+  Step(r.ProgressBar);
+  if (RavelinReadActive && app_.zones) {
+    std::uint8_t config[kConfigFields];
+    for (int i = 0; i < kConfigFields; ++i) config[i] = static_cast<std::uint8_t>(r.Config[i]);
+    // Not forced: a buffer the user locked stays as it is.
+    app_.zones->SetData(3, 0, kConfigFields, config, false);
+  }
+  app_.host->SetProgrammerState(kProgrammerEnded);
+  r.Success = 1;
+  if (r.Sound) BeepSuccess(comm_, *app_.host, true);
+}
+
+bool CRavelinCallbacks::ReadChip(ChipReadRecord& r, bool& running) {
+  const CBasicInfo& chip = comm_.Chip();
+  app_.state->ChipOptions.NoPowerOnInProcedure = false;
+  // A power-on that failed leaves nothing to read: the same as a chip that does not answer.
+  if (comm_.PowerOn(false, nullptr, 0)) return false;
+  Step(r.ProgressBar);
+
+  std::string id;
+  if (comm_.ReadId(&id)) return false;
+  const std::size_t n = std::min(id.size(), sizeof r.IdText - 1);
+  std::memcpy(r.IdText, id.data(), n);
+  r.IdText[n] = '\0';
+  r.IdMatched = IdDigits(std::string_view(r.IdText, n)) == chip.IdText ? 1 : 0;
+  app_.host->SetProgrammerState(kProgrammerRunning);
+  running = true;
+  Step(r.ProgressBar);
+
+  std::uint8_t code[4], eeprom[3][4], config[kConfigReadBytes];
+  comm_.SetZoneRange0(ReadOnlyRange(chip, kOpRead0));
+  const tgZoneInfo& z0 = chip.Zone[0];
+  if (comm_.ReadZone(static_cast<unsigned>(z0.Begin), 4, code, 0, r.ProgressBar, 0)) return false;
+  Step(r.ProgressBar);
+
+  comm_.SetZoneRange1(ReadOnlyRange(chip, kOpRead1));
+  const tgZoneInfo& z1 = chip.Zone[1];
+  const unsigned third = static_cast<unsigned>(std::max(z1.Size, 0)) / 3;
+  for (unsigned k = 0; k < 3; ++k) {
+    if (comm_.ReadZone(static_cast<unsigned>(z1.Begin) + k * third, 4, eeprom[k], 1, r.ProgressBar, 0)) return false;
+    Step(r.ProgressBar);
+  }
+
+  comm_.SetZoneRange3(ReadOnlyRange(chip, kOpRead3));
+  if (comm_.ReadZone(static_cast<unsigned>(chip.Zone[3].Begin), kConfigReadBytes, config, 3, r.ProgressBar, 0))
+    return false;
+
+  // Only now that every read succeeded.
+  StoreReversed(code, r.CodeCrc);
+  for (int k = 0; k < 3; ++k) StoreReversed(eeprom[k], r.EepromCrc[k]);
+  for (int i = 0; i < kConfigFields; ++i) r.Config[i] = config[i];
+  return true;
+}
+
+bool CRavelinCallbacks::BufferFields(ChipVerifyRecord& v) {
+  const CBasicInfo& chip = comm_.Chip();
+  const tgZoneInfo& z0 = chip.Zone[0];
+  const tgZoneInfo& z1 = chip.Zone[1];
+  const tgZoneInfo& z3 = chip.Zone[3];
+  // Without these zones the reads below would run past what the chip and buffer hold.
+  if (!app_.zones || !z1.Present || z1.Size < 3 || !z3.Present || z3.Size < kConfigFields) return false;
+  const auto size0 = static_cast<std::uint32_t>(std::max(z0.Present ? z0.Size : 0, 0));
+  const auto third = static_cast<std::uint32_t>(z1.Size) / 3;
+  std::vector<std::uint8_t> work(std::max({size0, third, static_cast<std::uint32_t>(kConfigFields)}));
+  CCRC crc;
+  if (size0 > 0 && !app_.zones->GetData(0, 0, size0, work.data())) return false;
+  crc.Calculate(work.data(), size0, v.BufferCodeCrc);
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    if (!app_.zones->GetData(1, k * third, third, work.data())) return false;
+    crc.Calculate(work.data(), third, v.BufferEepromCrc[k]);
+  }
+  if (!app_.zones->GetData(3, 0, kConfigFields, work.data())) return false;
+  for (int i = 0; i < kConfigFields; ++i) v.BufferConfig[i] = work[static_cast<std::size_t>(i)];
+  return true;
+}
+
+void CRavelinCallbacks::VerifyCrcCallback(ChipVerifyRecord& v) {
+  if (!BufferFields(v)) {
+    // Nothing half-filled: the dialog shows a refused read.
+    std::memset(&v, 0, offsetof(ChipVerifyRecord, Device));
+    return;
+  }
+  ReadCrcCallback(v.Device);
+}
+
+}  // namespace fb

@@ -1,0 +1,44 @@
+#pragma once
+// The host's side of the Ravelin read and verify dialogs: the chip read that fills a
+// ChipReadRecord (ID, the four CRC words and the configuration bytes the family's algorithm
+// reports) and the verify that puts the buffer's own CRCs beside it. The dialogs call these
+// through plain function pointers while they run modally on the GUI thread.
+
+#include <string>
+#include <string_view>
+
+#include "fusebay/common/app_context.h"
+#include "fusebay/common/chip_plugins.h"
+
+namespace fb {
+
+class CBasicComm;
+
+class CRavelinCallbacks {
+ public:
+  CRavelinCallbacks(const AppContext& app, CBasicComm& comm) : app_(app), comm_(comm) {}
+
+  // True only while the read dialog is open: the read then also copies the five configuration
+  // bytes into buffer zone 3.
+  bool RavelinReadActive = false;
+
+  // Whatever happens after the pin check, the chip ends unpowered, a failure after the ID leaves
+  // the programmer's light at "failed", and the chip's NoPowerOnInProcedure option is as it was before the call.
+  void ReadCrcCallback(ChipReadRecord& r);
+  // Refused (record left zeroed) when the chip has no zone 1 or its zone 3 holds fewer than five
+  // bytes, or when the buffer cannot supply the zones.
+  void VerifyCrcCallback(ChipVerifyRecord& v);
+
+ private:
+  // Power-on to the last read; false when a step failed. running: the light was set running.
+  bool ReadChip(ChipReadRecord& r, bool& running);
+  bool BufferFields(ChipVerifyRecord& v);
+
+  const AppContext& app_;
+  CBasicComm& comm_;
+};
+
+// "15 DD 05 " -> "15DD05": the first two characters of every three.
+std::string IdDigits(std::string_view idText);
+
+}  // namespace fb

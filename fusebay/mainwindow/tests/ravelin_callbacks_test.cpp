@@ -1,0 +1,222 @@
+// The Ravelin dialogs' chip read and verify on the simulated programmer, with a chip of the
+// family whose algorithm reports CRC signatures.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "fusebay/link/ccrc.h"
+#include "fusebay/link/tests/zone_rig.h"
+#include "fusebay/mainwindow/ravelin_callbacks.h"
+#include "sim/chip/crc_signature.h"
+
+namespace fb {
+namespace {
+
+using testing::Pattern;
+
+std::array<std::uint8_t, 4> Crc(const std::vector<std::uint8_t>& bytes) {
+  std::array<std::uint8_t, 4> out{};
+  CCRC().Calculate(bytes.data(), bytes.size(), out.data());
+  return out;
+}
+
+std::array<std::uint8_t, 4> Field(const std::uint8_t (&f)[4]) { return {f[0], f[1], f[2], f[3]}; }
+
+class RavelinCallbacks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    z.Select("P89V51RD2", "NXP");
+    // The pin test is the pin-check rows' business.
+    app().state->Settings.PinsCheck = false;
+    app().state->ChipOptions.NoPowerOnInProcedure = false;
+    code = Pattern(0x10000, 3);
+    eeprom = Pattern(4096, 5);
+    config = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xF0, 0x0F};
+    Fill(0, code);
+    Fill(1, eeprom);
+    Fill(3, config);
+    record.ProgressBar = &bar;
+    bar.SetMaxValue(kRavelinBarMax);
+  }
+  const AppContext& app() { return z.rig().app.ctx; }
+  testing::ListenerHost& host() { return z.bulk.host; }
+  void Fill(int zone, const std::vector<std::uint8_t>& bytes) {
+    z.rig().unit().UpdateState([&](sim::UnitState& s) {
+      s.socket.zones[static_cast<std::size_t>(zone)].memory.Write(0, bytes);
+    });
+  }
+  bool Powered() { return z.rig().unit().State().chipPowered; }
+  std::vector<std::uint8_t> Third(int k) {
+    return {eeprom.begin() + k * 1365, eeprom.begin() + (k + 1) * 1365};
+  }
+
+  testing::ZoneRig z;
+  CRavelinCallbacks callbacks{z.rig().app.ctx, z.comm()};
+  testing::RecordingProgress bar;
+  ChipReadRecord record{};
+  std::vector<std::uint8_t> code, eeprom, config;
+};
+
+TEST_F(RavelinCallbacks, AFullReadFillsTheRecordAndPowersTheChipOff) {
+  // The chip's last EEPROM byte (4096 = 3 x 1365 + 1) belongs to no third.
+  eeprom.back() ^= 0xFF;
+  Fill(1, eeprom);
+  record.Sound = 1;
+  callbacks.RavelinReadActive = true;
+  callbacks.ReadCrcCallback(record);
+
+  EXPECT_STREQ(record.IdText, "15 DD 05 ");
+  EXPECT_EQ(record.IdMatched, 1);
+  EXPECT_EQ(Field(record.CodeCrc), Crc(code));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Field(record.EepromCrc[k]), Crc(Third(k))) << k;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(record.Config[i], config[static_cast<std::size_t>(i)]) << i;
+  EXPECT_EQ(record.Success, 1);
+  EXPECT_EQ(bar.Progress(), kRavelinBarMax);  // seven steps and the link's own, clamped
+  EXPECT_FALSE(Powered());
+  EXPECT_EQ(host().programmerStates, (std::vector<int>{1, 0}));
+  EXPECT_FALSE(app().state->ChipOptions.NoPowerOnInProcedure);
+  // The success sound: the programmer's buzzer (the host's speaker only on the small model).
+  EXPECT_TRUE(host().beeps.empty() || z.comm().CurrentModelCode() == kModelTinyvar);
+  // Zone 3 got the five configuration bytes while the read dialog is open.
+  std::uint8_t zone3[6] = {};
+  ASSERT_TRUE(z.buffer.GetData(3, 0, 6, zone3));
+  EXPECT_EQ(std::vector<std::uint8_t>(zone3, zone3 + 6), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0xFF}));
+}
+
+TEST_F(RavelinCallbacks, AChipCrcSentLeastSignificantFirstMatchesTheBuffersCrc) {
+  // The chip answers its signature least significant byte first; the record holds it most
+  // significant first, as CCRC writes the buffer's.
+  const std::uint32_t crc = sim::ChipSignature(code);
+  std::vector<std::uint8_t> reply(4);
+  ASSERT_EQ(z.comm().PowerOn(false, nullptr, 0), ec::Ok);
+  ASSERT_EQ(z.comm().ReadZone(0, 4, reply.data(), 0, nullptr, 0), ec::Ok);
+  auto byte = [&](int shift) { return static_cast<std::uint8_t>(crc >> shift); };
+  EXPECT_EQ(reply, (std::vector<std::uint8_t>{byte(0), byte(8), byte(16), byte(24)}));
+
+  ASSERT_TRUE(z.buffer.SetData(0, 0, static_cast<std::uint32_t>(code.size()), code.data(), true));
+  ASSERT_TRUE(z.buffer.SetData(1, 0, static_cast<std::uint32_t>(eeprom.size()), eeprom.data(), true));
+  ChipVerifyRecord v{};
+  v.Device.ProgressBar = &bar;
+  callbacks.VerifyCrcCallback(v);
+  EXPECT_EQ(Field(v.Device.CodeCrc), (std::array<std::uint8_t, 4>{byte(24), byte(16), byte(8), byte(0)}));
+  EXPECT_EQ(Field(v.BufferCodeCrc), Field(v.Device.CodeCrc));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Field(v.BufferEepromCrc[k]), Field(v.Device.EepromCrc[k])) << k;
+  EXPECT_EQ(v.Device.Success, 1);
+}
+
+TEST_F(RavelinCallbacks, VerifyComparesTheBufferAndNeverWritesZoneThree) {
+  std::vector<std::uint8_t> zone3 = {1, 2, 3, 4, 5};
+  ASSERT_TRUE(z.buffer.SetData(3, 0, 5, zone3.data(), true));
+  callbacks.RavelinReadActive = false;  // the verify dialog's state
+  ChipVerifyRecord v{};
+  v.Device.ProgressBar = &bar;
+  callbacks.VerifyCrcCallback(v);
+  EXPECT_EQ(Field(v.BufferCodeCrc), Crc(std::vector<std::uint8_t>(0x10000, 0xFF)));
+  EXPECT_EQ(Field(v.BufferEepromCrc[2]), Crc(std::vector<std::uint8_t>(1365, 0xFF)));
+  EXPECT_EQ(std::vector<int>(v.BufferConfig, v.BufferConfig + 5), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Field(v.Device.CodeCrc), Crc(code));
+  EXPECT_EQ(v.Device.Success, 1);
+  std::uint8_t after[5] = {};
+  ASSERT_TRUE(z.buffer.GetData(3, 0, 5, after));
+  EXPECT_EQ(std::vector<std::uint8_t>(after, after + 5), zone3);
+}
+
+TEST_F(RavelinCallbacks, VerifyRefusesZonesTheReadsWouldRunPast) {
+  struct Row {
+    const char* what;
+    std::function<void(CBasicInfo&)> change;
+  } rows[] = {
+      {"no zone 1", [](CBasicInfo& c) { c.Zone[1].Present = false, c.Zone[1].Size = 0; }},
+      {"zone 1 below three bytes", [](CBasicInfo& c) { c.Zone[1].Size = 2; }},
+      {"no zone 3", [](CBasicInfo& c) { c.Zone[3].Present = false, c.Zone[3].Size = 0; }},
+      {"zone 3 of four bytes", [](CBasicInfo& c) { c.Zone[3].Size = 4; }},
+  };
+  const CBasicInfo saved = z.info();
+  for (Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.change(z.info());
+    z.rig().link.Clear();
+    ChipVerifyRecord v{};
+    callbacks.VerifyCrcCallback(v);
+    ChipVerifyRecord zero{};
+    EXPECT_EQ(std::memcmp(&v, &zero, sizeof v), 0);
+    EXPECT_TRUE(z.rig().link.transfers.empty());
+    z.info() = saved;
+  }
+}
+
+TEST_F(RavelinCallbacks, AReadThatCannotStartLeavesTheRecordZeroed) {
+  struct Row {
+    const char* what;
+    std::function<void()> arm;
+    bool powerCycled;
+  } rows[] = {
+      {"pin check refused",
+       [&] {
+         app().state->Settings.PinsCheck = true;
+         app().state->ModelFlags.CanBatch = true;
+         z.rig().unit().ArmFaults([](sim::Faults& f) { f.override = {0x28, 0xA5, 1}; });
+       },
+       false},
+      {"another chip's ID",
+       [&] { z.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x52, 0x06}; }); }, true},
+  };
+  for (Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    SetUp();
+    host().programmerStates.clear();
+    r.arm();
+    ChipReadRecord fresh{};
+    fresh.ProgressBar = &bar;
+    bar.SetProgress(0);
+    callbacks.ReadCrcCallback(fresh);
+    EXPECT_STREQ(fresh.IdText, "");
+    EXPECT_EQ(fresh.Success, 0);
+    EXPECT_EQ(Field(fresh.CodeCrc), (std::array<std::uint8_t, 4>{}));
+    EXPECT_FALSE(Powered());
+    EXPECT_TRUE(host().programmerStates.empty());
+    EXPECT_FALSE(app().state->ChipOptions.NoPowerOnInProcedure);
+    EXPECT_EQ(bar.Progress(), r.powerCycled ? 1 : 0);
+  }
+}
+
+TEST_F(RavelinCallbacks, AFailedCrcReadPowersOffMarksTheLightAndRestoresTheOption) {
+  struct Row {
+    const char* what;
+    int opcode;
+    bool optionBefore;
+  } rows[] = {
+      {"code CRC", 0x22, false},
+      {"second EEPROM third", 0x24, true},
+      {"configuration", 0x28, false},
+  };
+  for (Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    SetUp();
+    app().state->ChipOptions.NoPowerOnInProcedure = r.optionBefore;
+    host().programmerStates.clear();
+    const int at = r.opcode == 0x24 ? 2 : 1;
+    z.rig().unit().ArmFaults([&](sim::Faults& f) { f.blockFailure = {at, -1, r.opcode}; });
+    ChipReadRecord fresh{};
+    callbacks.ReadCrcCallback(fresh);
+    EXPECT_STREQ(fresh.IdText, "15 DD 05 ");
+    EXPECT_EQ(fresh.Success, 0);
+    EXPECT_EQ(Field(fresh.EepromCrc[0]), (std::array<std::uint8_t, 4>{}));
+    EXPECT_EQ(fresh.Config[0], 0);
+    EXPECT_FALSE(Powered());
+    EXPECT_EQ(host().programmerStates, (std::vector<int>{1, 2}));
+    EXPECT_EQ(app().state->ChipOptions.NoPowerOnInProcedure, r.optionBefore);
+    z.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {}; });
+  }
+}
+
+TEST(RavelinIdDigits, DropsEveryThirdCharacter) {
+  EXPECT_EQ(IdDigits("15 DD 05 "), "15DD05");
+  EXPECT_EQ(IdDigits(""), "");
+  EXPECT_EQ(IdDigits("AB"), "AB");
+}
+
+}  // namespace
+}  // namespace fb

@@ -1,0 +1,138 @@
+// The chip plug-ins feature on the simulated programmer with the real libraries: Ravelin's read
+// and verify for a chip of the CRC family, and the chip notes after a selection.
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "fusebay/mainwindow/ui/features/chip_plugins.h"
+#include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::MainWindowRig;
+
+// Acts once on every modal window that shows while it exists.
+class PluginWindowActor {
+ public:
+  explicit PluginWindowActor(std::function<void(QWidget&)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || w->property("fbSeen").toBool()) return;
+      w->setProperty("fbSeen", true);
+      ++seen;
+      act_(*w);
+    });
+    timer_.start(0);
+  }
+  int seen = 0;
+
+ private:
+  std::function<void(QWidget&)> act_;
+  QTimer timer_;
+};
+
+QString FieldText(QWidget& d, const char* name) {
+  QWidget* w = d.findChild<QWidget*>(name);
+  return w ? w->property("Text").toString() : QString("<missing>");
+}
+
+void Press(QWidget& d, const char* name) {
+  if (auto* b = d.findChild<QPushButton*>(name)) b->click();
+  else ADD_FAILURE() << "no button " << name;
+}
+
+class ChipPluginsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w = &rig.Start();
+    rig.unit().UpdateState([](sim::UnitState& s) { s.socketMode = sim::SocketMode::Match; });
+    ASSERT_EQ(w->SelectChip("NXP", "P89V51RD2"), 1);
+    w->Workspace().state.Settings.PinsCheck = false;
+    rig.unit().UpdateState([](sim::UnitState& s) {
+      const std::uint8_t config[5] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+      s.socket.zones[3].memory.Write(0, config);
+    });
+  }
+  std::vector<std::uint8_t> Zone3() {
+    std::vector<std::uint8_t> bytes(5);
+    EXPECT_TRUE(w->Workspace().app.zones->GetData(3, 0, 5, bytes.data()));
+    return bytes;
+  }
+
+  MainWindowRig rig;
+  TfrmMain* w = nullptr;
+};
+
+TEST_F(ChipPluginsWindow, ReadAndVerifyRunThePlugInsDialogsOnTheChip) {
+  {
+    PluginWindowActor read([&](QWidget& d) {
+      ASSERT_EQ(d.objectName(), "frmRavelinRead");
+      EXPECT_TRUE(w->Plugins().RavelinReadActive());
+      for (int press = 0; press < 2; ++press) {
+        Press(d, "btnRead");
+        EXPECT_EQ(FieldText(d, "edChipIdentify"), "15 DD 05 ");
+        EXPECT_EQ(FieldText(d, "edUCFG1"), "A1");
+        EXPECT_EQ(FieldText(d, "edDP2SEC"), "A5");
+        EXPECT_EQ(d.findChild<QWidget*>("HintBar1")->property("strDisplay").toString(), "Success");
+      }
+      d.close();
+    });
+    EXPECT_TRUE(w->Operations().Run(OperationCommand::Read));
+    EXPECT_EQ(read.seen, 1);
+  }
+  void* handle = w->Plugins().RavelinHandle();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_FALSE(w->Plugins().RavelinReadActive());
+  EXPECT_EQ(Zone3(), (std::vector<std::uint8_t>{0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
+  EXPECT_FALSE(rig.unit().State().chipPowered);
+
+  // The buffer's DP0SEC differs from the chip's: only the configuration row says so, and the
+  // verify leaves the buffer's zone 3 alone.
+  const std::uint8_t changed = 0x00;
+  ASSERT_TRUE(w->Workspace().app.zones->SetData(3, 2, 1, &changed, true));
+  PluginWindowActor verify([&](QWidget& d) {
+    ASSERT_EQ(d.objectName(), "frmRavelinVerify");
+    EXPECT_FALSE(w->Plugins().RavelinReadActive());
+    Press(d, "Verify");
+    EXPECT_EQ(FieldText(d, "edResultCode"), "OK");
+    EXPECT_EQ(FieldText(d, "edResultEEPROM3"), "OK");
+    EXPECT_EQ(FieldText(d, "edChipConfig"), "A1 A2 A3 A4 A5");
+    EXPECT_EQ(FieldText(d, "edBuffConfig"), "A1 A2 00 A4 A5");
+    EXPECT_EQ(FieldText(d, "edResultConfig"), "ERROR");
+    EXPECT_EQ(d.findChild<QWidget*>("HintBar1")->property("strDisplay").toString(), "Success");
+    d.close();
+  });
+  EXPECT_TRUE(w->Operations().Run(OperationCommand::Verify));
+  EXPECT_EQ(verify.seen, 1);
+  EXPECT_EQ(Zone3(), (std::vector<std::uint8_t>{0xA1, 0xA2, 0x00, 0xA4, 0xA5}));
+  // Loaded once for every command.
+  EXPECT_EQ(w->Plugins().RavelinHandle(), handle);
+}
+
+TEST_F(ChipPluginsWindow, ChipNotesGoByTheKeyOrForOneKeyByTheChipName) {
+  QStringList titles, texts;
+  PluginWindowActor boxes([&](QWidget& d) {
+    auto* box = qobject_cast<QMessageBox*>(&d);
+    ASSERT_NE(box, nullptr);
+    titles << box->windowTitle();
+    texts << box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  // The shipped note file has a note for this chip; its key has no built-in note.
+  w->Plugins().ShowDeviceInfo();
+  ASSERT_NE(w->Plugins().PartsheetHandle(), nullptr);
+  ASSERT_EQ(titles, QStringList{"Device Information"});
+  EXPECT_TRUE(texts[0].startsWith("The programmer reports this chip's code flash")) << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains("\r\n"));
+
+  titles.clear();
+  w->Workspace().chip->SpecialKey = "M30626FHPGP";
+  w->Workspace().chip->ChipName = "AT25020(ICP)";
+  w->Plugins().ShowDeviceInfo();
+  EXPECT_EQ(titles, QStringList{"AT25020(ICP)"});
+}
+
+}  // namespace
+}  // namespace fb
