@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "fusebay/common/app_context.h"
+#include "fusebay/operations/plugin_library.h"
 
 namespace fb {
 
 class CFuseMap;
-class CPluginLibrary;
 class CZoneBuffer;
 
 using GetExternDataFn = unsigned char (*)(int index, int size, unsigned char* data);

@@ -95,8 +95,9 @@ std::filesystem::path CSnPluginHost::LoadedPath() const { return library_ ? libr
 
 bool CSnPluginHost::EnsureLoaded(std::string_view name) {
   const PluginFile file = FindPluginFile(kSnPluginFolder, name);
-  if (file.result == PluginLookup::Found && library_ && library_->Path() == file.path) return entries_.Complete();
-  return LoadSnDll(name);
+  if (file.result == PluginLookup::Found && library_ && library_->Path() == file.path) return true;
+  LoadSnDll(name);
+  return file.result == PluginLookup::Found && library_ && library_->Path() == file.path;
 }
 
 void CSnPluginHost::Attach(const SnEntryPoints& entries, std::unique_ptr<CPluginLibrary> library) {

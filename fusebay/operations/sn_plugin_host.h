@@ -14,10 +14,10 @@
 #include <string_view>
 
 #include "fusebay/common/app_context.h"
+#include "fusebay/operations/plugin_library.h"
 
 namespace fb {
 
-class CPluginLibrary;
 class CZoneBuffer;
 
 // The entries as the host calls them (C linkage in the library). Results of the title,
@@ -76,7 +76,8 @@ class CSnPluginHost {
   bool LoadSnDll(std::string_view name);
   // The active plug-in's file; empty when none is loaded.
   std::filesystem::path LoadedPath() const;
-  // LoadSnDll unless that library is already the active one.
+  // LoadSnDll unless that library is already the active one. True when it is the active one
+  // afterwards, complete or not (a missing entry is told when it is called).
   bool EnsureLoaded(std::string_view name);
   // Makes entries active without a library file (a library held by the caller, or in-process
   // entries for tests and fuzzing).

@@ -35,6 +35,7 @@ class ChipPane;
 class ChipSelection;
 class ConfigWords;
 class ChipTestCommands;
+class ExternDataCommand;
 class DataLoading;
 class FuseMapEditing;
 class LinkBinding;
@@ -95,6 +96,7 @@ class TfrmMain : public QMainWindow {
   ConfigWords& Configuration() { return *configWords_; }
   MemoryChipDialogs& MemoryChips() { return *memoryChips_; }
   ChipTestCommands& ChipTests() { return *chipTests_; }
+  ExternDataCommand& ExternData() { return *externData_; }
   LinkBinding& Links() { return *links_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
@@ -203,6 +205,7 @@ class TfrmMain : public QMainWindow {
   ConfigWords* configWords_ = nullptr;
   MemoryChipDialogs* memoryChips_ = nullptr;
   ChipTestCommands* chipTests_ = nullptr;
+  ExternDataCommand* externData_ = nullptr;
   ChipSelection* selection_ = nullptr;
   LinkBinding* links_ = nullptr;
   bool firstShowPending_ = true;

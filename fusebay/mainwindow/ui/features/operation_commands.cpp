@@ -16,6 +16,7 @@
 #include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/operations/ui/frm_hcs301.h"
 
 namespace fb {
 namespace {
@@ -73,6 +74,11 @@ ProgramDialogHost OperationCommands::ProgramHost() {
   host.serialNumbers = &serialNumbers_.EngineHooks();
   host.configItems = configItems_;
   host.operationSetup = operationSetup_;
+  host.hcs301Settings = [this](QWidget* parent) {
+    const std::uint32_t zone3 = ws_.hexView.GetZoneSizes(3);
+    TfrmHCS301 dialog(ws_.state.Hcs301Settings, ws_.Prompt(), zone3 == kNoZone ? 0 : zone3, parent);
+    dialog.exec();
+  };
   return host;
 }
 
