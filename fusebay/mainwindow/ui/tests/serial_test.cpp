@@ -530,7 +530,9 @@ TEST_F(SerialTest, ExternalDataFillsTheBufferAndProtectsItOnlyWhenItLoaded) {
     command.ChooseLibrary = [&] { return c.chosen; };
     command.menuLoadExternDataClick();
     EXPECT_EQ(c.told.empty(), rig_.prompt.asked.empty());
-    if (!c.told.empty()) EXPECT_TRUE(Asked(rig_.prompt, c.told));
+    if (!c.told.empty()) {
+      EXPECT_TRUE(Asked(rig_.prompt, c.told));
+    }
     EXPECT_FALSE(project.ProtectMode);
     EXPECT_FALSE(project.BufferHidden);
     EXPECT_EQ(BufferBytes(w, 0, 0, 0x20), before);
