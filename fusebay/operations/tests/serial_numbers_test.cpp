@@ -256,19 +256,19 @@ TEST(Hcs301Values, AllFieldsAreCheckedBeforeAnyIsStored) {
     const char* name;
     Hcs301Typed typed;
     std::string error;  // empty: stored
-    int step, data, length;
+    int step = 0, data = 0, length = 0;
   } cases[] = {
       {"hex start value", {"1", "00FF", "2"}, "", 1, 255, 2},
       {"all 32 bits", {"-3", "ffffffff", "26"}, "", -3, -1, 26},
       {"one unit holds 16 bits", {"1", "FFFF", "1"}, "", 1, 0xFFFF, 1},
-      {"hex letter in the step", {"1A", "10", "2"}, Txt(T_Hcs301NotNumber, {"1A"})},
-      {"not hex", {"1", "0x10", "2"}, Txt(T_Hcs301NotNumber, {"0x10"})},
-      {"nine digits", {"1", "100000000", "2"}, Txt(T_Hcs301NotNumber, {"100000000"})},
-      {"empty length", {"1", "10", ""}, Txt(T_Hcs301NotNumber, {""})},
-      {"step beyond 32 bits", {"4294967296", "10", "2"}, Txt(T_Hcs301NotNumber, {"4294967296"})},
-      {"length 0", {"1", "10", "0"}, range},
-      {"past zone 3", {"1", "10", "27"}, range},
-      {"value longer than the counter", {"1", "10000", "1"}, Txt(T_Hcs301DataTooLong, {"10000", "1"})},
+      {"hex letter in the step", {"1A", "10", "2"}, Txt(T_Hcs301NotNumber, {"1A"}), 0, 0, 0},
+      {"not hex", {"1", "0x10", "2"}, Txt(T_Hcs301NotNumber, {"0x10"}), 0, 0, 0},
+      {"nine digits", {"1", "100000000", "2"}, Txt(T_Hcs301NotNumber, {"100000000"}), 0, 0, 0},
+      {"empty length", {"1", "10", ""}, Txt(T_Hcs301NotNumber, {""}), 0, 0, 0},
+      {"step beyond 32 bits", {"4294967296", "10", "2"}, Txt(T_Hcs301NotNumber, {"4294967296"}), 0, 0, 0},
+      {"length 0", {"1", "10", "0"}, range, 0, 0, 0},
+      {"past zone 3", {"1", "10", "27"}, range, 0, 0, 0},
+      {"value longer than the counter", {"1", "10000", "1"}, Txt(T_Hcs301DataTooLong, {"10000", "1"}), 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
