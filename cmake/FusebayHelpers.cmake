@@ -143,13 +143,20 @@ endfunction()
 # fb_plugin(name OUTPUT file FOLDER folder SOURCES ... [DEPS ...]): a chip plug-in, a shared
 # library with C exports that a host loads with dlopen from FOLDER below the program folder, named
 # OUTPUT.so. Only the symbols its sources mark for export are seen; the libraries it links stay
-# inside it (its own copy of each, apart from Qt, which it shares with the host).
+# inside it (its own copy of each, apart from Qt, which it shares with the host). PLAIN: a
+# library without Qt (serial-number plug-ins, data sources, their test doubles).
 function(fb_plugin name)
-  cmake_parse_arguments(A "" "OUTPUT;FOLDER" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "PLAIN" "OUTPUT;FOLDER" "SOURCES;DEPS;DEFINES" ${ARGN})
   add_library(${name} MODULE ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${FB_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE Qt6::Widgets ${A_DEPS})
+  target_compile_definitions(${name} PRIVATE ${A_DEFINES})
+  if(A_PLAIN)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  else()
+    target_link_libraries(${name} PRIVATE Qt6::Widgets ${A_DEPS})
+  endif()
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".so" OUTPUT_NAME ${A_OUTPUT}

@@ -91,9 +91,4 @@ SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std
 // wizard; a record without one is left alone.
 void SetIncOption(FormOptionSet& options, bool on);
 
-// What the serial-number plug-in page says where a plug-in would have to run.
-inline constexpr const char* kSnPluginsUnavailable =
-    "Serial-number plug-ins cannot be run by this version of the program; use the built-in "
-    "increment.";
-
 }  // namespace fb

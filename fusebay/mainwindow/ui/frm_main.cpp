@@ -40,6 +40,7 @@
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/lpc900_tools.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
+#include "fusebay/mainwindow/ui/features/extern_data_command.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/features/production_run.h"
@@ -144,6 +145,7 @@ void TfrmMain::AddFeatures() {
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);
   Add<ProductionRun>(*operations_);
   Add<OfflineProjects>();
+  externData_ = Add<ExternDataCommand>();
   chipTests_ = Add<ChipTestCommands>();
   engineering_ = Add<EngineeringConsole>(engineeringMode_);
   selection_ = Add<ChipSelection>(*display_);

@@ -37,6 +37,7 @@ class ChipSelection;
 class ConfigWords;
 class ChipTestCommands;
 class EngineeringConsole;
+class ExternDataCommand;
 class DataLoading;
 class FuseMapEditing;
 class LinkBinding;
@@ -101,6 +102,7 @@ class TfrmMain : public QMainWindow {
   ChipTestCommands& ChipTests() { return *chipTests_; }
   EngineeringConsole& Engineering() { return *engineering_; }
   ChipPlugins& Plugins() { return *chipPlugins_; }
+  ExternDataCommand& ExternData() { return *externData_; }
   LinkBinding& Links() { return *links_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
@@ -211,6 +213,7 @@ class TfrmMain : public QMainWindow {
   ChipTestCommands* chipTests_ = nullptr;
   EngineeringConsole* engineering_ = nullptr;
   bool engineeringMode_ = false;
+  ExternDataCommand* externData_ = nullptr;
   ChipSelection* selection_ = nullptr;
   ChipPlugins* chipPlugins_ = nullptr;
   LinkBinding* links_ = nullptr;

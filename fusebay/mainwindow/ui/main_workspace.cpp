@@ -16,7 +16,9 @@ MainWorkspace::MainWorkspace(QMainWindow& form, AppContext& context, THexEditCtr
       fuseView(fuse),
       gui(form),
       commands(form),
-      dialogs(*this) {}
+      dialogs(*this),
+      snPlugins(context),
+      externData(context) {}
 
 MainWorkspace::~MainWorkspace() = default;
 

@@ -16,6 +16,8 @@
 #include "fusebay/mainwindow/ui/gui_thread.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
 #include "fusebay/mainwindow/ui/remembered_dialogs.h"
+#include "fusebay/operations/extern_data_source.h"
+#include "fusebay/operations/sn_plugin_host.h"
 
 namespace fb {
 
@@ -50,6 +52,9 @@ struct MainWorkspace {
   CommandTable commands;
   RememberedDialogs dialogs;
   FileDialogPlaces files;
+  // The user libraries: the active serial-number plug-in and the loaded external data source.
+  CSnPluginHost snPlugins;
+  CExternDataSource externData;
 
   IUserPrompt& Prompt() const { return *app.prompt; }
   // A control of the form by its name; a missing one is a fault of the program.

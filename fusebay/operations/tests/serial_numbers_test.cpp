@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/messages.h"
 #include "fusebay/common/testing/test_folder.h"
+#include "fusebay/operations/hcs301_settings.h"
 #include "fusebay/link/feedback_files.h"
 
 namespace fb {
@@ -244,6 +246,57 @@ TEST(SnOption, SetsTheFirstIncBoxOfTheProgramAndBatchRecords) {
   SetIncOption(options, false);
   EXPECT_EQ(options[foProgram].CheckState[1], 0);
   EXPECT_EQ(options[foProgram].CheckState[0], 1);
+}
+
+
+TEST(Hcs301Values, AllFieldsAreCheckedBeforeAnyIsStored) {
+  constexpr std::uint32_t kZone3 = 64;  // room for (64 - 12) / 2 = 26 address units
+  const std::string range = Txt(T_Hcs301LengthRange, {"26"});
+  struct Case {
+    const char* name;
+    Hcs301Typed typed;
+    std::string error;  // empty: stored
+    int step = 0, data = 0, length = 0;
+  } cases[] = {
+      {"hex start value", {"1", "00FF", "2"}, "", 1, 255, 2},
+      {"all 32 bits", {"-3", "ffffffff", "26"}, "", -3, -1, 26},
+      {"one unit holds 16 bits", {"1", "FFFF", "1"}, "", 1, 0xFFFF, 1},
+      {"hex letter in the step", {"1A", "10", "2"}, Txt(T_Hcs301NotNumber, {"1A"}), 0, 0, 0},
+      {"not hex", {"1", "0x10", "2"}, Txt(T_Hcs301NotNumber, {"0x10"}), 0, 0, 0},
+      {"nine digits", {"1", "100000000", "2"}, Txt(T_Hcs301NotNumber, {"100000000"}), 0, 0, 0},
+      {"empty length", {"1", "10", ""}, Txt(T_Hcs301NotNumber, {""}), 0, 0, 0},
+      {"step beyond 32 bits", {"4294967296", "10", "2"}, Txt(T_Hcs301NotNumber, {"4294967296"}), 0, 0, 0},
+      {"length 0", {"1", "10", "0"}, range, 0, 0, 0},
+      {"past zone 3", {"1", "10", "27"}, range, 0, 0, 0},
+      {"value longer than the counter", {"1", "10000", "1"}, Txt(T_Hcs301DataTooLong, {"10000", "1"}), 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hcs301SettingsGroup settings;
+    settings.Hcs301Step = 7;
+    settings.Hcs301Data = 8;
+    settings.Hcs301Len = 9;
+    Hcs301Typed typed = c.typed;
+    typed.hex = false;
+    typed.up = true;
+    std::string error;
+    EXPECT_EQ(StoreHcs301Values(typed, kZone3, settings, error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(settings.Hcs301Step, c.step);
+      EXPECT_EQ(settings.Hcs301Data, c.data);
+      EXPECT_EQ(settings.Hcs301Len, c.length);
+      EXPECT_FALSE(settings.Hcs301Hex);
+      EXPECT_TRUE(settings.Hcs301Up);
+    } else {
+      EXPECT_EQ(settings.Hcs301Step, 7);
+      EXPECT_EQ(settings.Hcs301Data, 8);
+      EXPECT_EQ(settings.Hcs301Len, 9);
+      EXPECT_TRUE(settings.Hcs301Hex);
+    }
+  }
+  EXPECT_EQ(Hcs301DataText(0x1A2B), "1a2b");
+  EXPECT_EQ(Hcs301DataText(-1), "ffffffff");
 }
 
 }  // namespace

@@ -24,7 +24,9 @@
 #include "fusebay/common/paths.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/operations/plugin_library.h"
 #include "fusebay/operations/serial_numbers.h"
+#include "fusebay/operations/sn_plugin_host.h"
 
 namespace fb {
 namespace {
@@ -341,6 +343,28 @@ bool TfrmAutoInc::ApplyPluginSettings() {
     Fail(Txt(T_NoSnPlugin));
     return false;
   }
+  // The chip check reads the library on a handle of its own; the run's plug-in changes only
+  // once the choice is accepted.
+  const PluginFile file = FindPluginFile(kSnPluginFolder, chosen);
+  if (file.result != PluginLookup::Found) {
+    Tell(file.message);
+    return false;
+  }
+  const SnPluginInfo info = InspectSnPlugin(file.path);
+  if (!info.usable) {
+    Tell("Ero Fuction: SN_GetDeviceInfo!");
+    return false;
+  }
+  const CBasicInfo& chip = host_.Chip();
+  if (info.chipName != chip.ChipName) {
+    Tell(Msg(S_SN_EroDevice));
+    if (!info.chipName.empty()) return false;
+  }
+  if (info.maker != chip.Maker) {
+    Tell(Msg(S_SN_EroManufactory));
+    if (!info.maker.empty()) return false;
+  }
+  if (!host_.SnPlugins().LoadSnDll(chosen)) return false;
   sn.UseUserDll = true;
   sn.UserDllName = chosen;
   sn.Exist = true;
@@ -352,7 +376,7 @@ void TfrmAutoInc::ScanPlugins() {
   cmbUserAlgo->clear();
   PluginPaths.clear();
   memAlgo->clear();
-  const std::optional<std::filesystem::path> folder = ExistingProgramPath("SerialNumber");
+  const std::optional<std::filesystem::path> folder = ExistingProgramPath(kSnPluginFolder);
   if (!folder) return;
   const QDir dir(QString::fromStdString(folder->string()));
   const QFileInfoList files =
@@ -363,16 +387,20 @@ void TfrmAutoInc::ScanPlugins() {
 }
 
 void TfrmAutoInc::AddPluginEntry(const QString& path) {
-  cmbUserAlgo->addItem("[" + QFileInfo(path).fileName() + "]");
+  const SnPluginInfo info = InspectSnPlugin(path.toStdString());
+  if (!info.usable) return;
+  cmbUserAlgo->addItem(QString::fromStdString(info.title) + "[" + QFileInfo(path).fileName() + "]");
   PluginPaths.append(path);
 }
 
 void TfrmAutoInc::ShowPluginInfo(const QString& path) {
   memAlgo->clear();
-  memAlgo->appendPlainText("[Library]");
-  memAlgo->appendPlainText("  " + path);
+  const SnPluginInfo info = InspectSnPlugin(path.toStdString());
+  if (!info.usable) memAlgo->appendPlainText("Ero!");
+  memAlgo->appendPlainText("[Device]");
+  memAlgo->appendPlainText(QString::fromStdString("  " + info.chipName + "  " + info.maker));
   memAlgo->appendPlainText("[Description]");
-  memAlgo->appendPlainText(QString("  ") + kSnPluginsUnavailable);
+  memAlgo->appendPlainText(QString::fromStdString("  " + info.description));
 }
 
 void TfrmAutoInc::BtnOpenInitFileClick() {
@@ -416,10 +444,15 @@ void TfrmAutoInc::BtnResetClick() {
 }
 
 void TfrmAutoInc::BtnBeforeProClick() {
+  // Applied whatever it answers: the test then shows what the plug-in in use writes.
   ApplySettings(true);
-  Fail(kSnPluginsUnavailable);
+  host_.GetSnDataBeforeProgramming(host_.NextTestChipNumber(false), true);
 }
 
-void TfrmAutoInc::BtnAfterProClick() { Fail(kSnPluginsUnavailable); }
+void TfrmAutoInc::BtnAfterProClick() {
+  std::string message;
+  host_.DoSnAfterProgramming(host_.NextTestChipNumber(true), message);
+  if (!message.empty()) host_.Prompt().Ask("", message, PromptButtons::Ok, PromptIcon::None);
+}
 
 }  // namespace fb

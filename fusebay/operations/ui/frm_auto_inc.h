@@ -25,6 +25,7 @@ class QWidget;
 namespace fb {
 
 class CBasicInfo;
+class CSnPluginHost;
 class IUserPrompt;
 class THexEditCtrl;
 
@@ -42,6 +43,14 @@ class ISnDialogHost {
   virtual void MarkSnRanges() = 0;
   virtual void SetIncOption(bool on) = 0;
   virtual void UpdateCheckSum() = 0;
+  // The active plug-in; the dialog makes the chosen library active when its page is applied.
+  virtual CSnPluginHost& SnPlugins() = 0;
+  // The main window's before- and after-programming steps with the plug-in UserDllName names.
+  virtual bool GetSnDataBeforeProgramming(int chipNumber, bool show) = 0;
+  virtual bool DoSnAfterProgramming(int chipNumber, std::string& message) = 0;
+  // The chip numbers of the two test buttons: each counts its presses from 0 while the program
+  // runs.
+  virtual int NextTestChipNumber(bool afterProgramming) = 0;
 };
 
 class TfrmAutoInc : public QDialog {
@@ -82,7 +91,8 @@ class TfrmAutoInc : public QDialog {
     bool wordMode = false;
   };
   std::optional<ZoneItem> ZoneOfItem();
-  // Lists the plug-in libraries of the program's "SerialNumber" folder.
+  // Lists the usable plug-in libraries of the program's "SerialNumber" folder. Each is read on a
+  // handle of its own: the active plug-in stays as it is.
   void ScanPlugins();
   void AddPluginEntry(const QString& path);
   void ShowPluginInfo(const QString& path);

@@ -17,6 +17,7 @@
 #include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/operations/ui/frm_hcs301.h"
 
 namespace fb {
 namespace {
@@ -75,6 +76,11 @@ ProgramDialogHost OperationCommands::ProgramHost() {
   host.lpc900 = BindLpc900Frames(*ws_.link);
   host.configItems = configItems_;
   host.operationSetup = operationSetup_;
+  host.hcs301Settings = [this](QWidget* parent) {
+    const std::uint32_t zone3 = ws_.hexView.GetZoneSizes(3);
+    TfrmHCS301 dialog(ws_.state.Hcs301Settings, ws_.Prompt(), zone3 == kNoZone ? 0 : zone3, parent);
+    dialog.exec();
+  };
   return host;
 }
 

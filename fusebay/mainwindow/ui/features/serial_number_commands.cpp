@@ -32,11 +32,22 @@ class DialogServices : public ISnDialogHost {
   void MarkSnRanges() override { commands_.MarkSnRanges(); }
   void SetIncOption(bool on) override { commands_.SetIncOption(on); }
   void UpdateCheckSum() override { pane_.UpdateCheckSum(); }
+  CSnPluginHost& SnPlugins() override { return ws_.snPlugins; }
+  bool GetSnDataBeforeProgramming(int chipNumber, bool show) override {
+    return commands_.GetSnDataBeforeProgramming(chipNumber, show);
+  }
+  bool DoSnAfterProgramming(int chipNumber, std::string& message) override {
+    return commands_.DoSnAfterProgramming(chipNumber, message);
+  }
+  int NextTestChipNumber(bool afterProgramming) override {
+    return afterProgramming ? afterTests_++ : beforeTests_++;
+  }
 
  private:
   MainWorkspace& ws_;
   SerialNumberCommands& commands_;
   ChipPane& pane_;
+  int beforeTests_ = 0, afterTests_ = 0;
 };
 
 class EngineServices : public ISerialNumberHooks {
@@ -46,14 +57,9 @@ class EngineServices : public ISerialNumberHooks {
     const SnSettingsGroup& sn = ws_.state.SnSettings;
     return sn.Exist && sn.UseUserDll;
   }
-  // Plug-ins are chosen and kept, but this program cannot run them: a run that needs one stops.
-  bool BeforeProgramming(int) override {
-    ws_.Prompt().Ask("", kSnPluginsUnavailable, PromptButtons::Ok, PromptIcon::Error);
-    return false;
-  }
-  bool AfterProgramming(int, std::string& message) override {
-    message = kSnPluginsUnavailable;
-    return false;
+  bool BeforeProgramming(int chipNumber) override { return commands_.GetSnDataBeforeProgramming(chipNumber, false); }
+  bool AfterProgramming(int chipNumber, std::string& message) override {
+    return commands_.DoSnAfterProgramming(chipNumber, message);
   }
   ErrorCode SaveInitFile() override {
     // Serial numbers off: there is nothing to keep.
@@ -124,8 +130,26 @@ void SerialNumberCommands::MarkSnRanges() {
   THexEditCtrl& hex = ws_.hexView;
   hex.ClearSolidSection();
   const SnSettingsGroup& sn = ws_.state.SnSettings;
+  if (sn.UseUserDll) {
+    if (ws_.snPlugins.EnsureLoaded(sn.UserDllName)) ws_.snPlugins.MarkSnRanges(hex.Buffer());
+    return;
+  }
   if (!BuiltInOn(sn)) return;
   hex.AppendSolidSection(static_cast<int>(sn.Inc.Zone), sn.Inc.BgnAdr, sn.Inc.EndAdr, kSnFirstColour, kSnFrameColour);
+}
+
+bool SerialNumberCommands::GetSnDataBeforeProgramming(int chipNumber, bool show) {
+  // A run calls the library the settings name, whatever was loaded last.
+  if (!ws_.snPlugins.EnsureLoaded(ws_.state.SnSettings.UserDllName)) return false;
+  if (!ws_.snPlugins.GetSnDataBeforeProgramming(ws_.hexView.Buffer(), chipNumber, show)) return false;
+  pane_.UpdateCheckSum();
+  return true;
+}
+
+bool SerialNumberCommands::DoSnAfterProgramming(int chipNumber, std::string& message) {
+  message.clear();
+  if (!ws_.snPlugins.EnsureLoaded(ws_.state.SnSettings.UserDllName)) return false;
+  return ws_.snPlugins.DoSnAfterProgramming(chipNumber, message);
 }
 
 }  // namespace fb

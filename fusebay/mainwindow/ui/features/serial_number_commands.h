@@ -38,13 +38,17 @@ class SerialNumberCommands : public MainFeature {
   const std::string& SnInitFileError() const { return fileError_; }
   // Ticks (or clears) the remembered serial-number box of the program dialog and batch wizard.
   void SetIncOption(bool on);
-  // Frames the built-in serial-number area in the hex view and leaves it out of the checksum.
+  // Frames the serial-number area (built-in) or the plug-in's ranges in the hex view and leaves
+  // them out of the checksum.
   void MarkSnRanges();
+  // The plug-in UserDllName names (made active when another one is) writes one chip's bytes into
+  // the buffer / is told the chip was programmed. False, told to the user, when it failed.
+  bool GetSnDataBeforeProgramming(int chipNumber, bool show);
+  bool DoSnAfterProgramming(int chipNumber, std::string& message);
   // The services the serial-number dialog works on.
   ISnDialogHost& DialogHost() { return *dialogHost_; }
-  // The hooks the operation engines call around each chip: plug-in calls fail (plug-ins are not
-  // run by this program); saving is WriteSnInitFile, its failure ec::SnAfterProgram with the
-  // reason in SnInitFileError.
+  // The hooks the operation engines call around each chip: the two plug-in steps above; saving
+  // is WriteSnInitFile, its failure ec::SnAfterProgram with the reason in SnInitFileError.
   ISerialNumberHooks& EngineHooks() { return *engineHooks_; }
 
  private:

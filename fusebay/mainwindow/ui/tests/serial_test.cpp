@@ -12,17 +12,22 @@
 #include <QCheckBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/mainwindow/ui/features/extern_data_command.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
+#include "fusebay/operations/ui/frm_hcs301.h"
+#include "fusebay/operations/tests/plugins/fixture_script.h"
 
 namespace fb {
 namespace {
@@ -333,38 +338,81 @@ TEST_F(SerialTest, ShowingFollowsTheSettingsAndTheProjectProtection) {
     EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 }
 
-TEST_F(SerialTest, PluginPageChoosesAndStoresALibrary) {
-  TfrmMain& w = Start();
+// A program folder of the test's own with the sample plug-in, the scripted one, and files that
+// are no plug-ins.
+std::filesystem::path PluginHome() {
+  const auto installed = ProgramFolder();
   const auto home = testing::FreshTestFolder("home");
-  std::filesystem::create_directories(home / "serialnumber");
-  std::ofstream(home / "serialnumber" / "b.so") << "x";
-  std::ofstream(home / "serialnumber" / "a.so") << "x";
-  std::ofstream(home / "serialnumber" / "readme.txt") << "x";
+  const auto folder = home / "serialnumber";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(installed / "SerialNumber/AsciiSerial.so", folder / "AsciiSerial.so");
+  std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "plugin_fixtures/SnFixture.so",
+                             folder / "SnFixture.so");
+  std::ofstream(folder / "junk.so") << "x";
+  std::ofstream(folder / "readme.txt") << "x";
+  return home;
+}
+
+std::string Zone0Text(TfrmMain& w, std::uint32_t offset, std::uint32_t len) {
+  const Bytes b = BufferBytes(w, 0, offset, len);
+  return {b.begin(), b.end()};
+}
+
+TEST_F(SerialTest, PluginPageListsChoosesAndTestsALibrary) {
+  TfrmMain& w = Start();
+  const auto home = PluginHome();
   SetProgramFolderForTesting(home);
+  struct Restore {
+    ~Restore() { SetProgramFolderForTesting(""); }
+  } restore;
+  // The list is read without touching the plug-in in use.
+  ASSERT_TRUE(w.Workspace().snPlugins.LoadSnDll("SnFixture.so"));
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
-  SetProgramFolderForTesting("");
   ASSERT_EQ(dialog.cmbUserAlgo->count(), 2);
-  EXPECT_EQ(dialog.cmbUserAlgo->itemText(0), "[a.so]");
-  EXPECT_EQ(dialog.PluginPaths.size(), 2);
+  EXPECT_EQ(dialog.cmbUserAlgo->itemText(0), "ASCII serial number[AsciiSerial.so]");
+  EXPECT_EQ(dialog.cmbUserAlgo->itemText(1), "Fixture[SnFixture.so]");
+  EXPECT_EQ(w.Workspace().snPlugins.LoadedPath().filename(), "SnFixture.so");
 
   dialog.cmbAlgoSelect->setCurrentIndex(1);
   emit dialog.cmbAlgoSelect->activated(1);
   EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabUser);
-  dialog.cmbUserAlgo->setCurrentIndex(1);
-  emit dialog.cmbUserAlgo->activated(1);
-  EXPECT_TRUE(dialog.memAlgo->toPlainText().contains("b.so"));
+  dialog.cmbUserAlgo->setCurrentIndex(0);
+  emit dialog.cmbUserAlgo->activated(0);
+  EXPECT_TRUE(dialog.memAlgo->toPlainText().startsWith("[Device]"));
+  EXPECT_FALSE(testing::SaveFormShot(dialog, "serial-number-plugin-page").empty());
+  EXPECT_TRUE(dialog.memAlgo->toPlainText().contains("Eight decimal digits"));
+  EXPECT_EQ(w.Workspace().snPlugins.LoadedPath().filename(), "SnFixture.so");
+
+  // A plug-in made for no chip in particular is taken after both warnings.
+  rig_.prompt.asked.clear();
   dialog.BtnOKClick();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_TRUE(Asked(rig_.prompt, Msg(S_SN_EroDevice)));
+  EXPECT_TRUE(Asked(rig_.prompt, Msg(S_SN_EroManufactory)));
   const SnSettingsGroup& sn = w.State().SnSettings;
   EXPECT_TRUE(sn.Exist);
   EXPECT_TRUE(sn.UseUserDll);
-  EXPECT_EQ(std::filesystem::path(sn.UserDllName).filename(), "b.so");
+  EXPECT_EQ(std::filesystem::path(sn.UserDllName).filename(), "AsciiSerial.so");
+  EXPECT_EQ(w.Workspace().snPlugins.LoadedPath().filename(), "AsciiSerial.so");
+  EXPECT_EQ(testing::HexView(w).Buffer().GetSolidSections().size(), 2u);
+  w.resize(900, 600);
+  EXPECT_FALSE(testing::SaveFormShot(testing::HexView(w), "serial-number-plugin-ranges").empty());
   // Counting by the built-in increment does not save for a plug-in.
   EXPECT_FALSE(w.WriteSnInitFile());
 
+  // The test buttons count their own chip numbers from 0.
+  dialog.BtnBeforeProClick();
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000000");
+  dialog.BtnBeforeProClick();
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
+  EXPECT_FALSE(testing::SaveFormShot(testing::HexView(w), "serial-number-plugin-bytes").empty());
   rig_.prompt.asked.clear();
   dialog.BtnAfterProClick();
-  EXPECT_TRUE(Asked(rig_.prompt, kSnPluginsUnavailable));
+  EXPECT_TRUE(Asked(rig_.prompt, "Serial number 00000000 programmed."));
+
+  // A scan by another dialog leaves the run's plug-in alone.
+  { TfrmAutoInc another(w.SerialNumbers().DialogHost(), &w); }
+  EXPECT_EQ(w.Workspace().snPlugins.LoadedPath().filename(), "AsciiSerial.so");
 
   // Applying the built-in page afterwards switches the plug-in off.
   TfrmAutoInc builtIn(w.SerialNumbers().DialogHost(), &w);
@@ -398,20 +446,154 @@ TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
   EXPECT_NE(w.SerialNumbers().SnInitFileError().find("cannot write the initial-value file"), std::string::npos);
   EXPECT_EQ(FileBytes(file), (Bytes{0x00, 0x00}));
 
-  // A plug-in is kept but cannot run: both calls fail and say why.
+  // A plug-in named by the settings runs, whatever library was loaded last; one that is gone
+  // fails both calls and says why.
+  SetProgramFolderForTesting(PluginHome());
   w.State().SnSettings.UseUserDll = true;
+  w.State().SnSettings.UserDllName = "D:\\Fusebay\\SerialNumber\\AsciiSerial.dll";
+  ASSERT_TRUE(w.Workspace().snPlugins.LoadSnDll("SnFixture.so"));
   EXPECT_TRUE(hooks.UsesPlugin());
-  rig_.prompt.asked.clear();
-  EXPECT_FALSE(hooks.BeforeProgramming(1));
-  EXPECT_TRUE(Asked(rig_.prompt, kSnPluginsUnavailable));
+  EXPECT_TRUE(hooks.BeforeProgramming(7));
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000007");
   std::string message;
-  EXPECT_FALSE(hooks.AfterProgramming(1, message));
-  EXPECT_EQ(message, kSnPluginsUnavailable);
+  EXPECT_TRUE(hooks.AfterProgramming(7, message));
+  EXPECT_EQ(message, "Serial number 00000007 programmed.");
+  w.State().SnSettings.UserDllName = "Gone.dll";
+  rig_.prompt.asked.clear();
+  EXPECT_FALSE(hooks.BeforeProgramming(8));
+  EXPECT_TRUE(Asked(rig_.prompt, "\"Gone.dll\"  " + Msg(S_FileNotExist)));
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000007");
+  EXPECT_FALSE(hooks.AfterProgramming(8, message));
+  SetProgramFolderForTesting("");
 
   // A new chip switches serial numbers off, area included.
   ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
   EXPECT_FALSE(w.State().SnSettings.Exist);
   EXPECT_FALSE(testing::HexView(w).Buffer().IfINCOn());
+}
+
+TEST_F(SerialTest, APluginForAnotherChipIsRefusedAndTheRunKeepsItsPlugin) {
+  TfrmMain& w = Start();
+  const auto home = PluginHome();
+  SetProgramFolderForTesting(home);
+  struct Restore {
+    ~Restore() { SetProgramFolderForTesting(""); }
+  } restore;
+  // The scripted plug-in names another chip.
+  void* h = dlopen((home / "serialnumber/SnFixture.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr);
+  fixtures::SnScript script;
+  script.chipName = "AT89C51";
+  script.maker = "ATMEL";
+  reinterpret_cast<SnFixtureConfigureFn>(dlsym(h, "Fixture_Configure"))(&script);
+  ASSERT_TRUE(w.Workspace().snPlugins.LoadSnDll("AsciiSerial.so"));
+  TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
+  dialog.cmbAlgoSelect->setCurrentIndex(1);
+  emit dialog.cmbAlgoSelect->activated(1);
+  dialog.cmbUserAlgo->setCurrentIndex(1);
+  rig_.prompt.asked.clear();
+  dialog.BtnOKClick();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_TRUE(Asked(rig_.prompt, Msg(S_SN_EroDevice)));
+  EXPECT_FALSE(Asked(rig_.prompt, Msg(S_SN_EroManufactory)));
+  EXPECT_FALSE(w.State().SnSettings.UseUserDll);
+  EXPECT_EQ(w.Workspace().snPlugins.LoadedPath().filename(), "AsciiSerial.so");
+  dlclose(h);
+}
+
+TEST_F(SerialTest, ExternalDataFillsTheBufferAndProtectsItOnlyWhenItLoaded) {
+  TfrmMain& w = Start();
+  const auto home = testing::FreshTestFolder("extern-home");
+  std::filesystem::create_directories(home / "ExternDataSource");
+  const auto fixtures = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "plugin_fixtures";
+  std::filesystem::copy_file(ProgramFolder() / "ExternDataSource/ZonePattern.so", home / "ExternDataSource/ZonePattern.so");
+  std::filesystem::copy_file(fixtures / "ExternNoEntry.so", home / "ExternDataSource/ExternNoEntry.so");
+  SetProgramFolderForTesting(home);
+  struct Restore {
+    ~Restore() { SetProgramFolderForTesting(""); }
+  } restore;
+  ExternDataCommand& command = w.ExternData();
+  const ProjectStateGroup& project = w.State().ProjectState;
+  const Bytes before = BufferBytes(w, 0, 0, 0x20);
+  struct Case {
+    const char* name;
+    std::optional<QString> chosen;
+    std::string told;
+  } cases[] = {
+      {"cancel", std::nullopt, ""},
+      {"no GetExternData", QString::fromStdString((home / "ExternDataSource/ExternNoEntry.so").string()), Msg(S_CannotLoad)},
+      {"outside the folder", QString("/tmp/ZonePattern.so"), Txt(T_PluginOutsideFolder, {"/tmp/ZonePattern.so", "ExternDataSource"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig_.prompt.asked.clear();
+    command.ChooseLibrary = [&] { return c.chosen; };
+    command.menuLoadExternDataClick();
+    EXPECT_EQ(c.told.empty(), rig_.prompt.asked.empty());
+    if (!c.told.empty()) {
+      EXPECT_TRUE(Asked(rig_.prompt, c.told));
+    }
+    EXPECT_FALSE(project.ProtectMode);
+    EXPECT_FALSE(project.BufferHidden);
+    EXPECT_EQ(BufferBytes(w, 0, 0, 0x20), before);
+  }
+  command.ChooseLibrary = [] { return std::optional<QString>("ZonePattern.dll"); };
+  command.menuLoadExternDataClick();
+  EXPECT_TRUE(project.ProtectMode);
+  EXPECT_TRUE(project.BufferHidden);
+  EXPECT_TRUE(testing::HexView(w).Buffer().GetLocked());
+  const Bytes filled = BufferBytes(w, 0, 0, 4);
+  EXPECT_EQ(filled, (Bytes{0x00, 0x01, 0x02, 0x03}));
+  EXPECT_TRUE(w.findChild<QAction*>("menuCloseProject")->isEnabled());
+  EXPECT_TRUE(w.findChild<QAction*>("menuProjectOption")->isEnabled());
+}
+
+TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {
+  TfrmMain& w = Start();
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  hcs = {};
+  hcs.Hcs301Data = 0x1A2B;
+  hcs.Hcs301Step = 3;
+  hcs.Hcs301Len = 2;
+  hcs.Hcs301Hex = false;
+  hcs.Hcs301Up = true;
+  TfrmHCS301 dialog(hcs, rig_.prompt, 64, &w);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "HCS301");
+  EXPECT_EQ(dialog.Edit1->text(), "0006");
+  EXPECT_TRUE(dialog.Edit1->isReadOnly());
+  EXPECT_EQ(dialog.Edit2->text(), "2");
+  EXPECT_EQ(dialog.Edit3->text(), "1a2b");
+  EXPECT_EQ(dialog.Edit4->text(), "3");
+  EXPECT_TRUE(dialog.RadioButton2->isChecked());
+  EXPECT_FALSE(dialog.RadioButton1->isChecked());
+  EXPECT_TRUE(dialog.CheckBox1->isChecked());
+  EXPECT_FALSE(testing::SaveFormShot(dialog, "hcs301-dialog").empty());
+
+  // A hex letter in the step: nothing is stored, the dialog stays open.
+  dialog.Edit3->setText("00FF");
+  dialog.Edit4->setText("1A");
+  dialog.RadioButton1->setChecked(true);
+  dialog.Button1Click();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(Asked(rig_.prompt, Txt(T_Hcs301NotNumber, {"1A"})));
+  EXPECT_EQ(hcs.Hcs301Data, 0x1A2B);
+  EXPECT_FALSE(hcs.Hcs301Hex);
+
+  dialog.Edit4->setText("5");
+  dialog.CheckBox1->setChecked(false);
+  dialog.Button1Click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(hcs.Hcs301Data, 255);
+  EXPECT_EQ(hcs.Hcs301Step, 5);
+  EXPECT_TRUE(hcs.Hcs301Hex);
+  EXPECT_FALSE(hcs.Hcs301Up);
+
+  // Cancel keeps everything.
+  TfrmHCS301 again(hcs, rig_.prompt, 64, &w);
+  again.Edit4->setText("9");
+  again.Button2->click();
+  EXPECT_EQ(hcs.Hcs301Step, 5);
 }
 
 }  // namespace

@@ -301,6 +301,38 @@ TEST(ProgramDialog, EachProgrammedChipGetsTheNextSerialNumberAndTheFileKeepsIt) 
       << "a restart starts from the number not yet used";
 }
 
+TEST(ProgramDialog, APluginWritesEachChipsBytesAndHearsOfEachProgrammedChip) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(12);
+  // The sample plug-in installed with the program, named as a project of another machine would.
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.Exist = true;
+  sn.UseUserDll = true;
+  sn.UserDllName = "C:\\Fusebay\\SerialNumber\\AsciiSerial.dll";
+
+  auto serialOf = [](const Bytes& chip) { return std::string(chip.begin() + 0x10, chip.begin() + 0x18); };
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    d.ckbINC->click();
+    ASSERT_TRUE(d.ckbINC->isChecked());
+    d.BtnProgram->click();
+    EXPECT_EQ(serialOf(r.SocketZone(0, 0x100)), "00000001");
+    EXPECT_NE(LastLine(d).find("Serial number 00000001 programmed."), std::string::npos) << LastLine(d);
+
+    r.InsertBlankChip();
+    d.BtnProgram->click();
+    EXPECT_EQ(serialOf(r.SocketZone(0, 0x100)), "00000002");
+
+    // A plug-in that cannot be found ends the chip before anything is programmed.
+    sn.UserDllName = "Gone.dll";
+    r.InsertBlankChip();
+    d.BtnProgram->click();
+    EXPECT_EQ(LastLine(d).rfind(ErrorLineStart(ec::SnBeforeProgram), 0), 0u) << LastLine(d);
+    EXPECT_EQ(r.SocketZone(0, 0x100), Bytes(0x100, 0xFF));
+    d.reject();
+  }));
+}
+
 TEST(ProgramDialog, AddressEditsTakeUpperCaseHexOnlyAndEnterMovesOn) {
   ProgramRig r;
   r.Start("ATMEL", "AT24C02", 8);

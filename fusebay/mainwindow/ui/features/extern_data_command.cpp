@@ -1,0 +1,42 @@
+#include "fusebay/mainwindow/ui/features/extern_data_command.h"
+
+#include <QFileDialog>
+
+#include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/operations/plugin_library.h"
+
+namespace fb {
+
+ExternDataCommand::ExternDataCommand(MainWorkspace& ws) : ws_(ws) {
+  ws_.commands.Bind({"menuLoadExternData"}, [this] { menuLoadExternDataClick(); });
+  ChooseLibrary = [this]() -> std::optional<QString> {
+    const std::optional<std::filesystem::path> folder = ProgramPath(kExternDataFolder);
+    const QString file = QFileDialog::getOpenFileName(
+        &ws_.window, QString(), folder ? QString::fromStdString(folder->string()) : QString(),
+        "Extern Source Data  (*.so *.dll)");
+    if (file.isEmpty()) return std::nullopt;
+    return file;
+  };
+}
+
+void ExternDataCommand::menuLoadExternDataClick() {
+  if (!ws_.chip || !ChooseLibrary) return;
+  const std::optional<QString> file = ChooseLibrary();
+  if (!file) return;
+  CFuseMap* fuses = ws_.chip->Rules.Pld() ? &ws_.fuseView.Map() : nullptr;
+  if (!ws_.externData.LoadExternData(file->toStdString(), ws_.hexView.Buffer(), fuses)) return;
+  // The data came from elsewhere: the buffer is kept as a protected project's, hidden.
+  ProjectStateGroup& project = ws_.state.ProjectState;
+  project.ProtectMode = true;
+  project.BufferHidden = true;
+  ws_.hexView.SetLocked(true);
+  ws_.hexView.DisableVScroll(true);
+  ws_.commands.SetUsable("menuProjectOption", true);
+  ws_.commands.SetUsable("menuCloseProject", true);
+}
+
+}  // namespace fb

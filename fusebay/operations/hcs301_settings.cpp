@@ -1,0 +1,65 @@
+#include "fusebay/operations/hcs301_settings.h"
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+#include "fusebay/common/messages.h"
+
+namespace fb {
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::optional<std::int64_t> Number(std::string_view text, int base) {
+  text = Trimmed(text);
+  if (base == 10 && !text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+bool StoreHcs301Values(const Hcs301Typed& typed, std::uint32_t zone3Size, Hcs301SettingsGroup& settings,
+                       std::string& error) {
+  auto notNumber = [&](const std::string& text) {
+    error = Txt(T_Hcs301NotNumber, {text});
+    return false;
+  };
+  const std::optional<std::int64_t> step = Number(typed.step, 10);
+  if (!step || *step < INT32_MIN || *step > INT32_MAX) return notNumber(typed.step);
+  const std::string_view dataText = Trimmed(typed.data);
+  const std::optional<std::int64_t> data = Number(dataText, 16);
+  if (!data || *data < 0 || dataText.size() > 8) return notNumber(typed.data);
+  const std::optional<std::int64_t> length = Number(typed.length, 10);
+  if (!length) return notNumber(typed.length);
+  const std::int64_t room = zone3Size > kHcs301CounterOffset ? (zone3Size - kHcs301CounterOffset) / 2 : 0;
+  if (*length < 1 || *length > room) {
+    error = Txt(T_Hcs301LengthRange, {std::to_string(room)});
+    return false;
+  }
+  if (*length < 2 && *data > 0xFFFF) {
+    error = Txt(T_Hcs301DataTooLong, {typed.data, std::to_string(*length)});
+    return false;
+  }
+  settings.Hcs301Step = static_cast<int>(*step);
+  settings.Hcs301Data = static_cast<int>(static_cast<std::uint32_t>(*data));
+  settings.Hcs301Len = static_cast<int>(*length);
+  settings.Hcs301Hex = typed.hex;
+  settings.Hcs301Up = typed.up;
+  return true;
+}
+
+std::string Hcs301DataText(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
+  return text;
+}
+
+}  // namespace fb

@@ -1,0 +1,46 @@
+#pragma once
+// TfrmHCS301, the HCS301 counter's settings: start value, step, length in address units,
+// counting base and direction. OK stores all values or, when one is wrong, none.
+
+#include <QDialog>
+#include <cstdint>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace fb {
+
+class IUserPrompt;
+struct Hcs301SettingsGroup;
+
+class TfrmHCS301 : public QDialog {
+  Q_OBJECT
+
+ public:
+  // zone3Size: the bytes of the chip's zone 3, where the counter sits from byte 12 on.
+  TfrmHCS301(Hcs301SettingsGroup& settings, IUserPrompt& prompt, std::uint32_t zone3Size, QWidget* parent = nullptr);
+
+  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label5 = nullptr;
+  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QPushButton *Button1 = nullptr, *Button2 = nullptr;
+
+  void FormShow();
+  void Button1Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  Hcs301SettingsGroup& settings_;
+  IUserPrompt& prompt_;
+  std::uint32_t zone3Size_;
+};
+
+}  // namespace fb
