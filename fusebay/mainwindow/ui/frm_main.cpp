@@ -34,6 +34,7 @@
 #include "fusebay/mainwindow/ui/features/chip_test_commands.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
@@ -41,6 +42,8 @@
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/features/production_run.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
+#include "fusebay/mainwindow/ui/features/small_dialog_commands.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/mainwindow/ui/message_box_prompt.h"
 #include "fusebay/mainwindow/ui/pictures.h"
@@ -143,6 +146,10 @@ void TfrmMain::AddFeatures() {
   chipTests_ = Add<ChipTestCommands>();
   selection_ = Add<ChipSelection>(*display_);
   links_ = Add<LinkBinding>(*selection_);
+  explorer_ = Add<ExplorerPane>(*configWords_);
+  Add<SmallDialogCommands>(*display_, *selection_);
+  frame_ = Add<WindowFrame>(*display_, *configWords_, *explorer_,
+                            WindowFrameHost{[this] { RevealEngineeringMenu(); }, [this](bool again) { LayoutStatusBar(again); }});
 }
 
 // --- the form ------------------------------------------------------------------------------------
@@ -377,11 +384,22 @@ void TfrmMain::TimerStatusTimer() {
   if (marqueePos_ > statusBar_->PanelWidth(0) / 8) marqueePos_ = 0;
 }
 
-void TfrmMain::ClearDeviceMenu() {
-  QMenu* device = MenuHead("hmenuDevice");
-  if (!device) return;
-  QList<QAction*> entries = device->actions();
-  for (int i = 0; i + 2 < entries.size(); ++i) delete entries[i];
+void TfrmMain::ClearDeviceMenu() { frame_->ClearDeviceMenu(); }
+void TfrmMain::FillDeviceMenu() { frame_->FillDeviceMenu(); }
+
+void TfrmMain::RevealEngineeringMenu() {
+  engineeringMenuShown_ = true;
+  MenuItem("menuTestP")->setVisible(true);
+  MenuItem("N34")->setVisible(engineeringMenuShown_);
+}
+
+void TfrmMain::LayoutStatusBar(bool firstPanelAgain) {
+  if (!firstPanelAgain) {
+    statusBar_->SetPanelWidth(2, 40);
+    statusBar_->SetPanelWidth(3, 35);
+    statusBar_->SetPanelWidth(4, 115);
+  }
+  FormResize();
 }
 
 void TfrmMain::SetPrompt(IUserPrompt* prompt) {
@@ -410,6 +428,9 @@ void TfrmMain::LoadFormOption(QWidget& dialog, const tgFormOption& record) { ::f
 void TfrmMain::SaveFormOption(QWidget& dialog, tgFormOption& record) { ::fb::SaveFormOption(dialog, record); }
 void TfrmMain::ResetHiddenCheckBoxes(QWidget& dialog) { ::fb::ResetHiddenCheckBoxes(dialog); }
 void TfrmMain::UpdateCheckSum() { display_->UpdateCheckSum(); }
+void TfrmMain::ShowProjectInfo(const std::string& projectPath) { explorer_->ShowProjectInfo(projectPath); }
+void TfrmMain::ShowSerialNumberInfo() { explorer_->ShowSerialNumberInfo(); }
+void TfrmMain::ShowConfigInfo() { explorer_->ShowConfigInfo(); }
 void TfrmMain::menuAutoINCClick() { serialNumbers_->menuAutoINCClick(); }
 bool TfrmMain::ReadSnInitFile() { return serialNumbers_->ReadSnInitFile(); }
 bool TfrmMain::WriteSnInitFile() { return serialNumbers_->WriteSnInitFile(); }

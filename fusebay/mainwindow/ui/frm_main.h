@@ -36,6 +36,7 @@ class ChipSelection;
 class ConfigWords;
 class ChipTestCommands;
 class DataLoading;
+class ExplorerPane;
 class FuseMapEditing;
 class LinkBinding;
 class MainFeature;
@@ -47,6 +48,7 @@ class SerialNumberCommands;
 class TBinEdit;
 class THexEditCtrl;
 class TStatusBarEx;
+class WindowFrame;
 struct FileDialogPlaces;
 struct MainWorkspace;
 
@@ -96,6 +98,8 @@ class TfrmMain : public QMainWindow {
   MemoryChipDialogs& MemoryChips() { return *memoryChips_; }
   ChipTestCommands& ChipTests() { return *chipTests_; }
   LinkBinding& Links() { return *links_; }
+  ExplorerPane& Explorer() { return *explorer_; }
+  WindowFrame& Frame() { return *frame_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
   // selections in the order they were added.
@@ -126,6 +130,7 @@ class TfrmMain : public QMainWindow {
   void SetMarqueePos(int pos) { marqueePos_ = pos; }
   // Deletes the run-time entries of the device menu (all but its separator and refresh entry).
   void ClearDeviceMenu();
+  void FillDeviceMenu();
 
   // --- what other parts of the program call by name -----------------------------------------
   int SelectChip(const std::string& maker, const std::string& chip);
@@ -140,6 +145,9 @@ class TfrmMain : public QMainWindow {
   void SaveFormOption(QWidget& dialog, tgFormOption& record);
   void ResetHiddenCheckBoxes(QWidget& dialog);
   void UpdateCheckSum();
+  void ShowProjectInfo(const std::string& projectPath);
+  void ShowSerialNumberInfo();
+  void ShowConfigInfo();
   void menuAutoINCClick();
   bool ReadSnInitFile();
   bool WriteSnInitFile();
@@ -176,6 +184,9 @@ class TfrmMain : public QMainWindow {
   void BuildStatusBar();
   void BuildTimers();
   void AddFeatures();
+  void RevealEngineeringMenu();
+  // Panels 2-4 (unless only the first panel is placed again), panel 0 and 1, the link light.
+  void LayoutStatusBar(bool firstPanelAgain);
   template <typename F, typename... Args>
   F* Add(Args&&... args);
   void Step(const char* step) {
@@ -205,6 +216,8 @@ class TfrmMain : public QMainWindow {
   ChipTestCommands* chipTests_ = nullptr;
   ChipSelection* selection_ = nullptr;
   LinkBinding* links_ = nullptr;
+  ExplorerPane* explorer_ = nullptr;
+  WindowFrame* frame_ = nullptr;
   bool firstShowPending_ = true;
   bool closed_ = false;
   bool engineeringMenuShown_ = false;
