@@ -144,7 +144,10 @@ void WindowFrame::SwitchLanguage(int locale) {
   chipPane_.lblFirstClick();
   if (host_.layoutStatusBar) host_.layoutStatusBar(true);
   ws_.state.Folders.CfgFolder = ConfigFolderForLanguage();
-  if (ws_.chip && ws_.chip->HasConfigFile && configWords_.BindSetform()) explorer_.ShowConfigInfo();
+  // The form binds to the new language's configuration file; the section takes the new title
+  // even for a chip without one.
+  if (ws_.chip && ws_.chip->HasConfigFile) (void)configWords_.BindSetform();
+  explorer_.ShowConfigInfo();
   explorer_.ShowSerialNumberInfo();
   if (ws_.app.pump) ws_.app.pump();
 }

@@ -301,7 +301,8 @@ TEST(SmallDialogsTest, SettingsCommandRemembersAndSumsWhatOkChose) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
   auto answer = testing::ModalAnswer::For<TfrmSetting>([](TfrmSetting& d) {
-    EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "settings_dialog"));
+    testing::SaveFormShot(d, "settings_dialog");
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "settings_dialog_wide"));
     d.ckbZone[0]->setChecked(false);
     d.BtnOK->click();
   });
@@ -333,6 +334,8 @@ TEST(SmallDialogsTest, NandWindowTable) {
       EXPECT_EQ(d.edBgn->text(), "00100000");
       EXPECT_EQ(d.cmbSizes->currentText(), "8M Bytes");
       EXPECT_EQ(d.cmbSizes->count(), 16);
+      EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
+      testing::SaveFormShot(d, "nand_window_dialog");
     }
     d.edBgn->setText(c.typed);
     d.cmbSizes->setCurrentIndex(c.item);
@@ -380,7 +383,8 @@ TEST(SmallDialogsTest, ProtectWritesThePasswordFirstAndReportsFailures) {
   EXPECT_EQ(steps.calls, "PNXF");
   EXPECT_EQ(protect.ProgressBar1->value(), 3);
   EXPECT_TRUE(protect.StatusText().isEmpty());
-  EXPECT_TRUE(testing::CaptionsFitWhenWide(protect, "protect_dialog"));
+  testing::SaveFormShot(protect, "protect_dialog");
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(protect, "protect_dialog_wide"));
 
   // A locked buffer keeps its byte: nothing is sent with the old one.
   buffer.SetLocked(true);
@@ -434,7 +438,8 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
   d.show();
   testing::Pump();
   EXPECT_NE(d.lblOnOldV->text(), "unknown");
-  EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "upgrade_dialog"));
+  testing::SaveFormShot(d, "upgrade_dialog");
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "upgrade_dialog_wide"));
   const int offline = rig.unit().State().offlineVersion;
   rig.unit().ArmFaults([](sim::Faults& f) { f.flashFailure = {0x20000, -1, 0xE1}; });
   d.BtnExecute->click();
@@ -513,7 +518,8 @@ TEST(SmallDialogsTest, AboutDatesAndContactLines) {
   TfrmAppUpgrade page(root);
   page.Button1->click();
   EXPECT_EQ(opened.size(), 1u) << "only web addresses go to the desktop";
-  EXPECT_TRUE(testing::CaptionsFitWhenWide(about, "about_box"));
+  testing::SaveFormShot(about, "about_box");
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(about, "about_box_wide"));
   testing::SaveFormShot(page, "app_upgrade_page");
   DesktopOpenerHook() = saved;
 }
