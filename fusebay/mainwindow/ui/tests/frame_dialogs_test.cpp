@@ -232,8 +232,12 @@ TEST(WindowFrameTest, LanguageSwitchRetranslatesOpenWindowsAndComesBack) {
   testing::SaveFormShot(*w.MenuHead("hmenuChip"), "menu_chip_english");
   w.MenuHead("hmenuChip")->hide();
 
+  // A text the program writes after a switch is never put back to an older one.
+  open.ckbCheckPin->setText("custom");
   w.MenuItem("cnsVersion")->trigger();
   EXPECT_EQ(LanguageCode(), 67);
+  EXPECT_EQ(open.ckbCheckPin->text(), "custom");
+  EXPECT_EQ(later.BtnCancel->text(), QString::fromUtf8("取 消"));
   EXPECT_EQ(w.MenuHead("hmenuFile")->title(), fileZh);
   EXPECT_EQ(open.BtnOK->text(), okZh);
 }
