@@ -11,6 +11,24 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND FB_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
 endif()
 
+# Test code is compiled at -O1 in optimised builds: the code under test keeps the build's own level,
+# and the tests' large expanded assertion bodies cost half the build time at -O2 for nothing.
+# (-O0 would not do: a precompiled header is only taken at a matching optimisation setting.)
+set(FB_TEST_OPT "")
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(FB_TEST_OPT -O1)
+endif()
+
+# A test program is compiled as one unit per few files: the tests' template instantiations
+# (assertions, matchers, fixtures) are then made once a unit instead of once a file.
+option(FUSEBAY_UNITY_TESTS "Compile each test program as few units" ON)
+
+# The LLVM linker links the many test programs in a fraction of the default linker's time.
+find_program(FB_LLD ld.lld)
+if(FB_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(FUSEBAY_SANITIZE)
   string(REPLACE "," ";" _fb_san_list "${FUSEBAY_SANITIZE}")
   set(FB_SAN_FLAGS -fsanitize=${FUSEBAY_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -71,8 +89,9 @@ endfunction()
 function(fb_test name)
   cmake_parse_arguments(A "WIDGETS" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${FB_WARNINGS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FB_TEST_BIN_DIR})
+  target_compile_options(${name} PRIVATE ${FB_WARNINGS} ${FB_TEST_OPT})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FB_TEST_BIN_DIR}
+    UNITY_BUILD ${FUSEBAY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   if(A_WIDGETS)
     target_link_libraries(${name} PRIVATE ${A_DEPS} fb_widget_test_main GTest::gtest fb_qt_test)
     fb_use_pch(${name} fb_pch_widget_test)

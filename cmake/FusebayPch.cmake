@@ -20,9 +20,9 @@ if(FUSEBAY_UI)
 endif()
 
 function(_fb_pch_donor name)
-  cmake_parse_arguments(A "PIC" "" "HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "PIC" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
   add_library(${name} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/donor.cpp)
-  target_compile_options(${name} PRIVATE ${FB_WARNINGS})
+  target_compile_options(${name} PRIVATE ${FB_WARNINGS} ${A_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_precompile_headers(${name} PRIVATE ${A_HEADERS})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
@@ -34,14 +34,14 @@ endfunction()
 if(FUSEBAY_PCH)
   _fb_pch_donor(fb_pch_core_test
     HEADERS <gtest/gtest.h> <gmock/gmock.h> ${_fb_std_headers}
-    LIBS GTest::gtest GTest::gmock)
+    LIBS GTest::gtest GTest::gmock OPTIONS ${FB_TEST_OPT})
   if(FUSEBAY_UI)
     _fb_pch_donor(fb_pch_ui PIC
       HEADERS <QtWidgets/QtWidgets> ${_fb_std_headers}
       LIBS Qt6::Widgets)
     _fb_pch_donor(fb_pch_widget_test
       HEADERS <QtWidgets/QtWidgets> <QtTest/QtTest> <gtest/gtest.h> ${_fb_std_headers}
-      LIBS fb_qt_test GTest::gtest)
+      LIBS fb_qt_test GTest::gtest OPTIONS ${FB_TEST_OPT})
   endif()
 endif()
 

@@ -17,7 +17,7 @@ using testing::ZoneSpec;
 using Key = CHexInput::Key;
 using Type = CHexInput::TypeResult;
 
-constexpr int kCw = 8, kRh = 20;
+constexpr int kInputCw = 8, kInputRh = 20;
 
 // Zone 0: 40 bytes (title row 0, data rows 1-3, gap 4). Zone 1: a word zone of 32 bytes at 0x100
 // with 14-bit words (title row 5, data rows 6-7). Zone 2 disabled. Zone 3: 16 bytes (title
@@ -30,7 +30,7 @@ class HexInputTest : public ::testing::Test {
     Define(buf, 2, {.enable = false});
     Define(buf, 3, {.size = 16});
     for (int z = 0; z < 4; ++z) buf.SetTitle(z, "zone");
-    layout.SetMetrics({kCw, 16, 16, 16});
+    layout.SetMetrics({kInputCw, 16, 16, 16});
     layout.SetClientSize(800, 410);
     Relayout();
     buf.OnPositionChange.Add([this](int z, std::uint32_t a) { positions.emplace_back(z, a); });
@@ -42,8 +42,8 @@ class HexInputTest : public ::testing::Test {
   }
   // The middle of byte `col` of sheet row `row` in the hex pane (zone 0's columns).
   static std::pair<int, int> HexPoint(int row, int col, int nibble = 0) {
-    const int x = (col < 8 ? 78 + 3 * kCw * col : 270 + 3 * kCw * (col - 8)) + nibble * kCw + 2;
-    return {x, 10 + row * kRh + 5};
+    const int x = (col < 8 ? 78 + 3 * kInputCw * col : 270 + 3 * kInputCw * (col - 8)) + nibble * kInputCw + 2;
+    return {x, 10 + row * kInputRh + 5};
   }
 
   CZoneBuffer buf;
@@ -276,14 +276,14 @@ TEST_F(HexInputTest, ClicksPlaceTheCaretAndStartASelection) {
   input.MouseUp(x, y);
 
   // The title row means the zone's first data row; the character pane has no nibbles.
-  input.MouseDown(78 + 3 * kCw, 10 + 5 * kRh + 5);
+  input.MouseDown(78 + 3 * kInputCw, 10 + 5 * kInputRh + 5);
   EXPECT_EQ(buf.GetCaret().zone, 1);
   EXPECT_EQ(buf.GetCaret().offset, 1u);
-  input.MouseUp(78 + 3 * kCw, 10 + 5 * kRh + 5);
-  input.MouseDown(482 + 2 * kCw + 1, 10 + 3 * kRh + 5);
+  input.MouseUp(78 + 3 * kInputCw, 10 + 5 * kInputRh + 5);
+  input.MouseDown(482 + 2 * kInputCw + 1, 10 + 3 * kInputRh + 5);
   EXPECT_EQ(buf.GetCaret().offset, 34u);
   EXPECT_EQ(buf.GetCaret().sector, HS_Char);
-  input.MouseUp(482 + 2 * kCw + 1, 10 + 3 * kRh + 5);
+  input.MouseUp(482 + 2 * kInputCw + 1, 10 + 3 * kInputRh + 5);
 
   // A button fires its event and leaves caret and selection alone.
   const tgSelection before = buf.GetSelection();
@@ -301,10 +301,10 @@ TEST_F(HexInputTest, ClicksPlaceTheCaretAndStartASelection) {
 TEST_F(HexInputTest, ADragIntoTheNextZoneEndsOnTheAnchorZonesLastByte) {
   auto [x, y] = HexPoint(1, 4);
   input.MouseDown(x, y);
-  input.MouseMove(x, 10 + 7 * kRh + 5);  // zone 1
+  input.MouseMove(x, 10 + 7 * kInputRh + 5);  // zone 1
   EXPECT_FALSE(buf.GetCaret().shown);
   EXPECT_EQ(buf.GetSelection().end.zone, 1);
-  input.MouseUp(x, 10 + 7 * kRh + 5);
+  input.MouseUp(x, 10 + 7 * kInputRh + 5);
   EXPECT_TRUE(buf.GetCaret().shown);
   EXPECT_EQ(buf.GetSelection().anchor.offset, 4);
   EXPECT_EQ(buf.GetSelection().end.zone, 0);
@@ -313,8 +313,8 @@ TEST_F(HexInputTest, ADragIntoTheNextZoneEndsOnTheAnchorZonesLastByte) {
   EXPECT_EQ(buf.GetCaret().offset, 39u);
 
   // Backwards from zone 3 into zone 0: zone 3's first byte.
-  input.MouseDown(x, 10 + 10 * kRh + 5);
-  input.MouseUp(x, 10 + 2 * kRh + 5);
+  input.MouseDown(x, 10 + 10 * kInputRh + 5);
+  input.MouseUp(x, 10 + 2 * kInputRh + 5);
   EXPECT_EQ(buf.GetSelection().end.zone, 3);
   EXPECT_EQ(buf.GetSelection().end.offset, 0);
 }

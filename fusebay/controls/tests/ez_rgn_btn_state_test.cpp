@@ -5,22 +5,22 @@
 namespace fb {
 namespace {
 
-using Event = EzRgnBtnState::Event;
-using Events = EzRgnBtnState::Events;
+using EzEvent = EzRgnBtnState::Event;
+using EzEvents = EzRgnBtnState::Events;
 
 TEST(EzRgnBtnState, PictureFollowsPointerAndButton) {
   EzRgnBtnState s;
   EXPECT_EQ(s.Choice(), EzPicture::Idle);
-  EXPECT_EQ(s.Enter(), Events{Event::MouseEnter});
+  EXPECT_EQ(s.Enter(), EzEvents{EzEvent::MouseEnter});
   EXPECT_EQ(s.Choice(), EzPicture::Up);
   EXPECT_TRUE(s.Enter().empty()) << "already over it";
-  EXPECT_EQ(s.Press(), Events{Event::MouseDown});
+  EXPECT_EQ(s.Press(), EzEvents{EzEvent::MouseDown});
   EXPECT_EQ(s.Choice(), EzPicture::Down);
   s.Leave();
   EXPECT_EQ(s.Choice(), EzPicture::Idle) << "held outside";
   s.Enter();
   EXPECT_EQ(s.Choice(), EzPicture::Down);
-  EXPECT_EQ(s.Release(true), (Events{Event::MouseUp, Event::Click}));
+  EXPECT_EQ(s.Release(true), (EzEvents{EzEvent::MouseUp, EzEvent::Click}));
   EXPECT_EQ(s.Choice(), EzPicture::Up);
 
   s.SetForcedDown(true);
@@ -33,20 +33,20 @@ TEST(EzRgnBtnState, PictureFollowsPointerAndButton) {
 TEST(EzRgnBtnState, ClicksNeedAnEnabledButtonAndAWholePress) {
   EzRgnBtnState s;
   s.Press();
-  EXPECT_EQ(s.Release(false), Events{Event::MouseUp}) << "released outside";
+  EXPECT_EQ(s.Release(false), EzEvents{EzEvent::MouseUp}) << "released outside";
 
   // A double click: press, release (click), second press ignored, release without a click.
   s.Press();
-  EXPECT_EQ(s.Release(true), (Events{Event::MouseUp, Event::Click}));
+  EXPECT_EQ(s.Release(true), (EzEvents{EzEvent::MouseUp, EzEvent::Click}));
   s.DoublePress();
-  EXPECT_EQ(s.Release(true), Events{Event::MouseUp});
+  EXPECT_EQ(s.Release(true), EzEvents{EzEvent::MouseUp});
 
-  EXPECT_EQ(s.KeyDown(13), Events{Event::Click});
+  EXPECT_EQ(s.KeyDown(13), EzEvents{EzEvent::Click});
   EXPECT_TRUE(s.KeyDown(32).empty());
   s.SetEnabled(false);
   EXPECT_TRUE(s.KeyDown(13).empty());
-  EXPECT_EQ(s.Press(), Events{Event::MouseDown}) << "a disabled button still tracks the mouse";
-  EXPECT_EQ(s.Release(true), Events{Event::MouseUp});
+  EXPECT_EQ(s.Press(), EzEvents{EzEvent::MouseDown}) << "a disabled button still tracks the mouse";
+  EXPECT_EQ(s.Release(true), EzEvents{EzEvent::MouseUp});
   EXPECT_TRUE(s.RepeatTick().empty());
 }
 

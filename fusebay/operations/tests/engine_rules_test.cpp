@@ -14,7 +14,7 @@ using testing::EngineRig;
 using testing::Pattern;
 using testing::SimpleChip;
 
-std::string Error(const std::string& text) { return CategoryLine(kCategoryError, text); }
+std::string ErrorLine(const std::string& text) { return CategoryLine(kCategoryError, text); }
 
 TEST(EngineTexts, TimeAndFirstDifference) {
   struct Row {
@@ -138,7 +138,7 @@ TEST(EngineParameters, ZonesAndConfigurationItemsByTheirPhase) {
   EXPECT_EQ(engine.RunOperations(2), ec::Ok);
   e.rig().SetSocketByte(3, 9, static_cast<std::uint8_t>(~zone3[9]));
   EXPECT_EQ(engine.RunOperations(3), ec::Verify);
-  EXPECT_EQ(e.status.Last(), Error(VerifyDifferenceText(engine.VerifyDiffs(3), false, "Config")));
+  EXPECT_EQ(e.status.Last(), ErrorLine(VerifyDifferenceText(engine.VerifyDiffs(3), false, "Config")));
   EXPECT_EQ(engine.VerifyDiffs(3).Address[0], 9);
 
   // Without a Program step the after-list phase programs nothing.
@@ -161,7 +161,7 @@ TEST(EngineParameters, ABlankZoneOneDifferenceIsNamedAndTheChipPoweredOff) {
   s.ParameterBoxes[0] = Box(kTagZone1);
   engine.SetSettings(s);
   EXPECT_EQ(engine.RunOperations(1), ec::Blank);
-  EXPECT_EQ(e.status.Last(), Error(Msg(S_NotBlank) + "Data(0x00000042: 0x00)"));
+  EXPECT_EQ(e.status.Last(), ErrorLine(Msg(S_NotBlank) + "Data(0x00000042: 0x00)"));
   EXPECT_FALSE(e.rig().unit().State().chipPowered);
 }
 
@@ -270,7 +270,7 @@ TEST(EngineCrc, Lpc900ComparesTheWholeChipOrEverySectorButTheLast) {
     EXPECT_EQ(sectorReads, r.sectorReads);
     EXPECT_EQ(globalReads, r.globalReads);
     if (r.result) {
-      EXPECT_EQ(e.status.Last(), Error(Msg(S_VerifyNotPass)));
+      EXPECT_EQ(e.status.Last(), ErrorLine(Msg(S_VerifyNotPass)));
     }
     EXPECT_EQ(e.rig().link.CountFrames(0x14), 0) << "zone 1 is part of the CRC";
   }
@@ -322,7 +322,7 @@ TEST(EngineCrc, P89V5ChecksTheChipsCrcAfterProgrammingWhenVerifyFollows) {
     EXPECT_EQ(e.state().ChipOptions.NoPowerOnInProcedure, r.result == ec::Verify)
         << "the check keeps the chip powered to the end of the run";
     if (r.result) {
-      EXPECT_EQ(e.status.Last(), Error(" " + Msg(S_VerifyNotPass) + "Code"));
+      EXPECT_EQ(e.status.Last(), ErrorLine(" " + Msg(S_VerifyNotPass) + "Code"));
     }
   }
 }

@@ -6,7 +6,7 @@
 namespace hexloader::testing {
 namespace {
 
-constexpr Call kTold{0, 0, 0};
+constexpr Call kJedecTold{0, 0, 0};
 
 // STX, the fields, ETX and the right transmission checksum (delta spoils it).
 std::string Jedec(const std::string& fields, int delta = 0) {
@@ -19,7 +19,7 @@ std::string Jedec(const std::string& fields, int delta = 0) {
 }
 
 
-struct ReadCase {
+struct JedecCase {
   const char* name;
   Layout layout;
   std::string text;
@@ -32,7 +32,7 @@ class JedecReader : public HexloaderTest {};
 
 TEST_F(JedecReader, FieldsLoadAlikeInOnePieceAndCutAnywhere) {
   const std::uint32_t kTop = 0xFFFFFFFFu;
-  const ReadCase cases[] = {
+  const JedecCase cases[] = {
       {"fuse runs and single fuses", Blocks({{0, 20}}), Jedec("QF20*QP24*\r\nL0000 0101*\r\nL0016 1 1 1*\r\nC0003*\r\n"),
        {{0, {0, 1, 0, 1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 1, 1, 0xEE}}}, 0},
       {"the default fills every block", Blocks({{0, 4}, {0x100, 2}}), Jedec("F1*L0001 0*"), {{0, {1, 0, 1, 1}}, {0x100, {1, 1}}},
@@ -51,12 +51,12 @@ TEST_F(JedecReader, FieldsLoadAlikeInOnePieceAndCutAnywhere) {
       {"a fuse list without fuses ends at its star", Blocks({{0, 2}}), Jedec("L0008*L0001 1*"), {{0, {0xEE, 1}}}, 0},
       {"no checksum after ETX", Blocks({{0, 2}}), "\x02*L0 1*\x03", {{0, {1, 0xEE}}}, 0},
   };
-  for (const ReadCase& c : cases) {
+  for (const JedecCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = ExpectSameInPieces<CJed>(c.text, c.layout);
     EXPECT_EQ(1, o.result);
     EXPECT_EQ(c.contents, o.contents);
-    EXPECT_EQ(std::vector<Call>(c.told, kTold), o.calls);
+    EXPECT_EQ(std::vector<Call>(c.told, kJedecTold), o.calls);
     EXPECT_EQ(c.defaultValue, o.defaultValue);
   }
 }

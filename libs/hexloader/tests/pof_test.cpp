@@ -47,7 +47,7 @@ class PofFile {
 };
 
 
-struct ReadCase {
+struct PofCase {
   const char* name;
   Layout layout;
   std::string file;
@@ -64,7 +64,7 @@ TEST_F(PofReader, PacketsLoadAlikeInOnePieceAndCutAnywhere) {
   PofFile le, be(1);
   const Call packet4{2, 8, 4};  // two blocks of 4 bytes, a packet of 4
   const Call told{1, 0, 0};
-  const ReadCase cases[] = {
+  const PofCase cases[] = {
       {"a data packet after its report", Blocks({{0x100, 4}, {0, 4}}),
        PofFile().Packet(1, std::string("me\0", 3)).Packet(5, le.U16(7)).Data(0x100, d4).End().str(), 0, 1,
        {{0, Bytes(4, 0xEE)}, {0x100, d4}}, {packet4}},
@@ -106,7 +106,7 @@ TEST_F(PofReader, PacketsLoadAlikeInOnePieceAndCutAnywhere) {
       {"a file that ends inside its header fails", Blocks({{0, 4}, {4, 4}}), std::string("POF\0\0\0", 6), 0, 0,
        {{0, Bytes(4, 0xEE)}, {4, Bytes(4, 0xEE)}}, {}},
   };
-  for (const ReadCase& c : cases) {
+  for (const PofCase& c : cases) {
     SCOPED_TRACE(c.name);
     Answer([&](const Call&) { return c.answer; });
     const Outcome o = ExpectSameInPieces<CPof>(c.file, c.layout);

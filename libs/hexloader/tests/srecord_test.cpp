@@ -8,7 +8,7 @@ namespace {
 
 
 
-struct ReadCase {
+struct SrecordCase {
   const char* name;
   Layout layout;
   std::string text;
@@ -24,7 +24,7 @@ TEST_F(SRecordReader, RecordsLoadAlikeInOnePieceAndCutAnywhere) {
   const Bytes d4 = {1, 2, 3, 4};
   // The sum of count, address and data of SRecord('1', 0x10, {1, 2}), and its checksum spoilt by 1.
   const Call badSum{4, 0x18, 0xE8};
-  const ReadCase cases[] = {
+  const SrecordCase cases[] = {
       {"header text is not data; S1, S2 and S3 are", Blocks({{0, 8}, {0x123456, 4}, {0x89ABCDEF, 4}}),
        SRecord('0', 0, {'h', 'e', 'l', 'l', 'o'}) + SRecord('1', 0x0004, d4) + SRecord('2', 0x123456, d4) +
            SRecord('3', 0x89ABCDEF, d4) + SRecord('5', 3, {}) + SRecord('9', 0, {}),
@@ -55,7 +55,7 @@ TEST_F(SRecordReader, RecordsLoadAlikeInOnePieceAndCutAnywhere) {
       {"a file that ends inside a record, answered 1", Blocks({{0, 4}}), SRecord('1', 0, {5}) + "S", 1, 0,
        {{0, {5, 0xEE, 0xEE, 0xEE}}}, {{4, 0x00, 0}}},
   };
-  for (const ReadCase& c : cases) {
+  for (const SrecordCase& c : cases) {
     SCOPED_TRACE(c.name);
     Answer([&](const Call&) { return c.answer; });
     const Outcome o = ExpectSameInPieces<CS19>(c.text, c.layout);

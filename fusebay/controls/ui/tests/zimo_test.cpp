@@ -14,7 +14,7 @@
 namespace fb {
 namespace {
 
-void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
+void ZimoMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
   QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
                 Qt::NoModifier);
   QApplication::sendEvent(w, &e);
@@ -46,40 +46,40 @@ TEST(TZimo, MouseTogglesAndPaintsThePixelInTheCell) {
   Editor e(200, 200, 8, 8);
   QSignalSpy position(&e.zimo, &TZimo::OnPositionChange);
   // Transposed (the default): screen column 3, line 5 shows row 3, column 5.
-  Mouse(&e.zimo, QEvent::MouseButtonPress, Cell(3, 5), Qt::LeftButton);
+  ZimoMouse(&e.zimo, QEvent::MouseButtonPress, Cell(3, 5), Qt::LeftButton);
   EXPECT_TRUE(e.zimo.Matrix().Pixel(3, 5));
   ASSERT_EQ(position.count(), 1);
   EXPECT_EQ(position[0][0].toInt(), 5);
   EXPECT_EQ(position[0][1].toInt(), 3);
-  Mouse(&e.zimo, QEvent::MouseButtonPress, Cell(3, 5), Qt::LeftButton);
+  ZimoMouse(&e.zimo, QEvent::MouseButtonPress, Cell(3, 5), Qt::LeftButton);
   EXPECT_FALSE(e.zimo.Matrix().Pixel(3, 5)) << "a second click clears it";
 
   e.zimo.SetHorizonDisplay(true);
-  Mouse(&e.zimo, QEvent::MouseButtonPress, Cell(3, 5), Qt::LeftButton);
+  ZimoMouse(&e.zimo, QEvent::MouseButtonPress, Cell(3, 5), Qt::LeftButton);
   EXPECT_TRUE(e.zimo.Matrix().Pixel(5, 3));
   // The margin belongs to cell 0.
-  Mouse(&e.zimo, QEvent::MouseButtonPress, {0, 1}, Qt::LeftButton);
+  ZimoMouse(&e.zimo, QEvent::MouseButtonPress, {0, 1}, Qt::LeftButton);
   EXPECT_TRUE(e.zimo.Matrix().Pixel(0, 0));
 
   // Moving with the button down paints; without it only reports.
   position.clear();
-  Mouse(&e.zimo, QEvent::MouseMove, Cell(6, 1), Qt::LeftButton);
-  Mouse(&e.zimo, QEvent::MouseMove, Cell(6, 1), Qt::LeftButton);
+  ZimoMouse(&e.zimo, QEvent::MouseMove, Cell(6, 1), Qt::LeftButton);
+  ZimoMouse(&e.zimo, QEvent::MouseMove, Cell(6, 1), Qt::LeftButton);
   EXPECT_TRUE(e.zimo.Matrix().Pixel(1, 6)) << "painting sets, never toggles";
-  Mouse(&e.zimo, QEvent::MouseMove, Cell(7, 1), Qt::NoButton);
+  ZimoMouse(&e.zimo, QEvent::MouseMove, Cell(7, 1), Qt::NoButton);
   EXPECT_FALSE(e.zimo.Matrix().Pixel(1, 7));
   EXPECT_EQ(position.count(), 3);
 
   // Outside the matrix nothing happens and nothing is reported.
   position.clear();
-  Mouse(&e.zimo, QEvent::MouseButtonPress, Cell(8, 1), Qt::LeftButton);
-  Mouse(&e.zimo, QEvent::MouseMove, Cell(1, 9), Qt::LeftButton);
+  ZimoMouse(&e.zimo, QEvent::MouseButtonPress, Cell(8, 1), Qt::LeftButton);
+  ZimoMouse(&e.zimo, QEvent::MouseMove, Cell(1, 9), Qt::LeftButton);
   EXPECT_EQ(position.count(), 0);
 
   // Cells of no size count as one pixel.
   e.zimo.SetSpace(0);
   EXPECT_EQ(e.zimo.Space(), 1);
-  Mouse(&e.zimo, QEvent::MouseButtonPress, {5, 4}, Qt::LeftButton);
+  ZimoMouse(&e.zimo, QEvent::MouseButtonPress, {5, 4}, Qt::LeftButton);
   EXPECT_TRUE(e.zimo.Matrix().Pixel(2, 3));
 }
 
