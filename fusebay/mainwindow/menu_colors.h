@@ -16,4 +16,12 @@ struct MenuColorSet {
 // than itself (each channel less 5, 6 and 7, stopping at 0 on very dark faces).
 MenuColorSet MenuColorsFor(TColor buttonFace);
 
+// The size of a drawn menu entry at a screen's dpi: 170 wide, 22 high (a separator 5), scaled.
+struct MenuItemExtent {
+  int width = 0, height = 0;
+};
+inline MenuItemExtent MeasureMenuItem(int dpi, bool separator) {
+  return {dpi * 170 / 96, separator ? 5 : dpi * 22 / 96};
+}
+
 }  // namespace fb

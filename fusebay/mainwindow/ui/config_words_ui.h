@@ -62,6 +62,11 @@ class TConfigWords {
   void BtnConfigClick();
 
   std::string GetConfigString();
+  // Where the information pane's configuration section is refreshed and re-sized.
+  void SetInfoPane(std::function<void()> show, std::function<void()> resize) {
+    host_.showConfigInfo = std::move(show);
+    host_.resizeSections = std::move(resize);
+  }
   // The chip's configuration items for the operation dialogs (none without a configuration file).
   std::vector<ConfigWordItem> ConfigItems();
   bool ConfigFileIsCf() const { return configFileIsCf_; }

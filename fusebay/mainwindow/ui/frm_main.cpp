@@ -36,6 +36,7 @@
 #include "fusebay/mainwindow/ui/features/engineering_console.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/lpc900_tools.h"
@@ -45,6 +46,8 @@
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/features/production_run.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
+#include "fusebay/mainwindow/ui/features/small_dialog_commands.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/mainwindow/ui/message_box_prompt.h"
 #include "fusebay/mainwindow/ui/pictures.h"
@@ -152,6 +155,10 @@ void TfrmMain::AddFeatures() {
   chipPlugins_ = Add<ChipPlugins>(*operations_, *selection_);
   links_ = Add<LinkBinding>(*selection_);
   Add<Lpc900Tools>(*operations_, *configWords_, *links_);
+  explorer_ = Add<ExplorerPane>(*configWords_);
+  Add<SmallDialogCommands>(*display_, *selection_);
+  frame_ = Add<WindowFrame>(*display_, *configWords_, *explorer_,
+                            WindowFrameHost{[this] { RevealEngineeringMenu(); }, [this](bool again) { LayoutStatusBar(again); }});
 }
 
 // --- the form ------------------------------------------------------------------------------------
@@ -386,11 +393,23 @@ void TfrmMain::TimerStatusTimer() {
   if (marqueePos_ > statusBar_->PanelWidth(0) / 8) marqueePos_ = 0;
 }
 
-void TfrmMain::ClearDeviceMenu() {
-  QMenu* device = MenuHead("hmenuDevice");
-  if (!device) return;
-  QList<QAction*> entries = device->actions();
-  for (int i = 0; i + 2 < entries.size(); ++i) delete entries[i];
+void TfrmMain::ClearDeviceMenu() { frame_->ClearDeviceMenu(); }
+void TfrmMain::FillDeviceMenu() { frame_->FillDeviceMenu(); }
+
+void TfrmMain::RevealEngineeringMenu() {
+  // Only a program started in engineering mode offers the console.
+  if (!engineeringMode_) return;
+  engineeringMenuShown_ = true;
+  engineering_->RevealMenu();
+}
+
+void TfrmMain::LayoutStatusBar(bool firstPanelAgain) {
+  if (!firstPanelAgain) {
+    statusBar_->SetPanelWidth(2, 40);
+    statusBar_->SetPanelWidth(3, 35);
+    statusBar_->SetPanelWidth(4, 115);
+  }
+  FormResize();
 }
 
 void TfrmMain::SetPrompt(IUserPrompt* prompt) {
@@ -419,6 +438,9 @@ void TfrmMain::LoadFormOption(QWidget& dialog, const tgFormOption& record) { ::f
 void TfrmMain::SaveFormOption(QWidget& dialog, tgFormOption& record) { ::fb::SaveFormOption(dialog, record); }
 void TfrmMain::ResetHiddenCheckBoxes(QWidget& dialog) { ::fb::ResetHiddenCheckBoxes(dialog); }
 void TfrmMain::UpdateCheckSum() { display_->UpdateCheckSum(); }
+void TfrmMain::ShowProjectInfo(const std::string& projectPath) { explorer_->ShowProjectInfo(projectPath); }
+void TfrmMain::ShowSerialNumberInfo() { explorer_->ShowSerialNumberInfo(); }
+void TfrmMain::ShowConfigInfo() { explorer_->ShowConfigInfo(); }
 void TfrmMain::menuAutoINCClick() { serialNumbers_->menuAutoINCClick(); }
 bool TfrmMain::ReadSnInitFile() { return serialNumbers_->ReadSnInitFile(); }
 bool TfrmMain::WriteSnInitFile() { return serialNumbers_->WriteSnInitFile(); }

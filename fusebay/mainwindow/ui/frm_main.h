@@ -39,6 +39,7 @@ class ChipTestCommands;
 class EngineeringConsole;
 class ExternDataCommand;
 class DataLoading;
+class ExplorerPane;
 class FuseMapEditing;
 class LinkBinding;
 class MainFeature;
@@ -50,6 +51,7 @@ class SerialNumberCommands;
 class TBinEdit;
 class THexEditCtrl;
 class TStatusBarEx;
+class WindowFrame;
 struct FileDialogPlaces;
 struct MainWorkspace;
 
@@ -104,6 +106,8 @@ class TfrmMain : public QMainWindow {
   ChipPlugins& Plugins() { return *chipPlugins_; }
   ExternDataCommand& ExternData() { return *externData_; }
   LinkBinding& Links() { return *links_; }
+  ExplorerPane& Explorer() { return *explorer_; }
+  WindowFrame& Frame() { return *frame_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
   // selections in the order they were added.
@@ -134,6 +138,7 @@ class TfrmMain : public QMainWindow {
   void SetMarqueePos(int pos) { marqueePos_ = pos; }
   // Deletes the run-time entries of the device menu (all but its separator and refresh entry).
   void ClearDeviceMenu();
+  void FillDeviceMenu();
 
   // --- what other parts of the program call by name -----------------------------------------
   int SelectChip(const std::string& maker, const std::string& chip);
@@ -148,6 +153,9 @@ class TfrmMain : public QMainWindow {
   void SaveFormOption(QWidget& dialog, tgFormOption& record);
   void ResetHiddenCheckBoxes(QWidget& dialog);
   void UpdateCheckSum();
+  void ShowProjectInfo(const std::string& projectPath);
+  void ShowSerialNumberInfo();
+  void ShowConfigInfo();
   void menuAutoINCClick();
   bool ReadSnInitFile();
   bool WriteSnInitFile();
@@ -184,6 +192,9 @@ class TfrmMain : public QMainWindow {
   void BuildStatusBar();
   void BuildTimers();
   void AddFeatures();
+  void RevealEngineeringMenu();
+  // Panels 2-4 (unless only the first panel is placed again), panel 0 and 1, the link light.
+  void LayoutStatusBar(bool firstPanelAgain);
   template <typename F, typename... Args>
   F* Add(Args&&... args);
   void Step(const char* step) {
@@ -217,6 +228,8 @@ class TfrmMain : public QMainWindow {
   ChipSelection* selection_ = nullptr;
   ChipPlugins* chipPlugins_ = nullptr;
   LinkBinding* links_ = nullptr;
+  ExplorerPane* explorer_ = nullptr;
+  WindowFrame* frame_ = nullptr;
   bool firstShowPending_ = true;
   bool closed_ = false;
   bool engineeringMenuShown_ = false;

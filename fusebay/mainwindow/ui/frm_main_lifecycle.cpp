@@ -16,6 +16,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
@@ -43,6 +44,7 @@ void TfrmMain::FormCreate() {
   ReadOptions();
   ReadExternPrm();
   menuColors_ = MenuColorsFor(ToTColor(palette().color(QPalette::Button)));
+  frame_->ApplyMenuStyle(screenDpi_, menuColors_);
   state_.ProjectState.ProtectMode = false;
   state_.ProjectState.BufferHidden = false;
   state_.ProjectState.UseExternData = false;

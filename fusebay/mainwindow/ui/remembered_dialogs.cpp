@@ -6,6 +6,7 @@
 
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
@@ -29,7 +30,6 @@ bool KeptAcrossChips(FormOptionIndex index) {
 }
 
 // The settings dialog's checksum-zone boxes are recorded ticked.
-constexpr int kChecksumZoneTag = 84;
 
 }  // namespace
 

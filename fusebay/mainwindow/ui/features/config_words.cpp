@@ -18,7 +18,7 @@ ConfigWords::ConfigWords(MainWorkspace& ws, BufferEditing& editing, OperationCom
   host.window = &ws.window;
   host.focusBuffer = [&ws] { ws.FocusBuffer(); };
   host.makeEditable = [&editing] { editing.MakeEditable(); };
-  // The information pane's configuration section is not built yet; its refreshes go there.
+  // The Explorer pane hooks its configuration section in when it is added.
   words_ = std::make_unique<TConfigWords>(std::move(host));
   // Offered only for chips with a configuration file (the operation buttons' plan).
   ws.commands.Bind({"BtnConfig", "menuConfig"}, [this] { BtnConfigClick(); });

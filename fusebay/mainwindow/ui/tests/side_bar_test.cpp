@@ -21,7 +21,7 @@ void Save(const QImage& image, const QString& name) {
   image.save(dir + "/" + name + ".png");
 }
 
-TEST(SideBar, ThreeEmptySectionsInTheDock) {
+TEST(SideBar, ThreeSectionsInTheDock) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
   auto* explorer = testing::Named<TExplorer>(w, "Explorer1");
@@ -32,9 +32,12 @@ TEST(SideBar, ThreeEmptySectionsInTheDock) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(explorer->SectionPanel(i)->isVisible()) << i;
     EXPECT_EQ(explorer->SectionPanel(i)->x(), (explorer->width() - 154) / 2);
-    EXPECT_EQ(explorer->List(i)->Items(), 0);
-    EXPECT_TRUE(explorer->Title(i).isEmpty());
   }
+  // No project yet; the chip's serial-number and configuration sections are filled.
+  EXPECT_EQ(explorer->List(0)->Items(), 0);
+  EXPECT_TRUE(explorer->Title(0).isEmpty());
+  EXPECT_EQ(explorer->List(1)->Items(), 1);
+  EXPECT_FALSE(explorer->Title(2).isEmpty());
   EXPECT_FALSE(explorer->PictureExpand().isNull());
   EXPECT_FALSE(explorer->PictureItemSub().isNull());
   Save(dock->grab().toImage(), "side_bar");

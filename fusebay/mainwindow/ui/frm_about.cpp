@@ -1,0 +1,155 @@
+#include "fusebay/mainwindow/ui/frm_about.h"
+
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "fusebay/common/ini_file.h"
+#include "fusebay/common/main_state.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/mainwindow/file_date.h"
+#include "fusebay/mainwindow/small_dialogs.h"
+
+namespace fb {
+namespace {
+
+QLabel* NamedLabel(QWidget* parent, const char* name, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+std::filesystem::path Below(const std::filesystem::path& base, const std::string& relative) {
+  return ResolveBelow(base, relative).value_or(base / "missing");
+}
+
+}  // namespace
+
+DesktopOpener& DesktopOpenerHook() {
+  static DesktopOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  return opener;
+}
+
+bool OpenWebAddress(const QString& address) {
+  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) return false;
+  return DesktopOpenerHook() && DesktopOpenerHook()(url);
+}
+
+MakerContact MakerContact::Read(const std::filesystem::path& programFolder) {
+  IniFile ini;
+  MakerContact c;
+  if (!ini.Load(programFolder / "Contact.ini")) return c;
+  c.email = ini.ReadText("Contact", "Email", "");
+  c.phone = ini.ReadText("Contact", "Phone", "");
+  c.web = ini.ReadText("Contact", "Web", "");
+  c.download = ini.ReadText("Contact", "Download", "");
+  return c;
+}
+
+TfrmAbout::TfrmAbout(const FoldersGroup& folders, const std::filesystem::path& programFolder,
+                     const std::filesystem::path& programFile, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("frmAbout");
+  setWindowTitle(tr("关于"));
+  auto* column = new QVBoxLayout(this);
+  auto* header = new QWidget(this);
+  header->setObjectName("Panel1");
+  header->setAutoFillBackground(true);
+  QPalette white = header->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  header->setPalette(white);
+  auto* headerRow = new QHBoxLayout(header);
+  lblP3 = NamedLabel(header, "lblP3", {});
+  QFont title = lblP3->font();
+  title.setBold(true);
+  title.setItalic(true);
+  title.setPixelSize(18);
+  lblP3->setFont(title);
+  headerRow->addWidget(lblP3, 1);
+  column->addWidget(header);
+
+  auto* form = new QFormLayout;
+  lblProgramVersion = NamedLabel(this, "lblProgramVersion", tr("未知"));
+  lblDevice = NamedLabel(this, "lblDevice", tr("未知"));
+  lblBin = NamedLabel(this, "lblBin", tr("未知"));
+  lblFirmware = NamedLabel(this, "lblFirmware", {});
+  form->addRow(tr("主程序版本:"), lblProgramVersion);
+  form->addRow(tr("芯片库版本:"), lblDevice);
+  form->addRow(tr("算法库版本:"), lblBin);
+  form->addRow(tr("固件版本:"), lblFirmware);
+
+  const MakerContact maker = MakerContact::Read(programFolder);
+  if (!maker.email.empty()) form->addRow(tr("电子邮箱:"), NamedLabel(this, "lblMail", QString::fromStdString(maker.email)));
+  if (!maker.phone.empty()) form->addRow(tr("电话:"), NamedLabel(this, "lblPhone", QString::fromStdString(maker.phone)));
+  web_ = QString::fromStdString(maker.web);
+  lblWeb = NamedLabel(this, "lblWeb", web_);
+  if (!web_.isEmpty()) {
+    lblWeb->setStyleSheet("color: blue; text-decoration: underline");
+    lblWeb->setCursor(Qt::PointingHandCursor);
+    lblWeb->installEventFilter(this);
+    form->addRow(tr("网址:"), lblWeb);
+  } else {
+    lblWeb->hide();
+  }
+  column->addLayout(form);
+  auto* ok = new QPushButton("OK", this);
+  ok->setObjectName("BtnOK");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  column->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+  lblBin->setText(QString::fromStdString(
+      AlgorithmLibraryDate(Below(programFolder, folders.BinFolder)).value_or(tr("未知").toStdString())));
+  lblDevice->setText(QString::fromStdString(
+      GetFileDateText(Below(programFolder, folders.LibFolder + "Data.dvf"), FileDateKind::LastWrite, true)));
+  lblProgramVersion->setText(QString::fromStdString(GetFileDateText(programFile, FileDateKind::LastWrite, true) + ".110"));
+  lblP3->setText(QString::fromStdString(folders.ModelName + " Programmer"));
+}
+
+bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblWeb) {
+    if (event->type() == QEvent::Enter) lblWeb->setStyleSheet("color: red; text-decoration: underline");
+    if (event->type() == QEvent::Leave) lblWeb->setStyleSheet("color: blue; text-decoration: underline");
+    if (event->type() == QEvent::MouseButtonRelease) OpenWebAddress(web_);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+TfrmAppUpgrade::TfrmAppUpgrade(const std::filesystem::path& programFolder, QWidget* parent) : QDialog(parent) {
+  setObjectName("frmAppUpgrade");
+  setWindowTitle(tr("在线升级"));
+  const MakerContact maker = MakerContact::Read(programFolder);
+  download_ = QString::fromStdString(maker.download);
+  auto* column = new QVBoxLayout(this);
+  Label1 = NamedLabel(this, "Label1", {});
+  Label1->setWordWrap(true);
+  Label1->setFixedWidth(290);
+  Label1->setText(maker.web.empty() ? tr("请从厂商网站手动下载最新版本的软件。")
+                                    : tr("请从厂商网站 %1 手动下载最新版本的软件。").arg(QString::fromStdString(maker.web)));
+  column->addWidget(Label1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  Button1 = new QPushButton(tr("点击直接下载"), this);
+  Button1->setObjectName("Button1");
+  Button1->setEnabled(!download_.isEmpty());
+  Button2 = new QPushButton(tr("关闭"), this);
+  Button2->setObjectName("Button2");
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+  column->addLayout(buttons);
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    OpenWebAddress(download_);
+    accept();
+  });
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+}  // namespace fb

@@ -1,0 +1,116 @@
+#include "fusebay/mainwindow/ui/frm_protect.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/common/zone_data.h"
+
+namespace fb {
+namespace {
+
+constexpr int kPasswordZone = 3;
+
+// The dialog's progress bar as the sequence sees it.
+class BarProgress : public IProgress {
+ public:
+  explicit BarProgress(QProgressBar& bar) : bar_(bar) {}
+  void SetMinValue(std::int32_t v) override { bar_.setMinimum(v); }
+  void SetMaxValue(std::int32_t v) override { bar_.setMaximum(v); }
+  void SetProgress(std::int32_t v) override { bar_.setValue(v); }
+  void AddProgress(std::int32_t d) override { bar_.setValue(bar_.value() + d); }
+  void SetString(const std::string&) override {}
+  std::int32_t Progress() const override { return bar_.value(); }
+  std::int32_t MinValue() const override { return bar_.minimum(); }
+  std::int32_t MaxValue() const override { return bar_.maximum(); }
+
+ private:
+  QProgressBar& bar_;
+};
+
+}  // namespace
+
+TfrmProtect::TfrmProtect(IZoneData& buffer, IProtectSteps& steps, bool protect, QWidget* parent)
+    : QDialog(parent), buffer_(buffer), steps_(steps), protect_(protect) {
+  setObjectName(protect ? "frmProtect" : "frmUnprotect");
+  setWindowTitle(protect ? tr("加保护") : tr("解保护"));
+  auto* column = new QVBoxLayout(this);
+  auto* group = new QGroupBox(protect ? tr("加保护密码") : tr("解保护密码"), this);
+  group->setObjectName("GroupBox1");
+  auto* row = new QHBoxLayout(group);
+  row->addWidget(new QLabel(tr("密码:"), group));
+  edConfigData = new QLineEdit(group);
+  edConfigData->setObjectName("edConfigData");
+  edConfigData->setMaxLength(2);
+  edConfigData->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,2}"), edConfigData));
+  row->addWidget(edConfigData);
+  row->addStretch(1);
+  column->addWidget(group);
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  column->addWidget(ProgressBar1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  Button = new QPushButton(protect ? tr("加保护") : tr("解保护"), this);
+  Button->setObjectName(protect ? "BtnProtect" : "Button2");
+  BtnClose = new QPushButton(tr("取 消"), this);
+  BtnClose->setObjectName("BtnClose");
+  buttons->addWidget(Button);
+  buttons->addWidget(BtnClose);
+  column->addLayout(buttons);
+  status_ = new QLabel(this);
+  status_->setObjectName("StatusBar1");
+  status_->setFrameShape(QFrame::StyledPanel);
+  column->addWidget(status_);
+  connect(Button, &QPushButton::clicked, this, &TfrmProtect::Run);
+  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+
+  std::uint8_t byte = 0;
+  if (buffer_.GetZoneSizes(kPasswordZone) != kNoZone && buffer_.GetData(kPasswordZone, 0, 1, &byte))
+    edConfigData->setText(QString("%1").arg(byte, 2, 16, QChar('0')).toUpper());
+}
+
+void TfrmProtect::SetStatus(const QString& text) { status_->setText(text); }
+void TfrmProtect::reject() {
+  if (!running_) QDialog::reject();
+}
+
+QString TfrmProtect::StatusText() const { return status_->text(); }
+
+void TfrmProtect::Run() {
+  if (running_) return;
+  SetStatus({});
+  const auto password = ParsePasswordByte(edConfigData->text().toStdString());
+  if (!password) {
+    SetStatus(tr("密码须为一至两位十六进制数"));
+    return;
+  }
+  // The chip takes the byte from the buffer: a buffer that keeps its old byte would protect the
+  // chip with a password the user did not type.
+  std::uint8_t stored = 0;
+  if (!buffer_.SetData(kPasswordZone, 0, 1, &*password, false) || !buffer_.GetData(kPasswordZone, 0, 1, &stored) ||
+      stored != *password) {
+    SetStatus(tr("缓冲区只读或已锁定, 密码未写入, 操作取消"));
+    return;
+  }
+  running_ = true;
+  Button->setEnabled(false);
+  BtnClose->setEnabled(false);
+  BarProgress bar(*ProgressBar1);
+  const ErrorCode result = RunProtectSequence(steps_, bar, protect_);
+  running_ = false;
+  Button->setEnabled(true);
+  BtnClose->setEnabled(true);
+  if (result != ec::Ok)
+    SetStatus(QString::fromStdString(Msg(ReporterMessage(result))) + QString(" (0x%1)").arg(result.value, 0, 16));
+}
+
+}  // namespace fb

@@ -1,0 +1,52 @@
+#pragma once
+// The firmware-upgrade dialog: the programmer's online and offline firmware versions against the
+// update file's, and their update, offered by the programmer's board.
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace fb {
+
+class CBasicComm;
+
+class TfrmUpgrade : public QDialog {
+  Q_OBJECT
+
+ public:
+  // pump lets pending window messages run before each update (null: none).
+  TfrmUpgrade(CBasicComm& comm, std::function<void()> pump, QWidget* parent = nullptr);
+
+  void ReadVersions();
+  // The rows the board offers; run when the dialog is shown.
+  void Prepare();
+  // Updates the ticked rows; a second call while one runs is ignored.
+  void BtnExecuteClick();
+  // Cancel, Escape and the close box wait for a running update.
+  void reject() override;
+  int BoardVersion() const { return board_; }
+  bool Running() const { return running_; }
+
+  QCheckBox *ckbOn = nullptr, *ckbOff = nullptr, *ckbBoot = nullptr;
+  QLabel *lblOnOldV = nullptr, *lblOnNewV = nullptr, *lblOnResult = nullptr;
+  QLabel *lblOffOldV = nullptr, *lblOffNewV = nullptr, *lblOffResult = nullptr;
+  QLabel *lblBootOldV = nullptr, *lblBootNewV = nullptr, *lblBootResult = nullptr;
+  QPushButton *BtnExecute = nullptr, *BtnCancel = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Pump();
+
+  CBasicComm& comm_;
+  std::function<void()> pump_;
+  int onOld_ = 0, onNew_ = 0, offOld_ = 0, offNew_ = 0, board_ = 0;
+  bool prepared_ = false, running_ = false, closePending_ = false;
+};
+
+}  // namespace fb

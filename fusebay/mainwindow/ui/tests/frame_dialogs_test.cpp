@@ -1,0 +1,532 @@
+// The Explorer pane, the window frame (pane buttons, device menu, engineering keys, menu look,
+// language switch, help) and the small dialogs: settings, NAND window, protect, upgrade, about.
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionMenuItem>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/common/ui/form_language.h"
+#include "fusebay/controls/ui/explore_list.h"
+#include "fusebay/controls/ui/explorer.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/mainwindow/ui/features/small_dialog_commands.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
+#include "fusebay/mainwindow/ui/frm_about.h"
+#include "fusebay/mainwindow/ui/frm_protect.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
+#include "fusebay/mainwindow/ui/frm_upgrade.h"
+#include "fusebay/mainwindow/ui/menu_style.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
+
+namespace fb {
+namespace {
+
+using testing::MainWindowRig;
+using testing::Named;
+
+// The lines of an Explorer section as "title|line" rows (titles marked with "#").
+std::vector<std::string> SectionLines(TExplorer& e, int section) {
+  std::vector<std::string> out;
+  TExploreList* list = e.List(section);
+  for (int k = 0; k < list->GetListLines(); ++k) {
+    bool title = false;
+    const QString line = list->Line(k, title);
+    out.push_back((title ? "#" : "") + line.toStdString());
+  }
+  return out;
+}
+
+TEST(ExplorerPaneTest, SectionsFillAndDoubleClicksOpenTheirDialogs) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  TExplorer& e = w.Explorer().Explorer();
+  EXPECT_EQ(e.Title(1).toStdString(), Msg(S_SerialNumber));
+  EXPECT_EQ(SectionLines(e, 1), (std::vector<std::string>{"#" + Msg(S_SN_DefaultAlgo), Msg(S_SerialNumber_Close)}));
+  EXPECT_EQ(e.Title(2).toStdString(), Msg(S_ConfiguraitonInfo));
+  EXPECT_EQ(e.List(2)->Items(), 0) << "the chip has no configuration file";
+
+  const auto folder = testing::FreshTestFolder("explorer");
+  std::ofstream(folder / "job.prj") << "x";
+  const utimbuf times{1236211200 + 43200, 1236211200 + 43200};  // noon UTC, 5 March 2009
+  ASSERT_EQ(::utime((folder / "job.prj").c_str(), &times), 0);
+  w.ShowProjectInfo((folder / "job.prj").string());
+  std::string crc;
+  testing::HexView(w).GetCRC(true, crc);
+  EXPECT_EQ(SectionLines(e, 0), (std::vector<std::string>{"#job.prj", "Modify: 2009.03.05", "CRC: " + crc,
+                                                          Msg(S_UnProtectMode)}));
+
+  // Section 2 of a chip without a configuration file does nothing; section 1 opens the
+  // serial-number dialog, and the section shows what it left.
+  {
+    testing::ModalWatch none;
+    w.Explorer().Explorer1DbClickExploreList(2);
+    w.Explorer().Explorer1DbClickExploreList(7);
+    testing::Pump();
+    EXPECT_EQ(none.seen(), 0);
+  }
+  auto answer = testing::ModalAnswer::For<TfrmAutoInc>([](TfrmAutoInc& d) { d.reject(); });
+  w.Explorer().Explorer1DbClickExploreList(1);
+  EXPECT_EQ(answer->answered(), 1);
+
+  // A chip with configuration items shows one entry per item.
+  ASSERT_EQ(w.SelectChip("MICROCHIP", "PIC16F628A"), 1);
+  EXPECT_EQ(e.List(2)->Items(), 3);
+  const auto lines = SectionLines(e, 2);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "#ID字"), lines.end());
+}
+
+TEST(WindowFrameTest, PaneButtonsHideAndBringBackWhereTheyWere) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  auto* right = Named<QDockWidget>(w, "pnlDrag");
+  auto* button = Named<QToolButton>(w, "BtnRight");
+  ASSERT_TRUE(button->isEnabled());
+  ASSERT_TRUE(right->isVisible());
+  button->click();
+  EXPECT_FALSE(right->isVisible());
+  button->click();
+  EXPECT_TRUE(right->isVisible());
+  EXPECT_FALSE(right->isFloating());
+  EXPECT_EQ(w.dockWidgetArea(right), Qt::RightDockWidgetArea);
+  auto* bottom = Named<QDockWidget>(w, "pnlDrag2");
+  bottom->setFloating(true);
+  Named<QToolButton>(w, "BtnBottom")->click();
+  EXPECT_FALSE(bottom->isVisible());
+  Named<QToolButton>(w, "BtnBottom")->click();
+  EXPECT_TRUE(bottom->isVisible());
+  EXPECT_TRUE(bottom->isFloating()) << "a floating pane comes back as its window";
+}
+
+TEST(WindowFrameTest, DeviceMenuListsEveryProgrammerHighestFirst) {
+  MainWindowRig rig({sim::UnitConfig{}, sim::UnitConfig{}});
+  TfrmMain& w = rig.Start();
+  QMenu* device = w.MenuHead("hmenuDevice");
+  w.MenuItem("menuRefreshDevice")->trigger();
+  EXPECT_EQ(w.Frame().AttachedDevices(), 2);
+  QList<QAction*> entries = device->actions();
+  ASSERT_EQ(entries.size(), 4);
+  const QString label = QString::fromStdString(Msg(S_Device));
+  EXPECT_EQ(entries[0]->text(), label + "1");
+  EXPECT_EQ(entries[1]->text(), label + "0");
+  EXPECT_EQ(entries[2]->objectName(), "N13");
+  EXPECT_EQ(entries[3]->objectName(), "menuRefreshDevice");
+  const int open = w.pBasicComm()->DeviceIndex;
+  EXPECT_TRUE(entries[1 - open]->isChecked());
+  EXPECT_FALSE(entries[open]->isChecked());
+  entries[open]->trigger();
+  EXPECT_EQ(w.pBasicComm()->DeviceIndex, open) << "choosing an entry changes nothing";
+  EXPECT_TRUE(entries[1 - open]->isChecked());
+  w.MenuItem("menuRefreshDevice")->trigger();
+  EXPECT_EQ(device->actions().size(), 4) << "a refresh replaces the entries";
+  w.Frame().ClearDeviceMenu();
+  EXPECT_EQ(device->actions().size(), 2);
+}
+
+TEST(WindowFrameTest, OnlyCtrlAltTOrF5RevealTheEngineeringEntry) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool reveals;
+  } cases[] = {
+      {Qt::Key_T, Qt::ControlModifier, false},
+      {Qt::Key_T, Qt::AltModifier, false},
+      {Qt::Key_F5, Qt::NoModifier, false},
+      {Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier, false},
+      {Qt::Key_T, Qt::ControlModifier | Qt::AltModifier, true},
+      {Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier, true},
+      {Qt::Key_T, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, true},
+  };
+  testing::ModalWatch programDialog;  // F5 alone is the program command's key
+  for (const Case& c : cases) {
+    w.SetEngineeringMenuShown(false);
+    w.MenuItem("menuTestP")->setVisible(false);
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+    QCoreApplication::sendEvent(&testing::HexView(w), &press);
+    EXPECT_EQ(w.EngineeringMenuShown(), c.reveals) << c.key << " " << c.mods;
+    EXPECT_EQ(w.MenuItem("menuTestP")->isVisible(), c.reveals);
+    EXPECT_EQ(w.MenuItem("N34")->isVisible(), c.reveals);
+  }
+}
+
+TEST(WindowFrameTest, MenusMeasureByTheScreenAndDrawTheirOwnLook) {
+  TMenuStyle style(120, MenuColorsFor(0xC0C0C0));
+  QStyleOptionMenuItem item;
+  item.menuItemType = QStyleOptionMenuItem::Normal;
+  item.text = "Open";
+  item.fontMetrics = QFontMetrics(QFont());
+  EXPECT_EQ(style.sizeFromContents(QStyle::CT_MenuItem, &item, {10, 10}, nullptr), QSize(212, 27));
+  item.menuItemType = QStyleOptionMenuItem::Separator;
+  EXPECT_EQ(style.sizeFromContents(QStyle::CT_MenuItem, &item, {10, 10}, nullptr), QSize(212, 5));
+  item.menuItemType = QStyleOptionMenuItem::Normal;
+  item.text = QString(60, 'W') + "\tCtrl+W";
+  EXPECT_GT(style.sizeFromContents(QStyle::CT_MenuItem, &item, {10, 10}, nullptr).width(), 212)
+      << "a long caption is never cut";
+
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  ASSERT_NE(w.Frame().MenuStyle(), nullptr);
+  EXPECT_EQ(w.MenuHead("hmenuFile")->style(), w.Frame().MenuStyle());
+  EXPECT_EQ(w.menuBar()->style(), w.Frame().MenuStyle());
+  QMenu* file = w.MenuHead("hmenuFile");
+  file->popup(w.mapToGlobal(QPoint(10, 30)));
+  testing::Pump();
+  file->setActiveAction(w.MenuItem("menuOpenFile"));
+  testing::SaveFormShot(*file, "menu_file");
+  file->hide();
+}
+
+TEST(WindowFrameTest, LanguageSwitchRetranslatesOpenWindowsAndComesBack) {
+  MainWindowRig rig({sim::UnitConfig{}, sim::UnitConfig{}});
+  TfrmMain& w = rig.Start();
+  w.MenuItem("menuRefreshDevice")->trigger();
+  ASSERT_EQ(w.MenuHead("hmenuDevice")->actions().size(), 4);
+  const QString fileZh = w.MenuHead("hmenuFile")->title();
+  SettingsGroup settings;
+  TfrmSetting open(settings, *w.pBasicInfo(), true, &w);
+  open.show();
+  const QString okZh = open.BtnOK->text();
+
+  // Refused while the project is protected: nothing changes.
+  w.State().ProjectState.ProtectMode = true;
+  w.MenuItem("enVersion")->trigger();
+  EXPECT_EQ(LanguageCode(), 67);
+  EXPECT_TRUE(w.MenuItem("cnsVersion")->isChecked());
+  w.State().ProjectState.ProtectMode = false;
+
+  w.MenuItem("enVersion")->trigger();
+  EXPECT_EQ(LanguageCode(), 69);
+  EXPECT_TRUE(w.MenuItem("enVersion")->isChecked());
+  EXPECT_EQ(w.MenuHead("hmenuFile")->title(), "&File");
+  EXPECT_EQ(open.BtnOK->text(), "OK") << "an open dialog follows";
+  EXPECT_EQ(w.Explorer().Explorer().Title(1).toStdString(), Msg(S_SerialNumber));
+  EXPECT_EQ(w.MenuHead("hmenuDevice")->actions().size(), 2) << "the device entries wait for the next refresh";
+  // A window opened afterwards comes up in English too.
+  TfrmNandBgnEnd later(w.State().NandRange, &w);
+  later.show();
+  EXPECT_EQ(later.BtnCancel->text(), "Cancel");
+  testing::SaveFormShot(w, "main_window_english");
+  w.MenuHead("hmenuChip")->popup(w.mapToGlobal(QPoint(120, 30)));
+  testing::Pump();
+  testing::SaveFormShot(*w.MenuHead("hmenuChip"), "menu_chip_english");
+  w.MenuHead("hmenuChip")->hide();
+
+  // A text the program writes after a switch is never put back to an older one.
+  open.ckbCheckPin->setText("custom");
+  w.MenuItem("cnsVersion")->trigger();
+  EXPECT_EQ(LanguageCode(), 67);
+  EXPECT_EQ(open.ckbCheckPin->text(), "custom");
+  EXPECT_EQ(later.BtnCancel->text(), QString::fromUtf8("取 消"));
+  EXPECT_EQ(w.MenuHead("hmenuFile")->title(), fileZh);
+  EXPECT_EQ(open.BtnOK->text(), okZh);
+}
+
+TEST(WindowFrameTest, HelpOpensTheLanguagesLocalFile) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  std::vector<QUrl> opened;
+  DesktopOpener saved = DesktopOpenerHook();
+  DesktopOpenerHook() = [&](const QUrl& url) {
+    opened.push_back(url);
+    return false;  // the desktop's failure is not reported
+  };
+  w.MenuItem("menuHelp")->trigger();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].isLocalFile());
+  EXPECT_EQ(opened[0].toLocalFile().toStdString(), (ProgramFolder() / "BriskcutHelp_ch.chm").string());
+  DesktopOpenerHook() = saved;
+}
+
+// --- the small dialogs -----------------------------------------------------------------------------
+
+TEST(SmallDialogsTest, SettingsStoreFlagsAndTheZonesOfTheChip) {
+  struct Case {
+    const char* name;
+    std::array<bool, 4> present;
+    bool hexShown;
+    std::array<int, 4> zones;
+  } cases[] = {
+      {"all zones", {true, true, true, true}, true, {'I', 'I', 'I', 'E'}},
+      {"zones 0 and 3", {true, false, false, true}, true, {'I', 'E', 'E', 'E'}},
+      {"fuse map", {true, true, true, true}, false, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    CBasicInfo chip;
+    for (int k = 0; k < 4; ++k) {
+      chip.Zone[static_cast<std::size_t>(k)].Present = c.present[static_cast<std::size_t>(k)];
+      chip.Zone[static_cast<std::size_t>(k)].Name = "Z" + std::to_string(k);
+    }
+    SettingsGroup s;
+    s.PinsCheck = false;
+    s.CheckSumIncludeSN = true;
+    s.CheckSumZones = {1, 2, 3, 4};
+    TfrmSetting d(s, chip, false);
+    d.SetHexViewShown(c.hexShown);
+    d.Prepare();
+    EXPECT_FALSE(d.ckbCheckPin->isEnabled()) << c.name;
+    EXPECT_TRUE(d.rdbIncludeSN->isChecked()) << c.name;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(d.ckbZone[static_cast<std::size_t>(k)]->isVisibleTo(&d), c.present[static_cast<std::size_t>(k)]) << c.name;
+      d.ckbZone[static_cast<std::size_t>(k)]->setChecked(k != 3);
+    }
+    EXPECT_EQ(d.ckbZone[0]->text(), "Z0");
+    d.ckbCheckPin->setChecked(true);
+    d.rdbExceptSN->setChecked(true);
+    d.BtnOK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << c.name;
+    EXPECT_TRUE(s.PinsCheck) << c.name;
+    EXPECT_FALSE(s.CheckSumIncludeSN) << c.name;
+    EXPECT_EQ(s.CheckSumZones, c.zones) << c.name;
+  }
+}
+
+TEST(SmallDialogsTest, SettingsCommandRemembersAndSumsWhatOkChose) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  auto answer = testing::ModalAnswer::For<TfrmSetting>([](TfrmSetting& d) {
+    testing::SaveFormShot(d, "settings_dialog");
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "settings_dialog_wide"));
+    d.ckbZone[0]->setChecked(false);
+    d.BtnOK->click();
+  });
+  Named<QToolButton>(w, "BtnSetting")->click();
+  ASSERT_EQ(answer->answered(), 1);
+  EXPECT_EQ(w.State().Settings.CheckSumZones[0], 'E');
+  const tgFormOption& r = w.FormOptions()[foSetting];
+  EXPECT_EQ(r.CheckState[static_cast<std::size_t>(r.Find(ControlKind::CheckBox, "ckbZone0"))], 0);
+}
+
+TEST(SmallDialogsTest, NandWindowTable) {
+  struct Case {
+    const char* name;
+    NandRangeGroup stored;
+    QString typed;
+    int item;
+    bool accepted;
+    NandRangeGroup expected;
+  } cases[] = {
+      {"8 MB above 1 MB to 2 MB", {0x100000, 0x8FFFFF}, "00100000", 1, true, {0x100000, 0x2FFFFF}},
+      {"empty start is 0", {0, 0x7FFFFF}, "", 0, true, {0, 0xFFFFF}},
+      {"lower case", {0, 0x7FFFFF}, "ab00000", 0, true, {0xAB00000, 0xAB00000 + 0xFFFFF}},
+      {"past 4 GiB refused", {0, 0x7FFFFF}, "FFF00000", 3, false, {0, 0x7FFFFF}},
+  };
+  for (const Case& c : cases) {
+    NandRangeGroup range = c.stored;
+    TfrmNandBgnEnd d(range);
+    if (std::string(c.name).starts_with("8 MB")) {
+      EXPECT_EQ(d.edBgn->text(), "00100000");
+      EXPECT_EQ(d.cmbSizes->currentText(), "8M Bytes");
+      EXPECT_EQ(d.cmbSizes->count(), 16);
+      EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
+      testing::SaveFormShot(d, "nand_window_dialog");
+    }
+    d.edBgn->setText(c.typed);
+    d.cmbSizes->setCurrentIndex(c.item);
+    d.BtnOK->click();
+    EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted) << c.name;
+    EXPECT_EQ(range.BgnAdr, c.expected.BgnAdr) << c.name;
+    EXPECT_EQ(range.EndAdr, c.expected.EndAdr) << c.name;
+    EXPECT_EQ(d.Problem().isEmpty(), c.accepted) << c.name;
+  }
+  NandRangeGroup reversed{0x200000, 0x100000};
+  TfrmNandBgnEnd d(reversed);
+  EXPECT_EQ(d.cmbSizes->currentIndex(), 0) << "a reversed window still shows an item";
+  d.edBgn->clear();
+  QTest::keyClicks(d.edBgn, "1fz\r");
+  EXPECT_EQ(d.edBgn->text(), "1F") << "only hex digits, in capitals";
+}
+
+class FakeSteps : public IProtectSteps {
+ public:
+  ErrorCode op = ec::Ok;
+  std::string calls;
+  ErrorCode CheckPinContact() override { return Call("P", ec::Ok); }
+  ErrorCode PowerOn() override { return Call("N", ec::Ok); }
+  ErrorCode Protect() override { return Call("X", op); }
+  ErrorCode Unprotect() override { return Call("U", op); }
+  ErrorCode PowerOff() override { return Call("F", ec::Ok); }
+
+ private:
+  ErrorCode Call(const char* s, ErrorCode r) {
+    calls += s;
+    return r;
+  }
+};
+
+TEST(SmallDialogsTest, ProtectWritesThePasswordFirstAndReportsFailures) {
+  testing::FakeZoneData buffer;
+  buffer.DefineZone(3, 4, 0, 0x00);
+  buffer.Zone(3)[0] = 0x3C;
+  FakeSteps steps;
+  TfrmProtect protect(buffer, steps);
+  EXPECT_EQ(protect.edConfigData->text(), "3C");
+  protect.edConfigData->setText("a5");
+  protect.Button->click();
+  EXPECT_EQ(buffer.Zone(3)[0], 0xA5);
+  EXPECT_EQ(steps.calls, "PNXF");
+  EXPECT_EQ(protect.ProgressBar1->value(), 3);
+  EXPECT_TRUE(protect.StatusText().isEmpty());
+  testing::SaveFormShot(protect, "protect_dialog");
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(protect, "protect_dialog_wide"));
+
+  // A locked buffer keeps its byte: nothing is sent with the old one.
+  buffer.SetLocked(true);
+  steps.calls.clear();
+  protect.edConfigData->setText("11");
+  protect.Button->click();
+  EXPECT_EQ(buffer.Zone(3)[0], 0xA5);
+  EXPECT_EQ(steps.calls, "");
+  EXPECT_FALSE(protect.StatusText().isEmpty());
+  buffer.SetLocked(false);
+
+  // A refused unprotect is shown and the chip powered off.
+  steps.op = ErrorCode(0x90005);
+  steps.calls.clear();
+  TfrmUnprotect unprotect(buffer, steps);
+  unprotect.edConfigData->clear();
+  unprotect.Button->click();
+  EXPECT_EQ(steps.calls, "") << "an empty password is refused";
+  unprotect.edConfigData->setText("A5");
+  unprotect.Button->click();
+  EXPECT_EQ(steps.calls, "PNUF");
+  EXPECT_TRUE(unprotect.StatusText().contains("90005"));
+  EXPECT_EQ(unprotect.ProgressBar1->maximum(), 100);
+  testing::SaveFormShot(unprotect, "unprotect_dialog");
+}
+
+TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  struct Case {
+    std::array<std::uint8_t, 2> board;
+    int version;
+  } boards[] = {{{0x02, 0x20}, 0}, {{0x02, 0x30}, 1}, {{0x02, 0x00}, 2}, {{0x02, 0x40}, 3}, {{0x11, 0x11}, 4}};
+  for (const Case& c : boards) {
+    rig.unit().UpdateState([&](sim::UnitState& s) { s.board = c.board; });
+    TfrmUpgrade d(*w.pBasicComm(), nullptr);
+    d.Prepare();
+    EXPECT_EQ(d.BoardVersion(), c.version);
+    EXPECT_EQ(d.ckbOn->isEnabled(), c.version >= 2) << c.version;
+    EXPECT_EQ(d.ckbOff->isEnabled(), c.version == 2) << c.version;
+    EXPECT_EQ(d.ckbOff->isChecked(), c.version >= 2) << c.version;
+    EXPECT_FALSE(d.ckbBoot->isEnabled());
+    EXPECT_EQ(d.lblOffResult->isVisibleTo(&d), c.version == 2) << c.version;
+    if (c.version == 1) {
+      d.BtnExecute->click();
+      EXPECT_TRUE(d.lblOnResult->text().isEmpty()) << "nothing to update";
+    }
+  }
+  rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x00}; });
+  TfrmUpgrade d(*w.pBasicComm(), nullptr);
+  d.show();
+  testing::Pump();
+  EXPECT_NE(d.lblOnOldV->text(), "unknown");
+  testing::SaveFormShot(d, "upgrade_dialog");
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "upgrade_dialog_wide"));
+  const int offline = rig.unit().State().offlineVersion;
+  rig.unit().ArmFaults([](sim::Faults& f) { f.flashFailure = {0x20000, -1, 0xE1}; });
+  d.BtnExecute->click();
+  EXPECT_EQ(d.lblOnResult->text(), "Successful!");
+  EXPECT_EQ(d.lblOffResult->text(), "Failed!");
+  EXPECT_EQ(w.pBasicComm()->OfflineFirmwareVersion, offline);
+  EXPECT_FALSE(d.Running());
+}
+
+TEST(SmallDialogsTest, UpgradeIgnoresExecuteAndDefersCloseWhileRunning) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x00}; });
+  TfrmUpgrade* dialog = nullptr;
+  int reentered = 0;
+  bool hiddenMidRun = false;
+  // The pump runs mid-update: a second Execute and a Cancel arrive there.
+  auto pump = [&] {
+    if (!dialog || !dialog->Running()) return;
+    ++reentered;
+    dialog->BtnExecute->click();
+    dialog->BtnCancel->click();
+    hiddenMidRun = hiddenMidRun || dialog->isHidden();
+  };
+  TfrmUpgrade d(*w.pBasicComm(), pump);
+  dialog = &d;
+  d.show();
+  testing::Pump();
+  d.ckbOff->setChecked(false);
+  d.BtnExecute->click();
+  EXPECT_GE(reentered, 1);
+  EXPECT_FALSE(hiddenMidRun);
+  EXPECT_TRUE(d.isHidden()) << "the deferred close ran at the end";
+  EXPECT_EQ(d.lblOnResult->text(), "Successful!");
+}
+
+TEST(SmallDialogsTest, AboutDatesAndContactLines) {
+  const auto root = testing::FreshTestFolder("about");
+  std::filesystem::create_directories(root / "Bin" / "B3K");
+  auto touch = [](const std::filesystem::path& f, std::time_t t) {
+    std::ofstream(f) << "x";
+    const utimbuf times{t, t};
+    ASSERT_EQ(::utime(f.c_str(), &times), 0);
+  };
+  touch(root / "Bin" / "B3K" / "a.bl", 1600000000);  // 2020.09.13 UTC
+  touch(root / "Bin" / "B3K" / "b.ov", 1700000000);
+  touch(root / "fusebay", 1236254400);                // 2009.03.05 12:00 UTC
+  FoldersGroup folders;
+  folders.BinFolder = "Bin\\B3K\\";
+  folders.LibFolder = "Lib\\B3K\\";
+  folders.ModelName = "Briskcut 3300U";
+  std::vector<QUrl> opened;
+  DesktopOpener saved = DesktopOpenerHook();
+  DesktopOpenerHook() = [&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  {
+    TfrmAbout about(folders, root, root / "fusebay");
+    EXPECT_EQ(about.lblBin->text(), "2020.09.13");
+    EXPECT_EQ(about.lblProgramVersion->text(), "2009.03.05.110");
+    EXPECT_EQ(about.lblDevice->text().size(), 10) << "a missing catalogue shows today";
+    EXPECT_EQ(about.lblP3->text(), "Briskcut 3300U Programmer");
+    EXPECT_TRUE(about.lblFirmware->text().isEmpty());
+    EXPECT_TRUE(about.lblWeb->isHidden()) << "no contact file: no address";
+    TfrmAppUpgrade page(root);
+    EXPECT_FALSE(page.Button1->isEnabled());
+  }
+  std::ofstream(root / "Contact.ini") << "[Contact]\r\nWeb=https://example.org/\r\nDownload=file:///etc/passwd\r\n";
+  TfrmAbout about(folders, root, root / "fusebay");
+  EXPECT_FALSE(about.lblWeb->isHidden());
+  QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(about.lblWeb, &click);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].toString(), "https://example.org/");
+  TfrmAppUpgrade page(root);
+  page.Button1->click();
+  EXPECT_EQ(opened.size(), 1u) << "only web addresses go to the desktop";
+  testing::SaveFormShot(about, "about_box");
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(about, "about_box_wide"));
+  testing::SaveFormShot(page, "app_upgrade_page");
+  DesktopOpenerHook() = saved;
+}
+
+}  // namespace
+}  // namespace fb
