@@ -29,6 +29,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
+#include "fusebay/mainwindow/ui/features/buffer_tool_commands.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
 #include "fusebay/mainwindow/ui/features/chip_test_commands.h"
@@ -36,10 +37,12 @@
 #include "fusebay/mainwindow/ui/features/data_loading.h"
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
+#include "fusebay/mainwindow/ui/features/load_rules.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/features/production_run.h"
+#include "fusebay/mainwindow/ui/features/save_commands.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/mainwindow/ui/message_box_prompt.h"
@@ -135,6 +138,9 @@ void TfrmMain::AddFeatures() {
   fuseMap_ = Add<FuseMapEditing>(*display_);
   serialNumbers_ = Add<SerialNumberCommands>(*display_);
   loading_ = Add<DataLoading>(*display_, *editing_, *fuseMap_);
+  Add<LoadRules>(*loading_);
+  Add<SaveCommands>(*editing_);
+  Add<BufferToolCommands>();
   operations_ = Add<OperationCommands>(*serialNumbers_);
   configWords_ = Add<ConfigWords>(*editing_, *operations_);
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);
