@@ -189,11 +189,11 @@ TEST_F(BufferToolsTest, ByteSwapAsksThenSwapsAndIsRefusedOnAProtectedBuffer) {
   // Cancel changes nothing; a read-only buffer is told; a protected project opens no dialog.
   answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) { d.BtnCancel->click(); });
   w.MenuItem("N20")->trigger();
-  w.Editing().SetReadOnly(true);
+  testing::HexView(w).Buffer().SetReadOnly(true);
   answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) { d.BtnOK->click(); });
   w.MenuItem("N20")->trigger();
   EXPECT_EQ(1, Told(Txt(T_BufferProtected)));
-  w.Editing().SetReadOnly(false);
+  testing::HexView(w).Buffer().SetReadOnly(false);
   w.State().ProjectState.ProjectOpen = true;
   w.Editing().SetProjectProtection(true, false);
   {
