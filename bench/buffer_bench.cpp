@@ -110,4 +110,40 @@ void BM_SetDataBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_SetDataBlocks)->ArgName("word")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+
+// The find dialog's longest pattern, 2047 zeros and a 01, in a zone of zeros (where a naive
+// search compares the whole pattern at every byte) and in the zone of random bytes; the first
+// should take at most twice as long as the second.
+const std::vector<std::uint8_t>& LongPattern() {
+  static const std::vector<std::uint8_t> pattern = [] {
+    std::vector<std::uint8_t> p(2048, 0);
+    p.back() = 1;
+    return p;
+  }();
+  return pattern;
+}
+
+void BM_FindLongPatternInZeros(benchmark::State& state) {
+  static fb::CZoneBuffer* zeros = [] {
+    auto* buf = new fb::CZoneBuffer;
+    fb::TZoneOption o;
+    o.Size = kZoneBytes;
+    o.InitValue = 0;
+    buf->AssignZone(0, &o);
+    return buf;
+  }();
+  const auto& p = LongPattern();
+  for (auto _ : state) benchmark::DoNotOptimize(zeros->FindHexData(0, p.data(), static_cast<int>(p.size())));
+  Bytes(state);
+}
+BENCHMARK(BM_FindLongPatternInZeros)->Unit(benchmark::kMillisecond);
+
+void BM_FindLongPatternInRandomBytes(benchmark::State& state) {
+  auto& buf = BigBuffer();
+  const auto& p = LongPattern();
+  for (auto _ : state) benchmark::DoNotOptimize(buf.FindHexData(0, p.data(), static_cast<int>(p.size())));
+  Bytes(state);
+}
+BENCHMARK(BM_FindLongPatternInRandomBytes)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace fb::bytes {
 namespace {
@@ -123,6 +124,28 @@ bool AllEqual(const std::uint8_t* data, std::size_t count, std::uint8_t value) {
   for (; count; --count)
     if (*data++ != value) return false;
   return true;
+}
+
+std::size_t Find(const std::uint8_t* data, std::size_t count, const std::uint8_t* pattern, std::size_t len) {
+  if (len == 0 || len > count) return count;
+  if (len == 1) {
+    const void* hit = std::memchr(data, pattern[0], count);
+    return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data) : count;
+  }
+  // Knuth-Morris-Pratt: border[k] is the longest proper border of pattern[0..k].
+  std::vector<std::size_t> border(len, 0);
+  for (std::size_t k = 1, b = 0; k < len; ++k) {
+    while (b > 0 && pattern[k] != pattern[b]) b = border[b - 1];
+    if (pattern[k] == pattern[b]) ++b;
+    border[k] = b;
+  }
+  std::size_t matched = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t c = data[i];
+    while (matched > 0 && c != pattern[matched]) matched = border[matched - 1];
+    if (c == pattern[matched] && ++matched == len) return i + 1 - len;
+  }
+  return count;
 }
 
 }  // namespace fb::bytes

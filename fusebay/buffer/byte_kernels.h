@@ -26,4 +26,8 @@ void ReverseGroups(std::uint8_t* data, std::size_t count, int groupBytes);
 
 bool AllEqual(const std::uint8_t* data, std::size_t count, std::uint8_t value);
 
+// Offset of the first occurrence of pattern in data, or count when there is none. Linear in
+// count + len whatever the bytes (a zone of zeros and a pattern 00...01 included).
+std::size_t Find(const std::uint8_t* data, std::size_t count, const std::uint8_t* pattern, std::size_t len);
+
 }  // namespace fb::bytes

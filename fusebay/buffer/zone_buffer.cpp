@@ -302,18 +302,33 @@ void CZoneBuffer::GetCRC(bool fourZones, std::string& text) const {
   text = pairs;
 }
 
-void CZoneBuffer::ExchangeBuf(int nZ, int bits) {
-  if (!ValidZone(nZ) || !zones_[nZ].option.ZoneEnable) return;
-  if (bits != 16 && bits != 32 && bits != 64) return;
+bool CZoneBuffer::SwapZone(int nZ, int bits) {
+  if (!ValidZone(nZ) || !zones_[nZ].option.ZoneEnable) return false;
   Zone& z = zones_[nZ];
   bytes::ReverseGroups(z.bytes(), z.size, bits / 8);
   // A swapped word zone may bring a low byte to an even offset; hold it as the view shows it.
   MaskStored(z, 0, z.size);
-  Notify(ViewChange::Repaint);
+  return true;
 }
 
-void CZoneBuffer::ExchangeBuf(int bits) {
-  for (int i = 0; i < kZoneCount && zones_[i].option.ZoneEnable; ++i) ExchangeBuf(i, bits);
+bool CZoneBuffer::ExchangeBuf(int nZ, int bits) {
+  if (Blocked() || (bits != 16 && bits != 32 && bits != 64) || !SwapZone(nZ, bits)) return false;
+  SwapDone();
+  return true;
+}
+
+bool CZoneBuffer::ExchangeBuf(int bits) {
+  if (Blocked() || (bits != 16 && bits != 32 && bits != 64)) return false;
+  for (int i = 0; i < kZoneCount && SwapZone(i, bits); ++i) {
+  }
+  SwapDone();
+  return true;
+}
+
+void CZoneBuffer::SwapDone() {
+  // Checksums and the configuration shown follow the bytes.
+  OnProtectedChange.Fire(caret_.zone, caret_.offset);
+  Notify(ViewChange::Repaint);
 }
 
 // ---- text lines -------------------------------------------------------------------------------

@@ -113,9 +113,11 @@ class CZoneBuffer : public IZoneData {
   void GetCRC(bool fourZones, std::string& text) const;
   std::uint32_t CRC(bool fourZones) const;
   // Reverses the bytes inside each complete 16-, 32- or 64-bit group: zones 0 to 3 up to the
-  // first disabled one, or zone nZ alone when it is enabled.
-  void ExchangeBuf(int bits);
-  void ExchangeBuf(int nZ, int bits);
+  // first disabled one, or zone nZ alone when it is enabled. False, nothing changed and no event,
+  // while read-only or locked, for another width, or for a disabled zone; otherwise fires
+  // OnProtectedChange like a fill.
+  bool ExchangeBuf(int bits);
+  bool ExchangeBuf(int nZ, int bits);
 
   // --- text lines around a zone ---------------------------------------------------------------
   void SetTitle(int nZ, const std::string& line);
@@ -267,6 +269,8 @@ class CZoneBuffer : public IZoneData {
   void Notify(ViewChange change) const { OnViewChange.Fire(change); }
   bool SwapUndoRecord(UndoRecord& rec);
   bool FindFrom(unsigned nZ, std::uint64_t from, const std::uint8_t* pattern, int len);
+  bool SwapZone(int nZ, int bits);
+  void SwapDone();
 
   Zone zones_[kZoneCount];
   bool readOnly_ = false;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "fusebay/buffer/byte_kernels.h"
 #include "fusebay/buffer/clipboard_text.h"
 #include "fusebay/buffer/serial_number.h"
 #include "fusebay/buffer/zone_buffer.h"
@@ -152,11 +153,10 @@ bool CZoneBuffer::FindFrom(unsigned nZ, std::uint64_t from, const std::uint8_t* 
   if (nZ >= static_cast<unsigned>(kZoneCount) || len <= 0 || !pattern) return false;
   const Zone& z = zones_[nZ];
   if (from > z.size || static_cast<std::uint64_t>(len) > z.size - from) return false;
-  const std::uint8_t* first = z.data.get() + from;
-  const std::uint8_t* last = z.data.get() + z.size;
-  const std::uint8_t* hit = std::search(first, last, pattern, pattern + len);
-  if (hit == last) return false;
-  SetSelectBlock(nZ, static_cast<std::uint32_t>(hit - z.data.get()), static_cast<std::uint32_t>(len));
+  const std::size_t rest = z.size - from;
+  const std::size_t hit = bytes::Find(z.data.get() + from, rest, pattern, static_cast<std::size_t>(len));
+  if (hit == rest) return false;
+  SetSelectBlock(nZ, static_cast<std::uint32_t>(from + hit), static_cast<std::uint32_t>(len));
   return true;
 }
 

@@ -67,6 +67,8 @@ inline constexpr ErrorCode FileEmpty = 0x92003;
 inline constexpr ErrorCode FileNoMemory = 0x92004;
 inline constexpr ErrorCode FileChecksum = 0x92005;
 inline constexpr ErrorCode FileOutOfZone = 0x92006;
+inline constexpr ErrorCode FileWrite = 0x92007;        // the file could not be written
+inline constexpr ErrorCode FileWrongDevice = 0x92008;  // the file is for another device
 }  // namespace ec
 
 }  // namespace fb

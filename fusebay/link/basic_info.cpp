@@ -2,7 +2,7 @@
 
 namespace fb {
 
-void tgDevice::UpdateRules() { Rules = RulesFor({Family, ChipType, Maker, SpecialKey, SpecialKey2, ChipName}); }
+void tgDevice::UpdateRules() { Rules = RulesFor({Family, ChipType, Maker, SpecialKey, SpecialKey2, ChipName, ConfigFile}); }
 
 CBasicInfo::CBasicInfo() { Clear(); }
 

@@ -9,7 +9,7 @@ namespace fb {
 namespace {
 
 // Where a key text stands in the record, and how it is compared there.
-enum class Field : std::uint8_t { Family, ChipType, Maker, Key, Key2, EitherKey, Name };
+enum class Field : std::uint8_t { Family, ChipType, Maker, Key, Key2, EitherKey, Name, ConfigFile };
 enum class Match : std::uint8_t {
   Exact,
   Prefix,   // the field begins with the text
@@ -33,6 +33,7 @@ using enum Match;
 constexpr KeyRow kKeyTable[] = {
     {Family, Exact, "P89LPC9xx", ChipFamily::Lpc900},
     {Family, Exact, "P89V5xX2", ChipFamily::P89v5},
+    {Family, Exact, "SPMC65PXX", ChipFamily::Spmc65},
 
     {ChipType, Exact, "MCU", ChipKind::Mcu},
     {ChipType, Exact, "PLD/GAL", ChipKind::PldGal},
@@ -42,6 +43,11 @@ constexpr KeyRow kKeyTable[] = {
     {Maker, Exact, "MOTOROLA", ChipMaker::Motorola},
     {Maker, Exact, "FREESCALE", ChipMaker::Motorola},
     {Maker, Exact, "HOLTEK", ChipMaker::Holtek},
+    {Maker, Exact, "MICROCHIP", ChipMaker::Microchip},
+    {Maker, Exact, "SUNPLUS", ChipMaker::Sunplus},
+    {Maker, Exact, "FUJITSU", ChipMaker::Fujitsu},
+
+    {ConfigFile, Exact, "PIC16F62xA.cfg", ChipRule::Pic16f62xaConfig},
 
     {Key, Exact, "GAL16V8", FuseMap::Gal16v8},
     {Key, Exact, "GAL16V8X", FuseMap::Gal16v8},
@@ -120,6 +126,7 @@ bool RowMatches(const KeyRow& row, const ChipKeyTexts& t) {
     case Key: return Matches(row.match, t.specialKey, row.text);
     case Key2: return Matches(row.match, t.specialKey2, row.text);
     case Name: return Matches(row.match, t.chipName, row.text);
+    case ConfigFile: return Matches(row.match, t.configFile, row.text);
     case EitherKey: return Matches(row.match, t.specialKey, row.text) || Matches(row.match, t.specialKey2, row.text);
   }
   return false;

@@ -11,11 +11,11 @@
 namespace fb {
 
 // From the record's family text.
-enum class ChipFamily : std::uint8_t { Other, Lpc900, P89v5 };
+enum class ChipFamily : std::uint8_t { Other, Lpc900, P89v5, Spmc65 };
 // From the record's chip-type text.
 enum class ChipKind : std::uint8_t { Other, Mcu, PldGal, Sram, Logic };
 // From the record's maker text, where a maker's chips share a rule.
-enum class ChipMaker : std::uint8_t { Other, Motorola, Holtek };
+enum class ChipMaker : std::uint8_t { Other, Motorola, Holtek, Microchip, Sunplus, Fujitsu };
 // The fuse-row layout of a PLD chip, from its special key.
 enum class FuseMap : std::uint8_t { None, Gal16v8, Atf16lv8c, Gal20v8, Gal22v10 };
 
@@ -61,6 +61,7 @@ enum class ChipRule : std::uint8_t {
   Atf16v8Checksum,      // the fuse checksum weighs each fuse by its place in a byte
   FuseRowsX,            // the X and ATF 16V8/20V8 parts: their own order of the extra fuses
   Lpc902Card,           // the LPC902 FD/FN parts: stored on a CF card with 1024-byte blocks
+  Pic16f62xaConfig,     // a loaded configuration keeps bits 0x1E of its byte 8 set
   Count
 };
 
@@ -86,7 +87,7 @@ struct ChipRules {
 
 // The key texts of a record, UTF-8 as the record holds them.
 struct ChipKeyTexts {
-  std::string_view family{}, chipType{}, maker{}, specialKey{}, specialKey2{}, chipName{};
+  std::string_view family{}, chipType{}, maker{}, specialKey{}, specialKey2{}, chipName{}, configFile{};
 };
 
 ChipRules RulesFor(const ChipKeyTexts& texts);

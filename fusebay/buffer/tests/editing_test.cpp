@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "fusebay/buffer/clipboard_text.h"
+#include "fusebay/buffer/byte_kernels.h"
 #include "fusebay/buffer/tests/buffer_fixture.h"
 
 namespace fb {
@@ -321,6 +325,28 @@ TEST(Find, SelectsTheFirstWholeMatch) {
   EXPECT_FALSE(buf.FindHexData(2, missing.data(), 3));
   ASSERT_TRUE(buf.FindHexData(2, d.data() + 11, 1));
   EXPECT_EQ(1u, buf.GetCurrentFocusAdr());
+}
+
+// The search agrees with a plain search on patterns that defeat a naive one and on borders that
+// overlap themselves.
+TEST(Find, AgreesWithAPlainSearchOnRepetitiveBytes) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = 1 + rng() % 200, m = 1 + rng() % 12;
+    const int alphabet = 1 + static_cast<int>(rng() % 3);  // few symbols: many partial matches
+    ByteVec text(n), pattern(m);
+    for (auto& b : text) b = static_cast<std::uint8_t>(rng() % alphabet);
+    for (auto& b : pattern) b = static_cast<std::uint8_t>(rng() % alphabet);
+    const auto plain = std::search(text.begin(), text.end(), pattern.begin(), pattern.end());
+    const std::size_t expect = m > n ? n : static_cast<std::size_t>(plain - text.begin());
+    ASSERT_EQ(expect, bytes::Find(text.data(), n, pattern.data(), m)) << "round " << round;
+  }
+  // The worst case of a naive search: 00...01 in zeros, found only at the very end.
+  ByteVec zeros(1 << 20, 0), pattern(2048, 0);
+  pattern.back() = 1;
+  EXPECT_EQ(zeros.size(), bytes::Find(zeros.data(), zeros.size(), pattern.data(), pattern.size()));
+  zeros.back() = 1;
+  EXPECT_EQ(zeros.size() - 2048, bytes::Find(zeros.data(), zeros.size(), pattern.data(), pattern.size()));
 }
 
 TEST(Positions, MakeVisibleAndSelectionRegion) {

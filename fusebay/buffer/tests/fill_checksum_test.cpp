@@ -200,6 +200,26 @@ TEST(ExchangeBuf, ReversesCompleteGroupsAndStopsAtADisabledZone) {
   EXPECT_EQ(six, Contents(buf, 3));
 }
 
+TEST(ExchangeBuf, RefusedWhileProtectedAndTellsOfAChange) {
+  CZoneBuffer buf;
+  Define(buf, 0, {.size = 4});
+  const ByteVec d = Bytes({1, 2, 3, 4});
+  buf.SetData(0, 0, 4, d.data(), false);
+  ChangeLog log(buf);
+  for (int lock = 0; lock < 2; ++lock) {
+    lock ? buf.SetLocked(true) : buf.SetReadOnly(true);
+    EXPECT_FALSE(buf.ExchangeBuf(16));
+    EXPECT_FALSE(buf.ExchangeBuf(0, 16));
+    EXPECT_EQ(d, Contents(buf, 0));
+    lock ? buf.SetLocked(false) : buf.SetReadOnly(false);
+  }
+  EXPECT_TRUE(log.events.empty());
+  EXPECT_FALSE(buf.ExchangeBuf(24));
+  EXPECT_TRUE(buf.ExchangeBuf(16));
+  EXPECT_EQ(Bytes({2, 1, 4, 3}), Contents(buf, 0));
+  EXPECT_EQ(1u, log.events.size());
+}
+
 TEST(ExchangeBuf, KeepsAWordZoneMasked) {
   CZoneBuffer buf;
   Define(buf, 0, {.size = 4, .style = HEX_WORD_Style, .bits = 12, .init = 0});

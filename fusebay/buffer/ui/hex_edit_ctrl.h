@@ -58,8 +58,8 @@ class THexEditCtrl : public QAbstractScrollArea {
   std::uint8_t GetWordStyleByte(int nZ, std::uint32_t offset, std::uint8_t byte) const {
     return buffer_.GetWordStyleByte(nZ, offset, byte);
   }
-  void ExchangeBuf(int bits) { buffer_.ExchangeBuf(bits); }
-  void ExchangeBuf(int nZ, int bits) { buffer_.ExchangeBuf(nZ, bits); }
+  bool ExchangeBuf(int bits) { return buffer_.ExchangeBuf(bits); }
+  bool ExchangeBuf(int nZ, int bits) { return buffer_.ExchangeBuf(nZ, bits); }
   void SetTitle(int nZ, const std::string& line) { buffer_.SetTitle(nZ, line); }
   void SetTitle_Append(int nZ, const std::string& line) { buffer_.SetTitle_Append(nZ, line); }
   void SetMemo(int nZ, const std::vector<std::string>& lines) { buffer_.SetMemo(nZ, lines); }

@@ -29,6 +29,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
+#include "fusebay/mainwindow/ui/features/buffer_tool_commands.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
 #include "fusebay/mainwindow/ui/features/chip_plugins.h"
@@ -40,11 +41,13 @@
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/lpc900_tools.h"
+#include "fusebay/mainwindow/ui/features/load_rules.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
 #include "fusebay/mainwindow/ui/features/extern_data_command.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/features/production_run.h"
+#include "fusebay/mainwindow/ui/features/save_commands.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
 #include "fusebay/mainwindow/ui/features/small_dialog_commands.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
@@ -143,6 +146,9 @@ void TfrmMain::AddFeatures() {
   fuseMap_ = Add<FuseMapEditing>(*display_);
   serialNumbers_ = Add<SerialNumberCommands>(*display_);
   loading_ = Add<DataLoading>(*display_, *editing_, *fuseMap_);
+  Add<LoadRules>(*loading_);
+  Add<SaveCommands>(*editing_);
+  Add<BufferToolCommands>();
   operations_ = Add<OperationCommands>(*serialNumbers_);
   configWords_ = Add<ConfigWords>(*editing_, *operations_);
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);

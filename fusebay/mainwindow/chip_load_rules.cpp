@@ -1,0 +1,179 @@
+#include "fusebay/mainwindow/chip_load_rules.h"
+
+#include <algorithm>
+
+#include "fusebay/common/messages.h"
+#include "platform/pof/pof_file.h"
+
+namespace fb {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+bool ReadHex(std::string_view s, std::uint64_t limit, std::uint64_t& out) {
+  if (s.empty()) return false;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v * 16 + static_cast<std::uint64_t>(d);
+    if (v > limit) return false;
+  }
+  out = v;
+  return true;
+}
+
+std::uint32_t ZoneSize(const CBasicInfo& chip, int z) {
+  const tgZoneInfo& zone = chip.Zone[static_cast<std::size_t>(z)];
+  return zone.Present && zone.Size > 0 ? static_cast<std::uint32_t>(zone.Size) : 0;
+}
+
+constexpr std::string_view kRenesasMark = "RENESAS_POPUP";
+
+}  // namespace
+
+bool ParseZoneOffsets(std::string_view text, int& count, std::uint32_t values[4], bool word) {
+  std::string_view rest = Trim(text);
+  while (!rest.empty() && count < 4) {
+    const std::size_t semi = rest.find(';');
+    const std::string_view item = Trim(rest.substr(0, semi));
+    std::uint64_t v = 0;
+    if (!ReadHex(item, 0xFFFFFFFFu, v)) return false;
+    if (word) v *= 2;
+    if (v > 0xFFFFFFFFu) return false;
+    values[count++] = static_cast<std::uint32_t>(v);
+    rest = semi == std::string_view::npos ? std::string_view{} : Trim(rest.substr(semi + 1));
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> RenesasProtectValues(std::string_view option) {
+  std::vector<std::uint8_t> values;
+  if (!option.starts_with(kRenesasMark)) return values;
+  std::string_view rest = option.substr(kRenesasMark.size());
+  if (!rest.empty()) rest.remove_prefix(1);  // the separator after the word
+  while (!rest.empty() && values.size() < 256) {
+    const std::size_t comma = rest.find(',');
+    std::uint64_t v = 0;
+    if (ReadHex(Trim(rest.substr(0, comma)), 0xFF, v)) values.push_back(static_cast<std::uint8_t>(v));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return values;
+}
+
+CChipLoadRules::CChipLoadRules(const CBasicInfo& chip, CZoneBuffer& buffer,
+                               const std::vector<std::uint8_t>& configDefaults, IUserPrompt& prompt)
+    : chip_(chip), buffer_(buffer), defaults_(configDefaults), prompt_(prompt) {}
+
+bool CChipLoadRules::Lpc900Mode(int zone) {
+  if (zone != 3 || chip_.Rules.family != ChipFamily::Lpc900) return false;
+  // Two zone-3 reads in a row: the second takes the file's configuration no more.
+  lpc900Last_ = !lpc900Last_;
+  return lpc900Last_;
+}
+
+void CChipLoadRules::AfterRange(int zone) {
+  if (zone == 3) MicrochipMask();
+  SunplusBytes();
+}
+
+void CChipLoadRules::MicrochipMask() {
+  const ChipRules& r = chip_.Rules;
+  if (r.maker != ChipMaker::Microchip || !r.Mcu() || r.Has(ChipRule::Pic24)) return;
+  const std::span<const std::uint8_t> zone3 = buffer_.ZoneBytes(3);
+  // Only what both the zone and its defaults hold is masked.
+  const std::size_t n = std::min(zone3.size(), defaults_.size());
+  if (n == 0) return;
+  std::vector<std::uint8_t> bytes(zone3.begin(), zone3.begin() + static_cast<std::ptrdiff_t>(n));
+  for (std::size_t i = 0; i < n; ++i) bytes[i] &= defaults_[i];
+  if (r.Has(ChipRule::Pic16f62xaConfig) && n > 8) bytes[8] |= 0x1E;
+  static_cast<void>(buffer_.SetData(3, 0, static_cast<std::uint32_t>(n), bytes.data(), false));
+}
+
+void CChipLoadRules::SunplusBytes() {
+  if (chip_.Rules.maker != ChipMaker::Sunplus || chip_.Rules.family != ChipFamily::Spmc65) return;
+  const std::uint8_t ff[11] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  static_cast<void>(buffer_.SetData(3, 1, 1, ff, false));
+  static_cast<void>(buffer_.SetData(3, 4, 11, ff, false));
+}
+
+void CChipLoadRules::AfterZones() {
+  Mb95fSecurityByte();
+  RenesasWarning();
+}
+
+void CChipLoadRules::Mb95fSecurityByte() {
+  if (!chip_.Rules.Has(ChipRule::Mb95fSecret)) return;
+  const std::int64_t a = chip_.Zone[3].Begin;
+  std::uint8_t byte = 0;
+  for (int z = 0; z < 2; ++z) {
+    const tgZoneInfo& zone = chip_.Zone[static_cast<std::size_t>(z)];
+    if (a < zone.Begin || a > zone.End) continue;
+    const int value = buffer_.GetBuff_Value_atAdr(z, a - zone.Begin);
+    byte = value < 0 ? 0 : static_cast<std::uint8_t>(value);
+    break;
+  }
+  static_cast<void>(buffer_.SetData(3, 0, 1, &byte, false));
+}
+
+void CChipLoadRules::RenesasWarning() {
+  const std::vector<std::uint8_t> values = RenesasProtectValues(chip_.Zone[3].Option);
+  if (values.empty()) return;
+  const int first = buffer_.GetBuff_Value_atAdr(3, 0);
+  if (first >= 0 && std::find(values.begin(), values.end(), static_cast<std::uint8_t>(first)) != values.end()) return;
+  const std::string text = chip_.Rules.maker == ChipMaker::Fujitsu
+                               ? "Security bit is used as user code memory, you cann't use the security function."
+                               : "  The content of the ROM code protect address in your file is not a invalid value,\r\n"
+                                 "do you want to continue or stop.";
+  prompt_.Ask("Warning", text, PromptButtons::Ok, PromptIcon::Warning);
+}
+
+bool CChipLoadRules::LoadPof(const LoadRequest& request) {
+  // The zones one after another, as the file's data are laid out; read into a copy.
+  std::uint32_t place[kZoneCount] = {};
+  std::vector<std::uint8_t> layout;
+  for (int z = 0; z < kZoneCount; ++z) {
+    const std::uint32_t size = z == 0 ? static_cast<std::uint32_t>(std::max(chip_.Zone[0].Size, 0)) : ZoneSize(chip_, z);
+    place[z] = static_cast<std::uint32_t>(layout.size());
+    const std::span<const std::uint8_t> bytes = buffer_.ZoneBytes(z);
+    const std::size_t have = std::min<std::size_t>(size, bytes.size());
+    layout.insert(layout.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(have));
+    layout.resize(place[z] + std::uint64_t{size}, 0);
+  }
+  const bool maxII = chip_.Rules.Has(ChipRule::MaxII);
+  const std::uint32_t size0 = ZoneSize(chip_, 0), size1 = ZoneSize(chip_, 1), size2 = ZoneSize(chip_, 2);
+  ErrorCode result = ec::Ok;
+  if (maxII) {
+    result = pof::ReadPofUserFlash(request.file, 0, std::span(layout).subspan(place[1], size1));
+    if (result == ec::Ok) result = pof::ReadPofUserFlash(request.file, size1, std::span(layout).subspan(place[2], size2));
+  }
+  std::string message;
+  std::uint8_t b = 0;
+  if (result == ec::Ok) result = pof::ReadPof(request.file, layout, chip_.ChipName, message, b);
+  // Zone 0 comes from the file start on; that window has to lie inside the layout and the zone.
+  const std::uint64_t count = request.BufferStart < size0 ? size0 - request.BufferStart : 0;
+  if (result == ec::Ok && (count == 0 || std::uint64_t{request.FileStart} + count > layout.size())) {
+    result = ec::FileOutOfZone;
+  }
+  if (!message.empty()) prompt_.Ask("pof", message, PromptButtons::Ok, PromptIcon::None);
+  if (result != ec::Ok) return false;
+  bool written = buffer_.SetData(0, request.BufferStart, static_cast<std::uint32_t>(count),
+                                 layout.data() + request.FileStart, false);
+  for (int z = 1; z < kZoneCount; ++z) {
+    const std::uint32_t size = ZoneSize(chip_, z);
+    if (size == 0) continue;
+    if (z == 3 && maxII) layout[place[3]] = b;
+    written = buffer_.SetData(z, 0, size, layout.data() + place[z], false) && written;
+  }
+  return written;
+}
+
+}  // namespace fb

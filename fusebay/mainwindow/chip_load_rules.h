@@ -1,0 +1,52 @@
+#pragma once
+// The chip-family rules that change a data-file load, without Qt: the LPC900 configuration mode
+// of the Intel HEX reader, the MICROCHIP configuration mask, the SUNPLUS configuration bytes, the
+// MB95F security byte, the RENESAS protect-byte warning, and POF files, which the buffer's
+// readers do not read. Which rules apply comes from the chip's rules record.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/user_prompt.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/load_plan.h"
+
+namespace fb {
+
+// Up to four hexadecimal offsets of a zone's option text, separated by ";" and doubled in a word
+// zone; count grows by each one read. False, with the values read so far, when an item does not
+// read as a hexadecimal number of 32 bits or its double does not fit.
+bool ParseZoneOffsets(std::string_view text, int& count, std::uint32_t values[4], bool word);
+
+// The protect-byte values of an option text that begins with "RENESAS_POPUP": after the word and
+// one separator, hexadecimal bytes separated by ","; at most 256 are read, items that do not read
+// as a byte are passed over. Empty when the text does not begin with the word.
+std::vector<std::uint8_t> RenesasProtectValues(std::string_view option);
+
+class CChipLoadRules : public ILoadRules {
+ public:
+  // configDefaults: zone 3's defaults as the configuration form gave them (may be empty).
+  CChipLoadRules(const CBasicInfo& chip, CZoneBuffer& buffer, const std::vector<std::uint8_t>& configDefaults,
+                 IUserPrompt& prompt);
+
+  bool Lpc900Mode(int zone) override;
+  void AfterRange(int zone) override;
+  void AfterZones() override;
+  bool LoadPof(const LoadRequest& request) override;
+
+ private:
+  void MicrochipMask();
+  void SunplusBytes();
+  void Mb95fSecurityByte();
+  void RenesasWarning();
+
+  const CBasicInfo& chip_;
+  CZoneBuffer& buffer_;
+  const std::vector<std::uint8_t>& defaults_;
+  IUserPrompt& prompt_;
+  bool lpc900Last_ = false;  // the mode of the previous zone-3 range
+};
+
+}  // namespace fb

@@ -1,0 +1,41 @@
+#pragma once
+// Saving the buffer as a data file, without Qt: the format by the file name, the writers, and
+// the POF files of the two CPLDs that are saved as POF. Every failure comes back with its text
+// for the user; files are replaced whole or not at all.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/error_codes.h"
+#include "fusebay/link/basic_info.h"
+
+namespace fb {
+
+class CFuseMap;
+
+enum class SaveFormat { IntelHex, Binary, Jedec, Pof, Unknown };
+
+// The save command's format by the path's last four characters, in lower case.
+SaveFormat SaveFormatOf(std::string_view path);
+// The zone save: ".hex" is Intel HEX, every other name binary.
+SaveFormat ZoneSaveFormatOf(std::string_view path);
+
+struct SaveOutcome {
+  ErrorCode code = ec::Ok;
+  std::string text;  // why it failed, for the user; empty on success
+  bool ok() const { return code == ec::Ok; }
+};
+
+// The save command: zone 0 with the zones the writers add, the fuse map as JEDEC for a PLD/GAL
+// chip, or a POF file.
+SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFuseMap& fuses,
+                         const std::filesystem::path& file);
+// The zone save: one zone as Intel HEX or binary.
+SaveOutcome SaveZoneFile(CZoneBuffer& buffer, int zone, const std::filesystem::path& file);
+// A POF file of the current chip: "EPM3032A" the first n bytes of zone 0 (n from the start of zone
+// 0's option text; a count larger than the zone writes no file), "MAXII_EPM570" zones 0 to 2.
+SaveOutcome SavePofFile(const CBasicInfo& chip, const CZoneBuffer& buffer, const std::filesystem::path& file);
+
+}  // namespace fb

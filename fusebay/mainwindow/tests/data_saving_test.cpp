@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "fusebay/buffer/fuse_map/fuse_map.h"
+#include "fusebay/buffer/tests/buffer_fixture.h"
+#include "fusebay/common/testing/jedutil.h"
+#include "fusebay/common/testing/test_folder.h"
+#include "fusebay/mainwindow/data_saving.h"
+#include "platform/pof/pof_file.h"
+
+namespace fb {
+namespace {
+
+using testing::ByteVec;
+
+ByteVec SavedBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return ByteVec(std::istreambuf_iterator<char>(in), {});
+}
+
+struct SaveRig {
+  CBasicInfo chip;
+  CZoneBuffer buffer;
+  CFuseMap fuses;
+  std::filesystem::path dir = testing::FreshTestFolder("save");
+
+  SaveRig(const char* type, const char* key, int size0, int size1 = 0, int size2 = 0) {
+    chip.ChipName = key[0] ? key : "CHIP";
+    chip.ChipType = type;
+    chip.SpecialKey = key;
+    chip.UpdateRules();
+    const int sizes[4] = {size0, size1, size2, 0};
+    for (int z = 0; z < 4; ++z) {
+      chip.Zone[static_cast<std::size_t>(z)].Size = sizes[z];
+      chip.Zone[static_cast<std::size_t>(z)].Present = sizes[z] > 0;
+      testing::Define(buffer, z, {.size = static_cast<std::uint32_t>(sizes[z] ? sizes[z] : 1), .init = 0,
+                                  .enable = sizes[z] > 0});
+      ByteVec bytes(static_cast<std::size_t>(sizes[z]));
+      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + z);
+      buffer.SetData(z, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true);
+    }
+  }
+};
+
+TEST(DataSaving, FormatByTheLastFourCharacters) {
+  struct Row {
+    const char* path;
+    SaveFormat save, zone;
+  } rows[] = {
+      {"a.hex", SaveFormat::IntelHex, SaveFormat::IntelHex}, {"A.BIN", SaveFormat::Binary, SaveFormat::Binary},
+      {"a.JeD", SaveFormat::Jedec, SaveFormat::Binary},      {"a.pof", SaveFormat::Pof, SaveFormat::Binary},
+      {"a.txt", SaveFormat::Unknown, SaveFormat::Binary},    {"hex", SaveFormat::Unknown, SaveFormat::Binary},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.save, SaveFormatOf(r.path)) << r.path;
+    EXPECT_EQ(r.zone, ZoneSaveFormatOf(r.path)) << r.path;
+  }
+}
+
+TEST(DataSaving, WritesByExtensionAndSaysWhyNot) {
+  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat is not installed";
+  SaveRig rig("MCU", "", 0x120);
+  const ByteVec zone0 = testing::Contents(rig.buffer, 0);
+
+  SaveOutcome out = SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "a.HEX");
+  ASSERT_TRUE(out.ok()) << out.text;
+  // srec_cat reads the Intel HEX back to the same bytes.
+  const auto bin = rig.dir / "a.oracle.bin";
+  ASSERT_EQ(0, std::system(("srec_cat '" + (rig.dir / "a.HEX").string() + "' -intel -o '" + bin.string() +
+                            "' -binary >/dev/null 2>&1").c_str()));
+  EXPECT_EQ(zone0, SavedBytes(bin));
+  ASSERT_TRUE(SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "a.bin").ok());
+  EXPECT_EQ(zone0, SavedBytes(rig.dir / "a.bin"));
+  // A zone saved under any other name is binary.
+  ASSERT_TRUE(SaveZoneFile(rig.buffer, 0, rig.dir / "z.jed").ok());
+  EXPECT_EQ(zone0, SavedBytes(rig.dir / "z.jed"));
+
+  struct Refused {
+    const char* name;
+    ErrorCode code;
+  } refused[] = {{"a.txt", ec::BadRequest}, {"a.jed", ec::BadRequest}, {"a.pof", ec::BadRequest}};
+  for (const Refused& r : refused) {
+    out = SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / r.name);
+    EXPECT_EQ(r.code, out.code) << r.name;
+    EXPECT_FALSE(out.text.empty());
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / r.name)) << r.name;
+  }
+  // A file that cannot be written is reported, and an old file stays whole.
+  out = SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "missing" / "a.hex");
+  EXPECT_EQ(ec::FileWrite, out.code);
+  EXPECT_NE(std::string::npos, out.text.find("a.hex"));
+  EXPECT_EQ(ec::FileWrite, SaveZoneFile(rig.buffer, 0, rig.dir / "missing" / "z.bin").code);
+}
+
+TEST(DataSaving, PldChipWritesItsFuseMapAsJedec) {
+  if (!testing::JedutilInstalled()) GTEST_SKIP() << "jedutil is not installed";
+  SaveRig rig("PLD/GAL", "", 64, 16);
+  const int pairs[] = {16, 5};
+  ASSERT_TRUE(rig.fuses.SetBuffSize(pairs));
+  ByteVec fuses(80);
+  for (std::size_t i = 0; i < fuses.size(); ++i) fuses[i] = (i % 3) == 0;
+  ASSERT_TRUE(rig.fuses.SetBinData(0, 80, fuses.data(), true));
+  ASSERT_TRUE(SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "g.jed").ok());
+  ByteVec read;
+  ASSERT_TRUE(testing::JedutilReadFuses(rig.dir / "g.jed", read));
+  EXPECT_EQ(fuses, read);
+}
+
+TEST(DataSaving, PofFilesOfTheTwoCplds) {
+  {
+    SaveRig rig("PLD/GAL", "EPM3032A", 32);
+    rig.chip.Zone[0].Option = "20 bytes";
+    ASSERT_TRUE(SavePofFile(rig.chip, rig.buffer, rig.dir / "e.pof").ok());
+    ByteVec back(32, 0xEE);
+    std::string message;
+    std::uint8_t b = 0;
+    ASSERT_EQ(ec::Ok, pof::ReadPof(rig.dir / "e.pof", back, "EPM3032A", message, b));
+    ByteVec expect = testing::Contents(rig.buffer, 0);
+    std::fill(expect.begin() + 20, expect.end(), 0);  // past the count: zeros
+    EXPECT_EQ(expect, back);
+    // A count above the zone writes no file.
+    rig.chip.Zone[0].Option = "33";
+    const SaveOutcome out = SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "f.pof");
+    EXPECT_EQ(ec::BadRequest, out.code);
+    EXPECT_NE(std::string::npos, out.text.find("33"));
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / "f.pof"));
+  }
+  {
+    SaveRig rig("PLD/GAL", "MAXII_EPM570", 64, 16, 8);
+    ASSERT_TRUE(SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "m.POF").ok());
+    ByteVec logic(64), flash(24);
+    std::string message;
+    std::uint8_t b = 0;
+    ASSERT_EQ(ec::Ok, pof::ReadPof(rig.dir / "m.POF", logic, "MAXII_EPM570", message, b));
+    ASSERT_EQ(ec::Ok, pof::ReadPofUserFlash(rig.dir / "m.POF", 0, flash));
+    EXPECT_EQ(testing::Contents(rig.buffer, 0), logic);
+    ByteVec zones12 = testing::Contents(rig.buffer, 1);
+    const ByteVec z2 = testing::Contents(rig.buffer, 2);
+    zones12.insert(zones12.end(), z2.begin(), z2.end());
+    EXPECT_EQ(zones12, flash);
+  }
+}
+
+}  // namespace
+}  // namespace fb

@@ -1,0 +1,423 @@
+#include "fusebay/mainwindow/ui/buffer_tool_dialogs.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/text.h"
+#include "fusebay/common/user_prompt.h"
+#include "fusebay/mainwindow/buffer_tools.h"
+
+namespace fb {
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, int maxLength) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  if (maxLength > 0) e->setMaxLength(maxLength);
+  return e;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& caption) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+QHBoxLayout* ButtonRow(QPushButton* a, QPushButton* b) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(a);
+  row->addWidget(b);
+  return row;
+}
+
+QString Hex8(std::uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper(); }
+
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+bool IsHexDigit(QChar c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Code-page bytes shown as text: as GBK when they read as GBK, else byte by byte.
+QString ShownText(const std::string& bytes) {
+  std::string utf8;
+  if (GbkToUtf8(bytes, utf8)) return QString::fromStdString(utf8);
+  QString text;
+  for (char c : bytes) text += static_cast<unsigned char>(c) < 0x80 ? QChar(c) : QChar('?');
+  return text;
+}
+
+std::string CodePageBytes(const QString& text) {
+  std::string gbk;
+  if (Utf8ToGbk(text.toStdString(), gbk)) return gbk;
+  // Characters the code page lacks are searched for as their UTF-8 bytes.
+  return text.toStdString();
+}
+
+}  // namespace
+
+// ---- the zone list ------------------------------------------------------------------------------
+
+TZoneListDialog::TZoneListDialog(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt,
+                                 QWidget* parent)
+    : QDialog(parent), zones_(std::move(zones)), buffer_(buffer), prompt_(prompt) {
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+}
+
+QComboBox* TZoneListDialog::MakeZoneList() {
+  cmbZone = new QComboBox(this);
+  cmbZone->setObjectName("cmbZone");
+  for (const ZoneChoice& z : zones_) cmbZone->addItem(QString::fromStdString(z.name));
+  return cmbZone;
+}
+
+bool TZoneListDialog::ZoneRangeOfItem(int& zone, std::uint32_t& begin, std::uint32_t& end) const {
+  const int item = cmbZone->currentIndex();
+  if (item < 0 || item >= static_cast<int>(zones_.size())) return false;
+  const ZoneChoice& z = zones_[static_cast<std::size_t>(item)];
+  zone = z.zone;
+  begin = z.begin;
+  end = z.end;
+  return true;
+}
+
+int TZoneListDialog::ItemOfZone(int zone) const {
+  for (std::size_t i = 0; i < zones_.size(); ++i)
+    if (zones_[i].zone == zone) return static_cast<int>(i);
+  return 0;
+}
+
+void TZoneListDialog::TakeHexKeys(QLineEdit* edit, std::function<void()> enter) {
+  hexEdits_.emplace_back(edit, std::move(enter));
+  edit->installEventFilter(this);
+}
+
+bool TZoneListDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  for (auto& [edit, enter] : hexEdits_) {
+    if (watched != edit) continue;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (IsEnter(key->key())) {
+      enter();
+      return true;
+    }
+    const QString text = key->text();
+    if (text.isEmpty() || key->key() == Qt::Key_Backspace || !text.at(0).isPrint()) return false;
+    if (text.size() == 1 && IsHexDigit(text.at(0))) {
+      if (text.at(0).isLower()) {
+        edit->insert(text.toUpper());
+        return true;
+      }
+      return false;
+    }
+    return true;  // anything else is swallowed
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TZoneListDialog::InputError() {
+  prompt_.Ask(Msg(S_Hint), Msg(S_InputEro), PromptButtons::Ok, PromptIcon::Information);
+}
+
+// ---- fill ---------------------------------------------------------------------------------------
+
+TfrmFillData::TfrmFillData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent)
+    : TZoneListDialog(std::move(zones), buffer, prompt, parent) {
+  setObjectName("frmFillData");
+  setWindowTitle(tr("填充"));
+  GroupBox1 = new QGroupBox(tr("填充"), this);
+  GroupBox1->setObjectName("GroupBox1");
+  auto* grid = new QGridLayout(GroupBox1);
+  MakeZoneList();
+  edBgn = Edit(GroupBox1, "edBgn", 8);
+  edEnd = Edit(GroupBox1, "edEnd", 8);
+  edData = Edit(GroupBox1, "edData", 8);
+  grid->addWidget(Label(GroupBox1, "Label1", tr("区域选择:")), 0, 0);
+  grid->addWidget(cmbZone, 0, 1);
+  grid->addWidget(Label(GroupBox1, "Label2", tr("起始地址:")), 1, 0);
+  grid->addWidget(edBgn, 1, 1);
+  grid->addWidget(Label(GroupBox1, "Label3", tr("终止地址:")), 2, 0);
+  grid->addWidget(edEnd, 2, 1);
+  grid->addWidget(Label(GroupBox1, "Label4", tr("所填数据:")), 3, 0);
+  grid->addWidget(edData, 3, 1);
+  auto* widths = new QHBoxLayout;
+  const struct {
+    QRadioButton** button;
+    const char* name;
+    QString caption;
+    int tag;
+  } buttons[] = {{&rdbOneByte, "rdbOneByte", tr("单字节"), 2},
+                 {&rdbTwoByte, "rdbTwoByte", tr("双字节"), 4},
+                 {&rdbThreeByte, "rdbThreeByte", tr("三字节"), 6},
+                 {&rdbFourByte, "rdbFourByte", tr("四字节"), 8}};
+  for (const auto& b : buttons) {
+    *b.button = new QRadioButton(b.caption, GroupBox1);
+    (*b.button)->setObjectName(b.name);
+    (*b.button)->setProperty("Tag", b.tag);
+    widths->addWidget(*b.button);
+  }
+  rdbOneByte->setChecked(true);
+  grid->addLayout(widths, 4, 0, 1, 2);
+  BtnOK = Button(this, "BtnOK", tr("确 定"));
+  BtnClose = Button(this, "BtnClose", tr("取 消"));
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(GroupBox1);
+  column->addLayout(ButtonRow(BtnOK, BtnClose));
+  column->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(cmbZone, &QComboBox::activated, this, [this] { cmbZoneChange(); });
+  connect(BtnOK, &QPushButton::clicked, this, &TfrmFillData::BtnOKClick);
+  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  TakeHexKeys(edBgn, [this] { edEnd->setFocus(); });
+  TakeHexKeys(edEnd, [this] { edData->setFocus(); });
+  TakeHexKeys(edData, [this] { BtnOKClick(); });
+}
+
+void TfrmFillData::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmFillData::FormShow() {
+  if (PresetZone != -1) {
+    if (PresetBegin == PresetEnd) {
+      cmbZone->setCurrentIndex(-1);
+    } else {
+      edBgn->setText(Hex8(PresetBegin));
+      edEnd->setText(Hex8(PresetEnd));
+      edData->setText("FF");
+      rdbOneByte->setChecked(true);
+      cmbZone->setCurrentIndex(ItemOfZone(PresetZone));
+    }
+  }
+  if (cmbZone->currentIndex() < 0 && cmbZone->count() > 0) {
+    cmbZone->setCurrentIndex(0);
+    cmbZoneChange();
+    edData->setText("FF");
+    rdbOneByte->setChecked(true);
+  }
+  edData->setFocus();
+}
+
+void TfrmFillData::cmbZoneChange() {
+  int zone = 0;
+  std::uint32_t begin = 0, end = 0;
+  if (!ZoneRangeOfItem(zone, begin, end)) return;
+  edBgn->setText(Hex8(begin));
+  edEnd->setText(Hex8(end));
+}
+
+void TfrmFillData::BtnOKClick() {
+  int zone = 0;
+  std::uint32_t begin = 0, end = 0;
+  if (!ZoneRangeOfItem(zone, begin, end)) return InputError();
+  if (edData->text().trimmed().isEmpty()) edData->setText("FF");
+  // An emptied end stands for the zone's own.
+  const std::string bgnText = edBgn->text().toStdString(), endText = edEnd->text().toStdString();
+  const std::optional<std::uint32_t> b = edBgn->text().trimmed().isEmpty() ? begin : ReadHexField(bgnText);
+  const std::optional<std::uint32_t> e = edEnd->text().trimmed().isEmpty() ? end : ReadHexField(endText);
+  const std::optional<std::uint32_t> value = ReadHexField(edData->text().toStdString());
+  if (!b || !e || !value) return InputError();
+  const std::optional<FillRange> range = ClampFillRange(*b, *e, begin, end);
+  if (!range) return InputError();
+  int unit = 1;
+  for (QRadioButton* r : {rdbOneByte, rdbTwoByte, rdbThreeByte, rdbFourByte})
+    if (r->isChecked()) unit = r->property("Tag").toInt() / 2;
+  const std::uint64_t count = std::uint64_t{range->high} - range->low + 1;
+  static_cast<void>(buffer_.FillBlock(static_cast<unsigned>(zone), range->low,
+                                      static_cast<std::uint32_t>(std::min<std::uint64_t>(count, UINT32_MAX)), unit,
+                                      *value));
+  accept();
+}
+
+// ---- find ---------------------------------------------------------------------------------------
+
+TfrmFindData::TfrmFindData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, FindState& state,
+                           QWidget* parent)
+    : TZoneListDialog(std::move(zones), buffer, prompt, parent), state_(state) {
+  setObjectName("frmFindData");
+  setWindowTitle(tr("查找"));
+  MakeZoneList();
+  edHex = Edit(this, "edHex", 0);
+  edAsc = Edit(this, "edAsc", 0);
+  auto* grid = new QGridLayout;
+  grid->addWidget(Label(this, "Label1", tr("区域:")), 0, 0);
+  grid->addWidget(cmbZone, 0, 1);
+  grid->addWidget(Label(this, "Label2", tr("HEX:")), 1, 0);
+  grid->addWidget(edHex, 1, 1);
+  grid->addWidget(Label(this, "Label3", tr("ASC:")), 2, 0);
+  grid->addWidget(edAsc, 2, 1);
+  grid->setColumnMinimumWidth(1, 260);
+  BtnFind = Button(this, "BtnFind", tr("查 找"));
+  BtnClose = Button(this, "BtnClose", tr("取 消"));
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(grid);
+  column->addLayout(ButtonRow(BtnFind, BtnClose));
+  column->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(edHex, &QLineEdit::textChanged, this, [this] { edHexChange(); });
+  connect(edAsc, &QLineEdit::textChanged, this, [this] { edAscChange(); });
+  connect(BtnFind, &QPushButton::clicked, this, &TfrmFindData::BtnFindClick);
+  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  edHex->installEventFilter(this);
+  edAsc->installEventFilter(this);
+}
+
+void TfrmFindData::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmFindData::FormShow() {
+  cmbZone->setCurrentIndex(ItemOfZone(buffer_.GetFocusZone()));
+  edHex->setFocus();
+}
+
+bool TfrmFindData::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || (watched != edHex && watched != edAsc))
+    return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (IsEnter(key->key())) {
+    BtnFindClick();
+    return true;
+  }
+  if (watched == edAsc) return false;
+  const QString text = key->text();
+  if (text.isEmpty() || key->key() == Qt::Key_Backspace || !text.at(0).isPrint()) return false;
+  // Two digits and a blank per byte: the third place of a group takes a blank whatever is typed.
+  if (edHex->cursorPosition() % 3 == 2) {
+    edHex->insert(" ");
+    return true;
+  }
+  return !(text.size() == 1 && IsHexDigit(text.at(0)));
+}
+
+void TfrmFindData::edHexChange() {
+  if (mirroring_ || edAsc->hasFocus()) return;
+  mirroring_ = true;
+  edAsc->setText(ShownText(AscFieldBytes(edHex->text().toStdString())));
+  mirroring_ = false;
+}
+
+void TfrmFindData::edAscChange() {
+  if (mirroring_ || edHex->hasFocus()) return;
+  mirroring_ = true;
+  edHex->setText(QString::fromStdString(HexFieldText(CodePageBytes(edAsc->text()))));
+  mirroring_ = false;
+}
+
+void TfrmFindData::BtnFindClick() {
+  int zone = 0;
+  std::uint32_t begin = 0, end = 0;
+  if (!ZoneRangeOfItem(zone, begin, end)) return InputError();
+  const std::optional<std::vector<std::uint8_t>> bytes = HexFieldBytes(edHex->text().toStdString());
+  if (!bytes) return InputError();
+  state_.Set(*bytes, zone);
+  if (buffer_.FindHexData(static_cast<unsigned>(zone), state_.FindPattern.data(), state_.FindLength)) {
+    accept();
+    return;
+  }
+  prompt_.Ask(Msg(S_Hint), Msg(S_NotFoundChar2), PromptButtons::Ok, PromptIcon::Information);
+}
+
+// ---- go to --------------------------------------------------------------------------------------
+
+TfrmLocate::TfrmLocate(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent)
+    : TZoneListDialog(std::move(zones), buffer, prompt, parent) {
+  setObjectName("frmLocate");
+  setWindowTitle(tr("定位"));
+  MakeZoneList();
+  edAdr = Edit(this, "edAdr", 8);
+  auto* grid = new QGridLayout;
+  grid->addWidget(Label(this, "Label1", tr("区域:")), 0, 0);
+  grid->addWidget(cmbZone, 0, 1);
+  grid->addWidget(Label(this, "Label2", tr("地址:")), 1, 0);
+  grid->addWidget(edAdr, 1, 1);
+  BtnLocate = Button(this, "BtnLocate", tr("定 位"));
+  BtnClose = Button(this, "BtnClose", tr("取 消"));
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(grid);
+  column->addLayout(ButtonRow(BtnLocate, BtnClose));
+  column->setSizeConstraint(QLayout::SetFixedSize);
+  connect(BtnLocate, &QPushButton::clicked, this, &TfrmLocate::BtnLocateClick);
+  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  TakeHexKeys(edAdr, [this] { BtnLocateClick(); });
+}
+
+void TfrmLocate::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmLocate::FormShow() {
+  cmbZone->setCurrentIndex(ItemOfZone(buffer_.GetFocusZone()));
+  edAdr->setFocus();
+}
+
+void TfrmLocate::BtnLocateClick() {
+  int zone = 0;
+  std::uint32_t begin = 0, end = 0;
+  if (!ZoneRangeOfItem(zone, begin, end)) return InputError();
+  if (edAdr->text().trimmed().isEmpty()) edAdr->setText(Hex8(begin));
+  const std::optional<std::uint32_t> address = ReadHexField(edAdr->text().toStdString());
+  if (!address) return InputError();
+  std::uint32_t initAdr = 0;
+  const bool word = buffer_.IfWordStyle(zone, initAdr);
+  const std::uint64_t byteAddress = LocateByteAddress(*address, begin, end, word);
+  buffer_.MakeVisible(static_cast<unsigned>(zone),
+                      static_cast<std::uint32_t>(std::min<std::uint64_t>(byteAddress, UINT32_MAX)));
+  accept();
+}
+
+// ---- byte swap ----------------------------------------------------------------------------------
+
+TfrmExchange::TfrmExchange(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmExchange");
+  setWindowTitle(tr("交换"));
+  RadioGroup1 = new QGroupBox(tr("字宽"), this);
+  RadioGroup1->setObjectName("RadioGroup1");
+  auto* radios = new QVBoxLayout(RadioGroup1);
+  RadioButton1 = new QRadioButton(tr("16 Bits (2字节)"), RadioGroup1);
+  RadioButton2 = new QRadioButton(tr("32 Bits (4字节)"), RadioGroup1);
+  RadioButton3 = new QRadioButton(tr("64 Bits (8字节)"), RadioGroup1);
+  RadioButton1->setObjectName("RadioButton1");
+  RadioButton2->setObjectName("RadioButton2");
+  RadioButton3->setObjectName("RadioButton3");
+  RadioButton1->setChecked(true);
+  for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) radios->addWidget(r);
+  BtnOK = Button(this, "BtnOK", tr("确定"));
+  BtnCancel = Button(this, "BtnCancel", tr("取消"));
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(RadioGroup1);
+  column->addLayout(ButtonRow(BtnOK, BtnCancel));
+  connect(BtnOK, &QPushButton::clicked, this, &TfrmExchange::BtnOKClick);
+  connect(BtnCancel, &QPushButton::clicked, this, &TfrmExchange::BtnCancelClick);
+}
+
+void TfrmExchange::BtnOKClick() {
+  WordBits = RadioButton1->isChecked() ? 16 : RadioButton2->isChecked() ? 32 : 64;
+  accept();
+}
+
+}  // namespace fb

@@ -1,0 +1,80 @@
+#include "fusebay/mainwindow/ui/features/save_commands.h"
+
+#include <QFileDialog>
+#include <filesystem>
+
+#include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/chip_defaults.h"
+#include "fusebay/mainwindow/data_saving.h"
+#include "fusebay/mainwindow/ui/features/buffer_editing.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
+
+namespace fb {
+namespace {
+
+constexpr const char* kSaveFilter = "十六进制文件(*.hex)|*.hex|二进制文件(*.bin)|*.bin|所有文件(*.*)|*.*";
+
+// Painting of the window stays off while the save runs, and comes back however it ends.
+class FrozenPainting {
+ public:
+  explicit FrozenPainting(QWidget& w) : w_(w), was_(w.updatesEnabled()) { w_.setUpdatesEnabled(false); }
+  ~FrozenPainting() { w_.setUpdatesEnabled(was_); }
+  FrozenPainting(const FrozenPainting&) = delete;
+  FrozenPainting& operator=(const FrozenPainting&) = delete;
+
+ private:
+  QWidget& w_;
+  bool was_;
+};
+
+}  // namespace
+
+SaveCommands::SaveCommands(MainWorkspace& ws, BufferEditing& editing) : ws_(ws) {
+  ws_.commands.Bind({"BtnSave", "menuSaveFile"}, [this] { SaveFile(); });
+  editing.SetZoneButton(0, [this](int zone) { SaveZoneFile(zone); });
+}
+
+std::optional<std::string> SaveCommands::ChooseSaveFile() {
+  QFileDialog dialog(&ws_.window);
+  dialog.setObjectName("SaveDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  QStringList filters;
+  for (const std::string& f : QtNameFilters(kSaveFilter)) filters << QString::fromStdString(f);
+  dialog.setNameFilters(filters);
+  // A name typed without an extension is saved as Intel HEX.
+  dialog.setDefaultSuffix("HEX");
+  if (!ws_.files.SaveDialogFolder.empty()) dialog.setDirectory(QString::fromStdString(ws_.files.SaveDialogFolder));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const std::string path = dialog.selectedFiles().front().toStdString();
+  FileDialogPlaces& places = ws_.files;
+  places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
+      places.SaveDialogProjectFolder = std::filesystem::path(path).parent_path().string();
+  return path;
+}
+
+void SaveCommands::SaveFile() {
+  if (!ws_.chip || ws_.IsBufferHidden()) return;
+  {
+    FrozenPainting frozen(ws_.window);
+    if (std::optional<std::string> path = ChooseSaveFile()) {
+      const SaveOutcome out = SaveDataFile(*ws_.chip, ws_.hexView.Buffer(), ws_.fuseView.Map(), *path);
+      if (!out.ok()) ws_.Prompt().Ask(Msg(S_Hint), out.text, PromptButtons::Ok, PromptIcon::Warning);
+    }
+  }
+  ws_.FocusBuffer();
+}
+
+void SaveCommands::SaveZoneFile(int zone) {
+  if (!ws_.chip || zone < 0 || zone >= kZoneCount) return;
+  std::optional<std::string> path = ChooseSaveFile();
+  if (!path) return;
+  const SaveOutcome out = fb::SaveZoneFile(ws_.hexView.Buffer(), zone, *path);
+  if (!out.ok()) ws_.Prompt().Ask(Msg(S_Hint), out.text, PromptButtons::Ok, PromptIcon::Warning);
+}
+
+}  // namespace fb

@@ -1,0 +1,238 @@
+// Fill, find, go-to, byte swap and save from the main window on the simulated programmer: each
+// command's dialog, its refusals and messages, and what lands in the buffer or the file.
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/mainwindow/ui/buffer_tool_dialogs.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
+
+namespace fb {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::MainWindowRig;
+using testing::ModalAnswer;
+using testing::ModalWatch;
+using testing::ZoneBytes;
+
+// Dialog pictures for the report, when the build gives a place for them.
+void Picture(QWidget& w, const char* name) {
+  const QByteArray root = qgetenv("FB_TEST_OUTPUT");
+  if (root.isEmpty()) return;
+  const QString out = QString::fromLocal8Bit(root) + "/mainwindow";
+  QDir().mkpath(out);
+  EXPECT_TRUE(w.grab().save(out + "/" + name + ".png"));
+}
+
+class BufferToolsTest : public ::testing::Test {
+ protected:
+  TfrmMain& Start() {
+    TfrmMain& w = rig_.Start();
+    EXPECT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
+    return w;
+  }
+  int Told(const std::string& text) const {
+    int n = 0;
+    for (const auto& a : rig_.prompt.asked)
+      if (a.text == text) ++n;
+    return n;
+  }
+  void Put(TfrmMain& w, std::uint32_t at, const Bytes& b) {
+    testing::HexView(w).Buffer().SetData(0, at, static_cast<std::uint32_t>(b.size()), b.data(), true);
+  }
+
+  MainWindowRig rig_;
+  std::filesystem::path dir_ = testing::FreshTestFolder("files");
+};
+
+TEST_F(BufferToolsTest, FillTakesEitherOrderLimitsToTheZoneAndRefusesWhatIsOutside) {
+  TfrmMain& w = Start();
+  const std::size_t size = ZoneBytes(w, 0).size();
+  bool shownOnZone0 = false, stayedOpen = false;
+  auto answer = ModalAnswer::For<TfrmFillData>([&](TfrmFillData& d) {
+    shownOnZone0 = d.cmbZone->currentIndex() == 0 && d.edBgn->text() == "00000000" && d.edData->text() == "FF";
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
+    Picture(d, "fill_dialog");
+    // Wholly outside the zone (and read unsigned, so not pulled back to its Begin).
+    d.edBgn->setText("80000000");
+    d.edEnd->setText("90000000");
+    d.BtnOK->click();
+    stayedOpen = d.isVisible();
+    d.edBgn->setText("20");
+    d.edEnd->setText("10");
+    d.edData->setText("1234");
+    d.rdbTwoByte->setChecked(true);
+    d.BtnOK->click();
+  });
+  w.MenuItem("menuFillBuff")->trigger();
+  EXPECT_EQ(1, answer->answered());
+  EXPECT_TRUE(shownOnZone0);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(1, Told(Msg(S_InputEro)));
+  const Bytes z = ZoneBytes(w, 0);
+  EXPECT_EQ(0xFF, z[0x0F]);
+  for (std::size_t i = 0x10; i <= 0x20; ++i) EXPECT_EQ(i % 2 ? 0x12 : 0x34, z[i]) << i;
+  EXPECT_EQ(0xFF, z[0x21]);
+
+  // An end past the zone stops at its End; three bytes lie down least significant first.
+  answer = ModalAnswer::For<TfrmFillData>([&](TfrmFillData& d) {
+    d.edBgn->setText(QString::number(size - 4, 16));
+    d.edEnd->setText("FFFFFFFF");
+    d.edData->setText("ABCDEF");
+    d.rdbThreeByte->setChecked(true);
+    d.BtnOK->click();
+  });
+  w.MenuItem("menuFillBuff")->trigger();
+  const Bytes tail = ZoneBytes(w, 0);
+  EXPECT_EQ((Bytes{0xEF, 0xCD, 0xAB, 0xEF}), Bytes(tail.end() - 4, tail.end()));
+
+  // Block fill on a one-byte selection opens on the first zone's whole range.
+  testing::HexView(w).Buffer().SetSelectBlock(0, 5, 1);
+  bool wholeZone = false;
+  answer = ModalAnswer::For<TfrmFillData>([&](TfrmFillData& d) {
+    wholeZone = d.cmbZone->currentIndex() == 0 && d.edBgn->text() == "00000000" &&
+                d.edEnd->text() == QString("%1").arg(size - 1, 8, 16, QChar('0')).toUpper();
+    d.reject();
+  });
+  w.MenuItem("rmenuFillData")->trigger();
+  EXPECT_TRUE(wholeZone);
+}
+
+TEST_F(BufferToolsTest, FindMirrorsItsFieldsAndFindNextReportsThePattern) {
+  TfrmMain& w = Start();
+  Put(w, 0x40, {'A', 'B', 'x', 'A', 'B'});
+  QString hex, asc;
+  auto answer = ModalAnswer::For<TfrmFindData>([&](TfrmFindData& d) {
+    QTest::keyClicks(d.edHex, "4142");
+    hex = d.edHex->text();
+    asc = d.edAsc->text();
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
+    Picture(d, "find_dialog");
+    d.BtnFind->click();
+  });
+  w.MenuItem("menuFind")->trigger();
+  EXPECT_EQ("41 42", hex);
+  EXPECT_EQ("AB", asc);
+  CZoneBuffer& buffer = testing::HexView(w).Buffer();
+  EXPECT_EQ(0x40u, buffer.GetCurrentFocusAdr());
+  w.MenuItem("menuFindNext")->trigger();
+  EXPECT_EQ(0x43u, buffer.GetCurrentFocusAdr());
+  w.MenuItem("rmenuFindNext")->trigger();
+  EXPECT_EQ(0x43u, buffer.GetCurrentFocusAdr());
+  const std::string zoneName = w.Workspace().chip->Zone[0].Name;
+  EXPECT_EQ(1, Told(Msg(S_NotFoundChar1) + "'41 42 ' [" + zoneName + "]"));
+
+  // Text typed into the ASC field spells its bytes; a miss keeps the dialog open.
+  bool stayedOpen = false;
+  answer = ModalAnswer::For<TfrmFindData>([&](TfrmFindData& d) {
+    d.edAsc->setFocus();
+    QTest::keyClicks(d.edAsc, "AB");
+    hex = d.edHex->text();
+    d.edHex->setFocus();
+    d.edHex->setText("41 43");
+    d.BtnFind->click();
+    stayedOpen = d.isVisible();
+    d.reject();
+  });
+  w.MenuItem("rmenuFind")->trigger();
+  EXPECT_EQ("41 42 ", hex);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(1, Told(Msg(S_NotFoundChar2)));
+}
+
+TEST_F(BufferToolsTest, GoToLimitsUnsignedAddressesToTheZone) {
+  TfrmMain& w = Start();
+  CZoneBuffer& buffer = testing::HexView(w).Buffer();
+  const std::uint32_t end = static_cast<std::uint32_t>(w.Workspace().chip->Zone[0].End);
+  struct Row {
+    const char* typed;
+    std::uint32_t expect;
+  } rows[] = {{"80000000", end}, {"", 0}, {"1F", 0x1F}};
+  for (const Row& r : rows) {
+    auto answer = ModalAnswer::For<TfrmLocate>([&](TfrmLocate& d) {
+      if (std::string(r.typed) == "1F") {
+        EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
+        Picture(d, "goto_dialog");
+      }
+      d.edAdr->setText(r.typed);
+      d.BtnLocate->click();
+    });
+    w.MenuItem("menuLocate")->trigger();
+    EXPECT_EQ(r.expect, buffer.GetCurrentFocusAdr()) << r.typed;
+  }
+}
+
+TEST_F(BufferToolsTest, ByteSwapAsksThenSwapsAndIsRefusedOnAProtectedBuffer) {
+  TfrmMain& w = Start();
+  Put(w, 0, {1, 2, 3, 4, 5, 6, 7, 8});
+  auto answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) {
+    EXPECT_EQ(16, d.WordBits);
+    Picture(d, "byte_swap_dialog");
+    d.RadioButton2->setChecked(true);
+    d.BtnOK->click();
+  });
+  w.MenuItem("N20")->trigger();
+  Bytes z = ZoneBytes(w, 0);
+  EXPECT_EQ((Bytes{4, 3, 2, 1, 8, 7, 6, 5}), Bytes(z.begin(), z.begin() + 8));
+
+  // Cancel changes nothing; a read-only buffer is told; a protected project opens no dialog.
+  answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) { d.BtnCancel->click(); });
+  w.MenuItem("N20")->trigger();
+  testing::HexView(w).Buffer().SetReadOnly(true);
+  answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) { d.BtnOK->click(); });
+  w.MenuItem("N20")->trigger();
+  EXPECT_EQ(1, Told(Txt(T_BufferProtected)));
+  testing::HexView(w).Buffer().SetReadOnly(false);
+  w.State().ProjectState.ProjectOpen = true;
+  w.Editing().SetProjectProtection(true, false);
+  {
+    ModalWatch watch;
+    w.MenuItem("N20")->trigger();
+    testing::Pump();
+    EXPECT_EQ(0, watch.seen());
+  }
+  z = ZoneBytes(w, 0);
+  EXPECT_EQ((Bytes{4, 3, 2, 1}), Bytes(z.begin(), z.begin() + 4));
+}
+
+TEST_F(BufferToolsTest, SaveWritesByTheNamesEndAndTellsWhatItCannotWrite) {
+  TfrmMain& w = Start();
+  Put(w, 0, {0xA5, 0x5A});
+  auto save = [&](const std::filesystem::path& file) {
+    auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+      d.selectFile(QString::fromStdString(file.string()));
+      static_cast<QDialog&>(d).accept();
+    });
+    w.MenuItem("menuSaveFile")->trigger();
+    return answer->answered();
+  };
+  ASSERT_EQ(1, save(dir_ / "plain"));  // no extension: Intel HEX
+  std::ifstream in(dir_ / "plain.HEX");
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(0u, text.find(":10000000A55A"));
+  EXPECT_EQ(dir_.string(), w.FileDialogs().SaveDialogFolder);
+
+  ASSERT_EQ(1, save(dir_ / "a.BIN"));
+  EXPECT_EQ(ZoneBytes(w, 0).size(), std::filesystem::file_size(dir_ / "a.BIN"));
+  rig_.prompt.asked.clear();
+  ASSERT_EQ(1, save(dir_ / "a.jed"));  // not a PLD chip
+  ASSERT_EQ(1, save(dir_ / "a.pof"));  // not a POF chip
+  EXPECT_EQ(1, Told(Txt(T_SaveJedNotPld)));
+  EXPECT_EQ(1, Told(Txt(T_SavePofNotChip)));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.jed"));
+  EXPECT_TRUE(w.updatesEnabled());
+}
+
+}  // namespace
+}  // namespace fb
