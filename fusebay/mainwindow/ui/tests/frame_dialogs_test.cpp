@@ -144,6 +144,7 @@ TEST(WindowFrameTest, DeviceMenuListsEveryProgrammerHighestFirst) {
 
 TEST(WindowFrameTest, OnlyCtrlAltTOrF5RevealTheEngineeringEntry) {
   MainWindowRig rig;
+  rig.engineering = true;  // without it no chord reveals anything (the console's own test)
   TfrmMain& w = rig.Start();
   struct Case {
     Qt::Key key;
