@@ -92,6 +92,14 @@ OperationCodes ComposeOneTouchList(const OneTouchBoxes& boxes, bool eraseBeforeI
                          eraseBeforeId);
 }
 
+std::string OvercurrentLine(const AppContext& app) {
+  static constexpr const char* kSupplies[] = {"", "(1).", "(2).", "(1+2)."};
+  const int state = app.host->GetOvercurrentState();
+  if (state < 1 || state > 3) return {};
+  const MsgId text = app.state->ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
+  return Msg(text) + kSupplies[state];
+}
+
 const OneTouchResultLine* ResultLineFor(ErrorCode code) {
   for (const OneTouchResultLine& line : kResultLines)
     if (line.code == code) return &line;
@@ -186,11 +194,9 @@ bool COneTouchRun::ReportResult(ErrorCode code, std::string& detail, std::string
   if (code == ec::Communication) app.host->SetLinkStatus(false);
 
   if (code != ec::Ok && code != ec::Communication) {
-    static constexpr const char* kSupplies[] = {"", "(1).", "(2).", "(1+2)."};
-    const int state = app.host->GetOvercurrentState();
-    if (state >= 1 && state <= 3) {
-      const MsgId text = app.state->ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
-      Log(Msg(text) + kSupplies[state], clRed, true);
+    const std::string overcurrent = OvercurrentLine(app);
+    if (!overcurrent.empty()) {
+      Log(overcurrent, clRed, true);
       flashes = true;
     }
   }

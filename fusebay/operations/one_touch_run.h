@@ -84,6 +84,8 @@ struct OneTouchResultLine {
 };
 // The line a result gives in the log, null for a result without one (success, codes not listed).
 const OneTouchResultLine* ResultLineFor(ErrorCode code);
+// The over-current warning after a failed run ("...(1+2)."), empty when no supply tripped.
+std::string OvercurrentLine(const AppContext& app);
 
 struct OneTouchLinks {
   AppContext& app;

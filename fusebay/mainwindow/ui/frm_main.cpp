@@ -28,6 +28,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_display.h"
+#include "fusebay/mainwindow/ui/features/batch_programming.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/buffer_tool_commands.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
@@ -153,6 +154,7 @@ void TfrmMain::AddFeatures() {
   configWords_ = Add<ConfigWords>(*editing_, *operations_);
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);
   Add<ProductionRun>(*operations_);
+  Add<BatchProgramming>(*operations_);
   Add<OfflineProjects>();
   externData_ = Add<ExternDataCommand>();
   chipTests_ = Add<ChipTestCommands>();

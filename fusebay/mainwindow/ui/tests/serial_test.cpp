@@ -301,7 +301,10 @@ TEST_F(SerialTest, ResetSwitchesSerialNumbersOffAndOkSwitchesThemOnAgain) {
   EXPECT_TRUE(sn.InitFile.empty());
   EXPECT_FALSE(testing::HexView(w).Buffer().IfINCOn());
   EXPECT_TRUE(testing::HexView(w).Buffer().GetSolidSections().empty());
-  EXPECT_EQ(w.FormOptions()[foProgramGuide].CheckState[0], 0);
+  const tgFormOption& guide = w.FormOptions()[foProgramGuide];
+  const int inc = guide.Find(ControlKind::CheckBox, "ckbINC");
+  ASSERT_GE(inc, 0);
+  EXPECT_EQ(guide.CheckState[static_cast<std::size_t>(inc)], 0);
   EXPECT_TRUE(Asked(rig_.prompt, Msg(S_SN_ClearSerialNumber)));
 
   // With an empty file path OK switches them on and writes no file.

@@ -430,9 +430,9 @@ TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForT
   EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
   for (const char* name : {"BtnRead", "BtnBlank", "BtnVerify", "BtnErase"})
     EXPECT_TRUE(testing::Named<QToolButton>(w, name)->isEnabled()) << name;
-  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnBatch")->isEnabled());
-  EXPECT_FALSE(w.MenuItem("menuBatchProgram")->isEnabled());
-  EXPECT_FALSE(w.Operations().Run(OperationCommand::Batch));
+  // The batch wizard is registered too.
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnBatch")->isEnabled());
+  EXPECT_TRUE(w.MenuItem("menuBatchProgram")->isEnabled());
 
   // The menu item opens the dialog in its button mode.
   int tag = 0;

@@ -1,0 +1,165 @@
+#pragma once
+// TfrmProgramGuide, the batch wizard: four settings pages (what to program, which operations,
+// counts and limits) and a fifth page whose Start button runs the production loop
+// (guide_machine.h) on every chip put into the socket, with its log, counters, progress and
+// socket picture.
+//
+// The loop's handlers run on this dialog's thread, posted by the worker; a chip's handler pumps
+// the window, so Stop and Exit can arrive mid-chip. Exit then cancels the chip and closes once
+// its handler has returned; the worker is stopped and joined before the loop is torn down.
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fusebay/operations/guide_machine.h"
+#include "fusebay/operations/operation_list.h"
+#include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/frm_program.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+
+namespace fb {
+
+class CGuideWorker;
+class TLineMemo;
+class TPinsConnected;
+class TProBar;
+
+// Where an engine of another chip kind sends its progress and log lines.
+struct GuideEngineSinks {
+  IProgress& progress;
+  IOperationLog& log;
+};
+// Makes the engine of a chip kind the memory engine does not serve (PLD/GAL chips).
+using GuideEngineFactory = std::function<std::unique_ptr<IGuideEngine>(const GuideEngineSinks&)>;
+
+class TfrmProgramGuide : public QDialog, private IGuideView {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPageCount = 5;
+  static constexpr int kLastPage = kPageCount - 1;
+
+  // otherEngine: the engine of PLD/GAL chips; without one the batch of such a chip cannot start.
+  explicit TfrmProgramGuide(const ProgramDialogHost& host, GuideEngineFactory otherEngine = {},
+                            QWidget* parent = nullptr);
+  ~TfrmProgramGuide() override;
+
+  // --- controls (form names) -----------------------------------------------------------------
+  QLabel *lblTop = nullptr, *lblBottom = nullptr, *imgLeft = nullptr;
+  TPinsConnected* PinsConnected = nullptr;
+  QCheckBox* ckbSound = nullptr;
+  QPushButton *BtnPrev = nullptr, *BtnNext = nullptr, *BtnClose = nullptr;
+  QStackedWidget* PageControl = nullptr;
+  QWidget *shtProgramContent = nullptr, *shtAutoOperation = nullptr, *shtManualOperation = nullptr,
+          *shtSetting = nullptr, *shtBgnProgram = nullptr;
+  // page 0
+  QGroupBox* GroupBox2 = nullptr;
+  QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr,
+            *ckbParameter3 = nullptr, *ckbParameter4 = nullptr, *ckbINC = nullptr;
+  QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
+  // pages 1 and 2
+  QCheckBox *ckbEraseFir = nullptr, *ckbBlankFir = nullptr, *ckbVerifyAft = nullptr,
+            *ckbUnProtect = nullptr, *ckbProtect = nullptr, *ckbID = nullptr, *ckbManual = nullptr,
+            *ckbAuto = nullptr;
+  QListWidget *listSource = nullptr, *listDest = nullptr;
+  QPushButton *BtnAdd = nullptr, *BtnDelete = nullptr, *BtnClear = nullptr;
+  // page 3
+  QLineEdit *edWillProgrammed = nullptr, *edMaxFailedTimes = nullptr, *edProgrammed = nullptr,
+            *edPushOutLimited = nullptr, *edPushInOKLimited = nullptr;
+  QComboBox* cmbBrisk = nullptr;
+  // page 4
+  QFrame* pnlBatch = nullptr;
+  TLineMemo* LineMemo = nullptr;
+  QLabel *lblProgrammed = nullptr, *lblFailed = nullptr, *lblProgress = nullptr, *ImageBeep = nullptr;
+  TProBar* ProgressBar = nullptr;
+  DialogTimer EroTimer;
+
+  // --- the loop (made when the wizard is shown) ------------------------------------------------
+  CGuideMachine* Machine() const { return machine_.get(); }
+  CGuideWorker* Worker() const { return worker_.get(); }
+  int Page() const;
+
+  // --- handlers ------------------------------------------------------------------------------
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void LayoutOperationPages();
+  void BtnNextClick();
+  void BtnPrevClick();
+  void BtnCloseClick();
+  void StartBatch();
+  void StopBatch();
+  void ckbCodeClick();
+  void ckbINCClick();
+  void ckbManualClick();
+  void ckbAutoClick();
+  void BtnAddClick();
+  void BtnDeleteClick();
+  void BtnClearClick();
+  void ImageBeepClick();
+  void EroTimerTimer();
+  // The list the pages make (the manual list when ckbManual is ticked).
+  OperationCodes ComposeList() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public slots:
+  void done(int result) override;
+
+ private:
+  // IGuideView
+  IOperationLog& Log() override;
+  IProgress& Progress() override;
+  void SetProgrammedText(const std::string& text) override;
+  void SetFailedText(const std::string& text) override;
+  void SetProgressText(const std::string& text) override;
+  void BatchEnded() override;
+  void ShowPins(const std::array<int, 48>& states) override;
+  void StartAlarm(int ms) override;
+  void StopAlarm() override;
+  bool SoundOn() const override;
+
+  void BuildControls();
+  QWidget* BuildContentPage();
+  QWidget* BuildAutoPage();
+  QWidget* BuildManualPage();
+  QWidget* BuildSettingPage();
+  QWidget* BuildBatchPage();
+  void ShowContentRange();
+  void BuildParameterBoxes();
+  void GoTo(int page);
+  // The settings of page 3 for the loop; false (the user told) when a count is out of range.
+  bool ReadSettings();
+  void ShowBeepImage();
+  void UpdateAddButton();
+  bool Pld() const;
+  // Runs a handler the worker posted, then a close asked for while it ran.
+  void RunPosted(const std::function<void()>& call);
+
+  ProgramDialogHost host_;
+  GuideEngineFactory otherEngine_;
+  OperationAvailability offered_;
+  QString titles_[4], hints_[4];
+  std::unique_ptr<CProgramModule> module_;
+  std::unique_ptr<IGuideEngine> engine_;
+  std::unique_ptr<CGuideMachine> machine_;
+  std::unique_ptr<CGuideWorker> worker_;
+  bool closePending_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace fb

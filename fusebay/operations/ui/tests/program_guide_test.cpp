@@ -1,0 +1,192 @@
+// The batch wizard opened by the main window's batch command on the simulated programmer: the
+// page flow, the settings the last page reads, the list written on Exit, and a batch whose chips
+// the socket gets and loses while the worker runs.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/controls/ui/pins_connected.h"
+#include "fusebay/operations/guide_worker.h"
+#include "fusebay/operations/operation_list.h"
+#include "fusebay/operations/ui/frm_program_guide.h"
+#include "fusebay/operations/ui/tests/program_dialog_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::ProgramRig;
+
+struct GuideRig : ProgramRig {
+  bool WithGuide(const std::function<void(TfrmProgramGuide&)>& act) {
+    auto answer = testing::ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) { act(d); });
+    testing::Named<QToolButton>(main(), "BtnBatch")->click();
+    return answer->answered() == 1;
+  }
+};
+
+QString M(MsgId id) { return QString::fromStdString(Msg(id)); }
+
+// Lets the worker's posted turns run until done holds; false when it did not within the bound
+// (real time only bounds a hang, the loop itself waits on virtual time).
+bool RunUntil(const std::function<bool()>& done) {
+  QElapsedTimer bound;
+  bound.start();
+  while (!done()) {
+    if (bound.elapsed() > 20000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+TEST(ProgramGuide, PageFlowTitlesAndButtons) {
+  GuideRig r;
+  r.Start("ATMEL", "AT24C02", 8);
+  struct Step {
+    bool next;  // Next, else Prev
+    int page;
+    MsgId title;
+  };
+  struct Flow {
+    bool manual;
+    std::vector<Step> steps;
+  } flows[] = {
+      {false,
+       {{true, 1, S_SetOperation}, {true, 3, S_OtherSetting}, {true, 4, S_BatchProgram},
+        {false, 3, S_OtherSetting}, {false, 1, S_SetOperation}, {false, 0, S_SetProgramRange}}},
+      {true, {{true, 2, S_SetOperation}, {true, 3, S_OtherSetting}, {false, 2, S_SetOperation}, {false, 0, S_SetProgramRange}}},
+  };
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    EXPECT_EQ(d.windowTitle(), "批量编程");
+    EXPECT_EQ(d.Page(), 0);
+    EXPECT_EQ(d.lblTop->text(), M(S_SetProgramRange));
+    EXPECT_EQ(d.lblBottom->text(), M(S_BP_First));
+    EXPECT_TRUE(d.BtnPrev->isHidden());
+    EXPECT_EQ(d.ckbCode->text().toStdString(), r.main().pBasicInfo()->Zone[0].Name);
+    EXPECT_EQ(d.edBgnAdr->text(), "00000000");
+    EXPECT_TRUE(d.Worker() && d.Worker()->Started());
+    EXPECT_EQ(d.LineMemo->Lines().At(0).text, Msg(S_PressBgnProgram));
+    testing::SaveShot(d, "program-guide-page0");
+    for (const Flow& f : flows) {
+      d.ckbManual->setChecked(f.manual);
+      for (const Step& s : f.steps) {
+        (s.next ? d.BtnNext : d.BtnPrev)->click();
+        EXPECT_EQ(d.Page(), s.page);
+        EXPECT_EQ(d.lblTop->text(), M(s.title)) << s.page;
+        EXPECT_EQ(d.BtnPrev->isHidden(), s.page == 0);
+        EXPECT_EQ(d.PinsConnected->isHidden(), s.page != 4);
+        EXPECT_EQ(d.imgLeft->isHidden(), s.page == 4);
+        EXPECT_EQ(d.BtnNext->text(), s.page == 4 ? M(S_ButtonBgn) : M(S_ButtonNext));
+      }
+    }
+    // Ticking the manual box on the automatic page goes to the manual page.
+    d.ckbManual->setChecked(false);
+    d.BtnNext->click();
+    d.ckbManual->click();
+    EXPECT_EQ(d.Page(), 2);
+    EXPECT_FALSE(d.ckbAuto->isChecked());
+    d.ckbAuto->click();
+    EXPECT_EQ(d.Page(), 1);
+    EXPECT_FALSE(d.ckbManual->isChecked());
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
+    d.BtnClose->click();
+  }));
+}
+
+TEST(ProgramGuide, TheLastPageReadsTheSettingsAndRefusesCountsBeyond32Bits) {
+  GuideRig r;
+  r.Start("ATMEL", "AT24C02", 8);
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    d.BtnNext->click();
+    d.BtnNext->click();
+    ASSERT_EQ(d.Page(), 3);
+    EXPECT_TRUE(d.edWillProgrammed->font().italic());
+    EXPECT_EQ(d.edWillProgrammed->text(), M(S_Unlimited));
+    d.edWillProgrammed->setText("10");
+    d.edMaxFailedTimes->setText("  ");
+    d.edProgrammed->setText("8");
+    d.edPushInOKLimited->setText("5");
+    d.cmbBrisk->setCurrentIndex(3);
+    testing::SaveShot(d, "program-guide-page3");
+    d.BtnNext->click();
+    ASSERT_EQ(d.Page(), 4);
+    const GuideSettings& s = d.Machine()->Settings();
+    EXPECT_EQ(s.expected, 10u);
+    EXPECT_EQ(s.maxFailed, 0u);
+    EXPECT_EQ(s.programmedBefore, 8u);
+    EXPECT_EQ(s.pushInLimitS, 5);
+    EXPECT_EQ(s.pushOutLimitS, -1);
+    EXPECT_EQ(d.Machine()->TurnWaitMs(), CGuideMachine::kSliceMs) << "idle";
+    EXPECT_EQ(s.sensitivity, 3);
+    EXPECT_EQ(d.lblProgress->text(), M(S_Progress) + "80.0%");
+    EXPECT_EQ(d.lblProgrammed->text(), M(S_Programmed) + "8");
+    // Back and forward again reads every setting anew.
+    d.BtnPrev->click();
+    d.edProgrammed->setText("4294967296");
+    const std::size_t asked = r.rig.prompt.asked.size();
+    d.BtnNext->click();
+    EXPECT_EQ(d.Page(), 3) << "a count beyond 32 bits stays on the settings page";
+    EXPECT_EQ(r.rig.prompt.asked.size(), asked + 1);
+    d.edProgrammed->setText("9");
+    d.BtnNext->click();
+    EXPECT_EQ(d.Machine()->Settings().programmedBefore, 9u);
+    d.BtnClose->click();
+  }));
+}
+
+TEST(ProgramGuide, ExitWritesTheComposedListForLaterRuns) {
+  GuideRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  w.State().OperationList = EmptyOperationList();
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    d.BtnNext->click();
+    for (QCheckBox* b : {d.ckbEraseFir, d.ckbBlankFir, d.ckbVerifyAft, d.ckbUnProtect, d.ckbProtect, d.ckbID})
+      b->setChecked(false);
+    d.ckbVerifyAft->setChecked(true);
+    d.BtnClose->click();
+  }));
+  const OperationCodes expected = ComposeAutoList({.program = true, .verify = true}, w.State().ChipOptions.EraseBeforeID);
+  EXPECT_EQ(w.State().OperationList, expected);
+  EXPECT_EQ(w.State().BatchOperationList, expected);
+  const tgFormOption& record = w.FormOptions()[foProgramGuide];
+  EXPECT_GE(record.Find(ControlKind::CheckBox, "ckbVerifyAft"), 0) << "the wizard's states are remembered";
+}
+
+// Chips swapped while the worker runs: each programmed once, then Stop; the batch page shot.
+TEST(ProgramGuide, ABatchProgramsEachChipPutIn) {
+  GuideRig r;
+  r.Start("ATMEL", "AT24C02", 8);
+  const testing::Bytes data = r.FillBuffer(5);
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    for (int i = 0; i < 3; ++i) d.BtnNext->click();
+    ASSERT_EQ(d.Page(), 4);
+    d.BtnNext->click();
+    EXPECT_EQ(d.BtnNext->text(), M(S_ButtonEnd));
+    EXPECT_FALSE(d.BtnPrev->isEnabled());
+    CGuideMachine& m = *d.Machine();
+    ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
+    EXPECT_EQ(r.SocketZone(0, data.size()), data);
+    testing::SaveShot(d, "program-guide-page4-batch");
+    r.RemoveChip();
+    ASSERT_TRUE(RunUntil([&] { return !m.WaitingForRemoval; }));
+    r.InsertBlankChip();
+    ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 2; }));
+    EXPECT_EQ(d.lblProgrammed->text(), M(S_Programmed) + "2");
+    d.BtnNext->click();
+    EXPECT_EQ(d.BtnNext->text(), M(S_ButtonBgn));
+    EXPECT_TRUE(d.BtnPrev->isEnabled());
+    EXPECT_EQ(d.LineMemo->Lines().At(d.LineMemo->Lines().Count() - 2).text, Msg(S_ExitBatch));
+    d.BtnClose->click();
+  }));
+}
+
+}  // namespace
+}  // namespace fb
