@@ -1,6 +1,5 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -8,53 +7,21 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <QWheelEvent>
-#include <cmath>
-#include <optional>
 
 #include "fusebay/buffer/fuse_map/jedec_file.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 
 namespace fb {
-namespace {
-
-std::optional<CFuseView::Key> NavigationKey(int key) {
-  switch (key) {
-    case Qt::Key_PageUp: return CFuseView::Key::PageUp;
-    case Qt::Key_PageDown: return CFuseView::Key::PageDown;
-    case Qt::Key_End: return CFuseView::Key::End;
-    case Qt::Key_Home: return CFuseView::Key::Home;
-    case Qt::Key_Left: return CFuseView::Key::Left;
-    case Qt::Key_Right: return CFuseView::Key::Right;
-    case Qt::Key_Up: return CFuseView::Key::Up;
-    case Qt::Key_Down: return CFuseView::Key::Down;
-    default: return std::nullopt;
-  }
-}
-
-}  // namespace
 
 TBinEdit::TBinEdit(QWidget* parent)
-    : QAbstractScrollArea(parent), OnProtectedChange(map_.OnProtectedChange), OnPositionChange(view_.OnPositionChange) {
-  setFrameStyle(QFrame::NoFrame);
-  setFocusPolicy(Qt::StrongFocus);
+    : TCaretScrollArea(parent, CFuseView::kRepeatPeriodMs),
+      OnProtectedChange(map_.OnProtectedChange),
+      OnPositionChange(view_.OnPositionChange) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-
-  repeatTimer_.setInterval(CFuseView::kRepeatPeriodMs);
-  connect(&repeatTimer_, &QTimer::timeout, this, &TBinEdit::AutoScrollTick);
-  const int flash = QApplication::styleHints()->cursorFlashTime();
-  if (flash > 0) {
-    blinkTimer_.setInterval(flash / 2);
-    connect(&blinkTimer_, &QTimer::timeout, this, [this] {
-      caretPhase_ = !caretPhase_;
-      viewport()->update();
-    });
-  }
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-    if (syncing_) return;
+    if (Syncing()) return;
     view_.BarTo(v);
   });
   map_.OnRepaint.Add([this] { viewport()->update(); });
@@ -66,10 +33,7 @@ TBinEdit::~TBinEdit() { map_.OnRepaint.Clear(); }
 // ---- font and layout -----------------------------------------------------------------------------
 
 void TBinEdit::MakeFont() {
-  const QFont f = font();
-  double points = f.pointSizeF();
-  if (points <= 0) points = f.pixelSize() * 72.0 / std::max(viewport()->logicalDpiY(), 1);
-  paintFont_ = EzCreateFont(viewport(), f.family(), static_cast<int>(std::lround(points * 10)), 0, 0, true);
+  paintFont_ = MakeDataFont();
   const QFontMetrics m(paintFont_);
   ascent_ = m.ascent();
   view_.SetMetrics(m.horizontalAdvance(QLatin1Char('0')), !QFontInfo(paintFont_).fixedPitch(), m.height());
@@ -82,13 +46,9 @@ void TBinEdit::Relayout() {
   view_.Layout();
 }
 
-void TBinEdit::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) {
-    fontMade_ = false;
-    Relayout();
-    viewport()->update();
-  }
-  QAbstractScrollArea::changeEvent(event);
+void TBinEdit::FontChanged() {
+  fontMade_ = false;
+  Relayout();
 }
 
 bool TBinEdit::SetBuffSize(std::span<const int> geometry) {
@@ -118,25 +78,14 @@ void TBinEdit::TakeFocus() {
   if (isVisible() && !hasFocus()) setFocus(Qt::OtherFocusReason);
 }
 
-// The scroll bar follows after the event that changed it, as a posted message would.
-void TBinEdit::ScrollBarsChanged() {
-  if (barPending_) return;
-  barPending_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    barPending_ = false;
-    SyncScrollBar();
-  }, Qt::QueuedConnection);
-}
-
-void TBinEdit::SyncScrollBar() {
+void TBinEdit::SyncScrollBars() {
   const FuseScrollBar bar = view_.ScrollBar();
-  syncing_ = true;
+  const SyncGuard guard(*this);
   setVerticalScrollBarPolicy(bar.shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   verticalScrollBar()->setRange(0, bar.max);
   verticalScrollBar()->setPageStep(bar.page);
   verticalScrollBar()->setSingleStep(1);
   verticalScrollBar()->setValue(bar.pos);
-  syncing_ = false;
 }
 
 void TBinEdit::AutoScrollTick() {
@@ -158,27 +107,21 @@ void TBinEdit::paintEvent(QPaintEvent*) {
     else
       p.drawText(op.x, op.y + ascent_, QString::fromStdString(op.text));
   }
-  if (const auto caret = view_.Caret(); caret && hasFocus() && caretPhase_) {
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.fillRect(caret->x, caret->y, caret->w, caret->h, Qt::white);
-  }
+  PaintCaret(p, view_.Caret());
 }
 
 // ---- events --------------------------------------------------------------------------------------
 
 void TBinEdit::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (width() < 10 || height() < 10) {
-    resize(CFuseView::FitSide(width()), CFuseView::FitSide(height()));
-    return;
-  }
+  if (GrowTinySize(&CFuseView::FitSide)) return;
   Relayout();
   view_.Resized();
 }
 
 void TBinEdit::keyPressEvent(QKeyEvent* event) {
   Relayout();
-  if (const auto key = NavigationKey(event->key())) {
+  if (const auto key = NavigationKey<CFuseView::Key>(event->key())) {
     view_.KeyDown(*key, event->modifiers() & Qt::ControlModifier);
   } else if (event->text().size() == 1 && event->text()[0] >= QChar(0x20) &&
              !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -188,7 +131,7 @@ void TBinEdit::keyPressEvent(QKeyEvent* event) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
-  caretPhase_ = true;
+  ShowCaretNow();
   event->accept();
   viewport()->update();
 }
@@ -198,7 +141,7 @@ void TBinEdit::mousePressEvent(QMouseEvent* event) {
   Relayout();
   const QPoint at = event->position().toPoint();
   view_.MouseDown(at.x(), at.y());
-  caretPhase_ = true;
+  ShowCaretNow();
   viewport()->update();
 }
 
@@ -212,7 +155,7 @@ void TBinEdit::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint at = event->position().toPoint();
   view_.MouseUp(at.x(), at.y());
-  caretPhase_ = true;
+  ShowCaretNow();
 }
 
 void TBinEdit::wheelEvent(QWheelEvent* event) {
@@ -224,14 +167,13 @@ void TBinEdit::wheelEvent(QWheelEvent* event) {
 void TBinEdit::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   view_.FocusIn();
-  if (blinkTimer_.interval() > 0) blinkTimer_.start();
-  caretPhase_ = true;
+  StartBlink();
 }
 
 void TBinEdit::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   view_.FocusOut();
-  blinkTimer_.stop();
+  StopBlink();
 }
 
 }  // namespace fb

@@ -5,9 +5,7 @@
 // The map (CFuseMap), the view rules (CFuseView) and the JEDEC files are plain C++; this widget
 // measures its font, draws what the view lists and turns Qt events into view calls.
 
-#include <QAbstractScrollArea>
 #include <QFont>
-#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -16,10 +14,11 @@
 #include <vector>
 
 #include "fusebay/buffer/fuse_map/fuse_view.h"
+#include "fusebay/controls/ui/caret_scroll_area.h"
 
 namespace fb {
 
-class TBinEdit : public QAbstractScrollArea, private IFuseWindow {
+class TBinEdit : public TCaretScrollArea, private IFuseWindow {
   Q_OBJECT
 
  public:
@@ -67,8 +66,7 @@ class TBinEdit : public QAbstractScrollArea, private IFuseWindow {
   std::function<void(int row, int line, std::uint8_t& value, bool& allow)>& OnProtectedChange;
   std::function<void(int line, int row, int page)>& OnPositionChange;
 
-  // One tick of the drag auto-scroll (the timer's, callable by tests).
-  void AutoScrollTick();
+  void AutoScrollTick() override;
   bool AutoScrolling() const { return view_.AutoScrolling(); }
 
  protected:
@@ -81,29 +79,24 @@ class TBinEdit : public QAbstractScrollArea, private IFuseWindow {
   void wheelEvent(QWheelEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void scrollContentsBy(int, int) override {}
 
  private:
   // IFuseWindow
   void TakeFocus() override;
-  void StartRepeatTimer() override { repeatTimer_.start(); }
-  void StopRepeatTimer() override { repeatTimer_.stop(); }
-  void ScrollBarsChanged() override;
+  void StartRepeatTimer() override { StartRepeat(); }
+  void StopRepeatTimer() override { StopRepeat(); }
+  void ScrollBarsChanged() override { ScrollBarsChangedLater(); }
 
   void MakeFont();
-  void SyncScrollBar();
+  void FontChanged() override;
+  void SyncScrollBars() override;
 
   CFuseMap map_;
   CFuseView view_{map_, *this};
   QFont paintFont_;
   int ascent_ = 0;
   bool fontMade_ = false;
-  QTimer repeatTimer_;
-  QTimer blinkTimer_;
-  bool caretPhase_ = true;
-  bool barPending_ = false;
-  bool syncing_ = false;
   std::vector<FusePaintOp> ops_;
 };
 

@@ -9,10 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <QWheelEvent>
-#include <cmath>
-#include <optional>
 
 #include "fusebay/common/text.h"
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -20,51 +17,25 @@
 namespace fb {
 namespace {
 
-std::optional<CHexEditView::Key> NavigationKey(int key) {
-  switch (key) {
-    case Qt::Key_PageUp: return CHexEditView::Key::PageUp;
-    case Qt::Key_PageDown: return CHexEditView::Key::PageDown;
-    case Qt::Key_End: return CHexEditView::Key::End;
-    case Qt::Key_Home: return CHexEditView::Key::Home;
-    case Qt::Key_Left: return CHexEditView::Key::Left;
-    case Qt::Key_Right: return CHexEditView::Key::Right;
-    case Qt::Key_Up: return CHexEditView::Key::Up;
-    case Qt::Key_Down: return CHexEditView::Key::Down;
-    default: return std::nullopt;
-  }
-}
-
 constexpr char kItemFace[] = "宋体";
 
 }  // namespace
 
 THexEdit::THexEdit(QWidget* parent)
-    : QAbstractScrollArea(parent), OnProtectedChange(view_.OnProtectedChange), OnPositionChange(view_.OnPositionChange) {
-  setFrameStyle(QFrame::NoFrame);
-  setFocusPolicy(Qt::StrongFocus);
+    : TCaretScrollArea(parent, CHexEditView::kRepeatPeriodMs),
+      OnProtectedChange(view_.OnProtectedChange),
+      OnPositionChange(view_.OnPositionChange) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::IBeamCursor);
-
-  repeatTimer_.setInterval(CHexEditView::kRepeatPeriodMs);
-  connect(&repeatTimer_, &QTimer::timeout, this, &THexEdit::AutoScrollTick);
-  const int flash = QApplication::styleHints()->cursorFlashTime();
-  if (flash > 0) {
-    blinkTimer_.setInterval(flash / 2);
-    connect(&blinkTimer_, &QTimer::timeout, this, [this] {
-      caretPhase_ = !caretPhase_;
-      viewport()->update();
-    });
-  }
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-    if (syncing_) return;
+    if (Syncing()) return;
     view_.VerticalBarTo(v);
     viewport()->update();
   });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-    if (syncing_) return;
+    if (Syncing()) return;
     view_.HorizontalBarTo(v);
     viewport()->update();
   });
@@ -77,10 +48,7 @@ THexEdit::~THexEdit() { model_.OnRepaint.Clear(); }
 // ---- fonts and layout ------------------------------------------------------------------------
 
 void THexEdit::MakeFonts() {
-  const QFont f = font();
-  double points = f.pointSizeF();
-  if (points <= 0) points = f.pixelSize() * 72.0 / std::max(viewport()->logicalDpiY(), 1);
-  dataFont_ = EzCreateFont(viewport(), f.family(), static_cast<int>(std::lround(points * 10)), 0, 0, true);
+  dataFont_ = MakeDataFont();
   itemFont_ = EzCreateFont(viewport(), QString::fromUtf8(kItemFace), 90, 0, 0, true);
   const QFontMetrics m(dataFont_);
   ascent_ = m.ascent();
@@ -95,13 +63,9 @@ void THexEdit::Relayout() {
   view_.Layout();
 }
 
-void THexEdit::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) {
-    fontsMade_ = false;
-    Relayout();
-    viewport()->update();
-  }
-  QAbstractScrollArea::changeEvent(event);
+void THexEdit::FontChanged() {
+  fontsMade_ = false;
+  Relayout();
 }
 
 int THexEdit::GetPaintRectWidth() {
@@ -185,19 +149,9 @@ std::string THexEdit::GetClipboard() {
   return gbk;
 }
 
-// Scroll bars follow after the event that changed them, as a posted message would.
-void THexEdit::ScrollBarsChanged() {
-  if (barsPending_) return;
-  barsPending_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    barsPending_ = false;
-    SyncScrollBars();
-  }, Qt::QueuedConnection);
-}
-
 void THexEdit::SyncScrollBars() {
   const HexScrollBars bars = view_.ScrollBars();
-  syncing_ = true;
+  const SyncGuard guard(*this);
   setVerticalScrollBarPolicy(view_.ShowVScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(view_.ShowHScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   verticalScrollBar()->setRange(0, bars.vShown ? bars.vMax : 0);
@@ -208,7 +162,6 @@ void THexEdit::SyncScrollBars() {
   horizontalScrollBar()->setPageStep(bars.hPage);
   horizontalScrollBar()->setSingleStep(std::max(view_.CharW(), 1));
   horizontalScrollBar()->setValue(bars.hPos);
-  syncing_ = false;
 }
 
 void THexEdit::Changed() { viewport()->update(); }
@@ -255,20 +208,14 @@ void THexEdit::paintEvent(QPaintEvent*) {
       }
     }
   }
-  if (const auto caret = view_.Caret(); caret && hasFocus() && caretPhase_) {
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.fillRect(caret->x, caret->y, caret->w, caret->h, Qt::white);
-  }
+  PaintCaret(p, view_.Caret());
 }
 
 // ---- events ----------------------------------------------------------------------------------
 
 void THexEdit::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (width() < 10 || height() < 10) {
-    resize(CHexEditView::FitSide(width()), CHexEditView::FitSide(height()));
-    return;
-  }
+  if (GrowTinySize(&CHexEditView::FitSide)) return;
   Relayout();
   view_.Resized();
 }
@@ -277,7 +224,7 @@ void THexEdit::keyPressEvent(QKeyEvent* event) {
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   Relayout();
-  if (const auto key = NavigationKey(event->key())) {
+  if (const auto key = NavigationKey<CHexEditView::Key>(event->key())) {
     view_.KeyDown(*key, ctrl, shift);
   } else if (ctrl && (event->key() == Qt::Key_C || event->key() == Qt::Key_V)) {
     view_.TypeChar(event->key() == Qt::Key_C ? 3 : 22, true);
@@ -290,7 +237,7 @@ void THexEdit::keyPressEvent(QKeyEvent* event) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
-  caretPhase_ = true;
+  ShowCaretNow();
   event->accept();
   Changed();
 }
@@ -300,7 +247,7 @@ void THexEdit::mousePressEvent(QMouseEvent* event) {
   Relayout();
   const QPoint at = event->position().toPoint();
   view_.MouseDown(at.x(), at.y());
-  caretPhase_ = true;
+  ShowCaretNow();
   Changed();
 }
 
@@ -328,15 +275,14 @@ void THexEdit::wheelEvent(QWheelEvent* event) {
 void THexEdit::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   view_.FocusIn(isVisible());
-  if (blinkTimer_.interval() > 0) blinkTimer_.start();
-  caretPhase_ = true;
+  StartBlink();
   Changed();
 }
 
 void THexEdit::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   view_.FocusOut();
-  blinkTimer_.stop();
+  StopBlink();
   Changed();
 }
 

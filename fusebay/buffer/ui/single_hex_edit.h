@@ -6,19 +6,18 @@
 // its font, draws what the view lists and turns Qt events into view calls. Chip plug-ins link it
 // (the serial-code form shows 4 lines of 8 bytes).
 
-#include <QAbstractScrollArea>
 #include <QFont>
-#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "fusebay/buffer/single_hex/hex_edit_files.h"
 #include "fusebay/buffer/single_hex/hex_edit_view.h"
+#include "fusebay/controls/ui/caret_scroll_area.h"
 
 namespace fb {
 
-class THexEdit : public QAbstractScrollArea, private IHexEditWindow {
+class THexEdit : public TCaretScrollArea, private IHexEditWindow {
   Q_OBJECT
 
  public:
@@ -130,8 +129,7 @@ class THexEdit : public QAbstractScrollArea, private IHexEditWindow {
   std::function<void(int row, int line, std::uint8_t& value, bool& allow)>& OnProtectedChange;
   std::function<void(int line, int row, int page)>& OnPositionChange;
 
-  // One tick of the drag auto-scroll (the timer's, callable by tests).
-  void AutoScrollTick();
+  void AutoScrollTick() override;
   bool AutoScrolling() const { return view_.AutoScrolling(); }
 
  protected:
@@ -144,7 +142,6 @@ class THexEdit : public QAbstractScrollArea, private IHexEditWindow {
   void wheelEvent(QWheelEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void scrollContentsBy(int, int) override {}
 
  private:
@@ -152,12 +149,13 @@ class THexEdit : public QAbstractScrollArea, private IHexEditWindow {
   void TakeFocus() override;
   void PutClipboard(const std::string& text) override;
   std::string GetClipboard() override;
-  void StartRepeatTimer() override { repeatTimer_.start(); }
-  void StopRepeatTimer() override { repeatTimer_.stop(); }
-  void ScrollBarsChanged() override;
+  void StartRepeatTimer() override { StartRepeat(); }
+  void StopRepeatTimer() override { StopRepeat(); }
+  void ScrollBarsChanged() override { ScrollBarsChangedLater(); }
 
   void MakeFonts();
-  void SyncScrollBars();
+  void FontChanged() override;
+  void SyncScrollBars() override;
   void Changed();
 
   CHexEditModel model_;
@@ -166,11 +164,6 @@ class THexEdit : public QAbstractScrollArea, private IHexEditWindow {
   QFont dataFont_, itemFont_;
   int ascent_ = 0, textHeight_ = 0;
   bool fontsMade_ = false;
-  QTimer repeatTimer_;
-  QTimer blinkTimer_;
-  bool caretPhase_ = true;
-  bool barsPending_ = false;
-  bool syncing_ = false;
   std::vector<HexPaintOp> ops_;
 };
 
