@@ -18,7 +18,7 @@ extern "C" __attribute__((visibility("default"))) int Sealgen(std::uint8_t* byte
     OPENSSL_cleanse(key.data(), key.size());
     if (!container) return 0;
     // The container is always shorter than the sealed file.
-    std::memcpy(bytes, container->data(), container->size());
+    if (!container->empty()) std::memcpy(bytes, container->data(), container->size());
     *length = static_cast<std::int32_t>(container->size());
     return 1;
   } catch (...) {  // nothing is thrown across the library's edge

@@ -336,6 +336,7 @@ TEST(VaultImport, RefusedFilesWriteNothing) {
       {"changed byte", program, "right", tampered, 0, msg::kDecryptFailed},
       {"shorter than a sealed file", program, "right", std::vector<std::uint8_t>(40, 'Q'), 0, msg::kDecryptFailed},
       {"sealed short container", program, "right", seal(std::vector<std::uint8_t>(30, 1)), 0, msg::kImportFailed},
+      {"sealed nothing", program, "right", seal({}), 0, msg::kImportFailed},
       {"sealed container with a wrong check byte", program, "right",
        [&] {
          auto c = container;
