@@ -348,12 +348,12 @@ TEST(VaultImport, RefusedFilesWriteNothing) {
        0, msg::kProjectFormat},
   };
   std::filesystem::create_directories(folder / "empty-program");
+  Rig rig({Unit("Briskcut 3300U", "S")});
+  rig.Open(Medium::Flash);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ImportSetting setting;
     if (c.key) setting.Key(c.key);
-    Rig rig({Unit("Briskcut 3300U", "S")});
-    rig.Open(Medium::Flash);
     rig.sim->GetUnit(0).ClearTraffic();
     rig.feedback.Clear();
     SetProgramFolderForTesting(c.programFolder);
