@@ -329,6 +329,7 @@ TEST(VaultImport, RefusedFilesWriteNothing) {
     int message, status;  // 0: none expected
   } cases[] = {
       {"no library", folder / "empty-program", "right", seal(container), msg::kLoadLibraryFailed, 0},
+      {"not a library", folder / "junk-program", "right", seal(container), msg::kLoadLibraryFailed, 0},
       {"library without its export", program / "tests" / "sealgen-without-export", "right", seal(container), 0,
        msg::kDecryptFailed},
       {"no key", program, nullptr, seal(container), 0, msg::kDecryptFailed},
@@ -348,6 +349,8 @@ TEST(VaultImport, RefusedFilesWriteNothing) {
        0, msg::kProjectFormat},
   };
   std::filesystem::create_directories(folder / "empty-program");
+  std::filesystem::create_directories(folder / "junk-program");
+  WriteFile(folder / "junk-program" / "Sealgen.so", {'n', 'o', 't', ' ', 'E', 'L', 'F'});
   Rig rig({Unit("Briskcut 3300U", "S")});
   rig.Open(Medium::Flash);
   for (const Case& c : cases) {
