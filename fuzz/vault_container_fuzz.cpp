@@ -1,16 +1,37 @@
-// Import containers: any file is refused or unpacked within its bytes; any inner block scrambled
-// and unpacked comes back the same.
+// Import files: any ".qve" file is refused or opened, any container refused or unpacked within its
+// bytes; any inner block scrambled and unpacked comes back the same.
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
+#include "platform/sealgen/qve_file.h"
 #include "vaultdesk/core/container.h"
+
+namespace {
+
+// The passphrase the ".qve" seeds are sealed with.
+constexpr const char* kFuzzPassphrase = "fuzz passphrase";
+
+void Import(std::vector<std::uint8_t> file) {
+  using namespace fb::vault;
+  if (UnpackImportFile(file) == UnpackResult::Ok) (void)StripExportHeader(file);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace fb::vault;
-  std::vector<std::uint8_t> file(data, data + size);
-  if (UnpackImportFile(file) == UnpackResult::Ok) (void)StripExportHeader(file);
+  std::span<const std::uint8_t> input(data, size);
+  // Key stretching at the cheapest allowed cost only: dearer files are refused the same way, slower.
+  if (auto qve = fb::sealgen::ParseQve(input); qve && qve->rounds == fb::sealgen::kQveMinRounds) {
+    if (auto container = fb::sealgen::OpenQve(input, kFuzzPassphrase)) {
+      if (container->size() != qve->sealed.size()) std::abort();
+      Import(std::move(*container));
+    }
+  }
+  Import(std::vector<std::uint8_t>(data, data + size));
   std::vector<std::uint8_t> inner(data, data + size);
   std::vector<std::uint8_t> packed = ScrambleInner(inner);
   if (UnpackImportFile(packed) != UnpackResult::Ok || packed != inner) std::abort();

@@ -24,7 +24,12 @@ class Parser {
   Parser(CProjectImage& p, std::span<const std::uint8_t> image, OffsetUnit unit)
       : p_(p), image_(image), unit_(static_cast<std::uint64_t>(unit)) {}
 
-  int Run() {
+  // A project is known by its name (listing, duplicates, gangs): bytes that hold none are no
+  // project, however well the walk went.
+  int Run() { return Walk() && !p_.Name().empty() ? 1 : 0; }
+
+ private:
+  int Walk() {
     // Zone buffers of a project parsed before are kept for reuse: large fresh buffers cost a
     // page fault per page.
     spare_ = std::move(p_.zones);
@@ -52,7 +57,6 @@ class Parser {
     return 1;
   }
 
- private:
   // The section at offset (in the image's unit) of length bytes, or nullopt when it leaves the image.
   std::optional<std::span<const std::uint8_t>> Section(std::uint64_t offset, std::uint64_t length) {
     std::uint64_t at = offset * unit_;

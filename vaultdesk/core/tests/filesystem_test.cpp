@@ -1,13 +1,20 @@
 // Vaultdesk's core against the simulated programmer: discovery and gangs, media probes, the
-// file system commands, and power cuts at every write of them.
+// file system commands and the import of plain and sealed files.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 
+#include "fusebay/common/paths.h"
 #include "fusebay/common/testing/test_folder.h"
+#include "platform/sealgen/qve_file.h"
 #include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/core/container.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/testing/sample_project.h"
 #include "vaultdesk/core/vault_core.h"
@@ -237,6 +244,130 @@ TEST(VaultProgress, EstimatesPerUnitAndTheBarModel) {
   bar.EndProgress();
   EXPECT_EQ(rig.feedback.lastRange, 0);
   EXPECT_EQ(rig.feedback.lastShown, 0);
+}
+
+}  // namespace
+}  // namespace fb::vault
+
+namespace fb::vault {
+namespace {
+
+// The key file in a per-test configuration folder, and the program folder a test chose; both
+// are put back when the test ends.
+class ImportSetting {
+ public:
+  ImportSetting() : config_(std::filesystem::absolute(fb::testing::FreshTestFolder("config"))) {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfig_ = old;
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+  }
+  ~ImportSetting() {
+    if (oldConfig_) ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    SetProgramFolderForTesting("");
+  }
+  void Key(const std::string& passphrase) {
+    std::filesystem::create_directories(config_ / "fusebay");
+    auto file = config_ / "fusebay" / "Sealgen.key";
+    std::ofstream(file, std::ios::binary) << passphrase << "\n";
+    ::chmod(file.c_str(), 0600);
+  }
+
+ private:
+  std::filesystem::path config_;
+  std::optional<std::string> oldConfig_;
+};
+
+std::vector<std::uint8_t> ContainerOf(const std::vector<std::uint8_t>& image) {
+  return ScrambleInner(InnerOfImage(image));
+}
+
+std::filesystem::path WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST(VaultImport, PlainAndSealedFilesAreStored) {
+  ImportSetting setting;
+  setting.Key("site passphrase");
+  const auto folder = fb::testing::FreshTestFolder("files");
+  Rig rig({Unit("Briskcut 3300U", "S")});
+  rig.Open(Medium::Cf);
+  const auto plain = SampleImage("PLAIN", 3000, 1);
+  const auto sealed = SampleImage("SEALED", 3000, 2);
+  ASSERT_TRUE(rig.core.ImportProjectFile(WriteFile(folder / "p.qv4", ContainerOf(plain))));
+  auto qve = sealgen::SealQve(ContainerOf(sealed), "site passphrase", sealgen::kQveMinRounds);
+  ASSERT_TRUE(rig.core.ImportProjectFile(WriteFile(folder / "s.QvE", qve)));  // any letter case
+  EXPECT_TRUE(rig.feedback.Said(msg::kImportDone));
+  ASSERT_TRUE(rig.core.ReadDirectory(Medium::Cf));
+  EXPECT_EQ(rig.Names(), (std::vector<std::string>{"PLAIN", "SEALED"}));
+  // What was stored is the project that was sealed.
+  std::vector<std::uint8_t> back;
+  std::uint16_t quantity = 0;
+  ASSERT_TRUE(rig.core.ReadProject(1, back, quantity));
+  CProjectImage stored, source;
+  ASSERT_EQ(ParseProject(stored, back, OffsetUnit::Sectors), 1);
+  ASSERT_EQ(ParseProject(source, sealed), 1);
+  EXPECT_EQ(BuildMediumImage(stored, Medium::Flash), BuildMediumImage(source, Medium::Flash));
+}
+
+// Every refusal says why and leaves the medium untouched.
+TEST(VaultImport, RefusedFilesWriteNothing) {
+  const auto folder = fb::testing::FreshTestFolder("files");
+  const auto program = ProgramFolder();
+  const auto container = ContainerOf(SampleImage("P", 2000, 3));
+  auto seal = [](const std::vector<std::uint8_t>& bytes) {
+    return sealgen::SealQve(bytes, "right", sealgen::kQveMinRounds);
+  };
+  auto tampered = seal(container);
+  tampered[tampered.size() / 2] ^= 0x10;
+  struct Case {
+    const char* what;
+    std::filesystem::path programFolder;  // where the library is looked for
+    const char* key;                      // nullptr: no key file
+    std::vector<std::uint8_t> file;
+    int message, status;  // 0: none expected
+  } cases[] = {
+      {"no library", folder / "empty-program", "right", seal(container), msg::kLoadLibraryFailed, 0},
+      {"not a library", folder / "junk-program", "right", seal(container), msg::kLoadLibraryFailed, 0},
+      {"library without its export", program / "tests" / "sealgen-without-export", "right", seal(container), 0,
+       msg::kDecryptFailed},
+      {"no key", program, nullptr, seal(container), 0, msg::kDecryptFailed},
+      {"wrong key", program, "wrong", seal(container), 0, msg::kDecryptFailed},
+      {"changed byte", program, "right", tampered, 0, msg::kDecryptFailed},
+      {"shorter than a sealed file", program, "right", std::vector<std::uint8_t>(40, 'Q'), 0, msg::kDecryptFailed},
+      {"sealed short container", program, "right", seal(std::vector<std::uint8_t>(30, 1)), 0, msg::kImportFailed},
+      {"sealed nothing", program, "right", seal({}), 0, msg::kImportFailed},
+      {"sealed container with a wrong check byte", program, "right",
+       [&] {
+         auto c = container;
+         c[0] ^= 1;
+         return seal(c);
+       }(),
+       msg::kWrongCheckCode, msg::kImportFailed},
+      {"sealed bytes that are no project", program, "right", seal(ContainerOf(std::vector<std::uint8_t>(64, 0xA5))),
+       0, msg::kProjectFormat},
+  };
+  std::filesystem::create_directories(folder / "empty-program");
+  std::filesystem::create_directories(folder / "junk-program");
+  WriteFile(folder / "junk-program" / "Sealgen.so", {'n', 'o', 't', ' ', 'E', 'L', 'F'});
+  Rig rig({Unit("Briskcut 3300U", "S")});
+  rig.Open(Medium::Flash);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportSetting setting;
+    if (c.key) setting.Key(c.key);
+    rig.sim->GetUnit(0).ClearTraffic();
+    rig.feedback.Clear();
+    SetProgramFolderForTesting(c.programFolder);
+    EXPECT_FALSE(rig.core.ImportProjectFile(WriteFile(folder / "f.qve", c.file)));
+    SetProgramFolderForTesting("");
+    EXPECT_EQ(rig.feedback.messages, c.message ? std::vector<int>{c.message} : std::vector<int>{});
+    if (c.status) {
+      EXPECT_TRUE(rig.feedback.Said(c.status));
+    }
+    EXPECT_TRUE(rig.sim->GetUnit(0).Commands().empty());
+  }
 }
 
 }  // namespace

@@ -116,6 +116,10 @@ TEST(ProjectParse, RefusesImagesPastTheLimits) {
          img[at + 1] = 1;  // 256 + value bytes: runs into the next records, which stay in the image
        }},
       {"quantity past the end", [&](auto& img) { img = {1, 0, 2, 'A', 0, 10, 0, 2, 0xFF}; }},
+      // Bytes that walk cleanly but name no project.
+      {"64 bytes of 0xA5", [&](auto& img) { img.assign(64, 0xA5); }},
+      {"no name record", [&](auto& img) { img = {11, 0, 1, 9, 2, 0, 2, 'C', 0, 0}; }},
+      {"empty name", [&](auto& img) { img[find(img, 1) + 3] = 0; }},
   };
   for (const Case& c : cases) {
     auto img = source;

@@ -1,0 +1,116 @@
+#include "platform/sealgen/qve_file.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace fb::sealgen {
+
+namespace {
+
+constexpr std::size_t kKeySize = 32;
+
+// The derived key, wiped when it goes.
+struct Key {
+  std::array<unsigned char, kKeySize> bytes{};
+  ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+bool Derive(std::string_view passphrase, std::span<const std::uint8_t> salt, std::uint32_t rounds,
+            Key& key) {
+  if (passphrase.empty() || passphrase.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return false;
+  return PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()), salt.data(),
+                           static_cast<int>(salt.size()), static_cast<int>(rounds), EVP_sha256(),
+                           static_cast<int>(key.bytes.size()), key.bytes.data()) == 1;
+}
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// The crypto library takes int lengths.
+bool FitsInt(std::size_t n) { return n <= static_cast<std::size_t>(std::numeric_limits<int>::max()); }
+
+}  // namespace
+
+std::optional<QveHeader> ParseQve(std::span<const std::uint8_t> file) {
+  if (file.size() < kQveOverhead || !FitsInt(file.size())) return std::nullopt;
+  if (std::memcmp(file.data(), kQveMagic, sizeof kQveMagic) != 0) return std::nullopt;
+  QveHeader h;
+  h.rounds = Le32(file.data() + 4);
+  if (h.rounds < kQveMinRounds || h.rounds > kQveMaxRounds) return std::nullopt;
+  h.salt = file.subspan(8, kQveSaltSize);
+  h.nonce = file.subspan(8 + kQveSaltSize, kQveNonceSize);
+  h.sealed = file.subspan(kQveHeaderSize, file.size() - kQveOverhead);
+  h.tag = file.subspan(file.size() - kQveTagSize);
+  return h;
+}
+
+std::vector<std::uint8_t> SealQve(std::span<const std::uint8_t> container, std::string_view passphrase,
+                                  std::uint32_t rounds) {
+  if (rounds < kQveMinRounds || rounds > kQveMaxRounds || !FitsInt(container.size() + kQveOverhead))
+    return {};
+  std::vector<std::uint8_t> file(container.size() + kQveOverhead);
+  std::memcpy(file.data(), kQveMagic, sizeof kQveMagic);
+  PutLe32(file.data() + 4, rounds);
+  if (RAND_bytes(file.data() + 8, static_cast<int>(kQveSaltSize + kQveNonceSize)) != 1) return {};
+  Key key;
+  if (!Derive(passphrase, std::span(file.data() + 8, kQveSaltSize), rounds, key)) return {};
+  CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  int n = 0;
+  std::uint8_t* out = file.data() + kQveHeaderSize;
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kQveNonceSize), nullptr) != 1 ||
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), file.data() + 8 + kQveSaltSize) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &n, file.data(), static_cast<int>(kQveHeaderSize)) != 1 ||
+      (!container.empty() &&
+       EVP_EncryptUpdate(ctx.get(), out, &n, container.data(), static_cast<int>(container.size())) != 1) ||
+      EVP_EncryptFinal_ex(ctx.get(), out + container.size(), &n) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kQveTagSize),
+                          file.data() + file.size() - kQveTagSize) != 1)
+    return {};
+  return file;
+}
+
+std::optional<std::vector<std::uint8_t>> OpenQve(std::span<const std::uint8_t> file,
+                                                 std::string_view passphrase) {
+  const auto h = ParseQve(file);
+  if (!h) return std::nullopt;
+  Key key;
+  if (!Derive(passphrase, h->salt, h->rounds, key)) return std::nullopt;
+  std::vector<std::uint8_t> container(h->sealed.size());
+  std::array<std::uint8_t, kQveTagSize> tag;
+  std::memcpy(tag.data(), h->tag.data(), tag.size());
+  CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  int n = 0;
+  std::uint8_t end[16];
+  const bool opened =
+      ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kQveNonceSize), nullptr) == 1 &&
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), h->nonce.data()) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), nullptr, &n, file.data(), static_cast<int>(kQveHeaderSize)) == 1 &&
+      (container.empty() || EVP_DecryptUpdate(ctx.get(), container.data(), &n, h->sealed.data(),
+                                              static_cast<int>(h->sealed.size())) == 1) &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag.size()), tag.data()) == 1 &&
+      EVP_DecryptFinal_ex(ctx.get(), end, &n) == 1;
+  if (!opened) {
+    // Nothing of a refused file leaves here, not even the bytes decrypted before the tag check.
+    OPENSSL_cleanse(container.data(), container.size());
+    return std::nullopt;
+  }
+  return container;
+}
+
+}  // namespace fb::sealgen
