@@ -10,13 +10,13 @@
 namespace fb::vault {
 namespace {
 
-using handover::Medium;
+using HandoverMedium = handover::Medium;
 
 struct LineCase {
   const char* name;
   std::vector<std::string> args;
   bool ok;
-  std::optional<Medium> medium;
+  std::optional<HandoverMedium> medium;
   std::string file;
   std::string language;
 };
@@ -42,14 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Nothing", {}, true, std::nullopt, "", ""},
         LineCase{"ViewButton", {"--lang", "english"}, true, std::nullopt, "", "english"},
         LineCase{"Flash", {"--medium", "FLASH", "--file", "/run/u/a.qv4", "--lang", "chinese"},
-                 true, Medium::Flash, "/run/u/a.qv4", "chinese"},
+                 true, HandoverMedium::Flash, "/run/u/a.qv4", "chinese"},
         LineCase{"CardInAnyOrder", {"--lang", "english", "--file", "/x/b.qv4", "--medium", "CF"},
-                 true, Medium::Card, "/x/b.qv4", "english"},
+                 true, HandoverMedium::Card, "/x/b.qv4", "english"},
         // Markers of the old whole-line form inside a path are ordinary characters.
         LineCase{"SlashLInPath", {"--medium", "CF", "--file", "/home/u/Lab/L /L x/p.qv4"},
-                 true, Medium::Card, "/home/u/Lab/L /L x/p.qv4", ""},
+                 true, HandoverMedium::Card, "/home/u/Lab/L /L x/p.qv4", ""},
         LineCase{"SlashHashInPath", {"--medium", "FLASH", "--file", "/tmp/a /#b/c.qv4 "},
-                 true, Medium::Flash, "/tmp/a /#b/c.qv4 ", ""},
+                 true, HandoverMedium::Flash, "/tmp/a /#b/c.qv4 ", ""},
         LineCase{"LinkOptionsApart", {"--sim-state", "/s", "--link=sim", "--lang", "english"},
                  true, std::nullopt, "", "english"},
         LineCase{"MediumWithoutFile", {"--medium", "FLASH"}, false, std::nullopt, "", ""},
