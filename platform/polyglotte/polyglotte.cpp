@@ -14,6 +14,8 @@ const std::map<int, std::string>& BuiltInStrings() {
     std::map<int, std::string> t{
     // Tool-bar captions and tips.
     {156, "后退"}, {32680, "前进"}, {32788, "向上"}, {32782, "搜索"}, {32786, "文件夹"}, {158, "查看"},
+    // Status-bar lock panes.
+    {59137, "大写"}, {59138, "数字"}, {59139, "滚动"},
     {61449, std::string("已有一个'") + handover::kVaultdeskWindowTitle + "'正在运行,但无法激活!"},
     {61450, "确实要删除\\\""},
     {61451, "\\\"吗?"},
