@@ -1,0 +1,118 @@
+// The start-up of a whole Vaultdesk on simulated programmers: search, hand-over download, refusals.
+
+#include "vaultdesk/ui/vaultdesk_app.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fusebay/common/testing/test_folder.h"
+#include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/ui/main_frame.h"
+
+namespace fb::vault {
+namespace {
+
+struct AppRig {
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim;
+  testing::RecordingFeedback feedback;
+  std::filesystem::path root = fb::testing::FreshTestFolder("app");
+  std::filesystem::path priv = root / "private";
+
+  explicit AppRig(int units) {
+    std::vector<sim::UnitConfig> configs;
+    for (int i = 0; i < units; ++i) {
+      sim::UnitConfig c = sim::UnitConfig::Named("Briskcut 3300U");
+      c.unitText = "U-" + std::to_string(i);
+      c.cfSectors = 8000;
+      configs.push_back(c);
+    }
+    sim = std::make_shared<sim::Simulator>(clock, std::move(configs));
+    if (units == 0) sim->GetUnit(0).Unplug();
+    std::filesystem::create_directories(priv);
+  }
+  std::filesystem::path HandOver(const std::string& name) {
+    handover::HandoverFile file;
+    EXPECT_TRUE(file.Create(priv));
+    EXPECT_TRUE(file.Write(testing::SampleImage(name, 700)));
+    file.Close();
+    return file.Path();
+  }
+  std::unique_ptr<VaultdeskApp> Make(const std::filesystem::path& file, handover::Medium m) {
+    VaultdeskSetup s;
+    s.language = "english";
+    s.programFolder = root;
+    s.links = wirebus::SimLinkFactory(sim);
+    s.clock = &clock;
+    s.handoverMedium = m;
+    s.handoverFile = file;
+    s.privateFolder = priv;
+    s.feedback = &feedback;
+    return std::make_unique<VaultdeskApp>(std::move(s));
+  }
+};
+
+TEST(VaultdeskAppTest, HandedOverProjectReachesEveryProgrammer) {
+  AppRig rig(2);
+  auto file = rig.HandOver("FromFusebay");
+  auto app = rig.Make(file, handover::Medium::Card);
+  app->Start();
+  EXPECT_EQ(app->Frame().windowTitle(), QString(handover::kVaultdeskWindowTitle));
+  EXPECT_TRUE(app->DownloadArmed());
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_FALSE(app->DownloadArmed());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  for (int i = 0; i < 2; ++i) {
+    app->Core().Programmers().SetCurrent(i);
+    std::vector<std::string> rows;
+    ASSERT_TRUE(app->Core().ListMedia(rows));
+    ASSERT_TRUE(app->Core().ReadDirectory(Medium::Cf));
+    ASSERT_EQ(app->Core().Files().size(), 1u);
+    EXPECT_EQ(app->Core().Files()[0].name, "FromFusebay");
+  }
+}
+
+TEST(VaultdeskAppTest, NoProgrammerDeletesTheFileAndSaysSo) {
+  AppRig rig(0);
+  auto file = rig.HandOver("Lonely");
+  auto app = rig.Make(file, handover::Medium::Flash);
+  app->Start();
+  EXPECT_FALSE(app->DownloadArmed());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNoDisk});
+}
+
+TEST(VaultdeskAppTest, FilesOutsideThePrivateFolderAreRefusedAndKept) {
+  AppRig rig(1);
+  auto outside = rig.root / "elsewhere.qv4";
+  {
+    auto bytes = testing::SampleImage("Stray", 100);
+    std::ofstream(outside, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+  }
+  for (bool programmer : {true, false}) {
+    if (!programmer) rig.sim->GetUnit(0).Unplug();
+    auto app = rig.Make(outside, handover::Medium::Flash);
+    app->Start();
+    if (programmer) {
+      EXPECT_FALSE(app->RunDownload());
+    }
+    EXPECT_TRUE(std::filesystem::exists(outside)) << programmer;
+  }
+  EXPECT_EQ(rig.feedback.texts.size(), 1u);  // the refusal, once: the second start had nobody to serve
+}
+
+TEST(VaultdeskAppTest, EndingEmptiesTheTempFolder) {
+  AppRig rig(1);
+  std::filesystem::create_directories(rig.root / "temp" / "sub");
+  std::ofstream(rig.root / "temp" / "old.qv4") << "x";
+  { auto app = rig.Make({}, handover::Medium::Flash); }
+  EXPECT_FALSE(std::filesystem::exists(rig.root / "temp" / "old.qv4"));
+  EXPECT_TRUE(std::filesystem::exists(rig.root / "temp" / "sub"));
+}
+
+}  // namespace
+}  // namespace fb::vault
