@@ -4,6 +4,7 @@
 #include <map>
 
 #include "libs/handover/vaultdesk_handover.h"
+#include "platform/polyglotte/language_file.h"
 
 namespace fb::polyglotte {
 
@@ -103,6 +104,7 @@ std::vector<MenuItem> BuiltInMainMenu() {
 
 struct State {
   bool builtIn = true;
+  LanguageFile file;  // when not built in
   bool pairEnglish = false;
 };
 
@@ -122,23 +124,35 @@ std::size_t CutUtf8(std::string_view text, std::size_t limit) {
 }  // namespace
 
 int SetResourceMan(int /*source*/, const std::string& file) {
+  State& state = Current();
   if (file.empty()) {
-    Current().builtIn = true;
+    state.builtIn = true;
+    state.file = {};
     return 1;
   }
-  // Language files are not read yet: the previous language stays.
-  return 0;
+  LanguageFile loaded;
+  if (!LoadLanguageFile(file, loaded)) return 0;
+  state.builtIn = false;
+  state.file = std::move(loaded);
+  return 1;
 }
 
+namespace {
+const std::map<int, std::string>& Strings() {
+  const State& state = Current();
+  return state.builtIn ? BuiltInStrings() : state.file.strings;
+}
+}  // namespace
+
 std::string ResString(int /*source*/, int id) {
-  const auto& table = BuiltInStrings();
+  const auto& table = Strings();
   auto it = table.find(id);
   return it == table.end() ? std::string() : it->second;
 }
 
 int LoadResString(int source, char* buffer, int size, int id) {
   if (!buffer || size <= 0) return 0;
-  const auto& table = BuiltInStrings();
+  const auto& table = Strings();
   if (table.find(id) == table.end()) return 0;
   std::string text = ResString(source, id);
   std::size_t n = CutUtf8(text, static_cast<std::size_t>(size - 1));
@@ -148,9 +162,22 @@ int LoadResString(int source, char* buffer, int size, int id) {
 }
 
 int LoadResMenu(int /*source*/, std::vector<MenuItem>& menu, int id) {
-  if (id != kMainMenu) return 0;
-  menu = BuiltInMainMenu();
+  const State& state = Current();
+  if (state.builtIn) {
+    if (id != kMainMenu) return 0;
+    menu = BuiltInMainMenu();
+    return 1;
+  }
+  auto it = state.file.menus.find(id);
+  if (it == state.file.menus.end()) return 0;
+  menu = it->second;
   return 1;
+}
+
+std::vector<int> BuiltInStringIds() {
+  std::vector<int> ids;
+  for (const auto& [id, text] : BuiltInStrings()) ids.push_back(id);
+  return ids;
 }
 
 void SetPairEnglish(bool english) { Current().pairEnglish = english; }

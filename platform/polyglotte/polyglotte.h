@@ -31,6 +31,9 @@ std::string ResString(int source, int id);
 // Nonzero with the menu of the current language.
 int LoadResMenu(int source, std::vector<MenuItem>& menu, int id);
 
+// The ids of the built-in texts (a language file should give them all).
+std::vector<int> BuiltInStringIds();
+
 // The built-in pairs: the pair-language flag (false Chinese, the start value; true English).
 void SetPairEnglish(bool english);
 bool PairEnglish();

@@ -95,6 +95,32 @@ TEST(MainFrameTest, LanguageChoiceAndStatusCheck) {
   EXPECT_FALSE(frame.StatusText().isEmpty());
 }
 
+TEST(MainFrameTest, LanguageRoundTripWithTheEnglishFile) {
+  const char* home = std::getenv("FUSEBAY_HOME");
+  ASSERT_NE(home, nullptr);
+  CMainFrame frame("chinese", home);
+  frame.ApplyStartLanguage();
+  auto captions = [&] {
+    QStringList out;
+    for (int id : {cmd::kBack, cmd::kForward, cmd::kUp, cmd::kSearch, cmd::kFolders, cmd::kView})
+      out << frame.Command(id)->text() + "|" + frame.Command(id)->toolTip();
+    return out;
+  };
+  const QStringList chinese = captions();
+  frame.Command(cmd::kEnglish)->trigger();
+  const QStringList english{"Back|Back", "Forward|Forward", "Up|Up", "Search|Search", "Folders|Folders", "View|View"};
+  EXPECT_EQ(captions(), english);
+  EXPECT_EQ(frame.ToolBar()->windowTitle(), "Toolbar");
+  EXPECT_EQ(TopMenus(frame), (QStringList{"&File", "&Operation", "Language", "&Help"}));
+  EXPECT_EQ(frame.findChild<QLabel*>("capsLockPane")->text(), "CAP");
+  EXPECT_TRUE(polyglotte::PairEnglish());
+  frame.Command(cmd::kChinese)->trigger();
+  EXPECT_EQ(captions(), chinese);
+  frame.Command(cmd::kEnglish)->trigger();
+  EXPECT_EQ(captions(), english);
+  frame.Command(cmd::kChinese)->trigger();
+}
+
 TEST(MainFrameTest, OtherCommandsGoToTheOwner) {
   CMainFrame frame("chinese", "/nonexistent");
   QSignalSpy spy(&frame, &CMainFrame::CommandTriggered);
