@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kAnotherCopyRuns = 61449;
+constexpr int kForwardWaitMs = 5000;
 
 const char kUsage[] =
     "Usage: vaultdesk [options]\n"
@@ -91,6 +92,14 @@ int main(int argc, char** argv) {
   if (!privateFolder) std::fprintf(stderr, "vaultdesk: no hand-over folder: %s\n", why.c_str());
   fb::vault::InstanceSocket instance;
   if (privateFolder && !instance.Listen(fb::handover::SocketPath(*privateFolder), &why)) {
+    // A copy runs: it comes to the front and takes this start's hand-over.
+    const auto& r = start.request;
+    const std::vector<std::string> forward =
+        r.medium ? fb::handover::HandoverArguments(*r.medium, r.file, r.language)
+                 : fb::handover::ViewArguments(r.language);
+    if (fb::handover::ForwardToRunningVaultdesk(fb::handover::SocketPath(*privateFolder), forward,
+                                                kForwardWaitMs) == fb::handover::ForwardResult::Forwarded)
+      return 0;
     std::fprintf(stderr, "vaultdesk: %s\n", why.c_str());
     QMessageBox::information(nullptr, title, QString::fromStdString(fb::polyglotte::ResString(0, kAnotherCopyRuns)));
   }
@@ -106,6 +115,8 @@ int main(int argc, char** argv) {
   if (privateFolder) setup.privateFolder = *privateFolder;
   fb::vault::VaultdeskApp vaultdesk(std::move(setup));
   QObject::connect(&instance, &fb::vault::InstanceSocket::CloseRequested, &vaultdesk.Frame(), &QWidget::close);
+  QObject::connect(&instance, &fb::vault::InstanceSocket::ShowRequested, &vaultdesk,
+                   &fb::vault::VaultdeskApp::TakeForwarded);
   vaultdesk.Start();
   if (!start.screenshot.empty()) ArmScreenshot(vaultdesk.Frame(), QString::fromStdString(start.screenshot));
   return QApplication::exec();

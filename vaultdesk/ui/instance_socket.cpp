@@ -20,11 +20,13 @@ bool InstanceSocket::Listen(const std::filesystem::path& socket, std::string* er
 }
 
 void InstanceSocket::Serve() {
-  bool close = false;
   // The window closes after the answer; the asker only waits for the socket to go.
-  if (listener_.TakeCloseRequest(0, [&] { close = true; })) {
+  handover::ListenerRequest request = listener_.TakeRequest(0);
+  if (request.kind == handover::ListenerRequest::Kind::Close) {
     notifier_.reset();
-    if (close) emit CloseRequested();
+    emit CloseRequested();
+  } else if (request.kind == handover::ListenerRequest::Kind::Show) {
+    emit ShowRequested(request.args);
   }
 }
 

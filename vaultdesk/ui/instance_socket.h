@@ -1,11 +1,12 @@
 #pragma once
 // The running Vaultdesk's socket in the user's private folder: Fusebay asks on it to close (it
-// does so before it hands a new project over), and its presence tells a second copy that one runs.
+// does so before it hands a new project over), and a second copy hands its arguments over on it.
 
 #include <QObject>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "libs/handover/vaultdesk_handover.h"
 
@@ -26,6 +27,8 @@ class InstanceSocket : public QObject {
  signals:
   // A close request of this user; the socket is already gone.
   void CloseRequested();
+  // A second start of this user: come to the front and take its arguments.
+  void ShowRequested(const std::vector<std::string>& args);
 
  private:
   void Serve();

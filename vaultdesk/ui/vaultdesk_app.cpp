@@ -52,6 +52,22 @@ void VaultdeskApp::Start() {
   feedback_->Message(msg::kNoDisk);
 }
 
+void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
+  frame_->showNormal();
+  frame_->raise();
+  frame_->activateWindow();
+  auto request = handover::ParseArguments(args);
+  if (!request || !request->medium || downloadTimer_.isActive()) return;
+  setup_.handoverMedium = request->medium;
+  setup_.handoverFile = request->file;
+  if (core_->SearchProgrammers()) {
+    downloadTimer_.start();
+    return;
+  }
+  (void)DiscardHandoverFile(setup_.handoverFile, setup_.privateFolder);
+  feedback_->Message(msg::kNoDisk);
+}
+
 bool VaultdeskApp::RunDownload() {
   downloadTimer_.stop();
   if (setup_.handoverFile.empty() || !setup_.handoverMedium) return false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/wirebus/wirebus.h"
@@ -44,6 +45,9 @@ class VaultdeskApp : public QObject {
   bool DownloadArmed() const { return downloadTimer_.isActive(); }
   // The download itself (timer 153); true when every programmer was served.
   bool RunDownload();
+  // A second start's arguments: the window comes to the front; a hand-over in them is downloaded
+  // as at start (search, then the timer). Malformed arguments are ignored.
+  void TakeForwarded(const std::vector<std::string>& args);
 
  private:
   VaultdeskSetup setup_;

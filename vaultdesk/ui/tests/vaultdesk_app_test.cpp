@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <fstream>
 
 #include "fusebay/common/testing/test_folder.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/ui/instance_socket.h"
 #include "vaultdesk/ui/main_frame.h"
 
 namespace fb::vault {
@@ -112,6 +117,46 @@ TEST(VaultdeskAppTest, EndingEmptiesTheTempFolder) {
   { auto app = rig.Make({}, handover::Medium::Flash); }
   EXPECT_FALSE(std::filesystem::exists(rig.root / "temp" / "old.qv4"));
   EXPECT_TRUE(std::filesystem::exists(rig.root / "temp" / "sub"));
+}
+
+TEST(VaultdeskAppTest, SecondStartForwardsItsHandOver) {
+  AppRig rig(1);
+  // Socket paths are short: the private folder goes below /tmp here.
+  const std::filesystem::path base = "/tmp/fb-vd-" + std::to_string(::getpid());
+  std::filesystem::create_directories(base);
+  auto folder = handover::PrivateFolderIn(base);
+  ASSERT_TRUE(folder);
+  rig.priv = *folder;
+  auto app = rig.Make({}, handover::Medium::Flash);
+  app->Start();
+  const auto socket = handover::SocketPath(*folder);
+  InstanceSocket instance;
+  ASSERT_TRUE(instance.Listen(socket));
+  QObject::connect(&instance, &InstanceSocket::ShowRequested, app.get(), &VaultdeskApp::TakeForwarded);
+  InstanceSocket second;
+  EXPECT_FALSE(second.Listen(socket));
+
+  QSignalSpy shown(&instance, &InstanceSocket::ShowRequested);
+  auto forward = [&](const std::vector<std::string>& args) {
+    // No wait for the answer: it comes once this loop runs.
+    EXPECT_EQ(handover::ForwardToRunningVaultdesk(socket, args, 0), handover::ForwardResult::NoAnswer);
+    const int before = static_cast<int>(shown.count());
+    for (int i = 0; i < 1000 && shown.count() == before; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(shown.count(), before + 1);
+  };
+  forward(handover::ViewArguments("chinese"));
+  EXPECT_FALSE(app->DownloadArmed());
+  auto file = rig.HandOver("Second");
+  forward(handover::HandoverArguments(handover::Medium::Flash, file.string(), "english"));
+  EXPECT_TRUE(app->DownloadArmed());
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::vector<std::string> rows;
+  ASSERT_TRUE(app->Core().ListMedia(rows));
+  ASSERT_TRUE(app->Core().ReadDirectory(Medium::Flash));
+  ASSERT_EQ(app->Core().Files().size(), 1u);
+  EXPECT_EQ(app->Core().Files()[0].name, "Second");
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace
