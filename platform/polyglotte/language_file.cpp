@@ -102,6 +102,20 @@ class Reader {
       if (!Attributes(attrs, {"id"}, a) || !Id(a, id)) return;
       if (out_.menus.count(id)) return Stop("menu " + std::to_string(id) + " repeats");
       menuStack_.assign(1, &out_.menus[id]);
+    } else if (parent == "language" && name == "dialog") {
+      int id = 0;
+      if (!Attributes(attrs, {"id", "title"}, a) || !Id(a, id)) return;
+      if (out_.dialogs.count(id)) return Stop("dialog " + std::to_string(id) + " repeats");
+      dialog_ = &out_.dialogs[id];
+      dialog_->id = id;
+      dialog_->title = a["title"];
+    } else if (parent == "dialog" && name == "control") {
+      DlgControl control;
+      if (!Attributes(attrs, {"id", "text"}, a) || !Id(a, control.id)) return;
+      for (const DlgControl& c : dialog_->controls)
+        if (c.id == control.id) return Stop("control " + std::to_string(c.id) + " repeats");
+      control.text = a["text"];
+      dialog_->controls.push_back(std::move(control));
     } else if ((parent == "menu" || parent == "popup") && (name == "popup" || name == "item" || name == "separator")) {
       MenuItem item;
       if (name == "separator") {
@@ -139,6 +153,7 @@ class Reader {
   std::vector<std::string> stack_;
   std::vector<std::vector<MenuItem>*> menuStack_;
   std::set<int> menuIds_;
+  DlgTemplate* dialog_ = nullptr;
   std::string text_;
   std::string error_;
   int stringId_ = 0;

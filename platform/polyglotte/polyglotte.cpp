@@ -86,6 +86,11 @@ const std::map<int, std::string>& BuiltInStrings() {
     {61544, "修改日期:"},
     {61545, "文件大小:"},
     {61546, "文件备注:"},
+    {61547, "文件系统"},
+    {61555, "工具栏"},
+    {61556, "打开"},
+    // Context-menu entries.
+    {32772, "删除"}, {32773, "格式化"}, {32774, "碎片整理"}, {32777, "刷新"},
     };
     return t;
   }();
@@ -100,6 +105,18 @@ std::vector<MenuItem> BuiltInMainMenu() {
       {0, "Language", {{32821, "中文", {}}, {32822, "English", {}}}},
       {0, "帮助(&H)", {{57664, "关于 Vaultdesk(&A)...", {}}}},
   };
+}
+
+const std::map<int, DlgTemplate>& BuiltInDialogs() {
+  static const std::map<int, DlgTemplate> table{
+      {kPasswordDialog,
+       {kPasswordDialog, "Tip",
+        {{1002, "此文件受加密保护，请输入密码"}, {1000, "Password:"}, {1, "OK"}, {2, "Cancel"}}}},
+      {kAboutDialog,
+       {kAboutDialog, " Vaultdesk",
+        {{1010, "Vaultdesk 1.2"}, {1011, "脱机工程文件管理"}, {1, "OK"}}}},
+  };
+  return table;
 }
 
 struct State {
@@ -171,6 +188,26 @@ int LoadResMenu(int /*source*/, std::vector<MenuItem>& menu, int id) {
   auto it = state.file.menus.find(id);
   if (it == state.file.menus.end()) return 0;
   menu = it->second;
+  return 1;
+}
+
+std::string DlgTemplate::Text(int control) const {
+  for (const DlgControl& c : controls)
+    if (c.id == control) return c.text;
+  return {};
+}
+
+int LoadDlgTemplate(int /*source*/, DlgTemplate& dialog, int id) {
+  const State& state = Current();
+  if (!state.builtIn) {
+    if (auto it = state.file.dialogs.find(id); it != state.file.dialogs.end()) {
+      dialog = it->second;
+      return 1;
+    }
+  }
+  auto it = BuiltInDialogs().find(id);
+  if (it == BuiltInDialogs().end()) return 0;
+  dialog = it->second;
   return 1;
 }
 

@@ -19,6 +19,22 @@ struct MenuItem {
 };
 
 inline constexpr int kMainMenu = 128;
+inline constexpr int kPasswordDialog = 175;
+inline constexpr int kAboutDialog = 100;
+
+// A dialog of the resources: its title and the texts of its controls by control id. The window
+// that shows it lays the controls out itself; the template gives what the language changes.
+struct DlgControl {
+  int id = 0;
+  std::string text;
+};
+struct DlgTemplate {
+  int id = 0;
+  std::string title;
+  std::vector<DlgControl> controls;
+  // The text of a control, empty when the template has none.
+  std::string Text(int control) const;
+};
 
 // "" selects the built-in Chinese resources; a path the language file. Nonzero when later calls
 // serve that language; 0 leaves the previous one in place.
@@ -30,6 +46,10 @@ int LoadResString(int source, char* buffer, int size, int id);
 std::string ResString(int source, int id);
 // Nonzero with the menu of the current language.
 int LoadResMenu(int source, std::vector<MenuItem>& menu, int id);
+
+// Nonzero with the dialog of the current language. A language file without the dialog falls
+// back to the built-in one, so that a dialog can always be shown.
+int LoadDlgTemplate(int source, DlgTemplate& dialog, int id);
 
 // The ids of the built-in texts (a language file should give them all).
 std::vector<int> BuiltInStringIds();

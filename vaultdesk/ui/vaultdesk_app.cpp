@@ -7,7 +7,9 @@
 #pragma pop_macro("slots")
 #include "vaultdesk/app/start.h"
 #include "vaultdesk/ui/frame_feedback.h"
+#include "vaultdesk/ui/dialogs.h"
 #include "vaultdesk/ui/main_frame.h"
+#include "vaultdesk/ui/vaultdesk_view.h"
 
 namespace fb::vault {
 
@@ -25,6 +27,11 @@ VaultdeskApp::VaultdeskApp(VaultdeskSetup setup) : setup_(std::move(setup)) {
     feedback_ = ownFeedback_.get();
   }
   core_ = std::make_unique<VaultCore>(std::move(setup_.links), *setup_.clock, *feedback_);
+  view_ = new CVaultdeskView(*frame_, *core_, *feedback_, setup_.programFolder);
+  frame_->setCentralWidget(view_);
+  connect(frame_.get(), &CMainFrame::CommandTriggered, this, [this](int id) {
+    if (id == cmd::kAbout) OnAppAbout();
+  });
   downloadTimer_.setSingleShot(true);
   downloadTimer_.setInterval(kDownloadDelayMs);
   connect(&downloadTimer_, &QTimer::timeout, this, [this] { (void)RunDownload(); });
@@ -42,6 +49,7 @@ void VaultdeskApp::Start() {
   statusTimer_.start();
   frame_->ShowStatus({});
   const bool found = core_->SearchProgrammers();
+  view_->ShowProgrammers();
   if (setup_.handoverFile.empty()) return;
   if (found) {
     downloadTimer_.start();
@@ -56,11 +64,18 @@ void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
   frame_->showNormal();
   frame_->raise();
   frame_->activateWindow();
+  if (view_->Busy()) {
+    // A command is running: the forwarded start is taken once it is over.
+    QTimer::singleShot(kDownloadDelayMs, this, [this, args] { TakeForwarded(args); });
+    return;
+  }
   auto request = handover::ParseArguments(args);
   if (!request || !request->medium || downloadTimer_.isActive()) return;
   setup_.handoverMedium = request->medium;
   setup_.handoverFile = request->file;
-  if (core_->SearchProgrammers()) {
+  const bool found = core_->SearchProgrammers();
+  view_->ShowProgrammers();
+  if (found) {
     downloadTimer_.start();
     return;
   }
@@ -68,9 +83,18 @@ void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
   feedback_->Message(msg::kNoDisk);
 }
 
+void VaultdeskApp::OnAppAbout() {
+  CAboutDlg about(frame_.get());
+  about.exec();
+}
+
 bool VaultdeskApp::RunDownload() {
   downloadTimer_.stop();
   if (setup_.handoverFile.empty() || !setup_.handoverMedium) return false;
+  if (view_->Busy()) {
+    downloadTimer_.start();
+    return false;
+  }
   std::vector<std::uint8_t> image;
   std::string why;
   if (!TakeHandoverFile(setup_.handoverFile, setup_.privateFolder, image, &why)) {
@@ -78,7 +102,14 @@ bool VaultdeskApp::RunDownload() {
     return false;
   }
   const Medium medium = *setup_.handoverMedium == handover::Medium::Card ? Medium::Cf : Medium::Flash;
-  return DownloadCommandLineFile(*core_, *feedback_, medium, image);
+  setup_.handoverFile.clear();
+  bool served = false;
+  (void)view_->RunExclusive([&] { served = DownloadCommandLineFile(*core_, *feedback_, medium, image); });
+  if (served)
+    view_->ShowListedFiles();
+  else
+    view_->ShowProgrammers();
+  return served;
 }
 
 }  // namespace fb::vault

@@ -18,6 +18,7 @@
 namespace fb::vault {
 
 class CMainFrame;
+class CVaultdeskView;
 
 struct VaultdeskSetup {
   std::string language;                       // the start language
@@ -39,12 +40,16 @@ class VaultdeskApp : public QObject {
 
   CMainFrame& Frame() { return *frame_; }
   VaultCore& Core() { return *core_; }
+  CVaultdeskView& View() { return *view_; }
 
   // Shows the window and runs the start-up steps up to arming the download.
   void Start();
   bool DownloadArmed() const { return downloadTimer_.isActive(); }
-  // The download itself (timer 153); true when every programmer was served.
+  // The download itself (timer 153); true when every programmer was served. While a command
+  // runs the download waits for the next tick.
   bool RunDownload();
+  // Command 57664.
+  void OnAppAbout();
   // A second start's arguments: the window comes to the front; a hand-over in them is downloaded
   // as at start (search, then the timer). Malformed arguments are ignored.
   void TakeForwarded(const std::vector<std::string>& args);
@@ -55,6 +60,7 @@ class VaultdeskApp : public QObject {
   std::unique_ptr<IVaultFeedback> ownFeedback_;
   IVaultFeedback* feedback_ = nullptr;
   std::unique_ptr<VaultCore> core_;
+  CVaultdeskView* view_ = nullptr;  // owned by the frame
   QTimer downloadTimer_;
   QTimer statusTimer_;
 };

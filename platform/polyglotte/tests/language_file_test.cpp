@@ -38,6 +38,26 @@ TEST(LanguageFileTest, ShippedEnglishFileGivesEveryIdAndTheSameMenu) {
   CollectIds(builtIn, want);
   CollectIds(file.menus[kMainMenu], have);
   EXPECT_EQ(have, want);
+  // Every control of the built-in dialogs has its English text.
+  for (int id : {kPasswordDialog, kAboutDialog}) {
+    DlgTemplate chinese;
+    ASSERT_EQ(LoadDlgTemplate(0, chinese, id), 1) << id;
+    ASSERT_TRUE(file.dialogs.count(id)) << id;
+    for (const DlgControl& c : chinese.controls) EXPECT_FALSE(file.dialogs[id].Text(c.id).empty()) << id << "/" << c.id;
+  }
+}
+
+TEST(LanguageFileTest, DialogsFollowTheLanguageAndFallBackToTheBuiltInOnes) {
+  ASSERT_EQ(SetResourceMan(0, SourceFile("vaultdesk/data/Vaultdesk.xml")), 1);
+  DlgTemplate dialog;
+  ASSERT_EQ(LoadDlgTemplate(0, dialog, kPasswordDialog), 1);
+  EXPECT_EQ(dialog.title, "Tip");
+  EXPECT_EQ(dialog.Text(1002), "This file is protected, please enter the password");
+  EXPECT_EQ(LoadDlgTemplate(0, dialog, 4242), 0);
+  ASSERT_EQ(SetResourceMan(0, ""), 1);
+  ASSERT_EQ(LoadDlgTemplate(0, dialog, kAboutDialog), 1);
+  EXPECT_EQ(dialog.title, " Vaultdesk");
+  EXPECT_EQ(dialog.Text(1010), "Vaultdesk 1.2");
 }
 
 TEST(LanguageFileTest, SwitchesTextsAndMenusAndBack) {
@@ -77,6 +97,11 @@ TEST(LanguageFileTest, RefusesWhatIsNotOurForm) {
        "<!DOCTYPE language [<!ENTITY a 'aaaa'>]><language><string id='1'>&a;</string></language>"},
       {"not closed", "<language><string id='1'>a</string>"},
       {"two roots", "<language/><language/>"},
+      {"dialog repeats", "<language><dialog id='9' title='a'/><dialog id='9' title='b'/></language>"},
+      {"control repeats",
+       "<language><dialog id='9'><control id='1' text='a'/><control id='1' text='b'/></dialog></language>"},
+      {"control outside dialog", "<language><control id='1' text='a'/></language>"},
+      {"control without id", "<language><dialog id='9'><control text='a'/></dialog></language>"},
   };
   for (const Case& c : cases) {
     LanguageFile file;
