@@ -39,8 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(id > 0);
         CheckMenu(menu, 1);
       }
+      for (const auto& [id, dialog] : file.dialogs) {
+        Check(id > 0 && dialog.id == id);
+        for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+          Check(dialog.controls[i].id > 0);
+          for (std::size_t j = 0; j < i; ++j) Check(dialog.controls[j].id != dialog.controls[i].id);
+        }
+      }
     } else {
-      Check(file.strings.empty() && file.menus.empty());
+      Check(file.strings.empty() && file.menus.empty() && file.dialogs.empty());
     }
   } else {
     std::vector<std::string> args;

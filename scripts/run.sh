@@ -3,7 +3,8 @@
 # tree. Without a display the program runs under Xvfb, saves a screenshot of its main window
 # and the path of the PNG is printed. The simulated programmer lives in a state folder of the
 # user's, where build/bin/fusebay-sim reaches it; --sim-state on the command line chooses another.
-# --vaultdesk (first argument) starts Vaultdesk, the offline-project manager, on the same state.
+# --vaultdesk (first argument) starts Vaultdesk, the offline-project manager, on the same state,
+# whose FLASH and CF card hold demonstration projects (build/bin/vaultdesk-seed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -22,6 +23,12 @@ sim_args=("--sim-state=$state_home/fusebay/sim-state")
 for arg in "$@"; do
   case "$arg" in --sim-state | --sim-state=*) sim_args=() ;; esac
 done
+# Vaultdesk has projects to show: the default state's FLASH and CF card get demonstration
+# projects unless they hold some already.
+if [ ${#sim_args[@]} -gt 0 ] && [ -x build/bin/vaultdesk-seed ]; then
+  build/bin/vaultdesk-seed "${sim_args[@]}" >/dev/null ||
+    echo "run.sh: the demonstration projects could not be stored on the simulated programmer" >&2
+fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$program" "${sim_args[@]}" "$@"
 fi

@@ -20,6 +20,7 @@
 #include "vaultdesk/ui/instance_socket.h"
 #include "vaultdesk/ui/main_frame.h"
 #include "vaultdesk/ui/vaultdesk_app.h"
+#include "vaultdesk/ui/vaultdesk_view.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ const char kUsage[] =
     "  --lang <language>                start language: chinese or english\n"
     "  --link sim|usb                   the programmer link (default: Linkvane.ini, else sim)\n"
     "  --sim-state <folder>             keep the simulated programmers in this folder\n"
-    "  --screenshot <file>              save a picture of the window once started, then quit\n"
+    "  --screenshot <file>              open the first programmer's first medium, save a picture\n"
+    "                                   of the window, then quit\n"
     "  -h, --help                       show this help and quit\n";
 
 std::string SystemLocale() {
@@ -43,8 +45,18 @@ std::string SystemLocale() {
   return {};
 }
 
-void ArmScreenshot(QWidget& window, const QString& file) {
-  QTimer::singleShot(1500, &window, [&window, file] {
+// The picture shows what a first look finds: the first programmer's first medium with its first
+// project selected (the programmer list when there is none).
+void ArmScreenshot(fb::vault::VaultdeskApp& vaultdesk, const QString& file) {
+  QWidget& window = vaultdesk.Frame();
+  QTimer::singleShot(1500, &window, [&vaultdesk, &window, file] {
+    fb::vault::CVaultdeskView& view = vaultdesk.View();
+    for (int step = 0; step < 2 && view.CurrentLevel() != fb::vault::FileLevel && !view.Rows().isEmpty(); ++step) {
+      view.SelectRows({0});
+      view.OnOpen();
+    }
+    if (view.CurrentLevel() == fb::vault::FileLevel && !view.Rows().isEmpty()) view.SelectRows({0});
+    QApplication::processEvents();
     if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
       window.setGeometry(screen->availableGeometry());
     const bool ok = window.grab().save(file, "PNG");
@@ -118,6 +130,6 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &fb::vault::InstanceSocket::ShowRequested, &vaultdesk,
                    &fb::vault::VaultdeskApp::TakeForwarded);
   vaultdesk.Start();
-  if (!start.screenshot.empty()) ArmScreenshot(vaultdesk.Frame(), QString::fromStdString(start.screenshot));
+  if (!start.screenshot.empty()) ArmScreenshot(vaultdesk, QString::fromStdString(start.screenshot));
   return QApplication::exec();
 }

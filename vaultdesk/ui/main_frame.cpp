@@ -216,8 +216,25 @@ void CMainFrame::ReloadMenus() {
   // Keep the level's menu: a reload alone does not change the level.
   ShowEditMenu(editShown_);
   toolBar_->setWindowTitle(chinese_ ? QString::fromUtf8("工具栏") : QString("Toolbar"));
+  UpdateLockPanes();
+}
+
+void CMainFrame::UpdateLockPanes() {
+  locks_ = lockSource_ ? lockSource_() : LockStates{};
+  // A pane shows its text while its lock is on, and is empty while it is off.
+  for (QLabel* pane : statusBar()->findChildren<QLabel*>()) {
+    const int id = pane->property("textId").toInt();
+    const bool on = id == 59137 ? locks_.caps : id == 59138 ? locks_.num : id == 59139 && locks_.scroll;
+    if (!id) continue;
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(Text(id)) + 8);
+    pane->setText(on ? Text(id) : QString());
+  }
+}
+
+QString CMainFrame::LockPaneText(int id) const {
   for (QLabel* pane : statusBar()->findChildren<QLabel*>())
-    if (int id = pane->property("textId").toInt()) pane->setText(Text(id));
+    if (pane->property("textId").toInt() == id) return pane->text();
+  return {};
 }
 
 void CMainFrame::UpdateCommandCaptions() {
@@ -274,6 +291,7 @@ void CMainFrame::ShowStatus(const QString& text) { pane0_->setText(text); }
 QString CMainFrame::StatusText() const { return pane0_->text(); }
 
 void CMainFrame::CheckStatusText() {
+  if (LockStates now = lockSource_ ? lockSource_() : LockStates{}; !(now == locks_)) UpdateLockPanes();
   if (chinese_) return;
   const QString text = pane0_->text();
   // Any character outside ASCII marks a text of the Chinese resources.

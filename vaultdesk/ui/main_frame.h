@@ -5,8 +5,11 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <map>
 #include <string>
+
+#include "vaultdesk/ui/lock_keys.h"
 
 class QAction;
 class QLabel;
@@ -63,8 +66,13 @@ class CMainFrame : public QMainWindow {
   void ShowStatus(const QString& text);
   QString StatusText() const;
   QProgressBar* Progress() const { return progress_; }
-  // A Chinese text left in pane 0 while the interface is English is emptied (runs every 100 ms).
+  // A Chinese text left in pane 0 while the interface is English is emptied, and the lock panes
+  // follow the keys (runs every 100 ms).
   void CheckStatusText();
+  // Where the lock states come from (tests).
+  void SetLockSource(std::function<LockStates()> source) { lockSource_ = std::move(source); }
+  void UpdateLockPanes();
+  QString LockPaneText(int id) const;
 
   QToolBar* ToolBar() const { return toolBar_; }
 
@@ -93,6 +101,8 @@ class CMainFrame : public QMainWindow {
   QToolButton* backButton_ = nullptr;
   QLabel* pane0_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  std::function<LockStates()> lockSource_ = [] { return ReadLockStates(); };
+  LockStates locks_;
 };
 
 }  // namespace fb::vault

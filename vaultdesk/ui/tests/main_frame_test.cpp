@@ -10,6 +10,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <fstream>
+
+#include "fusebay/common/testing/test_folder.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/polyglotte/polyglotte.h"
 
@@ -25,6 +28,7 @@ QStringList TopMenus(CMainFrame& frame) {
 
 TEST(MainFrameTest, BarsAndPanes) {
   CMainFrame frame("chinese", "/nonexistent");
+  frame.SetLockSource([] { return LockStates{true, true, true}; });
   frame.ApplyStartLanguage();
   EXPECT_EQ(frame.windowTitle(), QString(handover::kVaultdeskWindowTitle));
   EXPECT_EQ(TopMenus(frame), (QStringList{"文件(&F)", "操作(&C)", "Language", "帮助(&H)"}));
@@ -99,6 +103,7 @@ TEST(MainFrameTest, LanguageRoundTripWithTheEnglishFile) {
   const char* home = std::getenv("FUSEBAY_HOME");
   ASSERT_NE(home, nullptr);
   CMainFrame frame("chinese", home);
+  frame.SetLockSource([] { return LockStates{true, true, true}; });
   frame.ApplyStartLanguage();
   auto captions = [&] {
     QStringList out;
@@ -119,6 +124,36 @@ TEST(MainFrameTest, LanguageRoundTripWithTheEnglishFile) {
   frame.Command(cmd::kEnglish)->trigger();
   EXPECT_EQ(captions(), english);
   frame.Command(cmd::kChinese)->trigger();
+}
+
+TEST(MainFrameTest, LockPanesFollowTheKeyboardLights) {
+  const auto leds = fb::testing::FreshTestFolder("leds");
+  auto light = [&](const std::string& name, int brightness) {
+    std::filesystem::create_directories(leds / name);
+    std::ofstream(leds / name / "brightness") << brightness << "\n";
+  };
+  EXPECT_EQ(ReadLockStates(leds / "missing"), LockStates{});
+  light("input3::capslock", 0);
+  light("input3::numlock", 1);
+  light("input7::capslock", 1);  // a second keyboard has it on
+  light("input3::scrolllock", 0);
+  light("phy0-led", 1);
+  EXPECT_EQ(ReadLockStates(leds), (LockStates{true, true, false}));
+
+  CMainFrame frame("chinese", "/nonexistent");
+  LockStates states;
+  frame.SetLockSource([&] { return states; });
+  frame.ApplyStartLanguage();
+  auto panes = [&] {
+    return QStringList{frame.LockPaneText(59137), frame.LockPaneText(59138), frame.LockPaneText(59139)};
+  };
+  EXPECT_EQ(panes(), (QStringList{"", "", ""}));
+  states = {false, true, false};
+  frame.CheckStatusText();
+  EXPECT_EQ(panes(), (QStringList{"", QString::fromUtf8("数字"), ""}));
+  states = {true, false, true};
+  frame.CheckStatusText();
+  EXPECT_EQ(panes(), (QStringList{QString::fromUtf8("大写"), "", QString::fromUtf8("滚动")}));
 }
 
 TEST(MainFrameTest, OtherCommandsGoToTheOwner) {
