@@ -726,7 +726,7 @@ void CVaultdeskView::AddDroppedFiles(const QStringList& paths) {
   if (level_ != FileLevel || paths.isEmpty()) return;
   (void)RunExclusive([&] {
     // Only the first file counts, and it is imported like the Import command's choice.
-    const std::filesystem::path path(paths.front().left(511).toStdString());
+    const std::filesystem::path path(paths.front().toStdString());
     std::error_code error;
     const bool readable = std::filesystem::is_regular_file(path, error) && std::ifstream(path, std::ios::binary).good();
     if (!readable) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "vaultdesk/core/testing/sample_project.h"
 #include "vaultdesk/ui/instance_socket.h"
 #include "vaultdesk/ui/main_frame.h"
+#include "vaultdesk/ui/vaultdesk_view.h"
 
 namespace fb::vault {
 namespace {
@@ -70,6 +72,9 @@ TEST(VaultdeskAppTest, HandedOverProjectReachesEveryProgrammer) {
   EXPECT_TRUE(app->RunDownload());
   EXPECT_FALSE(app->DownloadArmed());
   EXPECT_FALSE(std::filesystem::exists(file));
+  // The window shows the files at once.
+  EXPECT_EQ(app->View().CurrentLevel(), FileLevel);
+  EXPECT_EQ(app->View().Rows(), QStringList{"FromFusebay"});
   for (int i = 0; i < 2; ++i) {
     app->Core().Programmers().SetCurrent(i);
     std::vector<std::string> rows;
@@ -157,6 +162,75 @@ TEST(VaultdeskAppTest, SecondStartForwardsItsHandOver) {
   ASSERT_EQ(app->Core().Files().size(), 1u);
   EXPECT_EQ(app->Core().Files()[0].name, "Second");
   std::filesystem::remove_all(base);
+}
+
+TEST(VaultdeskAppTest, DownloadAndForwardedStartWaitForARunningCommand) {
+  AppRig rig(1);
+  auto file = rig.HandOver("Patient");
+  auto app = rig.Make(file, handover::Medium::Flash);
+  app->Start();
+  ASSERT_TRUE(app->DownloadArmed());
+  bool ranInside = true;
+  ASSERT_TRUE(app->View().RunExclusive([&] {
+    ranInside = app->RunDownload();
+    app->TakeForwarded(handover::ViewArguments("english"));
+  }));
+  EXPECT_FALSE(ranInside);
+  EXPECT_TRUE(app->DownloadArmed());  // tried again on the next tick
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(app->View().Rows(), QStringList{"Patient"});
+}
+
+TEST(VaultdeskAppTest, HandOverReachesAVaultdeskProgramStartedAsTheRunScriptDoes) {
+  const char* home = std::getenv("FUSEBAY_HOME");
+  ASSERT_NE(home, nullptr);
+  const std::filesystem::path root = fb::testing::FreshTestFolder("process");
+  const std::filesystem::path state = root / "sim-state";
+  // Socket paths are short: the runtime folder goes below /tmp.
+  const std::filesystem::path runtime = "/tmp/fb-vdp-" + std::to_string(::getpid());
+  std::filesystem::remove_all(runtime);
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  auto priv = handover::PrivateFolderIn(runtime);
+  ASSERT_TRUE(priv);
+  auto listed = [&](std::vector<std::string>& names) {
+    VirtualClock clock;
+    testing::RecordingFeedback feedback;  // formats a blank FLASH, as run.sh's seeding does
+    VaultCore core(wirebus::SimLinkFactory(std::make_shared<sim::Simulator>(clock, state)), clock, feedback);
+    ASSERT_TRUE(core.SearchProgrammers());
+    std::vector<std::string> rows;
+    ASSERT_TRUE(core.ListMedia(rows));
+    ASSERT_TRUE(core.ReadDirectory(Medium::Flash));
+    names.clear();
+    for (const auto& f : core.Files()) names.push_back(f.name);
+  };
+  std::vector<std::string> names;
+  listed(names);
+  EXPECT_TRUE(names.empty());
+
+  handover::HandoverFile file;
+  ASSERT_TRUE(file.Create(*priv));
+  ASSERT_TRUE(file.Write(testing::SampleImage("AcrossProcesses", 900)));
+  file.Close();
+  QProcess vaultdesk;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  vaultdesk.setProcessEnvironment(env);
+  const std::filesystem::path picture = root / "vaultdesk-handover.png";
+  vaultdesk.start(QString::fromStdString((std::filesystem::path(home) / "vaultdesk").string()),
+                  {"--medium", "FLASH", "--file", QString::fromStdString(file.Path().string()), "--lang", "english",
+                   "--sim-state=" + QString::fromStdString(state.string()), "--screenshot",
+                   QString::fromStdString(picture.string())});
+  ASSERT_TRUE(vaultdesk.waitForFinished(60000)) << vaultdesk.readAllStandardError().toStdString();
+  EXPECT_EQ(vaultdesk.exitCode(), 0) << vaultdesk.readAllStandardError().toStdString();
+  EXPECT_FALSE(std::filesystem::exists(file.Path()));
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  listed(names);
+  EXPECT_EQ(names, std::vector<std::string>{"AcrossProcesses"});
+  std::filesystem::remove_all(runtime);
 }
 
 }  // namespace
