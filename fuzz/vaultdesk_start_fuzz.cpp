@@ -18,8 +18,9 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+// Items stand at most four levels deep (three pop-ups inside the menu).
 void CheckMenu(const std::vector<fb::polyglotte::MenuItem>& items, int depth) {
-  Check(depth <= 4);
+  Check(items.empty() || depth <= 4);
   for (const auto& i : items) {
     Check(i.id >= 0);
     CheckMenu(i.items, depth + 1);
