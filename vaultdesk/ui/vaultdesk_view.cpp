@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "fusebay/common/atomic_file.h"
 #include "fusebay/common/text.h"
@@ -191,7 +192,6 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
   setObjectName("CVaultdeskView");
   panel_ = new InfoPanel(*this, this);
   list_ = new CFileListCtrl(this);
-  list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->setToolTip({});
   list_->setAccessibleName(Res(kListHeaderText));
   auto* layout = new QHBoxLayout(this);
@@ -204,14 +204,6 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
     UpdateCommands();
     panel_->update();
-  });
-  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (busy_) return;
-    QMenu* menu = BuildContextMenu();
-    QAction* chosen = menu->exec(list_->viewport()->mapToGlobal(at));
-    const int id = chosen ? chosen->data().toInt() : 0;
-    delete menu;
-    if (id) OnCommand(id);
   });
   connect(list_, &CFileListCtrl::FilesDropped, this, [this](const QStringList& files) {
     list_->setFocus();
@@ -530,7 +522,6 @@ void CVaultdeskView::OnOpen() {
         core_.progress().BeginProgress(kOpenProgrammerRange);
         list_->clear();
         core_.Programmers().SetCurrent(row);
-        e.index = static_cast<std::int16_t>(row);
         SetLevel(MediumLevel);
         panelTitle_ = text;
         CProgrammerInfo* unit = core_.Programmers().Current();
@@ -695,21 +686,21 @@ void CVaultdeskView::DeleteSelectedProjects() {
   AfterChange();
 }
 
-void CVaultdeskView::RunOnSelectedMedium(bool (VaultCore::*command)(std::optional<Medium>)) {
+void CVaultdeskView::RunOnSelectedMedium(bool format) {
   const std::vector<int> rows = list_->SelectedRows();
   if (rows.empty()) return;
   // Only a medium row names a medium; elsewhere the core says there is no usable disk.
-  const std::optional<Medium> m =
-      level_ == MediumLevel ? VaultCore::MediumOfRow(RowText(rows.front()).toStdString()) : std::nullopt;
+  std::optional<Medium> m = std::nullopt;
+  if (level_ == MediumLevel) m = VaultCore::MediumOfRow(RowText(rows.front()).toStdString());
   (void)RunExclusive([&] {
-    (void)(core_.*command)(m);
+    (void)(format ? core_.FormatSelectedMedium(m) : core_.CollateSelectedMedium(m));
     if (level_ == MediumLevel) (void)ListMediaRows();
   });
   AfterChange();
 }
 
-void CVaultdeskView::FormatSelectedMedium() { RunOnSelectedMedium(&VaultCore::FormatSelectedMedium); }
-void CVaultdeskView::CollateSelectedMedium() { RunOnSelectedMedium(&VaultCore::CollateSelectedMedium); }
+void CVaultdeskView::FormatSelectedMedium() { RunOnSelectedMedium(true); }
+void CVaultdeskView::CollateSelectedMedium() { RunOnSelectedMedium(false); }
 
 void CVaultdeskView::ImportProjectFile() {
   if (level_ != FileLevel || busy_ || !prompts_.importPath) return;
@@ -830,6 +821,20 @@ void CVaultdeskView::OnExport() {
 
 bool CVaultdeskView::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // The view sees every event of the application (installed on qApp): the list's context menu
+  // (the viewport's from the mouse, the list's own from the keyboard) and the keys below.
+  if (type == QEvent::ContextMenu && (watched == list_ || watched == list_->viewport())) {
+    auto* e = static_cast<QContextMenuEvent*>(event);
+    if (busy_) return true;
+    // From the keyboard the menu opens near the view's top-left corner.
+    const QPoint at = e->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(5, 5)) : e->globalPos();
+    std::unique_ptr<QMenu> menu(BuildContextMenu());
+    QAction* chosen = menu->exec(at);
+    const int id = chosen ? chosen->data().toInt() : 0;
+    menu.reset();
+    if (id) OnCommand(id);
+    return true;
+  }
   if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || (widget != this && !isAncestorOf(widget))) return false;

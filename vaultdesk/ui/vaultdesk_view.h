@@ -127,7 +127,8 @@ class CVaultdeskView : public QWidget {
   void LostProgrammer();
   void SetLevel(Level level);
   void Navigate(bool back);
-  void RunOnSelectedMedium(bool (VaultCore::*command)(std::optional<Medium>));
+  // Format (true) or Collate the medium of the selected row.
+  void RunOnSelectedMedium(bool format);
   void AfterChange();
   std::vector<PanelLine> MediumBlock(Medium m, int& y) const;
   QString RowText(int row) const;
