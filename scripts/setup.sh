@@ -14,6 +14,8 @@ packages=(
   libusb-1.0-0-dev
   # project password hashes
   libssl-dev
+  # Vaultdesk's language files
+  libexpat1-dev
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # independent oracles for the data-file formats

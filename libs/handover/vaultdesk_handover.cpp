@@ -282,23 +282,88 @@ bool CloseListener::Listen(const std::filesystem::path& socket, std::string* err
 }
 
 bool CloseListener::TakeCloseRequest(int waitMs, const std::function<void()>& closing) {
-  if (fd_ < 0 || !WaitReadable(fd_, waitMs)) return false;
+  for (;;) {
+    ListenerRequest r = TakeRequest(waitMs, closing);
+    if (r.kind != ListenerRequest::Kind::Show) return r.kind == ListenerRequest::Kind::Close;
+    waitMs = 0;
+  }
+}
+
+ListenerRequest CloseListener::TakeRequest(int waitMs, const std::function<void()>& closing) {
+  ListenerRequest request;
+  if (fd_ < 0 || !WaitReadable(fd_, waitMs)) return request;
   for (;;) {
     int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) return false;
+    if (conn < 0) return request;
     char line[32] = {};
     ssize_t n = 0;
-    if (PeerIsUser(conn) && WaitReadable(conn, 1000)) n = ::recv(conn, line, sizeof line - 1, 0);
-    if (n > 0 && std::string_view(line, static_cast<std::size_t>(n)) == kCloseRequest) {
+    const bool user = PeerIsUser(conn);
+    if (user && WaitReadable(conn, 1000)) n = ::recv(conn, line, sizeof line - 1, 0);
+    const std::string_view first(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (first == kCloseRequest) {
       if (closing) closing();
       // Gone before the answer, so the asker's next look finds nobody.
       Stop();
       WriteAll(conn, kCloseReply, std::strlen(kCloseReply));
       ::close(conn);
-      return true;
+      request.kind = ListenerRequest::Kind::Close;
+      return request;
+    }
+    if (user && first.starts_with(kShowRequest)) {
+      // The rest of the stream, up to its end, bounded in size and time.
+      std::string body(first.substr(std::strlen(kShowRequest)));
+      bool ended = false;
+      char chunk[4096];
+      while (body.size() <= kMaxForwardedBytes && WaitReadable(conn, 1000)) {
+        ssize_t got = ::recv(conn, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+          ended = got == 0;
+          break;
+        }
+        body.append(chunk, static_cast<std::size_t>(got));
+      }
+      if (ended && body.size() <= kMaxForwardedBytes && (body.empty() || body.back() == '\0')) {
+        std::vector<std::string> args;
+        for (std::size_t at = 0; at < body.size();) {
+          const std::size_t end = body.find('\0', at);
+          args.emplace_back(body, at, end - at);
+          at = end + 1;
+        }
+        WriteAll(conn, kShowReply, std::strlen(kShowReply));
+        ::close(conn);
+        request.kind = ListenerRequest::Kind::Show;
+        request.args = std::move(args);
+        return request;
+      }
     }
     ::close(conn);
   }
+}
+
+ForwardResult ForwardToRunningVaultdesk(const std::filesystem::path& socket, const std::vector<std::string>& args,
+                                        int timeoutMs) {
+  std::string message = kShowRequest;
+  for (const std::string& a : args) {
+    if (a.find('\0') != std::string::npos) return ForwardResult::NoAnswer;
+    message += a;
+    message += '\0';
+  }
+  if (message.size() - std::strlen(kShowRequest) > kMaxForwardedBytes) return ForwardResult::NoAnswer;
+  int fd = Connect(socket);
+  if (fd < 0) return ForwardResult::NotRunning;
+  if (!PeerIsUser(fd)) {
+    ::close(fd);
+    return ForwardResult::NotRunning;
+  }
+  bool answered = false;
+  if (WriteAll(fd, message.data(), message.size()) && ::shutdown(fd, SHUT_WR) == 0 && WaitReadable(fd, timeoutMs)) {
+    char reply[16] = {};
+    const ssize_t n = ::recv(fd, reply, sizeof reply - 1, MSG_DONTWAIT);
+    answered = n > 0 && std::string_view(reply, static_cast<std::size_t>(n)) == kShowReply;
+  }
+  ::close(fd);
+  return answered ? ForwardResult::Forwarded : ForwardResult::NoAnswer;
 }
 
 void CloseListener::Stop() {

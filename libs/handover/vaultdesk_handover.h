@@ -29,6 +29,11 @@ inline constexpr char kLanguageEnglish[] = "english";
 // One line each way on the socket.
 inline constexpr char kCloseRequest[] = "close\n";
 inline constexpr char kCloseReply[] = "closing\n";
+// A second start hands its arguments to the running copy: this line, then each argument ended by
+// a NUL byte, then the end of the sender's stream; answered with kShowReply.
+inline constexpr char kShowRequest[] = "show\n";
+inline constexpr char kShowReply[] = "shown\n";
+inline constexpr std::size_t kMaxForwardedBytes = 64 * 1024;
 
 enum class Medium : int { Flash = 1, Card = 2 };
 
@@ -86,6 +91,19 @@ enum class CloseResult { NotRunning, Closed, StillRunning };
 // is gone. A socket answered by another user counts as not running.
 CloseResult CloseRunningVaultdesk(const std::filesystem::path& socket, int timeoutMs);
 
+enum class ForwardResult { NotRunning, Forwarded, NoAnswer };
+// A second Vaultdesk's side: asks the running copy of this user to come to the front and take
+// args (its hand-over arguments); waits at most timeoutMs for the answer. Arguments over
+// kMaxForwardedBytes in all are not sent (NoAnswer).
+ForwardResult ForwardToRunningVaultdesk(const std::filesystem::path& socket,
+                                        const std::vector<std::string>& args, int timeoutMs);
+
+struct ListenerRequest {
+  enum class Kind { None, Close, Show };
+  Kind kind = Kind::None;
+  std::vector<std::string> args;  // Show: the forwarded arguments
+};
+
 // Vaultdesk's side of the socket.
 class CloseListener {
  public:
@@ -103,6 +121,8 @@ class CloseListener {
   // first, while the asker still finds the socket, so that what it does happens before the
   // asker goes on.
   bool TakeCloseRequest(int waitMs = 0, const std::function<void()>& closing = {});
+  // As TakeCloseRequest, and a forwarded start (answered, the socket kept) ends the wait too.
+  ListenerRequest TakeRequest(int waitMs = 0, const std::function<void()>& closing = {});
   // Stops listening and removes the socket.
   void Stop();
 

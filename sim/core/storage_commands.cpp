@@ -68,6 +68,10 @@ void SysCheck(Exchange& ex) {
 }
 
 void FlashId(Exchange& ex) {
+  if (ex.PeekState().flashId == kNoFlashPart) {
+    ex.Answer(kStatusRefused);
+    return;
+  }
   const std::uint8_t id[4] = {0xBF, ex.PeekState().flashId, 0x00, 0x00};
   ex.Answer(kStatusDone, id);
 }

@@ -32,6 +32,9 @@ inline constexpr std::size_t kVersionBlockSize = 128;
 // unless a chip of that type is already there.
 enum class SocketMode : std::uint8_t { Fixed, Match };
 
+// A unit without a flash part for offline storage.
+inline constexpr std::uint8_t kNoFlashPart = 0x00;
+
 // How a unit is made; everything else starts at power-up values.
 struct UnitConfig {
   std::string modelName = "Briskcut 3300U";
@@ -42,7 +45,8 @@ struct UnitConfig {
   int offlineVersion = kCurrentOfflineVersion;
   std::array<std::uint8_t, 2> board{0x02, 0x20};
   SocketMode socketMode = SocketMode::Fixed;
-  // Offline storage: the flash part's ID byte (0xF9 4 MiB, 0x5B 1 MiB, others unknown), the
+  // Offline storage: the flash part's ID byte (0xF9 4 MiB, 0x5B 1 MiB, kNoFlashPart none fitted:
+  // the ID query is refused, others unknown), the
   // unit's identification text (units of one gang differ in the last character only) and the
   // CF card's size in 512-byte sectors.
   std::uint8_t flashId = 0xF9;

@@ -116,6 +116,9 @@ class VaultCore {
 // slot. False with the message id (61454 no space, 61505 too many files).
 bool AllocateBlocks(MediumInfo& info, FsTables& t, std::uint64_t length, int& count,
                     std::vector<int>& blocks, int* message = nullptr);
+// Before a store: a project whose name a listed row shows exactly gets the first free copy name
+// ("复件 name", then "复件(1)name", ...); true when the name changed.
+bool MakeCopyName(CProjectImage& project, const std::vector<CProjectFileInfo>& rows);
 // Deletes the slots (any order) from the tables in memory: their blocks free, the slots and
 // quantity entries above moved down.
 void DeleteFromMedium(FsTables& t, std::vector<int> slots);

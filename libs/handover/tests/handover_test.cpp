@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -140,6 +142,46 @@ TEST(Handover, RunningVaultdeskIsAskedToClose) {
   EXPECT_TRUE(fresh.Listen(socket));
   EXPECT_EQ(events, (std::vector<std::string>{"closed"}));
   fresh.Stop();
+  fs::remove_all(base);
+}
+
+TEST(Handover, SecondStartForwardsItsArguments) {
+  const fs::path base = FreshBase("forward");
+  auto folder = PrivateFolderIn(base);
+  ASSERT_TRUE(folder);
+  const fs::path socket = SocketPath(*folder);
+  const std::vector<std::string> args{"--medium", "CF", "--file", "/home/u/Lab/a /L b\nc.qv4", "--lang", ""};
+  EXPECT_EQ(ForwardToRunningVaultdesk(socket, args, 100), ForwardResult::NotRunning);
+  CloseListener listener;
+  ASSERT_TRUE(listener.Listen(socket));
+  struct Case {
+    std::vector<std::string> sent;
+    ForwardResult result;
+  } cases[] = {{args, ForwardResult::Forwarded},
+               {{}, ForwardResult::Forwarded},
+               {{std::string(kMaxForwardedBytes, 'x')}, ForwardResult::NoAnswer},
+               {{std::string("a\0b", 3)}, ForwardResult::NoAnswer}};
+  for (const Case& c : cases) {
+    ListenerRequest got;
+    std::thread serve([&] { got = listener.TakeRequest(2000); });
+    const ForwardResult r = ForwardToRunningVaultdesk(socket, c.sent, 2000);
+    if (r == ForwardResult::NoAnswer) {
+      // Nothing was sent: let the listener's wait end.
+      EXPECT_EQ(CloseRunningVaultdesk(socket, 2000), CloseResult::Closed);
+      serve.join();
+      EXPECT_EQ(got.kind, ListenerRequest::Kind::Close);
+      ASSERT_TRUE(listener.Listen(socket));
+    } else {
+      serve.join();
+      EXPECT_EQ(got.kind, ListenerRequest::Kind::Show);
+      EXPECT_EQ(got.args, c.sent);
+    }
+    EXPECT_EQ(r, c.result);
+  }
+  // A close request still ends the copy that serves only closing.
+  std::thread closer([&] { EXPECT_EQ(CloseRunningVaultdesk(socket, 2000), CloseResult::Closed); });
+  EXPECT_TRUE(listener.TakeCloseRequest(2000));
+  closer.join();
   fs::remove_all(base);
 }
 

@@ -1,0 +1,10 @@
+# A fresh state folder gets the projects once; a second run leaves them as they are.
+file(REMOVE_RECURSE ${STATE})
+execute_process(COMMAND ${SEED} --sim-state ${STATE} RESULT_VARIABLE rc OUTPUT_VARIABLE first ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT first MATCHES "FLASH: 2 projects added" OR NOT first MATCHES "CF: 1 project added")
+  message(FATAL_ERROR "first run (${rc}): ${first}${err}")
+endif()
+execute_process(COMMAND ${SEED} --sim-state ${STATE} RESULT_VARIABLE rc OUTPUT_VARIABLE second ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT second MATCHES "FLASH: 2 projects kept" OR NOT second MATCHES "CF: 1 project kept")
+  message(FATAL_ERROR "second run (${rc}): ${second}${err}")
+endif()

@@ -1,0 +1,44 @@
+#include "vaultdesk/app/handover_download.h"
+
+namespace fb::vault {
+
+namespace {
+
+constexpr int kNoFlash = 61460;
+constexpr int kNoCard = 61461;
+
+struct WaitCursor {
+  explicit WaitCursor(IVaultFeedback& f) : feedback(f) { feedback.WaitCursor(true); }
+  ~WaitCursor() { feedback.WaitCursor(false); }
+  IVaultFeedback& feedback;
+};
+
+}  // namespace
+
+bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium medium,
+                             std::span<const std::uint8_t> image) {
+  ProgrammerList& list = core.Programmers();
+  if (list.Empty()) {
+    feedback.Message(msg::kNoDisk);
+    return false;
+  }
+  WaitCursor wait(feedback);
+  core.SetCurrentMedium(medium);
+  const int bit = medium == Medium::Flash ? 1 : 2;
+  for (int i = 0; i < list.Count(); ++i) {
+    list.SetCurrent(i);
+    if (CProgrammerInfo* unit = list.Current(); unit && unit->bus) unit->bus->SnSync();
+    if ((core.ProbeMedia() & bit) == 0) {
+      core.progress().EndProgress();
+      feedback.Message(medium == Medium::Flash ? kNoFlash : kNoCard);
+      return false;
+    }
+    // The directory read opens (or, asked, formats) the medium and fills the name list the
+    // store checks against: without it a second copy of a name could be stored.
+    if (!core.ReadDirectory(medium) || !core.AddProject(image)) feedback.Status(msg::kImportFailed);
+  }
+  core.progress().EndProgress();
+  return true;
+}
+
+}  // namespace fb::vault

@@ -1,0 +1,135 @@
+// Vaultdesk: the offline-project manager. Reads its command line one argument at a time, starts
+// the programmer link (the simulated programmer unless Linkvane.ini or --link says otherwise),
+// takes the socket of the running copy, and shows the explorer window.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/clock.h"
+#include "fusebay/common/paths.h"
+#include "platform/linkvane/linkvane_settings.h"
+#include "platform/polyglotte/polyglotte.h"
+#include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/app/start.h"
+#include "vaultdesk/ui/instance_socket.h"
+#include "vaultdesk/ui/main_frame.h"
+#include "vaultdesk/ui/vaultdesk_app.h"
+#include "vaultdesk/ui/vaultdesk_view.h"
+
+namespace {
+
+constexpr int kAnotherCopyRuns = 61449;
+constexpr int kForwardWaitMs = 5000;
+
+const char kUsage[] =
+    "Usage: vaultdesk [options]\n"
+    "Vaultdesk, the manager of the offline projects on the programmers' FLASH and CF cards.\n\n"
+    "  --medium FLASH|CF --file <path>  store the project Fusebay handed over (a file in the\n"
+    "                                   user's private hand-over folder) on every programmer\n"
+    "  --lang <language>                start language: chinese or english\n"
+    "  --link sim|usb                   the programmer link (default: Linkvane.ini, else sim)\n"
+    "  --sim-state <folder>             keep the simulated programmers in this folder\n"
+    "  --screenshot <file>              open the first programmer's first medium, save a picture\n"
+    "                                   of the window, then quit\n"
+    "  -h, --help                       show this help and quit\n";
+
+std::string SystemLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* v = std::getenv(name); v && *v) return v;
+  return {};
+}
+
+// The picture shows what a first look finds: the first programmer's first medium with its first
+// project selected (the programmer list when there is none).
+void ArmScreenshot(fb::vault::VaultdeskApp& vaultdesk, const QString& file) {
+  QWidget& window = vaultdesk.Frame();
+  QTimer::singleShot(1500, &window, [&vaultdesk, &window, file] {
+    fb::vault::CVaultdeskView& view = vaultdesk.View();
+    for (int step = 0; step < 2 && view.CurrentLevel() != fb::vault::FileLevel && !view.Rows().isEmpty(); ++step) {
+      view.SelectRows({0});
+      view.OnOpen();
+    }
+    if (view.CurrentLevel() == fb::vault::FileLevel && !view.Rows().isEmpty()) view.SelectRows({0});
+    QApplication::processEvents();
+    if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
+      window.setGeometry(screen->availableGeometry());
+    const bool ok = window.grab().save(file, "PNG");
+    std::fprintf(ok ? stdout : stderr, ok ? "screenshot: %s\n" : "cannot save screenshot %s\n", qPrintable(file));
+    QApplication::exit(ok ? 0 : 1);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before the application object: help and wrong arguments work without a display.
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  fb::vault::StartArguments start = fb::vault::ParseStartArguments(args);
+  if (!start.ok) {
+    std::fprintf(stderr, "vaultdesk: %s\n", start.error.c_str());
+    return 2;
+  }
+  if (start.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  QApplication app(argc, argv);
+  const std::filesystem::path folder = fb::ProgramFolder();
+  const QString title = fb::handover::kVaultdeskWindowTitle;
+
+  std::vector<std::string> problems;
+  auto settings = fb::linkvane::LoadLinkvaneSettings(folder / fb::linkvane::kSettingsFile, &problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "Linkvane.ini: %s\n", p.c_str());
+  std::string error;
+  if (!fb::linkvane::ApplyLinkvaneArguments(settings, start.linkArgs, &error)) {
+    std::fprintf(stderr, "vaultdesk: %s\n", error.c_str());
+    return 2;
+  }
+  fb::IClock& clock = fb::SystemClock::Instance();
+  fb::wirebus::LinkFactory links = fb::wirebus::MakeLinkFactory(settings, clock, &error);
+  if (!links) {
+    QMessageBox::critical(nullptr, title, QString::fromStdString(error));
+    return 1;
+  }
+
+  std::string why;
+  auto privateFolder = fb::handover::PrivateFolder(&why);
+  if (!privateFolder) std::fprintf(stderr, "vaultdesk: no hand-over folder: %s\n", why.c_str());
+  fb::vault::InstanceSocket instance;
+  if (privateFolder && !instance.Listen(fb::handover::SocketPath(*privateFolder), &why)) {
+    // A copy runs: it comes to the front and takes this start's hand-over.
+    const auto& r = start.request;
+    const std::vector<std::string> forward =
+        r.medium ? fb::handover::HandoverArguments(*r.medium, r.file, r.language)
+                 : fb::handover::ViewArguments(r.language);
+    if (fb::handover::ForwardToRunningVaultdesk(fb::handover::SocketPath(*privateFolder), forward,
+                                                kForwardWaitMs) == fb::handover::ForwardResult::Forwarded)
+      return 0;
+    std::fprintf(stderr, "vaultdesk: %s\n", why.c_str());
+    QMessageBox::information(nullptr, title, QString::fromStdString(fb::polyglotte::ResString(0, kAnotherCopyRuns)));
+  }
+
+  fb::vault::VaultdeskSetup setup;
+  setup.programFolder = folder;
+  setup.language = fb::vault::StartLanguage(folder, start.request.language,
+                                            fb::vault::LanguageIdOfLocale(SystemLocale()));
+  setup.links = std::move(links);
+  setup.clock = &clock;
+  setup.handoverMedium = start.request.medium;
+  setup.handoverFile = start.request.file;
+  if (privateFolder) setup.privateFolder = *privateFolder;
+  fb::vault::VaultdeskApp vaultdesk(std::move(setup));
+  QObject::connect(&instance, &fb::vault::InstanceSocket::CloseRequested, &vaultdesk.Frame(), &QWidget::close);
+  QObject::connect(&instance, &fb::vault::InstanceSocket::ShowRequested, &vaultdesk,
+                   &fb::vault::VaultdeskApp::TakeForwarded);
+  vaultdesk.Start();
+  if (!start.screenshot.empty()) ArmScreenshot(vaultdesk, QString::fromStdString(start.screenshot));
+  return QApplication::exec();
+}

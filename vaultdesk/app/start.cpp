@@ -1,0 +1,160 @@
+#include "vaultdesk/app/start.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <system_error>
+
+#include "fusebay/common/ini_file.h"
+
+namespace fb::vault {
+
+namespace {
+
+constexpr std::string_view kLinkOption = "--link";
+constexpr std::string_view kSimStateOption = "--sim-state";
+constexpr std::string_view kScreenshotOption = "--screenshot";
+
+// "--opt=value" or "--opt value": true when arg is option (value taken, i advanced).
+bool TakeValued(const std::vector<std::string>& args, std::size_t& i, std::string_view option,
+                std::string& value, std::string& error) {
+  const std::string& arg = args[i];
+  if (arg.size() > option.size() && arg.compare(0, option.size(), option) == 0 && arg[option.size()] == '=') {
+    value = arg.substr(option.size() + 1);
+    return true;
+  }
+  if (arg != option) return false;
+  if (i + 1 >= args.size()) {
+    error = std::string(option) + " needs a value";
+    return true;
+  }
+  value = args[++i];
+  return true;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The hand-over file must sit directly in the private folder, by its own name, and be a regular
+// file (not a link) of this user.
+bool CheckPlace(const std::filesystem::path& file, const std::filesystem::path& privateFolder,
+                std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const std::filesystem::path name = file.filename();
+  if (privateFolder.empty() || name.empty() || name == "." || name == ".." ||
+      file.lexically_normal() != file || file.parent_path() != privateFolder)
+    return fail(file.string() + " is not a hand-over file of this user");
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return fail("cannot find " + file.string());
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+    return fail(file.string() + " is not a regular file of this user");
+  return true;
+}
+
+}  // namespace
+
+StartArguments ParseStartArguments(const std::vector<std::string>& args) {
+  StartArguments out;
+  std::vector<std::string> handoverArgs;
+  for (std::size_t i = 0; i < args.size() && out.error.empty(); ++i) {
+    std::string value;
+    if (args[i] == "--help" || args[i] == "-h") {
+      out.help = true;
+    } else if (TakeValued(args, i, kLinkOption, value, out.error)) {
+      out.linkArgs.push_back(std::string(kLinkOption) + "=" + value);
+    } else if (TakeValued(args, i, kSimStateOption, value, out.error)) {
+      out.linkArgs.push_back(std::string(kSimStateOption) + "=" + value);
+    } else if (TakeValued(args, i, kScreenshotOption, value, out.error)) {
+      out.screenshot = value;
+    } else if (args[i] == handover::kArgMedium || args[i] == handover::kArgFile ||
+               args[i] == handover::kArgLanguage) {
+      handoverArgs.push_back(args[i]);
+      if (i + 1 < args.size()) handoverArgs.push_back(args[++i]);
+    } else {
+      out.error = "unknown argument '" + args[i] + "'";
+    }
+  }
+  if (!out.error.empty()) return out;
+  auto request = handover::ParseArguments(handoverArgs);
+  if (!request) {
+    out.error = "wrong hand-over arguments (--medium FLASH|CF --file <path> --lang <language>)";
+    return out;
+  }
+  out.request = std::move(*request);
+  out.ok = true;
+  return out;
+}
+
+std::string LanguageIdOfLocale(std::string_view locale) {
+  // language[_TERRITORY][.codeset][@modifier]
+  std::string_view base = locale.substr(0, locale.find_first_of(".@"));
+  struct Entry {
+    std::string_view locale;
+    std::string_view id;
+  };
+  static constexpr std::array kIds{
+      Entry{"zh_CN", "0804"}, Entry{"zh_SG", "1004"}, Entry{"zh_TW", "0404"}, Entry{"zh_HK", "0C04"},
+      Entry{"zh_MO", "1404"}, Entry{"zh", "0804"},    Entry{"en_US", "0409"}, Entry{"en_GB", "0809"},
+      Entry{"en_AU", "0C09"}, Entry{"en_CA", "1009"}, Entry{"en", "0409"},    Entry{"de_DE", "0407"},
+      Entry{"de", "0407"},    Entry{"fr_FR", "040C"}, Entry{"fr", "040C"},    Entry{"ja_JP", "0411"},
+      Entry{"ja", "0411"},    Entry{"ko_KR", "0412"}, Entry{"ko", "0412"},
+  };
+  for (const Entry& e : kIds)
+    if (e.locale == base) return std::string(e.id);
+  std::string_view language = base.substr(0, base.find('_'));
+  for (const Entry& e : kIds)
+    if (e.locale == language) return std::string(e.id);
+  return "0409";
+}
+
+std::string StartLanguage(const std::filesystem::path& programFolder, const std::string& fromCommandLine,
+                          const std::string& languageId) {
+  IniFile config;
+  (void)config.Load(programFolder / "Config.ini");  // missing: no override
+  std::string chosen = config.ReadString("Language", "bLanguage", "").substr(0, 259);
+  if (chosen.empty()) chosen = fromCommandLine;
+  if (!chosen.empty()) return chosen;
+  IniFile languages;
+  (void)languages.Load(programFolder / "Language.DLL");  // missing: English
+  return languages.ReadString("Language", languageId, "English").substr(0, 254);
+}
+
+bool IsChineseLanguage(std::string_view name) { return Lower(name) == "chinese"; }
+
+bool TakeHandoverFile(const std::filesystem::path& file, const std::filesystem::path& privateFolder,
+                      std::vector<std::uint8_t>& out, std::string* error) {
+  out.clear();
+  if (!CheckPlace(file, privateFolder, error)) return false;
+  if (!handover::ReadHandoverFile(file, out, error)) return false;
+  std::error_code ec;
+  std::filesystem::remove(file, ec);  // read is what counts; a leftover sits in a 0700 folder
+  return true;
+}
+
+bool DiscardHandoverFile(const std::filesystem::path& file, const std::filesystem::path& privateFolder) {
+  if (!CheckPlace(file, privateFolder, nullptr)) return false;
+  std::error_code ec;
+  return std::filesystem::remove(file, ec);
+}
+
+int CleanTempFolder(const std::filesystem::path& folder) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code sec;
+    if (!it->is_symlink(sec) && it->is_regular_file(sec) && std::filesystem::remove(it->path(), sec))
+      ++removed;
+  }
+  return removed;
+}
+
+}  // namespace fb::vault

@@ -1,0 +1,53 @@
+#pragma once
+// Vaultdesk's start without windows: its command line, the start language from Config.ini and
+// Language.DLL, the hand-over file Fusebay leaves in the user's private folder, and the clean-up
+// of the program's "temp" folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "libs/handover/vaultdesk_handover.h"
+
+namespace fb::vault {
+
+// The command line, read one argument at a time: the program's own options (--link, --sim-state,
+// --screenshot, --help) and Fusebay's hand-over list (--medium, --file, --lang). A path may hold
+// any text ("/L", "/#", blanks): it is one argument.
+struct StartArguments {
+  bool ok = false;
+  std::string error;                  // why the line was refused
+  bool help = false;
+  std::string screenshot;             // --screenshot FILE
+  std::vector<std::string> linkArgs;  // --link / --sim-state, for the Wirebus settings
+  handover::HandoverRequest request;  // medium, file, language
+};
+// args: without the program name.
+StartArguments ParseStartArguments(const std::vector<std::string>& args);
+
+// The system language as Language.DLL keys it: four upper-case hexadecimal digits ("0804",
+// "0409"), from a locale name such as "zh_CN.UTF-8"; unknown locales count as US English.
+std::string LanguageIdOfLocale(std::string_view locale);
+
+// The start language: Config.ini's [Language] bLanguage when set, else the command line's, else
+// what Language.DLL ([Language], key = languageId) gives, "English" when it names none.
+std::string StartLanguage(const std::filesystem::path& programFolder, const std::string& fromCommandLine,
+                          const std::string& languageId);
+// "chinese" in any letter case selects Chinese; every other name English.
+bool IsChineseLanguage(std::string_view name);
+
+// Takes the hand-over file: only a regular file of this user directly in the private folder,
+// reached without a link. Its bytes go to out and the file is deleted; anything else is refused
+// with *error set and nothing deleted.
+bool TakeHandoverFile(const std::filesystem::path& file, const std::filesystem::path& privateFolder,
+                      std::vector<std::uint8_t>& out, std::string* error = nullptr);
+// Deletes a refused-for-want-of-a-programmer hand-over file, under the same checks as taking it.
+bool DiscardHandoverFile(const std::filesystem::path& file, const std::filesystem::path& privateFolder);
+
+// Deletes the regular files directly in folder; links, sub-folders and other entries stay.
+// Returns how many files went.
+int CleanTempFolder(const std::filesystem::path& folder);
+
+}  // namespace fb::vault

@@ -1,0 +1,103 @@
+// The hand-over download against simulated programmers.
+
+#include "vaultdesk/app/handover_download.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/core/testing/sample_project.h"
+
+namespace fb::vault {
+namespace {
+
+using testing::RecordingFeedback;
+using testing::SampleImage;
+
+sim::UnitConfig DownloadUnit(const std::string& text, std::uint8_t flashId = 0xF9) {
+  sim::UnitConfig c = sim::UnitConfig::Named("Briskcut 3300U");
+  c.unitText = text;
+  c.flashId = flashId;
+  c.cfSectors = 8000;
+  return c;
+}
+
+struct DownloadRig {
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim;
+  RecordingFeedback feedback;
+  VaultCore core;
+  explicit DownloadRig(std::vector<sim::UnitConfig> units)
+      : sim(std::make_shared<sim::Simulator>(clock, std::move(units))),
+        core(wirebus::SimLinkFactory(sim), clock, feedback) {}
+  std::vector<std::string> NamesOn(int programmer, Medium m) {
+    core.Programmers().SetCurrent(programmer);
+    std::vector<std::string> names;
+    if (!core.ListMedia(names) || !core.ReadDirectory(m)) return {"<unreadable>"};
+    names.clear();
+    for (const auto& f : core.Files()) names.push_back(f.name);
+    return names;
+  }
+  int Count(int id) const {
+    return static_cast<int>(std::count(feedback.statuses.begin(), feedback.statuses.end(), id));
+  }
+};
+
+TEST(HandoverDownload, StoresOnEveryProgrammer) {
+  for (Medium m : {Medium::Flash, Medium::Cf}) {
+    DownloadRig rig({DownloadUnit("A-1"), DownloadUnit("B-1")});
+    ASSERT_TRUE(rig.core.SearchProgrammers());
+    ASSERT_EQ(rig.core.Programmers().Count(), 2);
+    auto image = SampleImage("Handed", 3000);
+    EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, m, image));
+    EXPECT_EQ(rig.Count(msg::kImportDone), 2);
+    EXPECT_TRUE(rig.feedback.messages.empty());
+    EXPECT_EQ(rig.NamesOn(0, m), std::vector<std::string>{"Handed"});
+    EXPECT_EQ(rig.NamesOn(1, m), std::vector<std::string>{"Handed"});
+  }
+}
+
+TEST(HandoverDownload, SecondWithoutFlashStopsAfterTheFirst) {
+  DownloadRig rig({DownloadUnit("A-1"), DownloadUnit("B-1", sim::kNoFlashPart), DownloadUnit("C-1")});
+  ASSERT_TRUE(rig.core.SearchProgrammers());
+  ASSERT_EQ(rig.core.Programmers().Count(), 3);
+  EXPECT_FALSE(DownloadCommandLineFile(rig.core, rig.feedback, Medium::Flash, SampleImage("P", 500)));
+  EXPECT_EQ(rig.feedback.messages, std::vector<int>{61460});
+  EXPECT_EQ(rig.Count(msg::kImportDone), 1);
+  EXPECT_EQ(rig.NamesOn(0, Medium::Flash), std::vector<std::string>{"P"});
+  EXPECT_EQ(rig.NamesOn(2, Medium::Flash), std::vector<std::string>{});
+}
+
+TEST(HandoverDownload, RefusedStoresAreReportedAndTheRestServed) {
+  DownloadRig rig({DownloadUnit("A-1"), DownloadUnit("B-1")});
+  ASSERT_TRUE(rig.core.SearchProgrammers());
+  // The first already holds the name.
+  ASSERT_EQ(rig.NamesOn(0, Medium::Cf), std::vector<std::string>{});
+  ASSERT_TRUE(rig.core.AddProject(SampleImage("Twice", 200)));
+  rig.feedback.Clear();
+  EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, Medium::Cf, SampleImage("Twice", 300, 2)));
+  EXPECT_EQ(rig.Count(msg::kImportFailed), 1);
+  EXPECT_EQ(rig.Count(msg::kImportDone), 1);
+  EXPECT_EQ(rig.NamesOn(0, Medium::Cf), std::vector<std::string>{"Twice"});
+  EXPECT_EQ(rig.NamesOn(1, Medium::Cf), std::vector<std::string>{"Twice"});
+
+  // A broken image (its name record runs past the end): refused on both, nothing stored.
+  rig.feedback.Clear();
+  const std::vector<std::uint8_t> junk{0x01, 0x00, 0x40, 'A', 'B'};
+  EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, Medium::Flash, junk));
+  EXPECT_EQ(rig.Count(msg::kImportFailed), 2);
+  EXPECT_EQ(rig.NamesOn(1, Medium::Flash), std::vector<std::string>{});
+}
+
+TEST(HandoverDownload, NoProgrammerIsSaid) {
+  DownloadRig rig(std::vector<sim::UnitConfig>{});
+  rig.sim->GetUnit(0).Unplug();
+  EXPECT_FALSE(rig.core.SearchProgrammers());
+  EXPECT_FALSE(DownloadCommandLineFile(rig.core, rig.feedback, Medium::Flash, SampleImage("P", 10)));
+  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNoDisk});
+}
+
+}  // namespace
+}  // namespace fb::vault

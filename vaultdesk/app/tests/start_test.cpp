@@ -1,0 +1,153 @@
+#include "vaultdesk/app/start.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "fusebay/common/testing/test_folder.h"
+
+namespace fb::vault {
+namespace {
+
+using HandoverMedium = handover::Medium;
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool ok;
+  std::optional<HandoverMedium> medium;
+  std::string file;
+  std::string language;
+};
+
+class StartLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(StartLine, ReadsEachArgumentWhole) {
+  const LineCase& c = GetParam();
+  StartArguments a = ParseStartArguments(c.args);
+  ASSERT_EQ(a.ok, c.ok) << a.error;
+  if (!c.ok) {
+    EXPECT_FALSE(a.error.empty());
+    return;
+  }
+  EXPECT_EQ(a.request.medium, c.medium);
+  EXPECT_EQ(a.request.file, c.file);
+  EXPECT_EQ(a.request.language, c.language);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartLine,
+    ::testing::Values(
+        LineCase{"Nothing", {}, true, std::nullopt, "", ""},
+        LineCase{"ViewButton", {"--lang", "english"}, true, std::nullopt, "", "english"},
+        LineCase{"Flash", {"--medium", "FLASH", "--file", "/run/u/a.qv4", "--lang", "chinese"},
+                 true, HandoverMedium::Flash, "/run/u/a.qv4", "chinese"},
+        LineCase{"CardInAnyOrder", {"--lang", "english", "--file", "/x/b.qv4", "--medium", "CF"},
+                 true, HandoverMedium::Card, "/x/b.qv4", "english"},
+        // Markers of the old whole-line form inside a path are ordinary characters.
+        LineCase{"SlashLInPath", {"--medium", "CF", "--file", "/home/u/Lab/L /L x/p.qv4"},
+                 true, HandoverMedium::Card, "/home/u/Lab/L /L x/p.qv4", ""},
+        LineCase{"SlashHashInPath", {"--medium", "FLASH", "--file", "/tmp/a /#b/c.qv4 "},
+                 true, HandoverMedium::Flash, "/tmp/a /#b/c.qv4 ", ""},
+        LineCase{"LinkOptionsApart", {"--sim-state", "/s", "--link=sim", "--lang", "english"},
+                 true, std::nullopt, "", "english"},
+        LineCase{"MediumWithoutFile", {"--medium", "FLASH"}, false, std::nullopt, "", ""},
+        LineCase{"FileWithoutMedium", {"--file", "/a.qv4"}, false, std::nullopt, "", ""},
+        LineCase{"OtherMedium", {"--medium", "USB", "--file", "/a.qv4"}, false, std::nullopt, "", ""},
+        LineCase{"ValueMissing", {"--medium", "CF", "--file"}, false, std::nullopt, "", ""},
+        LineCase{"SimStateValueMissing", {"--sim-state"}, false, std::nullopt, "", ""},
+        LineCase{"OldLine", {"/#FLASH/#/tmp/a.qv4", "/Lchinese"}, false, std::nullopt, "", ""},
+        LineCase{"Unknown", {"--format-all"}, false, std::nullopt, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartArgumentsTest, KeepsProgramOptions) {
+  StartArguments a =
+      ParseStartArguments({"--sim-state", "/s t", "--link=usb", "--screenshot=/o/v.png", "--help"});
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.linkArgs, (std::vector<std::string>{"--sim-state=/s t", "--link=usb"}));
+  EXPECT_EQ(a.screenshot, "/o/v.png");
+  EXPECT_TRUE(a.help);
+}
+
+TEST(StartLanguageTest, ConfigThenCommandLineThenSystemLanguage) {
+  auto folder = fb::testing::FreshTestFolder("lang");
+  // No files: the command line, else English.
+  EXPECT_EQ(StartLanguage(folder, "chinese", "0804"), "chinese");
+  EXPECT_EQ(StartLanguage(folder, "", "0804"), "English");
+  std::ofstream(folder / "Language.DLL") << "[Language]\r\n0804=Chinese\r\n0409=English\r\n";
+  EXPECT_EQ(StartLanguage(folder, "", "0804"), "Chinese");
+  EXPECT_EQ(StartLanguage(folder, "", "0407"), "English");
+  std::ofstream(folder / "Config.ini") << "[Language]\nbLanguage=english\n";
+  EXPECT_EQ(StartLanguage(folder, "chinese", "0804"), "english");
+  std::ofstream(folder / "Config.ini") << "[Language]\nbLanguage=\n";
+  EXPECT_EQ(StartLanguage(folder, "chinese", "0409"), "chinese");
+}
+
+TEST(StartLanguageTest, NamesAndLocales) {
+  EXPECT_TRUE(IsChineseLanguage("Chinese"));
+  EXPECT_TRUE(IsChineseLanguage("CHINESE"));
+  EXPECT_FALSE(IsChineseLanguage("chinese "));
+  EXPECT_FALSE(IsChineseLanguage(""));
+  EXPECT_EQ(LanguageIdOfLocale("zh_CN.UTF-8"), "0804");
+  EXPECT_EQ(LanguageIdOfLocale("zh_TW"), "0404");
+  EXPECT_EQ(LanguageIdOfLocale("zh_XX.GBK"), "0804");
+  EXPECT_EQ(LanguageIdOfLocale("en_GB.UTF-8@euro"), "0809");
+  EXPECT_EQ(LanguageIdOfLocale("C"), "0409");
+  EXPECT_EQ(LanguageIdOfLocale(""), "0409");
+}
+
+TEST(HandoverFileTest, TakesOnlyARegularFileDirectlyInThePrivateFolder) {
+  auto root = fb::testing::FreshTestFolder("handover");
+  auto priv = root / "private";
+  std::filesystem::create_directories(priv / "sub");
+  auto write = [](const std::filesystem::path& p) { std::ofstream(p) << "image"; };
+  write(priv / "good.qv4");
+  write(priv / "sub" / "deep.qv4");
+  write(root / "outside.qv4");
+  std::filesystem::create_symlink(root / "outside.qv4", priv / "link.qv4");
+  ASSERT_EQ(::mkfifo((priv / "fifo").c_str(), 0600), 0);
+
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  // Refused: nothing read, nothing deleted.
+  for (const auto& p : {priv / "sub" / "deep.qv4", root / "outside.qv4", priv / "link.qv4",
+                        priv / "fifo", priv / "sub" / ".." / "good.qv4", priv / "none.qv4", priv / "sub"}) {
+    error.clear();
+    EXPECT_FALSE(TakeHandoverFile(p, priv, bytes, &error)) << p;
+    EXPECT_FALSE(error.empty()) << p;
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(DiscardHandoverFile(p, priv)) << p;
+  }
+  for (const auto& p : {priv / "sub" / "deep.qv4", root / "outside.qv4", priv / "fifo", priv / "good.qv4"})
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(p))) << p;
+  EXPECT_TRUE(std::filesystem::is_symlink(priv / "link.qv4"));
+
+  ASSERT_TRUE(TakeHandoverFile(priv / "good.qv4", priv, bytes, &error)) << error;
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "image");
+  EXPECT_FALSE(std::filesystem::exists(priv / "good.qv4"));
+
+  write(priv / "unused.qv4");
+  EXPECT_TRUE(DiscardHandoverFile(priv / "unused.qv4", priv));
+  EXPECT_FALSE(std::filesystem::exists(priv / "unused.qv4"));
+}
+
+TEST(TempFolderTest, RemovesRegularFilesOnly) {
+  auto root = fb::testing::FreshTestFolder("temp");
+  auto temp = root / "temp";
+  std::filesystem::create_directories(temp / "keep");
+  std::ofstream(temp / "a.qv4") << "x";
+  std::ofstream(temp / "b") << "y";
+  std::ofstream(root / "precious") << "z";
+  std::ofstream(temp / "keep" / "inner") << "w";
+  std::filesystem::create_symlink(root / "precious", temp / "link");
+  EXPECT_EQ(CleanTempFolder(temp), 2);
+  EXPECT_FALSE(std::filesystem::exists(temp / "a.qv4"));
+  EXPECT_TRUE(std::filesystem::exists(temp / "keep" / "inner"));
+  EXPECT_TRUE(std::filesystem::is_symlink(temp / "link"));
+  EXPECT_TRUE(std::filesystem::exists(root / "precious"));
+  EXPECT_EQ(CleanTempFolder(root / "missing"), 0);
+}
+
+}  // namespace
+}  // namespace fb::vault

@@ -1,0 +1,50 @@
+#include "vaultdesk/ui/frame_feedback.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressBar>
+
+#include "platform/polyglotte/polyglotte.h"
+#include "vaultdesk/ui/main_frame.h"
+
+namespace fb::vault {
+
+FrameFeedback::~FrameFeedback() {
+  while (cursors_ > 0) WaitCursor(false);
+}
+
+void FrameFeedback::Status(int id) { frame_.ShowStatus(QString::fromStdString(polyglotte::ResString(0, id))); }
+
+void FrameFeedback::StatusText(const BuiltInText& text) {
+  frame_.ShowStatus(QString::fromUtf8(polyglotte::PickText(text.zh, text.en)));
+}
+
+void FrameFeedback::Message(int id) { MessageText(polyglotte::ResString(0, id)); }
+
+void FrameFeedback::MessageText(const std::string& text) {
+  QMessageBox::information(&frame_, frame_.windowTitle(), QString::fromStdString(text));
+}
+
+bool FrameFeedback::Confirm(const std::string& text) {
+  return QMessageBox::question(&frame_, frame_.windowTitle(), QString::fromStdString(text),
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void FrameFeedback::ProgressRange(int range) { frame_.Progress()->setRange(0, std::max(range, 1)); }
+
+void FrameFeedback::ProgressShow(int position) { frame_.Progress()->setValue(position); }
+
+// Paint only: input, timers and sockets wait until the long operation is over.
+void FrameFeedback::PumpPaint() { frame_.repaint(); }
+
+void FrameFeedback::WaitCursor(bool on) {
+  if (on) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++cursors_;
+  } else if (cursors_ > 0) {
+    QApplication::restoreOverrideCursor();
+    --cursors_;
+  }
+}
+
+}  // namespace fb::vault

@@ -1,0 +1,31 @@
+#pragma once
+// What the core says, shown in the main window: numbered and built-in texts in status pane 0 or
+// in message boxes, questions, the progress pane and the wait cursor.
+
+#include "vaultdesk/core/feedback.h"
+
+namespace fb::vault {
+
+class CMainFrame;
+
+class FrameFeedback : public IVaultFeedback {
+ public:
+  explicit FrameFeedback(CMainFrame& frame) : frame_(frame) {}
+  ~FrameFeedback() override;
+
+  void Status(int id) override;
+  void StatusText(const BuiltInText& text) override;
+  void Message(int id) override;
+  void MessageText(const std::string& text) override;
+  bool Confirm(const std::string& text) override;
+  void ProgressRange(int range) override;
+  void ProgressShow(int position) override;
+  void PumpPaint() override;
+  void WaitCursor(bool on) override;
+
+ private:
+  CMainFrame& frame_;
+  int cursors_ = 0;
+};
+
+}  // namespace fb::vault

@@ -1,0 +1,33 @@
+#include "vaultdesk/ui/instance_socket.h"
+
+#include <QSocketNotifier>
+
+namespace fb::vault {
+
+InstanceSocket::InstanceSocket(QObject* parent) : QObject(parent) {}
+
+InstanceSocket::~InstanceSocket() {
+  notifier_.reset();
+  listener_.Stop();
+}
+
+bool InstanceSocket::Listen(const std::filesystem::path& socket, std::string* error) {
+  notifier_.reset();
+  if (!listener_.Listen(socket, error)) return false;
+  notifier_ = std::make_unique<QSocketNotifier>(listener_.Descriptor(), QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, &InstanceSocket::Serve);
+  return true;
+}
+
+void InstanceSocket::Serve() {
+  // The window closes after the answer; the asker only waits for the socket to go.
+  handover::ListenerRequest request = listener_.TakeRequest(0);
+  if (request.kind == handover::ListenerRequest::Kind::Close) {
+    notifier_.reset();
+    emit CloseRequested();
+  } else if (request.kind == handover::ListenerRequest::Kind::Show) {
+    emit ShowRequested(request.args);
+  }
+}
+
+}  // namespace fb::vault

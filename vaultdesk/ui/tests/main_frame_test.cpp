@@ -1,0 +1,168 @@
+#include "vaultdesk/ui/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <fstream>
+
+#include "fusebay/common/testing/test_folder.h"
+#include "libs/handover/vaultdesk_handover.h"
+#include "platform/polyglotte/polyglotte.h"
+
+namespace fb::vault {
+namespace {
+
+QStringList TopMenus(CMainFrame& frame) {
+  QStringList shown;
+  for (QAction* a : frame.menuBar()->actions())
+    if (a->isVisible()) shown << a->text();
+  return shown;
+}
+
+TEST(MainFrameTest, BarsAndPanes) {
+  CMainFrame frame("chinese", "/nonexistent");
+  frame.SetLockSource([] { return LockStates{true, true, true}; });
+  frame.ApplyStartLanguage();
+  EXPECT_EQ(frame.windowTitle(), QString(handover::kVaultdeskWindowTitle));
+  EXPECT_EQ(TopMenus(frame), (QStringList{"文件(&F)", "操作(&C)", "Language", "帮助(&H)"}));
+  EXPECT_EQ(frame.Command(cmd::kDelete)->shortcut(), QKeySequence(Qt::Key_Delete));
+
+  // Tool bar: six buttons; Search and Folders show their captions, Back has a drop-down part.
+  QToolBar* bar = frame.ToolBar();
+  EXPECT_EQ(bar->windowTitle(), QString::fromUtf8("工具栏"));
+  struct Button {
+    int id;
+    const char* caption;
+    Qt::ToolButtonStyle style;
+  } buttons[] = {{cmd::kBack, "后退", Qt::ToolButtonIconOnly},      {cmd::kForward, "前进", Qt::ToolButtonIconOnly},
+                 {cmd::kUp, "向上", Qt::ToolButtonIconOnly},        {cmd::kSearch, "搜索", Qt::ToolButtonTextBesideIcon},
+                 {cmd::kFolders, "文件夹", Qt::ToolButtonTextBesideIcon}, {cmd::kView, "查看", Qt::ToolButtonIconOnly}};
+  for (const Button& b : buttons) {
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(frame.Command(b.id)));
+    ASSERT_NE(button, nullptr) << b.id;
+    EXPECT_EQ(button->text(), QString::fromUtf8(b.caption)) << b.id;
+    EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.caption)) << b.id;
+    EXPECT_EQ(button->toolButtonStyle(), b.style) << b.id;
+    EXPECT_FALSE(button->icon().isNull()) << b.id;
+    EXPECT_EQ(button->popupMode() == QToolButton::MenuButtonPopup, b.id == cmd::kBack) << b.id;
+  }
+
+  auto* progress = frame.findChild<QProgressBar*>("progressPane");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->width(), 300);
+  EXPECT_EQ(frame.findChild<QLabel*>("capsLockPane")->text(), QString::fromUtf8("大写"));
+  EXPECT_EQ(frame.findChild<QLabel*>("scrollLockPane")->text(), QString::fromUtf8("滚动"));
+}
+
+TEST(MainFrameTest, EditMenuFollowsTheLevelAndSurvivesAReload) {
+  CMainFrame frame("chinese", "/nonexistent");
+  for (bool edit : {true, false, true}) {
+    frame.ShowEditMenu(edit);
+    EXPECT_EQ(frame.EditMenuShown(), edit);
+    EXPECT_EQ(frame.OperationMenuShown(), !edit);
+  }
+  frame.Command(cmd::kChinese)->trigger();  // reloads the menus
+  EXPECT_TRUE(frame.EditMenuShown());
+  EXPECT_FALSE(frame.OperationMenuShown());
+}
+
+TEST(MainFrameTest, LanguageChoiceAndStatusCheck) {
+  // No English language file: the texts stay, the choice and the pair language follow.
+  CMainFrame frame("English", "/nonexistent");
+  frame.ApplyStartLanguage();
+  EXPECT_FALSE(frame.Chinese());
+  EXPECT_TRUE(polyglotte::PairEnglish());
+  EXPECT_TRUE(frame.Command(cmd::kEnglish)->isChecked());
+  EXPECT_FALSE(frame.Command(cmd::kChinese)->isChecked());
+
+  frame.ShowStatus(QString::fromUtf8("导入文件成功!"));
+  frame.CheckStatusText();
+  EXPECT_TRUE(frame.StatusText().isEmpty());
+  frame.ShowStatus("Import done");
+  frame.CheckStatusText();
+  EXPECT_EQ(frame.StatusText(), "Import done");
+
+  frame.Command(cmd::kChinese)->trigger();
+  EXPECT_TRUE(frame.Chinese());
+  EXPECT_FALSE(polyglotte::PairEnglish());
+  EXPECT_TRUE(frame.Command(cmd::kChinese)->isChecked());
+  EXPECT_EQ(frame.ToolBar()->windowTitle(), QString::fromUtf8("工具栏"));
+  frame.ShowStatus(QString::fromUtf8("导入文件成功!"));
+  frame.CheckStatusText();
+  EXPECT_FALSE(frame.StatusText().isEmpty());
+}
+
+TEST(MainFrameTest, LanguageRoundTripWithTheEnglishFile) {
+  const char* home = std::getenv("FUSEBAY_HOME");
+  ASSERT_NE(home, nullptr);
+  CMainFrame frame("chinese", home);
+  frame.SetLockSource([] { return LockStates{true, true, true}; });
+  frame.ApplyStartLanguage();
+  auto captions = [&] {
+    QStringList out;
+    for (int id : {cmd::kBack, cmd::kForward, cmd::kUp, cmd::kSearch, cmd::kFolders, cmd::kView})
+      out << frame.Command(id)->text() + "|" + frame.Command(id)->toolTip();
+    return out;
+  };
+  const QStringList chinese = captions();
+  frame.Command(cmd::kEnglish)->trigger();
+  const QStringList english{"Back|Back", "Forward|Forward", "Up|Up", "Search|Search", "Folders|Folders", "View|View"};
+  EXPECT_EQ(captions(), english);
+  EXPECT_EQ(frame.ToolBar()->windowTitle(), "Toolbar");
+  EXPECT_EQ(TopMenus(frame), (QStringList{"&File", "&Operation", "Language", "&Help"}));
+  EXPECT_EQ(frame.findChild<QLabel*>("capsLockPane")->text(), "CAP");
+  EXPECT_TRUE(polyglotte::PairEnglish());
+  frame.Command(cmd::kChinese)->trigger();
+  EXPECT_EQ(captions(), chinese);
+  frame.Command(cmd::kEnglish)->trigger();
+  EXPECT_EQ(captions(), english);
+  frame.Command(cmd::kChinese)->trigger();
+}
+
+TEST(MainFrameTest, LockPanesFollowTheKeyboardLights) {
+  const auto leds = fb::testing::FreshTestFolder("leds");
+  auto light = [&](const std::string& name, int brightness) {
+    std::filesystem::create_directories(leds / name);
+    std::ofstream(leds / name / "brightness") << brightness << "\n";
+  };
+  EXPECT_EQ(ReadLockStates(leds / "missing"), LockStates{});
+  light("input3::capslock", 0);
+  light("input3::numlock", 1);
+  light("input7::capslock", 1);  // a second keyboard has it on
+  light("input3::scrolllock", 0);
+  light("phy0-led", 1);
+  EXPECT_EQ(ReadLockStates(leds), (LockStates{true, true, false}));
+
+  CMainFrame frame("chinese", "/nonexistent");
+  LockStates states;
+  frame.SetLockSource([&] { return states; });
+  frame.ApplyStartLanguage();
+  auto panes = [&] {
+    return QStringList{frame.LockPaneText(59137), frame.LockPaneText(59138), frame.LockPaneText(59139)};
+  };
+  EXPECT_EQ(panes(), (QStringList{"", "", ""}));
+  states = {false, true, false};
+  frame.CheckStatusText();
+  EXPECT_EQ(panes(), (QStringList{"", QString::fromUtf8("数字"), ""}));
+  states = {true, false, true};
+  frame.CheckStatusText();
+  EXPECT_EQ(panes(), (QStringList{QString::fromUtf8("大写"), "", QString::fromUtf8("滚动")}));
+}
+
+TEST(MainFrameTest, OtherCommandsGoToTheOwner) {
+  CMainFrame frame("chinese", "/nonexistent");
+  QSignalSpy spy(&frame, &CMainFrame::CommandTriggered);
+  for (int id : {cmd::kImport, cmd::kDelete, cmd::kBack, cmd::kAbout}) frame.Command(id)->trigger();
+  ASSERT_EQ(spy.count(), 4);
+  EXPECT_EQ(spy.at(3).at(0).toInt(), cmd::kAbout);
+}
+
+}  // namespace
+}  // namespace fb::vault

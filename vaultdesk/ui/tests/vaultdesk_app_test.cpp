@@ -1,0 +1,237 @@
+// The start-up of a whole Vaultdesk on simulated programmers: search, hand-over download, refusals.
+
+#include "vaultdesk/ui/vaultdesk_app.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <fstream>
+
+#include "fusebay/common/testing/test_folder.h"
+#include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/ui/instance_socket.h"
+#include "vaultdesk/ui/main_frame.h"
+#include "vaultdesk/ui/vaultdesk_view.h"
+
+namespace fb::vault {
+namespace {
+
+struct AppRig {
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim;
+  testing::RecordingFeedback feedback;
+  std::filesystem::path root = fb::testing::FreshTestFolder("app");
+  std::filesystem::path priv = root / "private";
+
+  explicit AppRig(int units) {
+    std::vector<sim::UnitConfig> configs;
+    for (int i = 0; i < units; ++i) {
+      sim::UnitConfig c = sim::UnitConfig::Named("Briskcut 3300U");
+      c.unitText = "U-" + std::to_string(i);
+      c.cfSectors = 8000;
+      configs.push_back(c);
+    }
+    sim = std::make_shared<sim::Simulator>(clock, std::move(configs));
+    if (units == 0) sim->GetUnit(0).Unplug();
+    std::filesystem::create_directories(priv);
+  }
+  std::filesystem::path HandOver(const std::string& name) {
+    handover::HandoverFile file;
+    EXPECT_TRUE(file.Create(priv));
+    EXPECT_TRUE(file.Write(testing::SampleImage(name, 700)));
+    file.Close();
+    return file.Path();
+  }
+  std::unique_ptr<VaultdeskApp> Make(const std::filesystem::path& file, handover::Medium m) {
+    VaultdeskSetup s;
+    s.language = "english";
+    s.programFolder = root;
+    s.links = wirebus::SimLinkFactory(sim);
+    s.clock = &clock;
+    s.handoverMedium = m;
+    s.handoverFile = file;
+    s.privateFolder = priv;
+    s.feedback = &feedback;
+    return std::make_unique<VaultdeskApp>(std::move(s));
+  }
+};
+
+TEST(VaultdeskAppTest, HandedOverProjectReachesEveryProgrammer) {
+  AppRig rig(2);
+  auto file = rig.HandOver("FromFusebay");
+  auto app = rig.Make(file, handover::Medium::Card);
+  app->Start();
+  EXPECT_EQ(app->Frame().windowTitle(), QString(handover::kVaultdeskWindowTitle));
+  EXPECT_TRUE(app->DownloadArmed());
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_FALSE(app->DownloadArmed());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // The window shows the files at once.
+  EXPECT_EQ(app->View().CurrentLevel(), FileLevel);
+  EXPECT_EQ(app->View().Rows(), QStringList{"FromFusebay"});
+  for (int i = 0; i < 2; ++i) {
+    app->Core().Programmers().SetCurrent(i);
+    std::vector<std::string> rows;
+    ASSERT_TRUE(app->Core().ListMedia(rows));
+    ASSERT_TRUE(app->Core().ReadDirectory(Medium::Cf));
+    ASSERT_EQ(app->Core().Files().size(), 1u);
+    EXPECT_EQ(app->Core().Files()[0].name, "FromFusebay");
+  }
+}
+
+TEST(VaultdeskAppTest, NoProgrammerDeletesTheFileAndSaysSo) {
+  AppRig rig(0);
+  auto file = rig.HandOver("Lonely");
+  auto app = rig.Make(file, handover::Medium::Flash);
+  app->Start();
+  EXPECT_FALSE(app->DownloadArmed());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNoDisk});
+}
+
+TEST(VaultdeskAppTest, FilesOutsideThePrivateFolderAreRefusedAndKept) {
+  AppRig rig(1);
+  auto outside = rig.root / "elsewhere.qv4";
+  {
+    auto bytes = testing::SampleImage("Stray", 100);
+    std::ofstream(outside, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+  }
+  for (bool programmer : {true, false}) {
+    if (!programmer) rig.sim->GetUnit(0).Unplug();
+    auto app = rig.Make(outside, handover::Medium::Flash);
+    app->Start();
+    if (programmer) {
+      EXPECT_FALSE(app->RunDownload());
+    }
+    EXPECT_TRUE(std::filesystem::exists(outside)) << programmer;
+  }
+  EXPECT_EQ(rig.feedback.texts.size(), 1u);  // the refusal, once: the second start had nobody to serve
+}
+
+TEST(VaultdeskAppTest, EndingEmptiesTheTempFolder) {
+  AppRig rig(1);
+  std::filesystem::create_directories(rig.root / "temp" / "sub");
+  std::ofstream(rig.root / "temp" / "old.qv4") << "x";
+  { auto app = rig.Make({}, handover::Medium::Flash); }
+  EXPECT_FALSE(std::filesystem::exists(rig.root / "temp" / "old.qv4"));
+  EXPECT_TRUE(std::filesystem::exists(rig.root / "temp" / "sub"));
+}
+
+TEST(VaultdeskAppTest, SecondStartForwardsItsHandOver) {
+  AppRig rig(1);
+  // Socket paths are short: the private folder goes below /tmp here.
+  const std::filesystem::path base = "/tmp/fb-vd-" + std::to_string(::getpid());
+  std::filesystem::create_directories(base);
+  auto folder = handover::PrivateFolderIn(base);
+  ASSERT_TRUE(folder);
+  rig.priv = *folder;
+  auto app = rig.Make({}, handover::Medium::Flash);
+  app->Start();
+  const auto socket = handover::SocketPath(*folder);
+  InstanceSocket instance;
+  ASSERT_TRUE(instance.Listen(socket));
+  QObject::connect(&instance, &InstanceSocket::ShowRequested, app.get(), &VaultdeskApp::TakeForwarded);
+  InstanceSocket second;
+  EXPECT_FALSE(second.Listen(socket));
+
+  QSignalSpy shown(&instance, &InstanceSocket::ShowRequested);
+  auto forward = [&](const std::vector<std::string>& args) {
+    // No wait for the answer: it comes once this loop runs.
+    EXPECT_EQ(handover::ForwardToRunningVaultdesk(socket, args, 0), handover::ForwardResult::NoAnswer);
+    const int before = static_cast<int>(shown.count());
+    for (int i = 0; i < 1000 && shown.count() == before; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(shown.count(), before + 1);
+  };
+  forward(handover::ViewArguments("chinese"));
+  EXPECT_FALSE(app->DownloadArmed());
+  auto file = rig.HandOver("Second");
+  forward(handover::HandoverArguments(handover::Medium::Flash, file.string(), "english"));
+  EXPECT_TRUE(app->DownloadArmed());
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::vector<std::string> rows;
+  ASSERT_TRUE(app->Core().ListMedia(rows));
+  ASSERT_TRUE(app->Core().ReadDirectory(Medium::Flash));
+  ASSERT_EQ(app->Core().Files().size(), 1u);
+  EXPECT_EQ(app->Core().Files()[0].name, "Second");
+  std::filesystem::remove_all(base);
+}
+
+TEST(VaultdeskAppTest, DownloadAndForwardedStartWaitForARunningCommand) {
+  AppRig rig(1);
+  auto file = rig.HandOver("Patient");
+  auto app = rig.Make(file, handover::Medium::Flash);
+  app->Start();
+  ASSERT_TRUE(app->DownloadArmed());
+  bool ranInside = true;
+  ASSERT_TRUE(app->View().RunExclusive([&] {
+    ranInside = app->RunDownload();
+    app->TakeForwarded(handover::ViewArguments("english"));
+  }));
+  EXPECT_FALSE(ranInside);
+  EXPECT_TRUE(app->DownloadArmed());  // tried again on the next tick
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(app->View().Rows(), QStringList{"Patient"});
+}
+
+TEST(VaultdeskAppTest, HandOverReachesAVaultdeskProgramStartedAsTheRunScriptDoes) {
+  const char* home = std::getenv("FUSEBAY_HOME");
+  ASSERT_NE(home, nullptr);
+  const std::filesystem::path root = fb::testing::FreshTestFolder("process");
+  const std::filesystem::path state = root / "sim-state";
+  // Socket paths are short: the runtime folder goes below /tmp.
+  const std::filesystem::path runtime = "/tmp/fb-vdp-" + std::to_string(::getpid());
+  std::filesystem::remove_all(runtime);
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  auto priv = handover::PrivateFolderIn(runtime);
+  ASSERT_TRUE(priv);
+  auto listed = [&](std::vector<std::string>& names) {
+    VirtualClock clock;
+    testing::RecordingFeedback feedback;  // formats a blank FLASH, as run.sh's seeding does
+    VaultCore core(wirebus::SimLinkFactory(std::make_shared<sim::Simulator>(clock, state)), clock, feedback);
+    ASSERT_TRUE(core.SearchProgrammers());
+    std::vector<std::string> rows;
+    ASSERT_TRUE(core.ListMedia(rows));
+    ASSERT_TRUE(core.ReadDirectory(Medium::Flash));
+    names.clear();
+    for (const auto& f : core.Files()) names.push_back(f.name);
+  };
+  std::vector<std::string> names;
+  listed(names);
+  EXPECT_TRUE(names.empty());
+
+  handover::HandoverFile file;
+  ASSERT_TRUE(file.Create(*priv));
+  ASSERT_TRUE(file.Write(testing::SampleImage("AcrossProcesses", 900)));
+  file.Close();
+  QProcess vaultdesk;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  vaultdesk.setProcessEnvironment(env);
+  const std::filesystem::path picture = root / "vaultdesk-handover.png";
+  vaultdesk.start(QString::fromStdString((std::filesystem::path(home) / "vaultdesk").string()),
+                  {"--medium", "FLASH", "--file", QString::fromStdString(file.Path().string()), "--lang", "english",
+                   "--sim-state=" + QString::fromStdString(state.string()), "--screenshot",
+                   QString::fromStdString(picture.string())});
+  ASSERT_TRUE(vaultdesk.waitForFinished(60000)) << vaultdesk.readAllStandardError().toStdString();
+  EXPECT_EQ(vaultdesk.exitCode(), 0) << vaultdesk.readAllStandardError().toStdString();
+  EXPECT_FALSE(std::filesystem::exists(file.Path()));
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  listed(names);
+  EXPECT_EQ(names, std::vector<std::string>{"AcrossProcesses"});
+  std::filesystem::remove_all(runtime);
+}
+
+}  // namespace
+}  // namespace fb::vault

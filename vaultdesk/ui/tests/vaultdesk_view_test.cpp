@@ -1,0 +1,532 @@
+// The explorer view on simulated programmers: navigation, enabling, the panel, the commands,
+// keys, drops, passwords, export names and the busy guard.
+
+#include "vaultdesk/ui/vaultdesk_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+#include <fstream>
+
+#include "fusebay/common/testing/test_folder.h"
+#include "libs/offline_image/image_writer.h"
+#include "libs/offline_image/password_block.h"
+#include "platform/polyglotte/polyglotte.h"
+#include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/ui/file_list_ctrl.h"
+#include "vaultdesk/ui/main_frame.h"
+#pragma push_macro("slots")
+#undef slots
+#include "vaultdesk/core/container.h"
+#pragma pop_macro("slots")
+
+namespace fb::vault {
+namespace {
+
+std::vector<std::uint8_t> ProtectedImage(const std::string& name, const char* digits) {
+  offline::OfflineImage img = testing::SampleProject(name, 300);
+  img.password = offline::MakePasswordBlock(digits);
+  offline::ImageBuffer b = offline::EncodeImage(img);
+  return {b.data(), b.data() + b.size()};
+}
+
+// Records what the core says; a job may run while it asks a question (a modal moment).
+struct IntrudingFeedback : testing::RecordingFeedback {
+  std::function<void()> during;
+  bool Confirm(const std::string& text) override {
+    if (during) during();
+    return RecordingFeedback::Confirm(text);
+  }
+};
+
+// Answers the view's questions from settings and counts them.
+struct Answers {
+  bool password = true;
+  int passwordAsked = 0;
+  QString exportPath;
+  QString importPath;
+};
+
+struct ViewRig {
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim;
+  IntrudingFeedback feedback;
+  std::filesystem::path root = fb::testing::FreshTestFolder("view");
+  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<VaultCore> core;
+  CVaultdeskView* view = nullptr;
+  Answers answers;
+
+  explicit ViewRig(std::vector<sim::UnitConfig> configs, const std::string& language = "chinese") {
+    sim = std::make_shared<sim::Simulator>(clock, std::move(configs));
+    frame = std::make_unique<CMainFrame>(language, SourceData());
+    core = std::make_unique<VaultCore>(wirebus::SimLinkFactory(sim), clock, feedback);
+    view = new CVaultdeskView(*frame, *core, feedback, root);
+    frame->setCentralWidget(view);
+    view->SetPrompts({[this](const CProjectFileInfo&) {
+                        ++answers.passwordAsked;
+                        return answers.password;
+                      },
+                      [this](const QString&) { return answers.exportPath; },
+                      [this] { return answers.importPath; }});
+    frame->resize(900, 560);
+    frame->show();
+    frame->ApplyStartLanguage();
+    EXPECT_TRUE(core->SearchProgrammers());
+    view->ShowProgrammers();
+  }
+  ~ViewRig() { (void)polyglotte::SetResourceMan(0, ""), polyglotte::SetPairEnglish(false); }
+
+  static std::string SourceData() {
+    const char* src = std::getenv("FB_SOURCE_DIR");
+    return std::string(src ? src : ".") + "/vaultdesk/data";
+  }
+  static sim::UnitConfig Unit(const std::string& text, std::uint32_t cfSectors = 8000) {
+    sim::UnitConfig c = sim::UnitConfig::Named("Briskcut 3300U");
+    c.unitText = text;
+    c.cfSectors = cfSectors;
+    return c;
+  }
+  bool Enabled(int id) { return frame->Command(id)->isEnabled(); }
+  void Open(int row) {
+    view->SelectRows({row});
+    view->OnOpen();
+  }
+  // Programmer row, then the medium row with this text.
+  void OpenMedium(int programmer, const QString& medium) {
+    Open(programmer);
+    const int row = static_cast<int>(view->Rows().indexOf(medium));
+    ASSERT_GE(row, 0) << medium.toStdString();
+    Open(row);
+    ASSERT_EQ(view->CurrentLevel(), FileLevel);
+  }
+  void Add(const std::vector<std::uint8_t>& image) {
+    ASSERT_TRUE(core->AddProject(image));
+    view->OnRefresh();
+  }
+  void Key(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  }
+  void Picture(const char* name) {
+    const char* out = std::getenv("FB_TEST_OUTPUT");
+    const auto folder = std::filesystem::path(out ? out : "/tmp/fusebay-tests") / "screenshots";
+    std::filesystem::create_directories(folder);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().save(QString::fromStdString((folder / name).string()), "PNG"));
+  }
+};
+
+TEST(VaultdeskViewTest, UpTwiceThenBackTwiceReturnsToTheSameFlashList) {
+  ViewRig rig({ViewRig::Unit("U-0"), ViewRig::Unit("U-1")});
+  EXPECT_EQ(rig.view->Rows(), (QStringList{"Briskcut 3300U", "Briskcut 3300U"}));
+  EXPECT_FALSE(rig.Enabled(cmd::kBack));
+  EXPECT_FALSE(rig.Enabled(cmd::kUp));
+  rig.Picture("vaultdesk-programmers.png");
+
+  rig.Open(1);
+  EXPECT_EQ(rig.view->CurrentLevel(), MediumLevel);
+  EXPECT_EQ(rig.view->Rows(), (QStringList{"FLASH", "CF"}));
+  EXPECT_EQ(rig.view->PanelTitle(), QString("Briskcut 3300U"));
+  EXPECT_TRUE(rig.frame->OperationMenuShown());
+  rig.Picture("vaultdesk-media.png");
+  rig.Open(0);
+  EXPECT_EQ(rig.view->CurrentLevel(), FileLevel);
+  EXPECT_TRUE(rig.frame->EditMenuShown());
+  EXPECT_EQ(rig.core->CurrentMedium(), Medium::Flash);
+  rig.Add(testing::SampleImage("OnUnitOne", 500));
+  EXPECT_EQ(rig.view->Rows(), QStringList{"OnUnitOne"});
+
+  rig.view->OnUp();
+  EXPECT_EQ(rig.view->CurrentLevel(), MediumLevel);
+  rig.view->OnUp();
+  EXPECT_EQ(rig.view->CurrentLevel(), ProgramLevel);
+  EXPECT_FALSE(rig.Enabled(cmd::kForward));
+  rig.view->OnBack();
+  EXPECT_EQ(rig.view->CurrentLevel(), MediumLevel);
+  EXPECT_TRUE(rig.Enabled(cmd::kForward));
+  rig.view->OnBack();
+  EXPECT_EQ(rig.view->CurrentLevel(), FileLevel);
+  EXPECT_TRUE(rig.Enabled(cmd::kForward));
+  EXPECT_EQ(rig.core->Programmers().CurrentIndex(), 1);
+  EXPECT_EQ(rig.core->CurrentMedium(), Medium::Flash);
+  EXPECT_EQ(rig.view->Rows(), QStringList{"OnUnitOne"});
+  // Forward goes the other way; a new Open clears it.
+  rig.view->OnForward();
+  EXPECT_EQ(rig.view->CurrentLevel(), MediumLevel);
+  EXPECT_EQ(rig.view->BackCount(), 3);
+  rig.Open(1);
+  EXPECT_EQ(rig.core->CurrentMedium(), Medium::Cf);
+  EXPECT_FALSE(rig.Enabled(cmd::kForward));
+  EXPECT_TRUE(rig.view->Rows().isEmpty());
+}
+
+TEST(VaultdeskViewTest, EnablingAndContextMenusPerLevel) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  auto menuState = [&] {
+    std::unique_ptr<QMenu> menu(rig.view->BuildContextMenu());
+    std::vector<std::pair<int, bool>> entries;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) entries.emplace_back(a->data().toInt(), a->isEnabled());
+    return entries;
+  };
+  using E = std::vector<std::pair<int, bool>>;
+  for (int id : {cmd::kSearch, cmd::kFolders}) EXPECT_FALSE(rig.Enabled(id)) << id;
+  EXPECT_TRUE(rig.Enabled(cmd::kView));
+  EXPECT_EQ(menuState(), (E{{cmd::kRefresh, true}}));
+
+  rig.Open(0);
+  rig.view->SelectRows({});
+  EXPECT_EQ(menuState(), (E{{cmd::kOpen, false}, {cmd::kRefresh, true}, {cmd::kFormat, false}, {cmd::kCollate, false}}));
+  EXPECT_FALSE(rig.Enabled(cmd::kFormat));
+  rig.view->SelectRows({0});
+  EXPECT_EQ(menuState(), (E{{cmd::kOpen, true}, {cmd::kRefresh, false}, {cmd::kFormat, true}, {cmd::kCollate, true}}));
+  EXPECT_TRUE(rig.Enabled(cmd::kFormat));
+  EXPECT_TRUE(rig.Enabled(cmd::kCollate));
+  EXPECT_FALSE(rig.Enabled(cmd::kImport));
+  EXPECT_FALSE(rig.Enabled(cmd::kDelete));
+
+  rig.Open(0);
+  rig.Add(testing::SampleImage("One", 100));
+  rig.Add(testing::SampleImage("Two", 100, 2));
+  rig.view->SelectRows({});
+  EXPECT_EQ(menuState(), (E{{cmd::kDelete, false}, {cmd::kRefresh, true}}));
+  EXPECT_TRUE(rig.Enabled(cmd::kImport));
+  EXPECT_FALSE(rig.Enabled(cmd::kExport));
+  rig.view->SelectRows({0, 1});
+  EXPECT_EQ(menuState(), (E{{cmd::kDelete, true}, {cmd::kRefresh, true}}));
+  EXPECT_TRUE(rig.Enabled(cmd::kDelete));
+  EXPECT_FALSE(rig.Enabled(cmd::kExport));
+  rig.view->SelectRows({1});
+  EXPECT_TRUE(rig.Enabled(cmd::kExport));
+  // View is enabled and changes nothing.
+  const QStringList rows = rig.view->Rows();
+  rig.frame->Command(cmd::kView)->trigger();
+  EXPECT_EQ(rig.view->Rows(), rows);
+}
+
+TEST(VaultdeskViewTest, PanelLinesPerLevel) {
+  // The programmer found last is listed first.
+  ViewRig rig({ViewRig::Unit("U-1", 0), ViewRig::Unit("U-0")});
+  auto texts = [&] {
+    QStringList t;
+    for (const PanelLine& l : rig.view->PanelLines()) t << QString("%1@%2").arg(l.text).arg(l.y);
+    return t;
+  };
+  EXPECT_EQ(rig.view->PanelTitle(), QString::fromUtf8("脱机工程文件管理"));
+  EXPECT_EQ(texts(), QStringList{QString::fromUtf8("当前连接编程器: 2@70")});
+
+  rig.Open(0);
+  rig.Open(0);  // FLASH, formatted on the way
+  rig.view->OnUp();
+  CProgrammerInfo* unit = rig.core->Programmers().Current();
+  ASSERT_TRUE(unit->flashPresent && unit->cfPresent);
+  char used[32], free[32];
+  std::snprintf(used, sizeof used, "%0.2f", unit->flash.used / 1048576.0);
+  std::snprintf(free, sizeof free, "%0.2f", unit->flash.free / 1048576.0);
+  QStringList lines = texts();
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_EQ(lines[0], QString::fromUtf8("FLASH容量: 4.00 MB@70"));
+  EXPECT_EQ(lines[1], QString::fromUtf8("已用容量:  %1 MB@90").arg(used));
+  EXPECT_EQ(lines[2], QString::fromUtf8("可用容量:  %1 MB@110").arg(free));
+  EXPECT_TRUE(lines[3].startsWith(QString::fromUtf8("CF 卡容量: "))) << lines[3].toStdString();
+  EXPECT_TRUE(lines[3].endsWith("@140")) << lines[3].toStdString();
+  // A card that reads 0 bytes was pulled out.
+  unit->cf.capacity = 0;
+  lines = texts();
+  EXPECT_EQ(lines.back(), QString("CF card has been pulled out!@140"));
+
+  rig.Open(0);
+  rig.Add(testing::SampleImage("Alpha", 300));
+  rig.Add(testing::SampleImage("Beta", 40000, 3));
+  rig.view->SelectRows({0});
+  lines = texts();
+  ASSERT_EQ(lines.size(), 6);
+  EXPECT_EQ(lines[0], QString::fromUtf8("工程名:Alpha@70"));
+  EXPECT_TRUE(lines[4].startsWith(QString::fromUtf8("文件大小:"))) << lines[4].toStdString();
+  EXPECT_EQ(lines[5], QString::fromUtf8("文件备注:@170"));
+  EXPECT_EQ(rig.view->PanelRemark(), QString("a remark"));
+  rig.Picture("vaultdesk-files.png");
+  rig.view->SelectRows({0, 1});
+  const auto& files = rig.core->Files();
+  char total[32];
+  std::snprintf(total, sizeof total, "%0.2f", (files[0].size + files[1].size) / 1048576.0);
+  EXPECT_EQ(texts(), (QStringList{QString::fromUtf8("选择文件2@70"), QString::fromUtf8("总文件大小:%1MB@90").arg(total)}));
+  EXPECT_EQ(rig.view->PanelTitle(), QString("FLASH"));
+}
+
+TEST(VaultdeskViewTest, ProgrammerWithoutMediaAndLostProgrammer) {
+  sim::UnitConfig bare = ViewRig::Unit("U-0", 0);
+  bare.flashId = sim::kNoFlashPart;
+  ViewRig rig({ViewRig::Unit("U-1"), bare});
+  rig.Open(0);
+  EXPECT_TRUE(rig.view->Rows().isEmpty());
+  EXPECT_EQ(rig.view->PanelLines().at(0).text, QString::fromUtf8("当前编程器无存储介质"));
+  // The second programmer goes away while its media are shown: back to the programmers.
+  rig.view->OnUp();
+  rig.Open(1);
+  ASSERT_EQ(rig.view->CurrentLevel(), MediumLevel);
+  rig.sim->GetUnit(0).Unplug();
+  rig.view->OnRefresh();
+  EXPECT_EQ(rig.view->CurrentLevel(), ProgramLevel);
+  EXPECT_EQ(rig.view->BackCount(), 0);
+  EXPECT_EQ(rig.view->ForwardCount(), 0);
+  EXPECT_EQ(rig.view->Rows().size(), 1);
+}
+
+TEST(VaultdeskViewTest, PasswordGuardsDeleteAndExport) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.OpenMedium(0, "CF");
+  rig.Add(testing::SampleImage("Open", 200));
+  rig.Add(ProtectedImage("Locked", "135790"));
+  ASSERT_EQ(rig.view->Rows(), (QStringList{"Open", "Locked"}));
+
+  // Refused: nothing deleted, nothing read.
+  rig.answers.password = false;
+  rig.view->SelectRows({0, 1});
+  rig.view->DeleteSelectedProjects();
+  EXPECT_EQ(rig.answers.passwordAsked, 1);
+  EXPECT_EQ(rig.view->Rows().size(), 2);
+  rig.answers.exportPath = QString::fromStdString((rig.root / "locked.qv4").string());
+  rig.view->SelectRows({1});
+  rig.feedback.Clear();
+  rig.view->OnExport();
+  EXPECT_EQ(rig.answers.passwordAsked, 2);
+  EXPECT_TRUE(rig.feedback.Said(61467));
+  EXPECT_EQ(rig.feedback.texts, std::vector<std::string>{"Load out file errer!"} ) ;
+  EXPECT_FALSE(std::filesystem::exists(rig.root / "locked.qv4"));
+  EXPECT_EQ(rig.view->KeptProject(), nullptr);
+
+  // A project without a password never asks, whatever its digit bytes hold.
+  rig.view->SelectRows({0});
+  rig.answers.exportPath = QString::fromStdString((rig.root / "open.qv4").string());
+  rig.view->OnExport();
+  EXPECT_EQ(rig.answers.passwordAsked, 2);
+  EXPECT_TRUE(std::filesystem::exists(rig.root / "open.qv4"));
+
+  rig.answers.password = true;
+  rig.view->SelectRows({1});
+  rig.view->DeleteSelectedProjects();
+  EXPECT_EQ(rig.answers.passwordAsked, 3);
+  EXPECT_EQ(rig.view->Rows(), QStringList{"Open"});
+}
+
+TEST(VaultdeskViewTest, ExportNamesFollowTheChosenFile) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(testing::SampleImage("Stored", 700));
+  rig.Add(testing::SampleImage("Counted", 100, 2, std::uint16_t{5}));
+  struct Case {
+    const char* chosen;
+    const char* written;
+    const char* project;
+  } cases[] = {{"plain", "plain.qv4", "plain"},
+               {"other.bin", "other.bin", "other"},
+               {"two.dots.qv4", "two.dots.qv4", "two.dots"}};
+  for (const Case& c : cases) {
+    rig.answers.exportPath = QString::fromStdString((rig.root / c.chosen).string());
+    rig.view->SelectRows({0});
+    rig.view->OnExport();
+    const auto written = rig.root / c.written;
+    ASSERT_TRUE(std::filesystem::exists(written)) << c.chosen;
+    std::ifstream in(written, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(UnpackImportFile(bytes), UnpackResult::Ok) << c.chosen;
+    ASSERT_TRUE(StripExportHeader(bytes)) << c.chosen;
+    CProjectImage project;
+    ASSERT_TRUE(ParseProject(project, bytes)) << c.chosen;
+    EXPECT_EQ(project.Name(), c.project) << c.chosen;
+    EXPECT_TRUE(rig.feedback.Said(61509)) << c.chosen;
+  }
+  // A quantity-controlled project is refused before anything is asked or written.
+  rig.feedback.Clear();
+  rig.answers.exportPath = QString::fromStdString((rig.root / "counted.qv4").string());
+  rig.view->SelectRows({1});
+  rig.view->OnExport();
+  EXPECT_EQ(rig.feedback.texts, std::vector<std::string>{"产量控制文件不允许导出!"});
+  EXPECT_FALSE(std::filesystem::exists(rig.root / "counted.qv4"));
+}
+
+TEST(VaultdeskViewTest, RenameIsOfferedButNeverKept) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(testing::SampleImage("Keep", 100));
+  rig.Add(ProtectedImage("Guarded", "111111"));
+  rig.Add(testing::SampleImage("Counted", 100, 2, std::uint16_t{3}));
+  for (int row : {1, 2}) {
+    rig.feedback.Clear();
+    rig.view->SelectRows({row});
+    rig.Key(&rig.view->List(), Qt::Key_F2);
+    EXPECT_TRUE(rig.feedback.Said(61516)) << row;
+    EXPECT_FALSE(rig.view->List().Editing()) << row;
+  }
+  rig.view->SelectRows({0});
+  rig.Key(&rig.view->List(), Qt::Key_F2);
+  ASSERT_TRUE(rig.view->List().Editing());
+  auto* editor = rig.view->List().findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  editor->setText("Renamed");
+  rig.Key(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the editor closes on a queued call
+  EXPECT_FALSE(rig.view->List().Editing());
+  EXPECT_EQ(rig.view->Rows().at(0), QString("Keep"));
+  rig.view->OnRefresh();
+  EXPECT_EQ(rig.view->Rows().at(0), QString("Keep"));
+}
+
+TEST(VaultdeskViewTest, KeysOfTheView) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  // Enter opens above the file level.
+  rig.view->SelectRows({0});
+  rig.Key(&rig.view->List(), Qt::Key_Return);
+  EXPECT_EQ(rig.view->CurrentLevel(), MediumLevel);
+  rig.view->SelectRows({0});
+  rig.Key(&rig.view->List(), Qt::Key_Enter);
+  ASSERT_EQ(rig.view->CurrentLevel(), FileLevel);
+  rig.Add(testing::SampleImage("First", 100));
+  rig.Add(testing::SampleImage("Second", 100, 2));
+  // At the file level Enter opens nothing.
+  rig.view->SelectRows({0});
+  rig.Key(&rig.view->List(), Qt::Key_Return);
+  EXPECT_EQ(rig.view->BackCount(), 2);
+  // F5 lists again what another program changed.
+  ASSERT_TRUE(rig.core->AddProject(testing::SampleImage("Third", 100, 3)));
+  rig.view->List().clear();
+  rig.Key(&rig.view->List(), Qt::Key_F5);
+  EXPECT_EQ(rig.view->Rows().size(), 3);
+  // Delete in the label editor deletes the project, not a character.
+  rig.view->SelectRows({2});
+  rig.Key(&rig.view->List(), Qt::Key_F2);
+  ASSERT_TRUE(rig.view->List().Editing());
+  auto* editor = rig.view->List().findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  rig.Key(editor, Qt::Key_Delete);
+  EXPECT_EQ(rig.view->Rows(), (QStringList{"First", "Second"}));
+}
+
+TEST(VaultdeskViewTest, DroppedFileIsImportedOnlyAtTheFileLevel) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  // Make an export file to drop.
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(testing::SampleImage("Source", 300));
+  rig.answers.exportPath = QString::fromStdString((rig.root / "dropped.qv4").string());
+  rig.view->SelectRows({0});
+  rig.view->OnExport();
+  ASSERT_TRUE(std::filesystem::exists(rig.root / "dropped.qv4"));
+  rig.view->OnUp();
+  EXPECT_FALSE(rig.view->List().DropAccepted());
+  rig.Open(1);  // CF
+  EXPECT_TRUE(rig.view->List().DropAccepted());
+  const QString dropped = QString::fromStdString((rig.root / "dropped.qv4").string());
+  const QString missing = QString::fromStdString((rig.root / "missing.qv4").string());
+  // Only the first file counts.
+  rig.view->AddDroppedFiles({dropped, dropped});
+  EXPECT_EQ(rig.view->Rows(), QStringList{"dropped"});
+  rig.feedback.Clear();
+  rig.view->AddDroppedFiles({missing, dropped});
+  EXPECT_EQ(rig.feedback.lastRange, 16);
+  EXPECT_EQ(rig.feedback.texts, std::vector<std::string>{"Failed to open file!"});
+  EXPECT_EQ(rig.view->Rows(), QStringList{"dropped"});
+  // Through the list's own drop.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dropped)});
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(rig.view->List().viewport(), &drop);
+  EXPECT_TRUE(rig.feedback.Said(61524) || !rig.feedback.texts.empty());
+}
+
+TEST(VaultdeskViewTest, NothingElseRunsWhileACommandWaits) {
+  // The delete question stands for every modal moment of a long command: while it is open,
+  // commands, keys, drops and timer jobs are held.
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(testing::SampleImage("Busy", 100));
+  rig.Add(testing::SampleImage("Other", 100, 2));
+  CVaultdeskView& view = *rig.view;
+  IntrudingFeedback& intruding = rig.feedback;
+  int ran = 0;
+  intruding.during = [&] {
+    EXPECT_TRUE(view.Busy());
+    EXPECT_FALSE(rig.frame->Command(cmd::kUp)->isEnabled());
+    view.OnCommand(cmd::kRefresh);
+    view.OnUp();
+    view.OnBack();
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(&view.List(), &f5);
+    view.AddDroppedFiles({"/nonexistent"});
+    EXPECT_FALSE(view.RunExclusive([&] { ++ran; }));
+  };
+  intruding.statuses.clear();
+  view.SelectRows({0});
+  view.DeleteSelectedProjects();
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(view.CurrentLevel(), FileLevel);
+  EXPECT_EQ(view.Rows(), QStringList{"Other"});
+  EXPECT_EQ(intruding.lastRange != 16, true);
+  EXPECT_FALSE(view.Busy());
+  EXPECT_TRUE(view.RunExclusive([&] { ++ran; }));
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(VaultdeskViewTest, CopyNamesScanAgainAfterEveryCollision) {
+  auto rows = [](std::initializer_list<const char*> names) {
+    std::vector<CProjectFileInfo> r;
+    for (const char* n : names) {
+      CProjectFileInfo f;
+      f.name = n;
+      r.push_back(f);
+    }
+    return r;
+  };
+  const std::string copy = "\xB8\xB4\xBC\xFE";  // "复件" as images carry it
+  // The copy names are listed before the name itself: each hit starts the scan again.
+  std::vector<CProjectFileInfo> three;
+  for (std::string n : {copy + "(1)Motor", copy + " Motor", std::string("Motor")}) {
+    CProjectFileInfo f;
+    f.name = n;
+    three.push_back(f);
+  }
+  struct Named {
+    std::vector<CProjectFileInfo> listed;
+    std::string expected;
+  } named[] = {{rows({"Other", "motor"}), ""},  // letter case alone is no collision
+               {rows({"Motor"}), copy + " Motor"},
+               {three, copy + "(2)Motor"}};
+  for (const Named& c : named) {
+    CProjectImage project;
+    ASSERT_TRUE(ParseProject(project, testing::SampleImage("Motor", 100)));
+    EXPECT_EQ(MakeCopyName(project, c.listed), !c.expected.empty());
+    EXPECT_EQ(project.Name(), c.expected.empty() ? std::string("Motor") : c.expected);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(project.name.size(), 67u);
+    }
+  }
+}
+
+TEST(VaultdeskViewTest, EnglishViewAndLanguageRoundTrip) {
+  ViewRig rig({ViewRig::Unit("U-0")}, "english");
+  EXPECT_EQ(rig.view->PanelTitle(), QString("Offline project manager"));
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(testing::SampleImage("English", 300));
+  rig.view->SelectRows({0});
+  std::unique_ptr<QMenu> menu(rig.view->BuildContextMenu());
+  EXPECT_EQ(menu->actions().at(0)->text(), QString("Delete"));
+  rig.Picture("vaultdesk-english.png");
+  rig.frame->Command(cmd::kChinese)->trigger();
+  menu.reset(rig.view->BuildContextMenu());
+  EXPECT_EQ(menu->actions().at(0)->text(), QString::fromUtf8("删除"));
+  rig.frame->Command(cmd::kEnglish)->trigger();
+  EXPECT_EQ(rig.view->PanelLines().at(0).text, QString("Project:English"));
+}
+
+}  // namespace
+}  // namespace fb::vault
