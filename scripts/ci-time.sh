@@ -20,7 +20,7 @@ end=$(date +%s)
 if [[ -n ${CI_TIME_KEEP:-} ]]; then
   mkdir -p "$CI_TIME_KEEP"
   cp "$work/log" "$CI_TIME_KEEP/log"
-  for b in build build-san build-tsan; do
+  for b in build-test build-tsan; do
     [[ -f $b/.ninja_log ]] && cp "$b/.ninja_log" "$CI_TIME_KEEP/$b.ninja_log"
   done
 fi

@@ -1,5 +1,6 @@
 #include "fusebay/projects/ui/offline_project_command.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
@@ -13,9 +14,33 @@
 
 namespace fb {
 
+std::vector<std::string> LinkOptionsOf(const std::vector<std::string>& commandLine) {
+  std::vector<std::string> out;
+  for (std::size_t i = 1; i < commandLine.size(); ++i) {
+    const std::string& arg = commandLine[i];
+    for (const std::string_view option : {std::string_view("--link"), std::string_view("--sim-state")}) {
+      if (arg == option) {
+        if (i + 1 < commandLine.size()) {
+          out.push_back(arg);
+          out.push_back(commandLine[++i]);
+        }
+        break;
+      }
+      if (arg.size() > option.size() && arg.starts_with(option) && arg[option.size()] == '=') {
+        out.push_back(arg);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 bool QtProgramStarter::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
   QStringList list;
   for (const std::string& a : args) list << QString::fromStdString(a);
+  std::vector<std::string> own;
+  for (const QString& a : QCoreApplication::arguments()) own.push_back(a.toStdString());
+  for (const std::string& a : LinkOptionsOf(own)) list << QString::fromStdString(a);
   return QProcess::startDetached(QString::fromStdString(program.string()), list);
 }
 

@@ -20,11 +20,17 @@ class CBasicComm;
 class CBasicInfo;
 class IUserPrompt;
 
-// Vaultdesk is started detached through Qt, by absolute path with an argument list.
+// Vaultdesk is started detached through Qt, by absolute path with an argument list. It is given
+// this program's own link options, so that it talks to the same programmers (with the simulated
+// ones, the same state folder) rather than to a link of its own.
 class QtProgramStarter : public IProgramStarter {
  public:
   bool Start(const std::filesystem::path& program, const std::vector<std::string>& args) override;
 };
+
+// The --link and --sim-state options (either form, "--opt=value" or "--opt value") of a command
+// line, in their order; the first entry (the program) is skipped.
+std::vector<std::string> LinkOptionsOf(const std::vector<std::string>& commandLine);
 
 struct OfflineCommandLinks {
   AppContext& app;             // state (offline settings, serial numbers, lists), buffer

@@ -2,6 +2,7 @@
 // and unticking what the user cannot reach.
 
 #include "fusebay/projects/ui/form_option_controls.h"
+#include "fusebay/projects/ui/offline_project_command.h"
 
 #include <gtest/gtest.h>
 
@@ -134,3 +135,21 @@ TEST(FormOptionControls, HiddenAndDisabledBoxesAreUnticked) {
 
 }  // namespace
 }  // namespace fb
+
+// Vaultdesk is started on the same link as this program: its link options are passed on.
+TEST(QtProgramStarter, PassesOnTheLinkOptionsOfThisProgram) {
+  const struct {
+    std::vector<std::string> commandLine;
+    std::vector<std::string> passed;
+  } cases[] = {
+      {{"fusebay"}, {}},
+      {{"fusebay", "--link=sim", "--sim-state", "/tmp/s"}, {"--link=sim", "--sim-state", "/tmp/s"}},
+      {{"fusebay", "--engineering", "--sim-state=/a b", "--screenshot", "x.png"}, {"--sim-state=/a b"}},
+      {{"fusebay", "--link", "usb"}, {"--link", "usb"}},
+      // A trailing option without its value, and look-alike options, are not passed on.
+      {{"fusebay", "--linker=x", "--sim-state"}, {}},
+      // The program's own name is never read as an option.
+      {{"--link=usb"}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fb::LinkOptionsOf(c.commandLine), c.passed);
+}
