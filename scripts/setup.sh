@@ -12,6 +12,8 @@ packages=(
   qt6-translations-l10n
   # the real programmer's USB link
   libusb-1.0-0-dev
+  # project password hashes
+  libssl-dev
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # independent oracles for the data-file formats
