@@ -112,6 +112,10 @@ bool ProjectPasswordMatches(std::string_view hash, std::string_view password) {
       std::string_view(reinterpret_cast<const char*>(parsed->digest.data()), parsed->digest.size()));
 }
 
+bool ProjectPasswordAccepts(std::string_view hash, std::string_view typed) {
+  return hash.empty() ? typed.empty() : ProjectPasswordMatches(hash, typed);
+}
+
 std::string ProjectKeyHashOf(const ProjectValues& values) {
   if (!values.KeyHash.empty()) return values.KeyHash;
   // The legacy key scrambles the password's code-page bytes; the prompt gives UTF-8.

@@ -28,6 +28,9 @@ std::string HashProjectPassword(std::string_view password,
 bool IsProjectKeyHash(std::string_view hash);
 // Whether the password gives the hash; compared in constant time. False for a malformed hash.
 bool ProjectPasswordMatches(std::string_view hash, std::string_view password);
+// What a password prompt accepts: the empty password for a project without one, else the
+// password of the hash.
+bool ProjectPasswordAccepts(std::string_view hash, std::string_view typed);
 
 // The password hash of an opened project: KeyHash when present, else the legacy key decoded and
 // hashed (empty key or empty password: no password). A KeyHash of another form is kept as it is,

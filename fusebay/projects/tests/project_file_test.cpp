@@ -252,6 +252,11 @@ TEST(ProjectKey, HashesVerifyAndDiffer) {
     EXPECT_FALSE(ProjectPasswordMatches(h, ""));
   }
   EXPECT_EQ(HashProjectPassword("x", kProjectKeyMinIterations - 1), "");
+  // The prompt: a project without password takes only the empty one.
+  EXPECT_TRUE(ProjectPasswordAccepts("", ""));
+  EXPECT_FALSE(ProjectPasswordAccepts("", "x"));
+  EXPECT_TRUE(ProjectPasswordAccepts(a, "secret"));
+  EXPECT_FALSE(ProjectPasswordAccepts(a, ""));
 }
 
 TEST(ProjectKey, MalformedHashesMatchNothing) {
