@@ -10,7 +10,7 @@
 
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/messages.h"
-#include "fusebay/common/secrets.h"
+#include "fusebay/projects/project_key.h"
 #include "fusebay/common/user_prompt.h"
 
 namespace fb {
@@ -70,19 +70,19 @@ bool TfrmInputSecret::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmInputSecret::BtnSetClick() {
   const std::string typed = edSecret->text().toStdString();
-  if (!SecretsEqual(typed, project_.ProjectPassword)) {
+  if (!ProjectPasswordAccepts(project_.ProjectKeyHash, typed)) {
     prompt_.Ask(Msg(S_Hint), Msg(S_WrongPassword), PromptButtons::Ok, PromptIcon::Information);
     edSecret->clear();
     edSecret->setFocus();
     return;
   }
-  project_.TypedPassword = typed;
+  project_.PasswordGiven = true;
   edSecret->clear();
   accept();
 }
 
 void TfrmInputSecret::BtnCancelClick() {
-  project_.TypedPassword.clear();
+  project_.PasswordGiven = false;
   edSecret->clear();
   reject();
 }

@@ -17,8 +17,8 @@ class TfrmInputSecret : public QDialog {
   Q_OBJECT
 
  public:
-  // project: ProjectPassword is compared; TypedPassword receives the accepted text (empty after
-  // Cancel, unchanged after Esc).
+  // project: the typed text is checked against ProjectKeyHash; PasswordGiven is set when it was
+  // right, cleared after Cancel, unchanged after Esc.
   TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt, QWidget* parent = nullptr);
 
   QLabel *Label1 = nullptr, *Label2 = nullptr;
