@@ -15,6 +15,13 @@
 
 namespace fb {
 
+void MakePasswordField(QLineEdit* edit, int length) {
+  edit->setEchoMode(QLineEdit::Password);
+  if (length > 0) edit->setMaxLength(length);
+  edit->setContextMenuPolicy(Qt::NoContextMenu);
+  edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
 TfrmInputSecret::TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt, QWidget* parent)
     : QDialog(parent), project_(project), prompt_(prompt) {
   setObjectName("frmInputSecret");
@@ -26,10 +33,7 @@ TfrmInputSecret::TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt
   Label2->setObjectName("Label2");
   edSecret = new QLineEdit(this);
   edSecret->setObjectName("edSecret");
-  edSecret->setEchoMode(QLineEdit::Password);
-  // The field is no source for the clipboard or the input method's memory.
-  edSecret->setContextMenuPolicy(Qt::NoContextMenu);
-  edSecret->setAttribute(Qt::WA_InputMethodEnabled, false);
+  MakePasswordField(edSecret, 0);
   edSecret->installEventFilter(this);
   BtnSet = new QPushButton(tr("确 定"), this);
   BtnSet->setObjectName("BtnSet");

@@ -13,6 +13,10 @@ namespace fb {
 struct ProjectStateGroup;
 class IUserPrompt;
 
+// A password field: shown as "*", at most length characters (0: no limit), and no source for
+// the clipboard or the input method's memory.
+void MakePasswordField(QLineEdit* edit, int length);
+
 class TfrmInputSecret : public QDialog {
   Q_OBJECT
 
