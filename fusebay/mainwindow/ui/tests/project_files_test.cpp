@@ -341,6 +341,71 @@ TEST_F(ProjectFilesTest, SaveAsCancelDropsThePasswordEscapeKeepsIt) {
   }
 }
 
+TEST_F(ProjectFilesTest, BuiltInSerialNumberTravelsInItsOwnFile) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  FillZones(w, 3);
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.Exist = true;
+  sn.UseUserDll = false;
+  sn.Inc.Zone = 0;
+  sn.Inc.BgnAdr = 0x1FF8;
+  sn.Inc.EndAdr = 0x1FFF;
+  const fs::path file = dir_ / "sn.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  const fs::path snFile = dir_ / "sn_sn0.oda";
+  ASSERT_EQ(8u, ReadAll(snFile).size());
+  EXPECT_EQ(snFile.string(), sn.InitFile);
+  // The programming run has moved on: the file holds the next number.
+  std::ofstream(snFile, std::ios::binary) << "NEXT-SN!";
+
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+  rig_.prompt.asked.clear();
+  ASSERT_TRUE(OpenByCommand(file));
+  EXPECT_TRUE(sn.Exist);
+  EXPECT_EQ(snFile.string(), sn.InitFile);
+  const std::vector<std::uint8_t> zone0 = ZoneBytes(w, 0);
+  EXPECT_EQ("NEXT-SN!", std::string(zone0.begin() + 0x1FF8, zone0.begin() + 0x2000));
+  ASSERT_FALSE(rig_.prompt.asked.empty());
+  EXPECT_EQ(Msg(S_SN_ConfirmSNValid), rig_.prompt.asked.back().text);
+  EXPECT_EQ(PromptIcon::Warning, rig_.prompt.asked.back().icon);
+
+  // A plug-in the project names by a path outside its folder is refused; the data still open.
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(file));
+  ASSERT_TRUE(ini.WriteBool("AutoINC", "UseUserDll", true));
+  ASSERT_TRUE(ini.WriteString("AutoINC", "UserDllName", ".."));
+  ASSERT_TRUE(ini.Save(file));
+  rig_.prompt.asked.clear();
+  ASSERT_TRUE(OpenByCommand(file));
+  EXPECT_TRUE(Asked(Txt(T_ProjectNameRefused, {".."})));
+  EXPECT_TRUE(w.Workspace().snPlugins.LoadedPath().empty());
+}
+
+TEST_F(ProjectFilesTest, SaveAsOfAProtectedProjectWantsThePassword) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  ProjectStateGroup& p = w.State().ProjectState;
+  p.ProjectKeyHash = HashProjectPassword("pw", kProjectKeyMinIterations);
+  const fs::path first = dir_ / "first.opj";
+  ASSERT_TRUE(Projects().SaveProject(first.string()));
+  p.ProtectMode = true;
+  const fs::path copy = dir_ / "copy.opj";
+  Projects().ChooseSavePath = [copy] { return std::optional<std::string>(copy.string()); };
+  for (const char* typed : {"PW", "pw"}) {
+    SCOPED_TRACE(typed);
+    rig_.prompt.asked.clear();
+    auto answer = ModalAnswer::For<TfrmInputSecret>([&](TfrmInputSecret& d) {
+      d.edSecret->setText(typed);
+      d.BtnSet->click();
+      if (d.isVisible()) d.BtnCancel->click();
+    });
+    w.findChild<QAction*>("menuSaveProjectAs")->trigger();
+    EXPECT_EQ(1, answer->answered());
+    const bool right = std::string(typed) == "pw";
+    EXPECT_EQ(!right, Asked(Msg(S_WrongPasswordExit)));
+    EXPECT_EQ(right, fs::exists(copy));
+  }
+}
+
 // --- the project information dialog (save as) ----------------------------------------------------
 
 struct SecretRig {
