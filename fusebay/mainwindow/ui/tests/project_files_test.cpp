@@ -292,6 +292,33 @@ TEST_F(ProjectFilesTest, NamesAProjectGivesStayInTheirFolders) {
   }
 }
 
+TEST_F(ProjectFilesTest, ExternalDataSourceProjectHasNoDataFiles) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  FillZones(w, 77);
+  const fs::path file = dir_ / "ext.opj";
+  Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
+  auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) {
+    d.ckbUseExDS->setChecked(true);
+    d.cmbExDSEnter();
+    d.cmbExDS->setCurrentIndex(d.cmbExDS->findText("ZonePattern.so"));
+    d.BtnSet->click();
+  });
+  w.findChild<QAction*>("menuSaveProjectAs")->trigger();
+  EXPECT_EQ(1, secret->answered());
+  EXPECT_EQ(1u, Files(dir_).size());
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(file));
+  EXPECT_EQ("ZonePattern.so", ReadProjectValues(ini).ExternDSName);
+
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+  rig_.prompt.asked.clear();
+  ASSERT_TRUE(OpenByCommand(file));
+  const std::vector<std::uint8_t> zone0 = ZoneBytes(w, 0);
+  EXPECT_EQ((std::vector<std::uint8_t>{0, 1, 2, 3}), std::vector<std::uint8_t>(zone0.begin(), zone0.begin() + 4));
+  EXPECT_TRUE(w.State().ProjectState.UseExternData);
+  EXPECT_FALSE(Asked(Msg(S_WrongCRC)));
+}
+
 TEST_F(ProjectFilesTest, FailedSaveTellsAndLeavesTheOldProject) {
   TfrmMain& w = Start("ATMEL", "AT24C02");
   // A name whose temporary files cannot be made beside it (their names pass the length limit).
