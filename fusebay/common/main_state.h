@@ -120,9 +120,11 @@ struct ProjectStateGroup {
   bool ProjectOpen = false;
   bool ProtectMode = false;
   std::string ProjectName;
-  std::string ProjectPassword;
+  // The password as a salted hash (see fusebay/projects/project_key.h); "" when there is none.
+  // The clear password is never kept.
+  std::string ProjectKeyHash;
   std::string ProjectDescription;
-  std::string TypedPassword;
+  bool PasswordGiven = false;  // the last password prompt was answered with the right password
   bool BufferHidden = false;
   std::string ExternDataName;
   bool UseExternData = false;

@@ -10,10 +10,17 @@
 
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/messages.h"
-#include "fusebay/common/secrets.h"
+#include "fusebay/projects/project_key.h"
 #include "fusebay/common/user_prompt.h"
 
 namespace fb {
+
+void MakePasswordField(QLineEdit* edit, int length) {
+  edit->setEchoMode(QLineEdit::Password);
+  if (length > 0) edit->setMaxLength(length);
+  edit->setContextMenuPolicy(Qt::NoContextMenu);
+  edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
 
 TfrmInputSecret::TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt, QWidget* parent)
     : QDialog(parent), project_(project), prompt_(prompt) {
@@ -26,10 +33,7 @@ TfrmInputSecret::TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt
   Label2->setObjectName("Label2");
   edSecret = new QLineEdit(this);
   edSecret->setObjectName("edSecret");
-  edSecret->setEchoMode(QLineEdit::Password);
-  // The field is no source for the clipboard or the input method's memory.
-  edSecret->setContextMenuPolicy(Qt::NoContextMenu);
-  edSecret->setAttribute(Qt::WA_InputMethodEnabled, false);
+  MakePasswordField(edSecret, 0);
   edSecret->installEventFilter(this);
   BtnSet = new QPushButton(tr("确 定"), this);
   BtnSet->setObjectName("BtnSet");
@@ -70,19 +74,19 @@ bool TfrmInputSecret::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmInputSecret::BtnSetClick() {
   const std::string typed = edSecret->text().toStdString();
-  if (!SecretsEqual(typed, project_.ProjectPassword)) {
+  if (!ProjectPasswordAccepts(project_.ProjectKeyHash, typed)) {
     prompt_.Ask(Msg(S_Hint), Msg(S_WrongPassword), PromptButtons::Ok, PromptIcon::Information);
     edSecret->clear();
     edSecret->setFocus();
     return;
   }
-  project_.TypedPassword = typed;
+  project_.PasswordGiven = true;
   edSecret->clear();
   accept();
 }
 
 void TfrmInputSecret::BtnCancelClick() {
-  project_.TypedPassword.clear();
+  project_.PasswordGiven = false;
   edSecret->clear();
   reject();
 }

@@ -13,12 +13,16 @@ namespace fb {
 struct ProjectStateGroup;
 class IUserPrompt;
 
+// A password field: shown as "*", at most length characters (0: no limit), and no source for
+// the clipboard or the input method's memory.
+void MakePasswordField(QLineEdit* edit, int length);
+
 class TfrmInputSecret : public QDialog {
   Q_OBJECT
 
  public:
-  // project: ProjectPassword is compared; TypedPassword receives the accepted text (empty after
-  // Cancel, unchanged after Esc).
+  // project: the typed text is checked against ProjectKeyHash; PasswordGiven is set when it was
+  // right, cleared after Cancel, unchanged after Esc.
   TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt, QWidget* parent = nullptr);
 
   QLabel *Label1 = nullptr, *Label2 = nullptr;

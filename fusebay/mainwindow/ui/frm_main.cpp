@@ -39,6 +39,7 @@
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/lpc900_tools.h"
@@ -164,6 +165,7 @@ void TfrmMain::AddFeatures() {
   links_ = Add<LinkBinding>(*selection_);
   Add<Lpc900Tools>(*operations_, *configWords_, *links_);
   explorer_ = Add<ExplorerPane>(*configWords_);
+  projects_ = Add<ProjectFiles>(ProjectFilesDeps{*selection_, *display_, *editing_, *fuseMap_, *serialNumbers_, *explorer_});
   Add<SmallDialogCommands>(*display_, *selection_);
   frame_ = Add<WindowFrame>(*display_, *configWords_, *explorer_,
                             WindowFrameHost{[this] { RevealEngineeringMenu(); }, [this](bool again) { LayoutStatusBar(again); }});

@@ -40,6 +40,7 @@ class EngineeringConsole;
 class ExternDataCommand;
 class DataLoading;
 class ExplorerPane;
+class ProjectFiles;
 class FuseMapEditing;
 class LinkBinding;
 class MainFeature;
@@ -107,6 +108,7 @@ class TfrmMain : public QMainWindow {
   ExternDataCommand& ExternData() { return *externData_; }
   LinkBinding& Links() { return *links_; }
   ExplorerPane& Explorer() { return *explorer_; }
+  ProjectFiles& Projects() { return *projects_; }
   WindowFrame& Frame() { return *frame_; }
   RememberedDialogs& Dialogs();
   // What the features share; a feature is built on it and then added. Features hear of chip
@@ -229,6 +231,7 @@ class TfrmMain : public QMainWindow {
   ChipPlugins* chipPlugins_ = nullptr;
   LinkBinding* links_ = nullptr;
   ExplorerPane* explorer_ = nullptr;
+  ProjectFiles* projects_ = nullptr;
   WindowFrame* frame_ = nullptr;
   bool firstShowPending_ = true;
   bool closed_ = false;

@@ -55,7 +55,8 @@ BufferEditing::~BufferEditing() {
 
 void BufferEditing::ChipLoaded() {
   ProjectStateGroup& project = ws_.state.ProjectState;
-  project.ProjectPassword.clear();
+  project.ProjectKeyHash.clear();
+  project.PasswordGiven = false;
   project.ProjectDescription.clear();
   project.ProtectMode = false;
   project.BufferHidden = false;

@@ -15,6 +15,7 @@
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/projects/project_key.h"
 
 namespace fb {
 namespace {
@@ -51,7 +52,7 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
   TfrmMain& w = Start();
   ProjectStateGroup& project = w.State().ProjectState;
   project.ProjectOpen = true;
-  project.ProjectPassword = "Open-5esame";
+  project.ProjectKeyHash = HashProjectPassword("Open-5esame", kProjectKeyMinIterations);
   Type(w, 0x12);
   QApplication::clipboard()->setText("0x55");
 
@@ -110,7 +111,7 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
   EXPECT_TRUE(emptied);
   ASSERT_EQ(1u, rig_.prompt.asked.size());
   EXPECT_EQ(Msg(S_WrongPassword), rig_.prompt.asked[0].text);
-  EXPECT_EQ("Open-5esame", project.TypedPassword);
+  EXPECT_TRUE(project.PasswordGiven);
   // The password is in no message the user was shown.
   for (const auto& a : rig_.prompt.asked) EXPECT_EQ(std::string::npos, a.text.find("5esame"));
 
@@ -123,13 +124,13 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
   EXPECT_EQ(0x55, ZoneBytes(w, 0)[0]);
   EXPECT_EQ(0, Refusals());
 
-  // Cancel always leaves the typed password empty.
+  // Cancel always clears the given password.
   auto cancel = ModalAnswer::For<TfrmInputSecret>([](TfrmInputSecret& d) {
     d.edSecret->setText("Open-5esame");
     d.BtnCancel->click();
   });
   EXPECT_FALSE(w.Editing().AskProjectPassword("Project"));
-  EXPECT_TRUE(project.TypedPassword.empty());
+  EXPECT_FALSE(project.PasswordGiven);
 }
 
 TEST_F(EditTest, ClearsEditAndLock) {

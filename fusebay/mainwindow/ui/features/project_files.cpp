@@ -1,0 +1,462 @@
+#include "fusebay/mainwindow/ui/features/project_files.h"
+
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "fusebay/buffer/data_files/data_files.h"
+#include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/ini_file.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/common/user_prompt.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/features/buffer_editing.h"
+#include "fusebay/mainwindow/ui/features/chip_pane.h"
+#include "fusebay/mainwindow/ui/features/chip_selection.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
+#include "fusebay/mainwindow/ui/features/serial_number_commands.h"
+#include "fusebay/mainwindow/ui/frm_project_option.h"
+#include "fusebay/mainwindow/ui/frm_secret.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/operations/plugin_library.h"
+#include "fusebay/operations/serial_numbers.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
+#include "fusebay/projects/project_file.h"
+#include "fusebay/projects/project_key.h"
+#include "fusebay/projects/project_save_set.h"
+#include "fusebay/projects/ui/form_option_controls.h"
+
+namespace fb {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool BuiltInSerialNumbers(const SnSettingsGroup& sn) { return sn.Exist && !sn.UseUserDll; }
+
+// The file dialogs of projects: one filter, the ".opj" added when the name has none.
+std::optional<std::string> AskProjectPath(QWidget* parent, const char* name, bool save, const std::string& folder) {
+  QFileDialog dialog(parent);
+  dialog.setObjectName(name);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setWindowTitle(save ? QString() : QString::fromStdString(Msg(S_Open_Project_Title)));
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setNameFilters({QStringLiteral("工程文件(*.opj)")});
+  dialog.setDefaultSuffix("opj");
+  if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+// Every folder the four file dialogs open in.
+void SetDialogFolders(FileDialogPlaces& places, const std::string& path) {
+  places.SaveDialogFolder = places.OpenDialogFolder = places.SaveDialogProjectFolder =
+      places.OpenDialogProjectFolder = fs::path(path).parent_path().string();
+}
+
+// Clears the being-opened flag however the open ends.
+struct OpeningFlag {
+  explicit OpeningFlag(ProjectStateGroup& p) : project(p) { project.OpeningProject = true; }
+  ~OpeningFlag() { project.OpeningProject = false; }
+  ProjectStateGroup& project;
+};
+
+}  // namespace
+
+ProjectFiles::ProjectFiles(MainWorkspace& ws, ProjectFilesDeps deps) : ws_(ws), deps_(deps) {
+  CommandTable& c = ws_.commands;
+  c.Bind({"menuOpenProject", "BtnOpenProject"}, [this] { menuOpenProjectClick(); });
+  c.Bind({"menuSaveProjectX", "BtnSaveProject"}, [this] { menuSaveProjectXClick(); });
+  c.Bind({"menuSaveProjectAs"}, [this] { menuSaveProjectAsClick(); });
+  ChooseOpenPath = [this] {
+    return AskProjectPath(&ws_.window, "OpenDialogProject", false, ws_.files.OpenDialogProjectFolder);
+  };
+  ChooseSavePath = [this] {
+    return AskProjectPath(&ws_.window, "SaveDialogProject", true, ws_.files.SaveDialogProjectFolder);
+  };
+  deps_.editing.SetProjectOptionDialog([this](QWidget* parent, const std::string& project) -> std::unique_ptr<QDialog> {
+    ProjectOptionHost host;
+    host.project = &ws_.state.ProjectState;
+    host.prompt = &ws_.Prompt();
+    host.path = project;
+    if (ws_.chip) host.chipText = ws_.chip->Maker + "   " + ws_.chip->ChipName;
+    ws_.hexView.GetCRC(true, host.crc);
+    host.save = [this](const std::string& path) { return SaveProject(path); };
+    host.askPassword = [this](const QString& caption) { return deps_.editing.AskProjectPassword(caption); };
+    host.lockState = [this] { return LockState(); };
+    host.applyLock = [this](const ProjectLockState& s) { ApplyLockState(s); };
+    auto dialog = std::make_unique<TfrmProjectOption>(std::move(host), parent);
+    // The information pane shows what the dialog changed.
+    QObject::connect(dialog.get(), &QDialog::finished, &ws_.window, [this, project] { deps_.explorer.ShowProjectInfo(project); });
+    return dialog;
+  });
+}
+
+void ProjectFiles::Tell(const std::string& text) {
+  ws_.Prompt().Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Information);
+}
+
+std::vector<std::string> ProjectFiles::DataSourceNames() {
+  std::vector<std::string> names;
+  const std::optional<fs::path> folder = ProgramPath(kExternDataFolder);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(*folder, ec)) return names;
+  for (const fs::directory_entry& e : fs::directory_iterator(*folder, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    std::string name = e.path().filename().string();
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    if ((ext == ".dll" || ext == ".so") && IsBareName(name)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --- protection --------------------------------------------------------------------------------
+
+ProjectLockState ProjectFiles::LockState() const {
+  const ProjectStateGroup& p = ws_.state.ProjectState;
+  ProjectLockState s;
+  s.protect = p.ProtectMode;
+  s.hidden = s.scrollFrozen = p.BufferHidden;
+  s.locked = ws_.hexView.GetLocked();
+  s.readOnly = ws_.hexView.GetReadOnly();
+  return s;
+}
+
+void ProjectFiles::ApplyLockState(const ProjectLockState& s) {
+  ProjectStateGroup& p = ws_.state.ProjectState;
+  p.ProtectMode = s.protect;
+  p.BufferHidden = s.hidden;
+  ws_.hexView.SetReadOnly(s.readOnly);
+  ws_.hexView.SetLocked(s.locked);
+  ws_.hexView.DisableVScroll(s.scrollFrozen);
+}
+
+// --- saving ------------------------------------------------------------------------------------
+
+bool ProjectFiles::SaveProject(const std::string& path) {
+  if (!ws_.chip) return false;
+  const CBasicInfo& chip = *ws_.chip;
+  MainState& state = ws_.state;
+  ProjectStateGroup& project = state.ProjectState;
+  FormOptionSet& records = ws_.dialogs.Records();
+  const bool builtInSn = BuiltInSerialNumbers(state.SnSettings);
+  const fs::path snFile = ProjectSnFile(path);
+
+  ProjectValues v;
+  v.pnlLeftDragV = !ws_.Control<QDockWidget>("pnlDrag").isHidden();
+  v.pnlBottomDragV = !ws_.Control<QDockWidget>("pnlDrag2").isHidden();
+  v.ChipName = chip.ChipName;
+  v.Manufactory = chip.Maker;
+  v.Path = state.Folders.LastDataFile;
+  v.SnExist = state.SnSettings.Exist;
+  v.UseUserDll = state.SnSettings.UseUserDll;
+  v.UserDllName = state.SnSettings.UserDllName;
+  v.InitFile = builtInSn ? snFile.string() : state.SnSettings.InitFile;
+  v.OperationList = state.OperationList;
+  v.KeyHash = project.ProjectKeyHash;
+  v.Description = project.ProjectDescription;
+  std::string crc;
+  ws_.hexView.GetCRC(true, crc);
+  v.Crc = crc;
+  v.PinsCheck = state.Settings.PinsCheck;
+  v.CheckSumIncludeSN = state.Settings.CheckSumIncludeSN;
+  v.UseExtern = project.UseExternData;
+  v.ExternDSName = project.ExternDataName;
+
+  // The records carry the initial-value file's name as the serial-number dialog shows it.
+  FormOptionSet saved = records;
+  if (builtInSn) saved[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, v.InitFile);
+
+  std::vector<std::string> problems;
+  const std::optional<IniFile> ini = BuildProjectFile(v, saved, &problems);
+  if (!ini) {
+    std::string names;
+    for (const std::string& p : problems) names += (names.empty() ? "" : ", ") + p;
+    Tell(Txt(T_SaveFailed, {path}) + "\n" + names);
+    return false;
+  }
+
+  ProjectSaveSet set;
+  std::string error;
+  bool ok = true;
+  auto stage = [&](const fs::path& target, const ProjectSaveSet::Writer& write) {
+    if (ok) ok = set.Stage(target, write, &error);
+  };
+  if (builtInSn) {
+    stage(snFile, [&](const fs::path& temp) {
+      // The writer keeps a backup of a file it replaces: the fresh temporary one has none.
+      std::error_code ec;
+      fs::remove(temp, ec);
+      return SaveSnInitFile(ws_.hexView.Buffer(), state.SnSettings.Inc, temp, nullptr);
+    });
+  }
+  if (!project.UseExternData) {
+    if (chip.Rules.Pld()) {
+      const int fuses = chip.Zone[0].Size + chip.Zone[1].Size;
+      stage(ProjectZoneFile(path, 0), [&](const fs::path& temp) {
+        return ws_.fuseView.SaveJEDFile(temp, chip.ChipName, chip.Maker, fuses, chip.PinCount);
+      });
+    } else {
+      const CDataFiles files(ws_.hexView.Buffer());
+      for (int z = 0; z < kZoneCount; ++z)
+        stage(ProjectZoneFile(path, z), [&](const fs::path& temp) { return files.SaveToBinFile(z, temp); });
+    }
+  }
+  // The project file goes last: until it is renamed into place the old project is whole.
+  stage(path, [&](const fs::path& temp) { return ini->Save(temp); });
+  if (!ok || !set.Commit(&error)) {
+    Tell(Txt(T_SaveFailed, {error}));
+    return false;
+  }
+  if (builtInSn) {
+    state.SnSettings.InitFile = v.InitFile;
+    records[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, v.InitFile);
+  }
+  MarkOpen(path);
+  return true;
+}
+
+void ProjectFiles::MarkOpen(const std::string& path) {
+  ProjectStateGroup& project = ws_.state.ProjectState;
+  project.ProjectOpen = true;
+  project.ProjectName = path;
+  ws_.commands.SetUsable("menuProjectOption", true);
+  ws_.commands.SetUsable("menuCloseProject", true);
+}
+
+// --- opening -----------------------------------------------------------------------------------
+
+std::optional<std::string> ProjectFiles::LibraryName(const std::string& stored) {
+  std::optional<std::string> name = ProjectLibraryName(stored);
+  if (!name) Tell(Txt(T_ProjectNameRefused, {stored}));
+  return name;
+}
+
+void ProjectFiles::FailOpen() {
+  Tell(Msg(S_WrongCRC));
+  const ChipRequestGroup& request = ws_.state.ChipRequest;
+  if (deps_.selection.SelectChip(request.Manufactory, request.ChipName) == -1) ws_.window.close();
+}
+
+void ProjectFiles::ReadChecksumZones(bool checkSumConfig) {
+  TfrmSetting dialog(ws_.state.Settings, *ws_.chip, ws_.state.ModelFlags.CanBatch, &ws_.window);
+  tgFormOption& record = ws_.dialogs.Records()[foSetting];
+  LoadFormOption(dialog, record);
+  if (!checkSumConfig) dialog.ckbZone[3]->setChecked(false);
+  dialog.ApplyChecksumZones();
+  SaveFormOption(dialog, record);
+}
+
+void ProjectFiles::StartSerialNumbers(const ProjectValues& v) {
+  SnSettingsGroup& sn = ws_.state.SnSettings;
+  if (sn.Exist && !sn.UseUserDll) {
+    TfrmAutoInc dialog(deps_.serialNumbers.DialogHost(), &ws_.window);
+    LoadFormOption(dialog, ws_.dialogs.Records()[foAutoInc]);
+    if (dialog.ApplySettings(false)) {
+      ws_.hexView.SetINCStruct(&sn.Inc);
+      if (deps_.serialNumbers.ReadSnInitFile()) deps_.serialNumbers.MarkSnRanges();
+    }
+  } else if (sn.Exist) {
+    if (std::optional<std::string> name = LibraryName(v.UserDllName); name && ws_.snPlugins.LoadSnDll(*name)) {
+      sn.UserDllName = *name;
+      deps_.serialNumbers.MarkSnRanges();
+    }
+  }
+  deps_.explorer.ShowSerialNumberInfo();
+}
+
+bool ProjectFiles::LoadProjectData(const std::string& path, const ProjectValues& v) {
+  const CBasicInfo& chip = *ws_.chip;
+  ProjectStateGroup& project = ws_.state.ProjectState;
+  if (v.UseExtern) {
+    const std::optional<std::string> name = LibraryName(v.ExternDSName);
+    if (!name) return false;
+    project.ExternDataName = *name;
+    CFuseMap* fuses = chip.Rules.Pld() ? &ws_.fuseView.Map() : nullptr;
+    return ws_.externData.LoadExternData(*name, ws_.hexView.Buffer(), fuses);
+  }
+  if (chip.Rules.Pld()) {
+    int security = 0;
+    const fs::path file = ProjectZoneFile(path, 0);
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && ws_.fuseView.LoadJEDFile(file, security);
+  }
+  CZoneBuffer& buffer = ws_.hexView.Buffer();
+  CDataFiles files(buffer);
+  for (int z = 0; z < kZoneCount; ++z) {
+    const TZoneOption zone = buffer.GetZoneOption(z);
+    const fs::path file = ProjectZoneFile(path, z);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    // A zone the chip does not have was saved as an empty file and loads nothing.
+    if (!zone.ZoneEnable) continue;
+    if (!files.LoadFromBinFile(z, file, zone.InitAdr, zone.Size, zone.InitAdr, LOAD_ALL_Style)) return false;
+  }
+  ws_.hexView.update();
+  return true;
+}
+
+bool ProjectFiles::OpenProject(const std::string& path) {
+  MainState& state = ws_.state;
+  ProjectStateGroup& project = state.ProjectState;
+  OpeningFlag opening(project);
+
+  IniFile ini;
+  std::string why;
+  if (!ini.Load(path, &why)) {
+    Tell(Msg(S_FileNotExist) + " " + fs::path(path).filename().string());
+    return false;
+  }
+  const ProjectValues v = ReadProjectValues(ini);
+  state.Settings.pnlLeftDragV = v.pnlLeftDragV;
+  state.Settings.pnlBottomDragV = v.pnlBottomDragV;
+  state.ChipRequest.Manufactory = v.Manufactory;
+  state.ChipRequest.ChipName = v.ChipName;
+  state.Folders.LastDataFile = v.Path;
+
+  const int selected = deps_.selection.SelectChip(v.Manufactory, v.ChipName);
+  if (selected == -1) return false;
+  if (selected == 0 || !ws_.chip || ws_.chip->ChipName != v.ChipName) {
+    Tell(Txt(T_ProjectChipMissing, {v.Manufactory, v.ChipName}));
+    return false;
+  }
+  const CBasicInfo& chip = *ws_.chip;
+
+  state.Settings.CheckSumConfig = v.CheckSumConfig;
+  state.Settings.CheckSumIncludeSN = v.CheckSumIncludeSN;
+  FormOptionSet& records = ws_.dialogs.Records();
+  ReadProjectRecords(ini, records);
+  ReadChecksumZones(v.CheckSumConfig);
+
+  SnSettingsGroup& sn = state.SnSettings;
+  sn.Exist = v.SnExist;
+  sn.UseUserDll = v.UseUserDll;
+  sn.UserDllName = v.UserDllName;
+  sn.InitFile = v.InitFile;
+  if (BuiltInSerialNumbers(sn)) {
+    sn.InitFile = ProjectSnFile(path).string();
+    records[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, sn.InitFile);
+  }
+  state.OperationList = v.OperationList;
+  project.ProjectDescription = v.Description;
+  project.UseExternData = v.UseExtern;
+
+  project.ProjectKeyHash = ProjectKeyHashOf(v);
+  project.PasswordGiven = false;
+  if (!project.ProjectKeyHash.empty()) {
+    bool given = false;
+    try {
+      given = deps_.editing.AskProjectPassword(
+          QString::fromStdString(Msg(S_Project) + fs::path(path).filename().string()));
+    } catch (const std::exception& e) {
+      ws_.ShowException(e);
+    }
+    if (!given) ApplyLockState(NextLockState(LockState(), ProjectLockEvent::PasswordNotGiven, v.UseExtern, false));
+    ws_.FocusBuffer();
+  }
+  state.Settings.PinsCheck = v.PinsCheck;
+
+  if (!LoadProjectData(path, v)) {
+    FailOpen();
+    return false;
+  }
+  if (!v.UseExtern && !chip.Rules.Pld()) {
+    std::string crc;
+    ws_.hexView.GetCRC(true, crc);
+    if (!ProjectCrcMatches(v.Crc, crc)) {
+      FailOpen();
+      return false;
+    }
+  }
+  if (!chip.Rules.Pld()) StartSerialNumbers(v);
+  MarkOpen(path);
+  deps_.pane.UpdateCheckSum();
+  return true;
+}
+
+// --- the commands ------------------------------------------------------------------------------
+
+void ProjectFiles::menuOpenProjectClick() {
+  if (!ChooseOpenPath) return;
+  const std::optional<std::string> path = ChooseOpenPath();
+  if (!path) return;
+  SetDialogFolders(ws_.files, *path);
+  MainState& state = ws_.state;
+  if (OpenProject(*path)) {
+    deps_.explorer.ShowProjectInfo(*path);
+    ws_.Control<QLabel>("lblFile").setText(QString::fromStdString(Msg(S_OpenProject) + *path));
+    ws_.Control<QDockWidget>("pnlDrag").setVisible(state.Settings.pnlLeftDragV);
+    ws_.Control<QDockWidget>("pnlDrag2").setVisible(state.Settings.pnlBottomDragV);
+    if (BuiltInSerialNumbers(state.SnSettings))
+      ws_.Prompt().Ask(Msg(S_Hint), Msg(S_SN_ConfirmSNValid), PromptButtons::Ok, PromptIcon::Warning);
+  } else {
+    (void)deps_.selection.SelectChip(state.ChipRequest.Manufactory, state.ChipRequest.ChipName);
+  }
+  state.ProjectState.ProjectPath = *path;
+}
+
+void ProjectFiles::menuSaveProjectAsClick() {
+  if (!ws_.chip || ws_.IsBufferHidden() || !ChooseSavePath) return;
+  const std::optional<std::string> path = ChooseSavePath();
+  if (!path) return;
+  SetDialogFolders(ws_.files, *path);
+  ProjectStateGroup& project = ws_.state.ProjectState;
+  const std::string name = fs::path(*path).filename().string();
+  try {
+    if (project.ProtectMode) {
+      const bool given =
+          deps_.editing.AskProjectPassword(QString::fromStdString(Msg(S_Project) + project.ProjectName));
+      if (!given) {
+        Tell(Msg(S_WrongPasswordExit));
+        ws_.FocusBuffer();
+        return;
+      }
+    } else {
+      SecretHost host;
+      host.project = &project;
+      host.prompt = &ws_.Prompt();
+      host.listSources = [] { return DataSourceNames(); };
+      host.loadSource = [this](const std::string& source) { return ws_.externData.LoadExternDataDll(source); };
+      TfrmSecret dialog(std::move(host), &ws_.window);
+      dialog.setWindowTitle(QString::fromStdString(Msg(S_Project) + name));
+      dialog.exec();
+    }
+  } catch (const std::exception& e) {
+    ws_.ShowException(e);
+  }
+  if (!SaveProject(*path)) return;
+  deps_.explorer.ShowProjectInfo(*path);
+  project.ProjectPath = *path;
+  ws_.Control<QLabel>("lblFile").setText(QString::fromStdString(Msg(S_OpenFile) + *path));
+}
+
+void ProjectFiles::menuSaveProjectXClick() {
+  if (!ws_.chip || ws_.IsBufferHidden()) return;
+  const ProjectStateGroup& project = ws_.state.ProjectState;
+  if (project.ProjectPath.empty()) {
+    menuSaveProjectAsClick();
+    return;
+  }
+  std::error_code ec;
+  if (!fs::exists(project.ProjectPath, ec)) {
+    Tell(Msg(S_HexloaderNotExist));
+    return;
+  }
+  if (!project.ProjectOpen) return;
+  const std::string path = project.ProjectPath;
+  if (SaveProject(path)) deps_.explorer.ShowProjectInfo(path);
+}
+
+}  // namespace fb

@@ -1,0 +1,75 @@
+#pragma once
+// Projects from the main window: open, save and save as (with the project information dialog),
+// the project-properties dialog, and the protection an open project puts on the buffer. A project
+// is the ".opj" file and its ".oda" data files; a save writes them all or none (project_save_set.h).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fusebay/mainwindow/ui/main_feature.h"
+#include "fusebay/projects/project_protection.h"
+
+namespace fb {
+
+class BufferEditing;
+class ChipPane;
+class ChipSelection;
+class ExplorerPane;
+class FuseMapEditing;
+class SerialNumberCommands;
+struct MainWorkspace;
+struct ProjectValues;
+
+struct ProjectFilesDeps {
+  ChipSelection& selection;
+  ChipPane& pane;
+  BufferEditing& editing;
+  FuseMapEditing& fuseMap;
+  SerialNumberCommands& serialNumbers;
+  ExplorerPane& explorer;
+};
+
+class ProjectFiles : public MainFeature {
+ public:
+  ProjectFiles(MainWorkspace& ws, ProjectFilesDeps deps);
+
+  // Writes the project and its data files; on failure the user is told, the files at the path
+  // stay as they were and false is returned. Marks the project open on success.
+  bool SaveProject(const std::string& path);
+  // Opens a project: its chip, records, settings, password prompt, data and CRC test. False
+  // (the user has been told) when it could not be opened.
+  bool OpenProject(const std::string& path);
+
+  void menuOpenProjectClick();
+  void menuSaveProjectAsClick();
+  void menuSaveProjectXClick();
+
+  // The protection of the open project as the buffer editor shows it, and a new one applied.
+  ProjectLockState LockState() const;
+  void ApplyLockState(const ProjectLockState& state);
+
+  // The names of the data-source libraries of the program's data-source folder (listed, not
+  // loaded).
+  static std::vector<std::string> DataSourceNames();
+
+  // The file dialogs; tests replace them. nullopt after Cancel.
+  std::function<std::optional<std::string>()> ChooseOpenPath;
+  std::function<std::optional<std::string>()> ChooseSavePath;
+
+ private:
+  bool LoadProjectData(const std::string& path, const ProjectValues& v);
+  void FailOpen();
+  void ReadChecksumZones(bool checkSumConfig);
+  void StartSerialNumbers(const ProjectValues& v);
+  void MarkOpen(const std::string& path);
+  // A library name the project gives, made bare; nullopt (the user has been told) when refused.
+  std::optional<std::string> LibraryName(const std::string& stored);
+  void Tell(const std::string& text);
+
+  MainWorkspace& ws_;
+  ProjectFilesDeps deps_;
+};
+
+}  // namespace fb

@@ -1,0 +1,672 @@
+// Projects in the main window on the simulated programmer: save and open round trips for plain,
+// word-zone and PLD chips, broken data files and CRC, the password at open with old and new
+// projects, names a project gives, a save that cannot be written, and the project dialogs.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/common/ini_file.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
+#include "fusebay/mainwindow/ui/frm_input_secret.h"
+#include "fusebay/mainwindow/ui/frm_project_option.h"
+#include "fusebay/mainwindow/ui/frm_secret.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/projects/project_file.h"
+#include "fusebay/projects/project_key.h"
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MainWindowRig;
+using testing::ModalAnswer;
+using testing::ZoneBytes;
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A pattern over every present zone of the chip.
+void FillZones(TfrmMain& w, unsigned seed) {
+  CZoneBuffer& buffer = testing::HexView(w).Buffer();
+  for (int z = 0; z < kZoneCount; ++z) {
+    const std::size_t n = buffer.ZoneBytes(z).size();
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed + z * 31) & 0xFF);
+    if (n) {
+      ASSERT_TRUE(buffer.SetData(z, 0, static_cast<std::uint32_t>(n), bytes.data(), true));
+    }
+  }
+}
+
+class ProjectFilesTest : public ::testing::Test {
+ protected:
+  TfrmMain& Start(const char* maker, const char* chip) {
+    TfrmMain& w = rig_.Start();
+    EXPECT_EQ(1, w.SelectChip(maker, chip));
+    return w;
+  }
+  ProjectFiles& Projects() { return rig_.main().Projects(); }
+  bool Asked(const std::string& text) const {
+    for (const auto& a : rig_.prompt.asked)
+      if (a.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // The whole project: file name -> bytes.
+  std::map<std::string, std::string> Files(const fs::path& folder) const {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::directory_iterator(folder)) all[e.path().filename().string()] = ReadAll(e.path());
+    return all;
+  }
+  // Opens through the command, answering the file dialog.
+  bool OpenByCommand(const fs::path& file) {
+    Projects().ChooseOpenPath = [file] { return std::optional<std::string>(file.string()); };
+    rig_.main().findChild<QAction*>("menuOpenProject")->trigger();
+    return rig_.main().State().ProjectState.ProjectOpen;
+  }
+
+  MainWindowRig rig_;
+  fs::path dir_ = testing::FreshTestFolder("projects");
+};
+
+TEST_F(ProjectFilesTest, RoundTripsChipDataRecordsAndSettings) {
+  struct Case {
+    const char* maker;
+    const char* chip;
+  };
+  TfrmMain& w = rig_.Start();
+  for (const Case& c : {Case{"ATMEL", "AT89S52"}, Case{"MICROCHIP", "PIC16F628A"}, Case{"ATMEL", "AT24C02"}}) {
+    SCOPED_TRACE(c.chip);
+    rig_.prompt.asked.clear();
+    ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
+    FillZones(w, 5);
+    std::array<std::vector<std::uint8_t>, kZoneCount> before;
+    for (int z = 0; z < kZoneCount; ++z) before[z] = ZoneBytes(w, z);
+    MainState& s = w.State();
+    s.ProjectState.ProjectDescription = "batch 7";
+    s.OperationList[0] = 3;
+    s.Settings.PinsCheck = false;
+    // Folder names with a dot keep the data files beside the project.
+    const fs::path folder = dir_ / (std::string(c.chip) + ".v2");
+    fs::create_directories(folder);
+    const fs::path file = folder / "job.opj";
+    ASSERT_TRUE(Projects().SaveProject(file.string()));
+    EXPECT_TRUE(s.ProjectState.ProjectOpen);
+    EXPECT_TRUE(w.findChild<QAction*>("menuProjectOption")->isEnabled());
+    for (int z = 0; z < kZoneCount; ++z) EXPECT_TRUE(fs::exists(folder / ("job_" + std::to_string(z) + ".oda"))) << z;
+    // No temporary file is left behind.
+    EXPECT_EQ(5u, Files(folder).size());
+
+    // Another chip clears everything; the open brings it all back.
+    ASSERT_EQ(1, w.SelectChip("ATMEL", "AT27C010"));
+    s.Settings.PinsCheck = true;
+    ASSERT_TRUE(OpenByCommand(file));
+    EXPECT_EQ(c.chip, w.pBasicInfo()->ChipName);
+    for (int z = 0; z < kZoneCount; ++z) EXPECT_EQ(before[z], ZoneBytes(w, z)) << z;
+    EXPECT_EQ("batch 7", s.ProjectState.ProjectDescription);
+    EXPECT_EQ(3, s.OperationList[0]);
+    EXPECT_FALSE(s.Settings.PinsCheck);
+    EXPECT_FALSE(s.ProjectState.ProtectMode);
+    EXPECT_EQ(file.string(), s.ProjectState.ProjectPath);
+    EXPECT_EQ(Msg(S_OpenProject) + file.string(), testing::Named<QLabel>(w, "lblFile")->text().toStdString());
+    EXPECT_FALSE(Asked(Msg(S_WrongCRC)));
+
+    // The save command writes to the same place again.
+    s.ProjectState.ProjectDescription = "batch 8";
+    w.findChild<QAction*>("menuSaveProjectX")->trigger();
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(file));
+    EXPECT_EQ("batch 8", ReadProjectValues(ini).Description);
+  }
+}
+
+TEST_F(ProjectFilesTest, BrokenDataFailsWithTheCrcMessageAndReselects) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
+  const fs::path file = dir_ / "pic.opj";
+  FillZones(w, 9);
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  const std::string project = ReadAll(file);
+  ASSERT_EQ(1, w.SelectChip("MICROCHIP", "PIC16F628A"));
+  const std::vector<std::uint8_t> zone0 = ZoneBytes(w, 0);
+
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"zone 2's file deleted", [&] { fs::remove(dir_ / "pic_2.oda"); }},
+      {"data changed", [&] {
+         std::fstream f(dir_ / "pic_0.oda", std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(3);
+         f.put('\x5A');
+       }},
+      {"no CRC", [&] {
+         std::string text = ReadAll(file);
+         const auto at = text.find("CRC=");
+         ASSERT_NE(std::string::npos, at);
+         text.erase(at, text.find('\n', at) - at + 1);
+         std::ofstream(file, std::ios::binary) << text;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Projects().SaveProject(file.string()));
+    ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+    c.spoil();
+    rig_.prompt.asked.clear();
+    EXPECT_FALSE(OpenByCommand(file));
+    EXPECT_TRUE(Asked(Msg(S_WrongCRC)));
+    // The project's chip is selected again: its partly loaded data are gone.
+    EXPECT_EQ("PIC16F628A", w.pBasicInfo()->ChipName);
+    EXPECT_EQ(zone0, ZoneBytes(w, 0));
+    EXPECT_FALSE(w.findChild<QAction*>("menuProjectOption")->isEnabled());
+  }
+}
+
+TEST_F(ProjectFilesTest, PldProjectKeepsItsFuseMapAndSkipsTheCrc) {
+  TfrmMain& w = Start("LATTICE", "GAL22V10");
+  CFuseMap& map = w.Workspace().fuseView.Map();
+  std::vector<std::uint8_t> fuses(64);
+  for (std::size_t i = 0; i < fuses.size(); ++i) fuses[i] = (i % 3) == 0;
+  ASSERT_TRUE(map.SetBinData(100, static_cast<std::int64_t>(fuses.size()), fuses.data(), true));
+  const fs::path file = dir_ / "gal.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  EXPECT_TRUE(fs::exists(dir_ / "gal_0.oda"));
+  EXPECT_FALSE(fs::exists(dir_ / "gal_1.oda"));
+
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(file));
+  ini.WriteString("Secrity", "CRC", "0");  // not tested for PLD chips
+  ASSERT_TRUE(ini.Save(file));
+  ASSERT_TRUE(OpenByCommand(file));
+  std::vector<std::uint8_t> back(fuses.size());
+  ASSERT_TRUE(w.Workspace().fuseView.Map().GetBinData(100, static_cast<std::int64_t>(back.size()), back.data()));
+  EXPECT_EQ(fuses, back);
+  EXPECT_TRUE(w.findChild<QAction*>("menuProjectOption")->isEnabled());
+}
+
+TEST_F(ProjectFilesTest, PasswordAtOpenDecidesProtectMode) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  FillZones(w, 1);
+  const fs::path file = dir_ / "locked.opj";
+  ProjectStateGroup& p = w.State().ProjectState;
+  p.ProjectKeyHash = HashProjectPassword("Pw-4x", kProjectKeyMinIterations);
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  const std::string saved = ReadAll(file);
+  EXPECT_EQ(std::string::npos, saved.find("Pw-4x"));
+  EXPECT_EQ(std::string::npos, saved.find("Key="));
+  EXPECT_NE(std::string::npos, saved.find("KeyHash=pbkdf2-sha256$"));
+
+  // An older project: the scrambled key ("Pw-4x" under lead 'A', k = 1), no hash.
+  const fs::path old = dir_ / "old.opj";
+  {
+    IniFile ini = IniFile::Parse(ReadAll(file));
+    fs::copy_file(dir_ / "locked_0.oda", dir_ / "old_0.oda");
+    for (int z = 1; z < kZoneCount; ++z) fs::copy_file(dir_ / ("locked_" + std::to_string(z) + ".oda"), dir_ / ("old_" + std::to_string(z) + ".oda"));
+    std::string key = "A";
+    for (char ch : std::string("Pw-4x")) key += std::string("#######") + static_cast<char>(ch ^ 1);
+    ASSERT_TRUE(ini.WriteString("Secrity", "KeyHash", ""));
+    ASSERT_TRUE(ini.WriteString("Secrity", "Key", key));
+    ASSERT_TRUE(ini.Save(old));
+  }
+
+  struct Case {
+    const char* what;
+    fs::path project;
+    const char* typed;  // nullptr: Cancel
+    bool protect;
+  };
+  const Case cases[] = {
+      {"right password", file, "Pw-4x", false},
+      {"wrong then cancelled", file, "pw-4x", true},
+      {"cancelled", file, nullptr, true},
+      {"older key, right", old, "Pw-4x", false},
+      {"older key, cancelled", old, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+    auto answer = ModalAnswer::For<TfrmInputSecret>([&](TfrmInputSecret& d) {
+      if (c.typed) {
+        d.edSecret->setText(c.typed);
+        d.BtnSet->click();
+      }
+      // A wrong password keeps the prompt: cancel it then.
+      if (d.isVisible()) d.BtnCancel->click();
+    });
+    ASSERT_TRUE(OpenByCommand(c.project));
+    EXPECT_EQ(1, answer->answered());
+    EXPECT_EQ(c.protect, p.ProtectMode);
+    EXPECT_EQ(c.protect, testing::HexView(w).GetLocked());
+    EXPECT_FALSE(testing::HexView(w).GetReadOnly());
+    EXPECT_FALSE(p.BufferHidden);
+    EXPECT_TRUE(IsProjectKeyHash(p.ProjectKeyHash));
+  }
+  // The older project saved again keeps its password as a hash only.
+  ASSERT_TRUE(Projects().SaveProject(old.string()));
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(old));
+  EXPECT_FALSE(ini.Value("Secrity", "Key"));
+  EXPECT_TRUE(ProjectPasswordMatches(ReadProjectValues(ini).KeyHash, "Pw-4x"));
+}
+
+TEST_F(ProjectFilesTest, NamesAProjectGivesStayInTheirFolders) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  const fs::path file = dir_ / "ext.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  // A library name is looked up in its folder only: an older project's Windows path gives its
+  // last part; what gives no name is refused.
+  struct Case {
+    const char* stored;
+    bool refused;
+  };
+  for (const Case& c : {Case{"..\\..\\evil.so", false}, Case{"../evil.so", false}, Case{"..", true}, Case{"", true}}) {
+    SCOPED_TRACE(c.stored);
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(file));
+    ASSERT_TRUE(ini.WriteBool("ExternDataSource", "UseExtern", true));
+    ASSERT_TRUE(ini.WriteString("ExternDataSource", "ExternDSName", c.stored));
+    ASSERT_TRUE(ini.Save(file));
+    rig_.prompt.asked.clear();
+    ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
+    EXPECT_FALSE(OpenByCommand(file));
+    EXPECT_EQ(c.refused, Asked(Txt(T_ProjectNameRefused, {c.stored})));
+    EXPECT_TRUE(w.Workspace().externData.LoadedPath().empty());
+    EXPECT_FALSE(w.State().ProjectState.ProjectOpen);
+  }
+}
+
+TEST_F(ProjectFilesTest, ExternalDataSourceProjectHasNoDataFiles) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  FillZones(w, 77);
+  const fs::path file = dir_ / "ext.opj";
+  Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
+  auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) {
+    d.ckbUseExDS->setChecked(true);
+    d.cmbExDSEnter();
+    d.cmbExDS->setCurrentIndex(d.cmbExDS->findText("ZonePattern.so"));
+    d.BtnSet->click();
+  });
+  w.findChild<QAction*>("menuSaveProjectAs")->trigger();
+  EXPECT_EQ(1, secret->answered());
+  EXPECT_EQ(1u, Files(dir_).size());
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(file));
+  EXPECT_EQ("ZonePattern.so", ReadProjectValues(ini).ExternDSName);
+
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+  rig_.prompt.asked.clear();
+  ASSERT_TRUE(OpenByCommand(file));
+  const std::vector<std::uint8_t> zone0 = ZoneBytes(w, 0);
+  EXPECT_EQ((std::vector<std::uint8_t>{0, 1, 2, 3}), std::vector<std::uint8_t>(zone0.begin(), zone0.begin() + 4));
+  EXPECT_TRUE(w.State().ProjectState.UseExternData);
+  EXPECT_FALSE(Asked(Msg(S_WrongCRC)));
+}
+
+TEST_F(ProjectFilesTest, FailedSaveTellsAndLeavesTheOldProject) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  // A name whose temporary files cannot be made beside it (their names pass the length limit).
+  const std::string base(246, 'p');
+  const fs::path file = dir_ / (base + ".opj");
+  std::ofstream(file) << "[Chip]\nChipName=old\n";
+  for (int z = 0; z < kZoneCount; ++z) std::ofstream(dir_ / (base + "_" + std::to_string(z) + ".oda")) << "old " << z;
+  const auto before = Files(dir_);
+
+  Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
+  auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { d.BtnSet->click(); });
+  w.findChild<QAction*>("menuSaveProjectAs")->trigger();
+  EXPECT_EQ(1, secret->answered());
+  ASSERT_FALSE(rig_.prompt.asked.empty());
+  EXPECT_NE(std::string::npos, rig_.prompt.asked.back().text.find(Txt(T_SaveFailed, {""}).substr(0, 6)));
+  EXPECT_EQ(before, Files(dir_));
+  EXPECT_FALSE(w.State().ProjectState.ProjectOpen);
+  EXPECT_TRUE(w.State().ProjectState.ProjectPath.empty());
+  EXPECT_NE(Msg(S_OpenFile) + file.string(), testing::Named<QLabel>(w, "lblFile")->text().toStdString());
+}
+
+TEST_F(ProjectFilesTest, SaveAsCancelDropsThePasswordEscapeKeepsIt) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  ProjectStateGroup& p = w.State().ProjectState;
+  struct Case {
+    const char* what;
+    bool escape;
+  };
+  for (const Case& c : {Case{"cancel", false}, Case{"escape", true}}) {
+    SCOPED_TRACE(c.what);
+    p.ProjectKeyHash = HashProjectPassword("pw", kProjectKeyMinIterations);
+    const fs::path file = dir_ / (std::string(c.what) + ".opj");
+    Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
+    auto secret = ModalAnswer::For<TfrmSecret>([&](TfrmSecret& d) {
+      if (c.escape)
+        QTest::keyClick(&d, Qt::Key_Escape);
+      else
+        d.BtnCancel->click();
+    });
+    w.findChild<QAction*>("menuSaveProjectAs")->trigger();
+    EXPECT_EQ(1, secret->answered());
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(file));
+    EXPECT_EQ(c.escape, ini.Value("Secrity", "KeyHash").has_value());
+    EXPECT_EQ(file.string(), p.ProjectPath);
+    EXPECT_EQ(Msg(S_OpenFile) + file.string(), testing::Named<QLabel>(w, "lblFile")->text().toStdString());
+  }
+}
+
+TEST_F(ProjectFilesTest, BuiltInSerialNumberTravelsInItsOwnFile) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  FillZones(w, 3);
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.Exist = true;
+  sn.UseUserDll = false;
+  sn.Inc.Zone = 0;
+  sn.Inc.BgnAdr = 0x1FF8;
+  sn.Inc.EndAdr = 0x1FFF;
+  const fs::path file = dir_ / "sn.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  const fs::path snFile = dir_ / "sn_sn0.oda";
+  ASSERT_EQ(8u, ReadAll(snFile).size());
+  EXPECT_EQ(snFile.string(), sn.InitFile);
+  // The programming run has moved on: the file holds the next number.
+  std::ofstream(snFile, std::ios::binary) << "NEXT-SN!";
+
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+  rig_.prompt.asked.clear();
+  ASSERT_TRUE(OpenByCommand(file));
+  EXPECT_TRUE(sn.Exist);
+  EXPECT_EQ(snFile.string(), sn.InitFile);
+  const std::vector<std::uint8_t> zone0 = ZoneBytes(w, 0);
+  EXPECT_EQ("NEXT-SN!", std::string(zone0.begin() + 0x1FF8, zone0.begin() + 0x2000));
+  ASSERT_FALSE(rig_.prompt.asked.empty());
+  EXPECT_EQ(Msg(S_SN_ConfirmSNValid), rig_.prompt.asked.back().text);
+  EXPECT_EQ(PromptIcon::Warning, rig_.prompt.asked.back().icon);
+
+  // A plug-in the project names by a path outside its folder is refused; the data still open.
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(file));
+  ASSERT_TRUE(ini.WriteBool("AutoINC", "UseUserDll", true));
+  ASSERT_TRUE(ini.WriteString("AutoINC", "UserDllName", ".."));
+  ASSERT_TRUE(ini.Save(file));
+  rig_.prompt.asked.clear();
+  ASSERT_TRUE(OpenByCommand(file));
+  EXPECT_TRUE(Asked(Txt(T_ProjectNameRefused, {".."})));
+  EXPECT_TRUE(w.Workspace().snPlugins.LoadedPath().empty());
+}
+
+TEST_F(ProjectFilesTest, SaveAsOfAProtectedProjectWantsThePassword) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  ProjectStateGroup& p = w.State().ProjectState;
+  p.ProjectKeyHash = HashProjectPassword("pw", kProjectKeyMinIterations);
+  const fs::path first = dir_ / "first.opj";
+  ASSERT_TRUE(Projects().SaveProject(first.string()));
+  p.ProtectMode = true;
+  const fs::path copy = dir_ / "copy.opj";
+  Projects().ChooseSavePath = [copy] { return std::optional<std::string>(copy.string()); };
+  for (const char* typed : {"PW", "pw"}) {
+    SCOPED_TRACE(typed);
+    rig_.prompt.asked.clear();
+    auto answer = ModalAnswer::For<TfrmInputSecret>([&](TfrmInputSecret& d) {
+      d.edSecret->setText(typed);
+      d.BtnSet->click();
+      if (d.isVisible()) d.BtnCancel->click();
+    });
+    w.findChild<QAction*>("menuSaveProjectAs")->trigger();
+    EXPECT_EQ(1, answer->answered());
+    const bool right = std::string(typed) == "pw";
+    EXPECT_EQ(!right, Asked(Msg(S_WrongPasswordExit)));
+    EXPECT_EQ(right, fs::exists(copy));
+  }
+}
+
+// --- the project information dialog (save as) ----------------------------------------------------
+
+struct SecretRig {
+  ProjectStateGroup project;
+  testing::ScriptedPrompt prompt;
+  std::vector<std::string> loaded;
+  int listed = 0;
+  std::unique_ptr<TfrmSecret> Make() {
+    SecretHost host;
+    host.project = &project;
+    host.prompt = &prompt;
+    host.listSources = [this] {
+      ++listed;
+      return std::vector<std::string>{"alpha.so", "beta.so"};
+    };
+    host.loadSource = [this](const std::string& name) {
+      loaded.push_back(name);
+      return true;
+    };
+    auto d = std::make_unique<TfrmSecret>(std::move(host));
+    d->show();
+    return d;
+  }
+};
+
+TEST(ProjectSecretDialog, PasswordDescriptionAndDataSource) {
+  SecretRig r;
+  r.project.ProjectDescription = "kept";
+  r.project.ProjectKeyHash = HashProjectPassword("before", kProjectKeyMinIterations);
+  const std::string oldHash = r.project.ProjectKeyHash;
+
+  // Escape keeps the password and everything else.
+  {
+    auto d = r.Make();
+    EXPECT_EQ("kept", d->edD->text().toStdString());
+    EXPECT_TRUE(d->edS1->hasFocus() || !d->isActiveWindow());
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    EXPECT_EQ(oldHash, r.project.ProjectKeyHash);
+  }
+  // Cancel drops it; description and data source stay.
+  {
+    auto d = r.Make();
+    d->edS1->setText("x");
+    d->BtnCancel->click();
+    EXPECT_TRUE(r.project.ProjectKeyHash.empty());
+    EXPECT_EQ("kept", r.project.ProjectDescription);
+  }
+  // Length limits, and typing longer stops at them.
+  {
+    auto d = r.Make();
+    EXPECT_FALSE(d->cmbExDS->isEnabled());
+    d->edD->clear();
+    QTest::keyClicks(d->edD, QString(25, QChar('d')));
+    QTest::keyClicks(d->edS1, "123456789");
+    QTest::keyClicks(d->edS2, "123456789");
+    EXPECT_EQ(20, d->edD->text().size());
+    EXPECT_EQ("12345678", d->edS1->text());
+    EXPECT_EQ(QLineEdit::Password, d->edS1->echoMode());
+    // Mismatch: told, both emptied, the dialog stays.
+    d->edS2->setText("1234567");
+    d->BtnSet->click();
+    EXPECT_EQ(Msg(S_WrongTwoTimes), r.prompt.asked.back().text);
+    EXPECT_TRUE(d->edS1->text().isEmpty() && d->edS2->text().isEmpty());
+    EXPECT_TRUE(d->isVisible());
+    // A data source ticked but not chosen.
+    d->ckbUseExDS->setChecked(true);
+    EXPECT_TRUE(d->cmbExDS->isEnabled());
+    d->BtnSet->click();
+    EXPECT_EQ(Msg(S_NoExternDS), r.prompt.asked.back().text);
+    EXPECT_TRUE(r.loaded.empty());
+    // The list names the libraries without loading any; OK loads only the chosen one.
+    d->cmbExDSEnter();
+    EXPECT_EQ(2, d->cmbExDS->count());
+    EXPECT_TRUE(r.loaded.empty());
+    d->cmbExDS->setCurrentIndex(1);
+    d->edS1->setText("new-pw");
+    d->edS2->setText("new-pw");
+    QTest::keyClick(d->edS2, Qt::Key_Return);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(std::vector<std::string>{"beta.so"}, r.loaded);
+    EXPECT_TRUE(r.project.UseExternData);
+    EXPECT_EQ("beta.so", r.project.ExternDataName);
+    EXPECT_EQ(std::string(20, 'd'), r.project.ProjectDescription);
+    EXPECT_TRUE(ProjectPasswordMatches(r.project.ProjectKeyHash, "new-pw"));
+    for (const auto& a : r.prompt.asked) EXPECT_EQ(std::string::npos, a.text.find("new-pw"));
+  }
+  auto d = r.Make();
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(*d, "project-information-wide"));
+}
+
+// --- the project-properties dialog -------------------------------------------------------------------
+
+struct OptionRig {
+  ProjectStateGroup project;
+  testing::ScriptedPrompt prompt;
+  ProjectLockState lock;
+  int saves = 0;
+  std::function<bool(const QString&)> ask = [](const QString&) { return false; };
+  std::unique_ptr<TfrmProjectOption> Make() {
+    ProjectOptionHost host;
+    host.project = &project;
+    host.prompt = &prompt;
+    host.path = "/nowhere/p.opj";
+    host.chipText = "ATMEL   AT89S52";
+    host.crc = "1234ABCD";
+    host.save = [this](const std::string&) { return ++saves, true; };
+    host.askPassword = [this](const QString& caption) { return ask(caption); };
+    host.lockState = [this] { return lock; };
+    host.applyLock = [this](const ProjectLockState& s) {
+      lock = s;
+      project.ProtectMode = s.protect;
+      project.BufferHidden = s.hidden;
+    };
+    auto d = std::make_unique<TfrmProjectOption>(std::move(host));
+    d->show();
+    return d;
+  }
+};
+
+TEST(ProjectOptionDialog, ShowsTheProjectAndChangesThePassword) {
+  OptionRig r;
+  r.project.ProjectDescription = "desc";
+  r.project.ProjectKeyHash = HashProjectPassword("old", kProjectKeyMinIterations);
+  auto d = r.Make();
+  EXPECT_EQ(0, d->PageControl1->currentIndex());
+  EXPECT_EQ("/nowhere/p.opj", d->edProjectName->text());
+  EXPECT_EQ("ATMEL   AT89S52", d->edProjectChip->text());
+  EXPECT_EQ("1234ABCD", d->edBuffCRC->text());
+  EXPECT_EQ("desc", d->edDescrip->text());
+  EXPECT_TRUE(d->edProjectName->isReadOnly() && d->edModifyTime->isReadOnly());
+  EXPECT_EQ(8, d->edS1->maxLength());
+
+  // Wrong current password.
+  d->edOldS->setText("olD");
+  d->BtnModifySecret->click();
+  EXPECT_EQ(Msg(S_WrongPassword), r.prompt.asked.back().text);
+  EXPECT_TRUE(d->edOldS->text().isEmpty());
+  EXPECT_EQ(0, r.saves);
+  // New entries differ.
+  d->edOldS->setText("old");
+  d->edS1->setText("a");
+  d->edS2->setText("b");
+  d->BtnModifySecret->click();
+  EXPECT_EQ(Msg(S_WrongTwoTimes), r.prompt.asked.back().text);
+  EXPECT_EQ(0, r.saves);
+  // A new password: saved, told.
+  d->edOldS->setText("old");
+  d->edS1->setText("new");
+  d->edS2->setText("new");
+  d->BtnModifySecret->click();
+  EXPECT_EQ(Msg(S_ModifyOK), r.prompt.asked.back().text);
+  EXPECT_EQ(1, r.saves);
+  EXPECT_TRUE(ProjectPasswordMatches(r.project.ProjectKeyHash, "new"));
+  // An empty one unticks protect and drops the hash.
+  d->ckbProtect->setChecked(true);
+  d->edOldS->setText("new");
+  d->edS1->clear();
+  d->edS2->clear();
+  d->BtnModifySecret->click();
+  EXPECT_EQ(2, r.saves);
+  EXPECT_TRUE(r.project.ProjectKeyHash.empty());
+  EXPECT_FALSE(d->ckbProtect->isChecked());
+  // Without a password the protect box cannot be ticked.
+  d->ckbProtect->click();
+  EXPECT_EQ(Msg(S_NoProtect), r.prompt.asked.back().text);
+  EXPECT_FALSE(d->ckbProtect->isChecked());
+  EXPECT_TRUE(testing::CaptionsFitWhenWide(*d, "project-properties-wide"));
+}
+
+TEST(ProjectOptionDialog, OkAppliesProtectionByTheTable) {
+  // Protected, prompt cancelled: stays protected, the dialog stays open.
+  {
+    OptionRig r;
+    r.project.ProtectMode = true;
+    r.project.ProjectKeyHash = HashProjectPassword("pw", kProjectKeyMinIterations);
+    QString caption;
+    r.ask = [&](const QString& c) { return caption = c, false; };
+    auto d = r.Make();
+    d->ckbProtect->setChecked(false);
+    d->BtnOK->click();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(r.project.ProtectMode);
+    EXPECT_TRUE(r.lock.locked);
+    EXPECT_EQ(QString::fromStdString(Msg(S_Project) + ": /nowhere/p.opj"), caption);
+    EXPECT_EQ(0, r.saves);
+    // The right password: protect follows the box, the description is stored and saved.
+    r.ask = [](const QString&) { return true; };
+    d->edDescrip->setText(" new desc ");
+    d->BtnOK->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(r.project.ProtectMode);
+    EXPECT_EQ("new desc", r.project.ProjectDescription);
+    EXPECT_EQ(1, r.saves);
+  }
+  // Unprotected: the box hides and locks the buffer; the description is kept and saved too.
+  {
+    OptionRig r;
+    r.project.ProjectKeyHash = HashProjectPassword("pw", kProjectKeyMinIterations);
+    auto d = r.Make();
+    d->ckbProtect->click();
+    EXPECT_TRUE(d->ckbProtect->isChecked());
+    d->edDescrip->setText("edited");
+    d->BtnOK->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(r.project.ProtectMode);
+    EXPECT_TRUE(r.project.BufferHidden);
+    EXPECT_TRUE(r.lock.locked && r.lock.scrollFrozen);
+    EXPECT_EQ("edited", r.project.ProjectDescription);
+    EXPECT_EQ(1, r.saves);
+  }
+}
+
+TEST_F(ProjectFilesTest, PropertiesCommandOnAnOpenProject) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  const fs::path file = dir_ / "props.opj";
+  w.State().ProjectState.ProjectKeyHash = HashProjectPassword("pw", kProjectKeyMinIterations);
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  auto answer = ModalAnswer::For<TfrmProjectOption>([](TfrmProjectOption& d) {
+    d.ckbProtect->click();
+    d.edDescrip->setText("from the dialog");
+    d.BtnOK->click();
+  });
+  w.findChild<QAction*>("menuProjectOption")->trigger();
+  EXPECT_EQ(1, answer->answered());
+  EXPECT_TRUE(w.State().ProjectState.ProtectMode);
+  EXPECT_TRUE(testing::HexView(w).GetLocked());
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(file));
+  EXPECT_EQ("from the dialog", ReadProjectValues(ini).Description);
+  // A hidden buffer refuses the save commands.
+  rig_.prompt.asked.clear();
+  w.findChild<QAction*>("menuSaveProjectX")->trigger();
+  EXPECT_TRUE(Asked(Msg(S_ProjectReadonly)));
+}
+
+}  // namespace
+}  // namespace fb

@@ -1,0 +1,182 @@
+#include "fusebay/projects/project_file.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "fusebay/common/paths.h"
+
+namespace fb {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSecurity = "Secrity";
+
+std::string Trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+bool IsOperationCode(std::int64_t v) {
+  return (v >= opReadId && v <= opProtect) || v == kOperationListEnd;
+}
+
+// Collects the writes of one document; the first failure names the key.
+class Writer {
+ public:
+  explicit Writer(std::vector<std::string>* problems) : problems_(problems) {}
+  void Bool(const char* s, std::string_view k, bool v) { Note(ini_.WriteBool(s, k, v), s, k); }
+  void Int(const char* s, std::string_view k, std::int64_t v) { Note(ini_.WriteInteger(s, k, v), s, k); }
+  void Text(const char* s, std::string_view k, std::string_view v) { Note(ini_.WriteText(s, k, v), s, k); }
+  void Raw(const char* s, std::string_view k, std::string_view v) { Note(ini_.WriteString(s, k, v), s, k); }
+  std::optional<IniFile> Result() { return ok_ ? std::optional<IniFile>(std::move(ini_)) : std::nullopt; }
+
+ private:
+  void Note(bool written, std::string_view s, std::string_view k) {
+    if (written) return;
+    ok_ = false;
+    if (problems_) problems_->push_back("[" + std::string(s) + "] " + std::string(k));
+  }
+  IniFile ini_;
+  std::vector<std::string>* problems_;
+  bool ok_ = true;
+};
+
+void WriteRecord(Writer& w, const std::string& prefix, const tgFormOption& r) {
+  const std::string c = prefix + "C", t = prefix + "T", ra = prefix + "R", b = prefix + "B";
+  const int nc = r.Count(ControlKind::CheckBox), nt = r.Count(ControlKind::Edit);
+  const int nr = r.Count(ControlKind::RadioButton), nb = r.Count(ControlKind::ComboBox);
+  for (int i = 0; i < kFormOptionEntries; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    if (i < nc) w.Bool(c.c_str(), r.CheckName[u], r.CheckState[u] != 0);
+    if (i < nt) w.Text(t.c_str(), r.EditName[u], r.EditText[u]);
+    if (i < nr) w.Bool(ra.c_str(), r.RadioName[u], r.RadioState[u] != 0);
+    if (i < nb) w.Int(b.c_str(), r.ComboName[u], r.ComboIndex[u]);
+  }
+}
+
+void ReadRecord(const IniFile& ini, const std::string& prefix, bool stateDefault, tgFormOption& r) {
+  const std::string c = prefix + "C", t = prefix + "T", ra = prefix + "R", b = prefix + "B";
+  for (int i = 0; i < r.Count(ControlKind::CheckBox); ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    r.CheckState[u] = ini.ReadBool(c, r.CheckName[u], stateDefault) ? 1 : 0;
+  }
+  for (int i = 0; i < r.Count(ControlKind::Edit); ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    r.EditText[u] = ini.ReadText(t, r.EditName[u], "");
+  }
+  for (int i = 0; i < r.Count(ControlKind::RadioButton); ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    r.RadioState[u] = ini.ReadBool(ra, r.RadioName[u], stateDefault) ? 1 : 0;
+  }
+  for (int i = 0; i < r.Count(ControlKind::ComboBox); ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    // -1 is "no item"; anything else outside an index gives the default.
+    const std::int64_t v = ini.ReadInteger(b, r.ComboName[u], 0);
+    r.ComboIndex[u] = v >= -1 && v <= std::numeric_limits<std::int32_t>::max()
+                          ? static_cast<std::int32_t>(v)
+                          : 0;
+  }
+}
+
+}  // namespace
+
+OperationCodes ProjectValues::EmptyOperationList() {
+  OperationCodes ops{};
+  ops.fill(kOperationListEnd);
+  return ops;
+}
+
+fs::path ProjectBaseName(const fs::path& project) {
+  const std::string name = project.filename().string();
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return project;
+  return project.parent_path() / name.substr(0, dot);
+}
+
+fs::path ProjectZoneFile(const fs::path& project, int zone) {
+  fs::path p = ProjectBaseName(project);
+  p += "_" + std::to_string(zone) + ".oda";
+  return p;
+}
+
+fs::path ProjectSnFile(const fs::path& project) {
+  fs::path p = ProjectBaseName(project);
+  p += "_sn0.oda";
+  return p;
+}
+
+std::optional<IniFile> BuildProjectFile(const ProjectValues& v, const FormOptionSet& records,
+                                        std::vector<std::string>* problems) {
+  Writer w(problems);
+  w.Bool("Windows", "pnlLeftDragV", v.pnlLeftDragV);
+  w.Bool("Windows", "pnlBottomDragV", v.pnlBottomDragV);
+  w.Text("Chip", "ChipName", v.ChipName);
+  w.Text("Chip", "Manufactory", v.Manufactory);
+  w.Text("OpenSave", "Path", v.Path);
+  for (const auto& rec : kProjectRecords) WriteRecord(w, rec.prefix, records[rec.index]);
+  w.Bool("AutoINC", "Exist", v.SnExist);
+  w.Bool("AutoINC", "UseUserDll", v.UseUserDll);
+  w.Text("AutoINC", "UserDllName", v.UserDllName);
+  w.Text("AutoINC", "InitFile", v.InitFile);
+  for (int i = 0; i < kOperationListSize; ++i) {
+    w.Int("Operation", "Index" + std::to_string(i), v.OperationList[static_cast<std::size_t>(i)]);
+  }
+  if (!v.KeyHash.empty()) w.Raw(kSecurity, "KeyHash", v.KeyHash);
+  w.Text(kSecurity, "Description", v.Description);
+  w.Raw(kSecurity, "CRC", v.Crc.value_or(""));
+  w.Bool("Setting", "PinsCheck", v.PinsCheck);
+  w.Bool("Setting", "CheckSumIncludeSN", v.CheckSumIncludeSN);
+  w.Bool("ExternDataSource", "UseExtern", v.UseExtern);
+  if (v.UseExtern) w.Text("ExternDataSource", "ExternDSName", v.ExternDSName);
+  return w.Result();
+}
+
+ProjectValues ReadProjectValues(const IniFile& ini) {
+  ProjectValues v;
+  v.pnlLeftDragV = ini.ReadBool("Windows", "pnlLeftDragV", v.pnlLeftDragV);
+  v.pnlBottomDragV = ini.ReadBool("Windows", "pnlBottomDragV", v.pnlBottomDragV);
+  v.ChipName = ini.ReadText("Chip", "ChipName", "");
+  v.Manufactory = ini.ReadText("Chip", "Manufactory", "");
+  v.Path = ini.ReadText("OpenSave", "Path", "");
+  v.SnExist = ini.ReadBool("AutoINC", "Exist", false);
+  v.UseUserDll = ini.ReadBool("AutoINC", "UseUserDll", false);
+  v.UserDllName = ini.ReadText("AutoINC", "UserDllName", "");
+  v.InitFile = ini.ReadText("AutoINC", "InitFile", "");
+  for (int i = 0; i < kOperationListSize; ++i) {
+    const std::int64_t code = ini.ReadInteger("Operation", "Index" + std::to_string(i), kOperationListEnd);
+    v.OperationList[static_cast<std::size_t>(i)] =
+        IsOperationCode(code) ? static_cast<std::uint32_t>(code) : kOperationListEnd;
+  }
+  v.KeyHash = ini.ReadString(kSecurity, "KeyHash", "");
+  v.LegacyKey = ini.ReadString(kSecurity, "Key", "");
+  v.Description = ini.ReadText(kSecurity, "Description", "");
+  v.Crc = ini.Value(kSecurity, "CRC");
+  v.PinsCheck = ini.ReadBool("Setting", "PinsCheck", true);
+  v.CheckSumIncludeSN = ini.ReadBool("Setting", "CheckSumIncludeSN", true);
+  v.CheckSumConfig = ini.ReadBool("Setting", "CheckSumConfig", true);
+  v.UseExtern = ini.ReadBool("ExternDataSource", "UseExtern", false);
+  v.ExternDSName = ini.ReadText("ExternDataSource", "ExternDSName", "");
+  return v;
+}
+
+void ReadProjectRecords(const IniFile& ini, FormOptionSet& records) {
+  for (const auto& rec : kProjectRecords) {
+    ReadRecord(ini, rec.prefix, rec.index == foSetting, records[rec.index]);
+  }
+}
+
+bool ProjectCrcMatches(const std::optional<std::string>& stored, std::string_view computed) {
+  return stored.has_value() && Trimmed(*stored) == Trimmed(computed);
+}
+
+std::optional<std::string> ProjectLibraryName(std::string_view stored) {
+  const auto cut = stored.find_last_of("\\/");
+  std::string name(cut == std::string_view::npos ? stored : stored.substr(cut + 1));
+  if (!IsBareName(name)) return std::nullopt;
+  return name;
+}
+
+}  // namespace fb

@@ -1,0 +1,102 @@
+#pragma once
+// The project file (".opj"): an initialisation file holding the chip, the remembered dialog
+// states, the operation list, the serial-number, checksum and data-source settings, the
+// description, the password hash and the buffer's CRC. The buffer's bytes lie beside it in ".oda"
+// files sharing its base name.
+//
+// A project is outside input: a value that does not read, or lies outside what the program can
+// use, gives the key's default.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fusebay/common/ini_file.h"
+#include "fusebay/common/operation_codes.h"
+#include "fusebay/projects/form_option.h"
+
+namespace fb {
+
+inline constexpr const char* kProjectExtension = ".opj";
+
+// The dialog records a project keeps, in writing order, with their section prefix.
+struct ProjectRecordSection {
+  FormOptionIndex index;
+  const char* prefix;
+};
+inline constexpr std::array<ProjectRecordSection, 11> kProjectRecords{{
+    {foProgram, "ProgramForm"},
+    {foProgramSetup, "ProgramSetupForm"},
+    {foRead, "ReadForm"},
+    {foErase, "EraseForm"},
+    {foBlank, "BlankForm"},
+    {foVerify, "VerifyForm"},
+    {foAutoInc, "AutoIncForm"},
+    {foLoadOption, "LoadOptionForm"},
+    {foProgramGuide, "ProgramGuid"},
+    {foSelect, "SlectChip"},
+    {foSetting, "Setting"},
+}};
+
+// Everything of a project apart from the dialog records.
+struct ProjectValues {
+  bool pnlLeftDragV = true;  // [Windows]
+  bool pnlBottomDragV = true;
+  std::string ChipName;  // [Chip]
+  std::string Manufactory;
+  std::string Path;  // [OpenSave] the data file last opened
+  bool SnExist = false;  // [AutoINC]
+  bool UseUserDll = false;
+  std::string UserDllName;
+  std::string InitFile;
+  OperationCodes OperationList = EmptyOperationList();  // [Operation] Index0..31
+  // [Secrity] The password as a salted hash (see project_key.h); empty: no password. Written
+  // only when set.
+  std::string KeyHash;
+  // [Secrity] Key: the scrambled password of older projects. Read only, never written.
+  std::string LegacyKey;
+  std::string Description;
+  std::optional<std::string> Crc;  // nullopt: the file has no CRC key
+  bool PinsCheck = true;           // [Setting]
+  bool CheckSumIncludeSN = true;
+  bool CheckSumConfig = true;  // read only
+  bool UseExtern = false;      // [ExternDataSource]
+  std::string ExternDSName;    // written only with UseExtern
+
+  static OperationCodes EmptyOperationList();
+};
+
+// The base name of a project: its path up to the last "." of the file name (the whole path when
+// the file name has none). Dots in folder names are kept.
+std::filesystem::path ProjectBaseName(const std::filesystem::path& project);
+// base + "_" + zone + ".oda" (zone 0 to 3): a zone's data file, or the fuse map of a PLD chip.
+std::filesystem::path ProjectZoneFile(const std::filesystem::path& project, int zone);
+// base + "_sn0.oda": the built-in serial number's initial value.
+std::filesystem::path ProjectSnFile(const std::filesystem::path& project);
+
+// The project file's document: the keys in their writing order. A text that cannot be stored
+// (no GBK form, a line break) is named in *problems and the document is refused (nullopt), so a
+// save never leaves a project that reads back differently.
+std::optional<IniFile> BuildProjectFile(const ProjectValues& values, const FormOptionSet& records,
+                                        std::vector<std::string>* problems = nullptr);
+
+// Every key apart from the dialog records; defaults where a key is missing or does not read.
+ProjectValues ReadProjectValues(const IniFile& ini);
+// The eleven records: each name the record already holds (the chip's defaults) is looked up.
+// A missing or unusable key gives false for states (true in the settings record), "" for texts
+// and 0 for combo indexes.
+void ReadProjectRecords(const IniFile& ini, FormOptionSet& records);
+
+// The stored CRC text against the buffer's, both without surrounding blanks. A project without
+// CRC never matches.
+bool ProjectCrcMatches(const std::optional<std::string>& stored, std::string_view computed);
+
+// A plug-in or data-source name as a project stores it, made a bare name inside its folder:
+// a Windows path of an older project gives its last component. nullopt when nothing usable is
+// left ("..", an empty name, a NUL).
+std::optional<std::string> ProjectLibraryName(std::string_view stored);
+
+}  // namespace fb
