@@ -122,6 +122,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   void SetupModelFolders();
   bool GetProgrammerName(std::string& name);
   bool OpenProgrammer();
+  // The device number the last OpenProgrammer opened; -1 while none is open (transfers still
+  // name DeviceIndex).
+  int OpenedDevice() const { return openedDevice_; }
 
   // --- the chip; both take the protocol choice afresh ---
   void SetChipInfo(const CBasicInfo* chip);
@@ -411,6 +414,7 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   bool reselectingChip_ = false;      // LoadAlgorithm's NAND re-selection in progress
   std::optional<ErrorCode> reselectLoad_;  // what the download inside that re-selection gave
   std::string claimedKey_;  // the programmer this instance holds, kept across re-opens
+  int openedDevice_ = -1;
 };
 
 }  // namespace fb

@@ -138,6 +138,7 @@ bool CBasicComm::OpenProgrammer() {
   auto lock = LockLink();
   SetupModelFolders();
   DeviceIndex = 0;
+  openedDevice_ = -1;
   int count = Link().DeviceCount();
   if (count <= 0) return false;
   int device = ClaimDevice(count);
@@ -154,6 +155,7 @@ bool CBasicComm::OpenProgrammer() {
   if (ModelCode == kModelV6600)
     app_.state->Folders.ModelName += ":" + std::to_string(linkvane::kMaxDevices - device);
   app_.host->ShowModelName(app_.state->Folders.ModelName);
+  openedDevice_ = device;
   return true;
 }
 

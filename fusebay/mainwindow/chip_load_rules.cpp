@@ -73,6 +73,76 @@ CChipLoadRules::CChipLoadRules(const CBasicInfo& chip, CZoneBuffer& buffer,
                                const std::vector<std::uint8_t>& configDefaults, IUserPrompt& prompt)
     : chip_(chip), buffer_(buffer), defaults_(configDefaults), prompt_(prompt) {}
 
+namespace {
+
+// The offsets of zone z's option text as the old PIC layout reads them (from count 0, values 0);
+// false when the text does not read whole.
+bool ZoneOffsets(const tgZoneInfo& zone, std::uint32_t (&values)[4]) {
+  int count = 0;
+  std::fill(std::begin(values), std::end(values), 0u);
+  return ParseZoneOffsets(zone.Option, count, values, zone.WordMode != 0);
+}
+
+// The ID bytes and the configuration word of an old PIC's configuration zone.
+constexpr std::uint32_t kIdBytes = 8, kConfigBytes = 2;
+// The A25L016's OTP sector keeps its lock in bit 0 of its last byte, at this file address.
+constexpr std::uint32_t kOtpLockAddress = 0x20003F;
+constexpr std::uint32_t kOtpLockOffset = 0x3F;
+
+}  // namespace
+
+ZoneLayout CChipLoadRules::LayoutOf(int zone) {
+  ZoneLayout layout;
+  if (!chip_.Rules.Has(ChipRule::OldPicStyle) || zone <= 0 || zone >= kZoneCount) return layout;
+  std::uint32_t offsets[4];
+  layout.readable = ZoneOffsets(chip_.Zone[static_cast<std::size_t>(zone)], offsets);
+  if (zone == 3) {
+    layout.kind = ZoneLayout::Kind::Pieces;
+    layout.pieces[0] = {0, offsets[0], kIdBytes};
+    layout.pieces[1] = {kIdBytes, offsets[1], kConfigBytes};
+    layout.pieceCount = 2;
+  } else {
+    layout.kind = ZoneLayout::Kind::FromOffset;
+    layout.fileOffset = offsets[0];
+  }
+  return layout;
+}
+
+std::optional<std::uint32_t> CChipLoadRules::HexReportLimit() {
+  if (!chip_.Rules.Has(ChipRule::OldPicStyle)) return std::nullopt;
+  std::uint32_t limit = 0;
+  std::uint32_t offsets[4];
+  const tgZoneInfo& z1 = chip_.Zone[1];
+  if (!z1.Option.empty()) {
+    static_cast<void>(ZoneOffsets(z1, offsets));  // what reads counts
+    // A MICROCHIP MCU keeps one data byte per file word.
+    const std::uint32_t perByte = chip_.Rules.maker == ChipMaker::Microchip && chip_.Rules.Mcu() ? 2 : 1;
+    limit = perByte * static_cast<std::uint32_t>(z1.Size) + offsets[0];
+  }
+  const tgZoneInfo& z3 = chip_.Zone[3];
+  if (!z3.Option.empty()) {
+    static_cast<void>(ZoneOffsets(z3, offsets));
+    const auto size = static_cast<std::uint32_t>(z3.Size);
+    limit = std::max({limit, size + offsets[0], size + offsets[1] - kIdBytes});
+  }
+  return limit;
+}
+
+void CChipLoadRules::AfterLoad(const LoadedSpan& span) { OtpLockBit(span); }
+
+void CChipLoadRules::OtpLockBit(const LoadedSpan& span) {
+  if (!chip_.Rules.Has(ChipRule::OtpSector)) return;
+  // Only a file that reaches the OTP sector's lock byte says anything about the lock.
+  const bool reaches = span.scanned ? span.highest >= kOtpLockAddress && span.lowest < kOtpLockAddress
+                                    : span.fileSize > kOtpLockAddress;
+  if (!reaches) return;
+  const int lock = buffer_.GetBuff_Value_atAdr(1, kOtpLockOffset);
+  const int config = buffer_.GetBuff_Value_atAdr(3, 1);
+  if (lock < 0 || config < 0) return;
+  const auto byte = static_cast<std::uint8_t>((config & ~1) | (lock & 1));
+  static_cast<void>(buffer_.SetData(3, 1, 1, &byte, false));
+}
+
 bool CChipLoadRules::Lpc900Mode(int zone) {
   if (zone != 3 || chip_.Rules.family != ChipFamily::Lpc900) return false;
   // Two zone-3 reads in a row: the second takes the file's configuration no more.

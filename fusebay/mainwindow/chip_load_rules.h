@@ -1,8 +1,10 @@
 #pragma once
-// The chip-family rules that change a data-file load, without Qt: the LPC900 configuration mode
-// of the Intel HEX reader, the MICROCHIP configuration mask, the SUNPLUS configuration bytes, the
-// MB95F security byte, the RENESAS protect-byte warning, and POF files, which the buffer's
-// readers do not read. Which rules apply comes from the chip's rules record.
+// The chip-family rules that change a data-file load, without Qt: the file layout of the old PIC
+// chips (zones at offsets their option texts give) with its report limit, the LPC900
+// configuration mode of the Intel HEX reader, the MICROCHIP configuration mask, the SUNPLUS
+// configuration bytes, the MB95F security byte, the RENESAS protect-byte warning, the OTP lock bit
+// of the A25L016, and POF files, which the buffer's readers do not read. Which rules apply comes
+// from the chip's rules record.
 
 #include <cstdint>
 #include <string_view>
@@ -31,12 +33,16 @@ class CChipLoadRules : public ILoadRules {
   CChipLoadRules(const CBasicInfo& chip, CZoneBuffer& buffer, const std::vector<std::uint8_t>& configDefaults,
                  IUserPrompt& prompt);
 
+  ZoneLayout LayoutOf(int zone) override;
+  std::optional<std::uint32_t> HexReportLimit() override;
+  void AfterLoad(const LoadedSpan& span) override;
   bool Lpc900Mode(int zone) override;
   void AfterRange(int zone) override;
   void AfterZones() override;
   bool LoadPof(const LoadRequest& request) override;
 
  private:
+  void OtpLockBit(const LoadedSpan& span);
   void MicrochipMask();
   void SunplusBytes();
   void Mb95fSecurityByte();

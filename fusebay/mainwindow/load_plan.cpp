@@ -198,6 +198,7 @@ LoadOutcome CLoadPlanner::Run(const LoadRequest& request) {
   const bool binary = request.FileFormat == lffBinary;
   std::uint32_t start = request.BufferStart;
   bool ok = false;
+  bool unreadableLayout = false;
   if (request.AllZones) {
     std::uint32_t mask = request.ZoneMask;
     std::uint32_t base = 0, firstBase = 0;
@@ -207,12 +208,41 @@ LoadOutcome CLoadPlanner::Run(const LoadRequest& request) {
       const int z = ZoneInBaseOrder(zones_, p);
       std::uint32_t length = 0;
       if (!ZoneWindow(zones_[static_cast<std::size_t>(z)], binary, start, length, base)) continue;
+      const ZoneLayout layout = rules_ ? rules_->LayoutOf(z) : ZoneLayout{};
       if (placed++ == 0) firstBase = base;
       const std::uint32_t fileAdr = base - firstBase + request.FileStart;
       if (!(mask & (1u << z))) continue;
-      ok = LoadZone(request, z, start, fileAdr, length);
-      mask &= ~(1u << z);
-      if (binary) base += length;
+      if (!layout.readable) {
+        unreadableLayout = true;
+        ok = false;
+        break;
+      }
+      switch (layout.kind) {
+        case ZoneLayout::Kind::Pieces: {
+          const auto zoneBase = static_cast<std::uint32_t>(zones_[static_cast<std::size_t>(z)].Base);
+          ok = true;
+          for (int i = 0; i < layout.pieceCount && ok; ++i) {
+            const FilePiece& piece = layout.pieces[static_cast<std::size_t>(i)];
+            start = zoneBase + piece.zoneOffset;
+            ok = ReadRange(request, z, start, request.FileStart + piece.fileOffset, piece.length);
+            if (binary) base += piece.length;
+          }
+          break;  // the zone stays selected
+        }
+        case ZoneLayout::Kind::FromOffset: {
+          LoadRequest wordLow = request;
+          wordLow.LoadStyle = LOAD_WORD_LOW_Style;
+          ok = LoadZone(wordLow, z, start, request.FileStart + layout.fileOffset, length);
+          mask &= ~(1u << z);
+          if (binary) base += length;
+          break;
+        }
+        case ZoneLayout::Kind::Placed:
+          ok = LoadZone(request, z, start, fileAdr, length);
+          mask &= ~(1u << z);
+          if (binary) base += length;
+          break;
+      }
       if (!ok) break;
     }
   } else if (request.ZoneMask != 0) {
@@ -226,7 +256,8 @@ LoadOutcome CLoadPlanner::Run(const LoadRequest& request) {
   LoadOutcome outcome;
   outcome.loaded = readAny_;
   outcome.changed = changed;
-  outcome.error = buffer_.GetLastEro();
+  // A layout the chip record gets wrong is no fault of the file, but nothing was loaded.
+  outcome.error = unreadableLayout ? ec::BadRequest : buffer_.GetLastEro();
   // A load that found nothing to read has not loaded the file.
   outcome.ok = ok && readAny_;
   return outcome;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,11 +85,47 @@ struct LoadRequest {
   bool ShowReport = false;  // one more progress step for the report
 };
 
+// A run of bytes that a chip keeps at a place of its own in the file.
+struct FilePiece {
+  std::uint32_t zoneOffset = 0;  // where it goes in the zone
+  std::uint32_t fileOffset = 0;  // where it lies, counted from the file start
+  std::uint32_t length = 0;      // file bytes
+};
+
+// Where a zone's data lie in the file when the chip says so instead of the zone order.
+struct ZoneLayout {
+  enum class Kind : std::uint8_t {
+    Placed,      // where the zone order puts it
+    Pieces,      // a few fixed pieces, read as they are: no clear, the zone stays selected
+    FromOffset,  // the whole zone from fileOffset, one byte from each 16-bit word of the file
+  };
+  Kind kind = Kind::Placed;
+  // The chip's layout text did not read: the load fails rather than guessing a place.
+  bool readable = true;
+  std::array<FilePiece, 2> pieces{};
+  int pieceCount = 0;
+  std::uint32_t fileOffset = 0;
+};
+
+// What a successful load covered, for the rules that look at it afterwards: the span of the Intel
+// HEX data when the report scanned it, else the size of the file.
+struct LoadedSpan {
+  bool scanned = false;
+  std::uint32_t lowest = 0, highest = 0;
+  std::uint64_t fileSize = 0;
+};
+
 // The chip rules that change a load (configuration zones of some families). The default does
 // nothing.
 class ILoadRules {
  public:
   virtual ~ILoadRules() = default;
+  // Where zone z's data lie in the file (asked for each zone the loop places).
+  virtual ZoneLayout LayoutOf(int /*zone*/) { return {}; }
+  // The highest Intel HEX address the chip's own layout takes; nullopt: the zones decide.
+  virtual std::optional<std::uint32_t> HexReportLimit() { return std::nullopt; }
+  // After a load that succeeded, before its report.
+  virtual void AfterLoad(const LoadedSpan& /*span*/) {}
   // The Intel HEX reader's LPC900 configuration mode for a read into this zone.
   virtual bool Lpc900Mode(int /*zone*/) { return false; }
   // After each reader call, whatever its result.

@@ -27,6 +27,12 @@ std::string HexBeyondWarning(bool lpc900Config) {
   return Txt(T_Lpc900ConfigLoaded);
 }
 
+std::string HexReportWarning(std::uint32_t highest, bool beyondZones, bool lpc900Config,
+                             std::optional<std::uint32_t> limit) {
+  if (limit) return highest > *limit ? Msg(S_OverflowWarning) : std::string();
+  return beyondZones ? HexBeyondWarning(lpc900Config) : std::string();
+}
+
 std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::uint32_t highest,
                           const std::string& warning) {
   return Head(path) + Msg(S_LoadBgn) + Hex8(lowest) + "    \n\r" + Msg(S_LoadEnd) + Hex8(highest) + "    \n\r" +

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fusebay/link/basic_info.h"
@@ -21,6 +22,11 @@ std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::ui
 // configuration notice when the 0xFFF0 record was taken as the configuration, else the overflow
 // warning.
 std::string HexBeyondWarning(bool lpc900Config);
+// The warning line for a chip that keeps its zones at places of its own in the file (limit: the
+// highest address that layout takes): the overflow warning past the limit. Other chips: the
+// warning above when the data lie beyond every zone.
+std::string HexReportWarning(std::uint32_t highest, bool beyondZones, bool lpc900Config,
+                             std::optional<std::uint32_t> limit);
 
 // The binary report: the file, 0 and its size; the overflow warning when the file from fileStart
 // on is longer than the zones from bufferStart on.

@@ -241,10 +241,29 @@ std::uint8_t ChipCore::ReadId(std::vector<std::uint8_t>& out) {
   return kStatusDone;
 }
 
-std::uint8_t ChipCore::SetProtect(bool on) {
-  if (!ex_.PeekState().chipPowered) return kChipNotPowered;
+std::uint8_t ChipCore::SetProtect(bool on, std::span<const std::uint8_t> params) {
+  const UnitState& peek = ex_.PeekState();
+  if (!peek.chipPowered) return kChipNotPowered;
   if (!d_.protect.supported) return kChipCannot;
-  if (Seated()) ex_.State().socket.protect = on;
+  if (!Seated()) return kStatusDone;
+  if (d_.protect.password) {
+    // The password is the chip's secret: kept with it, never read back.
+    if (params.empty()) return kChipFailed;
+    const std::uint8_t password = params[0];
+    if (on) {
+      UnitState& s = ex_.State();
+      s.socket.protect = true;
+      s.socket.secret.assign(1, password);
+      return kStatusDone;
+    }
+    if (peek.socket.protect && (peek.socket.secret.size() != 1 || peek.socket.secret[0] != password))
+      return kChipFailed;
+    UnitState& s = ex_.State();
+    s.socket.protect = false;
+    s.socket.secret.clear();
+    return kStatusDone;
+  }
+  ex_.State().socket.protect = on;
   return kStatusDone;
 }
 

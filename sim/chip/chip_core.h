@@ -53,7 +53,8 @@ class ChipCore {
   // One sector of zone 0 at a device address ("erase sector"); a chip erased whole otherwise.
   std::uint8_t EraseSector(std::uint32_t address);
   std::uint8_t ReadId(std::vector<std::uint8_t>& out);
-  std::uint8_t SetProtect(bool on);
+  // params: what the host sent with the command (a password chip's byte comes first).
+  std::uint8_t SetProtect(bool on, std::span<const std::uint8_t> params = {});
   // The algorithm's fixed answer for a role (extra reads, status block).
   std::uint8_t Canned(Role role, std::vector<std::uint8_t>& out);
 

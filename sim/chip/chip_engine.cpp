@@ -21,6 +21,14 @@ std::uint32_t Address(std::span<const std::uint8_t> bytes, int width) {
 
 bool IsPowerRole(Role role) { return role == Role::PowerOn || role == Role::PowerOff; }
 
+// A password chip's protect and unprotect carry its password, and so does the power-on (the
+// host sends the bytes it keeps for the lock).
+bool CarriesPassword(const Descriptor& d, std::uint8_t opcode) {
+  if (!d.protect.password) return false;
+  const OpcodeEntry* entry = d.FindOpcode(opcode);
+  return entry && (entry->role == Role::Protect || entry->role == Role::Unprotect || entry->role == Role::PowerOn);
+}
+
 std::uint8_t Xor(std::span<const std::uint8_t> bytes) {
   std::uint8_t x = 0;
   for (std::uint8_t b : bytes) x ^= b;
@@ -110,8 +118,12 @@ void ChipEngine::SingleCommand(Exchange& ex, const Descriptor& d, const OpcodeEn
       // Sector form: four zero bytes and the sector address.
       status = c.ParamLength() == 8 && c.ParamU32(0) == 0 ? core.EraseSector(c.ParamU32(4)) : core.Erase();
       break;
-    case Role::Protect: status = core.SetProtect(true); break;
-    case Role::Unprotect: status = core.SetProtect(false); break;
+    case Role::Protect:
+    case Role::Unprotect: {
+      std::span<const std::uint8_t> params(c.raw.data() + 8, std::min<std::size_t>(c.ParamLength(), kPacketSize - 8));
+      status = core.SetProtect(entry.role == Role::Protect, params);
+      break;
+    }
     case Role::ExtraA:
     case Role::ExtraB: status = core.Canned(entry.role, reply); break;
     default: break;  // reads and programs need their data phase
@@ -279,8 +291,8 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
     case Role::AuthMac: return Ds2460MacFrame(ex, payload);
     case Role::ReadId: reply.status = core.ReadId(reply.data); break;
     case Role::Erase: reply.status = core.Erase(); break;
-    case Role::Protect: reply.status = core.SetProtect(true); break;
-    case Role::Unprotect: reply.status = core.SetProtect(false); break;
+    case Role::Protect: reply.status = core.SetProtect(true, payload); break;
+    case Role::Unprotect: reply.status = core.SetProtect(false, payload); break;
     case Role::ExtraA:
     case Role::ExtraB:
       if (d->family == Family::Sram) return SramBlockFrame(ex, *d, payload);
@@ -298,7 +310,12 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
 
 bool ChipEngine::FrameIsSecret(const UnitState& state, std::uint8_t opcode) {
   const Descriptor* d = Algorithm(state);
-  return d && IsSecretFrame(*d, opcode);
+  return d && (IsSecretFrame(*d, opcode) || CarriesPassword(*d, opcode));
+}
+
+bool ChipEngine::CommandParamsAreSecret(const UnitState& state, std::uint8_t opcode) {
+  const Descriptor* d = Algorithm(state);
+  return d && CarriesPassword(*d, opcode);
 }
 
 std::shared_ptr<ChipEngine> InstallChipEngine(Unit& unit, ChipEngine::Options options) {

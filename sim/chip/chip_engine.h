@@ -42,6 +42,7 @@ class ChipEngine : public IChipEngine {
   void HandleCommand(Exchange& exchange) override;
   FrameReply HandleFrame(Exchange& exchange, std::span<const std::uint8_t> frame) override;
   bool FrameIsSecret(const UnitState& state, std::uint8_t opcode) override;
+  bool CommandParamsAreSecret(const UnitState& state, std::uint8_t opcode) override;
 
  private:
   // The descriptor of the algorithm the unit holds; null when none is there or it does not parse.

@@ -28,6 +28,9 @@ class IChipEngine {
   // Frames with this opcode carry a secret under the unit's current algorithm; their bytes are
   // masked in the traffic log.
   virtual bool FrameIsSecret(const UnitState& /*state*/, std::uint8_t /*opcode*/) { return false; }
+  // Commands with this opcode carry a secret in their parameter bytes (a chip's password), which
+  // the traffic log masks; the header stays readable.
+  virtual bool CommandParamsAreSecret(const UnitState& /*state*/, std::uint8_t /*opcode*/) { return false; }
 };
 
 }  // namespace fb::sim

@@ -215,7 +215,13 @@ int Unit::Write(std::uint64_t token, int pipe, const std::uint8_t* buffer, int l
   bool pipeOk = pipe == kCommandPipe || pipe == kBulkOutPipe;
   if (auto end = Start(session, entry, token, buffer, pipeOk, timeoutMs)) return *end;
   if (pipe == kCommandPipe) {
-    Log(pipe, true, length, length, buffer, length);
+    if (length > 8 && engine_ && engine_->CommandParamsAreSecret(state_, buffer[2])) {
+      std::vector<std::uint8_t> shown(buffer, buffer + length);
+      std::fill(shown.begin() + 8, shown.end(), kMaskByte);
+      Log(pipe, true, length, length, shown.data(), length);
+    } else {
+      Log(pipe, true, length, length, buffer, length);
+    }
     // The firmware takes whole packets with the command mark only; anything else is dropped
     // without a status.
     if (length != kPacketSize || buffer[1] != kCommandMark) return length;

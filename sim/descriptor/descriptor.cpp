@@ -304,6 +304,7 @@ class LineParser {
       if (t == "refuse-power-on") p.refusePowerOn = true;
       else if (t == "refuse-program") p.refuseProgram = true;
       else if (t == "hide-reads") p.hideReads = true;
+      else if (t == "password") p.password = true;
       else return Fail("unknown protect option: " + std::string(t));
     }
     return true;
@@ -539,6 +540,7 @@ std::string WriteDescriptor(const Descriptor& d) {
     if (d.protect.refusePowerOn) s += " refuse-power-on";
     if (d.protect.refuseProgram) s += " refuse-program";
     if (d.protect.hideReads) s += " hide-reads";
+    if (d.protect.password) s += " password";
     s += "\n";
   }
   if (d.nand.pageSize || d.nand.spareSize || d.nand.pagesPerBlock) {

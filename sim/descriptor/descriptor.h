@@ -97,6 +97,9 @@ struct ProtectBehaviour {
   bool refusePowerOn = false;  // a locked chip refuses power-on
   bool refuseProgram = false;  // a locked chip refuses programming
   bool hideReads = false;      // a locked chip reads as its blank value
+  // The lock takes a one-byte password: protect keeps its first parameter byte, unprotect with
+  // another byte is refused.
+  bool password = false;
   bool operator==(const ProtectBehaviour&) const = default;
 };
 

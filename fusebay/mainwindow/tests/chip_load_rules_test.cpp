@@ -6,6 +6,7 @@
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/common/testing/test_folder.h"
 #include "fusebay/mainwindow/chip_load_rules.h"
+#include "fusebay/mainwindow/load_report.h"
 #include "platform/pof/pof_file.h"
 
 namespace fb {
@@ -43,6 +44,10 @@ struct RulesRig {
     chip.UpdateRules();
   }
   CChipLoadRules Rules() { return CChipLoadRules(chip, buffer, defaults, prompt); }
+  void Option(int z, const char* text, bool word = false) {
+    chip.Zone[static_cast<std::size_t>(z)].Option = text;
+    chip.Zone[static_cast<std::size_t>(z)].WordMode = word;
+  }
   ByteVec Zone(int z) { return testing::Contents(buffer, z); }
 };
 
@@ -179,6 +184,227 @@ TEST(ChipLoadRules, PofLoadWritesTheZonesOnlyWhenTheWholeFileIsGood) {
     request.FileStart = start;
     EXPECT_FALSE(rig.Rules().LoadPof(request)) << file;
     EXPECT_EQ(z0, rig.Zone(0));
+  }
+}
+
+// Intel HEX data records (16 bytes a line at most) for the given runs, then the end record.
+std::string IntelHexOf(const std::vector<std::pair<std::uint32_t, ByteVec>>& runs) {
+  std::string text;
+  char line[80];
+  for (const auto& [address, bytes] : runs) {
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+      const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
+      const auto a = static_cast<std::uint32_t>(address + at);
+      unsigned sum = static_cast<unsigned>(n) + ((a >> 8) & 0xFF) + (a & 0xFF);
+      std::snprintf(line, sizeof line, ":%02X%04X00", static_cast<unsigned>(n), a & 0xFFFF);
+      text += line;
+      for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "%02X", bytes[at + i]);
+        text += line;
+        sum += bytes[at + i];
+      }
+      std::snprintf(line, sizeof line, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+      text += line;
+    }
+  }
+  return text + ":00000001FF\n";
+}
+
+ByteVec RisingBytes(std::uint8_t from, std::size_t n) {
+  ByteVec b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(from + i);
+  return b;
+}
+
+TEST(ChipLoadRules, OldPicLayoutOfEachZone) {
+  using Kind = ZoneLayout::Kind;
+  struct Row {
+    int zone;
+    const char* option;
+    bool word, readable;
+    Kind kind;
+    std::uint32_t first, second;
+  } rows[] = {
+      {0, "100", false, true, Kind::Placed, 0, 0},  // zone 0 sits where the zones put it
+      {1, "4200", false, true, Kind::FromOffset, 0x4200, 0},
+      {2, "2100", true, true, Kind::FromOffset, 0x4200, 0},  // a word zone doubles its offsets
+      {3, "4000;400E", false, true, Kind::Pieces, 0x4000, 0x400E},
+      {3, "2000;2007", true, true, Kind::Pieces, 0x4000, 0x400E},
+      {3, "", false, true, Kind::Pieces, 0, 0},
+      {1, "42G0", false, false, Kind::FromOffset, 0, 0},
+      {3, "4000;80000000", true, false, Kind::Pieces, 0x8000, 0},  // wraps when doubled
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.zone) + " " + r.option);
+    RulesRig rig;
+    rig.Keys("MICROCHIP", "MCU", "", "NoSpecial");
+    rig.chip.SpecialKey2 = "OldPICStyle";
+    rig.chip.UpdateRules();
+    rig.Option(r.zone, r.option, r.word);
+    const ZoneLayout layout = rig.Rules().LayoutOf(r.zone);
+    EXPECT_EQ(r.kind, layout.kind);
+    EXPECT_EQ(r.readable, layout.readable);
+    if (r.kind == Kind::FromOffset) {
+      EXPECT_EQ(r.first, layout.fileOffset);
+    }
+    if (r.kind == Kind::Pieces && r.readable) {
+      ASSERT_EQ(2, layout.pieceCount);
+      EXPECT_EQ(0u, layout.pieces[0].zoneOffset);
+      EXPECT_EQ(r.first, layout.pieces[0].fileOffset);
+      EXPECT_EQ(8u, layout.pieces[0].length);
+      EXPECT_EQ(8u, layout.pieces[1].zoneOffset);
+      EXPECT_EQ(r.second, layout.pieces[1].fileOffset);
+      EXPECT_EQ(2u, layout.pieces[1].length);
+    }
+  }
+  RulesRig plain;  // a chip without the layout keeps the zone order
+  plain.Keys("MICROCHIP", "MCU");
+  plain.Option(1, "4200");
+  EXPECT_EQ(Kind::Placed, plain.Rules().LayoutOf(1).kind);
+}
+
+// The zone loop of an old PIC chip on a file as such chips' tools write it: code words from 0,
+// ID bytes at 0x4000, the configuration word at 0x400E, data EEPROM bytes in the low byte of each
+// word from 0x4200.
+TEST(ChipLoadRules, OldPicFileLoadsIntoItsZones) {
+  const auto dir = testing::FreshTestFolder("oldpic");
+  ByteVec eepromWords;
+  for (int i = 0; i < 16; ++i) {
+    eepromWords.push_back(static_cast<std::uint8_t>(0xE0 + i));
+    eepromWords.push_back(0x00);
+  }
+  const std::string image = IntelHexOf({{0x0, RisingBytes(0x10, 64)}, {0x4000, RisingBytes(0xA0, 8)}, {0x400E, {0x3F, 0x21}},
+                                        {0x4200, eepromWords}});
+  std::ofstream(dir / "pic.hex") << image;
+  // The same bytes 0x20 further on, for a typed file start.
+  std::string shifted;
+  {
+    ByteVec moved(eepromWords);
+    shifted = IntelHexOf({{0x20, RisingBytes(0x10, 64)}, {0x4020, RisingBytes(0xA0, 8)}, {0x402E, {0x3F, 0x21}}, {0x4220, moved}});
+  }
+  std::ofstream(dir / "shifted.hex") << shifted;
+
+  struct Row {
+    const char* file;
+    std::uint32_t fileStart;
+    const char* zone3Option;
+    bool ok;
+  } rows[] = {
+      {"pic.hex", 0, "4000;400E", true},
+      {"shifted.hex", 0x20, "4000;400E", true},
+      {"pic.hex", 0, "4000;4Z0E", false},  // an unreadable offset fails the load, not a guess
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.file) + " " + r.zone3Option);
+    RulesRig rig({64, 16, 0, 10});
+    rig.Keys("MICROCHIP", "MCU", "", "NoSpecial");
+    rig.chip.SpecialKey2 = "OldPICStyle";
+    rig.chip.UpdateRules();
+    rig.Option(1, "4200");
+    rig.Option(3, r.zone3Option);
+    CChipLoadRules rules = rig.Rules();
+    CDataFiles files(rig.buffer);
+    CLoadPlanner planner(rig.chip.Zone, rig.buffer, files);
+    planner.SetRules(&rules);
+    LoadRequest request;
+    request.file = dir / r.file;
+    request.FileFormat = lffIntelHex;
+    request.FileStart = r.fileStart;
+    request.ZoneMask = 0b1011;
+    request.ClearStyle = CLEAR_FF_Style;
+    const LoadOutcome out = planner.Run(request);
+    EXPECT_EQ(r.ok, out.ok) << std::hex << out.error;
+    if (!r.ok) {
+      EXPECT_EQ(ec::BadRequest, out.error);
+      EXPECT_EQ(ByteVec(10, 0x55), rig.Zone(3));  // zone 3 untouched
+      continue;
+    }
+    EXPECT_EQ(RisingBytes(0x10, 64), rig.Zone(0));
+    EXPECT_EQ(RisingBytes(0xE0, 16), rig.Zone(1));  // the low byte of each word
+    ByteVec config = RisingBytes(0xA0, 8);
+    config.push_back(0x3F);
+    config.push_back(0x21);
+    EXPECT_EQ(config, rig.Zone(3));
+  }
+}
+
+TEST(ChipLoadRules, OldPicReportLimit) {
+  struct Row {
+    const char* maker;
+    const char* zone1;
+    const char* zone3;
+    std::uint32_t limit;
+  } rows[] = {
+      {"MICROCHIP", "4200", "", 0x4200 + 2 * 16},  // one file word per EEPROM byte
+      {"OTHER", "4200", "", 0x4200 + 16},
+      {"MICROCHIP", "", "4000;400E", 0x400E + 10 - 8},
+      {"MICROCHIP", "", "4100;400E", 0x4100 + 10},
+      {"MICROCHIP", "4200", "4000;400E", 0x4220},
+      {"MICROCHIP", "", "", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.maker) + " " + r.zone1 + " " + r.zone3);
+    RulesRig rig({64, 16, 0, 10});
+    rig.Keys(r.maker, "MCU", "", "NoSpecial");
+    rig.chip.SpecialKey2 = "OldPICStyle";
+    rig.chip.UpdateRules();
+    rig.Option(1, r.zone1);
+    rig.Option(3, r.zone3);
+    EXPECT_EQ(std::optional<std::uint32_t>(r.limit), rig.Rules().HexReportLimit());
+  }
+  RulesRig plain;
+  plain.Keys("MICROCHIP", "MCU");
+  EXPECT_EQ(std::nullopt, plain.Rules().HexReportLimit());
+
+  // The limit, when there is one, decides the warning alone.
+  UseBuiltInLanguage();
+  EXPECT_EQ(Msg(S_OverflowWarning), HexReportWarning(0x4221, false, false, 0x4220u));
+  EXPECT_EQ("", HexReportWarning(0x4220, true, false, 0x4220u));
+  EXPECT_EQ(Msg(S_OverflowWarning), HexReportWarning(0x10, true, false, std::nullopt));
+  EXPECT_EQ(HexBeyondWarning(true), HexReportWarning(0x10, true, true, std::nullopt));
+  EXPECT_EQ("", HexReportWarning(0x10, false, false, std::nullopt));
+}
+
+TEST(ChipLoadRules, OtpLockBitAfterALoad) {
+  struct Row {
+    bool scanned;
+    std::uint32_t lowest, highest;
+    std::uint64_t size;
+    std::uint8_t lockByte, config, expected;
+  } rows[] = {
+      {true, 0, 0x20003F, 0, 0xFE, 0x81, 0x80},         // the file reaches the lock byte
+      {true, 0, 0x20003F, 0, 0x01, 0x80, 0x81},
+      {true, 0x20003F, 0x200040, 0, 0xFE, 0x81, 0x81},  // starts at it: left alone
+      {true, 0, 0x20003E, 0, 0xFE, 0x81, 0x81},         // ends before it
+      {false, 0, 0, 0x200040, 0xFE, 0x81, 0x80},        // a file larger than the lock's address
+      {false, 0, 0, 0x20003F, 0xFE, 0x81, 0x81},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.highest) + " " + std::to_string(r.size));
+    RulesRig rig({64, 64, 0, 4});
+    rig.Keys("AMIC", "SPI FLASH", "", "A25L016_OTP");
+    rig.buffer.SetData(1, 0x3F, 1, &r.lockByte, true);
+    rig.buffer.SetData(3, 1, 1, &r.config, true);
+    LoadedSpan span;
+    span.scanned = r.scanned;
+    span.lowest = r.lowest;
+    span.highest = r.highest;
+    span.fileSize = r.size;
+    rig.Rules().AfterLoad(span);
+    EXPECT_EQ(r.expected, rig.Zone(3)[1]);
+  }
+  // Other chips, and a locked buffer, keep their byte.
+  for (bool locked : {false, true}) {
+    RulesRig rig({64, 64, 0, 4});
+    rig.Keys("AMIC", "SPI FLASH", "", locked ? "A25L016_OTP" : "NoSpecial");
+    const std::uint8_t lock = 0xFE, config = 0x81;
+    rig.buffer.SetData(1, 0x3F, 1, &lock, true);
+    rig.buffer.SetData(3, 1, 1, &config, true);
+    rig.buffer.SetLocked(locked);
+    LoadedSpan span;
+    span.fileSize = 0x400000;
+    rig.Rules().AfterLoad(span);
+    EXPECT_EQ(0x81, rig.Zone(3)[1]);
   }
 }
 

@@ -300,10 +300,14 @@ void TfrmLoadOption::BtnLoadClick() {
     request.file = path;
     request.LoadStyle = static_cast<en_LoadStyle>(LoadStyle);
     request.FileStart = FileStart;
-    if (ShowReport && FileFormat == lffIntelHex)
+    if (ShowReport && FileFormat == lffIntelHex) {
       message = HexReport(request);
-    else if (ShowReport && FileFormat == lffBinary)
-      message = BinaryReport();
+    } else {
+      LoadedSpan span;
+      span.fileSize = FileSize;
+      if (host_.rules) host_.rules->AfterLoad(span);
+      if (ShowReport && FileFormat == lffBinary) message = BinaryReport();
+    }
     ProgressBar->SetProgress(ProgressBar->MaxValue());
   } else {
     message = Msg(LoadDialogMessage(outcome.error));
@@ -343,7 +347,17 @@ std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
   const ErrorCode e = files_->GetMaxMinAdr_HexFile(request.file, highest, lowest, FileStart, beyond,
                                                     FileBytesPerBufferByte(request.LoadStyle));
   if (e) return Msg(LoadDialogMessage(e));
-  const std::string warning = beyond ? HexBeyondWarning(host_.buffer->IfLpc900ConfigFFF0()) : std::string();
+  std::optional<std::uint32_t> limit;
+  if (host_.rules) {
+    LoadedSpan span;
+    span.scanned = true;
+    span.lowest = lowest;
+    span.highest = highest;
+    span.fileSize = FileSize;
+    host_.rules->AfterLoad(span);
+    limit = host_.rules->HexReportLimit();
+  }
+  const std::string warning = HexReportWarning(highest, beyond, host_.buffer->IfLpc900ConfigFFF0(), limit);
   lastReport_ = HexLoadReport(FileName, lowest, highest, warning);
   return lastReport_;
 }

@@ -169,6 +169,7 @@ void TfrmMain::AddFeatures() {
   Add<SmallDialogCommands>(*display_, *selection_);
   frame_ = Add<WindowFrame>(*display_, *configWords_, *explorer_,
                             WindowFrameHost{[this] { RevealEngineeringMenu(); }, [this](bool again) { LayoutStatusBar(again); }});
+  selection_->SetDeviceMenuRebuild([this] { frame_->menuRefreshDeviceClick(); });
 }
 
 // --- the form ------------------------------------------------------------------------------------

@@ -378,6 +378,46 @@ bool LoggedInClear(const Unit& unit, int pipe, const std::vector<std::uint8_t>& 
   return false;
 }
 
+TEST_F(Engine, PasswordLockKeepsItsByteAndRefusesAnother) {
+  Descriptor d = Chip();
+  d.protect = {true, false, true, false, true};
+  d.opcodes[0].opcode = 0x40;
+  d.opcodes[8].opcode = 0x4D;  // protect
+  d.opcodes[9].opcode = 0x4F;  // unprotect
+  d.idCheckAtPowerOn = false;
+  Load(d);
+  ASSERT_EQ(wire.Command(0x40, {0x02, 0x5A, 0x00, 0x00})[2], kStatusDone);
+  struct Row {
+    const char* what;
+    std::uint8_t op;
+    std::vector<std::uint8_t> params;
+    std::uint8_t status;
+    bool locked;
+  } rows[] = {
+      {"protect without a byte", 0x4D, {}, kChipFailed, false},
+      {"protect with 5A", 0x4D, {0x5A}, kStatusDone, true},
+      {"unprotect with another byte", 0x4F, {0x5B}, kChipFailed, true},
+      {"unprotect without a byte", 0x4F, {}, kChipFailed, true},
+      {"unprotect with 5A", 0x4F, {0x5A}, kStatusDone, false},
+      {"unprotect an open chip with any byte", 0x4F, {0x11}, kStatusDone, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(wire.Command(r.op, r.params)[2], r.status);
+    EXPECT_EQ(unit().State().socket.protect, r.locked);
+  }
+  // The byte is kept with the chip, so a protect with a new byte replaces it.
+  ASSERT_EQ(wire.Command(0x4D, {0xC3})[2], kStatusDone);
+  EXPECT_EQ(unit().State().socket.secret, std::vector<std::uint8_t>{0xC3});
+  EXPECT_EQ(wire.Command(0x4F, {0x5A})[2], kChipFailed);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x00})), kChipFailed) << "refused while locked";
+  // The password never shows in the log: not with the power-on, nor with (un)protect.
+  for (const TrafficEntry& e : unit().Traffic(kCommandPipe)) {
+    if (e.bytes.size() < 9 || (e.bytes[2] != 0x40 && e.bytes[2] != 0x4D && e.bytes[2] != 0x4F)) continue;
+    EXPECT_EQ(e.bytes[8], kMaskByte) << int{e.bytes[2]};
+  }
+}
+
 TEST_F(Engine, Ds28e01WritesABlockOnlyWithItsCode) {
   Descriptor d;
   d.family = Family::Ds28e01;

@@ -180,6 +180,8 @@ void ChipSelection::BtnSelectClick() {
   // The selection rebuilds every record; the browser keeps its own through the copy.
   FormOptionSet& records = ws_.dialogs.Records();
   records[foSelectCopy] = records[foSelect];
+  // A programmer plugged in since the last look shows up in the device menu.
+  if (ws_.link && ws_.link->OpenedDevice() < 0 && rebuildDeviceMenu_) rebuildDeviceMenu_();
   if (SelectChip(ws_.state.ChipRequest.Manufactory, ws_.state.ChipRequest.ChipName) == -1) {
     ws_.window.close();
     return;

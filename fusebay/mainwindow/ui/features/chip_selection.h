@@ -33,6 +33,8 @@ class ChipSelection : public MainFeature {
   void ResetChipDefaults();
   // Runs last after a chip chosen in the browser has been selected (the chip's notes).
   void SetChosenInBrowser(std::function<void()> hook) { chosenInBrowser_ = std::move(hook); }
+  // Rebuilds the device menu; the command runs it before a selection when no programmer is open.
+  void SetDeviceMenuRebuild(std::function<void()> hook) { rebuildDeviceMenu_ = std::move(hook); }
 
  private:
   void LoadDefaultChipFile();
@@ -45,6 +47,7 @@ class ChipSelection : public MainFeature {
   bool selecting_ = false;
   std::optional<ErrorCode> nestedDownload_;
   std::function<void()> chosenInBrowser_;
+  std::function<void()> rebuildDeviceMenu_;
 };
 
 }  // namespace fb

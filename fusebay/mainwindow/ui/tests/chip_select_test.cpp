@@ -20,6 +20,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/fm_tiny_interface.h"
 #include "fusebay/mainwindow/ui/frm_type.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
@@ -518,6 +519,40 @@ TEST(ChipSelect, RememberedStatesSurviveCancelAndGoBackToDefaultsWithANewChip) {
   ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
   EXPECT_EQ(program.CheckState[sound], 1) << "a new chip brings the defaults back";
   EXPECT_EQ(program.EditText[start], "0000");
+}
+
+TEST(ChipSelect, CommandRebuildsTheDeviceMenuOnlyWhileNoProgrammerIsOpen) {
+  MainWindowRig rig;
+  rig.unit().Unplug();
+  auto type = ModalAnswer::For<TfrmType>([](TfrmType& d) { d.BtnOK->click(); });
+  TfrmMain& w = rig.Start();
+  ASSERT_LT(w.pBasicComm()->OpenedDevice(), 0);
+  QMenu* device = w.MenuHead("hmenuDevice");
+  ASSERT_EQ(device->actions().size(), 2) << "nothing attached at the start";
+  auto choose = [](const char* search) {
+    return ModalAnswer::For<TfrmSelect>([search](TfrmSelect& d) {
+      d.rbAll->click();
+      d.edtFind->setText(search);
+      d.BtnOK->click();
+    });
+  };
+
+  // Plugged in since: the command lists it before it selects (and so opens it).
+  rig.unit().Replug();
+  auto answer = choose("AT24C02");
+  w.BtnSelectClick();
+  ASSERT_EQ(answer->answered(), 1);
+  ASSERT_EQ(device->actions().size(), 3);
+  EXPECT_EQ(device->actions()[0]->text(), QString::fromStdString(Msg(S_Device)) + "0");
+  EXPECT_EQ(w.pBasicComm()->OpenedDevice(), 0);
+
+  // With the programmer open the menu is left as it is.
+  w.Frame().ClearDeviceMenu();
+  answer = choose("AT27C010");
+  w.BtnSelectClick();
+  ASSERT_EQ(answer->answered(), 1);
+  EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+  EXPECT_EQ(device->actions().size(), 2);
 }
 
 TEST(ChipSelect, ModelsThatDoNotTakeTheAlgorithmAtSelection) {

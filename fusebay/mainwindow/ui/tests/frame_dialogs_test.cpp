@@ -37,6 +37,8 @@
 #include "fusebay/mainwindow/ui/menu_style.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
+#include "sim/chip/chip_core.h"
+#include "sim/descriptor/descriptor.h"
 
 namespace fb {
 namespace {
@@ -414,6 +416,62 @@ TEST(SmallDialogsTest, ProtectWritesThePasswordFirstAndReportsFailures) {
   EXPECT_TRUE(unprotect.StatusText().contains("90005"));
   EXPECT_EQ(unprotect.ProgressBar1->maximum(), 100);
   testing::SaveFormShot(unprotect, "unprotect_dialog");
+}
+
+TEST(SmallDialogsTest, ProtectAndUnprotectOnTheSimulatedChipKeepItsPassword) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.SelectChip("INFINEON", "XC888"), 1);
+  ASSERT_FALSE(Named<QToolButton>(w, "BtnProtect")->isHidden());
+  ASSERT_FALSE(Named<QToolButton>(w, "BtnUnprotect")->isHidden());
+  const auto code = rig.unit().State().algorithmCode;
+  sim::Descriptor d;
+  ASSERT_TRUE(sim::ParseDescriptor(std::string_view(reinterpret_cast<const char*>(code.data()), code.size()), d));
+  rig.unit().UpdateState([&](sim::UnitState& s) { sim::SeatBlankChip(s, d, "XC888"); });
+
+  struct Step {
+    const char* what;
+    const char* button;
+    const char* password;
+    bool refused, lockedAfter;
+  } steps[] = {
+      {"protect with 5A", "BtnProtect", "5A", false, true},
+      {"unprotect with 5B", "BtnUnprotect", "5B", true, true},
+      {"unprotect with 5A", "BtnUnprotect", "5a", false, false},
+      {"protect with C3", "BtnProtect", "C3", false, true},
+      {"unprotect with the first password", "BtnUnprotect", "5A", true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    QString status;
+    int progress = -1;
+    auto answer = testing::ModalAnswer::For<TfrmProtect>([&](TfrmProtect& dialog) {
+      dialog.edConfigData->setText(step.password);
+      dialog.Button->click();
+      status = dialog.StatusText();
+      progress = dialog.ProgressBar1->value();
+      dialog.BtnClose->click();
+    });
+    Named<QToolButton>(w, step.button)->click();
+    ASSERT_EQ(answer->answered(), 1);
+    EXPECT_EQ(status.isEmpty(), !step.refused) << status.toStdString();
+    if (!step.refused) {
+      EXPECT_EQ(progress, 3);
+    }
+    const sim::UnitState s = rig.unit().State();
+    EXPECT_EQ(s.socket.protect, step.lockedAfter);
+    EXPECT_FALSE(s.chipPowered) << "powered off after a refusal too";
+    // The typed byte is the one in the buffer, which the link sends.
+    std::uint8_t byte = 0;
+    ASSERT_TRUE(testing::HexView(w).GetData(3, 0, 1, &byte));
+    EXPECT_EQ(byte, std::stoul(step.password, nullptr, 16));
+  }
+  // The password crossed the wire masked.
+  for (const sim::TrafficEntry& e : rig.unit().Traffic(sim::kCommandPipe)) {
+    if (e.bytes.size() > 8 && (e.bytes[2] == 0x4C || e.bytes[2] == 0x4D)) {
+      EXPECT_EQ(e.bytes[8], sim::kMaskByte);
+    }
+  }
 }
 
 TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {

@@ -335,5 +335,76 @@ TEST_F(LoadTest, ZoneButtonOpensIntoItsZone) {
   EXPECT_EQ(Msg(S_ProjectReadonly), rig_.prompt.asked[0].text);
 }
 
+// One Intel HEX data record.
+std::string HexDataLine(std::uint16_t address, const Bytes& data) {
+  unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF);
+  std::string line = QString::asprintf(":%02X%04X00", static_cast<unsigned>(data.size()), address).toStdString();
+  for (std::uint8_t b : data) {
+    line += QString::asprintf("%02X", b).toStdString();
+    sum += b;
+  }
+  return line + QString::asprintf("%02X\n", (0x100 - (sum & 0xFF)) & 0xFF).toStdString();
+}
+
+TEST_F(LoadTest, OldPicFilesKeepTheirZonesAtTheirOffsetsAndReportPastTheirLimit) {
+  // Zone 1's data EEPROM as the low bytes of the words from 0x4200; zone 3's ID words from 0x4000
+  // and its configuration word at 0x400E (the catalogue's option texts).
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
+  const std::string core = HexDataLine(0x0000, {0x34, 0x12}) + HexDataLine(0x4000, {0x01, 0x00, 0x02, 0x00}) +
+                           HexDataLine(0x4200, {0xE1, 0x00, 0xE2, 0x00, 0xE3, 0x00});
+  struct Row {
+    const char* name;
+    std::string extra;
+    bool warned;
+  } rows[] = {
+      {"inside.hex", "", false},
+      // Past zone 1's words (0x4200 + 2 x 128): the warning, though the data sit in no zone's window.
+      {"beyond.hex", HexDataLine(0x4310, {0x55}), true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    rig_.prompt.asked.clear();
+    const fs::path file = Write(dir_, r.name, core + r.extra + ":00000001FF\n");
+    LoadSettings s;
+    s.report = true;
+    s.clear = 1;
+    s.buff = "0";
+    s.file = "0";
+    const LoadSeen seen = Open(w, file, s);
+    ASSERT_TRUE(seen.loaded);
+    EXPECT_EQ((Bytes{0xE1, 0xE2, 0xE3}), Slice(w, 1, 0, 3));
+    EXPECT_EQ((Bytes{0x12, 0x34}), Slice(w, 0, 0, 2));
+    EXPECT_EQ((Bytes{0x00, 0x01, 0x00, 0x02}), Slice(w, 3, 0, 4));
+    ASSERT_EQ(1u, rig_.prompt.asked.size());
+    EXPECT_EQ(r.warned, rig_.prompt.asked[0].text.find(Msg(S_OverflowWarning)) != std::string::npos)
+        << rig_.prompt.asked[0].text;
+  }
+}
+
+TEST_F(LoadTest, A25l016TakesItsOtpLockBitFromTheFile) {
+  TfrmMain& w = Start("AMIC", "A25L016");
+  // A binary image of the array and the OTP sector, whose last byte clears the lock bit.
+  std::string image(0x200040, '\xFF');
+  image[0x20003F] = '\xFE';
+  const fs::path bin = Write(dir_, "a25.bin", image);
+  LoadSettings s;
+  s.clear = 1;
+  ASSERT_TRUE(Open(w, bin, s).loaded);
+  EXPECT_EQ(0xFE, Slice(w, 1, 0x3F, 1)[0]);
+  EXPECT_EQ(0xFE, Slice(w, 3, 1, 1)[0]) << "bit 0 from the file, the other bits kept";
+
+  // An Intel HEX file with the report: its span decides; here it sets the bit again.
+  const std::string hex = std::string(":020000040020DA\n") + HexDataLine(0x0038, {0, 0, 0, 0, 0, 0, 0, 0x01}) +
+                          ":00000001FF\n";
+  s.report = true;
+  ASSERT_TRUE(Open(w, Write(dir_, "otp.hex", hex), s).loaded);
+  EXPECT_EQ(0xFF, Slice(w, 3, 1, 1)[0]);
+  // A file that stops short of the lock byte leaves it.
+  s.report = false;
+  const std::string shortImage(0x20003F, '\x00');
+  ASSERT_TRUE(Open(w, Write(dir_, "short.bin", shortImage), s).loaded);
+  EXPECT_EQ(0xFF, Slice(w, 3, 1, 1)[0]);
+}
+
 }  // namespace
 }  // namespace fb
