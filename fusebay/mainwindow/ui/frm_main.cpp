@@ -123,8 +123,9 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
   FormClose();
-  // The features go before the workspace they use.
-  features_.clear();
+  // The features go before the workspace they use, the last added first: a feature may hold on to
+  // one added before it.
+  while (!features_.empty()) features_.pop_back();
 }
 
 void TfrmMain::AddFeature(std::unique_ptr<MainFeature> feature) {
