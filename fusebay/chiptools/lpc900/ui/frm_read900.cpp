@@ -166,13 +166,17 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
     host_.app->Pump();
   };
   auto confirm = [&](MsgId id) { HintBarEditMessage(*HintBar1, kCategoryStatus, " " + Msg(id)); };
+  // The exit button pressed while the window processed messages: the frames stop here.
+  auto cancelled = [&] { return comm.CancelRequested.load(); };
   if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
   announce(S_900ReadingConfig);
+  if (cancelled()) return ec::UserCancel;
   config.assign(kReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadConfig(comm, config)) return r;
   confirm(S_900ReadConfigOK);
   ProgressBar->AddProgress(1);
   announce(S_900ReadingGlbCRC);
+  if (cancelled()) return ec::UserCancel;
   std::vector<std::uint8_t> reply(kReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadGlobalCRC(comm, reply)) return r;
   std::copy_n(reply.begin(), 4, global.begin());
@@ -180,6 +184,7 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
   ProgressBar->AddProgress(1);
   announce(S_900ReadingSecCRC);
   for (int i = 0; i < sectors_; ++i) {
+    if (cancelled()) return ec::UserCancel;
     std::vector<std::uint8_t> sector(kSectorReply, 0);
     if (ErrorCode r = Lpc900ReadSectorCRC(comm, i, sector)) return r;
     ProgressBar->AddProgress(1);
@@ -212,6 +217,8 @@ void TfrmRead900::BtnReadClick() {
 }
 
 void TfrmRead900::RunRead() {
+  // Only a cancel asked for during this run counts.
+  host_.comm->CancelRequested = false;
   host_.app->state->PinCheckState.PinCheckIgnored = false;
   ProgressBar->show();
   BtnRead->setEnabled(false);

@@ -77,15 +77,20 @@ ErrorCode ReadChipSide(const Lpc900DialogHost& host, int sectors, bool eeprom, T
   if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
   HintBarAddMessage(hint, kCategoryStatus, " " + Msg(S_Verifying));
   host.app->Pump();
+  // The exit button pressed while the window processed messages: the frames stop there.
+  auto cancelled = [&] { return comm.CancelRequested.load(); };
+  if (cancelled()) return ec::UserCancel;
   out.config.assign(kReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadConfig(comm, out.config)) return r;
   bar.AddProgress(1);
   std::vector<std::uint8_t> reply(kLpc900CrcReply, 0);
+  if (cancelled()) return ec::UserCancel;
   if (ErrorCode r = Lpc900ReadGlobalCRC(comm, reply)) return r;
   std::copy_n(reply.begin(), 4, out.global.begin());
   bar.AddProgress(1);
   out.sectors.assign(static_cast<std::size_t>(sectors), {});
   for (int i = 0; i < sectors; ++i) {
+    if (cancelled()) return ec::UserCancel;
     if (ErrorCode r = Lpc900ReadSectorCRC(comm, i, reply)) return r;
     std::copy_n(reply.begin(), 4, out.sectors[static_cast<std::size_t>(i)].begin());
     bar.AddProgress(1);
@@ -213,6 +218,8 @@ void TfrmVerify900::BtnVerifyClick() {
 }
 
 void TfrmVerify900::RunVerify() {
+  // Only a cancel asked for during this run counts.
+  host_.comm->CancelRequested = false;
   host_.app->state->PinCheckState.PinCheckIgnored = false;
   BtnVerify->setEnabled(false);
   ProgressBar->show();
@@ -346,6 +353,7 @@ void TfrmVerifyLPC954::BtnVerifyClick() {
 }
 
 void TfrmVerifyLPC954::RunVerify() {
+  host_.comm->CancelRequested = false;
   BtnVerify->setEnabled(false);
   HintBar1->Clear();
   EroTimer.Stop();
