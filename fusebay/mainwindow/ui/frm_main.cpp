@@ -162,8 +162,8 @@ void TfrmMain::AddFeatures() {
   selection_ = Add<ChipSelection>(*display_);
   chipPlugins_ = Add<ChipPlugins>(*operations_, *selection_);
   links_ = Add<LinkBinding>(*selection_);
-  Add<Lpc900Tools>(*operations_, *configWords_, *links_);
   explorer_ = Add<ExplorerPane>(*configWords_);
+  Add<Lpc900Tools>(*operations_, *configWords_, *links_, *explorer_);
   Add<SmallDialogCommands>(*display_, *selection_);
   frame_ = Add<WindowFrame>(*display_, *configWords_, *explorer_,
                             WindowFrameHost{[this] { RevealEngineeringMenu(); }, [this](bool again) { LayoutStatusBar(again); }});
