@@ -164,9 +164,9 @@ void TfrmMain::AddFeatures() {
   selection_ = Add<ChipSelection>(*display_);
   chipPlugins_ = Add<ChipPlugins>(*operations_, *selection_);
   links_ = Add<LinkBinding>(*selection_);
-  Add<Lpc900Tools>(*operations_, *configWords_, *links_);
   explorer_ = Add<ExplorerPane>(*configWords_);
   projects_ = Add<ProjectFiles>(ProjectFilesDeps{*selection_, *display_, *editing_, *fuseMap_, *serialNumbers_, *explorer_});
+  Add<Lpc900Tools>(*operations_, *configWords_, *links_, *explorer_);
   Add<SmallDialogCommands>(*display_, *selection_);
   frame_ = Add<WindowFrame>(*display_, *configWords_, *explorer_,
                             WindowFrameHost{[this] { RevealEngineeringMenu(); }, [this](bool again) { LayoutStatusBar(again); }});

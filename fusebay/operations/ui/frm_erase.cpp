@@ -1,11 +1,9 @@
 #include "fusebay/operations/ui/frm_erase.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -58,9 +56,8 @@ class WaitBox : public QWidget {
 }  // namespace
 
 TfrmErase::TfrmErase(const EraseDialogHost& host, QWidget* parent)
-    : QDialog(parent),
+    : TOperationDialog(host.comm, {.waitForRun = false, .cancelsRun = false, .escapeDuringRun = false}, parent),
       Timer([this] { TimerTimer(); }),
-      EroTimer([this] { EroTimerTimer(); }),
       host_(host),
       job_(std::make_unique<CEraseJob>(*host.app, *host.comm)) {
   setObjectName("frmErase");
@@ -69,12 +66,12 @@ TfrmErase::TfrmErase(const EraseDialogHost& host, QWidget* parent)
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
+  SetSoundSwitch(ckbSound);
   FormCreate();
 }
 
 TfrmErase::~TfrmErase() {
   Timer.Stop();
-  EroTimer.Stop();
   job_.reset();  // joins a worker still erasing
 }
 
@@ -166,28 +163,7 @@ bool TfrmErase::Erasing() const { return !BtnErase->isEnabled(); }
 
 // --- closing: never while an erase runs ------------------------------------------------------------
 
-void TfrmErase::done(int result) {
-  if (Erasing()) return;
-  Timer.Stop();
-  EroTimer.Stop();
-  QDialog::done(result);
-}
-
-void TfrmErase::closeEvent(QCloseEvent* event) {
-  if (Erasing()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TfrmErase::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    if (!Erasing()) reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
+void TfrmErase::FormClose() { Timer.Stop(); }
 
 void TfrmErase::BtnCloseClick() {
   if (!Erasing()) reject();
@@ -204,7 +180,7 @@ void TfrmErase::BtnEraseClick() {
     HintBar1->ClearExceptFirst();
     HintBar1->AddString("");
     ShowErrorCode(app, comm, *HintBar1, code);
-    if (code != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+    SoundErrorLater(code);
   };
   if (ErrorCode pins = comm.CheckPinContact()) return stopBeforeErase(pins);
   ErrorCode r = comm.EnsureAlgorithm();
@@ -228,7 +204,7 @@ void TfrmErase::StartErase() {
   if (ErrorCode r = job_->Start()) {
     ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
     static_cast<void>(host_.comm->PowerOffIfNeeded());  // the end of the power frame
-    if (r != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+    SoundErrorLater(r);
     return;
   }
   lblInfor->setText(Q(Msg(S_EraseHint0) + "\n" + Msg(S_EraseHint1)));
@@ -274,11 +250,6 @@ void TfrmErase::ShowResult() {
   BtnErase->setFocus();
   if (ErrorCode off = comm.PowerOffIfNeeded(); off && code == ec::Ok)
     HintBarAddMessage(*HintBar1, kCategoryError, " " + Msg(ReporterMessage(off)));
-}
-
-void TfrmErase::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
 }
 
 }  // namespace fb

@@ -3,13 +3,12 @@
 // 400 ms timer moves the wait animation and the busy bar and looks for the worker's result. An
 // erase cannot be cancelled, and the dialog cannot be closed while one runs.
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/operations/erase_job.h"
-#include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -29,12 +28,11 @@ struct EraseDialogHost {
   CBasicComm* comm = nullptr;
 };
 
-class TfrmErase : public QDialog {
+class TfrmErase : public TOperationDialog {
   Q_OBJECT
 
  public:
   static constexpr int kTimerMs = 400;
-  static constexpr int kErrorSoundDelayMs = 400;
 
   explicit TfrmErase(const EraseDialogHost& host, QWidget* parent = nullptr);
   // Waits for an erase under way (the program's exit included).
@@ -49,9 +47,8 @@ class TfrmErase : public QDialog {
   QCheckBox* ckbSound = nullptr;
   QPushButton *BtnErase = nullptr, *BtnClose = nullptr;
   THintBar* HintBar1 = nullptr;
-  // Watches the worker and moves the animation; the delayed error sound.
+  // Watches the worker and moves the animation.
   DialogTimer Timer;
-  DialogTimer EroTimer;
 
   // The animation's frame, shared by every erase dialog of the program.
   static int WaitFrame;
@@ -72,15 +69,11 @@ class TfrmErase : public QDialog {
   void BtnCloseClick();
   void StartErase();
   void TimerTimer();
-  void EroTimerTimer();
+  void FormClose() override;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
-
- public slots:
-  void done(int result) override;
+  bool RunInProgress() const override { return Erasing(); }
 
  private:
   void BuildControls();

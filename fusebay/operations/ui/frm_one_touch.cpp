@@ -1,7 +1,6 @@
 #include "fusebay/operations/ui/frm_one_touch.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +32,8 @@ constexpr int kOutOfViewTop = 1000;
 }  // namespace
 
 TfrmOneTouch::TfrmOneTouch(const ProgramDialogHost& host, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+    : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = true, .escapeDuringRun = true}, parent),
+      host_(host) {
   setObjectName("frmOneTouch");
   setWindowTitle(tr("操作一键通"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -42,12 +42,12 @@ TfrmOneTouch::TfrmOneTouch(const ProgramDialogHost& host, QWidget* parent)
   setFont(font);
   setFixedSize(kClientWidth, kClientHeight);
   BuildControls();
+  SetSoundSwitch(ckbSound, ImageBeep);
   FormCreate();
 }
 
 TfrmOneTouch::~TfrmOneTouch() {
   // Only reached once the dialog has closed, so never during a run.
-  EroTimer.Stop();
   run_.reset();
   Engine.reset();
 }
@@ -104,7 +104,6 @@ void TfrmOneTouch::BuildControls() {
   ImageBeep->setObjectName("ImageBeep");
   ImageBeep->setFixedSize(32, 32);
   ImageBeep->setCursor(Qt::PointingHandCursor);
-  ImageBeep->installEventFilter(this);
   bottom->addWidget(ImageBeep);
 
   pnlCNT = new QFrame(this);
@@ -260,48 +259,18 @@ void TfrmOneTouch::LayoutOperations() {
   layout->addWidget(ckbSelectAll);
 }
 
-void TfrmOneTouch::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
-
 // --- closing -------------------------------------------------------------------------------------
 
+// Leaving during a run stops it and the dialog closes once it has ended: this is never reached
+// during a run.
 void TfrmOneTouch::FormClose() {
-  EroTimer.Stop();
   run_.reset();
   Engine.reset();
-}
-
-void TfrmOneTouch::done(int result) {
-  if (running_) {
-    // Leaving during a run stops it; the dialog closes once it has ended.
-    closePending_ = true;
-    host_.comm->Cancel();
-    return;
-  }
-  if (closing_) return;
-  closing_ = true;
-  FormClose();
-  QDialog::done(result);
-  closing_ = false;
-}
-
-void TfrmOneTouch::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    closePending_ = true;
-    host_.comm->Cancel();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 // --- controls ------------------------------------------------------------------------------------
 
 bool TfrmOneTouch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ImageBeep &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-    ImageBeepClick();
-    return true;
-  }
   if (watched == pnlCNT && event->type() == QEvent::Resize) {
     PaintBox1->setGeometry(pnlCNT->rect());
     PaintBox1->lower();
@@ -320,20 +289,10 @@ void TfrmOneTouch::ckbINCClick() {
     host_.hcs301Settings(this);
 }
 
-void TfrmOneTouch::ImageBeepClick() {
-  ckbSound->setChecked(!ckbSound->isChecked());
-  ShowBeepImage();
-}
-
-void TfrmOneTouch::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
-
 void TfrmOneTouch::BtnCloseClick() {
   // During a run the first press only cancels it and gives Run back; a close asked for while the
   // run goes on waits for its end.
-  if (!running_ || BtnRun->isEnabled())
+  if (!Running() || BtnRun->isEnabled())
     reject();
   else
     BtnRun->setEnabled(true);
@@ -369,8 +328,11 @@ OneTouchRequest TfrmOneTouch::CollectRequest() const {
 
 void TfrmOneTouch::BtnRunClick() {
   // Exit during a run makes Run usable again before the run has returned: refuse that press.
-  if (running_ || !run_) return;
-  running_ = true;
+  if (Running() || !run_) return;
+  GuardedRun([this] { RunChip(); });
+}
+
+void TfrmOneTouch::RunChip() {
   BtnRun->setEnabled(false);
   gbOperate->setEnabled(false);
   EroTimer.Stop();
@@ -396,11 +358,6 @@ void TfrmOneTouch::BtnRunClick() {
   BtnRun->setEnabled(true);
   gbOperate->setEnabled(true);
   BtnRun->setFocus();
-  running_ = false;
-  if (closePending_) {
-    closePending_ = false;
-    reject();
-  }
 }
 
 }  // namespace fb

@@ -8,12 +8,11 @@
 // before the run has returned starts nothing; the dialog never closes and the engine is never
 // deleted before the run has ended.
 
-#include <QDialog>
 #include <memory>
 #include <string>
 
 #include "fusebay/operations/one_touch_run.h"
-#include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 #include "fusebay/operations/ui/frm_program.h"
 
 class QCheckBox;
@@ -28,12 +27,10 @@ namespace fb {
 class TLineMemo;
 class TProBar;
 
-class TfrmOneTouch : public QDialog {
+class TfrmOneTouch : public TOperationDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kErrorSoundDelayMs = 400;
-
   // The one-touch dialog needs what the program dialog needs (its setup hook excepted).
   explicit TfrmOneTouch(const ProgramDialogHost& host, QWidget* parent = nullptr);
   ~TfrmOneTouch() override;
@@ -52,7 +49,6 @@ class TfrmOneTouch : public QDialog {
   QLineEdit* edCNT = nullptr;
   QWidget* PaintBox1 = nullptr;
   QPushButton *BtnRun = nullptr, *BtnClose = nullptr;
-  DialogTimer EroTimer;
   // Made by the dialog, out of view: the content boxes.
   QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr,
             *ckbParameter3 = nullptr, *ckbParameter4 = nullptr;
@@ -68,39 +64,29 @@ class TfrmOneTouch : public QDialog {
   // --- handlers ------------------------------------------------------------------------------
   void FormCreate();
   void FormShow();
-  void FormClose();
+  void FormClose() override;
   void PrepareContentBoxes();
   void LayoutOperations();
   void BtnRunClick();
   void BtnCloseClick();
   void ckbSelectAllClick();
   void ckbINCClick();
-  void ImageBeepClick();
-  void EroTimerTimer();
   void UntickHiddenBoxes();
-
-  bool Running() const { return running_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- public slots:
-  void done(int result) override;
 
  private:
   void BuildControls();
-  void ShowBeepImage();
   QCheckBox* OperationBox(OneTouchBox box) const;
   OneTouchRequest CollectRequest() const;
+  // One press of Run, its run marked.
+  void RunChip();
 
   ProgramDialogHost host_;
   std::unique_ptr<COneTouchRun> run_;
   std::string beginText_, endText_;
-  bool running_ = false;
-  bool closePending_ = false;
-  bool closing_ = false;
 };
 
 }  // namespace fb

@@ -1,7 +1,6 @@
 #include "fusebay/operations/ui/frm_program.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,14 +17,12 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
-#include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/hcs301_serial.h"
 #include "fusebay/operations/ui/address_edit_keys.h"
-#include "fusebay/operations/ui/dialog_pictures.h"
 #include "fusebay/operations/chip_counter.h"
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/ui/dialog_parts.h"
@@ -59,8 +56,7 @@ int PackedDecimal(int value) {
 }  // namespace
 
 TfrmProgram::TfrmProgram(const ProgramDialogHost& host, QWidget* parent)
-    : QDialog(parent),
-      EroTimer([this] { EroTimerTimer(); }),
+    : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = true, .escapeDuringRun = false}, parent),
       AutoRunTimer([this] { AutoTimer(); }),
       host_(host) {
   setObjectName("frmProgram");
@@ -69,12 +65,12 @@ TfrmProgram::TfrmProgram(const ProgramDialogHost& host, QWidget* parent)
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
+  SetSoundSwitch(ckbSound, ImageBeep);
   FormCreate();
 }
 
 TfrmProgram::~TfrmProgram() {
   // Only reached once the dialog has closed, so never during a run.
-  EroTimer.Stop();
   AutoRunTimer.Stop();
   Engine.reset();
 }
@@ -162,7 +158,6 @@ void TfrmProgram::BuildControls() {
   ImageBeep->setObjectName("ImageBeep");
   ImageBeep->setFixedSize(kBeepSide, kBeepSide);
   ImageBeep->setCursor(Qt::PointingHandCursor);
-  ImageBeep->installEventFilter(this);
 
   ProgressBar = new TProBar(this);
   ProgressBar->setObjectName("ProgressBar");
@@ -357,8 +352,6 @@ void TfrmProgram::ShowOperationList() {
   HintBar1->AddString(OperationListText(host_.app->state->OperationList));
 }
 
-void TfrmProgram::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
-
 void TfrmProgram::SetPanelsEnabled() {
   const bool on = !host_.app->state->ProjectState.ProtectMode;
   pnlProgram->setEnabled(on);
@@ -367,50 +360,15 @@ void TfrmProgram::SetPanelsEnabled() {
 
 // --- closing -------------------------------------------------------------------------------------
 
+// Never during a run: the engine goes with the dialog.
 void TfrmProgram::FormClose() {
-  EroTimer.Stop();
   AutoRunTimer.Stop();
   Engine.reset();
-}
-
-void TfrmProgram::done(int result) {
-  if (!guard_.MayClose() || closing_) return;
-  closing_ = true;
-  FormClose();
-  QDialog::done(result);
-  closing_ = false;
-}
-
-void TfrmProgram::closeEvent(QCloseEvent* event) {
-  if (!guard_.MayClose()) {
-    // Leaving during a run stops it; the dialog closes once it has ended.
-    host_.comm->Cancel();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TfrmProgram::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    if (!guard_.Running()) reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
-void TfrmProgram::RunEnded() {
-  if (guard_.CloseDue()) reject();
 }
 
 // --- controls ------------------------------------------------------------------------------------
 
 bool TfrmProgram::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ImageBeep &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-    ImageBeepClick();
-    return true;
-  }
   if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -430,16 +388,6 @@ void TfrmProgram::ckbCodeClick() {
   const bool on = ckbCode->isChecked();
   edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
   edEndAdr->setEnabled(on);
-}
-
-void TfrmProgram::ImageBeepClick() {
-  ckbSound->setChecked(!ckbSound->isChecked());
-  ShowBeepImage();
-}
-
-void TfrmProgram::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
 }
 
 void TfrmProgram::OpenOperationSetup(const std::string& caption) {
@@ -485,11 +433,11 @@ void TfrmProgram::PutHcs301Serial() {
 // --- a run ---------------------------------------------------------------------------------------
 
 void TfrmProgram::BtnProgramClick() {
-  if (guard_.Running() || !Engine) return;
+  if (Running() || !Engine) return;
   BtnProgram->setFocus();
   BtnProgram->setEnabled(false);
   {
-    RunGuard::Scope run(guard_);
+    RunScope run(*this);
     // The run shows its outcome in the status line and with the sounds.
     static_cast<void>(RunProgram());
   }
@@ -515,13 +463,9 @@ ProgramSettings TfrmProgram::CollectSettings() const {
   return s;
 }
 
-void TfrmProgram::StartErrorSound(ErrorCode code) {
-  if (code != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
-}
-
 void TfrmProgram::ReportFailure(ErrorCode code) {
   ShowErrorCode(*host_.app, *host_.comm, *HintBar1, code, Engine ? Engine->IdText : std::string());
-  StartErrorSound(code);
+  SoundErrorLater(code);
 }
 
 ErrorCode TfrmProgram::RunProgram() {
@@ -630,10 +574,10 @@ void TfrmProgram::ShowPollLine(const std::string& text) {
 
 void TfrmProgram::AutoTimer() {
   // A poll pumps window messages; a timeout arriving meanwhile waits for the next tick.
-  if (guard_.Running()) return;
+  if (Running()) return;
   ErrorCode r = ec::Ok;
   {
-    RunGuard::Scope poll(guard_);
+    RunScope poll(*this);
     r = Engine->PollSocket();
   }
   if (r == ec::Ok) {
@@ -648,11 +592,11 @@ void TfrmProgram::AutoTimer() {
     BtnAutoRun->setEnabled(true);
     BtnAutoRun->setFocus();
     HintBar1->LastLineFlash(false);
-    StartErrorSound(r);
+    SoundErrorLater(r);
     RunEnded();
     return;
   }
-  if (guard_.ClosePending() || !AutoRunTimer.Active()) {
+  if (ClosePending() || !AutoRunTimer.Active()) {
     // The user left or stopped the mode during the poll.
     RunEnded();
     return;
@@ -667,7 +611,7 @@ void TfrmProgram::AutoTimer() {
     AutoRunTimer.Stop();
     ErrorCode run = ec::Ok;
     {
-      RunGuard::Scope chip(guard_);
+      RunScope chip(*this);
       // RunProgram powers the chip off at its end, also one powered once here.
       run = Engine->PowerOnForRun();
       if (run)

@@ -10,7 +10,6 @@
 // dialog never closes and the engine is never deleted before the run has ended (a close asked
 // for meanwhile cancels the run and happens when it ends).
 
-#include <QDialog>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,8 +20,7 @@
 #include "fusebay/common/error_codes.h"
 #include "fusebay/operations/content_boxes.h"
 #include "fusebay/operations/program_module.h"
-#include "fusebay/operations/ui/dialog_timer.h"
-#include "fusebay/operations/ui/run_guard.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
 class QFrame;
@@ -57,12 +55,11 @@ struct ProgramDialogHost {
   std::function<void(QWidget* parent)> hcs301Settings;
 };
 
-class TfrmProgram : public QDialog {
+class TfrmProgram : public TOperationDialog {
   Q_OBJECT
 
  public:
   static constexpr int kAutoTimerMs = 150;
-  static constexpr int kErrorSoundDelayMs = 400;
   static constexpr int kPollsToDecide = 3;
 
   // Builds the form and runs FormCreate for the current chip.
@@ -90,8 +87,7 @@ class TfrmProgram : public QDialog {
   QWidget* PaintBox1 = nullptr;
   QPushButton *BtnProgram = nullptr, *BtnAutoRun = nullptr, *BtnCancel = nullptr;
   THintBar* HintBar1 = nullptr;
-  // The delayed error sound, and the automatic mode's chip polls (timer 1040).
-  DialogTimer EroTimer;
+  // The automatic mode's chip polls (timer 1040).
   DialogTimer AutoRunTimer;
 
   // --- members -------------------------------------------------------------------------------
@@ -110,15 +106,13 @@ class TfrmProgram : public QDialog {
   // --- handlers ------------------------------------------------------------------------------
   void FormCreate();
   void FormShow();
-  void FormClose();
+  void FormClose() override;
   void BtnProgramClick();
   void BtnAutoRunClick();
   void BtnCancelClick();
   void BtnSetupClick() { OpenOperationSetup({}); }
   void ckbCodeClick();
   void ckbINCClick();
-  void ImageBeepClick();
-  void EroTimerTimer();
   void AutoTimer();
 
   void ShowContentRange();
@@ -129,41 +123,24 @@ class TfrmProgram : public QDialog {
   // One chip: 0, or the code that ended it (already shown in the status line).
   ErrorCode RunProgram();
 
-  // A run (or a chip poll) is under way.
-  bool Running() const { return guard_.Running(); }
-  // A close was asked for during a run; it happens when the run ends.
-  bool ClosePending() const { return guard_.ClosePending(); }
-
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- public slots:
-  void done(int result) override;
 
  private:
   static constexpr int kTagByButton = 80;
 
   void BuildControls();
-  void ShowBeepImage();
   void SetPanelsEnabled();
   ProgramSettings CollectSettings() const;
   // The count in edCNT (empty: 0); false after telling the user that it is not a number.
   bool ReadCount(std::int64_t& count);
   // The status line's answer to a run that ended with code (not 0).
   void ReportFailure(ErrorCode code);
-  void StartErrorSound(ErrorCode code);
   void PutHcs301Serial();
   // The line of a poll: it replaces the last line, but never the operation list's line.
   void ShowPollLine(const std::string& text);
-  // Ends a run: the deferred close, if one was asked for.
-  void RunEnded();
-
   ProgramDialogHost host_;
-  RunGuard guard_;
-  bool closing_ = false;
 };
 
 }  // namespace fb

@@ -1,7 +1,6 @@
 #include "fusebay/operations/ui/frm_program_guide.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -74,8 +73,7 @@ QPixmap LeftPicture() {
 }  // namespace
 
 TfrmProgramGuide::TfrmProgramGuide(const ProgramDialogHost& host, GuideEngineFactory otherEngine, QWidget* parent)
-    : QDialog(parent),
-      EroTimer([this] { EroTimerTimer(); }),
+    : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = true, .escapeDuringRun = true}, parent),
       host_(host),
       otherEngine_(std::move(otherEngine)),
       offered_(AvailabilityFor(*host.chip)) {
@@ -86,6 +84,7 @@ TfrmProgramGuide::TfrmProgramGuide(const ProgramDialogHost& host, GuideEngineFac
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
+  SetSoundSwitch(ckbSound, ImageBeep);
   FormCreate();
 }
 
@@ -371,7 +370,6 @@ QWidget* TfrmProgramGuide::BuildBatchPage() {
   ImageBeep->setObjectName("ImageBeep");
   ImageBeep->setFixedSize(32, 32);
   ImageBeep->setCursor(Qt::PointingHandCursor);
-  ImageBeep->installEventFilter(this);
   bottom->addWidget(ProgressBar, 1);
   bottom->addWidget(ImageBeep);
   panel->addLayout(bottom);
@@ -521,8 +519,6 @@ void TfrmProgramGuide::LayoutOperationPages() {
   UpdateAddButton();
 }
 
-void TfrmProgramGuide::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
-
 // --- pages -----------------------------------------------------------------------------------------
 
 int TfrmProgramGuide::Page() const { return PageControl->currentIndex(); }
@@ -647,10 +643,7 @@ void TfrmProgramGuide::StopBatch() {
 
 void TfrmProgramGuide::RunPosted(const std::function<void()>& call) {
   call();
-  if (closePending_ && machine_ && !machine_->InHandler()) {
-    closePending_ = false;
-    reject();
-  }
+  if (machine_ && !machine_->InHandler()) RunEnded();
 }
 
 // --- the loop's view -------------------------------------------------------------------------------
@@ -671,11 +664,6 @@ void TfrmProgramGuide::ShowPins(const std::array<int, 48>& states) {
 void TfrmProgramGuide::StartAlarm(int ms) { EroTimer.Start(ms); }
 void TfrmProgramGuide::StopAlarm() { EroTimer.Stop(); }
 bool TfrmProgramGuide::SoundOn() const { return ckbSound->isChecked(); }
-
-void TfrmProgramGuide::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
 
 // --- closing -------------------------------------------------------------------------------------
 
@@ -699,39 +687,16 @@ void TfrmProgramGuide::FormClose() {
   if (host_.comm) host_.comm->SilentMode = false;
 }
 
-void TfrmProgramGuide::done(int result) {
-  if (machine_ && machine_->InHandler()) {
-    // A chip is being programmed: it is cancelled, the worker ends now, the wizard once the
-    // chip's handler has returned.
-    closePending_ = true;
-    if (worker_) worker_->Stop();
-    host_.comm->Cancel();
-    return;
-  }
-  if (closing_) return;
-  closing_ = true;
-  FormClose();
-  QDialog::done(result);
-  closing_ = false;
-}
+bool TfrmProgramGuide::RunInProgress() const { return machine_ && machine_->InHandler(); }
 
-void TfrmProgramGuide::closeEvent(QCloseEvent* event) {
-  if (machine_ && machine_->InHandler()) {
-    event->ignore();
-    done(Rejected);
-    return;
-  }
-  QDialog::closeEvent(event);
+void TfrmProgramGuide::CancelRun() {
+  if (worker_) worker_->Stop();
+  TOperationDialog::CancelRun();
 }
 
 // --- controls ------------------------------------------------------------------------------------
 
 bool TfrmProgramGuide::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ImageBeep &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-    ImageBeepClick();
-    return true;
-  }
   if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -823,11 +788,6 @@ void TfrmProgramGuide::BtnDeleteClick() {
 void TfrmProgramGuide::BtnClearClick() {
   listDest->clear();
   UpdateAddButton();
-}
-
-void TfrmProgramGuide::ImageBeepClick() {
-  ckbSound->setChecked(!ckbSound->isChecked());
-  ShowBeepImage();
 }
 
 }  // namespace fb

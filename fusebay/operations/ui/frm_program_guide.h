@@ -8,14 +8,13 @@
 // the window, so Stop and Exit can arrive mid-chip. Exit then cancels the chip and closes once
 // its handler has returned; the worker is stopped and joined before the loop is torn down.
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "fusebay/operations/guide_machine.h"
 #include "fusebay/operations/operation_list.h"
-#include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 #include "fusebay/operations/ui/frm_program.h"
 
 class QCheckBox;
@@ -43,7 +42,7 @@ struct GuideEngineSinks {
 // Makes the engine of a chip kind the memory engine does not serve (PLD/GAL chips).
 using GuideEngineFactory = std::function<std::unique_ptr<IGuideEngine>(const GuideEngineSinks&)>;
 
-class TfrmProgramGuide : public QDialog, private IGuideView {
+class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   Q_OBJECT
 
  public:
@@ -83,7 +82,6 @@ class TfrmProgramGuide : public QDialog, private IGuideView {
   TLineMemo* LineMemo = nullptr;
   QLabel *lblProgrammed = nullptr, *lblFailed = nullptr, *lblProgress = nullptr, *ImageBeep = nullptr;
   TProBar* ProgressBar = nullptr;
-  DialogTimer EroTimer;
 
   // --- the loop (made when the wizard is shown) ------------------------------------------------
   CGuideMachine* Machine() const { return machine_.get(); }
@@ -93,7 +91,7 @@ class TfrmProgramGuide : public QDialog, private IGuideView {
   // --- handlers ------------------------------------------------------------------------------
   void FormCreate();
   void FormShow();
-  void FormClose();
+  void FormClose() override;
   void LayoutOperationPages();
   void BtnNextClick();
   void BtnPrevClick();
@@ -107,18 +105,17 @@ class TfrmProgramGuide : public QDialog, private IGuideView {
   void BtnAddClick();
   void BtnDeleteClick();
   void BtnClearClick();
-  void ImageBeepClick();
-  void EroTimerTimer();
   // The list the pages make (the manual list when ckbManual is ticked).
   OperationCodes ComposeList() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- public slots:
-  void done(int result) override;
+  // A chip is being programmed (its handler pumps the window).
+  bool RunInProgress() const override;
+  // The worker ends now, the chip is cancelled; the wizard closes once the chip's handler has
+  // returned.
+  void CancelRun() override;
 
  private:
   // IGuideView
@@ -144,7 +141,6 @@ class TfrmProgramGuide : public QDialog, private IGuideView {
   void GoTo(int page);
   // The settings of page 3 for the loop; false (the user told) when a count is out of range.
   bool ReadSettings();
-  void ShowBeepImage();
   void UpdateAddButton();
   bool Pld() const;
   // Runs a handler the worker posted, then a close asked for while it ran.
@@ -158,8 +154,6 @@ class TfrmProgramGuide : public QDialog, private IGuideView {
   std::unique_ptr<IGuideEngine> engine_;
   std::unique_ptr<CGuideMachine> machine_;
   std::unique_ptr<CGuideWorker> worker_;
-  bool closePending_ = false;
-  bool closing_ = false;
 };
 
 }  // namespace fb

@@ -1,7 +1,6 @@
 #include "fusebay/operations/ui/frm_read.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,7 +21,6 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/read_report.h"
 #include "fusebay/operations/ui/address_edit_keys.h"
-#include "fusebay/operations/ui/dialog_pictures.h"
 #include "fusebay/operations/ui/frm_result.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
@@ -35,12 +33,14 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 TfrmRead::TfrmRead(const ReadDialogHost& host, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+    : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = false, .escapeDuringRun = true}, parent),
+      host_(host) {
   setObjectName("frmRead");
   QFont font(SubstituteFace(QString::fromUtf8("宋体")));
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
+  SetSoundSwitch(ckbSound, ImageBeep);
   run_ = std::make_unique<CReadRun>(ReadRunLinks{
       .app = *host_.app,
       .comm = *host_.comm,
@@ -52,8 +52,7 @@ TfrmRead::TfrmRead(const ReadDialogHost& host, QWidget* parent)
   FormCreate();
 }
 
-// Only reached once the dialog has closed, so never during a run.
-TfrmRead::~TfrmRead() { EroTimer.Stop(); }
+TfrmRead::~TfrmRead() = default;
 
 int TfrmRead::Tag() const { return property("Tag").toInt(); }
 
@@ -74,7 +73,6 @@ void TfrmRead::BuildControls() {
   ImageBeep->setObjectName("ImageBeep");
   ImageBeep->setFixedSize(32, 32);
   ImageBeep->setCursor(Qt::PointingHandCursor);
-  ImageBeep->installEventFilter(this);
 
   // Not in the layout: moved out of sight by FormCreate, but never hidden, so that the reset of
   // hidden boxes leaves it alone. ImageBeep shows and changes it.
@@ -289,43 +287,9 @@ void TfrmRead::SetupParameterBoxes() {
 
 void TfrmRead::SendZoneRanges() { ::fb::SendZoneRanges(*host_.comm, *host_.chip, run_->RangeStart, run_->RangeLength); }
 
-void TfrmRead::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
-
-// --- closing -------------------------------------------------------------------------------------
-
-void TfrmRead::done(int result) {
-  if (!guard_.MayClose() || closing_) return;
-  closing_ = true;
-  EroTimer.Stop();
-  QDialog::done(result);
-  closing_ = false;
-}
-
-void TfrmRead::closeEvent(QCloseEvent* event) {
-  // A close during a run does not stop it; the dialog closes when it has ended.
-  if (!guard_.MayClose()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TfrmRead::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
 // --- controls ------------------------------------------------------------------------------------
 
 bool TfrmRead::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ImageBeep &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-    ImageBeepClick();
-    return true;
-  }
   if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -346,18 +310,8 @@ void TfrmRead::ckbCodeClick() {
   edEndAdr->setEnabled(on);
 }
 
-void TfrmRead::ImageBeepClick() {
-  ckbSound->setChecked(!ckbSound->isChecked());
-  ShowBeepImage();
-}
-
-void TfrmRead::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
-
 void TfrmRead::Button2Click() {
-  if (BtnRead->isEnabled() && !guard_.Running()) reject();
+  if (BtnRead->isEnabled() && !Running()) reject();
   // During a run the link's block loops stop with a cancellation.
   host_.comm->Cancel();
 }
@@ -388,7 +342,7 @@ ReadSettings TfrmRead::CollectSettings() const {
 }
 
 void TfrmRead::BtnReadClick() {
-  if (guard_.Running()) return;
+  if (Running()) return;
   const ReadSettings settings = CollectSettings();
   BtnRead->setFocus();
   BtnRead->setEnabled(false);
@@ -396,14 +350,14 @@ void TfrmRead::BtnReadClick() {
   pnlRead->setEnabled(false);
   ReadOutcome outcome;
   {
-    RunGuard::Scope scope(guard_);
+    RunScope scope(*this);
     outcome = run_->Run(settings);
   }
   pnlRead->setEnabled(true);
   BtnRead->setEnabled(true);
   BtnRead->setFocus();
   if (outcome.errorSound) EroTimer.Start(kErrorSoundDelayMs);
-  if (guard_.CloseDue()) reject();
+  RunEnded();
 }
 
 void TfrmRead::ShowReport(ReadMode, const std::vector<std::string>& lines) {

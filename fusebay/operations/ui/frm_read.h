@@ -9,7 +9,6 @@
 // are disabled, the exit button asks the link to cancel, and any close asked for meanwhile
 // happens when the run has ended.
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,8 +18,7 @@
 #include "fusebay/common/zone_data.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/read_run.h"
-#include "fusebay/operations/ui/dialog_timer.h"
-#include "fusebay/operations/ui/run_guard.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 #include "fusebay/projects/form_option.h"
 
 class QCheckBox;
@@ -51,12 +49,10 @@ struct ReadDialogHost {
   FormOptionSet* formOptions = nullptr;
 };
 
-class TfrmRead : public QDialog {
+class TfrmRead : public TOperationDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kErrorSoundDelayMs = 400;
-
   // Builds the form and runs FormCreate for the current chip.
   explicit TfrmRead(const ReadDialogHost& host, QWidget* parent = nullptr);
   ~TfrmRead() override;
@@ -81,14 +77,8 @@ class TfrmRead : public QDialog {
   QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
   QCheckBox *ckbParameter1 = nullptr, *ckbParameter2 = nullptr, *ckbParameter3 = nullptr,
             *ckbParameter4 = nullptr;
-  // The delayed error sound.
-  DialogTimer EroTimer;
-
   // The run, with what it keeps between presses (ranges, verdicts, difference lists).
   CReadRun& Run() { return *run_; }
-  // A run is under way; a close was asked for during it.
-  bool Running() const { return guard_.Running(); }
-  bool ClosePending() const { return guard_.ClosePending(); }
   // Makes the result window of a report; tests watch it through this.
   std::function<std::unique_ptr<TfrmResult>(QWidget* parent)> MakeResultWindow;
 
@@ -100,8 +90,6 @@ class TfrmRead : public QDialog {
   void Button2Click();
   void ckbVerifyChipIDClick() { ShowOperation(); }
   void ckbCodeClick();
-  void ImageBeepClick();
-  void EroTimerTimer();
 
   void ShowChipRange();
   void SetupParameterBoxes();
@@ -110,16 +98,10 @@ class TfrmRead : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- public slots:
-  void done(int result) override;
 
  private:
   void BuildControls();
-  void ShowBeepImage();
   ReadSettings CollectSettings() const;
   // Shows a report while the dialog is hidden; the dialog comes back with its controls as they
   // were.
@@ -127,8 +109,6 @@ class TfrmRead : public QDialog {
 
   ReadDialogHost host_;
   std::unique_ptr<CReadRun> run_;
-  RunGuard guard_;
-  bool closing_ = false;
 };
 
 }  // namespace fb

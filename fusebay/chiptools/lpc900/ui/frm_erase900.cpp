@@ -1,12 +1,10 @@
 #include "fusebay/chiptools/lpc900/ui/frm_erase900.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,7 +19,8 @@
 namespace fb {
 
 TfrmErase900::TfrmErase900(const Lpc900DialogHost& host, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+    : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = false, .escapeDuringRun = true}, parent),
+      host_(host) {
   setObjectName("frmErase900");
   setWindowTitle(tr("擦 除"));
   GroupBox1 = new QGroupBox(tr("选择"), this);
@@ -49,6 +48,7 @@ TfrmErase900::TfrmErase900(const Lpc900DialogHost& host, QWidget* parent)
   ckbSound = new QCheckBox(tr("声音提示"), this);
   ckbSound->setObjectName("ckbSound");
   ckbSound->setChecked(true);
+  SetSoundSwitch(ckbSound);
   ImageBeep = new QLabel(this);
   ImageBeep->setObjectName("ImageBeep");
   BtnErase = new QPushButton(tr("擦 除"), this);
@@ -86,7 +86,7 @@ TfrmErase900::TfrmErase900(const Lpc900DialogHost& host, QWidget* parent)
   FormCreate();
 }
 
-TfrmErase900::~TfrmErase900() { EroTimer.Stop(); }
+TfrmErase900::~TfrmErase900() = default;
 
 void TfrmErase900::FormCreate() {
   const Lpc900Geometry g = Lpc900Geometry::Of(*host_.chip);
@@ -159,9 +159,12 @@ ErrorCode TfrmErase900::EraseSelected() {
 }
 
 void TfrmErase900::BtnEraseClick() {
-  if (guard_.Running()) return;
+  if (Running()) return;
   if (host_.comm->CheckPinContact()) return;
-  RunGuard::Scope running(guard_);
+  GuardedRun([this] { RunErase(); });
+}
+
+void TfrmErase900::RunErase() {
   host_.app->state->PinCheckState.PinCheckIgnored = false;
   BtnErase->setEnabled(false);
   HintBar1->ClearExceptFirst();
@@ -180,35 +183,13 @@ void TfrmErase900::BtnEraseClick() {
     ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
   }
   if (r) {
-    if (r != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+    SoundErrorLater(r);
   } else {
     HintBarEditMessage(*HintBar1, kCategoryStatus, Msg(S_EraseSuccess));
     BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
     HintBarAddMessage(*HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
     host_.app->host->SetProgrammerState(0);
   }
-  if (guard_.CloseDue()) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
-}
-
-void TfrmErase900::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
-
-void TfrmErase900::closeEvent(QCloseEvent* event) {
-  if (!guard_.MayClose()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TfrmErase900::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 }  // namespace fb

@@ -3,12 +3,10 @@
 // but the ISP code, or a chosen sector, page, or page of every sector. The frames run on the
 // erase worker, so the window goes on painting.
 
-#include <QDialog>
 
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
 #include "fusebay/chiptools/lpc900/ui/lpc900_host.h"
-#include "fusebay/operations/ui/dialog_timer.h"
-#include "fusebay/operations/ui/run_guard.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,12 +19,10 @@ namespace fb {
 
 class THintBar;
 
-class TfrmErase900 : public QDialog {
+class TfrmErase900 : public TOperationDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kErrorSoundDelayMs = 400;
-
   explicit TfrmErase900(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmErase900() override;
 
@@ -37,7 +33,6 @@ class TfrmErase900 : public QDialog {
   QLabel* ImageBeep = nullptr;
   QPushButton *BtnErase = nullptr, *BtnCancel = nullptr;
   THintBar* HintBar1 = nullptr;
-  DialogTimer EroTimer;
   int SectorCount = 0, PagesPerSector = 0;
 
   void FormCreate();
@@ -46,16 +41,14 @@ class TfrmErase900 : public QDialog {
   void BtnEraseClick();
   // The chosen erase, chip powered first and off after a success: 0 or the first failure.
   ErrorCode EraseSelected();
-  void EroTimerTimer();
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void RunErase();
+
   Lpc900DialogHost host_;
-  RunGuard guard_;
 };
 
 }  // namespace fb

@@ -1,10 +1,8 @@
 #include "fusebay/chiptools/lpc900/ui/frm_read900.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -31,7 +29,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 TfrmRead900::TfrmRead900(const Lpc900DialogHost& host, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+    : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = true, .escapeDuringRun = true}, parent),
+      host_(host) {
   setObjectName("frmRead900");
   setWindowTitle(tr("读 取"));
   edChipIdentify = Lpc900ValueField(this, "edChipIdentify");
@@ -99,10 +98,11 @@ TfrmRead900::TfrmRead900(const Lpc900DialogHost& host, QWidget* parent)
   connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
   connect(ckbEEP, &QCheckBox::clicked, this, [this] { ckbEEPClick(); });
   connect(UpDown1, &QSpinBox::valueChanged, this, [this] { UpDown1Click(); });
+  SetSoundSwitch(ckbSound);
   FormCreate();
 }
 
-TfrmRead900::~TfrmRead900() { EroTimer.Stop(); }
+TfrmRead900::~TfrmRead900() = default;
 
 void TfrmRead900::FormCreate() {
   sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
@@ -166,13 +166,17 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
     host_.app->Pump();
   };
   auto confirm = [&](MsgId id) { HintBarEditMessage(*HintBar1, kCategoryStatus, " " + Msg(id)); };
+  // The exit button pressed while the window processed messages: the frames stop here.
+  auto cancelled = [&] { return comm.CancelRequested.load(); };
   if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
   announce(S_900ReadingConfig);
+  if (cancelled()) return ec::UserCancel;
   config.assign(kReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadConfig(comm, config)) return r;
   confirm(S_900ReadConfigOK);
   ProgressBar->AddProgress(1);
   announce(S_900ReadingGlbCRC);
+  if (cancelled()) return ec::UserCancel;
   std::vector<std::uint8_t> reply(kReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadGlobalCRC(comm, reply)) return r;
   std::copy_n(reply.begin(), 4, global.begin());
@@ -180,6 +184,7 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
   ProgressBar->AddProgress(1);
   announce(S_900ReadingSecCRC);
   for (int i = 0; i < sectors_; ++i) {
+    if (cancelled()) return ec::UserCancel;
     std::vector<std::uint8_t> sector(kSectorReply, 0);
     if (ErrorCode r = Lpc900ReadSectorCRC(comm, i, sector)) return r;
     ProgressBar->AddProgress(1);
@@ -196,7 +201,7 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
 }
 
 void TfrmRead900::BtnReadClick() {
-  if (guard_.Running()) return;
+  if (Running()) return;
   if (host_.comm->CheckPinContact()) return;
   const Lpc900Geometry g = Lpc900Geometry::Of(*host_.chip);
   const bool lpc954 = IsLpc954Name(host_.chip->ChipName);
@@ -208,7 +213,12 @@ void TfrmRead900::BtnReadClick() {
     return;
   }
   sectorTexts_.resize(static_cast<std::size_t>(std::max(sectors_, 8)));
-  RunGuard::Scope running(guard_);
+  GuardedRun([this] { RunRead(); });
+}
+
+void TfrmRead900::RunRead() {
+  // Only a cancel asked for during this run counts.
+  host_.comm->CancelRequested = false;
   host_.app->state->PinCheckState.PinCheckIgnored = false;
   ProgressBar->show();
   BtnRead->setEnabled(false);
@@ -228,7 +238,7 @@ void TfrmRead900::BtnReadClick() {
   if (r) {
     BtnRead->setEnabled(true);
     ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
-    if (r != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+    SoundErrorLater(r);
   } else {
     ShowResults(config, global, eepromBytes);
     ProgressBar->SetProgress(ProgressBar->MaxValue());
@@ -239,7 +249,6 @@ void TfrmRead900::BtnReadClick() {
     BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
     BtnRead->setEnabled(true);
   }
-  if (guard_.CloseDue()) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TfrmRead900::ShowResults(const std::vector<std::uint8_t>& config, const Lpc900Crc& global,
@@ -263,28 +272,6 @@ void TfrmRead900::ShowResults(const std::vector<std::uint8_t>& config, const Lpc
     stored = host_.buffer->SetData(2, 0, static_cast<std::uint32_t>(eeprom.size()), eeprom.data(), false) && stored;
   // A locked buffer keeps its bytes; the line says the read went nowhere.
   if (!stored) HintBarAddMessage(*HintBar1, kCategoryStatus, " " + Txt(T_ReadNotStored));
-}
-
-void TfrmRead900::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
-
-void TfrmRead900::closeEvent(QCloseEvent* event) {
-  if (!guard_.MayClose()) {
-    host_.comm->Cancel();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TfrmRead900::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 }  // namespace fb

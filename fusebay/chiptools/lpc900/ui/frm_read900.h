@@ -3,14 +3,12 @@
 // on request, its data EEPROM; shows them and writes the configuration image and the EEPROM
 // into the buffer.
 
-#include <QDialog>
 #include <cstdint>
 #include <vector>
 
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
 #include "fusebay/chiptools/lpc900/ui/lpc900_host.h"
-#include "fusebay/operations/ui/dialog_timer.h"
-#include "fusebay/operations/ui/run_guard.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -22,12 +20,10 @@ namespace fb {
 class THintBar;
 class TProBar;
 
-class TfrmRead900 : public QDialog {
+class TfrmRead900 : public TOperationDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kErrorSoundDelayMs = 400;
-
   explicit TfrmRead900(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmRead900() override;
 
@@ -39,25 +35,23 @@ class TfrmRead900 : public QDialog {
   QPushButton *BtnRead = nullptr, *BtnCancel = nullptr;
   TProBar* ProgressBar = nullptr;
   THintBar* HintBar1 = nullptr;
-  DialogTimer EroTimer;
 
   void FormCreate();
   void FormShow();
   void BtnReadClick();
   void ckbEEPClick();
   void UpDown1Click();
-  void EroTimerTimer();
   // Sector texts of the last reads ("  12 34 56 78").
   const std::vector<QString>& SectorTexts() const { return sectorTexts_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ClearFields();
   void WriteFirstLine();
+  // One read with the button off; the run ends with it.
+  void RunRead();
   bool EepromOffered() const;
   ErrorCode ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& global, std::vector<std::uint8_t>& eeprom);
   void ShowResults(const std::vector<std::uint8_t>& config, const Lpc900Crc& global,
@@ -66,7 +60,6 @@ class TfrmRead900 : public QDialog {
   Lpc900DialogHost host_;
   int sectors_ = 0;
   std::vector<QString> sectorTexts_;
-  RunGuard guard_;
 };
 
 }  // namespace fb

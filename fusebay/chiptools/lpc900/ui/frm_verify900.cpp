@@ -1,11 +1,9 @@
 #include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -79,15 +77,20 @@ ErrorCode ReadChipSide(const Lpc900DialogHost& host, int sectors, bool eeprom, T
   if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
   HintBarAddMessage(hint, kCategoryStatus, " " + Msg(S_Verifying));
   host.app->Pump();
+  // The exit button pressed while the window processed messages: the frames stop there.
+  auto cancelled = [&] { return comm.CancelRequested.load(); };
+  if (cancelled()) return ec::UserCancel;
   out.config.assign(kReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadConfig(comm, out.config)) return r;
   bar.AddProgress(1);
   std::vector<std::uint8_t> reply(kLpc900CrcReply, 0);
+  if (cancelled()) return ec::UserCancel;
   if (ErrorCode r = Lpc900ReadGlobalCRC(comm, reply)) return r;
   std::copy_n(reply.begin(), 4, out.global.begin());
   bar.AddProgress(1);
   out.sectors.assign(static_cast<std::size_t>(sectors), {});
   for (int i = 0; i < sectors; ++i) {
+    if (cancelled()) return ec::UserCancel;
     if (ErrorCode r = Lpc900ReadSectorCRC(comm, i, reply)) return r;
     std::copy_n(reply.begin(), 4, out.sectors[static_cast<std::size_t>(i)].begin());
     bar.AddProgress(1);
@@ -103,7 +106,8 @@ ErrorCode ReadChipSide(const Lpc900DialogHost& host, int sectors, bool eeprom, T
 // --- TfrmVerify900 -------------------------------------------------------------------------------
 
 TfrmVerify900::TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+    : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = true, .escapeDuringRun = true}, parent),
+      host_(host) {
   setObjectName("frmVerify900");
   setWindowTitle(tr("校 验"));
   auto* grid = new QGridLayout;
@@ -135,6 +139,7 @@ TfrmVerify900::TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent)
   ckbSound = new QCheckBox(tr("声音提示"), this);
   ckbSound->setObjectName("ckbSound");
   ckbSound->setChecked(true);
+  SetSoundSwitch(ckbSound);
   BtnVerify = Button(this, tr("校 验"), "BtnVerify");
   BtnCancel = Button(this, tr("退 出"), "BtnCancel");
   ProgressBar = new TProBar(this);
@@ -159,7 +164,7 @@ TfrmVerify900::TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent)
   connect(ckbEEP, &QCheckBox::clicked, this, [this] { ckbEEPClick(); });
 }
 
-TfrmVerify900::~TfrmVerify900() { EroTimer.Stop(); }
+TfrmVerify900::~TfrmVerify900() = default;
 
 void TfrmVerify900::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -205,11 +210,16 @@ void TfrmVerify900::ClearFields() {
 }
 
 void TfrmVerify900::BtnVerifyClick() {
-  if (guard_.Running()) return;
+  if (Running()) return;
   sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
   if (TooManySectors(host_, sectors_, kRows)) return;
   if (host_.comm->CheckPinContact()) return;
-  RunGuard::Scope running(guard_);
+  GuardedRun([this] { RunVerify(); });
+}
+
+void TfrmVerify900::RunVerify() {
+  // Only a cancel asked for during this run counts.
+  host_.comm->CancelRequested = false;
   host_.app->state->PinCheckState.PinCheckIgnored = false;
   BtnVerify->setEnabled(false);
   ProgressBar->show();
@@ -232,7 +242,7 @@ void TfrmVerify900::BtnVerifyClick() {
     ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
     BtnVerify->setEnabled(true);
     BtnVerify->setFocus();
-    if (r != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+    SoundErrorLater(r);
   } else {
     Compare(buffer, chip, eeprom);
     ProgressBar->SetProgress(ProgressBar->MaxValue());
@@ -242,7 +252,6 @@ void TfrmVerify900::BtnVerifyClick() {
     BtnVerify->setEnabled(true);
     BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
   }
-  if (guard_.CloseDue()) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TfrmVerify900::Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom) {
@@ -276,32 +285,11 @@ void TfrmVerify900::Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide
   }
 }
 
-void TfrmVerify900::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
-
-void TfrmVerify900::closeEvent(QCloseEvent* event) {
-  if (!guard_.MayClose()) {
-    host_.comm->Cancel();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TfrmVerify900::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
 // --- TfrmVerifyLPC954 ----------------------------------------------------------------------------
 
 TfrmVerifyLPC954::TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+    : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = true, .escapeDuringRun = true}, parent),
+      host_(host) {
   setObjectName("frmVerifyLPC954");
   setWindowTitle(QStringLiteral("LPC954"));
   ListView1 = new QTreeWidget(this);
@@ -317,6 +305,7 @@ TfrmVerifyLPC954::TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent
   ckbSound = new QCheckBox(tr("声音提示"), this);
   ckbSound->setObjectName("ckbSound");
   ckbSound->setChecked(true);
+  SetSoundSwitch(ckbSound);
   BtnVerify = Button(this, tr("校 验"), "BtnVerify");
   BtnCancel = Button(this, tr("退 出"), "BtnCancel");
   ProgressBar = new TProBar(this);
@@ -339,7 +328,7 @@ TfrmVerifyLPC954::TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent
   connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
 }
 
-TfrmVerifyLPC954::~TfrmVerifyLPC954() { EroTimer.Stop(); }
+TfrmVerifyLPC954::~TfrmVerifyLPC954() = default;
 
 void TfrmVerifyLPC954::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -357,10 +346,14 @@ void TfrmVerifyLPC954::SetRow(int row, const QString& chip, const QString& buffe
 }
 
 void TfrmVerifyLPC954::BtnVerifyClick() {
-  if (guard_.Running()) return;
+  if (Running()) return;
   sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
   if (TooManySectors(host_, sectors_, kSectorRows)) return;
-  RunGuard::Scope running(guard_);
+  GuardedRun([this] { RunVerify(); });
+}
+
+void TfrmVerifyLPC954::RunVerify() {
+  host_.comm->CancelRequested = false;
   BtnVerify->setEnabled(false);
   HintBar1->Clear();
   EroTimer.Stop();
@@ -374,7 +367,7 @@ void TfrmVerifyLPC954::BtnVerifyClick() {
   if (r) {
     ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
     host_.app->host->SetProgrammerState(2);
-    if (r != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+    SoundErrorLater(r);
   } else {
     const Lpc900BufferSide buffer = ReadBufferSide(host_, false);
     for (int i = 0; i < sectors_; ++i) {
@@ -391,21 +384,6 @@ void TfrmVerifyLPC954::BtnVerifyClick() {
     BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
   }
   BtnVerify->setEnabled(true);
-  if (guard_.CloseDue()) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
-}
-
-void TfrmVerifyLPC954::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
-
-void TfrmVerifyLPC954::closeEvent(QCloseEvent* event) {
-  if (!guard_.MayClose()) {
-    host_.comm->Cancel();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 }  // namespace fb

@@ -3,14 +3,12 @@
 // buffer, the configuration bytes and, in TfrmVerify900, the data EEPROM. Mismatches are results,
 // not failures. TfrmVerify900 has eight sector rows; TfrmVerifyLPC954 a list of sixteen.
 
-#include <QDialog>
 #include <cstdint>
 #include <vector>
 
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
 #include "fusebay/chiptools/lpc900/ui/lpc900_host.h"
-#include "fusebay/operations/ui/dialog_timer.h"
-#include "fusebay/operations/ui/run_guard.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
 class QPushButton;
@@ -42,12 +40,11 @@ Lpc900BufferSide ReadBufferSide(const Lpc900DialogHost& host, bool eeprom);
 ErrorCode ReadChipSide(const Lpc900DialogHost& host, int sectors, bool eeprom, TProBar& bar, THintBar& hint,
                        Lpc900ChipSide& out);
 
-class TfrmVerify900 : public QDialog {
+class TfrmVerify900 : public TOperationDialog {
   Q_OBJECT
 
  public:
   static constexpr int kRows = 8;
-  static constexpr int kErrorSoundDelayMs = 400;
 
   explicit TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmVerify900() override;
@@ -60,19 +57,16 @@ class TfrmVerify900 : public QDialog {
   QPushButton *BtnVerify = nullptr, *BtnCancel = nullptr;
   TProBar* ProgressBar = nullptr;
   THintBar* HintBar1 = nullptr;
-  DialogTimer EroTimer;
 
   void FormShow();
   void BtnVerifyClick();
   void ckbEEPClick();
-  void EroTimerTimer();
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void RunVerify();
   void WriteFirstLine();
   void ClearFields();
   bool EepromOffered() const;
@@ -80,15 +74,13 @@ class TfrmVerify900 : public QDialog {
 
   Lpc900DialogHost host_;
   int sectors_ = 0;
-  RunGuard guard_;
 };
 
-class TfrmVerifyLPC954 : public QDialog {
+class TfrmVerifyLPC954 : public TOperationDialog {
   Q_OBJECT
 
  public:
   static constexpr int kSectorRows = 16;
-  static constexpr int kErrorSoundDelayMs = 400;
 
   explicit TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmVerifyLPC954() override;
@@ -98,22 +90,19 @@ class TfrmVerifyLPC954 : public QDialog {
   QPushButton *BtnVerify = nullptr, *BtnCancel = nullptr;
   TProBar* ProgressBar = nullptr;
   THintBar* HintBar1 = nullptr;
-  DialogTimer EroTimer;
 
   void FormShow();
   void BtnVerifyClick();
-  void EroTimerTimer();
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
+  void RunVerify();
   void SetRow(int row, const QString& chip, const QString& buffer, bool ok);
 
   Lpc900DialogHost host_;
   int sectors_ = 0;
-  RunGuard guard_;
 };
 
 }  // namespace fb

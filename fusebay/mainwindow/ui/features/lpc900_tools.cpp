@@ -11,6 +11,7 @@
 #include "fusebay/mainwindow/config_words.h"
 #include "fusebay/mainwindow/ui/config_words_ui.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -31,8 +32,9 @@ Lpc900Form FormOf(Lpc900ConfigDialog kind) {
 
 }  // namespace
 
-Lpc900Tools::Lpc900Tools(MainWorkspace& ws, OperationCommands& operations, ConfigWords& config, LinkBinding& links)
-    : ws_(ws), links_(links) {
+Lpc900Tools::Lpc900Tools(MainWorkspace& ws, OperationCommands& operations, ConfigWords& config, LinkBinding& links,
+                         ExplorerPane& explorer)
+    : ws_(ws), links_(links), explorer_(explorer) {
   operations.RegisterDialog(OperationDialog::Read900,
                             {[this](QWidget* parent) { return std::make_unique<TfrmRead900>(Host(), parent); }, {}, {}});
   auto verify = [this](QWidget* parent) { return std::make_unique<TfrmVerify900>(Host(), parent); };
@@ -63,6 +65,8 @@ Lpc900DialogHost Lpc900Tools::Host() {
   host.chip = ws_.chip.get();
   host.comm = ws_.link.get();
   host.buffer = &ws_.hexView.Buffer();
+  // A read writes zone 3: the side pane's configuration section shows what it now holds.
+  host.showConfigInfo = [this] { explorer_.ShowConfigInfo(); };
   host.runOnWorker = [this](std::function<ErrorCode()> erase) { return links_.RunOnEraseWorker(std::move(erase)); };
   return host;
 }

@@ -10,18 +10,21 @@ namespace fb {
 
 struct MainWorkspace;
 class ConfigWords;
+class ExplorerPane;
 class LinkBinding;
 class OperationCommands;
 
 class Lpc900Tools : public MainFeature {
  public:
-  Lpc900Tools(MainWorkspace& ws, OperationCommands& operations, ConfigWords& config, LinkBinding& links);
+  Lpc900Tools(MainWorkspace& ws, OperationCommands& operations, ConfigWords& config, LinkBinding& links,
+              ExplorerPane& explorer);
 
   Lpc900DialogHost Host();
 
  private:
   MainWorkspace& ws_;
   LinkBinding& links_;
+  ExplorerPane& explorer_;
 };
 
 }  // namespace fb

@@ -9,9 +9,15 @@
 #include "fusebay/chiptools/lpc900/ui/frm_erase900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_read900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
+#include "fusebay/buffer/ui/another_edit.h"
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/controls/ui/explore_list.h"
+#include "fusebay/controls/ui/explorer.h"
+#include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/ccrc.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
@@ -41,6 +47,20 @@ int Opens(TfrmMain& w, const char* button, const char* objectName = nullptr) {
   return answer->answered();
 }
 
+// A chip holding code in the socket, powered as an operation leaves it.
+void InsertChip(MainWindowRig& rig, TfrmMain& w, const std::vector<std::uint8_t>& code) {
+  ASSERT_EQ(w.Workspace().link->PowerOn(false, nullptr, 0), ec::Ok);
+  rig.unit().UpdateState([&](sim::UnitState& s) {
+    sim::Descriptor d;
+    const std::string_view text(reinterpret_cast<const char*>(s.algorithmCode.data()), s.algorithmCode.size());
+    ASSERT_TRUE(sim::ParseDescriptor(text, d));
+    s.socket = sim::BlankChipFor(d);
+    s.socket.inserted = true;
+    s.socket.zones[0].memory.Write(0, std::span(code).first(7680));
+    s.socket.zones[1].memory.Write(0, std::span(code).subspan(7680));
+  });
+}
+
 TEST(Lpc900Tools, CommandsOpenTheFamilysDialogsAndTheHooksReachTheChip) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
@@ -57,20 +77,9 @@ TEST(Lpc900Tools, CommandsOpenTheFamilysDialogsAndTheHooksReachTheChip) {
   EXPECT_EQ(Opens<TfrmErase900>(w, "BtnErase"), 1);
   EXPECT_EQ(Opens<TfrmLpc900Config>(w, "BtnConfig", "TfrmConfig900"), 1);
 
-  // A chip in the socket, powered as an operation leaves it.
-  MainWorkspace& ws = w.Workspace();
   std::vector<std::uint8_t> code(8192);
   for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  ASSERT_EQ(ws.link->PowerOn(false, nullptr, 0), ec::Ok);
-  rig.unit().UpdateState([&](sim::UnitState& s) {
-    sim::Descriptor d;
-    const std::string_view text(reinterpret_cast<const char*>(s.algorithmCode.data()), s.algorithmCode.size());
-    ASSERT_TRUE(sim::ParseDescriptor(text, d));
-    s.socket = sim::BlankChipFor(d);
-    s.socket.inserted = true;
-    s.socket.zones[0].memory.Write(0, std::span(code).first(7680));
-    s.socket.zones[1].memory.Write(0, std::span(code).subspan(7680));
-  });
+  InsertChip(rig, w, code);
   // The engine's and the program dialog's hooks.
   const ProgramDialogHost host = w.Operations().ProgramHost();
   std::array<std::uint8_t, 4> crc{};
@@ -88,6 +97,34 @@ TEST(Lpc900Tools, CommandsOpenTheFamilysDialogsAndTheHooksReachTheChip) {
   EXPECT_EQ(socket.zones[1].memory.Get(0x10), code[7680 + 0x10]);
   EXPECT_TRUE(w.Links().EraseOnWorker(true));
   EXPECT_EQ(rig.unit().State().socket.zones[1].memory.Get(0x10), 0xFF);
+}
+
+TEST(Lpc900Tools, AReadRefreshesTheSidePanesConfigurationSection) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.SelectChip("NXP", "P89LPC932A1"), 1);
+  InsertChip(rig, w, std::vector<std::uint8_t>(8192, 0x5A));
+  rig.unit().UpdateState([](sim::UnitState& s) {
+    const std::uint8_t config[] = {0x63, 0x5A, 0x12, 0x01, 1, 2, 3, 4, 5, 6, 7, 8};
+    s.socket.zones[3].memory.Write(0, config);
+    s.pins = sim::SocketPins{};
+    s.pins.chipPins = 20;  // seated for the pin check
+  });
+  // What the section showed before the read: it must not outlive it.
+  TExplorer& explorer = w.Explorer().Explorer();
+  ASSERT_TRUE(explorer.SetExploreItems(2, 1, "stale", elList));
+  ASSERT_TRUE(explorer.AddExploreString(2, 0, "stale", "stale"));
+  auto answer = ModalAnswer::For<TfrmRead900>([&](TfrmRead900& d) {
+    d.BtnRead->click();
+    EXPECT_EQ(d.edUCFG1->Text(), "63") << d.HintBar1->History().At(d.HintBar1->History().Count() - 1).text;
+    d.reject();
+  });
+  Named<QToolButton>(w, "BtnRead")->click();
+  ASSERT_EQ(answer->answered(), 1);
+  std::uint8_t zone3 = 0;
+  EXPECT_TRUE(w.Workspace().hexView.Buffer().GetData(3, 0, 1, &zone3));
+  EXPECT_EQ(zone3, 0x63);
+  EXPECT_EQ(explorer.List(2)->Items(), 0) << "the section was shown afresh";
 }
 
 TEST(Lpc900Tools, EachChipGetsItsConfigurationDialog) {

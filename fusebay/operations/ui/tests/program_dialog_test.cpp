@@ -186,6 +186,56 @@ TEST(ProgramDialog, TheExitButtonDuringARunCancelsItAndLeavesTheDialogOpen) {
   EXPECT_TRUE(shown);
 }
 
+TEST(ProgramDialog, Lpc900VerifyComparesTheChipsCrcsWithTheBuffer) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("NXP", "P89LPC932A1", 20);
+  w.State().OperationList = {opVerify, kOperationListEnd};
+  const Bytes data = r.FillBuffer(21);
+  const std::string isp = w.pBasicInfo()->Zone[1].Name;
+  struct Case {
+    const char* what;
+    bool wholeFlash;  // the ISP zone's box ticked: the global CRC, else sector by sector
+    int flipAt;       // a chip byte that differs from the buffer; -1: none
+  } cases[] = {
+      {"the global CRC, the same flash", true, -1},
+      {"the global CRC, one byte of sector 3 differs", true, 3 * 1024 + 5},
+      {"sector by sector, the same flash", false, -1},
+      {"sector by sector, one byte of sector 3 differs", false, 3 * 1024 + 5},
+  };
+  bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+    QCheckBox* ispBox = nullptr;
+    for (QCheckBox* b : {d.ckbParameter1, d.ckbParameter2, d.ckbParameter3, d.ckbParameter4})
+      if (b->text().toStdString() == isp) ispBox = b;
+    ASSERT_NE(ispBox, nullptr);
+    for (QCheckBox* b : {d.ckbParameter1, d.ckbParameter2, d.ckbParameter3, d.ckbParameter4}) b->setChecked(false);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Bytes chip = data;
+      if (c.flipAt >= 0) chip[static_cast<std::size_t>(c.flipAt)] ^= 0xFF;
+      r.unit().UpdateState([&](sim::UnitState& s) { s.socket.zones[0].memory.Write(0, chip); });
+      ispBox->setChecked(c.wholeFlash);
+      const int buzzes = r.Buzzes();
+      d.BtnProgram->click();
+      if (c.flipAt < 0) {
+        EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
+        EXPECT_EQ(r.Light(), kLightEnded);
+        EXPECT_EQ(r.Buzzes(), buzzes + 1) << "the success sound";
+        EXPECT_FALSE(d.EroTimer.Active());
+      } else {
+        EXPECT_TRUE(LastLine(d).starts_with(ErrorLineStart(ec::Verify))) << LastLine(d);
+        EXPECT_EQ(r.Light(), kLightFailed);
+        EXPECT_TRUE(d.EroTimer.Active());
+        d.EroTimer.Fire();
+        EXPECT_EQ(r.Buzzes(), buzzes + 1) << "the error sound";
+      }
+      EXPECT_FALSE(r.unit().State().chipPowered);
+      EXPECT_EQ(r.SocketZone(0, chip.size()), chip) << "a verify writes nothing";
+    }
+    d.BtnCancel->click();
+  });
+  EXPECT_TRUE(shown);
+}
+
 TEST(ProgramDialog, RememberedBoxesComeBackWhenReopenedAndGoWithANewChip) {
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "fusebay/buffer/ui/another_edit.h"
@@ -297,6 +298,57 @@ TEST_F(Lpc900Dialogs, ConfigDialogsWriteZoneThree) {
   // A chip with more sectors than the dialog's rows is refused.
   z.info().ReadBlockSize = 1024;
   EXPECT_TRUE(Lpc900ConfigRefusal(z.info(), Lpc900Form::Lpc9102).has_value());
+}
+
+TEST_F(Lpc900Dialogs, CancelEndsARunWithoutASoundAndTheDialogClosesAfterIt) {
+  using Make = std::function<std::unique_ptr<TOperationDialog>(const Lpc900DialogHost&)>;
+  const Make read = [](const Lpc900DialogHost& h) { return std::make_unique<TfrmRead900>(h); };
+  const Make verify = [](const Lpc900DialogHost& h) { return std::make_unique<TfrmVerify900>(h); };
+  const Make verify954 = [](const Lpc900DialogHost& h) { return std::make_unique<TfrmVerifyLPC954>(h); };
+  struct Case {
+    const char* what;
+    const char* chip;
+    Make make;
+    const char* runButton;
+    bool escape;  // Escape instead of the exit button
+  } cases[] = {
+      {"read, exit button", "P89LPC932A1", read, "BtnRead", false},
+      {"read, Escape", "P89LPC932A1", read, "BtnRead", true},
+      {"verify, exit button", "P89LPC932A1", verify, "BtnVerify", false},
+      {"LPC954 verify, exit button", "P89LPC954", verify954, "BtnVerify", false},
+      {"LPC954 verify, Escape", "P89LPC954", verify954, "BtnVerify", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(c.chip);
+    const Bytes zone3 = BufferZone(3, 12);
+    std::unique_ptr<TOperationDialog> dlg = c.make(Host());
+    dlg->show();
+    bool asked = false, visibleAfterAsking = false;
+    z.bulk.onPump = [&](int) {
+      if (asked) return;
+      asked = true;
+      if (c.escape)
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+      else
+        dlg->findChild<QPushButton*>("BtnCancel")->click();
+      visibleAfterAsking = dlg->isVisible();
+    };
+    const int buzzes = z.rig().unit().State().buzzCount;
+    const std::size_t beeps = z.bulk.host.beeps.size();
+    dlg->findChild<QPushButton*>(c.runButton)->click();
+    z.bulk.onPump = nullptr;
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(visibleAfterAsking) << "the close waits for the run";
+    EXPECT_EQ(LastLine(*dlg->findChild<THintBar*>("HintBar1")), CategoryLine(kCategoryStatus, " " + Msg(S_elUserCancel)));
+    EXPECT_FALSE(dlg->EroTimer.Active()) << "no error sound after a cancel";
+    EXPECT_EQ(z.rig().unit().State().buzzCount, buzzes) << "nor a success sound";
+    EXPECT_EQ(z.bulk.host.beeps.size(), beeps);
+    EXPECT_FALSE(dlg->isVisible()) << "closed once the run ended";
+    EXPECT_FALSE(z.rig().unit().State().chipPowered);
+    EXPECT_EQ(BufferZone(3, 12), zone3) << "a cancelled read writes nothing";
+    EXPECT_EQ(configShown, 0);
+  }
 }
 
 TEST_F(Lpc900Dialogs, WideCaptionsFit) {

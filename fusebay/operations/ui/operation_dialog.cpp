@@ -1,0 +1,121 @@
+#include "fusebay/operations/ui/operation_dialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <utility>
+
+#include "fusebay/controls/ui/sound_picture.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
+
+namespace fb {
+namespace {
+
+// Clicks on the sound picture, whatever filters the dialog keeps for its own controls.
+class PictureClicks : public QObject {
+ public:
+  PictureClicks(TOperationDialog& dialog, QObject* parent) : QObject(parent), dialog_(dialog) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+      dialog_.ImageBeepClick();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TOperationDialog& dialog_;
+};
+
+}  // namespace
+
+TOperationDialog::TOperationDialog(CBasicComm* comm, CloseRules rules, QWidget* parent)
+    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), comm_(comm), rules_(rules) {}
+
+// Only reached once the dialog has closed, so never during a run.
+TOperationDialog::~TOperationDialog() { EroTimer.Stop(); }
+
+void TOperationDialog::SetSoundSwitch(QCheckBox* box, QLabel* picture) {
+  soundBox_ = box;
+  soundPicture_ = picture;
+  if (picture) picture->installEventFilter(new PictureClicks(*this, picture));
+}
+
+bool TOperationDialog::SoundOn() const { return soundBox_ && soundBox_->isChecked(); }
+
+void TOperationDialog::ShowBeepImage() {
+  if (soundPicture_) soundPicture_->setPixmap(SoundPicture(SoundOn()));
+}
+
+void TOperationDialog::ImageBeepClick() {
+  if (!soundBox_) return;
+  soundBox_->setChecked(!soundBox_->isChecked());
+  ShowBeepImage();
+}
+
+void TOperationDialog::EroTimerTimer() {
+  if (comm_) BeepError(*comm_, SoundOn());
+  EroTimer.Stop();
+}
+
+void TOperationDialog::SoundErrorLater(ErrorCode code) {
+  if (code != ec::UserCancel) EroTimer.Start(kErrorSoundDelayMs);
+}
+
+void TOperationDialog::CancelRun() {
+  if (comm_) comm_->Cancel();
+}
+
+// --- closing -------------------------------------------------------------------------------------
+
+bool TOperationDialog::MayClose() {
+  if (!RunInProgress()) return true;
+  if (rules_.waitForRun) {
+    closePending_ = true;
+    if (rules_.cancelsRun) CancelRun();
+  }
+  return false;
+}
+
+void TOperationDialog::RunEnded() {
+  if (std::exchange(closePending_, false)) reject();
+}
+
+void TOperationDialog::GuardedRun(const std::function<void()>& body) {
+  {
+    RunScope run(*this);
+    body();
+  }
+  RunEnded();
+}
+
+void TOperationDialog::done(int result) {
+  if (!MayClose() || closing_) return;
+  closing_ = true;
+  EroTimer.Stop();
+  FormClose();
+  QDialog::done(result);
+  closing_ = false;
+}
+
+void TOperationDialog::closeEvent(QCloseEvent* event) {
+  if (!MayClose()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TOperationDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (rules_.escapeDuringRun || !RunInProgress()) reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace fb
