@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::uint32_t past = 0;
     if (n < cols && PLD_Read(&past, r, n)) std::abort();
+    // Past the end of the cells every later row is empty too: check the last row and stop.
+    if (r >= 0 && n == 0 && r + 1 < lastRow) r = lastRow - 1;
   }
   PLD_CloseFile();
   return 0;
