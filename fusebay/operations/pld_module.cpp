@@ -24,6 +24,19 @@ ErrorCode OpenPldMap(const CBasicInfo& chip, PldMapHeader& header) {
   if (!PLD_GetRowCol(&header.rows, &header.cols) || header.cols > kPldMaxCols) return ec::FuseMapMissing;
   header.addressModel = PLD_GetAddressModel();
   header.defaultValue = PLD_GetDefaultValue();
+  // Every cell must name a place in zone 0 before a row goes out: a map refused half-way would
+  // leave a chip half programmed.
+  const std::vector<std::uint8_t> probe(static_cast<std::size_t>(std::max(chip.Zone[0].Size, 0)));
+  std::vector<std::uint32_t> cells(static_cast<std::size_t>(header.cols));
+  for (int i = 0; i < header.rows; ++i) {
+    const int n = PLD_ReadRow(cells.data(), i);
+    std::uint8_t value = 0;
+    for (int j = 0; j < n; ++j)
+      if (!PldCellValue(header.addressModel, header.defaultValue, cells[static_cast<std::size_t>(j)], probe, value))
+        return ec::FuseMapMissing;
+    // Past the end of the file every later row is empty too.
+    if (n < header.cols) break;
+  }
   return ec::Ok;
 }
 

@@ -51,7 +51,8 @@ struct PldMapHeader {
 
 // Opens the fuse map of the chip (PldFile/<chip name>.pld below the program folder, names
 // compared without regard to case) and reads its header. 0x90005 when the name is no bare file
-// name, the file is missing or cannot be opened, or a row is wider than kPldMaxCols.
+// name, the file is missing or cannot be opened, a row is wider than kPldMaxCols, or a cell names
+// a place outside zone 0 of the chip. The map stays open.
 ErrorCode OpenPldMap(const CBasicInfo& chip, PldMapHeader& header);
 
 class CProgramPLDModule {

@@ -1,0 +1,201 @@
+// The PLD engine on the simulated programmer: runs that send nothing, the refusal of a chip without
+// a row layout, and the fuse-map passes of map-driven chips with maps written for each test.
+
+#include "fusebay/buffer/fuse_map/fuse_map.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/common/testing/test_folder.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/tests/engine_rig.h"
+#include "libs/pld/pld.h"
+#include "tools/pld_writer/pld_writer.h"
+
+namespace fb {
+namespace {
+
+using testing::EngineRig;
+using testing::SimpleChip;
+
+std::string PldStatus(const std::string& text) { return CategoryLine(kCategoryStatus, text); }
+
+// The engine rig with a PLD chip record of the key and name given on a plain simulated chip.
+struct PldRig {
+  PldRig(const char* key, const char* name, std::uint32_t size) {
+    e.Hold(SimpleChip(size));
+    e.info().ChipType = "PLD/GAL";
+    e.info().SpecialKey = key;
+    e.info().ChipName = name;
+    e.info().UpdateRules();
+  }
+  CProgramPLDModule& Build(std::initializer_list<std::uint32_t> ops, bool code = true, bool encrypt = false) {
+    engine = MakePldEngine(PldModuleLinks{.app = e.rig().app.ctx,
+                                          .comm = e.comm(),
+                                          .fuses = fuses,
+                                          .buffer = e.z.buffer,
+                                          .host = e.host,
+                                          .hintBar = &e.status,
+                                          .progressBar = &e.progress,
+                                          .logMemo = nullptr,
+                                          .mode = 0});
+    TContentBox codeBox, encryptBox, sound;
+    codeBox.Checked = code;
+    encryptBox.Checked = encrypt;
+    engine->SetContentBoxes(codeBox, encryptBox, sound);
+    std::copy(ops.begin(), ops.end(), engine->OperationList.begin());
+    return *engine;
+  }
+  EngineRig e;
+  CFuseMap fuses;
+  std::unique_ptr<CProgramPLDModule> engine;
+};
+
+TEST(PldEngine, RunsThatSendNothing) {
+  struct Case {
+    const char* name;
+    const char* key;
+    std::int32_t size;
+    std::vector<std::uint32_t> ops;
+    bool code, encrypt;
+    ErrorCode result;
+    std::vector<std::string> lines;
+    std::int32_t maximum;
+  };
+  const std::vector<Case> cases = {
+      {"first entry 255", "GAL22V10", 44 * 132, {kOperationListEnd, opProgram}, true, true, ec::Ok, {}, 45},
+      {"code box off", "GAL22V10", 44 * 132, {opProgram, opBlank, opVerify, opRead, opProtect, opUnProtect}, false,
+       false, ec::Ok, {PldStatus(Msg(S_Programming)), PldStatus(Msg(S_Blanking)), PldStatus(Msg(S_Verifying))}, 4},
+      {"encrypt box without a program entry", "GAL22V10", 44 * 132, {}, true, true, ec::Ok, {}, 45},
+      // Refused before anything is sent: no rows to divide zone 0 into.
+      {"key without a row layout", "OTHER", 2048, {opProgram}, true, false, ec::BadRequest, {}, -1},
+      {"zone 0 smaller than a row", "GAL16V8", 31, {opProgram}, true, false, ec::BadRequest, {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PldRig r(c.key, c.key, static_cast<std::uint32_t>(c.size));
+    CProgramPLDModule& engine = r.Build({}, c.code, c.encrypt);
+    std::copy(c.ops.begin(), c.ops.end(), engine.OperationList.begin());
+    EXPECT_EQ(engine.RunOperations(), c.result);
+    EXPECT_EQ(r.e.Lines(), c.lines);
+    EXPECT_TRUE(r.e.rig().link.Frames().empty());
+    if (c.maximum >= 0) {
+      EXPECT_EQ(r.e.progress.MaxValue(), c.maximum);
+    }
+  }
+}
+
+// Map-driven chips: maps written into a program folder of the test's own.
+class PldMapEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fb::testing::FreshTestFolder("home");
+    std::filesystem::create_directories(folder_ / "PldFile");
+    SetProgramFolderForTesting(folder_);
+  }
+  void TearDown() override {
+    SetProgramFolderForTesting("");
+    PLD_CloseFile();
+  }
+  void WriteMap(const std::string& name, const pld_writer::PldMapImage& map) {
+    ASSERT_TRUE(pld_writer::WritePldMap(folder_ / "PldFile" / name, map));
+  }
+  std::filesystem::path folder_;
+};
+
+// 2 rows of 4 cells over bytes 0..7 of zone 0, bit model: cell (r, c) = bit 8 (4r + c) + r, and
+// one cell without a source.
+pld_writer::PldMapImage BitMap() {
+  pld_writer::PldMapImage m;
+  m.addressModel = 0;
+  m.defaultValue = 1;
+  m.rows = 2;
+  m.cols = 4;
+  for (std::uint32_t r = 0; r < 2; ++r)
+    for (std::uint32_t c = 0; c < 4; ++c) m.cells.push_back(8 * (4 * r + c) + r);
+  m.cells[2] = 0xFFFFFFFFu;
+  return m;
+}
+
+TEST_F(PldMapEngine, ProgramAndVerifyThroughTheMap) {
+  WriteMap("Epm3032a.pld", BitMap());  // the chip name is matched without regard to case
+  PldRig r("EPM3032A", "EPM3032A", 23 * 4);
+  const std::vector<std::uint8_t> zone0 = {0x01, 0x00, 0xFF, 0x01, 0x02, 0x00, 0x02, 0x02};
+  ASSERT_TRUE(r.e.z.buffer.StoreData(0, 0, 8, zone0.data()));
+  CProgramPLDModule& engine = r.Build({opProgram});
+  ASSERT_EQ(engine.RunOperations(), ec::Ok);
+  int rows = 0, cols = 0;
+  EXPECT_FALSE(PLD_GetRowCol(&rows, &cols)) << "the program pass closes the map";
+  // Row i goes to device address i (the plain chip takes it as a byte address): row 0 = 1 0 1 1,
+  // row 1 = 1 0 1 1 written over it from address 1.
+  EXPECT_EQ(r.e.rig().SocketBytes(0, 0, 5), (std::vector<std::uint8_t>{1, 1, 0, 1, 1}));
+  EXPECT_EQ(r.e.Lines(), (std::vector<std::string>{PldStatus(Msg(S_ProgramOK))}));
+  EXPECT_EQ(r.e.progress.values, (std::vector<std::int32_t>{0, 1, 2, 0}));
+}
+
+TEST_F(PldMapEngine, VerifyComparesMappedCellsOnly) {
+  // One row of 4 cells in byte model; cell 1 has no source.
+  pld_writer::PldMapImage m;
+  m.addressModel = 1;
+  m.defaultValue = 0x55;
+  m.rows = 1;
+  m.cols = 4;
+  m.cells = {3, 0xFFFFFFFFu, 0, 1};
+  WriteMap("EPM3032A.pld", m);
+  PldRig r("EPM3032A", "EPM3032A", 23 * 4);
+  const std::vector<std::uint8_t> zone0 = {0xA0, 0xA1, 0xA2, 0xA3};
+  ASSERT_TRUE(r.e.z.buffer.StoreData(0, 0, 4, zone0.data()));
+  // The plain chip has no zone 3: the security byte's read fails, and that never fails a verify.
+  struct Case {
+    std::vector<std::uint8_t> chip;
+    ErrorCode result;
+  };
+  const Case cases[] = {
+      {{0xA3, 0x12, 0xA0, 0xA1}, ec::Ok},      // the default cell is never compared
+      {{0xA3, 0x55, 0xA0, 0xA0}, ec::Verify},  // a mapped cell differs
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t k = 0; k < 4; ++k) r.e.rig().SetSocketByte(0, k, c.chip[k]);
+    CProgramPLDModule& engine = r.Build({opVerify});
+    EXPECT_EQ(engine.RunOperations(), c.result);
+    if (!c.result) {
+      EXPECT_EQ(r.e.status.Last(), PldStatus(Msg(S_VerifyOver) + Msg(S_VerifyOK)));
+    }
+  }
+}
+
+TEST_F(PldMapEngine, MapsThatAreRefused) {
+  pld_writer::PldMapImage outside = BitMap();
+  outside.cells[5] = 8 * 23 * 4;  // one bit past zone 0
+  pld_writer::PldMapImage wide;
+  wide.addressModel = 1;
+  wide.rows = 1;
+  wide.cols = 65536;
+  struct Case {
+    const char* name;
+    const char* chipName;
+    std::uint32_t op;
+    std::string startLine;
+  };
+  WriteMap("OUTSIDE.pld", outside);
+  WriteMap("WIDE.pld", wide);
+  WriteMap("EPM3032A.pld", BitMap());
+  const Case cases[] = {
+      {"missing map, program", "NOMAP", opProgram, Msg(S_Programming)},
+      {"missing map, verify", "NOMAP", opVerify, Msg(S_Verifying)},
+      {"cell outside zone 0, program", "OUTSIDE", opProgram, Msg(S_Programming)},
+      {"cell outside zone 0, verify", "OUTSIDE", opVerify, Msg(S_Verifying)},
+      {"row wider than 65535", "WIDE", opProgram, Msg(S_Programming)},
+      {"chip name with a folder", "../PldFile/EPM3032A", opProgram, Msg(S_Programming)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PldRig r("EPM3032A", c.chipName, 23 * 4);
+    CProgramPLDModule& engine = r.Build({c.op});
+    EXPECT_EQ(engine.RunOperations(), ec::FuseMapMissing);
+    EXPECT_EQ(r.e.Lines(), (std::vector<std::string>{PldStatus(c.startLine)}));
+    EXPECT_EQ(r.e.rig().link.CountFrames(0x13), 0);
+  }
+}
+
+}  // namespace
+}  // namespace fb
