@@ -21,8 +21,9 @@ std::string PldStatus(const std::string& text) { return CategoryLine(kCategorySt
 
 // The engine rig with a PLD chip record of the key and name given on a plain simulated chip.
 struct PldRig {
-  PldRig(const char* key, const char* name, std::uint32_t size) {
-    e.Hold(SimpleChip(size));
+  PldRig(const char* key, const char* name, std::uint32_t size) : PldRig(key, name, SimpleChip(size)) {}
+  PldRig(const char* key, const char* name, const sim::Descriptor& chip) {
+    e.Hold(chip);
     e.info().ChipType = "PLD/GAL";
     e.info().SpecialKey = key;
     e.info().ChipName = name;
@@ -194,6 +195,54 @@ TEST_F(PldMapEngine, MapsThatAreRefused) {
     EXPECT_EQ(engine.RunOperations(), ec::FuseMapMissing);
     EXPECT_EQ(r.e.Lines(), (std::vector<std::string>{PldStatus(c.startLine)}));
     EXPECT_EQ(r.e.rig().link.CountFrames(0x13), 0);
+  }
+}
+
+}  // namespace
+}  // namespace fb
+
+namespace fb {
+namespace {
+
+// A plain chip of a GAL22V10's zone 0 whose zone 1 takes the extra row.
+sim::Descriptor GalChip() {
+  sim::Descriptor d = SimpleChip(44 * 132);
+  d.opcodes.push_back({0x14, sim::Role::Read, 1});
+  d.opcodes.push_back({0x15, sim::Role::Program, 1});
+  d.zones[1].present = true;
+  d.zones[1].begin = 0;
+  d.zones[1].end = 255;
+  return d;
+}
+
+TEST(PldEngine, RowWritesRetryOnceUnlessTheChipSaysNo) {
+  struct Case {
+    const char* name;
+    int failures;
+    bool noRetry;
+    ErrorCode result;
+    int rowFrames, extraFrames;
+  };
+  const Case cases[] = {
+      {"no failure", 0, false, ec::Ok, 44, 1},
+      {"one failure, retried", 1, false, ec::Ok, 45, 1},
+      {"two failures", 2, false, ec::Program, 2, 0},
+      {"one failure, NoRetry", 1, true, ec::Program, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PldRig r("GAL22V10", "GAL22V10", GalChip());
+    r.e.info().NoRetry = c.noRetry;
+    if (c.failures)
+      r.e.rig().unit().ArmFaults([&](sim::Faults& f) { f.blockFailure = {1, c.failures, 0x13}; });
+    std::vector<int> pairs = {44, 132, 20, 1, 64, 1};  // the editor layout: 132 rows of 44, then the extra fuses
+    ASSERT_TRUE(r.fuses.SetBuffSize(pairs));
+    CProgramPLDModule& engine = r.Build({opProgram});
+    EXPECT_EQ(engine.RunOperations(), c.result);
+    EXPECT_EQ(r.e.rig().link.CountFrames(0x13), c.rowFrames);
+    EXPECT_EQ(r.e.rig().link.CountFrames(0x15), c.extraFrames);
+    EXPECT_EQ(engine.RowLength(), 132u);
+    EXPECT_EQ(engine.ExtraRowLength(), 84);
   }
 }
 
