@@ -246,5 +246,35 @@ TEST(PldEngine, RowWritesRetryOnceUnlessTheChipSaysNo) {
   }
 }
 
+// Blank check reads rows and the extra row with old frames and wants every fuse 1.
+TEST(PldEngine, BlankCheckOfRowsAndTheExtraRow) {
+  struct Case {
+    const char* name;
+    int zone;
+    std::uint32_t offset;
+    ErrorCode result;
+  };
+  const Case cases[] = {
+      {"blank chip", -1, 0, ec::Ok},
+      {"a fuse of zone 0", 0, 100, ec::Blank},
+      {"a fuse of the extra row", 1, 44 + 83, ec::Blank},
+      {"a fuse past the extra row", 1, 44 + 84, ec::Ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Descriptor d = GalChip();
+    for (int k : {0, 1}) {
+      d.zones[static_cast<std::size_t>(k)].blank = 1;
+      d.zones[static_cast<std::size_t>(k)].bits = 1;
+    }
+    PldRig r("GAL22V10", "GAL22V10", d);
+    if (c.zone >= 0) r.e.rig().SetSocketByte(c.zone, c.offset, 0);
+    CProgramPLDModule& engine = r.Build({opBlank});
+    EXPECT_EQ(engine.RunOperations(), c.result);
+    EXPECT_EQ(r.e.rig().link.CountFrames(0x12), c.result == ec::Blank && c.zone == 0 ? 1 : 44);
+    EXPECT_EQ(r.e.rig().link.CountFrames(0x14), c.zone == 0 ? 0 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace fb
