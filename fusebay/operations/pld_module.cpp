@@ -386,6 +386,17 @@ ErrorCode ALTERA_PLD::ProgramRows() {
   return ec::Ok;
 }
 
+void CGuidePldEngine::SetSettings(const ProgramSettings& settings) {
+  engine_.SetContentBoxes(settings.CodeBox, settings.ParameterBoxes[0], settings.SoundBox);
+  engine_.OperationList = settings.Operations;
+}
+
+ErrorCode CGuidePldEngine::RunChip(std::uint64_t, std::string& detail) {
+  const ErrorCode r = engine_.RunOperations();
+  detail = engine_.IdText;
+  return r;
+}
+
 std::unique_ptr<CProgramPLDModule> MakePldEngine(const PldModuleLinks& links) {
   if (links.comm.Chip().Rules.Has(ChipRule::Epm3032a)) return std::make_unique<ALTERA_PLD>(links);
   return std::make_unique<CProgramPLDModule>(links);

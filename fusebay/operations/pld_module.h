@@ -20,6 +20,7 @@
 #include "fusebay/common/operation_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/operations/chip_power.h"
+#include "fusebay/operations/guide_machine.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/pld_rows.h"
 
@@ -136,5 +137,17 @@ class ALTERA_PLD : public CProgramPLDModule {
 
 // The engine for the current chip: ALTERA_PLD for map-driven chips, else CProgramPLDModule.
 std::unique_ptr<CProgramPLDModule> MakePldEngine(const PldModuleLinks& links);
+
+// The PLD engine as the batch wizard's loop runs it: the code box, the encrypt box (the first
+// parameter box) and the operation list of the batch; no serial numbers.
+class CGuidePldEngine final : public IGuideEngine {
+ public:
+  explicit CGuidePldEngine(CProgramPLDModule& engine) : engine_(engine) {}
+  void SetSettings(const ProgramSettings& settings) override;
+  ErrorCode RunChip(std::uint64_t chipNumber, std::string& detail) override;
+
+ private:
+  CProgramPLDModule& engine_;
+};
 
 }  // namespace fb

@@ -205,13 +205,19 @@ namespace fb {
 namespace {
 
 // A plain chip of a GAL22V10's zone 0 whose zone 1 takes the extra row.
-sim::Descriptor GalChip() {
+sim::Descriptor GalChip(bool fusesBlank = false) {
   sim::Descriptor d = SimpleChip(44 * 132);
   d.opcodes.push_back({0x14, sim::Role::Read, 1});
   d.opcodes.push_back({0x15, sim::Role::Program, 1});
   d.zones[1].present = true;
   d.zones[1].begin = 0;
   d.zones[1].end = 255;
+  // Erased fuses read 1.
+  for (int k : {0, 1}) {
+    if (!fusesBlank) break;
+    d.zones[static_cast<std::size_t>(k)].blank = 1;
+    d.zones[static_cast<std::size_t>(k)].bits = 1;
+  }
   return d;
 }
 
@@ -262,18 +268,29 @@ TEST(PldEngine, BlankCheckOfRowsAndTheExtraRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sim::Descriptor d = GalChip();
-    for (int k : {0, 1}) {
-      d.zones[static_cast<std::size_t>(k)].blank = 1;
-      d.zones[static_cast<std::size_t>(k)].bits = 1;
-    }
-    PldRig r("GAL22V10", "GAL22V10", d);
+    PldRig r("GAL22V10", "GAL22V10", GalChip(true));
     if (c.zone >= 0) r.e.rig().SetSocketByte(c.zone, c.offset, 0);
     CProgramPLDModule& engine = r.Build({opBlank});
     EXPECT_EQ(engine.RunOperations(), c.result);
     EXPECT_EQ(r.e.rig().link.CountFrames(0x12), c.result == ec::Blank && c.zone == 0 ? 1 : 44);
     EXPECT_EQ(r.e.rig().link.CountFrames(0x14), c.zone == 0 ? 0 : 1);
   }
+}
+
+// The batch wizard's view of the engine: the batch's boxes and list, the run's code and ID text.
+TEST(PldEngine, GuideEngineRunsTheBatchSettings) {
+  PldRig r("GAL22V10", "GAL22V10", GalChip(true));
+  CProgramPLDModule& engine = r.Build({});
+  CGuidePldEngine guide(engine);
+  ProgramSettings s;
+  s.CodeBox.Checked = true;
+  s.Operations[0] = opReadId;
+  s.Operations[1] = opBlank;
+  guide.SetSettings(s);
+  std::string detail;
+  EXPECT_EQ(guide.RunChip(1, detail), ec::Ok);
+  EXPECT_EQ(detail, "12 34 ");
+  EXPECT_EQ(r.e.rig().link.CountFrames(0x12), 44) << "the code box reached the engine";
 }
 
 }  // namespace
