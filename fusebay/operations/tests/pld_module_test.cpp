@@ -293,5 +293,41 @@ TEST(PldEngine, GuideEngineRunsTheBatchSettings) {
   EXPECT_EQ(r.e.rig().link.CountFrames(0x12), 44) << "the code box reached the engine";
 }
 
+// Verify compares every row and the extra row with the editor; a failed read is repeated once,
+// also when the chip forbids retries.
+TEST(PldEngine, VerifyRowsAgainstTheEditor) {
+  struct Case {
+    const char* name;
+    int zone;  // the socket fuse cleared, -1: none
+    std::uint32_t offset;
+    int readFailures;
+    ErrorCode result;
+    int rowReads;
+  };
+  const Case cases[] = {
+      {"equal", -1, 0, 0, ec::Ok, 44},
+      {"row 0 differs", 0, 5, 0, ec::Verify, 1},
+      {"extra row differs", 1, 44 + 10, 0, ec::Verify, 44},
+      {"one failed read", -1, 0, 1, ec::Ok, 45},
+      {"two failed reads", -1, 0, 2, ec::Read, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PldRig r("GAL22V10", "GAL22V10", GalChip(true));
+    r.e.info().NoRetry = true;
+    std::vector<int> pairs = {44, 132, 20, 1, 64, 1};
+    ASSERT_TRUE(r.fuses.SetBuffSize(pairs));
+    if (c.zone >= 0) r.e.rig().SetSocketByte(c.zone, c.offset, 0);
+    if (c.readFailures)
+      r.e.rig().unit().ArmFaults([&](sim::Faults& f) { f.blockFailure = {1, c.readFailures, 0x12}; });
+    CProgramPLDModule& engine = r.Build({opVerify});
+    EXPECT_EQ(engine.RunOperations(), c.result);
+    EXPECT_EQ(r.e.rig().link.CountFrames(0x12), c.rowReads);
+    if (!c.result) {
+      EXPECT_EQ(r.e.status.Last(), PldStatus(Msg(S_VerifyOver) + Msg(S_VerifyOK)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fb
