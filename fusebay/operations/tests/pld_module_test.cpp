@@ -212,6 +212,10 @@ sim::Descriptor GalChip(bool fusesBlank = false) {
   d.zones[1].present = true;
   d.zones[1].begin = 0;
   d.zones[1].end = 255;
+  d.opcodes.push_back({0x19, sim::Role::Program, 3});
+  d.zones[3].present = true;
+  d.zones[3].begin = 0;
+  d.zones[3].end = 0;
   // Erased fuses read 1.
   for (int k : {0, 1}) {
     if (!fusesBlank) break;
@@ -325,6 +329,30 @@ TEST(PldEngine, VerifyRowsAgainstTheEditor) {
     EXPECT_EQ(r.e.rig().link.CountFrames(0x12), c.rowReads);
     if (!c.result) {
       EXPECT_EQ(r.e.status.Last(), PldStatus(Msg(S_VerifyOver) + Msg(S_VerifyOK)));
+    }
+  }
+}
+
+// The security fuse goes out after a Program entry with the encrypt box ticked, and only then.
+TEST(PldEngine, SecurityFuseAfterProgramOnly) {
+  struct Case {
+    std::vector<std::uint32_t> ops;
+    bool encrypt;
+    int fuseFrames;
+  };
+  const Case cases[] = {
+      {{opProgram}, true, 1}, {{opProgram}, false, 0}, {{opBlank}, true, 0}, {{kOperationListEnd, opProgram}, true, 0}};
+  for (const Case& c : cases) {
+    PldRig r("GAL22V10", "GAL22V10", GalChip(true));
+    std::vector<int> pairs = {44, 132, 20, 1, 64, 1};
+    ASSERT_TRUE(r.fuses.SetBuffSize(pairs));
+    CProgramPLDModule& engine = r.Build({}, true, c.encrypt);
+    std::copy(c.ops.begin(), c.ops.end(), engine.OperationList.begin());
+    EXPECT_EQ(engine.RunOperations(), ec::Ok);
+    EXPECT_EQ(r.e.rig().link.CountFrames(0x19), c.fuseFrames);
+    if (c.fuseFrames) {
+      EXPECT_EQ(r.e.rig().SocketBytes(3, 0, 1), std::vector<std::uint8_t>{0});
+      EXPECT_EQ(r.e.status.Last(), PldStatus(Msg(S_EncryptOK)));
     }
   }
 }
