@@ -357,5 +357,23 @@ TEST(PldEngine, SecurityFuseAfterProgramOnly) {
   }
 }
 
+// A map row that ends early still goes out whole: its tail is the row before's.
+TEST_F(PldMapEngine, ShortMapRowKeepsTheTail) {
+  pld_writer::PldMapImage m;
+  m.addressModel = 1;
+  m.defaultValue = 0;
+  m.rows = 2;
+  m.cols = 4;
+  m.cells = {0, 1, 2, 3, 4, 5};  // row 1 holds two cells only
+  WriteMap("EPM3032A.pld", m);
+  PldRig r("EPM3032A", "EPM3032A", 23 * 4);
+  const std::vector<std::uint8_t> zone0 = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
+  ASSERT_TRUE(r.e.z.buffer.StoreData(0, 0, 6, zone0.data()));
+  CProgramPLDModule& engine = r.Build({opProgram});
+  ASSERT_EQ(engine.RunOperations(), ec::Ok);
+  // Row 1 at device address 1: 14 15, then 12 13 left from row 0.
+  EXPECT_EQ(r.e.rig().SocketBytes(0, 0, 5), (std::vector<std::uint8_t>{0x10, 0x14, 0x15, 0x12, 0x13}));
+}
+
 }  // namespace
 }  // namespace fb
