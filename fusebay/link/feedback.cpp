@@ -26,6 +26,12 @@ std::string SpacedId(const std::string& id) {
   return out;
 }
 
+bool NothingRead(const std::string& idText) {
+  for (char c : idText)
+    if (c != 'F' && c != 'f' && c != ' ') return false;
+  return true;
+}
+
 // The line of a reported code, without its category word.
 std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& detail,
                       const std::string& expectedId = {}) {
@@ -93,8 +99,8 @@ void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& 
     if (sayPowered) HintBarAddMessage(bar, kCategoryError, ErrorText(app, off, ""));
     return;
   }
-  // A wrong ID from an empty socket is the empty socket's message, as a pin check gives it.
-  if (code == ec::ChipId && device.SocketEmpty())
+  // No ID, or one of all ones, may be an empty socket: then the pin check's own message says so.
+  if (code == ec::ChipId && NothingRead(detail) && device.SocketEmpty())
     HintBarEditMessage(bar, kCategoryError, ErrorText(app, ec::NoChip, ""));
   else
     HintBarEditMessage(bar, kCategoryError, ErrorText(app, code, detail, device.ExpectedIdText()));

@@ -116,6 +116,8 @@ TEST_F(ReporterTest, DetailOnlyForVerifyAndId) {
   device.empty = true;
   Report(ec::ChipId, "FF FF FF ");
   EXPECT_EQ(bar.Last(), Error(Msg(S_elNoChip)));
+  Report(ec::ChipId, "1F 25 ");  // a chip answered: whatever the pins say, its ID was wrong
+  EXPECT_EQ(bar.Last(), Error(Msg(S_elID) + "(1F 25 / 1E 52 06)."));
   device.empty = false;
   Report(ec::Program, "0x0010");
   EXPECT_EQ(bar.Last(), Error(Msg(S_elProgram)));

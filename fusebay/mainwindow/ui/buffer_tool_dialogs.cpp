@@ -305,12 +305,14 @@ bool TfrmFindData::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edAsc) return false;
   const QString text = key->text();
   if (text.isEmpty() || key->key() == Qt::Key_Backspace || !text.at(0).isPrint()) return false;
-  // Two digits and a blank per byte: the third place of a group takes a blank whatever is typed.
+  const bool digit = text.size() == 1 && IsHexDigit(text.at(0));
+  // Two digits and a blank per byte: the third place of a group takes a blank, and a digit typed
+  // there goes on to start the next byte rather than being lost.
   if (edHex->cursorPosition() % 3 == 2) {
     edHex->insert(" ");
-    return true;
+    return !digit;
   }
-  return !(text.size() == 1 && IsHexDigit(text.at(0)));
+  return !digit;
 }
 
 void TfrmFindData::edHexChange() {

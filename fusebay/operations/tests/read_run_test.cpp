@@ -240,7 +240,7 @@ TEST(ReadRun, AChipWithAnotherIdStopsTheRunBeforeTheRead) {
   const ReadOutcome out = r.Run(s);
   EXPECT_EQ(out.code, ec::ChipId);
   EXPECT_TRUE(out.errorSound);
-  EXPECT_EQ(r.Last(), Error(Msg(S_elID) + "(1E 77 )."));
+  EXPECT_EQ(r.Last(), Error(Msg(S_elID) + "(1E 77 / 1E 05)."));
   EXPECT_EQ(r.Lights().back(), kLightFailed);
   EXPECT_EQ(r.e.z.Zone(0), std::vector<std::uint8_t>(0x20000, 0xFF)) << "nothing read";
 

@@ -63,7 +63,7 @@ TEST(FrmSelect, OpensOnTheCurrentChipWithItsTypeFilter) {
   EXPECT_TRUE(b.d.rbMCU->isChecked());
   // Chips of the type "Other" pass every filter in the tree.
   EXPECT_EQ(Tree(b.d),
-            "ATMEL{89Sxx,} FUSEBAY{FB8Cxx,} MAXIM{DS24xx,} MICROCHIP{HCSxxx,PIC16Fxxx,} NXP{89LV5x,LPC21xx,LPC900,} ");
+            "ATMEL{89Sxx,} FUSEBAY{FB8Cxx,} MAXIM{DS24xx,} MICROCHIP{HCSxxx,PIC16Fxxx,} NXP{89LV5x,89V5xX2,LPC21xx,LPC900,} ");
   ASSERT_NE(b.d.SelectedNode(), nullptr);
   EXPECT_EQ(b.d.SelectedNode()->text(0), "89Sxx");
   EXPECT_EQ(List(b.d), "AT89S52|AT89S52@PLCC44||") << "the series of the current chip, ending empty";
@@ -84,7 +84,7 @@ TEST(FrmSelect, FiltersByTypeAndName) {
   EXPECT_TRUE(b.d.rbAll->isChecked());
   EXPECT_EQ(Tree(b.d),
             "ATMEL{24Cxx,27Cxxx,89Sxx,} FUSEBAY{FB8Cxx,} HITACHI{62xxx,} LATTICE{GAL,} MAXIM{DS24xx,DS28Exx,} "
-            "MICROCHIP{HCSxxx,PIC16Fxxx,} MXIC{25Lxx,} NXP{74HCxx,89LV5x,LPC21xx,LPC900,} SAMSUNG{K9Fxxxx,} WINBOND{25Qxx,} ");
+            "MICROCHIP{HCSxxx,PIC16Fxxx,} MXIC{25Lxx,} NXP{74HCxx,89LV5x,89V5xX2,LPC21xx,LPC900,} SAMSUNG{K9Fxxxx,} WINBOND{25Qxx,} ");
   EXPECT_EQ(List(b.d), "W25Q64JV||");
 
   b.d.rbEEPROM->click();

@@ -120,6 +120,8 @@ TEST_F(BufferToolsTest, FindMirrorsItsFieldsAndFindNextReportsThePattern) {
     EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
     Picture(d, "find_dialog");
     d.BtnFind->click();
+    EXPECT_FALSE(d.isVisible()) << "a found pattern closes the dialog";
+    if (d.isVisible()) d.reject();
   });
   w.MenuItem("menuFind")->trigger();
   EXPECT_EQ("41 42", hex);
@@ -220,7 +222,7 @@ TEST_F(BufferToolsTest, SaveWritesByTheNamesEndAndTellsWhatItCannotWrite) {
   ASSERT_EQ(1, save(dir_ / "plain"));  // no extension: Intel HEX
   std::ifstream in(dir_ / "plain.HEX");
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(0u, text.find(":10000000A55A"));
+  EXPECT_NE(std::string::npos, text.find(":10000000A55A"));  // after its address record
   EXPECT_EQ(dir_.string(), w.FileDialogs().SaveDialogFolder);
 
   ASSERT_EQ(1, save(dir_ / "a.BIN"));

@@ -430,6 +430,7 @@ TEST(ChipSelect, HundredSelectionsKeepEveryRecordBoundedAndRight) {
   for (FormOptionIndex index : {foProgram, foProgramSetup, foRead900, foSetting, foProgramGuide})
     w.Dialogs().Register({{index}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});
   w.Dialogs().Register({{foRead, foBlank, foVerify}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});
+  w.Dialogs().Records()[foRead900].Clear();  // recorded once, at the start, from the real dialog
 
   const std::pair<const char*, const char*> chips[] = {
       {"ATMEL", "AT89S52"}, {"INFINEON", "XC866"}, {"LATTICE", "GAL16V8D"}, {"ATMEL", "AT27C010"}};

@@ -205,10 +205,9 @@ TEST_F(EditTest, ChecksumLabelIsCoalescedAndEndsOnTheWholeSum) {
 TEST_F(EditTest, ResettingTheChipDefaultsRefreshesTheChecksumLabel) {
   TfrmMain& w = Start("ATMEL", "AT24C02");
   const QString before = testing::Named<QLabel>(w, "lblAddSum")->text();
-  w.State().Settings.CheckSumZones.fill('E');  // no zone counted, and nothing said yet
-  ASSERT_EQ(before, testing::Named<QLabel>(w, "lblAddSum")->text());
+  testing::Named<QLabel>(w, "lblAddSum")->setText("stale");
   w.ResetChipDefaults();
-  EXPECT_NE(before, testing::Named<QLabel>(w, "lblAddSum")->text());
+  EXPECT_EQ(before, testing::Named<QLabel>(w, "lblAddSum")->text());
 }
 
 }  // namespace

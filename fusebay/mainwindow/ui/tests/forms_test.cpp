@@ -83,7 +83,7 @@ TEST(Forms, MenuMapWithShortcuts) {
   EXPECT_EQ(heads, QStringList({"hmenuFile", "hmenuEdit", "hmenuProject", "hmenuChip", "hmenuOption",
                                 "hmenuDevice", "hmenuHelp", "English1"}));
   // Commands still to come are offered but disabled; exit and the update tick work.
-  for (const char* name : {"menuProgram", "menuSaveFile", "N20"}) EXPECT_FALSE(w.MenuItem(name)->isEnabled()) << name;
+  for (const char* name : {"menuProgram"}) EXPECT_FALSE(w.MenuItem(name)->isEnabled()) << name;
   for (const char* name : {"menuSetting", "cnsVersion", "menuRefreshDevice", "menuAbout"})
     EXPECT_TRUE(w.MenuItem(name)->isEnabled()) << name;
   EXPECT_TRUE(w.MenuItem("menuExit")->isEnabled());

@@ -317,7 +317,12 @@ TEST(ProgramDialog, APluginWritesEachChipsBytesAndHearsOfEachProgrammedChip) {
     ASSERT_TRUE(d.ckbINC->isChecked());
     d.BtnProgram->click();
     EXPECT_EQ(serialOf(r.SocketZone(0, 0x100)), "00000001");
-    EXPECT_NE(LastLine(d).find("Serial number 00000001 programmed."), std::string::npos) << LastLine(d);
+    // The plug-in's word comes among the run's lines (the time line ends the run).
+    const StatusLineModel& lines = d.HintBar1->History();
+    bool told = false;
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+      told = told || lines.At(i).text.find("Serial number 00000001 programmed.") != std::string::npos;
+    EXPECT_TRUE(told) << LastLine(d);
 
     r.InsertBlankChip();
     d.BtnProgram->click();

@@ -256,7 +256,7 @@ TEST(ReadDialog, EveryFailureHasItsRedLineAndErrorSound) {
          r.Behave([](sim::Descriptor& d) { d.idCheckAtPowerOn = false; });
          r.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x77, 0x06}; });
        },
-       Red(Msg(S_elID) + "(1E 77 06 ).")},
+       Red(Msg(S_elID) + "(1E 77 06 / 1E 52 06).")},
       {"power-on refused", false,
        [](ReadDialogRig& r) { r.Behave([](sim::Descriptor& d) { d.replies.push_back({sim::Role::PowerOn, 0xE1, {}}); }); },
        Red(Msg(S_elPowerOn))},
