@@ -324,41 +324,60 @@ ErrorCode CProgramPLDModule::VerifyByPldMap() {
   if (ErrorCode r = OpenPldMap(Chip(), map)) return r;
   std::vector<std::uint8_t> zone0;
   if (!BufferZone0(zone0)) return ec::BadRequest;
-  const auto cols = static_cast<std::size_t>(map.cols);
-  std::vector<std::uint8_t> read(cols, 0);
   // The expected byte of each position, -1 where the map gives no source (never compared).
   // Positions past a short map row keep what the row before left there.
-  std::vector<int> expected(cols, 0);
+  std::vector<int> expected(static_cast<std::size_t>(map.cols), 0);
+  const ErrorCode r = ReadPldMapRows(
+      links_.comm, map, Chip().Zone[0].Size, {},
+      [&](int, std::span<const std::uint32_t> cells, std::span<const std::uint8_t> bytes) -> ErrorCode {
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+          std::uint8_t value = 0;
+          if (!PldCellValue(map.addressModel, map.defaultValue, cells[j], zone0, value)) return ec::FuseMapMissing;
+          expected[j] = cells[j] == kPldNoSource ? -1 : value;
+        }
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+          if (expected[k] >= 0 && expected[k] != bytes[k]) return ec::Verify;
+        Bar().AddProgress(1);
+        links_.app.Pump();
+        return ec::Ok;
+      });
+  if (r) return r;
+  // The security byte is read as the chip expects, but never makes the verify fail.
+  std::uint8_t security = 0;
+  const ErrorCode ignored = ReadPldSecurityByte(links_.comm, security);
+  (void)ignored.value;
+  return ec::Ok;
+}
+
+ErrorCode ReadPldMapRows(CBasicComm& comm, const PldMapHeader& map, std::int32_t zone0Size,
+                         const std::function<bool()>& cancelled, const PldMapRowVisit& visit) {
+  const auto cols = static_cast<std::size_t>(std::max(map.cols, 0));
+  std::vector<std::uint8_t> read(cols, 0);
   std::vector<std::uint32_t> cells(cols);
-  const std::int64_t size = std::max(Chip().Zone[0].Size, 0);
+  const std::int64_t size = std::max(zone0Size, 0);
   const std::int64_t limit = map.addressModel == 0 ? size * 8 : size;
+  const bool bulk = comm.Chip().Opcode[kOpProgram0] >= 64;
   for (int i = 0; i < map.rows; ++i) {
+    if (cancelled && cancelled()) return ec::UserCancel;
     std::int64_t n = map.cols;
     if (i <= limit && limit - i < n) n = limit - i;
     const std::span<std::uint8_t> got(read.data(), static_cast<std::size_t>(n));
-    if (ErrorCode r = NewProtocol() ? links_.comm.BulkRead(0, i, static_cast<int>(n), got.data(), 0)
-                                    : links_.comm.ReadBlock(i, static_cast<int>(n), 0, got))
+    if (ErrorCode r = bulk ? comm.BulkRead(0, i, static_cast<int>(n), got.data(), 0)
+                           : comm.ReadBlock(i, static_cast<int>(n), 0, got))
       return r;
-    const int m = PLD_ReadRow(cells.data(), i);
-    for (int j = 0; j < m; ++j) {
-      const std::uint32_t cell = cells[static_cast<std::size_t>(j)];
-      std::uint8_t value = 0;
-      if (!PldCellValue(map.addressModel, map.defaultValue, cell, zone0, value)) return ec::FuseMapMissing;
-      expected[static_cast<std::size_t>(j)] = cell == kPldNoSource ? -1 : value;
-    }
-    for (std::int64_t k = 0; k < n; ++k) {
-      const int want = expected[static_cast<std::size_t>(k)];
-      if (want >= 0 && want != read[static_cast<std::size_t>(k)]) return ec::Verify;
-    }
-    Bar().AddProgress(1);
-    links_.app.Pump();
+    const int m = std::clamp(PLD_ReadRow(cells.data(), i), 0, map.cols);
+    if (ErrorCode r = visit(i, std::span<const std::uint32_t>(cells.data(), static_cast<std::size_t>(m)), got))
+      return r;
   }
-  // The security byte is read as the chip expects, but never makes the verify fail.
-  std::uint8_t security[1] = {0};
-  const ErrorCode ignored = NewProtocol() ? links_.comm.BulkRead(3, 0, 1, security, 0)
-                                          : links_.comm.ReadBlock(0, 1, 3, security);
-  (void)ignored.value;
   return ec::Ok;
+}
+
+ErrorCode ReadPldSecurityByte(CBasicComm& comm, std::uint8_t& byte) {
+  std::uint8_t got[1] = {0};
+  const ErrorCode r = comm.Chip().Opcode[kOpProgram0] >= 64 ? comm.BulkRead(3, 0, 1, got, 0)
+                                                            : comm.ReadBlock(0, 1, 3, got);
+  if (!r) byte = got[0];
+  return r;
 }
 
 ErrorCode ALTERA_PLD::ProgramRows() {

@@ -9,6 +9,7 @@
 // only; a second run cannot start while one runs.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -55,6 +56,17 @@ struct PldMapHeader {
 // name, the file is missing or cannot be opened, a row is wider than kPldMaxCols, or a cell names
 // a place outside zone 0 of the chip. The map stays open.
 ErrorCode OpenPldMap(const CBasicInfo& chip, PldMapHeader& header);
+
+// A pass that reads the chip's rows as the open map lays them out: for map row i, n bytes of chip
+// row i (n = cols, or what is left of limit near the end of zone 0), then the row's cells. visit
+// gets both; a non-zero result ends the pass with it. cancelled, when given, is asked before each
+// row (0x91002). Old-protocol frames or bulk reads by zone 0's program opcode; no read repeated.
+using PldMapRowVisit =
+    std::function<ErrorCode(int row, std::span<const std::uint32_t> cells, std::span<const std::uint8_t> bytes)>;
+ErrorCode ReadPldMapRows(CBasicComm& comm, const PldMapHeader& map, std::int32_t zone0Size,
+                         const std::function<bool()>& cancelled, const PldMapRowVisit& visit);
+// The security byte (zone 3 byte 0) as map-driven chips give it.
+ErrorCode ReadPldSecurityByte(CBasicComm& comm, std::uint8_t& byte);
 
 class CProgramPLDModule {
  public:
