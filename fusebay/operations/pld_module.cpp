@@ -416,6 +416,26 @@ ErrorCode CGuidePldEngine::RunChip(std::uint64_t, std::string& detail) {
   return r;
 }
 
+namespace {
+
+class OwningGuidePldEngine final : public IGuideEngine {
+ public:
+  explicit OwningGuidePldEngine(std::unique_ptr<CProgramPLDModule> engine)
+      : engine_(std::move(engine)), guide_(*engine_) {}
+  void SetSettings(const ProgramSettings& settings) override { guide_.SetSettings(settings); }
+  ErrorCode RunChip(std::uint64_t chipNumber, std::string& detail) override { return guide_.RunChip(chipNumber, detail); }
+
+ private:
+  std::unique_ptr<CProgramPLDModule> engine_;
+  CGuidePldEngine guide_;
+};
+
+}  // namespace
+
+std::unique_ptr<IGuideEngine> MakeGuidePldEngine(const PldModuleLinks& links) {
+  return std::make_unique<OwningGuidePldEngine>(MakePldEngine(links));
+}
+
 std::unique_ptr<CProgramPLDModule> MakePldEngine(const PldModuleLinks& links) {
   if (links.comm.Chip().Rules.Has(ChipRule::Epm3032a)) return std::make_unique<ALTERA_PLD>(links);
   return std::make_unique<CProgramPLDModule>(links);

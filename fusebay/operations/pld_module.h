@@ -162,4 +162,7 @@ class CGuidePldEngine final : public IGuideEngine {
   CProgramPLDModule& engine_;
 };
 
+// The batch wizard's PLD engine with the engine it drives (ALTERA_PLD or CProgramPLDModule).
+std::unique_ptr<IGuideEngine> MakeGuidePldEngine(const PldModuleLinks& links);
+
 }  // namespace fb

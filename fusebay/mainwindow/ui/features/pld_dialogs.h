@@ -1,0 +1,24 @@
+#pragma once
+// The dialogs of PLD/GAL chips: the program dialog and the read/blank/verify dialog on their
+// routes with their four remembered records, and the PLD engine of the batch wizard.
+
+#include "fusebay/mainwindow/ui/main_feature.h"
+#include "fusebay/operations/ui/frm_pld_dialog.h"
+
+namespace fb {
+
+struct MainWorkspace;
+class OperationCommands;
+class BatchProgramming;
+
+class PldDialogs : public MainFeature {
+ public:
+  PldDialogs(MainWorkspace& ws, OperationCommands& operations, BatchProgramming& batch);
+
+  PldDialogHost Host();
+
+ private:
+  MainWorkspace& ws_;
+};
+
+}  // namespace fb
