@@ -8,6 +8,7 @@
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
 #include "fusebay/operations/ui/frm_read_pld.h"
 
@@ -20,19 +21,34 @@ PldDialogs::PldDialogs(MainWorkspace& ws, OperationCommands& operations, BatchPr
   operations.RegisterDialog(OperationDialog::ReadPLD, {read, {}, {}});
   ws_.dialogs.Register({{foProgramPLD}, program});
   ws_.dialogs.Register({{foReadPLD, foBlankPLD, foVerifyPLD}, read});
+  // The one-touch dialog of PLD chips: the memory dialog with a PLD engine, its log and bar.
+  operations.RegisterDialog(OperationDialog::OneTouchPLD,
+                            {[this, &operations](QWidget* parent) {
+                               auto dialog = std::make_unique<TfrmOneTouch>(operations.ProgramHost(), parent);
+                               dialog->MakePldEngine = [this](IProgress& progress, IOperationLog& log) {
+                                 return MakePldEngine(Links(&progress, &log, 0));
+                               };
+                               return dialog;
+                             },
+                             {},
+                             {}});
   // The batch runs silently: contact problems come back as codes, without the link's box.
   batch.SetPldEngine([this](const GuideEngineSinks& sinks) -> std::unique_ptr<IGuideEngine> {
     if (!ws_.chip || !ws_.link) return nullptr;
-    return MakeGuidePldEngine(PldModuleLinks{.app = ws_.app,
-                                             .comm = *ws_.link,
-                                             .fuses = ws_.fuseView.Map(),
-                                             .buffer = ws_.hexView.Buffer(),
-                                             .host = *ws_.app.host,
-                                             .hintBar = nullptr,
-                                             .progressBar = &sinks.progress,
-                                             .logMemo = &sinks.log,
-                                             .mode = 1});
+    return MakeGuidePldEngine(Links(&sinks.progress, &sinks.log, 1));
   });
+}
+
+PldModuleLinks PldDialogs::Links(IProgress* progress, IOperationLog* log, int mode) {
+  return PldModuleLinks{.app = ws_.app,
+                        .comm = *ws_.link,
+                        .fuses = ws_.fuseView.Map(),
+                        .buffer = ws_.hexView.Buffer(),
+                        .host = *ws_.app.host,
+                        .hintBar = nullptr,
+                        .progressBar = progress,
+                        .logMemo = log,
+                        .mode = mode};
 }
 
 PldDialogHost PldDialogs::Host() {

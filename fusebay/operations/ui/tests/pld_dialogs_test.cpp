@@ -14,6 +14,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/operations/pld_program_run.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
 #include "fusebay/operations/ui/frm_read_pld.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
@@ -125,6 +126,28 @@ TEST(PldProgramDialog, IdBoxOfTheEpm3032aAndProtectMode) {
     d.reject();
   }));
   w.Context().state->ProjectState.ProtectMode = false;
+}
+
+// The one-touch dialog of a PLD chip runs the PLD engine: the chip's rows are the editor's columns.
+TEST(PldOneTouch, RunsThePldEngine) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("LATTICE", "GAL22V10", 24);
+  const std::vector<std::uint8_t> fuses = RandomFusesOf(Fuses(w).Size(), 12);
+  ASSERT_TRUE(Fuses(w).SetBinData(0, Fuses(w).Size(), fuses.data(), false));
+  auto answer = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
+    EXPECT_NE(d.PldEngine, nullptr);
+    EXPECT_EQ(d.Engine, nullptr);
+    d.edCNT->setText("0");
+    d.BtnRun->click();
+    EXPECT_EQ(d.edCNT->text(), "1");
+    d.reject();
+  });
+  Named<QToolButton>(w, "BtnOneTouch")->click();
+  ASSERT_EQ(answer->answered(), 1);
+  std::vector<std::uint8_t> column(132);
+  ASSERT_TRUE(Fuses(w).GetBinColData(43, 0, 132, column.data()));
+  const auto& chip = r.unit().State().socket.zones[0].memory;
+  for (std::uint32_t k : {0u, 77u, 131u}) EXPECT_EQ(chip.Get(43 * 132 + k), column[k]) << k;
 }
 
 TEST(PldReadDialog, ModesReadBackStopAndDifference) {
