@@ -7,6 +7,7 @@
 #include "fusebay/common/testing/test_folder.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/pld_read_run.h"
 #include "fusebay/operations/tests/engine_rig.h"
 #include "libs/pld/pld.h"
 #include "tools/pld_writer/pld_writer.h"
@@ -373,6 +374,46 @@ TEST_F(PldMapEngine, ShortMapRowKeepsTheTail) {
   ASSERT_EQ(engine.RunOperations(), ec::Ok);
   // Row 1 at device address 1: 14 15, then 12 13 left from row 0.
   EXPECT_EQ(r.e.rig().SocketBytes(0, 0, 5), (std::vector<std::uint8_t>{0x10, 0x14, 0x15, 0x12, 0x13}));
+}
+
+// An editor that cannot give a row (its layout is not the chip's) fails the run before that row
+// goes out: no stale bytes are programmed.
+TEST(PldEngine, AnEditorWithoutTheRowsFailsTheRun) {
+  PldRig r("GAL22V10", "GAL22V10", GalChip(true));
+  std::vector<int> small = {44, 2};  // two editor rows only
+  ASSERT_TRUE(r.fuses.SetBuffSize(small));
+  CProgramPLDModule& engine = r.Build({opProgram});
+  EXPECT_EQ(engine.RunOperations(), ec::BadRequest);
+  EXPECT_EQ(r.e.rig().link.CountFrames(0x13), 0);
+}
+
+// Near the end of zone 0 a map row is read short; the read stores only the bytes the chip gave.
+TEST_F(PldMapEngine, ReadNearTheEndStoresOnlyBytesRead) {
+  pld_writer::PldMapImage m;
+  m.addressModel = 1;
+  m.rows = 92;
+  m.cols = 23;
+  for (std::uint32_t i = 0; i < 92u * 23u; ++i) m.cells.push_back(kPldNoSource);
+  // Row 91 comes within one byte of the end: its cells 0 and 1 name bytes 10 and 11.
+  m.cells[91 * 23] = 10;
+  m.cells[91 * 23 + 1] = 11;
+  WriteMap("EPM3032A.pld", m);
+  PldRig r("EPM3032A", "EPM3032A", 23 * 4);
+  r.e.rig().SetSocketByte(0, 91, 0x5A);
+  const std::vector<std::uint8_t> zeros(92, 0);
+  ASSERT_TRUE(r.e.z.buffer.StoreData(0, 0, 92, zeros.data()));
+  CPldReadRun run(PldReadLinks{.app = r.e.rig().app.ctx,
+                               .comm = r.e.comm(),
+                               .fuses = r.fuses,
+                               .buffer = r.e.z.buffer,
+                               .hintBar = r.e.status,
+                               .gauge = &r.e.progress});
+  run.InitRowGeometry();
+  ASSERT_EQ(run.ReadByPldMap(), ec::Ok) << r.e.status.Last();
+  std::uint8_t got[2] = {};
+  ASSERT_TRUE(r.e.z.buffer.GetData(0, 10, 2, got));
+  EXPECT_EQ(got[0], 0x5A);
+  EXPECT_EQ(got[1], 0) << "no byte was read for it";
 }
 
 }  // namespace

@@ -320,6 +320,15 @@ TEST(PldOnTheSimulator, ReadRunFailuresAndStop) {
   }
   p.e.rig().app.ctx.pump = [] {};
 
+  // A second press while a run is under way (the link lets the window work) does nothing.
+  PldReadOutcome nested;
+  p.e.rig().app.ctx.pump = [&] {
+    if (!nested.refused) nested = p.run->Run({.mode = PldReadMode::Blank});
+  };
+  EXPECT_EQ(p.Read(PldReadMode::Read).code, ec::Ok);
+  EXPECT_TRUE(nested.refused);
+  p.e.rig().app.ctx.pump = [] {};
+
   // Verify: a difference gives the red line with nothing after the bar and the failed light; a
   // link failure goes to the error reporter.
   p.readBack.FillValues(1);
