@@ -77,6 +77,7 @@ void TfrmProgramPLD::BuildControls() {
   ckbParameter1->setObjectName("ckbParameter1");
   ckbParameter1->setProperty("Tag", 1);
   ckbParameter1->setToolTip(tr("当编程时勾选此项，则加密该芯片"));
+  ckbParameter1->setProperty("Hint", ckbParameter1->toolTip());
   Label1 = new QLabel(tr("起始地址："), GroupBox);
   Label1->setObjectName("Label1");
   Label2 = new QLabel(tr("终止地址："), GroupBox);
