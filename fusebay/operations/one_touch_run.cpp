@@ -1,5 +1,7 @@
 #include "fusebay/operations/one_touch_run.h"
 
+#include "fusebay/operations/pld_module.h"
+
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
@@ -113,8 +115,9 @@ void COneTouchRun::Log(const std::string& text, TColor colour, bool flash) {
 OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::string& counterText) {
   AppContext& app = links_.app;
   CBasicComm& comm = links_.comm;
-  CProgramModule& engine = links_.engine;
+  CProgramPLDModule* pld = links_.pldEngine;
   OneTouchOutcome out;
+  if (!pld && !links_.engine) return out;
   // The chip's number must be known before anything goes to the programmer.
   std::int64_t count = 0;
   if (!ReadChipCounter(request.counterText, *app.prompt, count)) return out;
@@ -135,22 +138,31 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
   content.Operations = ComposeOneTouchList(request.boxes, eraseBeforeId);
   ChipNumber = static_cast<int>(count + 1);
   content.ChipNumber = ChipNumber;
-  engine.SetSettings(content);
-
-  const SerialNumberSource sn = SerialNumberSourceOf(app.state->SnSettings);
-  const bool serialNumbers = request.content.IncBox.Checked && sn != SerialNumberSource::Off;
-  const bool plugin = sn == SerialNumberSource::Plugin;
-  if (code == ec::Ok && serialNumbers) {
-    engine.ChipNumber = ChipNumber;
-    code = engine.CheckSNBeforeProgram();
-    if (code == ec::Ok && plugin) LineMemoAddMessage(links_.log, kCategoryStatus, Msg(S_SN_OKBeforePro));
+  std::string detail;
+  if (pld) {
+    // The code box, the encrypt box and the sound box; PLD chips take no serial numbers.
+    pld->SetContentBoxes(content.CodeBox, content.ParameterBoxes[0], content.SoundBox);
+    pld->OperationList = content.Operations;
+    if (code == ec::Ok) code = pld->RunOperations();
+  } else {
+    CProgramModule& engine = *links_.engine;
+    engine.SetSettings(content);
+    const SerialNumberSource sn = SerialNumberSourceOf(app.state->SnSettings);
+    const bool serialNumbers = request.content.IncBox.Checked && sn != SerialNumberSource::Off;
+    const bool plugin = sn == SerialNumberSource::Plugin;
+    if (code == ec::Ok && serialNumbers) {
+      engine.ChipNumber = ChipNumber;
+      code = engine.CheckSNBeforeProgram();
+      if (code == ec::Ok && plugin) LineMemoAddMessage(links_.log, kCategoryStatus, Msg(S_SN_OKBeforePro));
+    }
+    if (code == ec::Ok) code = engine.RunOperations(ChipNumber, false);
+    // A chip programmed whose number could not be taken is not done: its number would be handed
+    // out again.
+    if (code == ec::Ok && serialNumbers) code = SerialNumberAfter(plugin);
+    detail.swap(engine.IdText);
   }
-  if (code == ec::Ok) code = engine.RunOperations(ChipNumber, false);
-  // A chip programmed whose number could not be taken is not done: its number would be handed
-  // out again.
-  if (code == ec::Ok && serialNumbers) code = SerialNumberAfter(plugin);
 
-  out.lastLineFlashes = ReportResult(code, engine.IdText, counterText);
+  out.lastLineFlashes = ReportResult(code, detail, counterText);
   // Ended after a success or a cancel; a failure keeps the failed light on.
   app.host->SetProgrammerState(code == ec::Ok || code == ec::UserCancel ? 0 : 2);
   out.end = OneTouchOutcome::End::Reported;
@@ -163,7 +175,7 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
 }
 
 ErrorCode COneTouchRun::SerialNumberAfter(bool plugin) {
-  CProgramModule& engine = links_.engine;
+  CProgramModule& engine = *links_.engine;
   // Only a run that programmed the chip takes a number.
   const bool programmed = engine.ProgramRan();
   std::string message;

@@ -24,6 +24,7 @@ namespace fb {
 
 class CBasicComm;
 class CBasicInfo;
+class CProgramPLDModule;
 
 // The operation boxes of the one-touch dialog.
 enum class OneTouchBox : std::uint8_t { UnProtect, Erase, ReadId, Blank, Program, Verify, Protect, Inc, Secret };
@@ -90,9 +91,11 @@ std::string OvercurrentLine(const AppContext& app);
 struct OneTouchLinks {
   AppContext& app;
   CBasicComm& comm;
-  CProgramModule& engine;
+  CProgramModule* engine;  // memory chips
   IOperationLog& log;
   IProgress& progress;
+  // PLD/GAL chips run this engine instead: no serial numbers, no detail text.
+  CProgramPLDModule* pldEngine = nullptr;
 };
 
 class COneTouchRun {

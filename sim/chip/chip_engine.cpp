@@ -5,6 +5,7 @@
 
 #include "sim/chip/bulk_phases.h"
 #include "sim/chip/lpc900_chip.h"
+#include "sim/chip/pld_chip.h"
 #include "sim/chip/test_chips.h"
 
 namespace fb::sim {
@@ -135,7 +136,11 @@ void ChipEngine::SingleCommand(Exchange& ex, const Descriptor& d, const OpcodeEn
 void ChipEngine::StartBulk(Exchange& ex, const Descriptor& d, const OpcodeEntry& entry) {
   const Command& c = ex.command();
   const std::uint64_t length = c.ParamU32(0);
-  const std::uint32_t address = c.ParamU32(4);
+  std::uint32_t address = c.ParamU32(4);
+  if (!PldCellAddress(d, entry.zone, address, address)) {
+    ex.Answer(kChipFailed);
+    return;
+  }
   const bool in = c.DataPipe() == kBulkInPipe, out = c.DataPipe() == kDataOutPipe;
   ChipCore core(d, ex);
   std::shared_ptr<IBulkPhase> phase;
@@ -231,8 +236,10 @@ FrameReply ChipEngine::ReadFrame(Exchange& ex, ChipCore& core, const Descriptor&
     return {kChipBadFrame, {}};
   }
   if (BlockFails(ex, entry.opcode)) return {ex.ArmedFaults().blockFailure.status, {}};
+  std::uint32_t address = 0;
+  if (!PldCellAddress(d, entry.zone, Address(payload, d.addressWidth), address)) return {kChipFailed, {}};
   FrameReply reply;
-  reply.status = core.Read(entry.zone, Address(payload, d.addressWidth), bytes, reply.data);
+  reply.status = core.Read(entry.zone, address, bytes, reply.data);
   if (reply.status != kStatusDone) reply.data.clear();
   return reply;
 }
@@ -253,7 +260,8 @@ FrameReply ChipEngine::ProgramFrame(Exchange& ex, ChipCore& core, const Descript
   const std::size_t w = static_cast<std::size_t>(d.addressWidth);
   if (payload.size() <= w) return {kChipBadFrame, {}};
   if (BlockFails(ex, entry.opcode)) return {ex.ArmedFaults().blockFailure.status, {}};
-  const std::uint32_t address = Address(payload, d.addressWidth);
+  std::uint32_t address = 0;
+  if (!PldCellAddress(d, entry.zone, Address(payload, d.addressWidth), address)) return {kChipFailed, {}};
   // A DS2460 takes its secrets through zone 3.
   if (d.family == Family::Ds2460 && entry.zone == 3) return {Ds2460StoreSecrets(ex, d, address, payload.subspan(w)), {}};
   return {core.Program(entry.zone, address, payload.subspan(w)), {}};

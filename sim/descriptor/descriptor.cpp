@@ -16,7 +16,7 @@ constexpr NamedFamily kFamilies[] = {
     {Family::Flash, "flash"},     {Family::Mcu, "mcu"},       {Family::Nand, "nand"},
     {Family::Sram, "sram"},       {Family::Logic, "logic"},   {Family::Hcs301, "hcs301"},
     {Family::Ds2460, "ds2460"},   {Family::Ds28e01, "ds28e01"}, {Family::CrcMcu, "crc-mcu"},
-    {Family::Lpc900, "lpc900"},
+    {Family::Lpc900, "lpc900"},   {Family::Pld, "pld"},
 };
 
 struct NamedRole {
@@ -172,6 +172,7 @@ class LineParser {
     if (key == "protect") return Protect();
     if (key == "nand") return Nand();
     if (key == "lpc900") return Lpc900();
+    if (key == "pld") return Pld();
     if (key == "pins") return Pins();
     if (key == "read-method") return ReadMethod();
     if (key == "reply") return Reply();
@@ -325,6 +326,12 @@ class LineParser {
     return Number(2, d_.lpc900.sectorSize) && Number(4, d_.lpc900.pageSize);
   }
 
+  bool Pld() {
+    if (!Once("pld")) return false;
+    if (tokens_.size() != 3 || tokens_[1] != "row") return Fail("expected \"pld row <fuses>\"");
+    return Number(2, d_.pld.rowLength);
+  }
+
   bool Pins() {
     if (!Once("pins")) return false;
     if (tokens_.size() != 2 && (tokens_.size() != 4 || tokens_[2] != "offset"))
@@ -462,6 +469,8 @@ bool ValidateDescriptor(const Descriptor& d, std::string* error) {
   bool anyNand = d.nand.pageSize || d.nand.spareSize || d.nand.pagesPerBlock;
   if (anyNand && !(d.nand.pageSize && d.nand.pagesPerBlock))
     return Invalid(error, "nand: page size and pages per block must be above 0");
+  if ((d.family == Family::Pld) != (d.pld.rowLength != 0) || (d.family == Family::Pld && !d.zones[0].present))
+    return Invalid(error, "pld: a pld family chip has zone 0 and a row length, and only it");
   if (d.socket.pins % 2 != 0 || d.socket.pins > 48 ||
       (d.socket.pins == 0 ? d.socket.offset != 0 : d.socket.offset > 24 - d.socket.pins / 2))
     return Invalid(error, "pins: an even count up to 48 that fits the socket with its offset");
@@ -549,6 +558,7 @@ std::string WriteDescriptor(const Descriptor& d) {
   }
   if (d.lpc900.sectorSize || d.lpc900.pageSize)
     s += "lpc900 sector " + std::to_string(d.lpc900.sectorSize) + " page " + std::to_string(d.lpc900.pageSize) + "\n";
+  if (d.pld.rowLength) s += "pld row " + std::to_string(d.pld.rowLength) + "\n";
   if (d.socket.pins) {
     s += "pins " + std::to_string(d.socket.pins);
     if (d.socket.offset) s += " offset " + std::to_string(d.socket.offset);

@@ -34,6 +34,7 @@ enum class Family : std::uint8_t {
   Ds28e01,
   Lpc900,
   CrcMcu,  // reports code and EEPROM only as CRC signatures
+  Pld,     // fuse rows addressed by row index (see PldGeometry)
 };
 
 enum class Role : std::uint8_t {
@@ -125,6 +126,13 @@ struct Lpc900Geometry {
   bool operator==(const Lpc900Geometry&) const = default;
 };
 
+// PLD fuse rows: zone 0 holds rows of rowLength fuse bytes, addressed by row index in frames and
+// bulk transfers; zone 1 holds the extra row, addressed by the number of rows.
+struct PldGeometry {
+  std::uint32_t rowLength = 0;  // 0: not a PLD
+  bool operator==(const PldGeometry&) const = default;
+};
+
 // A fixed answer for a role: the status byte and the payload that follows it.
 struct CannedReply {
   Role role = Role::PowerOn;
@@ -145,6 +153,7 @@ struct Descriptor {
   ProtectBehaviour protect;
   NandGeometry nand;
   Lpc900Geometry lpc900;
+  PldGeometry pld;
   SocketFit socket;
   // How the algorithm reads an EPROM's ID; an EPROM answers its ID only to algorithms of its
   // own method (empty: any).

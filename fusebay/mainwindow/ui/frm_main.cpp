@@ -45,6 +45,7 @@
 #include "fusebay/mainwindow/ui/features/lpc900_tools.h"
 #include "fusebay/mainwindow/ui/features/load_rules.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
+#include "fusebay/mainwindow/ui/features/pld_dialogs.h"
 #include "fusebay/mainwindow/ui/features/extern_data_command.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
@@ -156,7 +157,8 @@ void TfrmMain::AddFeatures() {
   configWords_ = Add<ConfigWords>(*editing_, *operations_);
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);
   Add<ProductionRun>(*operations_);
-  Add<BatchProgramming>(*operations_);
+  BatchProgramming* batch = Add<BatchProgramming>(*operations_);
+  Add<PldDialogs>(*operations_, *batch);
   Add<OfflineProjects>();
   externData_ = Add<ExternDataCommand>();
   chipTests_ = Add<ChipTestCommands>();

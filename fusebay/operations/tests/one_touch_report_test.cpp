@@ -13,7 +13,7 @@ using testing::EngineRig;
 struct OneTouchReport : ::testing::Test {
   OneTouchReport() { e.z.Select("AT24C02", "ATMEL"); }
   COneTouchRun& Run() {
-    if (!run) run = std::make_unique<COneTouchRun>(OneTouchLinks{rig().app.ctx, e.comm(), e.Build(true), e.log, e.progress});
+    if (!run) run = std::make_unique<COneTouchRun>(OneTouchLinks{rig().app.ctx, e.comm(), &e.Build(true), e.log, e.progress});
     return *run;
   }
   testing::ChipRig& rig() { return e.rig(); }

@@ -50,6 +50,7 @@ TfrmOneTouch::~TfrmOneTouch() {
   // Only reached once the dialog has closed, so never during a run.
   run_.reset();
   Engine.reset();
+  PldEngine.reset();
 }
 
 void TfrmOneTouch::BuildControls() {
@@ -171,7 +172,7 @@ void TfrmOneTouch::FormCreate() {
 
 void TfrmOneTouch::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous() && !Engine) FormShow();
+  if (!event->spontaneous() && !run_) FormShow();
 }
 
 void TfrmOneTouch::FormShow() {
@@ -190,7 +191,11 @@ void TfrmOneTouch::FormShow() {
                              .lpc900 = host_.lpc900};
     Engine = std::make_unique<CProgramModule>(links);
     run_ = std::make_unique<COneTouchRun>(
-        OneTouchLinks{*host_.app, *host_.comm, *Engine, *LineMemo, *ProgressBar});
+        OneTouchLinks{*host_.app, *host_.comm, Engine.get(), *LineMemo, *ProgressBar});
+  } else if (MakePldEngine) {
+    PldEngine = MakePldEngine(*ProgressBar, *LineMemo);
+    run_ = std::make_unique<COneTouchRun>(
+        OneTouchLinks{*host_.app, *host_.comm, nullptr, *LineMemo, *ProgressBar, PldEngine.get()});
   }
   BtnRun->setEnabled(run_ != nullptr);
   LayoutOperations();
@@ -266,6 +271,7 @@ void TfrmOneTouch::LayoutOperations() {
 void TfrmOneTouch::FormClose() {
   run_.reset();
   Engine.reset();
+  PldEngine.reset();
 }
 
 // --- controls ------------------------------------------------------------------------------------

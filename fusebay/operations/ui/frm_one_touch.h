@@ -8,11 +8,15 @@
 // before the run has returned starts nothing; the dialog never closes and the engine is never
 // deleted before the run has ended.
 
+#include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "fusebay/operations/one_touch_run.h"
 #include "fusebay/operations/ui/operation_dialog.h"
+#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/ui/dialog_timer.h"
 #include "fusebay/operations/ui/frm_program.h"
 
 class QCheckBox;
@@ -56,6 +60,9 @@ class TfrmOneTouch : public TOperationDialog {
   // --- members -------------------------------------------------------------------------------
   // The memory-chip engine: made when the dialog is shown, deleted when it closes.
   std::unique_ptr<CProgramModule> Engine;
+  // PLD/GAL chips: the engine the maker gives (null maker: the dialog runs nothing for them).
+  std::function<std::unique_ptr<CProgramPLDModule>(IProgress& progress, IOperationLog& log)> MakePldEngine;
+  std::unique_ptr<CProgramPLDModule> PldEngine;
   // The number of the chip of the current run.
   int ChipNumber() const { return run_ ? run_->ChipNumber : 0; }
   const std::string& BeginText() const { return beginText_; }

@@ -267,6 +267,39 @@ TEST_F(Engine, ReadsAndProgramsByZone) {
   EXPECT_EQ(unit().State().socket.zones[0].memory.Get(0x1FFF), 0x02);
 }
 
+// A PLD takes rows by index: zone 0 row i is fuses i x row length on, zone 1 is the extra row
+// whatever address comes with it; frames and bulk transfers alike.
+TEST_F(Engine, PldRowsByIndex) {
+  Descriptor d;
+  d.family = Family::Pld;
+  // Zone 0's opcodes serve frames and bulk transfers alike.
+  d.opcodes = {{0x10, Role::PowerOn, -1}, {0x11, Role::PowerOff, -1}, {0x42, Role::Read, 0},
+               {0x43, Role::Program, 0},  {0x14, Role::Read, 1},      {0x15, Role::Program, 1}};
+  d.zones[0] = {true, 0, 3 * 4 - 1, false, false, 1, 8, ProgramStyle::Overwrite, false};
+  d.zones[1] = {true, 0, 5, false, false, 1, 8, ProgramStyle::Overwrite, false};
+  d.pld.rowLength = 4;
+  d.erase.style = EraseStyle::Chip;
+  Load(d);
+  PowerOn();
+  // Frame: row 2.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x43, {0x02, 0x00, 0, 1, 0, 1})), kStatusDone);
+  // Bulk: row 1.
+  EXPECT_EQ(wire.Command(0x43, {4, 0, 0, 0, 1, 0, 0, 0}, true, {0, 0, 1, 1})[2], kStatusDone);
+  EXPECT_EQ(unit().State().socket.zones[0].memory.Get(4), 0);
+  EXPECT_EQ(unit().State().socket.zones[0].memory.Get(8), 0);
+  EXPECT_EQ(unit().State().socket.zones[0].memory.Get(9), 1);
+  auto in = wire.CommandIn(0x42, {4, 0, 0, 0, 2, 0, 0, 0}, 4);
+  EXPECT_EQ(in.data, (std::vector<std::uint8_t>{0, 1, 0, 1}));
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x42, {0x01, 0x00, 4, 0})), (std::vector<std::uint8_t>{0, 0, 1, 1}));
+  // A row index past the rows names nothing.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x42, {0x03, 0x00, 4, 0})), kChipFailed);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x43, {0x04, 0x00, 0})), kChipFailed);
+  EXPECT_EQ(wire.CommandIn(0x42, {4, 0, 0, 0, 3, 0, 0, 0}, 4).first[2], kChipFailed);
+  // The extra row at the row count or at 0: the same row.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x15, {0x03, 0x00, 0, 0, 0, 0, 0, 0})), kStatusDone);
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x14, {0x00, 0x00, 6, 0})), (std::vector<std::uint8_t>(6, 0)));
+}
+
 TEST_F(Engine, LocksHiddenZonesAndEmptySockets) {
   Descriptor d = Chip();
   d.protect = {true, false, true, true};

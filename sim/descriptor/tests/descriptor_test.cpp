@@ -85,6 +85,13 @@ TEST(Descriptor, WriterOutputParsesBackToTheSameDescriptor) {
   Descriptor back;
   ASSERT_TRUE(ParseDescriptor(WriteDescriptor(minimal), back));
   EXPECT_EQ(back, minimal);
+
+  // A PLD with its row length.
+  Descriptor pld;
+  ASSERT_TRUE(ParseDescriptor("fbsim 1\nfamily pld\nzone 0 0 2047 blank 1\npld row 64\n", pld, &error)) << error;
+  EXPECT_EQ(pld.pld.rowLength, 64u);
+  ASSERT_TRUE(ParseDescriptor(WriteDescriptor(pld), back));
+  EXPECT_EQ(back, pld);
 }
 
 TEST(Descriptor, OptionalZoneEntriesCoverTheOtherZones) {
@@ -140,6 +147,10 @@ TEST(Descriptor, MalformedBlocksAreRefusedWithTheLine) {
       {"fbsim 1\npins 41\n", "even count"},
       {"fbsim 1\npins 40 offset 5\n", "fits the socket"},
       {"fbsim 1\nreply extra-a 0x1A0\n", "status above"},
+      {"fbsim 1\nfamily pld\nzone 0 0 63\n", "row length"},
+      {"fbsim 1\nfamily pld\npld row 8\n", "row length"},
+      {"fbsim 1\nzone 0 0 63\npld row 8\n", "row length"},
+      {"fbsim 1\nfamily pld\nzone 0 0 63\npld 8\n", "expected \"pld row"},
       {"fbsim 1\nreply extra-a 0xA0\nreply extra-a 0xA1\n", "given twice"},
       {std::string("fbsim 1\nfamily flash\0\n", 22), "line 2: not a text byte"},
       {"fbsim 1\nfamily \xE9\n", "not a text byte"},

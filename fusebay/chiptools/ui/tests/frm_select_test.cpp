@@ -83,7 +83,7 @@ TEST(FrmSelect, FiltersByTypeAndName) {
   EXPECT_EQ(b.d.TypeMask, kTypeAll) << "this spelling leaves the filter";
   EXPECT_TRUE(b.d.rbAll->isChecked());
   EXPECT_EQ(Tree(b.d),
-            "ATMEL{24Cxx,27Cxxx,89Sxx,} FUSEBAY{FB8Cxx,} HITACHI{62xxx,} LATTICE{GAL,} MAXIM{DS24xx,DS28Exx,} "
+            "ALTERA{CPLD,} ATMEL{24Cxx,27Cxxx,89Sxx,} FUSEBAY{FB8Cxx,} HITACHI{62xxx,} LATTICE{GAL,} MAXIM{DS24xx,DS28Exx,} "
             "MICROCHIP{HCSxxx,PIC16Fxxx,} MXIC{25Lxx,} NXP{74HCxx,89LV5x,89V5xX2,LPC21xx,LPC900,} SAMSUNG{K9Fxxxx,} WINBOND{25Qxx,} ");
   EXPECT_EQ(List(b.d), "W25Q64JV||");
 
@@ -110,7 +110,7 @@ TEST(FrmSelect, FiltersByTypeAndName) {
   EXPECT_EQ(Tree(b.d), "HITACHI{62xxx,} MAXIM{DS24xx,} MICROCHIP{HCSxxx,} ");
   b.d.rbAll->click();
   // A series node lists its series, a maker node its chips.
-  QTreeWidgetItem* atmel = b.d.TreeView->topLevelItem(0);
+  QTreeWidgetItem* atmel = b.d.TreeView->topLevelItem(1);
   b.d.TreeView->setCurrentItem(atmel->child(2));
   b.d.TreeViewClick();
   EXPECT_EQ(List(b.d), "AT89S52|AT89S52@PLCC44||");

@@ -157,14 +157,14 @@ TEST(BufferEditing, ALaterCommandTakesAZoneButtonBehindTheProjectGuard) {
 }
 
 TEST(OperationCommands, ARouteJoinsByRegistrationAndRunsWithoutADialog) {
-  testing::FamilyCatalog catalog;  // a PLD chip, whose read dialog is not there
+  testing::FamilyCatalog catalog;  // a PLD chip, whose read route has a dialog of its own
   ASSERT_TRUE(catalog.ok) << catalog.error;
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
   ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
   auto* read = Named<QToolButton>(w, "BtnRead");
-  EXPECT_FALSE(read->isEnabled());
-  EXPECT_FALSE(w.Operations().Run(OperationCommand::Read));
+  EXPECT_TRUE(read->isEnabled());
+  // A registration in its place takes the route over.
   int runs = 0;
   w.Operations().RegisterDialog(OperationDialog::ReadPLD, {{}, {}, [&] { ++runs; }});
   EXPECT_TRUE(read->isEnabled());

@@ -336,9 +336,9 @@ TEST(OneTouch, CommandDefaultsAndBoxesByChip) {
   }));
   EXPECT_EQ(state("ckbSound"), 0) << "saved when it closes";
 
-  // No one-touch run for a PLD chip yet.
+  // A PLD chip has its one-touch run with its own engine.
   ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
-  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
+#include "fusebay/operations/ui/frm_program_pld.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 
 namespace fb {
@@ -499,11 +500,13 @@ TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForT
   EXPECT_EQ(answer->answered(), 1);
   EXPECT_EQ(tag, kTagProgram);
 
-  // A PLD chip has a program dialog of its own, not yet there.
+  // A PLD chip has a program dialog of its own.
   ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
-  EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnProgram")->isEnabled());
-  EXPECT_FALSE(w.MenuItem("menuProgram")->isEnabled());
-  EXPECT_FALSE(w.Operations().Run(OperationCommand::Program));
+  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnProgram")->isEnabled());
+  EXPECT_TRUE(w.MenuItem("menuProgram")->isEnabled());
+  auto pld = testing::ModalAnswer::For<TfrmProgramPLD>([](TfrmProgramPLD& d) { d.reject(); });
+  EXPECT_TRUE(w.Operations().Run(OperationCommand::Program));
+  EXPECT_EQ(pld->answered(), 1);
 }
 
 TEST(OperationCommands, AutomaticProgramAsksFirstAndOpensTheAutomaticMode) {

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/pins_connected.h"
@@ -184,6 +185,32 @@ TEST(ProgramGuide, ABatchProgramsEachChipPutIn) {
     EXPECT_EQ(d.BtnNext->text(), M(S_ButtonBgn));
     EXPECT_TRUE(d.BtnPrev->isEnabled());
     EXPECT_EQ(d.LineMemo->Lines().At(d.LineMemo->Lines().Count() - 2).text, Msg(S_ExitBatch));
+    d.BtnClose->click();
+  }));
+}
+
+// A PLD chip's batch runs the PLD engine: each chip's rows are the fuse-map editor's columns.
+TEST(ProgramGuide, APldBatchRunsThePldEngine) {
+  GuideRig r;
+  TfrmMain& w = r.Start("LATTICE", "GAL22V10", 24);
+  CFuseMap& fuses = testing::Named<TBinEdit>(w, "BinEdit1")->Map();
+  std::vector<std::uint8_t> pattern(static_cast<std::size_t>(fuses.Size()));
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>((i * 7 / 3) & 1);
+  ASSERT_TRUE(fuses.SetBinData(0, fuses.Size(), pattern.data(), false));
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    for (int i = 0; i < 4; ++i) d.BtnNext->click();
+    ASSERT_NE(d.Machine(), nullptr) << "the PLD engine was there";
+    CGuideMachine& m = *d.Machine();
+    ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
+    std::vector<std::uint8_t> column(132);
+    ASSERT_TRUE(fuses.GetBinColData(2, 0, 132, column.data()));
+    EXPECT_EQ(r.SocketZone(0, 3 * 132), [&] {
+      std::vector<std::uint8_t> rows(3 * 132);
+      for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 132; ++k) rows[static_cast<std::size_t>(c * 132 + k)] = pattern[static_cast<std::size_t>(k * 44 + c)];
+      return rows;
+    }());
+    d.BtnNext->click();
     d.BtnClose->click();
   }));
 }

@@ -20,6 +20,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/operations/read_report.h"
+#include "fusebay/operations/ui/frm_read_pld.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
 
 namespace fb {
@@ -443,10 +444,14 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
     EXPECT_EQ(answer->answered(), 1);
   }
 
-  // A PLD chip reads, blank-checks and verifies in dialogs of its own (not yet there); its erase
-  // is this one.
+  // A PLD chip reads, blank-checks and verifies in a dialog of its own; its erase is this one.
   ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
-  for (QToolButton* b : {testing::Named<QToolButton>(w, "BtnRead"), testing::Named<QToolButton>(w, "BtnBlank"), testing::Named<QToolButton>(w, "BtnVerify")}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  for (QToolButton* b : {testing::Named<QToolButton>(w, "BtnRead"), testing::Named<QToolButton>(w, "BtnBlank"), testing::Named<QToolButton>(w, "BtnVerify")}) {
+    EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    auto pld = ModalAnswer::For<TfrmReadPLD>([](TfrmReadPLD& d) { d.reject(); });
+    b->click();
+    EXPECT_EQ(pld->answered(), 1) << b->objectName().toStdString();
+  }
   EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnErase")->isEnabled());
 }
 

@@ -1,0 +1,323 @@
+#include "fusebay/operations/pld_read_run.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "fusebay/buffer/fuse_map/fuse_map.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/operations/null_progress.h"
+#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/program_module.h"
+
+namespace fb {
+namespace {
+
+// The verify failure line: red, in place of the pass's start line.
+constexpr TColor kDifferenceColour = 255;
+const std::string kDifferenceWord = "效验错!|";
+
+}  // namespace
+
+CPldReadRun::CPldReadRun(const PldReadLinks& links) : links_(links), nullGauge_(std::make_unique<NullProgress>()) {}
+
+const CBasicInfo& CPldReadRun::Chip() const { return links_.comm.Chip(); }
+
+IProgress& CPldReadRun::Gauge() { return links_.gauge ? *links_.gauge : *nullGauge_; }
+
+bool CPldReadRun::NewProtocol() const { return Chip().Opcode[kOpProgram0] >= 64; }
+
+std::uint32_t CPldReadRun::Rows() const { return geometry_.Rows(Chip().Zone[0].Size); }
+
+void CPldReadRun::InitRowGeometry() { geometry_ = PldRowGeometryFor(Chip().Rules, Chip().Zone[0].Size); }
+
+void CPldReadRun::SetZoneRanges() {
+  const CBasicInfo& chip = Chip();
+  links_.comm.SetZoneRange0(MakeZoneRange(chip, 0, 0, chip.Zone[0].End));
+  links_.comm.SetZoneRange1(MakeZoneRange(chip, 1));
+  links_.comm.SetZoneRange3(MakeZoneRange(chip, 3));
+}
+
+void CPldReadRun::StartLine(const std::string& text) { HintBarAddMessage(links_.hintBar, kCategoryStatus, text); }
+
+void CPldReadRun::EndLine(const std::string& text) { HintBarEditMessage(links_.hintBar, kCategorySuccess, text); }
+
+// --- one press ---------------------------------------------------------------------------------
+
+PldReadOutcome CPldReadRun::Run(const PldReadSettings& settings) {
+  PldReadOutcome outcome;
+  // The link pumps the window during a run; a second press must not start another.
+  if (running_) {
+    outcome.refused = true;
+    return outcome;
+  }
+  AppContext& app = links_.app;
+  CBasicComm& comm = links_.comm;
+  if (ErrorCode r = comm.CheckPinContact()) {
+    // The pin check has shown its own box; nothing else happens.
+    outcome.code = r;
+    return outcome;
+  }
+  running_ = true;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{running_};
+  settings_ = settings;
+  Cancelled = false;
+  detailThisRun_ = false;
+  InitRowGeometry();
+  Gauge().SetMaxValue(settings.code ? static_cast<std::int32_t>(Rows()) + 1 : 2);
+  Gauge().SetProgress(0);
+  app.host->SetProgrammerState(1);
+  const std::uint64_t start = app.clock->NowMs();
+
+  const ErrorCode on = comm.PowerOnIfNeeded();
+  (void)on.value;
+  const ErrorCode r = RunOperation();
+  const ErrorCode off = comm.PowerOffIfNeeded();
+  (void)off.value;
+
+  outcome.code = r;
+  if (r) {
+    outcome.errorSound = r != ec::UserCancel;
+    return outcome;
+  }
+  BeepSuccess(comm, *app.host, settings.sound);
+  app.host->SetProgrammerState(0);
+  Gauge().SetProgress(Gauge().MaxValue());
+  HintBarAddMessage(links_.hintBar, kCategorySuccess,
+                    TimeTextOf(static_cast<std::uint32_t>(app.clock->NowMs() - start)));
+  return outcome;
+}
+
+ErrorCode CPldReadRun::RunOperation() {
+  CBasicComm& comm = links_.comm;
+  if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) {
+    ShowErrorCode(links_.app, comm, links_.hintBar, r);
+    return r;
+  }
+  if (settings_.readId) {
+    std::string idText;
+    // The link's own code: a lost link is no wrong chip.
+    if (ErrorCode r = comm.ReadId(&idText)) {
+      ShowErrorCode(links_.app, comm, links_.hintBar, r, idText);
+      return r;
+    }
+  }
+  const bool map = Chip().Rules.Has(ChipRule::Epm3032a);
+  ErrorCode r = ec::Ok;
+  switch (settings_.mode) {
+    case PldReadMode::Blank:
+      StartLine(Msg(S_Blanking));
+      r = map ? BlankByPldMap() : BlankRows();
+      if (!r) EndLine(Msg(S_BlankOver));
+      break;
+    case PldReadMode::Read:
+      StartLine(Msg(S_Reading));
+      r = map ? ReadByPldMap() : ReadRows();
+      if (!r) EndLine(Msg(S_ReadOK));
+      break;
+    case PldReadMode::Verify:
+      StartLine(Msg(S_Verifying));
+      r = map ? VerifyByPldMap() : VerifyRows();
+      if (!r) EndLine(Msg(S_VerifyOK));
+      break;
+  }
+  if (r == ec::Verify) {
+    // A difference: the red line with this run's detail, and the programmer marked failed.
+    links_.hintBar.EditString(kDifferenceWord + (detailThisRun_ ? DetailText : std::string()), kDifferenceColour);
+    links_.app.host->SetProgrammerState(2);
+  } else if (r == ec::Read && !notStored_.empty()) {
+    HintBarEditMessage(links_.hintBar, kCategoryError, " " + notStored_);
+    links_.app.host->SetProgrammerState(2);
+  } else if (r) {
+    ShowErrorCode(links_.app, comm, links_.hintBar, r);
+  }
+  if (r != ec::Communication) {
+    const ErrorCode ignored = comm.PowerOff(false);
+    (void)ignored.value;
+  }
+  return r;
+}
+
+// --- row passes --------------------------------------------------------------------------------
+
+ErrorCode CPldReadRun::ReadRow(int address, int selector, std::span<std::uint8_t> row, bool oldFrames) {
+  auto once = [&] {
+    if (selector == 0 && !oldFrames && NewProtocol())
+      return links_.comm.BulkRead(0, address, static_cast<int>(row.size()), row.data(), 0);
+    return links_.comm.ReadBlock(address, static_cast<int>(row.size()), static_cast<std::uint8_t>(selector), row);
+  };
+  ErrorCode r = once();
+  if (r) r = once();
+  return r;
+}
+
+ErrorCode CPldReadRun::CheckRow(PldReadMode mode, int row, std::span<const std::uint8_t> bytes) {
+  CFuseMap& fuses = links_.fuses;
+  const std::int32_t size = Chip().Zone[0].Size;
+  switch (mode) {
+    case PldReadMode::Blank:
+      return std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 1; }) ? ec::Ok : ec::Blank;
+    case PldReadMode::Read: {
+      bool stored = false;
+      if (row >= 0) {
+        stored = fuses.SetBinColData(row, 0, static_cast<std::int64_t>(bytes.size()), bytes.data());
+      } else {
+        std::vector<std::uint8_t> extra(bytes.size(), 0);
+        // Positions the chip's order does not name keep the editor's fuses.
+        if (fuses.GetBinData(size, static_cast<std::int64_t>(extra.size()), extra.data())) {
+          StoreExtraRow(Chip().Rules, bytes, extra);
+          stored = fuses.SetBinData(size, static_cast<std::int64_t>(extra.size()), extra.data(), false);
+        }
+      }
+      if (stored) return ec::Ok;
+      // A read-only or locked editor keeps its fuses: the read fails instead of looking done.
+      notStored_ = Txt(T_ReadNotStored);
+      return ec::Read;
+    }
+    case PldReadMode::Verify: {
+      std::vector<std::uint8_t> expected(bytes.size(), 0);
+      bool got = false;
+      if (row >= 0) {
+        got = fuses.GetBinColData(row, 0, static_cast<std::int64_t>(bytes.size()), expected.data());
+      } else {
+        std::vector<std::uint8_t> extra(bytes.size(), 0);
+        got = fuses.GetBinData(size, static_cast<std::int64_t>(extra.size()), extra.data());
+        BuildExtraRow(Chip().Rules, extra, expected);
+      }
+      if (!got) return ec::BadRequest;
+      return std::ranges::equal(expected, bytes) ? ec::Ok : ec::Verify;
+    }
+  }
+  return ec::BadRequest;
+}
+
+ErrorCode CPldReadRun::RowPass(PldReadMode mode) {
+  // A chip without a row layout has no rows to read.
+  if (geometry_.rowLength == 0) return ec::BadRequest;
+  if (mode == PldReadMode::Read && (links_.fuses.GetReadOnly() || links_.fuses.GetLocked())) {
+    notStored_ = Txt(T_ReadNotStored);
+    return ec::Read;
+  }
+  const std::uint32_t rows = Rows();
+  const bool oldFrames = mode != PldReadMode::Read;
+  std::vector<std::uint8_t> row(geometry_.rowLength, 0);
+  for (std::uint32_t i = 0; i < rows; ++i) {
+    if (Cancelled) return ec::UserCancel;
+    if (ErrorCode r = ReadRow(static_cast<int>(i), 0, row, oldFrames)) return r;
+    if (ErrorCode r = CheckRow(mode, static_cast<int>(i), row)) return r;
+    Gauge().AddProgress(1);
+    links_.app.Pump();
+  }
+  if (geometry_.extraRowLength == 0) return ec::Ok;
+  if (Cancelled) return ec::UserCancel;
+  row.assign(static_cast<std::size_t>(geometry_.extraRowLength), 0);
+  // The read asks for the extra row at 0, blank check and verify at the row count.
+  const int address = mode == PldReadMode::Read ? 0 : static_cast<int>(rows);
+  if (ErrorCode r = ReadRow(address, 1, row, true)) return r;
+  if (ErrorCode r = CheckRow(mode, -1, row)) return r;
+  Gauge().AddProgress(1);
+  return ec::Ok;
+}
+
+ErrorCode CPldReadRun::ReadRows() {
+  notStored_.clear();
+  return RowPass(PldReadMode::Read);
+}
+
+ErrorCode CPldReadRun::BlankRows() { return RowPass(PldReadMode::Blank); }
+
+ErrorCode CPldReadRun::VerifyRows() { return RowPass(PldReadMode::Verify); }
+
+// --- map passes --------------------------------------------------------------------------------
+
+ErrorCode CPldReadRun::MapPass(PldReadMode mode) {
+  PldMapHeader map;
+  if (ErrorCode r = OpenPldMap(Chip(), map)) return r;
+  IZoneData& buffer = links_.buffer;
+  if (mode == PldReadMode::Read && (buffer.GetReadOnly() || buffer.GetLocked())) {
+    notStored_ = Txt(T_ReadNotStored);
+    return ec::Read;
+  }
+  std::vector<std::uint8_t> zone0(static_cast<std::size_t>(std::max(Chip().Zone[0].Size, 0)), 0);
+  if (!zone0.empty() && !buffer.GetData(0, 0, static_cast<std::uint32_t>(zone0.size()), zone0.data()))
+    return ec::BadRequest;
+  const auto defaultByte = static_cast<std::uint8_t>(map.defaultValue);
+  // Verify: the expected byte and its cell of each position; positions past a short map row keep
+  // the row before's (-1: no source, never compared).
+  std::vector<int> expected(static_cast<std::size_t>(map.cols), 0);
+  std::vector<std::uint32_t> expectedCell(static_cast<std::size_t>(map.cols), 0);
+  auto visit = [&](int, std::span<const std::uint32_t> cells, std::span<const std::uint8_t> bytes) -> ErrorCode {
+    if (mode == PldReadMode::Verify) {
+      for (std::size_t j = 0; j < cells.size(); ++j) {
+        std::uint8_t value = 0;
+        if (!PldCellValue(map.addressModel, map.defaultValue, cells[j], zone0, value)) return ec::FuseMapMissing;
+        expected[j] = cells[j] == kPldNoSource ? -1 : value;
+        expectedCell[j] = cells[j];
+      }
+      for (std::size_t k = 0; k < bytes.size(); ++k) {
+        if (expected[k] < 0 || expected[k] == bytes[k]) continue;
+        char text[48];
+        std::snprintf(text, sizeof text, "%d:%02x:%02x", static_cast<int>(expectedCell[k]), bytes[k], expected[k]);
+        DetailText = text;
+        detailThisRun_ = true;
+        return ec::Verify;
+      }
+    } else {
+      // Only the bytes the chip gave: a row cut short near the end of zone 0 stores no more.
+      const std::size_t n = std::min(cells.size(), bytes.size());
+      for (std::size_t j = 0; j < n; ++j) {
+        const std::uint32_t c = cells[j];
+        if (c == kPldNoSource) continue;
+        if (mode == PldReadMode::Blank) {
+          if (bytes[j] != defaultByte) return ec::Blank;
+          continue;
+        }
+        const std::uint32_t at = map.addressModel == 0 ? c >> 3 : c;
+        if (at >= zone0.size()) return ec::FuseMapMissing;
+        std::uint8_t& byte = zone0[at];
+        if (map.addressModel == 0) {
+          const auto bit = static_cast<std::uint8_t>(1u << (c & 7));
+          byte = static_cast<std::uint8_t>(bytes[j] ? byte | bit : byte & ~bit);
+        } else {
+          byte = bytes[j];
+        }
+        if (!buffer.SetData(0, at, 1, &byte, false)) {
+          notStored_ = Txt(T_ReadNotStored);
+          return ec::Read;
+        }
+      }
+    }
+    Gauge().AddProgress(1);
+    links_.app.Pump();
+    return ec::Ok;
+  };
+  if (ErrorCode r = ReadPldMapRows(links_.comm, map, Chip().Zone[0].Size, [this] { return Cancelled; }, visit))
+    return r;
+  std::uint8_t security = 0;
+  if (mode == PldReadMode::Verify) {
+    // Read as the chip expects; it never makes the verify fail.
+    const ErrorCode ignored = ReadPldSecurityByte(links_.comm, security);
+    (void)ignored.value;
+  } else if (mode == PldReadMode::Read && settings_.securityByte && !ReadPldSecurityByte(links_.comm, security)) {
+    if (!buffer.SetData(3, 0, 1, &security, false)) {
+      notStored_ = Txt(T_ReadNotStored);
+      return ec::Read;
+    }
+  }
+  return ec::Ok;
+}
+
+ErrorCode CPldReadRun::ReadByPldMap() {
+  notStored_.clear();
+  return MapPass(PldReadMode::Read);
+}
+
+ErrorCode CPldReadRun::BlankByPldMap() { return MapPass(PldReadMode::Blank); }
+
+ErrorCode CPldReadRun::VerifyByPldMap() { return MapPass(PldReadMode::Verify); }
+
+}  // namespace fb

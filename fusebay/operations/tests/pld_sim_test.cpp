@@ -1,0 +1,410 @@
+// The PLD engine and the PLD read run end to end: chips of the default catalogue on the simulated
+// programmer, whose rows the programmer takes by row index. JEDEC files in and out through
+// jedutil where it is installed.
+
+#include <random>
+
+#include "fusebay/buffer/fuse_map/fuse_map.h"
+#include "fusebay/buffer/fuse_map/jedec_file.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/common/testing/jedutil.h"
+#include "fusebay/common/testing/test_folder.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/mainwindow/chip_display.h"
+#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/pld_program_run.h"
+#include "fusebay/operations/pld_read_run.h"
+#include "fusebay/operations/tests/engine_rig.h"
+#include "libs/pld/pld.h"
+#include "tools/pld_writer/pld_writer.h"
+
+namespace fb {
+namespace {
+
+using testing::EngineRig;
+
+// A catalogue chip on the simulated programmer: a blank chip of its kind in the socket, the
+// fuse-map editor laid out for it, an engine and a read run over both.
+class CatalogPld {
+ public:
+  CatalogPld(const std::string& chip, const std::string& maker) {
+    e.rig().Open();
+    e.rig().LoadChip(chip, maker);
+    e.rig().InsertBlankChip();
+    // Seated as the algorithm says, for the read dialog's pin check.
+    const sim::Descriptor d = e.rig().Descriptor();
+    e.rig().unit().UpdateState([&](sim::UnitState& s) {
+      s.pins = sim::SocketPins{};
+      s.pins.chipPins = static_cast<int>(d.socket.pins);
+    });
+    testing::AssignZonesFor(e.info(), e.z.buffer);
+    if (auto geometry = FuseGeometry(e.info().Rules.fuseMap)) {
+      EXPECT_TRUE(fuses.SetBuffSize(*geometry));
+      EXPECT_TRUE(readBack.SetBuffSize(*geometry));
+    }
+    e.rig().link.Clear();
+  }
+  CProgramPLDModule& Engine(std::initializer_list<std::uint32_t> ops, bool encrypt = false) {
+    engine = MakePldEngine(PldModuleLinks{.app = e.rig().app.ctx,
+                                          .comm = e.comm(),
+                                          .fuses = fuses,
+                                          .buffer = e.z.buffer,
+                                          .host = e.host,
+                                          .hintBar = &e.status,
+                                          .progressBar = &e.progress});
+    TContentBox code, encryptBox, sound;
+    code.Checked = true;
+    encryptBox.Checked = encrypt;
+    engine->SetContentBoxes(code, encryptBox, sound);
+    engine->OperationList.fill(kOperationListEnd);
+    std::copy(ops.begin(), ops.end(), engine->OperationList.begin());
+    return *engine;
+  }
+  // A press of the read dialog into readBack (the data buffer for map-driven chips).
+  PldReadOutcome Read(PldReadMode mode, bool securityByte = false, bool readId = false) {
+    run = std::make_unique<CPldReadRun>(PldReadLinks{.app = e.rig().app.ctx,
+                                                     .comm = e.comm(),
+                                                     .fuses = readBack,
+                                                     .buffer = e.z.buffer,
+                                                     .hintBar = e.status,
+                                                     .gauge = &e.progress});
+    run->InitRowGeometry();
+    run->SetZoneRanges();
+    return run->Run({.mode = mode, .code = true, .readId = readId, .securityByte = securityByte, .sound = false});
+  }
+  std::int64_t Size() const { return fuses.Size(); }
+
+  EngineRig e;
+  CFuseMap fuses, readBack;
+  std::unique_ptr<CProgramPLDModule> engine;
+  std::unique_ptr<CPldReadRun> run;
+};
+
+std::vector<std::uint8_t> RandomFuses(std::int64_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> fuses(static_cast<std::size_t>(n));
+  for (auto& f : fuses) f = random() & 1;
+  return fuses;
+}
+
+std::vector<std::uint8_t> AllFuses(const CFuseMap& map) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(map.Size()));
+  EXPECT_TRUE(map.GetBinData(0, map.Size(), out.data()));
+  return out;
+}
+
+struct PldChip {
+  const char* name;
+  bool jedutil;     // jedutil knows the layout: the files go through it
+  int pins;
+  std::uint32_t rows, rowLength, extraRowLength;
+  bool bulkRows;    // rows as bulk transfers
+};
+
+const PldChip kPldChips[] = {
+    {"GAL16V8", true, 20, 32, 64, 146, false},
+    {"GAL22V10", true, 24, 44, 132, 84, false},
+    {"ATF16LV8C", false, 20, 32, 64, 147, false},
+    {"GAL20V8", true, 24, 40, 64, 146, true},
+};
+
+// A JEDEC file programmed, verified, read back and saved: the two files hold the same fuses, the
+// extra row went out in the chip's order and came back through the inverse order.
+TEST(PldOnTheSimulator, JedecFilesProgrammedVerifiedAndReadBack) {
+  const bool jedutil = testing::JedutilInstalled();
+  const auto folder = testing::FreshTestFolder("pldjed");
+  unsigned seed = 3;
+  for (const PldChip& chip : kPldChips) {
+    SCOPED_TRACE(chip.name);
+    CatalogPld p(chip.name, "LATTICE");
+    const std::vector<std::uint8_t> fuses = RandomFuses(p.Size(), seed++);
+    const auto in = folder / (std::string(chip.name) + "-in.jed");
+    if (jedutil && chip.jedutil) {
+      ASSERT_TRUE(testing::JedutilWriteJedec(fuses, in));
+      int security = -1;
+      ASSERT_TRUE(jedec::LoadJEDFile(p.fuses, in, security));
+    } else {
+      ASSERT_TRUE(p.fuses.SetBinData(0, p.Size(), fuses.data(), false));
+    }
+    ASSERT_EQ(AllFuses(p.fuses), fuses);
+
+    CProgramPLDModule& engine = p.Engine({opErase, opBlank, opProgram, opVerify}, true);
+    ASSERT_EQ(engine.RunOperations(), ec::Ok) << std::hex << p.e.Lines().back();
+    EXPECT_EQ(engine.RowLength(), chip.rowLength);
+    EXPECT_EQ(engine.ExtraRowLength(), static_cast<std::int32_t>(chip.extraRowLength));
+    EXPECT_EQ(p.e.rig().SocketBytes(3, 0, 1), std::vector<std::uint8_t>{0}) << "the security fuse";
+    // Chip row 0 is the editor's column 0.
+    std::vector<std::uint8_t> column(chip.rowLength);
+    ASSERT_TRUE(p.fuses.GetBinColData(0, 0, chip.rowLength, column.data()));
+    EXPECT_EQ(p.e.rig().SocketBytes(0, 0, chip.rowLength), column);
+    const std::uint8_t program0 = static_cast<std::uint8_t>(p.e.info().Opcode[kOpProgram0]);
+    const std::uint8_t program1 = static_cast<std::uint8_t>(p.e.info().Opcode[kOpProgram0 + 2]);
+    if (chip.bulkRows) {
+      EXPECT_EQ(p.e.rig().link.CountCommands(program0), static_cast<int>(chip.rows));
+      EXPECT_EQ(p.e.rig().link.CountFrames(program0), 0);
+    } else {
+      EXPECT_EQ(p.e.rig().link.CountFrames(program0), static_cast<int>(chip.rows));
+    }
+    // The extra row as a frame at the row count, new protocol or old.
+    std::vector<std::vector<std::uint8_t>> extraFrames;
+    for (const auto& f : p.e.rig().link.Frames())
+      if (f[1] == program1) extraFrames.push_back(f);
+    ASSERT_EQ(extraFrames.size(), 1u);
+    EXPECT_EQ(extraFrames[0][4] | extraFrames[0][5] << 8, static_cast<int>(chip.rows));
+
+    // Read back into a fresh editor and save.
+    p.readBack.FillValues(0);
+    ASSERT_EQ(p.Read(PldReadMode::Read).code, ec::Ok) << p.e.Lines().back();
+    EXPECT_EQ(AllFuses(p.readBack), fuses);
+    if (jedutil && chip.jedutil) {
+      const auto out = folder / (std::string(chip.name) + "-out.jed");
+      ASSERT_TRUE(jedec::SaveJEDFile(p.readBack, out, chip.name, "LATTICE", static_cast<int>(p.Size()), chip.pins));
+      std::vector<std::uint8_t> theirs, ours;
+      ASSERT_TRUE(testing::JedutilReadFuses(in, theirs));
+      ASSERT_TRUE(testing::JedutilReadFuses(out, ours));
+      EXPECT_EQ(theirs, ours);
+    }
+    // The read-back editor verifies against the chip, and the blank check finds it programmed.
+    EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Ok);
+    EXPECT_EQ(p.Read(PldReadMode::Blank).code, ec::Blank);
+  }
+}
+
+
+// The shipped map of the simulated EPM3032A (byte model): program through the map with the
+// security byte, verify, read back into the data buffer, blank check; the ID box.
+TEST(PldOnTheSimulator, Epm3032aThroughItsShippedMap) {
+  CatalogPld p("EPM3032A", "ALTERA");
+  const pld_writer::PldMapImage map = pld_writer::Epm3032aMap();
+  ASSERT_EQ(p.Read(PldReadMode::Blank).code, ec::Ok) << "a blank chip";
+  const std::vector<std::uint8_t> zone0 = testing::Pattern(2208, 11);
+  ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, 2208, zone0.data()));
+  const std::uint8_t lock = 0x5A;
+  ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, 1, &lock));
+  CProgramPLDModule& engine = p.Engine({opProgram, opVerify}, true);
+  ASSERT_EQ(engine.RunOperations(), ec::Ok) << p.e.Lines().back();
+  EXPECT_EQ(p.e.rig().SocketBytes(3, 0, 1), std::vector<std::uint8_t>{lock});
+  // Chip row r, fuse c is zone-0 byte c x 96 + r; cells without a source took the default 1.
+  for (std::uint32_t r : {0u, 1u, 95u}) {
+    const auto row = p.e.rig().SocketBytes(0, r * 23, 23);
+    for (std::uint32_t c = 0; c < 23; ++c) {
+      const std::uint32_t cell = map.cells[r * 23 + c];
+      EXPECT_EQ(row[c], cell == kPldNoSource ? 1 : zone0[cell]) << r << "," << c;
+    }
+  }
+  // A security byte that differs from the buffer's never fails a verify.
+  p.e.rig().SetSocketByte(3, 0, 0x00);
+  EXPECT_EQ(p.Engine({opVerify}).RunOperations(), ec::Ok);
+  EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Ok);
+
+  // Read back into a cleared buffer: every mapped byte, and the security byte only when asked.
+  const std::vector<std::uint8_t> zeros(2208, 0);
+  for (bool security : {false, true}) {
+    SCOPED_TRACE(security);
+    ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, 2208, zeros.data()));
+    ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, 1, &lock));
+    ASSERT_EQ(p.Read(PldReadMode::Read, security, true).code, ec::Ok);
+    std::vector<std::uint8_t> got(2208), want(2208, 0);
+    for (std::uint32_t cell : map.cells)
+      if (cell != kPldNoSource) want[cell] = zone0[cell];
+    ASSERT_TRUE(p.e.z.buffer.GetData(0, 0, 2208, got.data()));
+    EXPECT_EQ(got, want);
+    std::uint8_t kept = 0;
+    ASSERT_TRUE(p.e.z.buffer.GetData(3, 0, 1, &kept));
+    EXPECT_EQ(kept, security ? 0x00 : lock);
+  }
+  EXPECT_EQ(p.Read(PldReadMode::Blank).code, ec::Blank);
+  // A locked buffer takes nothing: the read fails and says so.
+  p.e.z.buffer.SetLocked(true);
+  EXPECT_EQ(p.Read(PldReadMode::Read).code, ec::Read);
+  EXPECT_EQ(p.e.status.Last(), CategoryLine(kCategoryError, " " + Txt(T_ReadNotStored)));
+  p.e.z.buffer.SetLocked(false);
+  // Another chip in the socket: the ID box stops the run with the link's code.
+  p.e.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x01, 0x70, 0x64}; });
+  EXPECT_EQ(p.Read(PldReadMode::Verify, false, true).code, ec::ChipId);
+}
+
+// A map in the bit model: cells are bit numbers into zone 0; a cell without a source takes the
+// default value and is never compared.
+TEST(PldOnTheSimulator, Epm3032aInTheBitModel) {
+  CatalogPld p("EPM3032A", "ALTERA");
+  pld_writer::PldMapImage map;
+  map.addressModel = 0;
+  map.defaultValue = 0;
+  map.rows = 96;
+  map.cols = 23;
+  for (std::uint32_t i = 0; i < 96 * 23; ++i) map.cells.push_back(i * 3);
+  map.cells[5 * 23] = kPldNoSource;
+  // A program folder of the test's own: the build's, with a map folder of its own.
+  const auto home = testing::FreshTestFolder("pldbits");
+  for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder()))
+    if (entry.path().filename() != "PldFile") std::filesystem::create_symlink(entry.path(), home / entry.path().filename());
+  std::filesystem::create_directories(home / "PldFile");
+  ASSERT_TRUE(pld_writer::WritePldMap(home / "PldFile" / "EPM3032A.pld", map));
+  SetProgramFolderForTesting(home);
+  struct Restore {
+    ~Restore() {
+      SetProgramFolderForTesting("");
+      PLD_CloseFile();
+    }
+  } restore;
+
+  const std::vector<std::uint8_t> zone0 = testing::Pattern(2208, 5);
+  ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, 2208, zone0.data()));
+  ASSERT_EQ(p.Engine({opProgram, opVerify}).RunOperations(), ec::Ok) << p.e.Lines().back();
+  auto bit = [&](std::uint32_t cell) { return static_cast<std::uint8_t>((zone0[cell >> 3] >> (cell & 7)) & 1); };
+  EXPECT_EQ(p.e.rig().SocketBytes(0, 0, 3), (std::vector<std::uint8_t>{bit(0), bit(3), bit(6)}));
+  EXPECT_EQ(p.e.rig().SocketBytes(0, 5 * 23, 1), std::vector<std::uint8_t>{0}) << "the default value";
+  // The default cell never fails a verify.
+  p.e.rig().SetSocketByte(0, 5 * 23, 1);
+  EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Ok);
+  // A mapped cell does, with its detail: cell, chip byte, expected byte.
+  p.e.rig().SetSocketByte(0, 1, bit(3) ^ 1);
+  EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Verify);
+  char detail[32];
+  std::snprintf(detail, sizeof detail, "3:%02x:%02x", bit(3) ^ 1, bit(3));
+  EXPECT_EQ(p.run->DetailText, detail);
+  EXPECT_EQ(p.e.status.Last(), "效验错!|" + std::string(detail));
+  EXPECT_EQ(p.e.status.lines.back().colour, 255);
+  EXPECT_EQ(p.Engine({opVerify}).RunOperations(), ec::Verify);
+  // Read back: each mapped bit set or cleared, the other bits kept.
+  p.e.rig().SetSocketByte(0, 1, bit(3));
+  std::vector<std::uint8_t> ones(2208, 0xFF);
+  ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, 2208, ones.data()));
+  ASSERT_EQ(p.Read(PldReadMode::Read).code, ec::Ok);
+  std::vector<std::uint8_t> got(2208);
+  ASSERT_TRUE(p.e.z.buffer.GetData(0, 0, 2208, got.data()));
+  std::vector<std::uint8_t> want = ones;
+  for (std::uint32_t cell : map.cells) {
+    if (cell == kPldNoSource) continue;
+    const auto mask = static_cast<std::uint8_t>(1u << (cell & 7));
+    want[cell >> 3] = static_cast<std::uint8_t>(bit(cell) ? want[cell >> 3] | mask : want[cell >> 3] & ~mask);
+  }
+  EXPECT_EQ(got, want);
+}
+
+// The read dialog's row passes: failures that must not look like success, a stop between rows
+// that keeps the rows read, and the verify line.
+TEST(PldOnTheSimulator, ReadRunFailuresAndStop) {
+  CatalogPld p("GAL16V8", "LATTICE");
+  const std::vector<std::uint8_t> fuses = RandomFuses(p.Size(), 9);
+  ASSERT_TRUE(p.fuses.SetBinData(0, p.Size(), fuses.data(), false));
+  ASSERT_EQ(p.Engine({opProgram}).RunOperations(), ec::Ok);
+
+  // A read-only editor keeps its fuses: the read fails instead of reporting success.
+  p.readBack.FillValues(0);
+  p.readBack.SetReadOnly(true);
+  EXPECT_EQ(p.Read(PldReadMode::Read).code, ec::Read);
+  EXPECT_EQ(p.e.status.Last(), CategoryLine(kCategoryError, " " + Txt(T_ReadNotStored)));
+  EXPECT_EQ(p.e.rig().link.CountFrames(0x22), 0) << "nothing read for nothing";
+  p.readBack.SetReadOnly(false);
+
+  // The exit button during a read: the pass stops at the next row, the rows read stay.
+  int pumps = 0;
+  p.e.rig().app.ctx.pump = [&] {
+    if (++pumps == 3 && p.run) p.run->Cancelled = true;
+  };
+  const PldReadOutcome stopped = p.Read(PldReadMode::Read);
+  EXPECT_EQ(stopped.code, ec::UserCancel);
+  EXPECT_FALSE(stopped.errorSound);
+  std::vector<std::uint8_t> column(64), expected(64);
+  for (int col = 0; col < 4; ++col) {
+    ASSERT_TRUE(p.readBack.GetBinColData(col, 0, 64, column.data()));
+    ASSERT_TRUE(p.fuses.GetBinColData(col, 0, 64, expected.data()));
+    if (col < 3) {
+      EXPECT_EQ(column, expected) << col;
+    } else {
+      EXPECT_EQ(column, std::vector<std::uint8_t>(64, 0)) << "not read";
+    }
+  }
+  p.e.rig().app.ctx.pump = [] {};
+
+  // A second press while a run is under way (the link lets the window work) does nothing.
+  PldReadOutcome nested;
+  p.e.rig().app.ctx.pump = [&] {
+    if (!nested.refused) nested = p.run->Run({.mode = PldReadMode::Blank});
+  };
+  EXPECT_EQ(p.Read(PldReadMode::Read).code, ec::Ok);
+  EXPECT_TRUE(nested.refused);
+  p.e.rig().app.ctx.pump = [] {};
+
+  // Verify: a difference gives the red line with nothing after the bar and the failed light; a
+  // link failure goes to the error reporter.
+  p.readBack.FillValues(1);
+  const PldReadOutcome differs = p.Read(PldReadMode::Verify);
+  EXPECT_EQ(differs.code, ec::Verify);
+  EXPECT_TRUE(differs.errorSound);
+  EXPECT_EQ(p.e.status.Last(), "效验错!|");
+  EXPECT_EQ(p.e.host.programmerStates.back(), 2);
+  p.e.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, 2, 0x22}; });
+  EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Read);
+  EXPECT_NE(p.e.status.Last().find(Msg(S_HintBar_Ero)), std::string::npos) << p.e.status.Last();
+}
+
+TEST(PldProgramPress, OperationLineAndList) {
+  struct Case {
+    PldProgramSteps steps;
+    const char* line;
+    std::vector<std::uint32_t> list;
+  };
+  const Case cases[] = {
+      {{false, false, false}, "Operation |Program ", {opProgram}},
+      {{true, false, false}, "Operation |Erase -> Program ", {opErase, opProgram}},
+      {{false, true, true}, "Operation |Blank -> Program -> Verify", {opBlank, opProgram, opVerify}},
+      {{true, true, true}, "Operation |Erase -> Blank -> Program -> Verify", {opErase, opBlank, opProgram, opVerify}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PldOperationLine(c.steps), c.line);
+    OperationCodes want;
+    want.fill(kOperationListEnd);
+    std::copy(c.list.begin(), c.list.end(), want.begin());
+    EXPECT_EQ(ComposePldOperationList(c.steps), want) << c.line;
+  }
+}
+
+// One press of the program dialog: the counter, the ID box with the link's own code, the closing
+// line; a counter that is no number sends nothing.
+TEST(PldProgramPress, CounterIdCheckAndOutcome) {
+  CatalogPld p("EPM3032A", "ALTERA");
+  CProgramPLDModule& engine = p.Engine({});
+  CPldProgramRun press(p.e.rig().app.ctx, p.e.comm(), engine, p.e.status, p.e.progress);
+  OperationCodes list{};
+  PldProgramSettings s;
+  s.code.Checked = true;
+  s.readId = true;
+  s.steps.verifyAfter = true;
+
+  s.counterText = "7x";
+  PldProgramOutcome o = press.Run(s, list);
+  EXPECT_TRUE(o.refused);
+  EXPECT_EQ(p.e.rig().app.prompt.asked.size(), 1u);
+  EXPECT_TRUE(p.e.rig().link.Frames().empty());
+
+  s.counterText = "";
+  o = press.Run(s, list);
+  ASSERT_EQ(o.code, ec::Ok) << p.e.status.Last();
+  EXPECT_EQ(o.counterText, "1");
+  EXPECT_EQ(list, ComposePldOperationList(s.steps));
+  EXPECT_EQ(p.e.status.Last().rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u) << p.e.status.Last();
+  EXPECT_EQ(p.e.host.programmerStates.back(), 0);
+
+  // A wrong chip: the ID code, no sound, the counter kept; a lost link: its own code.
+  p.e.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x01, 0x70, 0x64}; });
+  s.counterText = "41";
+  o = press.Run(s, list);
+  EXPECT_EQ(o.code, ec::ChipId);
+  EXPECT_FALSE(o.errorSound);
+  EXPECT_EQ(o.counterText, "41");
+  p.e.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x01, 0x70, 0x32}; });
+  // The ID frame (opcode 0x2A) lost on the way.
+  p.e.rig().link.failWrite = [](int pipe, std::span<const std::uint8_t> bytes) {
+    return pipe == 3 && bytes.size() > 1 && bytes[1] == 0x2A;
+  };
+  o = press.Run(s, list);
+  p.e.rig().link.failWrite = nullptr;
+  EXPECT_EQ(o.code, ec::Communication);
+}
+
+}  // namespace
+}  // namespace fb

@@ -1,0 +1,21 @@
+#pragma once
+// What the two PLD dialogs work with besides their controls; the main window gives it. Everything
+// must outlive the dialog.
+
+namespace fb {
+
+struct AppContext;
+class CBasicInfo;
+class CBasicComm;
+class CFuseMap;
+class CZoneBuffer;
+
+struct PldDialogHost {
+  AppContext* app = nullptr;  // state (operation list, protect mode), host (lights, speaker, erase)
+  CBasicInfo* chip = nullptr;
+  CBasicComm* comm = nullptr;
+  CFuseMap* fuses = nullptr;      // the fuse-map editor's fuses
+  CZoneBuffer* buffer = nullptr;  // the data buffer (map-driven chips)
+};
+
+}  // namespace fb

@@ -1,0 +1,225 @@
+// The PLD program dialog and the PLD read/blank/verify dialog, opened through the main window's
+// commands on chips of the default catalogue, on the simulated programmer, offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <random>
+
+#include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/operations/pld_program_run.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
+#include "fusebay/operations/ui/frm_program_pld.h"
+#include "fusebay/operations/ui/frm_read_pld.h"
+#include "fusebay/operations/ui/tests/read_dialog_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::ModalAnswer;
+using testing::Named;
+using testing::ProgramRig;
+
+std::vector<std::uint8_t> RandomFusesOf(std::int64_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> fuses(static_cast<std::size_t>(n));
+  for (auto& f : fuses) f = random() & 1;
+  return fuses;
+}
+
+CFuseMap& Fuses(TfrmMain& w) { return Named<TBinEdit>(w, "BinEdit1")->Map(); }
+
+// A program dialog opened by the program command; act closes it.
+bool WithProgramPld(TfrmMain& w, const std::function<void(TfrmProgramPLD&)>& act) {
+  auto answer = ModalAnswer::For<TfrmProgramPLD>(act);
+  w.MenuItem("menuProgram")->trigger();
+  return answer->answered() == 1;
+}
+
+// The read dialog of a command: "menuRead", "menuBlank" or "menuVerify".
+bool WithReadPld(TfrmMain& w, const char* menu, const std::function<void(TfrmReadPLD&)>& act) {
+  auto answer = ModalAnswer::For<TfrmReadPLD>(act);
+  w.MenuItem(menu)->trigger();
+  return answer->answered() == 1;
+}
+
+TEST(PldProgramDialog, StepsLineListRunAndCounter) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("LATTICE", "GAL16V8", 20);
+  EXPECT_TRUE(Named<QToolButton>(w, "BtnProgram")->isEnabled());
+  const std::vector<std::uint8_t> fuses = RandomFusesOf(Fuses(w).Size(), 4);
+  ASSERT_TRUE(Fuses(w).SetBinData(0, Fuses(w).Size(), fuses.data(), false));
+  ASSERT_TRUE(WithProgramPld(w, [&](TfrmProgramPLD& d) {
+    EXPECT_EQ(d.edBgnAdr->text(), "0000");
+    EXPECT_EQ(d.edEndAdr->text(), "2193");
+    EXPECT_FALSE(d.edEndAdr->isEnabled());
+    EXPECT_TRUE(d.ckbReadID->isHidden()) << "a GAL has no ID to check";
+    EXPECT_EQ(w.Context().state->OperationList,
+              ComposePldOperationList({d.ckbEraseFir->isChecked(), d.ckbBeforeBlank->isChecked(), d.ckbVerifyAft->isChecked()}))
+        << "the main window's list";
+    // The operation line follows the step boxes.
+    struct Step {
+      QCheckBox* box;
+      const char* line;
+    };
+    for (QCheckBox* b : {d.ckbEraseFir, d.ckbBeforeBlank, d.ckbVerifyAft}) b->setChecked(false);
+    for (const Step& s : {Step{d.ckbVerifyAft, "Operation |Program -> Verify"},
+                          Step{d.ckbEraseFir, "Operation |Erase -> Program -> Verify"},
+                          Step{d.ckbBeforeBlank, "Operation |Erase -> Blank -> Program -> Verify"}}) {
+      s.box->click();
+      EXPECT_EQ(testing::FirstLine(*d.HintBar1), s.line);
+    }
+    d.ckbParameter1->setChecked(true);
+    d.BtnProgram->click();
+    EXPECT_EQ(d.edCNT->text(), "1");
+    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "Operation |Erase -> Blank -> Program -> Verify");
+    EXPECT_EQ(testing::LastLine(*d.HintBar1).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u)
+        << testing::LastLine(*d.HintBar1);
+    EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
+    EXPECT_EQ(r.Light(), testing::kLightEnded);
+    testing::SaveShot(d, "pld-program-success");
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
+    // A counter that is no number: refused before anything is sent, the counter kept.
+    d.edCNT->setText("1a");
+    const std::size_t asked = r.rig.prompt.asked.size();
+    d.BtnProgram->click();
+    EXPECT_EQ(r.rig.prompt.asked.size(), asked + 1);
+    EXPECT_EQ(d.edCNT->text(), "1a");
+    d.reject();
+  }));
+  EXPECT_EQ(r.SocketZone(3, 1), std::vector<std::uint8_t>{0}) << "the security fuse";
+  std::vector<std::uint8_t> column(64);
+  ASSERT_TRUE(Fuses(w).GetBinColData(5, 0, 64, column.data()));
+  EXPECT_EQ(r.unit().State().socket.zones[0].memory.Get(5 * 64 + 7), column[7]);
+}
+
+TEST(PldProgramDialog, IdBoxOfTheEpm3032aAndProtectMode) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ALTERA", "EPM3032A", 44);
+  ASSERT_TRUE(WithProgramPld(w, [&](TfrmProgramPLD& d) {
+    EXPECT_TRUE(d.ckbReadID->isVisible());
+    EXPECT_TRUE(d.ckbReadID->isChecked());
+    EXPECT_TRUE(d.pnlProgram->isEnabled());
+    // Another chip in the socket: the ID check stops the run, the dialog stays usable.
+    r.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x01, 0x70, 0x64}; });
+    d.BtnProgram->click();
+    EXPECT_EQ(d.edCNT->text(), "0");
+    EXPECT_TRUE(d.BtnProgram->isEnabled());
+    EXPECT_FALSE(d.EroTimer.Active()) << "no error sound after the ID check";
+    d.reject();
+  }));
+  w.Context().state->ProjectState.ProtectMode = true;
+  ASSERT_TRUE(WithProgramPld(w, [&](TfrmProgramPLD& d) {
+    EXPECT_FALSE(d.pnlProgram->isEnabled());
+    EXPECT_FALSE(d.pnlCNT->isEnabled());
+    r.InsertBlankChip();
+    d.BtnProgram->click();
+    EXPECT_EQ(d.edCNT->text(), "1") << "programming still works";
+    EXPECT_FALSE(d.pnlProgram->isEnabled());
+    EXPECT_FALSE(d.pnlCNT->isEnabled());
+    d.reject();
+  }));
+  w.Context().state->ProjectState.ProtectMode = false;
+}
+
+// The one-touch dialog of a PLD chip runs the PLD engine: the chip's rows are the editor's columns.
+TEST(PldOneTouch, RunsThePldEngine) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("LATTICE", "GAL22V10", 24);
+  const std::vector<std::uint8_t> fuses = RandomFusesOf(Fuses(w).Size(), 12);
+  ASSERT_TRUE(Fuses(w).SetBinData(0, Fuses(w).Size(), fuses.data(), false));
+  auto answer = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
+    EXPECT_NE(d.PldEngine, nullptr);
+    EXPECT_EQ(d.Engine, nullptr);
+    d.edCNT->setText("0");
+    d.BtnRun->click();
+    EXPECT_EQ(d.edCNT->text(), "1");
+    d.reject();
+  });
+  Named<QToolButton>(w, "BtnOneTouch")->click();
+  ASSERT_EQ(answer->answered(), 1);
+  std::vector<std::uint8_t> column(132);
+  ASSERT_TRUE(Fuses(w).GetBinColData(43, 0, 132, column.data()));
+  const auto& chip = r.unit().State().socket.zones[0].memory;
+  for (std::uint32_t k : {0u, 77u, 131u}) EXPECT_EQ(chip.Get(43 * 132 + k), column[k]) << k;
+}
+
+TEST(PldReadDialog, ModesReadBackStopAndDifference) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("LATTICE", "GAL16V8", 20);
+  const std::vector<std::uint8_t> fuses = RandomFusesOf(Fuses(w).Size(), 8);
+  ASSERT_TRUE(Fuses(w).SetBinData(0, Fuses(w).Size(), fuses.data(), false));
+  ASSERT_TRUE(WithProgramPld(w, [](TfrmProgramPLD& d) {
+    d.BtnProgram->click();
+    d.reject();
+  }));
+
+  struct Mode {
+    const char* menu;
+    int tag;
+    MsgId caption, range;
+    const char* line;
+  };
+  const Mode modes[] = {{"menuRead", 82, S_ReadCaption, S_ReadRange, "Operation |Read "},
+                        {"menuBlank", 66, S_BlankCaption, S_BlankRange, "Operation |Blank"},
+                        {"menuVerify", 86, S_VerifyCaption, S_VerifyRange, "Operation |Verify"}};
+  for (const Mode& m : modes) {
+    ASSERT_TRUE(WithReadPld(w, m.menu, [&](TfrmReadPLD& d) {
+      EXPECT_EQ(d.Tag(), m.tag);
+      EXPECT_EQ(d.windowTitle().toStdString(), Msg(m.caption));
+      EXPECT_EQ(d.BtnRead->text().toStdString(), Msg(m.caption));
+      EXPECT_EQ(d.GroupBox->title().toStdString(), Msg(m.range));
+      EXPECT_EQ(testing::FirstLine(*d.HintBar1), m.line);
+      EXPECT_TRUE(d.ckbParameter1->isHidden());
+      d.reject();
+    })) << m.menu;
+  }
+
+  // Read into a cleared editor, stopped by the exit button during the run: the rows read stay.
+  Fuses(w).FillValues(0);
+  int rowsRead = 0;
+  ASSERT_TRUE(WithReadPld(w, "menuRead", [&](TfrmReadPLD& d) {
+    const auto pump = w.Context().pump;
+    int pumps = 0;
+    w.Context().pump = [&] {
+      if (++pumps == 4) d.BtnCancel->click();
+      if (pump) pump();
+    };
+    d.BtnRead->click();
+    w.Context().pump = pump;
+    EXPECT_TRUE(d.isVisible()) << "the exit button stopped the run, it did not close the dialog";
+    EXPECT_TRUE(d.BtnRead->isEnabled());
+    EXPECT_FALSE(d.EroTimer.Active()) << "no error sound for a stop";
+    rowsRead = d.ProgressBar->Progress();
+    d.reject();
+  }));
+  ASSERT_GT(rowsRead, 0);
+  ASSERT_LT(rowsRead, 32);
+  std::vector<std::uint8_t> column(64), want(64);
+  for (int col = 0; col <= rowsRead; ++col) {
+    ASSERT_TRUE(Fuses(w).GetBinColData(col, 0, 64, column.data()));
+    for (int row = 0; row < 64; ++row) want[static_cast<std::size_t>(row)] = fuses[static_cast<std::size_t>(row * 32 + col)];
+    EXPECT_EQ(column, col < rowsRead ? want : std::vector<std::uint8_t>(64, 0)) << col;
+  }
+
+  // Verify against a changed editor: the red difference line, the failed light, the error sound.
+  ASSERT_TRUE(WithReadPld(w, "menuVerify", [&](TfrmReadPLD& d) {
+    d.BtnRead->click();
+    EXPECT_EQ(testing::LastLine(*d.HintBar1), "效验错!|");
+    EXPECT_EQ(testing::LastColour(*d.HintBar1), 255);
+    EXPECT_EQ(r.Light(), testing::kLightFailed);
+    EXPECT_TRUE(d.EroTimer.Active());
+    testing::SaveShot(d, "pld-read-verify-difference");
+    EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
+    d.reject();
+  }));
+}
+
+}  // namespace
+}  // namespace fb
