@@ -63,7 +63,7 @@ TEST(FrmSelect, OpensOnTheCurrentChipWithItsTypeFilter) {
   EXPECT_TRUE(b.d.rbMCU->isChecked());
   // Chips of the type "Other" pass every filter in the tree.
   EXPECT_EQ(Tree(b.d),
-            "ATMEL{89Sxx,} FUSEBAY{FB8Cxx,} MAXIM{DS24xx,} MICROCHIP{HCSxxx,PIC16Fxxx,} NXP{89LV5x,89V5xX2,LPC21xx,LPC900,} ");
+            "ATMEL{89Sxx,} FUSEBAY{FB8Cxx,} INFINEON{XC800,} MAXIM{DS24xx,} MICROCHIP{HCSxxx,PIC16Fxxx,} NXP{89LV5x,89V5xX2,LPC21xx,LPC900,} ");
   ASSERT_NE(b.d.SelectedNode(), nullptr);
   EXPECT_EQ(b.d.SelectedNode()->text(0), "89Sxx");
   EXPECT_EQ(List(b.d), "AT89S52|AT89S52@PLCC44||") << "the series of the current chip, ending empty";
@@ -83,20 +83,21 @@ TEST(FrmSelect, FiltersByTypeAndName) {
   EXPECT_EQ(b.d.TypeMask, kTypeAll) << "this spelling leaves the filter";
   EXPECT_TRUE(b.d.rbAll->isChecked());
   EXPECT_EQ(Tree(b.d),
-            "ALTERA{CPLD,} ATMEL{24Cxx,27Cxxx,89Sxx,} FUSEBAY{FB8Cxx,} HITACHI{62xxx,} LATTICE{GAL,} MAXIM{DS24xx,DS28Exx,} "
+            "ALTERA{CPLD,} AMIC{25Lxx,} ATMEL{24Cxx,27Cxxx,89Sxx,} FUSEBAY{FB8Cxx,} HITACHI{62xxx,} INFINEON{XC800,} LATTICE{GAL,} "
+            "MAXIM{DS24xx,DS28Exx,} "
             "MICROCHIP{HCSxxx,PIC16Fxxx,} MXIC{25Lxx,} NXP{74HCxx,89LV5x,89V5xX2,LPC21xx,LPC900,} SAMSUNG{K9Fxxxx,} WINBOND{25Qxx,} ");
   EXPECT_EQ(List(b.d), "W25Q64JV||");
 
   b.d.rbEEPROM->click();
   EXPECT_EQ(b.d.TypeMask, kTypeParallel);
-  EXPECT_EQ(Tree(b.d), "ATMEL{27Cxxx,} MAXIM{DS24xx,DS28Exx,} MICROCHIP{HCSxxx,} MXIC{25Lxx,} SAMSUNG{K9Fxxxx,} "
+  EXPECT_EQ(Tree(b.d), "AMIC{25Lxx,} ATMEL{27Cxxx,} MAXIM{DS24xx,DS28Exx,} MICROCHIP{HCSxxx,} MXIC{25Lxx,} SAMSUNG{K9Fxxxx,} "
                        "WINBOND{25Qxx,} ");
-  EXPECT_EQ(List(b.d), "AT27C010||") << "the first maker's chips of the type";
+  EXPECT_EQ(List(b.d), "A25L016||") << "the first maker's chips of the type";
   EXPECT_EQ(b.d.SelectedRow, 0);
 
   b.d.edtFind->setText(" 25 ");
-  EXPECT_EQ(Tree(b.d), "MXIC{25Lxx,} WINBOND{25Qxx,} ");
-  EXPECT_EQ(List(b.d), "MX25L25645G||");
+  EXPECT_EQ(Tree(b.d), "AMIC{25Lxx,} MXIC{25Lxx,} WINBOND{25Qxx,} ");
+  EXPECT_EQ(List(b.d), "A25L016||");
   b.d.edtFind->setText("x");
   EXPECT_EQ(Tree(b.d), "MXIC{25Lxx,} ");
   b.d.edtFind->setText("nothing like it");
@@ -110,7 +111,7 @@ TEST(FrmSelect, FiltersByTypeAndName) {
   EXPECT_EQ(Tree(b.d), "HITACHI{62xxx,} MAXIM{DS24xx,} MICROCHIP{HCSxxx,} ");
   b.d.rbAll->click();
   // A series node lists its series, a maker node its chips.
-  QTreeWidgetItem* atmel = b.d.TreeView->topLevelItem(1);
+  QTreeWidgetItem* atmel = b.d.TreeView->topLevelItem(2);
   b.d.TreeView->setCurrentItem(atmel->child(2));
   b.d.TreeViewClick();
   EXPECT_EQ(List(b.d), "AT89S52|AT89S52@PLCC44||");
@@ -133,7 +134,7 @@ TEST(FrmSelect, RestoredSearchFiltersTheTreeButNotTheCurrentSeries) {
   Browser b("ATMEL", "AT27C010", "EPROM");
   b.d.edtFind->setText("25");  // as restored from the last choice, before the showing
   b.Open();
-  EXPECT_EQ(Tree(b.d), "MXIC{25Lxx,} WINBOND{25Qxx,} ");
+  EXPECT_EQ(Tree(b.d), "AMIC{25Lxx,} MXIC{25Lxx,} WINBOND{25Qxx,} ");
   EXPECT_EQ(List(b.d), "AT27C010||");
   // The choice names the maker whose chip the list shows, not the first node of the tree.
   b.d.BtnOK->click();

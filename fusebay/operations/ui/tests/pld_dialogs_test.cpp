@@ -146,7 +146,8 @@ TEST(PldOneTouch, RunsThePldEngine) {
   ASSERT_EQ(answer->answered(), 1);
   std::vector<std::uint8_t> column(132);
   ASSERT_TRUE(Fuses(w).GetBinColData(43, 0, 132, column.data()));
-  const auto& chip = r.unit().State().socket.zones[0].memory;
+  const sim::UnitState state = r.unit().State();
+  const auto& chip = state.socket.zones[0].memory;
   for (std::uint32_t k : {0u, 77u, 131u}) EXPECT_EQ(chip.Get(43 * 132 + k), column[k]) << k;
 }
 
