@@ -22,7 +22,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # ThreadSanitizer: only the tests labelled "threads" (the status listener beside the bulk
 # loops), and only their targets are built (a test's target has the test's name).
-cmake -S . -B build-tsan -G Ninja -DFUSEBAY_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" -DFUSEBAY_SANITIZE=thread \
+cmake -S . -B build-tsan -G Ninja -DFUSEBAY_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DFUSEBAY_SANITIZE=thread \
   -DFUSEBAY_UI=OFF -DFUSEBAY_BENCH=OFF >/dev/null
 mapfile -t tsan_tests < <(cd build-tsan && ctest -L threads -N | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
