@@ -26,24 +26,23 @@
 namespace fb {
 
 TfrmProgramPLD::TfrmProgramPLD(const PldDialogHost& host, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+    : TOperationDialog(host.comm, kPldCloseRules, parent), host_(host) {
   setObjectName("frmProgramPLD");
   setWindowTitle(tr("编程"));
   QFont font(SubstituteFace(QString::fromUtf8("宋体")));
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
+  SetSoundSwitch(ckbSound, ImageBeep);
 }
 
-// Only reached once the dialog has closed, so never during a run.
-TfrmProgramPLD::~TfrmProgramPLD() { EroTimer.Stop(); }
+TfrmProgramPLD::~TfrmProgramPLD() = default;
 
 void TfrmProgramPLD::BuildControls() {
   ImageBeep = new QLabel(this);
   ImageBeep->setObjectName("ImageBeep");
   ImageBeep->setFixedSize(32, 32);
   ImageBeep->setCursor(Qt::PointingHandCursor);
-  ImageBeep->installEventFilter(this);
   // Never hidden (the reset of hidden boxes must leave it alone): moved out of sight at showing.
   ckbSound = new QCheckBox(tr("声音提示"), this);
   ckbSound->setObjectName("ckbSound");
@@ -229,12 +228,10 @@ void TfrmProgramPLD::EnableChoices(bool on) {
   pnlCNT->setEnabled(open);
 }
 
-void TfrmProgramPLD::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
-
 // --- a run ---------------------------------------------------------------------------------------
 
 void TfrmProgramPLD::BtnProgramClick() {
-  if (guard_.Running() || !run_) return;
+  if (Running() || !run_) return;
   PldProgramSettings s;
   s.steps = Steps();
   s.code = ContentBoxOf(ckbCode);
@@ -250,7 +247,7 @@ void TfrmProgramPLD::BtnProgramClick() {
   pnlCNT->setEnabled(false);
   PldProgramOutcome outcome;
   {
-    RunGuard::Scope scope(guard_);
+    RunScope scope(*this);
     outcome = run_->Run(s, host_.app->state->OperationList);
   }
   EnableChoices(true);
@@ -260,7 +257,7 @@ void TfrmProgramPLD::BtnProgramClick() {
   Panel->setEnabled(true);
   edCNT->setText(QString::fromStdString(outcome.counterText));
   if (outcome.errorSound) EroTimer.Start(kErrorSoundDelayMs);
-  if (guard_.CloseDue()) reject();
+  RunEnded();
 }
 
 // --- other handlers ------------------------------------------------------------------------------
@@ -271,52 +268,18 @@ void TfrmProgramPLD::ckbCodeClick() {
   edEndAdr->setEnabled(on);
 }
 
-void TfrmProgramPLD::ImageBeepClick() {
-  ckbSound->setChecked(!ckbSound->isChecked());
-  ShowBeepImage();
-}
-
-void TfrmProgramPLD::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
-
 void TfrmProgramPLD::BtnCloseClick() {
   EroTimer.Stop();
-  if (BtnProgram->isEnabled() && !guard_.Running()) reject();
+  if (BtnProgram->isEnabled() && !Running()) reject();
 }
 
-void TfrmProgramPLD::done(int result) {
-  if (!guard_.MayClose()) return;
-  EroTimer.Stop();
+void TfrmProgramPLD::FormClose() {
   Engine.reset();
   run_.reset();
   shown_ = false;
-  QDialog::done(result);
-}
-
-void TfrmProgramPLD::closeEvent(QCloseEvent* event) {
-  if (!guard_.MayClose()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TfrmProgramPLD::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 bool TfrmProgramPLD::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ImageBeep &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-    ImageBeepClick();
-    return true;
-  }
   if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -7,14 +7,12 @@
 // The link lets the window process messages during a run: the choices are disabled, and the exit
 // button, Escape or the close box close the dialog only once the run has ended.
 
-#include <QDialog>
 #include <memory>
 
 #include "fusebay/operations/pld_module.h"
 #include "fusebay/operations/pld_program_run.h"
-#include "fusebay/operations/ui/dialog_timer.h"
 #include "fusebay/operations/ui/frm_pld_dialog.h"
-#include "fusebay/operations/ui/run_guard.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -27,12 +25,10 @@ namespace fb {
 class THintBar;
 class TProBar;
 
-class TfrmProgramPLD : public QDialog {
+class TfrmProgramPLD : public TOperationDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kErrorSoundDelayMs = 400;
-
   explicit TfrmProgramPLD(const PldDialogHost& host, QWidget* parent = nullptr);
   ~TfrmProgramPLD() override;
 
@@ -46,11 +42,9 @@ class TfrmProgramPLD : public QDialog {
   TProBar* ProgressBar = nullptr;
   THintBar* HintBar1 = nullptr;
   QPushButton *BtnProgram = nullptr, *BtnCancel = nullptr;
-  DialogTimer EroTimer;
 
   // The engine, from the showing to the closing.
   std::unique_ptr<CProgramPLDModule> Engine;
-  bool Running() const { return guard_.Running(); }
 
   // --- handlers ------------------------------------------------------------------------------
   void FormShow();
@@ -59,27 +53,19 @@ class TfrmProgramPLD : public QDialog {
   void BtnProgramClick();
   void BtnCloseClick();
   void ckbCodeClick();
-  void ImageBeepClick();
-  void EroTimerTimer();
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- public slots:
-  void done(int result) override;
+  void FormClose() override;
 
  private:
   void BuildControls();
-  void ShowBeepImage();
   void EnableChoices(bool on);
   PldProgramSteps Steps() const;
 
   PldDialogHost host_;
   std::unique_ptr<CPldProgramRun> run_;
-  RunGuard guard_;
   bool shown_ = false;
 };
 

@@ -34,13 +34,14 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 TfrmReadPLD::TfrmReadPLD(const PldDialogHost& host, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+    : TOperationDialog(host.comm, kPldCloseRules, parent), host_(host) {
   setObjectName("frmReadPLD");
   setWindowTitle(QStringLiteral("frmReadPLD"));
   QFont font(SubstituteFace(QString::fromUtf8("宋体")));
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
+  SetSoundSwitch(ckbSound, ImageBeep);
   run_ = std::make_unique<CPldReadRun>(PldReadLinks{.app = *host_.app,
                                                     .comm = *host_.comm,
                                                     .fuses = *host_.fuses,
@@ -50,7 +51,7 @@ TfrmReadPLD::TfrmReadPLD(const PldDialogHost& host, QWidget* parent)
   FormCreate();
 }
 
-TfrmReadPLD::~TfrmReadPLD() { EroTimer.Stop(); }
+TfrmReadPLD::~TfrmReadPLD() = default;
 
 int TfrmReadPLD::Tag() const { return property("Tag").toInt(); }
 
@@ -76,7 +77,6 @@ void TfrmReadPLD::BuildControls() {
   ImageBeep->setObjectName("ImageBeep");
   ImageBeep->setFixedSize(32, 32);
   ImageBeep->setCursor(Qt::PointingHandCursor);
-  ImageBeep->installEventFilter(this);
   ckbSound = new QCheckBox(tr("声音提示"), this);
   ckbSound->setObjectName("ckbSound");
 
@@ -223,12 +223,10 @@ void TfrmReadPLD::ShowOperationLine() {
   }
 }
 
-void TfrmReadPLD::ShowBeepImage() { ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked())); }
-
 // --- a run ---------------------------------------------------------------------------------------
 
 void TfrmReadPLD::BtnReadClick() {
-  if (guard_.Running()) return;
+  if (Running()) return;
   PldReadSettings s;
   s.mode = Mode();
   s.code = ckbCode->isChecked();
@@ -242,7 +240,7 @@ void TfrmReadPLD::BtnReadClick() {
   ProgressBar->SetProgress(0);
   PldReadOutcome outcome;
   {
-    RunGuard::Scope scope(guard_);
+    RunScope scope(*this);
     outcome = run_->Run(s);
   }
   BtnRead->setEnabled(true);
@@ -250,7 +248,7 @@ void TfrmReadPLD::BtnReadClick() {
   GroupBox->setEnabled(true);
   Panel->setEnabled(true);
   if (outcome.errorSound) EroTimer.Start(kErrorSoundDelayMs);
-  if (guard_.CloseDue()) reject();
+  RunEnded();
 }
 
 // --- other handlers ------------------------------------------------------------------------------
@@ -259,7 +257,7 @@ void TfrmReadPLD::BtnCloseClick() {
   EroTimer.Stop();
   run_->Cancelled = true;
   // During a run the pass stops at its next row; the run button comes back when it has.
-  if (!guard_.Running()) reject();
+  if (!Running()) reject();
 }
 
 void TfrmReadPLD::ckbCodeClick() {
@@ -268,44 +266,7 @@ void TfrmReadPLD::ckbCodeClick() {
   edEndAdr->setEnabled(on);
 }
 
-void TfrmReadPLD::ImageBeepClick() {
-  ckbSound->setChecked(!ckbSound->isChecked());
-  ShowBeepImage();
-}
-
-void TfrmReadPLD::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
-
-void TfrmReadPLD::done(int result) {
-  if (!guard_.MayClose()) return;
-  EroTimer.Stop();
-  QDialog::done(result);
-}
-
-void TfrmReadPLD::closeEvent(QCloseEvent* event) {
-  if (!guard_.MayClose()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TfrmReadPLD::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
 bool TfrmReadPLD::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ImageBeep &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-    ImageBeepClick();
-    return true;
-  }
   if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

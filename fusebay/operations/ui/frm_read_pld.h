@@ -8,13 +8,11 @@
 // meanwhile happens when the run has ended. The run button stays off until then, so a second
 // press cannot start a nested run.
 
-#include <QDialog>
 #include <memory>
 
 #include "fusebay/operations/pld_read_run.h"
-#include "fusebay/operations/ui/dialog_timer.h"
 #include "fusebay/operations/ui/frm_pld_dialog.h"
-#include "fusebay/operations/ui/run_guard.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 #include "fusebay/projects/form_option.h"
 
 class QCheckBox;
@@ -28,12 +26,10 @@ namespace fb {
 class THintBar;
 class TProBar;
 
-class TfrmReadPLD : public QDialog {
+class TfrmReadPLD : public TOperationDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kErrorSoundDelayMs = 400;
-
   // Builds the form and runs FormCreate for the current chip.
   explicit TfrmReadPLD(const PldDialogHost& host, QWidget* parent = nullptr);
   ~TfrmReadPLD() override;
@@ -53,10 +49,8 @@ class TfrmReadPLD : public QDialog {
   TProBar* ProgressBar = nullptr;
   THintBar* HintBar1 = nullptr;
   QPushButton *BtnRead = nullptr, *BtnCancel = nullptr;
-  DialogTimer EroTimer;
 
   CPldReadRun& Run() { return *run_; }
-  bool Running() const { return guard_.Running(); }
 
   // --- handlers ------------------------------------------------------------------------------
   void FormCreate();
@@ -65,25 +59,16 @@ class TfrmReadPLD : public QDialog {
   void BtnReadClick();
   void BtnCloseClick();
   void ckbCodeClick();
-  void ImageBeepClick();
-  void EroTimerTimer();
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- public slots:
-  void done(int result) override;
 
  private:
   void BuildControls();
-  void ShowBeepImage();
 
   PldDialogHost host_;
   std::unique_ptr<CPldReadRun> run_;
-  RunGuard guard_;
 };
 
 }  // namespace fb
