@@ -102,19 +102,11 @@ void TfrmErase::BuildControls() {
   ImageBeep->setPixmap(SoundPicture(true));
   ckbSound = new QCheckBox(this);
   ckbSound->setObjectName("ckbSound");
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(tr(caption), this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(80, 28);
-    return b;
-  };
-  BtnErase = button("BtnErase", "擦 除");
-  BtnClose = button("BtnClose", "取 消");
+  BtnErase = NewButton("BtnErase", "擦 除");
+  BtnClose = NewButton("BtnClose", "取 消");
   connect(BtnErase, &QPushButton::clicked, this, &TfrmErase::BtnEraseClick);
   connect(BtnClose, &QPushButton::clicked, this, &TfrmErase::BtnCloseClick);
-  HintBar1 = NewDialogHintBar(this);
-  HintBar1->setFixedHeight(26);
+  HintBar1 = NewHintBar();
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(ImageBeep);

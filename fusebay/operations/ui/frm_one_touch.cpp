@@ -94,17 +94,13 @@ void TfrmOneTouch::BuildControls() {
   LineMemo->SetLineColor(clMaroon);
   LineMemo->SetBackColor(clWhite);
   right->addWidget(LineMemo, 1);
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar = NewProgressBar();
   ProgressBar->setFixedHeight(20);
   right->addWidget(ProgressBar);
 
   auto* bottom = new QHBoxLayout;
   root->addLayout(bottom);
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setFixedSize(32, 32);
-  ImageBeep->setCursor(Qt::PointingHandCursor);
+  ImageBeep = NewSoundPicture();
   bottom->addWidget(ImageBeep);
 
   pnlCNT = new QFrame(this);
@@ -143,8 +139,7 @@ void TfrmOneTouch::BuildControls() {
 
   // Out of view, outside every layout: the sound box (the picture toggles it) and the content
   // boxes (the run takes the whole chip).
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ckbSound = NewSoundBox();
   ckbSound->setGeometry(8, kOutOfViewTop, 100, 20);
   auto content = [this](const char* name, int x) {
     auto* b = new QCheckBox(QString::fromLatin1(name), this);

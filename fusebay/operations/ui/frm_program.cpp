@@ -149,18 +149,13 @@ void TfrmProgram::BuildControls() {
   pnlProgram->setMinimumWidth(kClientWidth);
 
   // Not laid out: the form moves it out of sight and shows its state through ImageBeep.
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ckbSound = NewSoundBox();
   ckbSound->adjustSize();
 
   // On the form rather than the panel, so that it still answers while the panel is disabled.
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setFixedSize(kBeepSide, kBeepSide);
-  ImageBeep->setCursor(Qt::PointingHandCursor);
+  ImageBeep = NewSoundPicture();
 
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar = NewProgressBar();
   ProgressBar->setFixedHeight(20);
 
   BtnSetup = new QPushButton(tr("   设 置"), this);

@@ -165,8 +165,7 @@ void TfrmProgramGuide::BuildControls() {
   connect(BtnClose, &QPushButton::clicked, this, &TfrmProgramGuide::BtnCloseClick);
 
   // Out of every layout; the picture on the batch page toggles it.
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ckbSound = NewSoundBox();
 }
 
 QWidget* TfrmProgramGuide::BuildContentPage() {
@@ -363,13 +362,9 @@ QWidget* TfrmProgramGuide::BuildBatchPage() {
   for (QLabel* l : {lblProgrammed, lblFailed, lblProgress}) labels->addWidget(l, 1);
   panel->addLayout(labels);
   auto* bottom = new QHBoxLayout;
-  ProgressBar = new TProBar(pnlBatch);
-  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar = NewProgressBar(pnlBatch);
   ProgressBar->setFixedHeight(20);
-  ImageBeep = new QLabel(pnlBatch);
-  ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setFixedSize(32, 32);
-  ImageBeep->setCursor(Qt::PointingHandCursor);
+  ImageBeep = NewSoundPicture(pnlBatch);
   bottom->addWidget(ProgressBar, 1);
   bottom->addWidget(ImageBeep);
   panel->addLayout(bottom);

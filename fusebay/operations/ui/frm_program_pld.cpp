@@ -39,13 +39,9 @@ TfrmProgramPLD::TfrmProgramPLD(const PldDialogHost& host, QWidget* parent)
 TfrmProgramPLD::~TfrmProgramPLD() = default;
 
 void TfrmProgramPLD::BuildControls() {
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setFixedSize(32, 32);
-  ImageBeep->setCursor(Qt::PointingHandCursor);
+  ImageBeep = NewSoundPicture();
   // Never hidden (the reset of hidden boxes must leave it alone): moved out of sight at showing.
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ckbSound = NewSoundBox();
 
   pnlProgram = new QWidget(this);
   pnlProgram->setObjectName("pnlProgram");
@@ -110,9 +106,7 @@ void TfrmProgramPLD::BuildControls() {
   choices->addWidget(ckbReadID, 1, 0, 1, 2);
   choices->setColumnStretch(1, 1);
 
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setMinimumHeight(20);
+  ProgressBar = NewProgressBar();
 
   pnlCNT = new QWidget(this);
   pnlCNT->setObjectName("pnlCNT");
@@ -133,20 +127,12 @@ void TfrmProgramPLD::BuildControls() {
   cnt->setContentsMargins(0, 0, 0, 0);
   cnt->addWidget(underline);
 
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(tr(caption), this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(80, 28);
-    return b;
-  };
-  BtnProgram = button("BtnProgram", "编 程");
-  BtnCancel = button("BtnCancel", "退 出");
+  BtnProgram = NewButton("BtnProgram", "编 程");
+  BtnCancel = NewButton("BtnCancel", "退 出");
   connect(BtnProgram, &QPushButton::clicked, this, &TfrmProgramPLD::BtnProgramClick);
   connect(BtnCancel, &QPushButton::clicked, this, &TfrmProgramPLD::BtnCloseClick);
 
-  HintBar1 = NewDialogHintBar(this);
-  HintBar1->setFixedHeight(26);
+  HintBar1 = NewHintBar();
 
   auto* top = new QHBoxLayout;
   top->addWidget(pnlProgram, 1);

@@ -69,34 +69,20 @@ FormOptionIndex TfrmRead::RecordOfMode() const {
 
 void TfrmRead::BuildControls() {
   // Creation order is the order the remembered states see the controls in.
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setFixedSize(32, 32);
-  ImageBeep->setCursor(Qt::PointingHandCursor);
+  ImageBeep = NewSoundPicture();
 
   // Not in the layout: moved out of sight by FormCreate, but never hidden, so that the reset of
   // hidden boxes leaves it alone. ImageBeep shows and changes it.
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ckbSound = NewSoundBox();
 
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setMinimumHeight(20);
+  ProgressBar = NewProgressBar();
 
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(tr(caption), this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(80, 28);
-    return b;
-  };
-  BtnRead = button("BtnRead", "读 取");
-  Button2 = button("Button2", "退 出");
+  BtnRead = NewButton("BtnRead", "读 取");
+  Button2 = NewButton("Button2", "退 出");
   connect(BtnRead, &QPushButton::clicked, this, &TfrmRead::BtnReadClick);
   connect(Button2, &QPushButton::clicked, this, &TfrmRead::Button2Click);
 
-  HintBar1 = NewDialogHintBar(this);
-  HintBar1->setFixedHeight(26);
+  HintBar1 = NewHintBar();
 
   pnlRead = new QWidget(this);
   pnlRead->setObjectName("pnlRead");

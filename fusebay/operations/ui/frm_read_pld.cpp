@@ -73,12 +73,8 @@ FormOptionIndex TfrmReadPLD::RecordOfMode() const {
 }
 
 void TfrmReadPLD::BuildControls() {
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setFixedSize(32, 32);
-  ImageBeep->setCursor(Qt::PointingHandCursor);
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ImageBeep = NewSoundPicture();
+  ckbSound = NewSoundBox();
 
   GroupBox = new QGroupBox(tr("读取内容"), this);
   GroupBox->setObjectName("GroupBox");
@@ -124,24 +120,14 @@ void TfrmReadPLD::BuildControls() {
   panel->addWidget(chkOverClose);
   panel->addWidget(ckbReadID);
 
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setMinimumHeight(20);
+  ProgressBar = NewProgressBar();
 
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(tr(caption), this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(80, 28);
-    return b;
-  };
-  BtnRead = button("BtnRead", "读 取");
-  BtnCancel = button("BtnCancel", "退 出");
+  BtnRead = NewButton("BtnRead", "读 取");
+  BtnCancel = NewButton("BtnCancel", "退 出");
   connect(BtnRead, &QPushButton::clicked, this, &TfrmReadPLD::BtnReadClick);
   connect(BtnCancel, &QPushButton::clicked, this, &TfrmReadPLD::BtnCloseClick);
 
-  HintBar1 = NewDialogHintBar(this);
-  HintBar1->setFixedHeight(26);
+  HintBar1 = NewHintBar();
 
   auto* top = new QHBoxLayout;
   auto* left = new QVBoxLayout;

@@ -4,8 +4,11 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <utility>
 
+#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
@@ -43,6 +46,41 @@ void TOperationDialog::SetSoundSwitch(QCheckBox* box, QLabel* picture) {
   soundBox_ = box;
   soundPicture_ = picture;
   if (picture) picture->installEventFilter(new PictureClicks(*this, picture));
+}
+
+QLabel* TOperationDialog::NewSoundPicture(QWidget* parent) {
+  auto* picture = new QLabel(parent ? parent : this);
+  picture->setObjectName("ImageBeep");
+  picture->setFixedSize(32, 32);
+  picture->setCursor(Qt::PointingHandCursor);
+  return picture;
+}
+
+QCheckBox* TOperationDialog::NewSoundBox() {
+  auto* box = new QCheckBox(tr("声音提示"), this);
+  box->setObjectName("ckbSound");
+  return box;
+}
+
+QPushButton* TOperationDialog::NewButton(const char* name, const char* caption) {
+  auto* b = new QPushButton(tr(caption), this);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  b->setMinimumSize(80, 28);
+  return b;
+}
+
+TProBar* TOperationDialog::NewProgressBar(QWidget* parent) {
+  auto* bar = new TProBar(parent ? parent : this);
+  bar->setObjectName("ProgressBar");
+  bar->setMinimumHeight(20);
+  return bar;
+}
+
+THintBar* TOperationDialog::NewHintBar() {
+  THintBar* bar = NewDialogHintBar(this);
+  bar->setFixedHeight(26);
+  return bar;
 }
 
 bool TOperationDialog::SoundOn() const { return soundBox_ && soundBox_->isChecked(); }

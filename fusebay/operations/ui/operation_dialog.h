@@ -17,10 +17,13 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 
 namespace fb {
 
 class CBasicComm;
+class THintBar;
+class TProBar;
 
 class TOperationDialog : public QDialog {
   Q_OBJECT
@@ -82,6 +85,18 @@ class TOperationDialog : public QDialog {
   void RunEnded();
   // A run of its own: body marked as a run, then RunEnded.
   void GuardedRun(const std::function<void()>& body);
+
+  // The controls the operation dialogs share, named as the remembered states know them; parent
+  // null: the dialog. The sound picture, a square the user clicks ("ImageBeep").
+  QLabel* NewSoundPicture(QWidget* parent = nullptr);
+  // The sound box ("ckbSound"), usually kept out of sight and shown through the picture.
+  QCheckBox* NewSoundBox();
+  // A push button that is never the default one, wide enough for a longer caption.
+  QPushButton* NewButton(const char* name, const char* caption);
+  // The run's progress bar ("ProgressBar").
+  TProBar* NewProgressBar(QWidget* parent = nullptr);
+  // The hint bar along the dialog's foot ("HintBar1").
+  THintBar* NewHintBar();
 
   // What a close stops besides the error sound (engines, workers, timers).
   virtual void FormClose() {}

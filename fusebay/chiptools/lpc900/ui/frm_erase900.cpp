@@ -45,8 +45,7 @@ TfrmErase900::TfrmErase900(const Lpc900DialogHost& host, QWidget* parent)
   group->addWidget(cbSector, 3, 1);
   group->addWidget(new QLabel(tr("页:"), GroupBox1), 3, 2);
   group->addWidget(cbPage, 3, 3);
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ckbSound = NewSoundBox();
   ckbSound->setChecked(true);
   SetSoundSwitch(ckbSound);
   ImageBeep = new QLabel(this);

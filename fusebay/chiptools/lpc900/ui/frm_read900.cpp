@@ -47,8 +47,7 @@ TfrmRead900::TfrmRead900(const Lpc900DialogHost& host, QWidget* parent)
   UpDown1->setMinimum(0);
   ckbEEP = new QCheckBox(tr("EEPROM:"), this);
   ckbEEP->setObjectName("ckbEEP");
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ckbSound = NewSoundBox();
   ckbSound->setChecked(true);
   BtnRead = new QPushButton(tr("读 取"), this);
   BtnRead->setObjectName("BtnRead");

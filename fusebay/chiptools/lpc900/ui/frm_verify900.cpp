@@ -136,8 +136,7 @@ TfrmVerify900::TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent)
   ckbEEP = new QCheckBox(tr("EEPROM:"), this);
   ckbEEP->setObjectName("ckbEEP");
   row(kRows + 3, ckbEEP, "edChipEEP", "edBuffEEP", "edResultEEP", edChipEEP, edBuffEEP, edResultEEP);
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ckbSound = NewSoundBox();
   ckbSound->setChecked(true);
   SetSoundSwitch(ckbSound);
   BtnVerify = Button(this, tr("校 验"), "BtnVerify");
@@ -302,8 +301,7 @@ TfrmVerifyLPC954::TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent
   ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("UCFG1/BV/SB")}));
   ListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   ListView1->setMinimumSize(520, 380);
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
+  ckbSound = NewSoundBox();
   ckbSound->setChecked(true);
   SetSoundSwitch(ckbSound);
   BtnVerify = Button(this, tr("校 验"), "BtnVerify");
