@@ -22,6 +22,11 @@ endif()
 # A test program is compiled as one unit per few files: the tests' template instantiations
 # (assertions, matchers, fixtures) are then made once a unit instead of once a file.
 option(FUSEBAY_UNITY_TESTS "Compile each test program as few units" ON)
+# The libraries too: their own headers and the standard library's are then parsed once a batch
+# instead of once a file, which is most of a library's compile time. File-local names must
+# therefore be unique within a library (the compiler says so when they are not).
+option(FUSEBAY_UNITY "Compile each library as few units" ON)
+set(FB_UNITY_BATCH 16)
 
 # The LLVM linker links the many test programs in a fraction of the default linker's time.
 find_program(FB_LLD ld.lld)
@@ -64,7 +69,8 @@ function(fb_core_library name)
   target_compile_options(${name} PRIVATE ${FB_WARNINGS})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF POSITION_INDEPENDENT_CODE ON
+    UNITY_BUILD ${FUSEBAY_UNITY} UNITY_BUILD_BATCH_SIZE ${FB_UNITY_BATCH})
   get_target_property(_links ${name} LINK_LIBRARIES)
   foreach(l IN LISTS _links)
     if(l MATCHES "^Qt6?::")
@@ -80,7 +86,8 @@ function(fb_ui_library name)
   target_compile_options(${name} PRIVATE ${FB_WARNINGS})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC Qt6::Widgets ${A_DEPS})
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    UNITY_BUILD ${FUSEBAY_UNITY} UNITY_BUILD_BATCH_SIZE ${FB_UNITY_BATCH})
   fb_use_pch(${name} fb_pch_ui)
 endfunction()
 
@@ -161,5 +168,6 @@ function(fb_plugin name)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".so" OUTPUT_NAME ${A_OUTPUT}
     LIBRARY_OUTPUT_DIRECTORY ${FB_PROGRAM_DIR}/${A_FOLDER}
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    UNITY_BUILD ${FUSEBAY_UNITY} UNITY_BUILD_BATCH_SIZE ${FB_UNITY_BATCH})
 endfunction()

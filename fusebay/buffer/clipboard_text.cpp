@@ -1,11 +1,10 @@
 #include "fusebay/buffer/clipboard_text.h"
+#include "fusebay/common/text.h"
 
 #include <cctype>
 
 namespace fb {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Blanks and control characters, as a text field trims them.
 std::string_view Trim(std::string_view s) {
@@ -29,8 +28,8 @@ std::string ConvertByteToChar(const std::uint8_t* data, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (i) text += ',';
     text += "0x";
-    text += kHexDigits[data[i] >> 4];
-    text += kHexDigits[data[i] & 0x0F];
+    text += kHexDigitsUpper[data[i] >> 4];
+    text += kHexDigitsUpper[data[i] & 0x0F];
   }
   return text;
 }

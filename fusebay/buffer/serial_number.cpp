@@ -1,11 +1,10 @@
 #include "fusebay/buffer/serial_number.h"
+#include "fusebay/common/text.h"
 
 #include <algorithm>
 
 namespace fb {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 std::uint8_t ToPackedBcd(std::int64_t twoDigits) {
   return static_cast<std::uint8_t>((twoDigits / 10) * 16 + twoDigits % 10);
@@ -17,7 +16,7 @@ SnByte AddAsciiHex(std::uint8_t ch, std::int64_t v) {
   std::int64_t d = ch < '0' ? 0 : ch <= '9' ? ch - '0' : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : 15;
   std::int64_t s = d % 16 + v % 16;
   // A negative step can leave s below zero; the digit is still taken within 0 to F.
-  std::uint8_t digit = static_cast<std::uint8_t>(kHexDigits[((s % 16) + 16) % 16]);
+  std::uint8_t digit = static_cast<std::uint8_t>(kHexDigitsUpper[((s % 16) + 16) % 16]);
   return {digit, s / 16 + v / 16};
 }
 

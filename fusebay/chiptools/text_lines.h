@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fusebay/common/error_codes.h"
-#include "fusebay/link/option_text.h"  // TrimBlanks
+#include "fusebay/common/text.h"  // TrimBlanks
 
 namespace fb {
 

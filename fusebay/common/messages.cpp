@@ -67,7 +67,7 @@ int IndexOf(std::uint16_t id) {
 }
 
 // The active language: null means the built-in texts.
-std::shared_mutex g_mutex;
+std::shared_mutex g_tableMutex;
 std::shared_ptr<const std::vector<std::string>> g_language;
 
 bool Unescape(std::string_view in, std::string& out) {
@@ -96,7 +96,7 @@ std::string Msg(MsgId id) { return MsgById(id); }
 std::string MsgById(std::uint16_t id) {
   int index = IndexOf(id);
   if (index < 0) return {};
-  std::shared_lock lock(g_mutex);
+  std::shared_lock lock(g_tableMutex);
   if (g_language) return (*g_language)[index];
   return std::string(kEntries[index].zh);
 }
@@ -117,7 +117,7 @@ const MsgId* AllMsgIds() { return kIds.data(); }
 std::string Txt(TextId id) {
   if (id >= kTextCount) return {};
   {
-    std::shared_lock lock(g_mutex);
+    std::shared_lock lock(g_tableMutex);
     if (g_language && !(*g_language)[kMessageCount + id].empty()) return (*g_language)[kMessageCount + id];
   }
   return std::string(kTexts[id].zh);
@@ -168,13 +168,13 @@ bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
       return fail("line " + std::to_string(lineNo) + ": bad text");
     (*texts)[id ? IndexOf(*id) : kMessageCount + *own] = std::move(text);
   }
-  std::unique_lock lock(g_mutex);
+  std::unique_lock lock(g_tableMutex);
   g_language = std::move(texts);
   return true;
 }
 
 void UseBuiltInLanguage() {
-  std::unique_lock lock(g_mutex);
+  std::unique_lock lock(g_tableMutex);
   g_language.reset();
 }
 

@@ -12,7 +12,7 @@ namespace fb {
 namespace fs = std::filesystem;
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_overrideMutex;
 fs::path g_override;
 
 std::vector<std::string_view> SplitComponents(std::string_view s) {
@@ -31,7 +31,7 @@ std::vector<std::string_view> SplitComponents(std::string_view s) {
 
 fs::path ProgramFolder() {
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_overrideMutex);
     if (!g_override.empty()) return g_override;
   }
   if (const char* env = std::getenv(kProgramFolderEnv); env && *env) return fs::path(env);
@@ -42,7 +42,7 @@ fs::path ProgramFolder() {
 }
 
 void SetProgramFolderForTesting(const fs::path& folder) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_overrideMutex);
   g_override = folder;
 }
 

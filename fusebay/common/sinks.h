@@ -2,7 +2,9 @@
 // Where long operations report: the status line, the progress bar and the operation log that a
 // dialog lends to the link or an engine.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "fusebay/common/colors.h"
@@ -19,6 +21,11 @@ class IStatusLine {
   virtual void ClearExceptFirst() = 0;
   virtual void LastLineFlash(bool on) = 0;
 };
+
+// A count as a progress bar's 32-bit scale takes it: capped, never wrapped.
+inline std::int32_t ProgressCount(std::uint64_t v) {
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int32_t>::max()));
+}
 
 class IProgress {
  public:

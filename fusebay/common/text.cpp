@@ -137,4 +137,21 @@ std::string ToUpperAscii(std::string_view s) {
   return r;
 }
 
+std::string HexUpper(std::uint64_t value, int digits) {
+  std::string s;
+  do {
+    s.insert(s.begin(), kHexDigitsUpper[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<std::size_t>(digits) - s.size(), '0');
+  return s;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const auto first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
 }  // namespace fb

@@ -18,6 +18,9 @@
 
 namespace fb {
 
+// How long either protocol waits for the unit to take a chip's parameter block.
+inline constexpr int kChipParamsTimeoutMs = 1000;
+
 // The power steps of one operation are left out for chips that keep their power for the whole
 // run, and, unless forced, for chips powered once.
 inline bool SkipsPowerStep(const ChipOptionsGroup& options, bool force) {

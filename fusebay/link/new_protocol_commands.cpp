@@ -16,7 +16,6 @@ constexpr std::uint8_t kPowerOnSubStatus = 0xA1;
 constexpr std::uint8_t kIdMismatch = 0xC1;
 constexpr std::uint8_t kProtected = 0xC2;
 constexpr std::uint8_t kChipParamsCommand = 0x4E;
-constexpr int kChipParamsTimeoutMs = 1000;
 
 tgCommandPacket ChipCommand(int opcode, std::span<const std::uint8_t> params = {},
                             int announced = -1) {

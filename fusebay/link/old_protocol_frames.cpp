@@ -19,7 +19,6 @@ constexpr std::size_t kReplySlack = 2048;
 constexpr std::uint8_t kReplyIdMismatch = 0xC1;
 constexpr std::uint8_t kReplyProtected = 0xC2;
 constexpr std::uint8_t kChipParamsFrame = 0x3E;
-constexpr int kChipParamsTimeoutMs = 1000;
 
 bool Done(std::span<const std::uint8_t> reply) { return reply[1] == link::kStatusDone; }
 

@@ -2,13 +2,6 @@
 
 namespace fb {
 
-std::string_view TrimBlanks(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<std::uint32_t> ParseHexNumber(std::string_view text) {
   text = TrimBlanks(text);
   if (text.empty() || text.size() > 8) return std::nullopt;

@@ -6,9 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "fusebay/common/text.h"  // TrimBlanks
+
 namespace fb {
 
-std::string_view TrimBlanks(std::string_view text);
 // Hexadecimal digits (surrounding blanks allowed), at most eight; nullopt for anything else.
 std::optional<std::uint32_t> ParseHexNumber(std::string_view text);
 

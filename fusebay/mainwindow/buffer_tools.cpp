@@ -1,16 +1,10 @@
 #include "fusebay/mainwindow/buffer_tools.h"
+#include "fusebay/common/text.h"
 
 #include <algorithm>
 
 namespace fb {
 namespace {
-
-std::string_view Trimmed(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -23,13 +17,13 @@ int HexDigit(char c) {
 std::string_view Group(std::string_view text, std::size_t i) {
   const std::size_t at = 3 * i;
   if (at >= text.size()) return {};
-  return Trimmed(text.substr(at, 2));
+  return TrimBlanks(text.substr(at, 2));
 }
 
 }  // namespace
 
 std::optional<std::uint32_t> ReadHexField(std::string_view text) {
-  text = Trimmed(text);
+  text = TrimBlanks(text);
   if (text.empty() || text.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
   for (char c : text) {

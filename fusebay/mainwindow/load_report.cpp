@@ -1,17 +1,10 @@
 #include "fusebay/mainwindow/load_report.h"
 
-#include <cstdio>
-
 #include "fusebay/common/messages.h"
+#include "fusebay/common/text.h"
 
 namespace fb {
 namespace {
-
-std::string Hex8(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(value));
-  return text;
-}
 
 std::string Head(const std::string& path) { return Msg(S_Hexloader) + ReportFileName(path) + "    \n\r\n\r"; }
 
@@ -35,7 +28,7 @@ std::string HexReportWarning(std::uint32_t highest, bool beyondZones, bool lpc90
 
 std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::uint32_t highest,
                           const std::string& warning) {
-  return Head(path) + Msg(S_LoadBgn) + Hex8(lowest) + "    \n\r" + Msg(S_LoadEnd) + Hex8(highest) + "    \n\r" +
+  return Head(path) + Msg(S_LoadBgn) + HexUpper(lowest, 8) + "    \n\r" + Msg(S_LoadEnd) + HexUpper(highest, 8) + "    \n\r" +
          warning + "\n\r";
 }
 
@@ -49,7 +42,7 @@ std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, st
   const std::uint64_t skipped = bufferStart > begin ? bufferStart - begin : 0;
   const std::uint64_t room = total > skipped ? total - skipped : 0;
   const std::uint64_t rest = fileSize > fileStart ? fileSize - fileStart : 0;
-  std::string text = Head(path) + Msg(S_LoadBgn) + "00000000" + "    \n\r" + Msg(S_LoadEnd) + Hex8(fileSize) + "    \n\r";
+  std::string text = Head(path) + Msg(S_LoadBgn) + "00000000" + "    \n\r" + Msg(S_LoadEnd) + HexUpper(fileSize, 8) + "    \n\r";
   if (rest > room) text += Msg(S_OverflowWarning);
   return text;
 }

@@ -1,27 +1,16 @@
 #include "fusebay/operations/content_boxes.h"
 
-#include <cstdio>
-
+#include "fusebay/common/text.h"
 #include "fusebay/link/basic_info.h"
 
 namespace fb {
-namespace {
-
-std::string Hex8(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-  return text;
-}
-
-}  // namespace
-
 ContentBoxLayout LayoutContentBoxes(const CBasicInfo& chip, bool withZone1,
                                     const std::vector<ConfigParameterItem>& items) {
   ContentBoxLayout out;
   const tgZoneInfo& code = chip.Zone[0];
   out.code.Caption = code.Name;
-  out.beginText = Hex8(code.Begin);
-  out.endText = Hex8(code.End);
+  out.beginText = HexUpper(static_cast<std::uint32_t>(code.Begin), 8);
+  out.endText = HexUpper(static_cast<std::uint32_t>(code.End), 8);
 
   std::size_t n = 0;
   auto zoneBox = [&](int zone, std::uint32_t tag) {

@@ -2,10 +2,10 @@
 // the "P89V5xX2" family reports right after programming.
 
 #include <algorithm>
-#include <cstdio>
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/text.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/ccrc.h"
 #include "fusebay/link/feedback.h"
@@ -13,12 +13,6 @@
 
 namespace fb {
 namespace {
-
-std::string Hex8(std::uint32_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
 
 // The chip answers least significant byte first.
 bool SameReversed(const std::uint8_t* reply, const std::uint8_t crc[4]) {
@@ -119,7 +113,7 @@ ErrorCode CProgramModule::CheckCRCAfterProgram(int zone, int index) {
       if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin) + k * part, 4, reply.data(), 1, &Bar(), 0)))
         return r;
       if (!SameReversed(reply.data(), crc)) {
-        ShowEndHint(kCategoryError, notPassed + "(0x" + Hex8(k * part) + ")");
+        ShowEndHint(kCategoryError, notPassed + "(0x" + HexUpper(k * part, 8) + ")");
         return ec::Verify;
       }
     }

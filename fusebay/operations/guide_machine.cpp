@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/text.h"
 #include "fusebay/controls/pin_picture.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -35,13 +36,6 @@ bool PoorContactCode(ErrorCode r) {
          r == ec::MorePins || r == ec::PinCountUnknown;
 }
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 GuideSensitivity SensitivityFor(int index) {
@@ -51,7 +45,7 @@ GuideSensitivity SensitivityFor(int index) {
 
 bool ParseGuideCount(const std::string& text, const std::string& unlimitedText, std::optional<std::uint32_t>& value) {
   value.reset();
-  const std::string t = Trimmed(text);
+  const std::string t(TrimBlanks(text));
   if (t.empty() || t == unlimitedText) return true;
   if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   std::uint32_t v = 0;

@@ -5,18 +5,13 @@
 #include <optional>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/text.h"
 
 namespace fb {
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 std::optional<std::int64_t> Number(std::string_view text, int base) {
-  text = Trimmed(text);
+  text = TrimBlanks(text);
   if (base == 10 && !text.empty() && text.front() == '+') text.remove_prefix(1);
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
@@ -34,7 +29,7 @@ bool StoreHcs301Values(const Hcs301Typed& typed, std::uint32_t zone3Size, Hcs301
   };
   const std::optional<std::int64_t> step = Number(typed.step, 10);
   if (!step || *step < INT32_MIN || *step > INT32_MAX) return notNumber(typed.step);
-  const std::string_view dataText = Trimmed(typed.data);
+  const std::string_view dataText = TrimBlanks(typed.data);
   const std::optional<std::int64_t> data = Number(dataText, 16);
   if (!data || *data < 0 || dataText.size() > 8) return notNumber(typed.data);
   const std::optional<std::int64_t> length = Number(typed.length, 10);

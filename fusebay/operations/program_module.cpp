@@ -16,14 +16,6 @@
 #include "fusebay/operations/null_progress.h"
 
 namespace fb {
-namespace {
-
-std::int32_t ClampToInt(std::uint64_t v) {
-  return static_cast<std::int32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int32_t>::max()));
-}
-
-}  // namespace
-
 std::string TimeTextOf(std::uint32_t elapsedMs) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%u.%03us", elapsedMs / 1000, elapsedMs % 1000);
@@ -135,7 +127,7 @@ std::int32_t CProgramModule::ProgressMaximum() const {
   if (parameterBoxes_[0].Checked && parameterBoxes_[0].Tag == kTagZone1) total += size(1);
   if (parameterBoxes_[1].Checked && parameterBoxes_[1].Tag == kTagZone2) total += size(2);
   total += size(3);
-  return ClampToInt(total);
+  return ProgressCount(total);
 }
 
 void CProgramModule::SetZoneRange(int zone) {

@@ -1,26 +1,20 @@
 #include "fusebay/operations/read_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/text.h"
 
 namespace fb {
 namespace {
 
 constexpr int kLastEntry = kMaxDifferences - 1;  // holds the last difference found
 
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
-
 // "    " + address + six blanks, or in a word zone the word address, "H" or "L" and five blanks.
 std::string AddressColumn(int address, bool wordZone) {
   const auto a = static_cast<unsigned>(address);
-  if (!wordZone) return "    " + Hex(a, 8) + "      ";
-  return "    " + Hex(a / 2, 8) + ((a & 1) ? "L" : "H") + "     ";
+  if (!wordZone) return "    " + HexUpper(a, 8) + "      ";
+  return "    " + HexUpper(a / 2, 8) + ((a & 1) ? "L" : "H") + "     ";
 }
 
 std::string Banner(const std::string& name) { return " =============== " + name + " =============== "; }
@@ -73,7 +67,7 @@ std::vector<std::string> BlankReport(const std::array<tgZoneInfo, kZoneCount>& z
     const tgBlankResult& list = lists[static_cast<std::size_t>(k)];
     if (list.Count > 0) {
       AddDifferences(lines, zone.Name, header, list, {S_BlankIngnore1, S_BlankIngnore2}, [&](std::size_t i) {
-        return AddressColumn(list.Address[i], zone.WordMode) + Hex(list.Read[i], 2);
+        return AddressColumn(list.Address[i], zone.WordMode) + HexUpper(list.Read[i], 2);
       });
       continue;
     }
@@ -95,8 +89,8 @@ std::vector<std::string> VerifyReport(const std::array<tgZoneInfo, kZoneCount>& 
     const tgVerifyResult& list = lists[static_cast<std::size_t>(k)];
     if (list.Count > 0) {
       AddDifferences(lines, zone.Name, header, list, {S_VerifyIngnore1, S_VerifyIngnore2}, [&](std::size_t i) {
-        return AddressColumn(list.Address[i], zone.WordMode) + Hex(list.Read[i], 2) + "           " +
-               Hex(list.Expected[i], 2);
+        return AddressColumn(list.Address[i], zone.WordMode) + HexUpper(list.Read[i], 2) + "           " +
+               HexUpper(list.Expected[i], 2);
       });
       continue;
     }

@@ -16,14 +16,6 @@
 #include "fusebay/operations/read_report.h"
 
 namespace fb {
-namespace {
-
-std::int32_t ClampToInt(std::uint64_t v) {
-  return static_cast<std::int32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int32_t>::max()));
-}
-
-}  // namespace
-
 CReadRun::CReadRun(const ReadRunLinks& links)
     : links_(links), power_(links.comm), nullBar_(std::make_unique<NullProgress>()) {}
 
@@ -40,7 +32,7 @@ std::uint32_t CReadRun::ZoneSize(int zone) const {
   return static_cast<std::uint32_t>(std::max(Chip().Zone[static_cast<std::size_t>(zone)].Size, 0));
 }
 
-void CReadRun::AddStep(std::int64_t amount) { Bar().AddProgress(ClampToInt(static_cast<std::uint64_t>(amount))); }
+void CReadRun::AddStep(std::int64_t amount) { Bar().AddProgress(ProgressCount(static_cast<std::uint64_t>(amount))); }
 
 void CReadRun::Status(int category, const std::string& text, bool edit) {
   if (edit)
@@ -119,7 +111,7 @@ std::int32_t CReadRun::GetProgressTotal() const {
   if (boxes[0].Checked && boxes[0].Tag == kTagZone1) total += ZoneSize(1);
   if (boxes[1].Checked && boxes[1].Tag == kTagZone2) total += ZoneSize(2);
   total += ZoneSize(3);
-  return ClampToInt(total);
+  return ProgressCount(total);
 }
 
 // --- one press -------------------------------------------------------------------------------------

@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/text.h"
 #include "fusebay/link/feedback_files.h"
 
 namespace fb {
 namespace {
-
-std::string Trimmed(const std::string& text) {
-  std::size_t first = 0, last = text.size();
-  while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
-  while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
-  return text.substr(first, last - first);
-}
 
 std::string NotANumber(const std::string& text, const char* kind) {
   return "'" + text + "' is not a valid " + kind + " number";
@@ -55,7 +49,7 @@ SnRangeText SnDefaultRange(std::uint32_t zoneBegin, std::uint32_t zoneEnd) {
 }
 
 std::optional<std::uint32_t> ParseHexField(const std::string& text) {
-  const std::string t = Trimmed(text);
+  const std::string t(TrimBlanks(text));
   if (t.empty() || t.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
   for (char c : t) {
@@ -67,7 +61,7 @@ std::optional<std::uint32_t> ParseHexField(const std::string& text) {
 }
 
 std::optional<std::int32_t> ParseDecimalField(const std::string& text) {
-  const std::string t = Trimmed(text);
+  const std::string t(TrimBlanks(text));
   std::size_t i = 0;
   bool negative = false;
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) negative = t[i++] == '-';

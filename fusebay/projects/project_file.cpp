@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fusebay/common/paths.h"
+#include "fusebay/common/text.h"
 
 namespace fb {
 namespace fs = std::filesystem;
@@ -11,13 +12,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSecurity = "Secrity";
-
-std::string Trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t");
-  return std::string(s.substr(first, last - first + 1));
-}
 
 bool IsOperationCode(std::int64_t v) {
   return (v >= opReadId && v <= opProtect) || v == kOperationListEnd;
@@ -169,7 +163,7 @@ void ReadProjectRecords(const IniFile& ini, FormOptionSet& records) {
 }
 
 bool ProjectCrcMatches(const std::optional<std::string>& stored, std::string_view computed) {
-  return stored.has_value() && Trimmed(*stored) == Trimmed(computed);
+  return stored.has_value() && TrimBlanks(*stored) == TrimBlanks(computed);
 }
 
 std::optional<std::string> ProjectLibraryName(std::string_view stored) {

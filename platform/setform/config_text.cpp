@@ -1,17 +1,8 @@
 #include "platform/setform/config_text.h"
 
-#include <cstdio>
+#include "fusebay/common/text.h"
 
 namespace fb::setform {
-namespace {
-
-std::string Hex(std::uint64_t value, int digits) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%0*llX", digits, static_cast<unsigned long long>(value));
-  return buf;
-}
-
-}  // namespace
 
 std::vector<std::string> ItemValueTexts(const CfgItem& item, const std::vector<std::uint8_t>& image) {
   std::vector<std::string> texts;
@@ -19,19 +10,19 @@ std::vector<std::string> ItemValueTexts(const CfgItem& item, const std::vector<s
     for (const CfgField& f : item.fields) {
       const std::uint32_t v = FieldValue(item, f, image);
       const CfgChoice* c = f.Find(v);
-      texts.push_back(f.caption + "=" + (c ? c->text : "0x" + Hex(v, (f.width + 3) / 4)));
+      texts.push_back(f.caption + "=" + (c ? c->text : "0x" + HexUpper(v, (f.width + 3) / 4)));
     }
     return texts;
   }
   if (item.length <= 8) {
-    texts.push_back("0x" + Hex(ItemValue(item, image), item.length * 2));
+    texts.push_back("0x" + HexUpper(ItemValue(item, image), item.length * 2));
     return texts;
   }
   std::string bytes;
   for (int i = 0; i < 16; ++i) {
     const auto at = static_cast<std::size_t>(item.address + i);
     if (i) bytes += ' ';
-    bytes += Hex(at < image.size() ? image[at] : 0, 2);
+    bytes += HexUpper(at < image.size() ? image[at] : 0, 2);
   }
   texts.push_back(bytes + "...");
   return texts;
@@ -40,8 +31,8 @@ std::vector<std::string> ItemValueTexts(const CfgItem& item, const std::vector<s
 std::string BuildConfigText(const CfgForm& form, const std::vector<std::uint8_t>& image, std::size_t limit) {
   std::string text;
   for (const CfgItem& item : form.items) {
-    std::string entry = item.caption + "(" + Hex(static_cast<std::uint64_t>(item.address), 1) + "-" +
-                        Hex(static_cast<std::uint64_t>(item.length), 1) + ")<" + item.code + ">:";
+    std::string entry = item.caption + "(" + HexUpper(static_cast<std::uint64_t>(item.address), 1) + "-" +
+                        HexUpper(static_cast<std::uint64_t>(item.length), 1) + ")<" + item.code + ">:";
     for (const std::string& v : ItemValueTexts(item, image)) entry += v + ";";
     entry += "||";
     if (text.size() + entry.size() > limit) break;

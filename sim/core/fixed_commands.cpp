@@ -9,7 +9,6 @@ namespace fb::sim {
 
 namespace {
 
-constexpr std::uint8_t kResync = 0x20;
 constexpr std::uint8_t kControl = 0x21;
 constexpr std::uint8_t kVersionBlock = 0x22;
 constexpr std::uint8_t kQuery = 0x27;
@@ -97,7 +96,7 @@ void Storage(Exchange& ex) {
 }  // namespace
 
 void InstallFixedCommands(Unit& unit) {
-  unit.SetCommandHandler(kResync, [](Exchange& ex) { ex.Answer(kStatusDone); });
+  unit.SetCommandHandler(kResyncCommand, [](Exchange& ex) { ex.Answer(kStatusDone); });
   unit.SetCommandHandler(kControl, Control);
   unit.SetCommandHandler(kVersionBlock, VersionBlock);
   unit.SetCommandHandler(kQuery, Query);

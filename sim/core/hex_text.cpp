@@ -1,5 +1,7 @@
 #include "sim/core/hex_text.h"
 
+#include <charconv>
+
 namespace fb::sim {
 
 namespace {
@@ -35,6 +37,11 @@ bool FromHex(std::string_view text, std::vector<std::uint8_t>& out) {
     out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
   }
   return true;
+}
+
+bool ToInt(std::string_view text, int& out) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
 }  // namespace fb::sim

@@ -1,5 +1,6 @@
 #pragma once
-// Byte strings in the state files: two upper-case hexadecimal digits per byte.
+// Fields of the state files: byte strings as two upper-case hexadecimal digits per byte, and
+// whole decimal numbers.
 
 #include <cstdint>
 #include <span>
@@ -12,5 +13,7 @@ namespace fb::sim {
 std::string ToHex(std::span<const std::uint8_t> bytes);
 // False, out unspecified, for an odd length or a character that is not a hex digit.
 bool FromHex(std::string_view text, std::vector<std::uint8_t>& out);
+// False, out unspecified, unless the whole text is a decimal int.
+bool ToInt(std::string_view text, int& out);
 
 }  // namespace fb::sim

@@ -63,11 +63,6 @@ bool SplitNumbers(std::string_view text, std::vector<int>& out) {
   return true;
 }
 
-bool ToInt(std::string_view text, int& out) {
-  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
 std::string LevelsText(const std::optional<PinLevelBytes>& levels) {
   return levels ? ToHex(*levels) : std::string();
 }

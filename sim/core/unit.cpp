@@ -10,7 +10,6 @@ namespace fb::sim {
 
 namespace {
 
-constexpr std::uint8_t kResync = 0x20;
 // A state file starts with its generation: "Generation=<count> <random>".
 constexpr std::string_view kGenerationKey = "Generation=";
 constexpr std::size_t kGenerationLineMax = 64;
@@ -319,7 +318,7 @@ void Unit::ReConnect(std::uint64_t token) {
 }
 
 void Unit::HandleCommand(const Command& command) {
-  if (command.Code() == kResync) status_.clear();
+  if (command.Code() == kResyncCommand) status_.clear();
   // A new command abandons a data phase that was left half done.
   pendingOut_.reset();
   afterIn_.reset();

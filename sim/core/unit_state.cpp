@@ -1,6 +1,5 @@
 #include "sim/core/unit_state.h"
 
-#include <charconv>
 #include <map>
 #include <sstream>
 
@@ -61,15 +60,6 @@ std::vector<std::uint8_t> UnitState::VersionBlock() const {
   block.resize(kVersionBlockSize, 0);
   return block;
 }
-
-namespace {
-
-bool ToInt(std::string_view text, int& out) {
-  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-}  // namespace
 
 namespace {
 

@@ -9,7 +9,7 @@
 namespace fb::catalog {
 namespace {
 
-bool Fail(std::string* error, const std::string& message) {
+bool Refused(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
 }
@@ -19,9 +19,9 @@ bool Put(std::string& out, const std::string& utf8, std::size_t maxLength, std::
          bool raw = false) {
   std::string gbk;
   if (raw) gbk = utf8;
-  else if (!Utf8ToGbk(utf8, gbk)) return Fail(error, "no GBK form: " + utf8);
-  if (gbk.find('\0') != std::string::npos) return Fail(error, "NUL inside a text: " + utf8);
-  if (gbk.size() > maxLength) return Fail(error, "text longer than " + std::to_string(maxLength) + " bytes");
+  else if (!Utf8ToGbk(utf8, gbk)) return Refused(error, "no GBK form: " + utf8);
+  if (gbk.find('\0') != std::string::npos) return Refused(error, "NUL inside a text: " + utf8);
+  if (gbk.size() > maxLength) return Refused(error, "text longer than " + std::to_string(maxLength) + " bytes");
   out += gbk;
   out += '\0';
   return true;
@@ -48,14 +48,14 @@ bool WriteCatalog(const std::vector<MakerEntry>& makers, CatalogFiles& out, std:
       std::size_t start = out.data.size();
       for (const TagValue& pair : chip.record)
         if (!PutPair(out.data, pair, kMaxCatalogString, error))
-          return Fail(error, chip.name + ": " + (error ? *error : ""));
+          return Refused(error, chip.name + ": " + (error ? *error : ""));
       // The first record's size counts the signature of data.dvf as well.
       std::size_t size = out.data.size() - (first ? 0 : start);
       first = false;
       // Series and type come before the chip they describe, as the chip browser reads them.
       for (const std::string& s : {std::string("_Ser"), chip.series, std::string("_Type"), chip.type,
                                    std::string("_CHP"), chip.name, std::string("_SIZE"), std::to_string(size)})
-        if (!Put(out.index, s, kMaxCatalogString, error)) return Fail(error, chip.name + ": " + (error ? *error : ""));
+        if (!Put(out.index, s, kMaxCatalogString, error)) return Refused(error, chip.name + ": " + (error ? *error : ""));
     }
   }
   return true;
@@ -66,12 +66,12 @@ bool WriteAlgorithm(const AlgorithmImage& image, std::string& out, std::string* 
   Put(out, std::string(kCatalogSignature), kMaxHeaderString, nullptr);
   for (const TagValue& pair : image.header) {
     if (pair.tag == kTagCodeBlock || pair.tag == kTagParamBlock)
-      return Fail(error, "tag " + std::to_string(pair.tag) + " is reserved for the blocks");
+      return Refused(error, "tag " + std::to_string(pair.tag) + " is reserved for the blocks");
     if (!PutPair(out, pair, kMaxHeaderString, error)) return false;
     Put(out, "\r\n", kMaxHeaderString, nullptr);
   }
-  if (image.code.size() > kMaxCodeBlock) return Fail(error, "code block over 16384 bytes");
-  if (image.params.size() > kMaxParamBlock) return Fail(error, "parameter block over 7074 bytes");
+  if (image.code.size() > kMaxCodeBlock) return Refused(error, "code block over 16384 bytes");
+  if (image.params.size() > kMaxParamBlock) return Refused(error, "parameter block over 7074 bytes");
   Put(out, std::to_string(kTagCodeBlock), kMaxHeaderString, nullptr);
   Put(out, std::to_string(image.code.size()), kMaxHeaderString, nullptr);
   out += image.code;
@@ -91,10 +91,10 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& b
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
-      return Fail(error, "cannot write " + temp.string());
+      return Refused(error, "cannot write " + temp.string());
   }
   std::filesystem::rename(temp, path, ec);
-  if (ec) return Fail(error, "cannot replace " + path.string() + ": " + ec.message());
+  if (ec) return Refused(error, "cannot replace " + path.string() + ": " + ec.message());
   return true;
 }
 

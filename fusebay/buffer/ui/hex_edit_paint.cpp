@@ -11,6 +11,7 @@
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/buffer/ui/hex_edit_internal.h"
+#include "fusebay/common/text.h"
 
 namespace fb {
 namespace {
@@ -27,8 +28,6 @@ const QColor kSelection(240, 236, 255);
 const QColor kFocusCell(200, 200, 200);
 const QColor kAddress(0, 0, 191);
 const QColor kGrey(128, 128, 128);
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -208,8 +207,8 @@ void THexEditCtrl::PaintDataRows(QPainter& p, int z, std::int64_t r0, std::int64
         const std::uint8_t b = bytes[off];
         HexGlyphs::Batch& batch = locked && !buffer_.IfSNByte(z, static_cast<std::uint32_t>(off)) ? grey : black;
         const qreal x = static_cast<qreal>(layout_.ToClientX(layout_.HexByteX(z, col)));
-        batch.Add(x, baseline, kHexDigits[b >> 4]);
-        batch.Add(x + cw, baseline, kHexDigits[b & 0x0F]);
+        batch.Add(x, baseline, kHexDigitsUpper[b >> 4]);
+        batch.Add(x + cw, baseline, kHexDigitsUpper[b & 0x0F]);
       }
     }
     if (asc) {

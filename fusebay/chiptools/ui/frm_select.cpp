@@ -20,6 +20,7 @@
 #include "fusebay/common/error_codes.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/link/catalog_reader.h"
 
 namespace fb {
@@ -69,12 +70,6 @@ QRadioButton* TypeButton(QWidget* parent, const char* name, const char* caption,
   return b;
 }
 
-QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-  auto* l = new QLabel(QString::fromUtf8(caption), parent);
-  l->setObjectName(name);
-  return l;
-}
-
 // The picture of the download-line model: a ten-pin plug on its cable.
 QPixmap DownloadLinePicture() {
   QPixmap pixmap(120, 60);
@@ -98,21 +93,21 @@ TfrmSelect::TfrmSelect(const FoldersGroup& folders, QWidget* parent) : QDialog(p
 
   groupBox1 = new QGroupBox(this);
   groupBox1->setObjectName("groupBox1");
-  lbl1 = Label(groupBox1, "lbl1", "器件名称:");
+  lbl1 = NamedLabel(groupBox1, "lbl1", "器件名称:");
   edtFind = new QLineEdit(groupBox1);
   edtFind->setObjectName("edtFind");
   auto* findRow = new QHBoxLayout(groupBox1);
   findRow->addWidget(lbl1);
   findRow->addWidget(edtFind, 1);
 
-  lbl2 = Label(this, "lbl2", "厂商:");
+  lbl2 = NamedLabel(this, "lbl2", "厂商:");
   TreeView = new QTreeWidget(this);
   TreeView->setObjectName("TreeView");
   TreeView->setHeaderHidden(true);
   TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
 
-  lbl3 = Label(this, "lbl3", "器件:");
+  lbl3 = NamedLabel(this, "lbl3", "器件:");
   lstDevice = new QTableView(this);
   lstDevice->setObjectName("lstDevice");
   model_ = new ChipListModel(index_, lstDevice);

@@ -48,7 +48,7 @@ QLineEdit* PanelField(QWidget* parent, const char* name, const QString& text, in
   return e;
 }
 
-QLabel* Label(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
+QLabel* TextLabel(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 
@@ -97,13 +97,13 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
   for (QPushButton* b : {BtnOnPower, BtnOffPower, BtnReadID, BtnErase, BtnConfig}) ops->addWidget(b);
   ops->addStretch();
   auto* range = new QGridLayout;
-  range->addWidget(Label(GroupBox1, tr("起址:")), 0, 0);
+  range->addWidget(TextLabel(GroupBox1, tr("起址:")), 0, 0);
   range->addWidget(edAdr, 0, 1);
-  range->addWidget(Label(GroupBox1, "(HEX)"), 0, 2);
-  range->addWidget(Label(GroupBox1, tr("长度:")), 0, 3);
+  range->addWidget(TextLabel(GroupBox1, "(HEX)"), 0, 2);
+  range->addWidget(TextLabel(GroupBox1, tr("长度:")), 0, 3);
   range->addWidget(edLen, 0, 4);
-  range->addWidget(Label(GroupBox1, "(HEX)"), 0, 5);
-  range->addWidget(Label(GroupBox1, tr("初值:")), 0, 6);
+  range->addWidget(TextLabel(GroupBox1, "(HEX)"), 0, 5);
+  range->addWidget(TextLabel(GroupBox1, tr("初值:")), 0, 6);
   range->addWidget(edValue, 0, 7);
   range->addWidget(ckbBuffData, 0, 8);
   range->addWidget(cmbRead, 1, 0, 1, 2);
@@ -112,10 +112,10 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
   range->addWidget(BtnProgramMain, 1, 5);
   range->setColumnStretch(9, 1);
   auto* custom = new QHBoxLayout;
-  custom->addWidget(Label(GroupBox1, tr("定制命令(如：12,38,04…)：")));
+  custom->addWidget(TextLabel(GroupBox1, tr("定制命令(如：12,38,04…)：")));
   custom->addWidget(edOrder, 1);
   custom->addWidget(BtnSelf);
-  custom->addWidget(Label(GroupBox1, "<4X via Small Bulk Port>"));
+  custom->addWidget(TextLabel(GroupBox1, "<4X via Small Bulk Port>"));
   auto* beep = new QHBoxLayout;
   beep->addWidget(BtnBeepH);
   beep->addWidget(edBeep_D);
@@ -169,7 +169,7 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
   const std::pair<const char*, QLineEdit*> vendorFields[] = {
       {"Req", edR}, {"Value", edV}, {"Index", edI}, {"Len", edL}, {"Data", edD}};
   for (const auto& [caption, field] : vendorFields) {
-    vendor->addWidget(Label(PaintBox1, caption));
+    vendor->addWidget(TextLabel(PaintBox1, caption));
     vendor->addWidget(field, field == edD ? 1 : 0);
   }
   auto* requests = new QHBoxLayout;
@@ -179,7 +179,7 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
   requests->addWidget(BtnRun);
   requests->addStretch();
   auto* pipes = new QGridLayout;
-  pipes->addWidget(Label(PaintBox1, tr("(该部分所涉长度均为十进制, 其它为Hex)")), 0, 0, 1, 4);
+  pipes->addWidget(TextLabel(PaintBox1, tr("(该部分所涉长度均为十进制, 其它为Hex)")), 0, 0, 1, 4);
   pipes->addWidget(BtnReadSmall, 1, 0);
   pipes->addWidget(edRSmall, 1, 1);
   pipes->addWidget(BtnReadGreat, 1, 2);

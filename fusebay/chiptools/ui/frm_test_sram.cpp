@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/sound_picture.h"
@@ -147,8 +148,8 @@ TfrmTestSRAM::~TfrmTestSRAM() { EroTimer.Stop(); }
 
 void TfrmTestSRAM::FormCreate() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
-  edBgnAdr->setText(QString::asprintf("%08X", static_cast<unsigned>(zone.Begin)));
-  edEndAdr->setText(QString::asprintf("%08X", static_cast<unsigned>(zone.End)));
+  edBgnAdr->setText(QHex8(static_cast<std::uint32_t>(zone.Begin)));
+  edEndAdr->setText(QHex8(static_cast<std::uint32_t>(zone.End)));
   // The switch is the picture; the check box only keeps its state, out of view.
   ckbSound->hide();
 }

@@ -38,5 +38,15 @@ TEST(Text, CaseFolding) {
   EXPECT_EQ(ToUpperAscii("index.dvx"), "INDEX.DVX");
 }
 
+TEST(Text, HexAndTrim) {
+  EXPECT_EQ(HexUpper(0, 8), "00000000");
+  EXPECT_EQ(HexUpper(0xABC, 2), "ABC");  // never cut
+  EXPECT_EQ(HexUpper(0x1234567890ull, 8), "1234567890");
+  EXPECT_EQ(HexUpper(0xFFFFFFFFu, 8), "FFFFFFFF");
+  EXPECT_EQ(TrimBlanks(" \t 12 3\r\n"), "12 3");
+  EXPECT_EQ(TrimBlanks(" \t\r\n"), "");
+  EXPECT_EQ(TrimBlanks(""), "");
+}
+
 }  // namespace
 }  // namespace fb

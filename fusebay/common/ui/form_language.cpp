@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kEnglish = 69;
 
-std::unique_ptr<QTranslator>& Installed() {
+std::unique_ptr<QTranslator>& InstalledFormTranslator() {
   static std::unique_ptr<QTranslator> translator;
   return translator;
 }
@@ -57,7 +57,7 @@ class ShowWatcher : public QObject {
 }  // namespace
 
 bool UseFormLanguage(int languageCode, const std::filesystem::path& qmFile) {
-  auto& installed = Installed();
+  auto& installed = InstalledFormTranslator();
   if (languageCode == kEnglish) {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QString::fromStdString(qmFile.string()))) return false;
@@ -73,12 +73,12 @@ bool UseFormLanguage(int languageCode, const std::filesystem::path& qmFile) {
   return true;
 }
 
-bool FormLanguageInstalled() { return Installed() != nullptr; }
+bool FormLanguageInstalled() { return InstalledFormTranslator() != nullptr; }
 
 QString FormText(const QString& chinese) {
-  if (chinese.isEmpty() || !Installed()) return chinese;
+  if (chinese.isEmpty() || !InstalledFormTranslator()) return chinese;
   const QByteArray utf8 = chinese.toUtf8();
-  const QString t = Installed()->translate(kFormContext, utf8.constData());
+  const QString t = InstalledFormTranslator()->translate(kFormContext, utf8.constData());
   return t.isEmpty() ? chinese : t;
 }
 

@@ -10,14 +10,14 @@ namespace fb {
 namespace {
 constexpr int kChinese = 67;
 
-std::unique_ptr<QTranslator>& Installed() {
+std::unique_ptr<QTranslator>& InstalledQtTranslator() {
   static std::unique_ptr<QTranslator> translator;
   return translator;
 }
 }  // namespace
 
 bool UseQtTranslationsFor(int languageCode) {
-  auto& installed = Installed();
+  auto& installed = InstalledQtTranslator();
   if (installed) {
     QCoreApplication::removeTranslator(installed.get());
     installed.reset();

@@ -4,14 +4,12 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/controls/ui/up_down_button.h"
 
 namespace fb {
 namespace {
 
-constexpr int kSingleByteRaise = 2;
-constexpr int kMinSide = 10;
-constexpr int kResetSide = 100;
 constexpr int kButtonWidth = 13;
 constexpr int kButtonHeight = 11;
 constexpr int kTextLeft = 5;
@@ -34,7 +32,7 @@ TExploreList::TExploreList(QWidget* parent)
 TExploreList::~TExploreList() = default;
 
 const ExploreText& TExploreList::Text_() const {
-  if (!text_) text_.emplace(this, kSingleByteRaise);
+  if (!text_) text_.emplace(this, kListSingleByteRaise);
   return *text_;
 }
 
@@ -120,10 +118,7 @@ void TExploreList::WMSize() {
 
 void TExploreList::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (width() < kMinSide || height() < kMinSide) {
-    resize(width() < kMinSide ? kResetSide : width(), height() < kMinSide ? kResetSide : height());
-    return;  // the resize comes back here with the new size
-  }
+  if (RestoreUsableSize(*this)) return;  // the resize comes back here with the new size
   WMSize();
 }
 

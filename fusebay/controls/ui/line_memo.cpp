@@ -5,13 +5,12 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "fusebay/controls/ui/ui_helpers.h"
+
 namespace fb {
 namespace {
 
 constexpr int kLineGap = 4;
-constexpr int kSingleByteRaise = 2;
-constexpr int kMinSide = 10;
-constexpr int kResetSide = 100;
 
 }  // namespace
 
@@ -31,7 +30,7 @@ TLineMemo::~TLineMemo() = default;
 const MixedTextFonts& TLineMemo::Fonts() const {
   if (!fonts_)
     fonts_.emplace(EzCreateFont(this, "Verdana", 80, 0, 0, true), EzCreateFont(this, "宋体", 90, 0, 0, true),
-                   kSingleByteRaise);
+                   kListSingleByteRaise);
   return *fonts_;
 }
 
@@ -122,8 +121,7 @@ void TLineMemo::scrollContentsBy(int, int) {
 
 void TLineMemo::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (width() < kMinSide || height() < kMinSide)
-    resize(width() < kMinSide ? kResetSide : width(), height() < kMinSide ? kResetSide : height());
+  RestoreUsableSize(*this);
   Relayout();
   viewport()->update();
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStringList>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -95,6 +96,13 @@ int MixedTextFonts::Draw(QPainter& painter, const QString& text, int left, int t
     if (stopAfter >= 0 && x > stopAfter) break;
   }
   return x;
+}
+
+bool RestoreUsableSize(QWidget& list) {
+  constexpr int kMinSide = 10, kResetSide = 100;
+  if (list.width() >= kMinSide && list.height() >= kMinSide) return false;
+  list.resize(list.width() < kMinSide ? kResetSide : list.width(), list.height() < kMinSide ? kResetSide : list.height());
+  return true;
 }
 
 }  // namespace fb

@@ -12,6 +12,7 @@
 
 class QPaintDevice;
 class QPainter;
+class QWidget;
 
 namespace fb {
 
@@ -31,6 +32,13 @@ enum FontStyleBits { kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontSt
 // characters to width/height of their natural shape.
 QFont EzCreateFont(const QPaintDevice* device, const QString& face, int height, int width, int style,
                    bool logicalPixels);
+
+// How far the text lists raise their single-byte characters to line up with double-byte ones.
+inline constexpr int kListSingleByteRaise = 2;
+
+// A text list squeezed below ten pixels on a side is given a usable hundred again; true when it
+// was (its resize then comes back with the new size).
+bool RestoreUsableSize(QWidget& list);
 
 // Single-byte characters (ASCII) in one font, every other character in the double-byte font.
 class MixedTextFonts {

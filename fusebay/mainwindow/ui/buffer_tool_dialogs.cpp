@@ -17,7 +17,9 @@
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/text.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/common/user_prompt.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/mainwindow/buffer_tools.h"
 
 namespace fb {
@@ -36,22 +38,6 @@ QLineEdit* Edit(QWidget* parent, const char* name, int maxLength) {
   if (maxLength > 0) e->setMaxLength(maxLength);
   return e;
 }
-
-QLabel* Label(QWidget* parent, const char* name, const QString& caption) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(name);
-  return l;
-}
-
-QHBoxLayout* ButtonRow(QPushButton* a, QPushButton* b) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(a);
-  row->addWidget(b);
-  return row;
-}
-
-QString Hex8(std::uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper(); }
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -153,13 +139,13 @@ TfrmFillData::TfrmFillData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, I
   edBgn = Edit(GroupBox1, "edBgn", 8);
   edEnd = Edit(GroupBox1, "edEnd", 8);
   edData = Edit(GroupBox1, "edData", 8);
-  grid->addWidget(Label(GroupBox1, "Label1", tr("区域选择:")), 0, 0);
+  grid->addWidget(NamedLabel(GroupBox1, "Label1", tr("区域选择:")), 0, 0);
   grid->addWidget(cmbZone, 0, 1);
-  grid->addWidget(Label(GroupBox1, "Label2", tr("起始地址:")), 1, 0);
+  grid->addWidget(NamedLabel(GroupBox1, "Label2", tr("起始地址:")), 1, 0);
   grid->addWidget(edBgn, 1, 1);
-  grid->addWidget(Label(GroupBox1, "Label3", tr("终止地址:")), 2, 0);
+  grid->addWidget(NamedLabel(GroupBox1, "Label3", tr("终止地址:")), 2, 0);
   grid->addWidget(edEnd, 2, 1);
-  grid->addWidget(Label(GroupBox1, "Label4", tr("所填数据:")), 3, 0);
+  grid->addWidget(NamedLabel(GroupBox1, "Label4", tr("所填数据:")), 3, 0);
   grid->addWidget(edData, 3, 1);
   auto* widths = new QHBoxLayout;
   const struct {
@@ -204,8 +190,8 @@ void TfrmFillData::FormShow() {
     if (PresetBegin == PresetEnd) {
       cmbZone->setCurrentIndex(-1);
     } else {
-      edBgn->setText(Hex8(PresetBegin));
-      edEnd->setText(Hex8(PresetEnd));
+      edBgn->setText(QHex8(PresetBegin));
+      edEnd->setText(QHex8(PresetEnd));
       edData->setText("FF");
       rdbOneByte->setChecked(true);
       cmbZone->setCurrentIndex(ItemOfZone(PresetZone));
@@ -224,8 +210,8 @@ void TfrmFillData::cmbZoneChange() {
   int zone = 0;
   std::uint32_t begin = 0, end = 0;
   if (!ZoneRangeOfItem(zone, begin, end)) return;
-  edBgn->setText(Hex8(begin));
-  edEnd->setText(Hex8(end));
+  edBgn->setText(QHex8(begin));
+  edEnd->setText(QHex8(end));
 }
 
 void TfrmFillData::BtnOKClick() {
@@ -262,11 +248,11 @@ TfrmFindData::TfrmFindData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, I
   edHex = Edit(this, "edHex", 0);
   edAsc = Edit(this, "edAsc", 0);
   auto* grid = new QGridLayout;
-  grid->addWidget(Label(this, "Label1", tr("区域:")), 0, 0);
+  grid->addWidget(NamedLabel(this, "Label1", tr("区域:")), 0, 0);
   grid->addWidget(cmbZone, 0, 1);
-  grid->addWidget(Label(this, "Label2", tr("HEX:")), 1, 0);
+  grid->addWidget(NamedLabel(this, "Label2", tr("HEX:")), 1, 0);
   grid->addWidget(edHex, 1, 1);
-  grid->addWidget(Label(this, "Label3", tr("ASC:")), 2, 0);
+  grid->addWidget(NamedLabel(this, "Label3", tr("ASC:")), 2, 0);
   grid->addWidget(edAsc, 2, 1);
   grid->setColumnMinimumWidth(1, 260);
   BtnFind = Button(this, "BtnFind", tr("查 找"));
@@ -352,9 +338,9 @@ TfrmLocate::TfrmLocate(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUser
   MakeZoneList();
   edAdr = Edit(this, "edAdr", 8);
   auto* grid = new QGridLayout;
-  grid->addWidget(Label(this, "Label1", tr("区域:")), 0, 0);
+  grid->addWidget(NamedLabel(this, "Label1", tr("区域:")), 0, 0);
   grid->addWidget(cmbZone, 0, 1);
-  grid->addWidget(Label(this, "Label2", tr("地址:")), 1, 0);
+  grid->addWidget(NamedLabel(this, "Label2", tr("地址:")), 1, 0);
   grid->addWidget(edAdr, 1, 1);
   BtnLocate = Button(this, "BtnLocate", tr("定 位"));
   BtnClose = Button(this, "BtnClose", tr("取 消"));
@@ -381,7 +367,7 @@ void TfrmLocate::BtnLocateClick() {
   int zone = 0;
   std::uint32_t begin = 0, end = 0;
   if (!ZoneRangeOfItem(zone, begin, end)) return InputError();
-  if (edAdr->text().trimmed().isEmpty()) edAdr->setText(Hex8(begin));
+  if (edAdr->text().trimmed().isEmpty()) edAdr->setText(QHex8(begin));
   const std::optional<std::uint32_t> address = ReadHexField(edAdr->text().toStdString());
   if (!address) return InputError();
   std::uint32_t initAdr = 0;

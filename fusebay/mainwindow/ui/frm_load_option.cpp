@@ -18,6 +18,7 @@
 #include "fusebay/common/file_source.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_info.h"
@@ -26,9 +27,7 @@
 namespace fb {
 namespace {
 
-QString Hex8(std::uint32_t value) { return QString::asprintf("%08X", value); }
-
-bool IsHexDigit(QChar c) {
+bool IsUpperHexDigit(QChar c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
@@ -186,8 +185,8 @@ void TfrmLoadOption::FormShow() {
     buff = std::min(buff, lowest);
     file = std::min(file, lowest);
   }
-  edBuffBgn->setText(Hex8(buff));
-  edFileBgn->setText(Hex8(file));
+  edBuffBgn->setText(QHex8(buff));
+  edFileBgn->setText(QHex8(file));
   DetectFormat(FileName);
   if (rdbHex->isChecked() || rdbS19->isChecked()) edFileBgn->setText(edBuffBgn->text());
 }
@@ -213,7 +212,7 @@ bool TfrmLoadOption::eventFilter(QObject* watched, QEvent* event) {
     const QString text = key->text();
     if (text.size() == 1 && text[0].isPrint()) {
       const QChar c = text[0].toUpper();
-      if (IsHexDigit(c)) field->insert(QString(c));
+      if (IsUpperHexDigit(c)) field->insert(QString(c));
       return true;  // typed characters go in upper case, and only hexadecimal digits
     }
   }
@@ -263,8 +262,8 @@ bool TfrmLoadOption::ReadControls() {
     }
   }
   ShowReport = ckbMore->isChecked();
-  edFileBgn->setText(Hex8(FileStart));
-  edBuffBgn->setText(Hex8(BufferStart));
+  edFileBgn->setText(QHex8(FileStart));
+  edBuffBgn->setText(QHex8(BufferStart));
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "fusebay/common/clock.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/explorer_pictures.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -68,12 +69,6 @@ QFrame* Panel(QWidget* parent, const char* name) {
   auto* f = new QFrame(parent);
   f->setObjectName(name);
   return f;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const QString& caption = {}) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(name);
-  return l;
 }
 
 // A flat command button with its picture; disabled until its command is bound.
@@ -243,7 +238,7 @@ void TfrmMain::BuildLeftPane() {
   title->setPalette(colours);
   auto* titleRow = new QHBoxLayout(title);
   titleRow->setContentsMargins(6, 0, 6, 0);
-  titleRow->addWidget(Label(title, "lblPanel4", QString::fromUtf8("快捷工具栏")));
+  titleRow->addWidget(NamedLabel(title, "lblPanel4", QString::fromUtf8("快捷工具栏")));
 
   QFrame* model = Panel(pane, "Panel6");
   model->setMinimumHeight(30);
@@ -251,7 +246,7 @@ void TfrmMain::BuildLeftPane() {
   model->setFrameShadow(QFrame::Sunken);
   auto* modelRow = new QHBoxLayout(model);
   modelRow->setContentsMargins(6, 0, 6, 0);
-  QLabel* modelName = Label(model, "lblP1");
+  QLabel* modelName = NamedLabel(model, "lblP1");
   QFont bold = modelName->font();
   bold.setBold(true);
   modelName->setFont(bold);
@@ -303,7 +298,7 @@ QWidget* TfrmMain::BuildEditors() {
   QFrame* titlePanel = Panel(strip, "pnl2");
   auto* titleRow = new QHBoxLayout(titlePanel);
   titleRow->setContentsMargins(8, 0, 0, 0);
-  QLabel* title = Label(titlePanel, "lblP2");
+  QLabel* title = NamedLabel(titlePanel, "lblP2");
   QFont big = title->font();
   big.setBold(true);
   big.setPixelSize(14);
@@ -357,14 +352,14 @@ void TfrmMain::BuildStatusBar() {
   statusBar_->setObjectName("StatusBar");
   setStatusBar(statusBar_);
   statusBar_->SetPanelText(4, QString::fromUtf8(" 通信出错"));
-  QLabel* green = Label(statusBar_, "imgGreen");
+  QLabel* green = NamedLabel(statusBar_, "imgGreen");
   green->setPixmap(DrawPicture(Picture::LinkGreen, 16));
   green->hide();
-  QLabel* red = Label(statusBar_, "imgRed");
+  QLabel* red = NamedLabel(statusBar_, "imgRed");
   red->setPixmap(DrawPicture(Picture::LinkRed, 16));
   red->hide();
   // The light sits in the status bar's last panel, placed by FormResize.
-  Label(statusBar_, "imgStatus")->setFixedSize(16, 16);
+  NamedLabel(statusBar_, "imgStatus")->setFixedSize(16, 16);
   connect(statusBar_, &TStatusBarEx::Resized, this, &TfrmMain::FormResize);
 }
 

@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/mainwindow/small_dialogs.h"
 
 namespace fb {
@@ -22,14 +23,6 @@ template <typename T>
 T* Named(T* control, const char* name) {
   control->setObjectName(name);
   return control;
-}
-
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  return row;
 }
 
 }  // namespace

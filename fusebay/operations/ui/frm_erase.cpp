@@ -14,6 +14,7 @@
 #include <random>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_comm.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr int kBarMaximum = 100;
 constexpr int kBusySteps = 20;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The wait animation: the frame the timer last gave, in the grey look.
 class WaitBox : public QWidget {

@@ -24,8 +24,8 @@
 namespace fb {
 namespace {
 
-constexpr int kClientWidth = 593;
-constexpr int kClientHeight = 389;
+constexpr int kOneTouchWidth = 593;
+constexpr int kOneTouchHeight = 389;
 // Where the boxes the user never sees are kept.
 constexpr int kOutOfViewTop = 1000;
 
@@ -40,7 +40,7 @@ TfrmOneTouch::TfrmOneTouch(const ProgramDialogHost& host, QWidget* parent)
   QFont font(SubstituteFace(QString::fromUtf8("宋体")));
   font.setPixelSize(12);
   setFont(font);
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(kOneTouchWidth, kOneTouchHeight);
   BuildControls();
   SetSoundSwitch(ckbSound, ImageBeep);
   FormCreate();

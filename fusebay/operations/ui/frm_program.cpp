@@ -15,6 +15,7 @@
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -36,13 +37,10 @@ bool TfrmProgram::WaitingForChip = true;
 
 namespace {
 
-constexpr int kClientWidth = 427;
+constexpr int kProgramWidth = 427;
 constexpr int kBeepSide = 32;
 constexpr TColor kSetupColour = 16727808;
 constexpr int kHcs301Offset = 12;
-
-QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
-
 
 // Carries into the next of the four low digits so the value reads as packed decimal.
 int PackedDecimal(int value) {
@@ -146,7 +144,7 @@ void TfrmProgram::BuildControls() {
   side->addStretch(1);
   side->addSpacing(kBeepSide + 8);  // the sound picture lies here, on the form
   top->addLayout(side);
-  pnlProgram->setMinimumWidth(kClientWidth);
+  pnlProgram->setMinimumWidth(kProgramWidth);
 
   // Not laid out: the form moves it out of sight and shows its state through ImageBeep.
   ckbSound = NewSoundBox();
@@ -258,8 +256,8 @@ void TfrmProgram::FormCreate() {
 void TfrmProgram::ShowContentRange() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
   ckbCode->setText(QString::fromStdString(zone.Name));
-  edBgnAdr->setText(Hex8(zone.Begin));
-  edEndAdr->setText(Hex8(zone.End));
+  edBgnAdr->setText(QHex8(zone.Begin));
+  edEndAdr->setText(QHex8(zone.End));
 }
 
 QCheckBox* TfrmProgram::FindParameterBox(int n) {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/operation_names.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/pins_connected.h"
@@ -32,11 +33,8 @@
 namespace fb {
 namespace {
 
-constexpr int kClientWidth = 508;
-constexpr int kClientHeight = 323;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
+constexpr int kGuideWidth = 508;
+constexpr int kGuideHeight = 323;
 
 // The memory engine with the loop's view of it.
 class MemoryGuideEngine final : public IGuideEngine {
@@ -133,7 +131,7 @@ void TfrmProgramGuide::BuildControls() {
 
   PageControl = new QStackedWidget(this);
   PageControl->setObjectName("PageControl");
-  PageControl->setMinimumSize(kClientWidth - 140, kClientHeight - 100);
+  PageControl->setMinimumSize(kGuideWidth - 140, kGuideHeight - 100);
   shtProgramContent = BuildContentPage();
   shtAutoOperation = BuildAutoPage();
   shtManualOperation = BuildManualPage();
@@ -413,8 +411,8 @@ void TfrmProgramGuide::FormCreate() {
 void TfrmProgramGuide::ShowContentRange() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
   ckbCode->setText(Q(zone.Name));
-  edBgnAdr->setText(Hex8(zone.Begin));
-  edEndAdr->setText(Hex8(zone.End));
+  edBgnAdr->setText(QHex8(zone.Begin));
+  edEndAdr->setText(QHex8(zone.End));
 }
 
 void TfrmProgramGuide::BuildParameterBoxes() {

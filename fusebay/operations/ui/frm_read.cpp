@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -25,13 +26,6 @@
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
-namespace {
-
-QString Hex8(int value) { return QString::asprintf("%08X", static_cast<unsigned>(value)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
 TfrmRead::TfrmRead(const ReadDialogHost& host, QWidget* parent)
     : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = false, .escapeDuringRun = true}, parent),
       host_(host) {
@@ -240,8 +234,8 @@ void TfrmRead::ShowOperation() {
 void TfrmRead::ShowChipRange() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
   ckbCode->setText(Q(zone.Name));
-  edBgnAdr->setText(Hex8(zone.Begin));
-  edEndAdr->setText(Hex8(zone.End));
+  edBgnAdr->setText(QHex8(zone.Begin));
+  edEndAdr->setText(QHex8(zone.End));
 }
 
 QCheckBox* TfrmRead::FindParameterBox(int n) {

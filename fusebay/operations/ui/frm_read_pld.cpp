@@ -14,6 +14,7 @@
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -28,8 +29,6 @@ namespace fb {
 namespace {
 
 constexpr int kTagRead = 82, kTagBlank = 66, kTagVerify = 86;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

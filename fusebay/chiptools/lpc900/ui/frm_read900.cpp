@@ -12,6 +12,7 @@
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/chiptools/lpc900/lpc900_frames.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
@@ -21,10 +22,7 @@
 namespace fb {
 namespace {
 
-constexpr std::size_t kReplyRoom = 128;
 constexpr std::size_t kSectorReply = 64;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -170,13 +168,13 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
   if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
   announce(S_900ReadingConfig);
   if (cancelled()) return ec::UserCancel;
-  config.assign(kReplyRoom, 0);
+  config.assign(kLpc900ReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadConfig(comm, config)) return r;
   confirm(S_900ReadConfigOK);
   ProgressBar->AddProgress(1);
   announce(S_900ReadingGlbCRC);
   if (cancelled()) return ec::UserCancel;
-  std::vector<std::uint8_t> reply(kReplyRoom, 0);
+  std::vector<std::uint8_t> reply(kLpc900ReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadGlobalCRC(comm, reply)) return r;
   std::copy_n(reply.begin(), 4, global.begin());
   confirm(S_900ReadGlbCRCOK);

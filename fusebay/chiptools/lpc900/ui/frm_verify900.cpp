@@ -13,6 +13,7 @@
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/chiptools/lpc900/lpc900_frames.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
@@ -21,10 +22,6 @@
 
 namespace fb {
 namespace {
-
-constexpr std::size_t kReplyRoom = 128;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<std::uint8_t> Zone(const Lpc900DialogHost& host, int zone) {
   const tgZoneInfo& z = host.chip->Zone[static_cast<std::size_t>(zone)];
@@ -80,7 +77,7 @@ ErrorCode ReadChipSide(const Lpc900DialogHost& host, int sectors, bool eeprom, T
   // The exit button pressed while the window processed messages: the frames stop there.
   auto cancelled = [&] { return comm.CancelRequested.load(); };
   if (cancelled()) return ec::UserCancel;
-  out.config.assign(kReplyRoom, 0);
+  out.config.assign(kLpc900ReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadConfig(comm, out.config)) return r;
   bar.AddProgress(1);
   std::vector<std::uint8_t> reply(kLpc900CrcReply, 0);

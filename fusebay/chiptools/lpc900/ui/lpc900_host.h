@@ -2,6 +2,7 @@
 // What the LPC900 dialogs work with; the main window gives it and everything outlives them.
 
 #include <QString>
+#include <cstddef>
 #include <functional>
 
 #include "fusebay/common/app_context.h"
@@ -15,6 +16,9 @@ class CBasicComm;
 class CBasicInfo;
 class CZoneBuffer;
 class TAnotherEdit;
+
+// Room for a reply of the unit to an LPC900 read or verify request.
+inline constexpr std::size_t kLpc900ReplyRoom = 128;
 
 struct Lpc900DialogHost {
   AppContext* app = nullptr;  // state, host (status light, speaker), prompt, clock, pump

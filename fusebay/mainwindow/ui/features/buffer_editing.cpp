@@ -4,10 +4,10 @@
 #include <QDialog>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/text.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -157,9 +157,7 @@ void BufferEditing::ShowCaret(int zone, std::uint32_t address) {
     text = z.Name;
     if (z.WordMode) address /= 2;
   }
-  char digits[12];
-  std::snprintf(digits, sizeof digits, "%08X", address);
-  statusBar_.SetPanelText(1, QString::fromStdString(text + " : " + digits));
+  statusBar_.SetPanelText(1, QString::fromStdString(text + " : " + HexUpper(address, 8)));
 }
 
 void BufferEditing::ZoneButton(int zone, int button) {

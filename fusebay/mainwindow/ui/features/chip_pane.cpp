@@ -17,6 +17,7 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"
 #include "fusebay/mainwindow/chip_display.h"
@@ -39,12 +40,6 @@ class PaintBoxWidget : public QWidget {
  private:
   std::function<void(QWidget&)> paint_;
 };
-
-QLabel* Label(QWidget* parent, const char* name, const QString& caption = {}) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(name);
-  return l;
-}
 
 QString Text(MsgId id) { return QString::fromStdString(Msg(id)); }
 
@@ -92,13 +87,13 @@ void ChipPane::BuildPage(QDockWidget& dock, const ButtonMetrics& m) {
   labels->setHorizontalSpacing(8);
   labels->setVerticalSpacing(8);
   stack->addLayout(labels, 0, 0);
-  chipLabel_ = Label(page_, "lblDevice", Text(S_ChipName));
-  makerLabel_ = Label(page_, "lblManu", Text(S_Manu));
-  sizeLabel_ = Label(page_, "lblSize", Text(S_ChipSize));
-  checkSumLabel_ = Label(page_, "lblAddSum", Text(S_CheckSum));
-  algorithmLabel_ = Label(page_, "lblAlgo", Text(S_Algo));
-  adapterLabel_ = Label(page_, "lblAdapter", QString::fromUtf8("适配器: "));
-  fileLabel_ = Label(page_, "lblFile", Text(S_OpenFile) + "None.");
+  chipLabel_ = NamedLabel(page_, "lblDevice", Text(S_ChipName));
+  makerLabel_ = NamedLabel(page_, "lblManu", Text(S_Manu));
+  sizeLabel_ = NamedLabel(page_, "lblSize", Text(S_ChipSize));
+  checkSumLabel_ = NamedLabel(page_, "lblAddSum", Text(S_CheckSum));
+  algorithmLabel_ = NamedLabel(page_, "lblAlgo", Text(S_Algo));
+  adapterLabel_ = NamedLabel(page_, "lblAdapter", QString::fromUtf8("适配器: "));
+  fileLabel_ = NamedLabel(page_, "lblFile", Text(S_OpenFile) + "None.");
   labels->addWidget(chipLabel_, 0, 0);
   labels->addWidget(makerLabel_, 0, 1);
   labels->addWidget(sizeLabel_, 0, 2);
@@ -121,18 +116,18 @@ void ChipPane::BuildPage(QDockWidget& dock, const ButtonMetrics& m) {
   tabRow->setSpacing(0);
   QLabel* sources[3];
   for (int i = 0; i < 3; ++i) {
-    sources[i] = Label(tabs, i == 0 ? "Img1" : i == 1 ? "Img2" : "Img3");
+    sources[i] = NamedLabel(tabs, i == 0 ? "Img1" : i == 1 ? "Img2" : "Img3");
     sources[i]->setPixmap(DrawTab(i, 96, 20));
     sources[i]->hide();
   }
   selectedTabPicture_ = sources[0];
   // Each tab is its picture with its caption on it; the picture stretches with the caption.
   auto tab = [&](int place, const char* picture, const char* caption, const char* text, QLabel* source) {
-    QLabel* image = Label(tabs, picture);
+    QLabel* image = NamedLabel(tabs, picture);
     image->setPixmap(source->pixmap());
     image->setScaledContents(true);
     image->setMinimumSize(96, 20);
-    QLabel* label = Label(tabs, caption, QString::fromUtf8(text));
+    QLabel* label = NamedLabel(tabs, caption, QString::fromUtf8(text));
     label->setContentsMargins(10, 0, 10, 0);
     label->setMinimumHeight(20);
     tabRow->addWidget(image, 0, place);

@@ -4,6 +4,7 @@
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/config_words.h"
@@ -18,8 +19,6 @@ namespace fb {
 namespace {
 
 enum Section { kProject = 0, kSerialNumber = 1, kConfiguration = 2 };
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void AddEntry(TExplorer& explorer, int section, int item, const ExplorerEntry& e) {
   for (const std::string& line : e.lines) explorer.AddExploreString(section, item, Q(e.title), Q(line));

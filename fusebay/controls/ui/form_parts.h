@@ -1,0 +1,18 @@
+#pragma once
+// Small pieces the forms are built from, named as the remembered states and tests find them.
+
+#include <QString>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace fb {
+
+QLabel* NamedLabel(QWidget* parent, const char* name, const QString& caption = {});
+
+// The confirming and the cancelling button at the right of a row.
+QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel);
+
+}  // namespace fb
