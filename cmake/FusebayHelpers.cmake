@@ -24,7 +24,9 @@ endif()
 option(FUSEBAY_UNITY_TESTS "Compile each test program as few units" ON)
 # The libraries too: their own headers and the standard library's are then parsed once a batch
 # instead of once a file, which is most of a library's compile time. File-local names must
-# therefore be unique within a library (the compiler says so when they are not).
+# therefore be unique within a library (the compiler says so when they are not). A file whose
+# header declares a Qt object includes its moc output at its end, so that it is compiled in the
+# same batch instead of parsing the headers again in a separate unit.
 option(FUSEBAY_UNITY "Compile each library as few units" ON)
 set(FB_UNITY_BATCH 16)
 

@@ -76,3 +76,5 @@ void TfrmEmc78m::showEvent(QShowEvent* event) {
 }
 
 }  // namespace fb::partsheet
+
+#include "moc_frm_partsheet.cpp"

@@ -116,3 +116,5 @@ void TfrmRavelinRead::UpDown1Click() {
 }
 
 }  // namespace fb::ravelin
+
+#include "moc_frm_ravelin_read.cpp"

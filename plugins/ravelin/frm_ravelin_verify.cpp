@@ -82,3 +82,5 @@ void TfrmRavelinVerify::VerifyClick() {
 }
 
 }  // namespace fb::ravelin
+
+#include "moc_frm_ravelin_verify.cpp"

@@ -134,3 +134,5 @@ void TRavelinDialog::reject() {
 }
 
 }  // namespace fb::ravelin
+
+#include "moc_ravelin_dialog.cpp"

@@ -175,3 +175,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 }
 
 }  // namespace fb::vault
+
+#include "moc_dialogs.cpp"

@@ -70,3 +70,5 @@ void CFileListCtrl::dropEvent(QDropEvent* event) {
 }
 
 }  // namespace fb::vault
+
+#include "moc_file_list_ctrl.cpp"

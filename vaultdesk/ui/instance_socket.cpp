@@ -31,3 +31,5 @@ void InstanceSocket::Serve() {
 }
 
 }  // namespace fb::vault
+
+#include "moc_instance_socket.cpp"

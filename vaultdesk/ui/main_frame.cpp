@@ -299,3 +299,5 @@ void CMainFrame::CheckStatusText() {
 }
 
 }  // namespace fb::vault
+
+#include "moc_main_frame.cpp"

@@ -113,3 +113,5 @@ bool VaultdeskApp::RunDownload() {
 }
 
 }  // namespace fb::vault
+
+#include "moc_vaultdesk_app.cpp"

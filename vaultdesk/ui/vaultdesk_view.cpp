@@ -865,3 +865,5 @@ bool CVaultdeskView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace fb::vault
+
+#include "moc_vaultdesk_view.cpp"

@@ -318,3 +318,5 @@ void TAnotherEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_another_edit.cpp"

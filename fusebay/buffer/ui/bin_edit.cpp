@@ -177,3 +177,5 @@ void TBinEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_bin_edit.cpp"

@@ -398,3 +398,5 @@ void THexEditCtrl::focusOutEvent(QFocusEvent* e) {
 }
 
 }  // namespace fb
+
+#include "moc_hex_edit_ctrl.cpp"

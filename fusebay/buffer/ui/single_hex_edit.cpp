@@ -287,3 +287,5 @@ void THexEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_single_hex_edit.cpp"

@@ -222,3 +222,5 @@ void TfrmCombine::ConsoleClosing() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_combine.cpp"

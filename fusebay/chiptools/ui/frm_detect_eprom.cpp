@@ -139,3 +139,5 @@ void TfrmDetectEPROM::closeEvent(QCloseEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_detect_eprom.cpp"

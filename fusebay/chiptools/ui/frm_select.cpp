@@ -359,3 +359,5 @@ QTreeWidgetItem* TfrmSelect::SelectedNode() const {
 }
 
 }  // namespace fb
+
+#include "moc_frm_select.cpp"

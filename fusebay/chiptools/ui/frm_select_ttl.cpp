@@ -200,3 +200,5 @@ bool TfrmTestWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_select_ttl.cpp"

@@ -418,3 +418,5 @@ bool TfrmTest::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_test.cpp"

@@ -276,3 +276,5 @@ bool TfrmTestSRAM::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_test_sram.cpp"

@@ -43,3 +43,5 @@ void TAnti::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace fb
+
+#include "moc_anti.cpp"

@@ -55,3 +55,5 @@ void BlinkSubscription::Stop() {
 }
 
 }  // namespace fb
+
+#include "moc_blink_clock.cpp"

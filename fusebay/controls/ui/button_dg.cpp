@@ -6,3 +6,5 @@ TButtonDg::TButtonDg(QWidget* owner)
     : DesignControl(owner, {kButtonDgDrag, false, kButtonDgFocusColour, false, true, true, true}) {}
 
 }  // namespace fb
+
+#include "moc_button_dg.cpp"

@@ -24,3 +24,5 @@ void CaptionPanel::paintEvent(QPaintEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_caption_panel.cpp"

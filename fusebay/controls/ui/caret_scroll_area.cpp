@@ -61,3 +61,5 @@ void TCaretScrollArea::changeEvent(QEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_caret_scroll_area.cpp"

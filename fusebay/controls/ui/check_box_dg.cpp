@@ -42,3 +42,5 @@ bool TCheckBoxDg::SetHint(const QString& text) {
 }
 
 }  // namespace fb
+
+#include "moc_check_box_dg.cpp"

@@ -23,3 +23,5 @@ void TComboBoxDg::SetTag(int tag) {
 }
 
 }  // namespace fb
+
+#include "moc_combo_box_dg.cpp"

@@ -307,3 +307,5 @@ void TDragControl::DrawAPageControl(QPainter& p, int pages, int active) {
 }
 
 }  // namespace fb
+
+#include "moc_drag_control.cpp"

@@ -159,3 +159,5 @@ void TExploreList::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace fb
+
+#include "moc_explore_list.cpp"

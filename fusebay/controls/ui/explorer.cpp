@@ -212,3 +212,5 @@ QString TExplorer::Title(int section) const {
 }
 
 }  // namespace fb
+
+#include "moc_explorer.cpp"

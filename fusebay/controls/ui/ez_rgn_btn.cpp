@@ -281,3 +281,5 @@ void TEzRgnBtn::focusInEvent(QFocusEvent*) { repaint(); }
 void TEzRgnBtn::focusOutEvent(QFocusEvent*) { repaint(); }
 
 }  // namespace fb
+
+#include "moc_ez_rgn_btn.cpp"

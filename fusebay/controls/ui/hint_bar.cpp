@@ -150,3 +150,5 @@ void THintBar::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_hint_bar.cpp"

@@ -170,3 +170,5 @@ void TLineMemo::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace fb
+
+#include "moc_line_memo.cpp"

@@ -140,3 +140,5 @@ void TNEStringGrid::keyPressEvent(QKeyEvent* event) {
 void TNEStringGrid::scrollContentsBy(int, int) { viewport()->update(); }
 
 }  // namespace fb
+
+#include "moc_ne_string_grid.cpp"

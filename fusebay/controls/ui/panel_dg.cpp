@@ -8,3 +8,5 @@ TPanelDg::TPanelDg(QWidget* owner)
 }
 
 }  // namespace fb
+
+#include "moc_panel_dg.cpp"

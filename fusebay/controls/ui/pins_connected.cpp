@@ -81,3 +81,5 @@ void TPinsConnected::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace fb
+
+#include "moc_pins_connected.cpp"

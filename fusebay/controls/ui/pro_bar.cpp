@@ -186,3 +186,5 @@ void TProBar::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace fb
+
+#include "moc_pro_bar.cpp"

@@ -55,3 +55,5 @@ void TScrollPanel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_scroll_panel.cpp"

@@ -128,3 +128,5 @@ void TUpDownButton::DrawUpDownArrow(QPainter& p) {
 }
 
 }  // namespace fb
+
+#include "moc_up_down_button.cpp"

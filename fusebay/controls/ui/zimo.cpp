@@ -299,3 +299,5 @@ void TZimo::PaintCharacter(QPainter& p) {
 }
 
 }  // namespace fb
+
+#include "moc_zimo.cpp"

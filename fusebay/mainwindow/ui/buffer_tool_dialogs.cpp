@@ -409,3 +409,5 @@ void TfrmExchange::BtnOKClick() {
 }
 
 }  // namespace fb
+
+#include "moc_buffer_tool_dialogs.cpp"

@@ -58,3 +58,5 @@ void TfmHispeed::showEvent(QShowEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_fm_hispeed.cpp"

@@ -72,3 +72,5 @@ void TfmTinyInterface::showEvent(QShowEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_fm_tiny_interface.cpp"

@@ -153,3 +153,5 @@ TfrmAppUpgrade::TfrmAppUpgrade(const std::filesystem::path& programFolder, QWidg
 }
 
 }  // namespace fb
+
+#include "moc_frm_about.cpp"

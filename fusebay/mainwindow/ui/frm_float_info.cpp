@@ -89,3 +89,5 @@ void TfrmFloatInfo::hideEvent(QHideEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_float_info.cpp"

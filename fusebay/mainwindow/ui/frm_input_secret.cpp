@@ -92,3 +92,5 @@ void TfrmInputSecret::BtnCancelClick() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_input_secret.cpp"

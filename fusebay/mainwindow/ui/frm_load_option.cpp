@@ -370,3 +370,5 @@ std::string TfrmLoadOption::BinaryReport() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_load_option.cpp"

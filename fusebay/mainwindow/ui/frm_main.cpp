@@ -473,3 +473,5 @@ void TfrmMain::ShowWaitWindow() { links_->ShowWaitWindow(); }
 void TfrmMain::HideWaitWindow() { links_->HideWaitWindow(); }
 
 }  // namespace fb
+
+#include "moc_frm_main.cpp"

@@ -184,3 +184,5 @@ void TfrmProjectOption::BtnOKClick() {
 void TfrmProjectOption::BtnCancelClick() { reject(); }
 
 }  // namespace fb
+
+#include "moc_frm_project_option.cpp"

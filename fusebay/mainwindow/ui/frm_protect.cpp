@@ -114,3 +114,5 @@ void TfrmProtect::Run() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_protect.cpp"

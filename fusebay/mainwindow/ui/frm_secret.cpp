@@ -169,3 +169,5 @@ void TfrmSecret::BtnCancelClick() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_secret.cpp"

@@ -152,3 +152,5 @@ void TfrmNandBgnEnd::BtnOKClick() {
 QString TfrmNandBgnEnd::Problem() const { return !problem_->isHidden() ? problem_->text() : QString(); }
 
 }  // namespace fb
+
+#include "moc_frm_setting.cpp"

@@ -74,3 +74,5 @@ void TfrmType::BtnOKClick() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_type.cpp"

@@ -159,3 +159,5 @@ void TfrmUpgrade::closeEvent(QCloseEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_upgrade.cpp"

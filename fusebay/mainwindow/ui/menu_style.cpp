@@ -132,3 +132,5 @@ void TMenuStyle::DrawBarItem(const QStyleOptionMenuItem& item, QPainter& p) cons
 }
 
 }  // namespace fb
+
+#include "moc_menu_style.cpp"

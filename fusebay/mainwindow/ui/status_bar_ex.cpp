@@ -60,3 +60,5 @@ void TStatusBarEx::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_status_bar_ex.cpp"

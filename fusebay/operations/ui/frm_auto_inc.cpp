@@ -456,3 +456,5 @@ void TfrmAutoInc::BtnAfterProClick() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_auto_inc.cpp"

@@ -244,3 +244,5 @@ void TfrmErase::ShowResult() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_erase.cpp"

@@ -102,3 +102,5 @@ void TfrmHCS301::Button1Click() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_hcs301.cpp"

@@ -362,3 +362,5 @@ void TfrmOneTouch::RunChip() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_one_touch.cpp"

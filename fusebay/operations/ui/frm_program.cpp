@@ -634,3 +634,5 @@ void TfrmProgram::AutoTimer() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_program.cpp"

@@ -784,3 +784,5 @@ void TfrmProgramGuide::BtnClearClick() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_program_guide.cpp"

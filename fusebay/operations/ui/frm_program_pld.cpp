@@ -281,3 +281,5 @@ bool TfrmProgramPLD::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_program_pld.cpp"

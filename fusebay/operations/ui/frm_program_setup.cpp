@@ -216,3 +216,5 @@ bool RunProgramSetup(QWidget* parent, const std::string& caption, MainState& sta
 }
 
 }  // namespace fb
+
+#include "moc_frm_program_setup.cpp"

@@ -362,3 +362,5 @@ void TfrmRead::ShowReport(ReadMode, const std::vector<std::string>& lines) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_read.cpp"

@@ -267,3 +267,5 @@ bool TfrmReadPLD::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_read_pld.cpp"

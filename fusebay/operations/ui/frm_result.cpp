@@ -99,3 +99,5 @@ void TfrmResult::BtnSaveClick() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_result.cpp"

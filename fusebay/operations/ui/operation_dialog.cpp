@@ -157,3 +157,5 @@ void TOperationDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_operation_dialog.cpp"

@@ -213,3 +213,5 @@ void TfrmOffSaveTo::BtnPreviewClick() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_off_save_to.cpp"

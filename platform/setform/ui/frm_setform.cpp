@@ -232,3 +232,5 @@ void TfrmSetform::PluginClick(int index) {
 }
 
 }  // namespace fb::setform
+
+#include "moc_frm_setform.cpp"

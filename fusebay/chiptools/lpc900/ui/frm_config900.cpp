@@ -252,3 +252,5 @@ void TfrmLpc900Config::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace fb
+
+#include "moc_frm_config900.cpp"

@@ -192,3 +192,5 @@ void TfrmErase900::RunErase() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_erase900.cpp"

@@ -272,3 +272,5 @@ void TfrmRead900::ShowResults(const std::vector<std::uint8_t>& config, const Lpc
 }
 
 }  // namespace fb
+
+#include "moc_frm_read900.cpp"

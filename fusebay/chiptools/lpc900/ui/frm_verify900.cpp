@@ -382,3 +382,5 @@ void TfrmVerifyLPC954::RunVerify() {
 }
 
 }  // namespace fb
+
+#include "moc_frm_verify900.cpp"
