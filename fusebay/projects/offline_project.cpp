@@ -6,6 +6,7 @@
 #include "fusebay/common/text.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/link/pin_contact.h"
+#include "fusebay/operations/pld_rows.h"
 
 namespace fb {
 
@@ -441,35 +442,10 @@ OfflineBuildError COfflineProject::PrepareZone(int zone, std::uint8_t* bytes) {
           return OfflineBuildError::ZoneUnreadable;
       return OfflineBuildError::None;
     }
+    if (rules.fuseMap == FuseMap::None) return OfflineBuildError::PldLayoutUnknown;
     std::vector<std::uint8_t> e(static_cast<std::size_t>(geometry_.pldExtraFuses));
     if (!in_.fuses->GetBinData(chip_.Zone[0].Size, geometry_.pldExtraFuses, e.data())) return OfflineBuildError::ZoneUnreadable;
-    auto put = [&](int to, int from, int count) {
-      for (int i = 0; i < count; ++i)
-        if (to + i < z.Size && from + i < static_cast<int>(e.size())) bytes[to + i] = e[static_cast<std::size_t>(from + i)];
-    };
-    const bool xLayout = rules.Has(ChipRule::FuseRowsX);
-    switch (rules.fuseMap) {
-      case FuseMap::Gal16v8:
-      case FuseMap::Gal20v8:
-        put(0, 8, 64);
-        if (!xLayout) {
-          put(64, 80, 32), put(96, 0, 4), put(100, 145, 1), put(101, 72, 8), put(109, 144, 1), put(110, 4, 4);
-          put(114, 112, 32);
-        } else {
-          put(64, 0, 4), put(68, 145, 1), put(69, 72, 4), put(73, 80, 64), put(137, 76, 4), put(141, 144, 1);
-          put(142, 4, 4);
-        }
-        break;
-      case FuseMap::Atf16lv8c:
-        put(0, 8, 64), put(64, 146, 1), put(65, 0, 4), put(69, 145, 1), put(70, 72, 4), put(74, 80, 64);
-        put(138, 76, 4), put(142, 144, 1), put(143, 4, 4);
-        break;
-      case FuseMap::Gal22v10:
-        put(0, 20, 64);
-        for (int i = 0; i < 20; ++i) put(64 + (i ^ 1), i, 1);
-        break;
-      case FuseMap::None: return OfflineBuildError::PldLayoutUnknown;
-    }
+    BuildExtraRow(rules, e, std::span<std::uint8_t>(bytes, size));
     return OfflineBuildError::None;
   }
   if (!in_.buffer->GetData(zone, 0, size, bytes)) return OfflineBuildError::ZoneUnreadable;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "fusebay/link/ccrc.h"
+#include "fusebay/operations/pld_rows.h"
 
 namespace fb {
 
@@ -74,14 +75,11 @@ OfflineBuildError MakeOfflineGeometry(const CBasicInfo& chip, OfflineGeometry& o
   out.readBlock = std::min(chip.ReadBlockSize, kOfflineMaxBlock);
   out.writeBlock = std::min(chip.WriteBlockSize, kOfflineMaxBlock);
   if (chip.Rules.Pld()) {
-    const int s0 = chip.Zone[0].Size;
-    switch (chip.Rules.fuseMap) {
-      case FuseMap::Gal16v8: out.pldRows = s0 / 32, out.pldExtraFuses = 146; break;
-      case FuseMap::Atf16lv8c: out.pldRows = s0 / 32, out.pldExtraFuses = 147; break;
-      case FuseMap::Gal20v8: out.pldRows = s0 / 40, out.pldExtraFuses = 146; break;
-      case FuseMap::Gal22v10: out.pldRows = s0 / 44, out.pldExtraFuses = 84; break;
-      case FuseMap::None: return OfflineBuildError::PldLayoutUnknown;
-    }
+    if (chip.Rules.fuseMap == FuseMap::None) return OfflineBuildError::PldLayoutUnknown;
+    // pldRows counts the fuses of one chip row: the editor's column length.
+    const PldRowGeometry row = PldRowGeometryFor(chip.Rules, chip.Zone[0].Size);
+    out.pldRows = static_cast<int>(row.rowLength);
+    out.pldExtraFuses = row.extraRowLength;
     out.readBlock = out.writeBlock = out.pldRows;
   }
   if (out.addressWidth != 2 && out.addressWidth != 3) return OfflineBuildError::BadGeometry;

@@ -5,6 +5,7 @@
 
 #include "fusebay/common/text.h"
 #include "fusebay/link/ccrc.h"
+#include "fusebay/operations/pld_rows.h"
 #include "fusebay/projects/offline_project.h"
 #include "fusebay/projects/tests/offline_chip.h"
 #include "libs/offline_image/image_reader.h"
@@ -220,6 +221,59 @@ TEST(OfflineProject, ZonePreparation) {
   const Bytes data = (*pic.Read().zones)[0].data;
   for (std::size_t i = 0; i < data.size(); ++i)
     EXPECT_EQ(data[i], i % 4 == 2 ? 0xFF : pic.buffer.Zone(0)[i]) << i;
+}
+
+// A fuse map whose fuse at column c, row r is (c * 5 + r) % 3 == 0, followed by extra fuses.
+class PatternFuses : public IFuseMap {
+ public:
+  PatternFuses(int rowLength, int columns, int extra) : rowLength_(rowLength), columns_(columns), extra_(extra) {}
+  static std::uint8_t Fuse(int c, int r) { return (c * 5 + r) % 3 == 0 ? 1 : 0; }
+  bool GetBinData(int first, int count, std::uint8_t* out) override {
+    const int mapped = rowLength_ * columns_;
+    if (first < mapped || first + count > mapped + extra_) return false;
+    for (int i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((first - mapped + i) % 2);
+    return true;
+  }
+  bool GetBinColData(int column, int firstRow, int count, std::uint8_t* out) override {
+    if (column >= columns_ || firstRow + count > rowLength_) return false;
+    for (int i = 0; i < count; ++i) out[i] = Fuse(column, firstRow + i);
+    return true;
+  }
+
+ private:
+  int rowLength_, columns_, extra_;
+};
+
+TEST(OfflineProject, PldZonesComeFromTheFuseMap) {
+  Project p;
+  p.chip = testing::OfflineChip(2048, 0);
+  p.chip->ChipType = "PLD/GAL", p.chip->SpecialKey = "GAL16V8";
+  testing::AddZone(*p.chip, 1, 146, 0);
+  PatternFuses fuses(64, 32, 146);
+  p.in.fuses = &fuses;
+  ASSERT_EQ(p.Build(), OfflineBuildError::None);
+  const OfflineImage back = p.Read();
+  ASSERT_TRUE(back.zones);
+  ASSERT_EQ(back.zones->size(), 2u);
+  const Bytes& map = (*back.zones)[0].data;
+  ASSERT_EQ(map.size(), 2048u);
+  for (int c = 0; c < 32; ++c)
+    for (int r = 0; r < 64; ++r) ASSERT_EQ(map[static_cast<std::size_t>(c * 64 + r)], PatternFuses::Fuse(c, r)) << c << "," << r;
+  // The extra row in the chip's order: fuses 8.. first, the first four at 96.
+  Bytes extra(146), row(146, 0);
+  ASSERT_TRUE(fuses.GetBinData(2048, 146, extra.data()));
+  BuildExtraRow(p.chip->Rules, extra, row);
+  EXPECT_EQ((*back.zones)[1].data, row);
+  EXPECT_EQ(row[0], extra[8]);
+  EXPECT_EQ(row[96], extra[0]);
+
+  Project broken;
+  broken.chip = testing::OfflineChip(2048, 0);
+  broken.chip->ChipType = "PLD/GAL", broken.chip->SpecialKey = "GAL16V8";
+  testing::AddZone(*broken.chip, 1, 146, 0);
+  PatternFuses tooSmall(64, 16, 146);
+  broken.in.fuses = &tooSmall;
+  EXPECT_EQ(broken.Build(), OfflineBuildError::ZoneUnreadable);
 }
 
 TEST(OfflineProject, RefusalsSayWhy) {
