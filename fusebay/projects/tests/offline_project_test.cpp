@@ -244,13 +244,18 @@ class PatternFuses : public IFuseMap {
   int rowLength_, columns_, extra_;
 };
 
-TEST(OfflineProject, PldZonesComeFromTheFuseMap) {
-  Project p;
+// A GAL16V8 of 32 columns of 64 fuses and a 146-fuse extra row, its fuses from map.
+void MakeGal16v8(Project& p, IFuseMap& map) {
   p.chip = testing::OfflineChip(2048, 0);
   p.chip->ChipType = "PLD/GAL", p.chip->SpecialKey = "GAL16V8";
   testing::AddZone(*p.chip, 1, 146, 0);
+  p.in.fuses = &map;
+}
+
+TEST(OfflineProject, PldZonesComeFromTheFuseMap) {
+  Project p;
   PatternFuses fuses(64, 32, 146);
-  p.in.fuses = &fuses;
+  MakeGal16v8(p, fuses);
   ASSERT_EQ(p.Build(), OfflineBuildError::None);
   const OfflineImage back = p.Read();
   ASSERT_TRUE(back.zones);
@@ -268,11 +273,8 @@ TEST(OfflineProject, PldZonesComeFromTheFuseMap) {
   EXPECT_EQ(row[96], extra[0]);
 
   Project broken;
-  broken.chip = testing::OfflineChip(2048, 0);
-  broken.chip->ChipType = "PLD/GAL", broken.chip->SpecialKey = "GAL16V8";
-  testing::AddZone(*broken.chip, 1, 146, 0);
   PatternFuses tooSmall(64, 16, 146);
-  broken.in.fuses = &tooSmall;
+  MakeGal16v8(broken, tooSmall);
   EXPECT_EQ(broken.Build(), OfflineBuildError::ZoneUnreadable);
 }
 
