@@ -19,7 +19,6 @@
 #include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
-#include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/feedback.h"
 
@@ -47,10 +46,13 @@ QLineEdit* AddressField(QWidget* parent, const char* name) {
   return e;
 }
 
+// A close during the test stops it after its current block and closes then; Escape waits.
+constexpr TOperationDialog::CloseRules kSramCloseRules{true, true, false};
+
 }  // namespace
 
 TfrmTestSRAM::TfrmTestSRAM(const ChipTestHost& host, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), host_(host) {
+    : TOperationDialog(host.comm, kSramCloseRules, parent), host_(host) {
   setObjectName("frmTestSRAM");
   setWindowTitle(tr("SRAM测试"));
 
@@ -108,7 +110,7 @@ TfrmTestSRAM::TfrmTestSRAM(const ChipTestHost& host, QWidget* parent)
   ImageBeep->setFixedSize(20, 18);
   ImageBeep->setScaledContents(true);
   ImageBeep->setCursor(Qt::PointingHandCursor);
-  ImageBeep->installEventFilter(this);
+  SetSoundSwitch(ckbSound, ImageBeep);
 
   BtnTest = new QPushButton(tr("测 试"), this);
   BtnTest->setObjectName("BtnTest");
@@ -144,7 +146,7 @@ TfrmTestSRAM::TfrmTestSRAM(const ChipTestHost& host, QWidget* parent)
   FormCreate();
 }
 
-TfrmTestSRAM::~TfrmTestSRAM() { EroTimer.Stop(); }
+TfrmTestSRAM::~TfrmTestSRAM() = default;
 
 void TfrmTestSRAM::FormCreate() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
@@ -155,14 +157,14 @@ void TfrmTestSRAM::FormCreate() {
 }
 
 void TfrmTestSRAM::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TOperationDialog::showEvent(event);
   FormShow();
 }
 
 void TfrmTestSRAM::FormShow() {
   ShowTestMode();
   BtnTest->setFocus();
-  ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked()));
+  ShowBeepImage();
 }
 
 void TfrmTestSRAM::ShowTestMode() {
@@ -180,81 +182,46 @@ void TfrmTestSRAM::ShowField(QLineEdit* field, const SramField& value) {
 }
 
 void TfrmTestSRAM::BtnTestClick() {
-  if (running_) return;
-  running_ = true;
-  BtnTest->setFocus();
-  BtnTest->setEnabled(false);
-  EroTimer.Stop();
-  edAdr->clear();
-  edData->clear();
-  edSpace->clear();
-  gbRange->setEnabled(false);
-  pnlTestStyle->setEnabled(false);
-  host_.app->Pump();
+  if (Running()) return;
+  {
+    RunScope run(*this);
+    BtnTest->setFocus();
+    BtnTest->setEnabled(false);
+    EroTimer.Stop();
+    edAdr->clear();
+    edData->clear();
+    edSpace->clear();
+    gbRange->setEnabled(false);
+    pnlTestStyle->setEnabled(false);
+    host_.app->Pump();
 
-  const SramRange range = SramTestRange(host_.chip->Zone[0], edBgnAdr->text().toStdString(), edEndAdr->text().toStdString());
-  TestBegin = range.begin;
-  TestLength = range.length;
-  CSramTest test(*host_.app, *host_.comm, *host_.chip, *HintBar1, *ProgressBar);
-  const ErrorCode r = test.Run(range, rdbSimple->isChecked());
-  ShowField(edAdr, test.Adr);
-  ShowField(edData, test.Data);
-  ShowField(edSpace, test.Space);
-  if (r == ec::Ok)
-    BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
-  else if (r != ec::UserCancel)
-    EroTimer.Start(kErrorSoundDelayMs);
+    const SramRange range = SramTestRange(host_.chip->Zone[0], edBgnAdr->text().toStdString(), edEndAdr->text().toStdString());
+    TestBegin = range.begin;
+    TestLength = range.length;
+    CSramTest test(*host_.app, *host_.comm, *host_.chip, *HintBar1, *ProgressBar);
+    const ErrorCode r = test.Run(range, rdbSimple->isChecked());
+    ShowField(edAdr, test.Adr);
+    ShowField(edData, test.Data);
+    ShowField(edSpace, test.Space);
+    if (r == ec::Ok)
+      BeepSuccess(*host_.comm, *host_.app->host, SoundOn());
+    else
+      SoundErrorLater(r);
 
-  BtnTest->setEnabled(true);
-  gbRange->setEnabled(true);
-  pnlTestStyle->setEnabled(true);
-  BtnTest->setFocus();
-  running_ = false;
-  if (closePending_) {
-    closePending_ = false;
-    reject();
+    BtnTest->setEnabled(true);
+    gbRange->setEnabled(true);
+    pnlTestStyle->setEnabled(true);
+    BtnTest->setFocus();
   }
+  RunEnded();
 }
 
 void TfrmTestSRAM::BtnCancelClick() {
-  if (!running_) reject();
-  host_.comm->Cancel();
-}
-
-void TfrmTestSRAM::ImageBeepClick() {
-  ckbSound->setChecked(!ckbSound->isChecked());
-  ImageBeep->setPixmap(SoundPicture(ckbSound->isChecked()));
-}
-
-void TfrmTestSRAM::EroTimerTimer() {
-  BeepError(*host_.comm, ckbSound->isChecked());
-  EroTimer.Stop();
-}
-
-void TfrmTestSRAM::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    // The window goes once the run has stopped after its current block.
-    closePending_ = true;
-    host_.comm->Cancel();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TfrmTestSRAM::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    if (!running_) reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!Running()) reject();
+  CancelRun();
 }
 
 bool TfrmTestSRAM::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ImageBeep && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-    ImageBeepClick();
-    return true;
-  }
   if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -272,7 +239,7 @@ bool TfrmTestSRAM::eventFilter(QObject* watched, QEvent* event) {
     // Any other key is not taken.
     return true;
   }
-  return QDialog::eventFilter(watched, event);
+  return TOperationDialog::eventFilter(watched, event);
 }
 
 }  // namespace fb

@@ -2,12 +2,11 @@
 // TfrmTestSRAM: the SRAM test dialog: range, quick or deep test, the three result fields, the
 // status line and the sounds. The run itself is CSramTest.
 
-#include <QDialog>
 #include <memory>
 
 #include "fusebay/chiptools/sram_test.h"
 #include "fusebay/chiptools/ui/chip_test_host.h"
-#include "fusebay/operations/ui/dialog_timer.h"
+#include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
 class QFrame;
@@ -22,12 +21,10 @@ namespace fb {
 class THintBar;
 class TProBar;
 
-class TfrmTestSRAM : public QDialog {
+class TfrmTestSRAM : public TOperationDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kErrorSoundDelayMs = 400;
-
   explicit TfrmTestSRAM(const ChipTestHost& host, QWidget* parent = nullptr);
   ~TfrmTestSRAM() override;
 
@@ -46,7 +43,6 @@ class TfrmTestSRAM : public QDialog {
   THintBar* HintBar1 = nullptr;
   QCheckBox* ckbSound = nullptr;
   QLabel* ImageBeep = nullptr;
-  DialogTimer EroTimer;
 
   // The range of the last test.
   std::uint32_t TestBegin = 0, TestLength = 0;
@@ -56,22 +52,15 @@ class TfrmTestSRAM : public QDialog {
   void ShowTestMode();
   void BtnTestClick();
   void BtnCancelClick();
-  void ImageBeepClick();
-  void EroTimerTimer();
-  bool Running() const { return running_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowField(QLineEdit* field, const SramField& value);
 
   ChipTestHost host_;
-  bool running_ = false;
-  bool closePending_ = false;
 };
 
 }  // namespace fb

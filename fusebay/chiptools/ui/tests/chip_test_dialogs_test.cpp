@@ -145,6 +145,24 @@ TEST_F(ChipTestDialogs, CancelInADeepTestKeepsTheDialogAndSoundsNothing) {
   EXPECT_TRUE(dlg.BtnTest->isEnabled());
 }
 
+TEST_F(ChipTestDialogs, CloseDuringASramTestStopsItAndClosesAfter) {
+  Seat("HM62256", "HITACHI");
+  TfrmTestSRAM dlg(Host());
+  dlg.show();
+  rig.app.ctx.pump = [&] {
+    if (rig.link.CountFrames(0x2C) != 2) return;
+    QTest::keyClick(&dlg, Qt::Key_Escape);  // waits for the test
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.close();
+    EXPECT_TRUE(dlg.isVisible()) << "closed under the running test";
+  };
+  rig.link.Clear();
+  dlg.BtnTest->click();
+  EXPECT_EQ(rig.link.CountFrames(0x2C), 2);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_FALSE(dlg.Running());
+}
+
 TEST_F(ChipTestDialogs, LogicTestRunsFromTheListAndTheChipGetsItsOwnPinsBack) {
   rig.LoadChip("74HC00", "NXP");
   // The chip's own lists differ from what the test sets.
