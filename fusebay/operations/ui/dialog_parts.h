@@ -1,13 +1,16 @@
 #pragma once
 // Small parts the production dialogs share: the paint box that underlines
-// the counter edit, and a content check box as the engine takes it.
+// the counter edit, a content check box as the engine takes it, and the manual operation list.
 
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "fusebay/controls/ui/sound_picture.h"  // the dialogs' sound switch
 #include "fusebay/operations/program_module.h"
 
 class QCheckBox;
+class QListWidget;
 
 namespace fb {
 
@@ -22,5 +25,12 @@ class UnderlineBox : public QWidget {
 
 // The box's tick, its "Tag" and "Hint" properties and its caption.
 TContentBox ContentBoxOf(const QCheckBox* box);
+
+// The manual operation list: the operation chosen in source goes to the end of dest while dest
+// has room for it (a list holds kOperationListSize operations: one more could never run).
+bool OperationListHasRoom(const QListWidget& dest);
+void AddChosenOperation(const QListWidget& source, QListWidget& dest);
+void DeleteChosenOperation(QListWidget& dest);
+std::vector<std::string> ListedOperations(const QListWidget& dest);
 
 }  // namespace fb

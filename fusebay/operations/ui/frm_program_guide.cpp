@@ -598,9 +598,7 @@ void TfrmProgramGuide::BtnPrevClick() {
 
 OperationCodes TfrmProgramGuide::ComposeList() const {
   if (ckbManual->isChecked()) {
-    std::vector<std::string> names;
-    for (int i = 0; i < listDest->count(); ++i) names.push_back(listDest->item(i)->text().toStdString());
-    return ComposeManualList(names);
+    return ComposeManualList(ListedOperations(*listDest));
   }
   return ComposeAutoList({.program = true,
                           .unProtect = ckbUnProtect->isChecked(),
@@ -761,20 +759,15 @@ void TfrmProgramGuide::ckbAutoClick() {
   }
 }
 
-void TfrmProgramGuide::UpdateAddButton() { BtnAdd->setEnabled(listDest->count() < kOperationListSize); }
+void TfrmProgramGuide::UpdateAddButton() { BtnAdd->setEnabled(OperationListHasRoom(*listDest)); }
 
 void TfrmProgramGuide::BtnAddClick() {
-  if (listDest->count() >= kOperationListSize) return;
-  const QList<QListWidgetItem*> selected = listSource->selectedItems();
-  if (selected.isEmpty()) return;
-  listDest->addItem(selected.front()->text());
+  AddChosenOperation(*listSource, *listDest);
   UpdateAddButton();
 }
 
 void TfrmProgramGuide::BtnDeleteClick() {
-  const QList<QListWidgetItem*> selected = listDest->selectedItems();
-  if (selected.isEmpty()) return;
-  delete listDest->takeItem(listDest->row(selected.front()));
+  DeleteChosenOperation(*listDest);
   UpdateAddButton();
 }
 

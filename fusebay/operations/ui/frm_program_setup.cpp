@@ -13,6 +13,7 @@
 #include "fusebay/controls/operation_names.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/operations/ui/dialog_parts.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
@@ -160,21 +161,15 @@ void TfrmProgramSetup::ckbManualClick() {
   panels_->setCurrentWidget(ckbManual->isChecked() ? pnlManul : pnlAuto);
 }
 
-void TfrmProgramSetup::UpdateAddButton() { BtnAdd->setEnabled(listDest->count() < kOperationListSize); }
+void TfrmProgramSetup::UpdateAddButton() { BtnAdd->setEnabled(OperationListHasRoom(*listDest)); }
 
 void TfrmProgramSetup::BtnAddClick() {
-  // A list holds 32 operations: a 33rd name could never run.
-  if (listDest->count() >= kOperationListSize) return;
-  const QList<QListWidgetItem*> selected = listSource->selectedItems();
-  if (selected.isEmpty()) return;
-  listDest->addItem(selected.front()->text());
+  AddChosenOperation(*listSource, *listDest);
   UpdateAddButton();
 }
 
 void TfrmProgramSetup::BtnDeleteClick() {
-  const QList<QListWidgetItem*> selected = listDest->selectedItems();
-  if (selected.isEmpty()) return;
-  delete listDest->takeItem(listDest->row(selected.front()));
+  DeleteChosenOperation(*listDest);
   UpdateAddButton();
 }
 
@@ -195,9 +190,7 @@ OperationCodes TfrmProgramSetup::ComposeAutoList() const {
 }
 
 OperationCodes TfrmProgramSetup::ComposeManualList() const {
-  std::vector<std::string> names;
-  for (int i = 0; i < listDest->count(); ++i) names.push_back(listDest->item(i)->text().toStdString());
-  return ::fb::ComposeManualList(names);
+  return ::fb::ComposeManualList(ListedOperations(*listDest));
 }
 
 void TfrmProgramSetup::BtnSetClick() {
