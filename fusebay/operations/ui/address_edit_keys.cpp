@@ -1,5 +1,6 @@
 #include "fusebay/operations/ui/address_edit_keys.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -12,6 +13,19 @@ bool FilterAddressKey(QLineEdit& edit, const QKeyEvent& key) {
   const QChar c = text[0].toUpper();
   if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) edit.insert(QString(c));
   return true;
+}
+
+bool FilterRangeKey(QLineEdit& begin, QLineEdit& end, const QObject* watched, const QKeyEvent& key,
+                    QAbstractButton& run) {
+  if (watched != &begin && watched != &end) return false;
+  if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+    if (watched == &begin)
+      end.setFocus();
+    else if (!run.isHidden())
+      run.click();
+    return true;
+  }
+  return FilterAddressKey(watched == &begin ? begin : end, key);
 }
 
 }  // namespace fb

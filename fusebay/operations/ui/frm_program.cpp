@@ -362,18 +362,9 @@ void TfrmProgram::FormClose() {
 // --- controls ------------------------------------------------------------------------------------
 
 bool TfrmProgram::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (watched == edBgnAdr) {
-        edEndAdr->setFocus();
-      } else if (!BtnProgram->isHidden()) {
-        BtnProgram->click();  // does nothing while disabled, that is during a run
-      }
-      return true;
-    }
-    if (FilterAddressKey(*static_cast<QLineEdit*>(watched), *key)) return true;
-  }
+  if (event->type() == QEvent::KeyPress &&
+      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnProgram))
+    return true;
   return QDialog::eventFilter(watched, event);
 }
 

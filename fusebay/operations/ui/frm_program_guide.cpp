@@ -688,17 +688,9 @@ void TfrmProgramGuide::CancelRun() {
 // --- controls ------------------------------------------------------------------------------------
 
 bool TfrmProgramGuide::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (watched == edBgnAdr)
-        edEndAdr->setFocus();
-      else
-        BtnNext->click();
-      return true;
-    }
-    if (FilterAddressKey(*static_cast<QLineEdit*>(watched), *key)) return true;
-  }
+  if (event->type() == QEvent::KeyPress &&
+      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnNext))
+    return true;
   const bool limit = watched == edWillProgrammed || watched == edMaxFailedTimes || watched == edPushInOKLimited ||
                      watched == edPushOutLimited;
   if (limit || watched == edProgrammed) {

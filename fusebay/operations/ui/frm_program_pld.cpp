@@ -266,17 +266,9 @@ void TfrmProgramPLD::FormClose() {
 }
 
 bool TfrmProgramPLD::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (watched == edBgnAdr)
-        edEndAdr->setFocus();
-      else
-        BtnProgram->click();
-      return true;
-    }
-    return FilterAddressKey(*static_cast<QLineEdit*>(watched), *key);
-  }
+  if (event->type() == QEvent::KeyPress &&
+      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnProgram))
+    return true;
   return QDialog::eventFilter(watched, event);
 }
 

@@ -270,17 +270,9 @@ void TfrmRead::SendZoneRanges() { ::fb::SendZoneRanges(*host_.comm, *host_.chip,
 // --- controls ------------------------------------------------------------------------------------
 
 bool TfrmRead::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (watched == edBgnAdr)
-        edEndAdr->setFocus();
-      else
-        BtnRead->click();  // does nothing while disabled, that is during a run
-      return true;
-    }
-    return FilterAddressKey(*static_cast<QLineEdit*>(watched), *key);
-  }
+  if (event->type() == QEvent::KeyPress &&
+      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnRead))
+    return true;
   return QDialog::eventFilter(watched, event);
 }
 

@@ -252,17 +252,9 @@ void TfrmReadPLD::ckbCodeClick() {
 }
 
 bool TfrmReadPLD::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (watched == edBgnAdr)
-        edEndAdr->setFocus();
-      else
-        BtnRead->click();
-      return true;
-    }
-    return FilterAddressKey(*static_cast<QLineEdit*>(watched), *key);
-  }
+  if (event->type() == QEvent::KeyPress &&
+      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnRead))
+    return true;
   return QDialog::eventFilter(watched, event);
 }
 
