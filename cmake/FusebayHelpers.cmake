@@ -93,10 +93,12 @@ function(fb_ui_library name)
   fb_use_pch(${name} fb_pch_ui)
 endfunction()
 
-# fb_test(name SOURCES ... [DEPS ...] [WIDGETS]): one GoogleTest executable, one CTest entry.
-# WIDGETS tests run with the offscreen platform through fb_widget_test_main.
+# fb_test(name SOURCES ... [DEPS ...] [WIDGETS] [SHARDS filter ...]): one GoogleTest executable,
+# one CTest entry. WIDGETS tests run with the offscreen platform through fb_widget_test_main.
+# Each SHARDS filter (a GoogleTest filter of long tests) is an entry of its own, name_partN, and
+# the main entry runs the rest, so that the long ones run beside the others.
 function(fb_test name)
-  cmake_parse_arguments(A "WIDGETS" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "WIDGETS" "" "SOURCES;DEPS;LABELS;SHARDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${FB_WARNINGS} ${FB_TEST_OPT})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FB_TEST_BIN_DIR}
@@ -111,8 +113,22 @@ function(fb_test name)
     fb_use_pch(${name} fb_pch_core_test)
     set(_labels core ${A_LABELS})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 300
+  set(_entries ${name})
+  if(A_SHARDS)
+    list(JOIN A_SHARDS ":" _rest)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${_rest})
+    set(_part 0)
+    foreach(filter IN LISTS A_SHARDS)
+      math(EXPR _part "${_part} + 1")
+      add_test(NAME ${name}_part${_part} COMMAND ${name} --gtest_filter=${filter})
+      # Started first: a long test begun last would run alone at the end.
+      set_tests_properties(${name}_part${_part} PROPERTIES COST 1000)
+      list(APPEND _entries ${name}_part${_part})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${_entries} PROPERTIES LABELS "${_labels}" TIMEOUT 300
     ENVIRONMENT "FUSEBAY_HOME=${FB_PROGRAM_DIR};QT_QPA_PLATFORM=offscreen;FB_SOURCE_DIR=${CMAKE_SOURCE_DIR};FB_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
 
