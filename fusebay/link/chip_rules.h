@@ -30,7 +30,7 @@ enum class ChipRule : std::uint8_t {
   Ds2460,               // authentication chip with a SHA engine and zone 3 secret
   Ds28e01Mac,           // authentication chip: zone 3 is its MAC
   Hcs301,               // code-hopping encoder: no code zone, serial number in zone 3
-  M30626,               // zone 2's second-last byte is the chip's own
+  M30626,               // zone 2's second-last byte is the chip's own; its note is found by name
   OtpSector,            // a one-time-programmable sector in zone 1
   SsNoVerify,           // addresses listed in the record are not compared
   Hr6p67Config,         // configuration states 4 and 5 are not compared

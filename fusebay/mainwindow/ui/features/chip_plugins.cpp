@@ -17,9 +17,6 @@
 namespace fb {
 namespace {
 
-// The chip key whose note goes by the chip's name instead.
-constexpr const char* kNoteByNameKey = "M30626FHPGP";
-
 // A library of the program's own, by its absolute path below the program folder: never the
 // current directory or the loader's search path. Null when it is not there or does not load;
 // the next use tries again. Never unloaded.
@@ -97,7 +94,7 @@ void ChipPlugins::ShowDeviceInfo() {
   const auto infoDlg = Export<DevInfoDlgFn>(partsheetHandle_, kDevInfoDlgExport);
   if (!infoDlg) return;
   const CBasicInfo& chip = *ws_.chip;
-  const std::string& key = chip.SpecialKey == kNoteByNameKey ? chip.ChipName : chip.SpecialKey;
+  const std::string& key = chip.Rules.Has(ChipRule::M30626) ? chip.ChipName : chip.SpecialKey;
   // The library takes code-page text; a text that has no such form has no note either.
   std::string gbkKey, gbkMaker, gbkName;
   if (Utf8ToGbk(key, gbkKey)) infoDlg(&ws_.window, gbkKey.c_str());

@@ -130,6 +130,7 @@ TEST_F(ChipPluginsWindow, ChipNotesGoByTheKeyOrForOneKeyByTheChipName) {
   titles.clear();
   w->Workspace().chip->SpecialKey = "M30626FHPGP";
   w->Workspace().chip->ChipName = "AT25020(ICP)";
+  w->Workspace().chip->UpdateRules();
   w->Plugins().ShowDeviceInfo();
   EXPECT_EQ(titles, QStringList{"AT25020(ICP)"});
 }
