@@ -574,31 +574,38 @@ void CVaultdeskView::Navigate(bool back) {
     }
     from.erase(from.begin());
     SetLevel(static_cast<Level>(e.level));
-    bool listed = true;
-    switch (level_) {
-      case ProgramLevel:
-        core_.progress().BeginProgress(kListingRange);
-        list_->clear();
-        ListProgrammerRows();
-        break;
-      case MediumLevel:
-        core_.progress().BeginProgress(kListingRange);
-        list_->clear();
-        listed = ListMediaRows();
-        break;
-      case FileLevel: {
-        int steps = 0;
-        core_.EstimateDirectorySteps(steps);
-        core_.progress().BeginProgress(steps);
-        list_->clear();
-        listed = ReadDirectoryRows() || level_ == FileLevel;
-        break;
-      }
-    }
-    if (listed) to.insert(to.begin(), f);
-    core_.progress().EndProgress();
+    if (ListLevel(false)) to.insert(to.begin(), f);
   });
   AfterChange();
+}
+
+bool CVaultdeskView::ListLevel(bool searchProgrammers) {
+  bool listed = true;
+  switch (level_) {
+    case ProgramLevel:
+      list_->clear();
+      if (searchProgrammers)
+        (void)core_.SearchProgrammers();  // shows its own progress
+      else
+        core_.progress().BeginProgress(kListingRange);
+      ListProgrammerRows();
+      break;
+    case MediumLevel:
+      core_.progress().BeginProgress(kListingRange);
+      list_->clear();
+      listed = ListMediaRows();
+      break;
+    case FileLevel: {
+      int steps = 0;
+      core_.EstimateDirectorySteps(steps);
+      core_.progress().BeginProgress(steps);
+      list_->clear();
+      listed = ReadDirectoryRows() || level_ == FileLevel;
+      break;
+    }
+  }
+  core_.progress().EndProgress();
+  return listed;
 }
 
 void CVaultdeskView::OnBack() { Navigate(true); }
@@ -631,27 +638,7 @@ void CVaultdeskView::OnUp() {
 void CVaultdeskView::OnRefresh() {
   (void)RunExclusive([&] {
     feedback_.WaitCursor(true);
-    switch (level_) {
-      case ProgramLevel:
-        list_->clear();
-        (void)core_.SearchProgrammers();
-        ListProgrammerRows();
-        break;
-      case MediumLevel:
-        core_.progress().BeginProgress(kListingRange);
-        list_->clear();
-        (void)ListMediaRows();
-        break;
-      case FileLevel: {
-        int steps = 0;
-        core_.EstimateDirectorySteps(steps);
-        core_.progress().BeginProgress(steps);
-        list_->clear();
-        (void)ReadDirectoryRows();
-        break;
-      }
-    }
-    core_.progress().EndProgress();
+    (void)ListLevel(true);
     feedback_.WaitCursor(false);
   });
   AfterChange();

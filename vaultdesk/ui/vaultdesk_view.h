@@ -123,6 +123,9 @@ class CVaultdeskView : public QWidget {
   bool ListMediaRows();
   bool ReadDirectoryRows();
   void ListProgrammerRows();
+  // The current level listed afresh under the progress bar (searchProgrammers: the programmers
+  // searched for again first); false when the listing failed.
+  bool ListLevel(bool searchProgrammers);
   // The programmer is gone: back to the programmer level with no history.
   void LostProgrammer();
   void SetLevel(Level level);

@@ -12,6 +12,13 @@ QLabel* NamedLabel(QWidget* parent, const char* name, const QString& caption) {
   return l;
 }
 
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
 QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel) {
   auto* row = new QHBoxLayout;
   row->addStretch(1);

@@ -12,6 +12,9 @@ namespace fb {
 
 QLabel* NamedLabel(QWidget* parent, const char* name, const QString& caption = {});
 
+// A push button that never takes Enter as the dialog's default button.
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption);
+
 // The confirming and the cancelling button at the right of a row.
 QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel);
 

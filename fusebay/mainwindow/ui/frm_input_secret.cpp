@@ -10,6 +10,7 @@
 
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/projects/project_key.h"
 #include "fusebay/common/user_prompt.h"
 
@@ -27,30 +28,20 @@ TfrmInputSecret::TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt
   setObjectName("frmInputSecret");
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   auto* column = new QVBoxLayout(this);
-  Label1 = new QLabel(tr("该工程已被加密, 请输入密码!"), this);
-  Label1->setObjectName("Label1");
-  Label2 = new QLabel(tr("选择\"取消\"按钮，部分功能将被禁止使用! "), this);
-  Label2->setObjectName("Label2");
+  Label1 = NamedLabel(this, "Label1", tr("该工程已被加密, 请输入密码!"));
+  Label2 = NamedLabel(this, "Label2", tr("选择\"取消\"按钮，部分功能将被禁止使用! "));
   edSecret = new QLineEdit(this);
   edSecret->setObjectName("edSecret");
   MakePasswordField(edSecret, 0);
   edSecret->installEventFilter(this);
-  BtnSet = new QPushButton(tr("确 定"), this);
-  BtnSet->setObjectName("BtnSet");
-  BtnSet->setAutoDefault(false);
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  BtnCancel->setAutoDefault(false);
+  BtnSet = NamedButton(this, "BtnSet", tr("确 定"));
+  BtnCancel = NamedButton(this, "BtnCancel", tr("取 消"));
   connect(BtnSet, &QPushButton::clicked, this, &TfrmInputSecret::BtnSetClick);
   connect(BtnCancel, &QPushButton::clicked, this, &TfrmInputSecret::BtnCancelClick);
   column->addWidget(Label1);
   column->addWidget(Label2);
   column->addWidget(edSecret);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BtnSet);
-  buttons->addWidget(BtnCancel);
-  column->addLayout(buttons);
+  column->addLayout(ButtonRow(BtnSet, BtnCancel));
   column->setSizeConstraint(QLayout::SetFixedSize);
 }
 

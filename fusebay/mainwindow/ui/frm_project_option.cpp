@@ -13,6 +13,7 @@
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/user_prompt.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/mainwindow/file_date.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/projects/project_key.h"
@@ -70,9 +71,7 @@ TfrmProjectOption::TfrmProjectOption(ProjectOptionHost host, QWidget* parent)
   edOldS = PasswordField(TabSheet2, "edOldS", 0);
   edS1 = PasswordField(TabSheet2, "edS1", kPasswordLength);
   edS2 = PasswordField(TabSheet2, "edS2", kPasswordLength);
-  BtnModifySecret = new QPushButton(tr("修改密码"), TabSheet2);
-  BtnModifySecret->setObjectName("BtnModifySecret");
-  BtnModifySecret->setAutoDefault(false);
+  BtnModifySecret = NamedButton(TabSheet2, "BtnModifySecret", tr("修改密码"));
   secret->addRow(tr("原密码:"), edOldS);
   secret->addRow(tr("新密码(8个字符以内):"), edS1);
   secret->addRow(tr("再次输入新密码:"), edS2);
@@ -83,12 +82,8 @@ TfrmProjectOption::TfrmProjectOption(ProjectOptionHost host, QWidget* parent)
 
   ckbProtect = new QCheckBox(tr("保护模式"), this);
   ckbProtect->setObjectName("ckbProtect");
-  BtnOK = new QPushButton(tr("确 定"), this);
-  BtnOK->setObjectName("BtnOK");
-  BtnOK->setAutoDefault(false);
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  BtnCancel->setAutoDefault(false);
+  BtnOK = NamedButton(this, "BtnOK", tr("确 定"));
+  BtnCancel = NamedButton(this, "BtnCancel", tr("取 消"));
 
   auto* column = new QVBoxLayout(this);
   column->addWidget(PageControl1);

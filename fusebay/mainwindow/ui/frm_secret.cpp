@@ -15,6 +15,7 @@
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/user_prompt.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/projects/project_key.h"
 
@@ -24,40 +25,31 @@ TfrmSecret::TfrmSecret(SecretHost host, QWidget* parent) : QDialog(parent), host
   setObjectName("frmSecret");
   setWindowTitle(tr("工程信息"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-  auto label = [this](const char* name, const QString& text) {
-    auto* l = new QLabel(text, this);
-    l->setObjectName(name);
-    return l;
-  };
   auto edit = [this](const char* name) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
     e->installEventFilter(this);
     return e;
   };
-  Label1 = label("Label1", tr("工程描述(20个字符以内):"));
+  Label1 = NamedLabel(this, "Label1", tr("工程描述(20个字符以内):"));
   edD = edit("edD");
   edD->setMaxLength(kDescriptionLength);
-  Label2 = label("Label2", tr("输入密码(8个字符以内):"));
+  Label2 = NamedLabel(this, "Label2", tr("输入密码(8个字符以内):"));
   edS1 = edit("edS1");
   MakePasswordField(edS1, kPasswordLength);
-  Label3 = label("Label3", tr("再次输入密码:"));
+  Label3 = NamedLabel(this, "Label3", tr("再次输入密码:"));
   edS2 = edit("edS2");
   MakePasswordField(edS2, kPasswordLength);
   ckbUseExDS = new QCheckBox(tr("指定外部数据源"), this);
   ckbUseExDS->setObjectName("ckbUseExDS");
-  Label4 = label("Label4", tr("外部数据源接口文件:"));
+  Label4 = NamedLabel(this, "Label4", tr("外部数据源接口文件:"));
   cmbExDS = new QComboBox(this);
   cmbExDS->setObjectName("cmbExDS");
   cmbExDS->setEditable(false);
   cmbExDS->installEventFilter(this);
-  Label5 = label("Label5", tr("(请将接口文件拷贝至\\ExternDataSource目录)"));
-  BtnSet = new QPushButton(tr("确 定"), this);
-  BtnSet->setObjectName("BtnSet");
-  BtnSet->setAutoDefault(false);
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  BtnCancel->setAutoDefault(false);
+  Label5 = NamedLabel(this, "Label5", tr("(请将接口文件拷贝至\\ExternDataSource目录)"));
+  BtnSet = NamedButton(this, "BtnSet", tr("确 定"));
+  BtnCancel = NamedButton(this, "BtnCancel", tr("取 消"));
 
   auto* column = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
@@ -73,11 +65,7 @@ TfrmSecret::TfrmSecret(SecretHost host, QWidget* parent) : QDialog(parent), host
   grid->addWidget(Label5, 5, 0, 1, 2);
   grid->setColumnStretch(1, 1);
   column->addLayout(grid);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BtnSet);
-  buttons->addWidget(BtnCancel);
-  column->addLayout(buttons);
+  column->addLayout(ButtonRow(BtnSet, BtnCancel));
   column->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(BtnSet, &QPushButton::clicked, this, &TfrmSecret::BtnSetClick);
