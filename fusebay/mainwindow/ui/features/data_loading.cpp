@@ -143,8 +143,7 @@ void DataLoading::OpenDataFile() {
     FileDialogPlaces& places = ws_.files;
     places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
         places.SaveDialogProjectFolder = chosen.parent_path().string();
-    ws_.state.Folders.LastDataFile = *path;
-    ws_.commands.SetUsable("menuReLoad", true);
+    RememberDataFile(*path);
     const std::string ext = LowerExtension(chosen.filename().string());
     if (ws_.chip->Rules.Pld() && ext != ".pof") {
       pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
@@ -156,6 +155,11 @@ void DataLoading::OpenDataFile() {
     }
   }
   ws_.FocusBuffer();
+}
+
+void DataLoading::RememberDataFile(const std::string& path) {
+  ws_.state.Folders.LastDataFile = path;
+  ws_.commands.SetUsable("menuReLoad", !path.empty());
 }
 
 void DataLoading::ReloadDataFile() {
