@@ -115,6 +115,8 @@ TEST_F(SerialTest, DialogFillsTheAreaAndHandsItToTheHexView) {
     // The area is framed and left out of the checksum; the program dialog's box is ticked.
     ASSERT_EQ(testing::HexView(w).Buffer().GetSolidSections().size(), 1u);
     EXPECT_EQ(testing::HexView(w).Buffer().GetSolidSections()[0].frameColour, clPurple);
+    // The built-in area's grey, lighter than a plug-in's ranges.
+    EXPECT_EQ(testing::HexView(w).Buffer().GetSolidSections()[0].firstColour, RGBColor(0xE5, 0xE5, 0xE5));
     EXPECT_EQ(w.FormOptions()[foProgram].CheckState[0], 1);
     rig_.Stop();
   }
@@ -397,7 +399,9 @@ TEST_F(SerialTest, PluginPageListsChoosesAndTestsALibrary) {
   EXPECT_TRUE(sn.UseUserDll);
   EXPECT_EQ(std::filesystem::path(sn.UserDllName).filename(), "AsciiSerial.so");
   EXPECT_EQ(w.Workspace().snPlugins.LoadedPath().filename(), "AsciiSerial.so");
-  EXPECT_EQ(testing::HexView(w).Buffer().GetSolidSections().size(), 2u);
+  ASSERT_EQ(testing::HexView(w).Buffer().GetSolidSections().size(), 2u);
+  for (const tgSolidSection& range : testing::HexView(w).Buffer().GetSolidSections())
+    EXPECT_EQ(range.firstColour, RGBColor(0xE0, 0xE0, 0xE0));
   w.resize(900, 600);
   EXPECT_FALSE(testing::SaveFormShot(testing::HexView(w), "serial-number-plugin-ranges").empty());
   // Counting by the built-in increment does not save for a plug-in.
