@@ -44,10 +44,7 @@ void DataLoading::ChipLoaded() {
   ws_.files.SaveDialogFilter = filters.save;
 }
 
-void DataLoading::ChipSettled() {
-  ws_.state.Folders.LastDataFile.clear();
-  ws_.commands.SetUsable("menuReLoad", false);
-}
+void DataLoading::ChipSettled() { RememberDataFile({}); }
 
 bool DataLoading::LoadRefused() {
   if (ws_.ProjectRefuses()) return true;
