@@ -44,10 +44,7 @@ void DataLoading::ChipLoaded() {
   ws_.files.SaveDialogFilter = filters.save;
 }
 
-void DataLoading::ChipSettled() {
-  ws_.state.Folders.LastDataFile.clear();
-  ws_.commands.SetUsable("menuReLoad", false);
-}
+void DataLoading::ChipSettled() { RememberDataFile({}); }
 
 bool DataLoading::LoadRefused() {
   if (ws_.ProjectRefuses()) return true;
@@ -143,8 +140,7 @@ void DataLoading::OpenDataFile() {
     FileDialogPlaces& places = ws_.files;
     places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
         places.SaveDialogProjectFolder = chosen.parent_path().string();
-    ws_.state.Folders.LastDataFile = *path;
-    ws_.commands.SetUsable("menuReLoad", true);
+    RememberDataFile(*path);
     const std::string ext = LowerExtension(chosen.filename().string());
     if (ws_.chip->Rules.Pld() && ext != ".pof") {
       pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
@@ -156,6 +152,11 @@ void DataLoading::OpenDataFile() {
     }
   }
   ws_.FocusBuffer();
+}
+
+void DataLoading::RememberDataFile(const std::string& path) {
+  ws_.state.Folders.LastDataFile = path;
+  ws_.commands.SetUsable("menuReLoad", !path.empty());
 }
 
 void DataLoading::ReloadDataFile() {

@@ -33,6 +33,8 @@ class DataLoading : public MainFeature {
   void ReloadDataFile();
   // A zone's own open button: a file into that zone only.
   void LoadZoneFile(int zone);
+  // The file the reload command loads again (none when empty).
+  void RememberDataFile(const std::string& path);
   // The chip rules that change loads (none until set); not owned.
   void SetLoadRules(ILoadRules* rules) { loadRules_ = rules; }
 

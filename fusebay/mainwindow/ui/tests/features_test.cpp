@@ -21,6 +21,7 @@
 #include "fusebay/chiptools/ui/frm_test_sram.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
@@ -214,7 +215,7 @@ TEST(EngineeringConsole, OnlyTheEngineeringModeLetsTheChordRevealIt) {
     auto console = testing::ModalAnswer::For<TfrmTest>([&](TfrmTest& d) {
       opened = true;
       EXPECT_EQ(TfrmTest::Instance(), &d);
-      d.BtnCombine->click();
+      d.BtnCombine->Click();
       EXPECT_TRUE(combine->isVisible());
       QTest::keyClick(&d, Qt::Key_Escape);
     });
