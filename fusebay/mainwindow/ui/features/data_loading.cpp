@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <filesystem>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_info.h"
@@ -53,6 +54,16 @@ bool DataLoading::LoadRefused() {
     return true;
   }
   return false;
+}
+
+bool DataLoading::FuseMapTakesFile() {
+  if (!ws_.fuseView.GetReadOnly()) return true;
+  // A locked map refuses every file: ask to make it editable, as before a read into a locked buffer.
+  if (ws_.Prompt().Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) !=
+      PromptAnswer::Yes)
+    return false;
+  ws_.fuseView.SetReadOnly(false);
+  return true;
 }
 
 std::optional<std::string> DataLoading::ChooseDataFile(bool openCommand) {
@@ -143,7 +154,7 @@ void DataLoading::OpenDataFile() {
     RememberDataFile(*path);
     const std::string ext = LowerExtension(chosen.filename().string());
     if (ws_.chip->Rules.Pld() && ext != ".pof") {
-      pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
+      if (FuseMapTakesFile()) pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
     } else if (ext != ".opj") {
       LoadCommand command;
       command.file = *path;
@@ -165,7 +176,7 @@ void DataLoading::ReloadDataFile() {
   if (LoadRefused()) return;
   const std::string& path = ws_.state.Folders.LastDataFile;
   if (ws_.chip->Rules.Pld()) {
-    static_cast<void>(fuseMap_.Reload(path));
+    if (FuseMapTakesFile()) static_cast<void>(fuseMap_.Reload(path));
     return;
   }
   if (LowerExtension(std::filesystem::path(path).filename().string()) == ".opj") return;

@@ -42,6 +42,8 @@ class DataLoading : public MainFeature {
   struct LoadCommand;
   // A load may change the buffer: no protected project, no locked buffer (the user is told).
   bool LoadRefused();
+  // The fuse map takes a file unless it is locked and the user keeps it so.
+  bool FuseMapTakesFile();
   std::optional<std::string> ChooseDataFile(bool openCommand);
   // Runs the load dialog for a command; the dialog's result.
   int RunLoadDialog(const LoadCommand& command);
