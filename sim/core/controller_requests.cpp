@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/linkvane/firmware_frames.h"
+#include "sim/core/firmware_commands.h"
 #include "sim/core/firmware_marks.h"
 #include "sim/core/unit.h"
 
@@ -12,7 +14,6 @@ namespace {
 
 constexpr int kLoaderWrite = 0xA0;
 constexpr int kProgramWrite = 0xA3;
-constexpr int kEepromAccess = 0xA2;
 
 bool Fails(VendorFailure& f, int request, int value) {
   if (f.times == 0 || (f.request >= 0 && f.request != request) || (f.value >= 0 && f.value != value))
@@ -63,17 +64,8 @@ int ServeControllerRequest(UnitState& s, Faults& faults, int request, int value,
     changed = true;
     return length;
   }
-  if (request == kEepromAccess) {
-    if (address + count > kEepromSize) return kSimPipeError;
-    if (s.eeprom.size() < kEepromSize) s.eeprom.resize(kEepromSize, 0xFF);
-    if (out) {
-      std::copy_n(buffer, count, s.eeprom.begin() + static_cast<std::ptrdiff_t>(address));
-      changed = true;
-    } else {
-      std::copy_n(s.eeprom.begin() + static_cast<std::ptrdiff_t>(address), count, buffer);
-    }
-    return length;
-  }
+  if (request == frames::kEepromRequest)
+    return ServeEeprom(s, faults.storage, out, address, std::span(buffer, count), changed);
   return length;
 }
 

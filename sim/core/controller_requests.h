@@ -13,8 +13,9 @@ namespace fb::sim {
 inline constexpr int kCpuControlRegister = 0xE600;
 
 // Bytes moved, or kSimPipeError for a request the controller stalls (an armed fault, a RAM write
-// the controller cannot take in its present state, a range past the RAM or the EEPROM). changed
-// is set when the unit state changed.
+// the controller cannot take in its present state, a range past the RAM or the EEPROM), or
+// kSimPowerCut when an armed power cut hit an EEPROM write. changed is set when the unit state
+// changed.
 int ServeControllerRequest(UnitState& state, Faults& faults, int request, int value, bool out,
                            int length, std::uint8_t* buffer, bool& changed);
 

@@ -273,6 +273,10 @@ int Unit::VendorRequest(std::uint64_t token, int request, int value, int index, 
     bool changed = false;
     result = ServeControllerRequest(state_, faults_, request, value, out, length, buffer, changed);
     if (changed) dirty_ = true;
+    if (result == kSimPowerCut) {
+      UnplugLocked();
+      result = kSimNoDevice;
+    }
   }
   entry.result = result;
   if (result > 0) entry.bytes.assign(buffer, buffer + result);
