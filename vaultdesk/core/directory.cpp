@@ -129,7 +129,8 @@ bool VaultCore::ReadProject(int row, std::vector<std::uint8_t>& image, std::uint
   MediumIo io(*unit, medium_, &progress_);
   FsTables t;
   if (!OpenMedium(io, t, false)) return false;
-  const int slot = files_[static_cast<std::size_t>(row)].slot;
+  // The entry's own unit: the first of its ring.
+  const int slot = files_[static_cast<std::size_t>(row)].SlotOnUnit(0);
   if (slot >= t.header.Files()) return false;
   std::vector<int> chain = ChainOf(t, slot);
   image.resize(static_cast<std::size_t>(chain.size() * t.header.BlockSize()));

@@ -336,10 +336,7 @@ bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows) {
   bool ok = programmers_.ForEachUnit([&](CProgrammerInfo& u) {
     // Each unit deletes the slots it listed these projects in.
     std::vector<int> slots;
-    for (int r : rows) {
-      const auto& f = files_[static_cast<std::size_t>(r)];
-      slots.push_back(position < f.unitSlots.size() ? f.unitSlots[position] : f.slot);
-    }
+    for (int r : rows) slots.push_back(files_[static_cast<std::size_t>(r)].SlotOnUnit(position));
     ++position;
     bool r = DeleteOnUnit(u, m, slots);
     if (!r) feedback_.StatusText(text::kDeleteFailed);

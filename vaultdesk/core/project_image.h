@@ -104,6 +104,8 @@ struct CProjectFileInfo {
   std::array<std::uint8_t, 6> password{};
   int slot = 0;  // its slot on the unit it was listed from
   std::vector<int> unitSlots;  // its slot on each unit of the entry, in ring order
+  // Its slot on the unit at this place of the entry's ring.
+  int SlotOnUnit(std::size_t position) const { return position < unitSlots.size() ? unitSlots[position] : slot; }
 };
 
 enum class HeadResult { Ok, BadName, Mismatch, ReadFailed };
