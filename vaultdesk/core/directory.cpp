@@ -172,7 +172,7 @@ int VaultCore::AddProject(std::span<const std::uint8_t> image) {
   const bool gang = entry && entry->gang;
   // A gang's medium is formatted before the store, so only a single programmer can hold the name.
   if (!gang && NameTaken(project.Name())) {
-    feedback_.MessageText(text::kSameName.en);
+    feedback_.Message(msg::kSameName);
     return 0;
   }
   int steps = 0, format = 0;

@@ -108,6 +108,10 @@ struct CProjectFileInfo {
   int SlotOnUnit(std::size_t position) const { return position < unitSlots.size() ? unitSlots[position] : slot; }
 };
 
+// A project name as images carry it (GBK) made text for people (UTF-8); bytes that are not GBK
+// read as Latin-1, so that nothing vanishes.
+std::string NameForPeople(const std::string& name);
+
 enum class HeadResult { Ok, BadName, Mismatch, ReadFailed };
 // Reads a project's head (the first bytes of its first block). readInfo reads length bytes at
 // a byte offset of the project (false: a failed read). BadName ends the listing with 61494;
