@@ -10,6 +10,7 @@
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/core/testing/sim_units.h"
 #include "vaultdesk/core/vault_core.h"
 
 namespace fb::vault {
@@ -51,9 +52,8 @@ TEST(VaultTraffic, EveryCommandIsTheFirmwaresOrOfTheOneTable) {
   for (Medium m : {Medium::Flash, Medium::Cf}) {
     SCOPED_TRACE(m == Medium::Cf ? "CF" : "FLASH");
     VirtualClock clock;
-    sim::UnitConfig c = sim::UnitConfig::Named("Briskcut 3300U");
-    c.cfSectors = 8000;
-    auto sim = std::make_shared<sim::Simulator>(clock, std::vector<sim::UnitConfig>{c});
+    auto sim = std::make_shared<sim::Simulator>(
+        clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "U-1")});
     testing::RecordingFeedback feedback;
     VaultCore core(wirebus::SimLinkFactory(sim), clock, feedback);
 

@@ -6,6 +6,7 @@
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/core/testing/sim_units.h"
 #include "vaultdesk/core/vault_core.h"
 
 namespace fb::vault {
@@ -13,13 +14,6 @@ namespace {
 
 using testing::RecordingFeedback;
 using testing::SampleImage;
-
-sim::UnitConfig UnitNamed(const std::string& model, const std::string& text) {
-  sim::UnitConfig c = sim::UnitConfig::Named(model);
-  c.unitText = text;
-  c.cfSectors = 8000;
-  return c;
-}
 
 struct ListRig {
   VirtualClock clock;
@@ -67,7 +61,7 @@ std::uint8_t StateOf(const sim::UnitState& s, Medium m) {
 TEST(VaultListing, AStateByteOfTheFirmwaresIsLeftAlone) {
   for (Medium m : {Medium::Flash, Medium::Cf}) {
     SCOPED_TRACE(m == Medium::Cf ? "CF" : "FLASH");
-    ListRig rig({UnitNamed("Briskcut 3300U", "U-1")});
+    ListRig rig({testing::VaultUnit("Briskcut 3300U", "U-1")});
     rig.Restart(m);
     ASSERT_TRUE(rig.core->AddProject(SampleImage("Kept", 3000)));
     // The firmware marks the medium with a state of its own; Vaultdesk lists without writing.
@@ -89,7 +83,7 @@ TEST(VaultListing, AStateByteOfTheFirmwaresIsLeftAlone) {
 }
 
 TEST(VaultListing, AGangReadsEachProjectFromItsOwnSlot) {
-  ListRig rig({UnitNamed("Briskcut V6600", "GANG-1A"), UnitNamed("Briskcut V6600", "GANG-1B")});
+  ListRig rig({testing::VaultUnit("Briskcut V6600", "GANG-1A"), testing::VaultUnit("Briskcut V6600", "GANG-1B")});
   auto ring = rig.core->Programmers().RingOfCurrent();
   ASSERT_EQ(ring.size(), 2u);
   // The first unit holds a project the second lacks, so "Both" sits in slot 1 there, 0 on the other.
