@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/linkvane/firmware_frames.h"
-#include "sim/core/firmware_commands.h"
 #include "sim/core/firmware_marks.h"
 #include "sim/core/unit.h"
 
@@ -15,7 +13,9 @@ namespace {
 constexpr int kLoaderWrite = 0xA0;
 constexpr int kProgramWrite = 0xA3;
 
-bool Fails(VendorFailure& f, int request, int value) {
+}  // namespace
+
+bool VendorRequestFails(VendorFailure& f, int request, int value) {
   if (f.times == 0 || (f.request >= 0 && f.request != request) || (f.value >= 0 && f.value != value))
     return false;
   if (f.skip > 0) {
@@ -26,6 +26,8 @@ bool Fails(VendorFailure& f, int request, int value) {
   return true;
 }
 
+namespace {
+
 bool HoldsText(const std::vector<std::uint8_t>& memory, std::uint32_t at, const std::string& text) {
   return memory.size() >= at + text.size() && std::memcmp(memory.data() + at, text.data(), text.size()) == 0;
 }
@@ -35,7 +37,7 @@ bool HoldsText(const std::vector<std::uint8_t>& memory, std::uint32_t at, const 
 int ServeControllerRequest(UnitState& s, Faults& faults, int request, int value, bool out,
                            int length, std::uint8_t* buffer, bool& changed) {
   changed = false;
-  if (Fails(faults.vendorFailure, request, value)) return kSimPipeError;
+  if (VendorRequestFails(faults.vendorFailure, request, value)) return kSimPipeError;
   const std::size_t address = static_cast<std::size_t>(value) & 0xFFFF;
   const std::size_t count = static_cast<std::size_t>(length);
 
@@ -64,8 +66,6 @@ int ServeControllerRequest(UnitState& s, Faults& faults, int request, int value,
     changed = true;
     return length;
   }
-  if (request == frames::kEepromRequest)
-    return ServeEeprom(s, faults.storage, out, address, std::span(buffer, count), changed);
   return length;
 }
 

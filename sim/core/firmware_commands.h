@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <span>
 
-#include "sim/core/faults.h"
-#include "sim/core/unit_state.h"
 
 namespace fb::sim {
 
@@ -20,9 +18,8 @@ void InstallStorageCommands(Unit& unit);
 // The Wirebus layer's unit-text query (a sub-code of 0x27); false when the command is not it.
 bool AnswerUnitText(Exchange& ex);
 // Vendor request 0xA2 on the controller's boot EEPROM, with the storage faults: bytes moved,
-// kSimPipeError (past the EEPROM, an armed read error) or kSimPowerCut (the power failed inside
-// the write; what landed is kept). changed is set when the EEPROM changed.
-int ServeEeprom(UnitState& state, StorageFaults& faults, bool out, std::size_t address,
-                std::span<std::uint8_t> buffer, bool& changed);
+// kSimPipeError (past the EEPROM, an armed read error), or kSimNoDevice when the power failed
+// inside the write (what landed is kept, the unit is gone).
+int ServeEepromRequest(Exchange& ex, bool out, std::size_t address, std::span<std::uint8_t> buffer);
 
 }  // namespace fb::sim

@@ -1,6 +1,6 @@
 // The programmer's storage as its firmware serves it: the programmer flash (0x2C: erase a sector,
 // read, write), the storage card (0x2B: its state), the controller EEPROM (vendor request 0xA2,
-// controller_requests.cpp), and the frames of the Wirebus layer's one table of undocumented
+// ServeEepromRequest), and the frames of the Wirebus layer's one table of undocumented
 // operations (platform/wirebus/wirebus_protocol.h): flash ID, card record, card sectors. Any other
 // form of these commands is refused. Storage faults (power cut inside a write, read errors, bad
 // read-back) fire here, and Fusebay's flash faults (FlashFailure, flashReadMismatch) too.
@@ -18,8 +18,8 @@ namespace {
 using namespace fb::wirebus;
 
 // How many of a write's n bytes land before the power fails; *cut when it fails.
-std::size_t Landing(StorageFaults& f, std::size_t n, bool* cut) {
-  std::int64_t& left = f.cutAfterByte;
+std::size_t Landing(Exchange& ex, std::size_t n, bool* cut) {
+  std::int64_t& left = ex.ArmedFaults().storage.cutAfterByte;
   *cut = false;
   if (left < 0) return n;
   if (static_cast<std::int64_t>(n) < left) {
@@ -33,7 +33,8 @@ std::size_t Landing(StorageFaults& f, std::size_t n, bool* cut) {
 }
 
 // A read's data, or true when the armed read error fires.
-bool ReadFault(StorageFaults& f, std::span<std::uint8_t> data) {
+bool ReadFault(Exchange& ex, std::span<std::uint8_t> data) {
+  StorageFaults& f = ex.ArmedFaults().storage;
   if (f.readErrors > 0) {
     --f.readErrors;
     return true;
@@ -112,7 +113,7 @@ void FlashErase(Exchange& ex) {
     return;
   }
   bool cut = false;
-  std::size_t n = Landing(ex.ArmedFaults().storage, size, &cut);
+  std::size_t n = Landing(ex, size, &cut);
   ex.State().flash.EraseRange(start, static_cast<std::uint32_t>(n));
   if (cut) return ex.PowerFail();
   ex.Answer(kStatusDone);
@@ -153,7 +154,7 @@ void Transfer(Exchange& ex, Medium m, bool write) {
   if (!write) {
     std::vector<std::uint8_t> data(length);
     ReadMedium(ex.PeekState(), m, at, data);
-    if (ReadFault(ex.ArmedFaults().storage, data)) {
+    if (ReadFault(ex, data)) {
       ex.Answer(kStatusMediumFailed);
       return;
     }
@@ -180,7 +181,7 @@ void Transfer(Exchange& ex, Medium m, bool write) {
       return;
     }
     bool cut = false;
-    std::size_t n = Landing(done.ArmedFaults().storage, data.size(), &cut);
+    std::size_t n = Landing(done, data.size(), &cut);
     WriteMedium(done.State(), m, at, std::span(data).first(n));
     if (cut) return done.PowerFail();
     done.Answer(kStatusDone);
@@ -220,20 +221,24 @@ bool AnswerUnitText(Exchange& ex) {
   return true;
 }
 
-int ServeEeprom(UnitState& s, StorageFaults& f, bool out, std::size_t address, std::span<std::uint8_t> buffer,
-                bool& changed) {
+int ServeEepromRequest(Exchange& ex, bool out, std::size_t address, std::span<std::uint8_t> buffer) {
   if (address + buffer.size() > kEepromSize) return kSimPipeError;
-  if (s.eeprom.size() < kEepromSize) s.eeprom.resize(kEepromSize, 0xFF);
-  const auto at = s.eeprom.begin() + static_cast<std::ptrdiff_t>(address);
   if (!out) {
-    std::copy_n(at, buffer.size(), buffer.begin());
-    return ReadFault(f, buffer) ? kSimPipeError : static_cast<int>(buffer.size());
+    const UnitState& s = ex.PeekState();
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+      buffer[i] = address + i < s.eeprom.size() ? s.eeprom[address + i] : 0xFF;
+    return ReadFault(ex, buffer) ? kSimPipeError : static_cast<int>(buffer.size());
   }
   bool cut = false;
-  std::size_t n = Landing(f, buffer.size(), &cut);
-  std::copy_n(buffer.begin(), n, at);
-  changed = true;
-  return cut ? kSimPowerCut : static_cast<int>(buffer.size());
+  std::size_t n = Landing(ex, buffer.size(), &cut);
+  UnitState& s = ex.State();
+  if (s.eeprom.size() < kEepromSize) s.eeprom.resize(kEepromSize, 0xFF);
+  std::copy_n(buffer.begin(), n, s.eeprom.begin() + static_cast<std::ptrdiff_t>(address));
+  if (cut) {
+    ex.PowerFail();
+    return kSimNoDevice;
+  }
+  return static_cast<int>(buffer.size());
 }
 
 void InstallStorageCommands(Unit& unit) {

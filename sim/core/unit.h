@@ -29,8 +29,6 @@ namespace fb::sim {
 inline constexpr int kSimNoDevice = -4;
 inline constexpr int kSimTimeout = -7;
 inline constexpr int kSimPipeError = -9;
-// Inside the unit only: the power failed in a storage write; the unit unplugs.
-inline constexpr int kSimPowerCut = -100;
 // The fixed command that brings host and unit back in step; it also clears the status.
 inline constexpr std::uint8_t kResyncCommand = 0x20;
 
