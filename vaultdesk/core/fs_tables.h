@@ -21,13 +21,13 @@ inline constexpr int kMaxBlocks = 254;
 inline constexpr int kMaxFiles = 255;
 inline constexpr int kMaxFlashFiles = 64;  // the FLASH quantity table's entries
 inline constexpr char kSignature[] = "BriskFS V0.1";
-// The state bytes (header byte 31) Vaultdesk writes. Any other value is the firmware's: Vaultdesk
-// reads such tables but never acts on the state.
+// The state byte (header byte 31) as Vaultdesk writes it; any other value is the firmware's.
 inline constexpr std::uint8_t kStateConsistent = 0xAA;
 inline constexpr std::uint8_t kStateCommitting = 2;
 inline constexpr std::uint8_t kStateStoring = 1;
-// A store or commit of Vaultdesk's own that was cut short.
-inline constexpr bool IsInterruptedState(std::uint8_t s) { return s == kStateCommitting || s == kStateStoring; }
+inline constexpr bool WrittenByVaultdesk(std::uint8_t state) {
+  return state == kStateConsistent || state == kStateCommitting || state == kStateStoring;
+}
 inline constexpr std::uint8_t kBlockFree = 0xFF;
 inline constexpr std::uint8_t kChainEnd = 0;
 inline constexpr std::uint16_t kNoQuantityLimit = 0xFFFF;

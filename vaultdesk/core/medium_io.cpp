@@ -321,7 +321,7 @@ MediumIo::OpenResult MediumIo::Open(FsTables& t, std::string* why) {
   std::optional<FsTables> shadow = ReadShadow(&pending);
   const std::uint64_t capacity = unit_.InfoOf(medium_).capacity;
   const std::uint8_t state = t.header.State();
-  if (IsInterruptedState(state)) {
+  if (state != kStateConsistent && WrittenByVaultdesk(state)) {
     if (shadow && pending) {
       // A commit was cut short: write its tables in again.
       if (!ApplyTables(t, *shadow)) return OpenResult::ReadFailed;
