@@ -20,6 +20,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # independent oracles for the data-file formats
   srecord mame-tools
+  # the install test's check of the desktop entries
+  desktop-file-utils
   # a display for machines without one, and CJK fonts for the Chinese texts
   xvfb xauth fonts-noto-cjk fonts-wqy-zenhei
 )
