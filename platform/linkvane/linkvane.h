@@ -3,6 +3,7 @@
 // calls, behind one interface with a simulator backend and a libusb backend.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fb::linkvane {
@@ -57,6 +58,11 @@ class ILinkvane {
   // Ours, beside the nine: a name of attached device number k that stays the same while it is
   // plugged in ("" when there is none), so that a re-open finds the programmer it had.
   virtual std::string DeviceKey(int device) = 0;
+
+  // Ours: whether another program holds attached device number k, so that it cannot be opened
+  // here: that program's name ("fusebay", "vaultdesk"; "" when it cannot be told), or nullopt
+  // when nobody else does.
+  virtual std::optional<std::string> HeldBy(int) { return std::nullopt; }
 };
 
 }  // namespace fb::linkvane

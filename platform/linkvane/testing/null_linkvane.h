@@ -49,6 +49,7 @@ class ForwardingLinkvane : public ILinkvane {
     return inner_.Vendor_Request(device, request, value, index, direction, length, buffer, timeoutMs);
   }
   std::string DeviceKey(int device) override { return inner_.DeviceKey(device); }
+  std::optional<std::string> HeldBy(int device) override { return inner_.HeldBy(device); }
 
  protected:
   ILinkvane& inner_;
