@@ -70,6 +70,10 @@ inline constexpr int kImportFailed = 61525;
 inline constexpr int kLookupFailed = 61526;
 inline constexpr int kDeleteDone = 61528;
 inline constexpr int kDeleteFailed = 61529;
+inline constexpr int kInUseByFusebay = 61557;
+inline constexpr int kInUseByOther = 61558;
+// The text that says which program holds the programmer.
+inline int InUseBy(const std::string& holder) { return holder == "fusebay" ? kInUseByFusebay : kInUseByOther; }
 }  // namespace msg
 
 namespace text {
