@@ -6,10 +6,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fusebay/app/link_start.h"
+#include "fusebay/app/ui/drive_script.h"
 #include "fusebay/common/clock.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
@@ -52,7 +54,10 @@ int main(int argc, char** argv) {
                               "folder");
   QCommandLineOption engineering("engineering",
                                  "Let Ctrl+Alt+T reveal the engineering console (raw programmer access).");
-  parser.addOptions({help, screenshot, link, simState, engineering});
+  // Tests that start the program itself drive its window from a file of steps.
+  QCommandLineOption drive("drive", "Run the steps of a test script.", "file");
+  drive.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({help, screenshot, link, simState, engineering, drive});
   if (!parser.parse(arguments)) {
     std::fprintf(stderr, "fusebay: %s\n", qPrintable(parser.errorText()));
     return 2;
@@ -86,8 +91,19 @@ int main(int argc, char** argv) {
     setup.link = linkLayer.get();
     setup.engineering = parser.isSet(engineering);
     fb::ProgramForms forms(setup);
+    std::unique_ptr<fb::DriveScript> script;
+    if (parser.isSet(drive)) {
+      std::vector<std::string> steps;
+      std::string error;
+      if (!fb::DriveScript::Load(parser.value(drive).toStdString(), steps, &error)) {
+        std::fprintf(stderr, "fusebay: %s\n", error.c_str());
+        return 2;
+      }
+      script = std::make_unique<fb::DriveScript>(*forms.frmMain, std::move(steps));
+    }
     forms.frmMain->show();
     if (parser.isSet(screenshot)) ArmScreenshot(*forms.frmMain, parser.value(screenshot));
+    if (script) script->Start();
     return QApplication::exec();
   } catch (const std::exception& e) {
     fb::TApplication::ShowException(QString::fromLocal8Bit(e.what()));

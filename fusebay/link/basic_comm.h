@@ -59,6 +59,7 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
 
   // Holds the link for a run of exchanges that must not be interleaved with another thread's.
   std::unique_lock<std::recursive_mutex> LockLink() { return transport_.LockLink(); }
+  std::unique_lock<std::recursive_mutex> TryLockLink() { return transport_.TryLockLink(); }
   linkvane::ILinkvane& Link() { return transport_.Usb(); }
 
   // --- the parts, for operations that belong to one of them ---
@@ -125,6 +126,20 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // The device number the last OpenProgrammer opened; -1 while none is open (transfers still
   // name DeviceIndex).
   int OpenedDevice() const { return openedDevice_; }
+
+  // --- one programmer, two programs: Vaultdesk takes it while Fusebay is running ---
+  // Lets go of the programmer so that another program can open it; the next command opens it
+  // again (the same one while it stays attached).
+  void ReleaseProgrammer();
+  // The programmer is open here.
+  bool HoldsProgrammer();
+  // Why the last OpenProgrammer failed, when it was because another program holds the
+  // programmer: that program's name ("" when it cannot be told). A command that found the
+  // programmer so fails with 0x91003, as without one.
+  std::optional<std::string> BusyHolder() override;
+  // Who holds the programmer this link wants, asked now: the one it had, or before it ever had
+  // one, any attached one. nullopt when none is held elsewhere (free, or not attached).
+  std::optional<std::string> ProgrammerHolder();
 
   // --- the chip; both take the protocol choice afresh ---
   void SetChipInfo(const CBasicInfo* chip);
@@ -415,6 +430,7 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   std::optional<ErrorCode> reselectLoad_;  // what the download inside that re-selection gave
   std::string claimedKey_;  // the programmer this instance holds, kept across re-opens
   int openedDevice_ = -1;
+  std::optional<std::string> busyHolder_;  // the last open failed: this program has it
 };
 
 }  // namespace fb

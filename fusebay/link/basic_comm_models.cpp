@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "fusebay/link/basic_comm.h"
 
@@ -117,20 +118,31 @@ bool CBasicComm::GetProgrammerName(std::string& name) {
 
 int CBasicComm::ClaimDevice(int count) {
   int limit = std::min(count, linkvane::kMaxDevices);
-  if (!claimedKey_.empty()) {
+  const bool hadOne = !claimedKey_.empty();
+  if (hadOne) {
     // Keep the programmer we had while it is there.
-    for (int k = 0; k < limit; ++k)
-      if (Link().DeviceKey(k) == claimedKey_ && (Link().OpenDevice(k) & 0xFF)) return k;
+    for (int k = 0; k < limit; ++k) {
+      if (Link().DeviceKey(k) != claimedKey_) continue;
+      if (Link().OpenDevice(k) & 0xFF) return k;
+      // Another program has it for now (Vaultdesk storing a project): wait for it rather than
+      // take a programmer the user did not choose.
+      if ((busyHolder_ = Link().HeldBy(k))) return -1;
+      break;
+    }
     Link().Destroy();
     claimedKey_.clear();
   }
   // The first one no other instance holds.
+  std::optional<std::string> holder;
   for (int k = 0; k < limit; ++k) {
     if (Link().OpenDevice(k) & 0xFF) {
       claimedKey_ = Link().DeviceKey(k);
       return k;
     }
+    if (!holder) holder = Link().HeldBy(k);
   }
+  // Ours went away: that is what the caller hears, not who holds the others.
+  if (!hadOne) busyHolder_ = holder;
   return -1;
 }
 
@@ -139,10 +151,15 @@ bool CBasicComm::OpenProgrammer() {
   SetupModelFolders();
   DeviceIndex = 0;
   openedDevice_ = -1;
+  busyHolder_.reset();
   int count = Link().DeviceCount();
   if (count <= 0) return false;
   int device = ClaimDevice(count);
-  if (device < 0) return false;
+  if (device < 0) {
+    // Held by another program: the next command asks for it again.
+    if (busyHolder_) ReopenBeforeNextCommand = true;
+    return false;
+  }
 
   std::string name;
   bool open = GetProgrammerName(name);
@@ -156,7 +173,40 @@ bool CBasicComm::OpenProgrammer() {
     app_.state->Folders.ModelName += ":" + std::to_string(linkvane::kMaxDevices - device);
   app_.host->ShowModelName(app_.state->Folders.ModelName);
   openedDevice_ = device;
+  ReopenBeforeNextCommand = false;
   return true;
+}
+
+void CBasicComm::ReleaseProgrammer() {
+  auto lock = LockLink();
+  // The lock goes with the link's handles; the key stays, so the same programmer comes back.
+  Link().Destroy();
+  openedDevice_ = -1;
+  ReopenBeforeNextCommand = true;
+}
+
+bool CBasicComm::HoldsProgrammer() {
+  auto lock = LockLink();
+  return openedDevice_ >= 0;
+}
+
+std::optional<std::string> CBasicComm::BusyHolder() {
+  auto lock = LockLink();
+  return busyHolder_;
+}
+
+std::optional<std::string> CBasicComm::ProgrammerHolder() {
+  auto lock = LockLink();
+  const int count = std::min(Link().DeviceCount(), linkvane::kMaxDevices);
+  std::optional<std::string> holder;
+  for (int k = 0; k < count; ++k) {
+    const bool ours = Link().DeviceKey(k) == claimedKey_;
+    if (!claimedKey_.empty() && !ours) continue;
+    holder = Link().HeldBy(k);
+    // One free programmer is enough for one that never had any.
+    if (ours || !holder) return holder;
+  }
+  return holder;
 }
 
 }  // namespace fb

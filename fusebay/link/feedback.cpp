@@ -4,6 +4,7 @@
 
 #include "fusebay/common/messages.h"
 #include "fusebay/link/option_text.h"
+#include "fusebay/link/programmer_share.h"
 
 namespace fb {
 namespace {
@@ -90,6 +91,12 @@ void LineMemoAddResult(IOperationLog& log, int category, const std::string& text
 
 void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
                    ErrorCode code, const std::string& detail) {
+  if (auto holder = code == ec::Communication ? device.BusyHolder() : std::nullopt) {
+    // Nothing reached the programmer: another program has it, and the line says which.
+    HintBarEditMessage(bar, kCategoryError, " " + ProgrammerInUseText(*holder));
+    app.host->SetLinkStatus(false);
+    return;
+  }
   const ErrorCode off = device.PowerOff(false);
   // A chip left powered is said after the failure itself; with the link lost it goes unsaid.
   const bool sayPowered = off && code != ec::Communication && off != ec::Communication;

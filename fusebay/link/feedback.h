@@ -3,6 +3,7 @@
 // category word, and the error reporter that turns a result code into the user's error line.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fusebay/common/app_context.h"
@@ -25,6 +26,9 @@ class IFeedbackDevice {
   virtual std::string ExpectedIdText() const = 0;
   // True only when a pin check finds the socket empty; false when a chip is there or it cannot tell.
   virtual bool SocketEmpty() = 0;
+  // The program that held the programmer when it last could not be opened ("" when it cannot be
+  // told); nullopt when that was not why.
+  virtual std::optional<std::string> BusyHolder() { return std::nullopt; }
 };
 
 enum MessageCategory : int {

@@ -42,6 +42,9 @@ class CLinkState {
   int Sequence = 0;
   // The user asked to stop; cleared by Resync.
   std::atomic<bool> CancelRequested{false};
+  // The programmer was let go for another program, or found held by one: the next command opens
+  // it again first (hold LockLink() to touch it).
+  bool ReopenBeforeNextCommand = false;
   // The attached model; written by DetectModel and by the main window's model choice.
   std::uint8_t ModelCode = kModelNone;
   // The model set-up sets the chip record's socket pin count through this (48 for every model).

@@ -40,6 +40,8 @@ ErrorCode CLinkTransport::JudgeStatus(std::uint8_t status) const {
 ErrorCode CLinkTransport::SendCommand(int device, tgCommandPacket& packet, int /*filled*/,
                                   int timeoutMs) {
   auto lock = LockLink();
+  // The programmer was let go for another program: this command is the next one that needs it.
+  if (state_.ReopenBeforeNextCommand && !reopening_ && !CallReopen()) return ec::Communication;
   packet[0] = static_cast<std::uint8_t>(NextSequence());
   int n = usb_.WriteDataToUsb(device, link::kPipeCommand, packet.data(), link::kPacketSize,
                               timeoutMs, 1, 0, 0);
@@ -174,6 +176,14 @@ ErrorCode CLinkTransport::TransactWrite(int device, tgCommandPacket& packet,
   return ReadStatus(device, status, timeoutMs);
 }
 
+bool CLinkTransport::CallReopen() {
+  if (!Reopen || reopening_) return false;
+  reopening_ = true;
+  const bool opened = Reopen();
+  reopening_ = false;
+  return opened;
+}
+
 ErrorCode CLinkTransport::Resync() {
   auto lock = LockLink();
   ++resyncDepth_;
@@ -190,12 +200,9 @@ ErrorCode CLinkTransport::Resync() {
   packet[2] = link::kCmdResync;
   ErrorCode r = SendCommand(state_.DeviceIndex, packet, 8, kPhaseTimeoutMs);
   if (r == ec::Communication) {
-    // One re-open per resync, and none from inside the re-open's own model detection.
-    if (reopening_) return ec::Communication;
-    reopening_ = true;
-    bool opened = Reopen && Reopen();
-    reopening_ = false;
-    if (!opened) return ec::Communication;
+    // One re-open per resync (the command may just have tried one), and none from inside the
+    // re-open's own model detection.
+    if (reopening_ || state_.ReopenBeforeNextCommand || !CallReopen()) return ec::Communication;
     r = SendCommand(state_.DeviceIndex, packet, 8, kPhaseTimeoutMs);
   }
   if (r) return r;

@@ -27,11 +27,14 @@ class CLinkTransport {
   CLinkTransport(const CLinkTransport&) = delete;
   CLinkTransport& operator=(const CLinkTransport&) = delete;
 
-  // Opens the programmer again when a resync cannot write its command; true when it is open.
-  // Without one such a resync fails with 0x91003.
+  // Opens the programmer again when a resync cannot write its command, and before the next
+  // command after the programmer was let go; true when it is open. Without one such a resync
+  // fails with 0x91003.
   std::function<bool()> Reopen;
 
   std::unique_lock<std::recursive_mutex> LockLink();
+  // The link when no other thread has it now; a lock that owns nothing otherwise.
+  std::unique_lock<std::recursive_mutex> TryLockLink() { return std::unique_lock(mutex_, std::try_to_lock); }
   linkvane::ILinkvane& Usb() { return usb_; }
 
   int NextSequence();
@@ -74,6 +77,8 @@ class CLinkTransport {
 
  private:
   ErrorCode JudgeStatus(std::uint8_t status) const;
+  // Reopen, once at a time: a re-open's own exchanges never ask again.
+  bool CallReopen();
 
   AppContext& app_;
   linkvane::ILinkvane& usb_;

@@ -24,6 +24,17 @@ std::string TimeText(const std::tm& t) {
   return text;
 }
 
+// Vaultdesk opens every programmer it finds, so this program lets go of its own before Vaultdesk
+// starts; when Vaultdesk could not be started, it has it back at once.
+bool StartVaultdesk(const HandoverSetup& setup, const std::vector<std::string>& args) {
+  auto program = VaultdeskProgram(setup.programFolder);
+  if (!program || !setup.starter) return false;
+  if (setup.programmer) setup.programmer->LetGo();
+  if (setup.starter->Start(*program, args)) return true;
+  if (setup.programmer) setup.programmer->TakeBack();
+  return false;
+}
+
 }  // namespace
 
 std::string UtcTimeText(std::int64_t seconds) {
@@ -96,11 +107,8 @@ HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs&
     return out;
   }
   file.Close();
-  auto program = VaultdeskProgram(setup.programFolder);
   const auto medium = settings.Target == 2 ? handover::Medium::Card : handover::Medium::Flash;
-  if (!program || !setup.starter ||
-      !setup.starter->Start(*program, handover::HandoverArguments(medium, file.Path().string(),
-                                                                  VaultdeskLanguage(chinese)))) {
+  if (!StartVaultdesk(setup, handover::HandoverArguments(medium, file.Path().string(), VaultdeskLanguage(chinese)))) {
     out.message = Txt(T_OfflineNoVaultdesk, {(setup.programFolder / handover::kVaultdeskProgram).string()});
     file.Remove();
     return out;
@@ -111,9 +119,7 @@ HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs&
 }
 
 std::string ViewProjects(const HandoverSetup& setup, bool chinese) {
-  auto program = VaultdeskProgram(setup.programFolder);
-  if (program && setup.starter && setup.starter->Start(*program, handover::ViewArguments(VaultdeskLanguage(chinese))))
-    return {};
+  if (StartVaultdesk(setup, handover::ViewArguments(VaultdeskLanguage(chinese)))) return {};
   return Txt(T_OfflineNoVaultdesk, {(setup.programFolder / handover::kVaultdeskProgram).string()});
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The offline-project command below its dialog: the image is built into a new private hand-over
 // file and Vaultdesk is started from the program folder with an argument list naming the medium,
-// the file and the language. Vaultdesk reads the file and deletes it; the command deletes it only
-// when Vaultdesk cannot be started.
+// the file and the language. The programmer is let go first, for Vaultdesk to open. Vaultdesk
+// reads the file and deletes it; the command deletes it only when Vaultdesk cannot be started.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fusebay/common/main_state.h"
+#include "fusebay/common/programmer_share.h"
 #include "fusebay/projects/offline_project.h"
 #include "libs/handover/vaultdesk_handover.h"
 
@@ -27,6 +28,9 @@ struct HandoverSetup {
   std::filesystem::path programFolder;  // where Vaultdesk lives
   std::filesystem::path privateFolder;  // the user's private hand-over folder
   IProgramStarter* starter = nullptr;
+  // The programmer this program holds: let go before Vaultdesk starts, so that Vaultdesk can
+  // open it. Null where there is none.
+  IProgrammerShare* programmer = nullptr;
 };
 
 struct HandoverOutcome {

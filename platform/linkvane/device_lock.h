@@ -1,20 +1,30 @@
 #pragma once
 // One lock file per programmer, so that each running instance keeps its own programmer. The lock
 // is an advisory whole-file lock: the system drops it when the holder exits, however it exits.
+// The holder writes its program's name into the file, so that a program that finds the
+// programmer taken can say by whom.
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace fb::linkvane {
 
+// The name this process writes into its locks: its program file's name ("fusebay", "vaultdesk").
+std::string ProgramName();
+
 class DeviceLock {
  public:
   // Null when another holder has it or the folder cannot be used (PrepareLockFolder). An empty folder: a lock within this process only, for
-  // devices no other process can see (a simulator kept in memory).
+  // devices no other process can see (a simulator kept in memory). holder: the name others read.
   static std::unique_ptr<DeviceLock> TryAcquire(const std::filesystem::path& folder,
-                                                std::string_view key);
+                                                std::string_view key,
+                                                std::string_view holder = ProgramName());
+  // Who holds key now: the name its holder wrote ("" when none can be read), or nullopt when
+  // nobody does. A lock of this process's own counts like any other.
+  static std::optional<std::string> HolderOf(const std::filesystem::path& folder, std::string_view key);
   ~DeviceLock();
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;

@@ -9,7 +9,7 @@ namespace fb::linkvane {
 
 static_assert(kUsbErrorIo == LIBUSB_ERROR_IO && kUsbErrorNoDevice == LIBUSB_ERROR_NO_DEVICE &&
               kUsbErrorTimeout == LIBUSB_ERROR_TIMEOUT && kUsbErrorPipe == LIBUSB_ERROR_PIPE &&
-              kUsbErrorBusy == LIBUSB_ERROR_BUSY);
+              kUsbErrorBusy == LIBUSB_ERROR_BUSY && kUsbErrorAccess == LIBUSB_ERROR_ACCESS);
 
 namespace {
 

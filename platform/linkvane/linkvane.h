@@ -3,6 +3,7 @@
 // calls, behind one interface with a simulator backend and a libusb backend.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fb::linkvane {
@@ -61,6 +62,10 @@ class ILinkvane {
   // Ours: what is wrong with the backend itself, apart from any one transfer, for the program to
   // show (the simulated programmers' state that could not be saved); "" when nothing is.
   virtual std::string BackendProblem() { return {}; }
+  // Ours: whether another program holds attached device number k, so that it cannot be opened
+  // here: that program's name ("fusebay", "vaultdesk"; "" when it cannot be told), or nullopt
+  // when nobody else does.
+  virtual std::optional<std::string> HeldBy(int) { return std::nullopt; }
 };
 
 }  // namespace fb::linkvane

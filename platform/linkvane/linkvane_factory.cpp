@@ -7,6 +7,22 @@
 
 namespace fb::linkvane {
 
+std::shared_ptr<sim::Simulator> CreateSimulator(const LinkvaneSettings& settings, IClock& clock,
+                                                std::string* error) {
+  // A person on the default run finds a blank chip of the selected type in the socket; a state
+  // folder made before keeps the mode it has.
+  sim::UnitConfig unit;
+  unit.socketMode = sim::SocketMode::Match;
+  try {
+    return settings.simState.empty()
+               ? std::make_shared<sim::Simulator>(clock, std::vector{unit})
+               : std::make_shared<sim::Simulator>(clock, settings.simState, std::vector{unit});
+  } catch (const std::filesystem::filesystem_error& e) {
+    if (error) *error = "simulator state folder: " + std::string(e.what());
+    return nullptr;
+  }
+}
+
 std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClock& clock,
                                           std::string* error) {
   std::filesystem::path locks =
@@ -21,19 +37,8 @@ std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClo
     return nullptr;
   }
   if (settings.backend == Backend::Simulator) {
-    std::shared_ptr<sim::Simulator> simulator;
-    // A person on the default run finds a blank chip of the selected type in the socket; a state
-    // folder made before keeps the mode it has.
-    sim::UnitConfig unit;
-    unit.socketMode = sim::SocketMode::Match;
-    try {
-      simulator = settings.simState.empty()
-                      ? std::make_shared<sim::Simulator>(clock, std::vector{unit})
-                      : std::make_shared<sim::Simulator>(clock, settings.simState, std::vector{unit});
-    } catch (const std::filesystem::filesystem_error& e) {
-      if (error) *error = "simulator state folder: " + std::string(e.what());
-      return nullptr;
-    }
+    std::shared_ptr<sim::Simulator> simulator = CreateSimulator(settings, clock, error);
+    if (!simulator) return nullptr;
     // The simulated programmers run the algorithms of our own catalogue.
     sim::InstallChipEngines(*simulator);
     return std::make_unique<SimLinkvane>(std::move(simulator), locks);

@@ -7,8 +7,15 @@
 #include "fusebay/common/clock.h"
 #include "platform/linkvane/linkvane.h"
 #include "platform/linkvane/linkvane_settings.h"
+#include "sim/core/simulator.h"
 
 namespace fb::linkvane {
+
+// The simulated programmers of the settings: in memory, or in the --sim-state folder. A folder
+// made here, whichever program makes it first, starts with the default run's unit, whose socket
+// follows the selected chip. Null, with a message, when the folder cannot be used.
+std::shared_ptr<sim::Simulator> CreateSimulator(const LinkvaneSettings& settings, IClock& clock,
+                                                std::string* error);
 
 // Null, with a message, when the chosen backend cannot start.
 std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClock& clock,

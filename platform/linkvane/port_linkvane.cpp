@@ -30,12 +30,25 @@ int PortLinkvane::OpenDevice(int device) {
   }
   Opened o;
   o.key = key;
-  o.lock = DeviceLock::TryAcquire(lockFolder_, key);
+  o.lock = DeviceLock::TryAcquire(lockFolder_, key, holder_);
   if (!o.lock) return 0;
   o.port = OpenPort(key);
   if (!o.port) return 0;
   opened_.push_back(std::move(o));
   return 1;
+}
+
+std::optional<std::string> PortLinkvane::HeldBy(int device) {
+  std::string key = DeviceKey(device);
+  if (key.empty()) return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    if (std::any_of(opened_.begin(), opened_.end(), [&](const Opened& o) { return o.key == key; }))
+      return std::nullopt;
+  }
+  if (auto holder = DeviceLock::HolderOf(lockFolder_, key)) return holder;
+  if (ClaimedElsewhere(key)) return std::string();
+  return std::nullopt;
 }
 
 void PortLinkvane::CloseDevice(int device) {

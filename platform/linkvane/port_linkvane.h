@@ -44,12 +44,17 @@ class PortLinkvane : public ILinkvane {
   int Vendor_Request(int device, int request, int value, int index, int direction, int length,
                      std::uint8_t* buffer, int timeoutMs) override;
   std::string DeviceKey(int device) override;
+  std::optional<std::string> HeldBy(int device) override;
+  // The name this link's locks carry; the program's own unless set.
+  void SetHolderName(std::string name) { holder_ = std::move(name); }
 
  protected:
   // The keys of the attached programmers, in device-number order.
   virtual std::vector<std::string> AttachedKeys() = 0;
   // Null when the programmer cannot be opened.
   virtual std::unique_ptr<IDevicePort> OpenPort(const std::string& key) = 0;
+  // A backend that can tell: the last open of key failed because a program outside ours has it.
+  virtual bool ClaimedElsewhere(const std::string&) { return false; }
 
  private:
   struct Opened {
@@ -60,6 +65,7 @@ class PortLinkvane : public ILinkvane {
   std::shared_ptr<IDevicePort> PortFor(int device);
 
   std::filesystem::path lockFolder_;
+  std::string holder_ = ProgramName();
   std::mutex mutex_;
   std::vector<Opened> opened_;
 };

@@ -11,6 +11,7 @@ namespace fb::linkvane {
 
 inline constexpr int kUsbSuccess = 0;
 inline constexpr int kUsbErrorIo = -1;
+inline constexpr int kUsbErrorAccess = -3;
 inline constexpr int kUsbErrorNoDevice = -4;
 inline constexpr int kUsbErrorBusy = -6;
 inline constexpr int kUsbErrorTimeout = -7;

@@ -122,14 +122,30 @@ std::unique_ptr<IDevicePort> UsbLinkvane::OpenPort(const std::string& key) {
       const int iface = settings_.interfaceNumber;
       // The IDs are all that make a device ours, and other products carry them too: a device a
       // driver of the system holds is not the programmer, and its driver is left alone.
-      if (!handle || handle->KernelDriverActive(iface) || handle->Claim(iface) != 0) return nullptr;
-      return handle;
+      if (!handle || handle->KernelDriverActive(iface)) return nullptr;
+      const int claimed = handle->Claim(iface);
+      NoteClaim(key, claimed);
+      return claimed == 0 ? std::move(handle) : nullptr;
     }
     return nullptr;
   };
   auto handle = open();
   if (!handle) return nullptr;
   return std::make_unique<UsbPort>(std::move(handle), settings_, open);
+}
+
+void UsbLinkvane::NoteClaim(const std::string& key, int result) {
+  // Another program of the user (or another user's) has claimed the interface.
+  std::lock_guard lock(claimMutex_);
+  if (result == kUsbErrorBusy || result == kUsbErrorAccess)
+    claimedElsewhere_.insert(key);
+  else
+    claimedElsewhere_.erase(key);
+}
+
+bool UsbLinkvane::ClaimedElsewhere(const std::string& key) {
+  std::lock_guard lock(claimMutex_);
+  return claimedElsewhere_.contains(key);
 }
 
 }  // namespace fb::linkvane

@@ -3,6 +3,8 @@
 // vendor and product IDs, pipes mapped to the configured endpoints.
 
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "platform/linkvane/linkvane_settings.h"
 #include "platform/linkvane/port_linkvane.h"
@@ -21,12 +23,16 @@ class UsbLinkvane final : public PortLinkvane {
  protected:
   std::vector<std::string> AttachedKeys() override;
   std::unique_ptr<IDevicePort> OpenPort(const std::string& key) override;
+  bool ClaimedElsewhere(const std::string& key) override;
 
  private:
   std::vector<UsbDeviceInfo> Programmers();
+  void NoteClaim(const std::string& key, int result);
 
   std::shared_ptr<IUsbHost> host_;
   LinkvaneSettings settings_;
+  std::mutex claimMutex_;
+  std::set<std::string> claimedElsewhere_;  // keys whose last claim another program refused
 };
 
 }  // namespace fb::linkvane

@@ -89,6 +89,8 @@ const std::map<int, std::string>& BuiltInStrings() {
     {61547, "文件系统"},
     {61555, "工具栏"},
     {61556, "打开"},
+    {61557, "编程器正被 Fusebay 使用!"},
+    {61558, "编程器正被其他程序使用!"},
     // Texts shown with both languages, kept here like the numbered ones.
     {61560, "为量产文件, 是否继续?"},
     {61561, "删除文件失败！"},

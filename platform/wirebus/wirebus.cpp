@@ -32,10 +32,12 @@ int CWirebus::GetDeviceCount() {
 
 int CWirebus::OpenUsb(int number) {
   Close();
+  heldBy_.reset();
   link_ = links_ ? links_() : nullptr;
   if (!link_) return 0;
   link_->Init(0);
   if (number < 0 || number >= link_->DeviceCount() || (link_->OpenDevice(number) & 0xFF) == 0) {
+    heldBy_ = number >= 0 ? link_->HeldBy(number) : std::nullopt;
     link_.reset();
     return 0;
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/linkvane/linkvane.h"
@@ -42,6 +43,9 @@ class CWirebus {
   virtual int GetDeviceCount();
   // Programmer number, 0-based, in attachment order.
   virtual int OpenUsb(int number);
+  // After an OpenUsb that failed: the name of the program that holds that programmer ("" when
+  // it cannot be told), or nullopt when no other program had it.
+  const std::optional<std::string>& HeldBy() const { return heldBy_; }
   virtual int IsOpen();
   virtual void Close();
   // Brings command and status numbering back into step; callers never read the result.
@@ -79,6 +83,7 @@ class CWirebus {
   LinkFactory links_;
   std::unique_ptr<linkvane::ILinkvane> link_;
   std::string key_;  // the opened programmer's name, to tell whether it is still attached
+  std::optional<std::string> heldBy_;
   int sequence_ = 0;
 };
 

@@ -30,15 +30,10 @@ LinkFactory MakeLinkFactory(const linkvane::LinkvaneSettings& settings, IClock& 
       return {};
     }
   }
-  try {
-    auto simulator = settings.simState.empty()
-                         ? std::make_shared<sim::Simulator>(clock)
-                         : std::make_shared<sim::Simulator>(clock, settings.simState);
-    return SimLinkFactory(std::move(simulator), std::move(locks));
-  } catch (const std::filesystem::filesystem_error& e) {
-    if (error) *error = "simulator state folder: " + std::string(e.what());
-    return {};
-  }
+  // The same programmers Fusebay finds: a folder this program makes first starts as Fusebay's would.
+  auto simulator = linkvane::CreateSimulator(settings, clock, error);
+  if (!simulator) return {};
+  return SimLinkFactory(std::move(simulator), std::move(locks));
 }
 
 }  // namespace fb::wirebus

@@ -130,14 +130,10 @@ std::string StartLanguage(const std::filesystem::path& programFolder, const std:
 
 bool IsChineseLanguage(std::string_view name) { return Lower(name) == "chinese"; }
 
-bool TakeHandoverFile(const std::filesystem::path& file, const std::filesystem::path& privateFolder,
-                      std::vector<std::uint8_t>& out, std::string* error) {
+bool ReadHandoverImage(const std::filesystem::path& file, const std::filesystem::path& privateFolder,
+                       std::vector<std::uint8_t>& out, std::string* error) {
   out.clear();
-  if (!CheckPlace(file, privateFolder, error)) return false;
-  if (!handover::ReadHandoverFile(file, out, error)) return false;
-  std::error_code ec;
-  std::filesystem::remove(file, ec);  // read is what counts; a leftover sits in a 0700 folder
-  return true;
+  return CheckPlace(file, privateFolder, error) && handover::ReadHandoverFile(file, out, error);
 }
 
 bool DiscardHandoverFile(const std::filesystem::path& file, const std::filesystem::path& privateFolder) {

@@ -38,12 +38,12 @@ std::string StartLanguage(const std::filesystem::path& programFolder, const std:
 // "chinese" in any letter case selects Chinese; every other name English.
 bool IsChineseLanguage(std::string_view name);
 
-// Takes the hand-over file: only a regular file of this user directly in the private folder,
-// reached without a link. Its bytes go to out and the file is deleted; anything else is refused
-// with *error set and nothing deleted.
-bool TakeHandoverFile(const std::filesystem::path& file, const std::filesystem::path& privateFolder,
-                      std::vector<std::uint8_t>& out, std::string* error = nullptr);
-// Deletes a refused-for-want-of-a-programmer hand-over file, under the same checks as taking it.
+// Reads the hand-over file: only a regular file of this user directly in the private folder,
+// reached without a link. Its bytes go to out; anything else is refused with *error set.
+bool ReadHandoverImage(const std::filesystem::path& file, const std::filesystem::path& privateFolder,
+                       std::vector<std::uint8_t>& out, std::string* error = nullptr);
+// Deletes the hand-over file, under the same checks as reading it: once the project is stored
+// or the person was told it was not.
 bool DiscardHandoverFile(const std::filesystem::path& file, const std::filesystem::path& privateFolder);
 
 // Deletes the regular files directly in folder; links, sub-folders and other entries stay.

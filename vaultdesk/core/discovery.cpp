@@ -36,11 +36,15 @@ bool VaultCore::SearchProgrammers() {
   }
   programmers_.Clear();
   files_.clear();
+  busyHolders_.clear();
   if (count < 1) return false;
   int found = 0;
   for (int number = 0; number < count; ++number) {
     auto bus = std::make_unique<wirebus::CWirebus>(links_);
-    if (!bus->OpenUsb(number)) continue;
+    if (!bus->OpenUsb(number)) {
+      if (bus->HeldBy()) busyHolders_.push_back(*bus->HeldBy());
+      continue;
+    }
     bus->SnSync();
     std::string model = Query(*bus, wirebus::kQueryModel);
     if (WithoutStorage(model)) {
@@ -70,6 +74,8 @@ bool VaultCore::SearchProgrammers() {
     programmers_.PushFront(unit);
     programmers_.SetCurrent(found++);
   }
+  // Rather than an empty list alone: the programmer is there, another program has it.
+  if (found == 0 && !busyHolders_.empty()) feedback_.Status(msg::InUseBy(busyHolders_.front()));
   return found > 0;
 }
 

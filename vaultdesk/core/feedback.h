@@ -85,6 +85,10 @@ inline constexpr int kNoFileSystemCf = 61572;       // questions: format a mediu
 inline constexpr int kNoFileSystemFlash = 61573;
 inline constexpr int kGangFormattedAgain = 61574;
 inline constexpr int kPinFileTooLarge = 61575;      // then the file's name
+inline constexpr int kInUseByFusebay = 61557;
+inline constexpr int kInUseByOther = 61558;
+// The text that says which program holds the programmer.
+inline int InUseBy(const std::string& holder) { return holder == "fusebay" ? kInUseByFusebay : kInUseByOther; }
 }  // namespace msg
 
 }  // namespace fb::vault

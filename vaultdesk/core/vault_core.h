@@ -34,7 +34,11 @@ class VaultCore {
   // --- programmers (programmer level) ---
   // A command-line download is pending: the search adds no rows.
   void SetDownloadPending(bool pending) { downloadPending_ = pending; }
+  // Programmers another program holds are left out; when that leaves none, the status pane says
+  // who has them.
   bool SearchProgrammers();
+  // The programs that held programmers the last search could not open ("" for one not known).
+  const std::vector<std::string>& BusyHolders() const { return busyHolders_; }
   // The model texts of the entries that have storage, one row each.
   std::vector<std::string> ListProgrammers();
   ProgrammerList& Programmers() { return programmers_; }
@@ -112,6 +116,7 @@ class VaultCore {
   IVaultFeedback& feedback_;
   Progress progress_;
   ProgrammerList programmers_;
+  std::vector<std::string> busyHolders_;
   Medium medium_ = Medium::Flash;
   std::vector<CProjectFileInfo> files_;
   bool downloadPending_ = false;

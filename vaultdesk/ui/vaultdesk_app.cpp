@@ -1,5 +1,7 @@
 #include "vaultdesk/ui/vaultdesk_app.h"
 
+#include <utility>
+
 #include "platform/polyglotte/polyglotte.h"
 #pragma push_macro("slots")
 #undef slots
@@ -55,9 +57,16 @@ void VaultdeskApp::Start() {
     downloadTimer_.start();
     return;
   }
-  // Nobody to take the project: the image (password block included) does not stay behind.
+  RefuseHandover();
+}
+
+void VaultdeskApp::RefuseHandover() {
+  // Nobody to take the project: the person hears why first, then the image (password block
+  // included) does not stay behind.
+  const auto& busy = core_->BusyHolders();
+  feedback_->Message(busy.empty() ? msg::kNoDisk : msg::InUseBy(busy.front()));
   (void)DiscardHandoverFile(setup_.handoverFile, setup_.privateFolder);
-  feedback_->Message(msg::kNoDisk);
+  setup_.handoverFile.clear();
 }
 
 void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
@@ -70,6 +79,12 @@ void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
     return;
   }
   auto request = handover::ParseArguments(args);
+  if (request && !request->medium && core_->Programmers().Empty()) {
+    // Fusebay's view button: it has let go of the programmer this copy found taken.
+    (void)core_->SearchProgrammers();
+    view_->ShowProgrammers();
+    return;
+  }
   if (!request || !request->medium || downloadTimer_.isActive()) return;
   setup_.handoverMedium = request->medium;
   setup_.handoverFile = request->file;
@@ -79,8 +94,7 @@ void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
     downloadTimer_.start();
     return;
   }
-  (void)DiscardHandoverFile(setup_.handoverFile, setup_.privateFolder);
-  feedback_->Message(msg::kNoDisk);
+  RefuseHandover();
 }
 
 void VaultdeskApp::OnAppAbout() {
@@ -97,14 +111,16 @@ bool VaultdeskApp::RunDownload() {
   }
   std::vector<std::uint8_t> image;
   std::string why;
-  if (!TakeHandoverFile(setup_.handoverFile, setup_.privateFolder, image, &why)) {
+  if (!ReadHandoverImage(setup_.handoverFile, setup_.privateFolder, image, &why)) {
     feedback_->MessageText(feedback_->Text(msg::kOpenFileFailed) + "\n" + why);
     return false;
   }
   const Medium medium = *setup_.handoverMedium == handover::Medium::Card ? Medium::Cf : Medium::Flash;
-  setup_.handoverFile.clear();
+  const std::filesystem::path file = std::exchange(setup_.handoverFile, {});
   bool served = false;
   (void)view_->RunExclusive([&] { served = DownloadCommandLineFile(*core_, *feedback_, medium, image); });
+  // Gone only now: the project is stored, or the person was told where it was not.
+  (void)DiscardHandoverFile(file, setup_.privateFolder);
   if (served)
     view_->ShowListedFiles();
   else

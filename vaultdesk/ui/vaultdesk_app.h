@@ -51,10 +51,14 @@ class VaultdeskApp : public QObject {
   // Command 57664.
   void OnAppAbout();
   // A second start's arguments: the window comes to the front; a hand-over in them is downloaded
-  // as at start (search, then the timer). Malformed arguments are ignored.
+  // as at start (search, then the timer); without one, an empty programmer list is searched
+  // again. Malformed arguments are ignored.
   void TakeForwarded(const std::vector<std::string>& args);
 
  private:
+  // No programmer to take a handed-over project: says why, then deletes the file.
+  void RefuseHandover();
+
   VaultdeskSetup setup_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<IVaultFeedback> ownFeedback_;

@@ -375,6 +375,8 @@ std::vector<PanelLine> CVaultdeskView::PanelLines() const {
       lines.push_back({count > 0 ? QString("%1 %2").arg(Res(kConnected)).arg(count)
                                  : QString("%1 %2").arg(Res(kConnected), QString::fromUtf8(polyglotte::PickText("无", "None"))),
                        y});
+      if (count == 0 && !core_.BusyHolders().empty())
+        lines.push_back({Res(msg::InUseBy(core_.BusyHolders().front())), y + 20});
       break;
     }
     case MediumLevel: {

@@ -1,8 +1,10 @@
 // The default run as a person meets it: the program's own link start-up on a fresh state folder
-// (as scripts/run.sh starts it), the main window's set-up, a chip chosen, a file opened and
-// programmed, with nothing seated by the test; then another chip type chosen.
+// (as scripts/run.sh starts it, also after vaultdesk-seed made the folder), the main window's
+// set-up, a chip chosen, a file opened and programmed, with nothing seated by the test; then
+// another chip type chosen.
 
 #include <QApplication>
+#include <QProcess>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -26,11 +28,21 @@ sim::UnitState SeenFromOutside(const std::filesystem::path& folder) {
   return other.GetUnit(0).State();
 }
 
-TEST(DefaultRun, AFreshStateFolderDoesTheWholeJobAndTheNextChipTypeIsSeated) {
+// The run script's order: the demonstration projects go onto the programmer first, so the state
+// folder is the seeder's before Fusebay ever sees it.
+void Seed(const std::filesystem::path& folder) {
+  QProcess seed;
+  seed.start(QString::fromUtf8(FB_VAULTDESK_SEED), {"--sim-state", QString::fromStdString(folder.string())});
+  ASSERT_TRUE(seed.waitForFinished(120000));
+  ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+}
+
+// Fusebay as the run script starts it on folder: AT89S52 chosen, a file loaded and programmed,
+// with nothing seated by the test; then another chip type chosen.
+void WholeJob(const std::filesystem::path& folder) {
   DialogTimer::SetManual(true);
   QApplication::setQuitOnLastWindowClosed(false);
   VirtualClock clock;
-  const auto folder = testing::FreshTestFolder("run") / "sim-state";
   LinkStart start = StartLinkLayer({"fusebay", "--sim-state", folder.string()}, clock);
   ASSERT_TRUE(start.link) << start.error;
   MainWindowSetup setup;
@@ -88,6 +100,17 @@ TEST(DefaultRun, AFreshStateFolderDoesTheWholeJobAndTheNextChipTypeIsSeated) {
 
   w.close();
   testing::Pump();
+}
+
+TEST(DefaultRun, AFreshStateFolderDoesTheWholeJobAndTheNextChipTypeIsSeated) {
+  WholeJob(testing::FreshTestFolder("run") / "sim-state");
+}
+
+TEST(DefaultRun, AStateFolderTheSeederMadeFirstFollowsTheChosenChipToo) {
+  const auto folder = testing::FreshTestFolder("seeded") / "sim-state";
+  Seed(folder);
+  if (HasFatalFailure()) return;
+  WholeJob(folder);
 }
 
 }  // namespace

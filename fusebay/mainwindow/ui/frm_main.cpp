@@ -51,6 +51,7 @@
 #include "fusebay/mainwindow/ui/features/pld_dialogs.h"
 #include "fusebay/mainwindow/ui/features/extern_data_command.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
+#include "fusebay/mainwindow/ui/features/programmer_sharing.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/features/production_run.h"
 #include "fusebay/mainwindow/ui/features/save_commands.h"
@@ -156,7 +157,8 @@ void TfrmMain::AddFeatures() {
   Add<ProductionRun>(*operations_);
   BatchProgramming* batch = Add<BatchProgramming>(*operations_);
   Add<PldDialogs>(*operations_, *batch);
-  Add<OfflineProjects>();
+  sharing_ = Add<ProgrammerSharing>();
+  offline_ = Add<OfflineProjects>(*sharing_);
   externData_ = Add<ExternDataCommand>();
   chipTests_ = Add<ChipTestCommands>();
   engineering_ = Add<EngineeringConsole>(engineeringMode_);

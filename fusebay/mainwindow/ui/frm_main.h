@@ -41,6 +41,8 @@ class ExternDataCommand;
 class DataLoading;
 class ExplorerPane;
 class ProjectFiles;
+class ProgrammerSharing;
+class OfflineProjects;
 class FuseMapEditing;
 class LinkBinding;
 class MainFeature;
@@ -107,6 +109,8 @@ class TfrmMain : public QMainWindow {
   ChipPlugins& Plugins() { return *chipPlugins_; }
   ExternDataCommand& ExternData() { return *externData_; }
   LinkBinding& Links() { return *links_; }
+  ProgrammerSharing& Sharing() { return *sharing_; }
+  OfflineProjects& Offline() { return *offline_; }
   ExplorerPane& Explorer() { return *explorer_; }
   ProjectFiles& Projects() { return *projects_; }
   WindowFrame& Frame() { return *frame_; }
@@ -232,6 +236,8 @@ class TfrmMain : public QMainWindow {
   ChipSelection* selection_ = nullptr;
   ChipPlugins* chipPlugins_ = nullptr;
   LinkBinding* links_ = nullptr;
+  ProgrammerSharing* sharing_ = nullptr;
+  OfflineProjects* offline_ = nullptr;
   ExplorerPane* explorer_ = nullptr;
   ProjectFiles* projects_ = nullptr;
   WindowFrame* frame_ = nullptr;

@@ -16,6 +16,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
+#include "fusebay/mainwindow/ui/features/programmer_sharing.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -71,7 +72,11 @@ void TfrmMain::FormShow() {
   CBasicComm& comm = *ws_->link;
   if (firstShowPending_) {
     comm.OpenProgrammer();
-    if (!IsKnownModel(comm.ModelCode)) {
+    if (auto holder = comm.BusyHolder(); holder && !IsKnownModel(comm.ModelCode)) {
+      // There is a programmer, only another program (Vaultdesk) has it: its model is learnt
+      // when it is taken, not asked for.
+      sharing_->FoundHeldAtStart(*holder);
+    } else if (!IsKnownModel(comm.ModelCode)) {
       int chosen = -1;
       try {
         chosen = links_->ChooseModel();

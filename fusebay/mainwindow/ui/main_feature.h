@@ -13,6 +13,9 @@ class MainFeature {
   // The selection has ended: the programmer has the chip's parameters and, where the model
   // takes it at selection, its algorithm.
   virtual void ChipSettled() {}
+  // The programmer turned out to be another model than the window was set up for (it was held
+  // by another program at the start): show what depends on the model.
+  virtual void ModelChanged() {}
 };
 
 }  // namespace fb

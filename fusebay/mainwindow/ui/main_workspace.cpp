@@ -53,4 +53,8 @@ void MainWorkspace::ChipSettled() {
   for (MainFeature* f : features_) f->ChipSettled();
 }
 
+void MainWorkspace::ModelChanged() {
+  for (MainFeature* f : features_) f->ModelChanged();
+}
+
 }  // namespace fb

@@ -135,6 +135,32 @@ TEST(OfflineHandover, FileRemovedWhenVaultdeskCannotStart) {
   EXPECT_FALSE(out.message.empty());
 }
 
+// Vaultdesk opens every programmer it finds, and one program holds a programmer at a time: the
+// one this program holds is let go just before Vaultdesk starts (hand-over and view button
+// alike), and taken back when Vaultdesk could not be started.
+TEST(OfflineHandover, TheProgrammerIsLetGoJustBeforeVaultdeskStarts) {
+  Rig rig;
+  struct Share : IProgrammerShare {
+    const RecordingStarter* starter = nullptr;
+    std::vector<std::string> events;
+    void LetGo() override { events.push_back("let go, starts so far: " + std::to_string(starter->calls.size())); }
+    void TakeBack() override { events.push_back("take back"); }
+  } share;
+  share.starter = &rig.starter;
+  HandoverSetup setup = rig.Setup();
+  setup.programmer = &share;
+  // No Vaultdesk to start: the programmer stays where it is.
+  EXPECT_FALSE(HandOverProject(setup, rig.in, rig.settings, true).started);
+  EXPECT_TRUE(share.events.empty());
+  rig.InstallVaultdesk();
+  EXPECT_TRUE(HandOverProject(setup, rig.in, rig.settings, true).started);
+  EXPECT_TRUE(ViewProjects(setup, true).empty());
+  rig.starter.result = false;
+  EXPECT_FALSE(HandOverProject(setup, rig.in, rig.settings, true).started);
+  EXPECT_EQ(share.events, (std::vector<std::string>{"let go, starts so far: 0", "let go, starts so far: 1",
+                                                    "let go, starts so far: 2", "take back"}));
+}
+
 TEST(OfflineHandover, FileTimeText) {
   Rig rig;
   const fs::path file = rig.base / "stamp.bin";

@@ -120,5 +120,43 @@ TEST(DeviceLock, WithoutAFolderTheLockHoldsWithinTheProcess) {
   EXPECT_NE(DeviceLock::TryAcquire({}, "only-here"), nullptr);
 }
 
+// A program that finds a programmer taken can say by whom: the holder leaves its name in the
+// lock, and asking does not take the lock (a program starting just then still gets it).
+TEST(DeviceLock, TheHolderLeavesItsNameForOthersToRead) {
+  const auto folder = testing::FreshFolder("names");
+  for (const std::filesystem::path& where : {folder, std::filesystem::path()}) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(DeviceLock::HolderOf(where, "unit"), std::nullopt);
+    auto lock = DeviceLock::TryAcquire(where, "unit", "vaultdesk");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(DeviceLock::HolderOf(where, "unit"), "vaultdesk");
+    EXPECT_EQ(DeviceLock::HolderOf(where, "unit"), "vaultdesk") << "asking left it as it was";
+    EXPECT_EQ(DeviceLock::TryAcquire(where, "unit"), nullptr);
+    lock.reset();
+    EXPECT_EQ(DeviceLock::HolderOf(where, "unit"), std::nullopt);
+    // What is shown of a name is one plain word.
+    lock = DeviceLock::TryAcquire(where, "unit", "fuse\x01" "bay\nrm -rf");
+    EXPECT_EQ(DeviceLock::HolderOf(where, "unit"), "fusebay");
+  }
+  EXPECT_FALSE(ProgramName().empty());
+  // A link in the lock's place is neither followed for the lock nor for the name.
+  std::filesystem::create_symlink(folder / "elsewhere", folder / "linked.lock");
+  EXPECT_EQ(DeviceLock::TryAcquire(folder, "linked", "x"), nullptr);
+  EXPECT_EQ(DeviceLock::HolderOf(folder, "linked"), std::nullopt);
+}
+
+TEST(PortLinkvane, AProgrammerAnotherProgramHoldsIsSaidToBeHeldByIt) {
+  TwoUnits t;
+  t.first.SetHolderName("vaultdesk");
+  ASSERT_EQ(t.first.OpenDevice(0), 1);
+  EXPECT_EQ(t.second.OpenDevice(0) & 0xFF, 0);
+  EXPECT_EQ(t.second.HeldBy(0), "vaultdesk");
+  EXPECT_EQ(t.first.HeldBy(0), std::nullopt) << "one's own is not held by another";
+  EXPECT_EQ(t.second.HeldBy(1), std::nullopt);
+  EXPECT_EQ(t.second.HeldBy(3), std::nullopt) << "nothing attached there";
+  t.first.CloseDevice(0);
+  EXPECT_EQ(t.second.HeldBy(0), std::nullopt);
+}
+
 }  // namespace
 }  // namespace fb::linkvane

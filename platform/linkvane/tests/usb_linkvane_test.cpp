@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 
 #include "platform/linkvane/tests/lock_folder.h"
 #include "platform/linkvane/usb_linkvane.h"
@@ -27,6 +28,7 @@ struct Bus {
   std::vector<std::string> opens;
   std::vector<std::string> claims;
   std::vector<std::string> driverHeld;  // keys of devices a system driver holds
+  std::map<std::string, int> claimRefused;  // keys whose claim another program refuses, and how
   int closes = 0;
   // Scripted answers of the next transfers: result code and bytes moved (-1: the whole length).
   std::deque<std::pair<int, int>> answers;
@@ -41,6 +43,7 @@ class FakeHandle : public IUsbHandle {
   }
   int Claim(int) override {
     bus_.claims.push_back(key_);
+    if (auto it = bus_.claimRefused.find(key_); it != bus_.claimRefused.end()) return it->second;
     return KernelDriverActive(0) ? kUsbErrorBusy : kUsbSuccess;
   }
   int Transfer(std::uint8_t endpoint, std::uint8_t*, int length, unsigned timeoutMs,
@@ -136,6 +139,33 @@ TEST(UsbLinkvane, ADeviceASystemDriverHoldsIsLeftAlone) {
   // The programmer beside it opens as before.
   EXPECT_EQ(f.link->OpenDevice(1), 1);
   EXPECT_EQ(f.bus.claims, std::vector<std::string>{"usb-2-4"});
+}
+
+// A program outside ours that claimed the programmer's interface makes it busy, as our own lock
+// does: the program that cannot open it hears it is held, not that there is none.
+TEST(UsbLinkvane, AnInterfaceClaimedElsewhereIsHeldNotMissing) {
+  for (int refusal : {kUsbErrorBusy, kUsbErrorAccess}) {
+    SCOPED_TRACE(refusal);
+    Fixture f;
+    f.bus.claimRefused["usb-2-4"] = refusal;
+    EXPECT_EQ(f.link->OpenDevice(1) & 0xFF, 0);
+    EXPECT_EQ(f.link->HeldBy(1), "");
+    EXPECT_EQ(f.link->HeldBy(0), std::nullopt);
+    f.bus.claimRefused.clear();
+    EXPECT_EQ(f.link->OpenDevice(1), 1);
+    EXPECT_EQ(f.link->HeldBy(1), std::nullopt);
+  }
+  // Another of our programs holds it: its name comes from the lock.
+  Fixture f;
+  auto other = f.Make();
+  other->SetHolderName("fusebay");
+  ASSERT_EQ(other->OpenDevice(0), 1);
+  EXPECT_EQ(f.link->OpenDevice(0) & 0xFF, 0);
+  EXPECT_EQ(f.link->HeldBy(0), "fusebay");
+  // A device a system driver holds is not a programmer at all.
+  f.bus.driverHeld = {"usb-2-4"};
+  EXPECT_EQ(f.link->OpenDevice(1) & 0xFF, 0);
+  EXPECT_EQ(f.link->HeldBy(1), std::nullopt);
 }
 
 TEST(UsbLinkvane, MapsPipesTimeOutsAndVendorRequests) {

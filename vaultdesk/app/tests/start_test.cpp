@@ -97,7 +97,7 @@ TEST(StartLanguageTest, NamesAndLocales) {
   EXPECT_EQ(LanguageIdOfLocale(""), "0409");
 }
 
-TEST(HandoverFileTest, TakesOnlyARegularFileDirectlyInThePrivateFolder) {
+TEST(HandoverFileTest, ReadsOnlyARegularFileDirectlyInThePrivateFolder) {
   auto root = fb::testing::FreshTestFolder("handover");
   auto priv = root / "private";
   std::filesystem::create_directories(priv / "sub");
@@ -114,7 +114,7 @@ TEST(HandoverFileTest, TakesOnlyARegularFileDirectlyInThePrivateFolder) {
   for (const auto& p : {priv / "sub" / "deep.qv4", root / "outside.qv4", priv / "link.qv4",
                         priv / "fifo", priv / "sub" / ".." / "good.qv4", priv / "none.qv4", priv / "sub"}) {
     error.clear();
-    EXPECT_FALSE(TakeHandoverFile(p, priv, bytes, &error)) << p;
+    EXPECT_FALSE(ReadHandoverImage(p, priv, bytes, &error)) << p;
     EXPECT_FALSE(error.empty()) << p;
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(DiscardHandoverFile(p, priv)) << p;
@@ -123,8 +123,11 @@ TEST(HandoverFileTest, TakesOnlyARegularFileDirectlyInThePrivateFolder) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(p))) << p;
   EXPECT_TRUE(std::filesystem::is_symlink(priv / "link.qv4"));
 
-  ASSERT_TRUE(TakeHandoverFile(priv / "good.qv4", priv, bytes, &error)) << error;
+  // Read, it stays until the project is stored or the person told; then it goes.
+  ASSERT_TRUE(ReadHandoverImage(priv / "good.qv4", priv, bytes, &error)) << error;
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "image");
+  EXPECT_TRUE(std::filesystem::exists(priv / "good.qv4"));
+  EXPECT_TRUE(DiscardHandoverFile(priv / "good.qv4", priv));
   EXPECT_FALSE(std::filesystem::exists(priv / "good.qv4"));
 
   write(priv / "unused.qv4");

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "fusebay/common/testing/test_folder.h"
+#include "platform/linkvane/sim_linkvane.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/testing/sample_project.h"
@@ -28,6 +29,7 @@ struct AppRig {
   testing::RecordingFeedback feedback;
   std::filesystem::path root = fb::testing::FreshTestFolder("app");
   std::filesystem::path priv = root / "private";
+  IVaultFeedback* feedbackInstead = nullptr;
 
   explicit AppRig(int units) {
     std::vector<sim::UnitConfig> configs;
@@ -57,7 +59,7 @@ struct AppRig {
     s.handoverMedium = m;
     s.handoverFile = file;
     s.privateFolder = priv;
-    s.feedback = &feedback;
+    s.feedback = feedbackInstead ? feedbackInstead : &feedback;
     return std::make_unique<VaultdeskApp>(std::move(s));
   }
 };
@@ -93,6 +95,68 @@ TEST(VaultdeskAppTest, NoProgrammerDeletesTheFileAndSaysSo) {
   EXPECT_FALSE(app->DownloadArmed());
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNoDisk});
+}
+
+// The file is the only copy of the handed-over project: it goes only after the project is stored,
+// or after the person is told it was not (and why: no programmer, or Fusebay has it).
+TEST(VaultdeskAppTest, TheHandedOverFileGoesOnlyOnceStoredOrRefusedAloud) {
+  struct Watching : testing::RecordingFeedback {
+    std::filesystem::path file;
+    std::vector<bool> fileThere;  // at each store result and message
+    void Status(int id) override {
+      if (id == msg::kImportDone || id == msg::kImportFailed) fileThere.push_back(std::filesystem::exists(file));
+      RecordingFeedback::Status(id);
+    }
+    void Message(int id) override {
+      fileThere.push_back(std::filesystem::exists(file));
+      RecordingFeedback::Message(id);
+    }
+  };
+  enum class Case { Stored, HeldByFusebay, NoProgrammer };
+  for (Case c : {Case::Stored, Case::HeldByFusebay, Case::NoProgrammer}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    AppRig rig(c == Case::NoProgrammer ? 0 : 1);
+    Watching watching;
+    rig.feedbackInstead = &watching;
+    watching.file = rig.HandOver("FromFusebay");
+    linkvane::SimLinkvane fusebay(rig.sim, {});
+    fusebay.SetHolderName("fusebay");
+    if (c == Case::HeldByFusebay) {
+      ASSERT_EQ(fusebay.OpenDevice(0), 1);
+    }
+    auto app = rig.Make(watching.file, handover::Medium::Flash);
+    app->Start();
+    if (c == Case::Stored) {
+      EXPECT_TRUE(app->RunDownload());
+      EXPECT_EQ(watching.statuses.back(), msg::kImportDone);
+    } else {
+      EXPECT_FALSE(app->DownloadArmed());
+      EXPECT_EQ(watching.messages, std::vector<int>{c == Case::HeldByFusebay ? msg::kInUseByFusebay : msg::kNoDisk});
+    }
+    EXPECT_EQ(watching.fileThere, std::vector<bool>{true});
+    EXPECT_FALSE(std::filesystem::exists(watching.file));
+  }
+}
+
+// Vaultdesk on its own while Fusebay has the programmer: the status pane and the panel say so
+// rather than showing an empty list alone.
+TEST(VaultdeskAppTest, AProgrammerFusebayHoldsIsSaidToBeInUse) {
+  AppRig rig(1);
+  linkvane::SimLinkvane fusebay(rig.sim, {});
+  fusebay.SetHolderName("fusebay");
+  ASSERT_EQ(fusebay.OpenDevice(0), 1);
+  auto app = rig.Make({}, handover::Medium::Flash);
+  app->Start();
+  EXPECT_EQ(app->Core().Programmers().Count(), 0);
+  EXPECT_EQ(app->Core().BusyHolders(), std::vector<std::string>{"fusebay"});
+  EXPECT_TRUE(rig.feedback.Said(msg::kInUseByFusebay));
+  EXPECT_TRUE(rig.feedback.messages.empty());
+  // Fusebay's view button: it lets go and starts a second copy, which hands its start over to
+  // this one; the empty list is searched again.
+  fusebay.Destroy();
+  app->TakeForwarded(handover::ViewArguments("english"));
+  EXPECT_EQ(app->Core().Programmers().Count(), 1);
+  EXPECT_TRUE(app->Core().BusyHolders().empty());
 }
 
 TEST(VaultdeskAppTest, FilesOutsideThePrivateFolderAreRefusedAndKept) {

@@ -7,7 +7,8 @@
 
 namespace fb {
 
-OfflineProjects::OfflineProjects(MainWorkspace& ws) : ws_(ws), starter_(std::make_unique<QtProgramStarter>()) {
+OfflineProjects::OfflineProjects(MainWorkspace& ws, IProgrammerShare& programmer)
+    : ws_(ws), programmer_(programmer), starter_(std::make_unique<QtProgramStarter>()) {
   ws_.commands.Bind({"menuOfflineProjectSave"}, [this] { menuOfflineProjectSaveClick(); });
 }
 
@@ -19,7 +20,10 @@ void OfflineProjects::menuOfflineProjectSaveClick() {
   OfflineCommandLinks links{ws_.app,          *ws_.chip, ws_.link.get(), ws_.dialogs.Records(),
                             ws_.Prompt(),     &ws_.window, nullptr,      nullptr,
                             [this] { ws_.FocusBuffer(); }};
-  OfflineProjectCommand command(links, DefaultHandoverSetup(*starter_));
+  HandoverSetup setup = DefaultHandoverSetup(*starter_);
+  setup.programmer = &programmer_;
+  OfflineProjectCommand command(links, setup);
+  command.onDialogShown = onDialogShown;
   command.menuOfflineProjectSaveClick();
 }
 

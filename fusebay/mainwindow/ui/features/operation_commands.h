@@ -31,6 +31,8 @@ class OperationCommands : public MainFeature {
   void ChipLoaded() override;
   // The menu items that follow the chip's parameters.
   void ChipSettled() override;
+  // The buttons and items a model offers (batch, offline projects) follow it.
+  void ModelChanged() override { ChipLoaded(); }
 
   // The command's pre-checks and its dialog for the current chip: created, given its mode,
   // restored, shown modally, saved, deleted. False when the chip's dialog for it does not exist

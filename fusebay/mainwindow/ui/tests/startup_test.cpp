@@ -14,6 +14,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
+#include "fusebay/mainwindow/ui/features/programmer_sharing.h"
 #include "fusebay/mainwindow/ui/frm_type.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
@@ -147,6 +148,36 @@ TEST(Startup, ModelChoiceWhenNoProgrammerAnswers) {
     // Without a programmer the link light stays red.
     EXPECT_EQ(w.Links().LinkMark(), *r.attached ? 'O' : 'E');
   }
+}
+
+// Vaultdesk has the programmer when Fusebay starts: no model question (there is a programmer, and
+// its model is learnt when it is taken), a message that says who has it, and the programmer taken
+// once Vaultdesk lets go, with what belongs to its model.
+TEST(Startup, AProgrammerVaultdeskHoldsIsWaitedForNotAskedAbout) {
+  MainWindowRig rig;
+  linkvane::SimLinkvane vaultdesk(rig.sim, rig.locks);
+  vaultdesk.SetHolderName("vaultdesk");
+  ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
+  ModalWatch watch;
+  TfrmMain& w = rig.Start();
+  EXPECT_EQ(watch.seen(), 0) << "the model question was asked";
+  ASSERT_FALSE(w.Closed());
+  ASSERT_EQ(rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(rig.prompt.asked[0].text, Txt(T_ProgrammerInUse, {"Vaultdesk"}));
+  EXPECT_EQ(w.Links().LinkMark(), 'E');
+  EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010") << "the window is set up all the same";
+  EXPECT_TRUE(w.Sharing().Watching());
+
+  EXPECT_FALSE(w.Sharing().Poll()) << "still Vaultdesk's";
+  vaultdesk.Destroy();
+  EXPECT_TRUE(w.Sharing().Poll());
+  EXPECT_FALSE(w.Sharing().Watching());
+  EXPECT_EQ(w.Links().LinkMark(), 'O');
+  EXPECT_EQ(w.pBasicComm()->ModelCode, kModel3300U);
+  testing::Pump();
+  EXPECT_EQ(testing::Named<QLabel>(w, "lblP1")->text().toStdString(), "Briskcut 3300U");
+  EXPECT_TRUE(w.MenuItem("menuBatchProgram")->isVisible()) << "the model's batch programming";
+  EXPECT_EQ(rig.prompt.asked.size(), 1u);
 }
 
 TEST(Startup, CancelEndsTheProgramWithoutTouchingTheSettings) {

@@ -1,0 +1,238 @@
+// Fusebay and Vaultdesk as a person runs them: two processes on one simulated programmer (one
+// state folder), offscreen. Fusebay is driven by a file of steps (--drive), each through the code
+// of the menu item or button; Vaultdesk is the one Fusebay starts, or one started before it.
+// The processes run in real time, so the test waits for what they leave behind, boundedly.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "fusebay/app/ui/drive_script.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
+#include "fusebay/common/testing/test_folder.h"
+#include "fusebay/link/programmer_share.h"
+#include "libs/handover/vaultdesk_handover.h"
+#include "platform/linkvane/linkvane_settings.h"
+#include "platform/wirebus/wirebus_links.h"
+#include "sim/core/simulator.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/ui/vault_core_qt.h"
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStepSeconds = 120;
+
+// Polls until pred holds or the time is up; true when it held.
+bool WaitUntil(const std::function<bool()>& pred, int seconds = kStepSeconds) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (!pred()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The process that answers on a socket: the Vaultdesk Fusebay started, for the clean-up only.
+pid_t PeerOf(const fs::path& socket) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = socket.string();
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  std::copy(path.begin(), path.end(), addr.sun_path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  pid_t pid = -1;
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0) pid = cred.pid;
+  }
+  if (fd >= 0) ::close(fd);
+  return pid;
+}
+
+struct Programs {
+  fs::path root = testing::FreshTestFolder("programs");
+  fs::path state = root / "sim-state";
+  fs::path home = root / "program";  // the installation tree's entries; settings of its own
+  // XDG_RUNTIME_DIR of both programs: the hand-over folder, the locks, the socket. Short, for
+  // the socket's path.
+  fs::path runtime = "/tmp/fb-e2e-" + std::to_string(::getpid());
+  fs::path privateFolder;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcess fusebay;
+  QProcess vaultdesk;  // when the test starts one itself
+  std::string seen;    // what Fusebay's steps printed
+
+  Programs() {
+    fs::remove_all(runtime);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    privateFolder = *handover::PrivateFolderIn(runtime);
+    fs::create_directories(home);
+    for (const auto& entry : fs::directory_iterator(ProgramFolder())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "Option.ini" || name == "Extern.prm" || name == "temp") continue;
+      fs::create_symlink(entry.path(), home / name);
+    }
+    env.insert("FUSEBAY_HOME", QString::fromStdString(home.string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    fusebay.setProcessEnvironment(env);
+    vaultdesk.setProcessEnvironment(env);
+  }
+  ~Programs() {
+    // Whatever is left running goes: first as asked, then by its process id (a Vaultdesk that
+    // waits in a message box gives up its socket but not its life).
+    if (const pid_t pid = PeerOf(Socket()); pid > 0) {
+      (void)handover::CloseRunningVaultdesk(Socket(), 10000);
+      if (!WaitUntil([pid] { return ::kill(pid, 0) != 0; }, 10)) ::kill(pid, SIGKILL);
+    }
+    for (QProcess* p : {&fusebay, &vaultdesk}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->kill();
+      p->waitForFinished(10000);
+    }
+    fs::remove_all(runtime);
+  }
+  fs::path Socket() const { return handover::SocketPath(privateFolder); }
+
+  void StartFusebay(const std::string& steps) {
+    const fs::path script = root / "steps.txt";
+    std::ofstream(script) << steps;
+    fusebay.start(QString::fromUtf8(FB_FUSEBAY), {"--sim-state", QString::fromStdString(state.string()), "--drive",
+                                                   QString::fromStdString(script.string())});
+    ASSERT_TRUE(fusebay.waitForStarted(30000));
+  }
+  // The run script's first step: the demonstration projects (and the media's file systems).
+  void Seed() {
+    QProcess seed;
+    seed.setProcessEnvironment(env);
+    seed.start(QString::fromUtf8(FB_VAULTDESK_SEED), {"--sim-state", QString::fromStdString(state.string())});
+    ASSERT_TRUE(seed.waitForFinished(120000));
+    ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+  }
+  void StartVaultdesk() {
+    vaultdesk.start(QString::fromUtf8(FB_VAULTDESK),
+                    {"--lang", "english", "--sim-state", QString::fromStdString(state.string())});
+    ASSERT_TRUE(vaultdesk.waitForStarted(30000));
+  }
+  // What Fusebay printed so far, read as it comes.
+  const std::string& Seen() {
+    fusebay.waitForReadyRead(0);
+    seen += fusebay.readAllStandardOutput().toStdString();
+    return seen;
+  }
+  bool Said(const std::string& line) { return Seen().find(line) != std::string::npos; }
+  bool HandoverFileLeft() const {
+    for (const auto& entry : fs::directory_iterator(privateFolder))
+      if (entry.path().extension() == ".qv4") return true;
+    return false;
+  }
+  // Waits for Fusebay to end; its exit code.
+  int FusebayEnds() {
+    EXPECT_TRUE(WaitUntil([&] { return fusebay.waitForFinished(50); })) << Seen();
+    Seen();
+    return fusebay.exitStatus() == QProcess::NormalExit ? fusebay.exitCode() : -1;
+  }
+
+  // The projects on the FLASH of the programmer, looked at once both programs have ended.
+  std::vector<std::string> FlashProjects() {
+    VirtualClock clock;
+    linkvane::LinkvaneSettings settings;
+    settings.simState = state.string();
+    std::string error;
+    auto links = wirebus::MakeLinkFactory(settings, clock, &error);
+    EXPECT_TRUE(links) << error;
+    vault::testing::RecordingFeedback feedback;
+    vault::VaultCore core(std::move(links), clock, feedback);
+    std::vector<std::string> names;
+    if (!core.SearchProgrammers() || !core.ReadDirectory(vault::Medium::Flash)) return names;
+    for (const auto& f : core.Files()) names.push_back(f.name);
+    return names;
+  }
+  // What the chip in the socket holds in zone 0 matches the steps' pattern.
+  bool ChipHoldsThePattern() {
+    VirtualClock clock;
+    sim::Simulator sim(clock, state);
+    const sim::UnitState s = sim.GetUnit(0).State();
+    std::vector<std::uint8_t> bytes(s.socket.zones.empty() ? 0 : s.socket.zones[0].memory.Size());
+    if (bytes.empty()) return false;
+    s.socket.zones[0].memory.Read(0, bytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      if (bytes[i] != DrivePatternByte(i)) return false;
+    return true;
+  }
+};
+
+// "Make offline project" hands the image to the Vaultdesk it starts while Fusebay stays open:
+// Fusebay lets go of the programmer, Vaultdesk stores the project on the FLASH and removes the
+// file only then, and once Vaultdesk has closed Fusebay programs a chip on the same programmer.
+TEST(HandoverProcesses, TheProjectReachesTheFlashAndFusebayProgramsAfterVaultdeskCloses) {
+  Programs p;
+  p.Seed();
+  if (::testing::Test::HasFatalFailure()) return;
+  p.StartFusebay(
+      "select ATMEL AT89S52\n"
+      "pattern\n"
+      "handover Line7 FLASH\n"
+      "wait-programmer 120\n"
+      "program\n"
+      "quit\n");
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(p.Socket()); })) << "Vaultdesk never started\n" << p.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return !p.HandoverFileLeft(); })) << "the project was not taken\n" << p.Seen();
+  EXPECT_TRUE(p.Said("handover: Line7 FLASH")) << p.Seen();
+  EXPECT_FALSE(p.Said("prompt:")) << p.Seen();
+  EXPECT_EQ(handover::CloseRunningVaultdesk(p.Socket(), 30000), handover::CloseResult::Closed);
+
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  EXPECT_TRUE(p.Said("programmer: back")) << p.Seen();
+  EXPECT_TRUE(p.Said("program: ok")) << p.Seen();
+  const std::vector<std::string> projects = p.FlashProjects();
+  EXPECT_NE(std::find(projects.begin(), projects.end(), "Line7"), projects.end()) << projects.size();
+  EXPECT_TRUE(p.ChipHoldsThePattern());
+}
+
+// Fusebay started while Vaultdesk has the programmer: no question about the model, a line that
+// says who has it, and the programmer taken once Vaultdesk has closed.
+TEST(HandoverProcesses, FusebayStartedWhileVaultdeskRunsWaitsForTheProgrammer) {
+  Programs p;
+  p.StartVaultdesk();
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(p.Socket()); })) << "Vaultdesk never started";
+  p.StartFusebay(
+      "wait-programmer 120\n"
+      "select ATMEL AT89S52\n"
+      "pattern\n"
+      "program\n"
+      "quit\n");
+  const std::string inUse = "prompt: " + ProgrammerInUseText("vaultdesk");
+  ASSERT_TRUE(WaitUntil([&] { return p.Said(inUse) || p.fusebay.state() == QProcess::NotRunning; })) << p.Seen();
+  EXPECT_TRUE(p.Said(inUse)) << p.Seen();
+  EXPECT_EQ(handover::CloseRunningVaultdesk(p.Socket(), 30000), handover::CloseResult::Closed);
+  EXPECT_TRUE(p.vaultdesk.waitForFinished(30000));
+
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  EXPECT_FALSE(p.Said("modal:")) << p.Seen();
+  EXPECT_TRUE(p.Said("program: ok")) << p.Seen();
+  EXPECT_TRUE(p.ChipHoldsThePattern());
+}
+
+}  // namespace
+}  // namespace fb

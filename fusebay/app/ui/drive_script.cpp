@@ -1,0 +1,189 @@
+#include "fusebay/app/ui/drive_script.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QToolButton>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/mainwindow/ui/features/offline_projects.h"
+#include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/operations/ui/frm_program.h"
+#include "fusebay/projects/ui/frm_off_save_to.h"
+
+namespace fb {
+namespace {
+
+constexpr int kModalLookMs = 50;
+constexpr int kProgrammerLookMs = 100;
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string LastLine(const THintBar& bar) {
+  const StatusLineModel& h = bar.History();
+  return h.Count() ? h.At(h.Count() - 1).text : std::string();
+}
+
+}  // namespace
+
+DriveScript::DriveScript(TfrmMain& window, std::vector<std::string> steps)
+    : window_(window), steps_(std::move(steps)) {
+  window_.SetPrompt(this);
+  // From before the first showing on: a question there is printed too.
+  modals_.setInterval(kModalLookMs);
+  connect(&modals_, &QTimer::timeout, this, [this] { WatchModals(); });
+  modals_.start();
+}
+
+bool DriveScript::Load(const std::filesystem::path& file, std::vector<std::string>& steps, std::string* error) {
+  std::ifstream in(file);
+  if (!in) {
+    if (error) *error = "cannot read " + file.string();
+    return false;
+  }
+  for (std::string line; std::getline(in, line);)
+    if (!Words(line).empty() && line.find_first_not_of(" \t") != line.find('#')) steps.push_back(line);
+  return true;
+}
+
+void DriveScript::Start() { QTimer::singleShot(0, this, [this] { Next(); }); }
+
+PromptAnswer DriveScript::Ask(const std::string&, const std::string& text, PromptButtons buttons, PromptIcon) {
+  Say("prompt: " + text);
+  switch (buttons) {
+    case PromptButtons::YesNo:
+    case PromptButtons::YesNoCancel: return PromptAnswer::No;
+    case PromptButtons::RetryCancel: return PromptAnswer::Cancel;
+    case PromptButtons::AbortRetryIgnore: return PromptAnswer::Abort;
+    default: return PromptAnswer::Ok;
+  }
+}
+
+void DriveScript::Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void DriveScript::Fail(const std::string& line) {
+  ++failures_;
+  Say(line);
+}
+
+void DriveScript::Next() {
+  if (at_ >= steps_.size()) return;
+  if (window_.Closed()) {
+    Fail("closed: the window ended before step " + steps_[at_]);
+    QApplication::exit(3);
+    return;
+  }
+  const std::vector<std::string> words = Words(steps_[at_++]);
+  Run(words);
+}
+
+void DriveScript::Run(const std::vector<std::string>& w) {
+  const std::string& step = w[0];
+  auto next = [this] { QTimer::singleShot(0, this, [this] { Next(); }); };
+  if (step == "select" && w.size() == 3) {
+    const int r = window_.SelectChip(w[1], w[2]);
+    (r == 1 ? Say("select: " + w[2]) : Fail("select: failed " + std::to_string(r)));
+  } else if (step == "pattern") {
+    THexEditCtrl& hex = window_.Workspace().hexView;
+    std::vector<std::uint8_t> bytes(hex.GetZoneSizes(0));
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = DrivePatternByte(i);
+    const bool ok = !bytes.empty() && hex.SetData(0, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), clDefault, true);
+    (ok ? Say("pattern: " + std::to_string(bytes.size())) : Fail("pattern: failed"));
+  } else if (step == "handover" && w.size() == 3) {
+    Handover(w[1], w[2]);
+  } else if (step == "wait-programmer" && w.size() == 2) {
+    WaitForProgrammer(std::atoi(w[1].c_str()));
+    return;  // goes on by itself
+  } else if (step == "program") {
+    Program();
+  } else if (step == "quit") {
+    Say("quit: " + std::to_string(failures_));
+    // The code first: closing the last window asks for an ordinary end as well.
+    QApplication::exit(failures_ == 0 ? 0 : 3);
+    window_.close();
+    return;
+  } else {
+    Fail("unknown step: " + steps_[at_ - 1]);
+  }
+  next();
+}
+
+void DriveScript::Handover(const std::string& name, const std::string& medium) {
+  OfflineProjects& offline = window_.Offline();
+  bool shown = false;
+  offline.onDialogShown = [&](QDialog& d) {
+    shown = true;
+    auto& dialog = static_cast<TfrmOffSaveTo&>(d);
+    dialog.edProjectName->setText(QString::fromStdString(name));
+    (medium == "CF" ? dialog.rdbCFCard : dialog.rdbInnerFlash)->setChecked(true);
+    dialog.BtnOK->click();
+  };
+  window_.MenuItem("menuOfflineProjectSave")->trigger();
+  offline.onDialogShown = nullptr;
+  (shown ? Say("handover: " + name + " " + medium) : Fail("handover: no dialog"));
+}
+
+void DriveScript::WaitForProgrammer(int seconds) {
+  auto* timer = new QTimer(this);
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  connect(timer, &QTimer::timeout, this, [this, timer, clock, seconds] {
+    CBasicComm* comm = window_.pBasicComm();
+    const bool back = comm && comm->HoldsProgrammer();
+    if (!back && clock->elapsed() < seconds * 1000LL) return;
+    timer->deleteLater();
+    delete clock;
+    (back ? Say("programmer: back") : Fail("programmer: not back"));
+    Next();
+  });
+  timer->start(kProgrammerLookMs);
+}
+
+void DriveScript::Program() {
+  programming_ = true;
+  window_.findChild<QToolButton*>("BtnProgram")->click();
+  if (programming_) Fail("program: no dialog");
+  programming_ = false;
+}
+
+void DriveScript::WatchModals() {
+  QWidget* modal = QApplication::activeModalWidget();
+  // The hand-over fills its own dialog; a run pumps events, and its dialog stays while it runs.
+  if (!modal || running_ || qobject_cast<TfrmOffSaveTo*>(modal)) return;
+  auto* program = qobject_cast<TfrmProgram*>(modal);
+  if (program && programming_) {
+    programming_ = false;
+    running_ = true;
+    program->BtnProgram->click();
+    running_ = false;
+    const std::string line = LastLine(*program->HintBar1);
+    const bool ok = line.starts_with(Msg(S_HintBar_Success) + "|");
+    (ok ? Say("program: ok " + line) : Fail("program: failed " + line));
+    program->BtnCancel->click();
+    return;
+  }
+  Say(std::string("modal: ") + modal->metaObject()->className());
+  modal->close();
+}
+
+}  // namespace fb

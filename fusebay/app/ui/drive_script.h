@@ -1,0 +1,62 @@
+#pragma once
+// The main window driven by a file of steps, for tests that start the program itself as a
+// process (beside Vaultdesk, on one simulated programmer). Each step goes through the same code
+// as the menu item or button a person would use; what it saw goes to standard output, a line a
+// step. Questions are answered from here and printed; any other window that would wait for the
+// person ("modal: <class>") is printed and closed.
+//
+// Steps, one a line ("#" starts a comment):
+//   select <maker> <chip>        chip selection, as the chip dialog ends
+//   pattern                      zone 0 filled with a fixed pattern of bytes
+//   handover <name> FLASH|CF     "make offline project": the dialog filled in and accepted
+//   wait-programmer <seconds>    until the window has the programmer again
+//   program                      the Program button, then Program in its dialog
+//   quit                         closes the window; the exit code counts the steps that failed
+
+#include <QObject>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fusebay/common/user_prompt.h"
+
+namespace fb {
+
+class TfrmMain;
+
+// The bytes "pattern" puts at address i of zone 0.
+inline std::uint8_t DrivePatternByte(std::size_t i) { return static_cast<std::uint8_t>(i * 5 + (i >> 9)); }
+
+class DriveScript : public QObject, public IUserPrompt {
+ public:
+  // The window's questions come here from now on.
+  DriveScript(TfrmMain& window, std::vector<std::string> steps);
+  // Reads a file of steps; false with *error when it cannot be read.
+  static bool Load(const std::filesystem::path& file, std::vector<std::string>& steps, std::string* error);
+  // Runs the steps once the window has started up.
+  void Start();
+
+  PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons buttons,
+                   PromptIcon icon) override;
+
+ private:
+  void Next();
+  void Run(const std::vector<std::string>& words);
+  void Handover(const std::string& name, const std::string& medium);
+  void WaitForProgrammer(int seconds);
+  void Program();
+  void WatchModals();
+  void Say(const std::string& line);
+  void Fail(const std::string& line);
+
+  TfrmMain& window_;
+  std::vector<std::string> steps_;
+  std::size_t at_ = 0;
+  int failures_ = 0;
+  bool programming_ = false;  // the Program dialog is expected
+  bool running_ = false;      // its run is under way
+  QTimer modals_;
+};
+
+}  // namespace fb

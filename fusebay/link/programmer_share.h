@@ -1,0 +1,37 @@
+#pragma once
+// Fusebay's side of one programmer shared with Vaultdesk. Fusebay lets go of it before it starts
+// Vaultdesk, and takes it back once Vaultdesk has had it and let go (Vaultdesk closed); a start
+// that finds it held takes it as soon as it is free. The next command takes it back in any case
+// (CLinkTransport). Poll makes one look at a time; the window calls it from a timer.
+
+#include <optional>
+#include <string>
+
+namespace fb {
+
+class CBasicComm;
+
+// The line that says who has the programmer: "vaultdesk" and "fusebay" by their names, any
+// other program by the name it gave, "" as another program.
+std::string ProgrammerInUseText(const std::string& holder);
+
+class CProgrammerShare {
+ public:
+  // Before a program that wants the programmer is started.
+  void LetGo(CBasicComm& comm);
+  // That program could not be started: the programmer is opened again now.
+  void TakeBack(CBasicComm& comm);
+  // Opening found the programmer held by another program: taken once it is free.
+  void FoundHeld();
+  // Poll has something to look for.
+  bool Watching() const { return watching_; }
+  // One look, never waiting for the link: true when the programmer is open here again after it
+  // was let go or found held (taken back now, or by a command meanwhile).
+  bool Poll(CBasicComm& comm);
+
+ private:
+  bool watching_ = false;
+  bool seenHeld_ = false;  // the other program has come for it
+};
+
+}  // namespace fb

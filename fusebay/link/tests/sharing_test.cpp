@@ -1,0 +1,124 @@
+// One programmer for Fusebay and Vaultdesk: Fusebay lets go of it for Vaultdesk, a command while
+// Vaultdesk has it says who has it, and Fusebay takes it back once Vaultdesk lets go. "Vaultdesk"
+// here is another opener of the same simulated units under that name.
+
+#include "fusebay/common/messages.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/link/programmer_share.h"
+#include "fusebay/link/tests/link_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::Rig;
+using testing::Units;
+
+struct Vaultdesk {
+  linkvane::SimLinkvane link;
+  Vaultdesk(Rig& rig) : link(rig.sim, rig.locks) { link.SetHolderName("vaultdesk"); }
+  bool Opens(int device = 0) { return (link.OpenDevice(device) & 0xFF) != 0; }
+  void Closes() { link.Destroy(); }
+};
+
+TEST(Sharing, LetGoForVaultdeskAndTakenBackByTheNextCommandOnceItIsFree) {
+  Rig rig;
+  CBasicComm& comm = rig.comm();
+  ASSERT_TRUE(comm.OpenProgrammer());
+  Vaultdesk vault(rig);
+  EXPECT_FALSE(vault.Opens()) << "held while Fusebay has it";
+  comm.ReleaseProgrammer();
+  EXPECT_FALSE(comm.HoldsProgrammer());
+  ASSERT_TRUE(vault.Opens());
+
+  // A command meanwhile reaches nothing and says who has the programmer.
+  tgStatusPacket reply{};
+  rig.unit().ClearTraffic();
+  EXPECT_EQ(comm.Query(1, reply), ec::Communication);
+  EXPECT_EQ(comm.BusyHolder(), "vaultdesk");
+  EXPECT_EQ(comm.ProgrammerHolder(), "vaultdesk");
+  EXPECT_TRUE(rig.unit().Commands().empty());
+  testing::RecordingStatusLine bar;
+  bar.AddString("running", clDefault);
+  UseBuiltInLanguage();
+  ShowErrorCode(rig.first().app.ctx, comm, bar, ec::Communication);
+  EXPECT_EQ(bar.Last(), Msg(S_HintBar_Ero) + "| " + Txt(T_ProgrammerInUse, {"Vaultdesk"}));
+  EXPECT_EQ(rig.first().app.host.linkStatusCalls.back(), false);
+
+  // Vaultdesk gone: the next command has it again, the same programmer, the same model.
+  vault.Closes();
+  EXPECT_EQ(comm.ProgrammerHolder(), std::nullopt);
+  EXPECT_EQ(comm.Query(1, reply), ec::Ok);
+  EXPECT_TRUE(comm.HoldsProgrammer());
+  EXPECT_EQ(comm.ModelCode, kModel3300U);
+  EXPECT_FALSE(vault.Opens());
+}
+
+TEST(Sharing, OursHeldElsewhereIsWaitedForNotSwappedForAFreeOne) {
+  Rig rig(Units({"Briskcut V6600", "Briskcut V6600"}));
+  CBasicComm& comm = rig.comm();
+  ASSERT_TRUE(comm.OpenProgrammer());
+  const std::string ours = rig.first().link.DeviceKey(comm.OpenedDevice());
+  comm.ReleaseProgrammer();
+  Vaultdesk vault(rig);
+  for (int k = 0; k < 2; ++k) {
+    if (vault.link.DeviceKey(k) == ours) {
+      ASSERT_TRUE(vault.Opens(k));
+    }
+  }
+  EXPECT_FALSE(comm.OpenProgrammer());
+  EXPECT_EQ(comm.BusyHolder(), "vaultdesk");
+  EXPECT_EQ(comm.OpenedDevice(), -1) << "the other unit is not taken instead";
+}
+
+TEST(Sharing, AStartThatFindsItHeldLearnsWhoHasItAndNoModel) {
+  Rig rig;
+  Vaultdesk vault(rig);
+  ASSERT_TRUE(vault.Opens());
+  CBasicComm& comm = rig.comm();
+  EXPECT_FALSE(comm.OpenProgrammer());
+  EXPECT_EQ(comm.BusyHolder(), "vaultdesk");
+  EXPECT_EQ(comm.ModelCode, kModelNone);
+  // Without any programmer the reason is not another program.
+  vault.Closes();
+  rig.unit().Unplug();
+  EXPECT_FALSE(comm.OpenProgrammer());
+  EXPECT_EQ(comm.BusyHolder(), std::nullopt);
+}
+
+// The window's look twice a second: the programmer is not taken from under a Vaultdesk that has
+// not opened it yet, and is taken once Vaultdesk has had it and let go.
+TEST(Sharing, PollTakesItBackOnlyAfterVaultdeskHadIt) {
+  Rig rig;
+  CBasicComm& comm = rig.comm();
+  ASSERT_TRUE(comm.OpenProgrammer());
+  CProgrammerShare share;
+  share.LetGo(comm);
+  EXPECT_FALSE(share.Poll(comm)) << "Vaultdesk is still starting";
+  EXPECT_FALSE(comm.HoldsProgrammer());
+  Vaultdesk vault(rig);
+  ASSERT_TRUE(vault.Opens());
+  EXPECT_FALSE(share.Poll(comm));
+  vault.Closes();
+  EXPECT_TRUE(share.Poll(comm));
+  EXPECT_TRUE(comm.HoldsProgrammer());
+  EXPECT_FALSE(share.Watching());
+  EXPECT_FALSE(share.Poll(comm));
+
+  // Found held at the start: taken as soon as it is free.
+  comm.ReleaseProgrammer();
+  ASSERT_TRUE(vault.Opens());
+  EXPECT_FALSE(comm.OpenProgrammer());
+  share.FoundHeld();
+  EXPECT_FALSE(share.Poll(comm));
+  vault.Closes();
+  EXPECT_TRUE(share.Poll(comm));
+
+  // Vaultdesk could not be started: it is had back at once.
+  share.LetGo(comm);
+  share.TakeBack(comm);
+  EXPECT_TRUE(comm.HoldsProgrammer());
+  EXPECT_FALSE(share.Watching());
+}
+
+}  // namespace
+}  // namespace fb
