@@ -363,6 +363,18 @@ TEST(PldProgramPress, OperationLineAndList) {
   }
 }
 
+// A chip the programmer refuses at power-on has had no ID read: the run's detail is empty, not the
+// ID of the chip before it.
+TEST(PldOnTheSimulator, AChipRefusedAtPowerOnLeavesNoIdOfTheChipBefore) {
+  CatalogPld p("EPM3032A", "ALTERA");
+  CProgramPLDModule& engine = p.Engine({opReadId});
+  ASSERT_EQ(engine.RunOperations(), ec::Ok) << p.e.Lines().back();
+  EXPECT_FALSE(engine.IdText.empty());
+  p.e.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x01, 0x02}; });
+  EXPECT_EQ(engine.RunOperations(), ec::ChipId);
+  EXPECT_EQ(engine.IdText, "");
+}
+
 // One press of the program dialog: the counter, the ID box with the link's own code, the closing
 // line; a counter that is no number sends nothing.
 TEST(PldProgramPress, CounterIdCheckAndOutcome) {
