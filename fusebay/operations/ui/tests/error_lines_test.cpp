@@ -10,6 +10,7 @@
 namespace fb {
 namespace {
 
+using testing::Bytes;
 using testing::ProgramRig;
 
 constexpr int kFailedLight = 2;
@@ -61,6 +62,37 @@ TEST(ErrorLines, AFailedChipEndsWithOneLineThatNamesItNeverWithTheLastChipsId) {
       d.BtnCancel->click();
     });
   }
+}
+
+TEST(ErrorLines, AnOverCurrentFailsTheRunAndSaysWhichSupplyTripped) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  const Bytes data = r.FillBuffer(6);
+  const Bytes blank = r.SocketZone(0, data.size());
+  r.WithProgramDialog([&](TfrmProgram& d) {
+    d.edCNT->setText("3");
+    r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 1; });
+    const int buzzes = r.Buzzes();
+    d.BtnProgram->click();
+    const MsgId over = w.State().ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
+    EXPECT_EQ(BarLines(d),
+              (std::vector<std::string>{BarLines(d)[0], RedLine(Msg(S_elPowerOn)), RedLine(Msg(over) + "(1).")}));
+    EXPECT_TRUE(d.HintBar1->History().Flash()) << "the over-current line flashes";
+    EXPECT_EQ(d.edCNT->text(), "3") << "not counted";
+    EXPECT_EQ(r.Light(), kFailedLight);
+    EXPECT_EQ(r.SocketZone(0, data.size()), blank) << "nothing programmed";
+    EXPECT_FALSE(r.unit().State().chipPowered);
+    EXPECT_TRUE(d.EroTimer.Active());
+    d.EroTimer.Fire();
+    EXPECT_EQ(r.Buzzes(), buzzes + 1) << "the error sound";
+
+    // Cleared (the tool's clear-faults): the next press programs the chip.
+    r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 0; });
+    d.BtnProgram->click();
+    EXPECT_EQ(d.edCNT->text(), "4");
+    EXPECT_EQ(r.SocketZone(0, data.size()), data);
+    d.BtnCancel->click();
+  });
 }
 
 }  // namespace
