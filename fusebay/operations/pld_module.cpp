@@ -118,6 +118,7 @@ ErrorCode CProgramPLDModule::RunOperations() {
   } guard{running_};
 
   programRan_ = false;
+  IdText.clear();
   power_.Reset();
   ErrorCode r = RunList();
   // However the run ended, the operator may take the chip out now.
@@ -170,8 +171,8 @@ ErrorCode CProgramPLDModule::VerifyStep() {
 ErrorCode CProgramPLDModule::ReadID() {
   ShowBgnHint(Msg(S_ReadingID));
   links_.app.Pump();
-  if (ErrorCode r = PowerOn()) return r;
   IdText.clear();
+  if (ErrorCode r = PowerOn()) return r;
   if (ErrorCode r = links_.comm.ReadId(&IdText)) return r;
   ShowEndHint(Msg(S_ReadIDOK) + "(" + IdText + ").");
   return PowerOff();

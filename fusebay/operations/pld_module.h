@@ -87,7 +87,7 @@ class CProgramPLDModule {
   bool ProgramRan() const { return programRan_; }
   std::uint32_t RowLength() const { return geometry_.rowLength; }
   std::int32_t ExtraRowLength() const { return geometry_.extraRowLength; }
-  // The chip ID text of the last Read ID.
+  // The chip ID text of this run's Read ID, empty when no ID was read.
   std::string IdText;
 
   // --- the steps; RunOperations calls them ---

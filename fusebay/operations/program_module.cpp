@@ -186,6 +186,8 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   } guard{running_};
 
   crcShown_ = false;
+  // A chip refused before its ID was read has none: no earlier chip's ID may name it.
+  IdText.clear();
   links_.buffer.SetReadOnly(true);
   ChipNumber = chipNumber;
   programming_ = programRan_ = verifyRan_ = false;

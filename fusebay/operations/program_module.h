@@ -126,7 +126,8 @@ class CProgramModule {
   // with its ID, 0x91005 when the power-off failed, else the failure.
   ErrorCode PollSocket();
 
-  // The chip ID text of the last Read ID (also when it did not match); the error detail.
+  // The chip ID text of this run's Read ID (also when it did not match), empty when no ID was
+  // read; the error detail.
   std::string IdText;
 
   // --- serial numbers, called by the dialogs around RunOperations ---

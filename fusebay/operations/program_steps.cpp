@@ -16,8 +16,9 @@ namespace fb {
 ErrorCode CProgramModule::ReadID() {
   ShowBgnHint(kCategoryStatus, Msg(S_ReadingID));
   Pump();
-  if (ErrorCode r = PowerOn()) return r;
+  // A power-on that refuses the chip reads no ID: the last chip's must not stand for it.
   IdText.clear();
+  if (ErrorCode r = PowerOn()) return r;
   ErrorCode r;
   if (Chip().Rules.family == ChipFamily::Lpc900)
     r = links_.lpc900.ReadId ? links_.lpc900.ReadId(IdText) : ec::BadRequest;

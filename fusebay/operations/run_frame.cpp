@@ -10,6 +10,7 @@
 namespace fb {
 
 ErrorCode CProgramModule::BeginRun() {
+  IdText.clear();
   if (ErrorCode r = links_.comm.CheckPinContact()) return r;
   if (ErrorCode r = links_.comm.EnsureAlgorithm()) return r;
   if (ErrorCode r = links_.comm.PowerOnIfNeeded()) {

@@ -43,8 +43,8 @@ int AuthZone(const Descriptor& d, const OpcodeEntry& entry, std::uint32_t addres
 }  // namespace
 
 FrameReply Ds2460MacFrame(Exchange& ex, std::span<const std::uint8_t> payload) {
+  if (std::uint8_t supply = ChipSupply(ex); supply != kStatusDone) return {supply, {}};
   const UnitState& peek = ex.PeekState();
-  if (!peek.chipPowered) return {kChipNotPowered, {}};
   if (payload.size() != kMacPayload) return {kChipBadFrame, {}};
   const std::uint8_t selector = payload[2];
   const std::size_t first = (selector == 2 || selector == 3 ? selector - 1u : 0u) * kSecretBytes;
@@ -98,8 +98,12 @@ void Ds28e01Command(Exchange& ex, const Descriptor& d, const OpcodeEntry& entry,
   const std::uint32_t length = c.ParamU32(0);
   const std::uint32_t address = c.ParamU32(4);
   const bool in = c.DataPipe() == kBulkInPipe;
-  if (!c.HasDataPhase() || !ex.PeekState().chipPowered) {
-    ex.Answer(c.HasDataPhase() ? kChipNotPowered : kStatusRefused);
+  if (!c.HasDataPhase()) {
+    ex.Answer(kStatusRefused);
+    return;
+  }
+  if (std::uint8_t supply = ChipSupply(ex); supply != kStatusDone) {
+    ex.Answer(supply);
     return;
   }
   switch (entry.role) {

@@ -51,6 +51,16 @@ bool MatchChipTo(UnitState& state, const Faults& faults, const Descriptor& d) {
   return true;
 }
 
+std::uint8_t ChipSupply(Exchange& ex) {
+  const UnitState& peek = ex.PeekState();
+  if (!peek.chipPowered) return kChipNotPowered;
+  if (peek.overcurrent & 3) {
+    ex.State().chipPowered = false;
+    return kChipOvercurrent;
+  }
+  return kStatusDone;
+}
+
 bool ChipCore::Seated() const { return ex_.PeekState().socket.inserted && !ex_.ArmedFaults().noChip; }
 
 bool ChipCore::SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const {
@@ -64,6 +74,11 @@ bool ChipCore::SocketOffset(int zone, std::uint32_t address, std::uint32_t& offs
 
 std::uint8_t ChipCore::PowerOn(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) {
   const UnitState& peek = ex_.PeekState();
+  // The supply trips as the power goes on, before the chip can answer anything.
+  if (peek.overcurrent & 3) {
+    ex_.State().chipPowered = false;
+    return kChipOvercurrent;
+  }
   if (d_.protect.supported && d_.protect.refusePowerOn && peek.socket.protect) return kChipProtected;
   if (d_.idCheckAtPowerOn && (!Seated() || peek.socket.id != d_.id)) return kChipIdMismatch;
   UnitState& s = ex_.State();
@@ -93,10 +108,9 @@ std::uint8_t ChipCore::PowerOff() {
   return kStatusDone;
 }
 
-std::uint8_t ChipCore::CheckRange(int zone, std::uint32_t address, std::uint64_t bytes,
-                                  bool program) const {
+std::uint8_t ChipCore::CheckRange(int zone, std::uint32_t address, std::uint64_t bytes, bool program) {
+  if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   const UnitState& peek = ex_.PeekState();
-  if (!peek.chipPowered) return kChipNotPowered;
   if (zone < 0 || zone >= kDescriptorZones) return kChipFailed;
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
   if (!z.present || address < z.begin || address > z.end) return kChipFailed;
@@ -113,7 +127,7 @@ std::uint8_t ChipCore::CheckRange(int zone, std::uint32_t address, std::uint64_t
 std::uint8_t ChipCore::Read(int zone, std::uint32_t address, std::uint32_t bytes,
                             std::vector<std::uint8_t>& out) {
   out.clear();
-  if (!ex_.PeekState().chipPowered) return kChipNotPowered;
+  if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   if (bytes == 0) return zone < 0 || zone >= kDescriptorZones ? kChipFailed : kStatusDone;
   out.resize(bytes);
   std::uint8_t status = ReadAt(zone, address, 0, out);
@@ -200,7 +214,7 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
 }
 
 std::uint8_t ChipCore::Erase() {
-  if (!ex_.PeekState().chipPowered) return kChipNotPowered;
+  if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   if (d_.erase.style == EraseStyle::None) return kChipCannot;
   if (!Seated()) return kStatusDone;
   UnitState& s = ex_.State();
@@ -213,7 +227,7 @@ std::uint8_t ChipCore::Erase() {
 
 std::uint8_t ChipCore::EraseSector(std::uint32_t address) {
   if (d_.erase.style != EraseStyle::Sector) return Erase();
-  if (!ex_.PeekState().chipPowered) return kChipNotPowered;
+  if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   std::uint32_t offset = 0;
   const ZoneBehaviour& z = d_.zones[0];
   if (d_.erase.sectorSize == 0 || !z.present || address < z.begin || address > z.end ||
@@ -229,8 +243,8 @@ std::uint8_t ChipCore::EraseSector(std::uint32_t address) {
 }
 
 std::uint8_t ChipCore::ReadId(std::vector<std::uint8_t>& out) {
+  if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   const UnitState& peek = ex_.PeekState();
-  if (!peek.chipPowered) return kChipNotPowered;
   // An EPROM gives its ID only to a reading algorithm of its own method.
   const bool method = d_.family != Family::Eprom || d_.readMethod.empty() ||
                       peek.socket.readMethod.empty() || d_.readMethod == peek.socket.readMethod;
@@ -242,8 +256,8 @@ std::uint8_t ChipCore::ReadId(std::vector<std::uint8_t>& out) {
 }
 
 std::uint8_t ChipCore::SetProtect(bool on, std::span<const std::uint8_t> params) {
+  if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   const UnitState& peek = ex_.PeekState();
-  if (!peek.chipPowered) return kChipNotPowered;
   if (!d_.protect.supported) return kChipCannot;
   if (!Seated()) return kStatusDone;
   if (d_.protect.password) {

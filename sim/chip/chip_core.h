@@ -20,6 +20,12 @@ inline constexpr std::uint8_t kChipFailed = 0xE1;      // the chip did not take 
 inline constexpr std::uint8_t kChipNotPowered = 0xE2;  // the host did not power the chip first
 inline constexpr std::uint8_t kChipCannot = 0xE3;      // the chip has no such operation
 inline constexpr std::uint8_t kChipBadFrame = 0xE4;    // a frame with a wrong layout or check byte
+inline constexpr std::uint8_t kChipOvercurrent = 0xE5;  // a supply tripped: the chip is unpowered
+
+// The chip's supply before a piece of chip work: done while it is powered. A tripped supply (the
+// over-current the programmer reports to its query) cuts the power, so the work stops there, and
+// no power-on takes until the trip is cleared.
+std::uint8_t ChipSupply(Exchange& exchange);
 
 // A blank chip of the kind the algorithm expects: its ID, family, zones at their blank values.
 SocketState BlankChipFor(const Descriptor& d);
@@ -48,7 +54,7 @@ class ChipCore {
   std::uint8_t ProgramAt(int zone, std::uint32_t address, std::uint64_t skip,
                          std::span<const std::uint8_t> data);
   // Whether the algorithm can read (program: start programming) bytes from the cell at address.
-  std::uint8_t CheckRange(int zone, std::uint32_t address, std::uint64_t bytes, bool program) const;
+  std::uint8_t CheckRange(int zone, std::uint32_t address, std::uint64_t bytes, bool program);
   std::uint8_t Erase();
   // One sector of zone 0 at a device address ("erase sector"); a chip erased whole otherwise.
   std::uint8_t EraseSector(std::uint32_t address);

@@ -77,7 +77,7 @@ std::vector<std::uint8_t> Lpc900ConfigImage(const SocketState& socket) {
 FrameReply Lpc900Frame(Exchange& ex, const Descriptor& d, std::uint8_t op, std::span<const std::uint8_t> payload) {
   const UnitState& peek = ex.PeekState();
   if (peek.socket.defects.refusedFrame == op) return {kChipFailed, {}};
-  if (!peek.chipPowered) return {kChipNotPowered, {}};
+  if (std::uint8_t supply = ChipSupply(ex); supply != kStatusDone) return {supply, {}};
   if (!peek.socket.inserted || ex.ArmedFaults().noChip) return {kChipFailed, {}};
   const bool addressed = op == kSectorCrc || op == kEraseSector || op == kErasePage;
   if (addressed && payload.size() != 2) return {kChipBadFrame, {}};

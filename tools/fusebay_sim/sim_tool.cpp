@@ -37,7 +37,7 @@ constexpr const char* kUsage =
     "      refuse [COMMAND] [TIMES]          the programmer refuses the command (any: all)\n"
     "      block-failure N [TIMES]           old-protocol blocks fail from the N-th on\n"
     "      transfer-failure N [TIMES]        bulk transfers fail from the N-th on\n"
-    "      over-current                      the programmer reports over-current\n"
+    "      over-current                      supply 1 trips: no power-on, chip work stops\n"
     "  clear-faults                          every fault off, the programmer plugged in\n"
     "  mode match|fixed                      match: selecting a chip type seats a blank one\n"
     "  card in|out                           a CF card in the programmer's slot, or none\n";

@@ -388,6 +388,18 @@ TEST(PldProgramPress, OperationLineAndList) {
   }
 }
 
+// A chip the programmer refuses at power-on has had no ID read: the run's detail is empty, not the
+// ID of the chip before it.
+TEST(PldOnTheSimulator, AChipRefusedAtPowerOnLeavesNoIdOfTheChipBefore) {
+  CatalogPld p("EPM3032A", "ALTERA");
+  CProgramPLDModule& engine = p.Engine({opReadId});
+  ASSERT_EQ(engine.RunOperations(), ec::Ok) << p.e.Lines().back();
+  EXPECT_FALSE(engine.IdText.empty());
+  p.e.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x01, 0x02}; });
+  EXPECT_EQ(engine.RunOperations(), ec::ChipId);
+  EXPECT_EQ(engine.IdText, "");
+}
+
 // One press of the program dialog: the counter, the ID box with the link's own code, the closing
 // line; a counter that is no number sends nothing.
 TEST(PldProgramPress, CounterIdCheckAndOutcome) {
@@ -429,6 +441,32 @@ TEST(PldProgramPress, CounterIdCheckAndOutcome) {
   o = press.Run(s, list);
   p.e.rig().link.failWrite = nullptr;
   EXPECT_EQ(o.code, ec::Communication);
+}
+
+// A tripped supply (the simulator tool's over-current) fails the press: nothing is programmed, the
+// counter stays, the error sound follows and the reporter adds the supply's line.
+TEST(PldProgramPress, AnOverCurrentFailsThePress) {
+  CatalogPld p("GAL16V8", "LATTICE");
+  const std::vector<std::uint8_t> fuses = RandomFuses(p.Size(), 5);
+  ASSERT_TRUE(p.fuses.SetBinData(0, p.Size(), fuses.data(), false));
+  CProgramPLDModule& engine = p.Engine({});
+  CPldProgramRun press(p.e.rig().app.ctx, p.e.comm(), engine, p.e.status, p.e.progress);
+  OperationCodes list{};
+  PldProgramSettings s;
+  s.code.Checked = true;
+  s.steps.verifyAfter = true;
+  s.counterText = "9";
+  const sim::SparseMemory blank = p.e.rig().unit().State().socket.zones[0].memory;
+  p.e.rig().unit().UpdateState([](sim::UnitState& u) { u.overcurrent = 1; });
+  p.e.host.overcurrent = 1;
+  const PldProgramOutcome o = press.Run(s, list);
+  EXPECT_NE(o.code, ec::Ok);
+  EXPECT_TRUE(o.errorSound);
+  EXPECT_EQ(o.counterText, "9");
+  EXPECT_EQ(p.e.status.Last(), CategoryLine(kCategoryError, " " + Msg(S_elOvercurrent1) + "(1)."));
+  EXPECT_EQ(p.e.host.programmerStates.back(), 2);
+  EXPECT_FALSE(p.e.rig().unit().State().chipPowered);
+  EXPECT_TRUE(p.e.rig().unit().State().socket.zones[0].memory == blank) << "nothing programmed";
 }
 
 }  // namespace

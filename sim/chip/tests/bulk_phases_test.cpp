@@ -139,5 +139,21 @@ TEST(BulkPhases, ExtraReadsAndWhatEndsATransfer) {
   EXPECT_LT(rig.wire.LastRead(), 0) << "nothing under way: nothing to confirm";
 }
 
+TEST(BulkPhases, ATrippedSupplyStopsATransferUnderWay) {
+  Rig rig(WordChip());
+  ASSERT_EQ(rig.wire.Setup(0x43, false, 8, 0x200)[2], kStatusDone);
+  rig.wire.Out({1, 2, 3, 4});
+  rig.unit.UpdateState([](UnitState& s) { s.overcurrent = 2; });
+  rig.wire.Out({5, 6, 7, 8});
+  Packet report = rig.wire.Status();
+  EXPECT_EQ(report[1], kBulkWriteReport);
+  EXPECT_EQ(report[2], kChipOvercurrent);
+  const UnitState s = rig.unit.State();
+  EXPECT_FALSE(s.chipPowered);
+  EXPECT_EQ(s.socket.zones[0].memory.Get(0x200 + 3), 4) << "what came before the trip";
+  EXPECT_EQ(s.socket.zones[0].memory.Get(0x200 + 4), 0xFF);
+  EXPECT_EQ(rig.wire.Setup(0x42, true, 4, 0x200)[2], kChipNotPowered);
+}
+
 }  // namespace
 }  // namespace fb::sim

@@ -241,6 +241,26 @@ TEST_F(Engine, PowerOnChecksTheChip) {
   EXPECT_EQ(unit().State().powerOnData, (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// The over-current fault as the tool arms it: the supply trips as the chip is powered, and a trip
+// while it works cuts its power. The programmer's over-current query says which supply.
+TEST_F(Engine, ATrippedSupplyRefusesPowerOnAndStopsChipWork) {
+  Load(Chip());
+  ASSERT_EQ(PowerOn(), kStatusDone);
+  unit().UpdateState([](UnitState& s) { s.overcurrent = 1; });
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x12, {0, 0, 4, 0})), kChipOvercurrent) << "a read under way";
+  EXPECT_FALSE(unit().State().chipPowered);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1A, {})), kChipNotPowered) << "the power stays off";
+  EXPECT_EQ(PowerOn(), kChipOvercurrent);
+  EXPECT_FALSE(unit().State().chipPowered);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x00})), kChipNotPowered);
+  EXPECT_EQ(unit().State().socket.zones[0].memory.Get(0), 0xFF) << "nothing programmed";
+
+  // Cleared: the chip powers on and works again.
+  unit().UpdateState([](UnitState& s) { s.overcurrent = 0; });
+  EXPECT_EQ(PowerOn(), kStatusDone);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x00})), kStatusDone);
+}
+
 TEST_F(Engine, ReadsAndProgramsByZone) {
   Load(Chip());
   // Not powered: nothing moves.

@@ -124,7 +124,7 @@ TEST(OneTouch, ThreeChipsInARowEachWithItsSerialNumber) {
   EXPECT_EQ(record.EditText[static_cast<std::size_t>(counter)], "3") << "the counter is remembered";
 }
 
-TEST(OneTouch, AWrongChipKeepsCounterAndNumberWithRedLineFailedLightAndOneLateBeep) {
+TEST(OneTouch, AFailedChipKeepsCounterAndNumberWithRedLinesFailedLightAndOneLateBeep) {
   OneTouchRig r;
   TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
   r.FillBuffer(3);
@@ -134,7 +134,7 @@ TEST(OneTouch, AWrongChipKeepsCounterAndNumberWithRedLineFailedLightAndOneLateBe
   ASSERT_TRUE(testing::HexView(w).SetINCStruct(&sn.Inc));
   Bytes number(2);
   ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 2, number.data()));
-  r.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x07}; });
+  // Supply 2 trips as the chip is powered: the programmer refuses the power-on.
   r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 2; });
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
     d.ckbINC->setChecked(true);
@@ -148,14 +148,14 @@ TEST(OneTouch, AWrongChipKeepsCounterAndNumberWithRedLineFailedLightAndOneLateBe
     EXPECT_EQ(after, number) << "the number stays for the next chip";
     const auto run = LinesFrom(d, before);
     ASSERT_GE(run.size(), 3u);
-    const auto& id = run[run.size() - 3];
-    EXPECT_TRUE(id.text.starts_with(Msg(S_elID) + "(")) << id.text;
-    EXPECT_EQ(id.colour, clRed);
+    const auto& failure = run[run.size() - 3];
+    EXPECT_EQ(failure.text, Msg(S_elPowerOn));
+    EXPECT_EQ(failure.colour, clRed);
     const MsgId over = w.State().ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
     EXPECT_EQ(run[run.size() - 2].text, Msg(over) + "(2).") << "the injected over-current";
     EXPECT_EQ(run[run.size() - 2].colour, clRed);
     EXPECT_TRUE(run[run.size() - 2].flash) << "still flashing under the separator";
-    EXPECT_FALSE(id.flash);
+    EXPECT_FALSE(failure.flash);
     EXPECT_EQ(r.Light(), kLightFailed);
     ASSERT_TRUE(d.EroTimer.Active());
     EXPECT_EQ(d.EroTimer.Interval(), 400);

@@ -1,0 +1,99 @@
+// How a failed chip ends in the program dialog's status line on the simulated programmer, with the
+// faults armed as the simulator tool arms them: one red line that names the failure, after a
+// chip that went well before it.
+
+#include <functional>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/operations/ui/tests/program_dialog_rig.h"
+
+namespace fb {
+namespace {
+
+using testing::Bytes;
+using testing::ProgramRig;
+
+constexpr int kFailedLight = 2;
+
+std::vector<std::string> BarLines(const TfrmProgram& d) {
+  std::vector<std::string> out;
+  const StatusLineModel& h = d.HintBar1->History();
+  for (std::size_t i = 0; i < h.Count(); ++i) out.push_back(h.At(i).text);
+  return out;
+}
+
+std::string RedLine(const std::string& text) { return CategoryLine(kCategoryError, " " + text); }
+
+TEST(ErrorLines, AFailedChipEndsWithOneLineThatNamesItNeverWithTheLastChipsId) {
+  struct Case {
+    const char* what;
+    std::function<void(ProgramRig&)> arrange;
+    PromptAnswer answer;  // to the pin check's box, when it asks
+    std::string line;
+  } cases[] = {
+      {"the socket looks empty and the pin check is ignored",
+       [](ProgramRig& r) { r.unit().ArmFaults([](sim::Faults& f) { f.noChip = true; }); }, PromptAnswer::Ignore,
+       RedLine(Msg(S_elNoChip))},
+      {"a chip of another kind, refused at power-on before its ID was read",
+       [](ProgramRig& r) { r.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x77, 0x06}; }); },
+       PromptAnswer::Ok, RedLine(Msg(S_elID) + "(? / 1E 52 06).")},
+      {"poor contact and the run aborted",
+       [](ProgramRig& r) { r.unit().UpdateState([](sim::UnitState& s) { s.pins.lifted = {12}; }); },
+       PromptAnswer::Abort, RedLine(Msg(S_elContact1) + " <12> " + Msg(S_elContact2))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRig r;
+    r.Start("ATMEL", "AT89S52", 40);
+    r.FillBuffer(5);
+    r.WithProgramDialog([&](TfrmProgram& d) {
+      // The chip before reads its ID "1E 52 06".
+      d.BtnProgram->click();
+      EXPECT_EQ(d.edCNT->text(), "1");
+      r.InsertBlankChip();
+      c.arrange(r);
+      r.rig.prompt.answers = {c.answer};
+      d.BtnProgram->click();
+      // The list line and the failure.
+      EXPECT_EQ(BarLines(d), (std::vector<std::string>{BarLines(d)[0], c.line}));
+      EXPECT_EQ(testing::LastColour(d), clRed);
+      EXPECT_EQ(d.edCNT->text(), "1");
+      EXPECT_EQ(r.Light(), kFailedLight);
+      d.BtnCancel->click();
+    });
+  }
+}
+
+TEST(ErrorLines, AnOverCurrentFailsTheRunAndSaysWhichSupplyTripped) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  const Bytes data = r.FillBuffer(6);
+  const Bytes blank = r.SocketZone(0, data.size());
+  r.WithProgramDialog([&](TfrmProgram& d) {
+    d.edCNT->setText("3");
+    r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 1; });
+    const int buzzes = r.Buzzes();
+    d.BtnProgram->click();
+    const MsgId over = w.State().ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
+    EXPECT_EQ(BarLines(d),
+              (std::vector<std::string>{BarLines(d)[0], RedLine(Msg(S_elPowerOn)), RedLine(Msg(over) + "(1).")}));
+    EXPECT_TRUE(d.HintBar1->History().Flash()) << "the over-current line flashes";
+    EXPECT_EQ(d.edCNT->text(), "3") << "not counted";
+    EXPECT_EQ(r.Light(), kFailedLight);
+    EXPECT_EQ(r.SocketZone(0, data.size()), blank) << "nothing programmed";
+    EXPECT_FALSE(r.unit().State().chipPowered);
+    EXPECT_TRUE(d.EroTimer.Active());
+    d.EroTimer.Fire();
+    EXPECT_EQ(r.Buzzes(), buzzes + 1) << "the error sound";
+
+    // Cleared (the tool's clear-faults): the next press programs the chip.
+    r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 0; });
+    d.BtnProgram->click();
+    EXPECT_EQ(d.edCNT->text(), "4");
+    EXPECT_EQ(r.SocketZone(0, data.size()), data);
+    d.BtnCancel->click();
+  });
+}
+
+}  // namespace
+}  // namespace fb
