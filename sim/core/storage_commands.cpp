@@ -6,6 +6,7 @@
 
 #include "platform/wirebus/wirebus_protocol.h"
 #include "sim/core/firmware_commands.h"
+#include "sim/core/storage_cut.h"
 #include "sim/core/unit.h"
 
 namespace fb::sim {
@@ -15,21 +16,6 @@ namespace {
 using namespace fb::wirebus;
 
 constexpr std::uint8_t kIn = 1, kOut = 3;
-
-// How many of a write's n bytes land before the power fails; *cut when it fails.
-std::size_t Landing(Exchange& ex, std::size_t n, bool* cut) {
-  std::int64_t& left = ex.ArmedFaults().storage.cutAfterByte;
-  *cut = false;
-  if (left < 0) return n;
-  if (static_cast<std::int64_t>(n) < left) {
-    left -= static_cast<std::int64_t>(n);
-    return n;
-  }
-  std::size_t kept = static_cast<std::size_t>(left);
-  left = -1;
-  *cut = true;
-  return kept;
-}
 
 // A read's data, or false when the armed read error fires.
 bool ReadFault(Exchange& ex, std::vector<std::uint8_t>& data) {
@@ -95,10 +81,10 @@ void FlashErase(Exchange& ex) {
     return;
   }
   std::uint32_t size = EraseSectorSize(address), start = address - address % size;
-  bool cut = false;
-  std::size_t n = Landing(ex, size, &cut);
-  ex.State().flash.EraseRange(start, static_cast<std::uint32_t>(n));
-  if (cut) return ex.PowerFail();
+  Landing landed = LandErase(ex, start, size);
+  ex.State().flash.EraseRange(start, static_cast<std::uint32_t>(landed.bytes.size()));
+  ex.State().flash.Program(start, landed.bytes);
+  if (landed.powerFails) return ex.PowerFail();
   ex.Answer(kStatusDone);
 }
 
@@ -112,6 +98,10 @@ bool InRange(const UnitState& s, Medium m, std::uint32_t length, std::uint32_t a
     case Medium::Cf: return CardIn(s) && length <= kMaxCfCall && s.cf.Contains(at, length);
   }
   return false;
+}
+
+StorageArea AreaOf(Medium m) {
+  return m == Medium::Eeprom ? StorageArea::Eeprom : m == Medium::Flash ? StorageArea::Flash : StorageArea::Cf;
 }
 
 void ReadMedium(const UnitState& s, Medium m, std::uint32_t at, std::vector<std::uint8_t>& data) {
@@ -162,10 +152,9 @@ void Transfer(Exchange& ex, Medium m, bool write) {
       done.Answer(kStatusMediumFailed);
       return;
     }
-    bool cut = false;
-    std::size_t n = Landing(done, data.size(), &cut);
-    WriteMedium(done.State(), m, at, std::span(data).first(n));
-    if (cut) return done.PowerFail();
+    Landing landed = LandWrite(done, AreaOf(m), m == Medium::Cf ? std::uint64_t{at} * kCfSector : at, data);
+    WriteMedium(done.State(), m, at, landed.bytes);
+    if (landed.powerFails) return done.PowerFail();
     done.Answer(kStatusDone);
   });
 }
