@@ -82,8 +82,9 @@ void FlashErase(Exchange& ex) {
   }
   std::uint32_t size = EraseSectorSize(address), start = address - address % size;
   Landing landed = LandErase(ex, start, size);
-  ex.State().flash.EraseRange(start, static_cast<std::uint32_t>(landed.bytes.size()));
-  ex.State().flash.Program(start, landed.bytes);
+  ProgrammerFlash& flash = ex.State().flash;
+  flash.EraseRange(start, static_cast<std::uint32_t>(landed.kept + landed.garbage.size()));
+  flash.Program(start + static_cast<std::uint32_t>(landed.kept), landed.garbage);
   if (landed.powerFails) return ex.PowerFail();
   ex.Answer(kStatusDone);
 }
@@ -125,6 +126,15 @@ void WriteMedium(UnitState& s, Medium m, std::uint32_t at, std::span<const std::
   }
 }
 
+// Bytes at a byte address (the card's too), as a torn write leaves them.
+void WriteBytesAt(UnitState& s, Medium m, std::uint64_t byteAddress, std::span<const std::uint8_t> bytes) {
+  if (m == Medium::Cf) {
+    s.cf.Write(byteAddress, bytes);
+  } else {
+    WriteMedium(s, m, static_cast<std::uint32_t>(byteAddress), bytes);
+  }
+}
+
 void Transfer(Exchange& ex, Medium m, bool write) {
   const Command& c = ex.command();
   std::uint32_t length = c.ParamU32(0), at = c.ParamU32(4);
@@ -152,8 +162,10 @@ void Transfer(Exchange& ex, Medium m, bool write) {
       done.Answer(kStatusMediumFailed);
       return;
     }
-    Landing landed = LandWrite(done, AreaOf(m), m == Medium::Cf ? std::uint64_t{at} * kCfSector : at, data);
-    WriteMedium(done.State(), m, at, landed.bytes);
+    const std::uint64_t byteAddress = m == Medium::Cf ? std::uint64_t{at} * kCfSector : at;
+    Landing landed = LandWrite(done, AreaOf(m), byteAddress, data.size());
+    WriteMedium(done.State(), m, at, std::span(data).first(landed.kept));
+    if (!landed.garbage.empty()) WriteBytesAt(done.State(), m, byteAddress + landed.kept, landed.garbage);
     if (landed.powerFails) return done.PowerFail();
     done.Answer(kStatusDone);
   });

@@ -1,7 +1,5 @@
 #include "sim/core/storage_cut.h"
 
-#include <algorithm>
-
 namespace fb::sim {
 
 namespace {
@@ -37,30 +35,27 @@ void AppendGarbage(std::vector<std::uint8_t>& out, std::uint64_t from, std::uint
   }
 }
 
-Landing Land(Exchange& ex, std::uint64_t at, std::span<const std::uint8_t> data, std::uint64_t unit) {
+Landing Land(Exchange& ex, std::uint64_t at, std::size_t n, std::uint64_t unit) {
   StorageFaults& f = ex.ArmedFaults().storage;
   Landing l;
-  std::size_t kept = Kept(f, data.size(), &l.powerFails);
-  l.bytes.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(kept));
-  if (l.powerFails && f.torn && kept < data.size()) {
-    std::uint64_t from = at + kept;
-    AppendGarbage(l.bytes, from, from - from % unit + unit);
+  l.kept = Kept(f, n, &l.powerFails);
+  if (l.powerFails && f.torn && l.kept < n) {
+    std::uint64_t from = at + l.kept;
+    AppendGarbage(l.garbage, from, from - from % unit + unit);
   }
   return l;
 }
 
 }  // namespace
 
-Landing LandWrite(Exchange& ex, StorageArea area, std::uint64_t byteAddress,
-                  std::span<const std::uint8_t> data) {
-  ex.LogStorageWrite({area, byteAddress, data.size(), false});
-  return Land(ex, byteAddress, data, UnitOf(area));
+Landing LandWrite(Exchange& ex, StorageArea area, std::uint64_t byteAddress, std::size_t length) {
+  ex.LogStorageWrite({area, byteAddress, length, false});
+  return Land(ex, byteAddress, length, UnitOf(area));
 }
 
 Landing LandErase(Exchange& ex, std::uint32_t start, std::uint32_t size) {
   ex.LogStorageWrite({StorageArea::Flash, start, size, true});
-  std::vector<std::uint8_t> erased(size, 0xFF);
-  return Land(ex, start, erased, size);
+  return Land(ex, start, size, size);
 }
 
 }  // namespace fb::sim

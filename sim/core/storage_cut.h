@@ -4,7 +4,6 @@
 // flash or the card lands its bytes through here.
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "sim/core/exchange.h"
@@ -13,18 +12,17 @@
 namespace fb::sim {
 
 struct Landing {
-  // What reaches the medium from the write's first byte: all of it, the part before the cut, or
-  // (torn) that part followed by garbage up to the end of the write unit the cut fell in, which
-  // may run past the write's own end.
-  std::vector<std::uint8_t> bytes;
+  std::size_t kept = 0;  // bytes of the write that reach the medium, from its first byte
+  // A torn write's garbage, from where the kept bytes end to the end of the write unit the cut
+  // fell in (which may lie past the write's own end).
+  std::vector<std::uint8_t> garbage;
   bool powerFails = false;
 };
 
-// The bytes of a write of data at byteAddress (the card's sectors x 512).
-Landing LandWrite(Exchange& ex, StorageArea area, std::uint64_t byteAddress,
-                  std::span<const std::uint8_t> data);
-// An erase of the flash sector [start, start + size): 0xFF bytes for the part erased, then the
-// garbage of a torn erase. The medium takes them as they are (erase the range, then program).
+// A write of length bytes at byteAddress (the card's sectors x 512).
+Landing LandWrite(Exchange& ex, StorageArea area, std::uint64_t byteAddress, std::size_t length);
+// An erase of the flash sector [start, start + size): kept counts the bytes erased; a torn erase
+// leaves garbage in the rest.
 Landing LandErase(Exchange& ex, std::uint32_t start, std::uint32_t size);
 
 }  // namespace fb::sim
