@@ -56,6 +56,12 @@ sim::UnitConfig UnitOf(bool gang, int i) {
   return c;
 }
 
+// Finds the programmers, lists their media and the projects of medium m, as the explorer does.
+bool ListMedium(VaultCore& core, Medium m) {
+  std::vector<std::string> rows;
+  return core.SearchProgrammers() && core.ListMedia(rows) && core.ReadDirectory(m);
+}
+
 // What is wrong with tables that opened: anything but a consistent state, a free count the map
 // does not give, used entries past the block count, a chain that runs down.
 std::string TableProblems(const FsTables& t) {
@@ -185,10 +191,7 @@ class PowerCut {
     const Medium m = m_;
     RecordingFeedback fb;
     VaultCore core(wirebus::SimLinkFactory(sim_), clock_, fb);
-    EXPECT_TRUE(core.SearchProgrammers());
-    std::vector<std::string> rows;
-    EXPECT_TRUE(core.ListMedia(rows));
-    EXPECT_TRUE(core.ReadDirectory(m));
+    EXPECT_TRUE(ListMedium(core, m));
     // Three projects on every unit (the store step itself: a gang's add would keep only one).
     for (int i = 0; i < 3; ++i) {
       CProjectImage p;
@@ -239,10 +242,7 @@ class PowerCut {
     }
     RecordingFeedback fb;
     VaultCore core(wirebus::SimLinkFactory(sim_), clock_, fb);
-    EXPECT_TRUE(core.SearchProgrammers());
-    std::vector<std::string> rows;
-    EXPECT_TRUE(core.ListMedia(rows));
-    EXPECT_TRUE(core.ReadDirectory(m_));
+    EXPECT_TRUE(ListMedium(core, m_));
     for (int i = 0; i < Units(); ++i) sim_->GetUnit(i).ClearTraffic();
     CProjectImage p;
     EXPECT_EQ(ParseProject(p, testing::SampleImage("New", 40000, 9)), 1);
@@ -314,10 +314,7 @@ class PowerCut {
       RecordingFeedback fb;
       fb.answer = false;
       VaultCore core(wirebus::SimLinkFactory(sim_), clock_, fb);
-      EXPECT_TRUE(core.SearchProgrammers());
-      std::vector<std::string> rows;
-      EXPECT_TRUE(core.ListMedia(rows));
-      bool listed = core.ReadDirectory(m_);
+      bool listed = ListMedium(core, m_);
       EXPECT_TRUE(listed);
       EXPECT_TRUE(fb.questions.empty());
       tally.refused += !listed || !fb.questions.empty();
@@ -402,20 +399,14 @@ TEST(VaultPowerCut, SecondProgramOnTheStateFolderReadsTheMediumBack) {
       {
         RecordingFeedback fb;
         VaultCore core(wirebus::SimLinkFactory(simA, root / "locks"), clock, fb);
-        ASSERT_TRUE(core.SearchProgrammers());
-        std::vector<std::string> rows;
-        ASSERT_TRUE(core.ListMedia(rows));
-        ASSERT_TRUE(core.ReadDirectory(Medium::Cf));
+        ASSERT_TRUE(ListMedium(core, Medium::Cf));
         ASSERT_EQ(core.AddProject(testing::SampleImage("One", 5000, 1, 4)), 1);
         ASSERT_EQ(core.AddProject(testing::SampleImage("Two", 9000, 2)), 1);
       }
       before.push_back(Snapshot(simA, 0, Medium::Cf, false));
       RecordingFeedback fb;
       VaultCore core(wirebus::SimLinkFactory(simA, root / "locks"), clock, fb);
-      ASSERT_TRUE(core.SearchProgrammers());
-      std::vector<std::string> rows;
-      ASSERT_TRUE(core.ListMedia(rows));
-      ASSERT_TRUE(core.ReadDirectory(Medium::Cf));
+      ASSERT_TRUE(ListMedium(core, Medium::Cf));
       simA->GetUnit(0).ArmFaults([&](sim::Faults& f) { f.storage.cutAfterByte = cut; });
       EXPECT_FALSE(core.DeleteSelectedProjects({0}));
     }
@@ -425,10 +416,7 @@ TEST(VaultPowerCut, SecondProgramOnTheStateFolderReadsTheMediumBack) {
     fb.answer = false;
     {
       VaultCore core(wirebus::SimLinkFactory(simB, root / "locks"), clock, fb);
-      ASSERT_TRUE(core.SearchProgrammers());
-      std::vector<std::string> rows;
-      ASSERT_TRUE(core.ListMedia(rows));
-      ASSERT_TRUE(core.ReadDirectory(Medium::Cf));
+      ASSERT_TRUE(ListMedium(core, Medium::Cf));
       EXPECT_TRUE(fb.questions.empty());
       EXPECT_GE(core.Files().size(), 1u);
       EXPECT_EQ(core.Files().back().name, "Two");
@@ -477,10 +465,7 @@ TEST(VaultTornWrite, TornCardSectorsAreMendedBeforeTheCardIsUsed) {
     rig.sim()->GetUnit(0).Replug();
     RecordingFeedback fb;
     VaultCore core(wirebus::SimLinkFactory(rig.sim()), rig.clock(), fb);
-    ASSERT_TRUE(core.SearchProgrammers());
-    std::vector<std::string> rows;
-    ASSERT_TRUE(core.ListMedia(rows));
-    ASSERT_TRUE(core.ReadDirectory(Medium::Cf));
+    ASSERT_TRUE(ListMedium(core, Medium::Cf));
     const std::uint64_t free = core.Programmers().Current()->cf.free;
     ASSERT_GT(free, 0u);
     EXPECT_TRUE(core.StoreOnMedium(Medium::Cf, std::vector<std::uint8_t>(free, 0x5A), 0xFFFF));
@@ -497,10 +482,7 @@ TEST(VaultCollate, AChainThatRunsDownIsStraightenedWhenTheMediumOpens) {
   {
     RecordingFeedback fb;
     VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
-    ASSERT_TRUE(core.SearchProgrammers());
-    std::vector<std::string> rows;
-    ASSERT_TRUE(core.ListMedia(rows));
-    ASSERT_TRUE(core.ReadDirectory(Medium::Flash));
+    ASSERT_TRUE(ListMedium(core, Medium::Flash));
     ASSERT_EQ(core.AddProject(testing::SampleImage("First", 1000, 1)), 1);
     ASSERT_EQ(core.AddProject(testing::SampleImage("Long", 200000, 2)), 1);
     std::uint16_t quantity = 0;
@@ -528,10 +510,7 @@ TEST(VaultCollate, AChainThatRunsDownIsStraightenedWhenTheMediumOpens) {
   RecordingFeedback fb;
   fb.answer = false;
   VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
-  ASSERT_TRUE(core.SearchProgrammers());
-  std::vector<std::string> rows;
-  ASSERT_TRUE(core.ListMedia(rows));
-  ASSERT_TRUE(core.ReadDirectory(Medium::Flash));
+  ASSERT_TRUE(ListMedium(core, Medium::Flash));
   EXPECT_TRUE(fb.questions.empty());
   std::vector<std::uint8_t> now;
   std::uint16_t quantity = 0;
@@ -560,10 +539,7 @@ TEST(VaultMediaSpace, FlashCommandsWriteOnlyTheEepromTablesAndTheFlashFrom0x4000
   {
     RecordingFeedback fb;
     VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
-    ASSERT_TRUE(core.SearchProgrammers());
-    std::vector<std::string> rows;
-    ASSERT_TRUE(core.ListMedia(rows));
-    ASSERT_TRUE(core.ReadDirectory(Medium::Flash));  // formats, asked and agreed
+    ASSERT_TRUE(ListMedium(core, Medium::Flash));  // formats, asked and agreed
     for (int i = 0; i < 3; ++i)
       ASSERT_EQ(core.AddProject(testing::SampleImage("P" + std::to_string(i), 30000 + 70000 * i, i)), 1);
     ASSERT_TRUE(core.DeleteSelectedProjects({1}));
