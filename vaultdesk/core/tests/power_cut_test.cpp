@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "fusebay/common/paths.h"
 #include "fusebay/common/testing/test_folder.h"
@@ -43,10 +44,18 @@ constexpr CutKind kCuts[] = {
     {"torn half", true, true, [](std::uint64_t n) -> std::uint64_t { return n / 2; }},
 };
 
-// One project as read back: its canonical layout, its quantity entry and (when asked) its blocks.
-// A collate commits its moves in steps, so where the blocks lie is compared only between clean
-// runs; what every project holds is compared after every cut.
-using Project = std::tuple<std::vector<std::uint8_t>, std::uint16_t, std::vector<int>>;
+// One project as read back: its image (the bytes its information block counts: their length and
+// a digest), its quantity entry and (when asked) its blocks. Where the blocks lie tells a
+// collate's states apart; what every project holds is compared after every cut.
+struct Project {
+  std::size_t length = 0, digest = 0;
+  std::uint16_t quantity = 0;
+  std::vector<int> blocks;
+  bool SameContent(const Project& o) const {
+    return length == o.length && digest == o.digest && quantity == o.quantity;
+  }
+  bool operator==(const Project&) const = default;
+};
 using Medium_ = std::optional<std::vector<Project>>;  // nullopt: no file system
 
 sim::UnitConfig UnitOf(bool gang, int i) {
@@ -113,11 +122,30 @@ Medium_ Snapshot(const std::shared_ptr<sim::Simulator>& sim, int unit, Medium m,
   std::vector<Project> projects;
   for (int s = 0; s < t.header.Files(); ++s) {
     std::vector<int> chain = ChainOf(t, s);
-    std::vector<std::uint8_t> bytes(chain.size() * t.header.BlockSize());
-    EXPECT_TRUE(io.ReadChainBytes(t.header, chain, 0, bytes.data(), bytes.size()));
+    auto read = [&](std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+      return io.ReadChainBytes(t.header, chain, offset, out, n);
+    };
+    // The image ends with its information block, which the head names.
+    const std::uint64_t size = chain.size() * t.header.BlockSize();
+    // One buffer for every read: a fresh one each time costs more than the check.
+    static std::vector<std::uint8_t> bytes;
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadRead)));
+    EXPECT_TRUE(read(0, bytes.data(), bytes.size()));
+    CProjectFileInfo entry;
+    entry.size = size;
+    std::uint64_t info = 0;
+    EXPECT_EQ(ParseHead(bytes, m, entry, [&](std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+                info = offset;
+                return read(offset, out, n);
+              }),
+              HeadResult::Ok);
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(info + kInfoBlock, size)));
+    EXPECT_TRUE(read(0, bytes.data(), bytes.size()));
     CProjectImage p;
     EXPECT_EQ(ParseProject(p, bytes, m == Medium::Cf ? OffsetUnit::Sectors : OffsetUnit::Bytes), 1);
-    projects.emplace_back(BuildMediumImage(p, m), t.quantity.Get(s), blocks ? chain : std::vector<int>{});
+    const std::string_view image(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    projects.push_back({bytes.size(), std::hash<std::string_view>{}(image), t.quantity.Get(s),
+                        blocks ? chain : std::vector<int>{}});
   }
   return projects;
 }
@@ -167,7 +195,7 @@ bool SameContent(const Medium_& a, const Medium_& b) {
   if (!a || !b) return a.has_value() == b.has_value();
   if (a->size() != b->size()) return false;
   for (std::size_t i = 0; i < a->size(); ++i)
-    if (std::get<0>((*a)[i]) != std::get<0>((*b)[i]) || std::get<1>((*a)[i]) != std::get<1>((*b)[i])) return false;
+    if (!(*a)[i].SameContent((*b)[i])) return false;
   return true;
 }
 
@@ -244,10 +272,13 @@ class PowerCut {
     VaultCore core(wirebus::SimLinkFactory(sim_), clock_, fb);
     EXPECT_TRUE(ListMedium(core, m_));
     for (int i = 0; i < Units(); ++i) sim_->GetUnit(i).ClearTraffic();
-    CProjectImage p;
-    EXPECT_EQ(ParseProject(p, testing::SampleImage("New", 40000, 9)), 1);
+    if (newImage_.empty()) {
+      CProjectImage p;
+      EXPECT_EQ(ParseProject(p, testing::SampleImage("New", 40000, 9)), 1);
+      newImage_ = BuildMediumImage(p, m_);
+    }
     switch (op_) {
-      case Op::Store: (void)core.StoreOnMedium(m_, BuildMediumImage(p, m_), 9); break;
+      case Op::Store: (void)core.StoreOnMedium(m_, newImage_, 9); break;
       case Op::DeleteAndCollate: (void)core.DeleteSelectedProjects({0}); break;
       case Op::Collate: (void)core.CollateSelectedMedium(m_); break;
       case Op::Format: (void)core.FormatSelectedMedium(m_); break;
@@ -363,6 +394,7 @@ class PowerCut {
   std::uint64_t dataWrite_ = 0;
   std::vector<Medium_> before_, after_;
   PinCheck pins_;
+  std::vector<std::uint8_t> newImage_;  // the project a store adds, laid out for the medium
 };
 
 void Matrix(Medium m, bool gang) {
