@@ -106,7 +106,7 @@ struct MediumInfo {
 // A fresh header for a medium of capacity bytes, or nullopt with the reason when the medium
 // cannot carry the file system (unknown FLASH part, a card of 2 GiB or more, too small).
 std::optional<FsHeader> MakeHeader(Medium m, std::uint64_t capacity, std::string* why = nullptr);
-// The laid-out size a header stands for (blocks x block size + the area before the data).
+// The free bytes and files a header gives, and the used bytes (capacity - free).
 void ReadFsGeometry(const FsHeader& header, MediumInfo& info);
 
 // The blocks of a slot's chain in order; empty when the chain is broken (see CheckTables).

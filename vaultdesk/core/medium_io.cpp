@@ -402,6 +402,7 @@ MediumIo::OpenResult MediumIo::Open(FsTables& t, std::string* why) {
     (void)RepairFreeBlocks(next);
     if (!Commit(t, next)) return OpenResult::ReadFailed;
   }
+  // Any other state byte is the firmware's: the tables are read as they are, nothing is written.
   if (!t.header.HasSignature()) return OpenResult::NoFileSystem;
   std::string problem = CheckTables(medium_, t, capacity);
   if (!problem.empty()) {
