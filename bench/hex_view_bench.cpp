@@ -20,23 +20,26 @@ namespace {
 
 constexpr int kPageWidth = 1920, kPageHeight = 1080;
 
+// The application and the views live until the process ends and are never destroyed: at exit Qt's
+// own globals, first used while painting, go before any static of ours, and a widget destroyed
+// after them crashes.
 void EnsureApp() {
   static int argc = 1;
   static char name[] = "bench_hex_view";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app;
+  static QApplication* app = nullptr;
   if (app) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_FONT_DPI", "96");
-  app = std::make_unique<QApplication>(argc, argv);
+  app = new QApplication(argc, argv);
 }
 
 // Zone 0 of the given size full of random bytes, with a title, a serial-number section and a
 // selection across the page; the other zones off. The viewport is exactly one page.
 fb::THexEditCtrl& View(std::uint32_t size) {
-  EnsureApp();  // first, so that the views go before the application at exit
-  static std::map<std::uint32_t, std::unique_ptr<fb::THexEditCtrl>> views;
-  auto& view = views[size];
+  EnsureApp();
+  static auto* views = new std::map<std::uint32_t, std::unique_ptr<fb::THexEditCtrl>>;
+  auto& view = (*views)[size];
   if (view) return *view;
   view = std::make_unique<fb::THexEditCtrl>();
   fb::THexEditCtrl& ctrl = *view;

@@ -42,40 +42,65 @@ void BM_CfBareWrites32MiB(benchmark::State& state) {
   c.cfSectors = kCard;
   auto sim = std::make_shared<sim::Simulator>(clock, std::vector{c});
   wirebus::CWirebus bus(wirebus::SimLinkFactory(sim));
-  bus.OpenUsb(0);
+  if (!bus.OpenUsb(0)) return state.SkipWithError("open");
   std::vector<std::uint8_t> chunk(wirebus::kMaxCfCall, 0x5A);
-  for (auto _ : state) {
+  auto write = [&] {
     for (std::uint32_t s = 0; s < (32u << 20) / 512; s += 256)
-      if (!bus.WriteCf(chunk.data(), static_cast<int>(chunk.size()), 512 + s)) state.SkipWithError("write");
-  }
+      if (!bus.WriteCf(chunk.data(), static_cast<int>(chunk.size()), 512 + s)) return false;
+    return true;
+  };
+  // One round first: the card's memory is touched once, as in the store below.
+  if (!write()) return state.SkipWithError("write");
+  for (auto _ : state)
+    if (!write()) return state.SkipWithError("write");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (32 << 20));
 }
 BENCHMARK(BM_CfBareWrites32MiB)->Unit(benchmark::kMillisecond);
 
-// A 32 MiB project stored on the card: block writes, read-back, tables.
+// The file system put on the card straight through the medium: the pin files of the
+// installation tree take no part in what is measured.
+bool FormatCard(CProgrammerInfo& unit) {
+  MediumIo io(unit, Medium::Cf, nullptr);
+  io.SetPinWriter([](MediumIo&) { return true; });
+  FsTables t;
+  std::optional<FsHeader> fresh = MakeHeader(Medium::Cf, unit.cf.capacity);
+  return fresh && io.ReadTables(t) && io.Format(t, *fresh);
+}
+
+// Deletes every project from the card's tables (the blocks keep their bytes).
+bool EmptyCard(CProgrammerInfo& unit) {
+  MediumIo io(unit, Medium::Cf, nullptr);
+  FsTables t;
+  if (io.Open(t) != MediumIo::OpenResult::Ok) return false;
+  FsTables next = t;
+  std::vector<int> all(static_cast<std::size_t>(t.header.Files()));
+  for (std::size_t s = 0; s < all.size(); ++s) all[s] = static_cast<int>(s);
+  DeleteFromMedium(next, all);
+  return io.Commit(t, next);
+}
+
+// A 32 MiB project stored on the card: block writes, read-back, the copy of the tables, tables.
 void BM_CfStore32MiB(benchmark::State& state) {
   VirtualClock clock;
   sim::UnitConfig c;
   c.cfSectors = kCard;
   auto sim = std::make_shared<sim::Simulator>(clock, std::vector{c});
   testing::RecordingFeedback fb;
+  fb.answer = false;
   VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
   std::vector<std::uint8_t> image(32u << 20, 0xA5);
-  core.SearchProgrammers();
   std::vector<std::string> rows;
-  core.ListMedia(rows);
-  core.ReadDirectory(Medium::Cf);
+  if (!core.SearchProgrammers() || !core.ListMedia(rows)) return state.SkipWithError("no card");
+  CProgrammerInfo* unit = core.Programmers().Current();
+  if (!FormatCard(*unit) || !core.ReadDirectory(Medium::Cf)) return state.SkipWithError("format");
+  // One round first: fresh memory costs a page fault per page, which a program pays once.
+  if (!core.StoreOnMedium(Medium::Cf, image, 0xFFFF) || !EmptyCard(*unit)) return state.SkipWithError("store");
   for (auto _ : state) {
-    if (!core.StoreOnMedium(Medium::Cf, image, 0xFFFF)) state.SkipWithError("store");
+    if (!core.StoreOnMedium(Medium::Cf, image, 0xFFFF)) return state.SkipWithError("store");
     state.PauseTiming();
-    CProgrammerInfo* u = core.Programmers().Current();
-    MediumIo io(*u, Medium::Cf, nullptr);
-    FsTables t;
-    (void)io.Open(t);
-    FsTables next = t;
-    DeleteFromMedium(next, {0});
-    (void)io.Commit(t, next);
+    const bool emptied = EmptyCard(*unit);
     state.ResumeTiming();
+    if (!emptied) return state.SkipWithError("delete");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (32 << 20));
 }

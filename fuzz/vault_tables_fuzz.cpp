@@ -1,10 +1,13 @@
 // The file system's tables as a medium gives them: checked, and when sound, allocated in,
-// deleted from and repaired without ever breaking the checks.
+// deleted from and repaired without ever breaking the checks; the copy of the tables a commit
+// leaves on the medium, read from any bytes, and read back as written.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "vaultdesk/core/medium_io.h"
 #include "vaultdesk/core/vault_core.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,7 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   take(t.header.bytes.data(), kHeaderSize);
   take(t.slots.bytes.data(), kSlotTableSize);
   take(t.quantity.bytes.data(), t.quantity.bytes.size());
+  (void)DecodeTablesCopy(m, std::span(data + 1, size - 1));
   if (!CheckTables(m, t, capacity).empty()) return 0;
+  {
+    // Sound tables as a commit writes them (map entries past the blocks free, unused slots
+    // cleared) go through the copy unchanged.
+    FsTables written = t;
+    (void)RepairFreeBlocks(written);
+    std::fill(written.slots.bytes.begin() + static_cast<std::ptrdiff_t>(PlacesOf(m).slotBytes), written.slots.bytes.end(), 0xFF);
+    auto copy = DecodeTablesCopy(m, EncodeTablesCopy(m, written, CommitKind::Collating));
+    if (!copy || !(copy->tables == written) || copy->kind != CommitKind::Collating || !copy->pending) std::abort();
+  }
   for (int s = 0; s < t.header.Files(); ++s)
     if (ChainOf(t, s).empty()) std::abort();
   (void)RepairFreeBlocks(t);

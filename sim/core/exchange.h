@@ -13,6 +13,7 @@
 #include "sim/core/bulk_phase.h"
 #include "sim/core/faults.h"
 #include "sim/core/packet.h"
+#include "sim/core/traffic_log.h"
 #include "sim/core/unit_state.h"
 
 namespace fb::sim {
@@ -52,6 +53,8 @@ class Exchange {
 
   // The power fails: the unit is gone until Replug, and nothing more is answered.
   void PowerFail();
+  // A write reaching a storage medium, for the tests' log.
+  void LogStorageWrite(const StorageWrite& write);
 
   Packet BuildStatus(std::uint8_t status, std::span<const std::uint8_t> data,
                      std::uint8_t subStatus) const;

@@ -38,6 +38,7 @@ std::vector<Line> Lines(Faults& f) {
       {"FaultBulkAbort", {&f.bulkAbort.atByte, &f.bulkAbort.finalStatus}},
       {"FaultNoChip", {&f.noChip}},
       {"FaultStorage", {&f.storage.cutAfterByte, &f.storage.readErrors, &f.storage.readMismatch}},
+      {"FaultStorageTorn", {&f.storage.torn}},
   };
 }
 

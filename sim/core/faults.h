@@ -80,6 +80,10 @@ struct StorageFaults {
   // sector): the write in progress keeps its first bytes, and the unit is gone until Replug.
   // -1: off.
   std::int64_t cutAfterByte = -1;
+  // The cut tears the write: from the cut to the end of the medium's write unit (a 512-byte card
+  // sector, a 32-byte EEPROM page, a 256-byte flash page; an erase: the rest of its sector) the
+  // medium holds garbage instead of old or new bytes, as a card losing power mid-sector leaves it.
+  bool torn = false;
   int readErrors = 0;    // reads that fail (counts down)
   int readMismatch = 0;  // reads whose data arrives with one byte changed (counts down)
   bool operator==(const StorageFaults&) const = default;

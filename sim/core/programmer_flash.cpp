@@ -52,10 +52,18 @@ void ProgrammerFlash::Program(std::uint32_t address, std::span<const std::uint8_
 }
 
 void ProgrammerFlash::Read(std::uint32_t address, std::span<std::uint8_t> out) const {
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  // A sector at a time: the part of it the read covers.
+  for (std::size_t i = 0; i < out.size();) {
     std::uint64_t at = std::uint64_t{address} + i;
+    std::size_t within = static_cast<std::size_t>(at % kSectorSize);
+    std::size_t n = std::min<std::size_t>(out.size() - i, kSectorSize - within);
     auto it = at < kSize ? sectors_.find(static_cast<std::uint32_t>(at / kSectorSize)) : sectors_.end();
-    out[i] = it == sectors_.end() ? 0xFF : it->second[at % kSectorSize];
+    auto to = out.begin() + static_cast<std::ptrdiff_t>(i);
+    if (it == sectors_.end())
+      std::fill_n(to, n, std::uint8_t{0xFF});
+    else
+      std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(within), n, to);
+    i += n;
   }
 }
 

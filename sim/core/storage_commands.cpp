@@ -9,6 +9,7 @@
 
 #include "platform/wirebus/wirebus_protocol.h"
 #include "sim/core/firmware_commands.h"
+#include "sim/core/storage_cut.h"
 #include "sim/core/unit.h"
 
 namespace fb::sim {
@@ -16,21 +17,6 @@ namespace fb::sim {
 namespace {
 
 using namespace fb::wirebus;
-
-// How many of a write's n bytes land before the power fails; *cut when it fails.
-std::size_t Landing(Exchange& ex, std::size_t n, bool* cut) {
-  std::int64_t& left = ex.ArmedFaults().storage.cutAfterByte;
-  *cut = false;
-  if (left < 0) return n;
-  if (static_cast<std::int64_t>(n) < left) {
-    left -= static_cast<std::int64_t>(n);
-    return n;
-  }
-  std::size_t kept = static_cast<std::size_t>(left);
-  left = -1;
-  *cut = true;
-  return kept;
-}
 
 // A read's data, or true when the armed read error fires.
 bool ReadFault(Exchange& ex, std::span<std::uint8_t> data) {
@@ -112,10 +98,11 @@ void FlashErase(Exchange& ex) {
     ex.Answer(f.status);
     return;
   }
-  bool cut = false;
-  std::size_t n = Landing(ex, size, &cut);
-  ex.State().flash.EraseRange(start, static_cast<std::uint32_t>(n));
-  if (cut) return ex.PowerFail();
+  Landing landed = LandErase(ex, start, size);
+  ProgrammerFlash& flash = ex.State().flash;
+  flash.EraseRange(start, static_cast<std::uint32_t>(landed.kept + landed.garbage.size()));
+  flash.Program(start + static_cast<std::uint32_t>(landed.kept), landed.garbage);
+  if (landed.powerFails) return ex.PowerFail();
   ex.Answer(kStatusDone);
 }
 
@@ -141,6 +128,17 @@ void WriteMedium(UnitState& s, Medium m, std::uint32_t at, std::span<const std::
   switch (m) {
     case Medium::Flash: s.flash.Program(at, data); break;
     case Medium::Cf: s.cf.Write(std::uint64_t{at} * kCfSector, data); break;
+  }
+}
+
+StorageArea AreaOf(Medium m) { return m == Medium::Flash ? StorageArea::Flash : StorageArea::Cf; }
+
+// Bytes at a byte address (the card's too), as a torn write leaves them.
+void WriteBytesAt(UnitState& s, Medium m, std::uint64_t byteAddress, std::span<const std::uint8_t> bytes) {
+  if (m == Medium::Cf) {
+    s.cf.Write(byteAddress, bytes);
+  } else {
+    WriteMedium(s, m, static_cast<std::uint32_t>(byteAddress), bytes);
   }
 }
 
@@ -180,10 +178,11 @@ void Transfer(Exchange& ex, Medium m, bool write) {
       done.Answer(f.status);
       return;
     }
-    bool cut = false;
-    std::size_t n = Landing(done, data.size(), &cut);
-    WriteMedium(done.State(), m, at, std::span(data).first(n));
-    if (cut) return done.PowerFail();
+    const std::uint64_t byteAddress = m == Medium::Cf ? std::uint64_t{at} * kCfSector : at;
+    Landing landed = LandWrite(done, AreaOf(m), byteAddress, data.size());
+    WriteMedium(done.State(), m, at, std::span(data).first(landed.kept));
+    if (!landed.garbage.empty()) WriteBytesAt(done.State(), m, byteAddress + landed.kept, landed.garbage);
+    if (landed.powerFails) return done.PowerFail();
     done.Answer(kStatusDone);
   });
 }
@@ -229,12 +228,15 @@ int ServeEepromRequest(Exchange& ex, bool out, std::size_t address, std::span<st
       buffer[i] = address + i < s.eeprom.size() ? s.eeprom[address + i] : 0xFF;
     return ReadFault(ex, buffer) ? kSimPipeError : static_cast<int>(buffer.size());
   }
-  bool cut = false;
-  std::size_t n = Landing(ex, buffer.size(), &cut);
+  Landing landed = LandWrite(ex, StorageArea::Eeprom, address, buffer.size());
   UnitState& s = ex.State();
   if (s.eeprom.size() < kEepromSize) s.eeprom.resize(kEepromSize, 0xFF);
-  std::copy_n(buffer.begin(), n, s.eeprom.begin() + static_cast<std::ptrdiff_t>(address));
-  if (cut) {
+  auto to = s.eeprom.begin() + static_cast<std::ptrdiff_t>(address);
+  std::copy_n(buffer.begin(), landed.kept, to);
+  // A torn page's garbage ends at the EEPROM's end at the latest.
+  std::size_t room = kEepromSize - address - landed.kept;
+  std::copy_n(landed.garbage.begin(), std::min(room, landed.garbage.size()), to + static_cast<std::ptrdiff_t>(landed.kept));
+  if (landed.powerFails) {
     ex.PowerFail();
     return kSimNoDevice;
   }

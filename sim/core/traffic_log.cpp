@@ -20,9 +20,21 @@ std::vector<TrafficEntry> TrafficLog::Entries(int pipe) const {
   return {e.begin(), e.end()};
 }
 
+void TrafficLog::AddStorageWrite(const StorageWrite& write) {
+  std::lock_guard lock(mutex_);
+  storage_.push_back(write);
+  if (storage_.size() > kKeptEntries) storage_.pop_front();
+}
+
+std::vector<StorageWrite> TrafficLog::StorageWrites() const {
+  std::lock_guard lock(mutex_);
+  return {storage_.begin(), storage_.end()};
+}
+
 void TrafficLog::Clear() {
   std::lock_guard lock(mutex_);
   for (auto& e : entries_) e.clear();
+  storage_.clear();
 }
 
 }  // namespace fb::sim

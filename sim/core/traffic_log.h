@@ -25,6 +25,16 @@ struct TrafficEntry {
   int request = 0, value = 0, index = 0;
 };
 
+// A write that reached one of the storage media (an erase counts as writing its sector).
+enum class StorageArea : std::uint8_t { Eeprom, Flash, Cf };
+struct StorageWrite {
+  StorageArea area = StorageArea::Eeprom;
+  std::uint64_t address = 0;  // bytes (the card's too)
+  std::uint64_t length = 0;   // bytes the write was to move
+  bool erase = false;
+  bool operator==(const StorageWrite&) const = default;
+};
+
 class TrafficLog {
  public:
   static constexpr std::size_t kLoggedBytes = 4096;
@@ -33,11 +43,14 @@ class TrafficLog {
 
   void Add(TrafficEntry entry);
   std::vector<TrafficEntry> Entries(int pipe) const;
+  void AddStorageWrite(const StorageWrite& write);
+  std::vector<StorageWrite> StorageWrites() const;
   void Clear();
 
  private:
   mutable std::mutex mutex_;
   std::deque<TrafficEntry> entries_[5];
+  std::deque<StorageWrite> storage_;
   std::uint64_t next_ = 0;
 };
 

@@ -68,6 +68,8 @@ class Unit {
   void UpdateState(const std::function<void(UnitState&)>& update);
   std::vector<TrafficEntry> Traffic(int pipe) const { return log_.Entries(pipe); }
   void ClearTraffic() { log_.Clear(); }
+  // Writes that reached the EEPROM, the flash or the card, in order; ClearTraffic empties it.
+  std::vector<StorageWrite> StorageWrites() const { return log_.StorageWrites(); }
   // Command packets received, in order (a view of the pipe-2 log).
   std::vector<Packet> Commands() const;
   // Why the state file could not be read back or saved the last time it was tried; empty when

@@ -173,6 +173,8 @@ std::optional<Medium> VaultCore::MediumOfRow(const std::string& text) {
 
 bool VaultCore::OpenMedium(MediumIo& io, FsTables& t, bool offerFormat) {
   const bool cf = io.medium() == Medium::Cf;
+  // A format cut short is finished before the card is used: its pin files first.
+  io.SetPinWriter([this](MediumIo& card) { return WritePinFiles(card); });
   std::string why;
   switch (io.Open(t, &why)) {
     case MediumIo::OpenResult::Ok:

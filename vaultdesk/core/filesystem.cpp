@@ -108,10 +108,10 @@ bool VaultCore::FormatMediumOf(CProgrammerInfo& unit, Medium m) {
     return false;
   }
   MediumIo io(unit, m, &progress_);
+  io.SetPinWriter([this](MediumIo& card) { return WritePinFiles(card); });
   FsTables t;
   // What is there is replaced whole; a read that fails leaves the old tables out of the commit.
   if (!io.ReadTables(t)) return false;
-  if (m == Medium::Cf && !WritePinFiles(io)) return false;
   if (!io.Format(t, *fresh)) return false;
   ReadFsGeometry(*fresh, unit.InfoOf(m));
   return true;
@@ -184,9 +184,7 @@ bool VaultCore::StoreOnUnit(CProgrammerInfo& unit, Medium m, std::span<const std
     return false;
   }
   *wrote = true;
-  // The old tables say "store under way" while the blocks are written; they stay whole.
-  if (!io.WriteState(t.header, kStateStoring)) return false;
-  t.header.SetState(kStateStoring);
+  // The blocks are free in the tables on the medium: until the commit they stay as they were.
   const std::uint64_t bs = t.header.BlockSize();
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     std::uint64_t from = i * bs;
@@ -194,7 +192,7 @@ bool VaultCore::StoreOnUnit(CProgrammerInfo& unit, Medium m, std::span<const std
     if (!io.WriteBlock(t.header, blocks[i], image.subspan(static_cast<std::size_t>(from), n))) return false;
   }
   next.quantity.Set(next.header.Files() - 1, quantity);
-  if (!io.Commit(t, next)) return false;
+  if (!io.Commit(t, next, CommitKind::Tables, kStateStoring)) return false;
   ReadFsGeometry(t.header, info);
   return true;
 }
@@ -218,65 +216,7 @@ bool VaultCore::StoreOnMedium(Medium m, std::span<const std::uint8_t> image, std
 
 bool VaultCore::CollateMedium(MediumIo& io) {
   FsTables committed;
-  if (!OpenMedium(io, committed, true)) return false;
-  FsTables next = committed;
-  bool moved = false;
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(committed.header.BlockSize()));
-
-  // Moves block from to block to in next; a block the committed tables still use is written
-  // only after next has been committed.
-  auto move = [&](int from, int to) {
-    if (committed.header.Map(to) != kBlockFree) {
-      if (!io.Commit(committed, next)) return false;
-    }
-    if (!io.ReadChainBytes(next.header, {from}, 0, block.data(), block.size()) ||
-        !io.WriteBlock(next.header, to, block))
-      return false;
-    bool head = false;
-    for (int s = 0; s < next.header.Files(); ++s)
-      if (next.slots.First(s) == from && !ChainOf(next, s).empty()) {
-        next.slots.Set(s, to, next.slots.Count(s));
-        head = true;
-        break;
-      }
-    if (!head)
-      for (int p = 0; p < next.header.Blocks(); ++p)
-        if (p != from && next.header.Map(p) == from && from != kChainEnd) {
-          next.header.SetMap(p, static_cast<std::uint8_t>(to));
-          break;
-        }
-    next.header.SetMap(to, next.header.Map(from));
-    next.header.SetMap(from, kBlockFree);
-    moved = true;
-    return true;
-  };
-
-  int start = 0;
-  for (int s = 0; s < next.header.Files(); ++s) {
-    const int count = next.slots.Count(s);
-    for (int i = 0; i < count; ++i) {
-      std::vector<int> chain = ChainOf(next, s);
-      if (chain.size() != static_cast<std::size_t>(count)) return false;
-      const int target = start + i, from = chain[static_cast<std::size_t>(i)];
-      if (from == target) continue;
-      if (next.header.Map(target) != kBlockFree) {
-        // Another block sits where this one belongs: it goes to the highest free block first.
-        int spare = -1;
-        for (int b = next.header.Blocks() - 1; b > target; --b)
-          if (next.header.Map(b) == kBlockFree) {
-            spare = b;
-            break;
-          }
-        if (spare < 0) return moved ? io.Commit(committed, next) : true;  // full: nothing to gain
-        if (!move(target, spare)) return false;
-      }
-      if (!move(ChainOf(next, s)[static_cast<std::size_t>(i)], target)) return false;
-      progress_.StepProgress();
-    }
-    start += count;
-  }
-  if (!moved) return true;
-  return io.Commit(committed, next);
+  return OpenMedium(io, committed, true) && io.Collate(committed);
 }
 
 bool VaultCore::CollateSelectedMedium(std::optional<Medium> m) {
@@ -304,9 +244,12 @@ bool VaultCore::DeleteOnUnit(CProgrammerInfo& unit, Medium m, std::vector<int> s
   if (!OpenMedium(io, t, false)) return false;
   FsTables next = t;
   DeleteFromMedium(next, std::move(slots));
-  if (!io.Commit(t, next)) return false;
+  // The copy says a collate follows: a cut before it ends is finished by the next open.
+  if (!io.Commit(t, next, CommitKind::Collating)) return false;
   ReadFsGeometry(t.header, unit.InfoOf(m));
-  return CollateMedium(io);
+  if (!io.Collate(t)) return false;
+  ReadFsGeometry(t.header, unit.InfoOf(m));
+  return true;
 }
 
 bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows, const std::function<bool(int row)>& passwordOk) {

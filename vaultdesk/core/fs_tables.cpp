@@ -7,8 +7,8 @@
 namespace fb::vault {
 
 const MediumPlaces& PlacesOf(Medium m) {
-  static const MediumPlaces kFlash{0x1A00, 0x1C00, 0x1E00, 128, 0x10000, 4};
-  static const MediumPlaces kCf{0, 1, 2, 512, 512, 512};
+  static const MediumPlaces kFlash{0x1A00, 0x1C00, 0x1E00, 128, 0x10000, 4, 2 * kMaxFlashFiles};
+  static const MediumPlaces kCf{0, 1, 2, 512, 512, 512, kSlotTableSize};
   return m == Medium::Flash ? kFlash : kCf;
 }
 
@@ -110,7 +110,8 @@ std::string CheckTables(Medium m, const FsTables& t, std::uint64_t capacity) {
   if (!h.HasSignature()) return "the medium carries no file system";
   if (h.SectorSize() != p.sectorSize || (h.bytes[28] << 8 | h.bytes[29]) != p.sectorsBefore)
     return "the file system was made for another medium";
-  if (h.Blocks() < 1 || h.Blocks() > kMaxBlocks || h.SectorsPerBlock() == 0)
+  const int maxBlocks = m == Medium::Flash ? kMaxFlashFiles : kMaxBlocks;  // 4 MiB: 60 blocks
+  if (h.Blocks() < 1 || h.Blocks() > maxBlocks || h.SectorsPerBlock() == 0)
     return "the file system's block count or block size is not valid";
   if (capacity && kDataStart + std::uint64_t{static_cast<std::uint64_t>(h.Blocks())} * h.BlockSize() > capacity)
     return "the file system's blocks reach past the end of the medium";
@@ -143,11 +144,20 @@ bool RepairFreeBlocks(FsTables& t) {
     }
     if (h.Map(b) == kBlockFree) ++free;
   }
+  for (int b = h.Blocks(); b < static_cast<int>(kMapEntries); ++b)
+    if (h.Map(b) != kBlockFree) {
+      h.SetMap(b, kBlockFree);
+      changed = true;
+    }
   if (free != h.FreeBlocks()) {
     h.SetFreeBlocks(free);
     changed = true;
   }
   return changed;
+}
+
+bool Ascends(const std::vector<int>& chain) {
+  return std::adjacent_find(chain.begin(), chain.end(), [](int a, int b) { return b <= a; }) == chain.end();
 }
 
 }  // namespace fb::vault

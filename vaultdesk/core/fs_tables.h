@@ -40,6 +40,9 @@ struct MediumPlaces {
   std::size_t quantityBytes;
   std::uint32_t sectorSize;
   std::uint16_t sectorsBefore;
+  // The slot entries a medium can use: a FLASH holds at most 64 projects (its quantity table),
+  // so its entries from 64 on are never read and keep the copy of the tables (medium_io.h).
+  std::size_t slotBytes;
 };
 const MediumPlaces& PlacesOf(Medium m);
 
@@ -114,8 +117,11 @@ std::vector<int> ChainOf(const FsTables& t, int slot);
 // capacity (when known), files within the slot and quantity tables, and every chain inside the
 // blocks, ending with 0, never sharing a block. Empty when sound, else what is wrong.
 std::string CheckTables(Medium m, const FsTables& t, std::uint64_t capacity);
-// Blocks no chain owns become free and byte 20 counts the free blocks again; true when
-// anything changed. Only for tables that pass CheckTables.
+// Blocks no chain owns become free, entries at or past the block count 0xFF, and byte 20
+// counts the free blocks again; true when anything changed. Only for tables that pass
+// CheckTables.
 bool RepairFreeBlocks(FsTables& t);
+// Every block of the chain lies above the one before it.
+bool Ascends(const std::vector<int>& chain);
 
 }  // namespace fb::vault

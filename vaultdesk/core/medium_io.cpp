@@ -13,11 +13,6 @@ using wirebus::kCfSector;
 using wirebus::kMaxCfCall;
 using wirebus::kMaxFlashCall;
 
-constexpr std::uint8_t kShadowMagic[4] = {'B', 'F', 'S', 'J'};
-constexpr std::size_t kShadowHead = 16;
-constexpr std::size_t kShadowPendingAt = 5;
-constexpr std::uint8_t kShadowPending = 0xFF, kShadowApplied = 0x00;
-
 std::uint64_t BlockAddress(const FsHeader& h, int block) {
   return kDataStart + std::uint64_t(static_cast<std::uint64_t>(block)) * h.BlockSize();
 }
@@ -147,9 +142,10 @@ bool MediumIo::ReadHeader(FsHeader& h) {
 bool MediumIo::ReadTables(FsTables& t) {
   const MediumPlaces& p = PlacesOf(medium_);
   t.quantity.bytes.assign(p.quantityBytes, 0xFF);
+  t.slots.bytes.fill(0xFF);
   if (medium_ == Medium::Flash)
     return ReadEeprom(t.header.bytes.data(), kHeaderSize, static_cast<std::uint16_t>(p.header)) &&
-           ReadEeprom(t.slots.bytes.data(), kSlotTableSize, static_cast<std::uint16_t>(p.slots)) &&
+           ReadEeprom(t.slots.bytes.data(), p.slotBytes, static_cast<std::uint16_t>(p.slots)) &&
            ReadEeprom(t.quantity.bytes.data(), p.quantityBytes, static_cast<std::uint16_t>(p.quantity));
   return ReadCfSectors(t.header.bytes.data(), kHeaderSize, p.header) &&
          ReadCfSectors(t.slots.bytes.data(), kSlotTableSize, p.slots) &&
@@ -166,8 +162,8 @@ bool MediumIo::WriteHeader(const FsHeader& h) {
 bool MediumIo::WriteSlots(const SlotTable& s) {
   const MediumPlaces& p = PlacesOf(medium_);
   return medium_ == Medium::Flash
-             ? WriteEepromVerified(s.bytes.data(), kSlotTableSize, static_cast<std::uint16_t>(p.slots))
-             : WriteCfVerified(s.bytes.data(), kSlotTableSize, p.slots);
+             ? WriteEepromVerified(s.bytes.data(), p.slotBytes, static_cast<std::uint16_t>(p.slots))
+             : WriteCfVerified(s.bytes.data(), p.slotBytes, p.slots);
 }
 
 bool MediumIo::WriteQuantity(const QuantityTable& q) {
@@ -181,7 +177,7 @@ bool MediumIo::WriteQuantity(const QuantityTable& q) {
 bool MediumIo::WriteState(const FsHeader& current, std::uint8_t state) {
   if (medium_ == Medium::Flash)
     return WriteEepromVerified(&state, 1, static_cast<std::uint16_t>(PlacesOf(medium_).header + 31));
-  // A sector write that stops early leaves the old byte: everything else is the same.
+  // The card writes the header's whole sector again; one torn there is mended from the copy.
   FsHeader h = current;
   h.SetState(state);
   return WriteHeader(h);
@@ -230,14 +226,48 @@ bool MediumIo::WriteBlock(const FsHeader& h, int block, std::span<const std::uin
 
 // --- crash-safe tables ---
 
-std::vector<std::uint8_t> MediumIo::ShadowBytes(const FsTables& t) const {
-  std::vector<std::uint8_t> payload;
-  payload.insert(payload.end(), t.header.bytes.begin(), t.header.bytes.end());
-  payload.insert(payload.end(), t.slots.bytes.begin(), t.slots.bytes.end());
+namespace {
+
+// The copy: magic, medium, pending mark, 0, 0, payload length (LE), check value (BE); then the
+// payload: the commit's kind and the tables. The FLASH's copy leaves out what its tables
+// always hold there: map entries from 64 on (0xFF: a FLASH has at most 60 blocks) and slot
+// entries from 64 on (never used).
+constexpr std::uint8_t kShadowMagic[4] = {'B', 'F', 'S', 'J'};
+constexpr std::size_t kShadowHead = 16;
+constexpr std::size_t kShadowPendingAt = 5;
+constexpr std::uint8_t kShadowPending = 0xFF, kShadowApplied = 0x00;
+constexpr std::size_t kFlashMapKept = 32 + kMaxFlashFiles;  // header bytes kept before the last
+
+std::size_t ShadowPayload(Medium m) {
+  const MediumPlaces& p = PlacesOf(m);
+  const std::size_t header = m == Medium::Flash ? kFlashMapKept + 1 : kHeaderSize;
+  return 1 + header + p.slotBytes + p.quantityBytes;
+}
+
+bool AllFree(std::span<const std::uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeTablesCopy(Medium m, const FsTables& t, CommitKind kind) {
+  const MediumPlaces& p = PlacesOf(m);
+  std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(kind)};
+  if (m == Medium::Flash) {
+    if (!AllFree(std::span(t.header.bytes).subspan(kFlashMapKept, kHeaderSize - 1 - kFlashMapKept)) ||
+        !AllFree(std::span(t.slots.bytes).subspan(p.slotBytes)))
+      return {};
+    payload.insert(payload.end(), t.header.bytes.begin(), t.header.bytes.begin() + kFlashMapKept);
+    payload.push_back(t.header.bytes[kHeaderSize - 1]);
+  } else {
+    payload.insert(payload.end(), t.header.bytes.begin(), t.header.bytes.end());
+  }
+  payload.insert(payload.end(), t.slots.bytes.begin(), t.slots.bytes.begin() + static_cast<std::ptrdiff_t>(p.slotBytes));
   payload.insert(payload.end(), t.quantity.bytes.begin(), t.quantity.bytes.end());
+  if (payload.size() != ShadowPayload(m)) return {};
   std::vector<std::uint8_t> out(kShadowHead, 0);
   std::memcpy(out.data(), kShadowMagic, 4);
-  out[4] = static_cast<std::uint8_t>(medium_);
+  out[4] = static_cast<std::uint8_t>(m);
   out[kShadowPendingAt] = kShadowPending;
   std::uint32_t n = static_cast<std::uint32_t>(payload.size());
   for (int i = 0; i < 4; ++i) out[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
@@ -247,63 +277,92 @@ std::vector<std::uint8_t> MediumIo::ShadowBytes(const FsTables& t) const {
   return out;
 }
 
-bool MediumIo::WriteShadow(const FsTables& t) {
-  shadow_ = ShadowBytes(t);
-  return medium_ == Medium::Flash ? WriteFlashVerified(shadow_.data(), shadow_.size(), kFlashShadowAddress, true)
+std::size_t TablesCopySize(Medium m) { return kShadowHead + ShadowPayload(m); }
+
+std::optional<TablesCopy> DecodeTablesCopy(Medium m, std::span<const std::uint8_t> bytes) {
+  const MediumPlaces& p = PlacesOf(m);
+  const std::size_t payload = ShadowPayload(m);
+  if (bytes.size() < kShadowHead + payload || std::memcmp(bytes.data(), kShadowMagic, 4) != 0 ||
+      bytes[4] != static_cast<std::uint8_t>(m))
+    return std::nullopt;
+  std::uint32_t n = 0, crc = 0;
+  for (int i = 0; i < 4; ++i) n |= std::uint32_t{bytes[8 + static_cast<std::size_t>(i)]} << (8 * i);
+  for (int i = 0; i < 4; ++i) crc = crc << 8 | bytes[12 + static_cast<std::size_t>(i)];
+  std::span<const std::uint8_t> body = bytes.subspan(kShadowHead, payload);
+  if (n != payload || CCRC::Signature(body) != crc || body[0] > static_cast<std::uint8_t>(CommitKind::Collating))
+    return std::nullopt;
+  TablesCopy c;
+  c.kind = static_cast<CommitKind>(body[0]);
+  c.pending = bytes[kShadowPendingAt] == kShadowPending;
+  std::size_t at = 1;
+  if (m == Medium::Flash) {
+    c.tables.header.bytes.fill(kBlockFree);
+    std::memcpy(c.tables.header.bytes.data(), body.data() + at, kFlashMapKept);
+    c.tables.header.bytes[kHeaderSize - 1] = body[at + kFlashMapKept];
+    at += kFlashMapKept + 1;
+  } else {
+    std::memcpy(c.tables.header.bytes.data(), body.data() + at, kHeaderSize);
+    at += kHeaderSize;
+  }
+  c.tables.slots.bytes.fill(0xFF);
+  std::memcpy(c.tables.slots.bytes.data(), body.data() + at, p.slotBytes);
+  at += p.slotBytes;
+  c.tables.quantity.bytes.assign(body.begin() + static_cast<std::ptrdiff_t>(at), body.end());
+  return c;
+}
+
+bool MediumIo::WriteShadow(const FsTables& t, CommitKind kind) {
+  shadow_ = EncodeTablesCopy(medium_, t, kind);
+  if (shadow_.empty()) return false;
+  return medium_ == Medium::Flash ? WriteEepromVerified(shadow_.data(), shadow_.size(), kFlashShadowAddress)
                                   : WriteCfVerified(shadow_.data(), shadow_.size(), kCfShadowSector);
 }
 
 bool MediumIo::MarkShadowApplied() {
   if (medium_ == Medium::Flash) {
-    // Programming only clears bits: the mark needs no erase.
+    // One byte: the rest of the copy stays as it is.
     const std::uint8_t applied = kShadowApplied;
-    return WriteFlashVerified(&applied, 1, kFlashShadowAddress + kShadowPendingAt, false);
+    return WriteEepromVerified(&applied, 1, static_cast<std::uint16_t>(kFlashShadowAddress + kShadowPendingAt));
   }
   if (shadow_.size() < kCfSector) return false;
   shadow_[kShadowPendingAt] = kShadowApplied;
   return WriteCfVerified(shadow_.data(), kCfSector, kCfShadowSector);
 }
 
-std::optional<FsTables> MediumIo::ReadShadow(bool* pending) {
-  const std::size_t payload = kHeaderSize + kSlotTableSize + PlacesOf(medium_).quantityBytes;
-  std::vector<std::uint8_t> bytes(kShadowHead + payload);
-  bool ok = medium_ == Medium::Flash ? ReadFlash(bytes.data(), bytes.size(), kFlashShadowAddress)
+bool MediumIo::ReadShadow(std::optional<TablesCopy>& shadow) {
+  std::vector<std::uint8_t> bytes(TablesCopySize(medium_));
+  bool ok = medium_ == Medium::Flash ? ReadEeprom(bytes.data(), bytes.size(), kFlashShadowAddress)
                                      : ReadCfSectors(bytes.data(), bytes.size(), kCfShadowSector);
-  if (!ok || std::memcmp(bytes.data(), kShadowMagic, 4) != 0 || bytes[4] != static_cast<std::uint8_t>(medium_))
-    return std::nullopt;
-  std::uint32_t n = 0, crc = 0;
-  for (int i = 0; i < 4; ++i) n |= std::uint32_t{bytes[8 + static_cast<std::size_t>(i)]} << (8 * i);
-  for (int i = 0; i < 4; ++i) crc = crc << 8 | bytes[12 + static_cast<std::size_t>(i)];
-  std::span<const std::uint8_t> body(bytes.data() + kShadowHead, payload);
-  if (n != payload || CCRC::Signature(body) != crc) return std::nullopt;
-  FsTables t;
-  std::memcpy(t.header.bytes.data(), body.data(), kHeaderSize);
-  std::memcpy(t.slots.bytes.data(), body.data() + kHeaderSize, kSlotTableSize);
-  t.quantity.bytes.assign(body.begin() + kHeaderSize + kSlotTableSize, body.end());
-  if (pending) *pending = bytes[kShadowPendingAt] == kShadowPending;
-  shadow_.assign(bytes.begin(), bytes.end());
-  return t;
+  if (!ok) return false;
+  shadow = DecodeTablesCopy(medium_, bytes);
+  if (shadow) shadow_ = std::move(bytes);
+  return true;
 }
 
-bool MediumIo::ApplyTables(FsTables& onMedium, const FsTables& next) {
-  FsHeader committing = next.header;
-  committing.SetState(kStateCommitting);
-  if (onMedium.header.State() != kStateCommitting && !WriteState(onMedium.header, kStateCommitting)) return false;
-  onMedium.header.SetState(kStateCommitting);
-  if (!(onMedium.slots == next.slots) && !WriteSlots(next.slots)) return false;
-  onMedium.slots = next.slots;
-  if (!(onMedium.quantity == next.quantity) && !WriteQuantity(next.quantity)) return false;
-  onMedium.quantity = next.quantity;
-  if (!(onMedium.header == committing) && !WriteHeader(committing)) return false;
-  onMedium.header = committing;
-  if (!WriteState(committing, kStateConsistent)) return false;
-  onMedium.header.SetState(kStateConsistent);
+bool MediumIo::ApplyTables(FsTables& onMedium, const FsTables& next, std::uint8_t busy) {
+  if (!(onMedium == next)) {
+    FsHeader busyHeader = next.header;
+    busyHeader.SetState(busy);
+    if (!(onMedium.header == busyHeader) && !WriteHeader(busyHeader)) return false;
+    onMedium.header = busyHeader;
+    if (!(onMedium.slots == next.slots) && !WriteSlots(next.slots)) return false;
+    onMedium.slots = next.slots;
+    if (!(onMedium.quantity == next.quantity) && !WriteQuantity(next.quantity)) return false;
+    onMedium.quantity = next.quantity;
+    if (!WriteState(busyHeader, kStateConsistent)) return false;
+    onMedium.header.SetState(kStateConsistent);
+  }
   return MarkShadowApplied();
 }
 
-bool MediumIo::Commit(FsTables& onMedium, FsTables next) {
+bool MediumIo::Commit(FsTables& onMedium, FsTables next, CommitKind kind, std::uint8_t busy) {
   next.header.SetState(kStateConsistent);
-  return WriteShadow(next) && ApplyTables(onMedium, next);
+  // Map entries past the block count stay free; slot entries past the medium's are not kept.
+  for (int b = next.header.Blocks(); b < static_cast<int>(kMapEntries); ++b) next.header.SetMap(b, kBlockFree);
+  std::fill(next.slots.bytes.begin() + static_cast<std::ptrdiff_t>(PlacesOf(medium_).slotBytes), next.slots.bytes.end(), 0xFF);
+  if (!WriteShadow(next, kind)) return false;
+  if (kind == CommitKind::Format && medium_ == Medium::Cf && !(pins_ && pins_(*this))) return false;
+  return ApplyTables(onMedium, next, busy);
 }
 
 bool MediumIo::Format(FsTables& onMedium, const FsHeader& fresh) {
@@ -312,32 +371,36 @@ bool MediumIo::Format(FsTables& onMedium, const FsHeader& fresh) {
   next.slots.bytes.fill(0xFF);
   if (next.quantity.bytes.size() != PlacesOf(medium_).quantityBytes)
     next.quantity.bytes.assign(PlacesOf(medium_).quantityBytes, 0xFF);
-  return Commit(onMedium, next);
+  if (!Commit(onMedium, next, CommitKind::Format)) return false;
+  if (medium_ == Medium::Cf) return true;
+  // The FLASH's whole slot table reads cleared again, as a format leaves it.
+  const MediumPlaces& p = PlacesOf(medium_);
+  std::vector<std::uint8_t> cleared(kSlotTableSize - p.slotBytes, 0xFF);
+  return WriteEepromVerified(cleared.data(), cleared.size(), kFlashShadowAddress);
+}
+
+bool MediumIo::FinishFormat(const TablesCopy& shadow, std::string* why) {
+  if (shadow.kind != CommitKind::Format || medium_ != Medium::Cf) return true;
+  if (pins_) return pins_(*this);
+  if (why) *why = "a format was cut short and its pin files are still to be written";
+  return false;
 }
 
 MediumIo::OpenResult MediumIo::Open(FsTables& t, std::string* why) {
   if (!ReadTables(t)) return OpenResult::ReadFailed;
-  bool pending = false;
-  std::optional<FsTables> shadow = ReadShadow(&pending);
+  std::optional<TablesCopy> shadow;
+  if (!ReadShadow(shadow)) return OpenResult::ReadFailed;
   const std::uint64_t capacity = unit_.InfoOf(medium_).capacity;
-  const std::uint8_t state = t.header.State();
-  if (state != kStateConsistent && WrittenByVaultdesk(state)) {
-    if (shadow && pending) {
-      // A commit was cut short: write its tables in again.
-      if (!ApplyTables(t, *shadow)) return OpenResult::ReadFailed;
-    } else if (t.header.HasSignature() && CheckTables(medium_, t, capacity).empty()) {
-      // A store was cut before its tables: they are whole; blocks it wrote stay free.
-      FsTables next = t;
-      if (RepairFreeBlocks(next)) {
-        if (!Commit(t, next)) return OpenResult::ReadFailed;
-      } else if (!WriteState(t.header, kStateConsistent)) {
-        return OpenResult::ReadFailed;
-      } else {
-        t.header.SetState(kStateConsistent);
-      }
-    }
-  } else if (state == kStateConsistent && shadow && pending) {
-    if (!MarkShadowApplied()) return OpenResult::ReadFailed;
+  if (shadow && shadow->pending) {
+    // A commit was cut short, or a write of it torn: its copy holds what it was writing.
+    if (!FinishFormat(*shadow, why)) return pins_ ? OpenResult::ReadFailed : OpenResult::Unusable;
+    if (!ApplyTables(t, shadow->tables, kStateCommitting)) return OpenResult::ReadFailed;
+  } else if (t.header.State() != kStateConsistent && WrittenByVaultdesk(t.header.State()) &&
+             t.header.HasSignature() && CheckTables(medium_, t, capacity).empty()) {
+    // Busy without a pending copy: cut before the copy was whole, so these are the old tables.
+    FsTables next = t;
+    (void)RepairFreeBlocks(next);
+    if (!Commit(t, next)) return OpenResult::ReadFailed;
   }
   // Any other state byte is the firmware's: the tables are read as they are, nothing is written.
   if (!t.header.HasSignature()) return OpenResult::NoFileSystem;
@@ -346,6 +409,15 @@ MediumIo::OpenResult MediumIo::Open(FsTables& t, std::string* why) {
     if (why) *why = problem;
     return OpenResult::Unusable;
   }
+  // A state the firmware wrote is the firmware's matter: nothing more is written.
+  if (!WrittenByVaultdesk(t.header.State())) return OpenResult::Ok;
+  FsTables repaired = t;
+  if (RepairFreeBlocks(repaired) && !Commit(t, repaired)) return OpenResult::ReadFailed;
+  // A collate under way is finished; so is one whose next copy was cut while being written, which
+  // leaves no copy at all (on media Vaultdesk keeps, used blocks lie above free ones only then).
+  bool collating = !shadow || shadow->kind == CommitKind::Collating;
+  for (int s = 0; s < t.header.Files() && !collating; ++s) collating = !Ascends(ChainOf(t, s));
+  if (collating && !Collate(t)) return OpenResult::ReadFailed;
   return OpenResult::Ok;
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 // One medium (FLASH or CF card) of one unit: the verified transfers, the three tables, the
-// project blocks, and the crash-safe commit of new tables.
+// project blocks, the crash-safe commit of new tables and the collate.
 //
-// Commit: the new tables first go to a shadow copy with a check value (CF sectors 3..5; FLASH:
-// the 8 KiB flash sector at 0xE000), marked pending. Then the header's state byte becomes 2, the
-// slot and quantity tables are written, the new header (state 2), its state byte 0xAA, and the
-// shadow is marked applied. A power cut at any byte leaves either the old tables, or a pending
-// shadow that Open() writes in again; so the firmware's places, formats and state bytes stay
-// as they were, and no table is ever read half written.
+// Commit: the new tables first go to a copy of their own with a check value, marked pending:
+// on the CF card in sectors 3..5, which the layout leaves unused; on the FLASH in the slot
+// table's entries 64..254 (EEPROM 0x1C80..), which no reader reaches because a FLASH holds at
+// most 64 projects. Nothing else outside the tables and the data area is ever written. Then the
+// header with its new block map and the busy state (1 for a store, 2 otherwise), the slot and
+// quantity tables where they changed, the state byte 0xAA, and the copy is marked applied. A
+// pending copy that passes its check is written back by Open() whatever the tables on the medium
+// say, so a write cut or torn anywhere leaves the old tables or the new, never a mix.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,19 +24,44 @@
 
 namespace fb::vault {
 
-inline constexpr std::uint32_t kCfShadowSector = 3;       // sectors 3..5
-inline constexpr std::uint32_t kFlashShadowAddress = 0xE000;  // one 8 KiB sector
+inline constexpr std::uint32_t kCfShadowSector = 3;  // sectors 3..5
+inline constexpr std::uint16_t kFlashShadowAddress = 0x1C80;  // EEPROM: slot entries 64..254
 inline constexpr std::uint32_t kCfPullUpSector = 16;
 inline constexpr std::uint32_t kCfPullDownSector = 32;
 
+// What a commit's copy says about the command it belongs to, for Open() after a cut.
+enum class CommitKind : std::uint8_t {
+  Tables = 0,     // the tables are all there is to it
+  Format = 1,     // the card's pin files go on before the tables (again, after a cut)
+  Collating = 2,  // a collate follows or is under way: Open() finishes it
+};
+
+// The copy of a commit's tables, as read back from the medium.
+struct TablesCopy {
+  FsTables tables;
+  CommitKind kind = CommitKind::Tables;
+  bool pending = false;  // not marked applied yet
+};
+// Its bytes on the medium (marked pending); empty when the tables do not fit the medium's copy.
+std::vector<std::uint8_t> EncodeTablesCopy(Medium m, const FsTables& t, CommitKind kind);
+// The bytes a medium keeps for the copy, and what they hold: nullopt unless they are a copy for
+// this medium that passes its check.
+std::size_t TablesCopySize(Medium m);
+std::optional<TablesCopy> DecodeTablesCopy(Medium m, std::span<const std::uint8_t> bytes);
+
 class MediumIo {
  public:
+  using PinWriter = std::function<bool(MediumIo&)>;
+
   // progress may be null (no steps shown).
   MediumIo(CProgrammerInfo& unit, Medium medium, Progress* progress)
       : unit_(unit), medium_(medium), progress_(progress) {}
 
   Medium medium() const { return medium_; }
   CProgrammerInfo& unit() { return unit_; }
+  // Writes the card's pin files, verified: a CF format needs it, and so does an Open() that
+  // finishes a format cut short.
+  void SetPinWriter(PinWriter pins) { pins_ = std::move(pins); }
 
   // --- transfers; each starts with SnSync, resyncs after a failed call and steps the progress
   // bar once per chunk ---
@@ -55,7 +83,8 @@ class MediumIo {
   bool WriteHeader(const FsHeader& h);
   bool WriteSlots(const SlotTable& s);
   bool WriteQuantity(const QuantityTable& q);
-  // Only the state byte of the header on the medium (current) changes.
+  // Only the state byte of the header on the medium (current) changes: on the FLASH it is the one
+  // byte written.
   bool WriteState(const FsHeader& current, std::uint8_t state);
 
   // --- project bytes: length bytes from byte offset of a project, following its chain ---
@@ -65,31 +94,43 @@ class MediumIo {
 
   // --- crash-safe tables ---
   enum class OpenResult { Ok, ReadFailed, NoFileSystem, Unusable };
-  // Reads the tables and finishes or undoes a store or commit of Vaultdesk's own that a power cut
-  // interrupted; with a state byte Vaultdesk does not write, nothing is written. *why says what
-  // makes an unusable medium unusable.
+  // Reads the tables and finishes what a power cut interrupted: a pending copy is written back
+  // (a format's pin files first), a collate under way is finished, and on tables in a state
+  // Vaultdesk writes, blocks no chain owns and map entries past the block count are freed.
+  // Tables in a state of the firmware's are left as they are. *why says what makes an unusable
+  // medium unusable.
   OpenResult Open(FsTables& t, std::string* why = nullptr);
-  // onMedium: the tables as they are on the medium; becomes next on success.
-  bool Commit(FsTables& onMedium, FsTables next);
-  // The fresh tables of a format over what is there (the quantity table is kept).
+  // onMedium: the tables as they are on the medium; becomes next on success. busy: the state
+  // byte while the tables are rewritten (kStateStoring for a store).
+  bool Commit(FsTables& onMedium, FsTables next, CommitKind kind = CommitKind::Tables,
+              std::uint8_t busy = kStateCommitting);
+  // The fresh tables of a format over what is there (the quantity table is kept); on the card
+  // the pin files are written in between.
   bool Format(FsTables& onMedium, const FsHeader& fresh);
+  // Every used block moves down into the lowest free block, in block order, so that no chain
+  // ever runs down; a block the committed tables still use is overwritten only after the moves
+  // before it are committed. A project whose chain runs down already (left so by another
+  // program) first moves whole into free blocks, when there is room. committed: the tables on
+  // the medium, as for Commit.
+  bool Collate(FsTables& committed);
 
-  // The check-summed shadow copy, if one is there; pending when not yet marked applied.
-  std::optional<FsTables> ReadShadow(bool* pending);
+  // The copy, when one is there and passes its check; false only when it cannot be read.
+  bool ReadShadow(std::optional<TablesCopy>& shadow);
 
  private:
   bool Sync();
   bool Fail();
   void Step();
-  bool WriteShadow(const FsTables& t);
+  bool WriteShadow(const FsTables& t, CommitKind kind);
   bool MarkShadowApplied();
-  bool ApplyTables(FsTables& onMedium, const FsTables& next);
-  std::vector<std::uint8_t> ShadowBytes(const FsTables& t) const;
+  bool ApplyTables(FsTables& onMedium, const FsTables& next, std::uint8_t busy);
+  bool FinishFormat(const TablesCopy& shadow, std::string* why);
 
   CProgrammerInfo& unit_;
   Medium medium_;
   Progress* progress_;
-  std::vector<std::uint8_t> shadow_;  // the shadow as last written, to mark it applied
+  PinWriter pins_;
+  std::vector<std::uint8_t> shadow_;  // the copy as last written or read, to mark it applied
 };
 
 // The CF card's presence check: clears the unit's card and its sizes when it is gone.

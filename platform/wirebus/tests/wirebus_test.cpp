@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 #include <tuple>
@@ -218,6 +219,87 @@ TEST(Wirebus, StorageFaults) {
   // A card pulled mid-way refuses reads and writes.
   rig.Unit().UpdateState([](sim::UnitState& s) { s.cfPresent = false; });
   EXPECT_EQ(rig.bus.ReadCf(b.data(), 512, 0), 0);
+}
+
+// A torn write: the bytes before the cut land, the rest of the write unit the cut falls in holds
+// garbage (even past the write's own end), and what follows that unit keeps its old bytes. Every
+// write that reaches a medium is in the unit's log.
+TEST(Wirebus, TornWritesLeaveGarbageToTheEndOfTheirUnit) {
+  struct Case {
+    const char* what;
+    sim::StorageArea area;
+    std::uint32_t at;      // byte address (card: sector 3)
+    int length, cutAfter;  // the write, and the bytes of it that land
+    int garbageTo;         // the unit's end, from the write's first byte
+  } cases[] = {{"card, second sector", sim::StorageArea::Cf, 3 * 512, 1024, 612, 1024},
+               {"card, a header's 288 bytes", sim::StorageArea::Cf, 0, 288, 100, 512},
+               {"EEPROM page", sim::StorageArea::Eeprom, 0x1200, 288, 40, 64},
+               {"flash page", sim::StorageArea::Flash, 0x40000, 1024, 300, 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    const int span = 2048;
+    auto old = Pattern(span, 3);
+    auto data = Pattern(c.length, 9);
+    auto write = [&](const std::uint8_t* bytes, int n) {
+      switch (c.area) {
+        case sim::StorageArea::Cf: return rig.bus.WriteCf(bytes, n, c.at / 512);
+        case sim::StorageArea::Eeprom: return rig.bus.WriteEeprom(bytes, n, static_cast<std::uint16_t>(c.at));
+        case sim::StorageArea::Flash: return rig.bus.WriteFlash(bytes, n, c.at);
+      }
+      return 0;
+    };
+    auto read = [&](std::uint8_t* bytes, int n) {
+      switch (c.area) {
+        case sim::StorageArea::Cf: return rig.bus.ReadCf(bytes, n, c.at / 512);
+        case sim::StorageArea::Eeprom: return rig.bus.ReadEeprom(bytes, n, static_cast<std::uint16_t>(c.at));
+        case sim::StorageArea::Flash: return rig.bus.ReadFlashData(bytes, n, c.at);
+      }
+      return 0;
+    };
+    if (c.area == sim::StorageArea::Flash) std::fill(old.begin(), old.end(), 0xFF);  // erased
+    ASSERT_EQ(write(old.data(), span), 1);
+    rig.Unit().ClearTraffic();
+    rig.Unit().ArmFaults([&](sim::Faults& f) {
+      f.storage.cutAfterByte = c.cutAfter;
+      f.storage.torn = true;
+    });
+    EXPECT_EQ(write(data.data(), c.length), 0);
+    ASSERT_FALSE(rig.Unit().Plugged());
+    rig.Unit().Replug();
+    ASSERT_EQ(rig.bus.OpenUsb(0), 1);
+    std::vector<std::uint8_t> back(span);
+    ASSERT_EQ(read(back.data(), span), 1);
+    int garbage = 0;
+    for (int i = 0; i < span; ++i) {
+      if (i < c.cutAfter) ASSERT_EQ(back[i], data[i]) << i;
+      else if (i >= c.garbageTo) ASSERT_EQ(back[i], old[i]) << i;
+      else garbage += back[i] != (i < c.length ? data[i] : old[i]);
+    }
+    EXPECT_GT(garbage, (c.garbageTo - c.cutAfter) / 2);
+    auto log = rig.Unit().StorageWrites();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], (sim::StorageWrite{c.area, c.at, static_cast<std::uint64_t>(c.length), false}));
+  }
+
+  // An erase torn part-way: the start of its sector is erased, the rest garbage.
+  Rig rig;
+  auto data = Pattern(0x10000, 5);
+  ASSERT_EQ(rig.bus.WriteFlash(data.data(), 0x10000, 0x50000), 1);
+  rig.Unit().ClearTraffic();
+  rig.Unit().ArmFaults([](sim::Faults& f) {
+    f.storage.cutAfterByte = 0x4000;
+    f.storage.torn = true;
+  });
+  EXPECT_EQ(rig.bus.EraseFlash(0x50000), 0);
+  rig.Unit().Replug();
+  ASSERT_EQ(rig.bus.OpenUsb(0), 1);
+  std::vector<std::uint8_t> back(0x10000);
+  ASSERT_EQ(rig.bus.ReadFlashData(back.data(), 0x10000, 0x50000), 1);
+  EXPECT_TRUE(std::all_of(back.begin(), back.begin() + 0x4000, [](std::uint8_t b) { return b == 0xFF; }));
+  EXPECT_NE(std::vector<std::uint8_t>(back.begin() + 0x4000, back.end()),
+            std::vector<std::uint8_t>(data.begin() + 0x4000, data.end()));
+  EXPECT_EQ(rig.Unit().StorageWrites(), (std::vector<sim::StorageWrite>{{sim::StorageArea::Flash, 0x50000, 0x10000, true}}));
 }
 
 TEST(Wirebus, StateFolderKeepsTheCardSparse) {

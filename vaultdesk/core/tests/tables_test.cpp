@@ -121,6 +121,31 @@ TEST(FsAllocate, LowestFreeBlocksFirstAndTheLimits) {
   EXPECT_EQ(full.header.FreeBlocks(), 254);
 }
 
+// What the open mends on tables in Vaultdesk's states: blocks no chain owns, map entries at or
+// past the block count (a FLASH keeps its copy of the tables for no more than 64 blocks), and a
+// free count the map does not give.
+TEST(FsRepair, FreesBlocksNoChainOwnsAndEntriesPastTheBlockCount) {
+  FsTables t = Fresh(Medium::Flash, 1u << 20);  // 12 blocks
+  MediumInfo info;
+  ReadFsGeometry(t.header, info);
+  int count = 0;
+  std::vector<int> blocks;
+  ASSERT_TRUE(AllocateBlocks(info, t, 2 * 65536, count, blocks));
+  FsTables spoilt = t;
+  spoilt.header.SetMap(5, 7);    // owned by no chain
+  spoilt.header.SetMap(12, 0);   // the first entry past the blocks
+  spoilt.header.SetMap(254, 3);  // the last one
+  spoilt.header.SetFreeBlocks(4);
+  ASSERT_EQ(CheckTables(Medium::Flash, spoilt, 1u << 20), "");
+  EXPECT_TRUE(RepairFreeBlocks(spoilt));
+  EXPECT_EQ(spoilt, t);
+  EXPECT_FALSE(RepairFreeBlocks(spoilt));
+
+  FsTables many = Fresh(Medium::Flash, 4u << 20);
+  many.header.bytes[19] = many.header.bytes[20] = 65;
+  EXPECT_NE(CheckTables(Medium::Flash, many, 0), "");
+}
+
 TEST(FsDelete, LastProjectLeavesAllBlocksFreeAndQuantitiesFollowTheirSlots) {
   FsTables t = Fresh(Medium::Cf, 128450560);
   MediumInfo info;
