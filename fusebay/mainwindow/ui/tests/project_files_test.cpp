@@ -668,5 +668,25 @@ TEST_F(ProjectFilesTest, PropertiesCommandOnAnOpenProject) {
   EXPECT_TRUE(Asked(Msg(S_ProjectReadonly)));
 }
 
+// The project file dialogs say what they are for.
+TEST_F(ProjectFilesTest, ProjectFileDialogsCarryTheirTitles) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  struct Case {
+    const char* command;
+    const char* title;
+  } cases[] = {{"menuOpenProject", "打开工程文件"}, {"menuSaveProjectAs", "保存工程文件"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    QString title;
+    auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+      title = d.windowTitle();
+      d.reject();
+    });
+    w.findChild<QAction*>(c.command)->trigger();
+    EXPECT_EQ(1, answer->answered());
+    EXPECT_EQ(QString::fromUtf8(c.title), title);
+  }
+}
+
 }  // namespace
 }  // namespace fb
