@@ -145,7 +145,7 @@ void TfrmErase::FormShow() {
 
 void TfrmErase::ShowOperation() {
   HintBar1->Clear();
-  HintBar1->AddString("Operation |Erase");
+  HintBar1->AddString(CategoryLine(kCategoryOperation, "Erase"));
 }
 
 int TfrmErase::ShownFrame() const { return static_cast<const WaitBox*>(PaintBox)->Frame(); }

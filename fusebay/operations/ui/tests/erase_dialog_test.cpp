@@ -32,7 +32,7 @@ TEST(EraseDialog, ErasesOnTheWorkerAndShowsTheTimeOnTheVirtualClock) {
   bool shown = r.WithEraseDialog([&](TfrmErase& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "擦除");
     EXPECT_EQ(d.lblInfor->text().toStdString(), Msg(S_ChipName) + w.pBasicInfo()->ChipName);
-    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "Operation |Erase");
+    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "操作|Erase");
     EXPECT_TRUE(d.PaintBox->isHidden());
     d.ckbSound->setChecked(true);
     std::vector<int> steps = {7, 19};
