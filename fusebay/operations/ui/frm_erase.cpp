@@ -99,7 +99,8 @@ void TfrmErase::BuildControls() {
   ImageBeep->setObjectName("ImageBeep");
   ImageBeep->setFixedSize(32, 32);
   ImageBeep->setPixmap(SoundPicture(true));
-  ckbSound = new QCheckBox(this);
+  // The speaker beside it is a picture only: the box says what it switches.
+  ckbSound = new QCheckBox(tr("声音提示"), this);
   ckbSound->setObjectName("ckbSound");
   BtnErase = NewButton("BtnErase", "擦 除");
   BtnClose = NewButton("BtnClose", "取 消");
