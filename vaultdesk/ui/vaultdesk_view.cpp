@@ -34,6 +34,10 @@ namespace fb::vault {
 namespace {
 
 constexpr int kPanelWidth = 230;
+// A first window shows the tallest panel (both media's blocks, or a project's lines and a short
+// remark) and a list of a few columns.
+constexpr int kPanelStartHeight = 300;
+constexpr int kListStartWidth = 440;
 constexpr int kListHeaderText = 61547;
 constexpr int kPanelProgrammers = 61532;
 constexpr int kConnected = 61533;
@@ -227,6 +231,8 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
   };
   SetLevel(ProgramLevel);
 }
+
+QSize CVaultdeskView::sizeHint() const { return {kPanelWidth + kListStartWidth, kPanelStartHeight}; }
 
 CVaultdeskView::~CVaultdeskView() { qApp->removeEventFilter(this); }
 
