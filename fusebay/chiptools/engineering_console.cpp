@@ -91,21 +91,32 @@ void CEngineeringConsole::ResyncFirst() {
 
 ConsoleOutcome CEngineeringConsole::PowerOn() {
   ResyncFirst();
-  Result(comm_.PowerOn(true, nullptr, 0) == ec::Ok, ">>发送上电命令成功!", ">>发送上电命令失败!");
+  const bool ok = comm_.PowerOn(true, nullptr, 0) == ec::Ok;
+  if (ok) poweredHere_ = true;
+  Result(ok, ">>发送上电命令成功!", ">>发送上电命令失败!");
   return ConsoleOutcome::Done;
 }
 
 ConsoleOutcome CEngineeringConsole::PowerOff() {
   ResyncFirst();
-  Result(comm_.PowerOff(true) == ec::Ok, ">>发送下电命令成功!", ">>发送下电命令失败!");
+  const bool ok = comm_.PowerOff(true) == ec::Ok;
+  if (ok) poweredHere_ = false;
+  Result(ok, ">>发送下电命令成功!", ">>发送下电命令失败!");
   return ConsoleOutcome::Done;
 }
 
 ConsoleOutcome CEngineeringConsole::ReadId() {
   ResyncFirst();
   std::string id;
-  const bool ok = comm_.ReadId(&id) == ec::Ok;
-  Result(ok, ">>发送读取ID命令成功(" + id + ")", ">>发送读取ID命令失败!");
+  if (comm_.ReadId(&id) == ec::Ok) {
+    Result(true, ">>发送读取ID命令成功(" + id + ")", {});
+    return ConsoleOutcome::Done;
+  }
+  Log(">>发送读取ID命令失败!");
+  // An unpowered chip gives no ID; until the console has powered it, the failure says what to do.
+  if (!poweredHere_) Log(">>请先按\"上 电\"给芯片上电, 再读取ID.");
+  Log(console::kSeparator);
+  Log("");
   return ConsoleOutcome::Done;
 }
 

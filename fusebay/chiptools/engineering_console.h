@@ -102,6 +102,7 @@ class CEngineeringConsole {
   LogSink log_;
   std::vector<ConsoleZone> zones_;
   bool confirmed_ = false;
+  bool poweredHere_ = false;  // the console's own power-on, not yet undone by its power-off
 };
 
 }  // namespace fb

@@ -67,9 +67,16 @@ UpgradeRows UpgradeRowsFor(int boardVersion) {
   return r;
 }
 
+int FirmwareVersion(bool read, int major, int minor) { return read ? major * 10 + minor : 0; }
+
 std::string FirmwareVersionText(int version) {
   if (version == 0) return "unknown";
   return std::to_string(version / 10) + "." + std::to_string(version % 10);
+}
+
+std::string FirmwareVersionsText(int online, int offline) {
+  if (online == 0 && offline == 0) return {};
+  return FirmwareVersionText(online) + "/" + FirmwareVersionText(offline);
 }
 
 std::optional<std::string> AlgorithmLibraryDate(const std::filesystem::path& folder) {

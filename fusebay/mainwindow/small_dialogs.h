@@ -50,10 +50,15 @@ struct UpgradeRows {
 // Boards 0/1 offer nothing; 2 offers both rows; 3/4 update the offline firmware unseen with the
 // online one. The boot loader is never offered.
 UpgradeRows UpgradeRowsFor(int boardVersion);
+// A version read as major and minor, counted major x 10 + minor (1.2 is 12); 0 when not read.
+int FirmwareVersion(bool read, int major, int minor);
 // A version (major x 10 + minor) as "1.2"; 0 is "unknown".
 std::string FirmwareVersionText(int version);
 
 // --- about box ---
+// The programmer's firmware as the box shows it, online then offline version ("1.2/1.2"); empty
+// when the programmer gave neither.
+std::string FirmwareVersionsText(int online, int offline);
 // The newest last-write time of the "*.bl" files in the folder, or when it has none of the "*.ov"
 // files, as a UTC date "yyyy.mm.dd"; nullopt when it has neither.
 std::optional<std::string> AlgorithmLibraryDate(const std::filesystem::path& folder);

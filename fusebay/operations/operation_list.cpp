@@ -2,6 +2,7 @@
 
 #include "fusebay/controls/operation_names.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/feedback.h"
 
 namespace fb {
 namespace {
@@ -107,7 +108,7 @@ std::vector<std::string> ListNames(const OperationCodes& list) {
 
 std::string OperationListText(const OperationCodes& list) {
   const auto& names = OperationNames();
-  std::string line = "Operation |";
+  std::string line;
   bool first = true;
   for (std::uint32_t code : ListCodes(list)) {
     // Codes without a name (possible in a list read from a project) run nothing either.
@@ -116,7 +117,7 @@ std::string OperationListText(const OperationCodes& list) {
     line += names[code];
     first = false;
   }
-  return line;
+  return CategoryLine(kCategoryOperation, line);
 }
 
 }  // namespace fb

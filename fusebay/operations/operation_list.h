@@ -58,7 +58,8 @@ std::vector<std::uint32_t> ListCodes(const OperationCodes& list);
 // The names of the list as the manual target list shows them: up to the end marker, a code
 // outside 0..8, or the 32nd entry.
 std::vector<std::string> ListNames(const OperationCodes& list);
-// "Operation |" and the names joined by " -> "; codes without a name are not shown.
+// The operation category's word of the active language, "|" and the names joined by " -> "
+// ("操作|Program -> Verify"); codes without a name are not shown.
 std::string OperationListText(const OperationCodes& list);
 
 }  // namespace fb

@@ -19,7 +19,7 @@ std::string PldOperationLine(const PldProgramSteps& steps) {
   if (!t.empty()) t += "-> ";
   t += "Program ";
   if (steps.verifyAfter) t += "-> Verify";
-  return "Operation |" + t;
+  return CategoryLine(kCategoryOperation, t);
 }
 
 OperationCodes ComposePldOperationList(const PldProgramSteps& steps) {

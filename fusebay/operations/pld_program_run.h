@@ -23,7 +23,7 @@ struct PldProgramSteps {
   bool verifyAfter = false;
 };
 
-// "Operation |Erase -> Blank -> Program -> Verify" with the steps ticked.
+// The operation category's line "操作|Erase -> Blank -> Program -> Verify" with the steps ticked.
 std::string PldOperationLine(const PldProgramSteps& steps);
 // 255 everywhere, then Erase, Blank (when ticked), Program, Verify (when ticked). No Read ID: the
 // dialog checks the ID itself.

@@ -13,6 +13,7 @@
 
 #include "fusebay/common/clock.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/projects/settings_files.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "platform/wirebus/wirebus_links.h"
@@ -126,6 +127,9 @@ int main(int argc, char** argv) {
   setup.handoverMedium = start.request.medium;
   setup.handoverFile = start.request.file;
   if (privateFolder) setup.privateFolder = *privateFolder;
+  // Beside Fusebay's settings; a screenshot run stretches the window and leaves nothing behind.
+  if (const std::filesystem::path settings = fb::SettingsFolder(); !settings.empty() && start.screenshot.empty())
+    setup.windowSizeFile = settings / "Vaultdesk.ini";
   fb::vault::VaultdeskApp vaultdesk(std::move(setup));
   QObject::connect(&instance, &fb::vault::InstanceSocket::CloseRequested, &vaultdesk.Frame(), &QWidget::close);
   QObject::connect(&instance, &fb::vault::InstanceSocket::ShowRequested, &vaultdesk,

@@ -128,6 +128,25 @@ std::string StartLanguage(const std::filesystem::path& programFolder, const std:
   return languages.ReadString("Language", languageId, "English").substr(0, 254);
 }
 
+std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& file) {
+  IniFile ini;
+  if (!ini.Load(file)) return std::nullopt;
+  const std::int64_t width = ini.ReadInteger("Window", "Width", 0);
+  const std::int64_t height = ini.ReadInteger("Window", "Height", 0);
+  constexpr std::int64_t kLargest = 1 << 15;  // no screen comes near it
+  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest) return std::nullopt;
+  return WindowSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+bool WriteWindowSize(const std::filesystem::path& file, WindowSize size) {
+  IniFile ini;
+  (void)ini.Load(file);  // missing: a new file
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  return ini.WriteInteger("Window", "Width", size.width) && ini.WriteInteger("Window", "Height", size.height) &&
+         ini.Save(file);
+}
+
 bool IsChineseLanguage(std::string_view name) { return Lower(name) == "chinese"; }
 
 bool ReadHandoverImage(const std::filesystem::path& file, const std::filesystem::path& privateFolder,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,15 @@ bool ReadHandoverImage(const std::filesystem::path& file, const std::filesystem:
 // Deletes the hand-over file, under the same checks as reading it: once the project is stored
 // or the person was told it was not.
 bool DiscardHandoverFile(const std::filesystem::path& file, const std::filesystem::path& privateFolder);
+
+// The main window's size as the last run left it: [Window] Width and Height of file (the
+// settings folder's "Vaultdesk.ini"). Nothing when the file holds no positive size.
+struct WindowSize {
+  int width = 0, height = 0;
+};
+std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& file);
+// Keeps the file's other lines; false when it cannot be written.
+bool WriteWindowSize(const std::filesystem::path& file, WindowSize size);
 
 // Deletes the regular files directly in folder; links, sub-folders and other entries stay.
 // Returns how many files went.

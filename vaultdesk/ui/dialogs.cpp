@@ -125,7 +125,10 @@ void CPasswordDlg::UnpackPasswordDigits(std::uint8_t b0, std::uint8_t b1, std::u
 }
 
 bool CPasswordDlg::OnInitDialog() {
-  prompt_->setText("\"" + Q(fileName_) + "\"" + Q(polyglotte::ResString(0, kProtectedEnterPassword)));
+  const QString message = Q(polyglotte::ResString(0, kProtectedEnterPassword));
+  // Chinese runs straight on after the quoted name; a word of a spaced language needs its blank.
+  const bool spaced = !message.isEmpty() && message.front().unicode() < 0x80 && message.front().isLetterOrNumber();
+  prompt_->setText("\"" + Q(fileName_) + "\"" + (spaced ? " " : "") + message);
   edit_->setFocus();
   return true;
 }

@@ -1,6 +1,7 @@
 #include "vaultdesk/ui/vaultdesk_app.h"
 
 #include <utility>
+#include <QScreen>
 
 #include "platform/polyglotte/polyglotte.h"
 #pragma push_macro("slots")
@@ -42,11 +43,26 @@ VaultdeskApp::VaultdeskApp(VaultdeskSetup setup) : setup_(std::move(setup)) {
 }
 
 VaultdeskApp::~VaultdeskApp() {
+  if (started_ && !setup_.windowSizeFile.empty()) {
+    const QSize size = frame_->isMaximized() || frame_->isFullScreen() ? frame_->normalGeometry().size() : frame_->size();
+    (void)WriteWindowSize(setup_.windowSizeFile, {size.width(), size.height()});
+  }
   (void)CleanTempFolder(setup_.programFolder / "temp");
 }
 
+QSize VaultdeskApp::StartSize() const {
+  QSize size = frame_->sizeHint();
+  if (!setup_.windowSizeFile.empty())
+    if (const std::optional<WindowSize> kept = ReadWindowSize(setup_.windowSizeFile))
+      size = size.expandedTo(QSize(kept->width, kept->height));
+  if (const QScreen* screen = frame_->screen()) size = size.boundedTo(screen->availableSize());
+  return size;
+}
+
 void VaultdeskApp::Start() {
+  frame_->resize(StartSize());
   frame_->show();
+  started_ = true;
   frame_->ApplyStartLanguage();
   statusTimer_.start();
   frame_->ShowStatus({});

@@ -4,6 +4,7 @@
 // project. Ends by emptying the program's "temp" folder.
 
 #include <QObject>
+#include <QSize>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -29,6 +30,7 @@ struct VaultdeskSetup {
   std::filesystem::path handoverFile;
   std::filesystem::path privateFolder;        // where hand-over files must live
   IVaultFeedback* feedback = nullptr;         // tests; null: the window's own
+  std::filesystem::path windowSizeFile;       // where the window's size is kept; empty: not kept
 };
 
 class VaultdeskApp : public QObject {
@@ -42,7 +44,8 @@ class VaultdeskApp : public QObject {
   VaultCore& Core() { return *core_; }
   CVaultdeskView& View() { return *view_; }
 
-  // Shows the window and runs the start-up steps up to arming the download.
+  // Shows the window, at a size where every pane shows (larger when the last run left it
+  // larger), and runs the start-up steps up to arming the download.
   void Start();
   bool DownloadArmed() const { return downloadTimer_.isActive(); }
   // The download itself (timer 153); true when every programmer was served. While a command
@@ -58,8 +61,10 @@ class VaultdeskApp : public QObject {
  private:
   // No programmer to take a handed-over project: says why, then deletes the file.
   void RefuseHandover();
+  QSize StartSize() const;
 
   VaultdeskSetup setup_;
+  bool started_ = false;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<IVaultFeedback> ownFeedback_;
   IVaultFeedback* feedback_ = nullptr;

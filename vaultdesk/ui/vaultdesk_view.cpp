@@ -32,6 +32,10 @@ namespace fb::vault {
 namespace {
 
 constexpr int kPanelWidth = 230;
+// A first window shows the tallest panel (both media's blocks, or a project's lines and a short
+// remark) and a list of a few columns.
+constexpr int kPanelStartHeight = 300;
+constexpr int kListStartWidth = 440;
 constexpr int kListHeaderText = 61547;
 constexpr int kPanelProgrammers = 61532;
 constexpr int kConnected = 61533;
@@ -219,6 +223,8 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
   };
   SetLevel(ProgramLevel);
 }
+
+QSize CVaultdeskView::sizeHint() const { return {kPanelWidth + kListStartWidth, kPanelStartHeight}; }
 
 CVaultdeskView::~CVaultdeskView() { qApp->removeEventFilter(this); }
 

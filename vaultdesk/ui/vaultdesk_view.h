@@ -61,6 +61,8 @@ class CVaultdeskView : public QWidget {
   CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedback& feedback,
                  std::filesystem::path programFolder, QWidget* parent = nullptr);
   ~CVaultdeskView() override;
+  // Room for the whole panel and a useful list: the size a first window opens at.
+  QSize sizeHint() const override;
 
   void SetPrompts(Prompts prompts) { prompts_ = std::move(prompts); }
 

@@ -179,6 +179,30 @@ TEST_F(ConsoleOnSim, RawWritesHoldAndRunLeaveALinkThatResyncs) {
   EXPECT_EQ(rig.app.prompt.asked.size(), 1u);
 }
 
+// Until the console has powered the chip, a failed read ID says what to do first.
+TEST_F(ConsoleOnSim, ReadIdBeforePowerOnSaysToPowerTheChip) {
+  const std::string failed = ">>发送读取ID命令失败!", first = ">>请先按\"上 电\"给芯片上电, 再读取ID.";
+  const std::string separator(console::kSeparator);
+  const std::vector<std::string> unpowered{failed, first, separator, ""};
+  rig.unit().UpdateState([](sim::UnitState& s) { s.chipPowered = false; });
+  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
+  EXPECT_EQ(Take(), unpowered);
+
+  EXPECT_EQ(console.PowerOn(), ConsoleOutcome::Done);
+  EXPECT_EQ(Take()[0], ">>发送上电命令成功!");
+  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
+  EXPECT_EQ(Take()[0], ">>发送读取ID命令成功(12 34 )");
+  // Powered, a failure is the chip's own: a wrong ID gets no advice.
+  rig.info.Ids[0] = {2, {0x56, 0x78}};
+  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
+  EXPECT_EQ(Take(), (std::vector<std::string>{failed, separator, ""}));
+
+  EXPECT_EQ(console.PowerOff(), ConsoleOutcome::Done);
+  Take();
+  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
+  EXPECT_EQ(Take(), unpowered);
+}
+
 TEST_F(ConsoleOnSim, RawAccessNeedsConfirmation) {
   rig.app.prompt.defaultAnswer = PromptAnswer::No;
   EXPECT_EQ(console.Hold(true), ConsoleOutcome::Declined);

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +20,7 @@
 #include "fusebay/chiptools/ui/console_button.h"
 #include "fusebay/chiptools/ui/frm_combine.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
 
@@ -372,9 +372,14 @@ void TfrmTest::BtnWriteGreatClick() {
 }
 
 void TfrmTest::BtnSendFileClick() {
-  const QString file = pickFile ? pickFile()
-                                : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                               tr("BIN 文件 (*.bin);;所有文件 (*.*)"));
+  QString file;
+  if (pickFile) {
+    file = pickFile();
+  } else {
+    FileDialogSetup setup;
+    setup.filters = tr("BIN 文件 (*.bin);;所有文件 (*.*)").split(";;");
+    file = ChooseFile(this, setup).value_or(QString());
+  }
   if (file.isEmpty()) return;
   Default(edFileLen, "00");
   console_->SendFile(file.toStdString(), Text(edFileLen));

@@ -1,6 +1,7 @@
 #include "fusebay/controls/ui/hint_bar.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "fusebay/controls/ui/up_down_button.h"
 
@@ -61,8 +62,29 @@ const MixedTextFonts& TStringBar::Fonts() const {
   return *fonts_;
 }
 
-int TStringBar::TextTop() const {
-  return (height() - QFontMetrics(Fonts().DoubleByte()).height()) / 2;
+int TStringBar::TextTop() const { return RowTextTop(0); }
+
+int TStringBar::RowTextTop(int row) const {
+  const int rowHeight = height() / rows_;
+  return row * rowHeight + (rowHeight - QFontMetrics(Fonts().DoubleByte()).height()) / 2;
+}
+
+int TStringBar::RowHeight() const { return QFontMetrics(Fonts().DoubleByte()).height() + 6; }
+
+void TStringBar::SetRowCount(int rows) {
+  rows_ = std::max(1, rows);
+  update();
+}
+
+std::vector<TStringBar::RowInView> TStringBar::RowsInView() const {
+  std::vector<RowInView> rows;
+  if (model_.Count() > 0 && rows_ > 1) {
+    const std::size_t current = model_.Index();
+    const std::size_t above = std::min<std::size_t>(current, static_cast<std::size_t>(rows_ - 1));
+    for (std::size_t i = current - above; i < current; ++i) rows.push_back({model_.At(i).text, model_.At(i).colour});
+  }
+  rows.push_back({model_.Display(), model_.StringColor()});
+  return rows;
 }
 
 void TStringBar::paintEvent(QPaintEvent*) {
@@ -74,14 +96,18 @@ void TStringBar::paintEvent(QPaintEvent*) {
     p.drawLine(kSeparatorX, 0, kSeparatorX, height() - 1);
   }
 
-  const QString text = strDisplay();
-  const int top = TextTop();
   const int stop = width() - kRightMargin;
-  p.setPen(ToQColor(model_.StringColor(), palette()));
-  const qsizetype bar = text.indexOf(u'|');
-  if (bar >= 0) Fonts().Draw(p, text.left(bar), kPrefixLeft, top, stop);
-  if (!model_.Flash() || blinkPhase_)
-    Fonts().Draw(p, bar >= 0 ? text.mid(bar + 1) : text, kMessageLeft, top, stop);
+  const std::vector<RowInView> rows = RowsInView();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const QString text = QString::fromStdString(rows[r].text);
+    const int top = RowTextTop(static_cast<int>(r));
+    const bool current = r + 1 == rows.size();
+    p.setPen(ToQColor(rows[r].colour, palette()));
+    const qsizetype bar = text.indexOf(u'|');
+    if (bar >= 0) Fonts().Draw(p, text.left(bar), kPrefixLeft, top, stop);
+    if (!current || !model_.Flash() || blinkPhase_)
+      Fonts().Draw(p, bar >= 0 ? text.mid(bar + 1) : text, kMessageLeft, top, stop);
+  }
 }
 
 THintBar::THintBar(QWidget* parent) : TStringBar(parent) {
@@ -133,6 +159,11 @@ void THintBar::ClearExceptFirst() {
 void THintBar::LastLineFlash(bool on) {
   model_.LastLineFlash(on);
   Refresh();
+}
+
+void THintBar::SetRows(int rows) {
+  SetRowCount(rows);
+  setFixedHeight(std::max(kButtonHeight * 2 + 3, Rows() * RowHeight()));
 }
 
 void THintBar::fUpMouseDown() {

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "fusebay/common/sinks.h"
 #include "fusebay/controls/status_line_model.h"
@@ -52,21 +54,36 @@ class TStringBar : public QWidget {
   // While blinking, phase false hides the message part.
   bool BlinkPhase() const { return blinkPhase_; }
   bool Blinking() const { return blink_.Running(); }
-  // Vertical position of the text cells.
+  // Vertical position of the text cells (of the first row).
   int TextTop() const;
+
+  // How many lines the bar shows at once, one under the other: the history's lines up to the
+  // one on display, which comes last (and alone blinks). One by default.
+  int Rows() const { return rows_; }
+  struct RowInView {
+    std::string text;
+    TColor colour;
+  };
+  std::vector<RowInView> RowsInView() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   // Starts or stops the blink subscription to match the model, and repaints.
   void Refresh();
+  void SetRowCount(int rows);
+  // The height one row of text takes.
+  int RowHeight() const;
 
   StatusLineModel model_;
 
  private:
   const MixedTextFonts& Fonts() const;
 
+  int RowTextTop(int row) const;
+
   TColor lineColor_ = clBlack;
   bool showLines_ = true;
+  int rows_ = 1;
   bool blinkPhase_ = true;
   mutable std::optional<MixedTextFonts> fonts_;
   BlinkSubscription blink_;
@@ -87,6 +104,8 @@ class THintBar : public TStringBar, public IStatusLine {
   void Clear() override;
   void ClearExceptFirst() override;
   void LastLineFlash(bool on) override;
+  // Several lines at once: the bar grows to hold them, the arrows still page the history.
+  void SetRows(int rows);
 
   const StatusLineModel& History() const { return model_; }
   TUpDownButton* UpButton() const { return up_; }

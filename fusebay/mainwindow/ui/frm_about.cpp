@@ -53,7 +53,7 @@ MakerContact MakerContact::Read(const std::filesystem::path& programFolder) {
 }
 
 TfrmAbout::TfrmAbout(const FoldersGroup& folders, const std::filesystem::path& programFolder,
-                     const std::filesystem::path& programFile, QWidget* parent)
+                     const std::filesystem::path& programFile, const std::string& firmware, QWidget* parent)
     : QDialog(parent) {
   setObjectName("frmAbout");
   setWindowTitle(tr("关于"));
@@ -78,7 +78,7 @@ TfrmAbout::TfrmAbout(const FoldersGroup& folders, const std::filesystem::path& p
   lblProgramVersion = NamedLabel(this, "lblProgramVersion", tr("未知"));
   lblDevice = NamedLabel(this, "lblDevice", tr("未知"));
   lblBin = NamedLabel(this, "lblBin", tr("未知"));
-  lblFirmware = NamedLabel(this, "lblFirmware", {});
+  lblFirmware = NamedLabel(this, "lblFirmware", QString::fromStdString(firmware));
   form->addRow(tr("主程序版本:"), lblProgramVersion);
   form->addRow(tr("芯片库版本:"), lblDevice);
   form->addRow(tr("算法库版本:"), lblBin);

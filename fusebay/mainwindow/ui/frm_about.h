@@ -34,9 +34,11 @@ class TfrmAbout : public QDialog {
   Q_OBJECT
 
  public:
-  // programFile is the executable whose date is the program's version.
+  // programFile is the executable whose date is the program's version; firmware the attached
+  // programmer's versions (FirmwareVersionsText), empty when unknown.
   TfrmAbout(const FoldersGroup& folders, const std::filesystem::path& programFolder,
-            const std::filesystem::path& programFile, QWidget* parent = nullptr);
+            const std::filesystem::path& programFile, const std::string& firmware = {},
+            QWidget* parent = nullptr);
 
   QLabel *lblP3 = nullptr, *lblProgramVersion = nullptr, *lblDevice = nullptr, *lblBin = nullptr,
          *lblFirmware = nullptr, *lblWeb = nullptr;

@@ -20,8 +20,6 @@ QLabel* Purple(QLabel* label) {
   return label;
 }
 
-int Version(bool ok, int major, int minor) { return ok ? major * 10 + minor : 0; }
-
 }  // namespace
 
 TfrmUpgrade::TfrmUpgrade(CBasicComm& comm, std::function<void()> pump, QWidget* parent)
@@ -80,13 +78,13 @@ void TfrmUpgrade::Pump() {
 void TfrmUpgrade::ReadVersions() {
   int major = 0, minor = 0;
   bool ok = comm_.GetOnlineFirmwareVersion(major, minor);
-  onOld_ = Version(ok, major, minor);
+  onOld_ = FirmwareVersion(ok, major, minor);
   ok = comm_.GetFileOnlineFirmwareVersion(major, minor);
-  onNew_ = Version(ok, major, minor);
+  onNew_ = FirmwareVersion(ok, major, minor);
   ok = comm_.GetOfflineFirmwareVersion(major, minor);
-  offOld_ = Version(ok, major, minor);
+  offOld_ = FirmwareVersion(ok, major, minor);
   ok = comm_.GetFileOfflineFirmwareVersion(major, minor);
-  offNew_ = Version(ok, major, minor);
+  offNew_ = FirmwareVersion(ok, major, minor);
   const std::pair<QLabel*, int> labels[] = {{lblOnOldV, onOld_}, {lblOnNewV, onNew_}, {lblOffOldV, offOld_},
                                             {lblOffNewV, offNew_}};
   for (auto [label, version] : labels) label->setText(QString::fromStdString(FirmwareVersionText(version)));

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/common/testing/test_folder.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/operations/content_boxes.h"
 #include "fusebay/operations/one_touch_run.h"
@@ -124,13 +128,13 @@ TEST(OperationList, ReadingBack) {
   EXPECT_TRUE(OperationListText(full).ends_with("Verify -> Protect"));
 
   EXPECT_EQ(OperationListText(ListOf({opReadId, opErase, opProgram, opVerify})),
-            "Operation |Read ID -> Erase -> Program -> Verify");
-  EXPECT_EQ(OperationListText(ListOf({})), "Operation |");
+            "操作|Read ID -> Erase -> Program -> Verify");
+  EXPECT_EQ(OperationListText(ListOf({})), "操作|");
   // A project may bring codes without a name: the target list stops at one outside 0..8 and
   // shows code 8 as its empty name; the line leaves both out.
   const OperationCodes odd = ListOf({opErase, 8, opProgram, 9, opVerify});
   EXPECT_EQ(ListNames(odd), (std::vector<std::string>{"Erase", "", "Program"}));
-  EXPECT_EQ(OperationListText(odd), "Operation |Erase -> Program -> Verify");
+  EXPECT_EQ(OperationListText(odd), "操作|Erase -> Program -> Verify");
   EXPECT_EQ(ComposeManualList(ListNames(odd)), ListOf({opErase, opProgram})) << "code 8 is never written back";
 }
 
@@ -148,6 +152,17 @@ std::vector<B> Shown(const OneTouchBoxes& boxes) {
   std::vector<B> out;
   for (auto& p : placed) out.push_back(p.second);
   return out;
+}
+
+// The status line's head word follows the interface language; the operation names stay English.
+TEST(OperationList, HeadLineInTheActiveLanguage) {
+  const OperationCodes list = ListOf({opProgram, opVerify});
+  const std::filesystem::path english = testing::FreshTestFolder("head_line") / "ENU.lng";
+  std::ofstream(english) << "S_Lcid=69\nS_HintBar_Operation=Operation\n";
+  ASSERT_TRUE(LoadLanguageFile(english));
+  EXPECT_EQ(OperationListText(list), "Operation|Program -> Verify");
+  UseBuiltInLanguage();
+  EXPECT_EQ(OperationListText(list), "操作|Program -> Verify");
 }
 
 TEST(OneTouchLayout, BoxesByChipAndSerialNumbers) {

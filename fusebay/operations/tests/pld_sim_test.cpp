@@ -374,10 +374,10 @@ TEST(PldProgramPress, OperationLineAndList) {
     std::vector<std::uint32_t> list;
   };
   const Case cases[] = {
-      {{false, false, false}, "Operation |Program ", {opProgram}},
-      {{true, false, false}, "Operation |Erase -> Program ", {opErase, opProgram}},
-      {{false, true, true}, "Operation |Blank -> Program -> Verify", {opBlank, opProgram, opVerify}},
-      {{true, true, true}, "Operation |Erase -> Blank -> Program -> Verify", {opErase, opBlank, opProgram, opVerify}},
+      {{false, false, false}, "操作|Program ", {opProgram}},
+      {{true, false, false}, "操作|Erase -> Program ", {opErase, opProgram}},
+      {{false, true, true}, "操作|Blank -> Program -> Verify", {opBlank, opProgram, opVerify}},
+      {{true, true, true}, "操作|Erase -> Blank -> Program -> Verify", {opErase, opBlank, opProgram, opVerify}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PldOperationLine(c.steps), c.line);

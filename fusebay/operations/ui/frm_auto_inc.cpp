@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +22,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
 #include "fusebay/common/user_prompt.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/operations/plugin_library.h"
 #include "fusebay/operations/serial_numbers.h"
@@ -199,13 +199,13 @@ void TfrmAutoInc::BuildControls() {
   connect(BtnAfterPro, &QPushButton::clicked, this, &TfrmAutoInc::BtnAfterProClick);
 
   ChooseInitFile = [this](const QString& current) -> std::optional<QString> {
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix("bin");
-    dialog.setNameFilter(tr("二进制文件(*.bin)"));
-    if (!current.isEmpty()) dialog.selectFile(current);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+    FileDialogSetup setup;
+    setup.filters = {tr("二进制文件(*.bin)")};
+    setup.defaultSuffix = "bin";
+    std::unique_ptr<QFileDialog> dialog = NewFileDialog(this, setup);
+    dialog->setFileMode(QFileDialog::AnyFile);  // a new file starts the numbers from nothing
+    if (!current.isEmpty()) dialog->selectFile(current);
+    return ChooseFile(*dialog);
   };
 }
 

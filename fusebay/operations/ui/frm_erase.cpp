@@ -99,7 +99,8 @@ void TfrmErase::BuildControls() {
   ImageBeep->setObjectName("ImageBeep");
   ImageBeep->setFixedSize(32, 32);
   ImageBeep->setPixmap(SoundPicture(true));
-  ckbSound = new QCheckBox(this);
+  // The speaker beside it is a picture only: the box says what it switches.
+  ckbSound = new QCheckBox(tr("声音提示"), this);
   ckbSound->setObjectName("ckbSound");
   BtnErase = NewButton("BtnErase", "擦 除");
   BtnClose = NewButton("BtnClose", "取 消");
@@ -145,7 +146,7 @@ void TfrmErase::FormShow() {
 
 void TfrmErase::ShowOperation() {
   HintBar1->Clear();
-  HintBar1->AddString("Operation |Erase");
+  HintBar1->AddString(CategoryLine(kCategoryOperation, "Erase"));
 }
 
 int TfrmErase::ShownFrame() const { return static_cast<const WaitBox*>(PaintBox)->Frame(); }

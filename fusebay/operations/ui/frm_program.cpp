@@ -204,7 +204,7 @@ void TfrmProgram::BuildControls() {
   connect(BtnAutoRun, &QPushButton::clicked, this, &TfrmProgram::BtnAutoRunClick);
   connect(BtnCancel, &QPushButton::clicked, this, &TfrmProgram::BtnCancelClick);
 
-  HintBar1 = NewDialogHintBar(this);
+  HintBar1 = NewHintBar();
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

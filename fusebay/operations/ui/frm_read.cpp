@@ -228,7 +228,7 @@ void TfrmRead::ShowOperation() {
   const char* name = Mode() == ReadMode::Blank ? kNames[1] : Mode() == ReadMode::Verify ? kNames[2] : kNames[0];
   const bool id = ckbVerifyChipID->isChecked() && ckbVerifyChipID->isVisibleTo(this);
   HintBar1->Clear();
-  HintBar1->AddString(std::string(id ? "Operation |Read ID -> " : "Operation |") + name);
+  HintBar1->AddString(CategoryLine(kCategoryOperation, std::string(id ? "Read ID -> " : "") + name));
 }
 
 void TfrmRead::ShowChipRange() {

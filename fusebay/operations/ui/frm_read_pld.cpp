@@ -202,9 +202,9 @@ void TfrmReadPLD::FormShow() {
 void TfrmReadPLD::ShowOperationLine() {
   HintBar1->Clear();
   switch (Mode()) {
-    case PldReadMode::Blank: HintBar1->AddString("Operation |Blank"); break;
-    case PldReadMode::Read: HintBar1->AddString("Operation |Read "); break;
-    case PldReadMode::Verify: HintBar1->AddString("Operation |Verify"); break;
+    case PldReadMode::Blank: HintBar1->AddString(CategoryLine(kCategoryOperation, "Blank")); break;
+    case PldReadMode::Read: HintBar1->AddString(CategoryLine(kCategoryOperation, "Read ")); break;
+    case PldReadMode::Verify: HintBar1->AddString(CategoryLine(kCategoryOperation, "Verify")); break;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "fusebay/operations/ui/frm_result.h"
 
-#include <QFileDialog>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "fusebay/common/atomic_file.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 
 namespace fb {
@@ -57,15 +57,12 @@ TfrmResult::TfrmResult(AppContext& app, QWidget* parent) : QDialog(parent), app_
   resize(560, 420);
 
   ChooseFile = [this]() -> std::optional<QString> {
-    QFileDialog dialog(this);
-    dialog.setObjectName("SaveDialog");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(tr("文本文件(*.txt)"));
-    dialog.setDefaultSuffix("txt");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+    FileDialogSetup setup;
+    setup.objectName = "SaveDialog";
+    setup.mode = QFileDialog::AcceptSave;
+    setup.filters = {tr("文本文件(*.txt)")};
+    setup.defaultSuffix = "txt";
+    return fb::ChooseFile(this, setup);
   };
 }
 

@@ -79,7 +79,8 @@ TProBar* TOperationDialog::NewProgressBar(QWidget* parent) {
 
 THintBar* TOperationDialog::NewHintBar() {
   THintBar* bar = NewDialogHintBar(this);
-  bar->setFixedHeight(26);
+  // The operation's head line and the run's latest lines at one glance, not one line at a time.
+  bar->SetRows(kHintBarRows);
   return bar;
 }
 

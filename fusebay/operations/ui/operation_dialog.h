@@ -95,7 +95,8 @@ class TOperationDialog : public QDialog {
   QPushButton* NewButton(const char* name, const char* caption);
   // The run's progress bar ("ProgressBar").
   TProBar* NewProgressBar(QWidget* parent = nullptr);
-  // The hint bar along the dialog's foot ("HintBar1").
+  // The hint bar along the dialog's foot ("HintBar1"), showing this many lines.
+  static constexpr int kHintBarRows = 4;
   THintBar* NewHintBar();
 
   // What a close stops besides the error sound (engines, workers, timers).

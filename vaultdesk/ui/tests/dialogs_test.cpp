@@ -92,6 +92,22 @@ TEST(PasswordDlgTest, WrongAndShortPasswordsKeepThePromptOpen) {
   EXPECT_FALSE(dialog.isVisible());
 }
 
+TEST(PasswordDlgTest, PromptNamesTheFileInEitherLanguage) {
+  struct Case {
+    std::string file;
+    const char* prompt;
+  } cases[] = {{"", "\"Door lock\"受密码保护,请输入密码!"},
+               {ShippedLanguageFile(), "\"Door lock\" Protected: please enter the password!"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(polyglotte::SetResourceMan(0, c.file), 1) << c.file;
+    CPasswordDlg dialog(nullptr);
+    dialog.SetPromptFileName("Door lock");
+    EXPECT_TRUE(dialog.OnInitDialog());
+    EXPECT_EQ(dialog.PromptText(), QString::fromUtf8(c.prompt));
+  }
+  ASSERT_EQ(polyglotte::SetResourceMan(0, ""), 1);
+}
+
 TEST(PasswordDlgTest, CancelRefuses) {
   CPasswordDlg dialog(nullptr);
   dialog.show();

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <algorithm>
 #include <fstream>
 
 #include "fusebay/common/testing/test_folder.h"
@@ -16,6 +17,7 @@
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/ui/file_list_ctrl.h"
 #include "vaultdesk/ui/instance_socket.h"
 #include "vaultdesk/ui/main_frame.h"
 #include "vaultdesk/ui/vaultdesk_view.h"
@@ -30,6 +32,7 @@ struct AppRig {
   std::filesystem::path root = fb::testing::FreshTestFolder("app");
   std::filesystem::path priv = root / "private";
   IVaultFeedback* feedbackInstead = nullptr;
+  std::filesystem::path windowFile;  // where the window's size is kept; empty: not kept
 
   explicit AppRig(int units) {
     std::vector<sim::UnitConfig> configs;
@@ -60,6 +63,7 @@ struct AppRig {
     s.handoverFile = file;
     s.privateFolder = priv;
     s.feedback = feedbackInstead ? feedbackInstead : &feedback;
+    s.windowSizeFile = windowFile;
     return std::make_unique<VaultdeskApp>(std::move(s));
   }
 };
@@ -177,6 +181,57 @@ TEST(VaultdeskAppTest, FilesOutsideThePrivateFolderAreRefusedAndKept) {
     EXPECT_TRUE(std::filesystem::exists(outside)) << programmer;
   }
   EXPECT_EQ(rig.feedback.texts.size(), 1u);  // the refusal, once: the second start had nobody to serve
+}
+
+// The first window shows every pane whole: at each level the panel's lowest line (and below a
+// project's lines a remark of two lines), and a list beside it. A larger size the last run left
+// comes back; a smaller one, or none, gives the whole-pane size.
+TEST(VaultdeskAppTest, FirstWindowShowsEveryPaneAndALargerKeptSize) {
+  AppRig rig(1);
+  rig.windowFile = rig.root / "config" / "Vaultdesk.ini";
+  constexpr int kTextLine = 16;
+  auto lowest = [](const CVaultdeskView& view) {
+    int y = 0;
+    for (const PanelLine& l : view.PanelLines()) y = std::max(y, l.y);
+    return y;
+  };
+  {
+    auto app = rig.Make(rig.HandOver("Shown"), handover::Medium::Flash);
+    app->Start();
+    ASSERT_TRUE(app->RunDownload());
+    CVaultdeskView& view = app->View();
+    const QWidget* panel = view.findChild<QWidget*>("infoPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_GE(view.List().width(), 300);
+    view.SelectRows({0});
+    ASSERT_EQ(view.PanelLines().size(), 6u);
+    EXPECT_LE(lowest(view) + 20 + 2 * kTextLine, panel->height()) << "a project's lines and its remark";
+    view.ShowProgrammers();
+    view.SelectRows({0});
+    view.OnOpen();
+    ASSERT_EQ(view.CurrentLevel(), MediumLevel);
+    EXPECT_LE(lowest(view) + kTextLine, panel->height()) << "both media's blocks";
+    EXPECT_FALSE(std::filesystem::exists(rig.windowFile));
+    app->Frame().resize(760, 560);
+  }
+  // The size a start opens at, and the size that shows every pane.
+  auto startSize = [&rig] {
+    auto app = rig.Make({}, handover::Medium::Flash);
+    app->Start();
+    return std::pair{app->Frame().size(), app->Frame().sizeHint()};
+  };
+  EXPECT_EQ(startSize().first, QSize(760, 560));
+  struct Case {
+    const char* file;
+    const char* why;
+  } cases[] = {{"[Window]\r\nWidth=300\r\nHeight=200\r\n", "smaller"},
+               {"[Window]\r\nWidth=x\r\n", "unreadable"}};
+  for (const Case& c : cases) {
+    std::ofstream(rig.windowFile, std::ios::trunc) << c.file;
+    const auto [size, whole] = startSize();
+    EXPECT_EQ(size, whole) << c.why;
+    EXPECT_GT(size.height(), 279) << c.why;
+  }
 }
 
 TEST(VaultdeskAppTest, EndingEmptiesTheTempFolder) {

@@ -148,6 +148,45 @@ TEST_F(HintBarTest, ArrowButtonsPageTheHistory) {
   EXPECT_EQ(bar.strDisplay(), "");
 }
 
+// A bar of several rows shows the lines up to the one on display, each in its own colour and row;
+// only that last one blinks.
+TEST_F(HintBarTest, SeveralRowsShowTheLinesUpToTheCurrentOne) {
+  auto texts = [this] {
+    std::vector<std::string> t;
+    for (const auto& row : bar.RowsInView()) t.push_back(row.text);
+    return t;
+  };
+  bar.AddString("操作|head", clDefault);
+  bar.AddString("状态|two", clDefault);
+  EXPECT_EQ(texts(), std::vector<std::string>{"状态|two"}) << "one row by default";
+
+  bar.SetRows(3);
+  EXPECT_EQ(bar.Rows(), 3);
+  EXPECT_GE(bar.height(), 3 * 16);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"操作|head", "状态|two"}));
+  bar.AddString("成功|three", clDefault);
+  bar.AddString("出错|four", clRed);
+  bar.LastLineFlash(true);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"状态|two", "成功|three", "出错|four"}));
+  EXPECT_EQ(bar.RowsInView().back().colour, clRed);
+  PhaseTo(true);
+  QImage lit = testing::Render(bar);
+  const int rowHeight = bar.height() / 3;
+  for (int row = 0; row < 3; ++row)
+    EXPECT_GT(testing::Count(lit, QRect(81, row * rowHeight + 1, 250, rowHeight - 2),
+                             [&](QRgb p) { return !testing::Near(p, Face(), 12) && !testing::Near(p, ToQColor(kLineColour), 12); }),
+              10)
+        << "row " << row;
+  PhaseTo(false);
+  QImage dark = testing::Render(bar);
+  EXPECT_EQ(lit.copy(0, 0, 340, 2 * rowHeight), dark.copy(0, 0, 340, 2 * rowHeight)) << "earlier rows stay";
+  EXPECT_NE(lit.copy(81, 2 * rowHeight, 250, rowHeight), dark.copy(81, 2 * rowHeight, 250, rowHeight));
+
+  QTest::mouseClick(bar.UpButton(), Qt::LeftButton);
+  QTest::mouseClick(bar.UpButton(), Qt::LeftButton);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"操作|head", "状态|two"})) << "paged back: the rows end at that line";
+}
+
 TEST_F(HintBarTest, BarsBlinkInStep) {
   THintBar other;
   other.resize(200, 19);

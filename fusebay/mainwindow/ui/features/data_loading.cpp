@@ -1,11 +1,11 @@
 #include "fusebay/mainwindow/ui/features/data_loading.h"
 
-#include <QFileDialog>
 #include <filesystem>
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
@@ -67,20 +67,17 @@ bool DataLoading::FuseMapTakesFile() {
 }
 
 std::optional<std::string> DataLoading::ChooseDataFile(bool openCommand) {
-  QFileDialog dialog(&ws_.window);
-  dialog.setObjectName("OpenDialog");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  if (openCommand) ws_.files.OpenDialogFilter = OpenCommandFilter();
-  dialog.setWindowTitle(QString::fromStdString(Msg(S_Open_File_Title)));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  QStringList filters;
-  for (const std::string& f : QtNameFilters(ws_.files.OpenDialogFilter)) filters << QString::fromStdString(f);
-  dialog.setNameFilters(filters);
-  dialog.setDefaultSuffix("hex");
-  if (!ws_.files.OpenDialogFolder.empty()) dialog.setDirectory(QString::fromStdString(ws_.files.OpenDialogFolder));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front().toStdString();
+  // A fuse-map chip keeps its own list, JEDEC first: the general one would hide its files.
+  if (openCommand && !ws_.chip->Rules.Pld()) ws_.files.OpenDialogFilter = OpenCommandFilter();
+  FileDialogSetup setup;
+  setup.objectName = "OpenDialog";
+  setup.title = QString::fromStdString(Msg(S_Open_File_Title));
+  for (const std::string& f : QtNameFilters(ws_.files.OpenDialogFilter)) setup.filters << QString::fromStdString(f);
+  setup.defaultSuffix = "hex";
+  setup.folder = QString::fromStdString(ws_.files.OpenDialogFolder);
+  const std::optional<QString> file = ChooseFile(&ws_.window, setup);
+  if (!file) return std::nullopt;
+  return file->toStdString();
 }
 
 int DataLoading::RunLoadDialog(const LoadCommand& command) {

@@ -36,6 +36,11 @@ ExplorerPane::ExplorerPane(MainWorkspace& ws, ConfigWords& configWords)
     QObject::connect(autoInc, &QAction::triggered, &ws.window, [this] { ShowSerialNumberInfo(); });
 }
 
+void ExplorerPane::ChipLoaded() {
+  // Back as at start; the sections are sized again once the selection settles.
+  explorer_.SetExploreItems(kProject, 0, QString(), elList);
+}
+
 void ExplorerPane::ChipSettled() {
   ShowSerialNumberInfo();
   ShowConfigInfo();

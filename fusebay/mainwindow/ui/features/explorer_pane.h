@@ -17,6 +17,8 @@ class ExplorerPane : public MainFeature {
  public:
   ExplorerPane(MainWorkspace& ws, ConfigWords& configWords);
 
+  // Every selection closes the project: its entry goes with it.
+  void ChipLoaded() override;
   // A settled chip shows its serial-number settings and configuration items.
   void ChipSettled() override;
 

@@ -1,10 +1,9 @@
 #include "fusebay/mainwindow/ui/features/extern_data_command.h"
 
-#include <QFileDialog>
-
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/operations/plugin_library.h"
@@ -15,11 +14,10 @@ ExternDataCommand::ExternDataCommand(MainWorkspace& ws) : ws_(ws) {
   ws_.commands.Bind({"menuLoadExternData"}, [this] { menuLoadExternDataClick(); });
   ChooseLibrary = [this]() -> std::optional<QString> {
     const std::optional<std::filesystem::path> folder = ProgramPath(kExternDataFolder);
-    const QString file = QFileDialog::getOpenFileName(
-        &ws_.window, QString(), folder ? QString::fromStdString(folder->string()) : QString(),
-        "Extern Source Data  (*.so *.dll)");
-    if (file.isEmpty()) return std::nullopt;
-    return file;
+    FileDialogSetup setup;
+    setup.filters = {"Extern Source Data  (*.so *.dll)"};
+    if (folder) setup.folder = QString::fromStdString(folder->string());
+    return ChooseFile(&ws_.window, setup);
   };
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
 #include "fusebay/common/user_prompt.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
@@ -47,17 +47,16 @@ bool BuiltInSerialNumbers(const SnSettingsGroup& sn) { return sn.Exist && !sn.Us
 
 // The file dialogs of projects: one filter, the ".opj" added when the name has none.
 std::optional<std::string> AskProjectPath(QWidget* parent, const char* name, bool save, const std::string& folder) {
-  QFileDialog dialog(parent);
-  dialog.setObjectName(name);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setWindowTitle(save ? QString() : QString::fromStdString(Msg(S_Open_Project_Title)));
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setNameFilters({QStringLiteral("工程文件(*.opj)")});
-  dialog.setDefaultSuffix("opj");
-  if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front().toStdString();
+  FileDialogSetup setup;
+  setup.objectName = name;
+  setup.title = save ? QObject::tr("保存工程文件") : QString::fromStdString(Msg(S_Open_Project_Title));
+  setup.mode = save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen;
+  setup.filters = {QStringLiteral("工程文件(*.opj)")};
+  setup.defaultSuffix = "opj";
+  setup.folder = QString::fromStdString(folder);
+  const std::optional<QString> file = ChooseFile(parent, setup);
+  if (!file) return std::nullopt;
+  return file->toStdString();
 }
 
 // Every folder the four file dialogs open in.

@@ -1,11 +1,11 @@
 #include "fusebay/mainwindow/ui/features/save_commands.h"
 
-#include <QFileDialog>
 #include <filesystem>
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"
 #include "fusebay/mainwindow/data_saving.h"
@@ -14,8 +14,6 @@
 
 namespace fb {
 namespace {
-
-constexpr const char* kSaveFilter = "十六进制文件(*.hex)|*.hex|二进制文件(*.bin)|*.bin|所有文件(*.*)|*.*";
 
 // Painting of the window stays off while the save runs, and comes back however it ends.
 class FrozenPainting {
@@ -38,19 +36,17 @@ SaveCommands::SaveCommands(MainWorkspace& ws, BufferEditing& editing) : ws_(ws) 
 }
 
 std::optional<std::string> SaveCommands::ChooseSaveFile() {
-  QFileDialog dialog(&ws_.window);
-  dialog.setObjectName("SaveDialog");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  QStringList filters;
-  for (const std::string& f : QtNameFilters(kSaveFilter)) filters << QString::fromStdString(f);
-  dialog.setNameFilters(filters);
+  FileDialogSetup setup;
+  setup.objectName = "SaveDialog";
+  setup.mode = QFileDialog::AcceptSave;
+  // The types the chip can be saved as, set at its selection.
+  for (const std::string& f : QtNameFilters(ws_.files.SaveDialogFilter)) setup.filters << QString::fromStdString(f);
   // A name typed without an extension is saved as Intel HEX.
-  dialog.setDefaultSuffix("HEX");
-  if (!ws_.files.SaveDialogFolder.empty()) dialog.setDirectory(QString::fromStdString(ws_.files.SaveDialogFolder));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const std::string path = dialog.selectedFiles().front().toStdString();
+  setup.defaultSuffix = "HEX";
+  setup.folder = QString::fromStdString(ws_.files.SaveDialogFolder);
+  const std::optional<QString> file = ChooseFile(&ws_.window, setup);
+  if (!file) return std::nullopt;
+  const std::string path = file->toStdString();
   FileDialogPlaces& places = ws_.files;
   places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
       places.SaveDialogProjectFolder = std::filesystem::path(path).parent_path().string();

@@ -6,6 +6,7 @@
 #include "fusebay/common/paths.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/small_dialogs.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
 #include "fusebay/mainwindow/ui/frm_about.h"
@@ -106,7 +107,16 @@ void SmallDialogCommands::menuAboutClick() {
   RememberedDialogs::Command c;
   c.remembered = false;
   c.create = [this](QWidget* parent) {
-    return std::make_unique<TfrmAbout>(ws_.state.Folders, ProgramFolder(), programFile_.toStdString(), parent);
+    std::string firmware;
+    if (ws_.link) {
+      int major = 0, minor = 0;
+      bool read = ws_.link->GetOnlineFirmwareVersion(major, minor);
+      const int online = FirmwareVersion(read, major, minor);
+      read = ws_.link->GetOfflineFirmwareVersion(major, minor);
+      firmware = FirmwareVersionsText(online, FirmwareVersion(read, major, minor));
+    }
+    return std::make_unique<TfrmAbout>(ws_.state.Folders, ProgramFolder(), programFile_.toStdString(), firmware,
+                                       parent);
   };
   (void)ws_.dialogs.Run(c);
 }

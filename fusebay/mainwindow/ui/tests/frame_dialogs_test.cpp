@@ -27,6 +27,7 @@
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/mainwindow/small_dialogs.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/small_dialog_commands.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
@@ -585,6 +586,31 @@ TEST(SmallDialogsTest, AboutDatesAndContactLines) {
   EXPECT_TRUE(testing::CaptionsFitWhenWide(about, "about_box_wide"));
   testing::SaveFormShot(page, "app_upgrade_page");
   DesktopOpenerHook() = saved;
+}
+
+// The about box names the attached programmer's firmware, online and offline.
+TEST(SmallDialogsTest, AboutShowsTheProgrammersFirmware) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  struct Case {
+    int online, offline;
+    const char* shown;
+  } cases[] = {{12, 12, "1.2/1.2"}, {13, 11, "1.3/1.1"}};
+  for (const Case& c : cases) {
+    rig.unit().UpdateState([&](sim::UnitState& s) {
+      s.onlineVersion = c.online;
+      s.offlineVersion = c.offline;
+    });
+    QString shown;
+    auto answer = testing::ModalAnswer::For<TfrmAbout>([&](TfrmAbout& d) {
+      shown = d.lblFirmware->text();
+      d.accept();
+    });
+    w.findChild<QAction*>("menuAbout")->trigger();
+    EXPECT_EQ(1, answer->answered());
+    EXPECT_EQ(QString(c.shown), shown);
+  }
+  EXPECT_EQ("", FirmwareVersionsText(0, 0)) << "no programmer answered";
 }
 
 }  // namespace

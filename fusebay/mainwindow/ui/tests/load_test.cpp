@@ -3,13 +3,16 @@
 // reload and the zones' own open buttons.
 
 #include <QAction>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <QLabel>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/common/testing/fifo_without_writer.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
@@ -404,6 +407,81 @@ TEST_F(LoadTest, A25l016TakesItsOtpLockBitFromTheFile) {
   const std::string shortImage(0x20003F, '\x00');
   ASSERT_TRUE(Open(w, Write(dir_, "short.bin", shortImage), s).loaded);
   EXPECT_EQ(0xFF, Slice(w, 3, 1, 1)[0]);
+}
+
+// The data-file dialogs start on the chip's own types: a fuse-map chip's JEDEC files come first
+// when opening and saving alike.
+TEST_F(LoadTest, FileDialogsStartOnTheChipsTypes) {
+  struct Case {
+    const char* maker;
+    const char* chip;
+    const char* open;
+    const char* save;
+    int saveTypes;
+  } cases[] = {
+      {"ATMEL", "AT89S52", "十六进制文件 (*.hex)", "Intel Hex File (*.hex)", 2},
+      {"LATTICE", "GAL16V8", "JED File (*.jed)", "JED File (*.jed)", 3},
+  };
+  TfrmMain& w = rig_.Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
+    auto shown = [&w](const char* command) {
+      QStringList filters;
+      QString first;
+      auto answer = testing::ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+        filters = d.nameFilters();
+        first = d.selectedNameFilter();
+        d.reject();
+      });
+      w.findChild<QAction*>(command)->trigger();
+      EXPECT_EQ(1, answer->answered()) << command;
+      EXPECT_EQ(filters.value(0), first) << command;
+      return filters;
+    };
+    EXPECT_EQ(QString::fromUtf8(c.open), shown("menuOpenFile").value(0));
+    const QStringList save = shown("menuSaveFile");
+    EXPECT_EQ(QString::fromUtf8(c.save), save.value(0));
+    EXPECT_EQ(c.saveTypes, save.size());
+  }
+}
+
+// The data-file dialogs are Qt's own, and their size, type and date columns show their texts
+// whole once the folder is listed.
+TEST_F(LoadTest, FileDialogColumnsFitWhatTheyShow) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  Write(dir_, "firmware-with-a-long-name.hex", std::string(23040, ':'));  // "22.5 KiB"
+  Write(dir_, "b.bin", std::string(7, 'x'));
+  w.FileDialogs().OpenDialogFolder = w.FileDialogs().SaveDialogFolder = dir_.string();
+  for (const char* command : {"menuOpenFile", "menuSaveFile"}) {
+    SCOPED_TRACE(command);
+    bool nonNative = false, listed = false;
+    std::vector<int> cut;
+    auto answer = testing::ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+      nonNative = d.testOption(QFileDialog::DontUseNativeDialog);
+      auto* view = d.findChild<QTreeView*>("treeView");
+      auto fits = [view](int column) {
+        const QAbstractItemView* items = view;  // the column's content width is public here
+        return view->header()->sectionSize(column) >= items->sizeHintForColumn(column);
+      };
+      auto whole = [view] { return view->header()->length() <= view->viewport()->width(); };
+      if (view) {
+        listed = QTest::qWaitFor(
+            [&] { return view->model()->rowCount(view->rootIndex()) > 0 && fits(1) && fits(2) && fits(3) && whole(); },
+            5000);
+        for (int column = 1; column <= 3; ++column)
+          if (!fits(column)) cut.push_back(column);
+        if (!whole()) cut.push_back(-1);  // the last columns off the dialog's right edge
+      }
+      testing::SaveFormShot(d, std::string(command) + "-dialog");
+      d.reject();
+    });
+    w.findChild<QAction*>(command)->trigger();
+    EXPECT_EQ(1, answer->answered());
+    EXPECT_TRUE(nonNative);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(cut.empty()) << "cut columns: " << ::testing::PrintToString(cut);
+  }
 }
 
 // An LPC900's configuration record at 0xFFF0 lands at the start of zone 3 in every load dialog,

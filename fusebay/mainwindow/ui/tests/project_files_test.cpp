@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -18,7 +19,10 @@
 #include "fusebay/common/atomic_file.h"
 #include "fusebay/common/ini_file.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/explore_list.h"
+#include "fusebay/controls/ui/explorer.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/frm_project_option.h"
@@ -728,6 +732,62 @@ TEST_F(ProjectFilesTest, PropertiesCommandOnAnOpenProject) {
   rig_.prompt.asked.clear();
   w.findChild<QAction*>("menuSaveProjectX")->trigger();
   EXPECT_TRUE(Asked(Msg(S_ProjectReadonly)));
+}
+
+// The project section shows the open project and nothing once there is none.
+TEST_F(ProjectFilesTest, ProjectPaneFollowsTheOpenProject) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  TExplorer& pane = w.Explorer().Explorer();
+  auto shown = [&pane] {
+    bool title = false;
+    return pane.List(0)->GetListLines() > 0 ? pane.List(0)->Line(0, title).toStdString() : std::string();
+  };
+  const fs::path file = dir_ / "pane.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  const fs::path data = dir_ / "other.hex";
+  std::ofstream(data) << ":0400000001020304F2\n:00000001FF\n";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"close project", [&] { w.findChild<QAction*>("menuCloseProject")->trigger(); }},
+      {"another chip", [&] { ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02")); }},
+      {"another chip and file",
+       [&] {
+         ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+         testing::LoadSettings load;
+         ASSERT_TRUE(testing::RunLoadCommand([&] { w.findChild<QAction*>("menuOpenFile")->trigger(); }, data, load).loaded);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(OpenByCommand(file));
+    EXPECT_EQ("pane.opj", shown());
+    c.change();
+    EXPECT_FALSE(w.State().ProjectState.ProjectOpen);
+    EXPECT_TRUE(pane.Title(0).isEmpty()) << "as at start";
+    EXPECT_EQ(0, pane.List(0)->GetListLines());
+  }
+}
+
+// The project file dialogs say what they are for.
+TEST_F(ProjectFilesTest, ProjectFileDialogsCarryTheirTitles) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  struct Case {
+    const char* command;
+    const char* title;
+  } cases[] = {{"menuOpenProject", "打开工程文件"}, {"menuSaveProjectAs", "保存工程文件"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    QString title;
+    auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+      title = d.windowTitle();
+      d.reject();
+    });
+    w.findChild<QAction*>(c.command)->trigger();
+    EXPECT_EQ(1, answer->answered());
+    EXPECT_EQ(QString::fromUtf8(c.title), title);
+  }
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(AutoProgram, AChipAlreadyInTheSocketIsProgrammedAfterThreePolls) {
     Tick(r_, d);
     EXPECT_EQ(d.edCNT->text(), "0");
     EXPECT_EQ(LastLine(d), CategoryLine(kCategoryStatus, Msg(S_InsertANewChip)));
-    EXPECT_TRUE(testing::FirstLine(d).starts_with("Operation |")) << "the poll line never replaces the list";
+    EXPECT_TRUE(testing::FirstLine(d).starts_with("操作|")) << "the poll line never replaces the list";
     Tick(r_, d);
     EXPECT_EQ(d.edCNT->text(), "1");
     EXPECT_EQ(r_.SocketZone(0, data_.size()), data_);

@@ -25,6 +25,17 @@ void WaitForWorker(TfrmErase& d) {
   while (!d.Job().EraseDone()) std::this_thread::yield();
 }
 
+// The speaker beside the sound box is only a picture: the box itself says what it switches.
+TEST(EraseDialog, SoundBoxHasItsCaption) {
+  ReadDialogRig r;
+  r.Start("ATMEL", "AT89S52", 40);
+  EXPECT_TRUE(r.WithEraseDialog([&](TfrmErase& d) {
+    EXPECT_EQ(d.ckbSound->text(), QString::fromUtf8("声音提示"));
+    EXPECT_TRUE(d.ckbSound->isVisibleTo(&d));
+    d.BtnClose->click();
+  }));
+}
+
 TEST(EraseDialog, ErasesOnTheWorkerAndShowsTheTimeOnTheVirtualClock) {
   ReadDialogRig r;
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
@@ -32,7 +43,7 @@ TEST(EraseDialog, ErasesOnTheWorkerAndShowsTheTimeOnTheVirtualClock) {
   bool shown = r.WithEraseDialog([&](TfrmErase& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "擦除");
     EXPECT_EQ(d.lblInfor->text().toStdString(), Msg(S_ChipName) + w.pBasicInfo()->ChipName);
-    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "Operation |Erase");
+    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "操作|Erase");
     EXPECT_TRUE(d.PaintBox->isHidden());
     d.ckbSound->setChecked(true);
     std::vector<int> steps = {7, 19};

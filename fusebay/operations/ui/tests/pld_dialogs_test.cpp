@@ -69,16 +69,16 @@ TEST(PldProgramDialog, StepsLineListRunAndCounter) {
       const char* line;
     };
     for (QCheckBox* b : {d.ckbEraseFir, d.ckbBeforeBlank, d.ckbVerifyAft}) b->setChecked(false);
-    for (const Step& s : {Step{d.ckbVerifyAft, "Operation |Program -> Verify"},
-                          Step{d.ckbEraseFir, "Operation |Erase -> Program -> Verify"},
-                          Step{d.ckbBeforeBlank, "Operation |Erase -> Blank -> Program -> Verify"}}) {
+    for (const Step& s : {Step{d.ckbVerifyAft, "操作|Program -> Verify"},
+                          Step{d.ckbEraseFir, "操作|Erase -> Program -> Verify"},
+                          Step{d.ckbBeforeBlank, "操作|Erase -> Blank -> Program -> Verify"}}) {
       s.box->click();
       EXPECT_EQ(testing::FirstLine(*d.HintBar1), s.line);
     }
     d.ckbParameter1->setChecked(true);
     d.BtnProgram->click();
     EXPECT_EQ(d.edCNT->text(), "1");
-    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "Operation |Erase -> Blank -> Program -> Verify");
+    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "操作|Erase -> Blank -> Program -> Verify");
     EXPECT_EQ(testing::LastLine(*d.HintBar1).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u)
         << testing::LastLine(*d.HintBar1);
     EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
@@ -167,9 +167,9 @@ TEST(PldReadDialog, ModesReadBackStopAndDifference) {
     MsgId caption, range;
     const char* line;
   };
-  const Mode modes[] = {{"menuRead", 82, S_ReadCaption, S_ReadRange, "Operation |Read "},
-                        {"menuBlank", 66, S_BlankCaption, S_BlankRange, "Operation |Blank"},
-                        {"menuVerify", 86, S_VerifyCaption, S_VerifyRange, "Operation |Verify"}};
+  const Mode modes[] = {{"menuRead", 82, S_ReadCaption, S_ReadRange, "操作|Read "},
+                        {"menuBlank", 66, S_BlankCaption, S_BlankRange, "操作|Blank"},
+                        {"menuVerify", 86, S_VerifyCaption, S_VerifyRange, "操作|Verify"}};
   for (const Mode& m : modes) {
     ASSERT_TRUE(WithReadPld(w, m.menu, [&](TfrmReadPLD& d) {
       EXPECT_EQ(d.Tag(), m.tag);

@@ -3,6 +3,7 @@
 // failed light, the run guard, the remembered boxes, the operation list line and the controls.
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -42,7 +43,7 @@ TEST(ProgramDialog, ProgramsAndVerifiesTheSocketChipFromTheBufferAndCountsIt) {
     EXPECT_FALSE(d.BtnProgram->isHidden());
     EXPECT_TRUE(d.BtnAutoRun->isHidden());
     EXPECT_EQ(d.windowTitle().toStdString(), Msg(S_Program));
-    EXPECT_EQ(FirstLine(d), "Operation |Erase -> Read ID -> Program -> Verify -> Protect");
+    EXPECT_EQ(FirstLine(d), "操作|Erase -> Read ID -> Program -> Verify -> Protect");
     EXPECT_EQ(d.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
     EXPECT_EQ(d.edBgnAdr->text(), "00000000");
     EXPECT_EQ(d.edEndAdr->text(), "00001FFF");
@@ -57,7 +58,7 @@ TEST(ProgramDialog, ProgramsAndVerifiesTheSocketChipFromTheBufferAndCountsIt) {
     EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
     EXPECT_TRUE(LastLine(d).ends_with("s"));
     EXPECT_EQ(LastColour(d), d.HintBar1->clDefaultStringColor());
-    EXPECT_EQ(FirstLine(d), "Operation |Erase -> Read ID -> Program -> Verify -> Protect") << "kept through the run";
+    EXPECT_EQ(FirstLine(d), "操作|Erase -> Read ID -> Program -> Verify -> Protect") << "kept through the run";
     EXPECT_EQ(r.Light(), kLightEnded);
     EXPECT_EQ(r.Buzzes(), buzzes + 1) << "the success sound";
     EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
@@ -77,6 +78,23 @@ TEST(ProgramDialog, ProgramsAndVerifiesTheSocketChipFromTheBufferAndCountsIt) {
   });
   EXPECT_TRUE(shown);
   EXPECT_TRUE(testing::HexView(w).GetReadOnly()) << "the engine leaves the buffer read-only";
+}
+
+// The status line shows the run's latest lines at one glance, under a head in the interface's
+// language.
+TEST(ProgramDialog, StatusLineShowsSeveralLinesUnderAHeadInTheLanguage) {
+  ProgramRig r;
+  r.Start("ATMEL", "AT89S52", 40);
+  r.FillBuffer(7);
+  EXPECT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    EXPECT_GE(d.HintBar1->height(), 3 * QFontMetrics(d.HintBar1->font()).height());
+    EXPECT_TRUE(FirstLine(d).starts_with(Msg(S_HintBar_Operation) + "|")) << FirstLine(d);
+    d.BtnProgram->click();
+    const auto rows = d.HintBar1->RowsInView();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.back().text, LastLine(d));
+    d.BtnCancel->click();
+  }));
 }
 
 TEST(ProgramDialog, EachFailureGivesItsRedLineTheFailedLightAndTheErrorSound) {
@@ -119,7 +137,7 @@ TEST(ProgramDialog, EachFailureGivesItsRedLineTheFailedLightAndTheErrorSound) {
       EXPECT_EQ(LastColour(d), clRed);
       EXPECT_EQ(r.Light(), kLightFailed);
       EXPECT_EQ(d.edCNT->text(), "4") << "a failed chip is not counted";
-      EXPECT_TRUE(FirstLine(d).starts_with("Operation |"));
+      EXPECT_TRUE(FirstLine(d).starts_with("操作|"));
       EXPECT_TRUE(d.BtnProgram->isEnabled());
       ASSERT_TRUE(d.EroTimer.Active());
       EXPECT_EQ(d.EroTimer.Interval(), TfrmProgram::kErrorSoundDelayMs);
@@ -273,7 +291,7 @@ TEST(ProgramDialog, HiddenOrDisabledBoxesAreShownUntickedAndProtectModeLocksTheP
   record.Store(ControlKind::CheckBox, "ckbParameter1", 1);
   w.State().ProjectState.ProtectMode = true;
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
-    EXPECT_EQ(FirstLine(d), "Operation |Read ID -> Erase -> Program -> Verify");
+    EXPECT_EQ(FirstLine(d), "操作|Read ID -> Erase -> Program -> Verify");
     EXPECT_TRUE(d.ckbParameter1->isHidden());
     EXPECT_FALSE(d.ckbParameter1->isChecked());
     EXPECT_FALSE(d.pnlProgram->isEnabled());

@@ -160,7 +160,7 @@ TEST(ProgramSetup, SetWritesTheListAndTheFirstLineCancelAndEscapeWriteNothing) {
   ASSERT_GE(record.Find(ControlKind::CheckBox, "ckbBlankFir"), 0) << "the dialog's boxes are remembered";
   const OperationCodes chipDefault = w.State().OperationList;
   const tgFormOption defaults = record;
-  const std::string defaultLine = "Operation |Erase -> Read ID -> Program -> Verify -> Protect";
+  const std::string defaultLine = "操作|Erase -> Read ID -> Program -> Verify -> Protect";
 
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
     EXPECT_EQ(FirstLine(d), defaultLine);
@@ -189,7 +189,7 @@ TEST(ProgramSetup, SetWritesTheListAndTheFirstLineCancelAndEscapeWriteNothing) {
       s.BtnSet->click();
     });
     EXPECT_EQ(w.State().OperationList, ListOf({opErase, opReadId, opBlank, opProgram, opVerify}));
-    EXPECT_EQ(FirstLine(d), "Operation |Erase -> Read ID -> Blank -> Program -> Verify");
+    EXPECT_EQ(FirstLine(d), "操作|Erase -> Read ID -> Blank -> Program -> Verify");
 
     // The manual mode, kept for the next showing.
     WithSetup(d, [](TfrmProgramSetup& s) {
@@ -202,7 +202,7 @@ TEST(ProgramSetup, SetWritesTheListAndTheFirstLineCancelAndEscapeWriteNothing) {
       testing::SaveShot(s, "program-setup-manual");
       s.BtnSet->click();
     });
-    EXPECT_EQ(FirstLine(d), "Operation |Erase -> Read ID -> Program -> Verify -> Protect");
+    EXPECT_EQ(FirstLine(d), "操作|Erase -> Read ID -> Program -> Verify -> Protect");
     WithSetup(d, [](TfrmProgramSetup& s) {
       EXPECT_TRUE(s.ckbManual->isChecked());
       EXPECT_FALSE(s.pnlManul->isHidden()) << "the manual panel comes back with the box";

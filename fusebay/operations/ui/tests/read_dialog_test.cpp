@@ -96,7 +96,7 @@ TEST(ReadDialog, EachModeShowsItsCaptionsBoxesAndFirstLine) {
       if (row.tag != kRead) {
         EXPECT_EQ(d.ckbOverResult->text().toStdString(), Msg(row.overResult));
       }
-      EXPECT_EQ(testing::FirstLine(*d.HintBar1), std::string("Operation |Read ID -> ") + row.operation);
+      EXPECT_EQ(testing::FirstLine(*d.HintBar1), std::string("操作|Read ID -> ") + row.operation);
       EXPECT_EQ(d.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
       EXPECT_EQ(d.edBgnAdr->text(), "00000000");
       EXPECT_EQ(d.edEndAdr->text(), "00001FFF");
@@ -104,7 +104,7 @@ TEST(ReadDialog, EachModeShowsItsCaptionsBoxesAndFirstLine) {
       EXPECT_TRUE(d.ckbParameter1->isHidden()) << "zone 3 of this chip is write-only";
       // Without the ID check the first line names the operation alone.
       d.ckbVerifyChipID->click();
-      EXPECT_EQ(testing::FirstLine(*d.HintBar1), std::string("Operation |") + row.operation);
+      EXPECT_EQ(testing::FirstLine(*d.HintBar1), std::string("操作|") + row.operation);
       testing::SaveShot(d, std::string("frmRead-") + row.operation);
       d.Button2->click();
     });
@@ -116,7 +116,7 @@ TEST(ReadDialog, EachModeShowsItsCaptionsBoxesAndFirstLine) {
   r.WithReadDialog(kRead, [&](TfrmRead& d) {
     EXPECT_TRUE(d.ckbVerifyChipID->isHidden());
     EXPECT_FALSE(d.ckbVerifyChipID->isChecked());
-    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "Operation |Read");
+    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "操作|Read");
     d.Button2->click();
   });
 }
@@ -429,7 +429,7 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
     int tag = 0;
     auto answer = ModalAnswer::For<TfrmRead>([&](TfrmRead& d) {
       tag = d.Tag();
-      EXPECT_TRUE(testing::FirstLine(*d.HintBar1).starts_with("Operation |")) << "the mode is named before showing";
+      EXPECT_TRUE(testing::FirstLine(*d.HintBar1).starts_with("操作|")) << "the mode is named before showing";
       d.Button2->click();
     });
     row.button->click();

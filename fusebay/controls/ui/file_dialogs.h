@@ -1,0 +1,29 @@
+#pragma once
+// The program's file dialogs, made in one place: Qt's own dialog (the same on every desktop, and
+// one that tests can answer), whose size, type and date columns are fitted to what the folder
+// shows each time a folder's listing arrives, so that no "22....KiB" is left cut.
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace fb {
+
+struct FileDialogSetup {
+  const char* objectName = "";  // the form's name for the dialog
+  QString title;                // empty: the platform's own
+  QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;  // open: the file must exist
+  QStringList filters;          // "description (patterns)", the first selected
+  QString defaultSuffix;        // added to a name typed without one
+  QString folder;               // where it starts; empty: the working folder
+};
+
+std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogSetup& setup);
+
+// Runs the dialog; the chosen file, or nothing when the user cancelled.
+std::optional<QString> ChooseFile(QFileDialog& dialog);
+std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSetup& setup);
+
+}  // namespace fb
