@@ -1,7 +1,7 @@
 #pragma once
 // A feature of the main window: a small class the window owns, with its own controls and state,
 // built on the shared workspace. The chip selection tells every feature, in the order they were
-// added, when a new chip has become current.
+// added, when a new chip has become current; the window tells them when the language changed.
 
 namespace fb {
 
@@ -13,6 +13,9 @@ class MainFeature {
   // The selection has ended: the programmer has the chip's parameters and, where the model
   // takes it at selection, its algorithm.
   virtual void ChipSettled() {}
+  // The forms' language has changed (the window's captions already follow it): texts the feature
+  // puts together from captions and data are shown again.
+  virtual void LanguageChanged() {}
 };
 
 }  // namespace fb

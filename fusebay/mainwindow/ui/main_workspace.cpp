@@ -53,4 +53,8 @@ void MainWorkspace::ChipSettled() {
   for (MainFeature* f : features_) f->ChipSettled();
 }
 
+void MainWorkspace::LanguageChanged() {
+  for (MainFeature* f : features_) f->LanguageChanged();
+}
+
 }  // namespace fb

@@ -77,6 +77,7 @@ struct MainWorkspace {
   void AddFeature(MainFeature& feature) { features_.push_back(&feature); }
   void ChipLoaded();
   void ChipSettled();
+  void LanguageChanged();
 
  private:
   std::vector<MainFeature*> features_;
