@@ -15,6 +15,7 @@
 #include "fusebay/chiptools/console_text.h"
 #include "fusebay/chiptools/ui/caption_button.h"
 #include "fusebay/chiptools/ui/frm_test.h"
+#include "fusebay/common/ui/form_language.h"
 
 namespace fb {
 
@@ -24,7 +25,7 @@ QPushButton* CombineButton(QWidget* parent, const QString& caption, const char* 
   return new TCaptionButton(caption, parent, name);
 }
 
-QString ShownStepName(std::uint32_t code) { return TfrmCombine::tr(std::string(StepName(code)).c_str()); }
+QString ShownStepName(std::uint32_t code) { return FormText(QString::fromUtf8(StepName(code).data(), static_cast<int>(StepName(code).size()))); }
 
 // A step of the sequence as its list shows it, the name in the language of the forms.
 QString ShownStepLine(std::uint32_t code, const QString& delay) {
@@ -126,8 +127,8 @@ void TfrmCombine::BtnAddClick() {
     if (steps_.Add(code, delay)) {
       lstOperate->addItem(ShownStepLine(code, text));
     } else {
-      app_.prompt->Ask(tr("提示").toStdString(),
-                       tr("命令序列最多%1步!").arg(CCommandSequence::kMaxSteps).toStdString(),
+      app_.prompt->Ask(FormText(QString::fromUtf8("提示")).toStdString(),
+                       FormText(QString::fromUtf8("命令序列最多%1步!")).arg(CCommandSequence::kMaxSteps).toStdString(),
                        PromptButtons::Ok, PromptIcon::Information);
     }
   }

@@ -26,14 +26,6 @@ constexpr int kEnglish = 69;
 constexpr int kSourceRole = Qt::UserRole + 77;
 constexpr int kShownRole = Qt::UserRole + 78;
 
-// Looks every caption up under the forms' context, so tr() finds it in any class.
-class FormTranslator : public QTranslator {
- public:
-  QString translate(const char*, const char* source, const char* disambiguation, int n) const override {
-    return QTranslator::translate(kFormContext, source, disambiguation, n);
-  }
-};
-
 std::unique_ptr<QTranslator>& InstalledFormTranslator() {
   static std::unique_ptr<QTranslator> translator;
   return translator;
@@ -143,7 +135,7 @@ class ShowWatcher : public QObject {
 bool UseFormLanguage(int languageCode, const std::filesystem::path& qmFile) {
   auto& installed = InstalledFormTranslator();
   if (languageCode == kEnglish) {
-    auto translator = std::make_unique<FormTranslator>();
+    auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QString::fromStdString(qmFile.string()))) return false;
     if (installed) QCoreApplication::removeTranslator(installed.get());
     QCoreApplication::installTranslator(translator.get());

@@ -16,8 +16,9 @@ namespace fb {
 inline constexpr const char* kFormContext = "Fusebay";
 
 // English (69) installs the catalogue from qmFile, any other mark removes it. False when the file
-// could not be loaded (the forms stay as they are). While it is installed every tr() of the program
-// and its plug-ins finds its caption in it, whatever the class it is called in.
+// could not be loaded (the forms stay as they are). Forms are built with their Chinese captions
+// (so a window knows them whatever the language) and shown in the active language; a caption the
+// program sets after a window is shown takes FormText.
 bool UseFormLanguage(int languageCode, const std::filesystem::path& qmFile);
 bool FormLanguageInstalled();
 // The caption for the active language.

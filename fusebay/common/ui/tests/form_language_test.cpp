@@ -1,6 +1,6 @@
 // The forms' language with the program's own English catalogue: captions of every kind follow a
-// switch both ways, tr() finds them from any class, and a window shown later is in English even
-// for captions it sets while it is being shown.
+// switch both ways, and a window shown later is in English even for captions it sets while it is
+// being shown, and goes back to Chinese with the rest.
 
 #include "fusebay/common/ui/form_language.h"
 
@@ -81,12 +81,12 @@ TEST_F(FormLanguage, EveryKindOfCaptionFollowsTheSwitchBothWays) {
   EXPECT_EQ(table->horizontalHeaderItem(0)->text(), Zh("缓冲区"));
 }
 
-TEST_F(FormLanguage, TrFindsTheCaptionInAnyClass) {
-  EXPECT_EQ(QDialog::tr("确 定"), Zh("确 定"));
+TEST_F(FormLanguage, TextsSetWhileShownTakeTheirCaptionFromTheCatalogue) {
+  EXPECT_EQ(FormText(Zh("确 定")), Zh("确 定"));
   ASSERT_TRUE(English());
-  EXPECT_EQ(QDialog::tr("确 定"), "OK");
-  EXPECT_EQ(QLabel::tr("起始地址："), "Start address:");
-  EXPECT_EQ(QLabel::tr("no such caption"), "no such caption");
+  EXPECT_EQ(FormText(Zh("确 定")), "OK");
+  EXPECT_EQ(FormText(Zh("命令序列最多%1步!")).arg(32), "A command sequence holds at most 32 steps!");
+  EXPECT_EQ(FormText("no such caption"), "no such caption");
 }
 
 TEST_F(FormLanguage, FileTypesKeepTheirPatternsAndTheChosenEntry) {
@@ -115,6 +115,10 @@ TEST_F(FormLanguage, AWindowShownLaterTakesEvenTheCaptionsItSetsWhileShowing) {
   later.show();
   EXPECT_EQ(ok->text(), "OK");
   EXPECT_EQ(later.zone->text(), "Code");
+  ASSERT_TRUE(UseFormLanguage(67, {}));
+  RetranslateOpenWindows();
+  EXPECT_EQ(ok->text(), Zh("确 定"));
+  EXPECT_EQ(later.zone->text(), Zh("代码区"));
   later.hide();
 }
 

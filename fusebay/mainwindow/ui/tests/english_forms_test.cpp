@@ -240,7 +240,6 @@ const FormCase kForms[] = {
     {"TfrmCfgLPC952", "NXP", "P89LPC952", Press("BtnConfig")},
     {"TfrmCfgLpc9151", "NXP", "P89LPC9151", Press("BtnConfig")},
     {"TfrmCfgLPC9102", "NXP", "P89LPC9102", Press("BtnConfig")},
-
     {"frmProtect", "INFINEON", "XC888", Press("BtnProtect")},
     {"frmUnprotect", "INFINEON", "XC888", Press("BtnUnprotect")},
     {"frmRavelinRead", "NXP", "P89V51RD2", Menu("menuRead")},
