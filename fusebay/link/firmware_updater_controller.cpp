@@ -17,11 +17,9 @@ namespace {
 
 constexpr int kLoaderWrite = 0xA0;   // RAM through the controller's loader (CPU held)
 constexpr int kProgramWrite = 0xA3;  // RAM through the running program
-constexpr int kEepromRequest = 0xA2;
 constexpr int kCpuControl = 0xE600;
 constexpr int kVendorMs = 1000;
 constexpr int kRamPiece = 4080;
-constexpr int kEepromPiece = 1024;
 constexpr int kRamImageSize = 0xE000;
 constexpr int kHighPartBegin = 0x6000;
 constexpr int kLowPartEnd = 0x3FFF;
@@ -93,26 +91,15 @@ bool CFirmwareUpdater::LoadControllerImageXF() {
 bool CFirmwareUpdater::ReadMemory(int address, int count, std::uint8_t* buffer) {
   if (address < 0 || count < 0 || (count > 0 && !buffer)) return false;
   auto lock = transport_.LockLink();
-  for (int done = 0; done < count; done += kEepromPiece) {
-    int n = std::min(kEepromPiece, count - done);
-    if (usb_.Vendor_Request(state_.DeviceIndex, kEepromRequest, address + done, 0, linkvane::kDirectionIn, n,
-                            buffer + done, kVendorMs) != n)
-      return false;
-  }
-  return true;
+  return frames::TransferEeprom(usb_, state_.DeviceIndex, address, count, buffer, linkvane::kDirectionIn);
 }
 
 bool CFirmwareUpdater::WriteMemory(int address, int count, const std::uint8_t* buffer) {
   if (address < 0 || count < 0 || (count > 0 && !buffer)) return false;
   auto lock = transport_.LockLink();
-  for (int done = 0; done < count; done += kEepromPiece) {
-    int n = std::min(kEepromPiece, count - done);
-    auto* piece = const_cast<std::uint8_t*>(buffer + done);
-    if (usb_.Vendor_Request(state_.DeviceIndex, kEepromRequest, address + done, 0, linkvane::kDirectionOut, n,
-                            piece, kVendorMs) != n)
-      return false;
-  }
-  return true;
+  // An out request only reads the buffer.
+  return frames::TransferEeprom(usb_, state_.DeviceIndex, address, count, const_cast<std::uint8_t*>(buffer),
+                                linkvane::kDirectionOut);
 }
 
 int CFirmwareUpdater::GetBoardVersion() {

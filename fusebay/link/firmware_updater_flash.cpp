@@ -11,8 +11,7 @@ namespace fb {
 
 namespace {
 
-constexpr std::uint8_t kCmdFlash = 0x2C;
-constexpr std::uint8_t kEraseSub = 0x02;
+constexpr std::uint8_t kCmdFlash = frames::kCmdProgrammerFlash;
 constexpr int kEraseMs = 2000;
 constexpr int kReadMs = 1000;
 constexpr int kWriteMs = 4000;
@@ -21,12 +20,7 @@ constexpr int kWriteAttempts = 3;
 }  // namespace
 
 bool CFirmwareUpdater::EraseFlash(std::uint32_t address) {
-  tgCommandPacket packet{};
-  packet[1] = link::kCommandMark;
-  packet[2] = kCmdFlash;
-  packet[6] = 5;
-  packet[8] = kEraseSub;
-  link::PutLe32(packet, 9, address);
+  tgCommandPacket packet = frames::FlashEraseCommand(address);
   tgStatusPacket status{};
   return transport_.Transact(state_.DeviceIndex, packet, status, 13, kEraseMs) == ec::Ok;
 }

@@ -145,7 +145,7 @@ void CChipLoadRules::OtpLockBit(const LoadedSpan& span) {
 
 bool CChipLoadRules::Lpc900Mode(int zone) {
   if (zone != 3 || chip_.Rules.family != ChipFamily::Lpc900) return false;
-  // Two zone-3 reads in a row: the second takes the file's configuration no more.
+  // Two zone-3 reads in one dialog: the second takes the file's configuration no more.
   lpc900Last_ = !lpc900Last_;
   return lpc900Last_;
 }

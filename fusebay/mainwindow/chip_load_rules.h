@@ -36,6 +36,7 @@ class CChipLoadRules : public ILoadRules {
   ZoneLayout LayoutOf(int zone) override;
   std::optional<std::uint32_t> HexReportLimit() override;
   void AfterLoad(const LoadedSpan& span) override;
+  void DialogStarts() override { lpc900Last_ = false; }
   bool Lpc900Mode(int zone) override;
   void AfterRange(int zone) override;
   void AfterZones() override;
@@ -52,7 +53,7 @@ class CChipLoadRules : public ILoadRules {
   CZoneBuffer& buffer_;
   const std::vector<std::uint8_t>& defaults_;
   IUserPrompt& prompt_;
-  bool lpc900Last_ = false;  // the mode of the previous zone-3 range
+  bool lpc900Last_ = false;  // the mode of the previous zone-3 range of the dialog
 };
 
 }  // namespace fb

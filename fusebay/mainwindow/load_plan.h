@@ -126,6 +126,8 @@ class ILoadRules {
   virtual std::optional<std::uint32_t> HexReportLimit() { return std::nullopt; }
   // After a load that succeeded, before its report.
   virtual void AfterLoad(const LoadedSpan& /*span*/) {}
+  // A load dialog begins: what the rules keep from one range to the next starts afresh.
+  virtual void DialogStarts() {}
   // The Intel HEX reader's LPC900 configuration mode for a read into this zone.
   virtual bool Lpc900Mode(int /*zone*/) { return false; }
   // After each reader call, whatever its result.

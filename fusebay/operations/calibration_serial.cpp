@@ -4,6 +4,7 @@
 #include <array>
 
 #include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/operations/program_module.h"
 
@@ -66,6 +67,12 @@ ErrorCode CProgramModule::WriteSNAfterProgram(std::string& message) {
   // A number that cannot advance would be handed out again.
   if (!links_.buffer.Increase()) return ec::SnAfterProgram;
   return sn->SaveInitFile();
+}
+
+std::string CProgramModule::SnAfterProgramLine(bool plugin, const std::string& message) const {
+  if (!programRan_) return {};
+  if (!plugin) return Msg(S_SN_OKINCDefaultAlgo);
+  return message.empty() ? Msg(S_SN_OKAfterPro) : message;
 }
 
 }  // namespace fb

@@ -17,7 +17,10 @@ CExternDataSource::CExternDataSource(const AppContext& app) : app_(app) {}
 CExternDataSource::~CExternDataSource() = default;
 
 bool CExternDataSource::LoadExternDataDll(std::string_view name) {
-  const PluginFile file = FindPluginFile(kExternDataFolder, name);
+  return LoadExternDataDll(FindPluginFile(kExternDataFolder, name));
+}
+
+bool CExternDataSource::LoadExternDataDll(const PluginFile& file) {
   if (file.result != PluginLookup::Found) {
     if (app_.prompt) app_.prompt->Inform(Msg(S_Hint), file.message);
     return false;
@@ -42,7 +45,11 @@ void CExternDataSource::Attach(GetExternDataFn entry, std::unique_ptr<CPluginLib
 }
 
 bool CExternDataSource::LoadExternData(std::string_view name, CZoneBuffer& buffer, CFuseMap* fuses) {
-  if (!LoadExternDataDll(name)) {
+  return LoadExternData(FindPluginFile(kExternDataFolder, name), buffer, fuses);
+}
+
+bool CExternDataSource::LoadExternData(const PluginFile& file, CZoneBuffer& buffer, CFuseMap* fuses) {
+  if (!LoadExternDataDll(file)) {
     if (app_.prompt) app_.prompt->Inform(Msg(S_Hint), Msg(S_CannotLoad));
     return false;
   }

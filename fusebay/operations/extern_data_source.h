@@ -27,6 +27,8 @@ class CExternDataSource {
   // when it does not load or lacks GetExternData (then it is released too). A name outside the
   // folder or a missing file is told to the user and changes nothing.
   bool LoadExternDataDll(std::string_view name);
+  // The same for a library already looked up (ChosenPluginFile for the one the user picked).
+  bool LoadExternDataDll(const PluginFile& file);
   std::filesystem::path LoadedPath() const;
   // An entry without a library file, for tests and fuzzing.
   void Attach(GetExternDataFn entry, std::unique_ptr<CPluginLibrary> library = nullptr);
@@ -35,6 +37,7 @@ class CExternDataSource {
   // ... over the zones it has), or for a PLD the whole fuse map (index 0). Nothing is written
   // unless every call succeeded; a failure shows "调入文件时出错!".
   bool LoadExternData(std::string_view name, CZoneBuffer& buffer, CFuseMap* fuses);
+  bool LoadExternData(const PluginFile& file, CZoneBuffer& buffer, CFuseMap* fuses);
   // The same with the library already loaded.
   bool FillFromLoaded(CZoneBuffer& buffer, CFuseMap* fuses);
 

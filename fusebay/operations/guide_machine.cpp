@@ -337,13 +337,10 @@ ErrorCode CGuideMemoryEngine::RunChip(std::uint64_t chipNumber, std::string& det
   }
   if (result == ec::Ok) result = engine_.RunOperations(number, false);
   if (result == ec::Ok && serialNumbers) {
-    const bool programmed = engine_.ProgramRan();
     std::string message;
     result = engine_.WriteSNAfterProgram(message);
-    if (result == ec::Ok && plugin)
-      LineMemoAddMessage(log_, kCategoryStatus, message.empty() ? Msg(S_SN_OKAfterPro) : message);
-    else if (result == ec::Ok && programmed)
-      LineMemoAddMessage(log_, kCategoryStatus, Msg(S_SN_OKINCDefaultAlgo));
+    const std::string line = result == ec::Ok ? engine_.SnAfterProgramLine(plugin, message) : std::string();
+    if (!line.empty()) LineMemoAddMessage(log_, kCategoryStatus, line);
   }
   detail = engine_.IdText;
   return result;

@@ -177,13 +177,10 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
 ErrorCode COneTouchRun::SerialNumberAfter(bool plugin) {
   CProgramModule& engine = *links_.engine;
   // Only a run that programmed the chip takes a number.
-  const bool programmed = engine.ProgramRan();
   std::string message;
   if (ErrorCode r = engine.WriteSNAfterProgram(message)) return r;
-  if (plugin)
-    LineMemoAddMessage(links_.log, kCategoryStatus, message.empty() ? Msg(S_SN_OKAfterPro) : message);
-  else if (programmed)
-    LineMemoAddMessage(links_.log, kCategoryStatus, Msg(S_SN_OKINCDefaultAlgo));
+  const std::string line = engine.SnAfterProgramLine(plugin, message);
+  if (!line.empty()) LineMemoAddMessage(links_.log, kCategoryStatus, line);
   return ec::Ok;
 }
 

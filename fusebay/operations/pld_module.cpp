@@ -362,9 +362,11 @@ ErrorCode ReadPldMapRows(CBasicComm& comm, const PldMapHeader& map, std::int32_t
     std::int64_t n = map.cols;
     if (i <= limit && limit - i < n) n = limit - i;
     const std::span<std::uint8_t> got(read.data(), static_cast<std::size_t>(n));
-    if (ErrorCode r = bulk ? comm.BulkRead(0, i, static_cast<int>(n), got.data(), 0)
-                           : comm.ReadBlock(i, static_cast<int>(n), 0, got))
-      return r;
+    // The row at the zone's end has nothing to read; the link would refuse a read of 0 bytes.
+    if (n > 0)
+      if (ErrorCode r = bulk ? comm.BulkRead(0, i, static_cast<int>(n), got.data(), 0)
+                             : comm.ReadBlock(i, static_cast<int>(n), 0, got))
+        return r;
     const int m = std::clamp(PLD_ReadRow(cells.data(), i), 0, map.cols);
     if (ErrorCode r = visit(i, std::span<const std::uint32_t>(cells.data(), static_cast<std::size_t>(m)), got))
       return r;

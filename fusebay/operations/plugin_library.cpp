@@ -29,6 +29,28 @@ CPluginLibrary::~CPluginLibrary() { dlclose(handle_); }
 
 void* CPluginLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
 
+namespace {
+
+PluginFile MissingPluginFile(const std::string& given) {
+  PluginFile out;
+  out.result = PluginLookup::Missing;
+  out.message = "\"" + given + "\"  " + Msg(S_FileNotExist);
+  return out;
+}
+
+}  // namespace
+
+PluginFile ChosenPluginFile(std::string_view folder, std::string_view chosen) {
+  const std::filesystem::path file(chosen);
+  if (!file.is_absolute()) return FindPluginFile(folder, chosen);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return MissingPluginFile(std::string(chosen));
+  PluginFile out;
+  out.result = PluginLookup::Found;
+  out.path = file;
+  return out;
+}
+
 PluginFile FindPluginFile(std::string_view folder, std::string_view name) {
   PluginFile out;
   const std::string given(name);
@@ -57,11 +79,7 @@ PluginFile FindPluginFile(std::string_view folder, std::string_view name) {
   if (bare.size() > 4 && EqualsNoCase(std::string_view(bare).substr(bare.size() - 4), ".dll"))
     bare = bare.substr(0, bare.size() - 4) + ".so";
   const std::optional<std::filesystem::path> file = ResolveBelow(*dir, bare);
-  if (!file || !std::filesystem::is_regular_file(*file, ec)) {
-    out.result = PluginLookup::Missing;
-    out.message = "\"" + given + "\"  " + Msg(S_FileNotExist);
-    return out;
-  }
+  if (!file || !std::filesystem::is_regular_file(*file, ec)) return MissingPluginFile(given);
   out.result = PluginLookup::Found;
   out.path = std::filesystem::absolute(*file, ec);
   if (ec) return refuse();

@@ -1,7 +1,8 @@
 #pragma once
-// User libraries loaded at run time: serial-number plug-ins and external data sources. They are
-// found only in their own folder below the program folder and opened there by absolute path, so
-// a name from a project or a file dialog can never make the program run code from elsewhere.
+// User libraries loaded at run time: serial-number plug-ins and external data sources. A name
+// from a project or a list is found only in its own folder below the program folder and opened
+// there by absolute path, so it can never make the program run code from elsewhere; only a file
+// the user picks in a file dialog is opened where it lies.
 
 #include <filesystem>
 #include <memory>
@@ -47,5 +48,8 @@ struct PluginFile {
 // file name; a path of this system is taken only when it lies in that folder. ".dll" reads ".so";
 // names are compared without regard to case. Missing: the quoted name and "文件不存在!".
 PluginFile FindPluginFile(std::string_view folder, std::string_view name);
+// The library the user picked in a file dialog: an absolute path is that file, wherever it lies
+// (choosing it is what the dialog is for); anything else is looked up as FindPluginFile does.
+PluginFile ChosenPluginFile(std::string_view folder, std::string_view chosen);
 
 }  // namespace fb

@@ -136,6 +136,10 @@ class CProgramModule {
   // with a plug-in, tells it (message: its text; 0x91022 when it fails); else advances the
   // buffer's serial-number area and saves it (the save's code when that fails).
   ErrorCode WriteSNAfterProgram(std::string& message);
+  // What to tell after WriteSNAfterProgram succeeded: with a plug-in its message (S_SN_OKAfterPro
+  // when it left none), else S_SN_OKINCDefaultAlgo. Empty when the last run did not program the
+  // chip: the step did nothing then, and success is not to be claimed.
+  std::string SnAfterProgramLine(bool plugin, const std::string& message) const;
 
   // --- what the last run left ---
   std::uint32_t StartOffset() const { return startOffset_; }

@@ -8,20 +8,16 @@ namespace fb::wirebus {
 
 namespace {
 
-constexpr int kPacket = 64;
-constexpr std::uint8_t kMark = 0x68;
-constexpr std::uint8_t kResync = 0x20;
+constexpr int kPacket = frames::kPacketBytes;
 constexpr std::uint8_t kDone = 0xA0, kAccepted = 0xAA;
 constexpr int kPipeStatus = 0, kPipeIn = 1, kPipeCommand = 2, kPipeOut = 3;
+// The programmer flash's time-outs are Fusebay's; the card takes as long as a flash write.
 constexpr int kCommandMs = 1000;
+constexpr int kFlashReadMs = 1000;
 constexpr int kTransferMs = 4000;
 constexpr int kEraseMs = 2000;
 // Status packets of older commands that a read passes over before it gives up.
 constexpr int kStaleLimit = 16;
-
-void PutLe32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -64,7 +60,7 @@ void CWirebus::Close() {
 bool CWirebus::SendCommand(std::uint8_t* packet) {
   sequence_ = (sequence_ + 1) % 256;
   packet[0] = static_cast<std::uint8_t>(sequence_);
-  packet[1] = kMark;
+  packet[1] = frames::kCommandMark;
   return link_->WriteDataToUsb(0, kPipeCommand, packet, kPacket, kCommandMs, 1, 0, 0) == kPacket;
 }
 
@@ -78,126 +74,143 @@ bool CWirebus::ReadStatus(std::uint8_t* packet, int timeoutMs) {
 
 int CWirebus::SnSync() {
   if (!link_) return 0;
-  std::uint8_t packet[kPacket] = {};
-  packet[2] = kResync;
-  if (!SendCommand(packet)) return 0;
-  return ReadStatus(packet, kCommandMs) ? 1 : 0;
+  frames::CommandPacket packet{};
+  packet[1] = frames::kCommandMark;
+  packet[2] = frames::kCmdResync;
+  return Transact(packet, kCommandMs) ? 1 : 0;
 }
 
-bool CWirebus::Command(std::uint8_t code, const std::uint8_t* params, int paramLength,
-                       std::uint8_t* reply, int replyLength, int timeoutMs) {
-  if (!link_ || paramLength > kPacket - 8) return false;
-  std::uint8_t packet[kPacket] = {};
-  packet[2] = code;
-  packet[6] = static_cast<std::uint8_t>(paramLength);
-  if (paramLength > 0) std::memcpy(packet + 8, params, static_cast<std::size_t>(paramLength));
-  if (!SendCommand(packet) || !ReadStatus(packet, timeoutMs)) return false;
+bool CWirebus::Transact(frames::CommandPacket& packet, int timeoutMs) {
+  return link_ && SendCommand(packet.data()) && ReadStatus(packet.data(), timeoutMs);
+}
+
+bool CWirebus::Ask(frames::CommandPacket packet, std::uint8_t* reply, int replyLength, int timeoutMs) {
+  if (!Transact(packet, timeoutMs)) return false;
   if (reply) {
     int n = std::min<int>(packet[6] | packet[7] << 8, kPacket - 8);
     if (n < replyLength) return false;
-    std::memcpy(reply, packet + 8, static_cast<std::size_t>(replyLength));
+    std::memcpy(reply, packet.data() + 8, static_cast<std::size_t>(replyLength));
   }
   return true;
 }
 
-bool CWirebus::DataIn(std::uint8_t code, std::uint8_t* buffer, std::uint32_t length,
-                      std::uint32_t at, int timeoutMs) {
-  std::uint8_t packet[kPacket] = {};
-  packet[2] = code;
-  packet[3] = 1;
-  packet[4] = kPipeIn;
-  packet[6] = 8;
-  PutLe32(packet + 8, length);
-  PutLe32(packet + 12, at);
-  if (!SendCommand(packet) || !ReadStatus(packet, kCommandMs)) return false;
+bool CWirebus::DataIn(frames::CommandPacket packet, std::uint8_t* buffer, std::uint32_t length, int timeoutMs) {
+  if (!Transact(packet, kCommandMs)) return false;
   if (length > 0 &&
       link_->ReadDataFromUsb(0, kPipeIn, buffer, static_cast<int>(length), timeoutMs) != static_cast<int>(length))
     return false;
-  return ReadStatus(packet, timeoutMs);
+  return ReadStatus(packet.data(), timeoutMs);
 }
 
-bool CWirebus::DataOut(std::uint8_t code, const std::uint8_t* buffer, std::uint32_t length,
-                       std::uint32_t at, int timeoutMs) {
-  std::uint8_t packet[kPacket] = {};
-  packet[2] = code;
-  packet[3] = 1;
-  packet[4] = kPipeOut;
-  packet[6] = 8;
-  PutLe32(packet + 8, length);
-  PutLe32(packet + 12, at);
-  if (!SendCommand(packet) || !ReadStatus(packet, kCommandMs)) return false;
+bool CWirebus::DataOut(frames::CommandPacket packet, const std::uint8_t* buffer, std::uint32_t length,
+                       int timeoutMs) {
+  if (!Transact(packet, kCommandMs)) return false;
   if (length > 0 && link_->WriteDataToUsb(0, kPipeOut, buffer, static_cast<int>(length), timeoutMs, 1, 0, 0) !=
                         static_cast<int>(length))
     return false;
-  return ReadStatus(packet, timeoutMs);
+  return ReadStatus(packet.data(), timeoutMs);
+}
+
+bool CWirebus::Eeprom(std::uint8_t* buffer, int length, std::uint16_t address, int direction) {
+  if (!link_ || !buffer || length < 0 || std::size_t(address) + std::size_t(length) > kEepromSize) return false;
+  return frames::TransferEeprom(*link_, 0, address, length, buffer, direction);
 }
 
 int CWirebus::SysCheck(std::uint8_t* buffer, int length) {
   if (!buffer || length < 1) return 0;
-  std::uint8_t query = buffer[0];
-  std::uint8_t packet[kPacket] = {};
-  packet[2] = kCmdSysCheck;
-  packet[6] = 1;
-  packet[8] = query;
-  if (!link_ || !SendCommand(packet) || !ReadStatus(packet, kCommandMs)) return 0;
-  int n = std::min({static_cast<int>(packet[6] | packet[7] << 8), kPacket - 8, length - 1});
-  std::memcpy(buffer, packet + 8, static_cast<std::size_t>(n));
+  frames::CommandPacket packet;
+  if (buffer[0] == kQueryModel) {
+    packet = frames::SubCommand(frames::kCmdQuery, frames::kQueryModelName);
+  } else if (buffer[0] == kQueryUnitText) {
+    const UndocumentedFrame& f = FrameOf(Undocumented::UnitText);
+    packet = frames::SubCommand(f.code, f.sub);
+  } else {
+    return 0;
+  }
+  if (!Transact(packet, kCommandMs)) return 0;
+  // Byte 6 counts the text and the zero that ends it.
+  int n = std::min({std::max(packet[6] - 1, 0), kPacket - 8, length - 1});
+  std::memcpy(buffer, packet.data() + 8, static_cast<std::size_t>(n));
   buffer[n] = 0;
   return 1;
 }
 
 int CWirebus::ReadEeprom(std::uint8_t* buffer, int length, std::uint16_t address) {
-  if (!buffer || length < 0 || std::size_t(address) + std::size_t(length) > kEepromSize) return 0;
-  return DataIn(kCmdEepromRead, buffer, static_cast<std::uint32_t>(length), address, kTransferMs) ? 1 : 0;
+  return Eeprom(buffer, length, address, linkvane::kDirectionIn) ? 1 : 0;
 }
 
 int CWirebus::WriteEeprom(const std::uint8_t* buffer, int length, std::uint16_t address) {
-  if (!buffer || length < 0 || std::size_t(address) + std::size_t(length) > kEepromSize) return 0;
-  return DataOut(kCmdEepromWrite, buffer, static_cast<std::uint32_t>(length), address, kTransferMs) ? 1 : 0;
+  // An out request only reads the buffer.
+  return Eeprom(const_cast<std::uint8_t*>(buffer), length, address, linkvane::kDirectionOut) ? 1 : 0;
 }
 
 int CWirebus::ReadFlashID(std::uint8_t* buffer, int* length) {
   if (!buffer || !length) return 0;
-  if (!Command(kCmdFlashId, nullptr, 0, buffer, 4, kCommandMs)) return 0;
+  const UndocumentedFrame& f = FrameOf(Undocumented::FlashId);
+  if (!Ask(frames::SubCommand(f.code, f.sub), buffer, 4, kCommandMs)) return 0;
   *length = 4;
   return 1;
 }
 
 int CWirebus::ReadFlashData(std::uint8_t* buffer, int length, std::uint32_t address) {
   if (!buffer || length < 0 || std::size_t(length) > kMaxFlashCall) return 0;
-  return DataIn(kCmdFlashRead, buffer, static_cast<std::uint32_t>(length), address, kTransferMs) ? 1 : 0;
+  const auto n = static_cast<std::uint32_t>(length);
+  return DataIn(frames::DataCommand(frames::kCmdProgrammerFlash, frames::kDataIn, n, address), buffer, n,
+                kFlashReadMs)
+             ? 1
+             : 0;
 }
 
 int CWirebus::EraseFlash(std::uint32_t address) {
-  std::uint8_t params[4];
-  PutLe32(params, address);
-  return Command(kCmdFlashErase, params, 4, nullptr, 0, kEraseMs) ? 1 : 0;
+  return Ask(frames::FlashEraseCommand(address), nullptr, 0, kEraseMs) ? 1 : 0;
 }
 
 int CWirebus::WriteFlash(const std::uint8_t* buffer, int length, std::uint32_t address) {
   if (!buffer || length < 0 || std::size_t(length) > kMaxFlashCall) return 0;
-  return DataOut(kCmdFlashWrite, buffer, static_cast<std::uint32_t>(length), address, kTransferMs) ? 1 : 0;
+  const auto n = static_cast<std::uint32_t>(length);
+  return DataOut(frames::DataCommand(frames::kCmdProgrammerFlash, frames::kDataOut, n, address), buffer, n,
+                 kTransferMs)
+             ? 1
+             : 0;
 }
 
 int CWirebus::InitCf(_ATADEVICE* device, int mode) {
   if (!device) return 0;
-  std::uint8_t param = mode == 1 ? 1 : 0;
-  return Command(kCmdCfInit, &param, 1, device->bytes, static_cast<int>(kAtaDeviceSize), kCommandMs) ? 1 : 0;
+  if (mode == 1) {
+    const UndocumentedFrame& f = FrameOf(Undocumented::CardIdentify);
+    return Ask(frames::SubCommand(f.code, f.sub), device->bytes, static_cast<int>(kAtaDeviceSize), kCommandMs)
+               ? 1
+               : 0;
+  }
+  // The quick check is the card-state query: its byte 9 says whether the slot holds a card.
+  frames::CommandPacket packet = frames::SubCommand(frames::kCmdStorageCard, frames::kStorageCardState);
+  if (!Transact(packet, kCommandMs)) return 0;
+  *device = _ATADEVICE{};
+  device->bytes[0] = packet[frames::kCardStateByte];
+  device->bytes[1] = packet[frames::kCardStateByte] != frames::kNoCard ? 1 : 0;
+  return 1;
 }
 
 int CWirebus::ReadCf(std::uint8_t* buffer, int length, std::uint32_t firstSector) {
   if (!buffer || length < 0 || std::size_t(length) > kMaxCfCall) return 0;
-  return DataIn(kCmdCfRead, buffer, static_cast<std::uint32_t>(length), firstSector, kTransferMs) ? 1 : 0;
+  const auto n = static_cast<std::uint32_t>(length);
+  const UndocumentedFrame& f = FrameOf(Undocumented::CardRead);
+  return DataIn(frames::DataCommand(f.code, f.dataPipe, n, firstSector), buffer, n, kTransferMs) ? 1 : 0;
 }
 
 int CWirebus::WriteCf(const std::uint8_t* buffer, int length, std::uint32_t firstSector) {
   if (!buffer || length < 0 || std::size_t(length) > kMaxCfCall) return 0;
-  return DataOut(kCmdCfWrite, buffer, static_cast<std::uint32_t>(length), firstSector, kTransferMs) ? 1 : 0;
+  const auto n = static_cast<std::uint32_t>(length);
+  const UndocumentedFrame& f = FrameOf(Undocumented::CardWrite);
+  return DataOut(frames::DataCommand(f.code, f.dataPipe, n, firstSector), buffer, n, kTransferMs) ? 1 : 0;
 }
 
 int CWirebus::CtrlLed(const std::uint8_t* command, int length) {
-  if (!command || length != 2) return 0;
-  return Command(kCmdControl, command, 2, nullptr, 0, kCommandMs) ? 1 : 0;
+  if (!command || length != 2 || command[0] != frames::kControlLight) return 0;
+  frames::CommandPacket packet = frames::SubCommand(frames::kCmdControl, frames::kControlLight);
+  packet[6] = 2;
+  packet[9] = command[1];
+  return Ask(packet, nullptr, 0, kCommandMs) ? 1 : 0;
 }
 
 }  // namespace fb::wirebus

@@ -65,12 +65,14 @@ class CWirebus {
   virtual int CtrlLed(const std::uint8_t* command, int length);
 
  private:
-  bool Command(std::uint8_t code, const std::uint8_t* params, int paramLength,
-               std::uint8_t* reply, int replyLength, int timeoutMs);
-  bool DataIn(std::uint8_t code, std::uint8_t* buffer, std::uint32_t length, std::uint32_t at,
-              int timeoutMs);
-  bool DataOut(std::uint8_t code, const std::uint8_t* buffer, std::uint32_t length,
-               std::uint32_t at, int timeoutMs);
+  // Sends the command and reads its status into packet; false unless the programmer accepted it.
+  bool Transact(frames::CommandPacket& packet, int timeoutMs);
+  // A command without a data phase whose status carries replyLength bytes from byte 8.
+  bool Ask(frames::CommandPacket packet, std::uint8_t* reply, int replyLength, int timeoutMs);
+  // A command with a data phase: its status, the data, the closing status.
+  bool DataIn(frames::CommandPacket packet, std::uint8_t* buffer, std::uint32_t length, int timeoutMs);
+  bool DataOut(frames::CommandPacket packet, const std::uint8_t* buffer, std::uint32_t length, int timeoutMs);
+  bool Eeprom(std::uint8_t* buffer, int length, std::uint16_t address, int direction);
   bool SendCommand(std::uint8_t* packet);
   bool ReadStatus(std::uint8_t* packet, int timeoutMs);
 

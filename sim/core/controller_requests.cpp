@@ -12,9 +12,10 @@ namespace {
 
 constexpr int kLoaderWrite = 0xA0;
 constexpr int kProgramWrite = 0xA3;
-constexpr int kEepromAccess = 0xA2;
 
-bool Fails(VendorFailure& f, int request, int value) {
+}  // namespace
+
+bool VendorRequestFails(VendorFailure& f, int request, int value) {
   if (f.times == 0 || (f.request >= 0 && f.request != request) || (f.value >= 0 && f.value != value))
     return false;
   if (f.skip > 0) {
@@ -25,6 +26,8 @@ bool Fails(VendorFailure& f, int request, int value) {
   return true;
 }
 
+namespace {
+
 bool HoldsText(const std::vector<std::uint8_t>& memory, std::uint32_t at, const std::string& text) {
   return memory.size() >= at + text.size() && std::memcmp(memory.data() + at, text.data(), text.size()) == 0;
 }
@@ -34,7 +37,7 @@ bool HoldsText(const std::vector<std::uint8_t>& memory, std::uint32_t at, const 
 int ServeControllerRequest(UnitState& s, Faults& faults, int request, int value, bool out,
                            int length, std::uint8_t* buffer, bool& changed) {
   changed = false;
-  if (Fails(faults.vendorFailure, request, value)) return kSimPipeError;
+  if (VendorRequestFails(faults.vendorFailure, request, value)) return kSimPipeError;
   const std::size_t address = static_cast<std::size_t>(value) & 0xFFFF;
   const std::size_t count = static_cast<std::size_t>(length);
 
@@ -61,17 +64,6 @@ int ServeControllerRequest(UnitState& s, Faults& faults, int request, int value,
     std::copy_n(buffer, count, s.ram.begin() + static_cast<std::ptrdiff_t>(address));
     s.ramLoaded = true;
     changed = true;
-    return length;
-  }
-  if (request == kEepromAccess) {
-    if (address + count > kEepromSize) return kSimPipeError;
-    if (s.eeprom.size() < kEepromSize) s.eeprom.resize(kEepromSize, 0xFF);
-    if (out) {
-      std::copy_n(buffer, count, s.eeprom.begin() + static_cast<std::ptrdiff_t>(address));
-      changed = true;
-    } else {
-      std::copy_n(s.eeprom.begin() + static_cast<std::ptrdiff_t>(address), count, buffer);
-    }
     return length;
   }
   return length;

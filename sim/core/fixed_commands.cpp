@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint8_t kControl = 0x21;
 constexpr std::uint8_t kVersionBlock = 0x22;
 constexpr std::uint8_t kQuery = 0x27;
-constexpr std::uint8_t kStorage = 0x2B;
 
 constexpr std::uint8_t kControlLight = 1, kControlBuzzer = 2, kControlSub3 = 3;
 constexpr std::uint8_t kQueryOvercurrent = 1, kQueryAlgorithm = 2, kQueryModelName = 4,
@@ -78,19 +77,8 @@ void Query(Exchange& ex) {
       return;
     }
     default:
-      ex.Answer(kStatusRefused);
+      if (!AnswerUnitText(ex)) ex.Answer(kStatusRefused);
   }
-}
-
-// The storage-card query: reply byte 9 is 0xA1 while the slot is empty.
-void Storage(Exchange& ex) {
-  constexpr std::uint8_t kCardInserted = 0xA0, kNoCard = 0xA1;
-  if (ex.command().Param(0) != 1) {
-    ex.Answer(kStatusRefused);
-    return;
-  }
-  const std::uint8_t data[2] = {0, ex.PeekState().cfPresent ? kCardInserted : kNoCard};
-  ex.Answer(kStatusDone, data);
 }
 
 }  // namespace
@@ -100,10 +88,8 @@ void InstallFixedCommands(Unit& unit) {
   unit.SetCommandHandler(kControl, Control);
   unit.SetCommandHandler(kVersionBlock, VersionBlock);
   unit.SetCommandHandler(kQuery, Query);
-  unit.SetCommandHandler(kStorage, Storage);
-  // Firmware commands: pin levels, programmer flash.
+  // Firmware commands: pin levels, storage (programmer flash, storage card).
   InstallPinLevelCommand(unit);
-  InstallFlashCommands(unit);
   InstallStorageCommands(unit);
 }
 

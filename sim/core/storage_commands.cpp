@@ -1,6 +1,9 @@
-// The offline-storage commands of our Wirebus layer (platform/wirebus/wirebus_protocol.h): the
-// unit query, the controller EEPROM, the programmer flash with its small bottom sectors, and the
-// CF card. Storage faults (power cut inside a write, read errors, bad read-back) fire here.
+// The programmer's storage as its firmware serves it: the programmer flash (0x2C: erase a sector,
+// read, write), the storage card (0x2B: its state), the controller EEPROM (vendor request 0xA2,
+// ServeEepromRequest), and the frames of the Wirebus layer's one table of undocumented
+// operations (platform/wirebus/wirebus_protocol.h): flash ID, card record, card sectors. Any other
+// form of these commands is refused. Storage faults (power cut inside a write, read errors, bad
+// read-back) fire here, and Fusebay's flash faults (FlashFailure, flashReadMismatch) too.
 
 #include <algorithm>
 
@@ -13,8 +16,6 @@ namespace fb::sim {
 namespace {
 
 using namespace fb::wirebus;
-
-constexpr std::uint8_t kIn = 1, kOut = 3;
 
 // How many of a write's n bytes land before the power fails; *cut when it fails.
 std::size_t Landing(Exchange& ex, std::size_t n, bool* cut) {
@@ -31,8 +32,8 @@ std::size_t Landing(Exchange& ex, std::size_t n, bool* cut) {
   return kept;
 }
 
-// A read's data, or false when the armed read error fires.
-bool ReadFault(Exchange& ex, std::vector<std::uint8_t>& data) {
+// A read's data, or true when the armed read error fires.
+bool ReadFault(Exchange& ex, std::span<std::uint8_t> data) {
   StorageFaults& f = ex.ArmedFaults().storage;
   if (f.readErrors > 0) {
     --f.readErrors;
@@ -45,6 +46,17 @@ bool ReadFault(Exchange& ex, std::vector<std::uint8_t>& data) {
   return false;
 }
 
+// Fusebay's flash faults: an erase hits when it erases the sector starting at the armed address,
+// a write when it covers it.
+bool FlashFails(FlashFailure& f, std::uint32_t address, std::uint32_t length, bool erase) {
+  if (f.times == 0) return false;
+  bool hit = f.address < 0 || (erase ? f.address == address
+                                     : f.address >= address && f.address < std::int64_t{address} + length);
+  if (!hit) return false;
+  if (f.times > 0) --f.times;
+  return true;
+}
+
 std::uint32_t FlashBytes(const UnitState& s) {
   // An unknown part answers its ID all the same; its size here is the 4 MiB of the array.
   std::uint32_t n = FlashBytesOf(s.flashId);
@@ -53,15 +65,9 @@ std::uint32_t FlashBytes(const UnitState& s) {
 
 bool CardIn(const UnitState& s) { return s.cfPresent && s.cf.sectors > 0; }
 
-void SysCheck(Exchange& ex) {
-  const UnitState& s = ex.PeekState();
-  std::string text;
-  switch (ex.command().Param(0)) {
-    case kQueryModel: text = s.AnsweredName(); break;
-    case kQueryUnitText: text = s.unitText; break;
-    default: ex.Answer(kStatusRefused); return;
-  }
-  text.resize(std::min<std::size_t>(text.size(), kPacketSize - 9));
+void UnitText(Exchange& ex) {
+  // Byte 6 counts the text and its terminating zero, as the model name's answer does.
+  std::string text = ex.PeekState().unitText.substr(0, kPacketSize - 9);
   std::vector<std::uint8_t> data(text.begin(), text.end());
   data.push_back(0);
   ex.Answer(kStatusDone, data);
@@ -76,25 +82,36 @@ void FlashId(Exchange& ex) {
   ex.Answer(kStatusDone, id);
 }
 
-void CfInit(Exchange& ex) {
+void CardIdentify(Exchange& ex) {
   const UnitState& s = ex.PeekState();
   std::uint8_t rec[kAtaDeviceSize] = {};
-  bool in = CardIn(s);
-  bool identify = ex.command().Param(0) == 1;
-  rec[0] = in ? kCfCardReady : identify ? 0 : kCfNoCard;
-  rec[1] = in ? 1 : 0;
-  if (in && identify)
+  if (CardIn(s)) {
+    rec[0] = kCfCardReady;
+    rec[1] = 1;
     for (int i = 0; i < 4; ++i) rec[14 + i] = static_cast<std::uint8_t>(s.cf.sectors >> (24 - 8 * i));
+  }
   ex.Answer(kStatusDone, rec);
 }
 
+// The storage-card state: reply byte 9 is 0xA1 while the slot is empty.
+void CardState(Exchange& ex) {
+  constexpr std::uint8_t kCardInserted = 0xA0;
+  const std::uint8_t data[2] = {0, ex.PeekState().cfPresent ? kCardInserted : frames::kNoCard};
+  ex.Answer(kStatusDone, data);
+}
+
 void FlashErase(Exchange& ex) {
-  std::uint32_t address = ex.command().ParamU32(0);
+  std::uint32_t address = ex.command().ParamU32(1);
   if (address >= FlashBytes(ex.PeekState())) {
-    ex.Answer(kStatusMediumFailed);
+    ex.Answer(kStatusRefused);
     return;
   }
   std::uint32_t size = EraseSectorSize(address), start = address - address % size;
+  FlashFailure& f = ex.ArmedFaults().flashFailure;
+  if (FlashFails(f, start, size, true)) {
+    ex.Answer(f.status);
+    return;
+  }
   bool cut = false;
   std::size_t n = Landing(ex, size, &cut);
   ex.State().flash.EraseRange(start, static_cast<std::uint32_t>(n));
@@ -102,13 +119,12 @@ void FlashErase(Exchange& ex) {
   ex.Answer(kStatusDone);
 }
 
-// Where a data phase goes: EEPROM, flash or card, and whether the range is there.
-enum class Medium { Eeprom, Flash, Cf };
+// Where a data phase goes: the programmer flash or the card, and whether the range is there.
+enum class Medium { Flash, Cf };
 
 bool InRange(const UnitState& s, Medium m, std::uint32_t length, std::uint32_t at) {
   switch (m) {
-    case Medium::Eeprom: return length <= kEepromSize && std::uint64_t{at} + length <= kEepromSize;
-    case Medium::Flash: return length <= kMaxFlashCall && std::uint64_t{at} + length <= FlashBytes(s);
+    case Medium::Flash: return std::uint64_t{at} + length <= FlashBytes(s);
     case Medium::Cf: return CardIn(s) && length <= kMaxCfCall && s.cf.Contains(at, length);
   }
   return false;
@@ -116,9 +132,6 @@ bool InRange(const UnitState& s, Medium m, std::uint32_t length, std::uint32_t a
 
 void ReadMedium(const UnitState& s, Medium m, std::uint32_t at, std::vector<std::uint8_t>& data) {
   switch (m) {
-    case Medium::Eeprom:
-      std::copy_n(s.eeprom.begin() + at, data.size(), data.begin());
-      break;
     case Medium::Flash: s.flash.Read(at, data); break;
     case Medium::Cf: s.cf.Read(std::uint64_t{at} * kCfSector, data); break;
   }
@@ -126,10 +139,6 @@ void ReadMedium(const UnitState& s, Medium m, std::uint32_t at, std::vector<std:
 
 void WriteMedium(UnitState& s, Medium m, std::uint32_t at, std::span<const std::uint8_t> data) {
   switch (m) {
-    case Medium::Eeprom:
-      if (s.eeprom.size() < kEepromSize) s.eeprom.resize(kEepromSize, 0xFF);
-      std::copy(data.begin(), data.end(), s.eeprom.begin() + at);
-      break;
     case Medium::Flash: s.flash.Program(at, data); break;
     case Medium::Cf: s.cf.Write(std::uint64_t{at} * kCfSector, data); break;
   }
@@ -138,9 +147,8 @@ void WriteMedium(UnitState& s, Medium m, std::uint32_t at, std::span<const std::
 void Transfer(Exchange& ex, Medium m, bool write) {
   const Command& c = ex.command();
   std::uint32_t length = c.ParamU32(0), at = c.ParamU32(4);
-  if (!c.HasDataPhase() || c.DataPipe() != (write ? kOut : kIn) || c.ParamLength() != 8 ||
-      !InRange(ex.PeekState(), m, length, at)) {
-    ex.Answer(kStatusMediumFailed);
+  if (!InRange(ex.PeekState(), m, length, at)) {
+    ex.Answer(m == Medium::Flash ? kStatusRefused : kStatusMediumFailed);
     return;
   }
   if (!write) {
@@ -149,6 +157,11 @@ void Transfer(Exchange& ex, Medium m, bool write) {
     if (ReadFault(ex, data)) {
       ex.Answer(kStatusMediumFailed);
       return;
+    }
+    int& mismatch = ex.ArmedFaults().flashReadMismatch;
+    if (m == Medium::Flash && mismatch > 0 && length > 0) {
+      --mismatch;
+      data[length / 2] ^= 0x5A;
     }
     ex.Answer(kStatusDone);
     ex.SendIn(data);
@@ -162,6 +175,11 @@ void Transfer(Exchange& ex, Medium m, bool write) {
       done.Answer(kStatusMediumFailed);
       return;
     }
+    FlashFailure& f = done.ArmedFaults().flashFailure;
+    if (m == Medium::Flash && FlashFails(f, at, static_cast<std::uint32_t>(data.size()), false)) {
+      done.Answer(f.status);
+      return;
+    }
     bool cut = false;
     std::size_t n = Landing(done, data.size(), &cut);
     WriteMedium(done.State(), m, at, std::span(data).first(n));
@@ -170,19 +188,62 @@ void Transfer(Exchange& ex, Medium m, bool write) {
   });
 }
 
+// A data phase of the form length + address on the pipe its direction names.
+bool IsDataForm(const Command& c, std::uint8_t pipe) {
+  return c.HasDataPhase() && c.DataPipe() == pipe && c.ParamLength() == 8;
+}
+
+void ProgrammerFlashCommand(Exchange& ex) {
+  const Command& c = ex.command();
+  if (IsDataForm(c, frames::kDataIn)) return Transfer(ex, Medium::Flash, false);
+  if (IsDataForm(c, frames::kDataOut)) return Transfer(ex, Medium::Flash, true);
+  if (!c.HasDataPhase() && c.ParamLength() == 5 && c.Param(0) == frames::kFlashErase) return FlashErase(ex);
+  if (MatchUndocumented(c.raw.data()) == Undocumented::FlashId) return FlashId(ex);
+  ex.Answer(kStatusRefused);
+}
+
+void StorageCardCommand(Exchange& ex) {
+  const Command& c = ex.command();
+  if (!c.HasDataPhase() && c.ParamLength() == 1 && c.Param(0) == frames::kStorageCardState) return CardState(ex);
+  switch (MatchUndocumented(c.raw.data()).value_or(Undocumented::UnitText)) {
+    case Undocumented::CardIdentify: return CardIdentify(ex);
+    case Undocumented::CardRead: return Transfer(ex, Medium::Cf, false);
+    case Undocumented::CardWrite: return Transfer(ex, Medium::Cf, true);
+    default: ex.Answer(kStatusRefused);
+  }
+}
+
 }  // namespace
 
+bool AnswerUnitText(Exchange& ex) {
+  if (MatchUndocumented(ex.command().raw.data()) != Undocumented::UnitText) return false;
+  UnitText(ex);
+  return true;
+}
+
+int ServeEepromRequest(Exchange& ex, bool out, std::size_t address, std::span<std::uint8_t> buffer) {
+  if (address + buffer.size() > kEepromSize) return kSimPipeError;
+  if (!out) {
+    const UnitState& s = ex.PeekState();
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+      buffer[i] = address + i < s.eeprom.size() ? s.eeprom[address + i] : 0xFF;
+    return ReadFault(ex, buffer) ? kSimPipeError : static_cast<int>(buffer.size());
+  }
+  bool cut = false;
+  std::size_t n = Landing(ex, buffer.size(), &cut);
+  UnitState& s = ex.State();
+  if (s.eeprom.size() < kEepromSize) s.eeprom.resize(kEepromSize, 0xFF);
+  std::copy_n(buffer.begin(), n, s.eeprom.begin() + static_cast<std::ptrdiff_t>(address));
+  if (cut) {
+    ex.PowerFail();
+    return kSimNoDevice;
+  }
+  return static_cast<int>(buffer.size());
+}
+
 void InstallStorageCommands(Unit& unit) {
-  unit.SetCommandHandler(kCmdSysCheck, SysCheck);
-  unit.SetCommandHandler(kCmdFlashId, FlashId);
-  unit.SetCommandHandler(kCmdCfInit, CfInit);
-  unit.SetCommandHandler(kCmdFlashErase, FlashErase);
-  unit.SetCommandHandler(kCmdEepromRead, [](Exchange& ex) { Transfer(ex, Medium::Eeprom, false); });
-  unit.SetCommandHandler(kCmdEepromWrite, [](Exchange& ex) { Transfer(ex, Medium::Eeprom, true); });
-  unit.SetCommandHandler(kCmdFlashRead, [](Exchange& ex) { Transfer(ex, Medium::Flash, false); });
-  unit.SetCommandHandler(kCmdFlashWrite, [](Exchange& ex) { Transfer(ex, Medium::Flash, true); });
-  unit.SetCommandHandler(kCmdCfRead, [](Exchange& ex) { Transfer(ex, Medium::Cf, false); });
-  unit.SetCommandHandler(kCmdCfWrite, [](Exchange& ex) { Transfer(ex, Medium::Cf, true); });
+  unit.SetCommandHandler(frames::kCmdProgrammerFlash, ProgrammerFlashCommand);
+  unit.SetCommandHandler(frames::kCmdStorageCard, StorageCardCommand);
 }
 
 }  // namespace fb::sim

@@ -9,6 +9,7 @@ void TrafficLog::Add(TrafficEntry entry) {
   if (entry.masked) std::fill(entry.bytes.begin(), entry.bytes.end(), kMaskByte);
   int slot = std::clamp(entry.pipe, 0, kVendorLog);
   std::lock_guard lock(mutex_);
+  entry.order = next_++;
   entries_[slot].push_back(std::move(entry));
   if (entries_[slot].size() > kKeptEntries) entries_[slot].pop_front();
 }

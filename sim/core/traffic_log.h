@@ -19,6 +19,7 @@ struct TrafficEntry {
   int result = 0;            // bytes moved, or the negative failure
   bool masked = false;
   std::uint64_t timeMs = 0;  // on the simulator's clock
+  std::uint64_t order = 0;   // counts every entry of the unit, to put the pipes' logs in one order
   std::vector<std::uint8_t> bytes;  // what moved (at most kLoggedBytes)
   // Vendor requests only.
   int request = 0, value = 0, index = 0;
@@ -37,6 +38,7 @@ class TrafficLog {
  private:
   mutable std::mutex mutex_;
   std::deque<TrafficEntry> entries_[5];
+  std::uint64_t next_ = 0;
 };
 
 }  // namespace fb::sim

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/linkvane/firmware_frames.h"
 #include "sim/core/controller_requests.h"
+#include "sim/core/firmware_commands.h"
 
 namespace fb::sim {
 
@@ -268,8 +270,14 @@ int Unit::VendorRequest(std::uint64_t token, int request, int value, int index, 
   int result = length;
   if (request == 0xA0 && address == 0xE000) {
     Abort();
+  } else if (request == frames::kEepromRequest) {
+    // The boot EEPROM is storage: its faults fire there (storage_commands.cpp).
+    Exchange exchange(*this, Command{});
+    result = VendorRequestFails(faults_.vendorFailure, request, value)
+                 ? kSimPipeError
+                 : ServeEepromRequest(exchange, out, address, std::span(buffer, static_cast<std::size_t>(length)));
   } else {
-    // The controller's own requests: CPU control, RAM, boot EEPROM (controller_requests.cpp).
+    // The controller's own requests: CPU control, RAM (controller_requests.cpp).
     bool changed = false;
     result = ServeControllerRequest(state_, faults_, request, value, out, length, buffer, changed);
     if (changed) dirty_ = true;

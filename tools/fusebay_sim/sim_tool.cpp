@@ -86,6 +86,10 @@ CommandLine Parse(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       return args[++i];
     };
+    if (a == "-h" || a == "--help") {
+      c.words = {"help"};
+      return c;
+    }
     if (a == "--state") c.folder = value();
     else if (a == "--unit") c.unit = NumberIn(value(), 0, sim::kMaxUnits - 1, "--unit");
     else if (a == "--zone") c.zone = NumberIn(value(), 0, sim::kSocketZones - 1, "--zone");

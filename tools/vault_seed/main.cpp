@@ -11,6 +11,7 @@
 #include "libs/offline_image/image_writer.h"
 #include "libs/offline_image/password_block.h"
 #include "platform/linkvane/linkvane_settings.h"
+#include "platform/polyglotte/polyglotte.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/sample_project.h"
 #include "vaultdesk/core/vault_core.h"
@@ -20,8 +21,8 @@ namespace {
 // Says what went wrong on stderr and formats only what has no file system yet.
 class SeedFeedback : public fb::vault::IVaultFeedback {
  public:
+  std::string Text(int id) override { return fb::polyglotte::ResString(0, id); }
   void Status(int) override {}
-  void StatusText(const fb::vault::BuiltInText& text) override { std::fprintf(stderr, "%s\n", text.en); }
   void Message(int id) override { std::fprintf(stderr, "message %d\n", id); }
   void MessageText(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
   bool Confirm(const std::string& text) override {

@@ -129,7 +129,8 @@ bool VaultCore::ReadProject(int row, std::vector<std::uint8_t>& image, std::uint
   MediumIo io(*unit, medium_, &progress_);
   FsTables t;
   if (!OpenMedium(io, t, false)) return false;
-  const int slot = files_[static_cast<std::size_t>(row)].slot;
+  // The entry's own unit: the first of its ring.
+  const int slot = files_[static_cast<std::size_t>(row)].SlotOnUnit(0);
   if (slot >= t.header.Files()) return false;
   std::vector<int> chain = ChainOf(t, slot);
   image.resize(static_cast<std::size_t>(chain.size() * t.header.BlockSize()));
@@ -171,7 +172,7 @@ int VaultCore::AddProject(std::span<const std::uint8_t> image) {
   const bool gang = entry && entry->gang;
   // A gang's medium is formatted before the store, so only a single programmer can hold the name.
   if (!gang && NameTaken(project.Name())) {
-    feedback_.MessageText(text::kSameName.en);
+    feedback_.Message(msg::kSameName);
     return 0;
   }
   int steps = 0, format = 0;

@@ -188,8 +188,7 @@ bool VaultCore::OpenMedium(MediumIo& io, FsTables& t, bool offerFormat) {
     return false;
   }
   if (!offerFormat ||
-      !feedback_.Confirm(std::string(cf ? "The CF card" : "The FLASH") +
-                         " holds no project file system. Format it now? Everything on it is lost."))
+      !feedback_.Confirm(feedback_.Text(cf ? msg::kNoFileSystemCf : msg::kNoFileSystemFlash)))
     return false;
   if (!FormatMediumOf(io.unit(), io.medium())) return false;
   return io.Open(t) == MediumIo::OpenResult::Ok;

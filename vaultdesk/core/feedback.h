@@ -1,23 +1,19 @@
 #pragma once
 // What the core says to the person and how it shows progress. The program implements it with
-// its status bar, message boxes and progress pane; tests record it. Texts with an id come from
-// the language library; the few built-in ones carry both languages.
+// its status bar, message boxes and progress pane; tests record it. Every text comes from the
+// language library by its id, in the interface's language.
 
 #include <string>
 
 namespace fb::vault {
 
-struct BuiltInText {
-  const char* zh;
-  const char* en;
-};
-
 class IVaultFeedback {
  public:
   virtual ~IVaultFeedback() = default;
+  // The text of an id in the interface's language, for texts put together from several parts.
+  virtual std::string Text(int id) = 0;
   // Pane 0 of the status bar.
   virtual void Status(int id) = 0;
-  virtual void StatusText(const BuiltInText& text) = 0;
   // A message box that stops a command.
   virtual void Message(int id) = 0;
   virtual void MessageText(const std::string& text) = 0;
@@ -70,16 +66,25 @@ inline constexpr int kImportFailed = 61525;
 inline constexpr int kLookupFailed = 61526;
 inline constexpr int kDeleteDone = 61528;
 inline constexpr int kDeleteFailed = 61529;
+inline constexpr int kDeleteQuestion = 61450;       // then the names, then kDeleteQuestionEnd
+inline constexpr int kDeleteQuestionEnd = 61451;
+// Texts the numbered table lacked, in both languages like the rest.
+inline constexpr int kQuantityDelete = 61560;       // after the project's name and a blank
+inline constexpr int kDeleteFileFailed = 61561;
+inline constexpr int kCantFindDisk = 61562;
+inline constexpr int kCollateFailed = 61563;
+inline constexpr int kCollateDone = 61564;
+inline constexpr int kOpenFileFailed = 61565;
+inline constexpr int kWriteFileFailed = 61566;
+inline constexpr int kNoQuantityExport = 61567;
+inline constexpr int kExportFailed = 61568;
+inline constexpr int kSameName = 61569;
+inline constexpr int kFormatCfQuestion = 61570;
+inline constexpr int kFormatFlashQuestion = 61571;
+inline constexpr int kNoFileSystemCf = 61572;       // questions: format a medium found without one
+inline constexpr int kNoFileSystemFlash = 61573;
+inline constexpr int kGangFormattedAgain = 61574;
+inline constexpr int kPinFileTooLarge = 61575;      // then the file's name
 }  // namespace msg
-
-namespace text {
-inline constexpr BuiltInText kDeleteFailed{"删除文件失败！", "Delete file failed!"};
-inline constexpr BuiltInText kCollateFailed{"整理文件失败！", "Collate file failed!"};
-inline constexpr BuiltInText kCollateDone{"整理文件成功。", "Collate file success."};
-inline constexpr BuiltInText kCantFindDisk{"找不到磁盘！", "Can't find disk!"};
-inline constexpr BuiltInText kSameName{"相同文件名已存在.", "There is a file with the same name."};
-inline constexpr BuiltInText kOpenFailed{"打开文件失败!", "Failed to open file!"};
-inline constexpr BuiltInText kWriteFailed{"写文件失败!", "Failed to write file!"};
-}  // namespace text
 
 }  // namespace fb::vault

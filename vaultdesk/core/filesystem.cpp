@@ -92,7 +92,7 @@ bool VaultCore::WritePinFiles(MediumIo& io) {
     }
     // A file larger than its place would run into the next one or the projects.
     if (bytes.size() > pin.limit) {
-      feedback_.MessageText(std::string("The file ") + pin.name + " is too large for the CF card's pin area.");
+      feedback_.MessageText(feedback_.Text(msg::kPinFileTooLarge) + " " + pin.name);
       return false;
     }
     if (!bytes.empty() && !io.WriteCfVerified(bytes.data(), bytes.size(), pin.sector)) return false;
@@ -122,8 +122,7 @@ bool VaultCore::FormatSelectedMedium(std::optional<Medium> m) {
     feedback_.Message(msg::kNoDisk);
     return false;
   }
-  if (!feedback_.Confirm(std::string("Format the ") + (*m == Medium::Cf ? "CF card" : "FLASH") +
-                         "? Every project on it is lost."))
+  if (!feedback_.Confirm(feedback_.Text(*m == Medium::Cf ? msg::kFormatCfQuestion : msg::kFormatFlashQuestion)))
     return false;
   int steps = 0;
   EstimateFormatSteps(*m, steps);
@@ -211,7 +210,7 @@ bool VaultCore::StoreOnMedium(Medium m, std::span<const std::uint8_t> image, std
   CProgrammerInfo* entry = programmers_.Current();
   if (!ok && wroteAny && entry && entry->gang) {
     // Some units may hold the project and others not: a gang holds one project on every unit.
-    feedback_.MessageText("The download failed on a unit of the gang programmer: the medium of every unit is formatted again.");
+    feedback_.Message(msg::kGangFormattedAgain);
     (void)FormatMedium();
   }
   return ok;
@@ -282,7 +281,7 @@ bool VaultCore::CollateMedium(MediumIo& io) {
 
 bool VaultCore::CollateSelectedMedium(std::optional<Medium> m) {
   if (!m) {
-    feedback_.MessageText(text::kCantFindDisk.en);
+    feedback_.Message(msg::kCantFindDisk);
     return false;
   }
   progress_.BeginProgress(4);
@@ -294,7 +293,7 @@ bool VaultCore::CollateSelectedMedium(std::optional<Medium> m) {
     progress_.StepProgress();
     return r;
   });
-  feedback_.StatusText(ok ? text::kCollateDone : text::kCollateFailed);
+  feedback_.Status(ok ? msg::kCollateDone : msg::kCollateFailed);
   progress_.EndProgress();
   return ok;
 }
@@ -310,7 +309,7 @@ bool VaultCore::DeleteOnUnit(CProgrammerInfo& unit, Medium m, std::vector<int> s
   return CollateMedium(io);
 }
 
-bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows) {
+bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows, const std::function<bool(int row)>& passwordOk) {
   if (rows.empty()) return false;
   std::string names;
   for (int r : rows) {
@@ -318,12 +317,18 @@ bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows) {
       feedback_.Status(msg::kLookupFailed);
       return false;
     }
-    names += (names.empty() ? "" : " ,") + files_[static_cast<std::size_t>(r)].name;
+    names += (names.empty() ? "" : " ,") + NameForPeople(files_[static_cast<std::size_t>(r)].name);
   }
-  if (!feedback_.Confirm("Delete \"" + names + "\"?")) return false;
+  if (!feedback_.Confirm(feedback_.Text(msg::kDeleteQuestion) + names + feedback_.Text(msg::kDeleteQuestionEnd)))
+    return false;
+  // Only once the person has said yes: the passwords, then the quantity-controlled projects.
   for (int r : rows) {
     const CProjectFileInfo& f = files_[static_cast<std::size_t>(r)];
-    if (f.quantityControlled && !feedback_.Confirm(f.name + " is multictrlfile, do you want to continue?"))
+    if (passwordOk && !passwordOk(r)) {
+      feedback_.Status(msg::kDeleteFailed);
+      return false;
+    }
+    if (f.quantityControlled && !feedback_.Confirm(NameForPeople(f.name) + " " + feedback_.Text(msg::kQuantityDelete)))
       return false;
   }
   feedback_.Status(msg::kDeleting);
@@ -336,13 +341,10 @@ bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows) {
   bool ok = programmers_.ForEachUnit([&](CProgrammerInfo& u) {
     // Each unit deletes the slots it listed these projects in.
     std::vector<int> slots;
-    for (int r : rows) {
-      const auto& f = files_[static_cast<std::size_t>(r)];
-      slots.push_back(position < f.unitSlots.size() ? f.unitSlots[position] : f.slot);
-    }
+    for (int r : rows) slots.push_back(files_[static_cast<std::size_t>(r)].SlotOnUnit(position));
     ++position;
     bool r = DeleteOnUnit(u, m, slots);
-    if (!r) feedback_.StatusText(text::kDeleteFailed);
+    if (!r) feedback_.Status(msg::kDeleteFileFailed);
     return r;
   });
   if (ok) {

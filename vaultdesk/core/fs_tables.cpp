@@ -80,8 +80,9 @@ std::optional<FsHeader> MakeHeader(Medium m, std::uint64_t c, std::string* why) 
 
 void ReadFsGeometry(const FsHeader& h, MediumInfo& info) {
   info.free = std::uint64_t{static_cast<std::uint64_t>(h.FreeBlocks())} * h.BlockSize();
-  std::uint64_t laid = kDataStart + std::uint64_t{static_cast<std::uint64_t>(h.Blocks())} * h.BlockSize();
-  info.used = laid > info.free ? laid - info.free : 0;
+  // Used is all the medium holds but the free blocks: the tables, the area before the data and
+  // whatever the layout leaves at the end count as used.
+  info.used = info.capacity > info.free ? info.capacity - info.free : 0;
   info.files = h.Files();
 }
 

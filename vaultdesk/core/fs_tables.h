@@ -21,9 +21,13 @@ inline constexpr int kMaxBlocks = 254;
 inline constexpr int kMaxFiles = 255;
 inline constexpr int kMaxFlashFiles = 64;  // the FLASH quantity table's entries
 inline constexpr char kSignature[] = "BriskFS V0.1";
+// The state byte (header byte 31) as Vaultdesk writes it; any other value is the firmware's.
 inline constexpr std::uint8_t kStateConsistent = 0xAA;
 inline constexpr std::uint8_t kStateCommitting = 2;
 inline constexpr std::uint8_t kStateStoring = 1;
+inline constexpr bool WrittenByVaultdesk(std::uint8_t state) {
+  return state == kStateConsistent || state == kStateCommitting || state == kStateStoring;
+}
 inline constexpr std::uint8_t kBlockFree = 0xFF;
 inline constexpr std::uint8_t kChainEnd = 0;
 inline constexpr std::uint16_t kNoQuantityLimit = 0xFFFF;
@@ -99,7 +103,7 @@ struct MediumInfo {
 // A fresh header for a medium of capacity bytes, or nullopt with the reason when the medium
 // cannot carry the file system (unknown FLASH part, a card of 2 GiB or more, too small).
 std::optional<FsHeader> MakeHeader(Medium m, std::uint64_t capacity, std::string* why = nullptr);
-// The laid-out size a header stands for (blocks x block size + the area before the data).
+// The free bytes and files a header gives, and the used bytes (capacity - free).
 void ReadFsGeometry(const FsHeader& header, MediumInfo& info);
 
 // The blocks of a slot's chain in order; empty when the chain is broken (see CheckTables).

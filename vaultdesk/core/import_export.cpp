@@ -72,10 +72,20 @@ bool VaultCore::ExportProject(int row, const std::filesystem::path& path) {
     feedback_.Status(msg::kProjectFormat);
     return false;
   }
-  std::vector<std::uint8_t> file = ScrambleInner(InnerOfImage(BuildMediumImage(project, Medium::Flash, quantity)));
-  std::string why;
-  if (!WriteFileAtomically(path, file.data(), file.size(), &why)) {
-    feedback_.MessageText(text::kWriteFailed.en);
+  return WriteExportFile(BuildMediumImage(project, Medium::Flash, quantity), path);
+}
+
+bool VaultCore::WriteExportFile(std::span<const std::uint8_t> laid, const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> file = ScrambleInner(InnerOfImage(laid));
+  // Written beside the target and renamed into place: a failed write leaves the old file whole.
+  AtomicFileWriter out(path);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error) || !out.Open()) {
+    feedback_.Message(msg::kOpenFileFailed);
+    return false;
+  }
+  if (!out.Write(file.data(), file.size()) || !out.Commit()) {
+    feedback_.Message(msg::kWriteFileFailed);
     return false;
   }
   return true;

@@ -320,7 +320,8 @@ MediumIo::OpenResult MediumIo::Open(FsTables& t, std::string* why) {
   bool pending = false;
   std::optional<FsTables> shadow = ReadShadow(&pending);
   const std::uint64_t capacity = unit_.InfoOf(medium_).capacity;
-  if (t.header.State() != kStateConsistent) {
+  const std::uint8_t state = t.header.State();
+  if (state != kStateConsistent && WrittenByVaultdesk(state)) {
     if (shadow && pending) {
       // A commit was cut short: write its tables in again.
       if (!ApplyTables(t, *shadow)) return OpenResult::ReadFailed;
@@ -335,9 +336,10 @@ MediumIo::OpenResult MediumIo::Open(FsTables& t, std::string* why) {
         t.header.SetState(kStateConsistent);
       }
     }
-  } else if (shadow && pending) {
+  } else if (state == kStateConsistent && shadow && pending) {
     if (!MarkShadowApplied()) return OpenResult::ReadFailed;
   }
+  // Any other state byte is the firmware's: the tables are read as they are, nothing is written.
   if (!t.header.HasSignature()) return OpenResult::NoFileSystem;
   std::string problem = CheckTables(medium_, t, capacity);
   if (!problem.empty()) {

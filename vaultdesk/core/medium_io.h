@@ -65,8 +65,9 @@ class MediumIo {
 
   // --- crash-safe tables ---
   enum class OpenResult { Ok, ReadFailed, NoFileSystem, Unusable };
-  // Reads the tables and finishes or undoes what a power cut interrupted. *why says what makes
-  // an unusable medium unusable.
+  // Reads the tables and finishes or undoes a store or commit of Vaultdesk's own that a power cut
+  // interrupted; with a state byte Vaultdesk does not write, nothing is written. *why says what
+  // makes an unusable medium unusable.
   OpenResult Open(FsTables& t, std::string* why = nullptr);
   // onMedium: the tables as they are on the medium; becomes next on success.
   bool Commit(FsTables& onMedium, FsTables next);

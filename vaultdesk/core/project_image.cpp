@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fusebay/common/text.h"
 #include "fusebay/link/ccrc.h"
 #include "libs/offline_image/image_format.h"
 
@@ -470,6 +471,21 @@ HeadResult ParseHead(std::span<const std::uint8_t> head, Medium medium, CProject
     pos = end;
   }
   return HeadResult::Ok;
+}
+
+std::string NameForPeople(const std::string& name) {
+  std::string utf8;
+  if (GbkToUtf8(name, utf8)) return utf8;
+  utf8.clear();
+  for (unsigned char c : name) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
 }
 
 }  // namespace fb::vault

@@ -104,7 +104,13 @@ struct CProjectFileInfo {
   std::array<std::uint8_t, 6> password{};
   int slot = 0;  // its slot on the unit it was listed from
   std::vector<int> unitSlots;  // its slot on each unit of the entry, in ring order
+  // Its slot on the unit at this place of the entry's ring.
+  int SlotOnUnit(std::size_t position) const { return position < unitSlots.size() ? unitSlots[position] : slot; }
 };
+
+// A project name as images carry it (GBK) made text for people (UTF-8); bytes that are not GBK
+// read as Latin-1, so that nothing vanishes.
+std::string NameForPeople(const std::string& name);
 
 enum class HeadResult { Ok, BadName, Mismatch, ReadFailed };
 // Reads a project's head (the first bytes of its first block). readInfo reads length bytes at

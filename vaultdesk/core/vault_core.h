@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,8 +68,9 @@ class VaultCore {
   bool FormatMedium();
   bool CollateSelectedMedium(std::optional<Medium> m);
   bool CollateMedium(MediumIo& io);
-  // File level: deletes the listed projects of these rows (by their slots). Asks first.
-  bool DeleteSelectedProjects(const std::vector<int>& rows);
+  // File level: deletes the listed projects of these rows (by their slots). Asks first, then
+  // passwordOk (when given) for each row; a refusal ends the command with 61529.
+  bool DeleteSelectedProjects(const std::vector<int>& rows, const std::function<bool(int row)>& passwordOk = {});
   bool StoreOnMedium(Medium m, std::span<const std::uint8_t> image, std::uint16_t quantity);
   bool WritePinFiles(MediumIo& io);
   bool FormatMediumOf(CProgrammerInfo& unit, Medium m);
@@ -87,6 +89,9 @@ class VaultCore {
   // --- import and export ---
   // Export of a listed row: parse, lay out for FLASH with its quantity, and write the container.
   bool ExportProject(int row, const std::filesystem::path& path);
+  // The container of a laid-out image written whole to path, or a message box: the file cannot
+  // be opened (61565), or not written (61566).
+  bool WriteExportFile(std::span<const std::uint8_t> laid, const std::filesystem::path& path);
   // The Import command on a chosen file; sealgen: the program folder's Sealgen library.
   bool ImportProjectFile(const std::filesystem::path& path);
 

@@ -15,9 +15,7 @@ FrameFeedback::~FrameFeedback() {
 
 void FrameFeedback::Status(int id) { frame_.ShowStatus(QString::fromStdString(polyglotte::ResString(0, id))); }
 
-void FrameFeedback::StatusText(const BuiltInText& text) {
-  frame_.ShowStatus(QString::fromUtf8(polyglotte::PickText(text.zh, text.en)));
-}
+std::string FrameFeedback::Text(int id) { return polyglotte::ResString(0, id); }
 
 void FrameFeedback::Message(int id) { MessageText(polyglotte::ResString(0, id)); }
 

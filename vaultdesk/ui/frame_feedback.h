@@ -14,7 +14,7 @@ class FrameFeedback : public IVaultFeedback {
   ~FrameFeedback() override;
 
   void Status(int id) override;
-  void StatusText(const BuiltInText& text) override;
+  std::string Text(int id) override;
   void Message(int id) override;
   void MessageText(const std::string& text) override;
   bool Confirm(const std::string& text) override;

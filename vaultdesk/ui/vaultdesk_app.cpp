@@ -98,7 +98,7 @@ bool VaultdeskApp::RunDownload() {
   std::vector<std::uint8_t> image;
   std::string why;
   if (!TakeHandoverFile(setup_.handoverFile, setup_.privateFolder, image, &why)) {
-    feedback_->MessageText(polyglotte::PickText(text::kOpenFailed.zh, text::kOpenFailed.en) + std::string("\n") + why);
+    feedback_->MessageText(feedback_->Text(msg::kOpenFileFailed) + "\n" + why);
     return false;
   }
   const Medium medium = *setup_.handoverMedium == handover::Medium::Card ? Medium::Cf : Medium::Flash;

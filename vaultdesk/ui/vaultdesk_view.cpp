@@ -17,7 +17,6 @@
 #include <fstream>
 #include <memory>
 
-#include "fusebay/common/atomic_file.h"
 #include "fusebay/common/text.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/ui/dialogs.h"
@@ -26,7 +25,6 @@
 #pragma push_macro("slots")
 #undef slots
 #include "libs/offline_image/image_format.h"
-#include "vaultdesk/core/container.h"
 #pragma pop_macro("slots")
 
 namespace fb::vault {
@@ -58,23 +56,17 @@ constexpr int kCopyDone = 61471;
 constexpr int kExportDone = 61509;
 constexpr int kNoRename = 61516;
 constexpr int kNoDropFileRange = 16;
+constexpr const char* kImportFilter = "Off-Project(*.qv4);;Encrypted File(*.qve);;All File(*.*)";
 constexpr int kListingRange = 4;
 constexpr int kOpenProgrammerRange = 12;
 
-constexpr BuiltInText kNoQuantityExport{"产量控制文件不允许导出!", "Can not load out quantity control file!"};
-constexpr BuiltInText kExportFailed{"导出文件失败!", "Load out file errer!"};
 
 // Icons of the list in the order of its image list.
 enum Icon { kProgrammerIcon = 0, kMediumIcon = 1, kProjectIcon = 2, kProtectedIcon = 3, kQuantityIcon = 4, kBothIcon = 5 };
 
 QString Res(int id) { return QString::fromStdString(polyglotte::ResString(0, id)); }
 
-// Names in images are GBK; anything that is not shows as Latin-1 rather than vanishing.
-QString FromImage(const std::string& text) {
-  std::string utf8;
-  if (GbkToUtf8(text, utf8)) return QString::fromStdString(utf8);
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromImage(const std::string& text) { return QString::fromStdString(NameForPeople(text)); }
 
 std::string ToImage(const QString& text) {
   std::string gbk;
@@ -223,7 +215,7 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
     return QFileDialog::getSaveFileName(this, {}, name, "Off-Project File(*.qv4);;All File(*.*)");
   };
   prompts_.importPath = [this] {
-    return QFileDialog::getOpenFileName(this, {}, {}, "Off-Project File(*.qv4 *.qve);;All File(*.*)");
+    return QFileDialog::getOpenFileName(this, {}, {}, kImportFilter);
   };
   SetLevel(ProgramLevel);
 }
@@ -662,9 +654,7 @@ void CVaultdeskView::DeleteSelectedProjects() {
   const std::vector<int> rows = list_->SelectedRows();
   if (rows.empty()) return;
   (void)RunExclusive([&] {
-    for (int r : rows)
-      if (!CheckProjectPassword(r)) return;
-    (void)core_.DeleteSelectedProjects(rows);
+    (void)core_.DeleteSelectedProjects(rows, [this](int row) { return CheckProjectPassword(row); });
     if (!core_.CheckProgrammerOpen())
       LostProgrammer();
     else
@@ -709,7 +699,7 @@ void CVaultdeskView::AddDroppedFiles(const QStringList& paths) {
     const bool readable = std::filesystem::is_regular_file(path, error) && std::ifstream(path, std::ios::binary).good();
     if (!readable) {
       core_.progress().BeginProgress(kNoDropFileRange);
-      feedback_.StatusText(text::kOpenFailed);
+      feedback_.Status(msg::kOpenFileFailed);
       return;
     }
     int steps = 0;
@@ -766,7 +756,7 @@ void CVaultdeskView::OnExport() {
   const std::vector<int> rows = list_->SelectedRows();
   if (rows.size() != 1) return;
   if (core_.IsQuantityControlled(rows[0])) {
-    feedback_.MessageText(polyglotte::PickText(kNoQuantityExport.zh, kNoQuantityExport.en));
+    feedback_.Message(msg::kNoQuantityExport);
     return;
   }
   if (!prompts_.exportPath) return;
@@ -779,7 +769,7 @@ void CVaultdeskView::OnExport() {
     const QString file = info.fileName();
     const qsizetype dot = file.lastIndexOf('.');
     const std::string name = ToImage(dot >= 0 ? file.left(dot) : file);
-    auto failed = [&] { feedback_.StatusText(kExportFailed); };
+    auto failed = [&] { feedback_.Status(msg::kExportFailed); };
     feedback_.WaitCursor(true);
     struct Cursor {
       IVaultFeedback& f;
@@ -794,10 +784,7 @@ void CVaultdeskView::OnExport() {
     kept_.name[2] = static_cast<std::uint8_t>((n + 1) & 0xFF);
     std::copy_n(name.begin(), n, kept_.name.begin() + 3);
     const std::vector<std::uint8_t> laid = BuildMediumImage(kept_, Medium::Flash, storeQuantity_);
-    const std::vector<std::uint8_t> bytes = ScrambleInner(InnerOfImage(laid));
-    std::string why;
-    if (!WriteFileAtomically(std::filesystem::path(target.toStdString()), bytes.data(), bytes.size(), &why))
-      return failed();
+    if (!core_.WriteExportFile(laid, std::filesystem::path(target.toStdString()))) return failed();
     feedback_.Status(kExportDone);
     core_.progress().EndProgress();
   });

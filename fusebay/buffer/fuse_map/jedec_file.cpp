@@ -183,14 +183,17 @@ std::size_t ParseFuseMap(CFuseMap& map, std::string_view text, int& security) {
 
 bool LoadJedecText(CFuseMap& map, std::string_view content, int& security) {
   if (map.GetReadOnly()) return false;
-  // Zero bytes may pad the end of a file; anywhere else the file is not text.
-  if (const std::size_t zero = content.find('\0'); zero != std::string_view::npos) {
-    if (content.find_first_not_of('\0', zero) != std::string_view::npos) return false;
-    content = content.substr(0, zero);
+  const std::size_t stx = content.find(kStx);
+  const std::size_t from = stx == std::string_view::npos ? 0 : stx + 1;
+  const std::size_t etx = content.find(kEtx, from);
+  // Up to the end mark the file is text; what follows it (the transmission checksum) is never
+  // read, whatever its bytes. Without the mark, zero bytes may pad the end of the file.
+  std::string_view head = content.substr(0, etx);
+  if (const std::size_t zero = head.find('\0'); zero != std::string_view::npos) {
+    if (etx != std::string_view::npos || head.find_first_not_of('\0', zero) != std::string_view::npos) return false;
+    head = head.substr(0, zero);
   }
-  std::string_view text = content;
-  if (const std::size_t stx = text.find(kStx); stx != std::string_view::npos) text.remove_prefix(stx + 1);
-  if (const std::size_t etx = text.find(kEtx); etx != std::string_view::npos) text = text.substr(0, etx);
+  const std::string_view text = head.substr(std::min(from, head.size()));
   const std::size_t stop = ParseFuseMap(map, text, security);
   map.NotifyChanged();
   map.Repaint();

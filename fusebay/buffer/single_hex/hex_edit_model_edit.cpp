@@ -70,8 +70,11 @@ bool CHexEditModel::ConvertStrToArray(std::string_view text) {
   Repaint();
   const std::int64_t f = CellOf(focus);
   if (f < 0 || f >= total_) return false;
+  // Only a blocked cell cuts a paste short; one that runs past the end is refused whole.
+  const std::int64_t n = static_cast<std::int64_t>(values.size());
   std::int64_t k = 0;
-  while (k < static_cast<std::int64_t>(values.size()) && f + k < total_ && !cells_[static_cast<std::size_t>(f + k)].blocked) ++k;
+  while (k < n && f + k < total_ && !cells_[static_cast<std::size_t>(f + k)].blocked) ++k;
+  if (k < n && f + k == total_) return false;
   return k > 0 && SetData(f + bgnAdr_, k, values.data(), modifiedColour_);
 }
 

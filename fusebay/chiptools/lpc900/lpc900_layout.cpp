@@ -68,6 +68,8 @@ std::vector<std::uint8_t> ConfigZoneImage(std::span<const std::uint8_t> payload,
 std::vector<Lpc900EraseStep> PlanLpc900Erase(const Lpc900Geometry& g, Lpc900EraseChoice choice, int sectorItem,
                                              int pageItem) {
   std::vector<Lpc900EraseStep> plan;
+  // The whole-chip erase names no address, so it needs no sizes.
+  if (choice == Lpc900EraseChoice::All) return {{kLpc900EraseChip, 0}, {kLpc900CloseErase, 0}};
   if (g.sectorSize <= 0 || g.pageSize <= 0) return {};
   const int n = g.SectorCount(), m = g.PagesPerSector();
   bool sound = true;
@@ -81,7 +83,7 @@ std::vector<Lpc900EraseStep> PlanLpc900Erase(const Lpc900Geometry& g, Lpc900Eras
     add(kLpc900CloseErase, 0);
   };
   switch (choice) {
-    case Lpc900EraseChoice::All: whole(); break;
+    case Lpc900EraseChoice::All: break;  // planned above
     case Lpc900EraseChoice::AllButIsp: {
       const int sectors = g.zone0Size / g.sectorSize;
       for (int s = 0; s < sectors; ++s) add(kLpc900EraseSector, static_cast<long long>(s) * g.sectorSize);

@@ -14,8 +14,10 @@
 
 #include "fusebay/chiptools/console_text.h"
 #include "fusebay/chiptools/ui/caption_button.h"
+#include "fusebay/chiptools/ui/console_button.h"
 #include "fusebay/chiptools/ui/frm_test.h"
 #include "fusebay/common/ui/form_language.h"
+#include "fusebay/controls/ui/ez_rgn_btn.h"
 
 namespace fb {
 
@@ -59,8 +61,8 @@ TfrmCombine::TfrmCombine(const AppContext& app, QWidget* parent)
   edTime->setMaxLength(4);
   edTime->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edTime));
   edTime->installEventFilter(this);
-  BtnDo = CombineButton(this, tr("执 行"), "BtnDo");
-  BtnClose = CombineButton(this, tr("取 消"), "BtnClose");
+  BtnDo = ConsoleButton(this, tr("执 行"), "BtnDo");
+  BtnClose = ConsoleButton(this, tr("取 消"), "BtnClose");
 
   auto* middle = new QVBoxLayout;
   middle->addStretch();
@@ -89,8 +91,8 @@ TfrmCombine::TfrmCombine(const AppContext& app, QWidget* parent)
   connect(lstOperate, &QListWidget::itemClicked, this, [this] { lstOperateClick(); });
   // Typed changes only: the field's own reset after an add must not rewrite the selected step.
   connect(edTime, &QLineEdit::textEdited, this, [this] { edTimeChange(); });
-  connect(BtnDo, &QPushButton::clicked, this, [this] { BtnDoClick(); });
-  connect(BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
+  connect(BtnDo, &TEzRgnBtn::OnClick, this, [this] { BtnDoClick(); });
+  connect(BtnClose, &TEzRgnBtn::OnClick, this, [this] { BtnCloseClick(); });
 }
 
 TfrmCombine::~TfrmCombine() = default;
@@ -180,7 +182,7 @@ void TfrmCombine::BtnDoClick() {
   TfrmTest* console = TfrmTest::Instance();
   if (running_ || !console) return;
   running_ = true;
-  BtnDo->setEnabled(false);
+  BtnDo->SetEnabled(false);
   console->BtnClearClick();
   if (edTime->text().isEmpty()) edTime->setText("0");
   for (const CCommandSequence::Step& step : steps_.Steps()) {
@@ -191,7 +193,7 @@ void TfrmCombine::BtnDoClick() {
     }
     console->AddLog(console::DelayMarker(step.delayMs));
   }
-  BtnDo->setEnabled(true);
+  BtnDo->SetEnabled(true);
   running_ = false;
 }
 

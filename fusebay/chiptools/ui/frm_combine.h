@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace fb {
 
+class TEzRgnBtn;
+
 class TfrmCombine : public QDialog {
   Q_OBJECT
 
@@ -29,7 +31,7 @@ class TfrmCombine : public QDialog {
   QPushButton *BtnAdd = nullptr, *BtnDel = nullptr, *BtnClear = nullptr;
   QLabel* Label1 = nullptr;
   QLineEdit* edTime = nullptr;
-  QPushButton *BtnDo = nullptr, *BtnClose = nullptr;
+  TEzRgnBtn *BtnDo = nullptr, *BtnClose = nullptr;  // picture buttons
 
   void FormShow();
   void BtnAddClick();

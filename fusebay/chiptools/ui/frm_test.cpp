@@ -18,7 +18,9 @@
 #include <QVBoxLayout>
 
 #include "fusebay/chiptools/ui/caption_button.h"
+#include "fusebay/chiptools/ui/console_button.h"
 #include "fusebay/chiptools/ui/frm_combine.h"
+#include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
 
@@ -71,15 +73,15 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
   // --- upper group ---
   GroupBox1 = new QGroupBox(this);
   GroupBox1->setObjectName("GroupBox1");
-  BtnOnPower = Button(GroupBox1, tr("上 电"), "BtnOnPower");
-  BtnOffPower = Button(GroupBox1, tr("下 电"), "BtnOffPower");
-  BtnReadID = Button(GroupBox1, tr("读取ID"), "BtnReadID");
-  BtnErase = Button(GroupBox1, tr("擦 除"), "BtnErase");
-  BtnConfig = Button(GroupBox1, tr("供电字"), "BtnConfig");
-  BtnReadMain = Button(GroupBox1, tr("读 取"), "BtnReadMain");
-  BtnProgramMain = Button(GroupBox1, tr("编 程"), "BtnProgramMain");
-  BtnSelf = Button(GroupBox1, tr("定 制"), "BtnSelf");
-  BtnBeepH = Button(GroupBox1, tr("测 蜂"), "BtnBeepH");
+  BtnOnPower = ConsoleButton(GroupBox1, tr("上 电"), "BtnOnPower");
+  BtnOffPower = ConsoleButton(GroupBox1, tr("下 电"), "BtnOffPower");
+  BtnReadID = ConsoleButton(GroupBox1, tr("读取ID"), "BtnReadID");
+  BtnErase = ConsoleButton(GroupBox1, tr("擦 除"), "BtnErase");
+  BtnConfig = ConsoleButton(GroupBox1, tr("供电字"), "BtnConfig");
+  BtnReadMain = ConsoleButton(GroupBox1, tr("读 取"), "BtnReadMain");
+  BtnProgramMain = ConsoleButton(GroupBox1, tr("编 程"), "BtnProgramMain");
+  BtnSelf = ConsoleButton(GroupBox1, tr("定 制"), "BtnSelf");
+  BtnBeepH = ConsoleButton(GroupBox1, tr("测 蜂"), "BtnBeepH");
   cmbRead = new QComboBox(GroupBox1);
   cmbRead->setObjectName("cmbRead");
   cmbProgram = new QComboBox(GroupBox1);
@@ -94,7 +96,7 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
   edBeep_L = Field(GroupBox1, "edBeep_L", "64", 3, "DDD");
 
   auto* ops = new QHBoxLayout;
-  for (QPushButton* b : {BtnOnPower, BtnOffPower, BtnReadID, BtnErase, BtnConfig}) ops->addWidget(b);
+  for (TEzRgnBtn* b : {BtnOnPower, BtnOffPower, BtnReadID, BtnErase, BtnConfig}) ops->addWidget(b);
   ops->addStretch();
   auto* range = new QGridLayout;
   range->addWidget(TextLabel(GroupBox1, tr("起址:")), 0, 0);
@@ -135,9 +137,9 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
   ProgressBar = new TProBar(this);
   ProgressBar->setObjectName("ProgressBar");
   ProgressBar->setFixedHeight(16);
-  BtnCombine = Button(this, tr("组 合"), "BtnCombine");
-  BtnClear = Button(this, tr("清 空"), "BtnClear");
-  BtnClose = Button(this, tr("取 消"), "BtnClose");
+  BtnCombine = ConsoleButton(this, tr("组 合"), "BtnCombine");
+  BtnClear = ConsoleButton(this, tr("清 空"), "BtnClear");
+  BtnClose = ConsoleButton(this, tr("取 消"), "BtnClose");
 
   // --- lower panel ---
   PaintBox1 = new QFrame(this);
@@ -209,7 +211,8 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
   layout->addWidget(PaintBox1);
 
   for (QLineEdit* e : {edAdr, edLen, edValue}) e->installEventFilter(this);
-  const std::pair<QPushButton*, std::function<void()>> actions[] = {
+  // The power-word button has no action.
+  const std::pair<TEzRgnBtn*, std::function<void()>> commands[] = {
       {BtnOnPower, [this] { BtnOnPowerClick(); }},
       {BtnOffPower, [this] { BtnOffPowerClick(); }},
       {BtnReadID, [this] { BtnReadIDClick(); }},
@@ -221,6 +224,9 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
       {BtnCombine, [this] { BtnCombineClick(); }},
       {BtnClear, [this] { BtnClearClick(); }},
       {BtnClose, [this] { BtnCloseClick(); }},
+  };
+  for (const auto& [button, run] : commands) connect(button, &TEzRgnBtn::OnClick, this, run);
+  const std::pair<QPushButton*, std::function<void()>> actions[] = {
       {BtnVendor, [this] { BtnVendorClick(); }},
       {BtnHold, [this] { BtnHoldClick(); }},
       {BtnRun, [this] { BtnRunClick(); }},
@@ -257,9 +263,9 @@ void TfrmTest::FormShow() {
   cmbRead->setCurrentIndex(cmbRead->count() > 0 ? 0 : -1);
   cmbProgram->setCurrentIndex(cmbProgram->count() > 0 ? 0 : -1);
   // Without a zone there is nothing to read or program.
-  BtnReadMain->setEnabled(!console_->Zones().empty());
-  BtnProgramMain->setEnabled(!console_->Zones().empty());
-  BtnErase->setEnabled(console_->CanErase());
+  BtnReadMain->SetEnabled(!console_->Zones().empty());
+  BtnProgramMain->SetEnabled(!console_->Zones().empty());
+  BtnErase->SetEnabled(console_->CanErase());
   setWindowTitle(tr("测试 "));
 }
 

@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace fb {
 
+class TEzRgnBtn;
 class TfrmCombine;
 class TProBar;
 
@@ -40,9 +41,10 @@ class TfrmTest : public QDialog {
   QComboBox *cmbRead = nullptr, *cmbProgram = nullptr;
   QLineEdit *edAdr = nullptr, *edLen = nullptr, *edValue = nullptr, *edOrder = nullptr;
   QCheckBox* ckbBuffData = nullptr;
-  QPushButton *BtnOnPower = nullptr, *BtnOffPower = nullptr, *BtnReadID = nullptr, *BtnErase = nullptr,
-              *BtnReadMain = nullptr, *BtnProgramMain = nullptr, *BtnSelf = nullptr, *BtnConfig = nullptr,
-              *BtnCombine = nullptr, *BtnClear = nullptr, *BtnClose = nullptr, *BtnBeepH = nullptr;
+  // The twelve command buttons are picture buttons: their own Enabled flag switches them off.
+  TEzRgnBtn *BtnOnPower = nullptr, *BtnOffPower = nullptr, *BtnReadID = nullptr, *BtnErase = nullptr,
+            *BtnReadMain = nullptr, *BtnProgramMain = nullptr, *BtnSelf = nullptr, *BtnConfig = nullptr,
+            *BtnCombine = nullptr, *BtnClear = nullptr, *BtnClose = nullptr, *BtnBeepH = nullptr;
   QLineEdit *edBeep_D = nullptr, *edBeep_L = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   TProBar* ProgressBar = nullptr;

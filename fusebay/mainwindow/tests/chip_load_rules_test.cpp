@@ -129,6 +129,9 @@ TEST(ChipLoadRules, ConfigurationZoneRules) {
     EXPECT_TRUE(rules.Lpc900Mode(3));
     EXPECT_FALSE(rules.Lpc900Mode(3));
     EXPECT_TRUE(rules.Lpc900Mode(3));
+    // A new load dialog starts with the configuration taken.
+    rules.DialogStarts();
+    EXPECT_TRUE(rules.Lpc900Mode(3));
   }
 }
 

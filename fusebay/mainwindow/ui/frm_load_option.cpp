@@ -39,6 +39,8 @@ TfrmLoadOption::TfrmLoadOption(const LoadOptionHost& host, QWidget* parent)
   setWindowTitle(tr("调入选择"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   BuildControls();
+  // The rules live from one chip selection to the next; what they keep between ranges, per dialog.
+  if (host_.rules) host_.rules->DialogStarts();
 }
 
 TfrmLoadOption::~TfrmLoadOption() = default;

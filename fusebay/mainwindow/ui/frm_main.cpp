@@ -172,7 +172,8 @@ void TfrmMain::AddFeatures() {
   chipPlugins_ = Add<ChipPlugins>(*operations_, *selection_);
   links_ = Add<LinkBinding>(*selection_);
   explorer_ = Add<ExplorerPane>(*configWords_);
-  projects_ = Add<ProjectFiles>(ProjectFilesDeps{*selection_, *display_, *editing_, *fuseMap_, *serialNumbers_, *explorer_});
+  projects_ = Add<ProjectFiles>(
+      ProjectFilesDeps{*selection_, *display_, *editing_, *fuseMap_, *serialNumbers_, *explorer_, *loading_});
   Add<Lpc900Tools>(*operations_, *configWords_, *links_, *explorer_);
   Add<SmallDialogCommands>(*display_, *selection_);
   frame_ = Add<WindowFrame>(*display_, *configWords_, *explorer_,

@@ -225,6 +225,43 @@ TEST(PldOnTheSimulator, Epm3032aThroughItsShippedMap) {
   EXPECT_EQ(p.Read(PldReadMode::Verify, false, true).code, ec::ChipId);
 }
 
+// The program folder of the build with a map folder of a test's own, for as long as it lives.
+struct OwnPldMap {
+  OwnPldMap(const char* folder, const pld_writer::PldMapImage& map) {
+    const auto home = testing::FreshTestFolder(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder()))
+      if (entry.path().filename() != "PldFile") std::filesystem::create_symlink(entry.path(), home / entry.path().filename());
+    std::filesystem::create_directories(home / "PldFile");
+    EXPECT_TRUE(pld_writer::WritePldMap(home / "PldFile" / "EPM3032A.pld", map));
+    SetProgramFolderForTesting(home);
+  }
+  ~OwnPldMap() {
+    SetProgramFolderForTesting("");
+    PLD_CloseFile();
+  }
+};
+
+// A map with more rows than zone-0 positions: the row at the limit has nothing to read, and
+// neither the engine's verify nor the read dialog's passes fail on it.
+TEST(PldOnTheSimulator, MapRowsPastTheZoneEnd) {
+  CatalogPld p("EPM3032A", "ALTERA");
+  pld_writer::PldMapImage map;
+  map.addressModel = 1;
+  map.defaultValue = 1;
+  map.rows = 96;
+  map.cols = 23;
+  for (std::uint32_t i = 0; i < 96 * 23; ++i) map.cells.push_back(i % 40);
+  const OwnPldMap own("pldshort", map);
+  p.e.info().Zone[0].Size = 40;  // row 40 is read with length 0
+  testing::AssignZonesFor(p.e.info(), p.e.z.buffer);
+  const std::vector<std::uint8_t> zone0 = testing::Pattern(40, 3);
+  ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, 40, zone0.data()));
+  ASSERT_EQ(p.Engine({opProgram, opVerify}).RunOperations(), ec::Ok) << p.e.Lines().back();
+  EXPECT_EQ(p.e.rig().SocketBytes(0, 41 * 23, 2), (std::vector<std::uint8_t>{zone0[41 * 23 % 40], zone0[(41 * 23 + 1) % 40]}));
+  EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Ok);
+  EXPECT_EQ(p.Read(PldReadMode::Read).code, ec::Ok);
+}
+
 // A map in the bit model: cells are bit numbers into zone 0; a cell without a source takes the
 // default value and is never compared.
 TEST(PldOnTheSimulator, Epm3032aInTheBitModel) {
@@ -236,19 +273,7 @@ TEST(PldOnTheSimulator, Epm3032aInTheBitModel) {
   map.cols = 23;
   for (std::uint32_t i = 0; i < 96 * 23; ++i) map.cells.push_back(i * 3);
   map.cells[5 * 23] = kPldNoSource;
-  // A program folder of the test's own: the build's, with a map folder of its own.
-  const auto home = testing::FreshTestFolder("pldbits");
-  for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder()))
-    if (entry.path().filename() != "PldFile") std::filesystem::create_symlink(entry.path(), home / entry.path().filename());
-  std::filesystem::create_directories(home / "PldFile");
-  ASSERT_TRUE(pld_writer::WritePldMap(home / "PldFile" / "EPM3032A.pld", map));
-  SetProgramFolderForTesting(home);
-  struct Restore {
-    ~Restore() {
-      SetProgramFolderForTesting("");
-      PLD_CloseFile();
-    }
-  } restore;
+  const OwnPldMap own("pldbits", map);
 
   const std::vector<std::uint8_t> zone0 = testing::Pattern(2208, 5);
   ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, 2208, zone0.data()));

@@ -143,6 +143,34 @@ TEST_F(PluginHostTest, FindsLibrariesOnlyInTheirFolder) {
   }
 }
 
+// A file the user picks in a dialog is taken where it lies; a name is looked up in the folder.
+TEST_F(PluginHostTest, APickedFileIsTakenWhereItLies) {
+  const fs::path elsewhere = home_ / "Downloads";
+  fs::create_directories(elsewhere);
+  fs::copy_file(home_ / "ExternDataSource/ExternFixture.so", elsewhere / "Mine.so");
+  const std::string gone = (elsewhere / "Gone.so").string();
+  struct Case {
+    std::string chosen;
+    PluginLookup result;
+    fs::path path;
+  } cases[] = {
+      {(elsewhere / "Mine.so").string(), PluginLookup::Found, elsewhere / "Mine.so"},
+      {"ExternFixture.dll", PluginLookup::Found, home_ / "ExternDataSource/ExternFixture.so"},
+      {"../Downloads/Mine.so", PluginLookup::Refused, {}},
+      {gone, PluginLookup::Missing, {}},
+      {elsewhere.string(), PluginLookup::Missing, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const PluginFile f = ChosenPluginFile(kExternDataFolder, c.chosen);
+    EXPECT_EQ(f.result, c.result);
+    EXPECT_EQ(f.path, c.path);
+    if (c.result == PluginLookup::Missing) {
+      EXPECT_EQ(f.message, "\"" + c.chosen + "\"  " + Msg(S_FileNotExist));
+    }
+  }
+}
+
 TEST_F(PluginHostTest, LoadingReplacesTheActivePluginOnlyWhenTheFileIsThere) {
   ASSERT_TRUE(host_.LoadSnDll("SnFixture.so"));
   EXPECT_FALSE(host_.LoadSnDll("Nothing.dll"));

@@ -8,6 +8,7 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/mainwindow/chip_defaults.h"
+#include "fusebay/operations/guide_machine.h"
 #include "fusebay/operations/tests/engine_rig.h"
 
 namespace fb {
@@ -503,6 +504,48 @@ TEST_F(SerialNumbers, APlugInIsAskedBeforeAndToldAfter) {
   EXPECT_EQ(engine.CheckSNBeforeProgram(), ec::SnBeforeProgram);
   ASSERT_EQ(engine.RunOperations(8), ec::Ok);
   EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::SnAfterProgram);
+}
+
+// The batch wizard says a serial-number step succeeded only when it did something: after a chip
+// the list programmed, for a plug-in as for the built-in increment.
+TEST_F(SerialNumbers, TheBatchTellsOfTheStepOnlyWhenTheChipWasProgrammed) {
+  struct Case {
+    bool plugin;
+    std::uint32_t operation;
+    const char* told;  // nullptr: nothing said
+  };
+  const std::string pluginLine = Msg(S_SN_OKAfterPro), builtInLine = Msg(S_SN_OKINCDefaultAlgo);
+  const Case cases[] = {
+      {true, opProgram, pluginLine.c_str()},
+      {true, opUnProtect, nullptr},
+      {false, opProgram, builtInLine.c_str()},
+      {false, opUnProtect, nullptr},
+  };
+  MainState& state = e.state();
+  state.SnSettings.Exist = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.plugin ? "plug-in " : "built-in ") + (c.operation == opProgram ? "program" : "unprotect"));
+    state.SnSettings.UseUserDll = c.plugin;
+    e.sn.plugin = c.plugin;
+    e.sn.after.clear();
+    testing::RecordingLog log;
+    CGuideMemoryEngine batch(e.rig().app.ctx, *e.engine, log);
+    ProgramSettings settings = EngineRig::CodeRange("0", "3FF", {c.operation});
+    settings.IncBox.Checked = true;
+    batch.SetSettings(settings);
+    std::string detail;
+    ASSERT_EQ(batch.RunChip(1, detail), ec::Ok);
+    bool told = false, said = false;
+    for (const auto& l : log.lines) {
+      if (c.told && l.text.find(c.told) != std::string::npos) told = true;
+      if (l.text.find(pluginLine) != std::string::npos || l.text.find(builtInLine) != std::string::npos) said = true;
+    }
+    EXPECT_EQ(c.told != nullptr, said);
+    if (c.told) {
+      EXPECT_TRUE(told);
+    }
+    EXPECT_EQ(c.plugin && c.told ? 1u : 0u, e.sn.after.size());
+  }
 }
 
 }  // namespace

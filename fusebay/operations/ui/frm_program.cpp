@@ -492,11 +492,8 @@ ErrorCode TfrmProgram::RunProgram() {
     if (serialNumbers && code == ec::Ok) {
       std::string message;
       code = Engine->WriteSNAfterProgram(message);
-      if (code == ec::Ok) {
-        if (!plugin) message = Msg(S_SN_OKINCDefaultAlgo);
-        else if (message.empty()) message = Msg(S_SN_OKAfterPro);
-        HintBarAddMessage(*HintBar1, kCategorySuccess, message);
-      }
+      const std::string line = code == ec::Ok ? Engine->SnAfterProgramLine(plugin, message) : std::string();
+      if (!line.empty()) HintBarAddMessage(*HintBar1, kCategorySuccess, line);
     }
   }
   SetPanelsEnabled();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <numeric>
+#include <tuple>
 
 #include "fusebay/common/testing/test_folder.h"
 #include "platform/wirebus/wirebus.h"
@@ -69,6 +70,49 @@ TEST(Wirebus, QueriesAnswerModelUnitTextFlashIdAndCard) {
   EXPECT_EQ(rig.bus.IsOpen(), 1);
   rig.Unit().Unplug();
   EXPECT_EQ(rig.bus.IsOpen(), 0);
+}
+
+// The first bytes of the last command the unit took (sequence byte left out).
+std::vector<std::uint8_t> LastCommand(sim::Unit& unit, std::size_t n) {
+  auto commands = unit.Commands();
+  if (commands.empty()) return {};
+  return {commands.back().begin() + 1, commands.back().begin() + 1 + static_cast<std::ptrdiff_t>(n)};
+}
+
+TEST(Wirebus, SpeaksTheFirmwaresOwnFrames) {
+  Rig rig;
+  sim::Unit& u = rig.Unit();
+  using V = std::vector<std::uint8_t>;
+  std::uint8_t text[64] = {kQueryModel};
+  ASSERT_EQ(rig.bus.SysCheck(text, 64), 1);
+  EXPECT_EQ(LastCommand(u, 8), (V{0x68, 0x27, 0, 0, 0, 1, 0, 0x04}));
+  ASSERT_EQ(rig.bus.EraseFlash(0x50000), 1);
+  EXPECT_EQ(LastCommand(u, 12), (V{0x68, 0x2C, 0, 0, 0, 5, 0, 0x02, 0x00, 0x00, 0x05, 0x00}));
+  std::vector<std::uint8_t> data(300, 0x11);
+  ASSERT_EQ(rig.bus.WriteFlash(data.data(), 300, 0x50000), 1);
+  EXPECT_EQ(LastCommand(u, 15), (V{0x68, 0x2C, 1, 3, 0, 8, 0, 0x2C, 0x01, 0, 0, 0x00, 0x00, 0x05, 0x00}));
+  ASSERT_EQ(rig.bus.ReadFlashData(data.data(), 300, 0x50000), 1);
+  EXPECT_EQ(LastCommand(u, 15), (V{0x68, 0x2C, 1, 1, 0, 8, 0, 0x2C, 0x01, 0, 0, 0x00, 0x00, 0x05, 0x00}));
+  _ATADEVICE ata;
+  ASSERT_EQ(rig.bus.InitCf(&ata, 0), 1);
+  EXPECT_EQ(LastCommand(u, 8), (V{0x68, 0x2B, 0, 0, 0, 1, 0, 0x01}));
+  EXPECT_TRUE(ata.Present());
+  const std::uint8_t led[2] = {1, 4};
+  ASSERT_EQ(rig.bus.CtrlLed(led, 2), 1);
+  EXPECT_EQ(LastCommand(u, 9), (V{0x68, 0x21, 0, 0, 0, 2, 0, 0x01, 0x04}));
+
+  // The EEPROM goes by the controller's vendor request 0xA2, 1 KiB a piece at most.
+  u.ClearTraffic();
+  std::vector<std::uint8_t> eeprom(2500, 0x42), back(2500);
+  ASSERT_EQ(rig.bus.WriteEeprom(eeprom.data(), 2500, 0x1000), 1);
+  ASSERT_EQ(rig.bus.ReadEeprom(back.data(), 2500, 0x1000), 1);
+  EXPECT_EQ(back, eeprom);
+  EXPECT_TRUE(u.Commands().empty());
+  std::vector<std::tuple<int, int, bool, int>> requests;
+  for (const sim::TrafficEntry& e : u.Traffic(sim::kVendorLog)) requests.emplace_back(e.request, e.value, e.out, e.requested);
+  using R = std::tuple<int, int, bool, int>;
+  EXPECT_EQ(requests, (std::vector<R>{{0xA2, 0x1000, true, 1024}, {0xA2, 0x1400, true, 1024}, {0xA2, 0x1800, true, 452},
+                                       {0xA2, 0x1000, false, 1024}, {0xA2, 0x1400, false, 1024}, {0xA2, 0x1800, false, 452}}));
 }
 
 TEST(Wirebus, MediaRoundTripAtTheirLimits) {

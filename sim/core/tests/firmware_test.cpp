@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/wirebus/wirebus_protocol.h"
 #include "sim/core/firmware_marks.h"
 #include "sim/core/simulator.h"
 
@@ -163,6 +164,56 @@ TEST(SimFlash, InjectedReadMismatchesAndFailures) {
   w.unit.ArmFaults([](Faults& f) { f.flashFailure = {-1, 1, 0xE2}; });
   EXPECT_EQ(w.Command(EraseCommand(0x30000)), 0xE2);
   EXPECT_EQ(ReadFlash(w, 0x34000, 1), (std::vector<std::uint8_t>{0x00}));
+}
+
+// --- storage: only the documented frames and the Wirebus layer's table ---
+
+TEST(SimStorage, CommandsOutsideTheFirmwaresSetAreRefused) {
+  Wire w;
+  // The storage codes Wirebus once had of its own, in every form they took.
+  for (std::uint8_t code = 0x10; code <= 0x19; ++code) {
+    EXPECT_EQ(w.Command({0x68, code, 0, 0, 0, 1, 0, 4}), kStatusRefused) << int(code);
+    std::vector<std::uint8_t> in{0x68, code, 1, 1, 0, 8, 0}, out{0x68, code, 1, 3, 0, 8, 0};
+    for (auto* c : {&in, &out})
+      for (auto v : {U32(512), U32(0)}) c->insert(c->end(), v.begin(), v.end());
+    EXPECT_EQ(w.Command(in), kStatusRefused) << int(code);
+    EXPECT_EQ(w.Command(out), kStatusRefused) << int(code);
+  }
+  // Sub-codes and forms of the documented families that neither side gives a meaning.
+  const std::vector<std::vector<std::uint8_t>> unknown = {
+      {0x68, 0x27, 0, 0, 0, 1, 0, 0x07}, {0x68, 0x2B, 0, 0, 0, 1, 0, 0x03},
+      {0x68, 0x2B, 0, 0, 0, 1, 0, 0x00}, {0x68, 0x2C, 0, 0, 0, 1, 0, 0x04},
+      {0x68, 0x2C, 0, 0, 0, 1, 0, 0x02}, {0x68, 0x2B, 1, 1, 0, 4, 0, 0, 2, 0, 0},
+      {0x68, 0x2C, 1, 2, 0, 8, 0, 16, 0, 0, 0, 0, 0, 4, 0}};
+  for (const auto& c : unknown) EXPECT_EQ(w.Command(c), kStatusRefused) << int(c[1]) << " " << int(c[7]);
+}
+
+TEST(SimStorage, TheWirebusTableAndSmallFlashSectors) {
+  Wire w;
+  for (const wirebus::UndocumentedFrame& f : wirebus::kUndocumentedFrames) {
+    std::vector<std::uint8_t> c{0x68, f.code, static_cast<std::uint8_t>(f.dataPipe ? 1 : 0), f.dataPipe, 0,
+                                f.paramLength, 0};
+    if (f.dataPipe) {
+      for (auto v : {U32(512), U32(1)}) c.insert(c.end(), v.begin(), v.end());
+    } else {
+      c.push_back(f.sub);
+    }
+    EXPECT_EQ(w.Command(c), kStatusDone) << int(f.code) << " " << int(f.sub);
+    // The data phase and its closing status.
+    std::vector<std::uint8_t> data(512);
+    if (f.dataPipe == 1) {
+      EXPECT_EQ(w.unit.Read(w.token, kBulkInPipe, data.data(), 512, 1000), 512);
+    } else if (f.dataPipe == 3) {
+      EXPECT_EQ(w.unit.Write(w.token, kBulkOutPipe, data.data(), 512, 1000), 512);
+    }
+    if (f.dataPipe) {
+      EXPECT_TRUE(w.Status() && w.last[2] == kStatusDone);
+    }
+  }
+  // Below 0x10000 the flash erases in 8 KiB sectors.
+  ASSERT_TRUE(WriteFlash(w, 0x1FFF, {0x00, 0x00}));
+  EXPECT_EQ(w.Command(EraseCommand(0x2100)), kStatusDone);
+  EXPECT_EQ(ReadFlash(w, 0x1FFF, 2), (std::vector<std::uint8_t>{0x00, 0xFF}));
 }
 
 // --- USB controller ---

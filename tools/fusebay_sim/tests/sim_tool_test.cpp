@@ -217,6 +217,16 @@ TEST(SimTool, BadArgumentsWrongFoldersAndBadFilesAreRefusedAndChangeNothing) {
   EXPECT_NE(r.err.find("not a .hex or .bin file"), std::string::npos) << r.err;
 }
 
+TEST(SimTool, HelpIsPrintedWhereverItIsAskedFor) {
+  const fs::path nowhere = testing::FreshTestFolder("help") / "missing";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"help"}, {"--help"}, {"-h"}, {"list", "--help"}}) {
+    const Result r = Tool(nowhere, args);
+    EXPECT_EQ(r.status, kExitDone) << args[0];
+    EXPECT_EQ(r.out.rfind("usage: fusebay-sim", 0), 0u) << args[0];
+    EXPECT_EQ(r.err, "") << args[0];
+  }
+}
+
 TEST(SimTool, AFolderInUseByARunningSimulatorIsNeverTornNorLosesAChange) {
   Running fusebay(testing::FreshTestFolder("state"));
   const fs::path file = fusebay.folder / "unit0.state";

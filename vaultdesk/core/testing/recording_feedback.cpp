@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/polyglotte/polyglotte.h"
+
 namespace fb::vault::testing {
+
+std::string RecordingFeedback::Text(int id) { return polyglotte::ResString(0, id); }
 
 bool RecordingFeedback::Said(int id) const {
   return std::find(statuses.begin(), statuses.end(), id) != statuses.end() ||

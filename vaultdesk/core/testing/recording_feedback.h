@@ -10,8 +10,10 @@ namespace fb::vault::testing {
 
 class RecordingFeedback : public IVaultFeedback {
  public:
+  // From the language library, in the language it serves now (the built-in Chinese unless a
+  // test chose another).
+  std::string Text(int id) override;
   void Status(int id) override { statuses.push_back(id); }
-  void StatusText(const BuiltInText& text) override { texts.push_back(text.en); }
   void Message(int id) override { messages.push_back(id); }
   void MessageText(const std::string& text) override { texts.push_back(text); }
   bool Confirm(const std::string& text) override {

@@ -101,7 +101,7 @@ TEST(VaultMedia, ProbesAskBeforeFormattingAndRefuseUnusableMedia) {
   (void)rig.core.ProbeMedia();  // the FLASH ID is not asked again
   std::size_t idReads = 0;
   auto commands = rig.sim->GetUnit(0).Commands();
-  for (std::size_t i = ids; i < commands.size(); ++i) idReads += commands[i][2] == wirebus::kCmdFlashId;
+  for (std::size_t i = ids; i < commands.size(); ++i) idReads += wirebus::MatchUndocumented(commands[i].data()) == wirebus::Undocumented::FlashId;
   EXPECT_EQ(idReads, 0u);
 
   rig.feedback.answer = true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "fusebay/common/testing/test_folder.h"
@@ -24,6 +25,32 @@ enum class Op { Store, DeleteAndCollate, Collate, Format };
 // runs; what every project holds is compared after every cut.
 using Project = std::tuple<std::vector<std::uint8_t>, std::uint16_t, std::vector<int>>;
 using Medium_ = std::optional<std::vector<Project>>;  // nullopt: no file system
+
+// The storage writes a unit took, in the order they came, in bytes (an erase counts its sector):
+// EEPROM pieces by vendor request, programmer flash erases and writes, card writes.
+std::vector<std::uint64_t> StorageWrites(sim::Unit& unit) {
+  std::vector<sim::TrafficEntry> all = unit.Traffic(sim::kCommandPipe), vendor = unit.Traffic(sim::kVendorLog);
+  all.insert(all.end(), vendor.begin(), vendor.end());
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+  std::vector<std::uint64_t> writes;
+  for (const sim::TrafficEntry& e : all) {
+    if (e.pipe == sim::kVendorLog) {
+      if (e.out && e.request == frames::kEepromRequest) writes.push_back(static_cast<std::uint64_t>(e.requested));
+      continue;
+    }
+    if (e.bytes.size() < sim::kPacketSize) continue;
+    sim::Command cmd;
+    std::copy_n(e.bytes.begin(), sim::kPacketSize, cmd.raw.begin());
+    const bool flash = cmd.Code() == frames::kCmdProgrammerFlash;
+    if (flash && cmd.HasDataPhase() && cmd.DataPipe() == frames::kDataOut)
+      writes.push_back(cmd.ParamU32(0));
+    else if (flash && !cmd.HasDataPhase() && cmd.Param(0) == frames::kFlashErase)
+      writes.push_back(wirebus::EraseSectorSize(cmd.ParamU32(1)));
+    else if (wirebus::MatchUndocumented(cmd.raw.data()) == wirebus::Undocumented::CardWrite)
+      writes.push_back(cmd.ParamU32(0));
+  }
+  return writes;
+}
 
 sim::UnitConfig UnitOf(bool gang, int i) {
   sim::UnitConfig c = sim::UnitConfig::Named(gang ? "Briskcut V6600" : "Briskcut 3300U");
@@ -137,17 +164,7 @@ class PowerCut {
     }
     core.Programmers().Clear();  // the links go before the units are looked at
     std::vector<std::vector<std::uint64_t>> writes(static_cast<std::size_t>(Units()));
-    for (int i = 0; i < Units() && unit < 0; ++i) {
-      auto commands = sim_->GetUnit(i).Commands();
-      for (std::size_t c = 0; c < commands.size(); ++c) {
-        sim::Command cmd{commands[c]};
-        std::uint8_t code = cmd.Code();
-        if (code == wirebus::kCmdEepromWrite || code == wirebus::kCmdFlashWrite || code == wirebus::kCmdCfWrite)
-          writes[static_cast<std::size_t>(i)].push_back(cmd.ParamU32(0));
-        else if (code == wirebus::kCmdFlashErase)
-          writes[static_cast<std::size_t>(i)].push_back(wirebus::EraseSectorSize(cmd.ParamU32(0)));
-      }
-    }
+    for (int i = 0; i < Units() && unit < 0; ++i) writes[static_cast<std::size_t>(i)] = StorageWrites(sim_->GetUnit(i));
     return writes;
   }
 

@@ -7,11 +7,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <fstream>
 
@@ -290,11 +292,22 @@ TEST(VaultdeskViewTest, PasswordGuardsDeleteAndExport) {
   rig.Add(ProtectedImage("Locked", "135790"));
   ASSERT_EQ(rig.view->Rows(), (QStringList{"Open", "Locked"}));
 
-  // Refused: nothing deleted, nothing read.
-  rig.answers.password = false;
+  // The delete question comes first: No asks no password.
+  rig.feedback.Clear();
+  rig.feedback.answer = false;
   rig.view->SelectRows({0, 1});
   rig.view->DeleteSelectedProjects();
+  EXPECT_EQ(rig.feedback.questions.size(), 1u);
+  EXPECT_EQ(rig.answers.passwordAsked, 0);
+  rig.feedback.answer = true;
+  // Refused: nothing deleted, nothing read, and the status says the delete failed.
+  rig.answers.password = false;
+  rig.feedback.Clear();
+  rig.view->SelectRows({0, 1});
+  rig.view->DeleteSelectedProjects();
+  EXPECT_EQ(rig.feedback.questions.size(), 1u);
   EXPECT_EQ(rig.answers.passwordAsked, 1);
+  EXPECT_TRUE(rig.feedback.Said(61529));
   EXPECT_EQ(rig.view->Rows().size(), 2);
   rig.answers.exportPath = QString::fromStdString((rig.root / "locked.qv4").string());
   rig.view->SelectRows({1});
@@ -302,7 +315,8 @@ TEST(VaultdeskViewTest, PasswordGuardsDeleteAndExport) {
   rig.view->OnExport();
   EXPECT_EQ(rig.answers.passwordAsked, 2);
   EXPECT_TRUE(rig.feedback.Said(61467));
-  EXPECT_EQ(rig.feedback.texts, std::vector<std::string>{"Load out file errer!"} ) ;
+  EXPECT_TRUE(rig.feedback.Said(msg::kExportFailed));
+  EXPECT_EQ(polyglotte::ResString(0, msg::kExportFailed), "导出文件失败!");
   EXPECT_FALSE(std::filesystem::exists(rig.root / "locked.qv4"));
   EXPECT_EQ(rig.view->KeptProject(), nullptr);
 
@@ -352,7 +366,8 @@ TEST(VaultdeskViewTest, ExportNamesFollowTheChosenFile) {
   rig.answers.exportPath = QString::fromStdString((rig.root / "counted.qv4").string());
   rig.view->SelectRows({1});
   rig.view->OnExport();
-  EXPECT_EQ(rig.feedback.texts, std::vector<std::string>{"产量控制文件不允许导出!"});
+  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNoQuantityExport});
+  EXPECT_EQ(polyglotte::ResString(0, msg::kNoQuantityExport), "产量控制文件不允许导出!");
   EXPECT_FALSE(std::filesystem::exists(rig.root / "counted.qv4"));
 }
 
@@ -434,14 +449,36 @@ TEST(VaultdeskViewTest, DroppedFileIsImportedOnlyAtTheFileLevel) {
   rig.feedback.Clear();
   rig.view->AddDroppedFiles({missing, dropped});
   EXPECT_EQ(rig.feedback.lastRange, 16);
-  EXPECT_EQ(rig.feedback.texts, std::vector<std::string>{"Failed to open file!"});
+  EXPECT_EQ(rig.feedback.statuses, std::vector<int>{msg::kOpenFileFailed});
   EXPECT_EQ(rig.view->Rows(), QStringList{"dropped"});
   // Through the list's own drop.
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(dropped)});
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(rig.view->List().viewport(), &drop);
-  EXPECT_TRUE(rig.feedback.Said(61524) || !rig.feedback.texts.empty());
+  EXPECT_TRUE(rig.feedback.Said(61524) || rig.feedback.Said(msg::kSameName) || rig.feedback.Said(msg::kOpenFileFailed));
+}
+
+TEST(VaultdeskViewTest, ImportOffersProjectsEncryptedFilesAndAll) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  // A view of its own keeps the program's own prompts.
+  CVaultdeskView own(*rig.frame, *rig.core, rig.feedback, rig.root);
+  own.ShowProgrammers();
+  own.SelectRows({0});
+  own.OnOpen();
+  own.SelectRows({static_cast<int>(own.Rows().indexOf("FLASH"))});
+  own.OnOpen();
+  ASSERT_EQ(own.CurrentLevel(), FileLevel);
+  QStringList filters;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+        filters = dialog->nameFilters();
+        dialog->reject();
+      }
+  });
+  own.ImportProjectFile();
+  EXPECT_EQ(filters, (QStringList{"Off-Project(*.qv4)", "Encrypted File(*.qve)", "All File(*.*)"}));
 }
 
 TEST(VaultdeskViewTest, NothingElseRunsWhileACommandWaits) {

@@ -115,6 +115,10 @@ TEST_F(JedecFileTest, ReaderAcceptsAndRefusesFiles) {
       {"*L0 0*" + std::string(100, '\0'), true, 1, 0, 1},  // zero padding ends the text
       {std::string("*L0 0*\0*L1 0*\0", 14), false, 0, -1, 0},
       {"notes before\x02*L0 0\x03 * L1 0 trailing checksum 1234", true, 1, 0, 1},
+      // After the end mark comes the transmission checksum, whatever its bytes; before it, text.
+      {std::string("\x02*L0 0*L1 1*\x03" "\x12\0\x34\n", 17), true, 1, 0, 1},
+      {std::string("\x02*L0 0*\0\x03", 9), false, 0, -1, 0},
+      {std::string("a\0\x02*L0 0*\x03", 10), false, 0, -1, 0},
       {fortyK, true, 1, 0, 5891},  // more than 32 KiB is read whole
       {"*L5892 0*", false, 1, -1, 5891},
       {"*L5891 01*", false, 1, 5891, -1},

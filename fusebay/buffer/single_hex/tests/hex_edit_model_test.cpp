@@ -149,6 +149,8 @@ TEST_F(HexModel, PastedTextStopsAtTheFirstBadValue) {
       {"12,34", 0, {}},
       {" 0xab,0X0c, ", 4, {0xAB, 0x0C}},
       {"0x01,0x02,0x03", 30, {}},  // would run past the main data: nothing
+      {"0x01,0x02,0x03", 56, {}},  // would run past the additional data: nothing
+      {"0x01,0x02", 56, {0x01, 0x02}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

@@ -163,6 +163,13 @@ TEST_F(Lpc900OnSim, AddressesBeyondSixteenBitsAreRefusedUnsent) {
   EXPECT_EQ(Lpc900ErasePage(rig.comm, 0, 0), ec::BadRequest);
   EXPECT_EQ(Lpc900EraseAllButIsp(rig.comm), ec::BadRequest);
   EXPECT_TRUE(Frames().empty());
+  // The whole-chip erase needs no sizes.
+  rig.info.ReadBlockSize = 0;
+  EXPECT_EQ(Lpc900EraseAll(rig.comm), ec::Ok);
+  EXPECT_EQ(rig.link.CountFrames(0x37), 1);
+  EXPECT_EQ(rig.link.CountFrames(0x3A), 1);
+  rig.info.ReadBlockSize = 1024;
+  rig.link.Clear();
   // Sector 15 of 1024 bytes: 00 3C.
   EXPECT_EQ(Lpc900EraseSector(rig.comm, 15), ec::FrameRefused);  // past this chip's flash
   EXPECT_EQ(Frames().back()[4], 0x00);

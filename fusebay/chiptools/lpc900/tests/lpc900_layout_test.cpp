@@ -113,9 +113,11 @@ TEST(Lpc900Layout, ErasePlansOfTheSelectors) {
       {Lpc900EraseChoice::Appoint, -1, 0, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(PlanLpc900Erase(kStd, c.choice, c.sector, c.page), c.want) << c.sector << "/" << c.page;
-  // Sector or page size 0, or an address above 16 bits: nothing is planned at all.
+  // Sector or page size 0, or an address above 16 bits: nothing is planned at all, but for the
+  // whole-chip erase, which names no address.
   EXPECT_TRUE(PlanLpc900Erase({0, 64, 7680, 512}, Lpc900EraseChoice::AllButIsp).empty());
-  EXPECT_TRUE(PlanLpc900Erase({1024, 0, 7680, 512}, Lpc900EraseChoice::All).empty());
+  EXPECT_EQ(PlanLpc900Erase({1024, 0, 7680, 512}, Lpc900EraseChoice::All), whole);
+  EXPECT_EQ(PlanLpc900Erase({0, 0, 0, 0}, Lpc900EraseChoice::All), whole);
   EXPECT_TRUE(PlanLpc900Erase({1024, 64, 0x20000 - 512, 512}, Lpc900EraseChoice::AllButIsp).empty());
   EXPECT_TRUE(PlanLpc900Erase({0x8000, 64, 0x18000, 0}, Lpc900EraseChoice::Appoint, 2, 512).empty());
 }

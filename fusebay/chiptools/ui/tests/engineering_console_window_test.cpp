@@ -13,9 +13,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "fusebay/chiptools/ui/console_button.h"
 #include "fusebay/chiptools/ui/frm_combine.h"
 #include "fusebay/chiptools/ui/frm_test.h"
 #include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/link/tests/chip_rig.h"
 
 namespace fb {
@@ -67,10 +69,10 @@ TEST_F(ConsoleWindow, ShowsTheZonesReadsWithDefaultsAndFiltersKeys) {
     EXPECT_EQ(console.windowTitle(), "测试 ");
     ASSERT_EQ(console.cmbRead->count(), 1);
     EXPECT_EQ(console.cmbProgram->currentText(), "主存储区");
-    EXPECT_TRUE(console.BtnErase->isEnabled());
+    EXPECT_TRUE(console.BtnErase->Enabled());
 
     rig.SetSocketByte(0, 0, 0x3C);
-    console.BtnReadMain->click();
+    console.BtnReadMain->Click();
     EXPECT_EQ(console.edAdr->text(), "0");
     EXPECT_EQ(console.edLen->text(), "1");
     EXPECT_EQ(console.edValue->text(), "FF");
@@ -87,16 +89,16 @@ TEST_F(ConsoleWindow, ShowsTheZonesReadsWithDefaultsAndFiltersKeys) {
     EXPECT_FALSE(console.edValue->isEnabled());
 
     // The buzzer steps its first field.
-    console.BtnBeepH->click();
-    console.BtnBeepH->click();
+    console.BtnBeepH->Click();
+    console.BtnBeepH->Click();
     EXPECT_EQ(console.edBeep_D->text(), "66");
     EXPECT_EQ(rig.unit().State().lastBuzz[0], 65);
 
     // The command-sequence window comes up beside it; Esc closes both.
-    console.BtnCombine->click();
+    console.BtnCombine->Click();
     EXPECT_TRUE(combine.isVisible());
     console.edOrder->setText("12,35,05,00,00,00,13,00");
-    console.BtnSelf->click();
+    console.BtnSelf->Click();
     SaveConsoleShot(console, "engineering_console");
     EXPECT_TRUE(testing::CaptionsFitWhenWide(console));
     EXPECT_TRUE(testing::CaptionsFitWhenWide(combine));
@@ -114,9 +116,9 @@ TEST_F(ConsoleWindow, WithoutZonesOrEraseTheButtonsAreOff) {
   TfrmTest console(Host(), &combine);
   console.show();
   EXPECT_EQ(console.cmbRead->count(), 0);
-  EXPECT_FALSE(console.BtnReadMain->isEnabled());
-  EXPECT_FALSE(console.BtnProgramMain->isEnabled());
-  EXPECT_FALSE(console.BtnErase->isEnabled());
+  EXPECT_FALSE(console.BtnReadMain->Enabled());
+  EXPECT_FALSE(console.BtnProgramMain->Enabled());
+  EXPECT_FALSE(console.BtnErase->Enabled());
   // Run by a sequence anyway: refused with a line, nothing sent.
   rig.link.Clear();
   EXPECT_TRUE(console.RunStep(static_cast<std::uint32_t>(SequenceStep::ReadOne)));
@@ -127,7 +129,7 @@ TEST_F(ConsoleWindow, WithoutZonesOrEraseTheButtonsAreOff) {
 TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
   TfrmTest console(Host(), &combine);
   console.show();
-  console.BtnCombine->click();
+  console.BtnCombine->Click();
 
   AddStep(0, "500");
   AddStep(9, "0");
@@ -136,7 +138,7 @@ TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
   EXPECT_EQ(combine.edTime->text(), "0");
   console.Memo1->appendPlainText("old");
   const auto before = rig.clock().NowMs();
-  combine.BtnDo->click();
+  combine.BtnDo->Click();
   const QStringList log = console.LogLines();
   EXPECT_FALSE(log.contains("old"));
   const int on = static_cast<int>(log.indexOf(">>发送上电命令成功!"));
@@ -174,9 +176,9 @@ TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
   EXPECT_EQ(combine.Steps().Count(), 2u);
 
   // Closed and shown again: empty.
-  combine.BtnClose->click();
+  combine.BtnClose->Click();
   EXPECT_FALSE(combine.isVisible());
-  console.BtnCombine->click();
+  console.BtnCombine->Click();
   EXPECT_EQ(combine.lstOperate->count(), 0);
   EXPECT_EQ(combine.Steps().Count(), 0u);
 }
@@ -184,13 +186,13 @@ TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
 TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   TfrmTest console(Host(), &combine);
   console.show();
-  console.BtnCombine->click();
+  console.BtnCombine->Click();
 
   // "读取二" alone: one marker, nothing sent, nothing waited.
   AddStep(3, "700");
   rig.link.Clear();
   auto before = rig.clock().NowMs();
-  combine.BtnDo->click();
+  combine.BtnDo->Click();
   EXPECT_EQ(Markers(console.LogLines()), QStringList{"  ==Delay 700ms=="});
   EXPECT_TRUE(rig.link.transfers.empty());
   EXPECT_EQ(rig.clock().NowMs(), before);
@@ -200,7 +202,7 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   AddStep(7, "300");
   before = rig.clock().NowMs();
   QTimer::singleShot(0, &console, [&] { console.reject(); });
-  combine.BtnDo->click();
+  combine.BtnDo->Click();
   EXPECT_EQ(rig.clock().NowMs() - before, 300u);
   EXPECT_TRUE(rig.link.transfers.empty());
   EXPECT_EQ(Markers(console.LogLines()), QStringList{"  ==Delay 300ms=="});
@@ -212,7 +214,7 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   AddStep(8, "0");
   AddStep(0, "0");
   rig.link.Clear();
-  combine.BtnDo->click();
+  combine.BtnDo->Click();
   ASSERT_EQ(rig.app.prompt.asked.size(), 1u);
   EXPECT_EQ(rig.app.prompt.asked[0].text, "'12,,35' is not a valid integer value");
   EXPECT_TRUE(Markers(console.LogLines()).isEmpty());
@@ -224,6 +226,51 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   EXPECT_EQ(combine.lstOperate->count(), 100);
   EXPECT_EQ(combine.Steps().Count(), 100u);
   EXPECT_EQ(rig.app.prompt.asked.size(), 2u);
+}
+
+// The console's twelve command buttons and the sequence window's two are picture buttons of one
+// look: 68 x 25 pictures of 8 bits, one for idle, hover and disabled, another pressed.
+TEST_F(ConsoleWindow, CommandButtonsArePictureButtons) {
+  TfrmTest console(Host(), &combine);
+  console.show();
+  auto check = [](QWidget& window, const char* name) {
+    SCOPED_TRACE(name);
+    auto* b = window.findChild<TEzRgnBtn*>(name);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->Caption().isEmpty());
+    EXPECT_TRUE(b->DrawFocus());
+    const QImage& idle = b->PicIdle();
+    ASSERT_FALSE(idle.isNull());
+    EXPECT_EQ(idle.format(), QImage::Format_Indexed8);
+    EXPECT_GE(idle.width(), 68);
+    EXPECT_EQ(idle.height(), 25);
+    EXPECT_EQ(b->PicUp(), idle);
+    EXPECT_EQ(b->PicDsbld(), idle);
+    EXPECT_EQ(b->PicDown().size(), idle.size());
+    EXPECT_NE(b->PicDown(), idle);
+    EXPECT_EQ(b->size(), idle.size());
+    const int x = b->CaptionPos().x;
+    EXPECT_GE(x, 2);
+    EXPECT_LE(x + b->fontMetrics().horizontalAdvance(b->Caption()), b->width() - 2) << "the caption fits";
+  };
+  for (const char* name : {"BtnOnPower", "BtnOffPower", "BtnReadID", "BtnErase", "BtnReadMain", "BtnProgramMain",
+                           "BtnSelf", "BtnConfig", "BtnCombine", "BtnClear", "BtnClose", "BtnBeepH"})
+    check(console, name);
+  for (const char* name : {"BtnDo", "BtnClose"}) check(combine, name);
+  // A longer caption (another language) widens the pictures to fit it.
+  console.BtnSelf->SetCaption("Send custom command");
+  FitConsoleButton(*console.BtnSelf);
+  EXPECT_GT(console.BtnSelf->width(), 68);
+  check(console, "BtnSelf");
+
+  // A mouse click runs the action; a button switched off takes the click and does nothing.
+  auto* beep = console.findChild<TEzRgnBtn*>("BtnBeepH");
+  ASSERT_NE(beep, nullptr);
+  QTest::mouseClick(beep, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(console.edBeep_D->text(), "65");
+  beep->SetEnabled(false);
+  QTest::mouseClick(beep, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(console.edBeep_D->text(), "65");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
 #include "fusebay/common/ui/form_language.h"
+#include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"
@@ -294,12 +295,16 @@ void ChipPane::ShowHexInfo() {
 void ChipPane::ShowPldInfo() {
   ws_.hexView.setVisible(false);
   ws_.fuseView.setVisible(true);
-  // A chip without a known map keeps the rows of the PLD chip shown before it. Every map of the
-  // table fits the editor (every fuse 1, writable); were one refused, the old map would stay shown.
-  if (std::optional<std::vector<int>> rows = FuseGeometry(ws_.chip->Rules.fuseMap)) {
-    pldFuseRows_ = std::move(*rows);
-    static_cast<void>(ws_.fuseView.SetBuffSize(pldFuseRows_));
-  }
+  // A chip without a known map keeps the rows of the PLD chip shown before it.
+  if (std::optional<std::vector<int>> rows = FuseGeometry(ws_.chip->Rules.fuseMap))
+    if (LayOutFuseMap(ws_.fuseView, *rows, ws_.Prompt())) pldFuseRows_ = std::move(*rows);
+}
+
+bool LayOutFuseMap(TBinEdit& view, std::span<const int> rows, IUserPrompt& prompt) {
+  if (view.SetBuffSize(rows)) return true;
+  // The old map stays shown: it is not the chip's, and the user must know.
+  prompt.Ask(Msg(S_Hint), Msg(S_LoadAllocEro), PromptButtons::Ok, PromptIcon::Warning);
+  return false;
 }
 
 void ChipPane::ShowChipSize() { sizeLabel_->setText(QString::fromStdString(ChipSizeText(*ws_.chip))); }

@@ -5,6 +5,7 @@
 // the download connector.
 
 #include <QObject>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,13 @@ class QWidget;
 
 namespace fb {
 
+class IUserPrompt;
+class TBinEdit;
 struct ButtonMetrics;
 struct MainWorkspace;
+
+// Gives the fuse-map editor a chip's rows; a layout it refuses is reported, and the old map stays.
+bool LayOutFuseMap(TBinEdit& view, std::span<const int> rows, IUserPrompt& prompt);
 
 class ChipPane : public QObject, public MainFeature {
  public:

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <filesystem>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_info.h"
@@ -44,10 +45,7 @@ void DataLoading::ChipLoaded() {
   ws_.files.SaveDialogFilter = filters.save;
 }
 
-void DataLoading::ChipSettled() {
-  ws_.state.Folders.LastDataFile.clear();
-  ws_.commands.SetUsable("menuReLoad", false);
-}
+void DataLoading::ChipSettled() { RememberDataFile({}); }
 
 bool DataLoading::LoadRefused() {
   if (ws_.ProjectRefuses()) return true;
@@ -56,6 +54,16 @@ bool DataLoading::LoadRefused() {
     return true;
   }
   return false;
+}
+
+bool DataLoading::FuseMapTakesFile() {
+  if (!ws_.fuseView.GetReadOnly()) return true;
+  // A locked map refuses every file: ask to make it editable, as before a read into a locked buffer.
+  if (ws_.Prompt().Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) !=
+      PromptAnswer::Yes)
+    return false;
+  ws_.fuseView.SetReadOnly(false);
+  return true;
 }
 
 std::optional<std::string> DataLoading::ChooseDataFile(bool openCommand) {
@@ -143,11 +151,10 @@ void DataLoading::OpenDataFile() {
     FileDialogPlaces& places = ws_.files;
     places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
         places.SaveDialogProjectFolder = chosen.parent_path().string();
-    ws_.state.Folders.LastDataFile = *path;
-    ws_.commands.SetUsable("menuReLoad", true);
+    RememberDataFile(*path);
     const std::string ext = LowerExtension(chosen.filename().string());
     if (ws_.chip->Rules.Pld() && ext != ".pof") {
-      pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
+      if (FuseMapTakesFile()) pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
     } else if (ext != ".opj") {
       LoadCommand command;
       command.file = *path;
@@ -158,13 +165,18 @@ void DataLoading::OpenDataFile() {
   ws_.FocusBuffer();
 }
 
+void DataLoading::RememberDataFile(const std::string& path) {
+  ws_.state.Folders.LastDataFile = path;
+  ws_.commands.SetUsable("menuReLoad", !path.empty());
+}
+
 void DataLoading::ReloadDataFile() {
   if (!ws_.chip || ws_.state.Folders.LastDataFile.empty()) return;
   // A protected project's buffer is no more open to a reload than to an open.
   if (LoadRefused()) return;
   const std::string& path = ws_.state.Folders.LastDataFile;
   if (ws_.chip->Rules.Pld()) {
-    static_cast<void>(fuseMap_.Reload(path));
+    if (FuseMapTakesFile()) static_cast<void>(fuseMap_.Reload(path));
     return;
   }
   if (LowerExtension(std::filesystem::path(path).filename().string()) == ".opj") return;

@@ -33,6 +33,8 @@ class DataLoading : public MainFeature {
   void ReloadDataFile();
   // A zone's own open button: a file into that zone only.
   void LoadZoneFile(int zone);
+  // The file the reload command loads again (none when empty).
+  void RememberDataFile(const std::string& path);
   // The chip rules that change loads (none until set); not owned.
   void SetLoadRules(ILoadRules* rules) { loadRules_ = rules; }
 
@@ -40,6 +42,8 @@ class DataLoading : public MainFeature {
   struct LoadCommand;
   // A load may change the buffer: no protected project, no locked buffer (the user is told).
   bool LoadRefused();
+  // The fuse map takes a file unless it is locked and the user keeps it so.
+  bool FuseMapTakesFile();
   std::optional<std::string> ChooseDataFile(bool openCommand);
   // Runs the load dialog for a command; the dialog's result.
   int RunLoadDialog(const LoadCommand& command);

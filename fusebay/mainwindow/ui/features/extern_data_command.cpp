@@ -28,7 +28,9 @@ void ExternDataCommand::menuLoadExternDataClick() {
   const std::optional<QString> file = ChooseLibrary();
   if (!file) return;
   CFuseMap* fuses = ws_.chip->Rules.Pld() ? &ws_.fuseView.Map() : nullptr;
-  if (!ws_.externData.LoadExternData(file->toStdString(), ws_.hexView.Buffer(), fuses)) return;
+  // The library the user picked is the one to load, wherever it lies.
+  const PluginFile library = ChosenPluginFile(kExternDataFolder, file->toStdString());
+  if (!ws_.externData.LoadExternData(library, ws_.hexView.Buffer(), fuses)) return;
   // The data came from elsewhere: the buffer is kept as a protected project's, hidden.
   ProjectStateGroup& project = ws_.state.ProjectState;
   project.ProtectMode = true;

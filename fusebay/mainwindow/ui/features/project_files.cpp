@@ -21,6 +21,7 @@
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
+#include "fusebay/mainwindow/ui/features/data_loading.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
@@ -324,7 +325,6 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   state.Settings.pnlBottomDragV = v.pnlBottomDragV;
   state.ChipRequest.Manufactory = v.Manufactory;
   state.ChipRequest.ChipName = v.ChipName;
-  state.Folders.LastDataFile = v.Path;
 
   const int selected = deps_.selection.SelectChip(v.Manufactory, v.ChipName);
   if (selected == -1) return false;
@@ -333,6 +333,8 @@ bool ProjectFiles::OpenProject(const std::string& path) {
     return false;
   }
   const CBasicInfo& chip = *ws_.chip;
+  // After the chip: a chip selection forgets the last data file.
+  deps_.loading.RememberDataFile(v.Path);
 
   state.Settings.CheckSumConfig = v.CheckSumConfig;
   state.Settings.CheckSumIncludeSN = v.CheckSumIncludeSN;

@@ -16,6 +16,7 @@ namespace fb {
 class BufferEditing;
 class ChipPane;
 class ChipSelection;
+class DataLoading;
 class ExplorerPane;
 class FuseMapEditing;
 class SerialNumberCommands;
@@ -29,6 +30,7 @@ struct ProjectFilesDeps {
   FuseMapEditing& fuseMap;
   SerialNumberCommands& serialNumbers;
   ExplorerPane& explorer;
+  DataLoading& loading;
 };
 
 class ProjectFiles : public MainFeature {

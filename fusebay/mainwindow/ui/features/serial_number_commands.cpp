@@ -14,7 +14,7 @@ namespace {
 
 // The serial-number area's mark: a purple frame; the first colour is kept, not drawn.
 constexpr TColor kSnFrameColour = clPurple;
-constexpr TColor kSnFirstColour = RGBColor(0xE0, 0xE0, 0xE0);
+constexpr TColor kSnFirstColour = RGBColor(0xE5, 0xE5, 0xE5);  // a plug-in's ranges take 0xE0E0E0
 
 // Serial numbers counted by the built-in increment.
 bool BuiltInOn(const SnSettingsGroup& sn) { return sn.Exist && !sn.UseUserDll; }

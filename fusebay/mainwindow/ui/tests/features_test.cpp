@@ -14,6 +14,7 @@
 #include <atomic>
 #include <thread>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/chiptools/ui/frm_combine.h"
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
 #include "fusebay/chiptools/ui/frm_test.h"
@@ -21,7 +22,10 @@
 #include "fusebay/chiptools/ui/frm_test_sram.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/common/testing/fakes.h"
+#include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 
@@ -214,7 +218,7 @@ TEST(EngineeringConsole, OnlyTheEngineeringModeLetsTheChordRevealIt) {
     auto console = testing::ModalAnswer::For<TfrmTest>([&](TfrmTest& d) {
       opened = true;
       EXPECT_EQ(TfrmTest::Instance(), &d);
-      d.BtnCombine->click();
+      d.BtnCombine->Click();
       EXPECT_TRUE(combine->isVisible());
       QTest::keyClick(&d, Qt::Key_Escape);
     });
@@ -244,6 +248,21 @@ TEST(ChipPane, FirstPageAndTheDataFileLabel) {
   EXPECT_EQ(file->text().toStdString(), Msg(S_OpenFile) + "/data/a.hex");
   pane.ShowDataFile("/data/b.hex", false, true);  // failed after clearing: no file
   EXPECT_EQ(file->text().toStdString(), none);
+}
+
+TEST(ChipPane, AFuseLayoutTheEditorRefusesIsReported) {
+  TBinEdit view;
+  testing::ScriptedPrompt prompt;
+  const std::vector<int> gal = {44, 132, 20, 1, 64, 1, 0};
+  ASSERT_TRUE(LayOutFuseMap(view, gal, prompt));
+  EXPECT_TRUE(prompt.asked.empty());
+  std::vector<int> tooMany;  // more runs than the editor takes
+  for (int i = 0; i < 17; ++i) tooMany.insert(tooMany.end(), {8, 1});
+  tooMany.push_back(0);
+  EXPECT_FALSE(LayOutFuseMap(view, tooMany, prompt));
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(prompt.asked[0].text, Msg(S_LoadAllocEro));
+  EXPECT_EQ(view.Size(), 5892) << "the old map stays";
 }
 
 }  // namespace

@@ -127,6 +127,35 @@ TEST_F(FuseMapWindowTest, AFileThatDoesNotLoadWholeIsReported) {
   EXPECT_EQ(QString::fromStdString(Msg(S_OpenFile)) + "None.", Label(w, "lblFile"));
 }
 
+// A locked map asks to be made editable before it takes a file: No leaves it as it was and
+// untold of a failed load, Yes loads the file.
+TEST_F(FuseMapWindowTest, ALockedMapAsksBeforeItTakesAFile) {
+  TfrmMain& w = rig_.main();
+  std::vector<std::uint8_t> fuses(5892, 1);
+  for (std::size_t i = 0; i < fuses.size(); i += 3) fuses[i] = 0;
+  const fs::path file = dir_ / "locked.jed";
+  ASSERT_TRUE(testing::JedutilWriteJedec(fuses, file));
+  const std::vector<std::uint8_t> before = Fuses(*edit_);
+  w.Editing().Lock();
+  for (PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) {
+    SCOPED_TRACE(answer == PromptAnswer::Yes ? "yes" : "no");
+    rig_.prompt.asked.clear();
+    rig_.prompt.answers = {answer};
+    Open(file);
+    EXPECT_TRUE(Asked(rig_, S_BuffLockedHint));
+    EXPECT_FALSE(Asked(rig_, S_CannotLoad));
+    EXPECT_EQ(answer == PromptAnswer::Yes ? fuses : before, Fuses(*edit_));
+    EXPECT_EQ(answer == PromptAnswer::No, edit_->GetReadOnly());
+  }
+  // The reload asks the same.
+  w.Editing().Lock();
+  rig_.prompt.asked.clear();
+  rig_.prompt.answers = {PromptAnswer::No};
+  w.Loading().ReloadDataFile();
+  EXPECT_TRUE(Asked(rig_, S_BuffLockedHint));
+  EXPECT_FALSE(Asked(rig_, S_CannotLoad));
+}
+
 // The window with a loaded map, a few typed fuses in red and the checksum label.
 TEST_F(FuseMapWindowTest, Screenshot) {
   TfrmMain& w = rig_.main();

@@ -406,5 +406,29 @@ TEST_F(LoadTest, A25l016TakesItsOtpLockBitFromTheFile) {
   EXPECT_EQ(0xFF, Slice(w, 3, 1, 1)[0]);
 }
 
+// An LPC900's configuration record at 0xFFF0 lands at the start of zone 3 in every load dialog,
+// however many came before.
+TEST_F(LoadTest, Lpc900ConfigurationRecordLoadsTheSameEveryTime) {
+  TfrmMain& w = Start("NXP", "P89LPC932A1");
+  const Bytes config = {0x63, 0xFC, 0x1E, 0x00, 0x01, 0x02};
+  const fs::path file = Write(dir_, "lpc.hex", HexDataLine(0xFFF0, config) + ":00000001FF\n");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const Bytes zeros(ZoneBytes(w, 3).size(), 0);
+    testing::HexView(w).SetData(3, 0, static_cast<std::uint32_t>(zeros.size()), zeros.data(), clDefault, true);
+    rig_.prompt.asked.clear();
+    LoadSettings s;
+    s.report = true;
+    s.clear = 1;
+    s.buff = "0";
+    s.file = "0";
+    ASSERT_TRUE(RunLoadCommand([&] { w.Editing().ZoneButton(3, 1); }, file, s).loaded);
+    EXPECT_EQ(config, Slice(w, 3, 0, config.size()));
+    ASSERT_EQ(1u, rig_.prompt.asked.size());
+    EXPECT_EQ(std::string::npos, rig_.prompt.asked[0].text.find(Msg(S_OverflowWarning)))
+        << rig_.prompt.asked[0].text;
+  }
+}
+
 }  // namespace
 }  // namespace fb

@@ -135,6 +135,40 @@ TEST_F(ProjectFilesTest, RoundTripsChipDataRecordsAndSettings) {
   }
 }
 
+// The data file last loaded travels with the project: an open keeps it for the reload and the
+// next save, however the chip selection in between forgets files.
+TEST_F(ProjectFilesTest, OpenKeepsTheDataFileForReloadAndTheNextSave) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  std::string bytes;
+  for (int i = 0; i < 32; ++i) bytes.push_back(static_cast<char>(0x40 + i));
+  const fs::path data = dir_ / "data.bin";
+  std::ofstream(data, std::ios::binary) << bytes;
+  ASSERT_TRUE(testing::RunLoadCommand([&] { w.Loading().OpenDataFile(); }, data, {}).loaded);
+  const fs::path file = dir_ / "keep.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  auto storedPath = [&] {
+    IniFile ini;
+    EXPECT_TRUE(ini.Load(file));
+    return ReadProjectValues(ini).Path;
+  };
+  ASSERT_EQ(data.string(), storedPath());
+
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
+  QAction* reload = w.MenuItem("menuReLoad");
+  ASSERT_FALSE(reload->isEnabled());
+  ASSERT_TRUE(OpenByCommand(file));
+  EXPECT_EQ(data.string(), w.State().Folders.LastDataFile);
+  EXPECT_TRUE(reload->isEnabled());
+  w.findChild<QAction*>("menuSaveProjectX")->trigger();
+  EXPECT_EQ(data.string(), storedPath());
+
+  // A failed open leaves no file to reload.
+  fs::remove(dir_ / "keep_0.oda");
+  EXPECT_FALSE(OpenByCommand(file));
+  EXPECT_TRUE(w.State().Folders.LastDataFile.empty());
+  EXPECT_FALSE(reload->isEnabled());
+}
+
 TEST_F(ProjectFilesTest, BrokenDataFailsWithTheCrcMessageAndReselects) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
   const fs::path file = dir_ / "pic.opj";

@@ -115,6 +115,8 @@ TEST_F(SerialTest, DialogFillsTheAreaAndHandsItToTheHexView) {
     // The area is framed and left out of the checksum; the program dialog's box is ticked.
     ASSERT_EQ(testing::HexView(w).Buffer().GetSolidSections().size(), 1u);
     EXPECT_EQ(testing::HexView(w).Buffer().GetSolidSections()[0].frameColour, clPurple);
+    // The built-in area's grey, lighter than a plug-in's ranges.
+    EXPECT_EQ(testing::HexView(w).Buffer().GetSolidSections()[0].firstColour, RGBColor(0xE5, 0xE5, 0xE5));
     EXPECT_EQ(w.FormOptions()[foProgram].CheckState[0], 1);
     rig_.Stop();
   }
@@ -397,7 +399,9 @@ TEST_F(SerialTest, PluginPageListsChoosesAndTestsALibrary) {
   EXPECT_TRUE(sn.UseUserDll);
   EXPECT_EQ(std::filesystem::path(sn.UserDllName).filename(), "AsciiSerial.so");
   EXPECT_EQ(w.Workspace().snPlugins.LoadedPath().filename(), "AsciiSerial.so");
-  EXPECT_EQ(testing::HexView(w).Buffer().GetSolidSections().size(), 2u);
+  ASSERT_EQ(testing::HexView(w).Buffer().GetSolidSections().size(), 2u);
+  for (const tgSolidSection& range : testing::HexView(w).Buffer().GetSolidSections())
+    EXPECT_EQ(range.firstColour, RGBColor(0xE0, 0xE0, 0xE0));
   w.resize(900, 600);
   EXPECT_FALSE(testing::SaveFormShot(testing::HexView(w), "serial-number-plugin-ranges").empty());
   // Counting by the built-in increment does not save for a plug-in.
@@ -511,6 +515,9 @@ TEST_F(SerialTest, ExternalDataFillsTheBufferAndProtectsItOnlyWhenItLoaded) {
   const auto fixtures = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "plugin_fixtures";
   std::filesystem::copy_file(ProgramFolder() / "ExternDataSource/ZonePattern.so", home / "ExternDataSource/ZonePattern.so");
   std::filesystem::copy_file(fixtures / "ExternNoEntry.so", home / "ExternDataSource/ExternNoEntry.so");
+  // A library the user picks in the dialog is loaded where it lies.
+  const auto elsewhere = testing::FreshTestFolder("extern-elsewhere");
+  std::filesystem::copy_file(ProgramFolder() / "ExternDataSource/ZonePattern.so", elsewhere / "Picked.so");
   SetProgramFolderForTesting(home);
   struct Restore {
     ~Restore() { SetProgramFolderForTesting(""); }
@@ -525,7 +532,8 @@ TEST_F(SerialTest, ExternalDataFillsTheBufferAndProtectsItOnlyWhenItLoaded) {
   } cases[] = {
       {"cancel", std::nullopt, ""},
       {"no GetExternData", QString::fromStdString((home / "ExternDataSource/ExternNoEntry.so").string()), Msg(S_CannotLoad)},
-      {"outside the folder", QString("/tmp/ZonePattern.so"), Txt(T_PluginOutsideFolder, {"/tmp/ZonePattern.so", "ExternDataSource"})},
+      {"picked elsewhere, gone", QString::fromStdString((elsewhere / "Gone.so").string()),
+       "\"" + (elsewhere / "Gone.so").string() + "\"  " + Msg(S_FileNotExist)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -549,6 +557,19 @@ TEST_F(SerialTest, ExternalDataFillsTheBufferAndProtectsItOnlyWhenItLoaded) {
   EXPECT_EQ(filled, (Bytes{0x00, 0x01, 0x02, 0x03}));
   EXPECT_TRUE(w.findChild<QAction*>("menuCloseProject")->isEnabled());
   EXPECT_TRUE(w.findChild<QAction*>("menuProjectOption")->isEnabled());
+
+  // A new chip (from the installed catalogue) ends the protection.
+  SetProgramFolderForTesting("");
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
+  SetProgramFolderForTesting(home);
+  ASSERT_FALSE(project.ProtectMode);
+  rig_.prompt.asked.clear();
+  command.ChooseLibrary = [&] { return std::optional<QString>(QString::fromStdString((elsewhere / "Picked.so").string())); };
+  command.menuLoadExternDataClick();
+  EXPECT_TRUE(rig_.prompt.asked.empty());
+  EXPECT_EQ(w.Workspace().externData.LoadedPath(), elsewhere / "Picked.so");
+  EXPECT_EQ(BufferBytes(w, 0, 0, 4), (Bytes{0x00, 0x01, 0x02, 0x03}));
+  EXPECT_TRUE(project.ProtectMode);
 }
 
 TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {

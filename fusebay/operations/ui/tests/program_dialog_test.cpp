@@ -352,6 +352,37 @@ TEST(ProgramDialog, EachProgrammedChipGetsTheNextSerialNumberAndTheFileKeepsIt) 
       << "a restart starts from the number not yet used";
 }
 
+// A list without Program gives no chip a number and claims none.
+TEST(ProgramDialog, ARunThatProgramsNothingClaimsNoSerialNumber) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.Exist = true;
+  sn.InitFile = (testing::FreshTestFolder("program-no-sn") / "serial.bin").string();
+  sn.Inc = tgINCStruct{.BgnAdr = 0x10, .EndAdr = 0x11, .Zone = 0, .IsNumber = 1, .IsHex = 1, .Step = 1};
+  ASSERT_TRUE(testing::HexView(w).SetINCStruct(&sn.Inc));
+  const Bytes start = {0x41, 0x00};
+  ASSERT_TRUE(testing::HexView(w).SetData(0, 0x10, 2, start.data(), clDefault, true));
+  OperationCodes blankOnly{};
+  blankOnly.fill(kOperationListEnd);
+  blankOnly[0] = opBlank;
+  w.State().OperationList = blankOnly;
+
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    d.ckbINC->click();
+    ASSERT_TRUE(d.ckbINC->isChecked());
+    d.BtnProgram->click();
+    EXPECT_EQ(LastColour(d), d.HintBar1->clDefaultStringColor()) << LastLine(d);
+    const StatusLineModel& lines = d.HintBar1->History();
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+      EXPECT_EQ(lines.At(i).text.find(Msg(S_SN_OKINCDefaultAlgo)), std::string::npos) << lines.At(i).text;
+    d.reject();
+  }));
+  Bytes area(2);
+  ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 2, area.data()));
+  EXPECT_EQ(area, start);
+}
+
 TEST(ProgramDialog, APluginWritesEachChipsBytesAndHearsOfEachProgrammedChip) {
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);

@@ -1,0 +1,137 @@
+// What the core says reaches the person in the interface's language: every question, message
+// and status of the commands comes through the language library, Chinese built in, English from
+// the language file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "fusebay/common/testing/test_folder.h"
+#include "platform/polyglotte/polyglotte.h"
+#include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/core/vault_core.h"
+
+namespace fb::vault {
+namespace {
+
+using testing::SampleImage;
+
+// Everything the person was shown, in order of kind: questions, message boxes, status texts.
+std::vector<std::string> Shown(const testing::RecordingFeedback& f) {
+  std::vector<std::string> all = f.questions;
+  for (int id : f.messages) all.push_back(polyglotte::ResString(0, id));
+  all.insert(all.end(), f.texts.begin(), f.texts.end());
+  for (int id : f.statuses) all.push_back(polyglotte::ResString(0, id));
+  return all;
+}
+
+bool Has(const std::vector<std::string>& shown, const std::string& text) {
+  return std::find(shown.begin(), shown.end(), text) != shown.end();
+}
+
+// Answers the questions in turn from script, then with answer.
+struct Scripted : testing::RecordingFeedback {
+  std::vector<bool> script;
+  bool Confirm(const std::string& text) override {
+    questions.push_back(text);
+    if (script.empty()) return answer;
+    const bool a = script.front();
+    script.erase(script.begin());
+    return a;
+  }
+};
+
+struct TextRig {
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim;
+  Scripted feedback;
+  VaultCore core;
+  explicit TextRig(const std::string& model = "Briskcut 3300U")
+      : sim(std::make_shared<sim::Simulator>(clock, std::vector<sim::UnitConfig>{sim::UnitConfig::Named(model)})),
+        core(wirebus::SimLinkFactory(sim), clock, feedback) {
+    EXPECT_TRUE(core.SearchProgrammers());
+    std::vector<std::string> rows;
+    EXPECT_TRUE(core.ListMedia(rows));
+    EXPECT_TRUE(core.ReadDirectory(Medium::Flash));
+    EXPECT_TRUE(core.AddProject(SampleImage("A", 100)));
+    EXPECT_TRUE(core.AddProject(SampleImage("Q", 100, 2, std::uint16_t{5})));
+    feedback.Clear();
+  }
+};
+
+struct Language {
+  const char* name;
+  const char* deleteQuestion;
+  const char* quantityQuestion;
+  const char* noDisk;
+  const char* sameName;
+  const char* formatQuestion;
+  const char* openFailed;
+};
+
+class VaultTexts : public ::testing::TestWithParam<Language> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam().name) == "English") {
+      const char* src = std::getenv("FB_SOURCE_DIR");
+      ASSERT_TRUE(polyglotte::SetResourceMan(0, std::string(src ? src : ".") + "/vaultdesk/data/Vaultdesk.xml"));
+    }
+  }
+  void TearDown() override { (void)polyglotte::SetResourceMan(0, ""); }
+};
+
+TEST_P(VaultTexts, CommandsSpeakTheInterfacesLanguage) {
+  const Language& l = GetParam();
+  TextRig rig;
+  // Delete: the question, then (for a counted project) the quantity question; both answered no.
+  rig.feedback.answer = false;
+  EXPECT_FALSE(rig.core.DeleteSelectedProjects({0, 1}));
+  rig.feedback.script = {true, false};
+  int asked = 0;
+  EXPECT_FALSE(rig.core.DeleteSelectedProjects({1}, [&](int) { return ++asked, true; }));
+  (void)rig.core.CollateSelectedMedium(std::nullopt);
+  EXPECT_EQ(rig.core.AddProject(SampleImage("A", 100)), 0);
+  rig.feedback.answer = false;
+  EXPECT_FALSE(rig.core.FormatSelectedMedium(Medium::Cf));
+  rig.feedback.answer = true;
+  const std::filesystem::path missing = fb::testing::FreshTestFolder("texts") / "no such folder" / "a.qv4";
+  EXPECT_FALSE(rig.core.ExportProject(0, missing));
+
+  const auto shown = Shown(rig.feedback);
+  for (const char* text : {l.deleteQuestion, l.quantityQuestion, l.noDisk, l.sameName, l.formatQuestion, l.openFailed})
+    EXPECT_TRUE(Has(shown, text)) << text;
+  EXPECT_EQ(asked, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, VaultTexts,
+    ::testing::Values(
+        Language{"Chinese", "确实要删除\\\"A ,Q\\\"吗?", "Q 为量产文件, 是否继续?", "找不到磁盘！", "相同文件名已存在.",
+                 "格式化CF 卡? 卡上的所有工程都将丢失。", "打开文件失败!"},
+        Language{"English", "Do you really want to delete \\\"A ,Q\\\"?", "Q is multictrlfile, do you want to continue?",
+                 "Can't find disk!", "There is a file with the same name.",
+                 "Format the CF card? Every project on it is lost.", "Failed to open file!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VaultTexts, DeleteAsksFirstThenThePasswordAndARefusalSays61529) {
+  TextRig rig;
+  // The question comes before any password; a refused password ends the command with 61529.
+  rig.feedback.answer = false;
+  int asked = 0;
+  EXPECT_FALSE(rig.core.DeleteSelectedProjects({0}, [&](int) { return ++asked, true; }));
+  EXPECT_EQ(asked, 0);
+  rig.feedback.answer = true;
+  rig.feedback.Clear();
+  EXPECT_FALSE(rig.core.DeleteSelectedProjects({0}, [&](int) { return ++asked, false; }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(rig.feedback.questions.size(), 1u);
+  EXPECT_TRUE(rig.feedback.Said(msg::kDeleteFailed));
+  ASSERT_TRUE(rig.core.ReadDirectory(Medium::Flash));
+  EXPECT_EQ(rig.core.Files().size(), 2u);
+}
+
+}  // namespace
+}  // namespace fb::vault
