@@ -104,6 +104,7 @@ void TfrmCombine::showEvent(QShowEvent* event) {
 
 void TfrmCombine::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
+    FitConsoleButtons(*this);
     for (int code = 0; code < lstSource->count(); ++code)
       lstSource->item(code)->setText(ShownStepName(static_cast<std::uint32_t>(code)));
     for (std::size_t i = 0; i < steps_.Count() && i < static_cast<std::size_t>(lstOperate->count()); ++i)

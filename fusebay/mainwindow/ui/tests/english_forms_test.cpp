@@ -15,6 +15,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
+#include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/fm_tiny_interface.h"
@@ -106,6 +107,15 @@ std::string Lines(const std::vector<std::string>& texts) {
   return out;
 }
 
+// Picture buttons draw their caption themselves: an English caption must fit inside the picture.
+std::vector<std::string> CutDrawnCaptions(QWidget& form) {
+  std::vector<std::string> cut;
+  for (TEzRgnBtn* b : form.findChildren<TEzRgnBtn*>())
+    if (b->isVisibleTo(&form) && b->CaptionPos().x + b->fontMetrics().horizontalAdvance(b->Caption()) > b->width() - 2)
+      cut.push_back(b->objectName().toStdString() + " cuts \"" + b->Caption().toStdString() + "\"");
+  return cut;
+}
+
 void CloseForm(QWidget& form) {
   if (auto* dialog = qobject_cast<QDialog*>(&form))
     dialog->reject();
@@ -118,9 +128,12 @@ void CloseForm(QWidget& form) {
 Opener Inside(Opener open, const char* outer, const char* button) {
   return [open, outer, button](Walk& k) {
     WindowWatch watch(QString::fromUtf8(outer), [button](QWidget& form) {
-      auto* b = Named<QAbstractButton>(form, button);
+      auto* b = Named<QWidget>(form, button);
       if (!b->isEnabled()) ADD_FAILURE() << button << " is disabled";
-      b->click();
+      if (auto* drawn = qobject_cast<TEzRgnBtn*>(b))
+        drawn->Click();
+      else
+        Named<QAbstractButton>(form, button)->click();
       testing::Pump();
       CloseForm(form);
     });
@@ -326,6 +339,7 @@ TEST_F(EnglishForms, EveryFormShowsItsCaptionsInEnglish) {
     std::vector<std::string> found;
     WindowWatch catcher(QString::fromUtf8(c.form), [&](QWidget& form) {
       found = testing::ChineseTexts(form, kData);
+      for (const std::string& c : CutDrawnCaptions(form)) found.push_back(c);
       testing::SaveFormShot(form, shot);
       CloseForm(form);
     });
