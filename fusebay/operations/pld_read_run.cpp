@@ -16,7 +16,6 @@ namespace {
 
 // The verify failure line: red, in place of the pass's start line.
 constexpr TColor kDifferenceColour = 255;
-const std::string kDifferenceWord = "效验错!|";
 
 }  // namespace
 
@@ -127,7 +126,7 @@ ErrorCode CPldReadRun::RunOperation() {
   }
   if (r == ec::Verify) {
     // A difference: the red line with this run's detail, and the programmer marked failed.
-    links_.hintBar.EditString(kDifferenceWord + (detailThisRun_ ? DetailText : std::string()), kDifferenceColour);
+    links_.hintBar.EditString(Txt(T_PldVerifyFailed) + (detailThisRun_ ? DetailText : std::string()), kDifferenceColour);
     links_.app.host->SetProgrammerState(2);
   } else if (r == ec::Read && !notStored_.empty()) {
     HintBarEditMessage(links_.hintBar, kCategoryError, " " + notStored_);

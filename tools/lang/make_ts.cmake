@@ -1,4 +1,5 @@
-# Writes a Qt translation source from "Chinese<TAB>English" lines (cmake -P, IN= and OUT=).
+# Writes a Qt translation source from "Chinese<TAB>English" lines (cmake -P, IN= and OUT=); "\n" in
+# either text stands for a line break.
 file(STRINGS "${IN}" lines ENCODING UTF-8)
 set(ts "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"en_US\" sourcelanguage=\"zh_CN\">\n<context>\n<name>Fusebay</name>\n")
 foreach(line IN LISTS lines)
@@ -10,6 +11,7 @@ foreach(line IN LISTS lines)
   math(EXPR start "${tab} + 1")
   string(SUBSTRING "${line}" ${start} -1 translation)
   foreach(var source translation)
+    string(REPLACE "\\n" "\n" ${var} "${${var}}")
     string(REPLACE "&" "&amp;" ${var} "${${var}}")
     string(REPLACE "<" "&lt;" ${var} "${${var}}")
     string(REPLACE ">" "&gt;" ${var} "${${var}}")

@@ -53,6 +53,10 @@ void FitConsoleButton(TEzRgnBtn& button) {
   button.setFixedSize(raised.size());
 }
 
+void FitConsoleButtons(QWidget& window) {
+  for (TEzRgnBtn* button : window.findChildren<TEzRgnBtn*>()) FitConsoleButton(*button);
+}
+
 TEzRgnBtn* ConsoleButton(QWidget* parent, const QString& caption, const char* name) {
   auto* button = new TEzRgnBtn(parent);
   button->setObjectName(name);

@@ -15,5 +15,7 @@ TEzRgnBtn* ConsoleButton(QWidget* parent, const QString& caption, const char* na
 
 // Draws the button's pictures anew for its caption (after the caption changed).
 void FitConsoleButton(TEzRgnBtn& button);
+// Every console button of a window, after its captions changed language.
+void FitConsoleButtons(QWidget& window);
 
 }  // namespace fb

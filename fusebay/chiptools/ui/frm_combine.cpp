@@ -16,6 +16,7 @@
 #include "fusebay/chiptools/ui/caption_button.h"
 #include "fusebay/chiptools/ui/console_button.h"
 #include "fusebay/chiptools/ui/frm_test.h"
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"
 
 namespace fb {
@@ -24,6 +25,15 @@ namespace {
 
 QPushButton* CombineButton(QWidget* parent, const QString& caption, const char* name) {
   return new TCaptionButton(caption, parent, name);
+}
+
+QString ShownStepName(std::uint32_t code) { return FormText(QString::fromUtf8(StepName(code).data(), static_cast<int>(StepName(code).size()))); }
+
+// A step of the sequence as its list shows it, the name in the language of the forms.
+QString ShownStepLine(std::uint32_t code, const QString& delay) {
+  const QString name = ShownStepName(code);
+  if (name.toStdString() == StepName(code)) return QString::fromStdString(StepLine(code, delay.toStdString()));
+  return name.leftJustified(9) + "(Delay " + delay + "ms)";
 }
 
 }  // namespace
@@ -37,7 +47,7 @@ TfrmCombine::TfrmCombine(const AppContext& app, QWidget* parent)
   lstSource = new QListWidget(this);
   lstSource->setObjectName("lstSource");
   for (std::uint32_t code = 0; code < kSequenceStepKinds; ++code)
-    lstSource->addItem(QString::fromUtf8(StepName(code).data(), static_cast<int>(StepName(code).size())));
+    lstSource->addItem(ShownStepName(code));
   lstOperate = new QListWidget(this);
   lstOperate->setObjectName("lstOperate");
   lstOperate->setMinimumWidth(lstOperate->fontMetrics().horizontalAdvance("编程一   (Delay 9999ms)") + 30);
@@ -92,6 +102,17 @@ void TfrmCombine::showEvent(QShowEvent* event) {
   FormShow();
 }
 
+void TfrmCombine::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    FitConsoleButtons(*this);
+    for (int code = 0; code < lstSource->count(); ++code)
+      lstSource->item(code)->setText(ShownStepName(static_cast<std::uint32_t>(code)));
+    for (std::size_t i = 0; i < steps_.Count() && i < static_cast<std::size_t>(lstOperate->count()); ++i)
+      lstOperate->item(static_cast<int>(i))->setText(ShownStepLine(steps_.At(i).code, QString::number(steps_.At(i).delayMs)));
+  }
+  QDialog::changeEvent(event);
+}
+
 void TfrmCombine::FormShow() {
   if (running_) return;
   lstOperate->clear();
@@ -107,10 +128,10 @@ void TfrmCombine::BtnAddClick() {
     const auto delay = console::ParseDecimal(text.toStdString(), 0).value_or(0);
     const auto code = static_cast<std::uint32_t>(row);
     if (steps_.Add(code, delay)) {
-      lstOperate->addItem(QString::fromStdString(StepLine(code, text.toStdString())));
+      lstOperate->addItem(ShownStepLine(code, text));
     } else {
-      app_.prompt->Ask(tr("提示").toStdString(),
-                       tr("命令序列最多%1步!").arg(CCommandSequence::kMaxSteps).toStdString(),
+      app_.prompt->Ask(FormText(QString::fromUtf8("提示")).toStdString(),
+                       FormText(QString::fromUtf8("命令序列最多%1步!")).arg(CCommandSequence::kMaxSteps).toStdString(),
                        PromptButtons::Ok, PromptIcon::Information);
     }
   }
@@ -145,7 +166,7 @@ void TfrmCombine::edTimeChange() {
   if (row < 0 || !lstOperate->currentItem()->isSelected()) return;
   const auto index = static_cast<std::size_t>(row);
   if (!steps_.SetDelay(index, console::ParseDecimal(text.toStdString(), 0).value_or(0))) return;
-  lstOperate->item(row)->setText(QString::fromStdString(StepLine(steps_.At(index).code, text.toStdString())));
+  lstOperate->item(row)->setText(ShownStepLine(steps_.At(index).code, text));
 }
 
 void TfrmCombine::WaitRepainting(std::uint32_t ms) {

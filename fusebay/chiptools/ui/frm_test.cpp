@@ -247,6 +247,11 @@ TfrmTest::~TfrmTest() {
   if (g_console == this) g_console = nullptr;
 }
 
+void TfrmTest::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) FitConsoleButtons(*this);
+  QDialog::changeEvent(event);
+}
+
 void TfrmTest::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();

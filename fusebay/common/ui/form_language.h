@@ -16,14 +16,28 @@ namespace fb {
 inline constexpr const char* kFormContext = "Fusebay";
 
 // English (69) installs the catalogue from qmFile, any other mark removes it. False when the file
-// could not be loaded (the forms stay as they are).
+// could not be loaded (the forms stay as they are). Forms are built with their Chinese captions
+// (so a window knows them whatever the language) and shown in the active language; a caption the
+// program sets after a window is shown takes FormText.
 bool UseFormLanguage(int languageCode, const std::filesystem::path& qmFile);
 bool FormLanguageInstalled();
 // The caption for the active language.
 QString FormText(const QString& chinese);
 
+// A file-type entry "description (patterns)" with its description in the active language.
+QString FormFilterText(const QString& filter);
+
+// Records whose catalogue names are shown as captions (the chip's zones, "代码区" ...), with the
+// names in the active language where there is a caption for them.
+template <typename Records>
+Records WithNamesShown(Records records) {
+  for (auto& r : records) r.Name = FormText(QString::fromStdString(r.Name)).toStdString();
+  return records;
+}
+
 // Re-sets the captions of a window and everything in it (controls, menus and their entries,
-// group and dock titles, tabs, combo-box items, tool tips, the window title).
+// group and dock titles, tabs, combo-box items, column headers, drawn captions, file types,
+// tool tips, the window title); then the window and its children are told the language changed.
 void RetranslateWindow(QWidget& window);
 // Every top-level window; also makes windows shown later take the active language on showing.
 void RetranslateOpenWindows();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/mainwindow/ui/pictures.h"
 
 namespace fb {
@@ -40,11 +41,9 @@ TfmHispeed::TfmHispeed(QWidget* parent) : QDialog(parent) {
 QString TfmHispeed::NoticeText() const {
   const QString maker = QString::fromUtf8(kAdapterMaker);
   if (NoticeKind == 0)
-    return QString::fromUtf8("请使用") + maker + QString::fromUtf8("专用于SUNPLUS的适配座：") +
-           QString::fromUtf8(kAdapterCode) + QString::fromUtf8("。\n\n") +
-           QString::fromUtf8("芯片在转换座上的放置方法：芯片的缺口向下，靠底放。");
-  return QString::fromUtf8("选择“芯片名称@HiSpd”型号，并使用") + maker +
-         QString::fromUtf8("专用于SUNPLUS的适配座，可以提高芯片的编程速度。");
+    return FormText(QString::fromUtf8("请使用%1专用于SUNPLUS的适配座：%2。\n\n芯片在转换座上的放置方法：芯片的缺口向下，靠底放。"))
+        .arg(maker, QString::fromUtf8(kAdapterCode));
+  return FormText(QString::fromUtf8("选择“芯片名称@HiSpd”型号，并使用%1专用于SUNPLUS的适配座，可以提高芯片的编程速度。")).arg(maker);
 }
 
 void TfmHispeed::showEvent(QShowEvent* event) {

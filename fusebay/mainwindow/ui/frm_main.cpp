@@ -24,6 +24,7 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/clock.h"
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/explorer_pictures.h"
 #include "fusebay/controls/ui/form_parts.h"
@@ -125,6 +126,15 @@ TfrmMain::~TfrmMain() {
   // The features go before the workspace they use, the last added first: a feature may hold on to
   // one added before it.
   while (!features_.empty()) features_.pop_back();
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  // Not while the features are going.
+  if (event->type() == QEvent::LanguageChange && ws_ && !features_.empty()) {
+    ws_->LanguageChanged();
+    if (marqueePos_ >= 0 && statusBar_->PanelCount() > 0) ShowChipWarning();
+  }
+  QMainWindow::changeEvent(event);
 }
 
 void TfrmMain::AddFeature(std::unique_ptr<MainFeature> feature) {
@@ -410,9 +420,13 @@ void TfrmMain::TimerStatusTimer() {
   }
   if (std::exchange(backendProblemShown_, false)) statusBar_->SetPanelText(0, {});
   if (marqueePos_ < 0) return;
-  statusBar_->SetPanelText(0, QString(marqueePos_, ' ') + QString::fromUtf8(kChipWarning));
+  ShowChipWarning();
   ++marqueePos_;
   if (marqueePos_ > statusBar_->PanelWidth(0) / 8) marqueePos_ = 0;
+}
+
+void TfrmMain::ShowChipWarning() {
+  statusBar_->SetPanelText(0, QString(marqueePos_, ' ') + FormText(QString::fromUtf8(kChipWarning)));
 }
 
 void TfrmMain::ClearDeviceMenu() { frame_->ClearDeviceMenu(); }

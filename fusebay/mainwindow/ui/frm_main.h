@@ -189,6 +189,8 @@ class TfrmMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // A language change reaches the features, which show their composed texts again.
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildForm();
@@ -201,6 +203,8 @@ class TfrmMain : public QMainWindow {
   void BuildTimers();
   void AddFeatures();
   void RevealEngineeringMenu();
+  // The scrolling warning in status panel 0, at its place.
+  void ShowChipWarning();
   // Panels 2-4 (unless only the first panel is placed again), panel 0 and 1, the link light.
   void LayoutStatusBar(bool firstPanelAgain);
   template <typename F, typename... Args>

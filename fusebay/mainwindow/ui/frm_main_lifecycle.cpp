@@ -114,7 +114,7 @@ void TfrmMain::FormShow() {
   SelectChip(state_.ChipRequest.Manufactory, state_.ChipRequest.ChipName);
   links_->ShowModelName(state_.Folders.ModelName);
   marqueePos_ = 0;
-  statusBar_->SetPanelText(0, QString::fromUtf8(kChipWarning));
+  ShowChipWarning();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

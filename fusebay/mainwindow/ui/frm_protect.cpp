@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/zone_data.h"
 
 namespace fb {
@@ -90,7 +91,7 @@ void TfrmProtect::Run() {
   SetStatus({});
   const auto password = ParsePasswordByte(edConfigData->text().toStdString());
   if (!password) {
-    SetStatus(tr("密码须为一至两位十六进制数"));
+    SetStatus(FormText(QString::fromUtf8("密码须为一至两位十六进制数")));
     return;
   }
   // The chip takes the byte from the buffer: a buffer that keeps its old byte would protect the
@@ -98,7 +99,7 @@ void TfrmProtect::Run() {
   std::uint8_t stored = 0;
   if (!buffer_.SetData(kPasswordZone, 0, 1, &*password, false) || !buffer_.GetData(kPasswordZone, 0, 1, &stored) ||
       stored != *password) {
-    SetStatus(tr("缓冲区只读或已锁定, 密码未写入, 操作取消"));
+    SetStatus(FormText(QString::fromUtf8("缓冲区只读或已锁定, 密码未写入, 操作取消")));
     return;
   }
   running_ = true;

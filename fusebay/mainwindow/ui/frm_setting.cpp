@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/mainwindow/small_dialogs.h"
 
@@ -141,7 +142,7 @@ void TfrmNandBgnEnd::BtnOKClick() {
   const std::uint32_t bgn = edBgn->text().toUInt(&ok, 16);
   const auto window = ok ? NandRangeFor(bgn, cmbSizes->currentIndex()) : std::nullopt;
   if (!window) {
-    problem_->setText(tr("起始地址加容量超出了4G字节的地址范围"));
+    problem_->setText(FormText(QString::fromUtf8("起始地址加容量超出了4G字节的地址范围")));
     problem_->show();
     return;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // A feature of the main window: a small class the window owns, with its own controls and state,
 // built on the shared workspace. The chip selection tells every feature, in the order they were
-// added, when a new chip has become current.
+// added, when a new chip has become current; the window tells them when the language changed.
 
 namespace fb {
 
@@ -16,6 +16,9 @@ class MainFeature {
   // The programmer turned out to be another model than the window was set up for (it was held
   // by another program at the start): show what depends on the model.
   virtual void ModelChanged() {}
+  // The forms' language has changed (the window's captions already follow it): texts the feature
+  // puts together from captions and data are shown again.
+  virtual void LanguageChanged() {}
 };
 
 }  // namespace fb

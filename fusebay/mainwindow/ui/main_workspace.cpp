@@ -57,4 +57,8 @@ void MainWorkspace::ModelChanged() {
   for (MainFeature* f : features_) f->ModelChanged();
 }
 
+void MainWorkspace::LanguageChanged() {
+  for (MainFeature* f : features_) f->LanguageChanged();
+}
+
 }  // namespace fb

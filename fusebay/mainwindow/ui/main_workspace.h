@@ -78,6 +78,7 @@ struct MainWorkspace {
   void ChipLoaded();
   void ChipSettled();
   void ModelChanged();
+  void LanguageChanged();
 
  private:
   std::vector<MainFeature*> features_;

@@ -362,6 +362,12 @@ TEST(PldOnTheSimulator, ReadRunFailuresAndStop) {
   EXPECT_TRUE(differs.errorSound);
   EXPECT_EQ(p.e.status.Last(), "效验错!|");
   EXPECT_EQ(p.e.host.programmerStates.back(), 2);
+  // The line follows the language.
+  const auto english = ExistingProgramPath("Lang\\ENU.lng");
+  ASSERT_TRUE(english && LoadLanguageFile(*english));
+  EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Verify);
+  EXPECT_EQ(p.e.status.Last(), "Verify error!|");
+  UseBuiltInLanguage();
   p.e.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, 2, 0x22}; });
   EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Read);
   EXPECT_NE(p.e.status.Last().find(Msg(S_HintBar_Ero)), std::string::npos) << p.e.status.Last();

@@ -21,6 +21,7 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
@@ -56,7 +57,7 @@ TfrmAutoInc::TfrmAutoInc(ISnDialogHost& host, QWidget* parent) : QDialog(parent)
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   BuildControls();
 
-  for (const std::string& item : SnZoneItems(ZonesOf(host_.Chip())))
+  for (const std::string& item : SnZoneItems(WithNamesShown(ZonesOf(host_.Chip()))))
     cmbZone->addItem(QString::fromStdString(item));
   if (cmbZone->count() > 0) cmbZone->setCurrentIndex(0);
   cmbZoneChange();

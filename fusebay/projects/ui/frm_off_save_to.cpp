@@ -14,6 +14,7 @@
 
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/text.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/basic_comm.h"
@@ -123,7 +124,7 @@ void TfrmOffSaveTo::showEvent(QShowEvent* event) {
 void TfrmOffSaveTo::FormShow() {
   const CBasicInfo& chip = links_.chip;
   if (links_.comm) (void)links_.comm->Resync();  // a failure shows in the card query
-  QString card = tr("CF卡");
+  QString card = FormText(QString::fromUtf8("CF卡"));
   if (chip.WriteBlockSize % kCardBlock != 0 && !chip.Rules.Has(ChipRule::Lpc902Card)) {
     card += "(Not Support)";
   } else if (links_.comm) {

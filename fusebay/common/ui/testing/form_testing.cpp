@@ -1,17 +1,29 @@
 #include "fusebay/common/ui/testing/form_testing.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 
@@ -92,7 +104,83 @@ void SetCaption(QWidget& w, const QString& text) {
     button->setText(text);
 }
 
+// The texts of a menu and of the menus under it, as the user opens them.
+void MenuTexts(const QList<QAction*>& actions, const std::function<void(const QString&, const QString&)>& add) {
+  for (QAction* a : actions) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    add(a->objectName(), a->text());
+    if (QMenu* sub = a->menu()) MenuTexts(sub->actions(), add);
+  }
+}
+
+// The headers and cells of a list, a tree or a table (cells to a depth of two levels).
+void ViewTexts(const QAbstractItemView& view, const std::function<void(const QString&)>& add) {
+  const QAbstractItemModel* model = view.model();
+  if (!model) return;
+  const auto* table = qobject_cast<const QTableView*>(&view);
+  const auto* tree = qobject_cast<const QTreeView*>(&view);
+  const QHeaderView* head = table ? table->horizontalHeader() : tree ? tree->header() : nullptr;
+  if (head && !head->isHidden())
+    for (int c = 0; c < model->columnCount(); ++c) add(model->headerData(c, Qt::Horizontal).toString());
+  std::function<void(const QModelIndex&, int)> cells = [&](const QModelIndex& parent, int depth) {
+    for (int r = 0; r < model->rowCount(parent) && r < 500; ++r)
+      for (int c = 0; c < model->columnCount(parent); ++c) {
+        const QModelIndex at = model->index(r, c, parent);
+        add(model->data(at).toString());
+        if (depth < 1 && c == 0) cells(at, depth + 1);
+      }
+  };
+  cells(QModelIndex(), 0);
+}
+
 }  // namespace
+
+bool HoldsChinese(const QString& text, const QStringList& data) {
+  QString rest = text;
+  for (const QString& d : data)
+    if (!d.isEmpty()) rest.remove(d);
+  for (QChar c : rest) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x3000 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> ChineseTexts(QWidget& form, const QStringList& data) {
+  std::vector<std::string> found;
+  auto check = [&](const QWidget& w, const QString& what, const QString& text) {
+    if (!HoldsChinese(text, data)) return;
+    const QString name = w.objectName().isEmpty() ? QString("?") : w.objectName();
+    found.push_back((name + " (" + w.metaObject()->className() + (what.isEmpty() ? "" : ", " + what) + "): " + text)
+                        .toStdString());
+  };
+  std::vector<QWidget*> widgets = {&form};
+  for (QWidget* w : form.findChildren<QWidget*>())
+    if (w->isVisibleTo(&form) && !InsideMenu(*w)) widgets.push_back(w);
+  for (QWidget* w : widgets) {
+    if (w->isWindow()) check(*w, "title", w->windowTitle());
+    if (w->metaObject()->indexOfProperty("Caption") >= 0) check(*w, "caption", w->property("Caption").toString());
+    if (auto* l = qobject_cast<QLabel*>(w)) check(*w, {}, l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) check(*w, {}, b->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w)) check(*w, {}, g->title());
+    if (auto* d = qobject_cast<QDockWidget*>(w)) check(*w, "title", d->windowTitle());
+    if (auto* e = qobject_cast<QLineEdit*>(w)) check(*w, "hint", e->placeholderText());
+    if (auto* t = qobject_cast<QTextEdit*>(w)) check(*w, {}, t->toPlainText());
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) check(*w, {}, t->toPlainText());
+    if (auto* tabs = qobject_cast<QTabBar*>(w))
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i)) check(*w, "tab", tabs->tabText(i));
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) check(*w, "item", c->itemText(i));
+    if (auto* v = qobject_cast<QAbstractItemView*>(w); v && !qobject_cast<QComboBox*>(w->parentWidget()))
+      ViewTexts(*v, [&](const QString& text) { check(*w, "list", text); });
+    if (auto* bar = qobject_cast<QMenuBar*>(w))
+      MenuTexts(bar->actions(), [&](const QString& name, const QString& text) {
+        if (HoldsChinese(text, data)) found.push_back((name + " (menu): " + text).toStdString());
+      });
+  }
+  return found;
+}
 
 QString WidenedCaption(const QString& text, const QWidget& control) {
   QStringList lines = text.split('\n');

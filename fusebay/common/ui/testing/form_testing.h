@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +36,15 @@ std::vector<std::string> WideCaptionFaults(QWidget& form);
 // in the test output folder. A form joins with one line:
 //   EXPECT_TRUE(testing::CaptionsFitWhenWide(dialog, "program-dialog-wide"));
 ::testing::AssertionResult CaptionsFitWhenWide(QWidget& form, const std::string& shot = {});
+
+// Every text a user sees on the form that still holds a Chinese character once the forms are in
+// English: window title, labels, buttons, group and dock titles, tabs, combo-box items, column
+// headers and cells of lists, text panes, self-drawn captions and, for a main window, its menus.
+// Each entry reads "name (class): text". A text made only of the given data texts (chip names,
+// file names) with other characters around them is not counted.
+std::vector<std::string> ChineseTexts(QWidget& form, const QStringList& data = {});
+// Whether the text holds a Chinese (or full-width) character once the data texts are taken out.
+bool HoldsChinese(const QString& text, const QStringList& data = {});
 
 // Saves a picture of the widget as <name>.png in the test output folder ($FB_TEST_OUTPUT, else
 // the working folder); the path, empty when it could not be written.

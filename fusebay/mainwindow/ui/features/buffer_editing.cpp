@@ -8,6 +8,7 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/text.h"
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -151,13 +152,18 @@ void BufferEditing::ShowProjectOptions() {
 
 void BufferEditing::ShowCaret(int zone, std::uint32_t address) {
   if (!ws_.chip) return;
-  std::string text;
+  caret_ = {zone, address};
+  QString text;
   if (zone >= 0 && zone < kZoneCount) {
     const tgZoneInfo& z = ws_.chip->Zone[static_cast<std::size_t>(zone)];
-    text = z.Name;
+    text = FormText(QString::fromStdString(z.Name));
     if (z.WordMode) address /= 2;
   }
-  statusBar_.SetPanelText(1, QString::fromStdString(text + " : " + HexUpper(address, 8)));
+  statusBar_.SetPanelText(1, text + QString::fromStdString(" : " + HexUpper(address, 8)));
+}
+
+void BufferEditing::LanguageChanged() {
+  if (caret_) ShowCaret(caret_->first, caret_->second);
 }
 
 void BufferEditing::ZoneButton(int zone, int button) {

@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "fusebay/mainwindow/lock_keys.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
@@ -49,6 +51,8 @@ class BufferEditing : public MainFeature {
 
   // The caret's zone and address in status panel 1 (word zones count words).
   void ShowCaret(int zone, std::uint32_t address);
+  // The caret's panel names its zone in the new language.
+  void LanguageChanged() override;
   // A zone's title-bar button (0 save, 1 open): refused while the project is protected, else the
   // command bound to it runs.
   void ZoneButton(int zone, int button);
@@ -76,6 +80,7 @@ class BufferEditing : public MainFeature {
   std::function<LockKeyState()> lockKeys_;
   QTimer* idleTimer_ = nullptr;
   int caretWatch_ = 0, zoneButtonWatch_ = 0;  // the hex view's observers
+  std::optional<std::pair<int, std::uint32_t>> caret_;  // where the caret panel shows it
 };
 
 }  // namespace fb

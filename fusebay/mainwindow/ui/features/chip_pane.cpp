@@ -17,6 +17,7 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/link/basic_info.h"
@@ -43,6 +44,8 @@ class PaintBoxWidget : public QWidget {
 };
 
 QString Text(MsgId id) { return QString::fromStdString(Msg(id)); }
+
+constexpr const char* kAdapterCaption = "适配器: ";
 
 // Chips shown as a fuse map in the fuse-map editor rather than bytes in the hex editor.
 bool ShowsFuseMap(const ChipRules& rules) {
@@ -88,13 +91,14 @@ void ChipPane::BuildPage(QDockWidget& dock, const ButtonMetrics& m) {
   labels->setHorizontalSpacing(8);
   labels->setVerticalSpacing(8);
   stack->addLayout(labels, 0, 0);
-  chipLabel_ = NamedLabel(page_, "lblDevice", Text(S_ChipName));
-  makerLabel_ = NamedLabel(page_, "lblManu", Text(S_Manu));
-  sizeLabel_ = NamedLabel(page_, "lblSize", Text(S_ChipSize));
-  checkSumLabel_ = NamedLabel(page_, "lblAddSum", Text(S_CheckSum));
-  algorithmLabel_ = NamedLabel(page_, "lblAlgo", Text(S_Algo));
-  adapterLabel_ = NamedLabel(page_, "lblAdapter", QString::fromUtf8("适配器: "));
-  fileLabel_ = NamedLabel(page_, "lblFile", Text(S_OpenFile) + "None.");
+  chipLabel_ = NamedLabel(page_, "lblDevice");
+  makerLabel_ = NamedLabel(page_, "lblManu");
+  sizeLabel_ = NamedLabel(page_, "lblSize");
+  checkSumLabel_ = NamedLabel(page_, "lblAddSum");
+  algorithmLabel_ = NamedLabel(page_, "lblAlgo");
+  adapterLabel_ = NamedLabel(page_, "lblAdapter");
+  fileLabel_ = NamedLabel(page_, "lblFile");
+  ShowCaptions();
   labels->addWidget(chipLabel_, 0, 0);
   labels->addWidget(makerLabel_, 0, 1);
   labels->addWidget(sizeLabel_, 0, 2);
@@ -179,6 +183,8 @@ void ChipPane::lblFirstClick() {
 // --- the chip ----------------------------------------------------------------------------------
 
 void ChipPane::ChipLoaded() {
+  chipShown_ = true;
+  dataFile_.clear();
   ShowChipLabels();
   const bool fuseMap = ShowsFuseMap(ws_.chip->Rules);
   if (fuseMap) {
@@ -201,7 +207,7 @@ void ChipPane::ShowChipLabels() {
   const CBasicInfo& chip = *ws_.chip;
   chipLabel_->setText(Text(S_ChipName) + QString::fromStdString(chip.ChipName));
   makerLabel_->setText(Text(S_Manu) + QString::fromStdString(chip.Maker));
-  const QString adapter = adapterLabel_->text();
+  const QString adapter = FormText(QString::fromUtf8(kAdapterCaption));
   const int colon = adapter.indexOf(':');
   adapterLabel_->setText((colon >= 0 ? adapter.left(colon + 1) : QString()) +
                          QString::fromStdString(ws_.state.ChipOptions.AdapterName));
@@ -210,20 +216,63 @@ void ChipPane::ShowChipLabels() {
       GetFileDateText(file ? *file : std::filesystem::path(), FileDateKind::LastWrite, false);
   algorithmLabel_->setText(Text(S_Algo) + QString::fromStdString(AlgorithmStem(chip.AlgorithmFile)) + "[" +
                            QString::fromStdString(date) + "]");
-  fileLabel_->setText(Text(S_OpenFile) + "None.");
+  ShowFileLabel();
 }
 
-void ChipPane::ShowHexInfo() {
-  const CBasicInfo& chip = *ws_.chip;
+void ChipPane::ShowFileLabel() {
+  fileLabel_->setText(dataFile_.empty() ? Text(S_OpenFile) + "None." : Text(fileCaption_) + QString::fromStdString(dataFile_));
+}
+
+void ChipPane::ShowFile(MsgId caption, const std::string& path) {
+  fileCaption_ = caption;
+  dataFile_ = path;
+  ShowFileLabel();
+}
+
+void ChipPane::ShowCaptions() {
+  chipLabel_->setText(Text(S_ChipName));
+  makerLabel_->setText(Text(S_Manu));
+  sizeLabel_->setText(Text(S_ChipSize));
+  checkSumLabel_->setText(Text(S_CheckSum));
+  algorithmLabel_->setText(Text(S_Algo));
+  adapterLabel_->setText(FormText(QString::fromUtf8(kAdapterCaption)));
+  ShowFileLabel();
+}
+
+void ChipPane::ShowZoneTitles() {
   THexEditCtrl& hex = ws_.hexView;
-  hex.ClearSolidSection();
-  for (int k = 0; k < kZoneCount; ++k) hex.SetTitle(k, chip.Zone[static_cast<std::size_t>(k)].Name);
+  // The catalogue names the zones in Chinese; the tabs show them in the language of the forms.
+  const auto zones = WithNamesShown(ws_.chip->Zone);
+  for (int k = 0; k < kZoneCount; ++k) hex.SetTitle(k, zones[static_cast<std::size_t>(k)].Name);
   std::string append;
   const ChipOptionsGroup& options = ws_.state.ChipOptions;
   if (options.NANDFLASH && options.NandWindowed)
     append = Msg(S_REAL_CHIPSIZE) + std::to_string((options.NandRealEnd + 1ull) >> 20) + "M Bytes. " +
              Msg(S_APPEND_TITLE);
   hex.SetTitle_Append(0, append);
+}
+
+void ChipPane::LanguageChanged() {
+  if (!chipShown_ || !ws_.chip) {
+    ShowCaptions();
+    return;
+  }
+  ShowChipLabels();
+  if (ShowsFuseMap(ws_.chip->Rules)) {
+    ShowFuseCount();
+  } else {
+    ShowChipSize();
+    ShowZoneTitles();
+    ws_.hexView.viewport()->update();
+    UpdateCheckSum();
+  }
+}
+
+void ChipPane::ShowHexInfo() {
+  const CBasicInfo& chip = *ws_.chip;
+  THexEditCtrl& hex = ws_.hexView;
+  hex.ClearSolidSection();
+  ShowZoneTitles();
   for (int k = 0; k < kZoneCount; ++k) {
     const tgZoneInfo& zone = chip.Zone[static_cast<std::size_t>(k)];
     TZoneOption option;
@@ -306,9 +355,9 @@ void ChipPane::FlushCheckSum() {
 
 void ChipPane::ShowDataFile(const std::string& path, bool loaded, bool changed) {
   if (loaded)
-    fileLabel_->setText(QString::fromStdString(Msg(S_OpenFile) + path));
+    ShowFile(S_OpenFile, path);
   else if (changed)
-    fileLabel_->setText(Text(S_OpenFile) + "None.");
+    ShowFile(S_OpenFile, {});
 }
 
 }  // namespace fb

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fusebay/common/messages.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
 
 class QDockWidget;
@@ -35,6 +36,8 @@ class ChipPane : public QObject, public MainFeature {
 
   void ChipLoaded() override;
   void ChipSettled() override;
+  // The labels join captions of the language to the chip's data; the zone tabs show zone names.
+  void LanguageChanged() override;
 
   // The pin-out window of a connector chip, and the tool button that shows it again.
   void ShowDownloadPins();
@@ -54,6 +57,8 @@ class ChipPane : public QObject, public MainFeature {
   // The buffer's data file after a load: only a file that went into the buffer is shown; a failed
   // load that changed the buffer leaves no file shown.
   void ShowDataFile(const std::string& path, bool loaded, bool changed);
+  // The file label: the caption (open file, open project) and the path; an empty path shows none.
+  void ShowFile(MsgId caption, const std::string& path);
 
   // The first page of the pane (its tab or caption clicked).
   void lblFirstClick();
@@ -70,6 +75,10 @@ class ChipPane : public QObject, public MainFeature {
   void BuildPage(QDockWidget& dock, const ButtonMetrics& metrics);
   void PaintPageFrame(QWidget& box);
   void ShowChipLabels();
+  // The labels' captions alone, before any chip is shown.
+  void ShowCaptions();
+  void ShowFileLabel();
+  void ShowZoneTitles();
   void ShowHexInfo();
   void ShowPldInfo();
   void ShowChipSize();
@@ -88,6 +97,9 @@ class ChipPane : public QObject, public MainFeature {
   int checkSumRefreshes_ = 0;
   int bufferWatch_ = 0;  // the hex view's change observer
   bool infoPageFirst_ = false;
+  bool chipShown_ = false;
+  MsgId fileCaption_ = S_OpenFile;
+  std::string dataFile_;  // the file the buffer holds, shown in the file label
   std::vector<int> pldFuseRows_;
 };
 

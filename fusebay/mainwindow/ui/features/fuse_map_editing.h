@@ -21,6 +21,8 @@ class FuseMapEditing : public MainFeature {
 
   // The editor's data-changed event: the checksum label, while the editor shows.
   void EditorChanged();
+  // The checksum caption in the new language.
+  void LanguageChanged() override { EditorChanged(); }
   // The fuse checksum as the label shows it after the checksum caption.
   std::string CheckSumText() const;
   // A JEDEC file into the map; a file that does not load whole is reported. True when it loaded.

@@ -126,6 +126,11 @@ void LinkBinding::SetLinkStatus(bool ok) {
   light_.setProperty("Tag", linkMark_);
 }
 
+void LinkBinding::LanguageChanged() {
+  if (linkMark_ == kLinkGood || linkMark_ == kLinkFailed)
+    statusBar_.SetPanelText(4, QString::fromStdString(Msg(linkMark_ == kLinkGood ? S_Communication_OK : S_Communication_Ero)));
+}
+
 int LinkBinding::SetProgrammerState(int state) {
   // Only the four light rows; other rows of the query table are other commands.
   if (state < 0 || state > 3) return ec::BadRequest;

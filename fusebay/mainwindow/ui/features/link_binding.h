@@ -64,6 +64,8 @@ class LinkBinding : public ILinkHost, public MainFeature {
   void SetWaitWindow(TfrmFloatInfo* window) { waitWindow_ = window; }
   // The status light: 79 ('O') link good, 69 ('E') failed.
   int LinkMark() const { return linkMark_; }
+  // The status cell beside the light in the new language.
+  void LanguageChanged() override;
 
  private:
   MainWorkspace& ws_;

@@ -398,7 +398,7 @@ void ProjectFiles::menuOpenProjectClick() {
   MainState& state = ws_.state;
   if (OpenProject(*path)) {
     deps_.explorer.ShowProjectInfo(*path);
-    ws_.Control<QLabel>("lblFile").setText(QString::fromStdString(Msg(S_OpenProject) + *path));
+    deps_.pane.ShowFile(S_OpenProject, *path);
     ws_.Control<QDockWidget>("pnlDrag").setVisible(state.Settings.pnlLeftDragV);
     ws_.Control<QDockWidget>("pnlDrag2").setVisible(state.Settings.pnlBottomDragV);
     if (BuiltInSerialNumbers(state.SnSettings))
@@ -441,7 +441,7 @@ void ProjectFiles::menuSaveProjectAsClick() {
   if (!SaveProject(*path)) return;
   deps_.explorer.ShowProjectInfo(*path);
   project.ProjectPath = *path;
-  ws_.Control<QLabel>("lblFile").setText(QString::fromStdString(Msg(S_OpenFile) + *path));
+  deps_.pane.ShowFile(S_OpenFile, *path);
 }
 
 void ProjectFiles::menuSaveProjectXClick() {

@@ -1,0 +1,369 @@
+// Every form the program shows, with the program switched to English: no caption, title, list
+// entry or drawn text may still be Chinese, apart from data (chip names, file names, catalogue
+// texts). The main window was open at the switch; every other form opens after it.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "fusebay/common/messages.h"
+#include "fusebay/controls/ui/explore_list.h"
+#include "fusebay/controls/ui/explorer.h"
+#include "fusebay/controls/ui/ez_rgn_btn.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/mainwindow/ui/fm_hispeed.h"
+#include "fusebay/mainwindow/ui/fm_tiny_interface.h"
+#include "fusebay/mainwindow/ui/frm_input_secret.h"
+#include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/frm_type.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/ui/frm_result.h"
+
+namespace fb {
+namespace {
+
+using testing::MainWindowRig;
+using testing::Named;
+
+// Texts that are data wherever they show: the catalogue's adapter names.
+const QStringList kData = {QString::fromUtf8("PLCC44转DIP40适配器"), QString::fromUtf8("TQFP44转DIP40适配器")};
+
+struct Walk {
+  MainWindowRig& rig;
+  TfrmMain& w;
+};
+using Opener = std::function<void(Walk&)>;
+
+// One form: its window name, the chip chosen before (empty: the one chosen last) and what the
+// user does to open it.
+struct FormCase {
+  const char* form;
+  const char* maker;
+  const char* chip;
+  Opener open;
+};
+
+Opener Menu(const char* item) {
+  return [item](Walk& k) {
+    QAction* a = k.w.MenuItem(item);
+    ASSERT_NE(a, nullptr) << item;
+    ASSERT_TRUE(a->isEnabled()) << item << " is not usable for this chip";
+    a->trigger();
+  };
+}
+
+Opener Press(const char* button) {
+  return [button](Walk& k) {
+    auto* b = Named<QAbstractButton>(k.w, button);
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << button << " is not offered for this chip";
+    b->click();
+  };
+}
+
+// Acts once on the first window of that name that shows while it exists. A modal window of
+// another name that waits too long is closed (and named), so that a wrong guess cannot hang the test.
+class WindowWatch {
+ public:
+  WindowWatch(QString name, std::function<void(QWidget&)> act) : name_(std::move(name)), act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (done_) return;
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->objectName() == name_) {
+          done_ = true;
+          timer_.stop();
+          act_(*top);
+          return;
+        }
+      }
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal->objectName() != name_ && ++waited_ > 500) {
+        ADD_FAILURE() << "waiting for " << name_.toStdString() << ", closed " << modal->objectName().toStdString()
+                      << " (" << modal->metaObject()->className() << ")";
+        waited_ = 0;
+        modal->close();
+      }
+    });
+    timer_.start(0);
+  }
+  bool done() const { return done_; }
+
+ private:
+  QString name_;
+  std::function<void(QWidget&)> act_;
+  QTimer timer_;
+  bool done_ = false;
+  int waited_ = 0;
+};
+
+std::string Lines(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += "\n  " + t;
+  return out;
+}
+
+// Picture buttons draw their caption themselves: an English caption must fit inside the picture.
+std::vector<std::string> CutDrawnCaptions(QWidget& form) {
+  std::vector<std::string> cut;
+  for (TEzRgnBtn* b : form.findChildren<TEzRgnBtn*>())
+    if (b->isVisibleTo(&form) && b->CaptionPos().x + b->fontMetrics().horizontalAdvance(b->Caption()) > b->width() - 2)
+      cut.push_back(b->objectName().toStdString() + " cuts \"" + b->Caption().toStdString() + "\"");
+  return cut;
+}
+
+void CloseForm(QWidget& form) {
+  if (auto* dialog = qobject_cast<QDialog*>(&form))
+    dialog->reject();
+  else
+    form.close();
+}
+
+// Opens the outer form with open and presses the button there that opens the form under test;
+// closes the outer form afterwards.
+Opener Inside(Opener open, const char* outer, const char* button) {
+  return [open, outer, button](Walk& k) {
+    WindowWatch watch(QString::fromUtf8(outer), [button](QWidget& form) {
+      auto* b = Named<QWidget>(form, button);
+      if (!b->isEnabled()) ADD_FAILURE() << button << " is disabled";
+      if (auto* drawn = qobject_cast<TEzRgnBtn*>(b))
+        drawn->Click();
+      else
+        Named<QAbstractButton>(form, button)->click();
+      testing::Pump();
+      CloseForm(form);
+    });
+    open(k);
+    EXPECT_TRUE(watch.done()) << outer << " never showed";
+  };
+}
+
+// Whether the model offers these commands is not the point here: they are made usable.
+Opener Usable(const char* command, Opener open) {
+  return [command, open](Walk& k) {
+    k.w.Workspace().commands.SetUsable(command, true);
+    open(k);
+  };
+}
+
+// The engineering console, revealed by its key chord.
+Opener Console() {
+  return [](Walk& k) {
+    QApplication::setActiveWindow(&k.w);
+    QTest::keyClick(&k.w, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    Menu("menuTestP")(k);
+  };
+}
+
+// Save as: the file name first, then the project's information.
+Opener SaveProjectAs() {
+  return [](Walk& k) {
+    WindowWatch name("SaveDialogProject", [](QWidget& form) {
+      auto& dialog = static_cast<QFileDialog&>(form);
+      dialog.selectFile(QString::fromStdString((testing::FreshTestFolder("english-project") / "p.opj").string()));
+      static_cast<QDialog&>(dialog).accept();
+    });
+    Menu("menuSaveProjectAs")(k);
+  };
+}
+
+// A form the program creates and shows modally at a moment of its own.
+template <typename T>
+Opener Show() {
+  return [](Walk& k) {
+    T d(&k.w);
+    d.exec();
+  };
+}
+
+// The adapter notice of a chip that needs the dedicated adapter (0) or has a faster variant (1).
+Opener Notice(int kind) {
+  return [kind](Walk& k) {
+    TfmHispeed d(&k.w);
+    d.NoticeKind = kind;
+    d.exec();
+  };
+}
+
+// A data file the open command can load.
+std::filesystem::path SmallHexFile() {
+  const auto path = testing::FreshTestFolder("english-forms") / "small.hex";
+  std::ofstream(path) << ":0400000001020304F2\n:00000001FF\n";
+  return path;
+}
+
+Opener LoadFile() {
+  return [](Walk& k) {
+    WindowWatch pick("OpenDialog", [](QWidget& form) {
+      auto& dialog = static_cast<QFileDialog&>(form);
+      dialog.selectFile(QString::fromStdString(SmallHexFile().string()));
+      static_cast<QDialog&>(dialog).accept();
+    });
+    Menu("menuOpenFile")(k);
+  };
+}
+
+// Every form of the program; a new form is one more line.
+const FormCase kForms[] = {
+    {"frmSelect", "ATMEL", "AT89S52", Menu("menuSelect")},
+    {"OpenDialog", "", "", Menu("menuOpenFile")},
+    {"frmLoadOption", "", "", LoadFile()},
+    {"SaveDialog", "", "", Menu("menuSaveFile")},
+    {"frmFillData", "", "", Menu("menuFillBuff")},
+    {"frmFindData", "", "", Menu("menuFind")},
+    {"frmLocate", "", "", Menu("menuLocate")},
+    {"frmExchange", "", "", Menu("N20")},
+    {"frmRead", "", "", Menu("menuRead")},
+    {"frmRead", "", "", Menu("menuBlank")},
+    {"frmRead", "", "", Menu("menuVerify")},
+    {"frmProgram", "", "", Menu("menuProgram")},
+    {"frmProgramSetup", "", "", Inside(Menu("menuProgram"), "frmProgram", "BtnSetup")},
+    {"frmErase", "", "", Menu("menuErase")},
+    {"frmOneTouch", "", "", Press("BtnOneTouch")},
+    {"frmProgramGuide", "", "", Menu("menuBatchProgram")},
+    {"frmAutoInc", "", "", Menu("menuAutoINC")},
+    {"frmSetting", "", "", Menu("menuSetting")},
+    {"frmUpgrade", "", "", Menu("menuUpgrade")},
+    {"frmAppUpgrade", "", "", Menu("menuUpdate")},
+    {"frmAbout", "", "", Menu("menuAbout")},
+    {"frmSecret", "", "", SaveProjectAs()},
+    {"frmProjectOption", "", "", Menu("menuProjectOption")},
+    {"frmOffSaveTo", "", "", Menu("menuOfflineProjectSave")},
+    {"frmDetectEPROM", "", "", Usable("menuDetectEPROM", Menu("menuDetectEPROM"))},
+    {"frmTest", "", "", Console()},
+    {"frmCombine", "", "", Inside(Console(), "frmTest", "BtnCombine")},
+    {"frmHCS301", "MICROCHIP", "HCS301", Inside(Menu("menuProgram"), "frmProgram", "ckbINC")},
+    {"frmNandBgnEnd", "SAMSUNG", "K9F1G08U0D", Menu("menuSetNandBuff")},
+    {"frmTestSRAM", "HITACHI", "HM62256", Usable("BtnTest", Press("BtnTest"))},
+    {"frmSelectTTL", "NXP", "74HC00", Usable("menuTTLCMOS", Menu("menuTTLCMOS"))},
+    {"frmTestWindow", "NXP", "74HC00", Inside(Usable("menuTTLCMOS", Menu("menuTTLCMOS")), "frmSelectTTL", "BtnSelect")},
+    {"frmProgramPLD", "LATTICE", "GAL16V8", Menu("menuProgram")},
+    {"frmReadPLD", "LATTICE", "GAL16V8", Menu("menuRead")},
+    {"frmOneTouch", "LATTICE", "GAL16V8", Press("BtnOneTouch")},
+    {"frmRead900", "NXP", "P89LPC932A1", Menu("menuRead")},
+    {"frmVerify900", "NXP", "P89LPC932A1", Menu("menuVerify")},
+    {"frmErase900", "NXP", "P89LPC932A1", Menu("menuErase")},
+    {"frmVerifyLPC954", "NXP", "P89LPC954", Menu("menuVerify")},
+    {"TfrmConfig900", "NXP", "P89LPC932A1", Press("BtnConfig")},
+    {"TfrmCfgLPC98X", "NXP", "P89LPC972", Press("BtnConfig")},
+    {"TfrmCfgLPC952", "NXP", "P89LPC952", Press("BtnConfig")},
+    {"TfrmCfgLpc9151", "NXP", "P89LPC9151", Press("BtnConfig")},
+    {"TfrmCfgLPC9102", "NXP", "P89LPC9102", Press("BtnConfig")},
+    {"frmProtect", "INFINEON", "XC888", Press("BtnProtect")},
+    {"frmUnprotect", "INFINEON", "XC888", Press("BtnUnprotect")},
+    {"frmRavelinRead", "NXP", "P89V51RD2", Menu("menuRead")},
+    {"frmRavelinVerify", "NXP", "P89V51RD2", Menu("menuVerify")},
+    {"frmSetform", "MICROCHIP", "PIC16F628A", Menu("menuConfig")},
+    {"frmCorvane", "NXP", "P89LV51RD2", Inside(Menu("menuConfig"), "frmSetform", "btnPlugin0")},
+    {"frmCorvane", "NXP", "LPC2103", Inside(Menu("menuConfig"), "frmSetform", "btnPlugin0")},
+    // Forms the program shows on its own: the model choice, a protected project's password, the
+    // adapter notices and the results of a blank check or verify.
+    {"frmType", "", "", Show<TfrmType>()},
+    {"frmInputSecret", "", "", [](Walk& k) {
+       TfrmInputSecret d(k.w.State().ProjectState, *k.w.Context().prompt, &k.w);
+       d.exec();
+     }},
+    {"fmHispeed", "", "", Notice(0)},
+    {"fmHispeed", "", "", Notice(1)},
+    {"fmTinyInterface", "", "", [](Walk& k) {
+       TfmTinyInterface d(&k.w);
+       d.InterfaceType = 1;
+       d.Adapter = "IDC10_ICP900";
+       d.exec();
+     }},
+    {"frmResult", "", "", [](Walk& k) {
+       TfrmResult d(k.w.Context(), &k.w);
+       d.exec();
+     }},
+};
+
+class EnglishForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.engineering = true;
+    w = &rig.Start();
+    rig.unit().UpdateState([](sim::UnitState& s) { s.socketMode = sim::SocketMode::Match; });
+    ASSERT_EQ(w->SelectChip("ATMEL", "AT89S52"), 1);
+    testing::Pump();
+  }
+  void TearDown() override { w->MenuItem("cnsVersion")->trigger(); }
+
+  // The texts the main window draws itself: status-bar panels, zone tabs, explorer titles.
+  std::vector<std::string> DrawnTexts() {
+    std::vector<std::string> found;
+    auto check = [&](const std::string& where, const QString& text) {
+      if (testing::HoldsChinese(text, kData)) found.push_back(where + ": " + text.toStdString());
+    };
+    TStatusBarEx& bar = testing::StatusBarOf(*w);
+    for (int p = 0; p < bar.PanelCount(); ++p) check("status panel " + std::to_string(p), bar.PanelText(p));
+    const CZoneBuffer& buffer = testing::HexView(*w).Buffer();
+    for (int z = 0; z < 4; ++z)
+      for (const std::string& line : buffer.GetTitle(z)) check("zone tab " + std::to_string(z), QString::fromStdString(line));
+    TExplorer& explorer = w->Explorer().Explorer();
+    for (int s = 0; s < TExplorer::kSections; ++s) {
+      check("explorer title " + std::to_string(s), explorer.Title(s));
+      check("explorer list " + std::to_string(s), explorer.List(s)->Text());
+    }
+    return found;
+  }
+
+  MainWindowRig rig;
+  TfrmMain* w = nullptr;
+};
+
+TEST_F(EnglishForms, EveryFormShowsItsCaptionsInEnglish) {
+  w->MenuItem("enVersion")->trigger();
+  ASSERT_EQ(LanguageCode(), 69);
+  testing::Pump();
+
+  // Open at the switch.
+  std::vector<std::string> faults = testing::ChineseTexts(*w, kData);
+  for (const std::string& d : DrawnTexts()) faults.push_back(d);
+  EXPECT_TRUE(faults.empty()) << "frmMain" << Lines(faults);
+  testing::SaveFormShot(*w, "english-main-window");
+  EXPECT_TRUE(testing::ChineseTexts(*rig.forms->frmFloatInfo, kData).empty());
+
+  Walk walk{rig, *w};
+  int row = 0;
+  for (const FormCase& c : kForms) {
+    const std::string shot = "english-" + std::to_string(++row) + "-" + c.form + (*c.chip ? std::string("-") + c.chip : "");
+    SCOPED_TRACE(std::string(c.form) + " for " + c.chip);
+    if (*c.chip) {
+      ASSERT_EQ(w->SelectChip(c.maker, c.chip), 1) << c.chip;
+      testing::Pump();
+    }
+    std::vector<std::string> found;
+    WindowWatch catcher(QString::fromUtf8(c.form), [&](QWidget& form) {
+      found = testing::ChineseTexts(form, kData);
+      for (const std::string& c : CutDrawnCaptions(form)) found.push_back(c);
+      testing::SaveFormShot(form, shot);
+      CloseForm(form);
+    });
+    c.open(walk);
+    testing::Pump();
+    EXPECT_TRUE(catcher.done()) << c.form << " never showed";
+    EXPECT_TRUE(found.empty()) << c.form << Lines(found);
+  }
+  // The main window follows every chip it was given.
+  std::vector<std::string> faults2 = testing::ChineseTexts(*w, kData);
+  for (const std::string& d : DrawnTexts()) faults2.push_back(d);
+  EXPECT_TRUE(faults2.empty()) << "frmMain at the end" << Lines(faults2);
+
+  // And back: the pane's labels, the zone tabs and the status cell return to Chinese.
+  ASSERT_EQ(w->SelectChip("ATMEL", "AT89S52"), 1);
+  w->MenuItem("cnsVersion")->trigger();
+  ASSERT_EQ(LanguageCode(), 67);
+  EXPECT_TRUE(Named<QLabel>(*w, "lblDevice")->text().startsWith(QString::fromStdString(Msg(S_ChipName))));
+  EXPECT_EQ(testing::HexView(*w).Buffer().GetTitle(0).front(), "代码区");
+  const QString cell = testing::StatusBarOf(*w).PanelText(4);
+  EXPECT_TRUE(cell == QString::fromStdString(Msg(S_Communication_OK)) ||
+              cell == QString::fromStdString(Msg(S_Communication_Ero)))
+      << cell.toStdString();
+}
+
+}  // namespace
+}  // namespace fb
