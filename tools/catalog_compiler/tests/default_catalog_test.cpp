@@ -15,6 +15,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/chip_capabilities.h"
 #include "fusebay/link/catalog_reader.h"
+#include "fusebay/link/protocol_choice.h"
 #include "tools/catalog_compiler/catalog_source.h"
 
 namespace fb::catalog {
@@ -177,7 +178,7 @@ TEST_F(DefaultCatalog, CoversTheChipFamiliesTestsNeed) {
     if (std::find(chip.models.begin(), chip.models.end(), "B3K") == chip.models.end()) continue;
     app.host.speedNotices.clear();
     ASSERT_TRUE(info.LoadChip(chip.name, chip.maker)) << chip.name;
-    bool oldProtocol = info.Opcode[kOpPowerOn] < 64;
+    bool oldProtocol = ProtocolOf(info.Opcode[kOpPowerOn]) == WireProtocol::Old;
     if (info.ChipType == "EPROM" && oldProtocol && info.CanReadId) found.insert("old EPROM");
     if (info.ChipType == "SEEPROM" && oldProtocol) found.insert("old serial EEPROM");
     if (info.ChipType == "FLASH Memory" && !oldProtocol && info.CanErase) found.insert("new flash");
