@@ -169,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Known(fb::Lpc900ReadEEPROM(comm, buffer, nullptr));
   Known(fb::Lpc900EraseAll(comm));
   Known(fb::Lpc900EraseAllButIsp(comm));
+  chip->Family = "P89LPC9xx";
   chip->ChipName = "P89LPC954";
+  chip->UpdateRules();
   std::array<std::uint8_t, fb::kLpc954ConfigReply> wide{};
   Known(fb::Lpc900ReadConfig(comm, wide));
   return 0;

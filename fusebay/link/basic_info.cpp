@@ -2,7 +2,10 @@
 
 namespace fb {
 
-void tgDevice::UpdateRules() { Rules = RulesFor({Family, ChipType, Maker, SpecialKey, SpecialKey2, ChipName, ConfigFile}); }
+void tgDevice::UpdateRules() {
+  Rules = RulesFor({Family, ChipType, Maker, SpecialKey, SpecialKey2, ChipName, ConfigFile});
+  Capabilities = CapabilitiesFor(Rules);
+}
 
 CBasicInfo::CBasicInfo() { Clear(); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The record of the currently selected chip: the catalogue part (tgDevice) followed by the
 // algorithm-header part (tgOvInfor). The catalogue reader fills it (catalog_reader.cpp); every
-// other component reads the fields directly, and the chip-family rules from Rules. Texts are UTF-8.
+// other component reads the fields directly, the chip-family rules from Rules and what the chip
+// offers from Capabilities. Texts are UTF-8.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "fusebay/common/zone_data.h"
+#include "fusebay/link/chip_capabilities.h"
 #include "fusebay/link/chip_rules.h"
 
 namespace fb {
@@ -128,7 +130,9 @@ struct tgDevice {
   bool NoCardTarget = false;
   // What the key texts above mean for this chip; set with them when the record is read.
   ChipRules Rules;
-  // Works Rules out again, for records whose key texts were set by hand.
+  // What the chip offers, from Rules; set with it.
+  ChipCapabilities Capabilities;
+  // Works Rules and Capabilities out again, for records whose key texts were set by hand.
   void UpdateRules();
   bool operator==(const tgDevice&) const = default;
 };

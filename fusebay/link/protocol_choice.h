@@ -27,6 +27,10 @@ struct ProtocolChoice {
   std::array<WireProtocol, kZoneCount> Read{};
   std::array<WireProtocol, kZoneCount> Program{};
 
+  // A PLD's fuse rows and security byte go as bulk transfers on the new protocol; its zone-0
+  // program opcode decides for all of them.
+  bool PldBulk() const { return Program[0] == WireProtocol::New; }
+
   static ProtocolChoice For(const CBasicInfo& chip);
   bool operator==(const ProtocolChoice&) const = default;
 };

@@ -89,6 +89,7 @@ std::vector<std::string> ConnectorPinLabels(int interfaceType) {
 OperationButtonPlan PlanOperationButtons(const CBasicInfo& chip, const ModelFlagsGroup& model) {
   OperationButtonPlan p;
   const ChipRules& rules = chip.Rules;
+  const ChipCapabilities& caps = chip.Capabilities;
   if (rules.TestOnly()) {
     p.BtnTest = true;
     p.menuTest = true;
@@ -99,16 +100,15 @@ OperationButtonPlan PlanOperationButtons(const CBasicInfo& chip, const ModelFlag
     p.menuBatchProgram = model.CanBatch;
     p.oneTouchEnabled = true;
   }
-  if (rules.family == ChipFamily::Lpc900) p.BtnBlank = p.menuBlank = false;
+  if (!caps.blankMenu) p.BtnBlank = p.menuBlank = false;
   p.BtnErase = p.menuErase = chip.CanErase;
   p.BtnConfig = p.menuConfig = chip.HasConfigFile;
   p.BtnProtect = p.BtnUnprotect = rules.Has(ChipRule::Xc8xx) && chip.Opcode[kOpProtect] > 0;
   // Chips that cannot be read back offer no read, blank-check or verify button; their menu items
   // stay.
-  const bool icp = rules.Has(ChipRule::Xc8xxIcp), noRead = rules.Has(ChipRule::NoRead);
-  p.BtnBlank = p.BtnBlank && !icp && !noRead && rules.family != ChipFamily::P89v5;
-  p.BtnRead = p.BtnRead && !icp && !noRead && !rules.Has(ChipRule::Hcs301);
-  p.BtnVerify = p.BtnVerify && !noRead;
+  p.BtnBlank = p.BtnBlank && caps.blankCheck;
+  p.BtnRead = p.BtnRead && caps.read;
+  p.BtnVerify = p.BtnVerify && caps.verify;
   p.menuOfflineProjectSave = model.CanOffline;
   return p;
 }

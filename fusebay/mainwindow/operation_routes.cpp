@@ -7,9 +7,7 @@ namespace fb {
 bool IsPldChip(const CBasicInfo& chip) { return chip.Rules.Pld(); }
 bool IsLpc900Chip(const CBasicInfo& chip) { return chip.Rules.family == ChipFamily::Lpc900; }
 bool IsPluginChip(const CBasicInfo& chip) { return chip.Rules.family == ChipFamily::P89v5; }
-bool IsLpc954Chip(const CBasicInfo& chip) {
-  return IsLpc900Chip(chip) && chip.Rules.Has(ChipRule::Lpc954);
-}
+bool IsLpc954Chip(const CBasicInfo& chip) { return chip.Capabilities.lpc954; }
 
 namespace {
 

@@ -82,7 +82,7 @@ void CProgramModule::BufferSectorCRC(int sector, std::array<std::uint8_t, 4>& ou
 
 ErrorCode CProgramModule::CheckCRCAfterProgram(int zone, int index) {
   const CBasicInfo& chip = Chip();
-  if (chip.Rules.family != ChipFamily::P89v5) return ec::Ok;
+  if (chip.Capabilities.verifyMethod != VerifyMethod::CrcWhileProgramming) return ec::Ok;
   // The family's Verify step is skipped; a Verify in the list asks for this check instead.
   if (!ListHasVerify(1, 29)) return ec::Ok;
   if (!crcShown_) ShowBgnHint(kCategoryStatus, Msg(S_Verifying));

@@ -59,7 +59,7 @@ void LayoutOperations(const CBasicInfo& chip, bool eraseBeforeId, SerialNumberSo
     boxes[box].visible = true;
     boxes[box].place = place++;
   };
-  const ChipRules& rules = chip.Rules;
+  const ChipCapabilities& caps = chip.Capabilities;
   put(chip.Opcode[kOpUnprotect] > 0, B::UnProtect);
   if (eraseBeforeId) {
     put(chip.CanErase, B::Erase);
@@ -68,8 +68,7 @@ void LayoutOperations(const CBasicInfo& chip, bool eraseBeforeId, SerialNumberSo
     put(chip.CanReadId, B::ReadId);
     put(chip.CanErase, B::Erase);
   }
-  put(rules.family != ChipFamily::Lpc900 && rules.family != ChipFamily::P89v5 && !rules.Has(ChipRule::Xc8xxIcp),
-      B::Blank);
+  put(caps.oneTouchBlankPlace, B::Blank);
   put(sn == SerialNumberSource::Plugin, B::Inc);
   put(true, B::Program);
   put(true, B::Verify);
@@ -77,10 +76,8 @@ void LayoutOperations(const CBasicInfo& chip, bool eraseBeforeId, SerialNumberSo
   put(sn == SerialNumberSource::BuiltIn, B::Inc);
   // A chip that cannot be read back is never blank-checked or verified here; its boxes keep
   // their places empty.
-  if (rules.Has(ChipRule::NoRead)) {
-    boxes[B::Blank].visible = false;
-    boxes[B::Verify].visible = false;
-  }
+  if (!caps.blankCheck) boxes[B::Blank].visible = false;
+  if (!caps.verify) boxes[B::Verify].visible = false;
 }
 
 OperationCodes ComposeOneTouchList(const OneTouchBoxes& boxes, bool eraseBeforeId) {

@@ -27,14 +27,13 @@ class ListWriter {
 }  // namespace
 
 OperationAvailability AvailabilityFor(const CBasicInfo& chip) {
-  const ChipRules& rules = chip.Rules;
+  const ChipCapabilities& caps = chip.Capabilities;
   OperationAvailability a;
   a.CanUnProtect = chip.Opcode[kOpUnprotect] > 0;
   a.CanErase = chip.CanErase;
   a.CanReadId = chip.CanReadId;
-  a.CanBlank = rules.family != ChipFamily::Lpc900 && rules.family != ChipFamily::P89v5 &&
-               !rules.Has(ChipRule::Xc8xxIcp) && !rules.Has(ChipRule::NoRead);
-  a.CanVerify = !rules.Has(ChipRule::NoRead);
+  a.CanBlank = caps.blankCheck;
+  a.CanVerify = caps.verify;
   a.CanProtect = chip.Opcode[kOpProtect] > 0;
   return a;
 }

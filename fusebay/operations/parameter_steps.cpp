@@ -14,7 +14,7 @@ namespace fb {
 namespace {
 
 // The LPC954 has two configuration items laid out apart from the others.
-bool IsLpc954(const CBasicInfo& chip) { return chip.Rules.Has(ChipRule::Lpc954); }
+bool IsLpc954(const CBasicInfo& chip) { return chip.Capabilities.lpc954; }
 
 constexpr std::uint32_t kLpc954Head = 20;  // zone 3 bytes its special items come from
 

@@ -11,6 +11,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/option_text.h"
+#include "fusebay/link/protocol_choice.h"
 #include "fusebay/operations/null_progress.h"
 #include "libs/pld/pld.h"
 
@@ -61,7 +62,7 @@ const CBasicInfo& CProgramPLDModule::Chip() const { return links_.comm.Chip(); }
 
 IProgress& CProgramPLDModule::Bar() { return links_.progressBar ? *links_.progressBar : *nullBar_; }
 
-bool CProgramPLDModule::NewProtocol() const { return Chip().Opcode[kOpProgram0] >= 64; }
+bool CProgramPLDModule::NewProtocol() const { return ProtocolChoice::For(Chip()).PldBulk(); }
 
 std::uint32_t CProgramPLDModule::Rows() const { return geometry_.Rows(Chip().Zone[0].Size); }
 
@@ -357,7 +358,7 @@ ErrorCode ReadPldMapRows(CBasicComm& comm, const PldMapHeader& map, std::int32_t
   std::vector<std::uint32_t> cells(cols);
   const std::int64_t size = std::max(zone0Size, 0);
   const std::int64_t limit = map.addressModel == 0 ? size * 8 : size;
-  const bool bulk = comm.Chip().Opcode[kOpProgram0] >= 64;
+  const bool bulk = ProtocolChoice::For(comm.Chip()).PldBulk();
   for (int i = 0; i < map.rows; ++i) {
     if (cancelled && cancelled()) return ec::UserCancel;
     std::int64_t n = map.cols;
@@ -377,8 +378,8 @@ ErrorCode ReadPldMapRows(CBasicComm& comm, const PldMapHeader& map, std::int32_t
 
 ErrorCode ReadPldSecurityByte(CBasicComm& comm, std::uint8_t& byte) {
   std::uint8_t got[1] = {0};
-  const ErrorCode r = comm.Chip().Opcode[kOpProgram0] >= 64 ? comm.BulkRead(3, 0, 1, got, 0)
-                                                            : comm.ReadBlock(0, 1, 3, got);
+  const ErrorCode r =
+      ProtocolChoice::For(comm.Chip()).PldBulk() ? comm.BulkRead(3, 0, 1, got, 0) : comm.ReadBlock(0, 1, 3, got);
   if (!r) byte = got[0];
   return r;
 }

@@ -7,6 +7,7 @@
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/protocol_choice.h"
 #include "fusebay/operations/null_progress.h"
 #include "fusebay/operations/pld_module.h"
 #include "fusebay/operations/program_module.h"
@@ -25,7 +26,7 @@ const CBasicInfo& CPldReadRun::Chip() const { return links_.comm.Chip(); }
 
 IProgress& CPldReadRun::Gauge() { return links_.gauge ? *links_.gauge : *nullGauge_; }
 
-bool CPldReadRun::NewProtocol() const { return Chip().Opcode[kOpProgram0] >= 64; }
+bool CPldReadRun::NewProtocol() const { return ProtocolChoice::For(Chip()).PldBulk(); }
 
 std::uint32_t CPldReadRun::Rows() const { return geometry_.Rows(Chip().Zone[0].Size); }
 

@@ -273,7 +273,7 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
     case opVerify:
       // The "P89V5xX2" family is compared by its CRC while programming; a chip that cannot be
       // read has nothing to compare (its Verify box may be hidden but ticked).
-      if (chip.Rules.family == ChipFamily::P89v5 || chip.Rules.Has(ChipRule::NoRead)) {
+      if (!chip.Capabilities.verifyStep) {
         ran = false;
         return ec::Ok;
       }

@@ -73,7 +73,7 @@ ErrorCode CProgramModule::Read() {
   ShowBgnHint(kCategoryStatus, Msg(S_Reading));
   Pump();
   const CBasicInfo& chip = Chip();
-  if (chip.Rules.Has(ChipRule::NoRead)) return ec::Read;
+  if (!chip.Capabilities.readBack) return ec::Read;
   if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
     if (ErrorCode r = PowerOn()) return r;
     if (ErrorCode r = ReadInto(0, startOffset_, length_, ZoneBase(0))) return r;
@@ -151,7 +151,7 @@ ErrorCode CProgramModule::Verify() {
   ShowBgnHint(kCategoryStatus, Msg(S_Verifying));
   Pump();
 
-  if (chip.Rules.Has(ChipRule::Xc8xxIcp)) {
+  if (chip.Capabilities.verifyMethod == VerifyMethod::Download) {
     // The programmer compares the downloaded zones itself.
     const std::int32_t step = static_cast<std::int32_t>(length_ / 96);
     ErrorCode r = PowerOn();
@@ -180,7 +180,7 @@ ErrorCode CProgramModule::Verify() {
 
   if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
     if (ErrorCode r = PowerOn()) return r;
-    const bool lpc900 = chip.Rules.family == ChipFamily::Lpc900;
+    const bool lpc900 = chip.Capabilities.verifyMethod == VerifyMethod::Lpc900Crc;
     ErrorCode r;
     if (lpc900) {
       r = VerifyByCRC();

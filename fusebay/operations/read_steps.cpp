@@ -142,7 +142,7 @@ ErrorCode CReadRun::BlankCheckParameter(int box) {
 
 ErrorCode CReadRun::VerifyChip() {
   const CBasicInfo& chip = Chip();
-  if (chip.Rules.Has(ChipRule::Xc8xxIcp)) return DownloadVerify();
+  if (chip.Capabilities.verifyMethod == VerifyMethod::Download) return DownloadVerify();
   Status(kCategoryStatus, Msg(S_Verifying), false);
   CBasicComm& comm = links_.comm;
   if (CodeSelected()) {

@@ -232,14 +232,14 @@ OfflineBuildError COfflineProject::BuildRun() {
       case opReadId: kinds.push_back(kCheckId); break;
       case opErase: kinds.push_back(kErase); break;
       case opBlank:
-        if (!chip_.Rules.Has(ChipRule::Xc8xxIcp)) kinds.push_back(kBlank);
+        if (chip_.Capabilities.offlineBlank) kinds.push_back(kBlank);
         break;
       case opProgram:
         kinds.push_back(kProgram);
         if (cypsoc) kinds.push_back(kVerify);
         break;
       case opVerify:
-        if (!cypsoc) kinds.push_back(chip_.Rules.family == ChipFamily::Lpc900 ? kVerify900 : kVerify);
+        if (!cypsoc) kinds.push_back(chip_.Capabilities.verifyMethod == VerifyMethod::Lpc900Crc ? kVerify900 : kVerify);
         break;
       case opUnProtect: kinds.push_back(kUnprotect); break;
       case opProtect: kinds.push_back(kProtect); break;
@@ -262,7 +262,8 @@ OfflineBuildError COfflineProject::BuildSingles() {
   const int readId = chip_.Opcode[kOpReadId], erase = chip_.Opcode[kOpErase];
   const int unprotect = chip_.Opcode[kOpUnprotect], protect = chip_.Opcode[kOpProtect];
   const int read0 = chip_.Opcode[kOpRead0], program0 = chip_.Opcode[kOpProgram0];
-  const bool lpc = chip_.Rules.family == ChipFamily::Lpc900;
+  const ChipCapabilities& caps = chip_.Capabilities;
+  const int verifyKind = caps.verifyMethod == VerifyMethod::Lpc900Crc ? kVerify900 : kVerify;
   const bool encrypt = EncryptHolds();
   // Built in this order; the menu lists them in its own.
   std::array<int, kSectionKinds> index{};
@@ -273,7 +274,7 @@ OfflineBuildError COfflineProject::BuildSingles() {
   if (unprotect > 0) built.push_back(kUnprotect);
   built.push_back(kBlank);
   built.push_back(kProgram);
-  built.push_back(lpc ? kVerify900 : kVerify);
+  built.push_back(verifyKind);
   if (encrypt) built.push_back(kEncrypt);
   if (protect > 0) built.push_back(kProtect);
   for (int kind : built) {
@@ -282,8 +283,6 @@ OfflineBuildError COfflineProject::BuildSingles() {
     index[static_cast<std::size_t>(kind)] = static_cast<int>(singles_.size());
     singles_.push_back(std::move(s));
   }
-  const bool noBlank = lpc || chip_.Rules.family == ChipFamily::P89v5 || chip_.Rules.Has(ChipRule::Xc8xxIcp) ||
-                       chip_.Rules.Has(ChipRule::NoRead);
   struct Entry {
     bool shown;
     const char *zh, *en;
@@ -293,9 +292,9 @@ OfflineBuildError COfflineProject::BuildSingles() {
       {readId > 0, "检查芯片ID", "Check ID", kCheckId, kHelpReadId},
       {unprotect > 0, "解保护", "UnProtect", kUnprotect, kHelpUnprotect},
       {erase > 0, "擦除", "Erase", kErase, kHelpErase},
-      {!noBlank && read0 > 0, "查空", "Blank Check", kBlank, kHelpBlank},
+      {caps.blankCheck && read0 > 0, "查空", "Blank Check", kBlank, kHelpBlank},
       {in_.quantity == kNoQuantityLimit && program0 > 0, "编程", "Program", kProgram, kHelpProgram},
-      {!chip_.Rules.Has(ChipRule::NoRead) && read0 > 0, "校验", "Verify", lpc ? kVerify900 : kVerify, kHelpVerify},
+      {caps.verify && read0 > 0, "校验", "Verify", verifyKind, kHelpVerify},
       {protect > 0, "加保护", "Protect", kProtect, kHelpProtect},
       {encrypt, "加密芯片", "Encrypt", kEncrypt, kHelpConfig},
   };

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "fusebay/link/ccrc.h"
+#include "fusebay/link/protocol_choice.h"
 #include "fusebay/operations/pld_rows.h"
 
 namespace fb {
@@ -12,8 +13,10 @@ using offline::OperationStep;
 
 namespace {
 
+// Opcodes the programmer takes as new-protocol commands.
+bool IsNewCommand(int opcode) { return ProtocolOf(opcode) == WireProtocol::New; }
+
 constexpr std::uint8_t kNewMark = 0x68;
-constexpr int kNewCommand = 64;  // opcodes from here on are new-protocol commands
 constexpr std::uint8_t kPhaseStart = 1, kPhaseData = 2, kPhaseEnd = 3;
 constexpr std::uint8_t kTypeWrite = 0x00, kTypeId = 0x01, kTypeRead = 0x03, kTypeBlank = 0x06;
 constexpr std::uint8_t kChipParamFrame = 0x3E, kChipParamCommand = 0x4E;
@@ -271,7 +274,7 @@ OfflineBuildError COfflineSteps::SingleCommand(int opcode, std::span<const std::
                                                std::span<const std::uint8_t> newTail, std::uint8_t newCount,
                                                StepList& out) const {
   OperationStep s;
-  if (opcode < kNewCommand) {
+  if (!IsNewCommand(opcode)) {
     FB_TRY(MakeStep(Cmd{kTypeWrite, opcode}.Add(oldTail), s));
   } else {
     FB_TRY(MakeStep(Cmd{kTypeWrite, kNewMark, opcode, 0, 0, 0, newCount, 0}.Add(newTail), s));
@@ -295,7 +298,7 @@ OfflineBuildError COfflineSteps::ChipParameters(StepList& out) const {
   op.zoneNumber = ChipParamNumber();
   op.size = static_cast<std::uint32_t>(n);
   op.block = g_.writeBlock;
-  return Blocks(op, Opcode(kOpPowerOn) >= kNewCommand, out);
+  return Blocks(op, IsNewCommand(Opcode(kOpPowerOn)), out);
 }
 
 OfflineBuildError COfflineSteps::PowerOn(StepList& out) const {
@@ -325,7 +328,7 @@ OfflineBuildError COfflineSteps::PowerOff(StepList& out) const {
 
 OfflineBuildError COfflineSteps::Protection(int index, StepList& out) const {
   const int op = Opcode(index);
-  if (op >= kNewCommand && chip_.Rules.Has(ChipRule::Xc8xx)) {
+  if (IsNewCommand(op) && chip_.Rules.Has(ChipRule::Xc8xx)) {
     // The XC8xx parts carry the protection mode, zone 3's first byte.
     std::uint8_t z = 0;
     if (!ReadBuffer(3, 0, std::span(&z, 1))) return OfflineBuildError::ZoneUnreadable;
@@ -346,7 +349,7 @@ OfflineBuildError COfflineSteps::Erase(StepList& out) const {
   const std::size_t k = chip_.EraseParam[0];
   const auto params = std::span(chip_.EraseParam).subspan(1, k);
   const int op = Opcode(kOpErase);
-  if (op >= kNewCommand) return SingleCommand(op, {}, params, static_cast<std::uint8_t>(k), out);
+  if (IsNewCommand(op)) return SingleCommand(op, {}, params, static_cast<std::uint8_t>(k), out);
   Cmd tail{};
   tail.Le(static_cast<std::uint32_t>(k + 1), 2).Add(params).Le(0, 1);
   return SingleCommand(op, tail.b, {}, 0, out);
@@ -380,7 +383,7 @@ OfflineBuildError COfflineSteps::CheckId(StepList& out) const {
     s.checkStart = 20, s.checkLength = 3, s.checkPosition = 9;
     FB_TRY(StoreIdPatterns(s));
     s.checkCount = 1;
-  } else if (op < kNewCommand) {
+  } else if (!IsNewCommand(op)) {
     FB_TRY(MakeStep(Cmd{kTypeId, op, 0x01, 0x00, 0x00}, s));
     s.checkStart = 4, s.checkLength = bytesPerId, s.checkPosition = 5;
     FB_TRY(StoreIdPatterns(s));
@@ -414,24 +417,25 @@ COfflineSteps::BlockOp COfflineSteps::ZoneBlocks(int kind, int zone, int opcode,
 
 OfflineBuildError COfflineSteps::Program(int zone, StepList& out) const {
   const int op = Opcode(kOpProgram0 + 2 * zone);
-  if (chip_.Rules.Pld()) return op >= kNewCommand ? OfflineBuildError::None : PldSteps(BlockOp::Program, zone, out);
-  return Blocks(ZoneBlocks(BlockOp::Program, zone, op, g_.writeBlock), op >= kNewCommand, out);
+  if (chip_.Rules.Pld()) return IsNewCommand(op) ? OfflineBuildError::None : PldSteps(BlockOp::Program, zone, out);
+  return Blocks(ZoneBlocks(BlockOp::Program, zone, op, g_.writeBlock), IsNewCommand(op), out);
 }
 
 OfflineBuildError COfflineSteps::Verify(int zone, StepList& out) const {
-  if (chip_.Rules.family == ChipFamily::Lpc900) return Lpc900Verify(zone, out);
-  if (chip_.Rules.family == ChipFamily::P89v5) return P89v5Verify(zone, out);
+  const VerifyMethod method = chip_.Capabilities.verifyMethod;
+  if (method == VerifyMethod::Lpc900Crc) return Lpc900Verify(zone, out);
+  if (method == VerifyMethod::CrcWhileProgramming) return P89v5Verify(zone, out);
   if (chip_.Rules.Pld()) return PldSteps(BlockOp::Verify, zone, out);
   const int op = Opcode(kOpRead0 + 2 * zone);
   // The in-circuit XC8xx verify sends its data; one block size serves the command and the data.
-  const int kind = op >= kNewCommand && chip_.Rules.Has(ChipRule::Xc8xxIcp) ? BlockOp::VerifyByWrite : BlockOp::Verify;
-  return Blocks(ZoneBlocks(kind, zone, op, g_.readBlock), op >= kNewCommand, out);
+  const int kind = IsNewCommand(op) && method == VerifyMethod::Download ? BlockOp::VerifyByWrite : BlockOp::Verify;
+  return Blocks(ZoneBlocks(kind, zone, op, g_.readBlock), IsNewCommand(op), out);
 }
 
 OfflineBuildError COfflineSteps::Blank(int zone, StepList& out) const {
   if (chip_.Rules.Pld()) return PldSteps(BlockOp::Blank, zone, out);
   const int op = Opcode(kOpRead0 + 2 * zone);
-  return Blocks(ZoneBlocks(BlockOp::Blank, zone, op, g_.readBlock), op >= kNewCommand, out);
+  return Blocks(ZoneBlocks(BlockOp::Blank, zone, op, g_.readBlock), IsNewCommand(op), out);
 }
 
 OfflineBuildError COfflineSteps::PldSteps(int kind, int zone, StepList& out) const {
@@ -505,7 +509,7 @@ OfflineBuildError COfflineSteps::Lpc900Verify(int zone, StepList& out) const {
   if (zone != 2) return OfflineBuildError::None;
   BlockOp b = ZoneBlocks(BlockOp::Verify, 2, Opcode(kOpRead0), g_.readBlock);
   b.serial = 0;
-  return Blocks(b, Opcode(kOpRead2) >= kNewCommand, out);
+  return Blocks(b, IsNewCommand(Opcode(kOpRead2)), out);
 }
 
 OfflineBuildError COfflineSteps::P89v5Verify(int zone, StepList& out) const {
@@ -548,7 +552,7 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
     const bool lpcItem4 = lpc && item.address == 4;
     const std::uint32_t d = lpcItem4 ? static_cast<std::uint32_t>(z3.Begin) + 8 : begin + off;
     OperationStep s;
-    if (op < kNewCommand) {
+    if (!IsNewCommand(op)) {
       if (verify) {
         FB_TRY(MakeStep(Cmd{kTypeRead, op}.Le(aw + 3, 2).Le(d, aw).Le(len, 2), s));
         s.compareOffset = off, s.compareKind = offline::kCompareFrame, s.compareLength = static_cast<std::uint16_t>(len);

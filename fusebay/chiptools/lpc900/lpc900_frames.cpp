@@ -88,7 +88,7 @@ ErrorCode Lpc900ReadSectorCRC(CBasicComm& comm, int sector, std::span<std::uint8
 }
 
 ErrorCode Lpc900ReadConfig(CBasicComm& comm, std::span<std::uint8_t> reply) {
-  const std::uint8_t count = IsLpc954Name(comm.Chip().ChipName) ? 0x20 : 0x13;
+  const std::uint8_t count = comm.Chip().Capabilities.lpc954 ? 0x20 : 0x13;
   const std::array<std::uint8_t, 4> payload{0x00, 0x00, count, 0x00};
   const ErrorCode r = Send(comm, kLpc900ReadConfig, payload, reply, kLpc900FrameTimeoutMs);
   if (r) return r;

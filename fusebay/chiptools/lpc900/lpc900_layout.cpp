@@ -21,8 +21,6 @@ int Lpc900Geometry::SectorCount() const { return sectorSize > 0 ? FlashSize() / 
 
 int Lpc900Geometry::PagesPerSector() const { return pageSize > 0 ? sectorSize / pageSize : 0; }
 
-bool IsLpc954Name(const std::string& chipName) { return chipName.starts_with("P89LPC954"); }
-
 namespace {
 
 Lpc900Crc CrcOf(std::span<const std::uint8_t> bytes) {

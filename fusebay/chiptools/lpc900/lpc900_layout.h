@@ -40,9 +40,6 @@ struct Lpc900Geometry {
   bool HasIsp() const { return zone1Size > 0; }
 };
 
-// Chips whose name begins with "P89LPC954": sixteen security bytes, the 32-byte configuration.
-bool IsLpc954Name(const std::string& chipName);
-
 using Lpc900Crc = std::array<std::uint8_t, 4>;  // most significant byte first
 
 struct Lpc900BufferCrcs {

@@ -308,7 +308,6 @@ void TfrmProgram::FormShow() {
   setWindowTitle(QString::fromStdString(Msg(S_Program)));
   Shown = false;
   ShowOperationList();
-  if (host_.chip->Rules.family == ChipFamily::Lpc900) CanBlank = false;
   ResetHiddenCheckBoxes(*this);
   ShowBeepImage();
   SetPanelsEnabled();

@@ -213,7 +213,7 @@ void TfrmRead::FormShow() {
   ResetHiddenCheckBoxes(*this);
   ShowBeepImage();
   if (BtnRead->isVisible() && BtnRead->isEnabled()) BtnRead->setFocus();
-  if (chip.Rules.Has(ChipRule::Xc8xxIcp)) {
+  if (!chip.Capabilities.rangeEditable) {
     edBgnAdr->setEnabled(false);
     edEndAdr->setEnabled(false);
   }

@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "fusebay/common/paths.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/chip_capabilities.h"
 #include "fusebay/link/catalog_reader.h"
+#include "fusebay/link/protocol_choice.h"
 #include "tools/catalog_compiler/catalog_source.h"
 
 namespace fb::catalog {
@@ -174,7 +178,7 @@ TEST_F(DefaultCatalog, CoversTheChipFamiliesTestsNeed) {
     if (std::find(chip.models.begin(), chip.models.end(), "B3K") == chip.models.end()) continue;
     app.host.speedNotices.clear();
     ASSERT_TRUE(info.LoadChip(chip.name, chip.maker)) << chip.name;
-    bool oldProtocol = info.Opcode[kOpPowerOn] < 64;
+    bool oldProtocol = ProtocolOf(info.Opcode[kOpPowerOn]) == WireProtocol::Old;
     if (info.ChipType == "EPROM" && oldProtocol && info.CanReadId) found.insert("old EPROM");
     if (info.ChipType == "SEEPROM" && oldProtocol) found.insert("old serial EEPROM");
     if (info.ChipType == "FLASH Memory" && !oldProtocol && info.CanErase) found.insert("new flash");
@@ -194,6 +198,45 @@ TEST_F(DefaultCatalog, CoversTheChipFamiliesTestsNeed) {
                                           "word MCU with configuration", "NAND", "adapter", "Hispeed",
                                           "HCS301", "DS2460", "DS28E01", "SRAM", "logic",
                                           "chip parameters"}));
+}
+
+// What every shipped chip offers, printed as a table and held against the table below: a change
+// in the rules or the catalogue that changes what a window offers shows up here.
+TEST_F(DefaultCatalog, CapabilitiesOfEveryChip) {
+  // Every chip not listed offers what a plain chip does.
+  const std::string plain = CapabilitiesText(ChipCapabilities{});
+  const std::string lpc900 =
+      "readBack read -blank verify method=lpc900-crc verifyStep range -lpc954 -blankMenu -oneTouchBlankPlace offlineBlank";
+  const std::map<std::string, std::string> differing = {
+      {"MICROCHIP HCS301",
+       "readBack -read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank"},
+      {"NXP P89LPC9102", lpc900},
+      {"NXP P89LPC9151", lpc900},
+      {"NXP P89LPC9321", lpc900},
+      {"NXP P89LPC932A1", lpc900},
+      {"NXP P89LPC936", lpc900},
+      {"NXP P89LPC952", lpc900},
+      {"NXP P89LPC954",
+       "readBack read -blank verify method=lpc900-crc verifyStep range lpc954 -blankMenu -oneTouchBlankPlace offlineBlank"},
+      {"NXP P89LPC972", lpc900},
+      {"NXP P89V51RD2", "readBack read -blank verify method=crc-while-programming -verifyStep range -lpc954 blankMenu "
+                        "-oneTouchBlankPlace offlineBlank"},
+  };
+  CBasicInfo info(app.ctx);
+  std::map<std::string, std::string> found;
+  for (const ChipSource& chip : source_->chips) {
+    UseModel(chip.models.front());
+    ASSERT_TRUE(info.LoadChip(chip.name, chip.maker)) << chip.name;
+    EXPECT_EQ(info.Capabilities, CapabilitiesFor(info.Rules)) << chip.name;
+    found[chip.maker + " " + chip.name] = CapabilitiesText(info.Capabilities);
+  }
+  EXPECT_GE(found.size(), 30u);
+  for (const auto& [chip, caps] : found) {
+    std::printf("%-22s %s\n", chip.c_str(), caps.c_str());
+    const auto listed = differing.find(chip);
+    EXPECT_EQ(caps, listed == differing.end() ? plain : listed->second) << chip;
+  }
+  for (const auto& [chip, caps] : differing) EXPECT_TRUE(found.count(chip)) << chip << " left the catalogue";
 }
 
 }  // namespace

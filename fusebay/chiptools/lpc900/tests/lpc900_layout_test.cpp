@@ -25,11 +25,6 @@ TEST(Lpc900Layout, GeometryCountsSectorsOfTheWholeFlash) {
   EXPECT_EQ(kStd.PagesPerSector(), 16);
   EXPECT_EQ((Lpc900Geometry{0, 64, 7680, 512}).SectorCount(), 0);
   EXPECT_EQ((Lpc900Geometry{1024, 0, 7680, 512}).PagesPerSector(), 0);
-  EXPECT_TRUE(IsLpc954Name("P89LPC954"));
-  EXPECT_TRUE(IsLpc954Name("P89LPC954FBD"));
-  EXPECT_FALSE(IsLpc954Name("p89lpc954"));
-  EXPECT_FALSE(IsLpc954Name(""));
-  EXPECT_FALSE(IsLpc954Name("XP89LPC954"));
 }
 
 TEST(Lpc900Layout, LastSectorIsTheRestOfZoneZeroAndAllOfZoneOne) {

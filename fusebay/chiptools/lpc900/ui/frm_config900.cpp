@@ -38,7 +38,7 @@ int SectorsOf(const CBasicInfo& chip) {
 }  // namespace
 
 std::optional<std::string> Lpc900ConfigRefusal(const CBasicInfo& chip, Lpc900Form form) {
-  const Lpc900DialogTable t = Lpc900Table(form, 0, chip.Rules.Has(ChipRule::Lpc954));
+  const Lpc900DialogTable t = Lpc900Table(form, 0, chip.Capabilities.lpc954);
   const int n = SectorsOf(chip);
   if (Lpc900ShownRows(t, n) >= 0) return std::nullopt;
   return Txt(T_Lpc900TooManySectors, {chip.ChipName, std::to_string(n)});
@@ -47,7 +47,7 @@ std::optional<std::string> Lpc900ConfigRefusal(const CBasicInfo& chip, Lpc900For
 TfrmLpc900Config::TfrmLpc900Config(const Lpc900DialogHost& host, Lpc900Form form, int subFamily, QWidget* parent)
     : QDialog(parent),
       host_(host),
-      table_(Lpc900Table(form, subFamily, host.chip->Rules.Has(ChipRule::Lpc954))),
+      table_(Lpc900Table(form, subFamily, host.chip->Capabilities.lpc954)),
       subFamily_(subFamily) {
   setObjectName(table_.objectName);
   setWindowTitle(T(table_.caption));

@@ -201,7 +201,7 @@ void TfrmRead900::BtnReadClick() {
   if (Running()) return;
   if (host_.comm->CheckPinContact()) return;
   const Lpc900Geometry g = Lpc900Geometry::Of(*host_.chip);
-  const bool lpc954 = IsLpc954Name(host_.chip->ChipName);
+  const bool lpc954 = host_.chip->Capabilities.lpc954;
   sectors_ = g.SectorCount();
   // The configuration reply carries eight security bytes, sixteen for the LPC954 chips.
   if (sectors_ > (lpc954 ? 16 : 8)) {
@@ -250,7 +250,7 @@ void TfrmRead900::RunRead() {
 
 void TfrmRead900::ShowResults(const std::vector<std::uint8_t>& config, const Lpc900Crc& global,
                               const std::vector<std::uint8_t>& eeprom) {
-  const bool lpc954 = IsLpc954Name(host_.chip->ChipName);
+  const bool lpc954 = host_.chip->Capabilities.lpc954;
   auto two = [](std::uint8_t b) { return QString::asprintf("%02X", b); };
   edCRC->SetText(Q(CrcText(global)));
   edUCFG1->SetText(two(config[0]));
