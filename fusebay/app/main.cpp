@@ -14,6 +14,7 @@
 #include "fusebay/app/ui/drive_script.h"
 #include "fusebay/common/clock.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
 #include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 
@@ -37,6 +38,7 @@ void ArmScreenshot(fb::TfrmMain& window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fb::MakeProgramFolderAbsolute();
   // The command line is read before the application object: --help and wrong options must work
   // where there is no display to open.
   QStringList arguments;

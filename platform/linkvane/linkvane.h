@@ -63,6 +63,10 @@ class ILinkvane {
   // here: that program's name ("fusebay", "vaultdesk"; "" when it cannot be told), or nullopt
   // when nobody else does.
   virtual std::optional<std::string> HeldBy(int) { return std::nullopt; }
+
+  // Ours: what is wrong with the backend itself, apart from any one transfer, for the program to
+  // show (the simulated programmers' state that could not be saved); "" when nothing is.
+  virtual std::string BackendProblem() { return {}; }
 };
 
 }  // namespace fb::linkvane

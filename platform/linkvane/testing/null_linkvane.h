@@ -50,6 +50,7 @@ class ForwardingLinkvane : public ILinkvane {
   }
   std::string DeviceKey(int device) override { return inner_.DeviceKey(device); }
   std::optional<std::string> HeldBy(int device) override { return inner_.HeldBy(device); }
+  std::string BackendProblem() override { return inner_.BackendProblem(); }
 
  protected:
   ILinkvane& inner_;
