@@ -1,9 +1,7 @@
 #include "platform/linkvane/device_lock.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <map>
-#include <cstring>
 #include <mutex>
 #include <string>
 

@@ -59,13 +59,14 @@ class ILinkvane {
   // plugged in ("" when there is none), so that a re-open finds the programmer it had.
   virtual std::string DeviceKey(int device) = 0;
 
-  // Ours: what is wrong with the backend itself, apart from any one transfer, for the program to
-  // show (the simulated programmers' state that could not be saved); "" when nothing is.
-  virtual std::string BackendProblem() { return {}; }
   // Ours: whether another program holds attached device number k, so that it cannot be opened
   // here: that program's name ("fusebay", "vaultdesk"; "" when it cannot be told), or nullopt
   // when nobody else does.
   virtual std::optional<std::string> HeldBy(int) { return std::nullopt; }
+
+  // Ours: what is wrong with the backend itself, apart from any one transfer, for the program to
+  // show (the simulated programmers' state that could not be saved); "" when nothing is.
+  virtual std::string BackendProblem() { return {}; }
 };
 
 }  // namespace fb::linkvane

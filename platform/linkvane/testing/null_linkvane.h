@@ -49,8 +49,8 @@ class ForwardingLinkvane : public ILinkvane {
     return inner_.Vendor_Request(device, request, value, index, direction, length, buffer, timeoutMs);
   }
   std::string DeviceKey(int device) override { return inner_.DeviceKey(device); }
-  std::string BackendProblem() override { return inner_.BackendProblem(); }
   std::optional<std::string> HeldBy(int device) override { return inner_.HeldBy(device); }
+  std::string BackendProblem() override { return inner_.BackendProblem(); }
 
  protected:
   ILinkvane& inner_;
