@@ -12,6 +12,7 @@
 #include "fusebay/app/link_start.h"
 #include "fusebay/common/clock.h"
 #include "fusebay/common/messages.h"
+#include "fusebay/common/paths.h"
 #include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 
@@ -35,6 +36,7 @@ void ArmScreenshot(fb::TfrmMain& window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fb::MakeProgramFolderAbsolute();
   // The command line is read before the application object: --help and wrong options must work
   // where there is no display to open.
   QStringList arguments;

@@ -44,13 +44,23 @@ mode_t CurrentUmask() {
 }
 
 // The file a path names once the symbolic links of its last component are followed: writing to a
-// link writes to what it points at and keeps the link. The path itself when it is no link.
-fs::path FollowLinks(fs::path path) {
-  std::error_code ec;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+// link writes to what it points at and keeps the link. The path itself when it is no link; empty,
+// with *refused naming the link, when a link may not be written through.
+fs::path FollowLinks(fs::path path, std::string* refused) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    struct stat place {};
+    if (::stat(folder.c_str(), &place) != 0 ||
+        !MayWriteThroughLink({link.st_uid, place.st_uid, place.st_mode}, ::geteuid())) {
+      *refused = path.string();
+      return {};
+    }
+    std::error_code ec;
     const fs::path target = fs::read_symlink(path, ec);
-    if (ec) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
+    if (ec) return path;
+    path = target.is_absolute() ? target : folder / target;
   }
   return path;
 }
@@ -73,6 +83,16 @@ bool SyncFolder(const fs::path& file, int& err) {
 
 }  // namespace
 
+bool MayWriteThroughLink(const LinkPlace& place, uid_t user) {
+  const bool folderOurs = place.folderOwner == user || place.folderOwner == 0;
+  return place.linkOwner == user && folderOurs && (place.folderMode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+mode_t ModeForNewVersion(const fs::path& path) {
+  struct stat old {};
+  return ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777 & ~(S_ISUID | S_ISGID)) : (0666 & ~CurrentUmask());
+}
+
 void SetFileSyncObserverForTesting(std::function<void(const fs::path&)> observer) {
   std::lock_guard lock(g_syncMutex);
   g_syncObserver = std::move(observer);
@@ -82,8 +102,10 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(std::move
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
-bool AtomicFileWriter::Fail(const std::string& what, int err) {
-  if (!failed_) error_ = what + ": " + std::strerror(err);
+bool AtomicFileWriter::Fail(const std::string& what, int err) { return Fail(what, std::string(std::strerror(err))); }
+
+bool AtomicFileWriter::Fail(const std::string& what, const std::string& why) {
+  if (!failed_) error_ = what + ": " + why;
   failed_ = true;
   Abandon();
   return false;
@@ -105,10 +127,13 @@ bool AtomicFileWriter::Open(std::string* error) {
     return false;
   }
   bool ok = true;
+  std::string link;
   if (path_.empty() || !path_.has_filename()) {
     ok = Fail("no file name", EINVAL);
+  } else if (target_ = FollowLinks(path_, &link); target_.empty()) {
+    ok = Fail("cannot write " + path_.string(),
+              link + " is a symbolic link that another user could have placed or changed; not written through");
   } else {
-    target_ = FollowLinks(path_);
     // A unique name in the target's own folder, so the rename never crosses file systems.
     std::string pattern = target_.string() + ".XXXXXX";
     fd_ = ::mkstemp(pattern.data());
@@ -146,12 +171,8 @@ bool AtomicFileWriter::Commit(std::string* error) {
     if (!failed_) error_ = "not open";
     return result(false);
   }
-  // mkstemp makes the file private: a replaced file keeps its own mode, without set-user and
-  // set-group ID (new content is not what was vetted for them); a new one gets what the umask lets.
-  struct stat old {};
-  const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777 & ~(S_ISUID | S_ISGID))
-                                                         : (0666 & ~CurrentUmask());
-  if (::fchmod(fd_, mode) != 0) return result(Fail("cannot set the mode of " + path_.string(), errno));
+  // mkstemp makes the file private; the new version gets the mode the old one had.
+  if (::fchmod(fd_, ModeForNewVersion(target_)) != 0) return result(Fail("cannot set the mode of " + path_.string(), errno));
   if (Sync(fd_, temp_) != 0) return result(Fail("cannot flush " + path_.string(), errno));
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return result(Fail("cannot close " + path_.string(), errno));

@@ -1,8 +1,11 @@
 #pragma once
 // Files the user keeps are replaced whole or not at all: the data goes to a temporary file in the
 // same folder, is flushed to disk, and is renamed over the old file, so a crash or a full disk
-// mid-write leaves the old file as it was. A path that is a symbolic link is written through: the
-// file it points at gets the new content, and the link stays.
+// mid-write leaves the old file as it was. A path that is a symbolic link is written through (the
+// file it points at gets the new content, and the link stays) when no one else could have placed
+// or changed the link; otherwise the save is refused (MayWriteThroughLink).
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +14,22 @@
 #include <string>
 
 namespace fb {
+
+// Where a symbolic link that a save would go through lies.
+struct LinkPlace {
+  uid_t linkOwner = 0;
+  uid_t folderOwner = 0;
+  mode_t folderMode = 0;  // of the folder holding the link, sticky bit included
+};
+// Whether user may write through such a link: only a link of the user's own, in a folder of the
+// user (or of the system) that no one else can write to. Anyone who can write the folder (a shared
+// one like /tmp, sticky or not) or owns the link could have it point wherever they like, and the
+// save would land there: a private file overwritten, a missing one created.
+bool MayWriteThroughLink(const LinkPlace& place, uid_t user);
+
+// The mode a new version of path gets: the replaced file's own, without set-user and set-group ID
+// (new content is not what was vetted for them); for a new file what the umask lets of 0666.
+mode_t ModeForNewVersion(const std::filesystem::path& path);
 
 // Writes length bytes as the new content of path. On failure the old file is untouched, no
 // temporary file is left behind, and *error (when given) says what failed.
@@ -36,6 +55,7 @@ class AtomicFileWriter {
 
  private:
   bool Fail(const std::string& what, int err);
+  bool Fail(const std::string& what, const std::string& why);
   void Abandon();
 
   std::filesystem::path path_;

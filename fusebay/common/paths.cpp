@@ -27,6 +27,13 @@ std::vector<std::string_view> SplitComponents(std::string_view s) {
   return parts;
 }
 
+// A folder named by the environment, against the current folder when it is relative.
+fs::path AbsoluteFolder(const char* value) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(fs::path(value), ec);
+  return ec ? fs::path(value) : absolute.lexically_normal();
+}
+
 }  // namespace
 
 fs::path ProgramFolder() {
@@ -34,11 +41,16 @@ fs::path ProgramFolder() {
     std::lock_guard lock(g_overrideMutex);
     if (!g_override.empty()) return g_override;
   }
-  if (const char* env = std::getenv(kProgramFolderEnv); env && *env) return fs::path(env);
+  if (const char* env = std::getenv(kProgramFolderEnv); env && *env) return AbsoluteFolder(env);
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fs::current_path();
   return exe.parent_path();
+}
+
+void MakeProgramFolderAbsolute() {
+  const char* env = std::getenv(kProgramFolderEnv);
+  if (env && *env && !fs::path(env).is_absolute()) ::setenv(kProgramFolderEnv, AbsoluteFolder(env).c_str(), 1);
 }
 
 void SetProgramFolderForTesting(const fs::path& folder) {

@@ -11,8 +11,13 @@ namespace fb {
 
 inline constexpr const char* kProgramFolderEnv = "FUSEBAY_HOME";
 
-// The executable's folder, or $FUSEBAY_HOME when it is set (tests, packaging).
+// The executable's folder, or $FUSEBAY_HOME when it is set (tests, packaging); always absolute.
 std::filesystem::path ProgramFolder();
+// First thing in a program: a relative $FUSEBAY_HOME is made absolute against the folder the
+// program starts in, so that plug-ins are never looked for against whatever folder is current
+// later, whoever reads the variable (a plug-in's own copy of this code, a program started from
+// here).
+void MakeProgramFolderAbsolute();
 // For tests: replaces the program folder for the rest of the process ("" restores the default).
 void SetProgramFolderForTesting(const std::filesystem::path& folder);
 

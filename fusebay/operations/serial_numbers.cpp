@@ -120,20 +120,27 @@ std::optional<SnAreaBytes> SnAreaBytesOf(const CZoneBuffer& buffer, const tgINCS
   return SnAreaBytes{nZ, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(count)};
 }
 
-bool SaveSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
-                    std::string* error) {
+std::optional<std::vector<std::uint8_t>> SnInitFileBytes(CZoneBuffer& buffer, const tgINCStruct& inc,
+                                                         std::string* error) {
   const std::optional<SnAreaBytes> area = SnAreaBytesOf(buffer, inc);
   if (!area) {
     if (error) *error = "the serial-number area lies outside its zone";
-    return false;
+    return std::nullopt;
   }
   std::vector<std::uint8_t> bytes(area->length);
   if (!buffer.GetData(area->zone, area->offset, area->length, bytes.data())) {
     if (error) *error = "the serial-number area cannot be read from the buffer";
-    return false;
+    return std::nullopt;
   }
+  return bytes;
+}
+
+bool SaveSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
+                    std::string* error) {
+  const std::optional<std::vector<std::uint8_t>> bytes = SnInitFileBytes(buffer, inc, error);
+  if (!bytes) return false;
   std::string why;
-  if (!SaveFileWithBackup(file, bytes.size(), bytes.data(), &why)) {
+  if (!SaveFileWithBackup(file, bytes->size(), bytes->data(), &why)) {
     if (error) *error = "cannot write the initial-value file " + file.string() + ": " + why;
     return false;
   }

@@ -76,6 +76,10 @@ struct SnAreaBytes {
 // nullopt when the area does not lie inside its zone as the buffer holds it now.
 std::optional<SnAreaBytes> SnAreaBytesOf(const CZoneBuffer& buffer, const tgINCStruct& inc);
 
+// The initial-value file's content: the bytes of the area; nullopt, with *error, when the area
+// lies outside its zone or cannot be read.
+std::optional<std::vector<std::uint8_t>> SnInitFileBytes(CZoneBuffer& buffer, const tgINCStruct& inc,
+                                                         std::string* error);
 // The initial-value file: exactly the bytes of the area, no header. Saving keeps the previous
 // file as a backup ("name.~ext") and replaces the file whole or not at all.
 bool SaveSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,

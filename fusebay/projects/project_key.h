@@ -12,9 +12,11 @@ namespace fb {
 struct ProjectValues;
 
 inline constexpr int kProjectKeyIterations = 120000;
-// Hashes with fewer or more rounds are refused: a project is outside input.
+// Hashes with fewer or more rounds are refused: a project is outside input, and every password
+// check runs its rounds on the window's thread. The cap leaves room above what we write.
 inline constexpr int kProjectKeyMinIterations = 1000;
-inline constexpr int kProjectKeyMaxIterations = 10000000;
+inline constexpr int kProjectKeyMaxIterations = 1000000;
+static_assert(kProjectKeyIterations * 8 <= kProjectKeyMaxIterations);
 
 // The scrambled key text of older projects: a lead character L, then for each password character
 // seven filler characters and the character XOR (L AND 0x0F). A trailing partial group yields one

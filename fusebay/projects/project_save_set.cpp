@@ -1,11 +1,14 @@
 #include "fusebay/projects/project_save_set.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "fusebay/common/atomic_file.h"
 
 namespace fb {
 namespace fs = std::filesystem;
@@ -53,7 +56,9 @@ bool ProjectSaveSet::Commit(std::string* error) {
   while (!staged_.empty()) {
     const Staged s = staged_.front();
     std::error_code ec;
-    fs::rename(s.temp, s.target, ec);
+    // The temporary file was made private; the saved file keeps the mode of the one it replaces.
+    if (::chmod(s.temp.c_str(), ModeForNewVersion(s.target)) != 0) ec.assign(errno, std::generic_category());
+    if (!ec) fs::rename(s.temp, s.target, ec);
     if (ec) {
       if (error) *error = s.target.filename().string() + ": " + ec.message();
       return false;

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fusebay/common/private_folder.h"
+
 namespace fb::handover {
 
 namespace {
@@ -113,16 +115,10 @@ std::optional<HandoverRequest> ParseArguments(std::span<const std::string> args)
 
 std::optional<std::filesystem::path> PrivateFolderIn(const std::filesystem::path& base, std::string* error) {
   const std::filesystem::path folder = base / ("fusebay-" + std::to_string(::getuid()));
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    Fail(error, "cannot create " + folder.string(), errno);
-    return std::nullopt;
-  }
+  if (!PrepareUserFolder(folder, "the hand-over folder", error)) return std::nullopt;
+  // No one else may write to it; no one else need see into it either.
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-    Fail(error, folder.string() + " is not a folder of this user");
-    return std::nullopt;
-  }
-  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+  if (::lstat(folder.c_str(), &st) != 0 || ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)) {
     Fail(error, "cannot make " + folder.string() + " private", errno);
     return std::nullopt;
   }
@@ -130,15 +126,14 @@ std::optional<std::filesystem::path> PrivateFolderIn(const std::filesystem::path
 }
 
 std::optional<std::filesystem::path> PrivateFolder(std::string* error) {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-    return PrivateFolderIn(runtime, error);
-  std::error_code ec;
-  auto temp = std::filesystem::temp_directory_path(ec);
-  if (ec) {
-    Fail(error, "no temporary folder");
+  // Never the shared temporary folder: there another user could make the folder first.
+  if (auto runtime = UserRuntimeFolder(); !runtime.empty()) return PrivateFolderIn(runtime, error);
+  const std::filesystem::path state = UserStateFolder();
+  if (state.empty()) {
+    Fail(error, "no folder of this user for the hand-over: neither XDG_RUNTIME_DIR nor a home folder is set");
     return std::nullopt;
   }
-  return PrivateFolderIn(temp, error);
+  return PrivateFolderIn(state / "fusebay", error);
 }
 
 std::filesystem::path SocketPath(const std::filesystem::path& folder) {

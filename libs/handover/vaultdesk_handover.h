@@ -51,9 +51,10 @@ struct HandoverRequest {
 // unknown option, a value missing, a medium other than FLASH or CF, a medium without a file.
 std::optional<HandoverRequest> ParseArguments(std::span<const std::string> args);
 
-// The user's private folder for the hand-over: <base>/fusebay-<uid>, base being $XDG_RUNTIME_DIR or,
-// without one, the temporary folder. Created with mode 0700; refused (nullopt, *error says why)
-// when it is not a directory of this user that only the user may enter.
+// The user's private folder for the hand-over: <base>/fusebay-<uid>, base being $XDG_RUNTIME_DIR
+// when it is absolute, else fusebay in the user's state folder (~/.local/state). Created with mode
+// 0700 and kept so; refused (nullopt, *error says why) when it is not a folder of this user that
+// no one else can write to (PrepareUserFolder).
 std::optional<std::filesystem::path> PrivateFolder(std::string* error = nullptr);
 std::optional<std::filesystem::path> PrivateFolderIn(const std::filesystem::path& base, std::string* error = nullptr);
 // The socket of the user's running Vaultdesk inside the private folder.

@@ -1,18 +1,14 @@
 #include "platform/linkvane/device_lock.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "fusebay/common/private_folder.h"
 
 namespace fb::linkvane {
 
@@ -61,59 +57,15 @@ DeviceLock::~DeviceLock() {
   localKeys.erase(localKey_);
 }
 
-namespace {
-
-// A base-directory variable, when it holds an absolute path: the rules say to ignore any other.
-std::filesystem::path AbsoluteEnv(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return {};
-  std::filesystem::path path(value);
-  return path.is_absolute() ? path : std::filesystem::path();
-}
-
-std::filesystem::path HomeFolder() {
-  if (auto home = AbsoluteEnv("HOME"); !home.empty()) return home;
-  std::vector<char> buffer(16384);
-  passwd entry {};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-      !found->pw_dir)
-    return {};
-  std::filesystem::path home(found->pw_dir);
-  return home.is_absolute() ? home : std::filesystem::path();
-}
-
-}  // namespace
-
 std::filesystem::path DefaultLockFolder() {
-  if (auto runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime / "fusebay-locks";
+  if (auto runtime = UserRuntimeFolder(); !runtime.empty()) return runtime / "fusebay-locks";
   // Not a shared temporary folder: there another user could make the folder first.
-  auto state = AbsoluteEnv("XDG_STATE_HOME");
-  if (state.empty()) {
-    const auto home = HomeFolder();
-    if (home.empty()) return {};
-    state = home / ".local" / "state";
-  }
-  return state / "fusebay" / "locks";
+  const auto state = UserStateFolder();
+  return state.empty() ? state : state / "fusebay" / "locks";
 }
 
 bool PrepareLockFolder(const std::filesystem::path& folder, std::string* problem) {
-  auto fail = [&](const std::string& why) {
-    if (problem) *problem = "the lock folder " + folder.string() + " " + why;
-    return false;
-  };
-  if (!folder.is_absolute()) return fail("is not an absolute path");
-  std::error_code ec;
-  std::filesystem::create_directories(folder.parent_path(), ec);
-  // Made private from the start; one made by someone else first is refused below.
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return fail("cannot be created: " + std::string(std::strerror(errno)));
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return fail("cannot be read: " + std::string(std::strerror(errno)));
-  if (!S_ISDIR(st.st_mode)) return fail("is not a folder");
-  if (st.st_uid != ::geteuid()) return fail("belongs to another user");
-  if ((st.st_mode & 0022) != 0) return fail("can be written by other users");
-  return true;
+  return PrepareUserFolder(folder, "the lock folder", problem);
 }
 
 }  // namespace fb::linkvane

@@ -57,6 +57,10 @@ class ILinkvane {
   // Ours, beside the nine: a name of attached device number k that stays the same while it is
   // plugged in ("" when there is none), so that a re-open finds the programmer it had.
   virtual std::string DeviceKey(int device) = 0;
+
+  // Ours: what is wrong with the backend itself, apart from any one transfer, for the program to
+  // show (the simulated programmers' state that could not be saved); "" when nothing is.
+  virtual std::string BackendProblem() { return {}; }
 };
 
 }  // namespace fb::linkvane

@@ -55,4 +55,11 @@ std::unique_ptr<IDevicePort> SimLinkvane::OpenPort(const std::string& key) {
   return nullptr;
 }
 
+std::string SimLinkvane::BackendProblem() {
+  for (int i = 0; i < simulator_->UnitCount(); ++i)
+    if (std::string problem = simulator_->GetUnit(i).FileProblem(); !problem.empty())
+      return "simulated programmer: " + problem;
+  return {};
+}
+
 }  // namespace fb::linkvane

@@ -13,6 +13,9 @@ class SimLinkvane final : public PortLinkvane {
  public:
   SimLinkvane(std::shared_ptr<sim::Simulator> simulator, std::filesystem::path lockFolder);
   sim::Simulator& Simulator() { return *simulator_; }
+  // A unit whose state could not be saved (a full disk among others): the last problem of the
+  // first such unit, until its next save succeeds.
+  std::string BackendProblem() override;
 
  protected:
   std::vector<std::string> AttachedKeys() override;

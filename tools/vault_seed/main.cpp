@@ -45,6 +45,7 @@ std::vector<std::uint8_t> Protected(const std::string& name, const char* digits)
 }  // namespace
 
 int main(int argc, char** argv) {
+  fb::MakeProgramFolderAbsolute();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "-h" || args[0] == "--help") {
     std::puts("usage: vaultdesk-seed --sim-state FOLDER\n"

@@ -68,6 +68,7 @@ void ArmScreenshot(fb::vault::VaultdeskApp& vaultdesk, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fb::MakeProgramFolderAbsolute();
   // Before the application object: help and wrong arguments work without a display.
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   fb::vault::StartArguments start = fb::vault::ParseStartArguments(args);

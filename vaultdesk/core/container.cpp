@@ -8,7 +8,7 @@ namespace fb::vault {
 
 namespace {
 
-constexpr std::size_t kKey = 16;
+constexpr std::size_t kKey = kContainerKey;
 
 // Runs the rolling XOR over bytes 1 .. size-17; plainOf gives a byte's plain value after it was
 // handled (the input when scrambling, the output when unscrambling).
@@ -69,15 +69,29 @@ std::vector<std::uint8_t> ScrambleInner(std::span<const std::uint8_t> inner, std
   return b;
 }
 
+UnpackResult CheckContainerHead(std::span<const std::uint8_t> head, std::span<const std::uint8_t> key,
+                                std::uint64_t length) {
+  if (length < kContainerFixed || length > kLargestContainer || head.size() < kContainerHead ||
+      key.size() != kKey)
+    return UnpackResult::Malformed;
+  std::uint8_t check = 0;
+  for (std::uint8_t k : key) check ^= k;
+  if (head[0] != check) return UnpackResult::WrongCheckCode;
+  // The head unscrambles on its own: each byte needs only the key and the bytes before it.
+  std::vector<std::uint8_t> b(head.begin(), head.begin() + kContainerHead);
+  b.insert(b.end(), key.begin(), key.end());
+  Roll<false>(b);
+  return Le32(&b[38]) > length - kContainerFixed ? UnpackResult::Malformed : UnpackResult::Ok;
+}
+
 UnpackResult UnpackImportFile(std::vector<std::uint8_t>& b) {
   if (b.size() < kContainerFixed) return UnpackResult::Malformed;
-  const std::uint8_t* key = b.data() + b.size() - kKey;
-  std::uint8_t check = 0;
-  for (std::size_t i = 0; i < kKey; ++i) check ^= key[i];
-  if (b[0] != check) return UnpackResult::WrongCheckCode;
+  const std::span<const std::uint8_t> all(b);
+  if (const UnpackResult head = CheckContainerHead(all.first(kContainerHead), all.last(kKey), b.size());
+      head != UnpackResult::Ok)
+    return head;
   Roll<false>(b);
   const std::uint64_t inner = Le32(&b[38]);
-  if (inner > b.size() - kContainerFixed) return UnpackResult::Malformed;
   b.erase(b.begin(), b.begin() + 42);
   b.resize(static_cast<std::size_t>(inner));
   return UnpackResult::Ok;

@@ -12,7 +12,13 @@
 namespace fb::vault {
 
 inline constexpr std::size_t kContainerFixed = 59;
+inline constexpr std::size_t kContainerHead = 42;  // check byte, plain header, inner length
+inline constexpr std::size_t kContainerKey = 16;   // at the end
 inline constexpr std::size_t kExportHeaderSize = 20;
+// The largest inner block a medium can take: the largest file system is laid out on 1 GiB (a CF
+// card under 2 GiB), and its first 256 KiB hold no project.
+inline constexpr std::uint64_t kLargestInner = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kLargestContainer = kLargestInner + kContainerFixed;
 inline constexpr char kExportVersion[] = "20070909.1001";
 
 // The container bytes for an inner block. key: 16 key bytes (the random ones when empty).
@@ -22,8 +28,14 @@ std::vector<std::uint8_t> ScrambleInner(std::span<const std::uint8_t> inner,
 std::vector<std::uint8_t> InnerOfImage(std::span<const std::uint8_t> image);
 
 enum class UnpackResult { Ok, WrongCheckCode, Malformed };
+// What a container of length bytes says of itself, from its first kContainerHead bytes and its
+// last kContainerKey bytes alone, so that a file is judged before the rest of it is read.
+// Malformed: shorter than the fixed bytes, larger than the largest container, or an inner length
+// past the end.
+UnpackResult CheckContainerHead(std::span<const std::uint8_t> head, std::span<const std::uint8_t> key,
+                                std::uint64_t length);
 // Unscrambles a container in place and moves the inner block to the front; bytes is cut to the
-// inner block. Malformed: shorter than the fixed bytes, or an inner length past the end.
+// inner block. Refused as CheckContainerHead refuses.
 UnpackResult UnpackImportFile(std::vector<std::uint8_t>& bytes);
 // Moves the project image (behind the version header and its typed blocks) to the front; false
 // when the block table or its blocks do not fit.

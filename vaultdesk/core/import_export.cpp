@@ -12,8 +12,8 @@ namespace fb::vault {
 
 namespace {
 
-// A container larger than any medium can hold is not read.
-constexpr std::uintmax_t kLargestImport = std::uintmax_t{1} << 31;
+// A sealed file holds a container and what the protection adds to it, far less than this.
+constexpr std::uintmax_t kLargestSealed = kLargestContainer + (std::uintmax_t{1} << 20);
 
 bool EndsWithQve(const std::string& name) {
   if (name.size() < 4) return false;
@@ -22,38 +22,48 @@ bool EndsWithQve(const std::string& name) {
   return tail == ".qve";
 }
 
+bool ReadAt(std::ifstream& in, std::uintmax_t at, std::uint8_t* into, std::size_t length) {
+  in.seekg(static_cast<std::streamoff>(at));
+  return length == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(length)));
+}
+
 }  // namespace
 
 bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kLargestImport) return false;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))))
-      return false;
+  std::ifstream in(path, std::ios::binary);
+  if (error || !in) return false;
+  const bool sealed = EndsWithQve(path.filename().string());
+  auto refuse = [&](UnpackResult why) {
+    if (why == UnpackResult::WrongCheckCode) feedback_.Message(msg::kWrongCheckCode);
+    feedback_.Status(msg::kImportFailed);
+    return false;
+  };
+  // A plain container is judged by its head and key before the rest is read; neither kind is
+  // read at all when it is larger than any medium could take.
+  if (sealed ? size > kLargestSealed : size > kLargestContainer) return refuse(UnpackResult::Malformed);
+  if (!sealed) {
+    std::uint8_t head[kContainerHead] = {}, key[kContainerKey] = {};
+    if (size < kContainerFixed) return refuse(UnpackResult::Malformed);
+    if (!ReadAt(in, 0, head, sizeof head) || !ReadAt(in, size - sizeof key, key, sizeof key))
+      return refuse(UnpackResult::Malformed);
+    if (const UnpackResult checked = CheckContainerHead(head, key, size); checked != UnpackResult::Ok)
+      return refuse(checked);
   }
-  if (EndsWithQve(path.filename().string())) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!ReadAt(in, 0, bytes.data(), bytes.size())) return refuse(UnpackResult::Malformed);
+  in.close();
+  if (sealed) {
     switch (RunSealgen(ProgramFolder(), bytes)) {
       case SealgenResult::NotLoaded: feedback_.Message(msg::kLoadLibraryFailed); return false;
       case SealgenResult::Failed: feedback_.Status(msg::kDecryptFailed); return false;
       case SealgenResult::Ok: break;
     }
   }
-  switch (UnpackImportFile(bytes)) {
-    case UnpackResult::WrongCheckCode:
-      feedback_.Message(msg::kWrongCheckCode);
-      feedback_.Status(msg::kImportFailed);
-      return false;
-    case UnpackResult::Malformed: feedback_.Status(msg::kImportFailed); return false;
-    case UnpackResult::Ok: break;
-  }
-  if (!StripExportHeader(bytes)) {
-    feedback_.Status(msg::kImportFailed);
-    return false;
-  }
+  if (const UnpackResult unpacked = UnpackImportFile(bytes); unpacked != UnpackResult::Ok) return refuse(unpacked);
+  if (!StripExportHeader(bytes)) return refuse(UnpackResult::Malformed);
   feedback_.WaitCursor(true);
   int added = AddProject(bytes);
   feedback_.WaitCursor(false);

@@ -38,6 +38,8 @@ mode_t ModeOf(const fs::path& path) {
 
 class AtomicFileTest : public ::testing::Test {
  protected:
+  // Links are written through only in a folder no one else can write.
+  AtomicFileTest() { fs::permissions(dir_, fs::perms(0755)); }
   void TearDown() override {
     ::umask(umask_);
     SetFileSyncObserverForTesting(nullptr);
@@ -89,6 +91,60 @@ TEST_F(AtomicFileTest, ALinkIsWrittenThroughAndStays) {
   // Nothing but the files and links above: no temporary file is left in either folder.
   EXPECT_EQ(5, std::distance(fs::directory_iterator(dir_), {}));
   EXPECT_EQ(2, std::distance(fs::directory_iterator(dir_ / "real"), {}));
+}
+
+TEST(AtomicFileLinks, OnlyTheUsersOwnLinkInAFolderNoOneElseWritesIsWrittenThrough) {
+  constexpr uid_t kUser = 1000, kOther = 1001, kRoot = 0;
+  const struct {
+    const char* what;
+    LinkPlace place;
+    uid_t user;
+    bool follow;
+  } rows[] = {
+      {"own link, own private folder", {kUser, kUser, S_IFDIR | 0700}, kUser, true},
+      {"own link, own folder others may read", {kUser, kUser, S_IFDIR | 0755}, kUser, true},
+      {"own link, system folder", {kUser, kRoot, S_IFDIR | 0755}, kUser, true},
+      {"root's link in a system folder", {kRoot, kRoot, S_IFDIR | 0755}, kRoot, true},
+      {"another user's link, sticky shared folder", {kOther, kRoot, S_IFDIR | 01777}, kUser, false},
+      {"another user's link, sticky shared folder, as root", {kOther, kRoot, S_IFDIR | 01777}, kRoot, false},
+      {"another user's link in the user's own folder", {kOther, kUser, S_IFDIR | 0755}, kUser, false},
+      {"own link, sticky shared folder", {kUser, kRoot, S_IFDIR | 01777}, kUser, false},
+      {"own link, shared folder without sticky bit", {kUser, kRoot, S_IFDIR | 0777}, kUser, false},
+      {"own link, folder its group may write", {kUser, kUser, S_IFDIR | 0775}, kUser, false},
+      {"own link, folder of another user", {kUser, kOther, S_IFDIR | 0755}, kUser, false},
+      {"root's link, folder of another user", {kRoot, kOther, S_IFDIR | 0755}, kRoot, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.follow, MayWriteThroughLink(r.place, r.user));
+  }
+}
+
+// Another user's link in /tmp: the save is refused, naming the file, and nothing is written where
+// the link points, whether that file exists or not. Planting a link of another user takes root.
+TEST_F(AtomicFileTest, AnotherUsersLinkInASharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  const fs::path shared = dir_ / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(0, ::chmod(shared.c_str(), 01777));
+  const fs::path privateFile = dir_ / "private.txt";
+  ASSERT_TRUE(Save(privateFile, "mine"));
+  const fs::path missing = dir_ / "authorized_keys";
+  constexpr uid_t kOther = 4242;
+  for (const fs::path& target : {privateFile, missing}) {
+    SCOPED_TRACE(target.filename().string());
+    const fs::path link = shared / ("x-" + target.filename().string());
+    fs::create_symlink(target, link);
+    ASSERT_EQ(0, ::lchown(link.c_str(), kOther, kOther));
+    const std::string text = "planted";
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(link, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &error));
+    EXPECT_NE(error.find(link.string()), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+  EXPECT_EQ("mine", Read(privateFile));
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(2, std::distance(fs::directory_iterator(shared), {})) << "no temporary file is left";
 }
 
 TEST_F(AtomicFileTest, TheFolderIsFlushedOnceTheNewFileIsInPlace) {

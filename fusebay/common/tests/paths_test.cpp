@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -49,6 +50,25 @@ TEST_F(PathsTest, ProgramFolderCanBeOverridden) {
   EXPECT_EQ(ProgramFolder(), root_);
   EXPECT_TRUE(ExistingProgramPath("LIB\\b3k\\INDEX.dvx"));
   EXPECT_FALSE(ExistingProgramPath("Lib\\B3K\\data.dvf"));
+}
+
+// A relative FUSEBAY_HOME counts from the folder the program started in, not from wherever the
+// program (or a plug-in reading the variable itself) happens to be later.
+TEST_F(PathsTest, ARelativeProgramFolderIsAnchoredAtStart) {
+  const char* saved = std::getenv(kProgramFolderEnv);
+  const std::string savedHome = saved ? saved : "";
+  const fs::path savedCwd = fs::current_path();
+  fs::current_path(root_);
+  const fs::path expected = fs::current_path() / "Lib" / "B3K";
+  ::setenv(kProgramFolderEnv, "Lib/./B3K", 1);
+  EXPECT_EQ(ProgramFolder(), expected);
+  MakeProgramFolderAbsolute();
+  const std::string anchored = std::getenv(kProgramFolderEnv);
+  fs::current_path(root_ / "Lib");
+  EXPECT_EQ(anchored, expected.string());
+  EXPECT_EQ(ProgramFolder(), expected);
+  fs::current_path(savedCwd);
+  ::setenv(kProgramFolderEnv, savedHome.c_str(), 1);
 }
 
 TEST(BareName, OnlyPlainNamesPass) {

@@ -1,10 +1,9 @@
 #include "fusebay/link/feedback_files.h"
+#include "fusebay/common/testing/scoped_process.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include <fstream>
 #include <iterator>
@@ -65,17 +64,12 @@ TEST_F(FeedbackFiles, SaveKeepsThePreviousVersionAsBackup) {
 TEST_F(FeedbackFiles, FailedWriteIsReportedAndLeavesTheFileWhole) {
   const fs::path file = dir / "sn.dat";
   ASSERT_TRUE(Save(file, "kept"));
-  // A file-size limit makes the write fail part-way, as a full disk would.
-  ::rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ::rlimit small = saved;
-  small.rlim_cur = 8;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
-  const bool saved_ok = Save(file, std::string(100, 'x'), &error);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  bool saved_ok = false;
+  {
+    testing::FullDisk full(8);
+    saved_ok = Save(file, std::string(100, 'x'), &error);
+  }
 
   EXPECT_FALSE(saved_ok);
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
@@ -129,7 +131,7 @@ void TfrmMain::changeEvent(QEvent* event) {
   // Not while the features are going.
   if (event->type() == QEvent::LanguageChange && ws_ && !features_.empty()) {
     ws_->LanguageChanged();
-    if (marqueePos_ >= 0 && statusBar_->PanelCount() > 0) ShowChipWarning();
+    if (marqueePos_ >= 0 && statusBar_->PanelCount() > 0 && !backendProblemShown_) ShowChipWarning();
   }
   QMainWindow::changeEvent(event);
 }
@@ -407,7 +409,15 @@ void TfrmMain::FormResize() {
 void TfrmMain::Timer1Timer() { operations_->ClearStaleHover(); }
 
 void TfrmMain::TimerStatusTimer() {
-  if (marqueePos_ < 0 || statusBar_->PanelCount() < 1) return;
+  if (statusBar_->PanelCount() < 1) return;
+  // Otherwise said only on the terminal, which the person at the window does not see.
+  if (const std::string problem = link_->BackendProblem(); !problem.empty()) {
+    statusBar_->SetPanelText(0, QString::fromStdString(problem));
+    backendProblemShown_ = true;
+    return;
+  }
+  if (std::exchange(backendProblemShown_, false)) statusBar_->SetPanelText(0, {});
+  if (marqueePos_ < 0) return;
   ShowChipWarning();
   ++marqueePos_;
   if (marqueePos_ > statusBar_->PanelWidth(0) / 8) marqueePos_ = 0;

@@ -134,7 +134,9 @@ class TfrmMain : public QMainWindow {
   QAction* MenuItem(const QString& name) const;
   QMenu* MenuHead(const QString& name) const;
   void Timer1Timer();
-  // The warning marquee of status panel 0: -1 off, else the blanks before the text next step.
+  // The warning marquee of status panel 0: -1 off, else the blanks before the text next step. A
+  // problem of the programmer link's backend (a simulated programmer's state that could not be
+  // saved) takes the panel's place while it lasts.
   void TimerStatusTimer();
   int MarqueePos() const { return marqueePos_; }
   void SetMarqueePos(int pos) { marqueePos_ = pos; }
@@ -243,6 +245,7 @@ class TfrmMain : public QMainWindow {
   int screenDpi_ = 96;
   MenuColorSet menuColors_;
   int marqueePos_ = -1;
+  bool backendProblemShown_ = false;
   std::function<void(const char* step)> onShutdownStep_;
 };
 

@@ -265,11 +265,14 @@ TEST(ProjectKey, MalformedHashesMatchNothing) {
   for (const std::string& h : std::initializer_list<std::string>{
            "", "pw", "pbkdf2-sha256$1000$00", "md5$1000$0011" + digest,
            "pbkdf2-sha256$999$0011" + digest, "pbkdf2-sha256$99999999999$0011" + digest,
+           // More rounds than ours with a wide margin would freeze the window at every check.
+           "pbkdf2-sha256$1000001$0011" + digest, "pbkdf2-sha256$10000000$0011" + digest,
            "pbkdf2-sha256$1e3$0011" + digest, "pbkdf2-sha256$1000$0g11" + digest,
            "pbkdf2-sha256$1000$$" + digest.substr(1), good + "00", good + "$00"}) {
     EXPECT_FALSE(IsProjectKeyHash(h)) << h;
     EXPECT_FALSE(ProjectPasswordMatches(h, "pw")) << h;
   }
+  EXPECT_TRUE(IsProjectKeyHash("pbkdf2-sha256$" + std::to_string(kProjectKeyMaxIterations) + "$0011" + digest));
 }
 
 TEST(ProjectKey, OpenedProjectsGetAHash) {

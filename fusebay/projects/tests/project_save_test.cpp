@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -66,6 +68,32 @@ TEST(ProjectSave, AllFilesOrNone) {
   EXPECT_EQ(Contents(zone0), "old0");
   EXPECT_EQ(Contents(zone1), "old1");
   EXPECT_EQ(Listing(dir), (std::vector<std::string>{"p.opj", "p_0.oda", "p_1.oda"}));
+}
+
+mode_t ModeOf(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return st.st_mode & 07777;
+}
+
+// A project shared with a group stays shared; a new file gets what the umask lets.
+TEST(ProjectSave, FilesKeepTheModeOfThoseTheyReplace) {
+  const fs::path dir = testing::FreshTestFolder("save");
+  const fs::path opj = dir / "p.opj", zone0 = dir / "p_0.oda", zone1 = dir / "p_1.oda";
+  const mode_t oldMask = ::umask(022);
+  for (const fs::path& f : {opj, zone0}) std::ofstream(f) << "old";
+  ASSERT_EQ(::chmod(opj.c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(zone0.c_str(), 0640), 0);
+  ProjectSaveSet set;
+  ASSERT_TRUE(set.Stage(zone0, Bytes("new0")));
+  ASSERT_TRUE(set.Stage(zone1, Bytes("new1")));
+  ASSERT_TRUE(set.Stage(opj, Bytes("new")));
+  ASSERT_TRUE(set.Commit());
+  ::umask(oldMask);
+  EXPECT_EQ(Contents(opj), "new");
+  EXPECT_EQ(ModeOf(opj), 0664u);
+  EXPECT_EQ(ModeOf(zone0), 0640u);
+  EXPECT_EQ(ModeOf(zone1), 0644u);
 }
 
 TEST(ProjectSave, MissingFolderIsReported) {

@@ -7,9 +7,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
+#include "fusebay/common/testing/scoped_process.h"
 #include "libs/handover/testing/fake_vaultdesk.h"
 #include "libs/handover/vaultdesk_handover.h"
 
@@ -54,10 +57,19 @@ TEST(Handover, PrivateFolderIsTheUsersAlone) {
   auto folder = PrivateFolderIn(base);
   ASSERT_TRUE(folder);
   EXPECT_EQ(Mode(*folder), 0700);
-  // A folder opened up to others is closed again.
-  ::chmod(folder->c_str(), 0777);
+  // A folder opened up for others to look into is closed again.
+  ::chmod(folder->c_str(), 0755);
   ASSERT_TRUE(PrivateFolderIn(base));
   EXPECT_EQ(Mode(*folder), 0700);
+  // One that others could write to may hold what they planted: refused.
+  for (int mode : {0777, 0770, 01777}) {
+    SCOPED_TRACE(mode);
+    ::chmod(folder->c_str(), static_cast<mode_t>(mode));
+    std::string error;
+    EXPECT_FALSE(PrivateFolderIn(base, &error));
+    EXPECT_NE(error.find(folder->string()), std::string::npos) << error;
+  }
+  ::chmod(folder->c_str(), 0700);
   // A link planted in its place is refused.
   fs::remove_all(*folder);
   fs::create_directory(base / "elsewhere");
@@ -65,6 +77,51 @@ TEST(Handover, PrivateFolderIsTheUsersAlone) {
   std::string error;
   EXPECT_FALSE(PrivateFolderIn(base, &error));
   EXPECT_FALSE(error.empty());
+  fs::remove_all(base);
+}
+
+
+// The folder lies where no other user can make it first: the runtime folder when it is absolute,
+// else the user's state folder; never the shared temporary folder.
+TEST(Handover, PrivateFolderIsNeverInTheSharedTemporaryFolder) {
+  const fs::path base = FreshBase("choice");
+  const std::string uid = "fusebay-" + std::to_string(::getuid());
+  const std::string runtime = (base / "run").string(), state = (base / "state").string(),
+                    home = (base / "home").string();
+  const std::nullopt_t unset = std::nullopt;
+  const struct Row {
+    std::optional<std::string> runtime, state, home;
+    fs::path expected;
+  } rows[] = {
+      {runtime, state, home, base / "run" / uid},
+      {"run", state, home, base / "state" / "fusebay" / uid},  // a relative one is ignored
+      {unset, unset, home, base / "home" / ".local" / "state" / "fusebay" / uid},
+      {"", "state", home, base / "home" / ".local" / "state" / "fusebay" / uid},
+  };
+  fs::create_directories(runtime);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.expected);
+    using fb::testing::ScopedEnv;
+    ScopedEnv a("XDG_RUNTIME_DIR", r.runtime), b("XDG_STATE_HOME", r.state), c("HOME", r.home), d("TMPDIR", base.string());
+    std::string error;
+    auto folder = PrivateFolder(&error);
+    ASSERT_TRUE(folder) << error;
+    EXPECT_EQ(*folder, r.expected);
+    EXPECT_EQ(Mode(*folder), 0700);
+  }
+  fs::remove_all(base);
+}
+
+// Another user who makes the folder first blocks nothing but the hand-over itself, and says so.
+TEST(Handover, AFolderOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  const fs::path base = FreshBase("taken");
+  const fs::path folder = base / ("fusebay-" + std::to_string(::getuid()));
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+  std::string error;
+  EXPECT_FALSE(PrivateFolderIn(base, &error));
+  EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
   fs::remove_all(base);
 }
 

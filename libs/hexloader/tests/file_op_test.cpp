@@ -1,12 +1,11 @@
 // What every format shares: the factory, files that cannot be read or written, piece sizes and
 // reports, saves that replace the old file whole or not at all, and no exception out of a load.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <stdexcept>
 
+#include "fusebay/common/testing/scoped_process.h"
 #include "libs/hexloader/tests/hexloader_fixture.h"
 
 namespace hexloader::testing {
@@ -163,20 +162,16 @@ TEST_F(FileOp, NoExceptionLeavesALoadOrASave) {
 TEST_F(FileOp, AFailedSaveLeavesTheOldFileWhole) {
   Area area;
   ASSERT_TRUE(area.Add(0, 0x40000, 1));
-  // Writes past 100 KiB fail (with the signal for it ignored), as on a full disk.
-  struct rlimit old {};
-  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &old));
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   for (int type = 0; type < 4; ++type) {
     SCOPED_TRACE(type);
     const fs::path file = Write("kept." + std::to_string(type), "the old content");
     std::unique_ptr<IFileOP> f(IFileOP::Create(type));
     f->SetFuses(8 * 0x40000);
-    struct rlimit small = old;
-    small.rlim_cur = 100 * 1024;
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-    const int saved = f->Save(*area, 0, file.string());
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &old));
+    int saved = 0;
+    {
+      fb::testing::FullDisk full(100 * 1024);  // writes past 100 KiB fail
+      saved = f->Save(*area, 0, file.string());
+    }
     EXPECT_EQ(0, saved);
     EXPECT_EQ("the old content", ReadText(file));
     std::size_t files = 0;
@@ -186,7 +181,6 @@ TEST_F(FileOp, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(1, f->Save(*area, 0, file.string()));
     EXPECT_LT(100u * 1024, fs::file_size(file));
   }
-  std::signal(SIGXFSZ, previous);
 }
 
 TEST_F(FileOp, TheTektronixPlaceholderReadsAndWritesNothing) {

@@ -49,6 +49,7 @@ class ForwardingLinkvane : public ILinkvane {
     return inner_.Vendor_Request(device, request, value, index, direction, length, buffer, timeoutMs);
   }
   std::string DeviceKey(int device) override { return inner_.DeviceKey(device); }
+  std::string BackendProblem() override { return inner_.BackendProblem(); }
 
  protected:
   ILinkvane& inner_;

@@ -9,6 +9,7 @@
 
 #include "fusebay/common/clock.h"
 #include "fusebay/common/paths.h"
+#include "fusebay/common/testing/scoped_process.h"
 #include "platform/linkvane/device_lock.h"
 #include "platform/linkvane/linkvane_factory.h"
 #include "platform/linkvane/linkvane_settings.h"
@@ -58,25 +59,7 @@ TEST(LinkvaneSettings, CommandLineOverrides) {
   EXPECT_FALSE(ApplyLinkvaneArguments(s, {"--sim-state"}, &error));
 }
 
-// Sets (or, with nullopt, removes) an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using fb::testing::ScopedEnv;
 
 TEST(LockFolder, TheDefaultIsAFolderNoOtherUserCanMakeFirst) {
   const passwd* user = ::getpwuid(::geteuid());

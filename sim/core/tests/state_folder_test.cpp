@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fusebay/common/testing/scoped_process.h"
 #include "fusebay/common/testing/test_folder.h"
 #include "sim/core/simulator.h"
 
@@ -134,17 +133,12 @@ TEST(StateFolder, AFullDiskIsReportedAndLeavesNoTemporaryBehind) {
   const std::set<std::string> files = Names(folder);
   const std::string before = Slurp(folder / "unit0.state");
 
-  // Writes past 4 KiB fail, as they do on a full disk.
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  first.GetUnit(0).UpdateState([](UnitState& s) { s.led = 7; });
-  const std::string problem = first.GetUnit(0).FileProblem();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  std::string problem;
+  {
+    testing::FullDisk full(4096);
+    first.GetUnit(0).UpdateState([](UnitState& s) { s.led = 7; });
+    problem = first.GetUnit(0).FileProblem();
+  }
 
   EXPECT_NE(problem.find("cannot write"), std::string::npos) << problem;
   EXPECT_EQ(Names(folder), files) << "no temporary file is left";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -367,6 +368,61 @@ TEST(VaultImport, RefusedFilesWriteNothing) {
       EXPECT_TRUE(rig.feedback.Said(c.status));
     }
     EXPECT_TRUE(rig.sim->GetUnit(0).Commands().empty());
+  }
+}
+
+// The most memory this process has held, in bytes.
+std::uint64_t PeakMemory() {
+  rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// A file larger than any medium could take, or whose head is wrong, is refused before it is read:
+// a hostile import costs neither the memory nor the time of its size. The files are sparse: the
+// head and key of a real container, nothing stored between.
+TEST(VaultImport, LargeFilesAreJudgedBeforeTheyAreRead) {
+  const auto folder = fb::testing::FreshTestFolder("files");
+  const auto container = ContainerOf(SampleImage("P", 2000, 3));
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  const struct Case {
+    const char* what;
+    const char* name;
+    std::uint64_t size;
+    bool wrongCheckByte;
+    int message;  // 0: none expected
+  } cases[] = {
+      {"larger than the largest container", "big.qv4", kLargestContainer + 1, false, 0},
+      {"2 GiB", "huge.qv4", 2 * kGiB + 1024, false, 0},
+      {"wrong check byte", "wrong.qv4", kGiB / 2, true, msg::kWrongCheckCode},
+      {"sealed, larger than any medium could take", "huge.qve", kGiB + kGiB / 2, false, 0},
+  };
+  Rig rig({Unit("Briskcut 3300U", "S")});
+  rig.Open(Medium::Flash);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto file = folder / c.name;
+    {
+      std::ofstream out(file, std::ios::binary);
+      std::vector<std::uint8_t> head(container.begin(), container.begin() + kContainerHead);
+      if (c.wrongCheckByte) head[0] ^= 1;
+      out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    }
+    std::filesystem::resize_file(file, c.size);
+    {
+      std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(static_cast<std::streamoff>(c.size - kContainerKey));
+      out.write(reinterpret_cast<const char*>(container.data() + container.size() - kContainerKey), kContainerKey);
+    }
+    rig.sim->GetUnit(0).ClearTraffic();
+    rig.feedback.Clear();
+    const std::uint64_t before = PeakMemory();
+    EXPECT_FALSE(rig.core.ImportProjectFile(file));
+    EXPECT_LT(PeakMemory() - before, std::uint64_t{64} << 20) << "the file was read";
+    EXPECT_EQ(rig.feedback.messages, c.message ? std::vector<int>{c.message} : std::vector<int>{});
+    EXPECT_TRUE(rig.feedback.Said(msg::kImportFailed));
+    EXPECT_TRUE(rig.sim->GetUnit(0).Commands().empty());
+    std::filesystem::remove(file);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/atomic_file.h"
 #include "fusebay/common/ini_file.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
@@ -197,10 +198,10 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   };
   if (builtInSn) {
     stage(snFile, [&](const fs::path& temp) {
-      // The writer keeps a backup of a file it replaces: the fresh temporary one has none.
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return SaveSnInitFile(ws_.hexView.Buffer(), state.SnSettings.Inc, temp, nullptr);
+      // Into the staged file itself, which was made exclusively: no backup of it, and its name is
+      // never free for someone else to take.
+      const auto bytes = SnInitFileBytes(ws_.hexView.Buffer(), state.SnSettings.Inc, nullptr);
+      return bytes && WriteFileAtomically(temp, bytes->data(), bytes->size());
     });
   }
   if (!project.UseExternData) {

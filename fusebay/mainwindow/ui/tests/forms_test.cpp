@@ -19,6 +19,8 @@
 #include "fusebay/mainwindow/ui/frm_type.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/common/testing/scoped_process.h"
+#include "sim/chip/chip_engine.h"
 
 namespace fb {
 namespace {
@@ -150,6 +152,34 @@ TEST(Forms, FrameHandlers) {
   EXPECT_TRUE(pitch == 54 || pitch == 48);
   EXPECT_EQ(testing::Named<QToolButton>(w, "BtnRead")->y(), testing::Named<QToolButton>(w, "BtnSelect")->y() + pitch);
   EXPECT_EQ(testing::Named<QToolButton>(w, "BtnVerify")->y(), testing::Named<QToolButton>(w, "BtnProgram")->y() + pitch);
+}
+
+// A simulated programmer whose state cannot be saved (a full disk: here no file may pass 4 KiB)
+// says so in the status line while it lasts, not only on the terminal nobody watches.
+TEST(Forms, AStateThatCannotBeSavedShowsInTheStatusLine) {
+  MainWindowRig rig;
+  rig.sim = std::make_shared<sim::Simulator>(rig.clock, testing::FreshTestFolder("state"));
+  sim::InstallChipEngines(*rig.sim);
+  TfrmMain& w = rig.Start();
+  TStatusBarEx& bar = testing::StatusBarOf(w);
+  w.SetMarqueePos(0);
+  w.TimerStatusTimer();
+  EXPECT_TRUE(bar.PanelText(0).contains(QString::fromUtf8("请尽量避免"))) << bar.PanelText(0).toStdString();
+
+  {
+    testing::FullDisk full(4096);
+    rig.unit().UpdateState([](sim::UnitState& s) { s.led = 7; });
+  }
+  for (int step = 0; step < 2; ++step) {
+    w.TimerStatusTimer();
+    EXPECT_TRUE(bar.PanelText(0).startsWith("simulated programmer: cannot write")) << bar.PanelText(0).toStdString();
+    EXPECT_TRUE(bar.PanelText(0).contains("unit0.state")) << bar.PanelText(0).toStdString();
+  }
+
+  // With room again the next save succeeds, and the warning comes back.
+  rig.unit().UpdateState([](sim::UnitState& s) { s.led = 0; });
+  w.TimerStatusTimer();
+  EXPECT_TRUE(bar.PanelText(0).contains(QString::fromUtf8("请尽量避免"))) << bar.PanelText(0).toStdString();
 }
 
 TEST(Forms, ModelDialog) {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/common/atomic_file.h"
 #include "fusebay/common/ini_file.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_info.h"
@@ -440,6 +441,33 @@ TEST_F(ProjectFilesTest, BuiltInSerialNumberTravelsInItsOwnFile) {
   ASSERT_TRUE(OpenByCommand(file));
   EXPECT_TRUE(Asked(Txt(T_ProjectNameRefused, {".."})));
   EXPECT_TRUE(w.Workspace().snPlugins.LoadedPath().empty());
+}
+
+// The serial number's staged file is written where it was made exclusively: its name is never
+// given up (removed and made again) while the save runs, so no one can take it meanwhile.
+TEST_F(ProjectFilesTest, SerialNumberFileIsStagedWithoutGivingUpItsName) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  SnSettingsGroup& sn = w.State().SnSettings;
+  sn.Exist = true;
+  sn.UseUserDll = false;
+  sn.Inc = {};
+  sn.Inc.BgnAdr = 0x10;
+  sn.Inc.EndAdr = 0x17;
+  std::vector<std::string> vanished;
+  int written = 0;
+  SetFileSyncObserverForTesting([&](const fs::path& synced) {
+    // The writer flushes its own temporary file beside the staged one it replaces.
+    if (synced.filename().string().rfind(".sn_sn0.oda.", 0) != 0) return;
+    ++written;
+    const fs::path staged = synced.parent_path() / synced.stem();
+    if (!fs::is_regular_file(staged)) vanished.push_back(staged.filename().string());
+  });
+  const bool saved = Projects().SaveProject((dir_ / "sn.opj").string());
+  SetFileSyncObserverForTesting(nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(vanished, std::vector<std::string>{});
+  EXPECT_EQ(8u, ReadAll(dir_ / "sn_sn0.oda").size());
 }
 
 TEST_F(ProjectFilesTest, SaveAsOfAProtectedProjectWantsThePassword) {

@@ -1,0 +1,23 @@
+#pragma once
+// Folders for what one user's programs share (the programmer locks, the hand-over to Vaultdesk).
+// They lie below the user's own base folders, never in a shared one such as /tmp, where another
+// user could make the folder first; and they are used only when they belong to the user alone.
+
+#include <filesystem>
+#include <string>
+
+namespace fb {
+
+// $XDG_RUNTIME_DIR when it holds an absolute path (the base-directory rules say to ignore any
+// other), else empty.
+std::filesystem::path UserRuntimeFolder();
+// $XDG_STATE_HOME when absolute, else .local/state in the home folder ($HOME when absolute, else
+// the user's entry); empty when there is no home folder.
+std::filesystem::path UserStateFolder();
+
+// Makes the folder (0700, with its parents) when it is missing; true when it is an absolute path
+// to a real folder, not a link, of this user that no one else can write to. Otherwise false, and
+// *problem says why: what (such as "the lock folder"), the folder, the reason.
+bool PrepareUserFolder(const std::filesystem::path& folder, const std::string& what, std::string* problem);
+
+}  // namespace fb
