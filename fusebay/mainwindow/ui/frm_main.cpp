@@ -132,7 +132,7 @@ void TfrmMain::changeEvent(QEvent* event) {
   // Not while the features are going.
   if (event->type() == QEvent::LanguageChange && ws_ && !features_.empty()) {
     ws_->LanguageChanged();
-    if (marqueePos_ >= 0 && statusBar_->PanelCount() > 0) ShowChipWarning();
+    if (marqueePos_ >= 0 && statusBar_->PanelCount() > 0 && !backendProblemShown_) ShowChipWarning();
   }
   QMainWindow::changeEvent(event);
 }
