@@ -440,7 +440,8 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
   EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnErase")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuErase")->shortcut(), QKeySequence(Qt::Key_F8));
   {
-    auto answer = ModalAnswer::For<TfrmErase>([](TfrmErase& d) { d.BtnClose->click(); });
+    auto answer = ModalAnswer::For<TfrmErase>(
+        [](TfrmErase& d) { testing::Named<QPushButton>(d, "BtnClose")->click(); });
     w.MenuItem("menuErase")->trigger();
     EXPECT_EQ(answer->answered(), 1);
   }
