@@ -584,28 +584,28 @@ TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {
   TfrmHCS301 dialog(hcs, rig_.prompt, 64, &w);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "HCS301");
-  EXPECT_EQ(dialog.Edit1->text(), "0006");
-  EXPECT_TRUE(dialog.Edit1->isReadOnly());
-  EXPECT_EQ(dialog.Edit2->text(), "2");
-  EXPECT_EQ(dialog.Edit3->text(), "1a2b");
-  EXPECT_EQ(dialog.Edit4->text(), "3");
-  EXPECT_TRUE(dialog.RadioButton2->isChecked());
-  EXPECT_FALSE(dialog.RadioButton1->isChecked());
-  EXPECT_TRUE(dialog.CheckBox1->isChecked());
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "Edit1")->text(), "0006");
+  EXPECT_TRUE(testing::Named<QLineEdit>(dialog, "Edit1")->isReadOnly());
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "Edit2")->text(), "2");
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "Edit3")->text(), "1a2b");
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "Edit4")->text(), "3");
+  EXPECT_TRUE(testing::Named<QRadioButton>(dialog, "RadioButton2")->isChecked());
+  EXPECT_FALSE(testing::Named<QRadioButton>(dialog, "RadioButton1")->isChecked());
+  EXPECT_TRUE(testing::Named<QCheckBox>(dialog, "CheckBox1")->isChecked());
   EXPECT_FALSE(testing::SaveFormShot(dialog, "hcs301-dialog").empty());
 
   // A hex letter in the step: nothing is stored, the dialog stays open.
-  dialog.Edit3->setText("00FF");
-  dialog.Edit4->setText("1A");
-  dialog.RadioButton1->setChecked(true);
+  testing::Named<QLineEdit>(dialog, "Edit3")->setText("00FF");
+  testing::Named<QLineEdit>(dialog, "Edit4")->setText("1A");
+  testing::Named<QRadioButton>(dialog, "RadioButton1")->setChecked(true);
   dialog.Button1Click();
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(Asked(rig_.prompt, Txt(T_Hcs301NotNumber, {"1A"})));
   EXPECT_EQ(hcs.Hcs301Data, 0x1A2B);
   EXPECT_FALSE(hcs.Hcs301Hex);
 
-  dialog.Edit4->setText("5");
-  dialog.CheckBox1->setChecked(false);
+  testing::Named<QLineEdit>(dialog, "Edit4")->setText("5");
+  testing::Named<QCheckBox>(dialog, "CheckBox1")->setChecked(false);
   dialog.Button1Click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(hcs.Hcs301Data, 255);
@@ -615,8 +615,8 @@ TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {
 
   // Cancel keeps everything.
   TfrmHCS301 again(hcs, rig_.prompt, 64, &w);
-  again.Edit4->setText("9");
-  again.Button2->click();
+  testing::Named<QLineEdit>(again, "Edit4")->setText("9");
+  testing::Named<QPushButton>(again, "Button2")->click();
   EXPECT_EQ(hcs.Hcs301Step, 5);
 }
 
