@@ -112,11 +112,7 @@ void TfrmOneTouch::BuildControls() {
   counter->setContentsMargins(4, 4, 4, 4);
   ui_.lblCounter = new QLabel(tr("计数器:"), ui_.pnlCNT);
   ui_.lblCounter->setObjectName("lblCounter");
-  ui_.edCNT = new QLineEdit(QStringLiteral("0"), ui_.pnlCNT);
-  ui_.edCNT->setObjectName("edCNT");
-  ui_.edCNT->setFrame(false);
-  ui_.edCNT->setMaxLength(8);
-  ui_.edCNT->setFixedWidth(80);
+  ui_.edCNT = NewCounterEdit(ui_.pnlCNT, 80);
   // Typing takes digits only; a restored text is checked when a run starts.
   ui_.edCNT->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_.edCNT));
   counter->addWidget(ui_.lblCounter);

@@ -176,11 +176,7 @@ void TfrmProgram::BuildControls() {
   ui_.PaintBox1->setObjectName("PaintBox1");
   ui_.Label3 = new QLabel(tr("已编程: "), ui_.pnlCNT);
   ui_.Label3->setObjectName("Label3");
-  ui_.edCNT = new QLineEdit(QStringLiteral("0"), ui_.pnlCNT);
-  ui_.edCNT->setObjectName("edCNT");
-  ui_.edCNT->setFrame(false);
-  ui_.edCNT->setMaxLength(8);
-  ui_.edCNT->setFixedWidth(74);
+  ui_.edCNT = NewCounterEdit(ui_.pnlCNT, 74);
   auto* count = new QGridLayout(ui_.pnlCNT);
   count->setContentsMargins(0, 0, 0, 0);
   count->setHorizontalSpacing(2);
