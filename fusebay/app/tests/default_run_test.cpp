@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "fusebay/app/link_start.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/testing/test_folder.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
@@ -74,10 +75,10 @@ void WholeJob(const std::filesystem::path& folder) {
 
   std::string result;
   auto program = testing::ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) {
-    d.BtnProgram->click();
+    testing::Named<QPushButton>(d, "BtnProgram")->click();
     result = testing::LastLine(d);
     testing::SaveShot(d, "default-run-program-success");
-    d.BtnCancel->click();
+    testing::Named<QPushButton>(d, "BtnCancel")->click();
   });
   testing::Named<QToolButton>(w, "BtnProgram")->click();
   ASSERT_EQ(program->answered(), 1);

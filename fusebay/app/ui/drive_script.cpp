@@ -14,7 +14,7 @@
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/messages.h"
-#include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/controls/status_line_model.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
@@ -36,8 +36,7 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-std::string LastLine(const THintBar& bar) {
-  const StatusLineModel& h = bar.History();
+std::string LastLine(const StatusLineModel& h) {
   return h.Count() ? h.At(h.Count() - 1).text : std::string();
 }
 
@@ -174,12 +173,12 @@ void DriveScript::WatchModals() {
   if (program && programming_) {
     programming_ = false;
     running_ = true;
-    program->BtnProgram->click();
+    program->BtnProgramClick();
     running_ = false;
-    const std::string line = LastLine(*program->HintBar1);
+    const std::string line = LastLine(program->StatusLines());
     const bool ok = line.starts_with(Msg(S_HintBar_Success) + "|");
     (ok ? Say("program: ok " + line) : Fail("program: failed " + line));
-    program->BtnCancel->click();
+    program->BtnCancelClick();
     return;
   }
   Say(std::string("modal: ") + modal->metaObject()->className());

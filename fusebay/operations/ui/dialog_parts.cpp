@@ -25,6 +25,15 @@ void UnderlineBox::paintEvent(QPaintEvent*) {
   }
 }
 
+QLineEdit* NewCounterEdit(QWidget* panel, int width) {
+  auto* edit = new QLineEdit(QStringLiteral("0"), panel);
+  edit->setObjectName("edCNT");
+  edit->setFrame(false);
+  edit->setMaxLength(8);
+  edit->setFixedWidth(width);
+  return edit;
+}
+
 TContentBox ContentBoxOf(const QCheckBox* box) {
   TContentBox b;
   b.Checked = box->isChecked();

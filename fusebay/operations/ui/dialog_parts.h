@@ -9,6 +9,7 @@
 #include "fusebay/controls/ui/sound_picture.h"  // the dialogs' sound switch
 #include "fusebay/operations/program_module.h"
 
+class QLineEdit;
 class QCheckBox;
 class QListWidget;
 
@@ -22,6 +23,9 @@ class UnderlineBox : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+// The chip counter's edit ("edCNT") on its underlined panel: no frame of its own, eight digits.
+QLineEdit* NewCounterEdit(QWidget* panel, int width);
 
 // The box's tick, its "Tag" and "Hint" properties and its caption.
 TContentBox ContentBoxOf(const QCheckBox* box);

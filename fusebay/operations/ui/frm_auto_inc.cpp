@@ -58,8 +58,8 @@ TfrmAutoInc::TfrmAutoInc(ISnDialogHost& host, QWidget* parent) : QDialog(parent)
   BuildControls();
 
   for (const std::string& item : SnZoneItems(WithNamesShown(ZonesOf(host_.Chip()))))
-    cmbZone->addItem(QString::fromStdString(item));
-  if (cmbZone->count() > 0) cmbZone->setCurrentIndex(0);
+    ui_.cmbZone->addItem(QString::fromStdString(item));
+  if (ui_.cmbZone->count() > 0) ui_.cmbZone->setCurrentIndex(0);
   cmbZoneChange();
   ScanPlugins();
 }
@@ -69,137 +69,137 @@ TfrmAutoInc::~TfrmAutoInc() = default;
 void TfrmAutoInc::BuildControls() {
   // Creation order is the order the remembered states list the controls in: the algorithm
   // choice and the zone come first.
-  cmbAlgoSelect = new QComboBox(this);
-  cmbAlgoSelect->setObjectName("cmbAlgoSelect");
-  cmbAlgoSelect->addItems({tr("默认算法"), tr("用户定义算法")});
+  ui_.cmbAlgoSelect = new QComboBox(this);
+  ui_.cmbAlgoSelect->setObjectName("cmbAlgoSelect");
+  ui_.cmbAlgoSelect->addItems({tr("默认算法"), tr("用户定义算法")});
 
-  SNPage = new QStackedWidget(this);
-  SNPage->setObjectName("SNPage");
-  tabNormal = new QWidget(SNPage);
-  tabNormal->setObjectName("tabNormal");
-  tabNormal->setWindowTitle(tr(" 默认算法 "));
-  tabUser = new QWidget(SNPage);
-  tabUser->setObjectName("tabUser");
-  tabUser->setWindowTitle(tr(" 用户自定义算法 "));
-  SNPage->addWidget(tabNormal);
-  SNPage->addWidget(tabUser);
+  ui_.SNPage = new QStackedWidget(this);
+  ui_.SNPage->setObjectName("SNPage");
+  ui_.tabNormal = new QWidget(ui_.SNPage);
+  ui_.tabNormal->setObjectName("tabNormal");
+  ui_.tabNormal->setWindowTitle(tr(" 默认算法 "));
+  ui_.tabUser = new QWidget(ui_.SNPage);
+  ui_.tabUser->setObjectName("tabUser");
+  ui_.tabUser->setWindowTitle(tr(" 用户自定义算法 "));
+  ui_.SNPage->addWidget(ui_.tabNormal);
+  ui_.SNPage->addWidget(ui_.tabUser);
 
   // --- built-in page ---
-  auto* normal = new QVBoxLayout(tabNormal);
+  auto* normal = new QVBoxLayout(ui_.tabNormal);
   auto* grid = new QGridLayout;
   normal->addLayout(grid);
-  cmbZone = new QComboBox(tabNormal);
-  cmbZone->setObjectName("cmbZone");
-  edBgn = MakeEdit(tabNormal, "edBgn", 8);
-  edEnd = MakeEdit(tabNormal, "edEnd", 8);
-  edStep = MakeEdit(tabNormal, "edStep", 4);
-  edStep->setText("1");
-  lblUnit1 = new QLabel("Byte", tabNormal);
-  lblUnit1->setObjectName("lblUnit1");
-  lblUnit2 = new QLabel("Byte", tabNormal);
-  lblUnit2->setObjectName("lblUnit2");
-  edInitFile = MakeEdit(tabNormal, "edInitFile", 0);
-  BtnOpenInitFile = MakeButton(tabNormal, "BtnOpenInitFile", "...");
-  grid->addWidget(new QLabel(tr("区块选择:"), tabNormal), 0, 0);
-  grid->addWidget(cmbZone, 0, 1, 1, 2);
-  grid->addWidget(new QLabel(tr("自增首址(Hex):"), tabNormal), 1, 0);
-  grid->addWidget(edBgn, 1, 1);
-  grid->addWidget(lblUnit1, 1, 2);
-  grid->addWidget(new QLabel(tr("自增末址(Hex):"), tabNormal), 2, 0);
-  grid->addWidget(edEnd, 2, 1);
-  grid->addWidget(lblUnit2, 2, 2);
-  grid->addWidget(new QLabel(tr("自增步长(Hex):"), tabNormal), 3, 0);
-  grid->addWidget(edStep, 3, 1);
-  grid->addWidget(new QLabel(tr("初值文件:"), tabNormal), 4, 0);
-  grid->addWidget(edInitFile, 4, 1);
-  grid->addWidget(BtnOpenInitFile, 4, 2);
-  normal->addWidget(new QLabel(tr("1.初值文件内容随编号变化而自动更新."), tabNormal));
-  normal->addWidget(new QLabel(tr("2.工程模式时, 无需用户指定文件名"), tabNormal));
+  ui_.cmbZone = new QComboBox(ui_.tabNormal);
+  ui_.cmbZone->setObjectName("cmbZone");
+  ui_.edBgn = MakeEdit(ui_.tabNormal, "edBgn", 8);
+  ui_.edEnd = MakeEdit(ui_.tabNormal, "edEnd", 8);
+  ui_.edStep = MakeEdit(ui_.tabNormal, "edStep", 4);
+  ui_.edStep->setText("1");
+  ui_.lblUnit1 = new QLabel("Byte", ui_.tabNormal);
+  ui_.lblUnit1->setObjectName("lblUnit1");
+  ui_.lblUnit2 = new QLabel("Byte", ui_.tabNormal);
+  ui_.lblUnit2->setObjectName("lblUnit2");
+  ui_.edInitFile = MakeEdit(ui_.tabNormal, "edInitFile", 0);
+  ui_.BtnOpenInitFile = MakeButton(ui_.tabNormal, "BtnOpenInitFile", "...");
+  grid->addWidget(new QLabel(tr("区块选择:"), ui_.tabNormal), 0, 0);
+  grid->addWidget(ui_.cmbZone, 0, 1, 1, 2);
+  grid->addWidget(new QLabel(tr("自增首址(Hex):"), ui_.tabNormal), 1, 0);
+  grid->addWidget(ui_.edBgn, 1, 1);
+  grid->addWidget(ui_.lblUnit1, 1, 2);
+  grid->addWidget(new QLabel(tr("自增末址(Hex):"), ui_.tabNormal), 2, 0);
+  grid->addWidget(ui_.edEnd, 2, 1);
+  grid->addWidget(ui_.lblUnit2, 2, 2);
+  grid->addWidget(new QLabel(tr("自增步长(Hex):"), ui_.tabNormal), 3, 0);
+  grid->addWidget(ui_.edStep, 3, 1);
+  grid->addWidget(new QLabel(tr("初值文件:"), ui_.tabNormal), 4, 0);
+  grid->addWidget(ui_.edInitFile, 4, 1);
+  grid->addWidget(ui_.BtnOpenInitFile, 4, 2);
+  normal->addWidget(new QLabel(tr("1.初值文件内容随编号变化而自动更新."), ui_.tabNormal));
+  normal->addWidget(new QLabel(tr("2.工程模式时, 无需用户指定文件名"), ui_.tabNormal));
 
   auto* groups = new QHBoxLayout;
   normal->addLayout(groups);
-  auto* style = new QGroupBox(tr("自增方式"), tabNormal);
+  auto* style = new QGroupBox(tr("自增方式"), ui_.tabNormal);
   style->setObjectName("GroupBox1");
   auto* styleColumn = new QVBoxLayout(style);
-  rdbHex = new QRadioButton(tr("十六进制"), style);
-  rdbHex->setObjectName("rdbHex");
-  rdbHex->setChecked(true);
-  rdbDec = new QRadioButton(tr("十进制"), style);
-  rdbDec->setObjectName("rdbDec");
-  styleColumn->addWidget(rdbHex);
-  styleColumn->addWidget(rdbDec);
-  auto* advanced = new QGroupBox(tr("高级设置"), tabNormal);
+  ui_.rdbHex = new QRadioButton(tr("十六进制"), style);
+  ui_.rdbHex->setObjectName("rdbHex");
+  ui_.rdbHex->setChecked(true);
+  ui_.rdbDec = new QRadioButton(tr("十进制"), style);
+  ui_.rdbDec->setObjectName("rdbDec");
+  styleColumn->addWidget(ui_.rdbHex);
+  styleColumn->addWidget(ui_.rdbDec);
+  auto* advanced = new QGroupBox(tr("高级设置"), ui_.tabNormal);
   advanced->setObjectName("GroupBox2");
   auto* advancedColumn = new QVBoxLayout(advanced);
-  ckbFromHei = new QCheckBox(tr("由地址高处开始自增"), advanced);
-  ckbFromHei->setObjectName("ckbFromHei");
-  ckbHeiByte = new QCheckBox(tr("忽略每个字的高字节"), advanced);
-  ckbHeiByte->setObjectName("ckbHeiByte");
-  advancedColumn->addWidget(ckbFromHei);
-  advancedColumn->addWidget(ckbHeiByte);
+  ui_.ckbFromHei = new QCheckBox(tr("由地址高处开始自增"), advanced);
+  ui_.ckbFromHei->setObjectName("ckbFromHei");
+  ui_.ckbHeiByte = new QCheckBox(tr("忽略每个字的高字节"), advanced);
+  ui_.ckbHeiByte->setObjectName("ckbHeiByte");
+  advancedColumn->addWidget(ui_.ckbFromHei);
+  advancedColumn->addWidget(ui_.ckbHeiByte);
   groups->addWidget(style);
   groups->addWidget(advanced);
 
   auto* normalButtons = new QHBoxLayout;
   normal->addLayout(normalButtons);
-  BtnTestNormal = MakeButton(tabNormal, "BtnTestNormal", tr("测 试"));
-  BtnResetNormal = MakeButton(tabNormal, "BtnResetNormal", tr("清除编号设置"));
-  normalButtons->addWidget(BtnTestNormal);
-  normalButtons->addWidget(BtnResetNormal);
+  ui_.BtnTestNormal = MakeButton(ui_.tabNormal, "BtnTestNormal", tr("测 试"));
+  ui_.BtnResetNormal = MakeButton(ui_.tabNormal, "BtnResetNormal", tr("清除编号设置"));
+  normalButtons->addWidget(ui_.BtnTestNormal);
+  normalButtons->addWidget(ui_.BtnResetNormal);
 
   // --- plug-in page ---
-  auto* user = new QGridLayout(tabUser);
-  cmbUserAlgo = new QComboBox(tabUser);
-  cmbUserAlgo->setObjectName("cmbUserAlgo");
-  memAlgo = new QPlainTextEdit(tabUser);
-  memAlgo->setObjectName("memAlgo");
-  memAlgo->setReadOnly(true);
-  user->addWidget(new QLabel(tr("用户算法:"), tabUser), 0, 0);
-  user->addWidget(cmbUserAlgo, 0, 1);
-  user->addWidget(new QLabel(tr("算法描述:"), tabUser), 1, 0, Qt::AlignTop);
-  user->addWidget(memAlgo, 1, 1);
+  auto* user = new QGridLayout(ui_.tabUser);
+  ui_.cmbUserAlgo = new QComboBox(ui_.tabUser);
+  ui_.cmbUserAlgo->setObjectName("cmbUserAlgo");
+  ui_.memAlgo = new QPlainTextEdit(ui_.tabUser);
+  ui_.memAlgo->setObjectName("memAlgo");
+  ui_.memAlgo->setReadOnly(true);
+  user->addWidget(new QLabel(tr("用户算法:"), ui_.tabUser), 0, 0);
+  user->addWidget(ui_.cmbUserAlgo, 0, 1);
+  user->addWidget(new QLabel(tr("算法描述:"), ui_.tabUser), 1, 0, Qt::AlignTop);
+  user->addWidget(ui_.memAlgo, 1, 1);
   auto* userButtons = new QHBoxLayout;
-  BtnBeforePro = MakeButton(tabUser, "BtnBeforePro", tr("测试(编程前)"));
-  BtnAfterPro = MakeButton(tabUser, "BtnAfterPro", tr("测试(编程后)"));
-  BtnResetUser = MakeButton(tabUser, "BtnResetUser", tr("清除编号设置"));
-  userButtons->addWidget(BtnBeforePro);
-  userButtons->addWidget(BtnAfterPro);
-  userButtons->addWidget(BtnResetUser);
+  ui_.BtnBeforePro = MakeButton(ui_.tabUser, "BtnBeforePro", tr("测试(编程前)"));
+  ui_.BtnAfterPro = MakeButton(ui_.tabUser, "BtnAfterPro", tr("测试(编程后)"));
+  ui_.BtnResetUser = MakeButton(ui_.tabUser, "BtnResetUser", tr("清除编号设置"));
+  userButtons->addWidget(ui_.BtnBeforePro);
+  userButtons->addWidget(ui_.BtnAfterPro);
+  userButtons->addWidget(ui_.BtnResetUser);
   user->addLayout(userButtons, 2, 0, 1, 2);
 
   // --- below the pages ---
   auto* column = new QVBoxLayout(this);
-  column->addWidget(SNPage);
+  column->addWidget(ui_.SNPage);
   auto* algoRow = new QHBoxLayout;
   algoRow->addWidget(new QLabel(tr("自增算法选择:"), this));
-  algoRow->addWidget(cmbAlgoSelect, 1);
+  algoRow->addWidget(ui_.cmbAlgoSelect, 1);
   column->addLayout(algoRow);
   auto* buttons = new QHBoxLayout;
-  BtnOK = MakeButton(this, "BtnOK", tr("确 定"));
-  BtnClose = MakeButton(this, "BtnClose", tr("取 消"));
+  ui_.BtnOK = MakeButton(this, "BtnOK", tr("确 定"));
+  ui_.BtnClose = MakeButton(this, "BtnClose", tr("取 消"));
   buttons->addStretch();
-  buttons->addWidget(BtnOK);
-  buttons->addWidget(BtnClose);
+  buttons->addWidget(ui_.BtnOK);
+  buttons->addWidget(ui_.BtnClose);
   column->addLayout(buttons);
 
-  for (QLineEdit* e : {edBgn, edEnd, edStep}) e->installEventFilter(this);
-  cmbUserAlgo->installEventFilter(this);
+  for (QLineEdit* e : {ui_.edBgn, ui_.edEnd, ui_.edStep}) e->installEventFilter(this);
+  ui_.cmbUserAlgo->installEventFilter(this);
 
   // Only the user's choices run the handlers: restoring remembered states must not reset the
   // typed range.
-  connect(cmbZone, &QComboBox::activated, this, &TfrmAutoInc::cmbZoneChange);
-  connect(cmbAlgoSelect, &QComboBox::activated, this, &TfrmAutoInc::cmbAlgoSelectChange);
-  connect(cmbUserAlgo, &QComboBox::activated, this, &TfrmAutoInc::cmbUserAlgoChange);
-  connect(BtnOpenInitFile, &QPushButton::clicked, this, &TfrmAutoInc::BtnOpenInitFileClick);
-  connect(BtnOK, &QPushButton::clicked, this, &TfrmAutoInc::BtnOKClick);
-  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
-  connect(BtnTestNormal, &QPushButton::clicked, this, &TfrmAutoInc::BtnTestNormalClick);
-  connect(BtnResetNormal, &QPushButton::clicked, this, &TfrmAutoInc::BtnResetClick);
-  connect(BtnResetUser, &QPushButton::clicked, this, &TfrmAutoInc::BtnResetClick);
-  connect(BtnBeforePro, &QPushButton::clicked, this, &TfrmAutoInc::BtnBeforeProClick);
-  connect(BtnAfterPro, &QPushButton::clicked, this, &TfrmAutoInc::BtnAfterProClick);
+  connect(ui_.cmbZone, &QComboBox::activated, this, &TfrmAutoInc::cmbZoneChange);
+  connect(ui_.cmbAlgoSelect, &QComboBox::activated, this, &TfrmAutoInc::cmbAlgoSelectChange);
+  connect(ui_.cmbUserAlgo, &QComboBox::activated, this, &TfrmAutoInc::cmbUserAlgoChange);
+  connect(ui_.BtnOpenInitFile, &QPushButton::clicked, this, &TfrmAutoInc::BtnOpenInitFileClick);
+  connect(ui_.BtnOK, &QPushButton::clicked, this, &TfrmAutoInc::BtnOKClick);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_.BtnTestNormal, &QPushButton::clicked, this, &TfrmAutoInc::BtnTestNormalClick);
+  connect(ui_.BtnResetNormal, &QPushButton::clicked, this, &TfrmAutoInc::BtnResetClick);
+  connect(ui_.BtnResetUser, &QPushButton::clicked, this, &TfrmAutoInc::BtnResetClick);
+  connect(ui_.BtnBeforePro, &QPushButton::clicked, this, &TfrmAutoInc::BtnBeforeProClick);
+  connect(ui_.BtnAfterPro, &QPushButton::clicked, this, &TfrmAutoInc::BtnAfterProClick);
 
-  ChooseInitFile = [this](const QString& current) -> std::optional<QString> {
+  chooseInitFile_ = [this](const QString& current) -> std::optional<QString> {
     FileDialogSetup setup;
     setup.filters = {tr("二进制文件(*.bin)")};
     setup.defaultSuffix = "bin";
@@ -219,7 +219,7 @@ void TfrmAutoInc::Fail(const std::string& text) {
 }
 
 std::optional<TfrmAutoInc::ZoneItem> TfrmAutoInc::ZoneOfItem() {
-  const SnZoneChoice z = SnZoneOfItem(ZonesOf(host_.Chip()), cmbZone->currentIndex());
+  const SnZoneChoice z = SnZoneOfItem(ZonesOf(host_.Chip()), ui_.cmbZone->currentIndex());
   if (!z.found) {
     Fail("Ero!");
     return std::nullopt;
@@ -228,24 +228,24 @@ std::optional<TfrmAutoInc::ZoneItem> TfrmAutoInc::ZoneOfItem() {
 }
 
 void TfrmAutoInc::cmbZoneChange() {
-  const SnZoneChoice z = SnZoneOfItem(ZonesOf(host_.Chip()), cmbZone->currentIndex());
+  const SnZoneChoice z = SnZoneOfItem(ZonesOf(host_.Chip()), ui_.cmbZone->currentIndex());
   if (!z.found) return;  // a chip without zones: nothing to propose
   const SnRangeText range = SnDefaultRange(z.begin, z.end);
-  edBgn->setText(QString::fromStdString(range.begin));
-  edEnd->setText(QString::fromStdString(range.end));
+  ui_.edBgn->setText(QString::fromStdString(range.begin));
+  ui_.edEnd->setText(QString::fromStdString(range.end));
   const QString unit = z.wordMode ? "Word" : "Byte";
-  lblUnit1->setText(unit);
-  lblUnit2->setText(unit);
+  ui_.lblUnit1->setText(unit);
+  ui_.lblUnit2->setText(unit);
 }
 
 void TfrmAutoInc::cmbAlgoSelectChange() {
-  SNPage->setCurrentIndex(std::max(cmbAlgoSelect->currentIndex(), 0));
-  if (SNPage->currentWidget() == tabUser && cmbUserAlgo->currentIndex() >= 0)
-    ShowPluginInfo(PluginPaths.value(cmbUserAlgo->currentIndex()));
+  ui_.SNPage->setCurrentIndex(std::max(ui_.cmbAlgoSelect->currentIndex(), 0));
+  if (ui_.SNPage->currentWidget() == ui_.tabUser && ui_.cmbUserAlgo->currentIndex() >= 0)
+    ShowPluginInfo(pluginPaths_.value(ui_.cmbUserAlgo->currentIndex()));
 }
 
 void TfrmAutoInc::cmbUserAlgoChange() {
-  if (cmbUserAlgo->currentIndex() >= 0) ShowPluginInfo(PluginPaths.value(cmbUserAlgo->currentIndex()));
+  if (ui_.cmbUserAlgo->currentIndex() >= 0) ShowPluginInfo(pluginPaths_.value(ui_.cmbUserAlgo->currentIndex()));
 }
 
 void TfrmAutoInc::showEvent(QShowEvent* event) {
@@ -256,27 +256,28 @@ void TfrmAutoInc::showEvent(QShowEvent* event) {
 void TfrmAutoInc::FormShow() {
   const MainState& state = host_.State();
   const int page = state.SnSettings.UseUserDll ? 1 : 0;
-  cmbAlgoSelect->setCurrentIndex(page);
-  SNPage->setCurrentIndex(page);
-  if (page == 0) edBgn->setFocus();
+  ui_.cmbAlgoSelect->setCurrentIndex(page);
+  ui_.SNPage->setCurrentIndex(page);
+  if (page == 0) ui_.edBgn->setFocus();
   const bool enabled = !state.ProjectState.ProtectMode;
-  for (QWidget* w : std::initializer_list<QWidget*>{BtnOK, cmbAlgoSelect, BtnTestNormal, BtnResetNormal,
-                                                    BtnBeforePro, BtnAfterPro, BtnResetUser})
+  for (QWidget* w : std::initializer_list<QWidget*>{ui_.BtnOK, ui_.cmbAlgoSelect, ui_.BtnTestNormal,
+                                                    ui_.BtnResetNormal, ui_.BtnBeforePro, ui_.BtnAfterPro,
+                                                    ui_.BtnResetUser})
     w->setEnabled(enabled);
-  edInitFile->setText(state.SnSettings.Exist ? QString::fromStdString(state.SnSettings.InitFile) : QString());
+  ui_.edInitFile->setText(state.SnSettings.Exist ? QString::fromStdString(state.SnSettings.InitFile) : QString());
 }
 
 bool TfrmAutoInc::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cmbUserAlgo && event->type() == QEvent::FocusIn) {
+  if (watched == ui_.cmbUserAlgo && event->type() == QEvent::FocusIn) {
     ScanPlugins();
     return false;
   }
-  if (event->type() != QEvent::KeyPress || (watched != edBgn && watched != edEnd && watched != edStep))
+  if (event->type() != QEvent::KeyPress || (watched != ui_.edBgn && watched != ui_.edEnd && watched != ui_.edStep))
     return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-    if (watched == edBgn) edEnd->setFocus();
-    if (watched == edEnd) edStep->setFocus();
+    if (watched == ui_.edBgn) ui_.edEnd->setFocus();
+    if (watched == ui_.edEnd) ui_.edStep->setFocus();
     return true;
   }
   const QString text = key->text();
@@ -297,7 +298,7 @@ bool TfrmAutoInc::eventFilter(QObject* watched, QEvent* event) {
 bool TfrmAutoInc::ApplySettings(bool userPage) {
   const bool ok = userPage ? ApplyPluginSettings() : ApplyBuiltInSettings();
   // The file follows the settings it belongs to: a refused apply leaves it alone too.
-  if (ok) host_.State().SnSettings.InitFile = edInitFile->text().toStdString();
+  if (ok) host_.State().SnSettings.InitFile = ui_.edInitFile->text().toStdString();
   host_.MarkSnRanges();
   if (ok) host_.SetIncOption(true);
   return ok;
@@ -307,13 +308,13 @@ bool TfrmAutoInc::ApplyBuiltInSettings() {
   const std::optional<ZoneItem> zone = ZoneOfItem();
   if (!zone) return false;
   SnDialogValues values;
-  values.zoneItem = cmbZone->currentIndex();
-  values.begin = edBgn->text().toStdString();
-  values.end = edEnd->text().toStdString();
-  values.step = edStep->text().toStdString();
-  values.hex = rdbHex->isChecked();
-  values.fromHigh = ckbFromHei->isChecked();
-  values.ignoreHighByte = ckbHeiByte->isChecked();
+  values.zoneItem = ui_.cmbZone->currentIndex();
+  values.begin = ui_.edBgn->text().toStdString();
+  values.end = ui_.edEnd->text().toStdString();
+  values.step = ui_.edStep->text().toStdString();
+  values.hex = ui_.rdbHex->isChecked();
+  values.fromHigh = ui_.ckbFromHei->isChecked();
+  values.ignoreHighByte = ui_.ckbHeiByte->isChecked();
   const SnAreaResult area =
       SnAreaFromDialog(values, {true, zone->zone, zone->begin, zone->end, zone->wordMode});
   if (!area.ok) {
@@ -338,8 +339,8 @@ bool TfrmAutoInc::ApplyBuiltInSettings() {
 
 bool TfrmAutoInc::ApplyPluginSettings() {
   SnSettingsGroup& sn = host_.State().SnSettings;
-  const int at = cmbUserAlgo->currentIndex();
-  const std::string chosen = at >= 0 ? PluginPaths.value(at).toStdString() : sn.UserDllName;
+  const int at = ui_.cmbUserAlgo->currentIndex();
+  const std::string chosen = at >= 0 ? pluginPaths_.value(at).toStdString() : sn.UserDllName;
   if (chosen.empty()) {
     Fail(Txt(T_NoSnPlugin));
     return false;
@@ -373,44 +374,44 @@ bool TfrmAutoInc::ApplyPluginSettings() {
 }
 
 void TfrmAutoInc::ScanPlugins() {
-  const QString keep = PluginPaths.value(cmbUserAlgo->currentIndex());
-  cmbUserAlgo->clear();
-  PluginPaths.clear();
-  memAlgo->clear();
+  const QString keep = pluginPaths_.value(ui_.cmbUserAlgo->currentIndex());
+  ui_.cmbUserAlgo->clear();
+  pluginPaths_.clear();
+  ui_.memAlgo->clear();
   const std::optional<std::filesystem::path> folder = ExistingProgramPath(kSnPluginFolder);
   if (!folder) return;
   const QDir dir(QString::fromStdString(folder->string()));
   const QFileInfoList files =
       dir.entryInfoList({"*.so"}, QDir::Files | QDir::Hidden | QDir::Readable, QDir::Name);
   for (const QFileInfo& file : files) AddPluginEntry(file.absoluteFilePath());
-  const int again = PluginPaths.indexOf(keep);
-  if (again >= 0) cmbUserAlgo->setCurrentIndex(again);
+  const int again = pluginPaths_.indexOf(keep);
+  if (again >= 0) ui_.cmbUserAlgo->setCurrentIndex(again);
 }
 
 void TfrmAutoInc::AddPluginEntry(const QString& path) {
   const SnPluginInfo info = InspectSnPlugin(path.toStdString());
   if (!info.usable) return;
-  cmbUserAlgo->addItem(QString::fromStdString(info.title) + "[" + QFileInfo(path).fileName() + "]");
-  PluginPaths.append(path);
+  ui_.cmbUserAlgo->addItem(QString::fromStdString(info.title) + "[" + QFileInfo(path).fileName() + "]");
+  pluginPaths_.append(path);
 }
 
 void TfrmAutoInc::ShowPluginInfo(const QString& path) {
-  memAlgo->clear();
+  ui_.memAlgo->clear();
   const SnPluginInfo info = InspectSnPlugin(path.toStdString());
-  if (!info.usable) memAlgo->appendPlainText("Ero!");
-  memAlgo->appendPlainText("[Device]");
-  memAlgo->appendPlainText(QString::fromStdString("  " + info.chipName + "  " + info.maker));
-  memAlgo->appendPlainText("[Description]");
-  memAlgo->appendPlainText(QString::fromStdString("  " + info.description));
+  if (!info.usable) ui_.memAlgo->appendPlainText("Ero!");
+  ui_.memAlgo->appendPlainText("[Device]");
+  ui_.memAlgo->appendPlainText(QString::fromStdString("  " + info.chipName + "  " + info.maker));
+  ui_.memAlgo->appendPlainText("[Description]");
+  ui_.memAlgo->appendPlainText(QString::fromStdString("  " + info.description));
 }
 
 void TfrmAutoInc::BtnOpenInitFileClick() {
-  if (!ChooseInitFile) return;
-  if (std::optional<QString> file = ChooseInitFile(edInitFile->text())) edInitFile->setText(*file);
+  if (!chooseInitFile_) return;
+  if (std::optional<QString> file = chooseInitFile_(ui_.edInitFile->text())) ui_.edInitFile->setText(*file);
 }
 
 void TfrmAutoInc::BtnOKClick() {
-  const bool userPage = SNPage->currentWidget() == tabUser;
+  const bool userPage = ui_.SNPage->currentWidget() == ui_.tabUser;
   if (!ApplySettings(userPage)) return;
   if (!userPage && !host_.WriteSnInitFile()) {
     // Counting on without a file that keeps up would hand out the same numbers after a restart.
@@ -424,7 +425,7 @@ void TfrmAutoInc::BtnOKClick() {
 void TfrmAutoInc::BtnTestNormalClick() {
   // A refused range has been reported; counting the previous one instead would mislead.
   if (!ApplySettings(false)) return;
-  if (SNPage->currentWidget() == tabNormal && !host_.WriteSnInitFile()) {
+  if (ui_.SNPage->currentWidget() == ui_.tabNormal && !host_.WriteSnInitFile()) {
     Fail(host_.SnInitFileError());
     return;
   }

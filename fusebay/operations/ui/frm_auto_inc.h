@@ -60,25 +60,6 @@ class TfrmAutoInc : public QDialog {
   explicit TfrmAutoInc(ISnDialogHost& host, QWidget* parent = nullptr);
   ~TfrmAutoInc() override;
 
-  // --- controls (form names) -----------------------------------------------------------------
-  QStackedWidget* SNPage = nullptr;
-  QWidget *tabNormal = nullptr, *tabUser = nullptr;
-  QComboBox* cmbAlgoSelect = nullptr;
-  QComboBox* cmbZone = nullptr;
-  QLineEdit *edBgn = nullptr, *edEnd = nullptr, *edStep = nullptr, *edInitFile = nullptr;
-  QLabel *lblUnit1 = nullptr, *lblUnit2 = nullptr;
-  QPushButton* BtnOpenInitFile = nullptr;
-  QRadioButton *rdbHex = nullptr, *rdbDec = nullptr;
-  QCheckBox *ckbFromHei = nullptr, *ckbHeiByte = nullptr;
-  QPushButton *BtnTestNormal = nullptr, *BtnResetNormal = nullptr;
-  QComboBox* cmbUserAlgo = nullptr;
-  QPlainTextEdit* memAlgo = nullptr;
-  QPushButton *BtnBeforePro = nullptr, *BtnAfterPro = nullptr, *BtnResetUser = nullptr;
-  QPushButton *BtnOK = nullptr, *BtnClose = nullptr;
-
-  // The full paths of the plug-in libraries, one per cmbUserAlgo entry.
-  QStringList PluginPaths;
-
   // --- operations ----------------------------------------------------------------------------
   // Applies the built-in page (false) or the plug-in page (true) to the main window.
   bool ApplySettings(bool userPage);
@@ -109,20 +90,38 @@ class TfrmAutoInc : public QDialog {
   void BtnBeforeProClick();
   void BtnAfterProClick();
 
-  // Picks the initial-value file (starting from the current one); nullopt after Cancel. Tests
-  // replace it.
-  std::function<std::optional<QString>(const QString& current)> ChooseInitFile;
-
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Widgets {
+    QStackedWidget* SNPage = nullptr;
+    QWidget *tabNormal = nullptr, *tabUser = nullptr;
+    QComboBox* cmbAlgoSelect = nullptr;
+    QComboBox* cmbZone = nullptr;
+    QLineEdit *edBgn = nullptr, *edEnd = nullptr, *edStep = nullptr, *edInitFile = nullptr;
+    QLabel *lblUnit1 = nullptr, *lblUnit2 = nullptr;
+    QPushButton* BtnOpenInitFile = nullptr;
+    QRadioButton *rdbHex = nullptr, *rdbDec = nullptr;
+    QCheckBox *ckbFromHei = nullptr, *ckbHeiByte = nullptr;
+    QPushButton *BtnTestNormal = nullptr, *BtnResetNormal = nullptr;
+    QComboBox* cmbUserAlgo = nullptr;
+    QPlainTextEdit* memAlgo = nullptr;
+    QPushButton *BtnBeforePro = nullptr, *BtnAfterPro = nullptr, *BtnResetUser = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnClose = nullptr;
+  };
+
   void BuildControls();
   void Tell(const std::string& text);
   void Fail(const std::string& text);
 
   ISnDialogHost& host_;
+  Widgets ui_;
+  // The full paths of the plug-in libraries, one per cmbUserAlgo entry.
+  QStringList pluginPaths_;
+  // Picks the initial-value file (starting from the current one); nullopt after Cancel.
+  std::function<std::optional<QString>(const QString& current)> chooseInitFile_;
 };
 
 }  // namespace fb

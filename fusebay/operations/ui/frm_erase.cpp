@@ -25,7 +25,7 @@
 
 namespace fb {
 
-int TfrmErase::WaitFrame = 0;
+int TfrmErase::waitFrame_ = 0;
 
 namespace {
 
@@ -56,7 +56,7 @@ class WaitBox : public QWidget {
 
 TfrmErase::TfrmErase(const EraseDialogHost& host, QWidget* parent)
     : TOperationDialog(host.comm, {.waitForRun = false, .cancelsRun = false, .escapeDuringRun = false}, parent),
-      Timer([this] { TimerTimer(); }),
+      timer_([this] { TimerTimer(); }),
       host_(host),
       job_(std::make_unique<CEraseJob>(*host.app, *host.comm)) {
   setObjectName("frmErase");
@@ -65,73 +65,73 @@ TfrmErase::TfrmErase(const EraseDialogHost& host, QWidget* parent)
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  SetSoundSwitch(ckbSound);
+  SetSoundSwitch(ui_.ckbSound);
   FormCreate();
 }
 
 TfrmErase::~TfrmErase() {
-  Timer.Stop();
+  timer_.Stop();
   job_.reset();  // joins a worker still erasing
 }
 
 void TfrmErase::BuildControls() {
-  GroupBox1 = new QGroupBox(tr(" 擦除操作 "), this);
-  GroupBox1->setObjectName("GroupBox1");
-  auto* wait = new WaitBox(GroupBox1);
-  wait->ShowFrame(WaitFrame);
-  PaintBox = wait;
-  PaintBox->setObjectName("PaintBox");
-  PaintBox->setFixedSize(49, 33);
-  lblInfor = new QLabel(tr("正在"), GroupBox1);
-  lblInfor->setObjectName("lblInfor");
-  lblInfor->setMinimumWidth(260);
-  ProgressBar = new QProgressBar(GroupBox1);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setTextVisible(false);
-  ProgressBar->setRange(0, kBarMaximum);
-  auto* group = new QGridLayout(GroupBox1);
-  group->addWidget(PaintBox, 0, 0, Qt::AlignTop);
-  group->addWidget(lblInfor, 0, 1);
-  group->addWidget(ProgressBar, 1, 0, 1, 2);
+  ui_.GroupBox1 = new QGroupBox(tr(" 擦除操作 "), this);
+  ui_.GroupBox1->setObjectName("GroupBox1");
+  auto* wait = new WaitBox(ui_.GroupBox1);
+  wait->ShowFrame(waitFrame_);
+  ui_.PaintBox = wait;
+  ui_.PaintBox->setObjectName("PaintBox");
+  ui_.PaintBox->setFixedSize(49, 33);
+  ui_.lblInfor = new QLabel(tr("正在"), ui_.GroupBox1);
+  ui_.lblInfor->setObjectName("lblInfor");
+  ui_.lblInfor->setMinimumWidth(260);
+  ui_.ProgressBar = new QProgressBar(ui_.GroupBox1);
+  ui_.ProgressBar->setObjectName("ProgressBar");
+  ui_.ProgressBar->setTextVisible(false);
+  ui_.ProgressBar->setRange(0, kBarMaximum);
+  auto* group = new QGridLayout(ui_.GroupBox1);
+  group->addWidget(ui_.PaintBox, 0, 0, Qt::AlignTop);
+  group->addWidget(ui_.lblInfor, 0, 1);
+  group->addWidget(ui_.ProgressBar, 1, 0, 1, 2);
   group->setColumnStretch(1, 1);
 
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setFixedSize(32, 32);
-  ImageBeep->setPixmap(SoundPicture(true));
+  ui_.ImageBeep = new QLabel(this);
+  ui_.ImageBeep->setObjectName("ImageBeep");
+  ui_.ImageBeep->setFixedSize(32, 32);
+  ui_.ImageBeep->setPixmap(SoundPicture(true));
   // The speaker beside it is a picture only: the box says what it switches.
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
-  BtnErase = NewButton("BtnErase", "擦 除");
-  BtnClose = NewButton("BtnClose", "取 消");
-  connect(BtnErase, &QPushButton::clicked, this, &TfrmErase::BtnEraseClick);
-  connect(BtnClose, &QPushButton::clicked, this, &TfrmErase::BtnCloseClick);
-  HintBar1 = NewHintBar();
+  ui_.ckbSound = new QCheckBox(tr("声音提示"), this);
+  ui_.ckbSound->setObjectName("ckbSound");
+  ui_.BtnErase = NewButton("BtnErase", "擦 除");
+  ui_.BtnClose = NewButton("BtnClose", "取 消");
+  connect(ui_.BtnErase, &QPushButton::clicked, this, &TfrmErase::BtnEraseClick);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &TfrmErase::BtnCloseClick);
+  ui_.HintBar1 = NewHintBar();
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ImageBeep);
-  buttons->addWidget(ckbSound);
+  buttons->addWidget(ui_.ImageBeep);
+  buttons->addWidget(ui_.ckbSound);
   buttons->addStretch();
-  buttons->addWidget(BtnErase);
-  buttons->addWidget(BtnClose);
+  buttons->addWidget(ui_.BtnErase);
+  buttons->addWidget(ui_.BtnClose);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(8, 8, 8, 4);
-  body->addWidget(GroupBox1);
+  body->addWidget(ui_.GroupBox1);
   body->addLayout(buttons);
   auto* form = new QVBoxLayout(this);
   form->setContentsMargins(0, 0, 0, 0);
   form->addLayout(body);
-  form->addWidget(HintBar1);
+  form->addWidget(ui_.HintBar1);
 }
 
 void TfrmErase::FormCreate() {
-  ProgressBar->hide();
-  PaintBox->hide();
-  ProgressBar->setMaximum(kBarMaximum);
-  Timer.Stop();
-  lblInfor->setText(Q(Msg(S_ChipName) + host_.chip->ChipName));
+  ui_.ProgressBar->hide();
+  ui_.PaintBox->hide();
+  ui_.ProgressBar->setMaximum(kBarMaximum);
+  timer_.Stop();
+  ui_.lblInfor->setText(Q(Msg(S_ChipName) + host_.chip->ChipName));
   auto rng = std::make_shared<std::minstd_rand>(static_cast<unsigned>(std::time(nullptr)));
-  Random = [rng] { return static_cast<int>((*rng)()); };
+  random_ = [rng] { return static_cast<int>((*rng)()); };
 }
 
 void TfrmErase::showEvent(QShowEvent* event) {
@@ -140,22 +140,22 @@ void TfrmErase::showEvent(QShowEvent* event) {
 }
 
 void TfrmErase::FormShow() {
-  BtnErase->setFocus();
+  ui_.BtnErase->setFocus();
   ShowOperation();
 }
 
 void TfrmErase::ShowOperation() {
-  HintBar1->Clear();
-  HintBar1->AddString(CategoryLine(kCategoryOperation, "Erase"));
+  ui_.HintBar1->Clear();
+  ui_.HintBar1->AddString(CategoryLine(kCategoryOperation, "Erase"));
 }
 
-int TfrmErase::ShownFrame() const { return static_cast<const WaitBox*>(PaintBox)->Frame(); }
+int TfrmErase::ShownFrame() const { return static_cast<const WaitBox*>(ui_.PaintBox)->Frame(); }
 
-bool TfrmErase::Erasing() const { return !BtnErase->isEnabled(); }
+bool TfrmErase::Erasing() const { return !ui_.BtnErase->isEnabled(); }
 
 // --- closing: never while an erase runs ------------------------------------------------------------
 
-void TfrmErase::FormClose() { Timer.Stop(); }
+void TfrmErase::FormClose() { timer_.Stop(); }
 
 void TfrmErase::BtnCloseClick() {
   if (!Erasing()) reject();
@@ -169,9 +169,9 @@ void TfrmErase::BtnEraseClick() {
   AppContext& app = *host_.app;
   const auto stopBeforeErase = [&](ErrorCode code) {
     // The pin check has shown its own box, if any; the line says why nothing was erased.
-    HintBar1->ClearExceptFirst();
-    HintBar1->AddString("");
-    ShowErrorCode(app, comm, *HintBar1, code);
+    ui_.HintBar1->ClearExceptFirst();
+    ui_.HintBar1->AddString("");
+    ShowErrorCode(app, comm, *ui_.HintBar1, code);
     SoundErrorLater(code);
   };
   if (ErrorCode pins = comm.CheckPinContact()) return stopBeforeErase(pins);
@@ -183,37 +183,37 @@ void TfrmErase::BtnEraseClick() {
   }
   app.state->PinCheckState.PinCheckIgnored = false;
   app.host->SetProgrammerState(1);
-  HintBar1->ClearExceptFirst();
-  HintBarAddMessage(*HintBar1, kCategoryStatus, Msg(S_Erasing));
+  ui_.HintBar1->ClearExceptFirst();
+  HintBarAddMessage(*ui_.HintBar1, kCategoryStatus, Msg(S_Erasing));
   StartErase();
 }
 
 void TfrmErase::StartErase() {
-  ProgressBar->setMaximum(kBarMaximum);
-  ProgressBar->setValue(0);
-  Timer.Stop();
+  ui_.ProgressBar->setMaximum(kBarMaximum);
+  ui_.ProgressBar->setValue(0);
+  timer_.Stop();
   EroTimer.Stop();
   if (ErrorCode r = job_->Start()) {
-    ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
+    ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r);
     static_cast<void>(host_.comm->PowerOffIfNeeded());  // the end of the power frame
     SoundErrorLater(r);
     return;
   }
-  lblInfor->setText(Q(Msg(S_EraseHint0) + "\n" + Msg(S_EraseHint1)));
-  BtnErase->setEnabled(false);
-  ProgressBar->show();
-  PaintBox->show();
-  Timer.Start(kTimerMs);
+  ui_.lblInfor->setText(Q(Msg(S_EraseHint0) + "\n" + Msg(S_EraseHint1)));
+  ui_.BtnErase->setEnabled(false);
+  ui_.ProgressBar->show();
+  ui_.PaintBox->show();
+  timer_.Start(kTimerMs);
 }
 
 void TfrmErase::TimerTimer() {
   // The frame counter goes on from dialog to dialog.
-  static_cast<WaitBox*>(PaintBox)->ShowFrame(WaitFrame);
-  WaitFrame = NextWaitFrame(WaitFrame);
-  const int step = Random ? ((Random() % kBusySteps) + kBusySteps) % kBusySteps : 0;
-  ProgressBar->setValue(BusyBarNext(ProgressBar->value(), ProgressBar->maximum(), step));
+  static_cast<WaitBox*>(ui_.PaintBox)->ShowFrame(waitFrame_);
+  waitFrame_ = NextWaitFrame(waitFrame_);
+  const int step = random_ ? ((random_() % kBusySteps) + kBusySteps) % kBusySteps : 0;
+  ui_.ProgressBar->setValue(BusyBarNext(ui_.ProgressBar->value(), ui_.ProgressBar->maximum(), step));
   if (!job_->EraseDone()) return;
-  Timer.Stop();
+  timer_.Stop();
   ShowResult();
 }
 
@@ -223,25 +223,25 @@ void TfrmErase::ShowResult() {
   // Joins the worker and powers the chip off.
   const ErrorCode code = job_->Finish();
   if (code == ec::Ok) {
-    ProgressBar->setValue(ProgressBar->maximum());
-    lblInfor->setText(Q(Msg(S_EraseSuccess)));
-    HintBarEditMessage(*HintBar1, kCategoryStatus, Msg(S_EraseSuccess));
-    PaintBox->hide();
-    HintBarAddMessage(*HintBar1, kCategorySuccess, TimeTextOf(job_->ElapsedMs()));
-    BeepSuccess(comm, *app.host, ckbSound->isChecked());
+    ui_.ProgressBar->setValue(ui_.ProgressBar->maximum());
+    ui_.lblInfor->setText(Q(Msg(S_EraseSuccess)));
+    HintBarEditMessage(*ui_.HintBar1, kCategoryStatus, Msg(S_EraseSuccess));
+    ui_.PaintBox->hide();
+    HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, TimeTextOf(job_->ElapsedMs()));
+    BeepSuccess(comm, *app.host, ui_.ckbSound->isChecked());
     app.host->SetProgrammerState(0);
   } else {
     // The erase's own code says why: in red, beside the failure.
-    lblInfor->setText(Q(Msg(S_EraseFailed)));
-    HintBarEditMessage(*HintBar1, kCategoryError, Msg(S_EraseFailed) + " " + Msg(ReporterMessage(code)));
+    ui_.lblInfor->setText(Q(Msg(S_EraseFailed)));
+    HintBarEditMessage(*ui_.HintBar1, kCategoryError, Msg(S_EraseFailed) + " " + Msg(ReporterMessage(code)));
     if (code == ec::Communication) app.host->SetLinkStatus(false);
     EroTimer.Start(kErrorSoundDelayMs);
     app.host->SetProgrammerState(2);
   }
-  BtnErase->setEnabled(true);
-  BtnErase->setFocus();
+  ui_.BtnErase->setEnabled(true);
+  ui_.BtnErase->setFocus();
   if (ErrorCode off = comm.PowerOffIfNeeded(); off && code == ec::Ok)
-    HintBarAddMessage(*HintBar1, kCategoryError, " " + Msg(ReporterMessage(off)));
+    HintBarAddMessage(*ui_.HintBar1, kCategoryError, " " + Msg(ReporterMessage(off)));
 }
 
 }  // namespace fb

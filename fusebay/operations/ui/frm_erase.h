@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/operations/erase_job.h"
@@ -38,22 +39,13 @@ class TfrmErase : public TOperationDialog {
   // Waits for an erase under way (the program's exit included).
   ~TfrmErase() override;
 
-  // --- controls (form names) -----------------------------------------------------------------
-  QGroupBox* GroupBox1 = nullptr;
-  QWidget* PaintBox = nullptr;
-  QLabel* lblInfor = nullptr;
-  QProgressBar* ProgressBar = nullptr;
-  QLabel* ImageBeep = nullptr;
-  QCheckBox* ckbSound = nullptr;
-  QPushButton *BtnErase = nullptr, *BtnClose = nullptr;
-  THintBar* HintBar1 = nullptr;
-  // Watches the worker and moves the animation.
-  DialogTimer Timer;
+  // Watches the worker and moves the animation; tests fire it on virtual time.
+  DialogTimer& Timer() { return timer_; }
 
   // The animation's frame, shared by every erase dialog of the program.
-  static int WaitFrame;
+  static int WaitFrame() { return waitFrame_; }
   // The busy bar's steps (taken modulo 20); seeded with the time, tests give their own.
-  std::function<int()> Random;
+  void SetBusySteps(std::function<int()> random) { random_ = std::move(random); }
 
   CEraseJob& Job() { return *job_; }
   // The animation frame the wait picture shows.
@@ -76,10 +68,26 @@ class TfrmErase : public TOperationDialog {
   bool RunInProgress() const override { return Erasing(); }
 
  private:
+  struct Widgets {
+    QGroupBox* GroupBox1 = nullptr;
+    QWidget* PaintBox = nullptr;
+    QLabel* lblInfor = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* ImageBeep = nullptr;
+    QCheckBox* ckbSound = nullptr;
+    QPushButton *BtnErase = nullptr, *BtnClose = nullptr;
+    THintBar* HintBar1 = nullptr;
+  };
+
   void BuildControls();
   // Puts the result on show once the worker is done.
   void ShowResult();
 
+  static int waitFrame_;
+
+  Widgets ui_;
+  DialogTimer timer_;
+  std::function<int()> random_;
   EraseDialogHost host_;
   std::unique_ptr<CEraseJob> job_;
 };

@@ -29,17 +29,23 @@ TfrmHCS301::TfrmHCS301(Hcs301SettingsGroup& settings, IUserPrompt& prompt, std::
     : QDialog(parent), settings_(settings), prompt_(prompt), zone3Size_(zone3Size) {
   setObjectName("frmHCS301");
   setWindowTitle("HCS301");
+  BuildControls();
+  FormShow();
+}
+
+void TfrmHCS301::BuildControls() {
   auto* grid = new QGridLayout;
-  Label3 = Named(new QLabel(tr("自增地址:"), this), "Label3");
-  Edit1 = Named(new QLineEdit("0006", this), "Edit1");
-  Edit1->setReadOnly(true);
-  Label5 = Named(new QLabel(tr("地址长度:"), this), "Label5");
-  Edit2 = Named(new QLineEdit(this), "Edit2");
-  Label1 = Named(new QLabel(tr("起始数值:"), this), "Label1");
-  Edit3 = Named(new QLineEdit(this), "Edit3");
-  Label2 = Named(new QLabel(tr("自增步长:"), this), "Label2");
-  Edit4 = Named(new QLineEdit(this), "Edit4");
-  const std::pair<QLabel*, QLineEdit*> rows[] = {{Label3, Edit1}, {Label5, Edit2}, {Label1, Edit3}, {Label2, Edit4}};
+  ui_.Label3 = Named(new QLabel(tr("自增地址:"), this), "Label3");
+  ui_.Edit1 = Named(new QLineEdit("0006", this), "Edit1");
+  ui_.Edit1->setReadOnly(true);
+  ui_.Label5 = Named(new QLabel(tr("地址长度:"), this), "Label5");
+  ui_.Edit2 = Named(new QLineEdit(this), "Edit2");
+  ui_.Label1 = Named(new QLabel(tr("起始数值:"), this), "Label1");
+  ui_.Edit3 = Named(new QLineEdit(this), "Edit3");
+  ui_.Label2 = Named(new QLabel(tr("自增步长:"), this), "Label2");
+  ui_.Edit4 = Named(new QLineEdit(this), "Edit4");
+  const std::pair<QLabel*, QLineEdit*> rows[] = {
+      {ui_.Label3, ui_.Edit1}, {ui_.Label5, ui_.Edit2}, {ui_.Label1, ui_.Edit3}, {ui_.Label2, ui_.Edit4}};
   int row = 0;
   for (auto [label, edit] : rows) {
     label->setMinimumWidth(65);
@@ -47,29 +53,28 @@ TfrmHCS301::TfrmHCS301(Hcs301SettingsGroup& settings, IUserPrompt& prompt, std::
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row++, 1);
   }
-  GroupBox1 = Named(new QGroupBox(tr("自增方式"), this), "GroupBox1");
-  RadioButton1 = Named(new QRadioButton(tr("十六进制"), GroupBox1), "RadioButton1");
-  RadioButton2 = Named(new QRadioButton(tr("十进制"), GroupBox1), "RadioButton2");
-  auto* radios = new QHBoxLayout(GroupBox1);
-  radios->addWidget(RadioButton1);
-  radios->addWidget(RadioButton2);
-  CheckBox1 = Named(new QCheckBox(tr("由高地址开始自增"), this), "CheckBox1");
-  CheckBox1->setMinimumWidth(136);
-  Button1 = Named(new QPushButton(tr("确定"), this), "Button1");
-  Button2 = Named(new QPushButton(tr("取消"), this), "Button2");
-  Button1->setDefault(true);
+  ui_.GroupBox1 = Named(new QGroupBox(tr("自增方式"), this), "GroupBox1");
+  ui_.RadioButton1 = Named(new QRadioButton(tr("十六进制"), ui_.GroupBox1), "RadioButton1");
+  ui_.RadioButton2 = Named(new QRadioButton(tr("十进制"), ui_.GroupBox1), "RadioButton2");
+  auto* radios = new QHBoxLayout(ui_.GroupBox1);
+  radios->addWidget(ui_.RadioButton1);
+  radios->addWidget(ui_.RadioButton2);
+  ui_.CheckBox1 = Named(new QCheckBox(tr("由高地址开始自增"), this), "CheckBox1");
+  ui_.CheckBox1->setMinimumWidth(136);
+  ui_.Button1 = Named(new QPushButton(tr("确定"), this), "Button1");
+  ui_.Button2 = Named(new QPushButton(tr("取消"), this), "Button2");
+  ui_.Button1->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
+  buttons->addWidget(ui_.Button1);
+  buttons->addWidget(ui_.Button2);
   auto* column = new QVBoxLayout(this);
   column->addLayout(grid);
-  column->addWidget(GroupBox1);
-  column->addWidget(CheckBox1);
+  column->addWidget(ui_.GroupBox1);
+  column->addWidget(ui_.CheckBox1);
   column->addLayout(buttons);
-  connect(Button1, &QPushButton::clicked, this, &TfrmHCS301::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-  FormShow();
+  connect(ui_.Button1, &QPushButton::clicked, this, &TfrmHCS301::Button1Click);
+  connect(ui_.Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmHCS301::showEvent(QShowEvent* event) {
@@ -78,21 +83,21 @@ void TfrmHCS301::showEvent(QShowEvent* event) {
 }
 
 void TfrmHCS301::FormShow() {
-  Edit2->setText(QString::number(settings_.Hcs301Len));
-  Edit3->setText(QString::fromStdString(Hcs301DataText(settings_.Hcs301Data)));
-  Edit4->setText(QString::number(settings_.Hcs301Step));
-  RadioButton1->setChecked(settings_.Hcs301Hex);
-  RadioButton2->setChecked(!settings_.Hcs301Hex);
-  CheckBox1->setChecked(settings_.Hcs301Up);
+  ui_.Edit2->setText(QString::number(settings_.Hcs301Len));
+  ui_.Edit3->setText(QString::fromStdString(Hcs301DataText(settings_.Hcs301Data)));
+  ui_.Edit4->setText(QString::number(settings_.Hcs301Step));
+  ui_.RadioButton1->setChecked(settings_.Hcs301Hex);
+  ui_.RadioButton2->setChecked(!settings_.Hcs301Hex);
+  ui_.CheckBox1->setChecked(settings_.Hcs301Up);
 }
 
 void TfrmHCS301::Button1Click() {
   Hcs301Typed typed;
-  typed.step = Edit4->text().toStdString();
-  typed.data = Edit3->text().toStdString();
-  typed.length = Edit2->text().toStdString();
-  typed.hex = RadioButton1->isChecked();
-  typed.up = CheckBox1->isChecked();
+  typed.step = ui_.Edit4->text().toStdString();
+  typed.data = ui_.Edit3->text().toStdString();
+  typed.length = ui_.Edit2->text().toStdString();
+  typed.hex = ui_.RadioButton1->isChecked();
+  typed.up = ui_.CheckBox1->isChecked();
   std::string error;
   if (!StoreHcs301Values(typed, zone3Size_, settings_, error)) {
     prompt_.Ask("", error, PromptButtons::Ok, PromptIcon::Error);

@@ -24,13 +24,6 @@ class TfrmHCS301 : public QDialog {
   // zone3Size: the bytes of the chip's zone 3, where the counter sits from byte 12 on.
   TfrmHCS301(Hcs301SettingsGroup& settings, IUserPrompt& prompt, std::uint32_t zone3Size, QWidget* parent = nullptr);
 
-  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label5 = nullptr;
-  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QPushButton *Button1 = nullptr, *Button2 = nullptr;
-
   void FormShow();
   void Button1Click();
 
@@ -38,6 +31,18 @@ class TfrmHCS301 : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  struct Widgets {
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label5 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr;
+  };
+
+  void BuildControls();
+
+  Widgets ui_;
   Hcs301SettingsGroup& settings_;
   IUserPrompt& prompt_;
   std::uint32_t zone3Size_;

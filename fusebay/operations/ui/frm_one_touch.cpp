@@ -42,15 +42,15 @@ TfrmOneTouch::TfrmOneTouch(const ProgramDialogHost& host, QWidget* parent)
   setFont(font);
   setFixedSize(kOneTouchWidth, kOneTouchHeight);
   BuildControls();
-  SetSoundSwitch(ckbSound, ImageBeep);
+  SetSoundSwitch(ui_.ckbSound, ui_.ImageBeep);
   FormCreate();
 }
 
 TfrmOneTouch::~TfrmOneTouch() {
   // Only reached once the dialog has closed, so never during a run.
   run_.reset();
-  Engine.reset();
-  PldEngine.reset();
+  engine_.reset();
+  pldEngine_.reset();
 }
 
 void TfrmOneTouch::BuildControls() {
@@ -59,69 +59,65 @@ void TfrmOneTouch::BuildControls() {
   auto* top = new QHBoxLayout;
   root->addLayout(top, 1);
 
-  gbOperate = new QGroupBox(tr("操作序列"), this);
-  gbOperate->setObjectName("gbOperate");
-  gbOperate->setMinimumWidth(150);
-  top->addWidget(gbOperate);
+  ui_.gbOperate = new QGroupBox(tr("操作序列"), this);
+  ui_.gbOperate->setObjectName("gbOperate");
+  ui_.gbOperate->setMinimumWidth(150);
+  top->addWidget(ui_.gbOperate);
   auto box = [this](const char* name, const char* caption, bool ticked) {
-    auto* b = new QCheckBox(tr(caption), gbOperate);
+    auto* b = new QCheckBox(tr(caption), ui_.gbOperate);
     b->setObjectName(name);
     b->setChecked(ticked);
     b->hide();
     return b;
   };
-  ckbUnProtect = box("ckbUnProtect", "解保护", true);
-  ckbErase = box("ckbErase", "擦除芯片", true);
-  ckbID = box("ckbID", "检查芯片ID", true);
-  ckbBlank = box("ckbBlank", "查空芯片", false);
-  ckbProgram = box("ckbProgram", "编程芯片", true);
-  ckbVerify = box("ckbVerify", "校验芯片", true);
-  ckbProtect = box("ckbProtect", "加保护", true);
-  ckbINC = box("ckbINC", "芯片编号自增", false);
-  ckbSecret = box("ckbSecret", "配置等相关信息", false);
-  ckbSelectAll = new QCheckBox(tr("全部选择"), gbOperate);
-  ckbSelectAll->setObjectName("ckbSelectAll");
-  connect(ckbSelectAll, &QCheckBox::clicked, this, &TfrmOneTouch::ckbSelectAllClick);
-  connect(ckbINC, &QCheckBox::clicked, this, &TfrmOneTouch::ckbINCClick);
+  ui_.ckbUnProtect = box("ckbUnProtect", "解保护", true);
+  ui_.ckbErase = box("ckbErase", "擦除芯片", true);
+  ui_.ckbID = box("ckbID", "检查芯片ID", true);
+  ui_.ckbBlank = box("ckbBlank", "查空芯片", false);
+  ui_.ckbProgram = box("ckbProgram", "编程芯片", true);
+  ui_.ckbVerify = box("ckbVerify", "校验芯片", true);
+  ui_.ckbProtect = box("ckbProtect", "加保护", true);
+  ui_.ckbINC = box("ckbINC", "芯片编号自增", false);
+  ui_.ckbSecret = box("ckbSecret", "配置等相关信息", false);
+  ui_.ckbSelectAll = new QCheckBox(tr("全部选择"), ui_.gbOperate);
+  ui_.ckbSelectAll->setObjectName("ckbSelectAll");
+  connect(ui_.ckbSelectAll, &QCheckBox::clicked, this, &TfrmOneTouch::ckbSelectAllClick);
+  connect(ui_.ckbINC, &QCheckBox::clicked, this, &TfrmOneTouch::ckbINCClick);
 
   auto* right = new QVBoxLayout;
   top->addLayout(right, 1);
-  LineMemo = new TLineMemo(this);
-  LineMemo->setObjectName("LineMemo");
+  ui_.LineMemo = new TLineMemo(this);
+  ui_.LineMemo->setObjectName("LineMemo");
   QFont memoFont(SubstituteFace(QStringLiteral("Courier New")));
   memoFont.setPixelSize(13);
-  LineMemo->setFont(memoFont);
-  LineMemo->SetLineColor(clMaroon);
-  LineMemo->SetBackColor(clWhite);
-  right->addWidget(LineMemo, 1);
-  ProgressBar = NewProgressBar();
-  ProgressBar->setFixedHeight(20);
-  right->addWidget(ProgressBar);
+  ui_.LineMemo->setFont(memoFont);
+  ui_.LineMemo->SetLineColor(clMaroon);
+  ui_.LineMemo->SetBackColor(clWhite);
+  right->addWidget(ui_.LineMemo, 1);
+  ui_.ProgressBar = NewProgressBar();
+  ui_.ProgressBar->setFixedHeight(20);
+  right->addWidget(ui_.ProgressBar);
 
   auto* bottom = new QHBoxLayout;
   root->addLayout(bottom);
-  ImageBeep = NewSoundPicture();
-  bottom->addWidget(ImageBeep);
+  ui_.ImageBeep = NewSoundPicture();
+  bottom->addWidget(ui_.ImageBeep);
 
-  pnlCNT = new QFrame(this);
-  pnlCNT->setObjectName("pnlCNT");
-  pnlCNT->installEventFilter(this);
-  PaintBox1 = new UnderlineBox(pnlCNT);
-  PaintBox1->setObjectName("PaintBox1");
-  auto* counter = new QHBoxLayout(pnlCNT);
+  ui_.pnlCNT = new QFrame(this);
+  ui_.pnlCNT->setObjectName("pnlCNT");
+  ui_.pnlCNT->installEventFilter(this);
+  ui_.PaintBox1 = new UnderlineBox(ui_.pnlCNT);
+  ui_.PaintBox1->setObjectName("PaintBox1");
+  auto* counter = new QHBoxLayout(ui_.pnlCNT);
   counter->setContentsMargins(4, 4, 4, 4);
-  lblCounter = new QLabel(tr("计数器:"), pnlCNT);
-  lblCounter->setObjectName("lblCounter");
-  edCNT = new QLineEdit(QStringLiteral("0"), pnlCNT);
-  edCNT->setObjectName("edCNT");
-  edCNT->setFrame(false);
-  edCNT->setMaxLength(8);
-  edCNT->setFixedWidth(80);
+  ui_.lblCounter = new QLabel(tr("计数器:"), ui_.pnlCNT);
+  ui_.lblCounter->setObjectName("lblCounter");
+  ui_.edCNT = NewCounterEdit(ui_.pnlCNT, 80);
   // Typing takes digits only; a restored text is checked when a run starts.
-  edCNT->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edCNT));
-  counter->addWidget(lblCounter);
-  counter->addWidget(edCNT);
-  bottom->addWidget(pnlCNT);
+  ui_.edCNT->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_.edCNT));
+  counter->addWidget(ui_.lblCounter);
+  counter->addWidget(ui_.edCNT);
+  bottom->addWidget(ui_.pnlCNT);
   bottom->addStretch();
 
   auto button = [this, bottom](const char* name, const char* caption) {
@@ -132,15 +128,15 @@ void TfrmOneTouch::BuildControls() {
     bottom->addWidget(b);
     return b;
   };
-  BtnRun = button("BtnRun", "运 行");
-  BtnClose = button("BtnClose", "退 出");
-  connect(BtnRun, &QPushButton::clicked, this, &TfrmOneTouch::BtnRunClick);
-  connect(BtnClose, &QPushButton::clicked, this, &TfrmOneTouch::BtnCloseClick);
+  ui_.BtnRun = button("BtnRun", "运 行");
+  ui_.BtnClose = button("BtnClose", "退 出");
+  connect(ui_.BtnRun, &QPushButton::clicked, this, &TfrmOneTouch::BtnRunClick);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &TfrmOneTouch::BtnCloseClick);
 
   // Out of view, outside every layout: the sound box (the picture toggles it) and the content
   // boxes (the run takes the whole chip).
-  ckbSound = NewSoundBox();
-  ckbSound->setGeometry(8, kOutOfViewTop, 100, 20);
+  ui_.ckbSound = NewSoundBox();
+  ui_.ckbSound->setGeometry(8, kOutOfViewTop, 100, 20);
   auto content = [this](const char* name, int x) {
     auto* b = new QCheckBox(QString::fromLatin1(name), this);
     b->setObjectName(name);
@@ -149,19 +145,19 @@ void TfrmOneTouch::BuildControls() {
     b->hide();
     return b;
   };
-  ckbCode = content("ckbCode", 120);
-  ckbParameter1 = content("ckbParameter1", 230);
-  ckbParameter2 = content("ckbParameter2", 340);
-  ckbParameter3 = content("ckbParameter3", 450);
-  ckbParameter4 = content("ckbParameter4", 560);
+  ui_.ckbCode = content("ckbCode", 120);
+  ui_.ckbParameter1 = content("ckbParameter1", 230);
+  ui_.ckbParameter2 = content("ckbParameter2", 340);
+  ui_.ckbParameter3 = content("ckbParameter3", 450);
+  ui_.ckbParameter4 = content("ckbParameter4", 560);
 }
 
 // --- creation and showing ----------------------------------------------------------------------
 
 void TfrmOneTouch::FormCreate() {
   if (host_.chip->Rules.Has(ChipRule::Xc8xx)) {
-    ckbUnProtect->setChecked(false);
-    ckbProtect->setChecked(false);
+    ui_.ckbUnProtect->setChecked(false);
+    ui_.ckbProtect->setChecked(false);
   }
 }
 
@@ -179,20 +175,20 @@ void TfrmOneTouch::FormShow() {
                              .buffer = *host_.buffer,
                              .host = *host_.app->host,
                              .hintBar = nullptr,
-                             .progressBar = ProgressBar,
-                             .logMemo = LineMemo,
+                             .progressBar = ui_.ProgressBar,
+                             .logMemo = ui_.LineMemo,
                              .mode = 0,
                              .serialNumbers = host_.serialNumbers,
                              .lpc900 = host_.lpc900};
-    Engine = std::make_unique<CProgramModule>(links);
+    engine_ = std::make_unique<CProgramModule>(links);
     run_ = std::make_unique<COneTouchRun>(
-        OneTouchLinks{*host_.app, *host_.comm, Engine.get(), *LineMemo, *ProgressBar});
-  } else if (MakePldEngine) {
-    PldEngine = MakePldEngine(*ProgressBar, *LineMemo);
+        OneTouchLinks{*host_.app, *host_.comm, engine_.get(), *ui_.LineMemo, *ui_.ProgressBar});
+  } else if (makePldEngine_) {
+    pldEngine_ = makePldEngine_(*ui_.ProgressBar, *ui_.LineMemo);
     run_ = std::make_unique<COneTouchRun>(
-        OneTouchLinks{*host_.app, *host_.comm, nullptr, *LineMemo, *ProgressBar, PldEngine.get()});
+        OneTouchLinks{*host_.app, *host_.comm, nullptr, *ui_.LineMemo, *ui_.ProgressBar, pldEngine_.get()});
   }
-  BtnRun->setEnabled(run_ != nullptr);
+  ui_.BtnRun->setEnabled(run_ != nullptr);
   LayoutOperations();
   ShowBeepImage();
 }
@@ -200,12 +196,12 @@ void TfrmOneTouch::FormShow() {
 void TfrmOneTouch::PrepareContentBoxes() {
   const ContentBoxLayout layout =
       LayoutContentBoxes(*host_.chip, true, host_.configItems ? host_.configItems() : std::vector<ConfigParameterItem>{});
-  ckbCode->setText(QString::fromStdString(layout.code.Caption));
-  ckbCode->setChecked(true);
-  ckbCode->show();
+  ui_.ckbCode->setText(QString::fromStdString(layout.code.Caption));
+  ui_.ckbCode->setChecked(true);
+  ui_.ckbCode->show();
   beginText_ = layout.beginText;
   endText_ = layout.endText;
-  QCheckBox* parameters[] = {ckbParameter1, ckbParameter2, ckbParameter3, ckbParameter4};
+  QCheckBox* parameters[] = {ui_.ckbParameter1, ui_.ckbParameter2, ui_.ckbParameter3, ui_.ckbParameter4};
   for (std::size_t i = 0; i < std::size(parameters); ++i) {
     QCheckBox* b = parameters[i];
     const TContentBox& box = layout.parameters[i];
@@ -222,15 +218,15 @@ void TfrmOneTouch::PrepareContentBoxes() {
 
 QCheckBox* TfrmOneTouch::OperationBox(OneTouchBox box) const {
   switch (box) {
-    case OneTouchBox::UnProtect: return ckbUnProtect;
-    case OneTouchBox::Erase: return ckbErase;
-    case OneTouchBox::ReadId: return ckbID;
-    case OneTouchBox::Blank: return ckbBlank;
-    case OneTouchBox::Program: return ckbProgram;
-    case OneTouchBox::Verify: return ckbVerify;
-    case OneTouchBox::Protect: return ckbProtect;
-    case OneTouchBox::Inc: return ckbINC;
-    case OneTouchBox::Secret: return ckbSecret;
+    case OneTouchBox::UnProtect: return ui_.ckbUnProtect;
+    case OneTouchBox::Erase: return ui_.ckbErase;
+    case OneTouchBox::ReadId: return ui_.ckbID;
+    case OneTouchBox::Blank: return ui_.ckbBlank;
+    case OneTouchBox::Program: return ui_.ckbProgram;
+    case OneTouchBox::Verify: return ui_.ckbVerify;
+    case OneTouchBox::Protect: return ui_.ckbProtect;
+    case OneTouchBox::Inc: return ui_.ckbINC;
+    case OneTouchBox::Secret: return ui_.ckbSecret;
   }
   return nullptr;
 }
@@ -247,8 +243,8 @@ void TfrmOneTouch::LayoutOperations() {
     if (s.visible) placed.emplace_back(s.place, b);
   }
   std::sort(placed.begin(), placed.end());
-  delete gbOperate->layout();
-  auto* layout = new QVBoxLayout(gbOperate);
+  delete ui_.gbOperate->layout();
+  auto* layout = new QVBoxLayout(ui_.gbOperate);
   QWidget* previous = nullptr;
   for (auto& [place, b] : placed) {
     layout->addWidget(b);
@@ -256,7 +252,7 @@ void TfrmOneTouch::LayoutOperations() {
     previous = b;
   }
   layout->addStretch();
-  layout->addWidget(ckbSelectAll);
+  layout->addWidget(ui_.ckbSelectAll);
 }
 
 // --- closing -------------------------------------------------------------------------------------
@@ -265,38 +261,39 @@ void TfrmOneTouch::LayoutOperations() {
 // during a run.
 void TfrmOneTouch::FormClose() {
   run_.reset();
-  Engine.reset();
-  PldEngine.reset();
+  engine_.reset();
+  pldEngine_.reset();
 }
 
 // --- controls ------------------------------------------------------------------------------------
 
 bool TfrmOneTouch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == pnlCNT && event->type() == QEvent::Resize) {
-    PaintBox1->setGeometry(pnlCNT->rect());
-    PaintBox1->lower();
+  if (watched == ui_.pnlCNT && event->type() == QEvent::Resize) {
+    ui_.PaintBox1->setGeometry(ui_.pnlCNT->rect());
+    ui_.PaintBox1->lower();
   }
   return QDialog::eventFilter(watched, event);
 }
 
 void TfrmOneTouch::ckbSelectAllClick() {
-  const bool on = ckbSelectAll->isChecked();
-  for (QCheckBox* b : {ckbErase, ckbBlank, ckbVerify, ckbUnProtect, ckbProtect, ckbID, ckbProgram, ckbINC})
+  const bool on = ui_.ckbSelectAll->isChecked();
+  for (QCheckBox* b : {ui_.ckbErase, ui_.ckbBlank, ui_.ckbVerify, ui_.ckbUnProtect, ui_.ckbProtect, ui_.ckbID,
+                       ui_.ckbProgram, ui_.ckbINC})
     b->setChecked(on);
 }
 
 void TfrmOneTouch::ckbINCClick() {
-  if (host_.chip->Rules.Has(ChipRule::Hcs301) && ckbINC->isChecked() && host_.hcs301Settings)
+  if (host_.chip->Rules.Has(ChipRule::Hcs301) && ui_.ckbINC->isChecked() && host_.hcs301Settings)
     host_.hcs301Settings(this);
 }
 
 void TfrmOneTouch::BtnCloseClick() {
   // During a run the first press only cancels it and gives Run back; a close asked for while the
   // run goes on waits for its end.
-  if (!Running() || BtnRun->isEnabled())
+  if (!Running() || ui_.BtnRun->isEnabled())
     reject();
   else
-    BtnRun->setEnabled(true);
+    ui_.BtnRun->setEnabled(true);
   host_.comm->Cancel();
 }
 
@@ -316,14 +313,14 @@ OneTouchRequest TfrmOneTouch::CollectRequest() const {
     s.visible = b->isVisibleTo(this);
   }
   ProgramSettings& c = r.content;
-  c.CodeBox = ContentBoxOf(ckbCode);
-  c.ParameterBoxes = {ContentBoxOf(ckbParameter1), ContentBoxOf(ckbParameter2), ContentBoxOf(ckbParameter3),
-                      ContentBoxOf(ckbParameter4)};
-  c.IncBox = ContentBoxOf(ckbINC);
-  c.SoundBox = ContentBoxOf(ckbSound);
+  c.CodeBox = ContentBoxOf(ui_.ckbCode);
+  c.ParameterBoxes = {ContentBoxOf(ui_.ckbParameter1), ContentBoxOf(ui_.ckbParameter2), ContentBoxOf(ui_.ckbParameter3),
+                      ContentBoxOf(ui_.ckbParameter4)};
+  c.IncBox = ContentBoxOf(ui_.ckbINC);
+  c.SoundBox = ContentBoxOf(ui_.ckbSound);
   c.BeginText = beginText_;
   c.EndText = endText_;
-  r.counterText = edCNT->text().toStdString();
+  r.counterText = ui_.edCNT->text().toStdString();
   return r;
 }
 
@@ -334,31 +331,31 @@ void TfrmOneTouch::BtnRunClick() {
 }
 
 void TfrmOneTouch::RunChip() {
-  BtnRun->setEnabled(false);
-  gbOperate->setEnabled(false);
+  ui_.BtnRun->setEnabled(false);
+  ui_.gbOperate->setEnabled(false);
   EroTimer.Stop();
   UntickHiddenBoxes();
-  std::string counter = edCNT->text().toStdString();
+  std::string counter = ui_.edCNT->text().toStdString();
   const OneTouchOutcome out = run_->RunOnce(CollectRequest(), counter);
   if (out.end != OneTouchOutcome::End::Refused) {
-    edCNT->setText(QString::fromStdString(counter));
+    ui_.edCNT->setText(QString::fromStdString(counter));
     // The power of a chip powered for the whole run (the engine and the report have switched
     // everything else off): a chip left powered must not go unsaid.
-    if (host_.comm->PowerOffIfNeeded()) LineMemo->AppendAString(Msg(S_elPowerOff), clRed, false);
-    LineMemo->AppendAString("-", clBlack, false);
+    if (host_.comm->PowerOffIfNeeded()) ui_.LineMemo->AppendAString(Msg(S_elPowerOff), clRed, false);
+    ui_.LineMemo->AppendAString("-", clBlack, false);
     // A new line steadies the ones before it; the warning of a lost link or a tripped supply
     // must go on flashing under its separator.
     if (out.lastLineFlashes) {
-      const LineMemoModel& lines = LineMemo->Lines();
+      const LineMemoModel& lines = ui_.LineMemo->Lines();
       const int warning = static_cast<int>(lines.Count()) - 2;
       const LineMemoModel::Line line = lines.At(static_cast<std::size_t>(warning));
-      static_cast<void>(LineMemo->EditAString(line.text, warning, line.colour, true));
+      static_cast<void>(ui_.LineMemo->EditAString(line.text, warning, line.colour, true));
     }
   }
   if (out.errorSound) EroTimer.Start(kErrorSoundDelayMs);
-  BtnRun->setEnabled(true);
-  gbOperate->setEnabled(true);
-  BtnRun->setFocus();
+  ui_.BtnRun->setEnabled(true);
+  ui_.gbOperate->setEnabled(true);
+  ui_.BtnRun->setFocus();
 }
 
 }  // namespace fb

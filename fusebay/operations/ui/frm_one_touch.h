@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "fusebay/operations/one_touch_run.h"
 #include "fusebay/operations/ui/operation_dialog.h"
@@ -39,30 +40,13 @@ class TfrmOneTouch : public TOperationDialog {
   explicit TfrmOneTouch(const ProgramDialogHost& host, QWidget* parent = nullptr);
   ~TfrmOneTouch() override;
 
-  // --- controls (form names) -----------------------------------------------------------------
-  QGroupBox* gbOperate = nullptr;
-  QCheckBox *ckbUnProtect = nullptr, *ckbErase = nullptr, *ckbID = nullptr, *ckbBlank = nullptr,
-            *ckbProgram = nullptr, *ckbVerify = nullptr, *ckbProtect = nullptr, *ckbINC = nullptr,
-            *ckbSecret = nullptr, *ckbSelectAll = nullptr;
-  TLineMemo* LineMemo = nullptr;
-  TProBar* ProgressBar = nullptr;
-  QLabel* ImageBeep = nullptr;
-  QCheckBox* ckbSound = nullptr;
-  QFrame* pnlCNT = nullptr;
-  QLabel* lblCounter = nullptr;
-  QLineEdit* edCNT = nullptr;
-  QWidget* PaintBox1 = nullptr;
-  QPushButton *BtnRun = nullptr, *BtnClose = nullptr;
-  // Made by the dialog, out of view: the content boxes.
-  QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr,
-            *ckbParameter3 = nullptr, *ckbParameter4 = nullptr;
-
   // --- members -------------------------------------------------------------------------------
   // The memory-chip engine: made when the dialog is shown, deleted when it closes.
-  std::unique_ptr<CProgramModule> Engine;
-  // PLD/GAL chips: the engine the maker gives (null maker: the dialog runs nothing for them).
-  std::function<std::unique_ptr<CProgramPLDModule>(IProgress& progress, IOperationLog& log)> MakePldEngine;
-  std::unique_ptr<CProgramPLDModule> PldEngine;
+  CProgramModule* Engine() const { return engine_.get(); }
+  // PLD/GAL chips: the engine the maker gives (no maker: the dialog runs nothing for them).
+  using PldEngineMaker = std::function<std::unique_ptr<CProgramPLDModule>(IProgress& progress, IOperationLog& log)>;
+  void SetPldEngineMaker(PldEngineMaker make) { makePldEngine_ = std::move(make); }
+  CProgramPLDModule* PldEngine() const { return pldEngine_.get(); }
   // The number of the chip of the current run.
   int ChipNumber() const { return run_ ? run_->ChipNumber : 0; }
   const std::string& BeginText() const { return beginText_; }
@@ -85,6 +69,25 @@ class TfrmOneTouch : public TOperationDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Widgets {
+    QGroupBox* gbOperate = nullptr;
+    QCheckBox *ckbUnProtect = nullptr, *ckbErase = nullptr, *ckbID = nullptr, *ckbBlank = nullptr,
+              *ckbProgram = nullptr, *ckbVerify = nullptr, *ckbProtect = nullptr, *ckbINC = nullptr,
+              *ckbSecret = nullptr, *ckbSelectAll = nullptr;
+    TLineMemo* LineMemo = nullptr;
+    TProBar* ProgressBar = nullptr;
+    QLabel* ImageBeep = nullptr;
+    QCheckBox* ckbSound = nullptr;
+    QFrame* pnlCNT = nullptr;
+    QLabel* lblCounter = nullptr;
+    QLineEdit* edCNT = nullptr;
+    QWidget* PaintBox1 = nullptr;
+    QPushButton *BtnRun = nullptr, *BtnClose = nullptr;
+    // Made by the dialog, out of view: the content boxes.
+    QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr,
+              *ckbParameter3 = nullptr, *ckbParameter4 = nullptr;
+  };
+
   void BuildControls();
   QCheckBox* OperationBox(OneTouchBox box) const;
   OneTouchRequest CollectRequest() const;
@@ -92,6 +95,10 @@ class TfrmOneTouch : public TOperationDialog {
   void RunChip();
 
   ProgramDialogHost host_;
+  Widgets ui_;
+  std::unique_ptr<CProgramModule> engine_;
+  PldEngineMaker makePldEngine_;
+  std::unique_ptr<CProgramPLDModule> pldEngine_;
   std::unique_ptr<COneTouchRun> run_;
   std::string beginText_, endText_;
 };

@@ -31,9 +31,9 @@
 
 namespace fb {
 
-int TfrmProgram::ChipSeenCount = 0;
-int TfrmProgram::ChipMissingCount = 0;
-bool TfrmProgram::WaitingForChip = true;
+int TfrmProgram::chipSeenCount_ = 0;
+int TfrmProgram::chipMissingCount_ = 0;
+bool TfrmProgram::waitingForChip_ = true;
 
 namespace {
 
@@ -55,60 +55,62 @@ int PackedDecimal(int value) {
 
 TfrmProgram::TfrmProgram(const ProgramDialogHost& host, QWidget* parent)
     : TOperationDialog(host.comm, {.waitForRun = true, .cancelsRun = true, .escapeDuringRun = false}, parent),
-      AutoRunTimer([this] { AutoTimer(); }),
-      host_(host) {
+      host_(host),
+      autoRunTimer_([this] { AutoTimer(); }) {
   setObjectName("frmProgram");
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   QFont font(SubstituteFace(QString::fromUtf8("宋体")));
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  SetSoundSwitch(ckbSound, ImageBeep);
+  SetSoundSwitch(ui_.ckbSound, ui_.ImageBeep);
   FormCreate();
 }
 
 TfrmProgram::~TfrmProgram() {
   // Only reached once the dialog has closed, so never during a run.
-  AutoRunTimer.Stop();
-  Engine.reset();
+  autoRunTimer_.Stop();
+  engine_.reset();
 }
 
 int TfrmProgram::Tag() const { return property("Tag").toInt(); }
 
+const StatusLineModel& TfrmProgram::StatusLines() const { return ui_.HintBar1->History(); }
+
 void TfrmProgram::BuildControls() {
   // Creation order is the order the remembered states see the controls in.
-  pnlProgram = new QFrame(this);
-  pnlProgram->setObjectName("pnlProgram");
+  ui_.pnlProgram = new QFrame(this);
+  ui_.pnlProgram->setObjectName("pnlProgram");
   // Enabled here although the form keeps it disabled until shown: a disabled parent would make
   // every box look disabled to the hidden-box reset, which runs first.
 
-  GroupBox = new QGroupBox(tr("编程内容"), pnlProgram);
-  GroupBox->setObjectName("GroupBox");
-  auto* content = new QGridLayout(GroupBox);
+  ui_.GroupBox = new QGroupBox(tr("编程内容"), ui_.pnlProgram);
+  ui_.GroupBox->setObjectName("GroupBox");
+  auto* content = new QGridLayout(ui_.GroupBox);
   content->setHorizontalSpacing(6);
   content->setVerticalSpacing(4);
 
   auto box = [this](const char* name, const char* caption, int tag) {
-    auto* b = new QCheckBox(tr(caption), GroupBox);
+    auto* b = new QCheckBox(tr(caption), ui_.GroupBox);
     b->setObjectName(name);
     b->setChecked(true);
     b->setProperty("Tag", tag);
     return b;
   };
-  ckbCode = box("ckbCode", "参数0", 0);
-  ckbParameter1 = box("ckbParameter1", "参数一", 1);
-  ckbParameter2 = box("ckbParameter2", "参数二", 2);
-  ckbParameter3 = box("ckbParameter3", "参数三", 3);
-  ckbParameter4 = box("ckbParameter4", "参数四", 4);
-  for (QCheckBox* b : {ckbParameter1, ckbParameter2, ckbParameter3, ckbParameter4}) b->hide();
-  connect(ckbCode, &QCheckBox::clicked, this, &TfrmProgram::ckbCodeClick);
+  ui_.ckbCode = box("ckbCode", "参数0", 0);
+  ui_.ckbParameter1 = box("ckbParameter1", "参数一", 1);
+  ui_.ckbParameter2 = box("ckbParameter2", "参数二", 2);
+  ui_.ckbParameter3 = box("ckbParameter3", "参数三", 3);
+  ui_.ckbParameter4 = box("ckbParameter4", "参数四", 4);
+  for (QCheckBox* b : {ui_.ckbParameter1, ui_.ckbParameter2, ui_.ckbParameter3, ui_.ckbParameter4}) b->hide();
+  connect(ui_.ckbCode, &QCheckBox::clicked, this, &TfrmProgram::ckbCodeClick);
 
-  Label1 = new QLabel(tr("起始地址:"), GroupBox);
-  Label1->setObjectName("Label1");
-  Label2 = new QLabel(tr("终止地址:"), GroupBox);
-  Label2->setObjectName("Label2");
+  ui_.Label1 = new QLabel(tr("起始地址:"), ui_.GroupBox);
+  ui_.Label1->setObjectName("Label1");
+  ui_.Label2 = new QLabel(tr("终止地址:"), ui_.GroupBox);
+  ui_.Label2->setObjectName("Label2");
   auto edit = [this](const char* name, const char* text) {
-    auto* e = new QLineEdit(QString::fromLatin1(text), GroupBox);
+    auto* e = new QLineEdit(QString::fromLatin1(text), ui_.GroupBox);
     e->setObjectName(name);
     e->setProperty("Tag", 8);
     e->setMaxLength(8);
@@ -117,77 +119,73 @@ void TfrmProgram::BuildControls() {
     e->installEventFilter(this);
     return e;
   };
-  edBgnAdr = edit("edBgnAdr", "000");
-  edEndAdr = edit("edEndAdr", "");
-  content->addWidget(ckbCode, 0, 0);
-  content->addWidget(Label1, 0, 1);
-  content->addWidget(edBgnAdr, 0, 2);
-  content->addWidget(ckbParameter1, 1, 0);
-  content->addWidget(Label2, 1, 1);
-  content->addWidget(edEndAdr, 1, 2);
-  content->addWidget(ckbParameter2, 2, 0);
-  content->addWidget(ckbParameter3, 3, 0);
-  content->addWidget(ckbParameter4, 3, 1, 1, 2);
+  ui_.edBgnAdr = edit("edBgnAdr", "000");
+  ui_.edEndAdr = edit("edEndAdr", "");
+  content->addWidget(ui_.ckbCode, 0, 0);
+  content->addWidget(ui_.Label1, 0, 1);
+  content->addWidget(ui_.edBgnAdr, 0, 2);
+  content->addWidget(ui_.ckbParameter1, 1, 0);
+  content->addWidget(ui_.Label2, 1, 1);
+  content->addWidget(ui_.edEndAdr, 1, 2);
+  content->addWidget(ui_.ckbParameter2, 2, 0);
+  content->addWidget(ui_.ckbParameter3, 3, 0);
+  content->addWidget(ui_.ckbParameter4, 3, 1, 1, 2);
   content->setColumnMinimumWidth(0, 136);
   content->setRowMinimumHeight(2, 20);
   content->setRowMinimumHeight(3, 20);
 
-  ckbINC = new QCheckBox(tr("芯片编号自增"), pnlProgram);
-  ckbINC->setObjectName("ckbINC");
-  connect(ckbINC, &QCheckBox::clicked, this, &TfrmProgram::ckbINCClick);
-  auto* top = new QHBoxLayout(pnlProgram);
+  ui_.ckbINC = new QCheckBox(tr("芯片编号自增"), ui_.pnlProgram);
+  ui_.ckbINC->setObjectName("ckbINC");
+  connect(ui_.ckbINC, &QCheckBox::clicked, this, &TfrmProgram::ckbINCClick);
+  auto* top = new QHBoxLayout(ui_.pnlProgram);
   top->setContentsMargins(8, 4, 4, 4);
-  top->addWidget(GroupBox, 1);
+  top->addWidget(ui_.GroupBox, 1);
   auto* side = new QVBoxLayout;
   side->addSpacing(12);
-  side->addWidget(ckbINC);
+  side->addWidget(ui_.ckbINC);
   side->addStretch(1);
   side->addSpacing(kBeepSide + 8);  // the sound picture lies here, on the form
   top->addLayout(side);
-  pnlProgram->setMinimumWidth(kProgramWidth);
+  ui_.pnlProgram->setMinimumWidth(kProgramWidth);
 
   // Not laid out: the form moves it out of sight and shows its state through ImageBeep.
-  ckbSound = NewSoundBox();
-  ckbSound->adjustSize();
+  ui_.ckbSound = NewSoundBox();
+  ui_.ckbSound->adjustSize();
 
   // On the form rather than the panel, so that it still answers while the panel is disabled.
-  ImageBeep = NewSoundPicture();
+  ui_.ImageBeep = NewSoundPicture();
 
-  ProgressBar = NewProgressBar();
-  ProgressBar->setFixedHeight(20);
+  ui_.ProgressBar = NewProgressBar();
+  ui_.ProgressBar->setFixedHeight(20);
 
-  BtnSetup = new QPushButton(tr("   设 置"), this);
-  BtnSetup->setObjectName("BtnSetup");
-  BtnSetup->setMinimumSize(96, 30);
-  QFont bold = BtnSetup->font();
+  ui_.BtnSetup = new QPushButton(tr("   设 置"), this);
+  ui_.BtnSetup->setObjectName("BtnSetup");
+  ui_.BtnSetup->setMinimumSize(96, 30);
+  QFont bold = ui_.BtnSetup->font();
   bold.setBold(true);
-  BtnSetup->setFont(bold);
-  QPalette setupPalette = BtnSetup->palette();
+  ui_.BtnSetup->setFont(bold);
+  QPalette setupPalette = ui_.BtnSetup->palette();
   setupPalette.setColor(QPalette::ButtonText, ToQColor(kSetupColour));
-  BtnSetup->setPalette(setupPalette);
-  BtnSetup->setAutoDefault(false);
-  connect(BtnSetup, &QPushButton::clicked, this, &TfrmProgram::BtnSetupClick);
+  ui_.BtnSetup->setPalette(setupPalette);
+  ui_.BtnSetup->setAutoDefault(false);
+  connect(ui_.BtnSetup, &QPushButton::clicked, this, &TfrmProgram::BtnSetupClick);
 
-  pnlCNT = new QFrame(this);
-  pnlCNT->setObjectName("pnlCNT");
-  PaintBox1 = new UnderlineBox(pnlCNT);
-  PaintBox1->setObjectName("PaintBox1");
-  Label3 = new QLabel(tr("已编程: "), pnlCNT);
-  Label3->setObjectName("Label3");
-  edCNT = new QLineEdit(QStringLiteral("0"), pnlCNT);
-  edCNT->setObjectName("edCNT");
-  edCNT->setFrame(false);
-  edCNT->setMaxLength(8);
-  edCNT->setFixedWidth(74);
-  auto* count = new QGridLayout(pnlCNT);
+  ui_.pnlCNT = new QFrame(this);
+  ui_.pnlCNT->setObjectName("pnlCNT");
+  ui_.PaintBox1 = new UnderlineBox(ui_.pnlCNT);
+  ui_.PaintBox1->setObjectName("PaintBox1");
+  ui_.Label3 = new QLabel(tr("已编程: "), ui_.pnlCNT);
+  ui_.Label3->setObjectName("Label3");
+  ui_.edCNT = NewCounterEdit(ui_.pnlCNT, 74);
+  auto* count = new QGridLayout(ui_.pnlCNT);
   count->setContentsMargins(0, 0, 0, 0);
   count->setHorizontalSpacing(2);
   // The paint box lies under the label and the field and fills the panel.
-  count->addWidget(PaintBox1, 0, 0, 1, 2);
+  count->addWidget(ui_.PaintBox1, 0, 0, 1, 2);
   auto* countRow = new QHBoxLayout;
   countRow->setContentsMargins(4, 5, 8, 5);
-  countRow->addWidget(Label3);
-  countRow->addWidget(edCNT);
+  countRow->addWidget(ui_.Label3);
+  countRow->addWidget(ui_.edCNT);
   count->addLayout(countRow, 0, 0, 1, 2);
 
   auto button = [this](const char* name, const char* caption) {
@@ -197,39 +195,39 @@ void TfrmProgram::BuildControls() {
     b->setAutoDefault(false);
     return b;
   };
-  BtnProgram = button("BtnProgram", "编 程");
-  BtnAutoRun = button("BtnAutoRun", "自 动");
-  BtnCancel = button("BtnCancel", "退 出");
-  connect(BtnProgram, &QPushButton::clicked, this, &TfrmProgram::BtnProgramClick);
-  connect(BtnAutoRun, &QPushButton::clicked, this, &TfrmProgram::BtnAutoRunClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmProgram::BtnCancelClick);
+  ui_.BtnProgram = button("BtnProgram", "编 程");
+  ui_.BtnAutoRun = button("BtnAutoRun", "自 动");
+  ui_.BtnCancel = button("BtnCancel", "退 出");
+  connect(ui_.BtnProgram, &QPushButton::clicked, this, &TfrmProgram::BtnProgramClick);
+  connect(ui_.BtnAutoRun, &QPushButton::clicked, this, &TfrmProgram::BtnAutoRunClick);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmProgram::BtnCancelClick);
 
-  HintBar1 = NewHintBar();
+  ui_.HintBar1 = NewHintBar();
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* head = new QGridLayout;
-  head->addWidget(pnlProgram, 0, 0);
-  head->addWidget(ImageBeep, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+  head->addWidget(ui_.pnlProgram, 0, 0);
+  head->addWidget(ui_.ImageBeep, 0, 0, Qt::AlignRight | Qt::AlignBottom);
   head->setContentsMargins(0, 0, 24, 0);
   column->addLayout(head);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(8, 6, 8, 8);
   body->setSpacing(12);
-  body->addWidget(ProgressBar);
+  body->addWidget(ui_.ProgressBar);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
-  buttons->addWidget(BtnSetup);
-  buttons->addWidget(pnlCNT);
+  buttons->addWidget(ui_.BtnSetup);
+  buttons->addWidget(ui_.pnlCNT);
   buttons->addStretch(1);
-  buttons->addWidget(BtnProgram);
-  buttons->addWidget(BtnAutoRun);
-  buttons->addWidget(BtnCancel);
+  buttons->addWidget(ui_.BtnProgram);
+  buttons->addWidget(ui_.BtnAutoRun);
+  buttons->addWidget(ui_.BtnCancel);
   body->addLayout(buttons);
   body->addStretch(1);
   column->addLayout(body, 1);
-  column->addWidget(HintBar1);
+  column->addWidget(ui_.HintBar1);
   // As large as the captions need, and no larger: longer captions grow the form.
   column->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -238,26 +236,20 @@ void TfrmProgram::BuildControls() {
 
 void TfrmProgram::FormCreate() {
   const CBasicInfo& chip = *host_.chip;
-  if (chip.NoRetry) edBgnAdr->setEnabled(false);
+  if (chip.NoRetry) ui_.edBgnAdr->setEnabled(false);
   // The layout has not sized the form yet: its smallest laid-out height is what it will show.
-  ckbSound->move(ckbSound->x(), std::max(height(), minimumSizeHint().height()) * 2);
+  ui_.ckbSound->move(ui_.ckbSound->x(), std::max(height(), minimumSizeHint().height()) * 2);
   ShowContentRange();
   BuildParameterBoxes();
-  const OperationAvailability offered = AvailabilityFor(chip);
-  CanErase = offered.CanErase;
-  CanBlank = offered.CanBlank;
-  CanVerify = offered.CanVerify;
-  CanProtect = offered.CanProtect;
-  CanUnProtect = offered.CanUnProtect;
-  CanReadId = offered.CanReadId;
-  WaitingForChip = true;
+  offered_ = AvailabilityFor(chip);
+  waitingForChip_ = true;
 }
 
 void TfrmProgram::ShowContentRange() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
-  ckbCode->setText(QString::fromStdString(zone.Name));
-  edBgnAdr->setText(QHex8(zone.Begin));
-  edEndAdr->setText(QHex8(zone.End));
+  ui_.ckbCode->setText(QString::fromStdString(zone.Name));
+  ui_.edBgnAdr->setText(QHex8(zone.Begin));
+  ui_.edEndAdr->setText(QHex8(zone.End));
 }
 
 QCheckBox* TfrmProgram::FindParameterBox(int n) {
@@ -301,12 +293,12 @@ void TfrmProgram::BuildParameterBoxes() {
 
 void TfrmProgram::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous() && !Engine) FormShow();
+  if (!event->spontaneous() && !engine_) FormShow();
 }
 
 void TfrmProgram::FormShow() {
   setWindowTitle(QString::fromStdString(Msg(S_Program)));
-  Shown = false;
+  shown_ = false;
   ShowOperationList();
   ResetHiddenCheckBoxes(*this);
   ShowBeepImage();
@@ -315,66 +307,66 @@ void TfrmProgram::FormShow() {
                            .comm = *host_.comm,
                            .buffer = *host_.buffer,
                            .host = *host_.app->host,
-                           .hintBar = HintBar1,
-                           .progressBar = ProgressBar,
+                           .hintBar = ui_.HintBar1,
+                           .progressBar = ui_.ProgressBar,
                            .logMemo = nullptr,
                            .mode = 0,
                            .serialNumbers = host_.serialNumbers,
                            .lpc900 = host_.lpc900};
-  Engine = std::make_unique<CProgramModule>(links);
+  engine_ = std::make_unique<CProgramModule>(links);
   if (!AutoMode()) {
-    BtnAutoRun->hide();
-    BtnProgram->show();
-    BtnProgram->setFocus();
+    ui_.BtnAutoRun->hide();
+    ui_.BtnProgram->show();
+    ui_.BtnProgram->setFocus();
   } else {
-    BtnProgram->hide();
-    BtnAutoRun->show();
+    ui_.BtnProgram->hide();
+    ui_.BtnAutoRun->show();
     OpenOperationSetup(Msg(S_SetOperationList));
     BtnAutoRunClick();
   }
-  Shown = true;
+  shown_ = true;
   if (host_.chip->Rules.Has(ChipRule::Hcs301)) {
-    ckbCode->setChecked(false);
-    ckbCode->setEnabled(false);
+    ui_.ckbCode->setChecked(false);
+    ui_.ckbCode->setEnabled(false);
   }
 }
 
 void TfrmProgram::ShowOperationList() {
-  HintBar1->Clear();
-  HintBar1->AddString(OperationListText(host_.app->state->OperationList));
+  ui_.HintBar1->Clear();
+  ui_.HintBar1->AddString(OperationListText(host_.app->state->OperationList));
 }
 
 void TfrmProgram::SetPanelsEnabled() {
   const bool on = !host_.app->state->ProjectState.ProtectMode;
-  pnlProgram->setEnabled(on);
-  pnlCNT->setEnabled(on);
+  ui_.pnlProgram->setEnabled(on);
+  ui_.pnlCNT->setEnabled(on);
 }
 
 // --- closing -------------------------------------------------------------------------------------
 
 // Never during a run: the engine goes with the dialog.
 void TfrmProgram::FormClose() {
-  AutoRunTimer.Stop();
-  Engine.reset();
+  autoRunTimer_.Stop();
+  engine_.reset();
 }
 
 // --- controls ------------------------------------------------------------------------------------
 
 bool TfrmProgram::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress &&
-      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnProgram))
+      FilterRangeKey(*ui_.edBgnAdr, *ui_.edEndAdr, watched, *static_cast<QKeyEvent*>(event), *ui_.BtnProgram))
     return true;
   return QDialog::eventFilter(watched, event);
 }
 
 void TfrmProgram::ckbCodeClick() {
-  const bool on = ckbCode->isChecked();
-  edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
-  edEndAdr->setEnabled(on);
+  const bool on = ui_.ckbCode->isChecked();
+  ui_.edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
+  ui_.edEndAdr->setEnabled(on);
 }
 
 void TfrmProgram::OpenOperationSetup(const std::string& caption) {
-  if (!BtnProgram->isEnabled() || !host_.operationSetup) return;
+  if (!ui_.BtnProgram->isEnabled() || !host_.operationSetup) return;
   if (host_.operationSetup(this, caption)) ShowOperationList();
 }
 
@@ -382,18 +374,18 @@ void TfrmProgram::ckbINCClick() {
   MainState& state = *host_.app->state;
   Hcs301SettingsGroup& hcs = state.Hcs301Settings;
   const bool hcs301 = host_.chip->Rules.Has(ChipRule::Hcs301);
-  if (!hcs.Hcs301On && hcs301 && ckbINC->isChecked()) {
+  if (!hcs.Hcs301On && hcs301 && ui_.ckbINC->isChecked()) {
     if (host_.hcs301Settings) host_.hcs301Settings(this);
     PutHcs301Serial();
     hcs.Hcs301On = true;
     return;
   }
   if (hcs301) {
-    if (Shown) hcs.Hcs301On = false;
+    if (shown_) hcs.Hcs301On = false;
     return;
   }
-  if (!state.SnSettings.Exist && ckbINC->isChecked()) {
-    ckbINC->setChecked(false);
+  if (!state.SnSettings.Exist && ui_.ckbINC->isChecked()) {
+    ui_.ckbINC->setChecked(false);
     host_.app->prompt->Ask(Msg(S_Hint), Msg(S_SetSNFirst), PromptButtons::Ok, PromptIcon::Information);
   }
 }
@@ -416,38 +408,38 @@ void TfrmProgram::PutHcs301Serial() {
 // --- a run ---------------------------------------------------------------------------------------
 
 void TfrmProgram::BtnProgramClick() {
-  if (Running() || !Engine) return;
-  BtnProgram->setFocus();
-  BtnProgram->setEnabled(false);
+  if (Running() || !engine_) return;
+  ui_.BtnProgram->setFocus();
+  ui_.BtnProgram->setEnabled(false);
   {
     RunScope run(*this);
     // The run shows its outcome in the status line and with the sounds.
     static_cast<void>(RunProgram());
   }
-  BtnProgram->setEnabled(true);
-  BtnProgram->setFocus();
+  ui_.BtnProgram->setEnabled(true);
+  ui_.BtnProgram->setFocus();
   RunEnded();
 }
 
 bool TfrmProgram::ReadCount(std::int64_t& count) {
-  return ReadChipCounter(edCNT->text().toStdString(), *host_.app->prompt, count);
+  return ReadChipCounter(ui_.edCNT->text().toStdString(), *host_.app->prompt, count);
 }
 
 ProgramSettings TfrmProgram::CollectSettings() const {
   ProgramSettings s;
-  s.CodeBox = ContentBoxOf(ckbCode);
-  s.ParameterBoxes = {ContentBoxOf(ckbParameter1), ContentBoxOf(ckbParameter2), ContentBoxOf(ckbParameter3),
-                      ContentBoxOf(ckbParameter4)};
-  s.IncBox = ContentBoxOf(ckbINC);
-  s.SoundBox = ContentBoxOf(ckbSound);
-  s.BeginText = edBgnAdr->text().toStdString();
-  s.EndText = edEndAdr->text().toStdString();
+  s.CodeBox = ContentBoxOf(ui_.ckbCode);
+  s.ParameterBoxes = {ContentBoxOf(ui_.ckbParameter1), ContentBoxOf(ui_.ckbParameter2), ContentBoxOf(ui_.ckbParameter3),
+                      ContentBoxOf(ui_.ckbParameter4)};
+  s.IncBox = ContentBoxOf(ui_.ckbINC);
+  s.SoundBox = ContentBoxOf(ui_.ckbSound);
+  s.BeginText = ui_.edBgnAdr->text().toStdString();
+  s.EndText = ui_.edEndAdr->text().toStdString();
   s.Operations = host_.app->state->OperationList;
   return s;
 }
 
 void TfrmProgram::ReportFailure(ErrorCode code) {
-  ShowErrorCode(*host_.app, *host_.comm, *HintBar1, code, Engine ? Engine->IdText : std::string());
+  ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, code, engine_ ? engine_->IdText : std::string());
   SoundErrorLater(code);
 }
 
@@ -462,75 +454,75 @@ ErrorCode TfrmProgram::RunProgram() {
   // A chip stopped before the run: the status line must not keep the last chip's success, and the
   // automatic mode must stop rather than wait for this chip's removal.
   auto stopBeforeRun = [&](ErrorCode code) {
-    HintBar1->ClearExceptFirst();
-    HintBar1->AddString("");
+    ui_.HintBar1->ClearExceptFirst();
+    ui_.HintBar1->AddString("");
     ReportFailure(code);
     return code;
   };
-  if (ErrorCode r = Engine->BeginRun()) return stopBeforeRun(r);
+  if (ErrorCode r = engine_->BeginRun()) return stopBeforeRun(r);
   state.PinCheckState.PinCheckIgnored = false;
-  HintBar1->ClearExceptFirst();
+  ui_.HintBar1->ClearExceptFirst();
   app.host->SetProgrammerState(1);
 
-  Engine->SetSettings(CollectSettings());
+  engine_->SetSettings(CollectSettings());
   EroTimer.Stop();
   const std::uint64_t start = app.clock->NowMs();
-  pnlProgram->setEnabled(false);
-  pnlCNT->setEnabled(false);
-  Engine->ChipNumber = static_cast<int>(count + 1);
+  ui_.pnlProgram->setEnabled(false);
+  ui_.pnlCNT->setEnabled(false);
+  engine_->ChipNumber = static_cast<int>(count + 1);
 
-  const bool serialNumbers = ckbINC->isChecked() && state.SnSettings.Exist;
+  const bool serialNumbers = ui_.ckbINC->isChecked() && state.SnSettings.Exist;
   const bool plugin = serialNumbers && state.SnSettings.UseUserDll;
   ErrorCode code = ec::Ok;
   if (plugin) {
-    code = Engine->CheckSNBeforeProgram();
-    if (code == ec::Ok) HintBarAddMessage(*HintBar1, kCategorySuccess, Msg(S_SN_OKBeforePro));
+    code = engine_->CheckSNBeforeProgram();
+    if (code == ec::Ok) HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, Msg(S_SN_OKBeforePro));
   }
   if (code == ec::Ok) {
-    code = Engine->RunOperations(Engine->ChipNumber, false);
+    code = engine_->RunOperations(engine_->ChipNumber, false);
     if (serialNumbers && code == ec::Ok) {
       std::string message;
-      code = Engine->WriteSNAfterProgram(message);
-      const std::string line = code == ec::Ok ? Engine->SnAfterProgramLine(plugin, message) : std::string();
-      if (!line.empty()) HintBarAddMessage(*HintBar1, kCategorySuccess, line);
+      code = engine_->WriteSNAfterProgram(message);
+      const std::string line = code == ec::Ok ? engine_->SnAfterProgramLine(plugin, message) : std::string();
+      if (!line.empty()) HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, line);
     }
   }
   SetPanelsEnabled();
 
   // Whatever the end, the chip goes off before the outcome is shown: the operator may take it out
   // then. A chip programmed but left powered is not a success.
-  if (const ErrorCode off = Engine->EndRun(); code == ec::Ok) code = off;
+  if (const ErrorCode off = engine_->EndRun(); code == ec::Ok) code = off;
   if (code != ec::Ok) {
     ReportFailure(code);
     return code;
   }
-  edCNT->setText(QString::number(count + 1));
+  ui_.edCNT->setText(QString::number(count + 1));
   const std::string time = TimeTextOf(static_cast<std::uint32_t>(app.clock->NowMs() - start));
-  BeepSuccess(comm, *app.host, ckbSound->isChecked());
-  ProgressBar->SetProgress(ProgressBar->MaxValue());
-  HintBarAddMessage(*HintBar1, kCategorySuccess, time);
+  BeepSuccess(comm, *app.host, ui_.ckbSound->isChecked());
+  ui_.ProgressBar->SetProgress(ui_.ProgressBar->MaxValue());
+  HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, time);
   app.host->SetProgrammerState(0);
   return ec::Ok;
 }
 
 void TfrmProgram::BtnCancelClick() {
-  AutoRunTimer.Stop();
+  autoRunTimer_.Stop();
   if (!AutoMode()) {
-    if (BtnProgram->isEnabled()) {
+    if (ui_.BtnProgram->isEnabled()) {
       host_.comm->Cancel();
       reject();
       return;
     }
-    HintBar1->LastLineFlash(false);
+    ui_.HintBar1->LastLineFlash(false);
   } else {
-    if (BtnAutoRun->isEnabled()) {
+    if (ui_.BtnAutoRun->isEnabled()) {
       host_.comm->Cancel();
       reject();
       return;
     }
-    BtnAutoRun->setEnabled(true);
-    HintBarAddMessage(*HintBar1, kCategoryStatus, Msg(S_ExitAutoProgaram));
-    HintBar1->LastLineFlash(false);
+    ui_.BtnAutoRun->setEnabled(true);
+    HintBarAddMessage(*ui_.HintBar1, kCategoryStatus, Msg(S_ExitAutoProgaram));
+    ui_.HintBar1->LastLineFlash(false);
   }
   host_.comm->Cancel();
 }
@@ -538,18 +530,18 @@ void TfrmProgram::BtnCancelClick() {
 // --- automatic mode ------------------------------------------------------------------------------
 
 void TfrmProgram::BtnAutoRunClick() {
-  BtnAutoRun->setFocus();
-  BtnAutoRun->setEnabled(false);
+  ui_.BtnAutoRun->setFocus();
+  ui_.BtnAutoRun->setEnabled(false);
   EroTimer.Stop();
-  AutoRunTimer.Start(kAutoTimerMs);
+  autoRunTimer_.Start(kAutoTimerMs);
 }
 
 void TfrmProgram::ShowPollLine(const std::string& text) {
-  if (HintBar1->History().Count() <= 1)
-    HintBarAddMessage(*HintBar1, kCategoryStatus, text);
+  if (ui_.HintBar1->History().Count() <= 1)
+    HintBarAddMessage(*ui_.HintBar1, kCategoryStatus, text);
   else
-    HintBarEditMessage(*HintBar1, kCategoryStatus, text);
-  HintBar1->LastLineFlash(true);
+    HintBarEditMessage(*ui_.HintBar1, kCategoryStatus, text);
+  ui_.HintBar1->LastLineFlash(true);
 }
 
 void TfrmProgram::AutoTimer() {
@@ -558,66 +550,66 @@ void TfrmProgram::AutoTimer() {
   ErrorCode r = ec::Ok;
   {
     RunScope poll(*this);
-    r = Engine->PollSocket();
+    r = engine_->PollSocket();
   }
   if (r == ec::Ok) {
-    ++ChipSeenCount;
-    ChipMissingCount = 0;
+    ++chipSeenCount_;
+    chipMissingCount_ = 0;
   } else if (r == ec::ChipId) {
-    ++ChipMissingCount;
-    ChipSeenCount = 0;
+    ++chipMissingCount_;
+    chipSeenCount_ = 0;
   } else {
-    AutoRunTimer.Stop();
-    ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r, Engine ? Engine->IdText : std::string());
-    BtnAutoRun->setEnabled(true);
-    BtnAutoRun->setFocus();
-    HintBar1->LastLineFlash(false);
+    autoRunTimer_.Stop();
+    ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r, engine_ ? engine_->IdText : std::string());
+    ui_.BtnAutoRun->setEnabled(true);
+    ui_.BtnAutoRun->setFocus();
+    ui_.HintBar1->LastLineFlash(false);
     SoundErrorLater(r);
     RunEnded();
     return;
   }
-  if (ClosePending() || !AutoRunTimer.Active()) {
+  if (ClosePending() || !autoRunTimer_.Active()) {
     // The user left or stopped the mode during the poll.
     RunEnded();
     return;
   }
-  if (WaitingForChip) {
-    if (ChipSeenCount < kPollsToDecide) {
+  if (waitingForChip_) {
+    if (chipSeenCount_ < kPollsToDecide) {
       ShowPollLine(Msg(S_InsertANewChip));
       return;
     }
-    ChipSeenCount = 0;
-    ChipMissingCount = 0;
-    AutoRunTimer.Stop();
+    chipSeenCount_ = 0;
+    chipMissingCount_ = 0;
+    autoRunTimer_.Stop();
     ErrorCode run = ec::Ok;
     {
       RunScope chip(*this);
       // RunProgram powers the chip off at its end, also one powered once here.
-      run = Engine->PowerOnForRun();
+      run = engine_->PowerOnForRun();
       if (run)
         ReportFailure(run);
       else
         run = RunProgram();
     }
     // The exit button pressed during the run has already left the mode.
-    const bool stopped = BtnAutoRun->isEnabled();
+    const bool stopped = ui_.BtnAutoRun->isEnabled();
     if (run == ec::Ok && !stopped) {
-      AutoRunTimer.Start(kAutoTimerMs);
-      WaitingForChip = false;
+      autoRunTimer_.Start(kAutoTimerMs);
+      waitingForChip_ = false;
     } else {
-      BtnAutoRun->setEnabled(true);
-      BtnAutoRun->setFocus();
+      ui_.BtnAutoRun->setEnabled(true);
+      ui_.BtnAutoRun->setFocus();
     }
     RunEnded();
     return;
   }
-  if (ChipMissingCount < kPollsToDecide) {
+  if (chipMissingCount_ < kPollsToDecide) {
     ShowPollLine(Msg(S_CheckoutChip));
     return;
   }
-  ChipSeenCount = 0;
-  ChipMissingCount = 0;
-  WaitingForChip = true;
+  chipSeenCount_ = 0;
+  chipMissingCount_ = 0;
+  waitingForChip_ = true;
 }
 
 }  // namespace fb

@@ -19,6 +19,7 @@
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/error_codes.h"
 #include "fusebay/operations/content_boxes.h"
+#include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/ui/operation_dialog.h"
 
@@ -34,6 +35,7 @@ namespace fb {
 class CBasicComm;
 class CBasicInfo;
 class CZoneBuffer;
+class StatusLineModel;
 class THintBar;
 class TProBar;
 
@@ -70,38 +72,20 @@ class TfrmProgram : public TOperationDialog {
   int Tag() const;
   bool AutoMode() const { return Tag() != kTagByButton; }
 
-  // --- controls (form names) -----------------------------------------------------------------
-  QFrame* pnlProgram = nullptr;
-  QGroupBox* GroupBox = nullptr;
-  QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr,
-            *ckbParameter3 = nullptr, *ckbParameter4 = nullptr;
-  QLabel *Label1 = nullptr, *Label2 = nullptr;
-  QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
-  QCheckBox *ckbINC = nullptr, *ckbSound = nullptr;
-  QLabel* ImageBeep = nullptr;
-  TProBar* ProgressBar = nullptr;
-  QPushButton* BtnSetup = nullptr;
-  QFrame* pnlCNT = nullptr;
-  QLabel* Label3 = nullptr;
-  QLineEdit* edCNT = nullptr;
-  QWidget* PaintBox1 = nullptr;
-  QPushButton *BtnProgram = nullptr, *BtnAutoRun = nullptr, *BtnCancel = nullptr;
-  THintBar* HintBar1 = nullptr;
-  // The automatic mode's chip polls (timer 1040).
-  DialogTimer AutoRunTimer;
+  // The automatic mode's chip polls (timer 1040); tests fire it on virtual time.
+  DialogTimer& AutoRunTimer() { return autoRunTimer_; }
 
   // --- members -------------------------------------------------------------------------------
   // Created when the dialog is shown, deleted when it closes.
-  std::unique_ptr<CProgramModule> Engine;
-  // What the chip's algorithm offers; the operation-list dialog reads them.
-  bool CanErase = false, CanBlank = false, CanVerify = false, CanProtect = false,
-       CanUnProtect = false, CanReadId = false;
-  bool Shown = false;
-  // The automatic mode's polls, kept between dialogs: consecutive polls with and without a chip,
-  // and whether a chip is awaited (every new dialog awaits one).
-  static int ChipSeenCount;
-  static int ChipMissingCount;
-  static bool WaitingForChip;
+  CProgramModule* Engine() const { return engine_.get(); }
+  // What the chip's algorithm offers.
+  const OperationAvailability& Offered() const { return offered_; }
+  // The automatic mode's polls are kept between dialogs; this starts them afresh.
+  static void ResetChipPolls() { chipSeenCount_ = chipMissingCount_ = 0; }
+  // Whether the automatic mode awaits a new chip (every new dialog awaits one).
+  static bool WaitingForChip() { return waitingForChip_; }
+  // The status line's lines, the operation list's first.
+  const StatusLineModel& StatusLines() const;
 
   // --- handlers ------------------------------------------------------------------------------
   void FormCreate();
@@ -130,6 +114,25 @@ class TfrmProgram : public TOperationDialog {
  private:
   static constexpr int kTagByButton = 80;
 
+  struct Widgets {
+    QFrame* pnlProgram = nullptr;
+    QGroupBox* GroupBox = nullptr;
+    QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr,
+              *ckbParameter3 = nullptr, *ckbParameter4 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
+    QCheckBox *ckbINC = nullptr, *ckbSound = nullptr;
+    QLabel* ImageBeep = nullptr;
+    TProBar* ProgressBar = nullptr;
+    QPushButton* BtnSetup = nullptr;
+    QFrame* pnlCNT = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* edCNT = nullptr;
+    QWidget* PaintBox1 = nullptr;
+    QPushButton *BtnProgram = nullptr, *BtnAutoRun = nullptr, *BtnCancel = nullptr;
+    THintBar* HintBar1 = nullptr;
+  };
+
   void BuildControls();
   void SetPanelsEnabled();
   ProgramSettings CollectSettings() const;
@@ -141,6 +144,16 @@ class TfrmProgram : public TOperationDialog {
   // The line of a poll: it replaces the last line, but never the operation list's line.
   void ShowPollLine(const std::string& text);
   ProgramDialogHost host_;
+  Widgets ui_;
+  DialogTimer autoRunTimer_;
+  std::unique_ptr<CProgramModule> engine_;
+  OperationAvailability offered_;
+  bool shown_ = false;
+  // The automatic mode's polls: consecutive polls with and without a chip, and whether a chip
+  // is awaited.
+  static int chipSeenCount_;
+  static int chipMissingCount_;
+  static bool waitingForChip_;
 };
 
 }  // namespace fb

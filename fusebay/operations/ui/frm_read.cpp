@@ -340,7 +340,7 @@ void TfrmRead::ShowReport(ReadMode, const std::vector<std::string>& lines) {
   QWidget::setVisible(false);
   try {
     std::unique_ptr<TfrmResult> result = MakeResultWindow(parentWidget());
-    result->ResultText = Q(JoinReportLines(lines));
+    result->SetResultText(Q(JoinReportLines(lines)));
     result->exec();
   } catch (const std::exception& e) {
     host_.app->prompt->Ask("", e.what(), PromptButtons::Ok, PromptIcon::Error);

@@ -19,44 +19,10 @@ TfrmResult::TfrmResult(AppContext& app, QWidget* parent) : QDialog(parent), app_
   setObjectName("frmResult");
   setWindowTitle(tr("显示结果"));
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  QFont font(SubstituteFace(QString::fromUtf8("宋体")));
-  font.setPixelSize(12);
-  // The columns line up only where Latin characters have one width.
-  if (!QFontInfo(font).fixedPitch()) {
-    font = QFont(SubstituteFace("Courier New"));
-    font.setPixelSize(12);
-  }
-
-  txtResult = new QPlainTextEdit(this);
-  txtResult->setObjectName("txtResult");
-  txtResult->setReadOnly(true);
-  txtResult->setLineWrapMode(QPlainTextEdit::NoWrap);
-  txtResult->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  lbl = new QLabel(this);
-  lbl->setObjectName("lbl");
-  lbl->setFont(font);
-  lbl->hide();
-  BtnSave = new QPushButton(tr("保 存"), this);
-  BtnSave->setObjectName("BtnSave");
-  BtnClose = new QPushButton(tr("取 消"), this);
-  BtnClose->setObjectName("BtnClose");
-  for (QPushButton* b : {BtnSave, BtnClose}) {
-    b->setAutoDefault(false);
-    b->setMinimumSize(80, 28);
-  }
-  connect(BtnSave, &QPushButton::clicked, this, &TfrmResult::BtnSaveClick);
-  connect(BtnClose, &QPushButton::clicked, this, &TfrmResult::BtnCloseClick);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnSave);
-  buttons->addWidget(BtnClose);
-  auto* form = new QVBoxLayout(this);
-  form->addWidget(txtResult, 1);
-  form->addLayout(buttons);
+  BuildControls();
   resize(560, 420);
 
-  ChooseFile = [this]() -> std::optional<QString> {
+  chooseFile_ = [this]() -> std::optional<QString> {
     FileDialogSetup setup;
     setup.objectName = "SaveDialog";
     setup.mode = QFileDialog::AcceptSave;
@@ -66,26 +32,64 @@ TfrmResult::TfrmResult(AppContext& app, QWidget* parent) : QDialog(parent), app_
   };
 }
 
+void TfrmResult::BuildControls() {
+  QFont font(SubstituteFace(QString::fromUtf8("宋体")));
+  font.setPixelSize(12);
+  // The columns line up only where Latin characters have one width.
+  if (!QFontInfo(font).fixedPitch()) {
+    font = QFont(SubstituteFace("Courier New"));
+    font.setPixelSize(12);
+  }
+
+  ui_.txtResult = new QPlainTextEdit(this);
+  ui_.txtResult->setObjectName("txtResult");
+  ui_.txtResult->setReadOnly(true);
+  ui_.txtResult->setLineWrapMode(QPlainTextEdit::NoWrap);
+  ui_.txtResult->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ui_.lbl = new QLabel(this);
+  ui_.lbl->setObjectName("lbl");
+  ui_.lbl->setFont(font);
+  ui_.lbl->hide();
+  ui_.BtnSave = new QPushButton(tr("保 存"), this);
+  ui_.BtnSave->setObjectName("BtnSave");
+  ui_.BtnClose = new QPushButton(tr("取 消"), this);
+  ui_.BtnClose->setObjectName("BtnClose");
+  for (QPushButton* b : {ui_.BtnSave, ui_.BtnClose}) {
+    b->setAutoDefault(false);
+    b->setMinimumSize(80, 28);
+  }
+  connect(ui_.BtnSave, &QPushButton::clicked, this, &TfrmResult::BtnSaveClick);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &TfrmResult::BtnCloseClick);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ui_.BtnSave);
+  buttons->addWidget(ui_.BtnClose);
+  auto* form = new QVBoxLayout(this);
+  form->addWidget(ui_.txtResult, 1);
+  form->addLayout(buttons);
+}
+
 void TfrmResult::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
 
 void TfrmResult::FormShow() {
-  txtResult->clear();
-  txtResult->setFont(lbl->font());
-  QString text = ResultText;
+  ui_.txtResult->clear();
+  ui_.txtResult->setFont(ui_.lbl->font());
+  QString text = resultText_;
   text.replace("\r\n", "\n");
-  txtResult->setPlainText(text);
+  ui_.txtResult->setPlainText(text);
 }
 
 void TfrmResult::BtnSaveClick() {
   // No painting while the save dialog is open; it resumes whatever the outcome.
   setUpdatesEnabled(false);
-  const std::optional<QString> file = ChooseFile();
+  const std::optional<QString> file = chooseFile_();
   setUpdatesEnabled(true);
   if (!file) return;
-  QString text = txtResult->toPlainText();
+  QString text = ui_.txtResult->toPlainText();
   text.replace("\n", "\r\n");
   if (!text.isEmpty()) text += "\r\n";
   const QByteArray bytes = text.toUtf8();

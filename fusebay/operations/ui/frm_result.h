@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "fusebay/common/app_context.h"
 
@@ -22,15 +23,13 @@ class TfrmResult : public QDialog {
   explicit TfrmResult(AppContext& app, QWidget* parent = nullptr);
 
   // The report, CR LF between lines; set before the window is shown.
-  QString ResultText;
+  void SetResultText(const QString& text) { resultText_ = text; }
+  const QString& ResultText() const { return resultText_; }
 
-  QPlainTextEdit* txtResult = nullptr;
-  QLabel* lbl = nullptr;  // carries the form's font
-  QPushButton *BtnSave = nullptr, *BtnClose = nullptr;
-
-  // The file to save to: the save dialog ("文本文件(*.txt)", default extension txt, asking before
-  // it overwrites); nothing when the user cancels. Tests replace it.
-  std::function<std::optional<QString>()> ChooseFile;
+  // The file to save to: by default the save dialog ("文本文件(*.txt)", default extension txt,
+  // asking before it overwrites); nothing when the user cancels. Tests give their own.
+  using FileChooser = std::function<std::optional<QString>()>;
+  void SetFileChooser(FileChooser choose) { chooseFile_ = std::move(choose); }
 
   void FormShow();
   void BtnSaveClick();
@@ -40,7 +39,18 @@ class TfrmResult : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  struct Widgets {
+    QPlainTextEdit* txtResult = nullptr;
+    QLabel* lbl = nullptr;  // carries the form's font
+    QPushButton *BtnSave = nullptr, *BtnClose = nullptr;
+  };
+
+  void BuildControls();
+
   AppContext& app_;
+  Widgets ui_;
+  QString resultText_;
+  FileChooser chooseFile_;
 };
 
 }  // namespace fb

@@ -25,9 +25,9 @@ PldDialogs::PldDialogs(MainWorkspace& ws, OperationCommands& operations, BatchPr
   operations.RegisterDialog(OperationDialog::OneTouchPLD,
                             {[this, &operations](QWidget* parent) {
                                auto dialog = std::make_unique<TfrmOneTouch>(operations.ProgramHost(), parent);
-                               dialog->MakePldEngine = [this](IProgress& progress, IOperationLog& log) {
+                               dialog->SetPldEngineMaker([this](IProgress& progress, IOperationLog& log) {
                                  return MakePldEngine(Links(&progress, &log, 0));
-                               };
+                               });
                                return dialog;
                              },
                              {},

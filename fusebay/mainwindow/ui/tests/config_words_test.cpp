@@ -295,18 +295,19 @@ TEST_F(ConfigWordsTest, TickedItemIsProgrammedInItsPhase) {
     if (pump) pump();
   };
   const bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     dialog = &d;
-    EXPECT_EQ(d.ckbParameter1->text(), "选项字节");
-    EXPECT_EQ(d.ckbParameter1->property("Tag").toUInt(), ConfigItemTag(0, 1));
-    EXPECT_EQ(d.ckbParameter1->property("Hint").toString(), "111");
-    EXPECT_EQ(d.ckbParameter3->text(), "用户ID");
-    d.ckbParameter1->setChecked(true);
-    d.ckbParameter2->setChecked(false);
-    d.ckbParameter3->setChecked(false);
-    d.BtnProgram->click();
+    EXPECT_EQ(ui.ckbParameter1->text(), "选项字节");
+    EXPECT_EQ(ui.ckbParameter1->property("Tag").toUInt(), ConfigItemTag(0, 1));
+    EXPECT_EQ(ui.ckbParameter1->property("Hint").toString(), "111");
+    EXPECT_EQ(ui.ckbParameter3->text(), "用户ID");
+    ui.ckbParameter1->setChecked(true);
+    ui.ckbParameter2->setChecked(false);
+    ui.ckbParameter3->setChecked(false);
+    ui.BtnProgram->click();
     EXPECT_TRUE(LastLine(d).starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << LastLine(d);
     dialog = nullptr;
-    d.BtnCancel->click();
+    ui.BtnCancel->click();
   });
   w.Context().pump = pump;
   ASSERT_TRUE(shown);

@@ -59,14 +59,54 @@ struct Typed {
   bool dec = false, fromHigh = false, heiByte = false;
 };
 
+// The serial-number dialog's controls, by their form names.
+struct SnControls {
+  explicit SnControls(const TfrmAutoInc& d)
+      : SNPage(testing::Named<QStackedWidget>(d, "SNPage")),
+        tabNormal(testing::Named<QWidget>(d, "tabNormal")),
+        tabUser(testing::Named<QWidget>(d, "tabUser")),
+        cmbAlgoSelect(testing::Named<QComboBox>(d, "cmbAlgoSelect")),
+        cmbZone(testing::Named<QComboBox>(d, "cmbZone")),
+        edBgn(testing::Named<QLineEdit>(d, "edBgn")),
+        edEnd(testing::Named<QLineEdit>(d, "edEnd")),
+        edStep(testing::Named<QLineEdit>(d, "edStep")),
+        edInitFile(testing::Named<QLineEdit>(d, "edInitFile")),
+        lblUnit1(testing::Named<QLabel>(d, "lblUnit1")),
+        lblUnit2(testing::Named<QLabel>(d, "lblUnit2")),
+        rdbHex(testing::Named<QRadioButton>(d, "rdbHex")),
+        rdbDec(testing::Named<QRadioButton>(d, "rdbDec")),
+        ckbFromHei(testing::Named<QCheckBox>(d, "ckbFromHei")),
+        ckbHeiByte(testing::Named<QCheckBox>(d, "ckbHeiByte")),
+        BtnTestNormal(testing::Named<QPushButton>(d, "BtnTestNormal")),
+        BtnResetNormal(testing::Named<QPushButton>(d, "BtnResetNormal")),
+        cmbUserAlgo(testing::Named<QComboBox>(d, "cmbUserAlgo")),
+        memAlgo(testing::Named<QPlainTextEdit>(d, "memAlgo")),
+        BtnBeforePro(testing::Named<QPushButton>(d, "BtnBeforePro")),
+        BtnAfterPro(testing::Named<QPushButton>(d, "BtnAfterPro")),
+        BtnResetUser(testing::Named<QPushButton>(d, "BtnResetUser")),
+        BtnOK(testing::Named<QPushButton>(d, "BtnOK")) {}
+  QStackedWidget* SNPage;
+  QWidget *tabNormal, *tabUser;
+  QComboBox *cmbAlgoSelect, *cmbZone;
+  QLineEdit *edBgn, *edEnd, *edStep, *edInitFile;
+  QLabel *lblUnit1, *lblUnit2;
+  QRadioButton *rdbHex, *rdbDec;
+  QCheckBox *ckbFromHei, *ckbHeiByte;
+  QPushButton *BtnTestNormal, *BtnResetNormal;
+  QComboBox* cmbUserAlgo;
+  QPlainTextEdit* memAlgo;
+  QPushButton *BtnBeforePro, *BtnAfterPro, *BtnResetUser, *BtnOK;
+};
+
 void Fill(TfrmAutoInc& d, const Typed& t) {
-  d.cmbZone->setCurrentIndex(t.zoneItem);
-  d.edBgn->setText(t.bgn);
-  d.edEnd->setText(t.end);
-  d.edStep->setText(t.step);
-  (t.dec ? d.rdbDec : d.rdbHex)->setChecked(true);
-  d.ckbFromHei->setChecked(t.fromHigh);
-  d.ckbHeiByte->setChecked(t.heiByte);
+  const SnControls ui(d);
+  ui.cmbZone->setCurrentIndex(t.zoneItem);
+  ui.edBgn->setText(t.bgn);
+  ui.edEnd->setText(t.end);
+  ui.edStep->setText(t.step);
+  (t.dec ? ui.rdbDec : ui.rdbHex)->setChecked(true);
+  ui.ckbFromHei->setChecked(t.fromHigh);
+  ui.ckbHeiByte->setChecked(t.heiByte);
 }
 
 class SerialTest : public ::testing::Test {
@@ -125,47 +165,50 @@ TEST_F(SerialTest, DialogFillsTheAreaAndHandsItToTheHexView) {
 TEST_F(SerialTest, ZoneEntriesAndTheirDefaultRanges) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
-  ASSERT_EQ(dialog.cmbZone->count(), 6);
-  EXPECT_EQ(dialog.cmbZone->itemText(0).toStdString(), w.pBasicInfo()->Zone[0].Name + " Hex");
-  EXPECT_EQ(dialog.cmbZone->itemText(3).toStdString(), w.pBasicInfo()->Zone[1].Name + " Asc");
-  EXPECT_EQ(dialog.edBgn->text(), "00007F8");
-  EXPECT_EQ(dialog.edEnd->text(), "00007FF");
-  EXPECT_EQ(dialog.lblUnit1->text(), "Word");
-  dialog.cmbZone->setCurrentIndex(2);
-  emit dialog.cmbZone->activated(2);
-  EXPECT_EQ(dialog.edBgn->text(), "0000078");
-  EXPECT_EQ(dialog.lblUnit2->text(), "Byte");
+  const SnControls ui(dialog);
+  ASSERT_EQ(ui.cmbZone->count(), 6);
+  EXPECT_EQ(ui.cmbZone->itemText(0).toStdString(), w.pBasicInfo()->Zone[0].Name + " Hex");
+  EXPECT_EQ(ui.cmbZone->itemText(3).toStdString(), w.pBasicInfo()->Zone[1].Name + " Asc");
+  EXPECT_EQ(ui.edBgn->text(), "00007F8");
+  EXPECT_EQ(ui.edEnd->text(), "00007FF");
+  EXPECT_EQ(ui.lblUnit1->text(), "Word");
+  ui.cmbZone->setCurrentIndex(2);
+  emit ui.cmbZone->activated(2);
+  EXPECT_EQ(ui.edBgn->text(), "0000078");
+  EXPECT_EQ(ui.lblUnit2->text(), "Byte");
   // Restoring a remembered zone keeps the remembered range.
-  dialog.edBgn->setText("0000070");
-  dialog.cmbZone->setCurrentIndex(0);
-  EXPECT_EQ(dialog.edBgn->text(), "0000070");
+  ui.edBgn->setText("0000070");
+  ui.cmbZone->setCurrentIndex(0);
+  EXPECT_EQ(ui.edBgn->text(), "0000070");
 }
 
 TEST_F(SerialTest, KeyFilterAdmitsHexDigitsInCapitals) {
   TfrmMain& w = Start();
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
-  dialog.edBgn->clear();
-  QTest::keyClicks(dialog.edBgn, "1a-G f9");
-  EXPECT_EQ(dialog.edBgn->text(), "1AF9");
-  QTest::keyClick(dialog.edBgn, Qt::Key_Backspace);
-  EXPECT_EQ(dialog.edBgn->text(), "1AF");
+  const SnControls ui(dialog);
+  ui.edBgn->clear();
+  QTest::keyClicks(ui.edBgn, "1a-G f9");
+  EXPECT_EQ(ui.edBgn->text(), "1AF9");
+  QTest::keyClick(ui.edBgn, Qt::Key_Backspace);
+  EXPECT_EQ(ui.edBgn->text(), "1AF");
   dialog.show();
   QApplication::setActiveWindow(&dialog);
-  dialog.edBgn->setFocus();
-  ASSERT_TRUE(dialog.edBgn->hasFocus());
-  QTest::keyClick(dialog.edBgn, Qt::Key_Return);
-  EXPECT_TRUE(dialog.edEnd->hasFocus());
-  QTest::keyClick(dialog.edEnd, Qt::Key_Enter);
-  EXPECT_TRUE(dialog.edStep->hasFocus());
-  QTest::keyClick(dialog.edStep, Qt::Key_Return);
+  ui.edBgn->setFocus();
+  ASSERT_TRUE(ui.edBgn->hasFocus());
+  QTest::keyClick(ui.edBgn, Qt::Key_Return);
+  EXPECT_TRUE(ui.edEnd->hasFocus());
+  QTest::keyClick(ui.edEnd, Qt::Key_Enter);
+  EXPECT_TRUE(ui.edStep->hasFocus());
+  QTest::keyClick(ui.edStep, Qt::Key_Return);
   EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(SerialTest, BadFieldsAreRefusedAndChangeNothing) {
   TfrmMain& w = Start();
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
+  const SnControls ui(dialog);
   Fill(dialog, {0, "10", "13", "1"});
-  dialog.edInitFile->setText(QString::fromStdString((files_ / "first.bin").string()));
+  ui.edInitFile->setText(QString::fromStdString((files_ / "first.bin").string()));
   dialog.BtnOKClick();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   const tgINCStruct before = w.State().SnSettings.Inc;
@@ -184,8 +227,9 @@ TEST_F(SerialTest, BadFieldsAreRefusedAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     TfrmAutoInc again(w.SerialNumbers().DialogHost(), &w);
+    const SnControls againUi(again);
     Fill(again, c.typed);
-    again.edInitFile->setText(QString::fromStdString((files_ / "other.bin").string()));
+    againUi.edInitFile->setText(QString::fromStdString((files_ / "other.bin").string()));
     rig_.prompt.asked.clear();
     again.BtnOKClick();
     EXPECT_NE(again.result(), QDialog::Accepted);
@@ -205,8 +249,9 @@ TEST_F(SerialTest, NumberSurvivesARestartThroughTheInitialValueFile) {
   {
     TfrmMain& w = Start();
     auto answer = ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+      const SnControls ui(d);
       Fill(d, {0, "100", "103", "1"});
-      d.edInitFile->setText(QString::fromStdString(file.string()));
+      ui.edInitFile->setText(QString::fromStdString(file.string()));
       d.BtnOKClick();
     });
     w.MenuItem("menuAutoINC")->trigger();
@@ -216,8 +261,9 @@ TEST_F(SerialTest, NumberSurvivesARestartThroughTheInitialValueFile) {
 
     // The test button saves the number, then shows the next one.
     TfrmAutoInc dialog(w.SerialNumbers().DialogHost());
+    const SnControls ui(dialog);
     w.LoadFormOption(dialog, w.FormOptions()[foAutoInc]);
-    EXPECT_EQ(dialog.edBgn->text(), "100");
+    EXPECT_EQ(ui.edBgn->text(), "100");
     const Bytes first = BufferBytes(w, 0, 0x100, 4);
     dialog.BtnTestNormalClick();
     EXPECT_EQ(FileBytes(file), first);
@@ -256,8 +302,9 @@ TEST_F(SerialTest, FailedOrUnusableInitialValueFilesAreReported) {
   std::ofstream(files_ / "plain") << "x";
   const auto unwritable = files_ / "plain" / "serial.bin";
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
+  const SnControls ui(dialog);
   Fill(dialog, {0, "100", "103", "1"});
-  dialog.edInitFile->setText(QString::fromStdString(unwritable.string()));
+  ui.edInitFile->setText(QString::fromStdString(unwritable.string()));
   dialog.BtnOKClick();
   EXPECT_NE(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(Asked(rig_.prompt, "cannot write the initial-value file"));
@@ -296,7 +343,8 @@ TEST_F(SerialTest, ResetSwitchesSerialNumbersOffAndOkSwitchesThemOnAgain) {
   }
   EXPECT_EQ(w.FormOptions()[foProgramGuide].CheckState[0], 1);
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
-  dialog.edInitFile->setText("x.bin");
+  const SnControls ui(dialog);
+  ui.edInitFile->setText("x.bin");
   dialog.BtnResetClick();
   const SnSettingsGroup& sn = w.State().SnSettings;
   EXPECT_FALSE(sn.Exist);
@@ -324,22 +372,23 @@ TEST_F(SerialTest, ShowingFollowsTheSettingsAndTheProjectProtection) {
   sn.InitFile = "kept.bin";
   {
     TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
+    const SnControls ui(dialog);
     dialog.FormShow();
-    EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabNormal);
-    EXPECT_TRUE(dialog.edInitFile->text().isEmpty());  // serial numbers are off
-    EXPECT_TRUE(dialog.BtnOK->isEnabled());
+    EXPECT_EQ(ui.SNPage->currentWidget(), ui.tabNormal);
+    EXPECT_TRUE(ui.edInitFile->text().isEmpty());  // serial numbers are off
+    EXPECT_TRUE(ui.BtnOK->isEnabled());
   }
   sn.Exist = true;
   sn.UseUserDll = true;
   w.State().ProjectState.ProtectMode = true;
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
+  const SnControls ui(dialog);
   dialog.FormShow();
-  EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabUser);
-  EXPECT_EQ(dialog.cmbAlgoSelect->currentIndex(), 1);
-  EXPECT_EQ(dialog.edInitFile->text(), "kept.bin");
-  for (QWidget* b : std::initializer_list<QWidget*>{dialog.BtnOK, dialog.cmbAlgoSelect, dialog.BtnTestNormal,
-                                                    dialog.BtnResetNormal, dialog.BtnBeforePro,
-                                                    dialog.BtnAfterPro, dialog.BtnResetUser})
+  EXPECT_EQ(ui.SNPage->currentWidget(), ui.tabUser);
+  EXPECT_EQ(ui.cmbAlgoSelect->currentIndex(), 1);
+  EXPECT_EQ(ui.edInitFile->text(), "kept.bin");
+  for (QWidget* b : std::initializer_list<QWidget*>{ui.BtnOK, ui.cmbAlgoSelect, ui.BtnTestNormal, ui.BtnResetNormal,
+                                                    ui.BtnBeforePro, ui.BtnAfterPro, ui.BtnResetUser})
     EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 }
 
@@ -373,19 +422,20 @@ TEST_F(SerialTest, PluginPageListsChoosesAndTestsALibrary) {
   // The list is read without touching the plug-in in use.
   ASSERT_TRUE(w.Workspace().snPlugins.LoadSnDll("SnFixture.so"));
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
-  ASSERT_EQ(dialog.cmbUserAlgo->count(), 2);
-  EXPECT_EQ(dialog.cmbUserAlgo->itemText(0), "ASCII serial number[AsciiSerial.so]");
-  EXPECT_EQ(dialog.cmbUserAlgo->itemText(1), "Fixture[SnFixture.so]");
+  const SnControls ui(dialog);
+  ASSERT_EQ(ui.cmbUserAlgo->count(), 2);
+  EXPECT_EQ(ui.cmbUserAlgo->itemText(0), "ASCII serial number[AsciiSerial.so]");
+  EXPECT_EQ(ui.cmbUserAlgo->itemText(1), "Fixture[SnFixture.so]");
   EXPECT_EQ(w.Workspace().snPlugins.LoadedPath().filename(), "SnFixture.so");
 
-  dialog.cmbAlgoSelect->setCurrentIndex(1);
-  emit dialog.cmbAlgoSelect->activated(1);
-  EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabUser);
-  dialog.cmbUserAlgo->setCurrentIndex(0);
-  emit dialog.cmbUserAlgo->activated(0);
-  EXPECT_TRUE(dialog.memAlgo->toPlainText().startsWith("[Device]"));
+  ui.cmbAlgoSelect->setCurrentIndex(1);
+  emit ui.cmbAlgoSelect->activated(1);
+  EXPECT_EQ(ui.SNPage->currentWidget(), ui.tabUser);
+  ui.cmbUserAlgo->setCurrentIndex(0);
+  emit ui.cmbUserAlgo->activated(0);
+  EXPECT_TRUE(ui.memAlgo->toPlainText().startsWith("[Device]"));
   EXPECT_FALSE(testing::SaveFormShot(dialog, "serial-number-plugin-page").empty());
-  EXPECT_TRUE(dialog.memAlgo->toPlainText().contains("Eight decimal digits"));
+  EXPECT_TRUE(ui.memAlgo->toPlainText().contains("Eight decimal digits"));
   EXPECT_EQ(w.Workspace().snPlugins.LoadedPath().filename(), "SnFixture.so");
 
   // A plug-in made for no chip in particular is taken after both warnings.
@@ -437,8 +487,9 @@ TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
 
   const auto file = files_ / "engine.bin";
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost());
+  const SnControls ui(dialog);
   Fill(dialog, {0, "100", "101", "1"});
-  dialog.edInitFile->setText(QString::fromStdString(file.string()));
+  ui.edInitFile->setText(QString::fromStdString(file.string()));
   dialog.BtnOKClick();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   // What the engine does after each programmed chip.
@@ -495,9 +546,10 @@ TEST_F(SerialTest, APluginForAnotherChipIsRefusedAndTheRunKeepsItsPlugin) {
   reinterpret_cast<SnFixtureConfigureFn>(dlsym(h, "Fixture_Configure"))(&script);
   ASSERT_TRUE(w.Workspace().snPlugins.LoadSnDll("AsciiSerial.so"));
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
-  dialog.cmbAlgoSelect->setCurrentIndex(1);
-  emit dialog.cmbAlgoSelect->activated(1);
-  dialog.cmbUserAlgo->setCurrentIndex(1);
+  const SnControls ui(dialog);
+  ui.cmbAlgoSelect->setCurrentIndex(1);
+  emit ui.cmbAlgoSelect->activated(1);
+  ui.cmbUserAlgo->setCurrentIndex(1);
   rig_.prompt.asked.clear();
   dialog.BtnOKClick();
   EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -584,28 +636,28 @@ TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {
   TfrmHCS301 dialog(hcs, rig_.prompt, 64, &w);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "HCS301");
-  EXPECT_EQ(dialog.Edit1->text(), "0006");
-  EXPECT_TRUE(dialog.Edit1->isReadOnly());
-  EXPECT_EQ(dialog.Edit2->text(), "2");
-  EXPECT_EQ(dialog.Edit3->text(), "1a2b");
-  EXPECT_EQ(dialog.Edit4->text(), "3");
-  EXPECT_TRUE(dialog.RadioButton2->isChecked());
-  EXPECT_FALSE(dialog.RadioButton1->isChecked());
-  EXPECT_TRUE(dialog.CheckBox1->isChecked());
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "Edit1")->text(), "0006");
+  EXPECT_TRUE(testing::Named<QLineEdit>(dialog, "Edit1")->isReadOnly());
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "Edit2")->text(), "2");
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "Edit3")->text(), "1a2b");
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "Edit4")->text(), "3");
+  EXPECT_TRUE(testing::Named<QRadioButton>(dialog, "RadioButton2")->isChecked());
+  EXPECT_FALSE(testing::Named<QRadioButton>(dialog, "RadioButton1")->isChecked());
+  EXPECT_TRUE(testing::Named<QCheckBox>(dialog, "CheckBox1")->isChecked());
   EXPECT_FALSE(testing::SaveFormShot(dialog, "hcs301-dialog").empty());
 
   // A hex letter in the step: nothing is stored, the dialog stays open.
-  dialog.Edit3->setText("00FF");
-  dialog.Edit4->setText("1A");
-  dialog.RadioButton1->setChecked(true);
+  testing::Named<QLineEdit>(dialog, "Edit3")->setText("00FF");
+  testing::Named<QLineEdit>(dialog, "Edit4")->setText("1A");
+  testing::Named<QRadioButton>(dialog, "RadioButton1")->setChecked(true);
   dialog.Button1Click();
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(Asked(rig_.prompt, Txt(T_Hcs301NotNumber, {"1A"})));
   EXPECT_EQ(hcs.Hcs301Data, 0x1A2B);
   EXPECT_FALSE(hcs.Hcs301Hex);
 
-  dialog.Edit4->setText("5");
-  dialog.CheckBox1->setChecked(false);
+  testing::Named<QLineEdit>(dialog, "Edit4")->setText("5");
+  testing::Named<QCheckBox>(dialog, "CheckBox1")->setChecked(false);
   dialog.Button1Click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(hcs.Hcs301Data, 255);
@@ -615,8 +667,8 @@ TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {
 
   // Cancel keeps everything.
   TfrmHCS301 again(hcs, rig_.prompt, 64, &w);
-  again.Edit4->setText("9");
-  again.Button2->click();
+  testing::Named<QLineEdit>(again, "Edit4")->setText("9");
+  testing::Named<QPushButton>(again, "Button2")->click();
   EXPECT_EQ(hcs.Hcs301Step, 5);
 }
 

@@ -21,7 +21,7 @@ constexpr std::uint64_t kOperatorDelayMs = 600;
 // One poll of the dialog, 150 ms of virtual time after the last.
 void Tick(ProgramRig& r, TfrmProgram& d) {
   r.rig.clock.Advance(TfrmProgram::kAutoTimerMs);
-  d.AutoRunTimer.Fire();
+  d.AutoRunTimer().Fire();
 }
 
 class AutoProgram : public ::testing::Test {
@@ -46,14 +46,15 @@ TEST_F(AutoProgram, ProgramsThreeChipsInsertedOneAfterAnotherAndStopsWhenAsked) 
   int programs = 0;
   bool sawInsertLine = false, sawRemoveLine = false;
   ASSERT_TRUE(Run([&](TfrmProgram& d) {
-    EXPECT_TRUE(d.AutoRunTimer.Active());
-    EXPECT_EQ(d.AutoRunTimer.Interval(), TfrmProgram::kAutoTimerMs);
+    const testing::ProgramControls ui(d);
+    EXPECT_TRUE(d.AutoRunTimer().Active());
+    EXPECT_EQ(d.AutoRunTimer().Interval(), TfrmProgram::kAutoTimerMs);
     bool present = false;
     int inserted = 0;
     std::uint64_t changeAt = r_.rig.clock.NowMs() + kOperatorDelayMs;
     // The first chip stays long after it is programmed: it must not be programmed again.
     std::uint64_t stay = 5 * kOperatorDelayMs;
-    QString count = d.edCNT->text();
+    QString count = ui.edCNT->text();
     for (int tick = 0; tick < 1000 && removed.size() < 3; ++tick) {
       const std::uint64_t now = r_.rig.clock.NowMs();
       if (!present && now >= changeAt) {
@@ -61,12 +62,12 @@ TEST_F(AutoProgram, ProgramsThreeChipsInsertedOneAfterAnotherAndStopsWhenAsked) 
         present = true;
         ++inserted;
       }
-      ASSERT_TRUE(d.AutoRunTimer.Active()) << LastLine(d);
+      ASSERT_TRUE(d.AutoRunTimer().Active()) << LastLine(d);
       Tick(r_, d);
       sawInsertLine |= LastLine(d) == CategoryLine(kCategoryStatus, Msg(S_InsertANewChip));
       sawRemoveLine |= LastLine(d) == CategoryLine(kCategoryStatus, Msg(S_CheckoutChip));
-      if (d.edCNT->text() != count) {
-        count = d.edCNT->text();
+      if (ui.edCNT->text() != count) {
+        count = ui.edCNT->text();
         ++programs;
         changeAt = r_.rig.clock.NowMs() + stay;
         stay = kOperatorDelayMs;
@@ -80,21 +81,21 @@ TEST_F(AutoProgram, ProgramsThreeChipsInsertedOneAfterAnotherAndStopsWhenAsked) 
     }
     ASSERT_EQ(removed.size(), 3u);
     EXPECT_EQ(programs, 3) << "each chip once";
-    EXPECT_EQ(d.edCNT->text(), "3");
+    EXPECT_EQ(ui.edCNT->text(), "3");
     for (int i = 0; i < TfrmProgram::kPollsToDecide; ++i) Tick(r_, d);
-    EXPECT_TRUE(TfrmProgram::WaitingForChip) << "three polls without a chip";
+    EXPECT_TRUE(TfrmProgram::WaitingForChip()) << "three polls without a chip";
 
     // Asked to stop: the polls end and the mode can be started again.
-    d.BtnCancel->click();
-    EXPECT_FALSE(d.AutoRunTimer.Active());
-    EXPECT_TRUE(d.BtnAutoRun->isEnabled());
+    ui.BtnCancel->click();
+    EXPECT_FALSE(d.AutoRunTimer().Active());
+    EXPECT_TRUE(ui.BtnAutoRun->isEnabled());
     EXPECT_EQ(LastLine(d), CategoryLine(kCategoryStatus, Msg(S_ExitAutoProgaram)));
     EXPECT_TRUE(d.isVisible());
-    d.BtnAutoRun->click();
-    EXPECT_TRUE(d.AutoRunTimer.Active());
-    EXPECT_FALSE(d.BtnAutoRun->isEnabled());
-    d.BtnCancel->click();
-    d.BtnCancel->click();
+    ui.BtnAutoRun->click();
+    EXPECT_TRUE(d.AutoRunTimer().Active());
+    EXPECT_FALSE(ui.BtnAutoRun->isEnabled());
+    ui.BtnCancel->click();
+    ui.BtnCancel->click();
     EXPECT_FALSE(d.isVisible());
   }));
   for (const Bytes& chip : removed) EXPECT_EQ(chip, data_);
@@ -105,18 +106,19 @@ TEST_F(AutoProgram, ProgramsThreeChipsInsertedOneAfterAnotherAndStopsWhenAsked) 
 TEST_F(AutoProgram, AChipAlreadyInTheSocketIsProgrammedAfterThreePolls) {
   Start();
   ASSERT_TRUE(Run([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     Tick(r_, d);
     Tick(r_, d);
-    EXPECT_EQ(d.edCNT->text(), "0");
+    EXPECT_EQ(ui.edCNT->text(), "0");
     EXPECT_EQ(LastLine(d), CategoryLine(kCategoryStatus, Msg(S_InsertANewChip)));
     EXPECT_TRUE(testing::FirstLine(d).starts_with("操作|")) << "the poll line never replaces the list";
     Tick(r_, d);
-    EXPECT_EQ(d.edCNT->text(), "1");
+    EXPECT_EQ(ui.edCNT->text(), "1");
     EXPECT_EQ(r_.SocketZone(0, data_.size()), data_);
-    EXPECT_FALSE(TfrmProgram::WaitingForChip);
-    EXPECT_TRUE(d.AutoRunTimer.Active());
-    d.BtnCancel->click();
-    d.BtnCancel->click();
+    EXPECT_FALSE(TfrmProgram::WaitingForChip());
+    EXPECT_TRUE(d.AutoRunTimer().Active());
+    ui.BtnCancel->click();
+    ui.BtnCancel->click();
   }));
 }
 
@@ -124,16 +126,17 @@ TEST_F(AutoProgram, APinCheckFailureStopsTheModeInsteadOfWaitingForTheChipsRemov
   Start();
   r_.Seat(0);  // the chip answers with its ID but its pins do not touch
   ASSERT_TRUE(Run([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     for (int i = 0; i < TfrmProgram::kPollsToDecide; ++i) Tick(r_, d);
-    EXPECT_EQ(d.edCNT->text(), "0");
+    EXPECT_EQ(ui.edCNT->text(), "0");
     EXPECT_TRUE(LastLine(d).starts_with(ErrorLineStart(ec::NoChip))) << LastLine(d);
     EXPECT_EQ(LastColour(d), clRed);
     EXPECT_EQ(r_.Light(), 2);
-    EXPECT_FALSE(d.AutoRunTimer.Active()) << "the mode stopped";
-    EXPECT_TRUE(d.BtnAutoRun->isEnabled());
-    EXPECT_TRUE(TfrmProgram::WaitingForChip) << "still waiting for a chip to program";
+    EXPECT_FALSE(d.AutoRunTimer().Active()) << "the mode stopped";
+    EXPECT_TRUE(ui.BtnAutoRun->isEnabled());
+    EXPECT_TRUE(TfrmProgram::WaitingForChip()) << "still waiting for a chip to program";
     EXPECT_EQ(r_.SocketZone(0, 16), Bytes(16, 0xFF));
-    d.BtnCancel->click();
+    ui.BtnCancel->click();
   }));
 }
 

@@ -2,8 +2,10 @@
 // the erase on the worker, the time of the erase, a failure with its code, closing refused during
 // an erase, two erases in a row with the animation going on, and the busy bar's steps.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <thread>
 
@@ -20,6 +22,25 @@ using testing::kLightEnded;
 using testing::kLightFailed;
 using testing::ReadDialogRig;
 
+// The dialog's controls, found by their form names.
+struct EraseControls {
+  explicit EraseControls(const TfrmErase& d)
+      : lblInfor(testing::Named<QLabel>(d, "lblInfor")),
+        PaintBox(testing::Named<QWidget>(d, "PaintBox")),
+        ProgressBar(testing::Named<QProgressBar>(d, "ProgressBar")),
+        ckbSound(testing::Named<QCheckBox>(d, "ckbSound")),
+        BtnErase(testing::Named<QPushButton>(d, "BtnErase")),
+        BtnClose(testing::Named<QPushButton>(d, "BtnClose")),
+        HintBar1(testing::Named<THintBar>(d, "HintBar1")) {}
+  QLabel* lblInfor;
+  QWidget* PaintBox;
+  QProgressBar* ProgressBar;
+  QCheckBox* ckbSound;
+  QPushButton* BtnErase;
+  QPushButton* BtnClose;
+  THintBar* HintBar1;
+};
+
 // Lets the worker finish (it makes one link call and ends).
 void WaitForWorker(TfrmErase& d) {
   while (!d.Job().EraseDone()) std::this_thread::yield();
@@ -30,9 +51,10 @@ TEST(EraseDialog, SoundBoxHasItsCaption) {
   ReadDialogRig r;
   r.Start("ATMEL", "AT89S52", 40);
   EXPECT_TRUE(r.WithEraseDialog([&](TfrmErase& d) {
-    EXPECT_EQ(d.ckbSound->text(), QString::fromUtf8("声音提示"));
-    EXPECT_TRUE(d.ckbSound->isVisibleTo(&d));
-    d.BtnClose->click();
+    const EraseControls c(d);
+    EXPECT_EQ(c.ckbSound->text(), QString::fromUtf8("声音提示"));
+    EXPECT_TRUE(c.ckbSound->isVisibleTo(&d));
+    c.BtnClose->click();
   }));
 }
 
@@ -41,49 +63,50 @@ TEST(EraseDialog, ErasesOnTheWorkerAndShowsTheTimeOnTheVirtualClock) {
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
   r.SocketWrite(0, 0x10, {0x00, 0x12});
   bool shown = r.WithEraseDialog([&](TfrmErase& d) {
+    const EraseControls c(d);
     EXPECT_EQ(d.windowTitle().toStdString(), "擦除");
-    EXPECT_EQ(d.lblInfor->text().toStdString(), Msg(S_ChipName) + w.pBasicInfo()->ChipName);
-    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "操作|Erase");
-    EXPECT_TRUE(d.PaintBox->isHidden());
-    d.ckbSound->setChecked(true);
+    EXPECT_EQ(c.lblInfor->text().toStdString(), Msg(S_ChipName) + w.pBasicInfo()->ChipName);
+    EXPECT_EQ(testing::FirstLine(*c.HintBar1), "操作|Erase");
+    EXPECT_TRUE(c.PaintBox->isHidden());
+    c.ckbSound->setChecked(true);
     std::vector<int> steps = {7, 19};
-    d.Random = [&steps] {
+    d.SetBusySteps([&steps] {
       const int s = steps.front();
       steps.push_back(s);
       steps.erase(steps.begin());
       return s;
-    };
+    });
 
-    d.BtnErase->click();
+    c.BtnErase->click();
     EXPECT_TRUE(d.Erasing());
-    EXPECT_FALSE(d.BtnErase->isEnabled());
-    EXPECT_FALSE(d.PaintBox->isHidden());
-    EXPECT_FALSE(d.ProgressBar->isHidden());
-    EXPECT_EQ(d.lblInfor->text().toStdString(), Msg(S_EraseHint0) + "\n" + Msg(S_EraseHint1));
-    EXPECT_EQ(testing::LastLine(*d.HintBar1), CategoryLine(kCategoryStatus, Msg(S_Erasing)));
-    EXPECT_TRUE(d.Timer.Active());
-    EXPECT_EQ(d.Timer.Interval(), TfrmErase::kTimerMs);
+    EXPECT_FALSE(c.BtnErase->isEnabled());
+    EXPECT_FALSE(c.PaintBox->isHidden());
+    EXPECT_FALSE(c.ProgressBar->isHidden());
+    EXPECT_EQ(c.lblInfor->text().toStdString(), Msg(S_EraseHint0) + "\n" + Msg(S_EraseHint1));
+    EXPECT_EQ(testing::LastLine(*c.HintBar1), CategoryLine(kCategoryStatus, Msg(S_Erasing)));
+    EXPECT_TRUE(d.Timer().Active());
+    EXPECT_EQ(d.Timer().Interval(), TfrmErase::kTimerMs);
     testing::SaveShot(d, "frmErase-erasing");
 
     // Closing is refused while the erase runs.
     QTest::keyClick(&d, Qt::Key_Escape);
-    d.BtnClose->click();
+    c.BtnClose->click();
     d.close();
     EXPECT_TRUE(d.isVisible());
 
     WaitForWorker(d);
     r.rig.clock.Advance(61);
     const int buzzes = r.Buzzes();
-    d.Timer.Fire();
+    d.Timer().Fire();
     EXPECT_FALSE(d.Erasing());
-    EXPECT_FALSE(d.Timer.Active());
-    EXPECT_EQ(d.lblInfor->text().toStdString(), Msg(S_EraseSuccess));
-    const std::vector<std::string> lines = testing::Lines(*d.HintBar1);
+    EXPECT_FALSE(d.Timer().Active());
+    EXPECT_EQ(c.lblInfor->text().toStdString(), Msg(S_EraseSuccess));
+    const std::vector<std::string> lines = testing::Lines(*c.HintBar1);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], CategoryLine(kCategoryStatus, Msg(S_EraseSuccess)));
     EXPECT_EQ(lines[2], CategoryLine(kCategorySuccess, Msg(S_Time) + "0.061s"));
-    EXPECT_EQ(d.ProgressBar->value(), d.ProgressBar->maximum());
-    EXPECT_TRUE(d.PaintBox->isHidden());
+    EXPECT_EQ(c.ProgressBar->value(), c.ProgressBar->maximum());
+    EXPECT_TRUE(c.PaintBox->isHidden());
     EXPECT_EQ(r.Light(), kLightEnded);
     EXPECT_EQ(r.Buzzes(), buzzes + 1);
     EXPECT_EQ(r.SocketZone(0, 0x20), Bytes(0x20, 0xFF));
@@ -98,16 +121,17 @@ TEST(EraseDialog, AFailedEraseShowsItsCodeInRedThenTheErrorSound) {
   r.Start("ATMEL", "AT89S52", 40);
   r.Behave([](sim::Descriptor& d) { d.erase.style = sim::EraseStyle::None; });
   r.WithEraseDialog([&](TfrmErase& d) {
-    d.ckbSound->setChecked(true);
-    d.BtnErase->click();
+    const EraseControls c(d);
+    c.ckbSound->setChecked(true);
+    c.BtnErase->click();
     WaitForWorker(d);
     const int buzzes = r.Buzzes();
-    d.Timer.Fire();
-    EXPECT_EQ(d.lblInfor->text().toStdString(), Msg(S_EraseFailed));
-    EXPECT_EQ(testing::LastLine(*d.HintBar1),
+    d.Timer().Fire();
+    EXPECT_EQ(c.lblInfor->text().toStdString(), Msg(S_EraseFailed));
+    EXPECT_EQ(testing::LastLine(*c.HintBar1),
               CategoryLine(kCategoryError, Msg(S_EraseFailed) + " " + Msg(ReporterMessage(d.Job().Code()))));
     EXPECT_EQ(d.Job().Code(), ec::Erase);
-    EXPECT_EQ(testing::LastColour(*d.HintBar1), clRed);
+    EXPECT_EQ(testing::LastColour(*c.HintBar1), clRed);
     EXPECT_EQ(r.Light(), kLightFailed);
     EXPECT_EQ(r.Buzzes(), buzzes) << "not yet";
     EXPECT_TRUE(d.EroTimer.Active());
@@ -115,8 +139,8 @@ TEST(EraseDialog, AFailedEraseShowsItsCodeInRedThenTheErrorSound) {
     d.EroTimer.Fire();
     EXPECT_EQ(r.Buzzes(), buzzes + 1) << "400 ms later, once";
     EXPECT_FALSE(d.EroTimer.Active());
-    EXPECT_TRUE(d.BtnErase->isEnabled());
-    d.BtnClose->click();
+    EXPECT_TRUE(c.BtnErase->isEnabled());
+    c.BtnClose->click();
   });
 }
 
@@ -124,30 +148,32 @@ TEST(EraseDialog, TwoErasesInARowGoOnWithTheAnimation) {
   ReadDialogRig r;
   r.Start("ATMEL", "AT89S52", 40);
   r.WithEraseDialog([&](TfrmErase& d) {
-    d.Random = [] { return 33; };  // steps of 13
-    d.BtnErase->click();
+    const EraseControls c(d);
+    d.SetBusySteps([] { return 33; });  // steps of 13
+    c.BtnErase->click();
     WaitForWorker(d);
     // The bar moves at every tick while the worker runs; here it is done at the first.
-    d.Timer.Fire();
-    const int frame = TfrmErase::WaitFrame;
+    d.Timer().Fire();
+    const int frame = TfrmErase::WaitFrame();
     EXPECT_EQ(d.ShownFrame(), (frame + 3) % 4);
     r.SocketWrite(0, 0, {0x00});
-    d.BtnErase->click();
-    EXPECT_EQ(d.ProgressBar->value(), 0) << "the bar starts again";
+    c.BtnErase->click();
+    EXPECT_EQ(c.ProgressBar->value(), 0) << "the bar starts again";
     WaitForWorker(d);
-    d.Timer.Fire();
+    d.Timer().Fire();
     EXPECT_EQ(d.ShownFrame(), frame) << "where the first erase left it";
     EXPECT_EQ(r.SocketZone(0, 1), Bytes(1, 0xFF));
-    d.BtnClose->click();
+    c.BtnClose->click();
   });
   // A new dialog goes on from the same frame.
-  const int frame = TfrmErase::WaitFrame;
+  const int frame = TfrmErase::WaitFrame();
   r.WithEraseDialog([&](TfrmErase& d) {
-    d.BtnErase->click();
+    const EraseControls c(d);
+    c.BtnErase->click();
     WaitForWorker(d);
-    d.Timer.Fire();
+    d.Timer().Fire();
     EXPECT_EQ(d.ShownFrame(), frame);
-    d.BtnClose->click();
+    c.BtnClose->click();
   });
 }
 
@@ -157,14 +183,15 @@ TEST(EraseDialog, APowerOnFailureStartsNoErase) {
   r.Behave([](sim::Descriptor& d) { d.replies.push_back({sim::Role::PowerOn, 0xE1, {}}); });
   r.SocketWrite(0, 0, {0x00});
   r.WithEraseDialog([&](TfrmErase& d) {
-    d.BtnErase->click();
+    const EraseControls c(d);
+    c.BtnErase->click();
     EXPECT_FALSE(d.Erasing());
-    EXPECT_FALSE(d.Timer.Active());
-    EXPECT_EQ(testing::LastLine(*d.HintBar1), CategoryLine(kCategoryError, " " + Msg(S_elPowerOn)));
+    EXPECT_FALSE(d.Timer().Active());
+    EXPECT_EQ(testing::LastLine(*c.HintBar1), CategoryLine(kCategoryError, " " + Msg(S_elPowerOn)));
     EXPECT_EQ(r.Light(), kLightFailed);
     EXPECT_TRUE(d.EroTimer.Active());
     EXPECT_EQ(r.SocketZone(0, 1), Bytes(1, 0x00));
-    d.BtnClose->click();
+    c.BtnClose->click();
   });
 }
 

@@ -16,8 +16,9 @@ using testing::ProgramRig;
 constexpr int kFailedLight = 2;
 
 std::vector<std::string> BarLines(const TfrmProgram& d) {
+  const testing::ProgramControls ui(d);
   std::vector<std::string> out;
-  const StatusLineModel& h = d.HintBar1->History();
+  const StatusLineModel& h = ui.HintBar1->History();
   for (std::size_t i = 0; i < h.Count(); ++i) out.push_back(h.At(i).text);
   return out;
 }
@@ -47,19 +48,20 @@ TEST(ErrorLines, AFailedChipEndsWithOneLineThatNamesItNeverWithTheLastChipsId) {
     r.Start("ATMEL", "AT89S52", 40);
     r.FillBuffer(5);
     r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
       // The chip before reads its ID "1E 52 06".
-      d.BtnProgram->click();
-      EXPECT_EQ(d.edCNT->text(), "1");
+      ui.BtnProgram->click();
+      EXPECT_EQ(ui.edCNT->text(), "1");
       r.InsertBlankChip();
       c.arrange(r);
       r.rig.prompt.answers = {c.answer};
-      d.BtnProgram->click();
+      ui.BtnProgram->click();
       // The list line and the failure.
       EXPECT_EQ(BarLines(d), (std::vector<std::string>{BarLines(d)[0], c.line}));
       EXPECT_EQ(testing::LastColour(d), clRed);
-      EXPECT_EQ(d.edCNT->text(), "1");
+      EXPECT_EQ(ui.edCNT->text(), "1");
       EXPECT_EQ(r.Light(), kFailedLight);
-      d.BtnCancel->click();
+      ui.BtnCancel->click();
     });
   }
 }
@@ -70,15 +72,16 @@ TEST(ErrorLines, AnOverCurrentFailsTheRunAndSaysWhichSupplyTripped) {
   const Bytes data = r.FillBuffer(6);
   const Bytes blank = r.SocketZone(0, data.size());
   r.WithProgramDialog([&](TfrmProgram& d) {
-    d.edCNT->setText("3");
+    const testing::ProgramControls ui(d);
+    ui.edCNT->setText("3");
     r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 1; });
     const int buzzes = r.Buzzes();
-    d.BtnProgram->click();
+    ui.BtnProgram->click();
     const MsgId over = w.State().ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
     EXPECT_EQ(BarLines(d),
               (std::vector<std::string>{BarLines(d)[0], RedLine(Msg(S_elPowerOn)), RedLine(Msg(over) + "(1).")}));
-    EXPECT_TRUE(d.HintBar1->History().Flash()) << "the over-current line flashes";
-    EXPECT_EQ(d.edCNT->text(), "3") << "not counted";
+    EXPECT_TRUE(ui.HintBar1->History().Flash()) << "the over-current line flashes";
+    EXPECT_EQ(ui.edCNT->text(), "3") << "not counted";
     EXPECT_EQ(r.Light(), kFailedLight);
     EXPECT_EQ(r.SocketZone(0, data.size()), blank) << "nothing programmed";
     EXPECT_FALSE(r.unit().State().chipPowered);
@@ -88,10 +91,10 @@ TEST(ErrorLines, AnOverCurrentFailsTheRunAndSaysWhichSupplyTripped) {
 
     // Cleared (the tool's clear-faults): the next press programs the chip.
     r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 0; });
-    d.BtnProgram->click();
-    EXPECT_EQ(d.edCNT->text(), "4");
+    ui.BtnProgram->click();
+    EXPECT_EQ(ui.edCNT->text(), "4");
     EXPECT_EQ(r.SocketZone(0, data.size()), data);
-    d.BtnCancel->click();
+    ui.BtnCancel->click();
   });
 }
 

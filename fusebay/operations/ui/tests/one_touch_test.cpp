@@ -3,6 +3,7 @@
 // light and delayed beep, Exit during a run, the link's loss, over-current, and the boxes.
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,9 +41,46 @@ struct OneTouchRig : ProgramRig {
   }
 };
 
+// The dialog's controls, by their form names.
+struct OneTouchControls {
+  explicit OneTouchControls(const TfrmOneTouch& d)
+      : gbOperate(testing::Named<QGroupBox>(d, "gbOperate")),
+        ckbID(testing::Named<QCheckBox>(d, "ckbID")),
+        ckbBlank(testing::Named<QCheckBox>(d, "ckbBlank")),
+        ckbProgram(testing::Named<QCheckBox>(d, "ckbProgram")),
+        ckbVerify(testing::Named<QCheckBox>(d, "ckbVerify")),
+        ckbINC(testing::Named<QCheckBox>(d, "ckbINC")),
+        ckbSecret(testing::Named<QCheckBox>(d, "ckbSecret")),
+        ckbSelectAll(testing::Named<QCheckBox>(d, "ckbSelectAll")),
+        LineMemo(testing::Named<TLineMemo>(d, "LineMemo")),
+        ProgressBar(testing::Named<TProBar>(d, "ProgressBar")),
+        ImageBeep(testing::Named<QLabel>(d, "ImageBeep")),
+        ckbSound(testing::Named<QCheckBox>(d, "ckbSound")),
+        edCNT(testing::Named<QLineEdit>(d, "edCNT")),
+        BtnRun(testing::Named<QPushButton>(d, "BtnRun")),
+        BtnClose(testing::Named<QPushButton>(d, "BtnClose")),
+        ckbCode(testing::Named<QCheckBox>(d, "ckbCode")) {}
+  QGroupBox* gbOperate;
+  QCheckBox* ckbID;
+  QCheckBox* ckbBlank;
+  QCheckBox* ckbProgram;
+  QCheckBox* ckbVerify;
+  QCheckBox* ckbINC;
+  QCheckBox* ckbSecret;
+  QCheckBox* ckbSelectAll;
+  TLineMemo* LineMemo;
+  TProBar* ProgressBar;
+  QLabel* ImageBeep;
+  QCheckBox* ckbSound;
+  QLineEdit* edCNT;
+  QPushButton* BtnRun;
+  QPushButton* BtnClose;
+  QCheckBox* ckbCode;
+};
+
 std::vector<std::string> Texts(const TfrmOneTouch& d) {
   std::vector<std::string> out;
-  const LineMemoModel& lines = d.LineMemo->Lines();
+  const LineMemoModel& lines = testing::Named<TLineMemo>(d, "LineMemo")->Lines();
   for (std::size_t i = 0; i < lines.Count(); ++i) out.push_back(lines.At(i).text);
   return out;
 }
@@ -50,7 +88,7 @@ std::vector<std::string> Texts(const TfrmOneTouch& d) {
 // The log's lines after the first n.
 std::vector<LineMemoModel::Line> LinesFrom(const TfrmOneTouch& d, std::size_t n) {
   std::vector<LineMemoModel::Line> out;
-  const LineMemoModel& lines = d.LineMemo->Lines();
+  const LineMemoModel& lines = testing::Named<TLineMemo>(d, "LineMemo")->Lines();
   for (std::size_t i = n; i < lines.Count(); ++i) out.push_back(lines.At(i));
   return out;
 }
@@ -81,38 +119,39 @@ TEST(OneTouch, ThreeChipsInARowEachWithItsSerialNumber) {
     return Bytes(chip.begin() + 0x10, chip.begin() + 0x12);
   };
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    const OneTouchControls ui(d);
     EXPECT_EQ(d.windowTitle(), "操作一键通");
-    EXPECT_EQ(d.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
-    EXPECT_TRUE(d.ckbCode->isChecked() && d.ckbCode->isVisibleTo(&d)) << "the whole code zone";
-    EXPECT_GE(d.ckbCode->y(), d.height()) << "out of view";
-    EXPECT_FALSE(d.ckbINC->isHidden()) << "serial numbers are on";
-    EXPECT_TRUE(d.ckbSecret->isHidden());
-    EXPECT_TRUE(d.ckbSound->isChecked());
-    EXPECT_EQ(d.edCNT->text(), "0");
-    d.ckbINC->click();
+    EXPECT_EQ(ui.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
+    EXPECT_TRUE(ui.ckbCode->isChecked() && ui.ckbCode->isVisibleTo(&d)) << "the whole code zone";
+    EXPECT_GE(ui.ckbCode->y(), d.height()) << "out of view";
+    EXPECT_FALSE(ui.ckbINC->isHidden()) << "serial numbers are on";
+    EXPECT_TRUE(ui.ckbSecret->isHidden());
+    EXPECT_TRUE(ui.ckbSound->isChecked());
+    EXPECT_EQ(ui.edCNT->text(), "0");
+    ui.ckbINC->click();
     const int buzzes = r.Buzzes();
     for (int chip = 1; chip <= 3; ++chip) {
       if (chip > 1) r.InsertBlankChip();
-      const std::size_t before = d.LineMemo->Lines().Count();
-      d.BtnRun->click();
-      EXPECT_EQ(d.edCNT->text(), QString::number(chip));
+      const std::size_t before = ui.LineMemo->Lines().Count();
+      ui.BtnRun->click();
+      EXPECT_EQ(ui.edCNT->text(), QString::number(chip));
       EXPECT_EQ(d.ChipNumber(), chip);
       EXPECT_EQ(serialOf(data.size()), (Bytes{static_cast<std::uint8_t>(0x40 + chip), 0x00})) << chip;
       EXPECT_EQ(r.SocketZone(0, 0x10), Bytes(data.begin(), data.begin() + 0x10)) << "programmed from the buffer";
       EXPECT_EQ(r.Light(), kLightEnded);
       EXPECT_EQ(r.Buzzes(), buzzes + chip) << "the success sound";
-      EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
+      EXPECT_EQ(ui.ProgressBar->Progress(), ui.ProgressBar->MaxValue());
       const auto run = LinesFrom(d, before);
       ASSERT_GE(run.size(), 2u);
       EXPECT_EQ(run.back().text, "-");
       EXPECT_EQ(run[run.size() - 2].text, Msg(S_SN_OKINCDefaultAlgo));
       for (const auto& line : run) EXPECT_NE(line.colour, clRed) << line.text;
-      EXPECT_TRUE(d.BtnRun->isEnabled());
-      EXPECT_TRUE(d.gbOperate->isEnabled());
+      EXPECT_TRUE(ui.BtnRun->isEnabled());
+      EXPECT_TRUE(ui.gbOperate->isEnabled());
       EXPECT_FALSE(d.EroTimer.Active());
     }
     testing::SaveShot(d, "one-touch-three-chips");
-    d.BtnClose->click();
+    ui.BtnClose->click();
   }));
   Bytes saved(2);
   std::ifstream in(file, std::ios::binary);
@@ -137,12 +176,13 @@ TEST(OneTouch, AFailedChipKeepsCounterAndNumberWithRedLinesFailedLightAndOneLate
   // Supply 2 trips as the chip is powered: the programmer refuses the power-on.
   r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 2; });
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
-    d.ckbINC->setChecked(true);
-    d.edCNT->setText("7");
+    const OneTouchControls ui(d);
+    ui.ckbINC->setChecked(true);
+    ui.edCNT->setText("7");
     const int buzzes = r.Buzzes();
-    const std::size_t before = d.LineMemo->Lines().Count();
-    d.BtnRun->click();
-    EXPECT_EQ(d.edCNT->text(), "7");
+    const std::size_t before = ui.LineMemo->Lines().Count();
+    ui.BtnRun->click();
+    EXPECT_EQ(ui.edCNT->text(), "7");
     Bytes after(2);
     ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 2, after.data()));
     EXPECT_EQ(after, number) << "the number stays for the next chip";
@@ -163,7 +203,7 @@ TEST(OneTouch, AFailedChipKeepsCounterAndNumberWithRedLinesFailedLightAndOneLate
     d.EroTimer.Fire();
     EXPECT_EQ(r.Buzzes(), buzzes + 1);
     EXPECT_FALSE(d.EroTimer.Active()) << "one beep";
-    d.BtnClose->click();
+    ui.BtnClose->click();
   }));
 }
 
@@ -172,17 +212,18 @@ TEST(OneTouch, ProgramUntickedProgramsNothingAndHiddenBoxesNeverCount) {
   r.Start("ATMEL", "AT24C02", 8);
   r.FillBuffer(8);
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
-    d.ckbSelectAll->click();
-    EXPECT_TRUE(d.ckbINC->isChecked() && d.ckbSecret->isHidden()) << "hidden boxes take the tick too";
-    d.ckbProgram->setChecked(false);
-    d.ckbVerify->setChecked(false);  // a blank chip does not match the buffer
-    d.BtnRun->click();
-    EXPECT_FALSE(d.ckbINC->isChecked()) << "hidden boxes are unticked by the run";
-    EXPECT_FALSE(d.Engine->ProgramRan());
+    const OneTouchControls ui(d);
+    ui.ckbSelectAll->click();
+    EXPECT_TRUE(ui.ckbINC->isChecked() && ui.ckbSecret->isHidden()) << "hidden boxes take the tick too";
+    ui.ckbProgram->setChecked(false);
+    ui.ckbVerify->setChecked(false);  // a blank chip does not match the buffer
+    ui.BtnRun->click();
+    EXPECT_FALSE(ui.ckbINC->isChecked()) << "hidden boxes are unticked by the run";
+    EXPECT_FALSE(d.Engine()->ProgramRan());
     EXPECT_EQ(r.SocketZone(0, 256), Bytes(256, 0xFF)) << "the chip stays blank";
-    EXPECT_EQ(d.edCNT->text(), "1") << "a run without a failure counts";
+    EXPECT_EQ(ui.edCNT->text(), "1") << "a run without a failure counts";
     EXPECT_FALSE(Has(Texts(d), Msg(S_elProgram)));
-    d.BtnClose->click();
+    ui.BtnClose->click();
   }));
 }
 
@@ -192,35 +233,36 @@ TEST(OneTouch, ExitDuringARunCancelsItWithoutBeepOrSecondRun) {
   r.FillBuffer(12);
   bool enabledAtOnce = false;
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    const OneTouchControls ui(d);
     const int buzzes = r.Buzzes();
     // At the first pump of the run: Exit, then Run again.
     QTimer::singleShot(0, &d, [&] {
-      d.BtnClose->click();
-      enabledAtOnce = d.BtnRun->isEnabled();
-      d.BtnRun->click();
+      ui.BtnClose->click();
+      enabledAtOnce = ui.BtnRun->isEnabled();
+      ui.BtnRun->click();
     });
-    d.BtnRun->click();
+    ui.BtnRun->click();
     EXPECT_TRUE(d.isVisible()) << "Exit during a run only stops it";
     const auto texts = Texts(d);
     EXPECT_EQ(Count(texts, "-"), 1) << "one run";
     EXPECT_EQ(Count(texts, Msg(S_elUserCancel)), 1);
-    EXPECT_EQ(d.LineMemo->Lines().At(d.LineMemo->Lines().Count() - 2).colour, clBlue);
+    EXPECT_EQ(ui.LineMemo->Lines().At(ui.LineMemo->Lines().Count() - 2).colour, clBlue);
     EXPECT_FALSE(d.EroTimer.Active()) << "no beep after a cancel";
     EXPECT_EQ(r.Buzzes(), buzzes);
-    EXPECT_EQ(d.edCNT->text(), "0");
+    EXPECT_EQ(ui.edCNT->text(), "0");
     EXPECT_EQ(r.Light(), kLightEnded);
 
     // Leaving during a run (a second Exit, Escape) closes the dialog once the run has ended.
     QTimer::singleShot(0, &d, [&] {
-      d.BtnClose->click();
-      d.BtnClose->click();
+      ui.BtnClose->click();
+      ui.BtnClose->click();
       QTest::keyClick(&d, Qt::Key_Escape);
       EXPECT_TRUE(d.isVisible());
-      EXPECT_NE(d.Engine, nullptr);
+      EXPECT_NE(d.Engine(), nullptr);
     });
-    d.BtnRun->click();
+    ui.BtnRun->click();
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(d.Engine, nullptr) << "deleted once the run had ended";
+    EXPECT_EQ(d.Engine(), nullptr) << "deleted once the run had ended";
     EXPECT_EQ(Count(Texts(d), "-"), 2);
   }));
   EXPECT_TRUE(enabledAtOnce);
@@ -232,16 +274,17 @@ TEST(OneTouch, TheLinksLossTurnsTheLinkLightRed) {
   r.FillBuffer(13);
   w.SetLinkStatus(true);
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    const OneTouchControls ui(d);
     QTimer::singleShot(0, &d, [&] { r.unit().Unplug(); });
-    d.BtnRun->click();
-    const LineMemoModel& run = d.LineMemo->Lines();
+    ui.BtnRun->click();
+    const LineMemoModel& run = ui.LineMemo->Lines();
     const auto& line = run.At(run.Count() - 2);
     EXPECT_EQ(line.text, Msg(S_elCommunication));
     EXPECT_EQ(line.colour, clBlue);
     EXPECT_TRUE(line.flash);
     EXPECT_EQ(w.Links().LinkMark(), 'E');
     EXPECT_TRUE(d.EroTimer.Active());
-    d.BtnClose->click();
+    ui.BtnClose->click();
   }));
 }
 
@@ -251,13 +294,14 @@ TEST(OneTouch, APinCheckFailureLogsNothing) {
   r.RemoveChip();
   r.rig.prompt.answers = {PromptAnswer::Abort};
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+    const OneTouchControls ui(d);
     const int light = r.Light();
-    d.BtnRun->click();
+    ui.BtnRun->click();
     EXPECT_EQ(Texts(d), (std::vector<std::string>{"-"})) << "no result line";
     EXPECT_FALSE(d.EroTimer.Active());
     EXPECT_EQ(r.Light(), light) << "never running";
-    EXPECT_EQ(d.edCNT->text(), "0");
-    d.BtnClose->click();
+    EXPECT_EQ(ui.edCNT->text(), "0");
+    ui.BtnClose->click();
   }));
   EXPECT_EQ(r.rig.prompt.asked.size(), 1u) << "the link's own box";
 }
@@ -269,18 +313,19 @@ TEST(OneTouch, ACounterThatIsNoNumberIsRefusedBeforeAnythingIsSent) {
   tgFormOption& record = w.FormOptions()[foOneTouch];
   ASSERT_TRUE(record.Store(ControlKind::Edit, "edCNT", 0, "12x"));
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
-    EXPECT_EQ(d.edCNT->text(), "12x");
+    const OneTouchControls ui(d);
+    EXPECT_EQ(ui.edCNT->text(), "12x");
     const auto transfers = r.rig.link->calls["Write"];
     const int light = r.Light();
-    d.BtnRun->click();
+    ui.BtnRun->click();
     EXPECT_EQ(r.rig.link->calls["Write"], transfers) << "nothing sent";
     EXPECT_EQ(r.Light(), light);
     EXPECT_TRUE(Texts(d).empty());
-    EXPECT_TRUE(d.BtnRun->isEnabled());
-    d.edCNT->clear();
-    QTest::keyClicks(d.edCNT, "a-4");
-    EXPECT_EQ(d.edCNT->text(), "4") << "typing takes digits only";
-    d.BtnClose->click();
+    EXPECT_TRUE(ui.BtnRun->isEnabled());
+    ui.edCNT->clear();
+    QTest::keyClicks(ui.edCNT, "a-4");
+    EXPECT_EQ(ui.edCNT->text(), "4") << "typing takes digits only";
+    ui.BtnClose->click();
   }));
   ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
   EXPECT_NE(r.rig.prompt.asked[0].text.find("12x"), std::string::npos);
@@ -294,18 +339,19 @@ TEST(OneTouch, AChipWithoutReadBackIsNeverVerified) {
   w.State().Settings.PinsCheck = false;  // this program folder has no pin-test images
   r.FillBuffer(14);
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
-    EXPECT_TRUE(d.ckbVerify->isHidden());
-    EXPECT_TRUE(d.ckbBlank->isHidden());
-    d.ckbSelectAll->click();
-    EXPECT_TRUE(d.ckbVerify->isChecked());
-    d.ckbID->setChecked(false);  // the record of this test chip names no ID
-    d.BtnRun->click();
-    const std::vector<std::uint32_t> run = ListCodes(d.Engine->Operations);
+    const OneTouchControls ui(d);
+    EXPECT_TRUE(ui.ckbVerify->isHidden());
+    EXPECT_TRUE(ui.ckbBlank->isHidden());
+    ui.ckbSelectAll->click();
+    EXPECT_TRUE(ui.ckbVerify->isChecked());
+    ui.ckbID->setChecked(false);  // the record of this test chip names no ID
+    ui.BtnRun->click();
+    const std::vector<std::uint32_t> run = ListCodes(d.Engine()->Operations);
     EXPECT_EQ(std::count(run.begin(), run.end(), opProgram), 1) << "the run went to the engine";
     EXPECT_EQ(std::count(run.begin(), run.end(), opVerify), 0);
     EXPECT_EQ(std::count(run.begin(), run.end(), opBlank), 0);
-    EXPECT_FALSE(d.Engine->VerifyRan());
-    d.BtnClose->click();
+    EXPECT_FALSE(d.Engine()->VerifyRan());
+    ui.BtnClose->click();
   }));
 }
 
@@ -328,10 +374,11 @@ TEST(OneTouch, CommandDefaultsAndBoxesByChip) {
   EXPECT_EQ(state("ckbSound"), 1);
   EXPECT_EQ(state("ckbCode"), 0);
   ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
-    EXPECT_TRUE(d.ckbBlank->isHidden()) << "no blank check in circuit";
-    EXPECT_FALSE(d.ckbProgram->isHidden());
-    QTest::mouseClick(d.ImageBeep, Qt::LeftButton);
-    EXPECT_FALSE(d.ckbSound->isChecked());
+    const OneTouchControls ui(d);
+    EXPECT_TRUE(ui.ckbBlank->isHidden()) << "no blank check in circuit";
+    EXPECT_FALSE(ui.ckbProgram->isHidden());
+    QTest::mouseClick(ui.ImageBeep, Qt::LeftButton);
+    EXPECT_FALSE(ui.ckbSound->isChecked());
     d.reject();
   }));
   EXPECT_EQ(state("ckbSound"), 0) << "saved when it closes";

@@ -135,11 +135,12 @@ TEST(PldOneTouch, RunsThePldEngine) {
   const std::vector<std::uint8_t> fuses = RandomFusesOf(Fuses(w).Size(), 12);
   ASSERT_TRUE(Fuses(w).SetBinData(0, Fuses(w).Size(), fuses.data(), false));
   auto answer = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
-    EXPECT_NE(d.PldEngine, nullptr);
-    EXPECT_EQ(d.Engine, nullptr);
-    d.edCNT->setText("0");
-    d.BtnRun->click();
-    EXPECT_EQ(d.edCNT->text(), "1");
+    EXPECT_NE(d.PldEngine(), nullptr);
+    EXPECT_EQ(d.Engine(), nullptr);
+    auto* counter = Named<QLineEdit>(d, "edCNT");
+    counter->setText("0");
+    Named<QPushButton>(d, "BtnRun")->click();
+    EXPECT_EQ(counter->text(), "1");
     d.reject();
   });
   Named<QToolButton>(w, "BtnOneTouch")->click();

@@ -14,8 +14,7 @@ namespace fb::testing {
 
 ProgramRig::ProgramRig() {
   DialogTimer::SetManual(true);
-  TfrmProgram::ChipSeenCount = 0;
-  TfrmProgram::ChipMissingCount = 0;
+  TfrmProgram::ResetChipPolls();
 }
 
 ProgramRig::~ProgramRig() { rig.Stop(); }
@@ -86,17 +85,17 @@ bool ProgramRig::WithProgramDialog(const std::function<void(TfrmProgram&)>& act,
 }
 
 std::string LastLine(const TfrmProgram& d) {
-  const StatusLineModel& h = d.HintBar1->History();
+  const StatusLineModel& h = d.StatusLines();
   return h.Count() ? h.At(h.Count() - 1).text : std::string();
 }
 
 TColor LastColour(const TfrmProgram& d) {
-  const StatusLineModel& h = d.HintBar1->History();
+  const StatusLineModel& h = d.StatusLines();
   return h.Count() ? h.At(h.Count() - 1).colour : clDefault;
 }
 
 std::string FirstLine(const TfrmProgram& d) {
-  const StatusLineModel& h = d.HintBar1->History();
+  const StatusLineModel& h = d.StatusLines();
   return h.Count() ? h.At(0).text : std::string();
 }
 

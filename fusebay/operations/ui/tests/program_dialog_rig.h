@@ -4,6 +4,8 @@
 // program command. Dialog timers are manual: tests fire them on virtual time.
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
@@ -54,6 +56,47 @@ struct ProgramRig {
   // Opens the dialog through the main window's program command (the automatic one with
   // automatic) and runs act while it is shown; act must close it. False when it never showed.
   bool WithProgramDialog(const std::function<void(TfrmProgram&)>& act, bool automatic = false);
+};
+
+// The program dialog's controls, by their form names.
+struct ProgramControls {
+  explicit ProgramControls(const TfrmProgram& d)
+      : pnlProgram(Named<QFrame>(d, "pnlProgram")),
+        ckbCode(Named<QCheckBox>(d, "ckbCode")),
+        ckbParameter1(Named<QCheckBox>(d, "ckbParameter1")),
+        ckbParameter2(Named<QCheckBox>(d, "ckbParameter2")),
+        ckbParameter3(Named<QCheckBox>(d, "ckbParameter3")),
+        ckbParameter4(Named<QCheckBox>(d, "ckbParameter4")),
+        edBgnAdr(Named<QLineEdit>(d, "edBgnAdr")),
+        edEndAdr(Named<QLineEdit>(d, "edEndAdr")),
+        ckbINC(Named<QCheckBox>(d, "ckbINC")),
+        ckbSound(Named<QCheckBox>(d, "ckbSound")),
+        ImageBeep(Named<QLabel>(d, "ImageBeep")),
+        ProgressBar(Named<TProBar>(d, "ProgressBar")),
+        pnlCNT(Named<QFrame>(d, "pnlCNT")),
+        edCNT(Named<QLineEdit>(d, "edCNT")),
+        BtnProgram(Named<QPushButton>(d, "BtnProgram")),
+        BtnAutoRun(Named<QPushButton>(d, "BtnAutoRun")),
+        BtnCancel(Named<QPushButton>(d, "BtnCancel")),
+        HintBar1(Named<THintBar>(d, "HintBar1")) {}
+  QFrame* pnlProgram;
+  QCheckBox* ckbCode;
+  QCheckBox* ckbParameter1;
+  QCheckBox* ckbParameter2;
+  QCheckBox* ckbParameter3;
+  QCheckBox* ckbParameter4;
+  QLineEdit* edBgnAdr;
+  QLineEdit* edEndAdr;
+  QCheckBox* ckbINC;
+  QCheckBox* ckbSound;
+  QLabel* ImageBeep;
+  TProBar* ProgressBar;
+  QFrame* pnlCNT;
+  QLineEdit* edCNT;
+  QPushButton* BtnProgram;
+  QPushButton* BtnAutoRun;
+  QPushButton* BtnCancel;
+  THintBar* HintBar1;
 };
 
 // The status line's last line and its colour.

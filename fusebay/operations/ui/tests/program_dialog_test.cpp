@@ -39,42 +39,43 @@ TEST(ProgramDialog, ProgramsAndVerifiesTheSocketChipFromTheBufferAndCountsIt) {
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
   const Bytes data = r.FillBuffer(7);
   bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     EXPECT_EQ(d.Tag(), kTagProgram);
-    EXPECT_FALSE(d.BtnProgram->isHidden());
-    EXPECT_TRUE(d.BtnAutoRun->isHidden());
+    EXPECT_FALSE(ui.BtnProgram->isHidden());
+    EXPECT_TRUE(ui.BtnAutoRun->isHidden());
     EXPECT_EQ(d.windowTitle().toStdString(), Msg(S_Program));
     EXPECT_EQ(FirstLine(d), "操作|Erase -> Read ID -> Program -> Verify -> Protect");
-    EXPECT_EQ(d.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
-    EXPECT_EQ(d.edBgnAdr->text(), "00000000");
-    EXPECT_EQ(d.edEndAdr->text(), "00001FFF");
-    EXPECT_TRUE(d.ckbSound->isChecked()) << "the chip's default";
-    d.edCNT->clear();
+    EXPECT_EQ(ui.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
+    EXPECT_EQ(ui.edBgnAdr->text(), "00000000");
+    EXPECT_EQ(ui.edEndAdr->text(), "00001FFF");
+    EXPECT_TRUE(ui.ckbSound->isChecked()) << "the chip's default";
+    ui.edCNT->clear();
     const int buzzes = r.Buzzes();
 
-    d.BtnProgram->click();
+    ui.BtnProgram->click();
     EXPECT_EQ(r.SocketZone(0, data.size()), data) << "programmed from the buffer";
     EXPECT_TRUE(r.unit().State().socket.protect);
-    EXPECT_EQ(d.edCNT->text(), "1") << "an empty count is 0";
+    EXPECT_EQ(ui.edCNT->text(), "1") << "an empty count is 0";
     EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
     EXPECT_TRUE(LastLine(d).ends_with("s"));
-    EXPECT_EQ(LastColour(d), d.HintBar1->clDefaultStringColor());
+    EXPECT_EQ(LastColour(d), ui.HintBar1->clDefaultStringColor());
     EXPECT_EQ(FirstLine(d), "操作|Erase -> Read ID -> Program -> Verify -> Protect") << "kept through the run";
     EXPECT_EQ(r.Light(), kLightEnded);
     EXPECT_EQ(r.Buzzes(), buzzes + 1) << "the success sound";
-    EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
-    EXPECT_TRUE(d.BtnProgram->isEnabled());
-    EXPECT_TRUE(d.pnlProgram->isEnabled());
+    EXPECT_EQ(ui.ProgressBar->Progress(), ui.ProgressBar->MaxValue());
+    EXPECT_TRUE(ui.BtnProgram->isEnabled());
+    EXPECT_TRUE(ui.pnlProgram->isEnabled());
     EXPECT_FALSE(d.EroTimer.Active());
 
     // The next chip: counted on, and without sound when the sound is off.
     r.InsertBlankChip();
-    QTest::mouseClick(d.ImageBeep, Qt::LeftButton);
-    EXPECT_FALSE(d.ckbSound->isChecked());
-    d.BtnProgram->click();
-    EXPECT_EQ(d.edCNT->text(), "2");
+    QTest::mouseClick(ui.ImageBeep, Qt::LeftButton);
+    EXPECT_FALSE(ui.ckbSound->isChecked());
+    ui.BtnProgram->click();
+    EXPECT_EQ(ui.edCNT->text(), "2");
     EXPECT_EQ(r.Buzzes(), buzzes + 1);
     EXPECT_EQ(r.SocketZone(0, data.size()), data);
-    d.BtnCancel->click();
+    ui.BtnCancel->click();
   });
   EXPECT_TRUE(shown);
   EXPECT_TRUE(testing::HexView(w).GetReadOnly()) << "the engine leaves the buffer read-only";
@@ -87,13 +88,14 @@ TEST(ProgramDialog, StatusLineShowsSeveralLinesUnderAHeadInTheLanguage) {
   r.Start("ATMEL", "AT89S52", 40);
   r.FillBuffer(7);
   EXPECT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
-    EXPECT_GE(d.HintBar1->height(), 3 * QFontMetrics(d.HintBar1->font()).height());
+    const testing::ProgramControls ui(d);
+    EXPECT_GE(ui.HintBar1->height(), 3 * QFontMetrics(ui.HintBar1->font()).height());
     EXPECT_TRUE(FirstLine(d).starts_with(Msg(S_HintBar_Operation) + "|")) << FirstLine(d);
-    d.BtnProgram->click();
-    const auto rows = d.HintBar1->RowsInView();
+    ui.BtnProgram->click();
+    const auto rows = ui.HintBar1->RowsInView();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows.back().text, LastLine(d));
-    d.BtnCancel->click();
+    ui.BtnCancel->click();
   }));
 }
 
@@ -130,22 +132,23 @@ TEST(ProgramDialog, EachFailureGivesItsRedLineTheFailedLightAndTheErrorSound) {
     c.arrange(r);
     r.rig.prompt.asked.clear();
     bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
-      d.edCNT->setText("4");
+      const testing::ProgramControls ui(d);
+      ui.edCNT->setText("4");
       const int buzzes = r.Buzzes();
-      d.BtnProgram->click();
+      ui.BtnProgram->click();
       EXPECT_TRUE(LastLine(d).starts_with(ErrorLineStart(c.code))) << LastLine(d);
       EXPECT_EQ(LastColour(d), clRed);
       EXPECT_EQ(r.Light(), kLightFailed);
-      EXPECT_EQ(d.edCNT->text(), "4") << "a failed chip is not counted";
+      EXPECT_EQ(ui.edCNT->text(), "4") << "a failed chip is not counted";
       EXPECT_TRUE(FirstLine(d).starts_with("操作|"));
-      EXPECT_TRUE(d.BtnProgram->isEnabled());
+      EXPECT_TRUE(ui.BtnProgram->isEnabled());
       ASSERT_TRUE(d.EroTimer.Active());
       EXPECT_EQ(d.EroTimer.Interval(), TfrmProgram::kErrorSoundDelayMs);
       EXPECT_EQ(r.Buzzes(), buzzes) << "the error sound comes later";
       d.EroTimer.Fire();
       EXPECT_EQ(r.Buzzes(), buzzes + 1);
       EXPECT_FALSE(d.EroTimer.Active());
-      d.BtnCancel->click();
+      ui.BtnCancel->click();
     });
     EXPECT_TRUE(shown);
     EXPECT_EQ(r.rig.prompt.asked.size(), c.boxShown ? 1u : 0u);
@@ -163,21 +166,22 @@ TEST(ProgramDialog, ARunIsNeverStartedTwiceAndACloseWaitsForItsEnd) {
   bool runningAtClose = false;
   bool engineDuringRun = false;
   bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     // Arrives at the first pump of the run: a second press, Escape, and the window's close.
     QTimer::singleShot(0, &d, [&] {
       runningAtClose = d.Running();
-      d.BtnProgram->click();
+      ui.BtnProgram->click();
       ++clicksDuringRun;
       QTest::keyClick(&d, Qt::Key_Escape);
       EXPECT_TRUE(d.isVisible()) << "Escape does nothing during a run";
       d.close();
       EXPECT_TRUE(d.isVisible()) << "the close waits";
       EXPECT_TRUE(d.ClosePending());
-      engineDuringRun = d.Engine != nullptr;
+      engineDuringRun = d.Engine() != nullptr;
     });
-    d.BtnProgram->click();
+    ui.BtnProgram->click();
     EXPECT_FALSE(d.isVisible()) << "closed once the run ended";
-    EXPECT_EQ(d.Engine, nullptr);
+    EXPECT_EQ(d.Engine(), nullptr);
     EXPECT_EQ(LastLine(d), CategoryLine(kCategoryStatus, " " + Msg(S_elUserCancel)));
     EXPECT_FALSE(d.EroTimer.Active()) << "no error sound after a cancel";
   });
@@ -193,13 +197,14 @@ TEST(ProgramDialog, TheExitButtonDuringARunCancelsItAndLeavesTheDialogOpen) {
   r.Start("ATMEL", "AT24C02", 8);
   r.FillBuffer(12);
   bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
-    QTimer::singleShot(0, &d, [&] { d.BtnCancel->click(); });
-    d.BtnProgram->click();
+    const testing::ProgramControls ui(d);
+    QTimer::singleShot(0, &d, [&] { ui.BtnCancel->click(); });
+    ui.BtnProgram->click();
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(LastLine(d), CategoryLine(kCategoryStatus, " " + Msg(S_elUserCancel)));
-    EXPECT_EQ(d.edCNT->text(), "0");
-    EXPECT_TRUE(d.BtnProgram->isEnabled());
-    d.BtnCancel->click();
+    EXPECT_EQ(ui.edCNT->text(), "0");
+    EXPECT_TRUE(ui.BtnProgram->isEnabled());
+    ui.BtnCancel->click();
     EXPECT_FALSE(d.isVisible());
   });
   EXPECT_TRUE(shown);
@@ -222,11 +227,12 @@ TEST(ProgramDialog, Lpc900VerifyComparesTheChipsCrcsWithTheBuffer) {
       {"sector by sector, one byte of sector 3 differs", false, 3 * 1024 + 5},
   };
   bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     QCheckBox* ispBox = nullptr;
-    for (QCheckBox* b : {d.ckbParameter1, d.ckbParameter2, d.ckbParameter3, d.ckbParameter4})
+    for (QCheckBox* b : {ui.ckbParameter1, ui.ckbParameter2, ui.ckbParameter3, ui.ckbParameter4})
       if (b->text().toStdString() == isp) ispBox = b;
     ASSERT_NE(ispBox, nullptr);
-    for (QCheckBox* b : {d.ckbParameter1, d.ckbParameter2, d.ckbParameter3, d.ckbParameter4}) b->setChecked(false);
+    for (QCheckBox* b : {ui.ckbParameter1, ui.ckbParameter2, ui.ckbParameter3, ui.ckbParameter4}) b->setChecked(false);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       Bytes chip = data;
@@ -234,7 +240,7 @@ TEST(ProgramDialog, Lpc900VerifyComparesTheChipsCrcsWithTheBuffer) {
       r.unit().UpdateState([&](sim::UnitState& s) { s.socket.zones[0].memory.Write(0, chip); });
       ispBox->setChecked(c.wholeFlash);
       const int buzzes = r.Buzzes();
-      d.BtnProgram->click();
+      ui.BtnProgram->click();
       if (c.flipAt < 0) {
         EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
         EXPECT_EQ(r.Light(), kLightEnded);
@@ -250,7 +256,7 @@ TEST(ProgramDialog, Lpc900VerifyComparesTheChipsCrcsWithTheBuffer) {
       EXPECT_FALSE(r.unit().State().chipPowered);
       EXPECT_EQ(r.SocketZone(0, chip.size()), chip) << "a verify writes nothing";
     }
-    d.BtnCancel->click();
+    ui.BtnCancel->click();
   });
   EXPECT_TRUE(shown);
 }
@@ -260,25 +266,28 @@ TEST(ProgramDialog, RememberedBoxesComeBackWhenReopenedAndGoWithANewChip) {
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
   r.FillBuffer(5);
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
-    QTest::mouseClick(d.ImageBeep, Qt::LeftButton);  // sound off
-    d.edEndAdr->setText("000000FF");
-    d.BtnProgram->click();
-    EXPECT_EQ(d.edCNT->text(), "1");
-    d.BtnCancel->click();  // closed by the exit button: still saved
+    const testing::ProgramControls ui(d);
+    QTest::mouseClick(ui.ImageBeep, Qt::LeftButton);  // sound off
+    ui.edEndAdr->setText("000000FF");
+    ui.BtnProgram->click();
+    EXPECT_EQ(ui.edCNT->text(), "1");
+    ui.BtnCancel->click();  // closed by the exit button: still saved
   }));
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
-    EXPECT_FALSE(d.ckbSound->isChecked());
-    EXPECT_EQ(d.edEndAdr->text(), "000000FF");
-    EXPECT_EQ(d.edCNT->text(), "1");
-    EXPECT_TRUE(d.ckbCode->isChecked());
+    const testing::ProgramControls ui(d);
+    EXPECT_FALSE(ui.ckbSound->isChecked());
+    EXPECT_EQ(ui.edEndAdr->text(), "000000FF");
+    EXPECT_EQ(ui.edCNT->text(), "1");
+    EXPECT_TRUE(ui.ckbCode->isChecked());
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
   }));
   ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
-    EXPECT_TRUE(d.ckbSound->isChecked()) << "a new chip brings its defaults";
-    EXPECT_EQ(d.edCNT->text(), "0");
-    EXPECT_EQ(d.edEndAdr->text(), "000000FF") << "AT24C02's zone ends there";
+    const testing::ProgramControls ui(d);
+    EXPECT_TRUE(ui.ckbSound->isChecked()) << "a new chip brings its defaults";
+    EXPECT_EQ(ui.edCNT->text(), "0");
+    EXPECT_EQ(ui.edEndAdr->text(), "000000FF") << "AT24C02's zone ends there";
     d.reject();
   }));
 }
@@ -291,12 +300,13 @@ TEST(ProgramDialog, HiddenOrDisabledBoxesAreShownUntickedAndProtectModeLocksTheP
   record.Store(ControlKind::CheckBox, "ckbParameter1", 1);
   w.State().ProjectState.ProtectMode = true;
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     EXPECT_EQ(FirstLine(d), "操作|Read ID -> Erase -> Program -> Verify");
-    EXPECT_TRUE(d.ckbParameter1->isHidden());
-    EXPECT_FALSE(d.ckbParameter1->isChecked());
-    EXPECT_FALSE(d.pnlProgram->isEnabled());
-    EXPECT_FALSE(d.pnlCNT->isEnabled());
-    EXPECT_TRUE(d.ckbCode->isChecked()) << "a box inside the locked panel keeps its tick";
+    EXPECT_TRUE(ui.ckbParameter1->isHidden());
+    EXPECT_FALSE(ui.ckbParameter1->isChecked());
+    EXPECT_FALSE(ui.pnlProgram->isEnabled());
+    EXPECT_FALSE(ui.pnlCNT->isEnabled());
+    EXPECT_TRUE(ui.ckbCode->isChecked()) << "a box inside the locked panel keeps its tick";
     d.reject();
   }));
 }
@@ -306,25 +316,26 @@ TEST(ProgramDialog, TheSerialNumberBoxNeedsSerialNumbersAndTheCountMustBeANumber
   TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
   r.FillBuffer(9);
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     r.rig.prompt.asked.clear();
-    d.ckbINC->click();
-    EXPECT_FALSE(d.ckbINC->isChecked());
+    ui.ckbINC->click();
+    EXPECT_FALSE(ui.ckbINC->isChecked());
     ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
     EXPECT_EQ(r.rig.prompt.asked[0].text, Msg(S_SetSNFirst));
     EXPECT_EQ(r.rig.prompt.asked[0].title, Msg(S_Hint));
 
     // A count that is not a number stops the chip before the programmer hears of it.
-    d.edCNT->setText("12x");
+    ui.edCNT->setText("12x");
     const int lightBefore = r.Light();
     const auto writes = r.rig.link->calls["Write"];
     r.rig.prompt.asked.clear();
-    d.BtnProgram->click();
+    ui.BtnProgram->click();
     ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
     EXPECT_EQ(r.rig.prompt.asked[0].text, "'12x' is not a valid integer value");
     EXPECT_EQ(r.rig.link->calls["Write"], writes);
     EXPECT_EQ(r.Light(), lightBefore);
-    EXPECT_TRUE(d.BtnProgram->isEnabled());
-    EXPECT_TRUE(d.pnlProgram->isEnabled());
+    EXPECT_TRUE(ui.BtnProgram->isEnabled());
+    EXPECT_TRUE(ui.pnlProgram->isEnabled());
     d.reject();
   }));
   (void)w;
@@ -345,20 +356,21 @@ TEST(ProgramDialog, EachProgrammedChipGetsTheNextSerialNumberAndTheFileKeepsIt) 
 
   auto serialOf = [](const Bytes& chip) { return Bytes(chip.begin() + 0x10, chip.begin() + 0x12); };
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
-    d.ckbINC->click();
-    ASSERT_TRUE(d.ckbINC->isChecked());
-    d.BtnProgram->click();
+    const testing::ProgramControls ui(d);
+    ui.ckbINC->click();
+    ASSERT_TRUE(ui.ckbINC->isChecked());
+    ui.BtnProgram->click();
     EXPECT_EQ(serialOf(r.SocketZone(0, 0x100)), start) << "the chip gets the number shown";
-    EXPECT_EQ(LastColour(d), d.HintBar1->clDefaultStringColor());
+    EXPECT_EQ(LastColour(d), ui.HintBar1->clDefaultStringColor());
 
     r.InsertBlankChip();
-    d.BtnProgram->click();
+    ui.BtnProgram->click();
     EXPECT_EQ(serialOf(r.SocketZone(0, 0x100)), (Bytes{0x42, 0x00})) << "the next chip, the next number";
 
     // A chip that fails keeps its number for the chip after it.
     r.RemoveChip();
-    d.BtnProgram->click();
-    EXPECT_NE(LastColour(d), d.HintBar1->clDefaultStringColor());
+    ui.BtnProgram->click();
+    EXPECT_NE(LastColour(d), ui.HintBar1->clDefaultStringColor());
     d.reject();
   }));
   const Bytes next = {0x43, 0x00};
@@ -387,11 +399,12 @@ TEST(ProgramDialog, ARunThatProgramsNothingClaimsNoSerialNumber) {
   w.State().OperationList = blankOnly;
 
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
-    d.ckbINC->click();
-    ASSERT_TRUE(d.ckbINC->isChecked());
-    d.BtnProgram->click();
-    EXPECT_EQ(LastColour(d), d.HintBar1->clDefaultStringColor()) << LastLine(d);
-    const StatusLineModel& lines = d.HintBar1->History();
+    const testing::ProgramControls ui(d);
+    ui.ckbINC->click();
+    ASSERT_TRUE(ui.ckbINC->isChecked());
+    ui.BtnProgram->click();
+    EXPECT_EQ(LastColour(d), ui.HintBar1->clDefaultStringColor()) << LastLine(d);
+    const StatusLineModel& lines = ui.HintBar1->History();
     for (std::size_t i = 0; i < lines.Count(); ++i)
       EXPECT_EQ(lines.At(i).text.find(Msg(S_SN_OKINCDefaultAlgo)), std::string::npos) << lines.At(i).text;
     d.reject();
@@ -413,25 +426,26 @@ TEST(ProgramDialog, APluginWritesEachChipsBytesAndHearsOfEachProgrammedChip) {
 
   auto serialOf = [](const Bytes& chip) { return std::string(chip.begin() + 0x10, chip.begin() + 0x18); };
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
-    d.ckbINC->click();
-    ASSERT_TRUE(d.ckbINC->isChecked());
-    d.BtnProgram->click();
+    const testing::ProgramControls ui(d);
+    ui.ckbINC->click();
+    ASSERT_TRUE(ui.ckbINC->isChecked());
+    ui.BtnProgram->click();
     EXPECT_EQ(serialOf(r.SocketZone(0, 0x100)), "00000001");
     // The plug-in's word comes among the run's lines (the time line ends the run).
-    const StatusLineModel& lines = d.HintBar1->History();
+    const StatusLineModel& lines = ui.HintBar1->History();
     bool told = false;
     for (std::size_t i = 0; i < lines.Count(); ++i)
       told = told || lines.At(i).text.find("Serial number 00000001 programmed.") != std::string::npos;
     EXPECT_TRUE(told) << LastLine(d);
 
     r.InsertBlankChip();
-    d.BtnProgram->click();
+    ui.BtnProgram->click();
     EXPECT_EQ(serialOf(r.SocketZone(0, 0x100)), "00000002");
 
     // A plug-in that cannot be found ends the chip before anything is programmed.
     sn.UserDllName = "Gone.dll";
     r.InsertBlankChip();
-    d.BtnProgram->click();
+    ui.BtnProgram->click();
     EXPECT_EQ(LastLine(d).rfind(ErrorLineStart(ec::SnBeforeProgram), 0), 0u) << LastLine(d);
     EXPECT_EQ(r.SocketZone(0, 0x100), Bytes(0x100, 0xFF));
     d.reject();
@@ -443,22 +457,23 @@ TEST(ProgramDialog, AddressEditsTakeUpperCaseHexOnlyAndEnterMovesOn) {
   r.Start("ATMEL", "AT24C02", 8);
   r.FillBuffer(4);
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
-    d.edBgnAdr->clear();
-    d.edBgnAdr->setFocus();
-    QTest::keyClicks(d.edBgnAdr, "1g-a");
-    EXPECT_EQ(d.edBgnAdr->text(), "1A");
-    QTest::keyClick(d.edBgnAdr, Qt::Key_Backspace);
-    EXPECT_EQ(d.edBgnAdr->text(), "1");
-    QTest::keyClick(d.edBgnAdr, Qt::Key_Return);
-    EXPECT_EQ(d.focusWidget(), d.edEndAdr);
-    d.edEndAdr->setText("1F");
-    QTest::keyClick(d.edEndAdr, Qt::Key_Return);  // programs
-    EXPECT_EQ(d.edCNT->text(), "1");
-    d.ckbCode->click();
-    EXPECT_FALSE(d.edBgnAdr->isEnabled());
-    EXPECT_FALSE(d.edEndAdr->isEnabled());
-    d.ckbCode->click();
-    EXPECT_TRUE(d.edBgnAdr->isEnabled());
+    const testing::ProgramControls ui(d);
+    ui.edBgnAdr->clear();
+    ui.edBgnAdr->setFocus();
+    QTest::keyClicks(ui.edBgnAdr, "1g-a");
+    EXPECT_EQ(ui.edBgnAdr->text(), "1A");
+    QTest::keyClick(ui.edBgnAdr, Qt::Key_Backspace);
+    EXPECT_EQ(ui.edBgnAdr->text(), "1");
+    QTest::keyClick(ui.edBgnAdr, Qt::Key_Return);
+    EXPECT_EQ(d.focusWidget(), ui.edEndAdr);
+    ui.edEndAdr->setText("1F");
+    QTest::keyClick(ui.edEndAdr, Qt::Key_Return);  // programs
+    EXPECT_EQ(ui.edCNT->text(), "1");
+    ui.ckbCode->click();
+    EXPECT_FALSE(ui.edBgnAdr->isEnabled());
+    EXPECT_FALSE(ui.edEndAdr->isEnabled());
+    ui.ckbCode->click();
+    EXPECT_TRUE(ui.edBgnAdr->isEnabled());
     d.reject();
   }));
   // Only the range 1..1F went to the chip.
@@ -480,10 +495,11 @@ TEST(ProgramDialog, ConfigurationItemsBeyondTheFourBoxesAreSaidToBeLeftOut) {
   };
   r.rig.prompt.asked.clear();
   TfrmProgram d(host, &w);
+  const testing::ProgramControls ui(d);
   ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
   EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_TooManyConfigItems));
   EXPECT_EQ(r.rig.prompt.asked[0].title, Msg(S_Hint));
-  EXPECT_EQ(d.ckbParameter4->text(), "Item 4") << "the items that got a box keep it";
+  EXPECT_EQ(ui.ckbParameter4->text(), "Item 4") << "the items that got a box keep it";
 }
 
 TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
@@ -504,11 +520,12 @@ TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
   testing::HexView(w).SetReadOnly(true);
   {
     TfrmProgram d(host, &w);
+    const testing::ProgramControls ui(d);
     d.setProperty("Tag", kTagProgram);
     d.show();
-    EXPECT_FALSE(d.ckbCode->isChecked());
-    EXPECT_FALSE(d.ckbCode->isEnabled());
-    d.ckbINC->click();
+    EXPECT_FALSE(ui.ckbCode->isChecked());
+    EXPECT_FALSE(ui.ckbCode->isEnabled());
+    ui.ckbINC->click();
     EXPECT_EQ(settingsShown, 1);
     EXPECT_EQ(hcs.Hcs301Data, 0x20) << "corrected to packed decimal";
     EXPECT_TRUE(hcs.Hcs301On);
@@ -516,7 +533,7 @@ TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
     ASSERT_GE(zone3.size(), 16u);
     EXPECT_EQ(Bytes(zone3.begin() + 12, zone3.begin() + 16), (Bytes{0x00, 0x00, 0x00, 0x20}));
     EXPECT_TRUE(testing::HexView(w).GetReadOnly()) << "the lock comes back";
-    d.ckbINC->click();  // unticked once shown: the counter is off again
+    ui.ckbINC->click();  // unticked once shown: the counter is off again
     EXPECT_FALSE(hcs.Hcs301On);
     d.close();
   }
@@ -579,14 +596,15 @@ TEST(OperationCommands, AutomaticProgramAsksFirstAndOpensTheAutomaticMode) {
   int tag = 0;
   ASSERT_TRUE(r.WithProgramDialog(
       [&](TfrmProgram& d) {
+        const testing::ProgramControls ui(d);
         tag = d.Tag();
-        EXPECT_TRUE(d.BtnProgram->isHidden());
-        EXPECT_FALSE(d.BtnAutoRun->isHidden());
-        EXPECT_FALSE(d.BtnAutoRun->isEnabled()) << "the mode starts at once";
-        EXPECT_TRUE(d.AutoRunTimer.Active());
-        d.BtnCancel->click();  // leaves the mode
-        EXPECT_TRUE(d.BtnAutoRun->isEnabled());
-        d.BtnCancel->click();  // closes
+        EXPECT_TRUE(ui.BtnProgram->isHidden());
+        EXPECT_FALSE(ui.BtnAutoRun->isHidden());
+        EXPECT_FALSE(ui.BtnAutoRun->isEnabled()) << "the mode starts at once";
+        EXPECT_TRUE(d.AutoRunTimer().Active());
+        ui.BtnCancel->click();  // leaves the mode
+        EXPECT_TRUE(ui.BtnAutoRun->isEnabled());
+        ui.BtnCancel->click();  // closes
       },
       true));
   EXPECT_EQ(tag, kTagAutoProgram);
@@ -596,11 +614,12 @@ TEST(ProgramDialog, WideCaptionsFitAndTheSerialNumberDialogsToo) {
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
   ASSERT_TRUE(r.WithProgramDialog([](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "program-dialog-wide"));
     // The status line sits on the dialog's bottom edge, framed in the dialogs' line colour.
-    EXPECT_EQ(d.HintBar1->geometry().bottom(), d.rect().bottom());
-    EXPECT_EQ(d.HintBar1->clLineColor(), 4079166);
-    d.BtnCancel->click();
+    EXPECT_EQ(ui.HintBar1->geometry().bottom(), d.rect().bottom());
+    EXPECT_EQ(ui.HintBar1->clLineColor(), 4079166);
+    ui.BtnCancel->click();
   }));
   TfrmAutoInc serialNumbers(w.SerialNumbers().DialogHost(), &w);
   EXPECT_TRUE(testing::CaptionsFitWhenWide(serialNumbers, "serial-number-dialog-wide"));

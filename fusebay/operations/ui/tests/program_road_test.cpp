@@ -53,15 +53,16 @@ TEST(ProgramRoad, SelectOpenAHexFileProgramAndSucceed) {
   ASSERT_TRUE(testing::Named<QToolButton>(w, "BtnProgram")->isEnabled());
   bool ran = false;
   auto program = testing::ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     SaveShot(d, "road-5-program-dialog");
-    d.BtnProgram->click();
+    ui.BtnProgram->click();
     ran = true;
     EXPECT_TRUE(LastLine(d).starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << LastLine(d);
-    EXPECT_EQ(d.edCNT->text(), "1");
-    EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
-    EXPECT_TRUE(d.BtnProgram->isEnabled());
+    EXPECT_EQ(ui.edCNT->text(), "1");
+    EXPECT_EQ(ui.ProgressBar->Progress(), ui.ProgressBar->MaxValue());
+    EXPECT_TRUE(ui.BtnProgram->isEnabled());
     SaveShot(d, "road-6-program-success");
-    d.BtnCancel->click();
+    ui.BtnCancel->click();
   });
   testing::Named<QToolButton>(w, "BtnProgram")->click();
   ASSERT_EQ(program->answered(), 1);

@@ -149,7 +149,7 @@ void WithSetup(TfrmProgram& program, const std::function<void(TfrmProgramSetup&)
     ++answered;
     act(s);
   });
-  program.BtnSetup->click();
+  testing::Named<QPushButton>(program, "BtnSetup")->click();
   EXPECT_EQ(answered, 1);
 }
 
@@ -163,6 +163,7 @@ TEST(ProgramSetup, SetWritesTheListAndTheFirstLineCancelAndEscapeWriteNothing) {
   const std::string defaultLine = "操作|Erase -> Read ID -> Program -> Verify -> Protect";
 
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     EXPECT_EQ(FirstLine(d), defaultLine);
     // Cancel and Escape after changes leave list, line and record alone.
     WithSetup(d, [](TfrmProgramSetup& s) {
@@ -209,7 +210,7 @@ TEST(ProgramSetup, SetWritesTheListAndTheFirstLineCancelAndEscapeWriteNothing) {
       EXPECT_TRUE(s.pnlAuto->isHidden());
       s.reject();
     });
-    d.BtnCancel->click();
+    ui.BtnCancel->click();
   }));
   EXPECT_EQ(record.CheckState[static_cast<std::size_t>(record.Find(ControlKind::CheckBox, "ckbManual"))], 1);
 
@@ -230,9 +231,10 @@ TEST(ProgramSetup, TheAutomaticModeAsksForTheListFirst) {
     s.BtnSet->click();
   });
   auto program = testing::ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
     EXPECT_EQ(FirstLine(d), OperationListText(w.State().OperationList));
-    d.BtnCancel->click();  // leaves the automatic mode
-    d.BtnCancel->click();
+    ui.BtnCancel->click();  // leaves the automatic mode
+    ui.BtnCancel->click();
   });
   w.menuAutoProgramClick();
   EXPECT_EQ(caption, Msg(S_SetOperationList));

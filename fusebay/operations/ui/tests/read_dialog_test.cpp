@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -172,10 +173,10 @@ TEST(ReadDialog, ABlankCheckToTheEndShowsItsReportThenFails) {
     auto result = ModalAnswer::For<TfrmResult>([&](TfrmResult& window) {
       reported = true;
       EXPECT_TRUE(d.isHidden()) << "the dialog steps aside for the report";
-      const QStringList lines = window.txtResult->toPlainText().split('\n');
+      const QStringList lines = testing::Named<QPlainTextEdit>(window, "txtResult")->toPlainText().split('\n');
       ASSERT_EQ(lines.size(), 5);
       EXPECT_EQ(lines[3].toStdString(), "    00001234      5A");
-      EXPECT_EQ(window.ResultText.count("\r\n"), 4);
+      EXPECT_EQ(window.ResultText().count("\r\n"), 4);
       testing::SaveShot(window, "frmResult-blank");
       QTest::keyClick(&window, Qt::Key_Escape);
     });
@@ -229,13 +230,13 @@ TEST(ReadDialog, VerifyPassesOrNamesTheWordOfTheFirstDifference) {
     r.SetBuffer(0, buffer);
     d.ckbOverResult->setChecked(true);
     auto result = ModalAnswer::For<TfrmResult>([&](TfrmResult& window) {
-      const QStringList lines = window.txtResult->toPlainText().split('\n');
+      const QStringList lines = testing::Named<QPlainTextEdit>(window, "txtResult")->toPlainText().split('\n');
       ASSERT_GE(lines.size(), 5);
       EXPECT_EQ(lines[3].toStdString(), "    00000010L     " + QString::asprintf("%02X", code[0x21]).toStdString() +
                                             "           " + QString::asprintf("%02X", buffer[0x21]).toStdString());
       EXPECT_TRUE(lines[4].startsWith("    00000020H     "));
       testing::SaveShot(window, "frmResult-verify");
-      window.BtnClose->click();
+      testing::Named<QPushButton>(window, "BtnClose")->click();
     });
     d.BtnRead->click();
     EXPECT_EQ(result->answered(), 1);
@@ -384,10 +385,10 @@ TEST(ReadDialog, TheReportIsSavedAsTextThatReadsBackLineForLine) {
   const std::filesystem::path folder = testing::FreshTestFolder("report");
   TfrmResult window(w.Context());
   const std::vector<std::string> lines = {" =============== 代码区 =============== ", "", "    00000010      5A", ""};
-  window.ResultText = QString::fromStdString(JoinReportLines(lines));
+  window.SetResultText(QString::fromStdString(JoinReportLines(lines)));
   window.show();
-  window.ChooseFile = [&] { return QString::fromStdString((folder / "report.txt").string()); };
-  window.BtnSave->click();
+  window.SetFileChooser([&] { return QString::fromStdString((folder / "report.txt").string()); });
+  testing::Named<QPushButton>(window, "BtnSave")->click();
   std::ifstream in(folder / "report.txt", std::ios::binary);
   std::vector<std::string> read;
   for (std::string line; std::getline(in, line);) {
@@ -399,12 +400,12 @@ TEST(ReadDialog, TheReportIsSavedAsTextThatReadsBackLineForLine) {
 
   // A file that cannot be written is said; the report stays.
   r.rig.prompt.asked.clear();
-  window.ChooseFile = [&] { return QString::fromStdString((folder / "missing" / "report.txt").string()); };
-  window.BtnSave->click();
+  window.SetFileChooser([&] { return QString::fromStdString((folder / "missing" / "report.txt").string()); });
+  testing::Named<QPushButton>(window, "BtnSave")->click();
   EXPECT_EQ(r.rig.prompt.asked.size(), 1u);
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(window.updatesEnabled());
-  EXPECT_TRUE(window.txtResult->toPlainText().contains("00000010"));
+  EXPECT_TRUE(testing::Named<QPlainTextEdit>(window, "txtResult")->toPlainText().contains("00000010"));
   window.close();
 }
 
@@ -439,7 +440,8 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
   EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnErase")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuErase")->shortcut(), QKeySequence(Qt::Key_F8));
   {
-    auto answer = ModalAnswer::For<TfrmErase>([](TfrmErase& d) { d.BtnClose->click(); });
+    auto answer = ModalAnswer::For<TfrmErase>(
+        [](TfrmErase& d) { testing::Named<QPushButton>(d, "BtnClose")->click(); });
     w.MenuItem("menuErase")->trigger();
     EXPECT_EQ(answer->answered(), 1);
   }
