@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "fusebay/app/link_start.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/testing/test_folder.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
@@ -77,7 +78,7 @@ void WholeJob(const std::filesystem::path& folder) {
     d.BtnProgram->click();
     result = testing::LastLine(d);
     testing::SaveShot(d, "default-run-program-success");
-    d.BtnCancel->click();
+    testing::Named<QPushButton>(d, "BtnCancel")->click();
   });
   testing::Named<QToolButton>(w, "BtnProgram")->click();
   ASSERT_EQ(program->answered(), 1);

@@ -25,12 +25,16 @@ class TfmHispeed : public QDialog {
   // The memo's text for NoticeKind.
   QString NoticeText() const;
 
-  QPlainTextEdit* Memo1 = nullptr;
-  QLabel* Image1 = nullptr;
-  QPushButton* Button1 = nullptr;
-
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  struct Widgets {
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* Button1 = nullptr;
+  };
+  Widgets ui_;
 };
 
 }  // namespace fb

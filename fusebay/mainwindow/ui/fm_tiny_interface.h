@@ -20,13 +20,18 @@ class TfmTinyInterface : public QDialog {
   std::uint32_t InterfaceType = 0;
   std::string Adapter;  // the chip's adapter text, shown under the picture
 
-  QLabel* Image1 = nullptr;
   // Label1 .. Label10: the connector's pins; Label11: the adapter text.
-  QLabel* Label[12] = {};
-  QPushButton* Button1 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  struct Widgets {
+    QLabel* Image1 = nullptr;
+    QLabel* Label[12] = {};
+    QPushButton* Button1 = nullptr;
+  };
+  Widgets ui_;
 };
 
 }  // namespace fb

@@ -40,13 +40,15 @@ class TfrmAbout : public QDialog {
             const std::filesystem::path& programFile, const std::string& firmware = {},
             QWidget* parent = nullptr);
 
-  QLabel *lblP3 = nullptr, *lblProgramVersion = nullptr, *lblDevice = nullptr, *lblBin = nullptr,
-         *lblFirmware = nullptr, *lblWeb = nullptr;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Widgets {
+    QLabel *lblP3 = nullptr, *lblProgramVersion = nullptr, *lblDevice = nullptr, *lblBin = nullptr,
+           *lblFirmware = nullptr, *lblWeb = nullptr;
+  };
+  Widgets ui_;
   QString web_;
 };
 
@@ -56,10 +58,12 @@ class TfrmAppUpgrade : public QDialog {
  public:
   TfrmAppUpgrade(const std::filesystem::path& programFolder, QWidget* parent = nullptr);
 
-  QLabel* Label1 = nullptr;
-  QPushButton *Button1 = nullptr, *Button2 = nullptr;
-
  private:
+  struct Widgets {
+    QLabel* Label1 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr;
+  };
+  Widgets ui_;
   QString download_;
 };
 

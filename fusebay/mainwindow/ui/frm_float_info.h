@@ -25,15 +25,20 @@ class TfrmFloatInfo : public QWidget {
 
   // Shows the window centred on the screen without taking the focus.
   void ShowWaiting();
-
-  QWidget* PaintBox = nullptr;
-  QLabel* lblInfor = nullptr;
-  QTimer* Timer = nullptr;
-  std::array<QPixmap, kFrames> ImgWait;
+  const QPixmap& WaitFrame(int index) const { return ui_.ImgWait[static_cast<std::size_t>(index)]; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+
+ private:
+  struct Widgets {
+    QWidget* PaintBox = nullptr;
+    QLabel* lblInfor = nullptr;
+    QTimer* Timer = nullptr;
+    std::array<QPixmap, kFrames> ImgWait;
+  };
+  Widgets ui_;
 };
 
 }  // namespace fb

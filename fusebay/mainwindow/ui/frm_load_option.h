@@ -45,18 +45,6 @@ class TfrmLoadOption : public QDialog {
   ~TfrmLoadOption() override;
 
   // --- controls (form names) -------------------------------------------------------------------
-  TProBar* ProgressBar = nullptr;
-  QGroupBox* gbFormat = nullptr;
-  QRadioButton *rdbBin = nullptr, *rdbHex = nullptr, *rdbOTP = nullptr, *rdbS19 = nullptr,
-               *rdbTEK = nullptr, *rdbETEK = nullptr, *rdbPof = nullptr;
-  QCheckBox* ckbMore = nullptr;
-  QPushButton *BtnLoad = nullptr, *BtnCancel = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QLabel *Label1 = nullptr, *Label2 = nullptr;
-  QComboBox* cmbLoadStyle = nullptr;
-  QLineEdit *edBuffBgn = nullptr, *edFileBgn = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
-  QComboBox* cmbClearBuff = nullptr;
 
   // --- members -------------------------------------------------------------------------------
   std::uint8_t FileFormat = lffBinary;
@@ -95,6 +83,21 @@ class TfrmLoadOption : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Widgets {
+    TProBar* ProgressBar = nullptr;
+    QGroupBox* gbFormat = nullptr;
+    QRadioButton *rdbBin = nullptr, *rdbHex = nullptr, *rdbOTP = nullptr, *rdbS19 = nullptr,
+                 *rdbTEK = nullptr, *rdbETEK = nullptr, *rdbPof = nullptr;
+    QCheckBox* ckbMore = nullptr;
+    QPushButton *BtnLoad = nullptr, *BtnCancel = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QComboBox* cmbLoadStyle = nullptr;
+    QLineEdit *edBuffBgn = nullptr, *edFileBgn = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QComboBox* cmbClearBuff = nullptr;
+  };
+  Widgets ui_;
   void BuildControls();
   void FormatChosen(QRadioButton* button);
   QRadioButton* SelectedFormat() const;

@@ -30,17 +30,19 @@ class TfrmUpgrade : public QDialog {
   int BoardVersion() const { return board_; }
   bool Running() const { return running_; }
 
-  QCheckBox *ckbOn = nullptr, *ckbOff = nullptr, *ckbBoot = nullptr;
-  QLabel *lblOnOldV = nullptr, *lblOnNewV = nullptr, *lblOnResult = nullptr;
-  QLabel *lblOffOldV = nullptr, *lblOffNewV = nullptr, *lblOffResult = nullptr;
-  QLabel *lblBootOldV = nullptr, *lblBootNewV = nullptr, *lblBootResult = nullptr;
-  QPushButton *BtnExecute = nullptr, *BtnCancel = nullptr;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  struct Widgets {
+    QCheckBox *ckbOn = nullptr, *ckbOff = nullptr, *ckbBoot = nullptr;
+    QLabel *lblOnOldV = nullptr, *lblOnNewV = nullptr, *lblOnResult = nullptr;
+    QLabel *lblOffOldV = nullptr, *lblOffNewV = nullptr, *lblOffResult = nullptr;
+    QLabel *lblBootOldV = nullptr, *lblBootNewV = nullptr, *lblBootResult = nullptr;
+    QPushButton *BtnExecute = nullptr, *BtnCancel = nullptr;
+  };
+  Widgets ui_;
   void Pump();
 
   CBasicComm& comm_;

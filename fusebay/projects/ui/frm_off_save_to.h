@@ -39,11 +39,6 @@ class TfrmOffSaveTo : public QDialog {
  public:
   explicit TfrmOffSaveTo(const OffSaveToLinks& links, QWidget* parent = nullptr);
 
-  QLineEdit *edProjectName = nullptr, *edSecurity = nullptr, *edConfirm = nullptr, *editMultiCtrl = nullptr,
-            *edMemo = nullptr;
-  QRadioButton *rdbInnerFlash = nullptr, *rdbCFCard = nullptr;
-  QPushButton *BtnOK = nullptr, *BtnClose = nullptr, *BtnPreview = nullptr;
-
   void FormShow();
   void BtnOKClick();
   void BtnCloseClick() { reject(); }
@@ -55,6 +50,13 @@ class TfrmOffSaveTo : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Widgets {
+    QLineEdit *edProjectName = nullptr, *edSecurity = nullptr, *edConfirm = nullptr, *editMultiCtrl = nullptr,
+              *edMemo = nullptr;
+    QRadioButton *rdbInnerFlash = nullptr, *rdbCFCard = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnClose = nullptr, *BtnPreview = nullptr;
+  };
+  Widgets ui_;
   void Tell(const std::string& text);
   QLineEdit* Edit(const char* name, QWidget* parent);
 

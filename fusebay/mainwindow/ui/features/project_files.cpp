@@ -255,7 +255,7 @@ void ProjectFiles::ReadChecksumZones(bool checkSumConfig) {
   TfrmSetting dialog(ws_.state.Settings, *ws_.chip, ws_.state.ModelFlags.CanBatch, &ws_.window);
   tgFormOption& record = ws_.dialogs.Records()[foSetting];
   LoadFormOption(dialog, record);
-  if (!checkSumConfig) dialog.ckbZone[3]->setChecked(false);
+  if (!checkSumConfig) dialog.LeaveOutChecksumZone(3);
   dialog.ApplyChecksumZones();
   SaveFormOption(dialog, record);
 }

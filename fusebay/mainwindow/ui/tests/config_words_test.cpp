@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/controls/ui/tests/render_support.h"
 #include "fusebay/mainwindow/ui/config_words_ui.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
@@ -306,7 +307,7 @@ TEST_F(ConfigWordsTest, TickedItemIsProgrammedInItsPhase) {
     d.BtnProgram->click();
     EXPECT_TRUE(LastLine(d).starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << LastLine(d);
     dialog = nullptr;
-    d.BtnCancel->click();
+    testing::Named<QPushButton>(d, "BtnCancel")->click();
   });
   w.Context().pump = pump;
   ASSERT_TRUE(shown);

@@ -60,11 +60,11 @@ struct Typed {
 };
 
 void Fill(TfrmAutoInc& d, const Typed& t) {
-  d.cmbZone->setCurrentIndex(t.zoneItem);
-  d.edBgn->setText(t.bgn);
-  d.edEnd->setText(t.end);
+  testing::Named<QComboBox>(d, "cmbZone")->setCurrentIndex(t.zoneItem);
+  testing::Named<QLineEdit>(d, "edBgn")->setText(t.bgn);
+  testing::Named<QLineEdit>(d, "edEnd")->setText(t.end);
   d.edStep->setText(t.step);
-  (t.dec ? d.rdbDec : d.rdbHex)->setChecked(true);
+  (t.dec ? d.rdbDec : testing::Named<QRadioButton>(d, "rdbHex"))->setChecked(true);
   d.ckbFromHei->setChecked(t.fromHigh);
   d.ckbHeiByte->setChecked(t.heiByte);
 }
@@ -125,37 +125,37 @@ TEST_F(SerialTest, DialogFillsTheAreaAndHandsItToTheHexView) {
 TEST_F(SerialTest, ZoneEntriesAndTheirDefaultRanges) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
-  ASSERT_EQ(dialog.cmbZone->count(), 6);
-  EXPECT_EQ(dialog.cmbZone->itemText(0).toStdString(), w.pBasicInfo()->Zone[0].Name + " Hex");
-  EXPECT_EQ(dialog.cmbZone->itemText(3).toStdString(), w.pBasicInfo()->Zone[1].Name + " Asc");
-  EXPECT_EQ(dialog.edBgn->text(), "00007F8");
-  EXPECT_EQ(dialog.edEnd->text(), "00007FF");
+  ASSERT_EQ(testing::Named<QComboBox>(dialog, "cmbZone")->count(), 6);
+  EXPECT_EQ(testing::Named<QComboBox>(dialog, "cmbZone")->itemText(0).toStdString(), w.pBasicInfo()->Zone[0].Name + " Hex");
+  EXPECT_EQ(testing::Named<QComboBox>(dialog, "cmbZone")->itemText(3).toStdString(), w.pBasicInfo()->Zone[1].Name + " Asc");
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "edBgn")->text(), "00007F8");
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "edEnd")->text(), "00007FF");
   EXPECT_EQ(dialog.lblUnit1->text(), "Word");
-  dialog.cmbZone->setCurrentIndex(2);
-  emit dialog.cmbZone->activated(2);
-  EXPECT_EQ(dialog.edBgn->text(), "0000078");
+  testing::Named<QComboBox>(dialog, "cmbZone")->setCurrentIndex(2);
+  emit testing::Named<QComboBox>(dialog, "cmbZone")->activated(2);
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "edBgn")->text(), "0000078");
   EXPECT_EQ(dialog.lblUnit2->text(), "Byte");
   // Restoring a remembered zone keeps the remembered range.
-  dialog.edBgn->setText("0000070");
-  dialog.cmbZone->setCurrentIndex(0);
-  EXPECT_EQ(dialog.edBgn->text(), "0000070");
+  testing::Named<QLineEdit>(dialog, "edBgn")->setText("0000070");
+  testing::Named<QComboBox>(dialog, "cmbZone")->setCurrentIndex(0);
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "edBgn")->text(), "0000070");
 }
 
 TEST_F(SerialTest, KeyFilterAdmitsHexDigitsInCapitals) {
   TfrmMain& w = Start();
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
-  dialog.edBgn->clear();
-  QTest::keyClicks(dialog.edBgn, "1a-G f9");
-  EXPECT_EQ(dialog.edBgn->text(), "1AF9");
-  QTest::keyClick(dialog.edBgn, Qt::Key_Backspace);
-  EXPECT_EQ(dialog.edBgn->text(), "1AF");
+  testing::Named<QLineEdit>(dialog, "edBgn")->clear();
+  QTest::keyClicks(testing::Named<QLineEdit>(dialog, "edBgn"), "1a-G f9");
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "edBgn")->text(), "1AF9");
+  QTest::keyClick(testing::Named<QLineEdit>(dialog, "edBgn"), Qt::Key_Backspace);
+  EXPECT_EQ(testing::Named<QLineEdit>(dialog, "edBgn")->text(), "1AF");
   dialog.show();
   QApplication::setActiveWindow(&dialog);
-  dialog.edBgn->setFocus();
-  ASSERT_TRUE(dialog.edBgn->hasFocus());
-  QTest::keyClick(dialog.edBgn, Qt::Key_Return);
-  EXPECT_TRUE(dialog.edEnd->hasFocus());
-  QTest::keyClick(dialog.edEnd, Qt::Key_Enter);
+  testing::Named<QLineEdit>(dialog, "edBgn")->setFocus();
+  ASSERT_TRUE(testing::Named<QLineEdit>(dialog, "edBgn")->hasFocus());
+  QTest::keyClick(testing::Named<QLineEdit>(dialog, "edBgn"), Qt::Key_Return);
+  EXPECT_TRUE(testing::Named<QLineEdit>(dialog, "edEnd")->hasFocus());
+  QTest::keyClick(testing::Named<QLineEdit>(dialog, "edEnd"), Qt::Key_Enter);
   EXPECT_TRUE(dialog.edStep->hasFocus());
   QTest::keyClick(dialog.edStep, Qt::Key_Return);
   EXPECT_TRUE(dialog.isVisible());
@@ -217,7 +217,7 @@ TEST_F(SerialTest, NumberSurvivesARestartThroughTheInitialValueFile) {
     // The test button saves the number, then shows the next one.
     TfrmAutoInc dialog(w.SerialNumbers().DialogHost());
     w.LoadFormOption(dialog, w.FormOptions()[foAutoInc]);
-    EXPECT_EQ(dialog.edBgn->text(), "100");
+    EXPECT_EQ(testing::Named<QLineEdit>(dialog, "edBgn")->text(), "100");
     const Bytes first = BufferBytes(w, 0, 0x100, 4);
     dialog.BtnTestNormalClick();
     EXPECT_EQ(FileBytes(file), first);
@@ -327,7 +327,7 @@ TEST_F(SerialTest, ShowingFollowsTheSettingsAndTheProjectProtection) {
     dialog.FormShow();
     EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabNormal);
     EXPECT_TRUE(dialog.edInitFile->text().isEmpty());  // serial numbers are off
-    EXPECT_TRUE(dialog.BtnOK->isEnabled());
+    EXPECT_TRUE(testing::Named<QPushButton>(dialog, "BtnOK")->isEnabled());
   }
   sn.Exist = true;
   sn.UseUserDll = true;
@@ -337,7 +337,7 @@ TEST_F(SerialTest, ShowingFollowsTheSettingsAndTheProjectProtection) {
   EXPECT_EQ(dialog.SNPage->currentWidget(), dialog.tabUser);
   EXPECT_EQ(dialog.cmbAlgoSelect->currentIndex(), 1);
   EXPECT_EQ(dialog.edInitFile->text(), "kept.bin");
-  for (QWidget* b : std::initializer_list<QWidget*>{dialog.BtnOK, dialog.cmbAlgoSelect, dialog.BtnTestNormal,
+  for (QWidget* b : std::initializer_list<QWidget*>{testing::Named<QPushButton>(dialog, "BtnOK"), dialog.cmbAlgoSelect, dialog.BtnTestNormal,
                                                     dialog.BtnResetNormal, dialog.BtnBeforePro,
                                                     dialog.BtnAfterPro, dialog.BtnResetUser})
     EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
@@ -589,15 +589,15 @@ TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {
   EXPECT_EQ(dialog.Edit2->text(), "2");
   EXPECT_EQ(dialog.Edit3->text(), "1a2b");
   EXPECT_EQ(dialog.Edit4->text(), "3");
-  EXPECT_TRUE(dialog.RadioButton2->isChecked());
-  EXPECT_FALSE(dialog.RadioButton1->isChecked());
+  EXPECT_TRUE(testing::Named<QRadioButton>(dialog, "RadioButton2")->isChecked());
+  EXPECT_FALSE(testing::Named<QRadioButton>(dialog, "RadioButton1")->isChecked());
   EXPECT_TRUE(dialog.CheckBox1->isChecked());
   EXPECT_FALSE(testing::SaveFormShot(dialog, "hcs301-dialog").empty());
 
   // A hex letter in the step: nothing is stored, the dialog stays open.
   dialog.Edit3->setText("00FF");
   dialog.Edit4->setText("1A");
-  dialog.RadioButton1->setChecked(true);
+  testing::Named<QRadioButton>(dialog, "RadioButton1")->setChecked(true);
   dialog.Button1Click();
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(Asked(rig_.prompt, Txt(T_Hcs301NotNumber, {"1A"})));
@@ -616,7 +616,7 @@ TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {
   // Cancel keeps everything.
   TfrmHCS301 again(hcs, rig_.prompt, 64, &w);
   again.Edit4->setText("9");
-  again.Button2->click();
+  testing::Named<QPushButton>(again, "Button2")->click();
   EXPECT_EQ(hcs.Hcs301Step, 5);
 }
 
