@@ -23,8 +23,11 @@
 #include "platform/linkvane/linkvane.h"
 
 class QAction;
+class QDockWidget;
+class QLabel;
 class QMenu;
 class QTimer;
+class QToolButton;
 
 namespace fb {
 
@@ -52,6 +55,7 @@ class OperationCommands;
 class RememberedDialogs;
 class SerialNumberCommands;
 class TBinEdit;
+class TExplorer;
 class THexEditCtrl;
 class TStatusBarEx;
 class WindowFrame;
@@ -213,6 +217,19 @@ class TfrmMain : public QMainWindow {
     if (onShutdownStep_) onShutdownStep_(step);
   }
 
+  // The controls the form builder makes for the features, handed to each when it is added.
+  struct Widgets {
+    QWidget* pnl1 = nullptr;
+    QToolButton *BtnSelect = nullptr, *BtnConfig = nullptr, *BtnRead = nullptr, *BtnBlank = nullptr,
+                *BtnProgram = nullptr, *BtnVerify = nullptr, *BtnErase = nullptr, *BtnBatch = nullptr,
+                *BtnTest = nullptr, *BtnProtect = nullptr, *BtnUnprotect = nullptr;
+    QLabel *lblP1 = nullptr, *lblP2 = nullptr;
+    QLabel *imgStatus = nullptr, *imgGreen = nullptr, *imgRed = nullptr;
+    QDockWidget *pnlDrag = nullptr, *pnlDrag2 = nullptr;
+    TExplorer* Explorer1 = nullptr;
+    QMenu* hmenuDevice = nullptr;
+  };
+  Widgets ui_;
   MainState state_;
   AppContext ctx_;
   linkvane::ILinkvane* link_;

@@ -209,6 +209,12 @@ void TfrmOffSaveTo::BtnOKClick() {
   if (links_.chip.Rules.Has(ChipRule::Lpc902Card) && s.Target == 2) links_.chip.WriteBlockSize = kLpc902CardBlock;
 }
 
+void TfrmOffSaveTo::SaveAs(const QString& name, bool onCard) {
+  ui_.edProjectName->setText(name);
+  (onCard ? ui_.rdbCFCard : ui_.rdbInnerFlash)->setChecked(true);
+  ui_.BtnOK->click();
+}
+
 void TfrmOffSaveTo::BtnPreviewClick() {
   if (links_.preview) links_.preview();
 }

@@ -43,6 +43,8 @@ class TfrmOffSaveTo : public QDialog {
   void BtnOKClick();
   void BtnCloseClick() { reject(); }
   void BtnPreviewClick();
+  // Names the project and picks its target as a user would, then OK (with its checks).
+  void SaveAs(const QString& name, bool onCard);
 
  protected:
   void showEvent(QShowEvent* event) override;
