@@ -130,6 +130,10 @@ void TZoneListDialog::InputError() {
 
 TfrmFillData::TfrmFillData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent)
     : TZoneListDialog(std::move(zones), buffer, prompt, parent) {
+  SetupUi();
+}
+
+void TfrmFillData::SetupUi() {
   setObjectName("frmFillData");
   setWindowTitle(tr("填充"));
   ui_.GroupBox1 = new QGroupBox(tr("填充"), this);
@@ -242,6 +246,10 @@ void TfrmFillData::BtnOKClick() {
 TfrmFindData::TfrmFindData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, FindState& state,
                            QWidget* parent)
     : TZoneListDialog(std::move(zones), buffer, prompt, parent), state_(state) {
+  SetupUi();
+}
+
+void TfrmFindData::SetupUi() {
   setObjectName("frmFindData");
   setWindowTitle(tr("查找"));
   MakeZoneList();
@@ -333,6 +341,10 @@ void TfrmFindData::BtnFindClick() {
 
 TfrmLocate::TfrmLocate(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent)
     : TZoneListDialog(std::move(zones), buffer, prompt, parent) {
+  SetupUi();
+}
+
+void TfrmLocate::SetupUi() {
   setObjectName("frmLocate");
   setWindowTitle(tr("定位"));
   MakeZoneList();
@@ -381,6 +393,10 @@ void TfrmLocate::BtnLocateClick() {
 // ---- byte swap ----------------------------------------------------------------------------------
 
 TfrmExchange::TfrmExchange(QWidget* parent) : QDialog(parent) {
+  SetupUi();
+}
+
+void TfrmExchange::SetupUi() {
   setObjectName("frmExchange");
   setWindowTitle(tr("交换"));
   ui_.RadioGroup1 = new QGroupBox(tr("字宽"), this);
@@ -404,7 +420,7 @@ TfrmExchange::TfrmExchange(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmExchange::BtnOKClick() {
-  WordBits = ui_.RadioButton1->isChecked() ? 16 : ui_.RadioButton2->isChecked() ? 32 : 64;
+  wordBits_ = ui_.RadioButton1->isChecked() ? 16 : ui_.RadioButton2->isChecked() ? 32 : 64;
   accept();
 }
 

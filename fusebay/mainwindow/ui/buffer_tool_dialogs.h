@@ -65,8 +65,12 @@ class TfrmFillData : public TZoneListDialog {
  public:
   TfrmFillData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent = nullptr);
 
-  int PresetZone = -1;
-  std::uint32_t PresetBegin = 0, PresetEnd = 0;
+  // The zone and range the dialog opens with (the editor's selection).
+  void PresetRange(int zone, std::uint32_t begin, std::uint32_t end) {
+    PresetZone = zone;
+    PresetBegin = begin;
+    PresetEnd = end;
+  }
 
   void FormShow();
   void cmbZoneChange();
@@ -76,6 +80,7 @@ class TfrmFillData : public TZoneListDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QGroupBox* GroupBox1 = nullptr;
     QLineEdit *edBgn = nullptr, *edEnd = nullptr, *edData = nullptr;
@@ -83,6 +88,8 @@ class TfrmFillData : public TZoneListDialog {
     QPushButton *BtnOK = nullptr, *BtnClose = nullptr;
   };
   Widgets ui_;
+  int PresetZone = -1;
+  std::uint32_t PresetBegin = 0, PresetEnd = 0;
 };
 
 class TfrmFindData : public TZoneListDialog {
@@ -101,6 +108,7 @@ class TfrmFindData : public TZoneListDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QLineEdit *edHex = nullptr, *edAsc = nullptr;
     QPushButton *BtnFind = nullptr, *BtnClose = nullptr;
@@ -122,6 +130,7 @@ class TfrmLocate : public TZoneListDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QLineEdit* edAdr = nullptr;
     QPushButton *BtnLocate = nullptr, *BtnClose = nullptr;
@@ -134,18 +143,21 @@ class TfrmExchange : public QDialog {
  public:
   explicit TfrmExchange(QWidget* parent = nullptr);
 
-  int WordBits = 16;
+  // The word width chosen: 16, 32 or 64 bits.
+  int WordBits() const { return wordBits_; }
 
   void BtnOKClick();
   void BtnCancelClick() { reject(); }
 
  private:
+  void SetupUi();
   struct Widgets {
     QGroupBox* RadioGroup1 = nullptr;
     QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr;
     QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
   };
   Widgets ui_;
+  int wordBits_ = 16;
 };
 
 }  // namespace fb

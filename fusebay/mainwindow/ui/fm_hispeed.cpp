@@ -12,6 +12,10 @@
 namespace fb {
 
 TfmHispeed::TfmHispeed(QWidget* parent) : QDialog(parent) {
+  SetupUi();
+}
+
+void TfmHispeed::SetupUi() {
   setObjectName("fmHispeed");
   setWindowTitle(QString::fromUtf8("提示"));
   ui_.Memo1 = new QPlainTextEdit(this);
@@ -40,7 +44,7 @@ TfmHispeed::TfmHispeed(QWidget* parent) : QDialog(parent) {
 
 QString TfmHispeed::NoticeText() const {
   const QString maker = QString::fromUtf8(kAdapterMaker);
-  if (NoticeKind == 0)
+  if (kind_ == 0)
     return FormText(QString::fromUtf8("请使用%1专用于SUNPLUS的适配座：%2。\n\n芯片在转换座上的放置方法：芯片的缺口向下，靠底放。"))
         .arg(maker, QString::fromUtf8(kAdapterCode));
   return FormText(QString::fromUtf8("选择“芯片名称@HiSpd”型号，并使用%1专用于SUNPLUS的适配座，可以提高芯片的编程速度。")).arg(maker);
@@ -48,8 +52,8 @@ QString TfmHispeed::NoticeText() const {
 
 void TfmHispeed::showEvent(QShowEvent* event) {
   ui_.Memo1->setPlainText(NoticeText());
-  ui_.Image1->setVisible(NoticeKind == 0);
-  if (NoticeKind != 0) {
+  ui_.Image1->setVisible(kind_ == 0);
+  if (kind_ != 0) {
     ui_.Memo1->setFixedWidth(250);
     setFixedWidth(280);
   }

@@ -32,6 +32,10 @@ QPixmap DrawConnector() {
 }  // namespace
 
 TfmTinyInterface::TfmTinyInterface(QWidget* parent) : QDialog(parent) {
+  SetupUi();
+}
+
+void TfmTinyInterface::SetupUi() {
   setObjectName("fmTinyInterface");
   setWindowTitle("Tinyvar");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint);

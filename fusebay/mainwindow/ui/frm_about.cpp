@@ -55,6 +55,11 @@ MakerContact MakerContact::Read(const std::filesystem::path& programFolder) {
 TfrmAbout::TfrmAbout(const FoldersGroup& folders, const std::filesystem::path& programFolder,
                      const std::filesystem::path& programFile, const std::string& firmware, QWidget* parent)
     : QDialog(parent) {
+  SetupUi(folders, programFolder, programFile, firmware);
+}
+
+void TfrmAbout::SetupUi(const FoldersGroup& folders, const std::filesystem::path& programFolder,
+                         const std::filesystem::path& programFile, const std::string& firmware) {
   setObjectName("frmAbout");
   setWindowTitle(tr("关于"));
   auto* column = new QVBoxLayout(this);
@@ -124,6 +129,10 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TfrmAppUpgrade::TfrmAppUpgrade(const std::filesystem::path& programFolder, QWidget* parent) : QDialog(parent) {
+  SetupUi(programFolder);
+}
+
+void TfrmAppUpgrade::SetupUi(const std::filesystem::path& programFolder) {
   setObjectName("frmAppUpgrade");
   setWindowTitle(tr("在线升级"));
   const MakerContact maker = MakerContact::Read(programFolder);

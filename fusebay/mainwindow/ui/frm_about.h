@@ -44,6 +44,8 @@ class TfrmAbout : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi(const FoldersGroup& folders, const std::filesystem::path& programFolder,
+               const std::filesystem::path& programFile, const std::string& firmware);
   struct Widgets {
     QLabel *lblP3 = nullptr, *lblProgramVersion = nullptr, *lblDevice = nullptr, *lblBin = nullptr,
            *lblFirmware = nullptr, *lblWeb = nullptr;
@@ -59,6 +61,7 @@ class TfrmAppUpgrade : public QDialog {
   TfrmAppUpgrade(const std::filesystem::path& programFolder, QWidget* parent = nullptr);
 
  private:
+  void SetupUi(const std::filesystem::path& programFolder);
   struct Widgets {
     QLabel* Label1 = nullptr;
     QPushButton *Button1 = nullptr, *Button2 = nullptr;

@@ -13,7 +13,7 @@
 
 namespace fb {
 
-int TfrmFloatInfo::WaitFrameIndex = 0;
+int TfrmFloatInfo::waitFrameIndex_ = 0;
 
 namespace {
 
@@ -25,9 +25,9 @@ class WaitPicture : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    int& index = TfrmFloatInfo::WaitFrameIndex;
+    const int index = TfrmFloatInfo::NextWaitFrame();
     p.drawPixmap(0, 0, owner_->WaitFrame(index));
-    index = index >= TfrmFloatInfo::kFrames - 1 ? 0 : index + 1;
+    TfrmFloatInfo::SetNextWaitFrame(index >= TfrmFloatInfo::kFrames - 1 ? 0 : index + 1);
   }
 
  private:
@@ -38,6 +38,10 @@ class WaitPicture : public QWidget {
 
 TfrmFloatInfo::TfrmFloatInfo(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  SetupUi();
+}
+
+void TfrmFloatInfo::SetupUi() {
   setObjectName("frmFloatInfo");
   setAttribute(Qt::WA_ShowWithoutActivating);
   QFont font(SubstituteFace("Verdana"));

@@ -19,7 +19,8 @@ class TfrmFloatInfo : public QWidget {
 
   // The next frame to draw; shared by every showing, so a new showing goes on where the last
   // one stopped.
-  static int WaitFrameIndex;
+  static int NextWaitFrame() { return waitFrameIndex_; }
+  static void SetNextWaitFrame(int index) { waitFrameIndex_ = index; }
   static constexpr int kFrames = 4;
   static constexpr int kTickMs = 400;
 
@@ -32,6 +33,7 @@ class TfrmFloatInfo : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QWidget* PaintBox = nullptr;
     QLabel* lblInfor = nullptr;
@@ -39,6 +41,7 @@ class TfrmFloatInfo : public QWidget {
     std::array<QPixmap, kFrames> ImgWait;
   };
   Widgets ui_;
+  static int waitFrameIndex_;
 };
 
 }  // namespace fb

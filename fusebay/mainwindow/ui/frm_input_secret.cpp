@@ -25,6 +25,10 @@ void MakePasswordField(QLineEdit* edit, int length) {
 
 TfrmInputSecret::TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt, QWidget* parent)
     : QDialog(parent), project_(project), prompt_(prompt) {
+  SetupUi();
+}
+
+void TfrmInputSecret::SetupUi() {
   setObjectName("frmInputSecret");
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   auto* column = new QVBoxLayout(this);

@@ -34,6 +34,7 @@ class TfrmInputSecret : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QLabel *Label1 = nullptr, *Label2 = nullptr;
     QLineEdit* edSecret = nullptr;

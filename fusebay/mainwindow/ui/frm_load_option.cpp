@@ -35,6 +35,10 @@ bool IsUpperHexDigit(QChar c) {
 
 TfrmLoadOption::TfrmLoadOption(const LoadOptionHost& host, QWidget* parent)
     : QDialog(parent), host_(host), files_(std::make_unique<CDataFiles>(*host.buffer)) {
+  SetupUi();
+}
+
+void TfrmLoadOption::SetupUi() {
   setObjectName("frmLoadOption");
   setWindowTitle(tr("调入选择"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -169,6 +173,13 @@ QRadioButton* TfrmLoadOption::SelectedFormat() const {
 void TfrmLoadOption::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
+}
+
+void TfrmLoadOption::SetLoadTarget(std::uint32_t zoneMask, int zone, bool allZones, const std::string& file) {
+  ZoneMask = zoneMask;
+  Zone = zone;
+  AllZones = allZones;
+  FileName = file;
 }
 
 void TfrmLoadOption::FormShow() {

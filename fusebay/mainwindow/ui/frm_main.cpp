@@ -444,8 +444,6 @@ void TfrmMain::ShowChipWarning() {
 }
 
 void TfrmMain::ClearDeviceMenu() { frame_->ClearDeviceMenu(); }
-void TfrmMain::FillDeviceMenu() { frame_->FillDeviceMenu(); }
-
 void TfrmMain::RevealEngineeringMenu() {
   // Only a program started in engineering mode offers the console.
   if (!engineeringMode_) return;
@@ -479,31 +477,17 @@ int TfrmMain::SelectChip(const std::string& maker, const std::string& chip) {
 }
 void TfrmMain::BtnSelectClick() { selection_->BtnSelectClick(); }
 void TfrmMain::ResetChipDefaults() { selection_->ResetChipDefaults(); }
-void TfrmMain::FocusBuffer() { ws_->FocusBuffer(); }
 bool TfrmMain::IsProjectLocked() { return ws_->IsProjectLocked(); }
 bool TfrmMain::IsBufferHidden() { return ws_->IsBufferHidden(); }
 FormOptionSet& TfrmMain::FormOptions() { return ws_->dialogs.Records(); }
-void TfrmMain::InitFormOptions() { ws_->dialogs.InitFormOptions(); }
 void TfrmMain::LoadFormOption(QWidget& dialog, const tgFormOption& record) { ::fb::LoadFormOption(dialog, record); }
-void TfrmMain::SaveFormOption(QWidget& dialog, tgFormOption& record) { ::fb::SaveFormOption(dialog, record); }
-void TfrmMain::ResetHiddenCheckBoxes(QWidget& dialog) { ::fb::ResetHiddenCheckBoxes(dialog); }
-void TfrmMain::UpdateCheckSum() { display_->UpdateCheckSum(); }
 void TfrmMain::ShowProjectInfo(const std::string& projectPath) { explorer_->ShowProjectInfo(projectPath); }
 void TfrmMain::ShowSerialNumberInfo() { explorer_->ShowSerialNumberInfo(); }
 void TfrmMain::ShowConfigInfo() { explorer_->ShowConfigInfo(); }
-void TfrmMain::menuAutoINCClick() { serialNumbers_->menuAutoINCClick(); }
 bool TfrmMain::ReadSnInitFile() { return serialNumbers_->ReadSnInitFile(); }
 bool TfrmMain::WriteSnInitFile() { return serialNumbers_->WriteSnInitFile(); }
-void TfrmMain::SetIncOption(bool on) { serialNumbers_->SetIncOption(on); }
-void TfrmMain::MarkSnRanges() { serialNumbers_->MarkSnRanges(); }
-void TfrmMain::BtnReadClick() { operations_->Run(OperationCommand::Read); }
 void TfrmMain::BtnProgramClick() { operations_->Run(OperationCommand::Program); }
 void TfrmMain::menuAutoProgramClick() { operations_->Run(OperationCommand::AutoProgram); }
-void TfrmMain::BtnBlankClick() { operations_->Run(OperationCommand::Blank); }
-void TfrmMain::BtnVerifyClick() { operations_->Run(OperationCommand::Verify); }
-void TfrmMain::BtnEraseClick() { operations_->Run(OperationCommand::Erase); }
-void TfrmMain::BtnOneTouchClick() { operations_->Run(OperationCommand::OneTouch); }
-void TfrmMain::menuBatchProgramClick() { operations_->Run(OperationCommand::Batch); }
 void TfrmMain::SetLinkStatus(bool ok) { links_->SetLinkStatus(ok); }
 int TfrmMain::SetProgrammerState(int state) { return links_->SetProgrammerState(state); }
 int TfrmMain::GetOvercurrentState() { return links_->GetOvercurrentState(); }

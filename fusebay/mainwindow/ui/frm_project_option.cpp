@@ -39,6 +39,10 @@ QLineEdit* PasswordField(QWidget* parent, const char* name, int length) {
 
 TfrmProjectOption::TfrmProjectOption(ProjectOptionHost host, QWidget* parent)
     : QDialog(parent), host_(std::move(host)) {
+  SetupUi();
+}
+
+void TfrmProjectOption::SetupUi() {
   setObjectName("frmProjectOption");
   setWindowTitle(tr("工程属性"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);

@@ -52,6 +52,7 @@ class TfrmProjectOption : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QTabWidget* PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr;

@@ -39,6 +39,10 @@ class BarProgress : public IProgress {
 
 TfrmProtect::TfrmProtect(IZoneData& buffer, IProtectSteps& steps, bool protect, QWidget* parent)
     : QDialog(parent), buffer_(buffer), steps_(steps), protect_(protect) {
+  SetupUi(protect);
+}
+
+void TfrmProtect::SetupUi(bool protect) {
   setObjectName(protect ? "frmProtect" : "frmUnprotect");
   setWindowTitle(protect ? tr("加保护") : tr("解保护"));
   auto* column = new QVBoxLayout(this);

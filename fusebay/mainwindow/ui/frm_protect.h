@@ -32,6 +32,7 @@ class TfrmProtect : public QDialog {
   TfrmProtect(IZoneData& buffer, IProtectSteps& steps, bool protect, QWidget* parent);
 
  private:
+  void SetupUi(bool protect);
   struct Widgets {
     QLineEdit* edConfigData = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

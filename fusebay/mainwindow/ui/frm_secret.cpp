@@ -22,6 +22,10 @@
 namespace fb {
 
 TfrmSecret::TfrmSecret(SecretHost host, QWidget* parent) : QDialog(parent), host_(std::move(host)) {
+  SetupUi();
+}
+
+void TfrmSecret::SetupUi() {
   setObjectName("frmSecret");
   setWindowTitle(tr("工程信息"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);

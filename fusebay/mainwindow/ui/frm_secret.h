@@ -48,6 +48,7 @@ class TfrmSecret : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
     QLineEdit *edD = nullptr, *edS1 = nullptr, *edS2 = nullptr;

@@ -30,6 +30,10 @@ T* Named(T* control, const char* name) {
 
 TfrmSetting::TfrmSetting(SettingsGroup& settings, const CBasicInfo& chip, bool canCheckPins, QWidget* parent)
     : QDialog(parent), settings_(settings), chip_(chip), canCheckPins_(canCheckPins) {
+  SetupUi();
+}
+
+void TfrmSetting::SetupUi() {
   setObjectName("frmSetting");
   setWindowTitle(tr("设置"));
   auto* column = new QVBoxLayout(this);
@@ -92,6 +96,10 @@ void TfrmSetting::ApplyChecksumZones() {
 // --- the NAND window -------------------------------------------------------------------------------
 
 TfrmNandBgnEnd::TfrmNandBgnEnd(NandRangeGroup& range, QWidget* parent) : QDialog(parent), range_(range) {
+  SetupUi();
+}
+
+void TfrmNandBgnEnd::SetupUi() {
   setObjectName("frmNandBgnEnd");
   setWindowTitle(tr("设置"));
   auto* column = new QVBoxLayout(this);

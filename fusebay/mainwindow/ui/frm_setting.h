@@ -38,6 +38,7 @@ class TfrmSetting : public QDialog {
   void SetHexViewShown(bool shown) { hexViewShown_ = shown; }
 
  private:
+  void SetupUi();
   struct Widgets {
     QCheckBox* ckbCheckPin = nullptr;
     std::array<QCheckBox*, 4> ckbZone{};
@@ -67,6 +68,7 @@ class TfrmNandBgnEnd : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QLineEdit* edBgn = nullptr;
     QComboBox* cmbSizes = nullptr;

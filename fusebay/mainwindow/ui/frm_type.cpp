@@ -10,6 +10,10 @@
 namespace fb {
 
 TfrmType::TfrmType(QWidget* parent) : QDialog(parent) {
+  SetupUi();
+}
+
+void TfrmType::SetupUi() {
   setObjectName("frmType");
   setWindowTitle(QString::fromUtf8("型号"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -24,6 +24,7 @@ class TfrmType : public QDialog {
   void BtnCancelClick() { reject(); }
 
  private:
+  void SetupUi();
   struct Widgets {
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Label1 = nullptr;

@@ -24,6 +24,10 @@ QLabel* Purple(QLabel* label) {
 
 TfrmUpgrade::TfrmUpgrade(CBasicComm& comm, std::function<void()> pump, QWidget* parent)
     : QDialog(parent), comm_(comm), pump_(std::move(pump)) {
+  SetupUi();
+}
+
+void TfrmUpgrade::SetupUi() {
   setObjectName("frmUpgrade");
   setWindowTitle("Upgrade");
   auto* column = new QVBoxLayout(this);

@@ -35,6 +35,7 @@ class TfrmUpgrade : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QCheckBox *ckbOn = nullptr, *ckbOff = nullptr, *ckbBoot = nullptr;
     QLabel *lblOnOldV = nullptr, *lblOnNewV = nullptr, *lblOnResult = nullptr;

@@ -46,6 +46,10 @@ QLineEdit* TfrmOffSaveTo::Edit(const char* name, QWidget* parent) {
 }
 
 TfrmOffSaveTo::TfrmOffSaveTo(const OffSaveToLinks& links, QWidget* parent) : QDialog(parent), links_(links) {
+  SetupUi();
+}
+
+void TfrmOffSaveTo::SetupUi() {
   setObjectName("frmOffSaveTo");
   setWindowTitle(tr("保存脱机工程"));
   auto* column = new QVBoxLayout(this);

@@ -52,6 +52,7 @@ class TfrmOffSaveTo : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
   struct Widgets {
     QLineEdit *edProjectName = nullptr, *edSecurity = nullptr, *edConfirm = nullptr, *editMultiCtrl = nullptr,
               *edMemo = nullptr;

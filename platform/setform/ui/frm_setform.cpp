@@ -32,6 +32,10 @@ QString BytesText(const CfgItem& item, const std::vector<std::uint8_t>& image) {
 TfrmSetform::TfrmSetform(CSetform& setform, std::vector<std::uint8_t> image, bool editable, bool byFields,
                          QWidget* parent)
     : QDialog(parent), setform_(setform), image_(std::move(image)) {
+  SetupUi(editable, byFields);
+}
+
+void TfrmSetform::SetupUi(bool editable, bool byFields) {
   setObjectName("frmSetform");
   Build(editable, byFields);
   ShowValues();

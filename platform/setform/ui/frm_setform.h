@@ -33,6 +33,7 @@ class TfrmSetform : public QDialog {
   void BtnDefaultsClick();
 
  private:
+  void SetupUi(bool editable, bool byFields);
   struct Widgets {
     QPushButton *BtnOK = nullptr, *BtnCancel = nullptr, *BtnDefaults = nullptr;
     QLabel* lblStatus = nullptr;

@@ -213,7 +213,7 @@ void LinkBinding::ShowSpeedNotice(int mode) {
   ws_.gui.Call<int>(
       [this, mode] {
         TfmHispeed notice(&ws_.window);
-        notice.NoticeKind = mode;
+        notice.SetNoticeKind(mode);
         return notice.exec();
       },
       0);

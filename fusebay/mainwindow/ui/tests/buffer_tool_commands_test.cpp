@@ -180,7 +180,7 @@ TEST_F(BufferToolsTest, ByteSwapAsksThenSwapsAndIsRefusedOnAProtectedBuffer) {
   TfrmMain& w = Start();
   Put(w, 0, {1, 2, 3, 4, 5, 6, 7, 8});
   auto answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) {
-    EXPECT_EQ(16, d.WordBits);
+    EXPECT_EQ(16, d.WordBits());
     Picture(d, "byte_swap_dialog");
     testing::Named<QRadioButton>(d, "RadioButton2")->setChecked(true);
     testing::Named<QPushButton>(d, "BtnOK")->click();

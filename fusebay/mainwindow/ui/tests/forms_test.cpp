@@ -206,7 +206,7 @@ TEST(Forms, ModelDialog) {
 
 TEST(Forms, SpeedNotice) {
   TfmHispeed adapter;
-  adapter.NoticeKind = 0;
+  adapter.SetNoticeKind(0);
   adapter.show();
   EXPECT_EQ(adapter.windowTitle(), QString::fromUtf8("提示"));
   EXPECT_TRUE(testing::Named<QPlainTextEdit>(adapter, "Memo1")->toPlainText().startsWith(QString::fromUtf8("请使用Briskcut专用于SUNPLUS的适配座：")));
@@ -214,7 +214,7 @@ TEST(Forms, SpeedNotice) {
   EXPECT_TRUE(testing::Named<QLabel>(adapter, "Image1")->isVisible());
 
   TfmHispeed faster;
-  faster.NoticeKind = 1;
+  faster.SetNoticeKind(1);
   faster.show();
   EXPECT_EQ(testing::Named<QPlainTextEdit>(faster, "Memo1")->toPlainText(),
             QString::fromUtf8("选择“芯片名称@HiSpd”型号，并使用Briskcut专用于SUNPLUS的适配座，可以提高芯片的编程速度。"));

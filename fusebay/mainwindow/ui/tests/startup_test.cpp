@@ -270,7 +270,7 @@ TEST(Startup, HighSpeedChipShowsTheAdapterNotice) {
   TfrmMain& w = rig.Start();
   int kind = -1;
   auto answer = ModalAnswer::For<TfmHispeed>([&](TfmHispeed& d) {
-    kind = d.NoticeKind;
+    kind = d.NoticeKind();
     testing::Named<QPushButton>(d, "Button1")->click();
   });
   EXPECT_EQ(w.SelectChip("MXIC", "MX25L25645G"), 1);

@@ -203,20 +203,20 @@ TEST(Workers, WaitWindowShowsAndTurns) {
   ASSERT_TRUE(wait.isVisible());
   EXPECT_TRUE(testing::Named<QTimer>(wait, "Timer")->isActive());
   EXPECT_EQ(wait.size(), QSize(223, 36));
-  TfrmFloatInfo::WaitFrameIndex = 2;
+  TfrmFloatInfo::SetNextWaitFrame(2);
   std::vector<int> next;
   for (int i = 0; i < 5; ++i) {
     testing::Named<QWidget>(wait, "PaintBox")->repaint();
-    next.push_back(TfrmFloatInfo::WaitFrameIndex);
+    next.push_back(TfrmFloatInfo::NextWaitFrame());
   }
   EXPECT_EQ(next, (std::vector<int>{3, 0, 1, 2, 3}));
   w.HideWaitWindow();
   EXPECT_FALSE(wait.isVisible());
   EXPECT_FALSE(testing::Named<QTimer>(wait, "Timer")->isActive());
   // A new showing goes on where the last one stopped.
-  EXPECT_EQ(TfrmFloatInfo::WaitFrameIndex, 3);
+  EXPECT_EQ(TfrmFloatInfo::NextWaitFrame(), 3);
   w.ShowWaitWindow();
-  EXPECT_EQ(TfrmFloatInfo::WaitFrameIndex, 3);
+  EXPECT_EQ(TfrmFloatInfo::NextWaitFrame(), 3);
   w.HideWaitWindow();
 }
 
