@@ -1,11 +1,8 @@
 #include "fusebay/operations/ui/operation_dialog.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <utility>
 
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
@@ -37,7 +34,7 @@ class PictureClicks : public QObject {
 }  // namespace
 
 TOperationDialog::TOperationDialog(CBasicComm* comm, CloseRules rules, QWidget* parent)
-    : QDialog(parent), EroTimer([this] { EroTimerTimer(); }), comm_(comm), rules_(rules) {}
+    : TGuardedDialog(rules, parent), EroTimer([this] { EroTimerTimer(); }), comm_(comm) {}
 
 // Only reached once the dialog has closed, so never during a run.
 TOperationDialog::~TOperationDialog() { EroTimer.Stop(); }
@@ -107,54 +104,6 @@ void TOperationDialog::SoundErrorLater(ErrorCode code) {
 
 void TOperationDialog::CancelRun() {
   if (comm_) comm_->Cancel();
-}
-
-// --- closing -------------------------------------------------------------------------------------
-
-bool TOperationDialog::MayClose() {
-  if (!RunInProgress()) return true;
-  if (rules_.waitForRun) {
-    closePending_ = true;
-    if (rules_.cancelsRun) CancelRun();
-  }
-  return false;
-}
-
-void TOperationDialog::RunEnded() {
-  if (std::exchange(closePending_, false)) reject();
-}
-
-void TOperationDialog::GuardedRun(const std::function<void()>& body) {
-  {
-    RunScope run(*this);
-    body();
-  }
-  RunEnded();
-}
-
-void TOperationDialog::done(int result) {
-  if (!MayClose() || closing_) return;
-  closing_ = true;
-  EroTimer.Stop();
-  FormClose();
-  QDialog::done(result);
-  closing_ = false;
-}
-
-void TOperationDialog::closeEvent(QCloseEvent* event) {
-  if (!MayClose()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TOperationDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    if (rules_.escapeDuringRun || !RunInProgress()) reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 }  // namespace fb

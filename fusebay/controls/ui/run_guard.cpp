@@ -1,0 +1,67 @@
+#include "fusebay/controls/ui/run_guard.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <utility>
+
+namespace fb {
+
+TRunGuard::TRunGuard(CloseRules rules, std::function<void()> cancel, std::function<void()> close)
+    : rules_(rules), cancel_(std::move(cancel)), close_(std::move(close)) {}
+
+bool TRunGuard::MayClose() {
+  if (!Running()) return true;
+  if (rules_.waitForRun) {
+    closePending_ = true;
+    if (rules_.cancelsRun) Cancel();
+  }
+  return false;
+}
+
+void TRunGuard::RunEnded() {
+  if (std::exchange(closePending_, false) && close_) close_();
+}
+
+void TRunGuard::GuardedRun(const std::function<void()>& body) {
+  {
+    RunScope run(*this);
+    body();
+  }
+  if (!running_) RunEnded();
+}
+
+// The guard asks the dialog (not the other way round) whether a run is under way, so that a
+// dialog whose run is an engine's state answers through RunInProgress.
+TGuardedDialog::TGuardedDialog(CloseRules rules, QWidget* parent)
+    : QDialog(parent), guard_(rules, [this] { CancelRun(); }, [this] { reject(); }) {
+  guard_.SetRunningQuery([this] { return RunInProgress(); });
+}
+
+void TGuardedDialog::done(int result) {
+  if (!guard_.MayClose() || closing_) return;
+  closing_ = true;
+  BeforeFormClose();
+  FormClose();
+  QDialog::done(result);
+  closing_ = false;
+}
+
+void TGuardedDialog::closeEvent(QCloseEvent* event) {
+  if (!guard_.MayClose()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TGuardedDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (guard_.EscapeAsksClose()) reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace fb
+
+#include "moc_run_guard.cpp"
