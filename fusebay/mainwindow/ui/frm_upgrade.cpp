@@ -1,7 +1,6 @@
 #include "fusebay/mainwindow/ui/frm_upgrade.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +22,9 @@ QLabel* Purple(QLabel* label) {
 }  // namespace
 
 TfrmUpgrade::TfrmUpgrade(CBasicComm& comm, std::function<void()> pump, QWidget* parent)
-    : QDialog(parent), comm_(comm), pump_(std::move(pump)) {
+    : TGuardedDialog({.waitForRun = true, .cancelsRun = false, .escapeDuringRun = true}, parent),
+      comm_(comm),
+      pump_(std::move(pump)) {
   SetupUi();
 }
 
@@ -120,44 +121,26 @@ void TfrmUpgrade::Prepare() {
 
 void TfrmUpgrade::BtnExecuteClick() {
   // Pumping below lets a second click or a close through; neither may start or end mid-update.
-  if (running_) return;
-  running_ = true;
-  ui_.BtnExecute->setEnabled(false);
-  ui_.lblOnResult->clear();
-  ui_.lblOffResult->clear();
-  Pump();
-  if (ui_.ckbOn->isChecked()) {
-    ui_.lblOnResult->setText("Upgrading...");
+  if (Running()) return;
+  GuardedRun([this] {
+    ui_.BtnExecute->setEnabled(false);
+    ui_.lblOnResult->clear();
+    ui_.lblOffResult->clear();
     Pump();
-    ui_.lblOnResult->setText(comm_.UpdateOnlineFirmware() ? "Successful!" : "Failed!");
-  }
-  if (ui_.ckbOff->isChecked()) {
-    ui_.lblOffResult->setText("Upgrading...");
-    Pump();
-    comm_.OfflineFirmwareVersion = offOld_;
-    ui_.lblOffResult->setText(comm_.UpdateOfflineFirmware() ? "Successful!" : "Failed!");
-  }
-  ReadVersions();
-  running_ = false;
-  ui_.BtnExecute->setEnabled(true);
-  if (closePending_) QDialog::reject();
-}
-
-void TfrmUpgrade::reject() {
-  if (running_) {
-    closePending_ = true;
-    return;
-  }
-  QDialog::reject();
-}
-
-void TfrmUpgrade::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    closePending_ = true;
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
+    if (ui_.ckbOn->isChecked()) {
+      ui_.lblOnResult->setText("Upgrading...");
+      Pump();
+      ui_.lblOnResult->setText(comm_.UpdateOnlineFirmware() ? "Successful!" : "Failed!");
+    }
+    if (ui_.ckbOff->isChecked()) {
+      ui_.lblOffResult->setText("Upgrading...");
+      Pump();
+      comm_.OfflineFirmwareVersion = offOld_;
+      ui_.lblOffResult->setText(comm_.UpdateOfflineFirmware() ? "Successful!" : "Failed!");
+    }
+    ReadVersions();
+    ui_.BtnExecute->setEnabled(true);
+  });
 }
 
 }  // namespace fb
