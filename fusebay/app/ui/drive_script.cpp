@@ -132,10 +132,7 @@ void DriveScript::Handover(const std::string& name, const std::string& medium) {
   bool shown = false;
   offline.onDialogShown = [&](QDialog& d) {
     shown = true;
-    auto& dialog = static_cast<TfrmOffSaveTo&>(d);
-    dialog.edProjectName->setText(QString::fromStdString(name));
-    (medium == "CF" ? dialog.rdbCFCard : dialog.rdbInnerFlash)->setChecked(true);
-    dialog.BtnOK->click();
+    static_cast<TfrmOffSaveTo&>(d).SaveAs(QString::fromStdString(name), medium == "CF");
   };
   window_.MenuItem("menuOfflineProjectSave")->trigger();
   offline.onDialogShown = nullptr;

@@ -72,14 +72,14 @@ TZoneListDialog::TZoneListDialog(std::vector<ZoneChoice> zones, CZoneBuffer& buf
 }
 
 QComboBox* TZoneListDialog::MakeZoneList() {
-  cmbZone = new QComboBox(this);
-  cmbZone->setObjectName("cmbZone");
-  for (const ZoneChoice& z : zones_) cmbZone->addItem(QString::fromStdString(z.name));
-  return cmbZone;
+  ui_.cmbZone = new QComboBox(this);
+  ui_.cmbZone->setObjectName("cmbZone");
+  for (const ZoneChoice& z : zones_) ui_.cmbZone->addItem(QString::fromStdString(z.name));
+  return ui_.cmbZone;
 }
 
 bool TZoneListDialog::ZoneRangeOfItem(int& zone, std::uint32_t& begin, std::uint32_t& end) const {
-  const int item = cmbZone->currentIndex();
+  const int item = ui_.cmbZone->currentIndex();
   if (item < 0 || item >= static_cast<int>(zones_.size())) return false;
   const ZoneChoice& z = zones_[static_cast<std::size_t>(item)];
   zone = z.zone;
@@ -130,54 +130,58 @@ void TZoneListDialog::InputError() {
 
 TfrmFillData::TfrmFillData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent)
     : TZoneListDialog(std::move(zones), buffer, prompt, parent) {
+  SetupUi();
+}
+
+void TfrmFillData::SetupUi() {
   setObjectName("frmFillData");
   setWindowTitle(tr("填充"));
-  GroupBox1 = new QGroupBox(tr("填充"), this);
-  GroupBox1->setObjectName("GroupBox1");
-  auto* grid = new QGridLayout(GroupBox1);
+  ui_.GroupBox1 = new QGroupBox(tr("填充"), this);
+  ui_.GroupBox1->setObjectName("GroupBox1");
+  auto* grid = new QGridLayout(ui_.GroupBox1);
   MakeZoneList();
-  edBgn = Edit(GroupBox1, "edBgn", 8);
-  edEnd = Edit(GroupBox1, "edEnd", 8);
-  edData = Edit(GroupBox1, "edData", 8);
-  grid->addWidget(NamedLabel(GroupBox1, "Label1", tr("区域选择:")), 0, 0);
-  grid->addWidget(cmbZone, 0, 1);
-  grid->addWidget(NamedLabel(GroupBox1, "Label2", tr("起始地址:")), 1, 0);
-  grid->addWidget(edBgn, 1, 1);
-  grid->addWidget(NamedLabel(GroupBox1, "Label3", tr("终止地址:")), 2, 0);
-  grid->addWidget(edEnd, 2, 1);
-  grid->addWidget(NamedLabel(GroupBox1, "Label4", tr("所填数据:")), 3, 0);
-  grid->addWidget(edData, 3, 1);
+  ui_.edBgn = Edit(ui_.GroupBox1, "edBgn", 8);
+  ui_.edEnd = Edit(ui_.GroupBox1, "edEnd", 8);
+  ui_.edData = Edit(ui_.GroupBox1, "edData", 8);
+  grid->addWidget(NamedLabel(ui_.GroupBox1, "Label1", tr("区域选择:")), 0, 0);
+  grid->addWidget(ZoneList(), 0, 1);
+  grid->addWidget(NamedLabel(ui_.GroupBox1, "Label2", tr("起始地址:")), 1, 0);
+  grid->addWidget(ui_.edBgn, 1, 1);
+  grid->addWidget(NamedLabel(ui_.GroupBox1, "Label3", tr("终止地址:")), 2, 0);
+  grid->addWidget(ui_.edEnd, 2, 1);
+  grid->addWidget(NamedLabel(ui_.GroupBox1, "Label4", tr("所填数据:")), 3, 0);
+  grid->addWidget(ui_.edData, 3, 1);
   auto* widths = new QHBoxLayout;
   const struct {
     QRadioButton** button;
     const char* name;
     QString caption;
     int tag;
-  } buttons[] = {{&rdbOneByte, "rdbOneByte", tr("单字节"), 2},
-                 {&rdbTwoByte, "rdbTwoByte", tr("双字节"), 4},
-                 {&rdbThreeByte, "rdbThreeByte", tr("三字节"), 6},
-                 {&rdbFourByte, "rdbFourByte", tr("四字节"), 8}};
+  } buttons[] = {{&ui_.rdbOneByte, "rdbOneByte", tr("单字节"), 2},
+                 {&ui_.rdbTwoByte, "rdbTwoByte", tr("双字节"), 4},
+                 {&ui_.rdbThreeByte, "rdbThreeByte", tr("三字节"), 6},
+                 {&ui_.rdbFourByte, "rdbFourByte", tr("四字节"), 8}};
   for (const auto& b : buttons) {
-    *b.button = new QRadioButton(b.caption, GroupBox1);
+    *b.button = new QRadioButton(b.caption, ui_.GroupBox1);
     (*b.button)->setObjectName(b.name);
     (*b.button)->setProperty("Tag", b.tag);
     widths->addWidget(*b.button);
   }
-  rdbOneByte->setChecked(true);
+  ui_.rdbOneByte->setChecked(true);
   grid->addLayout(widths, 4, 0, 1, 2);
-  BtnOK = Button(this, "BtnOK", tr("确 定"));
-  BtnClose = Button(this, "BtnClose", tr("取 消"));
+  ui_.BtnOK = Button(this, "BtnOK", tr("确 定"));
+  ui_.BtnClose = Button(this, "BtnClose", tr("取 消"));
   auto* column = new QVBoxLayout(this);
-  column->addWidget(GroupBox1);
-  column->addLayout(ButtonRow(BtnOK, BtnClose));
+  column->addWidget(ui_.GroupBox1);
+  column->addLayout(ButtonRow(ui_.BtnOK, ui_.BtnClose));
   column->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(cmbZone, &QComboBox::activated, this, [this] { cmbZoneChange(); });
-  connect(BtnOK, &QPushButton::clicked, this, &TfrmFillData::BtnOKClick);
-  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
-  TakeHexKeys(edBgn, [this] { edEnd->setFocus(); });
-  TakeHexKeys(edEnd, [this] { edData->setFocus(); });
-  TakeHexKeys(edData, [this] { BtnOKClick(); });
+  connect(ZoneList(), &QComboBox::activated, this, [this] { cmbZoneChange(); });
+  connect(ui_.BtnOK, &QPushButton::clicked, this, &TfrmFillData::BtnOKClick);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  TakeHexKeys(ui_.edBgn, [this] { ui_.edEnd->setFocus(); });
+  TakeHexKeys(ui_.edEnd, [this] { ui_.edData->setFocus(); });
+  TakeHexKeys(ui_.edData, [this] { BtnOKClick(); });
 }
 
 void TfrmFillData::showEvent(QShowEvent* event) {
@@ -188,47 +192,47 @@ void TfrmFillData::showEvent(QShowEvent* event) {
 void TfrmFillData::FormShow() {
   if (PresetZone != -1) {
     if (PresetBegin == PresetEnd) {
-      cmbZone->setCurrentIndex(-1);
+      ZoneList()->setCurrentIndex(-1);
     } else {
-      edBgn->setText(QHex8(PresetBegin));
-      edEnd->setText(QHex8(PresetEnd));
-      edData->setText("FF");
-      rdbOneByte->setChecked(true);
-      cmbZone->setCurrentIndex(ItemOfZone(PresetZone));
+      ui_.edBgn->setText(QHex8(PresetBegin));
+      ui_.edEnd->setText(QHex8(PresetEnd));
+      ui_.edData->setText("FF");
+      ui_.rdbOneByte->setChecked(true);
+      ZoneList()->setCurrentIndex(ItemOfZone(PresetZone));
     }
   }
-  if (cmbZone->currentIndex() < 0 && cmbZone->count() > 0) {
-    cmbZone->setCurrentIndex(0);
+  if (ZoneList()->currentIndex() < 0 && ZoneList()->count() > 0) {
+    ZoneList()->setCurrentIndex(0);
     cmbZoneChange();
-    edData->setText("FF");
-    rdbOneByte->setChecked(true);
+    ui_.edData->setText("FF");
+    ui_.rdbOneByte->setChecked(true);
   }
-  edData->setFocus();
+  ui_.edData->setFocus();
 }
 
 void TfrmFillData::cmbZoneChange() {
   int zone = 0;
   std::uint32_t begin = 0, end = 0;
   if (!ZoneRangeOfItem(zone, begin, end)) return;
-  edBgn->setText(QHex8(begin));
-  edEnd->setText(QHex8(end));
+  ui_.edBgn->setText(QHex8(begin));
+  ui_.edEnd->setText(QHex8(end));
 }
 
 void TfrmFillData::BtnOKClick() {
   int zone = 0;
   std::uint32_t begin = 0, end = 0;
   if (!ZoneRangeOfItem(zone, begin, end)) return InputError();
-  if (edData->text().trimmed().isEmpty()) edData->setText("FF");
+  if (ui_.edData->text().trimmed().isEmpty()) ui_.edData->setText("FF");
   // An emptied end stands for the zone's own.
-  const std::string bgnText = edBgn->text().toStdString(), endText = edEnd->text().toStdString();
-  const std::optional<std::uint32_t> b = edBgn->text().trimmed().isEmpty() ? begin : ReadHexField(bgnText);
-  const std::optional<std::uint32_t> e = edEnd->text().trimmed().isEmpty() ? end : ReadHexField(endText);
-  const std::optional<std::uint32_t> value = ReadHexField(edData->text().toStdString());
+  const std::string bgnText = ui_.edBgn->text().toStdString(), endText = ui_.edEnd->text().toStdString();
+  const std::optional<std::uint32_t> b = ui_.edBgn->text().trimmed().isEmpty() ? begin : ReadHexField(bgnText);
+  const std::optional<std::uint32_t> e = ui_.edEnd->text().trimmed().isEmpty() ? end : ReadHexField(endText);
+  const std::optional<std::uint32_t> value = ReadHexField(ui_.edData->text().toStdString());
   if (!b || !e || !value) return InputError();
   const std::optional<FillRange> range = ClampFillRange(*b, *e, begin, end);
   if (!range) return InputError();
   int unit = 1;
-  for (QRadioButton* r : {rdbOneByte, rdbTwoByte, rdbThreeByte, rdbFourByte})
+  for (QRadioButton* r : {ui_.rdbOneByte, ui_.rdbTwoByte, ui_.rdbThreeByte, ui_.rdbFourByte})
     if (r->isChecked()) unit = r->property("Tag").toInt() / 2;
   const std::uint64_t count = std::uint64_t{range->high} - range->low + 1;
   static_cast<void>(buffer_.FillBlock(static_cast<unsigned>(zone), range->low,
@@ -242,32 +246,36 @@ void TfrmFillData::BtnOKClick() {
 TfrmFindData::TfrmFindData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, FindState& state,
                            QWidget* parent)
     : TZoneListDialog(std::move(zones), buffer, prompt, parent), state_(state) {
+  SetupUi();
+}
+
+void TfrmFindData::SetupUi() {
   setObjectName("frmFindData");
   setWindowTitle(tr("查找"));
   MakeZoneList();
-  edHex = Edit(this, "edHex", 0);
-  edAsc = Edit(this, "edAsc", 0);
+  ui_.edHex = Edit(this, "edHex", 0);
+  ui_.edAsc = Edit(this, "edAsc", 0);
   auto* grid = new QGridLayout;
   grid->addWidget(NamedLabel(this, "Label1", tr("区域:")), 0, 0);
-  grid->addWidget(cmbZone, 0, 1);
+  grid->addWidget(ZoneList(), 0, 1);
   grid->addWidget(NamedLabel(this, "Label2", tr("HEX:")), 1, 0);
-  grid->addWidget(edHex, 1, 1);
+  grid->addWidget(ui_.edHex, 1, 1);
   grid->addWidget(NamedLabel(this, "Label3", tr("ASC:")), 2, 0);
-  grid->addWidget(edAsc, 2, 1);
+  grid->addWidget(ui_.edAsc, 2, 1);
   grid->setColumnMinimumWidth(1, 260);
-  BtnFind = Button(this, "BtnFind", tr("查 找"));
-  BtnClose = Button(this, "BtnClose", tr("取 消"));
+  ui_.BtnFind = Button(this, "BtnFind", tr("查 找"));
+  ui_.BtnClose = Button(this, "BtnClose", tr("取 消"));
   auto* column = new QVBoxLayout(this);
   column->addLayout(grid);
-  column->addLayout(ButtonRow(BtnFind, BtnClose));
+  column->addLayout(ButtonRow(ui_.BtnFind, ui_.BtnClose));
   column->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(edHex, &QLineEdit::textChanged, this, [this] { edHexChange(); });
-  connect(edAsc, &QLineEdit::textChanged, this, [this] { edAscChange(); });
-  connect(BtnFind, &QPushButton::clicked, this, &TfrmFindData::BtnFindClick);
-  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
-  edHex->installEventFilter(this);
-  edAsc->installEventFilter(this);
+  connect(ui_.edHex, &QLineEdit::textChanged, this, [this] { edHexChange(); });
+  connect(ui_.edAsc, &QLineEdit::textChanged, this, [this] { edAscChange(); });
+  connect(ui_.BtnFind, &QPushButton::clicked, this, &TfrmFindData::BtnFindClick);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  ui_.edHex->installEventFilter(this);
+  ui_.edAsc->installEventFilter(this);
 }
 
 void TfrmFindData::showEvent(QShowEvent* event) {
@@ -276,42 +284,42 @@ void TfrmFindData::showEvent(QShowEvent* event) {
 }
 
 void TfrmFindData::FormShow() {
-  cmbZone->setCurrentIndex(ItemOfZone(buffer_.GetFocusZone()));
-  edHex->setFocus();
+  ZoneList()->setCurrentIndex(ItemOfZone(buffer_.GetFocusZone()));
+  ui_.edHex->setFocus();
 }
 
 bool TfrmFindData::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || (watched != edHex && watched != edAsc))
+  if (event->type() != QEvent::KeyPress || (watched != ui_.edHex && watched != ui_.edAsc))
     return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (IsEnter(key->key())) {
     BtnFindClick();
     return true;
   }
-  if (watched == edAsc) return false;
+  if (watched == ui_.edAsc) return false;
   const QString text = key->text();
   if (text.isEmpty() || key->key() == Qt::Key_Backspace || !text.at(0).isPrint()) return false;
   const bool digit = text.size() == 1 && IsHexDigit(text.at(0));
   // Two digits and a blank per byte: the third place of a group takes a blank, and a digit typed
   // there goes on to start the next byte rather than being lost.
-  if (edHex->cursorPosition() % 3 == 2) {
-    edHex->insert(" ");
+  if (ui_.edHex->cursorPosition() % 3 == 2) {
+    ui_.edHex->insert(" ");
     return !digit;
   }
   return !digit;
 }
 
 void TfrmFindData::edHexChange() {
-  if (mirroring_ || edAsc->hasFocus()) return;
+  if (mirroring_ || ui_.edAsc->hasFocus()) return;
   mirroring_ = true;
-  edAsc->setText(ShownText(AscFieldBytes(edHex->text().toStdString())));
+  ui_.edAsc->setText(ShownText(AscFieldBytes(ui_.edHex->text().toStdString())));
   mirroring_ = false;
 }
 
 void TfrmFindData::edAscChange() {
-  if (mirroring_ || edHex->hasFocus()) return;
+  if (mirroring_ || ui_.edHex->hasFocus()) return;
   mirroring_ = true;
-  edHex->setText(QString::fromStdString(HexFieldText(CodePageBytes(edAsc->text()))));
+  ui_.edHex->setText(QString::fromStdString(HexFieldText(CodePageBytes(ui_.edAsc->text()))));
   mirroring_ = false;
 }
 
@@ -319,7 +327,7 @@ void TfrmFindData::BtnFindClick() {
   int zone = 0;
   std::uint32_t begin = 0, end = 0;
   if (!ZoneRangeOfItem(zone, begin, end)) return InputError();
-  const std::optional<std::vector<std::uint8_t>> bytes = HexFieldBytes(edHex->text().toStdString());
+  const std::optional<std::vector<std::uint8_t>> bytes = HexFieldBytes(ui_.edHex->text().toStdString());
   if (!bytes) return InputError();
   state_.Set(*bytes, zone);
   if (buffer_.FindHexData(static_cast<unsigned>(zone), state_.FindPattern.data(), state_.FindLength)) {
@@ -333,24 +341,28 @@ void TfrmFindData::BtnFindClick() {
 
 TfrmLocate::TfrmLocate(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent)
     : TZoneListDialog(std::move(zones), buffer, prompt, parent) {
+  SetupUi();
+}
+
+void TfrmLocate::SetupUi() {
   setObjectName("frmLocate");
   setWindowTitle(tr("定位"));
   MakeZoneList();
-  edAdr = Edit(this, "edAdr", 8);
+  ui_.edAdr = Edit(this, "edAdr", 8);
   auto* grid = new QGridLayout;
   grid->addWidget(NamedLabel(this, "Label1", tr("区域:")), 0, 0);
-  grid->addWidget(cmbZone, 0, 1);
+  grid->addWidget(ZoneList(), 0, 1);
   grid->addWidget(NamedLabel(this, "Label2", tr("地址:")), 1, 0);
-  grid->addWidget(edAdr, 1, 1);
-  BtnLocate = Button(this, "BtnLocate", tr("定 位"));
-  BtnClose = Button(this, "BtnClose", tr("取 消"));
+  grid->addWidget(ui_.edAdr, 1, 1);
+  ui_.BtnLocate = Button(this, "BtnLocate", tr("定 位"));
+  ui_.BtnClose = Button(this, "BtnClose", tr("取 消"));
   auto* column = new QVBoxLayout(this);
   column->addLayout(grid);
-  column->addLayout(ButtonRow(BtnLocate, BtnClose));
+  column->addLayout(ButtonRow(ui_.BtnLocate, ui_.BtnClose));
   column->setSizeConstraint(QLayout::SetFixedSize);
-  connect(BtnLocate, &QPushButton::clicked, this, &TfrmLocate::BtnLocateClick);
-  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
-  TakeHexKeys(edAdr, [this] { BtnLocateClick(); });
+  connect(ui_.BtnLocate, &QPushButton::clicked, this, &TfrmLocate::BtnLocateClick);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  TakeHexKeys(ui_.edAdr, [this] { BtnLocateClick(); });
 }
 
 void TfrmLocate::showEvent(QShowEvent* event) {
@@ -359,16 +371,16 @@ void TfrmLocate::showEvent(QShowEvent* event) {
 }
 
 void TfrmLocate::FormShow() {
-  cmbZone->setCurrentIndex(ItemOfZone(buffer_.GetFocusZone()));
-  edAdr->setFocus();
+  ZoneList()->setCurrentIndex(ItemOfZone(buffer_.GetFocusZone()));
+  ui_.edAdr->setFocus();
 }
 
 void TfrmLocate::BtnLocateClick() {
   int zone = 0;
   std::uint32_t begin = 0, end = 0;
   if (!ZoneRangeOfItem(zone, begin, end)) return InputError();
-  if (edAdr->text().trimmed().isEmpty()) edAdr->setText(QHex8(begin));
-  const std::optional<std::uint32_t> address = ReadHexField(edAdr->text().toStdString());
+  if (ui_.edAdr->text().trimmed().isEmpty()) ui_.edAdr->setText(QHex8(begin));
+  const std::optional<std::uint32_t> address = ReadHexField(ui_.edAdr->text().toStdString());
   if (!address) return InputError();
   std::uint32_t initAdr = 0;
   const bool word = buffer_.IfWordStyle(zone, initAdr);
@@ -381,30 +393,34 @@ void TfrmLocate::BtnLocateClick() {
 // ---- byte swap ----------------------------------------------------------------------------------
 
 TfrmExchange::TfrmExchange(QWidget* parent) : QDialog(parent) {
+  SetupUi();
+}
+
+void TfrmExchange::SetupUi() {
   setObjectName("frmExchange");
   setWindowTitle(tr("交换"));
-  RadioGroup1 = new QGroupBox(tr("字宽"), this);
-  RadioGroup1->setObjectName("RadioGroup1");
-  auto* radios = new QVBoxLayout(RadioGroup1);
-  RadioButton1 = new QRadioButton(tr("16 Bits (2字节)"), RadioGroup1);
-  RadioButton2 = new QRadioButton(tr("32 Bits (4字节)"), RadioGroup1);
-  RadioButton3 = new QRadioButton(tr("64 Bits (8字节)"), RadioGroup1);
-  RadioButton1->setObjectName("RadioButton1");
-  RadioButton2->setObjectName("RadioButton2");
-  RadioButton3->setObjectName("RadioButton3");
-  RadioButton1->setChecked(true);
-  for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) radios->addWidget(r);
-  BtnOK = Button(this, "BtnOK", tr("确定"));
-  BtnCancel = Button(this, "BtnCancel", tr("取消"));
+  ui_.RadioGroup1 = new QGroupBox(tr("字宽"), this);
+  ui_.RadioGroup1->setObjectName("RadioGroup1");
+  auto* radios = new QVBoxLayout(ui_.RadioGroup1);
+  ui_.RadioButton1 = new QRadioButton(tr("16 Bits (2字节)"), ui_.RadioGroup1);
+  ui_.RadioButton2 = new QRadioButton(tr("32 Bits (4字节)"), ui_.RadioGroup1);
+  ui_.RadioButton3 = new QRadioButton(tr("64 Bits (8字节)"), ui_.RadioGroup1);
+  ui_.RadioButton1->setObjectName("RadioButton1");
+  ui_.RadioButton2->setObjectName("RadioButton2");
+  ui_.RadioButton3->setObjectName("RadioButton3");
+  ui_.RadioButton1->setChecked(true);
+  for (QRadioButton* r : {ui_.RadioButton1, ui_.RadioButton2, ui_.RadioButton3}) radios->addWidget(r);
+  ui_.BtnOK = Button(this, "BtnOK", tr("确定"));
+  ui_.BtnCancel = Button(this, "BtnCancel", tr("取消"));
   auto* column = new QVBoxLayout(this);
-  column->addWidget(RadioGroup1);
-  column->addLayout(ButtonRow(BtnOK, BtnCancel));
-  connect(BtnOK, &QPushButton::clicked, this, &TfrmExchange::BtnOKClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmExchange::BtnCancelClick);
+  column->addWidget(ui_.RadioGroup1);
+  column->addLayout(ButtonRow(ui_.BtnOK, ui_.BtnCancel));
+  connect(ui_.BtnOK, &QPushButton::clicked, this, &TfrmExchange::BtnOKClick);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmExchange::BtnCancelClick);
 }
 
 void TfrmExchange::BtnOKClick() {
-  WordBits = RadioButton1->isChecked() ? 16 : RadioButton2->isChecked() ? 32 : 64;
+  wordBits_ = ui_.RadioButton1->isChecked() ? 16 : ui_.RadioButton2->isChecked() ? 32 : 64;
   accept();
 }
 

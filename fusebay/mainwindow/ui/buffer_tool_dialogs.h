@@ -34,8 +34,6 @@ struct ZoneChoice {
 class TZoneListDialog : public QDialog {
   Q_OBJECT
  public:
-  QComboBox* cmbZone = nullptr;
-
   // The selected item's zone with its Begin and End; false when none is selected.
   bool ZoneRangeOfItem(int& zone, std::uint32_t& begin, std::uint32_t& end) const;
   // The item of a zone; 0 when the zone is not listed.
@@ -44,6 +42,7 @@ class TZoneListDialog : public QDialog {
  protected:
   TZoneListDialog(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent);
   QComboBox* MakeZoneList();
+  QComboBox* ZoneList() const { return ui_.cmbZone; }
   // Hexadecimal digits only, upper case; Enter runs next.
   void TakeHexKeys(QLineEdit* edit, std::function<void()> enter);
   void InputError();
@@ -54,6 +53,10 @@ class TZoneListDialog : public QDialog {
   IUserPrompt& prompt_;
 
  private:
+  struct Widgets {
+    QComboBox* cmbZone = nullptr;
+  };
+  Widgets ui_;
   std::vector<std::pair<QLineEdit*, std::function<void()>>> hexEdits_;
 };
 
@@ -62,13 +65,12 @@ class TfrmFillData : public TZoneListDialog {
  public:
   TfrmFillData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent = nullptr);
 
-  QGroupBox* GroupBox1 = nullptr;
-  QLineEdit *edBgn = nullptr, *edEnd = nullptr, *edData = nullptr;
-  QRadioButton *rdbOneByte = nullptr, *rdbTwoByte = nullptr, *rdbThreeByte = nullptr, *rdbFourByte = nullptr;
-  QPushButton *BtnOK = nullptr, *BtnClose = nullptr;
-
-  int PresetZone = -1;
-  std::uint32_t PresetBegin = 0, PresetEnd = 0;
+  // The zone and range the dialog opens with (the editor's selection).
+  void PresetRange(int zone, std::uint32_t begin, std::uint32_t end) {
+    PresetZone = zone;
+    PresetBegin = begin;
+    PresetEnd = end;
+  }
 
   void FormShow();
   void cmbZoneChange();
@@ -76,6 +78,18 @@ class TfrmFillData : public TZoneListDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void SetupUi();
+  struct Widgets {
+    QGroupBox* GroupBox1 = nullptr;
+    QLineEdit *edBgn = nullptr, *edEnd = nullptr, *edData = nullptr;
+    QRadioButton *rdbOneByte = nullptr, *rdbTwoByte = nullptr, *rdbThreeByte = nullptr, *rdbFourByte = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnClose = nullptr;
+  };
+  Widgets ui_;
+  int PresetZone = -1;
+  std::uint32_t PresetBegin = 0, PresetEnd = 0;
 };
 
 class TfrmFindData : public TZoneListDialog {
@@ -83,9 +97,6 @@ class TfrmFindData : public TZoneListDialog {
  public:
   TfrmFindData(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, FindState& state,
                QWidget* parent = nullptr);
-
-  QLineEdit *edHex = nullptr, *edAsc = nullptr;
-  QPushButton *BtnFind = nullptr, *BtnClose = nullptr;
 
   void FormShow();
   void edHexChange();
@@ -97,6 +108,12 @@ class TfrmFindData : public TZoneListDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
+  struct Widgets {
+    QLineEdit *edHex = nullptr, *edAsc = nullptr;
+    QPushButton *BtnFind = nullptr, *BtnClose = nullptr;
+  };
+  Widgets ui_;
   FindState& state_;
   bool mirroring_ = false;
 };
@@ -106,14 +123,19 @@ class TfrmLocate : public TZoneListDialog {
  public:
   TfrmLocate(std::vector<ZoneChoice> zones, CZoneBuffer& buffer, IUserPrompt& prompt, QWidget* parent = nullptr);
 
-  QLineEdit* edAdr = nullptr;
-  QPushButton *BtnLocate = nullptr, *BtnClose = nullptr;
-
   void FormShow();
   void BtnLocateClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void SetupUi();
+  struct Widgets {
+    QLineEdit* edAdr = nullptr;
+    QPushButton *BtnLocate = nullptr, *BtnClose = nullptr;
+  };
+  Widgets ui_;
 };
 
 class TfrmExchange : public QDialog {
@@ -121,13 +143,21 @@ class TfrmExchange : public QDialog {
  public:
   explicit TfrmExchange(QWidget* parent = nullptr);
 
-  QGroupBox* RadioGroup1 = nullptr;
-  QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr;
-  QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
-  int WordBits = 16;
+  // The word width chosen: 16, 32 or 64 bits.
+  int WordBits() const { return wordBits_; }
 
   void BtnOKClick();
   void BtnCancelClick() { reject(); }
+
+ private:
+  void SetupUi();
+  struct Widgets {
+    QGroupBox* RadioGroup1 = nullptr;
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
+  };
+  Widgets ui_;
+  int wordBits_ = 16;
 };
 
 }  // namespace fb

@@ -12,45 +12,49 @@
 namespace fb {
 
 TfmHispeed::TfmHispeed(QWidget* parent) : QDialog(parent) {
+  SetupUi();
+}
+
+void TfmHispeed::SetupUi() {
   setObjectName("fmHispeed");
   setWindowTitle(QString::fromUtf8("提示"));
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName("Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setFrameShape(QFrame::NoFrame);
-  Memo1->setFixedWidth(240);
-  Memo1->setBackgroundVisible(false);
-  Memo1->viewport()->setAutoFillBackground(false);
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->setPixmap(DrawAdapter(150, 170));
-  Button1 = new QPushButton(QString::fromUtf8("确定"), this);
-  Button1->setObjectName("Button1");
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  ui_.Memo1 = new QPlainTextEdit(this);
+  ui_.Memo1->setObjectName("Memo1");
+  ui_.Memo1->setReadOnly(true);
+  ui_.Memo1->setFrameShape(QFrame::NoFrame);
+  ui_.Memo1->setFixedWidth(240);
+  ui_.Memo1->setBackgroundVisible(false);
+  ui_.Memo1->viewport()->setAutoFillBackground(false);
+  ui_.Image1 = new QLabel(this);
+  ui_.Image1->setObjectName("Image1");
+  ui_.Image1->setPixmap(DrawAdapter(150, 170));
+  ui_.Button1 = new QPushButton(QString::fromUtf8("确定"), this);
+  ui_.Button1->setObjectName("Button1");
+  ui_.Button1->setDefault(true);
+  connect(ui_.Button1, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(Memo1);
-  top->addWidget(Image1);
+  top->addWidget(ui_.Memo1);
+  top->addWidget(ui_.Image1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addWidget(Button1, 0, Qt::AlignHCenter);
+  layout->addWidget(ui_.Button1, 0, Qt::AlignHCenter);
   resize(440, 240);
 }
 
 QString TfmHispeed::NoticeText() const {
   const QString maker = QString::fromUtf8(kAdapterMaker);
-  if (NoticeKind == 0)
+  if (kind_ == 0)
     return FormText(QString::fromUtf8("请使用%1专用于SUNPLUS的适配座：%2。\n\n芯片在转换座上的放置方法：芯片的缺口向下，靠底放。"))
         .arg(maker, QString::fromUtf8(kAdapterCode));
   return FormText(QString::fromUtf8("选择“芯片名称@HiSpd”型号，并使用%1专用于SUNPLUS的适配座，可以提高芯片的编程速度。")).arg(maker);
 }
 
 void TfmHispeed::showEvent(QShowEvent* event) {
-  Memo1->setPlainText(NoticeText());
-  Image1->setVisible(NoticeKind == 0);
-  if (NoticeKind != 0) {
-    Memo1->setFixedWidth(250);
+  ui_.Memo1->setPlainText(NoticeText());
+  ui_.Image1->setVisible(kind_ == 0);
+  if (kind_ != 0) {
+    ui_.Memo1->setFixedWidth(250);
     setFixedWidth(280);
   }
   QDialog::showEvent(event);

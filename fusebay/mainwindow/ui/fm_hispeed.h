@@ -21,16 +21,24 @@ class TfmHispeed : public QDialog {
 
   explicit TfmHispeed(QWidget* parent = nullptr);
 
-  int NoticeKind = 0;
+  // Which notice: 0 the dedicated adapter, otherwise the faster programming.
+  void SetNoticeKind(int kind) { kind_ = kind; }
+  int NoticeKind() const { return kind_; }
   // The memo's text for NoticeKind.
   QString NoticeText() const;
 
-  QPlainTextEdit* Memo1 = nullptr;
-  QLabel* Image1 = nullptr;
-  QPushButton* Button1 = nullptr;
-
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void SetupUi();
+  struct Widgets {
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* Button1 = nullptr;
+  };
+  Widgets ui_;
+  int kind_ = 0;
 };
 
 }  // namespace fb

@@ -32,6 +32,10 @@ QPixmap DrawConnector() {
 }  // namespace
 
 TfmTinyInterface::TfmTinyInterface(QWidget* parent) : QDialog(parent) {
+  SetupUi();
+}
+
+void TfmTinyInterface::SetupUi() {
   setObjectName("fmTinyInterface");
   setWindowTitle("Tinyvar");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint);
@@ -40,34 +44,34 @@ TfmTinyInterface::TfmTinyInterface(QWidget* parent) : QDialog(parent) {
   page.setColor(QPalette::Window, palette().color(QPalette::HighlightedText));
   setPalette(page);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->setPixmap(DrawConnector());
+  ui_.Image1 = new QLabel(this);
+  ui_.Image1->setObjectName("Image1");
+  ui_.Image1->setPixmap(DrawConnector());
   for (int i = 1; i <= 11; ++i) {
-    Label[i] = new QLabel(this);
-    Label[i]->setObjectName(QString("Label%1").arg(i));
+    ui_.Label[i] = new QLabel(this);
+    ui_.Label[i]->setObjectName(QString("Label%1").arg(i));
   }
-  Button1 = new QPushButton("OK", this);
-  Button1->setObjectName("Button1");
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  ui_.Button1 = new QPushButton("OK", this);
+  ui_.Button1->setObjectName("Button1");
+  ui_.Button1->setDefault(true);
+  connect(ui_.Button1, &QPushButton::clicked, this, &QDialog::accept);
 
   // Odd pins down the right column, even pins down the left, pin 9/10 at the top.
   auto* grid = new QGridLayout(this);
-  grid->addWidget(Image1, 0, 1, 5, 1, Qt::AlignCenter);
+  grid->addWidget(ui_.Image1, 0, 1, 5, 1, Qt::AlignCenter);
   for (int row = 0; row < 5; ++row) {
     const int odd = 9 - 2 * row;
-    grid->addWidget(Label[odd], row, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(Label[odd + 1], row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(ui_.Label[odd], row, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(ui_.Label[odd + 1], row, 0, Qt::AlignRight | Qt::AlignVCenter);
   }
-  grid->addWidget(Label[11], 5, 0, 1, 3, Qt::AlignCenter);
-  grid->addWidget(Button1, 6, 0, 1, 3, Qt::AlignCenter);
+  grid->addWidget(ui_.Label[11], 5, 0, 1, 3, Qt::AlignCenter);
+  grid->addWidget(ui_.Button1, 6, 0, 1, 3, Qt::AlignCenter);
 }
 
 void TfmTinyInterface::showEvent(QShowEvent* event) {
-  Label[11]->setText(QString::fromStdString(Adapter));
+  ui_.Label[11]->setText(QString::fromStdString(Adapter));
   const std::vector<std::string> pins = ConnectorPinLabels(static_cast<int>(InterfaceType));
-  for (std::size_t i = 0; i < pins.size(); ++i) Label[i + 1]->setText(QString::fromStdString(pins[i]));
+  for (std::size_t i = 0; i < pins.size(); ++i) ui_.Label[i + 1]->setText(QString::fromStdString(pins[i]));
   QDialog::showEvent(event);
 }
 

@@ -17,16 +17,25 @@ class TfmTinyInterface : public QDialog {
  public:
   explicit TfmTinyInterface(QWidget* parent = nullptr);
 
-  std::uint32_t InterfaceType = 0;
-  std::string Adapter;  // the chip's adapter text, shown under the picture
-
-  QLabel* Image1 = nullptr;
-  // Label1 .. Label10: the connector's pins; Label11: the adapter text.
-  QLabel* Label[12] = {};
-  QPushButton* Button1 = nullptr;
+  // The connector to show (its interface type) and the chip's adapter text under the picture.
+  void SetConnector(std::uint32_t interfaceType, const std::string& adapter) {
+    InterfaceType = interfaceType;
+    Adapter = adapter;
+  }
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void SetupUi();
+  struct Widgets {
+    QLabel* Image1 = nullptr;
+    QLabel* Label[12] = {};  // Label1 .. Label10: the connector's pins; Label11: the adapter text
+    QPushButton* Button1 = nullptr;
+  };
+  Widgets ui_;
+  std::uint32_t InterfaceType = 0;
+  std::string Adapter;
 };
 
 }  // namespace fb

@@ -55,6 +55,11 @@ MakerContact MakerContact::Read(const std::filesystem::path& programFolder) {
 TfrmAbout::TfrmAbout(const FoldersGroup& folders, const std::filesystem::path& programFolder,
                      const std::filesystem::path& programFile, const std::string& firmware, QWidget* parent)
     : QDialog(parent) {
+  SetupUi(folders, programFolder, programFile, firmware);
+}
+
+void TfrmAbout::SetupUi(const FoldersGroup& folders, const std::filesystem::path& programFolder,
+                         const std::filesystem::path& programFile, const std::string& firmware) {
   setObjectName("frmAbout");
   setWindowTitle(tr("关于"));
   auto* column = new QVBoxLayout(this);
@@ -65,37 +70,37 @@ TfrmAbout::TfrmAbout(const FoldersGroup& folders, const std::filesystem::path& p
   white.setColor(QPalette::Window, Qt::white);
   header->setPalette(white);
   auto* headerRow = new QHBoxLayout(header);
-  lblP3 = NamedLabel(header, "lblP3", {});
-  QFont title = lblP3->font();
+  ui_.lblP3 = NamedLabel(header, "lblP3", {});
+  QFont title = ui_.lblP3->font();
   title.setBold(true);
   title.setItalic(true);
   title.setPixelSize(18);
-  lblP3->setFont(title);
-  headerRow->addWidget(lblP3, 1);
+  ui_.lblP3->setFont(title);
+  headerRow->addWidget(ui_.lblP3, 1);
   column->addWidget(header);
 
   auto* form = new QFormLayout;
-  lblProgramVersion = NamedLabel(this, "lblProgramVersion", tr("未知"));
-  lblDevice = NamedLabel(this, "lblDevice", tr("未知"));
-  lblBin = NamedLabel(this, "lblBin", tr("未知"));
-  lblFirmware = NamedLabel(this, "lblFirmware", QString::fromStdString(firmware));
-  form->addRow(tr("主程序版本:"), lblProgramVersion);
-  form->addRow(tr("芯片库版本:"), lblDevice);
-  form->addRow(tr("算法库版本:"), lblBin);
-  form->addRow(tr("固件版本:"), lblFirmware);
+  ui_.lblProgramVersion = NamedLabel(this, "lblProgramVersion", tr("未知"));
+  ui_.lblDevice = NamedLabel(this, "lblDevice", tr("未知"));
+  ui_.lblBin = NamedLabel(this, "lblBin", tr("未知"));
+  ui_.lblFirmware = NamedLabel(this, "lblFirmware", QString::fromStdString(firmware));
+  form->addRow(tr("主程序版本:"), ui_.lblProgramVersion);
+  form->addRow(tr("芯片库版本:"), ui_.lblDevice);
+  form->addRow(tr("算法库版本:"), ui_.lblBin);
+  form->addRow(tr("固件版本:"), ui_.lblFirmware);
 
   const MakerContact maker = MakerContact::Read(programFolder);
   if (!maker.email.empty()) form->addRow(tr("电子邮箱:"), NamedLabel(this, "lblMail", QString::fromStdString(maker.email)));
   if (!maker.phone.empty()) form->addRow(tr("电话:"), NamedLabel(this, "lblPhone", QString::fromStdString(maker.phone)));
   web_ = QString::fromStdString(maker.web);
-  lblWeb = NamedLabel(this, "lblWeb", web_);
+  ui_.lblWeb = NamedLabel(this, "lblWeb", web_);
   if (!web_.isEmpty()) {
-    lblWeb->setStyleSheet("color: blue; text-decoration: underline");
-    lblWeb->setCursor(Qt::PointingHandCursor);
-    lblWeb->installEventFilter(this);
-    form->addRow(tr("网址:"), lblWeb);
+    ui_.lblWeb->setStyleSheet("color: blue; text-decoration: underline");
+    ui_.lblWeb->setCursor(Qt::PointingHandCursor);
+    ui_.lblWeb->installEventFilter(this);
+    form->addRow(tr("网址:"), ui_.lblWeb);
   } else {
-    lblWeb->hide();
+    ui_.lblWeb->hide();
   }
   column->addLayout(form);
   auto* ok = new QPushButton("OK", this);
@@ -106,50 +111,54 @@ TfrmAbout::TfrmAbout(const FoldersGroup& folders, const std::filesystem::path& p
   column->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-  lblBin->setText(QString::fromStdString(
+  ui_.lblBin->setText(QString::fromStdString(
       AlgorithmLibraryDate(Below(programFolder, folders.BinFolder)).value_or(tr("未知").toStdString())));
-  lblDevice->setText(QString::fromStdString(
+  ui_.lblDevice->setText(QString::fromStdString(
       GetFileDateText(Below(programFolder, folders.LibFolder + "Data.dvf"), FileDateKind::LastWrite, true)));
-  lblProgramVersion->setText(QString::fromStdString(GetFileDateText(programFile, FileDateKind::LastWrite, true) + ".110"));
-  lblP3->setText(QString::fromStdString(folders.ModelName + " Programmer"));
+  ui_.lblProgramVersion->setText(QString::fromStdString(GetFileDateText(programFile, FileDateKind::LastWrite, true) + ".110"));
+  ui_.lblP3->setText(QString::fromStdString(folders.ModelName + " Programmer"));
 }
 
 bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lblWeb) {
-    if (event->type() == QEvent::Enter) lblWeb->setStyleSheet("color: red; text-decoration: underline");
-    if (event->type() == QEvent::Leave) lblWeb->setStyleSheet("color: blue; text-decoration: underline");
+  if (watched == ui_.lblWeb) {
+    if (event->type() == QEvent::Enter) ui_.lblWeb->setStyleSheet("color: red; text-decoration: underline");
+    if (event->type() == QEvent::Leave) ui_.lblWeb->setStyleSheet("color: blue; text-decoration: underline");
     if (event->type() == QEvent::MouseButtonRelease) OpenWebAddress(web_);
   }
   return QDialog::eventFilter(watched, event);
 }
 
 TfrmAppUpgrade::TfrmAppUpgrade(const std::filesystem::path& programFolder, QWidget* parent) : QDialog(parent) {
+  SetupUi(programFolder);
+}
+
+void TfrmAppUpgrade::SetupUi(const std::filesystem::path& programFolder) {
   setObjectName("frmAppUpgrade");
   setWindowTitle(tr("在线升级"));
   const MakerContact maker = MakerContact::Read(programFolder);
   download_ = QString::fromStdString(maker.download);
   auto* column = new QVBoxLayout(this);
-  Label1 = NamedLabel(this, "Label1", {});
-  Label1->setWordWrap(true);
-  Label1->setFixedWidth(290);
-  Label1->setText(maker.web.empty() ? tr("请从厂商网站手动下载最新版本的软件。")
+  ui_.Label1 = NamedLabel(this, "Label1", {});
+  ui_.Label1->setWordWrap(true);
+  ui_.Label1->setFixedWidth(290);
+  ui_.Label1->setText(maker.web.empty() ? tr("请从厂商网站手动下载最新版本的软件。")
                                     : tr("请从厂商网站 %1 手动下载最新版本的软件。").arg(QString::fromStdString(maker.web)));
-  column->addWidget(Label1);
+  column->addWidget(ui_.Label1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  Button1 = new QPushButton(tr("点击直接下载"), this);
-  Button1->setObjectName("Button1");
-  Button1->setEnabled(!download_.isEmpty());
-  Button2 = new QPushButton(tr("关闭"), this);
-  Button2->setObjectName("Button2");
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
+  ui_.Button1 = new QPushButton(tr("点击直接下载"), this);
+  ui_.Button1->setObjectName("Button1");
+  ui_.Button1->setEnabled(!download_.isEmpty());
+  ui_.Button2 = new QPushButton(tr("关闭"), this);
+  ui_.Button2->setObjectName("Button2");
+  buttons->addWidget(ui_.Button1);
+  buttons->addWidget(ui_.Button2);
   column->addLayout(buttons);
-  connect(Button1, &QPushButton::clicked, this, [this] {
+  connect(ui_.Button1, &QPushButton::clicked, this, [this] {
     OpenWebAddress(download_);
     accept();
   });
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_.Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 }  // namespace fb

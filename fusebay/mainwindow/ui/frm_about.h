@@ -40,13 +40,17 @@ class TfrmAbout : public QDialog {
             const std::filesystem::path& programFile, const std::string& firmware = {},
             QWidget* parent = nullptr);
 
-  QLabel *lblP3 = nullptr, *lblProgramVersion = nullptr, *lblDevice = nullptr, *lblBin = nullptr,
-         *lblFirmware = nullptr, *lblWeb = nullptr;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi(const FoldersGroup& folders, const std::filesystem::path& programFolder,
+               const std::filesystem::path& programFile, const std::string& firmware);
+  struct Widgets {
+    QLabel *lblP3 = nullptr, *lblProgramVersion = nullptr, *lblDevice = nullptr, *lblBin = nullptr,
+           *lblFirmware = nullptr, *lblWeb = nullptr;
+  };
+  Widgets ui_;
   QString web_;
 };
 
@@ -56,10 +60,13 @@ class TfrmAppUpgrade : public QDialog {
  public:
   TfrmAppUpgrade(const std::filesystem::path& programFolder, QWidget* parent = nullptr);
 
-  QLabel* Label1 = nullptr;
-  QPushButton *Button1 = nullptr, *Button2 = nullptr;
-
  private:
+  void SetupUi(const std::filesystem::path& programFolder);
+  struct Widgets {
+    QLabel* Label1 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr;
+  };
+  Widgets ui_;
   QString download_;
 };
 

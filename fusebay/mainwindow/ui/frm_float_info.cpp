@@ -13,7 +13,7 @@
 
 namespace fb {
 
-int TfrmFloatInfo::WaitFrameIndex = 0;
+int TfrmFloatInfo::waitFrameIndex_ = 0;
 
 namespace {
 
@@ -25,9 +25,9 @@ class WaitPicture : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    int& index = TfrmFloatInfo::WaitFrameIndex;
-    p.drawPixmap(0, 0, owner_->ImgWait[static_cast<std::size_t>(index)]);
-    index = index >= TfrmFloatInfo::kFrames - 1 ? 0 : index + 1;
+    const int index = TfrmFloatInfo::NextWaitFrame();
+    p.drawPixmap(0, 0, owner_->WaitFrame(index));
+    TfrmFloatInfo::SetNextWaitFrame(index >= TfrmFloatInfo::kFrames - 1 ? 0 : index + 1);
   }
 
  private:
@@ -38,6 +38,10 @@ class WaitPicture : public QWidget {
 
 TfrmFloatInfo::TfrmFloatInfo(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  SetupUi();
+}
+
+void TfrmFloatInfo::SetupUi() {
   setObjectName("frmFloatInfo");
   setAttribute(Qt::WA_ShowWithoutActivating);
   QFont font(SubstituteFace("Verdana"));
@@ -45,28 +49,28 @@ TfrmFloatInfo::TfrmFloatInfo(QWidget* parent)
   setFont(font);
   setAutoFillBackground(true);
 
-  for (int i = 0; i < kFrames; ++i) ImgWait[static_cast<std::size_t>(i)] = DrawWaitFrame(i);
-  PaintBox = new WaitPicture(this);
-  PaintBox->setObjectName("PaintBox");
-  PaintBox->setFixedSize(49, 33);
-  lblInfor = new QLabel("Please Waiting...", this);
-  lblInfor->setObjectName("lblInfor");
+  for (int i = 0; i < kFrames; ++i) ui_.ImgWait[static_cast<std::size_t>(i)] = DrawWaitFrame(i);
+  ui_.PaintBox = new WaitPicture(this);
+  ui_.PaintBox->setObjectName("PaintBox");
+  ui_.PaintBox->setFixedSize(49, 33);
+  ui_.lblInfor = new QLabel("Please Waiting...", this);
+  ui_.lblInfor->setObjectName("lblInfor");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 1, 4, 2);
   row->setSpacing(9);
-  row->addWidget(PaintBox, 0, Qt::AlignTop);
+  row->addWidget(ui_.PaintBox, 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
   text->setContentsMargins(0, 9, 0, 0);
-  text->addWidget(lblInfor);
+  text->addWidget(ui_.lblInfor);
   text->addStretch(1);
   row->addLayout(text, 1);
   // The window's own size, or more when its text needs it.
   resize(223, 36);
   row->activate();
-  Timer = new QTimer(this);
-  Timer->setObjectName("Timer");
-  Timer->setInterval(kTickMs);
-  connect(Timer, &QTimer::timeout, PaintBox, qOverload<>(&QWidget::update));
+  ui_.Timer = new QTimer(this);
+  ui_.Timer->setObjectName("Timer");
+  ui_.Timer->setInterval(kTickMs);
+  connect(ui_.Timer, &QTimer::timeout, ui_.PaintBox, qOverload<>(&QWidget::update));
 }
 
 void TfrmFloatInfo::ShowWaiting() {
@@ -80,11 +84,11 @@ void TfrmFloatInfo::ShowWaiting() {
 
 void TfrmFloatInfo::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  Timer->start();
+  ui_.Timer->start();
 }
 
 void TfrmFloatInfo::hideEvent(QHideEvent* event) {
-  Timer->stop();
+  ui_.Timer->stop();
   QWidget::hideEvent(event);
 }
 

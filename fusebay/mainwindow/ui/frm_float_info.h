@@ -19,21 +19,29 @@ class TfrmFloatInfo : public QWidget {
 
   // The next frame to draw; shared by every showing, so a new showing goes on where the last
   // one stopped.
-  static int WaitFrameIndex;
+  static int NextWaitFrame() { return waitFrameIndex_; }
+  static void SetNextWaitFrame(int index) { waitFrameIndex_ = index; }
   static constexpr int kFrames = 4;
   static constexpr int kTickMs = 400;
 
   // Shows the window centred on the screen without taking the focus.
   void ShowWaiting();
-
-  QWidget* PaintBox = nullptr;
-  QLabel* lblInfor = nullptr;
-  QTimer* Timer = nullptr;
-  std::array<QPixmap, kFrames> ImgWait;
+  const QPixmap& WaitFrame(int index) const { return ui_.ImgWait[static_cast<std::size_t>(index)]; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+
+ private:
+  void SetupUi();
+  struct Widgets {
+    QWidget* PaintBox = nullptr;
+    QLabel* lblInfor = nullptr;
+    QTimer* Timer = nullptr;
+    std::array<QPixmap, kFrames> ImgWait;
+  };
+  Widgets ui_;
+  static int waitFrameIndex_;
 };
 
 }  // namespace fb

@@ -25,23 +25,27 @@ void MakePasswordField(QLineEdit* edit, int length) {
 
 TfrmInputSecret::TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt, QWidget* parent)
     : QDialog(parent), project_(project), prompt_(prompt) {
+  SetupUi();
+}
+
+void TfrmInputSecret::SetupUi() {
   setObjectName("frmInputSecret");
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   auto* column = new QVBoxLayout(this);
-  Label1 = NamedLabel(this, "Label1", tr("该工程已被加密, 请输入密码!"));
-  Label2 = NamedLabel(this, "Label2", tr("选择\"取消\"按钮，部分功能将被禁止使用! "));
-  edSecret = new QLineEdit(this);
-  edSecret->setObjectName("edSecret");
-  MakePasswordField(edSecret, 0);
-  edSecret->installEventFilter(this);
-  BtnSet = NamedButton(this, "BtnSet", tr("确 定"));
-  BtnCancel = NamedButton(this, "BtnCancel", tr("取 消"));
-  connect(BtnSet, &QPushButton::clicked, this, &TfrmInputSecret::BtnSetClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmInputSecret::BtnCancelClick);
-  column->addWidget(Label1);
-  column->addWidget(Label2);
-  column->addWidget(edSecret);
-  column->addLayout(ButtonRow(BtnSet, BtnCancel));
+  ui_.Label1 = NamedLabel(this, "Label1", tr("该工程已被加密, 请输入密码!"));
+  ui_.Label2 = NamedLabel(this, "Label2", tr("选择\"取消\"按钮，部分功能将被禁止使用! "));
+  ui_.edSecret = new QLineEdit(this);
+  ui_.edSecret->setObjectName("edSecret");
+  MakePasswordField(ui_.edSecret, 0);
+  ui_.edSecret->installEventFilter(this);
+  ui_.BtnSet = NamedButton(this, "BtnSet", tr("确 定"));
+  ui_.BtnCancel = NamedButton(this, "BtnCancel", tr("取 消"));
+  connect(ui_.BtnSet, &QPushButton::clicked, this, &TfrmInputSecret::BtnSetClick);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmInputSecret::BtnCancelClick);
+  column->addWidget(ui_.Label1);
+  column->addWidget(ui_.Label2);
+  column->addWidget(ui_.edSecret);
+  column->addLayout(ButtonRow(ui_.BtnSet, ui_.BtnCancel));
   column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -50,10 +54,10 @@ void TfrmInputSecret::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
 }
 
-void TfrmInputSecret::FormShow() { edSecret->setFocus(); }
+void TfrmInputSecret::FormShow() { ui_.edSecret->setFocus(); }
 
 bool TfrmInputSecret::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edSecret && event->type() == QEvent::KeyPress) {
+  if (watched == ui_.edSecret && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       BtnSetClick();
@@ -64,21 +68,21 @@ bool TfrmInputSecret::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmInputSecret::BtnSetClick() {
-  const std::string typed = edSecret->text().toStdString();
+  const std::string typed = ui_.edSecret->text().toStdString();
   if (!ProjectPasswordAccepts(project_.ProjectKeyHash, typed)) {
     prompt_.Ask(Msg(S_Hint), Msg(S_WrongPassword), PromptButtons::Ok, PromptIcon::Information);
-    edSecret->clear();
-    edSecret->setFocus();
+    ui_.edSecret->clear();
+    ui_.edSecret->setFocus();
     return;
   }
   project_.PasswordGiven = true;
-  edSecret->clear();
+  ui_.edSecret->clear();
   accept();
 }
 
 void TfrmInputSecret::BtnCancelClick() {
   project_.PasswordGiven = false;
-  edSecret->clear();
+  ui_.edSecret->clear();
   reject();
 }
 

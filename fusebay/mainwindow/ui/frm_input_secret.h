@@ -25,10 +25,6 @@ class TfrmInputSecret : public QDialog {
   // right, cleared after Cancel, unchanged after Esc.
   TfrmInputSecret(ProjectStateGroup& project, IUserPrompt& prompt, QWidget* parent = nullptr);
 
-  QLabel *Label1 = nullptr, *Label2 = nullptr;
-  QLineEdit* edSecret = nullptr;
-  QPushButton *BtnSet = nullptr, *BtnCancel = nullptr;
-
   void FormShow();
   void BtnSetClick();
   void BtnCancelClick();
@@ -38,6 +34,13 @@ class TfrmInputSecret : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
+  struct Widgets {
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QLineEdit* edSecret = nullptr;
+    QPushButton *BtnSet = nullptr, *BtnCancel = nullptr;
+  };
+  Widgets ui_;
   ProjectStateGroup& project_;
   IUserPrompt& prompt_;
 };

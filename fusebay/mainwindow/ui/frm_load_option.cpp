@@ -35,6 +35,10 @@ bool IsUpperHexDigit(QChar c) {
 
 TfrmLoadOption::TfrmLoadOption(const LoadOptionHost& host, QWidget* parent)
     : QDialog(parent), host_(host), files_(std::make_unique<CDataFiles>(*host.buffer)) {
+  SetupUi();
+}
+
+void TfrmLoadOption::SetupUi() {
   setObjectName("frmLoadOption");
   setWindowTitle(tr("调入选择"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -48,17 +52,17 @@ TfrmLoadOption::~TfrmLoadOption() = default;
 void TfrmLoadOption::BuildControls() {
   auto* column = new QVBoxLayout(this);
   // Creation order is the order the remembered states and the format test see the controls in.
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setFixedHeight(18);
-  ProgressBar->SetMaxValue(10);
-  ProgressBar->hide();
+  ui_.ProgressBar = new TProBar(this);
+  ui_.ProgressBar->setObjectName("ProgressBar");
+  ui_.ProgressBar->setFixedHeight(18);
+  ui_.ProgressBar->SetMaxValue(10);
+  ui_.ProgressBar->hide();
 
-  gbFormat = new QGroupBox(tr("文件格式"), this);
-  gbFormat->setObjectName("gbFormat");
-  auto* formats = new QGridLayout(gbFormat);
+  ui_.gbFormat = new QGroupBox(tr("文件格式"), this);
+  ui_.gbFormat->setObjectName("gbFormat");
+  auto* formats = new QGridLayout(ui_.gbFormat);
   auto radio = [this, formats](const char* name, const char* caption, int tag, int at) {
-    auto* b = new QRadioButton(tr(caption), gbFormat);
+    auto* b = new QRadioButton(tr(caption), ui_.gbFormat);
     b->setObjectName(name);
     b->setProperty("Tag", tag);
     formats->addWidget(b, at / 2, at % 2);
@@ -67,92 +71,92 @@ void TfrmLoadOption::BuildControls() {
     });
     return b;
   };
-  rdbBin = radio("rdbBin", "Binary", lffBinary, 0);
-  rdbHex = radio("rdbHex", "Intel Hex", lffIntelHex, 1);
-  rdbOTP = radio("rdbOTP", "Holtek OTP", lffHoltekOtp, 2);
-  rdbS19 = radio("rdbS19", "Motorola S-Record", lffSRecord, 3);
-  rdbTEK = radio("rdbTEK", "Tektronix", lffTektronix, 4);
-  rdbETEK = radio("rdbETEK", "Extend Tektronix", lffTekExtended, 5);
-  rdbPof = radio("rdbPof", "Pof File", lffBinary, 6);
-  rdbBin->setChecked(true);
+  ui_.rdbBin = radio("rdbBin", "Binary", lffBinary, 0);
+  ui_.rdbHex = radio("rdbHex", "Intel Hex", lffIntelHex, 1);
+  ui_.rdbOTP = radio("rdbOTP", "Holtek OTP", lffHoltekOtp, 2);
+  ui_.rdbS19 = radio("rdbS19", "Motorola S-Record", lffSRecord, 3);
+  ui_.rdbTEK = radio("rdbTEK", "Tektronix", lffTektronix, 4);
+  ui_.rdbETEK = radio("rdbETEK", "Extend Tektronix", lffTekExtended, 5);
+  ui_.rdbPof = radio("rdbPof", "Pof File", lffBinary, 6);
+  ui_.rdbBin->setChecked(true);
 
-  ckbMore = new QCheckBox(tr("调入后, 弹出调入结果信息"), this);
-  ckbMore->setObjectName("ckbMore");
-  ckbMore->setChecked(true);
-  FormatChosen(rdbBin);
-  BtnLoad = new QPushButton(tr("确 定"), this);
-  BtnLoad->setObjectName("BtnLoad");
-  BtnLoad->setAutoDefault(false);
-  BtnLoad->setDefault(true);  // Enter anywhere in the dialog loads
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  BtnCancel->setAutoDefault(false);
-  connect(BtnLoad, &QPushButton::clicked, this, &TfrmLoadOption::BtnLoadClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmLoadOption::BtnCancelClick);
+  ui_.ckbMore = new QCheckBox(tr("调入后, 弹出调入结果信息"), this);
+  ui_.ckbMore->setObjectName("ckbMore");
+  ui_.ckbMore->setChecked(true);
+  FormatChosen(ui_.rdbBin);
+  ui_.BtnLoad = new QPushButton(tr("确 定"), this);
+  ui_.BtnLoad->setObjectName("BtnLoad");
+  ui_.BtnLoad->setAutoDefault(false);
+  ui_.BtnLoad->setDefault(true);  // Enter anywhere in the dialog loads
+  ui_.BtnCancel = new QPushButton(tr("取 消"), this);
+  ui_.BtnCancel->setObjectName("BtnCancel");
+  ui_.BtnCancel->setAutoDefault(false);
+  connect(ui_.BtnLoad, &QPushButton::clicked, this, &TfrmLoadOption::BtnLoadClick);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmLoadOption::BtnCancelClick);
 
-  GroupBox1 = new QGroupBox(tr("调入方式"), this);
-  GroupBox1->setObjectName("GroupBox1");
-  auto* style = new QGridLayout(GroupBox1);
-  Label1 = new QLabel(tr("缓冲区数据放置起址(Hex):"), GroupBox1);
-  Label1->setObjectName("Label1");
-  Label2 = new QLabel(tr("文件调入起址(Hex):"), GroupBox1);
-  Label2->setObjectName("Label2");
-  cmbLoadStyle = new QComboBox(GroupBox1);
-  cmbLoadStyle->setObjectName("cmbLoadStyle");
+  ui_.GroupBox1 = new QGroupBox(tr("调入方式"), this);
+  ui_.GroupBox1->setObjectName("GroupBox1");
+  auto* style = new QGridLayout(ui_.GroupBox1);
+  ui_.Label1 = new QLabel(tr("缓冲区数据放置起址(Hex):"), ui_.GroupBox1);
+  ui_.Label1->setObjectName("Label1");
+  ui_.Label2 = new QLabel(tr("文件调入起址(Hex):"), ui_.GroupBox1);
+  ui_.Label2->setObjectName("Label2");
+  ui_.cmbLoadStyle = new QComboBox(ui_.GroupBox1);
+  ui_.cmbLoadStyle->setObjectName("cmbLoadStyle");
   for (const char* item : {"调入全部内容", "只调入WORD(2Bytes)的低字节", "只调入WORD(2Bytes)的高字节",
                            "只调入DWORD(4Bytes)的低字", "只调入DWORD(4Bytes)的高字", "只调入DWORD(4Bytes)的第一个字节",
                            "只调入DWORD(4Bytes)的第二个字节", "只调入DWORD(4Bytes)的第三个字节",
                            "只调入DWORD(4Bytes)的第四个字节"})
-    cmbLoadStyle->addItem(tr(item));
-  cmbLoadStyle->setCurrentIndex(0);
-  edBuffBgn = new QLineEdit(GroupBox1);
-  edBuffBgn->setObjectName("edBuffBgn");
-  edBuffBgn->setMaxLength(8);
-  edFileBgn = new QLineEdit("00000000", GroupBox1);
-  edFileBgn->setObjectName("edFileBgn");
-  edFileBgn->setMaxLength(8);
-  for (QLineEdit* field : {edBuffBgn, edFileBgn}) field->installEventFilter(this);
-  style->addWidget(cmbLoadStyle, 0, 0, 1, 2);
-  style->addWidget(Label1, 1, 0);
-  style->addWidget(edBuffBgn, 1, 1);
-  style->addWidget(Label2, 2, 0);
-  style->addWidget(edFileBgn, 2, 1);
+    ui_.cmbLoadStyle->addItem(tr(item));
+  ui_.cmbLoadStyle->setCurrentIndex(0);
+  ui_.edBuffBgn = new QLineEdit(ui_.GroupBox1);
+  ui_.edBuffBgn->setObjectName("edBuffBgn");
+  ui_.edBuffBgn->setMaxLength(8);
+  ui_.edFileBgn = new QLineEdit("00000000", ui_.GroupBox1);
+  ui_.edFileBgn->setObjectName("edFileBgn");
+  ui_.edFileBgn->setMaxLength(8);
+  for (QLineEdit* field : {ui_.edBuffBgn, ui_.edFileBgn}) field->installEventFilter(this);
+  style->addWidget(ui_.cmbLoadStyle, 0, 0, 1, 2);
+  style->addWidget(ui_.Label1, 1, 0);
+  style->addWidget(ui_.edBuffBgn, 1, 1);
+  style->addWidget(ui_.Label2, 2, 0);
+  style->addWidget(ui_.edFileBgn, 2, 1);
 
-  GroupBox2 = new QGroupBox(tr("调入之前，是否需要清空缓冲区"), this);
-  GroupBox2->setObjectName("GroupBox2");
-  auto* clear = new QVBoxLayout(GroupBox2);
-  cmbClearBuff = new QComboBox(GroupBox2);
-  cmbClearBuff->setObjectName("cmbClearBuff");
+  ui_.GroupBox2 = new QGroupBox(tr("调入之前，是否需要清空缓冲区"), this);
+  ui_.GroupBox2->setObjectName("GroupBox2");
+  auto* clear = new QVBoxLayout(ui_.GroupBox2);
+  ui_.cmbClearBuff = new QComboBox(ui_.GroupBox2);
+  ui_.cmbClearBuff->setObjectName("cmbClearBuff");
   for (const char* item : {"不清空", "利用默认数据清空缓冲区", "利用数据:0x00清空缓冲区", "利用数据:0xFF清空缓冲区"})
-    cmbClearBuff->addItem(tr(item));
-  cmbClearBuff->setCurrentIndex(1);
-  clear->addWidget(cmbClearBuff);
+    ui_.cmbClearBuff->addItem(tr(item));
+  ui_.cmbClearBuff->setCurrentIndex(1);
+  clear->addWidget(ui_.cmbClearBuff);
 
-  column->addWidget(ProgressBar);
-  column->addWidget(gbFormat);
-  column->addWidget(GroupBox1);
-  column->addWidget(GroupBox2);
-  column->addWidget(ckbMore);
+  column->addWidget(ui_.ProgressBar);
+  column->addWidget(ui_.gbFormat);
+  column->addWidget(ui_.GroupBox1);
+  column->addWidget(ui_.GroupBox2);
+  column->addWidget(ui_.ckbMore);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(BtnLoad);
-  buttons->addWidget(BtnCancel);
+  buttons->addWidget(ui_.BtnLoad);
+  buttons->addWidget(ui_.BtnCancel);
   column->addLayout(buttons);
   column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TfrmLoadOption::FormatChosen(QRadioButton* button) {
   // The report exists for Intel HEX; a disabled box keeps its tick and is still obeyed.
-  if (!ckbMore) return;
-  if (button == rdbHex)
-    ckbMore->setEnabled(true);
-  else if (button != rdbPof)
-    ckbMore->setEnabled(false);
+  if (!ui_.ckbMore) return;
+  if (button == ui_.rdbHex)
+    ui_.ckbMore->setEnabled(true);
+  else if (button != ui_.rdbPof)
+    ui_.ckbMore->setEnabled(false);
 }
 
 void TfrmLoadOption::SelectFormat(int tag, bool pof) {
-  QRadioButton* buttons[] = {rdbBin, rdbHex, rdbOTP, rdbS19, rdbTEK, rdbETEK};
-  QRadioButton* b = pof ? rdbPof : (tag >= 0 && tag < 6 ? buttons[tag] : nullptr);
+  QRadioButton* buttons[] = {ui_.rdbBin, ui_.rdbHex, ui_.rdbOTP, ui_.rdbS19, ui_.rdbTEK, ui_.rdbETEK};
+  QRadioButton* b = pof ? ui_.rdbPof : (tag >= 0 && tag < 6 ? buttons[tag] : nullptr);
   if (!b) return;
   if (b->isChecked())
     FormatChosen(b);
@@ -161,7 +165,7 @@ void TfrmLoadOption::SelectFormat(int tag, bool pof) {
 }
 
 QRadioButton* TfrmLoadOption::SelectedFormat() const {
-  for (QRadioButton* b : {rdbBin, rdbHex, rdbOTP, rdbS19, rdbTEK, rdbETEK, rdbPof})
+  for (QRadioButton* b : {ui_.rdbBin, ui_.rdbHex, ui_.rdbOTP, ui_.rdbS19, ui_.rdbTEK, ui_.rdbETEK, ui_.rdbPof})
     if (b->isChecked()) return b;
   return nullptr;
 }
@@ -171,8 +175,15 @@ void TfrmLoadOption::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
 }
 
+void TfrmLoadOption::SetLoadTarget(std::uint32_t zoneMask, int zone, bool allZones, const std::string& file) {
+  ZoneMask = zoneMask;
+  Zone = zone;
+  AllZones = allZones;
+  FileName = file;
+}
+
 void TfrmLoadOption::FormShow() {
-  BtnLoad->setFocus();
+  ui_.BtnLoad->setFocus();
   FileSize = 0;
   const MainState& s = *host_.state;
   const auto zone = static_cast<std::size_t>(std::clamp(Zone, 0, kZoneCount - 1));
@@ -187,26 +198,26 @@ void TfrmLoadOption::FormShow() {
     buff = std::min(buff, lowest);
     file = std::min(file, lowest);
   }
-  edBuffBgn->setText(QHex8(buff));
-  edFileBgn->setText(QHex8(file));
+  ui_.edBuffBgn->setText(QHex8(buff));
+  ui_.edFileBgn->setText(QHex8(file));
   DetectFormat(FileName);
-  if (rdbHex->isChecked() || rdbS19->isChecked()) edFileBgn->setText(edBuffBgn->text());
+  if (ui_.rdbHex->isChecked() || ui_.rdbS19->isChecked()) ui_.edFileBgn->setText(ui_.edBuffBgn->text());
 }
 
 void TfrmLoadOption::DetectFormat(const std::string& file) {
   const bool noBinary = host_.chip->Rules.Has(ChipRule::RenesasNoBin);
-  if (noBinary) rdbBin->setEnabled(false);
+  if (noBinary) ui_.rdbBin->setEnabled(false);
   const DetectedFormat format = ::fb::DetectFormat(file, noBinary);
   SelectFormat(FormatTag(format), format == DetectedFormat::Pof);
 }
 
 bool TfrmLoadOption::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edBuffBgn || watched == edFileBgn) && event->type() == QEvent::KeyPress) {
+  if ((watched == ui_.edBuffBgn || watched == ui_.edFileBgn) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     auto* field = static_cast<QLineEdit*>(watched);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (field == edBuffBgn)
-        edFileBgn->setFocus();
+      if (field == ui_.edBuffBgn)
+        ui_.edFileBgn->setFocus();
       else
         BtnLoadClick();
       return true;
@@ -227,7 +238,7 @@ void TfrmLoadOption::Tell(const std::string& text) {
 
 bool TfrmLoadOption::ReadControls() {
   std::uint32_t values[2] = {};
-  QLineEdit* fields[2] = {edBuffBgn, edFileBgn};
+  QLineEdit* fields[2] = {ui_.edBuffBgn, ui_.edFileBgn};
   for (int i = 0; i < 2; ++i) {
     QString text = fields[i]->text().trimmed();
     if (text.isEmpty()) text = "00000000";
@@ -244,8 +255,8 @@ bool TfrmLoadOption::ReadControls() {
   }
   QRadioButton* format = SelectedFormat();
   FileFormat = static_cast<std::uint8_t>(format ? format->property("Tag").toInt() : lffBinary);
-  if (format == rdbPof) FileFormat = lffBinary;
-  LoadStyle = static_cast<std::uint8_t>(std::max(0, cmbLoadStyle->currentIndex()));
+  if (format == ui_.rdbPof) FileFormat = lffBinary;
+  LoadStyle = static_cast<std::uint8_t>(std::max(0, ui_.cmbLoadStyle->currentIndex()));
   BufferStart = values[0];
   FileStart = values[1];
   if (Zone >= 0 && Zone < kZoneCount) {
@@ -263,9 +274,9 @@ bool TfrmLoadOption::ReadControls() {
       FileStart *= 2;
     }
   }
-  ShowReport = ckbMore->isChecked();
-  edFileBgn->setText(QHex8(FileStart));
-  edBuffBgn->setText(QHex8(BufferStart));
+  ShowReport = ui_.ckbMore->isChecked();
+  ui_.edFileBgn->setText(QHex8(FileStart));
+  ui_.edBuffBgn->setText(QHex8(BufferStart));
   return true;
 }
 
@@ -274,7 +285,7 @@ void TfrmLoadOption::BtnLoadClick() {
   lastReport_.clear();
   IUserPrompt* prompt = host_.prompt;
   files_->SetChecksumPrompt([prompt] { return AskChecksumContinue(*prompt); });
-  IsBinary = rdbBin->isChecked();
+  IsBinary = ui_.rdbBin->isChecked();
 
   // A file that cannot be read is said so; the dialog stays open for another choice.
   // Looked at as the readers open it, so a FIFO or a device is refused without waiting on it.
@@ -309,7 +320,7 @@ void TfrmLoadOption::BtnLoadClick() {
       if (host_.rules) host_.rules->AfterLoad(span);
       if (ShowReport && FileFormat == lffBinary) message = BinaryReport();
     }
-    ProgressBar->SetProgress(ProgressBar->MaxValue());
+    ui_.ProgressBar->SetProgress(ui_.ProgressBar->MaxValue());
   } else {
     message = Msg(LoadDialogMessage(outcome.error));
   }
@@ -326,19 +337,19 @@ LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
   request.BufferStart = BufferStart;
   request.ZoneMask = ZoneMask;
   request.AllZones = AllZones;
-  request.ClearStyle = static_cast<en_ClearStyle>(std::clamp(cmbClearBuff->currentIndex(), 0, 3));
+  request.ClearStyle = static_cast<en_ClearStyle>(std::clamp(ui_.cmbClearBuff->currentIndex(), 0, 3));
   request.ShowReport = ShowReport;
-  if (rdbPof->isChecked()) {
+  if (ui_.rdbPof->isChecked()) {
     LoadOutcome pof;
     pof.ok = pof.loaded = pof.changed = host_.rules && host_.rules->LoadPof(request);
     pof.error = pof.ok ? ec::Ok : ec::FileOutOfZone;  // without a POF reader: the general message
     return pof;
   }
-  ProgressBar->show();
+  ui_.ProgressBar->show();
   CLoadPlanner planner(host_.chip->Zone, *host_.buffer, *files_);
   planner.SetConfigDefaults(host_.state->ConfigDefaults.ConfigDefaultData);
   planner.SetRules(host_.rules);
-  planner.SetProgress(ProgressBar);
+  planner.SetProgress(ui_.ProgressBar);
   return planner.Run(request);
 }
 
@@ -365,8 +376,8 @@ std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
 
 std::string TfrmLoadOption::BinaryReport() {
   bool ok = false;
-  const std::uint32_t file = edFileBgn->text().toUInt(&ok, 16);
-  const std::uint32_t buffer = edBuffBgn->text().toUInt(&ok, 16);
+  const std::uint32_t file = ui_.edFileBgn->text().toUInt(&ok, 16);
+  const std::uint32_t buffer = ui_.edBuffBgn->text().toUInt(&ok, 16);
   lastReport_ = BinaryLoadReport(FileName, FileSize, file, buffer, host_.chip->Zone);
   return lastReport_;
 }

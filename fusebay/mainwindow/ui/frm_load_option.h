@@ -44,33 +44,8 @@ class TfrmLoadOption : public QDialog {
   TfrmLoadOption(const LoadOptionHost& host, QWidget* parent = nullptr);
   ~TfrmLoadOption() override;
 
-  // --- controls (form names) -------------------------------------------------------------------
-  TProBar* ProgressBar = nullptr;
-  QGroupBox* gbFormat = nullptr;
-  QRadioButton *rdbBin = nullptr, *rdbHex = nullptr, *rdbOTP = nullptr, *rdbS19 = nullptr,
-               *rdbTEK = nullptr, *rdbETEK = nullptr, *rdbPof = nullptr;
-  QCheckBox* ckbMore = nullptr;
-  QPushButton *BtnLoad = nullptr, *BtnCancel = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QLabel *Label1 = nullptr, *Label2 = nullptr;
-  QComboBox* cmbLoadStyle = nullptr;
-  QLineEdit *edBuffBgn = nullptr, *edFileBgn = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
-  QComboBox* cmbClearBuff = nullptr;
-
-  // --- members -------------------------------------------------------------------------------
-  std::uint8_t FileFormat = lffBinary;
-  std::uint8_t LoadStyle = LOAD_ALL_Style;
-  std::uint32_t FileStart = 0;
-  std::uint32_t BufferStart = 0;
-  bool ShowReport = false;
-  bool IsBinary = false;
-  std::string FileName;
-  std::uint32_t ZoneMask = 1;
-  int Zone = 0;
-  bool AllZones = true;
-  bool Lpc900Mode = false;
-  std::uint64_t FileSize = 0;
+  // What a command loads: the zones (a mask, with the zone it was given) and the file.
+  void SetLoadTarget(std::uint32_t zoneMask, int zone, bool allZones, const std::string& file);
 
   // --- handlers ------------------------------------------------------------------------------
   void FormShow();
@@ -95,6 +70,22 @@ class TfrmLoadOption : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
+  struct Widgets {
+    TProBar* ProgressBar = nullptr;
+    QGroupBox* gbFormat = nullptr;
+    QRadioButton *rdbBin = nullptr, *rdbHex = nullptr, *rdbOTP = nullptr, *rdbS19 = nullptr,
+                 *rdbTEK = nullptr, *rdbETEK = nullptr, *rdbPof = nullptr;
+    QCheckBox* ckbMore = nullptr;
+    QPushButton *BtnLoad = nullptr, *BtnCancel = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QComboBox* cmbLoadStyle = nullptr;
+    QLineEdit *edBuffBgn = nullptr, *edFileBgn = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QComboBox* cmbClearBuff = nullptr;
+  };
+  Widgets ui_;
   void BuildControls();
   void FormatChosen(QRadioButton* button);
   QRadioButton* SelectedFormat() const;
@@ -104,6 +95,18 @@ class TfrmLoadOption : public QDialog {
   void Tell(const std::string& text);
 
   LoadOptionHost host_;
+  std::uint8_t FileFormat = lffBinary;
+  std::uint8_t LoadStyle = LOAD_ALL_Style;
+  std::uint32_t FileStart = 0;
+  std::uint32_t BufferStart = 0;
+  bool ShowReport = false;
+  bool IsBinary = false;
+  std::string FileName;
+  std::uint32_t ZoneMask = 1;
+  int Zone = 0;
+  bool AllZones = true;
+  bool Lpc900Mode = false;
+  std::uint64_t FileSize = 0;
   std::unique_ptr<CDataFiles> files_;
   bool loaded_ = false;
   bool changed_ = false;

@@ -152,16 +152,18 @@ F* TfrmMain::Add(Args&&... args) {
 
 void TfrmMain::AddFeatures() {
   // Their order is the order they hear of a chip selection in.
-  auto* bottomDock = findChild<QDockWidget*>("pnlDrag2");
-  display_ = Add<ChipPane>(*bottomDock, MetricsForScreen());
-  editing_ = Add<BufferEditing>();
+  display_ = Add<ChipPane>(*ui_.pnlDrag2, MetricsForScreen());
+  editing_ = Add<BufferEditing>(*statusBar_);
   fuseMap_ = Add<FuseMapEditing>(*display_);
   serialNumbers_ = Add<SerialNumberCommands>(*display_);
   loading_ = Add<DataLoading>(*display_, *editing_, *fuseMap_);
   Add<LoadRules>(*loading_);
   Add<SaveCommands>(*editing_);
   Add<BufferToolCommands>();
-  operations_ = Add<OperationCommands>(*serialNumbers_);
+  operations_ = Add<OperationCommands>(
+      *serialNumbers_, OperationButtons{*ui_.pnl1, *ui_.BtnSelect, *ui_.BtnConfig, *ui_.BtnBlank, *ui_.BtnRead,
+                                        *ui_.BtnProgram, *ui_.BtnVerify, *ui_.BtnErase, *ui_.BtnTest, *ui_.BtnBatch,
+                                        *ui_.BtnProtect, *ui_.BtnUnprotect});
   configWords_ = Add<ConfigWords>(*editing_, *operations_);
   memoryChips_ = Add<MemoryChipDialogs>(*operations_);
   Add<ProductionRun>(*operations_);
@@ -174,14 +176,16 @@ void TfrmMain::AddFeatures() {
   engineering_ = Add<EngineeringConsole>(engineeringMode_);
   selection_ = Add<ChipSelection>(*display_);
   chipPlugins_ = Add<ChipPlugins>(*operations_, *selection_);
-  links_ = Add<LinkBinding>(*selection_);
-  explorer_ = Add<ExplorerPane>(*configWords_);
+  links_ = Add<LinkBinding>(*selection_, LinkWidgets{*statusBar_, *ui_.imgStatus, *ui_.imgGreen, *ui_.imgRed, *ui_.lblP1, *ui_.lblP2});
+  explorer_ = Add<ExplorerPane>(*configWords_, *ui_.Explorer1);
+  const DockPanes panes{*ui_.pnlDrag, *ui_.pnlDrag2};
   projects_ = Add<ProjectFiles>(
-      ProjectFilesDeps{*selection_, *display_, *editing_, *fuseMap_, *serialNumbers_, *explorer_, *loading_});
+      ProjectFilesDeps{*selection_, *display_, *editing_, *fuseMap_, *serialNumbers_, *explorer_, *loading_, panes});
   Add<Lpc900Tools>(*operations_, *configWords_, *links_, *explorer_);
   Add<SmallDialogCommands>(*display_, *selection_);
   frame_ = Add<WindowFrame>(*display_, *configWords_, *explorer_,
-                            WindowFrameHost{[this] { RevealEngineeringMenu(); }, [this](bool again) { LayoutStatusBar(again); }});
+                            WindowFrameHost{[this] { RevealEngineeringMenu(); }, [this](bool again) { LayoutStatusBar(again); },
+                                            panes, *ui_.hmenuDevice});
   selection_->SetDeviceMenuRebuild([this] { frame_->menuRefreshDeviceClick(); });
 }
 
@@ -261,13 +265,14 @@ void TfrmMain::BuildLeftPane() {
   model->setFrameShadow(QFrame::Sunken);
   auto* modelRow = new QHBoxLayout(model);
   modelRow->setContentsMargins(6, 0, 6, 0);
-  QLabel* modelName = NamedLabel(model, "lblP1");
+  QLabel* modelName = ui_.lblP1 = NamedLabel(model, "lblP1");
   QFont bold = modelName->font();
   bold.setBold(true);
   modelName->setFont(bold);
   modelRow->addWidget(modelName);
 
   QFrame* buttons = Panel(pane, "pnl1");
+  ui_.pnl1 = buttons;
   column->addWidget(title);
   column->addWidget(model);
   column->addWidget(buttons, 1);
@@ -290,6 +295,12 @@ void TfrmMain::BuildLeftPane() {
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     made[captions[i].first] = b;
   }
+  Widgets& w = ui_;
+  for (auto [slot, name] : {std::pair{&w.BtnSelect, "BtnSelect"}, {&w.BtnConfig, "BtnConfig"}, {&w.BtnRead, "BtnRead"},
+                            {&w.BtnBlank, "BtnBlank"}, {&w.BtnProgram, "BtnProgram"}, {&w.BtnVerify, "BtnVerify"},
+                            {&w.BtnErase, "BtnErase"}, {&w.BtnBatch, "BtnBatch"}, {&w.BtnTest, "BtnTest"},
+                            {&w.BtnProtect, "BtnProtect"}, {&w.BtnUnprotect, "BtnUnprotect"}})
+    *slot = made.at(name);
   made["BtnProtect"]->hide();
   made["BtnUnprotect"]->hide();
   auto* stack = new QVBoxLayout(buttons);
@@ -313,7 +324,7 @@ QWidget* TfrmMain::BuildEditors() {
   QFrame* titlePanel = Panel(strip, "pnl2");
   auto* titleRow = new QHBoxLayout(titlePanel);
   titleRow->setContentsMargins(8, 0, 0, 0);
-  QLabel* title = NamedLabel(titlePanel, "lblP2");
+  QLabel* title = ui_.lblP2 = NamedLabel(titlePanel, "lblP2");
   QFont big = title->font();
   big.setBold(true);
   big.setPixelSize(14);
@@ -345,10 +356,12 @@ void TfrmMain::BuildDocks() {
   // The form's caption doubles its "&" so that it shows; a dock title shows it as it stands.
   auto* right = new QDockWidget(QString::fromUtf8("工程&配置信息"), this);
   right->setObjectName("pnlDrag");
+  ui_.pnlDrag = right;
   right->setAllowedAreas(Qt::RightDockWidgetArea);
   right->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   auto* explorer = new TExplorer(right);
   explorer->setObjectName("Explorer1");
+  ui_.Explorer1 = explorer;
   explorer->setMinimumWidth(173);
   SetDrawnExplorerPictures(*explorer);
   right->setWidget(explorer);
@@ -357,6 +370,7 @@ void TfrmMain::BuildDocks() {
   // The chip display fills it.
   auto* bottom = new QDockWidget(QString::fromUtf8("芯片信息"), this);
   bottom->setObjectName("pnlDrag2");
+  ui_.pnlDrag2 = bottom;
   bottom->setAllowedAreas(Qt::BottomDockWidgetArea);
   bottom->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   addDockWidget(Qt::BottomDockWidgetArea, bottom);
@@ -367,14 +381,15 @@ void TfrmMain::BuildStatusBar() {
   statusBar_->setObjectName("StatusBar");
   setStatusBar(statusBar_);
   statusBar_->SetPanelText(4, QString::fromUtf8(" 通信出错"));
-  QLabel* green = NamedLabel(statusBar_, "imgGreen");
+  QLabel* green = ui_.imgGreen = NamedLabel(statusBar_, "imgGreen");
   green->setPixmap(DrawPicture(Picture::LinkGreen, 16));
   green->hide();
-  QLabel* red = NamedLabel(statusBar_, "imgRed");
+  QLabel* red = ui_.imgRed = NamedLabel(statusBar_, "imgRed");
   red->setPixmap(DrawPicture(Picture::LinkRed, 16));
   red->hide();
   // The light sits in the status bar's last panel, placed by FormResize.
-  NamedLabel(statusBar_, "imgStatus")->setFixedSize(16, 16);
+  ui_.imgStatus = NamedLabel(statusBar_, "imgStatus");
+  ui_.imgStatus->setFixedSize(16, 16);
   connect(statusBar_, &TStatusBarEx::Resized, this, &TfrmMain::FormResize);
 }
 
@@ -404,8 +419,7 @@ void TfrmMain::FormResize() {
   const int width = statusBar_->width();
   statusBar_->SetPanelWidth(0, width - 350);
   statusBar_->SetPanelWidth(1, 160);
-  auto* light = findChild<QLabel*>("imgStatus");
-  light->move(width - light->width() - 5, 4);
+  ui_.imgStatus->move(width - ui_.imgStatus->width() - 5, 4);
 }
 
 void TfrmMain::Timer1Timer() { operations_->ClearStaleHover(); }
@@ -430,8 +444,6 @@ void TfrmMain::ShowChipWarning() {
 }
 
 void TfrmMain::ClearDeviceMenu() { frame_->ClearDeviceMenu(); }
-void TfrmMain::FillDeviceMenu() { frame_->FillDeviceMenu(); }
-
 void TfrmMain::RevealEngineeringMenu() {
   // Only a program started in engineering mode offers the console.
   if (!engineeringMode_) return;
@@ -465,31 +477,17 @@ int TfrmMain::SelectChip(const std::string& maker, const std::string& chip) {
 }
 void TfrmMain::BtnSelectClick() { selection_->BtnSelectClick(); }
 void TfrmMain::ResetChipDefaults() { selection_->ResetChipDefaults(); }
-void TfrmMain::FocusBuffer() { ws_->FocusBuffer(); }
 bool TfrmMain::IsProjectLocked() { return ws_->IsProjectLocked(); }
 bool TfrmMain::IsBufferHidden() { return ws_->IsBufferHidden(); }
 FormOptionSet& TfrmMain::FormOptions() { return ws_->dialogs.Records(); }
-void TfrmMain::InitFormOptions() { ws_->dialogs.InitFormOptions(); }
 void TfrmMain::LoadFormOption(QWidget& dialog, const tgFormOption& record) { ::fb::LoadFormOption(dialog, record); }
-void TfrmMain::SaveFormOption(QWidget& dialog, tgFormOption& record) { ::fb::SaveFormOption(dialog, record); }
-void TfrmMain::ResetHiddenCheckBoxes(QWidget& dialog) { ::fb::ResetHiddenCheckBoxes(dialog); }
-void TfrmMain::UpdateCheckSum() { display_->UpdateCheckSum(); }
 void TfrmMain::ShowProjectInfo(const std::string& projectPath) { explorer_->ShowProjectInfo(projectPath); }
 void TfrmMain::ShowSerialNumberInfo() { explorer_->ShowSerialNumberInfo(); }
 void TfrmMain::ShowConfigInfo() { explorer_->ShowConfigInfo(); }
-void TfrmMain::menuAutoINCClick() { serialNumbers_->menuAutoINCClick(); }
 bool TfrmMain::ReadSnInitFile() { return serialNumbers_->ReadSnInitFile(); }
 bool TfrmMain::WriteSnInitFile() { return serialNumbers_->WriteSnInitFile(); }
-void TfrmMain::SetIncOption(bool on) { serialNumbers_->SetIncOption(on); }
-void TfrmMain::MarkSnRanges() { serialNumbers_->MarkSnRanges(); }
-void TfrmMain::BtnReadClick() { operations_->Run(OperationCommand::Read); }
 void TfrmMain::BtnProgramClick() { operations_->Run(OperationCommand::Program); }
 void TfrmMain::menuAutoProgramClick() { operations_->Run(OperationCommand::AutoProgram); }
-void TfrmMain::BtnBlankClick() { operations_->Run(OperationCommand::Blank); }
-void TfrmMain::BtnVerifyClick() { operations_->Run(OperationCommand::Verify); }
-void TfrmMain::BtnEraseClick() { operations_->Run(OperationCommand::Erase); }
-void TfrmMain::BtnOneTouchClick() { operations_->Run(OperationCommand::OneTouch); }
-void TfrmMain::menuBatchProgramClick() { operations_->Run(OperationCommand::Batch); }
 void TfrmMain::SetLinkStatus(bool ok) { links_->SetLinkStatus(ok); }
 int TfrmMain::SetProgrammerState(int state) { return links_->SetProgrammerState(state); }
 int TfrmMain::GetOvercurrentState() { return links_->GetOvercurrentState(); }

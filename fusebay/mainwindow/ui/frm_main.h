@@ -23,8 +23,11 @@
 #include "platform/linkvane/linkvane.h"
 
 class QAction;
+class QDockWidget;
+class QLabel;
 class QMenu;
 class QTimer;
+class QToolButton;
 
 namespace fb {
 
@@ -52,6 +55,7 @@ class OperationCommands;
 class RememberedDialogs;
 class SerialNumberCommands;
 class TBinEdit;
+class TExplorer;
 class THexEditCtrl;
 class TStatusBarEx;
 class WindowFrame;
@@ -90,7 +94,6 @@ class TfrmMain : public QMainWindow {
   bool EngineeringMenuShown() const { return engineeringMenuShown_; }
   void SetEngineeringMenuShown(bool shown) { engineeringMenuShown_ = shown; }
   FileDialogPlaces& FileDialogs();
-  const std::filesystem::path& SettingsFolder() const { return settingsFolder_; }
   // Sends the window's questions elsewhere (tests); null: message boxes again.
   void SetPrompt(IUserPrompt* prompt);
 
@@ -99,13 +102,10 @@ class TfrmMain : public QMainWindow {
   ChipPane& Display() { return *display_; }
   DataLoading& Loading() { return *loading_; }
   BufferEditing& Editing() { return *editing_; }
-  FuseMapEditing& FuseMap() { return *fuseMap_; }
   SerialNumberCommands& SerialNumbers() { return *serialNumbers_; }
   OperationCommands& Operations() { return *operations_; }
   ConfigWords& Configuration() { return *configWords_; }
   MemoryChipDialogs& MemoryChips() { return *memoryChips_; }
-  ChipTestCommands& ChipTests() { return *chipTests_; }
-  EngineeringConsole& Engineering() { return *engineering_; }
   ChipPlugins& Plugins() { return *chipPlugins_; }
   ExternDataCommand& ExternData() { return *externData_; }
   LinkBinding& Links() { return *links_; }
@@ -121,13 +121,6 @@ class TfrmMain : public QMainWindow {
   void AddFeature(std::unique_ptr<MainFeature> feature);
 
   // --- start-up and shut-down ----------------------------------------------------------------
-  void FormCreate();
-  void FormShow();
-  void FormClose();
-  void FormResize();
-  void ReadOptions();
-  void ReadExternPrm();
-  void WriteOptions();
   // The window has gone through FormClose.
   bool Closed() const { return closed_; }
   // Steps of the shut-down as they happen, for tests.
@@ -146,37 +139,22 @@ class TfrmMain : public QMainWindow {
   void SetMarqueePos(int pos) { marqueePos_ = pos; }
   // Deletes the run-time entries of the device menu (all but its separator and refresh entry).
   void ClearDeviceMenu();
-  void FillDeviceMenu();
 
   // --- what other parts of the program call by name -----------------------------------------
   int SelectChip(const std::string& maker, const std::string& chip);
   void BtnSelectClick();
   void ResetChipDefaults();
-  void FocusBuffer();
   bool IsProjectLocked();
   bool IsBufferHidden();
   FormOptionSet& FormOptions();
-  void InitFormOptions();
   void LoadFormOption(QWidget& dialog, const tgFormOption& record);
-  void SaveFormOption(QWidget& dialog, tgFormOption& record);
-  void ResetHiddenCheckBoxes(QWidget& dialog);
-  void UpdateCheckSum();
   void ShowProjectInfo(const std::string& projectPath);
   void ShowSerialNumberInfo();
   void ShowConfigInfo();
-  void menuAutoINCClick();
   bool ReadSnInitFile();
   bool WriteSnInitFile();
-  void SetIncOption(bool on);
-  void MarkSnRanges();
-  void BtnReadClick();
   void BtnProgramClick();
   void menuAutoProgramClick();
-  void BtnBlankClick();
-  void BtnVerifyClick();
-  void BtnEraseClick();
-  void BtnOneTouchClick();
-  void menuBatchProgramClick();
   void SetLinkStatus(bool ok);
   int SetProgrammerState(int state);
   int GetOvercurrentState();
@@ -193,6 +171,14 @@ class TfrmMain : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void FormResize();
+  void ReadOptions();
+  void ReadExternPrm();
+  void WriteOptions();
+
   void BuildForm();
   void BuildMenus();
   void BuildToolBar();
@@ -213,6 +199,19 @@ class TfrmMain : public QMainWindow {
     if (onShutdownStep_) onShutdownStep_(step);
   }
 
+  // The controls the form builder makes for the features, handed to each when it is added.
+  struct Widgets {
+    QWidget* pnl1 = nullptr;
+    QToolButton *BtnSelect = nullptr, *BtnConfig = nullptr, *BtnRead = nullptr, *BtnBlank = nullptr,
+                *BtnProgram = nullptr, *BtnVerify = nullptr, *BtnErase = nullptr, *BtnBatch = nullptr,
+                *BtnTest = nullptr, *BtnProtect = nullptr, *BtnUnprotect = nullptr;
+    QLabel *lblP1 = nullptr, *lblP2 = nullptr;
+    QLabel *imgStatus = nullptr, *imgGreen = nullptr, *imgRed = nullptr;
+    QDockWidget *pnlDrag = nullptr, *pnlDrag2 = nullptr;
+    TExplorer* Explorer1 = nullptr;
+    QMenu* hmenuDevice = nullptr;
+  };
+  Widgets ui_;
   MainState state_;
   AppContext ctx_;
   linkvane::ILinkvane* link_;

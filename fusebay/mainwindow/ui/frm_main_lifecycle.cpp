@@ -183,8 +183,8 @@ void TfrmMain::WriteOptions() {
   // A run that ends during start-up leaves the file as it was.
   if (firstShowPending_) return;
   OptionValues v;
-  v.pnlLeftDragV = !findChild<QDockWidget*>("pnlDrag")->isHidden();
-  v.pnlBottomDragV = !findChild<QDockWidget*>("pnlDrag2")->isHidden();
+  v.pnlLeftDragV = !ui_.pnlDrag->isHidden();
+  v.pnlBottomDragV = !ui_.pnlDrag2->isHidden();
   if (ws_->chip) {
     v.ChipName = ws_->chip->ChipName;
     v.Manufactory = ws_->chip->Maker;

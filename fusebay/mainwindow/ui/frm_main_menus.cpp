@@ -135,6 +135,7 @@ void TfrmMain::BuildMenus() {
     menu->setObjectName(head.name);
     for (const Entry& e : head.entries) AddEntry(menu, e);
   }
+  ui_.hmenuDevice = MenuHead("hmenuDevice");
   auto* popup = new QMenu(this);
   popup->setObjectName("PopupMenu1");
   for (const Entry& e : kPopupMenu) AddEntry(popup, e);

@@ -39,67 +39,71 @@ QLineEdit* PasswordField(QWidget* parent, const char* name, int length) {
 
 TfrmProjectOption::TfrmProjectOption(ProjectOptionHost host, QWidget* parent)
     : QDialog(parent), host_(std::move(host)) {
+  SetupUi();
+}
+
+void TfrmProjectOption::SetupUi() {
   setObjectName("frmProjectOption");
   setWindowTitle(tr("工程属性"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName("TabSheet1");
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName("TabSheet2");
-  PageControl1->addTab(TabSheet1, tr("基本信息"));
-  PageControl1->addTab(TabSheet2, tr("新密码"));
+  ui_.PageControl1 = new QTabWidget(this);
+  ui_.PageControl1->setObjectName("PageControl1");
+  ui_.TabSheet1 = new QWidget;
+  ui_.TabSheet1->setObjectName("TabSheet1");
+  ui_.TabSheet2 = new QWidget;
+  ui_.TabSheet2->setObjectName("TabSheet2");
+  ui_.PageControl1->addTab(ui_.TabSheet1, tr("基本信息"));
+  ui_.PageControl1->addTab(ui_.TabSheet2, tr("新密码"));
 
-  auto* basic = new QFormLayout(TabSheet1);
-  edProjectName = Field(TabSheet1, "edProjectName", true);
-  edProjectChip = Field(TabSheet1, "edProjectChip", true);
-  edDescrip = Field(TabSheet1, "edDescrip", false);
-  edBuffCRC = Field(TabSheet1, "edBuffCRC", true);
-  edCreateTime = Field(TabSheet1, "edCreateTime", true);
-  edModifyTime = Field(TabSheet1, "edModifyTime", true);
-  edProjectName->setMinimumWidth(280);
-  basic->addRow(tr("工程文件:"), edProjectName);
-  basic->addRow(tr("芯片:"), edProjectChip);
-  basic->addRow(tr("工程描述:"), edDescrip);
-  basic->addRow(tr("缓冲区CRC:"), edBuffCRC);
-  basic->addRow(tr("创建日期:"), edCreateTime);
-  basic->addRow(tr("修改日期:"), edModifyTime);
+  auto* basic = new QFormLayout(ui_.TabSheet1);
+  ui_.edProjectName = Field(ui_.TabSheet1, "edProjectName", true);
+  ui_.edProjectChip = Field(ui_.TabSheet1, "edProjectChip", true);
+  ui_.edDescrip = Field(ui_.TabSheet1, "edDescrip", false);
+  ui_.edBuffCRC = Field(ui_.TabSheet1, "edBuffCRC", true);
+  ui_.edCreateTime = Field(ui_.TabSheet1, "edCreateTime", true);
+  ui_.edModifyTime = Field(ui_.TabSheet1, "edModifyTime", true);
+  ui_.edProjectName->setMinimumWidth(280);
+  basic->addRow(tr("工程文件:"), ui_.edProjectName);
+  basic->addRow(tr("芯片:"), ui_.edProjectChip);
+  basic->addRow(tr("工程描述:"), ui_.edDescrip);
+  basic->addRow(tr("缓冲区CRC:"), ui_.edBuffCRC);
+  basic->addRow(tr("创建日期:"), ui_.edCreateTime);
+  basic->addRow(tr("修改日期:"), ui_.edModifyTime);
 
-  auto* secret = new QFormLayout(TabSheet2);
-  edOldS = PasswordField(TabSheet2, "edOldS", 0);
-  edS1 = PasswordField(TabSheet2, "edS1", kPasswordLength);
-  edS2 = PasswordField(TabSheet2, "edS2", kPasswordLength);
-  BtnModifySecret = NamedButton(TabSheet2, "BtnModifySecret", tr("修改密码"));
-  secret->addRow(tr("原密码:"), edOldS);
-  secret->addRow(tr("新密码(8个字符以内):"), edS1);
-  secret->addRow(tr("再次输入新密码:"), edS2);
+  auto* secret = new QFormLayout(ui_.TabSheet2);
+  ui_.edOldS = PasswordField(ui_.TabSheet2, "edOldS", 0);
+  ui_.edS1 = PasswordField(ui_.TabSheet2, "edS1", kPasswordLength);
+  ui_.edS2 = PasswordField(ui_.TabSheet2, "edS2", kPasswordLength);
+  ui_.BtnModifySecret = NamedButton(ui_.TabSheet2, "BtnModifySecret", tr("修改密码"));
+  secret->addRow(tr("原密码:"), ui_.edOldS);
+  secret->addRow(tr("新密码(8个字符以内):"), ui_.edS1);
+  secret->addRow(tr("再次输入新密码:"), ui_.edS2);
   auto* modifyRow = new QHBoxLayout;
   modifyRow->addStretch(1);
-  modifyRow->addWidget(BtnModifySecret);
+  modifyRow->addWidget(ui_.BtnModifySecret);
   secret->addRow(modifyRow);
 
-  ckbProtect = new QCheckBox(tr("保护模式"), this);
-  ckbProtect->setObjectName("ckbProtect");
-  BtnOK = NamedButton(this, "BtnOK", tr("确 定"));
-  BtnCancel = NamedButton(this, "BtnCancel", tr("取 消"));
+  ui_.ckbProtect = new QCheckBox(tr("保护模式"), this);
+  ui_.ckbProtect->setObjectName("ckbProtect");
+  ui_.BtnOK = NamedButton(this, "BtnOK", tr("确 定"));
+  ui_.BtnCancel = NamedButton(this, "BtnCancel", tr("取 消"));
 
   auto* column = new QVBoxLayout(this);
-  column->addWidget(PageControl1);
+  column->addWidget(ui_.PageControl1);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(ckbProtect);
+  bottom->addWidget(ui_.ckbProtect);
   bottom->addStretch(1);
-  bottom->addWidget(BtnOK);
-  bottom->addWidget(BtnCancel);
+  bottom->addWidget(ui_.BtnOK);
+  bottom->addWidget(ui_.BtnCancel);
   column->addLayout(bottom);
   column->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(ckbProtect, &QCheckBox::clicked, this, &TfrmProjectOption::ckbProtectClick);
-  connect(BtnModifySecret, &QPushButton::clicked, this, &TfrmProjectOption::BtnModifySecretClick);
-  connect(BtnOK, &QPushButton::clicked, this, &TfrmProjectOption::BtnOKClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmProjectOption::BtnCancelClick);
-  PageControl1->setCurrentIndex(0);
+  connect(ui_.ckbProtect, &QCheckBox::clicked, this, &TfrmProjectOption::ckbProtectClick);
+  connect(ui_.BtnModifySecret, &QPushButton::clicked, this, &TfrmProjectOption::BtnModifySecretClick);
+  connect(ui_.BtnOK, &QPushButton::clicked, this, &TfrmProjectOption::BtnOKClick);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmProjectOption::BtnCancelClick);
+  ui_.PageControl1->setCurrentIndex(0);
 }
 
 void TfrmProjectOption::showEvent(QShowEvent* event) {
@@ -109,14 +113,14 @@ void TfrmProjectOption::showEvent(QShowEvent* event) {
 
 void TfrmProjectOption::FormShow() {
   const ProjectStateGroup& project = *host_.project;
-  edProjectName->setText(QString::fromStdString(host_.path));
-  edProjectChip->setText(QString::fromStdString(host_.chipText));
-  edBuffCRC->setText(QString::fromStdString(host_.crc));
-  edCreateTime->setText(QString::fromStdString(GetFileDateText(host_.path, FileDateKind::Creation, true)));
-  edModifyTime->setText(QString::fromStdString(GetFileDateText(host_.path, FileDateKind::LastWrite, true)));
-  ckbProtect->setChecked(project.ProtectMode);
-  edDescrip->setText(QString::fromStdString(project.ProjectDescription));
-  BtnOK->setFocus();
+  ui_.edProjectName->setText(QString::fromStdString(host_.path));
+  ui_.edProjectChip->setText(QString::fromStdString(host_.chipText));
+  ui_.edBuffCRC->setText(QString::fromStdString(host_.crc));
+  ui_.edCreateTime->setText(QString::fromStdString(GetFileDateText(host_.path, FileDateKind::Creation, true)));
+  ui_.edModifyTime->setText(QString::fromStdString(GetFileDateText(host_.path, FileDateKind::LastWrite, true)));
+  ui_.ckbProtect->setChecked(project.ProtectMode);
+  ui_.edDescrip->setText(QString::fromStdString(project.ProjectDescription));
+  ui_.BtnOK->setFocus();
 }
 
 void TfrmProjectOption::Tell(int message) {
@@ -124,38 +128,38 @@ void TfrmProjectOption::Tell(int message) {
 }
 
 void TfrmProjectOption::ckbProtectClick() {
-  if (ckbProtect->isChecked() && host_.project->ProjectKeyHash.empty()) {
+  if (ui_.ckbProtect->isChecked() && host_.project->ProjectKeyHash.empty()) {
     Tell(S_NoProtect);
-    ckbProtect->setChecked(false);
+    ui_.ckbProtect->setChecked(false);
   }
 }
 
 void TfrmProjectOption::BtnModifySecretClick() {
   ProjectStateGroup& project = *host_.project;
-  if (!ProjectPasswordAccepts(project.ProjectKeyHash, edOldS->text().toStdString())) {
-    edOldS->clear();
+  if (!ProjectPasswordAccepts(project.ProjectKeyHash, ui_.edOldS->text().toStdString())) {
+    ui_.edOldS->clear();
     Tell(S_WrongPassword);
-    edOldS->setFocus();
+    ui_.edOldS->setFocus();
     return;
   }
-  if (edS1->text() != edS2->text()) {
-    edS1->clear();
-    edS2->clear();
+  if (ui_.edS1->text() != ui_.edS2->text()) {
+    ui_.edS1->clear();
+    ui_.edS2->clear();
     Tell(S_WrongTwoTimes);
     return;
   }
-  const std::string typed = edS1->text().toStdString();
+  const std::string typed = ui_.edS1->text().toStdString();
   project.ProjectKeyHash = typed.empty() ? std::string() : HashProjectPassword(typed);
-  edOldS->clear();
-  edS1->clear();
-  edS2->clear();
-  if (typed.empty()) ckbProtect->setChecked(false);
+  ui_.edOldS->clear();
+  ui_.edS1->clear();
+  ui_.edS2->clear();
+  if (typed.empty()) ui_.ckbProtect->setChecked(false);
   if (host_.save && host_.save(host_.path)) Tell(S_ModifyOK);
 }
 
 void TfrmProjectOption::BtnOKClick() {
   ProjectStateGroup& project = *host_.project;
-  const bool ticked = ckbProtect->isChecked();
+  const bool ticked = ui_.ckbProtect->isChecked();
   const ProjectLockState now = host_.lockState ? host_.lockState() : ProjectLockState{};
   if (project.ProtectMode) {
     const QString caption = QString::fromStdString(Msg(S_Project) + ": " + host_.path);
@@ -171,7 +175,7 @@ void TfrmProjectOption::BtnOKClick() {
       host_.applyLock(NextLockState(now, ProjectLockEvent::AcceptedUnprotected, project.UseExternData, ticked));
   }
   // The edited description is kept in both cases, and saved with the project.
-  project.ProjectDescription = edDescrip->text().trimmed().toStdString();
+  project.ProjectDescription = ui_.edDescrip->text().trimmed().toStdString();
   if (host_.save) static_cast<void>(host_.save(host_.path));
   accept();
 }

@@ -42,15 +42,6 @@ class TfrmProjectOption : public QDialog {
 
   explicit TfrmProjectOption(ProjectOptionHost host, QWidget* parent = nullptr);
 
-  QTabWidget* PageControl1 = nullptr;
-  QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr;
-  QLineEdit *edProjectName = nullptr, *edProjectChip = nullptr, *edDescrip = nullptr, *edBuffCRC = nullptr;
-  QLineEdit *edCreateTime = nullptr, *edModifyTime = nullptr;
-  QLineEdit *edOldS = nullptr, *edS1 = nullptr, *edS2 = nullptr;
-  QPushButton* BtnModifySecret = nullptr;
-  QCheckBox* ckbProtect = nullptr;
-  QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
-
   void FormShow();
   void ckbProtectClick();
   void BtnModifySecretClick();
@@ -61,6 +52,18 @@ class TfrmProjectOption : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void SetupUi();
+  struct Widgets {
+    QTabWidget* PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr;
+    QLineEdit *edProjectName = nullptr, *edProjectChip = nullptr, *edDescrip = nullptr, *edBuffCRC = nullptr;
+    QLineEdit *edCreateTime = nullptr, *edModifyTime = nullptr;
+    QLineEdit *edOldS = nullptr, *edS1 = nullptr, *edS2 = nullptr;
+    QPushButton* BtnModifySecret = nullptr;
+    QCheckBox* ckbProtect = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
+  };
+  Widgets ui_;
   void Tell(int message);
 
   ProjectOptionHost host_;

@@ -39,6 +39,10 @@ class BarProgress : public IProgress {
 
 TfrmProtect::TfrmProtect(IZoneData& buffer, IProtectSteps& steps, bool protect, QWidget* parent)
     : QDialog(parent), buffer_(buffer), steps_(steps), protect_(protect) {
+  SetupUi(protect);
+}
+
+void TfrmProtect::SetupUi(bool protect) {
   setObjectName(protect ? "frmProtect" : "frmUnprotect");
   setWindowTitle(protect ? tr("加保护") : tr("解保护"));
   auto* column = new QVBoxLayout(this);
@@ -46,37 +50,37 @@ TfrmProtect::TfrmProtect(IZoneData& buffer, IProtectSteps& steps, bool protect, 
   group->setObjectName("GroupBox1");
   auto* row = new QHBoxLayout(group);
   row->addWidget(new QLabel(tr("密码:"), group));
-  edConfigData = new QLineEdit(group);
-  edConfigData->setObjectName("edConfigData");
-  edConfigData->setMaxLength(2);
-  edConfigData->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,2}"), edConfigData));
-  row->addWidget(edConfigData);
+  ui_.edConfigData = new QLineEdit(group);
+  ui_.edConfigData->setObjectName("edConfigData");
+  ui_.edConfigData->setMaxLength(2);
+  ui_.edConfigData->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,2}"), ui_.edConfigData));
+  row->addWidget(ui_.edConfigData);
   row->addStretch(1);
   column->addWidget(group);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  column->addWidget(ProgressBar1);
+  ui_.ProgressBar1 = new QProgressBar(this);
+  ui_.ProgressBar1->setObjectName("ProgressBar1");
+  ui_.ProgressBar1->setRange(0, 100);
+  ui_.ProgressBar1->setValue(0);
+  column->addWidget(ui_.ProgressBar1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  Button = new QPushButton(protect ? tr("加保护") : tr("解保护"), this);
-  Button->setObjectName(protect ? "BtnProtect" : "Button2");
-  BtnClose = new QPushButton(tr("取 消"), this);
-  BtnClose->setObjectName("BtnClose");
-  buttons->addWidget(Button);
-  buttons->addWidget(BtnClose);
+  ui_.Button = new QPushButton(protect ? tr("加保护") : tr("解保护"), this);
+  ui_.Button->setObjectName(protect ? "BtnProtect" : "Button2");
+  ui_.BtnClose = new QPushButton(tr("取 消"), this);
+  ui_.BtnClose->setObjectName("BtnClose");
+  buttons->addWidget(ui_.Button);
+  buttons->addWidget(ui_.BtnClose);
   column->addLayout(buttons);
   status_ = new QLabel(this);
   status_->setObjectName("StatusBar1");
   status_->setFrameShape(QFrame::StyledPanel);
   column->addWidget(status_);
-  connect(Button, &QPushButton::clicked, this, &TfrmProtect::Run);
-  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_.Button, &QPushButton::clicked, this, &TfrmProtect::Run);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &QDialog::reject);
 
   std::uint8_t byte = 0;
   if (buffer_.GetZoneSizes(kPasswordZone) != kNoZone && buffer_.GetData(kPasswordZone, 0, 1, &byte))
-    edConfigData->setText(QString("%1").arg(byte, 2, 16, QChar('0')).toUpper());
+    ui_.edConfigData->setText(QString("%1").arg(byte, 2, 16, QChar('0')).toUpper());
 }
 
 void TfrmProtect::SetStatus(const QString& text) { status_->setText(text); }
@@ -89,7 +93,7 @@ QString TfrmProtect::StatusText() const { return status_->text(); }
 void TfrmProtect::Run() {
   if (running_) return;
   SetStatus({});
-  const auto password = ParsePasswordByte(edConfigData->text().toStdString());
+  const auto password = ParsePasswordByte(ui_.edConfigData->text().toStdString());
   if (!password) {
     SetStatus(FormText(QString::fromUtf8("密码须为一至两位十六进制数")));
     return;
@@ -103,13 +107,13 @@ void TfrmProtect::Run() {
     return;
   }
   running_ = true;
-  Button->setEnabled(false);
-  BtnClose->setEnabled(false);
-  BarProgress bar(*ProgressBar1);
+  ui_.Button->setEnabled(false);
+  ui_.BtnClose->setEnabled(false);
+  BarProgress bar(*ui_.ProgressBar1);
   const ErrorCode result = RunProtectSequence(steps_, bar, protect_);
   running_ = false;
-  Button->setEnabled(true);
-  BtnClose->setEnabled(true);
+  ui_.Button->setEnabled(true);
+  ui_.BtnClose->setEnabled(true);
   if (result != ec::Ok)
     SetStatus(QString::fromStdString(Msg(ReporterMessage(result))) + QString(" (0x%1)").arg(result.value, 0, 16));
 }

@@ -28,14 +28,17 @@ class TfrmProtect : public QDialog {
   // Closing waits for a run to end.
   void reject() override;
 
-  QLineEdit* edConfigData = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
-  QPushButton *Button = nullptr, *BtnClose = nullptr;
-
  protected:
   TfrmProtect(IZoneData& buffer, IProtectSteps& steps, bool protect, QWidget* parent);
 
  private:
+  void SetupUi(bool protect);
+  struct Widgets {
+    QLineEdit* edConfigData = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton *Button = nullptr, *BtnClose = nullptr;
+  };
+  Widgets ui_;
   void SetStatus(const QString& text);
 
   IZoneData& buffer_;

@@ -37,12 +37,6 @@ class TfrmSecret : public QDialog {
 
   explicit TfrmSecret(SecretHost host, QWidget* parent = nullptr);
 
-  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
-  QLineEdit *edD = nullptr, *edS1 = nullptr, *edS2 = nullptr;
-  QCheckBox* ckbUseExDS = nullptr;
-  QComboBox* cmbExDS = nullptr;
-  QPushButton *BtnSet = nullptr, *BtnCancel = nullptr;
-
   void FormShow();
   void BtnSetClick();
   void BtnCancelClick();
@@ -54,6 +48,15 @@ class TfrmSecret : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
+  struct Widgets {
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
+    QLineEdit *edD = nullptr, *edS1 = nullptr, *edS2 = nullptr;
+    QCheckBox* ckbUseExDS = nullptr;
+    QComboBox* cmbExDS = nullptr;
+    QPushButton *BtnSet = nullptr, *BtnCancel = nullptr;
+  };
+  Widgets ui_;
   void Tell(int message);
 
   SecretHost host_;

@@ -32,15 +32,20 @@ class TfrmSetting : public QDialog {
   // OK: the two flags stored, the zones when the hex view shows them; closes.
   void BtnOKClick();
   void ApplyChecksumZones();
+  // Leaves one zone out of the checksum selection (before ApplyChecksumZones).
+  void LeaveOutChecksumZone(int zone) { ui_.ckbZone.at(static_cast<std::size_t>(zone))->setChecked(false); }
   // Whether OK also stores the zone selectors (false while the fuse-map editor shows).
   void SetHexViewShown(bool shown) { hexViewShown_ = shown; }
 
-  QCheckBox* ckbCheckPin = nullptr;
-  std::array<QCheckBox*, 4> ckbZone{};
-  QRadioButton *rdbIncludeSN = nullptr, *rdbExceptSN = nullptr;
-  QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
-
  private:
+  void SetupUi();
+  struct Widgets {
+    QCheckBox* ckbCheckPin = nullptr;
+    std::array<QCheckBox*, 4> ckbZone{};
+    QRadioButton *rdbIncludeSN = nullptr, *rdbExceptSN = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
+  };
+  Widgets ui_;
   SettingsGroup& settings_;
   const CBasicInfo& chip_;
   bool canCheckPins_;
@@ -59,14 +64,17 @@ class TfrmNandBgnEnd : public QDialog {
   // The status under the edits ("" unless OK refused).
   QString Problem() const;
 
-  QLineEdit* edBgn = nullptr;
-  QComboBox* cmbSizes = nullptr;
-  QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
+  struct Widgets {
+    QLineEdit* edBgn = nullptr;
+    QComboBox* cmbSizes = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
+  };
+  Widgets ui_;
   NandRangeGroup& range_;
   class QLabel* problem_ = nullptr;
 };

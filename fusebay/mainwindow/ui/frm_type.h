@@ -23,13 +23,16 @@ class TfrmType : public QDialog {
   void BtnOKClick();
   void BtnCancelClick() { reject(); }
 
-  QGroupBox* GroupBox1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QRadioButton *rdbBrisk3K = nullptr, *rdbBriskR8 = nullptr, *rdbBriskR5 = nullptr,
-               *rdbTiny = nullptr;
-  QPushButton *BtnOK = nullptr, *BtnCancel = nullptr, *BtnDetect = nullptr;
-
  private:
+  void SetupUi();
+  struct Widgets {
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QRadioButton *rdbBrisk3K = nullptr, *rdbBriskR8 = nullptr, *rdbBriskR5 = nullptr,
+                 *rdbTiny = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnCancel = nullptr, *BtnDetect = nullptr;
+  };
+  Widgets ui_;
   int modelCode_ = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "fusebay/mainwindow/ui/frm_upgrade.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +22,13 @@ QLabel* Purple(QLabel* label) {
 }  // namespace
 
 TfrmUpgrade::TfrmUpgrade(CBasicComm& comm, std::function<void()> pump, QWidget* parent)
-    : QDialog(parent), comm_(comm), pump_(std::move(pump)) {
+    : TGuardedDialog({.waitForRun = true, .cancelsRun = false, .escapeDuringRun = true}, parent),
+      comm_(comm),
+      pump_(std::move(pump)) {
+  SetupUi();
+}
+
+void TfrmUpgrade::SetupUi() {
   setObjectName("frmUpgrade");
   setWindowTitle("Upgrade");
   auto* column = new QVBoxLayout(this);
@@ -50,25 +55,25 @@ TfrmUpgrade::TfrmUpgrade(CBasicComm& comm, std::function<void()> pump, QWidget* 
     grid->addWidget(n, r, 2);
     grid->addWidget(res, r, 3);
   };
-  row(1, "ckbOn", tr("连机固件"), "lblOnOldV", "lblOnNewV", "lblOnResult", ckbOn, lblOnOldV, lblOnNewV, lblOnResult);
-  row(2, "ckbOff", tr("脱机固件"), "lblOffOldV", "lblOffNewV", "lblOffResult", ckbOff, lblOffOldV, lblOffNewV,
-      lblOffResult);
-  row(3, "ckbBoot", tr("引导程序"), "lblBootOldV", "lblBootNewV", "lblBootResult", ckbBoot, lblBootOldV, lblBootNewV,
-      lblBootResult);
+  row(1, "ckbOn", tr("连机固件"), "lblOnOldV", "lblOnNewV", "lblOnResult", ui_.ckbOn, ui_.lblOnOldV, ui_.lblOnNewV, ui_.lblOnResult);
+  row(2, "ckbOff", tr("脱机固件"), "lblOffOldV", "lblOffNewV", "lblOffResult", ui_.ckbOff, ui_.lblOffOldV, ui_.lblOffNewV,
+      ui_.lblOffResult);
+  row(3, "ckbBoot", tr("引导程序"), "lblBootOldV", "lblBootNewV", "lblBootResult", ui_.ckbBoot, ui_.lblBootOldV, ui_.lblBootNewV,
+      ui_.lblBootResult);
   column->addWidget(group);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  BtnExecute = new QPushButton(tr("执 行"), this);
-  BtnExecute->setObjectName("BtnExecute");
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  buttons->addWidget(BtnExecute);
-  buttons->addWidget(BtnCancel);
+  ui_.BtnExecute = new QPushButton(tr("执 行"), this);
+  ui_.BtnExecute->setObjectName("BtnExecute");
+  ui_.BtnCancel = new QPushButton(tr("取 消"), this);
+  ui_.BtnCancel->setObjectName("BtnCancel");
+  buttons->addWidget(ui_.BtnExecute);
+  buttons->addWidget(ui_.BtnCancel);
   column->addLayout(buttons);
-  connect(BtnExecute, &QPushButton::clicked, this, &TfrmUpgrade::BtnExecuteClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmUpgrade::reject);
+  connect(ui_.BtnExecute, &QPushButton::clicked, this, &TfrmUpgrade::BtnExecuteClick);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmUpgrade::reject);
 
-  for (QLabel* l : {lblOnOldV, lblOnNewV, lblOnResult, lblOffOldV, lblOffNewV, lblOffResult}) l->clear();
+  for (QLabel* l : {ui_.lblOnOldV, ui_.lblOnNewV, ui_.lblOnResult, ui_.lblOffOldV, ui_.lblOffNewV, ui_.lblOffResult}) l->clear();
 }
 
 void TfrmUpgrade::Pump() {
@@ -85,8 +90,8 @@ void TfrmUpgrade::ReadVersions() {
   offOld_ = FirmwareVersion(ok, major, minor);
   ok = comm_.GetFileOfflineFirmwareVersion(major, minor);
   offNew_ = FirmwareVersion(ok, major, minor);
-  const std::pair<QLabel*, int> labels[] = {{lblOnOldV, onOld_}, {lblOnNewV, onNew_}, {lblOffOldV, offOld_},
-                                            {lblOffNewV, offNew_}};
+  const std::pair<QLabel*, int> labels[] = {{ui_.lblOnOldV, onOld_}, {ui_.lblOnNewV, onNew_}, {ui_.lblOffOldV, offOld_},
+                                            {ui_.lblOffNewV, offNew_}};
   for (auto [label, version] : labels) label->setText(QString::fromStdString(FirmwareVersionText(version)));
 }
 
@@ -99,61 +104,43 @@ void TfrmUpgrade::Prepare() {
   prepared_ = true;
   ReadVersions();
   board_ = comm_.GetBoardVersion();
-  for (QLabel* l : {lblBootOldV, lblBootNewV, lblBootResult}) l->clear();
+  for (QLabel* l : {ui_.lblBootOldV, ui_.lblBootNewV, ui_.lblBootResult}) l->clear();
   const UpgradeRows rows = UpgradeRowsFor(board_);
-  ckbOn->setChecked(rows.onTicked);
-  ckbOn->setEnabled(rows.onOffered);
-  ckbOff->setChecked(rows.offTicked);
-  ckbOff->setEnabled(rows.offOffered);
-  for (QLabel* l : {lblOnOldV, lblOnNewV}) l->setVisible(rows.onLabels);
-  for (QLabel* l : {lblOffOldV, lblOffNewV, lblOffResult}) l->setVisible(rows.offLabels);
+  ui_.ckbOn->setChecked(rows.onTicked);
+  ui_.ckbOn->setEnabled(rows.onOffered);
+  ui_.ckbOff->setChecked(rows.offTicked);
+  ui_.ckbOff->setEnabled(rows.offOffered);
+  for (QLabel* l : {ui_.lblOnOldV, ui_.lblOnNewV}) l->setVisible(rows.onLabels);
+  for (QLabel* l : {ui_.lblOffOldV, ui_.lblOffNewV, ui_.lblOffResult}) l->setVisible(rows.offLabels);
   // The boot loader is never updated here.
-  ckbBoot->setChecked(false);
-  ckbBoot->setEnabled(false);
-  for (QLabel* l : {lblBootOldV, lblBootNewV, lblBootResult}) l->hide();
-  if (board_ == 0 || board_ == 1) ckbBoot->hide();
+  ui_.ckbBoot->setChecked(false);
+  ui_.ckbBoot->setEnabled(false);
+  for (QLabel* l : {ui_.lblBootOldV, ui_.lblBootNewV, ui_.lblBootResult}) l->hide();
+  if (board_ == 0 || board_ == 1) ui_.ckbBoot->hide();
 }
 
 void TfrmUpgrade::BtnExecuteClick() {
   // Pumping below lets a second click or a close through; neither may start or end mid-update.
-  if (running_) return;
-  running_ = true;
-  BtnExecute->setEnabled(false);
-  lblOnResult->clear();
-  lblOffResult->clear();
-  Pump();
-  if (ckbOn->isChecked()) {
-    lblOnResult->setText("Upgrading...");
+  if (Running()) return;
+  GuardedRun([this] {
+    ui_.BtnExecute->setEnabled(false);
+    ui_.lblOnResult->clear();
+    ui_.lblOffResult->clear();
     Pump();
-    lblOnResult->setText(comm_.UpdateOnlineFirmware() ? "Successful!" : "Failed!");
-  }
-  if (ckbOff->isChecked()) {
-    lblOffResult->setText("Upgrading...");
-    Pump();
-    comm_.OfflineFirmwareVersion = offOld_;
-    lblOffResult->setText(comm_.UpdateOfflineFirmware() ? "Successful!" : "Failed!");
-  }
-  ReadVersions();
-  running_ = false;
-  BtnExecute->setEnabled(true);
-  if (closePending_) QDialog::reject();
-}
-
-void TfrmUpgrade::reject() {
-  if (running_) {
-    closePending_ = true;
-    return;
-  }
-  QDialog::reject();
-}
-
-void TfrmUpgrade::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    closePending_ = true;
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
+    if (ui_.ckbOn->isChecked()) {
+      ui_.lblOnResult->setText("Upgrading...");
+      Pump();
+      ui_.lblOnResult->setText(comm_.UpdateOnlineFirmware() ? "Successful!" : "Failed!");
+    }
+    if (ui_.ckbOff->isChecked()) {
+      ui_.lblOffResult->setText("Upgrading...");
+      Pump();
+      comm_.OfflineFirmwareVersion = offOld_;
+      ui_.lblOffResult->setText(comm_.UpdateOfflineFirmware() ? "Successful!" : "Failed!");
+    }
+    ReadVersions();
+    ui_.BtnExecute->setEnabled(true);
+  });
 }
 
 }  // namespace fb

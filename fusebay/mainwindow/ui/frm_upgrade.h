@@ -2,8 +2,9 @@
 // The firmware-upgrade dialog: the programmer's online and offline firmware versions against the
 // update file's, and their update, offered by the programmer's board.
 
-#include <QDialog>
 #include <functional>
+
+#include "fusebay/controls/ui/run_guard.h"
 
 class QCheckBox;
 class QLabel;
@@ -13,7 +14,8 @@ namespace fb {
 
 class CBasicComm;
 
-class TfrmUpgrade : public QDialog {
+// An update cannot be stopped half-way: Cancel, Escape and the close box wait for its end.
+class TfrmUpgrade : public TGuardedDialog {
   Q_OBJECT
 
  public:
@@ -25,28 +27,27 @@ class TfrmUpgrade : public QDialog {
   void Prepare();
   // Updates the ticked rows; a second call while one runs is ignored.
   void BtnExecuteClick();
-  // Cancel, Escape and the close box wait for a running update.
-  void reject() override;
   int BoardVersion() const { return board_; }
-  bool Running() const { return running_; }
-
-  QCheckBox *ckbOn = nullptr, *ckbOff = nullptr, *ckbBoot = nullptr;
-  QLabel *lblOnOldV = nullptr, *lblOnNewV = nullptr, *lblOnResult = nullptr;
-  QLabel *lblOffOldV = nullptr, *lblOffNewV = nullptr, *lblOffResult = nullptr;
-  QLabel *lblBootOldV = nullptr, *lblBootNewV = nullptr, *lblBootResult = nullptr;
-  QPushButton *BtnExecute = nullptr, *BtnCancel = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
+  void SetupUi();
+  struct Widgets {
+    QCheckBox *ckbOn = nullptr, *ckbOff = nullptr, *ckbBoot = nullptr;
+    QLabel *lblOnOldV = nullptr, *lblOnNewV = nullptr, *lblOnResult = nullptr;
+    QLabel *lblOffOldV = nullptr, *lblOffNewV = nullptr, *lblOffResult = nullptr;
+    QLabel *lblBootOldV = nullptr, *lblBootNewV = nullptr, *lblBootResult = nullptr;
+    QPushButton *BtnExecute = nullptr, *BtnCancel = nullptr;
+  };
+  Widgets ui_;
   void Pump();
 
   CBasicComm& comm_;
   std::function<void()> pump_;
   int onOld_ = 0, onNew_ = 0, offOld_ = 0, offNew_ = 0, board_ = 0;
-  bool prepared_ = false, running_ = false, closePending_ = false;
+  bool prepared_ = false;
 };
 
 }  // namespace fb

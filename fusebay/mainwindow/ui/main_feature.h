@@ -2,8 +2,18 @@
 // A feature of the main window: a small class the window owns, with its own controls and state,
 // built on the shared workspace. The chip selection tells every feature, in the order they were
 // added, when a new chip has become current; the window tells them when the language changed.
+// The form builder hands each feature the controls it works with.
+
+class QDockWidget;
 
 namespace fb {
+
+// The two docks of the frame: the project and configuration pane (pnlDrag) and the chip pane
+// (pnlDrag2).
+struct DockPanes {
+  QDockWidget& right;
+  QDockWidget& bottom;
+};
 
 class MainFeature {
  public:

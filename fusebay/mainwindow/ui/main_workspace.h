@@ -2,12 +2,12 @@
 // What the main window's features share: the program's state and services, the chip record and
 // the device link, the two buffer editors, the command table, the remembered dialog states, the
 // places of the file dialogs, and the hand-over of calls to the GUI thread. The window builds it;
-// each feature takes what it needs from it and keeps its own controls, found by form name.
+// each feature takes what it needs from it, and the form builder hands each feature the controls
+// it works with.
 
 #include <QMainWindow>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,12 +57,6 @@ struct MainWorkspace {
   CExternDataSource externData;
 
   IUserPrompt& Prompt() const { return *app.prompt; }
-  // A control of the form by its name; a missing one is a fault of the program.
-  template <typename T>
-  T& Control(const char* name) const {
-    if (T* control = window.findChild<T*>(name)) return *control;
-    throw std::logic_error(std::string("the main window has no control named ") + name);
-  }
 
   // The keyboard focus to whichever editor shows the buffer.
   void FocusBuffer();

@@ -46,18 +46,22 @@ QLineEdit* TfrmOffSaveTo::Edit(const char* name, QWidget* parent) {
 }
 
 TfrmOffSaveTo::TfrmOffSaveTo(const OffSaveToLinks& links, QWidget* parent) : QDialog(parent), links_(links) {
+  SetupUi();
+}
+
+void TfrmOffSaveTo::SetupUi() {
   setObjectName("frmOffSaveTo");
   setWindowTitle(tr("保存脱机工程"));
   auto* column = new QVBoxLayout(this);
 
   auto* project = new QGroupBox(tr("工程信息"), this);
   auto* grid = new QGridLayout(project);
-  edProjectName = Edit("edProjectName", project);
-  edSecurity = Edit("edSecurity", project);
-  edConfirm = Edit("edConfirm", project);
-  editMultiCtrl = Edit("editMultiCtrl", project);
-  edMemo = Edit("edMemo", project);
-  for (QLineEdit* secret : {edSecurity, edConfirm}) {
+  ui_.edProjectName = Edit("edProjectName", project);
+  ui_.edSecurity = Edit("edSecurity", project);
+  ui_.edConfirm = Edit("edConfirm", project);
+  ui_.editMultiCtrl = Edit("editMultiCtrl", project);
+  ui_.edMemo = Edit("edMemo", project);
+  for (QLineEdit* secret : {ui_.edSecurity, ui_.edConfirm}) {
     secret->setMaxLength(6);
     secret->setEchoMode(QLineEdit::Password);
     secret->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), secret));
@@ -66,7 +70,7 @@ TfrmOffSaveTo::TfrmOffSaveTo(const OffSaveToLinks& links, QWidget* parent) : QDi
     secret->setAttribute(Qt::WA_InputMethodEnabled, false);
     secret->installEventFilter(this);
   }
-  editMultiCtrl->setMaxLength(6);
+  ui_.editMultiCtrl->setMaxLength(6);
   int row = 0;
   auto addRow = [&](const QString& label, QLineEdit* edit, const QString& note) {
     grid->addWidget(new QLabel(label, project), row, 0);
@@ -74,46 +78,46 @@ TfrmOffSaveTo::TfrmOffSaveTo(const OffSaveToLinks& links, QWidget* parent) : QDi
     if (!note.isEmpty()) grid->addWidget(Note(note, project), row, 2);
     ++row;
   };
-  addRow(tr("工程名: "), edProjectName, tr("(建议不超过16个字符)"));
-  addRow(tr("工程密码: "), edSecurity, tr("(必须为6位数字)"));
-  addRow(tr("确认密码: "), edConfirm, QString());
-  addRow(tr("产量控制:"), editMultiCtrl, tr("(不填即不限制量产)"));
-  addRow(tr("备注信息: "), edMemo, QString());
+  addRow(tr("工程名: "), ui_.edProjectName, tr("(建议不超过16个字符)"));
+  addRow(tr("工程密码: "), ui_.edSecurity, tr("(必须为6位数字)"));
+  addRow(tr("确认密码: "), ui_.edConfirm, QString());
+  addRow(tr("产量控制:"), ui_.editMultiCtrl, tr("(不填即不限制量产)"));
+  addRow(tr("备注信息: "), ui_.edMemo, QString());
   grid->setColumnStretch(1, 1);
   column->addWidget(project);
 
   auto* media = new QGroupBox(tr("选择存贮媒介"), this);
   auto* mediaColumn = new QVBoxLayout(media);
   mediaColumn->addWidget(new QLabel(tr("您希望将脱机工程存贮在哪一个盘里?"), media));
-  rdbInnerFlash = new QRadioButton(tr("内置电子盘"), media);
-  rdbInnerFlash->setObjectName("rdbInnerFlash");
-  rdbInnerFlash->setChecked(true);
-  rdbCFCard = new QRadioButton(tr("CF卡"), media);
-  rdbCFCard->setObjectName("rdbCFCard");
+  ui_.rdbInnerFlash = new QRadioButton(tr("内置电子盘"), media);
+  ui_.rdbInnerFlash->setObjectName("rdbInnerFlash");
+  ui_.rdbInnerFlash->setChecked(true);
+  ui_.rdbCFCard = new QRadioButton(tr("CF卡"), media);
+  ui_.rdbCFCard->setObjectName("rdbCFCard");
   auto* radios = new QHBoxLayout;
-  radios->addWidget(rdbInnerFlash);
-  radios->addWidget(rdbCFCard);
+  radios->addWidget(ui_.rdbInnerFlash);
+  radios->addWidget(ui_.rdbCFCard);
   radios->addStretch(1);
   mediaColumn->addLayout(radios);
   column->addWidget(media);
 
-  BtnPreview = new QPushButton(tr("查看工程"), this);
-  BtnPreview->setObjectName("BtnPreview");
-  BtnOK = new QPushButton(tr("确 定"), this);
-  BtnOK->setObjectName("BtnOK");
-  BtnClose = new QPushButton(tr("取 消"), this);
-  BtnClose->setObjectName("BtnClose");
+  ui_.BtnPreview = new QPushButton(tr("查看工程"), this);
+  ui_.BtnPreview->setObjectName("BtnPreview");
+  ui_.BtnOK = new QPushButton(tr("确 定"), this);
+  ui_.BtnOK->setObjectName("BtnOK");
+  ui_.BtnClose = new QPushButton(tr("取 消"), this);
+  ui_.BtnClose->setObjectName("BtnClose");
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(BtnPreview);
+  buttons->addWidget(ui_.BtnPreview);
   buttons->addStretch(1);
-  buttons->addWidget(BtnOK);
-  buttons->addWidget(BtnClose);
-  for (QPushButton* b : {BtnPreview, BtnOK, BtnClose}) b->setAutoDefault(false);
+  buttons->addWidget(ui_.BtnOK);
+  buttons->addWidget(ui_.BtnClose);
+  for (QPushButton* b : {ui_.BtnPreview, ui_.BtnOK, ui_.BtnClose}) b->setAutoDefault(false);
   column->addLayout(buttons);
   column->setSizeConstraint(QLayout::SetFixedSize);
-  connect(BtnOK, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnOKClick);
-  connect(BtnClose, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnCloseClick);
-  connect(BtnPreview, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnPreviewClick);
+  connect(ui_.BtnOK, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnOKClick);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnCloseClick);
+  connect(ui_.BtnPreview, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnPreviewClick);
 }
 
 void TfrmOffSaveTo::showEvent(QShowEvent* event) {
@@ -132,24 +136,24 @@ void TfrmOffSaveTo::FormShow() {
     if (links_.comm->Query(kStorageCardQuery, reply) == ec::Ok && reply[9] == kNoCard)
       card += "(" + QString::fromStdString(Msg(S_YOUNEEDCFCARD)) + ")";
   }
-  rdbCFCard->setText(card);
+  ui_.rdbCFCard->setText(card);
   if (!chip.NoInnerFlashTarget) {
-    rdbInnerFlash->setEnabled(true);
+    ui_.rdbInnerFlash->setEnabled(true);
   } else if (chip.NoCardTarget) {
-    rdbInnerFlash->setEnabled(false);
-    rdbCFCard->setEnabled(false);
-    BtnOK->setEnabled(false);
+    ui_.rdbInnerFlash->setEnabled(false);
+    ui_.rdbCFCard->setEnabled(false);
+    ui_.BtnOK->setEnabled(false);
   } else {
-    rdbInnerFlash->setChecked(false);
-    rdbCFCard->setChecked(true);
-    rdbInnerFlash->setEnabled(false);
+    ui_.rdbInnerFlash->setChecked(false);
+    ui_.rdbCFCard->setChecked(true);
+    ui_.rdbInnerFlash->setEnabled(false);
   }
-  rdbCFCard->setEnabled(!chip.NoCardTarget);
-  edProjectName->setFocus();
+  ui_.rdbCFCard->setEnabled(!chip.NoCardTarget);
+  ui_.edProjectName->setFocus();
 }
 
 bool TfrmOffSaveTo::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edSecurity || watched == edConfirm) && event->type() == QEvent::KeyPress) {
+  if ((watched == ui_.edSecurity || watched == ui_.edConfirm) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Digits only; every other character, Backspace included, is dropped (Delete still works).
     if (key->key() == Qt::Key_Backspace) return true;
@@ -172,21 +176,21 @@ void TfrmOffSaveTo::Tell(const std::string& text) {
 }
 
 void TfrmOffSaveTo::BtnOKClick() {
-  if (!BtnOK->isEnabled()) return;
-  const std::string name = edProjectName->text().trimmed().toStdString();
+  if (!ui_.BtnOK->isEnabled()) return;
+  const std::string name = ui_.edProjectName->text().trimmed().toStdString();
   if (name.empty()) return Tell(Msg(S_INPUTPROJECTNAME));
   std::string gbk;
   if (!Utf8ToGbk(name, gbk)) return Tell(Txt(T_OfflineTextNotGbk, {name}));
   if (gbk.size() > offline::kMaxNameBytes) return Tell(Txt(T_OfflineNameTooLong, {name}));
-  const std::string secret = edSecurity->text().trimmed().toStdString();
+  const std::string secret = ui_.edSecurity->text().trimmed().toStdString();
   const auto block = secret.empty() ? offline::kNoPasswordBlock : offline::MakePasswordBlock(secret);
   if (!secret.empty()) {
     if (!block) return Tell(Msg(S_PLEASEENTERSECURITY6));
-    if (edSecurity->text() != edConfirm->text()) return Tell(Msg(S_WrongTwoTimes));
+    if (ui_.edSecurity->text() != ui_.edConfirm->text()) return Tell(Msg(S_WrongTwoTimes));
   }
   // The quantity is checked before a running Vaultdesk is closed.
   std::uint32_t quantity = offline::kNoQuantityLimit;
-  const QString typed = editMultiCtrl->text().trimmed();
+  const QString typed = ui_.editMultiCtrl->text().trimmed();
   if (!typed.isEmpty()) {
     bool number = false;
     const uint value = typed.toUInt(&number, 10);
@@ -198,15 +202,21 @@ void TfrmOffSaveTo::BtnOKClick() {
 
   OfflineSettingsGroup& s = links_.settings;
   s.Quantity = quantity;
-  if (rdbInnerFlash->isChecked()) s.Target = 1;
-  if (rdbCFCard->isChecked()) s.Target = 2;
+  if (ui_.rdbInnerFlash->isChecked()) s.Target = 1;
+  if (ui_.rdbCFCard->isChecked()) s.Target = 2;
   s.ProjectName = name;
-  s.Memo = edMemo->text().trimmed().toStdString();
+  s.Memo = ui_.edMemo->text().trimmed().toStdString();
   s.PasswordBlock = *block;
-  edSecurity->clear();
-  edConfirm->clear();
+  ui_.edSecurity->clear();
+  ui_.edConfirm->clear();
   accept();
   if (links_.chip.Rules.Has(ChipRule::Lpc902Card) && s.Target == 2) links_.chip.WriteBlockSize = kLpc902CardBlock;
+}
+
+void TfrmOffSaveTo::SaveAs(const QString& name, bool onCard) {
+  ui_.edProjectName->setText(name);
+  (onCard ? ui_.rdbCFCard : ui_.rdbInnerFlash)->setChecked(true);
+  ui_.BtnOK->click();
 }
 
 void TfrmOffSaveTo::BtnPreviewClick() {

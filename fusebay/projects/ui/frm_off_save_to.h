@@ -39,15 +39,12 @@ class TfrmOffSaveTo : public QDialog {
  public:
   explicit TfrmOffSaveTo(const OffSaveToLinks& links, QWidget* parent = nullptr);
 
-  QLineEdit *edProjectName = nullptr, *edSecurity = nullptr, *edConfirm = nullptr, *editMultiCtrl = nullptr,
-            *edMemo = nullptr;
-  QRadioButton *rdbInnerFlash = nullptr, *rdbCFCard = nullptr;
-  QPushButton *BtnOK = nullptr, *BtnClose = nullptr, *BtnPreview = nullptr;
-
   void FormShow();
   void BtnOKClick();
   void BtnCloseClick() { reject(); }
   void BtnPreviewClick();
+  // Names the project and picks its target as a user would, then OK (with its checks).
+  void SaveAs(const QString& name, bool onCard);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -55,6 +52,14 @@ class TfrmOffSaveTo : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetupUi();
+  struct Widgets {
+    QLineEdit *edProjectName = nullptr, *edSecurity = nullptr, *edConfirm = nullptr, *editMultiCtrl = nullptr,
+              *edMemo = nullptr;
+    QRadioButton *rdbInnerFlash = nullptr, *rdbCFCard = nullptr;
+    QPushButton *BtnOK = nullptr, *BtnClose = nullptr, *BtnPreview = nullptr;
+  };
+  Widgets ui_;
   void Tell(const std::string& text);
   QLineEdit* Edit(const char* name, QWidget* parent);
 

@@ -32,6 +32,10 @@ QString BytesText(const CfgItem& item, const std::vector<std::uint8_t>& image) {
 TfrmSetform::TfrmSetform(CSetform& setform, std::vector<std::uint8_t> image, bool editable, bool byFields,
                          QWidget* parent)
     : QDialog(parent), setform_(setform), image_(std::move(image)) {
+  SetupUi(editable, byFields);
+}
+
+void TfrmSetform::SetupUi(bool editable, bool byFields) {
   setObjectName("frmSetform");
   Build(editable, byFields);
   ShowValues();
@@ -108,41 +112,41 @@ void TfrmSetform::Build(bool editable, bool byFields) {
       b->setEnabled(editable);
       connect(b, &QPushButton::clicked, this, [this, p] { PluginClick(static_cast<int>(p)); });
       row->addWidget(b);
-      PluginButtons.push_back(b);
+      ui_.PluginButtons.push_back(b);
     }
     row->addStretch(1);
     column->addLayout(row);
   }
-  lblStatus = new QLabel(this);
-  lblStatus->setObjectName("lblStatus");
-  lblStatus->setWordWrap(true);
-  column->addWidget(lblStatus);
+  ui_.lblStatus = new QLabel(this);
+  ui_.lblStatus->setObjectName("lblStatus");
+  ui_.lblStatus->setWordWrap(true);
+  column->addWidget(ui_.lblStatus);
 
   auto* buttons = new QHBoxLayout;
-  BtnDefaults = new QPushButton(en ? QStringLiteral("Defaults") : QStringLiteral("默认值"), this);
-  BtnDefaults->setObjectName("BtnDefaults");
-  BtnDefaults->setAutoDefault(false);
-  BtnDefaults->setEnabled(editable);
-  BtnOK = new QPushButton(en ? QStringLiteral("OK") : QStringLiteral("确 定"), this);
-  BtnOK->setObjectName("BtnOK");
-  BtnOK->setVisible(editable);
-  BtnCancel = new QPushButton(editable ? (en ? QStringLiteral("Cancel") : QStringLiteral("取 消"))
+  ui_.BtnDefaults = new QPushButton(en ? QStringLiteral("Defaults") : QStringLiteral("默认值"), this);
+  ui_.BtnDefaults->setObjectName("BtnDefaults");
+  ui_.BtnDefaults->setAutoDefault(false);
+  ui_.BtnDefaults->setEnabled(editable);
+  ui_.BtnOK = new QPushButton(en ? QStringLiteral("OK") : QStringLiteral("确 定"), this);
+  ui_.BtnOK->setObjectName("BtnOK");
+  ui_.BtnOK->setVisible(editable);
+  ui_.BtnCancel = new QPushButton(editable ? (en ? QStringLiteral("Cancel") : QStringLiteral("取 消"))
                                        : (en ? QStringLiteral("Close") : QStringLiteral("关 闭")),
                               this);
-  BtnCancel->setObjectName("BtnCancel");
-  BtnCancel->setAutoDefault(false);
-  connect(BtnDefaults, &QPushButton::clicked, this, &TfrmSetform::BtnDefaultsClick);
-  connect(BtnOK, &QPushButton::clicked, this, [this] {
+  ui_.BtnCancel->setObjectName("BtnCancel");
+  ui_.BtnCancel->setAutoDefault(false);
+  connect(ui_.BtnDefaults, &QPushButton::clicked, this, &TfrmSetform::BtnDefaultsClick);
+  connect(ui_.BtnOK, &QPushButton::clicked, this, [this] {
     // A hexadecimal field still being typed counts.
     for (const Editor& e : editors_)
       if (e.edit) TakeEditor(e);
     accept();
   });
-  connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  buttons->addWidget(BtnDefaults);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  buttons->addWidget(ui_.BtnDefaults);
   buttons->addStretch(1);
-  buttons->addWidget(BtnOK);
-  buttons->addWidget(BtnCancel);
+  buttons->addWidget(ui_.BtnOK);
+  buttons->addWidget(ui_.BtnCancel);
   column->addLayout(buttons);
   resize(460, std::min(560, 160 + 90 * static_cast<int>(form.items.size())));
 }
@@ -228,7 +232,7 @@ void TfrmSetform::PluginClick(int index) {
     case PluginRun::NotStored: text = en ? "The buffer refused the data (it is read-only)." : "缓冲区拒绝写入（只读）。"; break;
     case PluginRun::NoPlugin: text = en ? "The plug-in is not available." : "插件不可用。"; break;
   }
-  lblStatus->setText(text);
+  ui_.lblStatus->setText(text);
 }
 
 }  // namespace fb::setform

@@ -32,11 +32,14 @@ class TfrmSetform : public QDialog {
   void PluginClick(int index);
   void BtnDefaultsClick();
 
-  QPushButton *BtnOK = nullptr, *BtnCancel = nullptr, *BtnDefaults = nullptr;
-  QLabel* lblStatus = nullptr;
-  std::vector<QPushButton*> PluginButtons;
-
  private:
+  void SetupUi(bool editable, bool byFields);
+  struct Widgets {
+    QPushButton *BtnOK = nullptr, *BtnCancel = nullptr, *BtnDefaults = nullptr;
+    QLabel* lblStatus = nullptr;
+    std::vector<QPushButton*> PluginButtons;
+  };
+  Widgets ui_;
   // One editing control and what it stands for.
   struct Editor {
     int item = 0;

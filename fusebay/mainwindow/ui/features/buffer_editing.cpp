@@ -16,7 +16,7 @@
 
 namespace fb {
 
-BufferEditing::BufferEditing(MainWorkspace& ws) : ws_(ws), statusBar_(ws.Control<TStatusBarEx>("StatusBar")) {
+BufferEditing::BufferEditing(MainWorkspace& ws, TStatusBarEx& statusBar) : ws_(ws), statusBar_(statusBar) {
   CommandTable& c = ws_.commands;
   c.Bind({"BtnUndo", "menuUndo"}, [this] { Undo(); });
   c.Bind({"BtnRedo", "menuRedo"}, [this] { Redo(); });

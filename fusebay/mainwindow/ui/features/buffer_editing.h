@@ -26,7 +26,7 @@ class TStatusBarEx;
 
 class BufferEditing : public MainFeature {
  public:
-  explicit BufferEditing(MainWorkspace& ws);
+  BufferEditing(MainWorkspace& ws, TStatusBarEx& statusBar);
   ~BufferEditing() override;
 
   // A new chip ends the open project.

@@ -40,10 +40,7 @@ void BufferToolCommands::Fill(int presetZone, std::uint32_t presetBegin, std::ui
     return std::make_unique<TfrmFillData>(Zones(), ws_.hexView.Buffer(), ws_.Prompt(), parent);
   };
   run.prepare = [&](QDialog& d) {
-    auto& dialog = static_cast<TfrmFillData&>(d);
-    dialog.PresetZone = presetZone;
-    dialog.PresetBegin = presetBegin;
-    dialog.PresetEnd = presetEnd;
+    static_cast<TfrmFillData&>(d).PresetRange(presetZone, presetBegin, presetEnd);
   };
   ws_.dialogs.Run(run);
 }
@@ -107,7 +104,7 @@ void BufferToolCommands::N20Click() {
   run.focus = RememberedDialogs::Command::Focus::None;
   run.create = [](QWidget* parent) { return std::make_unique<TfrmExchange>(parent); };
   run.closed = [&](QDialog& d, int result) {
-    if (result == QDialog::Accepted) bits = static_cast<TfrmExchange&>(d).WordBits;
+    if (result == QDialog::Accepted) bits = static_cast<TfrmExchange&>(d).WordBits();
   };
   if (ws_.dialogs.Run(run) != QDialog::Accepted || bits == 0) return;
   if (!ws_.hexView.ExchangeBuf(bits)) {

@@ -316,8 +316,7 @@ void ChipPane::ShowDownloadPins() {
   const int type = ConnectorInterfaceType(ws_.chip->Adapter);
   if (type > 0) {
     TfmTinyInterface pins(&ws_.window);
-    pins.InterfaceType = static_cast<std::uint32_t>(type);
-    pins.Adapter = ws_.chip->Adapter;
+    pins.SetConnector(static_cast<std::uint32_t>(type), ws_.chip->Adapter);
     pins.exec();
   }
   ws_.commands.SetOffered("DownloadPins", type > 0);

@@ -102,10 +102,7 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
         if (zone.Begin > 0 || oldPic) mask |= 1u << k;
       }
     }
-    dialog.ZoneMask = mask;
-    dialog.Zone = command.zone;
-    dialog.AllZones = command.allZones;
-    dialog.FileName = command.file;
+    dialog.SetLoadTarget(mask, command.zone, command.allZones, command.file);
   };
   auto closed = [&](QDialog& d, int) {
     auto& dialog = static_cast<TfrmLoadOption&>(d);

@@ -27,8 +27,8 @@ void AddEntry(TExplorer& explorer, int section, int item, const ExplorerEntry& e
 
 }  // namespace
 
-ExplorerPane::ExplorerPane(MainWorkspace& ws, ConfigWords& configWords)
-    : ws_(ws), configWords_(configWords), explorer_(ws.Control<TExplorer>("Explorer1")) {
+ExplorerPane::ExplorerPane(MainWorkspace& ws, ConfigWords& configWords, TExplorer& explorer)
+    : ws_(ws), configWords_(configWords), explorer_(explorer) {
   QObject::connect(&explorer_, &TExplorer::DbClickExploreList, &ws.window,
                    [this](QObject*, int section) { Explorer1DbClickExploreList(section); });
   configWords_.Words().SetInfoPane([this] { ShowConfigInfo(); }, [this] { explorer_.ReAutoSize(); });

@@ -15,7 +15,7 @@ struct MainWorkspace;
 
 class ExplorerPane : public MainFeature {
  public:
-  ExplorerPane(MainWorkspace& ws, ConfigWords& configWords);
+  ExplorerPane(MainWorkspace& ws, ConfigWords& configWords, TExplorer& explorer);
 
   // Every selection closes the project: its entry goes with it.
   void ChipLoaded() override;

@@ -61,13 +61,15 @@ class UserInputBlock : public QObject {
 
 }  // namespace
 
-LinkBinding::LinkBinding(MainWorkspace& ws, ChipSelection& selection)
+LinkBinding::LinkBinding(MainWorkspace& ws, ChipSelection& selection, LinkWidgets widgets)
     : ws_(ws),
       selection_(selection),
-      statusBar_(ws.Control<TStatusBarEx>("StatusBar")),
-      light_(ws.Control<QLabel>("imgStatus")),
-      greenLight_(ws.Control<QLabel>("imgGreen")),
-      redLight_(ws.Control<QLabel>("imgRed")),
+      statusBar_(widgets.statusBar),
+      light_(widgets.imgStatus),
+      greenLight_(widgets.imgGreen),
+      redLight_(widgets.imgRed),
+      modelName_(widgets.lblP1),
+      modelTitle_(widgets.lblP2),
       eraseWorker_(std::make_unique<CEraseWorker>(ws.state.EraseThreadState)) {}
 
 LinkBinding::~LinkBinding() = default;
@@ -211,7 +213,7 @@ void LinkBinding::ShowSpeedNotice(int mode) {
   ws_.gui.Call<int>(
       [this, mode] {
         TfmHispeed notice(&ws_.window);
-        notice.NoticeKind = mode;
+        notice.SetNoticeKind(mode);
         return notice.exec();
       },
       0);
@@ -229,8 +231,8 @@ int LinkBinding::ChooseModel() {
 void LinkBinding::ShowModelName(const std::string& name) {
   ws_.gui.Post([this, name] {
     const QString model = QString::fromStdString(name);
-    ws_.Control<QLabel>("lblP1").setText(model);
-    ws_.Control<QLabel>("lblP2").setText(model + " Programmer");
+    modelName_.setText(model);
+    modelTitle_.setText(model + " Programmer");
     ws_.window.setWindowTitle(model + " Programmer");
   });
 }

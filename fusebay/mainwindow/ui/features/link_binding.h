@@ -23,9 +23,17 @@ class ChipSelection;
 struct MainWorkspace;
 class TStatusBarEx;
 
+// The status bar with its link lights, and the two labels that name the programmer's model
+// (lblP1 over the buttons, lblP2 over the editors).
+struct LinkWidgets {
+  TStatusBarEx& statusBar;
+  QLabel &imgStatus, &imgGreen, &imgRed;
+  QLabel &lblP1, &lblP2;
+};
+
 class LinkBinding : public ILinkHost, public MainFeature {
  public:
-  LinkBinding(MainWorkspace& ws, ChipSelection& selection);
+  LinkBinding(MainWorkspace& ws, ChipSelection& selection, LinkWidgets widgets);
   ~LinkBinding() override;
 
   // Binds the window's own status listener and the erase worker to the link just created; the
@@ -72,6 +80,7 @@ class LinkBinding : public ILinkHost, public MainFeature {
   ChipSelection& selection_;
   TStatusBarEx& statusBar_;
   QLabel &light_, &greenLight_, &redLight_;
+  QLabel &modelName_, &modelTitle_;
   IUsbListener* listener_ = nullptr;
   std::unique_ptr<CUsbStatusListener> ownListener_;  // bound at creation
   EraseOperations eraseOps_;

@@ -40,9 +40,6 @@ constexpr CommandControls kCommandControls[] = {
 };
 
 // The left pane's buttons in their stacking order, the select button first.
-constexpr const char* kStackedButtons[] = {"BtnSelect", "BtnConfig", "BtnBlank",  "BtnRead",    "BtnProgram",  "BtnVerify",
-                                           "BtnErase",  "BtnTest",   "BtnBatch",  "BtnProtect", "BtnUnprotect"};
-
 ButtonMetrics MetricsForScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return MetricsForScreenWidth(screen ? screen->geometry().width() : 1024);
@@ -50,11 +47,11 @@ ButtonMetrics MetricsForScreen() {
 
 }  // namespace
 
-OperationCommands::OperationCommands(MainWorkspace& ws, SerialNumberCommands& serialNumbers)
+OperationCommands::OperationCommands(MainWorkspace& ws, SerialNumberCommands& serialNumbers, OperationButtons buttons)
     : ws_(ws),
       serialNumbers_(serialNumbers),
-      buttonPane_(ws.Control<QWidget>("pnl1")),
-      buttonStack_(*qobject_cast<QBoxLayout*>(buttonPane_.layout())) {
+      buttons_(buttons),
+      buttonStack_(*qobject_cast<QBoxLayout*>(buttons_.pane.layout())) {
   for (const CommandControls& c : kCommandControls) {
     const OperationCommand command = c.command;
     if (c.button) ws_.commands.Connect({c.button}, [this, command] { Run(command); });
@@ -124,10 +121,11 @@ void OperationCommands::LayoutOperationButtons() {
   const ButtonMetrics m = MetricsForScreen();
   const int side = (m.pane - m.width) / 2;
   buttonStack_.setContentsMargins(side, m.firstTop, side, 0);
-  for (const char* name : kStackedButtons) {
-    auto& button = ws_.Control<QToolButton>(name);
-    buttonStack_.setSpacing(m.pitch - button.height());
-    button.setMinimumWidth(m.width);
+  const OperationButtons& b = buttons_;
+  for (QToolButton* button : {&b.BtnSelect, &b.BtnConfig, &b.BtnBlank, &b.BtnRead, &b.BtnProgram, &b.BtnVerify, &b.BtnErase,
+                              &b.BtnTest, &b.BtnBatch, &b.BtnProtect, &b.BtnUnprotect}) {
+    buttonStack_.setSpacing(m.pitch - button->height());
+    button->setMinimumWidth(m.width);
   }
   // At once, not at the next layout pass: the buttons must stand where they belong when the
   // selection returns.
@@ -137,8 +135,10 @@ void OperationCommands::LayoutOperationButtons() {
 
 void OperationCommands::ClearStaleHover() {
   const QPoint cursor = QCursor::pos();
-  for (const char* name : {"BtnSelect", "BtnConfig", "BtnBlank", "BtnRead", "BtnProgram", "BtnVerify", "BtnErase"}) {
-    auto& b = ws_.Control<QToolButton>(name);
+  const OperationButtons& all = buttons_;
+  for (QToolButton* button : {&all.BtnSelect, &all.BtnConfig, &all.BtnBlank, &all.BtnRead, &all.BtnProgram, &all.BtnVerify,
+                              &all.BtnErase}) {
+    QToolButton& b = *button;
     if (!b.isVisible() || b.rect().contains(b.mapFromGlobal(cursor))) continue;
     if (b.testAttribute(Qt::WA_UnderMouse)) {
       b.setAttribute(Qt::WA_UnderMouse, false);

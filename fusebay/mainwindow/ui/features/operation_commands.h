@@ -16,6 +16,7 @@
 #include "fusebay/operations/ui/frm_program.h"
 
 class QBoxLayout;
+class QToolButton;
 
 namespace fb {
 
@@ -23,9 +24,16 @@ struct ButtonMetrics;
 struct MainWorkspace;
 class SerialNumberCommands;
 
+// The left pane (pnl1) and its command buttons, as the form builder made them.
+struct OperationButtons {
+  QWidget& pane;
+  QToolButton &BtnSelect, &BtnConfig, &BtnBlank, &BtnRead, &BtnProgram, &BtnVerify, &BtnErase, &BtnTest, &BtnBatch,
+      &BtnProtect, &BtnUnprotect;
+};
+
 class OperationCommands : public MainFeature {
  public:
-  OperationCommands(MainWorkspace& ws, SerialNumberCommands& serialNumbers);
+  OperationCommands(MainWorkspace& ws, SerialNumberCommands& serialNumbers, OperationButtons buttons);
 
   // The buttons and menu items the chip offers.
   void ChipLoaded() override;
@@ -70,7 +78,7 @@ class OperationCommands : public MainFeature {
 
   MainWorkspace& ws_;
   SerialNumberCommands& serialNumbers_;
-  QWidget& buttonPane_;
+  OperationButtons buttons_;
   QBoxLayout& buttonStack_;
   std::map<OperationDialog, DialogEntry> dialogs_;
   OperationSetup operationSetup_;

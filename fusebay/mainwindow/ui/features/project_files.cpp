@@ -156,8 +156,8 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   const fs::path snFile = ProjectSnFile(path);
 
   ProjectValues v;
-  v.pnlLeftDragV = !ws_.Control<QDockWidget>("pnlDrag").isHidden();
-  v.pnlBottomDragV = !ws_.Control<QDockWidget>("pnlDrag2").isHidden();
+  v.pnlLeftDragV = !deps_.panes.right.isHidden();
+  v.pnlBottomDragV = !deps_.panes.bottom.isHidden();
   v.ChipName = chip.ChipName;
   v.Manufactory = chip.Maker;
   v.Path = state.Folders.LastDataFile;
@@ -255,7 +255,7 @@ void ProjectFiles::ReadChecksumZones(bool checkSumConfig) {
   TfrmSetting dialog(ws_.state.Settings, *ws_.chip, ws_.state.ModelFlags.CanBatch, &ws_.window);
   tgFormOption& record = ws_.dialogs.Records()[foSetting];
   LoadFormOption(dialog, record);
-  if (!checkSumConfig) dialog.ckbZone[3]->setChecked(false);
+  if (!checkSumConfig) dialog.LeaveOutChecksumZone(3);
   dialog.ApplyChecksumZones();
   SaveFormOption(dialog, record);
 }
@@ -399,8 +399,8 @@ void ProjectFiles::menuOpenProjectClick() {
   if (OpenProject(*path)) {
     deps_.explorer.ShowProjectInfo(*path);
     deps_.pane.ShowFile(S_OpenProject, *path);
-    ws_.Control<QDockWidget>("pnlDrag").setVisible(state.Settings.pnlLeftDragV);
-    ws_.Control<QDockWidget>("pnlDrag2").setVisible(state.Settings.pnlBottomDragV);
+    deps_.panes.right.setVisible(state.Settings.pnlLeftDragV);
+    deps_.panes.bottom.setVisible(state.Settings.pnlBottomDragV);
     if (BuiltInSerialNumbers(state.SnSettings))
       ws_.Prompt().Ask(Msg(S_Hint), Msg(S_SN_ConfirmSNValid), PromptButtons::Ok, PromptIcon::Warning);
   } else {

@@ -31,6 +31,7 @@ struct ProjectFilesDeps {
   SerialNumberCommands& serialNumbers;
   ExplorerPane& explorer;
   DataLoading& loading;
+  DockPanes panes;
 };
 
 class ProjectFiles : public MainFeature {

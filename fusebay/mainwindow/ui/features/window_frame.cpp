@@ -67,8 +67,8 @@ void WindowFrame::TogglePane(QDockWidget& pane, Qt::DockWidgetArea site) {
   if (pane.widget()) pane.widget()->show();
 }
 
-void WindowFrame::BtnRightClick() { TogglePane(ws_.Control<QDockWidget>("pnlDrag"), Qt::RightDockWidgetArea); }
-void WindowFrame::BtnBottomClick() { TogglePane(ws_.Control<QDockWidget>("pnlDrag2"), Qt::BottomDockWidgetArea); }
+void WindowFrame::BtnRightClick() { TogglePane(host_.panes.right, Qt::RightDockWidgetArea); }
+void WindowFrame::BtnBottomClick() { TogglePane(host_.panes.bottom, Qt::BottomDockWidgetArea); }
 
 // --- device menu ---------------------------------------------------------------------------------
 
@@ -78,7 +78,7 @@ void WindowFrame::FillDeviceMenu() {
 }
 
 void WindowFrame::AddDeviceMenuItem(int number) {
-  QMenu& menu = ws_.Control<QMenu>("hmenuDevice");
+  QMenu& menu = host_.deviceMenu;
   auto* group = menu.findChild<QActionGroup*>("DeviceGroup");
   if (!group) {
     group = new QActionGroup(&menu);
@@ -134,10 +134,9 @@ void WindowFrame::SwitchLanguage(int locale) {
     (void)UseQtTranslationsFor(LanguageCode());
     RetranslateOpenWindows();
     // The panes dock into their sites again, filling them.
-    for (auto [name, site] : {std::pair{"pnlDrag", Qt::RightDockWidgetArea}, std::pair{"pnlDrag2", Qt::BottomDockWidgetArea}}) {
-      auto& pane = ws_.Control<QDockWidget>(name);
-      pane.setFloating(false);
-      ws_.window.addDockWidget(site, &pane);
+    for (auto [pane, site] : {std::pair{&host_.panes.right, Qt::RightDockWidgetArea}, std::pair{&host_.panes.bottom, Qt::BottomDockWidgetArea}}) {
+      pane->setFloating(false);
+      ws_.window.addDockWidget(site, pane);
     }
   }
   if (host_.layoutStatusBar) host_.layoutStatusBar(false);

@@ -10,6 +10,7 @@
 #include "fusebay/mainwindow/ui/main_feature.h"
 
 class QDockWidget;
+class QMenu;
 
 namespace fb {
 
@@ -24,6 +25,8 @@ struct WindowFrameHost {
   std::function<void()> revealEngineeringMenu;
   // The status bar's panel widths and link light after the language changed.
   std::function<void(bool firstPanelAgain)> layoutStatusBar;
+  DockPanes panes;
+  QMenu& deviceMenu;  // hmenuDevice
 };
 
 class WindowFrame : public QObject, public MainFeature {

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/buffer_tool_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
@@ -61,19 +62,19 @@ TEST_F(BufferToolsTest, FillTakesEitherOrderLimitsToTheZoneAndRefusesWhatIsOutsi
   const std::size_t size = ZoneBytes(w, 0).size();
   bool shownOnZone0 = false, stayedOpen = false;
   auto answer = ModalAnswer::For<TfrmFillData>([&](TfrmFillData& d) {
-    shownOnZone0 = d.cmbZone->currentIndex() == 0 && d.edBgn->text() == "00000000" && d.edData->text() == "FF";
+    shownOnZone0 = testing::Named<QComboBox>(d, "cmbZone")->currentIndex() == 0 && testing::Named<QLineEdit>(d, "edBgn")->text() == "00000000" && testing::Named<QLineEdit>(d, "edData")->text() == "FF";
     EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
     Picture(d, "fill_dialog");
     // Wholly outside the zone (and read unsigned, so not pulled back to its Begin).
-    d.edBgn->setText("80000000");
-    d.edEnd->setText("90000000");
-    d.BtnOK->click();
+    testing::Named<QLineEdit>(d, "edBgn")->setText("80000000");
+    testing::Named<QLineEdit>(d, "edEnd")->setText("90000000");
+    testing::Named<QPushButton>(d, "BtnOK")->click();
     stayedOpen = d.isVisible();
-    d.edBgn->setText("20");
-    d.edEnd->setText("10");
-    d.edData->setText("1234");
-    d.rdbTwoByte->setChecked(true);
-    d.BtnOK->click();
+    testing::Named<QLineEdit>(d, "edBgn")->setText("20");
+    testing::Named<QLineEdit>(d, "edEnd")->setText("10");
+    testing::Named<QLineEdit>(d, "edData")->setText("1234");
+    testing::Named<QRadioButton>(d, "rdbTwoByte")->setChecked(true);
+    testing::Named<QPushButton>(d, "BtnOK")->click();
   });
   w.MenuItem("menuFillBuff")->trigger();
   EXPECT_EQ(1, answer->answered());
@@ -87,11 +88,11 @@ TEST_F(BufferToolsTest, FillTakesEitherOrderLimitsToTheZoneAndRefusesWhatIsOutsi
 
   // An end past the zone stops at its End; three bytes lie down least significant first.
   answer = ModalAnswer::For<TfrmFillData>([&](TfrmFillData& d) {
-    d.edBgn->setText(QString::number(size - 4, 16));
-    d.edEnd->setText("FFFFFFFF");
-    d.edData->setText("ABCDEF");
-    d.rdbThreeByte->setChecked(true);
-    d.BtnOK->click();
+    testing::Named<QLineEdit>(d, "edBgn")->setText(QString::number(size - 4, 16));
+    testing::Named<QLineEdit>(d, "edEnd")->setText("FFFFFFFF");
+    testing::Named<QLineEdit>(d, "edData")->setText("ABCDEF");
+    testing::Named<QRadioButton>(d, "rdbThreeByte")->setChecked(true);
+    testing::Named<QPushButton>(d, "BtnOK")->click();
   });
   w.MenuItem("menuFillBuff")->trigger();
   const Bytes tail = ZoneBytes(w, 0);
@@ -101,8 +102,8 @@ TEST_F(BufferToolsTest, FillTakesEitherOrderLimitsToTheZoneAndRefusesWhatIsOutsi
   testing::HexView(w).Buffer().SetSelectBlock(0, 5, 1);
   bool wholeZone = false;
   answer = ModalAnswer::For<TfrmFillData>([&](TfrmFillData& d) {
-    wholeZone = d.cmbZone->currentIndex() == 0 && d.edBgn->text() == "00000000" &&
-                d.edEnd->text() == QString("%1").arg(size - 1, 8, 16, QChar('0')).toUpper();
+    wholeZone = testing::Named<QComboBox>(d, "cmbZone")->currentIndex() == 0 && testing::Named<QLineEdit>(d, "edBgn")->text() == "00000000" &&
+                testing::Named<QLineEdit>(d, "edEnd")->text() == QString("%1").arg(size - 1, 8, 16, QChar('0')).toUpper();
     d.reject();
   });
   w.MenuItem("rmenuFillData")->trigger();
@@ -114,12 +115,12 @@ TEST_F(BufferToolsTest, FindMirrorsItsFieldsAndFindNextReportsThePattern) {
   Put(w, 0x40, {'A', 'B', 'x', 'A', 'B'});
   QString hex, asc;
   auto answer = ModalAnswer::For<TfrmFindData>([&](TfrmFindData& d) {
-    QTest::keyClicks(d.edHex, "4142");
-    hex = d.edHex->text();
-    asc = d.edAsc->text();
+    QTest::keyClicks(testing::Named<QLineEdit>(d, "edHex"), "4142");
+    hex = testing::Named<QLineEdit>(d, "edHex")->text();
+    asc = testing::Named<QLineEdit>(d, "edAsc")->text();
     EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
     Picture(d, "find_dialog");
-    d.BtnFind->click();
+    testing::Named<QPushButton>(d, "BtnFind")->click();
     EXPECT_FALSE(d.isVisible()) << "a found pattern closes the dialog";
     if (d.isVisible()) d.reject();
   });
@@ -138,12 +139,12 @@ TEST_F(BufferToolsTest, FindMirrorsItsFieldsAndFindNextReportsThePattern) {
   // Text typed into the ASC field spells its bytes; a miss keeps the dialog open.
   bool stayedOpen = false;
   answer = ModalAnswer::For<TfrmFindData>([&](TfrmFindData& d) {
-    d.edAsc->setFocus();
-    QTest::keyClicks(d.edAsc, "AB");
-    hex = d.edHex->text();
-    d.edHex->setFocus();
-    d.edHex->setText("41 43");
-    d.BtnFind->click();
+    testing::Named<QLineEdit>(d, "edAsc")->setFocus();
+    QTest::keyClicks(testing::Named<QLineEdit>(d, "edAsc"), "AB");
+    hex = testing::Named<QLineEdit>(d, "edHex")->text();
+    testing::Named<QLineEdit>(d, "edHex")->setFocus();
+    testing::Named<QLineEdit>(d, "edHex")->setText("41 43");
+    testing::Named<QPushButton>(d, "BtnFind")->click();
     stayedOpen = d.isVisible();
     d.reject();
   });
@@ -167,8 +168,8 @@ TEST_F(BufferToolsTest, GoToLimitsUnsignedAddressesToTheZone) {
         EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
         Picture(d, "goto_dialog");
       }
-      d.edAdr->setText(r.typed);
-      d.BtnLocate->click();
+      testing::Named<QLineEdit>(d, "edAdr")->setText(r.typed);
+      testing::Named<QPushButton>(d, "BtnLocate")->click();
     });
     w.MenuItem("menuLocate")->trigger();
     EXPECT_EQ(r.expect, buffer.GetCurrentFocusAdr()) << r.typed;
@@ -179,20 +180,20 @@ TEST_F(BufferToolsTest, ByteSwapAsksThenSwapsAndIsRefusedOnAProtectedBuffer) {
   TfrmMain& w = Start();
   Put(w, 0, {1, 2, 3, 4, 5, 6, 7, 8});
   auto answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) {
-    EXPECT_EQ(16, d.WordBits);
+    EXPECT_EQ(16, d.WordBits());
     Picture(d, "byte_swap_dialog");
-    d.RadioButton2->setChecked(true);
-    d.BtnOK->click();
+    testing::Named<QRadioButton>(d, "RadioButton2")->setChecked(true);
+    testing::Named<QPushButton>(d, "BtnOK")->click();
   });
   w.MenuItem("N20")->trigger();
   Bytes z = ZoneBytes(w, 0);
   EXPECT_EQ((Bytes{4, 3, 2, 1, 8, 7, 6, 5}), Bytes(z.begin(), z.begin() + 8));
 
   // Cancel changes nothing; a read-only buffer is told; a protected project opens no dialog.
-  answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) { d.BtnCancel->click(); });
+  answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) { testing::Named<QPushButton>(d, "BtnCancel")->click(); });
   w.MenuItem("N20")->trigger();
   testing::HexView(w).Buffer().SetReadOnly(true);
-  answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) { d.BtnOK->click(); });
+  answer = ModalAnswer::For<TfrmExchange>([&](TfrmExchange& d) { testing::Named<QPushButton>(d, "BtnOK")->click(); });
   w.MenuItem("N20")->trigger();
   EXPECT_EQ(1, Told(Txt(T_BufferProtected)));
   testing::HexView(w).Buffer().SetReadOnly(false);

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/chiptools/ui/frm_select.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/link/basic_comm.h"
@@ -245,8 +246,8 @@ TEST(ChipSelect, NoticesDefaultFilesAndResets) {
     return ModalAnswer::For<TfmTinyInterface>([&](TfmTinyInterface& d) {
       ++shown;
       labels.clear();
-      for (int i = 1; i <= 11; ++i) labels.push_back(d.Label[i]->text().toStdString());
-      d.Button1->click();
+      for (int i = 1; i <= 11; ++i) labels.push_back(testing::Named<QLabel>(d, ("Label" + std::to_string(i)).c_str())->text().toStdString());
+      testing::Named<QPushButton>(d, "Button1")->click();
     });
   };
   ASSERT_EQ(w.SelectChip("SPECIAL", "ICP24"), 1);
@@ -281,7 +282,7 @@ TEST(ChipSelect, CommandBrowsesFiltersAndHandsTheChoiceOver) {
     d.rbMCU->click();
     d.edtFind->setText("628");
     EXPECT_EQ(d.TreeView->topLevelItemCount(), 1);
-    d.BtnOK->click();
+    testing::Named<QPushButton>(d, "BtnOK")->click();
   });
   w.MenuItem("menuSelect")->trigger();
   EXPECT_EQ(answer->answered(), 1);
@@ -330,14 +331,14 @@ TEST(ChipSelect, CommandShowsTheChipsNoticesAndEndsWithoutACatalogue) {
     return ModalAnswer::For<TfrmSelect>([search](TfrmSelect& d) {
       d.rbAll->click();
       d.edtFind->setText(search);
-      d.BtnOK->click();
+      testing::Named<QPushButton>(d, "BtnOK")->click();
     });
   };
 
   std::string adapter;
   auto pins = ModalAnswer::For<TfmTinyInterface>([&](TfmTinyInterface& d) {
-    adapter = d.Label[11]->text().toStdString();
-    d.Button1->click();
+    adapter = testing::Named<QLabel>(d, "Label11")->text().toStdString();
+    testing::Named<QPushButton>(d, "Button1")->click();
   });
   auto answer = choose("ICP24");
   w.BtnSelectClick();
@@ -355,7 +356,7 @@ TEST(ChipSelect, CommandShowsTheChipsNoticesAndEndsWithoutACatalogue) {
   // The catalogue goes away while the browser is open: the program ends.
   answer = ModalAnswer::For<TfrmSelect>([&](TfrmSelect& d) {
     std::filesystem::remove(catalog.Root() / "Lib" / "B3K" / "index.dvx");
-    d.BtnOK->click();
+    testing::Named<QPushButton>(d, "BtnOK")->click();
   });
   rig.prompt.asked.clear();
   w.BtnSelectClick();
@@ -524,7 +525,7 @@ TEST(ChipSelect, RememberedStatesSurviveCancelAndGoBackToDefaultsWithANewChip) {
 TEST(ChipSelect, CommandRebuildsTheDeviceMenuOnlyWhileNoProgrammerIsOpen) {
   MainWindowRig rig;
   rig.unit().Unplug();
-  auto type = ModalAnswer::For<TfrmType>([](TfrmType& d) { d.BtnOK->click(); });
+  auto type = ModalAnswer::For<TfrmType>([](TfrmType& d) { testing::Named<QPushButton>(d, "BtnOK")->click(); });
   TfrmMain& w = rig.Start();
   ASSERT_LT(w.pBasicComm()->OpenedDevice(), 0);
   QMenu* device = w.MenuHead("hmenuDevice");
@@ -533,7 +534,7 @@ TEST(ChipSelect, CommandRebuildsTheDeviceMenuOnlyWhileNoProgrammerIsOpen) {
     return ModalAnswer::For<TfrmSelect>([search](TfrmSelect& d) {
       d.rbAll->click();
       d.edtFind->setText(search);
-      d.BtnOK->click();
+      testing::Named<QPushButton>(d, "BtnOK")->click();
     });
   };
 
@@ -579,7 +580,7 @@ TEST(ChipSelect, ModelsThatDoNotTakeTheAlgorithmAtSelection) {
     // No programmer: the link light stays red and the selection says so.
     MainWindowRig rig;
     rig.unit().Unplug();
-    auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { d.BtnOK->click(); });
+    auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { testing::Named<QPushButton>(d, "BtnOK")->click(); });
     TfrmMain& w = rig.Start();
     EXPECT_EQ(w.Links().LinkMark(), 'E');
     EXPECT_EQ(w.SelectChip("ATMEL", "AT24C02"), 0);

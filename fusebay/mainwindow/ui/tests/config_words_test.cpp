@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/controls/ui/tests/render_support.h"
 #include "fusebay/mainwindow/ui/config_words_ui.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
@@ -97,13 +98,13 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
   int tries = 0;
   bool emptied = false;
   auto answer = ModalAnswer::For<TfrmInputSecret>([&](TfrmInputSecret& d) {
-    EXPECT_EQ(QLineEdit::Password, d.edSecret->echoMode());
-    d.edSecret->setText("open-5esame");
-    d.BtnSet->click();
+    EXPECT_EQ(QLineEdit::Password, testing::Named<QLineEdit>(d, "edSecret")->echoMode());
+    testing::Named<QLineEdit>(d, "edSecret")->setText("open-5esame");
+    testing::Named<QPushButton>(d, "BtnSet")->click();
     ++tries;
-    emptied = d.edSecret->text().isEmpty() && d.isVisible();
-    d.edSecret->setText("Open-5esame");
-    d.BtnSet->click();
+    emptied = testing::Named<QLineEdit>(d, "edSecret")->text().isEmpty() && d.isVisible();
+    testing::Named<QLineEdit>(d, "edSecret")->setText("Open-5esame");
+    testing::Named<QPushButton>(d, "BtnSet")->click();
     ++tries;
   });
   ASSERT_TRUE(w.Editing().AskProjectPassword("Project"));
@@ -126,8 +127,8 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
 
   // Cancel always clears the given password.
   auto cancel = ModalAnswer::For<TfrmInputSecret>([](TfrmInputSecret& d) {
-    d.edSecret->setText("Open-5esame");
-    d.BtnCancel->click();
+    testing::Named<QLineEdit>(d, "edSecret")->setText("Open-5esame");
+    testing::Named<QPushButton>(d, "BtnCancel")->click();
   });
   EXPECT_FALSE(w.Editing().AskProjectPassword("Project"));
   EXPECT_FALSE(project.PasswordGiven);

@@ -184,7 +184,7 @@ Opener Show() {
 Opener Notice(int kind) {
   return [kind](Walk& k) {
     TfmHispeed d(&k.w);
-    d.NoticeKind = kind;
+    d.SetNoticeKind(kind);
     d.exec();
   };
 }
@@ -271,8 +271,7 @@ const FormCase kForms[] = {
     {"fmHispeed", "", "", Notice(1)},
     {"fmTinyInterface", "", "", [](Walk& k) {
        TfmTinyInterface d(&k.w);
-       d.InterfaceType = 1;
-       d.Adapter = "IDC10_ICP900";
+       d.SetConnector(1, "IDC10_ICP900");
        d.exec();
      }},
     {"frmResult", "", "", [](Walk& k) {

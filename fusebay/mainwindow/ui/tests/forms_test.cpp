@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/frm_float_info.h"
 #include "fusebay/mainwindow/ui/frm_type.h"
@@ -187,54 +188,54 @@ TEST(Forms, ModelDialog) {
       {"rdbBrisk3K", 1}, {"rdbBriskR8", 2}, {"rdbBriskR5", 4}, {"rdbTiny", 8}};
   for (auto [radio, code] : rows) {
     TfrmType d;
-    EXPECT_TRUE(d.rdbBrisk3K->isChecked()) << "selected when created";
-    EXPECT_TRUE(d.BtnDetect->isHidden());
+    EXPECT_TRUE(testing::Named<QRadioButton>(d, "rdbBrisk3K")->isChecked()) << "selected when created";
+    EXPECT_TRUE(testing::Named<QPushButton>(d, "BtnDetect")->isHidden());
     EXPECT_EQ(d.windowTitle(), QString::fromUtf8("型号"));
-    EXPECT_EQ(d.GroupBox1->title(), QString::fromUtf8("未发现编程器，请您选择编程器型号"));
-    EXPECT_EQ(d.rdbBrisk3K->property("Tag").toInt(), 1);
+    EXPECT_EQ(testing::Named<QGroupBox>(d, "GroupBox1")->title(), QString::fromUtf8("未发现编程器，请您选择编程器型号"));
+    EXPECT_EQ(testing::Named<QRadioButton>(d, "rdbBrisk3K")->property("Tag").toInt(), 1);
     d.findChild<QRadioButton*>(radio)->setChecked(true);
-    d.BtnOK->click();
+    testing::Named<QPushButton>(d, "BtnOK")->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.ModelCode(), code) << radio;
   }
   TfrmType d;
-  d.BtnCancel->click();
+  testing::Named<QPushButton>(d, "BtnCancel")->click();
   EXPECT_EQ(d.result(), QDialog::Rejected);
   EXPECT_EQ(d.ModelCode(), 0);
 }
 
 TEST(Forms, SpeedNotice) {
   TfmHispeed adapter;
-  adapter.NoticeKind = 0;
+  adapter.SetNoticeKind(0);
   adapter.show();
   EXPECT_EQ(adapter.windowTitle(), QString::fromUtf8("提示"));
-  EXPECT_TRUE(adapter.Memo1->toPlainText().startsWith(QString::fromUtf8("请使用Briskcut专用于SUNPLUS的适配座：")));
-  EXPECT_TRUE(adapter.Memo1->toPlainText().endsWith(QString::fromUtf8("芯片在转换座上的放置方法：芯片的缺口向下，靠底放。")));
-  EXPECT_TRUE(adapter.Image1->isVisible());
+  EXPECT_TRUE(testing::Named<QPlainTextEdit>(adapter, "Memo1")->toPlainText().startsWith(QString::fromUtf8("请使用Briskcut专用于SUNPLUS的适配座：")));
+  EXPECT_TRUE(testing::Named<QPlainTextEdit>(adapter, "Memo1")->toPlainText().endsWith(QString::fromUtf8("芯片在转换座上的放置方法：芯片的缺口向下，靠底放。")));
+  EXPECT_TRUE(testing::Named<QLabel>(adapter, "Image1")->isVisible());
 
   TfmHispeed faster;
-  faster.NoticeKind = 1;
+  faster.SetNoticeKind(1);
   faster.show();
-  EXPECT_EQ(faster.Memo1->toPlainText(),
+  EXPECT_EQ(testing::Named<QPlainTextEdit>(faster, "Memo1")->toPlainText(),
             QString::fromUtf8("选择“芯片名称@HiSpd”型号，并使用Briskcut专用于SUNPLUS的适配座，可以提高芯片的编程速度。"));
-  EXPECT_FALSE(faster.Image1->isVisible());
+  EXPECT_FALSE(testing::Named<QLabel>(faster, "Image1")->isVisible());
   EXPECT_EQ(faster.width(), 280);
-  faster.Button1->click();
+  testing::Named<QPushButton>(faster, "Button1")->click();
   EXPECT_FALSE(faster.isVisible());
 }
 
 TEST(Forms, WaitWindowLayout) {
   TfrmFloatInfo wait;
   EXPECT_EQ(wait.size(), QSize(223, 36));
-  EXPECT_EQ(wait.PaintBox->geometry(), QRect(10, 1, 49, 33));
-  EXPECT_EQ(wait.lblInfor->text(), "Please Waiting...");
-  EXPECT_EQ(wait.lblInfor->pos(), QPoint(68, 10));
-  EXPECT_EQ(wait.Timer->interval(), 400);
+  EXPECT_EQ(testing::Named<QWidget>(wait, "PaintBox")->geometry(), QRect(10, 1, 49, 33));
+  EXPECT_EQ(testing::Named<QLabel>(wait, "lblInfor")->text(), "Please Waiting...");
+  EXPECT_EQ(testing::Named<QLabel>(wait, "lblInfor")->pos(), QPoint(68, 10));
+  EXPECT_EQ(testing::Named<QTimer>(wait, "Timer")->interval(), 400);
   EXPECT_TRUE(wait.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(wait.windowFlags() & Qt::FramelessWindowHint);
   // Four different pictures.
   for (int i = 1; i < TfrmFloatInfo::kFrames; ++i)
-    EXPECT_NE(wait.ImgWait[0].toImage(), wait.ImgWait[static_cast<std::size_t>(i)].toImage());
+    EXPECT_NE(wait.WaitFrame(0).toImage(), wait.WaitFrame(i).toImage());
 }
 
 }  // namespace

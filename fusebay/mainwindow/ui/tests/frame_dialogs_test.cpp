@@ -22,6 +22,7 @@
 #include <fstream>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/common/paths.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/controls/ui/explore_list.h"
@@ -210,7 +211,7 @@ TEST(WindowFrameTest, LanguageSwitchRetranslatesOpenWindowsAndComesBack) {
   SettingsGroup settings;
   TfrmSetting open(settings, *w.pBasicInfo(), true, &w);
   open.show();
-  const QString okZh = open.BtnOK->text();
+  const QString okZh = testing::Named<QPushButton>(open, "BtnOK")->text();
 
   // Refused while the project is protected: nothing changes.
   w.State().ProjectState.ProtectMode = true;
@@ -223,13 +224,13 @@ TEST(WindowFrameTest, LanguageSwitchRetranslatesOpenWindowsAndComesBack) {
   EXPECT_EQ(LanguageCode(), 69);
   EXPECT_TRUE(w.MenuItem("enVersion")->isChecked());
   EXPECT_EQ(w.MenuHead("hmenuFile")->title(), "&File");
-  EXPECT_EQ(open.BtnOK->text(), "OK") << "an open dialog follows";
+  EXPECT_EQ(testing::Named<QPushButton>(open, "BtnOK")->text(), "OK") << "an open dialog follows";
   EXPECT_EQ(w.Explorer().Explorer().Title(1).toStdString(), Msg(S_SerialNumber));
   EXPECT_EQ(w.MenuHead("hmenuDevice")->actions().size(), 2) << "the device entries wait for the next refresh";
   // A window opened afterwards comes up in English too.
   TfrmNandBgnEnd later(w.State().NandRange, &w);
   later.show();
-  EXPECT_EQ(later.BtnCancel->text(), "Cancel");
+  EXPECT_EQ(testing::Named<QPushButton>(later, "BtnCancel")->text(), "Cancel");
   testing::SaveFormShot(w, "main_window_english");
   w.MenuHead("hmenuChip")->popup(w.mapToGlobal(QPoint(120, 30)));
   testing::Pump();
@@ -237,13 +238,13 @@ TEST(WindowFrameTest, LanguageSwitchRetranslatesOpenWindowsAndComesBack) {
   w.MenuHead("hmenuChip")->hide();
 
   // A text the program writes after a switch is never put back to an older one.
-  open.ckbCheckPin->setText("custom");
+  testing::Named<QCheckBox>(open, "ckbCheckPin")->setText("custom");
   w.MenuItem("cnsVersion")->trigger();
   EXPECT_EQ(LanguageCode(), 67);
-  EXPECT_EQ(open.ckbCheckPin->text(), "custom");
-  EXPECT_EQ(later.BtnCancel->text(), QString::fromUtf8("取 消"));
+  EXPECT_EQ(testing::Named<QCheckBox>(open, "ckbCheckPin")->text(), "custom");
+  EXPECT_EQ(testing::Named<QPushButton>(later, "BtnCancel")->text(), QString::fromUtf8("取 消"));
   EXPECT_EQ(w.MenuHead("hmenuFile")->title(), fileZh);
-  EXPECT_EQ(open.BtnOK->text(), okZh);
+  EXPECT_EQ(testing::Named<QPushButton>(open, "BtnOK")->text(), okZh);
 }
 
 TEST(WindowFrameTest, HelpOpensTheLanguagesLocalFile) {
@@ -288,16 +289,16 @@ TEST(SmallDialogsTest, SettingsStoreFlagsAndTheZonesOfTheChip) {
     TfrmSetting d(s, chip, false);
     d.SetHexViewShown(c.hexShown);
     d.Prepare();
-    EXPECT_FALSE(d.ckbCheckPin->isEnabled()) << c.name;
-    EXPECT_TRUE(d.rdbIncludeSN->isChecked()) << c.name;
+    EXPECT_FALSE(testing::Named<QCheckBox>(d, "ckbCheckPin")->isEnabled()) << c.name;
+    EXPECT_TRUE(testing::Named<QRadioButton>(d, "rdbIncludeSN")->isChecked()) << c.name;
     for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(d.ckbZone[static_cast<std::size_t>(k)]->isVisibleTo(&d), c.present[static_cast<std::size_t>(k)]) << c.name;
-      d.ckbZone[static_cast<std::size_t>(k)]->setChecked(k != 3);
+      EXPECT_EQ(testing::Named<QCheckBox>(d, ("ckbZone" + std::to_string(k)).c_str())->isVisibleTo(&d), c.present[static_cast<std::size_t>(k)]) << c.name;
+      testing::Named<QCheckBox>(d, ("ckbZone" + std::to_string(k)).c_str())->setChecked(k != 3);
     }
-    EXPECT_EQ(d.ckbZone[0]->text(), "Z0");
-    d.ckbCheckPin->setChecked(true);
-    d.rdbExceptSN->setChecked(true);
-    d.BtnOK->click();
+    EXPECT_EQ(testing::Named<QCheckBox>(d, "ckbZone0")->text(), "Z0");
+    testing::Named<QCheckBox>(d, "ckbCheckPin")->setChecked(true);
+    testing::Named<QRadioButton>(d, "rdbExceptSN")->setChecked(true);
+    testing::Named<QPushButton>(d, "BtnOK")->click();
     EXPECT_EQ(d.result(), QDialog::Accepted) << c.name;
     EXPECT_TRUE(s.PinsCheck) << c.name;
     EXPECT_FALSE(s.CheckSumIncludeSN) << c.name;
@@ -311,8 +312,8 @@ TEST(SmallDialogsTest, SettingsCommandRemembersAndSumsWhatOkChose) {
   auto answer = testing::ModalAnswer::For<TfrmSetting>([](TfrmSetting& d) {
     testing::SaveFormShot(d, "settings_dialog");
     EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "settings_dialog_wide"));
-    d.ckbZone[0]->setChecked(false);
-    d.BtnOK->click();
+    testing::Named<QCheckBox>(d, "ckbZone0")->setChecked(false);
+    testing::Named<QPushButton>(d, "BtnOK")->click();
   });
   Named<QToolButton>(w, "BtnSetting")->click();
   ASSERT_EQ(answer->answered(), 1);
@@ -339,15 +340,15 @@ TEST(SmallDialogsTest, NandWindowTable) {
     NandRangeGroup range = c.stored;
     TfrmNandBgnEnd d(range);
     if (std::string(c.name).starts_with("8 MB")) {
-      EXPECT_EQ(d.edBgn->text(), "00100000");
-      EXPECT_EQ(d.cmbSizes->currentText(), "8M Bytes");
-      EXPECT_EQ(d.cmbSizes->count(), 16);
+      EXPECT_EQ(testing::Named<QLineEdit>(d, "edBgn")->text(), "00100000");
+      EXPECT_EQ(testing::Named<QComboBox>(d, "cmbSizes")->currentText(), "8M Bytes");
+      EXPECT_EQ(testing::Named<QComboBox>(d, "cmbSizes")->count(), 16);
       EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
       testing::SaveFormShot(d, "nand_window_dialog");
     }
-    d.edBgn->setText(c.typed);
-    d.cmbSizes->setCurrentIndex(c.item);
-    d.BtnOK->click();
+    testing::Named<QLineEdit>(d, "edBgn")->setText(c.typed);
+    testing::Named<QComboBox>(d, "cmbSizes")->setCurrentIndex(c.item);
+    testing::Named<QPushButton>(d, "BtnOK")->click();
     EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted) << c.name;
     EXPECT_EQ(range.BgnAdr, c.expected.BgnAdr) << c.name;
     EXPECT_EQ(range.EndAdr, c.expected.EndAdr) << c.name;
@@ -355,10 +356,10 @@ TEST(SmallDialogsTest, NandWindowTable) {
   }
   NandRangeGroup reversed{0x200000, 0x100000};
   TfrmNandBgnEnd d(reversed);
-  EXPECT_EQ(d.cmbSizes->currentIndex(), 0) << "a reversed window still shows an item";
-  d.edBgn->clear();
-  QTest::keyClicks(d.edBgn, "1fz\r");
-  EXPECT_EQ(d.edBgn->text(), "1F") << "only hex digits, in capitals";
+  EXPECT_EQ(testing::Named<QComboBox>(d, "cmbSizes")->currentIndex(), 0) << "a reversed window still shows an item";
+  testing::Named<QLineEdit>(d, "edBgn")->clear();
+  QTest::keyClicks(testing::Named<QLineEdit>(d, "edBgn"), "1fz\r");
+  EXPECT_EQ(testing::Named<QLineEdit>(d, "edBgn")->text(), "1F") << "only hex digits, in capitals";
 }
 
 class FakeSteps : public IProtectSteps {
@@ -384,12 +385,12 @@ TEST(SmallDialogsTest, ProtectWritesThePasswordFirstAndReportsFailures) {
   buffer.Zone(3)[0] = 0x3C;
   FakeSteps steps;
   TfrmProtect protect(buffer, steps);
-  EXPECT_EQ(protect.edConfigData->text(), "3C");
-  protect.edConfigData->setText("a5");
-  protect.Button->click();
+  EXPECT_EQ(testing::Named<QLineEdit>(protect, "edConfigData")->text(), "3C");
+  testing::Named<QLineEdit>(protect, "edConfigData")->setText("a5");
+  testing::Named<QPushButton>(protect, "BtnProtect")->click();
   EXPECT_EQ(buffer.Zone(3)[0], 0xA5);
   EXPECT_EQ(steps.calls, "PNXF");
-  EXPECT_EQ(protect.ProgressBar1->value(), 3);
+  EXPECT_EQ(testing::Named<QProgressBar>(protect, "ProgressBar1")->value(), 3);
   EXPECT_TRUE(protect.StatusText().isEmpty());
   testing::SaveFormShot(protect, "protect_dialog");
   EXPECT_TRUE(testing::CaptionsFitWhenWide(protect, "protect_dialog_wide"));
@@ -397,8 +398,8 @@ TEST(SmallDialogsTest, ProtectWritesThePasswordFirstAndReportsFailures) {
   // A locked buffer keeps its byte: nothing is sent with the old one.
   buffer.SetLocked(true);
   steps.calls.clear();
-  protect.edConfigData->setText("11");
-  protect.Button->click();
+  testing::Named<QLineEdit>(protect, "edConfigData")->setText("11");
+  testing::Named<QPushButton>(protect, "BtnProtect")->click();
   EXPECT_EQ(buffer.Zone(3)[0], 0xA5);
   EXPECT_EQ(steps.calls, "");
   EXPECT_FALSE(protect.StatusText().isEmpty());
@@ -408,14 +409,14 @@ TEST(SmallDialogsTest, ProtectWritesThePasswordFirstAndReportsFailures) {
   steps.op = ErrorCode(0x90005);
   steps.calls.clear();
   TfrmUnprotect unprotect(buffer, steps);
-  unprotect.edConfigData->clear();
-  unprotect.Button->click();
+  testing::Named<QLineEdit>(unprotect, "edConfigData")->clear();
+  testing::Named<QPushButton>(unprotect, "Button2")->click();
   EXPECT_EQ(steps.calls, "") << "an empty password is refused";
-  unprotect.edConfigData->setText("A5");
-  unprotect.Button->click();
+  testing::Named<QLineEdit>(unprotect, "edConfigData")->setText("A5");
+  testing::Named<QPushButton>(unprotect, "Button2")->click();
   EXPECT_EQ(steps.calls, "PNUF");
   EXPECT_TRUE(unprotect.StatusText().contains("90005"));
-  EXPECT_EQ(unprotect.ProgressBar1->maximum(), 100);
+  EXPECT_EQ(testing::Named<QProgressBar>(unprotect, "ProgressBar1")->maximum(), 100);
   testing::SaveFormShot(unprotect, "unprotect_dialog");
 }
 
@@ -447,11 +448,11 @@ TEST(SmallDialogsTest, ProtectAndUnprotectOnTheSimulatedChipKeepItsPassword) {
     QString status;
     int progress = -1;
     auto answer = testing::ModalAnswer::For<TfrmProtect>([&](TfrmProtect& dialog) {
-      dialog.edConfigData->setText(step.password);
-      dialog.Button->click();
+      testing::Named<QLineEdit>(dialog, "edConfigData")->setText(step.password);
+      testing::Named<QPushButton>(dialog, dialog.objectName() == "frmProtect" ? "BtnProtect" : "Button2")->click();
       status = dialog.StatusText();
-      progress = dialog.ProgressBar1->value();
-      dialog.BtnClose->click();
+      progress = testing::Named<QProgressBar>(dialog, "ProgressBar1")->value();
+      testing::Named<QPushButton>(dialog, "BtnClose")->click();
     });
     Named<QToolButton>(w, step.button)->click();
     ASSERT_EQ(answer->answered(), 1);
@@ -487,28 +488,28 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
     TfrmUpgrade d(*w.pBasicComm(), nullptr);
     d.Prepare();
     EXPECT_EQ(d.BoardVersion(), c.version);
-    EXPECT_EQ(d.ckbOn->isEnabled(), c.version >= 2) << c.version;
-    EXPECT_EQ(d.ckbOff->isEnabled(), c.version == 2) << c.version;
-    EXPECT_EQ(d.ckbOff->isChecked(), c.version >= 2) << c.version;
-    EXPECT_FALSE(d.ckbBoot->isEnabled());
-    EXPECT_EQ(d.lblOffResult->isVisibleTo(&d), c.version == 2) << c.version;
+    EXPECT_EQ(testing::Named<QCheckBox>(d, "ckbOn")->isEnabled(), c.version >= 2) << c.version;
+    EXPECT_EQ(testing::Named<QCheckBox>(d, "ckbOff")->isEnabled(), c.version == 2) << c.version;
+    EXPECT_EQ(testing::Named<QCheckBox>(d, "ckbOff")->isChecked(), c.version >= 2) << c.version;
+    EXPECT_FALSE(testing::Named<QCheckBox>(d, "ckbBoot")->isEnabled());
+    EXPECT_EQ(testing::Named<QLabel>(d, "lblOffResult")->isVisibleTo(&d), c.version == 2) << c.version;
     if (c.version == 1) {
-      d.BtnExecute->click();
-      EXPECT_TRUE(d.lblOnResult->text().isEmpty()) << "nothing to update";
+      testing::Named<QPushButton>(d, "BtnExecute")->click();
+      EXPECT_TRUE(testing::Named<QLabel>(d, "lblOnResult")->text().isEmpty()) << "nothing to update";
     }
   }
   rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x00}; });
   TfrmUpgrade d(*w.pBasicComm(), nullptr);
   d.show();
   testing::Pump();
-  EXPECT_NE(d.lblOnOldV->text(), "unknown");
+  EXPECT_NE(testing::Named<QLabel>(d, "lblOnOldV")->text(), "unknown");
   testing::SaveFormShot(d, "upgrade_dialog");
   EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "upgrade_dialog_wide"));
   const int offline = rig.unit().State().offlineVersion;
   rig.unit().ArmFaults([](sim::Faults& f) { f.flashFailure = {0x20000, -1, 0xE1}; });
-  d.BtnExecute->click();
-  EXPECT_EQ(d.lblOnResult->text(), "Successful!");
-  EXPECT_EQ(d.lblOffResult->text(), "Failed!");
+  testing::Named<QPushButton>(d, "BtnExecute")->click();
+  EXPECT_EQ(testing::Named<QLabel>(d, "lblOnResult")->text(), "Successful!");
+  EXPECT_EQ(testing::Named<QLabel>(d, "lblOffResult")->text(), "Failed!");
   EXPECT_EQ(w.pBasicComm()->OfflineFirmwareVersion, offline);
   EXPECT_FALSE(d.Running());
 }
@@ -524,20 +525,20 @@ TEST(SmallDialogsTest, UpgradeIgnoresExecuteAndDefersCloseWhileRunning) {
   auto pump = [&] {
     if (!dialog || !dialog->Running()) return;
     ++reentered;
-    dialog->BtnExecute->click();
-    dialog->BtnCancel->click();
+    testing::Named<QPushButton>(*dialog, "BtnExecute")->click();
+    testing::Named<QPushButton>(*dialog, "BtnCancel")->click();
     hiddenMidRun = hiddenMidRun || dialog->isHidden();
   };
   TfrmUpgrade d(*w.pBasicComm(), pump);
   dialog = &d;
   d.show();
   testing::Pump();
-  d.ckbOff->setChecked(false);
-  d.BtnExecute->click();
+  testing::Named<QCheckBox>(d, "ckbOff")->setChecked(false);
+  testing::Named<QPushButton>(d, "BtnExecute")->click();
   EXPECT_GE(reentered, 1);
   EXPECT_FALSE(hiddenMidRun);
   EXPECT_TRUE(d.isHidden()) << "the deferred close ran at the end";
-  EXPECT_EQ(d.lblOnResult->text(), "Successful!");
+  EXPECT_EQ(testing::Named<QLabel>(d, "lblOnResult")->text(), "Successful!");
 }
 
 TEST(SmallDialogsTest, AboutDatesAndContactLines) {
@@ -563,24 +564,24 @@ TEST(SmallDialogsTest, AboutDatesAndContactLines) {
   };
   {
     TfrmAbout about(folders, root, root / "fusebay");
-    EXPECT_EQ(about.lblBin->text(), "2020.09.13");
-    EXPECT_EQ(about.lblProgramVersion->text(), "2009.03.05.110");
-    EXPECT_EQ(about.lblDevice->text().size(), 10) << "a missing catalogue shows today";
-    EXPECT_EQ(about.lblP3->text(), "Briskcut 3300U Programmer");
-    EXPECT_TRUE(about.lblFirmware->text().isEmpty());
-    EXPECT_TRUE(about.lblWeb->isHidden()) << "no contact file: no address";
+    EXPECT_EQ(testing::Named<QLabel>(about, "lblBin")->text(), "2020.09.13");
+    EXPECT_EQ(testing::Named<QLabel>(about, "lblProgramVersion")->text(), "2009.03.05.110");
+    EXPECT_EQ(testing::Named<QLabel>(about, "lblDevice")->text().size(), 10) << "a missing catalogue shows today";
+    EXPECT_EQ(testing::Named<QLabel>(about, "lblP3")->text(), "Briskcut 3300U Programmer");
+    EXPECT_TRUE(testing::Named<QLabel>(about, "lblFirmware")->text().isEmpty());
+    EXPECT_TRUE(testing::Named<QLabel>(about, "lblWeb")->isHidden()) << "no contact file: no address";
     TfrmAppUpgrade page(root);
-    EXPECT_FALSE(page.Button1->isEnabled());
+    EXPECT_FALSE(testing::Named<QPushButton>(page, "Button1")->isEnabled());
   }
   std::ofstream(root / "Contact.ini") << "[Contact]\r\nWeb=https://example.org/\r\nDownload=file:///etc/passwd\r\n";
   TfrmAbout about(folders, root, root / "fusebay");
-  EXPECT_FALSE(about.lblWeb->isHidden());
+  EXPECT_FALSE(testing::Named<QLabel>(about, "lblWeb")->isHidden());
   QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(about.lblWeb, &click);
+  QCoreApplication::sendEvent(testing::Named<QLabel>(about, "lblWeb"), &click);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toString(), "https://example.org/");
   TfrmAppUpgrade page(root);
-  page.Button1->click();
+  testing::Named<QPushButton>(page, "Button1")->click();
   EXPECT_EQ(opened.size(), 1u) << "only web addresses go to the desktop";
   testing::SaveFormShot(about, "about_box");
   EXPECT_TRUE(testing::CaptionsFitWhenWide(about, "about_box_wide"));
@@ -603,7 +604,7 @@ TEST(SmallDialogsTest, AboutShowsTheProgrammersFirmware) {
     });
     QString shown;
     auto answer = testing::ModalAnswer::For<TfrmAbout>([&](TfrmAbout& d) {
-      shown = d.lblFirmware->text();
+      shown = testing::Named<QLabel>(d, "lblFirmware")->text();
       d.accept();
     });
     w.findChild<QAction*>("menuAbout")->trigger();

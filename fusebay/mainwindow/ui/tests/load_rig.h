@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
@@ -43,13 +44,13 @@ struct LoadSeen {
 };
 
 inline void Configure(TfrmLoadOption& d, const LoadSettings& s) {
-  QRadioButton* formats[] = {d.rdbBin, d.rdbHex, d.rdbOTP, d.rdbS19, d.rdbTEK, d.rdbETEK};
+  QRadioButton* formats[] = {testing::Named<QRadioButton>(d, "rdbBin"), testing::Named<QRadioButton>(d, "rdbHex"), testing::Named<QRadioButton>(d, "rdbOTP"), testing::Named<QRadioButton>(d, "rdbS19"), testing::Named<QRadioButton>(d, "rdbTEK"), testing::Named<QRadioButton>(d, "rdbETEK")};
   if (s.format >= 0) formats[s.format]->setChecked(true);
-  d.cmbLoadStyle->setCurrentIndex(s.style);
-  d.cmbClearBuff->setCurrentIndex(s.clear);
-  d.ckbMore->setChecked(s.report);
-  if (!s.buff.isNull()) d.edBuffBgn->setText(s.buff);
-  if (!s.file.isNull()) d.edFileBgn->setText(s.file);
+  testing::Named<QComboBox>(d, "cmbLoadStyle")->setCurrentIndex(s.style);
+  testing::Named<QComboBox>(d, "cmbClearBuff")->setCurrentIndex(s.clear);
+  testing::Named<QCheckBox>(d, "ckbMore")->setChecked(s.report);
+  if (!s.buff.isNull()) testing::Named<QLineEdit>(d, "edBuffBgn")->setText(s.buff);
+  if (!s.file.isNull()) testing::Named<QLineEdit>(d, "edFileBgn")->setText(s.file);
 }
 
 // Answers the next file dialog with path and the load dialog after it with settings, while
@@ -64,18 +65,18 @@ inline LoadSeen RunLoadCommand(const std::function<void()>& command, const std::
     static_cast<QDialog&>(d).accept();  // QFileDialog::accept, which checks the choice
   });
   auto loads = ModalAnswer::For<TfrmLoadOption>([&](TfrmLoadOption& d) {
-    for (QRadioButton* b : {d.rdbBin, d.rdbHex, d.rdbOTP, d.rdbS19, d.rdbTEK, d.rdbETEK})
+    for (QRadioButton* b : {testing::Named<QRadioButton>(d, "rdbBin"), testing::Named<QRadioButton>(d, "rdbHex"), testing::Named<QRadioButton>(d, "rdbOTP"), testing::Named<QRadioButton>(d, "rdbS19"), testing::Named<QRadioButton>(d, "rdbTEK"), testing::Named<QRadioButton>(d, "rdbETEK")})
       if (b->isChecked()) seen.detected = b->property("Tag").toInt();
-    seen.shownBuff = d.edBuffBgn->text();
-    seen.shownFile = d.edFileBgn->text();
+    seen.shownBuff = testing::Named<QLineEdit>(d, "edBuffBgn")->text();
+    seen.shownFile = testing::Named<QLineEdit>(d, "edFileBgn")->text();
     Configure(d, settings);
     if (settings.act) {
       settings.act(d);
     } else {
-      d.BtnLoad->click();
+      testing::Named<QPushButton>(d, "BtnLoad")->click();
     }
-    seen.buff = d.edBuffBgn->text();
-    seen.file = d.edFileBgn->text();
+    seen.buff = testing::Named<QLineEdit>(d, "edBuffBgn")->text();
+    seen.file = testing::Named<QLineEdit>(d, "edFileBgn")->text();
     seen.loaded = d.Loaded();
   });
   command();

@@ -219,9 +219,9 @@ TEST_F(LoadTest, BadFilesReportTheirErrorsMessage) {
   LoadSettings s;
   s.act = [&](TfrmLoadOption& d) {
     fs::remove(gone);
-    d.BtnLoad->click();
+    testing::Named<QPushButton>(d, "BtnLoad")->click();
     stillOpen = d.isVisible();
-    d.BtnCancel->click();
+    testing::Named<QPushButton>(d, "BtnCancel")->click();
   };
   Open(w, gone, s);
   EXPECT_TRUE(stillOpen);
@@ -234,9 +234,9 @@ TEST_F(LoadTest, BadFilesReportTheirErrorsMessage) {
   ASSERT_TRUE(fifo.Created());
   stillOpen = false;
   s.act = [&](TfrmLoadOption& d) {
-    d.BtnLoad->click();
+    testing::Named<QPushButton>(d, "BtnLoad")->click();
     stillOpen = d.isVisible();
-    d.BtnCancel->click();
+    testing::Named<QPushButton>(d, "BtnCancel")->click();
   };
   LoadSeen seen;
   EXPECT_TRUE(fifo.ReturnsWithoutWaiting([&] { seen = Open(w, fifo.Path(), s); }));

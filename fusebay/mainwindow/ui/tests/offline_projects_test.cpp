@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "fusebay/link/basic_info.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
@@ -20,7 +21,7 @@ TEST(OfflineProjects, MenuItemOpensTheSaveDialog) {
   EXPECT_TRUE(item->isEnabled());
   ASSERT_NE(w.pBasicInfo(), nullptr);
   const int block = w.pBasicInfo()->WriteBlockSize;
-  auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([](TfrmOffSaveTo& d) { d.BtnClose->click(); });
+  auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([](TfrmOffSaveTo& d) { testing::Named<QPushButton>(d, "BtnClose")->click(); });
   item->trigger();
   EXPECT_EQ(answer->answered(), 1);
   EXPECT_TRUE(rig.prompt.asked.empty());

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/common/atomic_file.h"
 #include "fusebay/common/ini_file.h"
 #include "fusebay/common/messages.h"
@@ -283,11 +284,11 @@ TEST_F(ProjectFilesTest, PasswordAtOpenDecidesProtectMode) {
     ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
     auto answer = ModalAnswer::For<TfrmInputSecret>([&](TfrmInputSecret& d) {
       if (c.typed) {
-        d.edSecret->setText(c.typed);
-        d.BtnSet->click();
+        testing::Named<QLineEdit>(d, "edSecret")->setText(c.typed);
+        testing::Named<QPushButton>(d, "BtnSet")->click();
       }
       // A wrong password keeps the prompt: cancel it then.
-      if (d.isVisible()) d.BtnCancel->click();
+      if (d.isVisible()) testing::Named<QPushButton>(d, "BtnCancel")->click();
     });
     ASSERT_TRUE(OpenByCommand(c.project));
     EXPECT_EQ(1, answer->answered());
@@ -337,10 +338,10 @@ TEST_F(ProjectFilesTest, ExternalDataSourceProjectHasNoDataFiles) {
   const fs::path file = dir_ / "ext.opj";
   Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
   auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) {
-    d.ckbUseExDS->setChecked(true);
+    testing::Named<QCheckBox>(d, "ckbUseExDS")->setChecked(true);
     d.cmbExDSEnter();
-    d.cmbExDS->setCurrentIndex(d.cmbExDS->findText("ZonePattern.so"));
-    d.BtnSet->click();
+    testing::Named<QComboBox>(d, "cmbExDS")->setCurrentIndex(testing::Named<QComboBox>(d, "cmbExDS")->findText("ZonePattern.so"));
+    testing::Named<QPushButton>(d, "BtnSet")->click();
   });
   w.findChild<QAction*>("menuSaveProjectAs")->trigger();
   EXPECT_EQ(1, secret->answered());
@@ -368,7 +369,7 @@ TEST_F(ProjectFilesTest, FailedSaveTellsAndLeavesTheOldProject) {
   const auto before = Files(dir_);
 
   Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
-  auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { d.BtnSet->click(); });
+  auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { testing::Named<QPushButton>(d, "BtnSet")->click(); });
   w.findChild<QAction*>("menuSaveProjectAs")->trigger();
   EXPECT_EQ(1, secret->answered());
   ASSERT_FALSE(rig_.prompt.asked.empty());
@@ -395,7 +396,7 @@ TEST_F(ProjectFilesTest, SaveAsCancelDropsThePasswordEscapeKeepsIt) {
       if (c.escape)
         QTest::keyClick(&d, Qt::Key_Escape);
       else
-        d.BtnCancel->click();
+        testing::Named<QPushButton>(d, "BtnCancel")->click();
     });
     w.findChild<QAction*>("menuSaveProjectAs")->trigger();
     EXPECT_EQ(1, secret->answered());
@@ -487,9 +488,9 @@ TEST_F(ProjectFilesTest, SaveAsOfAProtectedProjectWantsThePassword) {
     SCOPED_TRACE(typed);
     rig_.prompt.asked.clear();
     auto answer = ModalAnswer::For<TfrmInputSecret>([&](TfrmInputSecret& d) {
-      d.edSecret->setText(typed);
-      d.BtnSet->click();
-      if (d.isVisible()) d.BtnCancel->click();
+      testing::Named<QLineEdit>(d, "edSecret")->setText(typed);
+      testing::Named<QPushButton>(d, "BtnSet")->click();
+      if (d.isVisible()) testing::Named<QPushButton>(d, "BtnCancel")->click();
     });
     w.findChild<QAction*>("menuSaveProjectAs")->trigger();
     EXPECT_EQ(1, answer->answered());
@@ -533,50 +534,50 @@ TEST(ProjectSecretDialog, PasswordDescriptionAndDataSource) {
   // Escape keeps the password and everything else.
   {
     auto d = r.Make();
-    EXPECT_EQ("kept", d->edD->text().toStdString());
-    EXPECT_TRUE(d->edS1->hasFocus() || !d->isActiveWindow());
+    EXPECT_EQ("kept", testing::Named<QLineEdit>(*d, "edD")->text().toStdString());
+    EXPECT_TRUE(testing::Named<QLineEdit>(*d, "edS1")->hasFocus() || !d->isActiveWindow());
     QTest::keyClick(d.get(), Qt::Key_Escape);
     EXPECT_EQ(oldHash, r.project.ProjectKeyHash);
   }
   // Cancel drops it; description and data source stay.
   {
     auto d = r.Make();
-    d->edS1->setText("x");
-    d->BtnCancel->click();
+    testing::Named<QLineEdit>(*d, "edS1")->setText("x");
+    testing::Named<QPushButton>(*d, "BtnCancel")->click();
     EXPECT_TRUE(r.project.ProjectKeyHash.empty());
     EXPECT_EQ("kept", r.project.ProjectDescription);
   }
   // Length limits, and typing longer stops at them.
   {
     auto d = r.Make();
-    EXPECT_FALSE(d->cmbExDS->isEnabled());
-    d->edD->clear();
-    QTest::keyClicks(d->edD, QString(25, QChar('d')));
-    QTest::keyClicks(d->edS1, "123456789");
-    QTest::keyClicks(d->edS2, "123456789");
-    EXPECT_EQ(20, d->edD->text().size());
-    EXPECT_EQ("12345678", d->edS1->text());
-    EXPECT_EQ(QLineEdit::Password, d->edS1->echoMode());
+    EXPECT_FALSE(testing::Named<QComboBox>(*d, "cmbExDS")->isEnabled());
+    testing::Named<QLineEdit>(*d, "edD")->clear();
+    QTest::keyClicks(testing::Named<QLineEdit>(*d, "edD"), QString(25, QChar('d')));
+    QTest::keyClicks(testing::Named<QLineEdit>(*d, "edS1"), "123456789");
+    QTest::keyClicks(testing::Named<QLineEdit>(*d, "edS2"), "123456789");
+    EXPECT_EQ(20, testing::Named<QLineEdit>(*d, "edD")->text().size());
+    EXPECT_EQ("12345678", testing::Named<QLineEdit>(*d, "edS1")->text());
+    EXPECT_EQ(QLineEdit::Password, testing::Named<QLineEdit>(*d, "edS1")->echoMode());
     // Mismatch: told, both emptied, the dialog stays.
-    d->edS2->setText("1234567");
-    d->BtnSet->click();
+    testing::Named<QLineEdit>(*d, "edS2")->setText("1234567");
+    testing::Named<QPushButton>(*d, "BtnSet")->click();
     EXPECT_EQ(Msg(S_WrongTwoTimes), r.prompt.asked.back().text);
-    EXPECT_TRUE(d->edS1->text().isEmpty() && d->edS2->text().isEmpty());
+    EXPECT_TRUE(testing::Named<QLineEdit>(*d, "edS1")->text().isEmpty() && testing::Named<QLineEdit>(*d, "edS2")->text().isEmpty());
     EXPECT_TRUE(d->isVisible());
     // A data source ticked but not chosen.
-    d->ckbUseExDS->setChecked(true);
-    EXPECT_TRUE(d->cmbExDS->isEnabled());
-    d->BtnSet->click();
+    testing::Named<QCheckBox>(*d, "ckbUseExDS")->setChecked(true);
+    EXPECT_TRUE(testing::Named<QComboBox>(*d, "cmbExDS")->isEnabled());
+    testing::Named<QPushButton>(*d, "BtnSet")->click();
     EXPECT_EQ(Msg(S_NoExternDS), r.prompt.asked.back().text);
     EXPECT_TRUE(r.loaded.empty());
     // The list names the libraries without loading any; OK loads only the chosen one.
     d->cmbExDSEnter();
-    EXPECT_EQ(2, d->cmbExDS->count());
+    EXPECT_EQ(2, testing::Named<QComboBox>(*d, "cmbExDS")->count());
     EXPECT_TRUE(r.loaded.empty());
-    d->cmbExDS->setCurrentIndex(1);
-    d->edS1->setText("new-pw");
-    d->edS2->setText("new-pw");
-    QTest::keyClick(d->edS2, Qt::Key_Return);
+    testing::Named<QComboBox>(*d, "cmbExDS")->setCurrentIndex(1);
+    testing::Named<QLineEdit>(*d, "edS1")->setText("new-pw");
+    testing::Named<QLineEdit>(*d, "edS2")->setText("new-pw");
+    QTest::keyClick(testing::Named<QLineEdit>(*d, "edS2"), Qt::Key_Return);
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(std::vector<std::string>{"beta.so"}, r.loaded);
     EXPECT_TRUE(r.project.UseExternData);
@@ -623,48 +624,48 @@ TEST(ProjectOptionDialog, ShowsTheProjectAndChangesThePassword) {
   r.project.ProjectDescription = "desc";
   r.project.ProjectKeyHash = HashProjectPassword("old", kProjectKeyMinIterations);
   auto d = r.Make();
-  EXPECT_EQ(0, d->PageControl1->currentIndex());
-  EXPECT_EQ("/nowhere/p.opj", d->edProjectName->text());
-  EXPECT_EQ("ATMEL   AT89S52", d->edProjectChip->text());
-  EXPECT_EQ("1234ABCD", d->edBuffCRC->text());
-  EXPECT_EQ("desc", d->edDescrip->text());
-  EXPECT_TRUE(d->edProjectName->isReadOnly() && d->edModifyTime->isReadOnly());
-  EXPECT_EQ(8, d->edS1->maxLength());
+  EXPECT_EQ(0, testing::Named<QTabWidget>(*d, "PageControl1")->currentIndex());
+  EXPECT_EQ("/nowhere/p.opj", testing::Named<QLineEdit>(*d, "edProjectName")->text());
+  EXPECT_EQ("ATMEL   AT89S52", testing::Named<QLineEdit>(*d, "edProjectChip")->text());
+  EXPECT_EQ("1234ABCD", testing::Named<QLineEdit>(*d, "edBuffCRC")->text());
+  EXPECT_EQ("desc", testing::Named<QLineEdit>(*d, "edDescrip")->text());
+  EXPECT_TRUE(testing::Named<QLineEdit>(*d, "edProjectName")->isReadOnly() && testing::Named<QLineEdit>(*d, "edModifyTime")->isReadOnly());
+  EXPECT_EQ(8, testing::Named<QLineEdit>(*d, "edS1")->maxLength());
 
   // Wrong current password.
-  d->edOldS->setText("olD");
-  d->BtnModifySecret->click();
+  testing::Named<QLineEdit>(*d, "edOldS")->setText("olD");
+  testing::Named<QPushButton>(*d, "BtnModifySecret")->click();
   EXPECT_EQ(Msg(S_WrongPassword), r.prompt.asked.back().text);
-  EXPECT_TRUE(d->edOldS->text().isEmpty());
+  EXPECT_TRUE(testing::Named<QLineEdit>(*d, "edOldS")->text().isEmpty());
   EXPECT_EQ(0, r.saves);
   // New entries differ.
-  d->edOldS->setText("old");
-  d->edS1->setText("a");
-  d->edS2->setText("b");
-  d->BtnModifySecret->click();
+  testing::Named<QLineEdit>(*d, "edOldS")->setText("old");
+  testing::Named<QLineEdit>(*d, "edS1")->setText("a");
+  testing::Named<QLineEdit>(*d, "edS2")->setText("b");
+  testing::Named<QPushButton>(*d, "BtnModifySecret")->click();
   EXPECT_EQ(Msg(S_WrongTwoTimes), r.prompt.asked.back().text);
   EXPECT_EQ(0, r.saves);
   // A new password: saved, told.
-  d->edOldS->setText("old");
-  d->edS1->setText("new");
-  d->edS2->setText("new");
-  d->BtnModifySecret->click();
+  testing::Named<QLineEdit>(*d, "edOldS")->setText("old");
+  testing::Named<QLineEdit>(*d, "edS1")->setText("new");
+  testing::Named<QLineEdit>(*d, "edS2")->setText("new");
+  testing::Named<QPushButton>(*d, "BtnModifySecret")->click();
   EXPECT_EQ(Msg(S_ModifyOK), r.prompt.asked.back().text);
   EXPECT_EQ(1, r.saves);
   EXPECT_TRUE(ProjectPasswordMatches(r.project.ProjectKeyHash, "new"));
   // An empty one unticks protect and drops the hash.
-  d->ckbProtect->setChecked(true);
-  d->edOldS->setText("new");
-  d->edS1->clear();
-  d->edS2->clear();
-  d->BtnModifySecret->click();
+  testing::Named<QCheckBox>(*d, "ckbProtect")->setChecked(true);
+  testing::Named<QLineEdit>(*d, "edOldS")->setText("new");
+  testing::Named<QLineEdit>(*d, "edS1")->clear();
+  testing::Named<QLineEdit>(*d, "edS2")->clear();
+  testing::Named<QPushButton>(*d, "BtnModifySecret")->click();
   EXPECT_EQ(2, r.saves);
   EXPECT_TRUE(r.project.ProjectKeyHash.empty());
-  EXPECT_FALSE(d->ckbProtect->isChecked());
+  EXPECT_FALSE(testing::Named<QCheckBox>(*d, "ckbProtect")->isChecked());
   // Without a password the protect box cannot be ticked.
-  d->ckbProtect->click();
+  testing::Named<QCheckBox>(*d, "ckbProtect")->click();
   EXPECT_EQ(Msg(S_NoProtect), r.prompt.asked.back().text);
-  EXPECT_FALSE(d->ckbProtect->isChecked());
+  EXPECT_FALSE(testing::Named<QCheckBox>(*d, "ckbProtect")->isChecked());
   EXPECT_TRUE(testing::CaptionsFitWhenWide(*d, "project-properties-wide"));
 }
 
@@ -677,8 +678,8 @@ TEST(ProjectOptionDialog, OkAppliesProtectionByTheTable) {
     QString caption;
     r.ask = [&](const QString& c) { return caption = c, false; };
     auto d = r.Make();
-    d->ckbProtect->setChecked(false);
-    d->BtnOK->click();
+    testing::Named<QCheckBox>(*d, "ckbProtect")->setChecked(false);
+    testing::Named<QPushButton>(*d, "BtnOK")->click();
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(r.project.ProtectMode);
     EXPECT_TRUE(r.lock.locked);
@@ -686,8 +687,8 @@ TEST(ProjectOptionDialog, OkAppliesProtectionByTheTable) {
     EXPECT_EQ(0, r.saves);
     // The right password: protect follows the box, the description is stored and saved.
     r.ask = [](const QString&) { return true; };
-    d->edDescrip->setText(" new desc ");
-    d->BtnOK->click();
+    testing::Named<QLineEdit>(*d, "edDescrip")->setText(" new desc ");
+    testing::Named<QPushButton>(*d, "BtnOK")->click();
     EXPECT_FALSE(d->isVisible());
     EXPECT_FALSE(r.project.ProtectMode);
     EXPECT_EQ("new desc", r.project.ProjectDescription);
@@ -698,10 +699,10 @@ TEST(ProjectOptionDialog, OkAppliesProtectionByTheTable) {
     OptionRig r;
     r.project.ProjectKeyHash = HashProjectPassword("pw", kProjectKeyMinIterations);
     auto d = r.Make();
-    d->ckbProtect->click();
-    EXPECT_TRUE(d->ckbProtect->isChecked());
-    d->edDescrip->setText("edited");
-    d->BtnOK->click();
+    testing::Named<QCheckBox>(*d, "ckbProtect")->click();
+    EXPECT_TRUE(testing::Named<QCheckBox>(*d, "ckbProtect")->isChecked());
+    testing::Named<QLineEdit>(*d, "edDescrip")->setText("edited");
+    testing::Named<QPushButton>(*d, "BtnOK")->click();
     EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(r.project.ProtectMode);
     EXPECT_TRUE(r.project.BufferHidden);
@@ -717,9 +718,9 @@ TEST_F(ProjectFilesTest, PropertiesCommandOnAnOpenProject) {
   w.State().ProjectState.ProjectKeyHash = HashProjectPassword("pw", kProjectKeyMinIterations);
   ASSERT_TRUE(Projects().SaveProject(file.string()));
   auto answer = ModalAnswer::For<TfrmProjectOption>([](TfrmProjectOption& d) {
-    d.ckbProtect->click();
-    d.edDescrip->setText("from the dialog");
-    d.BtnOK->click();
+    testing::Named<QCheckBox>(d, "ckbProtect")->click();
+    testing::Named<QLineEdit>(d, "edDescrip")->setText("from the dialog");
+    testing::Named<QPushButton>(d, "BtnOK")->click();
   });
   w.findChild<QAction*>("menuProjectOption")->trigger();
   EXPECT_EQ(1, answer->answered());

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/common/messages.h"
 #include "fusebay/common/paths.h"
 #include "fusebay/link/basic_comm.h"
@@ -135,7 +136,7 @@ TEST(Startup, ModelChoiceWhenNoProgrammerAnswers) {
     const std::string choice = r.choice;
     auto answer = ModalAnswer::For<TfrmType>([choice](TfrmType& d) {
       d.findChild<QRadioButton*>(QString::fromStdString(choice))->setChecked(true);
-      d.BtnOK->click();
+      testing::Named<QPushButton>(d, "BtnOK")->click();
     });
     TfrmMain& w = rig.Start();
     EXPECT_EQ(answer->answered(), choice.empty() ? 0 : 1);
@@ -187,7 +188,7 @@ TEST(Startup, CancelEndsTheProgramWithoutTouchingTheSettings) {
   std::ofstream(rig.settings / kOptionFile, std::ios::binary) << before;
   const auto stamp = std::filesystem::last_write_time(rig.settings / kOptionFile);
   std::vector<std::string> steps;
-  auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { d.BtnCancel->click(); });
+  auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { testing::Named<QPushButton>(d, "BtnCancel")->click(); });
   TfrmMain& w = rig.Create();
   w.SetShutdownObserver([&](const char* step) { steps.push_back(step); });
   w.show();
@@ -269,8 +270,8 @@ TEST(Startup, HighSpeedChipShowsTheAdapterNotice) {
   TfrmMain& w = rig.Start();
   int kind = -1;
   auto answer = ModalAnswer::For<TfmHispeed>([&](TfmHispeed& d) {
-    kind = d.NoticeKind;
-    d.Button1->click();
+    kind = d.NoticeKind();
+    testing::Named<QPushButton>(d, "Button1")->click();
   });
   EXPECT_EQ(w.SelectChip("MXIC", "MX25L25645G"), 1);
   EXPECT_EQ(answer->answered(), 1);

@@ -40,12 +40,11 @@ TEST(WideCaptions, DialogsOfTheMainWindow) {
   TfrmInputSecret password(w.State().ProjectState, *w.Context().prompt, &w);
   EXPECT_TRUE(CaptionsFitWhenWide(password));
   TfmTinyInterface pins(&w);
-  pins.InterfaceType = 1;
-  pins.Adapter = "IDC10_ICP900";
+  pins.SetConnector(1, "IDC10_ICP900");
   EXPECT_TRUE(CaptionsFitWhenWide(pins));
   for (int kind : {0, 1}) {
     TfmHispeed notice(&w);
-    notice.NoticeKind = kind;
+    notice.SetNoticeKind(kind);
     EXPECT_TRUE(CaptionsFitWhenWide(notice)) << kind;
   }
   TfrmFloatInfo wait;

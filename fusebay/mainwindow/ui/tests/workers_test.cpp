@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/common/usb_listener.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -114,7 +115,7 @@ TEST(Workers, EraseChoosesTheOperationForTheChipAndReportsFailure) {
 TEST(Workers, LinkIndicator) {
   MainWindowRig rig;
   rig.unit().Unplug();
-  auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { d.BtnOK->click(); });
+  auto answer = ModalAnswer::For<TfrmType>([](TfrmType& d) { testing::Named<QPushButton>(d, "BtnOK")->click(); });
   TfrmMain& w = rig.Start();
   // Created red; no programmer answered since.
   EXPECT_EQ(w.Links().LinkMark(), 'E');
@@ -200,22 +201,22 @@ TEST(Workers, WaitWindowShowsAndTurns) {
   std::thread([&] { w.ShowWaitWindow(); }).join();
   testing::Pump();
   ASSERT_TRUE(wait.isVisible());
-  EXPECT_TRUE(wait.Timer->isActive());
+  EXPECT_TRUE(testing::Named<QTimer>(wait, "Timer")->isActive());
   EXPECT_EQ(wait.size(), QSize(223, 36));
-  TfrmFloatInfo::WaitFrameIndex = 2;
+  TfrmFloatInfo::SetNextWaitFrame(2);
   std::vector<int> next;
   for (int i = 0; i < 5; ++i) {
-    wait.PaintBox->repaint();
-    next.push_back(TfrmFloatInfo::WaitFrameIndex);
+    testing::Named<QWidget>(wait, "PaintBox")->repaint();
+    next.push_back(TfrmFloatInfo::NextWaitFrame());
   }
   EXPECT_EQ(next, (std::vector<int>{3, 0, 1, 2, 3}));
   w.HideWaitWindow();
   EXPECT_FALSE(wait.isVisible());
-  EXPECT_FALSE(wait.Timer->isActive());
+  EXPECT_FALSE(testing::Named<QTimer>(wait, "Timer")->isActive());
   // A new showing goes on where the last one stopped.
-  EXPECT_EQ(TfrmFloatInfo::WaitFrameIndex, 3);
+  EXPECT_EQ(TfrmFloatInfo::NextWaitFrame(), 3);
   w.ShowWaitWindow();
-  EXPECT_EQ(TfrmFloatInfo::WaitFrameIndex, 3);
+  EXPECT_EQ(TfrmFloatInfo::NextWaitFrame(), 3);
   w.HideWaitWindow();
 }
 

@@ -2,6 +2,7 @@
 // and unticking what the user cannot reach.
 
 #include "fusebay/projects/ui/form_option_controls.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/projects/ui/offline_project_command.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +57,8 @@ struct Dialog : QDialog {
 TEST(FormOptionControls, RecordsExactlyThePlainNamedControls) {
   Dialog d;
   d.ckbSound->setChecked(true);
-  d.edBgn->setText("1000");
-  d.cmbZone->setCurrentIndex(2);
+  testing::Named<QLineEdit>(d, "edBgn")->setText("1000");
+  testing::Named<QComboBox>(d, "cmbZone")->setCurrentIndex(2);
   tgFormOption r;
   RecordFormOption(d, r, {true, true, true, true});
   EXPECT_EQ(r.Count(ControlKind::CheckBox), 3);
@@ -93,11 +94,11 @@ TEST(FormOptionControls, RestoreRunsClickHandlersAndSaveWritesBack) {
   EXPECT_TRUE(d.ckbSound->isChecked());
   EXPECT_EQ(d.soundClicks, 1);
   EXPECT_FALSE(d.ckbFancy->isChecked());
-  EXPECT_EQ(d.edBgn->text(), "00FF");
+  EXPECT_EQ(testing::Named<QLineEdit>(d, "edBgn")->text(), "00FF");
   EXPECT_FALSE(d.rdbA->isChecked());
   EXPECT_TRUE(d.rdbB->isChecked());
   EXPECT_EQ(d.radioClicks, 1);
-  EXPECT_EQ(d.cmbZone->currentIndex(), 1);
+  EXPECT_EQ(testing::Named<QComboBox>(d, "cmbZone")->currentIndex(), 1);
   EXPECT_EQ(d.cmbFree->currentIndex(), -1);
   LoadFormOption(d, r);
   EXPECT_EQ(d.soundClicks, 1) << "no change, no click";
@@ -109,8 +110,8 @@ TEST(FormOptionControls, RestoreRunsClickHandlersAndSaveWritesBack) {
   EXPECT_FALSE(d.rdbB->isChecked());
 
   d.ckbSound->setChecked(false);
-  d.edBgn->setText("ABCD");
-  d.cmbZone->setCurrentIndex(2);
+  testing::Named<QLineEdit>(d, "edBgn")->setText("ABCD");
+  testing::Named<QComboBox>(d, "cmbZone")->setCurrentIndex(2);
   r.Add(ControlKind::Edit, "edBgn", 0, "old");  // a second entry of the name
   SaveFormOption(d, r);
   EXPECT_EQ(r.CheckState[0], 0);
@@ -122,14 +123,14 @@ TEST(FormOptionControls, RestoreRunsClickHandlersAndSaveWritesBack) {
 
 TEST(FormOptionControls, HiddenAndDisabledBoxesAreUnticked) {
   Dialog d;
-  for (QCheckBox* box : {static_cast<QCheckBox*>(d.ckbSound), static_cast<QCheckBox*>(d.ckbFancy), d.ckbInner, d.ckbOff})
+  for (QCheckBox* box : {static_cast<QCheckBox*>(d.ckbSound), static_cast<QCheckBox*>(d.ckbFancy), d.ckbInner, testing::Named<QCheckBox>(d, "ckbOff")})
     box->setChecked(true);
-  d.ckbOff->setEnabled(false);
+  testing::Named<QCheckBox>(d, "ckbOff")->setEnabled(false);
   d.group->hide();
   ResetHiddenCheckBoxes(d);
   EXPECT_TRUE(d.ckbSound->isChecked()) << "the dialog itself is not shown, the box would be";
   EXPECT_FALSE(d.ckbInner->isChecked()) << "inside a hidden group";
-  EXPECT_FALSE(d.ckbOff->isChecked());
+  EXPECT_FALSE(testing::Named<QCheckBox>(d, "ckbOff")->isChecked());
   EXPECT_TRUE(d.ckbFancy->isChecked()) << "not a plain check box";
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "fusebay/common/messages.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
 #include "fusebay/projects/ui/offline_project_command.h"
@@ -52,18 +53,18 @@ struct DialogRig {
 TEST(OffSaveTo, CardNotesFollowTheBlockSizeAndTheSlot) {
   DialogRig d;
   d.rig.info.WriteBlockSize = 1024;
-  EXPECT_EQ(d.Show()->rdbCFCard->text().toStdString(), "CF卡");
+  EXPECT_EQ(testing::Named<QRadioButton>(*d.Show(), "rdbCFCard")->text().toStdString(), "CF卡");
   d.rig.unit().UpdateState([](sim::UnitState& s) { s.cfPresent = false; });
-  EXPECT_EQ(d.Show()->rdbCFCard->text().toStdString(), "CF卡(" + Msg(S_YOUNEEDCFCARD) + ")");
+  EXPECT_EQ(testing::Named<QRadioButton>(*d.Show(), "rdbCFCard")->text().toStdString(), "CF卡(" + Msg(S_YOUNEEDCFCARD) + ")");
   // A block size the card cannot take: noted, and the card stays selectable.
   d.rig.info.WriteBlockSize = 1000;
   auto dialog = d.Show();
-  EXPECT_EQ(dialog->rdbCFCard->text().toStdString(), "CF卡(Not Support)");
-  EXPECT_TRUE(dialog->rdbCFCard->isEnabled());
+  EXPECT_EQ(testing::Named<QRadioButton>(*dialog, "rdbCFCard")->text().toStdString(), "CF卡(Not Support)");
+  EXPECT_TRUE(testing::Named<QRadioButton>(*dialog, "rdbCFCard")->isEnabled());
   // The LPC902 parts store on a card whatever their block size.
   d.rig.info.ChipName = "P89LPC902FD";
   d.rig.info.UpdateRules();
-  EXPECT_EQ(d.Show()->rdbCFCard->text().toStdString(), "CF卡(" + Msg(S_YOUNEEDCFCARD) + ")");
+  EXPECT_EQ(testing::Named<QRadioButton>(*d.Show(), "rdbCFCard")->text().toStdString(), "CF卡(" + Msg(S_YOUNEEDCFCARD) + ")");
 }
 
 TEST(OffSaveTo, TargetsTheChipAllows) {
@@ -81,13 +82,13 @@ TEST(OffSaveTo, TargetsTheChipAllows) {
     d.rig.info.NoInnerFlashTarget = c.noFlash;
     d.rig.info.NoCardTarget = c.noCard;
     auto dialog = d.Show();
-    EXPECT_EQ(dialog->rdbInnerFlash->isEnabled(), c.flashEnabled) << c.noFlash << c.noCard;
-    EXPECT_EQ(dialog->rdbInnerFlash->isChecked(), c.flashChecked) << c.noFlash << c.noCard;
-    EXPECT_EQ(dialog->rdbCFCard->isEnabled(), c.cardEnabled) << c.noFlash << c.noCard;
-    EXPECT_EQ(dialog->rdbCFCard->isChecked(), c.cardChecked) << c.noFlash << c.noCard;
-    EXPECT_EQ(dialog->BtnOK->isEnabled(), c.okEnabled) << c.noFlash << c.noCard;
-    EXPECT_TRUE(dialog->BtnClose->isEnabled());
-    EXPECT_TRUE(dialog->BtnPreview->isEnabled());
+    EXPECT_EQ(testing::Named<QRadioButton>(*dialog, "rdbInnerFlash")->isEnabled(), c.flashEnabled) << c.noFlash << c.noCard;
+    EXPECT_EQ(testing::Named<QRadioButton>(*dialog, "rdbInnerFlash")->isChecked(), c.flashChecked) << c.noFlash << c.noCard;
+    EXPECT_EQ(testing::Named<QRadioButton>(*dialog, "rdbCFCard")->isEnabled(), c.cardEnabled) << c.noFlash << c.noCard;
+    EXPECT_EQ(testing::Named<QRadioButton>(*dialog, "rdbCFCard")->isChecked(), c.cardChecked) << c.noFlash << c.noCard;
+    EXPECT_EQ(testing::Named<QPushButton>(*dialog, "BtnOK")->isEnabled(), c.okEnabled) << c.noFlash << c.noCard;
+    EXPECT_TRUE(testing::Named<QPushButton>(*dialog, "BtnClose")->isEnabled());
+    EXPECT_TRUE(testing::Named<QPushButton>(*dialog, "BtnPreview")->isEnabled());
   }
 }
 
@@ -107,11 +108,11 @@ TEST(OffSaveTo, ChecksBeforeAccepting) {
   for (const Case& c : cases) {
     DialogRig d;
     auto dialog = d.Show();
-    dialog->edProjectName->setText(c.name);
-    dialog->edSecurity->setText(c.secret);
-    dialog->edConfirm->setText(c.confirm);
-    dialog->editMultiCtrl->setText(c.quantity);
-    dialog->BtnOK->click();
+    testing::Named<QLineEdit>(*dialog, "edProjectName")->setText(c.name);
+    testing::Named<QLineEdit>(*dialog, "edSecurity")->setText(c.secret);
+    testing::Named<QLineEdit>(*dialog, "edConfirm")->setText(c.confirm);
+    testing::Named<QLineEdit>(*dialog, "editMultiCtrl")->setText(c.quantity);
+    testing::Named<QPushButton>(*dialog, "BtnOK")->click();
     if (c.message.empty()) {
       EXPECT_EQ(dialog->result(), QDialog::Accepted) << c.name << c.quantity;
       EXPECT_TRUE(d.Asked().empty());
@@ -127,14 +128,14 @@ TEST(OffSaveTo, ChecksBeforeAccepting) {
 TEST(OffSaveTo, AcceptStoresTheSettingsWithoutTheDigits) {
   DialogRig d;
   auto dialog = d.Show();
-  dialog->edProjectName->setText("  Line 7 ");
-  QTest::keyClicks(dialog->edSecurity, "12ab34\b56");
-  EXPECT_EQ(dialog->edSecurity->text(), "123456");
-  dialog->edConfirm->setText("123456");
-  dialog->editMultiCtrl->setText("300");
-  dialog->edMemo->setText(" shift B ");
-  dialog->rdbCFCard->setChecked(true);
-  dialog->BtnOK->click();
+  testing::Named<QLineEdit>(*dialog, "edProjectName")->setText("  Line 7 ");
+  QTest::keyClicks(testing::Named<QLineEdit>(*dialog, "edSecurity"), "12ab34\b56");
+  EXPECT_EQ(testing::Named<QLineEdit>(*dialog, "edSecurity")->text(), "123456");
+  testing::Named<QLineEdit>(*dialog, "edConfirm")->setText("123456");
+  testing::Named<QLineEdit>(*dialog, "editMultiCtrl")->setText("300");
+  testing::Named<QLineEdit>(*dialog, "edMemo")->setText(" shift B ");
+  testing::Named<QRadioButton>(*dialog, "rdbCFCard")->setChecked(true);
+  testing::Named<QPushButton>(*dialog, "BtnOK")->click();
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   EXPECT_EQ(d.closeCalls, 1);
   const OfflineSettingsGroup& s = d.rig.app.state.OfflineSettings;
@@ -143,17 +144,17 @@ TEST(OffSaveTo, AcceptStoresTheSettingsWithoutTheDigits) {
   EXPECT_EQ(s.Quantity, 300u);
   EXPECT_EQ(s.Target, 2);
   EXPECT_EQ(s.PasswordBlock, (offline::PasswordBlock{0x01, 0x91, 0xA2, 0xB0}));
-  EXPECT_TRUE(dialog->edSecurity->text().isEmpty());
+  EXPECT_TRUE(testing::Named<QLineEdit>(*dialog, "edSecurity")->text().isEmpty());
 
   // A Vaultdesk that will not close keeps the dialog open.
   DialogRig busy;
   busy.closeResult = handover::CloseResult::StillRunning;
   auto second = busy.Show();
-  second->edProjectName->setText("P");
-  second->BtnOK->click();
+  testing::Named<QLineEdit>(*second, "edProjectName")->setText("P");
+  testing::Named<QPushButton>(*second, "BtnOK")->click();
   EXPECT_TRUE(second->isVisible());
   EXPECT_EQ(busy.Asked(), (std::vector<std::string>{Txt(T_OfflineVaultdeskBusy)}));
-  second->BtnPreview->click();
+  testing::Named<QPushButton>(*second, "BtnPreview")->click();
   EXPECT_EQ(busy.previews, 1);
 }
 
@@ -161,15 +162,15 @@ TEST(OffSaveTo, EnterRunsAcceptOnlyWhileItIsEnabled) {
   DialogRig d;
   d.rig.info.NoInnerFlashTarget = d.rig.info.NoCardTarget = true;
   auto dialog = d.Show();
-  dialog->edProjectName->setText("P");
-  QTest::keyClick(dialog->edProjectName, Qt::Key_Return);
+  testing::Named<QLineEdit>(*dialog, "edProjectName")->setText("P");
+  QTest::keyClick(testing::Named<QLineEdit>(*dialog, "edProjectName"), Qt::Key_Return);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(d.closeCalls, 0);
   EXPECT_TRUE(d.Asked().empty());
   d.rig.info.NoInnerFlashTarget = d.rig.info.NoCardTarget = false;
   auto enabled = d.Show();
-  enabled->edProjectName->setText("P");
-  QTest::keyClick(enabled->edMemo, Qt::Key_Enter);
+  testing::Named<QLineEdit>(*enabled, "edProjectName")->setText("P");
+  QTest::keyClick(testing::Named<QLineEdit>(*enabled, "edMemo"), Qt::Key_Enter);
   EXPECT_EQ(enabled->result(), QDialog::Accepted);
 }
 
@@ -177,11 +178,11 @@ TEST(OffSaveTo, Screenshot) {
   DialogRig d;
   d.rig.unit().UpdateState([](sim::UnitState& s) { s.cfPresent = false; });
   auto dialog = d.Show();
-  dialog->edProjectName->setText("Line7");
-  dialog->edSecurity->setText("123456");
-  dialog->edConfirm->setText("123456");
-  dialog->editMultiCtrl->setText("300");
-  dialog->edMemo->setText("AT89S52 lot 24-05");
+  testing::Named<QLineEdit>(*dialog, "edProjectName")->setText("Line7");
+  testing::Named<QLineEdit>(*dialog, "edSecurity")->setText("123456");
+  testing::Named<QLineEdit>(*dialog, "edConfirm")->setText("123456");
+  testing::Named<QLineEdit>(*dialog, "editMultiCtrl")->setText("300");
+  testing::Named<QLineEdit>(*dialog, "edMemo")->setText("AT89S52 lot 24-05");
   QApplication::processEvents();
   const QString dir = qEnvironmentVariable("FB_TEST_OUTPUT", QDir::tempPath()) + "/projects";
   QDir().mkpath(dir);
@@ -238,9 +239,9 @@ TEST(OfflineCommand, ClosesVaultdeskFirstThenHandsTheImageOver) {
   auto command = c.Command();
   command.onDialogShown = [](QDialog& d) {
     auto& dialog = static_cast<TfrmOffSaveTo&>(d);
-    dialog.edProjectName->setText("Line7");
-    dialog.rdbCFCard->setChecked(true);
-    dialog.BtnOK->click();
+    testing::Named<QLineEdit>(dialog, "edProjectName")->setText("Line7");
+    testing::Named<QRadioButton>(dialog, "rdbCFCard")->setChecked(true);
+    testing::Named<QPushButton>(dialog, "BtnOK")->click();
   };
   command.menuOfflineProjectSaveClick();
   EXPECT_TRUE(c.rig.app.prompt.asked.empty()) << c.rig.app.prompt.asked.front().text;
@@ -268,10 +269,10 @@ TEST(OfflineCommand, Lpc902BlockSizeIsItsOwnAgainOnEveryPath) {
     auto command = c.Command();
     command.onDialogShown = [&](QDialog& d) {
       auto& dialog = static_cast<TfrmOffSaveTo&>(d);
-      if (!accept) return dialog.BtnClose->click();
-      dialog.edProjectName->setText("P");
-      dialog.rdbCFCard->setChecked(true);
-      dialog.BtnOK->click();
+      if (!accept) return testing::Named<QPushButton>(dialog, "BtnClose")->click();
+      testing::Named<QLineEdit>(dialog, "edProjectName")->setText("P");
+      testing::Named<QRadioButton>(dialog, "rdbCFCard")->setChecked(true);
+      testing::Named<QPushButton>(dialog, "BtnOK")->click();
       seen = c.rig.info.WriteBlockSize;
     };
     command.menuOfflineProjectSaveClick();
