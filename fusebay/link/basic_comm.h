@@ -296,7 +296,7 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   }
   // Honours force, unlike the new-protocol power-off of PowerOff.
   ErrorCode PowerOffNew(bool force) {
-    return SkipsPowerStep(app_.state->ChipOptions, force) ? ErrorCode(ec::Ok) : new_.PowerOffNow();
+    return SkipsPowerStep(app_.options->ChipOptions, force) ? ErrorCode(ec::Ok) : new_.PowerOffNow();
   }
   ErrorCode PowerOffCommand() { return new_.PowerOffNow(); }
   std::uint8_t CurrentModelCode() const override { return ModelCode; }

@@ -80,7 +80,7 @@ ErrorCode CBasicComm::LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sen
                                     const std::string& fileName) {
   if (ErrorCode r = Resync()) return r;
   bool r5 = ModelCode == kModelR5 || ModelCode == kModelR5 + 1;
-  if (app_.state->ChipOptions.NANDFLASH && r5 && !reselectingChip_) {
+  if (app_.options->ChipOptions.NANDFLASH && r5 && !reselectingChip_) {
     // The chip selection loads the NAND chip again with its programming range and downloads its
     // algorithm through a nested call, which goes straight to the download. Its result is the
     // result here; when the host sent nothing, the algorithm is sent directly.
@@ -98,7 +98,7 @@ ErrorCode CBasicComm::LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sen
 ErrorCode CBasicComm::SendAlgorithm(const std::string& fileName, bool sendCode, bool sendParamBlock,
                                     bool sendPowerPins) {
   if (ErrorCode r = DownloadAlgorithm(fileName, sendCode)) return r;
-  if (sendParamBlock && app_.state->ModelFlags.CanParamBlock) {
+  if (sendParamBlock && app_.options->ModelFlags.CanParamBlock) {
     if (ErrorCode r = SendParameterBlock(ParamBlock)) return r;
   }
   return sendPowerPins ? SendPowerPins() : ec::Ok;

@@ -55,11 +55,11 @@ const char* ProgrammerName(std::uint8_t code) {
 
 void CBasicComm::SetupModelFolders() {
   const ModelSetup& m = SetupFor(ModelCode);
-  FoldersGroup& folders = app_.state->Folders;
+  FoldersGroup& folders = app_.options->Folders;
   folders.ModelName = m.name;
   folders.BinFolder = m.binFolder;
   folders.LibFolder = m.libFolder;
-  ModelFlagsGroup& flags = app_.state->ModelFlags;
+  ModelFlagsGroup& flags = app_.options->ModelFlags;
   flags.CanBatch = m.batch;
   flags.AutoProgramMenu = false;
   flags.CanOvercurrent = m.overcurrent;
@@ -170,8 +170,8 @@ bool CBasicComm::OpenProgrammer() {
   }
   // Several V6600 instances run side by side: the caption tells them apart.
   if (ModelCode == kModelV6600)
-    app_.state->Folders.ModelName += ":" + std::to_string(linkvane::kMaxDevices - device);
-  app_.host->ShowModelName(app_.state->Folders.ModelName);
+    app_.options->Folders.ModelName += ":" + std::to_string(linkvane::kMaxDevices - device);
+  app_.host->ShowModelName(app_.options->Folders.ModelName);
   openedDevice_ = device;
   ReopenBeforeNextCommand = false;
   return true;

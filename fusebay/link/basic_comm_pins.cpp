@@ -83,7 +83,7 @@ ErrorCode CBasicComm::JudgeContact(PinLevels& states, PinList& result) {
 
 ErrorCode CBasicComm::CheckPinContact() {
   if (ErrorCode r = Resync()) return r;
-  MainState& state = *app_.state;
+  LinkOptions& state = *app_.options;
   PinCheckStateGroup& check = state.PinCheckState;
   const bool testing = state.ModelFlags.CanBatch && state.Settings.PinsCheck &&
                        !Chip().Rules.Has(ChipRule::NoCheckPin);

@@ -52,7 +52,7 @@ bool CBasicComm::PreparePowerPins(std::span<std::uint8_t> block, int& length) {
 }
 
 ErrorCode CBasicComm::SendPowerPins() {
-  if (!app_.state->ModelFlags.CanPowerPinBlock) return ec::Ok;
+  if (!app_.options->ModelFlags.CanPowerPinBlock) return ec::Ok;
   std::array<std::uint8_t, kPowerPinBlockSize> block{};
   int length = 0;
   if (!PreparePowerPins(block, length) || length == 0) return ec::NoModel;

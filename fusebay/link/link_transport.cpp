@@ -192,7 +192,7 @@ ErrorCode CLinkTransport::Resync() {
     ~Leave() { --depth; }
   } leave{resyncDepth_};
 
-  app_.state->UsbListenerState.ListenerStopped = true;
+  app_.options->UsbListenerState.ListenerStopped = true;
   state_.CancelRequested = false;
 
   tgCommandPacket packet{};

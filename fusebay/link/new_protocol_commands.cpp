@@ -40,7 +40,7 @@ ErrorCode CNewProtocol::SimpleCommand(int opcode, int /*timeoutMs*/, std::span<s
 }
 
 ErrorCode CNewProtocol::PowerOn(bool force, const std::uint8_t* data, int length) {
-  if (SkipsPowerStep(app_.state->ChipOptions, force)) return ec::Ok;
+  if (SkipsPowerStep(app_.options->ChipOptions, force)) return ec::Ok;
   return PowerOnNow(data, length);
 }
 
@@ -63,7 +63,7 @@ ErrorCode CNewProtocol::PowerOnNow(const std::uint8_t* data, int length) {
 }
 
 ErrorCode CNewProtocol::PowerOff(bool /*force*/) {
-  if (SkipsPowerStep(app_.state->ChipOptions, false)) return ec::Ok;
+  if (SkipsPowerStep(app_.options->ChipOptions, false)) return ec::Ok;
   return PowerOffNow();
 }
 

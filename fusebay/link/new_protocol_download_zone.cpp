@@ -75,7 +75,7 @@ ErrorCode CNewProtocol::DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
   listener.Stop();
 
   // The programmer's last word: kept by the listener, else read now.
-  tgStatusPacket last = app_.state->UsbListenerState.StatusPacket();
+  tgStatusPacket last = app_.options->UsbListenerState.StatusPacket();
   if (!state_.DeviceFinished) {
     if (transport_.ReadStatus(state_.DeviceIndex, last, kDownloadTimeoutMs) == ec::Communication) return ec::Verify;
     if (last[2] != link::kStatusDone) return ec::Verify;

@@ -180,7 +180,7 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
   const int rest = length - full * chunk;
 
   // NAND chips: the spare area (buffer zone 1) goes piece by piece after each full chunk.
-  const bool nand = app_.state->ChipOptions.NANDFLASH;
+  const bool nand = app_.options->ChipOptions.NANDFLASH;
   std::vector<std::uint8_t> spare;
   std::size_t piece = 0;
   if (nand) {
@@ -243,7 +243,7 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
   listener.Stop();
 
   // The completion report the listener kept, if it saw one.
-  const UsbListenerStateGroup& watch = app_.state->UsbListenerState;
+  const UsbListenerStateGroup& watch = app_.options->UsbListenerState;
   for (int pass = 0; pass < kCompletionPasses; ++pass) {
     auto last = watch.StatusPacket();
     if (last[1] == link::kBulkWriteReport) {

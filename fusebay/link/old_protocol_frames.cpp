@@ -125,7 +125,7 @@ ErrorCode COldProtocol::PowerOnNow(const std::uint8_t* data, int length) {
 }
 
 ErrorCode COldProtocol::PowerOn(bool force, const std::uint8_t* data, int length) {
-  if (SkipsPowerStep(app_.state->ChipOptions, force)) return ec::Ok;
+  if (SkipsPowerStep(app_.options->ChipOptions, force)) return ec::Ok;
   return PowerOnNow(data, length);
 }
 
@@ -134,7 +134,7 @@ ErrorCode COldProtocol::PowerOffNow() {
 }
 
 ErrorCode COldProtocol::PowerOff(bool force) {
-  if (SkipsPowerStep(app_.state->ChipOptions, force)) return ec::Ok;
+  if (SkipsPowerStep(app_.options->ChipOptions, force)) return ec::Ok;
   return PowerOffNow();
 }
 

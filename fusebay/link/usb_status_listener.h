@@ -1,7 +1,7 @@
 #pragma once
 // The status listener: while a bulk transfer runs, a worker thread polls the programmer's status
 // pipe and raises the link's flags: DeviceFinished on 0xA0 (and ends), DeviceAborted and
-// StopTransfer on 0xA2. It keeps the last packet it read in MainState::UsbListenerState. The main
+// StopTransfer on 0xA2. It keeps the last packet it read in LinkOptions::UsbListenerState. The main
 // window owns one and runs it for the link through ILinkHost::StartUsbListener/StopUsbListener.
 //
 // Stopping is cooperative: the thread waits between polls on a stop signal and polls with a
@@ -14,7 +14,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "fusebay/common/main_state.h"
+#include "fusebay/common/link_options.h"
 #include "fusebay/common/usb_listener.h"
 
 namespace fb {
