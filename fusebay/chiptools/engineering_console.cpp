@@ -39,7 +39,7 @@ void CEngineeringConsole::Show() {
   for (int k = 0; k < kZoneCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const tgZoneInfo& z = chip_.Zone[i];
-    tgRangeType& slot = comm_.ZoneRange[i];
+    tgRangeType slot = comm_.ZoneRange(i);
     slot.Present = z.Present ? 1 : 0;
     slot.WordMode = z.WordMode;
     slot.WordCount = z.WordCount;
@@ -52,6 +52,7 @@ void CEngineeringConsole::Show() {
     slot.ReadTimeout = chip_.Timeout[read];
     slot.ProgramOpcode = chip_.Opcode[program];
     slot.ProgramTimeout = chip_.Timeout[program];
+    comm_.SetZoneRange(i, slot);
   }
 }
 

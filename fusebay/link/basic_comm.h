@@ -145,10 +145,10 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   void SetChipInfo(const CBasicInfo* chip);
 
   // --- chip set-up (algorithm download, parameter block, power/pin block) ---
-  void SetZoneRange0(const tgRangeType& range) { ZoneRange[0] = range; }
-  void SetZoneRange1(const tgRangeType& range) { ZoneRange[1] = range; }
-  void SetZoneRange2(const tgRangeType& range) { ZoneRange[2] = range; }
-  void SetZoneRange3(const tgRangeType& range) { ZoneRange[3] = range; }
+  void SetZoneRange0(const tgRangeType& range) { SetZoneRange(0, range); }
+  void SetZoneRange1(const tgRangeType& range) { SetZoneRange(1, range); }
+  void SetZoneRange2(const tgRangeType& range) { SetZoneRange(2, range); }
+  void SetZoneRange3(const tgRangeType& range) { SetZoneRange(3, range); }
   // Address width, power opcodes and time-outs, block sizes and the protocol choice from the
   // chip record; called whenever the record was loaded again.
   void LoadChipParameters();
@@ -191,7 +191,7 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   }
   void ParseNoVerifyList(const std::string& option) { rules_.ParseNoVerifyList(option); }
   bool MatchId(const std::uint8_t* bytes, int count) const { return rules_.MatchId(bytes, count); }
-  void Cancel() { CancelRequested = true; }
+  void Cancel() { SetCancelRequested(true); }
 
   // --- old-protocol transfers (old_protocol.h) ---
   ErrorCode ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,
@@ -299,7 +299,7 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
     return SkipsPowerStep(app_.options->ChipOptions, force) ? ErrorCode(ec::Ok) : new_.PowerOffNow();
   }
   ErrorCode PowerOffCommand() { return new_.PowerOffNow(); }
-  std::uint8_t CurrentModelCode() const override { return ModelCode; }
+  std::uint8_t CurrentModelCode() const override { return ModelCode(); }
   std::string ExpectedIdText() const override { return Chip().IdText; }
   bool SocketEmpty() override;
 

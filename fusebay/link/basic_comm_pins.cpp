@@ -63,7 +63,7 @@ ErrorCode CBasicComm::ReadPinStates(PinStates& states) {
     tgCommandPacket packet{};
     int filled = BuildQuery(m.row, packet);
     tgStatusPacket reply{};
-    if (ErrorCode r = Transact(DeviceIndex, packet, reply, filled, kPinLevelsMs)) return r;
+    if (ErrorCode r = Transact(DeviceIndex(), packet, reply, filled, kPinLevelsMs)) return r;
     for (std::size_t i = 0; i < both.size(); ++i) both[i] &= reply[8 + i];
   }
   states = both;
@@ -102,7 +102,7 @@ ErrorCode CBasicComm::CheckPinContact() {
       break;
     }
     if (check.PinCheckIgnored) break;
-    if (SilentMode) return code;
+    if (SilentMode()) return code;
     message += "\n\r\n\r " + Msg(S_CancelOperation);
     PromptAnswer answer = app_.prompt->Ask(Msg(S_Hint), message, PromptButtons::AbortRetryIgnore,
                                            PromptIcon::Information);

@@ -72,7 +72,7 @@ ErrorCode CBasicComm::SendPowerPinBlock(std::span<const std::uint8_t> block, int
   tgStatusPacket status{};
   auto lock = LockLink();
   // The programmer's answer is not judged: only a link failure counts.
-  ErrorCode r = Transact(DeviceIndex, packet, status, 8 + length, kPowerPinsTimeoutMs);
+  ErrorCode r = Transact(DeviceIndex(), packet, status, 8 + length, kPowerPinsTimeoutMs);
   return r == ec::Communication ? ec::Communication : ec::Ok;
 }
 

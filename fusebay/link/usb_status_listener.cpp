@@ -21,10 +21,10 @@ void CUsbStatusListener::Start() {
   state_.ListenerStopped = false;
   // A packet kept from an earlier transfer must not pass for this one's report.
   state_.ClearStatusPacket();
-  comm_.DeviceAborted = false;
-  comm_.DeviceFinished = false;
+  comm_.SetDeviceAborted(false);
+  comm_.SetDeviceFinished(false);
   pacer_.ListenerStarting();
-  thread_ = std::jthread([this, device = comm_.DeviceIndex](std::stop_token stop) { Run(stop, device); });
+  thread_ = std::jthread([this, device = comm_.DeviceIndex()](std::stop_token stop) { Run(stop, device); });
 }
 
 void CUsbStatusListener::Stop() {
@@ -47,13 +47,13 @@ void CUsbStatusListener::Run(std::stop_token stop, int device) {
     }
     state_.SetStatusPacket(packet.data(), packet.size());
     if (packet[2] == link::kStatusDone) {
-      comm_.DeviceFinished = true;
+      comm_.SetDeviceFinished(true);
       pacer_.ListenerEnded();
       return;
     }
     if (packet[2] == link::kStatusAborted) {
-      comm_.DeviceAborted = true;
-      comm_.StopTransfer = true;
+      comm_.SetDeviceAborted(true);
+      comm_.SetStopTransfer(true);
     }
   }
   state_.ListenerStopped = true;

@@ -130,7 +130,7 @@ void TfrmUpgrade::BtnExecuteClick() {
   if (ckbOff->isChecked()) {
     lblOffResult->setText("Upgrading...");
     Pump();
-    comm_.OfflineFirmwareVersion = offOld_;
+    comm_.SetOfflineFirmwareVersion(offOld_);
     lblOffResult->setText(comm_.UpdateOfflineFirmware() ? "Successful!" : "Failed!");
   }
   ReadVersions();
