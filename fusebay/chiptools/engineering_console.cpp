@@ -240,7 +240,7 @@ bool CEngineeringConsole::ConfirmRawAccess() {
 
 int CEngineeringConsole::OnDevice(const std::function<int(linkvane::ILinkvane&)>& call) {
   auto lock = comm_.LockLink();
-  linkvane::ILinkvane& usb = comm_.Link();
+  linkvane::ILinkvane& usb = comm_.Transport().Usb();
   int result = call(usb);
   if (result == linkvane::kNoDevice && (usb.OpenDevice(kRawDevice) & 0xFF) != 0) result = call(usb);
   return result;

@@ -59,14 +59,10 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
 
   // Holds the link for a run of exchanges that must not be interleaved with another thread's.
   std::unique_lock<std::recursive_mutex> LockLink() { return transport_.LockLink(); }
-  std::unique_lock<std::recursive_mutex> TryLockLink() { return transport_.TryLockLink(); }
-  linkvane::ILinkvane& Link() { return transport_.Usb(); }
 
-  // --- the parts, for operations that belong to one of them ---
+  // The transport, for callers whose work is the USB layer's or the link mutex's alone (the
+  // status listener, the device menu, the programmer sharing, the engineering console).
   CLinkTransport& Transport() { return transport_; }
-  COldProtocol& OldProtocol() { return old_; }
-  CNewProtocol& NewProtocol() { return new_; }
-  CFirmwareUpdater& Firmware() { return firmware_; }
   // The protocol of each chip operation, chosen when the chip was set.
   const ProtocolChoice& Choice() const { return choice_; }
 
@@ -299,9 +295,6 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
     return SkipsPowerStep(app_.options->ChipOptions, force) ? ErrorCode(ec::Ok) : new_.PowerOffNow();
   }
   ErrorCode PowerOffCommand() { return new_.PowerOffNow(); }
-  std::uint8_t CurrentModelCode() const override { return ModelCode(); }
-  std::string ExpectedIdText() const override { return Chip().IdText; }
-  bool SocketEmpty() override;
 
   // --- single chip operations (basic_comm_single_ops.cpp), each by the protocol chosen for it.
   // Results: 0, the operation's own code, or a transport code. EraseChip may run on a worker
@@ -370,8 +363,6 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   static int MeasureChipPins(const PinLevels& states);
 
   // --- firmware and USB controller (firmware_updater.h) ---
-  bool UsbCpuHold() { return firmware_.UsbCpuHold(); }
-  bool UsbCpuRun() { return firmware_.UsbCpuRun(); }
   bool LoadControllerImage(const std::filesystem::path& file) { return firmware_.LoadControllerImage(file); }
   bool LoadControllerImageXE() { return firmware_.LoadControllerImageXE(); }
   bool LoadControllerImageXF() { return firmware_.LoadControllerImageXF(); }
@@ -409,6 +400,12 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   bool WriteControllerEeprom(int boardVersion) { return firmware_.WriteControllerEeprom(boardVersion); }
 
  private:
+  // What the feedback reports ask of the link (through IFeedbackDevice only).
+  std::uint8_t CurrentModelCode() const override { return ModelCode(); }
+  std::string ExpectedIdText() const override { return Chip().IdText; }
+  bool SocketEmpty() override;
+
+  linkvane::ILinkvane& Link() { return transport_.Usb(); }
   // The part that carries an operation of the given protocol.
   IChipProtocol& ProtocolFor(WireProtocol protocol);
   int ClaimDevice(int count);

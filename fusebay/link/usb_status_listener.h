@@ -16,10 +16,12 @@
 
 #include "fusebay/common/link_options.h"
 #include "fusebay/common/usb_listener.h"
+#include "platform/linkvane/linkvane.h"
 
 namespace fb {
 
 class CBasicComm;
+class CLinkState;
 
 // Paces the listener's polls.
 class IListenerPacer {
@@ -51,8 +53,11 @@ class CUsbStatusListener final : public IUsbListener {
   // Time-out of each status poll: 0 is a poll that does not wait (the Linkvane layer's shortest).
   static constexpr int kPollTimeoutMs = 0;
 
-  // pacer: null for the programmer's 100 ms; it must outlive the listener.
+  // pacer: null for the programmer's 100 ms; it must outlive the listener. The listener needs
+  // only the link's flags and its USB layer; the first form takes both from the link.
   CUsbStatusListener(CBasicComm& comm, UsbListenerStateGroup& state, IListenerPacer* pacer = nullptr);
+  CUsbStatusListener(CLinkState& link, linkvane::ILinkvane& usb, UsbListenerStateGroup& state,
+                     IListenerPacer* pacer = nullptr);
   ~CUsbStatusListener() override;
   CUsbStatusListener(const CUsbStatusListener&) = delete;
   CUsbStatusListener& operator=(const CUsbStatusListener&) = delete;
@@ -66,7 +71,8 @@ class CUsbStatusListener final : public IUsbListener {
  private:
   void Run(std::stop_token stop, int device);
 
-  CBasicComm& comm_;
+  CLinkState& link_;
+  linkvane::ILinkvane& usb_;
   UsbListenerStateGroup& state_;
   IntervalPacer ownPacer_;
   IListenerPacer& pacer_;

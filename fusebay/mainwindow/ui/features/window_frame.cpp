@@ -73,7 +73,7 @@ void WindowFrame::BtnBottomClick() { TogglePane(ws_.Control<QDockWidget>("pnlDra
 // --- device menu ---------------------------------------------------------------------------------
 
 void WindowFrame::FillDeviceMenu() {
-  attachedDevices_ = ws_.link ? ws_.link->Link().DeviceCount() : 0;
+  attachedDevices_ = ws_.link ? ws_.link->Transport().Usb().DeviceCount() : 0;
   for (int n = 0; n < attachedDevices_; ++n) AddDeviceMenuItem(n);
 }
 
