@@ -68,6 +68,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
 
   // --- transport (link_transport.h) ---
   int NextSequence() { return transport_.NextSequence(); }
+  int Sequence() const { return transport_.Sequence(); }
+  void SetSequence(int sequence) { transport_.SetSequence(sequence); }
   ErrorCode SendCommand(int device, tgCommandPacket& packet, int filled, int timeoutMs) {
     return transport_.SendCommand(device, packet, filled, timeoutMs);
   }
@@ -186,6 +188,12 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
     return rules_.ApplyUnusedZones(zone, address, count, block);
   }
   void ParseNoVerifyList(const std::string& option) { rules_.ParseNoVerifyList(option); }
+  const NoVerifyTable& NoVerifyList() const { return rules_.NoVerifyList(); }
+  bool NoVerifyActive() const { return rules_.NoVerifyActive(); }
+  void SetNoVerifyList(const NoVerifyTable& list) { rules_.SetNoVerifyList(list); }
+  void SetNoVerifyActive(bool on) { rules_.SetNoVerifyActive(on); }
+  bool MaskedVerify() const { return rules_.MaskedVerify(); }
+  void SetMaskedVerify(bool on) { rules_.SetMaskedVerify(on); }
   bool MatchId(const std::uint8_t* bytes, int count) const { return rules_.MatchId(bytes, count); }
   void Cancel() { SetCancelRequested(true); }
 

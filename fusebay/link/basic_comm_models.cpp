@@ -157,7 +157,7 @@ bool CBasicComm::OpenProgrammer() {
   int device = ClaimDevice(count);
   if (device < 0) {
     // Held by another program: the next command asks for it again.
-    if (busyHolder_) SetReopenBeforeNextCommand(true);
+    if (busyHolder_) transport_.SetReopenBeforeNextCommand(true);
     return false;
   }
 
@@ -173,7 +173,7 @@ bool CBasicComm::OpenProgrammer() {
     app_.options->Folders.ModelName += ":" + std::to_string(linkvane::kMaxDevices - device);
   app_.host->ShowModelName(app_.options->Folders.ModelName);
   openedDevice_ = device;
-  SetReopenBeforeNextCommand(false);
+  transport_.SetReopenBeforeNextCommand(false);
   return true;
 }
 
@@ -182,7 +182,7 @@ void CBasicComm::ReleaseProgrammer() {
   // The lock goes with the link's handles; the key stays, so the same programmer comes back.
   Link().Destroy();
   openedDevice_ = -1;
-  SetReopenBeforeNextCommand(true);
+  transport_.SetReopenBeforeNextCommand(true);
 }
 
 bool CBasicComm::HoldsProgrammer() {

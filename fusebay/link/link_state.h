@@ -1,7 +1,8 @@
 #pragma once
 // CLinkState: what the parts of the device link share and what their callers set: the
 // programmer this instance opened, the command numbering, the flags of the cancel button and the
-// status listener, the chip record and the chip set-up copied from it. CBasicComm derives from
+// status listener, the chip record and the chip set-up copied from it. The command numbering
+// lives in the transport, the verify settings in the data rules. CBasicComm derives from
 // it, so callers reach these through the link; the parts (transport, protocols, firmware
 // updater) are handed a reference.
 
@@ -43,16 +44,9 @@ class CLinkState {
   // The device argument of every transfer: the programmer this instance opened.
   int DeviceIndex() const { return deviceIndex_; }
   void SetDeviceIndex(int device) { deviceIndex_ = device; }
-  // The last command sequence number sent, 0 to 255 (hold LockLink() to touch it).
-  int Sequence() const { return sequence_; }
-  void SetSequence(int sequence) { sequence_ = sequence; }
   // The user asked to stop; cleared by Resync.
   bool CancelRequested() const { return cancelRequested_; }
   void SetCancelRequested(bool on) { cancelRequested_ = on; }
-  // The programmer was let go for another program, or found held by one: the next command opens
-  // it again first (hold LockLink() to touch it).
-  bool ReopenBeforeNextCommand() const { return reopenBeforeNextCommand_; }
-  void SetReopenBeforeNextCommand(bool on) { reopenBeforeNextCommand_ = on; }
   // The attached model; written by DetectModel and by the main window's model choice.
   std::uint8_t ModelCode() const { return modelCode_; }
   void SetModelCode(std::uint8_t code) { modelCode_ = code; }
@@ -88,11 +82,6 @@ class CLinkState {
   // No dialog boxes during operations; set and cleared by the operation dialogs.
   bool SilentMode() const { return silentMode_; }
   void SetSilentMode(bool on) { silentMode_ = on; }
-  // Device addresses verify skips while NoVerifyActive; the first negative entry ends the list.
-  const NoVerifyTable& NoVerifyList() const { return noVerifyList_; }
-  bool NoVerifyActive() const { return noVerifyActive_; }
-  void SetNoVerifyList(const NoVerifyTable& list) { noVerifyList_ = list; }
-  void SetNoVerifyActive(bool on) { noVerifyActive_ = on; }
   // Set by the status listener thread and the bulk loops.
   bool StopTransfer() const { return stopTransfer_; }
   void SetStopTransfer(bool on) { stopTransfer_ = on; }
@@ -100,9 +89,6 @@ class CLinkState {
   void SetDeviceAborted(bool on) { deviceAborted_ = on; }
   bool DeviceFinished() const { return deviceFinished_; }
   void SetDeviceFinished(bool on) { deviceFinished_ = on; }
-  // The next verify comparison goes through masks; cleared by it.
-  bool MaskedVerify() const { return maskedVerify_; }
-  void SetMaskedVerify(bool on) { maskedVerify_ = on; }
   int OfflineFirmwareVersion() const { return offlineFirmwareVersion_; }  // major x 10 + minor
   void SetOfflineFirmwareVersion(int version) { offlineFirmwareVersion_ = version; }
 
@@ -113,9 +99,7 @@ class CLinkState {
   CBasicInfo emptyChip_;
 
   int deviceIndex_ = 0;
-  int sequence_ = 0;
   std::atomic<bool> cancelRequested_{false};
-  bool reopenBeforeNextCommand_ = false;
   std::uint8_t modelCode_ = kModelNone;
   std::function<void(int pins)> socketPins_;
 
@@ -129,12 +113,9 @@ class CLinkState {
   int writeBlockSize_ = 0;
   ParamBlockBytes paramBlock_{};
   bool silentMode_ = false;
-  NoVerifyTable noVerifyList_{};
-  bool noVerifyActive_ = false;
   std::atomic<bool> stopTransfer_{false};
   std::atomic<bool> deviceAborted_{false};
   std::atomic<bool> deviceFinished_{false};
-  bool maskedVerify_ = false;
   int offlineFirmwareVersion_ = 0;
 };
 

@@ -124,7 +124,7 @@ ErrorCode CNewProtocol::BulkVerify(int zone, int start, int length, const std::u
                                  std::uint8_t* scratch, tgVerifyResult* list, bool stopAtFirst,
                                  IProgress* bar, int base) {
   auto lock = transport_.LockLink();
-  state_.SetNoVerifyActive(false);
+  rules_.SetNoVerifyActive(false);
   if (!list || !expected) return ec::BadRequest;
   const CBasicInfo& chip = state_.Chip();
   const bool secret = rules_.SecurityByteKey();

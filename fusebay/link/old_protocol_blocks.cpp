@@ -144,7 +144,7 @@ ErrorCode COldProtocol::VerifyRange(int zone, int start, int length, const std::
                                   int base) {
   state_.SetCancelRequested(false);
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !list || !expected) return ec::BadRequest;
-  state_.SetNoVerifyActive(false);
+  rules_.SetNoVerifyActive(false);
   const std::string option = state_.ZoneRange(static_cast<std::size_t>(zone)).Option;
   if (option == "WriteOnly") return ec::Ok;
   if (!option.empty()) rules_.ParseNoVerifyList(option);
