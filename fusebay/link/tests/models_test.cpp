@@ -124,7 +124,7 @@ TEST(Models, SetUpPerModel) {
     rig.comm().SetModelCode(r.code);
     rig.first().app.state.ModelFlags.AutoProgramMenu = true;
     rig.comm().SetupModelFolders();
-    const MainState& s = rig.first().app.state;
+    const LinkOptions& s = rig.first().app.state;
     EXPECT_EQ(s.Folders.ModelName, r.name);
     EXPECT_EQ(s.Folders.BinFolder, r.bin);
     EXPECT_EQ(s.Folders.LibFolder, r.lib);
