@@ -76,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   chip->WriteBlockSize = 16;
   comm.SetChipInfo(chip.get());
   comm.LoadChipParameters();
-  comm.ZoneRange[0].ReadOpcode = 0x12;
-  comm.ZoneRange[0].ProgramOpcode = 0x13;
+  {
+    fb::tgRangeType slot = comm.ZoneRange(0);
+    slot.ReadOpcode = 0x12;
+    slot.ProgramOpcode = 0x13;
+    comm.SetZoneRange(0, slot);
+  }
   std::vector<std::uint8_t> buffer(40, 0xFF);
   Known(comm.ReadBlock(0, 16, 0, buffer));
   Known(comm.ReadBlocks(0, 40, buffer, 4, nullptr, 0));
@@ -112,8 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   chip->Zone[0].Present = true;
   chip->Zone[0].Size = 40;
   comm.LoadChipParameters();
-  comm.ZoneRange[0].ReadOpcode = 0x42;
-  comm.ZoneRange[0].ProgramOpcode = 0x43;
+  {
+    fb::tgRangeType slot = comm.ZoneRange(0);
+    slot.ReadOpcode = 0x42;
+    slot.ProgramOpcode = 0x43;
+    comm.SetZoneRange(0, slot);
+  }
   id.clear();
   Known(comm.ReadIdCommand(&id));
   Known(comm.PowerOnCommand(nullptr, 0));

@@ -39,7 +39,7 @@ void CEngineeringConsole::Show() {
   for (int k = 0; k < kZoneCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const tgZoneInfo& z = chip_.Zone[i];
-    tgRangeType& slot = comm_.ZoneRange[i];
+    tgRangeType slot = comm_.ZoneRange(i);
     slot.Present = z.Present ? 1 : 0;
     slot.WordMode = z.WordMode;
     slot.WordCount = z.WordCount;
@@ -52,6 +52,7 @@ void CEngineeringConsole::Show() {
     slot.ReadTimeout = chip_.Timeout[read];
     slot.ProgramOpcode = chip_.Opcode[program];
     slot.ProgramTimeout = chip_.Timeout[program];
+    comm_.SetZoneRange(i, slot);
   }
 }
 
@@ -239,7 +240,7 @@ bool CEngineeringConsole::ConfirmRawAccess() {
 
 int CEngineeringConsole::OnDevice(const std::function<int(linkvane::ILinkvane&)>& call) {
   auto lock = comm_.LockLink();
-  linkvane::ILinkvane& usb = comm_.Link();
+  linkvane::ILinkvane& usb = comm_.Transport().Usb();
   int result = call(usb);
   if (result == linkvane::kNoDevice && (usb.OpenDevice(kRawDevice) & 0xFF) != 0) result = call(usb);
   return result;

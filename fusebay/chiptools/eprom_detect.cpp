@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "fusebay/chiptools/text_lines.h"
+#include "fusebay/common/main_state.h"
 #include "fusebay/common/paths.h"
 
 namespace fb {

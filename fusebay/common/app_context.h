@@ -5,14 +5,18 @@
 
 #include "fusebay/common/clock.h"
 #include "fusebay/common/link_host.h"
-#include "fusebay/common/main_state.h"
+#include "fusebay/common/link_options.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/common/zone_data.h"
 
 namespace fb {
 
+struct MainState;
+
 struct AppContext {
   MainState* state = nullptr;
+  // The part of *state the device link and the catalogue use; set with state.
+  LinkOptions* options = nullptr;
   ILinkHost* host = nullptr;
   IUserPrompt* prompt = nullptr;
   IClock* clock = nullptr;

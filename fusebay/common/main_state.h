@@ -1,6 +1,7 @@
 #pragma once
-// The main-window members that the device link, the catalogue, the buffer and the controls read
-// and write. The main window owns one MainState; groups and names follow the main window's own.
+// The main-window members that the buffer, the controls, the operations and the projects read
+// and write; the part the device link uses is its LinkOptions base. The main window owns one
+// MainState; groups and names follow the main window's own.
 
 #include <array>
 #include <atomic>
@@ -10,101 +11,16 @@
 #include <vector>
 
 #include "fusebay/common/inc_struct.h"
+#include "fusebay/common/link_options.h"
 #include "fusebay/common/operation_codes.h"
 
 namespace fb {
-
-struct SettingsGroup {
-  bool PinsCheck = true;
-  bool CheckSumConfig = true;
-  bool CheckSumIncludeSN = true;
-  int Month = 0;
-  std::array<int, 4> CheckSumZones{};  // 'I' the zone counts in the checksum, 'E' it does not
-  bool pnlLeftDragV = true;
-  bool pnlBottomDragV = true;
-  int ProgrammerEnabled = 1;
-  bool ProgrammerOnlyOne = false;
-  std::string UpdaterName = "FusebaysUpdate.exe";
-};
-
-// Paths are relative to the program folder and end with a backslash.
-struct FoldersGroup {
-  std::string ModelName;
-  std::string LastDataFile;
-  std::string BinFolder;
-  std::string LibFolder;
-  std::string CfgFolder;
-  std::string OsName;
-};
-
-struct ModelFlagsGroup {
-  bool CanBatch = false;
-  bool CanOvercurrent = false;
-  bool CanParamBlock = false;
-  bool CanPowerPinBlock = false;
-  bool CanOffline = false;
-  bool OvercurrentTextAlt = false;
-  bool AutoProgramMenu = false;
-};
-
-struct ChipOptionsGroup {
-  bool EraseBeforeID = false;
-  bool IAPLock = false;
-  bool PowerOnlyOneTime = false;
-  bool NoPowerOnInProcedure = false;
-  bool OldPICStyle = false;
-  bool NANDFLASH = false;
-  bool NandWindowed = false;
-  std::uint32_t NandRealEnd = 0;
-  std::string AdapterName;
-};
-
-struct PowerOnParameterGroup {
-  int PowerOnZone = -1;
-  int PowerOnBegin = -1;
-  int PowerOnEnd = -1;
-  int PowerOnLow = 0;
-  int PowerOnHigh = 0;
-};
-
-struct NandRangeGroup {
-  std::uint32_t BgnAdr = 0;
-  std::uint32_t EndAdr = 0x7FFFFF;
-};
-
-struct PinCheckStateGroup {
-  std::string PinCheckText;
-  bool PinCheckIgnored = false;
-};
-
-// Shared with the status-listener thread.
-struct UsbListenerStateGroup {
-  std::atomic<bool> ListenerStopped{false};
-  std::atomic<bool> ListenerFinished{false};
-
-  void SetStatusPacket(const std::uint8_t* packet, std::size_t length);
-  void ClearStatusPacket();
-  std::array<std::uint8_t, 64> StatusPacket() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::array<std::uint8_t, 64> packet_{};
-};
 
 // Shared with the erase worker.
 struct EraseThreadStateGroup {
   std::atomic<bool> EraseDone{false};
   std::atomic<bool> EraseOk{false};
   bool EraseWholeChip = false;
-};
-
-struct Hcs301SettingsGroup {
-  bool Hcs301On = false;
-  bool Hcs301Up = false;
-  bool Hcs301Hex = true;
-  int Hcs301Step = 1;
-  int Hcs301Data = 0;
-  int Hcs301Len = 2;
 };
 
 // The chip to select: at start-up the last run's, afterwards the last one chosen.
@@ -156,17 +72,9 @@ struct OfflineSettingsGroup {
   std::array<std::uint8_t, 4> PasswordBlock{0x00, 0x5E, 0x6F, 0x7D};
 };
 
-struct MainState {
-  SettingsGroup Settings;
-  FoldersGroup Folders;
-  ModelFlagsGroup ModelFlags;
-  ChipOptionsGroup ChipOptions;
-  PowerOnParameterGroup PowerOnParameter;
-  NandRangeGroup NandRange;
-  PinCheckStateGroup PinCheckState;
-  UsbListenerStateGroup UsbListenerState;
+// The groups the device link uses come from LinkOptions, so that the link sees only those.
+struct MainState : LinkOptions {
   EraseThreadStateGroup EraseThreadState;
-  Hcs301SettingsGroup Hcs301Settings;
   ChipRequestGroup ChipRequest;
   ProjectStateGroup ProjectState;
   SnSettingsGroup SnSettings;

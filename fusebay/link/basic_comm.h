@@ -59,19 +59,17 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
 
   // Holds the link for a run of exchanges that must not be interleaved with another thread's.
   std::unique_lock<std::recursive_mutex> LockLink() { return transport_.LockLink(); }
-  std::unique_lock<std::recursive_mutex> TryLockLink() { return transport_.TryLockLink(); }
-  linkvane::ILinkvane& Link() { return transport_.Usb(); }
 
-  // --- the parts, for operations that belong to one of them ---
+  // The transport, for callers whose work is the USB layer's or the link mutex's alone (the
+  // status listener, the device menu, the programmer sharing, the engineering console).
   CLinkTransport& Transport() { return transport_; }
-  COldProtocol& OldProtocol() { return old_; }
-  CNewProtocol& NewProtocol() { return new_; }
-  CFirmwareUpdater& Firmware() { return firmware_; }
   // The protocol of each chip operation, chosen when the chip was set.
   const ProtocolChoice& Choice() const { return choice_; }
 
   // --- transport (link_transport.h) ---
   int NextSequence() { return transport_.NextSequence(); }
+  int Sequence() const { return transport_.Sequence(); }
+  void SetSequence(int sequence) { transport_.SetSequence(sequence); }
   ErrorCode SendCommand(int device, tgCommandPacket& packet, int filled, int timeoutMs) {
     return transport_.SendCommand(device, packet, filled, timeoutMs);
   }
@@ -145,10 +143,10 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   void SetChipInfo(const CBasicInfo* chip);
 
   // --- chip set-up (algorithm download, parameter block, power/pin block) ---
-  void SetZoneRange0(const tgRangeType& range) { ZoneRange[0] = range; }
-  void SetZoneRange1(const tgRangeType& range) { ZoneRange[1] = range; }
-  void SetZoneRange2(const tgRangeType& range) { ZoneRange[2] = range; }
-  void SetZoneRange3(const tgRangeType& range) { ZoneRange[3] = range; }
+  void SetZoneRange0(const tgRangeType& range) { SetZoneRange(0, range); }
+  void SetZoneRange1(const tgRangeType& range) { SetZoneRange(1, range); }
+  void SetZoneRange2(const tgRangeType& range) { SetZoneRange(2, range); }
+  void SetZoneRange3(const tgRangeType& range) { SetZoneRange(3, range); }
   // Address width, power opcodes and time-outs, block sizes and the protocol choice from the
   // chip record; called whenever the record was loaded again.
   void LoadChipParameters();
@@ -190,8 +188,14 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
     return rules_.ApplyUnusedZones(zone, address, count, block);
   }
   void ParseNoVerifyList(const std::string& option) { rules_.ParseNoVerifyList(option); }
+  const NoVerifyTable& NoVerifyList() const { return rules_.NoVerifyList(); }
+  bool NoVerifyActive() const { return rules_.NoVerifyActive(); }
+  void SetNoVerifyList(const NoVerifyTable& list) { rules_.SetNoVerifyList(list); }
+  void SetNoVerifyActive(bool on) { rules_.SetNoVerifyActive(on); }
+  bool MaskedVerify() const { return rules_.MaskedVerify(); }
+  void SetMaskedVerify(bool on) { rules_.SetMaskedVerify(on); }
   bool MatchId(const std::uint8_t* bytes, int count) const { return rules_.MatchId(bytes, count); }
-  void Cancel() { CancelRequested = true; }
+  void Cancel() { SetCancelRequested(true); }
 
   // --- old-protocol transfers (old_protocol.h) ---
   ErrorCode ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,
@@ -296,12 +300,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   }
   // Honours force, unlike the new-protocol power-off of PowerOff.
   ErrorCode PowerOffNew(bool force) {
-    return SkipsPowerStep(app_.state->ChipOptions, force) ? ErrorCode(ec::Ok) : new_.PowerOffNow();
+    return SkipsPowerStep(app_.options->ChipOptions, force) ? ErrorCode(ec::Ok) : new_.PowerOffNow();
   }
   ErrorCode PowerOffCommand() { return new_.PowerOffNow(); }
-  std::uint8_t CurrentModelCode() const override { return ModelCode; }
-  std::string ExpectedIdText() const override { return Chip().IdText; }
-  bool SocketEmpty() override;
 
   // --- single chip operations (basic_comm_single_ops.cpp), each by the protocol chosen for it.
   // Results: 0, the operation's own code, or a transport code. EraseChip may run on a worker
@@ -370,8 +371,6 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   static int MeasureChipPins(const PinLevels& states);
 
   // --- firmware and USB controller (firmware_updater.h) ---
-  bool UsbCpuHold() { return firmware_.UsbCpuHold(); }
-  bool UsbCpuRun() { return firmware_.UsbCpuRun(); }
   bool LoadControllerImage(const std::filesystem::path& file) { return firmware_.LoadControllerImage(file); }
   bool LoadControllerImageXE() { return firmware_.LoadControllerImageXE(); }
   bool LoadControllerImageXF() { return firmware_.LoadControllerImageXF(); }
@@ -409,6 +408,12 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   bool WriteControllerEeprom(int boardVersion) { return firmware_.WriteControllerEeprom(boardVersion); }
 
  private:
+  // What the feedback reports ask of the link (through IFeedbackDevice only).
+  std::uint8_t CurrentModelCode() const override { return ModelCode(); }
+  std::string ExpectedIdText() const override { return Chip().IdText; }
+  bool SocketEmpty() override;
+
+  linkvane::ILinkvane& Link() { return transport_.Usb(); }
   // The part that carries an operation of the given protocol.
   IChipProtocol& ProtocolFor(WireProtocol protocol);
   int ClaimDevice(int count);

@@ -57,13 +57,13 @@ tgRangeType MakeZoneRange(const CBasicInfo& chip, int zone, int start, int lengt
 
 void CBasicComm::LoadChipParameters() {
   const CBasicInfo& chip = Chip();
-  AddressWidth = chip.AddressWidth;
-  PowerOnOpcode = chip.Opcode[kOpPowerOn];
-  PowerOffOpcode = chip.Opcode[kOpPowerOff];
-  PowerOnTimeout = chip.Timeout[kOpPowerOn];
-  PowerOffTimeout = chip.Timeout[kOpPowerOff];
-  ReadBlockSize = chip.ReadBlockSize;
-  WriteBlockSize = chip.WriteBlockSize;
+  SetAddressWidth(chip.AddressWidth);
+  SetPowerOnOpcode(chip.Opcode[kOpPowerOn]);
+  SetPowerOffOpcode(chip.Opcode[kOpPowerOff]);
+  SetPowerOnTimeout(chip.Timeout[kOpPowerOn]);
+  SetPowerOffTimeout(chip.Timeout[kOpPowerOff]);
+  SetReadBlockSize(chip.ReadBlockSize);
+  SetWriteBlockSize(chip.WriteBlockSize);
   choice_ = ProtocolChoice::For(chip);
 }
 
@@ -73,14 +73,14 @@ ErrorCode CBasicComm::EnsureAlgorithm() {
   if (r == ec::Communication) r = Query(kAlgorithmPresentRow, reply);
   if (r) return r;
   if (reply[8] == kPresentMark8 || reply[9] == kPresentMark9) return ec::Ok;
-  return LoadAlgorithm(true, true, ModelCode != kModelTinyvar, std::string());
+  return LoadAlgorithm(true, true, ModelCode() != kModelTinyvar, std::string());
 }
 
 ErrorCode CBasicComm::LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sendPowerPins,
                                     const std::string& fileName) {
   if (ErrorCode r = Resync()) return r;
-  bool r5 = ModelCode == kModelR5 || ModelCode == kModelR5 + 1;
-  if (app_.state->ChipOptions.NANDFLASH && r5 && !reselectingChip_) {
+  bool r5 = ModelCode() == kModelR5 || ModelCode() == kModelR5 + 1;
+  if (app_.options->ChipOptions.NANDFLASH && r5 && !reselectingChip_) {
     // The chip selection loads the NAND chip again with its programming range and downloads its
     // algorithm through a nested call, which goes straight to the download. Its result is the
     // result here; when the host sent nothing, the algorithm is sent directly.
@@ -98,8 +98,8 @@ ErrorCode CBasicComm::LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sen
 ErrorCode CBasicComm::SendAlgorithm(const std::string& fileName, bool sendCode, bool sendParamBlock,
                                     bool sendPowerPins) {
   if (ErrorCode r = DownloadAlgorithm(fileName, sendCode)) return r;
-  if (sendParamBlock && app_.state->ModelFlags.CanParamBlock) {
-    if (ErrorCode r = SendParameterBlock(ParamBlock)) return r;
+  if (sendParamBlock && app_.options->ModelFlags.CanParamBlock) {
+    if (ErrorCode r = SendParameterBlock(ParamBlock())) return r;
   }
   return sendPowerPins ? SendPowerPins() : ec::Ok;
 }
@@ -120,18 +120,19 @@ ErrorCode CBasicComm::DownloadAlgorithm(const std::string& fileName, bool sendCo
     tgCommandPacket packet = LoadCommand(*this, kCodeHeaderRow, code.size());
     tgStatusPacket status{};
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(code.data()), code.size());
-    if (ErrorCode r = TransactWrite(DeviceIndex, packet, bytes, status, kCodeFilled, kCodeStatusMs))
+    if (ErrorCode r = TransactWrite(DeviceIndex(), packet, bytes, status, kCodeFilled, kCodeStatusMs))
       return r;
     // The new code starts with the chip unpowered; give the power-off time to settle.
-    int keep = PowerOffTimeout;
-    PowerOffTimeout = std::max(PowerOffTimeout, kPowerOffAfterCodeMs);
+    int keep = PowerOffTimeout();
+    SetPowerOffTimeout(std::max(PowerOffTimeout(), kPowerOffAfterCodeMs));
     ErrorCode off = PowerOff(true);
-    PowerOffTimeout = keep;
+    SetPowerOffTimeout(keep);
     if (off) return off;
   }
   if (hasParams) {
-    ParamBlock.fill(0);
-    std::copy(params.begin(), params.end(), ParamBlock.begin());
+    ParamBlockBytes block{};
+    std::copy(params.begin(), params.end(), block.begin());
+    SetParamBlock(block);
   }
   return ec::Ok;
 }
@@ -157,7 +158,7 @@ ErrorCode CBasicComm::SendParameterBlock(const std::array<std::uint8_t, kParamBl
   auto lock = LockLink();
   tgCommandPacket packet = LoadCommand(*this, kBlockLoadRow, kParamBlockSent);
   tgStatusPacket status{};
-  return TransactWrite(DeviceIndex, packet, std::span(block).first(kParamBlockSent), status,
+  return TransactWrite(DeviceIndex(), packet, std::span(block).first(kParamBlockSent), status,
                        kBlockFilled, kBlockStatusMs);
 }
 
@@ -177,7 +178,7 @@ ErrorCode CBasicComm::LoadBlockFile(const std::filesystem::path& path) {
   auto lock = LockLink();
   tgCommandPacket packet = LoadCommand(*this, kBlockLoadRow, bytes.size());
   tgStatusPacket status{};
-  return TransactWrite(DeviceIndex, packet, bytes, status, kBlockFilled, kBlockStatusMs);
+  return TransactWrite(DeviceIndex(), packet, bytes, status, kBlockFilled, kBlockStatusMs);
 }
 
 }  // namespace fb

@@ -76,14 +76,14 @@ bool CBasicComm::AuthExchange(int opcode, bool dataIn, std::uint32_t address,
   tgCommandPacket packet = link::DataCommand(opcode, dataIn ? link::kPipeBulkIn : link::kPipeBulkOut,
                                              static_cast<std::uint32_t>(data.size()), address);
   tgStatusPacket status{};
-  if (Transact(DeviceIndex, packet, status, 16, kAuthTimeoutMs) || status[2] != link::kStatusDone) return false;
+  if (Transact(DeviceIndex(), packet, status, 16, kAuthTimeoutMs) || status[2] != link::kStatusDone) return false;
   const int n = static_cast<int>(data.size());
-  const int moved = dataIn ? Link().ReadDataFromUsb(DeviceIndex, link::kPipeBulkIn, data.data(), n, kAuthTimeoutMs)
-                           : Link().WriteDataToUsb(DeviceIndex, link::kPipeBulkOut, data.data(), n,
+  const int moved = dataIn ? Link().ReadDataFromUsb(DeviceIndex(), link::kPipeBulkIn, data.data(), n, kAuthTimeoutMs)
+                           : Link().WriteDataToUsb(DeviceIndex(), link::kPipeBulkOut, data.data(), n,
                                                    kAuthTimeoutMs, 1, 0, 0);
   if (moved != n) return false;
   status.fill(0);
-  return ReadStatus(DeviceIndex, status, kAuthTimeoutMs) == ec::Ok && status[2] == link::kStatusDone;
+  return ReadStatus(DeviceIndex(), status, kAuthTimeoutMs) == ec::Ok && status[2] == link::kStatusDone;
 }
 
 ErrorCode CBasicComm::ProgramDs28e01(int zone, IProgress* bar) {

@@ -54,12 +54,12 @@ const char* ProgrammerName(std::uint8_t code) {
 }  // namespace
 
 void CBasicComm::SetupModelFolders() {
-  const ModelSetup& m = SetupFor(ModelCode);
-  FoldersGroup& folders = app_.state->Folders;
+  const ModelSetup& m = SetupFor(ModelCode());
+  FoldersGroup& folders = app_.options->Folders;
   folders.ModelName = m.name;
   folders.BinFolder = m.binFolder;
   folders.LibFolder = m.libFolder;
-  ModelFlagsGroup& flags = app_.state->ModelFlags;
+  ModelFlagsGroup& flags = app_.options->ModelFlags;
   flags.CanBatch = m.batch;
   flags.AutoProgramMenu = false;
   flags.CanOvercurrent = m.overcurrent;
@@ -67,7 +67,7 @@ void CBasicComm::SetupModelFolders() {
   flags.CanPowerPinBlock = m.powerPinBlock;
   flags.CanOffline = m.offline;
   flags.OvercurrentTextAlt = m.overcurrentTextAlt;
-  if (SetSocketPins) SetSocketPins(kSocketPins);
+  SetSocketPins(kSocketPins);
   app_.host->ShowLogicTestMenu(true);
 }
 
@@ -87,22 +87,22 @@ ErrorCode CBasicComm::DetectModel() {
   auto is = [&](const char* name) { return std::memcmp(key, name, kNameCompare) == 0; };
 
   if (is("Briskcut 3300U")) {
-    ModelCode = kModel3300U;
+    SetModelCode(kModel3300U);
     CheckFirmwareVersion();
   } else if (is("Briskcut R8 BV")) {
     LoadControllerImageXE();
-    ModelCode = kModelR8;
+    SetModelCode(kModelR8);
   } else if (is("Briskcut R8 CV")) {
-    ModelCode = kModelR8;
+    SetModelCode(kModelR8);
   } else if (is("Briskcut R5 BV")) {
     LoadControllerImageXF();
-    ModelCode = kModelR5;
+    SetModelCode(kModelR5);
   } else if (is("Briskcut R5 CV")) {
-    ModelCode = kModelR5;
+    SetModelCode(kModelR5);
   } else if (is("Briskcut V6600")) {
-    ModelCode = kModelV6600;
+    SetModelCode(kModelV6600);
   } else if (std::memcmp(key, "Tinyvar", 7) == 0) {
-    ModelCode = kModelTinyvar;
+    SetModelCode(kModelTinyvar);
   }
   return ec::Ok;
 }
@@ -112,7 +112,7 @@ bool CBasicComm::GetProgrammerName(std::string& name) {
     name = "Unknown";
     return false;
   }
-  if (const char* known = ProgrammerName(ModelCode)) name = known;
+  if (const char* known = ProgrammerName(ModelCode())) name = known;
   return true;
 }
 
@@ -149,7 +149,7 @@ int CBasicComm::ClaimDevice(int count) {
 bool CBasicComm::OpenProgrammer() {
   auto lock = LockLink();
   SetupModelFolders();
-  DeviceIndex = 0;
+  SetDeviceIndex(0);
   openedDevice_ = -1;
   busyHolder_.reset();
   int count = Link().DeviceCount();
@@ -157,7 +157,7 @@ bool CBasicComm::OpenProgrammer() {
   int device = ClaimDevice(count);
   if (device < 0) {
     // Held by another program: the next command asks for it again.
-    if (busyHolder_) ReopenBeforeNextCommand = true;
+    if (busyHolder_) transport_.SetReopenBeforeNextCommand(true);
     return false;
   }
 
@@ -169,11 +169,11 @@ bool CBasicComm::OpenProgrammer() {
     return false;
   }
   // Several V6600 instances run side by side: the caption tells them apart.
-  if (ModelCode == kModelV6600)
-    app_.state->Folders.ModelName += ":" + std::to_string(linkvane::kMaxDevices - device);
-  app_.host->ShowModelName(app_.state->Folders.ModelName);
+  if (ModelCode() == kModelV6600)
+    app_.options->Folders.ModelName += ":" + std::to_string(linkvane::kMaxDevices - device);
+  app_.host->ShowModelName(app_.options->Folders.ModelName);
   openedDevice_ = device;
-  ReopenBeforeNextCommand = false;
+  transport_.SetReopenBeforeNextCommand(false);
   return true;
 }
 
@@ -182,7 +182,7 @@ void CBasicComm::ReleaseProgrammer() {
   // The lock goes with the link's handles; the key stays, so the same programmer comes back.
   Link().Destroy();
   openedDevice_ = -1;
-  ReopenBeforeNextCommand = true;
+  transport_.SetReopenBeforeNextCommand(true);
 }
 
 bool CBasicComm::HoldsProgrammer() {

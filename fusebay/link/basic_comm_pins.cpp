@@ -63,7 +63,7 @@ ErrorCode CBasicComm::ReadPinStates(PinStates& states) {
     tgCommandPacket packet{};
     int filled = BuildQuery(m.row, packet);
     tgStatusPacket reply{};
-    if (ErrorCode r = Transact(DeviceIndex, packet, reply, filled, kPinLevelsMs)) return r;
+    if (ErrorCode r = Transact(DeviceIndex(), packet, reply, filled, kPinLevelsMs)) return r;
     for (std::size_t i = 0; i < both.size(); ++i) both[i] &= reply[8 + i];
   }
   states = both;
@@ -83,7 +83,7 @@ ErrorCode CBasicComm::JudgeContact(PinLevels& states, PinList& result) {
 
 ErrorCode CBasicComm::CheckPinContact() {
   if (ErrorCode r = Resync()) return r;
-  MainState& state = *app_.state;
+  LinkOptions& state = *app_.options;
   PinCheckStateGroup& check = state.PinCheckState;
   const bool testing = state.ModelFlags.CanBatch && state.Settings.PinsCheck &&
                        !Chip().Rules.Has(ChipRule::NoCheckPin);
@@ -102,7 +102,7 @@ ErrorCode CBasicComm::CheckPinContact() {
       break;
     }
     if (check.PinCheckIgnored) break;
-    if (SilentMode) return code;
+    if (SilentMode()) return code;
     message += "\n\r\n\r " + Msg(S_CancelOperation);
     PromptAnswer answer = app_.prompt->Ask(Msg(S_Hint), message, PromptButtons::AbortRetryIgnore,
                                            PromptIcon::Information);

@@ -52,7 +52,7 @@ bool CBasicComm::PreparePowerPins(std::span<std::uint8_t> block, int& length) {
 }
 
 ErrorCode CBasicComm::SendPowerPins() {
-  if (!app_.state->ModelFlags.CanPowerPinBlock) return ec::Ok;
+  if (!app_.options->ModelFlags.CanPowerPinBlock) return ec::Ok;
   std::array<std::uint8_t, kPowerPinBlockSize> block{};
   int length = 0;
   if (!PreparePowerPins(block, length) || length == 0) return ec::NoModel;
@@ -72,7 +72,7 @@ ErrorCode CBasicComm::SendPowerPinBlock(std::span<const std::uint8_t> block, int
   tgStatusPacket status{};
   auto lock = LockLink();
   // The programmer's answer is not judged: only a link failure counts.
-  ErrorCode r = Transact(DeviceIndex, packet, status, 8 + length, kPowerPinsTimeoutMs);
+  ErrorCode r = Transact(DeviceIndex(), packet, status, 8 + length, kPowerPinsTimeoutMs);
   return r == ec::Communication ? ec::Communication : ec::Ok;
 }
 

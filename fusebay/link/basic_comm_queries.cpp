@@ -59,7 +59,7 @@ ErrorCode CBasicComm::Query(int index, tgStatusPacket& reply) {
   // A row that does not exist is not sent as an empty packet.
   if (sent < 0) return ec::BadRequest;
   auto lock = LockLink();
-  ErrorCode r = Transact(DeviceIndex, packet, reply, sent, kQueryTimeoutMs);
+  ErrorCode r = Transact(DeviceIndex(), packet, reply, sent, kQueryTimeoutMs);
   if (r == ec::Communication) return r;
   return reply[2] == link::kStatusDone ? ec::Ok : ec::NotAcknowledged;
 }
@@ -71,7 +71,7 @@ bool CBasicComm::Buzz(int a, int b) {
   packet[10] = static_cast<std::uint8_t>(b);
   tgStatusPacket status{};
   auto lock = LockLink();
-  return Transact(DeviceIndex, packet, status, sent, 1000) == ec::Ok;
+  return Transact(DeviceIndex(), packet, status, sent, 1000) == ec::Ok;
 }
 
 }  // namespace fb

@@ -49,12 +49,12 @@ ErrorCode CBasicComm::SendChipParameters() {
 }
 
 ErrorCode CBasicComm::PowerOnIfNeeded() {
-  if (!app_.state->ChipOptions.NoPowerOnInProcedure) return ec::Ok;
+  if (!app_.options->ChipOptions.NoPowerOnInProcedure) return ec::Ok;
   return ProtocolFor(choice_.PowerOn).PowerOnNow(nullptr, 0);
 }
 
 ErrorCode CBasicComm::PowerOffIfNeeded() {
-  if (!app_.state->ChipOptions.NoPowerOnInProcedure) return ec::Ok;
+  if (!app_.options->ChipOptions.NoPowerOnInProcedure) return ec::Ok;
   return ProtocolFor(choice_.PowerOff).PowerOffNow();
 }
 

@@ -73,13 +73,13 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
 
   const auto slot = static_cast<std::size_t>(zone);
   if (ErrorCode r = ProtocolFor(choice_.Program[slot]).WriteRange(zone, start, length, source, bar, base)) return r;
-  if (chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.state->Hcs301Settings.Hcs301On)
+  if (chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On)
     return AdvanceHcs301Serial();
   return ec::Ok;
 }
 
 ErrorCode CBasicComm::AdvanceHcs301Serial() {
-  Hcs301SettingsGroup& s = app_.state->Hcs301Settings;
+  Hcs301SettingsGroup& s = app_.options->Hcs301Settings;
   const std::uint32_t next = NextHcs301Serial(static_cast<std::uint32_t>(s.Hcs301Data), s.Hcs301Step, s.Hcs301Hex);
   // The number must fit the zone; the chip is programmed, but the next one would repeat it.
   const std::uint32_t size = app_.zones ? app_.zones->GetZoneSizes(3) : kNoZone;

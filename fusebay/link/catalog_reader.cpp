@@ -547,8 +547,8 @@ std::optional<fs::path> FolderFile(const std::string& folder, std::string_view n
 
 ErrorCode ReadAlgorithmFileBytes(const AppContext& ctx, const std::string& fileName,
                                  std::string& bytes) {
-  if (!ctx.state || !IsBareName(fileName)) return ec::AlgorithmMissing;
-  auto path = FolderFile(ctx.state->Folders.BinFolder, fileName);
+  if (!ctx.options || !IsBareName(fileName)) return ec::AlgorithmMissing;
+  auto path = FolderFile(ctx.options->Folders.BinFolder, fileName);
   switch (path ? ReadFile(*path, 0, -1, kMaxAlgorithmFile, bytes) : FileRead::Missing) {
     case FileRead::Ok: return ec::Ok;
     case FileRead::Missing: return ec::AlgorithmMissing;
@@ -578,7 +578,7 @@ void UpdateSendChipParams(CBasicInfo& r) {
 ErrorCode ParseRecordInto(const AppContext& ctx, std::string_view record, CBasicInfo& r,
                           WindowMembers& window) {
   RecordParser parser(r, window.options, ctx.host);
-  if (!parser.Parse(record) || !FinishZones(r, window.options, ctx.state->NandRange))
+  if (!parser.Parse(record) || !FinishZones(r, window.options, ctx.options->NandRange))
     return ec::CatalogRecords;
   if (ErrorCode e = ReadHeaderFile(ctx, r.AlgorithmFile, r)) return e;
   UpdateSendChipParams(r);
@@ -591,14 +591,14 @@ bool HasState(const AppContext* ctx) { return ctx && ctx->state; }
 
 // Parses record into work and, on success only, makes work and its window members current.
 bool CommitRecord(CBasicInfo& current, CBasicInfo& work, AppContext& ctx, std::string_view record) {
-  WindowMembers window{ctx.state->ChipOptions, ctx.state->PowerOnParameter};
+  WindowMembers window{ctx.options->ChipOptions, ctx.options->PowerOnParameter};
   if (ErrorCode e = ParseRecordInto(ctx, record, work, window)) {
     CatalogError = e;
     return false;
   }
   current = work;
-  ctx.state->ChipOptions = std::move(window.options);
-  ctx.state->PowerOnParameter = window.powerOn;
+  ctx.options->ChipOptions = std::move(window.options);
+  ctx.options->PowerOnParameter = window.powerOn;
   return true;
 }
 
@@ -737,7 +737,7 @@ bool CBasicInfo::FindInIndex(const std::string& chipName, const std::string& mak
     CatalogError = ec::CatalogIndex;
     return false;
   }
-  auto path = FolderFile(ctx_->state->Folders.LibFolder, "index.dvx");
+  auto path = FolderFile(ctx_->options->Folders.LibFolder, "index.dvx");
   std::string bytes;
   if (!path || ReadFile(*path, 0, -1, kMaxIndexFile, bytes) != FileRead::Ok) {
     CatalogError = ec::CatalogIndex;
@@ -766,7 +766,7 @@ bool CBasicInfo::LoadChip(const std::string& chipName, const std::string& maker)
   work->Clear();
   int length = 0, offset = 0;
   if (!work->FindInIndex(chipName, maker, length, offset)) return false;
-  auto path = FolderFile(ctx_->state->Folders.LibFolder, "data.dvf");
+  auto path = FolderFile(ctx_->options->Folders.LibFolder, "data.dvf");
   std::string record;
   if (!path || ReadFile(*path, offset, length, 0, record) != FileRead::Ok) {
     CatalogError = ec::CatalogRecords;

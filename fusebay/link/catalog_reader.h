@@ -12,7 +12,7 @@
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/error_codes.h"
-#include "fusebay/common/main_state.h"
+#include "fusebay/common/link_options.h"
 #include "fusebay/link/basic_info.h"
 
 namespace fb {

@@ -17,7 +17,7 @@ constexpr std::uint32_t kR5fAddresses[] = {0xFFDF, 0xFFE3, 0xFFEB, 0xFFEF, 0xFFF
 ErrorCode CChipDataRules::PowerOnDataFromBuffer(std::vector<std::uint8_t>& data, bool motorolaRange) {
   data.clear();
   const CBasicInfo& chip = state_.Chip();
-  const PowerOnParameterGroup& p = app_.state->PowerOnParameter;
+  const PowerOnParameterGroup& p = app_.options->PowerOnParameter;
   auto fetch = [&](int zone, std::int64_t offset, std::int64_t n) {
     if (offset < 0 || n <= 0 || n > link::kMaxBlockData || !app_.zones) return false;
     data.resize(static_cast<std::size_t>(n));

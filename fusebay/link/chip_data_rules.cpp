@@ -54,15 +54,15 @@ bool CChipDataRules::CollectVerifyDifferences(const std::uint8_t* read, const st
   if (!list) return true;
   // Every rule below only excuses bytes that differ: equal blocks (the usual case) are done.
   if (read && expected && count > 0 && std::memcmp(read, expected, static_cast<std::size_t>(count)) == 0) {
-    state_.MaskedVerify = false;
+    maskedVerify_ = false;
     return CloseList(*list);
   }
   const CBasicInfo& chip = state_.Chip();
   const bool pic24 = chip.Rules.Has(ChipRule::Pic24);
   const bool maxII = chip.Rules.Has(ChipRule::MaxII);
   std::vector<int> skipped;
-  if (state_.NoVerifyActive) {
-    for (int a : state_.NoVerifyList) {
+  if (noVerifyActive_) {
+    for (int a : noVerifyList_) {
       if (a < 0) break;
       skipped.push_back(a);
     }
@@ -74,7 +74,7 @@ bool CChipDataRules::CollectVerifyDifferences(const std::uint8_t* read, const st
     if (!skipped.empty() && std::binary_search(skipped.begin(), skipped.end(), a)) continue;
     int phase = (index + i) % 4;
     if (pic24 && (phase == 2 || (phase == 3 && count == 8))) continue;
-    if (state_.MaskedVerify) {
+    if (maskedVerify_) {
       std::uint8_t mask = i == 1 ? 0xCF : 0x20;
       if ((read[i] & mask) == (expected[i] & mask)) continue;
     }
@@ -85,7 +85,7 @@ bool CChipDataRules::CollectVerifyDifferences(const std::uint8_t* read, const st
     list->Address[slot] = a;
     ++list->Total;
   }
-  state_.MaskedVerify = false;
+  maskedVerify_ = false;
   return CloseList(*list);
 }
 
@@ -120,8 +120,9 @@ char CChipDataRules::ApplyUnusedZones(int zone, int address, int count, std::uin
 void CChipDataRules::ParseNoVerifyList(const std::string& option) {
   if (option.size() <= 12 || option.compare(0, kNoVerify.size(), kNoVerify) != 0) return;
   std::string text = option.substr(kNoVerify.size());
-  state_.NoVerifyList.fill(-1);
-  state_.NoVerifyActive = true;
+  NoVerifyTable list;
+  list.fill(-1);
+  noVerifyActive_ = true;
   std::size_t write = 0;
   // Positions count from 1; 0 means not found.
   auto pos = [&](char c) {
@@ -142,12 +143,13 @@ void CChipDataRules::ParseNoVerifyList(const std::string& option) {
     auto count = ParseHexNumber(std::string_view(item).substr(underscore + 1));
     if (!start || !count) break;
     // The list holds what fits; further addresses are verified as usual.
-    for (std::uint32_t k = 0; k < *count && write < state_.NoVerifyList.size(); ++k)
-      state_.NoVerifyList[write++] = static_cast<int>(*start + k);
+    for (std::uint32_t k = 0; k < *count && write < list.size(); ++k)
+      list[write++] = static_cast<int>(*start + k);
     if (text.empty()) break;
     text = std::string(TrimBlanks(text));
     if (pos(']') < 2) break;
   }
+  noVerifyList_ = list;
 }
 
 bool CChipDataRules::SecurityByteKey() const { return state_.Chip().Rules.Has(ChipRule::Mb95fSecret); }

@@ -17,7 +17,7 @@ namespace fb {
 
 class CChipDataRules {
  public:
-  // Reads the state's chip record and its verify settings (MaskedVerify, NoVerifyList).
+  // Reads the state's chip record; keeps the verify settings.
   CChipDataRules(AppContext& app, CLinkState& state) : app_(app), state_(state) {}
 
   // Difference collection; true while the list holds no entry.
@@ -29,6 +29,14 @@ class CChipDataRules {
   // "MotoNRBVBlock" ranges in block by the buffer's and returns 0.
   char ApplyUnusedZones(int zone, int address, int count, std::uint8_t* block);
   void ParseNoVerifyList(const std::string& option);
+  // Device addresses verify skips while NoVerifyActive; the first negative entry ends the list.
+  const NoVerifyTable& NoVerifyList() const { return noVerifyList_; }
+  bool NoVerifyActive() const { return noVerifyActive_; }
+  void SetNoVerifyList(const NoVerifyTable& list) { noVerifyList_ = list; }
+  void SetNoVerifyActive(bool on) { noVerifyActive_ = on; }
+  // The next verify comparison goes through masks; cleared by it.
+  bool MaskedVerify() const { return maskedVerify_; }
+  void SetMaskedVerify(bool on) { maskedVerify_ = on; }
   // Bytes read from the chip against the record's ID patterns.
   bool MatchId(const std::uint8_t* bytes, int count) const;
   // The chip's security byte (zone 3's Begin) is programmed and compared with its own value.
@@ -48,6 +56,9 @@ class CChipDataRules {
  private:
   AppContext& app_;
   CLinkState& state_;
+  NoVerifyTable noVerifyList_{};
+  bool noVerifyActive_ = false;
+  bool maskedVerify_ = false;
 };
 
 }  // namespace fb

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fusebay/common/error_codes.h"
-#include "fusebay/common/main_state.h"
+#include "fusebay/common/link_options.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/range_types.h"
 

@@ -37,7 +37,7 @@ bool NothingRead(const std::string& idText) {
 std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& detail,
                       const std::string& expectedId = {}) {
   if (code == ec::PoorContact)
-    return " " + Msg(S_elContact1) + app.state->PinCheckState.PinCheckText + Msg(S_elContact2);
+    return " " + Msg(S_elContact1) + app.options->PinCheckState.PinCheckText + Msg(S_elContact2);
   std::string text = " " + Msg(ReporterMessage(code));
   if (code == ec::Verify) text += "(" + detail + ").";
   if (code == ec::ChipId) {
@@ -121,7 +121,7 @@ void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& 
   static constexpr const char* kSupplies[] = {"", "(1).", "(2).", "(1+2)."};
   const int state = app.host->GetOvercurrentState() & 3;
   if (state != 0) {
-    const MsgId text = app.state->ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
+    const MsgId text = app.options->ModelFlags.OvercurrentTextAlt ? S_elOvercurrent2 : S_elOvercurrent1;
     HintBarAddMessage(bar, kCategoryError, " " + Msg(text) + kSupplies[state]);
   }
   bar.LastLineFlash(true);

@@ -91,14 +91,14 @@ bool CFirmwareUpdater::LoadControllerImageXF() {
 bool CFirmwareUpdater::ReadMemory(int address, int count, std::uint8_t* buffer) {
   if (address < 0 || count < 0 || (count > 0 && !buffer)) return false;
   auto lock = transport_.LockLink();
-  return frames::TransferEeprom(usb_, state_.DeviceIndex, address, count, buffer, linkvane::kDirectionIn);
+  return frames::TransferEeprom(usb_, state_.DeviceIndex(), address, count, buffer, linkvane::kDirectionIn);
 }
 
 bool CFirmwareUpdater::WriteMemory(int address, int count, const std::uint8_t* buffer) {
   if (address < 0 || count < 0 || (count > 0 && !buffer)) return false;
   auto lock = transport_.LockLink();
   // An out request only reads the buffer.
-  return frames::TransferEeprom(usb_, state_.DeviceIndex, address, count, const_cast<std::uint8_t*>(buffer),
+  return frames::TransferEeprom(usb_, state_.DeviceIndex(), address, count, const_cast<std::uint8_t*>(buffer),
                                 linkvane::kDirectionOut);
 }
 
@@ -109,7 +109,7 @@ int CFirmwareUpdater::GetBoardVersion() {
   packet[6] = 1;
   packet[8] = kBoardSub;
   tgStatusPacket reply{};
-  if (transport_.Transact(state_.DeviceIndex, packet, reply, 9, kBoardQueryMs) != ec::Ok) return 4;
+  if (transport_.Transact(state_.DeviceIndex(), packet, reply, 9, kBoardQueryMs) != ec::Ok) return 4;
   char text[8];
   std::snprintf(text, sizeof text, "%02x%02x", reply[9], reply[10]);
   static constexpr const char* kBoards[] = {"022", "023", "020", "024"};

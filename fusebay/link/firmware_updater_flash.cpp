@@ -22,7 +22,7 @@ constexpr int kWriteAttempts = 3;
 bool CFirmwareUpdater::EraseFlash(std::uint32_t address) {
   tgCommandPacket packet = frames::FlashEraseCommand(address);
   tgStatusPacket status{};
-  return transport_.Transact(state_.DeviceIndex, packet, status, 13, kEraseMs) == ec::Ok;
+  return transport_.Transact(state_.DeviceIndex(), packet, status, 13, kEraseMs) == ec::Ok;
 }
 
 bool CFirmwareUpdater::ReadFlash(std::uint32_t address, int length, std::uint8_t* destination) {
@@ -30,7 +30,7 @@ bool CFirmwareUpdater::ReadFlash(std::uint32_t address, int length, std::uint8_t
   const auto n = static_cast<std::uint32_t>(length);
   tgCommandPacket packet = link::DataCommand(kCmdFlash, link::kPipeBulkIn, n, address);
   tgStatusPacket status{};
-  return transport_.TransactRead(state_.DeviceIndex, packet, std::span(destination, n), status, 16, kReadMs) == ec::Ok;
+  return transport_.TransactRead(state_.DeviceIndex(), packet, std::span(destination, n), status, 16, kReadMs) == ec::Ok;
 }
 
 bool CFirmwareUpdater::WriteFlash(std::uint32_t address, int length, const std::uint8_t* source) {
@@ -38,7 +38,7 @@ bool CFirmwareUpdater::WriteFlash(std::uint32_t address, int length, const std::
   const auto n = static_cast<std::uint32_t>(length);
   tgCommandPacket packet = link::DataCommand(kCmdFlash, link::kPipeBulkOut, n, address);
   tgStatusPacket status{};
-  return transport_.TransactWrite(state_.DeviceIndex, packet, std::span(source, n), status, 16, kWriteMs) == ec::Ok;
+  return transport_.TransactWrite(state_.DeviceIndex(), packet, std::span(source, n), status, 16, kWriteMs) == ec::Ok;
 }
 
 bool CFirmwareUpdater::WriteFlashRegion(std::uint32_t address, int length, bool erase,

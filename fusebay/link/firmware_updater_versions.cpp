@@ -43,7 +43,7 @@ ErrorCode CFirmwareUpdater::ReadVersionBlock(std::array<std::uint8_t, link::kVer
   std::copy(std::begin(head), std::end(head), packet.begin());
   tgStatusPacket status{};
   auto lock = transport_.LockLink();
-  return transport_.TransactRead(state_.DeviceIndex, packet, block, status, 9, 1000);
+  return transport_.TransactRead(state_.DeviceIndex(), packet, block, status, 9, 1000);
 }
 
 bool CFirmwareUpdater::GetOnlineFirmwareVersion(int& major, int& minor) {
@@ -89,7 +89,7 @@ bool CFirmwareUpdater::CheckFirmwareVersion() {
 
   app_.host->ShowWaitWindow();
   app_.Pump();
-  state_.OfflineFirmwareVersion = deviceOffline;
+  state_.SetOfflineFirmwareVersion(deviceOffline);
   bool ok = true;
   if (deviceOffline < fileOffline) ok = UpdateOfflineFirmware();
   if (ok && deviceOnline < fileOnline) ok = UpdateOnlineFirmware();
@@ -117,7 +117,7 @@ bool CFirmwareUpdater::UpdateOfflineFirmware() {
   auto lock = transport_.LockLink();
   const std::uint8_t mark[2] = {0x1F, 0x80};
   if (!WriteMemory(kOfflineMark, 2, mark)) return false;
-  if (state_.OfflineFirmwareVersion < kFreshSettingsBelow) {
+  if (state_.OfflineFirmwareVersion() < kFreshSettingsBelow) {
     std::vector<std::uint8_t> blank(128, 0xFF);
     const std::uint8_t head[8] = {0x00, 0x00, 0x00, 0x00, 0x1F, 0x80, 0x00, 0x00};
     std::vector<std::uint8_t> zeros(120, 0x00);

@@ -28,8 +28,8 @@ std::unique_lock<std::recursive_mutex> CLinkTransport::LockLink() {
 
 int CLinkTransport::NextSequence() {
   auto lock = LockLink();
-  state_.Sequence = (state_.Sequence + 1) % 256;
-  return state_.Sequence;
+  sequence_ = (sequence_ + 1) % 256;
+  return sequence_;
 }
 
 ErrorCode CLinkTransport::JudgeStatus(std::uint8_t status) const {
@@ -41,7 +41,7 @@ ErrorCode CLinkTransport::SendCommand(int device, tgCommandPacket& packet, int /
                                   int timeoutMs) {
   auto lock = LockLink();
   // The programmer was let go for another program: this command is the next one that needs it.
-  if (state_.ReopenBeforeNextCommand && !reopening_ && !CallReopen()) return ec::Communication;
+  if (reopenBeforeNextCommand_ && !reopening_ && !CallReopen()) return ec::Communication;
   packet[0] = static_cast<std::uint8_t>(NextSequence());
   int n = usb_.WriteDataToUsb(device, link::kPipeCommand, packet.data(), link::kPacketSize,
                               timeoutMs, 1, 0, 0);
@@ -59,9 +59,9 @@ ErrorCode CLinkTransport::ReadStatus(int device, tgStatusPacket& packet, int tim
     return ec::Communication;
   }
   app_.host->SetLinkStatus(true);
-  if (packet[0] < state_.Sequence) {
+  if (packet[0] < sequence_) {
     // An answer to an older command: look for ours a while, then get back into step.
-    for (int i = 0; i < kStaleRereads && packet[0] < state_.Sequence; ++i) {
+    for (int i = 0; i < kStaleRereads && packet[0] < sequence_; ++i) {
       bool ok = read();
       app_.clock->SleepMs(kStaleWaitMs);
       if (!ok) {
@@ -148,7 +148,7 @@ ErrorCode CLinkTransport::ExchangeFrame(std::span<const std::uint8_t> frame,
   // A reply that does not arrive must not be judged by what an earlier one left here.
   std::fill(reply.begin(), reply.end(), 0);
   std::size_t got = 0;
-  ErrorCode r = TransferFrame(state_.DeviceIndex, frame, reply, static_cast<int>(frame.size()),
+  ErrorCode r = TransferFrame(state_.DeviceIndex(), frame, reply, static_cast<int>(frame.size()),
                               timeoutMs, &got);
   if (received) *received = got;
   return r == ec::Communication ? ec::Communication : ec::Ok;
@@ -192,28 +192,28 @@ ErrorCode CLinkTransport::Resync() {
     ~Leave() { --depth; }
   } leave{resyncDepth_};
 
-  app_.state->UsbListenerState.ListenerStopped = true;
-  state_.CancelRequested = false;
+  app_.options->UsbListenerState.ListenerStopped = true;
+  state_.SetCancelRequested(false);
 
   tgCommandPacket packet{};
   packet[1] = link::kCommandMark;
   packet[2] = link::kCmdResync;
-  ErrorCode r = SendCommand(state_.DeviceIndex, packet, 8, kPhaseTimeoutMs);
+  ErrorCode r = SendCommand(state_.DeviceIndex(), packet, 8, kPhaseTimeoutMs);
   if (r == ec::Communication) {
     // One re-open per resync (the command may just have tried one), and none from inside the
     // re-open's own model detection.
-    if (reopening_ || state_.ReopenBeforeNextCommand || !CallReopen()) return ec::Communication;
-    r = SendCommand(state_.DeviceIndex, packet, 8, kPhaseTimeoutMs);
+    if (reopening_ || reopenBeforeNextCommand_ || !CallReopen()) return ec::Communication;
+    r = SendCommand(state_.DeviceIndex(), packet, 8, kPhaseTimeoutMs);
   }
   if (r) return r;
   tgStatusPacket status{};
-  if ((r = ReadStatus(state_.DeviceIndex, status, kPhaseTimeoutMs))) return r;
+  if ((r = ReadStatus(state_.DeviceIndex(), status, kPhaseTimeoutMs))) return r;
 
   // Whatever the programmer still had for pipe 1 is stale now.
   std::vector<std::uint8_t> sink(kDrainChunk);
   for (int i = 0;; ++i) {
     if (i == kDrainReadLimit) return ec::Communication;
-    int n = usb_.ReadDataFromUsb(state_.DeviceIndex, link::kPipeBulkIn, sink.data(), kDrainChunk,
+    int n = usb_.ReadDataFromUsb(state_.DeviceIndex(), link::kPipeBulkIn, sink.data(), kDrainChunk,
                                  kDrainTimeoutMs);
     if (n == linkvane::kNoDevice) return ec::Communication;
     if (n <= 0) break;

@@ -22,7 +22,7 @@ namespace fb {
 
 class CLinkTransport {
  public:
-  // Uses the state's DeviceIndex, Sequence and CancelRequested.
+  // Uses the state's DeviceIndex and CancelRequested.
   CLinkTransport(AppContext& app, linkvane::ILinkvane& usb, CLinkState& state);
   CLinkTransport(const CLinkTransport&) = delete;
   CLinkTransport& operator=(const CLinkTransport&) = delete;
@@ -38,6 +38,13 @@ class CLinkTransport {
   linkvane::ILinkvane& Usb() { return usb_; }
 
   int NextSequence();
+  // The last command sequence number sent, 0 to 255 (hold LockLink() to touch it).
+  int Sequence() const { return sequence_; }
+  void SetSequence(int sequence) { sequence_ = sequence; }
+  // The programmer was let go for another program, or found held by one: the next command opens
+  // it again first (hold LockLink() to touch it).
+  bool ReopenBeforeNextCommand() const { return reopenBeforeNextCommand_; }
+  void SetReopenBeforeNextCommand(bool on) { reopenBeforeNextCommand_ = on; }
   // Numbers the packet and sends all 64 bytes on pipe 2 (filled is informative only).
   ErrorCode SendCommand(int device, tgCommandPacket& packet, int filled, int timeoutMs);
   // One status packet from pipe 0, judged: 0xA0/0xAA 0, 0xA5 0x91024, other 0x91025; a failed
@@ -84,6 +91,8 @@ class CLinkTransport {
   linkvane::ILinkvane& usb_;
   CLinkState& state_;
   std::recursive_mutex mutex_;
+  int sequence_ = 0;
+  bool reopenBeforeNextCommand_ = false;
   int resyncDepth_ = 0;     // a resync in progress: no nested resync from a stale status
   bool reopening_ = false;  // a resync's re-open in progress: no second re-open
 };

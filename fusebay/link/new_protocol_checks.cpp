@@ -51,7 +51,7 @@ struct CNewProtocol::BulkLoop {
   bool pauseBeforeStatus;
 
   ErrorCode Run(const std::function<bool(const Piece&, std::uint8_t*)>& inspect) {
-    bulk.state_.StopTransfer = false;
+    bulk.state_.SetStopTransfer(false);
     int opcode = 0, timeout = 0;
     const int chunk = link::BulkChunk(length, link::kReadChunks, link::kCheckChunkCap);
     if (!bulk.ReadSelector(zone, opcode, timeout) || zone >= kZoneCount || chunk < 1)
@@ -68,22 +68,22 @@ struct CNewProtocol::BulkLoop {
     const int rest = length - full * chunk;
     for (int i = 0; i <= full; ++i) {
       Piece piece{i * chunk, i < full ? chunk : rest, i == full};
-      if (piece.length == 0 || bulk.state_.StopTransfer) break;
+      if (piece.length == 0 || bulk.state_.StopTransfer()) break;
       std::uint8_t* bytes = scratch + piece.offset;
-      const int n = bulk.usb_.ReadDataFromUsb(bulk.state_.DeviceIndex, link::kPipeBulkIn, bytes, piece.length, timeout);
+      const int n = bulk.usb_.ReadDataFromUsb(bulk.state_.DeviceIndex(), link::kPipeBulkIn, bytes, piece.length, timeout);
       if (n != piece.length)
         return ec::Communication;
-      if (bulk.state_.CancelRequested) bulk.state_.StopTransfer = true;
-      if (bulk.state_.StopTransfer) break;
+      if (bulk.state_.CancelRequested()) bulk.state_.SetStopTransfer(true);
+      if (bulk.state_.StopTransfer()) break;
       bool stop = inspect(piece, bytes);
       if (bar) bar->AddProgress(piece.length);
       if (stop && !piece.closing) {
-        bulk.state_.StopTransfer = true;
+        bulk.state_.SetStopTransfer(true);
         break;
       }
       bulk.app_.Pump();
     }
-    if (bulk.state_.StopTransfer) {
+    if (bulk.state_.StopTransfer()) {
       if (ErrorCode r = bulk.AbortTransfer()) return r;
       bulk.app_.clock->SleepMs(link::kAfterAbortMs);
     }
@@ -91,8 +91,8 @@ struct CNewProtocol::BulkLoop {
     if (pauseBeforeStatus) bulk.app_.clock->SleepMs(link::kBeforeClosingStatusMs);
     if (ErrorCode r = bulk.ReadClosingStatus(timeout + link::kClosingSlackMs, ec::Read)) return r;
     // The programmer gave up: what was compared is not the whole range.
-    if (bulk.state_.DeviceAborted) return ec::Read;
-    return bulk.state_.CancelRequested ? ec::UserCancel : ec::Ok;
+    if (bulk.state_.DeviceAborted()) return ec::Read;
+    return bulk.state_.CancelRequested() ? ec::UserCancel : ec::Ok;
   }
 };
 
@@ -124,7 +124,7 @@ ErrorCode CNewProtocol::BulkVerify(int zone, int start, int length, const std::u
                                  std::uint8_t* scratch, tgVerifyResult* list, bool stopAtFirst,
                                  IProgress* bar, int base) {
   auto lock = transport_.LockLink();
-  state_.NoVerifyActive = false;
+  rules_.SetNoVerifyActive(false);
   if (!list || !expected) return ec::BadRequest;
   const CBasicInfo& chip = state_.Chip();
   const bool secret = rules_.SecurityByteKey();

@@ -34,13 +34,13 @@ tgCommandPacket ChipCommand(int opcode, std::span<const std::uint8_t> params = {
 ErrorCode CNewProtocol::SimpleCommand(int opcode, int /*timeoutMs*/, std::span<std::uint8_t> reply) {
   tgCommandPacket packet = ChipCommand(opcode);
   tgStatusPacket status{};
-  ErrorCode r = transport_.Transact(state_.DeviceIndex, packet, status, 8, kSimpleCommandTimeoutMs);
+  ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, status, 8, kSimpleCommandTimeoutMs);
   std::copy_n(status.begin(), std::min(reply.size(), status.size()), reply.begin());
   return r;
 }
 
 ErrorCode CNewProtocol::PowerOn(bool force, const std::uint8_t* data, int length) {
-  if (SkipsPowerStep(app_.state->ChipOptions, force)) return ec::Ok;
+  if (SkipsPowerStep(app_.options->ChipOptions, force)) return ec::Ok;
   return PowerOnNow(data, length);
 }
 
@@ -50,10 +50,10 @@ ErrorCode CNewProtocol::PowerOnNow(const std::uint8_t* data, int length) {
   // Cut short, the chip would get part of what it needs: refused instead.
   if (payload.size() > kMaxParams) return ec::BadRequest;
   tgCommandPacket packet =
-      ChipCommand(state_.PowerOnOpcode, payload, payload.empty() ? 0 : static_cast<int>(payload.size()) + 1);
+      ChipCommand(state_.PowerOnOpcode(), payload, payload.empty() ? 0 : static_cast<int>(payload.size()) + 1);
   tgStatusPacket status{};
   auto lock = transport_.LockLink();
-  if (transport_.Transact(state_.DeviceIndex, packet, status, 8, state_.PowerOnTimeout) == ec::Communication)
+  if (transport_.Transact(state_.DeviceIndex(), packet, status, 8, state_.PowerOnTimeout()) == ec::Communication)
     return ec::Communication;
   std::uint8_t code = status[2] == kPowerOnSubStatus ? status[3] : status[2];
   if (status[2] == link::kStatusDone) return ec::Ok;
@@ -63,15 +63,15 @@ ErrorCode CNewProtocol::PowerOnNow(const std::uint8_t* data, int length) {
 }
 
 ErrorCode CNewProtocol::PowerOff(bool /*force*/) {
-  if (SkipsPowerStep(app_.state->ChipOptions, false)) return ec::Ok;
+  if (SkipsPowerStep(app_.options->ChipOptions, false)) return ec::Ok;
   return PowerOffNow();
 }
 
 ErrorCode CNewProtocol::PowerOffNow() {
-  tgCommandPacket packet = ChipCommand(state_.PowerOffOpcode);
+  tgCommandPacket packet = ChipCommand(state_.PowerOffOpcode());
   tgStatusPacket status{};
   auto lock = transport_.LockLink();
-  return transport_.Transact(state_.DeviceIndex, packet, status, 8, state_.PowerOffTimeout);
+  return transport_.Transact(state_.DeviceIndex(), packet, status, 8, state_.PowerOffTimeout());
 }
 
 ErrorCode CNewProtocol::Erase() {
@@ -98,7 +98,7 @@ ErrorCode CNewProtocol::EraseOnceCommand() {
   tgCommandPacket packet = ChipCommand(chip.Opcode[kOpErase], std::span(chip.EraseParam).subspan(1, n));
   tgStatusPacket status{};
   auto lock = transport_.LockLink();
-  if (transport_.Transact(state_.DeviceIndex, packet, status, 8, chip.Timeout[kOpErase]) == ec::Communication)
+  if (transport_.Transact(state_.DeviceIndex(), packet, status, 8, chip.Timeout[kOpErase]) == ec::Communication)
     return ec::Communication;
   return status[2] == link::kStatusDone ? ec::Ok : ec::Erase;
 }
@@ -115,7 +115,7 @@ ErrorCode CNewProtocol::EraseSectorsCommand(int count, int sectorSize, int first
                                        static_cast<std::uint8_t>(address >> 24)};
     tgCommandPacket packet = ChipCommand(chip.Opcode[kOpErase], params);
     tgStatusPacket status{};
-    if (ErrorCode r = transport_.Transact(state_.DeviceIndex, packet, status, 16, chip.Timeout[kOpErase])) return r;
+    if (ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, status, 16, chip.Timeout[kOpErase])) return r;
   }
   return ec::Ok;
 }
@@ -125,7 +125,7 @@ ErrorCode CNewProtocol::ReadId(std::string* idText) {
   tgCommandPacket packet = ChipCommand(chip.Opcode[kOpReadId]);
   tgStatusPacket status{};
   auto lock = transport_.LockLink();
-  if (transport_.Transact(state_.DeviceIndex, packet, status, 8, chip.Timeout[kOpReadId]) == ec::Communication)
+  if (transport_.Transact(state_.DeviceIndex(), packet, status, 8, chip.Timeout[kOpReadId]) == ec::Communication)
     return ec::Communication;
   if (status[2] != link::kStatusDone) return ec::ChipId;
   // The count is the programmer's word: no more than the packet holds.
@@ -142,10 +142,10 @@ ErrorCode CNewProtocol::ReadId(std::string* idText) {
 }
 
 ErrorCode CNewProtocol::StatusBlock(std::span<std::uint8_t> reply) {
-  tgCommandPacket packet = ChipCommand(state_.PowerOnOpcode);
+  tgCommandPacket packet = ChipCommand(state_.PowerOnOpcode());
   tgStatusPacket status{};
   auto lock = transport_.LockLink();
-  ErrorCode r = transport_.Transact(state_.DeviceIndex, packet, status, 8, state_.Chip().Timeout[kOpReadId]);
+  ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, status, 8, state_.Chip().Timeout[kOpReadId]);
   std::copy_n(status.begin(), std::min(reply.size(), status.size()), reply.begin());
   if (r == ec::Communication) return r;
   return status[2] == link::kStatusDone ? ec::Ok : ec::StatusBlock;
@@ -163,7 +163,7 @@ ErrorCode CNewProtocol::LockCommand(int index, ErrorCode failCode) {
   tgCommandPacket packet = ChipCommand(chip.Opcode[static_cast<std::size_t>(index)], params);
   tgStatusPacket status{};
   auto lock = transport_.LockLink();
-  if (transport_.Transact(state_.DeviceIndex, packet, status, 8, chip.Timeout[static_cast<std::size_t>(index)]) ==
+  if (transport_.Transact(state_.DeviceIndex(), packet, status, 8, chip.Timeout[static_cast<std::size_t>(index)]) ==
       ec::Communication)
     return ec::Communication;
   return status[2] == link::kStatusDone ? ec::Ok : failCode;
@@ -174,14 +174,14 @@ ErrorCode CNewProtocol::Protect() { return LockCommand(kOpProtect, ec::Protect);
 ErrorCode CNewProtocol::Unprotect() { return LockCommand(kOpUnprotect, ec::Unprotect); }
 
 ErrorCode CNewProtocol::SendPacket(tgCommandPacket& packet, tgStatusPacket& reply, int timeoutMs) {
-  return transport_.Transact(state_.DeviceIndex, packet, reply, 8, timeoutMs);
+  return transport_.Transact(state_.DeviceIndex(), packet, reply, 8, timeoutMs);
 }
 
 ErrorCode CNewProtocol::SendChipParameters(std::span<const std::uint8_t> block) {
   tgCommandPacket packet =
       link::DataCommand(kChipParamsCommand, link::kPipeBulkOut, static_cast<std::uint32_t>(block.size()));
   tgStatusPacket status{};
-  return transport_.TransactWrite(state_.DeviceIndex, packet, block, status, link::kPacketSize,
+  return transport_.TransactWrite(state_.DeviceIndex(), packet, block, status, link::kPacketSize,
                                   kChipParamsTimeoutMs);
 }
 

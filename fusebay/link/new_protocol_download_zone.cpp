@@ -26,11 +26,11 @@ ErrorCode CNewProtocol::DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
   bool ownOk = false;
   bool& ok = deviceOk ? *deviceOk : ownOk;
   ok = false;
-  state_.StopTransfer = false;
+  state_.SetStopTransfer(false);
   if (zone < 0 || zone >= kZoneCount || !app_.zones) return ec::BadRequest;
   const CBasicInfo& chip = state_.Chip();
   const int size = chip.Zone[static_cast<std::size_t>(zone)].Size;
-  const int chunk = state_.WriteBlockSize;
+  const int chunk = state_.WriteBlockSize();
   if (size < 1 || chunk < 1) return ec::BadRequest;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   if (!app_.zones->GetData(zone, 0, static_cast<std::uint32_t>(size), data.data())) return ec::BadRequest;
@@ -38,50 +38,50 @@ ErrorCode CNewProtocol::DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
   const int opcode = chip.Opcode[static_cast<std::size_t>(kOpRead0 + 2 * zone)];
   tgCommandPacket packet = link::DataCommand(opcode, link::kPipeBulkOut, static_cast<std::uint32_t>(size));
   tgStatusPacket status{};
-  if (transport_.Transact(state_.DeviceIndex, packet, status, 16, kDownloadTimeoutMs) == ec::Communication)
+  if (transport_.Transact(state_.DeviceIndex(), packet, status, 16, kDownloadTimeoutMs) == ec::Communication)
     return ec::Communication;
   if (status[2] != link::kStatusDone) return ec::Verify;
   const std::uint8_t setupSequence = packet[0];
   link::ListenerHold listener(*app_.host);
 
   auto write = [&](int offset, int n) {
-    return usb_.WriteDataToUsb(state_.DeviceIndex, link::kPipeBulkOut, data.data() + offset, n,
+    return usb_.WriteDataToUsb(state_.DeviceIndex(), link::kPipeBulkOut, data.data() + offset, n,
                                kDownloadTimeoutMs, 1, 0, 0) == n;
   };
   const int full = size / chunk;
   const int rest = size - full * chunk;
   int sent = 0;
   for (int i = 0; i < full; ++i) {
-    if (state_.CancelRequested) state_.StopTransfer = true;
+    if (state_.CancelRequested()) state_.SetStopTransfer(true);
     bool written = write(sent, chunk);
     if (written) sent += chunk;
     // The programmer ended the transfer before it had the whole zone: a difference.
-    if (state_.DeviceFinished && sent < size) return ec::Verify;
+    if (state_.DeviceFinished() && sent < size) return ec::Verify;
     if (!written) return ec::Communication;
-    if (state_.StopTransfer) break;
+    if (state_.StopTransfer()) break;
     if (bar) bar->AddProgress(chunk);
     app_.Pump();
   }
-  if (rest > 0 && !state_.StopTransfer) {
+  if (rest > 0 && !state_.StopTransfer()) {
     if (!write(sent, rest)) return ec::Verify;
     sent += rest;
     if (bar) bar->AddProgress(chunk);
     app_.Pump();
   }
-  if (state_.StopTransfer) {
+  if (state_.StopTransfer()) {
     if (ErrorCode r = AbortTransfer()) return r;
     app_.clock->SleepMs(link::kAfterAbortMs);
   }
   listener.Stop();
 
   // The programmer's last word: kept by the listener, else read now.
-  tgStatusPacket last = app_.state->UsbListenerState.StatusPacket();
-  if (!state_.DeviceFinished) {
-    if (transport_.ReadStatus(state_.DeviceIndex, last, kDownloadTimeoutMs) == ec::Communication) return ec::Verify;
+  tgStatusPacket last = app_.options->UsbListenerState.StatusPacket();
+  if (!state_.DeviceFinished()) {
+    if (transport_.ReadStatus(state_.DeviceIndex(), last, kDownloadTimeoutMs) == ec::Communication) return ec::Verify;
     if (last[2] != link::kStatusDone) return ec::Verify;
   }
-  if (state_.CancelRequested) return ec::UserCancel;
-  const bool proven = sent == size && !state_.DeviceAborted && last[0] == setupSequence &&
+  if (state_.CancelRequested()) return ec::UserCancel;
+  const bool proven = sent == size && !state_.DeviceAborted() && last[0] == setupSequence &&
                       last[1] == link::kBulkWriteReport && last[2] == link::kStatusDone;
   if (!proven) return ec::Verify;
   ok = true;

@@ -39,7 +39,7 @@ constexpr int kAbortTimeoutMs = 100;
 
 bool CNewProtocol::ReadSelector(int selector, int& opcode, int& timeoutMs) const {
   if (selector >= 0 && selector < kZoneCount) {
-    const tgRangeType& slot = state_.ZoneRange[static_cast<std::size_t>(selector)];
+    const tgRangeType& slot = state_.ZoneRange(static_cast<std::size_t>(selector));
     opcode = slot.ReadOpcode;
     timeoutMs = slot.ReadTimeout;
     return true;
@@ -58,29 +58,29 @@ ErrorCode CNewProtocol::BulkReadSetup(int selector, int address, int length) {
   tgCommandPacket packet = link::DataCommand(opcode, link::kPipeBulkIn, static_cast<std::uint32_t>(length),
                                        static_cast<std::uint32_t>(address));
   tgStatusPacket status{};
-  return transport_.Transact(state_.DeviceIndex, packet, status, 16, timeout);
+  return transport_.Transact(state_.DeviceIndex(), packet, status, 16, timeout);
 }
 
 ErrorCode CNewProtocol::BulkWriteSetup(int zone, int address, int length, const std::uint8_t* /*data*/) {
   if (zone < 0 || zone >= kZoneCount) return ec::BadRequest;
-  tgCommandPacket packet = link::DataCommand(state_.ZoneRange[static_cast<std::size_t>(zone)].ProgramOpcode,
+  tgCommandPacket packet = link::DataCommand(state_.ZoneRange(static_cast<std::size_t>(zone)).ProgramOpcode,
                                        link::kPipeBulkOut, static_cast<std::uint32_t>(length),
                                        static_cast<std::uint32_t>(address));
   tgStatusPacket status{};
-  return transport_.Transact(state_.DeviceIndex, packet, status, 16, kWriteSetupTimeoutMs);
+  return transport_.Transact(state_.DeviceIndex(), packet, status, 16, kWriteSetupTimeoutMs);
 }
 
 ErrorCode CNewProtocol::AbortTransfer() {
   std::uint8_t stop = 1;
-  usb_.Vendor_Request(state_.DeviceIndex, kAbortRequest, kAbortValue, 0, linkvane::kDirectionOut, 1, &stop,
+  usb_.Vendor_Request(state_.DeviceIndex(), kAbortRequest, kAbortValue, 0, linkvane::kDirectionOut, 1, &stop,
                       kAbortTimeoutMs);
   return ec::Ok;
 }
 
 ErrorCode CNewProtocol::ReadClosingStatus(int timeoutMs, ErrorCode failCode) {
-  if (state_.DeviceFinished) return ec::Ok;
+  if (state_.DeviceFinished()) return ec::Ok;
   tgStatusPacket status{};
-  if (transport_.ReadStatus(state_.DeviceIndex, status, timeoutMs) == ec::Communication) return failCode;
+  if (transport_.ReadStatus(state_.DeviceIndex(), status, timeoutMs) == ec::Communication) return failCode;
   return status[2] == link::kStatusDone ? ec::Ok : failCode;
 }
 
@@ -103,25 +103,25 @@ ErrorCode CNewProtocol::BulkRead(int zone, int start, int length, std::uint8_t* 
 ErrorCode CNewProtocol::BulkReadLoop(int selector, int start, int length, std::uint8_t* destination,
                                    IProgress* bar, int base, bool interactive) {
   auto lock = transport_.LockLink();
-  state_.StopTransfer = false;
+  state_.SetStopTransfer(false);
   int opcode = 0, timeout = 0;
-  const int chunk = link::BulkChunk(length, link::kReadChunks, state_.ReadBlockSize);
+  const int chunk = link::BulkChunk(length, link::kReadChunks, state_.ReadBlockSize());
   if (!ReadSelector(selector, opcode, timeout) || chunk < 1 || !destination) return ec::BadRequest;
   if (ErrorCode r = BulkReadSetup(selector, start + base, length)) return r;
   link::ListenerHold listener(*app_.host);
 
   auto readPiece = [&](int offset, int n) {
-    return usb_.ReadDataFromUsb(state_.DeviceIndex, link::kPipeBulkIn, destination + offset, n, timeout) == n;
+    return usb_.ReadDataFromUsb(state_.DeviceIndex(), link::kPipeBulkIn, destination + offset, n, timeout) == n;
   };
   int done = 0;
   const int full = length / chunk;
   for (int i = 0; i < full; ++i) {
     // After the programmer gave up, no more data comes: do not wait for it.
-    if (state_.StopTransfer) break;
+    if (state_.StopTransfer()) break;
     // A short read is a failed read: what came is not the data.
     if (!readPiece(done, chunk)) return ec::Communication;
-    if (state_.CancelRequested) state_.StopTransfer = true;
-    if (state_.StopTransfer) break;
+    if (state_.CancelRequested()) state_.SetStopTransfer(true);
+    if (state_.StopTransfer()) break;
     done += chunk;
     if (interactive) {
       if (bar) bar->AddProgress(chunk);
@@ -129,7 +129,7 @@ ErrorCode CNewProtocol::BulkReadLoop(int selector, int start, int length, std::u
     }
   }
   const int rest = length - full * chunk;
-  if (rest > 0 && !state_.StopTransfer) {
+  if (rest > 0 && !state_.StopTransfer()) {
     if (!readPiece(done, rest)) return ec::Communication;
     done += rest;
     if (interactive) {
@@ -139,16 +139,16 @@ ErrorCode CNewProtocol::BulkReadLoop(int selector, int start, int length, std::u
   }
   // The read with progress lets the listener go before it asks the programmer to stop.
   if (interactive) listener.Stop();
-  if (state_.StopTransfer) {
+  if (state_.StopTransfer()) {
     if (ErrorCode r = AbortTransfer()) return r;
     app_.clock->SleepMs(link::kAfterAbortMs);
   }
   listener.Stop();
-  if (state_.CancelRequested) return ec::UserCancel;
+  if (state_.CancelRequested()) return ec::UserCancel;
   if (interactive) app_.clock->SleepMs(link::kBeforeClosingStatusMs);
   if (ErrorCode r = ReadClosingStatus(timeout + link::kClosingSlackMs, ec::Read)) return r;
   // A transfer the programmer gave up is not the chip's data, whatever its closing status says.
-  if (state_.DeviceAborted || done < length) return ec::Read;
+  if (state_.DeviceAborted() || done < length) return ec::Read;
   return ec::Ok;
 }
 
@@ -172,15 +172,15 @@ ErrorCode CNewProtocol::BulkWrite(int zone, int start, int length, const std::ui
 ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std::uint8_t* source,
                                     IProgress* bar, int base, bool interactive) {
   auto lock = transport_.LockLink();
-  state_.StopTransfer = false;
+  state_.SetStopTransfer(false);
   const CBasicInfo& chip = state_.Chip();
-  const int chunk = link::BulkChunk(length, link::kWriteChunks, state_.WriteBlockSize);
+  const int chunk = link::BulkChunk(length, link::kWriteChunks, state_.WriteBlockSize());
   if (zone < 0 || zone >= kZoneCount || chunk < 1 || !source) return ec::BadRequest;
   const int full = length / chunk;
   const int rest = length - full * chunk;
 
   // NAND chips: the spare area (buffer zone 1) goes piece by piece after each full chunk.
-  const bool nand = app_.state->ChipOptions.NANDFLASH;
+  const bool nand = app_.options->ChipOptions.NANDFLASH;
   std::vector<std::uint8_t> spare;
   std::size_t piece = 0;
   if (nand) {
@@ -210,59 +210,59 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
     return otpCopy.data();
   };
 
-  const tgRangeType& slot = state_.ZoneRange[static_cast<std::size_t>(zone)];
+  const tgRangeType& slot = state_.ZoneRange(static_cast<std::size_t>(zone));
   const int timeout = slot.ProgramTimeout + kWriteSlackMs;
   if (ErrorCode r = BulkWriteSetup(zone, start + base, static_cast<int>(setupLength), source)) return r;
   link::ListenerHold listener(*app_.host);
 
   auto write = [&](const std::uint8_t* bytes, std::size_t n) {
     const int length = static_cast<int>(n);
-    return usb_.WriteDataToUsb(state_.DeviceIndex, link::kPipeBulkOut, bytes, length, timeout, 1, 0, 0) == length;
+    return usb_.WriteDataToUsb(state_.DeviceIndex(), link::kPipeBulkOut, bytes, length, timeout, 1, 0, 0) == length;
   };
   for (int i = 0; i < full; ++i) {
-    if (state_.CancelRequested) state_.StopTransfer = true;
-    if (state_.StopTransfer) break;
+    if (state_.CancelRequested()) state_.SetStopTransfer(true);
+    if (state_.StopTransfer()) break;
     if (!write(piecePointer(i * chunk, chunk), static_cast<std::size_t>(chunk))) return ec::Communication;
-    if (state_.StopTransfer) break;
+    if (state_.StopTransfer()) break;
     if (nand) {
       if (!interactive) app_.clock->SleepMs(kNandSparePauseMs);
       if (!write(spare.data() + static_cast<std::size_t>(i) * piece, piece)) return ec::Communication;
-      if (state_.StopTransfer) break;
+      if (state_.StopTransfer()) break;
     }
     if (bar) bar->AddProgress(chunk);
     app_.Pump();
   }
-  if (rest > 0 && !state_.StopTransfer) {
+  if (rest > 0 && !state_.StopTransfer()) {
     if (!write(piecePointer(full * chunk, rest), static_cast<std::size_t>(rest))) return ec::Communication;
     app_.Pump();
   }
-  if (state_.StopTransfer) {
+  if (state_.StopTransfer()) {
     if (ErrorCode r = AbortTransfer()) return r;
     app_.clock->SleepMs(link::kAfterAbortMs);
   }
   listener.Stop();
 
   // The completion report the listener kept, if it saw one.
-  const UsbListenerStateGroup& watch = app_.state->UsbListenerState;
+  const UsbListenerStateGroup& watch = app_.options->UsbListenerState;
   for (int pass = 0; pass < kCompletionPasses; ++pass) {
     auto last = watch.StatusPacket();
     if (last[1] == link::kBulkWriteReport) {
       if (last[2] != link::kStatusDone) return ec::Program;
-      state_.DeviceFinished = true;
+      state_.SetDeviceFinished(true);
       break;
     }
-    if (watch.ListenerFinished || state_.DeviceFinished) break;
+    if (watch.ListenerFinished || state_.DeviceFinished()) break;
     app_.clock->SleepMs(kCompletionStepMs);
   }
-  if (!state_.DeviceFinished) {
+  if (!state_.DeviceFinished()) {
     tgStatusPacket status{};
     const int timeoutMs = slot.ProgramTimeout + link::kClosingSlackMs;
-    bool good = transport_.ReadStatus(state_.DeviceIndex, status, timeoutMs) != ec::Communication &&
+    bool good = transport_.ReadStatus(state_.DeviceIndex(), status, timeoutMs) != ec::Communication &&
                 status[2] == link::kStatusDone;
-    if (!good && !state_.DeviceFinished) return ec::Program;
+    if (!good && !state_.DeviceFinished()) return ec::Program;
   }
-  if (state_.StopTransfer && state_.DeviceAborted) return ec::Program;
-  if (state_.CancelRequested) return ec::UserCancel;
+  if (state_.StopTransfer() && state_.DeviceAborted()) return ec::Program;
+  if (state_.CancelRequested()) return ec::UserCancel;
   return ec::Ok;
 }
 

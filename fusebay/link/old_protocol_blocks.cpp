@@ -45,7 +45,7 @@ ErrorCode COldProtocol::RunBlockLoop(const BlockWork& w) {
   };
   std::uint32_t address = w.address, offset = 0;
   for (std::uint32_t i = 0; i < full; ++i) {
-    if (state_.CancelRequested) return ec::UserCancel;
+    if (state_.CancelRequested()) return ec::UserCancel;
     if (ErrorCode r = send(address, offset, w.block)) return r;
     if (w.bar) w.bar->AddProgress(w.progressByOne ? 1 : w.block);
     app_.Pump();
@@ -68,12 +68,12 @@ ErrorCode COldProtocol::RunBlockLoop(const BlockWork& w) {
 
 ErrorCode COldProtocol::WriteRange(int zone, unsigned start, unsigned length,
                                  const std::uint8_t* source, IProgress* bar, unsigned base) {
-  state_.CancelRequested = false;
+  state_.SetCancelRequested(false);
   if (length == 0 || zone < 0 || zone >= kZoneCount || !source) return ec::BadRequest;
   BlockWork w;
   w.address = start + base;
   w.length = length;
-  w.block = state_.WriteBlockSize;
+  w.block = state_.WriteBlockSize();
   w.bar = bar;
   w.send = [&](std::uint32_t address, std::uint32_t offset, int n) {
     return WriteBlock(static_cast<int>(address), n, static_cast<std::uint8_t>(zone), source + offset);
@@ -83,12 +83,12 @@ ErrorCode COldProtocol::WriteRange(int zone, unsigned start, unsigned length,
 
 ErrorCode COldProtocol::ReadRange(int zone, unsigned start, int length, std::uint8_t* destination,
                                 IProgress* bar, int base) {
-  state_.CancelRequested = false;
+  state_.SetCancelRequested(false);
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !destination) return ec::BadRequest;
   std::vector<std::uint8_t> scratch;
   const bool lpc900 = state_.Chip().Rules.family == ChipFamily::Lpc900;
   BlockWork w = ReadWork(zone, start + static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(length),
-                         lpc900 ? state_.WriteBlockSize : state_.ReadBlockSize, bar, scratch);
+                         lpc900 ? state_.WriteBlockSize() : state_.ReadBlockSize(), bar, scratch);
   w.work = [&](std::uint32_t address, std::uint32_t offset, int n) {
     // An untouched zone leaves the destination as it was.
     if (rules_.ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)
@@ -115,12 +115,12 @@ COldProtocol::BlockWork COldProtocol::ReadWork(int zone, std::uint32_t address, 
 
 ErrorCode COldProtocol::BlankCheckRange(int zone, int start, int length, tgBlankResult* list,
                                       IProgress* bar, bool stopAtFirst, int base) {
-  state_.CancelRequested = false;
+  state_.SetCancelRequested(false);
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !list) return ec::BadRequest;
   const CBasicInfo& chip = state_.Chip();
   std::vector<std::uint8_t> scratch;
   BlockWork w = ReadWork(zone, static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base),
-                         static_cast<std::uint32_t>(length), state_.ReadBlockSize, bar, scratch);
+                         static_cast<std::uint32_t>(length), state_.ReadBlockSize(), bar, scratch);
   w.pumpAfterRemainder = true;
   const bool secret = rules_.SecurityByteKey();
   const std::uint32_t securityByte = static_cast<std::uint32_t>(chip.Zone[3].Begin);
@@ -142,15 +142,15 @@ ErrorCode COldProtocol::BlankCheckRange(int zone, int start, int length, tgBlank
 ErrorCode COldProtocol::VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
                                   tgVerifyResult* list, IProgress* bar, bool stopAtFirst,
                                   int base) {
-  state_.CancelRequested = false;
+  state_.SetCancelRequested(false);
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !list || !expected) return ec::BadRequest;
-  state_.NoVerifyActive = false;
-  const std::string option = state_.ZoneRange[static_cast<std::size_t>(zone)].Option;
+  rules_.SetNoVerifyActive(false);
+  const std::string option = state_.ZoneRange(static_cast<std::size_t>(zone)).Option;
   if (option == "WriteOnly") return ec::Ok;
   if (!option.empty()) rules_.ParseNoVerifyList(option);
   std::vector<std::uint8_t> scratch;
   BlockWork w = ReadWork(zone, static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base),
-                         static_cast<std::uint32_t>(length), state_.ReadBlockSize, bar, scratch);
+                         static_cast<std::uint32_t>(length), state_.ReadBlockSize(), bar, scratch);
   w.pumpAfterRemainder = true;
   const bool secret = rules_.SecurityByteKey();
   const std::uint32_t securityByte = static_cast<std::uint32_t>(state_.Chip().Zone[3].Begin);
@@ -168,12 +168,12 @@ ErrorCode COldProtocol::VerifyRange(int zone, int start, int length, const std::
 
 ErrorCode COldProtocol::ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,
                                  std::uint8_t selector, IProgress* bar, int offset) {
-  state_.CancelRequested = false;
+  state_.SetCancelRequested(false);
   if (length == 0) return ec::BadRequest;
   BlockWork w;
   w.address = static_cast<std::uint32_t>(address) + static_cast<std::uint32_t>(offset);
   w.length = length;
-  w.block = state_.ReadBlockSize;
+  w.block = state_.ReadBlockSize();
   w.bar = bar;
   w.progressByOne = true;
   w.send = [&](std::uint32_t at, std::uint32_t, int n) {

@@ -41,7 +41,7 @@ ErrorCode COldProtocol::ReadBlock(int address, int length, std::uint8_t selector
   int opcode = 0, timeout = 0;
   bool words = false;
   if (selector < kZoneCount) {
-    const tgRangeType& slot = state_.ZoneRange[selector];
+    const tgRangeType& slot = state_.ZoneRange(selector);
     opcode = slot.ReadOpcode;
     timeout = slot.ReadTimeout;
     words = slot.WordCount;
@@ -49,14 +49,14 @@ ErrorCode COldProtocol::ReadBlock(int address, int length, std::uint8_t selector
     int index = selector == 4 ? kOpExtraA : kOpExtraB;
     opcode = chip.Opcode[index];
     timeout = chip.Timeout[index];
-    words = state_.ZoneRange[0].WordCount;
+    words = state_.ZoneRange(0).WordCount;
   } else {
     return ec::BadRequest;
   }
   if (length <= 0 || length > link::kMaxBlockData || reply.size() < static_cast<std::size_t>(length))
     return ec::BadRequest;
   std::vector<std::uint8_t> payload;
-  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), state_.AddressWidth))
+  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), state_.AddressWidth()))
     return ec::BadRequest;
   int count = words ? length / 2 : length;
   payload.push_back(static_cast<std::uint8_t>(count));
@@ -81,7 +81,7 @@ ErrorCode COldProtocol::ReadBlock(int address, int length, std::uint8_t selector
 ErrorCode COldProtocol::WriteBlock(int address, int length, std::uint8_t zone,
                                  const std::uint8_t* source) {
   if (zone >= kZoneCount || length <= 0 || !source) return ec::BadRequest;
-  const tgRangeType& slot = state_.ZoneRange[zone];
+  const tgRangeType& slot = state_.ZoneRange(zone);
   std::size_t padded = static_cast<std::size_t>(length);
   const std::string& option = slot.Option;
   if (option.size() > kMultipleOf.size() && option.compare(0, kMultipleOf.size(), kMultipleOf) == 0) {
@@ -90,7 +90,7 @@ ErrorCode COldProtocol::WriteBlock(int address, int length, std::uint8_t zone,
     if (*unit > 0 && padded % *unit) padded = (padded / *unit + 1) * *unit;
   }
   std::vector<std::uint8_t> payload;
-  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), state_.AddressWidth))
+  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), state_.AddressWidth()))
     return ec::BadRequest;
   payload.insert(payload.end(), source, source + length);
   payload.resize(payload.size() + (padded - static_cast<std::size_t>(length)), 0xFF);
@@ -112,10 +112,10 @@ ErrorCode COldProtocol::SimpleCommand(int opcode, int timeoutMs, std::span<std::
 ErrorCode COldProtocol::PowerOnNow(const std::uint8_t* data, int length) {
   std::vector<std::uint8_t> payload;
   if (ErrorCode r = rules_.PowerOnData(data, length, true, payload)) return r;
-  auto frame = link::BuildFrame(state_.PowerOnOpcode, payload, true);
+  auto frame = link::BuildFrame(state_.PowerOnOpcode(), payload, true);
   if (frame.empty()) return ec::BadRequest;
   std::array<std::uint8_t, kReplySlack> reply{};
-  if (transport_.ExchangeFrame(frame, reply, state_.PowerOnTimeout)) return ec::Communication;
+  if (transport_.ExchangeFrame(frame, reply, state_.PowerOnTimeout())) return ec::Communication;
   switch (reply[1]) {
     case link::kStatusDone: return ec::Ok;
     case kReplyIdMismatch: return ec::ChipId;
@@ -125,16 +125,16 @@ ErrorCode COldProtocol::PowerOnNow(const std::uint8_t* data, int length) {
 }
 
 ErrorCode COldProtocol::PowerOn(bool force, const std::uint8_t* data, int length) {
-  if (SkipsPowerStep(app_.state->ChipOptions, force)) return ec::Ok;
+  if (SkipsPowerStep(app_.options->ChipOptions, force)) return ec::Ok;
   return PowerOnNow(data, length);
 }
 
 ErrorCode COldProtocol::PowerOffNow() {
-  return SimpleFrame(state_.PowerOffOpcode, {}, true, state_.PowerOffTimeout, ec::PowerOff, {});
+  return SimpleFrame(state_.PowerOffOpcode(), {}, true, state_.PowerOffTimeout(), ec::PowerOff, {});
 }
 
 ErrorCode COldProtocol::PowerOff(bool force) {
-  if (SkipsPowerStep(app_.state->ChipOptions, force)) return ec::Ok;
+  if (SkipsPowerStep(app_.options->ChipOptions, force)) return ec::Ok;
   return PowerOffNow();
 }
 
@@ -168,7 +168,7 @@ ErrorCode COldProtocol::ReadId(std::string* idText) {
 }
 
 ErrorCode COldProtocol::StatusBlock(std::span<std::uint8_t> reply) {
-  return SimpleFrame(state_.PowerOnOpcode, {}, false, state_.PowerOnTimeout, ec::StatusBlock, reply);
+  return SimpleFrame(state_.PowerOnOpcode(), {}, false, state_.PowerOnTimeout(), ec::StatusBlock, reply);
 }
 
 ErrorCode COldProtocol::Protect() {
@@ -211,9 +211,9 @@ ErrorCode COldProtocol::SendChipParameters(std::span<const std::uint8_t> block) 
 ErrorCode COldProtocol::ReadAtAddress(int address, int count, std::span<std::uint8_t> reply) {
   // The frame carries the count in one byte.
   if (count < 1 || count > 0xFF) return ec::BadRequest;
-  const tgRangeType& slot = state_.ZoneRange[3];
+  const tgRangeType& slot = state_.ZoneRange(3);
   std::vector<std::uint8_t> payload;
-  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), state_.AddressWidth)) return ec::BadRequest;
+  if (!link::AppendAddress(payload, static_cast<std::uint32_t>(address), state_.AddressWidth())) return ec::BadRequest;
   payload.insert(payload.end(), {0x01, 0x00, static_cast<std::uint8_t>(count)});
   auto frame = link::BuildFrame(slot.ReadOpcode, payload, false);
   std::array<std::uint8_t, kReplySlack> answer{};

@@ -32,7 +32,7 @@ void CProgrammerShare::FoundHeld() {
 bool CProgrammerShare::Poll(CBasicComm& comm) {
   if (!watching_) return false;
   // A run on another thread has the link: look again later rather than wait for it.
-  auto lock = comm.TryLockLink();
+  auto lock = comm.Transport().TryLockLink();
   if (!lock.owns_lock()) return false;
   if (comm.HoldsProgrammer()) {
     watching_ = false;

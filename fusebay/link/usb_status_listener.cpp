@@ -12,7 +12,11 @@ bool IntervalPacer::WaitBeforePoll(std::stop_token stop) {
 
 CUsbStatusListener::CUsbStatusListener(CBasicComm& comm, UsbListenerStateGroup& state,
                                        IListenerPacer* pacer)
-    : comm_(comm), state_(state), pacer_(pacer ? *pacer : ownPacer_) {}
+    : CUsbStatusListener(comm, comm.Transport().Usb(), state, pacer) {}
+
+CUsbStatusListener::CUsbStatusListener(CLinkState& link, linkvane::ILinkvane& usb,
+                                       UsbListenerStateGroup& state, IListenerPacer* pacer)
+    : link_(link), usb_(usb), state_(state), pacer_(pacer ? *pacer : ownPacer_) {}
 
 CUsbStatusListener::~CUsbStatusListener() { Stop(); }
 
@@ -21,10 +25,10 @@ void CUsbStatusListener::Start() {
   state_.ListenerStopped = false;
   // A packet kept from an earlier transfer must not pass for this one's report.
   state_.ClearStatusPacket();
-  comm_.DeviceAborted = false;
-  comm_.DeviceFinished = false;
+  link_.SetDeviceAborted(false);
+  link_.SetDeviceFinished(false);
   pacer_.ListenerStarting();
-  thread_ = std::jthread([this, device = comm_.DeviceIndex](std::stop_token stop) { Run(stop, device); });
+  thread_ = std::jthread([this, device = link_.DeviceIndex()](std::stop_token stop) { Run(stop, device); });
 }
 
 void CUsbStatusListener::Stop() {
@@ -35,7 +39,7 @@ void CUsbStatusListener::Stop() {
 
 void CUsbStatusListener::Run(std::stop_token stop, int device) {
   state_.ListenerFinished = false;
-  linkvane::ILinkvane& link = comm_.Link();
+  linkvane::ILinkvane& link = usb_;
   while (pacer_.WaitBeforePoll(stop)) {
     tgStatusPacket packet{};
     int n = link.ReadDataFromUsb(device, link::kPipeStatus, packet.data(), link::kPacketSize,
@@ -47,13 +51,13 @@ void CUsbStatusListener::Run(std::stop_token stop, int device) {
     }
     state_.SetStatusPacket(packet.data(), packet.size());
     if (packet[2] == link::kStatusDone) {
-      comm_.DeviceFinished = true;
+      link_.SetDeviceFinished(true);
       pacer_.ListenerEnded();
       return;
     }
     if (packet[2] == link::kStatusAborted) {
-      comm_.DeviceAborted = true;
-      comm_.StopTransfer = true;
+      link_.SetDeviceAborted(true);
+      link_.SetStopTransfer(true);
     }
   }
   state_.ListenerStopped = true;

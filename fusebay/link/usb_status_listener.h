@@ -1,7 +1,7 @@
 #pragma once
 // The status listener: while a bulk transfer runs, a worker thread polls the programmer's status
 // pipe and raises the link's flags: DeviceFinished on 0xA0 (and ends), DeviceAborted and
-// StopTransfer on 0xA2. It keeps the last packet it read in MainState::UsbListenerState. The main
+// StopTransfer on 0xA2. It keeps the last packet it read in LinkOptions::UsbListenerState. The main
 // window owns one and runs it for the link through ILinkHost::StartUsbListener/StopUsbListener.
 //
 // Stopping is cooperative: the thread waits between polls on a stop signal and polls with a
@@ -14,12 +14,14 @@
 #include <stop_token>
 #include <thread>
 
-#include "fusebay/common/main_state.h"
+#include "fusebay/common/link_options.h"
 #include "fusebay/common/usb_listener.h"
+#include "platform/linkvane/linkvane.h"
 
 namespace fb {
 
 class CBasicComm;
+class CLinkState;
 
 // Paces the listener's polls.
 class IListenerPacer {
@@ -51,8 +53,11 @@ class CUsbStatusListener final : public IUsbListener {
   // Time-out of each status poll: 0 is a poll that does not wait (the Linkvane layer's shortest).
   static constexpr int kPollTimeoutMs = 0;
 
-  // pacer: null for the programmer's 100 ms; it must outlive the listener.
+  // pacer: null for the programmer's 100 ms; it must outlive the listener. The listener needs
+  // only the link's flags and its USB layer; the first form takes both from the link.
   CUsbStatusListener(CBasicComm& comm, UsbListenerStateGroup& state, IListenerPacer* pacer = nullptr);
+  CUsbStatusListener(CLinkState& link, linkvane::ILinkvane& usb, UsbListenerStateGroup& state,
+                     IListenerPacer* pacer = nullptr);
   ~CUsbStatusListener() override;
   CUsbStatusListener(const CUsbStatusListener&) = delete;
   CUsbStatusListener& operator=(const CUsbStatusListener&) = delete;
@@ -66,7 +71,8 @@ class CUsbStatusListener final : public IUsbListener {
  private:
   void Run(std::stop_token stop, int device);
 
-  CBasicComm& comm_;
+  CLinkState& link_;
+  linkvane::ILinkvane& usb_;
   UsbListenerStateGroup& state_;
   IntervalPacer ownPacer_;
   IListenerPacer& pacer_;

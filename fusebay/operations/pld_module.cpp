@@ -44,10 +44,10 @@ ErrorCode OpenPldMap(const CBasicInfo& chip, PldMapHeader& header) {
 CProgramPLDModule::CProgramPLDModule(const PldModuleLinks& links)
     : links_(links), power_(links.comm), nullBar_(std::make_unique<NullProgress>()) {
   OperationList.fill(kOperationListEnd);
-  links_.comm.SilentMode = links_.mode == 1;
+  links_.comm.SetSilentMode(links_.mode == 1);
 }
 
-CProgramPLDModule::~CProgramPLDModule() { links_.comm.SilentMode = false; }
+CProgramPLDModule::~CProgramPLDModule() { links_.comm.SetSilentMode(false); }
 
 void CProgramPLDModule::SetContentBoxes(const TContentBox& code, const TContentBox& encrypt,
                                         const TContentBox& sound) {

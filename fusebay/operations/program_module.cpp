@@ -24,11 +24,11 @@ std::string TimeTextOf(std::uint32_t elapsedMs) {
 
 CProgramModule::CProgramModule(const ProgramModuleLinks& links)
     : links_(links), power_(links.comm), nullBar_(std::make_unique<NullProgress>()) {
-  links_.comm.SilentMode = links_.mode == 1;
+  links_.comm.SetSilentMode(links_.mode == 1);
   ResetDifferenceLists();
 }
 
-CProgramModule::~CProgramModule() { links_.comm.SilentMode = false; }
+CProgramModule::~CProgramModule() { links_.comm.SetSilentMode(false); }
 
 // --- set-up ------------------------------------------------------------------------------------
 
@@ -251,10 +251,10 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
     case opErase: {
       if (chip.ProgramZerosBeforeErase)
         if (ErrorCode r = ProgramZero()) return r;
-      links_.comm.CancelRequested = false;
+      links_.comm.SetCancelRequested(false);
       ErrorCode r = TimedStep([&] { return Erase(); });
       // The erase itself cannot be stopped; a cancel asked meanwhile ends the run after it.
-      if (links_.comm.CancelRequested) return ec::UserCancel;
+      if (links_.comm.CancelRequested()) return ec::UserCancel;
       if (r) return r;
       Bar().SetProgress(0);
       return ec::Ok;
@@ -297,10 +297,10 @@ ErrorCode CProgramModule::AfterList() {
     ErrorCode r = PowerOn();
     if (PowerOnFailed(r, Chip())) return r;
   }
-  if (Chip().Rules.Has(ChipRule::Pic16f716)) links_.comm.MaskedVerify = true;
+  if (Chip().Rules.Has(ChipRule::Pic16f716)) links_.comm.SetMaskedVerify(true);
   ErrorCode r = VerifyParameter(0);
   // The mask is for the first box only, whatever became of it.
-  links_.comm.MaskedVerify = false;
+  links_.comm.SetMaskedVerify(false);
   if (r) return r;
   for (int box = 1; box < 4; ++box)
     if (ErrorCode v = VerifyParameter(box)) return v;

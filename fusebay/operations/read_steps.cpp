@@ -21,7 +21,7 @@ std::unique_ptr<std::uint8_t[]> ReadBuffer(std::uint32_t length) {
 }
 
 void SendZoneRange(CBasicComm& comm, const CBasicInfo& chip, int zone) {
-  comm.ZoneRange[static_cast<std::size_t>(zone)] = MakeZoneRange(chip, zone);
+  comm.SetZoneRange(static_cast<std::size_t>(zone), MakeZoneRange(chip, zone));
 }
 
 }  // namespace
@@ -174,11 +174,11 @@ ErrorCode CReadRun::VerifyChip() {
       const bool masked = box == 0 && chip.Rules.Has(ChipRule::Pic16f716);
       struct MaskScope {
         CBasicComm& comm;
-        ~MaskScope() { comm.MaskedVerify = false; }
+        ~MaskScope() { comm.SetMaskedVerify(false); }
       };
       std::optional<MaskScope> mask;
       if (masked) {
-        comm.MaskedVerify = true;
+        comm.SetMaskedVerify(true);
         mask.emplace(MaskScope{comm});
       }
       const ErrorCode r = VerifyParameter(box);

@@ -7,6 +7,7 @@
 #include "fusebay/buffer/data_files/data_file_writers.h"
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/common/main_state.h"
 #include "fusebay/link/catalog_reader.h"
 #include "sim/chip/chip_core.h"
 #include "sim/descriptor/descriptor.h"
@@ -103,6 +104,7 @@ bool FindCatalogChip(const std::string& model, const std::string& chip, const st
   state.Folders.BinFolder = folders.bin;
   AppContext ctx;
   ctx.state = &state;
+  ctx.options = &state;
   CBasicInfo info(ctx);
   const std::string where = "the catalogue of the " + model + " (" + folders.lib + ")";
   if (!info.LoadChip(chip, maker)) {

@@ -40,7 +40,7 @@ TEST_F(ConsoleOnSim, ShowFillsTheZoneListAndTheLinkSlots) {
   EXPECT_EQ(console.Zones()[0].name, "主存储区");
   EXPECT_EQ(console.Zones()[0].zone, 0);
   EXPECT_TRUE(console.CanErase());
-  const tgRangeType& slot = rig.comm.ZoneRange[0];
+  const tgRangeType& slot = rig.comm.ZoneRange(0);
   EXPECT_EQ(slot.Present, 1);
   EXPECT_EQ(slot.Begin, 0);
   EXPECT_EQ(slot.End, 255);
@@ -53,14 +53,18 @@ TEST_F(ConsoleOnSim, ShowFillsTheZoneListAndTheLinkSlots) {
   rig.info.Zone[2].Name = "数据区";
   rig.info.Zone[2].Begin = 0x100;
   rig.info.Zone[2].Option = "kept";
-  rig.comm.ZoneRange[2].Option = "slot's own";
+  {
+    tgRangeType slot = rig.comm.ZoneRange(2);
+    slot.Option = "slot's own";
+    rig.comm.SetZoneRange(2, slot);
+  }
   rig.info.Opcode[kOpErase] = 0;
   console.Show();
   ASSERT_EQ(console.Zones().size(), 2u);
   EXPECT_EQ(console.Zones()[1].zone, 2);
   EXPECT_EQ(console.Zones()[1].base, 0x200);
-  EXPECT_EQ(rig.comm.ZoneRange[2].Begin, 0x100);
-  EXPECT_EQ(rig.comm.ZoneRange[2].Option, "slot's own");
+  EXPECT_EQ(rig.comm.ZoneRange(2).Begin, 0x100);
+  EXPECT_EQ(rig.comm.ZoneRange(2).Option, "slot's own");
   EXPECT_FALSE(console.CanErase());
 }
 

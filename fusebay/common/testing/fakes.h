@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fusebay/common/app_context.h"
+#include "fusebay/common/main_state.h"
 #include "fusebay/common/sinks.h"
 
 namespace fb::testing {
@@ -183,6 +184,7 @@ struct FakeApp {
 
   FakeApp() {
     ctx.state = &state;
+    ctx.options = &state;
     ctx.host = &host;
     ctx.prompt = &prompt;
     ctx.clock = &clock;

@@ -60,7 +60,7 @@ TEST_F(Blocks, ReadFrameLayoutByAddressWidthAndWordCount) {
     EXPECT_EQ(reply, std::vector<std::uint8_t>(16, 0x5A)) << "all 16 bytes, also when the count says words";
   }
   // The frames know two and three address bytes only; other widths are refused unsent.
-  rig.comm.AddressWidth = 4;
+  rig.comm.SetAddressWidth(4);
   rig.link.Clear();
   std::vector<std::uint8_t> reply(16);
   EXPECT_EQ(rig.comm.ReadBlock(0, 16, 0, reply), ec::BadRequest);
@@ -111,7 +111,11 @@ TEST_F(Blocks, WriteFramePaddedToMultipleOf) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.option);
     Hold(SimpleChip(0x10000, sim::ProgramStyle::Overwrite, r.width), 64, 64);
-    rig.comm.ZoneRange[0].Option = r.option;
+    {
+      tgRangeType slot = rig.comm.ZoneRange(0);
+      slot.Option = r.option;
+      rig.comm.SetZoneRange(0, slot);
+    }
     auto data = Bytes(10, 1);
     EXPECT_EQ(rig.comm.WriteBlock(0x20, 10, 0, data.data()), r.result);
     auto frames = rig.link.Frames();
@@ -173,7 +177,7 @@ TEST_F(Blocks, LoopShapes) {
   EXPECT_EQ(rig.comm.ReadBlocks(0, 0, buffer, 0, nullptr, 0), ec::BadRequest);
   EXPECT_EQ(rig.comm.ReadRange(4, 0, 10, buffer.data(), nullptr, 0), ec::BadRequest);
   // A block size of 0 cannot split anything.
-  rig.comm.ReadBlockSize = 0;
+  rig.comm.SetReadBlockSize(0);
   EXPECT_EQ(rig.comm.ReadRange(0, 0, 10, buffer.data(), nullptr, 0), ec::BadRequest);
   EXPECT_TRUE(rig.link.transfers.empty());
 }
@@ -254,12 +258,12 @@ TEST_F(Blocks, MaskedVerifyLastsOneComparison) {
   Hold(SimpleChip(0x100), 64, 64);
   const std::uint8_t read[3] = {0x00, 0x30, 0x00};
   const std::uint8_t expected[3] = {0xDF, 0x00, 0x20};
-  rig.comm.MaskedVerify = true;
+  rig.comm.SetMaskedVerify(true);
   tgVerifyResult list;
   EXPECT_FALSE(rig.comm.CollectVerifyDifferences(read, expected, 3, &list, 0, 0));
   EXPECT_EQ(list.Total, 1) << "byte 1 agrees under 0xCF, byte 0 under 0x20, byte 2 does not";
   EXPECT_EQ(list.Address[0], 2);
-  EXPECT_FALSE(rig.comm.MaskedVerify);
+  EXPECT_FALSE(rig.comm.MaskedVerify());
   tgVerifyResult plain;
   rig.comm.CollectVerifyDifferences(read, expected, 3, &plain, 0, 0);
   EXPECT_EQ(plain.Total, 3);
@@ -269,7 +273,11 @@ TEST_F(Blocks, NoVerifyListLastsOneVerify) {
   Hold(SimpleChip(0x3000), 64, 64);
   std::vector<std::uint8_t> expected(0x10, 0x00);  // the chip is blank: every byte differs
   auto verify = [&](const std::string& option) {
-    rig.comm.ZoneRange[0].Option = option;
+    {
+      tgRangeType slot = rig.comm.ZoneRange(0);
+      slot.Option = option;
+      rig.comm.SetZoneRange(0, slot);
+    }
     tgVerifyResult list;
     EXPECT_EQ(rig.comm.VerifyRange(0, 0xFFC, 0x10, expected.data(), &list, nullptr, false, 0), ec::Verify);
     std::vector<int> addresses(list.Address.begin(), list.Address.begin() + list.Count);
@@ -295,13 +303,15 @@ TEST_F(Blocks, NoVerifyListLastsOneVerify) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.option);
-    rig.comm.NoVerifyActive = false;
-    rig.comm.NoVerifyList.fill(7);
+    rig.comm.SetNoVerifyActive(false);
+    NoVerifyTable stale;
+    stale.fill(7);
+    rig.comm.SetNoVerifyList(stale);
     rig.comm.ParseNoVerifyList(r.option);
-    EXPECT_EQ(rig.comm.NoVerifyActive, r.active);
+    EXPECT_EQ(rig.comm.NoVerifyActive(), r.active);
     if (!r.active) continue;
     std::vector<int> got;
-    for (int a : rig.comm.NoVerifyList) {
+    for (int a : rig.comm.NoVerifyList()) {
       if (a < 0) break;
       got.push_back(a);
     }
@@ -309,19 +319,27 @@ TEST_F(Blocks, NoVerifyListLastsOneVerify) {
   }
   // A range longer than the list: the list holds what fits.
   rig.comm.ParseNoVerifyList("NoVerify[0_FFFFFFFF]");
-  EXPECT_EQ(rig.comm.NoVerifyList[4095], 4095);
+  EXPECT_EQ(rig.comm.NoVerifyList()[4095], 4095);
 }
 
 TEST_F(Blocks, ZoneOptionsThatSkipTheWork) {
   Hold(SimpleChip(0x100), 64, 64);
   std::vector<std::uint8_t> expected(0x40, 0x00);
   tgVerifyResult list;
-  rig.comm.ZoneRange[0].Option = "WriteOnly";
+  {
+    tgRangeType slot = rig.comm.ZoneRange(0);
+    slot.Option = "WriteOnly";
+    rig.comm.SetZoneRange(0, slot);
+  }
   EXPECT_EQ(rig.comm.VerifyRange(0, 0, 0x40, expected.data(), &list, nullptr, false, 0), ec::Ok);
   EXPECT_TRUE(rig.link.transfers.empty());
 
   // An unused zone is read but leaves the destination and the lists alone.
-  rig.comm.ZoneRange[0].Option = "";
+  {
+    tgRangeType slot = rig.comm.ZoneRange(0);
+    slot.Option = "";
+    rig.comm.SetZoneRange(0, slot);
+  }
   rig.info.Zone[0].Option = "MotoUnUsedZone";
   std::vector<std::uint8_t> out(0x40, 0x11);
   EXPECT_EQ(rig.comm.ReadRange(0, 0, 0x40, out.data(), nullptr, 0), ec::Ok);
@@ -398,7 +416,7 @@ TEST_F(Blocks, ChipFamilyExceptionsOfTheComparisons) {
   rig.info.SpecialKey = "";
   rig.info.Family = "P89LPC9xx";
   rig.info.UpdateRules();
-  rig.comm.WriteBlockSize = 16;
+  rig.comm.SetWriteBlockSize(16);
   std::vector<std::uint8_t> out(64);
   rig.link.Clear();
   ASSERT_EQ(rig.comm.ReadRange(0, 0, 64, out.data(), nullptr, 0), ec::Ok);

@@ -86,7 +86,7 @@ TEST_P(EndToEnd, ProgramReadBackVerifyAndBlankCheck) {
   EXPECT_EQ(r.DataTransfers(3), writes);
   EXPECT_EQ(progress.Progress(), 10 * kChunk) << "the closing piece adds no progress";
   EXPECT_EQ(LinkStatusReads(), 1 + closingReads);
-  EXPECT_EQ(comm().DeviceFinished.load(), GetParam()) << "the listener's completion report";
+  EXPECT_EQ(comm().DeviceFinished(), GetParam()) << "the listener's completion report";
 
   rig().link.Clear();
   std::vector<std::uint8_t> back(kLength);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Listener, EndToEnd, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Polls" : "NeverPolls"; });
 
 TEST_F(NewProtocolChip, ReadChunksFollowTheReadBlockSize) {
-  comm().ReadBlockSize = 1024;
+  comm().SetReadBlockSize(1024);
   std::vector<std::uint8_t> back(0x1000);
   ASSERT_EQ(comm().BulkRead(0, 0, 0x1000, back.data(), 0), ec::Ok);
   EXPECT_EQ(r.DataTransfers(1), (std::vector<int>{1024, 1024, 1024, 1024}));
@@ -221,8 +221,8 @@ TEST_F(NewProtocolChip, ProgrammerAbortFailsEveryLoop) {
     });
     rig().link.Clear();
     EXPECT_EQ(op.run(), op.expected) << op.name;
-    EXPECT_TRUE(comm().DeviceAborted) << op.name;
-    EXPECT_TRUE(comm().StopTransfer) << op.name;
+    EXPECT_TRUE(comm().DeviceAborted()) << op.name;
+    EXPECT_TRUE(comm().StopTransfer()) << op.name;
     for (const auto& t : rig().link.transfers)
       if (t.pipe == 1 || t.pipe == 3) {
         EXPECT_GE(t.result, 0) << op.name << ": no transfer failed";
@@ -320,7 +320,7 @@ TEST_F(NewProtocolChip, RefusedSetUpAndBadArgumentsSendNoData) {
   EXPECT_EQ(comm().BulkRead(0, 0, 0, buffer.data(), 0), ec::BadRequest);
   EXPECT_EQ(comm().BulkRead(7, 0, 0x100, buffer.data(), 0), ec::BadRequest);
   EXPECT_EQ(comm().BulkVerify(0, 0, 0x100, nullptr, nullptr, &verify, false, nullptr, 0), ec::BadRequest);
-  comm().WriteBlockSize = 0;
+  comm().SetWriteBlockSize(0);
   EXPECT_EQ(comm().BulkWrite(0, 0, 0x100, buffer.data(), 0), ec::BadRequest);
   EXPECT_TRUE(rig().link.transfers.empty());
 

@@ -212,7 +212,7 @@ class ChipRig {
       zone.InitMaskValue = z.blank;
       zone.Size = z.present ? (zone.End - zone.Begin + 1) * (z.wordMode ? 2 : 1) : 0;
       zone.Base = zone.Begin;
-      comm.ZoneRange[static_cast<std::size_t>(k)] = MakeZoneRange(info, k, 0, zone.Size);
+      comm.SetZoneRange(static_cast<std::size_t>(k), MakeZoneRange(info, k, 0, zone.Size));
     }
     comm.LoadChipParameters();
   }

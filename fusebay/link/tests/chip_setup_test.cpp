@@ -92,7 +92,9 @@ TEST_F(ChipSetup, LoadAlgorithmSendsWhatItsFlagsAsk) {
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::PrintToString(std::vector<int>{r.code, r.params, r.pins, r.modelTakesParams}));
     rig.app.state.ModelFlags.CanParamBlock = r.modelTakesParams;
-    rig.comm.ParamBlock.fill(0xEE);
+    ParamBlockBytes filler;
+    filler.fill(0xEE);
+    rig.comm.SetParamBlock(filler);
     rig.link.Clear();
     ASSERT_EQ(rig.comm.LoadAlgorithm(r.code, r.params, r.pins, ""), ec::Ok);
     auto commands = rig.link.Commands();
@@ -103,17 +105,17 @@ TEST_F(ChipSetup, LoadAlgorithmSendsWhatItsFlagsAsk) {
     EXPECT_EQ(rig.link.CountCommands(0x2D), r.blocks);
     EXPECT_EQ(rig.link.CountCommands(0x26), r.pinBlocks);
     // The walk always takes the parameter block, sent or not.
-    EXPECT_EQ(rig.comm.ParamBlock[0], 0x01);
-    EXPECT_EQ(rig.comm.ParamBlock[100], 0x00);
+    EXPECT_EQ(rig.comm.ParamBlock()[0], 0x01);
+    EXPECT_EQ(rig.comm.ParamBlock()[100], 0x00);
   }
 }
 
 TEST_F(ChipSetup, TheDownloadSendsCodeWithItsLengthAndPowersOffWithAtLeast300Ms) {
   for (int timeout : {100, 500}) {
-    rig.comm.PowerOffTimeout = timeout;
+    rig.comm.SetPowerOffTimeout(timeout);
     rig.link.Clear();
     ASSERT_EQ(rig.comm.DownloadAlgorithm("", true), ec::Ok);
-    EXPECT_EQ(rig.comm.PowerOffTimeout, timeout);
+    EXPECT_EQ(rig.comm.PowerOffTimeout(), timeout);
     auto commands = rig.link.Commands();
     ASSERT_EQ(commands.size(), 2u);
     const auto& code = commands[0];
@@ -133,21 +135,23 @@ TEST_F(ChipSetup, TheDownloadSendsCodeWithItsLengthAndPowersOffWithAtLeast300Ms)
 }
 
 TEST_F(ChipSetup, TheParameterBlockGoesOutIn6818Bytes) {
-  for (std::size_t i = 0; i < kParamBlockSize; ++i) rig.comm.ParamBlock[i] = static_cast<std::uint8_t>(i * 7);
-  ASSERT_EQ(rig.comm.SendParameterBlock(rig.comm.ParamBlock), ec::Ok);
+  ParamBlockBytes block;
+  for (std::size_t i = 0; i < kParamBlockSize; ++i) block[i] = static_cast<std::uint8_t>(i * 7);
+  rig.comm.SetParamBlock(block);
+  ASSERT_EQ(rig.comm.SendParameterBlock(rig.comm.ParamBlock()), ec::Ok);
   auto commands = rig.link.Commands();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(std::vector<std::uint8_t>(commands[0].begin() + 1, commands[0].begin() + 16),
             (std::vector<std::uint8_t>{0x68, 0x2D, 0x01, 0x03, 0x00, 0x08, 0x00, 0xA2, 0x1A, 0, 0, 0, 0, 0, 0}));
   auto load = rig.unit().State().blockLoad;
   ASSERT_EQ(load.size(), 6818u);
-  EXPECT_TRUE(std::equal(load.begin(), load.end(), rig.comm.ParamBlock.begin()));
+  EXPECT_TRUE(std::equal(load.begin(), load.end(), rig.comm.ParamBlock().begin()));
 }
 
 TEST_F(ChipSetup, ATinyvarNeverSendsThePowerPinBlock) {
   ChipRig tiny({sim::UnitConfig::Named("Tinyvar")});
   tiny.Open();
-  ASSERT_EQ(tiny.comm.ModelCode, kModelTinyvar);
+  ASSERT_EQ(tiny.comm.ModelCode(), kModelTinyvar);
   tiny.LoadChip("AT24C02", "ATMEL");
   tiny.link.Clear();
   ASSERT_EQ(tiny.comm.EnsureAlgorithm(), ec::Ok);
@@ -173,7 +177,7 @@ class ReselectingHost : public testing::FakeLinkHost {
 TEST(ChipSetupR5, ANandChipIsSelectedAgainAndDownloadedOnce) {
   ChipRig rig({sim::UnitConfig::Named("Briskcut R5 CV")});
   rig.Open();
-  ASSERT_EQ(rig.comm.ModelCode, kModelR5);
+  ASSERT_EQ(rig.comm.ModelCode(), kModelR5);
   rig.LoadChip("K9F1G08U0D", "SAMSUNG");
   ASSERT_TRUE(rig.app.state.ChipOptions.NANDFLASH);
 
@@ -241,7 +245,9 @@ TEST_F(AlgorithmFiles, FilesTheDownloadRefusesOrTakes) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     if (!r.file.empty()) Write(r.name, r.file);
-    rig.comm.ParamBlock.fill(0xEE);
+    ParamBlockBytes filler;
+    filler.fill(0xEE);
+    rig.comm.SetParamBlock(filler);
     rig.link.Clear();
     rig.unit().UpdateState([](sim::UnitState& s) { s.algorithmCode.clear(); });
     EXPECT_EQ(rig.comm.DownloadAlgorithm(r.name, true), r.result);
@@ -251,11 +257,11 @@ TEST_F(AlgorithmFiles, FilesTheDownloadRefusesOrTakes) {
       EXPECT_EQ(std::string(sent.begin(), sent.end()), code);
     }
     if (r.paramsTaken) {
-      EXPECT_EQ(rig.comm.ParamBlock[0], 0x05);
-      EXPECT_EQ(rig.comm.ParamBlock[2], 0x07);
-      EXPECT_EQ(rig.comm.ParamBlock[3], 0x00) << "cleared beyond the block";
+      EXPECT_EQ(rig.comm.ParamBlock()[0], 0x05);
+      EXPECT_EQ(rig.comm.ParamBlock()[2], 0x07);
+      EXPECT_EQ(rig.comm.ParamBlock()[3], 0x00) << "cleared beyond the block";
     } else {
-      EXPECT_EQ(rig.comm.ParamBlock[0], 0xEE) << "kept";
+      EXPECT_EQ(rig.comm.ParamBlock()[0], 0xEE) << "kept";
     }
   }
 }
@@ -264,7 +270,7 @@ TEST_F(AlgorithmFiles, WithoutTheSendFlagTheCodeIsWalkedButNotSent) {
   Write("x.alg", Algorithm({{"32", "16"}}, "fbsim 1\n", std::string("\x09", 1)));
   ASSERT_EQ(rig.comm.DownloadAlgorithm("x.alg", false), ec::Ok);
   EXPECT_TRUE(rig.link.transfers.empty()) << "no code and no power-off";
-  EXPECT_EQ(rig.comm.ParamBlock[0], 0x09);
+  EXPECT_EQ(rig.comm.ParamBlock()[0], 0x09);
 
   std::array<std::uint8_t, kAlgorithmCodeSize> code{};
   std::array<std::uint8_t, kParamBlockSize> params{};

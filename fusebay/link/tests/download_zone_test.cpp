@@ -23,7 +23,7 @@ class DeviceVerify : public ::testing::Test {
     r.pollOnPump = true;
     r.onPump = nullptr;
     r.pumps = 0;
-    rig().comm.WriteBlockSize = rig().info.WriteBlockSize;
+    rig().comm.SetWriteBlockSize(rig().info.WriteBlockSize);
     rig().InsertBlankChip();
     ASSERT_EQ(rig().comm.Resync(), ec::Ok);
     ASSERT_EQ(rig().comm.EnsureAlgorithm(), ec::Ok);
@@ -90,7 +90,7 @@ TEST_F(DeviceVerify, ADifferenceInTheFirstOrLastChunkIsNeverAPass) {
       SCOPED_TRACE(::testing::Message() << c.name << (polls ? ", listener polls" : ", closing read"));
       Prepare();
       r.pollOnPump = polls;
-      rig().comm.WriteBlockSize = c.writeBlock;
+      rig().comm.SetWriteBlockSize(c.writeBlock);
       SpoilChipByte(c.offset);
       bool ok = true;
       EXPECT_EQ(rig().comm.DownloadZone(0, &ok, &progress), ec::Verify);

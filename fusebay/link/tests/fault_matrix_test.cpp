@@ -38,7 +38,7 @@ TEST(FaultMatrix, UnplugAtEachTransfer) {
        [](CBasicComm& c) {
          std::uint8_t frame[5] = {0x12, 0x05, 0x01, 0x00, 0x16};
          std::uint8_t reply[16] = {};
-         ErrorCode r = c.TransferFrame(c.DeviceIndex, frame, reply, 5, 1000);
+         ErrorCode r = c.TransferFrame(c.DeviceIndex(), frame, reply, 5, 1000);
          // Frame users look at 0x91003 only and judge the reply's byte 1 themselves.
          if (r == ec::Communication) return r;
          return reply[1] == 0xA0 ? ec::Ok : ec::FrameRefused;

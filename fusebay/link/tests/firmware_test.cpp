@@ -216,7 +216,7 @@ TEST_F(FirmwareUpdate, AfterYesOnlyTheOlderPartIsWritten) {
   ExpectOfflinePartWritten();
   EXPECT_EQ(Flash(*rig, 0x10000, 16), std::vector<std::uint8_t>(16, 0xFF)) << "the online part is current";
   EXPECT_EQ(PartFlags(), 0xFF);
-  EXPECT_EQ(rig->comm().OfflineFirmwareVersion, 10);
+  EXPECT_EQ(rig->comm().OfflineFirmwareVersion(), 10);
   EXPECT_EQ(LastBox(), Msg(S_UPDATE_SUCCESSFUL));
   EXPECT_EQ(app().prompt.asked.back().icon, PromptIcon::Warning);
   EXPECT_EQ(app().host.waitShows, 1);
@@ -302,7 +302,7 @@ TEST_F(FirmwareUpdate, PartsThatDoNotFitAreRefused) {
   WriteBytes(tree.Path("B3K_UPDATE"), file);
   rig->unit().ClearTraffic();
   EXPECT_FALSE(rig->comm().UpdateOnlineFirmware());
-  rig->comm().OfflineFirmwareVersion = 12;
+  rig->comm().SetOfflineFirmwareVersion(12);
   EXPECT_FALSE(rig->comm().UpdateOfflineFirmware());
   EXPECT_TRUE(rig->unit().State().flash.Sectors().empty());
   // A pin-test stream longer than its flash slot.
@@ -362,7 +362,7 @@ TEST(ControllerProgram, ABootModeProgrammerGetsItsProgramAndComesBackRunning) {
     SCOPED_TRACE(boot);
     Rig rig({sim::UnitConfig::Named(running, boot)});
     ASSERT_TRUE(rig.comm().OpenProgrammer());
-    EXPECT_EQ(rig.comm().ModelCode, code);
+    EXPECT_EQ(rig.comm().ModelCode(), code);
     EXPECT_FALSE(rig.unit().State().bootMode);
     EXPECT_EQ(rig.unit().State().AnsweredName(), running);
     EXPECT_EQ(rig.first().link.calls["ReConnect"], 1);
@@ -370,7 +370,7 @@ TEST(ControllerProgram, ABootModeProgrammerGetsItsProgramAndComesBackRunning) {
     // Running now: the next detection finds the running name and loads nothing.
     rig.unit().ClearTraffic();
     ASSERT_TRUE(rig.comm().OpenProgrammer());
-    EXPECT_EQ(rig.comm().ModelCode, code);
+    EXPECT_EQ(rig.comm().ModelCode(), code);
     EXPECT_TRUE(VendorPieces(rig).empty());
   }
 }

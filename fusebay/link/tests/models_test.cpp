@@ -29,12 +29,12 @@ class ObservingLinkvane : public testing::CountingLinkvane {
   std::optional<std::uint8_t> atFirstVendor, atFirstVersionBlock;
 
   int Vendor_Request(int d, int r, int v, int i, int dir, int l, std::uint8_t* b, int t) override {
-    if (comm && !atFirstVendor) atFirstVendor = comm->ModelCode;
+    if (comm && !atFirstVendor) atFirstVendor = comm->ModelCode();
     return CountingLinkvane::Vendor_Request(d, r, v, i, dir, l, b, t);
   }
   int WriteDataToUsb(int d, int p, const std::uint8_t* b, int l, int t, int c1, int c2, int c3) override {
     if (comm && p == link::kPipeCommand && l > 2 && b[2] == link::kCmdVersionBlock && !atFirstVersionBlock)
-      atFirstVersionBlock = comm->ModelCode;
+      atFirstVersionBlock = comm->ModelCode();
     return CountingLinkvane::WriteDataToUsb(d, p, b, l, t, c1, c2, c3);
   }
 };
@@ -75,9 +75,9 @@ TEST(Models, DetectionOfEveryModel) {
     ObservingLinkvane link(layer);
     CBasicComm comm(app.ctx, link);
     link.comm = &comm;
-    comm.ModelCode = kPrevious;
+    comm.SetModelCode(kPrevious);
     ASSERT_TRUE(comm.OpenProgrammer());
-    EXPECT_EQ(comm.ModelCode, r.code);
+    EXPECT_EQ(comm.ModelCode(), r.code);
     const sim::UnitState unit = simulator->GetUnit(0).State();
     std::string step = LoadedProgram(unit);
     if (link.atFirstVersionBlock) step += "check";
@@ -120,11 +120,11 @@ TEST(Models, SetUpPerModel) {
   for (const auto& r : rows) {
     Rig rig;
     int pins = 0;
-    rig.comm().SetSocketPins = [&](int p) { pins = p; };
-    rig.comm().ModelCode = r.code;
+    rig.comm().OnSocketPins([&](int p) { pins = p; });
+    rig.comm().SetModelCode(r.code);
     rig.first().app.state.ModelFlags.AutoProgramMenu = true;
     rig.comm().SetupModelFolders();
-    const MainState& s = rig.first().app.state;
+    const LinkOptions& s = rig.first().app.state;
     EXPECT_EQ(s.Folders.ModelName, r.name);
     EXPECT_EQ(s.Folders.BinFolder, r.bin);
     EXPECT_EQ(s.Folders.LibFolder, r.lib);
@@ -150,7 +150,7 @@ TEST(Models, NoAnswerMeansNotOpen) {
     std::string name;
     EXPECT_FALSE(rig.comm().GetProgrammerName(name));
     EXPECT_EQ(name, "Unknown");
-    EXPECT_EQ(rig.comm().ModelCode, kModelNone);
+    EXPECT_EQ(rig.comm().ModelCode(), kModelNone);
   }
   {
     // The name query is refused, even with the transport's 0xAA.
@@ -182,9 +182,9 @@ TEST(Models, ANameAnswerOfLengthOneIsEmpty) {
     p[6] = 1;
     ex.AnswerPacket(p);
   });
-  rig.comm().ModelCode = kModelR5;
+  rig.comm().SetModelCode(kModelR5);
   EXPECT_EQ(rig.comm().DetectModel(), ec::Ok);
-  EXPECT_EQ(rig.comm().ModelCode, kModelR5);
+  EXPECT_EQ(rig.comm().ModelCode(), kModelR5);
   // A count beyond the packet reads no further than the packet.
   rig.unit().SetCommandHandler(0x27, [](sim::Exchange& ex) {
     sim::Packet p = ex.BuildStatus(0xA0, std::vector<std::uint8_t>(56, 'x'), 0);
@@ -192,7 +192,7 @@ TEST(Models, ANameAnswerOfLengthOneIsEmpty) {
     ex.AnswerPacket(p);
   });
   EXPECT_EQ(rig.comm().DetectModel(), ec::Ok);
-  EXPECT_EQ(rig.comm().ModelCode, kModelR5);
+  EXPECT_EQ(rig.comm().ModelCode(), kModelR5);
 }
 
 TEST(Models, TwoInstancesKeepTwoProgrammers) {
@@ -203,8 +203,8 @@ TEST(Models, TwoInstancesKeepTwoProgrammers) {
   ASSERT_TRUE(b.comm.OpenProgrammer());
   EXPECT_EQ(a.app.state.Folders.ModelName, "Briskcut V6600:4");
   EXPECT_EQ(b.app.state.Folders.ModelName, "Briskcut V6600:3");
-  EXPECT_EQ(a.comm.DeviceIndex, 0);
-  EXPECT_EQ(b.comm.DeviceIndex, 0);
+  EXPECT_EQ(a.comm.DeviceIndex(), 0);
+  EXPECT_EQ(b.comm.DeviceIndex(), 0);
 
   // Each talks to its own programmer only.
   rig.unit(0).ClearTraffic();
@@ -258,8 +258,8 @@ TEST(Models, InstancesInTwoProcessesShareAStateFolder) {
   testing::Instance a(simA, locks), b(simB, locks);
   ASSERT_TRUE(a.comm.OpenProgrammer());
   ASSERT_TRUE(b.comm.OpenProgrammer());
-  EXPECT_EQ(a.comm.ModelCode, kModel3300U);
-  EXPECT_EQ(b.comm.ModelCode, kModelR8);
+  EXPECT_EQ(a.comm.ModelCode(), kModel3300U);
+  EXPECT_EQ(b.comm.ModelCode(), kModelR8);
   tgStatusPacket reply{};
   ASSERT_EQ(b.comm.Query(2, reply), ec::Ok);
   EXPECT_EQ(simA->GetUnit(1).State().led, 2);

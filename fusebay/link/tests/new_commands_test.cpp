@@ -57,7 +57,7 @@ TEST_F(Commands, PowerOnCarriesItsDataAndDecodesTheAnswer) {
   EXPECT_EQ(packet[6], 4) << "n + 1";
   EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + 8, packet.begin() + 12), (std::vector<std::uint8_t>{1, 2, 3, 0}));
   EXPECT_EQ(rig.unit().State().powerOnData, (std::vector<std::uint8_t>{1, 2, 3}));
-  EXPECT_EQ(LastStatusTimeout(), rig.comm.PowerOnTimeout);
+  EXPECT_EQ(LastStatusTimeout(), rig.comm.PowerOnTimeout());
 
   // From the buffer's power-on range; too long for one packet is refused, not cut.
   rig.app.state.PowerOnParameter = {0, 0x10, 0x13, 0, 0};
@@ -141,7 +141,7 @@ TEST_F(Commands, SimpleCommandReadIdStatusBlockAndOwnPackets) {
   own[2] = 0x4C;
   tgStatusPacket status{};
   EXPECT_EQ(rig.comm.SendPacket(own, status, 1234), ec::Ok);
-  EXPECT_EQ(own[0], rig.comm.Sequence) << "numbered like every command";
+  EXPECT_EQ(own[0], rig.comm.Sequence()) << "numbered like every command";
   EXPECT_EQ(status[0], own[0]);
   EXPECT_EQ(LastStatusTimeout(), 1234);
   EXPECT_TRUE(rig.unit().State().socket.protect);
@@ -224,11 +224,11 @@ class NandChip : public ::testing::Test {
     r.rig.LoadChip("K9F1G08U0D", "SAMSUNG");
     ASSERT_TRUE(r.rig.app.state.ChipOptions.NANDFLASH);
     ASSERT_EQ(r.rig.info.Zone[1].End, kSpare - 1);
-    ASSERT_EQ(r.rig.comm.WriteBlockSize, kChunk);
+    ASSERT_EQ(r.rig.comm.WriteBlockSize(), kChunk);
     r.rig.InsertBlankChip();
     ASSERT_EQ(r.rig.comm.EnsureAlgorithm(), ec::Ok);
     ASSERT_EQ(r.rig.comm.PowerOnNew(true, nullptr, 0), ec::Ok);
-    for (int k = 0; k < 2; ++k) r.rig.comm.ZoneRange[k] = MakeZoneRange(r.rig.info, k, 0, r.rig.info.Zone[k].Size);
+    for (int k = 0; k < 2; ++k) r.rig.comm.SetZoneRange(k, MakeZoneRange(r.rig.info, k, 0, r.rig.info.Zone[k].Size));
     data.resize(kData);
     spare.resize(kSpare);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i / 2048 + i);

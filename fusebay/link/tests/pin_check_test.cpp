@@ -40,7 +40,7 @@ class PinCheck : public ::testing::Test {
   // What the programmer holds as its parameter block or bit stream.
   std::vector<std::uint8_t> Loaded() { return rig.unit().State().blockLoad; }
   std::vector<std::uint8_t> ParamBlock() {
-    return std::vector<std::uint8_t>(rig.comm.ParamBlock.begin(), rig.comm.ParamBlock.begin() + kParamBlockSent);
+    return std::vector<std::uint8_t>(rig.comm.ParamBlock().begin(), rig.comm.ParamBlock().begin() + kParamBlockSent);
   }
   bool StreamLoaded() {
     auto l = Loaded();
@@ -125,7 +125,7 @@ TEST_F(PinCheck, IgnoreLetsTheOperationGoOnAndLaterChecksPassSilently) {
   EXPECT_EQ(Prompt().asked.size(), 1u);
   // Silent mode gives the code back without a box, unless the problem is ignored.
   State().PinCheckIgnored = false;
-  rig.comm.SilentMode = true;
+  rig.comm.SetSilentMode(true);
   EXPECT_EQ(rig.comm.CheckPinContact(), ec::PoorContact);
   EXPECT_EQ(Prompt().asked.size(), 1u);
   EXPECT_TRUE(StreamLoaded());

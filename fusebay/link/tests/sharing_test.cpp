@@ -49,7 +49,7 @@ TEST(Sharing, LetGoForVaultdeskAndTakenBackByTheNextCommandOnceItIsFree) {
   EXPECT_EQ(comm.ProgrammerHolder(), std::nullopt);
   EXPECT_EQ(comm.Query(1, reply), ec::Ok);
   EXPECT_TRUE(comm.HoldsProgrammer());
-  EXPECT_EQ(comm.ModelCode, kModel3300U);
+  EXPECT_EQ(comm.ModelCode(), kModel3300U);
   EXPECT_FALSE(vault.Opens());
 }
 
@@ -77,7 +77,7 @@ TEST(Sharing, AStartThatFindsItHeldLearnsWhoHasItAndNoModel) {
   CBasicComm& comm = rig.comm();
   EXPECT_FALSE(comm.OpenProgrammer());
   EXPECT_EQ(comm.BusyHolder(), "vaultdesk");
-  EXPECT_EQ(comm.ModelCode, kModelNone);
+  EXPECT_EQ(comm.ModelCode(), kModelNone);
   // Without any programmer the reason is not another program.
   vault.Closes();
   rig.unit().Unplug();

@@ -170,8 +170,12 @@ TEST_F(SingleOps, ReadAtAddressByAddressWidth) {
     Hold(SimpleChip(0x20000, sim::ProgramStyle::Overwrite, width));
     const std::uint32_t address = width == 2 ? 0x1234 : 0x1F0F0;
     for (std::uint32_t i = 0; i < 5; ++i) rig.SetSocketByte(0, address + i, static_cast<std::uint8_t>(0xB0 + i));
-    rig.comm.ZoneRange[3].ReadOpcode = 0x12;  // the engine step reads the end of zone 3
-    rig.comm.ZoneRange[3].ReadTimeout = 1000;
+    {
+      tgRangeType slot = rig.comm.ZoneRange(3);
+      slot.ReadOpcode = 0x12;  // the engine step reads the end of zone 3
+      slot.ReadTimeout = 1000;
+      rig.comm.SetZoneRange(3, slot);
+    }
     std::array<std::uint8_t, 16> reply{};
     ASSERT_EQ(rig.comm.ReadAtAddress(static_cast<int>(address), 5, reply), ec::Ok);
     EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.begin() + 5),

@@ -33,13 +33,13 @@ TEST(Transport, SequenceStartsAtOneAndWrapsAfter255) {
   tgStatusPacket reply{};
   ASSERT_EQ(rig.comm().Query(0, reply), ec::Ok);
   EXPECT_EQ(reply[0], 1);
-  rig.comm().Sequence = 254;
+  rig.comm().SetSequence(254);
   ASSERT_EQ(rig.comm().Query(0, reply), ec::Ok);
   ASSERT_EQ(rig.comm().Query(0, reply), ec::Ok);
   EXPECT_EQ(SentSequences(rig.unit()), (std::vector<int>{1, 255, 0}));
 
   // After the wrap a late packet numbered 255 is not seen as old: it is taken as the answer.
-  rig.comm().Sequence = 255;
+  rig.comm().SetSequence(255);
   rig.unit().ClearTraffic();
   rig.unit().ArmFaults([](sim::Faults& f) { f.staleBeforeNextStatus = 1; });
   ASSERT_EQ(rig.comm().Query(0, reply), ec::Ok);
@@ -106,7 +106,7 @@ TEST(Transport, StalePacketsAreSkippedThenOneResync) {
   for (const Row& r : rows) {
     Rig rig;
     rig.OpenRaw();
-    rig.comm().Sequence = 20;
+    rig.comm().SetSequence(20);
     rig.unit().ArmFaults([&](sim::Faults& f) { f.staleBeforeNextStatus = r.stale; });
     tgCommandPacket packet{};
     tgStatusPacket status{};
@@ -159,7 +159,7 @@ TEST(Transport, ReplyLongerThanTheBufferIsCutAndReported) {
   // The whole reply was taken off the pipe: the next exchange is in step.
   tgStatusPacket status{};
   EXPECT_EQ(rig.comm().Query(0, status), ec::Ok);
-  EXPECT_EQ(status[0], rig.comm().Sequence);
+  EXPECT_EQ(status[0], rig.comm().Sequence());
 }
 
 TEST(Transport, ReadAfterAFailedStatusReadIsEmptyAndTheFrameFails) {
@@ -269,7 +269,7 @@ TEST(Transport, ResyncDrainIsBounded) {
   rig.OpenRaw();
   rig.unit().ArmFaults([](sim::Faults& f) { f.endlessBulkIn = true; });
   EXPECT_EQ(rig.comm().Resync(), ec::Communication);
-  EXPECT_EQ(rig.comm().CancelRequested, false);
+  EXPECT_EQ(rig.comm().CancelRequested(), false);
   EXPECT_TRUE(rig.first().app.state.UsbListenerState.ListenerStopped);
 }
 

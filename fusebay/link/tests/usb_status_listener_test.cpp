@@ -96,27 +96,27 @@ class Listener : public ::testing::Test {
 
 TEST_F(Listener, AbortRaisesTwoFlagsAndAFinishEndsIt) {
   CUsbStatusListener listener(comm, state(), &pacer);
-  comm.DeviceIndex = 2;
-  comm.DeviceFinished = true;  // left from before: cleared by the start
+  comm.SetDeviceIndex(2);
+  comm.SetDeviceFinished(true);  // left from before: cleared by the start
   pipe.Add(0xA2);
   pipe.Add(std::nullopt);
   pipe.Add(0x55, 0x78);
   pipe.Add(0xA0);
   listener.Start();
-  EXPECT_FALSE(comm.DeviceFinished);
+  EXPECT_FALSE(comm.DeviceFinished());
 
   pacer.Step();
-  EXPECT_TRUE(comm.DeviceAborted);
-  EXPECT_TRUE(comm.StopTransfer);
+  EXPECT_TRUE(comm.DeviceAborted());
+  EXPECT_TRUE(comm.StopTransfer());
   EXPECT_EQ(state().StatusPacket()[2], 0xA2);
   pacer.Step();
   EXPECT_EQ(state().StatusPacket(), tgStatusPacket{}) << "a failed read keeps nothing";
   pacer.Step();
   EXPECT_EQ(state().StatusPacket()[1], 0x78) << "other statuses are kept and otherwise ignored";
-  EXPECT_FALSE(comm.DeviceFinished);
+  EXPECT_FALSE(comm.DeviceFinished());
   pacer.Step();
-  EXPECT_TRUE(comm.DeviceFinished);
-  EXPECT_TRUE(comm.DeviceAborted) << "the link sees all three";
+  EXPECT_TRUE(comm.DeviceFinished());
+  EXPECT_TRUE(comm.DeviceAborted()) << "the link sees all three";
   EXPECT_EQ(state().StatusPacket()[2], 0xA0);
 
   // It ended by itself: no further poll, and a stop changes nothing.
@@ -138,13 +138,13 @@ TEST_F(Listener, StartEndsThePreviousListenerAndStartsClean) {
   pipe.Add(0xA2);
   listener.Start();
   pacer.Step();
-  ASSERT_TRUE(comm.DeviceAborted);
+  ASSERT_TRUE(comm.DeviceAborted());
 
   listener.Start();
   EXPECT_EQ(pacer.Ends(), 1) << "the first listener was stopped and joined";
-  EXPECT_FALSE(comm.DeviceAborted);
-  EXPECT_FALSE(comm.DeviceFinished);
-  EXPECT_TRUE(comm.StopTransfer) << "only a bulk call clears it";
+  EXPECT_FALSE(comm.DeviceAborted());
+  EXPECT_FALSE(comm.DeviceFinished());
+  EXPECT_TRUE(comm.StopTransfer()) << "only a bulk call clears it";
   EXPECT_EQ(state().StatusPacket(), tgStatusPacket{}) << "no packet of an earlier transfer";
   EXPECT_FALSE(state().ListenerStopped);
 

@@ -40,7 +40,7 @@ class ZoneRig {
     rig().InsertBlankChip();
     AssignZonesFor(info(), buffer);
     for (int k = 0; k < kZoneCount; ++k)
-      comm().ZoneRange[static_cast<std::size_t>(k)] = MakeZoneRange(info(), k, 0, info().Zone[static_cast<std::size_t>(k)].Size);
+      comm().SetZoneRange(static_cast<std::size_t>(k), MakeZoneRange(info(), k, 0, info().Zone[static_cast<std::size_t>(k)].Size));
     ASSERT_EQ(comm().EnsureAlgorithm(), ec::Ok);
     rig().link.Clear();
   }

@@ -78,7 +78,7 @@ TEST_F(RavelinCallbacks, AFullReadFillsTheRecordAndPowersTheChipOff) {
   EXPECT_EQ(host().programmerStates, (std::vector<int>{1, 0}));
   EXPECT_FALSE(app().state->ChipOptions.NoPowerOnInProcedure);
   // The success sound: the programmer's buzzer (the host's speaker only on the small model).
-  EXPECT_TRUE(host().beeps.empty() || z.comm().CurrentModelCode() == kModelTinyvar);
+  EXPECT_TRUE(host().beeps.empty() || z.comm().ModelCode() == kModelTinyvar);
   // Zone 3 got the five configuration bytes while the read dialog is open.
   std::uint8_t zone3[6] = {};
   ASSERT_TRUE(z.buffer.GetData(3, 0, 6, zone3));

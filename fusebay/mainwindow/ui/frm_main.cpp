@@ -110,6 +110,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
   BuildForm();
 
   ctx_.state = &state_;
+  ctx_.options = &state_;
   ctx_.clock = setup.clock ? setup.clock : &SystemClock::Instance();
   ctx_.zones = &hexView_->Buffer();
   ctx_.pump = [] { QCoreApplication::processEvents(); };

@@ -53,9 +53,9 @@ void TfrmMain::FormCreate() {
 
   ws_->chip = std::make_unique<CBasicInfo>(ctx_);
   ws_->link = std::make_unique<CBasicComm>(ctx_, *link_, ws_->chip.get());
-  ws_->link->SetSocketPins = [this](int pins) {
+  ws_->link->OnSocketPins([this](int pins) {
     if (ws_->chip) ws_->chip->SocketPins = pins;
-  };
+  });
   links_->BindLink();
   state_.Folders.CfgFolder = ConfigFolderForLanguage();
   link_->Init(0);
@@ -72,11 +72,11 @@ void TfrmMain::FormShow() {
   CBasicComm& comm = *ws_->link;
   if (firstShowPending_) {
     comm.OpenProgrammer();
-    if (auto holder = comm.BusyHolder(); holder && !IsKnownModel(comm.ModelCode)) {
+    if (auto holder = comm.BusyHolder(); holder && !IsKnownModel(comm.ModelCode())) {
       // There is a programmer, only another program (Vaultdesk) has it: its model is learnt
       // when it is taken, not asked for.
       sharing_->FoundHeldAtStart(*holder);
-    } else if (!IsKnownModel(comm.ModelCode)) {
+    } else if (!IsKnownModel(comm.ModelCode())) {
       int chosen = -1;
       try {
         chosen = links_->ChooseModel();
@@ -89,7 +89,7 @@ void TfrmMain::FormShow() {
         return;
       }
       if (chosen > 0) {
-        comm.ModelCode = static_cast<std::uint8_t>(chosen);
+        comm.SetModelCode(static_cast<std::uint8_t>(chosen));
         // The chosen model's folders and catalogue, before the last chip is looked up in them.
         comm.SetupModelFolders();
       }

@@ -135,7 +135,7 @@ void TfrmUpgrade::BtnExecuteClick() {
     if (ui_.ckbOff->isChecked()) {
       ui_.lblOffResult->setText("Upgrading...");
       Pump();
-      comm_.OfflineFirmwareVersion = offOld_;
+      comm_.SetOfflineFirmwareVersion(offOld_);
       ui_.lblOffResult->setText(comm_.UpdateOfflineFirmware() ? "Successful!" : "Failed!");
     }
     ReadVersions();

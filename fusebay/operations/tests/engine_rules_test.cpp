@@ -72,8 +72,8 @@ TEST(EngineRange, TheCodeRangeFromTheAddressEdits) {
     EXPECT_EQ(engine.StartOffset(), r.start);
     EXPECT_EQ(engine.Length(), r.length);
     EXPECT_EQ(e.progress.MaxValue(), static_cast<std::int32_t>(r.length));
-    EXPECT_EQ(e.comm().ZoneRange[0].Begin, static_cast<int>(r.start));
-    EXPECT_EQ(e.comm().ZoneRange[0].End, static_cast<int>(r.start + r.length));
+    EXPECT_EQ(e.comm().ZoneRange(0).Begin, static_cast<int>(r.start));
+    EXPECT_EQ(e.comm().ZoneRange(0).End, static_cast<int>(r.start + r.length));
   }
 }
 

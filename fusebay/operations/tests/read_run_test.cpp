@@ -390,7 +390,7 @@ TEST(ReadRun, TheMaskedComparisonOfThatChipsFirstBoxNeverOutlivesIt) {
     SCOPED_TRACE(failPowerOn ? "power-on fails" : "compared");
     if (failPowerOn) r.Behave([](sim::Descriptor& d) { d.replies.push_back({sim::Role::PowerOn, 0xE1, {}}); });
     static_cast<void>(r.Run(s));
-    EXPECT_FALSE(r.e.comm().MaskedVerify);
+    EXPECT_FALSE(r.e.comm().MaskedVerify());
   }
 }
 

@@ -675,7 +675,7 @@ void TfrmProgramGuide::FormClose() {
   worker_.reset();
   machine_.reset();
   engine_.reset();
-  if (host_.comm) host_.comm->SilentMode = false;
+  if (host_.comm) host_.comm->SetSilentMode(false);
 }
 
 bool TfrmProgramGuide::RunInProgress() const { return machine_ && machine_->InHandler(); }

@@ -164,7 +164,7 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
   };
   auto confirm = [&](MsgId id) { HintBarEditMessage(*HintBar1, kCategoryStatus, " " + Msg(id)); };
   // The exit button pressed while the window processed messages: the frames stop here.
-  auto cancelled = [&] { return comm.CancelRequested.load(); };
+  auto cancelled = [&] { return comm.CancelRequested(); };
   if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
   announce(S_900ReadingConfig);
   if (cancelled()) return ec::UserCancel;
@@ -215,7 +215,7 @@ void TfrmRead900::BtnReadClick() {
 
 void TfrmRead900::RunRead() {
   // Only a cancel asked for during this run counts.
-  host_.comm->CancelRequested = false;
+  host_.comm->SetCancelRequested(false);
   host_.app->state->PinCheckState.PinCheckIgnored = false;
   ProgressBar->show();
   BtnRead->setEnabled(false);

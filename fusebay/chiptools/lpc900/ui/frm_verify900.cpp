@@ -75,7 +75,7 @@ ErrorCode ReadChipSide(const Lpc900DialogHost& host, int sectors, bool eeprom, T
   HintBarAddMessage(hint, kCategoryStatus, " " + Msg(S_Verifying));
   host.app->Pump();
   // The exit button pressed while the window processed messages: the frames stop there.
-  auto cancelled = [&] { return comm.CancelRequested.load(); };
+  auto cancelled = [&] { return comm.CancelRequested(); };
   if (cancelled()) return ec::UserCancel;
   out.config.assign(kLpc900ReplyRoom, 0);
   if (ErrorCode r = Lpc900ReadConfig(comm, out.config)) return r;
@@ -215,7 +215,7 @@ void TfrmVerify900::BtnVerifyClick() {
 
 void TfrmVerify900::RunVerify() {
   // Only a cancel asked for during this run counts.
-  host_.comm->CancelRequested = false;
+  host_.comm->SetCancelRequested(false);
   host_.app->state->PinCheckState.PinCheckIgnored = false;
   BtnVerify->setEnabled(false);
   ProgressBar->show();
@@ -348,7 +348,7 @@ void TfrmVerifyLPC954::BtnVerifyClick() {
 }
 
 void TfrmVerifyLPC954::RunVerify() {
-  host_.comm->CancelRequested = false;
+  host_.comm->SetCancelRequested(false);
   BtnVerify->setEnabled(false);
   HintBar1->Clear();
   EroTimer.Stop();

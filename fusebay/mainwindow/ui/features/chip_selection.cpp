@@ -83,7 +83,7 @@ int ChipSelection::SelectChip(const std::string& maker, const std::string& chip)
   comm->LoadChipParameters();
 
   // Models that take the chip's algorithm at selection: the programmer is opened again and given it.
-  const std::uint8_t model = comm->ModelCode;
+  const std::uint8_t model = comm->ModelCode();
   bool opened = false;
   if (OpensAtSelection(model) && comm->OpenProgrammer()) {
     opened = true;
@@ -107,7 +107,7 @@ int ChipSelection::SelectChip(const std::string& maker, const std::string& chip)
 
 ErrorCode ChipSelection::DownloadChipAlgorithm() {
   CBasicComm& comm = *ws_.link;
-  return comm.LoadAlgorithm(true, false, comm.ModelCode != kModelTinyvar, std::string());
+  return comm.LoadAlgorithm(true, false, comm.ModelCode() != kModelTinyvar, std::string());
 }
 
 int ChipSelection::NestedSelection(const std::string& maker, const std::string& chip) {

@@ -19,7 +19,7 @@ ProgrammerSharing::ProgrammerSharing(MainWorkspace& ws) : ws_(ws), timer_(&ws.wi
 }
 
 void ProgrammerSharing::Watch() {
-  model_ = ws_.link->ModelCode;
+  model_ = ws_.link->ModelCode();
   libFolder_ = ws_.state.Folders.LibFolder;
   timer_.start();
 }
@@ -51,7 +51,7 @@ bool ProgrammerSharing::Poll() {
   const bool back = share_.Poll(*ws_.link);
   if (back) {
     ws_.app.host->SetLinkStatus(true);
-    refreshPending_ = ws_.link->ModelCode != model_;
+    refreshPending_ = ws_.link->ModelCode() != model_;
   }
   if (refreshPending_ && !QApplication::activeModalWidget()) RefreshModel();
   if (!Watching()) timer_.stop();

@@ -73,7 +73,7 @@ void WindowFrame::BtnBottomClick() { TogglePane(host_.panes.bottom, Qt::BottomDo
 // --- device menu ---------------------------------------------------------------------------------
 
 void WindowFrame::FillDeviceMenu() {
-  attachedDevices_ = ws_.link ? ws_.link->Link().DeviceCount() : 0;
+  attachedDevices_ = ws_.link ? ws_.link->Transport().Usb().DeviceCount() : 0;
   for (int n = 0; n < attachedDevices_; ++n) AddDeviceMenuItem(n);
 }
 
@@ -87,11 +87,11 @@ void WindowFrame::AddDeviceMenuItem(int number) {
   auto* item = new QAction(QString::fromStdString(Msg(S_Device)) + QString::number(number), &menu);
   item->setData(number);
   item->setCheckable(true);
-  item->setChecked(ws_.link && number == ws_.link->DeviceIndex);
+  item->setChecked(ws_.link && number == ws_.link->DeviceIndex());
   group->addAction(item);
   // Choosing an entry changes nothing: the open programmer stays the one in use.
   QObject::connect(item, &QAction::triggered, item, [this, item] {
-    for (QAction* a : item->actionGroup()->actions()) a->setChecked(ws_.link && a->data().toInt() == ws_.link->DeviceIndex);
+    for (QAction* a : item->actionGroup()->actions()) a->setChecked(ws_.link && a->data().toInt() == ws_.link->DeviceIndex());
   });
   const QList<QAction*> entries = menu.actions();
   menu.insertAction(entries.isEmpty() ? nullptr : entries.first(), item);

@@ -369,7 +369,7 @@ TEST(ChipSelect, CommandShowsTheChipsNoticesAndEndsWithoutACatalogue) {
 TEST(ChipSelect, NandOnTheR5IsSelectedOnceAndDownloadedOnce) {
   MainWindowRig rig({sim::UnitConfig::Named("Briskcut R5 CV")});
   TfrmMain& w = rig.Start();
-  ASSERT_EQ(w.pBasicComm()->ModelCode, kModelR5);
+  ASSERT_EQ(w.pBasicComm()->ModelCode(), kModelR5);
   int rebuilds = 0;
   w.Dialogs().Register({{foProgram}, [&](QWidget* parent) {
                             ++rebuilds;
@@ -560,7 +560,7 @@ TEST(ChipSelect, ModelsThatDoNotTakeTheAlgorithmAtSelection) {
   {
     MainWindowRig rig({sim::UnitConfig::Named("Briskcut V6600")});
     TfrmMain& w = rig.Start();
-    ASSERT_EQ(w.pBasicComm()->ModelCode, kModelV6600);
+    ASSERT_EQ(w.pBasicComm()->ModelCode(), kModelV6600);
     const int opens = rig.link->calls["OpenDevice"];
     rig.unit().ClearTraffic();
     EXPECT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1) << "the chip loaded";
@@ -570,7 +570,7 @@ TEST(ChipSelect, ModelsThatDoNotTakeTheAlgorithmAtSelection) {
   {
     MainWindowRig rig({sim::UnitConfig::Named("Tinyvar")});
     TfrmMain& w = rig.Start();
-    ASSERT_EQ(w.pBasicComm()->ModelCode, kModelTinyvar);
+    ASSERT_EQ(w.pBasicComm()->ModelCode(), kModelTinyvar);
     EXPECT_FALSE(w.MenuItem("menuTTLCMOS")->isVisible());
     EXPECT_FALSE(w.MenuItem("menuDetectEPROM")->isVisible());
     EXPECT_EQ(w.Links().LinkMark(), 'O');

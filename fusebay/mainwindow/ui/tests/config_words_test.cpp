@@ -328,6 +328,7 @@ TEST(ConfigWordsLpc900, DialogByTheChipsSubFamily) {
   testing::ScriptedPrompt prompt;
   AppContext app;
   app.state = &state;
+  app.options = &state;
   app.prompt = &prompt;
   ConfigWordsHost host;
   host.app = &app;

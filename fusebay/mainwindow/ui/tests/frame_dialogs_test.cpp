@@ -134,11 +134,11 @@ TEST(WindowFrameTest, DeviceMenuListsEveryProgrammerHighestFirst) {
   EXPECT_EQ(entries[1]->text(), label + "0");
   EXPECT_EQ(entries[2]->objectName(), "N13");
   EXPECT_EQ(entries[3]->objectName(), "menuRefreshDevice");
-  const int open = w.pBasicComm()->DeviceIndex;
+  const int open = w.pBasicComm()->DeviceIndex();
   EXPECT_TRUE(entries[1 - open]->isChecked());
   EXPECT_FALSE(entries[open]->isChecked());
   entries[open]->trigger();
-  EXPECT_EQ(w.pBasicComm()->DeviceIndex, open) << "choosing an entry changes nothing";
+  EXPECT_EQ(w.pBasicComm()->DeviceIndex(), open) << "choosing an entry changes nothing";
   EXPECT_TRUE(entries[1 - open]->isChecked());
   w.MenuItem("menuRefreshDevice")->trigger();
   EXPECT_EQ(device->actions().size(), 4) << "a refresh replaces the entries";
@@ -510,7 +510,7 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
   testing::Named<QPushButton>(d, "BtnExecute")->click();
   EXPECT_EQ(testing::Named<QLabel>(d, "lblOnResult")->text(), "Successful!");
   EXPECT_EQ(testing::Named<QLabel>(d, "lblOffResult")->text(), "Failed!");
-  EXPECT_EQ(w.pBasicComm()->OfflineFirmwareVersion, offline);
+  EXPECT_EQ(w.pBasicComm()->OfflineFirmwareVersion(), offline);
   EXPECT_FALSE(d.Running());
 }
 

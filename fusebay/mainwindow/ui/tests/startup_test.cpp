@@ -63,7 +63,7 @@ TEST(Startup, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(s.Folders.OsName, "WinNT");
 
   // The simulated programmer answered: its model names the window.
-  EXPECT_EQ(w.pBasicComm()->ModelCode, kModel3300U);
+  EXPECT_EQ(w.pBasicComm()->ModelCode(), kModel3300U);
   EXPECT_EQ(s.Folders.ModelName, "Briskcut 3300U");
   EXPECT_EQ(testing::Named<QLabel>(w, "lblP1")->text(), "Briskcut 3300U");
   EXPECT_EQ(testing::Named<QLabel>(w, "lblP2")->text(), "Briskcut 3300U Programmer");
@@ -141,7 +141,7 @@ TEST(Startup, ModelChoiceWhenNoProgrammerAnswers) {
     TfrmMain& w = rig.Start();
     EXPECT_EQ(answer->answered(), choice.empty() ? 0 : 1);
     EXPECT_FALSE(w.Closed());
-    EXPECT_EQ(w.pBasicComm()->ModelCode, r.code);
+    EXPECT_EQ(w.pBasicComm()->ModelCode(), r.code);
     EXPECT_EQ(w.State().Folders.ModelName, r.modelName);
     EXPECT_EQ(w.State().Folders.LibFolder, r.libFolder);
     EXPECT_EQ(testing::Named<QLabel>(w, "lblP1")->text().toStdString(), r.modelName);
@@ -174,7 +174,7 @@ TEST(Startup, AProgrammerVaultdeskHoldsIsWaitedForNotAskedAbout) {
   EXPECT_TRUE(w.Sharing().Poll());
   EXPECT_FALSE(w.Sharing().Watching());
   EXPECT_EQ(w.Links().LinkMark(), 'O');
-  EXPECT_EQ(w.pBasicComm()->ModelCode, kModel3300U);
+  EXPECT_EQ(w.pBasicComm()->ModelCode(), kModel3300U);
   testing::Pump();
   EXPECT_EQ(testing::Named<QLabel>(w, "lblP1")->text().toStdString(), "Briskcut 3300U");
   EXPECT_TRUE(w.MenuItem("menuBatchProgram")->isVisible()) << "the model's batch programming";
