@@ -1,6 +1,5 @@
 #include "fusebay/chiptools/ui/frm_combine.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,10 +35,15 @@ QString ShownStepLine(std::uint32_t code, const QString& delay) {
   return name.leftJustified(9) + "(Delay " + delay + "ms)";
 }
 
+// A run cannot be interrupted: a close during it is refused, Escape too.
+constexpr TGuardedDialog::CloseRules kSequenceCloseRules{false, false, true};
+
 }  // namespace
 
 TfrmCombine::TfrmCombine(const AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Window), app_(app), home_(parent) {
+    : TGuardedDialog(kSequenceCloseRules, parent), app_(app), home_(parent) {
+  // A window of its own beside the console, not a dialog over it.
+  setWindowFlags(Qt::Window);
   setObjectName("frmCombine");
   setWindowTitle(tr("组合操作"));
   setModal(false);
@@ -98,7 +102,7 @@ TfrmCombine::TfrmCombine(const AppContext& app, QWidget* parent)
 TfrmCombine::~TfrmCombine() = default;
 
 void TfrmCombine::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TGuardedDialog::showEvent(event);
   FormShow();
 }
 
@@ -110,17 +114,17 @@ void TfrmCombine::changeEvent(QEvent* event) {
     for (std::size_t i = 0; i < steps_.Count() && i < static_cast<std::size_t>(lstOperate->count()); ++i)
       lstOperate->item(static_cast<int>(i))->setText(ShownStepLine(steps_.At(i).code, QString::number(steps_.At(i).delayMs)));
   }
-  QDialog::changeEvent(event);
+  TGuardedDialog::changeEvent(event);
 }
 
 void TfrmCombine::FormShow() {
-  if (running_) return;
+  if (Running()) return;
   lstOperate->clear();
   steps_.Clear();
 }
 
 void TfrmCombine::BtnAddClick() {
-  if (running_) return;
+  if (Running()) return;
   if (edTime->text().isEmpty()) edTime->setText("0");
   const int row = lstSource->currentRow();
   if (row >= 0 && lstSource->currentItem() && lstSource->currentItem()->isSelected()) {
@@ -139,14 +143,14 @@ void TfrmCombine::BtnAddClick() {
 }
 
 void TfrmCombine::BtnDelClick() {
-  if (running_) return;
+  if (Running()) return;
   const int row = lstOperate->currentRow();
   if (row < 0 || !lstOperate->currentItem()->isSelected()) return;
   if (steps_.Remove(static_cast<std::size_t>(row))) delete lstOperate->takeItem(row);
 }
 
 void TfrmCombine::BtnClearClick() {
-  if (running_) return;
+  if (Running()) return;
   lstOperate->clear();
   steps_.Clear();
 }
@@ -154,7 +158,7 @@ void TfrmCombine::BtnClearClick() {
 void TfrmCombine::lstOperateClick() { edTime->setFocus(); }
 
 void TfrmCombine::edTimeChange() {
-  if (running_) return;
+  if (Running()) return;
   QString text = edTime->text();
   if (text.size() > 4) {
     edTime->setText(text.left(4));
@@ -181,46 +185,33 @@ void TfrmCombine::WaitRepainting(std::uint32_t ms) {
 
 void TfrmCombine::BtnDoClick() {
   TfrmTest* console = TfrmTest::Instance();
-  if (running_ || !console) return;
-  running_ = true;
-  BtnDo->SetEnabled(false);
-  console->BtnClearClick();
-  if (edTime->text().isEmpty()) edTime->setText("0");
-  for (const CCommandSequence::Step& step : steps_.Steps()) {
-    if (StepRunsAction(step.code)) {
-      // A field that is not a number ends the run there; the console has shown why.
-      if (!console->RunStep(step.code)) break;
-      WaitRepainting(step.delayMs);
+  if (Running() || !console) return;
+  GuardedRun([&] {
+    BtnDo->SetEnabled(false);
+    console->BtnClearClick();
+    if (edTime->text().isEmpty()) edTime->setText("0");
+    for (const CCommandSequence::Step& step : steps_.Steps()) {
+      if (StepRunsAction(step.code)) {
+        // A field that is not a number ends the run there; the console has shown why.
+        if (!console->RunStep(step.code)) break;
+        WaitRepainting(step.delayMs);
+      }
+      console->AddLog(console::DelayMarker(step.delayMs));
     }
-    console->AddLog(console::DelayMarker(step.delayMs));
-  }
-  BtnDo->SetEnabled(true);
-  running_ = false;
+    BtnDo->SetEnabled(true);
+  });
 }
 
 void TfrmCombine::BtnCloseClick() {
-  if (running_) return;
+  if (Running()) return;
   BtnClearClick();
   close();
-}
-
-void TfrmCombine::reject() {
-  if (running_) return;
-  QDialog::reject();
-}
-
-void TfrmCombine::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 void TfrmCombine::keyPressEvent(QKeyEvent* event) {
   // Enter in the delay field adds or runs nothing.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
-  QDialog::keyPressEvent(event);
+  TGuardedDialog::keyPressEvent(event);
 }
 
 bool TfrmCombine::eventFilter(QObject* watched, QEvent* event) {
@@ -228,7 +219,7 @@ bool TfrmCombine::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
   }
-  return QDialog::eventFilter(watched, event);
+  return TGuardedDialog::eventFilter(watched, event);
 }
 
 void TfrmCombine::ShowFrom(QWidget* console) {

@@ -1,7 +1,6 @@
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,8 +14,15 @@
 
 namespace fb {
 
+namespace {
+
+// The probes cannot be stopped halfway: a close during them is refused.
+constexpr TGuardedDialog::CloseRules kDetectCloseRules{false, false, false};
+
+}  // namespace
+
 TfrmDetectEPROM::TfrmDetectEPROM(const ChipTestHost& host, QWidget* parent)
-    : QDialog(parent), host_(host), detect_(*host.app, *host.chip, *host.comm) {
+    : TGuardedDialog(kDetectCloseRules, parent), host_(host), detect_(*host.app, *host.chip, *host.comm) {
   setObjectName("frmDetectEPROM");
   setWindowTitle(tr("自动识别EPROM"));
   auto* grid = new QGridLayout;
@@ -75,7 +81,7 @@ void TfrmDetectEPROM::FormCreate() {
 }
 
 void TfrmDetectEPROM::BtnDetectClick() {
-  if (running_) return;
+  if (Running()) return;
   int pins = 0;
   if (ckbAutoPins->isChecked()) {
     // A pin test that fails leaves the count at 0, which says "no chip" below.
@@ -94,18 +100,18 @@ void TfrmDetectEPROM::BtnDetectClick() {
     }
   }
   cmbDevice->clear();
-  running_ = true;
-  BtnDetect->setEnabled(false);
-  ProgressBar->SetMaxValue(static_cast<int>(detect_.AlgorithmList.size()));
-  ProgressBar->SetProgress(0);
-  ProgressBar->show();
   std::vector<std::string> found;
-  // A probe that fails ends the probing without a message of its own; what was found stays.
-  static_cast<void>(detect_.ProbeAlgorithms(pins, ProgressBar, found));
-  ProgressBar->hide();
-  ProgressBar->SetProgress(ProgressBar->MaxValue());
-  running_ = false;
-  BtnDetect->setEnabled(true);
+  GuardedRun([&] {
+    BtnDetect->setEnabled(false);
+    ProgressBar->SetMaxValue(static_cast<int>(detect_.AlgorithmList.size()));
+    ProgressBar->SetProgress(0);
+    ProgressBar->show();
+    // A probe that fails ends the probing without a message of its own; what was found stays.
+    static_cast<void>(detect_.ProbeAlgorithms(pins, ProgressBar, found));
+    ProgressBar->hide();
+    ProgressBar->SetProgress(ProgressBar->MaxValue());
+    BtnDetect->setEnabled(true);
+  });
   for (const std::string& c : found) cmbDevice->addItem(QString::fromStdString(c));
   if (cmbDevice->count() > 0) {
     cmbDevice->setCurrentIndex(0);
@@ -116,26 +122,16 @@ void TfrmDetectEPROM::BtnDetectClick() {
 }
 
 void TfrmDetectEPROM::BtnSelectClick() {
-  if (running_ || cmbDevice->count() == 0) return;
+  if (Running() || cmbDevice->count() == 0) return;
   if (!detect_.SelectCandidate(cmbDevice->currentText().toStdString())) return;
   selected_ = true;
   accept();
 }
 
-void TfrmDetectEPROM::done(int result) {
-  if (running_) return;
+void TfrmDetectEPROM::FormClose() {
   // The probes overwrote the chip record: bring the requested chip back unless one was chosen.
   if (!selected_) detect_.ReselectRequestedChip();
   selected_ = true;  // once
-  QDialog::done(result);
-}
-
-void TfrmDetectEPROM::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 }  // namespace fb

@@ -3,12 +3,12 @@
 // it, and makes the chosen candidate current. Any close but Select brings back the chip the user
 // last asked for, over what the probes left in the chip record.
 
-#include <QDialog>
 #include <string>
 #include <vector>
 
 #include "fusebay/chiptools/eprom_detect.h"
 #include "fusebay/chiptools/ui/chip_test_host.h"
+#include "fusebay/controls/ui/run_guard.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +19,7 @@ namespace fb {
 
 class TProBar;
 
-class TfrmDetectEPROM : public QDialog {
+class TfrmDetectEPROM : public TGuardedDialog {
   Q_OBJECT
 
  public:
@@ -41,13 +41,11 @@ class TfrmDetectEPROM : public QDialog {
   CEpromDetect& Detector() { return detect_; }
 
  protected:
-  void done(int result) override;
-  void closeEvent(QCloseEvent* event) override;
+  void FormClose() override;
 
  private:
   ChipTestHost host_;
   CEpromDetect detect_;
-  bool running_ = false;
   bool selected_ = false;
 };
 

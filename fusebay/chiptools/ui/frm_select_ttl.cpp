@@ -19,7 +19,18 @@
 
 namespace fb {
 
-TfrmSelectTTL::TfrmSelectTTL(const ChipTestHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+namespace {
+
+// The list waits behind its test window; a close asked for meanwhile comes once the test window
+// has gone, so the chip's own algorithm is never loaded under a test.
+constexpr TGuardedDialog::CloseRules kListCloseRules{true, false, true};
+// A close during a test run waits for the run's end (the test cannot be stopped halfway).
+constexpr TGuardedDialog::CloseRules kTestCloseRules{true, false, true};
+
+}  // namespace
+
+TfrmSelectTTL::TfrmSelectTTL(const ChipTestHost& host, QWidget* parent)
+    : TGuardedDialog(kListCloseRules, parent), host_(host) {
   setObjectName("frmSelectTTL");
   setWindowTitle(tr("选择TTL/CMOS器件"));
   Label1 = new QLabel(tr("器件列表:"), this);
@@ -59,7 +70,7 @@ TfrmSelectTTL::TfrmSelectTTL(const ChipTestHost& host, QWidget* parent) : QDialo
 }
 
 void TfrmSelectTTL::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TGuardedDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
 
@@ -100,35 +111,36 @@ bool TfrmSelectTTL::GridChipTypeSelectCell(int col, int row) {
 
 void TfrmSelectTTL::BtnSelectClick() {
   const QTableWidgetItem* item = GridChipType->item(SelectedRow, SelectedCol);
-  if (!item) return;
+  if (!item || Running()) return;
   host_.app->state->ChipRequest.TtlGridPosition = kVisibleRows * SelectedCol + SelectedRow;
-  // The chip's own power pins are kept before the first run replaces them.
-  backup_.Save(*host_.chip);
-  // A test program that did not arrive shows in the first frame of the run.
-  static_cast<void>(host_.comm->LoadAlgorithm(true, true, false, std::string(kLogicTestAlgorithm)));
-  hide();
-  {
-    TfrmTestWindow window(host_, library_, backup_, parentWidget());
-    window.ChipName = item->text().toStdString();
-    window.BtnClose->setText(QString::fromStdString(Msg(S_SelectTTLCancel)));
-    if (onTestWindow) onTestWindow(window);
-    window.exec();
-  }
-  show();
+  GuardedRun([&] {
+    // The chip's own power pins are kept before the first run replaces them.
+    backup_.Save(*host_.chip);
+    // A test program that did not arrive shows in the first frame of the run.
+    static_cast<void>(host_.comm->LoadAlgorithm(true, true, false, std::string(kLogicTestAlgorithm)));
+    hide();
+    {
+      TfrmTestWindow window(host_, library_, backup_, parentWidget());
+      window.ChipName = item->text().toStdString();
+      window.BtnClose->setText(QString::fromStdString(Msg(S_SelectTTLCancel)));
+      if (onTestWindow) onTestWindow(window);
+      window.exec();
+    }
+    show();
+  });
 }
 
-void TfrmSelectTTL::done(int result) {
+void TfrmSelectTTL::FormClose() {
   if (!restored_) {
     restored_ = true;
     // A chip whose algorithm did not come back is loaded again by the next operation.
     static_cast<void>(RestoreChipAlgorithm(*host_.comm, *host_.chip, backup_));
   }
-  QDialog::done(result);
 }
 
 TfrmTestWindow::TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& library, CPowerPinBackup& backup,
                                QWidget* parent)
-    : QDialog(parent), host_(host), library_(library), backup_(backup), test_(*host.app, *host.comm, *host.chip) {
+    : TGuardedDialog(kTestCloseRules, parent), host_(host), library_(library), backup_(backup), test_(*host.app, *host.comm, *host.chip) {
   setObjectName("frmTestWindow");
   lblInfor = new QLabel(this);
   lblInfor->setObjectName("lblInfor");
@@ -162,7 +174,7 @@ TfrmTestWindow::TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& libr
 }
 
 void TfrmTestWindow::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TGuardedDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
 
@@ -180,15 +192,15 @@ void TfrmTestWindow::FormShow() {
 }
 
 void TfrmTestWindow::BtnTestClick() {
-  if (running_ || test_.ChipPins == 0) return;
-  running_ = true;
-  BtnTest->setEnabled(false);
-  lblInfor->clear();
-  const ErrorCode r = test_.RunTest();
-  lblInfor->setText(QString::fromStdString(test_.Info));
-  if (r == ec::Ok && ckbSound->isChecked()) BeepSuccess(*host_.comm, *host_.app->host, true);
-  BtnTest->setEnabled(true);
-  running_ = false;
+  if (Running() || test_.ChipPins == 0) return;
+  GuardedRun([this] {
+    BtnTest->setEnabled(false);
+    lblInfor->clear();
+    const ErrorCode r = test_.RunTest();
+    lblInfor->setText(QString::fromStdString(test_.Info));
+    if (r == ec::Ok && ckbSound->isChecked()) BeepSuccess(*host_.comm, *host_.app->host, true);
+    BtnTest->setEnabled(true);
+  });
 }
 
 bool TfrmTestWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -196,7 +208,7 @@ bool TfrmTestWindow::eventFilter(QObject* watched, QEvent* event) {
     ckbSound->setChecked(!ckbSound->isChecked());
     return true;
   }
-  return QDialog::eventFilter(watched, event);
+  return TGuardedDialog::eventFilter(watched, event);
 }
 
 }  // namespace fb

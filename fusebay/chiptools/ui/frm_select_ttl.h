@@ -3,13 +3,13 @@
 // the test program and opens the test window. Closing the list brings the current chip's own
 // power pins and algorithm back.
 
-#include <QDialog>
 #include <functional>
 #include <string>
 
 #include "fusebay/chiptools/logic_test.h"
 #include "fusebay/chiptools/ttl_library.h"
 #include "fusebay/chiptools/ui/chip_test_host.h"
+#include "fusebay/controls/ui/run_guard.h"
 
 class QCheckBox;
 class QLabel;
@@ -20,7 +20,7 @@ namespace fb {
 
 class TfrmTestWindow;
 
-class TfrmSelectTTL : public QDialog {
+class TfrmSelectTTL : public TGuardedDialog {
   Q_OBJECT
 
  public:
@@ -48,7 +48,7 @@ class TfrmSelectTTL : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void done(int result) override;
+  void FormClose() override;
 
  private:
   ChipTestHost host_;
@@ -57,7 +57,7 @@ class TfrmSelectTTL : public QDialog {
   bool restored_ = false;
 };
 
-class TfrmTestWindow : public QDialog {
+class TfrmTestWindow : public TGuardedDialog {
   Q_OBJECT
 
  public:
@@ -84,7 +84,6 @@ class TfrmTestWindow : public QDialog {
   const CTtlLibrary& library_;
   CPowerPinBackup& backup_;
   CLogicTest test_;
-  bool running_ = false;
 };
 
 }  // namespace fb

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -59,12 +58,15 @@ void Default(QLineEdit* e, const char* value) {
   if (e->text().isEmpty()) e->setText(value);
 }
 
+// A close while the sequence window runs is refused, Escape too.
+constexpr TGuardedDialog::CloseRules kConsoleCloseRules{false, false, true};
+
 }  // namespace
 
 TfrmTest* TfrmTest::Instance() { return g_console; }
 
 TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* parent)
-    : QDialog(parent), host_(host), combine_(combine) {
+    : TGuardedDialog(kConsoleCloseRules, parent), host_(host), combine_(combine) {
   setObjectName("frmTest");
   setWindowTitle(tr("测试 "));
   console_ = std::make_unique<CEngineeringConsole>(*host_.app, *host_.chip, *host_.comm,
@@ -249,11 +251,11 @@ TfrmTest::~TfrmTest() {
 
 void TfrmTest::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) FitConsoleButtons(*this);
-  QDialog::changeEvent(event);
+  TGuardedDialog::changeEvent(event);
 }
 
 void TfrmTest::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TGuardedDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
 
@@ -390,29 +392,16 @@ void TfrmTest::BtnSendFileClick() {
   console_->SendFile(file.toStdString(), Text(edFileLen));
 }
 
-void TfrmTest::reject() {
-  // Not while the sequence window runs the console's actions.
-  if (combine_ && combine_->Running()) return;
-  if (combine_) combine_->ConsoleClosing();
-  QDialog::reject();
-}
+bool TfrmTest::RunInProgress() const { return combine_ && combine_->Running(); }
 
-void TfrmTest::closeEvent(QCloseEvent* event) {
-  if (combine_ && combine_->Running()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
+void TfrmTest::FormClose() {
+  if (combine_) combine_->ConsoleClosing();
 }
 
 void TfrmTest::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    reject();
-    return;
-  }
   // Enter in a field must not press a button: every button here sends something.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
-  QDialog::keyPressEvent(event);
+  TGuardedDialog::keyPressEvent(event);
 }
 
 bool TfrmTest::eventFilter(QObject* watched, QEvent* event) {
@@ -430,7 +419,7 @@ bool TfrmTest::eventFilter(QObject* watched, QEvent* event) {
     }
     return !hex;
   }
-  return QDialog::eventFilter(watched, event);
+  return TGuardedDialog::eventFilter(watched, event);
 }
 
 }  // namespace fb

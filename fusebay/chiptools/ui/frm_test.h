@@ -3,12 +3,12 @@
 // device link; the lower panel talks to device 0 of the USB link layer directly. The actions
 // themselves are CEngineeringConsole; this window holds the fields and the log.
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
 #include "fusebay/chiptools/engineering_console.h"
 #include "fusebay/chiptools/ui/chip_test_host.h"
+#include "fusebay/controls/ui/run_guard.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +25,7 @@ class TEzRgnBtn;
 class TfrmCombine;
 class TProBar;
 
-class TfrmTest : public QDialog {
+class TfrmTest : public TGuardedDialog {
   Q_OBJECT
 
  public:
@@ -90,12 +90,11 @@ class TfrmTest : public QDialog {
   QStringList LogLines() const;
   CEngineeringConsole& Console() { return *console_; }
 
- public slots:
-  void reject() override;
-
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  // The console's run is the sequence window's: no close while it runs the console's actions.
+  bool RunInProgress() const override;
+  void FormClose() override;
   // The picture buttons take the width of their captions in the new language.
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
