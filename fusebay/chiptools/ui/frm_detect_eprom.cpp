@@ -22,7 +22,7 @@ constexpr TGuardedDialog::CloseRules kDetectCloseRules{false, false, false};
 }  // namespace
 
 TfrmDetectEPROM::TfrmDetectEPROM(const ChipTestHost& host, QWidget* parent)
-    : TGuardedDialog(kDetectCloseRules, parent), host_(host), detect_(*host.app, *host.chip, *host.comm) {
+    : TGuardedDialog(kDetectCloseRules, parent), host_(host), detect_(host.App(), host.Chip(), host.Comm()) {
   setObjectName("frmDetectEPROM");
   setWindowTitle(tr("自动识别EPROM"));
   auto* grid = new QGridLayout;
@@ -74,7 +74,7 @@ void TfrmDetectEPROM::FormCreate() {
   // The list is sorted as text, as the form's sorted list did.
   std::sort(texts.begin(), texts.end());
   for (const QString& t : texts) cmbPins->addItem(t);
-  const bool pinTest = host_.app->state->ModelFlags.CanBatch;
+  const bool pinTest = host_.App().state->ModelFlags.CanBatch;
   ckbAutoPins->setEnabled(pinTest);
   ckbAutoPins->setChecked(pinTest);
   if (cmbPins->count() > 0) cmbPins->setCurrentIndex(0);
@@ -85,7 +85,7 @@ void TfrmDetectEPROM::BtnDetectClick() {
   int pins = 0;
   if (ckbAutoPins->isChecked()) {
     // A pin test that fails leaves the count at 0, which says "no chip" below.
-    static_cast<void>(host_.comm->CountEpromPins(pins));
+    static_cast<void>(host_.Comm().CountEpromPins(pins));
     const int at = cmbPins->findText(QString::number(pins));
     if (at >= 0) cmbPins->setCurrentIndex(at);
     if (pins == 0) {

@@ -78,7 +78,7 @@ void TfrmSelectTTL::LoadChipList() {
   GridChipType->clear();
   GridChipType->setRowCount(kVisibleRows);
   GridChipType->setColumnCount(1);
-  if (ErrorCode r = library_.Load(host_.app->state->Folders.LibFolder)) {
+  if (ErrorCode r = library_.Load(host_.App().state->Folders.LibFolder)) {
     ShowListFileError(host_, r, std::string(kTtlLibraryName));
     return;
   }
@@ -93,7 +93,7 @@ void TfrmSelectTTL::LoadChipList() {
 
 void TfrmSelectTTL::FormShow() {
   LoadChipList();
-  const int position = std::max(host_.app->state->ChipRequest.TtlGridPosition, 0);
+  const int position = std::max(host_.App().state->ChipRequest.TtlGridPosition, 0);
   const int col = position / kVisibleRows, row = position % kVisibleRows;
   if (!GridChipTypeSelectCell(col, row)) GridChipTypeSelectCell(0, 0);
   GridChipType->setCurrentCell(SelectedRow, SelectedCol);
@@ -112,12 +112,12 @@ bool TfrmSelectTTL::GridChipTypeSelectCell(int col, int row) {
 void TfrmSelectTTL::BtnSelectClick() {
   const QTableWidgetItem* item = GridChipType->item(SelectedRow, SelectedCol);
   if (!item || Running()) return;
-  host_.app->state->ChipRequest.TtlGridPosition = kVisibleRows * SelectedCol + SelectedRow;
+  host_.App().state->ChipRequest.TtlGridPosition = kVisibleRows * SelectedCol + SelectedRow;
   GuardedRun([&] {
     // The chip's own power pins are kept before the first run replaces them.
-    backup_.Save(*host_.chip);
+    backup_.Save(host_.Chip());
     // A test program that did not arrive shows in the first frame of the run.
-    static_cast<void>(host_.comm->LoadAlgorithm(true, true, false, std::string(kLogicTestAlgorithm)));
+    static_cast<void>(host_.Comm().LoadAlgorithm(true, true, false, std::string(kLogicTestAlgorithm)));
     hide();
     {
       TfrmTestWindow window(host_, library_, backup_, parentWidget());
@@ -134,13 +134,13 @@ void TfrmSelectTTL::FormClose() {
   if (!restored_) {
     restored_ = true;
     // A chip whose algorithm did not come back is loaded again by the next operation.
-    static_cast<void>(RestoreChipAlgorithm(*host_.comm, *host_.chip, backup_));
+    static_cast<void>(RestoreChipAlgorithm(host_.Comm(), host_.Chip(), backup_));
   }
 }
 
 TfrmTestWindow::TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& library, CPowerPinBackup& backup,
                                QWidget* parent)
-    : TGuardedDialog(kTestCloseRules, parent), host_(host), library_(library), backup_(backup), test_(*host.app, *host.comm, *host.chip) {
+    : TGuardedDialog(kTestCloseRules, parent), host_(host), library_(library), backup_(backup), test_(host.App(), host.Comm(), host.Chip()) {
   setObjectName("frmTestWindow");
   lblInfor = new QLabel(this);
   lblInfor->setObjectName("lblInfor");
@@ -198,7 +198,7 @@ void TfrmTestWindow::BtnTestClick() {
     lblInfor->clear();
     const ErrorCode r = test_.RunTest();
     lblInfor->setText(QString::fromStdString(test_.Info));
-    if (r == ec::Ok && ckbSound->isChecked()) BeepSuccess(*host_.comm, *host_.app->host, true);
+    if (r == ec::Ok && ckbSound->isChecked()) BeepSuccess(host_.Comm(), *host_.App().host, true);
     BtnTest->setEnabled(true);
   });
 }

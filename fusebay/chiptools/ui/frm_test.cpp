@@ -69,7 +69,7 @@ TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* pare
     : TGuardedDialog(kConsoleCloseRules, parent), host_(host), combine_(combine) {
   setObjectName("frmTest");
   setWindowTitle(tr("测试 "));
-  console_ = std::make_unique<CEngineeringConsole>(*host_.app, *host_.chip, *host_.comm,
+  console_ = std::make_unique<CEngineeringConsole>(host_.App(), host_.Chip(), host_.Comm(),
                                                    [this](const std::string& l) { AddLine(l); });
 
   // --- upper group ---

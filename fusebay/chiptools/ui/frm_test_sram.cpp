@@ -52,7 +52,7 @@ constexpr TOperationDialog::CloseRules kSramCloseRules{true, true, false};
 }  // namespace
 
 TfrmTestSRAM::TfrmTestSRAM(const ChipTestHost& host, QWidget* parent)
-    : TOperationDialog(host.comm, kSramCloseRules, parent), host_(host) {
+    : TOperationDialog(&host.Comm(), kSramCloseRules, parent), host_(host) {
   setObjectName("frmTestSRAM");
   setWindowTitle(tr("SRAM测试"));
 
@@ -149,7 +149,7 @@ TfrmTestSRAM::TfrmTestSRAM(const ChipTestHost& host, QWidget* parent)
 TfrmTestSRAM::~TfrmTestSRAM() = default;
 
 void TfrmTestSRAM::FormCreate() {
-  const tgZoneInfo& zone = host_.chip->Zone[0];
+  const tgZoneInfo& zone = host_.Chip().Zone[0];
   edBgnAdr->setText(QHex8(static_cast<std::uint32_t>(zone.Begin)));
   edEndAdr->setText(QHex8(static_cast<std::uint32_t>(zone.End)));
   // The switch is the picture; the check box only keeps its state, out of view.
@@ -193,18 +193,18 @@ void TfrmTestSRAM::BtnTestClick() {
     edSpace->clear();
     gbRange->setEnabled(false);
     pnlTestStyle->setEnabled(false);
-    host_.app->Pump();
+    host_.App().Pump();
 
-    const SramRange range = SramTestRange(host_.chip->Zone[0], edBgnAdr->text().toStdString(), edEndAdr->text().toStdString());
+    const SramRange range = SramTestRange(host_.Chip().Zone[0], edBgnAdr->text().toStdString(), edEndAdr->text().toStdString());
     TestBegin = range.begin;
     TestLength = range.length;
-    CSramTest test(*host_.app, *host_.comm, *host_.chip, *HintBar1, *ProgressBar);
+    CSramTest test(host_.App(), host_.Comm(), host_.Chip(), *HintBar1, *ProgressBar);
     const ErrorCode r = test.Run(range, rdbSimple->isChecked());
     ShowField(edAdr, test.Adr);
     ShowField(edData, test.Data);
     ShowField(edSpace, test.Space);
     if (r == ec::Ok)
-      BeepSuccess(*host_.comm, *host_.app->host, SoundOn());
+      BeepSuccess(host_.Comm(), *host_.App().host, SoundOn());
     else
       SoundErrorLater(r);
 
