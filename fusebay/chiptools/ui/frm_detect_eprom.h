@@ -26,13 +26,6 @@ class TfrmDetectEPROM : public TGuardedDialog {
   // Reads the lists and offers the pin counts (FormCreate).
   explicit TfrmDetectEPROM(const ChipTestHost& host, QWidget* parent = nullptr);
 
-  QLabel *lblPins = nullptr, *lblDevice = nullptr;
-  QComboBox* cmbPins = nullptr;
-  QCheckBox* ckbAutoPins = nullptr;
-  QComboBox* cmbDevice = nullptr;
-  QPushButton *BtnDetect = nullptr, *BtnSelect = nullptr, *BtnCancel = nullptr;
-  TProBar* ProgressBar = nullptr;
-
   void FormCreate();
   void BtnDetectClick();
   void BtnSelectClick();
@@ -44,6 +37,17 @@ class TfrmDetectEPROM : public TGuardedDialog {
   void FormClose() override;
 
  private:
+  struct Widgets {
+    QLabel *lblPins = nullptr, *lblDevice = nullptr;
+    QComboBox* cmbPins = nullptr;
+    QCheckBox* ckbAutoPins = nullptr;
+    QComboBox* cmbDevice = nullptr;
+    QPushButton *BtnDetect = nullptr, *BtnSelect = nullptr, *BtnCancel = nullptr;
+    TProBar* ProgressBar = nullptr;
+  };
+  void SetUpWidgets();
+
+  Widgets ui_;
   ChipTestHost host_;
   CEpromDetect detect_;
   bool selected_ = false;

@@ -26,6 +26,7 @@ namespace fb {
 namespace {
 
 using testing::ChipRig;
+using testing::Named;
 
 void Screenshot(QWidget& w, const QString& name) {
   QApplication::processEvents();
@@ -60,20 +61,20 @@ TEST_F(ChipTestDialogs, EpromDetectionFindsAndSelectsTheChip) {
   {
     TfrmDetectEPROM dlg(Host());
     // A model without the pin test offers only the chosen count.
-    EXPECT_FALSE(dlg.ckbAutoPins->isEnabled());
-    EXPECT_FALSE(dlg.ckbAutoPins->isChecked());
-    ASSERT_EQ(dlg.cmbPins->count(), 3);
-    EXPECT_EQ(dlg.cmbPins->itemText(0), "24");
-    dlg.cmbPins->setCurrentText("32");
+    EXPECT_FALSE(Named<QCheckBox>(dlg, "ckbAutoPins")->isEnabled());
+    EXPECT_FALSE(Named<QCheckBox>(dlg, "ckbAutoPins")->isChecked());
+    ASSERT_EQ(Named<QComboBox>(dlg, "cmbPins")->count(), 3);
+    EXPECT_EQ(Named<QComboBox>(dlg, "cmbPins")->itemText(0), "24");
+    Named<QComboBox>(dlg, "cmbPins")->setCurrentText("32");
     dlg.show();
-    dlg.BtnDetect->click();
-    ASSERT_EQ(dlg.cmbDevice->count(), 1);
-    EXPECT_EQ(dlg.cmbDevice->currentText(), "ATMEL AT27C010");
-    EXPECT_TRUE(dlg.BtnSelect->isEnabled());
-    EXPECT_TRUE(dlg.ProgressBar->isHidden());
+    Named<QPushButton>(dlg, "BtnDetect")->click();
+    ASSERT_EQ(Named<QComboBox>(dlg, "cmbDevice")->count(), 1);
+    EXPECT_EQ(Named<QComboBox>(dlg, "cmbDevice")->currentText(), "ATMEL AT27C010");
+    EXPECT_TRUE(Named<QPushButton>(dlg, "BtnSelect")->isEnabled());
+    EXPECT_TRUE(Named<TProBar>(dlg, "ProgressBar")->isHidden());
     EXPECT_FALSE(rig.unit().State().chipPowered);
     Screenshot(dlg, "detect_eprom");
-    dlg.BtnSelect->click();
+    Named<QPushButton>(dlg, "BtnSelect")->click();
   }
   ASSERT_EQ(rig.app.host.selections.size(), 1u);
   EXPECT_EQ(rig.app.host.selections[0], std::make_pair(std::string("ATMEL"), std::string("AT27C010")));
@@ -92,12 +93,12 @@ TEST_F(ChipTestDialogs, EpromDetectionFindsAndSelectsTheChip) {
 TEST_F(ChipTestDialogs, EpromDetectionWithoutAMatchSaysSo) {
   Seat("AT27C010", "ATMEL");
   TfrmDetectEPROM dlg(Host());
-  dlg.cmbPins->setCurrentText("28");
-  dlg.BtnDetect->click();
-  EXPECT_EQ(dlg.cmbDevice->count(), 0);
+  Named<QComboBox>(dlg, "cmbPins")->setCurrentText("28");
+  Named<QPushButton>(dlg, "BtnDetect")->click();
+  EXPECT_EQ(Named<QComboBox>(dlg, "cmbDevice")->count(), 0);
   ASSERT_FALSE(rig.app.prompt.asked.empty());
   EXPECT_EQ(rig.app.prompt.asked.back().text, Msg(S_NOMATCHCHIP));
-  EXPECT_FALSE(dlg.BtnSelect->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(dlg, "BtnSelect")->isEnabled());
 }
 
 TEST_F(ChipTestDialogs, SramDialogShowsTheFaultyLine) {
