@@ -106,12 +106,12 @@ TEST_F(ChipTestDialogs, SramDialogShowsTheFaultyLine) {
   rig.unit().UpdateState([](sim::UnitState& s) { s.socket.defects.stuckDataLine = 5; });
   TfrmTestSRAM dlg(Host());
   dlg.show();
-  EXPECT_EQ(dlg.edBgnAdr->text(), "00000000");
-  EXPECT_EQ(dlg.edEndAdr->text(), "00007FFF");
-  EXPECT_TRUE(dlg.rdbMore->isChecked());
-  dlg.BtnTest->click();
-  EXPECT_EQ(dlg.edData->text(), "Failed! <D5>");
-  EXPECT_EQ(dlg.edAdr->text(), "Pass!");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edBgnAdr")->text(), "00000000");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edEndAdr")->text(), "00007FFF");
+  EXPECT_TRUE(Named<QRadioButton>(dlg, "rdbMore")->isChecked());
+  Named<QPushButton>(dlg, "BtnTest")->click();
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edData")->text(), "Failed! <D5>");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edAdr")->text(), "Pass!");
   EXPECT_TRUE(dlg.EroTimer.Active());
   EXPECT_EQ(dlg.EroTimer.Interval(), 400);
   Screenshot(dlg, "test_sram");
@@ -123,11 +123,11 @@ TEST_F(ChipTestDialogs, SramAddressFieldsTakeHexDigitsOnly) {
   Seat("HM62256", "HITACHI");
   TfrmTestSRAM dlg(Host());
   dlg.show();
-  dlg.edBgnAdr->clear();
-  QTest::keyClicks(dlg.edBgnAdr, "3g");
-  EXPECT_EQ(dlg.edBgnAdr->text(), "3");
-  QTest::keyClicks(dlg.edBgnAdr, "af");
-  EXPECT_EQ(dlg.edBgnAdr->text(), "3AF");
+  Named<QLineEdit>(dlg, "edBgnAdr")->clear();
+  QTest::keyClicks(Named<QLineEdit>(dlg, "edBgnAdr"), "3g");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edBgnAdr")->text(), "3");
+  QTest::keyClicks(Named<QLineEdit>(dlg, "edBgnAdr"), "af");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edBgnAdr")->text(), "3AF");
 }
 
 TEST_F(ChipTestDialogs, CancelInADeepTestKeepsTheDialogAndSoundsNothing) {
@@ -135,15 +135,15 @@ TEST_F(ChipTestDialogs, CancelInADeepTestKeepsTheDialogAndSoundsNothing) {
   TfrmTestSRAM dlg(Host());
   dlg.show();
   rig.app.ctx.pump = [&] {
-    if (rig.link.CountFrames(0x2C) == 3) dlg.BtnCancel->click();
+    if (rig.link.CountFrames(0x2C) == 3) Named<QPushButton>(dlg, "BtnCancel")->click();
   };
   rig.link.Clear();
-  dlg.BtnTest->click();
+  Named<QPushButton>(dlg, "BtnTest")->click();
   EXPECT_EQ(rig.link.CountFrames(0x2C), 3);
-  EXPECT_EQ(dlg.edSpace->text(), "");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edSpace")->text(), "");
   EXPECT_FALSE(dlg.EroTimer.Active());
   EXPECT_TRUE(dlg.isVisible());
-  EXPECT_TRUE(dlg.BtnTest->isEnabled());
+  EXPECT_TRUE(Named<QPushButton>(dlg, "BtnTest")->isEnabled());
 }
 
 TEST_F(ChipTestDialogs, CloseDuringASramTestStopsItAndClosesAfter) {
@@ -158,7 +158,7 @@ TEST_F(ChipTestDialogs, CloseDuringASramTestStopsItAndClosesAfter) {
     EXPECT_TRUE(dlg.isVisible()) << "closed under the running test";
   };
   rig.link.Clear();
-  dlg.BtnTest->click();
+  Named<QPushButton>(dlg, "BtnTest")->click();
   EXPECT_EQ(rig.link.CountFrames(0x2C), 2);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_FALSE(dlg.Running());
