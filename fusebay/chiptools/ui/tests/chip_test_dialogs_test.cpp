@@ -181,30 +181,30 @@ TEST_F(ChipTestDialogs, LogicTestRunsFromTheListAndTheChipGetsItsOwnPinsBack) {
 
   TfrmSelectTTL list(Host());
   std::string passed, failed;
-  list.onTestWindow = [&](TfrmTestWindow& window) {
+  list.SetTestWindowHook([&](TfrmTestWindow& window) {
     QTimer::singleShot(0, &window, [&] {
-      window.BtnTest->click();
-      failed = window.lblInfor->text().toStdString();
+      Named<QPushButton>(window, "BtnTest")->click();
+      failed = Named<QLabel>(window, "lblInfor")->text().toStdString();
       Screenshot(window, "test_window");
       rig.unit().UpdateState([](sim::UnitState& s) { s.socket.defects = {}; });
-      window.BtnTest->click();
-      passed = window.lblInfor->text().toStdString();
-      window.BtnClose->click();
+      Named<QPushButton>(window, "BtnTest")->click();
+      passed = Named<QLabel>(window, "lblInfor")->text().toStdString();
+      Named<QPushButton>(window, "BtnClose")->click();
     });
-  };
+  });
   list.show();
-  ASSERT_EQ(list.GridChipType->item(0, 0)->text(), "74HC00");
-  EXPECT_EQ(list.GridChipType->item(3, 0)->text(), "CD4049");
-  EXPECT_EQ(list.GridChipType->columnCount(), 2);
+  ASSERT_EQ(Named<QTableWidget>(list, "GridChipType")->item(0, 0)->text(), "74HC00");
+  EXPECT_EQ(Named<QTableWidget>(list, "GridChipType")->item(3, 0)->text(), "CD4049");
+  EXPECT_EQ(Named<QTableWidget>(list, "GridChipType")->columnCount(), 2);
   EXPECT_FALSE(list.GridChipTypeSelectCell(1, 0));
   Screenshot(list, "select_ttl");
-  list.BtnSelect->click();
+  Named<QPushButton>(list, "BtnSelect")->click();
   EXPECT_EQ(failed, " ERROR!" + Msg(S_TestSRAMEro) + " \n\rV02   11L11LGL11L11V");
   EXPECT_EQ(passed, " OK! " + Msg(S_TestSuccessful));
   EXPECT_TRUE(list.isVisible());
 
   rig.link.Clear();
-  list.BtnClose->click();
+  Named<QPushButton>(list, "BtnClose")->click();
   EXPECT_EQ(rig.unit().State().powerPinBlock, std::vector<std::uint8_t>(own.begin(), own.begin() + ownLength));
   EXPECT_EQ(rig.link.CountCommands(0x26), 1);
 }
