@@ -25,13 +25,6 @@ class TfrmCombine : public TGuardedDialog {
   explicit TfrmCombine(const AppContext& app, QWidget* parent = nullptr);
   ~TfrmCombine() override;
 
-  QListWidget* lstSource = nullptr;
-  QListWidget* lstOperate = nullptr;
-  QPushButton *BtnAdd = nullptr, *BtnDel = nullptr, *BtnClear = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit* edTime = nullptr;
-  TEzRgnBtn *BtnDo = nullptr, *BtnClose = nullptr;  // picture buttons
-
   void FormShow();
   void BtnAddClick();
   void BtnDelClick();
@@ -56,8 +49,18 @@ class TfrmCombine : public TGuardedDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Widgets {
+    QListWidget* lstSource = nullptr;
+    QListWidget* lstOperate = nullptr;
+    QPushButton *BtnAdd = nullptr, *BtnDel = nullptr, *BtnClear = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edTime = nullptr;
+    TEzRgnBtn *BtnDo = nullptr, *BtnClose = nullptr;  // picture buttons
+  };
+  void SetUpWidgets();
   void WaitRepainting(std::uint32_t ms);
 
+  Widgets ui_;
   AppContext app_;
   QWidget* home_;
   CCommandSequence steps_;

@@ -24,6 +24,7 @@ namespace fb {
 namespace {
 
 using testing::ChipRig;
+using testing::Named;
 
 void SaveConsoleShot(QWidget& w, const QString& name) {
   QApplication::processEvents();
@@ -45,9 +46,9 @@ class ConsoleWindow : public ::testing::Test {
   ChipTestHost Host() { return {&rig.app.ctx, &rig.info, &rig.comm}; }
   // Appends a step from the source list with the delay typed.
   void AddStep(int code, const char* delay) {
-    combine.lstSource->setCurrentRow(code);
-    combine.edTime->setText(delay);
-    combine.BtnAdd->click();
+    Named<QListWidget>(combine, "lstSource")->setCurrentRow(code);
+    Named<QLineEdit>(combine, "edTime")->setText(delay);
+    Named<QPushButton>(combine, "BtnAdd")->click();
   }
   QStringList Markers(const QStringList& log) {
     QStringList out;
@@ -133,12 +134,12 @@ TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
 
   AddStep(0, "500");
   AddStep(9, "0");
-  ASSERT_EQ(combine.lstOperate->count(), 2);
-  EXPECT_EQ(combine.lstOperate->item(0)->text(), "上电     (Delay 500ms)");
-  EXPECT_EQ(combine.edTime->text(), "0");
+  ASSERT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 2);
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->item(0)->text(), "上电     (Delay 500ms)");
+  EXPECT_EQ(Named<QLineEdit>(combine, "edTime")->text(), "0");
   console.Memo1->appendPlainText("old");
   const auto before = rig.clock().NowMs();
-  combine.BtnDo->Click();
+  Named<TEzRgnBtn>(combine, "BtnDo")->Click();
   const QStringList log = console.LogLines();
   EXPECT_FALSE(log.contains("old"));
   const int on = static_cast<int>(log.indexOf(">>发送上电命令成功!"));
@@ -156,30 +157,30 @@ TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
   SaveConsoleShot(console, "engineering_console_after_sequence");
 
   // Selecting the second line and typing a delay rewrites that step.
-  combine.lstOperate->setCurrentRow(1);
-  combine.edTime->clear();
-  QTest::keyClicks(combine.edTime, "1000");
-  EXPECT_EQ(combine.lstOperate->item(1)->text(), "下电     (Delay 1000ms)");
+  Named<QListWidget>(combine, "lstOperate")->setCurrentRow(1);
+  Named<QLineEdit>(combine, "edTime")->clear();
+  QTest::keyClicks(Named<QLineEdit>(combine, "edTime"), "1000");
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->item(1)->text(), "下电     (Delay 1000ms)");
   EXPECT_EQ(combine.Steps().At(1).delayMs, 1000u);
   // Adding then resets the field without touching the selected step.
   AddStep(7, "300");
   EXPECT_EQ(combine.Steps().At(1).delayMs, 1000u);
-  EXPECT_EQ(combine.lstOperate->item(1)->text(), "下电     (Delay 1000ms)");
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->item(1)->text(), "下电     (Delay 1000ms)");
   // Nothing selected in the source list adds nothing.
-  combine.lstSource->clearSelection();
-  combine.BtnAdd->click();
-  EXPECT_EQ(combine.lstOperate->count(), 3);
+  Named<QListWidget>(combine, "lstSource")->clearSelection();
+  Named<QPushButton>(combine, "BtnAdd")->click();
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 3);
   // Delete the first.
-  combine.lstOperate->setCurrentRow(0);
-  combine.BtnDel->click();
-  EXPECT_EQ(combine.lstOperate->item(0)->text(), "下电     (Delay 1000ms)");
+  Named<QListWidget>(combine, "lstOperate")->setCurrentRow(0);
+  Named<QPushButton>(combine, "BtnDel")->click();
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->item(0)->text(), "下电     (Delay 1000ms)");
   EXPECT_EQ(combine.Steps().Count(), 2u);
 
   // Closed and shown again: empty.
-  combine.BtnClose->Click();
+  Named<TEzRgnBtn>(combine, "BtnClose")->Click();
   EXPECT_FALSE(combine.isVisible());
   console.BtnCombine->Click();
-  EXPECT_EQ(combine.lstOperate->count(), 0);
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 0);
   EXPECT_EQ(combine.Steps().Count(), 0u);
 }
 
@@ -192,7 +193,7 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   AddStep(3, "700");
   rig.link.Clear();
   auto before = rig.clock().NowMs();
-  combine.BtnDo->Click();
+  Named<TEzRgnBtn>(combine, "BtnDo")->Click();
   EXPECT_EQ(Markers(console.LogLines()), QStringList{"  ==Delay 700ms=="});
   EXPECT_TRUE(rig.link.transfers.empty());
   EXPECT_EQ(rig.clock().NowMs(), before);
@@ -202,7 +203,7 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   AddStep(7, "300");
   before = rig.clock().NowMs();
   QTimer::singleShot(0, &console, [&] { console.reject(); });
-  combine.BtnDo->Click();
+  Named<TEzRgnBtn>(combine, "BtnDo")->Click();
   EXPECT_EQ(rig.clock().NowMs() - before, 300u);
   EXPECT_TRUE(rig.link.transfers.empty());
   EXPECT_EQ(Markers(console.LogLines()), QStringList{"  ==Delay 300ms=="});
@@ -214,7 +215,7 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   AddStep(8, "0");
   AddStep(0, "0");
   rig.link.Clear();
-  combine.BtnDo->Click();
+  Named<TEzRgnBtn>(combine, "BtnDo")->Click();
   ASSERT_EQ(rig.app.prompt.asked.size(), 1u);
   EXPECT_EQ(rig.app.prompt.asked[0].text, "'12,,35' is not a valid integer value");
   EXPECT_TRUE(Markers(console.LogLines()).isEmpty());
@@ -223,7 +224,7 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   // A hundred steps, no more.
   combine.BtnClearClick();
   for (int i = 0; i < 101; ++i) AddStep(3, "1");
-  EXPECT_EQ(combine.lstOperate->count(), 100);
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 100);
   EXPECT_EQ(combine.Steps().Count(), 100u);
   EXPECT_EQ(rig.app.prompt.asked.size(), 2u);
 }
