@@ -68,38 +68,38 @@ TEST_F(ConsoleWindow, ShowsTheZonesReadsWithDefaultsAndFiltersKeys) {
     EXPECT_EQ(TfrmTest::Instance(), &console);
     console.show();
     EXPECT_EQ(console.windowTitle(), "测试 ");
-    ASSERT_EQ(console.cmbRead->count(), 1);
-    EXPECT_EQ(console.cmbProgram->currentText(), "主存储区");
-    EXPECT_TRUE(console.BtnErase->Enabled());
+    ASSERT_EQ(Named<QComboBox>(console, "cmbRead")->count(), 1);
+    EXPECT_EQ(Named<QComboBox>(console, "cmbProgram")->currentText(), "主存储区");
+    EXPECT_TRUE(Named<TEzRgnBtn>(console, "BtnErase")->Enabled());
 
     rig.SetSocketByte(0, 0, 0x3C);
-    console.BtnReadMain->Click();
-    EXPECT_EQ(console.edAdr->text(), "0");
-    EXPECT_EQ(console.edLen->text(), "1");
-    EXPECT_EQ(console.edValue->text(), "FF");
+    Named<TEzRgnBtn>(console, "BtnReadMain")->Click();
+    EXPECT_EQ(Named<QLineEdit>(console, "edAdr")->text(), "0");
+    EXPECT_EQ(Named<QLineEdit>(console, "edLen")->text(), "1");
+    EXPECT_EQ(Named<QLineEdit>(console, "edValue")->text(), "FF");
     EXPECT_TRUE(console.LogLines().contains("  3C "));
 
     // Hexadecimal digits only, upper case; the length keeps four.
-    console.edAdr->clear();
-    QTest::keyClicks(console.edAdr, "1a-G f9");
-    EXPECT_EQ(console.edAdr->text(), "1AF9");
-    console.edLen->clear();
-    QTest::keyClicks(console.edLen, "123456");
-    EXPECT_EQ(console.edLen->text(), "1234");
-    console.ckbBuffData->click();
-    EXPECT_FALSE(console.edValue->isEnabled());
+    Named<QLineEdit>(console, "edAdr")->clear();
+    QTest::keyClicks(Named<QLineEdit>(console, "edAdr"), "1a-G f9");
+    EXPECT_EQ(Named<QLineEdit>(console, "edAdr")->text(), "1AF9");
+    Named<QLineEdit>(console, "edLen")->clear();
+    QTest::keyClicks(Named<QLineEdit>(console, "edLen"), "123456");
+    EXPECT_EQ(Named<QLineEdit>(console, "edLen")->text(), "1234");
+    Named<QCheckBox>(console, "ckbBuffData")->click();
+    EXPECT_FALSE(Named<QLineEdit>(console, "edValue")->isEnabled());
 
     // The buzzer steps its first field.
-    console.BtnBeepH->Click();
-    console.BtnBeepH->Click();
-    EXPECT_EQ(console.edBeep_D->text(), "66");
+    Named<TEzRgnBtn>(console, "BtnBeepH")->Click();
+    Named<TEzRgnBtn>(console, "BtnBeepH")->Click();
+    EXPECT_EQ(Named<QLineEdit>(console, "edBeep_D")->text(), "66");
     EXPECT_EQ(rig.unit().State().lastBuzz[0], 65);
 
     // The command-sequence window comes up beside it; Esc closes both.
-    console.BtnCombine->Click();
+    Named<TEzRgnBtn>(console, "BtnCombine")->Click();
     EXPECT_TRUE(combine.isVisible());
-    console.edOrder->setText("12,35,05,00,00,00,13,00");
-    console.BtnSelf->Click();
+    Named<QLineEdit>(console, "edOrder")->setText("12,35,05,00,00,00,13,00");
+    Named<TEzRgnBtn>(console, "BtnSelf")->Click();
     SaveConsoleShot(console, "engineering_console");
     EXPECT_TRUE(testing::CaptionsFitWhenWide(console));
     EXPECT_TRUE(testing::CaptionsFitWhenWide(combine));
@@ -116,10 +116,10 @@ TEST_F(ConsoleWindow, WithoutZonesOrEraseTheButtonsAreOff) {
   rig.info.Opcode[kOpErase] = 0;
   TfrmTest console(Host(), &combine);
   console.show();
-  EXPECT_EQ(console.cmbRead->count(), 0);
-  EXPECT_FALSE(console.BtnReadMain->Enabled());
-  EXPECT_FALSE(console.BtnProgramMain->Enabled());
-  EXPECT_FALSE(console.BtnErase->Enabled());
+  EXPECT_EQ(Named<QComboBox>(console, "cmbRead")->count(), 0);
+  EXPECT_FALSE(Named<TEzRgnBtn>(console, "BtnReadMain")->Enabled());
+  EXPECT_FALSE(Named<TEzRgnBtn>(console, "BtnProgramMain")->Enabled());
+  EXPECT_FALSE(Named<TEzRgnBtn>(console, "BtnErase")->Enabled());
   // Run by a sequence anyway: refused with a line, nothing sent.
   rig.link.Clear();
   EXPECT_TRUE(console.RunStep(static_cast<std::uint32_t>(SequenceStep::ReadOne)));
@@ -130,14 +130,14 @@ TEST_F(ConsoleWindow, WithoutZonesOrEraseTheButtonsAreOff) {
 TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
   TfrmTest console(Host(), &combine);
   console.show();
-  console.BtnCombine->Click();
+  Named<TEzRgnBtn>(console, "BtnCombine")->Click();
 
   AddStep(0, "500");
   AddStep(9, "0");
   ASSERT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 2);
   EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->item(0)->text(), "上电     (Delay 500ms)");
   EXPECT_EQ(Named<QLineEdit>(combine, "edTime")->text(), "0");
-  console.Memo1->appendPlainText("old");
+  Named<QPlainTextEdit>(console, "Memo1")->appendPlainText("old");
   const auto before = rig.clock().NowMs();
   Named<TEzRgnBtn>(combine, "BtnDo")->Click();
   const QStringList log = console.LogLines();
@@ -179,7 +179,7 @@ TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
   // Closed and shown again: empty.
   Named<TEzRgnBtn>(combine, "BtnClose")->Click();
   EXPECT_FALSE(combine.isVisible());
-  console.BtnCombine->Click();
+  Named<TEzRgnBtn>(console, "BtnCombine")->Click();
   EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 0);
   EXPECT_EQ(combine.Steps().Count(), 0u);
 }
@@ -187,7 +187,7 @@ TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
 TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   TfrmTest console(Host(), &combine);
   console.show();
-  console.BtnCombine->Click();
+  Named<TEzRgnBtn>(console, "BtnCombine")->Click();
 
   // "读取二" alone: one marker, nothing sent, nothing waited.
   AddStep(3, "700");
@@ -211,7 +211,7 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
 
   // A field that is not a number ends the run there.
   combine.BtnClearClick();
-  console.edOrder->setText("12,,35");
+  Named<QLineEdit>(console, "edOrder")->setText("12,,35");
   AddStep(8, "0");
   AddStep(0, "0");
   rig.link.Clear();
@@ -259,19 +259,19 @@ TEST_F(ConsoleWindow, CommandButtonsArePictureButtons) {
     check(console, name);
   for (const char* name : {"BtnDo", "BtnClose"}) check(combine, name);
   // A longer caption (another language) widens the pictures to fit it.
-  console.BtnSelf->SetCaption("Send custom command");
-  FitConsoleButton(*console.BtnSelf);
-  EXPECT_GT(console.BtnSelf->width(), 68);
+  Named<TEzRgnBtn>(console, "BtnSelf")->SetCaption("Send custom command");
+  FitConsoleButton(*Named<TEzRgnBtn>(console, "BtnSelf"));
+  EXPECT_GT(Named<TEzRgnBtn>(console, "BtnSelf")->width(), 68);
   check(console, "BtnSelf");
 
   // A mouse click runs the action; a button switched off takes the click and does nothing.
   auto* beep = console.findChild<TEzRgnBtn*>("BtnBeepH");
   ASSERT_NE(beep, nullptr);
   QTest::mouseClick(beep, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(console.edBeep_D->text(), "65");
+  EXPECT_EQ(Named<QLineEdit>(console, "edBeep_D")->text(), "65");
   beep->SetEnabled(false);
   QTest::mouseClick(beep, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(console.edBeep_D->text(), "65");
+  EXPECT_EQ(Named<QLineEdit>(console, "edBeep_D")->text(), "65");
 }
 
 }  // namespace
