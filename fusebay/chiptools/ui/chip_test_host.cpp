@@ -6,11 +6,11 @@
 namespace fb {
 
 void ShowHint(const ChipTestHost& host, const std::string& text) {
-  static_cast<void>(host.app->prompt->Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Information));
+  static_cast<void>(host.App().prompt->Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Information));
 }
 
 void ShowListFileError(const ChipTestHost& host, ErrorCode code, const std::string& name) {
-  static_cast<void>(host.app->prompt->Ask(Msg(S_Hint), Msg(LoadDialogMessage(code)) + "\n" + name, PromptButtons::Ok,
+  static_cast<void>(host.App().prompt->Ask(Msg(S_Hint), Msg(LoadDialogMessage(code)) + "\n" + name, PromptButtons::Ok,
                                           PromptIcon::Error));
 }
 

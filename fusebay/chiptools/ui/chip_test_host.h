@@ -11,10 +11,19 @@ namespace fb {
 class CBasicComm;
 class CBasicInfo;
 
-struct ChipTestHost {
-  AppContext* app = nullptr;  // state, host (chip selection, light, speaker), prompt, clock, pump
-  CBasicInfo* chip = nullptr;
-  CBasicComm* comm = nullptr;
+class ChipTestHost {
+ public:
+  // app: state, host (chip selection, light, speaker), prompt, clock, pump.
+  ChipTestHost(AppContext* app, CBasicInfo* chip, CBasicComm* comm) : app_(app), chip_(chip), comm_(comm) {}
+
+  AppContext& App() const { return *app_; }
+  CBasicInfo& Chip() const { return *chip_; }
+  CBasicComm& Comm() const { return *comm_; }
+
+ private:
+  AppContext* app_;
+  CBasicInfo* chip_;
+  CBasicComm* comm_;
 };
 
 // The information box of these dialogs ("提示").

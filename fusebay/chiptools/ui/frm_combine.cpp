@@ -1,6 +1,5 @@
 #include "fusebay/chiptools/ui/frm_combine.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,137 +35,145 @@ QString ShownStepLine(std::uint32_t code, const QString& delay) {
   return name.leftJustified(9) + "(Delay " + delay + "ms)";
 }
 
+// A run cannot be interrupted: a close during it is refused, Escape too.
+constexpr TGuardedDialog::CloseRules kSequenceCloseRules{false, false, true};
+
 }  // namespace
 
 TfrmCombine::TfrmCombine(const AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Window), app_(app), home_(parent) {
+    : TGuardedDialog(kSequenceCloseRules, parent), app_(app), home_(parent) {
+  // A window of its own beside the console, not a dialog over it.
+  setWindowFlags(Qt::Window);
   setObjectName("frmCombine");
   setWindowTitle(tr("组合操作"));
   setModal(false);
+  SetUpWidgets();
+}
 
-  lstSource = new QListWidget(this);
-  lstSource->setObjectName("lstSource");
+void TfrmCombine::SetUpWidgets() {
+  ui_.lstSource = new QListWidget(this);
+  ui_.lstSource->setObjectName("lstSource");
   for (std::uint32_t code = 0; code < kSequenceStepKinds; ++code)
-    lstSource->addItem(ShownStepName(code));
-  lstOperate = new QListWidget(this);
-  lstOperate->setObjectName("lstOperate");
-  lstOperate->setMinimumWidth(lstOperate->fontMetrics().horizontalAdvance("编程一   (Delay 9999ms)") + 30);
-  BtnAdd = CombineButton(this, tr("增加"), "BtnAdd");
-  BtnDel = CombineButton(this, tr("删除"), "BtnDel");
-  BtnClear = CombineButton(this, tr("清空"), "BtnClear");
-  Label1 = new QLabel(tr("命令间时延："), this);
-  Label1->setObjectName("Label1");
-  edTime = new QLineEdit("0", this);
-  edTime->setObjectName("edTime");
-  edTime->setMaxLength(4);
-  edTime->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edTime));
-  edTime->installEventFilter(this);
-  BtnDo = ConsoleButton(this, tr("执 行"), "BtnDo");
-  BtnClose = ConsoleButton(this, tr("取 消"), "BtnClose");
+    ui_.lstSource->addItem(ShownStepName(code));
+  ui_.lstOperate = new QListWidget(this);
+  ui_.lstOperate->setObjectName("lstOperate");
+  ui_.lstOperate->setMinimumWidth(ui_.lstOperate->fontMetrics().horizontalAdvance("编程一   (Delay 9999ms)") + 30);
+  ui_.BtnAdd = CombineButton(this, tr("增加"), "BtnAdd");
+  ui_.BtnDel = CombineButton(this, tr("删除"), "BtnDel");
+  ui_.BtnClear = CombineButton(this, tr("清空"), "BtnClear");
+  ui_.Label1 = new QLabel(tr("命令间时延："), this);
+  ui_.Label1->setObjectName("Label1");
+  ui_.edTime = new QLineEdit("0", this);
+  ui_.edTime->setObjectName("edTime");
+  ui_.edTime->setMaxLength(4);
+  ui_.edTime->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_.edTime));
+  ui_.edTime->installEventFilter(this);
+  ui_.BtnDo = ConsoleButton(this, tr("执 行"), "BtnDo");
+  ui_.BtnClose = ConsoleButton(this, tr("取 消"), "BtnClose");
 
   auto* middle = new QVBoxLayout;
   middle->addStretch();
-  middle->addWidget(BtnAdd);
-  middle->addWidget(BtnDel);
-  middle->addWidget(BtnClear);
+  middle->addWidget(ui_.BtnAdd);
+  middle->addWidget(ui_.BtnDel);
+  middle->addWidget(ui_.BtnClear);
   middle->addStretch();
   auto* lists = new QHBoxLayout;
-  lists->addWidget(lstSource);
+  lists->addWidget(ui_.lstSource);
   lists->addLayout(middle);
-  lists->addWidget(lstOperate, 1);
+  lists->addWidget(ui_.lstOperate, 1);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(Label1);
-  bottom->addWidget(edTime);
+  bottom->addWidget(ui_.Label1);
+  bottom->addWidget(ui_.edTime);
   bottom->addStretch();
-  bottom->addWidget(BtnDo);
-  bottom->addWidget(BtnClose);
+  bottom->addWidget(ui_.BtnDo);
+  bottom->addWidget(ui_.BtnClose);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(lists, 1);
   layout->addLayout(bottom);
 
-  connect(BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
-  connect(lstSource, &QListWidget::itemDoubleClicked, this, [this] { BtnAddClick(); });
-  connect(BtnDel, &QPushButton::clicked, this, [this] { BtnDelClick(); });
-  connect(BtnClear, &QPushButton::clicked, this, [this] { BtnClearClick(); });
-  connect(lstOperate, &QListWidget::itemClicked, this, [this] { lstOperateClick(); });
+  connect(ui_.BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
+  connect(ui_.lstSource, &QListWidget::itemDoubleClicked, this, [this] { BtnAddClick(); });
+  connect(ui_.BtnDel, &QPushButton::clicked, this, [this] { BtnDelClick(); });
+  connect(ui_.BtnClear, &QPushButton::clicked, this, [this] { BtnClearClick(); });
+  connect(ui_.lstOperate, &QListWidget::itemClicked, this, [this] { lstOperateClick(); });
   // Typed changes only: the field's own reset after an add must not rewrite the selected step.
-  connect(edTime, &QLineEdit::textEdited, this, [this] { edTimeChange(); });
-  connect(BtnDo, &TEzRgnBtn::OnClick, this, [this] { BtnDoClick(); });
-  connect(BtnClose, &TEzRgnBtn::OnClick, this, [this] { BtnCloseClick(); });
+  connect(ui_.edTime, &QLineEdit::textEdited, this, [this] { edTimeChange(); });
+  connect(ui_.BtnDo, &TEzRgnBtn::OnClick, this, [this] { BtnDoClick(); });
+  connect(ui_.BtnClose, &TEzRgnBtn::OnClick, this, [this] { BtnCloseClick(); });
 }
 
 TfrmCombine::~TfrmCombine() = default;
 
 void TfrmCombine::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TGuardedDialog::showEvent(event);
   FormShow();
 }
 
 void TfrmCombine::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     FitConsoleButtons(*this);
-    for (int code = 0; code < lstSource->count(); ++code)
-      lstSource->item(code)->setText(ShownStepName(static_cast<std::uint32_t>(code)));
-    for (std::size_t i = 0; i < steps_.Count() && i < static_cast<std::size_t>(lstOperate->count()); ++i)
-      lstOperate->item(static_cast<int>(i))->setText(ShownStepLine(steps_.At(i).code, QString::number(steps_.At(i).delayMs)));
+    for (int code = 0; code < ui_.lstSource->count(); ++code)
+      ui_.lstSource->item(code)->setText(ShownStepName(static_cast<std::uint32_t>(code)));
+    for (std::size_t i = 0; i < steps_.Count() && i < static_cast<std::size_t>(ui_.lstOperate->count()); ++i)
+      ui_.lstOperate->item(static_cast<int>(i))->setText(ShownStepLine(steps_.At(i).code, QString::number(steps_.At(i).delayMs)));
   }
-  QDialog::changeEvent(event);
+  TGuardedDialog::changeEvent(event);
 }
 
 void TfrmCombine::FormShow() {
-  if (running_) return;
-  lstOperate->clear();
+  if (Running()) return;
+  ui_.lstOperate->clear();
   steps_.Clear();
 }
 
 void TfrmCombine::BtnAddClick() {
-  if (running_) return;
-  if (edTime->text().isEmpty()) edTime->setText("0");
-  const int row = lstSource->currentRow();
-  if (row >= 0 && lstSource->currentItem() && lstSource->currentItem()->isSelected()) {
-    const QString text = edTime->text();
+  if (Running()) return;
+  if (ui_.edTime->text().isEmpty()) ui_.edTime->setText("0");
+  const int row = ui_.lstSource->currentRow();
+  if (row >= 0 && ui_.lstSource->currentItem() && ui_.lstSource->currentItem()->isSelected()) {
+    const QString text = ui_.edTime->text();
     const auto delay = console::ParseDecimal(text.toStdString(), 0).value_or(0);
     const auto code = static_cast<std::uint32_t>(row);
     if (steps_.Add(code, delay)) {
-      lstOperate->addItem(ShownStepLine(code, text));
+      ui_.lstOperate->addItem(ShownStepLine(code, text));
     } else {
       app_.prompt->Ask(FormText(QString::fromUtf8("提示")).toStdString(),
                        FormText(QString::fromUtf8("命令序列最多%1步!")).arg(CCommandSequence::kMaxSteps).toStdString(),
                        PromptButtons::Ok, PromptIcon::Information);
     }
   }
-  edTime->setText("0");
+  ui_.edTime->setText("0");
 }
 
 void TfrmCombine::BtnDelClick() {
-  if (running_) return;
-  const int row = lstOperate->currentRow();
-  if (row < 0 || !lstOperate->currentItem()->isSelected()) return;
-  if (steps_.Remove(static_cast<std::size_t>(row))) delete lstOperate->takeItem(row);
+  if (Running()) return;
+  const int row = ui_.lstOperate->currentRow();
+  if (row < 0 || !ui_.lstOperate->currentItem()->isSelected()) return;
+  if (steps_.Remove(static_cast<std::size_t>(row))) delete ui_.lstOperate->takeItem(row);
 }
 
 void TfrmCombine::BtnClearClick() {
-  if (running_) return;
-  lstOperate->clear();
+  if (Running()) return;
+  ui_.lstOperate->clear();
   steps_.Clear();
 }
 
-void TfrmCombine::lstOperateClick() { edTime->setFocus(); }
+void TfrmCombine::lstOperateClick() { ui_.edTime->setFocus(); }
 
 void TfrmCombine::edTimeChange() {
-  if (running_) return;
-  QString text = edTime->text();
+  if (Running()) return;
+  QString text = ui_.edTime->text();
   if (text.size() > 4) {
-    edTime->setText(text.left(4));
-    edTime->selectAll();
-    text = edTime->text();
+    ui_.edTime->setText(text.left(4));
+    ui_.edTime->selectAll();
+    text = ui_.edTime->text();
   }
   if (text.isEmpty()) text = "0";
-  const int row = lstOperate->currentRow();
-  if (row < 0 || !lstOperate->currentItem()->isSelected()) return;
+  const int row = ui_.lstOperate->currentRow();
+  if (row < 0 || !ui_.lstOperate->currentItem()->isSelected()) return;
   const auto index = static_cast<std::size_t>(row);
   if (!steps_.SetDelay(index, console::ParseDecimal(text.toStdString(), 0).value_or(0))) return;
-  lstOperate->item(row)->setText(ShownStepLine(steps_.At(index).code, text));
+  ui_.lstOperate->item(row)->setText(ShownStepLine(steps_.At(index).code, text));
 }
 
 void TfrmCombine::WaitRepainting(std::uint32_t ms) {
@@ -181,54 +188,41 @@ void TfrmCombine::WaitRepainting(std::uint32_t ms) {
 
 void TfrmCombine::BtnDoClick() {
   TfrmTest* console = TfrmTest::Instance();
-  if (running_ || !console) return;
-  running_ = true;
-  BtnDo->SetEnabled(false);
-  console->BtnClearClick();
-  if (edTime->text().isEmpty()) edTime->setText("0");
-  for (const CCommandSequence::Step& step : steps_.Steps()) {
-    if (StepRunsAction(step.code)) {
-      // A field that is not a number ends the run there; the console has shown why.
-      if (!console->RunStep(step.code)) break;
-      WaitRepainting(step.delayMs);
+  if (Running() || !console) return;
+  GuardedRun([&] {
+    ui_.BtnDo->SetEnabled(false);
+    console->BtnClearClick();
+    if (ui_.edTime->text().isEmpty()) ui_.edTime->setText("0");
+    for (const CCommandSequence::Step& step : steps_.Steps()) {
+      if (StepRunsAction(step.code)) {
+        // A field that is not a number ends the run there; the console has shown why.
+        if (!console->RunStep(step.code)) break;
+        WaitRepainting(step.delayMs);
+      }
+      console->AddLog(console::DelayMarker(step.delayMs));
     }
-    console->AddLog(console::DelayMarker(step.delayMs));
-  }
-  BtnDo->SetEnabled(true);
-  running_ = false;
+    ui_.BtnDo->SetEnabled(true);
+  });
 }
 
 void TfrmCombine::BtnCloseClick() {
-  if (running_) return;
+  if (Running()) return;
   BtnClearClick();
   close();
-}
-
-void TfrmCombine::reject() {
-  if (running_) return;
-  QDialog::reject();
-}
-
-void TfrmCombine::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 void TfrmCombine::keyPressEvent(QKeyEvent* event) {
   // Enter in the delay field adds or runs nothing.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
-  QDialog::keyPressEvent(event);
+  TGuardedDialog::keyPressEvent(event);
 }
 
 bool TfrmCombine::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edTime && event->type() == QEvent::KeyPress) {
+  if (watched == ui_.edTime && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
   }
-  return QDialog::eventFilter(watched, event);
+  return TGuardedDialog::eventFilter(watched, event);
 }
 
 void TfrmCombine::ShowFrom(QWidget* console) {

@@ -2,10 +2,9 @@
 // TfrmCombine: the command-sequence window. Composes a list of the engineering console's chip
 // actions, each with a delay after it, and runs the list through the open console.
 
-#include <QDialog>
-
 #include "fusebay/chiptools/command_sequence.h"
 #include "fusebay/common/app_context.h"
+#include "fusebay/controls/ui/run_guard.h"
 
 class QLabel;
 class QLineEdit;
@@ -16,7 +15,7 @@ namespace fb {
 
 class TEzRgnBtn;
 
-class TfrmCombine : public QDialog {
+class TfrmCombine : public TGuardedDialog {
   Q_OBJECT
 
  public:
@@ -25,13 +24,6 @@ class TfrmCombine : public QDialog {
 
   explicit TfrmCombine(const AppContext& app, QWidget* parent = nullptr);
   ~TfrmCombine() override;
-
-  QListWidget* lstSource = nullptr;
-  QListWidget* lstOperate = nullptr;
-  QPushButton *BtnAdd = nullptr, *BtnDel = nullptr, *BtnClear = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit* edTime = nullptr;
-  TEzRgnBtn *BtnDo = nullptr, *BtnClose = nullptr;  // picture buttons
 
   void FormShow();
   void BtnAddClick();
@@ -43,31 +35,35 @@ class TfrmCombine : public QDialog {
   void BtnCloseClick();
 
   const CCommandSequence& Steps() const { return steps_; }
-  bool Running() const { return running_; }
   // Shown without blocking from a modal console: it becomes the console's own window while the
   // console is open (a modal window lets only its own windows take input), and goes back when
   // the console closes, so that it lives on.
   void ShowFrom(QWidget* console);
   void ConsoleClosing();
 
- public slots:
-  void reject() override;
-
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
   // The steps' names follow the language of the forms (the window lives for the whole run).
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Widgets {
+    QListWidget* lstSource = nullptr;
+    QListWidget* lstOperate = nullptr;
+    QPushButton *BtnAdd = nullptr, *BtnDel = nullptr, *BtnClear = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edTime = nullptr;
+    TEzRgnBtn *BtnDo = nullptr, *BtnClose = nullptr;  // picture buttons
+  };
+  void SetUpWidgets();
   void WaitRepainting(std::uint32_t ms);
 
+  Widgets ui_;
   AppContext app_;
   QWidget* home_;
   CCommandSequence steps_;
-  bool running_ = false;
 };
 
 }  // namespace fb

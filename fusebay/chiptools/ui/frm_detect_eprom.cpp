@@ -1,7 +1,6 @@
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,50 +14,61 @@
 
 namespace fb {
 
+namespace {
+
+// The probes cannot be stopped halfway: a close during them is refused.
+constexpr TGuardedDialog::CloseRules kDetectCloseRules{false, false, false};
+
+}  // namespace
+
 TfrmDetectEPROM::TfrmDetectEPROM(const ChipTestHost& host, QWidget* parent)
-    : QDialog(parent), host_(host), detect_(*host.app, *host.chip, *host.comm) {
+    : TGuardedDialog(kDetectCloseRules, parent), host_(host), detect_(host.App(), host.Chip(), host.Comm()) {
   setObjectName("frmDetectEPROM");
   setWindowTitle(tr("自动识别EPROM"));
+  SetUpWidgets();
+  FormCreate();
+}
+
+void TfrmDetectEPROM::SetUpWidgets() {
   auto* grid = new QGridLayout;
-  lblPins = new QLabel(tr("芯片管脚数:"), this);
-  cmbPins = new QComboBox(this);
-  cmbPins->setObjectName("cmbPins");
-  ckbAutoPins = new QCheckBox(tr("自动识别管脚数"), this);
-  ckbAutoPins->setObjectName("ckbAutoPins");
-  lblDevice = new QLabel(tr("芯片型号:"), this);
-  cmbDevice = new QComboBox(this);
-  cmbDevice->setObjectName("cmbDevice");
-  cmbDevice->setMinimumWidth(220);
-  grid->addWidget(lblPins, 0, 0);
-  grid->addWidget(cmbPins, 0, 1);
-  grid->addWidget(ckbAutoPins, 0, 2);
-  grid->addWidget(lblDevice, 1, 0);
-  grid->addWidget(cmbDevice, 1, 1, 1, 2);
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->SetShowText(false);
-  ProgressBar->setFixedHeight(14);
-  ProgressBar->hide();
-  BtnDetect = new QPushButton(tr("探 测"), this);
-  BtnDetect->setObjectName("BtnDetect");
-  BtnSelect = new QPushButton(tr("选 择"), this);
-  BtnSelect->setObjectName("BtnSelect");
-  BtnSelect->setEnabled(false);
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
+  ui_.lblPins = new QLabel(tr("芯片管脚数:"), this);
+  ui_.cmbPins = new QComboBox(this);
+  ui_.cmbPins->setObjectName("cmbPins");
+  ui_.ckbAutoPins = new QCheckBox(tr("自动识别管脚数"), this);
+  ui_.ckbAutoPins->setObjectName("ckbAutoPins");
+  ui_.lblDevice = new QLabel(tr("芯片型号:"), this);
+  ui_.cmbDevice = new QComboBox(this);
+  ui_.cmbDevice->setObjectName("cmbDevice");
+  ui_.cmbDevice->setMinimumWidth(220);
+  grid->addWidget(ui_.lblPins, 0, 0);
+  grid->addWidget(ui_.cmbPins, 0, 1);
+  grid->addWidget(ui_.ckbAutoPins, 0, 2);
+  grid->addWidget(ui_.lblDevice, 1, 0);
+  grid->addWidget(ui_.cmbDevice, 1, 1, 1, 2);
+  ui_.ProgressBar = new TProBar(this);
+  ui_.ProgressBar->setObjectName("ProgressBar");
+  ui_.ProgressBar->SetShowText(false);
+  ui_.ProgressBar->setFixedHeight(14);
+  ui_.ProgressBar->hide();
+  ui_.BtnDetect = new QPushButton(tr("探 测"), this);
+  ui_.BtnDetect->setObjectName("BtnDetect");
+  ui_.BtnSelect = new QPushButton(tr("选 择"), this);
+  ui_.BtnSelect->setObjectName("BtnSelect");
+  ui_.BtnSelect->setEnabled(false);
+  ui_.BtnCancel = new QPushButton(tr("取 消"), this);
+  ui_.BtnCancel->setObjectName("BtnCancel");
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(BtnDetect);
-  buttons->addWidget(BtnSelect);
-  buttons->addWidget(BtnCancel);
+  buttons->addWidget(ui_.BtnDetect);
+  buttons->addWidget(ui_.BtnSelect);
+  buttons->addWidget(ui_.BtnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
-  layout->addWidget(ProgressBar);
+  layout->addWidget(ui_.ProgressBar);
   layout->addLayout(buttons);
-  connect(BtnDetect, &QPushButton::clicked, this, [this] { BtnDetectClick(); });
-  connect(BtnSelect, &QPushButton::clicked, this, [this] { BtnSelectClick(); });
-  connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
-  FormCreate();
+  connect(ui_.BtnDetect, &QPushButton::clicked, this, [this] { BtnDetectClick(); });
+  connect(ui_.BtnSelect, &QPushButton::clicked, this, [this] { BtnSelectClick(); });
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
 }
 
 void TfrmDetectEPROM::FormCreate() {
@@ -67,75 +77,65 @@ void TfrmDetectEPROM::FormCreate() {
   for (int pins : detect_.OfferedPinCounts()) texts.push_back(QString::number(pins));
   // The list is sorted as text, as the form's sorted list did.
   std::sort(texts.begin(), texts.end());
-  for (const QString& t : texts) cmbPins->addItem(t);
-  const bool pinTest = host_.app->state->ModelFlags.CanBatch;
-  ckbAutoPins->setEnabled(pinTest);
-  ckbAutoPins->setChecked(pinTest);
-  if (cmbPins->count() > 0) cmbPins->setCurrentIndex(0);
+  for (const QString& t : texts) ui_.cmbPins->addItem(t);
+  const bool pinTest = host_.App().state->ModelFlags.CanBatch;
+  ui_.ckbAutoPins->setEnabled(pinTest);
+  ui_.ckbAutoPins->setChecked(pinTest);
+  if (ui_.cmbPins->count() > 0) ui_.cmbPins->setCurrentIndex(0);
 }
 
 void TfrmDetectEPROM::BtnDetectClick() {
-  if (running_) return;
+  if (Running()) return;
   int pins = 0;
-  if (ckbAutoPins->isChecked()) {
+  if (ui_.ckbAutoPins->isChecked()) {
     // A pin test that fails leaves the count at 0, which says "no chip" below.
-    static_cast<void>(host_.comm->CountEpromPins(pins));
-    const int at = cmbPins->findText(QString::number(pins));
-    if (at >= 0) cmbPins->setCurrentIndex(at);
+    static_cast<void>(host_.Comm().CountEpromPins(pins));
+    const int at = ui_.cmbPins->findText(QString::number(pins));
+    if (at >= 0) ui_.cmbPins->setCurrentIndex(at);
     if (pins == 0) {
       ShowHint(host_, Msg(S_elNoChip));
       return;
     }
   } else {
-    pins = cmbPins->currentText().toInt();
+    pins = ui_.cmbPins->currentText().toInt();
     if (pins == 0) {
       ShowHint(host_, Msg(S_CONFIRMPINS));
       return;
     }
   }
-  cmbDevice->clear();
-  running_ = true;
-  BtnDetect->setEnabled(false);
-  ProgressBar->SetMaxValue(static_cast<int>(detect_.AlgorithmList.size()));
-  ProgressBar->SetProgress(0);
-  ProgressBar->show();
+  ui_.cmbDevice->clear();
   std::vector<std::string> found;
-  // A probe that fails ends the probing without a message of its own; what was found stays.
-  static_cast<void>(detect_.ProbeAlgorithms(pins, ProgressBar, found));
-  ProgressBar->hide();
-  ProgressBar->SetProgress(ProgressBar->MaxValue());
-  running_ = false;
-  BtnDetect->setEnabled(true);
-  for (const std::string& c : found) cmbDevice->addItem(QString::fromStdString(c));
-  if (cmbDevice->count() > 0) {
-    cmbDevice->setCurrentIndex(0);
-    BtnSelect->setEnabled(true);
+  GuardedRun([&] {
+    ui_.BtnDetect->setEnabled(false);
+    ui_.ProgressBar->SetMaxValue(static_cast<int>(detect_.AlgorithmList.size()));
+    ui_.ProgressBar->SetProgress(0);
+    ui_.ProgressBar->show();
+    // A probe that fails ends the probing without a message of its own; what was found stays.
+    static_cast<void>(detect_.ProbeAlgorithms(pins, ui_.ProgressBar, found));
+    ui_.ProgressBar->hide();
+    ui_.ProgressBar->SetProgress(ui_.ProgressBar->MaxValue());
+    ui_.BtnDetect->setEnabled(true);
+  });
+  for (const std::string& c : found) ui_.cmbDevice->addItem(QString::fromStdString(c));
+  if (ui_.cmbDevice->count() > 0) {
+    ui_.cmbDevice->setCurrentIndex(0);
+    ui_.BtnSelect->setEnabled(true);
   } else {
     ShowHint(host_, Msg(S_NOMATCHCHIP));
   }
 }
 
 void TfrmDetectEPROM::BtnSelectClick() {
-  if (running_ || cmbDevice->count() == 0) return;
-  if (!detect_.SelectCandidate(cmbDevice->currentText().toStdString())) return;
+  if (Running() || ui_.cmbDevice->count() == 0) return;
+  if (!detect_.SelectCandidate(ui_.cmbDevice->currentText().toStdString())) return;
   selected_ = true;
   accept();
 }
 
-void TfrmDetectEPROM::done(int result) {
-  if (running_) return;
+void TfrmDetectEPROM::FormClose() {
   // The probes overwrote the chip record: bring the requested chip back unless one was chosen.
   if (!selected_) detect_.ReselectRequestedChip();
   selected_ = true;  // once
-  QDialog::done(result);
-}
-
-void TfrmDetectEPROM::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 }  // namespace fb

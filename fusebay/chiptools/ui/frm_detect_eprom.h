@@ -3,12 +3,12 @@
 // it, and makes the chosen candidate current. Any close but Select brings back the chip the user
 // last asked for, over what the probes left in the chip record.
 
-#include <QDialog>
 #include <string>
 #include <vector>
 
 #include "fusebay/chiptools/eprom_detect.h"
 #include "fusebay/chiptools/ui/chip_test_host.h"
+#include "fusebay/controls/ui/run_guard.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,19 +19,12 @@ namespace fb {
 
 class TProBar;
 
-class TfrmDetectEPROM : public QDialog {
+class TfrmDetectEPROM : public TGuardedDialog {
   Q_OBJECT
 
  public:
   // Reads the lists and offers the pin counts (FormCreate).
   explicit TfrmDetectEPROM(const ChipTestHost& host, QWidget* parent = nullptr);
-
-  QLabel *lblPins = nullptr, *lblDevice = nullptr;
-  QComboBox* cmbPins = nullptr;
-  QCheckBox* ckbAutoPins = nullptr;
-  QComboBox* cmbDevice = nullptr;
-  QPushButton *BtnDetect = nullptr, *BtnSelect = nullptr, *BtnCancel = nullptr;
-  TProBar* ProgressBar = nullptr;
 
   void FormCreate();
   void BtnDetectClick();
@@ -41,13 +34,22 @@ class TfrmDetectEPROM : public QDialog {
   CEpromDetect& Detector() { return detect_; }
 
  protected:
-  void done(int result) override;
-  void closeEvent(QCloseEvent* event) override;
+  void FormClose() override;
 
  private:
+  struct Widgets {
+    QLabel *lblPins = nullptr, *lblDevice = nullptr;
+    QComboBox* cmbPins = nullptr;
+    QCheckBox* ckbAutoPins = nullptr;
+    QComboBox* cmbDevice = nullptr;
+    QPushButton *BtnDetect = nullptr, *BtnSelect = nullptr, *BtnCancel = nullptr;
+    TProBar* ProgressBar = nullptr;
+  };
+  void SetUpWidgets();
+
+  Widgets ui_;
   ChipTestHost host_;
   CEpromDetect detect_;
-  bool running_ = false;
   bool selected_ = false;
 };
 

@@ -90,98 +90,107 @@ QPixmap DownloadLinePicture() {
 TfrmSelect::TfrmSelect(const FoldersGroup& folders, QWidget* parent) : QDialog(parent), folders_(folders) {
   setObjectName("frmSelect");
   setWindowTitle(QString::fromUtf8("选择器件"));
+  SetUpWidgets();
+  FormCreate();
+}
 
-  groupBox1 = new QGroupBox(this);
-  groupBox1->setObjectName("groupBox1");
-  lbl1 = NamedLabel(groupBox1, "lbl1", "器件名称:");
-  edtFind = new QLineEdit(groupBox1);
-  edtFind->setObjectName("edtFind");
-  auto* findRow = new QHBoxLayout(groupBox1);
-  findRow->addWidget(lbl1);
-  findRow->addWidget(edtFind, 1);
+void TfrmSelect::SetUpWidgets() {
+  ui_.groupBox1 = new QGroupBox(this);
+  ui_.groupBox1->setObjectName("groupBox1");
+  ui_.lbl1 = NamedLabel(ui_.groupBox1, "lbl1", "器件名称:");
+  ui_.edtFind = new QLineEdit(ui_.groupBox1);
+  ui_.edtFind->setObjectName("edtFind");
+  auto* findRow = new QHBoxLayout(ui_.groupBox1);
+  findRow->addWidget(ui_.lbl1);
+  findRow->addWidget(ui_.edtFind, 1);
 
-  lbl2 = NamedLabel(this, "lbl2", "厂商:");
-  TreeView = new QTreeWidget(this);
-  TreeView->setObjectName("TreeView");
-  TreeView->setHeaderHidden(true);
-  TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+  ui_.lbl2 = NamedLabel(this, "lbl2", "厂商:");
+  ui_.TreeView = new QTreeWidget(this);
+  ui_.TreeView->setObjectName("TreeView");
+  ui_.TreeView->setHeaderHidden(true);
+  ui_.TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ui_.TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
 
-  lbl3 = NamedLabel(this, "lbl3", "器件:");
-  lstDevice = new QTableView(this);
-  lstDevice->setObjectName("lstDevice");
-  model_ = new ChipListModel(index_, lstDevice);
-  lstDevice->setModel(model_);
-  lstDevice->horizontalHeader()->hide();
-  lstDevice->verticalHeader()->hide();
-  lstDevice->horizontalHeader()->setStretchLastSection(true);
-  lstDevice->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  lstDevice->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  lstDevice->setSelectionBehavior(QAbstractItemView::SelectRows);
-  lstDevice->setSelectionMode(QAbstractItemView::SingleSelection);
-  lstDevice->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  lstDevice->setShowGrid(false);
-  lstDevice->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ui_.lbl3 = NamedLabel(this, "lbl3", "器件:");
+  ui_.lstDevice = new QTableView(this);
+  ui_.lstDevice->setObjectName("lstDevice");
+  model_ = new ChipListModel(index_, ui_.lstDevice);
+  ui_.lstDevice->setModel(model_);
+  ui_.lstDevice->horizontalHeader()->hide();
+  ui_.lstDevice->verticalHeader()->hide();
+  ui_.lstDevice->horizontalHeader()->setStretchLastSection(true);
+  ui_.lstDevice->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  ui_.lstDevice->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  ui_.lstDevice->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ui_.lstDevice->setSelectionMode(QAbstractItemView::SingleSelection);
+  ui_.lstDevice->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  ui_.lstDevice->setShowGrid(false);
+  ui_.lstDevice->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-  groupBox2 = new QGroupBox(QString::fromUtf8("类型"), this);
-  groupBox2->setObjectName("groupBox2");
-  rbAll = TypeButton(groupBox2, "rbAll", "ALL", kTypeAll);
-  rbMCU = TypeButton(groupBox2, "rbMCU", "MCU", kTypeMcu);
-  rbSEEPROM = TypeButton(groupBox2, "rbSEEPROM", "Serial EEPROM", kTypeSerialEeprom);
-  rbEEPROM = TypeButton(groupBox2, "rbEEPROM", "E(E)PROM/FLASH", kTypeParallel);
-  rbSRAM = TypeButton(groupBox2, "rbSRAM", "SRAM", kTypeSram);
-  rbPLD = TypeButton(groupBox2, "rbPLD", "PLD/GAL", kTypePld);
-  rbAll->setChecked(true);
-  auto* types = new QVBoxLayout(groupBox2);
-  for (QRadioButton* b : {rbAll, rbMCU, rbSEEPROM, rbEEPROM, rbSRAM, rbPLD}) {
+  ui_.groupBox2 = new QGroupBox(QString::fromUtf8("类型"), this);
+  ui_.groupBox2->setObjectName("groupBox2");
+  ui_.rbAll = TypeButton(ui_.groupBox2, "rbAll", "ALL", kTypeAll);
+  ui_.rbMCU = TypeButton(ui_.groupBox2, "rbMCU", "MCU", kTypeMcu);
+  ui_.rbSEEPROM = TypeButton(ui_.groupBox2, "rbSEEPROM", "Serial EEPROM", kTypeSerialEeprom);
+  ui_.rbEEPROM = TypeButton(ui_.groupBox2, "rbEEPROM", "E(E)PROM/FLASH", kTypeParallel);
+  ui_.rbSRAM = TypeButton(ui_.groupBox2, "rbSRAM", "SRAM", kTypeSram);
+  ui_.rbPLD = TypeButton(ui_.groupBox2, "rbPLD", "PLD/GAL", kTypePld);
+  ui_.rbAll->setChecked(true);
+  auto* types = new QVBoxLayout(ui_.groupBox2);
+  for (QRadioButton* b : {ui_.rbAll, ui_.rbMCU, ui_.rbSEEPROM, ui_.rbEEPROM, ui_.rbSRAM, ui_.rbPLD}) {
     types->addWidget(b);
     connect(b, &QRadioButton::clicked, this, [this, b] { rbTypeClick(b); });
   }
   types->addStretch(1);
-  Image1 = new QLabel(groupBox2);
-  Image1->setObjectName("Image1");
-  Image1->setPixmap(DownloadLinePicture());
-  Image1->hide();
-  types->addWidget(Image1);
+  ui_.Image1 = new QLabel(ui_.groupBox2);
+  ui_.Image1->setObjectName("Image1");
+  ui_.Image1->setPixmap(DownloadLinePicture());
+  ui_.Image1->hide();
+  types->addWidget(ui_.Image1);
 
-  BtnOK = new QPushButton(QString::fromUtf8("选 择"), this);
-  BtnOK->setObjectName("BtnOK");
-  BtnOK->setDefault(true);
-  btn2 = new QPushButton(QString::fromUtf8("取 消"), this);
-  btn2->setObjectName("btn2");
-  btn2->setAutoDefault(false);
+  ui_.BtnOK = new QPushButton(QString::fromUtf8("选 择"), this);
+  ui_.BtnOK->setObjectName("BtnOK");
+  ui_.BtnOK->setDefault(true);
+  ui_.btn2 = new QPushButton(QString::fromUtf8("取 消"), this);
+  ui_.btn2->setObjectName("btn2");
+  ui_.btn2->setAutoDefault(false);
 
   auto* grid = new QGridLayout(this);
-  grid->addWidget(groupBox1, 0, 0, 1, 3);
-  grid->addWidget(lbl2, 1, 0);
-  grid->addWidget(lbl3, 1, 1);
-  grid->addWidget(TreeView, 2, 0);
-  grid->addWidget(lstDevice, 2, 1);
-  grid->addWidget(groupBox2, 2, 2);
+  grid->addWidget(ui_.groupBox1, 0, 0, 1, 3);
+  grid->addWidget(ui_.lbl2, 1, 0);
+  grid->addWidget(ui_.lbl3, 1, 1);
+  grid->addWidget(ui_.TreeView, 2, 0);
+  grid->addWidget(ui_.lstDevice, 2, 1);
+  grid->addWidget(ui_.groupBox2, 2, 2);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(BtnOK);
-  buttons->addWidget(btn2);
+  buttons->addWidget(ui_.BtnOK);
+  buttons->addWidget(ui_.btn2);
   grid->addLayout(buttons, 3, 0, 1, 3);
   grid->setColumnStretch(0, 2);
   grid->setColumnStretch(1, 2);
   resize(560, 420);
 
-  connect(TreeView, &QTreeWidget::itemClicked, this, [this] { TreeViewClick(); });
-  connect(edtFind, &QLineEdit::textChanged, this, [this] { edtFindChange(); });
-  connect(lstDevice->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  connect(ui_.TreeView, &QTreeWidget::itemClicked, this, [this] { TreeViewClick(); });
+  connect(ui_.edtFind, &QLineEdit::textChanged, this, [this] { edtFindChange(); });
+  connect(ui_.lstDevice->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             if (current.isValid()) lstDeviceSelectCell(current.row());
           });
-  connect(lstDevice, &QTableView::doubleClicked, this, [this] { BtnOKClick(); });
-  connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
-  connect(btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
-  FormCreate();
+  connect(ui_.lstDevice, &QTableView::doubleClicked, this, [this] { BtnOKClick(); });
+  connect(ui_.BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
+  connect(ui_.btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
 }
 
 TfrmSelect::~TfrmSelect() = default;
 
-void TfrmSelect::FormCreate() { TypeMask = kTypeAll; }
+void TfrmSelect::FormCreate() { typeMask_ = kTypeAll; }
+
+void TfrmSelect::SetCurrentChip(const std::string& maker, const std::string& device, const std::string& type) {
+  strMaker_ = maker;
+  strDevice_ = device;
+  strType_ = type;
+}
 
 void TfrmSelect::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -191,23 +200,23 @@ void TfrmSelect::showEvent(QShowEvent* event) {
 bool TfrmSelect::Lodeway() const { return folders_.ModelName == "Lodeway"; }
 
 void TfrmSelect::FormShow() {
-  if (std::optional<std::int16_t> mask = TypeMaskForChipType(strType)) {
-    TypeMask = *mask;
-    for (QRadioButton* b : {rbMCU, rbSEEPROM, rbEEPROM, rbSRAM, rbPLD})
+  if (std::optional<std::int16_t> mask = TypeMaskForChipType(strType_)) {
+    typeMask_ = *mask;
+    for (QRadioButton* b : {ui_.rbMCU, ui_.rbSEEPROM, ui_.rbEEPROM, ui_.rbSRAM, ui_.rbPLD})
       if (b->property("Tag").toInt() == *mask) b->setChecked(true);
   }
-  SelectedRow = 0;
+  selectedRow_ = 0;
   LoadIndex();
-  BuildTree(TypeMask);
+  BuildTree(typeMask_);
   SelectFirstMaker();
-  ShowCurrentChip(strMaker, strDevice);
-  edtFind->setFocus();
+  ShowCurrentChip(strMaker_, strDevice_);
+  ui_.edtFind->setFocus();
   if (Lodeway()) {
-    rbEEPROM->setText(QString::fromStdString(Msg(S_ICPLines)));
-    rbSRAM->hide();
-    rbPLD->hide();
+    ui_.rbEEPROM->setText(QString::fromStdString(Msg(S_ICPLines)));
+    ui_.rbSRAM->hide();
+    ui_.rbPLD->hide();
   }
-  Image1->setVisible(Lodeway() && rbEEPROM->isChecked());
+  ui_.Image1->setVisible(Lodeway() && ui_.rbEEPROM->isChecked());
 }
 
 bool TfrmSelect::LoadIndex() {
@@ -219,7 +228,7 @@ bool TfrmSelect::LoadIndex() {
   return index_.Load(*file);
 }
 
-std::string TfrmSelect::SearchText() const { return edtFind->text().trimmed().toStdString(); }
+std::string TfrmSelect::SearchText() const { return ui_.edtFind->text().trimmed().toStdString(); }
 
 void TfrmSelect::EmptyList() {
   model_->SetChips({});
@@ -230,8 +239,8 @@ void TfrmSelect::BuildTree(std::int16_t mask) {
   EmptyList();
   std::vector<CChipIndex::TreeMaker> tree;
   if (!index_.BuildTree(mask, SearchText(), tree)) return;
-  TreeView->setUpdatesEnabled(false);
-  TreeView->clear();
+  ui_.TreeView->setUpdatesEnabled(false);
+  ui_.TreeView->clear();
   QList<QTreeWidgetItem*> roots;
   roots.reserve(static_cast<int>(tree.size()));
   for (const CChipIndex::TreeMaker& maker : tree) {
@@ -240,8 +249,8 @@ void TfrmSelect::BuildTree(std::int16_t mask) {
       root->addChild(new QTreeWidgetItem(QStringList(QString::fromStdString(series))));
     roots.append(root);
   }
-  TreeView->addTopLevelItems(roots);
-  TreeView->setUpdatesEnabled(true);
+  ui_.TreeView->addTopLevelItems(roots);
+  ui_.TreeView->setUpdatesEnabled(true);
 }
 
 bool TfrmSelect::ListMakerChips(const std::string& maker, std::int16_t mask, const std::string& search) {
@@ -257,7 +266,7 @@ bool TfrmSelect::ListSeriesChips(const std::string& maker, const std::string& se
                                  const std::string& search) {
   CChipIndex::ChipList chips;
   EmptyList();
-  if (!index_.ListSeriesChips(maker, series, TypeMask, search, chips)) return false;
+  if (!index_.ListSeriesChips(maker, series, typeMask_, search, chips)) return false;
   model_->SetChips(std::move(chips));
   listMaker_ = maker;
   return true;
@@ -269,12 +278,12 @@ std::string TfrmSelect::FindSeries(const std::string& maker, const std::string& 
 
 void TfrmSelect::ExpandSeries(const std::string& maker, const std::string& series) {
   const QString makerText = QString::fromStdString(maker), seriesText = QString::fromStdString(series);
-  for (int i = 0; i < TreeView->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* root = TreeView->topLevelItem(i);
+  for (int i = 0; i < ui_.TreeView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* root = ui_.TreeView->topLevelItem(i);
     if (root->text(0) != makerText) continue;
     root->setExpanded(true);
     for (int k = 0; k < root->childCount(); ++k)
-      if (root->child(k)->text(0) == seriesText) TreeView->setCurrentItem(root->child(k));
+      if (root->child(k)->text(0) == seriesText) ui_.TreeView->setCurrentItem(root->child(k));
   }
 }
 
@@ -285,65 +294,65 @@ void TfrmSelect::ShowCurrentChip(const std::string& maker, const std::string& ch
   ListSeriesChips(maker, series, std::string());
   for (int row = 0; row + 1 < RowCount(); ++row) {
     if (CellText(row) != chip) continue;
-    lstDevice->selectRow(row);
-    SelectedRow = row;
+    ui_.lstDevice->selectRow(row);
+    selectedRow_ = row;
     // The list was just filled from its top: that many line-down steps bring the row into view.
-    const int scrolls = LineDownScrolls(row, lstDevice->height(), kRowHeight);
-    if (scrolls > 0) lstDevice->verticalScrollBar()->setValue(scrolls);
+    const int scrolls = LineDownScrolls(row, ui_.lstDevice->height(), kRowHeight);
+    if (scrolls > 0) ui_.lstDevice->verticalScrollBar()->setValue(scrolls);
   }
 }
 
 void TfrmSelect::SelectFirstMaker() {
-  if (TreeView->topLevelItemCount() > 0) {
-    QTreeWidgetItem* first = TreeView->topLevelItem(0);
-    TreeView->setCurrentItem(first);
-    ListMakerChips(first->text(0).toStdString(), TypeMask, SearchText());
+  if (ui_.TreeView->topLevelItemCount() > 0) {
+    QTreeWidgetItem* first = ui_.TreeView->topLevelItem(0);
+    ui_.TreeView->setCurrentItem(first);
+    ListMakerChips(first->text(0).toStdString(), typeMask_, SearchText());
   }
-  lstDevice->selectRow(0);
-  SelectedRow = 0;
+  ui_.lstDevice->selectRow(0);
+  selectedRow_ = 0;
 }
 
 void TfrmSelect::rbTypeClick(QRadioButton* sender) {
   if (!index_.Loaded()) return;
-  Image1->setVisible(Lodeway() && rbEEPROM->isChecked());
+  ui_.Image1->setVisible(Lodeway() && ui_.rbEEPROM->isChecked());
   EmptyList();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // paint the emptied list
-  TypeMask = static_cast<std::int16_t>(sender->property("Tag").toInt());
-  BuildTree(TypeMask);
+  typeMask_ = static_cast<std::int16_t>(sender->property("Tag").toInt());
+  BuildTree(typeMask_);
   SelectFirstMaker();
 }
 
 void TfrmSelect::edtFindChange() {
   if (!index_.Loaded()) return;
   EmptyList();
-  BuildTree(TypeMask);
+  BuildTree(typeMask_);
   SelectFirstMaker();
 }
 
 void TfrmSelect::TreeViewClick() {
-  if (TreeView->topLevelItemCount() == 0) return;
+  if (ui_.TreeView->topLevelItemCount() == 0) return;
   if (QTreeWidgetItem* node = SelectedNode()) {
     if (QTreeWidgetItem* parent = node->parent())
       ListSeriesChips(parent->text(0).toStdString(), node->text(0).toStdString(), SearchText());
     else
-      ListMakerChips(node->text(0).toStdString(), TypeMask, SearchText());
+      ListMakerChips(node->text(0).toStdString(), typeMask_, SearchText());
   }
-  lstDevice->scrollToTop();
-  TreeView->setFocus();
-  lstDevice->selectRow(0);
-  SelectedRow = 0;
+  ui_.lstDevice->scrollToTop();
+  ui_.TreeView->setFocus();
+  ui_.lstDevice->selectRow(0);
+  selectedRow_ = 0;
 }
 
 bool TfrmSelect::lstDeviceSelectCell(int row) {
   if (CellText(row).empty()) return false;
-  SelectedRow = row;
+  selectedRow_ = row;
   return true;
 }
 
 void TfrmSelect::BtnOKClick() {
-  if (CellText(SelectedRow).empty() || TreeView->topLevelItemCount() == 0) return;
-  strMaker = listMaker_;
-  strDevice = CellText(SelectedRow);
+  if (CellText(selectedRow_).empty() || ui_.TreeView->topLevelItemCount() == 0) return;
+  strMaker_ = listMaker_;
+  strDevice_ = CellText(selectedRow_);
   done(QDialog::Accepted);
 }
 
@@ -354,8 +363,8 @@ int TfrmSelect::RowCount() const { return model_->rowCount(); }
 std::string TfrmSelect::CellText(int row) const { return model_->Text(row); }
 
 QTreeWidgetItem* TfrmSelect::SelectedNode() const {
-  const QList<QTreeWidgetItem*> selected = TreeView->selectedItems();
-  return selected.isEmpty() ? TreeView->currentItem() : selected.first();
+  const QList<QTreeWidgetItem*> selected = ui_.TreeView->selectedItems();
+  return selected.isEmpty() ? ui_.TreeView->currentItem() : selected.first();
 }
 
 }  // namespace fb

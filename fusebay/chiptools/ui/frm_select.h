@@ -32,23 +32,15 @@ class TfrmSelect : public QDialog {
   explicit TfrmSelect(const FoldersGroup& folders, QWidget* parent = nullptr);
   ~TfrmSelect() override;
 
-  // In: the current chip's maker, name and type. Out, after OK: the chosen maker and chip.
-  std::string strMaker, strDevice, strType;
-  std::int16_t TypeMask = kTypeAll;
-  int SelectedRow = 0;
-
-  QGroupBox* groupBox1 = nullptr;
-  QLabel* lbl1 = nullptr;
-  QLineEdit* edtFind = nullptr;
-  QLabel* lbl2 = nullptr;
-  QTreeWidget* TreeView = nullptr;
-  QLabel* lbl3 = nullptr;
-  QTableView* lstDevice = nullptr;
-  QGroupBox* groupBox2 = nullptr;
-  QRadioButton *rbAll = nullptr, *rbMCU = nullptr, *rbSEEPROM = nullptr, *rbEEPROM = nullptr,
-               *rbSRAM = nullptr, *rbPLD = nullptr;
-  QPushButton *BtnOK = nullptr, *btn2 = nullptr;
-  QLabel* Image1 = nullptr;
+  // In: the current chip's maker, name and type, before the showing.
+  void SetCurrentChip(const std::string& maker, const std::string& device, const std::string& type);
+  // Out, after OK: the chosen maker and chip (before: the current ones).
+  const std::string& Maker() const { return strMaker_; }
+  const std::string& Device() const { return strDevice_; }
+  const std::string& Type() const { return strType_; }
+  // The chip-type filter in force, and the row of the list chosen.
+  std::int16_t TypeMask() const { return typeMask_; }
+  int SelectedRow() const { return selectedRow_; }
 
   // --- handlers ---
   void FormCreate();
@@ -85,10 +77,29 @@ class TfrmSelect : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  struct Widgets {
+    QGroupBox* groupBox1 = nullptr;
+    QLabel* lbl1 = nullptr;
+    QLineEdit* edtFind = nullptr;
+    QLabel* lbl2 = nullptr;
+    QTreeWidget* TreeView = nullptr;
+    QLabel* lbl3 = nullptr;
+    QTableView* lstDevice = nullptr;
+    QGroupBox* groupBox2 = nullptr;
+    QRadioButton *rbAll = nullptr, *rbMCU = nullptr, *rbSEEPROM = nullptr, *rbEEPROM = nullptr,
+                 *rbSRAM = nullptr, *rbPLD = nullptr;
+    QPushButton *BtnOK = nullptr, *btn2 = nullptr;
+    QLabel* Image1 = nullptr;
+  };
+  void SetUpWidgets();
   std::string SearchText() const;
   void EmptyList();
   bool Lodeway() const;
 
+  Widgets ui_;
+  std::string strMaker_, strDevice_, strType_;
+  std::int16_t typeMask_ = kTypeAll;
+  int selectedRow_ = 0;
   const FoldersGroup& folders_;
   CChipIndex index_;
   ChipListModel* model_ = nullptr;

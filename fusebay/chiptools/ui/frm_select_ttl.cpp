@@ -19,55 +19,70 @@
 
 namespace fb {
 
-TfrmSelectTTL::TfrmSelectTTL(const ChipTestHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+namespace {
+
+// The list waits behind its test window; a close asked for meanwhile comes once the test window
+// has gone, so the chip's own algorithm is never loaded under a test.
+constexpr TGuardedDialog::CloseRules kListCloseRules{true, false, true};
+// A close during a test run waits for the run's end (the test cannot be stopped halfway).
+constexpr TGuardedDialog::CloseRules kTestCloseRules{true, false, true};
+
+}  // namespace
+
+TfrmSelectTTL::TfrmSelectTTL(const ChipTestHost& host, QWidget* parent)
+    : TGuardedDialog(kListCloseRules, parent), host_(host) {
   setObjectName("frmSelectTTL");
   setWindowTitle(tr("选择TTL/CMOS器件"));
-  Label1 = new QLabel(tr("器件列表:"), this);
-  GridChipType = new QTableWidget(this);
-  GridChipType->setObjectName("GridChipType");
-  GridChipType->horizontalHeader()->hide();
-  GridChipType->verticalHeader()->hide();
-  GridChipType->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
-  GridChipType->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  GridChipType->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  GridChipType->setSelectionMode(QAbstractItemView::SingleSelection);
-  GridChipType->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  GridChipType->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  GridChipType->setFixedHeight(kVisibleRows * kRowHeight + 2 * GridChipType->frameWidth() +
-                               GridChipType->horizontalScrollBar()->sizeHint().height());
-  GridChipType->setMinimumWidth(2 * kColumnWidth + 4);
-  BtnSelect = new QPushButton(tr("选 择"), this);
-  BtnSelect->setObjectName("BtnSelect");
-  BtnClose = new QPushButton(tr("取 消"), this);
-  BtnClose->setObjectName("BtnClose");
+  SetUpWidgets();
+}
+
+void TfrmSelectTTL::SetUpWidgets() {
+  ui_.Label1 = new QLabel(tr("器件列表:"), this);
+  ui_.GridChipType = new QTableWidget(this);
+  ui_.GridChipType->setObjectName("GridChipType");
+  ui_.GridChipType->horizontalHeader()->hide();
+  ui_.GridChipType->verticalHeader()->hide();
+  ui_.GridChipType->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+  ui_.GridChipType->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  ui_.GridChipType->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ui_.GridChipType->setSelectionMode(QAbstractItemView::SingleSelection);
+  ui_.GridChipType->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ui_.GridChipType->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ui_.GridChipType->setFixedHeight(kVisibleRows * kRowHeight + 2 * ui_.GridChipType->frameWidth() +
+                               ui_.GridChipType->horizontalScrollBar()->sizeHint().height());
+  ui_.GridChipType->setMinimumWidth(2 * kColumnWidth + 4);
+  ui_.BtnSelect = new QPushButton(tr("选 择"), this);
+  ui_.BtnSelect->setObjectName("BtnSelect");
+  ui_.BtnClose = new QPushButton(tr("取 消"), this);
+  ui_.BtnClose->setObjectName("BtnClose");
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(BtnSelect);
-  buttons->addWidget(BtnClose);
+  buttons->addWidget(ui_.BtnSelect);
+  buttons->addWidget(ui_.BtnClose);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label1);
-  layout->addWidget(GridChipType);
+  layout->addWidget(ui_.Label1);
+  layout->addWidget(ui_.GridChipType);
   layout->addLayout(buttons);
-  connect(GridChipType, &QTableWidget::cellClicked, this, [this](int row, int col) {
-    if (!GridChipTypeSelectCell(col, row)) GridChipType->setCurrentCell(SelectedRow, SelectedCol);
+  connect(ui_.GridChipType, &QTableWidget::cellClicked, this, [this](int row, int col) {
+    if (!GridChipTypeSelectCell(col, row)) ui_.GridChipType->setCurrentCell(selectedRow_, selectedCol_);
   });
-  connect(GridChipType, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+  connect(ui_.GridChipType, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
     if (GridChipTypeSelectCell(col, row)) BtnSelectClick();
   });
-  connect(BtnSelect, &QPushButton::clicked, this, [this] { BtnSelectClick(); });
-  connect(BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
+  connect(ui_.BtnSelect, &QPushButton::clicked, this, [this] { BtnSelectClick(); });
+  connect(ui_.BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
 }
 
 void TfrmSelectTTL::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TGuardedDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
 
 void TfrmSelectTTL::LoadChipList() {
-  GridChipType->clear();
-  GridChipType->setRowCount(kVisibleRows);
-  GridChipType->setColumnCount(1);
-  if (ErrorCode r = library_.Load(host_.app->state->Folders.LibFolder)) {
+  ui_.GridChipType->clear();
+  ui_.GridChipType->setRowCount(kVisibleRows);
+  ui_.GridChipType->setColumnCount(1);
+  if (ErrorCode r = library_.Load(host_.App().state->Folders.LibFolder)) {
     ShowListFileError(host_, r, std::string(kTtlLibraryName));
     return;
   }
@@ -75,128 +90,137 @@ void TfrmSelectTTL::LoadChipList() {
   for (std::size_t k = 0; k < names.size(); ++k) {
     const int col = static_cast<int>(k) / kVisibleRows, row = static_cast<int>(k) % kVisibleRows;
     // One empty column always stays at the right.
-    if (row == 0) GridChipType->setColumnCount(col + 2);
-    GridChipType->setItem(row, col, new QTableWidgetItem(QString::fromStdString(names[k])));
+    if (row == 0) ui_.GridChipType->setColumnCount(col + 2);
+    ui_.GridChipType->setItem(row, col, new QTableWidgetItem(QString::fromStdString(names[k])));
   }
 }
 
 void TfrmSelectTTL::FormShow() {
   LoadChipList();
-  const int position = std::max(host_.app->state->ChipRequest.TtlGridPosition, 0);
+  const int position = std::max(host_.App().state->ChipRequest.TtlGridPosition, 0);
   const int col = position / kVisibleRows, row = position % kVisibleRows;
   if (!GridChipTypeSelectCell(col, row)) GridChipTypeSelectCell(0, 0);
-  GridChipType->setCurrentCell(SelectedRow, SelectedCol);
-  GridChipType->scrollToItem(GridChipType->item(SelectedRow, SelectedCol));
-  BtnSelect->setFocus();
+  ui_.GridChipType->setCurrentCell(selectedRow_, selectedCol_);
+  ui_.GridChipType->scrollToItem(ui_.GridChipType->item(selectedRow_, selectedCol_));
+  ui_.BtnSelect->setFocus();
 }
 
 bool TfrmSelectTTL::GridChipTypeSelectCell(int col, int row) {
-  const QTableWidgetItem* item = GridChipType->item(row, col);
+  const QTableWidgetItem* item = ui_.GridChipType->item(row, col);
   if (!item || item->text().isEmpty()) return false;
-  SelectedCol = col;
-  SelectedRow = row;
+  selectedCol_ = col;
+  selectedRow_ = row;
   return true;
 }
 
 void TfrmSelectTTL::BtnSelectClick() {
-  const QTableWidgetItem* item = GridChipType->item(SelectedRow, SelectedCol);
-  if (!item) return;
-  host_.app->state->ChipRequest.TtlGridPosition = kVisibleRows * SelectedCol + SelectedRow;
-  // The chip's own power pins are kept before the first run replaces them.
-  backup_.Save(*host_.chip);
-  // A test program that did not arrive shows in the first frame of the run.
-  static_cast<void>(host_.comm->LoadAlgorithm(true, true, false, std::string(kLogicTestAlgorithm)));
-  hide();
-  {
-    TfrmTestWindow window(host_, library_, backup_, parentWidget());
-    window.ChipName = item->text().toStdString();
-    window.BtnClose->setText(QString::fromStdString(Msg(S_SelectTTLCancel)));
-    if (onTestWindow) onTestWindow(window);
-    window.exec();
-  }
-  show();
+  const QTableWidgetItem* item = ui_.GridChipType->item(selectedRow_, selectedCol_);
+  if (!item || Running()) return;
+  host_.App().state->ChipRequest.TtlGridPosition = kVisibleRows * selectedCol_ + selectedRow_;
+  GuardedRun([&] {
+    // The chip's own power pins are kept before the first run replaces them.
+    backup_.Save(host_.Chip());
+    // A test program that did not arrive shows in the first frame of the run.
+    static_cast<void>(host_.Comm().LoadAlgorithm(true, true, false, std::string(kLogicTestAlgorithm)));
+    hide();
+    {
+      TfrmTestWindow window(host_, library_, backup_, item->text().toStdString(), parentWidget());
+      if (onTestWindow_) onTestWindow_(window);
+      window.exec();
+    }
+    show();
+  });
 }
 
-void TfrmSelectTTL::done(int result) {
+void TfrmSelectTTL::FormClose() {
   if (!restored_) {
     restored_ = true;
     // A chip whose algorithm did not come back is loaded again by the next operation.
-    static_cast<void>(RestoreChipAlgorithm(*host_.comm, *host_.chip, backup_));
+    static_cast<void>(RestoreChipAlgorithm(host_.Comm(), host_.Chip(), backup_));
   }
-  QDialog::done(result);
 }
 
 TfrmTestWindow::TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& library, CPowerPinBackup& backup,
-                               QWidget* parent)
-    : QDialog(parent), host_(host), library_(library), backup_(backup), test_(*host.app, *host.comm, *host.chip) {
+                               std::string chipName, QWidget* parent)
+    : TGuardedDialog(kTestCloseRules, parent),
+      chipName_(std::move(chipName)),
+      host_(host),
+      library_(library),
+      backup_(backup),
+      test_(host.App(), host.Comm(), host.Chip()) {
   setObjectName("frmTestWindow");
-  lblInfor = new QLabel(this);
-  lblInfor->setObjectName("lblInfor");
-  lblInfor->setMinimumSize(320, 60);
-  lblInfor->setWordWrap(true);
-  lblInfor->setFrameShape(QFrame::StyledPanel);
-  BtnTest = new QPushButton(tr("测 试"), this);
-  BtnTest->setObjectName("BtnTest");
-  BtnClose = new QPushButton(tr("取 消"), this);
-  BtnClose->setObjectName("BtnClose");
-  ckbSound = new QCheckBox(this);
-  ckbSound->setObjectName("ckbSound");
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setFixedSize(20, 18);
-  ImageBeep->setScaledContents(true);
-  ImageBeep->setPixmap(SoundPicture(false));
-  ImageBeep->installEventFilter(this);
-  connect(ckbSound, &QCheckBox::toggled, this, [this](bool on) { ImageBeep->setPixmap(SoundPicture(on)); });
+  SetUpWidgets();
+}
+
+void TfrmTestWindow::SetUpWidgets() {
+  ui_.lblInfor = new QLabel(this);
+  ui_.lblInfor->setObjectName("lblInfor");
+  ui_.lblInfor->setMinimumSize(320, 60);
+  ui_.lblInfor->setWordWrap(true);
+  ui_.lblInfor->setFrameShape(QFrame::StyledPanel);
+  ui_.BtnTest = new QPushButton(tr("测 试"), this);
+  ui_.BtnTest->setObjectName("BtnTest");
+  // The list's own caption for leaving the test.
+  ui_.BtnClose = new QPushButton(QString::fromStdString(Msg(S_SelectTTLCancel)), this);
+  ui_.BtnClose->setObjectName("BtnClose");
+  ui_.ckbSound = new QCheckBox(this);
+  ui_.ckbSound->setObjectName("ckbSound");
+  ui_.ImageBeep = new QLabel(this);
+  ui_.ImageBeep->setObjectName("ImageBeep");
+  ui_.ImageBeep->setFixedSize(20, 18);
+  ui_.ImageBeep->setScaledContents(true);
+  ui_.ImageBeep->setPixmap(SoundPicture(false));
+  ui_.ImageBeep->installEventFilter(this);
+  connect(ui_.ckbSound, &QCheckBox::toggled, this, [this](bool on) { ui_.ImageBeep->setPixmap(SoundPicture(on)); });
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ckbSound);
-  buttons->addWidget(ImageBeep);
+  buttons->addWidget(ui_.ckbSound);
+  buttons->addWidget(ui_.ImageBeep);
   buttons->addStretch();
-  buttons->addWidget(BtnTest);
-  buttons->addWidget(BtnClose);
+  buttons->addWidget(ui_.BtnTest);
+  buttons->addWidget(ui_.BtnClose);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(lblInfor);
+  layout->addWidget(ui_.lblInfor);
   layout->addLayout(buttons);
-  connect(BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
-  connect(BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
+  connect(ui_.BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
+  connect(ui_.BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
 }
 
 void TfrmTestWindow::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TGuardedDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
 
 void TfrmTestWindow::FormShow() {
-  lblInfor->setText(QString::fromStdString("Device: " + ChipName));
+  ui_.lblInfor->setText(QString::fromStdString("Device: " + chipName_));
   setWindowTitle("Test ");
-  if (!test_.LoadChipSection(library_, ChipName)) {
+  if (!test_.LoadChipSection(library_, chipName_)) {
     // A missing section or a pin count the socket cannot hold: nothing to run.
-    BtnTest->setEnabled(false);
-    ShowListFileError(host_, ec::FileInvalidChar, std::string(kTtlLibraryName) + ": " + ChipName);
+    ui_.BtnTest->setEnabled(false);
+    ShowListFileError(host_, ec::FileInvalidChar, std::string(kTtlLibraryName) + ": " + chipName_);
     return;
   }
-  BtnTest->setEnabled(true);
-  BtnTest->setFocus();
+  ui_.BtnTest->setEnabled(true);
+  ui_.BtnTest->setFocus();
 }
 
 void TfrmTestWindow::BtnTestClick() {
-  if (running_ || test_.ChipPins == 0) return;
-  running_ = true;
-  BtnTest->setEnabled(false);
-  lblInfor->clear();
-  const ErrorCode r = test_.RunTest();
-  lblInfor->setText(QString::fromStdString(test_.Info));
-  if (r == ec::Ok && ckbSound->isChecked()) BeepSuccess(*host_.comm, *host_.app->host, true);
-  BtnTest->setEnabled(true);
-  running_ = false;
+  if (Running() || test_.ChipPins == 0) return;
+  GuardedRun([this] {
+    ui_.BtnTest->setEnabled(false);
+    ui_.lblInfor->clear();
+    const ErrorCode r = test_.RunTest();
+    ui_.lblInfor->setText(QString::fromStdString(test_.Info));
+    if (r == ec::Ok && ui_.ckbSound->isChecked()) BeepSuccess(host_.Comm(), *host_.App().host, true);
+    ui_.BtnTest->setEnabled(true);
+  });
 }
 
 bool TfrmTestWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ImageBeep && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-    ckbSound->setChecked(!ckbSound->isChecked());
+  if (watched == ui_.ImageBeep && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    ui_.ckbSound->setChecked(!ui_.ckbSound->isChecked());
     return true;
   }
-  return QDialog::eventFilter(watched, event);
+  return TGuardedDialog::eventFilter(watched, event);
 }
 
 }  // namespace fb

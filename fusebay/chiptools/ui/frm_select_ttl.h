@@ -3,13 +3,13 @@
 // the test program and opens the test window. Closing the list brings the current chip's own
 // power pins and algorithm back.
 
-#include <QDialog>
 #include <functional>
 #include <string>
 
 #include "fusebay/chiptools/logic_test.h"
 #include "fusebay/chiptools/ttl_library.h"
 #include "fusebay/chiptools/ui/chip_test_host.h"
+#include "fusebay/controls/ui/run_guard.h"
 
 class QCheckBox;
 class QLabel;
@@ -20,7 +20,7 @@ namespace fb {
 
 class TfrmTestWindow;
 
-class TfrmSelectTTL : public QDialog {
+class TfrmSelectTTL : public TGuardedDialog {
   Q_OBJECT
 
  public:
@@ -30,13 +30,6 @@ class TfrmSelectTTL : public QDialog {
 
   explicit TfrmSelectTTL(const ChipTestHost& host, QWidget* parent = nullptr);
 
-  QLabel* Label1 = nullptr;
-  QTableWidget* GridChipType = nullptr;
-  QPushButton *BtnSelect = nullptr, *BtnClose = nullptr;
-  int SelectedRow = 0, SelectedCol = 0;
-  // The test window's run, for tests: called with the window before it is shown.
-  std::function<void(TfrmTestWindow&)> onTestWindow;
-
   void FormShow();
   void LoadChipList();
   // False (refused) for an empty cell.
@@ -45,30 +38,37 @@ class TfrmSelectTTL : public QDialog {
   void BtnCloseClick() { reject(); }
 
   const CTtlLibrary& Library() const { return library_; }
+  // The test window's run, for tests: called with the window before it is shown.
+  void SetTestWindowHook(std::function<void(TfrmTestWindow&)> hook) { onTestWindow_ = std::move(hook); }
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void done(int result) override;
+  void FormClose() override;
 
  private:
+  struct Widgets {
+    QLabel* Label1 = nullptr;
+    QTableWidget* GridChipType = nullptr;
+    QPushButton *BtnSelect = nullptr, *BtnClose = nullptr;
+  };
+  void SetUpWidgets();
+
+  Widgets ui_;
   ChipTestHost host_;
   CTtlLibrary library_;
   CPowerPinBackup backup_;
+  int selectedRow_ = 0, selectedCol_ = 0;
+  std::function<void(TfrmTestWindow&)> onTestWindow_;
   bool restored_ = false;
 };
 
-class TfrmTestWindow : public QDialog {
+class TfrmTestWindow : public TGuardedDialog {
   Q_OBJECT
 
  public:
+  // chipName: the chip of the library whose vectors the test runs.
   TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& library, CPowerPinBackup& backup,
-                 QWidget* parent = nullptr);
-
-  QLabel* lblInfor = nullptr;
-  QPushButton *BtnTest = nullptr, *BtnClose = nullptr;
-  QCheckBox* ckbSound = nullptr;
-  QLabel* ImageBeep = nullptr;
-  std::string ChipName;
+                 std::string chipName, QWidget* parent = nullptr);
 
   void FormShow();
   void BtnTestClick();
@@ -80,11 +80,20 @@ class TfrmTestWindow : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Widgets {
+    QLabel* lblInfor = nullptr;
+    QPushButton *BtnTest = nullptr, *BtnClose = nullptr;
+    QCheckBox* ckbSound = nullptr;
+    QLabel* ImageBeep = nullptr;
+  };
+  void SetUpWidgets();
+
+  Widgets ui_;
+  std::string chipName_;
   ChipTestHost host_;
   const CTtlLibrary& library_;
   CPowerPinBackup& backup_;
   CLogicTest test_;
-  bool running_ = false;
 };
 
 }  // namespace fb

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -59,186 +58,192 @@ void Default(QLineEdit* e, const char* value) {
   if (e->text().isEmpty()) e->setText(value);
 }
 
+// A close while the sequence window runs is refused, Escape too.
+constexpr TGuardedDialog::CloseRules kConsoleCloseRules{false, false, true};
+
 }  // namespace
 
 TfrmTest* TfrmTest::Instance() { return g_console; }
 
 TfrmTest::TfrmTest(const ChipTestHost& host, TfrmCombine* combine, QWidget* parent)
-    : QDialog(parent), host_(host), combine_(combine) {
+    : TGuardedDialog(kConsoleCloseRules, parent), host_(host), combine_(combine) {
   setObjectName("frmTest");
   setWindowTitle(tr("测试 "));
-  console_ = std::make_unique<CEngineeringConsole>(*host_.app, *host_.chip, *host_.comm,
+  console_ = std::make_unique<CEngineeringConsole>(host_.App(), host_.Chip(), host_.Comm(),
                                                    [this](const std::string& l) { AddLine(l); });
+  SetUpWidgets();
+  g_console = this;
+}
 
+void TfrmTest::SetUpWidgets() {
   // --- upper group ---
-  GroupBox1 = new QGroupBox(this);
-  GroupBox1->setObjectName("GroupBox1");
-  BtnOnPower = ConsoleButton(GroupBox1, tr("上 电"), "BtnOnPower");
-  BtnOffPower = ConsoleButton(GroupBox1, tr("下 电"), "BtnOffPower");
-  BtnReadID = ConsoleButton(GroupBox1, tr("读取ID"), "BtnReadID");
-  BtnErase = ConsoleButton(GroupBox1, tr("擦 除"), "BtnErase");
-  BtnConfig = ConsoleButton(GroupBox1, tr("供电字"), "BtnConfig");
-  BtnReadMain = ConsoleButton(GroupBox1, tr("读 取"), "BtnReadMain");
-  BtnProgramMain = ConsoleButton(GroupBox1, tr("编 程"), "BtnProgramMain");
-  BtnSelf = ConsoleButton(GroupBox1, tr("定 制"), "BtnSelf");
-  BtnBeepH = ConsoleButton(GroupBox1, tr("测 蜂"), "BtnBeepH");
-  cmbRead = new QComboBox(GroupBox1);
-  cmbRead->setObjectName("cmbRead");
-  cmbProgram = new QComboBox(GroupBox1);
-  cmbProgram->setObjectName("cmbProgram");
-  edAdr = Field(GroupBox1, "edAdr", "", 6, "DDDDDD");
-  edLen = Field(GroupBox1, "edLen", "", 4, "DDDD");
-  edValue = Field(GroupBox1, "edValue", "", 4, "DDDD");
-  ckbBuffData = new QCheckBox(tr("取缓冲区中数据"), GroupBox1);
-  ckbBuffData->setObjectName("ckbBuffData");
-  edOrder = Field(GroupBox1, "edOrder", "", 32767, "12,35,05,00,00,00,13,00,00");
-  edBeep_D = Field(GroupBox1, "edBeep_D", "64", 3, "DDD");
-  edBeep_L = Field(GroupBox1, "edBeep_L", "64", 3, "DDD");
+  ui_.GroupBox1 = new QGroupBox(this);
+  ui_.GroupBox1->setObjectName("GroupBox1");
+  ui_.BtnOnPower = ConsoleButton(ui_.GroupBox1, tr("上 电"), "BtnOnPower");
+  ui_.BtnOffPower = ConsoleButton(ui_.GroupBox1, tr("下 电"), "BtnOffPower");
+  ui_.BtnReadID = ConsoleButton(ui_.GroupBox1, tr("读取ID"), "BtnReadID");
+  ui_.BtnErase = ConsoleButton(ui_.GroupBox1, tr("擦 除"), "BtnErase");
+  ui_.BtnConfig = ConsoleButton(ui_.GroupBox1, tr("供电字"), "BtnConfig");
+  ui_.BtnReadMain = ConsoleButton(ui_.GroupBox1, tr("读 取"), "BtnReadMain");
+  ui_.BtnProgramMain = ConsoleButton(ui_.GroupBox1, tr("编 程"), "BtnProgramMain");
+  ui_.BtnSelf = ConsoleButton(ui_.GroupBox1, tr("定 制"), "BtnSelf");
+  ui_.BtnBeepH = ConsoleButton(ui_.GroupBox1, tr("测 蜂"), "BtnBeepH");
+  ui_.cmbRead = new QComboBox(ui_.GroupBox1);
+  ui_.cmbRead->setObjectName("cmbRead");
+  ui_.cmbProgram = new QComboBox(ui_.GroupBox1);
+  ui_.cmbProgram->setObjectName("cmbProgram");
+  ui_.edAdr = Field(ui_.GroupBox1, "edAdr", "", 6, "DDDDDD");
+  ui_.edLen = Field(ui_.GroupBox1, "edLen", "", 4, "DDDD");
+  ui_.edValue = Field(ui_.GroupBox1, "edValue", "", 4, "DDDD");
+  ui_.ckbBuffData = new QCheckBox(tr("取缓冲区中数据"), ui_.GroupBox1);
+  ui_.ckbBuffData->setObjectName("ckbBuffData");
+  ui_.edOrder = Field(ui_.GroupBox1, "edOrder", "", 32767, "12,35,05,00,00,00,13,00,00");
+  ui_.edBeep_D = Field(ui_.GroupBox1, "edBeep_D", "64", 3, "DDD");
+  ui_.edBeep_L = Field(ui_.GroupBox1, "edBeep_L", "64", 3, "DDD");
 
   auto* ops = new QHBoxLayout;
-  for (TEzRgnBtn* b : {BtnOnPower, BtnOffPower, BtnReadID, BtnErase, BtnConfig}) ops->addWidget(b);
+  for (TEzRgnBtn* b : {ui_.BtnOnPower, ui_.BtnOffPower, ui_.BtnReadID, ui_.BtnErase, ui_.BtnConfig}) ops->addWidget(b);
   ops->addStretch();
   auto* range = new QGridLayout;
-  range->addWidget(TextLabel(GroupBox1, tr("起址:")), 0, 0);
-  range->addWidget(edAdr, 0, 1);
-  range->addWidget(TextLabel(GroupBox1, "(HEX)"), 0, 2);
-  range->addWidget(TextLabel(GroupBox1, tr("长度:")), 0, 3);
-  range->addWidget(edLen, 0, 4);
-  range->addWidget(TextLabel(GroupBox1, "(HEX)"), 0, 5);
-  range->addWidget(TextLabel(GroupBox1, tr("初值:")), 0, 6);
-  range->addWidget(edValue, 0, 7);
-  range->addWidget(ckbBuffData, 0, 8);
-  range->addWidget(cmbRead, 1, 0, 1, 2);
-  range->addWidget(BtnReadMain, 1, 2);
-  range->addWidget(cmbProgram, 1, 3, 1, 2);
-  range->addWidget(BtnProgramMain, 1, 5);
+  range->addWidget(TextLabel(ui_.GroupBox1, tr("起址:")), 0, 0);
+  range->addWidget(ui_.edAdr, 0, 1);
+  range->addWidget(TextLabel(ui_.GroupBox1, "(HEX)"), 0, 2);
+  range->addWidget(TextLabel(ui_.GroupBox1, tr("长度:")), 0, 3);
+  range->addWidget(ui_.edLen, 0, 4);
+  range->addWidget(TextLabel(ui_.GroupBox1, "(HEX)"), 0, 5);
+  range->addWidget(TextLabel(ui_.GroupBox1, tr("初值:")), 0, 6);
+  range->addWidget(ui_.edValue, 0, 7);
+  range->addWidget(ui_.ckbBuffData, 0, 8);
+  range->addWidget(ui_.cmbRead, 1, 0, 1, 2);
+  range->addWidget(ui_.BtnReadMain, 1, 2);
+  range->addWidget(ui_.cmbProgram, 1, 3, 1, 2);
+  range->addWidget(ui_.BtnProgramMain, 1, 5);
   range->setColumnStretch(9, 1);
   auto* custom = new QHBoxLayout;
-  custom->addWidget(TextLabel(GroupBox1, tr("定制命令(如：12,38,04…)：")));
-  custom->addWidget(edOrder, 1);
-  custom->addWidget(BtnSelf);
-  custom->addWidget(TextLabel(GroupBox1, "<4X via Small Bulk Port>"));
+  custom->addWidget(TextLabel(ui_.GroupBox1, tr("定制命令(如：12,38,04…)：")));
+  custom->addWidget(ui_.edOrder, 1);
+  custom->addWidget(ui_.BtnSelf);
+  custom->addWidget(TextLabel(ui_.GroupBox1, "<4X via Small Bulk Port>"));
   auto* beep = new QHBoxLayout;
-  beep->addWidget(BtnBeepH);
-  beep->addWidget(edBeep_D);
-  beep->addWidget(edBeep_L);
+  beep->addWidget(ui_.BtnBeepH);
+  beep->addWidget(ui_.edBeep_D);
+  beep->addWidget(ui_.edBeep_L);
   beep->addStretch();
-  auto* upper = new QVBoxLayout(GroupBox1);
+  auto* upper = new QVBoxLayout(ui_.GroupBox1);
   upper->addLayout(ops);
   upper->addLayout(range);
   upper->addLayout(custom);
   upper->addLayout(beep);
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName("Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setMinimumHeight(180);
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setFixedHeight(16);
-  BtnCombine = ConsoleButton(this, tr("组 合"), "BtnCombine");
-  BtnClear = ConsoleButton(this, tr("清 空"), "BtnClear");
-  BtnClose = ConsoleButton(this, tr("取 消"), "BtnClose");
+  ui_.Memo1 = new QPlainTextEdit(this);
+  ui_.Memo1->setObjectName("Memo1");
+  ui_.Memo1->setReadOnly(true);
+  ui_.Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ui_.Memo1->setMinimumHeight(180);
+  ui_.ProgressBar = new TProBar(this);
+  ui_.ProgressBar->setObjectName("ProgressBar");
+  ui_.ProgressBar->setFixedHeight(16);
+  ui_.BtnCombine = ConsoleButton(this, tr("组 合"), "BtnCombine");
+  ui_.BtnClear = ConsoleButton(this, tr("清 空"), "BtnClear");
+  ui_.BtnClose = ConsoleButton(this, tr("取 消"), "BtnClose");
 
   // --- lower panel ---
-  PaintBox1 = new QFrame(this);
-  PaintBox1->setObjectName("PaintBox1");
-  PaintBox1->setFrameShape(QFrame::StyledPanel);
-  edR = PanelField(PaintBox1, "edR", "A0", 2, "DD");
-  edV = PanelField(PaintBox1, "edV", "E000", 4, "DDDD");
-  edI = PanelField(PaintBox1, "edI", "0000", 4, "DDDD");
-  edL = PanelField(PaintBox1, "edL", "01", 2, "DD");
-  edD = PanelField(PaintBox1, "edD", "01,00,00", 32767, "01,00,00,00,00");
-  ckbOUT = new QCheckBox("OUT", PaintBox1);
-  ckbOUT->setObjectName("ckbOUT");
-  ckbOUT->setChecked(true);
-  BtnVendor = Button(PaintBox1, "Vendor Req", "BtnVendor");
-  BtnHold = Button(PaintBox1, "Hold", "BtnHold");
-  BtnRun = Button(PaintBox1, "Run", "BtnRun");
-  BtnReadSmall = Button(PaintBox1, "Read Small Bulk Port", "BtnReadSmall");
-  BtnReadGreat = Button(PaintBox1, "Read Great Bulk Port", "BtnReadGreat");
-  BtnWriteSmall = Button(PaintBox1, "Write Small Bulk Port", "BtnWriteSmall");
-  BtnWriteGreat = Button(PaintBox1, "Write Great Bulk Port", "BtnWriteGreat");
-  BtnSendFile = Button(PaintBox1, "Send File via Great Bulk Port", "BtnSendFile");
-  edRSmall = PanelField(PaintBox1, "edRSmall", "64", 4, "DDDD");
-  edRGreat = PanelField(PaintBox1, "edRGreat", "512", 4, "DDDD");
-  edWSmall = PanelField(PaintBox1, "edWSmall", "64", 4, "DDDD");
-  edWGreat = PanelField(PaintBox1, "edWGreat", "512", 4, "DDDD");
-  edFileLen = PanelField(PaintBox1, "edFileLen", "0000", 4, "DDDD");
+  ui_.PaintBox1 = new QFrame(this);
+  ui_.PaintBox1->setObjectName("PaintBox1");
+  ui_.PaintBox1->setFrameShape(QFrame::StyledPanel);
+  ui_.edR = PanelField(ui_.PaintBox1, "edR", "A0", 2, "DD");
+  ui_.edV = PanelField(ui_.PaintBox1, "edV", "E000", 4, "DDDD");
+  ui_.edI = PanelField(ui_.PaintBox1, "edI", "0000", 4, "DDDD");
+  ui_.edL = PanelField(ui_.PaintBox1, "edL", "01", 2, "DD");
+  ui_.edD = PanelField(ui_.PaintBox1, "edD", "01,00,00", 32767, "01,00,00,00,00");
+  ui_.ckbOUT = new QCheckBox("OUT", ui_.PaintBox1);
+  ui_.ckbOUT->setObjectName("ckbOUT");
+  ui_.ckbOUT->setChecked(true);
+  ui_.BtnVendor = Button(ui_.PaintBox1, "Vendor Req", "BtnVendor");
+  ui_.BtnHold = Button(ui_.PaintBox1, "Hold", "BtnHold");
+  ui_.BtnRun = Button(ui_.PaintBox1, "Run", "BtnRun");
+  ui_.BtnReadSmall = Button(ui_.PaintBox1, "Read Small Bulk Port", "BtnReadSmall");
+  ui_.BtnReadGreat = Button(ui_.PaintBox1, "Read Great Bulk Port", "BtnReadGreat");
+  ui_.BtnWriteSmall = Button(ui_.PaintBox1, "Write Small Bulk Port", "BtnWriteSmall");
+  ui_.BtnWriteGreat = Button(ui_.PaintBox1, "Write Great Bulk Port", "BtnWriteGreat");
+  ui_.BtnSendFile = Button(ui_.PaintBox1, "Send File via Great Bulk Port", "BtnSendFile");
+  ui_.edRSmall = PanelField(ui_.PaintBox1, "edRSmall", "64", 4, "DDDD");
+  ui_.edRGreat = PanelField(ui_.PaintBox1, "edRGreat", "512", 4, "DDDD");
+  ui_.edWSmall = PanelField(ui_.PaintBox1, "edWSmall", "64", 4, "DDDD");
+  ui_.edWGreat = PanelField(ui_.PaintBox1, "edWGreat", "512", 4, "DDDD");
+  ui_.edFileLen = PanelField(ui_.PaintBox1, "edFileLen", "0000", 4, "DDDD");
 
   auto* vendor = new QHBoxLayout;
   const std::pair<const char*, QLineEdit*> vendorFields[] = {
-      {"Req", edR}, {"Value", edV}, {"Index", edI}, {"Len", edL}, {"Data", edD}};
+      {"Req", ui_.edR}, {"Value", ui_.edV}, {"Index", ui_.edI}, {"Len", ui_.edL}, {"Data", ui_.edD}};
   for (const auto& [caption, field] : vendorFields) {
-    vendor->addWidget(TextLabel(PaintBox1, caption));
-    vendor->addWidget(field, field == edD ? 1 : 0);
+    vendor->addWidget(TextLabel(ui_.PaintBox1, caption));
+    vendor->addWidget(field, field == ui_.edD ? 1 : 0);
   }
   auto* requests = new QHBoxLayout;
-  requests->addWidget(ckbOUT);
-  requests->addWidget(BtnVendor);
-  requests->addWidget(BtnHold);
-  requests->addWidget(BtnRun);
+  requests->addWidget(ui_.ckbOUT);
+  requests->addWidget(ui_.BtnVendor);
+  requests->addWidget(ui_.BtnHold);
+  requests->addWidget(ui_.BtnRun);
   requests->addStretch();
   auto* pipes = new QGridLayout;
-  pipes->addWidget(TextLabel(PaintBox1, tr("(该部分所涉长度均为十进制, 其它为Hex)")), 0, 0, 1, 4);
-  pipes->addWidget(BtnReadSmall, 1, 0);
-  pipes->addWidget(edRSmall, 1, 1);
-  pipes->addWidget(BtnReadGreat, 1, 2);
-  pipes->addWidget(edRGreat, 1, 3);
-  pipes->addWidget(BtnWriteSmall, 2, 0);
-  pipes->addWidget(edWSmall, 2, 1);
-  pipes->addWidget(BtnWriteGreat, 2, 2);
-  pipes->addWidget(edWGreat, 2, 3);
-  pipes->addWidget(BtnSendFile, 3, 0);
-  pipes->addWidget(edFileLen, 3, 1);
+  pipes->addWidget(TextLabel(ui_.PaintBox1, tr("(该部分所涉长度均为十进制, 其它为Hex)")), 0, 0, 1, 4);
+  pipes->addWidget(ui_.BtnReadSmall, 1, 0);
+  pipes->addWidget(ui_.edRSmall, 1, 1);
+  pipes->addWidget(ui_.BtnReadGreat, 1, 2);
+  pipes->addWidget(ui_.edRGreat, 1, 3);
+  pipes->addWidget(ui_.BtnWriteSmall, 2, 0);
+  pipes->addWidget(ui_.edWSmall, 2, 1);
+  pipes->addWidget(ui_.BtnWriteGreat, 2, 2);
+  pipes->addWidget(ui_.edWGreat, 2, 3);
+  pipes->addWidget(ui_.BtnSendFile, 3, 0);
+  pipes->addWidget(ui_.edFileLen, 3, 1);
   pipes->setColumnStretch(4, 1);
-  auto* lower = new QVBoxLayout(PaintBox1);
+  auto* lower = new QVBoxLayout(ui_.PaintBox1);
   lower->addLayout(vendor);
   lower->addLayout(requests);
   lower->addLayout(pipes);
 
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(BtnCombine);
-  bottom->addWidget(BtnClear);
+  bottom->addWidget(ui_.BtnCombine);
+  bottom->addWidget(ui_.BtnClear);
   bottom->addStretch();
-  bottom->addWidget(BtnClose);
+  bottom->addWidget(ui_.BtnClose);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(GroupBox1);
-  layout->addWidget(Memo1, 1);
-  layout->addWidget(ProgressBar);
+  layout->addWidget(ui_.GroupBox1);
+  layout->addWidget(ui_.Memo1, 1);
+  layout->addWidget(ui_.ProgressBar);
   layout->addLayout(bottom);
-  layout->addWidget(PaintBox1);
+  layout->addWidget(ui_.PaintBox1);
 
-  for (QLineEdit* e : {edAdr, edLen, edValue}) e->installEventFilter(this);
+  for (QLineEdit* e : {ui_.edAdr, ui_.edLen, ui_.edValue}) e->installEventFilter(this);
   // The power-word button has no action.
   const std::pair<TEzRgnBtn*, std::function<void()>> commands[] = {
-      {BtnOnPower, [this] { BtnOnPowerClick(); }},
-      {BtnOffPower, [this] { BtnOffPowerClick(); }},
-      {BtnReadID, [this] { BtnReadIDClick(); }},
-      {BtnErase, [this] { BtnEraseClick(); }},
-      {BtnReadMain, [this] { BtnReadMainClick(); }},
-      {BtnProgramMain, [this] { BtnProgramMainClick(); }},
-      {BtnSelf, [this] { BtnSelfClick(); }},
-      {BtnBeepH, [this] { BtnBeepHClick(); }},
-      {BtnCombine, [this] { BtnCombineClick(); }},
-      {BtnClear, [this] { BtnClearClick(); }},
-      {BtnClose, [this] { BtnCloseClick(); }},
+      {ui_.BtnOnPower, [this] { BtnOnPowerClick(); }},
+      {ui_.BtnOffPower, [this] { BtnOffPowerClick(); }},
+      {ui_.BtnReadID, [this] { BtnReadIDClick(); }},
+      {ui_.BtnErase, [this] { BtnEraseClick(); }},
+      {ui_.BtnReadMain, [this] { BtnReadMainClick(); }},
+      {ui_.BtnProgramMain, [this] { BtnProgramMainClick(); }},
+      {ui_.BtnSelf, [this] { BtnSelfClick(); }},
+      {ui_.BtnBeepH, [this] { BtnBeepHClick(); }},
+      {ui_.BtnCombine, [this] { BtnCombineClick(); }},
+      {ui_.BtnClear, [this] { BtnClearClick(); }},
+      {ui_.BtnClose, [this] { BtnCloseClick(); }},
   };
   for (const auto& [button, run] : commands) connect(button, &TEzRgnBtn::OnClick, this, run);
   const std::pair<QPushButton*, std::function<void()>> actions[] = {
-      {BtnVendor, [this] { BtnVendorClick(); }},
-      {BtnHold, [this] { BtnHoldClick(); }},
-      {BtnRun, [this] { BtnRunClick(); }},
-      {BtnReadSmall, [this] { BtnReadSmallClick(); }},
-      {BtnReadGreat, [this] { BtnReadGreatClick(); }},
-      {BtnWriteSmall, [this] { BtnWriteSmallClick(); }},
-      {BtnWriteGreat, [this] { BtnWriteGreatClick(); }},
-      {BtnSendFile, [this] { BtnSendFileClick(); }},
+      {ui_.BtnVendor, [this] { BtnVendorClick(); }},
+      {ui_.BtnHold, [this] { BtnHoldClick(); }},
+      {ui_.BtnRun, [this] { BtnRunClick(); }},
+      {ui_.BtnReadSmall, [this] { BtnReadSmallClick(); }},
+      {ui_.BtnReadGreat, [this] { BtnReadGreatClick(); }},
+      {ui_.BtnWriteSmall, [this] { BtnWriteSmallClick(); }},
+      {ui_.BtnWriteGreat, [this] { BtnWriteGreatClick(); }},
+      {ui_.BtnSendFile, [this] { BtnSendFileClick(); }},
   };
   for (const auto& [button, run] : actions) connect(button, &QPushButton::clicked, this, run);
-  connect(ckbBuffData, &QCheckBox::clicked, this, [this] { ckbBuffDataClick(); });
-  g_console = this;
+  connect(ui_.ckbBuffData, &QCheckBox::clicked, this, [this] { ckbBuffDataClick(); });
 }
 
 TfrmTest::~TfrmTest() {
@@ -249,46 +254,46 @@ TfrmTest::~TfrmTest() {
 
 void TfrmTest::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) FitConsoleButtons(*this);
-  QDialog::changeEvent(event);
+  TGuardedDialog::changeEvent(event);
 }
 
 void TfrmTest::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TGuardedDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
 
 void TfrmTest::FormShow() {
   console_->Show();
-  cmbRead->clear();
-  cmbProgram->clear();
+  ui_.cmbRead->clear();
+  ui_.cmbProgram->clear();
   for (const ConsoleZone& z : console_->Zones()) {
-    cmbRead->addItem(QString::fromStdString(z.name));
-    cmbProgram->addItem(QString::fromStdString(z.name));
+    ui_.cmbRead->addItem(QString::fromStdString(z.name));
+    ui_.cmbProgram->addItem(QString::fromStdString(z.name));
   }
-  cmbRead->setCurrentIndex(cmbRead->count() > 0 ? 0 : -1);
-  cmbProgram->setCurrentIndex(cmbProgram->count() > 0 ? 0 : -1);
+  ui_.cmbRead->setCurrentIndex(ui_.cmbRead->count() > 0 ? 0 : -1);
+  ui_.cmbProgram->setCurrentIndex(ui_.cmbProgram->count() > 0 ? 0 : -1);
   // Without a zone there is nothing to read or program.
-  BtnReadMain->SetEnabled(!console_->Zones().empty());
-  BtnProgramMain->SetEnabled(!console_->Zones().empty());
-  BtnErase->SetEnabled(console_->CanErase());
+  ui_.BtnReadMain->SetEnabled(!console_->Zones().empty());
+  ui_.BtnProgramMain->SetEnabled(!console_->Zones().empty());
+  ui_.BtnErase->SetEnabled(console_->CanErase());
   setWindowTitle(tr("测试 "));
 }
 
-void TfrmTest::AddLine(const std::string& line) { Memo1->appendPlainText(QString::fromStdString(line)); }
+void TfrmTest::AddLine(const std::string& line) { ui_.Memo1->appendPlainText(QString::fromStdString(line)); }
 
 void TfrmTest::AddLog(const std::vector<std::string>& lines) {
   for (const std::string& l : lines) AddLine(l);
 }
 
 QStringList TfrmTest::LogLines() const {
-  const QString text = Memo1->toPlainText();
-  return text.isEmpty() && Memo1->document()->blockCount() <= 1 ? QStringList() : text.split('\n');
+  const QString text = ui_.Memo1->toPlainText();
+  return text.isEmpty() && ui_.Memo1->document()->blockCount() <= 1 ? QStringList() : text.split('\n');
 }
 
 void TfrmTest::FillEmptyZoneFields() {
-  Default(edAdr, "0");
-  Default(edLen, "1");
-  Default(edValue, "FF");
+  Default(ui_.edAdr, "0");
+  Default(ui_.edLen, "1");
+  Default(ui_.edValue, "FF");
 }
 
 bool TfrmTest::BtnOnPowerClick() { return Sent(console_->PowerOn()); }
@@ -298,7 +303,7 @@ bool TfrmTest::BtnReadIDClick() { return Sent(console_->ReadId()); }
 bool TfrmTest::BtnEraseClick() {
   const ConsoleOutcome r = console_->Erase([this] {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Memo1->repaint();
+    ui_.Memo1->repaint();
   });
   QApplication::restoreOverrideCursor();
   return Sent(r);
@@ -306,21 +311,21 @@ bool TfrmTest::BtnEraseClick() {
 
 bool TfrmTest::BtnReadMainClick() {
   FillEmptyZoneFields();
-  return Sent(console_->Read(Text(edAdr), Text(edLen), cmbRead->currentIndex(), ProgressBar));
+  return Sent(console_->Read(Text(ui_.edAdr), Text(ui_.edLen), ui_.cmbRead->currentIndex(), ui_.ProgressBar));
 }
 
 bool TfrmTest::BtnProgramMainClick() {
   FillEmptyZoneFields();
-  return Sent(console_->Program(Text(edAdr), Text(edLen), Text(edValue), ckbBuffData->isChecked(),
-                                cmbProgram->currentIndex(), ProgressBar));
+  return Sent(console_->Program(Text(ui_.edAdr), Text(ui_.edLen), Text(ui_.edValue), ui_.ckbBuffData->isChecked(),
+                                ui_.cmbProgram->currentIndex(), ui_.ProgressBar));
 }
 
-bool TfrmTest::BtnSelfClick() { return Sent(console_->Custom(Text(edOrder))); }
+bool TfrmTest::BtnSelfClick() { return Sent(console_->Custom(Text(ui_.edOrder))); }
 
 bool TfrmTest::BtnBeepHClick() {
   std::uint32_t next = 0;
-  const ConsoleOutcome r = console_->Buzz(Text(edBeep_D), Text(edBeep_L), next);
-  if (r == ConsoleOutcome::Done) edBeep_D->setText(QString::number(next));
+  const ConsoleOutcome r = console_->Buzz(Text(ui_.edBeep_D), Text(ui_.edBeep_L), next);
+  if (r == ConsoleOutcome::Done) ui_.edBeep_D->setText(QString::number(next));
   return Sent(r);
 }
 
@@ -341,78 +346,65 @@ void TfrmTest::BtnCombineClick() {
   if (combine_) combine_->ShowFrom(this);
 }
 
-void TfrmTest::BtnClearClick() { Memo1->clear(); }
+void TfrmTest::BtnClearClick() { ui_.Memo1->clear(); }
 
 void TfrmTest::BtnCloseClick() { reject(); }
 
-void TfrmTest::ckbBuffDataClick() { edValue->setEnabled(!ckbBuffData->isChecked()); }
+void TfrmTest::ckbBuffDataClick() { ui_.edValue->setEnabled(!ui_.ckbBuffData->isChecked()); }
 
 void TfrmTest::BtnVendorClick() {
-  for (QLineEdit* e : {edR, edV, edI, edL}) Default(e, "00");
-  const std::string r = Text(edR), v = Text(edV), i = Text(edI), l = Text(edL), d = Text(edD);
-  console_->Vendor({r, v, i, l, d, ckbOUT->isChecked()});
+  for (QLineEdit* e : {ui_.edR, ui_.edV, ui_.edI, ui_.edL}) Default(e, "00");
+  const std::string r = Text(ui_.edR), v = Text(ui_.edV), i = Text(ui_.edI), l = Text(ui_.edL), d = Text(ui_.edD);
+  console_->Vendor({r, v, i, l, d, ui_.ckbOUT->isChecked()});
 }
 
-void TfrmTest::BtnHoldClick() { console_->Hold(ckbOUT->isChecked()); }
-void TfrmTest::BtnRunClick() { console_->Run(ckbOUT->isChecked()); }
+void TfrmTest::BtnHoldClick() { console_->Hold(ui_.ckbOUT->isChecked()); }
+void TfrmTest::BtnRunClick() { console_->Run(ui_.ckbOUT->isChecked()); }
 
 void TfrmTest::BtnReadSmallClick() {
-  Default(edRSmall, "00");
-  console_->ReadPipe(0, Text(edRSmall));
+  Default(ui_.edRSmall, "00");
+  console_->ReadPipe(0, Text(ui_.edRSmall));
 }
 
 void TfrmTest::BtnReadGreatClick() {
-  Default(edRGreat, "00");
-  console_->ReadPipe(1, Text(edRGreat));
+  Default(ui_.edRGreat, "00");
+  console_->ReadPipe(1, Text(ui_.edRGreat));
 }
 
 void TfrmTest::BtnWriteSmallClick() {
-  Default(edWSmall, "00");
-  console_->WritePipe(2, Text(edWSmall));
+  Default(ui_.edWSmall, "00");
+  console_->WritePipe(2, Text(ui_.edWSmall));
 }
 
 void TfrmTest::BtnWriteGreatClick() {
-  Default(edWGreat, "00");
-  console_->WritePipe(3, Text(edWGreat));
+  Default(ui_.edWGreat, "00");
+  console_->WritePipe(3, Text(ui_.edWGreat));
 }
 
 void TfrmTest::BtnSendFileClick() {
   QString file;
-  if (pickFile) {
-    file = pickFile();
+  if (pickFile_) {
+    file = pickFile_();
   } else {
     FileDialogSetup setup;
     setup.filters = tr("BIN 文件 (*.bin);;所有文件 (*.*)").split(";;");
     file = ChooseFile(this, setup).value_or(QString());
   }
   if (file.isEmpty()) return;
-  Default(edFileLen, "00");
-  console_->SendFile(file.toStdString(), Text(edFileLen));
+  Default(ui_.edFileLen, "00");
+  console_->SendFile(file.toStdString(), Text(ui_.edFileLen));
 }
 
-void TfrmTest::reject() {
-  // Not while the sequence window runs the console's actions.
-  if (combine_ && combine_->Running()) return;
+bool TfrmTest::RunInProgress() const { return combine_ && combine_->Running(); }
+
+void TfrmTest::FormClose() {
   if (combine_) combine_->ConsoleClosing();
-  QDialog::reject();
-}
-
-void TfrmTest::closeEvent(QCloseEvent* event) {
-  if (combine_ && combine_->Running()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 void TfrmTest::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    reject();
-    return;
-  }
   // Enter in a field must not press a button: every button here sends something.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
-  QDialog::keyPressEvent(event);
+  TGuardedDialog::keyPressEvent(event);
 }
 
 bool TfrmTest::eventFilter(QObject* watched, QEvent* event) {
@@ -430,7 +422,7 @@ bool TfrmTest::eventFilter(QObject* watched, QEvent* event) {
     }
     return !hex;
   }
-  return QDialog::eventFilter(watched, event);
+  return TGuardedDialog::eventFilter(watched, event);
 }
 
 }  // namespace fb

@@ -52,106 +52,111 @@ constexpr TOperationDialog::CloseRules kSramCloseRules{true, true, false};
 }  // namespace
 
 TfrmTestSRAM::TfrmTestSRAM(const ChipTestHost& host, QWidget* parent)
-    : TOperationDialog(host.comm, kSramCloseRules, parent), host_(host) {
+    : TOperationDialog(&host.Comm(), kSramCloseRules, parent), host_(host) {
   setObjectName("frmTestSRAM");
   setWindowTitle(tr("SRAM测试"));
 
-  gbRange = new QGroupBox(tr("测试空间大小"), this);
-  gbRange->setObjectName("gbRange");
-  PaintBox1 = new QWidget(gbRange);
-  PaintBox1->setObjectName("PaintBox1");
-  Label1 = new QLabel(tr("起始地址："), PaintBox1);
-  Label2 = new QLabel(tr("终止地址："), PaintBox1);
-  edBgnAdr = AddressField(PaintBox1, "edBgnAdr");
-  edEndAdr = AddressField(PaintBox1, "edEndAdr");
-  auto* rangeGrid = new QGridLayout(PaintBox1);
-  rangeGrid->addWidget(Label1, 0, 0);
-  rangeGrid->addWidget(edBgnAdr, 0, 1);
-  rangeGrid->addWidget(Label2, 1, 0);
-  rangeGrid->addWidget(edEndAdr, 1, 1);
-  (new QVBoxLayout(gbRange))->addWidget(PaintBox1);
+  SetUpWidgets();
+  FormCreate();
+}
 
-  GroupBox1 = new QGroupBox(tr("测试结果"), this);
-  GroupBox1->setObjectName("GroupBox1");
-  PaintBox2 = new QWidget(GroupBox1);
-  PaintBox2->setObjectName("PaintBox2");
-  Label3 = new QLabel(tr("地址线："), PaintBox2);
-  Label4 = new QLabel(tr("数据线："), PaintBox2);
-  Label5 = new QLabel(tr("存储空间："), PaintBox2);
-  edAdr = ResultField(PaintBox2, "edAdr");
-  edData = ResultField(PaintBox2, "edData");
-  edSpace = ResultField(PaintBox2, "edSpace");
-  edSpace->setMinimumWidth(280);
-  auto* resultGrid = new QGridLayout(PaintBox2);
-  resultGrid->addWidget(Label3, 0, 0);
-  resultGrid->addWidget(edAdr, 0, 1);
-  resultGrid->addWidget(Label4, 1, 0);
-  resultGrid->addWidget(edData, 1, 1);
-  resultGrid->addWidget(Label5, 2, 0);
-  resultGrid->addWidget(edSpace, 2, 1);
-  (new QVBoxLayout(GroupBox1))->addWidget(PaintBox2);
+void TfrmTestSRAM::SetUpWidgets() {
+  ui_.gbRange = new QGroupBox(tr("测试空间大小"), this);
+  ui_.gbRange->setObjectName("gbRange");
+  ui_.PaintBox1 = new QWidget(ui_.gbRange);
+  ui_.PaintBox1->setObjectName("PaintBox1");
+  ui_.Label1 = new QLabel(tr("起始地址："), ui_.PaintBox1);
+  ui_.Label2 = new QLabel(tr("终止地址："), ui_.PaintBox1);
+  ui_.edBgnAdr = AddressField(ui_.PaintBox1, "edBgnAdr");
+  ui_.edEndAdr = AddressField(ui_.PaintBox1, "edEndAdr");
+  auto* rangeGrid = new QGridLayout(ui_.PaintBox1);
+  rangeGrid->addWidget(ui_.Label1, 0, 0);
+  rangeGrid->addWidget(ui_.edBgnAdr, 0, 1);
+  rangeGrid->addWidget(ui_.Label2, 1, 0);
+  rangeGrid->addWidget(ui_.edEndAdr, 1, 1);
+  (new QVBoxLayout(ui_.gbRange))->addWidget(ui_.PaintBox1);
 
-  pnlTestStyle = new QFrame(this);
-  pnlTestStyle->setObjectName("pnlTestStyle");
-  rdbSimple = new QRadioButton(tr("快速测试"), pnlTestStyle);
-  rdbSimple->setObjectName("rdbSimple");
-  rdbMore = new QRadioButton(tr("深度测试"), pnlTestStyle);
-  rdbMore->setObjectName("rdbMore");
-  rdbMore->setChecked(true);
-  auto* style = new QHBoxLayout(pnlTestStyle);
-  style->addWidget(rdbSimple);
-  style->addWidget(rdbMore);
+  ui_.GroupBox1 = new QGroupBox(tr("测试结果"), this);
+  ui_.GroupBox1->setObjectName("GroupBox1");
+  ui_.PaintBox2 = new QWidget(ui_.GroupBox1);
+  ui_.PaintBox2->setObjectName("PaintBox2");
+  ui_.Label3 = new QLabel(tr("地址线："), ui_.PaintBox2);
+  ui_.Label4 = new QLabel(tr("数据线："), ui_.PaintBox2);
+  ui_.Label5 = new QLabel(tr("存储空间："), ui_.PaintBox2);
+  ui_.edAdr = ResultField(ui_.PaintBox2, "edAdr");
+  ui_.edData = ResultField(ui_.PaintBox2, "edData");
+  ui_.edSpace = ResultField(ui_.PaintBox2, "edSpace");
+  ui_.edSpace->setMinimumWidth(280);
+  auto* resultGrid = new QGridLayout(ui_.PaintBox2);
+  resultGrid->addWidget(ui_.Label3, 0, 0);
+  resultGrid->addWidget(ui_.edAdr, 0, 1);
+  resultGrid->addWidget(ui_.Label4, 1, 0);
+  resultGrid->addWidget(ui_.edData, 1, 1);
+  resultGrid->addWidget(ui_.Label5, 2, 0);
+  resultGrid->addWidget(ui_.edSpace, 2, 1);
+  (new QVBoxLayout(ui_.GroupBox1))->addWidget(ui_.PaintBox2);
 
-  ckbSound = new QCheckBox(tr("声音提示"), this);
-  ckbSound->setObjectName("ckbSound");
-  ckbSound->setChecked(true);
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  ImageBeep->setFixedSize(20, 18);
-  ImageBeep->setScaledContents(true);
-  ImageBeep->setCursor(Qt::PointingHandCursor);
-  SetSoundSwitch(ckbSound, ImageBeep);
+  ui_.pnlTestStyle = new QFrame(this);
+  ui_.pnlTestStyle->setObjectName("pnlTestStyle");
+  ui_.rdbSimple = new QRadioButton(tr("快速测试"), ui_.pnlTestStyle);
+  ui_.rdbSimple->setObjectName("rdbSimple");
+  ui_.rdbMore = new QRadioButton(tr("深度测试"), ui_.pnlTestStyle);
+  ui_.rdbMore->setObjectName("rdbMore");
+  ui_.rdbMore->setChecked(true);
+  auto* style = new QHBoxLayout(ui_.pnlTestStyle);
+  style->addWidget(ui_.rdbSimple);
+  style->addWidget(ui_.rdbMore);
 
-  BtnTest = new QPushButton(tr("测 试"), this);
-  BtnTest->setObjectName("BtnTest");
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setFixedHeight(16);
-  HintBar1 = NewDialogHintBar(this);
-  HintBar1->setMinimumHeight(22);
+  ui_.ckbSound = new QCheckBox(tr("声音提示"), this);
+  ui_.ckbSound->setObjectName("ckbSound");
+  ui_.ckbSound->setChecked(true);
+  ui_.ImageBeep = new QLabel(this);
+  ui_.ImageBeep->setObjectName("ImageBeep");
+  ui_.ImageBeep->setFixedSize(20, 18);
+  ui_.ImageBeep->setScaledContents(true);
+  ui_.ImageBeep->setCursor(Qt::PointingHandCursor);
+  SetSoundSwitch(ui_.ckbSound, ui_.ImageBeep);
+
+  ui_.BtnTest = new QPushButton(tr("测 试"), this);
+  ui_.BtnTest->setObjectName("BtnTest");
+  ui_.BtnCancel = new QPushButton(tr("取 消"), this);
+  ui_.BtnCancel->setObjectName("BtnCancel");
+  ui_.ProgressBar = new TProBar(this);
+  ui_.ProgressBar->setObjectName("ProgressBar");
+  ui_.ProgressBar->setFixedHeight(16);
+  ui_.HintBar1 = NewDialogHintBar(this);
+  ui_.HintBar1->setMinimumHeight(22);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(gbRange);
-  top->addWidget(GroupBox1, 1);
+  top->addWidget(ui_.gbRange);
+  top->addWidget(ui_.GroupBox1, 1);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(pnlTestStyle);
-  buttons->addWidget(ImageBeep);
+  buttons->addWidget(ui_.pnlTestStyle);
+  buttons->addWidget(ui_.ImageBeep);
   buttons->addStretch();
-  buttons->addWidget(BtnTest);
-  buttons->addWidget(BtnCancel);
+  buttons->addWidget(ui_.BtnTest);
+  buttons->addWidget(ui_.BtnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addWidget(ProgressBar);
+  layout->addWidget(ui_.ProgressBar);
   layout->addLayout(buttons);
-  layout->addWidget(HintBar1);
+  layout->addWidget(ui_.HintBar1);
 
-  edBgnAdr->installEventFilter(this);
-  edEndAdr->installEventFilter(this);
-  connect(rdbSimple, &QRadioButton::clicked, this, [this] { ShowTestMode(); });
-  connect(rdbMore, &QRadioButton::clicked, this, [this] { ShowTestMode(); });
-  connect(BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
-  connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
-  FormCreate();
+  ui_.edBgnAdr->installEventFilter(this);
+  ui_.edEndAdr->installEventFilter(this);
+  connect(ui_.rdbSimple, &QRadioButton::clicked, this, [this] { ShowTestMode(); });
+  connect(ui_.rdbMore, &QRadioButton::clicked, this, [this] { ShowTestMode(); });
+  connect(ui_.BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
 }
 
 TfrmTestSRAM::~TfrmTestSRAM() = default;
 
 void TfrmTestSRAM::FormCreate() {
-  const tgZoneInfo& zone = host_.chip->Zone[0];
-  edBgnAdr->setText(QHex8(static_cast<std::uint32_t>(zone.Begin)));
-  edEndAdr->setText(QHex8(static_cast<std::uint32_t>(zone.End)));
+  QCheckBox* ckbSound = ui_.ckbSound;
+  const tgZoneInfo& zone = host_.Chip().Zone[0];
+  ui_.edBgnAdr->setText(QHex8(static_cast<std::uint32_t>(zone.Begin)));
+  ui_.edEndAdr->setText(QHex8(static_cast<std::uint32_t>(zone.End)));
   // The switch is the picture; the check box only keeps its state, out of view.
   ckbSound->hide();
 }
@@ -163,13 +168,13 @@ void TfrmTestSRAM::showEvent(QShowEvent* event) {
 
 void TfrmTestSRAM::FormShow() {
   ShowTestMode();
-  BtnTest->setFocus();
+  ui_.BtnTest->setFocus();
   ShowBeepImage();
 }
 
 void TfrmTestSRAM::ShowTestMode() {
-  HintBar1->Clear();
-  HintBar1->AddString(Msg(S_HintBar_Operation) + "|" + Msg(rdbSimple->isChecked() ? S_FastTestSRAM : S_DeepTestSRAM));
+  ui_.HintBar1->Clear();
+  ui_.HintBar1->AddString(Msg(S_HintBar_Operation) + "|" + Msg(ui_.rdbSimple->isChecked() ? S_FastTestSRAM : S_DeepTestSRAM));
 }
 
 void TfrmTestSRAM::ShowField(QLineEdit* field, const SramField& value) {
@@ -185,33 +190,33 @@ void TfrmTestSRAM::BtnTestClick() {
   if (Running()) return;
   {
     RunScope run(*this);
-    BtnTest->setFocus();
-    BtnTest->setEnabled(false);
+    ui_.BtnTest->setFocus();
+    ui_.BtnTest->setEnabled(false);
     EroTimer.Stop();
-    edAdr->clear();
-    edData->clear();
-    edSpace->clear();
-    gbRange->setEnabled(false);
-    pnlTestStyle->setEnabled(false);
-    host_.app->Pump();
+    ui_.edAdr->clear();
+    ui_.edData->clear();
+    ui_.edSpace->clear();
+    ui_.gbRange->setEnabled(false);
+    ui_.pnlTestStyle->setEnabled(false);
+    host_.App().Pump();
 
-    const SramRange range = SramTestRange(host_.chip->Zone[0], edBgnAdr->text().toStdString(), edEndAdr->text().toStdString());
+    const SramRange range = SramTestRange(host_.Chip().Zone[0], ui_.edBgnAdr->text().toStdString(), ui_.edEndAdr->text().toStdString());
     TestBegin = range.begin;
     TestLength = range.length;
-    CSramTest test(*host_.app, *host_.comm, *host_.chip, *HintBar1, *ProgressBar);
-    const ErrorCode r = test.Run(range, rdbSimple->isChecked());
-    ShowField(edAdr, test.Adr);
-    ShowField(edData, test.Data);
-    ShowField(edSpace, test.Space);
+    CSramTest test(host_.App(), host_.Comm(), host_.Chip(), *ui_.HintBar1, *ui_.ProgressBar);
+    const ErrorCode r = test.Run(range, ui_.rdbSimple->isChecked());
+    ShowField(ui_.edAdr, test.Adr);
+    ShowField(ui_.edData, test.Data);
+    ShowField(ui_.edSpace, test.Space);
     if (r == ec::Ok)
-      BeepSuccess(*host_.comm, *host_.app->host, SoundOn());
+      BeepSuccess(host_.Comm(), *host_.App().host, SoundOn());
     else
       SoundErrorLater(r);
 
-    BtnTest->setEnabled(true);
-    gbRange->setEnabled(true);
-    pnlTestStyle->setEnabled(true);
-    BtnTest->setFocus();
+    ui_.BtnTest->setEnabled(true);
+    ui_.gbRange->setEnabled(true);
+    ui_.pnlTestStyle->setEnabled(true);
+    ui_.BtnTest->setFocus();
   }
   RunEnded();
 }
@@ -222,11 +227,11 @@ void TfrmTestSRAM::BtnCancelClick() {
 }
 
 bool TfrmTestSRAM::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edBgnAdr || watched == edEndAdr) && event->type() == QEvent::KeyPress) {
+  if ((watched == ui_.edBgnAdr || watched == ui_.edEndAdr) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (watched == edBgnAdr)
-        edEndAdr->setFocus();
+      if (watched == ui_.edBgnAdr)
+        ui_.edEndAdr->setFocus();
       else
         BtnTestClick();
       return true;

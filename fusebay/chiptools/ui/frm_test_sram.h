@@ -28,25 +28,6 @@ class TfrmTestSRAM : public TOperationDialog {
   explicit TfrmTestSRAM(const ChipTestHost& host, QWidget* parent = nullptr);
   ~TfrmTestSRAM() override;
 
-  QGroupBox* gbRange = nullptr;
-  QWidget* PaintBox1 = nullptr;
-  QLabel *Label1 = nullptr, *Label2 = nullptr;
-  QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QWidget* PaintBox2 = nullptr;
-  QLabel *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
-  QLineEdit *edAdr = nullptr, *edData = nullptr, *edSpace = nullptr;
-  QFrame* pnlTestStyle = nullptr;
-  QRadioButton *rdbSimple = nullptr, *rdbMore = nullptr;
-  QPushButton *BtnTest = nullptr, *BtnCancel = nullptr;
-  TProBar* ProgressBar = nullptr;
-  THintBar* HintBar1 = nullptr;
-  QCheckBox* ckbSound = nullptr;
-  QLabel* ImageBeep = nullptr;
-
-  // The range of the last test.
-  std::uint32_t TestBegin = 0, TestLength = 0;
-
   void FormCreate();
   void FormShow();
   void ShowTestMode();
@@ -58,9 +39,30 @@ class TfrmTestSRAM : public TOperationDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Widgets {
+    QGroupBox* gbRange = nullptr;
+    QWidget* PaintBox1 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QWidget* PaintBox2 = nullptr;
+    QLabel *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
+    QLineEdit *edAdr = nullptr, *edData = nullptr, *edSpace = nullptr;
+    QFrame* pnlTestStyle = nullptr;
+    QRadioButton *rdbSimple = nullptr, *rdbMore = nullptr;
+    QPushButton *BtnTest = nullptr, *BtnCancel = nullptr;
+    TProBar* ProgressBar = nullptr;
+    THintBar* HintBar1 = nullptr;
+    QCheckBox* ckbSound = nullptr;
+    QLabel* ImageBeep = nullptr;
+  };
+  void SetUpWidgets();
   void ShowField(QLineEdit* field, const SramField& value);
 
+  Widgets ui_;
   ChipTestHost host_;
+  // The range of the last test.
+  std::uint32_t TestBegin = 0, TestLength = 0;
 };
 
 }  // namespace fb

@@ -26,6 +26,7 @@ namespace fb {
 namespace {
 
 using testing::ChipRig;
+using testing::Named;
 
 void Screenshot(QWidget& w, const QString& name) {
   QApplication::processEvents();
@@ -60,20 +61,20 @@ TEST_F(ChipTestDialogs, EpromDetectionFindsAndSelectsTheChip) {
   {
     TfrmDetectEPROM dlg(Host());
     // A model without the pin test offers only the chosen count.
-    EXPECT_FALSE(dlg.ckbAutoPins->isEnabled());
-    EXPECT_FALSE(dlg.ckbAutoPins->isChecked());
-    ASSERT_EQ(dlg.cmbPins->count(), 3);
-    EXPECT_EQ(dlg.cmbPins->itemText(0), "24");
-    dlg.cmbPins->setCurrentText("32");
+    EXPECT_FALSE(Named<QCheckBox>(dlg, "ckbAutoPins")->isEnabled());
+    EXPECT_FALSE(Named<QCheckBox>(dlg, "ckbAutoPins")->isChecked());
+    ASSERT_EQ(Named<QComboBox>(dlg, "cmbPins")->count(), 3);
+    EXPECT_EQ(Named<QComboBox>(dlg, "cmbPins")->itemText(0), "24");
+    Named<QComboBox>(dlg, "cmbPins")->setCurrentText("32");
     dlg.show();
-    dlg.BtnDetect->click();
-    ASSERT_EQ(dlg.cmbDevice->count(), 1);
-    EXPECT_EQ(dlg.cmbDevice->currentText(), "ATMEL AT27C010");
-    EXPECT_TRUE(dlg.BtnSelect->isEnabled());
-    EXPECT_TRUE(dlg.ProgressBar->isHidden());
+    Named<QPushButton>(dlg, "BtnDetect")->click();
+    ASSERT_EQ(Named<QComboBox>(dlg, "cmbDevice")->count(), 1);
+    EXPECT_EQ(Named<QComboBox>(dlg, "cmbDevice")->currentText(), "ATMEL AT27C010");
+    EXPECT_TRUE(Named<QPushButton>(dlg, "BtnSelect")->isEnabled());
+    EXPECT_TRUE(Named<TProBar>(dlg, "ProgressBar")->isHidden());
     EXPECT_FALSE(rig.unit().State().chipPowered);
     Screenshot(dlg, "detect_eprom");
-    dlg.BtnSelect->click();
+    Named<QPushButton>(dlg, "BtnSelect")->click();
   }
   ASSERT_EQ(rig.app.host.selections.size(), 1u);
   EXPECT_EQ(rig.app.host.selections[0], std::make_pair(std::string("ATMEL"), std::string("AT27C010")));
@@ -92,12 +93,12 @@ TEST_F(ChipTestDialogs, EpromDetectionFindsAndSelectsTheChip) {
 TEST_F(ChipTestDialogs, EpromDetectionWithoutAMatchSaysSo) {
   Seat("AT27C010", "ATMEL");
   TfrmDetectEPROM dlg(Host());
-  dlg.cmbPins->setCurrentText("28");
-  dlg.BtnDetect->click();
-  EXPECT_EQ(dlg.cmbDevice->count(), 0);
+  Named<QComboBox>(dlg, "cmbPins")->setCurrentText("28");
+  Named<QPushButton>(dlg, "BtnDetect")->click();
+  EXPECT_EQ(Named<QComboBox>(dlg, "cmbDevice")->count(), 0);
   ASSERT_FALSE(rig.app.prompt.asked.empty());
   EXPECT_EQ(rig.app.prompt.asked.back().text, Msg(S_NOMATCHCHIP));
-  EXPECT_FALSE(dlg.BtnSelect->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(dlg, "BtnSelect")->isEnabled());
 }
 
 TEST_F(ChipTestDialogs, SramDialogShowsTheFaultyLine) {
@@ -105,12 +106,12 @@ TEST_F(ChipTestDialogs, SramDialogShowsTheFaultyLine) {
   rig.unit().UpdateState([](sim::UnitState& s) { s.socket.defects.stuckDataLine = 5; });
   TfrmTestSRAM dlg(Host());
   dlg.show();
-  EXPECT_EQ(dlg.edBgnAdr->text(), "00000000");
-  EXPECT_EQ(dlg.edEndAdr->text(), "00007FFF");
-  EXPECT_TRUE(dlg.rdbMore->isChecked());
-  dlg.BtnTest->click();
-  EXPECT_EQ(dlg.edData->text(), "Failed! <D5>");
-  EXPECT_EQ(dlg.edAdr->text(), "Pass!");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edBgnAdr")->text(), "00000000");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edEndAdr")->text(), "00007FFF");
+  EXPECT_TRUE(Named<QRadioButton>(dlg, "rdbMore")->isChecked());
+  Named<QPushButton>(dlg, "BtnTest")->click();
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edData")->text(), "Failed! <D5>");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edAdr")->text(), "Pass!");
   EXPECT_TRUE(dlg.EroTimer.Active());
   EXPECT_EQ(dlg.EroTimer.Interval(), 400);
   Screenshot(dlg, "test_sram");
@@ -122,11 +123,11 @@ TEST_F(ChipTestDialogs, SramAddressFieldsTakeHexDigitsOnly) {
   Seat("HM62256", "HITACHI");
   TfrmTestSRAM dlg(Host());
   dlg.show();
-  dlg.edBgnAdr->clear();
-  QTest::keyClicks(dlg.edBgnAdr, "3g");
-  EXPECT_EQ(dlg.edBgnAdr->text(), "3");
-  QTest::keyClicks(dlg.edBgnAdr, "af");
-  EXPECT_EQ(dlg.edBgnAdr->text(), "3AF");
+  Named<QLineEdit>(dlg, "edBgnAdr")->clear();
+  QTest::keyClicks(Named<QLineEdit>(dlg, "edBgnAdr"), "3g");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edBgnAdr")->text(), "3");
+  QTest::keyClicks(Named<QLineEdit>(dlg, "edBgnAdr"), "af");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edBgnAdr")->text(), "3AF");
 }
 
 TEST_F(ChipTestDialogs, CancelInADeepTestKeepsTheDialogAndSoundsNothing) {
@@ -134,15 +135,15 @@ TEST_F(ChipTestDialogs, CancelInADeepTestKeepsTheDialogAndSoundsNothing) {
   TfrmTestSRAM dlg(Host());
   dlg.show();
   rig.app.ctx.pump = [&] {
-    if (rig.link.CountFrames(0x2C) == 3) dlg.BtnCancel->click();
+    if (rig.link.CountFrames(0x2C) == 3) Named<QPushButton>(dlg, "BtnCancel")->click();
   };
   rig.link.Clear();
-  dlg.BtnTest->click();
+  Named<QPushButton>(dlg, "BtnTest")->click();
   EXPECT_EQ(rig.link.CountFrames(0x2C), 3);
-  EXPECT_EQ(dlg.edSpace->text(), "");
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edSpace")->text(), "");
   EXPECT_FALSE(dlg.EroTimer.Active());
   EXPECT_TRUE(dlg.isVisible());
-  EXPECT_TRUE(dlg.BtnTest->isEnabled());
+  EXPECT_TRUE(Named<QPushButton>(dlg, "BtnTest")->isEnabled());
 }
 
 TEST_F(ChipTestDialogs, CloseDuringASramTestStopsItAndClosesAfter) {
@@ -157,7 +158,7 @@ TEST_F(ChipTestDialogs, CloseDuringASramTestStopsItAndClosesAfter) {
     EXPECT_TRUE(dlg.isVisible()) << "closed under the running test";
   };
   rig.link.Clear();
-  dlg.BtnTest->click();
+  Named<QPushButton>(dlg, "BtnTest")->click();
   EXPECT_EQ(rig.link.CountFrames(0x2C), 2);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_FALSE(dlg.Running());
@@ -180,30 +181,30 @@ TEST_F(ChipTestDialogs, LogicTestRunsFromTheListAndTheChipGetsItsOwnPinsBack) {
 
   TfrmSelectTTL list(Host());
   std::string passed, failed;
-  list.onTestWindow = [&](TfrmTestWindow& window) {
+  list.SetTestWindowHook([&](TfrmTestWindow& window) {
     QTimer::singleShot(0, &window, [&] {
-      window.BtnTest->click();
-      failed = window.lblInfor->text().toStdString();
+      Named<QPushButton>(window, "BtnTest")->click();
+      failed = Named<QLabel>(window, "lblInfor")->text().toStdString();
       Screenshot(window, "test_window");
       rig.unit().UpdateState([](sim::UnitState& s) { s.socket.defects = {}; });
-      window.BtnTest->click();
-      passed = window.lblInfor->text().toStdString();
-      window.BtnClose->click();
+      Named<QPushButton>(window, "BtnTest")->click();
+      passed = Named<QLabel>(window, "lblInfor")->text().toStdString();
+      Named<QPushButton>(window, "BtnClose")->click();
     });
-  };
+  });
   list.show();
-  ASSERT_EQ(list.GridChipType->item(0, 0)->text(), "74HC00");
-  EXPECT_EQ(list.GridChipType->item(3, 0)->text(), "CD4049");
-  EXPECT_EQ(list.GridChipType->columnCount(), 2);
+  ASSERT_EQ(Named<QTableWidget>(list, "GridChipType")->item(0, 0)->text(), "74HC00");
+  EXPECT_EQ(Named<QTableWidget>(list, "GridChipType")->item(3, 0)->text(), "CD4049");
+  EXPECT_EQ(Named<QTableWidget>(list, "GridChipType")->columnCount(), 2);
   EXPECT_FALSE(list.GridChipTypeSelectCell(1, 0));
   Screenshot(list, "select_ttl");
-  list.BtnSelect->click();
+  Named<QPushButton>(list, "BtnSelect")->click();
   EXPECT_EQ(failed, " ERROR!" + Msg(S_TestSRAMEro) + " \n\rV02   11L11LGL11L11V");
   EXPECT_EQ(passed, " OK! " + Msg(S_TestSuccessful));
   EXPECT_TRUE(list.isVisible());
 
   rig.link.Clear();
-  list.BtnClose->click();
+  Named<QPushButton>(list, "BtnClose")->click();
   EXPECT_EQ(rig.unit().State().powerPinBlock, std::vector<std::uint8_t>(own.begin(), own.begin() + ownLength));
   EXPECT_EQ(rig.link.CountCommands(0x26), 1);
 }

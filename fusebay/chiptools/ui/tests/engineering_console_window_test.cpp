@@ -24,6 +24,7 @@ namespace fb {
 namespace {
 
 using testing::ChipRig;
+using testing::Named;
 
 void SaveConsoleShot(QWidget& w, const QString& name) {
   QApplication::processEvents();
@@ -45,9 +46,9 @@ class ConsoleWindow : public ::testing::Test {
   ChipTestHost Host() { return {&rig.app.ctx, &rig.info, &rig.comm}; }
   // Appends a step from the source list with the delay typed.
   void AddStep(int code, const char* delay) {
-    combine.lstSource->setCurrentRow(code);
-    combine.edTime->setText(delay);
-    combine.BtnAdd->click();
+    Named<QListWidget>(combine, "lstSource")->setCurrentRow(code);
+    Named<QLineEdit>(combine, "edTime")->setText(delay);
+    Named<QPushButton>(combine, "BtnAdd")->click();
   }
   QStringList Markers(const QStringList& log) {
     QStringList out;
@@ -67,38 +68,38 @@ TEST_F(ConsoleWindow, ShowsTheZonesReadsWithDefaultsAndFiltersKeys) {
     EXPECT_EQ(TfrmTest::Instance(), &console);
     console.show();
     EXPECT_EQ(console.windowTitle(), "测试 ");
-    ASSERT_EQ(console.cmbRead->count(), 1);
-    EXPECT_EQ(console.cmbProgram->currentText(), "主存储区");
-    EXPECT_TRUE(console.BtnErase->Enabled());
+    ASSERT_EQ(Named<QComboBox>(console, "cmbRead")->count(), 1);
+    EXPECT_EQ(Named<QComboBox>(console, "cmbProgram")->currentText(), "主存储区");
+    EXPECT_TRUE(Named<TEzRgnBtn>(console, "BtnErase")->Enabled());
 
     rig.SetSocketByte(0, 0, 0x3C);
-    console.BtnReadMain->Click();
-    EXPECT_EQ(console.edAdr->text(), "0");
-    EXPECT_EQ(console.edLen->text(), "1");
-    EXPECT_EQ(console.edValue->text(), "FF");
+    Named<TEzRgnBtn>(console, "BtnReadMain")->Click();
+    EXPECT_EQ(Named<QLineEdit>(console, "edAdr")->text(), "0");
+    EXPECT_EQ(Named<QLineEdit>(console, "edLen")->text(), "1");
+    EXPECT_EQ(Named<QLineEdit>(console, "edValue")->text(), "FF");
     EXPECT_TRUE(console.LogLines().contains("  3C "));
 
     // Hexadecimal digits only, upper case; the length keeps four.
-    console.edAdr->clear();
-    QTest::keyClicks(console.edAdr, "1a-G f9");
-    EXPECT_EQ(console.edAdr->text(), "1AF9");
-    console.edLen->clear();
-    QTest::keyClicks(console.edLen, "123456");
-    EXPECT_EQ(console.edLen->text(), "1234");
-    console.ckbBuffData->click();
-    EXPECT_FALSE(console.edValue->isEnabled());
+    Named<QLineEdit>(console, "edAdr")->clear();
+    QTest::keyClicks(Named<QLineEdit>(console, "edAdr"), "1a-G f9");
+    EXPECT_EQ(Named<QLineEdit>(console, "edAdr")->text(), "1AF9");
+    Named<QLineEdit>(console, "edLen")->clear();
+    QTest::keyClicks(Named<QLineEdit>(console, "edLen"), "123456");
+    EXPECT_EQ(Named<QLineEdit>(console, "edLen")->text(), "1234");
+    Named<QCheckBox>(console, "ckbBuffData")->click();
+    EXPECT_FALSE(Named<QLineEdit>(console, "edValue")->isEnabled());
 
     // The buzzer steps its first field.
-    console.BtnBeepH->Click();
-    console.BtnBeepH->Click();
-    EXPECT_EQ(console.edBeep_D->text(), "66");
+    Named<TEzRgnBtn>(console, "BtnBeepH")->Click();
+    Named<TEzRgnBtn>(console, "BtnBeepH")->Click();
+    EXPECT_EQ(Named<QLineEdit>(console, "edBeep_D")->text(), "66");
     EXPECT_EQ(rig.unit().State().lastBuzz[0], 65);
 
     // The command-sequence window comes up beside it; Esc closes both.
-    console.BtnCombine->Click();
+    Named<TEzRgnBtn>(console, "BtnCombine")->Click();
     EXPECT_TRUE(combine.isVisible());
-    console.edOrder->setText("12,35,05,00,00,00,13,00");
-    console.BtnSelf->Click();
+    Named<QLineEdit>(console, "edOrder")->setText("12,35,05,00,00,00,13,00");
+    Named<TEzRgnBtn>(console, "BtnSelf")->Click();
     SaveConsoleShot(console, "engineering_console");
     EXPECT_TRUE(testing::CaptionsFitWhenWide(console));
     EXPECT_TRUE(testing::CaptionsFitWhenWide(combine));
@@ -115,10 +116,10 @@ TEST_F(ConsoleWindow, WithoutZonesOrEraseTheButtonsAreOff) {
   rig.info.Opcode[kOpErase] = 0;
   TfrmTest console(Host(), &combine);
   console.show();
-  EXPECT_EQ(console.cmbRead->count(), 0);
-  EXPECT_FALSE(console.BtnReadMain->Enabled());
-  EXPECT_FALSE(console.BtnProgramMain->Enabled());
-  EXPECT_FALSE(console.BtnErase->Enabled());
+  EXPECT_EQ(Named<QComboBox>(console, "cmbRead")->count(), 0);
+  EXPECT_FALSE(Named<TEzRgnBtn>(console, "BtnReadMain")->Enabled());
+  EXPECT_FALSE(Named<TEzRgnBtn>(console, "BtnProgramMain")->Enabled());
+  EXPECT_FALSE(Named<TEzRgnBtn>(console, "BtnErase")->Enabled());
   // Run by a sequence anyway: refused with a line, nothing sent.
   rig.link.Clear();
   EXPECT_TRUE(console.RunStep(static_cast<std::uint32_t>(SequenceStep::ReadOne)));
@@ -129,16 +130,16 @@ TEST_F(ConsoleWindow, WithoutZonesOrEraseTheButtonsAreOff) {
 TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
   TfrmTest console(Host(), &combine);
   console.show();
-  console.BtnCombine->Click();
+  Named<TEzRgnBtn>(console, "BtnCombine")->Click();
 
   AddStep(0, "500");
   AddStep(9, "0");
-  ASSERT_EQ(combine.lstOperate->count(), 2);
-  EXPECT_EQ(combine.lstOperate->item(0)->text(), "上电     (Delay 500ms)");
-  EXPECT_EQ(combine.edTime->text(), "0");
-  console.Memo1->appendPlainText("old");
+  ASSERT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 2);
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->item(0)->text(), "上电     (Delay 500ms)");
+  EXPECT_EQ(Named<QLineEdit>(combine, "edTime")->text(), "0");
+  Named<QPlainTextEdit>(console, "Memo1")->appendPlainText("old");
   const auto before = rig.clock().NowMs();
-  combine.BtnDo->Click();
+  Named<TEzRgnBtn>(combine, "BtnDo")->Click();
   const QStringList log = console.LogLines();
   EXPECT_FALSE(log.contains("old"));
   const int on = static_cast<int>(log.indexOf(">>发送上电命令成功!"));
@@ -156,43 +157,43 @@ TEST_F(ConsoleWindow, SequenceRunsOnTheVirtualClock) {
   SaveConsoleShot(console, "engineering_console_after_sequence");
 
   // Selecting the second line and typing a delay rewrites that step.
-  combine.lstOperate->setCurrentRow(1);
-  combine.edTime->clear();
-  QTest::keyClicks(combine.edTime, "1000");
-  EXPECT_EQ(combine.lstOperate->item(1)->text(), "下电     (Delay 1000ms)");
+  Named<QListWidget>(combine, "lstOperate")->setCurrentRow(1);
+  Named<QLineEdit>(combine, "edTime")->clear();
+  QTest::keyClicks(Named<QLineEdit>(combine, "edTime"), "1000");
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->item(1)->text(), "下电     (Delay 1000ms)");
   EXPECT_EQ(combine.Steps().At(1).delayMs, 1000u);
   // Adding then resets the field without touching the selected step.
   AddStep(7, "300");
   EXPECT_EQ(combine.Steps().At(1).delayMs, 1000u);
-  EXPECT_EQ(combine.lstOperate->item(1)->text(), "下电     (Delay 1000ms)");
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->item(1)->text(), "下电     (Delay 1000ms)");
   // Nothing selected in the source list adds nothing.
-  combine.lstSource->clearSelection();
-  combine.BtnAdd->click();
-  EXPECT_EQ(combine.lstOperate->count(), 3);
+  Named<QListWidget>(combine, "lstSource")->clearSelection();
+  Named<QPushButton>(combine, "BtnAdd")->click();
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 3);
   // Delete the first.
-  combine.lstOperate->setCurrentRow(0);
-  combine.BtnDel->click();
-  EXPECT_EQ(combine.lstOperate->item(0)->text(), "下电     (Delay 1000ms)");
+  Named<QListWidget>(combine, "lstOperate")->setCurrentRow(0);
+  Named<QPushButton>(combine, "BtnDel")->click();
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->item(0)->text(), "下电     (Delay 1000ms)");
   EXPECT_EQ(combine.Steps().Count(), 2u);
 
   // Closed and shown again: empty.
-  combine.BtnClose->Click();
+  Named<TEzRgnBtn>(combine, "BtnClose")->Click();
   EXPECT_FALSE(combine.isVisible());
-  console.BtnCombine->Click();
-  EXPECT_EQ(combine.lstOperate->count(), 0);
+  Named<TEzRgnBtn>(console, "BtnCombine")->Click();
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 0);
   EXPECT_EQ(combine.Steps().Count(), 0u);
 }
 
 TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   TfrmTest console(Host(), &combine);
   console.show();
-  console.BtnCombine->Click();
+  Named<TEzRgnBtn>(console, "BtnCombine")->Click();
 
   // "读取二" alone: one marker, nothing sent, nothing waited.
   AddStep(3, "700");
   rig.link.Clear();
   auto before = rig.clock().NowMs();
-  combine.BtnDo->Click();
+  Named<TEzRgnBtn>(combine, "BtnDo")->Click();
   EXPECT_EQ(Markers(console.LogLines()), QStringList{"  ==Delay 700ms=="});
   EXPECT_TRUE(rig.link.transfers.empty());
   EXPECT_EQ(rig.clock().NowMs(), before);
@@ -202,7 +203,7 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   AddStep(7, "300");
   before = rig.clock().NowMs();
   QTimer::singleShot(0, &console, [&] { console.reject(); });
-  combine.BtnDo->Click();
+  Named<TEzRgnBtn>(combine, "BtnDo")->Click();
   EXPECT_EQ(rig.clock().NowMs() - before, 300u);
   EXPECT_TRUE(rig.link.transfers.empty());
   EXPECT_EQ(Markers(console.LogLines()), QStringList{"  ==Delay 300ms=="});
@@ -210,11 +211,11 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
 
   // A field that is not a number ends the run there.
   combine.BtnClearClick();
-  console.edOrder->setText("12,,35");
+  Named<QLineEdit>(console, "edOrder")->setText("12,,35");
   AddStep(8, "0");
   AddStep(0, "0");
   rig.link.Clear();
-  combine.BtnDo->Click();
+  Named<TEzRgnBtn>(combine, "BtnDo")->Click();
   ASSERT_EQ(rig.app.prompt.asked.size(), 1u);
   EXPECT_EQ(rig.app.prompt.asked[0].text, "'12,,35' is not a valid integer value");
   EXPECT_TRUE(Markers(console.LogLines()).isEmpty());
@@ -223,7 +224,7 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   // A hundred steps, no more.
   combine.BtnClearClick();
   for (int i = 0; i < 101; ++i) AddStep(3, "1");
-  EXPECT_EQ(combine.lstOperate->count(), 100);
+  EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 100);
   EXPECT_EQ(combine.Steps().Count(), 100u);
   EXPECT_EQ(rig.app.prompt.asked.size(), 2u);
 }
@@ -258,19 +259,19 @@ TEST_F(ConsoleWindow, CommandButtonsArePictureButtons) {
     check(console, name);
   for (const char* name : {"BtnDo", "BtnClose"}) check(combine, name);
   // A longer caption (another language) widens the pictures to fit it.
-  console.BtnSelf->SetCaption("Send custom command");
-  FitConsoleButton(*console.BtnSelf);
-  EXPECT_GT(console.BtnSelf->width(), 68);
+  Named<TEzRgnBtn>(console, "BtnSelf")->SetCaption("Send custom command");
+  FitConsoleButton(*Named<TEzRgnBtn>(console, "BtnSelf"));
+  EXPECT_GT(Named<TEzRgnBtn>(console, "BtnSelf")->width(), 68);
   check(console, "BtnSelf");
 
   // A mouse click runs the action; a button switched off takes the click and does nothing.
   auto* beep = console.findChild<TEzRgnBtn*>("BtnBeepH");
   ASSERT_NE(beep, nullptr);
   QTest::mouseClick(beep, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(console.edBeep_D->text(), "65");
+  EXPECT_EQ(Named<QLineEdit>(console, "edBeep_D")->text(), "65");
   beep->SetEnabled(false);
   QTest::mouseClick(beep, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(console.edBeep_D->text(), "65");
+  EXPECT_EQ(Named<QLineEdit>(console, "edBeep_D")->text(), "65");
 }
 
 }  // namespace

@@ -163,15 +163,13 @@ void ChipSelection::BtnSelectClick() {
   command.create = [this](QWidget* parent) { return std::make_unique<TfrmSelect>(ws_.state.Folders, parent); };
   command.prepare = [this](QDialog& dialog) {
     auto& select = static_cast<TfrmSelect&>(dialog);
-    select.strMaker = ws_.chip->Maker;
-    select.strDevice = ws_.chip->ChipName;
-    select.strType = ws_.chip->ChipType;
+    select.SetCurrentChip(ws_.chip->Maker, ws_.chip->ChipName, ws_.chip->ChipType);
   };
   command.closed = [&](QDialog& dialog, int result) {
     if (result != QDialog::Accepted) return;
     auto& select = static_cast<TfrmSelect&>(dialog);
-    ws_.state.ChipRequest.Manufactory = select.strMaker;
-    ws_.state.ChipRequest.ChipName = select.strDevice;
+    ws_.state.ChipRequest.Manufactory = select.Maker();
+    ws_.state.ChipRequest.ChipName = select.Device();
     chosen = true;
   };
   ws_.dialogs.Run(command);

@@ -278,10 +278,10 @@ TEST(ChipSelect, CommandBrowsesFiltersAndHandsTheChoiceOver) {
 
   std::string opened;
   auto answer = ModalAnswer::For<TfrmSelect>([&](TfrmSelect& d) {
-    opened = d.strMaker + "/" + d.strDevice + "/" + d.strType;
-    d.rbMCU->click();
-    d.edtFind->setText("628");
-    EXPECT_EQ(d.TreeView->topLevelItemCount(), 1);
+    opened = d.Maker() + "/" + d.Device() + "/" + d.Type();
+    testing::Named<QRadioButton>(d, "rbMCU")->click();
+    testing::Named<QLineEdit>(d, "edtFind")->setText("628");
+    EXPECT_EQ(testing::Named<QTreeWidget>(d, "TreeView")->topLevelItemCount(), 1);
     testing::Named<QPushButton>(d, "BtnOK")->click();
   });
   w.MenuItem("menuSelect")->trigger();
@@ -299,10 +299,10 @@ TEST(ChipSelect, CommandBrowsesFiltersAndHandsTheChoiceOver) {
   std::string search;
   bool mcu = false;
   answer = ModalAnswer::For<TfrmSelect>([&](TfrmSelect& d) {
-    search = d.edtFind->text().toStdString();
-    mcu = d.rbMCU->isChecked();
-    d.edtFind->setText("zzz");
-    d.btn2->click();
+    search = testing::Named<QLineEdit>(d, "edtFind")->text().toStdString();
+    mcu = testing::Named<QRadioButton>(d, "rbMCU")->isChecked();
+    testing::Named<QLineEdit>(d, "edtFind")->setText("zzz");
+    testing::Named<QPushButton>(d, "btn2")->click();
   });
   testing::Named<QToolButton>(w, "BtnSelect")->click();
   EXPECT_EQ(answer->answered(), 1);
@@ -329,8 +329,8 @@ TEST(ChipSelect, CommandShowsTheChipsNoticesAndEndsWithoutACatalogue) {
   TfrmMain& w = rig.Start();
   auto choose = [&](const char* search) {
     return ModalAnswer::For<TfrmSelect>([search](TfrmSelect& d) {
-      d.rbAll->click();
-      d.edtFind->setText(search);
+      testing::Named<QRadioButton>(d, "rbAll")->click();
+      testing::Named<QLineEdit>(d, "edtFind")->setText(search);
       testing::Named<QPushButton>(d, "BtnOK")->click();
     });
   };
@@ -532,8 +532,8 @@ TEST(ChipSelect, CommandRebuildsTheDeviceMenuOnlyWhileNoProgrammerIsOpen) {
   ASSERT_EQ(device->actions().size(), 2) << "nothing attached at the start";
   auto choose = [](const char* search) {
     return ModalAnswer::For<TfrmSelect>([search](TfrmSelect& d) {
-      d.rbAll->click();
-      d.edtFind->setText(search);
+      testing::Named<QRadioButton>(d, "rbAll")->click();
+      testing::Named<QLineEdit>(d, "edtFind")->setText(search);
       testing::Named<QPushButton>(d, "BtnOK")->click();
     });
   };

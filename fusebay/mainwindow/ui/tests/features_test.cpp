@@ -218,7 +218,7 @@ TEST(EngineeringConsole, OnlyTheEngineeringModeLetsTheChordRevealIt) {
     auto console = testing::ModalAnswer::For<TfrmTest>([&](TfrmTest& d) {
       opened = true;
       EXPECT_EQ(TfrmTest::Instance(), &d);
-      d.BtnCombine->Click();
+      testing::Named<TEzRgnBtn>(d, "BtnCombine")->Click();
       EXPECT_TRUE(combine->isVisible());
       QTest::keyClick(&d, Qt::Key_Escape);
     });

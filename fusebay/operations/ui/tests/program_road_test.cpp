@@ -26,10 +26,10 @@ TEST(ProgramRoad, SelectOpenAHexFileProgramAndSucceed) {
   SaveShot(w, "road-1-started");
 
   auto select = testing::ModalAnswer::For<TfrmSelect>([&](TfrmSelect& d) {
-    d.rbMCU->click();
-    d.edtFind->setText("89S52");
+    testing::Named<QRadioButton>(d, "rbMCU")->click();
+    testing::Named<QLineEdit>(d, "edtFind")->setText("89S52");
     SaveShot(d, "road-2-chip-browser");
-    d.BtnOK->click();
+    testing::Named<QPushButton>(d, "BtnOK")->click();
   });
   testing::Named<QToolButton>(w, "BtnSelect")->click();
   ASSERT_EQ(select->answered(), 1);
