@@ -37,8 +37,11 @@ class BarProgress : public IProgress {
 
 }  // namespace
 
+// A close during the run is refused: the sequence cannot be stopped half-way.
+constexpr TRunGuard::CloseRules kProtectCloseRules{.waitForRun = false, .cancelsRun = false, .escapeDuringRun = true};
+
 TfrmProtect::TfrmProtect(IZoneData& buffer, IProtectSteps& steps, bool protect, QWidget* parent)
-    : QDialog(parent), buffer_(buffer), steps_(steps), protect_(protect) {
+    : TGuardedDialog(kProtectCloseRules, parent), buffer_(buffer), steps_(steps), protect_(protect) {
   SetupUi(protect);
 }
 
@@ -84,14 +87,10 @@ void TfrmProtect::SetupUi(bool protect) {
 }
 
 void TfrmProtect::SetStatus(const QString& text) { status_->setText(text); }
-void TfrmProtect::reject() {
-  if (!running_) QDialog::reject();
-}
-
 QString TfrmProtect::StatusText() const { return status_->text(); }
 
 void TfrmProtect::Run() {
-  if (running_) return;
+  if (Running()) return;
   SetStatus({});
   const auto password = ParsePasswordByte(ui_.edConfigData->text().toStdString());
   if (!password) {
@@ -106,12 +105,13 @@ void TfrmProtect::Run() {
     SetStatus(FormText(QString::fromUtf8("缓冲区只读或已锁定, 密码未写入, 操作取消")));
     return;
   }
-  running_ = true;
   ui_.Button->setEnabled(false);
   ui_.BtnClose->setEnabled(false);
-  BarProgress bar(*ui_.ProgressBar1);
-  const ErrorCode result = RunProtectSequence(steps_, bar, protect_);
-  running_ = false;
+  ErrorCode result = ec::Ok;
+  GuardedRun([&] {
+    BarProgress bar(*ui_.ProgressBar1);
+    result = RunProtectSequence(steps_, bar, protect_);
+  });
   ui_.Button->setEnabled(true);
   ui_.BtnClose->setEnabled(true);
   if (result != ec::Ok)

@@ -2,8 +2,7 @@
 // The protect and unprotect dialogs of the microcontrollers that guard themselves with a one-byte
 // password (byte 0 of zone 3, sent with the power-on).
 
-#include <QDialog>
-
+#include "fusebay/controls/ui/run_guard.h"
 #include "fusebay/mainwindow/small_dialogs.h"
 
 class QLabel;
@@ -15,7 +14,7 @@ namespace fb {
 
 class IZoneData;
 
-class TfrmProtect : public QDialog {
+class TfrmProtect : public TGuardedDialog {
   Q_OBJECT
 
  public:
@@ -25,8 +24,6 @@ class TfrmProtect : public QDialog {
   // what went wrong shows in the status line.
   void Run();
   QString StatusText() const;
-  // Closing waits for a run to end.
-  void reject() override;
 
  protected:
   TfrmProtect(IZoneData& buffer, IProtectSteps& steps, bool protect, QWidget* parent);
@@ -44,7 +41,6 @@ class TfrmProtect : public QDialog {
   IZoneData& buffer_;
   IProtectSteps& steps_;
   bool protect_;
-  bool running_ = false;
   QLabel* status_ = nullptr;
 };
 
