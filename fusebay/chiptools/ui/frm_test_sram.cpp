@@ -153,7 +153,7 @@ void TfrmTestSRAM::FormCreate() {
   edBgnAdr->setText(QHex8(static_cast<std::uint32_t>(zone.Begin)));
   edEndAdr->setText(QHex8(static_cast<std::uint32_t>(zone.End)));
   // The switch is the picture; the check box only keeps its state, out of view.
-  ckbSound->hide();
+  KeepSoundBoxOutOfView(*ckbSound);
 }
 
 void TfrmTestSRAM::showEvent(QShowEvent* event) {

@@ -240,7 +240,7 @@ void TfrmProgram::FormCreate() {
   const CBasicInfo& chip = *host_.chip;
   if (chip.NoRetry) edBgnAdr->setEnabled(false);
   // The layout has not sized the form yet: its smallest laid-out height is what it will show.
-  ckbSound->move(ckbSound->x(), std::max(height(), minimumSizeHint().height()) * 2);
+  KeepSoundBoxOutOfView(*ckbSound);
   ShowContentRange();
   BuildParameterBoxes();
   const OperationAvailability offered = AvailabilityFor(chip);

@@ -33,16 +33,28 @@ TfrmProgramPLD::TfrmProgramPLD(const PldDialogHost& host, QWidget* parent)
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  SetSoundSwitch(ckbSound, ImageBeep);
 }
 
 TfrmProgramPLD::~TfrmProgramPLD() = default;
 
 void TfrmProgramPLD::BuildControls() {
-  ImageBeep = NewSoundPicture();
-  // Never hidden (the reset of hidden boxes must leave it alone): moved out of sight at showing.
-  ckbSound = NewSoundBox();
+  const OperationForm form =
+      BuildOperationForm({.run = {"BtnProgram", "编 程"}, .exit = {"BtnCancel", "退 出"}}, [this] {
+        QWidget* choices = BuildChoices();
+        return FormContent{.widget = choices, .rowLead = BuildCounter()};
+      });
+  ImageBeep = form.soundPicture;
+  ckbSound = form.soundBox;
+  ProgressBar = form.progressBar;
+  BtnProgram = form.run;
+  BtnCancel = form.exit;
+  HintBar1 = form.hintBar;
+  connect(BtnProgram, &QPushButton::clicked, this, &TfrmProgramPLD::BtnProgramClick);
+  connect(BtnCancel, &QPushButton::clicked, this, &TfrmProgramPLD::BtnCloseClick);
+  resize(433, 298);
+}
 
+QWidget* TfrmProgramPLD::BuildChoices() {
   pnlProgram = new QWidget(this);
   pnlProgram->setObjectName("pnlProgram");
   Panel = new QWidget(pnlProgram);
@@ -106,8 +118,11 @@ void TfrmProgramPLD::BuildControls() {
   choices->addWidget(ckbReadID, 1, 0, 1, 2);
   choices->setColumnStretch(1, 1);
 
-  ProgressBar = NewProgressBar();
+  return pnlProgram;
+}
 
+// The count of chips programmed while the dialog is open, underlined.
+QWidget* TfrmProgramPLD::BuildCounter() {
   pnlCNT = new QWidget(this);
   pnlCNT->setObjectName("pnlCNT");
   auto* underline = new UnderlineBox(pnlCNT);
@@ -126,36 +141,7 @@ void TfrmProgramPLD::BuildControls() {
   auto* cnt = new QHBoxLayout(pnlCNT);
   cnt->setContentsMargins(0, 0, 0, 0);
   cnt->addWidget(underline);
-
-  BtnProgram = NewButton("BtnProgram", "编 程");
-  BtnCancel = NewButton("BtnCancel", "退 出");
-  connect(BtnProgram, &QPushButton::clicked, this, &TfrmProgramPLD::BtnProgramClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmProgramPLD::BtnCloseClick);
-
-  HintBar1 = NewHintBar();
-
-  auto* top = new QHBoxLayout;
-  top->addWidget(pnlProgram, 1);
-  auto* side = new QVBoxLayout;
-  side->addWidget(ImageBeep);
-  side->addStretch();
-  top->addLayout(side);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(pnlCNT);
-  buttons->addStretch();
-  buttons->addWidget(BtnProgram);
-  buttons->addWidget(BtnCancel);
-  auto* body = new QVBoxLayout;
-  body->setContentsMargins(8, 8, 8, 4);
-  body->addLayout(top);
-  body->addWidget(ProgressBar);
-  body->addLayout(buttons);
-  auto* form = new QVBoxLayout(this);
-  form->setContentsMargins(0, 0, 0, 0);
-  form->setSpacing(4);
-  form->addLayout(body);
-  form->addWidget(HintBar1);
-  resize(433, 298);
+  return pnlCNT;
 }
 
 // --- showing -----------------------------------------------------------------------------------
@@ -193,7 +179,7 @@ void TfrmProgramPLD::FormShow() {
                                         .logMemo = nullptr,
                                         .mode = 0});
   run_ = std::make_unique<CPldProgramRun>(*host_.app, *host_.comm, *Engine, *HintBar1, *ProgressBar);
-  ckbSound->move(0, height() + 100);
+  KeepSoundBoxOutOfView(*ckbSound);
 }
 
 PldProgramSteps TfrmProgramPLD::Steps() const {

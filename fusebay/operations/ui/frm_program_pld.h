@@ -61,6 +61,8 @@ class TfrmProgramPLD : public TOperationDialog {
 
  private:
   void BuildControls();
+  QWidget* BuildChoices();
+  QWidget* BuildCounter();
   void EnableChoices(bool on);
   PldProgramSteps Steps() const;
 

@@ -34,7 +34,6 @@ TfrmRead::TfrmRead(const ReadDialogHost& host, QWidget* parent)
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  SetSoundSwitch(ckbSound, ImageBeep);
   run_ = std::make_unique<CReadRun>(ReadRunLinks{
       .app = *host_.app,
       .comm = *host_.comm,
@@ -63,21 +62,22 @@ FormOptionIndex TfrmRead::RecordOfMode() const {
 
 void TfrmRead::BuildControls() {
   // Creation order is the order the remembered states see the controls in.
-  ImageBeep = NewSoundPicture();
-
-  // Not in the layout: moved out of sight by FormCreate, but never hidden, so that the reset of
-  // hidden boxes leaves it alone. ImageBeep shows and changes it.
-  ckbSound = NewSoundBox();
-
-  ProgressBar = NewProgressBar();
-
-  BtnRead = NewButton("BtnRead", "读 取");
-  Button2 = NewButton("Button2", "退 出");
+  const OperationForm form = BuildOperationForm(
+      {.run = {"BtnRead", "读 取"}, .exit = {"Button2", "退 出"}, .contentBeforeBar = false}, [this] {
+        return FormContent{.widget = BuildOptionPanel()};
+      });
+  ImageBeep = form.soundPicture;
+  ckbSound = form.soundBox;
+  ProgressBar = form.progressBar;
+  BtnRead = form.run;
+  Button2 = form.exit;
+  HintBar1 = form.hintBar;
   connect(BtnRead, &QPushButton::clicked, this, &TfrmRead::BtnReadClick);
   connect(Button2, &QPushButton::clicked, this, &TfrmRead::Button2Click);
+  setMinimumWidth(420);
+}
 
-  HintBar1 = NewHintBar();
-
+QWidget* TfrmRead::BuildOptionPanel() {
   pnlRead = new QWidget(this);
   pnlRead->setObjectName("pnlRead");
   ckbVerifyChipID = new QCheckBox(tr("检查芯片ID是否合法"), pnlRead);
@@ -137,31 +137,7 @@ void TfrmRead::BuildControls() {
   panel->addWidget(ckbVerifyChipID);
   panel->addWidget(ckbOverResult);
   panel->addWidget(grbRange);
-
-  auto* top = new QHBoxLayout;
-  top->addWidget(pnlRead, 1);
-  auto* side = new QVBoxLayout;
-  side->addWidget(ImageBeep);
-  side->addStretch();
-  top->addLayout(side);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnRead);
-  buttons->addWidget(Button2);
-
-  auto* body = new QVBoxLayout;
-  body->setContentsMargins(8, 8, 8, 4);
-  body->addLayout(top);
-  body->addWidget(ProgressBar);
-  body->addLayout(buttons);
-
-  auto* form = new QVBoxLayout(this);
-  form->setContentsMargins(0, 0, 0, 0);
-  form->setSpacing(4);
-  form->addLayout(body);
-  form->addWidget(HintBar1);
-  setMinimumWidth(420);
+  return pnlRead;
 }
 
 // --- creation and showing ----------------------------------------------------------------------
@@ -170,7 +146,7 @@ void TfrmRead::FormCreate() {
   if (host_.chip->NoRetry) edBgnAdr->setEnabled(false);
   // Known before the dialog is shown, when the main window puts the first line.
   ckbVerifyChipID->setVisible(host_.chip->CanReadId);
-  ckbSound->move(0, 2 * std::max(sizeHint().height(), 200));
+  KeepSoundBoxOutOfView(*ckbSound);
 }
 
 void TfrmRead::showEvent(QShowEvent* event) {

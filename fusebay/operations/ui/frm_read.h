@@ -102,6 +102,7 @@ class TfrmRead : public TOperationDialog {
 
  private:
   void BuildControls();
+  QWidget* BuildOptionPanel();
   ReadSettings CollectSettings() const;
   // Shows a report while the dialog is hidden; the dialog comes back with its controls as they
   // were.

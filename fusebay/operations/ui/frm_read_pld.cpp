@@ -40,7 +40,6 @@ TfrmReadPLD::TfrmReadPLD(const PldDialogHost& host, QWidget* parent)
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  SetSoundSwitch(ckbSound, ImageBeep);
   run_ = std::make_unique<CPldReadRun>(PldReadLinks{.app = *host_.app,
                                                     .comm = *host_.comm,
                                                     .fuses = *host_.fuses,
@@ -72,9 +71,20 @@ FormOptionIndex TfrmReadPLD::RecordOfMode() const {
 }
 
 void TfrmReadPLD::BuildControls() {
-  ImageBeep = NewSoundPicture();
-  ckbSound = NewSoundBox();
+  const OperationForm form = BuildOperationForm({.run = {"BtnRead", "读 取"}, .exit = {"BtnCancel", "退 出"}},
+                                                [this] { return FormContent{.layout = BuildChoices()}; });
+  ImageBeep = form.soundPicture;
+  ckbSound = form.soundBox;
+  ProgressBar = form.progressBar;
+  BtnRead = form.run;
+  BtnCancel = form.exit;
+  HintBar1 = form.hintBar;
+  connect(BtnRead, &QPushButton::clicked, this, &TfrmReadPLD::BtnReadClick);
+  connect(BtnCancel, &QPushButton::clicked, this, &TfrmReadPLD::BtnCloseClick);
+  resize(431, 291);
+}
 
+QLayout* TfrmReadPLD::BuildChoices() {
   GroupBox = new QGroupBox(tr("读取内容"), this);
   GroupBox->setObjectName("GroupBox");
   ckbCode = new QCheckBox(tr("程序代码区"), GroupBox);
@@ -119,39 +129,10 @@ void TfrmReadPLD::BuildControls() {
   panel->addWidget(chkOverClose);
   panel->addWidget(ckbReadID);
 
-  ProgressBar = NewProgressBar();
-
-  BtnRead = NewButton("BtnRead", "读 取");
-  BtnCancel = NewButton("BtnCancel", "退 出");
-  connect(BtnRead, &QPushButton::clicked, this, &TfrmReadPLD::BtnReadClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmReadPLD::BtnCloseClick);
-
-  HintBar1 = NewHintBar();
-
-  auto* top = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   left->addWidget(GroupBox);
   left->addWidget(Panel);
-  top->addLayout(left, 1);
-  auto* side = new QVBoxLayout;
-  side->addWidget(ImageBeep);
-  side->addStretch();
-  top->addLayout(side);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnRead);
-  buttons->addWidget(BtnCancel);
-  auto* body = new QVBoxLayout;
-  body->setContentsMargins(8, 8, 8, 4);
-  body->addLayout(top);
-  body->addWidget(ProgressBar);
-  body->addLayout(buttons);
-  auto* form = new QVBoxLayout(this);
-  form->setContentsMargins(0, 0, 0, 0);
-  form->setSpacing(4);
-  form->addLayout(body);
-  form->addWidget(HintBar1);
-  resize(431, 291);
+  return left;
 }
 
 // --- creation and showing ----------------------------------------------------------------------
@@ -196,7 +177,7 @@ void TfrmReadPLD::FormShow() {
   ShowOperationLine();
   ShowBeepImage();
   BtnRead->setFocus();
-  ckbSound->move(0, height() + 100);
+  KeepSoundBoxOutOfView(*ckbSound);
 }
 
 void TfrmReadPLD::ShowOperationLine() {

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -66,6 +67,7 @@ class TfrmReadPLD : public TOperationDialog {
 
  private:
   void BuildControls();
+  QLayout* BuildChoices();
 
   PldDialogHost host_;
   std::unique_ptr<CPldReadRun> run_;

@@ -23,6 +23,11 @@ TfrmErase900::TfrmErase900(const Lpc900DialogHost& host, QWidget* parent)
       host_(host) {
   setObjectName("frmErase900");
   setWindowTitle(tr("擦 除"));
+  BuildControls();
+  FormCreate();
+}
+
+QWidget* TfrmErase900::BuildChoices() {
   GroupBox1 = new QGroupBox(tr("选择"), this);
   GroupBox1->setObjectName("GroupBox1");
   auto radio = [&](const QString& caption, const char* name) {
@@ -45,28 +50,21 @@ TfrmErase900::TfrmErase900(const Lpc900DialogHost& host, QWidget* parent)
   group->addWidget(cbSector, 3, 1);
   group->addWidget(new QLabel(tr("页:"), GroupBox1), 3, 2);
   group->addWidget(cbPage, 3, 3);
-  ckbSound = NewSoundBox();
-  ckbSound->setChecked(true);
-  SetSoundSwitch(ckbSound);
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  BtnErase = new QPushButton(tr("擦 除"), this);
-  BtnErase->setObjectName("BtnErase");
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
-  HintBar1->setMinimumHeight(22);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ImageBeep);
-  buttons->addWidget(ckbSound);
-  buttons->addStretch();
-  buttons->addWidget(BtnErase);
-  buttons->addWidget(BtnCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(GroupBox1);
-  layout->addLayout(buttons);
-  layout->addWidget(HintBar1);
+  return GroupBox1;
+}
+
+void TfrmErase900::BuildControls() {
+  const OperationForm form = BuildOperationForm({.look = FormLook::SoundBoxInRow,
+                                                 .run = {"BtnErase", "擦 除"},
+                                                 .exit = {"BtnCancel", "取 消"},
+                                                 .progressBar = false,
+                                                 .stillPicture = true},
+                                                [this] { return FormContent{.widget = BuildChoices()}; });
+  ckbSound = form.soundBox;
+  ImageBeep = form.soundPicture;
+  BtnErase = form.run;
+  BtnCancel = form.exit;
+  HintBar1 = form.hintBar;
 
   auto whole = [this] {
     ShowOperation();
@@ -82,7 +80,6 @@ TfrmErase900::TfrmErase900(const Lpc900DialogHost& host, QWidget* parent)
   });
   connect(BtnErase, &QPushButton::clicked, this, [this] { BtnEraseClick(); });
   connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
-  FormCreate();
 }
 
 TfrmErase900::~TfrmErase900() = default;

@@ -46,6 +46,8 @@ class TfrmErase900 : public TOperationDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void BuildControls();
+  QWidget* BuildChoices();
   void RunErase();
 
   Lpc900DialogHost host_;

@@ -31,6 +31,11 @@ TfrmRead900::TfrmRead900(const Lpc900DialogHost& host, QWidget* parent)
       host_(host) {
   setObjectName("frmRead900");
   setWindowTitle(tr("读 取"));
+  BuildControls();
+  FormCreate();
+}
+
+QLayout* TfrmRead900::BuildFields() {
   edChipIdentify = Lpc900ValueField(this, "edChipIdentify");
   edCRC = Lpc900ValueField(this, "edCRC");
   edUCFG1 = Lpc900ValueField(this, "edUCFG1", 3);
@@ -45,19 +50,6 @@ TfrmRead900::TfrmRead900(const Lpc900DialogHost& host, QWidget* parent)
   UpDown1->setMinimum(0);
   ckbEEP = new QCheckBox(tr("EEPROM:"), this);
   ckbEEP->setObjectName("ckbEEP");
-  ckbSound = NewSoundBox();
-  ckbSound->setChecked(true);
-  BtnRead = new QPushButton(tr("读 取"), this);
-  BtnRead->setObjectName("BtnRead");
-  BtnCancel = new QPushButton(tr("退 出"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setFixedHeight(16);
-  ProgressBar->hide();
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
-  HintBar1->setMinimumHeight(22);
 
   auto* grid = new QGridLayout;
   int row = 0;
@@ -80,23 +72,23 @@ TfrmRead900::TfrmRead900(const Lpc900DialogHost& host, QWidget* parent)
   add(tr("Sector CRC:"), edSecCRC, UpDown1);
   grid->addWidget(ckbEEP, row, 0);
   grid->addWidget(edEEPROM, row++, 1, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ckbSound);
-  buttons->addStretch();
-  buttons->addWidget(BtnRead);
-  buttons->addWidget(BtnCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(grid);
-  layout->addWidget(ProgressBar);
-  layout->addLayout(buttons);
-  layout->addWidget(HintBar1);
+  return grid;
+}
+
+void TfrmRead900::BuildControls() {
+  const OperationForm form = BuildOperationForm(
+      {.look = FormLook::SoundBoxInRow, .run = {"BtnRead", "读 取"}, .exit = {"BtnCancel", "退 出"}, .progressHidden = true},
+      [this] { return FormContent{.layout = BuildFields()}; });
+  ckbSound = form.soundBox;
+  BtnRead = form.run;
+  BtnCancel = form.exit;
+  ProgressBar = form.progressBar;
+  HintBar1 = form.hintBar;
 
   connect(BtnRead, &QPushButton::clicked, this, [this] { BtnReadClick(); });
   connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
   connect(ckbEEP, &QCheckBox::clicked, this, [this] { ckbEEPClick(); });
   connect(UpDown1, &QSpinBox::valueChanged, this, [this] { UpDown1Click(); });
-  SetSoundSwitch(ckbSound);
-  FormCreate();
 }
 
 TfrmRead900::~TfrmRead900() = default;

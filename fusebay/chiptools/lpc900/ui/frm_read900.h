@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QSpinBox;
 
@@ -48,6 +49,8 @@ class TfrmRead900 : public TOperationDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void BuildControls();
+  QLayout* BuildFields();
   void ClearFields();
   void WriteFirstLine();
   // One read with the button off; the run ends with it.

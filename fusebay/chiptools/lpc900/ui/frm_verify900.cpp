@@ -51,12 +51,6 @@ bool TooManySectors(const Lpc900DialogHost& host, int sectors, int rows) {
   return true;
 }
 
-QPushButton* Button(QWidget* parent, const QString& caption, const char* name) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
-}
-
 }  // namespace
 
 Lpc900BufferSide ReadBufferSide(const Lpc900DialogHost& host, bool eeprom) {
@@ -107,6 +101,10 @@ TfrmVerify900::TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent)
       host_(host) {
   setObjectName("frmVerify900");
   setWindowTitle(tr("校 验"));
+  BuildControls();
+}
+
+QLayout* TfrmVerify900::BuildRows() {
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(tr("芯片"), this), 0, 1, Qt::AlignHCenter);
   grid->addWidget(new QLabel(tr("缓冲区"), this), 0, 2, Qt::AlignHCenter);
@@ -133,28 +131,20 @@ TfrmVerify900::TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent)
   ckbEEP = new QCheckBox(tr("EEPROM:"), this);
   ckbEEP->setObjectName("ckbEEP");
   row(kRows + 3, ckbEEP, "edChipEEP", "edBuffEEP", "edResultEEP", edChipEEP, edBuffEEP, edResultEEP);
-  ckbSound = NewSoundBox();
-  ckbSound->setChecked(true);
-  SetSoundSwitch(ckbSound);
-  BtnVerify = Button(this, tr("校 验"), "BtnVerify");
-  BtnCancel = Button(this, tr("退 出"), "BtnCancel");
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setFixedHeight(16);
-  ProgressBar->hide();
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
-  HintBar1->setMinimumHeight(22);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ckbSound);
-  buttons->addStretch();
-  buttons->addWidget(BtnVerify);
-  buttons->addWidget(BtnCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(grid);
-  layout->addWidget(ProgressBar);
-  layout->addLayout(buttons);
-  layout->addWidget(HintBar1);
+  return grid;
+}
+
+void TfrmVerify900::BuildControls() {
+  const OperationForm form = BuildOperationForm({.look = FormLook::SoundBoxInRow,
+                                                 .run = {"BtnVerify", "校 验"},
+                                                 .exit = {"BtnCancel", "退 出"},
+                                                 .progressHidden = true},
+                                                [this] { return FormContent{.layout = BuildRows()}; });
+  ckbSound = form.soundBox;
+  BtnVerify = form.run;
+  BtnCancel = form.exit;
+  ProgressBar = form.progressBar;
+  HintBar1 = form.hintBar;
   connect(BtnVerify, &QPushButton::clicked, this, [this] { BtnVerifyClick(); });
   connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
   connect(ckbEEP, &QCheckBox::clicked, this, [this] { ckbEEPClick(); });
@@ -298,27 +288,14 @@ TfrmVerifyLPC954::TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent
   ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("UCFG1/BV/SB")}));
   ListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   ListView1->setMinimumSize(520, 380);
-  ckbSound = NewSoundBox();
-  ckbSound->setChecked(true);
-  SetSoundSwitch(ckbSound);
-  BtnVerify = Button(this, tr("校 验"), "BtnVerify");
-  BtnCancel = Button(this, tr("退 出"), "BtnCancel");
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setFixedHeight(16);
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
-  HintBar1->setMinimumHeight(22);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ckbSound);
-  buttons->addStretch();
-  buttons->addWidget(BtnVerify);
-  buttons->addWidget(BtnCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(ListView1);
-  layout->addWidget(ProgressBar);
-  layout->addLayout(buttons);
-  layout->addWidget(HintBar1);
+  const OperationForm form =
+      BuildOperationForm({.look = FormLook::SoundBoxInRow, .run = {"BtnVerify", "校 验"}, .exit = {"BtnCancel", "退 出"}},
+                         [this] { return FormContent{.widget = ListView1}; });
+  ckbSound = form.soundBox;
+  BtnVerify = form.run;
+  BtnCancel = form.exit;
+  ProgressBar = form.progressBar;
+  HintBar1 = form.hintBar;
   connect(BtnVerify, &QPushButton::clicked, this, [this] { BtnVerifyClick(); });
   connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
 }

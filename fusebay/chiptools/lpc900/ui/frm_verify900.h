@@ -11,6 +11,7 @@
 #include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
+class QLayout;
 class QPushButton;
 class QTreeWidget;
 
@@ -66,6 +67,8 @@ class TfrmVerify900 : public TOperationDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void BuildControls();
+  QLayout* BuildRows();
   void RunVerify();
   void WriteFirstLine();
   void ClearFields();
