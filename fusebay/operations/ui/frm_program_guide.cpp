@@ -214,22 +214,14 @@ QWidget* TfrmProgramGuide::BuildAutoPage() {
   page->setObjectName("shtAutoOperation");
   page->setProperty("Hint", QStringLiteral("Auto"));
   auto* layout = new QVBoxLayout(page);
-  auto* group = new QGroupBox(tr("操作选择"), page);
-  group->setObjectName("GroupBox1");
-  auto* boxes = new QVBoxLayout(group);
-  auto box = [group, boxes](const char* name, const char* caption) {
-    auto* b = new QCheckBox(tr(caption), group);
-    b->setObjectName(name);
-    boxes->addWidget(b);
-    return b;
-  };
-  ckbEraseFir = box("ckbEraseFir", "编程前擦除芯片");
-  ckbBlankFir = box("ckbBlankFir", "编程前查空芯片");
-  ckbVerifyAft = box("ckbVerifyAft", "编程后校验芯片");
-  ckbUnProtect = box("ckbUnProtect", "编程前解保护");
-  ckbProtect = box("ckbProtect", "编程后加保护");
-  ckbID = box("ckbID", "编程前检查芯片ID");
-  boxes->addStretch();
+  QGroupBox* group = editor_.BuildBoxes(*page);
+  const OperationListEditor::Boxes& boxes = editor_.Box();
+  ckbEraseFir = boxes.ckbEraseFir;
+  ckbBlankFir = boxes.ckbBlankFir;
+  ckbVerifyAft = boxes.ckbVerifyAft;
+  ckbUnProtect = boxes.ckbUnProtect;
+  ckbProtect = boxes.ckbProtect;
+  ckbID = boxes.ckbID;
   layout->addWidget(group, 1);
   ckbManual = new QCheckBox(tr("切换为手工设置模式"), page);
   ckbManual->setObjectName("ckbManual");
@@ -243,36 +235,18 @@ QWidget* TfrmProgramGuide::BuildManualPage() {
   page->setObjectName("shtManualOperation");
   page->setProperty("Hint", QStringLiteral("Manual"));
   auto* layout = new QVBoxLayout(page);
-  auto* lists = new QHBoxLayout;
-  listSource = new QListWidget(page);
-  listSource->setObjectName("listSource");
-  listDest = new QListWidget(page);
-  listDest->setObjectName("listDest");
-  auto* buttons = new QVBoxLayout;
-  auto button = [page, buttons](const char* name, const char* caption) {
-    auto* b = new QPushButton(tr(caption), page);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-    return b;
-  };
-  BtnAdd = button("BtnAdd", "增加");
-  BtnDelete = button("BtnDelete", "删除");
-  BtnClear = button("BtnClear", "清空");
-  buttons->addStretch();
-  lists->addWidget(listSource);
-  lists->addLayout(buttons);
-  lists->addWidget(listDest);
+  QHBoxLayout* lists = editor_.BuildLists(*page);
+  listSource = page->findChild<QListWidget*>("listSource");
+  listDest = page->findChild<QListWidget*>("listDest");
+  BtnAdd = page->findChild<QPushButton*>("BtnAdd");
+  BtnDelete = page->findChild<QPushButton*>("BtnDelete");
+  BtnClear = page->findChild<QPushButton*>("BtnClear");
   layout->addLayout(lists, 1);
   ckbAuto = new QCheckBox(tr("切换为智能设置模式"), page);
   ckbAuto->setObjectName("ckbAuto");
   ckbAuto->setChecked(true);
   layout->addWidget(ckbAuto);
   connect(ckbAuto, &QCheckBox::clicked, this, &TfrmProgramGuide::ckbAutoClick);
-  connect(BtnAdd, &QPushButton::clicked, this, &TfrmProgramGuide::BtnAddClick);
-  connect(listSource, &QListWidget::itemDoubleClicked, this, &TfrmProgramGuide::BtnAddClick);
-  connect(BtnDelete, &QPushButton::clicked, this, &TfrmProgramGuide::BtnDeleteClick);
-  connect(BtnClear, &QPushButton::clicked, this, &TfrmProgramGuide::BtnClearClick);
   return page;
 }
 
@@ -383,8 +357,7 @@ void TfrmProgramGuide::FormCreate() {
     hints_[i] = Q(Msg(hints[i]));
   }
   if (chip.NoRetry) edBgnAdr->setEnabled(false);
-  // The layout has not sized the form yet: its smallest laid-out height is what it will show.
-  ckbSound->setGeometry(8, std::max(height(), minimumSizeHint().height()) * 2, 100, 20);
+  KeepSoundBoxOutOfView(*ckbSound);
   cmbBrisk->setCurrentIndex(kDefaultSensitivity);
   ShowContentRange();
   BuildParameterBoxes();
@@ -486,30 +459,8 @@ void TfrmProgramGuide::FormShow() {
 }
 
 void TfrmProgramGuide::LayoutOperationPages() {
-  const bool eraseBeforeId = host_.app->state->ChipOptions.EraseBeforeID;
-  const std::pair<OperationCode, QCheckBox*> boxes[] = {
-      {opUnProtect, ckbUnProtect}, {opErase, ckbEraseFir}, {opReadId, ckbID},
-      {opBlank, ckbBlankFir},      {opVerify, ckbVerifyAft}, {opProtect, ckbProtect},
-  };
-  auto* group = ckbEraseFir->parentWidget();
-  auto* layout = static_cast<QVBoxLayout*>(group->layout());
-  for (const auto& b : boxes) {
-    b.second->hide();
-    layout->removeWidget(b.second);
-  }
-  listSource->clear();
-  int at = 0;
-  for (OperationCode code : OfferedOperations(offered_, eraseBeforeId, ProgramPlace::AfterUnProtect)) {
-    listSource->addItem(Q(OperationNames()[code]));
-    for (const auto& [c, box] : boxes)
-      if (c == code) {
-        box->show();
-        layout->insertWidget(at++, box);
-      }
-  }
-  listDest->clear();
-  for (const std::string& name : ListNames(host_.app->state->OperationList)) listDest->addItem(Q(name));
-  UpdateAddButton();
+  editor_.Show(OfferedOperations(offered_, host_.app->state->ChipOptions.EraseBeforeID, ProgramPlace::AfterUnProtect),
+               host_.app->state->OperationList);
 }
 
 // --- pages -----------------------------------------------------------------------------------------
@@ -597,17 +548,7 @@ void TfrmProgramGuide::BtnPrevClick() {
 // --- the batch -------------------------------------------------------------------------------------
 
 OperationCodes TfrmProgramGuide::ComposeList() const {
-  if (ckbManual->isChecked()) {
-    return ComposeManualList(ListedOperations(*listDest));
-  }
-  return ComposeAutoList({.program = true,
-                          .unProtect = ckbUnProtect->isChecked(),
-                          .erase = ckbEraseFir->isChecked(),
-                          .readId = ckbID->isChecked(),
-                          .blank = ckbBlankFir->isChecked(),
-                          .verify = ckbVerifyAft->isChecked(),
-                          .protect = ckbProtect->isChecked()},
-                         host_.app->state->ChipOptions.EraseBeforeID);
+  return ckbManual->isChecked() ? editor_.ManualList() : editor_.AutoList(host_.app->state->ChipOptions.EraseBeforeID);
 }
 
 void TfrmProgramGuide::StartBatch() {
@@ -751,22 +692,11 @@ void TfrmProgramGuide::ckbAutoClick() {
   }
 }
 
-void TfrmProgramGuide::UpdateAddButton() { BtnAdd->setEnabled(OperationListHasRoom(*listDest)); }
+void TfrmProgramGuide::BtnAddClick() { editor_.Add(); }
 
-void TfrmProgramGuide::BtnAddClick() {
-  AddChosenOperation(*listSource, *listDest);
-  UpdateAddButton();
-}
+void TfrmProgramGuide::BtnDeleteClick() { editor_.Delete(); }
 
-void TfrmProgramGuide::BtnDeleteClick() {
-  DeleteChosenOperation(*listDest);
-  UpdateAddButton();
-}
-
-void TfrmProgramGuide::BtnClearClick() {
-  listDest->clear();
-  UpdateAddButton();
-}
+void TfrmProgramGuide::BtnClearClick() { editor_.Clear(); }
 
 }  // namespace fb
 

@@ -15,6 +15,7 @@
 #include "fusebay/operations/guide_machine.h"
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/ui/operation_dialog.h"
+#include "fusebay/operations/ui/operation_list_editor.h"
 #include "fusebay/operations/ui/frm_program.h"
 
 class QCheckBox;
@@ -141,7 +142,6 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   void GoTo(int page);
   // The settings of page 3 for the loop; false (the user told) when a count is out of range.
   bool ReadSettings();
-  void UpdateAddButton();
   bool Pld() const;
   // Runs a handler the worker posted, then a close asked for while it ran.
   void RunPosted(const std::function<void()>& call);
@@ -149,6 +149,7 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   ProgramDialogHost host_;
   GuideEngineFactory otherEngine_;
   OperationAvailability offered_;
+  OperationListEditor editor_;
   QString titles_[4], hints_[4];
   std::unique_ptr<CProgramModule> module_;
   std::unique_ptr<IGuideEngine> engine_;

@@ -7,6 +7,7 @@
 
 #include "fusebay/common/main_state.h"
 #include "fusebay/operations/operation_list.h"
+#include "fusebay/operations/ui/operation_list_editor.h"
 #include "fusebay/projects/form_option.h"
 
 class QCheckBox;
@@ -59,12 +60,11 @@ class TfrmProgramSetup : public QDialog {
  private:
   void BuildControls();
   void FillLists();
-  // The target list holds as many names as an operation list has entries.
-  void UpdateAddButton();
 
   MainState& state_;
   const CBasicInfo& chip_;
   OperationAvailability offered_;
+  OperationListEditor editor_;
   QStackedLayout* panels_ = nullptr;
 };
 
