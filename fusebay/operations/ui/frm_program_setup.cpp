@@ -1,9 +1,7 @@
 #include "fusebay/operations/ui/frm_program_setup.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedLayout>
@@ -25,7 +23,7 @@ TfrmProgramSetup::TfrmProgramSetup(MainState& state, const CBasicInfo& chip, QWi
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  if (chip.RecommendVerify) ckbVerifyAft->setText(QString::fromStdString(Msg(S_RecommendVerify)));
+  if (chip.RecommendVerify) editor_.Box().ckbVerifyAft->setText(QString::fromStdString(Msg(S_RecommendVerify)));
   FillLists();
   ckbManualClick();
 }
@@ -36,52 +34,39 @@ void TfrmProgramSetup::BuildControls() {
   panels_ = new QStackedLayout;
   root->addLayout(panels_);
 
-  pnlAuto = new QFrame(this);
-  pnlAuto->setObjectName("pnlAuto");
-  auto* autoLayout = new QVBoxLayout(pnlAuto);
+  ui_.pnlAuto = new QFrame(this);
+  ui_.pnlAuto->setObjectName("pnlAuto");
+  auto* autoLayout = new QVBoxLayout(ui_.pnlAuto);
   autoLayout->setContentsMargins(0, 0, 0, 0);
-  GroupBox1 = editor_.BuildBoxes(*pnlAuto);
-  autoLayout->addWidget(GroupBox1);
-  const OperationListEditor::Boxes& boxes = editor_.Box();
-  ckbEraseFir = boxes.ckbEraseFir;
-  ckbBlankFir = boxes.ckbBlankFir;
-  ckbVerifyAft = boxes.ckbVerifyAft;
-  ckbUnProtect = boxes.ckbUnProtect;
-  ckbProtect = boxes.ckbProtect;
-  ckbID = boxes.ckbID;
-  panels_->addWidget(pnlAuto);
+  autoLayout->addWidget(editor_.BuildBoxes(*ui_.pnlAuto));
+  panels_->addWidget(ui_.pnlAuto);
 
-  pnlManul = new QFrame(this);
-  pnlManul->setObjectName("pnlManul");
-  QHBoxLayout* manual = editor_.BuildLists(*pnlManul, QSize(130, 180));
+  ui_.pnlManul = new QFrame(this);
+  ui_.pnlManul->setObjectName("pnlManul");
+  QHBoxLayout* manual = editor_.BuildLists(*ui_.pnlManul, QSize(130, 180));
   manual->setContentsMargins(0, 6, 0, 0);
-  pnlManul->setLayout(manual);
-  listSource = pnlManul->findChild<QListWidget*>("listSource");
-  listDest = pnlManul->findChild<QListWidget*>("listDest");
-  BtnAdd = pnlManul->findChild<QPushButton*>("BtnAdd");
-  BtnDelete = pnlManul->findChild<QPushButton*>("BtnDelete");
-  BtnClear = pnlManul->findChild<QPushButton*>("BtnClear");
-  panels_->addWidget(pnlManul);
+  ui_.pnlManul->setLayout(manual);
+  panels_->addWidget(ui_.pnlManul);
 
   auto* bottom = new QHBoxLayout;
-  ckbManual = new QCheckBox(tr("切换为手工设置模式"), this);
-  ckbManual->setObjectName("ckbManual");
-  BtnSet = new QPushButton(tr("设 定"), this);
-  BtnSet->setObjectName("BtnSet");
-  BtnSet->setDefault(true);
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  BtnCancel->setAutoDefault(false);
-  bottom->addWidget(ckbManual);
+  ui_.ckbManual = new QCheckBox(tr("切换为手工设置模式"), this);
+  ui_.ckbManual->setObjectName("ckbManual");
+  ui_.BtnSet = new QPushButton(tr("设 定"), this);
+  ui_.BtnSet->setObjectName("BtnSet");
+  ui_.BtnSet->setDefault(true);
+  ui_.BtnCancel = new QPushButton(tr("取 消"), this);
+  ui_.BtnCancel->setObjectName("BtnCancel");
+  ui_.BtnCancel->setAutoDefault(false);
+  bottom->addWidget(ui_.ckbManual);
   bottom->addStretch();
-  bottom->addWidget(BtnSet);
-  bottom->addWidget(BtnCancel);
+  bottom->addWidget(ui_.BtnSet);
+  bottom->addWidget(ui_.BtnCancel);
   root->addLayout(bottom);
 
   // toggled, not clicked: a restored state switches the panels too.
-  connect(ckbManual, &QCheckBox::toggled, this, &TfrmProgramSetup::ckbManualClick);
-  connect(BtnSet, &QPushButton::clicked, this, &TfrmProgramSetup::BtnSetClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_.ckbManual, &QCheckBox::toggled, this, &TfrmProgramSetup::ckbManualClick);
+  connect(ui_.BtnSet, &QPushButton::clicked, this, &TfrmProgramSetup::BtnSetClick);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmProgramSetup::FillLists() {
@@ -94,16 +79,16 @@ void TfrmProgramSetup::showEvent(QShowEvent* event) {
 }
 
 void TfrmProgramSetup::FormShow() {
-  BtnSet->setFocus();
+  ui_.BtnSet->setFocus();
   // These chips are always erased before they are programmed.
   if (chip_.Rules.MotorolaMcu()) {
-    ckbEraseFir->setChecked(true);
-    ckbEraseFir->setEnabled(false);
+    editor_.Box().ckbEraseFir->setChecked(true);
+    editor_.Box().ckbEraseFir->setEnabled(false);
   }
 }
 
 void TfrmProgramSetup::ckbManualClick() {
-  panels_->setCurrentWidget(ckbManual->isChecked() ? pnlManul : pnlAuto);
+  panels_->setCurrentWidget(ui_.ckbManual->isChecked() ? ui_.pnlManul : ui_.pnlAuto);
 }
 
 void TfrmProgramSetup::BtnAddClick() { editor_.Add(); }
@@ -119,7 +104,7 @@ OperationCodes TfrmProgramSetup::ComposeAutoList() const {
 OperationCodes TfrmProgramSetup::ComposeManualList() const { return editor_.ManualList(); }
 
 void TfrmProgramSetup::BtnSetClick() {
-  state_.OperationList = ckbManual->isChecked() ? ComposeManualList() : ComposeAutoList();
+  state_.OperationList = ui_.ckbManual->isChecked() ? ComposeManualList() : ComposeAutoList();
   accept();
 }
 

@@ -12,8 +12,6 @@
 
 class QCheckBox;
 class QFrame;
-class QGroupBox;
-class QListWidget;
 class QPushButton;
 class QStackedLayout;
 
@@ -27,17 +25,6 @@ class TfrmProgramSetup : public QDialog {
  public:
   // Lays out the offered boxes and names for the chip and lists state's operation list.
   TfrmProgramSetup(MainState& state, const CBasicInfo& chip, QWidget* parent = nullptr);
-
-  // --- controls (form names) -----------------------------------------------------------------
-  QFrame* pnlAuto = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QCheckBox *ckbEraseFir = nullptr, *ckbBlankFir = nullptr, *ckbVerifyAft = nullptr,
-            *ckbUnProtect = nullptr, *ckbProtect = nullptr, *ckbID = nullptr;
-  QFrame* pnlManul = nullptr;
-  QListWidget *listSource = nullptr, *listDest = nullptr;
-  QPushButton *BtnAdd = nullptr, *BtnDelete = nullptr, *BtnClear = nullptr;
-  QCheckBox* ckbManual = nullptr;
-  QPushButton *BtnSet = nullptr, *BtnCancel = nullptr;
 
   // What the chip offers, as the program dialog worked it out.
   const OperationAvailability& Offered() const { return offered_; }
@@ -58,12 +45,20 @@ class TfrmProgramSetup : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The controls, by their form names; the operation boxes and lists are the editor's.
+  struct Controls {
+    QFrame *pnlAuto = nullptr, *pnlManul = nullptr;
+    QCheckBox* ckbManual = nullptr;
+    QPushButton *BtnSet = nullptr, *BtnCancel = nullptr;
+  };
+
   void BuildControls();
   void FillLists();
 
   MainState& state_;
   const CBasicInfo& chip_;
   OperationAvailability offered_;
+  Controls ui_;
   OperationListEditor editor_;
   QStackedLayout* panels_ = nullptr;
 };
