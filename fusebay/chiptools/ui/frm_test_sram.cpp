@@ -158,7 +158,7 @@ void TfrmTestSRAM::FormCreate() {
   ui_.edBgnAdr->setText(QHex8(static_cast<std::uint32_t>(zone.Begin)));
   ui_.edEndAdr->setText(QHex8(static_cast<std::uint32_t>(zone.End)));
   // The switch is the picture; the check box only keeps its state, out of view.
-  ckbSound->hide();
+  KeepSoundBoxOutOfView(*ckbSound);
 }
 
 void TfrmTestSRAM::showEvent(QShowEvent* event) {

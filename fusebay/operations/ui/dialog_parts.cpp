@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -41,25 +40,6 @@ TContentBox ContentBoxOf(const QCheckBox* box) {
   b.Hint = box->property("Hint").toString().toStdString();
   b.Caption = box->text().toStdString();
   return b;
-}
-
-bool OperationListHasRoom(const QListWidget& dest) { return dest.count() < kOperationListSize; }
-
-void AddChosenOperation(const QListWidget& source, QListWidget& dest) {
-  if (!OperationListHasRoom(dest)) return;
-  const QList<QListWidgetItem*> selected = source.selectedItems();
-  if (!selected.isEmpty()) dest.addItem(selected.front()->text());
-}
-
-void DeleteChosenOperation(QListWidget& dest) {
-  const QList<QListWidgetItem*> selected = dest.selectedItems();
-  if (!selected.isEmpty()) delete dest.takeItem(dest.row(selected.front()));
-}
-
-std::vector<std::string> ListedOperations(const QListWidget& dest) {
-  std::vector<std::string> names;
-  for (int i = 0; i < dest.count(); ++i) names.push_back(dest.item(i)->text().toStdString());
-  return names;
 }
 
 }  // namespace fb

@@ -1,6 +1,6 @@
 #pragma once
 // Small parts the production dialogs share: the paint box that underlines
-// the counter edit, a content check box as the engine takes it, and the manual operation list.
+// the counter edit, and a content check box as the engine takes it.
 
 #include <QWidget>
 #include <string>
@@ -11,7 +11,6 @@
 
 class QLineEdit;
 class QCheckBox;
-class QListWidget;
 
 namespace fb {
 
@@ -29,12 +28,5 @@ QLineEdit* NewCounterEdit(QWidget* panel, int width);
 
 // The box's tick, its "Tag" and "Hint" properties and its caption.
 TContentBox ContentBoxOf(const QCheckBox* box);
-
-// The manual operation list: the operation chosen in source goes to the end of dest while dest
-// has room for it (a list holds kOperationListSize operations: one more could never run).
-bool OperationListHasRoom(const QListWidget& dest);
-void AddChosenOperation(const QListWidget& source, QListWidget& dest);
-void DeleteChosenOperation(QListWidget& dest);
-std::vector<std::string> ListedOperations(const QListWidget& dest);
 
 }  // namespace fb

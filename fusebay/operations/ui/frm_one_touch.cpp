@@ -136,7 +136,7 @@ void TfrmOneTouch::BuildControls() {
   // Out of view, outside every layout: the sound box (the picture toggles it) and the content
   // boxes (the run takes the whole chip).
   ui_.ckbSound = NewSoundBox();
-  ui_.ckbSound->setGeometry(8, kOutOfViewTop, 100, 20);
+  KeepSoundBoxOutOfView(*ui_.ckbSound);
   auto content = [this](const char* name, int x) {
     auto* b = new QCheckBox(QString::fromLatin1(name), this);
     b->setObjectName(name);

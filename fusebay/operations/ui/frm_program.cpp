@@ -237,8 +237,7 @@ void TfrmProgram::BuildControls() {
 void TfrmProgram::FormCreate() {
   const CBasicInfo& chip = *host_.chip;
   if (chip.NoRetry) ui_.edBgnAdr->setEnabled(false);
-  // The layout has not sized the form yet: its smallest laid-out height is what it will show.
-  ui_.ckbSound->move(ui_.ckbSound->x(), std::max(height(), minimumSizeHint().height()) * 2);
+  KeepSoundBoxOutOfView(*ui_.ckbSound);
   ShowContentRange();
   BuildParameterBoxes();
   offered_ = AvailabilityFor(chip);

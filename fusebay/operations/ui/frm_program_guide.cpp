@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -82,7 +81,7 @@ TfrmProgramGuide::TfrmProgramGuide(const ProgramDialogHost& host, GuideEngineFac
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  SetSoundSwitch(ckbSound, ImageBeep);
+  SetSoundSwitch(ui_.ckbSound, ui_.ImageBeep);
   FormCreate();
 }
 
@@ -104,42 +103,42 @@ void TfrmProgramGuide::BuildControls() {
   auto* titleLayout = new QVBoxLayout(title);
   QFont bold = font();
   bold.setBold(true);
-  lblTop = new QLabel(title);
-  lblTop->setObjectName("lblTop");
-  lblBottom = new QLabel(title);
-  lblBottom->setObjectName("lblBottom");
-  for (QLabel* l : {lblTop, lblBottom}) {
+  ui_.lblTop = new QLabel(title);
+  ui_.lblTop->setObjectName("lblTop");
+  ui_.lblBottom = new QLabel(title);
+  ui_.lblBottom->setObjectName("lblBottom");
+  for (QLabel* l : {ui_.lblTop, ui_.lblBottom}) {
     l->setFont(bold);
     titleLayout->addWidget(l);
   }
-  lblBottom->setIndent(20);
+  ui_.lblBottom->setIndent(20);
   root->addWidget(title);
 
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(8, 4, 8, 4);
   root->addLayout(middle, 1);
-  imgLeft = new QLabel(this);
-  imgLeft->setObjectName("imgLeft");
-  imgLeft->setPixmap(LeftPicture());
-  imgLeft->setFixedWidth(110);
-  PinsConnected = new TPinsConnected(this);
-  PinsConnected->setObjectName("PinsConnected");
-  PinsConnected->setFixedWidth(110);
-  PinsConnected->hide();
-  middle->addWidget(imgLeft);
-  middle->addWidget(PinsConnected);
+  ui_.imgLeft = new QLabel(this);
+  ui_.imgLeft->setObjectName("imgLeft");
+  ui_.imgLeft->setPixmap(LeftPicture());
+  ui_.imgLeft->setFixedWidth(110);
+  ui_.PinsConnected = new TPinsConnected(this);
+  ui_.PinsConnected->setObjectName("PinsConnected");
+  ui_.PinsConnected->setFixedWidth(110);
+  ui_.PinsConnected->hide();
+  middle->addWidget(ui_.imgLeft);
+  middle->addWidget(ui_.PinsConnected);
 
-  PageControl = new QStackedWidget(this);
-  PageControl->setObjectName("PageControl");
-  PageControl->setMinimumSize(kGuideWidth - 140, kGuideHeight - 100);
-  shtProgramContent = BuildContentPage();
-  shtAutoOperation = BuildAutoPage();
-  shtManualOperation = BuildManualPage();
-  shtSetting = BuildSettingPage();
-  shtBgnProgram = BuildBatchPage();
-  for (QWidget* page : {shtProgramContent, shtAutoOperation, shtManualOperation, shtSetting, shtBgnProgram})
-    PageControl->addWidget(page);
-  middle->addWidget(PageControl, 1);
+  ui_.PageControl = new QStackedWidget(this);
+  ui_.PageControl->setObjectName("PageControl");
+  ui_.PageControl->setMinimumSize(kGuideWidth - 140, kGuideHeight - 100);
+  ui_.shtProgramContent = BuildContentPage();
+  ui_.shtAutoOperation = BuildAutoPage();
+  ui_.shtManualOperation = BuildManualPage();
+  ui_.shtSetting = BuildSettingPage();
+  ui_.shtBgnProgram = BuildBatchPage();
+  for (QWidget* page : {ui_.shtProgramContent, ui_.shtAutoOperation, ui_.shtManualOperation, ui_.shtSetting, ui_.shtBgnProgram})
+    ui_.PageControl->addWidget(page);
+  middle->addWidget(ui_.PageControl, 1);
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(8, 0, 8, 0);
@@ -154,44 +153,44 @@ void TfrmProgramGuide::BuildControls() {
     buttons->addWidget(b, 1);
     return b;
   };
-  BtnPrev = button("BtnPrev", "< 上一步(&P)");
-  BtnNext = button("BtnNext", "下一步(&N) >");
-  BtnClose = button("BtnClose", "退 出(&E)");
+  ui_.BtnPrev = button("BtnPrev", "< 上一步(&P)");
+  ui_.BtnNext = button("BtnNext", "下一步(&N) >");
+  ui_.BtnClose = button("BtnClose", "退 出(&E)");
   root->addLayout(buttons);
-  connect(BtnPrev, &QPushButton::clicked, this, &TfrmProgramGuide::BtnPrevClick);
-  connect(BtnNext, &QPushButton::clicked, this, &TfrmProgramGuide::BtnNextClick);
-  connect(BtnClose, &QPushButton::clicked, this, &TfrmProgramGuide::BtnCloseClick);
+  connect(ui_.BtnPrev, &QPushButton::clicked, this, &TfrmProgramGuide::BtnPrevClick);
+  connect(ui_.BtnNext, &QPushButton::clicked, this, &TfrmProgramGuide::BtnNextClick);
+  connect(ui_.BtnClose, &QPushButton::clicked, this, &TfrmProgramGuide::BtnCloseClick);
 
   // Out of every layout; the picture on the batch page toggles it.
-  ckbSound = NewSoundBox();
+  ui_.ckbSound = NewSoundBox();
 }
 
 QWidget* TfrmProgramGuide::BuildContentPage() {
   auto* page = new QWidget;
   page->setObjectName("shtProgramContent");
   auto* layout = new QVBoxLayout(page);
-  GroupBox2 = new QGroupBox(tr("编程内容"), page);
-  GroupBox2->setObjectName("GroupBox2");
-  auto* grid = new QGridLayout(GroupBox2);
-  ckbCode = new QCheckBox(GroupBox2);
-  ckbCode->setObjectName("ckbCode");
-  ckbCode->setChecked(true);
-  edBgnAdr = new QLineEdit(GroupBox2);
-  edBgnAdr->setObjectName("edBgnAdr");
-  edEndAdr = new QLineEdit(GroupBox2);
-  edEndAdr->setObjectName("edEndAdr");
-  for (QLineEdit* e : {edBgnAdr, edEndAdr}) {
+  ui_.GroupBox2 = new QGroupBox(tr("编程内容"), page);
+  ui_.GroupBox2->setObjectName("GroupBox2");
+  auto* grid = new QGridLayout(ui_.GroupBox2);
+  ui_.ckbCode = new QCheckBox(ui_.GroupBox2);
+  ui_.ckbCode->setObjectName("ckbCode");
+  ui_.ckbCode->setChecked(true);
+  ui_.edBgnAdr = new QLineEdit(ui_.GroupBox2);
+  ui_.edBgnAdr->setObjectName("edBgnAdr");
+  ui_.edEndAdr = new QLineEdit(ui_.GroupBox2);
+  ui_.edEndAdr->setObjectName("edEndAdr");
+  for (QLineEdit* e : {ui_.edBgnAdr, ui_.edEndAdr}) {
     e->setMaxLength(8);
     e->installEventFilter(this);
   }
-  grid->addWidget(ckbCode, 0, 0, 1, 4);
-  grid->addWidget(new QLabel(QStringLiteral("0x"), GroupBox2), 1, 0);
-  grid->addWidget(edBgnAdr, 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("- 0x"), GroupBox2), 1, 2);
-  grid->addWidget(edEndAdr, 1, 3);
-  QCheckBox** parameters[] = {&ckbParameter1, &ckbParameter2, &ckbParameter3, &ckbParameter4};
+  grid->addWidget(ui_.ckbCode, 0, 0, 1, 4);
+  grid->addWidget(new QLabel(QStringLiteral("0x"), ui_.GroupBox2), 1, 0);
+  grid->addWidget(ui_.edBgnAdr, 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("- 0x"), ui_.GroupBox2), 1, 2);
+  grid->addWidget(ui_.edEndAdr, 1, 3);
+  QCheckBox** parameters[] = {&ui_.ckbParameter1, &ui_.ckbParameter2, &ui_.ckbParameter3, &ui_.ckbParameter4};
   for (int i = 0; i < 4; ++i) {
-    auto* b = new QCheckBox(GroupBox2);
+    auto* b = new QCheckBox(ui_.GroupBox2);
     b->setObjectName(QStringLiteral("ckbParameter%1").arg(i + 1));
     b->setChecked(true);
     b->setProperty("Tag", 0);
@@ -199,13 +198,13 @@ QWidget* TfrmProgramGuide::BuildContentPage() {
     grid->addWidget(b, 2 + i, 0, 1, 4);
     *parameters[i] = b;
   }
-  layout->addWidget(GroupBox2);
-  ckbINC = new QCheckBox(tr("芯片编号自增"), page);
-  ckbINC->setObjectName("ckbINC");
-  layout->addWidget(ckbINC);
+  layout->addWidget(ui_.GroupBox2);
+  ui_.ckbINC = new QCheckBox(tr("芯片编号自增"), page);
+  ui_.ckbINC->setObjectName("ckbINC");
+  layout->addWidget(ui_.ckbINC);
   layout->addStretch();
-  connect(ckbCode, &QCheckBox::clicked, this, &TfrmProgramGuide::ckbCodeClick);
-  connect(ckbINC, &QCheckBox::clicked, this, &TfrmProgramGuide::ckbINCClick);
+  connect(ui_.ckbCode, &QCheckBox::clicked, this, &TfrmProgramGuide::ckbCodeClick);
+  connect(ui_.ckbINC, &QCheckBox::clicked, this, &TfrmProgramGuide::ckbINCClick);
   return page;
 }
 
@@ -214,27 +213,11 @@ QWidget* TfrmProgramGuide::BuildAutoPage() {
   page->setObjectName("shtAutoOperation");
   page->setProperty("Hint", QStringLiteral("Auto"));
   auto* layout = new QVBoxLayout(page);
-  auto* group = new QGroupBox(tr("操作选择"), page);
-  group->setObjectName("GroupBox1");
-  auto* boxes = new QVBoxLayout(group);
-  auto box = [group, boxes](const char* name, const char* caption) {
-    auto* b = new QCheckBox(tr(caption), group);
-    b->setObjectName(name);
-    boxes->addWidget(b);
-    return b;
-  };
-  ckbEraseFir = box("ckbEraseFir", "编程前擦除芯片");
-  ckbBlankFir = box("ckbBlankFir", "编程前查空芯片");
-  ckbVerifyAft = box("ckbVerifyAft", "编程后校验芯片");
-  ckbUnProtect = box("ckbUnProtect", "编程前解保护");
-  ckbProtect = box("ckbProtect", "编程后加保护");
-  ckbID = box("ckbID", "编程前检查芯片ID");
-  boxes->addStretch();
-  layout->addWidget(group, 1);
-  ckbManual = new QCheckBox(tr("切换为手工设置模式"), page);
-  ckbManual->setObjectName("ckbManual");
-  layout->addWidget(ckbManual);
-  connect(ckbManual, &QCheckBox::clicked, this, &TfrmProgramGuide::ckbManualClick);
+  layout->addWidget(editor_.BuildBoxes(*page), 1);
+  ui_.ckbManual = new QCheckBox(tr("切换为手工设置模式"), page);
+  ui_.ckbManual->setObjectName("ckbManual");
+  layout->addWidget(ui_.ckbManual);
+  connect(ui_.ckbManual, &QCheckBox::clicked, this, &TfrmProgramGuide::ckbManualClick);
   return page;
 }
 
@@ -243,36 +226,12 @@ QWidget* TfrmProgramGuide::BuildManualPage() {
   page->setObjectName("shtManualOperation");
   page->setProperty("Hint", QStringLiteral("Manual"));
   auto* layout = new QVBoxLayout(page);
-  auto* lists = new QHBoxLayout;
-  listSource = new QListWidget(page);
-  listSource->setObjectName("listSource");
-  listDest = new QListWidget(page);
-  listDest->setObjectName("listDest");
-  auto* buttons = new QVBoxLayout;
-  auto button = [page, buttons](const char* name, const char* caption) {
-    auto* b = new QPushButton(tr(caption), page);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-    return b;
-  };
-  BtnAdd = button("BtnAdd", "增加");
-  BtnDelete = button("BtnDelete", "删除");
-  BtnClear = button("BtnClear", "清空");
-  buttons->addStretch();
-  lists->addWidget(listSource);
-  lists->addLayout(buttons);
-  lists->addWidget(listDest);
-  layout->addLayout(lists, 1);
-  ckbAuto = new QCheckBox(tr("切换为智能设置模式"), page);
-  ckbAuto->setObjectName("ckbAuto");
-  ckbAuto->setChecked(true);
-  layout->addWidget(ckbAuto);
-  connect(ckbAuto, &QCheckBox::clicked, this, &TfrmProgramGuide::ckbAutoClick);
-  connect(BtnAdd, &QPushButton::clicked, this, &TfrmProgramGuide::BtnAddClick);
-  connect(listSource, &QListWidget::itemDoubleClicked, this, &TfrmProgramGuide::BtnAddClick);
-  connect(BtnDelete, &QPushButton::clicked, this, &TfrmProgramGuide::BtnDeleteClick);
-  connect(BtnClear, &QPushButton::clicked, this, &TfrmProgramGuide::BtnClearClick);
+  layout->addLayout(editor_.BuildLists(*page), 1);
+  ui_.ckbAuto = new QCheckBox(tr("切换为智能设置模式"), page);
+  ui_.ckbAuto->setObjectName("ckbAuto");
+  ui_.ckbAuto->setChecked(true);
+  layout->addWidget(ui_.ckbAuto);
+  connect(ui_.ckbAuto, &QCheckBox::clicked, this, &TfrmProgramGuide::ckbAutoClick);
   return page;
 }
 
@@ -293,40 +252,40 @@ QWidget* TfrmProgramGuide::BuildSettingPage() {
   auto* counts = new QGroupBox(tr("数量"), page);
   counts->setObjectName("GroupBox3");
   auto* grid = new QGridLayout(counts);
-  edWillProgrammed = edit(counts, "edWillProgrammed");
-  edMaxFailedTimes = edit(counts, "edMaxFailedTimes");
-  edProgrammed = new QLineEdit(QStringLiteral("0"), counts);
-  edProgrammed->setObjectName("edProgrammed");
-  edProgrammed->setMaxLength(12);
-  edProgrammed->installEventFilter(this);
+  ui_.edWillProgrammed = edit(counts, "edWillProgrammed");
+  ui_.edMaxFailedTimes = edit(counts, "edMaxFailedTimes");
+  ui_.edProgrammed = new QLineEdit(QStringLiteral("0"), counts);
+  ui_.edProgrammed->setObjectName("edProgrammed");
+  ui_.edProgrammed->setMaxLength(12);
+  ui_.edProgrammed->installEventFilter(this);
   grid->addWidget(new QLabel(tr("预期编程芯片数:"), counts), 0, 0);
-  grid->addWidget(edWillProgrammed, 0, 1);
+  grid->addWidget(ui_.edWillProgrammed, 0, 1);
   grid->addWidget(new QLabel(tr("最大失败次数:"), counts), 1, 0);
-  grid->addWidget(edMaxFailedTimes, 1, 1);
+  grid->addWidget(ui_.edMaxFailedTimes, 1, 1);
   grid->addWidget(new QLabel(tr("已编程芯片数:"), counts), 2, 0);
-  grid->addWidget(edProgrammed, 2, 1);
+  grid->addWidget(ui_.edProgrammed, 2, 1);
   layout->addWidget(counts);
 
   auto* limits = new QGroupBox(tr("当成功编程某片芯片后"), page);
   limits->setObjectName("GroupBox4");
   auto* lg = new QGridLayout(limits);
-  edPushOutLimited = edit(limits, "edPushOutLimited");
-  edPushInOKLimited = edit(limits, "edPushInOKLimited");
+  ui_.edPushOutLimited = edit(limits, "edPushOutLimited");
+  ui_.edPushInOKLimited = edit(limits, "edPushInOKLimited");
   lg->addWidget(new QLabel(tr("在"), limits), 0, 0);
-  lg->addWidget(edPushOutLimited, 0, 1);
+  lg->addWidget(ui_.edPushOutLimited, 0, 1);
   lg->addWidget(new QLabel(tr("秒种内，取出该芯片"), limits), 0, 2);
   lg->addWidget(new QLabel(tr("在"), limits), 1, 0);
-  lg->addWidget(edPushInOKLimited, 1, 1);
+  lg->addWidget(ui_.edPushInOKLimited, 1, 1);
   lg->addWidget(new QLabel(tr("秒钟内，使下一片芯片接触良好<放入后计时>"), limits), 1, 2);
   layout->addWidget(limits);
 
   auto* brisk = new QHBoxLayout;
   brisk->addWidget(new QLabel(tr("检测芯片插入时的灵敏度:"), page));
-  cmbBrisk = new QComboBox(page);
-  cmbBrisk->setObjectName("cmbBrisk");
-  cmbBrisk->addItems({tr("超快"), tr("快速"), tr("一般"), tr("慢速")});
-  cmbBrisk->setCurrentIndex(kDefaultSensitivity);
-  brisk->addWidget(cmbBrisk);
+  ui_.cmbBrisk = new QComboBox(page);
+  ui_.cmbBrisk->setObjectName("cmbBrisk");
+  ui_.cmbBrisk->addItems({tr("超快"), tr("快速"), tr("一般"), tr("慢速")});
+  ui_.cmbBrisk->setCurrentIndex(kDefaultSensitivity);
+  brisk->addWidget(ui_.cmbBrisk);
   brisk->addStretch();
   layout->addLayout(brisk);
   layout->addStretch();
@@ -338,35 +297,35 @@ QWidget* TfrmProgramGuide::BuildBatchPage() {
   page->setObjectName("shtBgnProgram");
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  pnlBatch = new QFrame(page);
-  pnlBatch->setObjectName("pnlBatch");
-  auto* panel = new QVBoxLayout(pnlBatch);
+  ui_.pnlBatch = new QFrame(page);
+  ui_.pnlBatch->setObjectName("pnlBatch");
+  auto* panel = new QVBoxLayout(ui_.pnlBatch);
   panel->setContentsMargins(0, 0, 0, 0);
-  LineMemo = new TLineMemo(pnlBatch);
-  LineMemo->setObjectName("LineMemo");
+  ui_.LineMemo = new TLineMemo(ui_.pnlBatch);
+  ui_.LineMemo->setObjectName("LineMemo");
   QFont memoFont(SubstituteFace(QStringLiteral("Courier New")));
   memoFont.setPixelSize(13);
-  LineMemo->setFont(memoFont);
-  LineMemo->SetLineColor(clMaroon);
-  LineMemo->SetBackColor(clWhite);
-  panel->addWidget(LineMemo, 1);
+  ui_.LineMemo->setFont(memoFont);
+  ui_.LineMemo->SetLineColor(clMaroon);
+  ui_.LineMemo->SetBackColor(clWhite);
+  panel->addWidget(ui_.LineMemo, 1);
   auto* labels = new QHBoxLayout;
-  lblProgrammed = new QLabel(tr("已编程芯片:"), pnlBatch);
-  lblProgrammed->setObjectName("lblProgrammed");
-  lblFailed = new QLabel(tr("失败次数: 0"), pnlBatch);
-  lblFailed->setObjectName("lblFailed");
-  lblProgress = new QLabel(tr("工作进度:"), pnlBatch);
-  lblProgress->setObjectName("lblProgress");
-  for (QLabel* l : {lblProgrammed, lblFailed, lblProgress}) labels->addWidget(l, 1);
+  ui_.lblProgrammed = new QLabel(tr("已编程芯片:"), ui_.pnlBatch);
+  ui_.lblProgrammed->setObjectName("lblProgrammed");
+  ui_.lblFailed = new QLabel(tr("失败次数: 0"), ui_.pnlBatch);
+  ui_.lblFailed->setObjectName("lblFailed");
+  ui_.lblProgress = new QLabel(tr("工作进度:"), ui_.pnlBatch);
+  ui_.lblProgress->setObjectName("lblProgress");
+  for (QLabel* l : {ui_.lblProgrammed, ui_.lblFailed, ui_.lblProgress}) labels->addWidget(l, 1);
   panel->addLayout(labels);
   auto* bottom = new QHBoxLayout;
-  ProgressBar = NewProgressBar(pnlBatch);
-  ProgressBar->setFixedHeight(20);
-  ImageBeep = NewSoundPicture(pnlBatch);
-  bottom->addWidget(ProgressBar, 1);
-  bottom->addWidget(ImageBeep);
+  ui_.ProgressBar = NewProgressBar(ui_.pnlBatch);
+  ui_.ProgressBar->setFixedHeight(20);
+  ui_.ImageBeep = NewSoundPicture(ui_.pnlBatch);
+  bottom->addWidget(ui_.ProgressBar, 1);
+  bottom->addWidget(ui_.ImageBeep);
   panel->addLayout(bottom);
-  layout->addWidget(pnlBatch);
+  layout->addWidget(ui_.pnlBatch);
   return page;
 }
 
@@ -382,22 +341,21 @@ void TfrmProgramGuide::FormCreate() {
     titles_[i] = Q(Msg(titles[i]));
     hints_[i] = Q(Msg(hints[i]));
   }
-  if (chip.NoRetry) edBgnAdr->setEnabled(false);
-  // The layout has not sized the form yet: its smallest laid-out height is what it will show.
-  ckbSound->setGeometry(8, std::max(height(), minimumSizeHint().height()) * 2, 100, 20);
-  cmbBrisk->setCurrentIndex(kDefaultSensitivity);
+  if (chip.NoRetry) ui_.edBgnAdr->setEnabled(false);
+  KeepSoundBoxOutOfView(*ui_.ckbSound);
+  ui_.cmbBrisk->setCurrentIndex(kDefaultSensitivity);
   ShowContentRange();
   BuildParameterBoxes();
   if (Pld()) {
-    edBgnAdr->setText(QStringLiteral("0000"));
-    edEndAdr->setText(QString::number(chip.Zone[0].Size + chip.Zone[1].Size - 1));
-    edBgnAdr->setEnabled(false);
-    edEndAdr->setEnabled(false);
-    ckbINC->setChecked(false);
-    ckbINC->hide();
-    ckbParameter1->setText(Q(Msg(S_EncryptChip)));
-    ckbParameter1->show();
-    for (QCheckBox* b : {ckbParameter2, ckbParameter3, ckbParameter4}) {
+    ui_.edBgnAdr->setText(QStringLiteral("0000"));
+    ui_.edEndAdr->setText(QString::number(chip.Zone[0].Size + chip.Zone[1].Size - 1));
+    ui_.edBgnAdr->setEnabled(false);
+    ui_.edEndAdr->setEnabled(false);
+    ui_.ckbINC->setChecked(false);
+    ui_.ckbINC->hide();
+    ui_.ckbParameter1->setText(Q(Msg(S_EncryptChip)));
+    ui_.ckbParameter1->show();
+    for (QCheckBox* b : {ui_.ckbParameter2, ui_.ckbParameter3, ui_.ckbParameter4}) {
       b->setChecked(false);
       b->hide();
     }
@@ -410,16 +368,16 @@ void TfrmProgramGuide::FormCreate() {
 
 void TfrmProgramGuide::ShowContentRange() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
-  ckbCode->setText(Q(zone.Name));
-  edBgnAdr->setText(QHex8(zone.Begin));
-  edEndAdr->setText(QHex8(zone.End));
+  ui_.ckbCode->setText(Q(zone.Name));
+  ui_.edBgnAdr->setText(QHex8(zone.Begin));
+  ui_.edEndAdr->setText(QHex8(zone.End));
 }
 
 void TfrmProgramGuide::BuildParameterBoxes() {
   // Unlike the program dialog, zone 1 is offered for NAND flash too, and no item starts unticked.
   const ContentBoxLayout layout =
       LayoutContentBoxes(*host_.chip, true, host_.configItems ? host_.configItems() : std::vector<ConfigParameterItem>{});
-  QCheckBox* boxes[] = {ckbParameter1, ckbParameter2, ckbParameter3, ckbParameter4};
+  QCheckBox* boxes[] = {ui_.ckbParameter1, ui_.ckbParameter2, ui_.ckbParameter3, ui_.ckbParameter4};
   for (int i = 0; i < kParameterBoxCount; ++i) {
     const auto at = static_cast<std::size_t>(i);
     QCheckBox* b = boxes[i];
@@ -447,7 +405,7 @@ void TfrmProgramGuide::FormShow() {
   const CBasicInfo& chip = *host_.chip;
   GoTo(0);
   // Page by page: a box is hidden when its own page hides it, not because the page is not shown.
-  for (int i = 0; i < PageControl->count(); ++i) ResetHiddenCheckBoxes(*PageControl->widget(i));
+  for (int i = 0; i < ui_.PageControl->count(); ++i) ResetHiddenCheckBoxes(*ui_.PageControl->widget(i));
   ShowBeepImage();
   LayoutOperationPages();
 
@@ -457,14 +415,14 @@ void TfrmProgramGuide::FormShow() {
                              .buffer = *host_.buffer,
                              .host = *app.host,
                              .hintBar = nullptr,
-                             .progressBar = ProgressBar,
-                             .logMemo = LineMemo,
+                             .progressBar = ui_.ProgressBar,
+                             .logMemo = ui_.LineMemo,
                              .mode = 1,
                              .serialNumbers = host_.serialNumbers,
                              .lpc900 = host_.lpc900};
-    engine_ = std::make_unique<MemoryGuideEngine>(app, std::make_unique<CProgramModule>(links), *LineMemo);
+    engine_ = std::make_unique<MemoryGuideEngine>(app, std::make_unique<CProgramModule>(links), *ui_.LineMemo);
   } else if (otherEngine_) {
-    engine_ = otherEngine_({*ProgressBar, *LineMemo});
+    engine_ = otherEngine_({*ui_.ProgressBar, *ui_.LineMemo});
   }
   if (engine_) {
     machine_ = std::make_unique<CGuideMachine>(GuideMachineLinks{app, *host_.comm, *engine_, *this});
@@ -473,61 +431,39 @@ void TfrmProgramGuide::FormShow() {
     });
     worker_->Start();
   }
-  LineMemo->AppendAString(Msg(S_PressBgnProgram), clBlack, false);
-  PinsConnected->SetPinsPos(chip.SocketPins, chip.PinCount, chip.PinOffset, chip.PinSideSwap);
+  ui_.LineMemo->AppendAString(Msg(S_PressBgnProgram), clBlack, false);
+  ui_.PinsConnected->SetPinsPos(chip.SocketPins, chip.PinCount, chip.PinOffset, chip.PinSideSwap);
   if (app.state->ProjectState.ProtectMode)
-    for (QWidget* page : {shtProgramContent, shtAutoOperation, shtManualOperation, shtSetting}) page->setEnabled(false);
-  BtnNext->setFocus();
-  if (chip.Rules.MotorolaMcu()) GroupBox2->setEnabled(false);
+    for (QWidget* page : {ui_.shtProgramContent, ui_.shtAutoOperation, ui_.shtManualOperation, ui_.shtSetting}) page->setEnabled(false);
+  ui_.BtnNext->setFocus();
+  if (chip.Rules.MotorolaMcu()) ui_.GroupBox2->setEnabled(false);
   if (chip.Rules.Has(ChipRule::Hcs301)) {
-    ckbCode->setChecked(false);
-    ckbCode->setEnabled(false);
+    ui_.ckbCode->setChecked(false);
+    ui_.ckbCode->setEnabled(false);
   }
 }
 
 void TfrmProgramGuide::LayoutOperationPages() {
-  const bool eraseBeforeId = host_.app->state->ChipOptions.EraseBeforeID;
-  const std::pair<OperationCode, QCheckBox*> boxes[] = {
-      {opUnProtect, ckbUnProtect}, {opErase, ckbEraseFir}, {opReadId, ckbID},
-      {opBlank, ckbBlankFir},      {opVerify, ckbVerifyAft}, {opProtect, ckbProtect},
-  };
-  auto* group = ckbEraseFir->parentWidget();
-  auto* layout = static_cast<QVBoxLayout*>(group->layout());
-  for (const auto& b : boxes) {
-    b.second->hide();
-    layout->removeWidget(b.second);
-  }
-  listSource->clear();
-  int at = 0;
-  for (OperationCode code : OfferedOperations(offered_, eraseBeforeId, ProgramPlace::AfterUnProtect)) {
-    listSource->addItem(Q(OperationNames()[code]));
-    for (const auto& [c, box] : boxes)
-      if (c == code) {
-        box->show();
-        layout->insertWidget(at++, box);
-      }
-  }
-  listDest->clear();
-  for (const std::string& name : ListNames(host_.app->state->OperationList)) listDest->addItem(Q(name));
-  UpdateAddButton();
+  editor_.Show(OfferedOperations(offered_, host_.app->state->ChipOptions.EraseBeforeID, ProgramPlace::AfterUnProtect),
+               host_.app->state->OperationList);
 }
 
 // --- pages -----------------------------------------------------------------------------------------
 
-int TfrmProgramGuide::Page() const { return PageControl->currentIndex(); }
+int TfrmProgramGuide::Page() const { return ui_.PageControl->currentIndex(); }
 
 void TfrmProgramGuide::GoTo(int page) {
-  PageControl->setCurrentIndex(page);
+  ui_.PageControl->setCurrentIndex(page);
   const int k = page > 1 ? page - 1 : page;
-  lblTop->setText(titles_[k]);
-  lblBottom->setText(hints_[k]);
-  BtnPrev->setVisible(page != 0);
+  ui_.lblTop->setText(titles_[k]);
+  ui_.lblBottom->setText(hints_[k]);
+  ui_.BtnPrev->setVisible(page != 0);
   const bool last = page == kLastPage;
-  imgLeft->setVisible(!last);
-  PinsConnected->setVisible(last);
+  ui_.imgLeft->setVisible(!last);
+  ui_.PinsConnected->setVisible(last);
   if (page == 3) {
     const QString unlimited = Q(Msg(S_Unlimited));
-    for (QLineEdit* e : {edWillProgrammed, edMaxFailedTimes}) {
+    for (QLineEdit* e : {ui_.edWillProgrammed, ui_.edMaxFailedTimes}) {
       QFont f = e->font();
       f.setItalic(e->text() == unlimited);
       e->setFont(f);
@@ -540,22 +476,22 @@ void TfrmProgramGuide::BtnNextClick() {
   if (page < kLastPage) {
     EroTimer.Stop();
     int next = page + 1;
-    if (page == 0) next = ckbManual->isChecked() ? 2 : 1;
+    if (page == 0) next = ui_.ckbManual->isChecked() ? 2 : 1;
     if (page == 1 || page == 2) next = 3;
     // Counts the loop cannot hold keep the operator on the settings page.
     if (next == kLastPage && !ReadSettings()) return;
     GoTo(next);
-    if (next == kLastPage) BtnNext->setText(Q(Msg(S_ButtonBgn)));
+    if (next == kLastPage) ui_.BtnNext->setText(Q(Msg(S_ButtonBgn)));
     return;
   }
-  if (BtnNext->text() == Q(Msg(S_ButtonBgn))) {
+  if (ui_.BtnNext->text() == Q(Msg(S_ButtonBgn))) {
     if (!machine_ || machine_->InHandler()) return;
-    BtnNext->setText(Q(Msg(S_ButtonEnd)));
+    ui_.BtnNext->setText(Q(Msg(S_ButtonEnd)));
     static_cast<void>(host_.comm->OpenProgrammer());
     static_cast<void>(host_.comm->Resync());
     StartBatch();
   } else {
-    BtnNext->setText(Q(Msg(S_ButtonBgn)));
+    ui_.BtnNext->setText(Q(Msg(S_ButtonBgn)));
     StopBatch();
   }
 }
@@ -564,11 +500,11 @@ bool TfrmProgramGuide::ReadSettings() {
   const std::string unlimited = Msg(S_Unlimited);
   GuideSettings s;
   std::optional<std::uint32_t> expected, maxFailed, before, pushIn, pushOut;
-  const bool ok = ParseGuideCount(edWillProgrammed->text().toStdString(), unlimited, expected) &&
-                  ParseGuideCount(edMaxFailedTimes->text().toStdString(), unlimited, maxFailed) &&
-                  ParseGuideCount(edProgrammed->text().toStdString(), {}, before) &&
-                  ParseGuideCount(edPushInOKLimited->text().toStdString(), unlimited, pushIn) &&
-                  ParseGuideCount(edPushOutLimited->text().toStdString(), unlimited, pushOut);
+  const bool ok = ParseGuideCount(ui_.edWillProgrammed->text().toStdString(), unlimited, expected) &&
+                  ParseGuideCount(ui_.edMaxFailedTimes->text().toStdString(), unlimited, maxFailed) &&
+                  ParseGuideCount(ui_.edProgrammed->text().toStdString(), {}, before) &&
+                  ParseGuideCount(ui_.edPushInOKLimited->text().toStdString(), unlimited, pushIn) &&
+                  ParseGuideCount(ui_.edPushOutLimited->text().toStdString(), unlimited, pushOut);
   if (!ok) {
     host_.app->prompt->Ask(Msg(S_Hint), Txt(T_GuideCountTooLarge), PromptButtons::Ok, PromptIcon::Information);
     return false;
@@ -578,7 +514,7 @@ bool TfrmProgramGuide::ReadSettings() {
   s.programmedBefore = before.value_or(0);
   s.pushInLimitS = pushIn ? static_cast<std::int64_t>(*pushIn) : -1;
   s.pushOutLimitS = pushOut ? static_cast<std::int64_t>(*pushOut) : -1;
-  s.sensitivity = cmbBrisk->currentIndex();
+  s.sensitivity = ui_.cmbBrisk->currentIndex();
   if (machine_) machine_->ApplySettings(s);
   return true;
 }
@@ -589,25 +525,15 @@ void TfrmProgramGuide::BtnPrevClick() {
   if (page == 0) return;
   int prev = page - 1;
   if (page == 1 || page == 2) prev = 0;
-  if (page == 3) prev = ckbManual->isChecked() ? 2 : 1;
+  if (page == 3) prev = ui_.ckbManual->isChecked() ? 2 : 1;
   GoTo(prev);
-  BtnNext->setText(Q(Msg(S_ButtonNext)));
+  ui_.BtnNext->setText(Q(Msg(S_ButtonNext)));
 }
 
 // --- the batch -------------------------------------------------------------------------------------
 
 OperationCodes TfrmProgramGuide::ComposeList() const {
-  if (ckbManual->isChecked()) {
-    return ComposeManualList(ListedOperations(*listDest));
-  }
-  return ComposeAutoList({.program = true,
-                          .unProtect = ckbUnProtect->isChecked(),
-                          .erase = ckbEraseFir->isChecked(),
-                          .readId = ckbID->isChecked(),
-                          .blank = ckbBlankFir->isChecked(),
-                          .verify = ckbVerifyAft->isChecked(),
-                          .protect = ckbProtect->isChecked()},
-                         host_.app->state->ChipOptions.EraseBeforeID);
+  return ui_.ckbManual->isChecked() ? editor_.ManualList() : editor_.AutoList(host_.app->state->ChipOptions.EraseBeforeID);
 }
 
 void TfrmProgramGuide::StartBatch() {
@@ -615,21 +541,21 @@ void TfrmProgramGuide::StartBatch() {
   state.OperationList = ComposeList();
   state.BatchOperationList = state.OperationList;
   ProgramSettings content;
-  content.CodeBox = ContentBoxOf(ckbCode);
-  content.ParameterBoxes = {ContentBoxOf(ckbParameter1), ContentBoxOf(ckbParameter2), ContentBoxOf(ckbParameter3),
-                            ContentBoxOf(ckbParameter4)};
-  content.IncBox = ContentBoxOf(ckbINC);
-  content.SoundBox = ContentBoxOf(ckbSound);
-  content.BeginText = edBgnAdr->text().toStdString();
-  content.EndText = edEndAdr->text().toStdString();
+  content.CodeBox = ContentBoxOf(ui_.ckbCode);
+  content.ParameterBoxes = {ContentBoxOf(ui_.ckbParameter1), ContentBoxOf(ui_.ckbParameter2), ContentBoxOf(ui_.ckbParameter3),
+                            ContentBoxOf(ui_.ckbParameter4)};
+  content.IncBox = ContentBoxOf(ui_.ckbINC);
+  content.SoundBox = ContentBoxOf(ui_.ckbSound);
+  content.BeginText = ui_.edBgnAdr->text().toStdString();
+  content.EndText = ui_.edEndAdr->text().toStdString();
   content.Operations = state.OperationList;
-  BtnPrev->setEnabled(false);
+  ui_.BtnPrev->setEnabled(false);
   machine_->StartBatch(content);
 }
 
 void TfrmProgramGuide::StopBatch() {
   if (machine_) machine_->StopBatch();
-  BtnPrev->setEnabled(true);
+  ui_.BtnPrev->setEnabled(true);
 }
 
 void TfrmProgramGuide::RunPosted(const std::function<void()>& call) {
@@ -639,22 +565,22 @@ void TfrmProgramGuide::RunPosted(const std::function<void()>& call) {
 
 // --- the loop's view -------------------------------------------------------------------------------
 
-IOperationLog& TfrmProgramGuide::Log() { return *LineMemo; }
-IProgress& TfrmProgramGuide::Progress() { return *ProgressBar; }
-void TfrmProgramGuide::SetProgrammedText(const std::string& text) { lblProgrammed->setText(Q(text)); }
-void TfrmProgramGuide::SetFailedText(const std::string& text) { lblFailed->setText(Q(text)); }
-void TfrmProgramGuide::SetProgressText(const std::string& text) { lblProgress->setText(Q(text)); }
+IOperationLog& TfrmProgramGuide::Log() { return *ui_.LineMemo; }
+IProgress& TfrmProgramGuide::Progress() { return *ui_.ProgressBar; }
+void TfrmProgramGuide::SetProgrammedText(const std::string& text) { ui_.lblProgrammed->setText(Q(text)); }
+void TfrmProgramGuide::SetFailedText(const std::string& text) { ui_.lblFailed->setText(Q(text)); }
+void TfrmProgramGuide::SetProgressText(const std::string& text) { ui_.lblProgress->setText(Q(text)); }
 void TfrmProgramGuide::BatchEnded() {
-  BtnNext->setText(Q(Msg(S_ButtonBgn)));
-  BtnPrev->setEnabled(true);
+  ui_.BtnNext->setText(Q(Msg(S_ButtonBgn)));
+  ui_.BtnPrev->setEnabled(true);
 }
 void TfrmProgramGuide::ShowPins(const std::array<int, 48>& states) {
   const int n = std::clamp(host_.chip->SocketPins, 0, static_cast<int>(states.size()));
-  PinsConnected->SetDisplayBuff(n, std::span<const int>(states.data(), static_cast<std::size_t>(n)));
+  ui_.PinsConnected->SetDisplayBuff(n, std::span<const int>(states.data(), static_cast<std::size_t>(n)));
 }
 void TfrmProgramGuide::StartAlarm(int ms) { EroTimer.Start(ms); }
 void TfrmProgramGuide::StopAlarm() { EroTimer.Stop(); }
-bool TfrmProgramGuide::SoundOn() const { return ckbSound->isChecked(); }
+bool TfrmProgramGuide::SoundOn() const { return ui_.ckbSound->isChecked(); }
 
 // --- closing -------------------------------------------------------------------------------------
 
@@ -689,11 +615,11 @@ void TfrmProgramGuide::CancelRun() {
 
 bool TfrmProgramGuide::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress &&
-      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnNext))
+      FilterRangeKey(*ui_.edBgnAdr, *ui_.edEndAdr, watched, *static_cast<QKeyEvent*>(event), *ui_.BtnNext))
     return true;
-  const bool limit = watched == edWillProgrammed || watched == edMaxFailedTimes || watched == edPushInOKLimited ||
-                     watched == edPushOutLimited;
-  if (limit || watched == edProgrammed) {
+  const bool limit = watched == ui_.edWillProgrammed || watched == ui_.edMaxFailedTimes || watched == ui_.edPushInOKLimited ||
+                     watched == ui_.edPushOutLimited;
+  if (limit || watched == ui_.edProgrammed) {
     auto* edit = static_cast<QLineEdit*>(watched);
     const QString unlimited = Q(Msg(S_Unlimited));
     if (limit && event->type() == QEvent::FocusIn && edit->text() == unlimited) edit->clear();
@@ -720,53 +646,42 @@ bool TfrmProgramGuide::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmProgramGuide::ckbCodeClick() {
-  const bool on = ckbCode->isChecked();
-  edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
-  edEndAdr->setEnabled(on);
+  const bool on = ui_.ckbCode->isChecked();
+  ui_.edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
+  ui_.edEndAdr->setEnabled(on);
 }
 
 void TfrmProgramGuide::ckbINCClick() {
   if (host_.chip->Rules.Has(ChipRule::Hcs301)) {
-    if (ckbINC->isChecked() && host_.hcs301Settings) host_.hcs301Settings(this);
+    if (ui_.ckbINC->isChecked() && host_.hcs301Settings) host_.hcs301Settings(this);
     return;
   }
-  if (!host_.app->state->SnSettings.Exist && ckbINC->isChecked()) {
-    ckbINC->setChecked(false);
+  if (!host_.app->state->SnSettings.Exist && ui_.ckbINC->isChecked()) {
+    ui_.ckbINC->setChecked(false);
     host_.app->prompt->Ask(Msg(S_Hint), Msg(S_SetSNFirst), PromptButtons::Ok, PromptIcon::Information);
   }
 }
 
 void TfrmProgramGuide::ckbManualClick() {
-  if (ckbManual->isChecked()) {
+  if (ui_.ckbManual->isChecked()) {
     GoTo(2);
-    ckbAuto->setChecked(false);
+    ui_.ckbAuto->setChecked(false);
   }
   LayoutOperationPages();
 }
 
 void TfrmProgramGuide::ckbAutoClick() {
-  if (ckbAuto->isChecked()) {
+  if (ui_.ckbAuto->isChecked()) {
     GoTo(1);
-    ckbManual->setChecked(false);
+    ui_.ckbManual->setChecked(false);
   }
 }
 
-void TfrmProgramGuide::UpdateAddButton() { BtnAdd->setEnabled(OperationListHasRoom(*listDest)); }
+void TfrmProgramGuide::BtnAddClick() { editor_.Add(); }
 
-void TfrmProgramGuide::BtnAddClick() {
-  AddChosenOperation(*listSource, *listDest);
-  UpdateAddButton();
-}
+void TfrmProgramGuide::BtnDeleteClick() { editor_.Delete(); }
 
-void TfrmProgramGuide::BtnDeleteClick() {
-  DeleteChosenOperation(*listDest);
-  UpdateAddButton();
-}
-
-void TfrmProgramGuide::BtnClearClick() {
-  listDest->clear();
-  UpdateAddButton();
-}
+void TfrmProgramGuide::BtnClearClick() { editor_.Clear(); }
 
 }  // namespace fb
 

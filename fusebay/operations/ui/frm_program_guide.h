@@ -15,6 +15,7 @@
 #include "fusebay/operations/guide_machine.h"
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/ui/operation_dialog.h"
+#include "fusebay/operations/ui/operation_list_editor.h"
 #include "fusebay/operations/ui/frm_program.h"
 
 class QCheckBox;
@@ -23,7 +24,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QStackedWidget;
 
@@ -53,35 +53,6 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   explicit TfrmProgramGuide(const ProgramDialogHost& host, GuideEngineFactory otherEngine = {},
                             QWidget* parent = nullptr);
   ~TfrmProgramGuide() override;
-
-  // --- controls (form names) -----------------------------------------------------------------
-  QLabel *lblTop = nullptr, *lblBottom = nullptr, *imgLeft = nullptr;
-  TPinsConnected* PinsConnected = nullptr;
-  QCheckBox* ckbSound = nullptr;
-  QPushButton *BtnPrev = nullptr, *BtnNext = nullptr, *BtnClose = nullptr;
-  QStackedWidget* PageControl = nullptr;
-  QWidget *shtProgramContent = nullptr, *shtAutoOperation = nullptr, *shtManualOperation = nullptr,
-          *shtSetting = nullptr, *shtBgnProgram = nullptr;
-  // page 0
-  QGroupBox* GroupBox2 = nullptr;
-  QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr,
-            *ckbParameter3 = nullptr, *ckbParameter4 = nullptr, *ckbINC = nullptr;
-  QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
-  // pages 1 and 2
-  QCheckBox *ckbEraseFir = nullptr, *ckbBlankFir = nullptr, *ckbVerifyAft = nullptr,
-            *ckbUnProtect = nullptr, *ckbProtect = nullptr, *ckbID = nullptr, *ckbManual = nullptr,
-            *ckbAuto = nullptr;
-  QListWidget *listSource = nullptr, *listDest = nullptr;
-  QPushButton *BtnAdd = nullptr, *BtnDelete = nullptr, *BtnClear = nullptr;
-  // page 3
-  QLineEdit *edWillProgrammed = nullptr, *edMaxFailedTimes = nullptr, *edProgrammed = nullptr,
-            *edPushOutLimited = nullptr, *edPushInOKLimited = nullptr;
-  QComboBox* cmbBrisk = nullptr;
-  // page 4
-  QFrame* pnlBatch = nullptr;
-  TLineMemo* LineMemo = nullptr;
-  QLabel *lblProgrammed = nullptr, *lblFailed = nullptr, *lblProgress = nullptr, *ImageBeep = nullptr;
-  TProBar* ProgressBar = nullptr;
 
   // --- the loop (made when the wizard is shown) ------------------------------------------------
   CGuideMachine* Machine() const { return machine_.get(); }
@@ -118,6 +89,34 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   void CancelRun() override;
 
  private:
+  // The controls, by their form names; the operation boxes and lists of pages 1 and 2 are the
+  // editor's.
+  struct Controls {
+    QLabel *lblTop = nullptr, *lblBottom = nullptr, *imgLeft = nullptr;
+    TPinsConnected* PinsConnected = nullptr;
+    QCheckBox* ckbSound = nullptr;
+    QPushButton *BtnPrev = nullptr, *BtnNext = nullptr, *BtnClose = nullptr;
+    QStackedWidget* PageControl = nullptr;
+    QWidget *shtProgramContent = nullptr, *shtAutoOperation = nullptr, *shtManualOperation = nullptr,
+            *shtSetting = nullptr, *shtBgnProgram = nullptr;
+    // page 0
+    QGroupBox* GroupBox2 = nullptr;
+    QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbParameter2 = nullptr, *ckbParameter3 = nullptr,
+              *ckbParameter4 = nullptr, *ckbINC = nullptr;
+    QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
+    // pages 1 and 2
+    QCheckBox *ckbManual = nullptr, *ckbAuto = nullptr;
+    // page 3
+    QLineEdit *edWillProgrammed = nullptr, *edMaxFailedTimes = nullptr, *edProgrammed = nullptr,
+              *edPushOutLimited = nullptr, *edPushInOKLimited = nullptr;
+    QComboBox* cmbBrisk = nullptr;
+    // page 4
+    QFrame* pnlBatch = nullptr;
+    TLineMemo* LineMemo = nullptr;
+    QLabel *lblProgrammed = nullptr, *lblFailed = nullptr, *lblProgress = nullptr, *ImageBeep = nullptr;
+    TProBar* ProgressBar = nullptr;
+  };
+
   // IGuideView
   IOperationLog& Log() override;
   IProgress& Progress() override;
@@ -141,7 +140,6 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   void GoTo(int page);
   // The settings of page 3 for the loop; false (the user told) when a count is out of range.
   bool ReadSettings();
-  void UpdateAddButton();
   bool Pld() const;
   // Runs a handler the worker posted, then a close asked for while it ran.
   void RunPosted(const std::function<void()>& call);
@@ -149,6 +147,8 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   ProgramDialogHost host_;
   GuideEngineFactory otherEngine_;
   OperationAvailability offered_;
+  Controls ui_;
+  OperationListEditor editor_;
   QString titles_[4], hints_[4];
   std::unique_ptr<CProgramModule> module_;
   std::unique_ptr<IGuideEngine> engine_;

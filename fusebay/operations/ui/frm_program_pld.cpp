@@ -33,129 +33,115 @@ TfrmProgramPLD::TfrmProgramPLD(const PldDialogHost& host, QWidget* parent)
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  SetSoundSwitch(ckbSound, ImageBeep);
 }
 
 TfrmProgramPLD::~TfrmProgramPLD() = default;
 
 void TfrmProgramPLD::BuildControls() {
-  ImageBeep = NewSoundPicture();
-  // Never hidden (the reset of hidden boxes must leave it alone): moved out of sight at showing.
-  ckbSound = NewSoundBox();
+  const OperationForm form =
+      BuildOperationForm({.run = {"BtnProgram", "编 程"}, .exit = {"BtnCancel", "退 出"}}, [this] {
+        QWidget* choices = BuildChoices();
+        return FormContent{.widget = choices, .rowLead = BuildCounter()};
+      });
+  ui_.ImageBeep = form.soundPicture;
+  ui_.ckbSound = form.soundBox;
+  ui_.ProgressBar = form.progressBar;
+  ui_.BtnProgram = form.run;
+  ui_.BtnCancel = form.exit;
+  ui_.HintBar1 = form.hintBar;
+  connect(ui_.BtnProgram, &QPushButton::clicked, this, &TfrmProgramPLD::BtnProgramClick);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmProgramPLD::BtnCloseClick);
+  resize(433, 298);
+}
 
-  pnlProgram = new QWidget(this);
-  pnlProgram->setObjectName("pnlProgram");
-  Panel = new QWidget(pnlProgram);
-  Panel->setObjectName("Panel");
+QWidget* TfrmProgramPLD::BuildChoices() {
+  ui_.pnlProgram = new QWidget(this);
+  ui_.pnlProgram->setObjectName("pnlProgram");
+  ui_.Panel = new QWidget(ui_.pnlProgram);
+  ui_.Panel->setObjectName("Panel");
   auto step = [this](const char* name, const char* caption) {
-    auto* b = new QCheckBox(tr(caption), Panel);
+    auto* b = new QCheckBox(tr(caption), ui_.Panel);
     b->setObjectName(name);
     connect(b, &QCheckBox::clicked, this, &TfrmProgramPLD::ShowOperationLine);
     return b;
   };
-  ckbEraseFir = step("ckbEraseFir", "编程前擦除");
-  ckbBeforeBlank = step("ckbBeforeBlank", "编程前查空");
-  ckbVerifyAft = step("ckbVerifyAft", "编程后校验");
-  auto* steps = new QVBoxLayout(Panel);
-  steps->addWidget(ckbEraseFir);
-  steps->addWidget(ckbBeforeBlank);
-  steps->addWidget(ckbVerifyAft);
+  ui_.ckbEraseFir = step("ckbEraseFir", "编程前擦除");
+  ui_.ckbBeforeBlank = step("ckbBeforeBlank", "编程前查空");
+  ui_.ckbVerifyAft = step("ckbVerifyAft", "编程后校验");
+  auto* steps = new QVBoxLayout(ui_.Panel);
+  steps->addWidget(ui_.ckbEraseFir);
+  steps->addWidget(ui_.ckbBeforeBlank);
+  steps->addWidget(ui_.ckbVerifyAft);
   steps->addStretch();
 
-  GroupBox = new QGroupBox(tr("编程范围"), pnlProgram);
-  GroupBox->setObjectName("GroupBox");
-  ckbCode = new QCheckBox(tr("程序代码区"), GroupBox);
-  ckbCode->setObjectName("ckbCode");
-  ckbCode->setChecked(true);
-  connect(ckbCode, &QCheckBox::clicked, this, &TfrmProgramPLD::ckbCodeClick);
-  ckbParameter1 = new QCheckBox(tr("加密芯片"), GroupBox);
-  ckbParameter1->setObjectName("ckbParameter1");
-  ckbParameter1->setProperty("Tag", 1);
-  ckbParameter1->setToolTip(tr("当编程时勾选此项，则加密该芯片"));
-  ckbParameter1->setProperty("Hint", ckbParameter1->toolTip());
-  Label1 = new QLabel(tr("起始地址："), GroupBox);
-  Label1->setObjectName("Label1");
-  Label2 = new QLabel(tr("终止地址："), GroupBox);
-  Label2->setObjectName("Label2");
+  ui_.GroupBox = new QGroupBox(tr("编程范围"), ui_.pnlProgram);
+  ui_.GroupBox->setObjectName("GroupBox");
+  ui_.ckbCode = new QCheckBox(tr("程序代码区"), ui_.GroupBox);
+  ui_.ckbCode->setObjectName("ckbCode");
+  ui_.ckbCode->setChecked(true);
+  connect(ui_.ckbCode, &QCheckBox::clicked, this, &TfrmProgramPLD::ckbCodeClick);
+  ui_.ckbParameter1 = new QCheckBox(tr("加密芯片"), ui_.GroupBox);
+  ui_.ckbParameter1->setObjectName("ckbParameter1");
+  ui_.ckbParameter1->setProperty("Tag", 1);
+  ui_.ckbParameter1->setToolTip(tr("当编程时勾选此项，则加密该芯片"));
+  ui_.ckbParameter1->setProperty("Hint", ui_.ckbParameter1->toolTip());
+  ui_.Label1 = new QLabel(tr("起始地址："), ui_.GroupBox);
+  ui_.Label1->setObjectName("Label1");
+  ui_.Label2 = new QLabel(tr("终止地址："), ui_.GroupBox);
+  ui_.Label2->setObjectName("Label2");
   auto edit = [this](const char* name) {
-    auto* e = new QLineEdit(GroupBox);
+    auto* e = new QLineEdit(ui_.GroupBox);
     e->setObjectName(name);
     e->setMaxLength(6);
     e->setMinimumWidth(80);
     e->installEventFilter(this);
     return e;
   };
-  edBgnAdr = edit("edBgnAdr");
-  edEndAdr = edit("edEndAdr");
-  auto* range = new QGridLayout(GroupBox);
-  range->addWidget(ckbCode, 0, 0);
-  range->addWidget(Label1, 0, 1);
-  range->addWidget(edBgnAdr, 0, 2);
-  range->addWidget(ckbParameter1, 1, 0);
-  range->addWidget(Label2, 1, 1);
-  range->addWidget(edEndAdr, 1, 2);
+  ui_.edBgnAdr = edit("edBgnAdr");
+  ui_.edEndAdr = edit("edEndAdr");
+  auto* range = new QGridLayout(ui_.GroupBox);
+  range->addWidget(ui_.ckbCode, 0, 0);
+  range->addWidget(ui_.Label1, 0, 1);
+  range->addWidget(ui_.edBgnAdr, 0, 2);
+  range->addWidget(ui_.ckbParameter1, 1, 0);
+  range->addWidget(ui_.Label2, 1, 1);
+  range->addWidget(ui_.edEndAdr, 1, 2);
   range->setColumnStretch(0, 1);
 
-  ckbReadID = new QCheckBox(tr("检查芯片ID是否合法"), pnlProgram);
-  ckbReadID->setObjectName("ckbReadID");
-  ckbReadID->hide();
-  auto* choices = new QGridLayout(pnlProgram);
+  ui_.ckbReadID = new QCheckBox(tr("检查芯片ID是否合法"), ui_.pnlProgram);
+  ui_.ckbReadID->setObjectName("ckbReadID");
+  ui_.ckbReadID->hide();
+  auto* choices = new QGridLayout(ui_.pnlProgram);
   choices->setContentsMargins(0, 0, 0, 0);
-  choices->addWidget(Panel, 0, 0);
-  choices->addWidget(GroupBox, 0, 1);
-  choices->addWidget(ckbReadID, 1, 0, 1, 2);
+  choices->addWidget(ui_.Panel, 0, 0);
+  choices->addWidget(ui_.GroupBox, 0, 1);
+  choices->addWidget(ui_.ckbReadID, 1, 0, 1, 2);
   choices->setColumnStretch(1, 1);
 
-  ProgressBar = NewProgressBar();
+  return ui_.pnlProgram;
+}
 
-  pnlCNT = new QWidget(this);
-  pnlCNT->setObjectName("pnlCNT");
-  auto* underline = new UnderlineBox(pnlCNT);
+// The count of chips programmed while the dialog is open, underlined.
+QWidget* TfrmProgramPLD::BuildCounter() {
+  ui_.pnlCNT = new QWidget(this);
+  ui_.pnlCNT->setObjectName("pnlCNT");
+  auto* underline = new UnderlineBox(ui_.pnlCNT);
   underline->setObjectName("PaintBox1");
-  Label3 = new QLabel(tr("已编程: "), underline);
-  Label3->setObjectName("Label3");
-  edCNT = new QLineEdit(QStringLiteral("0"), underline);
-  edCNT->setObjectName("edCNT");
-  edCNT->setFrame(false);
-  edCNT->setMaxLength(8);
-  edCNT->setMinimumWidth(70);
+  ui_.Label3 = new QLabel(tr("已编程: "), underline);
+  ui_.Label3->setObjectName("Label3");
+  ui_.edCNT = new QLineEdit(QStringLiteral("0"), underline);
+  ui_.edCNT->setObjectName("edCNT");
+  ui_.edCNT->setFrame(false);
+  ui_.edCNT->setMaxLength(8);
+  ui_.edCNT->setMinimumWidth(70);
   auto* counter = new QHBoxLayout(underline);
   counter->setContentsMargins(4, 2, 4, 4);
-  counter->addWidget(Label3);
-  counter->addWidget(edCNT);
-  auto* cnt = new QHBoxLayout(pnlCNT);
+  counter->addWidget(ui_.Label3);
+  counter->addWidget(ui_.edCNT);
+  auto* cnt = new QHBoxLayout(ui_.pnlCNT);
   cnt->setContentsMargins(0, 0, 0, 0);
   cnt->addWidget(underline);
-
-  BtnProgram = NewButton("BtnProgram", "编 程");
-  BtnCancel = NewButton("BtnCancel", "退 出");
-  connect(BtnProgram, &QPushButton::clicked, this, &TfrmProgramPLD::BtnProgramClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmProgramPLD::BtnCloseClick);
-
-  HintBar1 = NewHintBar();
-
-  auto* top = new QHBoxLayout;
-  top->addWidget(pnlProgram, 1);
-  auto* side = new QVBoxLayout;
-  side->addWidget(ImageBeep);
-  side->addStretch();
-  top->addLayout(side);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(pnlCNT);
-  buttons->addStretch();
-  buttons->addWidget(BtnProgram);
-  buttons->addWidget(BtnCancel);
-  auto* body = new QVBoxLayout;
-  body->setContentsMargins(8, 8, 8, 4);
-  body->addLayout(top);
-  body->addWidget(ProgressBar);
-  body->addLayout(buttons);
-  auto* form = new QVBoxLayout(this);
-  form->setContentsMargins(0, 0, 0, 0);
-  form->setSpacing(4);
-  form->addLayout(body);
-  form->addWidget(HintBar1);
-  resize(433, 298);
+  return ui_.pnlCNT;
 }
 
 // --- showing -----------------------------------------------------------------------------------
@@ -168,41 +154,41 @@ void TfrmProgramPLD::showEvent(QShowEvent* event) {
 void TfrmProgramPLD::FormShow() {
   shown_ = true;
   const CBasicInfo& chip = *host_.chip;
-  edBgnAdr->setText(QStringLiteral("0000"));
+  ui_.edBgnAdr->setText(QStringLiteral("0000"));
   const std::int64_t fuses = std::int64_t{chip.Zone[0].Size} + chip.Zone[1].Size - 1;
-  edEndAdr->setText(QString::number(fuses));
-  edBgnAdr->setEnabled(false);
-  edEndAdr->setEnabled(false);
+  ui_.edEndAdr->setText(QString::number(fuses));
+  ui_.edBgnAdr->setEnabled(false);
+  ui_.edEndAdr->setEnabled(false);
   ShowOperationLine();
   ComposeOperationList();
-  BtnProgram->setFocus();
+  ui_.BtnProgram->setFocus();
   ResetHiddenCheckBoxes(*this);
   ShowBeepImage();
   if (chip.Rules.Has(ChipRule::Epm3032a)) {
-    ckbReadID->show();
-    ckbReadID->setChecked(true);
+    ui_.ckbReadID->show();
+    ui_.ckbReadID->setChecked(true);
   }
   EnableChoices(true);
-  Engine = MakePldEngine(PldModuleLinks{.app = *host_.app,
+  engine_ = MakePldEngine(PldModuleLinks{.app = *host_.app,
                                         .comm = *host_.comm,
                                         .fuses = *host_.fuses,
                                         .buffer = *host_.buffer,
                                         .host = *host_.app->host,
-                                        .hintBar = HintBar1,
-                                        .progressBar = ProgressBar,
+                                        .hintBar = ui_.HintBar1,
+                                        .progressBar = ui_.ProgressBar,
                                         .logMemo = nullptr,
                                         .mode = 0});
-  run_ = std::make_unique<CPldProgramRun>(*host_.app, *host_.comm, *Engine, *HintBar1, *ProgressBar);
-  ckbSound->move(0, height() + 100);
+  run_ = std::make_unique<CPldProgramRun>(*host_.app, *host_.comm, *engine_, *ui_.HintBar1, *ui_.ProgressBar);
+  KeepSoundBoxOutOfView(*ui_.ckbSound);
 }
 
 PldProgramSteps TfrmProgramPLD::Steps() const {
-  return {ckbEraseFir->isChecked(), ckbBeforeBlank->isChecked(), ckbVerifyAft->isChecked()};
+  return {ui_.ckbEraseFir->isChecked(), ui_.ckbBeforeBlank->isChecked(), ui_.ckbVerifyAft->isChecked()};
 }
 
 void TfrmProgramPLD::ShowOperationLine() {
-  HintBar1->Clear();
-  HintBar1->AddString(PldOperationLine(Steps()));
+  ui_.HintBar1->Clear();
+  ui_.HintBar1->AddString(PldOperationLine(Steps()));
 }
 
 void TfrmProgramPLD::ComposeOperationList() { host_.app->state->OperationList = ComposePldOperationList(Steps()); }
@@ -210,8 +196,8 @@ void TfrmProgramPLD::ComposeOperationList() { host_.app->state->OperationList = 
 void TfrmProgramPLD::EnableChoices(bool on) {
   // A protected project keeps its choices and counter as they are.
   const bool open = on && !host_.app->state->ProjectState.ProtectMode;
-  pnlProgram->setEnabled(open);
-  pnlCNT->setEnabled(open);
+  ui_.pnlProgram->setEnabled(open);
+  ui_.pnlCNT->setEnabled(open);
 }
 
 // --- a run ---------------------------------------------------------------------------------------
@@ -220,28 +206,28 @@ void TfrmProgramPLD::BtnProgramClick() {
   if (Running() || !run_) return;
   PldProgramSettings s;
   s.steps = Steps();
-  s.code = ContentBoxOf(ckbCode);
-  s.encrypt = ContentBoxOf(ckbParameter1);
-  s.sound = ContentBoxOf(ckbSound);
-  s.readId = ckbReadID->isChecked();
-  s.counterText = edCNT->text().toStdString();
-  GroupBox->setEnabled(false);
-  Panel->setEnabled(false);
-  BtnProgram->setEnabled(false);
+  s.code = ContentBoxOf(ui_.ckbCode);
+  s.encrypt = ContentBoxOf(ui_.ckbParameter1);
+  s.sound = ContentBoxOf(ui_.ckbSound);
+  s.readId = ui_.ckbReadID->isChecked();
+  s.counterText = ui_.edCNT->text().toStdString();
+  ui_.GroupBox->setEnabled(false);
+  ui_.Panel->setEnabled(false);
+  ui_.BtnProgram->setEnabled(false);
   EroTimer.Stop();
-  pnlProgram->setEnabled(false);
-  pnlCNT->setEnabled(false);
+  ui_.pnlProgram->setEnabled(false);
+  ui_.pnlCNT->setEnabled(false);
   PldProgramOutcome outcome;
   {
     RunScope scope(*this);
     outcome = run_->Run(s, host_.app->state->OperationList);
   }
   EnableChoices(true);
-  BtnProgram->setEnabled(true);
-  BtnProgram->setFocus();
-  GroupBox->setEnabled(true);
-  Panel->setEnabled(true);
-  edCNT->setText(QString::fromStdString(outcome.counterText));
+  ui_.BtnProgram->setEnabled(true);
+  ui_.BtnProgram->setFocus();
+  ui_.GroupBox->setEnabled(true);
+  ui_.Panel->setEnabled(true);
+  ui_.edCNT->setText(QString::fromStdString(outcome.counterText));
   if (outcome.errorSound) EroTimer.Start(kErrorSoundDelayMs);
   RunEnded();
 }
@@ -249,25 +235,25 @@ void TfrmProgramPLD::BtnProgramClick() {
 // --- other handlers ------------------------------------------------------------------------------
 
 void TfrmProgramPLD::ckbCodeClick() {
-  const bool on = ckbCode->isChecked();
-  edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
-  edEndAdr->setEnabled(on);
+  const bool on = ui_.ckbCode->isChecked();
+  ui_.edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
+  ui_.edEndAdr->setEnabled(on);
 }
 
 void TfrmProgramPLD::BtnCloseClick() {
   EroTimer.Stop();
-  if (BtnProgram->isEnabled() && !Running()) reject();
+  if (ui_.BtnProgram->isEnabled() && !Running()) reject();
 }
 
 void TfrmProgramPLD::FormClose() {
-  Engine.reset();
+  engine_.reset();
   run_.reset();
   shown_ = false;
 }
 
 bool TfrmProgramPLD::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress &&
-      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnProgram))
+      FilterRangeKey(*ui_.edBgnAdr, *ui_.edEndAdr, watched, *static_cast<QKeyEvent*>(event), *ui_.BtnProgram))
     return true;
   return QDialog::eventFilter(watched, event);
 }

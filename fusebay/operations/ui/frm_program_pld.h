@@ -32,20 +32,6 @@ class TfrmProgramPLD : public TOperationDialog {
   explicit TfrmProgramPLD(const PldDialogHost& host, QWidget* parent = nullptr);
   ~TfrmProgramPLD() override;
 
-  // --- controls (form names) -----------------------------------------------------------------
-  QWidget *pnlProgram = nullptr, *Panel = nullptr, *pnlCNT = nullptr;
-  QCheckBox *ckbEraseFir = nullptr, *ckbBeforeBlank = nullptr, *ckbVerifyAft = nullptr;
-  QGroupBox* GroupBox = nullptr;
-  QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbReadID = nullptr, *ckbSound = nullptr;
-  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *ImageBeep = nullptr;
-  QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr, *edCNT = nullptr;
-  TProBar* ProgressBar = nullptr;
-  THintBar* HintBar1 = nullptr;
-  QPushButton *BtnProgram = nullptr, *BtnCancel = nullptr;
-
-  // The engine, from the showing to the closing.
-  std::unique_ptr<CProgramPLDModule> Engine;
-
   // --- handlers ------------------------------------------------------------------------------
   void FormShow();
   void ShowOperationLine();
@@ -60,11 +46,29 @@ class TfrmProgramPLD : public TOperationDialog {
   void FormClose() override;
 
  private:
+  // The controls, by their form names.
+  struct Controls {
+    QWidget *pnlProgram = nullptr, *Panel = nullptr, *pnlCNT = nullptr;
+    QCheckBox *ckbEraseFir = nullptr, *ckbBeforeBlank = nullptr, *ckbVerifyAft = nullptr;
+    QGroupBox* GroupBox = nullptr;
+    QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *ckbReadID = nullptr, *ckbSound = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *ImageBeep = nullptr;
+    QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr, *edCNT = nullptr;
+    TProBar* ProgressBar = nullptr;
+    THintBar* HintBar1 = nullptr;
+    QPushButton *BtnProgram = nullptr, *BtnCancel = nullptr;
+  };
+
   void BuildControls();
+  QWidget* BuildChoices();
+  QWidget* BuildCounter();
   void EnableChoices(bool on);
   PldProgramSteps Steps() const;
 
   PldDialogHost host_;
+  Controls ui_;
+  // The engine, from the showing to the closing.
+  std::unique_ptr<CProgramPLDModule> engine_;
   std::unique_ptr<CPldProgramRun> run_;
   bool shown_ = false;
 };

@@ -7,12 +7,11 @@
 
 #include "fusebay/common/main_state.h"
 #include "fusebay/operations/operation_list.h"
+#include "fusebay/operations/ui/operation_list_editor.h"
 #include "fusebay/projects/form_option.h"
 
 class QCheckBox;
 class QFrame;
-class QGroupBox;
-class QListWidget;
 class QPushButton;
 class QStackedLayout;
 
@@ -26,17 +25,6 @@ class TfrmProgramSetup : public QDialog {
  public:
   // Lays out the offered boxes and names for the chip and lists state's operation list.
   TfrmProgramSetup(MainState& state, const CBasicInfo& chip, QWidget* parent = nullptr);
-
-  // --- controls (form names) -----------------------------------------------------------------
-  QFrame* pnlAuto = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QCheckBox *ckbEraseFir = nullptr, *ckbBlankFir = nullptr, *ckbVerifyAft = nullptr,
-            *ckbUnProtect = nullptr, *ckbProtect = nullptr, *ckbID = nullptr;
-  QFrame* pnlManul = nullptr;
-  QListWidget *listSource = nullptr, *listDest = nullptr;
-  QPushButton *BtnAdd = nullptr, *BtnDelete = nullptr, *BtnClear = nullptr;
-  QCheckBox* ckbManual = nullptr;
-  QPushButton *BtnSet = nullptr, *BtnCancel = nullptr;
 
   // What the chip offers, as the program dialog worked it out.
   const OperationAvailability& Offered() const { return offered_; }
@@ -57,14 +45,21 @@ class TfrmProgramSetup : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The controls, by their form names; the operation boxes and lists are the editor's.
+  struct Controls {
+    QFrame *pnlAuto = nullptr, *pnlManul = nullptr;
+    QCheckBox* ckbManual = nullptr;
+    QPushButton *BtnSet = nullptr, *BtnCancel = nullptr;
+  };
+
   void BuildControls();
   void FillLists();
-  // The target list holds as many names as an operation list has entries.
-  void UpdateAddButton();
 
   MainState& state_;
   const CBasicInfo& chip_;
   OperationAvailability offered_;
+  Controls ui_;
+  OperationListEditor editor_;
   QStackedLayout* panels_ = nullptr;
 };
 

@@ -34,15 +34,13 @@ TfrmRead::TfrmRead(const ReadDialogHost& host, QWidget* parent)
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  SetSoundSwitch(ckbSound, ImageBeep);
   run_ = std::make_unique<CReadRun>(ReadRunLinks{
       .app = *host_.app,
       .comm = *host_.comm,
       .buffer = *host_.buffer,
-      .hintBar = *HintBar1,
-      .progressBar = ProgressBar,
+      .hintBar = *ui_.HintBar1,
+      .progressBar = ui_.ProgressBar,
       .showReport = [this](ReadMode mode, const std::vector<std::string>& lines) { ShowReport(mode, lines); }});
-  MakeResultWindow = [this](QWidget* owner) { return std::make_unique<TfrmResult>(*host_.app, owner); };
   FormCreate();
 }
 
@@ -63,114 +61,91 @@ FormOptionIndex TfrmRead::RecordOfMode() const {
 
 void TfrmRead::BuildControls() {
   // Creation order is the order the remembered states see the controls in.
-  ImageBeep = NewSoundPicture();
+  const OperationForm form = BuildOperationForm(
+      {.run = {"BtnRead", "读 取"}, .exit = {"Button2", "退 出"}, .contentBeforeBar = false}, [this] {
+        return FormContent{.widget = BuildOptionPanel()};
+      });
+  ui_.ImageBeep = form.soundPicture;
+  ui_.ckbSound = form.soundBox;
+  ui_.ProgressBar = form.progressBar;
+  ui_.BtnRead = form.run;
+  ui_.Button2 = form.exit;
+  ui_.HintBar1 = form.hintBar;
+  connect(ui_.BtnRead, &QPushButton::clicked, this, &TfrmRead::BtnReadClick);
+  connect(ui_.Button2, &QPushButton::clicked, this, &TfrmRead::Button2Click);
+  setMinimumWidth(420);
+}
 
-  // Not in the layout: moved out of sight by FormCreate, but never hidden, so that the reset of
-  // hidden boxes leaves it alone. ImageBeep shows and changes it.
-  ckbSound = NewSoundBox();
+QWidget* TfrmRead::BuildOptionPanel() {
+  ui_.pnlRead = new QWidget(this);
+  ui_.pnlRead->setObjectName("pnlRead");
+  ui_.ckbVerifyChipID = new QCheckBox(tr("检查芯片ID是否合法"), ui_.pnlRead);
+  ui_.ckbVerifyChipID->setObjectName("ckbVerifyChipID");
+  ui_.ckbVerifyChipID->setChecked(true);
+  connect(ui_.ckbVerifyChipID, &QCheckBox::clicked, this, &TfrmRead::ckbVerifyChipIDClick);
+  ui_.ckbOverResult = new QCheckBox(tr("显示查空结果"), ui_.pnlRead);
+  ui_.ckbOverResult->setObjectName("ckbOverResult");
+  ui_.ckbOverResult->setChecked(true);
 
-  ProgressBar = NewProgressBar();
-
-  BtnRead = NewButton("BtnRead", "读 取");
-  Button2 = NewButton("Button2", "退 出");
-  connect(BtnRead, &QPushButton::clicked, this, &TfrmRead::BtnReadClick);
-  connect(Button2, &QPushButton::clicked, this, &TfrmRead::Button2Click);
-
-  HintBar1 = NewHintBar();
-
-  pnlRead = new QWidget(this);
-  pnlRead->setObjectName("pnlRead");
-  ckbVerifyChipID = new QCheckBox(tr("检查芯片ID是否合法"), pnlRead);
-  ckbVerifyChipID->setObjectName("ckbVerifyChipID");
-  ckbVerifyChipID->setChecked(true);
-  connect(ckbVerifyChipID, &QCheckBox::clicked, this, &TfrmRead::ckbVerifyChipIDClick);
-  ckbOverResult = new QCheckBox(tr("显示查空结果"), pnlRead);
-  ckbOverResult->setObjectName("ckbOverResult");
-  ckbOverResult->setChecked(true);
-
-  grbRange = new QGroupBox(tr("读取内容"), pnlRead);
-  grbRange->setObjectName("grbRange");
-  Label1 = new QLabel(tr("起始地址："), grbRange);
-  Label1->setObjectName("Label1");
-  Label2 = new QLabel(tr("终止地址："), grbRange);
-  Label2->setObjectName("Label2");
-  ckbCode = new QCheckBox(tr("参数0"), grbRange);
-  ckbCode->setObjectName("ckbCode");
-  ckbCode->setChecked(true);
-  connect(ckbCode, &QCheckBox::clicked, this, &TfrmRead::ckbCodeClick);
+  ui_.grbRange = new QGroupBox(tr("读取内容"), ui_.pnlRead);
+  ui_.grbRange->setObjectName("grbRange");
+  ui_.Label1 = new QLabel(tr("起始地址："), ui_.grbRange);
+  ui_.Label1->setObjectName("Label1");
+  ui_.Label2 = new QLabel(tr("终止地址："), ui_.grbRange);
+  ui_.Label2->setObjectName("Label2");
+  ui_.ckbCode = new QCheckBox(tr("参数0"), ui_.grbRange);
+  ui_.ckbCode->setObjectName("ckbCode");
+  ui_.ckbCode->setChecked(true);
+  connect(ui_.ckbCode, &QCheckBox::clicked, this, &TfrmRead::ckbCodeClick);
   auto edit = [this](const char* name, const char* text) {
-    auto* e = new QLineEdit(QString::fromLatin1(text), grbRange);
+    auto* e = new QLineEdit(QString::fromLatin1(text), ui_.grbRange);
     e->setObjectName(name);
     e->setMaxLength(8);
     e->setMinimumWidth(90);
     e->installEventFilter(this);
     return e;
   };
-  edBgnAdr = edit("edBgnAdr", "000");
-  edEndAdr = edit("edEndAdr", "");
+  ui_.edBgnAdr = edit("edBgnAdr", "000");
+  ui_.edEndAdr = edit("edEndAdr", "");
   auto parameter = [this](const char* name, const char* caption) {
-    auto* b = new QCheckBox(tr(caption), grbRange);
+    auto* b = new QCheckBox(tr(caption), ui_.grbRange);
     b->setObjectName(name);
     b->setChecked(true);
     b->hide();
     return b;
   };
-  ckbParameter1 = parameter("ckbParameter1", "参数一");
-  ckbParameter2 = parameter("ckbParameter2", "参数二");
-  ckbParameter3 = parameter("ckbParameter3", "参数三");
-  ckbParameter4 = parameter("ckbParameter4", "参数四");
+  ui_.ckbParameter1 = parameter("ckbParameter1", "参数一");
+  ui_.ckbParameter2 = parameter("ckbParameter2", "参数二");
+  ui_.ckbParameter3 = parameter("ckbParameter3", "参数三");
+  ui_.ckbParameter4 = parameter("ckbParameter4", "参数四");
 
-  auto* range = new QGridLayout(grbRange);
-  range->addWidget(ckbCode, 0, 0);
-  range->addWidget(Label1, 0, 1);
-  range->addWidget(edBgnAdr, 0, 2);
-  range->addWidget(Label2, 1, 1);
-  range->addWidget(edEndAdr, 1, 2);
-  range->addWidget(ckbParameter1, 1, 0);
-  range->addWidget(ckbParameter2, 2, 0);
-  range->addWidget(ckbParameter3, 3, 0);
-  range->addWidget(ckbParameter4, 4, 0);
+  auto* range = new QGridLayout(ui_.grbRange);
+  range->addWidget(ui_.ckbCode, 0, 0);
+  range->addWidget(ui_.Label1, 0, 1);
+  range->addWidget(ui_.edBgnAdr, 0, 2);
+  range->addWidget(ui_.Label2, 1, 1);
+  range->addWidget(ui_.edEndAdr, 1, 2);
+  range->addWidget(ui_.ckbParameter1, 1, 0);
+  range->addWidget(ui_.ckbParameter2, 2, 0);
+  range->addWidget(ui_.ckbParameter3, 3, 0);
+  range->addWidget(ui_.ckbParameter4, 4, 0);
   range->setColumnStretch(0, 1);
 
-  auto* panel = new QVBoxLayout(pnlRead);
+  auto* panel = new QVBoxLayout(ui_.pnlRead);
   panel->setContentsMargins(0, 0, 0, 0);
-  panel->addWidget(ckbVerifyChipID);
-  panel->addWidget(ckbOverResult);
-  panel->addWidget(grbRange);
-
-  auto* top = new QHBoxLayout;
-  top->addWidget(pnlRead, 1);
-  auto* side = new QVBoxLayout;
-  side->addWidget(ImageBeep);
-  side->addStretch();
-  top->addLayout(side);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnRead);
-  buttons->addWidget(Button2);
-
-  auto* body = new QVBoxLayout;
-  body->setContentsMargins(8, 8, 8, 4);
-  body->addLayout(top);
-  body->addWidget(ProgressBar);
-  body->addLayout(buttons);
-
-  auto* form = new QVBoxLayout(this);
-  form->setContentsMargins(0, 0, 0, 0);
-  form->setSpacing(4);
-  form->addLayout(body);
-  form->addWidget(HintBar1);
-  setMinimumWidth(420);
+  panel->addWidget(ui_.ckbVerifyChipID);
+  panel->addWidget(ui_.ckbOverResult);
+  panel->addWidget(ui_.grbRange);
+  return ui_.pnlRead;
 }
 
 // --- creation and showing ----------------------------------------------------------------------
 
 void TfrmRead::FormCreate() {
-  if (host_.chip->NoRetry) edBgnAdr->setEnabled(false);
+  if (host_.chip->NoRetry) ui_.edBgnAdr->setEnabled(false);
   // Known before the dialog is shown, when the main window puts the first line.
-  ckbVerifyChipID->setVisible(host_.chip->CanReadId);
-  ckbSound->move(0, 2 * std::max(sizeHint().height(), 200));
+  ui_.ckbVerifyChipID->setVisible(host_.chip->CanReadId);
+  KeepSoundBoxOutOfView(*ui_.ckbSound);
 }
 
 void TfrmRead::showEvent(QShowEvent* event) {
@@ -186,56 +161,56 @@ void TfrmRead::FormShow() {
   SendZoneRanges();
   switch (Mode()) {
     case ReadMode::Blank:
-      ckbOverResult->show();
-      ckbOverResult->setText(Q(Msg(S_DisplayBlankResult)));
-      BtnRead->setText(Q(Msg(S_BlankCaption)));
+      ui_.ckbOverResult->show();
+      ui_.ckbOverResult->setText(Q(Msg(S_DisplayBlankResult)));
+      ui_.BtnRead->setText(Q(Msg(S_BlankCaption)));
       setWindowTitle(Q(Msg(S_BlankCaption)));
-      grbRange->setTitle(Q(Msg(S_BlankRange)));
+      ui_.grbRange->setTitle(Q(Msg(S_BlankRange)));
       for (QCheckBox* b : findChildren<QCheckBox*>())
         if (b->property("Tag").toUInt() / 0x1000000 == 3) b->hide();
       break;
     case ReadMode::Read:
-      ckbOverResult->hide();
-      ckbOverResult->setText({});
-      BtnRead->setText(Q(Msg(S_ReadCaption)));
+      ui_.ckbOverResult->hide();
+      ui_.ckbOverResult->setText({});
+      ui_.BtnRead->setText(Q(Msg(S_ReadCaption)));
       setWindowTitle(Q(Msg(S_ReadCaption)));
-      grbRange->setTitle(Q(Msg(S_ReadRange)));
+      ui_.grbRange->setTitle(Q(Msg(S_ReadRange)));
       break;
     case ReadMode::Verify:
-      ckbOverResult->show();
-      ckbOverResult->setText(Q(Msg(S_DisplayVerifyResult)));
-      BtnRead->setText(Q(Msg(S_VerifyCaption)));
+      ui_.ckbOverResult->show();
+      ui_.ckbOverResult->setText(Q(Msg(S_DisplayVerifyResult)));
+      ui_.BtnRead->setText(Q(Msg(S_VerifyCaption)));
       setWindowTitle(Q(Msg(S_VerifyCaption)));
-      grbRange->setTitle(Q(Msg(S_VerifyRange)));
+      ui_.grbRange->setTitle(Q(Msg(S_VerifyRange)));
       break;
   }
-  ckbVerifyChipID->setVisible(chip.CanReadId);
+  ui_.ckbVerifyChipID->setVisible(chip.CanReadId);
   ResetHiddenCheckBoxes(*this);
   ShowBeepImage();
-  if (BtnRead->isVisible() && BtnRead->isEnabled()) BtnRead->setFocus();
+  if (ui_.BtnRead->isVisible() && ui_.BtnRead->isEnabled()) ui_.BtnRead->setFocus();
   if (!chip.Capabilities.rangeEditable) {
-    edBgnAdr->setEnabled(false);
-    edEndAdr->setEnabled(false);
+    ui_.edBgnAdr->setEnabled(false);
+    ui_.edEndAdr->setEnabled(false);
   }
   if (chip.Rules.Has(ChipRule::Hcs301)) {
-    ckbCode->setChecked(false);
-    ckbCode->setEnabled(false);
+    ui_.ckbCode->setChecked(false);
+    ui_.ckbCode->setEnabled(false);
   }
 }
 
 void TfrmRead::ShowOperation() {
   static constexpr const char* kNames[] = {"Read", "Blank", "Verify"};
   const char* name = Mode() == ReadMode::Blank ? kNames[1] : Mode() == ReadMode::Verify ? kNames[2] : kNames[0];
-  const bool id = ckbVerifyChipID->isChecked() && ckbVerifyChipID->isVisibleTo(this);
-  HintBar1->Clear();
-  HintBar1->AddString(CategoryLine(kCategoryOperation, std::string(id ? "Read ID -> " : "") + name));
+  const bool id = ui_.ckbVerifyChipID->isChecked() && ui_.ckbVerifyChipID->isVisibleTo(this);
+  ui_.HintBar1->Clear();
+  ui_.HintBar1->AddString(CategoryLine(kCategoryOperation, std::string(id ? "Read ID -> " : "") + name));
 }
 
 void TfrmRead::ShowChipRange() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
-  ckbCode->setText(Q(zone.Name));
-  edBgnAdr->setText(QHex8(zone.Begin));
-  edEndAdr->setText(QHex8(zone.End));
+  ui_.ckbCode->setText(Q(zone.Name));
+  ui_.edBgnAdr->setText(QHex8(zone.Begin));
+  ui_.edEndAdr->setText(QHex8(zone.End));
 }
 
 QCheckBox* TfrmRead::FindParameterBox(int n) {
@@ -271,19 +246,19 @@ void TfrmRead::SendZoneRanges() { ::fb::SendZoneRanges(*host_.comm, *host_.chip,
 
 bool TfrmRead::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress &&
-      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnRead))
+      FilterRangeKey(*ui_.edBgnAdr, *ui_.edEndAdr, watched, *static_cast<QKeyEvent*>(event), *ui_.BtnRead))
     return true;
   return QDialog::eventFilter(watched, event);
 }
 
 void TfrmRead::ckbCodeClick() {
-  const bool on = ckbCode->isChecked();
-  edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
-  edEndAdr->setEnabled(on);
+  const bool on = ui_.ckbCode->isChecked();
+  ui_.edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
+  ui_.edEndAdr->setEnabled(on);
 }
 
 void TfrmRead::Button2Click() {
-  if (BtnRead->isEnabled() && !Running()) reject();
+  if (ui_.BtnRead->isEnabled() && !Running()) reject();
   // During a run the link's block loops stop with a cancellation.
   host_.comm->Cancel();
 }
@@ -302,32 +277,32 @@ ReadSettings TfrmRead::CollectSettings() const {
   };
   ReadSettings s;
   s.Mode = Mode();
-  s.CheckId = shownAndTicked(ckbVerifyChipID);
-  s.OverResult = shownAndTicked(ckbOverResult);
-  s.Sound = ckbSound->isChecked();
-  s.CodeBox = box(ckbCode);
+  s.CheckId = shownAndTicked(ui_.ckbVerifyChipID);
+  s.OverResult = shownAndTicked(ui_.ckbOverResult);
+  s.Sound = ui_.ckbSound->isChecked();
+  s.CodeBox = box(ui_.ckbCode);
   s.CodeBox.Tag = 0;
-  s.ParameterBoxes = {box(ckbParameter1), box(ckbParameter2), box(ckbParameter3), box(ckbParameter4)};
-  s.BeginText = edBgnAdr->text().toStdString();
-  s.EndText = edEndAdr->text().toStdString();
+  s.ParameterBoxes = {box(ui_.ckbParameter1), box(ui_.ckbParameter2), box(ui_.ckbParameter3), box(ui_.ckbParameter4)};
+  s.BeginText = ui_.edBgnAdr->text().toStdString();
+  s.EndText = ui_.edEndAdr->text().toStdString();
   return s;
 }
 
 void TfrmRead::BtnReadClick() {
   if (Running()) return;
   const ReadSettings settings = CollectSettings();
-  BtnRead->setFocus();
-  BtnRead->setEnabled(false);
+  ui_.BtnRead->setFocus();
+  ui_.BtnRead->setEnabled(false);
   EroTimer.Stop();
-  pnlRead->setEnabled(false);
+  ui_.pnlRead->setEnabled(false);
   ReadOutcome outcome;
   {
     RunScope scope(*this);
     outcome = run_->Run(settings);
   }
-  pnlRead->setEnabled(true);
-  BtnRead->setEnabled(true);
-  BtnRead->setFocus();
+  ui_.pnlRead->setEnabled(true);
+  ui_.BtnRead->setEnabled(true);
+  ui_.BtnRead->setFocus();
   if (outcome.errorSound) EroTimer.Start(kErrorSoundDelayMs);
   RunEnded();
 }
@@ -339,17 +314,17 @@ void TfrmRead::ShowReport(ReadMode, const std::vector<std::string>& lines) {
   // report, so its own widget-level visibility is switched.
   QWidget::setVisible(false);
   try {
-    std::unique_ptr<TfrmResult> result = MakeResultWindow(parentWidget());
+    auto result = std::make_unique<TfrmResult>(*host_.app, parentWidget());
     result->SetResultText(Q(JoinReportLines(lines)));
     result->exec();
   } catch (const std::exception& e) {
     host_.app->prompt->Ask("", e.what(), PromptButtons::Ok, PromptIcon::Error);
   }
   // The panel is off only for the run: coming back must not untick the boxes it holds.
-  const bool panel = pnlRead->isEnabled();
-  pnlRead->setEnabled(true);
+  const bool panel = ui_.pnlRead->isEnabled();
+  ui_.pnlRead->setEnabled(true);
   QWidget::setVisible(true);
-  pnlRead->setEnabled(panel);
+  ui_.pnlRead->setEnabled(panel);
   if (record) LoadFormOption(*this, *record);
 }
 

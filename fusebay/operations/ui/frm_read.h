@@ -33,7 +33,6 @@ class CBasicComm;
 class CBasicInfo;
 class THintBar;
 class TProBar;
-class TfrmResult;
 
 // What the dialog works with besides its controls; the main window gives it. Everything must
 // outlive the dialog.
@@ -63,24 +62,8 @@ class TfrmRead : public TOperationDialog {
   // The remembered-state record of the mode.
   FormOptionIndex RecordOfMode() const;
 
-  // --- controls (form names) -----------------------------------------------------------------
-  QLabel* ImageBeep = nullptr;
-  QCheckBox* ckbSound = nullptr;
-  TProBar* ProgressBar = nullptr;
-  QPushButton *BtnRead = nullptr, *Button2 = nullptr;
-  THintBar* HintBar1 = nullptr;
-  QWidget* pnlRead = nullptr;
-  QCheckBox *ckbVerifyChipID = nullptr, *ckbOverResult = nullptr;
-  QGroupBox* grbRange = nullptr;
-  QLabel *Label1 = nullptr, *Label2 = nullptr;
-  QCheckBox* ckbCode = nullptr;
-  QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
-  QCheckBox *ckbParameter1 = nullptr, *ckbParameter2 = nullptr, *ckbParameter3 = nullptr,
-            *ckbParameter4 = nullptr;
   // The run, with what it keeps between presses (ranges, verdicts, difference lists).
   CReadRun& Run() { return *run_; }
-  // Makes the result window of a report; tests watch it through this.
-  std::function<std::unique_ptr<TfrmResult>(QWidget* parent)> MakeResultWindow;
 
   // --- handlers ------------------------------------------------------------------------------
   void FormCreate();
@@ -93,7 +76,6 @@ class TfrmRead : public TOperationDialog {
 
   void ShowChipRange();
   void SetupParameterBoxes();
-  QCheckBox* FindParameterBox(int n);
   void SendZoneRanges();
 
  protected:
@@ -101,13 +83,33 @@ class TfrmRead : public TOperationDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The controls, by their form names.
+  struct Controls {
+    QLabel* ImageBeep = nullptr;
+    QCheckBox* ckbSound = nullptr;
+    TProBar* ProgressBar = nullptr;
+    QPushButton *BtnRead = nullptr, *Button2 = nullptr;
+    THintBar* HintBar1 = nullptr;
+    QWidget* pnlRead = nullptr;
+    QCheckBox *ckbVerifyChipID = nullptr, *ckbOverResult = nullptr;
+    QGroupBox* grbRange = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QCheckBox* ckbCode = nullptr;
+    QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
+    QCheckBox *ckbParameter1 = nullptr, *ckbParameter2 = nullptr, *ckbParameter3 = nullptr,
+              *ckbParameter4 = nullptr;
+  };
+
   void BuildControls();
+  QWidget* BuildOptionPanel();
+  QCheckBox* FindParameterBox(int n);
   ReadSettings CollectSettings() const;
   // Shows a report while the dialog is hidden; the dialog comes back with its controls as they
   // were.
   void ShowReport(ReadMode mode, const std::vector<std::string>& lines);
 
   ReadDialogHost host_;
+  Controls ui_;
   std::unique_ptr<CReadRun> run_;
 };
 

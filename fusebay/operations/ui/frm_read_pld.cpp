@@ -40,13 +40,12 @@ TfrmReadPLD::TfrmReadPLD(const PldDialogHost& host, QWidget* parent)
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
-  SetSoundSwitch(ckbSound, ImageBeep);
   run_ = std::make_unique<CPldReadRun>(PldReadLinks{.app = *host_.app,
                                                     .comm = *host_.comm,
                                                     .fuses = *host_.fuses,
                                                     .buffer = *host_.buffer,
-                                                    .hintBar = *HintBar1,
-                                                    .gauge = ProgressBar});
+                                                    .hintBar = *ui_.HintBar1,
+                                                    .gauge = ui_.ProgressBar});
   FormCreate();
 }
 
@@ -72,86 +71,68 @@ FormOptionIndex TfrmReadPLD::RecordOfMode() const {
 }
 
 void TfrmReadPLD::BuildControls() {
-  ImageBeep = NewSoundPicture();
-  ckbSound = NewSoundBox();
+  const OperationForm form = BuildOperationForm({.run = {"BtnRead", "读 取"}, .exit = {"BtnCancel", "退 出"}},
+                                                [this] { return FormContent{.layout = BuildChoices()}; });
+  ui_.ImageBeep = form.soundPicture;
+  ui_.ckbSound = form.soundBox;
+  ui_.ProgressBar = form.progressBar;
+  ui_.BtnRead = form.run;
+  ui_.BtnCancel = form.exit;
+  ui_.HintBar1 = form.hintBar;
+  connect(ui_.BtnRead, &QPushButton::clicked, this, &TfrmReadPLD::BtnReadClick);
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmReadPLD::BtnCloseClick);
+  resize(431, 291);
+}
 
-  GroupBox = new QGroupBox(tr("读取内容"), this);
-  GroupBox->setObjectName("GroupBox");
-  ckbCode = new QCheckBox(tr("程序代码区"), GroupBox);
-  ckbCode->setObjectName("ckbCode");
-  ckbCode->setChecked(true);
-  connect(ckbCode, &QCheckBox::clicked, this, &TfrmReadPLD::ckbCodeClick);
-  Label1 = new QLabel(tr("起始地址："), GroupBox);
-  Label1->setObjectName("Label1");
-  Label2 = new QLabel(tr("终止地址："), GroupBox);
-  Label2->setObjectName("Label2");
+QLayout* TfrmReadPLD::BuildChoices() {
+  ui_.GroupBox = new QGroupBox(tr("读取内容"), this);
+  ui_.GroupBox->setObjectName("GroupBox");
+  ui_.ckbCode = new QCheckBox(tr("程序代码区"), ui_.GroupBox);
+  ui_.ckbCode->setObjectName("ckbCode");
+  ui_.ckbCode->setChecked(true);
+  connect(ui_.ckbCode, &QCheckBox::clicked, this, &TfrmReadPLD::ckbCodeClick);
+  ui_.Label1 = new QLabel(tr("起始地址："), ui_.GroupBox);
+  ui_.Label1->setObjectName("Label1");
+  ui_.Label2 = new QLabel(tr("终止地址："), ui_.GroupBox);
+  ui_.Label2->setObjectName("Label2");
   auto edit = [this](const char* name, const char* text) {
-    auto* e = new QLineEdit(QString::fromLatin1(text), GroupBox);
+    auto* e = new QLineEdit(QString::fromLatin1(text), ui_.GroupBox);
     e->setObjectName(name);
     e->setMaxLength(6);
     e->setMinimumWidth(80);
     e->installEventFilter(this);
     return e;
   };
-  edBgnAdr = edit("edBgnAdr", "000");
-  edEndAdr = edit("edEndAdr", "");
-  ckbParameter1 = new QCheckBox(tr("加密芯片"), GroupBox);
-  ckbParameter1->setObjectName("ckbParameter1");
-  ckbParameter1->hide();
-  auto* range = new QGridLayout(GroupBox);
-  range->addWidget(ckbCode, 0, 0);
-  range->addWidget(Label1, 0, 1);
-  range->addWidget(edBgnAdr, 0, 2);
-  range->addWidget(ckbParameter1, 1, 0);
-  range->addWidget(Label2, 1, 1);
-  range->addWidget(edEndAdr, 1, 2);
+  ui_.edBgnAdr = edit("edBgnAdr", "000");
+  ui_.edEndAdr = edit("edEndAdr", "");
+  ui_.ckbParameter1 = new QCheckBox(tr("加密芯片"), ui_.GroupBox);
+  ui_.ckbParameter1->setObjectName("ckbParameter1");
+  ui_.ckbParameter1->hide();
+  auto* range = new QGridLayout(ui_.GroupBox);
+  range->addWidget(ui_.ckbCode, 0, 0);
+  range->addWidget(ui_.Label1, 0, 1);
+  range->addWidget(ui_.edBgnAdr, 0, 2);
+  range->addWidget(ui_.ckbParameter1, 1, 0);
+  range->addWidget(ui_.Label2, 1, 1);
+  range->addWidget(ui_.edEndAdr, 1, 2);
   range->setColumnStretch(0, 1);
 
-  Panel = new QWidget(this);
-  Panel->setObjectName("Panel");
-  chkOverClose = new QCheckBox(tr("完成后并闭对话框"), Panel);
-  chkOverClose->setObjectName("chkOverClose");
-  ckbReadID = new QCheckBox(tr("检查芯片ID是否合法"), Panel);
-  ckbReadID->setObjectName("ckbReadID");
-  ckbReadID->hide();
-  auto* panel = new QVBoxLayout(Panel);
+  ui_.Panel = new QWidget(this);
+  ui_.Panel->setObjectName("Panel");
+  ui_.chkOverClose = new QCheckBox(tr("完成后并闭对话框"), ui_.Panel);
+  ui_.chkOverClose->setObjectName("chkOverClose");
+  ui_.ckbReadID = new QCheckBox(tr("检查芯片ID是否合法"), ui_.Panel);
+  ui_.ckbReadID->setObjectName("ckbReadID");
+  ui_.ckbReadID->hide();
+  auto* panel = new QVBoxLayout(ui_.Panel);
   panel->setContentsMargins(0, 0, 0, 0);
-  panel->addWidget(chkOverClose);
-  panel->addWidget(ckbReadID);
+  panel->addWidget(ui_.chkOverClose);
+  panel->addWidget(ui_.ckbReadID);
 
-  ProgressBar = NewProgressBar();
-
-  BtnRead = NewButton("BtnRead", "读 取");
-  BtnCancel = NewButton("BtnCancel", "退 出");
-  connect(BtnRead, &QPushButton::clicked, this, &TfrmReadPLD::BtnReadClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TfrmReadPLD::BtnCloseClick);
-
-  HintBar1 = NewHintBar();
-
-  auto* top = new QHBoxLayout;
   auto* left = new QVBoxLayout;
-  left->addWidget(GroupBox);
-  left->addWidget(Panel);
-  top->addLayout(left, 1);
-  auto* side = new QVBoxLayout;
-  side->addWidget(ImageBeep);
-  side->addStretch();
-  top->addLayout(side);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnRead);
-  buttons->addWidget(BtnCancel);
-  auto* body = new QVBoxLayout;
-  body->setContentsMargins(8, 8, 8, 4);
-  body->addLayout(top);
-  body->addWidget(ProgressBar);
-  body->addLayout(buttons);
-  auto* form = new QVBoxLayout(this);
-  form->setContentsMargins(0, 0, 0, 0);
-  form->setSpacing(4);
-  form->addLayout(body);
-  form->addWidget(HintBar1);
-  resize(431, 291);
+  left->addWidget(ui_.GroupBox);
+  left->addWidget(ui_.Panel);
+  return left;
 }
 
 // --- creation and showing ----------------------------------------------------------------------
@@ -165,46 +146,46 @@ void TfrmReadPLD::showEvent(QShowEvent* event) {
 
 void TfrmReadPLD::FormShow() {
   const CBasicInfo& chip = *host_.chip;
-  edBgnAdr->setText(QStringLiteral("0000"));
-  edEndAdr->setText(QString::number(std::int64_t{chip.Zone[0].Size} + chip.Zone[1].Size - 1));
-  edBgnAdr->setEnabled(false);
-  edEndAdr->setEnabled(false);
-  if (chip.Rules.Has(ChipRule::Epm3032a)) ckbParameter1->show();
+  ui_.edBgnAdr->setText(QStringLiteral("0000"));
+  ui_.edEndAdr->setText(QString::number(std::int64_t{chip.Zone[0].Size} + chip.Zone[1].Size - 1));
+  ui_.edBgnAdr->setEnabled(false);
+  ui_.edEndAdr->setEnabled(false);
+  if (chip.Rules.Has(ChipRule::Epm3032a)) ui_.ckbParameter1->show();
   switch (Mode()) {
     case PldReadMode::Blank:
-      GroupBox->setTitle(Q(Msg(S_BlankRange)));
+      ui_.GroupBox->setTitle(Q(Msg(S_BlankRange)));
       setWindowTitle(Q(Msg(S_BlankCaption)));
-      BtnRead->setText(Q(Msg(S_BlankCaption)));
+      ui_.BtnRead->setText(Q(Msg(S_BlankCaption)));
       break;
     case PldReadMode::Read:
-      GroupBox->setTitle(Q(Msg(S_ReadRange)));
+      ui_.GroupBox->setTitle(Q(Msg(S_ReadRange)));
       setWindowTitle(Q(Msg(S_ReadCaption)));
-      BtnRead->setText(Q(Msg(S_ReadCaption)));
-      ckbParameter1->setChecked(true);
+      ui_.BtnRead->setText(Q(Msg(S_ReadCaption)));
+      ui_.ckbParameter1->setChecked(true);
       break;
     case PldReadMode::Verify:
-      GroupBox->setTitle(Q(Msg(S_VerifyRange)));
+      ui_.GroupBox->setTitle(Q(Msg(S_VerifyRange)));
       setWindowTitle(Q(Msg(S_VerifyCaption)));
-      BtnRead->setText(Q(Msg(S_VerifyCaption)));
+      ui_.BtnRead->setText(Q(Msg(S_VerifyCaption)));
       break;
   }
   if (chip.Opcode[kOpReadId] > 0) {
-    ckbReadID->show();
-    ckbReadID->setChecked(true);
+    ui_.ckbReadID->show();
+    ui_.ckbReadID->setChecked(true);
   }
   run_->SetZoneRanges();
   ShowOperationLine();
   ShowBeepImage();
-  BtnRead->setFocus();
-  ckbSound->move(0, height() + 100);
+  ui_.BtnRead->setFocus();
+  KeepSoundBoxOutOfView(*ui_.ckbSound);
 }
 
 void TfrmReadPLD::ShowOperationLine() {
-  HintBar1->Clear();
+  ui_.HintBar1->Clear();
   switch (Mode()) {
-    case PldReadMode::Blank: HintBar1->AddString(CategoryLine(kCategoryOperation, "Blank")); break;
-    case PldReadMode::Read: HintBar1->AddString(CategoryLine(kCategoryOperation, "Read ")); break;
-    case PldReadMode::Verify: HintBar1->AddString(CategoryLine(kCategoryOperation, "Verify")); break;
+    case PldReadMode::Blank: ui_.HintBar1->AddString(CategoryLine(kCategoryOperation, "Blank")); break;
+    case PldReadMode::Read: ui_.HintBar1->AddString(CategoryLine(kCategoryOperation, "Read ")); break;
+    case PldReadMode::Verify: ui_.HintBar1->AddString(CategoryLine(kCategoryOperation, "Verify")); break;
   }
 }
 
@@ -214,24 +195,24 @@ void TfrmReadPLD::BtnReadClick() {
   if (Running()) return;
   PldReadSettings s;
   s.mode = Mode();
-  s.code = ckbCode->isChecked();
-  s.readId = ckbReadID->isChecked() && ckbReadID->isVisibleTo(this);
-  s.securityByte = ckbParameter1->isChecked() && ckbParameter1->isVisibleTo(this);
-  s.sound = ckbSound->isChecked();
-  GroupBox->setEnabled(false);
-  Panel->setEnabled(false);
-  BtnRead->setEnabled(false);
+  s.code = ui_.ckbCode->isChecked();
+  s.readId = ui_.ckbReadID->isChecked() && ui_.ckbReadID->isVisibleTo(this);
+  s.securityByte = ui_.ckbParameter1->isChecked() && ui_.ckbParameter1->isVisibleTo(this);
+  s.sound = ui_.ckbSound->isChecked();
+  ui_.GroupBox->setEnabled(false);
+  ui_.Panel->setEnabled(false);
+  ui_.BtnRead->setEnabled(false);
   EroTimer.Stop();
-  ProgressBar->SetProgress(0);
+  ui_.ProgressBar->SetProgress(0);
   PldReadOutcome outcome;
   {
     RunScope scope(*this);
     outcome = run_->Run(s);
   }
-  BtnRead->setEnabled(true);
-  BtnRead->setFocus();
-  GroupBox->setEnabled(true);
-  Panel->setEnabled(true);
+  ui_.BtnRead->setEnabled(true);
+  ui_.BtnRead->setFocus();
+  ui_.GroupBox->setEnabled(true);
+  ui_.Panel->setEnabled(true);
   if (outcome.errorSound) EroTimer.Start(kErrorSoundDelayMs);
   RunEnded();
 }
@@ -246,14 +227,14 @@ void TfrmReadPLD::BtnCloseClick() {
 }
 
 void TfrmReadPLD::ckbCodeClick() {
-  const bool on = ckbCode->isChecked();
-  edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
-  edEndAdr->setEnabled(on);
+  const bool on = ui_.ckbCode->isChecked();
+  ui_.edBgnAdr->setEnabled(on && !host_.chip->NoRetry);
+  ui_.edEndAdr->setEnabled(on);
 }
 
 bool TfrmReadPLD::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress &&
-      FilterRangeKey(*edBgnAdr, *edEndAdr, watched, *static_cast<QKeyEvent*>(event), *BtnRead))
+      FilterRangeKey(*ui_.edBgnAdr, *ui_.edEndAdr, watched, *static_cast<QKeyEvent*>(event), *ui_.BtnRead))
     return true;
   return QDialog::eventFilter(watched, event);
 }

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -39,17 +40,6 @@ class TfrmReadPLD : public TOperationDialog {
   PldReadMode Mode() const;
   FormOptionIndex RecordOfMode() const;
 
-  // --- controls (form names) -----------------------------------------------------------------
-  QGroupBox* GroupBox = nullptr;
-  QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *chkOverClose = nullptr, *ckbReadID = nullptr,
-            *ckbSound = nullptr;
-  QLabel *Label1 = nullptr, *Label2 = nullptr, *ImageBeep = nullptr;
-  QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
-  QWidget* Panel = nullptr;
-  TProBar* ProgressBar = nullptr;
-  THintBar* HintBar1 = nullptr;
-  QPushButton *BtnRead = nullptr, *BtnCancel = nullptr;
-
   CPldReadRun& Run() { return *run_; }
 
   // --- handlers ------------------------------------------------------------------------------
@@ -65,9 +55,24 @@ class TfrmReadPLD : public TOperationDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The controls, by their form names.
+  struct Controls {
+    QGroupBox* GroupBox = nullptr;
+    QCheckBox *ckbCode = nullptr, *ckbParameter1 = nullptr, *chkOverClose = nullptr, *ckbReadID = nullptr,
+              *ckbSound = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *ImageBeep = nullptr;
+    QLineEdit *edBgnAdr = nullptr, *edEndAdr = nullptr;
+    QWidget* Panel = nullptr;
+    TProBar* ProgressBar = nullptr;
+    THintBar* HintBar1 = nullptr;
+    QPushButton *BtnRead = nullptr, *BtnCancel = nullptr;
+  };
+
   void BuildControls();
+  QLayout* BuildChoices();
 
   PldDialogHost host_;
+  Controls ui_;
   std::unique_ptr<CPldReadRun> run_;
 };
 

@@ -1,5 +1,6 @@
 #include "fusebay/operations/ui/operation_dialog.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -59,6 +60,11 @@ QCheckBox* TOperationDialog::NewSoundBox() {
   return box;
 }
 
+void TOperationDialog::KeepSoundBoxOutOfView(QCheckBox& box) {
+  box.move(box.x(), kOutOfViewTop);
+  box.setHidden(false);
+}
+
 QPushButton* TOperationDialog::NewButton(const char* name, const char* caption) {
   auto* b = new QPushButton(tr(caption), this);
   b->setObjectName(name);
@@ -79,6 +85,94 @@ THintBar* TOperationDialog::NewHintBar() {
   // The operation's head line and the run's latest lines at one glance, not one line at a time.
   bar->SetRows(kHintBarRows);
   return bar;
+}
+
+TOperationDialog::OperationForm TOperationDialog::BuildOperationForm(const OperationFormSpec& spec,
+                                                                    const std::function<FormContent()>& content) {
+  OperationForm f;
+  FormContent c;
+  auto addContent = [&c](QBoxLayout& to, int stretch) {
+    if (c.widget) to.addWidget(c.widget, stretch);
+    if (c.layout) to.addLayout(c.layout, stretch);
+  };
+  auto row = [&f, &c] {
+    auto* buttons = new QHBoxLayout;
+    if (c.rowLead) buttons->addWidget(c.rowLead);
+    return buttons;
+  };
+
+  if (spec.look == FormLook::SoundBoxInRow) {
+    c = content();
+    f.soundBox = NewSoundBox();
+    f.soundBox->setChecked(true);
+    if (spec.stillPicture) {
+      f.soundPicture = new QLabel(this);
+      f.soundPicture->setObjectName("ImageBeep");
+    }
+    auto plainButton = [this](const FormButton& b) {
+      auto* button = new QPushButton(tr(b.caption), this);
+      button->setObjectName(b.name);
+      return button;
+    };
+    f.run = plainButton(spec.run);
+    f.exit = plainButton(spec.exit);
+    if (spec.progressBar) {
+      f.progressBar = new TProBar(this);
+      f.progressBar->setObjectName("ProgressBar");
+      f.progressBar->setFixedHeight(16);
+      if (spec.progressHidden) f.progressBar->hide();
+    }
+    f.hintBar = new THintBar(this);
+    f.hintBar->setObjectName("HintBar1");
+    f.hintBar->setMinimumHeight(22);
+
+    QHBoxLayout* buttons = row();
+    if (f.soundPicture) buttons->addWidget(f.soundPicture);
+    buttons->addWidget(f.soundBox);
+    buttons->addStretch();
+    buttons->addWidget(f.run);
+    buttons->addWidget(f.exit);
+    auto* form = new QVBoxLayout(this);
+    addContent(*form, 0);
+    if (f.progressBar) form->addWidget(f.progressBar);
+    form->addLayout(buttons);
+    form->addWidget(f.hintBar);
+    SetSoundSwitch(f.soundBox);
+    return f;
+  }
+
+  f.soundPicture = NewSoundPicture();
+  // Outside the layout: FormCreate or FormShow keeps it out of view.
+  f.soundBox = NewSoundBox();
+  if (spec.contentBeforeBar) c = content();
+  f.progressBar = NewProgressBar();
+  f.run = NewButton(spec.run.name, spec.run.caption);
+  f.exit = NewButton(spec.exit.name, spec.exit.caption);
+  f.hintBar = NewHintBar();
+  if (!spec.contentBeforeBar) c = content();
+
+  auto* top = new QHBoxLayout;
+  addContent(*top, 1);
+  auto* side = new QVBoxLayout;
+  side->addWidget(f.soundPicture);
+  side->addStretch();
+  top->addLayout(side);
+  QHBoxLayout* buttons = row();
+  buttons->addStretch();
+  buttons->addWidget(f.run);
+  buttons->addWidget(f.exit);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(8, 8, 8, 4);
+  body->addLayout(top);
+  body->addWidget(f.progressBar);
+  body->addLayout(buttons);
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setSpacing(4);
+  form->addLayout(body);
+  form->addWidget(f.hintBar);
+  SetSoundSwitch(f.soundBox, f.soundPicture);
+  return f;
 }
 
 bool TOperationDialog::SoundOn() const { return soundBox_ && soundBox_->isChecked(); }

@@ -8,13 +8,17 @@
 // GuardedRun (or marks a run with a RunScope and calls RunEnded once the scope has closed); what
 // its close must stop goes in FormClose, which never runs during a run.
 
+#include <functional>
+
 #include "fusebay/common/error_codes.h"
 #include "fusebay/controls/ui/run_guard.h"
 #include "fusebay/operations/ui/dialog_timer.h"
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QPushButton;
+class QWidget;
 
 namespace fb {
 
@@ -55,6 +59,12 @@ class TOperationDialog : public TGuardedDialog {
   QLabel* NewSoundPicture(QWidget* parent = nullptr);
   // The sound box ("ckbSound"), usually kept out of sight and shown through the picture.
   QCheckBox* NewSoundBox();
+  // Puts the sound box below the dialog's foot, outside every layout, where no one sees it; the
+  // picture shows and toggles it. It is never hidden: the reset of hidden boxes and the
+  // remembered states treat a hidden box as one the chip does not offer, and would clear the
+  // user's choice of sound.
+  static constexpr int kOutOfViewTop = 16000;
+  void KeepSoundBoxOutOfView(QCheckBox& box);
   // A push button that is never the default one, wide enough for a longer caption.
   QPushButton* NewButton(const char* name, const char* caption);
   // The run's progress bar ("ProgressBar").
@@ -62,6 +72,52 @@ class TOperationDialog : public TGuardedDialog {
   // The hint bar along the dialog's foot ("HintBar1"), showing this many lines.
   static constexpr int kHintBarRows = 4;
   THintBar* NewHintBar();
+
+  // --- the form the run dialogs share ------------------------------------------------------------
+  enum class FormLook {
+    // The content with the sound picture in a column beside it, the sound box out of view, the
+    // progress bar and the button row below, the hint bar along the foot.
+    SoundPicture,
+    // The content over the progress bar and the button row, the sound box at the row's start, the
+    // hint bar under it, all inside the dialog's margins (the LPC900 dialogs).
+    SoundBoxInRow,
+  };
+  struct FormButton {
+    const char* name;
+    const char* caption;
+  };
+  struct OperationFormSpec {
+    FormLook look = FormLook::SoundPicture;
+    FormButton run, exit;
+    // SoundPicture: the content is made after the sound parts and before the bar and the buttons
+    // (otherwise after the hint bar), which is the order the remembered states and Tab see.
+    bool contentBeforeBar = true;
+    // SoundBoxInRow: whether there is a progress bar, and whether it starts hidden; a still picture
+    // ("ImageBeep") beside the sound box.
+    bool progressBar = true;
+    bool progressHidden = false;
+    bool stillPicture = false;
+  };
+  // What the content maker gives: a widget or a layout (stretching beside the sound picture), and
+  // a widget at the start of the button row.
+  struct FormContent {
+    QWidget* widget = nullptr;
+    QLayout* layout = nullptr;
+    QWidget* rowLead = nullptr;
+  };
+  // The parts the form made; those the look has not are null. With the sound box in the row the
+  // picture is a still one, not a switch.
+  struct OperationForm {
+    QLabel* soundPicture = nullptr;
+    QCheckBox* soundBox = nullptr;
+    TProBar* progressBar = nullptr;
+    QPushButton* run = nullptr;
+    QPushButton* exit = nullptr;
+    THintBar* hintBar = nullptr;
+  };
+  // Makes the parts, calls content in their creation order, lays the form out and names the sound
+  // switch.
+  OperationForm BuildOperationForm(const OperationFormSpec& spec, const std::function<FormContent()>& content);
 
   // What a close during a run does to it (the close rules permitting): the link is cancelled.
   void CancelRun() override;

@@ -53,7 +53,16 @@ TfrmLpc900Config::TfrmLpc900Config(const Lpc900DialogHost& host, Lpc900Form form
   setWindowTitle(T(table_.caption));
   sectors_ = SectorsOf(*host_.chip);
   shownRows_ = std::max(Lpc900ShownRows(table_, sectors_), 0);
+  BuildControls();
+  if (table_.generalDialog) {
+    const bool iap = host_.app->state->ChipOptions.IAPLock;
+    ui_.gbDCCP->setEnabled(iap);
+    ui_.gbBoot->setEnabled(host_.chip->Zone[1].Present);
+  }
+  ReadZone();
+}
 
+void TfrmLpc900Config::BuildControls() {
   auto* settings = new QGridLayout;
   int at = 0;
   for (const Lpc900RadioGroup& g : table_.groups) {
@@ -72,24 +81,24 @@ TfrmLpc900Config::TfrmLpc900Config(const Lpc900DialogHost& host, Lpc900Form form
     ++at;
   }
 
-  gbBoot = new QGroupBox(T("引导向量"), this);
-  gbBoot->setObjectName("gbBoot");
-  edBootVect = new QLineEdit(gbBoot);
-  edBootVect->setObjectName("edBootVect");
-  edBootVect->setMaxLength(2);
-  edBootVect->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,2}"), edBootVect));
-  connect(edBootVect, &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (t != t.toUpper()) edBootVect->setText(t.toUpper());
+  ui_.gbBoot = new QGroupBox(T("引导向量"), this);
+  ui_.gbBoot->setObjectName("gbBoot");
+  ui_.edBootVect = new QLineEdit(ui_.gbBoot);
+  ui_.edBootVect->setObjectName("edBootVect");
+  ui_.edBootVect->setMaxLength(2);
+  ui_.edBootVect->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,2}"), ui_.edBootVect));
+  connect(ui_.edBootVect, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (t != t.toUpper()) ui_.edBootVect->setText(t.toUpper());
   });
-  auto* bootLay = new QGridLayout(gbBoot);
-  bootLay->addWidget(new QLabel(T("引导向量:"), gbBoot), 0, 0);
-  bootLay->addWidget(edBootVect, 0, 1);
-  gbDCCP = new QGroupBox(T("代码区、配置信息写保护位"), this);
-  gbDCCP->setObjectName("gbDCCP");
-  auto* dccpLay = new QVBoxLayout(gbDCCP);
+  auto* bootLay = new QGridLayout(ui_.gbBoot);
+  bootLay->addWidget(new QLabel(T("引导向量:"), ui_.gbBoot), 0, 0);
+  bootLay->addWidget(ui_.edBootVect, 0, 1);
+  ui_.gbDCCP = new QGroupBox(T("代码区、配置信息写保护位"), this);
+  ui_.gbDCCP->setObjectName("gbDCCP");
+  auto* dccpLay = new QVBoxLayout(ui_.gbDCCP);
   for (const Lpc900Box& b : table_.boxes) {
     const bool boot = b.mask == 0x01;
-    auto* c = new QCheckBox(T(b.caption), boot ? static_cast<QWidget*>(gbBoot) : gbDCCP);
+    auto* c = new QCheckBox(T(b.caption), boot ? static_cast<QWidget*>(ui_.gbBoot) : ui_.gbDCCP);
     c->setObjectName(b.name);
     if (boot) bootLay->addWidget(c, 1, 0, 1, 2);
     else dccpLay->addWidget(c);
@@ -98,20 +107,20 @@ TfrmLpc900Config::TfrmLpc900Config(const Lpc900DialogHost& host, Lpc900Form form
   if (auto* dccp = findChild<QCheckBox*>("ckbDCCP")) dccp->setToolTip(T("禁止IAP-Lite直接改写配置信息(仅能通过ICP擦除命令清除)"));
   if (auto* cwp = findChild<QCheckBox*>("ckbCWP")) cwp->setToolTip(T("禁止IAP-Lite直接改写配置信息(可以通过ICP擦除命令或IAP写FMDATA清除)"));
   if (auto* awe = findChild<QCheckBox*>("ckbAWE")) awe->setToolTip(T("禁止IAP-Lite直接改写Flash"));
-  settings->addWidget(gbBoot, at / 4, at % 4);
+  settings->addWidget(ui_.gbBoot, at / 4, at % 4);
   ++at;
-  settings->addWidget(gbDCCP, at / 4, at % 4);
+  settings->addWidget(ui_.gbDCCP, at / 4, at % 4);
 
   auto* security = new QGroupBox(T("加密设置"), this);
   auto* secLay = new QGridLayout(security);
   if (table_.generalDialog) {
-    cbSector = new QComboBox(security);
-    cbSector->setObjectName("cbSector");
-    cbSector->setEditable(true);
-    for (int i = 0; i < sectors_; ++i) cbSector->addItem(QStringLiteral("Sector%1").arg(i));
-    cbSector->addItem(QStringLiteral("All Sectors"));
+    ui_.cbSector = new QComboBox(security);
+    ui_.cbSector->setObjectName("cbSector");
+    ui_.cbSector->setEditable(true);
+    for (int i = 0; i < sectors_; ++i) ui_.cbSector->addItem(QStringLiteral("Sector%1").arg(i));
+    ui_.cbSector->addItem(QStringLiteral("All Sectors"));
     secLay->addWidget(new QLabel(T("应用于："), security), 0, 0);
-    secLay->addWidget(cbSector, 0, 1);
+    secLay->addWidget(ui_.cbSector, 0, 1);
     std::array<QCheckBox*, 3> row{};
     for (int f = 0; f < 3; ++f) {
       row[static_cast<std::size_t>(f)] = new QCheckBox(T(kFlagCaptions[f]), security);
@@ -120,8 +129,8 @@ TfrmLpc900Config::TfrmLpc900Config(const Lpc900DialogHost& host, Lpc900Form form
       connect(row[static_cast<std::size_t>(f)], &QCheckBox::clicked, this, [this] { chkISPClick(); });
     }
     rows_.push_back(row);
-    connect(cbSector, &QComboBox::currentIndexChanged, this, [this] { cbSectorChange(); });
-    connect(boxes_.front(), &QCheckBox::clicked, this, [this](bool on) { edBootVect->setEnabled(on); });
+    connect(ui_.cbSector, &QComboBox::currentIndexChanged, this, [this] { cbSectorChange(); });
+    connect(boxes_.front(), &QCheckBox::clicked, this, [this](bool on) { ui_.edBootVect->setEnabled(on); });
   } else {
     for (int k = 0; k < table_.securityRows; ++k) {
       auto* label = new QLabel(QStringLiteral("Section%1:").arg(k), security);
@@ -140,28 +149,21 @@ TfrmLpc900Config::TfrmLpc900Config(const Lpc900DialogHost& host, Lpc900Form form
     }
   }
 
-  BtnSetting = new QPushButton(T("设 定"), this);
-  BtnSetting->setObjectName("BtnSetting");
-  BtnCancel = new QPushButton(T("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
+  ui_.BtnSetting = new QPushButton(T("设 定"), this);
+  ui_.BtnSetting->setObjectName("BtnSetting");
+  ui_.BtnCancel = new QPushButton(T("取 消"), this);
+  ui_.BtnCancel->setObjectName("BtnCancel");
   auto* buttons = new QHBoxLayout;
   if (table_.generalDialog) buttons->addWidget(new QLabel(T("Warning: 如果您不需ISP功能，请\n不要勾选“Status Byte.0 =1”"), this));
   buttons->addStretch();
-  buttons->addWidget(BtnSetting);
-  buttons->addWidget(BtnCancel);
+  buttons->addWidget(ui_.BtnSetting);
+  buttons->addWidget(ui_.BtnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(settings);
   layout->addWidget(security);
   layout->addLayout(buttons);
-  connect(BtnSetting, &QPushButton::clicked, this, [this] { BtnSettingClick(); });
-  connect(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
-
-  if (table_.generalDialog) {
-    const bool iap = host_.app->state->ChipOptions.IAPLock;
-    gbDCCP->setEnabled(iap);
-    gbBoot->setEnabled(host_.chip->Zone[1].Present);
-  }
-  ReadZone();
+  connect(ui_.BtnSetting, &QPushButton::clicked, this, [this] { BtnSettingClick(); });
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 std::vector<std::uint8_t> TfrmLpc900Config::Zone() const {
@@ -179,12 +181,12 @@ void TfrmLpc900Config::ReadZone() {
   for (std::size_t g = 0; g < groups_.size(); ++g)
     if (QAbstractButton* b = groups_[g]->button(s.choice[g])) b->setChecked(true);
   for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->setChecked(s.boxes[i]);
-  edBootVect->setText(QString::fromStdString(s.bootVector));
+  ui_.edBootVect->setText(QString::fromStdString(s.bootVector));
   if (table_.generalDialog) {
-    edBootVect->setEnabled(boxes_.front()->isChecked());
+    ui_.edBootVect->setEnabled(boxes_.front()->isChecked());
     sectorFlags_.Load(zone, sectors_);
-    const QSignalBlocker quiet(cbSector);
-    cbSector->setCurrentIndex(sectorFlags_.InitialItem());
+    const QSignalBlocker quiet(ui_.cbSector);
+    ui_.cbSector->setCurrentIndex(sectorFlags_.InitialItem());
     ShowFlags(sectorFlags_.Flags(0));
   } else {
     for (std::size_t k = 0; k < rows_.size() && k < s.flags.size(); ++k)
@@ -205,13 +207,13 @@ std::uint8_t TfrmLpc900Config::BoxFlags(int row) const {
 
 void TfrmLpc900Config::cbSectorChange() {
   // A typed text that names no item selects nothing: no entry is shown or stored.
-  const int item = cbSector->findText(cbSector->currentText());
+  const int item = ui_.cbSector->findText(ui_.cbSector->currentText());
   if (item < 0) return;
   ShowFlags(sectorFlags_.Flags(item));
 }
 
 void TfrmLpc900Config::chkISPClick() {
-  const int item = cbSector->findText(cbSector->currentText());
+  const int item = ui_.cbSector->findText(ui_.cbSector->currentText());
   if (item < 0) return;
   sectorFlags_.Store(item, BoxFlags(0));
 }
@@ -220,7 +222,7 @@ Lpc900ConfigState TfrmLpc900Config::State() const {
   Lpc900ConfigState s;
   for (QButtonGroup* g : groups_) s.choice.push_back(std::max(g->checkedId(), 0));
   for (QCheckBox* b : boxes_) s.boxes.push_back(b->isChecked());
-  s.bootVector = edBootVect->text().toStdString();
+  s.bootVector = ui_.edBootVect->text().toStdString();
   if (table_.generalDialog) {
     s.flags = sectorFlags_.Entries();
   } else {
@@ -233,7 +235,7 @@ bool TfrmLpc900Config::BtnSettingClick() {
   const std::vector<std::uint8_t> zone = Zone();
   const auto out = EncodeLpc900Config(table_, State(), zone, shownRows_);
   if (!out) {
-    host_.app->prompt->Ask(Msg(S_Hint), "'0x" + edBootVect->text().toStdString() + "' is not a valid integer value",
+    host_.app->prompt->Ask(Msg(S_Hint), "'0x" + ui_.edBootVect->text().toStdString() + "' is not a valid integer value",
                            PromptButtons::Ok, PromptIcon::Error);
     return false;
   }

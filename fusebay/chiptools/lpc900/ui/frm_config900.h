@@ -30,11 +30,6 @@ class TfrmLpc900Config : public QDialog {
   const Lpc900DialogTable& Table() const { return table_; }
   int SubFamily() const { return subFamily_; }
 
-  QLineEdit* edBootVect = nullptr;
-  QGroupBox *gbBoot = nullptr, *gbDCCP = nullptr;
-  QComboBox* cbSector = nullptr;  // the general dialog only
-  QPushButton *BtnSetting = nullptr, *BtnCancel = nullptr;
-
   // The controls as the zone set them; the zone written by "set" (false when nothing was written:
   // a boot vector that is not a number, or a buffer that refused).
   void ReadZone();
@@ -46,12 +41,21 @@ class TfrmLpc900Config : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  struct Controls {
+    QLineEdit* edBootVect = nullptr;
+    QGroupBox *gbBoot = nullptr, *gbDCCP = nullptr;
+    QComboBox* cbSector = nullptr;  // the general dialog only
+    QPushButton *BtnSetting = nullptr, *BtnCancel = nullptr;
+  };
+
+  void BuildControls();
   std::vector<std::uint8_t> Zone() const;
   Lpc900ConfigState State() const;
   void ShowFlags(std::uint8_t flags);
   std::uint8_t BoxFlags(int row) const;
 
   Lpc900DialogHost host_;
+  Controls ui_;
   Lpc900DialogTable table_;
   int subFamily_ = 0;
   int sectors_ = 0;

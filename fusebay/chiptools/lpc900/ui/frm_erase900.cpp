@@ -23,86 +23,83 @@ TfrmErase900::TfrmErase900(const Lpc900DialogHost& host, QWidget* parent)
       host_(host) {
   setObjectName("frmErase900");
   setWindowTitle(tr("擦 除"));
-  GroupBox1 = new QGroupBox(tr("选择"), this);
-  GroupBox1->setObjectName("GroupBox1");
+  BuildControls();
+  FormCreate();
+}
+
+QWidget* TfrmErase900::BuildChoices() {
+  ui_.GroupBox1 = new QGroupBox(tr("选择"), this);
+  ui_.GroupBox1->setObjectName("GroupBox1");
   auto radio = [&](const QString& caption, const char* name) {
-    auto* r = new QRadioButton(caption, GroupBox1);
+    auto* r = new QRadioButton(caption, ui_.GroupBox1);
     r->setObjectName(name);
     return r;
   };
-  rbEraseAll = radio(tr("全部擦除"), "rbEraseAll");
-  rbEraseNoISP = radio(tr("全部擦除 (但不包括ISP代码)"), "rbEraseNoISP");
-  rbAppoint = radio(tr("擦除指定扇区和页"), "rbAppoint");
-  cbSector = new QComboBox(GroupBox1);
-  cbSector->setObjectName("cbSector");
-  cbPage = new QComboBox(GroupBox1);
-  cbPage->setObjectName("cbPage");
-  auto* group = new QGridLayout(GroupBox1);
-  group->addWidget(rbEraseAll, 0, 0, 1, 4);
-  group->addWidget(rbEraseNoISP, 1, 0, 1, 4);
-  group->addWidget(rbAppoint, 2, 0, 1, 4);
-  group->addWidget(new QLabel(tr("扇区:"), GroupBox1), 3, 0);
-  group->addWidget(cbSector, 3, 1);
-  group->addWidget(new QLabel(tr("页:"), GroupBox1), 3, 2);
-  group->addWidget(cbPage, 3, 3);
-  ckbSound = NewSoundBox();
-  ckbSound->setChecked(true);
-  SetSoundSwitch(ckbSound);
-  ImageBeep = new QLabel(this);
-  ImageBeep->setObjectName("ImageBeep");
-  BtnErase = new QPushButton(tr("擦 除"), this);
-  BtnErase->setObjectName("BtnErase");
-  BtnCancel = new QPushButton(tr("取 消"), this);
-  BtnCancel->setObjectName("BtnCancel");
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
-  HintBar1->setMinimumHeight(22);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ImageBeep);
-  buttons->addWidget(ckbSound);
-  buttons->addStretch();
-  buttons->addWidget(BtnErase);
-  buttons->addWidget(BtnCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(GroupBox1);
-  layout->addLayout(buttons);
-  layout->addWidget(HintBar1);
+  ui_.rbEraseAll = radio(tr("全部擦除"), "rbEraseAll");
+  ui_.rbEraseNoISP = radio(tr("全部擦除 (但不包括ISP代码)"), "rbEraseNoISP");
+  ui_.rbAppoint = radio(tr("擦除指定扇区和页"), "rbAppoint");
+  ui_.cbSector = new QComboBox(ui_.GroupBox1);
+  ui_.cbSector->setObjectName("cbSector");
+  ui_.cbPage = new QComboBox(ui_.GroupBox1);
+  ui_.cbPage->setObjectName("cbPage");
+  auto* group = new QGridLayout(ui_.GroupBox1);
+  group->addWidget(ui_.rbEraseAll, 0, 0, 1, 4);
+  group->addWidget(ui_.rbEraseNoISP, 1, 0, 1, 4);
+  group->addWidget(ui_.rbAppoint, 2, 0, 1, 4);
+  group->addWidget(new QLabel(tr("扇区:"), ui_.GroupBox1), 3, 0);
+  group->addWidget(ui_.cbSector, 3, 1);
+  group->addWidget(new QLabel(tr("页:"), ui_.GroupBox1), 3, 2);
+  group->addWidget(ui_.cbPage, 3, 3);
+  return ui_.GroupBox1;
+}
+
+void TfrmErase900::BuildControls() {
+  const OperationForm form = BuildOperationForm({.look = FormLook::SoundBoxInRow,
+                                                 .run = {"BtnErase", "擦 除"},
+                                                 .exit = {"BtnCancel", "取 消"},
+                                                 .progressBar = false,
+                                                 .stillPicture = true},
+                                                [this] { return FormContent{.widget = BuildChoices()}; });
+  ui_.ckbSound = form.soundBox;
+  ui_.ImageBeep = form.soundPicture;
+  ui_.BtnErase = form.run;
+  ui_.BtnCancel = form.exit;
+  ui_.HintBar1 = form.hintBar;
 
   auto whole = [this] {
     ShowOperation();
-    cbSector->setEnabled(false);
-    cbPage->setEnabled(false);
+    ui_.cbSector->setEnabled(false);
+    ui_.cbPage->setEnabled(false);
   };
-  connect(rbEraseAll, &QRadioButton::clicked, this, whole);
-  connect(rbEraseNoISP, &QRadioButton::clicked, this, whole);
-  connect(rbAppoint, &QRadioButton::clicked, this, [this] {
+  connect(ui_.rbEraseAll, &QRadioButton::clicked, this, whole);
+  connect(ui_.rbEraseNoISP, &QRadioButton::clicked, this, whole);
+  connect(ui_.rbAppoint, &QRadioButton::clicked, this, [this] {
     ShowOperation();
-    cbSector->setEnabled(true);
-    cbPage->setEnabled(true);
+    ui_.cbSector->setEnabled(true);
+    ui_.cbPage->setEnabled(true);
   });
-  connect(BtnErase, &QPushButton::clicked, this, [this] { BtnEraseClick(); });
-  connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
-  FormCreate();
+  connect(ui_.BtnErase, &QPushButton::clicked, this, [this] { BtnEraseClick(); });
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, [this] { close(); });
 }
 
 TfrmErase900::~TfrmErase900() = default;
 
 void TfrmErase900::FormCreate() {
   const Lpc900Geometry g = Lpc900Geometry::Of(*host_.chip);
-  SectorCount = g.SectorCount();
-  PagesPerSector = g.PagesPerSector();
-  for (int i = 0; i < SectorCount; ++i) cbSector->addItem(QStringLiteral("Sector %1").arg(i));
-  cbSector->addItem(QStringLiteral("All Sectors"));
-  cbSector->setCurrentIndex(0);
-  for (int i = 0; i < PagesPerSector; ++i) cbPage->addItem(QStringLiteral("Page %1").arg(i));
-  cbPage->addItem(QStringLiteral("All Pages"));
-  cbPage->setCurrentIndex(0);
+  sectorCount_ = g.SectorCount();
+  pagesPerSector_ = g.PagesPerSector();
+  for (int i = 0; i < sectorCount_; ++i) ui_.cbSector->addItem(QStringLiteral("Sector %1").arg(i));
+  ui_.cbSector->addItem(QStringLiteral("All Sectors"));
+  ui_.cbSector->setCurrentIndex(0);
+  for (int i = 0; i < pagesPerSector_; ++i) ui_.cbPage->addItem(QStringLiteral("Page %1").arg(i));
+  ui_.cbPage->addItem(QStringLiteral("All Pages"));
+  ui_.cbPage->setCurrentIndex(0);
   if (g.HasIsp()) {
-    rbEraseNoISP->show();
-    rbEraseNoISP->setChecked(true);
+    ui_.rbEraseNoISP->show();
+    ui_.rbEraseNoISP->setChecked(true);
   } else {
-    rbEraseNoISP->hide();
-    rbEraseAll->setChecked(true);
+    ui_.rbEraseNoISP->hide();
+    ui_.rbEraseAll->setChecked(true);
   }
 }
 
@@ -113,40 +110,40 @@ void TfrmErase900::showEvent(QShowEvent* event) {
 
 void TfrmErase900::FormShow() {
   ShowOperation();
-  cbSector->setEnabled(rbAppoint->isChecked());
-  cbPage->setEnabled(rbAppoint->isChecked());
-  BtnErase->setFocus();
+  ui_.cbSector->setEnabled(ui_.rbAppoint->isChecked());
+  ui_.cbPage->setEnabled(ui_.rbAppoint->isChecked());
+  ui_.BtnErase->setFocus();
 }
 
 void TfrmErase900::ShowOperation() {
-  HintBar1->Clear();
-  const char* what = rbAppoint->isChecked() ? "Erase Sectors/Pages" : rbEraseNoISP->isChecked() ? "Erase All(expect ISP)" : "Erase All";
-  HintBar1->AddString(Msg(S_HintBar_Operation) + "|" + what);
+  ui_.HintBar1->Clear();
+  const char* what = ui_.rbAppoint->isChecked() ? "Erase Sectors/Pages" : ui_.rbEraseNoISP->isChecked() ? "Erase All(expect ISP)" : "Erase All";
+  ui_.HintBar1->AddString(Msg(S_HintBar_Operation) + "|" + what);
 }
 
 ErrorCode TfrmErase900::EraseSelected() {
   CBasicComm& comm = *host_.comm;
   if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) {
-    ShowErrorCode(*host_.app, comm, *HintBar1, r);
+    ShowErrorCode(*host_.app, comm, *ui_.HintBar1, r);
     return r;
   }
   std::function<ErrorCode()> erase;
-  if (rbAppoint->isChecked()) {
-    const int s = cbSector->currentIndex(), p = cbPage->currentIndex();
-    if (s == SectorCount && p == PagesPerSector) {
+  if (ui_.rbAppoint->isChecked()) {
+    const int s = ui_.cbSector->currentIndex(), p = ui_.cbPage->currentIndex();
+    if (s == sectorCount_ && p == pagesPerSector_) {
       erase = [&comm] { return Lpc900EraseAll(comm); };
-    } else if (s == SectorCount) {
-      erase = [&comm, n = SectorCount, p] {
+    } else if (s == sectorCount_) {
+      erase = [&comm, n = sectorCount_, p] {
         for (int i = 0; i < n; ++i)
           if (ErrorCode r = Lpc900ErasePage(comm, i, p)) return r;
         return ErrorCode(ec::Ok);
       };
-    } else if (p == PagesPerSector) {
+    } else if (p == pagesPerSector_) {
       erase = [&comm, s] { return Lpc900EraseSector(comm, s); };
     } else {
       erase = [&comm, s, p] { return Lpc900ErasePage(comm, s, p); };
     }
-  } else if (rbEraseNoISP->isChecked()) {
+  } else if (ui_.rbEraseNoISP->isChecked()) {
     erase = [&comm] { return Lpc900EraseAllButIsp(comm); };
   } else {
     erase = [&comm] { return Lpc900EraseAll(comm); };
@@ -165,28 +162,28 @@ void TfrmErase900::BtnEraseClick() {
 
 void TfrmErase900::RunErase() {
   host_.app->state->PinCheckState.PinCheckIgnored = false;
-  BtnErase->setEnabled(false);
-  HintBar1->ClearExceptFirst();
+  ui_.BtnErase->setEnabled(false);
+  ui_.HintBar1->ClearExceptFirst();
   EroTimer.Stop();
   host_.app->host->SetProgrammerState(1);
-  HintBarAddMessage(*HintBar1, kCategoryStatus, Msg(S_Erasing));
+  HintBarAddMessage(*ui_.HintBar1, kCategoryStatus, Msg(S_Erasing));
   const auto start = host_.app->clock->NowMs();
   const ErrorCode r = EraseSelected();
-  BtnErase->setEnabled(true);
+  ui_.BtnErase->setEnabled(true);
   if (r == ec::FrameRefused) {
-    HintBarEditMessage(*HintBar1, kCategoryStatus, Msg(S_EraseFailed));
+    HintBarEditMessage(*ui_.HintBar1, kCategoryStatus, Msg(S_EraseFailed));
     // A refused frame must not leave the chip powered nor the light busy.
     static_cast<void>(host_.comm->PowerOff(false));
     host_.app->host->SetProgrammerState(2);
   } else if (r) {
-    ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
+    ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r);
   }
   if (r) {
     SoundErrorLater(r);
   } else {
-    HintBarEditMessage(*HintBar1, kCategoryStatus, Msg(S_EraseSuccess));
-    BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
-    HintBarAddMessage(*HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
+    HintBarEditMessage(*ui_.HintBar1, kCategoryStatus, Msg(S_EraseSuccess));
+    BeepSuccess(*host_.comm, *host_.app->host, ui_.ckbSound->isChecked());
+    HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
     host_.app->host->SetProgrammerState(0);
   }
 }

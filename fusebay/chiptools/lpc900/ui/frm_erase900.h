@@ -26,15 +26,6 @@ class TfrmErase900 : public TOperationDialog {
   explicit TfrmErase900(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmErase900() override;
 
-  QGroupBox* GroupBox1 = nullptr;
-  QRadioButton *rbEraseAll = nullptr, *rbEraseNoISP = nullptr, *rbAppoint = nullptr;
-  QComboBox *cbSector = nullptr, *cbPage = nullptr;
-  QCheckBox* ckbSound = nullptr;
-  QLabel* ImageBeep = nullptr;
-  QPushButton *BtnErase = nullptr, *BtnCancel = nullptr;
-  THintBar* HintBar1 = nullptr;
-  int SectorCount = 0, PagesPerSector = 0;
-
   void FormCreate();
   void FormShow();
   void ShowOperation();
@@ -46,9 +37,23 @@ class TfrmErase900 : public TOperationDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  struct Controls {
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton *rbEraseAll = nullptr, *rbEraseNoISP = nullptr, *rbAppoint = nullptr;
+    QComboBox *cbSector = nullptr, *cbPage = nullptr;
+    QCheckBox* ckbSound = nullptr;
+    QLabel* ImageBeep = nullptr;
+    QPushButton *BtnErase = nullptr, *BtnCancel = nullptr;
+    THintBar* HintBar1 = nullptr;
+  };
+
+  void BuildControls();
+  QWidget* BuildChoices();
   void RunErase();
 
   Lpc900DialogHost host_;
+  Controls ui_;
+  int sectorCount_ = 0, pagesPerSector_ = 0;
 };
 
 }  // namespace fb

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QSpinBox;
 
@@ -27,15 +28,6 @@ class TfrmRead900 : public TOperationDialog {
   explicit TfrmRead900(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmRead900() override;
 
-  TAnotherEdit *edChipIdentify = nullptr, *edCRC = nullptr, *edUCFG1 = nullptr, *edUCFG2 = nullptr,
-               *edBootVector = nullptr, *edStatusByte = nullptr, *edSecret = nullptr, *edSecCRC = nullptr,
-               *edEEPROM = nullptr;
-  QSpinBox* UpDown1 = nullptr;
-  QCheckBox *ckbEEP = nullptr, *ckbSound = nullptr;
-  QPushButton *BtnRead = nullptr, *BtnCancel = nullptr;
-  TProBar* ProgressBar = nullptr;
-  THintBar* HintBar1 = nullptr;
-
   void FormCreate();
   void FormShow();
   void BtnReadClick();
@@ -48,6 +40,19 @@ class TfrmRead900 : public TOperationDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  struct Controls {
+    TAnotherEdit *edChipIdentify = nullptr, *edCRC = nullptr, *edUCFG1 = nullptr, *edUCFG2 = nullptr,
+                 *edBootVector = nullptr, *edStatusByte = nullptr, *edSecret = nullptr, *edSecCRC = nullptr,
+                 *edEEPROM = nullptr;
+    QSpinBox* UpDown1 = nullptr;
+    QCheckBox *ckbEEP = nullptr, *ckbSound = nullptr;
+    QPushButton *BtnRead = nullptr, *BtnCancel = nullptr;
+    TProBar* ProgressBar = nullptr;
+    THintBar* HintBar1 = nullptr;
+  };
+
+  void BuildControls();
+  QLayout* BuildFields();
   void ClearFields();
   void WriteFirstLine();
   // One read with the button off; the run ends with it.
@@ -58,6 +63,7 @@ class TfrmRead900 : public TOperationDialog {
                    const std::vector<std::uint8_t>& eeprom);
 
   Lpc900DialogHost host_;
+  Controls ui_;
   int sectors_ = 0;
   std::vector<QString> sectorTexts_;
 };

@@ -51,12 +51,6 @@ bool TooManySectors(const Lpc900DialogHost& host, int sectors, int rows) {
   return true;
 }
 
-QPushButton* Button(QWidget* parent, const QString& caption, const char* name) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
-}
-
 }  // namespace
 
 Lpc900BufferSide ReadBufferSide(const Lpc900DialogHost& host, bool eeprom) {
@@ -107,6 +101,10 @@ TfrmVerify900::TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent)
       host_(host) {
   setObjectName("frmVerify900");
   setWindowTitle(tr("校 验"));
+  BuildControls();
+}
+
+QLayout* TfrmVerify900::BuildRows() {
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(tr("芯片"), this), 0, 1, Qt::AlignHCenter);
   grid->addWidget(new QLabel(tr("缓冲区"), this), 0, 2, Qt::AlignHCenter);
@@ -123,41 +121,33 @@ TfrmVerify900::TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent)
   };
   for (int i = 0; i < kRows; ++i) {
     row(i + 1, new QLabel(QStringLiteral("Sector%1 CRC:").arg(i), this), QStringLiteral("edChipSec%1").arg(i),
-        QStringLiteral("edBuffSec%1").arg(i), QStringLiteral("edResultSec%1").arg(i), edChipSec[i], edBuffSec[i], edResultSec[i]);
-    for (TAnotherEdit* e : {edChipSec[i], edBuffSec[i], edResultSec[i]}) e->setProperty("Tag", i + 1);
+        QStringLiteral("edBuffSec%1").arg(i), QStringLiteral("edResultSec%1").arg(i), ui_.edChipSec[i], ui_.edBuffSec[i], ui_.edResultSec[i]);
+    for (TAnotherEdit* e : {ui_.edChipSec[i], ui_.edBuffSec[i], ui_.edResultSec[i]}) e->setProperty("Tag", i + 1);
   }
-  row(kRows + 1, new QLabel(tr("Global CRC:"), this), "edChipTotal", "edBuffTotal", "edResultTotal", edChipTotal, edBuffTotal,
-      edResultTotal);
-  row(kRows + 2, new QLabel(tr("UCFG/BV/SB:"), this), "edChipData", "edBuffData", "edResultData", edChipData, edBuffData,
-      edResultData);
-  ckbEEP = new QCheckBox(tr("EEPROM:"), this);
-  ckbEEP->setObjectName("ckbEEP");
-  row(kRows + 3, ckbEEP, "edChipEEP", "edBuffEEP", "edResultEEP", edChipEEP, edBuffEEP, edResultEEP);
-  ckbSound = NewSoundBox();
-  ckbSound->setChecked(true);
-  SetSoundSwitch(ckbSound);
-  BtnVerify = Button(this, tr("校 验"), "BtnVerify");
-  BtnCancel = Button(this, tr("退 出"), "BtnCancel");
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setFixedHeight(16);
-  ProgressBar->hide();
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
-  HintBar1->setMinimumHeight(22);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ckbSound);
-  buttons->addStretch();
-  buttons->addWidget(BtnVerify);
-  buttons->addWidget(BtnCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(grid);
-  layout->addWidget(ProgressBar);
-  layout->addLayout(buttons);
-  layout->addWidget(HintBar1);
-  connect(BtnVerify, &QPushButton::clicked, this, [this] { BtnVerifyClick(); });
-  connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
-  connect(ckbEEP, &QCheckBox::clicked, this, [this] { ckbEEPClick(); });
+  row(kRows + 1, new QLabel(tr("Global CRC:"), this), "edChipTotal", "edBuffTotal", "edResultTotal", ui_.edChipTotal, ui_.edBuffTotal,
+      ui_.edResultTotal);
+  row(kRows + 2, new QLabel(tr("UCFG/BV/SB:"), this), "edChipData", "edBuffData", "edResultData", ui_.edChipData, ui_.edBuffData,
+      ui_.edResultData);
+  ui_.ckbEEP = new QCheckBox(tr("EEPROM:"), this);
+  ui_.ckbEEP->setObjectName("ckbEEP");
+  row(kRows + 3, ui_.ckbEEP, "edChipEEP", "edBuffEEP", "edResultEEP", ui_.edChipEEP, ui_.edBuffEEP, ui_.edResultEEP);
+  return grid;
+}
+
+void TfrmVerify900::BuildControls() {
+  const OperationForm form = BuildOperationForm({.look = FormLook::SoundBoxInRow,
+                                                 .run = {"BtnVerify", "校 验"},
+                                                 .exit = {"BtnCancel", "退 出"},
+                                                 .progressHidden = true},
+                                                [this] { return FormContent{.layout = BuildRows()}; });
+  ui_.ckbSound = form.soundBox;
+  ui_.BtnVerify = form.run;
+  ui_.BtnCancel = form.exit;
+  ui_.ProgressBar = form.progressBar;
+  ui_.HintBar1 = form.hintBar;
+  connect(ui_.BtnVerify, &QPushButton::clicked, this, [this] { BtnVerifyClick(); });
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, [this] { close(); });
+  connect(ui_.ckbEEP, &QCheckBox::clicked, this, [this] { ckbEEPClick(); });
 }
 
 TfrmVerify900::~TfrmVerify900() = default;
@@ -176,15 +166,15 @@ void TfrmVerify900::FormShow() {
   sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
   WriteFirstLine();
   ResetHiddenCheckBoxes(*this);
-  BtnVerify->setFocus();
+  ui_.BtnVerify->setFocus();
   ClearFields();
 }
 
 void TfrmVerify900::WriteFirstLine() {
-  HintBar1->Clear();
+  ui_.HintBar1->Clear();
   std::string line = Msg(S_HintBar_Operation) + "|Read Configuration -> Global CRC -> Sector CRC";
-  if (ckbEEP->isChecked()) line += " -> EEPROM";
-  HintBar1->AddString(line);
+  if (ui_.ckbEEP->isChecked()) line += " -> EEPROM";
+  ui_.HintBar1->AddString(line);
 }
 
 void TfrmVerify900::ckbEEPClick() { WriteFirstLine(); }
@@ -196,12 +186,12 @@ void TfrmVerify900::ClearFields() {
     e->SetText({});
   }
   if (EepromOffered()) {
-    ckbEEP->setEnabled(true);
+    ui_.ckbEEP->setEnabled(true);
   } else {
-    edChipEEP->SetText(QStringLiteral("None."));
-    edBuffEEP->SetText(QStringLiteral("None."));
-    ckbEEP->setEnabled(false);
-    ckbEEP->setChecked(false);
+    ui_.edChipEEP->SetText(QStringLiteral("None."));
+    ui_.edBuffEEP->SetText(QStringLiteral("None."));
+    ui_.ckbEEP->setEnabled(false);
+    ui_.ckbEEP->setChecked(false);
   }
 }
 
@@ -217,52 +207,52 @@ void TfrmVerify900::RunVerify() {
   // Only a cancel asked for during this run counts.
   host_.comm->SetCancelRequested(false);
   host_.app->state->PinCheckState.PinCheckIgnored = false;
-  BtnVerify->setEnabled(false);
-  ProgressBar->show();
-  HintBar1->ClearExceptFirst();
+  ui_.BtnVerify->setEnabled(false);
+  ui_.ProgressBar->show();
+  ui_.HintBar1->ClearExceptFirst();
   host_.app->host->SetProgrammerState(1);
-  const bool eeprom = EepromOffered() && ckbEEP->isChecked();
-  ProgressBar->SetProgress(0);
-  ProgressBar->SetMaxValue(sectors_ + 2 + (eeprom ? host_.chip->Zone[2].Size : 0));
+  const bool eeprom = EepromOffered() && ui_.ckbEEP->isChecked();
+  ui_.ProgressBar->SetProgress(0);
+  ui_.ProgressBar->SetMaxValue(sectors_ + 2 + (eeprom ? host_.chip->Zone[2].Size : 0));
   ClearFields();
 
   const Lpc900BufferSide buffer = ReadBufferSide(host_, eeprom);
-  edBuffTotal->SetText(Q(CrcText(buffer.crcs.global)));
-  for (int i = 0; i < kRows && i < sectors_; ++i) edBuffSec[i]->SetText(Q(CrcText(buffer.crcs.sectors[static_cast<std::size_t>(i)])));
-  edBuffData->SetText(ConfigText(buffer.config, {0, 1, 2, 3}));
+  ui_.edBuffTotal->SetText(Q(CrcText(buffer.crcs.global)));
+  for (int i = 0; i < kRows && i < sectors_; ++i) ui_.edBuffSec[i]->SetText(Q(CrcText(buffer.crcs.sectors[static_cast<std::size_t>(i)])));
+  ui_.edBuffData->SetText(ConfigText(buffer.config, {0, 1, 2, 3}));
 
   const auto start = host_.app->clock->NowMs();
   Lpc900ChipSide chip;
-  const ErrorCode r = ReadChipSide(host_, sectors_, eeprom, *ProgressBar, *HintBar1, chip);
+  const ErrorCode r = ReadChipSide(host_, sectors_, eeprom, *ui_.ProgressBar, *ui_.HintBar1, chip);
   if (r) {
-    ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
-    BtnVerify->setEnabled(true);
-    BtnVerify->setFocus();
+    ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r);
+    ui_.BtnVerify->setEnabled(true);
+    ui_.BtnVerify->setFocus();
     SoundErrorLater(r);
   } else {
     Compare(buffer, chip, eeprom);
-    ProgressBar->SetProgress(ProgressBar->MaxValue());
-    ProgressBar->hide();
-    HintBarAddMessage(*HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
+    ui_.ProgressBar->SetProgress(ui_.ProgressBar->MaxValue());
+    ui_.ProgressBar->hide();
+    HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
     host_.app->host->SetProgrammerState(0);
-    BtnVerify->setEnabled(true);
-    BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
+    ui_.BtnVerify->setEnabled(true);
+    BeepSuccess(*host_.comm, *host_.app->host, ui_.ckbSound->isChecked());
   }
 }
 
 void TfrmVerify900::Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom) {
-  edChipTotal->SetText(Q(CrcText(chip.global)));
-  edBuffTotal->SetText(Q(CrcText(buffer.crcs.global)));
-  ShowLpc900Result(*edResultTotal, chip.global == buffer.crcs.global);
+  ui_.edChipTotal->SetText(Q(CrcText(chip.global)));
+  ui_.edBuffTotal->SetText(Q(CrcText(buffer.crcs.global)));
+  ShowLpc900Result(*ui_.edResultTotal, chip.global == buffer.crcs.global);
   for (int i = 0; i < kRows && i < sectors_; ++i) {
     const auto s = static_cast<std::size_t>(i);
-    edChipSec[i]->SetText(Q(CrcText(chip.sectors[s])));
-    edBuffSec[i]->SetText(Q(CrcText(buffer.crcs.sectors[s])));
-    ShowLpc900Result(*edResultSec[i], chip.sectors[s] == buffer.crcs.sectors[s]);
+    ui_.edChipSec[i]->SetText(Q(CrcText(chip.sectors[s])));
+    ui_.edBuffSec[i]->SetText(Q(CrcText(buffer.crcs.sectors[s])));
+    ShowLpc900Result(*ui_.edResultSec[i], chip.sectors[s] == buffer.crcs.sectors[s]);
   }
-  edChipData->SetText(ConfigText(chip.config, {0, 1, 2, 3}));
-  edBuffData->SetText(ConfigText(buffer.config, {0, 1, 2, 3}));
-  ShowLpc900Result(*edResultData, SameBytes(chip.config, buffer.config, {0, 1, 2, 3}));
+  ui_.edChipData->SetText(ConfigText(chip.config, {0, 1, 2, 3}));
+  ui_.edBuffData->SetText(ConfigText(buffer.config, {0, 1, 2, 3}));
+  ShowLpc900Result(*ui_.edResultData, SameBytes(chip.config, buffer.config, {0, 1, 2, 3}));
   if (!eeprom) return;
   const std::size_t size = static_cast<std::size_t>(host_.chip->Zone[2].Size);
   const auto at = FirstDifference(chip.eeprom, buffer.eeprom, size);
@@ -270,14 +260,14 @@ void TfrmVerify900::Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide
     auto head = [](const std::vector<std::uint8_t>& b) {
       return ConfigText(b, {0, 1, 2, 3}) + QStringLiteral("...");
     };
-    edChipEEP->SetText(head(chip.eeprom));
-    edBuffEEP->SetText(head(buffer.eeprom));
-    ShowLpc900Result(*edResultEEP, true);
+    ui_.edChipEEP->SetText(head(chip.eeprom));
+    ui_.edBuffEEP->SetText(head(buffer.eeprom));
+    ShowLpc900Result(*ui_.edResultEEP, true);
   } else {
     const int address = host_.chip->Zone[2].Base + static_cast<int>(*at);
-    edChipEEP->SetText(Q(EepromDifferenceText(address, chip.eeprom[*at])));
-    edBuffEEP->SetText(Q(EepromDifferenceText(address, buffer.eeprom[*at])));
-    ShowLpc900Result(*edResultEEP, false);
+    ui_.edChipEEP->SetText(Q(EepromDifferenceText(address, chip.eeprom[*at])));
+    ui_.edBuffEEP->SetText(Q(EepromDifferenceText(address, buffer.eeprom[*at])));
+    ShowLpc900Result(*ui_.edResultEEP, false);
   }
 }
 
@@ -288,39 +278,30 @@ TfrmVerifyLPC954::TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent
       host_(host) {
   setObjectName("frmVerifyLPC954");
   setWindowTitle(QStringLiteral("LPC954"));
-  ListView1 = new QTreeWidget(this);
-  ListView1->setObjectName("ListView1");
-  ListView1->setRootIsDecorated(false);
-  ListView1->setHeaderLabels({tr("校验区"), tr("芯片CRC"), tr("缓冲区CRC"), tr("校验结果")});
-  ListView1->setStyleSheet("QTreeView::item { border: 1px solid #d0d0d0; }");  // grid lines
-  for (int i = 0; i < kSectorRows; ++i) ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Sector%1 CRC").arg(i)}));
-  ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Global CRC")}));
-  ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("UCFG1/BV/SB")}));
-  ListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  ListView1->setMinimumSize(520, 380);
-  ckbSound = NewSoundBox();
-  ckbSound->setChecked(true);
-  SetSoundSwitch(ckbSound);
-  BtnVerify = Button(this, tr("校 验"), "BtnVerify");
-  BtnCancel = Button(this, tr("退 出"), "BtnCancel");
-  ProgressBar = new TProBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setFixedHeight(16);
-  HintBar1 = new THintBar(this);
-  HintBar1->setObjectName("HintBar1");
-  HintBar1->setMinimumHeight(22);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ckbSound);
-  buttons->addStretch();
-  buttons->addWidget(BtnVerify);
-  buttons->addWidget(BtnCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(ListView1);
-  layout->addWidget(ProgressBar);
-  layout->addLayout(buttons);
-  layout->addWidget(HintBar1);
-  connect(BtnVerify, &QPushButton::clicked, this, [this] { BtnVerifyClick(); });
-  connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
+  BuildControls();
+}
+
+void TfrmVerifyLPC954::BuildControls() {
+  ui_.ListView1 = new QTreeWidget(this);
+  ui_.ListView1->setObjectName("ListView1");
+  ui_.ListView1->setRootIsDecorated(false);
+  ui_.ListView1->setHeaderLabels({tr("校验区"), tr("芯片CRC"), tr("缓冲区CRC"), tr("校验结果")});
+  ui_.ListView1->setStyleSheet("QTreeView::item { border: 1px solid #d0d0d0; }");  // grid lines
+  for (int i = 0; i < kSectorRows; ++i) ui_.ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Sector%1 CRC").arg(i)}));
+  ui_.ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Global CRC")}));
+  ui_.ListView1->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("UCFG1/BV/SB")}));
+  ui_.ListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  ui_.ListView1->setMinimumSize(520, 380);
+  const OperationForm form =
+      BuildOperationForm({.look = FormLook::SoundBoxInRow, .run = {"BtnVerify", "校 验"}, .exit = {"BtnCancel", "退 出"}},
+                         [this] { return FormContent{.widget = ui_.ListView1}; });
+  ui_.ckbSound = form.soundBox;
+  ui_.BtnVerify = form.run;
+  ui_.BtnCancel = form.exit;
+  ui_.ProgressBar = form.progressBar;
+  ui_.HintBar1 = form.hintBar;
+  connect(ui_.BtnVerify, &QPushButton::clicked, this, [this] { BtnVerifyClick(); });
+  connect(ui_.BtnCancel, &QPushButton::clicked, this, [this] { close(); });
 }
 
 TfrmVerifyLPC954::~TfrmVerifyLPC954() = default;
@@ -333,7 +314,7 @@ void TfrmVerifyLPC954::showEvent(QShowEvent* event) {
 void TfrmVerifyLPC954::FormShow() { sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount(); }
 
 void TfrmVerifyLPC954::SetRow(int row, const QString& chip, const QString& buffer, bool ok) {
-  QTreeWidgetItem* item = ListView1->topLevelItem(row);
+  QTreeWidgetItem* item = ui_.ListView1->topLevelItem(row);
   if (!item) return;
   item->setText(1, chip);
   item->setText(2, buffer);
@@ -349,18 +330,18 @@ void TfrmVerifyLPC954::BtnVerifyClick() {
 
 void TfrmVerifyLPC954::RunVerify() {
   host_.comm->SetCancelRequested(false);
-  BtnVerify->setEnabled(false);
-  HintBar1->Clear();
+  ui_.BtnVerify->setEnabled(false);
+  ui_.HintBar1->Clear();
   EroTimer.Stop();
   // The light says running, then done or failed.
   host_.app->host->SetProgrammerState(1);
-  ProgressBar->SetProgress(0);
-  ProgressBar->SetMaxValue(sectors_ + 2);
+  ui_.ProgressBar->SetProgress(0);
+  ui_.ProgressBar->SetMaxValue(sectors_ + 2);
   const auto start = host_.app->clock->NowMs();
   Lpc900ChipSide chip;
-  const ErrorCode r = ReadChipSide(host_, sectors_, false, *ProgressBar, *HintBar1, chip);
+  const ErrorCode r = ReadChipSide(host_, sectors_, false, *ui_.ProgressBar, *ui_.HintBar1, chip);
   if (r) {
-    ShowErrorCode(*host_.app, *host_.comm, *HintBar1, r);
+    ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r);
     host_.app->host->SetProgrammerState(2);
     SoundErrorLater(r);
   } else {
@@ -373,12 +354,12 @@ void TfrmVerifyLPC954::RunVerify() {
     SetRow(kSectorRows, Q(CrcText(chip.global)), Q(CrcText(buffer.crcs.global)), chip.global == buffer.crcs.global);
     SetRow(kSectorRows + 1, ConfigText(chip.config, {0, 2, 3}), ConfigText(buffer.config, {0, 2, 3}),
            SameBytes(chip.config, buffer.config, {0, 2, 3}));
-    ProgressBar->SetProgress(ProgressBar->MaxValue());
-    HintBarAddMessage(*HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
+    ui_.ProgressBar->SetProgress(ui_.ProgressBar->MaxValue());
+    HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
     host_.app->host->SetProgrammerState(0);
-    BeepSuccess(*host_.comm, *host_.app->host, ckbSound->isChecked());
+    BeepSuccess(*host_.comm, *host_.app->host, ui_.ckbSound->isChecked());
   }
-  BtnVerify->setEnabled(true);
+  ui_.BtnVerify->setEnabled(true);
 }
 
 }  // namespace fb

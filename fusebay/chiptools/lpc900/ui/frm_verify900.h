@@ -11,6 +11,7 @@
 #include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
+class QLayout;
 class QPushButton;
 class QTreeWidget;
 
@@ -49,15 +50,6 @@ class TfrmVerify900 : public TOperationDialog {
   explicit TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmVerify900() override;
 
-  TAnotherEdit *edChipSec[kRows]{}, *edBuffSec[kRows]{}, *edResultSec[kRows]{};
-  TAnotherEdit *edChipTotal = nullptr, *edBuffTotal = nullptr, *edResultTotal = nullptr;
-  TAnotherEdit *edChipData = nullptr, *edBuffData = nullptr, *edResultData = nullptr;
-  TAnotherEdit *edChipEEP = nullptr, *edBuffEEP = nullptr, *edResultEEP = nullptr;
-  QCheckBox *ckbEEP = nullptr, *ckbSound = nullptr;
-  QPushButton *BtnVerify = nullptr, *BtnCancel = nullptr;
-  TProBar* ProgressBar = nullptr;
-  THintBar* HintBar1 = nullptr;
-
   void FormShow();
   void BtnVerifyClick();
   void ckbEEPClick();
@@ -66,6 +58,19 @@ class TfrmVerify900 : public TOperationDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  struct Controls {
+    TAnotherEdit *edChipSec[kRows]{}, *edBuffSec[kRows]{}, *edResultSec[kRows]{};
+    TAnotherEdit *edChipTotal = nullptr, *edBuffTotal = nullptr, *edResultTotal = nullptr;
+    TAnotherEdit *edChipData = nullptr, *edBuffData = nullptr, *edResultData = nullptr;
+    TAnotherEdit *edChipEEP = nullptr, *edBuffEEP = nullptr, *edResultEEP = nullptr;
+    QCheckBox *ckbEEP = nullptr, *ckbSound = nullptr;
+    QPushButton *BtnVerify = nullptr, *BtnCancel = nullptr;
+    TProBar* ProgressBar = nullptr;
+    THintBar* HintBar1 = nullptr;
+  };
+
+  void BuildControls();
+  QLayout* BuildRows();
   void RunVerify();
   void WriteFirstLine();
   void ClearFields();
@@ -73,6 +78,7 @@ class TfrmVerify900 : public TOperationDialog {
   void Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom);
 
   Lpc900DialogHost host_;
+  Controls ui_;
   int sectors_ = 0;
 };
 
@@ -85,12 +91,6 @@ class TfrmVerifyLPC954 : public TOperationDialog {
   explicit TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmVerifyLPC954() override;
 
-  QTreeWidget* ListView1 = nullptr;
-  QCheckBox* ckbSound = nullptr;
-  QPushButton *BtnVerify = nullptr, *BtnCancel = nullptr;
-  TProBar* ProgressBar = nullptr;
-  THintBar* HintBar1 = nullptr;
-
   void FormShow();
   void BtnVerifyClick();
 
@@ -98,10 +98,20 @@ class TfrmVerifyLPC954 : public TOperationDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  struct Controls {
+    QTreeWidget* ListView1 = nullptr;
+    QCheckBox* ckbSound = nullptr;
+    QPushButton *BtnVerify = nullptr, *BtnCancel = nullptr;
+    TProBar* ProgressBar = nullptr;
+    THintBar* HintBar1 = nullptr;
+  };
+
+  void BuildControls();
   void RunVerify();
   void SetRow(int row, const QString& chip, const QString& buffer, bool ok);
 
   Lpc900DialogHost host_;
+  Controls ui_;
   int sectors_ = 0;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
@@ -115,8 +116,9 @@ TEST(Lpc900Tools, AReadRefreshesTheSidePanesConfigurationSection) {
   ASSERT_TRUE(explorer.SetExploreItems(2, 1, "stale", elList));
   ASSERT_TRUE(explorer.AddExploreString(2, 0, "stale", "stale"));
   auto answer = ModalAnswer::For<TfrmRead900>([&](TfrmRead900& d) {
-    d.BtnRead->click();
-    EXPECT_EQ(d.edUCFG1->Text(), "63") << d.HintBar1->History().At(d.HintBar1->History().Count() - 1).text;
+    Named<QPushButton>(d, "BtnRead")->click();
+    const THintBar& hints = *Named<THintBar>(d, "HintBar1");
+    EXPECT_EQ(Named<TAnotherEdit>(d, "edUCFG1")->Text(), "63") << hints.History().At(hints.History().Count() - 1).text;
     d.reject();
   });
   Named<QToolButton>(w, "BtnRead")->click();

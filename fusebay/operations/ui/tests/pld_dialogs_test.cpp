@@ -56,41 +56,41 @@ TEST(PldProgramDialog, StepsLineListRunAndCounter) {
   const std::vector<std::uint8_t> fuses = RandomFusesOf(Fuses(w).Size(), 4);
   ASSERT_TRUE(Fuses(w).SetBinData(0, Fuses(w).Size(), fuses.data(), false));
   ASSERT_TRUE(WithProgramPld(w, [&](TfrmProgramPLD& d) {
-    EXPECT_EQ(d.edBgnAdr->text(), "0000");
-    EXPECT_EQ(d.edEndAdr->text(), "2193");
-    EXPECT_FALSE(d.edEndAdr->isEnabled());
-    EXPECT_TRUE(d.ckbReadID->isHidden()) << "a GAL has no ID to check";
+    EXPECT_EQ(Named<QLineEdit>(d, "edBgnAdr")->text(), "0000");
+    EXPECT_EQ(Named<QLineEdit>(d, "edEndAdr")->text(), "2193");
+    EXPECT_FALSE(Named<QLineEdit>(d, "edEndAdr")->isEnabled());
+    EXPECT_TRUE(Named<QCheckBox>(d, "ckbReadID")->isHidden()) << "a GAL has no ID to check";
     EXPECT_EQ(w.Context().state->OperationList,
-              ComposePldOperationList({d.ckbEraseFir->isChecked(), d.ckbBeforeBlank->isChecked(), d.ckbVerifyAft->isChecked()}))
+              ComposePldOperationList({Named<QCheckBox>(d, "ckbEraseFir")->isChecked(), Named<QCheckBox>(d, "ckbBeforeBlank")->isChecked(), Named<QCheckBox>(d, "ckbVerifyAft")->isChecked()}))
         << "the main window's list";
     // The operation line follows the step boxes.
     struct Step {
       QCheckBox* box;
       const char* line;
     };
-    for (QCheckBox* b : {d.ckbEraseFir, d.ckbBeforeBlank, d.ckbVerifyAft}) b->setChecked(false);
-    for (const Step& s : {Step{d.ckbVerifyAft, "操作|Program -> Verify"},
-                          Step{d.ckbEraseFir, "操作|Erase -> Program -> Verify"},
-                          Step{d.ckbBeforeBlank, "操作|Erase -> Blank -> Program -> Verify"}}) {
+    for (QCheckBox* b : {Named<QCheckBox>(d, "ckbEraseFir"), Named<QCheckBox>(d, "ckbBeforeBlank"), Named<QCheckBox>(d, "ckbVerifyAft")}) b->setChecked(false);
+    for (const Step& s : {Step{Named<QCheckBox>(d, "ckbVerifyAft"), "操作|Program -> Verify"},
+                          Step{Named<QCheckBox>(d, "ckbEraseFir"), "操作|Erase -> Program -> Verify"},
+                          Step{Named<QCheckBox>(d, "ckbBeforeBlank"), "操作|Erase -> Blank -> Program -> Verify"}}) {
       s.box->click();
-      EXPECT_EQ(testing::FirstLine(*d.HintBar1), s.line);
+      EXPECT_EQ(testing::FirstLine(*Named<THintBar>(d, "HintBar1")), s.line);
     }
-    d.ckbParameter1->setChecked(true);
-    d.BtnProgram->click();
-    EXPECT_EQ(d.edCNT->text(), "1");
-    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "操作|Erase -> Blank -> Program -> Verify");
-    EXPECT_EQ(testing::LastLine(*d.HintBar1).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u)
-        << testing::LastLine(*d.HintBar1);
-    EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
+    Named<QCheckBox>(d, "ckbParameter1")->setChecked(true);
+    Named<QPushButton>(d, "BtnProgram")->click();
+    EXPECT_EQ(Named<QLineEdit>(d, "edCNT")->text(), "1");
+    EXPECT_EQ(testing::FirstLine(*Named<THintBar>(d, "HintBar1")), "操作|Erase -> Blank -> Program -> Verify");
+    EXPECT_EQ(testing::LastLine(*Named<THintBar>(d, "HintBar1")).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u)
+        << testing::LastLine(*Named<THintBar>(d, "HintBar1"));
+    EXPECT_EQ(Named<TProBar>(d, "ProgressBar")->Progress(), Named<TProBar>(d, "ProgressBar")->MaxValue());
     EXPECT_EQ(r.Light(), testing::kLightEnded);
     testing::SaveShot(d, "pld-program-success");
     EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
     // A counter that is no number: refused before anything is sent, the counter kept.
-    d.edCNT->setText("1a");
+    Named<QLineEdit>(d, "edCNT")->setText("1a");
     const std::size_t asked = r.rig.prompt.asked.size();
-    d.BtnProgram->click();
+    Named<QPushButton>(d, "BtnProgram")->click();
     EXPECT_EQ(r.rig.prompt.asked.size(), asked + 1);
-    EXPECT_EQ(d.edCNT->text(), "1a");
+    EXPECT_EQ(Named<QLineEdit>(d, "edCNT")->text(), "1a");
     d.reject();
   }));
   EXPECT_EQ(r.SocketZone(3, 1), std::vector<std::uint8_t>{0}) << "the security fuse";
@@ -103,26 +103,26 @@ TEST(PldProgramDialog, IdBoxOfTheEpm3032aAndProtectMode) {
   ProgramRig r;
   TfrmMain& w = r.Start("ALTERA", "EPM3032A", 44);
   ASSERT_TRUE(WithProgramPld(w, [&](TfrmProgramPLD& d) {
-    EXPECT_TRUE(d.ckbReadID->isVisible());
-    EXPECT_TRUE(d.ckbReadID->isChecked());
-    EXPECT_TRUE(d.pnlProgram->isEnabled());
+    EXPECT_TRUE(Named<QCheckBox>(d, "ckbReadID")->isVisible());
+    EXPECT_TRUE(Named<QCheckBox>(d, "ckbReadID")->isChecked());
+    EXPECT_TRUE(Named<QWidget>(d, "pnlProgram")->isEnabled());
     // Another chip in the socket: the ID check stops the run, the dialog stays usable.
     r.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x01, 0x70, 0x64}; });
-    d.BtnProgram->click();
-    EXPECT_EQ(d.edCNT->text(), "0");
-    EXPECT_TRUE(d.BtnProgram->isEnabled());
+    Named<QPushButton>(d, "BtnProgram")->click();
+    EXPECT_EQ(Named<QLineEdit>(d, "edCNT")->text(), "0");
+    EXPECT_TRUE(Named<QPushButton>(d, "BtnProgram")->isEnabled());
     EXPECT_FALSE(d.EroTimer.Active()) << "no error sound after the ID check";
     d.reject();
   }));
   w.Context().state->ProjectState.ProtectMode = true;
   ASSERT_TRUE(WithProgramPld(w, [&](TfrmProgramPLD& d) {
-    EXPECT_FALSE(d.pnlProgram->isEnabled());
-    EXPECT_FALSE(d.pnlCNT->isEnabled());
+    EXPECT_FALSE(Named<QWidget>(d, "pnlProgram")->isEnabled());
+    EXPECT_FALSE(Named<QWidget>(d, "pnlCNT")->isEnabled());
     r.InsertBlankChip();
-    d.BtnProgram->click();
-    EXPECT_EQ(d.edCNT->text(), "1") << "programming still works";
-    EXPECT_FALSE(d.pnlProgram->isEnabled());
-    EXPECT_FALSE(d.pnlCNT->isEnabled());
+    Named<QPushButton>(d, "BtnProgram")->click();
+    EXPECT_EQ(Named<QLineEdit>(d, "edCNT")->text(), "1") << "programming still works";
+    EXPECT_FALSE(Named<QWidget>(d, "pnlProgram")->isEnabled());
+    EXPECT_FALSE(Named<QWidget>(d, "pnlCNT")->isEnabled());
     d.reject();
   }));
   w.Context().state->ProjectState.ProtectMode = false;
@@ -158,7 +158,7 @@ TEST(PldReadDialog, ModesReadBackStopAndDifference) {
   const std::vector<std::uint8_t> fuses = RandomFusesOf(Fuses(w).Size(), 8);
   ASSERT_TRUE(Fuses(w).SetBinData(0, Fuses(w).Size(), fuses.data(), false));
   ASSERT_TRUE(WithProgramPld(w, [](TfrmProgramPLD& d) {
-    d.BtnProgram->click();
+    Named<QPushButton>(d, "BtnProgram")->click();
     d.reject();
   }));
 
@@ -175,10 +175,10 @@ TEST(PldReadDialog, ModesReadBackStopAndDifference) {
     ASSERT_TRUE(WithReadPld(w, m.menu, [&](TfrmReadPLD& d) {
       EXPECT_EQ(d.Tag(), m.tag);
       EXPECT_EQ(d.windowTitle().toStdString(), Msg(m.caption));
-      EXPECT_EQ(d.BtnRead->text().toStdString(), Msg(m.caption));
-      EXPECT_EQ(d.GroupBox->title().toStdString(), Msg(m.range));
-      EXPECT_EQ(testing::FirstLine(*d.HintBar1), m.line);
-      EXPECT_TRUE(d.ckbParameter1->isHidden());
+      EXPECT_EQ(Named<QPushButton>(d, "BtnRead")->text().toStdString(), Msg(m.caption));
+      EXPECT_EQ(Named<QGroupBox>(d, "GroupBox")->title().toStdString(), Msg(m.range));
+      EXPECT_EQ(testing::FirstLine(*Named<THintBar>(d, "HintBar1")), m.line);
+      EXPECT_TRUE(Named<QCheckBox>(d, "ckbParameter1")->isHidden());
       d.reject();
     })) << m.menu;
   }
@@ -190,15 +190,15 @@ TEST(PldReadDialog, ModesReadBackStopAndDifference) {
     const auto pump = w.Context().pump;
     int pumps = 0;
     w.Context().pump = [&] {
-      if (++pumps == 4) d.BtnCancel->click();
+      if (++pumps == 4) Named<QPushButton>(d, "BtnCancel")->click();
       if (pump) pump();
     };
-    d.BtnRead->click();
+    Named<QPushButton>(d, "BtnRead")->click();
     w.Context().pump = pump;
     EXPECT_TRUE(d.isVisible()) << "the exit button stopped the run, it did not close the dialog";
-    EXPECT_TRUE(d.BtnRead->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(d, "BtnRead")->isEnabled());
     EXPECT_FALSE(d.EroTimer.Active()) << "no error sound for a stop";
-    rowsRead = d.ProgressBar->Progress();
+    rowsRead = Named<TProBar>(d, "ProgressBar")->Progress();
     d.reject();
   }));
   ASSERT_GT(rowsRead, 0);
@@ -212,9 +212,9 @@ TEST(PldReadDialog, ModesReadBackStopAndDifference) {
 
   // Verify against a changed editor: the red difference line, the failed light, the error sound.
   ASSERT_TRUE(WithReadPld(w, "menuVerify", [&](TfrmReadPLD& d) {
-    d.BtnRead->click();
-    EXPECT_EQ(testing::LastLine(*d.HintBar1), "效验错!|");
-    EXPECT_EQ(testing::LastColour(*d.HintBar1), 255);
+    Named<QPushButton>(d, "BtnRead")->click();
+    EXPECT_EQ(testing::LastLine(*Named<THintBar>(d, "HintBar1")), "效验错!|");
+    EXPECT_EQ(testing::LastColour(*Named<THintBar>(d, "HintBar1")), 255);
     EXPECT_EQ(r.Light(), testing::kLightFailed);
     EXPECT_TRUE(d.EroTimer.Active());
     testing::SaveShot(d, "pld-read-verify-difference");

@@ -24,12 +24,13 @@
 namespace fb {
 namespace {
 
+using testing::Named;
 using testing::ProgramRig;
 
 struct GuideRig : ProgramRig {
   bool WithGuide(const std::function<void(TfrmProgramGuide&)>& act) {
     auto answer = testing::ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) { act(d); });
-    testing::Named<QToolButton>(main(), "BtnBatch")->click();
+    Named<QToolButton>(main(), "BtnBatch")->click();
     return answer->answered() == 1;
   }
 };
@@ -68,37 +69,37 @@ TEST(ProgramGuide, PageFlowTitlesAndButtons) {
   ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
     EXPECT_EQ(d.windowTitle(), "批量编程");
     EXPECT_EQ(d.Page(), 0);
-    EXPECT_EQ(d.lblTop->text(), M(S_SetProgramRange));
-    EXPECT_EQ(d.lblBottom->text(), M(S_BP_First));
-    EXPECT_TRUE(d.BtnPrev->isHidden());
-    EXPECT_EQ(d.ckbCode->text().toStdString(), r.main().pBasicInfo()->Zone[0].Name);
-    EXPECT_EQ(d.edBgnAdr->text(), "00000000");
+    EXPECT_EQ(Named<QLabel>(d, "lblTop")->text(), M(S_SetProgramRange));
+    EXPECT_EQ(Named<QLabel>(d, "lblBottom")->text(), M(S_BP_First));
+    EXPECT_TRUE(Named<QPushButton>(d, "BtnPrev")->isHidden());
+    EXPECT_EQ(Named<QCheckBox>(d, "ckbCode")->text().toStdString(), r.main().pBasicInfo()->Zone[0].Name);
+    EXPECT_EQ(Named<QLineEdit>(d, "edBgnAdr")->text(), "00000000");
     EXPECT_TRUE(d.Worker() && d.Worker()->Started());
-    EXPECT_EQ(d.LineMemo->Lines().At(0).text, Msg(S_PressBgnProgram));
+    EXPECT_EQ(Named<TLineMemo>(d, "LineMemo")->Lines().At(0).text, Msg(S_PressBgnProgram));
     testing::SaveShot(d, "program-guide-page0");
     for (const Flow& f : flows) {
-      d.ckbManual->setChecked(f.manual);
+      Named<QCheckBox>(d, "ckbManual")->setChecked(f.manual);
       for (const Step& s : f.steps) {
-        (s.next ? d.BtnNext : d.BtnPrev)->click();
+        (s.next ? Named<QPushButton>(d, "BtnNext") : Named<QPushButton>(d, "BtnPrev"))->click();
         EXPECT_EQ(d.Page(), s.page);
-        EXPECT_EQ(d.lblTop->text(), M(s.title)) << s.page;
-        EXPECT_EQ(d.BtnPrev->isHidden(), s.page == 0);
-        EXPECT_EQ(d.PinsConnected->isHidden(), s.page != 4);
-        EXPECT_EQ(d.imgLeft->isHidden(), s.page == 4);
-        EXPECT_EQ(d.BtnNext->text(), s.page == 4 ? M(S_ButtonBgn) : M(S_ButtonNext));
+        EXPECT_EQ(Named<QLabel>(d, "lblTop")->text(), M(s.title)) << s.page;
+        EXPECT_EQ(Named<QPushButton>(d, "BtnPrev")->isHidden(), s.page == 0);
+        EXPECT_EQ(Named<TPinsConnected>(d, "PinsConnected")->isHidden(), s.page != 4);
+        EXPECT_EQ(Named<QLabel>(d, "imgLeft")->isHidden(), s.page == 4);
+        EXPECT_EQ(Named<QPushButton>(d, "BtnNext")->text(), s.page == 4 ? M(S_ButtonBgn) : M(S_ButtonNext));
       }
     }
     // Ticking the manual box on the automatic page goes to the manual page.
-    d.ckbManual->setChecked(false);
-    d.BtnNext->click();
-    d.ckbManual->click();
+    Named<QCheckBox>(d, "ckbManual")->setChecked(false);
+    Named<QPushButton>(d, "BtnNext")->click();
+    Named<QCheckBox>(d, "ckbManual")->click();
     EXPECT_EQ(d.Page(), 2);
-    EXPECT_FALSE(d.ckbAuto->isChecked());
-    d.ckbAuto->click();
+    EXPECT_FALSE(Named<QCheckBox>(d, "ckbAuto")->isChecked());
+    Named<QCheckBox>(d, "ckbAuto")->click();
     EXPECT_EQ(d.Page(), 1);
-    EXPECT_FALSE(d.ckbManual->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(d, "ckbManual")->isChecked());
     EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
-    d.BtnClose->click();
+    Named<QPushButton>(d, "BtnClose")->click();
   }));
 }
 
@@ -106,18 +107,18 @@ TEST(ProgramGuide, TheLastPageReadsTheSettingsAndRefusesCountsBeyond32Bits) {
   GuideRig r;
   r.Start("ATMEL", "AT24C02", 8);
   ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
-    d.BtnNext->click();
-    d.BtnNext->click();
+    Named<QPushButton>(d, "BtnNext")->click();
+    Named<QPushButton>(d, "BtnNext")->click();
     ASSERT_EQ(d.Page(), 3);
-    EXPECT_TRUE(d.edWillProgrammed->font().italic());
-    EXPECT_EQ(d.edWillProgrammed->text(), M(S_Unlimited));
-    d.edWillProgrammed->setText("10");
-    d.edMaxFailedTimes->setText("  ");
-    d.edProgrammed->setText("8");
-    d.edPushInOKLimited->setText("5");
-    d.cmbBrisk->setCurrentIndex(3);
+    EXPECT_TRUE(Named<QLineEdit>(d, "edWillProgrammed")->font().italic());
+    EXPECT_EQ(Named<QLineEdit>(d, "edWillProgrammed")->text(), M(S_Unlimited));
+    Named<QLineEdit>(d, "edWillProgrammed")->setText("10");
+    Named<QLineEdit>(d, "edMaxFailedTimes")->setText("  ");
+    Named<QLineEdit>(d, "edProgrammed")->setText("8");
+    Named<QLineEdit>(d, "edPushInOKLimited")->setText("5");
+    Named<QComboBox>(d, "cmbBrisk")->setCurrentIndex(3);
     testing::SaveShot(d, "program-guide-page3");
-    d.BtnNext->click();
+    Named<QPushButton>(d, "BtnNext")->click();
     ASSERT_EQ(d.Page(), 4);
     const GuideSettings& s = d.Machine()->Settings();
     EXPECT_EQ(s.expected, 10u);
@@ -127,19 +128,19 @@ TEST(ProgramGuide, TheLastPageReadsTheSettingsAndRefusesCountsBeyond32Bits) {
     EXPECT_EQ(s.pushOutLimitS, -1);
     EXPECT_EQ(d.Machine()->TurnWaitMs(), CGuideMachine::kSliceMs) << "idle";
     EXPECT_EQ(s.sensitivity, 3);
-    EXPECT_EQ(d.lblProgress->text(), M(S_Progress) + "80.0%");
-    EXPECT_EQ(d.lblProgrammed->text(), M(S_Programmed) + "8");
+    EXPECT_EQ(Named<QLabel>(d, "lblProgress")->text(), M(S_Progress) + "80.0%");
+    EXPECT_EQ(Named<QLabel>(d, "lblProgrammed")->text(), M(S_Programmed) + "8");
     // Back and forward again reads every setting anew.
-    d.BtnPrev->click();
-    d.edProgrammed->setText("4294967296");
+    Named<QPushButton>(d, "BtnPrev")->click();
+    Named<QLineEdit>(d, "edProgrammed")->setText("4294967296");
     const std::size_t asked = r.rig.prompt.asked.size();
-    d.BtnNext->click();
+    Named<QPushButton>(d, "BtnNext")->click();
     EXPECT_EQ(d.Page(), 3) << "a count beyond 32 bits stays on the settings page";
     EXPECT_EQ(r.rig.prompt.asked.size(), asked + 1);
-    d.edProgrammed->setText("9");
-    d.BtnNext->click();
+    Named<QLineEdit>(d, "edProgrammed")->setText("9");
+    Named<QPushButton>(d, "BtnNext")->click();
     EXPECT_EQ(d.Machine()->Settings().programmedBefore, 9u);
-    d.BtnClose->click();
+    Named<QPushButton>(d, "BtnClose")->click();
   }));
 }
 
@@ -148,11 +149,11 @@ TEST(ProgramGuide, ExitWritesTheComposedListForLaterRuns) {
   TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
   w.State().OperationList = EmptyOperationList();
   ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
-    d.BtnNext->click();
-    for (QCheckBox* b : {d.ckbEraseFir, d.ckbBlankFir, d.ckbVerifyAft, d.ckbUnProtect, d.ckbProtect, d.ckbID})
+    Named<QPushButton>(d, "BtnNext")->click();
+    for (QCheckBox* b : {Named<QCheckBox>(d, "ckbEraseFir"), Named<QCheckBox>(d, "ckbBlankFir"), Named<QCheckBox>(d, "ckbVerifyAft"), Named<QCheckBox>(d, "ckbUnProtect"), Named<QCheckBox>(d, "ckbProtect"), Named<QCheckBox>(d, "ckbID")})
       b->setChecked(false);
-    d.ckbVerifyAft->setChecked(true);
-    d.BtnClose->click();
+    Named<QCheckBox>(d, "ckbVerifyAft")->setChecked(true);
+    Named<QPushButton>(d, "BtnClose")->click();
   }));
   const OperationCodes expected = ComposeAutoList({.program = true, .verify = true}, w.State().ChipOptions.EraseBeforeID);
   EXPECT_EQ(w.State().OperationList, expected);
@@ -167,11 +168,11 @@ TEST(ProgramGuide, ABatchProgramsEachChipPutIn) {
   r.Start("ATMEL", "AT24C02", 8);
   const testing::Bytes data = r.FillBuffer(5);
   ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
-    for (int i = 0; i < 3; ++i) d.BtnNext->click();
+    for (int i = 0; i < 3; ++i) Named<QPushButton>(d, "BtnNext")->click();
     ASSERT_EQ(d.Page(), 4);
-    d.BtnNext->click();
-    EXPECT_EQ(d.BtnNext->text(), M(S_ButtonEnd));
-    EXPECT_FALSE(d.BtnPrev->isEnabled());
+    Named<QPushButton>(d, "BtnNext")->click();
+    EXPECT_EQ(Named<QPushButton>(d, "BtnNext")->text(), M(S_ButtonEnd));
+    EXPECT_FALSE(Named<QPushButton>(d, "BtnPrev")->isEnabled());
     CGuideMachine& m = *d.Machine();
     ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
     EXPECT_EQ(r.SocketZone(0, data.size()), data);
@@ -180,12 +181,12 @@ TEST(ProgramGuide, ABatchProgramsEachChipPutIn) {
     ASSERT_TRUE(RunUntil([&] { return !m.WaitingForRemoval; }));
     r.InsertBlankChip();
     ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 2; }));
-    EXPECT_EQ(d.lblProgrammed->text(), M(S_Programmed) + "2");
-    d.BtnNext->click();
-    EXPECT_EQ(d.BtnNext->text(), M(S_ButtonBgn));
-    EXPECT_TRUE(d.BtnPrev->isEnabled());
-    EXPECT_EQ(d.LineMemo->Lines().At(d.LineMemo->Lines().Count() - 2).text, Msg(S_ExitBatch));
-    d.BtnClose->click();
+    EXPECT_EQ(Named<QLabel>(d, "lblProgrammed")->text(), M(S_Programmed) + "2");
+    Named<QPushButton>(d, "BtnNext")->click();
+    EXPECT_EQ(Named<QPushButton>(d, "BtnNext")->text(), M(S_ButtonBgn));
+    EXPECT_TRUE(Named<QPushButton>(d, "BtnPrev")->isEnabled());
+    EXPECT_EQ(Named<TLineMemo>(d, "LineMemo")->Lines().At(Named<TLineMemo>(d, "LineMemo")->Lines().Count() - 2).text, Msg(S_ExitBatch));
+    Named<QPushButton>(d, "BtnClose")->click();
   }));
 }
 
@@ -193,12 +194,12 @@ TEST(ProgramGuide, ABatchProgramsEachChipPutIn) {
 TEST(ProgramGuide, APldBatchRunsThePldEngine) {
   GuideRig r;
   TfrmMain& w = r.Start("LATTICE", "GAL22V10", 24);
-  CFuseMap& fuses = testing::Named<TBinEdit>(w, "BinEdit1")->Map();
+  CFuseMap& fuses = Named<TBinEdit>(w, "BinEdit1")->Map();
   std::vector<std::uint8_t> pattern(static_cast<std::size_t>(fuses.Size()));
   for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>((i * 7 / 3) & 1);
   ASSERT_TRUE(fuses.SetBinData(0, fuses.Size(), pattern.data(), false));
   ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
-    for (int i = 0; i < 4; ++i) d.BtnNext->click();
+    for (int i = 0; i < 4; ++i) Named<QPushButton>(d, "BtnNext")->click();
     ASSERT_NE(d.Machine(), nullptr) << "the PLD engine was there";
     CGuideMachine& m = *d.Machine();
     ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
@@ -210,8 +211,8 @@ TEST(ProgramGuide, APldBatchRunsThePldEngine) {
         for (int k = 0; k < 132; ++k) rows[static_cast<std::size_t>(c * 132 + k)] = pattern[static_cast<std::size_t>(k * 44 + c)];
       return rows;
     }());
-    d.BtnNext->click();
-    d.BtnClose->click();
+    Named<QPushButton>(d, "BtnNext")->click();
+    Named<QPushButton>(d, "BtnClose")->click();
   }));
 }
 

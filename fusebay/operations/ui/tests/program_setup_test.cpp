@@ -3,6 +3,8 @@
 // dialog's first line and the remembered states.
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +18,7 @@ namespace fb {
 namespace {
 
 using testing::FirstLine;
+using testing::Named;
 using testing::ProgramRig;
 
 OperationCodes ListOf(std::initializer_list<std::uint32_t> codes) {
@@ -34,7 +37,7 @@ std::vector<std::string> Items(const QListWidget* list) {
 // The automatic boxes the dialog shows, top to bottom.
 std::vector<std::string> ShownBoxes(TfrmProgramSetup& d) {
   std::vector<std::pair<int, std::string>> shown;
-  for (QCheckBox* b : d.GroupBox1->findChildren<QCheckBox*>())
+  for (QCheckBox* b : Named<QGroupBox>(d, "GroupBox1")->findChildren<QCheckBox*>())
     if (b->isVisibleTo(&d)) shown.emplace_back(b->y(), b->objectName().toStdString());
   std::sort(shown.begin(), shown.end());
   std::vector<std::string> out;
@@ -61,15 +64,15 @@ TEST(ProgramSetup, OffersBoxesAndNamesByChipAndComposes) {
     TfrmProgramSetup d(state, chip);
     d.show();
     EXPECT_EQ(ShownBoxes(d), (std::vector<std::string>{"ckbID", "ckbEraseFir", "ckbProtect"}));
-    EXPECT_EQ(Items(d.listSource), (std::vector<std::string>{"Read ID", "Erase", "Program", "Protect"}));
-    EXPECT_EQ(Items(d.listDest), (std::vector<std::string>{"Read ID", "Program"})) << "stops at a code outside 0..8";
-    EXPECT_FALSE(d.pnlAuto->isHidden());
-    EXPECT_TRUE(d.pnlManul->isHidden());
-    EXPECT_EQ(d.focusWidget(), d.BtnSet);
+    EXPECT_EQ(Items(Named<QListWidget>(d, "listSource")), (std::vector<std::string>{"Read ID", "Erase", "Program", "Protect"}));
+    EXPECT_EQ(Items(Named<QListWidget>(d, "listDest")), (std::vector<std::string>{"Read ID", "Program"})) << "stops at a code outside 0..8";
+    EXPECT_FALSE(Named<QFrame>(d, "pnlAuto")->isHidden());
+    EXPECT_TRUE(Named<QFrame>(d, "pnlManul")->isHidden());
+    EXPECT_EQ(d.focusWidget(), Named<QPushButton>(d, "BtnSet"));
     // A ticked box counts even where it is not shown (the chip's default Verify).
-    d.ckbVerifyAft->setChecked(true);
-    d.ckbEraseFir->setChecked(true);
-    d.BtnSet->click();
+    Named<QCheckBox>(d, "ckbVerifyAft")->setChecked(true);
+    Named<QCheckBox>(d, "ckbEraseFir")->setChecked(true);
+    Named<QPushButton>(d, "BtnSet")->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(state.OperationList, ListOf({opErase, opProgram, opVerify}));
   }
@@ -78,9 +81,9 @@ TEST(ProgramSetup, OffersBoxesAndNamesByChipAndComposes) {
   TfrmProgramSetup d(state, plain);
   d.show();
   EXPECT_EQ(ShownBoxes(d), (std::vector<std::string>{"ckbEraseFir", "ckbID", "ckbBlankFir", "ckbVerifyAft", "ckbProtect"}));
-  EXPECT_EQ(Items(d.listSource), (std::vector<std::string>{"Erase", "Read ID", "Program", "Blank", "Verify", "Protect"}));
-  d.ckbID->setChecked(true);
-  d.ckbEraseFir->setChecked(true);
+  EXPECT_EQ(Items(Named<QListWidget>(d, "listSource")), (std::vector<std::string>{"Erase", "Read ID", "Program", "Blank", "Verify", "Protect"}));
+  Named<QCheckBox>(d, "ckbID")->setChecked(true);
+  Named<QCheckBox>(d, "ckbEraseFir")->setChecked(true);
   EXPECT_EQ(d.ComposeAutoList(), ListOf({opErase, opReadId, opProgram}));
   state.ChipOptions.EraseBeforeID = false;
   EXPECT_EQ(d.ComposeAutoList(), ListOf({opReadId, opErase, opProgram}));
@@ -93,9 +96,9 @@ TEST(ProgramSetup, MotorolaMicrocontrollersAreAlwaysErased) {
     TfrmProgramSetup d(state, chip);
     d.show();
     const bool forced = std::string(maker) != "ATMEL";
-    EXPECT_EQ(d.ckbEraseFir->isChecked(), forced) << maker;
-    EXPECT_EQ(d.ckbEraseFir->isEnabled(), !forced) << maker;
-    d.BtnSet->click();
+    EXPECT_EQ(Named<QCheckBox>(d, "ckbEraseFir")->isChecked(), forced) << maker;
+    EXPECT_EQ(Named<QCheckBox>(d, "ckbEraseFir")->isEnabled(), !forced) << maker;
+    Named<QPushButton>(d, "BtnSet")->click();
     EXPECT_EQ(state.OperationList[0], forced ? opErase : opProgram) << maker;
   }
 }
@@ -106,39 +109,39 @@ TEST(ProgramSetup, ManualListTakesRepeatsAndNoMoreThanAListHolds) {
   const CBasicInfo chip = ChipWith("ATMEL", "EEPROM", "");
   TfrmProgramSetup d(state, chip);
   d.show();
-  d.ckbManual->click();
-  EXPECT_TRUE(d.pnlAuto->isHidden());
-  EXPECT_FALSE(d.pnlManul->isHidden());
-  d.BtnAdd->click();
-  EXPECT_EQ(d.listDest->count(), 1) << "nothing without a selection";
-  d.listSource->setCurrentRow(4);  // Verify
-  d.BtnAdd->click();
-  d.BtnAdd->click();
-  d.listSource->setCurrentRow(0);  // Read ID, after Program
-  d.BtnAdd->click();
-  EXPECT_EQ(Items(d.listDest), (std::vector<std::string>{"Program", "Verify", "Verify", "Read ID"}));
-  d.listDest->setCurrentRow(1);
-  d.BtnDelete->click();
+  Named<QCheckBox>(d, "ckbManual")->click();
+  EXPECT_TRUE(Named<QFrame>(d, "pnlAuto")->isHidden());
+  EXPECT_FALSE(Named<QFrame>(d, "pnlManul")->isHidden());
+  Named<QPushButton>(d, "BtnAdd")->click();
+  EXPECT_EQ(Named<QListWidget>(d, "listDest")->count(), 1) << "nothing without a selection";
+  Named<QListWidget>(d, "listSource")->setCurrentRow(4);  // Verify
+  Named<QPushButton>(d, "BtnAdd")->click();
+  Named<QPushButton>(d, "BtnAdd")->click();
+  Named<QListWidget>(d, "listSource")->setCurrentRow(0);  // Read ID, after Program
+  Named<QPushButton>(d, "BtnAdd")->click();
+  EXPECT_EQ(Items(Named<QListWidget>(d, "listDest")), (std::vector<std::string>{"Program", "Verify", "Verify", "Read ID"}));
+  Named<QListWidget>(d, "listDest")->setCurrentRow(1);
+  Named<QPushButton>(d, "BtnDelete")->click();
   EXPECT_EQ(d.ComposeManualList(), ListOf({opProgram, opVerify, opReadId}));
 
   // The 33rd name is refused.
-  d.BtnClear->click();
-  EXPECT_EQ(d.listDest->count(), 0);
-  d.listSource->setCurrentRow(2);  // Program
-  for (int i = 0; i < 40; ++i) d.BtnAdd->click();
-  EXPECT_EQ(d.listDest->count(), kOperationListSize);
-  EXPECT_FALSE(d.BtnAdd->isEnabled());
-  QTest::mouseDClick(d.listSource->viewport(), Qt::LeftButton, {},
-                     d.listSource->visualItemRect(d.listSource->item(2)).center());
-  EXPECT_EQ(d.listDest->count(), kOperationListSize);
-  d.listDest->setCurrentRow(0);
-  d.BtnDelete->click();
-  EXPECT_TRUE(d.BtnAdd->isEnabled());
-  QTest::mouseDClick(d.listSource->viewport(), Qt::LeftButton, {},
-                     d.listSource->visualItemRect(d.listSource->item(2)).center());
-  EXPECT_EQ(d.listDest->count(), kOperationListSize) << "a double click adds";
-  d.BtnClear->click();
-  d.BtnSet->click();
+  Named<QPushButton>(d, "BtnClear")->click();
+  EXPECT_EQ(Named<QListWidget>(d, "listDest")->count(), 0);
+  Named<QListWidget>(d, "listSource")->setCurrentRow(2);  // Program
+  for (int i = 0; i < 40; ++i) Named<QPushButton>(d, "BtnAdd")->click();
+  EXPECT_EQ(Named<QListWidget>(d, "listDest")->count(), kOperationListSize);
+  EXPECT_FALSE(Named<QPushButton>(d, "BtnAdd")->isEnabled());
+  QTest::mouseDClick(Named<QListWidget>(d, "listSource")->viewport(), Qt::LeftButton, {},
+                     Named<QListWidget>(d, "listSource")->visualItemRect(Named<QListWidget>(d, "listSource")->item(2)).center());
+  EXPECT_EQ(Named<QListWidget>(d, "listDest")->count(), kOperationListSize);
+  Named<QListWidget>(d, "listDest")->setCurrentRow(0);
+  Named<QPushButton>(d, "BtnDelete")->click();
+  EXPECT_TRUE(Named<QPushButton>(d, "BtnAdd")->isEnabled());
+  QTest::mouseDClick(Named<QListWidget>(d, "listSource")->viewport(), Qt::LeftButton, {},
+                     Named<QListWidget>(d, "listSource")->visualItemRect(Named<QListWidget>(d, "listSource")->item(2)).center());
+  EXPECT_EQ(Named<QListWidget>(d, "listDest")->count(), kOperationListSize) << "a double click adds";
+  Named<QPushButton>(d, "BtnClear")->click();
+  Named<QPushButton>(d, "BtnSet")->click();
   EXPECT_EQ(state.OperationList, ListOf({})) << "an empty manual list is an empty list";
 }
 
@@ -167,13 +170,13 @@ TEST(ProgramSetup, SetWritesTheListAndTheFirstLineCancelAndEscapeWriteNothing) {
     EXPECT_EQ(FirstLine(d), defaultLine);
     // Cancel and Escape after changes leave list, line and record alone.
     WithSetup(d, [](TfrmProgramSetup& s) {
-      s.ckbBlankFir->setChecked(true);
-      s.ckbManual->setChecked(true);
-      s.BtnCancel->click();
+      Named<QCheckBox>(s, "ckbBlankFir")->setChecked(true);
+      Named<QCheckBox>(s, "ckbManual")->setChecked(true);
+      Named<QPushButton>(s, "BtnCancel")->click();
     });
     WithSetup(d, [](TfrmProgramSetup& s) {
-      EXPECT_FALSE(s.ckbBlankFir->isChecked()) << "restored from the record";
-      s.ckbProtect->setChecked(false);
+      EXPECT_FALSE(Named<QCheckBox>(s, "ckbBlankFir")->isChecked()) << "restored from the record";
+      Named<QCheckBox>(s, "ckbProtect")->setChecked(false);
       QTest::keyClick(&s, Qt::Key_Escape);
     });
     EXPECT_EQ(w.State().OperationList, chipDefault);
@@ -181,33 +184,33 @@ TEST(ProgramSetup, SetWritesTheListAndTheFirstLineCancelAndEscapeWriteNothing) {
     EXPECT_EQ(FirstLine(d), defaultLine);
 
     WithSetup(d, [](TfrmProgramSetup& s) {
-      EXPECT_TRUE(s.ckbEraseFir->isChecked() && s.ckbID->isChecked() && s.ckbVerifyAft->isChecked() &&
-                  s.ckbProtect->isChecked() && !s.ckbBlankFir->isChecked())
+      EXPECT_TRUE(Named<QCheckBox>(s, "ckbEraseFir")->isChecked() && Named<QCheckBox>(s, "ckbID")->isChecked() && Named<QCheckBox>(s, "ckbVerifyAft")->isChecked() &&
+                  Named<QCheckBox>(s, "ckbProtect")->isChecked() && !Named<QCheckBox>(s, "ckbBlankFir")->isChecked())
           << "the chip's defaults";
-      s.ckbBlankFir->setChecked(true);
-      s.ckbProtect->setChecked(false);
+      Named<QCheckBox>(s, "ckbBlankFir")->setChecked(true);
+      Named<QCheckBox>(s, "ckbProtect")->setChecked(false);
       testing::SaveShot(s, "program-setup-automatic");
-      s.BtnSet->click();
+      Named<QPushButton>(s, "BtnSet")->click();
     });
     EXPECT_EQ(w.State().OperationList, ListOf({opErase, opReadId, opBlank, opProgram, opVerify}));
     EXPECT_EQ(FirstLine(d), "操作|Erase -> Read ID -> Blank -> Program -> Verify");
 
     // The manual mode, kept for the next showing.
     WithSetup(d, [](TfrmProgramSetup& s) {
-      s.ckbManual->click();
-      EXPECT_EQ(Items(s.listDest), (std::vector<std::string>{"Erase", "Read ID", "Blank", "Program", "Verify"}));
-      s.listDest->setCurrentRow(2);
-      s.BtnDelete->click();
-      s.listSource->setCurrentRow(s.listSource->count() - 1);  // Protect
-      s.BtnAdd->click();
+      Named<QCheckBox>(s, "ckbManual")->click();
+      EXPECT_EQ(Items(Named<QListWidget>(s, "listDest")), (std::vector<std::string>{"Erase", "Read ID", "Blank", "Program", "Verify"}));
+      Named<QListWidget>(s, "listDest")->setCurrentRow(2);
+      Named<QPushButton>(s, "BtnDelete")->click();
+      Named<QListWidget>(s, "listSource")->setCurrentRow(Named<QListWidget>(s, "listSource")->count() - 1);  // Protect
+      Named<QPushButton>(s, "BtnAdd")->click();
       testing::SaveShot(s, "program-setup-manual");
-      s.BtnSet->click();
+      Named<QPushButton>(s, "BtnSet")->click();
     });
     EXPECT_EQ(FirstLine(d), "操作|Erase -> Read ID -> Program -> Verify -> Protect");
     WithSetup(d, [](TfrmProgramSetup& s) {
-      EXPECT_TRUE(s.ckbManual->isChecked());
-      EXPECT_FALSE(s.pnlManul->isHidden()) << "the manual panel comes back with the box";
-      EXPECT_TRUE(s.pnlAuto->isHidden());
+      EXPECT_TRUE(Named<QCheckBox>(s, "ckbManual")->isChecked());
+      EXPECT_FALSE(Named<QFrame>(s, "pnlManul")->isHidden()) << "the manual panel comes back with the box";
+      EXPECT_TRUE(Named<QFrame>(s, "pnlAuto")->isHidden());
       s.reject();
     });
     ui.BtnCancel->click();
@@ -227,8 +230,8 @@ TEST(ProgramSetup, TheAutomaticModeAsksForTheListFirst) {
   std::string caption;
   auto setup = testing::ModalAnswer::For<TfrmProgramSetup>([&](TfrmProgramSetup& s) {
     caption = s.windowTitle().toStdString();
-    s.ckbVerifyAft->setChecked(false);
-    s.BtnSet->click();
+    Named<QCheckBox>(s, "ckbVerifyAft")->setChecked(false);
+    Named<QPushButton>(s, "BtnSet")->click();
   });
   auto program = testing::ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) {
     const testing::ProgramControls ui(d);

@@ -4,6 +4,10 @@
 // from a chip's configuration items, and the result window's file.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +37,7 @@ using testing::kLightEnded;
 using testing::kLightFailed;
 using testing::kLightRunning;
 using testing::ModalAnswer;
+using testing::Named;
 using testing::ReadDialogRig;
 
 constexpr int kRead = 82, kBlank = 66, kVerify = 86;
@@ -50,12 +55,12 @@ std::string SecondLast(const THintBar& bar) {
 void ExitWhenReading(TfrmRead& d) {
   auto* timer = new QTimer(&d);
   QObject::connect(timer, &QTimer::timeout, &d, [&d, timer] {
-    if (testing::LastLine(*d.HintBar1) != Status(Msg(S_Reading))) return;
+    if (testing::LastLine(*Named<THintBar>(d, "HintBar1")) != Status(Msg(S_Reading))) return;
     timer->stop();
     EXPECT_TRUE(d.Running());
-    EXPECT_FALSE(d.BtnRead->isEnabled());
-    EXPECT_FALSE(d.pnlRead->isEnabled());
-    d.Button2->click();
+    EXPECT_FALSE(Named<QPushButton>(d, "BtnRead")->isEnabled());
+    EXPECT_FALSE(Named<QWidget>(d, "pnlRead")->isEnabled());
+    Named<QPushButton>(d, "Button2")->click();
     EXPECT_TRUE(d.isVisible()) << "the exit button only cancels a run";
   });
   timer->start(0);
@@ -91,23 +96,23 @@ TEST(ReadDialog, EachModeShowsItsCaptionsBoxesAndFirstLine) {
     TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
     bool shown = r.WithReadDialog(row.tag, [&](TfrmRead& d) {
       EXPECT_EQ(d.windowTitle().toStdString(), Msg(row.caption));
-      EXPECT_EQ(d.BtnRead->text().toStdString(), Msg(row.caption));
-      EXPECT_EQ(d.grbRange->title().toStdString(), Msg(row.range));
-      EXPECT_EQ(d.ckbOverResult->isHidden(), row.tag == kRead);
+      EXPECT_EQ(Named<QPushButton>(d, "BtnRead")->text().toStdString(), Msg(row.caption));
+      EXPECT_EQ(Named<QGroupBox>(d, "grbRange")->title().toStdString(), Msg(row.range));
+      EXPECT_EQ(Named<QCheckBox>(d, "ckbOverResult")->isHidden(), row.tag == kRead);
       if (row.tag != kRead) {
-        EXPECT_EQ(d.ckbOverResult->text().toStdString(), Msg(row.overResult));
+        EXPECT_EQ(Named<QCheckBox>(d, "ckbOverResult")->text().toStdString(), Msg(row.overResult));
       }
-      EXPECT_EQ(testing::FirstLine(*d.HintBar1), std::string("操作|Read ID -> ") + row.operation);
-      EXPECT_EQ(d.ckbCode->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
-      EXPECT_EQ(d.edBgnAdr->text(), "00000000");
-      EXPECT_EQ(d.edEndAdr->text(), "00001FFF");
-      EXPECT_TRUE(d.ckbSound->isChecked()) << "the chip's default";
-      EXPECT_TRUE(d.ckbParameter1->isHidden()) << "zone 3 of this chip is write-only";
+      EXPECT_EQ(testing::FirstLine(*Named<THintBar>(d, "HintBar1")), std::string("操作|Read ID -> ") + row.operation);
+      EXPECT_EQ(Named<QCheckBox>(d, "ckbCode")->text().toStdString(), w.pBasicInfo()->Zone[0].Name);
+      EXPECT_EQ(Named<QLineEdit>(d, "edBgnAdr")->text(), "00000000");
+      EXPECT_EQ(Named<QLineEdit>(d, "edEndAdr")->text(), "00001FFF");
+      EXPECT_TRUE(Named<QCheckBox>(d, "ckbSound")->isChecked()) << "the chip's default";
+      EXPECT_TRUE(Named<QCheckBox>(d, "ckbParameter1")->isHidden()) << "zone 3 of this chip is write-only";
       // Without the ID check the first line names the operation alone.
-      d.ckbVerifyChipID->click();
-      EXPECT_EQ(testing::FirstLine(*d.HintBar1), std::string("操作|") + row.operation);
+      Named<QCheckBox>(d, "ckbVerifyChipID")->click();
+      EXPECT_EQ(testing::FirstLine(*Named<THintBar>(d, "HintBar1")), std::string("操作|") + row.operation);
       testing::SaveShot(d, std::string("frmRead-") + row.operation);
-      d.Button2->click();
+      Named<QPushButton>(d, "Button2")->click();
     });
     EXPECT_TRUE(shown);
   }
@@ -115,10 +120,10 @@ TEST(ReadDialog, EachModeShowsItsCaptionsBoxesAndFirstLine) {
   ReadDialogRig r;
   r.Start("ATMEL", "AT24C02", 8);
   r.WithReadDialog(kRead, [&](TfrmRead& d) {
-    EXPECT_TRUE(d.ckbVerifyChipID->isHidden());
-    EXPECT_FALSE(d.ckbVerifyChipID->isChecked());
-    EXPECT_EQ(testing::FirstLine(*d.HintBar1), "操作|Read");
-    d.Button2->click();
+    EXPECT_TRUE(Named<QCheckBox>(d, "ckbVerifyChipID")->isHidden());
+    EXPECT_FALSE(Named<QCheckBox>(d, "ckbVerifyChipID")->isChecked());
+    EXPECT_EQ(testing::FirstLine(*Named<THintBar>(d, "HintBar1")), "操作|Read");
+    Named<QPushButton>(d, "Button2")->click();
   });
 }
 
@@ -130,30 +135,30 @@ TEST(ReadDialog, ReadsTheChipIntoTheBuffer) {
   r.SocketWrite(0, 0, code);
   r.SocketWrite(1, 0, data);
   bool shown = r.WithReadDialog(kRead, [&](TfrmRead& d) {
-    EXPECT_FALSE(d.ckbParameter1->isHidden());
-    EXPECT_EQ(d.ckbParameter1->text().toStdString(), w.pBasicInfo()->Zone[1].Name);
-    EXPECT_EQ(d.ckbParameter1->property("Tag").toUInt(), kTagZone1);
-    d.ckbSound->setChecked(true);
+    EXPECT_FALSE(Named<QCheckBox>(d, "ckbParameter1")->isHidden());
+    EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter1")->text().toStdString(), w.pBasicInfo()->Zone[1].Name);
+    EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter1")->property("Tag").toUInt(), kTagZone1);
+    Named<QCheckBox>(d, "ckbSound")->setChecked(true);
     const int buzzes = r.Buzzes();
-    d.BtnRead->click();
+    Named<QPushButton>(d, "BtnRead")->click();
     EXPECT_EQ(r.BufferZone(0), code);
     EXPECT_EQ(r.BufferZone(1), data);
-    EXPECT_EQ(SecondLast(*d.HintBar1), Status(Msg(S_ReadOK)));
-    EXPECT_TRUE(testing::LastLine(*d.HintBar1).starts_with(TimeStart()));
+    EXPECT_EQ(SecondLast(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_ReadOK)));
+    EXPECT_TRUE(testing::LastLine(*Named<THintBar>(d, "HintBar1")).starts_with(TimeStart()));
     EXPECT_EQ(r.Light(), kLightEnded);
     EXPECT_EQ(r.Buzzes(), buzzes + 1);
-    EXPECT_EQ(d.ProgressBar->Progress(), d.ProgressBar->MaxValue());
-    EXPECT_TRUE(d.BtnRead->isEnabled());
-    EXPECT_TRUE(d.pnlRead->isEnabled());
+    EXPECT_EQ(Named<TProBar>(d, "ProgressBar")->Progress(), Named<TProBar>(d, "ProgressBar")->MaxValue());
+    EXPECT_TRUE(Named<QPushButton>(d, "BtnRead")->isEnabled());
+    EXPECT_TRUE(Named<QWidget>(d, "pnlRead")->isEnabled());
     EXPECT_FALSE(d.EroTimer.Active());
 
     // A word range: 0x10..0x1F words are bytes 0x20..0x3F.
-    d.edBgnAdr->setText("10");
-    d.edEndAdr->setText("1F");
-    d.BtnRead->click();
+    Named<QLineEdit>(d, "edBgnAdr")->setText("10");
+    Named<QLineEdit>(d, "edEndAdr")->setText("1F");
+    Named<QPushButton>(d, "BtnRead")->click();
     EXPECT_EQ(d.Run().RangeStart, 0x20u);
     EXPECT_EQ(d.Run().RangeLength, 0x20u);
-    d.Button2->click();
+    Named<QPushButton>(d, "Button2")->click();
   });
   EXPECT_TRUE(shown);
 }
@@ -164,12 +169,12 @@ TEST(ReadDialog, ABlankCheckToTheEndShowsItsReportThenFails) {
   r.unit().UpdateState([](sim::UnitState& s) { s.socket.zones[0].memory.Set(0x1234, 0x5A); });
   bool reported = false;
   bool shown = r.WithReadDialog(kBlank, [&](TfrmRead& d) {
-    ASSERT_FALSE(d.ckbOverResult->isHidden());
-    d.ckbOverResult->setChecked(true);
-    d.edBgnAdr->setText("1000");
-    d.edEndAdr->setText("1FFF");
-    QTest::mouseClick(d.ImageBeep, Qt::LeftButton);
-    const bool sound = d.ckbSound->isChecked();
+    ASSERT_FALSE(Named<QCheckBox>(d, "ckbOverResult")->isHidden());
+    Named<QCheckBox>(d, "ckbOverResult")->setChecked(true);
+    Named<QLineEdit>(d, "edBgnAdr")->setText("1000");
+    Named<QLineEdit>(d, "edEndAdr")->setText("1FFF");
+    QTest::mouseClick(Named<QLabel>(d, "ImageBeep"), Qt::LeftButton);
+    const bool sound = Named<QCheckBox>(d, "ckbSound")->isChecked();
     auto result = ModalAnswer::For<TfrmResult>([&](TfrmResult& window) {
       reported = true;
       EXPECT_TRUE(d.isHidden()) << "the dialog steps aside for the report";
@@ -180,16 +185,16 @@ TEST(ReadDialog, ABlankCheckToTheEndShowsItsReportThenFails) {
       testing::SaveShot(window, "frmResult-blank");
       QTest::keyClick(&window, Qt::Key_Escape);
     });
-    d.BtnRead->click();
+    Named<QPushButton>(d, "BtnRead")->click();
     EXPECT_FALSE(d.isHidden());
     // Back with the states it had before the report.
-    EXPECT_EQ(d.edBgnAdr->text(), "1000");
-    EXPECT_EQ(d.edEndAdr->text(), "1FFF");
-    EXPECT_EQ(d.ckbSound->isChecked(), sound);
-    EXPECT_TRUE(d.ckbOverResult->isChecked());
+    EXPECT_EQ(Named<QLineEdit>(d, "edBgnAdr")->text(), "1000");
+    EXPECT_EQ(Named<QLineEdit>(d, "edEndAdr")->text(), "1FFF");
+    EXPECT_EQ(Named<QCheckBox>(d, "ckbSound")->isChecked(), sound);
+    EXPECT_TRUE(Named<QCheckBox>(d, "ckbOverResult")->isChecked());
     // Differences fail the run.
-    EXPECT_EQ(testing::LastLine(*d.HintBar1), Red(Msg(S_NotBlank) + "代码区(0x00001234: 0x5A)"));
-    EXPECT_EQ(testing::LastColour(*d.HintBar1), clRed);
+    EXPECT_EQ(testing::LastLine(*Named<THintBar>(d, "HintBar1")), Red(Msg(S_NotBlank) + "代码区(0x00001234: 0x5A)"));
+    EXPECT_EQ(testing::LastColour(*Named<THintBar>(d, "HintBar1")), clRed);
     EXPECT_EQ(r.Light(), kLightFailed);
     EXPECT_TRUE(d.EroTimer.Active());
     QTest::keyClick(&d, Qt::Key_Escape);
@@ -206,17 +211,17 @@ TEST(ReadDialog, VerifyPassesOrNamesTheWordOfTheFirstDifference) {
   Bytes buffer = code;
   r.SetBuffer(0, buffer);
   bool shown = r.WithReadDialog(kVerify, [&](TfrmRead& d) {
-    d.ckbOverResult->setChecked(false);
-    d.ckbParameter1->setChecked(false);
-    d.ckbSound->setChecked(true);
-    d.BtnRead->click();
-    EXPECT_EQ(SecondLast(*d.HintBar1), Status(Msg(S_VerifyOK))) << testing::LastLine(*d.HintBar1);
+    Named<QCheckBox>(d, "ckbOverResult")->setChecked(false);
+    Named<QCheckBox>(d, "ckbParameter1")->setChecked(false);
+    Named<QCheckBox>(d, "ckbSound")->setChecked(true);
+    Named<QPushButton>(d, "BtnRead")->click();
+    EXPECT_EQ(SecondLast(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_VerifyOK))) << testing::LastLine(*Named<THintBar>(d, "HintBar1"));
     EXPECT_EQ(r.Light(), kLightEnded);
 
     buffer[0x21] ^= 0x01;
     r.SetBuffer(0, buffer);
-    d.BtnRead->click();
-    EXPECT_EQ(testing::LastLine(*d.HintBar1),
+    Named<QPushButton>(d, "BtnRead")->click();
+    EXPECT_EQ(testing::LastLine(*Named<THintBar>(d, "HintBar1")),
               Red(Msg(S_VerifyNotPass) + "代码区(0x00000010L: 0x" + QString::asprintf("%02X", code[0x21]).toStdString() +
                   "/ 0x" + QString::asprintf("%02X", buffer[0x21]).toStdString() + ")"));
     EXPECT_EQ(r.Light(), kLightFailed);
@@ -228,7 +233,7 @@ TEST(ReadDialog, VerifyPassesOrNamesTheWordOfTheFirstDifference) {
     // Run to the end: the report lists every difference, word by word.
     buffer[0x40] ^= 0x02;
     r.SetBuffer(0, buffer);
-    d.ckbOverResult->setChecked(true);
+    Named<QCheckBox>(d, "ckbOverResult")->setChecked(true);
     auto result = ModalAnswer::For<TfrmResult>([&](TfrmResult& window) {
       const QStringList lines = testing::Named<QPlainTextEdit>(window, "txtResult")->toPlainText().split('\n');
       ASSERT_GE(lines.size(), 5);
@@ -238,10 +243,10 @@ TEST(ReadDialog, VerifyPassesOrNamesTheWordOfTheFirstDifference) {
       testing::SaveShot(window, "frmResult-verify");
       testing::Named<QPushButton>(window, "BtnClose")->click();
     });
-    d.BtnRead->click();
+    Named<QPushButton>(d, "BtnRead")->click();
     EXPECT_EQ(result->answered(), 1);
     EXPECT_EQ(r.Light(), kLightFailed);
-    d.Button2->click();
+    Named<QPushButton>(d, "Button2")->click();
   });
   EXPECT_TRUE(shown);
 }
@@ -275,14 +280,14 @@ TEST(ReadDialog, EveryFailureHasItsRedLineAndErrorSound) {
     r.Start("ATMEL", "AT89S52", 40);
     c.arrange(r);
     r.WithReadDialog(kRead, [&](TfrmRead& d) {
-      d.ckbVerifyChipID->setChecked(c.checkId);
-      d.BtnRead->click();
-      EXPECT_EQ(testing::LastLine(*d.HintBar1), c.line);
-      EXPECT_EQ(testing::LastColour(*d.HintBar1), clRed);
+      Named<QCheckBox>(d, "ckbVerifyChipID")->setChecked(c.checkId);
+      Named<QPushButton>(d, "BtnRead")->click();
+      EXPECT_EQ(testing::LastLine(*Named<THintBar>(d, "HintBar1")), c.line);
+      EXPECT_EQ(testing::LastColour(*Named<THintBar>(d, "HintBar1")), clRed);
       EXPECT_EQ(r.Light(), kLightFailed);
       EXPECT_TRUE(d.EroTimer.Active());
       EXPECT_FALSE(r.unit().State().chipPowered);
-      d.Button2->click();
+      Named<QPushButton>(d, "Button2")->click();
     });
   }
 }
@@ -294,11 +299,11 @@ TEST(ReadDialog, AChipPoweredOnceIsReadUnderOneForcedPowerOn) {
   const Bytes data = Pattern(0x20000, 5);
   r.SocketWrite(0, 0, data);
   r.WithReadDialog(kRead, [&](TfrmRead& d) {
-    d.BtnRead->click();
-    EXPECT_TRUE(testing::LastLine(*d.HintBar1).starts_with(TimeStart())) << testing::LastLine(*d.HintBar1);
+    Named<QPushButton>(d, "BtnRead")->click();
+    EXPECT_TRUE(testing::LastLine(*Named<THintBar>(d, "HintBar1")).starts_with(TimeStart())) << testing::LastLine(*Named<THintBar>(d, "HintBar1"));
     EXPECT_EQ(r.BufferZone(0), data);
     EXPECT_FALSE(r.unit().State().chipPowered);
-    d.Button2->click();
+    Named<QPushButton>(d, "Button2")->click();
   });
 }
 
@@ -309,8 +314,8 @@ TEST(ReadDialog, TheExitButtonCancelsARunAndACloseWaitsForItsEnd) {
     // Pressed while the read runs: the link's loop stops.
     ExitWhenReading(d);
     const int buzzes = r.Buzzes();
-    d.BtnRead->click();
-    EXPECT_EQ(testing::LastLine(*d.HintBar1), Status(Msg(S_elUserCancel)));
+    Named<QPushButton>(d, "BtnRead")->click();
+    EXPECT_EQ(testing::LastLine(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_elUserCancel)));
     EXPECT_FALSE(d.EroTimer.Active()) << "no error sound after a cancellation";
     EXPECT_EQ(r.Light(), kLightRunning);
     EXPECT_EQ(r.Buzzes(), buzzes);
@@ -322,8 +327,8 @@ TEST(ReadDialog, TheExitButtonCancelsARunAndACloseWaitsForItsEnd) {
       EXPECT_TRUE(d.isVisible());
       EXPECT_TRUE(d.ClosePending());
     });
-    d.BtnRead->click();
-    EXPECT_TRUE(testing::LastLine(*d.HintBar1).starts_with(TimeStart())) << "the run was not stopped";
+    Named<QPushButton>(d, "BtnRead")->click();
+    EXPECT_TRUE(testing::LastLine(*Named<THintBar>(d, "HintBar1")).starts_with(TimeStart())) << "the run was not stopped";
     EXPECT_FALSE(d.isVisible());
   });
   EXPECT_TRUE(shown);
@@ -337,24 +342,24 @@ TEST(ReadDialog, ParameterBoxesFromTheChipsConfigurationItems) {
       {"10", "Fuse", 0, 2, true}, {"20", "ReadOnly", 2, 2, true}, {"30", "VerifyOnly", 4, 2, true}, {"0", "Never", 6, 2, true}};
   auto captions = [](TfrmRead& d) {
     std::vector<std::string> out;
-    for (QCheckBox* b : {d.ckbParameter1, d.ckbParameter2, d.ckbParameter3, d.ckbParameter4})
+    for (QCheckBox* b : {Named<QCheckBox>(d, "ckbParameter1"), Named<QCheckBox>(d, "ckbParameter2"), Named<QCheckBox>(d, "ckbParameter3"), Named<QCheckBox>(d, "ckbParameter4")})
       if (!b->isHidden()) out.push_back(b->text().toStdString());
     return out;
   };
   const std::string data = w.pBasicInfo()->Zone[1].Name;
   r.WithReadDialog(kRead, [&](TfrmRead& d) {
     EXPECT_EQ(captions(d), (std::vector<std::string>{data, "Fuse", "ReadOnly"}));
-    EXPECT_EQ(d.ckbParameter3->property("Tag").toUInt(), kTagConfigItem + 2 * 4096 + 2);
-    EXPECT_EQ(d.ckbParameter3->property("Hint").toString(), "20");
-    d.Button2->click();
+    EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter3")->property("Tag").toUInt(), kTagConfigItem + 2 * 4096 + 2);
+    EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter3")->property("Hint").toString(), "20");
+    Named<QPushButton>(d, "Button2")->click();
   }, [&] { return items; });
   r.WithReadDialog(kVerify, [&](TfrmRead& d) {
     EXPECT_EQ(captions(d), (std::vector<std::string>{data, "Fuse", "VerifyOnly"}));
-    d.Button2->click();
+    Named<QPushButton>(d, "Button2")->click();
   }, [&] { return items; });
   r.WithReadDialog(kBlank, [&](TfrmRead& d) {
     EXPECT_EQ(captions(d), (std::vector<std::string>{data})) << "a blank check shows no configuration item";
-    d.Button2->click();
+    Named<QPushButton>(d, "Button2")->click();
   }, [&] { return items; });
 
   // A write-only zone gets no box; zone 2 alone takes the first; a fifth range finds none.
@@ -365,15 +370,15 @@ TEST(ReadDialog, ParameterBoxesFromTheChipsConfigurationItems) {
   chip.Zone[2].Name = "Data2";
   r.WithReadDialog(kRead, [&](TfrmRead& d) {
     EXPECT_EQ(captions(d), (std::vector<std::string>{"Data2", "Fuse", "ReadOnly"}));
-    EXPECT_EQ(d.ckbParameter1->property("Tag").toUInt(), kTagZone2);
-    d.Button2->click();
+    EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter1")->property("Tag").toUInt(), kTagZone2);
+    Named<QPushButton>(d, "Button2")->click();
   }, [&] { return items; });
   chip.Zone[1].Option.clear();
   r.rig.prompt.asked.clear();
   const std::vector<ConfigParameterItem> five = {{"10", "A", 0, 1, true}, {"10", "B", 1, 1, true}, {"10", "C", 2, 1, true}};
   r.WithReadDialog(kRead, [&](TfrmRead& d) {
     EXPECT_EQ(captions(d).size(), 4u);
-    d.Button2->click();
+    Named<QPushButton>(d, "Button2")->click();
   }, [&] { return five; });
   ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
   EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_TooManyConfigItems));
@@ -419,9 +424,9 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
     const char* item;
     Qt::Key key;
     int tag;
-  } rows[] = {{testing::Named<QToolButton>(w, "BtnRead"), "menuRead", Qt::Key_F4, kRead},
-              {testing::Named<QToolButton>(w, "BtnBlank"), "menuBlank", Qt::Key_F6, kBlank},
-              {testing::Named<QToolButton>(w, "BtnVerify"), "menuVerify", Qt::Key_F7, kVerify}};
+  } rows[] = {{Named<QToolButton>(w, "BtnRead"), "menuRead", Qt::Key_F4, kRead},
+              {Named<QToolButton>(w, "BtnBlank"), "menuBlank", Qt::Key_F6, kBlank},
+              {Named<QToolButton>(w, "BtnVerify"), "menuVerify", Qt::Key_F7, kVerify}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.item);
     EXPECT_TRUE(row.button->isEnabled());
@@ -430,14 +435,14 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
     int tag = 0;
     auto answer = ModalAnswer::For<TfrmRead>([&](TfrmRead& d) {
       tag = d.Tag();
-      EXPECT_TRUE(testing::FirstLine(*d.HintBar1).starts_with("操作|")) << "the mode is named before showing";
-      d.Button2->click();
+      EXPECT_TRUE(testing::FirstLine(*Named<THintBar>(d, "HintBar1")).starts_with("操作|")) << "the mode is named before showing";
+      Named<QPushButton>(d, "Button2")->click();
     });
     row.button->click();
     EXPECT_EQ(answer->answered(), 1);
     EXPECT_EQ(tag, row.tag);
   }
-  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnErase")->isEnabled());
+  EXPECT_TRUE(Named<QToolButton>(w, "BtnErase")->isEnabled());
   EXPECT_EQ(w.MenuItem("menuErase")->shortcut(), QKeySequence(Qt::Key_F8));
   {
     auto answer = ModalAnswer::For<TfrmErase>(
@@ -448,13 +453,13 @@ TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
 
   // A PLD chip reads, blank-checks and verifies in a dialog of its own; its erase is this one.
   ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8D"), 1);
-  for (QToolButton* b : {testing::Named<QToolButton>(w, "BtnRead"), testing::Named<QToolButton>(w, "BtnBlank"), testing::Named<QToolButton>(w, "BtnVerify")}) {
+  for (QToolButton* b : {Named<QToolButton>(w, "BtnRead"), Named<QToolButton>(w, "BtnBlank"), Named<QToolButton>(w, "BtnVerify")}) {
     EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     auto pld = ModalAnswer::For<TfrmReadPLD>([](TfrmReadPLD& d) { d.reject(); });
     b->click();
     EXPECT_EQ(pld->answered(), 1) << b->objectName().toStdString();
   }
-  EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnErase")->isEnabled());
+  EXPECT_TRUE(Named<QToolButton>(w, "BtnErase")->isEnabled());
 }
 
 }  // namespace

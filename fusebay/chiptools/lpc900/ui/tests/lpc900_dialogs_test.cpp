@@ -99,22 +99,22 @@ TEST_F(Lpc900Dialogs, ReadShowsTheChipAndWritesZoneThreeAndTheEeprom) {
   ASSERT_TRUE(z.buffer.SetData(3, 0, 12, blank3.data(), true));
   TfrmRead900 dlg(Host());
   dlg.show();
-  EXPECT_TRUE(dlg.ckbEEP->isEnabled());
-  EXPECT_EQ(dlg.UpDown1->maximum(), 7);
-  dlg.ckbEEP->click();
-  EXPECT_EQ(FirstLine(*dlg.HintBar1), Msg(S_HintBar_Operation) + "|Read Configuration -> Global CRC -> Sector CRC -> EEPROM");
-  dlg.BtnRead->click();
-  EXPECT_EQ(Text(dlg.edUCFG1), "63");
-  EXPECT_EQ(Text(dlg.edBootVector), "12");
-  EXPECT_EQ(Text(dlg.edSecret), "01 02 03 04 05 06 07 00 ");
-  EXPECT_EQ(Text(dlg.edChipIdentify), "15 DD 4B ");
-  EXPECT_TRUE(Text(dlg.edEEPROM).endsWith("..."));
+  EXPECT_TRUE(testing::Named<QCheckBox>(dlg, "ckbEEP")->isEnabled());
+  EXPECT_EQ(testing::Named<QSpinBox>(dlg, "UpDown1")->maximum(), 7);
+  testing::Named<QCheckBox>(dlg, "ckbEEP")->click();
+  EXPECT_EQ(FirstLine(*testing::Named<THintBar>(dlg, "HintBar1")), Msg(S_HintBar_Operation) + "|Read Configuration -> Global CRC -> Sector CRC -> EEPROM");
+  testing::Named<QPushButton>(dlg, "BtnRead")->click();
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edUCFG1")), "63");
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edBootVector")), "12");
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edSecret")), "01 02 03 04 05 06 07 00 ");
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edChipIdentify")), "15 DD 4B ");
+  EXPECT_TRUE(Text(testing::Named<TAnotherEdit>(dlg, "edEEPROM")).endsWith("..."));
   EXPECT_EQ(BufferZone(3, 12), (Bytes{0x63, 0x5A, 0x12, 0x01, 1, 2, 3, 4, 5, 6, 7, 0}));
   EXPECT_EQ(BufferZone(2, 512), testing::Pattern(512, 12));
   const Lpc900BufferCrcs crcs = BufferCrcs(Lpc900Geometry::Of(z.info()), BufferZone(0, 7680), BufferZone(1, 512));
-  EXPECT_EQ(Text(dlg.edCRC).toStdString(), CrcText(crcs.global));
-  dlg.UpDown1->setValue(3);
-  EXPECT_EQ(Text(dlg.edSecCRC).toStdString(), "Sector3 CRC:  " + CrcText(crcs.sectors[3]));
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edCRC")).toStdString(), CrcText(crcs.global));
+  testing::Named<QSpinBox>(dlg, "UpDown1")->setValue(3);
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edSecCRC")).toStdString(), "Sector3 CRC:  " + CrcText(crcs.sectors[3]));
   EXPECT_EQ(configShown, 1);
   EXPECT_EQ(LastLight(), 0);
   EXPECT_FALSE(dlg.EroTimer.Active());
@@ -124,9 +124,9 @@ TEST_F(Lpc900Dialogs, ReadShowsTheChipAndWritesZoneThreeAndTheEeprom) {
   // A locked buffer keeps its bytes, and the status line says so.
   z.buffer.SetReadOnly(true);
   z.rig().SetSocketByte(3, 0, 0x11);
-  dlg.BtnRead->click();
+  testing::Named<QPushButton>(dlg, "BtnRead")->click();
   EXPECT_EQ(BufferZone(3, 1), Bytes{0x63});
-  const StatusLineModel& lines = dlg.HintBar1->History();
+  const StatusLineModel& lines = testing::Named<THintBar>(dlg, "HintBar1")->History();
   bool said = false;
   for (std::size_t i = 0; i < lines.Count(); ++i) said = said || lines.At(i).text == CategoryLine(kCategoryStatus, " " + Txt(T_ReadNotStored));
   EXPECT_TRUE(said);
@@ -136,11 +136,11 @@ TEST_F(Lpc900Dialogs, ReadOf954WritesTwentyBytes) {
   Select("P89LPC954");
   TfrmRead900 dlg(Host());
   dlg.show();
-  EXPECT_FALSE(dlg.ckbEEP->isEnabled());
-  EXPECT_EQ(Text(dlg.edEEPROM), "None.");
-  dlg.BtnRead->click();
-  EXPECT_EQ(Text(dlg.edSecret).size(), 16 * 3);
-  EXPECT_EQ(Text(dlg.edChipIdentify), "15 DD 54 ");
+  EXPECT_FALSE(testing::Named<QCheckBox>(dlg, "ckbEEP")->isEnabled());
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edEEPROM")), "None.");
+  testing::Named<QPushButton>(dlg, "BtnRead")->click();
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edSecret")).size(), 16 * 3);
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edChipIdentify")), "15 DD 54 ");
 }
 
 TEST_F(Lpc900Dialogs, VerifyMarksTheFlippedSectorAndTheEepromDifference) {
@@ -150,20 +150,22 @@ TEST_F(Lpc900Dialogs, VerifyMarksTheFlippedSectorAndTheEepromDifference) {
   z.rig().SetSocketByte(2, 0x10, 0xA5);
   TfrmVerify900 dlg(Host());
   dlg.show();
-  dlg.ckbEEP->click();
-  dlg.BtnVerify->click();
+  testing::Named<QCheckBox>(dlg, "ckbEEP")->click();
+  testing::Named<QPushButton>(dlg, "BtnVerify")->click();
   for (int i = 0; i < 8; ++i)
-    EXPECT_EQ(Text(dlg.edResultSec[i]), i == 3 ? "Failed!" : "Successful!") << i;
-  EXPECT_EQ(dlg.edResultSec[3]->GetFontColor(), clRed);
-  EXPECT_EQ(Text(dlg.edResultTotal), "Failed!");
-  EXPECT_EQ(Text(dlg.edResultData), "Successful!");
-  EXPECT_EQ(Text(dlg.edChipEEP), "Adr: 0x2010 (A5)");
-  EXPECT_EQ(Text(dlg.edBuffEEP), QString::asprintf("Adr: 0x2010 (%02X)", testing::Pattern(512, 12)[0x10]));
-  EXPECT_EQ(Text(dlg.edResultEEP), "Failed!");
+    EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, qPrintable(QStringLiteral("edResultSec%1").arg(i)))),
+              i == 3 ? "Failed!" : "Successful!")
+        << i;
+  EXPECT_EQ(testing::Named<TAnotherEdit>(dlg, "edResultSec3")->GetFontColor(), clRed);
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edResultTotal")), "Failed!");
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edResultData")), "Successful!");
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edChipEEP")), "Adr: 0x2010 (A5)");
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edBuffEEP")), QString::asprintf("Adr: 0x2010 (%02X)", testing::Pattern(512, 12)[0x10]));
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edResultEEP")), "Failed!");
   // Mismatches are results: the run ends as a success.
   EXPECT_EQ(LastLight(), 0);
   EXPECT_FALSE(dlg.EroTimer.Active());
-  EXPECT_EQ(LastLine(*dlg.HintBar1).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u);
+  EXPECT_EQ(LastLine(*testing::Named<THintBar>(dlg, "HintBar1")).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u);
   Screenshot(dlg, "verify900");
 }
 
@@ -172,10 +174,10 @@ TEST_F(Lpc900Dialogs, VerifyFailureSoundsLaterAndComparesNothing) {
   z.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.defects.refusedFrame = 0x33; });
   TfrmVerify900 dlg(Host());
   dlg.show();
-  dlg.BtnVerify->click();
-  EXPECT_TRUE(Text(dlg.edResultTotal).isEmpty());
+  testing::Named<QPushButton>(dlg, "BtnVerify")->click();
+  EXPECT_TRUE(Text(testing::Named<TAnotherEdit>(dlg, "edResultTotal")).isEmpty());
   EXPECT_TRUE(dlg.EroTimer.Active());
-  EXPECT_TRUE(dlg.BtnVerify->isEnabled());
+  EXPECT_TRUE(testing::Named<QPushButton>(dlg, "BtnVerify")->isEnabled());
 }
 
 TEST_F(Lpc900Dialogs, Verify954FillsItsListAndTheLightEndsIdle) {
@@ -183,12 +185,12 @@ TEST_F(Lpc900Dialogs, Verify954FillsItsListAndTheLightEndsIdle) {
   TfrmVerifyLPC954 dlg(Host());
   dlg.show();
   Lights().clear();
-  dlg.BtnVerify->click();
-  ASSERT_EQ(dlg.ListView1->topLevelItemCount(), 18);
-  EXPECT_EQ(dlg.ListView1->topLevelItem(15)->text(3), "Successful!");
-  EXPECT_EQ(dlg.ListView1->topLevelItem(16)->text(0), "Global CRC");
-  EXPECT_EQ(dlg.ListView1->topLevelItem(16)->text(3), "Successful!");
-  EXPECT_EQ(dlg.ListView1->topLevelItem(17)->text(1), "00 00 00");
+  testing::Named<QPushButton>(dlg, "BtnVerify")->click();
+  ASSERT_EQ(testing::Named<QTreeWidget>(dlg, "ListView1")->topLevelItemCount(), 18);
+  EXPECT_EQ(testing::Named<QTreeWidget>(dlg, "ListView1")->topLevelItem(15)->text(3), "Successful!");
+  EXPECT_EQ(testing::Named<QTreeWidget>(dlg, "ListView1")->topLevelItem(16)->text(0), "Global CRC");
+  EXPECT_EQ(testing::Named<QTreeWidget>(dlg, "ListView1")->topLevelItem(16)->text(3), "Successful!");
+  EXPECT_EQ(testing::Named<QTreeWidget>(dlg, "ListView1")->topLevelItem(17)->text(1), "00 00 00");
   EXPECT_EQ(Lights(), (std::vector<int>{1, 0}));
   Screenshot(dlg, "verify954");
 }
@@ -196,14 +198,14 @@ TEST_F(Lpc900Dialogs, Verify954FillsItsListAndTheLightEndsIdle) {
 TEST_F(Lpc900Dialogs, EraseDefaultsSelectorsAndRuns) {
   TfrmErase900 dlg(Host());
   dlg.show();
-  EXPECT_TRUE(dlg.rbEraseNoISP->isChecked());
-  EXPECT_EQ(FirstLine(*dlg.HintBar1), Msg(S_HintBar_Operation) + "|Erase All(expect ISP)");
-  ASSERT_EQ(dlg.cbSector->count(), 9);
-  EXPECT_EQ(dlg.cbSector->itemText(7), "Sector 7");
-  EXPECT_EQ(dlg.cbSector->itemText(8), "All Sectors");
-  ASSERT_EQ(dlg.cbPage->count(), 17);
-  EXPECT_EQ(dlg.cbPage->itemText(16), "All Pages");
-  EXPECT_FALSE(dlg.cbSector->isEnabled());
+  EXPECT_TRUE(testing::Named<QRadioButton>(dlg, "rbEraseNoISP")->isChecked());
+  EXPECT_EQ(FirstLine(*testing::Named<THintBar>(dlg, "HintBar1")), Msg(S_HintBar_Operation) + "|Erase All(expect ISP)");
+  ASSERT_EQ(testing::Named<QComboBox>(dlg, "cbSector")->count(), 9);
+  EXPECT_EQ(testing::Named<QComboBox>(dlg, "cbSector")->itemText(7), "Sector 7");
+  EXPECT_EQ(testing::Named<QComboBox>(dlg, "cbSector")->itemText(8), "All Sectors");
+  ASSERT_EQ(testing::Named<QComboBox>(dlg, "cbPage")->count(), 17);
+  EXPECT_EQ(testing::Named<QComboBox>(dlg, "cbPage")->itemText(16), "All Pages");
+  EXPECT_FALSE(testing::Named<QComboBox>(dlg, "cbSector")->isEnabled());
   int onWorker = 0;
   Lpc900DialogHost host = Host();
   host.runOnWorker = [&](std::function<ErrorCode()> erase) {
@@ -212,21 +214,21 @@ TEST_F(Lpc900Dialogs, EraseDefaultsSelectorsAndRuns) {
   };
   TfrmErase900 worker(host);
   worker.show();
-  worker.BtnErase->click();
+  testing::Named<QPushButton>(worker, "BtnErase")->click();
   EXPECT_EQ(onWorker, 1);
   EXPECT_EQ(z.rig().link.CountFrames(0x38), 7);
   EXPECT_EQ(z.rig().link.CountFrames(0x39), 8);
   EXPECT_EQ(LastLight(), 0);
-  EXPECT_EQ(LastLine(*worker.HintBar1).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u);
+  EXPECT_EQ(LastLine(*testing::Named<THintBar>(worker, "HintBar1")).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u);
   Screenshot(worker, "erase900");
 
   // "All Sectors" with "Page 3": one page frame per sector.
   z.rig().link.Clear();
-  dlg.rbAppoint->click();
-  EXPECT_EQ(FirstLine(*dlg.HintBar1), Msg(S_HintBar_Operation) + "|Erase Sectors/Pages");
-  dlg.cbSector->setCurrentIndex(8);
-  dlg.cbPage->setCurrentIndex(3);
-  dlg.BtnErase->click();
+  testing::Named<QRadioButton>(dlg, "rbAppoint")->click();
+  EXPECT_EQ(FirstLine(*testing::Named<THintBar>(dlg, "HintBar1")), Msg(S_HintBar_Operation) + "|Erase Sectors/Pages");
+  testing::Named<QComboBox>(dlg, "cbSector")->setCurrentIndex(8);
+  testing::Named<QComboBox>(dlg, "cbPage")->setCurrentIndex(3);
+  testing::Named<QPushButton>(dlg, "BtnErase")->click();
   EXPECT_EQ(z.rig().link.CountFrames(0x39), 8);
   const auto frames = z.rig().link.Frames();
   const auto last = std::find_if(frames.rbegin(), frames.rend(), [](const Bytes& f) { return f[1] == 0x39; });
@@ -239,9 +241,9 @@ TEST_F(Lpc900Dialogs, RefusedEraseFramePowersOffAndShowsFailure) {
   z.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.defects.refusedFrame = 0x37; });
   TfrmErase900 dlg(Host());
   dlg.show();
-  dlg.rbEraseAll->click();
-  dlg.BtnErase->click();
-  EXPECT_EQ(LastLine(*dlg.HintBar1), CategoryLine(kCategoryStatus, Msg(S_EraseFailed)));
+  testing::Named<QRadioButton>(dlg, "rbEraseAll")->click();
+  testing::Named<QPushButton>(dlg, "BtnErase")->click();
+  EXPECT_EQ(LastLine(*testing::Named<THintBar>(dlg, "HintBar1")), CategoryLine(kCategoryStatus, Msg(S_EraseFailed)));
   EXPECT_FALSE(z.rig().unit().State().chipPowered);
   EXPECT_EQ(LastLight(), 2);
   EXPECT_TRUE(dlg.EroTimer.Active());
@@ -256,13 +258,13 @@ TEST_F(Lpc900Dialogs, ConfigDialogsWriteZoneThree) {
     EXPECT_EQ(dlg.objectName(), "TfrmConfig900");
     EXPECT_TRUE(dlg.findChild<QRadioButton*>("rdbInnerReset")->isChecked());
     EXPECT_TRUE(dlg.findChild<QRadioButton*>("rdbInnerFreq")->isChecked());
-    EXPECT_EQ(dlg.cbSector->currentText(), "All Sectors");
+    EXPECT_EQ(testing::Named<QComboBox>(dlg, "cbSector")->currentText(), "All Sectors");
     EXPECT_TRUE(dlg.findChild<QCheckBox*>("chkISP")->isChecked());
-    EXPECT_TRUE(dlg.edBootVect->isEnabled());
+    EXPECT_TRUE(testing::Named<QLineEdit>(dlg, "edBootVect")->isEnabled());
     Screenshot(dlg, "config900");
     dlg.findChild<QCheckBox*>("chkISP")->click();
     dlg.findChild<QCheckBox*>("chkProgram")->click();
-    dlg.BtnSetting->click();
+    testing::Named<QPushButton>(dlg, "BtnSetting")->click();
   }
   EXPECT_EQ(BufferZone(3, 12), (Bytes{0x63, 0x5A, 0x12, 0x01, 1, 1, 1, 1, 1, 1, 1, 1}));
 
@@ -292,7 +294,7 @@ TEST_F(Lpc900Dialogs, ConfigDialogsWriteZoneThree) {
     EXPECT_NE(dlg.findChild<QCheckBox*>(QStringLiteral("chkISP%1").arg(c.rows - 1)), nullptr) << c.chip;
     EXPECT_EQ(dlg.findChild<QCheckBox*>(QStringLiteral("chkISP%1").arg(c.rows)), nullptr) << c.chip;
     Screenshot(dlg, QString("config-%1").arg(c.chip));
-    dlg.BtnSetting->click();
+    testing::Named<QPushButton>(dlg, "BtnSetting")->click();
     EXPECT_EQ(BufferZone(3, size), before) << c.chip;
   }
   // A chip with more sectors than the dialog's rows is refused.
