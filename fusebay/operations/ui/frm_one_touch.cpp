@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kOneTouchWidth = 593;
 constexpr int kOneTouchHeight = 389;
-// Where the boxes the user never sees are kept.
-constexpr int kOutOfViewTop = 1000;
 
 }  // namespace
 
