@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/catalog_reader.h"

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
-#include "fusebay/operations/guide_machine.h"
+#include "fusebay/operations/guide_run.h"
 #include "platform/linkvane/sim_linkvane.h"
 #include "sim/chip/chip_engine.h"
 
@@ -78,7 +78,7 @@ struct Programmer {
   CBasicComm comm;
   NullEngine engine;
   NullView view;
-  CGuideMachine machine;
+  CGuideRun machine;
 };
 
 void BM_CheckPinsAndJudge(benchmark::State& state) {

@@ -10,7 +10,7 @@
 
 #include "fusebay/chiptools/eprom_detect.h"
 #include "fusebay/chiptools/text_lines.h"
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 
 namespace {
 

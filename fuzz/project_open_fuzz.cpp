@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "fusebay/common/ini_file.h"
-#include "fusebay/common/paths.h"
+#include "base/ini_file.h"
+#include "base/paths.h"
 #include "fusebay/projects/project_file.h"
 #include "fusebay/projects/project_key.h"
 

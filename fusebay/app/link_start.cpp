@@ -1,6 +1,6 @@
 #include "fusebay/app/link_start.h"
 
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "platform/linkvane/linkvane_factory.h"
 #include "platform/linkvane/linkvane_settings.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "platform/linkvane/linkvane.h"
 
 namespace fb {

@@ -12,9 +12,9 @@
 
 #include "fusebay/app/link_start.h"
 #include "fusebay/app/ui/drive_script.h"
-#include "fusebay/common/clock.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/clock.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 

@@ -1,5 +1,5 @@
 #include "fusebay/buffer/clipboard_text.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 #include <cctype>
 

@@ -1,5 +1,5 @@
 #include "fusebay/buffer/serial_number.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "fusebay/buffer/byte_kernels.h"
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 
 namespace fb {
 namespace {

@@ -21,7 +21,7 @@
 #include "fusebay/buffer/observers.h"
 #include "fusebay/buffer/zone_types.h"
 #include "fusebay/common/colors.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/zone_data.h"
 
 namespace fb {

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "fusebay/common/error_codes.h"
-#include "fusebay/common/text.h"
+#include "base/error_codes.h"
+#include "base/text.h"
 #include "fusebay/link/catalog_reader.h"
 
 namespace fb {

@@ -4,7 +4,7 @@
 
 #include "fusebay/chiptools/text_lines.h"
 #include "fusebay/common/main_state.h"
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 
 namespace fb {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fusebay/chiptools/text_lines.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 
 namespace fb {
 

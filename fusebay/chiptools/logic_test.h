@@ -10,7 +10,7 @@
 
 #include "fusebay/chiptools/ttl_library.h"
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 

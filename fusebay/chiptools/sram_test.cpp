@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/program_module.h"
 

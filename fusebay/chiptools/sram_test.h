@@ -9,7 +9,7 @@
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/colors.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "fusebay/common/paths.h"
-#include "fusebay/common/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace fb {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fusebay/common/error_codes.h"
-#include "fusebay/common/text.h"  // TrimBlanks
+#include "base/error_codes.h"
+#include "base/text.h"  // TrimBlanks
 
 namespace fb {
 

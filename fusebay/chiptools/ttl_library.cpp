@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "fusebay/chiptools/text_lines.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 namespace fb {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/link/basic_info.h"
 
 namespace fb {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "fusebay/common/link_host.h"
 #include "fusebay/common/link_options.h"
 #include "fusebay/common/user_prompt.h"

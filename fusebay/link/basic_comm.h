@@ -24,7 +24,7 @@
 #include <string>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/chip_data_rules.h"

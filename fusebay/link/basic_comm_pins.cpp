@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/link/basic_comm.h"
 
 namespace fb {

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/paths.h"
-#include "fusebay/common/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "fusebay/link/protocol_choice.h"
 
 namespace fb {

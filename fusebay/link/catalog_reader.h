@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/link_options.h"
 #include "fusebay/link/basic_info.h"
 

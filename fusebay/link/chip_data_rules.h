@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/link/link_state.h"
 #include "fusebay/link/range_types.h"
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/link_options.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/range_types.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/link/programmer_share.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/sinks.h"
 
 namespace fb {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "fusebay/common/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace fb {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "fusebay/common/paths.h"
-#include "fusebay/link/ccrc.h"
+#include "base/paths.h"
+#include "base/ccrc.h"
 
 namespace fb {
 

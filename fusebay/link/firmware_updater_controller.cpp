@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "fusebay/link/firmware_updater.h"
 #include "fusebay/link/firmware_file.h"
 

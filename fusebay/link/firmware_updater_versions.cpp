@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/firmware_updater.h"
 #include "fusebay/link/firmware_file.h"
 

@@ -13,7 +13,7 @@
 #include <span>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/link/link_state.h"
 #include "fusebay/link/packets.h"
 #include "platform/linkvane/linkvane.h"

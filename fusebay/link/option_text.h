@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "fusebay/common/text.h"  // TrimBlanks
+#include "base/text.h"  // TrimBlanks
 
 namespace fb {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/linkvane/firmware_frames.h"
+#include "protocol/firmware_frames.h"
 
 namespace fb {
 

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/link/basic_info.h"
 
 namespace fb {

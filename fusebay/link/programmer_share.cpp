@@ -1,6 +1,6 @@
 #include "fusebay/link/programmer_share.h"
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 
 namespace fb {

@@ -1,5 +1,5 @@
 #include "fusebay/mainwindow/buffer_tools.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 #include <algorithm>
 

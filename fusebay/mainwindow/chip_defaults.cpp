@@ -1,7 +1,7 @@
 #include "fusebay/mainwindow/chip_defaults.h"
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/operations/operation_list.h"

@@ -1,6 +1,6 @@
 #include "fusebay/mainwindow/chip_display.h"
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 
 namespace fb {
 namespace {

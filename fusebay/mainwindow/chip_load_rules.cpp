@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "platform/pof/pof_file.h"
 
 namespace fb {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/option_text.h"
 #include "platform/setform/cfg_form_file.h"

@@ -6,7 +6,7 @@
 
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/fuse_map/jedec_file.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "platform/pof/pof_file.h"
 
 namespace fb {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/link/basic_info.h"
 
 namespace fb {

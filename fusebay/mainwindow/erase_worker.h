@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "fusebay/common/clock.h"
-#include "fusebay/common/error_codes.h"
+#include "base/clock.h"
+#include "base/error_codes.h"
 #include "fusebay/common/main_state.h"
 #include "fusebay/link/basic_info.h"
 

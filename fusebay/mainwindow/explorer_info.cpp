@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/mainwindow/config_words.h"
 
 namespace fb {

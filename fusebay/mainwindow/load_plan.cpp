@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-#include "fusebay/common/file_source.h"
+#include "base/file_source.h"
 
 namespace fb {
 namespace {

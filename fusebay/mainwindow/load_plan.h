@@ -16,7 +16,7 @@
 
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/basic_info.h"
 

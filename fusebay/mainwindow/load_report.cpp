@@ -1,7 +1,7 @@
 #include "fusebay/mainwindow/load_report.h"
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace fb {
 namespace {

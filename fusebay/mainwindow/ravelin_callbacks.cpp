@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fusebay/link/basic_comm.h"
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
 
 namespace fb {

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 namespace fb {
 

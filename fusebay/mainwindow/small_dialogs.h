@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/sinks.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/main_state.h"
 
 namespace fb {

@@ -1,6 +1,6 @@
 #include "fusebay/operations/content_boxes.h"
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/link/basic_info.h"
 
 namespace fb {

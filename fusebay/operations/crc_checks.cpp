@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "fusebay/link/basic_comm.h"
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/program_module.h"
 

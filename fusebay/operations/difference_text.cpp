@@ -1,7 +1,7 @@
 #include "fusebay/operations/difference_text.h"
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace fb {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/operations/plugin_library.h"
 
 namespace fb {

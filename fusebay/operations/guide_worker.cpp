@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "fusebay/operations/guide_machine.h"
+#include "fusebay/operations/guide_run.h"
 
 namespace fb {
 
-CGuideWorker::CGuideWorker(CGuideMachine& machine, IClock& clock, Post post)
+CGuideWorker::CGuideWorker(CGuideRun& machine, IClock& clock, Post post)
     : machine_(machine), clock_(clock), post_(std::move(post)) {}
 
 CGuideWorker::~CGuideWorker() { Stop(); }
@@ -29,7 +29,7 @@ bool CGuideWorker::WaitOnClock(const std::stop_token& stop, std::uint32_t ms) {
   // Slices, so a stop is seen within one of them on the real clock.
   do {
     if (stop.stop_requested()) return false;
-    const std::uint32_t slice = std::min(ms, CGuideMachine::kSliceMs);
+    const std::uint32_t slice = std::min(ms, CGuideRun::kSliceMs);
     clock_.SleepMs(slice);
     ms -= slice;
   } while (ms > 0);
@@ -42,7 +42,7 @@ void CGuideWorker::Loop(std::stop_token stop) {
     if (machine_.State() == kGuideIdle) {
       // Between batches: look again every slice of real time, without advancing the clock.
       std::unique_lock lock(mutex_);
-      answer_.wait_for(lock, stop, std::chrono::milliseconds(CGuideMachine::kSliceMs),
+      answer_.wait_for(lock, stop, std::chrono::milliseconds(CGuideRun::kSliceMs),
                        [this] { return machine_.State() != kGuideIdle; });
       continue;
     }

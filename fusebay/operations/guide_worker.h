@@ -15,11 +15,11 @@
 #include <stop_token>
 #include <thread>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 
 namespace fb {
 
-class CGuideMachine;
+class CGuideRun;
 
 class CGuideWorker {
  public:
@@ -27,7 +27,7 @@ class CGuideWorker {
   using Post = std::function<void(std::function<void()>)>;
 
   // The machine must outlive the worker and every call it posted.
-  CGuideWorker(CGuideMachine& machine, IClock& clock, Post post);
+  CGuideWorker(CGuideRun& machine, IClock& clock, Post post);
   ~CGuideWorker();
   CGuideWorker(const CGuideWorker&) = delete;
   CGuideWorker& operator=(const CGuideWorker&) = delete;
@@ -45,7 +45,7 @@ class CGuideWorker {
   // False when the worker is to end.
   bool WaitOnClock(const std::stop_token& stop, std::uint32_t ms);
 
-  CGuideMachine& machine_;
+  CGuideRun& machine_;
   IClock& clock_;
   Post post_;
   std::mutex mutex_;

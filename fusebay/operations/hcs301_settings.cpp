@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace fb {
 namespace {

@@ -1,6 +1,6 @@
 #include "fusebay/operations/one_touch_run.h"
 
-#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/program_pld_module.h"
 
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/main_state.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/operation_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/operations/program_module.h"

@@ -4,7 +4,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/chip_counter.h"
-#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/program_pld_module.h"
 #include "fusebay/operations/program_module.h"
 
 namespace fb {

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/protocol_choice.h"
 #include "fusebay/operations/null_progress.h"
-#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/program_pld_module.h"
 #include "fusebay/operations/program_module.h"
 
 namespace fb {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/common/zone_data.h"
-#include "fusebay/operations/pld_rows.h"
+#include "fusebay/buffer/fuse_map/pld_rows.h"
 
 namespace fb {
 

@@ -4,9 +4,9 @@
 
 #include <system_error>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
-#include "fusebay/common/text.h"
+#include "base/messages.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace fb {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 namespace fb {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/option_text.h"

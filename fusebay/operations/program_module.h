@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/link_host.h"
 #include "fusebay/common/operation_codes.h"
 #include "fusebay/common/sinks.h"

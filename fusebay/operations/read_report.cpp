@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace fb {
 namespace {

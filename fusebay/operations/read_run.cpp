@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/code_range.h"

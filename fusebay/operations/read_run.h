@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/common/zone_data.h"
 #include "fusebay/link/range_types.h"

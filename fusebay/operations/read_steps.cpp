@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/difference_text.h"

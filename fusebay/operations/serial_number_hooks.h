@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 
 namespace fb {
 

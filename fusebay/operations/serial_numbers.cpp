@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/link/feedback_files.h"
 
 namespace fb {

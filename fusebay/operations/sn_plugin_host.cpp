@@ -6,7 +6,7 @@
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/colors.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/operations/plugin_library.h"
 #include "fusebay/operations/plugin_text.h"
 

@@ -1,6 +1,6 @@
 #include "fusebay/projects/offline_build_error.h"
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 
 namespace fb {
 

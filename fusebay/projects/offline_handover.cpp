@@ -8,8 +8,8 @@
 #include <ctime>
 #include <fstream>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 
 namespace fb {
 

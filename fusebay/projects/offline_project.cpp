@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/link/pin_contact.h"
-#include "fusebay/operations/pld_rows.h"
+#include "fusebay/buffer/fuse_map/pld_rows.h"
 
 namespace fb {
 

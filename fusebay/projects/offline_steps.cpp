@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "fusebay/link/protocol_choice.h"
-#include "fusebay/operations/pld_rows.h"
+#include "fusebay/buffer/fuse_map/pld_rows.h"
 
 namespace fb {
 

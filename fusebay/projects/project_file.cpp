@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "fusebay/common/paths.h"
-#include "fusebay/common/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace fb {
 namespace fs = std::filesystem;

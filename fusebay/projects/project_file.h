@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fusebay/common/ini_file.h"
+#include "base/ini_file.h"
 #include "fusebay/common/operation_codes.h"
 #include "fusebay/projects/form_option.h"
 

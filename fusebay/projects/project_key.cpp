@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fusebay/common/secrets.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/projects/project_file.h"
 
 namespace fb {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "fusebay/common/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace fb {
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <ctime>
 #include <system_error>
 
-#include "fusebay/common/ini_file.h"
-#include "fusebay/common/paths.h"
+#include "base/ini_file.h"
+#include "base/paths.h"
 
 namespace fb {
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fusebay/common/private_folder.h"
+#include "base/private_folder.h"
 
 namespace fb::handover {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/file_source.h"
+#include "base/file_source.h"
 #include "libs/hexloader/hex_format.h"
 #include "libs/hexloader/jedec_format.h"
 #include "libs/hexloader/pof_format.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fusebay/common/byte_sink.h"
+#include "base/byte_sink.h"
 #include "libs/hexloader/data_area.h"
 #include "libs/hexloader/hexloader_api.h"
 

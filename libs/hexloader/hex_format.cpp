@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "libs/hexloader/hex_digits.h"
-#include "fusebay/common/record_lines.h"
+#include "base/record_lines.h"
 #include "libs/hexloader/text_out.h"
 
 using hexloader::kDigitValue;

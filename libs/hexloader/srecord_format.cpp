@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "libs/hexloader/hex_digits.h"
-#include "fusebay/common/record_lines.h"
+#include "base/record_lines.h"
 
 using hexloader::kDigitValue;
 using hexloader::kNotDigit;

@@ -4,7 +4,7 @@
 #include <array>
 #include <thread>
 
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 
 namespace fb::offline {
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fusebay/common/private_folder.h"
+#include "base/private_folder.h"
 
 namespace fb::linkvane {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "platform/linkvane/linkvane.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "sim/core/simulator.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 namespace fb::linkvane {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "fusebay/common/atomic_file.h"
-#include "fusebay/common/file_source.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/text.h"
+#include "base/atomic_file.h"
+#include "base/file_source.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "libs/pof_codec/pof_packets.h"
 
 namespace fb::pof {

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 
 namespace fb::pof {
 

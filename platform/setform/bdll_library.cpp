@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 
 namespace fb::setform {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <system_error>
 
-#include "fusebay/common/paths.h"
-#include "fusebay/common/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace fb::setform {
 namespace {

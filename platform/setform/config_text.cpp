@@ -1,6 +1,6 @@
 #include "platform/setform/config_text.h"
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 namespace fb::setform {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "platform/setform/config_text.h"
 
 namespace fb::setform {

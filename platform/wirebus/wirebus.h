@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/linkvane/linkvane.h"
-#include "platform/wirebus/wirebus_protocol.h"
+#include "protocol/wirebus_protocol.h"
 
 namespace fb::wirebus {
 

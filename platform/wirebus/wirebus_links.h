@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "platform/wirebus/wirebus.h"
 #include "sim/core/simulator.h"

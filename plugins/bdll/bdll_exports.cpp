@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "plugins/bdll/bdll_form.h"
 
 #define BDLL_EXPORT extern "C" __attribute__((visibility("default")))

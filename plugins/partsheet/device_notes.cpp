@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 namespace fb::partsheet {
 namespace {

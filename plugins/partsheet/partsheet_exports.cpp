@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fusebay/common/chip_plugins.h"
-#include "fusebay/common/paths.h"
-#include "fusebay/common/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "plugins/partsheet/device_notes.h"
 #include "plugins/partsheet/frm_partsheet.h"
 

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "fusebay/common/paths.h"
-#include "fusebay/common/text.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/controls/ui/tests/render_support.h"
 #include "platform/setform/bdll_library.h"
 

@@ -18,9 +18,9 @@
 #include <functional>
 
 #include "fusebay/common/chip_plugins.h"
-#include "fusebay/common/paths.h"
-#include "fusebay/common/text.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/controls/ui/tests/render_support.h"
 
 namespace fb {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "fusebay/common/testing/fakes.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/mainwindow/config_words.h"
 #include "platform/setform/setform.h"
 

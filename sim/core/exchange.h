@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "sim/core/bulk_phase.h"
 #include "sim/core/faults.h"
 #include "sim/core/packet.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "sim/core/unit.h"
 
 namespace fb::sim {

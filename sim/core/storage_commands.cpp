@@ -1,13 +1,13 @@
 // The programmer's storage as its firmware serves it: the programmer flash (0x2C: erase a sector,
 // read, write), the storage card (0x2B: its state), the controller EEPROM (vendor request 0xA2,
 // ServeEepromRequest), and the frames of the Wirebus layer's one table of undocumented
-// operations (platform/wirebus/wirebus_protocol.h): flash ID, card record, card sectors. Any other
+// operations (protocol/wirebus_protocol.h): flash ID, card record, card sectors. Any other
 // form of these commands is refused. Storage faults (power cut inside a write, read errors, bad
 // read-back) fire here, and Fusebay's flash faults (FlashFailure, flashReadMismatch) too.
 
 #include <algorithm>
 
-#include "platform/wirebus/wirebus_protocol.h"
+#include "protocol/wirebus_protocol.h"
 #include "sim/core/firmware_commands.h"
 #include "sim/core/storage_cut.h"
 #include "sim/core/unit.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/linkvane/firmware_frames.h"
+#include "protocol/firmware_frames.h"
 #include "sim/core/controller_requests.h"
 #include "sim/core/firmware_commands.h"
 

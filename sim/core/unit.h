@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "sim/core/chip_engine.h"
 #include "sim/core/exchange.h"
 #include "sim/core/faults.h"

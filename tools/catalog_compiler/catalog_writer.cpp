@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/link/catalog_reader.h"
 
 namespace fb::catalog {

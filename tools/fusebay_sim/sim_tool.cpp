@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "sim/core/packet.h"
 #include "sim/core/simulator.h"
 #include "tools/fusebay_sim/socket_data.h"

@@ -1,6 +1,6 @@
 #include "tools/pld_writer/pld_writer.h"
 
-#include "fusebay/common/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace pld_writer {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/clock.h"
-#include "fusebay/common/paths.h"
+#include "base/clock.h"
+#include "base/paths.h"
 #include "libs/offline_image/image_writer.h"
 #include "libs/offline_image/password_block.h"
 #include "platform/linkvane/linkvane_settings.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/clock.h"
-#include "fusebay/common/paths.h"
+#include "base/clock.h"
+#include "base/paths.h"
 #include "fusebay/projects/settings_files.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "platform/polyglotte/polyglotte.h"

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "fusebay/common/ini_file.h"
+#include "base/ini_file.h"
 
 namespace fb::vault {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "vaultdesk/core/vault_core.h"
 
 namespace fb::vault {

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "fusebay/common/atomic_file.h"
-#include "fusebay/common/paths.h"
+#include "base/atomic_file.h"
+#include "base/paths.h"
 #include "vaultdesk/core/container.h"
 #include "vaultdesk/core/sealgen_loader.h"
 #include "vaultdesk/core/vault_core.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 
 namespace fb::vault {
 

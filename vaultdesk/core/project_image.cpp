@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fusebay/common/text.h"
-#include "fusebay/link/ccrc.h"
+#include "base/text.h"
+#include "base/ccrc.h"
 #include "libs/offline_image/image_format.h"
 
 namespace fb::vault {

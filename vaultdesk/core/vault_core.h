@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "platform/wirebus/wirebus.h"
 #include "vaultdesk/core/feedback.h"
 #include "vaultdesk/core/medium_io.h"

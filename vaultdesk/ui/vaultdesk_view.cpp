@@ -17,7 +17,7 @@
 #include <fstream>
 #include <memory>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/ui/dialogs.h"
 #include "vaultdesk/ui/file_list_ctrl.h"

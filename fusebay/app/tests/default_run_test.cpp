@@ -11,8 +11,8 @@
 
 #include "fusebay/app/link_start.h"
 #include "fusebay/common/ui/testing/form_testing.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/operations/ui/dialog_timer.h"

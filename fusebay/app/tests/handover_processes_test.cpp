@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "fusebay/app/ui/drive_script.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/paths.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/link/programmer_share.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/linkvane/linkvane_settings.h"

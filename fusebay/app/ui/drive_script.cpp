@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/status_line_model.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"

@@ -5,7 +5,7 @@
 
 #include "fusebay/buffer/data_files/load_target.h"
 #include "fusebay/buffer/data_files/loaders.h"
-#include "fusebay/common/file_source.h"
+#include "base/file_source.h"
 
 namespace fb::datafile {
 namespace {

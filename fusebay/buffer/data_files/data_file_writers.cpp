@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fusebay/buffer/data_files/data_files.h"
-#include "fusebay/common/record_lines.h"
+#include "base/record_lines.h"
 
 namespace fb {
 namespace {

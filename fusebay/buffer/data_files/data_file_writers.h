@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/byte_sink.h"
+#include "base/byte_sink.h"
 
 namespace fb {
 

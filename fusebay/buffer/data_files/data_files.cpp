@@ -1,7 +1,7 @@
 #include "fusebay/buffer/data_files/data_files.h"
 
 #include "fusebay/buffer/data_files/loaders.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/user_prompt.h"
 
 namespace fb {

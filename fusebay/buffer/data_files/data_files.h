@@ -23,7 +23,7 @@
 #include <string>
 
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 
 namespace fb {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "fusebay/buffer/data_files/data_files.h"
-#include "fusebay/common/file_source.h"
+#include "base/file_source.h"
 
 namespace fb {
 namespace {

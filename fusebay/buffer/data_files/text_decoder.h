@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fusebay/common/error_codes.h"
-#include "fusebay/common/file_source.h"
+#include "base/error_codes.h"
+#include "base/file_source.h"
 
 namespace fb::datafile {
 

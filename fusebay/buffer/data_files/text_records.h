@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "fusebay/buffer/data_files/text_decoder.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 
 namespace fb::datafile {
 

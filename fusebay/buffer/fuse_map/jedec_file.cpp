@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
-#include "fusebay/common/atomic_file.h"
-#include "fusebay/common/file_source.h"
-#include "fusebay/common/text.h"
+#include "base/atomic_file.h"
+#include "base/file_source.h"
+#include "base/text.h"
 
 namespace fb::jedec {
 namespace {

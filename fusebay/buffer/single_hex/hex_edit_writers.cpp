@@ -8,8 +8,8 @@
 
 #include "fusebay/buffer/data_files/data_file_writers.h"
 #include "fusebay/buffer/single_hex/hex_edit_files.h"
-#include "fusebay/common/atomic_file.h"
-#include "fusebay/common/record_lines.h"
+#include "base/atomic_file.h"
+#include "base/record_lines.h"
 
 namespace fb {
 namespace {

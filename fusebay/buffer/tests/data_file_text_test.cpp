@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "fusebay/buffer/tests/data_file_fixture.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/common/testing/fakes.h"
-#include "fusebay/common/testing/fifo_without_writer.h"
+#include "base/testing/fifo_without_writer.h"
 
 namespace fb {
 namespace {

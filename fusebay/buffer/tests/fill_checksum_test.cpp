@@ -4,7 +4,7 @@
 
 #include "fusebay/buffer/byte_kernels.h"
 #include "fusebay/buffer/tests/buffer_fixture.h"
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 
 namespace fb {
 namespace {

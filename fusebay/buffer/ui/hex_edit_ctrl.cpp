@@ -17,7 +17,7 @@
 
 #include "fusebay/buffer/ui/hex_edit_internal.h"
 #include "fusebay/buffer/ui/zone_button_pictures.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/common/user_prompt.h"
 
 namespace fb {

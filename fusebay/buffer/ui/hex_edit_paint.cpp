@@ -11,7 +11,7 @@
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/buffer/ui/hex_edit_internal.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 namespace fb {
 namespace {

@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 
 namespace fb {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/operations/program_module.h"
 

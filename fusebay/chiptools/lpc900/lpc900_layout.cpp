@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/link/ccrc.h"
+#include "base/messages.h"
+#include "base/ccrc.h"
 
 namespace fb {
 

@@ -7,8 +7,8 @@
 
 #include <fstream>
 
-#include "fusebay/common/error_codes.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/error_codes.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/link/catalog_reader.h"
 
 namespace fb {

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/link/tests/chip_rig.h"
 
 namespace fb {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/tests/chip_rig.h"
 

@@ -1,6 +1,6 @@
 #include "fusebay/chiptools/ui/chip_test_host.h"
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/user_prompt.h"
 
 namespace fb {

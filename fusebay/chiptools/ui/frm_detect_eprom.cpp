@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/pro_bar.h"
 
 namespace fb {

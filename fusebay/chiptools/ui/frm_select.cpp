@@ -17,9 +17,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "fusebay/common/error_codes.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/error_codes.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/link/catalog_reader.h"
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/feedback.h"

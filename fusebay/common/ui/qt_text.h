@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 
 namespace fb {
 

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QFontDatabase>
 
-#include "fusebay/common/testing/test_environment.h"
+#include "base/testing/test_environment.h"
 
 int main(int argc, char** argv) {
   fb::testing::RequireTestEnvironment();

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/catalog_reader.h"

@@ -1,5 +1,5 @@
 #include "fusebay/link/feedback_files.h"
-#include "fusebay/common/testing/scoped_process.h"
+#include "base/testing/scoped_process.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/common/testing/fakes.h"
 
 namespace fb {

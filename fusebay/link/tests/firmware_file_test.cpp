@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "fusebay/link/firmware_file.h"
 
 namespace fb {

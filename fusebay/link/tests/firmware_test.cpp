@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
-#include "fusebay/link/ccrc.h"
+#include "base/messages.h"
+#include "base/paths.h"
+#include "base/ccrc.h"
 #include "fusebay/link/firmware_file.h"
 #include "fusebay/link/tests/link_rig.h"
 #include "sim/core/firmware_marks.h"

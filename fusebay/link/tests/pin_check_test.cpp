@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/tests/chip_rig.h"
 
 namespace fb {

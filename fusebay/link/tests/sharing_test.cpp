@@ -2,7 +2,7 @@
 // Vaultdesk has it says who has it, and Fusebay takes it back once Vaultdesk lets go. "Vaultdesk"
 // here is another opener of the same simulated units under that name.
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/programmer_share.h"
 #include "fusebay/link/tests/link_rig.h"

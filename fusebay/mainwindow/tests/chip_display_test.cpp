@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/mainwindow/chip_defaults.h"
 #include "fusebay/mainwindow/chip_display.h"
 

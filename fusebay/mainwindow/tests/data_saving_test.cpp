@@ -6,8 +6,8 @@
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "fusebay/buffer/tests/buffer_fixture.h"
-#include "fusebay/common/testing/jedutil.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/jedutil.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/mainwindow/data_saving.h"
 #include "platform/pof/pof_file.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 
 namespace fb {
 namespace {

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/mainwindow/file_date.h"
 #include "fusebay/mainwindow/menu_colors.h"
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/secrets.h"
 #include "fusebay/common/testing/fakes.h"
-#include "fusebay/common/testing/fifo_without_writer.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/fifo_without_writer.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/mainwindow/load_plan.h"
 #include "fusebay/mainwindow/load_report.h"
 #include "fusebay/mainwindow/lock_keys.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "fusebay/link/tests/zone_rig.h"
 #include "fusebay/mainwindow/ravelin_callbacks.h"
 #include "sim/chip/crc_signature.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "fusebay/common/testing/fakes.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/mainwindow/menu_colors.h"
 
 namespace fb {

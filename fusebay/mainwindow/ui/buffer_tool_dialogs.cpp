@@ -15,8 +15,8 @@
 #include <limits>
 
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "fusebay/common/ui/qt_text.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/form_parts.h"

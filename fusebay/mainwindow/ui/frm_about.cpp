@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "fusebay/common/ini_file.h"
+#include "base/ini_file.h"
 #include "fusebay/common/main_state.h"
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "fusebay/mainwindow/file_date.h"
 #include "fusebay/mainwindow/small_dialogs.h"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "fusebay/common/main_state.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/projects/project_key.h"
 #include "fusebay/common/user_prompt.h"

@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "fusebay/common/file_source.h"
+#include "base/file_source.h"
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/qt_text.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/pro_bar.h"

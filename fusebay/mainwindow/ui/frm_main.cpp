@@ -23,7 +23,7 @@
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/clock.h"
+#include "base/clock.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/explorer_pictures.h"

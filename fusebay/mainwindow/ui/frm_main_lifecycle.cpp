@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"

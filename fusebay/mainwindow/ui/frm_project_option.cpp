@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "fusebay/common/main_state.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/mainwindow/file_date.h"

@@ -9,7 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/zone_data.h"
 

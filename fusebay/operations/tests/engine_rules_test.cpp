@@ -1,8 +1,8 @@
 // The engine's rules: the code range from the address edits, the texts it writes, the parameter
 // boxes by Tag and phase, the chip families compared by CRC, and the calibration bytes.
 
-#include "fusebay/common/messages.h"
-#include "fusebay/link/ccrc.h"
+#include "base/messages.h"
+#include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/tests/engine_rig.h"

@@ -1,7 +1,7 @@
 // The one-touch run's report of a result in its log, code by code, with the over-current lines,
 // the counter and the link light; and the run's refusal of a counter that is not a number.
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/operations/one_touch_run.h"
 #include "fusebay/operations/tests/engine_rig.h"
 

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/operations/content_boxes.h"
 #include "fusebay/operations/one_touch_run.h"

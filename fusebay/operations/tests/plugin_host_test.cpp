@@ -12,10 +12,10 @@
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/common/testing/fakes.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/operations/extern_data_source.h"
 #include "fusebay/operations/plugin_library.h"
 #include "fusebay/operations/sn_plugin_host.h"

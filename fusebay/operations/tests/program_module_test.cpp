@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/mainwindow/chip_defaults.h"
-#include "fusebay/operations/guide_machine.h"
+#include "fusebay/operations/guide_run.h"
 #include "fusebay/operations/tests/engine_rig.h"
 
 namespace fb {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/read_report.h"
 #include "fusebay/operations/read_run.h"

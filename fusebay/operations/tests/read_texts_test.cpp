@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/read_report.h"

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/operations/hcs301_settings.h"
 #include "fusebay/link/feedback_files.h"
 

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <random>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -58,7 +58,7 @@ TfrmErase::TfrmErase(const EraseDialogHost& host, QWidget* parent)
     : TOperationDialog(host.comm, {.waitForRun = false, .cancelsRun = false, .escapeDuringRun = false}, parent),
       timer_([this] { TimerTimer(); }),
       host_(host),
-      job_(std::make_unique<CEraseJob>(*host.app, *host.comm)) {
+      job_(std::make_unique<CEraseRun>(*host.app, *host.comm)) {
   setObjectName("frmErase");
   setWindowTitle(tr("擦除"));
   QFont font(SubstituteFace(QString::fromUtf8("宋体")));

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/operations/erase_job.h"
+#include "fusebay/operations/erase_run.h"
 #include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
@@ -47,7 +47,7 @@ class TfrmErase : public TOperationDialog {
   // The busy bar's steps (taken modulo 20); seeded with the time, tests give their own.
   void SetBusySteps(std::function<int()> random) { random_ = std::move(random); }
 
-  CEraseJob& Job() { return *job_; }
+  CEraseRun& Job() { return *job_; }
   // The animation frame the wait picture shows.
   int ShownFrame() const;
   // From the start of an erase until its result is shown.
@@ -89,7 +89,7 @@ class TfrmErase : public TOperationDialog {
   DialogTimer timer_;
   std::function<int()> random_;
   EraseDialogHost host_;
-  std::unique_ptr<CEraseJob> job_;
+  std::unique_ptr<CEraseRun> job_;
 };
 
 }  // namespace fb

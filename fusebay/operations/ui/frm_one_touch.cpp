@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"

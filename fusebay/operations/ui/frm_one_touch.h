@@ -16,7 +16,7 @@
 
 #include "fusebay/operations/one_touch_run.h"
 #include "fusebay/operations/ui/operation_dialog.h"
-#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/program_pld_module.h"
 #include "fusebay/operations/ui/dialog_timer.h"
 #include "fusebay/operations/ui/frm_program.h"
 

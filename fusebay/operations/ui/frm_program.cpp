@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/operations/content_boxes.h"
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/program_module.h"

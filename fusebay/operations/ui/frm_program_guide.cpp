@@ -14,7 +14,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/operation_names.h"
 #include "fusebay/controls/ui/line_memo.h"
@@ -425,7 +425,7 @@ void TfrmProgramGuide::FormShow() {
     engine_ = otherEngine_({*ui_.ProgressBar, *ui_.LineMemo});
   }
   if (engine_) {
-    machine_ = std::make_unique<CGuideMachine>(GuideMachineLinks{app, *host_.comm, *engine_, *this});
+    machine_ = std::make_unique<CGuideRun>(GuideRunLinks{app, *host_.comm, *engine_, *this});
     worker_ = std::make_unique<CGuideWorker>(*machine_, *app.clock, [this](std::function<void()> call) {
       QMetaObject::invokeMethod(this, [this, call = std::move(call)] { RunPosted(call); }, Qt::QueuedConnection);
     });

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "fusebay/operations/guide_machine.h"
+#include "fusebay/operations/guide_run.h"
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/ui/operation_dialog.h"
 #include "fusebay/operations/ui/operation_list_editor.h"
@@ -55,7 +55,7 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   ~TfrmProgramGuide() override;
 
   // --- the loop (made when the wizard is shown) ------------------------------------------------
-  CGuideMachine* Machine() const { return machine_.get(); }
+  CGuideRun* Machine() const { return machine_.get(); }
   CGuideWorker* Worker() const { return worker_.get(); }
   int Page() const;
 
@@ -152,7 +152,7 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   QString titles_[4], hints_[4];
   std::unique_ptr<CProgramModule> module_;
   std::unique_ptr<IGuideEngine> engine_;
-  std::unique_ptr<CGuideMachine> machine_;
+  std::unique_ptr<CGuideRun> machine_;
   std::unique_ptr<CGuideWorker> worker_;
 };
 

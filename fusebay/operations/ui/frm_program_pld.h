@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/program_pld_module.h"
 #include "fusebay/operations/pld_program_run.h"
 #include "fusebay/operations/ui/frm_pld_dialog.h"
 #include "fusebay/operations/ui/operation_dialog.h"

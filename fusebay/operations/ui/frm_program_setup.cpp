@@ -7,7 +7,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/projects/ui/form_option_controls.h"

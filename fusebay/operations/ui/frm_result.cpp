@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "fusebay/common/atomic_file.h"
+#include "base/atomic_file.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/controls/ui/run_guard.h"
 #include "fusebay/operations/ui/dialog_timer.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/text.h"
-#include "fusebay/link/ccrc.h"
-#include "fusebay/operations/pld_rows.h"
+#include "base/text.h"
+#include "base/ccrc.h"
+#include "fusebay/buffer/fuse_map/pld_rows.h"
 #include "fusebay/projects/offline_project.h"
 #include "fusebay/projects/tests/offline_chip.h"
 #include "libs/offline_image/image_reader.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "fusebay/projects/offline_steps.h"
 #include "fusebay/projects/tests/offline_chip.h"
 

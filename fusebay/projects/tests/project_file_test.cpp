@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/projects/project_key.h"
 
 namespace fb {

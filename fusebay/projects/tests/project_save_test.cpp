@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "fusebay/common/atomic_file.h"
-#include "fusebay/common/ini_file.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/atomic_file.h"
+#include "base/ini_file.h"
+#include "base/testing/test_folder.h"
 
 namespace fb {
 namespace project_save_test {

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "fusebay/common/ini_file.h"
-#include "fusebay/common/paths.h"
-#include "fusebay/common/testing/test_folder.h"
-#include "fusebay/common/text.h"
+#include "base/ini_file.h"
+#include "base/paths.h"
+#include "base/testing/test_folder.h"
+#include "base/text.h"
 #include "fusebay/projects/settings_files.h"
 
 namespace fb {

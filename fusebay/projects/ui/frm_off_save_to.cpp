@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "fusebay/common/main_state.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/form_language.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/basic_comm.h"
 #include "libs/offline_image/image_format.h"

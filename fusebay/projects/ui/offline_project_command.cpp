@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <exception>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-#include "fusebay/common/testing/scoped_process.h"
+#include "base/testing/scoped_process.h"
 #include "libs/handover/testing/fake_vaultdesk.h"
 #include "libs/handover/vaultdesk_handover.h"
 

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "fusebay/common/testing/scoped_process.h"
+#include "base/testing/scoped_process.h"
 #include "libs/hexloader/tests/hexloader_fixture.h"
 
 namespace hexloader::testing {

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fusebay/common/record_lines.h"
+#include "base/record_lines.h"
 #include "libs/hexloader/hexloader.h"
 
 namespace hexloader::testing {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "fusebay/common/testing/jedutil.h"
+#include "base/testing/jedutil.h"
 #include "libs/hexloader/tests/hexloader_fixture.h"
 
 namespace hexloader::testing {

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "libs/offline_image/image_checksum.h"
 
 namespace fb::offline {

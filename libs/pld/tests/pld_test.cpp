@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "libs/pld/pld.h"
 #include "tools/pld_writer/pld_writer.h"
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <optional>
 
-#include "fusebay/common/clock.h"
-#include "fusebay/common/paths.h"
-#include "fusebay/common/testing/scoped_process.h"
+#include "base/clock.h"
+#include "base/paths.h"
+#include "base/testing/scoped_process.h"
 #include "platform/linkvane/device_lock.h"
 #include "platform/linkvane/linkvane_factory.h"
 #include "platform/linkvane/linkvane_settings.h"

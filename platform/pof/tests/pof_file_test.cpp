@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "platform/pof/pof_file.h"
 
 namespace fb::pof {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "platform/sealgen/qve_file.h"
 #include "platform/sealgen/sealgen_key.h"
 

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "fusebay/common/paths.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/paths.h"
+#include "base/testing/test_folder.h"
 
 namespace fb::setform {
 namespace {

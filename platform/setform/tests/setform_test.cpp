@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "platform/setform/config_text.h"
 
 namespace fb::setform {

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <tuple>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "platform/wirebus/wirebus.h"
 #include "platform/wirebus/wirebus_links.h"
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/wirebus/wirebus_protocol.h"
+#include "protocol/wirebus_protocol.h"
 #include "sim/core/firmware_marks.h"
 #include "sim/core/simulator.h"
 

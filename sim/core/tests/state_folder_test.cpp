@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fusebay/common/testing/scoped_process.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/scoped_process.h"
+#include "base/testing/test_folder.h"
 #include "sim/core/simulator.h"
 
 namespace fb::sim {

@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/chip_capabilities.h"

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "sim/core/simulator.h"
 #include "tools/fusebay_sim/sim_tool.h"
 

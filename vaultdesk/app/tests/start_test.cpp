@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 
 namespace fb::vault {
 namespace {

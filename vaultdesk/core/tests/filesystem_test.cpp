@@ -11,8 +11,8 @@
 #include <fstream>
 #include <map>
 
-#include "fusebay/common/paths.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/paths.h"
+#include "base/testing/test_folder.h"
 #include "platform/sealgen/qve_file.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/container.h"

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "fusebay/common/paths.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/paths.h"
+#include "base/testing/test_folder.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/testing/sample_project.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "libs/offline_image/image_reader.h"
 #include "vaultdesk/core/project_image.h"
 #include "vaultdesk/core/testing/sample_project.h"

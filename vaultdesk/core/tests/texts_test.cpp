@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"

@@ -12,7 +12,7 @@
 
 #include <fstream>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/polyglotte/polyglotte.h"
 

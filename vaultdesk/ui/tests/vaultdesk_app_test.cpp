@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "platform/linkvane/sim_linkvane.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"

@@ -17,7 +17,7 @@
 #include <QUrl>
 #include <fstream>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "libs/offline_image/image_writer.h"
 #include "libs/offline_image/password_block.h"
 #include "platform/polyglotte/polyglotte.h"

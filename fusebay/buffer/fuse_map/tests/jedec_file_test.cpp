@@ -10,7 +10,7 @@
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "fusebay/buffer/fuse_map/tests/fuse_fixture.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 
 namespace fb {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "fusebay/link/tests/chip_rig.h"
 #include "sim/chip/lpc900_chip.h"
 

@@ -6,8 +6,8 @@
 
 #include <numeric>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/link/ccrc.h"
+#include "base/messages.h"
+#include "base/ccrc.h"
 
 namespace fb {
 namespace {

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "fusebay/chiptools/lpc900/lpc900_frames.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"

@@ -11,7 +11,7 @@
 #include "fusebay/buffer/ui/another_edit.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/chiptools/lpc900/lpc900_frames.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "fusebay/common/app_context.h"
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 
 class QWidget;
 

@@ -16,7 +16,7 @@
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
 #include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/chiptools/ui/frm_test_sram.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/feedback.h"

@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 
 namespace fb {

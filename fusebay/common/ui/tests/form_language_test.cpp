@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 
 namespace fb {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/text.h"
+#include "base/text.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"

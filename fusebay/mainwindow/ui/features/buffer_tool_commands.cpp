@@ -1,7 +1,7 @@
 #include "fusebay/mainwindow/ui/features/buffer_tool_commands.h"
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/buffer_tool_dialogs.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"

@@ -15,8 +15,8 @@
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/form_parts.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
 
 class QDockWidget;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/paths.h"
-#include "fusebay/common/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/mainwindow/ravelin_callbacks.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "fusebay/common/error_codes.h"
+#include "base/error_codes.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
 
 namespace fb {

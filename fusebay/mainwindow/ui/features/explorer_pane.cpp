@@ -3,7 +3,7 @@
 #include <QAction>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/explorer.h"

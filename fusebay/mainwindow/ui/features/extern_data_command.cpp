@@ -2,7 +2,7 @@
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "fusebay/buffer/ui/bin_edit.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/fuse_checksum.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "fusebay/chiptools/lpc900/lpc900_frames.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"

@@ -5,7 +5,7 @@
 #include "fusebay/chiptools/lpc900/ui/frm_erase900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_read900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/config_words.h"

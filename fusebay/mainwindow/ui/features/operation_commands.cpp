@@ -11,7 +11,7 @@
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/chiptools/lpc900/lpc900_frames.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_display.h"

@@ -7,7 +7,7 @@
 #include "fusebay/mainwindow/ui/features/batch_programming.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
-#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/program_pld_module.h"
 #include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
 #include "fusebay/operations/ui/frm_read_pld.h"

@@ -4,7 +4,7 @@
 // batch wizard.
 
 #include "fusebay/mainwindow/ui/main_feature.h"
-#include "fusebay/operations/pld_module.h"
+#include "fusebay/operations/program_pld_module.h"
 #include "fusebay/operations/ui/frm_pld_dialog.h"
 
 namespace fb {

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "fusebay/common/link_host.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"

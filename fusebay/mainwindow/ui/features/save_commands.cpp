@@ -4,7 +4,7 @@
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/small_dialogs.h"

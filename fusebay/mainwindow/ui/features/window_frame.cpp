@@ -10,8 +10,8 @@
 #include <QMenuBar>
 #include <QUrl>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/link/basic_comm.h"

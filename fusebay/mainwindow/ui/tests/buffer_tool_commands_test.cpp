@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/buffer_tool_dialogs.h"
 #include "fusebay/link/basic_info.h"

@@ -18,7 +18,7 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/chiptools/ui/frm_select.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"

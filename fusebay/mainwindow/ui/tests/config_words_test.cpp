@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <deque>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/controls/ui/tests/render_support.h"
 #include "fusebay/mainwindow/ui/config_words_ui.h"

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <fstream>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"

@@ -20,7 +20,7 @@
 #include "fusebay/mainwindow/ui/frm_type.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
-#include "fusebay/common/testing/scoped_process.h"
+#include "base/testing/scoped_process.h"
 #include "sim/chip/chip_engine.h"
 
 namespace fb {

@@ -21,9 +21,9 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
-#include "fusebay/common/paths.h"
+#include "base/paths.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"

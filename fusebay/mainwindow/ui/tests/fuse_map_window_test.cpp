@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fusebay/buffer/ui/bin_edit.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/testing/jedutil.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/testing/jedutil.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <random>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
-#include "fusebay/common/testing/fifo_without_writer.h"
+#include "base/testing/fifo_without_writer.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 

@@ -17,7 +17,7 @@
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_comm.h"
-#include "fusebay/link/ccrc.h"
+#include "base/ccrc.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"

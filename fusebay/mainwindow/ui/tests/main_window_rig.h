@@ -12,7 +12,7 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/common/ui/testing/form_testing.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/link/tests/link_rig.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"

@@ -17,9 +17,9 @@
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/common/ui/testing/form_testing.h"
-#include "fusebay/common/atomic_file.h"
-#include "fusebay/common/ini_file.h"
-#include "fusebay/common/messages.h"
+#include "base/atomic_file.h"
+#include "base/ini_file.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/link/basic_info.h"

@@ -17,8 +17,8 @@
 #include <iterator>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/features/extern_data_command.h"
 #include "fusebay/mainwindow/ui/frm_main.h"

@@ -10,8 +10,8 @@
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/common/ui/testing/form_testing.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/common/usb_listener.h"
 #include "fusebay/link/basic_comm.h"

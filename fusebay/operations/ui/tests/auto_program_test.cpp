@@ -3,7 +3,7 @@
 
 #include <QPushButton>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 
 namespace fb {

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <thread>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"

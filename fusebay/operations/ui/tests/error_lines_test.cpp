@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 
 namespace fb {

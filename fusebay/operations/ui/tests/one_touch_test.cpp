@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "fusebay/buffer/ui/bin_edit.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/operations/pld_program_run.h"
 #include "fusebay/operations/ui/frm_one_touch.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/operations/ui/dialog_timer.h"

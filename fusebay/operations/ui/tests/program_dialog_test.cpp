@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "fusebay/common/messages.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"

@@ -13,7 +13,7 @@
 #include <QToolButton>
 
 #include "fusebay/buffer/ui/bin_edit.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/pins_connected.h"
 #include "fusebay/operations/guide_worker.h"
@@ -126,7 +126,7 @@ TEST(ProgramGuide, TheLastPageReadsTheSettingsAndRefusesCountsBeyond32Bits) {
     EXPECT_EQ(s.programmedBefore, 8u);
     EXPECT_EQ(s.pushInLimitS, 5);
     EXPECT_EQ(s.pushOutLimitS, -1);
-    EXPECT_EQ(d.Machine()->TurnWaitMs(), CGuideMachine::kSliceMs) << "idle";
+    EXPECT_EQ(d.Machine()->TurnWaitMs(), CGuideRun::kSliceMs) << "idle";
     EXPECT_EQ(s.sensitivity, 3);
     EXPECT_EQ(Named<QLabel>(d, "lblProgress")->text(), M(S_Progress) + "80.0%");
     EXPECT_EQ(Named<QLabel>(d, "lblProgrammed")->text(), M(S_Programmed) + "8");
@@ -173,7 +173,7 @@ TEST(ProgramGuide, ABatchProgramsEachChipPutIn) {
     Named<QPushButton>(d, "BtnNext")->click();
     EXPECT_EQ(Named<QPushButton>(d, "BtnNext")->text(), M(S_ButtonEnd));
     EXPECT_FALSE(Named<QPushButton>(d, "BtnPrev")->isEnabled());
-    CGuideMachine& m = *d.Machine();
+    CGuideRun& m = *d.Machine();
     ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
     EXPECT_EQ(r.SocketZone(0, data.size()), data);
     testing::SaveShot(d, "program-guide-page4-batch");
@@ -201,7 +201,7 @@ TEST(ProgramGuide, APldBatchRunsThePldEngine) {
   ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
     for (int i = 0; i < 4; ++i) Named<QPushButton>(d, "BtnNext")->click();
     ASSERT_NE(d.Machine(), nullptr) << "the PLD engine was there";
-    CGuideMachine& m = *d.Machine();
+    CGuideRun& m = *d.Machine();
     ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
     std::vector<std::uint8_t> column(132);
     ASSERT_TRUE(fuses.GetBinColData(2, 0, 132, column.data()));

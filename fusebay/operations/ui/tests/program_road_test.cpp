@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "fusebay/chiptools/ui/frm_select.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/operations/ui/frm_program_setup.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"

@@ -17,8 +17,8 @@
 #include <iterator>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
-#include "fusebay/common/messages.h"
-#include "fusebay/common/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"

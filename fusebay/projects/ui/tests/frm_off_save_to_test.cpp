@@ -9,7 +9,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <fstream>
 
-#include "fusebay/common/testing/test_folder.h"
+#include "base/testing/test_folder.h"
 #include "platform/setform/ui/setform_view.h"
 
 namespace fb::setform {

@@ -18,7 +18,7 @@
 #include "fusebay/chiptools/lpc900/ui/frm_erase900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_read900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
-#include "fusebay/common/messages.h"
+#include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/tests/zone_rig.h"

@@ -1,0 +1,196 @@
+#include "base/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_syncMutex;
+std::function<void(const fs::path&)> g_syncObserver;
+
+int Sync(int fd, const fs::path& what) {
+  {
+    std::lock_guard lock(g_syncMutex);
+    if (g_syncObserver) g_syncObserver(what);
+  }
+  return ::fsync(fd);
+}
+
+// The process's umask. Setting it to read it would race with other threads creating files, so
+// it is read from the kernel's status where the kernel tells it.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// The file a path names once the symbolic links of its last component are followed: writing to a
+// link writes to what it points at and keeps the link. The path itself when it is no link; empty,
+// with *refused naming the link, when a link may not be written through.
+fs::path FollowLinks(fs::path path, std::string* refused) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    struct stat place {};
+    if (::stat(folder.c_str(), &place) != 0 ||
+        !MayWriteThroughLink({link.st_uid, place.st_uid, place.st_mode}, ::geteuid())) {
+      *refused = path.string();
+      return {};
+    }
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) return path;
+    path = target.is_absolute() ? target : folder / target;
+  }
+  return path;
+}
+
+// After the rename: the folder's new entry reaches the disk too, or a crash could bring back the
+// old file, or none.
+bool SyncFolder(const fs::path& file, int& err) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return false;
+  }
+  // Some file systems cannot sync a folder at all; for them the rename is as durable as it gets.
+  const bool ok = Sync(fd, folder) == 0 || errno == EINVAL;
+  err = errno;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool MayWriteThroughLink(const LinkPlace& place, uid_t user) {
+  const bool folderOurs = place.folderOwner == user || place.folderOwner == 0;
+  return place.linkOwner == user && folderOurs && (place.folderMode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+mode_t ModeForNewVersion(const fs::path& path) {
+  struct stat old {};
+  return ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777 & ~(S_ISUID | S_ISGID)) : (0666 & ~CurrentUmask());
+}
+
+void SetFileSyncObserverForTesting(std::function<void(const fs::path&)> observer) {
+  std::lock_guard lock(g_syncMutex);
+  g_syncObserver = std::move(observer);
+}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+bool AtomicFileWriter::Fail(const std::string& what, int err) { return Fail(what, std::string(std::strerror(err))); }
+
+bool AtomicFileWriter::Fail(const std::string& what, const std::string& why) {
+  if (!failed_) error_ = what + ": " + why;
+  failed_ = true;
+  Abandon();
+  return false;
+}
+
+void AtomicFileWriter::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(temp_, ignored);
+    temp_.clear();
+  }
+}
+
+bool AtomicFileWriter::Open(std::string* error) {
+  if (fd_ >= 0 || failed_) {
+    if (error) *error = failed_ ? error_ : "already open";
+    return false;
+  }
+  bool ok = true;
+  std::string link;
+  if (path_.empty() || !path_.has_filename()) {
+    ok = Fail("no file name", EINVAL);
+  } else if (target_ = FollowLinks(path_, &link); target_.empty()) {
+    ok = Fail("cannot write " + path_.string(),
+              link + " is a symbolic link that another user could have placed or changed; not written through");
+  } else {
+    // A unique name in the target's own folder, so the rename never crosses file systems.
+    std::string pattern = target_.string() + ".XXXXXX";
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) {
+      ok = Fail("cannot create a temporary file beside " + target_.string(), errno);
+    } else {
+      temp_ = pattern;
+    }
+  }
+  if (!ok && error) *error = error_;
+  return ok;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t length) {
+  if (failed_ || fd_ < 0) return false;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::write(fd_, bytes + done, length - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail("cannot write " + path_.string(), errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Commit(std::string* error) {
+  auto result = [&](bool ok) {
+    if (!ok && error) *error = error_;
+    return ok;
+  };
+  if (failed_ || fd_ < 0) {
+    if (!failed_) error_ = "not open";
+    return result(false);
+  }
+  // mkstemp makes the file private; the new version gets the mode the old one had.
+  if (::fchmod(fd_, ModeForNewVersion(target_)) != 0) return result(Fail("cannot set the mode of " + path_.string(), errno));
+  if (Sync(fd_, temp_) != 0) return result(Fail("cannot flush " + path_.string(), errno));
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) return result(Fail("cannot close " + path_.string(), errno));
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    return result(Fail("cannot replace " + path_.string(), errno));
+  }
+  temp_.clear();
+  int err = 0;
+  if (!SyncFolder(target_, err)) return result(Fail("cannot flush the folder of " + path_.string(), err));
+  return true;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, const std::uint8_t* data,
+                         std::size_t length, std::string* error) {
+  AtomicFileWriter writer(path);
+  if (!writer.Open(error)) return false;
+  writer.Write(data, length);  // a failure is reported by Commit
+  return writer.Commit(error);
+}
+
+}  // namespace fb

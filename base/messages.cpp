@@ -1,0 +1,243 @@
+#include "base/messages.h"
+
+#include "base/text.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <sstream>
+#include <vector>
+
+namespace fb {
+namespace {
+
+struct Entry {
+  MsgId id;
+  std::string_view name;
+  std::string_view zh;
+};
+
+constexpr Entry kEntries[] = {
+#define FB_MSG(name, id, zh) {name, #name, zh},
+#include "base/message_table.inc"
+#undef FB_MSG
+};
+static_assert(std::size(kEntries) == kMessageCount, "the catalogue holds 227 entries");
+
+struct TextEntry {
+  std::string_view name;
+  std::string_view zh;
+};
+
+constexpr TextEntry kTexts[] = {
+#define FB_TEXT(name, zh) {#name, zh},
+#include "base/text_table.inc"
+#undef FB_TEXT
+};
+static_assert(std::size(kTexts) == kTextCount);
+
+std::optional<int> TextIndexByName(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kTexts); ++i)
+    if (kTexts[i].name == name) return static_cast<int>(i);
+  return std::nullopt;
+}
+
+constexpr bool IdsAscending() {
+  for (std::size_t i = 1; i < std::size(kEntries); ++i)
+    if (kEntries[i].id <= kEntries[i - 1].id) return false;
+  return true;
+}
+static_assert(IdsAscending(), "catalogue identifiers are in ascending order");
+
+constexpr std::array<MsgId, kMessageCount> MakeIds() {
+  std::array<MsgId, kMessageCount> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = kEntries[i].id;
+  return ids;
+}
+constexpr auto kIds = MakeIds();
+
+int IndexOf(std::uint16_t id) {
+  auto it = std::lower_bound(std::begin(kEntries), std::end(kEntries), id,
+                             [](const Entry& e, std::uint16_t v) { return e.id < v; });
+  if (it == std::end(kEntries) || it->id != id) return -1;
+  return static_cast<int>(it - std::begin(kEntries));
+}
+
+// The active language: null means the built-in texts.
+std::shared_mutex g_tableMutex;
+std::shared_ptr<const std::vector<std::string>> g_language;
+
+bool Unescape(std::string_view in, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '\\') {
+      out += in[i];
+      continue;
+    }
+    if (++i == in.size()) return false;
+    switch (in[i]) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '\\': out += '\\'; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Msg(MsgId id) { return MsgById(id); }
+
+std::string MsgById(std::uint16_t id) {
+  int index = IndexOf(id);
+  if (index < 0) return {};
+  std::shared_lock lock(g_tableMutex);
+  if (g_language) return (*g_language)[index];
+  return std::string(kEntries[index].zh);
+}
+
+std::optional<MsgId> MsgByName(std::string_view name) {
+  for (const auto& e : kEntries)
+    if (e.name == name) return e.id;
+  return std::nullopt;
+}
+
+std::string_view MsgName(MsgId id) {
+  int index = IndexOf(id);
+  return index < 0 ? std::string_view{} : kEntries[index].name;
+}
+
+const MsgId* AllMsgIds() { return kIds.data(); }
+
+std::string Txt(TextId id) {
+  if (id >= kTextCount) return {};
+  {
+    std::shared_lock lock(g_tableMutex);
+    if (g_language && !(*g_language)[kMessageCount + id].empty()) return (*g_language)[kMessageCount + id];
+  }
+  return std::string(kTexts[id].zh);
+}
+
+std::string Txt(TextId id, std::initializer_list<std::string_view> args) {
+  std::string text = Txt(id);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    const std::size_t n = static_cast<std::size_t>(next - '1');
+    if (text[i] == '%' && next >= '1' && next <= '9' && n < args.size()) {
+      out += *(args.begin() + n);
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string_view TxtName(TextId id) { return id < kTextCount ? kTexts[id].name : std::string_view{}; }
+
+bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("cannot open " + file.string());
+  auto texts = std::make_shared<std::vector<std::string>>(kMessageCount + kTextCount);
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lineNo == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (line.empty() || line[0] == '#') continue;
+    auto eq = line.find('=');
+    if (eq == std::string::npos) return fail("line " + std::to_string(lineNo) + ": no '='");
+    const std::string_view name = std::string_view(line).substr(0, eq);
+    auto id = MsgByName(name);
+    auto own = id ? std::nullopt : TextIndexByName(name);
+    if (!id && !own) return fail("line " + std::to_string(lineNo) + ": unknown message name");
+    std::string text;
+    std::string_view raw = std::string_view(line).substr(eq + 1);
+    if (!IsValidUtf8(raw) || !Unescape(raw, text))
+      return fail("line " + std::to_string(lineNo) + ": bad text");
+    (*texts)[id ? IndexOf(*id) : kMessageCount + *own] = std::move(text);
+  }
+  std::unique_lock lock(g_tableMutex);
+  g_language = std::move(texts);
+  return true;
+}
+
+void UseBuiltInLanguage() {
+  std::unique_lock lock(g_tableMutex);
+  g_language.reset();
+}
+
+int LanguageCode() {
+  std::string mark = Msg(S_Lcid);
+  int value = 0;
+  for (char c : mark) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+    if (value > 1000000) return 0;
+  }
+  return mark.empty() ? 0 : value;
+}
+
+std::string ConfigFolderForLanguage() {
+  switch (LanguageCode()) {
+    case 67: return "Cfg\\CHS\\";
+    case 69: return "Cfg\\ENU\\";
+    default: return "";
+  }
+}
+
+MsgId ReporterMessage(ErrorCode code) {
+  switch (code) {
+    case ec::BadRequest: return S_elUnkown;
+    case ec::UserCancel: return S_elUserCancel;
+    case ec::Communication: return S_elCommunication;
+    case ec::PowerOn: return S_elPowerOn;
+    case ec::PowerOff: return S_elPowerOff;
+    case ec::Read: return S_elRead;
+    case ec::Program: return S_elProgram;
+    case ec::Blank: return S_elBlank;
+    case ec::Verify: return S_elVerify;
+    case ec::Erase: return S_elErase;
+    case ec::ChipId: return S_elID;
+    case ec::Protect: return S_elProtect;
+    case ec::Unprotect: return S_elUnProtect;
+    case ec::FrameRefused: return S_elOrder;
+    case ec::PoorContact: return S_elContact1;
+    case ec::NoChip: return S_elNoChip;
+    case ec::ChipTooHigh:
+    case ec::ChipTooLow: return S_elChipPosition;
+    case ec::FewerPins:
+    case ec::MorePins:
+    case ec::PinCountUnknown: return S_elPinsMoreOrLess;
+    case ec::SnBeforeProgram: return S_SN_EroBeforePro;
+    case ec::SnAfterProgram: return S_SN_EroAfterPro;
+    case ec::ChipProtected: return S_elChipProtected;
+    case ec::NoModel: return S_elUnkownDevice;
+    case ec::FileChecksum: return S_elCheckSum;
+    default: return S_elHaveEro;
+  }
+}
+
+MsgId LoadDialogMessage(ErrorCode code) {
+  switch (code) {
+    case ec::FileInvalidChar: return S_LoadInvalideChar;
+    case ec::FileMissing: return S_HexloaderNotExist;
+    case ec::FileEmpty: return S_HexloaderZero;
+    case ec::FileNoMemory: return S_LoadAllocEro;
+    case ec::FileChecksum: return S_LoadCheckSumEro;
+    default: return S_CannotLoad;
+  }
+}
+
+}  // namespace fb

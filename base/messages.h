@@ -1,0 +1,62 @@
+#pragma once
+// The message catalogue: every user-visible message of the program, named S_..., with its
+// 16-bit identifier. Chinese texts are built in; another language comes from a language file
+// in the installation tree and replaces them all at once.
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error_codes.h"
+
+namespace fb {
+
+enum MsgId : std::uint16_t {
+#define FB_MSG(name, id, zh) name = id,
+#include "base/message_table.inc"
+#undef FB_MSG
+};
+
+inline constexpr int kMessageCount = 227;
+
+// The program's own texts beside the catalogue (text_table.inc), named T_...: Chinese built in,
+// another language's from the same language file. A file without one shows the built-in text.
+enum TextId : std::uint16_t {
+#define FB_TEXT(name, zh) name,
+#include "base/text_table.inc"
+#undef FB_TEXT
+  kTextCount
+};
+std::string Txt(TextId id);
+// The text with "%1", "%2" ... replaced by the arguments in order.
+std::string Txt(TextId id, std::initializer_list<std::string_view> args);
+std::string_view TxtName(TextId id);
+
+// The text of an entry in the active language; "" when the active language lacks it.
+std::string Msg(MsgId id);
+// Lookup by raw identifier; "" for an identifier outside the catalogue.
+std::string MsgById(std::uint16_t id);
+std::optional<MsgId> MsgByName(std::string_view name);
+std::string_view MsgName(MsgId id);
+// The identifiers in catalogue order.
+const MsgId* AllMsgIds();
+
+// Loads a language file ("S_Name=text" and "T_Name=text" lines, UTF-8) and makes it active. On failure the active
+// language is unchanged and *error says which line was wrong.
+bool LoadLanguageFile(const std::filesystem::path& file, std::string* error = nullptr);
+// Returns to the built-in Chinese texts.
+void UseBuiltInLanguage();
+
+// The language mark (S_Lcid) as a number: 67 Chinese, 69 English.
+int LanguageCode();
+// "Cfg\CHS\" for 67, "Cfg\ENU\" for 69, "" for any other language mark.
+std::string ConfigFolderForLanguage();
+
+// How the error reporter words a result code, and how the data-file loading dialog does.
+MsgId ReporterMessage(ErrorCode code);
+MsgId LoadDialogMessage(ErrorCode code);
+
+}  // namespace fb

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "base/messages.h"
+#include "base/paths.h"
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path EnglishFile() { return ProgramFolder() / "Lang" / "ENU.lng"; }
+
+class MessagesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { UseBuiltInLanguage(); }
+
+  fs::path WriteLanguage(const std::string& content) {
+    fs::path p = fs::temp_directory_path() / ("fb_lang_" + std::to_string(::getpid()) + ".lng");
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+};
+
+TEST_F(MessagesTest, CatalogueHasItsIdentifiersInOrder) {
+  const MsgId* ids = AllMsgIds();
+  EXPECT_EQ(ids[0], S_NANDFLASH_INFO1);
+  EXPECT_EQ(ids[0], 65296);
+  EXPECT_EQ(ids[2], S_Lcid);
+  EXPECT_EQ(ids[2], 65298);
+  EXPECT_EQ(ids[3], 65312);
+  EXPECT_EQ(ids[kMessageCount - 1], S_ChipName);
+  EXPECT_EQ(ids[kMessageCount - 1], 65535);
+  for (int i = 3; i < kMessageCount; ++i) EXPECT_EQ(ids[i], 65312 + (i - 3));
+  std::set<std::string_view> names;
+  for (int i = 0; i < kMessageCount; ++i) {
+    ASSERT_TRUE(names.insert(MsgName(ids[i])).second);
+    EXPECT_EQ(MsgByName(MsgName(ids[i])), ids[i]);
+  }
+  EXPECT_EQ(MsgById(65300), "");  // unassigned identifier
+  EXPECT_FALSE(MsgByName("S_NoSuchEntry"));
+}
+
+TEST_F(MessagesTest, BuiltInTextsAreChinese) {
+  EXPECT_EQ(Msg(S_elUnkown), "未知错误.");
+  EXPECT_EQ(MsgById(65416), "上电失败");
+  EXPECT_EQ(Msg(S_elID), "芯片ID不符");
+  EXPECT_EQ(Msg(S_HintBar_Ero), "出错");
+  EXPECT_EQ(Msg(S_Lcid), "67");
+  for (int i = 0; i < kMessageCount; ++i) EXPECT_FALSE(Msg(AllMsgIds()[i]).empty()) << i;
+}
+
+TEST_F(MessagesTest, EnglishFileResolvesEveryEntryAndSwitchesTheConfigFolder) {
+  EXPECT_EQ(LanguageCode(), 67);
+  EXPECT_EQ(ConfigFolderForLanguage(), "Cfg\\CHS\\");
+  std::string error;
+  ASSERT_TRUE(LoadLanguageFile(EnglishFile(), &error)) << error;
+  EXPECT_EQ(LanguageCode(), 69);
+  EXPECT_EQ(ConfigFolderForLanguage(), "Cfg\\ENU\\");
+  for (int i = 0; i < kMessageCount; ++i) {
+    MsgId id = AllMsgIds()[i];
+    EXPECT_FALSE(Msg(id).empty()) << MsgName(id);
+    EXPECT_EQ(Msg(id).find("\xE4"), std::string::npos) << MsgName(id);  // no CJK left behind
+  }
+  for (int i = 0; i < kTextCount; ++i) {
+    const auto id = static_cast<TextId>(i);
+    EXPECT_FALSE(Txt(id).empty()) << TxtName(id);
+    EXPECT_LT(static_cast<unsigned char>(Txt(id)[0]), 0x80) << TxtName(id);
+  }
+  EXPECT_EQ(Txt(T_SnRangeOutsideZone, {"10-20", "Code"}), "The serial-number range 10-20 does not lie inside Code.");
+  EXPECT_EQ(Txt(T_ChecksumQuestion).substr(0, 46), "The checksum of the file is wrong! Continue?\r\n");
+  UseBuiltInLanguage();
+  EXPECT_EQ(ConfigFolderForLanguage(), "Cfg\\CHS\\");
+}
+
+TEST_F(MessagesTest, OtherLanguageMarkGivesNoConfigFolder) {
+  ASSERT_TRUE(LoadLanguageFile(WriteLanguage("S_Lcid=1041\nS_Hint=Note\n")));
+  EXPECT_EQ(ConfigFolderForLanguage(), "");
+  EXPECT_EQ(Msg(S_Hint), "Note");
+  EXPECT_EQ(Msg(S_elRead), "");  // missing in the active language: empty, not the default
+}
+
+TEST_F(MessagesTest, LanguageFileTextKeepsSpacesAndEscapes) {
+  ASSERT_TRUE(LoadLanguageFile(WriteLanguage("\xEF\xBB\xBF# c\r\nS_Time= Time: \r\nS_Hint=a\\nb\\\\c=d\n")));
+  EXPECT_EQ(Msg(S_Time), " Time: ");
+  EXPECT_EQ(Msg(S_Hint), "a\nb\\c=d");
+}
+
+TEST_F(MessagesTest, BadLanguageFilesAreRefusedAndTheLanguageStays) {
+  const char* bad[] = {
+      "S_Hint\n",              // no '='
+      "S_Nothing=x\n",         // unknown entry
+      "S_Hint=a\\q\n",         // unknown escape
+      "S_Hint=trailing\\\n",   // escape at the end
+      "S_Hint=\xC3\x28\n",     // invalid UTF-8
+      "S_Hint=\xED\xA0\x80\n", // encoded surrogate
+  };
+  for (const char* content : bad) {
+    std::string error;
+    EXPECT_FALSE(LoadLanguageFile(WriteLanguage(content), &error)) << content;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Msg(S_Hint), "提示");
+  }
+  EXPECT_FALSE(LoadLanguageFile("/nonexistent/file.lng"));
+}
+
+TEST(ErrorWording, ReporterAndLoadDialogWordEveryCode) {
+  struct Row {
+    ErrorCode code;
+    MsgId reporter;
+    MsgId loadDialog;
+  };
+  const Row rows[] = {
+      {0x90001, S_elHaveEro, S_CannotLoad},      {0x90002, S_elHaveEro, S_CannotLoad},
+      {0x90003, S_elHaveEro, S_CannotLoad},      {0x90004, S_elHaveEro, S_CannotLoad},
+      {0x90005, S_elHaveEro, S_CannotLoad},      {0x91001, S_elUnkown, S_CannotLoad},
+      {0x91002, S_elUserCancel, S_CannotLoad},   {0x91003, S_elCommunication, S_CannotLoad},
+      {0x91004, S_elPowerOn, S_CannotLoad},      {0x91005, S_elPowerOff, S_CannotLoad},
+      {0x91006, S_elRead, S_CannotLoad},         {0x91007, S_elProgram, S_CannotLoad},
+      {0x91008, S_elBlank, S_CannotLoad},        {0x91009, S_elVerify, S_CannotLoad},
+      {0x9100A, S_elErase, S_CannotLoad},        {0x9100B, S_elID, S_CannotLoad},
+      {0x9100C, S_elProtect, S_CannotLoad},      {0x9100D, S_elUnProtect, S_CannotLoad},
+      {0x9100E, S_elOrder, S_CannotLoad},        {0x9100F, S_elHaveEro, S_CannotLoad},
+      {0x91010, S_elHaveEro, S_CannotLoad},      {0x91011, S_elHaveEro, S_CannotLoad},
+      {0x91012, S_elHaveEro, S_CannotLoad},      {0x91013, S_elHaveEro, S_CannotLoad},
+      {0x91014, S_elContact1, S_CannotLoad},     {0x91015, S_elNoChip, S_CannotLoad},
+      {0x91016, S_elChipPosition, S_CannotLoad}, {0x91017, S_elChipPosition, S_CannotLoad},
+      {0x91018, S_elPinsMoreOrLess, S_CannotLoad}, {0x91019, S_elPinsMoreOrLess, S_CannotLoad},
+      {0x91020, S_elPinsMoreOrLess, S_CannotLoad}, {0x91021, S_SN_EroBeforePro, S_CannotLoad},
+      {0x91022, S_SN_EroAfterPro, S_CannotLoad}, {0x91023, S_elChipProtected, S_CannotLoad},
+      {0x91024, S_elHaveEro, S_CannotLoad},      {0x91025, S_elHaveEro, S_CannotLoad},
+      {0x92000, S_elUnkownDevice, S_CannotLoad}, {0x92001, S_elHaveEro, S_LoadInvalideChar},
+      {0x92002, S_elHaveEro, S_HexloaderNotExist}, {0x92003, S_elHaveEro, S_HexloaderZero},
+      {0x92004, S_elHaveEro, S_LoadAllocEro},    {0x92005, S_elCheckSum, S_LoadCheckSumEro},
+      {0x92006, S_elHaveEro, S_CannotLoad},      {0x12345, S_elHaveEro, S_CannotLoad},
+      {-1, S_elHaveEro, S_CannotLoad},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(ReporterMessage(r.code), r.reporter) << std::hex << r.code;
+    EXPECT_EQ(LoadDialogMessage(r.code), r.loadDialog) << std::hex << r.code;
+  }
+}
+
+}  // namespace
+}  // namespace fb
