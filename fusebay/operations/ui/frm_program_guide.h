@@ -1,7 +1,7 @@
 #pragma once
 // TfrmProgramGuide, the batch wizard: four settings pages (what to program, which operations,
 // counts and limits) and a fifth page whose Start button runs the production loop
-// (guide_machine.h) on every chip put into the socket, with its log, counters, progress and
+// (guide_run.h) on every chip put into the socket, with its log, counters, progress and
 // socket picture.
 //
 // The loop's handlers run on this dialog's thread, posted by the worker; a chip's handler pumps
