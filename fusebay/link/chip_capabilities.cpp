@@ -23,6 +23,7 @@ ChipCapabilities CapabilitiesFor(const ChipRules& rules) {
   c.blankMenu = !lpc900;
   c.oneTouchBlankPlace = !lpc900 && !p89v5 && !icp;
   c.offlineBlank = !icp;
+  c.autoProgram = !lpc900;
   return c;
 }
 
@@ -46,6 +47,7 @@ std::string CapabilitiesText(const ChipCapabilities& c) {
   flag(c.blankMenu, "blankMenu");
   flag(c.oneTouchBlankPlace, "oneTouchBlankPlace");
   flag(c.offlineBlank, "offlineBlank");
+  flag(c.autoProgram, "autoProgram");
   return s;
 }
 

@@ -44,6 +44,9 @@ struct ChipCapabilities {
   // A stored batch list's Blank becomes an offline section except for in-circuit XC8xx chips; the
   // other chips' lists were filtered when they were composed.
   bool offlineBlank = true;
+  // The main menu offers Auto Program (when the model and the chip's ID allow it) for every
+  // family but LPC900, whose parts are programmed through their own ISP tools.
+  bool autoProgram = true;
 
   bool operator==(const ChipCapabilities&) const = default;
 };

@@ -17,21 +17,22 @@ TEST(ChipCapabilities, EachFamilyAndKeyOffersWhatItShould) {
     ChipKeyTexts texts;
     const char* expected;
   } rows[] = {
-      {"plain chip", {}, "readBack read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank"},
+      {"plain chip", {},
+       "readBack read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank autoProgram"},
       {"NO_READ", {.specialKey = "NO_READ"},
-       "-readBack -read -blank -verify method=read-back -verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank"},
+       "-readBack -read -blank -verify method=read-back -verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank autoProgram"},
       {"in-circuit XC8xx", {.specialKey = "INFINEON_MCU_XC8XX_ICP"},
-       "readBack -read -blank verify method=download verifyStep -range -lpc954 blankMenu -oneTouchBlankPlace -offlineBlank"},
+       "readBack -read -blank verify method=download verifyStep -range -lpc954 blankMenu -oneTouchBlankPlace -offlineBlank autoProgram"},
       {"XC8xx in a socket", {.specialKey = "INFINEON_MCU_XC8XX"},
-       "readBack read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank"},
+       "readBack read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank autoProgram"},
       {"HCS301", {.specialKey = "HCS301"},
-       "readBack -read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank"},
+       "readBack -read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank autoProgram"},
       {"LPC900", {.family = "P89LPC9xx", .chipName = "P89LPC932A1"},
-       "readBack read -blank verify method=lpc900-crc verifyStep range -lpc954 -blankMenu -oneTouchBlankPlace offlineBlank"},
+       "readBack read -blank verify method=lpc900-crc verifyStep range -lpc954 -blankMenu -oneTouchBlankPlace offlineBlank -autoProgram"},
       {"LPC954", {.family = "P89LPC9xx", .chipName = "P89LPC954"},
-       "readBack read -blank verify method=lpc900-crc verifyStep range lpc954 -blankMenu -oneTouchBlankPlace offlineBlank"},
+       "readBack read -blank verify method=lpc900-crc verifyStep range lpc954 -blankMenu -oneTouchBlankPlace offlineBlank -autoProgram"},
       {"P89V5", {.family = "P89V5xX2"},
-       "readBack read -blank verify method=crc-while-programming -verifyStep range -lpc954 blankMenu -oneTouchBlankPlace offlineBlank"},
+       "readBack read -blank verify method=crc-while-programming -verifyStep range -lpc954 blankMenu -oneTouchBlankPlace offlineBlank autoProgram"},
   };
   for (const Row& r : rows) EXPECT_EQ(CapabilitiesText(For(r.texts)), r.expected) << r.what;
   EXPECT_EQ(For({}), ChipCapabilities{}) << "an empty record offers what a new one does";

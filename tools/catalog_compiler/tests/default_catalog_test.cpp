@@ -206,10 +206,10 @@ TEST_F(DefaultCatalog, CapabilitiesOfEveryChip) {
   // Every chip not listed offers what a plain chip does.
   const std::string plain = CapabilitiesText(ChipCapabilities{});
   const std::string lpc900 =
-      "readBack read -blank verify method=lpc900-crc verifyStep range -lpc954 -blankMenu -oneTouchBlankPlace offlineBlank";
+      "readBack read -blank verify method=lpc900-crc verifyStep range -lpc954 -blankMenu -oneTouchBlankPlace offlineBlank -autoProgram";
   const std::map<std::string, std::string> differing = {
       {"MICROCHIP HCS301",
-       "readBack -read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank"},
+       "readBack -read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank autoProgram"},
       {"NXP P89LPC9102", lpc900},
       {"NXP P89LPC9151", lpc900},
       {"NXP P89LPC9321", lpc900},
@@ -217,10 +217,10 @@ TEST_F(DefaultCatalog, CapabilitiesOfEveryChip) {
       {"NXP P89LPC936", lpc900},
       {"NXP P89LPC952", lpc900},
       {"NXP P89LPC954",
-       "readBack read -blank verify method=lpc900-crc verifyStep range lpc954 -blankMenu -oneTouchBlankPlace offlineBlank"},
+       "readBack read -blank verify method=lpc900-crc verifyStep range lpc954 -blankMenu -oneTouchBlankPlace offlineBlank -autoProgram"},
       {"NXP P89LPC972", lpc900},
       {"NXP P89V51RD2", "readBack read -blank verify method=crc-while-programming -verifyStep range -lpc954 blankMenu "
-                        "-oneTouchBlankPlace offlineBlank"},
+                        "-oneTouchBlankPlace offlineBlank autoProgram"},
   };
   CBasicInfo info(app.ctx);
   std::map<std::string, std::string> found;

@@ -112,7 +112,7 @@ void OperationCommands::ChipLoaded() {
 void OperationCommands::ChipSettled() {
   const CBasicInfo& chip = *ws_.chip;
   const MainState& s = ws_.state;
-  ws_.commands.SetOffered("menuAutoProgram", s.ModelFlags.AutoProgramMenu && chip.Rules.family != ChipFamily::Lpc900 &&
+  ws_.commands.SetOffered("menuAutoProgram", s.ModelFlags.AutoProgramMenu && chip.Capabilities.autoProgram &&
                                                  !s.ChipOptions.EraseBeforeID && chip.IdCount > 0);
   ws_.commands.SetOffered("menuSetNandBuff", s.ChipOptions.NandWindowed);
 }
