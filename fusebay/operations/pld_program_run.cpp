@@ -6,6 +6,7 @@
 #include "fusebay/operations/chip_counter.h"
 #include "fusebay/operations/program_pld_module.h"
 #include "fusebay/operations/program_module.h"
+#include "fusebay/operations/running_scope.h"
 
 namespace fb {
 
@@ -47,11 +48,7 @@ PldProgramOutcome CPldProgramRun::Run(const PldProgramSettings& settings, Operat
     outcome.code = r;
     return outcome;
   }
-  running_ = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{running_};
+  const RunningScope run(running_);
   app_.state->PinCheckState.PinCheckIgnored = false;
   bar_.SetProgress(0);
   hintBar_.ClearExceptFirst();

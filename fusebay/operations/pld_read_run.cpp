@@ -11,6 +11,7 @@
 #include "fusebay/operations/null_progress.h"
 #include "fusebay/operations/program_pld_module.h"
 #include "fusebay/operations/program_module.h"
+#include "fusebay/operations/running_scope.h"
 
 namespace fb {
 namespace {
@@ -59,11 +60,7 @@ PldReadOutcome CPldReadRun::Run(const PldReadSettings& settings) {
     outcome.code = r;
     return outcome;
   }
-  running_ = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{running_};
+  const RunningScope run(running_);
   settings_ = settings;
   Cancelled = false;
   detailThisRun_ = false;

@@ -14,6 +14,7 @@
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/null_progress.h"
+#include "fusebay/operations/running_scope.h"
 
 namespace fb {
 std::string TimeTextOf(std::uint32_t elapsedMs) {
@@ -179,11 +180,7 @@ ErrorCode CProgramModule::PrepareOperations() {
 ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   // The link pumps the window during a run; a second press must not start another.
   if (running_) return ec::BadRequest;
-  running_ = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{running_};
+  const RunningScope run(running_);
 
   crcShown_ = false;
   // A chip refused before its ID was read has none: no earlier chip's ID may name it.

@@ -14,6 +14,7 @@
 #include "fusebay/link/protocol_choice.h"
 #include "fusebay/operations/null_progress.h"
 #include "libs/pld/pld.h"
+#include "fusebay/operations/running_scope.h"
 
 namespace fb {
 
@@ -112,11 +113,7 @@ ErrorCode CProgramPLDModule::PrepareOperations() {
 ErrorCode CProgramPLDModule::RunOperations() {
   // The link pumps the window during a run; a second press must not start another.
   if (running_) return ec::BadRequest;
-  running_ = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{running_};
+  const RunningScope run(running_);
 
   programRan_ = false;
   IdText.clear();

@@ -14,6 +14,7 @@
 #include "fusebay/operations/null_progress.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/read_report.h"
+#include "fusebay/operations/running_scope.h"
 
 namespace fb {
 CReadRun::CReadRun(const ReadRunLinks& links)
@@ -136,11 +137,7 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
     return outcome;
   }
 
-  running_ = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{running_};
+  const RunningScope run(running_);
   reported_ = false;
   differencesFound_ = false;
 
