@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fusebay/chiptools/text_lines.h"
+#include "fusebay/common/main_state.h"
 #include "base/messages.h"
 
 namespace fb {

@@ -8,6 +8,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/common/main_state.h"
 
 namespace fb {
 namespace {

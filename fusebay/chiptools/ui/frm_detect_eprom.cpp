@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "fusebay/common/main_state.h"
 #include "fusebay/controls/ui/pro_bar.h"
 
 namespace fb {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "fusebay/common/main_state.h"
 #include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/feedback.h"

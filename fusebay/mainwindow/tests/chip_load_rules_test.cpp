@@ -5,6 +5,7 @@
 #include "fusebay/buffer/tests/buffer_fixture.h"
 #include "fusebay/common/testing/fakes.h"
 #include "base/testing/test_folder.h"
+#include "base/messages.h"
 #include "fusebay/mainwindow/chip_load_rules.h"
 #include "fusebay/mainwindow/load_report.h"
 #include "platform/pof/pof_file.h"

@@ -7,6 +7,7 @@
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/app_context.h"
+#include "fusebay/common/main_state.h"
 #include "base/messages.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/basic_info.h"

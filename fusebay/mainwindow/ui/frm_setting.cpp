@@ -68,6 +68,8 @@ void TfrmSetting::SetupUi() {
   connect(ui_.BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TfrmSetting::LeaveOutChecksumZone(int zone) { ui_.ckbZone.at(static_cast<std::size_t>(zone))->setChecked(false); }
+
 void TfrmSetting::Prepare() {
   ui_.ckbCheckPin->setEnabled(canCheckPins_);
   ui_.ckbCheckPin->setChecked(settings_.PinsCheck);

@@ -10,6 +10,7 @@
 #include "fusebay/link/basic_info.h"
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -33,7 +34,7 @@ class TfrmSetting : public QDialog {
   void BtnOKClick();
   void ApplyChecksumZones();
   // Leaves one zone out of the checksum selection (before ApplyChecksumZones).
-  void LeaveOutChecksumZone(int zone) { ui_.ckbZone.at(static_cast<std::size_t>(zone))->setChecked(false); }
+  void LeaveOutChecksumZone(int zone);
   // Whether OK also stores the zone selectors (false while the fuse-map editor shows).
   void SetHexViewShown(bool shown) { hexViewShown_ = shown; }
 
@@ -76,7 +77,7 @@ class TfrmNandBgnEnd : public QDialog {
   };
   Widgets ui_;
   NandRangeGroup& range_;
-  class QLabel* problem_ = nullptr;
+  QLabel* problem_ = nullptr;
 };
 
 }  // namespace fb

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fusebay/common/app_context.h"
+#include "fusebay/common/main_state.h"
 #include "fusebay/mainwindow/ui/command_table.h"
 #include "fusebay/mainwindow/ui/gui_thread.h"
 #include "fusebay/mainwindow/ui/main_feature.h"

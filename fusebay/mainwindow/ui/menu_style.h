@@ -6,6 +6,8 @@
 
 #include "fusebay/mainwindow/menu_colors.h"
 
+class QStyleOptionMenuItem;
+
 namespace fb {
 
 class TMenuStyle : public QProxyStyle {
@@ -23,7 +25,7 @@ class TMenuStyle : public QProxyStyle {
   int ScreenDpi() const { return dpi_; }
 
  private:
-  void DrawMenuItem(const class QStyleOptionMenuItem& item, QPainter& p, const QWidget* widget) const;
+  void DrawMenuItem(const QStyleOptionMenuItem& item, QPainter& p, const QWidget* widget) const;
   void DrawBarItem(const QStyleOptionMenuItem& item, QPainter& p) const;
 
   int dpi_;

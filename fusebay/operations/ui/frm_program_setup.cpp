@@ -1,6 +1,8 @@
 #include "fusebay/operations/ui/frm_program_setup.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShowEvent>

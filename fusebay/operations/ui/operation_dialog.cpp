@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -87,7 +88,7 @@ THintBar* TOperationDialog::NewHintBar() {
   return bar;
 }
 
-TOperationDialog::OperationForm TOperationDialog::BuildOperationForm(const OperationFormSpec& spec,
+TOperationDialog::OperationForm TOperationDialog::BuildOperationForm(const OperationFormPlan& plan,
                                                                     const std::function<FormContent()>& content) {
   OperationForm f;
   FormContent c;
@@ -101,11 +102,11 @@ TOperationDialog::OperationForm TOperationDialog::BuildOperationForm(const Opera
     return buttons;
   };
 
-  if (spec.look == FormLook::SoundBoxInRow) {
+  if (plan.look == FormLook::SoundBoxInRow) {
     c = content();
     f.soundBox = NewSoundBox();
     f.soundBox->setChecked(true);
-    if (spec.stillPicture) {
+    if (plan.stillPicture) {
       f.soundPicture = new QLabel(this);
       f.soundPicture->setObjectName("ImageBeep");
     }
@@ -114,13 +115,13 @@ TOperationDialog::OperationForm TOperationDialog::BuildOperationForm(const Opera
       button->setObjectName(b.name);
       return button;
     };
-    f.run = plainButton(spec.run);
-    f.exit = plainButton(spec.exit);
-    if (spec.progressBar) {
+    f.run = plainButton(plan.run);
+    f.exit = plainButton(plan.exit);
+    if (plan.progressBar) {
       f.progressBar = new TProBar(this);
       f.progressBar->setObjectName("ProgressBar");
       f.progressBar->setFixedHeight(16);
-      if (spec.progressHidden) f.progressBar->hide();
+      if (plan.progressHidden) f.progressBar->hide();
     }
     f.hintBar = new THintBar(this);
     f.hintBar->setObjectName("HintBar1");
@@ -144,12 +145,12 @@ TOperationDialog::OperationForm TOperationDialog::BuildOperationForm(const Opera
   f.soundPicture = NewSoundPicture();
   // Outside the layout: FormCreate or FormShow keeps it out of view.
   f.soundBox = NewSoundBox();
-  if (spec.contentBeforeBar) c = content();
+  if (plan.contentBeforeBar) c = content();
   f.progressBar = NewProgressBar();
-  f.run = NewButton(spec.run.name, spec.run.caption);
-  f.exit = NewButton(spec.exit.name, spec.exit.caption);
+  f.run = NewButton(plan.run.name, plan.run.caption);
+  f.exit = NewButton(plan.exit.name, plan.exit.caption);
   f.hintBar = NewHintBar();
-  if (!spec.contentBeforeBar) c = content();
+  if (!plan.contentBeforeBar) c = content();
 
   auto* top = new QHBoxLayout;
   addContent(*top, 1);

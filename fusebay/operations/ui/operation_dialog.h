@@ -86,7 +86,7 @@ class TOperationDialog : public TGuardedDialog {
     const char* name;
     const char* caption;
   };
-  struct OperationFormSpec {
+  struct OperationFormPlan {
     FormLook look = FormLook::SoundPicture;
     FormButton run, exit;
     // SoundPicture: the content is made after the sound parts and before the bar and the buttons
@@ -117,7 +117,7 @@ class TOperationDialog : public TGuardedDialog {
   };
   // Makes the parts, calls content in their creation order, lays the form out and names the sound
   // switch.
-  OperationForm BuildOperationForm(const OperationFormSpec& spec, const std::function<FormContent()>& content);
+  OperationForm BuildOperationForm(const OperationFormPlan& plan, const std::function<FormContent()>& content);
 
   // What a close during a run does to it (the close rules permitting): the link is cancelled.
   void CancelRun() override;

@@ -3,6 +3,7 @@
 // to Vaultdesk, and the dialog's view button. The window lends it what it reads; the command
 // owns nothing of the window's.
 
+#include <QDialog>
 #include <QObject>
 #include <filesystem>
 #include <functional>

@@ -17,6 +17,7 @@
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
+#include "fusebay/common/main_state.h"
 #include "base/messages.h"
 
 namespace fb {
