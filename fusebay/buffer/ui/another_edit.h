@@ -21,9 +21,6 @@ class TAnotherEdit : public QWidget {
   Q_PROPERTY(QString Text READ Text)
 
  public:
-  static constexpr int kTextLeft = 2;  // x of the first character boundary
-  static constexpr int kMaxDigits = 6;
-
   explicit TAnotherEdit(QWidget* parent = nullptr);
 
   const QString& Text() const { return text_; }
@@ -71,6 +68,9 @@ class TAnotherEdit : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  static constexpr int kTextLeft = 2;  // x of the first character boundary
+  static constexpr int kMaxDigits = 6;
+
   QFont PaintFont() const;
   void BuildTable();
   // The i with boundary i <= x < boundary i + 1, from 0 to the text's length.

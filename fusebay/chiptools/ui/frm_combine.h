@@ -19,9 +19,6 @@ class TfrmCombine : public TGuardedDialog {
   Q_OBJECT
 
  public:
-  // The slices a delay is waited in, so that the windows repaint meanwhile.
-  static constexpr std::uint32_t kRepaintSliceMs = 50;
-
   explicit TfrmCombine(const AppContext& app, QWidget* parent = nullptr);
   ~TfrmCombine() override;
 
@@ -49,6 +46,8 @@ class TfrmCombine : public TGuardedDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The slices a delay is waited in, so that the windows repaint meanwhile.
+  static constexpr std::uint32_t kRepaintSliceMs = 50;
   struct Widgets {
     QListWidget* lstSource = nullptr;
     QListWidget* lstOperate = nullptr;

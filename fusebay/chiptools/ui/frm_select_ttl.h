@@ -24,10 +24,6 @@ class TfrmSelectTTL : public TGuardedDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kColumnWidth = 200;
-  static constexpr int kRowHeight = 20;
-  static constexpr int kVisibleRows = 6;
-
   explicit TfrmSelectTTL(const ChipTestHost& host, QWidget* parent = nullptr);
 
   void FormShow();
@@ -46,6 +42,9 @@ class TfrmSelectTTL : public TGuardedDialog {
   void FormClose() override;
 
  private:
+  static constexpr int kRowHeight = 20;
+  static constexpr int kVisibleRows = 6;
+  static constexpr int kColumnWidth = 200;
   struct Widgets {
     QLabel* Label1 = nullptr;
     QTableWidget* GridChipType = nullptr;

@@ -11,8 +11,6 @@ class TAnti : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kSlideMs = 1000;
-
   explicit TAnti(QWidget* parent = nullptr);
 
   // Shows the control rising from its bottom edge to its full height.
@@ -25,6 +23,7 @@ class TAnti : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  static constexpr int kSlideMs = 1000;
   void SetShown(int pixels);
 
   QVariantAnimation* slide_;

@@ -11,7 +11,6 @@ namespace fb {
 class BlinkClock : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kPeriodMs = 336;
   static BlinkClock& Instance();
 
   bool Phase() const { return phase_; }
@@ -29,6 +28,7 @@ class BlinkClock : public QObject {
   void Tick(bool phase);
 
  private:
+  static constexpr int kPeriodMs = 336;
   BlinkClock();
   void UpdateTimer();
 

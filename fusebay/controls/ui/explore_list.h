@@ -21,9 +21,6 @@ class TExploreList : public QWidget {
   Q_PROPERTY(int DownCnt READ DownCnt)
 
  public:
-  static constexpr int kLineHeight = ExploreListModel::kLineHeight;
-  static constexpr int kTopMargin = 8;
-
   explicit TExploreList(QWidget* parent = nullptr);
   ~TExploreList() override;
 
@@ -63,6 +60,8 @@ class TExploreList : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  static constexpr int kTopMargin = 8;
+  static constexpr int kLineHeight = ExploreListModel::kLineHeight;
   const ExploreText& Text_() const;
   void fDrawAString(QPainter& p, const QString& text, bool isTitle, int row) const;
   void PlaceButtons();

@@ -24,10 +24,6 @@ class TEzRgnBtn : public QWidget {
   Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 
  public:
-  static constexpr int kRepeatMs = 300;
-  static constexpr int kDefaultDownMs = 100;
-  static constexpr int kInitialSide = 15;
-
   explicit TEzRgnBtn(QWidget* parent = nullptr);
   ~TEzRgnBtn() override;
 
@@ -100,6 +96,9 @@ class TEzRgnBtn : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  static constexpr int kRepeatMs = 300;
+  static constexpr int kInitialSide = 15;
+  static constexpr int kDefaultDownMs = 100;
   // Takes the shown picture's size and paints at once.
   void PictureChanged();
   void CheckRepeatTimer();

@@ -28,9 +28,6 @@ class TStringBar : public QWidget {
   Q_PROPERTY(bool ShowLines READ ShowLines WRITE SetLinesVisible)
 
  public:
-  static constexpr int kPrefixLeft = 5;
-  static constexpr int kSeparatorX = 80;
-  static constexpr int kMessageLeft = 85;
   // Text stops once it passes the width less this, clear of the arrow buttons.
   static constexpr int kRightMargin = 30;
 
@@ -77,6 +74,9 @@ class TStringBar : public QWidget {
   StatusLineModel model_;
 
  private:
+  static constexpr int kSeparatorX = 80;
+  static constexpr int kPrefixLeft = 5;
+  static constexpr int kMessageLeft = 85;
   const MixedTextFonts& Fonts() const;
 
   int RowTextTop(int row) const;
@@ -93,9 +93,6 @@ class THintBar : public TStringBar, public IStatusLine {
   Q_OBJECT
 
  public:
-  static constexpr int kButtonWidth = 17;
-  static constexpr int kButtonHeight = 8;
-
   explicit THintBar(QWidget* parent = nullptr);
   ~THintBar() override;
 
@@ -119,6 +116,8 @@ class THintBar : public TStringBar, public IStatusLine {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  static constexpr int kButtonWidth = 17;
+  static constexpr int kButtonHeight = 8;
   TUpDownButton* up_;
   TUpDownButton* down_;
 };

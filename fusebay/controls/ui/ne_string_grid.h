@@ -14,9 +14,6 @@ class TNEStringGrid : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  static constexpr int kColumns = 2;
-  static constexpr int kDefaultColWidth = 64;
-
   explicit TNEStringGrid(QWidget* parent = nullptr);
 
   // False beyond 100 records or 16 lines: nothing is stored.
@@ -42,6 +39,8 @@ class TNEStringGrid : public QAbstractScrollArea {
   void DrawCell(QPainter& p, int column, int row, const QRect& rect, bool focused);
 
  private:
+  static constexpr int kDefaultColWidth = 64;
+  static constexpr int kColumns = 2;
   void UpdateScrollBar();
   int TopRow() const;
   int VisibleRows() const;

@@ -15,10 +15,6 @@ class TfmHispeed : public QDialog {
   Q_OBJECT
 
  public:
-  // The maker and product code of the dedicated adapter named in the notice.
-  static constexpr const char* kAdapterMaker = "Briskcut";
-  static constexpr const char* kAdapterCode = "BA-SPH48";
-
   explicit TfmHispeed(QWidget* parent = nullptr);
 
   // Which notice: 0 the dedicated adapter, otherwise the faster programming.
@@ -31,6 +27,9 @@ class TfmHispeed : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The maker and product code of the dedicated adapter named in the notice.
+  static constexpr const char* kAdapterMaker = "Briskcut";
+  static constexpr const char* kAdapterCode = "BA-SPH48";
   void SetupUi();
   struct Widgets {
     QPlainTextEdit* Memo1 = nullptr;

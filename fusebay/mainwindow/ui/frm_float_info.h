@@ -22,7 +22,6 @@ class TfrmFloatInfo : public QWidget {
   static int NextWaitFrame() { return waitFrameIndex_; }
   static void SetNextWaitFrame(int index) { waitFrameIndex_ = index; }
   static constexpr int kFrames = 4;
-  static constexpr int kTickMs = 400;
 
   // Shows the window centred on the screen without taking the focus.
   void ShowWaiting();
@@ -33,6 +32,7 @@ class TfrmFloatInfo : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  static constexpr int kTickMs = 400;
   void SetupUi();
   struct Widgets {
     QWidget* PaintBox = nullptr;

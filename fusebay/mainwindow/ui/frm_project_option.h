@@ -38,8 +38,6 @@ class TfrmProjectOption : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kPasswordLength = 8;
-
   explicit TfrmProjectOption(ProjectOptionHost host, QWidget* parent = nullptr);
 
   void FormShow();
@@ -52,6 +50,7 @@ class TfrmProjectOption : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  static constexpr int kPasswordLength = 8;
   void SetupUi();
   struct Widgets {
     QTabWidget* PageControl1 = nullptr;

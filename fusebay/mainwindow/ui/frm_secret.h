@@ -32,9 +32,6 @@ class TfrmSecret : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kDescriptionLength = 20;
-  static constexpr int kPasswordLength = 8;
-
   explicit TfrmSecret(SecretHost host, QWidget* parent = nullptr);
 
   void FormShow();
@@ -48,6 +45,8 @@ class TfrmSecret : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static constexpr int kPasswordLength = 8;
+  static constexpr int kDescriptionLength = 20;
   void SetupUi();
   struct Widgets {
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;

@@ -12,8 +12,6 @@ class TStatusBarEx : public QStatusBar {
   Q_OBJECT
 
  public:
-  static constexpr int kPanels = 5;
-
   explicit TStatusBarEx(QWidget* parent = nullptr);
 
   int PanelCount() const { return kPanels; }
@@ -31,6 +29,7 @@ class TStatusBarEx : public QStatusBar {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  static constexpr int kPanels = 5;
   struct Panel {
     int width = 50;
     QString text;

@@ -46,9 +46,6 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   Q_OBJECT
 
  public:
-  static constexpr int kPageCount = 5;
-  static constexpr int kLastPage = kPageCount - 1;
-
   // otherEngine: the engine of PLD/GAL chips; without one the batch of such a chip cannot start.
   explicit TfrmProgramGuide(const ProgramDialogHost& host, GuideEngineFactory otherEngine = {},
                             QWidget* parent = nullptr);
@@ -89,6 +86,8 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   void CancelRun() override;
 
  private:
+  static constexpr int kPageCount = 5;
+  static constexpr int kLastPage = kPageCount - 1;
   // The controls, by their form names; the operation boxes and lists of pages 1 and 2 are the
   // editor's.
   struct Controls {

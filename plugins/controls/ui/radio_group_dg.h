@@ -15,10 +15,6 @@ namespace fb {
 
 class TRadioGroupDg : public QGroupBox {
  public:
-  static constexpr int kEdgeBand = 5;
-  // The focus colour, 0x00BBGGRR as the plug-ins' design stores it.
-  static constexpr unsigned kFocusColor = 9802898;
-
   enum Edge { EdgeNone = 0, EdgeRight = 1, EdgeBottom = 2, EdgeCorner = 3 };
 
   explicit TRadioGroupDg(QWidget* parent = nullptr);
@@ -49,6 +45,9 @@ class TRadioGroupDg : public QGroupBox {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The focus colour, 0x00BBGGRR as the plug-ins' design stores it.
+  static constexpr unsigned kFocusColor = 9802898;
+  static constexpr int kEdgeBand = 5;
   void EdgeTest(QPoint p);
   void ApplyResize(QPoint p);
   void SetColor(const QColor& c);

@@ -45,8 +45,6 @@ class TfrmVerify900 : public TOperationDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kRows = 8;
-
   explicit TfrmVerify900(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmVerify900() override;
 
@@ -58,6 +56,7 @@ class TfrmVerify900 : public TOperationDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  static constexpr int kRows = 8;
   struct Controls {
     TAnotherEdit *edChipSec[kRows]{}, *edBuffSec[kRows]{}, *edResultSec[kRows]{};
     TAnotherEdit *edChipTotal = nullptr, *edBuffTotal = nullptr, *edResultTotal = nullptr;
@@ -86,8 +85,6 @@ class TfrmVerifyLPC954 : public TOperationDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kSectorRows = 16;
-
   explicit TfrmVerifyLPC954(const Lpc900DialogHost& host, QWidget* parent = nullptr);
   ~TfrmVerifyLPC954() override;
 
@@ -98,6 +95,7 @@ class TfrmVerifyLPC954 : public TOperationDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  static constexpr int kSectorRows = 16;
   struct Controls {
     QTreeWidget* ListView1 = nullptr;
     QCheckBox* ckbSound = nullptr;

@@ -46,10 +46,6 @@ class ChipPane : public QObject, public MainFeature {
   void UpdateCheckSum();
   // The checksum label's whole text, for the fuse-map editor, which sums its own map.
   void SetCheckSumText(const std::string& text);
-  // Buffer changes refresh the label at once when they come alone, and at most every
-  // kCheckSumGapMs while they stream in (a chip read writes block after block); a refresh that is
-  // waiting runs at the end of the gap, or now by FlushCheckSum.
-  static constexpr int kCheckSumGapMs = 250;
   void FlushCheckSum();
   bool CheckSumPending() const { return checkSumPending_; }
   int CheckSumRefreshes() const { return checkSumRefreshes_; }
@@ -72,6 +68,10 @@ class ChipPane : public QObject, public MainFeature {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Buffer changes refresh the label at once when they come alone, and at most every
+  // kCheckSumGapMs while they stream in (a chip read writes block after block); a refresh that is
+  // waiting runs at the end of the gap, or now by FlushCheckSum.
+  static constexpr int kCheckSumGapMs = 250;
   void BuildPage(QDockWidget& dock, const ButtonMetrics& metrics);
   void PaintPageFrame(QWidget& box);
   void ShowChipLabels();
