@@ -42,4 +42,15 @@ TContentBox ContentBoxOf(const QCheckBox* box) {
   return b;
 }
 
+ProgramSettings ProgramSettingsOf(const ProgramBoxes& boxes, std::string beginText, std::string endText) {
+  ProgramSettings s;
+  s.CodeBox = ContentBoxOf(boxes.code);
+  for (std::size_t i = 0; i < boxes.parameters.size(); ++i) s.ParameterBoxes[i] = ContentBoxOf(boxes.parameters[i]);
+  s.IncBox = ContentBoxOf(boxes.inc);
+  s.SoundBox = ContentBoxOf(boxes.sound);
+  s.BeginText = std::move(beginText);
+  s.EndText = std::move(endText);
+  return s;
+}
+
 }  // namespace fb

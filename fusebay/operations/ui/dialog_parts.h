@@ -3,6 +3,7 @@
 // the counter edit, and a content check box as the engine takes it.
 
 #include <QWidget>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,18 @@ QLineEdit* NewCounterEdit(QWidget* panel, int width);
 
 // The box's tick, its "Tag" and "Hint" properties and its caption.
 TContentBox ContentBoxOf(const QCheckBox* box);
+
+// The content boxes a program run reads, as the production dialogs name them: ckbCode,
+// ckbParameter1 .. ckbParameter4, ckbINC and ckbSound.
+struct ProgramBoxes {
+  const QCheckBox* code;
+  std::array<const QCheckBox*, 4> parameters;
+  const QCheckBox* inc;
+  const QCheckBox* sound;
+};
+
+// What a program run takes from its dialog: the boxes and the address range. The operation list
+// and the chip number are the caller's.
+ProgramSettings ProgramSettingsOf(const ProgramBoxes& boxes, std::string beginText, std::string endText);
 
 }  // namespace fb

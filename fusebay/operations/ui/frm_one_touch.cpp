@@ -310,14 +310,9 @@ OneTouchRequest TfrmOneTouch::CollectRequest() const {
     s.ticked = b->isChecked();
     s.visible = b->isVisibleTo(this);
   }
-  ProgramSettings& c = r.content;
-  c.CodeBox = ContentBoxOf(ui_.ckbCode);
-  c.ParameterBoxes = {ContentBoxOf(ui_.ckbParameter1), ContentBoxOf(ui_.ckbParameter2), ContentBoxOf(ui_.ckbParameter3),
-                      ContentBoxOf(ui_.ckbParameter4)};
-  c.IncBox = ContentBoxOf(ui_.ckbINC);
-  c.SoundBox = ContentBoxOf(ui_.ckbSound);
-  c.BeginText = beginText_;
-  c.EndText = endText_;
+  r.content = ProgramSettingsOf(
+      {ui_.ckbCode, {ui_.ckbParameter1, ui_.ckbParameter2, ui_.ckbParameter3, ui_.ckbParameter4}, ui_.ckbINC, ui_.ckbSound},
+      beginText_, endText_);
   r.counterText = ui_.edCNT->text().toStdString();
   return r;
 }

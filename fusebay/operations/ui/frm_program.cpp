@@ -425,14 +425,9 @@ bool TfrmProgram::ReadCount(std::int64_t& count) {
 }
 
 ProgramSettings TfrmProgram::CollectSettings() const {
-  ProgramSettings s;
-  s.CodeBox = ContentBoxOf(ui_.ckbCode);
-  s.ParameterBoxes = {ContentBoxOf(ui_.ckbParameter1), ContentBoxOf(ui_.ckbParameter2), ContentBoxOf(ui_.ckbParameter3),
-                      ContentBoxOf(ui_.ckbParameter4)};
-  s.IncBox = ContentBoxOf(ui_.ckbINC);
-  s.SoundBox = ContentBoxOf(ui_.ckbSound);
-  s.BeginText = ui_.edBgnAdr->text().toStdString();
-  s.EndText = ui_.edEndAdr->text().toStdString();
+  ProgramSettings s = ProgramSettingsOf(
+      {ui_.ckbCode, {ui_.ckbParameter1, ui_.ckbParameter2, ui_.ckbParameter3, ui_.ckbParameter4}, ui_.ckbINC, ui_.ckbSound},
+      ui_.edBgnAdr->text().toStdString(), ui_.edEndAdr->text().toStdString());
   s.Operations = host_.app->state->OperationList;
   return s;
 }

@@ -540,14 +540,9 @@ void TfrmProgramGuide::StartBatch() {
   MainState& state = *host_.app->state;
   state.OperationList = ComposeList();
   state.BatchOperationList = state.OperationList;
-  ProgramSettings content;
-  content.CodeBox = ContentBoxOf(ui_.ckbCode);
-  content.ParameterBoxes = {ContentBoxOf(ui_.ckbParameter1), ContentBoxOf(ui_.ckbParameter2), ContentBoxOf(ui_.ckbParameter3),
-                            ContentBoxOf(ui_.ckbParameter4)};
-  content.IncBox = ContentBoxOf(ui_.ckbINC);
-  content.SoundBox = ContentBoxOf(ui_.ckbSound);
-  content.BeginText = ui_.edBgnAdr->text().toStdString();
-  content.EndText = ui_.edEndAdr->text().toStdString();
+  ProgramSettings content = ProgramSettingsOf(
+      {ui_.ckbCode, {ui_.ckbParameter1, ui_.ckbParameter2, ui_.ckbParameter3, ui_.ckbParameter4}, ui_.ckbINC, ui_.ckbSound},
+      ui_.edBgnAdr->text().toStdString(), ui_.edEndAdr->text().toStdString());
   content.Operations = state.OperationList;
   ui_.BtnPrev->setEnabled(false);
   machine_->StartBatch(content);
