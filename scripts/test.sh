@@ -16,7 +16,10 @@ export CTEST_OUTPUT_ON_FAILURE=1
 scripts/build.sh build-test -DFUSEBAY_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
   -DFUSEBAY_SANITIZE=address,undefined -DFUSEBAY_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+# intercept_tls_get_addr=0: the runtime's record of dynamically allocated TLS is unsound when many
+# plug-ins with thread-local data are loaded, and its leak tracer then crashes at exit for some
+# memory layouts (the plug-in tests with some build paths); leaks are still checked.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-test && ctest -j "$jobs")
 
