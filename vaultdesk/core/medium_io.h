@@ -108,11 +108,15 @@ class MediumIo {
   // the pin files are written in between.
   bool Format(FsTables& onMedium, const FsHeader& fresh);
   // Every used block moves down into the lowest free block, in block order, so that no chain
-  // ever runs down; a block the committed tables still use is overwritten only after the moves
-  // before it are committed. A project whose chain runs down already (left so by another
-  // program) first moves whole into free blocks, when there is room. committed: the tables on
-  // the medium, as for Commit.
+  // ever runs down; each move goes through the chain that owns the block, and a block the
+  // committed tables still use is overwritten only after the moves before it are committed. Map
+  // entries no chain owns are freed first, in the first commit. A project whose chain runs down
+  // already (left so by another program) first moves whole into free blocks, when there is room,
+  // and otherwise stays as it is. committed: the tables on the medium, as for Commit; tables
+  // that fail CheckTables are not collated (false).
   bool Collate(FsTables& committed);
+  // Deletes the slots (DeleteFromMedium), commits and collates.
+  bool Delete(FsTables& committed, std::vector<int> slots);
 
   // The copy, when one is there and passes its check; false only when it cannot be read.
   bool ReadShadow(std::optional<TablesCopy>& shadow);
