@@ -50,6 +50,12 @@ TablesCopy CopyOf(Medium m, const TwoTables& t, CommitKind kind, bool recordsRep
   return *c;
 }
 
+// The commit's first write landed: the new header with a busy state.
+void BusyHeader(const TwoTables& t, FsTables& on, std::uint8_t state) {
+  on.header = t.now.header;
+  on.header.SetState(state);
+}
+
 void Garble(std::span<std::uint8_t> bytes, std::size_t from) {
   for (std::size_t i = from; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
 }
@@ -68,16 +74,13 @@ TEST(VaultTablesCopy, AppliesOnlyOverWhatItsCommitCouldLeave) {
        [](const TwoTables&, FsTables& on) { Garble(on.header.bytes, 40); }, true},
       {"busy header, slot table torn", true, CommitKind::Tables,
        [](const TwoTables& t, FsTables& on) {
-         on.header = t.now.header;
-         on.header.SetState(kStateStoring);
-         on.slots = t.now.slots;
+         BusyHeader(t, on, kStateStoring);
          Garble(on.slots.bytes, 2);
        },
        true},
       {"busy header, new slots, quantity torn", true, CommitKind::Tables,
        [](const TwoTables& t, FsTables& on) {
-         on.header = t.now.header;
-         on.header.SetState(kStateCommitting);
+         BusyHeader(t, on, kStateCommitting);
          on.slots = t.now.slots;
          Garble(on.quantity.bytes, 1);
        },
@@ -115,8 +118,7 @@ TEST(VaultTablesCopy, AppliesOnlyOverWhatItsCommitCouldLeave) {
        false},
       {"earlier layout: busy header, slot table torn", false, CommitKind::Tables,
        [](const TwoTables& t, FsTables& on) {
-         on.header = t.now.header;
-         on.header.SetState(kStateStoring);
+         BusyHeader(t, on, kStateStoring);
          Garble(on.slots.bytes, 2);
        },
        true},
