@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FsTables written = t;
     (void)RepairFreeBlocks(written);
     std::fill(written.slots.bytes.begin() + static_cast<std::ptrdiff_t>(PlacesOf(m).slotBytes), written.slots.bytes.end(), 0xFF);
-    auto copy = DecodeTablesCopy(m, EncodeTablesCopy(m, written, CommitKind::Collating));
+    auto copy = DecodeTablesCopy(m, EncodeTablesCopy(m, written, CommitKind::Collating, &t));
     if (!copy || !(copy->tables == written) || copy->kind != CommitKind::Collating || !copy->pending) std::abort();
   }
   for (int s = 0; s < t.header.Files(); ++s)

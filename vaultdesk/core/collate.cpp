@@ -1,4 +1,5 @@
-// Collating a medium (MediumIo::Collate): used blocks move down into the lowest free blocks.
+// Collating a medium (MediumIo::Collate): used blocks move down into the lowest free blocks, each
+// through the chain that owns it; and deleting projects, which a collate always follows.
 
 #include <vector>
 
@@ -6,30 +7,14 @@
 
 namespace fb::vault {
 
-namespace {
-
-// Whatever named block from (a slot's first block, or the block before it in its chain) names
-// block to instead.
-void Redirect(FsTables& t, int from, int to) {
-  for (int s = 0; s < t.header.Files(); ++s)
-    if (t.slots.First(s) == from && t.slots.Count(s) > 0) {
-      t.slots.Set(s, to, t.slots.Count(s));
-      return;
-    }
-  for (int p = 0; p < t.header.Blocks(); ++p)
-    if (p != from && t.header.Map(p) == from) {
-      t.header.SetMap(p, static_cast<std::uint8_t>(to));
-      return;
-    }
-}
-
-}  // namespace
-
 bool MediumIo::Collate(FsTables& committed) {
-  if (committed.header.Files() == 0) return true;
+  // Moves follow the chains: tables whose chains are broken are not collated.
+  if (!CheckTables(medium_, committed, unit_.InfoOf(medium_).capacity).empty()) return false;
   FsTables next = committed;
+  // An entry no chain owns would be moved as a block and could be taken for a chain's link: it
+  // is freed first, and this collate's first commit carries it.
+  bool moved = RepairFreeBlocks(next);  // next holds changes not committed yet
   std::vector<std::uint8_t> block(static_cast<std::size_t>(committed.header.BlockSize()));
-  bool moved = false;  // next holds moves not committed yet
   auto copy = [&](int from, int to) {
     return ReadChainBytes(next.header, {from}, 0, block.data(), block.size()) && WriteBlock(next.header, to, block);
   };
@@ -41,10 +26,12 @@ bool MediumIo::Collate(FsTables& committed) {
   auto freeInBoth = [&](int b) {
     return next.header.Map(b) == kBlockFree && committed.header.Map(b) == kBlockFree;
   };
+  std::vector<std::vector<int>> chains;
+  for (int s = 0; s < next.header.Files(); ++s) chains.push_back(ChainOf(next, s));
 
   // A chain that runs down moves whole into free blocks taken in ascending order.
-  for (int s = 0; s < next.header.Files(); ++s) {
-    std::vector<int> chain = ChainOf(next, s);
+  for (std::size_t s = 0; s < chains.size(); ++s) {
+    const std::vector<int>& chain = chains[s];
     if (Ascends(chain)) continue;
     std::vector<int> room;
     for (int b = 0; b < next.header.Blocks() && room.size() < chain.size(); ++b)
@@ -55,27 +42,50 @@ bool MediumIo::Collate(FsTables& committed) {
     for (int b : chain) next.header.SetMap(b, kBlockFree);
     for (std::size_t i = 0; i < room.size(); ++i)
       next.header.SetMap(room[i], i + 1 < room.size() ? static_cast<std::uint8_t>(room[i + 1]) : kChainEnd);
-    next.slots.Set(s, room.front(), static_cast<int>(room.size()));
+    next.slots.Set(static_cast<int>(s), room.front(), static_cast<int>(room.size()));
+    chains[s] = room;
     moved = true;
     if (!commit(CommitKind::Collating)) return false;
   }
 
-  // Block order is kept, so every chain keeps running up.
+  // Block order is kept, so every chain that runs up keeps running up, and the lowest block that
+  // moves is the first of its chain. A chain that still runs down stays where it is: its blocks
+  // are used, and no block moves below them that would have to pass them.
+  struct Place {
+    int slot = -1;
+    std::size_t index = 0;
+  };
+  std::vector<Place> owner(kMapEntries);
+  for (std::size_t s = 0; s < chains.size(); ++s)
+    if (Ascends(chains[s]))
+      for (std::size_t i = 0; i < chains[s].size(); ++i)
+        owner[static_cast<std::size_t>(chains[s][i])] = {static_cast<int>(s), i};
   int target = 0;
   for (int b = 0; b < next.header.Blocks(); ++b) {
-    if (next.header.Map(b) == kBlockFree) continue;
-    if (b != target) {
-      if (committed.header.Map(target) != kBlockFree && !commit(CommitKind::Collating)) return false;
-      if (!copy(b, target)) return false;
-      Redirect(next, b, target);
-      next.header.SetMap(target, next.header.Map(b));
-      next.header.SetMap(b, kBlockFree);
-      moved = true;
-      Step();
-    }
-    ++target;
+    const Place at = owner[static_cast<std::size_t>(b)];
+    if (at.slot < 0) continue;
+    while (target < b && next.header.Map(target) != kBlockFree) ++target;
+    // Entry 0 ends a chain: block 0 can only ever be a chain's first.
+    if (target >= b || (target == 0 && at.index > 0)) continue;
+    std::vector<int>& chain = chains[static_cast<std::size_t>(at.slot)];
+    if (committed.header.Map(target) != kBlockFree && !commit(CommitKind::Collating)) return false;
+    if (!copy(b, target)) return false;
+    if (at.index == 0) next.slots.Set(at.slot, target, next.slots.Count(at.slot));
+    else next.header.SetMap(chain[at.index - 1], static_cast<std::uint8_t>(target));
+    next.header.SetMap(target, next.header.Map(b));
+    next.header.SetMap(b, kBlockFree);
+    chain[at.index] = target;
+    moved = true;
+    Step();
   }
   return commit(CommitKind::Tables);
+}
+
+bool MediumIo::Delete(FsTables& committed, std::vector<int> slots) {
+  FsTables next = committed;
+  DeleteFromMedium(next, std::move(slots));
+  // The copy says a collate follows: a cut before it ends is finished by the next open.
+  return Commit(committed, next, CommitKind::Collating) && Collate(committed);
 }
 
 }  // namespace fb::vault

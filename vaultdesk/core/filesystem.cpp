@@ -48,27 +48,6 @@ bool AllocateBlocks(MediumInfo& info, FsTables& t, std::uint64_t length, int& co
   return true;
 }
 
-void DeleteFromMedium(FsTables& t, std::vector<int> slots) {
-  std::sort(slots.begin(), slots.end());
-  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-  int freed = 0;
-  for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
-    const int slot = *it, files = t.header.Files();
-    if (slot < 0 || slot >= files) continue;
-    for (int b : ChainOf(t, slot)) {
-      t.header.SetMap(b, kBlockFree);
-      ++freed;
-    }
-    for (int k = slot; k + 1 < files; ++k) {
-      t.slots.Set(k, t.slots.First(k + 1), t.slots.Count(k + 1));
-      t.quantity.Set(k, t.quantity.Get(k + 1));
-    }
-    t.slots.Set(files - 1, 0xFF, 0xFF);
-    t.header.SetFiles(files - 1);
-  }
-  t.header.SetFreeBlocks(std::min(t.header.FreeBlocks() + freed, t.header.Blocks()));
-}
-
 bool VaultCore::WritePinFiles(MediumIo& io) {
   struct Pin {
     const char* name;
@@ -242,14 +221,10 @@ bool VaultCore::DeleteOnUnit(CProgrammerInfo& unit, Medium m, std::vector<int> s
   MediumIo io(unit, m, &progress_);
   FsTables t;
   if (!OpenMedium(io, t, false)) return false;
-  FsTables next = t;
-  DeleteFromMedium(next, std::move(slots));
-  // The copy says a collate follows: a cut before it ends is finished by the next open.
-  if (!io.Commit(t, next, CommitKind::Collating)) return false;
+  const bool ok = io.Delete(t, std::move(slots));
+  // t holds what the medium holds, also after a failure part-way.
   ReadFsGeometry(t.header, unit.InfoOf(m));
-  if (!io.Collate(t)) return false;
-  ReadFsGeometry(t.header, unit.InfoOf(m));
-  return true;
+  return ok;
 }
 
 bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows, const std::function<bool(int row)>& passwordOk) {

@@ -160,4 +160,25 @@ bool Ascends(const std::vector<int>& chain) {
   return std::adjacent_find(chain.begin(), chain.end(), [](int a, int b) { return b <= a; }) == chain.end();
 }
 
+void DeleteFromMedium(FsTables& t, std::vector<int> slots) {
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  int freed = 0;
+  for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
+    const int slot = *it, files = t.header.Files();
+    if (slot < 0 || slot >= files) continue;
+    for (int b : ChainOf(t, slot)) {
+      t.header.SetMap(b, kBlockFree);
+      ++freed;
+    }
+    for (int k = slot; k + 1 < files; ++k) {
+      t.slots.Set(k, t.slots.First(k + 1), t.slots.Count(k + 1));
+      t.quantity.Set(k, t.quantity.Get(k + 1));
+    }
+    t.slots.Set(files - 1, 0xFF, 0xFF);
+    t.header.SetFiles(files - 1);
+  }
+  t.header.SetFreeBlocks(std::min(t.header.FreeBlocks() + freed, t.header.Blocks()));
+}
+
 }  // namespace fb::vault

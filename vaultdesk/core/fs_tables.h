@@ -123,5 +123,8 @@ std::string CheckTables(Medium m, const FsTables& t, std::uint64_t capacity);
 bool RepairFreeBlocks(FsTables& t);
 // Every block of the chain lies above the one before it.
 bool Ascends(const std::vector<int>& chain);
+// Deletes the slots (any order) from the tables in memory: their blocks free, the slots and
+// quantity entries above moved down.
+void DeleteFromMedium(FsTables& t, std::vector<int> slots);
 
 }  // namespace fb::vault

@@ -228,13 +228,18 @@ bool MediumIo::WriteBlock(const FsHeader& h, int block, std::span<const std::uin
 
 namespace {
 
-// The copy: magic, medium, pending mark, 0, 0, payload length (LE), check value (BE); then the
-// payload: the commit's kind and the tables. The FLASH's copy leaves out what its tables
+// The copy: magic, medium, pending mark, layout, 0, payload length (LE), check value (BE); then
+// the payload: the commit's kind and the tables. The FLASH's copy leaves out what its tables
 // always hold there: map entries from 64 on (0xFF: a FLASH has at most 60 blocks) and slot
-// entries from 64 on (never used).
+// entries from 64 on (never used). In the layout with the replaced tables a trailer follows:
+// their check values, and a check value of those and of the payload's (BE). An earlier version's
+// copy (layout 0) ends with the payload; it still reads, without the trailer.
 constexpr std::uint8_t kShadowMagic[4] = {'B', 'F', 'S', 'J'};
 constexpr std::size_t kShadowHead = 16;
 constexpr std::size_t kShadowPendingAt = 5;
+constexpr std::size_t kShadowLayoutAt = 6;
+constexpr std::uint8_t kLayoutWithoutReplaced = 0, kLayoutWithReplaced = 1;
+constexpr std::size_t kShadowTrailer = 12;
 constexpr std::uint8_t kShadowPending = 0xFF, kShadowApplied = 0x00;
 constexpr std::size_t kFlashMapKept = 32 + kMaxFlashFiles;  // header bytes kept before the last
 
@@ -248,9 +253,34 @@ bool AllFree(std::span<const std::uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
 }
 
+void PutBigEndian(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+std::uint32_t BigEndian(const std::uint8_t* at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v << 8 | at[i];
+  return v;
+}
+
+// The trailer's own check covers the payload's too, so that a trailer an earlier copy left behind
+// never passes for this one's.
+std::uint32_t TrailerCheck(std::span<const std::uint8_t> trailer, std::uint32_t payloadCheck) {
+  std::uint8_t bytes[12];
+  std::copy_n(trailer.begin(), 8, bytes);
+  PutBigEndian(bytes + 8, payloadCheck);
+  return CCRC::Signature(bytes);
+}
+
+bool Busy(std::uint8_t state) { return state == kStateCommitting || state == kStateStoring; }
+
 }  // namespace
 
-std::vector<std::uint8_t> EncodeTablesCopy(Medium m, const FsTables& t, CommitKind kind) {
+ReplacedTables ChecksOf(Medium m, const FsTables& t) {
+  return {CCRC::Signature(std::span(t.slots.bytes).first(PlacesOf(m).slotBytes)), CCRC::Signature(t.quantity.bytes)};
+}
+
+std::vector<std::uint8_t> EncodeTablesCopy(Medium m, const FsTables& t, CommitKind kind, const FsTables* replaced) {
   const MediumPlaces& p = PlacesOf(m);
   std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(kind)};
   if (m == Medium::Flash) {
@@ -269,15 +299,24 @@ std::vector<std::uint8_t> EncodeTablesCopy(Medium m, const FsTables& t, CommitKi
   std::memcpy(out.data(), kShadowMagic, 4);
   out[4] = static_cast<std::uint8_t>(m);
   out[kShadowPendingAt] = kShadowPending;
+  out[kShadowLayoutAt] = replaced ? kLayoutWithReplaced : kLayoutWithoutReplaced;
   std::uint32_t n = static_cast<std::uint32_t>(payload.size());
   for (int i = 0; i < 4; ++i) out[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
-  std::uint32_t crc = CCRC::Signature(payload);
-  for (int i = 0; i < 4; ++i) out[12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  const std::uint32_t crc = CCRC::Signature(payload);
+  PutBigEndian(out.data() + 12, crc);
   out.insert(out.end(), payload.begin(), payload.end());
+  if (replaced) {
+    const ReplacedTables was = ChecksOf(m, *replaced);
+    std::uint8_t trailer[kShadowTrailer];
+    PutBigEndian(trailer, was.slots);
+    PutBigEndian(trailer + 4, was.quantity);
+    PutBigEndian(trailer + 8, TrailerCheck(trailer, crc));
+    out.insert(out.end(), std::begin(trailer), std::end(trailer));
+  }
   return out;
 }
 
-std::size_t TablesCopySize(Medium m) { return kShadowHead + ShadowPayload(m); }
+std::size_t TablesCopySize(Medium m) { return kShadowHead + ShadowPayload(m) + kShadowTrailer; }
 
 std::optional<TablesCopy> DecodeTablesCopy(Medium m, std::span<const std::uint8_t> bytes) {
   const MediumPlaces& p = PlacesOf(m);
@@ -285,13 +324,25 @@ std::optional<TablesCopy> DecodeTablesCopy(Medium m, std::span<const std::uint8_
   if (bytes.size() < kShadowHead + payload || std::memcmp(bytes.data(), kShadowMagic, 4) != 0 ||
       bytes[4] != static_cast<std::uint8_t>(m))
     return std::nullopt;
-  std::uint32_t n = 0, crc = 0;
+  std::uint32_t n = 0;
   for (int i = 0; i < 4; ++i) n |= std::uint32_t{bytes[8 + static_cast<std::size_t>(i)]} << (8 * i);
-  for (int i = 0; i < 4; ++i) crc = crc << 8 | bytes[12 + static_cast<std::size_t>(i)];
+  const std::uint32_t crc = BigEndian(bytes.data() + 12);
   std::span<const std::uint8_t> body = bytes.subspan(kShadowHead, payload);
   if (n != payload || CCRC::Signature(body) != crc || body[0] > static_cast<std::uint8_t>(CommitKind::Collating))
     return std::nullopt;
   TablesCopy c;
+  switch (bytes[kShadowLayoutAt]) {
+    case kLayoutWithoutReplaced: break;
+    case kLayoutWithReplaced: {
+      if (bytes.size() < kShadowHead + payload + kShadowTrailer) return std::nullopt;
+      // A trailer that fails its check is a copy cut while it was written: no copy at all.
+      std::span<const std::uint8_t> trailer = bytes.subspan(kShadowHead + payload, kShadowTrailer);
+      if (BigEndian(trailer.data() + 8) != TrailerCheck(trailer, crc)) return std::nullopt;
+      c.replaces = ReplacedTables{BigEndian(trailer.data()), BigEndian(trailer.data() + 4)};
+      break;
+    }
+    default: return std::nullopt;
+  }
   c.kind = static_cast<CommitKind>(body[0]);
   c.pending = bytes[kShadowPendingAt] == kShadowPending;
   std::size_t at = 1;
@@ -311,8 +362,33 @@ std::optional<TablesCopy> DecodeTablesCopy(Medium m, std::span<const std::uint8_
   return c;
 }
 
-bool MediumIo::WriteShadow(const FsTables& t, CommitKind kind) {
-  shadow_ = EncodeTablesCopy(medium_, t, kind);
+bool CopyApplies(Medium m, const TablesCopy& copy, const FsTables& on, std::uint64_t capacity) {
+  if (!CheckTables(m, copy.tables, capacity).empty()) return false;
+  const auto slotBytes = static_cast<std::ptrdiff_t>(PlacesOf(m).slotBytes);
+  const bool slotsNew =
+      std::equal(on.slots.bytes.begin(), on.slots.bytes.begin() + slotBytes, copy.tables.slots.bytes.begin());
+  const bool quantityNew = on.quantity == copy.tables.quantity;
+  // Both tables written: at most the state byte was left (on the card, the header's whole sector).
+  if (slotsNew && quantityNew) return true;
+  if (copy.replaces) {
+    // The commit's first write: the copy's header with the busy state.
+    FsHeader busy = copy.tables.header;
+    busy.SetState(on.header.State());
+    const bool headerBusy = Busy(on.header.State()) && on.header == busy;
+    const ReplacedTables now = ChecksOf(m, on);
+    const bool slotsOld = now.slots == copy.replaces->slots, quantityOld = now.quantity == copy.replaces->quantity;
+    return (slotsOld && quantityOld)        // cut in or before the header
+           || (headerBusy && quantityOld)   // cut in the slot table
+           || (headerBusy && slotsNew);     // cut in the quantity table
+  }
+  // A copy of the earlier layout does not say what it replaces. It goes over tables that say a
+  // commit of ours is under way, that cannot stand by themselves, or that a format replaces (a
+  // format leaves no project whose quantity the firmware could count); other tables stand.
+  return copy.kind == CommitKind::Format || Busy(on.header.State()) || !CheckTables(m, on, capacity).empty();
+}
+
+bool MediumIo::WriteShadow(const FsTables& t, CommitKind kind, const FsTables& replaced) {
+  shadow_ = EncodeTablesCopy(medium_, t, kind, &replaced);
   if (shadow_.empty()) return false;
   return medium_ == Medium::Flash ? WriteEepromVerified(shadow_.data(), shadow_.size(), kFlashShadowAddress)
                                   : WriteCfVerified(shadow_.data(), shadow_.size(), kCfShadowSector);
@@ -360,7 +436,7 @@ bool MediumIo::Commit(FsTables& onMedium, FsTables next, CommitKind kind, std::u
   // Map entries past the block count stay free; slot entries past the medium's are not kept.
   for (int b = next.header.Blocks(); b < static_cast<int>(kMapEntries); ++b) next.header.SetMap(b, kBlockFree);
   std::fill(next.slots.bytes.begin() + static_cast<std::ptrdiff_t>(PlacesOf(medium_).slotBytes), next.slots.bytes.end(), 0xFF);
-  if (!WriteShadow(next, kind)) return false;
+  if (!WriteShadow(next, kind, onMedium)) return false;
   if (kind == CommitKind::Format && medium_ == Medium::Cf && !(pins_ && pins_(*this))) return false;
   return ApplyTables(onMedium, next, busy);
 }
@@ -391,7 +467,14 @@ MediumIo::OpenResult MediumIo::Open(FsTables& t, std::string* why) {
   std::optional<TablesCopy> shadow;
   if (!ReadShadow(shadow)) return OpenResult::ReadFailed;
   const std::uint64_t capacity = unit_.InfoOf(medium_).capacity;
-  if (shadow && shadow->pending) {
+  bool pending = shadow && shadow->pending;
+  if (pending && !CopyApplies(medium_, *shadow, t, capacity)) {
+    // The tables moved on since the copy was made, or the copy is not sound: the tables stand,
+    // and the copy is retired so that nothing applies it later.
+    if (!MarkShadowApplied()) return OpenResult::ReadFailed;
+    pending = false;
+  }
+  if (pending) {
     // A commit was cut short, or a write of it torn: its copy holds what it was writing.
     if (!FinishFormat(*shadow, why)) return pins_ ? OpenResult::ReadFailed : OpenResult::Unusable;
     if (!ApplyTables(t, shadow->tables, kStateCommitting)) return OpenResult::ReadFailed;

@@ -7,9 +7,11 @@
 // table's entries 64..254 (EEPROM 0x1C80..), which no reader reaches because a FLASH holds at
 // most 64 projects. Nothing else outside the tables and the data area is ever written. Then the
 // header with its new block map and the busy state (1 for a store, 2 otherwise), the slot and
-// quantity tables where they changed, the state byte 0xAA, and the copy is marked applied. A
-// pending copy that passes its check is written back by Open() whatever the tables on the medium
-// say, so a write cut or torn anywhere leaves the old tables or the new, never a mix.
+// quantity tables where they changed, the state byte 0xAA, and the copy is marked applied. The
+// copy also holds check values of the tables it replaces. Open() writes a pending copy that
+// passes its check back over the tables it replaces, its own, or a mix of the two torn at one
+// write, so a write cut or torn anywhere leaves the old tables or the new, never a mix; tables
+// that moved on since (the firmware counts quantities down) stand, and the copy is retired.
 
 #include <cstdint>
 #include <functional>
@@ -36,18 +38,36 @@ enum class CommitKind : std::uint8_t {
   Collating = 2,  // a collate follows or is under way: Open() finishes it
 };
 
+// What a copy records of the tables its commit replaces: check values of the slot table (the
+// entries the medium uses) and of the quantity table as they were on the medium.
+struct ReplacedTables {
+  std::uint32_t slots = 0, quantity = 0;
+  bool operator==(const ReplacedTables&) const = default;
+};
+ReplacedTables ChecksOf(Medium m, const FsTables& t);
+
 // The copy of a commit's tables, as read back from the medium.
 struct TablesCopy {
   FsTables tables;
   CommitKind kind = CommitKind::Tables;
   bool pending = false;  // not marked applied yet
+  // Absent in a copy written before copies recorded it.
+  std::optional<ReplacedTables> replaces;
 };
 // Its bytes on the medium (marked pending); empty when the tables do not fit the medium's copy.
-std::vector<std::uint8_t> EncodeTablesCopy(Medium m, const FsTables& t, CommitKind kind);
+// replaced: the tables on the medium that the commit replaces (null only to make a copy in the
+// earlier layout, for tests).
+std::vector<std::uint8_t> EncodeTablesCopy(Medium m, const FsTables& t, CommitKind kind, const FsTables* replaced);
 // The bytes a medium keeps for the copy, and what they hold: nullopt unless they are a copy for
 // this medium that passes its check.
 std::size_t TablesCopySize(Medium m);
 std::optional<TablesCopy> DecodeTablesCopy(Medium m, std::span<const std::uint8_t> bytes);
+// Whether a pending copy goes over the tables on the medium: only when its own tables pass
+// CheckTables and the medium holds what a cut of its commit leaves: the tables it replaces, its
+// own, or a mix of the two torn at one write. The commit writes the header (with the busy
+// state), the slot table, the quantity table, then the state byte; a table that does not change
+// is not written. Anything else (a quantity the firmware counted down since) stands.
+bool CopyApplies(Medium m, const TablesCopy& copy, const FsTables& onMedium, std::uint64_t capacity);
 
 class MediumIo {
  public:
@@ -95,7 +115,8 @@ class MediumIo {
   // --- crash-safe tables ---
   enum class OpenResult { Ok, ReadFailed, NoFileSystem, Unusable };
   // Reads the tables and finishes what a power cut interrupted: a pending copy is written back
-  // (a format's pin files first), a collate under way is finished, and on tables in a state
+  // where it applies (a format's pin files first) and retired where it does not (CopyApplies), a
+  // collate under way is finished, and on tables in a state
   // Vaultdesk writes, blocks no chain owns and map entries past the block count are freed.
   // Tables in a state of the firmware's are left as they are. *why says what makes an unusable
   // medium unusable.
@@ -108,11 +129,15 @@ class MediumIo {
   // the pin files are written in between.
   bool Format(FsTables& onMedium, const FsHeader& fresh);
   // Every used block moves down into the lowest free block, in block order, so that no chain
-  // ever runs down; a block the committed tables still use is overwritten only after the moves
-  // before it are committed. A project whose chain runs down already (left so by another
-  // program) first moves whole into free blocks, when there is room. committed: the tables on
-  // the medium, as for Commit.
+  // ever runs down; each move goes through the chain that owns the block, and a block the
+  // committed tables still use is overwritten only after the moves before it are committed. Map
+  // entries no chain owns are freed first, in the first commit. A project whose chain runs down
+  // already (left so by another program) first moves whole into free blocks, when there is room,
+  // and otherwise stays as it is. committed: the tables on the medium, as for Commit; tables
+  // that fail CheckTables are not collated (false).
   bool Collate(FsTables& committed);
+  // Deletes the slots (DeleteFromMedium), commits and collates.
+  bool Delete(FsTables& committed, std::vector<int> slots);
 
   // The copy, when one is there and passes its check; false only when it cannot be read.
   bool ReadShadow(std::optional<TablesCopy>& shadow);
@@ -121,7 +146,7 @@ class MediumIo {
   bool Sync();
   bool Fail();
   void Step();
-  bool WriteShadow(const FsTables& t, CommitKind kind);
+  bool WriteShadow(const FsTables& t, CommitKind kind, const FsTables& replaced);
   bool MarkShadowApplied();
   bool ApplyTables(FsTables& onMedium, const FsTables& next, std::uint8_t busy);
   bool FinishFormat(const TablesCopy& shadow, std::string* why);

@@ -129,8 +129,5 @@ bool AllocateBlocks(MediumInfo& info, FsTables& t, std::uint64_t length, int& co
 // Before a store: a project whose name a listed row shows exactly gets the first free copy name
 // ("复件 name", then "复件(1)name", ...); true when the name changed.
 bool MakeCopyName(CProjectImage& project, const std::vector<CProjectFileInfo>& rows);
-// Deletes the slots (any order) from the tables in memory: their blocks free, the slots and
-// quantity entries above moved down.
-void DeleteFromMedium(FsTables& t, std::vector<int> slots);
 
 }  // namespace fb::vault
