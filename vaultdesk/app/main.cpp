@@ -3,6 +3,8 @@
 // takes the socket of the running copy, and shows the explorer window.
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/paths.h"
 #include "fusebay/projects/settings_files.h"
@@ -60,7 +63,13 @@ void ArmScreenshot(fb::vault::VaultdeskApp& vaultdesk, const QString& file) {
     QApplication::processEvents();
     if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
       window.setGeometry(screen->availableGeometry());
-    const bool ok = window.grab().save(file, "PNG");
+    // Encoded here and written by the atomic writer: the name comes from the command line.
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool ok = buffer.open(QIODevice::WriteOnly) && window.grab().save(&buffer, "PNG") &&
+                    fb::WriteFileAtomically(QFile::encodeName(file).toStdString(),
+                                            reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                            static_cast<std::size_t>(png.size()));
     std::fprintf(ok ? stdout : stderr, ok ? "screenshot: %s\n" : "cannot save screenshot %s\n", qPrintable(file));
     QApplication::exit(ok ? 0 : 1);
   });
