@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "vaultdesk/app/start.h"
 #include "vaultdesk/ui/instance_socket.h"
 #include "vaultdesk/ui/main_frame.h"
+#include "vaultdesk/ui/plain_message_box.h"
 #include "vaultdesk/ui/vaultdesk_app.h"
 #include "vaultdesk/ui/vaultdesk_view.h"
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   fb::IClock& clock = fb::SystemClock::Instance();
   fb::wirebus::LinkFactory links = fb::wirebus::MakeLinkFactory(settings, clock, &error);
   if (!links) {
-    QMessageBox::critical(nullptr, title, QString::fromStdString(error));
+    fb::vault::ShowPlainMessage(nullptr, QMessageBox::Critical, title, QString::fromStdString(error));
     return 1;
   }
 
@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
                                                 kForwardWaitMs) == fb::handover::ForwardResult::Forwarded)
       return 0;
     std::fprintf(stderr, "vaultdesk: %s\n", why.c_str());
-    QMessageBox::information(nullptr, title, QString::fromStdString(fb::polyglotte::ResString(0, kAnotherCopyRuns)));
+    fb::vault::ShowPlainMessage(nullptr, QMessageBox::Information, title,
+                                QString::fromStdString(fb::polyglotte::ResString(0, kAnotherCopyRuns)));
   }
 
   fb::vault::VaultdeskSetup setup;
