@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -81,6 +83,75 @@ bool SyncFolder(const fs::path& file, int& err) {
   return ok;
 }
 
+// Writes all length bytes to fd; false with errno set when it cannot.
+bool WriteAll(int fd, const void* data, std::size_t length) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(fd, bytes + done, length - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A second link to file under a name beside `beside` that nothing held: link() fails on a taken
+// name, and never opens or follows what the name holds.
+bool LinkUnderFreshName(const fs::path& file, const fs::path& beside, fs::path& fresh) {
+  std::random_device random;
+  for (int tries = 0; tries < 100; ++tries) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    fresh = beside.string() + suffix;
+    if (::link(file.c_str(), fresh.c_str()) == 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Where no link can be made (another file system, one without links, a file the user may not
+// link): a copy of file in a file made exclusively beside `beside`.
+bool CopyToFreshFile(const fs::path& file, mode_t mode, const fs::path& beside, fs::path& fresh) {
+  const int in = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string pattern = beside.string() + ".XXXXXX";
+  const int out = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    errno = err;
+    return false;
+  }
+  bool ok = true;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!WriteAll(out, buffer, static_cast<std::size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  ok = ok && ::fchmod(out, mode & 07777 & ~(S_ISUID | S_ISGID)) == 0 && Sync(out, pattern) == 0;
+  const int err = errno;
+  ok = ::close(out) == 0 && ok;
+  ::close(in);
+  if (!ok) {
+    ::unlink(pattern.c_str());
+    errno = err;
+    return false;
+  }
+  fresh = pattern;
+  return true;
+}
+
 }  // namespace
 
 bool MayWriteThroughLink(const LinkPlace& place, uid_t user) {
@@ -149,15 +220,29 @@ bool AtomicFileWriter::Open(std::string* error) {
 
 bool AtomicFileWriter::Write(const void* data, std::size_t length) {
   if (failed_ || fd_ < 0) return false;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::write(fd_, bytes + done, length - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail("cannot write " + path_.string(), errno);
-    }
-    done += static_cast<std::size_t>(n);
+  if (!WriteAll(fd_, data, length)) return Fail("cannot write " + path_.string(), errno);
+  return true;
+}
+
+bool AtomicFileWriter::KeepBackup() {
+  struct stat old {};
+  if (::lstat(target_.c_str(), &old) != 0) {
+    if (errno == ENOENT) return true;  // a new file: nothing to keep
+    return Fail("cannot keep a backup of " + path_.string(), errno);
+  }
+  if (!S_ISREG(old.st_mode)) return true;
+  struct stat held {};
+  // Already a link of the old file (the name the old file is reached by): it keeps the old content.
+  if (::lstat(backup_.c_str(), &held) == 0 && held.st_dev == old.st_dev && held.st_ino == old.st_ino) return true;
+  const std::string what = "cannot keep a backup of " + path_.string() + " as " + backup_.string();
+  fs::path fresh;
+  if (!LinkUnderFreshName(target_, backup_, fresh) && !CopyToFreshFile(target_, old.st_mode, backup_, fresh))
+    return Fail(what, errno);
+  // The rename replaces whatever the backup name held, a link included, without following it.
+  if (::rename(fresh.c_str(), backup_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(fresh.c_str());
+    return Fail(what, err);
   }
   return true;
 }
@@ -176,6 +261,7 @@ bool AtomicFileWriter::Commit(std::string* error) {
   if (Sync(fd_, temp_) != 0) return result(Fail("cannot flush " + path_.string(), errno));
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return result(Fail("cannot close " + path_.string(), errno));
+  if (!backup_.empty() && !KeepBackup()) return result(false);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     return result(Fail("cannot replace " + path_.string(), errno));
   }
@@ -186,8 +272,9 @@ bool AtomicFileWriter::Commit(std::string* error) {
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::uint8_t* data,
-                         std::size_t length, std::string* error) {
+                         std::size_t length, std::string* error, const std::filesystem::path& backup) {
   AtomicFileWriter writer(path);
+  writer.KeepOldVersionAs(backup);
   if (!writer.Open(error)) return false;
   writer.Write(data, length);  // a failure is reported by Commit
   return writer.Commit(error);

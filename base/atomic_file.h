@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace fb {
 
@@ -33,8 +34,10 @@ mode_t ModeForNewVersion(const std::filesystem::path& path);
 
 // Writes length bytes as the new content of path. On failure the old file is untouched, no
 // temporary file is left behind, and *error (when given) says what failed.
+// backup (when given): where the file replaced is kept, as KeepOldVersionAs does.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::uint8_t* data,
-                         std::size_t length, std::string* error = nullptr);
+                         std::size_t length, std::string* error = nullptr,
+                         const std::filesystem::path& backup = {});
 
 // The same for content written piece by piece (large files never sit whole in memory). Nothing
 // replaces the old file before Commit; a writer destroyed without a successful Commit removes its
@@ -45,6 +48,10 @@ class AtomicFileWriter {
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Before Commit: the file it replaces (when there is one) stays under backup, and whatever
+  // that name held goes. When the backup cannot be made the commit fails and nothing changes.
+  void KeepOldVersionAs(std::filesystem::path backup) { backup_ = std::move(backup); }
 
   bool Open(std::string* error = nullptr);
   // False once any write has failed; later writes do nothing.
@@ -57,10 +64,12 @@ class AtomicFileWriter {
   bool Fail(const std::string& what, int err);
   bool Fail(const std::string& what, const std::string& why);
   void Abandon();
+  bool KeepBackup();
 
   std::filesystem::path path_;
   std::filesystem::path target_;  // path_ with its links followed
   std::filesystem::path temp_;
+  std::filesystem::path backup_;
   int fd_ = -1;
   bool failed_ = false;
   std::string error_;

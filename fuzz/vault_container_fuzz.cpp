@@ -16,7 +16,11 @@ constexpr const char* kFuzzPassphrase = "fuzz passphrase";
 
 void Import(std::vector<std::uint8_t> file) {
   using namespace fb::vault;
-  if (UnpackImportFile(file) == UnpackResult::Ok) (void)StripExportHeader(file);
+  const std::size_t length = file.size();
+  if (UnpackImportFile(file) != UnpackResult::Ok) return;
+  // Only a file exactly as long as its head states unpacks.
+  if (file.size() + kContainerFixed != length) std::abort();
+  (void)StripExportHeader(file);
 }
 
 }  // namespace

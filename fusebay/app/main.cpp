@@ -1,6 +1,8 @@
 // Fusebay: the application, the link to the programmer (the simulated one unless Linkvane.ini or
 // the command line chooses the real one), the forms in their order, and the message loop.
 
+#include <QBuffer>
+#include <QFile>
 #include <QCommandLineParser>
 #include <QScreen>
 #include <QTimer>
@@ -12,6 +14,7 @@
 
 #include "fusebay/app/link_start.h"
 #include "fusebay/app/ui/drive_script.h"
+#include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/messages.h"
 #include "base/paths.h"
@@ -27,7 +30,12 @@ void ArmScreenshot(fb::TfrmMain& window, const QString& file) {
     // Without a window manager nothing maximises the window; give it the screen as one would.
     if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
       window.setGeometry(screen->availableGeometry());
-    bool ok = window.grab().save(file, "PNG");
+    // Encoded here and written by the atomic writer: the name comes from the command line.
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool ok = buffer.open(QIODevice::WriteOnly) && window.grab().save(&buffer, "PNG") &&
+              fb::WriteFileAtomically(QFile::encodeName(file).toStdString(), reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                      static_cast<std::size_t>(png.size()));
     std::fprintf(ok ? stdout : stderr, ok ? "screenshot: %s\n" : "cannot save screenshot %s\n",
                  qPrintable(file));
     window.close();

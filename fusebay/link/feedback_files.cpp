@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <system_error>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -32,24 +31,9 @@ std::filesystem::path BackupPathOf(const std::filesystem::path& path) {
 
 bool SaveFileWithBackup(const std::filesystem::path& path, std::size_t length,
                         const std::uint8_t* data, std::string* error) {
-  namespace fs = std::filesystem;
-  const fs::path backup = BackupPathOf(path);
-  std::error_code ec;
-  // The old file gains its backup name as a second link first, so that the path always holds a
-  // whole file: the old one until the new one is renamed over it.
-  if (fs::exists(path, ec)) {
-    fs::remove(backup, ec);
-    fs::create_hard_link(path, backup, ec);
-    if (ec) {
-      ec.clear();
-      fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
-    }
-    if (ec) {
-      if (error) *error = "cannot keep a backup of " + path.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  return WriteFileAtomically(path, data, length, error);
+  // The backup is a second link to the old file (or a fresh copy) renamed to its name: a link
+  // someone left at that name is replaced, never written through.
+  return WriteFileAtomically(path, data, length, error, BackupPathOf(path));
 }
 
 }  // namespace fb

@@ -1,8 +1,8 @@
 #include "tools/catalog_compiler/catalog_writer.h"
 
-#include <fstream>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/text.h"
 #include "fusebay/link/catalog_reader.h"
 
@@ -85,17 +85,8 @@ bool WriteAlgorithm(const AlgorithmImage& image, std::string& out, std::string* 
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes, std::string* error) {
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
-      return Refused(error, "cannot write " + temp.string());
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) return Refused(error, "cannot replace " + path.string() + ": " + ec.message());
-  return true;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  return fb::WriteFileAtomically(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), error);
 }
 
 }  // namespace fb::catalog

@@ -43,7 +43,7 @@ struct AlgorithmImage {
 // code block and the parameter block. False when a limit is passed.
 bool WriteAlgorithm(const AlgorithmImage& image, std::string& out, std::string* error);
 
-// Writes through a temporary file and a rename, so a reader never sees half a file.
+// Makes the file's folder, then writes it with the atomic writer: a reader never sees half a file.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes, std::string* error);
 
 }  // namespace fb::catalog

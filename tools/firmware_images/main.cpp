@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "base/atomic_file.h"
 #include "tools/firmware_images/firmware_images.h"
 
 int main(int argc, char** argv) {
@@ -33,13 +34,15 @@ int main(int argc, char** argv) {
     std::filesystem::path path = root / relative;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::cerr << path << ": cannot be written\n";
+    if (!fb::WriteFileAtomically(path, bytes.data(), bytes.size(), &error)) {
+      std::cerr << path << ": cannot be written: " << error << "\n";
       return 1;
     }
   }
-  if (argc > 3) std::ofstream(argv[3]) << "done\n";
+  static constexpr std::uint8_t kDone[] = {'d', 'o', 'n', 'e', '\n'};
+  if (argc > 3 && !fb::WriteFileAtomically(argv[3], kDone, sizeof kDone, &error)) {
+    std::cerr << argv[3] << ": cannot be written: " << error << "\n";
+    return 1;
+  }
   return 0;
 }

@@ -3,7 +3,8 @@
 // takes the socket of the running copy, and shows the explorer window.
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QBuffer>
+#include <QFile>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/paths.h"
 #include "fusebay/projects/settings_files.h"
@@ -20,6 +22,7 @@
 #include "vaultdesk/app/start.h"
 #include "vaultdesk/ui/instance_socket.h"
 #include "vaultdesk/ui/main_frame.h"
+#include "vaultdesk/ui/plain_message_box.h"
 #include "vaultdesk/ui/vaultdesk_app.h"
 #include "vaultdesk/ui/vaultdesk_view.h"
 
@@ -60,7 +63,13 @@ void ArmScreenshot(fb::vault::VaultdeskApp& vaultdesk, const QString& file) {
     QApplication::processEvents();
     if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
       window.setGeometry(screen->availableGeometry());
-    const bool ok = window.grab().save(file, "PNG");
+    // Encoded here and written by the atomic writer: the name comes from the command line.
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool ok = buffer.open(QIODevice::WriteOnly) && window.grab().save(&buffer, "PNG") &&
+                    fb::WriteFileAtomically(QFile::encodeName(file).toStdString(),
+                                            reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                            static_cast<std::size_t>(png.size()));
     std::fprintf(ok ? stdout : stderr, ok ? "screenshot: %s\n" : "cannot save screenshot %s\n", qPrintable(file));
     QApplication::exit(ok ? 0 : 1);
   });
@@ -97,7 +106,7 @@ int main(int argc, char** argv) {
   fb::IClock& clock = fb::SystemClock::Instance();
   fb::wirebus::LinkFactory links = fb::wirebus::MakeLinkFactory(settings, clock, &error);
   if (!links) {
-    QMessageBox::critical(nullptr, title, QString::fromStdString(error));
+    fb::vault::ShowPlainMessage(nullptr, QMessageBox::Critical, title, QString::fromStdString(error));
     return 1;
   }
 
@@ -115,7 +124,8 @@ int main(int argc, char** argv) {
                                                 kForwardWaitMs) == fb::handover::ForwardResult::Forwarded)
       return 0;
     std::fprintf(stderr, "vaultdesk: %s\n", why.c_str());
-    QMessageBox::information(nullptr, title, QString::fromStdString(fb::polyglotte::ResString(0, kAnotherCopyRuns)));
+    fb::vault::ShowPlainMessage(nullptr, QMessageBox::Information, title,
+                                QString::fromStdString(fb::polyglotte::ResString(0, kAnotherCopyRuns)));
   }
 
   fb::vault::VaultdeskSetup setup;

@@ -81,7 +81,9 @@ UnpackResult CheckContainerHead(std::span<const std::uint8_t> head, std::span<co
   std::vector<std::uint8_t> b(head.begin(), head.begin() + kContainerHead);
   b.insert(b.end(), key.begin(), key.end());
   Roll<false>(b);
-  return Le32(&b[38]) > length - kContainerFixed ? UnpackResult::Malformed : UnpackResult::Ok;
+  // Our exports hold exactly the inner block and the fixed bytes; any other length (a file of
+  // zeros states an inner block of 0 bytes) is refused before the body is read.
+  return Le32(&b[38]) != length - kContainerFixed ? UnpackResult::Malformed : UnpackResult::Ok;
 }
 
 UnpackResult UnpackImportFile(std::vector<std::uint8_t>& b) {

@@ -30,8 +30,8 @@ std::vector<std::uint8_t> InnerOfImage(std::span<const std::uint8_t> image);
 enum class UnpackResult { Ok, WrongCheckCode, Malformed };
 // What a container of length bytes says of itself, from its first kContainerHead bytes and its
 // last kContainerKey bytes alone, so that a file is judged before the rest of it is read.
-// Malformed: shorter than the fixed bytes, larger than the largest container, or an inner length
-// past the end.
+// Malformed: shorter than the fixed bytes, larger than the largest container, or a length other
+// than the inner length plus the fixed bytes.
 UnpackResult CheckContainerHead(std::span<const std::uint8_t> head, std::span<const std::uint8_t> key,
                                 std::uint64_t length);
 // Unscrambles a container in place and moves the inner block to the front; bytes is cut to the

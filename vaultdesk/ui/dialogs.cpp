@@ -5,13 +5,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/core/feedback.h"
+#include "vaultdesk/ui/plain_message_box.h"
 
 namespace fb::vault {
 
@@ -90,6 +90,7 @@ CPasswordDlg::CPasswordDlg(IVaultFeedback* feedback, QWidget* parent) : QDialog(
   icon->setPixmap(DrawLockPicture(32));
   prompt_ = new QLabel(Q(t.Text(kPromptControl)), this);
   prompt_->setObjectName("promptText");
+  prompt_->setTextFormat(Qt::PlainText);  // it quotes the project's name
   prompt_->setWordWrap(true);
   auto* label = new QLabel(Q(t.Text(kPasswordLabel)), this);
   label->setObjectName("passwordLabel");
@@ -145,7 +146,7 @@ void CPasswordDlg::OnOK() {
   if (feedback_)
     feedback_->Message(kWrongPassword);
   else
-    QMessageBox::information(this, windowTitle(), Q(polyglotte::ResString(0, kWrongPassword)));
+    ShowPlainMessage(this, QMessageBox::Information, windowTitle(), Q(polyglotte::ResString(0, kWrongPassword)));
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {

@@ -1,11 +1,11 @@
 #include "vaultdesk/ui/frame_feedback.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QProgressBar>
 
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/ui/main_frame.h"
+#include "vaultdesk/ui/plain_message_box.h"
 
 namespace fb::vault {
 
@@ -20,12 +20,12 @@ std::string FrameFeedback::Text(int id) { return polyglotte::ResString(0, id); }
 void FrameFeedback::Message(int id) { MessageText(polyglotte::ResString(0, id)); }
 
 void FrameFeedback::MessageText(const std::string& text) {
-  QMessageBox::information(&frame_, frame_.windowTitle(), QString::fromStdString(text));
+  ShowPlainMessage(&frame_, QMessageBox::Information, frame_.windowTitle(), QString::fromStdString(text));
 }
 
 bool FrameFeedback::Confirm(const std::string& text) {
-  return QMessageBox::question(&frame_, frame_.windowTitle(), QString::fromStdString(text),
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return ShowPlainMessage(&frame_, QMessageBox::Question, frame_.windowTitle(), QString::fromStdString(text),
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void FrameFeedback::ProgressRange(int range) { frame_.Progress()->setRange(0, std::max(range, 1)); }

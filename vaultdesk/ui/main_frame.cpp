@@ -157,6 +157,7 @@ void CMainFrame::BuildStatusBar() {
   bar->setObjectName("statusBar");
   pane0_ = new QLabel(bar);
   pane0_->setObjectName("statusPane0");
+  pane0_->setTextFormat(Qt::PlainText);  // results name projects and files
   bar->addWidget(pane0_, 1);
   progress_ = new QProgressBar(bar);
   progress_->setObjectName("progressPane");

@@ -17,6 +17,7 @@
 #include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/controls/ui/form_parts.h"
 
 namespace fb {
 
@@ -154,8 +155,7 @@ TfrmTestWindow::TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& libr
 }
 
 void TfrmTestWindow::SetUpWidgets() {
-  ui_.lblInfor = new QLabel(this);
-  ui_.lblInfor->setObjectName("lblInfor");
+  ui_.lblInfor = NamedLabel(this, "lblInfor");  // the chip's name and the test's notes
   ui_.lblInfor->setMinimumSize(320, 60);
   ui_.lblInfor->setWordWrap(true);
   ui_.lblInfor->setFrameShape(QFrame::StyledPanel);

@@ -9,6 +9,8 @@ namespace fb {
 QLabel* NamedLabel(QWidget* parent, const char* name, const QString& caption) {
   auto* l = new QLabel(caption, parent);
   l->setObjectName(name);
+  // Labels show chip, file and model names as they stand; none of ours is markup.
+  l->setTextFormat(Qt::PlainText);
   return l;
 }
 

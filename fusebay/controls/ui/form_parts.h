@@ -10,6 +10,7 @@ class QWidget;
 
 namespace fb {
 
+// A label whose text is shown as it stands (plain text, never markup).
 QLabel* NamedLabel(QWidget* parent, const char* name, const QString& caption = {});
 
 // A push button that never takes Enter as the dialog's default button.

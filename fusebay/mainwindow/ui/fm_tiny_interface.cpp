@@ -6,8 +6,10 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
+#include <string>
 
 #include "fusebay/mainwindow/chip_display.h"
+#include "fusebay/controls/ui/form_parts.h"
 
 namespace fb {
 namespace {
@@ -47,10 +49,8 @@ void TfmTinyInterface::SetupUi() {
   ui_.Image1 = new QLabel(this);
   ui_.Image1->setObjectName("Image1");
   ui_.Image1->setPixmap(DrawConnector());
-  for (int i = 1; i <= 11; ++i) {
-    ui_.Label[i] = new QLabel(this);
-    ui_.Label[i]->setObjectName(QString("Label%1").arg(i));
-  }
+  // Pin names and the adapter's name from the catalogue.
+  for (int i = 1; i <= 11; ++i) ui_.Label[i] = NamedLabel(this, ("Label" + std::to_string(i)).c_str());
   ui_.Button1 = new QPushButton("OK", this);
   ui_.Button1->setObjectName("Button1");
   ui_.Button1->setDefault(true);

@@ -11,17 +11,12 @@
 #include "base/ini_file.h"
 #include "fusebay/common/main_state.h"
 #include "base/paths.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/mainwindow/file_date.h"
 #include "fusebay/mainwindow/small_dialogs.h"
 
 namespace fb {
 namespace {
-
-QLabel* NamedLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
 
 std::filesystem::path Below(const std::filesystem::path& base, const std::string& relative) {
   return ResolveBelow(base, relative).value_or(base / "missing");

@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/zone_data.h"
+#include "fusebay/controls/ui/form_parts.h"
 
 namespace fb {
 namespace {
@@ -74,8 +75,7 @@ void TfrmProtect::SetupUi(bool protect) {
   buttons->addWidget(ui_.Button);
   buttons->addWidget(ui_.BtnClose);
   column->addLayout(buttons);
-  status_ = new QLabel(this);
-  status_->setObjectName("StatusBar1");
+  status_ = NamedLabel(this, "StatusBar1");
   status_->setFrameShape(QFrame::StyledPanel);
   column->addWidget(status_);
   connect(ui_.Button, &QPushButton::clicked, this, &TfrmProtect::Run);

@@ -10,6 +10,7 @@
 
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/mainwindow/small_dialogs.h"
+#include "fusebay/controls/ui/form_parts.h"
 
 namespace fb {
 namespace {
@@ -43,10 +44,9 @@ void TfrmUpgrade::SetupUi() {
     b = new QCheckBox(caption, group);
     b->setObjectName(box);
     b->setChecked(true);
-    o = new QLabel(tr("未知"), group);
-    o->setObjectName(oldV);
-    n = new QLabel(tr("未知"), group);
-    n->setObjectName(newV);
+    // The versions are what the programmer and the firmware file say.
+    o = NamedLabel(group, oldV, tr("未知"));
+    n = NamedLabel(group, newV, tr("未知"));
     res = Purple(new QLabel(group));
     res->setObjectName(result);
     res->setMinimumWidth(90);

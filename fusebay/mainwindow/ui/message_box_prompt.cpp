@@ -53,6 +53,8 @@ PromptAnswer MessageBoxPrompt::Ask(const std::string& title, const std::string& 
       [&] {
         QMessageBox box(IconFor(icon), QString::fromStdString(title), QString::fromStdString(text),
                         ButtonsFor(buttons), window_.isVisible() ? &window_ : nullptr);
+        // Texts carry names from files, projects and other programs: never markup.
+        box.setTextFormat(Qt::PlainText);
         return AnswerFor(box.exec(), buttons);
       },
       PromptAnswer::Cancel);

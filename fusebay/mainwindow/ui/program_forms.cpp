@@ -21,7 +21,10 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void TApplication::ShowException(const QString& text) {
-  QMessageBox::critical(nullptr, QString(), text);
+  // The text may name a file or quote one: shown as it stands, never as markup.
+  QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 ProgramForms::ProgramForms(const MainWindowSetup& setup)

@@ -22,6 +22,7 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/ui/dialog_pictures.h"
+#include "fusebay/controls/ui/form_parts.h"
 
 namespace fb {
 
@@ -82,8 +83,7 @@ void TfrmErase::BuildControls() {
   ui_.PaintBox = wait;
   ui_.PaintBox->setObjectName("PaintBox");
   ui_.PaintBox->setFixedSize(49, 33);
-  ui_.lblInfor = new QLabel(tr("正在"), ui_.GroupBox1);
-  ui_.lblInfor->setObjectName("lblInfor");
+  ui_.lblInfor = NamedLabel(ui_.GroupBox1, "lblInfor", tr("正在"));  // shows the chip's name
   ui_.lblInfor->setMinimumWidth(260);
   ui_.ProgressBar = new QProgressBar(ui_.GroupBox1);
   ui_.ProgressBar->setObjectName("ProgressBar");

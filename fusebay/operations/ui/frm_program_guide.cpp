@@ -28,6 +28,7 @@
 #include "fusebay/operations/ui/address_edit_keys.h"
 #include "fusebay/operations/ui/dialog_parts.h"
 #include "fusebay/projects/ui/form_option_controls.h"
+#include "fusebay/controls/ui/form_parts.h"
 
 namespace fb {
 namespace {
@@ -103,10 +104,8 @@ void TfrmProgramGuide::BuildControls() {
   auto* titleLayout = new QVBoxLayout(title);
   QFont bold = font();
   bold.setBold(true);
-  ui_.lblTop = new QLabel(title);
-  ui_.lblTop->setObjectName("lblTop");
-  ui_.lblBottom = new QLabel(title);
-  ui_.lblBottom->setObjectName("lblBottom");
+  ui_.lblTop = NamedLabel(title, "lblTop");
+  ui_.lblBottom = NamedLabel(title, "lblBottom");
   for (QLabel* l : {ui_.lblTop, ui_.lblBottom}) {
     l->setFont(bold);
     titleLayout->addWidget(l);
@@ -310,12 +309,9 @@ QWidget* TfrmProgramGuide::BuildBatchPage() {
   ui_.LineMemo->SetBackColor(clWhite);
   panel->addWidget(ui_.LineMemo, 1);
   auto* labels = new QHBoxLayout;
-  ui_.lblProgrammed = new QLabel(tr("已编程芯片:"), ui_.pnlBatch);
-  ui_.lblProgrammed->setObjectName("lblProgrammed");
-  ui_.lblFailed = new QLabel(tr("失败次数: 0"), ui_.pnlBatch);
-  ui_.lblFailed->setObjectName("lblFailed");
-  ui_.lblProgress = new QLabel(tr("工作进度:"), ui_.pnlBatch);
-  ui_.lblProgress->setObjectName("lblProgress");
+  ui_.lblProgrammed = NamedLabel(ui_.pnlBatch, "lblProgrammed", tr("已编程芯片:"));
+  ui_.lblFailed = NamedLabel(ui_.pnlBatch, "lblFailed", tr("失败次数: 0"));
+  ui_.lblProgress = NamedLabel(ui_.pnlBatch, "lblProgress", tr("工作进度:"));
   for (QLabel* l : {ui_.lblProgrammed, ui_.lblFailed, ui_.lblProgress}) labels->addWidget(l, 1);
   panel->addLayout(labels);
   auto* bottom = new QHBoxLayout;

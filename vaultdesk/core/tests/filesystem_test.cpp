@@ -348,6 +348,13 @@ TEST(VaultImport, RefusedFilesWriteNothing) {
        msg::kWrongCheckCode, msg::kImportFailed},
       {"sealed bytes that are no project", program, "right", seal(ContainerOf(std::vector<std::uint8_t>(64, 0xA5))),
        0, msg::kProjectFormat},
+      {"sealed container a byte longer than its head states", program, "right",
+       [&] {
+         auto c = container;
+         c.insert(c.end() - kContainerKey, 0);
+         return seal(c);
+       }(),
+       0, msg::kImportFailed},
   };
   std::filesystem::create_directories(folder / "empty-program");
   std::filesystem::create_directories(folder / "junk-program");
@@ -378,24 +385,29 @@ std::uint64_t PeakMemory() {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-// A file larger than any medium could take, or whose head is wrong, is refused before it is read:
-// a hostile import costs neither the memory nor the time of its size. The files are sparse: the
-// head and key of a real container, nothing stored between.
+// A file larger than any medium could take, whose head is wrong, or whose length is not the one
+// its head states, is refused before it is read: a hostile import costs neither the memory nor the
+// time of its size. The files are sparse: the head and key of a real container (or nothing at all,
+// a file of zeros), nothing stored between.
 TEST(VaultImport, LargeFilesAreJudgedBeforeTheyAreRead) {
   const auto folder = fb::testing::FreshTestFolder("files");
   const auto container = ContainerOf(SampleImage("P", 2000, 3));
   constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  enum class Content { HeadAndKey, WrongCheckByte, Zeros };
   const struct Case {
     const char* what;
     const char* name;
     std::uint64_t size;
-    bool wrongCheckByte;
+    Content content;
     int message;  // 0: none expected
   } cases[] = {
-      {"larger than the largest container", "big.qv4", kLargestContainer + 1, false, 0},
-      {"2 GiB", "huge.qv4", 2 * kGiB + 1024, false, 0},
-      {"wrong check byte", "wrong.qv4", kGiB / 2, true, msg::kWrongCheckCode},
-      {"sealed, larger than any medium could take", "huge.qve", kGiB + kGiB / 2, false, 0},
+      {"larger than the largest container", "big.qv4", kLargestContainer + 1, Content::HeadAndKey, 0},
+      {"2 GiB", "huge.qv4", 2 * kGiB + 1024, Content::HeadAndKey, 0},
+      {"wrong check byte", "wrong.qv4", kGiB / 2, Content::WrongCheckByte, msg::kWrongCheckCode},
+      {"sealed, larger than any medium could take", "huge.qve", kGiB + kGiB / 2, Content::HeadAndKey, 0},
+      {"zeros, as large as the largest container", "zeros.qv4", kLargestContainer, Content::Zeros, 0},
+      {"zeros, 1 GiB", "zeros.qv4", kGiB, Content::Zeros, 0},
+      {"a real head, far longer than it states", "long.qv4", kGiB / 2, Content::HeadAndKey, 0},
   };
   Rig rig({Unit("Briskcut 3300U", "S")});
   rig.Open(Medium::Flash);
@@ -405,11 +417,12 @@ TEST(VaultImport, LargeFilesAreJudgedBeforeTheyAreRead) {
     {
       std::ofstream out(file, std::ios::binary);
       std::vector<std::uint8_t> head(container.begin(), container.begin() + kContainerHead);
-      if (c.wrongCheckByte) head[0] ^= 1;
-      out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+      if (c.content == Content::WrongCheckByte) head[0] ^= 1;
+      if (c.content != Content::Zeros)
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
     }
     std::filesystem::resize_file(file, c.size);
-    {
+    if (c.content != Content::Zeros) {
       std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
       out.seekp(static_cast<std::streamoff>(c.size - kContainerKey));
       out.write(reinterpret_cast<const char*>(container.data() + container.size() - kContainerKey), kContainerKey);

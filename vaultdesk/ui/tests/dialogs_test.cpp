@@ -108,6 +108,18 @@ TEST(PasswordDlgTest, PromptNamesTheFileInEitherLanguage) {
   ASSERT_EQ(polyglotte::SetResourceMan(0, ""), 1);
 }
 
+// A project's name comes from the medium: markup in it is shown as text.
+TEST(PasswordDlgTest, ANameWithMarkupIsShownAsText) {
+  ASSERT_EQ(polyglotte::SetResourceMan(0, ""), 1);
+  CPasswordDlg dialog(nullptr);
+  dialog.SetPromptFileName("<a href=x><b>Door</b></a>");
+  EXPECT_TRUE(dialog.OnInitDialog());
+  auto* prompt = dialog.findChild<QLabel*>("promptText");
+  ASSERT_TRUE(prompt);
+  EXPECT_EQ(prompt->textFormat(), Qt::PlainText);
+  EXPECT_EQ(prompt->text(), QString::fromUtf8("\"<a href=x><b>Door</b></a>\"受密码保护,请输入密码!"));
+}
+
 TEST(PasswordDlgTest, CancelRefuses) {
   CPasswordDlg dialog(nullptr);
   dialog.show();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -15,6 +19,7 @@
 #include "base/testing/test_folder.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/polyglotte/polyglotte.h"
+#include "vaultdesk/ui/frame_feedback.h"
 
 namespace fb::vault {
 namespace {
@@ -154,6 +159,35 @@ TEST(MainFrameTest, LockPanesFollowTheKeyboardLights) {
   states = {true, false, true};
   frame.CheckStatusText();
   EXPECT_EQ(panes(), (QStringList{QString::fromUtf8("大写"), "", QString::fromUtf8("滚动")}));
+}
+
+// What the core says carries names from media and files (projects, pin files): the status pane
+// and the message boxes show them as they stand, markup as text.
+TEST(MainFrameTest, NamesWithMarkupAreShownAsText) {
+  CMainFrame frame("chinese", "/nonexistent");
+  FrameFeedback feedback(frame);
+  const std::string name = "<a href='https://example.org'><b>Motor</b></a>";
+  frame.ShowStatus(QString::fromStdString(name));
+  auto* pane = frame.findChild<QLabel*>("statusPane0");
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(pane->textFormat(), Qt::PlainText);
+  EXPECT_EQ(pane->text().toStdString(), name);
+
+  std::vector<Qt::TextFormat> formats;
+  QStringList texts;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    formats.push_back(box->textFormat());
+    texts << box->text();
+    box->button(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok)->click();
+  });
+  answer.start(0);
+  feedback.MessageText(name);
+  EXPECT_FALSE(feedback.Confirm(name));
+  EXPECT_EQ(formats, (std::vector<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
+  EXPECT_EQ(texts, (QStringList{QString::fromStdString(name), QString::fromStdString(name)}));
 }
 
 TEST(MainFrameTest, OtherCommandsGoToTheOwner) {

@@ -735,6 +735,17 @@ TEST_F(ProjectFilesTest, PropertiesCommandOnAnOpenProject) {
   EXPECT_TRUE(Asked(Msg(S_ProjectReadonly)));
 }
 
+// A project's name is shown as it stands: markup in it is text, not a link or a style.
+TEST_F(ProjectFilesTest, ANameWithMarkupIsShownAsText) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  const fs::path file = dir_ / "<b>lot 7 <a href=x>plan<i>.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  ASSERT_TRUE(OpenByCommand(file));
+  auto* label = testing::Named<QLabel>(w, "lblFile");
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->text().toStdString(), Msg(S_OpenProject) + file.string());
+}
+
 // The project section shows the open project and nothing once there is none.
 TEST_F(ProjectFilesTest, ProjectPaneFollowsTheOpenProject) {
   TfrmMain& w = Start("ATMEL", "AT89S52");

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <fstream>
@@ -179,6 +180,28 @@ TEST(Startup, AProgrammerVaultdeskHoldsIsWaitedForNotAskedAbout) {
   EXPECT_EQ(testing::Named<QLabel>(w, "lblP1")->text().toStdString(), "Briskcut 3300U");
   EXPECT_TRUE(w.MenuItem("menuBatchProgram")->isVisible()) << "the model's batch programming";
   EXPECT_EQ(rig.prompt.asked.size(), 1u);
+}
+
+// The name another program leaves in the programmer's lock reaches the message box as it stands:
+// a tag in it is shown, never followed or rendered.
+TEST(Startup, TheHoldersNameIsShownAsText) {
+  MainWindowRig rig;
+  rig.scriptedPrompts = false;
+  const std::string holder = "<a href='https://example.org'><b>tool</b></a>";
+  linkvane::SimLinkvane other(rig.sim, rig.locks);
+  other.SetHolderName(holder);
+  ASSERT_EQ(other.OpenDevice(0), 1);
+  Qt::TextFormat format = Qt::AutoText;
+  QString text;
+  auto answer = ModalAnswer::For<QMessageBox>([&](QMessageBox& box) {
+    format = box.textFormat();
+    text = box.text();
+    box.button(QMessageBox::Ok)->click();
+  });
+  rig.Start();
+  EXPECT_EQ(answer->answered(), 1);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(text.toStdString(), Txt(T_ProgrammerInUse, {holder}));
 }
 
 TEST(Startup, CancelEndsTheProgramWithoutTouchingTheSettings) {

@@ -1,0 +1,17 @@
+#pragma once
+// Vaultdesk's message boxes. Their texts carry project and file names from media, containers and
+// other programs, so they are shown as they stand, never as markup.
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace fb::vault {
+
+// Shows the box modally; the button that closed it.
+QMessageBox::StandardButton ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                             const QString& text,
+                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+}  // namespace fb::vault
