@@ -35,6 +35,10 @@ std::string Txt(TextId id);
 std::string Txt(TextId id, std::initializer_list<std::string_view> args);
 std::string_view TxtName(TextId id);
 
+// A zone's name as the chip catalogue writes it ("代码区" ...), in the active language: every text
+// that names a zone shows it through here. A name the program has no text for stays as written.
+std::string ZoneName(std::string_view catalogueName);
+
 // The text of an entry in the active language; "" when the active language lacks it.
 std::string Msg(MsgId id);
 // Lookup by raw identifier; "" for an identifier outside the catalogue.

@@ -108,6 +108,22 @@ TEST_F(MessagesTest, BadLanguageFilesAreRefusedAndTheLanguageStays) {
   EXPECT_FALSE(LoadLanguageFile("/nonexistent/file.lng"));
 }
 
+TEST_F(MessagesTest, ZoneNamesOfTheCatalogueShowInTheActiveLanguage) {
+  struct Row {
+    const char* catalogue;
+    const char* english;
+  } rows[] = {{"代码区", "Code"},       {"数一区", "Data 1"}, {"数二区", "Data 2"},
+              {"配置区", "Config"},     {"数据区", "Data"},   {"熔丝区", "Fuses"},
+              {"ISP区", "ISP"},         {"附加熔丝", "Extra Fuses"}, {"加密位", "Lock Bits"},
+              // A name the program has no text for shows as the catalogue writes it.
+              {"主存储区", "主存储区"}, {"Flash", "Flash"}, {"", ""}};
+  for (const Row& r : rows) EXPECT_EQ(ZoneName(r.catalogue), r.catalogue);
+  ASSERT_TRUE(LoadLanguageFile(EnglishFile()));
+  for (const Row& r : rows) EXPECT_EQ(ZoneName(r.catalogue), r.english) << r.catalogue;
+  UseBuiltInLanguage();
+  EXPECT_EQ(ZoneName("代码区"), "代码区");
+}
+
 TEST(ErrorWording, ReporterAndLoadDialogWordEveryCode) {
   struct Row {
     ErrorCode code;
