@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   }
 
   fb::TApplication app(argc, argv);
-  if (!fb::UseQtTranslationsFor(fb::LanguageCode()))
+  if (!fb::UseQtTranslations(fb::LanguageCode() == 67))
     std::fprintf(stderr, "fusebay: Qt's translations are missing; its dialogs stay English\n");
 
   std::vector<std::string> args;

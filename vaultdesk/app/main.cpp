@@ -84,7 +84,12 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   const std::filesystem::path folder = fb::ProgramFolder();
-  const QString title = fb::handover::kVaultdeskWindowTitle;
+  // The start language from the first box on: its title, its text and Qt's buttons.
+  const std::string language =
+      fb::vault::StartLanguage(folder, start.request.language, fb::vault::LanguageIdOfLocale(SystemLocale()));
+  // Without the English file the texts stay Chinese, as they do in the window.
+  (void)fb::vault::UseVaultdeskLanguage(fb::vault::IsChineseLanguage(language), folder.string());
+  const QString title = fb::vault::VaultdeskTitle();
 
   std::vector<std::string> problems;
   auto settings = fb::linkvane::LoadLinkvaneSettings(folder / fb::linkvane::kSettingsFile, &problems);
@@ -120,8 +125,7 @@ int main(int argc, char** argv) {
 
   fb::vault::VaultdeskSetup setup;
   setup.programFolder = folder;
-  setup.language = fb::vault::StartLanguage(folder, start.request.language,
-                                            fb::vault::LanguageIdOfLocale(SystemLocale()));
+  setup.language = language;
   setup.links = std::move(links);
   setup.clock = &clock;
   setup.handoverMedium = start.request.medium;

@@ -131,7 +131,7 @@ void WindowFrame::SwitchLanguage(int locale) {
   if (loaded) {
     const auto qm = ProgramPath("Lang\\fusebay_en.qm");
     (void)UseFormLanguage(LanguageCode(), qm.value_or(""));
-    (void)UseQtTranslationsFor(LanguageCode());
+    (void)UseQtTranslations(LanguageCode() == 67);
     RetranslateOpenWindows();
     // The panes dock into their sites again, filling them.
     for (auto [pane, site] : {std::pair{&host_.panes.right, Qt::RightDockWidgetArea}, std::pair{&host_.panes.bottom, Qt::BottomDockWidgetArea}}) {
