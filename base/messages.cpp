@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -185,6 +186,17 @@ bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
 void UseBuiltInLanguage() {
   std::unique_lock lock(g_tableMutex);
   g_language.reset();
+}
+
+std::string EnvironmentLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return {};
+}
+
+bool LocaleIsEnglish(std::string_view locale) {
+  // language[_TERRITORY][.codeset][@modifier]
+  return locale.substr(0, locale.find_first_of("_.@")) == "en";
 }
 
 int LanguageCode() {

@@ -54,6 +54,12 @@ bool LoadLanguageFile(const std::filesystem::path& file, std::string* error = nu
 // Returns to the built-in Chinese texts.
 void UseBuiltInLanguage();
 
+// The locale the environment asks for: LC_ALL, else LC_MESSAGES, else LANG; "" when none is set.
+std::string EnvironmentLocale();
+// Whether a program started in that locale shows English: "en", "en_GB.UTF-8" ... Anything else
+// (Chinese, "C", none at all) starts in the built-in Chinese.
+bool LocaleIsEnglish(std::string_view locale);
+
 // The language mark (S_Lcid) as a number: 67 Chinese, 69 English.
 int LanguageCode();
 // "Cfg\CHS\" for 67, "Cfg\ENU\" for 69, "" for any other language mark.

@@ -368,6 +368,26 @@ TEST_F(EnglishForms, EveryFormShowsItsCaptionsInEnglish) {
       << cell.toStdString();
 }
 
+// Started in English (an English environment), the window comes up English without the menu,
+// with the language menu's tick on English; the Chinese entry switches as ever.
+TEST(StartLanguage, AWindowStartedInEnglishIsEnglishFromTheStart) {
+  MainWindowRig rig;
+  rig.english = true;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
+  testing::Pump();
+  EXPECT_EQ(LanguageCode(), 69);
+  EXPECT_TRUE(w.MenuItem("enVersion")->isChecked());
+  EXPECT_FALSE(w.MenuItem("cnsVersion")->isChecked());
+  const std::vector<std::string> faults = testing::ChineseTexts(w, kData);
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
+  EXPECT_EQ(testing::HexView(w).Buffer().GetTitle(0).front(), "Code");
+  EXPECT_EQ(w.State().Folders.CfgFolder, "Cfg\\ENU\\");
+  w.MenuItem("cnsVersion")->trigger();
+  EXPECT_EQ(LanguageCode(), 67);
+  EXPECT_EQ(testing::HexView(w).Buffer().GetTitle(0).front(), "代码区");
+}
+
 // A blank check and a verify that find a difference, run to the end on the simulated programmer:
 // the red line that says what failed and the result window name the zone in the language of the
 // zone tab.
