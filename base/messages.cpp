@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -141,6 +142,15 @@ std::string Txt(TextId id, std::initializer_list<std::string_view> args) {
 
 std::string_view TxtName(TextId id) { return id < kTextCount ? kTexts[id].name : std::string_view{}; }
 
+std::string ZoneName(std::string_view catalogueName) {
+  // The catalogue's zone names are the built-in texts of these entries.
+  constexpr TextId kZoneNames[] = {T_ZoneCode,  T_ZoneData1, T_ZoneData2,      T_ZoneConfig,  T_ZoneData,
+                                   T_ZoneFuses, T_ZoneIsp,   T_ZoneExtraFuses, T_ZoneLockBits};
+  for (TextId id : kZoneNames)
+    if (kTexts[id].zh == catalogueName) return Txt(id);
+  return std::string(catalogueName);
+}
+
 bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -176,6 +186,17 @@ bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
 void UseBuiltInLanguage() {
   std::unique_lock lock(g_tableMutex);
   g_language.reset();
+}
+
+std::string EnvironmentLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return {};
+}
+
+bool LocaleIsEnglish(std::string_view locale) {
+  // language[_TERRITORY][.codeset][@modifier]
+  return locale.substr(0, locale.find_first_of("_.@")) == "en";
 }
 
 int LanguageCode() {

@@ -35,6 +35,10 @@ std::string Txt(TextId id);
 std::string Txt(TextId id, std::initializer_list<std::string_view> args);
 std::string_view TxtName(TextId id);
 
+// A zone's name as the chip catalogue writes it ("代码区" ...), in the active language: every text
+// that names a zone shows it through here. A name the program has no text for stays as written.
+std::string ZoneName(std::string_view catalogueName);
+
 // The text of an entry in the active language; "" when the active language lacks it.
 std::string Msg(MsgId id);
 // Lookup by raw identifier; "" for an identifier outside the catalogue.
@@ -49,6 +53,12 @@ const MsgId* AllMsgIds();
 bool LoadLanguageFile(const std::filesystem::path& file, std::string* error = nullptr);
 // Returns to the built-in Chinese texts.
 void UseBuiltInLanguage();
+
+// The locale the environment asks for: LC_ALL, else LC_MESSAGES, else LANG; "" when none is set.
+std::string EnvironmentLocale();
+// Whether a program started in that locale shows English: "en", "en_GB.UTF-8" ... Anything else
+// (Chinese, "C", none at all) starts in the built-in Chinese.
+bool LocaleIsEnglish(std::string_view locale);
 
 // The language mark (S_Lcid) as a number: 67 Chinese, 69 English.
 int LanguageCode();

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/paths.h"
@@ -106,6 +109,58 @@ TEST_F(MessagesTest, BadLanguageFilesAreRefusedAndTheLanguageStays) {
     EXPECT_EQ(Msg(S_Hint), "提示");
   }
   EXPECT_FALSE(LoadLanguageFile("/nonexistent/file.lng"));
+}
+
+TEST_F(MessagesTest, ZoneNamesOfTheCatalogueShowInTheActiveLanguage) {
+  struct Row {
+    const char* catalogue;
+    const char* english;
+  } rows[] = {{"代码区", "Code"},       {"数一区", "Data 1"}, {"数二区", "Data 2"},
+              {"配置区", "Config"},     {"数据区", "Data"},   {"熔丝区", "Fuses"},
+              {"ISP区", "ISP"},         {"附加熔丝", "Extra Fuses"}, {"加密位", "Lock Bits"},
+              // A name the program has no text for shows as the catalogue writes it.
+              {"主存储区", "主存储区"}, {"Flash", "Flash"}, {"", ""}};
+  for (const Row& r : rows) EXPECT_EQ(ZoneName(r.catalogue), r.catalogue);
+  ASSERT_TRUE(LoadLanguageFile(EnglishFile()));
+  for (const Row& r : rows) EXPECT_EQ(ZoneName(r.catalogue), r.english) << r.catalogue;
+  UseBuiltInLanguage();
+  EXPECT_EQ(ZoneName("代码区"), "代码区");
+}
+
+TEST(StartLanguage, EnglishLocalesStartInEnglishAndEveryOtherInChinese) {
+  struct Row {
+    const char* locale;
+    bool english;
+  } rows[] = {{"en", true},          {"en_US.UTF-8", true}, {"en_GB", true},       {"en@euro", true},
+              {"en.UTF-8", true},    {"zh_CN.UTF-8", false}, {"zh_TW", false},     {"de_DE.UTF-8", false},
+              {"C", false},          {"C.UTF-8", false},    {"POSIX", false},      {"", false},
+              {"eng", false},        {"EN_US", false}};
+  for (const Row& r : rows) EXPECT_EQ(LocaleIsEnglish(r.locale), r.english) << r.locale;
+}
+
+TEST(StartLanguage, TheFirstLocaleVariableThatIsSetDecides) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+  }
+  struct Row {
+    const char *all, *messages, *lang;  // null: unset
+    const char* found;
+  } rows[] = {{"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", "en_US.UTF-8"},
+              {nullptr, "zh_CN.UTF-8", "en_US.UTF-8", "zh_CN.UTF-8"},
+              {"", "", "en_GB", "en_GB"},  // an empty variable counts as unset
+              {nullptr, nullptr, nullptr, ""}};
+  for (const Row& r : rows) {
+    for (auto [name, value] : {std::pair{"LC_ALL", r.all}, {"LC_MESSAGES", r.messages}, {"LANG", r.lang}})
+      value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    EXPECT_EQ(EnvironmentLocale(), r.found);
+  }
+  for (const Saved& s : saved) s.value ? ::setenv(s.name, s.value->c_str(), 1) : ::unsetenv(s.name);
 }
 
 TEST(ErrorWording, ReporterAndLoadDialogWordEveryCode) {

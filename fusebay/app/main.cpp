@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
   }
 
   fb::TApplication app(argc, argv);
-  if (!fb::UseQtTranslationsFor(fb::LanguageCode()))
+  // The environment's language; the language menu changes it for this run.
+  const bool english = fb::LocaleIsEnglish(fb::EnvironmentLocale());
+  if (!fb::UseQtTranslations(!english))
     std::fprintf(stderr, "fusebay: Qt's translations are missing; its dialogs stay English\n");
 
   std::vector<std::string> args;
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
     fb::MainWindowSetup setup;
     setup.link = linkLayer.get();
     setup.engineering = parser.isSet(engineering);
+    setup.english = english;
     fb::ProgramForms forms(setup);
     std::unique_ptr<fb::DriveScript> script;
     if (parser.isSet(drive)) {

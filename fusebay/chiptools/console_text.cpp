@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/messages.h"
+
 namespace fb::console {
 
 namespace {
@@ -78,7 +80,7 @@ std::vector<std::string> Dump(std::span<const std::uint8_t> bytes) {
     std::snprintf(pair, sizeof pair, "%02X ", b);
     line += pair;
   }
-  return {"返回信息:", line};
+  return {Txt(T_ConsoleReturned), line};
 }
 
 std::vector<std::string> DelayMarker(std::uint32_t delayMs) {

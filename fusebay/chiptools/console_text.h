@@ -38,7 +38,7 @@ std::string ConversionError(std::string_view text);
 inline constexpr std::string_view kSeparator = "-----------------------------";  // 29
 inline constexpr std::string_view kStars = "****************************";      // 28
 
-// "返回信息:" and the bytes as upper-case hexadecimal pairs, each followed by a blank.
+// "Returned:" (in the active language) and the bytes as upper-case hexadecimal pairs, each followed by a blank.
 std::vector<std::string> Dump(std::span<const std::uint8_t> bytes);
 // The marker written after each step of a command sequence.
 std::vector<std::string> DelayMarker(std::uint32_t delayMs);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/messages.h"
 #include "fusebay/chiptools/console_text.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/basic_comm.h"
@@ -33,7 +34,7 @@ void CEngineeringConsole::Show() {
   for (int k = 0; k < kZoneCount; ++k) {
     const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(k)];
     if (!z.Present) continue;
-    zones_.push_back({z.Name, k, words ? z.Begin * 2 : z.Begin});
+    zones_.push_back({ZoneName(z.Name), k, words ? z.Begin * 2 : z.Begin});
   }
   // The slots straight from the chip record; the Option texts stay as they are.
   for (int k = 0; k < kZoneCount; ++k) {
@@ -94,7 +95,7 @@ ConsoleOutcome CEngineeringConsole::PowerOn() {
   ResyncFirst();
   const bool ok = comm_.PowerOn(true, nullptr, 0) == ec::Ok;
   if (ok) poweredHere_ = true;
-  Result(ok, ">>发送上电命令成功!", ">>发送上电命令失败!");
+  Result(ok, Txt(T_ConsolePowerOnOk), Txt(T_ConsolePowerOnFailed));
   return ConsoleOutcome::Done;
 }
 
@@ -102,20 +103,20 @@ ConsoleOutcome CEngineeringConsole::PowerOff() {
   ResyncFirst();
   const bool ok = comm_.PowerOff(true) == ec::Ok;
   if (ok) poweredHere_ = false;
-  Result(ok, ">>发送下电命令成功!", ">>发送下电命令失败!");
+  Result(ok, Txt(T_ConsolePowerOffOk), Txt(T_ConsolePowerOffFailed));
   return ConsoleOutcome::Done;
 }
 
-ConsoleOutcome CEngineeringConsole::ReadId() {
+ConsoleOutcome CEngineeringConsole::ReadId(std::string_view powerOnCaption) {
   ResyncFirst();
   std::string id;
   if (comm_.ReadId(&id) == ec::Ok) {
-    Result(true, ">>发送读取ID命令成功(" + id + ")", {});
+    Result(true, Txt(T_ConsoleReadIdOk, {id}), {});
     return ConsoleOutcome::Done;
   }
-  Log(">>发送读取ID命令失败!");
+  Log(Txt(T_ConsoleReadIdFailed));
   // An unpowered chip gives no ID; until the console has powered it, the failure says what to do.
-  if (!poweredHere_) Log(">>请先按\"上 电\"给芯片上电, 再读取ID.");
+  if (!poweredHere_) Log(Txt(T_ConsolePowerOnFirst, {powerOnCaption}));
   Log(console::kSeparator);
   Log("");
   return ConsoleOutcome::Done;
@@ -123,9 +124,9 @@ ConsoleOutcome CEngineeringConsole::ReadId() {
 
 ConsoleOutcome CEngineeringConsole::Erase(const std::function<void()>& beforeErase) {
   ResyncFirst();
-  Log(">>正在进行擦除操作,请等待...");
+  Log(Txt(T_ConsoleErasing));
   if (beforeErase) beforeErase();
-  Result(comm_.EraseChip() == ec::Ok, ">>发送擦除命令成功!", ">>发送擦除命令失败!");
+  Result(comm_.EraseChip() == ec::Ok, Txt(T_ConsoleEraseOk), Txt(T_ConsoleEraseFailed));
   return ConsoleOutcome::Done;
 }
 
@@ -136,20 +137,20 @@ ConsoleOutcome CEngineeringConsole::Read(std::string_view address, std::string_v
   const auto count = console::ParseHex(length, 1);
   if (!count) return BadNumber(length);
   const ConsoleZone* zone = Entry(entry);
-  if (!zone) return Refuse("没有可读的区域!");
-  if (*count > static_cast<std::uint32_t>(kMaxReadLength)) return Refuse("长度超过FFFF, 未发送!");
+  if (!zone) return Refuse(Txt(T_ConsoleNoZoneToRead));
+  if (*count > static_cast<std::uint32_t>(kMaxReadLength)) return Refuse(Txt(T_ConsoleLengthOverFFFF));
   if (bar) bar->SetMaxValue(static_cast<std::int32_t>(*count));
   ResyncFirst();
   std::vector<std::uint8_t> buffer(console::kCommandBufferSize);
   const int n = static_cast<int>(*count);
   if (comm_.ReadZone(*offset, n, buffer.data(), zone->zone, bar, zone->base) != ec::Ok) {
-    Log(">>发送读取命令失败!");
+    Log(Txt(T_ConsoleReadFailed));
     Log(console::kSeparator);
     return ConsoleOutcome::Done;
   }
-  Log(">>发送读取命令成功!");
+  Log(Txt(T_ConsoleReadOk));
   Log("");
-  Log("  以下是所读得的数据: ");
+  Log(Txt(T_ConsoleDataRead));
   Log(console::Dump(std::span(buffer).first(static_cast<std::size_t>(n))));
   Log(console::kSeparator);
   return ConsoleOutcome::Done;
@@ -165,24 +166,24 @@ ConsoleOutcome CEngineeringConsole::Program(std::string_view address, std::strin
   const auto fill = console::ParseHex(value, 0xFF);
   if (!fill) return BadNumber(value);
   const ConsoleZone* zone = Entry(entry);
-  if (!zone) return Refuse("没有可编程的区域!");
-  if (*count > static_cast<std::uint32_t>(kMaxReadLength)) return Refuse("长度超过FFFF, 未发送!");
+  if (!zone) return Refuse(Txt(T_ConsoleNoZoneToProgram));
+  if (*count > static_cast<std::uint32_t>(kMaxReadLength)) return Refuse(Txt(T_ConsoleLengthOverFFFF));
   std::vector<std::uint8_t> data(*count, static_cast<std::uint8_t>(*fill));
   // The buffer refuses a range past the zone's end; nothing half-filled goes out.
   if (fromBuffer && !app_.zones->GetData(zone->zone, *offset, *count, data.data()))
-    return Refuse("缓冲区中没有这段数据, 未发送!");
+    return Refuse(Txt(T_ConsoleNotInBuffer));
   if (bar) bar->SetMaxValue(static_cast<std::int32_t>(*count));
   ResyncFirst();
   const bool ok = comm_.ProgramZone(*offset, *count, data.data(), zone->zone, bar,
                                     static_cast<unsigned>(zone->base)) == ec::Ok;
-  Result(ok, "发送编程命令成功!", "发送编程命令失败!");
+  Result(ok, Txt(T_ConsoleProgramOk), Txt(T_ConsoleProgramFailed));
   return ConsoleOutcome::Done;
 }
 
 ConsoleOutcome CEngineeringConsole::Custom(std::string_view order) {
   console::ByteList list = console::ParseByteList(order, console::kCommandBufferSize);
   if (list.badNumber) return BadNumber(order);
-  if (list.tooLong) return Refuse("命令超过65536字节, 未发送!");
+  if (list.tooLong) return Refuse(Txt(T_ConsoleCommandTooLong));
   if (list.bytes.empty()) return ConsoleOutcome::Nothing;
   std::vector<std::uint8_t> buffer(console::kCommandBufferSize);
   std::copy(list.bytes.begin(), list.bytes.end(), buffer.begin());
@@ -190,7 +191,7 @@ ConsoleOutcome CEngineeringConsole::Custom(std::string_view order) {
   bool ok;
   if (buffer[1] == kCommandMark) {
     // Byte 6 is the parameter length; the packet has room for 56 after its head.
-    if (buffer[6] > kMaxPacketParams) return Refuse("命令包参数长度超过56, 未发送!");
+    if (buffer[6] > kMaxPacketParams) return Refuse(Txt(T_ConsolePacketTooLong));
     ResyncFirst();
     tgCommandPacket packet{};
     tgStatusPacket status{};
@@ -202,12 +203,12 @@ ConsoleOutcome CEngineeringConsole::Custom(std::string_view order) {
     ok = comm_.SendFrame(buffer, reply, kCustomTimeoutMs) == ec::Ok;
   }
   if (ok) {
-    Log("发送定制命令成功!");
+    Log(Txt(T_ConsoleCustomOk));
     Log("");
-    Log("以下是回应数据: ");
+    Log(Txt(T_ConsoleReply));
     Log(console::Dump(std::span(reply).first(64)));
   } else {
-    Log("发送定制命令失败!");
+    Log(Txt(T_ConsoleCustomFailed));
   }
   Log(console::kSeparator);
   Log("");
@@ -221,7 +222,7 @@ ConsoleOutcome CEngineeringConsole::Buzz(std::string_view first, std::string_vie
   const auto l = console::ParseDecimal(second, 0);
   if (!l) return BadNumber(second);
   const bool ok = comm_.Buzz(static_cast<int>(*d & 0xFF), static_cast<int>(*l & 0xFF));
-  Log(ok ? ">>发送蜂测命令成功!" : ">>发送蜂测命令失败!");
+  Log(Txt(ok ? T_ConsoleBuzzOk : T_ConsoleBuzzFailed));
   Log(console::kSeparator);
   nextFirst = *d + 1;
   return ConsoleOutcome::Done;
@@ -231,10 +232,8 @@ ConsoleOutcome CEngineeringConsole::Buzz(std::string_view first, std::string_vie
 
 bool CEngineeringConsole::ConfirmRawAccess() {
   if (confirmed_) return true;
-  confirmed_ = app_.prompt->Ask("警告",
-                                "此操作绕过设备链路直接访问编程器的USB控制器, 可能停止控制器或改写其内存。"
-                                "继续吗?",
-                                PromptButtons::YesNo, PromptIcon::Warning) == PromptAnswer::Yes;
+  confirmed_ = app_.prompt->Ask(Txt(T_ConsoleWarningTitle), Txt(T_ConsoleRawAccess), PromptButtons::YesNo,
+                                PromptIcon::Warning) == PromptAnswer::Yes;
   return confirmed_;
 }
 
@@ -257,7 +256,7 @@ ConsoleOutcome CEngineeringConsole::Vendor(const VendorFields& f) {
   if (!length) return BadNumber(f.length);
   console::ByteList data = console::ParseByteList(f.data, console::kVendorBufferSize);
   if (data.badNumber) return BadNumber(f.data);
-  if (data.tooLong) return Refuse("数据超过64字节, 未发送!");
+  if (data.tooLong) return Refuse(Txt(T_ConsoleDataTooLong));
   if (f.out && !ConfirmRawAccess()) return ConsoleOutcome::Declined;
   std::array<std::uint8_t, console::kVendorBufferSize> buffer{};
   std::copy(data.bytes.begin(), data.bytes.end(), buffer.begin());
@@ -282,16 +281,16 @@ ConsoleOutcome CEngineeringConsole::ControlByte(std::uint8_t byte, bool out) {
 ConsoleOutcome CEngineeringConsole::ReadPipe(int pipe, std::string_view count) {
   const auto n = console::ParseDecimal(count, 0);
   if (!n) return BadNumber(count);
-  if (*n > static_cast<std::uint32_t>(kPipeBufferSize)) return Refuse("字节数超过1024, 未读取!");
+  if (*n > static_cast<std::uint32_t>(kPipeBufferSize)) return Refuse(Txt(T_ConsoleCountNotRead));
   std::array<std::uint8_t, kPipeBufferSize> buffer{};
   const int got = OnDevice([&](linkvane::ILinkvane& usb) {
     return usb.ReadAvailableFromUsb(kRawDevice, pipe, buffer.data(), static_cast<int>(*n), kRawTimeoutMs);
   });
   if (got > 0) {
-    Log("以下是回应数据: ");
+    Log(Txt(T_ConsoleReply));
     Log(console::Dump(std::span(buffer).first(static_cast<std::size_t>(std::min(got, kPipeBufferSize)))));
   } else {
-    Log(pipe == 0 ? "无法获取小批量端点的数据!" : "无法获取大批量端点的数据!");
+    Log(Txt(pipe == 0 ? T_ConsoleSmallPipeNoData : T_ConsoleLargePipeNoData));
   }
   Log(console::kSeparator);
   Log("");
@@ -301,7 +300,7 @@ ConsoleOutcome CEngineeringConsole::ReadPipe(int pipe, std::string_view count) {
 ConsoleOutcome CEngineeringConsole::WritePipe(int pipe, std::string_view count) {
   const auto n = console::ParseDecimal(count, 0);
   if (!n) return BadNumber(count);
-  if (*n > static_cast<std::uint32_t>(kPipeBufferSize)) return Refuse("字节数超过1024, 未发送!");
+  if (*n > static_cast<std::uint32_t>(kPipeBufferSize)) return Refuse(Txt(T_ConsoleCountNotSent));
   if (!ConfirmRawAccess()) return ConsoleOutcome::Declined;
   std::array<std::uint8_t, kPipeBufferSize> buffer;
   buffer.fill(0xFF);
@@ -309,10 +308,10 @@ ConsoleOutcome CEngineeringConsole::WritePipe(int pipe, std::string_view count) 
     return usb.WriteDataToUsb(kRawDevice, pipe, buffer.data(), static_cast<int>(*n), kRawTimeoutMs, 1, 0, 0);
   });
   if (written > 0) {
-    Log("发送数据成功! ");
+    Log(Txt(T_ConsoleDataSent));
     Log(console::Dump(std::span(buffer).first(static_cast<std::size_t>(std::min(written, kPipeBufferSize)))));
   } else {
-    Log(pipe == 2 ? "无法向小批量端点写数!" : "无法向大批量端点写数!");
+    Log(Txt(pipe == 2 ? T_ConsoleSmallPipeNotWritten : T_ConsoleLargePipeNotWritten));
   }
   Log(console::kSeparator);
   Log("");
@@ -326,21 +325,21 @@ ConsoleOutcome CEngineeringConsole::SendFile(const std::filesystem::path& file,
   std::ifstream in(file, std::ios::binary);
   std::error_code error;
   if (!in || !std::filesystem::is_regular_file(file, error)) {
-    Log("发送文件失败!");
+    Log(Txt(T_ConsoleFileFailed));
     return ConsoleOutcome::Done;
   }
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) {
-    Log("发送文件失败!");
+    Log(Txt(T_ConsoleFileFailed));
     return ConsoleOutcome::Done;
   }
-  if (*n > bytes.size()) return Refuse("长度超过文件长度, 未发送!");
+  if (*n > bytes.size()) return Refuse(Txt(T_ConsoleFileTooShort));
   const std::size_t send = *n == 0 ? bytes.size() : *n;
   if (!ConfirmRawAccess()) return ConsoleOutcome::Declined;
   const int written = OnDevice([&](linkvane::ILinkvane& usb) {
     return usb.WriteDataToUsb(kRawDevice, 3, bytes.data(), static_cast<int>(send), kFileTimeoutMs, 1, 0, 0);
   });
-  Log(written > 0 ? "发送文件成功!" : "发送文件失败!");
+  Log(Txt(written > 0 ? T_ConsoleFileOk : T_ConsoleFileFailed));
   return ConsoleOutcome::Done;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The engineering console's actions without its window: single chip operations through the
 // device link, and raw vendor requests and pipe transfers on device 0 of the USB link layer.
-// Each action writes its entry into the log sink; numbers come as the field texts.
+// Each action writes its entry into the log sink, in the active language; numbers come as the
+// field texts.
 
 #include <array>
 #include <cstdint>
@@ -52,7 +53,8 @@ class CEngineeringConsole {
   // --- upper group: the device link ---
   ConsoleOutcome PowerOn();
   ConsoleOutcome PowerOff();
-  ConsoleOutcome ReadId();
+  // A failure before the console powered the chip names the power-on button by its caption.
+  ConsoleOutcome ReadId(std::string_view powerOnCaption);
   // beforeErase runs after the waiting line is logged (the window repaints there).
   ConsoleOutcome Erase(const std::function<void()>& beforeErase = {});
   // entry: a position in Zones(). Empty fields count as "0", "1" and "FF".

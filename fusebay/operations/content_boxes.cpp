@@ -1,5 +1,6 @@
 #include "fusebay/operations/content_boxes.h"
 
+#include "base/messages.h"
 #include "base/text.h"
 #include "fusebay/link/basic_info.h"
 
@@ -8,14 +9,14 @@ ContentBoxLayout LayoutContentBoxes(const CBasicInfo& chip, bool withZone1,
                                     const std::vector<ConfigParameterItem>& items) {
   ContentBoxLayout out;
   const tgZoneInfo& code = chip.Zone[0];
-  out.code.Caption = code.Name;
+  out.code.Caption = ZoneName(code.Name);
   out.beginText = HexUpper(static_cast<std::uint32_t>(code.Begin), 8);
   out.endText = HexUpper(static_cast<std::uint32_t>(code.End), 8);
 
   std::size_t n = 0;
   auto zoneBox = [&](int zone, std::uint32_t tag) {
     TContentBox& b = out.parameters[n];
-    b.Caption = chip.Zone[static_cast<std::size_t>(zone)].Name;
+    b.Caption = ZoneName(chip.Zone[static_cast<std::size_t>(zone)].Name);
     b.Tag = tag;
     out.shown[n++] = true;
   };

@@ -88,7 +88,7 @@ ErrorCode CProgramModule::CheckCRCAfterProgram(int zone, int index) {
   if (!crcShown_) ShowBgnHint(kCategoryStatus, Msg(S_Verifying));
 
   const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
-  const std::string notPassed = " " + Msg(S_VerifyNotPass) + z.Name;
+  const std::string notPassed = " " + Msg(S_VerifyNotPass) + ZoneName(z.Name);
   std::array<std::uint8_t, 16> reply{};
   std::uint8_t crc[4];
   std::vector<std::uint8_t> data;

@@ -15,13 +15,13 @@ std::string AddressPart(int address, bool wordZone) {
 }  // namespace
 
 std::string BlankDifferenceText(const tgBlankResult& list, const std::string& zoneName) {
-  return Msg(S_NotBlank) + zoneName + "(0x" + AddressPart(list.Address[0], list.WordMode) +
+  return Msg(S_NotBlank) + ZoneName(zoneName) + "(0x" + AddressPart(list.Address[0], list.WordMode) +
          HexUpper(list.Read[0], 2) + ")";
 }
 
 std::string VerifyDifferenceText(const tgVerifyResult& list, bool wordZone,
                                  const std::string& zoneName) {
-  return Msg(S_VerifyNotPass) + zoneName + "(0x" + AddressPart(list.Address[0], wordZone) +
+  return Msg(S_VerifyNotPass) + ZoneName(zoneName) + "(0x" + AddressPart(list.Address[0], wordZone) +
          HexUpper(list.Read[0], 2) + "/ 0x" + HexUpper(list.Expected[0], 2) + ")";
 }
 

@@ -2,6 +2,7 @@
 // The line that names the first difference a blank check or verify found:
 //   S_NotBlank + zone name + "(0x" + address + separator + chip byte + ")"
 //   S_VerifyNotPass + zone name + "(0x" + address + separator + chip byte + "/ 0x" + buffer byte + ")"
+// zoneName is the catalogue's; the line shows it in the active language.
 // The address has 8 upper-case digits; in a word zone it is halved and the separator tells the
 // byte of the word ("L: 0x" odd, "H: 0x" even), in a byte zone it is ": 0x".
 

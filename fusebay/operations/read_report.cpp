@@ -17,7 +17,8 @@ std::string AddressColumn(int address, bool wordZone) {
   return "    " + HexUpper(a / 2, 8) + ((a & 1) ? "L" : "H") + "     ";
 }
 
-std::string Banner(const std::string& name) { return " =============== " + name + " =============== "; }
+// name: the catalogue's; the report shows it in the active language.
+std::string Banner(const std::string& name) { return " =============== " + ZoneName(name) + " =============== "; }
 
 void AddVerdict(std::vector<std::string>& lines, const std::string& name, const std::string& verdict) {
   lines.push_back(Banner(name));

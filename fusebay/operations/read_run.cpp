@@ -81,8 +81,8 @@ ErrorCode CReadRun::ReportUnshown(ErrorCode code) {
     for (std::size_t k = 0; k < VerifyList.size(); ++k)
       if (VerifyList[k].Count > 0)
         return Difference(code, VerifyDifferenceText(VerifyList[k], chip.Zone[k].WordMode, chip.Zone[k].Name));
-    if (!ConfigVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + chip.Zone[3].Name);
-    if (!CodeVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + chip.Zone[0].Name);
+    if (!ConfigVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + ZoneName(chip.Zone[3].Name));
+    if (!CodeVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + ZoneName(chip.Zone[0].Name));
   }
   return Fail(code);
 }

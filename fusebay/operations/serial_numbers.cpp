@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fusebay/buffer/zone_buffer.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "fusebay/link/feedback_files.h"
 
@@ -23,8 +24,8 @@ std::vector<std::string> SnZoneItems(const SnZoneInfos& zones) {
   std::vector<std::string> items;
   for (const tgZoneInfo& z : zones) {
     if (!z.Present) continue;
-    items.push_back(z.Name + " Hex");
-    items.push_back(z.Name + " Asc");
+    items.push_back(ZoneName(z.Name) + " Hex");
+    items.push_back(ZoneName(z.Name) + " Asc");
   }
   return items;
 }

@@ -8,12 +8,12 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/atomic_file.h"
 #include "base/clock.h"
+#include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/projects/settings_files.h"
 #include "platform/linkvane/linkvane_settings.h"
@@ -42,12 +42,6 @@ const char kUsage[] =
     "  --screenshot <file>              open the first programmer's first medium, save a picture\n"
     "                                   of the window, then quit\n"
     "  -h, --help                       show this help and quit\n";
-
-std::string SystemLocale() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-    if (const char* v = std::getenv(name); v && *v) return v;
-  return {};
-}
 
 // The picture shows what a first look finds: the first programmer's first medium with its first
 // project selected (the programmer list when there is none).
@@ -93,7 +87,12 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   const std::filesystem::path folder = fb::ProgramFolder();
-  const QString title = fb::handover::kVaultdeskWindowTitle;
+  // The start language from the first box on: its title, its text and Qt's buttons.
+  const std::string language =
+      fb::vault::StartLanguage(folder, start.request.language, fb::vault::LanguageIdOfLocale(fb::EnvironmentLocale()));
+  // Without the English file the texts stay Chinese, as they do in the window.
+  (void)fb::vault::UseVaultdeskLanguage(fb::vault::IsChineseLanguage(language), folder.string());
+  const QString title = fb::vault::VaultdeskTitle();
 
   std::vector<std::string> problems;
   auto settings = fb::linkvane::LoadLinkvaneSettings(folder / fb::linkvane::kSettingsFile, &problems);
@@ -130,8 +129,7 @@ int main(int argc, char** argv) {
 
   fb::vault::VaultdeskSetup setup;
   setup.programFolder = folder;
-  setup.language = fb::vault::StartLanguage(folder, start.request.language,
-                                            fb::vault::LanguageIdOfLocale(SystemLocale()));
+  setup.language = language;
   setup.links = std::move(links);
   setup.clock = &clock;
   setup.handoverMedium = start.request.medium;

@@ -13,7 +13,7 @@ FrameFeedback::~FrameFeedback() {
   while (cursors_ > 0) WaitCursor(false);
 }
 
-void FrameFeedback::Status(int id) { frame_.ShowStatus(QString::fromStdString(polyglotte::ResString(0, id))); }
+void FrameFeedback::Status(int id) { frame_.ShowStatusOf(id); }
 
 std::string FrameFeedback::Text(int id) { return polyglotte::ResString(0, id); }
 

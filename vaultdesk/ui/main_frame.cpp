@@ -14,7 +14,7 @@
 #include <cctype>
 #include <vector>
 
-#include "libs/handover/vaultdesk_handover.h"
+#include "fusebay/common/ui/qt_translations.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/app/start.h"
 
@@ -77,7 +77,7 @@ QIcon DrawIcon(int id) {
 CMainFrame::CMainFrame(std::string languageName, std::string programFolder, QWidget* parent)
     : QMainWindow(parent), languageName_(std::move(languageName)), programFolder_(std::move(programFolder)) {
   setObjectName("CMainFrame");
-  setWindowTitle(handover::kVaultdeskWindowTitle);
+  setWindowTitle(VaultdeskTitle());
   // The view is set as the central widget by its owner; until then the client stays empty.
   auto* client = new QWidget(this);
   client->setObjectName("clientArea");
@@ -111,13 +111,11 @@ void CMainFrame::OnCommand(int id) {
     case cmd::kChinese:
       SelectChinese();
       UpdateCommandCaptions();
-      polyglotte::SetPairEnglish(false);
       update();
       break;
     case cmd::kEnglish:
       SelectEnglish();
       UpdateCommandCaptions();
-      polyglotte::SetPairEnglish(true);
       update();
       break;
     case cmd::kExit: close(); break;
@@ -257,38 +255,55 @@ void CMainFrame::ShowEditMenu(bool edit) {
 bool CMainFrame::EditMenuShown() const { return editMenu_ && editMenu_->isVisible(); }
 bool CMainFrame::OperationMenuShown() const { return operationMenu_ && operationMenu_->isVisible(); }
 
-bool CMainFrame::ApplyLanguage(const std::string& file) {
-  if (!polyglotte::SetResourceMan(kSource, file)) return false;
-  ReloadMenus();
-  return true;
+bool UseVaultdeskLanguage(bool chinese, const std::string& programFolder) {
+  // The pairs and Qt's texts follow the choice even when the file is missing.
+  polyglotte::SetPairEnglish(!chinese);
+  (void)UseQtTranslations(chinese);
+  return polyglotte::SetResourceMan(kSource, chinese ? std::string() : programFolder + "/Vaultdesk.xml") != 0;
 }
 
-void CMainFrame::SelectChinese() {
-  chinese_ = true;
-  (void)ApplyLanguage("");
-  Command(cmd::kChinese)->setChecked(true);
-  Command(cmd::kEnglish)->setChecked(false);
-}
+QString VaultdeskTitle() { return Text(polyglotte::kWindowTitle); }
 
-void CMainFrame::SelectEnglish() {
-  chinese_ = false;
+bool CMainFrame::ApplyLanguage(bool chinese) {
+  chinese_ = chinese;
   // Without the language file the texts stay as they were; the choice is still taken.
-  (void)ApplyLanguage(programFolder_ + "/Vaultdesk.xml");
-  Command(cmd::kChinese)->setChecked(false);
-  Command(cmd::kEnglish)->setChecked(true);
+  const bool loaded = UseVaultdeskLanguage(chinese, programFolder_);
+  if (loaded) {
+    ReloadMenus();
+    ShowLanguageTexts();
+  }
+  Command(cmd::kChinese)->setChecked(chinese);
+  Command(cmd::kEnglish)->setChecked(!chinese);
+  return loaded;
 }
+
+void CMainFrame::ShowLanguageTexts() {
+  setWindowTitle(VaultdeskTitle());
+  if (statusId_) pane0_->setText(Text(statusId_));
+}
+
+void CMainFrame::SelectChinese() { (void)ApplyLanguage(true); }
+
+void CMainFrame::SelectEnglish() { (void)ApplyLanguage(false); }
 
 void CMainFrame::ApplyStartLanguage() {
-  const bool chinese = IsChineseLanguage(languageName_);
-  if (chinese)
+  if (IsChineseLanguage(languageName_))
     SelectChinese();
   else
     SelectEnglish();
-  polyglotte::SetPairEnglish(!chinese);
   UpdateCommandCaptions();
 }
 
-void CMainFrame::ShowStatus(const QString& text) { pane0_->setText(text); }
+void CMainFrame::ShowStatus(const QString& text) {
+  statusId_ = 0;
+  pane0_->setText(text);
+}
+
+void CMainFrame::ShowStatusOf(int id) {
+  statusId_ = id;
+  pane0_->setText(Text(id));
+}
+
 QString CMainFrame::StatusText() const { return pane0_->text(); }
 
 void CMainFrame::CheckStatusText() {
@@ -296,7 +311,7 @@ void CMainFrame::CheckStatusText() {
   if (chinese_) return;
   const QString text = pane0_->text();
   // Any character outside ASCII marks a text of the Chinese resources.
-  if (!text.isEmpty() && text.at(0).unicode() >= 0x80) pane0_->clear();
+  if (!text.isEmpty() && text.at(0).unicode() >= 0x80) ShowStatus({});
 }
 
 }  // namespace fb::vault

@@ -40,6 +40,13 @@ inline constexpr int kAbout = 57664;
 inline constexpr int kExit = 57665;
 }  // namespace cmd
 
+// The texts of a language from here on: the numbered texts, menus and dialogs (the English ones
+// from programFolder/Vaultdesk.xml), the built-in pairs and Qt's own (the Yes/No/OK buttons).
+// False when the language file could not be loaded: the numbered texts stay as they were.
+bool UseVaultdeskLanguage(bool chinese, const std::string& programFolder);
+// The main window's title in the language in use; message boxes carry it too.
+QString VaultdeskTitle();
+
 class CMainFrame : public QMainWindow {
   Q_OBJECT
 
@@ -64,6 +71,8 @@ class CMainFrame : public QMainWindow {
 
   // --- status bar ---
   void ShowStatus(const QString& text);
+  // A numbered text, shown again in the new language when the language changes.
+  void ShowStatusOf(int id);
   QString StatusText() const;
   QProgressBar* Progress() const { return progress_; }
   // A Chinese text left in pane 0 while the interface is English is emptied, and the lock panes
@@ -83,8 +92,10 @@ class CMainFrame : public QMainWindow {
  private:
   void BuildToolBar();
   void BuildStatusBar();
-  bool ApplyLanguage(const std::string& file);
+  bool ApplyLanguage(bool chinese);
   void ReloadMenus();
+  // The title and the status in the language in use.
+  void ShowLanguageTexts();
   void UpdateCommandCaptions();
   void AddMenuEntries(QMenu* menu, const void* items);
   QAction* MakeCommand(int id);
@@ -100,6 +111,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* toolBar_ = nullptr;
   QToolButton* backButton_ = nullptr;
   QLabel* pane0_ = nullptr;
+  int statusId_ = 0;  // the numbered text pane 0 shows; 0 for any other text
   QProgressBar* progress_ = nullptr;
   std::function<LockStates()> lockSource_ = [] { return ReadLockStates(); };
   LockStates locks_;

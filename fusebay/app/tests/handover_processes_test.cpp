@@ -94,6 +94,9 @@ struct Programs {
     env.insert("FUSEBAY_HOME", QString::fromStdString(home.string()));
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Not an English locale: Fusebay starts in Chinese, the language of the texts this test
+    // expects, whatever the machine's own locale.
+    env.insert("LC_ALL", "C.UTF-8");
     fusebay.setProcessEnvironment(env);
     vaultdesk.setProcessEnvironment(env);
   }

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "base/messages.h"
+#include "base/paths.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/link/tests/chip_rig.h"
 
@@ -157,7 +159,7 @@ TEST_F(ConsoleOnSim, RawWritesHoldAndRunLeaveALinkThatResyncs) {
   EXPECT_EQ(lines[2].size(), 2u + 64 * 3);
   EXPECT_EQ(console.WritePipe(3, "512"), ConsoleOutcome::Done);
   Take();
-  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
+  EXPECT_EQ(console.ReadId("上 电"), ConsoleOutcome::Done);
   EXPECT_EQ(Take()[0], ">>发送读取ID命令成功(12 34 )");
 
   // Raw reads of empty pipes time out and say so.
@@ -173,38 +175,55 @@ TEST_F(ConsoleOnSim, RawWritesHoldAndRunLeaveALinkThatResyncs) {
 
   EXPECT_EQ(console.Hold(true), ConsoleOutcome::Done);
   EXPECT_TRUE(rig.unit().State().cpuHeld);
-  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
+  EXPECT_EQ(console.ReadId("上 电"), ConsoleOutcome::Done);
   EXPECT_EQ(Take()[0], ">>发送读取ID命令失败!");
   rig.link.Clear();
   EXPECT_EQ(console.Run(true), ConsoleOutcome::Done);
   EXPECT_FALSE(rig.unit().State().cpuHeld);
-  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
+  EXPECT_EQ(console.ReadId("上 电"), ConsoleOutcome::Done);
   EXPECT_EQ(Take()[0], ">>发送读取ID命令成功(12 34 )");
   EXPECT_EQ(rig.app.prompt.asked.size(), 1u);
 }
 
-// Until the console has powered the chip, a failed read ID says what to do first.
+// Until the console has powered the chip, a failed read ID says what to do first: in the active
+// language, naming the power-on button by the caption it shows.
 TEST_F(ConsoleOnSim, ReadIdBeforePowerOnSaysToPowerTheChip) {
-  const std::string failed = ">>发送读取ID命令失败!", first = ">>请先按\"上 电\"给芯片上电, 再读取ID.";
-  const std::string separator(console::kSeparator);
-  const std::vector<std::string> unpowered{failed, first, separator, ""};
-  rig.unit().UpdateState([](sim::UnitState& s) { s.chipPowered = false; });
-  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
-  EXPECT_EQ(Take(), unpowered);
+  struct Language {
+    bool english;
+    const char *button, *failed, *first, *powered, *read;
+  } languages[] = {
+      {false, "上 电", ">>发送读取ID命令失败!", ">>请先按\"上 电\"给芯片上电, 再读取ID.", ">>发送上电命令成功!",
+       ">>发送读取ID命令成功(12 34 )"},
+      {true, "Power On", ">>Read ID command failed!", ">>Press \"Power On\" to power the chip first, then read the ID.",
+       ">>Power-on command sent!", ">>Read ID command sent (12 34 )"},
+  };
+  for (const Language& l : languages) {
+    SCOPED_TRACE(l.button);
+    if (l.english) {
+      ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));
+    }
+    const std::string separator(console::kSeparator);
+    const std::vector<std::string> unpowered{l.failed, l.first, separator, ""};
+    rig.unit().UpdateState([](sim::UnitState& s) { s.chipPowered = false; });
+    EXPECT_EQ(console.ReadId(l.button), ConsoleOutcome::Done);
+    EXPECT_EQ(Take(), unpowered);
 
-  EXPECT_EQ(console.PowerOn(), ConsoleOutcome::Done);
-  EXPECT_EQ(Take()[0], ">>发送上电命令成功!");
-  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
-  EXPECT_EQ(Take()[0], ">>发送读取ID命令成功(12 34 )");
-  // Powered, a failure is the chip's own: a wrong ID gets no advice.
-  rig.info.Ids[0] = {2, {0x56, 0x78}};
-  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
-  EXPECT_EQ(Take(), (std::vector<std::string>{failed, separator, ""}));
+    EXPECT_EQ(console.PowerOn(), ConsoleOutcome::Done);
+    EXPECT_EQ(Take()[0], l.powered);
+    EXPECT_EQ(console.ReadId(l.button), ConsoleOutcome::Done);
+    EXPECT_EQ(Take()[0], l.read);
+    // Powered, a failure is the chip's own: a wrong ID gets no advice.
+    rig.info.Ids[0] = {2, {0x56, 0x78}};
+    EXPECT_EQ(console.ReadId(l.button), ConsoleOutcome::Done);
+    EXPECT_EQ(Take(), (std::vector<std::string>{l.failed, separator, ""}));
+    rig.info.Ids[0] = {2, {0x12, 0x34}};
 
-  EXPECT_EQ(console.PowerOff(), ConsoleOutcome::Done);
-  Take();
-  EXPECT_EQ(console.ReadId(), ConsoleOutcome::Done);
-  EXPECT_EQ(Take(), unpowered);
+    EXPECT_EQ(console.PowerOff(), ConsoleOutcome::Done);
+    Take();
+    EXPECT_EQ(console.ReadId(l.button), ConsoleOutcome::Done);
+    EXPECT_EQ(Take(), unpowered);
+  }
+  UseBuiltInLanguage();
 }
 
 TEST_F(ConsoleOnSim, RawAccessNeedsConfirmation) {

@@ -298,7 +298,7 @@ void TfrmTest::FillEmptyZoneFields() {
 
 bool TfrmTest::BtnOnPowerClick() { return Sent(console_->PowerOn()); }
 bool TfrmTest::BtnOffPowerClick() { return Sent(console_->PowerOff()); }
-bool TfrmTest::BtnReadIDClick() { return Sent(console_->ReadId()); }
+bool TfrmTest::BtnReadIDClick() { return Sent(console_->ReadId(ui_.BtnOnPower->Caption().toStdString())); }
 
 bool TfrmTest::BtnEraseClick() {
   const ConsoleOutcome r = console_->Erase([this] {

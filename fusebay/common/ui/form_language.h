@@ -27,14 +27,6 @@ QString FormText(const QString& chinese);
 // A file-type entry "description (patterns)" with its description in the active language.
 QString FormFilterText(const QString& filter);
 
-// Records whose catalogue names are shown as captions (the chip's zones, "代码区" ...), with the
-// names in the active language where there is a caption for them.
-template <typename Records>
-Records WithNamesShown(Records records) {
-  for (auto& r : records) r.Name = FormText(QString::fromStdString(r.Name)).toStdString();
-  return records;
-}
-
 // Re-sets the captions of a window and everything in it (controls, menus and their entries,
 // group and dock titles, tabs, combo-box items, column headers, drawn captions, file types,
 // tool tips, the window title); then the window and its children are told the language changed.

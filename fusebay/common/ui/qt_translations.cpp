@@ -8,7 +8,6 @@
 namespace fb {
 
 namespace {
-constexpr int kChinese = 67;
 
 std::unique_ptr<QTranslator>& InstalledQtTranslator() {
   static std::unique_ptr<QTranslator> translator;
@@ -16,13 +15,13 @@ std::unique_ptr<QTranslator>& InstalledQtTranslator() {
 }
 }  // namespace
 
-bool UseQtTranslationsFor(int languageCode) {
+bool UseQtTranslations(bool chinese) {
   auto& installed = InstalledQtTranslator();
   if (installed) {
     QCoreApplication::removeTranslator(installed.get());
     installed.reset();
   }
-  if (languageCode != kChinese) return true;
+  if (!chinese) return true;
   auto translator = std::make_unique<QTranslator>();
   // "qt_" pulls in qtbase and the other modules' files Debian ships beside it.
   if (!translator->load(QStringLiteral("qt_zh_CN"),

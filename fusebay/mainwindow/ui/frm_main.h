@@ -73,6 +73,8 @@ struct MainWindowSetup {
   std::filesystem::path settingsFolder;
   // The engineering console may be revealed (--engineering on the command line).
   bool engineering = false;
+  // The language the window starts in (the environment's): English, else the built-in Chinese.
+  bool english = false;
 };
 
 class TfrmMain : public QMainWindow {

@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "base/messages.h"
 #include "fusebay/common/ui/form_language.h"
 #include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/mainwindow/small_dialogs.h"
@@ -77,7 +78,7 @@ void TfrmSetting::Prepare() {
   for (std::size_t k = 0; k < ui_.ckbZone.size(); ++k) {
     const tgZoneInfo& zone = chip_.Zone[k];
     ui_.ckbZone[k]->setVisible(zone.Present);
-    if (zone.Present) ui_.ckbZone[k]->setText(QString::fromStdString(zone.Name));
+    if (zone.Present) ui_.ckbZone[k]->setText(QString::fromStdString(ZoneName(zone.Name)));
     ui_.ckbZone[k]->setChecked(settings_.CheckSumZones[k] == 'I');
   }
   ui_.BtnOK->setFocus();

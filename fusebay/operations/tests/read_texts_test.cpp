@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
+#include "base/paths.h"
+#include "fusebay/operations/difference_text.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/read_report.h"
@@ -211,6 +213,51 @@ TEST(ReadReport, VerdictsOfTheZonesCoveredWithoutDifferences) {
   EXPECT_TRUE(BlankReport(Zones(), {}, false, {}).empty());
   EXPECT_TRUE(VerifyReport(Zones(), lists, false, {}, true, true).empty());
   EXPECT_EQ(JoinReportLines({"a", "", "b"}), "a\r\n\r\nb");
+}
+
+// The catalogue names its zones in Chinese; the lines, reports and boxes show them in the active
+// language, as the zone tabs do.
+TEST(ReadTexts, ZoneNamesShowInTheActiveLanguage) {
+  CBasicInfo chip;
+  chip.Zone[0] = Zone("代码区", 0, 0xFFF);
+  chip.Zone[1] = Zone("数一区", 0, 0x7F);
+  chip.Zone[3] = Zone("配置区", 0, 0xF);
+  std::array<tgZoneInfo, kZoneCount> zones = chip.Zone;
+  std::array<tgBlankResult, 3> blank{};
+  blank[0].Address[0] = 0;
+  blank[0].Read[0] = 0x46;
+  blank[0].Count = blank[0].Total = 1;
+  std::array<tgVerifyResult, kZoneCount> verify{};
+  verify[0].Address[0] = 0;
+  verify[0].Read[0] = 0x46;
+  verify[0].Expected[0] = 0xFF;
+  verify[0].Count = verify[0].Total = 1;
+  std::array<TContentBox, 4> boxes{};
+  boxes[0] = {true, kTagZone1, "", ""};
+  boxes[1] = {true, kTagConfigItem + 4, "10", ""};
+
+  struct Row {
+    bool english;
+    const char *code, *data, *config;
+  } rows[] = {{false, "代码区", "数一区", "配置区"}, {true, "Code", "Data 1", "Config"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.code);
+    if (r.english) {
+      ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));
+    }
+    const std::string code = r.code;
+    EXPECT_EQ(BlankDifferenceText(blank[0], chip.Zone[0].Name), Msg(S_NotBlank) + code + "(0x00000000: 0x46)");
+    EXPECT_EQ(VerifyDifferenceText(verify[0], false, chip.Zone[0].Name),
+              Msg(S_VerifyNotPass) + code + "(0x00000000: 0x46/ 0xFF)");
+    EXPECT_EQ(BlankReport(zones, blank, true, boxes).front(), " =============== " + code + " =============== ");
+    const std::vector<std::string> report = VerifyReport(zones, verify, true, boxes, true, true);
+    ASSERT_EQ(report.size(), 13u);
+    EXPECT_EQ(report[0], " =============== " + code + " =============== ");
+    EXPECT_EQ(report[5], " =============== " + std::string(r.data) + " =============== ");
+    EXPECT_EQ(report[9], " =============== " + std::string(r.config) + " =============== ");
+    EXPECT_EQ(Captions(PlanReadParameterBoxes(chip, {}, ReadMode::Verify)), std::vector<std::string>{r.data});
+  }
+  UseBuiltInLanguage();
 }
 
 }  // namespace

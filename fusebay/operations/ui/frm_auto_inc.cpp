@@ -21,7 +21,6 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/messages.h"
 #include "base/paths.h"
-#include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
@@ -57,7 +56,7 @@ TfrmAutoInc::TfrmAutoInc(ISnDialogHost& host, QWidget* parent) : QDialog(parent)
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   BuildControls();
 
-  for (const std::string& item : SnZoneItems(WithNamesShown(ZonesOf(host_.Chip()))))
+  for (const std::string& item : SnZoneItems(host_.Chip().Zone))
     ui_.cmbZone->addItem(QString::fromStdString(item));
   if (ui_.cmbZone->count() > 0) ui_.cmbZone->setCurrentIndex(0);
   cmbZoneChange();
@@ -326,7 +325,7 @@ bool TfrmAutoInc::ApplyBuiltInSettings() {
     const tgZoneInfo& info = host_.Chip().Zone[static_cast<std::size_t>(zone->zone)];
     char range[64];
     std::snprintf(range, sizeof range, "%X-%X", area.inc.BgnAdr, area.inc.EndAdr);
-    Fail(Txt(T_SnRangeOutsideZone, {range, info.Name}));
+    Fail(Txt(T_SnRangeOutsideZone, {range, ZoneName(info.Name)}));
     return false;
   }
   SnSettingsGroup& sn = host_.State().SnSettings;

@@ -246,7 +246,7 @@ void TfrmProgram::FormCreate() {
 
 void TfrmProgram::ShowContentRange() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
-  ui_.ckbCode->setText(QString::fromStdString(zone.Name));
+  ui_.ckbCode->setText(QString::fromStdString(ZoneName(zone.Name)));
   ui_.edBgnAdr->setText(QHex8(zone.Begin));
   ui_.edEndAdr->setText(QHex8(zone.End));
 }

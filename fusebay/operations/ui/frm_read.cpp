@@ -208,7 +208,7 @@ void TfrmRead::ShowOperation() {
 
 void TfrmRead::ShowChipRange() {
   const tgZoneInfo& zone = host_.chip->Zone[0];
-  ui_.ckbCode->setText(Q(zone.Name));
+  ui_.ckbCode->setText(Q(ZoneName(zone.Name)));
   ui_.edBgnAdr->setText(QHex8(zone.Begin));
   ui_.edEndAdr->setText(QHex8(zone.End));
 }

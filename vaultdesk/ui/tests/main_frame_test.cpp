@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QMenuBar>
@@ -12,11 +14,16 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "base/testing/test_folder.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/ui/frame_feedback.h"
@@ -35,7 +42,7 @@ TEST(MainFrameTest, BarsAndPanes) {
   CMainFrame frame("chinese", "/nonexistent");
   frame.SetLockSource([] { return LockStates{true, true, true}; });
   frame.ApplyStartLanguage();
-  EXPECT_EQ(frame.windowTitle(), QString(handover::kVaultdeskWindowTitle));
+  EXPECT_EQ(frame.windowTitle(), QString::fromUtf8("Vaultdesk - 脱机工程"));
   EXPECT_EQ(TopMenus(frame), (QStringList{"文件(&F)", "操作(&C)", "Language", "帮助(&H)"}));
   EXPECT_EQ(frame.Command(cmd::kDelete)->shortcut(), QKeySequence(Qt::Key_Delete));
 
@@ -129,6 +136,72 @@ TEST(MainFrameTest, LanguageRoundTripWithTheEnglishFile) {
   frame.Command(cmd::kEnglish)->trigger();
   EXPECT_EQ(captions(), english);
   frame.Command(cmd::kChinese)->trigger();
+}
+
+// The box that is up next: its title, button captions and picture; it is closed.
+struct BoxSeen {
+  QString title;
+  QStringList buttons;
+  QPixmap picture;
+};
+BoxSeen NextBox(const std::function<void()>& open) {
+  BoxSeen seen;
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen.title = box->windowTitle();
+    for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+    seen.buttons.sort();
+    seen.picture = box->grab();
+    box->reject();
+  });
+  open();
+  return seen;
+}
+
+// Chinese shows no English words of Vaultdesk's own: the window's title, the boxes' titles and
+// buttons, and a status shown before the switch all follow the language.
+TEST(MainFrameTest, TitleBoxesAndStatusFollowTheLanguage) {
+  const char* home = std::getenv("FUSEBAY_HOME");
+  ASSERT_NE(home, nullptr);
+  CMainFrame frame("english", home);
+  frame.ApplyStartLanguage();
+  FrameFeedback feedback(frame);
+  feedback.Status(msg::kFlashFound);
+  EXPECT_EQ(frame.StatusText(), "FLASH found");
+  struct Language {
+    int command;
+    QString title, status;
+    QStringList question, information;
+    const char* shot;
+  } languages[] = {
+      {cmd::kChinese, QString::fromUtf8("Vaultdesk - 脱机工程"), QString::fromUtf8("发现FLASH"),
+       {QString::fromUtf8("否(&N)"), QString::fromUtf8("是(&Y)")}, {QString::fromUtf8("确定")}, "zh"},
+      {cmd::kEnglish, handover::kVaultdeskWindowTitle, "FLASH found", {"&No", "&Yes"}, {"OK"}, "en"},
+  };
+  for (const Language& l : languages) {
+    SCOPED_TRACE(l.shot);
+    frame.Command(l.command)->trigger();
+    EXPECT_EQ(frame.windowTitle(), l.title);
+    EXPECT_EQ(frame.StatusText(), l.status) << "shown before the switch, now in its language";
+    const BoxSeen question = NextBox([&] { (void)feedback.Confirm(feedback.Text(msg::kFormatFlashQuestion)); });
+    EXPECT_EQ(question.title, l.title);
+    EXPECT_EQ(question.buttons, l.question);
+    const BoxSeen information = NextBox([&] { feedback.Message(msg::kImportDone); });
+    EXPECT_EQ(information.title, l.title);
+    EXPECT_EQ(information.buttons, l.information);
+    fb::testing::SaveWindowsShot({{frame.windowTitle(), frame.grab()}, {question.title, question.picture},
+                                  {information.title, information.picture}},
+                                 std::string("vaultdesk-language-") + l.shot);
+  }
+  // Another text in the pane is not shown again in the next language.
+  frame.ShowStatus("typed");
+  frame.Command(cmd::kChinese)->trigger();
+  EXPECT_EQ(frame.StatusText(), "typed");
+  // The next test finds the built-in texts and Qt's own English.
+  frame.Command(cmd::kEnglish)->trigger();
+  (void)polyglotte::SetResourceMan(0, "");
+  polyglotte::SetPairEnglish(false);
 }
 
 TEST(MainFrameTest, LockPanesFollowTheKeyboardLights) {

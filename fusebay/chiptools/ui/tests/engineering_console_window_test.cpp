@@ -13,9 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/chiptools/ui/console_button.h"
 #include "fusebay/chiptools/ui/frm_combine.h"
 #include "fusebay/chiptools/ui/frm_test.h"
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/link/tests/chip_rig.h"
@@ -227,6 +230,48 @@ TEST_F(ConsoleWindow, StepsThatRunNothingAndTheBoundsOfARun) {
   EXPECT_EQ(Named<QListWidget>(combine, "lstOperate")->count(), 100);
   EXPECT_EQ(combine.Steps().Count(), 100u);
   EXPECT_EQ(rig.app.prompt.asked.size(), 2u);
+}
+
+// The log and the zone lists in the language the console is shown in; the advice after a read ID
+// on an unpowered chip names the power-on button as it reads on the screen.
+TEST_F(ConsoleWindow, TheLogIsInTheLanguageShown) {
+  rig.info.Zone[0].Name = "代码区";
+  struct Language {
+    bool english;
+    const char *zone, *button, *failed, *advice, *powered, *shot;
+  } languages[] = {
+      {false, "代码区", "上 电", ">>发送读取ID命令失败!", ">>请先按\"上 电\"给芯片上电, 再读取ID.",
+       ">>发送上电命令成功!", "engineering_console_log_zh"},
+      {true, "Code", "Power On", ">>Read ID command failed!",
+       ">>Press \"Power On\" to power the chip first, then read the ID.", ">>Power-on command sent!",
+       "engineering_console_log_en"},
+  };
+  for (const Language& l : languages) {
+    SCOPED_TRACE(l.shot);
+    if (l.english) {
+      ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));
+      ASSERT_TRUE(UseFormLanguage(69, ProgramFolder() / "Lang" / "fusebay_en.qm"));
+      RetranslateOpenWindows();
+    }
+    rig.unit().UpdateState([](sim::UnitState& s) { s.chipPowered = false; });
+    TfrmTest console(Host(), &combine);
+    console.show();
+    EXPECT_EQ(Named<TEzRgnBtn>(console, "BtnOnPower")->Caption(), QString::fromUtf8(l.button));
+    EXPECT_EQ(Named<QComboBox>(console, "cmbRead")->currentText(), QString::fromUtf8(l.zone));
+    Named<TEzRgnBtn>(console, "BtnReadID")->Click();
+    Named<TEzRgnBtn>(console, "BtnOnPower")->Click();
+    const QStringList log = console.LogLines();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(l.failed))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(l.advice))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(l.powered))) << log.join('\n').toStdString();
+    if (l.english) {
+      EXPECT_FALSE(testing::HoldsChinese(log.join('\n'))) << log.join('\n').toStdString();
+    }
+    SaveConsoleShot(console, l.shot);
+    console.close();
+  }
+  UseBuiltInLanguage();
+  (void)UseFormLanguage(67, {});
 }
 
 // The console's twelve command buttons and the sequence window's two are picture buttons of one

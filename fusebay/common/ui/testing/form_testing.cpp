@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -218,6 +220,25 @@ std::vector<std::string> WideCaptionFaults(QWidget& form) {
   result << form.objectName().toStdString() << " cuts wide captions:";
   for (const std::string& f : faults) result << "\n  " << f;
   return result;
+}
+
+std::string SaveWindowsShot(const std::vector<std::pair<QString, QPixmap>>& windows, const std::string& name) {
+  QMdiArea area;
+  int width = 0, height = 0;
+  for (const auto& [title, picture] : windows) {
+    auto* label = new QLabel;
+    label->setPixmap(picture);
+    QMdiSubWindow* sub = area.addSubWindow(label);
+    sub->setWindowTitle(title);
+    sub->adjustSize();
+    sub->move(width, 0);
+    width += sub->width();
+    height = std::max(height, sub->height());
+  }
+  area.resize(width, height);
+  area.show();
+  QApplication::processEvents();
+  return SaveFormShot(area, name);
 }
 
 std::string SaveFormShot(QWidget& widget, const std::string& name) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -49,5 +51,8 @@ bool HoldsChinese(const QString& text, const QStringList& data = {});
 // Saves a picture of the widget as <name>.png in the test output folder ($FB_TEST_OUTPUT, else
 // the working folder); the path, empty when it could not be written.
 std::string SaveFormShot(QWidget& widget, const std::string& name);
+// One picture of several windows side by side, each with its title drawn above it (a window on
+// the offscreen platform has no frame of its own); saved as SaveFormShot does.
+std::string SaveWindowsShot(const std::vector<std::pair<QString, QPixmap>>& windows, const std::string& name);
 
 }  // namespace fb::testing

@@ -33,19 +33,19 @@ class FormLanguage : public ::testing::Test {
   void TearDown() override { (void)UseFormLanguage(67, {}); }
 };
 
-// A dialog that names its code zone only when it is shown, as the operation dialogs do.
+// A dialog that sets a caption only when it is shown, as the operation dialogs do.
 class ShowTimeCaption : public QDialog {
  public:
   ShowTimeCaption() {
-    zone = new QLabel(this);
+    notes = new QLabel(this);
     new QVBoxLayout(this);
-    layout()->addWidget(zone);
+    layout()->addWidget(notes);
   }
-  QLabel* zone;
+  QLabel* notes;
 
  protected:
   void showEvent(QShowEvent* e) override {
-    zone->setText(Zh("代码区"));
+    notes->setText(Zh("芯片说明"));
     QDialog::showEvent(e);
   }
 };
@@ -114,11 +114,11 @@ TEST_F(FormLanguage, AWindowShownLaterTakesEvenTheCaptionsItSetsWhileShowing) {
   auto* ok = new QPushButton(Zh("确 定"), &later);
   later.show();
   EXPECT_EQ(ok->text(), "OK");
-  EXPECT_EQ(later.zone->text(), "Code");
+  EXPECT_EQ(later.notes->text(), "Chip Notes");
   ASSERT_TRUE(UseFormLanguage(67, {}));
   RetranslateOpenWindows();
   EXPECT_EQ(ok->text(), Zh("确 定"));
-  EXPECT_EQ(later.zone->text(), Zh("代码区"));
+  EXPECT_EQ(later.notes->text(), Zh("芯片说明"));
   later.hide();
 }
 

@@ -15,16 +15,14 @@ QString CancelCaption() {
 }
 
 TEST(QtTranslations, StandardButtonsFollowTheActiveLanguage) {
-  ASSERT_TRUE(UseQtTranslationsFor(67));
+  ASSERT_TRUE(UseQtTranslations(true));
   EXPECT_EQ(CancelCaption(), QString::fromUtf8("取消"));
-  ASSERT_TRUE(UseQtTranslationsFor(69));
+  ASSERT_TRUE(UseQtTranslations(false));
   EXPECT_EQ(CancelCaption(), QStringLiteral("Cancel"));
   // Switching back and forth never stacks translators.
-  ASSERT_TRUE(UseQtTranslationsFor(67));
-  ASSERT_TRUE(UseQtTranslationsFor(67));
+  ASSERT_TRUE(UseQtTranslations(true));
+  ASSERT_TRUE(UseQtTranslations(true));
   EXPECT_EQ(CancelCaption(), QString::fromUtf8("取消"));
-  ASSERT_TRUE(UseQtTranslationsFor(0));
-  EXPECT_EQ(CancelCaption(), QStringLiteral("Cancel"));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "base/messages.h"
 #include "base/text.h"
-#include "fusebay/common/ui/form_language.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -156,7 +156,7 @@ void BufferEditing::ShowCaret(int zone, std::uint32_t address) {
   QString text;
   if (zone >= 0 && zone < kZoneCount) {
     const tgZoneInfo& z = ws_.chip->Zone[static_cast<std::size_t>(zone)];
-    text = FormText(QString::fromStdString(z.Name));
+    text = QString::fromStdString(ZoneName(z.Name));
     if (z.WordMode) address /= 2;
   }
   statusBar_.SetPanelText(1, text + QString::fromStdString(" : " + HexUpper(address, 8)));

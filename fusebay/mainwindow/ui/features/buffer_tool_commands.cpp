@@ -27,7 +27,7 @@ std::vector<ZoneChoice> BufferToolCommands::Zones() const {
   for (int z = 0; z < kZoneCount; ++z) {
     const tgZoneInfo& info = ws_.chip->Zone[static_cast<std::size_t>(z)];
     if (!info.Present) continue;
-    zones.push_back({z, info.Name, static_cast<std::uint32_t>(info.Begin), static_cast<std::uint32_t>(info.End)});
+    zones.push_back({z, ZoneName(info.Name), static_cast<std::uint32_t>(info.Begin), static_cast<std::uint32_t>(info.End)});
   }
   return zones;
 }
@@ -78,7 +78,7 @@ void BufferToolCommands::menuFindNextClick() {
   if (!ws_.chip) return;
   if (!ws_.hexView.Buffer().FindHexNext(static_cast<unsigned>(find_.FindZone), find_.FindPattern.data(),
                                         find_.FindLength)) {
-    const std::string& zoneName = ws_.chip->Zone[static_cast<std::size_t>(find_.FindZone % kZoneCount)].Name;
+    const std::string zoneName = ZoneName(ws_.chip->Zone[static_cast<std::size_t>(find_.FindZone % kZoneCount)].Name);
     ws_.Prompt().Ask(Msg(S_Hint), NotFoundText(Msg(S_NotFoundChar1), find_, zoneName), PromptButtons::Ok,
                      PromptIcon::Information);
   }

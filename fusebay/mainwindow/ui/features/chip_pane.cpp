@@ -241,9 +241,7 @@ void ChipPane::ShowCaptions() {
 
 void ChipPane::ShowZoneTitles() {
   THexEditCtrl& hex = ws_.hexView;
-  // The catalogue names the zones in Chinese; the tabs show them in the language of the forms.
-  const auto zones = WithNamesShown(ws_.chip->Zone);
-  for (int k = 0; k < kZoneCount; ++k) hex.SetTitle(k, zones[static_cast<std::size_t>(k)].Name);
+  for (int k = 0; k < kZoneCount; ++k) hex.SetTitle(k, ZoneName(ws_.chip->Zone[static_cast<std::size_t>(k)].Name));
   std::string append;
   const ChipOptionsGroup& options = ws_.state.ChipOptions;
   if (options.NANDFLASH && options.NandWindowed)

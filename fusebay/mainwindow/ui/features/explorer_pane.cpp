@@ -4,7 +4,6 @@
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/messages.h"
-#include "fusebay/common/ui/form_language.h"
 #include "fusebay/common/ui/qt_text.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/link/basic_info.h"
@@ -57,7 +56,7 @@ void ExplorerPane::ShowProjectInfo(const std::string& projectPath) {
 
 void ExplorerPane::ShowSerialNumberInfo() {
   explorer_.SetExploreItems(kSerialNumber, 1, Q(Msg(S_SerialNumber)), elList);
-  const std::vector<std::string> zones = ws_.chip ? SnZoneItems(WithNamesShown(ws_.chip->Zone)) : std::vector<std::string>{};
+  const std::vector<std::string> zones = ws_.chip ? SnZoneItems(ws_.chip->Zone) : std::vector<std::string>{};
   AddEntry(explorer_, kSerialNumber, 0,
            SerialNumberInfoEntry(ws_.state.SnSettings, ws_.dialogs.Records()[foAutoInc], zones));
   explorer_.ReAutoSize();

@@ -111,6 +111,20 @@ void WindowFrame::menuRefreshDeviceClick() {
 
 // --- language and help ---------------------------------------------------------------------------
 
+bool UseProgramLanguage(bool english) {
+  if (english) {
+    const auto file = ExistingProgramPath("Lang\\ENU.lng");
+    if (!file || !LoadLanguageFile(*file)) return false;
+  } else {
+    UseBuiltInLanguage();
+  }
+  const auto qm = ProgramPath("Lang\\fusebay_en.qm");
+  (void)UseFormLanguage(LanguageCode(), qm.value_or(""));
+  (void)UseQtTranslations(LanguageCode() == 67);
+  RetranslateOpenWindows();
+  return true;
+}
+
 void WindowFrame::SwitchLanguage(int locale) {
   const bool english = locale == 1033;
   QAction* chosen = ws_.commands.Item(english ? "enVersion" : "cnsVersion");
@@ -121,18 +135,7 @@ void WindowFrame::SwitchLanguage(int locale) {
   }
   chosen->setChecked(true);
   ClearDeviceMenu();
-  bool loaded = true;
-  if (english) {
-    const auto file = ExistingProgramPath("Lang\\ENU.lng");
-    loaded = file && LoadLanguageFile(*file);
-  } else {
-    UseBuiltInLanguage();
-  }
-  if (loaded) {
-    const auto qm = ProgramPath("Lang\\fusebay_en.qm");
-    (void)UseFormLanguage(LanguageCode(), qm.value_or(""));
-    (void)UseQtTranslationsFor(LanguageCode());
-    RetranslateOpenWindows();
+  if (UseProgramLanguage(english)) {
     // The panes dock into their sites again, filling them.
     for (auto [pane, site] : {std::pair{&host_.panes.right, Qt::RightDockWidgetArea}, std::pair{&host_.panes.bottom, Qt::BottomDockWidgetArea}}) {
       pane->setFloating(false);

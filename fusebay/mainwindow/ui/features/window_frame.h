@@ -20,6 +20,11 @@ class ExplorerPane;
 class TMenuStyle;
 struct MainWorkspace;
 
+// The program's texts in a language: the message catalogue, the forms' captions and Qt's own
+// texts; open windows follow, and windows shown later take it. False when the English files
+// could not be loaded (the texts stay as they were). The language menu and the window start here.
+bool UseProgramLanguage(bool english);
+
 // What the frame asks of the window it sits in.
 struct WindowFrameHost {
   std::function<void()> revealEngineeringMenu;

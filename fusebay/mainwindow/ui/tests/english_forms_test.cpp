@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"
+#include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/fm_tiny_interface.h"
@@ -362,6 +366,84 @@ TEST_F(EnglishForms, EveryFormShowsItsCaptionsInEnglish) {
   EXPECT_TRUE(cell == QString::fromStdString(Msg(S_Communication_OK)) ||
               cell == QString::fromStdString(Msg(S_Communication_Ero)))
       << cell.toStdString();
+}
+
+// Started in English (an English environment), the window comes up English without the menu,
+// with the language menu's tick on English; the Chinese entry switches as ever.
+TEST(StartLanguage, AWindowStartedInEnglishIsEnglishFromTheStart) {
+  MainWindowRig rig;
+  rig.english = true;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
+  testing::Pump();
+  EXPECT_EQ(LanguageCode(), 69);
+  EXPECT_TRUE(w.MenuItem("enVersion")->isChecked());
+  EXPECT_FALSE(w.MenuItem("cnsVersion")->isChecked());
+  const std::vector<std::string> faults = testing::ChineseTexts(w, kData);
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
+  EXPECT_EQ(testing::HexView(w).Buffer().GetTitle(0).front(), "Code");
+  EXPECT_EQ(w.State().Folders.CfgFolder, "Cfg\\ENU\\");
+  w.MenuItem("cnsVersion")->trigger();
+  EXPECT_EQ(LanguageCode(), 67);
+  EXPECT_EQ(testing::HexView(w).Buffer().GetTitle(0).front(), "代码区");
+}
+
+// A blank check and a verify that find a difference, run to the end on the simulated programmer:
+// the red line that says what failed and the result window name the zone in the language of the
+// zone tab.
+TEST_F(EnglishForms, FailedBlankCheckAndVerifyNameTheZoneInTheLanguageShown) {
+  rig.unit().UpdateState([](sim::UnitState& s) { s.socket.zones[0].memory.Set(0, 0x46); });
+  struct Language {
+    const char* item;
+    const char* zone;
+    const char* shot;
+  } languages[] = {{"cnsVersion", "代码区", "zh"}, {"enVersion", "Code", "en"}};
+  for (const Language& l : languages) {
+    w->MenuItem(l.item)->trigger();
+    testing::Pump();
+    const std::string zone = l.zone;
+    ASSERT_EQ(testing::HexView(*w).Buffer().GetTitle(0).front(), zone) << "the tab";
+    struct Run {
+      const char* command;
+      std::string line;
+    } runs[] = {{"menuBlank", Msg(S_NotBlank) + zone + "(0x00000000: 0x46)"},
+                {"menuVerify", Msg(S_VerifyNotPass) + zone + "(0x00000000: 0x46/ 0xFF)"}};
+    for (const Run& run : runs) {
+      SCOPED_TRACE(std::string(run.command) + " " + l.shot);
+      const std::string shot = std::string("zone-name-") + run.command + "-" + l.shot;
+      std::string line;
+      QString report;
+      bool reported = false;
+      std::vector<std::pair<QString, QPixmap>> pictures;
+      WindowWatch dialog("frmRead", [&](QWidget& form) {
+        Named<QCheckBox>(form, "ckbOverResult")->setChecked(true);
+        WindowWatch result("frmResult", [&](QWidget& window) {
+          reported = true;
+          report = Named<QPlainTextEdit>(window, "txtResult")->toPlainText();
+          pictures.emplace_back(window.windowTitle(), window.grab());
+          CloseForm(window);
+        });
+        Named<QPushButton>(form, "BtnRead")->click();
+        const StatusLineModel& lines = Named<THintBar>(form, "HintBar1")->History();
+        if (lines.Count() > 0) line = lines.At(lines.Count() - 1).text;
+        pictures.emplace(pictures.begin(), form.windowTitle(), form.grab());
+        CloseForm(form);
+      });
+      Walk walk{rig, *w};
+      Menu(run.command)(walk);
+      testing::Pump();
+      ASSERT_TRUE(dialog.done());
+      EXPECT_TRUE(reported);
+      testing::SaveWindowsShot(pictures, shot);
+      EXPECT_NE(line.find(run.line), std::string::npos) << line;
+      EXPECT_TRUE(report.contains(QString::fromStdString(" =============== " + zone + " =============== ")))
+          << report.toStdString();
+      if (l.zone == std::string("Code")) {
+        EXPECT_FALSE(testing::HoldsChinese(QString::fromStdString(line))) << line;
+        EXPECT_FALSE(testing::HoldsChinese(report)) << report.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ TfrmMain& MainWindowRig::Create() {
   setup.clock = &clock;
   setup.settingsFolder = settings;
   setup.engineering = engineering;
+  setup.english = english;
   forms = std::make_unique<ProgramForms>(setup);
   if (scriptedPrompts) main().SetPrompt(&prompt);
   return main();

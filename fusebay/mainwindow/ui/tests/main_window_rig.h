@@ -41,6 +41,8 @@ struct MainWindowRig {
   bool scriptedPrompts = true;
   // Started with the engineering console reachable.
   bool engineering = false;
+  // Started in English, as in an English environment.
+  bool english = false;
 
   explicit MainWindowRig(std::vector<sim::UnitConfig> units = {});
   ~MainWindowRig();
