@@ -37,7 +37,10 @@ void ArmScreenshot(TfrmMain& window, const QString& file) {
 }  // namespace
 
 int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
-  MakeProgramFolderAbsolute();
+  if (std::string error; !SettleProgramFolder(&error)) {
+    std::fprintf(stderr, "fusebay: %s\n", error.c_str());
+    return 1;
+  }
   // The command line is read before the application object: --help and wrong options must work
   // where there is no display to open.
   QStringList arguments;
