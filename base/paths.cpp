@@ -1,5 +1,6 @@
 #include "base/paths.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -12,8 +13,9 @@ namespace fb {
 namespace fs = std::filesystem;
 namespace {
 
-std::mutex g_overrideMutex;
+std::mutex g_folderMutex;
 fs::path g_override;
+fs::path g_executableFolder;  // read once
 
 std::vector<std::string_view> SplitComponents(std::string_view s) {
   std::vector<std::string_view> parts;
@@ -27,34 +29,68 @@ std::vector<std::string_view> SplitComponents(std::string_view s) {
   return parts;
 }
 
-// A folder named by the environment, against the current folder when it is relative.
-fs::path AbsoluteFolder(const char* value) {
+// A folder named by the environment, against the current folder when it is relative; empty,
+// with *error, when that cannot be read.
+fs::path EnvironmentFolder(const char* value, std::string* error) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(fs::path(value), ec);
-  return ec ? fs::path(value) : absolute.lexically_normal();
+  if (!ec) return absolute.lexically_normal();
+  if (error)
+    *error = std::string("cannot find the program folder: ") + kProgramFolderEnv + "=" + value +
+             " is relative and the current folder cannot be read";
+  return {};
+}
+
+fs::path ExecutableFolder(std::string* error) {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.is_absolute()) return exe.parent_path();
+  if (error)
+    *error = "cannot find the program folder: /proc/self/exe cannot be read (" +
+             (ec ? ec.message() : exe.string()) + "); set " + kProgramFolderEnv +
+             " to the folder that holds the program";
+  return {};
+}
+
+// The folder, read while the lock is held; empty with *error when there is none.
+fs::path FolderLocked(std::string* error) {
+  if (!g_override.empty()) return g_override;
+  if (const char* env = std::getenv(kProgramFolderEnv); env && *env) return EnvironmentFolder(env, error);
+  if (g_executableFolder.empty()) g_executableFolder = ExecutableFolder(error);
+  return g_executableFolder;
+}
+
+// Reached only where a program did not settle its folder first (a plug-in's own copy of this
+// code, a tool): without a folder nothing the program reads can be trusted, and the current
+// folder is anyone's. _Exit: other threads may still run, and this is no place for destructors.
+[[noreturn]] void StopWithoutFolder(const std::string& error) {
+  std::fprintf(stderr, "%s\n", error.c_str());
+  std::_Exit(EXIT_FAILURE);
 }
 
 }  // namespace
 
 fs::path ProgramFolder() {
+  std::string error;
   {
-    std::lock_guard lock(g_overrideMutex);
-    if (!g_override.empty()) return g_override;
+    std::lock_guard lock(g_folderMutex);
+    if (fs::path folder = FolderLocked(&error); !folder.empty()) return folder;
   }
-  if (const char* env = std::getenv(kProgramFolderEnv); env && *env) return AbsoluteFolder(env);
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fs::current_path();
-  return exe.parent_path();
+  StopWithoutFolder(error);
 }
 
-void MakeProgramFolderAbsolute() {
-  const char* env = std::getenv(kProgramFolderEnv);
-  if (env && *env && !fs::path(env).is_absolute()) ::setenv(kProgramFolderEnv, AbsoluteFolder(env).c_str(), 1);
+bool SettleProgramFolder(std::string* error) {
+  std::lock_guard lock(g_folderMutex);
+  if (const char* env = std::getenv(kProgramFolderEnv); env && *env) {
+    const fs::path folder = EnvironmentFolder(env, error);
+    if (!folder.empty() && !fs::path(env).is_absolute()) ::setenv(kProgramFolderEnv, folder.c_str(), 1);
+    return !folder.empty();
+  }
+  return !FolderLocked(error).empty();
 }
 
 void SetProgramFolderForTesting(const fs::path& folder) {
-  std::lock_guard lock(g_overrideMutex);
+  std::lock_guard lock(g_folderMutex);
   g_override = folder;
 }
 

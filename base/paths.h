@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fb {
@@ -12,12 +13,15 @@ namespace fb {
 inline constexpr const char* kProgramFolderEnv = "FUSEBAY_HOME";
 
 // The executable's folder, or $FUSEBAY_HOME when it is set (tests, packaging); always absolute.
+// Never the current folder: when neither can be found (no /proc), the process stops with a
+// message. Programs call SettleProgramFolder first, so that they stop cleanly there.
 std::filesystem::path ProgramFolder();
 // First thing in a program: a relative $FUSEBAY_HOME is made absolute against the folder the
 // program starts in, so that plug-ins are never looked for against whatever folder is current
 // later, whoever reads the variable (a plug-in's own copy of this code, a program started from
-// here).
-void MakeProgramFolderAbsolute();
+// here); without the variable the executable's folder is read now. False, with *error (what to
+// tell the user), when there is no program folder: the program cannot go on.
+[[nodiscard]] bool SettleProgramFolder(std::string* error);
 // For tests: replaces the program folder for the rest of the process ("" restores the default).
 void SetProgramFolderForTesting(const std::filesystem::path& folder);
 

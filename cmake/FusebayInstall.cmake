@@ -7,6 +7,9 @@ set(FB_INSTALL_PROGRAM_DIR lib/fusebay)
 # fb_install_in_program_folder(target ...): each target goes to the place below the installed
 # program folder that it has below build/bin, and finds our shared libraries through $ORIGIN
 # there as it does in the build. Targets of the Qt parts are skipped when those are not built.
+# The build already gives them the install's run path (the layout is the same): a run path that
+# the install rewrites is padded with empty elements in the build, and the loader reads those as
+# the current folder.
 function(fb_install_in_program_folder)
   foreach(t IN LISTS ARGN)
     if(NOT TARGET ${t})
@@ -28,7 +31,7 @@ function(fb_install_in_program_folder)
     if(up)
       set(origin "$ORIGIN/${up}")
     endif()
-    set_target_properties(${t} PROPERTIES INSTALL_RPATH "${origin}")
+    set_target_properties(${t} PROPERTIES INSTALL_RPATH "${origin}" BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${t} RUNTIME DESTINATION ${FB_INSTALL_PROGRAM_DIR}/${below}
                          LIBRARY DESTINATION ${FB_INSTALL_PROGRAM_DIR}/${below})
   endforeach()

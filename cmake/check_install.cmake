@@ -45,9 +45,10 @@ foreach(f IN LISTS built)
   endif()
 endforeach()
 
-# Installed, the programs still find our libraries beside themselves, and never in the build.
+# Installed, the programs still find our libraries beside themselves, never in the build or the
+# current folder: every ELF file of the prefix.
 if(READELF)
-  execute_process(COMMAND ${CMAKE_COMMAND} "-DFOLDER=${folder}" "-DBUILD=${BUILD}" "-DREADELF=${READELF}"
+  execute_process(COMMAND ${CMAKE_COMMAND} "-DFOLDER=${PREFIX}" "-DBUILD=${BUILD}" "-DREADELF=${READELF}"
                           -P ${CMAKE_CURRENT_LIST_DIR}/check_runpath.cmake
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)

@@ -6,8 +6,6 @@
 // -DFUSEBAY_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link (so the
 // libraries are instrumented too); run with -dict=fuzz/catalog.dict on a copy of the corpus.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/catalog_reader.h"
+#include "fuzz/fuzz_files.h"
 #include "sim/descriptor/descriptor.h"
 
 namespace {
@@ -36,13 +35,12 @@ struct Setup {
   fb::CBasicInfo info{app.ctx};
 
   Setup() {
-    root = fs::temp_directory_path() / ("fb_catalog_fuzz_" + std::to_string(::getpid()));
+    root = fb::fuzz::FuzzFolderPath();
     fs::create_directories(root / "Bin");
     static const char kAlg[] = "Orv Programmer\0" "32\0" "64\0" "43\0" "75\0" "97\0" "8\0" "3721\0" "4\0" "CODE";
     std::ofstream(root / "Bin" / "A.alg", std::ios::binary) << std::string(kAlg, sizeof kAlg - 1);
     fb::SetProgramFolderForTesting(root);
     app.state.Folders.BinFolder = "Bin\\";
-    std::atexit([] { std::error_code ec; fs::remove_all(Instance().root, ec); });
   }
   static Setup& Instance() {
     static Setup setup;

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "fusebay/buffer/data_files/data_files.h"
+#include "fuzz/fuzz_files.h"
 
 namespace fb::fuzz {
 
@@ -105,23 +105,11 @@ inline Outcome Load(Reader reader, const Setup& s, const std::string& file, std:
   return out;
 }
 
-// The file the readers get: in memory where the system has it, as it is rewritten thousands of
-// times a second; removed when the fuzzer ends.
-struct InputFile {
-  std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                     "/fusebay_fuzz_" + std::to_string(::getpid()) + ".dat";
-  ~InputFile() { std::remove(path.c_str()); }
-};
-
 inline void Run(Reader reader, const std::uint8_t* data, std::size_t size) {
   if (size < 8) return;
   const Setup s = Decode(data);
-  static const InputFile input;
-  const std::string& file = input.path;
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  Require(f != nullptr, "cannot write the input file");
-  std::fwrite(data + 8, 1, size - 8, f);
-  std::fclose(f);
+  static const std::string file = (FuzzFolderPath() / "input.dat").string();
+  WriteFuzzFile(file, data + 8, size - 8);
 
   const Outcome first = Load(reader, s, file, s.chunk);
   if (s.chunk != 0) {

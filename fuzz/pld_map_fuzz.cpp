@@ -1,22 +1,16 @@
 // The fuse-map library over any file: the input is the file. A map that opens is read row by row
 // and cell by cell, and both reads must agree; nothing may be read past what the file holds.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <filesystem>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "libs/pld/pld.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_pld_map." + std::to_string(getpid()) + ".pld";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-
+  static const std::filesystem::path path = fb::fuzz::FuzzFolderPath() / "map.pld";
+  fb::fuzz::WriteFuzzFile(path, data, size);
   const bool opened = PLD_OpenFile(path.c_str());
   int rows = -1, cols = -1;
   if (PLD_GetRowCol(&rows, &cols) != opened) std::abort();

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "fusebay/buffer/single_hex/hex_edit_files.h"
 #include "fusebay/buffer/zone_types.h"
+#include "fuzz/fuzz_files.h"
 
 namespace fb::fuzz {
 
@@ -90,25 +90,17 @@ inline std::vector<std::uint8_t> AllCells(const CHexEditModel& m) {
   return CellValues(m, 0, static_cast<std::int64_t>(m.Cells().size()));
 }
 
-// The files the readers and writers get: in memory where the system has it; removed at the end.
+// The files the readers and writers get, in the target's own folder.
 struct SingleFiles {
-  std::string base = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fusebay_single_" +
-                     std::to_string(::getpid());
-  std::string input = base + ".in", output = base + ".out";
-  ~SingleFiles() {
-    std::remove(input.c_str());
-    std::remove(output.c_str());
-  }
+  std::string input = (FuzzFolderPath() / "single.in").string();
+  std::string output = (FuzzFolderPath() / "single.out").string();
 };
 
 inline void RunSingle(SingleReader reader, const std::uint8_t* data, std::size_t size) {
   if (size < 8) return;
   const SingleSetup s = DecodeSetup(data);
   static const SingleFiles files;
-  std::FILE* f = std::fopen(files.input.c_str(), "wb");
-  Check(f != nullptr, "cannot write the input file");
-  std::fwrite(data + 8, 1, size - 8, f);
-  std::fclose(f);
+  WriteFuzzFile(files.input, data + 8, size - 8);
 
   CHexEditModel m;
   CHexEditFiles io(m);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 #include "base/paths.h"
@@ -62,7 +63,8 @@ TEST_F(PathsTest, ARelativeProgramFolderIsAnchoredAtStart) {
   const fs::path expected = fs::current_path() / "Lib" / "B3K";
   ::setenv(kProgramFolderEnv, "Lib/./B3K", 1);
   EXPECT_EQ(ProgramFolder(), expected);
-  MakeProgramFolderAbsolute();
+  std::string error;
+  EXPECT_TRUE(SettleProgramFolder(&error)) << error;
   const std::string anchored = std::getenv(kProgramFolderEnv);
   fs::current_path(root_ / "Lib");
   EXPECT_EQ(anchored, expected.string());

@@ -45,7 +45,10 @@ std::vector<std::uint8_t> Protected(const std::string& name, const char* digits)
 }  // namespace
 
 int main(int argc, char** argv) {
-  fb::MakeProgramFolderAbsolute();
+  if (std::string error; !fb::SettleProgramFolder(&error)) {
+    std::fprintf(stderr, "vaultdesk-seed: %s\n", error.c_str());
+    return 1;
+  }
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "-h" || args[0] == "--help") {
     std::puts("usage: vaultdesk-seed --sim-state FOLDER\n"

@@ -72,7 +72,10 @@ void ArmScreenshot(fb::vault::VaultdeskApp& vaultdesk, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fb::MakeProgramFolderAbsolute();
+  if (std::string error; !fb::SettleProgramFolder(&error)) {
+    std::fprintf(stderr, "vaultdesk: %s\n", error.c_str());
+    return 1;
+  }
   // Before the application object: help and wrong arguments work without a display.
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   fb::vault::StartArguments start = fb::vault::ParseStartArguments(args);

@@ -1,6 +1,7 @@
 // Fusebay and Vaultdesk as a person runs them: two processes on one simulated programmer (one
-// state folder), offscreen. Fusebay is driven by a file of steps (--drive), each through the code
-// of the menu item or button; Vaultdesk is the one Fusebay starts, or one started before it.
+// state folder), offscreen. Fusebay is its test build, driven by a file of steps (--drive), each
+// through the code of the menu item or button; Vaultdesk is the one Fusebay starts, or one
+// started before it.
 // The processes run in real time, so the test waits for what they leave behind, boundedly.
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 #include <functional>
 #include <thread>
 
-#include "fusebay/app/ui/drive_script.h"
+#include "fusebay/app/tests/drive_script.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/testing/test_folder.h"

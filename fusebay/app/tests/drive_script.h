@@ -34,7 +34,7 @@ class DriveScript : public QObject, public IUserPrompt {
   DriveScript(TfrmMain& window, std::vector<std::string> steps);
   // Reads a file of steps; false with *error when it cannot be read.
   static bool Load(const std::filesystem::path& file, std::vector<std::string>& steps, std::string* error);
-  // Runs the steps once the window has started up.
+  // Runs the steps once the message loop runs (the window has shown by then).
   void Start();
 
   PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons buttons,

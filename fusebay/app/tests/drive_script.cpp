@@ -1,4 +1,4 @@
-#include "fusebay/app/ui/drive_script.h"
+#include "fusebay/app/tests/drive_script.h"
 
 #include <QAction>
 #include <QApplication>

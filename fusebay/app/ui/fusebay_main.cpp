@@ -1,0 +1,120 @@
+#include "fusebay/app/ui/fusebay_main.h"
+
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/clock.h"
+#include "base/messages.h"
+#include "base/paths.h"
+#include "fusebay/app/link_start.h"
+#include "fusebay/common/ui/qt_translations.h"
+#include "fusebay/mainwindow/ui/program_forms.h"
+
+namespace fb {
+namespace {
+
+// --screenshot FILE: once the main window has started up, save it as PNG and end the program.
+// Used by the run script on machines without a display.
+void ArmScreenshot(TfrmMain& window, const QString& file) {
+  QTimer::singleShot(1500, &window, [&window, file] {
+    // Without a window manager nothing maximises the window; give it the screen as one would.
+    if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
+      window.setGeometry(screen->availableGeometry());
+    // Encoded here and written by the atomic writer: the name comes from the command line.
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool ok = buffer.open(QIODevice::WriteOnly) && window.grab().save(&buffer, "PNG") &&
+                    WriteFileAtomically(QFile::encodeName(file).toStdString(),
+                                        reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                        static_cast<std::size_t>(png.size()));
+    std::fprintf(ok ? stdout : stderr, ok ? "screenshot: %s\n" : "cannot save screenshot %s\n",
+                 qPrintable(file));
+    window.close();
+    QApplication::exit(ok ? 0 : 1);
+  });
+}
+
+}  // namespace
+
+int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
+  if (std::string error; !SettleProgramFolder(&error)) {
+    std::fprintf(stderr, "fusebay: %s\n", error.c_str());
+    return 1;
+  }
+  // The command line is read before the application object: --help and wrong options must work
+  // where there is no display to open.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Fusebay, the device programmer's desktop program.");
+  QCommandLineOption help({"h", "help"}, "Show this help and quit.");
+  QCommandLineOption screenshot("screenshot", "Save a screenshot of the main window and quit.",
+                                "file");
+  QCommandLineOption link("link", "The programmer link: sim (the simulated programmer) or usb.",
+                          "sim|usb");
+  QCommandLineOption simState("sim-state", "Keep the simulated programmers in this folder.",
+                              "folder");
+  QCommandLineOption engineering("engineering",
+                                 "Let Ctrl+Alt+T reveal the engineering console (raw programmer access).");
+  parser.addOptions({help, screenshot, link, simState, engineering});
+  if (extras) extras->AddOptions(parser);
+  if (!parser.parse(arguments)) {
+    std::fprintf(stderr, "fusebay: %s\n", qPrintable(parser.errorText()));
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    // Without an application object Qt cannot name the program itself.
+    std::fputs(qPrintable(parser.helpText().replace("<executable_name>", "fusebay")), stdout);
+    return 0;
+  }
+
+  TApplication app(argc, argv);
+  // The environment's language; the language menu changes it for this run.
+  const bool english = LocaleIsEnglish(EnvironmentLocale());
+  if (!UseQtTranslations(!english))
+    std::fprintf(stderr, "fusebay: Qt's translations are missing; its dialogs stay English\n");
+
+  std::vector<std::string> args;
+  for (const QString& a : QCoreApplication::arguments()) args.push_back(a.toStdString());
+  LinkStart start = StartLinkLayer(args, SystemClock::Instance());
+  for (const std::string& p : start.warnings) std::fprintf(stderr, "Linkvane.ini: %s\n", p.c_str());
+  if (start.badArguments) {
+    std::fprintf(stderr, "fusebay: %s\n", start.error.c_str());
+    return 2;
+  }
+  if (!start.link) {
+    TApplication::ShowException(QString::fromStdString(start.error));
+    return 1;
+  }
+  auto linkLayer = std::move(start.link);
+
+  try {
+    MainWindowSetup setup;
+    setup.link = linkLayer.get();
+    setup.engineering = parser.isSet(engineering);
+    setup.english = english;
+    ProgramForms forms(setup);
+    std::unique_ptr<QObject> kept;
+    if (std::string error; extras && !extras->Attach(parser, *forms.frmMain, &kept, &error)) {
+      std::fprintf(stderr, "fusebay: %s\n", error.c_str());
+      return 2;
+    }
+    forms.frmMain->show();
+    if (parser.isSet(screenshot)) ArmScreenshot(*forms.frmMain, parser.value(screenshot));
+    return QApplication::exec();
+  } catch (const std::exception& e) {
+    TApplication::ShowException(QString::fromLocal8Bit(e.what()));
+    return 1;
+  }
+}
+
+}  // namespace fb
