@@ -190,7 +190,17 @@ TEST_F(EditTest, CaretPanelFollowsTheChosenChip) {
     ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
     const QString zone = QString::fromStdString(w.pBasicInfo()->Zone[0].Name);
     EXPECT_EQ(c.panel ? zone + c.panel : QString(), testing::StatusBarOf(w).PanelText(1));
+    testing::SaveFormShot(testing::StatusBarOf(w), std::string("caret-panel-") + c.chip + "-zh");
   }
+  // In English the panel names the zone in English.
+  w.MenuItem("enVersion")->trigger();
+  ASSERT_EQ(1, w.SelectChip("LATTICE", "GAL16V8"));
+  EXPECT_EQ(QString(), testing::StatusBarOf(w).PanelText(1));
+  testing::SaveFormShot(testing::StatusBarOf(w), "caret-panel-GAL16V8-en");
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
+  EXPECT_TRUE(testing::StatusBarOf(w).PanelText(1).endsWith(" : 00000000")) << "the caret where the last memory chip left it";
+  testing::SaveFormShot(testing::StatusBarOf(w), "caret-panel-AT89S52-en");
+  w.MenuItem("cnsVersion")->trigger();
 }
 
 TEST_F(EditTest, CaretAndLockKeyPanels) {
