@@ -8,8 +8,35 @@ bool ExploreListModel::SetItems(int count) {
   if (count < 0 || count > kMaxItems) return false;
   if (style_ == elText) return true;
   items_.assign(static_cast<std::size_t>(count), {});
+  rows_.clear();
   ResetScroll();
   return true;
+}
+
+void ExploreListModel::SetLineBreaker(LineBreaker breaker, int height) {
+  breaker_ = std::move(breaker);
+  Rebreak(height);
+}
+
+void ExploreListModel::Rebreak(int height) {
+  BuildRows();
+  upCnt_ = std::min(upCnt_, static_cast<int>(rows_.size()));
+  Fit(height);
+}
+
+void ExploreListModel::BuildRows() {
+  rows_.clear();
+  for (const auto& entries : items_) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i == 0) {
+        rows_.push_back({entries[i], true, false});
+        continue;
+      }
+      std::vector<std::string> parts = breaker_ ? breaker_(entries[i]) : std::vector<std::string>();
+      if (parts.empty()) parts.push_back(entries[i]);
+      for (std::size_t p = 0; p < parts.size(); ++p) rows_.push_back({std::move(parts[p]), false, p > 0});
+    }
+  }
 }
 
 bool ExploreListModel::AddString(const std::string& title, const std::string& line, int item, int height) {
@@ -24,6 +51,7 @@ bool ExploreListModel::AddString(const std::string& title, const std::string& li
   } else {
     added = false;
   }
+  if (added) BuildRows();
   Fit(height);
   return added;
 }
@@ -40,10 +68,7 @@ void ExploreListModel::ReplaceTextLines(std::vector<std::string> lines, int heig
 }
 
 int ExploreListModel::LineCount() const {
-  if (style_ == elText) return static_cast<int>(textLines_.size());
-  std::size_t n = 0;
-  for (const auto& entries : items_) n += entries.size();
-  return static_cast<int>(n);
+  return static_cast<int>(style_ == elText ? textLines_.size() : rows_.size());
 }
 
 std::string ExploreListModel::Line(int k, bool& isTitle) const {
@@ -51,15 +76,14 @@ std::string ExploreListModel::Line(int k, bool& isTitle) const {
   if (k < 0) return {};
   if (style_ == elText)
     return k < static_cast<int>(textLines_.size()) ? textLines_[static_cast<std::size_t>(k)] : std::string();
-  auto at = static_cast<std::size_t>(k);
-  for (const auto& entries : items_) {
-    if (at < entries.size()) {
-      isTitle = at == 0;
-      return entries[at];
-    }
-    at -= entries.size();
-  }
-  return {};
+  if (k >= static_cast<int>(rows_.size())) return {};
+  const Row& row = rows_[static_cast<std::size_t>(k)];
+  isTitle = row.title;
+  return row.text;
+}
+
+bool ExploreListModel::Continues(int k) const {
+  return style_ == elList && k >= 0 && k < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(k)].continues;
 }
 
 void ExploreListModel::Fit(int height) {

@@ -27,6 +27,12 @@ class ExploreListModel {
   // The first line of an empty item brings its title; later lines need the same title. False in
   // elText, for an item out of range or a title that differs. Shown lines are fitted to height.
   bool AddString(const std::string& title, const std::string& line, int item, int height);
+  // elList: how a line (not a title) is broken to fit the list, into its parts in order; the
+  // parts after the first are shown as continuations. Null: lines are never broken. Setting it
+  // breaks every line again, as does Rebreak (after the width changed).
+  using LineBreaker = std::function<std::vector<std::string>(const std::string& line)>;
+  void SetLineBreaker(LineBreaker breaker, int height);
+  void Rebreak(int height);
   // elText: the broken lines of one more text.
   void AddTextLines(std::span<const std::string> lines, int height);
   // The text lines of the elText style, as they stand.
@@ -35,8 +41,11 @@ class ExploreListModel {
 
   // elList: every entry of every item, titles included; elText: the text lines.
   int LineCount() const;
-  // Line k across the items: item 0's title, its lines, item 1's title, ...
+  // Line k across the items: item 0's title, its lines, item 1's title, ... (each part of a broken
+  // line counts as a line).
   std::string Line(int k, bool& isTitle) const;
+  // Whether shown line k carries on the line above it (elList).
+  bool Continues(int k) const;
 
   int UpCnt() const { return upCnt_; }
   int DownCnt() const { return downCnt_; }
@@ -50,8 +59,18 @@ class ExploreListModel {
   int ShownEnd(int height) const;
 
  private:
+  // elList: the items' titles and lines as added, and the rows they are shown in.
+  struct Row {
+    std::string text;
+    bool title = false;
+    bool continues = false;
+  };
+  void BuildRows();
+
   TExploreListStyle style_ = elList;
   std::vector<std::vector<std::string>> items_;
+  std::vector<Row> rows_;
+  LineBreaker breaker_;
   std::vector<std::string> textLines_;
   int upCnt_ = 0;
   int downCnt_ = 0;

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -124,7 +125,12 @@ class ShowWatcher : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if ((event->type() == QEvent::Show || event->type() == QEvent::ShowToParent) && watched->isWidgetType()) {
       auto* w = static_cast<QWidget*>(watched);
-      if (w->isWindow() && (FormLanguageInstalled() || w->property("fbTranslated").toBool())) RetranslateWindow(*w);
+      if (w->isWindow() && (FormLanguageInstalled() || w->property("fbTranslated").toBool())) {
+        RetranslateWindow(*w);
+        // The new captions size the window now, before its showing places it (a dialog centred
+        // for its Chinese size would grow off centre, its hints naming a size it no longer has).
+        if (event->type() == QEvent::Show && w->layout()) w->layout()->activate();
+      }
     }
     return false;
   }

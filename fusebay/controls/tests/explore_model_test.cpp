@@ -51,6 +51,47 @@ TEST(ExploreList, AddingLines) {
   EXPECT_FALSE(list.AddString("Two", "b", 1, 100)) << "text style takes no items";
 }
 
+// A line too long for the list shows in several rows, the rest under the first; titles never
+// break, and a new width breaks every line again.
+TEST(ExploreList, LongLinesBreakIntoContinuingRows) {
+  ExploreListModel list;
+  ASSERT_TRUE(list.SetItems(2));
+  std::size_t room = 10;  // characters a row holds
+  list.SetLineBreaker(
+      [&room](const std::string& line) {
+        std::vector<std::string> parts;
+        for (std::size_t at = 0; at < line.size(); at += room) parts.push_back(line.substr(at, room));
+        return parts;
+      },
+      100);
+  ASSERT_TRUE(list.AddString("A title longer than a row", "Lock mode=No protection", 1, 100));
+  ASSERT_TRUE(list.AddString("Short", "short", 0, 100));
+  auto rows = [&list] {
+    std::vector<std::string> out;
+    for (int k = 0; k < list.LineCount(); ++k) {
+      bool title = false;
+      std::string text = list.Line(k, title);
+      out.push_back((title ? "#" : list.Continues(k) ? "+" : "") + text);
+    }
+    return out;
+  };
+  EXPECT_EQ(rows(), (std::vector<std::string>{"#Short", "short", "#A title longer than a row", "Lock mode=",
+                                              "+No protect", "+ion"}));
+  EXPECT_EQ(list.DownCnt(), 1) << "five rows shown of six";
+  room = 12;
+  list.Rebreak(100);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"#Short", "short", "#A title longer than a row", "Lock mode=No",
+                                              "+ protection"}));
+  EXPECT_EQ(list.DownCnt(), 0);
+  // Scrolled to the end, a list that needs fewer rows keeps something in view.
+  const int shown = 2 * ExploreListModel::kLineHeight;
+  list.Rebreak(shown);
+  while (list.DownCnt() > 0) list.ScrollDown();
+  list.SetLineBreaker(nullptr, shown);
+  EXPECT_EQ(list.LineCount(), 4);
+  EXPECT_LT(list.UpCnt(), list.ShownEnd(shown));
+}
+
 TEST(ExploreList, ItemCountsAreBounded) {
   ExploreListModel list;
   EXPECT_TRUE(list.SetItems(63));

@@ -3,6 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/controls/ui/up_down_button.h"
@@ -13,6 +16,9 @@ namespace {
 constexpr int kButtonWidth = 13;
 constexpr int kButtonHeight = 11;
 constexpr int kTextLeft = 5;
+// Where a line's picture starts, and the gap between the picture and the text.
+constexpr int kLinePictureLeft = 15;
+constexpr int kPictureGap = 5;
 
 }  // namespace
 
@@ -27,6 +33,23 @@ TExploreList::TExploreList(QWidget* parent)
   up_->hide();
   connect(up_, &TUpDownButton::MouseDown, this, &TExploreList::fUpMouseDown);
   connect(down_, &TUpDownButton::MouseDown, this, &TExploreList::fDownMouseDown);
+  // A line too long for the list goes on in the rows below it rather than end in "...": a
+  // value written out in English is longer than the same in Chinese.
+  model_.SetLineBreaker(
+      [this](const std::string& line) {
+        const int room = TextLimit() - LineTextLeft();
+        const ExploreText& measure = Text_();
+        auto width = [&measure](std::string_view s) {
+          return measure.Width(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
+        };
+        if (room < kMinLineRoom || width(line) <= room) return std::vector<std::string>{line};
+        return BreakExploreText(line, room, width);
+      },
+      height());
+}
+
+int TExploreList::LineTextLeft() const {
+  return kLinePictureLeft + kPictureGap + (pictureMemo_.isNull() ? 0 : pictureMemo_.width());
 }
 
 TExploreList::~TExploreList() = default;
@@ -62,7 +85,11 @@ void TExploreList::fSetExploreStyle(TExploreListStyle style) {
 
 void TExploreList::fSetItemPicture(const QImage& picture) { pictureItem_ = picture; }
 
-void TExploreList::fSetSubPicture(const QImage& picture) { pictureMemo_ = picture; }
+void TExploreList::fSetSubPicture(const QImage& picture) {
+  pictureMemo_ = picture;
+  model_.Rebreak(height());  // the lines start elsewhere now
+  Refresh();
+}
 
 std::vector<std::string> TExploreList::fSplitText(const QString& text) const {
   const ExploreText& measure = Text_();
@@ -111,7 +138,7 @@ void TExploreList::WMSize() {
     }
     model_.ReplaceTextLines(std::move(lines), height());
   } else {
-    model_.Fit(height());
+    model_.Rebreak(height());
   }
   Refresh();
 }
@@ -127,17 +154,18 @@ void TExploreList::mouseDoubleClickEvent(QMouseEvent* event) {
   emit DblClick();
 }
 
-void TExploreList::fDrawAString(QPainter& p, const QString& text, bool isTitle, int row) const {
+void TExploreList::fDrawAString(QPainter& p, const QString& text, bool isTitle, bool continues, int row) const {
   const int y = kTopMargin + kLineHeight * row;
   const ExploreText& fonts = Text_();
   int x = kTextLeft;
   int dy = 0;
   if (model_.Style() == elList) {
     const QImage& picture = isTitle ? pictureItem_ : pictureMemo_;
-    const int pictureLeft = isTitle ? 5 : 15;
-    x = pictureLeft + 5;
+    const int pictureLeft = isTitle ? 5 : kLinePictureLeft;
+    x = pictureLeft + kPictureGap;
     if (!picture.isNull()) {
-      p.drawImage(pictureLeft, y, TransparentPicture(picture));
+      // The rest of a broken line sits under its text, without a picture of its own.
+      if (!continues) p.drawImage(pictureLeft, y, TransparentPicture(picture));
       x += picture.width();
       dy = std::max(0, (picture.height() - fonts.Height()) / 2 + 1);
     }
@@ -154,7 +182,7 @@ void TExploreList::paintEvent(QPaintEvent*) {
   for (int k = model_.UpCnt(); k < model_.ShownEnd(height()); ++k) {
     bool isTitle = false;
     const QString text = Line(k, isTitle);
-    fDrawAString(p, text, isTitle, k - model_.UpCnt());
+    fDrawAString(p, text, isTitle, model_.Continues(k), k - model_.UpCnt());
   }
 }
 

@@ -48,6 +48,8 @@ class TExploreList : public QWidget {
   void ResetScroll() { model_.ResetScroll(); }
 
   QString Line(int k, bool& isTitle) const;
+  // Whether shown line k is the rest of the line above it, broken to fit the list.
+  bool Continues(int k) const { return model_.Continues(k); }
   TUpDownButton* UpButton() const { return up_; }
   TUpDownButton* DownButton() const { return down_; }
 
@@ -63,7 +65,11 @@ class TExploreList : public QWidget {
   static constexpr int kTopMargin = 8;
   static constexpr int kLineHeight = ExploreListModel::kLineHeight;
   const ExploreText& Text_() const;
-  void fDrawAString(QPainter& p, const QString& text, bool isTitle, int row) const;
+  void fDrawAString(QPainter& p, const QString& text, bool isTitle, bool continues, int row) const;
+  // Where the text of a list line (not a title) starts.
+  int LineTextLeft() const;
+  // Narrower than this, a list is not laid out yet: its lines are not broken.
+  static constexpr int kMinLineRoom = 40;
   void PlaceButtons();
   void fUpMouseDown();
   void fDownMouseDown();

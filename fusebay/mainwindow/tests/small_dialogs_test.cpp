@@ -97,7 +97,8 @@ TEST(ProtectSequenceTest, PasswordIsOneOrTwoHexDigits) {
 TEST(UpgradeRowsTest, BoardVersionDecidesTheRows) {
   for (int board : {0, 1, -1, 7}) {
     const UpgradeRows r = UpgradeRowsFor(board);
-    EXPECT_FALSE(r.onOffered || r.onTicked || r.offOffered || r.offTicked || r.onLabels || r.offLabels) << board;
+    EXPECT_FALSE(r.onOffered || r.onTicked || r.offOffered || r.offTicked) << board;
+    EXPECT_TRUE(r.onLabels && r.offLabels) << board << ": nothing to update, the versions still show";
   }
   const UpgradeRows two = UpgradeRowsFor(2);
   EXPECT_TRUE(two.onOffered && two.onTicked && two.offOffered && two.offTicked && two.offLabels);

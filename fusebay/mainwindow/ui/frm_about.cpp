@@ -149,6 +149,9 @@ void TfrmAppUpgrade::SetupUi(const std::filesystem::path& programFolder) {
   buttons->addWidget(ui_.Button1);
   buttons->addWidget(ui_.Button2);
   column->addLayout(buttons);
+  // The page takes the height its sentence needs at that width, also when the sentence changes
+  // with the language after the page was laid out.
+  column->setSizeConstraint(QLayout::SetFixedSize);
   connect(ui_.Button1, &QPushButton::clicked, this, [this] {
     OpenWebAddress(download_);
     accept();

@@ -125,7 +125,8 @@ TOperationDialog::OperationForm TOperationDialog::BuildOperationForm(const Opera
     }
     f.hintBar = new THintBar(this);
     f.hintBar->setObjectName("HintBar1");
-    f.hintBar->setMinimumHeight(22);
+    // As many lines at one glance as the other operation dialogs show.
+    f.hintBar->SetRows(kHintBarRows);
 
     QHBoxLayout* buttons = row();
     if (f.soundPicture) buttons->addWidget(f.soundPicture);

@@ -253,8 +253,8 @@ TEST(VaultdeskViewTest, PanelLinesPerLevel) {
   rig.view->SelectRows({0});
   lines = texts();
   ASSERT_EQ(lines.size(), 6);
-  EXPECT_EQ(lines[0], QString::fromUtf8("工程名:Alpha@70"));
-  EXPECT_TRUE(lines[4].startsWith(QString::fromUtf8("文件大小:"))) << lines[4].toStdString();
+  EXPECT_EQ(lines[0], QString::fromUtf8("工程名: Alpha@70"));
+  EXPECT_TRUE(lines[4].startsWith(QString::fromUtf8("文件大小: "))) << lines[4].toStdString();
   EXPECT_EQ(lines[5], QString::fromUtf8("文件备注:@170"));
   EXPECT_EQ(rig.view->PanelRemark(), QString("a remark"));
   rig.Picture("vaultdesk-files.png");
@@ -262,7 +262,7 @@ TEST(VaultdeskViewTest, PanelLinesPerLevel) {
   const auto& files = rig.core->Files();
   char total[32];
   std::snprintf(total, sizeof total, "%0.2f", (files[0].size + files[1].size) / 1048576.0);
-  EXPECT_EQ(texts(), (QStringList{QString::fromUtf8("选择文件2@70"), QString::fromUtf8("总文件大小:%1MB@90").arg(total)}));
+  EXPECT_EQ(texts(), (QStringList{QString::fromUtf8("选择文件 2@70"), QString::fromUtf8("总文件大小: %1 MB@90").arg(total)}));
   EXPECT_EQ(rig.view->PanelTitle(), QString("FLASH"));
 }
 
@@ -562,7 +562,7 @@ TEST(VaultdeskViewTest, EnglishViewAndLanguageRoundTrip) {
   menu.reset(rig.view->BuildContextMenu());
   EXPECT_EQ(menu->actions().at(0)->text(), QString::fromUtf8("删除"));
   rig.frame->Command(cmd::kEnglish)->trigger();
-  EXPECT_EQ(rig.view->PanelLines().at(0).text, QString("Project:English"));
+  EXPECT_EQ(rig.view->PanelLines().at(0).text, QString("Project: English"));
 }
 
 }  // namespace

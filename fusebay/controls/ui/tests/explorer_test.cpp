@@ -146,6 +146,37 @@ TEST(TExploreList, TextStyleBreaksLinesToTheWidth) {
   EXPECT_LT(list->GetListLines(), lines) << "a wider list takes longer lines";
 }
 
+// A list line too long for the list goes on in the rows below it, each row within the list's
+// width; a wider list takes it in one row again.
+TEST(TExploreList, ALineTooLongGoesOnInTheRowsBelow) {
+  QWidget host;
+  host.resize(400, 200);
+  auto* list = new TExploreList(&host);
+  list->setGeometry(0, 0, 154, 100);
+  QImage bullet(8, 9, QImage::Format_RGB32);
+  bullet.fill(Qt::black);
+  list->fSetSubPicture(bullet);
+  host.show();
+  ASSERT_TRUE(list->fSetItems(1));
+  const QString value = "Lock mode=External execution disabled";
+  ASSERT_TRUE(list->fAddString("Lock bits", value, 0));
+  const ExploreText measure(list, 0);
+  const int room = list->width() - 10 - (15 + 5 + bullet.width());
+  ASSERT_LT(room, measure.Width(value)) << "the case needs a line that does not fit";
+  QStringList rows;
+  for (int k = 1; k < list->GetListLines(); ++k) {
+    bool title = true;
+    rows << list->Line(k, title);
+    EXPECT_FALSE(title);
+    EXPECT_EQ(list->Continues(k), k > 1);
+    EXPECT_LE(measure.Width(rows.back()), room) << rows.back().toStdString();
+  }
+  EXPECT_GT(rows.size(), 1);
+  EXPECT_EQ(rows.join(' '), value);
+  list->resize(400, 100);
+  EXPECT_EQ(list->GetListLines(), 2) << "the title and the whole line";
+}
+
 TEST(ExploreText, PieceThatWouldPassTheLimitBecomesDotsAndIsLast) {
   QWidget w;
   const ExploreText text(&w, 2);

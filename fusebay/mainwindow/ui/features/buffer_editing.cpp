@@ -162,6 +162,18 @@ void BufferEditing::ShowCaret(int zone, std::uint32_t address) {
   statusBar_.SetPanelText(1, text + QString::fromStdString(" : " + HexUpper(address, 8)));
 }
 
+void BufferEditing::ChipSettled() {
+  // The caret panel names the new chip's zone where the caret now is; a fuse map has no caret.
+  caret_.reset();
+  const int zone = ws_.hexView.GetFocusZone();
+  if (ws_.hexView.isHidden() || !ws_.chip || zone < 0 || zone >= kZoneCount ||
+      !ws_.chip->Zone[static_cast<std::size_t>(zone)].Present) {
+    statusBar_.SetPanelText(1, {});
+    return;
+  }
+  ShowCaret(zone, ws_.hexView.Buffer().GetZoneOption(zone).InitAdr + ws_.hexView.GetCurrentFocusAdr());
+}
+
 void BufferEditing::LanguageChanged() {
   if (caret_) ShowCaret(caret_->first, caret_->second);
 }

@@ -31,6 +31,8 @@ class BufferEditing : public MainFeature {
 
   // A new chip ends the open project.
   void ChipLoaded() override;
+  // The caret panel follows the chosen chip.
+  void ChipSettled() override;
 
   void Undo();
   void Redo();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -163,6 +164,43 @@ TEST_F(EditTest, ClearsEditAndLock) {
   const Bytes zone = ZoneBytes(w, 0);
   EXPECT_EQ(static_cast<std::uint8_t>(zone[0] + 1), zone[1]);
   EXPECT_TRUE(rig_.prompt.asked.empty());
+}
+
+// The caret panel says where the caret is in the chip now chosen: the caret the new zones keep,
+// nothing for a chip shown as a fuse map.
+TEST_F(EditTest, CaretPanelFollowsTheChosenChip) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  THexEditCtrl& hex = testing::HexView(w);
+  hex.setFocus();
+  hex.MakeVisible(0, 0x1FF8);
+  QTest::keyClick(&hex, Qt::Key_End);  // a real caret move: the end of its row
+  const QString code = QString::fromStdString(w.pBasicInfo()->Zone[0].Name);
+  ASSERT_EQ(code + " : 00001FFF", testing::StatusBarOf(w).PanelText(1));
+  struct Case {
+    const char* maker;
+    const char* chip;
+    const char* panel;  // after the zone's name; null: empty
+  } cases[] = {
+      {"LATTICE", "GAL16V8", nullptr},
+      {"ATMEL", "AT89S52", " : 00001FFF"},  // the caret stays where it was in a zone that still holds it
+      {"ATMEL", "AT24C02", " : 00000000"},  // a smaller zone takes the caret back to its start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
+    const QString zone = QString::fromStdString(w.pBasicInfo()->Zone[0].Name);
+    EXPECT_EQ(c.panel ? zone + c.panel : QString(), testing::StatusBarOf(w).PanelText(1));
+    testing::SaveFormShot(testing::StatusBarOf(w), std::string("caret-panel-") + c.chip + "-zh");
+  }
+  // In English the panel names the zone in English.
+  w.MenuItem("enVersion")->trigger();
+  ASSERT_EQ(1, w.SelectChip("LATTICE", "GAL16V8"));
+  EXPECT_EQ(QString(), testing::StatusBarOf(w).PanelText(1));
+  testing::SaveFormShot(testing::StatusBarOf(w), "caret-panel-GAL16V8-en");
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
+  EXPECT_TRUE(testing::StatusBarOf(w).PanelText(1).endsWith(" : 00000000")) << "the caret where the last memory chip left it";
+  testing::SaveFormShot(testing::StatusBarOf(w), "caret-panel-AT89S52-en");
+  w.MenuItem("cnsVersion")->trigger();
 }
 
 TEST_F(EditTest, CaretAndLockKeyPanels) {

@@ -493,10 +493,15 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
     EXPECT_EQ(testing::Named<QCheckBox>(d, "ckbOff")->isChecked(), c.version >= 2) << c.version;
     EXPECT_FALSE(testing::Named<QCheckBox>(d, "ckbBoot")->isEnabled());
     EXPECT_EQ(testing::Named<QLabel>(d, "lblOffResult")->isVisibleTo(&d), c.version == 2) << c.version;
-    if (c.version == 1) {
-      testing::Named<QPushButton>(d, "BtnExecute")->click();
-      EXPECT_TRUE(testing::Named<QLabel>(d, "lblOnResult")->text().isEmpty()) << "nothing to update";
+    // The versions show whatever the board offers (the offline row's where the row shows).
+    for (auto [version, offline] : {std::pair{"lblOnOldV", false}, {"lblOnNewV", false}, {"lblOffOldV", true},
+                                    {"lblOffNewV", true}}) {
+      const auto* label = testing::Named<QLabel>(d, version);
+      EXPECT_EQ(label->isVisibleTo(&d), !offline || c.version <= 2) << c.version << " " << version;
+      EXPECT_FALSE(label->text().isEmpty()) << c.version << " " << version;
     }
+    // Execute only where there is something to update.
+    EXPECT_EQ(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled(), c.version >= 2) << c.version;
   }
   rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x00}; });
   TfrmUpgrade d(*w.pBasicComm(), nullptr);
@@ -504,6 +509,12 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
   testing::Pump();
   EXPECT_NE(testing::Named<QLabel>(d, "lblOnOldV")->text(), "unknown");
   testing::SaveFormShot(d, "upgrade_dialog");
+  // Nothing ticked, nothing to do; a box ticked again offers Execute again.
+  for (const char* box : {"ckbOn", "ckbOff"}) testing::Named<QCheckBox>(d, box)->setChecked(false);
+  EXPECT_FALSE(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled());
+  testing::Named<QCheckBox>(d, "ckbOn")->setChecked(true);
+  EXPECT_TRUE(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled());
+  testing::Named<QCheckBox>(d, "ckbOff")->setChecked(true);
   EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "upgrade_dialog_wide"));
   const int offline = rig.unit().State().offlineVersion;
   rig.unit().ArmFaults([](sim::Faults& f) { f.flashFailure = {0x20000, -1, 0xE1}; });
@@ -587,6 +598,44 @@ TEST(SmallDialogsTest, AboutDatesAndContactLines) {
   EXPECT_TRUE(testing::CaptionsFitWhenWide(about, "about_box_wide"));
   testing::SaveFormShot(page, "app_upgrade_page");
   DesktopOpenerHook() = saved;
+}
+
+// The help menu's two update pages in either language: the software-update page shows its
+// sentence whole (no line cut at the top or the bottom), and the firmware upgrade shows the
+// versions of a programmer whose board offers no update, with nothing to execute.
+TEST(SmallDialogsTest, UpdatePagesInBothLanguages) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(rig.unit().State().board, (std::array<std::uint8_t, 2>{0x02, 0x20})) << "board version 0";
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    SCOPED_TRACE(language);
+    w.MenuItem(language)->trigger();
+    const std::string suffix = language[0] == 'e' ? "-en" : "-zh";
+    auto page = testing::ModalAnswer::For<TfrmAppUpgrade>([&](TfrmAppUpgrade& d) {
+      testing::Pump();
+      const auto* label = testing::Named<QLabel>(d, "Label1");
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+      EXPECT_GE(label->y(), 0);
+      EXPECT_LE(label->geometry().bottom(), testing::Named<QPushButton>(d, "Button2")->y());
+      testing::SaveFormShot(d, "software-update-page" + suffix);
+      d.reject();
+    });
+    w.MenuItem("menuUpdate")->trigger();
+    EXPECT_EQ(page->answered(), 1);
+    auto upgrade = testing::ModalAnswer::For<TfrmUpgrade>([&](TfrmUpgrade& d) {
+      testing::Pump();
+      for (const char* version : {"lblOnOldV", "lblOnNewV", "lblOffOldV", "lblOffNewV"}) {
+        EXPECT_TRUE(testing::Named<QLabel>(d, version)->isVisible()) << version;
+        EXPECT_FALSE(testing::Named<QLabel>(d, version)->text().isEmpty()) << version;
+      }
+      EXPECT_FALSE(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled());
+      testing::SaveFormShot(d, "upgrade-dialog" + suffix);
+      d.reject();
+    });
+    w.MenuItem("menuUpgrade")->trigger();
+    EXPECT_EQ(upgrade->answered(), 1);
+  }
+  w.MenuItem("cnsVersion")->trigger();
 }
 
 // The about box names the attached programmer's firmware, online and offline.

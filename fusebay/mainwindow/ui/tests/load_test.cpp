@@ -322,7 +322,7 @@ TEST_F(LoadTest, ZoneButtonOpensIntoItsZone) {
   const LoadSeen seen = RunLoadCommand([&] { w.Editing().ZoneButton(3, 1); }, file, s);
   ASSERT_TRUE(seen.loaded);
   EXPECT_EQ(QString::fromStdString(Msg(S_Open_File_Title)), seen.fileDialogTitle);
-  EXPECT_EQ(QString("Intel Hex File (*.hex)"), seen.fileDialogFilters.value(0));  // the chip's list
+  EXPECT_EQ(QString("十六进制文件 (*.hex)"), seen.fileDialogFilters.value(0));  // the chip's list
   EXPECT_EQ(0x5A, ZoneBytes(w, 3)[0]);
   EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
   EXPECT_EQ(label, testing::Named<QLabel>(w, "lblFile")->text());  // a zone's own file is not the buffer's file
@@ -410,28 +410,33 @@ TEST_F(LoadTest, A25l016TakesItsOtpLockBitFromTheFile) {
 }
 
 // The data-file dialogs start on the chip's own types: a fuse-map chip's JEDEC files come first
-// when opening and saving alike.
+// when opening and saving alike. Both name the types in the language of the forms.
 TEST_F(LoadTest, FileDialogsStartOnTheChipsTypes) {
   struct Case {
+    const char* language;
     const char* maker;
     const char* chip;
-    const char* open;
-    const char* save;
+    const char* first;  // the first type, the open dialog's and the save dialog's
+    const char* lastSaved;
     int saveTypes;
   } cases[] = {
-      {"ATMEL", "AT89S52", "十六进制文件 (*.hex)", "Intel Hex File (*.hex)", 2},
-      {"LATTICE", "GAL16V8", "JED File (*.jed)", "JED File (*.jed)", 3},
+      {"cnsVersion", "ATMEL", "AT89S52", "十六进制文件 (*.hex)", "二进制文件 (*.bin)", 2},
+      {"cnsVersion", "LATTICE", "GAL16V8", "JED 文件 (*.jed)", "所有文件 (*.*)", 3},
+      {"enVersion", "ATMEL", "AT89S52", "Hex Files (*.hex)", "Binary Files (*.bin)", 2},
+      {"enVersion", "LATTICE", "GAL16V8", "JED Files (*.jed)", "All Files (*.*)", 3},
   };
   TfrmMain& w = rig_.Start();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.chip);
+    SCOPED_TRACE(std::string(c.language) + " " + c.chip);
+    w.MenuItem(c.language)->trigger();
     ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
-    auto shown = [&w](const char* command) {
+    auto shown = [&w](const char* command, const std::string& shot) {
       QStringList filters;
       QString first;
       auto answer = testing::ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
         filters = d.nameFilters();
         first = d.selectedNameFilter();
+        if (!shot.empty()) testing::SaveFormShot(d, shot);
         d.reject();
       });
       w.findChild<QAction*>(command)->trigger();
@@ -439,11 +444,16 @@ TEST_F(LoadTest, FileDialogsStartOnTheChipsTypes) {
       EXPECT_EQ(filters.value(0), first) << command;
       return filters;
     };
-    EXPECT_EQ(QString::fromUtf8(c.open), shown("menuOpenFile").value(0));
-    const QStringList save = shown("menuSaveFile");
-    EXPECT_EQ(QString::fromUtf8(c.save), save.value(0));
+    const bool english = c.language[0] == 'e';
+    const bool memory = std::string(c.chip) == "AT89S52";
+    const std::string suffix = english ? "-en" : "-zh";
+    EXPECT_EQ(QString::fromUtf8(c.first), shown("menuOpenFile", memory ? "open-dialog-types" + suffix : "").value(0));
+    const QStringList save = shown("menuSaveFile", memory ? "save-dialog-types" + suffix : "");
+    EXPECT_EQ(QString::fromUtf8(c.first), save.value(0));
+    EXPECT_EQ(QString::fromUtf8(c.lastSaved), save.value(save.size() - 1));
     EXPECT_EQ(c.saveTypes, save.size());
   }
+  w.MenuItem("cnsVersion")->trigger();
 }
 
 // The data-file dialogs are Qt's own, and their size, type and date columns show their texts

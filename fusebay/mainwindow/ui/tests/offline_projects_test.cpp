@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <string>
+#include <vector>
 
 #include "fusebay/link/basic_info.h"
 #include "fusebay/common/ui/testing/form_testing.h"
@@ -26,6 +28,32 @@ TEST(OfflineProjects, MenuItemOpensTheSaveDialog) {
   EXPECT_EQ(answer->answered(), 1);
   EXPECT_TRUE(rig.prompt.asked.empty());
   EXPECT_EQ(w.pBasicInfo()->WriteBlockSize, block);
+}
+
+// The save dialog opens at one place over the window, in either language and however often it
+// opens: placed with the size its captions give it, not with the size it had before they were
+// translated.
+TEST(OfflineProjects, TheSaveDialogOpensAtOnePlaceEveryTime) {
+  testing::MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  std::vector<QPoint> centres;
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    w.MenuItem(language)->trigger();
+    for (int time = 1; time <= 2; ++time) {
+      auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([&](TfrmOffSaveTo& d) {
+        testing::Pump();
+        centres.push_back(d.geometry().center());
+        if (time == 2) testing::SaveFormShot(d, std::string("offline-dialog-again-") + (language[0] == 'e' ? "en" : "zh"));
+        testing::Named<QPushButton>(d, "BtnClose")->click();
+      });
+      w.findChild<QAction*>("menuOfflineProjectSave")->trigger();
+      ASSERT_EQ(answer->answered(), 1);
+    }
+  }
+  w.MenuItem("cnsVersion")->trigger();
+  ASSERT_EQ(centres.size(), 4u);
+  for (const QPoint& c : centres)
+    EXPECT_LE((c - centres[0]).manhattanLength(), 2) << c.x() << "," << c.y() << " against " << centres[0].x();
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "fusebay/buffer/ui/another_edit.h"
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
@@ -350,6 +355,29 @@ TEST_F(Lpc900Dialogs, CancelEndsARunWithoutASoundAndTheDialogClosesAfterIt) {
     EXPECT_FALSE(z.rig().unit().State().chipPowered);
     EXPECT_EQ(BufferZone(3, 12), zone3) << "a cancelled read writes nothing";
     EXPECT_EQ(configShown, 0);
+  }
+}
+
+// The status line shows the operation's head and the run's latest lines at one glance, as in the
+// other operation dialogs.
+TEST_F(Lpc900Dialogs, StatusLineShowsSeveralLines) {
+  using Make = std::function<std::unique_ptr<QDialog>()>;
+  const std::pair<const char*, Make> dialogs[] = {
+      {"read900", [this] { return std::make_unique<TfrmRead900>(Host()); }},
+      {"verify900", [this] { return std::make_unique<TfrmVerify900>(Host()); }},
+      {"erase900", [this] { return std::make_unique<TfrmErase900>(Host()); }},
+  };
+  for (const auto& [name, make] : dialogs) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<QDialog> dlg = make();
+    dlg->show();
+    QApplication::processEvents();
+    THintBar& bar = *testing::Named<THintBar>(*dlg, "HintBar1");
+    for (int i = 1; i <= 5; ++i) bar.AddString("line " + std::to_string(i));
+    EXPECT_EQ(bar.RowsInView().size(), 4u);
+    const int lineHeight = QFontMetrics(bar.font()).height();
+    EXPECT_GE(bar.height(), 4 * lineHeight);
+    Screenshot(*dlg, QString(name) + "-status-lines");
   }
 }
 
