@@ -141,6 +141,14 @@ std::string Txt(TextId id, std::initializer_list<std::string_view> args) {
 
 std::string_view TxtName(TextId id) { return id < kTextCount ? kTexts[id].name : std::string_view{}; }
 
+std::string ProgrammerInUseText(const std::string& holder) {
+  if (holder.empty()) return Txt(T_ProgrammerInUseOther);
+  std::string name = holder;
+  if (holder == "vaultdesk") name = "Vaultdesk";
+  if (holder == "fusebay") name = "Fusebay";
+  return Txt(T_ProgrammerInUse, {name});
+}
+
 bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);

@@ -35,6 +35,10 @@ std::string Txt(TextId id);
 std::string Txt(TextId id, std::initializer_list<std::string_view> args);
 std::string_view TxtName(TextId id);
 
+// The line that says who has the programmer, for every program that finds it taken: "vaultdesk"
+// and "fusebay" by their names, any other program by the name it gave, "" as another program.
+std::string ProgrammerInUseText(const std::string& holder);
+
 // The text of an entry in the active language; "" when the active language lacks it.
 std::string Msg(MsgId id);
 // Lookup by raw identifier; "" for an identifier outside the catalogue.

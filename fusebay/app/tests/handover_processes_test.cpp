@@ -23,7 +23,6 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/testing/test_folder.h"
-#include "fusebay/link/programmer_share.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "platform/wirebus/wirebus_links.h"
