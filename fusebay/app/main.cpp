@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fusebay/app/link_start.h"
+#include "fusebay/app/unattended_prompt.h"
 #include "fusebay/app/ui/drive_script.h"
 #include "base/clock.h"
 #include "base/messages.h"
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
   }
   auto linkLayer = std::move(start.link);
 
+  // A screenshot run has nobody to answer a question at start-up (another program holding the
+  // programmer, for one): it is printed and answered, and the picture is still taken.
+  fb::UnattendedPrompt unattended;
   try {
     fb::MainWindowSetup setup;
     setup.link = linkLayer.get();
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
       }
       script = std::make_unique<fb::DriveScript>(*forms.frmMain, std::move(steps));
     }
+    if (parser.isSet(screenshot)) forms.frmMain->SetPrompt(&unattended);
     forms.frmMain->show();
     if (parser.isSet(screenshot)) ArmScreenshot(*forms.frmMain, parser.value(screenshot));
     if (script) script->Start();

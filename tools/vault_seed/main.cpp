@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   fb::MakeProgramFolderAbsolute();
-  // The tool speaks English; what it repeats of the program's own words does too.
+  // The tool's own lines are English, the one it shares with Fusebay too.
   if (const auto english = fb::ExistingProgramPath("Lang\\ENU.lng")) (void)fb::LoadLanguageFile(*english);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return fb::vaultseed::RunVaultSeed(args, fb::SystemClock::Instance(), std::cout, std::cerr);
