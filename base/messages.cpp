@@ -151,6 +151,14 @@ std::string ZoneName(std::string_view catalogueName) {
   return std::string(catalogueName);
 }
 
+std::string ProgrammerInUseText(const std::string& holder) {
+  if (holder.empty()) return Txt(T_ProgrammerInUseOther);
+  std::string name = holder;
+  if (holder == "vaultdesk") name = "Vaultdesk";
+  if (holder == "fusebay") name = "Fusebay";
+  return Txt(T_ProgrammerInUse, {name});
+}
+
 bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);

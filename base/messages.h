@@ -39,6 +39,10 @@ std::string_view TxtName(TextId id);
 // that names a zone shows it through here. A name the program has no text for stays as written.
 std::string ZoneName(std::string_view catalogueName);
 
+// The line that says who has the programmer, for every program that finds it taken: "vaultdesk"
+// and "fusebay" by their names, any other program by the name it gave, "" as another program.
+std::string ProgrammerInUseText(const std::string& holder);
+
 // The text of an entry in the active language; "" when the active language lacks it.
 std::string Msg(MsgId id);
 // Lookup by raw identifier; "" for an identifier outside the catalogue.

@@ -25,9 +25,13 @@ for arg in "$@"; do
 done
 # Vaultdesk has projects to show: the default state's FLASH and CF card get demonstration
 # projects unless they hold some already.
+# Status 3: another program has the programmer; the seed has said which, and a later run seeds it.
 if [ ${#sim_args[@]} -gt 0 ] && [ -x build/bin/vaultdesk-seed ]; then
-  build/bin/vaultdesk-seed "${sim_args[@]}" >/dev/null ||
+  seeded=0
+  build/bin/vaultdesk-seed "${sim_args[@]}" >/dev/null || seeded=$?
+  if [ "$seeded" -ne 0 ] && [ "$seeded" -ne 3 ]; then
     echo "run.sh: the demonstration projects could not be stored on the simulated programmer" >&2
+  fi
 fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$program" "${sim_args[@]}" "$@"

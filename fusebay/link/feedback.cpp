@@ -4,7 +4,6 @@
 
 #include "base/messages.h"
 #include "fusebay/link/option_text.h"
-#include "fusebay/link/programmer_share.h"
 
 namespace fb {
 namespace {

@@ -1,17 +1,8 @@
 #include "fusebay/link/programmer_share.h"
 
-#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 
 namespace fb {
-
-std::string ProgrammerInUseText(const std::string& holder) {
-  if (holder.empty()) return Txt(T_ProgrammerInUseOther);
-  std::string name = holder;
-  if (holder == "vaultdesk") name = "Vaultdesk";
-  if (holder == "fusebay") name = "Fusebay";
-  return Txt(T_ProgrammerInUse, {name});
-}
 
 void CProgrammerShare::LetGo(CBasicComm& comm) {
   comm.ReleaseProgrammer();

@@ -4,16 +4,9 @@
 // that finds it held takes it as soon as it is free. The next command takes it back in any case
 // (CLinkTransport). Poll makes one look at a time; the window calls it from a timer.
 
-#include <optional>
-#include <string>
-
 namespace fb {
 
 class CBasicComm;
-
-// The line that says who has the programmer: "vaultdesk" and "fusebay" by their names, any
-// other program by the name it gave, "" as another program.
-std::string ProgrammerInUseText(const std::string& holder);
 
 class CProgrammerShare {
  public:

@@ -64,17 +64,6 @@ bool DriveScript::Load(const std::filesystem::path& file, std::vector<std::strin
 
 void DriveScript::Start() { QTimer::singleShot(0, this, [this] { Next(); }); }
 
-PromptAnswer DriveScript::Ask(const std::string&, const std::string& text, PromptButtons buttons, PromptIcon) {
-  Say("prompt: " + text);
-  switch (buttons) {
-    case PromptButtons::YesNo:
-    case PromptButtons::YesNoCancel: return PromptAnswer::No;
-    case PromptButtons::RetryCancel: return PromptAnswer::Cancel;
-    case PromptButtons::AbortRetryIgnore: return PromptAnswer::Abort;
-    default: return PromptAnswer::Ok;
-  }
-}
-
 void DriveScript::Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);

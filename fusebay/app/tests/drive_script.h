@@ -2,8 +2,8 @@
 // The main window driven by a file of steps, for tests that start the program itself as a
 // process (beside Vaultdesk, on one simulated programmer). Each step goes through the same code
 // as the menu item or button a person would use; what it saw goes to standard output, a line a
-// step. Questions are answered from here and printed; any other window that would wait for the
-// person ("modal: <class>") is printed and closed.
+// step. Questions are printed and answered as in any run without a person (UnattendedPrompt);
+// any other window that would wait for the person ("modal: <class>") is printed and closed.
 //
 // Steps, one a line ("#" starts a comment):
 //   select <maker> <chip>        chip selection, as the chip dialog ends
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/common/user_prompt.h"
+#include "fusebay/app/unattended_prompt.h"
 
 namespace fb {
 
@@ -28,7 +28,7 @@ class TfrmMain;
 // The bytes "pattern" puts at address i of zone 0.
 inline std::uint8_t DrivePatternByte(std::size_t i) { return static_cast<std::uint8_t>(i * 5 + (i >> 9)); }
 
-class DriveScript : public QObject, public IUserPrompt {
+class DriveScript : public QObject, public UnattendedPrompt {
  public:
   // The window's questions come here from now on.
   DriveScript(TfrmMain& window, std::vector<std::string> steps);
@@ -36,9 +36,6 @@ class DriveScript : public QObject, public IUserPrompt {
   static bool Load(const std::filesystem::path& file, std::vector<std::string>& steps, std::string* error);
   // Runs the steps once the message loop runs (the window has shown by then).
   void Start();
-
-  PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons buttons,
-                   PromptIcon icon) override;
 
  private:
   void Next();

@@ -24,9 +24,9 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/testing/test_folder.h"
-#include "fusebay/link/programmer_share.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/linkvane/linkvane_settings.h"
+#include "platform/linkvane/sim_linkvane.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "sim/core/simulator.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
@@ -125,12 +125,20 @@ struct Programs {
     ASSERT_TRUE(fusebay.waitForStarted(30000));
   }
   // The run script's first step: the demonstration projects (and the media's file systems).
-  void Seed() {
+  struct SeedRun {
+    int status = -1;
+    std::string err;
+  };
+  SeedRun RunSeed() {
     QProcess seed;
     seed.setProcessEnvironment(env);
     seed.start(QString::fromUtf8(FB_VAULTDESK_SEED), {"--sim-state", QString::fromStdString(state.string())});
-    ASSERT_TRUE(seed.waitForFinished(120000));
-    ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+    if (!seed.waitForFinished(120000)) return {};
+    return {seed.exitCode(), seed.readAllStandardError().toStdString()};
+  }
+  void Seed() {
+    const SeedRun run = RunSeed();
+    ASSERT_EQ(run.status, 0) << run.err;
   }
   void StartVaultdesk() {
     vaultdesk.start(QString::fromUtf8(FB_VAULTDESK),
@@ -236,6 +244,34 @@ TEST(HandoverProcesses, FusebayStartedWhileVaultdeskRunsWaitsForTheProgrammer) {
   EXPECT_FALSE(p.Said("modal:")) << p.Seen();
   EXPECT_TRUE(p.Said("program: ok")) << p.Seen();
   EXPECT_TRUE(p.ChipHoldsThePattern());
+}
+
+// The run script on a machine without a display while Vaultdesk has the programmer: the seed
+// tool stores nothing and says who has it, in the words Fusebay uses; Fusebay starts all the
+// same, prints that line rather than waiting for someone to close it, and saves its picture.
+TEST(HandoverProcesses, TheRunScriptsStepsWhileVaultdeskHasTheProgrammer) {
+  Programs p;
+  VirtualClock clock;
+  linkvane::SimLinkvane vaultdesk(std::make_shared<sim::Simulator>(clock, p.state), p.runtime / "fusebay-locks");
+  vaultdesk.SetHolderName("vaultdesk");
+  ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
+  ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));
+  const std::string english = ProgrammerInUseText("vaultdesk");
+  UseBuiltInLanguage();
+  const std::string chinese = ProgrammerInUseText("vaultdesk");
+
+  const Programs::SeedRun seed = p.RunSeed();
+  EXPECT_EQ(seed.status, 3) << seed.err;
+  EXPECT_EQ(seed.err, "vaultdesk-seed: " + english + "\n");
+
+  const fs::path shot = p.root / "fusebay-main.png";
+  p.fusebay.start(QString::fromUtf8(FB_FUSEBAY), {"--screenshot", QString::fromStdString(shot.string()), "--sim-state",
+                                                  QString::fromStdString(p.state.string())});
+  ASSERT_TRUE(p.fusebay.waitForStarted(30000));
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  EXPECT_TRUE(p.Said("prompt: " + chinese) || p.Said("prompt: " + english)) << p.Seen();
+  EXPECT_TRUE(p.Said("screenshot: " + shot.string())) << p.Seen();
+  EXPECT_TRUE(fs::exists(shot));
 }
 
 }  // namespace

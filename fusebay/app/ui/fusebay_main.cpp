@@ -16,6 +16,7 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/app/link_start.h"
+#include "fusebay/app/unattended_prompt.h"
 #include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 
@@ -97,6 +98,9 @@ int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
   }
   auto linkLayer = std::move(start.link);
 
+  // A screenshot run has nobody to answer a question at start-up (another program holding the
+  // programmer, for one): it is printed and answered, and the picture is still taken.
+  UnattendedPrompt unattended;
   try {
     MainWindowSetup setup;
     setup.link = linkLayer.get();
@@ -108,6 +112,7 @@ int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
       std::fprintf(stderr, "fusebay: %s\n", error.c_str());
       return 2;
     }
+    if (parser.isSet(screenshot)) forms.frmMain->SetPrompt(&unattended);
     forms.frmMain->show();
     if (parser.isSet(screenshot)) ArmScreenshot(*forms.frmMain, parser.value(screenshot));
     return QApplication::exec();

@@ -2,7 +2,6 @@
 #include "platform/setform/config_text.h"
 
 #include <QDialog>
-#include <QPushButton>
 #include <exception>
 
 #include "fusebay/buffer/zone_buffer.h"
@@ -150,8 +149,6 @@ void TConfigWords::RunLpc900Command(const CBasicInfo& chip) {
     dialog = factory->second(host_.window, GetLpcFamily(chip));
     if (!dialog) return;
     lpcDialog_ = dialog.get();
-    if (auto* setting = dialog->findChild<QPushButton*>("BtnSetting"))
-      setting->setEnabled(!host_.app->state->ProjectState.ProtectMode);
     dialog->exec();
     Call(host_.showConfigInfo);
     Call(host_.resizeSections);

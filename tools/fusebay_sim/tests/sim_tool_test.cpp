@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "base/testing/captured_run.h"
 #include "base/testing/test_folder.h"
 #include "sim/core/simulator.h"
 #include "tools/fusebay_sim/sim_tool.h"
@@ -21,19 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = 0;
-  std::string out, err;
-};
+using Result = testing::CapturedRun;
 
 Result Tool(const fs::path& folder, std::vector<std::string> args) {
   args.insert(args.begin(), {"--state", folder.string()});
-  std::ostringstream out, err;
-  Result r;
-  r.status = RunSimTool(args, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return testing::Captured([&](std::ostream& out, std::ostream& err) { return RunSimTool(args, out, err); });
 }
 
 std::string Slurp(const fs::path& file) {

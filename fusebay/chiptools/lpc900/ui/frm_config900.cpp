@@ -60,6 +60,8 @@ TfrmLpc900Config::TfrmLpc900Config(const Lpc900DialogHost& host, Lpc900Form form
     ui_.gbDCCP->setEnabled(iap);
     ui_.gbBoot->setEnabled(host_.chip->Zone[1].Present);
   }
+  // A protected project's configuration is shown, never set.
+  ui_.BtnSetting->setEnabled(!host_.app->state->ProjectState.ProtectMode);
   ReadZone();
 }
 

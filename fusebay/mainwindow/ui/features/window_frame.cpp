@@ -79,16 +79,15 @@ void WindowFrame::FillDeviceMenu() {
 
 void WindowFrame::AddDeviceMenuItem(int number) {
   QMenu& menu = host_.deviceMenu;
-  auto* group = menu.findChild<QActionGroup*>("DeviceGroup");
-  if (!group) {
-    group = new QActionGroup(&menu);
-    group->setObjectName("DeviceGroup");
+  if (!deviceGroup_) {
+    deviceGroup_ = new QActionGroup(&menu);
+    deviceGroup_->setObjectName("DeviceGroup");
   }
   auto* item = new QAction(QString::fromStdString(Msg(S_Device)) + QString::number(number), &menu);
   item->setData(number);
   item->setCheckable(true);
   item->setChecked(ws_.link && number == ws_.link->DeviceIndex());
-  group->addAction(item);
+  deviceGroup_->addAction(item);
   // Choosing an entry changes nothing: the open programmer stays the one in use.
   QObject::connect(item, &QAction::triggered, item, [this, item] {
     for (QAction* a : item->actionGroup()->actions()) a->setChecked(ws_.link && a->data().toInt() == ws_.link->DeviceIndex());
@@ -98,9 +97,7 @@ void WindowFrame::AddDeviceMenuItem(int number) {
 }
 
 void WindowFrame::ClearDeviceMenu() {
-  QMenu* device = ws_.window.findChild<QMenu*>("hmenuDevice");
-  if (!device) return;
-  const QList<QAction*> entries = device->actions();
+  const QList<QAction*> entries = host_.deviceMenu.actions();
   for (int i = 0; i + 2 < entries.size(); ++i) delete entries[i];
 }
 

@@ -9,6 +9,7 @@
 #include "fusebay/mainwindow/menu_colors.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
 
+class QActionGroup;
 class QDockWidget;
 class QMenu;
 
@@ -72,6 +73,7 @@ class WindowFrame : public QObject, public MainFeature {
   ExplorerPane& explorer_;
   WindowFrameHost host_;
   TMenuStyle* style_ = nullptr;  // owned by the window, deleted after the menus
+  QActionGroup* deviceGroup_ = nullptr;  // the device entries' group, owned by the device menu
   int attachedDevices_ = 0;
 };
 

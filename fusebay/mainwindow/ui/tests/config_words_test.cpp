@@ -338,24 +338,19 @@ TEST(ConfigWordsLpc900, DialogByTheChipsSubFamily) {
   words.BtnConfigClick();  // no dialog registered: nothing happens
 
   int toldFamily = -1;
-  bool settingEnabled = false;
+  int shown = 0;
   words.RegisterLpc900Dialog(Lpc900ConfigDialog::Lpc9151, [&](QWidget* parent, int family) {
     toldFamily = family;
     auto d = std::make_unique<QDialog>(parent);
-    auto* setting = new QPushButton("Setting", d.get());
-    setting->setObjectName("BtnSetting");
-    QTimer::singleShot(0, d.get(), [&settingEnabled, setting, dialog = d.get()] {
-      settingEnabled = setting->isEnabled();
+    QTimer::singleShot(0, d.get(), [&shown, dialog = d.get()] {
+      ++shown;
       dialog->reject();
     });
     return d;
   });
   words.BtnConfigClick();
   EXPECT_EQ(toldFamily, 2);
-  EXPECT_TRUE(settingEnabled);
-  state.ProjectState.ProtectMode = true;
-  words.BtnConfigClick();
-  EXPECT_FALSE(settingEnabled);
+  EXPECT_EQ(shown, 1);
   EXPECT_EQ(words.Lpc900Dialog(), nullptr) << "deleted after it closed";
 }
 

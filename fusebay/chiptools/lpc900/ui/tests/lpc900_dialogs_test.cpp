@@ -307,6 +307,28 @@ TEST_F(Lpc900Dialogs, ConfigDialogsWriteZoneThree) {
   EXPECT_TRUE(Lpc900ConfigRefusal(z.info(), Lpc900Form::Lpc9102).has_value());
 }
 
+// A protected project's configuration is shown, not set, in every form.
+TEST_F(Lpc900Dialogs, ConfigDialogsSetNothingOfAProtectedProject) {
+  struct Case {
+    const char* chip;
+    Lpc900Form form;
+    int subFamily;
+  } cases[] = {
+      {"P89LPC932A1", Lpc900Form::Config900, 0}, {"P89LPC972", Lpc900Form::Lpc98x, 5},
+      {"P89LPC952", Lpc900Form::Lpc952, 0},      {"P89LPC9151", Lpc900Form::Lpc9151, 7},
+      {"P89LPC9102", Lpc900Form::Lpc9102, 6},
+  };
+  for (const Case& c : cases) {
+    Select(c.chip);
+    for (bool protect : {false, true}) {
+      SCOPED_TRACE(std::string(c.chip) + (protect ? " protected" : ""));
+      z.rig().app.state.ProjectState.ProtectMode = protect;
+      TfrmLpc900Config dlg(Host(), c.form, c.subFamily);
+      EXPECT_EQ(testing::Named<QPushButton>(dlg, "BtnSetting")->isEnabled(), !protect);
+    }
+  }
+}
+
 TEST_F(Lpc900Dialogs, CancelEndsARunWithoutASoundAndTheDialogClosesAfterIt) {
   using Make = std::function<std::unique_ptr<TOperationDialog>(const Lpc900DialogHost&)>;
   const Make read = [](const Lpc900DialogHost& h) { return std::make_unique<TfrmRead900>(h); };

@@ -1,0 +1,88 @@
+// vaultdesk-seed on a state folder whose programmer another program (standing in for a running
+// Vaultdesk or Fusebay) holds: it says which program has it, as Fusebay does, touches nothing it
+// cannot have, and seeds the rest.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "base/clock.h"
+#include "base/messages.h"
+#include "base/testing/captured_run.h"
+#include "base/testing/scoped_process.h"
+#include "base/testing/test_folder.h"
+#include "platform/linkvane/device_lock.h"
+#include "platform/linkvane/sim_linkvane.h"
+#include "sim/core/simulator.h"
+#include "tools/vault_seed/vault_seed.h"
+
+namespace fb::vaultseed {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Result = testing::CapturedRun;
+
+// A state folder of `units` programmers, the lock folder private to the test.
+struct Rig {
+  fs::path root;
+  fs::path state;
+  fs::path runtime;
+  std::optional<testing::ScopedEnv> runtimeEnv;
+  VirtualClock clock;
+  std::shared_ptr<sim::Simulator> sim;
+
+  explicit Rig(int units) : root(testing::FreshTestFolder("seed")), state(root / "sim-state"), runtime(root / "run") {
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    runtimeEnv.emplace("XDG_RUNTIME_DIR", runtime.string());
+    sim = std::make_shared<sim::Simulator>(clock, state, std::vector<sim::UnitConfig>(static_cast<std::size_t>(units)));
+  }
+
+  // Another program's hold on one programmer, with the name it leaves in the lock.
+  std::unique_ptr<linkvane::SimLinkvane> Hold(int unit, const std::string& holder) {
+    auto link = std::make_unique<linkvane::SimLinkvane>(sim, linkvane::DefaultLockFolder());
+    link->SetHolderName(holder);
+    EXPECT_EQ(link->OpenDevice(unit), 1);
+    return link;
+  }
+
+  Result Seed() {
+    return testing::Captured([this](std::ostream& out, std::ostream& err) {
+      return RunVaultSeed({"--sim-state", state.string()}, clock, out, err);
+    });
+  }
+};
+
+TEST(VaultSeed, AHeldProgrammerIsSaidToBeInUseByItsHolderAndSeededOnceFree) {
+  for (const char* holder : {"vaultdesk", "fusebay", ""}) {
+    SCOPED_TRACE(holder);
+    Rig rig(1);
+    auto other = rig.Hold(0, holder);
+    const Result held = rig.Seed();
+    EXPECT_EQ(held.status, kProgrammerInUse);
+    EXPECT_EQ(held.err, "vaultdesk-seed: " + ProgrammerInUseText(holder) + "\n");
+    EXPECT_EQ(held.out, "");
+    if (std::string(holder) != "vaultdesk") continue;
+    // Vaultdesk closed: nothing was stored while it had the programmer, so now everything is.
+    other.reset();
+    const Result free = rig.Seed();
+    EXPECT_EQ(free.status, kSeeded) << free.err;
+    EXPECT_NE(free.out.find("programmer 0 FLASH: 2 projects added"), std::string::npos) << free.out;
+  }
+}
+
+// One programmer of two held: the other is seeded, and the held one is not passed over in silence.
+TEST(VaultSeed, TheFreeProgrammersAreSeededBesideAHeldOne) {
+  Rig rig(2);
+  auto fusebay = rig.Hold(1, "fusebay");
+  const Result r = rig.Seed();
+  EXPECT_EQ(r.status, kProgrammerInUse);
+  EXPECT_EQ(r.err, "vaultdesk-seed: " + ProgrammerInUseText("fusebay") + "\n");
+  EXPECT_NE(r.out.find("programmer 0 FLASH: 2 projects added"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("programmer 1"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace fb::vaultseed
