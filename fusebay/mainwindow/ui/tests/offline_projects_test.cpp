@@ -32,7 +32,8 @@ TEST(OfflineProjects, MenuItemOpensTheSaveDialog) {
 
 // The save dialog opens at one place over the window, in either language and however often it
 // opens: placed with the size its captions give it, not with the size it had before they were
-// translated.
+// translated, and each time a framed dialog window of the main window (never a frameless one, nor
+// a child drawn into the window's top-left corner).
 TEST(OfflineProjects, TheSaveDialogOpensAtOnePlaceEveryTime) {
   testing::MainWindowRig rig;
   TfrmMain& w = rig.Start();
@@ -42,6 +43,13 @@ TEST(OfflineProjects, TheSaveDialogOpensAtOnePlaceEveryTime) {
     for (int time = 1; time <= 2; ++time) {
       auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([&](TfrmOffSaveTo& d) {
         testing::Pump();
+        EXPECT_TRUE(d.isWindow()) << language << " " << time;
+        EXPECT_EQ(d.windowType(), Qt::Dialog) << language << " " << time;
+        EXPECT_EQ(d.parentWidget(), &w) << language << " " << time;
+        EXPECT_FALSE(d.windowFlags() & (Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)) << language << " " << time;
+        // Centred over the window (the placement allows for a title bar it cannot measure).
+        EXPECT_LE((d.frameGeometry().center() - w.frameGeometry().center()).manhattanLength(), 64)
+            << language << " " << time << ": " << d.x() << "," << d.y();
         centres.push_back(d.geometry().center());
         if (time == 2) testing::SaveFormShot(d, std::string("offline-dialog-again-") + (language[0] == 'e' ? "en" : "zh"));
         testing::Named<QPushButton>(d, "BtnClose")->click();
