@@ -1,6 +1,7 @@
 #include "fusebay/controls/explore_model.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace fb {
 
@@ -24,17 +25,22 @@ void ExploreListModel::Rebreak(int height) {
   Fit(height);
 }
 
+std::vector<ExploreListModel::Row> ExploreListModel::RowsOf(const std::string& entry, int item, bool title) const {
+  if (title) return {{entry, item, true, false}};
+  std::vector<std::string> parts = breaker_ ? breaker_(entry) : std::vector<std::string>();
+  if (parts.empty()) parts.push_back(entry);
+  std::vector<Row> rows;
+  for (std::size_t p = 0; p < parts.size(); ++p) rows.push_back({std::move(parts[p]), item, false, p > 0});
+  return rows;
+}
+
 void ExploreListModel::BuildRows() {
   rows_.clear();
-  for (const auto& entries : items_) {
+  for (std::size_t item = 0; item < items_.size(); ++item) {
+    const auto& entries = items_[item];
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i == 0) {
-        rows_.push_back({entries[i], true, false});
-        continue;
-      }
-      std::vector<std::string> parts = breaker_ ? breaker_(entries[i]) : std::vector<std::string>();
-      if (parts.empty()) parts.push_back(entries[i]);
-      for (std::size_t p = 0; p < parts.size(); ++p) rows_.push_back({std::move(parts[p]), false, p > 0});
+      std::vector<Row> rows = RowsOf(entries[i], static_cast<int>(item), i == 0);
+      rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
   }
 }
@@ -42,18 +48,21 @@ void ExploreListModel::BuildRows() {
 bool ExploreListModel::AddString(const std::string& title, const std::string& line, int item, int height) {
   if (style_ == elText || item < 0 || item >= Items()) return false;
   auto& entries = items_[static_cast<std::size_t>(item)];
-  bool added = true;
-  if (entries.empty()) {
-    entries.push_back(title);
-    entries.push_back(line);
-  } else if (entries.front() == title) {
-    entries.push_back(line);
-  } else {
-    added = false;
+  const bool first = entries.empty();
+  if (!first && entries.front() != title) {
+    Fit(height);
+    return false;
   }
-  if (added) BuildRows();
+  // Only the new line is broken: its rows go after the item's last row.
+  std::vector<Row> rows = first ? RowsOf(title, item, true) : std::vector<Row>();
+  std::vector<Row> lineRows = RowsOf(line, item, false);
+  rows.insert(rows.end(), std::make_move_iterator(lineRows.begin()), std::make_move_iterator(lineRows.end()));
+  const auto at = std::partition_point(rows_.begin(), rows_.end(), [item](const Row& r) { return r.item <= item; });
+  rows_.insert(at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  if (first) entries.push_back(title);
+  entries.push_back(line);
   Fit(height);
-  return added;
+  return true;
 }
 
 void ExploreListModel::AddTextLines(std::span<const std::string> lines, int height) {

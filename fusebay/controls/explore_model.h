@@ -62,10 +62,13 @@ class ExploreListModel {
   // elList: the items' titles and lines as added, and the rows they are shown in.
   struct Row {
     std::string text;
+    int item = 0;  // rows stay in item order
     bool title = false;
     bool continues = false;
   };
   void BuildRows();
+  // The rows of one entry of an item (its title, or a line broken as the breaker says).
+  std::vector<Row> RowsOf(const std::string& entry, int item, bool title) const;
 
   TExploreListStyle style_ = elList;
   std::vector<std::vector<std::string>> items_;

@@ -3,18 +3,15 @@
 // takes the socket of the running copy, and shows the explorer window.
 
 #include <QApplication>
-#include <QBuffer>
-#include <QFile>
-#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "fusebay/common/ui/window_picture.h"
 #include "fusebay/projects/settings_files.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "platform/polyglotte/polyglotte.h"
@@ -55,16 +52,7 @@ void ArmScreenshot(fb::vault::VaultdeskApp& vaultdesk, const QString& file) {
     }
     if (view.CurrentLevel() == fb::vault::FileLevel && !view.Rows().isEmpty()) view.SelectRows({0});
     QApplication::processEvents();
-    if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
-      window.setGeometry(screen->availableGeometry());
-    // Encoded here and written by the atomic writer: the name comes from the command line.
-    QByteArray png;
-    QBuffer buffer(&png);
-    const bool ok = buffer.open(QIODevice::WriteOnly) && window.grab().save(&buffer, "PNG") &&
-                    fb::WriteFileAtomically(QFile::encodeName(file).toStdString(),
-                                            reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                            static_cast<std::size_t>(png.size()));
-    std::fprintf(ok ? stdout : stderr, ok ? "screenshot: %s\n" : "cannot save screenshot %s\n", qPrintable(file));
+    const bool ok = fb::SaveWindowPicture(window, file);
     QApplication::exit(ok ? 0 : 1);
   });
 }

@@ -1,9 +1,6 @@
 #include "fusebay/app/ui/fusebay_main.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
-#include <QFile>
-#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
@@ -11,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/app/link_start.h"
 #include "fusebay/app/unattended_prompt.h"
 #include "fusebay/common/ui/qt_translations.h"
+#include "fusebay/common/ui/window_picture.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 
 namespace fb {
@@ -27,18 +24,7 @@ namespace {
 // Used by the run script on machines without a display.
 void ArmScreenshot(TfrmMain& window, const QString& file) {
   QTimer::singleShot(1500, &window, [&window, file] {
-    // Without a window manager nothing maximises the window; give it the screen as one would.
-    if (QScreen* screen = window.screen(); screen && window.size() != screen->availableSize())
-      window.setGeometry(screen->availableGeometry());
-    // Encoded here and written by the atomic writer: the name comes from the command line.
-    QByteArray png;
-    QBuffer buffer(&png);
-    const bool ok = buffer.open(QIODevice::WriteOnly) && window.grab().save(&buffer, "PNG") &&
-                    WriteFileAtomically(QFile::encodeName(file).toStdString(),
-                                        reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                        static_cast<std::size_t>(png.size()));
-    std::fprintf(ok ? stdout : stderr, ok ? "screenshot: %s\n" : "cannot save screenshot %s\n",
-                 qPrintable(file));
+    const bool ok = SaveWindowPicture(window, file);
     window.close();
     QApplication::exit(ok ? 0 : 1);
   });
