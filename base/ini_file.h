@@ -1,7 +1,7 @@
 #pragma once
-// Initialisation files as Windows programs read and write them: "[Section]" lines, "Key=Value"
-// lines, ";" comments, 8-bit text in the system code page (GBK). The document keeps every line it
-// read, so a rewrite changes only the lines it must.
+// Initialisation (INI) files: "[Section]" lines, "Key=Value" lines, ";" comments, 8-bit text in
+// the system code page (GBK). The document keeps every line it read, so a rewrite changes only the
+// lines it must.
 //
 // Reading rules: section and key names compare without regard to ASCII case (the trail bytes of
 // GBK characters are compared exactly); the first section of a name is the one searched and the

@@ -32,8 +32,8 @@ constexpr TypeRow kTypes[] = {
     {"EPROM", 4, 4, 4, kTypeParallel},
     {"EEPROM", 8, 8, 8, kTypeParallel},
     {"FALSH Memory", 16, 16, 16, kTypeParallel},
-    // The series list of the original readers lacks this spelling; it is taken like the others
-    // so that a flash chip the tree offers also shows in its series.
+    // A series list that did not know this spelling would keep the type of the chip before; taken
+    // as flash there too, a flash chip the tree offers also shows in its series.
     {"FLASH Memory", 16, 16, 16, -1},
     {"SRAM", 32, 32, 32, kTypeSram},
     {"PLD/GAL", 64, 64, 64, kTypePld},

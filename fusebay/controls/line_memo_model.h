@@ -25,7 +25,7 @@ class LineMemoModel {
     bool visible = true;
   };
 
-  // Win32-style vertical scroll information: range min..max with a page of page lines.
+  // Vertical scroll information: range min..max with a page of page lines.
   struct ScrollInfo {
     bool shown;
     int min, max, page, pos;

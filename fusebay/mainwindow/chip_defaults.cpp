@@ -1,7 +1,5 @@
 #include "fusebay/mainwindow/chip_defaults.h"
 
-#include <utility>
-
 #include "base/messages.h"
 #include "base/text.h"
 #include "fusebay/link/option_text.h"
@@ -19,21 +17,6 @@ constexpr const char* kOpenAll =
 constexpr const char* kSaveMaxII =
     "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|"
     "All Files(*.*)|*.*";
-
-// The chip lists name their types in English, the open command's list in the forms' own (Chinese)
-// captions, which the language files carry into English. A dialog shows the chip lists' types
-// under those captions too, so that both dialogs name a type alike in either language.
-constexpr std::pair<std::string_view, std::string_view> kTypeCaptions[] = {
-    {"Intel Hex File", "十六进制文件"},     {"Bin File", "二进制文件"},  {"Holtek OTP File", "HOLTEK OTP文件"},
-    {"S-record File", "S-record 文件"},     {"JED File", "JED 文件"},    {"POF File", "POF 文件"},
-    {"All Support File", "所有支持的文件"}, {"All Files", "所有文件"},
-};
-
-std::string_view TypeCaption(std::string_view description) {
-  for (const auto& [english, caption] : kTypeCaptions)
-    if (description == english) return caption;
-  return description;
-}
 
 void EraseFirst(std::string& text, std::string_view part) {
   if (std::size_t at = text.find(part); at != std::string::npos) text.erase(at, part.size());
@@ -87,14 +70,14 @@ std::vector<std::string> QtNameFilters(std::string_view filter) {
     std::string list(patterns);
     for (char& c : list)
       if (c == ';') c = ' ';
-    // Windows descriptions often carry their own "(*.hex)"; Qt takes the last parenthesised list as
-    // the patterns, so the description's copy goes and the real patterns stand once.
+    // A description often carries its own "(*.hex)"; Qt takes the last parenthesised list as the
+    // patterns, so the description's copy goes and the real patterns stand once.
     std::string_view name = description;
     if (!name.empty() && name.back() == ')') {
       if (std::size_t open = name.rfind('('); open != std::string_view::npos) name = name.substr(0, open);
     }
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    out.push_back(std::string(TypeCaption(name)) + " (" + list + ")");
+    out.push_back(std::string(name) + " (" + list + ")");
   }
   return out;
 }

@@ -21,8 +21,7 @@ struct FileFilters {
 FileFilters FileFiltersFor(const CBasicInfo& chip);
 // The open command's own list, whatever the chip (the zone buttons keep the chip's list until then).
 const char* OpenCommandFilter();
-// A filter of that form as Qt's file dialogs take it: "description (pattern pattern ...)", each
-// known type under the forms' caption for it (which the forms' language shows).
+// A filter of that form as Qt's file dialogs take it: "description (pattern pattern ...)".
 std::vector<std::string> QtNameFilters(std::string_view filter);
 
 // PowerOnLow and PowerOnHigh of a MOTOROLA or FREESCALE microcontroller: its adapter text holds

@@ -12,8 +12,9 @@ struct MenuColorSet {
   TColor selectionFrame = 0;
 };
 
-// Two classic button faces have their own strips; any other face gives a strip a little darker
-// than itself (each channel less 5, 6 and 7, stopping at 0 on very dark faces).
+// The two grey button faces 0xC0C0C0 and 0xC8D0D4 have their own strips; any other face gives a
+// strip a little darker than itself (each channel less 5, 6 and 7, stopping at 0 on very dark
+// faces).
 MenuColorSet MenuColorsFor(TColor buttonFace);
 
 // The size of a drawn menu entry at a screen's dpi: 170 wide, 22 high (a separator 5), scaled.

@@ -57,14 +57,12 @@ std::optional<std::uint8_t> ParsePasswordByte(const std::string& text) {
 }
 
 UpgradeRows UpgradeRowsFor(int boardVersion) {
-  // Every board shows its versions: the dialog is where the user compares them, updatable or not.
-  UpgradeRows r{.onLabels = true, .offLabels = true};
+  UpgradeRows r;
   if (boardVersion == 2) {
     r = {true, true, true, true, true, true};
   } else if (boardVersion == 3 || boardVersion == 4) {
-    r.onOffered = r.onTicked = true;
+    r.onOffered = r.onTicked = r.onLabels = true;
     r.offTicked = true;  // disabled, still ticked: the offline firmware goes with the online one
-    r.offLabels = false;
   }
   return r;
 }

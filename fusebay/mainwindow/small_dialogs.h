@@ -45,9 +45,9 @@ std::optional<std::uint8_t> ParsePasswordByte(const std::string& text);
 struct UpgradeRows {
   bool onOffered = false, onTicked = false, onLabels = false;  // the online row's versions (its result always shows)
   bool offOffered = false, offTicked = false;
-  bool offLabels = false;  // the offline row's versions (its result shows where it is offered)
+  bool offLabels = false;  // the offline row's versions and result
 };
-// Boards 0/1 offer nothing (their versions still show); 2 offers both rows; 3/4 update the offline
+// Boards 0/1 offer nothing and show no versions; 2 offers both rows; 3/4 update the offline
 // firmware unseen with the online one. The boot loader is never offered.
 UpgradeRows UpgradeRowsFor(int boardVersion);
 // A version read as major and minor, counted major x 10 + minor (1.2 is 12); 0 when not read.

@@ -44,7 +44,7 @@ struct PluginFile {
 
 // Finds the library a project, the user or a list names in folder (kSnPluginFolder or
 // kExternDataFolder) below the program folder. A bare name is looked up there; a path written
-// Windows-style (projects keep the full path of the machine that saved them) is reduced to its
+// with backslashes (projects keep the full path of the machine that saved them) is reduced to its
 // file name; a path of this system is taken only when it lies in that folder. ".dll" reads ".so";
 // names are compared without regard to case. Missing: the quoted name and "文件不存在!".
 PluginFile FindPluginFile(std::string_view folder, std::string_view name);

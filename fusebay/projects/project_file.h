@@ -94,9 +94,9 @@ void ReadProjectRecords(const IniFile& ini, FormOptionSet& records);
 // CRC never matches.
 bool ProjectCrcMatches(const std::optional<std::string>& stored, std::string_view computed);
 
-// A plug-in or data-source name as a project stores it, made a bare name inside its folder:
-// a Windows path of an older project gives its last component. nullopt when nothing usable is
-// left ("..", an empty name, a NUL).
+// A plug-in or data-source name as a project stores it, made a bare name inside its folder: a full
+// path with a drive letter and backslashes gives its last component. nullopt when nothing usable
+// is left ("..", an empty name, a NUL).
 std::optional<std::string> ProjectLibraryName(std::string_view stored);
 
 }  // namespace fb

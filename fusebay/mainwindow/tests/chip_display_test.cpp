@@ -194,12 +194,12 @@ TEST(ChipDefaults, FileFilters) {
     EXPECT_EQ(f.open, r.open) << r.maker << " " << r.type;
     EXPECT_EQ(f.save, r.save) << r.maker << " " << r.type;
   }
-  // Each list shown once, the real patterns in Qt's form, whatever the description carried; the
-  // chip lists' types under the forms' captions for them, whichever list names them.
+  // Each list shown once, the real patterns in Qt's form, whatever the description carried; a
+  // description stands as the list names it.
   EXPECT_EQ(QtNameFilters("Intel Hex File(*.hex)|*.hex|S-record File(*.s19,*.mot)|*.s19;*.mot|POF 文件|*.pof|"
-                          "二进制文件  (*.bin)|*.bin|Other File(*.x)|*.x"),
-            (std::vector<std::string>{"十六进制文件 (*.hex)", "S-record 文件 (*.s19 *.mot)", "POF 文件 (*.pof)",
-                                      "二进制文件 (*.bin)", "Other File (*.x)"}));
+                          "二进制文件  (*.bin)|*.bin|JED File(*.jed)|*.jed|All Files(*.*)|*.*"),
+            (std::vector<std::string>{"Intel Hex File (*.hex)", "S-record File (*.s19 *.mot)", "POF 文件 (*.pof)",
+                                      "二进制文件 (*.bin)", "JED File (*.jed)", "All Files (*.*)"}));
 }
 
 TEST(ChipDefaults, PowerOnRangeListAndNotices) {

@@ -97,14 +97,13 @@ TEST(ProtectSequenceTest, PasswordIsOneOrTwoHexDigits) {
 TEST(UpgradeRowsTest, BoardVersionDecidesTheRows) {
   for (int board : {0, 1, -1, 7}) {
     const UpgradeRows r = UpgradeRowsFor(board);
-    EXPECT_FALSE(r.onOffered || r.onTicked || r.offOffered || r.offTicked) << board;
-    EXPECT_TRUE(r.onLabels && r.offLabels) << board << ": nothing to update, the versions still show";
+    EXPECT_FALSE(r.onOffered || r.onTicked || r.offOffered || r.offTicked || r.onLabels || r.offLabels) << board;
   }
   const UpgradeRows two = UpgradeRowsFor(2);
   EXPECT_TRUE(two.onOffered && two.onTicked && two.offOffered && two.offTicked && two.offLabels);
   for (int board : {3, 4}) {
     const UpgradeRows r = UpgradeRowsFor(board);
-    EXPECT_TRUE(r.onOffered && r.onTicked && r.offTicked) << board;
+    EXPECT_TRUE(r.onOffered && r.onTicked && r.onLabels && r.offTicked) << board;
     EXPECT_FALSE(r.offOffered || r.offLabels) << board << ": the offline update goes unseen";
   }
   EXPECT_EQ(FirmwareVersionText(12), "1.2");

@@ -71,7 +71,6 @@ void TfrmUpgrade::SetupUi() {
   buttons->addWidget(ui_.BtnCancel);
   column->addLayout(buttons);
   connect(ui_.BtnExecute, &QPushButton::clicked, this, &TfrmUpgrade::BtnExecuteClick);
-  for (QCheckBox* box : {ui_.ckbOn, ui_.ckbOff}) connect(box, &QCheckBox::toggled, this, [this] { OfferExecute(); });
   connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmUpgrade::reject);
 
   for (QLabel* l : {ui_.lblOnOldV, ui_.lblOnNewV, ui_.lblOnResult, ui_.lblOffOldV, ui_.lblOffNewV, ui_.lblOffResult}) l->clear();
@@ -112,20 +111,12 @@ void TfrmUpgrade::Prepare() {
   ui_.ckbOff->setChecked(rows.offTicked);
   ui_.ckbOff->setEnabled(rows.offOffered);
   for (QLabel* l : {ui_.lblOnOldV, ui_.lblOnNewV}) l->setVisible(rows.onLabels);
-  for (QLabel* l : {ui_.lblOffOldV, ui_.lblOffNewV}) l->setVisible(rows.offLabels);
-  ui_.lblOffResult->setVisible(rows.offOffered);
+  for (QLabel* l : {ui_.lblOffOldV, ui_.lblOffNewV, ui_.lblOffResult}) l->setVisible(rows.offLabels);
   // The boot loader is never updated here.
   ui_.ckbBoot->setChecked(false);
   ui_.ckbBoot->setEnabled(false);
   for (QLabel* l : {ui_.lblBootOldV, ui_.lblBootNewV, ui_.lblBootResult}) l->hide();
   if (board_ == 0 || board_ == 1) ui_.ckbBoot->hide();
-  OfferExecute();
-}
-
-void TfrmUpgrade::OfferExecute() {
-  // What Execute updates is what is ticked, offered or not (boards 3 and 4 tick the offline row
-  // without offering it).
-  ui_.BtnExecute->setEnabled(!Running() && (ui_.ckbOn->isChecked() || ui_.ckbOff->isChecked()));
 }
 
 void TfrmUpgrade::BtnExecuteClick() {
@@ -148,8 +139,8 @@ void TfrmUpgrade::BtnExecuteClick() {
       ui_.lblOffResult->setText(comm_.UpdateOfflineFirmware() ? "Successful!" : "Failed!");
     }
     ReadVersions();
+    ui_.BtnExecute->setEnabled(true);
   });
-  OfferExecute();
 }
 
 }  // namespace fb

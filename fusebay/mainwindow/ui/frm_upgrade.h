@@ -43,8 +43,6 @@ class TfrmUpgrade : public TGuardedDialog {
   };
   Widgets ui_;
   void Pump();
-  // Execute is usable when a row is ticked and no update runs.
-  void OfferExecute();
 
   CBasicComm& comm_;
   std::function<void()> pump_;

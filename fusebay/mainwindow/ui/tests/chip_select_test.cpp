@@ -428,7 +428,8 @@ TEST(ChipSelect, HundredSelectionsKeepEveryRecordBoundedAndRight) {
   ASSERT_TRUE(catalog.ok) << catalog.error;
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  // Dialogs for records that hold some kinds only, and for the ones the original reset left alone.
+  // Dialogs for records that hold some kinds of control only, and for the LPC900 read record, which
+  // a chip selection leaves as it is.
   for (FormOptionIndex index : {foProgram, foProgramSetup, foRead900, foSetting, foProgramGuide})
     w.Dialogs().Register({{index}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});
   w.Dialogs().Register({{foRead, foBlank, foVerify}, [](QWidget* parent) { return std::make_unique<StatesDialog>(parent); }});

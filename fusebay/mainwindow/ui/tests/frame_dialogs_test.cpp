@@ -493,15 +493,31 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
     EXPECT_EQ(testing::Named<QCheckBox>(d, "ckbOff")->isChecked(), c.version >= 2) << c.version;
     EXPECT_FALSE(testing::Named<QCheckBox>(d, "ckbBoot")->isEnabled());
     EXPECT_EQ(testing::Named<QLabel>(d, "lblOffResult")->isVisibleTo(&d), c.version == 2) << c.version;
-    // The versions show whatever the board offers (the offline row's where the row shows).
+    EXPECT_TRUE(testing::Named<QLabel>(d, "lblOnResult")->isVisibleTo(&d)) << c.version;
+    EXPECT_EQ(testing::Named<QCheckBox>(d, "ckbBoot")->isVisibleTo(&d), c.version >= 2) << c.version;
+    // A row's versions show where the row can be updated; the offline row's only on board 2.
     for (auto [version, offline] : {std::pair{"lblOnOldV", false}, {"lblOnNewV", false}, {"lblOffOldV", true},
                                     {"lblOffNewV", true}}) {
-      const auto* label = testing::Named<QLabel>(d, version);
-      EXPECT_EQ(label->isVisibleTo(&d), !offline || c.version <= 2) << c.version << " " << version;
-      EXPECT_FALSE(label->text().isEmpty()) << c.version << " " << version;
+      const bool shown = offline ? c.version == 2 : c.version >= 2;
+      EXPECT_EQ(testing::Named<QLabel>(d, version)->isVisibleTo(&d), shown) << c.version << " " << version;
     }
-    // Execute only where there is something to update.
-    EXPECT_EQ(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled(), c.version >= 2) << c.version;
+    EXPECT_TRUE(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled()) << c.version;
+    if (c.version == 1) {
+      // Nothing ticked: Execute only empties the result, and the programmer is not written.
+      testing::Named<QLabel>(d, "lblOnResult")->setText("Failed!");
+      rig.unit().ClearTraffic();
+      testing::Named<QPushButton>(d, "BtnExecute")->click();
+      EXPECT_TRUE(testing::Named<QLabel>(d, "lblOnResult")->text().isEmpty()) << "nothing to update";
+      EXPECT_TRUE(rig.unit().StorageWrites().empty());
+      EXPECT_TRUE(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled());
+    }
+    if (c.version == 3) {
+      // The offline firmware goes with the online one, its row unseen.
+      testing::Named<QPushButton>(d, "BtnExecute")->click();
+      EXPECT_EQ(testing::Named<QLabel>(d, "lblOnResult")->text(), "Successful!");
+      EXPECT_EQ(testing::Named<QLabel>(d, "lblOffResult")->text(), "Successful!");
+      EXPECT_FALSE(testing::Named<QLabel>(d, "lblOffResult")->isVisibleTo(&d));
+    }
   }
   rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x00}; });
   TfrmUpgrade d(*w.pBasicComm(), nullptr);
@@ -509,12 +525,6 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
   testing::Pump();
   EXPECT_NE(testing::Named<QLabel>(d, "lblOnOldV")->text(), "unknown");
   testing::SaveFormShot(d, "upgrade_dialog");
-  // Nothing ticked, nothing to do; a box ticked again offers Execute again.
-  for (const char* box : {"ckbOn", "ckbOff"}) testing::Named<QCheckBox>(d, box)->setChecked(false);
-  EXPECT_FALSE(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled());
-  testing::Named<QCheckBox>(d, "ckbOn")->setChecked(true);
-  EXPECT_TRUE(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled());
-  testing::Named<QCheckBox>(d, "ckbOff")->setChecked(true);
   EXPECT_TRUE(testing::CaptionsFitWhenWide(d, "upgrade_dialog_wide"));
   const int offline = rig.unit().State().offlineVersion;
   rig.unit().ArmFaults([](sim::Faults& f) { f.flashFailure = {0x20000, -1, 0xE1}; });
@@ -601,12 +611,11 @@ TEST(SmallDialogsTest, AboutDatesAndContactLines) {
 }
 
 // The help menu's two update pages in either language: the software-update page shows its
-// sentence whole (no line cut at the top or the bottom), and the firmware upgrade shows the
-// versions of a programmer whose board offers no update, with nothing to execute.
+// sentence whole (no line cut at the top or the bottom); the firmware upgrade shows no versions on
+// a board that offers no update (its Execute only empties the result) and both rows on board 2.
 TEST(SmallDialogsTest, UpdatePagesInBothLanguages) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  ASSERT_EQ(rig.unit().State().board, (std::array<std::uint8_t, 2>{0x02, 0x20})) << "board version 0";
   for (const char* language : {"cnsVersion", "enVersion"}) {
     SCOPED_TRACE(language);
     w.MenuItem(language)->trigger();
@@ -622,18 +631,24 @@ TEST(SmallDialogsTest, UpdatePagesInBothLanguages) {
     });
     w.MenuItem("menuUpdate")->trigger();
     EXPECT_EQ(page->answered(), 1);
-    auto upgrade = testing::ModalAnswer::For<TfrmUpgrade>([&](TfrmUpgrade& d) {
-      testing::Pump();
-      for (const char* version : {"lblOnOldV", "lblOnNewV", "lblOffOldV", "lblOffNewV"}) {
-        EXPECT_TRUE(testing::Named<QLabel>(d, version)->isVisible()) << version;
-        EXPECT_FALSE(testing::Named<QLabel>(d, version)->text().isEmpty()) << version;
-      }
-      EXPECT_FALSE(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled());
-      testing::SaveFormShot(d, "upgrade-dialog" + suffix);
-      d.reject();
-    });
-    w.MenuItem("menuUpgrade")->trigger();
-    EXPECT_EQ(upgrade->answered(), 1);
+    for (auto [board, version] : {std::pair{std::array<std::uint8_t, 2>{0x02, 0x30}, 1}, {{0x02, 0x00}, 2}}) {
+      rig.unit().UpdateState([&](sim::UnitState& s) { s.board = board; });
+      auto upgrade = testing::ModalAnswer::For<TfrmUpgrade>([&](TfrmUpgrade& d) {
+        testing::Pump();
+        EXPECT_EQ(d.BoardVersion(), version);
+        for (const char* label : {"lblOnOldV", "lblOnNewV", "lblOffOldV", "lblOffNewV"})
+          EXPECT_EQ(testing::Named<QLabel>(d, label)->isVisible(), version == 2) << version << " " << label;
+        EXPECT_TRUE(testing::Named<QPushButton>(d, "BtnExecute")->isEnabled()) << version;
+        testing::SaveFormShot(d, "upgrade-dialog-board" + std::to_string(version) + suffix);
+        if (version == 1) {
+          testing::Named<QPushButton>(d, "BtnExecute")->click();
+          EXPECT_TRUE(testing::Named<QLabel>(d, "lblOnResult")->text().isEmpty());
+        }
+        d.reject();
+      });
+      w.MenuItem("menuUpgrade")->trigger();
+      EXPECT_EQ(upgrade->answered(), 1);
+    }
   }
   w.MenuItem("cnsVersion")->trigger();
 }

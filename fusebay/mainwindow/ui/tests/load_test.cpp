@@ -2,13 +2,17 @@
 // load dialog with each load style and window, word zones, the checksum question, bad files,
 // reload and the zones' own open buttons.
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QTest>
 #include <QTreeView>
 #include <QLabel>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "base/messages.h"
@@ -322,7 +326,7 @@ TEST_F(LoadTest, ZoneButtonOpensIntoItsZone) {
   const LoadSeen seen = RunLoadCommand([&] { w.Editing().ZoneButton(3, 1); }, file, s);
   ASSERT_TRUE(seen.loaded);
   EXPECT_EQ(QString::fromStdString(Msg(S_Open_File_Title)), seen.fileDialogTitle);
-  EXPECT_EQ(QString("十六进制文件 (*.hex)"), seen.fileDialogFilters.value(0));  // the chip's list
+  EXPECT_EQ(QString("Intel Hex File (*.hex)"), seen.fileDialogFilters.value(0));  // the chip's list
   EXPECT_EQ(0x5A, ZoneBytes(w, 3)[0]);
   EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
   EXPECT_EQ(label, testing::Named<QLabel>(w, "lblFile")->text());  // a zone's own file is not the buffer's file
@@ -409,49 +413,64 @@ TEST_F(LoadTest, A25l016TakesItsOtpLockBitFromTheFile) {
   EXPECT_EQ(0xFF, Slice(w, 3, 1, 1)[0]);
 }
 
+// A file dialog beside its list of file types, opened.
+void SaveTypesShot(QFileDialog& d, const std::string& name) {
+  auto* types = d.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(types, nullptr);
+  types->showPopup();
+  testing::Pump();
+  testing::SaveWindowsShot({{d.windowTitle(), d.grab()}, {QString(), types->view()->window()->grab()}}, name);
+  types->hidePopup();
+}
+
 // The data-file dialogs start on the chip's own types: a fuse-map chip's JEDEC files come first
-// when opening and saving alike. Both name the types in the language of the forms.
+// when opening and saving alike. The chip's lists name the types alike in either language, in the
+// open dialog (a zone's file) and in the save dialog; the open command's own list is the forms'.
 TEST_F(LoadTest, FileDialogsStartOnTheChipsTypes) {
+  const QStringList memoryOpen = {"Intel Hex File (*.hex)", "Bin File (*.bin)", "S-record File (*.s19 *.mot *.srec)",
+                                  "All Support File (*.hex *.bin *.otp *.jed *.s19)", "All Files (*.*)"};
+  const QStringList memorySave = {"Intel Hex File (*.hex)", "Bin File (*.bin)"};
+  const QStringList pld = {"JED File (*.jed)", "POF File (*.pof)", "All Files (*.*)"};
   struct Case {
     const char* language;
     const char* maker;
     const char* chip;
-    const char* first;  // the first type, the open dialog's and the save dialog's
-    const char* lastSaved;
-    int saveTypes;
+    QString opened;  // the open command's first type
+    QStringList chipOpen, save;
   } cases[] = {
-      {"cnsVersion", "ATMEL", "AT89S52", "十六进制文件 (*.hex)", "二进制文件 (*.bin)", 2},
-      {"cnsVersion", "LATTICE", "GAL16V8", "JED 文件 (*.jed)", "所有文件 (*.*)", 3},
-      {"enVersion", "ATMEL", "AT89S52", "Hex Files (*.hex)", "Binary Files (*.bin)", 2},
-      {"enVersion", "LATTICE", "GAL16V8", "JED Files (*.jed)", "All Files (*.*)", 3},
+      {"cnsVersion", "ATMEL", "AT89S52", "十六进制文件 (*.hex)", memoryOpen, memorySave},
+      {"enVersion", "ATMEL", "AT89S52", "Hex Files (*.hex)", memoryOpen, memorySave},
+      {"cnsVersion", "LATTICE", "GAL16V8", pld[0], pld, pld},
+      {"enVersion", "LATTICE", "GAL16V8", pld[0], pld, pld},
   };
   TfrmMain& w = rig_.Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.chip);
     w.MenuItem(c.language)->trigger();
     ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
-    auto shown = [&w](const char* command, const std::string& shot) {
+    const bool memory = std::string(c.chip) == "AT89S52";
+    const std::string suffix = c.language[0] == 'e' ? "-en" : "-zh";
+    auto shown = [](const std::function<void()>& command, const std::string& shot) {
       QStringList filters;
       QString first;
       auto answer = testing::ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
         filters = d.nameFilters();
         first = d.selectedNameFilter();
-        if (!shot.empty()) testing::SaveFormShot(d, shot);
+        if (!shot.empty()) SaveTypesShot(d, shot);
         d.reject();
       });
-      w.findChild<QAction*>(command)->trigger();
-      EXPECT_EQ(1, answer->answered()) << command;
-      EXPECT_EQ(filters.value(0), first) << command;
+      command();
+      EXPECT_EQ(1, answer->answered()) << shot;
+      EXPECT_EQ(filters.value(0), first) << shot;
       return filters;
     };
-    const bool english = c.language[0] == 'e';
-    const bool memory = std::string(c.chip) == "AT89S52";
-    const std::string suffix = english ? "-en" : "-zh";
-    EXPECT_EQ(QString::fromUtf8(c.first), shown("menuOpenFile", memory ? "open-dialog-types" + suffix : "").value(0));
-    const QStringList save = shown("menuSaveFile", memory ? "save-dialog-types" + suffix : "");
-    EXPECT_EQ(QString::fromUtf8(c.first), save.value(0));
-    EXPECT_EQ(QString::fromUtf8(c.lastSaved), save.value(save.size() - 1));
-    EXPECT_EQ(c.saveTypes, save.size());
+    auto menu = [&w](const char* name) { return [&w, name] { w.findChild<QAction*>(name)->trigger(); }; };
+    // A zone's file is opened with the chip's list (the open command's own list then replaces it).
+    const QStringList chipOpen = memory ? shown([&w] { w.Editing().ZoneButton(0, 1); }, "zone-open-dialog-types" + suffix)
+                                        : shown(menu("menuOpenFile"), "");
+    EXPECT_EQ(c.chipOpen, chipOpen);
+    EXPECT_EQ(c.opened, shown(menu("menuOpenFile"), memory ? "open-dialog-types" + suffix : "").value(0));
+    EXPECT_EQ(c.save, shown(menu("menuSaveFile"), memory ? "save-dialog-types" + suffix : ""));
   }
   w.MenuItem("cnsVersion")->trigger();
 }

@@ -310,8 +310,8 @@ TEST_F(ProjectFilesTest, NamesAProjectGivesStayInTheirFolders) {
   TfrmMain& w = Start("ATMEL", "AT24C02");
   const fs::path file = dir_ / "ext.opj";
   ASSERT_TRUE(Projects().SaveProject(file.string()));
-  // A library name is looked up in its folder only: an older project's Windows path gives its
-  // last part; what gives no name is refused.
+  // A library name is looked up in its folder only: a full path with a drive letter and
+  // backslashes gives its last part; what gives no name is refused.
   struct Case {
     const char* stored;
     bool refused;
