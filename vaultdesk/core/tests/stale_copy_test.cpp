@@ -124,7 +124,12 @@ TEST(VaultTablesCopy, AppliesOnlyOverWhatItsCommitCouldLeave) {
        true},
       {"earlier layout: header torn", false, CommitKind::Tables,
        [](const TwoTables&, FsTables& on) { Garble(on.header.bytes, 3); }, true},
-      {"earlier layout: a format", false, CommitKind::Format, [](const TwoTables&, FsTables&) {}, true},
+      {"earlier layout: a format over sound tables", false, CommitKind::Format, [](const TwoTables&, FsTables&) {},
+       false},
+      {"earlier layout: a format over a busy header", false, CommitKind::Format,
+       [](const TwoTables&, FsTables& on) { on.header.SetState(kStateCommitting); }, true},
+      {"earlier layout: a format over a broken chain", false, CommitKind::Format,
+       [](const TwoTables&, FsTables& on) { on.header.SetMap(on.slots.First(0), kBlockFree); }, true},
   };
   for (Medium m : {Medium::Flash, Medium::Cf}) {
     const TwoTables t = StoreSecond(m);
@@ -171,6 +176,79 @@ TEST(VaultTablesCopy, FitsTheMediumsPlaceAndReadsBackAsWritten) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->tables, t.now);
     EXPECT_FALSE(c->replaces);
+  }
+}
+
+// A format's copy in the earlier layout, left pending by a version before this one, does not
+// format away the projects stored since: it goes over tables only where a commit of ours is under
+// way or the tables cannot stand, as every copy of that layout does.
+TEST(VaultTablesCopy, AnEarlierFormatCopyLeavesSoundTablesStanding) {
+  const struct Case {
+    const char* what;
+    void (*medium)(FsTables&);
+    bool formatted;
+  } cases[] = {
+      {"sound tables", [](FsTables&) {}, false},
+      {"a commit under way", [](FsTables& t) { t.header.SetState(kStateCommitting); }, true},
+      {"a store under way", [](FsTables& t) { t.header.SetState(kStateStoring); }, true},
+      {"a broken chain", [](FsTables& t) { t.header.SetMap(t.slots.First(1), kBlockFree); }, true},
+  };
+  for (Medium m : {Medium::Flash, Medium::Cf}) {
+    VirtualClock clock;
+    auto sim = std::make_shared<sim::Simulator>(
+        clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "Q-1")});
+    sim::Unit& unit = sim->GetUnit(0);
+    auto list = [&](VaultCore& core) {
+      std::vector<std::string> rows;
+      return core.SearchProgrammers() && core.ListMedia(rows) && core.ReadDirectory(m);
+    };
+    {
+      RecordingFeedback fb;
+      VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
+      ASSERT_TRUE(list(core));
+      ASSERT_EQ(core.AddProject(testing::SampleImage("First", 3000, 1)), 1);
+      ASSERT_EQ(core.AddProject(testing::SampleImage("Second", 3000, 2, 100)), 1);
+    }
+    const sim::UnitState stored = unit.State();
+    const FsTables projects = testing::GetTables(unit, m);
+    // The format the copy was written for: a fresh header, no slots, the quantity table kept.
+    FsTables format = projects;
+    format.header = *MakeHeader(m, CapacityOf(m));
+    format.slots.bytes.fill(0xFF);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(m == Medium::Cf ? "CF: " : "FLASH: ") + c.what);
+      unit.Replug();
+      unit.UpdateState([&](sim::UnitState& s) { s = stored; });
+      FsTables on = projects;
+      c.medium(on);
+      testing::PutTables(unit, m, on);
+      std::vector<std::uint8_t> copy = EncodeTablesCopy(m, format, CommitKind::Format, nullptr);
+      copy.resize(TablesCopySize(m), 0xFF);
+      testing::PutCopy(unit, m, copy);
+
+      RecordingFeedback fb;
+      fb.answer = false;
+      VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
+      ASSERT_TRUE(list(core));
+      EXPECT_TRUE(fb.questions.empty());
+      std::vector<std::string> names;
+      for (const auto& f : core.Files()) names.push_back(f.name);
+      const std::vector<std::string> kept{"First", "Second"};
+      EXPECT_EQ(names, c.formatted ? std::vector<std::string>() : kept);
+      core.Programmers().Clear();
+      const FsTables after = testing::GetTables(unit, m);
+      EXPECT_EQ(after.header.State(), kStateConsistent);
+      if (!c.formatted) {
+        EXPECT_TRUE(after == projects);
+      }
+      // The copy is applied or retired: a second open changes nothing.
+      RecordingFeedback again;
+      VaultCore second(wirebus::SimLinkFactory(sim), clock, again);
+      unit.ClearTraffic();
+      ASSERT_TRUE(list(second));
+      second.Programmers().Clear();
+      EXPECT_TRUE(unit.StorageWrites().empty());
+    }
   }
 }
 
