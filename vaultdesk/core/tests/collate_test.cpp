@@ -86,6 +86,21 @@ std::vector<std::vector<std::uint8_t>> Lay(sim::Unit& unit, const Layout& c, std
   return held;
 }
 
+// A unit with a 4 MiB FLASH and a card of kCardSectors.
+std::shared_ptr<sim::Simulator> LayingUnit(VirtualClock& clock) {
+  return std::make_shared<sim::Simulator>(
+      clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "C-1", 0xF9, kCardSectors)});
+}
+
+std::uint64_t LaidCapacity(Medium m) { return m == Medium::Flash ? 4u << 20 : kCardSectors * 512u; }
+
+// Finds the programmer and lists its media, leaving the medium without a file system as it is.
+bool FindMedia(VaultCore& core, RecordingFeedback& fb) {
+  fb.answer = false;
+  std::vector<std::string> rows;
+  return core.SearchProgrammers() && core.ListMedia(rows);
+}
+
 std::vector<std::string> Names(const VaultCore& core) {
   std::vector<std::string> names;
   for (const auto& f : core.Files()) names.push_back(f.name);
@@ -120,18 +135,14 @@ TEST(VaultCollate, SoundTablesStaySoundAndEveryChainKeepsItsBytes) {
   for (const Layout& c : cases) {
     SCOPED_TRACE(c.what);
     VirtualClock clock;
-    auto sim = std::make_shared<sim::Simulator>(
-        clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "C-1", 0xF9, kCardSectors)});
+    auto sim = LayingUnit(clock);
     sim::Unit& unit = sim->GetUnit(0);
-    const std::uint64_t capacity = c.medium == Medium::Flash ? 4u << 20 : kCardSectors * 512u;
+    const std::uint64_t capacity = LaidCapacity(c.medium);
     const auto held = Lay(unit, c, capacity);
 
     RecordingFeedback fb;
-    fb.answer = false;  // the other medium has no file system: left as it is
     VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
-    ASSERT_TRUE(core.SearchProgrammers());
-    std::vector<std::string> rows;
-    ASSERT_TRUE(core.ListMedia(rows));
+    ASSERT_TRUE(FindMedia(core, fb));
     fb.answer = true;
     switch (c.command) {
       case Command::Open: break;
@@ -194,10 +205,9 @@ TEST(VaultCollate, AnEmptyMediumIsNotWritten) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(m == Medium::Cf ? "CF: " : "FLASH: ") + c.what);
       VirtualClock clock;
-      auto sim = std::make_shared<sim::Simulator>(
-          clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "C-1", 0xF9, kCardSectors)});
+      auto sim = LayingUnit(clock);
       sim::Unit& unit = sim->GetUnit(0);
-      const std::uint64_t capacity = m == Medium::Flash ? 4u << 20 : kCardSectors * 512u;
+      const std::uint64_t capacity = LaidCapacity(m);
       (void)Lay(unit, {c.what, m, {}, c.strays, c.state, Command::Collate}, capacity);
       const FsTables laid = testing::GetTables(unit, m);
 
@@ -219,11 +229,8 @@ TEST(VaultCollate, AnEmptyMediumIsNotWritten) {
       // The command, after the media were listed.
       if (c.state != kFirmwareState) continue;
       RecordingFeedback fb;
-      fb.answer = false;  // the other medium has no file system: left as it is
       VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
-      ASSERT_TRUE(core.SearchProgrammers());
-      std::vector<std::string> rows;
-      ASSERT_TRUE(core.ListMedia(rows));
+      ASSERT_TRUE(FindMedia(core, fb));
       unit.ClearTraffic();
       EXPECT_TRUE(core.CollateSelectedMedium(m));
       EXPECT_TRUE(fb.Said(msg::kCollateDone));
