@@ -1,5 +1,6 @@
-// Import files: any ".qve" file is refused or opened, any container refused or unpacked within its
-// bytes; any inner block scrambled and unpacked comes back the same.
+// Import files: any ".qve" file is refused or opened, and none that opens is refused by its head
+// alone; any container refused or unpacked within its bytes; any inner block that can hold the
+// version header scrambled and unpacked comes back the same.
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +19,8 @@ void Import(std::vector<std::uint8_t> file) {
   using namespace fb::vault;
   const std::size_t length = file.size();
   if (UnpackImportFile(file) != UnpackResult::Ok) return;
-  // Only a file exactly as long as its head states unpacks.
-  if (file.size() + kContainerFixed != length) std::abort();
+  // The inner block fits in the file, with the fixed bytes.
+  if (file.size() + kContainerFixed > length) std::abort();
   (void)StripExportHeader(file);
 }
 
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Key stretching at the cheapest allowed cost only: dearer files are refused the same way, slower.
   if (auto qve = fb::sealgen::ParseQve(input); qve && qve->rounds == fb::sealgen::kQveMinRounds) {
     if (auto container = fb::sealgen::OpenQve(input, kFuzzPassphrase)) {
+      // The import judges a sealed file by its head before reading it: never one that opens.
+      if (!fb::sealgen::QveHeadFits(input.first(fb::sealgen::kQveHeaderSize), size)) std::abort();
       if (container->size() != qve->sealed.size()) std::abort();
       Import(std::move(*container));
     }
@@ -38,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Import(std::vector<std::uint8_t>(data, data + size));
   std::vector<std::uint8_t> inner(data, data + size);
   std::vector<std::uint8_t> packed = ScrambleInner(inner);
-  if (UnpackImportFile(packed) != UnpackResult::Ok || packed != inner) std::abort();
+  const UnpackResult unpacked = UnpackImportFile(packed);
+  if (size < kExportHeaderSize ? unpacked != UnpackResult::Malformed : unpacked != UnpackResult::Ok || packed != inner)
+    std::abort();
   return 0;
 }

@@ -2,7 +2,8 @@
 // block bytes from the input: the open (with the copy it applies or retires, the free blocks it
 // mends and the collate it finishes), a collate and a delete, in any state the header gives.
 // Tables that pass CheckTables still pass after each, and every block of every chain still holds
-// its own bytes, with its project's quantity entry beside it.
+// its own bytes, with its project's quantity entry beside it; a medium without projects is not
+// written by a collate.
 
 #include <algorithm>
 #include <cstdint>
@@ -181,7 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   held = HeldBy(unit, m, now);
 
   if (collate) {
+    const bool empty = now.header.Files() == 0;
+    unit.ClearTraffic();
     if (!io.Collate(now)) Fail("the collate", "failed");
+    // A medium without projects is left as it is.
+    if (empty && !unit.StorageWrites().empty()) Fail("the collate of an empty medium", "wrote");
     Expect(unit, m, capacity, held, AllOf(held), "after the collate");
   }
   if (remove && now.header.Files() > 0) {

@@ -36,21 +36,15 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
 // The crypto library takes int lengths.
 bool FitsInt(std::size_t n) { return n <= static_cast<std::size_t>(std::numeric_limits<int>::max()); }
 
 }  // namespace
 
 std::optional<QveHeader> ParseQve(std::span<const std::uint8_t> file) {
-  if (file.size() < kQveOverhead || !FitsInt(file.size())) return std::nullopt;
-  if (std::memcmp(file.data(), kQveMagic, sizeof kQveMagic) != 0) return std::nullopt;
+  if (!QveHeadFits(file, file.size()) || !FitsInt(file.size())) return std::nullopt;
   QveHeader h;
-  h.rounds = Le32(file.data() + 4);
-  if (h.rounds < kQveMinRounds || h.rounds > kQveMaxRounds) return std::nullopt;
+  h.rounds = QveRoundsOf(file);
   h.salt = file.subspan(8, kQveSaltSize);
   h.nonce = file.subspan(8 + kQveSaltSize, kQveNonceSize);
   h.sealed = file.subspan(kQveHeaderSize, file.size() - kQveOverhead);

@@ -8,6 +8,8 @@
 namespace fb::vault {
 
 bool MediumIo::Collate(FsTables& committed) {
+  // Nothing to move: the medium is not written at all. A stray entry on it is the open's to mend.
+  if (committed.header.Files() == 0) return true;
   // Moves follow the chains: tables whose chains are broken are not collated.
   if (!CheckTables(medium_, committed, unit_.InfoOf(medium_).capacity).empty()) return false;
   FsTables next = committed;

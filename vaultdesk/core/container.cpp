@@ -10,15 +10,14 @@ namespace {
 
 constexpr std::size_t kKey = kContainerKey;
 
-// Runs the rolling XOR over bytes 1 .. size-17; plainOf gives a byte's plain value after it was
-// handled (the input when scrambling, the output when unscrambling).
+// Runs the rolling XOR with key over the bytes after the first; each byte's plain value steers
+// the run after it (the input when scrambling, the output when unscrambling), so a container's
+// first bytes unscramble without the rest.
 template <bool kScramble>
-void Roll(std::vector<std::uint8_t>& b) {
-  const std::size_t last = b.size() - kKey;  // exclusive
-  const std::uint8_t* key = b.data() + last;
+void Roll(std::span<std::uint8_t> b, const std::uint8_t* key) {
   std::size_t p = 0, c = kKey;
   std::uint8_t previous = b[0];
-  for (std::size_t i = 1; i < last; ++i) {
+  for (std::size_t i = 1; i < b.size(); ++i) {
     if (c == kKey) {
       c = 0;
       p = previous & 0x0F;
@@ -65,36 +64,37 @@ std::vector<std::uint8_t> ScrambleInner(std::span<const std::uint8_t> inner, std
   std::uint8_t check = 0;
   for (std::size_t i = 0; i < kKey; ++i) check ^= k[i];
   b[0] = check;
-  Roll<true>(b);
+  Roll<true>(std::span(b).first(total - kKey), k);
   return b;
 }
 
 UnpackResult CheckContainerHead(std::span<const std::uint8_t> head, std::span<const std::uint8_t> key,
-                                std::uint64_t length) {
-  if (length < kContainerFixed || length > kLargestContainer || head.size() < kContainerHead ||
-      key.size() != kKey)
-    return UnpackResult::Malformed;
+                                std::uint64_t length, std::uint64_t* inner) {
+  if (length < kContainerFixed || head.size() < kContainerHead || key.size() != kKey) return UnpackResult::Malformed;
   std::uint8_t check = 0;
   for (std::uint8_t k : key) check ^= k;
   if (head[0] != check) return UnpackResult::WrongCheckCode;
-  // The head unscrambles on its own: each byte needs only the key and the bytes before it.
-  std::vector<std::uint8_t> b(head.begin(), head.begin() + kContainerHead);
-  b.insert(b.end(), key.begin(), key.end());
-  Roll<false>(b);
-  // Our exports hold exactly the inner block and the fixed bytes; any other length (a file of
-  // zeros states an inner block of 0 bytes) is refused before the body is read.
-  return Le32(&b[38]) != length - kContainerFixed ? UnpackResult::Malformed : UnpackResult::Ok;
+  std::uint8_t b[kContainerHead];
+  std::copy_n(head.begin(), kContainerHead, b);
+  Roll<false>(b, key.data());
+  // The inner block begins with the version header and lies before the parity byte and the key.
+  // Bytes past what the head states are never read (a file of zeros states an empty block).
+  const std::uint64_t n = Le32(&b[38]);
+  if (n < kExportHeaderSize || n > kLargestInner || n > length - kContainerFixed) return UnpackResult::Malformed;
+  if (inner) *inner = n;
+  return UnpackResult::Ok;
 }
 
 UnpackResult UnpackImportFile(std::vector<std::uint8_t>& b) {
   if (b.size() < kContainerFixed) return UnpackResult::Malformed;
   const std::span<const std::uint8_t> all(b);
-  if (const UnpackResult head = CheckContainerHead(all.first(kContainerHead), all.last(kKey), b.size());
+  std::uint64_t inner = 0;
+  if (const UnpackResult head = CheckContainerHead(all.first(kContainerHead), all.last(kKey), b.size(), &inner);
       head != UnpackResult::Ok)
     return head;
-  Roll<false>(b);
-  const std::uint64_t inner = Le32(&b[38]);
-  b.erase(b.begin(), b.begin() + 42);
+  const std::uint8_t* key = b.data() + b.size() - kKey;
+  Roll<false>(std::span(b).first(static_cast<std::size_t>(kContainerHead + inner)), key);
+  b.erase(b.begin(), b.begin() + kContainerHead);
   b.resize(static_cast<std::size_t>(inner));
   return UnpackResult::Ok;
 }

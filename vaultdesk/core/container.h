@@ -29,13 +29,18 @@ std::vector<std::uint8_t> InnerOfImage(std::span<const std::uint8_t> image);
 
 enum class UnpackResult { Ok, WrongCheckCode, Malformed };
 // What a container of length bytes says of itself, from its first kContainerHead bytes and its
-// last kContainerKey bytes alone, so that a file is judged before the rest of it is read.
-// Malformed: shorter than the fixed bytes, larger than the largest container, or a length other
-// than the inner length plus the fixed bytes.
+// last kContainerKey bytes alone, so that a file is judged before the rest of it is read; on Ok,
+// *inner is the inner length its head states. Malformed: shorter than the fixed bytes, or a
+// stated inner block that does not fit the file, cannot hold the version header or is larger
+// than any medium could take. A file longer than its head states is not refused: only the
+// stated bytes are read (ContainerBytesRead).
 UnpackResult CheckContainerHead(std::span<const std::uint8_t> head, std::span<const std::uint8_t> key,
-                                std::uint64_t length);
-// Unscrambles a container in place and moves the inner block to the front; bytes is cut to the
-// inner block. Refused as CheckContainerHead refuses.
+                                std::uint64_t length, std::uint64_t* inner = nullptr);
+// The bytes from a container's start that its unpacking reads, for a stated inner length: the
+// head, the inner block and the parity byte. The key follows them, from the file's end.
+inline constexpr std::uint64_t ContainerBytesRead(std::uint64_t inner) { return kContainerHead + inner + 1; }
+// Unscrambles a container in place, the head and inner block only, and moves the inner block to
+// the front; bytes is cut to the inner block. Refused as CheckContainerHead refuses.
 UnpackResult UnpackImportFile(std::vector<std::uint8_t>& bytes);
 // Moves the project image (behind the version header and its typed blocks) to the front; false
 // when the block table or its blocks do not fit.

@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/paths.h"
+#include "platform/sealgen/qve_head.h"
 #include "vaultdesk/core/container.h"
 #include "vaultdesk/core/sealgen_loader.h"
 #include "vaultdesk/core/vault_core.h"
@@ -12,8 +13,8 @@ namespace fb::vault {
 
 namespace {
 
-// A sealed file holds a container and what the protection adds to it, far less than this.
-constexpr std::uintmax_t kLargestSealed = kLargestContainer + (std::uintmax_t{1} << 20);
+// A sealed file holds a container and what the protection adds to it.
+constexpr std::uintmax_t kLargestSealed = kLargestContainer + sealgen::kQveOverhead;
 
 bool EndsWithQve(const std::string& name) {
   if (name.size() < 4) return false;
@@ -41,27 +42,41 @@ bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
     feedback_.Status(msg::kImportFailed);
     return false;
   };
-  // A plain container is judged by its head and key before the rest is read; neither kind is
-  // read at all when it is larger than any medium could take.
-  if (sealed ? size > kLargestSealed : size > kLargestContainer) return refuse(UnpackResult::Malformed);
+  // Every file is judged by its head (and a plain container by its key) before its body is read:
+  // a plain container is read only as far as its head states; a sealed file is opened whole,
+  // and is not read when no medium could take it or its head is not a sealed file's.
+  std::vector<std::uint8_t> bytes;
   if (!sealed) {
     std::uint8_t head[kContainerHead] = {}, key[kContainerKey] = {};
     if (size < kContainerFixed) return refuse(UnpackResult::Malformed);
     if (!ReadAt(in, 0, head, sizeof head) || !ReadAt(in, size - sizeof key, key, sizeof key))
       return refuse(UnpackResult::Malformed);
-    if (const UnpackResult checked = CheckContainerHead(head, key, size); checked != UnpackResult::Ok)
+    std::uint64_t inner = 0;
+    if (const UnpackResult checked = CheckContainerHead(head, key, size, &inner); checked != UnpackResult::Ok)
       return refuse(checked);
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!ReadAt(in, 0, bytes.data(), bytes.size())) return refuse(UnpackResult::Malformed);
-  in.close();
-  if (sealed) {
+    bytes.resize(static_cast<std::size_t>(ContainerBytesRead(inner)));
+    if (!ReadAt(in, 0, bytes.data(), bytes.size())) return refuse(UnpackResult::Malformed);
+    bytes.insert(bytes.end(), std::begin(key), std::end(key));
+  } else {
+    if (size > kLargestSealed) return refuse(UnpackResult::Malformed);
+    if (!LoadSealgen(ProgramFolder())) {
+      feedback_.Message(msg::kLoadLibraryFailed);
+      return false;
+    }
+    std::uint8_t head[sealgen::kQveHeaderSize] = {};
+    if (!ReadAt(in, 0, head, sizeof head) || !sealgen::QveHeadFits(head, size)) {
+      feedback_.Status(msg::kDecryptFailed);
+      return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    if (!ReadAt(in, 0, bytes.data(), bytes.size())) return refuse(UnpackResult::Malformed);
     switch (RunSealgen(ProgramFolder(), bytes)) {
       case SealgenResult::NotLoaded: feedback_.Message(msg::kLoadLibraryFailed); return false;
       case SealgenResult::Failed: feedback_.Status(msg::kDecryptFailed); return false;
       case SealgenResult::Ok: break;
     }
   }
+  in.close();
   if (const UnpackResult unpacked = UnpackImportFile(bytes); unpacked != UnpackResult::Ok) return refuse(unpacked);
   if (!StripExportHeader(bytes)) return refuse(UnpackResult::Malformed);
   feedback_.WaitCursor(true);

@@ -382,9 +382,9 @@ bool CopyApplies(Medium m, const TablesCopy& copy, const FsTables& on, std::uint
            || (headerBusy && slotsNew);     // cut in the quantity table
   }
   // A copy of the earlier layout does not say what it replaces. It goes over tables that say a
-  // commit of ours is under way, that cannot stand by themselves, or that a format replaces (a
-  // format leaves no project whose quantity the firmware could count); other tables stand.
-  return copy.kind == CommitKind::Format || Busy(on.header.State()) || !CheckTables(m, on, capacity).empty();
+  // commit of ours is under way or that cannot stand by themselves; other tables stand, a
+  // format's too: they may hold projects stored since.
+  return Busy(on.header.State()) || !CheckTables(m, on, capacity).empty();
 }
 
 bool MediumIo::WriteShadow(const FsTables& t, CommitKind kind, const FsTables& replaced) {

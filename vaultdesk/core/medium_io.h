@@ -128,10 +128,11 @@ class MediumIo {
   // The fresh tables of a format over what is there (the quantity table is kept); on the card
   // the pin files are written in between.
   bool Format(FsTables& onMedium, const FsHeader& fresh);
-  // Every used block moves down into the lowest free block, in block order, so that no chain
-  // ever runs down; each move goes through the chain that owns the block, and a block the
-  // committed tables still use is overwritten only after the moves before it are committed. Map
-  // entries no chain owns are freed first, in the first commit. A project whose chain runs down
+  // A medium without projects is left as it is (true, nothing written). Otherwise every used
+  // block moves down into the lowest free block, in block order, so that no chain ever runs
+  // down; each move goes through the chain that owns the block, and a block the committed tables
+  // still use is overwritten only after the moves before it are committed. Map entries no chain
+  // owns are freed first, in the first commit. A project whose chain runs down
   // already (left so by another program) first moves whole into free blocks, when there is room,
   // and otherwise stays as it is. committed: the tables on the medium, as for Commit; tables
   // that fail CheckTables are not collated (false).

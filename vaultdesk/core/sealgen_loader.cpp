@@ -8,19 +8,33 @@
 
 namespace fb::vault {
 
-SealgenResult RunSealgen(const std::filesystem::path& folder, std::vector<std::uint8_t>& bytes) {
-  static std::mutex mutex;
-  static std::map<std::filesystem::path, void*> loaded;  // kept until the program ends
-  std::lock_guard lock(mutex);
+namespace {
+
+std::mutex loadMutex;
+
+// The library of folder, loaded at the first call and kept until the program ends; null when it
+// cannot be loaded. Called with loadMutex held.
+void* Loaded(const std::filesystem::path& folder) {
+  static std::map<std::filesystem::path, void*> loaded;
   const std::filesystem::path file = std::filesystem::absolute(folder / kSealgenFile);
-  void*& handle = loaded[file];
+  if (auto it = loaded.find(file); it != loaded.end()) return it->second;
   std::error_code error;
-  if (!handle && std::filesystem::is_regular_file(file, error))
-    handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    loaded.erase(file);
-    return SealgenResult::NotLoaded;
-  }
+  void* handle = std::filesystem::is_regular_file(file, error) ? dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (handle) loaded.emplace(file, handle);
+  return handle;
+}
+
+}  // namespace
+
+bool LoadSealgen(const std::filesystem::path& folder) {
+  std::lock_guard lock(loadMutex);
+  return Loaded(folder) != nullptr;
+}
+
+SealgenResult RunSealgen(const std::filesystem::path& folder, std::vector<std::uint8_t>& bytes) {
+  std::lock_guard lock(loadMutex);
+  void* handle = Loaded(folder);
+  if (!handle) return SealgenResult::NotLoaded;
   auto run = reinterpret_cast<SealgenFunction>(dlsym(handle, kSealgenExport));
   if (!run || bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     return SealgenResult::Failed;

@@ -18,7 +18,9 @@ inline constexpr const char* kSealgenExport = "Sealgen";
 
 enum class SealgenResult { Ok, NotLoaded, Failed };
 
-// Loads the library from folder (once per process and folder) and runs it over bytes.
+// Loads the library from folder (once per process and folder); false when it cannot be loaded.
+bool LoadSealgen(const std::filesystem::path& folder);
+// Loads the library as LoadSealgen does and runs it over bytes.
 SealgenResult RunSealgen(const std::filesystem::path& folder, std::vector<std::uint8_t>& bytes);
 
 }  // namespace fb::vault

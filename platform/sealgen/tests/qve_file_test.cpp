@@ -72,6 +72,27 @@ TEST(QveFile, RefusesWrongKeysChangedBytesAndShortFiles) {
   }
 }
 
+// What the head and the length alone tell, before the rest of a file is read.
+TEST(QveFile, TheHeadIsJudgedWithoutTheRest) {
+  const auto file = SealQve(Bytes(300), "right", kFast);
+  const std::span<const std::uint8_t> head = std::span(file).first(kQveHeaderSize);
+  EXPECT_TRUE(QveHeadFits(head, file.size()));
+  EXPECT_TRUE(QveHeadFits(head, std::uint64_t{1} << 30));  // only the opening can tell a longer file
+  EXPECT_FALSE(QveHeadFits(head, kQveOverhead - 1));
+  EXPECT_FALSE(QveHeadFits(head.first(kQveHeaderSize - 1), file.size()));
+  const std::vector<std::uint8_t> zeros(kQveHeaderSize, 0);
+  EXPECT_FALSE(QveHeadFits(zeros, std::uint64_t{1} << 30));
+  auto fits = [&](std::size_t at, std::uint8_t value) {
+    auto spoilt = file;
+    spoilt[at] = value;
+    return QveHeadFits(std::span(spoilt).first(kQveHeaderSize), spoilt.size());
+  };
+  EXPECT_FALSE(fits(0, 'X'));  // signature
+  EXPECT_FALSE(fits(3, 2));    // version
+  EXPECT_FALSE(fits(5, 0));    // rounds below the least
+  EXPECT_FALSE(fits(7, 1));    // rounds above the most
+}
+
 TEST(SealgenKey, PlaceAndSafetyRules) {
   EXPECT_EQ(SealgenKeyFile("/x", "/home/u"), "/x/fusebay/Sealgen.key");
   EXPECT_EQ(SealgenKeyFile("relative", "/home/u"), "/home/u/.config/fusebay/Sealgen.key");

@@ -1,7 +1,7 @@
 // Collate, delete and the open's own collate on media whose tables are sound but which our own
 // stores never leave: a chain that runs down with no room to straighten it, stray map entries
 // beside the chains in a state the firmware wrote. Every project stays listed and every block of
-// every chain keeps its own bytes.
+// every chain keeps its own bytes. A medium without projects is not collated at all.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +86,21 @@ std::vector<std::vector<std::uint8_t>> Lay(sim::Unit& unit, const Layout& c, std
   return held;
 }
 
+// A unit with a 4 MiB FLASH and a card of kCardSectors.
+std::shared_ptr<sim::Simulator> LayingUnit(VirtualClock& clock) {
+  return std::make_shared<sim::Simulator>(
+      clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "C-1", 0xF9, kCardSectors)});
+}
+
+std::uint64_t LaidCapacity(Medium m) { return m == Medium::Flash ? 4u << 20 : kCardSectors * 512u; }
+
+// Finds the programmer and lists its media, leaving the medium without a file system as it is.
+bool FindMedia(VaultCore& core, RecordingFeedback& fb) {
+  fb.answer = false;
+  std::vector<std::string> rows;
+  return core.SearchProgrammers() && core.ListMedia(rows);
+}
+
 std::vector<std::string> Names(const VaultCore& core) {
   std::vector<std::string> names;
   for (const auto& f : core.Files()) names.push_back(f.name);
@@ -120,18 +135,14 @@ TEST(VaultCollate, SoundTablesStaySoundAndEveryChainKeepsItsBytes) {
   for (const Layout& c : cases) {
     SCOPED_TRACE(c.what);
     VirtualClock clock;
-    auto sim = std::make_shared<sim::Simulator>(
-        clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "C-1", 0xF9, kCardSectors)});
+    auto sim = LayingUnit(clock);
     sim::Unit& unit = sim->GetUnit(0);
-    const std::uint64_t capacity = c.medium == Medium::Flash ? 4u << 20 : kCardSectors * 512u;
+    const std::uint64_t capacity = LaidCapacity(c.medium);
     const auto held = Lay(unit, c, capacity);
 
     RecordingFeedback fb;
-    fb.answer = false;  // the other medium has no file system: left as it is
     VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
-    ASSERT_TRUE(core.SearchProgrammers());
-    std::vector<std::string> rows;
-    ASSERT_TRUE(core.ListMedia(rows));
+    ASSERT_TRUE(FindMedia(core, fb));
     fb.answer = true;
     switch (c.command) {
       case Command::Open: break;
@@ -173,6 +184,60 @@ TEST(VaultCollate, SoundTablesStaySoundAndEveryChainKeepsItsBytes) {
     int free = 0;
     for (int b = 0; b < after.header.Blocks(); ++b) free += after.header.Map(b) == kBlockFree;
     EXPECT_EQ(after.header.FreeBlocks(), free);
+  }
+}
+
+// With no project on it, a medium is not collated at all: nothing is written, also where a map
+// entry no chain owns is left on it. In the firmware's state the open leaves such an entry as it
+// is, and so does the command; a consistent medium's entry is the open's to mend.
+TEST(VaultCollate, AnEmptyMediumIsNotWritten) {
+  const struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> strays;
+    std::uint8_t state;
+  } cases[] = {
+      {"empty", {}, kStateConsistent},
+      {"empty, the firmware's state", {}, kFirmwareState},
+      {"a stray entry, the firmware's state", {{3, 4}, {4, 0}}, kFirmwareState},
+      {"a stray entry", {{0, 0}}, kStateConsistent},
+  };
+  for (Medium m : {Medium::Flash, Medium::Cf}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(m == Medium::Cf ? "CF: " : "FLASH: ") + c.what);
+      VirtualClock clock;
+      auto sim = LayingUnit(clock);
+      sim::Unit& unit = sim->GetUnit(0);
+      const std::uint64_t capacity = LaidCapacity(m);
+      (void)Lay(unit, {c.what, m, {}, c.strays, c.state, Command::Collate}, capacity);
+      const FsTables laid = testing::GetTables(unit, m);
+
+      // The collate itself, over the tables as they are on the medium.
+      {
+        CProgrammerInfo info;
+        info.bus = std::make_unique<wirebus::CWirebus>(wirebus::SimLinkFactory(sim));
+        ASSERT_TRUE(info.bus->OpenUsb(0));
+        (m == Medium::Flash ? info.flashPresent : info.cfPresent) = true;
+        info.InfoOf(m).capacity = capacity;
+        MediumIo io(info, m, nullptr);
+        FsTables t = laid;
+        unit.ClearTraffic();
+        EXPECT_TRUE(io.Collate(t));
+        EXPECT_TRUE(unit.StorageWrites().empty());
+        EXPECT_TRUE(t == laid);
+        EXPECT_TRUE(testing::GetTables(unit, m) == laid);
+      }
+      // The command, after the media were listed.
+      if (c.state != kFirmwareState) continue;
+      RecordingFeedback fb;
+      VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
+      ASSERT_TRUE(FindMedia(core, fb));
+      unit.ClearTraffic();
+      EXPECT_TRUE(core.CollateSelectedMedium(m));
+      EXPECT_TRUE(fb.Said(msg::kCollateDone));
+      EXPECT_TRUE(unit.StorageWrites().empty());
+      core.Programmers().Clear();
+      EXPECT_TRUE(testing::GetTables(unit, m) == laid);
+    }
   }
 }
 

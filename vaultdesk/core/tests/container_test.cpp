@@ -87,25 +87,35 @@ TEST(Container, RefusesShortFilesAndLengthsPastTheEnd) {
   EXPECT_FALSE(StripExportHeader(longBlock));
 }
 
-// A container is as long as its head says: the inner length plus the fixed bytes, not a byte more
-// or less. Judged from the head and key alone, and again when the whole file is unpacked.
-TEST(Container, RefusesEveryLengthButTheStatedOne) {
+// A file may be longer than its head states: only the stated inner block is read, and it is the
+// one exported. A stated block that does not fit the file, or that cannot hold the version header
+// (a file of zeros states an empty one), is refused from the head and key alone.
+TEST(Container, ALongerFileIsReadToTheStatedLength) {
   const auto inner = InnerOfImage(Image(100));
   const auto file = ScrambleInner(inner);
   const std::span<const std::uint8_t> all(file);
   const std::int64_t stated = static_cast<std::int64_t>(inner.size() + kContainerFixed);
   for (std::int64_t delta : {-17, -1, 0, 1, 16, 4096}) {
     SCOPED_TRACE(delta);
-    const UnpackResult expected = delta == 0 ? UnpackResult::Ok : UnpackResult::Malformed;
+    const UnpackResult expected = delta >= 0 ? UnpackResult::Ok : UnpackResult::Malformed;
+    std::uint64_t innerLength = 0;
     EXPECT_EQ(CheckContainerHead(all.first(kContainerHead), all.last(kContainerKey),
-                                 static_cast<std::uint64_t>(stated + delta)),
+                                 static_cast<std::uint64_t>(stated + delta), &innerLength),
               expected);
+    if (expected == UnpackResult::Ok) {
+      EXPECT_EQ(innerLength, inner.size());
+    }
     // The file itself, cut or padded in front of its key.
     std::vector<std::uint8_t> bytes(file.begin(), file.end() - kContainerKey);
     bytes.resize(static_cast<std::size_t>(static_cast<std::int64_t>(bytes.size()) + delta), 0);
     bytes.insert(bytes.end(), file.end() - kContainerKey, file.end());
-    EXPECT_EQ(UnpackImportFile(bytes), expected);
+    ASSERT_EQ(UnpackImportFile(bytes), expected);
+    if (expected == UnpackResult::Ok) {
+      EXPECT_EQ(bytes, inner);
+    }
   }
+  // What is read of it: the head, the inner block and the parity byte, then the key.
+  EXPECT_EQ(ContainerBytesRead(inner.size()) + kContainerKey, file.size());
   // A file of zeros: its check byte fits its zero key, and its head states an empty inner block.
   const std::vector<std::uint8_t> zeros(4096, 0);
   EXPECT_EQ(CheckContainerHead(std::span(zeros).first(kContainerHead), std::span(zeros).last(kContainerKey),
@@ -113,6 +123,9 @@ TEST(Container, RefusesEveryLengthButTheStatedOne) {
             UnpackResult::Malformed);
   auto zeroFile = zeros;
   EXPECT_EQ(UnpackImportFile(zeroFile), UnpackResult::Malformed);
+  // An inner block one byte short of the version header.
+  auto shortInner = ScrambleInner(std::vector<std::uint8_t>(kExportHeaderSize - 1, 0));
+  EXPECT_EQ(UnpackImportFile(shortInner), UnpackResult::Malformed);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -297,11 +296,22 @@ TEST(VaultImport, PlainAndSealedFilesAreStored) {
   const auto plain = SampleImage("PLAIN", 3000, 1);
   const auto sealed = SampleImage("SEALED", 3000, 2);
   ASSERT_TRUE(rig.core.ImportProjectFile(WriteFile(folder / "p.qv4", ContainerOf(plain))));
-  auto qve = sealgen::SealQve(ContainerOf(sealed), "site passphrase", sealgen::kQveMinRounds);
-  ASSERT_TRUE(rig.core.ImportProjectFile(WriteFile(folder / "s.QvE", qve)));  // any letter case
+  auto seal = [](const std::vector<std::uint8_t>& container) {
+    return sealgen::SealQve(container, "site passphrase", sealgen::kQveMinRounds);
+  };
+  ASSERT_TRUE(rig.core.ImportProjectFile(WriteFile(folder / "s.QvE", seal(ContainerOf(sealed)))));  // any letter case
   EXPECT_TRUE(rig.feedback.Said(msg::kImportDone));
+  // Files longer than their heads state: the inner block stated is the project, the rest is not read.
+  auto longer = [](std::vector<std::uint8_t> container, std::size_t more) {
+    container.insert(container.end() - kContainerKey, more, 0xA5);
+    return container;
+  };
+  ASSERT_TRUE(rig.core.ImportProjectFile(
+      WriteFile(folder / "l.qv4", longer(ContainerOf(SampleImage("LONG", 3000, 4)), 4096))));
+  ASSERT_TRUE(rig.core.ImportProjectFile(
+      WriteFile(folder / "l.qve", seal(longer(ContainerOf(SampleImage("SLONG", 3000, 5)), 1)))));
   ASSERT_TRUE(rig.core.ReadDirectory(Medium::Cf));
-  EXPECT_EQ(rig.Names(), (std::vector<std::string>{"PLAIN", "SEALED"}));
+  EXPECT_EQ(rig.Names(), (std::vector<std::string>{"PLAIN", "SEALED", "LONG", "SLONG"}));
   // What was stored is the project that was sealed.
   std::vector<std::uint8_t> back;
   std::uint16_t quantity = 0;
@@ -348,10 +358,10 @@ TEST(VaultImport, RefusedFilesWriteNothing) {
        msg::kWrongCheckCode, msg::kImportFailed},
       {"sealed bytes that are no project", program, "right", seal(ContainerOf(std::vector<std::uint8_t>(64, 0xA5))),
        0, msg::kProjectFormat},
-      {"sealed container a byte longer than its head states", program, "right",
+      {"sealed container a byte shorter than its head states", program, "right",
        [&] {
          auto c = container;
-         c.insert(c.end() - kContainerKey, 0);
+         c.erase(c.end() - kContainerKey - 1);
          return seal(c);
        }(),
        0, msg::kImportFailed},
@@ -378,65 +388,103 @@ TEST(VaultImport, RefusedFilesWriteNothing) {
   }
 }
 
-// The most memory this process has held, in bytes.
-std::uint64_t PeakMemory() {
-  rusage usage {};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+// The bytes this process has read from files so far (the kernel's count, whatever reads them).
+std::uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string field;
+  std::uint64_t value = 0;
+  while (io >> field >> value)
+    if (field == "rchar:") return value;
+  ADD_FAILURE() << "this process's read count is not known";
+  return 0;
 }
 
-// A file larger than any medium could take, whose head is wrong, or whose length is not the one
-// its head states, is refused before it is read: a hostile import costs neither the memory nor the
-// time of its size. The files are sparse: the head and key of a real container (or nothing at all,
-// a file of zeros), nothing stored between.
+// A container whose head states another inner length: bytes 38..41 lie in one run of the rolling
+// XOR, whose key position the plain byte 32 (zero) chose, so a plain bit changed there changes the
+// same scrambled bit.
+void StateInnerLength(std::vector<std::uint8_t>& container, std::uint64_t was, std::uint64_t length) {
+  for (std::size_t i = 0; i < 4; ++i) container[38 + i] ^= static_cast<std::uint8_t>((was ^ length) >> (8 * i));
+}
+
+// Every file is judged by its head before its body is read, so a hostile import costs neither the
+// memory nor the time of its size: a plain container is read only as far as its head states, and
+// a sealed file (which is opened whole) not at all when no medium could take it or its head is not
+// a sealed file's. The files are sparse: a container (or only its head) at the start, its key at
+// the end, nothing stored between; or nothing at all, a file of zeros.
 TEST(VaultImport, LargeFilesAreJudgedBeforeTheyAreRead) {
   const auto folder = fb::testing::FreshTestFolder("files");
-  const auto container = ContainerOf(SampleImage("P", 2000, 3));
   constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-  enum class Content { HeadAndKey, WrongCheckByte, Zeros };
+  enum class Content { Container, HeadAndKey, WrongCheckByte, StatesMoreThanTheFile, Zeros };
   const struct Case {
     const char* what;
-    const char* name;
+    const char* name;  // the file's, and the project's in it
+    const char* extension;
     std::uint64_t size;
     Content content;
-    int message;  // 0: none expected
+    int message, status;  // message 0: none expected
+    bool stored;
   } cases[] = {
-      {"larger than the largest container", "big.qv4", kLargestContainer + 1, Content::HeadAndKey, 0},
-      {"2 GiB", "huge.qv4", 2 * kGiB + 1024, Content::HeadAndKey, 0},
-      {"wrong check byte", "wrong.qv4", kGiB / 2, Content::WrongCheckByte, msg::kWrongCheckCode},
-      {"sealed, larger than any medium could take", "huge.qve", kGiB + kGiB / 2, Content::HeadAndKey, 0},
-      {"zeros, as large as the largest container", "zeros.qv4", kLargestContainer, Content::Zeros, 0},
-      {"zeros, 1 GiB", "zeros.qv4", kGiB, Content::Zeros, 0},
-      {"a real head, far longer than it states", "long.qv4", kGiB / 2, Content::HeadAndKey, 0},
+      {"a container far longer than it states", "LONG", ".qv4", kGiB / 2, Content::Container, 0, msg::kImportDone,
+       true},
+      {"longer than the largest container", "BIG", ".qv4", kLargestContainer + 1, Content::Container, 0,
+       msg::kImportDone, true},
+      {"2 GiB", "HUGE", ".qv4", 2 * kGiB + 1024, Content::Container, 0, msg::kImportDone, true},
+      {"wrong check byte", "wrong", ".qv4", kGiB / 2, Content::WrongCheckByte, msg::kWrongCheckCode,
+       msg::kImportFailed, false},
+      {"a head that states a byte more than the file holds", "short", ".qv4", kGiB / 2,
+       Content::StatesMoreThanTheFile, 0, msg::kImportFailed, false},
+      {"zeros, as large as the largest container", "zeros", ".qv4", kLargestContainer, Content::Zeros, 0,
+       msg::kImportFailed, false},
+      {"zeros, 1 GiB", "zeros", ".qv4", kGiB, Content::Zeros, 0, msg::kImportFailed, false},
+      {"sealed, larger than any medium could take", "huge", ".qve", kLargestContainer + sealgen::kQveOverhead + 1,
+       Content::HeadAndKey, 0, msg::kImportFailed, false},
+      {"sealed, zeros, 1 GiB", "zeros", ".qve", kGiB, Content::Zeros, 0, msg::kDecryptFailed, false},
+      {"sealed, a plain container's head, 1 GiB", "plain", ".qve", kGiB, Content::Container, 0,
+       msg::kDecryptFailed, false},
   };
   Rig rig({Unit("Briskcut 3300U", "S")});
   rig.Open(Medium::Flash);
+  int seed = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto file = folder / c.name;
+    const auto file = folder / (std::string(c.name) + c.extension);
+    const std::vector<std::uint8_t> whole = ContainerOf(SampleImage(c.name, 2000, ++seed));
+    std::vector<std::uint8_t> start = whole;
+    switch (c.content) {
+      case Content::Container: start.resize(whole.size() - kContainerKey); break;
+      case Content::HeadAndKey: start.resize(kContainerHead); break;
+      case Content::WrongCheckByte:
+        start.resize(kContainerHead);
+        start[0] ^= 1;
+        break;
+      case Content::StatesMoreThanTheFile:
+        start.resize(kContainerHead);
+        StateInnerLength(start, whole.size() - kContainerFixed, c.size - kContainerFixed + 1);
+        break;
+      case Content::Zeros: start.clear(); break;
+    }
     {
       std::ofstream out(file, std::ios::binary);
-      std::vector<std::uint8_t> head(container.begin(), container.begin() + kContainerHead);
-      if (c.content == Content::WrongCheckByte) head[0] ^= 1;
-      if (c.content != Content::Zeros)
-        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+      out.write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
     }
     std::filesystem::resize_file(file, c.size);
     if (c.content != Content::Zeros) {
       std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
       out.seekp(static_cast<std::streamoff>(c.size - kContainerKey));
-      out.write(reinterpret_cast<const char*>(container.data() + container.size() - kContainerKey), kContainerKey);
+      out.write(reinterpret_cast<const char*>(whole.data() + whole.size() - kContainerKey), kContainerKey);
     }
     rig.sim->GetUnit(0).ClearTraffic();
     rig.feedback.Clear();
-    const std::uint64_t before = PeakMemory();
-    EXPECT_FALSE(rig.core.ImportProjectFile(file));
-    EXPECT_LT(PeakMemory() - before, std::uint64_t{64} << 20) << "the file was read";
+    const std::uint64_t before = BytesRead();
+    EXPECT_EQ(rig.core.ImportProjectFile(file), c.stored);
+    EXPECT_LT(BytesRead() - before, std::uint64_t{1} << 20) << "the file was read";
     EXPECT_EQ(rig.feedback.messages, c.message ? std::vector<int>{c.message} : std::vector<int>{});
-    EXPECT_TRUE(rig.feedback.Said(msg::kImportFailed));
-    EXPECT_TRUE(rig.sim->GetUnit(0).Commands().empty());
+    EXPECT_TRUE(rig.feedback.Said(c.status));
+    EXPECT_EQ(rig.sim->GetUnit(0).Commands().empty(), !c.stored);
     std::filesystem::remove(file);
   }
+  ASSERT_TRUE(rig.core.ReadDirectory(Medium::Flash));
+  EXPECT_EQ(rig.Names(), (std::vector<std::string>{"LONG", "BIG", "HUGE"}));
 }
 
 }  // namespace

@@ -124,7 +124,12 @@ TEST(VaultTablesCopy, AppliesOnlyOverWhatItsCommitCouldLeave) {
        true},
       {"earlier layout: header torn", false, CommitKind::Tables,
        [](const TwoTables&, FsTables& on) { Garble(on.header.bytes, 3); }, true},
-      {"earlier layout: a format", false, CommitKind::Format, [](const TwoTables&, FsTables&) {}, true},
+      {"earlier layout: a format over sound tables", false, CommitKind::Format, [](const TwoTables&, FsTables&) {},
+       false},
+      {"earlier layout: a format over a busy header", false, CommitKind::Format,
+       [](const TwoTables&, FsTables& on) { on.header.SetState(kStateCommitting); }, true},
+      {"earlier layout: a format over a broken chain", false, CommitKind::Format,
+       [](const TwoTables&, FsTables& on) { on.header.SetMap(on.slots.First(0), kBlockFree); }, true},
   };
   for (Medium m : {Medium::Flash, Medium::Cf}) {
     const TwoTables t = StoreSecond(m);
@@ -174,6 +179,92 @@ TEST(VaultTablesCopy, FitsTheMediumsPlaceAndReadsBackAsWritten) {
   }
 }
 
+// Finds the programmer, lists its media and the projects on m.
+bool List(VaultCore& core, Medium m) {
+  std::vector<std::string> rows;
+  return core.SearchProgrammers() && core.ListMedia(rows) && core.ReadDirectory(m);
+}
+
+// A simulated unit with these projects stored on medium m.
+std::shared_ptr<sim::Simulator> UnitWith(VirtualClock& clock, Medium m,
+                                         const std::vector<std::vector<std::uint8_t>>& images) {
+  auto sim = std::make_shared<sim::Simulator>(
+      clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "Q-1")});
+  RecordingFeedback fb;
+  VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
+  EXPECT_TRUE(List(core, m));
+  for (const auto& image : images) EXPECT_EQ(core.AddProject(image), 1);
+  return sim;
+}
+
+// The projects an explorer opening the medium afresh lists, asking nothing; the copy is then
+// applied or retired, so a second open writes nothing.
+std::vector<std::string> OpenTwice(const std::shared_ptr<sim::Simulator>& sim, VirtualClock& clock, Medium m) {
+  std::vector<std::string> names;
+  {
+    RecordingFeedback fb;
+    fb.answer = false;
+    VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
+    EXPECT_TRUE(List(core, m));
+    EXPECT_TRUE(fb.questions.empty());
+    for (const auto& f : core.Files()) names.push_back(f.name);
+    core.Programmers().Clear();
+  }
+  RecordingFeedback again;
+  VaultCore second(wirebus::SimLinkFactory(sim), clock, again);
+  sim->GetUnit(0).ClearTraffic();
+  EXPECT_TRUE(List(second, m));
+  second.Programmers().Clear();
+  EXPECT_TRUE(sim->GetUnit(0).StorageWrites().empty()) << "the second open wrote";
+  return names;
+}
+
+// A format's copy in the earlier layout, left pending by a version before this one, does not
+// format away the projects stored since: it goes over tables only where a commit of ours is under
+// way or the tables cannot stand, as every copy of that layout does.
+TEST(VaultTablesCopy, AnEarlierFormatCopyLeavesSoundTablesStanding) {
+  const struct Case {
+    const char* what;
+    void (*medium)(FsTables&);
+    bool formatted;
+  } cases[] = {
+      {"sound tables", [](FsTables&) {}, false},
+      {"a commit under way", [](FsTables& t) { t.header.SetState(kStateCommitting); }, true},
+      {"a store under way", [](FsTables& t) { t.header.SetState(kStateStoring); }, true},
+      {"a broken chain", [](FsTables& t) { t.header.SetMap(t.slots.First(1), kBlockFree); }, true},
+  };
+  for (Medium m : {Medium::Flash, Medium::Cf}) {
+    VirtualClock clock;
+    auto sim = UnitWith(clock, m, {testing::SampleImage("First", 3000, 1), testing::SampleImage("Second", 3000, 2, 100)});
+    sim::Unit& unit = sim->GetUnit(0);
+    const sim::UnitState stored = unit.State();
+    const FsTables projects = testing::GetTables(unit, m);
+    // The format the copy was written for: a fresh header, no slots, the quantity table kept.
+    FsTables format = projects;
+    format.header = *MakeHeader(m, CapacityOf(m));
+    format.slots.bytes.fill(0xFF);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(m == Medium::Cf ? "CF: " : "FLASH: ") + c.what);
+      unit.Replug();
+      unit.UpdateState([&](sim::UnitState& s) { s = stored; });
+      FsTables on = projects;
+      c.medium(on);
+      testing::PutTables(unit, m, on);
+      std::vector<std::uint8_t> copy = EncodeTablesCopy(m, format, CommitKind::Format, nullptr);
+      copy.resize(TablesCopySize(m), 0xFF);
+      testing::PutCopy(unit, m, copy);
+
+      const std::vector<std::string> kept{"First", "Second"};
+      EXPECT_EQ(OpenTwice(sim, clock, m), c.formatted ? std::vector<std::string>() : kept);
+      const FsTables after = testing::GetTables(unit, m);
+      EXPECT_EQ(after.header.State(), kStateConsistent);
+      if (!c.formatted) {
+        EXPECT_TRUE(after == projects);
+      }
+    }
+  }
+}
+
 // The issue as the programmer sees it: a project limited to 100 runs; a second project's store
 // is cut by a power failure somewhere after its copy of the tables; the programmer runs the first
 // project offline 60 times; then Vaultdesk opens the medium.
@@ -199,19 +290,8 @@ TEST(VaultTablesCopy, AQuantityTheFirmwareCountedDownStands) {
   for (Medium m : {Medium::Flash, Medium::Cf}) {
     const bool flash = m == Medium::Flash;
     VirtualClock clock;
-    auto sim = std::make_shared<sim::Simulator>(
-        clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "Q-1")});
+    auto sim = UnitWith(clock, m, {testing::SampleImage("Counted", 3000, 1, 100)});
     sim::Unit& unit = sim->GetUnit(0);
-    auto list = [&](VaultCore& core) {
-      std::vector<std::string> rows;
-      return core.SearchProgrammers() && core.ListMedia(rows) && core.ReadDirectory(m);
-    };
-    {
-      RecordingFeedback fb;
-      VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
-      ASSERT_TRUE(list(core));
-      ASSERT_EQ(core.AddProject(testing::SampleImage("Counted", 3000, 1, 100)), 1);
-    }
     const sim::UnitState prepared = unit.State();
     // Stores the second project from the prepared state, cut after that many bytes (-1: not).
     auto store = [&](std::int64_t cut, bool torn) {
@@ -219,7 +299,7 @@ TEST(VaultTablesCopy, AQuantityTheFirmwareCountedDownStands) {
       unit.UpdateState([&](sim::UnitState& s) { s = prepared; });
       RecordingFeedback fb;
       VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
-      EXPECT_TRUE(list(core));
+      EXPECT_TRUE(List(core, m));
       unit.ClearTraffic();
       unit.ArmFaults([&](sim::Faults& f) {
         f = sim::Faults{};
@@ -277,27 +357,12 @@ TEST(VaultTablesCopy, AQuantityTheFirmwareCountedDownStands) {
         t.quantity.Set(0, 40);
         testing::PutTables(unit, m, t);
       }
-      RecordingFeedback fb;
-      fb.answer = false;
-      VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
-      ASSERT_TRUE(list(core));
-      EXPECT_TRUE(fb.questions.empty());
-      std::vector<std::string> names;
-      for (const auto& f : core.Files()) names.push_back(f.name);
       const std::vector<std::string> expected =
           c.second ? std::vector<std::string>{"Counted", "Second"} : std::vector<std::string>{"Counted"};
-      EXPECT_EQ(names, expected);
-      core.Programmers().Clear();
+      EXPECT_EQ(OpenTwice(sim, clock, m), expected);
       const FsTables after = testing::GetTables(unit, m);
       EXPECT_EQ(after.quantity.Get(0), c.quantity);
       EXPECT_EQ(after.header.State(), kStateConsistent);
-      // The copy is applied or retired: a second open changes nothing.
-      RecordingFeedback again;
-      VaultCore second(wirebus::SimLinkFactory(sim), clock, again);
-      unit.ClearTraffic();
-      ASSERT_TRUE(list(second));
-      second.Programmers().Clear();
-      EXPECT_TRUE(unit.StorageWrites().empty());
     }
   }
 }
