@@ -403,19 +403,19 @@ std::vector<PanelLine> CVaultdeskView::PanelLines() const {
         const int i = FileIndexOfRow(rows[0]);
         if (i < 0) break;
         const CProjectFileInfo& f = core_.Files()[static_cast<std::size_t>(i)];
-        // A blank after each caption's colon, as in the medium's lines.
+        // The captions carry the blank a language needs after them (English, not Chinese).
         for (auto [id, value] : {std::pair{kProjectName, f.name}, {kChip, f.chip}, {kMaker, f.maker}, {kDate, f.date}}) {
-          lines.push_back({Res(id) + " " + FromImage(value), y});
+          lines.push_back({Res(id) + FromImage(value), y});
           y += 20;
         }
-        lines.push_back({Format("%1 %2 MB", Res(kSize), static_cast<double>(f.size) / mb), y});
+        lines.push_back({Format("%1%2 MB", Res(kSize), static_cast<double>(f.size) / mb), y});
         lines.push_back({Res(kRemark), y + 20});
       } else {
         double total = 0;
         for (int r : rows)
           if (int i = FileIndexOfRow(r); i >= 0) total += static_cast<double>(core_.Files()[static_cast<std::size_t>(i)].size);
-        lines.push_back({QString("%1 %2").arg(Res(kFilesSelected)).arg(rows.size()), y});
-        lines.push_back({Format("%1 %2 MB", Res(kTotalSize), total / mb), y + 20});
+        lines.push_back({QString("%1%2").arg(Res(kFilesSelected)).arg(rows.size()), y});
+        lines.push_back({Format("%1%2MB", Res(kTotalSize), total / mb), y + 20});
       }
       break;
     }
