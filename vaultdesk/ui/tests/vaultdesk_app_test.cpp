@@ -73,7 +73,7 @@ TEST(VaultdeskAppTest, HandedOverProjectReachesEveryProgrammer) {
   auto file = rig.HandOver("FromFusebay");
   auto app = rig.Make(file, handover::Medium::Card);
   app->Start();
-  EXPECT_EQ(app->Frame().windowTitle(), VaultdeskTitle());
+  EXPECT_EQ(app->Frame().windowTitle(), QString(handover::kVaultdeskWindowTitle));
   EXPECT_TRUE(app->DownloadArmed());
   EXPECT_TRUE(app->RunDownload());
   EXPECT_FALSE(app->DownloadArmed());
