@@ -48,6 +48,7 @@ install(DIRECTORY ${FB_PROGRAM_DIR}/Bin ${FB_PROGRAM_DIR}/Cfg ${FB_PROGRAM_DIR}/
                   ${FB_PROGRAM_DIR}/Lib ${FB_PROGRAM_DIR}/PldFile ${FB_PROGRAM_DIR}/udev
         DESTINATION ${FB_INSTALL_PROGRAM_DIR})
 install(FILES ${FB_PROGRAM_DIR}/B3K_UPDATE ${FB_PROGRAM_DIR}/Contact.ini ${FB_PROGRAM_DIR}/Vaultdesk.xml
+              ${FB_PROGRAM_DIR}/Language.DLL
         DESTINATION ${FB_INSTALL_PROGRAM_DIR})
 
 # Launchers: relative symbolic links, so that the tree can be staged (DESTDIR) or moved whole.

@@ -16,7 +16,7 @@ endif()
 
 set(folder "${PREFIX}/lib/fusebay")
 foreach(f fusebay vaultdesk fusebay-sim libpld.so libhexloader.so Sealgen.so Partsheet.so DLL/Ravelin.so
-          Lib/B3K/index.dvx Lib/B3K/data.dvf Lang/ENU.lng Lang/fusebay_en.qm Vaultdesk.xml
+          Lib/B3K/index.dvx Lib/B3K/data.dvf Lang/ENU.lng Lang/fusebay_en.qm Vaultdesk.xml Language.DLL
           udev/70-fusebay-linkvane.rules Data/XE.bin)
   if(NOT EXISTS "${folder}/${f}")
     problem("not installed: lib/fusebay/${f}")

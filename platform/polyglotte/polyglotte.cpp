@@ -3,14 +3,12 @@
 #include <cstring>
 #include <map>
 
+#include "libs/handover/vaultdesk_handover.h"
 #include "platform/polyglotte/language_file.h"
 
 namespace fb::polyglotte {
 
 namespace {
-
-// The main window's title in the built-in language.
-constexpr char kWindowTitleZh[] = "Vaultdesk - 脱机工程";
 
 const std::map<int, std::string>& BuiltInStrings() {
   static const std::map<int, std::string> table = [] {
@@ -19,7 +17,8 @@ const std::map<int, std::string>& BuiltInStrings() {
     {156, "后退"}, {32680, "前进"}, {32788, "向上"}, {32782, "搜索"}, {32786, "文件夹"}, {158, "查看"},
     // Status-bar lock panes.
     {59137, "大写"}, {59138, "数字"}, {59139, "滚动"},
-    {61449, std::string("已有一个'") + kWindowTitleZh + "'正在运行,但无法激活!"},
+    // It names the running window by its title, which is the same in every language.
+    {61449, std::string("已有一个'") + handover::kVaultdeskWindowTitle + "'正在运行,但无法激活!"},
     {61450, "确实要删除\\\""},
     {61451, "\\\"吗?"},
     {61446, "Progresss"},
@@ -93,7 +92,7 @@ const std::map<int, std::string>& BuiltInStrings() {
     {61556, "打开"},
     {61557, "编程器正被 Fusebay 使用!"},
     {61558, "编程器正被其他程序使用!"},
-    {kWindowTitle, kWindowTitleZh},
+    {kBoxTitle, "Vaultdesk - 脱机工程"},
     // Texts shown with both languages, kept here like the numbered ones.
     {61560, "为量产文件, 是否继续?"},
     {61561, "删除文件失败！"},
@@ -132,11 +131,11 @@ std::vector<MenuItem> BuiltInMainMenu() {
 const std::map<int, DlgTemplate>& BuiltInDialogs() {
   static const std::map<int, DlgTemplate> table{
       {kPasswordDialog,
-       {kPasswordDialog, "提示",
-        {{1002, "此文件受加密保护，请输入密码"}, {1000, "密码:"}, {1, "确定"}, {2, "取消"}}}},
+       {kPasswordDialog, "Tip",
+        {{1002, "此文件受加密保护，请输入密码"}, {1000, "Password:"}, {1, "OK"}, {2, "Cancel"}}}},
       {kAboutDialog,
        {kAboutDialog, " Vaultdesk",
-        {{1010, "Vaultdesk 1.2"}, {1011, "脱机工程文件管理"}, {1, "确定"}}}},
+        {{1010, "Vaultdesk 1.2"}, {1011, "脱机工程文件管理"}, {1, "OK"}}}},
   };
   return table;
 }

@@ -21,8 +21,8 @@ struct MenuItem {
 inline constexpr int kMainMenu = 128;
 inline constexpr int kPasswordDialog = 175;
 inline constexpr int kAboutDialog = 100;
-// The main window's title (and the title of its message boxes).
-inline constexpr int kWindowTitle = 61559;
+// The title of the message boxes.
+inline constexpr int kBoxTitle = 61559;
 
 // A dialog of the resources: its title and the texts of its controls by control id. The window
 // that shows it lays the controls out itself; the template gives what the language changes.

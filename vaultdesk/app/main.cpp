@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
       fb::vault::StartLanguage(folder, start.request.language, fb::vault::LanguageIdOfLocale(fb::EnvironmentLocale()));
   // Without the English file the texts stay Chinese, as they do in the window.
   (void)fb::vault::UseVaultdeskLanguage(fb::vault::IsChineseLanguage(language), folder.string());
-  const QString title = fb::vault::VaultdeskTitle();
+  const QString title = fb::vault::BoxTitle();
 
   std::vector<std::string> problems;
   auto settings = fb::linkvane::LoadLinkvaneSettings(folder / fb::linkvane::kSettingsFile, &problems);

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <system_error>
 
 #include "base/ini_file.h"
+#include "base/messages.h"
 
 namespace fb::vault {
 
@@ -95,25 +95,9 @@ StartArguments ParseStartArguments(const std::vector<std::string>& args) {
 }
 
 std::string LanguageIdOfLocale(std::string_view locale) {
-  // language[_TERRITORY][.codeset][@modifier]
-  std::string_view base = locale.substr(0, locale.find_first_of(".@"));
-  struct Entry {
-    std::string_view locale;
-    std::string_view id;
-  };
-  static constexpr std::array kIds{
-      Entry{"zh_CN", "0804"}, Entry{"zh_SG", "1004"}, Entry{"zh_TW", "0404"}, Entry{"zh_HK", "0C04"},
-      Entry{"zh_MO", "1404"}, Entry{"zh", "0804"},    Entry{"en_US", "0409"}, Entry{"en_GB", "0809"},
-      Entry{"en_AU", "0C09"}, Entry{"en_CA", "1009"}, Entry{"en", "0409"},    Entry{"de_DE", "0407"},
-      Entry{"de", "0407"},    Entry{"fr_FR", "040C"}, Entry{"fr", "040C"},    Entry{"ja_JP", "0411"},
-      Entry{"ja", "0411"},    Entry{"ko_KR", "0412"}, Entry{"ko", "0412"},
-  };
-  for (const Entry& e : kIds)
-    if (e.locale == base) return std::string(e.id);
-  std::string_view language = base.substr(0, base.find('_'));
-  for (const Entry& e : kIds)
-    if (e.locale == language) return std::string(e.id);
-  return "0409";
+  // Fusebay's rule, so that both programs start in one language: US English for an English
+  // locale, Chinese (PRC) for any other.
+  return LocaleIsEnglish(locale) ? "0409" : "0804";
 }
 
 std::string StartLanguage(const std::filesystem::path& programFolder, const std::string& fromCommandLine,

@@ -28,8 +28,9 @@ struct StartArguments {
 // args: without the program name.
 StartArguments ParseStartArguments(const std::vector<std::string>& args);
 
-// The system language as Language.DLL keys it: four upper-case hexadecimal digits ("0804",
-// "0409"), from a locale name such as "zh_CN.UTF-8"; unknown locales count as US English.
+// The system language as Language.DLL keys it, from a locale name such as "zh_CN.UTF-8": "0409"
+// for an English locale, "0804" for any other ("C" too), by the rule Fusebay starts by
+// (LocaleIsEnglish); the shipped Language.DLL names English and Chinese for them.
 std::string LanguageIdOfLocale(std::string_view locale);
 
 // The start language: Config.ini's [Language] bLanguage when set, else the command line's, else

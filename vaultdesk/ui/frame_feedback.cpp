@@ -20,11 +20,11 @@ std::string FrameFeedback::Text(int id) { return polyglotte::ResString(0, id); }
 void FrameFeedback::Message(int id) { MessageText(polyglotte::ResString(0, id)); }
 
 void FrameFeedback::MessageText(const std::string& text) {
-  ShowPlainMessage(&frame_, QMessageBox::Information, frame_.windowTitle(), QString::fromStdString(text));
+  ShowPlainMessage(&frame_, QMessageBox::Information, BoxTitle(), QString::fromStdString(text));
 }
 
 bool FrameFeedback::Confirm(const std::string& text) {
-  return ShowPlainMessage(&frame_, QMessageBox::Question, frame_.windowTitle(), QString::fromStdString(text),
+  return ShowPlainMessage(&frame_, QMessageBox::Question, BoxTitle(), QString::fromStdString(text),
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

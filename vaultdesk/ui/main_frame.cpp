@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fusebay/common/ui/qt_translations.h"
+#include "libs/handover/vaultdesk_handover.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/app/start.h"
 
@@ -77,7 +78,8 @@ QIcon DrawIcon(int id) {
 CMainFrame::CMainFrame(std::string languageName, std::string programFolder, QWidget* parent)
     : QMainWindow(parent), languageName_(std::move(languageName)), programFolder_(std::move(programFolder)) {
   setObjectName("CMainFrame");
-  setWindowTitle(VaultdeskTitle());
+  // One title in every language: Fusebay finds the running copy by it.
+  setWindowTitle(handover::kVaultdeskWindowTitle);
   // The view is set as the central widget by its owner; until then the client stays empty.
   auto* client = new QWidget(this);
   client->setObjectName("clientArea");
@@ -262,7 +264,7 @@ bool UseVaultdeskLanguage(bool chinese, const std::string& programFolder) {
   return polyglotte::SetResourceMan(kSource, chinese ? std::string() : programFolder + "/Vaultdesk.xml") != 0;
 }
 
-QString VaultdeskTitle() { return Text(polyglotte::kWindowTitle); }
+QString BoxTitle() { return Text(polyglotte::kBoxTitle); }
 
 bool CMainFrame::ApplyLanguage(bool chinese) {
   chinese_ = chinese;
@@ -270,15 +272,14 @@ bool CMainFrame::ApplyLanguage(bool chinese) {
   const bool loaded = UseVaultdeskLanguage(chinese, programFolder_);
   if (loaded) {
     ReloadMenus();
-    ShowLanguageTexts();
+    ShowStatusAgain();
   }
   Command(cmd::kChinese)->setChecked(chinese);
   Command(cmd::kEnglish)->setChecked(!chinese);
   return loaded;
 }
 
-void CMainFrame::ShowLanguageTexts() {
-  setWindowTitle(VaultdeskTitle());
+void CMainFrame::ShowStatusAgain() {
   if (statusId_) pane0_->setText(Text(statusId_));
 }
 

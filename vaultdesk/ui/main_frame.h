@@ -44,8 +44,8 @@ inline constexpr int kExit = 57665;
 // from programFolder/Vaultdesk.xml), the built-in pairs and Qt's own (the Yes/No/OK buttons).
 // False when the language file could not be loaded: the numbered texts stay as they were.
 bool UseVaultdeskLanguage(bool chinese, const std::string& programFolder);
-// The main window's title in the language in use; message boxes carry it too.
-QString VaultdeskTitle();
+// The title of Vaultdesk's message boxes in the language in use (the window keeps its one title).
+QString BoxTitle();
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -94,8 +94,8 @@ class CMainFrame : public QMainWindow {
   void BuildStatusBar();
   bool ApplyLanguage(bool chinese);
   void ReloadMenus();
-  // The title and the status in the language in use.
-  void ShowLanguageTexts();
+  // A numbered status shown again in the language in use.
+  void ShowStatusAgain();
   void UpdateCommandCaptions();
   void AddMenuEntries(QMenu* menu, const void* items);
   QAction* MakeCommand(int id);

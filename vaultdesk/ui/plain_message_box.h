@@ -9,7 +9,7 @@ class QWidget;
 
 namespace fb::vault {
 
-// Shows the box modally; the button that closed it.
+// Shows the box modally, wide enough for its title bar; the button that closed it.
 QMessageBox::StandardButton ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                              const QString& text,
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok);

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -32,6 +33,10 @@ namespace fb::vault {
 namespace {
 
 constexpr int kPanelWidth = 230;
+// The detail lines start 10 pixels in and keep as much room on the right.
+constexpr int kPanelTextLeft = 10;
+constexpr int kPanelTextWidth = kPanelWidth - 2 * kPanelTextLeft;
+constexpr int kPanelLineStep = 20;
 // A first window shows the tallest panel (both media's blocks, or a project's lines and a short
 // remark) and a list of a few columns.
 constexpr int kPanelStartHeight = 300;
@@ -82,6 +87,29 @@ QString Format(const char* pattern, const QString& a, double value) {
   char number[64];
   std::snprintf(number, sizeof number, "%0.2f", value);
   return QString::fromUtf8(pattern).arg(a, QString::fromLatin1(number));
+}
+
+// A line too long for the panel (a message, a long project name) goes on in the lines below, at
+// a word where there is one, and the lines after it move down.
+std::vector<PanelLine> WrapToPanel(const std::vector<PanelLine>& lines, const QFont& font) {
+  std::vector<PanelLine> out;
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  int shift = 0;
+  for (const PanelLine& line : lines) {
+    QTextLayout layout(line.text, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int rows = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine(), ++rows) {
+      row.setLineWidth(kPanelTextWidth);
+      out.push_back({line.text.mid(row.textStart(), row.textLength()), line.y + shift + rows * kPanelLineStep});
+    }
+    layout.endLayout();
+    if (rows == 0) out.push_back({line.text, line.y + shift});
+    shift += std::max(rows - 1, 0) * kPanelLineStep;
+  }
+  return out;
 }
 
 QIcon DrawListIcon(int icon) {
@@ -160,6 +188,8 @@ class InfoPanel : public QWidget {
     }
   }
 
+  const QFont& DetailsFont() const { return details_; }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -169,7 +199,7 @@ class InfoPanel : public QWidget {
     p.setFont(details_);
     int last = 50;
     for (const PanelLine& line : view_.PanelLines()) {
-      p.drawText(QPoint(10, line.y + 12), line.text);
+      p.drawText(QPoint(kPanelTextLeft, line.y + 12), line.text);
       last = line.y;
     }
     const QString remark = view_.PanelRemark();
@@ -371,7 +401,9 @@ std::vector<PanelLine> CVaultdeskView::MediumBlock(Medium m, int& y) const {
   return lines;
 }
 
-std::vector<PanelLine> CVaultdeskView::PanelLines() const {
+std::vector<PanelLine> CVaultdeskView::PanelLines() const { return WrapToPanel(DetailLines(), panel_->DetailsFont()); }
+
+std::vector<PanelLine> CVaultdeskView::DetailLines() const {
   std::vector<PanelLine> lines;
   int y = 70;
   auto add = [&](std::vector<PanelLine> more) { lines.insert(lines.end(), more.begin(), more.end()); };
@@ -403,19 +435,19 @@ std::vector<PanelLine> CVaultdeskView::PanelLines() const {
         const int i = FileIndexOfRow(rows[0]);
         if (i < 0) break;
         const CProjectFileInfo& f = core_.Files()[static_cast<std::size_t>(i)];
-        // A blank after each caption's colon, as in the medium's lines.
+        // The captions carry the blank a language needs after them (English, not Chinese).
         for (auto [id, value] : {std::pair{kProjectName, f.name}, {kChip, f.chip}, {kMaker, f.maker}, {kDate, f.date}}) {
-          lines.push_back({Res(id) + " " + FromImage(value), y});
+          lines.push_back({Res(id) + FromImage(value), y});
           y += 20;
         }
-        lines.push_back({Format("%1 %2 MB", Res(kSize), static_cast<double>(f.size) / mb), y});
+        lines.push_back({Format("%1%2 MB", Res(kSize), static_cast<double>(f.size) / mb), y});
         lines.push_back({Res(kRemark), y + 20});
       } else {
         double total = 0;
         for (int r : rows)
           if (int i = FileIndexOfRow(r); i >= 0) total += static_cast<double>(core_.Files()[static_cast<std::size_t>(i)].size);
-        lines.push_back({QString("%1 %2").arg(Res(kFilesSelected)).arg(rows.size()), y});
-        lines.push_back({Format("%1 %2 MB", Res(kTotalSize), total / mb), y + 20});
+        lines.push_back({QString("%1%2").arg(Res(kFilesSelected)).arg(rows.size()), y});
+        lines.push_back({Format("%1%2MB", Res(kTotalSize), total / mb), y + 20});
       }
       break;
     }

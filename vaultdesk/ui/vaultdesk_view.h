@@ -72,6 +72,7 @@ class CVaultdeskView : public QWidget {
   QStringList Rows() const;
   void SelectRows(const std::vector<int>& rows);
   QString PanelTitle() const;
+  // The detail lines as the panel draws them: one too long for the panel goes on below.
   std::vector<PanelLine> PanelLines() const;
   // The remark of the one selected project (drawn wrapped below the lines), else empty.
   QString PanelRemark() const;
@@ -135,6 +136,8 @@ class CVaultdeskView : public QWidget {
   // Format (true) or Collate the medium of the selected row.
   void RunOnSelectedMedium(bool format);
   void AfterChange();
+  // The panel's lines as they are meant, before the long ones are wrapped.
+  std::vector<PanelLine> DetailLines() const;
   std::vector<PanelLine> MediumBlock(Medium m, int& y) const;
   QString RowText(int row) const;
   int FileIndexOfRow(int row) const;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
+#include "base/messages.h"
 #include "base/testing/test_folder.h"
 
 namespace fb::vault {
@@ -89,12 +92,38 @@ TEST(StartLanguageTest, NamesAndLocales) {
   EXPECT_TRUE(IsChineseLanguage("CHINESE"));
   EXPECT_FALSE(IsChineseLanguage("chinese "));
   EXPECT_FALSE(IsChineseLanguage(""));
-  EXPECT_EQ(LanguageIdOfLocale("zh_CN.UTF-8"), "0804");
-  EXPECT_EQ(LanguageIdOfLocale("zh_TW"), "0404");
-  EXPECT_EQ(LanguageIdOfLocale("zh_XX.GBK"), "0804");
-  EXPECT_EQ(LanguageIdOfLocale("en_GB.UTF-8@euro"), "0809");
-  EXPECT_EQ(LanguageIdOfLocale("C"), "0409");
-  EXPECT_EQ(LanguageIdOfLocale(""), "0409");
+  // English locales key English, every other one Chinese, as Fusebay starts.
+  for (const char* english : {"en_US.UTF-8", "en_GB.UTF-8@euro", "en"}) EXPECT_EQ(LanguageIdOfLocale(english), "0409");
+  for (const char* other : {"zh_CN.UTF-8", "zh_TW", "C", "C.UTF-8", "POSIX", "de_DE.UTF-8", ""})
+    EXPECT_EQ(LanguageIdOfLocale(other), "0804") << other;
+}
+
+// Started on their own, both programs open in the environment's language: English for an English
+// locale, Chinese for any other; Vaultdesk by its shipped Language.DLL (main() of each program
+// decides by these calls). Vaultdesk's command line and Config.ini still come first.
+TEST(StartLanguageTest, BothProgramsStartInTheEnvironmentsLanguage) {
+  const char* home = std::getenv("FUSEBAY_HOME");
+  ASSERT_NE(home, nullptr);
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  struct Row {
+    const char* locale;
+    bool english;
+  } rows[] = {{"C.UTF-8", false}, {"en_US.UTF-8", true}, {"zh_CN.UTF-8", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.locale);
+    ::setenv("LC_ALL", r.locale, 1);
+    const bool fusebay = LocaleIsEnglish(EnvironmentLocale());
+    const std::string vaultdesk = StartLanguage(home, "", LanguageIdOfLocale(EnvironmentLocale()));
+    EXPECT_EQ(fusebay, r.english);
+    EXPECT_EQ(!IsChineseLanguage(vaultdesk), r.english) << vaultdesk;
+    EXPECT_EQ(StartLanguage(home, r.english ? "chinese" : "english", LanguageIdOfLocale(EnvironmentLocale())),
+              r.english ? "chinese" : "english");
+  }
+  for (const auto& [name, value] : saved) value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
 }
 
 TEST(HandoverFileTest, ReadsOnlyARegularFileDirectlyInThePrivateFolder) {

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <cstdlib>
-#include <filesystem>
 
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "libs/offline_image/password_block.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
@@ -22,12 +26,10 @@ std::string ShippedLanguageFile() {
   return std::string(src ? src : ".") + "/vaultdesk/data/Vaultdesk.xml";
 }
 
+// With the dialog's title drawn above it.
 void SaveDialogPicture(QWidget& w, const char* name) {
-  const char* out = std::getenv("FB_TEST_OUTPUT");
-  const std::filesystem::path folder = std::filesystem::path(out ? out : "/tmp/fusebay-tests") / "screenshots";
-  std::filesystem::create_directories(folder);
   w.adjustSize();
-  EXPECT_TRUE(w.grab().save(QString::fromStdString((folder / name).string()), "PNG")) << name;
+  EXPECT_FALSE(fb::testing::SaveWindowsShot({{w.windowTitle(), w.grab()}}, name).empty()) << name;
 }
 
 PasswordDigits Digits(std::initializer_list<int> d) {
@@ -85,7 +87,7 @@ TEST(PasswordDlgTest, WrongAndShortPasswordsKeepThePromptOpen) {
   }
   EXPECT_EQ(feedback.messages, std::vector<int>(3, 61447));
   EXPECT_TRUE(feedback.texts.empty());  // nothing typed is ever said anywhere
-  SaveDialogPicture(dialog, "vaultdesk-password.png");
+  SaveDialogPicture(dialog, "vaultdesk-password");
   edit->setText("246810");
   dialog.findChild<QPushButton*>("okButton")->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -104,6 +106,55 @@ TEST(PasswordDlgTest, PromptNamesTheFileInEitherLanguage) {
     dialog.SetPromptFileName("Door lock");
     EXPECT_TRUE(dialog.OnInitDialog());
     EXPECT_EQ(dialog.PromptText(), QString::fromUtf8(c.prompt));
+  }
+  ASSERT_EQ(polyglotte::SetResourceMan(0, ""), 1);
+}
+
+// In either language the prompt and About carry their templates' own words (the prompt's title
+// "Tip", its label "Password:", OK and Cancel, About's OK), and the wrong-password box is wide
+// enough for its title bar: the title beside the window's icon and three buttons, each about as
+// wide as the bar is high, so that a short message ("密码错误!") does not leave the title only dots.
+TEST(PasswordDlgTest, TemplateWordsAndAWholeWrongPasswordTitleInEitherLanguage) {
+  auto block = offline::MakePasswordBlock("123456");
+  ASSERT_TRUE(block);
+  for (const auto& [file, language] : {std::pair{std::string(), "zh"}, std::pair{ShippedLanguageFile(), "en"}}) {
+    SCOPED_TRACE(language);
+    ASSERT_EQ(polyglotte::SetResourceMan(0, file), 1) << file;
+    CPasswordDlg dialog(nullptr);
+    dialog.SetPromptFileName("Door lock");
+    dialog.UnpackPasswordDigits((*block)[0], (*block)[1], (*block)[2], (*block)[3]);
+    EXPECT_TRUE(dialog.OnInitDialog());
+    EXPECT_EQ(dialog.windowTitle(), QString("Tip"));
+    EXPECT_EQ(dialog.findChild<QLabel*>("passwordLabel")->text(), QString("Password:"));
+    EXPECT_EQ(dialog.findChild<QPushButton*>("okButton")->text(), QString("OK"));
+    EXPECT_EQ(dialog.findChild<QPushButton*>("cancelButton")->text(), QString("Cancel"));
+    CAboutDlg about;
+    EXPECT_EQ(about.findChild<QPushButton*>("okButton")->text(), QString("OK"));
+
+    dialog.show();
+    dialog.findChild<QLineEdit*>("passwordEdit")->setText("654321");
+    QString title, text;
+    int width = 0, needed = 0;
+    QPixmap picture;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title = box->windowTitle();
+      text = box->text();
+      width = box->width();
+      QFont bold = box->font();
+      bold.setBold(true);
+      needed = QFontMetrics(bold).horizontalAdvance(title) + 5 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+      picture = box->grab();
+      box->accept();
+    });
+    dialog.findChild<QPushButton*>("okButton")->click();
+    EXPECT_EQ(text, QString::fromStdString(polyglotte::ResString(0, 61447)));
+    EXPECT_EQ(title, QString("Tip"));
+    EXPECT_GE(width, needed);
+    dialog.adjustSize();
+    fb::testing::SaveWindowsShot({{dialog.windowTitle(), dialog.grab()}, {title, picture}},
+                                 std::string("vaultdesk-wrong-password-") + language);
   }
   ASSERT_EQ(polyglotte::SetResourceMan(0, ""), 1);
 }
@@ -132,8 +183,8 @@ TEST(AboutDlgTest, TextsFollowTheLanguage) {
     std::string file;
     const char* second;
     const char* picture;
-  } cases[] = {{"", "脱机工程文件管理", "vaultdesk-about.png"},
-               {ShippedLanguageFile(), "Offline project manager", "vaultdesk-about-english.png"}};
+  } cases[] = {{"", "脱机工程文件管理", "vaultdesk-about-zh"},
+               {ShippedLanguageFile(), "Offline project manager", "vaultdesk-about-en"}};
   for (const Case& c : cases) {
     ASSERT_EQ(polyglotte::SetResourceMan(0, c.file), 1) << c.file;
     CAboutDlg about;

@@ -42,7 +42,7 @@ TEST(MainFrameTest, BarsAndPanes) {
   CMainFrame frame("chinese", "/nonexistent");
   frame.SetLockSource([] { return LockStates{true, true, true}; });
   frame.ApplyStartLanguage();
-  EXPECT_EQ(frame.windowTitle(), QString::fromUtf8("Vaultdesk - 脱机工程"));
+  EXPECT_EQ(frame.windowTitle(), QString(handover::kVaultdeskWindowTitle));
   EXPECT_EQ(TopMenus(frame), (QStringList{"文件(&F)", "操作(&C)", "Language", "帮助(&H)"}));
   EXPECT_EQ(frame.Command(cmd::kDelete)->shortcut(), QKeySequence(Qt::Key_Delete));
 
@@ -159,9 +159,9 @@ BoxSeen NextBox(const std::function<void()>& open) {
   return seen;
 }
 
-// Chinese shows no English words of Vaultdesk's own: the window's title, the boxes' titles and
-// buttons, and a status shown before the switch all follow the language.
-TEST(MainFrameTest, TitleBoxesAndStatusFollowTheLanguage) {
+// The window keeps its one title in every language; the boxes' titles and buttons, and a status
+// shown before the switch, follow the language.
+TEST(MainFrameTest, TitleStaysWhileBoxesAndStatusFollowTheLanguage) {
   const char* home = std::getenv("FUSEBAY_HOME");
   ASSERT_NE(home, nullptr);
   CMainFrame frame("english", home);
@@ -171,7 +171,7 @@ TEST(MainFrameTest, TitleBoxesAndStatusFollowTheLanguage) {
   EXPECT_EQ(frame.StatusText(), "FLASH found");
   struct Language {
     int command;
-    QString title, status;
+    QString boxTitle, status;
     QStringList question, information;
     const char* shot;
   } languages[] = {
@@ -182,13 +182,13 @@ TEST(MainFrameTest, TitleBoxesAndStatusFollowTheLanguage) {
   for (const Language& l : languages) {
     SCOPED_TRACE(l.shot);
     frame.Command(l.command)->trigger();
-    EXPECT_EQ(frame.windowTitle(), l.title);
+    EXPECT_EQ(frame.windowTitle(), QString(handover::kVaultdeskWindowTitle));
     EXPECT_EQ(frame.StatusText(), l.status) << "shown before the switch, now in its language";
     const BoxSeen question = NextBox([&] { (void)feedback.Confirm(feedback.Text(msg::kFormatFlashQuestion)); });
-    EXPECT_EQ(question.title, l.title);
+    EXPECT_EQ(question.title, l.boxTitle);
     EXPECT_EQ(question.buttons, l.question);
     const BoxSeen information = NextBox([&] { feedback.Message(msg::kImportDone); });
-    EXPECT_EQ(information.title, l.title);
+    EXPECT_EQ(information.title, l.boxTitle);
     EXPECT_EQ(information.buttons, l.information);
     fb::testing::SaveWindowsShot({{frame.windowTitle(), frame.grab()}, {question.title, question.picture},
                                   {information.title, information.picture}},

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <algorithm>
 #include <fstream>
 
 #include "base/testing/test_folder.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "platform/polyglotte/polyglotte.h"
 #include "platform/linkvane/sim_linkvane.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
@@ -68,12 +71,46 @@ struct AppRig {
   }
 };
 
+// The panel says in whole that Fusebay has the programmer, in either language: a line too long
+// for the panel goes on below instead of running out of it.
+TEST(VaultdeskAppTest, ThePanelSaysWhoHasTheProgrammerInWhole) {
+  AppRig rig(1);
+  const char* src = std::getenv("FB_SOURCE_DIR");
+  std::filesystem::copy_file(std::filesystem::path(src ? src : ".") / "vaultdesk" / "data" / "Vaultdesk.xml",
+                             rig.root / "Vaultdesk.xml");
+  linkvane::SimLinkvane fusebay(rig.sim, {});
+  fusebay.SetHolderName("fusebay");
+  ASSERT_EQ(fusebay.OpenDevice(0), 1);
+  auto app = rig.Make({}, handover::Medium::Flash);
+  app->Start();
+  QWidget* panel = app->Frame().findChild<QWidget*>("infoPanel");
+  ASSERT_NE(panel, nullptr);
+  for (const auto& [command, language] : {std::pair{cmd::kChinese, "zh"}, std::pair{cmd::kEnglish, "en"}}) {
+    SCOPED_TRACE(language);
+    app->Frame().Command(command)->trigger();
+    const std::vector<PanelLine> lines = app->View().PanelLines();
+    ASSERT_GE(lines.size(), 2u);
+    QString said;
+    for (std::size_t i = 1; i < lines.size(); ++i) said += lines[i].text;
+    EXPECT_EQ(said, QString::fromStdString(polyglotte::ResString(0, msg::kInUseByFusebay)));
+    // Nothing is drawn in the panel's right margin, where a cut line would run out.
+    const QImage image = panel->grab().toImage();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = image.width() - 8; x < image.width(); ++x) inked += image.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_EQ(inked, 0);
+    fb::testing::SaveFormShot(app->Frame(), std::string("vaultdesk-in-use-") + language);
+  }
+  (void)polyglotte::SetResourceMan(0, "");
+  polyglotte::SetPairEnglish(false);
+}
+
 TEST(VaultdeskAppTest, HandedOverProjectReachesEveryProgrammer) {
   AppRig rig(2);
   auto file = rig.HandOver("FromFusebay");
   auto app = rig.Make(file, handover::Medium::Card);
   app->Start();
-  EXPECT_EQ(app->Frame().windowTitle(), VaultdeskTitle());
+  EXPECT_EQ(app->Frame().windowTitle(), QString(handover::kVaultdeskWindowTitle));
   EXPECT_TRUE(app->DownloadArmed());
   EXPECT_TRUE(app->RunDownload());
   EXPECT_FALSE(app->DownloadArmed());

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "base/testing/test_folder.h"
+#include "fusebay/common/ui/testing/form_testing.h"
 #include "libs/offline_image/image_writer.h"
 #include "libs/offline_image/password_block.h"
 #include "platform/polyglotte/polyglotte.h"
@@ -253,8 +254,8 @@ TEST(VaultdeskViewTest, PanelLinesPerLevel) {
   rig.view->SelectRows({0});
   lines = texts();
   ASSERT_EQ(lines.size(), 6);
-  EXPECT_EQ(lines[0], QString::fromUtf8("工程名: Alpha@70"));
-  EXPECT_TRUE(lines[4].startsWith(QString::fromUtf8("文件大小: "))) << lines[4].toStdString();
+  EXPECT_EQ(lines[0], QString::fromUtf8("工程名:Alpha@70"));
+  EXPECT_TRUE(lines[4].startsWith(QString::fromUtf8("文件大小:"))) << lines[4].toStdString();
   EXPECT_EQ(lines[5], QString::fromUtf8("文件备注:@170"));
   EXPECT_EQ(rig.view->PanelRemark(), QString("a remark"));
   rig.Picture("vaultdesk-files.png");
@@ -262,8 +263,55 @@ TEST(VaultdeskViewTest, PanelLinesPerLevel) {
   const auto& files = rig.core->Files();
   char total[32];
   std::snprintf(total, sizeof total, "%0.2f", (files[0].size + files[1].size) / 1048576.0);
-  EXPECT_EQ(texts(), (QStringList{QString::fromUtf8("选择文件 2@70"), QString::fromUtf8("总文件大小: %1 MB@90").arg(total)}));
+  EXPECT_EQ(texts(), (QStringList{QString::fromUtf8("选择文件2@70"), QString::fromUtf8("总文件大小:%1MB@90").arg(total)}));
   EXPECT_EQ(rig.view->PanelTitle(), QString("FLASH"));
+}
+
+// A caption carries the blank its language puts before a value: English has one, Chinese runs
+// straight on; the count and the total follow their captions directly, the total's MB without a
+// blank. Pictures of the medium and file levels in both languages.
+TEST(VaultdeskViewTest, PanelCaptionsCarryTheirLanguagesBlank) {
+  ViewRig rig({ViewRig::Unit("U-0")}, "english");
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(testing::SampleImage("Alpha", 300));
+  rig.Add(testing::SampleImage("Beta", 40000, 3));
+  const auto& files = rig.core->Files();
+  ASSERT_EQ(rig.view->Rows(), (QStringList{"Alpha", "Beta"}));
+  char size[32], total[32];
+  std::snprintf(size, sizeof size, "%0.2f", files[0].size / 1048576.0);
+  std::snprintf(total, sizeof total, "%0.2f", (files[0].size + files[1].size) / 1048576.0);
+  struct Language {
+    int command;
+    const char *project, *size, *selected, *total, *shot;
+  } languages[] = {
+      {cmd::kChinese, "工程名:Alpha", "文件大小:%1 MB", "选择文件2", "总文件大小:%1MB", "zh"},
+      {cmd::kEnglish, "Project: Alpha", "Size: %1 MB", "Files selected 2", "Total size: %1MB", "en"},
+  };
+  // With the window's title drawn above it.
+  auto shot = [&](const char* level, const char* language) {
+    QApplication::processEvents();
+    fb::testing::SaveWindowsShot({{rig.frame->windowTitle(), rig.frame->grab()}},
+                                 std::string("vaultdesk-panel-") + level + "-" + language);
+  };
+  for (const Language& l : languages) {
+    SCOPED_TRACE(l.shot);
+    rig.frame->Command(l.command)->trigger();
+    rig.view->SelectRows({0});
+    std::vector<PanelLine> lines = rig.view->PanelLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].text, QString::fromUtf8(l.project));
+    EXPECT_EQ(lines[4].text, QString::fromUtf8(l.size).arg(size));
+    shot("one-file", l.shot);
+    rig.view->SelectRows({0, 1});
+    lines = rig.view->PanelLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, QString::fromUtf8(l.selected));
+    EXPECT_EQ(lines[1].text, QString::fromUtf8(l.total).arg(total));
+    shot("two-files", l.shot);
+    rig.view->OnUp();
+    shot("media", l.shot);
+    rig.Open(static_cast<int>(rig.view->Rows().indexOf("FLASH")));
+  }
 }
 
 TEST(VaultdeskViewTest, ProgrammerWithoutMediaAndLostProgrammer) {
