@@ -22,6 +22,7 @@
 #include "base/testing/test_folder.h"
 #include "fusebay/chiptools/lpc900/ui/frm_config900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_read900.h"
+#include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
 #include "fusebay/buffer/ui/another_edit.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/controls/ui/explore_list.h"
@@ -421,9 +422,9 @@ std::string PaneLines(TfrmMain& w) {
   return lines;
 }
 
-// An LPC932A1's configuration as its dialog sets it is what Program writes and the chip reads
-// back, in a fresh session and after a chip with a configuration form of its own (whose lines and
-// items must not come along), in either language.
+// An LPC932A1's configuration as its dialog sets it is what Program writes, the chip reads back
+// and the verify command finds equal, in a fresh session and after a chip with a configuration
+// form of its own (whose lines and items must not come along), in either language.
 TEST(ConfigWordsLpc900, TheDialogsSettingsAreProgrammedWhateverChipCameBefore) {
   struct Case {
     bool afterAt89s52;
@@ -499,6 +500,37 @@ TEST(ConfigWordsLpc900, TheDialogsSettingsAreProgrammedWhateverChipCameBefore) {
     testing::Named<QToolButton>(w, "BtnRead")->click();
     EXPECT_EQ(read->answered(), 1);
     EXPECT_EQ(r.SocketZone(3, 12), zone3);
+    // And the verify command finds the chip's configuration bytes equal to the buffer's.
+    auto verify = testing::ModalAnswer::For<TfrmVerify900>([&](TfrmVerify900& d) {
+      testing::Named<QPushButton>(d, "BtnVerify")->click();
+      EXPECT_EQ(testing::Named<TAnotherEdit>(d, "edResultData")->Text(), "Successful!");
+      d.reject();
+    });
+    testing::Named<QToolButton>(w, "BtnVerify")->click();
+    EXPECT_EQ(verify->answered(), 1);
+  }
+}
+
+
+// The other zone-3 layouts: four sectors, and sixteen whose security bytes go out in two halves.
+TEST(ConfigWordsLpc900, EachLayoutsItemsReachTheChip) {
+  for (const char* chip : {"P89LPC9102", "P89LPC954"}) {
+    SCOPED_TRACE(chip);
+    ProgramRig r;
+    TfrmMain& w = r.Start("NXP", chip, 20);
+    Bytes zone3 = r.BufferZone(3);
+    ASSERT_GE(zone3.size(), 8u);
+    for (std::size_t i = 0; i < zone3.size(); ++i) zone3[i] = static_cast<std::uint8_t>(i < 4 ? 0x60 + i : i % 8);
+    const auto size = static_cast<std::uint32_t>(zone3.size());
+    ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, size, zone3.data(), false));
+    const bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      ui.BtnProgram->click();
+      EXPECT_TRUE(LastLine(d).starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << LastLine(d);
+      ui.BtnCancel->click();
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(r.SocketZone(3, zone3.size()), zone3);
   }
 }
 
