@@ -30,6 +30,12 @@ bool CarriesPassword(const Descriptor& d, std::uint8_t opcode) {
   return entry && (entry->role == Role::Protect || entry->role == Role::Unprotect || entry->role == Role::PowerOn);
 }
 
+// The zone address the algorithm takes the address the host sent for: a PLD row, an LPC900
+// configuration image address.
+bool CellAddress(const Descriptor& d, int zone, std::uint32_t sent, std::uint64_t bytes, std::uint32_t& cell) {
+  return PldCellAddress(d, zone, sent, cell) && Lpc900ConfigAddress(d, zone, cell, bytes, cell);
+}
+
 std::uint8_t Xor(std::span<const std::uint8_t> bytes) {
   std::uint8_t x = 0;
   for (std::uint8_t b : bytes) x ^= b;
@@ -137,7 +143,7 @@ void ChipEngine::StartBulk(Exchange& ex, const Descriptor& d, const OpcodeEntry&
   const Command& c = ex.command();
   const std::uint64_t length = c.ParamU32(0);
   std::uint32_t address = c.ParamU32(4);
-  if (!PldCellAddress(d, entry.zone, address, address)) {
+  if (!CellAddress(d, entry.zone, address, length, address)) {
     ex.Answer(kChipFailed);
     return;
   }
@@ -237,7 +243,7 @@ FrameReply ChipEngine::ReadFrame(Exchange& ex, ChipCore& core, const Descriptor&
   }
   if (BlockFails(ex, entry.opcode)) return {ex.ArmedFaults().blockFailure.status, {}};
   std::uint32_t address = 0;
-  if (!PldCellAddress(d, entry.zone, Address(payload, d.addressWidth), address)) return {kChipFailed, {}};
+  if (!CellAddress(d, entry.zone, Address(payload, d.addressWidth), bytes, address)) return {kChipFailed, {}};
   FrameReply reply;
   reply.status = core.Read(entry.zone, address, bytes, reply.data);
   if (reply.status != kStatusDone) reply.data.clear();
@@ -260,11 +266,14 @@ FrameReply ChipEngine::ProgramFrame(Exchange& ex, ChipCore& core, const Descript
   const std::size_t w = static_cast<std::size_t>(d.addressWidth);
   if (payload.size() <= w) return {kChipBadFrame, {}};
   if (BlockFails(ex, entry.opcode)) return {ex.ArmedFaults().blockFailure.status, {}};
+  const std::span<const std::uint8_t> data = payload.subspan(w);
   std::uint32_t address = 0;
-  if (!PldCellAddress(d, entry.zone, Address(payload, d.addressWidth), address)) return {kChipFailed, {}};
+  if (!CellAddress(d, entry.zone, Address(payload, d.addressWidth), data.size(), address)) return {kChipFailed, {}};
   // A DS2460 takes its secrets through zone 3.
-  if (d.family == Family::Ds2460 && entry.zone == 3) return {Ds2460StoreSecrets(ex, d, address, payload.subspan(w)), {}};
-  return {core.Program(entry.zone, address, payload.subspan(w)), {}};
+  if (d.family == Family::Ds2460 && entry.zone == 3) return {Ds2460StoreSecrets(ex, d, address, data), {}};
+  if (d.family == Family::Lpc900 && entry.zone == 3)
+    return {core.Program(3, address, Lpc900KeptConfig(d, address, data)), {}};
+  return {core.Program(entry.zone, address, data), {}};
 }
 
 FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> frame) {

@@ -10,6 +10,14 @@ namespace {
 constexpr std::uint8_t kGlobalCrc = 0x32, kSectorCrc = 0x33, kConfig = 0x35, kEraseChip = 0x37,
                        kEraseSector = 0x38, kErasePage = 0x39, kClose = 0x3A;
 constexpr std::size_t kImageBytes = 32;
+constexpr std::uint32_t kConfigBytes = 4;      // UCFG1, UCFG2, boot vector, status byte
+constexpr std::uint8_t kSecurityFlags = 0x07;  // the flags of a security byte
+
+// Where the configuration image's runs lie in zone 3.
+struct ConfigRun {
+  std::uint32_t image, zone, bytes;
+};
+constexpr ConfigRun kConfigRuns[] = {{0, 0, kConfigBytes}, {8, 4, 8}, {24, 12, 8}};
 
 std::vector<std::uint8_t> LittleEndian(std::uint32_t v) {
   return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
@@ -65,13 +73,34 @@ std::vector<std::uint8_t> Lpc900ConfigImage(const SocketState& socket) {
   std::vector<std::uint8_t> image(kImageBytes, 0);
   const SocketZone& z3 = socket.zones[3];
   auto cfg = [&](std::uint32_t i) -> std::uint8_t { return z3.present ? z3.memory.Get(i) : 0; };
-  for (std::uint32_t i = 0; i < 4; ++i) image[i] = cfg(i);
-  for (std::uint32_t k = 0; k < 8; ++k) {
-    image[8 + k] = cfg(4 + k);
-    image[24 + k] = cfg(12 + k);
-  }
+  for (const ConfigRun& run : kConfigRuns)
+    for (std::uint32_t i = 0; i < run.bytes; ++i) image[run.image + i] = cfg(run.zone + i);
   for (std::size_t i = 0; i < 3 && i < socket.id.size(); ++i) image[16 + i] = socket.id[i];
   return image;
+}
+
+bool Lpc900ConfigAddress(const Descriptor& d, int zone, std::uint32_t address, std::uint64_t bytes,
+                         std::uint32_t& cell) {
+  cell = address;
+  const ZoneBehaviour& z = d.zones[3];
+  if (d.family != Family::Lpc900 || zone != 3 || !z.present || address < z.begin) return true;
+  const std::uint32_t at = address - z.begin;
+  for (const ConfigRun& run : kConfigRuns) {
+    if (at < run.image || at >= run.image + run.bytes) continue;
+    if (at + bytes > run.image + run.bytes) return false;
+    cell = z.begin + run.zone + (at - run.image);
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> Lpc900KeptConfig(const Descriptor& d, std::uint32_t cell,
+                                           std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> kept(data.begin(), data.end());
+  const std::uint64_t at = cell >= d.zones[3].begin ? cell - d.zones[3].begin : 0;
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (at + i >= kConfigBytes) kept[i] &= kSecurityFlags;
+  return kept;
 }
 
 FrameReply Lpc900Frame(Exchange& ex, const Descriptor& d, std::uint8_t op, std::span<const std::uint8_t> payload) {

@@ -25,4 +25,16 @@ std::uint32_t Lpc900Signature(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> Lpc900Flash(const SocketState& socket);
 std::vector<std::uint8_t> Lpc900ConfigImage(const SocketState& socket);
 
+// Zone 3 keeps the host buffer's layout (UCFG1, UCFG2, boot vector, status byte, then one
+// security byte per sector), while the algorithm's zone-3 reads and programs address the
+// configuration image: 0-3 the four bytes, 8-15 the security bytes of sectors 0-7, 24-31 those of
+// sectors 8-15. The zone address of a transfer of bytes from an image address; false when the
+// transfer leaves the run it starts in. Other families and zones keep their addresses.
+bool Lpc900ConfigAddress(const Descriptor& d, int zone, std::uint32_t address, std::uint64_t bytes,
+                         std::uint32_t& cell);
+// What a program of zone 3 from a zone address keeps of data: a security byte only its three
+// flags (bits 0-2).
+std::vector<std::uint8_t> Lpc900KeptConfig(const Descriptor& d, std::uint32_t cell,
+                                           std::span<const std::uint8_t> data);
+
 }  // namespace fb::sim

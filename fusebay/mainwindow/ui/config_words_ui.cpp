@@ -28,9 +28,12 @@ bool TConfigWords::BindSetform() {
   const int language = LanguageCode();
   host_.app->state->Folders.CfgFolder = ConfigFolderForLanguage();
   const CBasicInfo* chip = Chip();
-  if (!chip) return false;
-  const auto place = FindConfigForm(*chip, host_.app->state->Folders.CfgFolder);
-  if (!place) return false;
+  const auto place = chip ? FindConfigForm(*chip, host_.app->state->Folders.CfgFolder) : std::nullopt;
+  if (!place) {
+    // Another chip's form would speak for this one: its lines in the pane, its items programmed.
+    setform_.Cfg_freeForm();
+    return false;
+  }
   configFileIsCf_ = place->raw;
   setform_.Cfg_SetMainHwnd(host_.window);
   setform_.Cfg_freeForm();

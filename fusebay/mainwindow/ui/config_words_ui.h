@@ -52,7 +52,8 @@ class TConfigWords {
   TConfigWords& operator=(const TConfigWords&) = delete;
 
   // Binds the chip's configuration file in the language's folder (state Folders.CfgFolder set
-  // from S_Lcid); false, the form untouched, when the chip has none or it is not there.
+  // from S_Lcid); false, and no form bound, when the chip has none or it is not there. A file the
+  // layer cannot read leaves no form either.
   bool BindSetform();
   // The form's default image into zone 3 (not forced) and kept as the chip's defaults.
   void LoadConfigDefaults();

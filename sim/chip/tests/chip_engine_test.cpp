@@ -320,6 +320,35 @@ TEST_F(Engine, PldRowsByIndex) {
   EXPECT_EQ(Wire::DataOf(wire.Frame(0x14, {0x00, 0x00, 6, 0})), (std::vector<std::uint8_t>(6, 0)));
 }
 
+// An LPC900's zone-3 opcodes address the configuration image the chip answers frame 0x35 with:
+// 0-3 the configuration bytes, 8-15 and 24-31 the security bytes, which keep their three flags.
+TEST_F(Engine, Lpc900ConfigurationByImageAddress) {
+  Descriptor d;
+  d.family = Family::Lpc900;
+  d.id = {0x15, 0xDD, 0x4B};
+  d.opcodes = {{0x10, Role::PowerOn, -1}, {0x11, Role::PowerOff, -1}, {0x1C, Role::Read, 3},
+               {0x1D, Role::Program, 3}};
+  d.zones[3] = {true, 0, 0x13, false, false, 0x00, 8, ProgramStyle::Overwrite, false};
+  Load(d);
+  PowerOn();
+  using B = std::vector<std::uint8_t>;
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, {0x00, 0x00, 0x80, 0x5A, 0x12, 0x01})), kStatusDone);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, {0x08, 0x00, 1, 2, 0x0F, 0xFF, 0, 0, 0, 7})), kStatusDone);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, {0x18, 0x00, 7, 6, 5, 4, 3, 2, 1, 0})), kStatusDone);
+  B zone3(20);
+  unit().State().socket.zones[3].memory.Read(0, zone3);
+  EXPECT_EQ(zone3, (B{0x80, 0x5A, 0x12, 0x01, 1, 2, 7, 7, 0, 0, 0, 7, 7, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x35, {0, 0, 0x20, 0})),
+            (B{0x80, 0x5A, 0x12, 0x01, 0, 0, 0, 0, 1, 2, 7, 7, 0, 0, 0, 7,
+               0x15, 0xDD, 0x4B, 0, 0, 0, 0, 0, 7, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x1C, {0x08, 0x00, 8, 0})), (B{1, 2, 7, 7, 0, 0, 0, 7}));
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x1C, {0x1A, 0x00, 2, 0})), (B{5, 4}));
+  // Nothing lies between the runs, and no transfer runs out of its own.
+  for (const B& payload : {B{0x04, 0x00, 1}, B{0x10, 0x00, 1}, B{0x02, 0x00, 1, 2, 3}, B{0x0C, 0x00, 1, 2, 3, 4, 5}})
+    EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, payload)), kChipFailed) << int{payload[0]};
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1C, {0x1C, 0x00, 8, 0})), kChipFailed);
+}
+
 TEST_F(Engine, LocksHiddenZonesAndEmptySockets) {
   Descriptor d = Chip();
   d.protect = {true, false, true, true};

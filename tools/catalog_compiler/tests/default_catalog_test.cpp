@@ -16,6 +16,7 @@
 #include "fusebay/link/chip_capabilities.h"
 #include "fusebay/link/catalog_reader.h"
 #include "fusebay/link/protocol_choice.h"
+#include "platform/setform/cfg_form_file.h"
 #include "tools/catalog_compiler/catalog_source.h"
 
 namespace fb::catalog {
@@ -198,6 +199,42 @@ TEST_F(DefaultCatalog, CoversTheChipFamiliesTestsNeed) {
                                           "word MCU with configuration", "NAND", "adapter", "Hispeed",
                                           "HCS301", "DS2460", "DS28E01", "SRAM", "logic",
                                           "chip parameters"}));
+}
+
+// Every configuration form a chip names ships in both languages, in the sources and in the program
+// folder, reads, and keeps its items inside the chip's configuration zone (an item past the zone
+// is never offered, so its bytes would never be programmed). An LPC900 form has the two items
+// the chip takes apart: the four configuration bytes, and one security byte per sector.
+TEST_F(DefaultCatalog, NamedConfigurationFormsShipInBothLanguagesAndFitTheirChips) {
+  const fs::path sources = fs::path(std::getenv("FB_SOURCE_DIR")) / "data" / "cfg";
+  CBasicInfo info(app.ctx);
+  int named = 0;
+  for (const ChipSource& chip : source_->chips) {
+    UseModel(chip.models.front());
+    ASSERT_TRUE(info.LoadChip(chip.name, chip.maker)) << chip.name;
+    if (!info.HasConfigFile) continue;
+    SCOPED_TRACE(chip.name + " " + info.ConfigFile);
+    ++named;
+    for (const char* language : {"CHS", "ENU"}) {
+      const auto installed = ExistingProgramPath(std::string("Cfg\\") + language + "\\" + info.ConfigFile);
+      EXPECT_TRUE(installed) << language;
+      std::vector<fs::path> files{sources / language / info.ConfigFile};
+      if (installed) files.push_back(*installed);
+      for (const fs::path& file : files) {
+        setform::CfgForm form;
+        std::string error;
+        ASSERT_TRUE(setform::ReadCfgFormFile(file, form, &error)) << file << ": " << error;
+        for (const setform::CfgItem& item : form.items)
+          EXPECT_LE(item.address + item.length, info.Zone[3].Size) << file << ": " << item.caption;
+        if (info.Rules.family != ChipFamily::Lpc900) continue;
+        const int sectors = (info.Zone[0].Size + info.Zone[1].Size) / info.ReadBlockSize;
+        ASSERT_EQ(form.items.size(), 2u) << file;
+        EXPECT_EQ(std::pair(form.items[0].address, form.items[0].length), std::pair(0, 4)) << file;
+        EXPECT_EQ(std::pair(form.items[1].address, form.items[1].length), std::pair(4, sectors)) << file;
+      }
+    }
+  }
+  EXPECT_GE(named, 13);
 }
 
 // What every shipped chip offers, printed as a table and held against the table below: a change

@@ -10,15 +10,28 @@
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 
 #include "base/messages.h"
+#include "base/paths.h"
+#include "base/testing/test_folder.h"
+#include "fusebay/chiptools/lpc900/ui/frm_config900.h"
+#include "fusebay/chiptools/lpc900/ui/frm_read900.h"
+#include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
+#include "fusebay/buffer/ui/another_edit.h"
 #include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/controls/ui/explore_list.h"
+#include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/tests/render_support.h"
 #include "fusebay/mainwindow/ui/config_words_ui.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 #include "platform/setform/ui/frm_setform.h"
 
@@ -317,24 +330,35 @@ TEST_F(ConfigWordsTest, TickedItemIsProgrammedInItsPhase) {
   EXPECT_EQ(whileVerifying.front()[0], 0xFF) << "not yet programmed while the list ran";
 }
 
-// The LPC900 family uses its own dialogs, chosen by the sub-family; another issue supplies them.
-TEST(ConfigWordsLpc900, DialogByTheChipsSubFamily) {
+// The configuration words over a chip record of the test's own, without a main window.
+struct BareWords {
   CBasicInfo chip;
-  chip.Family = "P89LPC9xx";
-  chip.ChipName = "P89LPC9351";
-  chip.UpdateRules();
   CZoneBuffer buffer;
   MainState state;
   testing::ScriptedPrompt prompt;
   AppContext app;
-  app.state = &state;
-  app.options = &state;
-  app.prompt = &prompt;
-  ConfigWordsHost host;
-  host.app = &app;
-  host.chip = [&chip] { return &chip; };
-  host.buffer = &buffer;
-  TConfigWords words(host);
+  std::unique_ptr<TConfigWords> words;
+
+  BareWords() {
+    app.state = &state;
+    app.options = &state;
+    app.prompt = &prompt;
+    ConfigWordsHost host;
+    host.app = &app;
+    host.chip = [this] { return &chip; };
+    host.buffer = &buffer;
+    words = std::make_unique<TConfigWords>(std::move(host));
+  }
+};
+
+// The LPC900 family uses its own dialogs, chosen by the sub-family; another issue supplies them.
+TEST(ConfigWordsLpc900, DialogByTheChipsSubFamily) {
+  BareWords bare;
+  CBasicInfo& chip = bare.chip;
+  chip.Family = "P89LPC9xx";
+  chip.ChipName = "P89LPC9351";
+  chip.UpdateRules();
+  TConfigWords& words = *bare.words;
   words.BtnConfigClick();  // no dialog registered: nothing happens
 
   int toldFamily = -1;
@@ -352,6 +376,162 @@ TEST(ConfigWordsLpc900, DialogByTheChipsSubFamily) {
   EXPECT_EQ(toldFamily, 2);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(words.Lpc900Dialog(), nullptr) << "deleted after it closed";
+}
+
+
+// A chip whose form is missing or unreadable unbinds the form of the chip before it: no pane
+// lines and no program items of another chip.
+TEST(ConfigWordsForms, AMissingOrUnreadableFormUnbindsThePreviousChips) {
+  const auto home = testing::FreshTestFolder("cfg-home");
+  for (const char* language : {"CHS", "ENU"}) {
+    const auto folder = home / "Cfg" / language;
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(ProgramFolder() / "Cfg" / language / "AT89S5x.cf", folder / "AT89S5x.cf");
+    std::ofstream(folder / "Broken.cfg") << "fbcfg 1\nimage 0\n";
+  }
+  SetProgramFolderForTesting(home);
+  struct Restore {
+    ~Restore() { SetProgramFolderForTesting(""); }
+  } restore;
+  BareWords bare;
+  bare.chip.HasConfigFile = true;
+  bare.chip.Zone[3].Present = true;
+  bare.chip.Zone[3].Size = 1;
+  TConfigWords& words = *bare.words;
+  for (const char* file : {"Missing.cfg", "Broken.cfg"}) {
+    bare.chip.ConfigFile = "AT89S5x.cf";
+    ASSERT_TRUE(words.BindSetform());
+    ASSERT_EQ(words.ConfigItems().size(), 1u);
+    bare.chip.ConfigFile = file;
+    (void)words.BindSetform();
+    EXPECT_FALSE(words.Setform().HasForm()) << file;
+    EXPECT_EQ(words.GetConfigString(), "") << file;
+    EXPECT_TRUE(words.ConfigItems().empty()) << file;
+  }
+}
+
+// Every line of the pane's configuration section, broken lines joined again.
+std::string PaneLines(TfrmMain& w) {
+  const TExploreList& list = *w.Explorer().Explorer().List(2);
+  std::string lines;
+  for (int k = 0; k < list.GetListLines(); ++k) {
+    bool title = false;
+    if (k > 0 && !list.Continues(k)) lines += "\n";
+    lines += list.Line(k, title).toStdString();
+  }
+  return lines;
+}
+
+// An LPC932A1's configuration as its dialog sets it is what Program writes, the chip reads back
+// and the verify command finds equal, in a fresh session and after a chip with a configuration
+// form of its own (whose lines and items must not come along), in either language.
+TEST(ConfigWordsLpc900, TheDialogsSettingsAreProgrammedWhateverChipCameBefore) {
+  struct Case {
+    bool afterAt89s52;
+    bool english;
+    const char* language;
+    const char* configItem;
+    const char* securityItem;
+    const char* foreignItem;  // the AT89S52's, and its field
+    const char* foreignLine;
+  } cases[] = {
+      {false, false, "zh", "配置字节", "芯片加密字", "加密位", "加密模式"},
+      {true, true, "en", "Configuration bytes", "Sector security", "Lock bits", "Lock mode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    ProgramRig r;
+    r.rig.english = c.english;
+    struct Chinese {
+      ~Chinese() { (void)UseProgramLanguage(false); }
+    } chinese;
+    TfrmMain& w = c.afterAt89s52 ? r.Start("ATMEL", "AT89S52", 40) : r.Start("NXP", "P89LPC932A1", 20);
+    if (c.afterAt89s52) {
+      ASSERT_NE(PaneLines(w).find(c.foreignLine), std::string::npos) << "the AT89S52's form is bound";
+      ASSERT_EQ(w.SelectChip("NXP", "P89LPC932A1"), 1);
+      r.InsertBlankChip();
+      r.Seat(20);
+    }
+    EXPECT_EQ(PaneLines(w).find(c.foreignLine), std::string::npos) << PaneLines(w);
+
+    // WDT enabled, and sector 2 closed to programming.
+    auto config = testing::ModalAnswer::For<TfrmLpc900Config>([&](TfrmLpc900Config& d) {
+      testing::Named<QRadioButton>(d, "rdbWDTEnable")->click();
+      testing::Named<QComboBox>(d, "cbSector")->setCurrentIndex(2);
+      testing::Named<QCheckBox>(d, "chkProgram")->click();
+      testing::SaveShot(d, std::string("lpc932a1-config-") + c.language);
+      testing::Named<QPushButton>(d, "BtnSetting")->click();
+    });
+    testing::Named<QToolButton>(w, "BtnConfig")->click();
+    ASSERT_EQ(config->answered(), 1);
+    const Bytes zone3 = r.BufferZone(3);
+    ASSERT_EQ(zone3.size(), 12u);
+    EXPECT_EQ(zone3[0], 0x80);
+    EXPECT_EQ(zone3[4 + 2], 0x02);
+    EXPECT_NE(PaneLines(w).find("UCFG1=0x80"), std::string::npos) << PaneLines(w);
+    EXPECT_NE(PaneLines(w).find("0x0000020000000000"), std::string::npos) << PaneLines(w);
+    testing::SaveShot(w, std::string("lpc932a1-pane-") + c.language);
+
+    const bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      EXPECT_EQ(ui.ckbParameter3->text(), c.configItem);
+      EXPECT_EQ(ui.ckbParameter3->property("Tag").toUInt(), ConfigItemTag(0, 4));
+      EXPECT_EQ(ui.ckbParameter4->text(), c.securityItem);
+      EXPECT_EQ(ui.ckbParameter4->property("Tag").toUInt(), ConfigItemTag(4, 8));
+      for (QCheckBox* box : {ui.ckbParameter1, ui.ckbParameter2, ui.ckbParameter3, ui.ckbParameter4})
+        EXPECT_NE(box->text(), c.foreignItem);
+      testing::SaveShot(d, std::string("lpc932a1-program-") + c.language);
+      ui.BtnProgram->click();
+      EXPECT_TRUE(LastLine(d).starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << LastLine(d);
+      ui.BtnCancel->click();
+    });
+    ASSERT_TRUE(shown);
+
+    // Read back: the chip answers with what the buffer holds.
+    auto read = testing::ModalAnswer::For<TfrmRead900>([&](TfrmRead900& d) {
+      testing::Named<QPushButton>(d, "BtnRead")->click();
+      EXPECT_EQ(testing::Named<TAnotherEdit>(d, "edUCFG1")->Text(), "80");
+      EXPECT_EQ(testing::Named<TAnotherEdit>(d, "edUCFG2")->Text(), "00");
+      EXPECT_EQ(testing::Named<TAnotherEdit>(d, "edBootVector")->Text(), "00");
+      EXPECT_EQ(testing::Named<TAnotherEdit>(d, "edStatusByte")->Text(), "00");
+      EXPECT_EQ(testing::Named<TAnotherEdit>(d, "edSecret")->Text(), "00 00 02 00 00 00 00 00 ");
+      d.reject();
+    });
+    testing::Named<QToolButton>(w, "BtnRead")->click();
+    EXPECT_EQ(read->answered(), 1);
+    EXPECT_EQ(r.SocketZone(3, 12), zone3);
+    // And the verify command finds the chip's configuration bytes equal to the buffer's.
+    auto verify = testing::ModalAnswer::For<TfrmVerify900>([&](TfrmVerify900& d) {
+      testing::Named<QPushButton>(d, "BtnVerify")->click();
+      EXPECT_EQ(testing::Named<TAnotherEdit>(d, "edResultData")->Text(), "Successful!");
+      d.reject();
+    });
+    testing::Named<QToolButton>(w, "BtnVerify")->click();
+    EXPECT_EQ(verify->answered(), 1);
+  }
+}
+
+
+// The other zone-3 layouts: four sectors, and sixteen whose security bytes go out in two halves.
+TEST(ConfigWordsLpc900, EachLayoutsItemsReachTheChip) {
+  for (const char* chip : {"P89LPC9102", "P89LPC954"}) {
+    SCOPED_TRACE(chip);
+    ProgramRig r;
+    TfrmMain& w = r.Start("NXP", chip, 20);
+    Bytes zone3 = r.BufferZone(3);
+    ASSERT_GE(zone3.size(), 8u);
+    for (std::size_t i = 0; i < zone3.size(); ++i) zone3[i] = static_cast<std::uint8_t>(i < 4 ? 0x60 + i : i % 8);
+    const auto size = static_cast<std::uint32_t>(zone3.size());
+    ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, size, zone3.data(), false));
+    const bool shown = r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      ui.BtnProgram->click();
+      EXPECT_TRUE(LastLine(d).starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << LastLine(d);
+      ui.BtnCancel->click();
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(r.SocketZone(3, zone3.size()), zone3);
+  }
 }
 
 }  // namespace

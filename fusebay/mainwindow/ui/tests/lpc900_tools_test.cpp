@@ -126,7 +126,16 @@ TEST(Lpc900Tools, AReadRefreshesTheSidePanesConfigurationSection) {
   std::uint8_t zone3 = 0;
   EXPECT_TRUE(w.Workspace().hexView.Buffer().GetData(3, 0, 1, &zone3));
   EXPECT_EQ(zone3, 0x63);
-  EXPECT_EQ(explorer.List(2)->Items(), 0) << "the section was shown afresh";
+  // The section was shown afresh, from the bytes read.
+  const TExploreList& section = *explorer.List(2);
+  EXPECT_EQ(section.Items(), 2);
+  QStringList lines;
+  for (int k = 0; k < section.GetListLines(); ++k) {
+    bool title = false;
+    lines << section.Line(k, title);
+  }
+  EXPECT_TRUE(lines.contains("UCFG1=0x63")) << lines.join('|').toStdString();
+  EXPECT_FALSE(lines.contains("stale"));
 }
 
 TEST(Lpc900Tools, EachChipGetsItsConfigurationDialog) {
