@@ -43,8 +43,6 @@ PldProgramOutcome CPldProgramRun::Run(const PldProgramSettings& settings, Operat
     outcome.refused = true;
     return outcome;
   }
-  // The last chip's lines go before the pin check may ask about this one.
-  hintBar_.ClearExceptFirst();
   if (ErrorCode r = comm_.CheckPinContact()) {
     // The pin check has shown its own box; nothing else changes.
     outcome.code = r;
@@ -53,6 +51,7 @@ PldProgramOutcome CPldProgramRun::Run(const PldProgramSettings& settings, Operat
   const RunningScope run(running_);
   app_.state->PinCheckState.PinCheckIgnored = false;
   bar_.SetProgress(0);
+  hintBar_.ClearExceptFirst();
   app_.host->SetProgrammerState(1);
   engine_.SetContentBoxes(settings.code, settings.encrypt, settings.sound);
   operationList = ComposePldOperationList(settings.steps);

@@ -156,8 +156,6 @@ ErrorCode TfrmErase900::EraseSelected() {
 
 void TfrmErase900::BtnEraseClick() {
   if (Running()) return;
-  // The last run's lines go before the pin check may ask about this chip.
-  ui_.HintBar1->ClearExceptFirst();
   if (host_.comm->CheckPinContact()) return;
   GuardedRun([this] { RunErase(); });
 }

@@ -191,8 +191,6 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
 
 void TfrmRead900::BtnReadClick() {
   if (Running()) return;
-  // The last run's lines go before the pin check may ask about this chip.
-  ui_.HintBar1->ClearExceptFirst();
   if (host_.comm->CheckPinContact()) return;
   const Lpc900Geometry g = Lpc900Geometry::Of(*host_.chip);
   const bool lpc954 = host_.chip->Capabilities.lpc954;

@@ -199,8 +199,6 @@ void TfrmVerify900::BtnVerifyClick() {
   if (Running()) return;
   sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
   if (TooManySectors(host_, sectors_, kRows)) return;
-  // The last run's lines go before the pin check may ask about this chip.
-  ui_.HintBar1->ClearExceptFirst();
   if (host_.comm->CheckPinContact()) return;
   GuardedRun([this] { RunVerify(); });
 }
