@@ -44,7 +44,9 @@ PldProgramOutcome CPldProgramRun::Run(const PldProgramSettings& settings, Operat
     return outcome;
   }
   if (ErrorCode r = comm_.CheckPinContact()) {
-    // The pin check has shown its own box; nothing else changes.
+    // A chip the pin check asked about has had its box, and nothing else changes; a check that
+    // stopped without asking says why.
+    ShowPinCheckStop(app_, comm_, hintBar_, r);
     outcome.code = r;
     return outcome;
   }

@@ -144,9 +144,8 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   ErrorCode r = comm.CheckPinContact();
   if (r) {
     // The pin check has shown its own box, if any; the line says why nothing ran.
-    links_.hintBar.ClearExceptFirst();
-    links_.hintBar.AddString("");
-    outcome.code = Fail(r);
+    ShowRunStopped(app, comm, links_.hintBar, r);
+    outcome.code = r;
     outcome.errorSound = r != ec::UserCancel;
     return outcome;
   }

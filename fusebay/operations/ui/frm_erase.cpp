@@ -169,9 +169,7 @@ void TfrmErase::BtnEraseClick() {
   AppContext& app = *host_.app;
   const auto stopBeforeErase = [&](ErrorCode code) {
     // The pin check has shown its own box, if any; the line says why nothing was erased.
-    ui_.HintBar1->ClearExceptFirst();
-    ui_.HintBar1->AddString("");
-    ShowErrorCode(app, comm, *ui_.HintBar1, code);
+    ShowRunStopped(app, comm, *ui_.HintBar1, code);
     SoundErrorLater(code);
   };
   if (ErrorCode pins = comm.CheckPinContact()) return stopBeforeErase(pins);

@@ -448,9 +448,8 @@ ErrorCode TfrmProgram::RunProgram() {
   // A chip stopped before the run: the status line must not keep the last chip's success, and the
   // automatic mode must stop rather than wait for this chip's removal.
   auto stopBeforeRun = [&](ErrorCode code) {
-    ui_.HintBar1->ClearExceptFirst();
-    ui_.HintBar1->AddString("");
-    ReportFailure(code);
+    ShowRunStopped(app, comm, *ui_.HintBar1, code, engine_->IdText);
+    SoundErrorLater(code);
     return code;
   };
   if (ErrorCode r = engine_->BeginRun()) return stopBeforeRun(r);

@@ -156,7 +156,10 @@ ErrorCode TfrmErase900::EraseSelected() {
 
 void TfrmErase900::BtnEraseClick() {
   if (Running()) return;
-  if (host_.comm->CheckPinContact()) return;
+  if (ErrorCode r = host_.comm->CheckPinContact()) {
+    ShowPinCheckStop(*host_.app, *host_.comm, *ui_.HintBar1, r);
+    return;
+  }
   GuardedRun([this] { RunErase(); });
 }
 

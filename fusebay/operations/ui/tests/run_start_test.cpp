@@ -1,6 +1,6 @@
 // How a run starts in each dialog that runs the chip, opened through the main window's commands on
-// the simulated programmer: the pin check comes first and asks under the last run's lines; only a
-// check that passes clears them.
+// the simulated programmer: the pin check comes first and asks under the last run's lines, only a
+// check that passes clears them, and a check that cannot reach the programmer says why.
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,10 +14,12 @@
 
 #include "base/messages.h"
 #include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/link/basic_comm.h"
 #include "fusebay/mainwindow/operation_routes.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/operations/ui/frm_erase.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
+#include "platform/linkvane/sim_linkvane.h"
 
 namespace fb {
 namespace {
@@ -70,9 +72,13 @@ void OnTheirChips(const std::vector<DialogCase>& dialogs,
   }
 }
 
-// Runs act on the dialog the command opens; act must close it. False when none showed.
+// Runs act on the dialog the command opens, then closes it (also after a failed assertion left act
+// early). False when none showed.
 bool WithDialog(ReadDialogRig& r, OperationCommand command, const std::function<void(QDialog&)>& act) {
-  auto answer = ModalAnswer::For<QDialog>(act);
+  auto answer = ModalAnswer::For<QDialog>([&](QDialog& d) {
+    act(d);
+    d.close();
+  });
   EXPECT_TRUE(r.main().Operations().Run(command));
   return answer->answered() == 1;
 }
@@ -83,7 +89,7 @@ THintBar& Bar(QDialog& d) { return *Named<THintBar>(d, "HintBar1"); }
 void RunToTheEnd(QDialog& d, const char* runButton) {
   Named<QPushButton>(d, runButton)->click();
   if (auto* erase = qobject_cast<TfrmErase*>(&d))
-    while (erase->Timer().Active()) erase->Timer().Fire();
+    for (int tick = 0; tick < 10000 && erase->Timer().Active(); ++tick) erase->Timer().Fire();
 }
 
 // The status line's lines while the pin check asks its question, and the question.
@@ -143,8 +149,55 @@ TEST(RunStart, ThePinCheckAsksUnderTheLastRunsLinesAndOnlyAPassingCheckClearsThe
       ASSERT_FALSE(after.empty());
       EXPECT_EQ(after.front(), head);
       EXPECT_EQ(std::count(after.begin(), after.end(), earlier), 0);
-      d.close();
     }));
+  });
+}
+
+// The programmer gone at the click, unplugged or held by another program: the pin check cannot
+// ask anything, and every dialog says why on its status line, as a failed run does, and turns the
+// link light. In both languages, with a picture of each.
+TEST(RunStart, AProgrammerGoneOrHeldElsewhereIsSaidAndTurnsTheLight) {
+  std::vector<DialogCase> dialogs(std::begin(kPinCheckedDialogs), std::end(kPinCheckedDialogs));
+  dialogs.push_back({"PLD read", kPld, OperationCommand::Read, "BtnRead", false});
+  OnTheirChips(dialogs, [](ReadDialogRig& r, const DialogCase& c) {
+    TfrmMain& w = r.main();
+    CBasicComm& comm = *w.pBasicComm();
+    for (const char* language : {"cnsVersion", "enVersion"}) {
+      w.MenuItem(language)->trigger();
+      for (const bool held : {false, true}) {
+        const std::string situation = held ? "held" : "unplugged";
+        SCOPED_TRACE(std::string(c.what) + ", " + situation + ", " + language);
+        linkvane::SimLinkvane vaultdesk(r.rig.sim, r.rig.locks);
+        vaultdesk.SetHolderName("vaultdesk");
+        EXPECT_TRUE(WithDialog(r, c.command, [&](QDialog& d) {
+          const std::string head = testing::FirstLine(Bar(d));
+          ASSERT_EQ(w.Links().LinkMark(), 'O');
+          if (held) {
+            comm.ReleaseProgrammer();
+            ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
+          } else {
+            r.unit().Unplug();
+          }
+          Named<QPushButton>(d, c.runButton)->click();
+          const std::string why = held ? ProgrammerInUseText("vaultdesk") : Msg(S_elCommunication);
+          EXPECT_EQ(Lines(Bar(d)), (std::vector<std::string>{head, CategoryLine(kCategoryError, " " + why)}));
+          EXPECT_EQ(testing::LastColour(Bar(d)), clRed);
+          EXPECT_EQ(w.Links().LinkMark(), 'E');
+          EXPECT_TRUE(r.rig.prompt.asked.empty()) << r.rig.prompt.asked.front().text;
+          std::string name =
+              std::string("refused-run-") + c.what + "-" + situation + "-" + (language[0] == 'e' ? "en" : "zh");
+          std::replace(name.begin(), name.end(), ' ', '-');
+          testing::SaveShot(d, name);
+        }));
+        // The programmer back for the next case: the next command takes it again.
+        if (held)
+          vaultdesk.Destroy();
+        else
+          r.unit().Replug();
+        ASSERT_EQ(comm.Resync(), ec::Ok);
+      }
+    }
+    w.MenuItem("cnsVersion")->trigger();
   });
 }
 
