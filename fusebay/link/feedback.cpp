@@ -126,4 +126,16 @@ void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& 
   bar.LastLineFlash(true);
 }
 
+void ShowRunStopped(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code,
+                    const std::string& detail) {
+  bar.ClearExceptFirst();
+  bar.AddString("");
+  ShowErrorCode(app, device, bar, code, detail);
+}
+
+void ShowPinCheckStop(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code) {
+  const bool askedAboutChip = code >= ec::PoorContact && code <= ec::PinCountUnknown;
+  if (!askedAboutChip) ShowRunStopped(app, device, bar, code);
+}
+
 }  // namespace fb

@@ -67,4 +67,14 @@ void LineMemoAddResult(IOperationLog& log, int category, const std::string& text
 void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
                    ErrorCode code, const std::string& detail = {});
 
+// A run stopped before it began: the last run's lines go and the reason takes their place.
+void ShowRunStopped(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code,
+                    const std::string& detail = {});
+
+// After a pin check that stopped a run. A problem with the chip in the socket has been put to the
+// user in the check's own box and changes nothing more; any other stop (the link lost, the
+// programmer held by another program, a file missing) was shown nowhere, so the status line says
+// why, as ShowRunStopped does.
+void ShowPinCheckStop(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code);
+
 }  // namespace fb

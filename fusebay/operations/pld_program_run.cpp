@@ -43,16 +43,17 @@ PldProgramOutcome CPldProgramRun::Run(const PldProgramSettings& settings, Operat
     outcome.refused = true;
     return outcome;
   }
-  // The last chip's lines go before the pin check may ask about this one.
-  hintBar_.ClearExceptFirst();
   if (ErrorCode r = comm_.CheckPinContact()) {
-    // The pin check has shown its own box; nothing else changes.
+    // A chip the pin check asked about has had its box, and nothing else changes; a check that
+    // stopped without asking says why.
+    ShowPinCheckStop(app_, comm_, hintBar_, r);
     outcome.code = r;
     return outcome;
   }
   const RunningScope run(running_);
   app_.state->PinCheckState.PinCheckIgnored = false;
   bar_.SetProgress(0);
+  hintBar_.ClearExceptFirst();
   app_.host->SetProgrammerState(1);
   engine_.SetContentBoxes(settings.code, settings.encrypt, settings.sound);
   operationList = ComposePldOperationList(settings.steps);

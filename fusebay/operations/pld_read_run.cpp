@@ -56,7 +56,9 @@ PldReadOutcome CPldReadRun::Run(const PldReadSettings& settings) {
   AppContext& app = links_.app;
   CBasicComm& comm = links_.comm;
   if (ErrorCode r = comm.CheckPinContact()) {
-    // The pin check has shown its own box; nothing else happens.
+    // A chip the pin check asked about has had its box, and nothing else happens; a check that
+    // stopped without asking says why.
+    ShowPinCheckStop(app, comm, links_.hintBar, r);
     outcome.code = r;
     return outcome;
   }

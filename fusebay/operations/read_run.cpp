@@ -141,13 +141,11 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   reported_ = false;
   differencesFound_ = false;
 
-  // The last run's lines go before the pin check may ask about this chip.
-  links_.hintBar.ClearExceptFirst();
   ErrorCode r = comm.CheckPinContact();
   if (r) {
     // The pin check has shown its own box, if any; the line says why nothing ran.
-    links_.hintBar.AddString("");
-    outcome.code = Fail(r);
+    ShowRunStopped(app, comm, links_.hintBar, r);
+    outcome.code = r;
     outcome.errorSound = r != ec::UserCancel;
     return outcome;
   }
@@ -155,6 +153,7 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   static_cast<void>(GetAddressRange());
   Bar().SetMaxValue(GetProgressTotal());
   Bar().SetProgress(0);
+  links_.hintBar.ClearExceptFirst();
   app.host->SetProgrammerState(1);
   const std::uint64_t start = app.clock->NowMs();
   power_.Reset();

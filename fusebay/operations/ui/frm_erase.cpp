@@ -167,12 +167,9 @@ void TfrmErase::BtnEraseClick() {
   if (Erasing()) return;
   CBasicComm& comm = *host_.comm;
   AppContext& app = *host_.app;
-  // The last erase's lines go before the pin check may ask about this chip.
-  ui_.HintBar1->ClearExceptFirst();
   const auto stopBeforeErase = [&](ErrorCode code) {
     // The pin check has shown its own box, if any; the line says why nothing was erased.
-    ui_.HintBar1->AddString("");
-    ShowErrorCode(app, comm, *ui_.HintBar1, code);
+    ShowRunStopped(app, comm, *ui_.HintBar1, code);
     SoundErrorLater(code);
   };
   if (ErrorCode pins = comm.CheckPinContact()) return stopBeforeErase(pins);
@@ -184,6 +181,7 @@ void TfrmErase::BtnEraseClick() {
   }
   app.state->PinCheckState.PinCheckIgnored = false;
   app.host->SetProgrammerState(1);
+  ui_.HintBar1->ClearExceptFirst();
   HintBarAddMessage(*ui_.HintBar1, kCategoryStatus, Msg(S_Erasing));
   StartErase();
 }

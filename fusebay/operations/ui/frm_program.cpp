@@ -445,18 +445,16 @@ ErrorCode TfrmProgram::RunProgram() {
   std::int64_t count = 0;
   if (!ReadCount(count)) return ec::BadRequest;
 
-  // The last chip's lines go before the pin check may ask about this one: its question must not
-  // stand under the last chip's outcome.
-  ui_.HintBar1->ClearExceptFirst();
-  // A chip stopped before the run: the automatic mode must stop rather than wait for this chip's
-  // removal.
+  // A chip stopped before the run: the status line must not keep the last chip's success, and the
+  // automatic mode must stop rather than wait for this chip's removal.
   auto stopBeforeRun = [&](ErrorCode code) {
-    ui_.HintBar1->AddString("");
-    ReportFailure(code);
+    ShowRunStopped(app, comm, *ui_.HintBar1, code, engine_->IdText);
+    SoundErrorLater(code);
     return code;
   };
   if (ErrorCode r = engine_->BeginRun()) return stopBeforeRun(r);
   state.PinCheckState.PinCheckIgnored = false;
+  ui_.HintBar1->ClearExceptFirst();
   app.host->SetProgrammerState(1);
 
   engine_->SetSettings(CollectSettings());

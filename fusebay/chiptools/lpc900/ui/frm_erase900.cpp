@@ -156,9 +156,10 @@ ErrorCode TfrmErase900::EraseSelected() {
 
 void TfrmErase900::BtnEraseClick() {
   if (Running()) return;
-  // The last run's lines go before the pin check may ask about this chip.
-  ui_.HintBar1->ClearExceptFirst();
-  if (host_.comm->CheckPinContact()) return;
+  if (ErrorCode r = host_.comm->CheckPinContact()) {
+    ShowPinCheckStop(*host_.app, *host_.comm, *ui_.HintBar1, r);
+    return;
+  }
   GuardedRun([this] { RunErase(); });
 }
 

@@ -191,9 +191,10 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
 
 void TfrmRead900::BtnReadClick() {
   if (Running()) return;
-  // The last run's lines go before the pin check may ask about this chip.
-  ui_.HintBar1->ClearExceptFirst();
-  if (host_.comm->CheckPinContact()) return;
+  if (ErrorCode r = host_.comm->CheckPinContact()) {
+    ShowPinCheckStop(*host_.app, *host_.comm, *ui_.HintBar1, r);
+    return;
+  }
   const Lpc900Geometry g = Lpc900Geometry::Of(*host_.chip);
   const bool lpc954 = host_.chip->Capabilities.lpc954;
   sectors_ = g.SectorCount();

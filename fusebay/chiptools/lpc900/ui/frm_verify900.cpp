@@ -199,9 +199,10 @@ void TfrmVerify900::BtnVerifyClick() {
   if (Running()) return;
   sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
   if (TooManySectors(host_, sectors_, kRows)) return;
-  // The last run's lines go before the pin check may ask about this chip.
-  ui_.HintBar1->ClearExceptFirst();
-  if (host_.comm->CheckPinContact()) return;
+  if (ErrorCode r = host_.comm->CheckPinContact()) {
+    ShowPinCheckStop(*host_.app, *host_.comm, *ui_.HintBar1, r);
+    return;
+  }
   GuardedRun([this] { RunVerify(); });
 }
 
