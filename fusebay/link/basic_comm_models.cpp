@@ -180,6 +180,7 @@ bool CBasicComm::OpenProgrammer() {
 void CBasicComm::ReleaseProgrammer() {
   auto lock = LockLink();
   // The lock goes with the link's handles; the key stays, so the same programmer comes back.
+  if (openedDevice_ >= 0) Link().Lend(openedDevice_);
   Link().Destroy();
   openedDevice_ = -1;
   transport_.SetReopenBeforeNextCommand(true);
@@ -193,6 +194,11 @@ bool CBasicComm::HoldsProgrammer() {
 std::optional<std::string> CBasicComm::BusyHolder() {
   auto lock = LockLink();
   return busyHolder_;
+}
+
+std::string CBasicComm::OwnHolderName() {
+  auto lock = LockLink();
+  return Link().HolderName();
 }
 
 std::optional<std::string> CBasicComm::ProgrammerHolder() {
