@@ -15,6 +15,10 @@ FrameFeedback::~FrameFeedback() {
 
 void FrameFeedback::Status(int id) { frame_.ShowStatusOf(id); }
 
+void FrameFeedback::WithdrawStatus(int id) {
+  if (frame_.StatusId() == id) frame_.ShowStatus({});
+}
+
 std::string FrameFeedback::Text(int id) { return polyglotte::ResString(0, id); }
 
 void FrameFeedback::Message(int id) { MessageText(polyglotte::ResString(0, id)); }

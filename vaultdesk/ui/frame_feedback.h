@@ -14,6 +14,7 @@ class FrameFeedback : public IVaultFeedback {
   ~FrameFeedback() override;
 
   void Status(int id) override;
+  void WithdrawStatus(int id) override;
   std::string Text(int id) override;
   void Message(int id) override;
   void MessageText(const std::string& text) override;

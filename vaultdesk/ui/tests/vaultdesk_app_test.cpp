@@ -6,13 +6,17 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QSignalSpy>
 #include <algorithm>
 #include <fstream>
 
 #include "base/testing/test_folder.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "platform/polyglotte/polyglotte.h"
 #include "platform/linkvane/sim_linkvane.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
@@ -161,6 +165,42 @@ TEST(VaultdeskAppTest, AProgrammerFusebayHoldsIsSaidToBeInUse) {
   app->TakeForwarded(handover::ViewArguments("english"));
   EXPECT_EQ(app->Core().Programmers().Count(), 1);
   EXPECT_TRUE(app->Core().BusyHolders().empty());
+}
+
+// The status pane says Fusebay has the programmer while it does, in either language; F5 once
+// Fusebay has let go lists the programmer, and the pane no longer says so.
+TEST(VaultdeskAppTest, ARefreshThatFindsTheProgrammerFreeTakesBackTheInUseLine) {
+  for (const char* language : {"chinese", "english"}) {
+    SCOPED_TRACE(language);
+    AppRig rig(1);
+    linkvane::SimLinkvane fusebay(rig.sim, {});
+    fusebay.SetHolderName("fusebay");
+    ASSERT_EQ(fusebay.OpenDevice(0), 1);
+    const char* home = std::getenv("FUSEBAY_HOME");
+    ASSERT_NE(home, nullptr);
+    VaultdeskSetup s;
+    s.language = language;
+    s.programFolder = home;  // the English texts
+    s.links = wirebus::SimLinkFactory(rig.sim);
+    s.clock = &rig.clock;
+    VaultdeskApp app(std::move(s));  // the window's own status pane
+    app.Start();
+    auto f5 = [&app] {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+      QApplication::sendEvent(&app.View().List(), &press);
+    };
+    const QString inUse = QString::fromStdString(polyglotte::ResString(0, msg::kInUseByFusebay));
+    EXPECT_EQ(app.Frame().StatusText(), inUse);
+    f5();
+    EXPECT_TRUE(app.View().Rows().isEmpty());
+    EXPECT_EQ(app.Frame().StatusText(), inUse) << "still Fusebay's";
+
+    fusebay.Destroy();
+    f5();
+    EXPECT_EQ(app.View().Rows(), QStringList{"Briskcut 3300U"});
+    EXPECT_NE(app.Frame().StatusText(), inUse);
+    fb::testing::SaveFormShot(app.Frame(), std::string("vaultdesk-refresh-freed-") + language);
+  }
 }
 
 TEST(VaultdeskAppTest, FilesOutsideThePrivateFolderAreRefusedAndKept) {
