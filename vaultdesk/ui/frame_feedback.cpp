@@ -24,10 +24,17 @@ std::string FrameFeedback::Text(int id) { return polyglotte::ResString(0, id); }
 void FrameFeedback::Message(int id) { MessageText(polyglotte::ResString(0, id)); }
 
 void FrameFeedback::MessageText(const std::string& text) {
+  if (unattended_) {
+    unattended_->Inform(frame_.windowTitle().toStdString(), text);
+    return;
+  }
   ShowPlainMessage(&frame_, QMessageBox::Information, frame_.windowTitle(), QString::fromStdString(text));
 }
 
 bool FrameFeedback::Confirm(const std::string& text) {
+  if (unattended_)
+    return unattended_->Ask(frame_.windowTitle().toStdString(), text, PromptButtons::YesNo, PromptIcon::Question) ==
+           PromptAnswer::Yes;
   return ShowPlainMessage(&frame_, QMessageBox::Question, frame_.windowTitle(), QString::fromStdString(text),
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
