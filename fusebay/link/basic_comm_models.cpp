@@ -179,7 +179,8 @@ bool CBasicComm::OpenProgrammer() {
 
 void CBasicComm::ReleaseProgrammer() {
   auto lock = LockLink();
-  // The lock goes with the link's handles; the key stays, so the same programmer comes back.
+  // Lent, so that no other copy of Fusebay takes it meanwhile; the lock goes with the link's
+  // handles, and the key stays, so the same programmer comes back.
   if (openedDevice_ >= 0) Link().Lend(openedDevice_);
   Link().Destroy();
   openedDevice_ = -1;
