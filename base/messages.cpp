@@ -151,8 +151,9 @@ std::string ZoneName(std::string_view catalogueName) {
   return std::string(catalogueName);
 }
 
-std::string ProgrammerInUseText(const std::string& holder) {
+std::string ProgrammerInUseText(const std::string& holder, const std::string& self) {
   if (holder.empty()) return Txt(T_ProgrammerInUseOther);
+  if (holder == self) return Txt(T_ProgrammerInUseOtherCopy);
   std::string name = holder;
   if (holder == "vaultdesk") name = "Vaultdesk";
   if (holder == "fusebay") name = "Fusebay";

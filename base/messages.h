@@ -41,7 +41,9 @@ std::string ZoneName(std::string_view catalogueName);
 
 // The line that says who has the programmer, for every program that finds it taken: "vaultdesk"
 // and "fusebay" by their names, any other program by the name it gave, "" as another program.
-std::string ProgrammerInUseText(const std::string& holder);
+// self: the name the asking program's own locks carry; a holder of that name is another copy
+// of Fusebay.
+std::string ProgrammerInUseText(const std::string& holder, const std::string& self = {});
 
 // The text of an entry in the active language; "" when the active language lacks it.
 std::string Msg(MsgId id);

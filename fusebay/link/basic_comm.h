@@ -127,7 +127,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
 
   // --- one programmer, two programs: Vaultdesk takes it while Fusebay is running ---
   // Lets go of the programmer so that another program can open it; the next command opens it
-  // again (the same one while it stays attached).
+  // again (the same one while it stays attached). It stays this program's: another copy of
+  // Fusebay does not take it meanwhile, and is told that this copy has it.
   void ReleaseProgrammer();
   // The programmer is open here.
   bool HoldsProgrammer();
@@ -135,6 +136,7 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // programmer: that program's name ("" when it cannot be told). A command that found the
   // programmer so fails with 0x91003, as without one.
   std::optional<std::string> BusyHolder() override;
+  std::string OwnHolderName() override;
   // Who holds the programmer this link wants, asked now: the one it had, or before it ever had
   // one, any attached one. nullopt when none is held elsewhere (free, or not attached).
   std::optional<std::string> ProgrammerHolder();

@@ -179,7 +179,9 @@ bool CBasicComm::OpenProgrammer() {
 
 void CBasicComm::ReleaseProgrammer() {
   auto lock = LockLink();
-  // The lock goes with the link's handles; the key stays, so the same programmer comes back.
+  // Lent, so that no other copy of Fusebay takes it meanwhile; the lock goes with the link's
+  // handles, and the key stays, so the same programmer comes back.
+  if (openedDevice_ >= 0) Link().Lend(openedDevice_);
   Link().Destroy();
   openedDevice_ = -1;
   transport_.SetReopenBeforeNextCommand(true);
@@ -193,6 +195,11 @@ bool CBasicComm::HoldsProgrammer() {
 std::optional<std::string> CBasicComm::BusyHolder() {
   auto lock = LockLink();
   return busyHolder_;
+}
+
+std::string CBasicComm::OwnHolderName() {
+  auto lock = LockLink();
+  return Link().HolderName();
 }
 
 std::optional<std::string> CBasicComm::ProgrammerHolder() {

@@ -92,7 +92,7 @@ void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& 
                    ErrorCode code, const std::string& detail) {
   if (auto holder = code == ec::Communication ? device.BusyHolder() : std::nullopt) {
     // Nothing reached the programmer: another program has it, and the line says which.
-    HintBarEditMessage(bar, kCategoryError, " " + ProgrammerInUseText(*holder));
+    HintBarEditMessage(bar, kCategoryError, " " + ProgrammerInUseText(*holder, device.OwnHolderName()));
     app.host->SetLinkStatus(false);
     return;
   }

@@ -29,6 +29,8 @@ class IFeedbackDevice {
   // The program that held the programmer when it last could not be opened ("" when it cannot be
   // told); nullopt when that was not why.
   virtual std::optional<std::string> BusyHolder() { return std::nullopt; }
+  // The name this program's own locks carry: a holder of that name is another copy of it.
+  virtual std::string OwnHolderName() { return {}; }
 };
 
 enum MessageCategory : int {

@@ -60,6 +60,8 @@ std::string CleanName(std::string_view text) {
 
 std::string ProgramName() { return CleanName(program_invocation_short_name); }
 
+std::string DeviceLock::ShownName(std::string_view holder) { return CleanName(holder); }
+
 std::unique_ptr<DeviceLock> DeviceLock::TryAcquire(const std::filesystem::path& folder,
                                                    std::string_view key, std::string_view holder) {
   if (key.empty()) return nullptr;

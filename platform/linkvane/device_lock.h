@@ -25,6 +25,8 @@ class DeviceLock {
   // Who holds key now: the name its holder wrote ("" when none can be read), or nullopt when
   // nobody does. A lock of this process's own counts like any other.
   static std::optional<std::string> HolderOf(const std::filesystem::path& folder, std::string_view key);
+  // The name others read (HolderOf) from a lock taken with holder.
+  static std::string ShownName(std::string_view holder);
   ~DeviceLock();
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;

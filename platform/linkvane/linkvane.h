@@ -64,6 +64,14 @@ class ILinkvane {
   // when nobody else does.
   virtual std::optional<std::string> HeldBy(int) { return std::nullopt; }
 
+  // Ours: attached device k, open here, is let go of for another program (Vaultdesk) and comes
+  // back here afterwards. It is closed; until this link opens it again, other copies of this
+  // program (links whose locks carry the same name) cannot open it, and HeldBy names this
+  // program to them. Other programs open it as before.
+  virtual void Lend(int device) { CloseDevice(device); }
+  // Ours: the name this link's locks carry, as HeldBy tells it to others; "" when it has none.
+  virtual std::string HolderName() { return {}; }
+
   // Ours: what is wrong with the backend itself, apart from any one transfer, for the program to
   // show (the simulated programmers' state that could not be saved); "" when nothing is.
   virtual std::string BackendProblem() { return {}; }

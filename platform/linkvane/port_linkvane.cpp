@@ -4,6 +4,11 @@
 
 namespace fb::linkvane {
 
+namespace {
+// The claim of a copy that lent a programmer sits beside the programmer's own lock.
+constexpr char kLentSuffix[] = ".lent";
+}  // namespace
+
 int PortLinkvane::DeviceCount() {
   return static_cast<int>(std::min<std::size_t>(AttachedKeys().size(), kMaxDevices));
 }
@@ -28,6 +33,7 @@ int PortLinkvane::OpenDevice(int device) {
     it->port = std::move(port);
     return 1;
   }
+  if (LentByAnotherCopy(key)) return 0;
   Opened o;
   o.key = key;
   o.lock = DeviceLock::TryAcquire(lockFolder_, key, holder_);
@@ -35,7 +41,28 @@ int PortLinkvane::OpenDevice(int device) {
   o.port = OpenPort(key);
   if (!o.port) return 0;
   opened_.push_back(std::move(o));
+  lent_.erase(key);  // back
   return 1;
+}
+
+void PortLinkvane::Lend(int device) {
+  std::string key = DeviceKey(device);
+  if (key.empty()) return;
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(opened_.begin(), opened_.end(), [&](const Opened& o) { return o.key == key; });
+  if (it == opened_.end()) return;
+  // Claimed before the programmer is let go, so that no other copy slips in between.
+  if (!lent_.contains(key))
+    if (auto claim = DeviceLock::TryAcquire(lockFolder_, key + kLentSuffix, holder_)) lent_.emplace(key, std::move(claim));
+  opened_.erase(it);
+}
+
+std::optional<std::string> PortLinkvane::LentByAnotherCopy(const std::string& key) {
+  if (lent_.contains(key)) return std::nullopt;
+  auto lender = DeviceLock::HolderOf(lockFolder_, key + kLentSuffix);
+  // Only a copy of this program waits for it: Vaultdesk, which it was lent to, does not.
+  if (lender && !lender->empty() && *lender == DeviceLock::ShownName(holder_)) return lender;
+  return std::nullopt;
 }
 
 std::optional<std::string> PortLinkvane::HeldBy(int device) {
@@ -47,6 +74,10 @@ std::optional<std::string> PortLinkvane::HeldBy(int device) {
       return std::nullopt;
   }
   if (auto holder = DeviceLock::HolderOf(lockFolder_, key)) return holder;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto lender = LentByAnotherCopy(key)) return lender;
+  }
   if (ClaimedElsewhere(key)) return std::string();
   return std::nullopt;
 }

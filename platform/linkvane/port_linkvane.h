@@ -3,6 +3,7 @@
 // device argument to the device this process opened, and the whole-length rule.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +46,10 @@ class PortLinkvane : public ILinkvane {
                      std::uint8_t* buffer, int timeoutMs) override;
   std::string DeviceKey(int device) override;
   std::optional<std::string> HeldBy(int device) override;
+  // The claim on a lent programmer stays, Destroy or not, until this link opens it again or
+  // goes: a second lock beside the programmer's, which other copies of this program respect.
+  void Lend(int device) override;
+  std::string HolderName() override { return DeviceLock::ShownName(holder_); }
   // The name this link's locks carry; the program's own unless set.
   void SetHolderName(std::string name) { holder_ = std::move(name); }
 
@@ -63,11 +68,15 @@ class PortLinkvane : public ILinkvane {
     std::shared_ptr<IDevicePort> port;
   };
   std::shared_ptr<IDevicePort> PortFor(int device);
+  // Another copy of this program lent key and wants it back: its name; nullopt otherwise.
+  // Called with mutex_ held.
+  std::optional<std::string> LentByAnotherCopy(const std::string& key);
 
   std::filesystem::path lockFolder_;
   std::string holder_ = ProgramName();
   std::mutex mutex_;
   std::vector<Opened> opened_;
+  std::map<std::string, std::unique_ptr<DeviceLock>> lent_;  // key -> the claim to have it back
 };
 
 }  // namespace fb::linkvane

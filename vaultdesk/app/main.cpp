@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "fusebay/common/unattended_prompt.h"
 #include "fusebay/common/ui/window_picture.h"
 #include "fusebay/projects/settings_files.h"
 #include "platform/linkvane/linkvane_settings.h"
@@ -84,6 +85,16 @@ int main(int argc, char** argv) {
   // Without the English file the texts stay Chinese, as they do in the window.
   (void)fb::vault::UseVaultdeskLanguage(fb::vault::IsChineseLanguage(language), folder.string());
   const QString title = fb::vault::BoxTitle();
+  // A screenshot run has nobody to answer (a medium without a file system asks whether to format
+  // it): its questions are printed and answered the cautious way, and the picture is still taken.
+  fb::UnattendedPrompt unattended;
+  const bool attended = start.screenshot.empty();
+  auto tell = [&](QMessageBox::Icon icon, const std::string& text) {
+    if (attended)
+      fb::vault::ShowPlainMessage(nullptr, icon, title, QString::fromStdString(text));
+    else
+      unattended.Inform(title.toStdString(), text);
+  };
 
   std::vector<std::string> problems;
   auto settings = fb::linkvane::LoadLinkvaneSettings(folder / fb::linkvane::kSettingsFile, &problems);
@@ -96,7 +107,7 @@ int main(int argc, char** argv) {
   fb::IClock& clock = fb::SystemClock::Instance();
   fb::wirebus::LinkFactory links = fb::wirebus::MakeLinkFactory(settings, clock, &error);
   if (!links) {
-    fb::vault::ShowPlainMessage(nullptr, QMessageBox::Critical, title, QString::fromStdString(error));
+    tell(QMessageBox::Critical, error);
     return 1;
   }
 
@@ -114,8 +125,7 @@ int main(int argc, char** argv) {
                                                 kForwardWaitMs) == fb::handover::ForwardResult::Forwarded)
       return 0;
     std::fprintf(stderr, "vaultdesk: %s\n", why.c_str());
-    fb::vault::ShowPlainMessage(nullptr, QMessageBox::Information, title,
-                                QString::fromStdString(fb::polyglotte::ResString(0, kAnotherCopyRuns)));
+    tell(QMessageBox::Information, fb::polyglotte::ResString(0, kAnotherCopyRuns));
   }
 
   fb::vault::VaultdeskSetup setup;
@@ -126,6 +136,7 @@ int main(int argc, char** argv) {
   setup.handoverMedium = start.request.medium;
   setup.handoverFile = start.request.file;
   if (privateFolder) setup.privateFolder = *privateFolder;
+  if (!attended) setup.unattended = &unattended;
   // Beside Fusebay's settings; a screenshot run stretches the window and leaves nothing behind.
   if (const std::filesystem::path settings = fb::SettingsFolder(); !settings.empty() && start.screenshot.empty())
     setup.windowSizeFile = settings / "Vaultdesk.ini";

@@ -74,8 +74,14 @@ bool VaultCore::SearchProgrammers() {
     programmers_.PushFront(unit);
     programmers_.SetCurrent(found++);
   }
-  // Rather than an empty list alone: the programmer is there, another program has it.
-  if (found == 0 && !busyHolders_.empty()) feedback_.Status(msg::InUseBy(busyHolders_.front()));
+  // Rather than an empty list alone: the programmer is there, another program has it. A search
+  // that finds it free again takes that back.
+  if (found == 0 && !busyHolders_.empty()) {
+    feedback_.Status(msg::InUseBy(busyHolders_.front()));
+  } else {
+    feedback_.WithdrawStatus(msg::kInUseByFusebay);
+    feedback_.WithdrawStatus(msg::kInUseByOther);
+  }
   return found > 0;
 }
 

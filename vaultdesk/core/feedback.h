@@ -14,6 +14,8 @@ class IVaultFeedback {
   virtual std::string Text(int id) = 0;
   // Pane 0 of the status bar.
   virtual void Status(int id) = 0;
+  // Pane 0 is emptied if it still shows text id: what it said holds no more.
+  virtual void WithdrawStatus(int) {}
   // A message box that stops a command.
   virtual void Message(int id) = 0;
   virtual void MessageText(const std::string& text) = 0;

@@ -15,15 +15,26 @@ FrameFeedback::~FrameFeedback() {
 
 void FrameFeedback::Status(int id) { frame_.ShowStatusOf(id); }
 
+void FrameFeedback::WithdrawStatus(int id) {
+  if (frame_.StatusId() == id) frame_.ShowStatus({});
+}
+
 std::string FrameFeedback::Text(int id) { return polyglotte::ResString(0, id); }
 
 void FrameFeedback::Message(int id) { MessageText(polyglotte::ResString(0, id)); }
 
 void FrameFeedback::MessageText(const std::string& text) {
+  if (unattended_) {
+    unattended_->Inform(BoxTitle().toStdString(), text);
+    return;
+  }
   ShowPlainMessage(&frame_, QMessageBox::Information, BoxTitle(), QString::fromStdString(text));
 }
 
 bool FrameFeedback::Confirm(const std::string& text) {
+  if (unattended_)
+    return unattended_->Ask(BoxTitle().toStdString(), text, PromptButtons::YesNo, PromptIcon::Question) ==
+           PromptAnswer::Yes;
   return ShowPlainMessage(&frame_, QMessageBox::Question, BoxTitle(), QString::fromStdString(text),
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

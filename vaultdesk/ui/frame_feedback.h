@@ -2,6 +2,7 @@
 // What the core says, shown in the main window: numbered and built-in texts in status pane 0 or
 // in message boxes, questions, the progress pane and the wait cursor.
 
+#include "fusebay/common/user_prompt.h"
 #include "vaultdesk/core/feedback.h"
 
 namespace fb::vault {
@@ -10,10 +11,14 @@ class CMainFrame;
 
 class FrameFeedback : public IVaultFeedback {
  public:
-  explicit FrameFeedback(CMainFrame& frame) : frame_(frame) {}
+  // unattended: a run nobody watches (a screenshot run); its boxes and questions go there
+  // instead of on the screen.
+  explicit FrameFeedback(CMainFrame& frame, IUserPrompt* unattended = nullptr)
+      : frame_(frame), unattended_(unattended) {}
   ~FrameFeedback() override;
 
   void Status(int id) override;
+  void WithdrawStatus(int id) override;
   std::string Text(int id) override;
   void Message(int id) override;
   void MessageText(const std::string& text) override;
@@ -25,6 +30,7 @@ class FrameFeedback : public IVaultFeedback {
 
  private:
   CMainFrame& frame_;
+  IUserPrompt* unattended_;
   int cursors_ = 0;
 };
 

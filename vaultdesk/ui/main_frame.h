@@ -74,6 +74,8 @@ class CMainFrame : public QMainWindow {
   // A numbered text, shown again in the new language when the language changes.
   void ShowStatusOf(int id);
   QString StatusText() const;
+  // The numbered text pane 0 shows; 0 for any other text.
+  int StatusId() const { return statusId_; }
   QProgressBar* Progress() const { return progress_; }
   // A Chinese text left in pane 0 while the interface is English is emptied, and the lock panes
   // follow the keys (runs every 100 ms).

@@ -26,7 +26,7 @@ VaultdeskApp::VaultdeskApp(VaultdeskSetup setup) : setup_(std::move(setup)) {
   if (setup_.feedback) {
     feedback_ = setup_.feedback;
   } else {
-    ownFeedback_ = std::make_unique<FrameFeedback>(*frame_);
+    ownFeedback_ = std::make_unique<FrameFeedback>(*frame_, setup_.unattended);
     feedback_ = ownFeedback_.get();
   }
   core_ = std::make_unique<VaultCore>(std::move(setup_.links), *setup_.clock, *feedback_);

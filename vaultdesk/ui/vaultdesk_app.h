@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fusebay/common/user_prompt.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/wirebus/wirebus.h"
 #include "vaultdesk/ui/vault_core_qt.h"
@@ -30,6 +31,7 @@ struct VaultdeskSetup {
   std::filesystem::path handoverFile;
   std::filesystem::path privateFolder;        // where hand-over files must live
   IVaultFeedback* feedback = nullptr;         // tests; null: the window's own
+  IUserPrompt* unattended = nullptr;          // a run nobody watches: the window's own feedback asks it
   std::filesystem::path windowSizeFile;       // where the window's size is kept; empty: not kept
 };
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "fusebay/app/unattended_prompt.h"
+#include "fusebay/common/unattended_prompt.h"
 
 namespace fb {
 

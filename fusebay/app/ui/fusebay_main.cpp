@@ -12,7 +12,7 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/app/link_start.h"
-#include "fusebay/app/unattended_prompt.h"
+#include "fusebay/common/unattended_prompt.h"
 #include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/common/ui/window_picture.h"
 #include "fusebay/mainwindow/ui/program_forms.h"

@@ -76,15 +76,45 @@ void TStringBar::SetRowCount(int rows) {
   update();
 }
 
-std::vector<TStringBar::RowInView> TStringBar::RowsInView() const {
-  std::vector<RowInView> rows;
-  if (model_.Count() > 0 && rows_ > 1) {
-    const std::size_t current = model_.Index();
-    const std::size_t above = std::min<std::size_t>(current, static_cast<std::size_t>(rows_ - 1));
-    for (std::size_t i = current - above; i < current; ++i) rows.push_back({model_.At(i).text, model_.At(i).colour});
+namespace {
+QString MessagePart(const QString& line) {
+  const qsizetype bar = line.indexOf(u'|');
+  return bar >= 0 ? line.mid(bar + 1) : line;
+}
+}  // namespace
+
+std::vector<QString> TStringBar::MessageRows(const QString& line) const {
+  QString rest = MessagePart(line);
+  const int room = width() - kRightMargin - kMessageLeft;
+  if (rows_ <= 1 || room <= 0) return {rest};
+  std::vector<QString> rows;
+  for (;;) {
+    const qsizetype fit = Fonts().Fit(rest, room);
+    if (fit >= rest.size()) break;
+    // At the last blank that fits, which goes; a text without one breaks where the row ends.
+    qsizetype cut = rest.lastIndexOf(u' ', fit);
+    qsizetype next = cut + 1;
+    if (cut <= 0) cut = next = std::max<qsizetype>(fit, 1);
+    rows.push_back(rest.left(cut));
+    rest = rest.mid(next);
   }
-  rows.push_back({model_.Display(), model_.StringColor()});
+  rows.push_back(rest);
   return rows;
+}
+
+std::vector<TStringBar::RowInView> TStringBar::RowsInView() const {
+  std::vector<RowInView> lines{{model_.Display(), model_.StringColor()}};
+  if (model_.Count() == 0 || rows_ <= 1) return lines;
+  auto rowsOf = [this](const std::string& text) {
+    return static_cast<int>(MessageRows(QString::fromStdString(text)).size());
+  };
+  int used = rowsOf(model_.Display());
+  for (std::size_t i = model_.Index(); i-- > 0;) {
+    used += rowsOf(model_.At(i).text);
+    if (used > rows_) break;
+    lines.insert(lines.begin(), {model_.At(i).text, model_.At(i).colour});
+  }
+  return lines;
 }
 
 void TStringBar::paintEvent(QPaintEvent*) {
@@ -97,16 +127,20 @@ void TStringBar::paintEvent(QPaintEvent*) {
   }
 
   const int stop = width() - kRightMargin;
-  const std::vector<RowInView> rows = RowsInView();
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const QString text = QString::fromStdString(rows[r].text);
-    const int top = RowTextTop(static_cast<int>(r));
-    const bool current = r + 1 == rows.size();
-    p.setPen(ToQColor(rows[r].colour, palette()));
+  const std::vector<RowInView> lines = RowsInView();
+  int row = 0;
+  for (std::size_t l = 0; l < lines.size() && row < rows_; ++l) {
+    const QString text = QString::fromStdString(lines[l].text);
+    const bool current = l + 1 == lines.size();
+    p.setPen(ToQColor(lines[l].colour, palette()));
     const qsizetype bar = text.indexOf(u'|');
-    if (bar >= 0) Fonts().Draw(p, text.left(bar), kPrefixLeft, top, stop);
-    if (!current || !model_.Flash() || blinkPhase_)
-      Fonts().Draw(p, bar >= 0 ? text.mid(bar + 1) : text, kMessageLeft, top, stop);
+    if (bar >= 0) Fonts().Draw(p, text.left(bar), kPrefixLeft, RowTextTop(row), stop);
+    const bool shown = !current || !model_.Flash() || blinkPhase_;
+    for (const QString& part : MessageRows(text)) {
+      if (row >= rows_) break;
+      if (shown) Fonts().Draw(p, part, kMessageLeft, RowTextTop(row), stop);
+      ++row;
+    }
   }
 }
 

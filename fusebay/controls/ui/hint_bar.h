@@ -54,14 +54,19 @@ class TStringBar : public QWidget {
   // Vertical position of the text cells (of the first row).
   int TextTop() const;
 
-  // How many lines the bar shows at once, one under the other: the history's lines up to the
-  // one on display, which comes last (and alone blinks). One by default.
+  // How many rows the bar shows at once, one under the other: the history's lines up to the
+  // one on display, which comes last (and alone blinks). One by default. With more than one, a
+  // message wider than a row goes on in the rows below, broken between words, so that it shows
+  // whole; earlier lines give way to it. A row is still cut before the buttons.
   int Rows() const { return rows_; }
   struct RowInView {
     std::string text;
     TColor colour;
   };
+  // The history lines in view, the one on display last.
   std::vector<RowInView> RowsInView() const;
+  // The rows the message part of a line takes (always one in a bar of one row).
+  std::vector<QString> MessageRows(const QString& line) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

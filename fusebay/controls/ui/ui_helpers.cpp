@@ -81,11 +81,17 @@ MixedTextFonts::MixedTextFonts(const QFont& singleByte, const QFont& doubleByte,
       doubleMetrics_(doubleByte),
       raise_(singleByteRaise) {}
 
+namespace {
+// The length of the character at i: a surrogate pair stays together.
+qsizetype CharLength(const QString& text, qsizetype i) {
+  return (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+}
+}  // namespace
+
 int MixedTextFonts::Draw(QPainter& painter, const QString& text, int left, int top, int stopAfter) const {
   int x = left;
   for (qsizetype i = 0; i < text.size();) {
-    // One character: a surrogate pair stays together.
-    const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+    const qsizetype n = CharLength(text, i);
     const QString ch = text.mid(i, n);
     i += n;
     const bool single = ch[0].unicode() < 0x80;
@@ -96,6 +102,19 @@ int MixedTextFonts::Draw(QPainter& painter, const QString& text, int left, int t
     if (stopAfter >= 0 && x > stopAfter) break;
   }
   return x;
+}
+
+qsizetype MixedTextFonts::Fit(const QString& text, int width) const {
+  int x = 0;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    const qsizetype n = CharLength(text, i);
+    const QString ch = text.mid(i, n);
+    x += (ch[0].unicode() < 0x80 ? singleMetrics_ : doubleMetrics_).horizontalAdvance(ch);
+    if (x > width) break;
+    i += n;
+  }
+  return i;
 }
 
 bool RestoreUsableSize(QWidget& list) {

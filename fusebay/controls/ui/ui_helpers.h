@@ -49,6 +49,8 @@ class MixedTextFonts {
   // singleByteRaise pixels higher. With stopAfter >= 0 drawing stops once the position passes it.
   // Returns the right edge.
   int Draw(QPainter& painter, const QString& text, int left, int top, int stopAfter = -1) const;
+  // How much of text (in UTF-16 units, whole characters) fits within width pixels.
+  qsizetype Fit(const QString& text, int width) const;
   const QFont& DoubleByte() const { return doubleByte_; }
   const QFont& SingleByte() const { return singleByte_; }
 

@@ -120,5 +120,51 @@ TEST(Sharing, PollTakesItBackOnlyAfterVaultdeskHadIt) {
   EXPECT_FALSE(share.Watching());
 }
 
+// Two copies of Fusebay and Vaultdesk on one programmer. The copy that let Vaultdesk have it has it
+// back, however the other copy (started meanwhile, found it held) looks and commands first; that
+// one is told another copy of Fusebay has it, and has it once that copy has closed. Vaultdesk
+// itself was never kept out.
+TEST(Sharing, ALentProgrammerGoesBackToTheCopyThatLentIt) {
+  Rig rig;
+  testing::Instance& first = rig.first();
+  testing::Instance& second = rig.AddInstance();
+  for (testing::Instance* copy : {&first, &second}) copy->layer.SetHolderName("fusebay");
+  ASSERT_TRUE(first.comm.OpenProgrammer());
+  CProgrammerShare firstShare, secondShare;
+  firstShare.LetGo(first.comm);
+  Vaultdesk vault(rig);
+  ASSERT_TRUE(vault.Opens());
+  EXPECT_FALSE(firstShare.Poll(first.comm));
+  EXPECT_FALSE(second.comm.OpenProgrammer());
+  EXPECT_EQ(second.comm.BusyHolder(), "vaultdesk");
+  secondShare.FoundHeld();
+  vault.Closes();
+
+  EXPECT_FALSE(secondShare.Poll(second.comm));
+  EXPECT_EQ(second.comm.ProgrammerHolder(), "fusebay");
+  tgStatusPacket reply{};
+  rig.unit().ClearTraffic();
+  EXPECT_EQ(second.comm.Query(1, reply), ec::Communication);
+  EXPECT_TRUE(rig.unit().Commands().empty());
+  EXPECT_FALSE(second.comm.HoldsProgrammer());
+  testing::RecordingStatusLine bar;
+  bar.AddString("running", clDefault);
+  UseBuiltInLanguage();
+  ShowErrorCode(second.app.ctx, second.comm, bar, ec::Communication);
+  EXPECT_EQ(bar.Last(), Msg(S_HintBar_Ero) + "| " + Txt(T_ProgrammerInUseOtherCopy));
+
+  EXPECT_TRUE(firstShare.Poll(first.comm));
+  EXPECT_TRUE(first.comm.HoldsProgrammer());
+  EXPECT_EQ(first.comm.Query(1, reply), ec::Ok);
+  EXPECT_FALSE(secondShare.Poll(second.comm));
+
+  // Lent again, then that copy closes: the other has it as soon as it is free.
+  firstShare.LetGo(first.comm);
+  first.link.Destroy();
+  rig.instances.erase(rig.instances.begin());
+  EXPECT_TRUE(secondShare.Poll(second.comm));
+  EXPECT_TRUE(second.comm.HoldsProgrammer());
+}
+
 }  // namespace
 }  // namespace fb

@@ -158,5 +158,35 @@ TEST(PortLinkvane, AProgrammerAnotherProgramHoldsIsSaidToBeHeldByIt) {
   EXPECT_EQ(t.second.HeldBy(0), std::nullopt);
 }
 
+// A programmer lent out stays its lender's against other copies of the same program, in a lock
+// folder as in memory; another program opens it, and the lender opens it again.
+TEST(PortLinkvane, ALentProgrammerIsKeptFromOtherCopiesOnly) {
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory);
+    VirtualClock clock;
+    auto sim = std::make_shared<sim::Simulator>(clock, std::vector<sim::UnitConfig>{});
+    const std::filesystem::path locks = inMemory ? std::filesystem::path() : testing::FreshFolder("locks");
+    SimLinkvane lender(sim, locks), copy(sim, locks), other(sim, locks);
+    lender.SetHolderName("fusebay");
+    copy.SetHolderName("fusebay");
+    other.SetHolderName("vaultdesk");
+    EXPECT_EQ(copy.HolderName(), "fusebay");
+    ASSERT_EQ(lender.OpenDevice(0), 1);
+    lender.Lend(0);
+    lender.Destroy();
+    EXPECT_EQ(copy.OpenDevice(0) & 0xFF, 0);
+    EXPECT_EQ(copy.HeldBy(0), "fusebay");
+    EXPECT_EQ(lender.HeldBy(0), std::nullopt);
+    ASSERT_EQ(other.OpenDevice(0), 1);
+    EXPECT_EQ(copy.HeldBy(0), "vaultdesk");
+    other.Destroy();
+    EXPECT_EQ(other.HeldBy(0), std::nullopt) << "kept from copies of the lender only";
+    EXPECT_EQ(copy.OpenDevice(0) & 0xFF, 0);
+    ASSERT_EQ(lender.OpenDevice(0), 1);
+    lender.Destroy();
+    EXPECT_EQ(copy.OpenDevice(0), 1) << "back, then given up: free for all";
+  }
+}
+
 }  // namespace
 }  // namespace fb::linkvane

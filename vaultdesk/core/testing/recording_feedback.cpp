@@ -15,6 +15,7 @@ bool RecordingFeedback::Said(int id) const {
 
 void RecordingFeedback::Clear() {
   statuses.clear();
+  withdrawn.clear();
   messages.clear();
   texts.clear();
   questions.clear();

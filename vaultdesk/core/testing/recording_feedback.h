@@ -14,6 +14,7 @@ class RecordingFeedback : public IVaultFeedback {
   // test chose another).
   std::string Text(int id) override;
   void Status(int id) override { statuses.push_back(id); }
+  void WithdrawStatus(int id) override { withdrawn.push_back(id); }
   void Message(int id) override { messages.push_back(id); }
   void MessageText(const std::string& text) override { texts.push_back(text); }
   bool Confirm(const std::string& text) override {
@@ -29,7 +30,7 @@ class RecordingFeedback : public IVaultFeedback {
   void Clear();
 
   bool answer = true;
-  std::vector<int> statuses, messages;
+  std::vector<int> statuses, withdrawn, messages;
   std::vector<std::string> texts, questions;
   int lastRange = 0, lastShown = 0, pumps = 0;
 };

@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QSignalSpy>
 #include <algorithm>
@@ -200,6 +202,42 @@ TEST(VaultdeskAppTest, AProgrammerFusebayHoldsIsSaidToBeInUse) {
   EXPECT_TRUE(app->Core().BusyHolders().empty());
 }
 
+// The status pane says Fusebay has the programmer while it does, in either language; F5 once
+// Fusebay has let go lists the programmer, and the pane no longer says so.
+TEST(VaultdeskAppTest, ARefreshThatFindsTheProgrammerFreeTakesBackTheInUseLine) {
+  for (const char* language : {"chinese", "english"}) {
+    SCOPED_TRACE(language);
+    AppRig rig(1);
+    linkvane::SimLinkvane fusebay(rig.sim, {});
+    fusebay.SetHolderName("fusebay");
+    ASSERT_EQ(fusebay.OpenDevice(0), 1);
+    const char* home = std::getenv("FUSEBAY_HOME");
+    ASSERT_NE(home, nullptr);
+    VaultdeskSetup s;
+    s.language = language;
+    s.programFolder = home;  // the English texts
+    s.links = wirebus::SimLinkFactory(rig.sim);
+    s.clock = &rig.clock;
+    VaultdeskApp app(std::move(s));  // the window's own status pane
+    app.Start();
+    auto f5 = [&app] {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+      QApplication::sendEvent(&app.View().List(), &press);
+    };
+    const QString inUse = QString::fromStdString(polyglotte::ResString(0, msg::kInUseByFusebay));
+    EXPECT_EQ(app.Frame().StatusText(), inUse);
+    f5();
+    EXPECT_TRUE(app.View().Rows().isEmpty());
+    EXPECT_EQ(app.Frame().StatusText(), inUse) << "still Fusebay's";
+
+    fusebay.Destroy();
+    f5();
+    EXPECT_EQ(app.View().Rows(), QStringList{"Briskcut 3300U"});
+    EXPECT_NE(app.Frame().StatusText(), inUse);
+    fb::testing::SaveFormShot(app.Frame(), std::string("vaultdesk-refresh-freed-") + language);
+  }
+}
+
 TEST(VaultdeskAppTest, FilesOutsideThePrivateFolderAreRefusedAndKept) {
   AppRig rig(1);
   auto outside = rig.root / "elsewhere.qv4";
@@ -339,17 +377,42 @@ TEST(VaultdeskAppTest, DownloadAndForwardedStartWaitForARunningCommand) {
   EXPECT_EQ(app->View().Rows(), QStringList{"Patient"});
 }
 
-TEST(VaultdeskAppTest, HandOverReachesAVaultdeskProgramStartedAsTheRunScriptDoes) {
+// The vaultdesk program as a process, offscreen, with a runtime folder of its own (below /tmp:
+// socket paths are short); ended by the test if it does not end by itself.
+struct VaultdeskProcess {
   const char* home = std::getenv("FUSEBAY_HOME");
-  ASSERT_NE(home, nullptr);
+  std::filesystem::path runtime = "/tmp/fb-vdp-" + std::to_string(::getpid());
+  QProcess process;
+
+  VaultdeskProcess() {
+    std::filesystem::remove_all(runtime);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+  }
+  ~VaultdeskProcess() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(10000);
+    }
+    std::filesystem::remove_all(runtime);
+  }
+  // Runs it with args until it ends, at most a minute; true when it ended.
+  bool Run(const QStringList& args) {
+    process.start(QString::fromStdString((std::filesystem::path(home) / "vaultdesk").string()), args);
+    return process.waitForFinished(60000);
+  }
+};
+
+TEST(VaultdeskAppTest, HandOverReachesAVaultdeskProgramStartedAsTheRunScriptDoes) {
+  VaultdeskProcess vaultdesk;
+  ASSERT_NE(vaultdesk.home, nullptr);
   const std::filesystem::path root = fb::testing::FreshTestFolder("process");
   const std::filesystem::path state = root / "sim-state";
-  // Socket paths are short: the runtime folder goes below /tmp.
-  const std::filesystem::path runtime = "/tmp/fb-vdp-" + std::to_string(::getpid());
-  std::filesystem::remove_all(runtime);
-  std::filesystem::create_directories(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  auto priv = handover::PrivateFolderIn(runtime);
+  auto priv = handover::PrivateFolderIn(vaultdesk.runtime);
   ASSERT_TRUE(priv);
   auto listed = [&](std::vector<std::string>& names) {
     VirtualClock clock;
@@ -370,23 +433,46 @@ TEST(VaultdeskAppTest, HandOverReachesAVaultdeskProgramStartedAsTheRunScriptDoes
   ASSERT_TRUE(file.Create(*priv));
   ASSERT_TRUE(file.Write(testing::SampleImage("AcrossProcesses", 900)));
   file.Close();
-  QProcess vaultdesk;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  vaultdesk.setProcessEnvironment(env);
   const std::filesystem::path picture = root / "vaultdesk-handover.png";
-  vaultdesk.start(QString::fromStdString((std::filesystem::path(home) / "vaultdesk").string()),
-                  {"--medium", "FLASH", "--file", QString::fromStdString(file.Path().string()), "--lang", "english",
-                   "--sim-state=" + QString::fromStdString(state.string()), "--screenshot",
-                   QString::fromStdString(picture.string())});
-  ASSERT_TRUE(vaultdesk.waitForFinished(60000)) << vaultdesk.readAllStandardError().toStdString();
-  EXPECT_EQ(vaultdesk.exitCode(), 0) << vaultdesk.readAllStandardError().toStdString();
+  ASSERT_TRUE(vaultdesk.Run({"--medium", "FLASH", "--file", QString::fromStdString(file.Path().string()), "--lang",
+                             "english", "--sim-state=" + QString::fromStdString(state.string()), "--screenshot",
+                             QString::fromStdString(picture.string())}))
+      << vaultdesk.process.readAllStandardError().toStdString();
+  EXPECT_EQ(vaultdesk.process.exitCode(), 0) << vaultdesk.process.readAllStandardError().toStdString();
   EXPECT_FALSE(std::filesystem::exists(file.Path()));
   EXPECT_TRUE(std::filesystem::exists(picture));
   listed(names);
   EXPECT_EQ(names, std::vector<std::string>{"AcrossProcesses"});
-  std::filesystem::remove_all(runtime);
+}
+
+// A screenshot run, as run.sh makes one without a display, on a fresh programmer whose media have
+// no file system yet: the question to format one is printed and answered No, the picture is
+// written, and the medium still has no file system.
+TEST(VaultdeskAppTest, AScreenshotRunOnBlankMediaAsksNobodyAndFormatsNothing) {
+  VaultdeskProcess vaultdesk;
+  ASSERT_NE(vaultdesk.home, nullptr);
+  const std::filesystem::path root = fb::testing::FreshTestFolder("unformatted");
+  const std::filesystem::path state = root / "sim-state";
+  const std::filesystem::path picture = root / "vaultdesk-blank.png";
+  ASSERT_TRUE(vaultdesk.Run({"--lang", "english", "--sim-state=" + QString::fromStdString(state.string()),
+                             "--screenshot", QString::fromStdString(picture.string())}))
+      << "waits for an answer";
+  const std::string out = vaultdesk.process.readAllStandardOutput().toStdString();
+  EXPECT_EQ(vaultdesk.process.exitCode(), 0) << vaultdesk.process.readAllStandardError().toStdString();
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  ASSERT_TRUE(UseVaultdeskLanguage(false, vaultdesk.home));
+  const std::string question = polyglotte::ResString(0, msg::kNoFileSystemFlash);
+  (void)UseVaultdeskLanguage(true, vaultdesk.home);
+  EXPECT_NE(out.find("prompt: " + question + "\n"), std::string::npos) << out;
+
+  VirtualClock clock;
+  testing::RecordingFeedback feedback;
+  feedback.answer = false;
+  VaultCore core(wirebus::SimLinkFactory(std::make_shared<sim::Simulator>(clock, state)), clock, feedback);
+  ASSERT_TRUE(core.SearchProgrammers());
+  std::vector<std::string> rows;
+  ASSERT_TRUE(core.ListMedia(rows));
+  EXPECT_FALSE(feedback.questions.empty()) << "formatted after all";
 }
 
 }  // namespace

@@ -187,6 +187,56 @@ TEST_F(HintBarTest, SeveralRowsShowTheLinesUpToTheCurrentOne) {
   EXPECT_EQ(texts(), (std::vector<std::string>{"操作|head", "状态|two"})) << "paged back: the rows end at that line";
 }
 
+// In a bar of several rows a message wider than a row goes on in the rows below, broken between
+// words (a text without blanks anywhere), each row ending before the buttons; earlier lines give
+// way to it. A bar of one row still cuts it.
+TEST_F(HintBarTest, ALongMessageGoesOnInTheRowsBelow) {
+  const std::string english = " The programmer is in use by Vaultdesk: try again once Vaultdesk has closed.";
+  const std::string chinese = " 编程器正被另一个 Fusebay 使用: 请在它关闭后再试. 编程器正被另一个程序使用: 请稍后再试.";
+  const std::string digits(60, '8');
+  for (const std::string& message : {english, chinese, digits}) {
+    SCOPED_TRACE(message);
+    THintBar many;
+    many.resize(360, 19);
+    many.SetRows(4);
+    many.AddString("操作|one", clDefault);
+    many.AddString("状态|two", clDefault);
+    many.AddString("出错|" + message, clRed);
+    const std::vector<QString> rows = many.MessageRows(QString::fromStdString("出错|" + message));
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_LE(rows.size(), 3u);
+    QString joined;
+    for (const QString& row : rows) joined += row;
+    EXPECT_EQ(joined.remove(u' '), QString::fromStdString(message).remove(u' ')) << "nothing lost";
+    if (message == english) {
+      QStringList words;
+      for (const QString& row : rows) words << row;
+      EXPECT_EQ(words.join(u' ').toStdString(), message) << "broken between words";
+    }
+    std::vector<std::string> lines;
+    for (const auto& line : many.RowsInView()) lines.push_back(line.text);
+    EXPECT_EQ(lines.back(), "出错|" + message);
+    EXPECT_LE(lines.size() - 1 + rows.size(), 4u) << "earlier lines make way";
+    EXPECT_GE(lines.size(), 2u);
+
+    const QImage image = testing::Render(many);
+    const int rowHeight = many.height() / 4;
+    const int cut = 360 - TStringBar::kRightMargin;
+    const int wide = QFontMetrics(EzCreateFont(&many, "宋体", 0, 0, 0, true)).horizontalAdvance(u'编');
+    for (int row = 4 - static_cast<int>(rows.size()); row < 4; ++row) {
+      const QRect inRow(81, row * rowHeight + 1, cut - 81 + wide, rowHeight - 2);
+      const QRect ink = testing::InkBox(image, inRow, Face());
+      EXPECT_FALSE(ink.isEmpty()) << "row " << row;
+      EXPECT_LE(ink.right(), cut) << "row " << row << " runs into the buttons";
+    }
+    if (message == english) {
+      testing::SaveScreenshot(image, "hint_bar_long_message");
+    }
+  }
+  bar.AddString("出错|" + english, clRed);
+  EXPECT_EQ(bar.MessageRows(QString::fromStdString("出错|" + english)).size(), 1u) << "one row: cut, as ever";
+}
+
 TEST_F(HintBarTest, BarsBlinkInStep) {
   THintBar other;
   other.resize(200, 19);

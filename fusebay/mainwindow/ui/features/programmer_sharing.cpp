@@ -27,6 +27,8 @@ void ProgrammerSharing::Watch() {
 void ProgrammerSharing::LetGo() {
   if (!ws_.link) return;
   share_.LetGo(*ws_.link);
+  // Not reachable from here until it is back.
+  ws_.app.host->SetLinkStatus(false);
   Watch();
 }
 
@@ -34,13 +36,14 @@ void ProgrammerSharing::TakeBack() {
   if (!ws_.link) return;
   share_.TakeBack(*ws_.link);
   timer_.stop();
+  if (ws_.link->HoldsProgrammer()) ws_.app.host->SetLinkStatus(true);
 }
 
 void ProgrammerSharing::FoundHeldAtStart(const std::string& holder) {
   if (!ws_.link) return;
   share_.FoundHeld();
   Watch();
-  ws_.Prompt().Inform(Msg(S_Hint), ProgrammerInUseText(holder));
+  ws_.Prompt().Inform(Msg(S_Hint), ProgrammerInUseText(holder, ws_.link->OwnHolderName()));
 }
 
 bool ProgrammerSharing::Poll() {

@@ -182,6 +182,70 @@ TEST(Startup, AProgrammerVaultdeskHoldsIsWaitedForNotAskedAbout) {
   EXPECT_EQ(rig.prompt.asked.size(), 1u);
 }
 
+// Two copies of Fusebay: this window starts while the other copy has lent the programmer to
+// Vaultdesk. Vaultdesk closing gives it back to that copy, however early this window looks; this
+// window shows it does not have it (red light, its words in either language) and says another copy
+// of Fusebay has it, and takes it once that copy has closed.
+TEST(Startup, AProgrammerAnotherCopyLentGoesBackToItNotToThisWindow) {
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english);
+    MainWindowRig rig;
+    rig.english = english;
+    // The other copy: a link of this program's own name.
+    auto other = std::make_unique<testing::Instance>(rig.sim, rig.locks);
+    ASSERT_TRUE(other->comm.OpenProgrammer());
+    CProgrammerShare lent;
+    lent.LetGo(other->comm);
+    linkvane::SimLinkvane vaultdesk(rig.sim, rig.locks);
+    vaultdesk.SetHolderName("vaultdesk");
+    ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
+    EXPECT_FALSE(lent.Poll(other->comm)) << "Vaultdesk's now";
+    TfrmMain& w = rig.Start();
+    ASSERT_EQ(rig.prompt.asked.size(), 1u);
+    EXPECT_EQ(rig.prompt.asked[0].text, Txt(T_ProgrammerInUse, {"Vaultdesk"}));
+
+    vaultdesk.Destroy();
+    EXPECT_FALSE(w.Sharing().Poll()) << "taken from the copy that lent it";
+    EXPECT_TRUE(lent.Poll(other->comm));
+    EXPECT_FALSE(w.Sharing().Poll());
+    EXPECT_TRUE(w.Sharing().Watching());
+    testing::Pump();
+    EXPECT_EQ(w.Links().LinkMark(), 'E');
+    EXPECT_EQ(testing::StatusBarOf(w).PanelText(4).toStdString(), Msg(S_Communication_Ero));
+    EXPECT_EQ(w.pBasicComm()->ProgrammerHolder(), w.pBasicComm()->OwnHolderName());
+    testing::SaveWindowsShot({{w.windowTitle(), w.grab()}},
+                             english ? "second-fusebay-while-another-copy-holds-en" : "second-fusebay-while-another-copy-holds");
+
+    other.reset();  // that copy closes
+    EXPECT_TRUE(w.Sharing().Poll());
+    EXPECT_EQ(w.Links().LinkMark(), 'O');
+    w.MenuItem("cnsVersion")->trigger();
+  }
+}
+
+// The copy that lets Vaultdesk have the programmer shows it gone until it is back.
+TEST(Startup, LettingVaultdeskHaveTheProgrammerTurnsTheLightRedUntilItIsBack) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.Links().LinkMark(), 'O');
+  w.Sharing().LetGo();
+  testing::Pump();
+  EXPECT_EQ(w.Links().LinkMark(), 'E');
+  linkvane::SimLinkvane vaultdesk(rig.sim, rig.locks);
+  vaultdesk.SetHolderName("vaultdesk");
+  ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
+  EXPECT_FALSE(w.Sharing().Poll());
+  vaultdesk.Destroy();
+  EXPECT_TRUE(w.Sharing().Poll());
+  testing::Pump();
+  EXPECT_EQ(w.Links().LinkMark(), 'O');
+  // Vaultdesk could not be started: back at once, and so is the light.
+  w.Sharing().LetGo();
+  w.Sharing().TakeBack();
+  testing::Pump();
+  EXPECT_EQ(w.Links().LinkMark(), 'O');
+}
+
 // The name another program leaves in the programmer's lock reaches the message box as it stands:
 // a tag in it is shown, never followed or rendered.
 TEST(Startup, TheHoldersNameIsShownAsText) {

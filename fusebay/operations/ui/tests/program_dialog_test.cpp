@@ -99,6 +99,41 @@ TEST(ProgramDialog, StatusLineShowsSeveralLinesUnderAHeadInTheLanguage) {
   }));
 }
 
+// Another program has the programmer (Vaultdesk, or another copy of Fusebay): Program gives a red
+// line that names it, shown whole on the status line's rows, in either language.
+TEST(ProgramDialog, TheBusyLineNamesTheHolderAndShowsWhole) {
+  for (bool english : {false, true}) {
+    for (bool vaultdesk : {true, false}) {
+      SCOPED_TRACE(std::string(english ? "English, " : "Chinese, ") + (vaultdesk ? "Vaultdesk" : "another copy"));
+      ProgramRig r;
+      r.rig.english = english;
+      linkvane::SimLinkvane holder(r.rig.sim, r.rig.locks);  // of this program's own name
+      if (vaultdesk) holder.SetHolderName("vaultdesk");
+      ASSERT_EQ(holder.OpenDevice(0), 1);
+      TfrmMain& w = r.rig.Start();
+      (void)w.SelectChip("ATMEL", "AT89S52");
+      const std::string said = vaultdesk ? Txt(T_ProgrammerInUse, {"Vaultdesk"}) : Txt(T_ProgrammerInUseOtherCopy);
+      EXPECT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+        const testing::ProgramControls ui(d);
+        ui.BtnProgram->click();
+        EXPECT_EQ(LastLine(d), Msg(S_HintBar_Ero) + "| " + said);
+        EXPECT_EQ(LastColour(d), clRed);
+        const THintBar& bar = *ui.HintBar1;
+        ASSERT_EQ(bar.RowsInView().back().text, LastLine(d));
+        const std::vector<QString> rows = bar.MessageRows(QString::fromStdString(LastLine(d)));
+        EXPECT_LE(static_cast<int>(rows.size()), bar.Rows());
+        QString shown;
+        for (const QString& row : rows) shown += row;
+        EXPECT_EQ(shown.remove(u' '), QString::fromStdString(said).remove(u' '));
+        testing::SaveShot(d, std::string("program-dialog-busy-") + (vaultdesk ? "vaultdesk" : "other-copy") +
+                                 (english ? "-en" : ""));
+        ui.BtnCancel->click();
+      }));
+      w.MenuItem("cnsVersion")->trigger();
+    }
+  }
+}
+
 TEST(ProgramDialog, EachFailureGivesItsRedLineTheFailedLightAndTheErrorSound) {
   struct Case {
     const char* what;

@@ -1,4 +1,4 @@
-#include "fusebay/app/unattended_prompt.h"
+#include "fusebay/common/unattended_prompt.h"
 
 #include <cstdio>
 
@@ -10,10 +10,12 @@ PromptAnswer UnattendedPrompt::Ask(const std::string&, const std::string& text, 
   switch (buttons) {
     case PromptButtons::YesNo:
     case PromptButtons::YesNoCancel: return PromptAnswer::No;
+    case PromptButtons::OkCancel:
     case PromptButtons::RetryCancel: return PromptAnswer::Cancel;
     case PromptButtons::AbortRetryIgnore: return PromptAnswer::Abort;
-    default: return PromptAnswer::Ok;
+    case PromptButtons::Ok: return PromptAnswer::Ok;
   }
+  return PromptAnswer::Ok;
 }
 
 }  // namespace fb
