@@ -69,6 +69,13 @@ inline constexpr ErrorCode FileChecksum = 0x92005;
 inline constexpr ErrorCode FileOutOfZone = 0x92006;
 inline constexpr ErrorCode FileWrite = 0x92007;        // the file could not be written
 inline constexpr ErrorCode FileWrongDevice = 0x92008;  // the file is for another device
+
+// What the pin check finds wrong with the chip in the socket (and puts to the user in its box):
+// no chip, a pin without contact, a chip out of place or of another pin count.
+constexpr bool IsSocketProblem(ErrorCode c) {
+  return c == PoorContact || c == NoChip || c == ChipTooHigh || c == ChipTooLow || c == FewerPins ||
+         c == MorePins || c == PinCountUnknown;
+}
 }  // namespace ec
 
 }  // namespace fb

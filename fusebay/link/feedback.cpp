@@ -134,8 +134,7 @@ void ShowRunStopped(const AppContext& app, IFeedbackDevice& device, IStatusLine&
 }
 
 void ShowPinCheckStop(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code) {
-  const bool askedAboutChip = code >= ec::PoorContact && code <= ec::PinCountUnknown;
-  if (!askedAboutChip) ShowRunStopped(app, device, bar, code);
+  if (!ec::IsSocketProblem(code)) ShowRunStopped(app, device, bar, code);
 }
 
 }  // namespace fb

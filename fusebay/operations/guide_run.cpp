@@ -31,11 +31,6 @@ constexpr GuideOutcome kOutcomes[] = {
     {ec::SnAfterProgram, Phase::Removal, kGuideIdle},
 };
 
-bool PoorContactCode(ErrorCode r) {
-  return r == ec::PoorContact || r == ec::ChipTooHigh || r == ec::ChipTooLow || r == ec::FewerPins ||
-         r == ec::MorePins || r == ec::PinCountUnknown;
-}
-
 }  // namespace
 
 GuideSensitivity SensitivityFor(int index) {
@@ -161,7 +156,7 @@ void CGuideRun::OnCheckPins() {
   } else if (r == ec::NoChip) {
     WaitingForRemoval ? goal() : other();
     PushInStart = now;
-  } else if (PoorContactCode(r)) {
+  } else if (ec::IsSocketProblem(r)) {  // NoChip is taken above
     PhaseReadings = 0;
     ++OtherReadings;
     if (OtherReadings == 1) PushInStart = now;
