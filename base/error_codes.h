@@ -58,6 +58,8 @@ inline constexpr ErrorCode SnAfterProgram = 0x91022;
 inline constexpr ErrorCode ChipProtected = 0x91023;
 inline constexpr ErrorCode Refused = 0x91024;
 inline constexpr ErrorCode BadStatus = 0x91025;
+// A Program step with nothing ticked to write: the chip got nothing.
+inline constexpr ErrorCode NothingToProgram = 0x91026;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

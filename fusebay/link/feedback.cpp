@@ -37,6 +37,7 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
                       const std::string& expectedId = {}) {
   if (code == ec::PoorContact)
     return " " + Msg(S_elContact1) + app.options->PinCheckState.PinCheckText + Msg(S_elContact2);
+  if (code == ec::NothingToProgram) return " " + Txt(T_NothingToProgram);
   std::string text = " " + Msg(ReporterMessage(code));
   if (code == ec::Verify) text += "(" + detail + ").";
   if (code == ec::ChipId) {
@@ -49,6 +50,10 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
 }
 
 }  // namespace
+
+std::string ErrorCodeText(const AppContext& app, ErrorCode code) {
+  return std::string(TrimBlanks(ErrorText(app, code, "")));
+}
 
 void SpeakerBeep(ILinkHost& host) { host.Beep(kSpeakerHz, kSpeakerMs); }
 

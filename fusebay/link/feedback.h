@@ -63,6 +63,10 @@ void HintBarEditMessage(IStatusLine& bar, int category, const std::string& text)
 void LineMemoAddMessage(IOperationLog& log, int category, const std::string& text);
 void LineMemoAddResult(IOperationLog& log, int category, const std::string& text);
 
+// The line the error reporter gives a code (without its category word), for the logs that report
+// codes outside their own tables.
+std::string ErrorCodeText(const AppContext& app, ErrorCode code);
+
 // The error reporter: powers the chip off, replaces the last status line with the code's
 // message, marks the programmer failed and reports an over-current. detail is shown only for
 // verify and ID errors.

@@ -289,7 +289,7 @@ std::int8_t CGuideRun::EvaluateResult(ErrorCode code, const std::string& detail,
   } else {
     // A code the batch does not know: say what the catalogue calls it and stop, rather than
     // program the next chip after a failure nobody has explained.
-    Log(Msg(ReporterMessage(code)), clRed);
+    Log(ErrorCodeText(app, code), clRed);
   }
   if (phase == Phase::Removal) WaitingForRemoval = true;
   if (phase == Phase::Insert) WaitingForRemoval = false;

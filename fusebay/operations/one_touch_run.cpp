@@ -196,6 +196,9 @@ bool COneTouchRun::ReportResult(ErrorCode code, std::string& detail, std::string
     if (code == ec::PoorContact) text += app.state->PinCheckState.PinCheckText + Msg(S_elContact2);
     Log(text, line->colour, line->flash);
     flashes = line->flash;
+  } else if (code != ec::Ok) {
+    // A failure the table does not list still says what went wrong, as the program dialog does.
+    Log(ErrorCodeText(app, code), clRed, false);
   }
   if (code == ec::Communication) app.host->SetLinkStatus(false);
 

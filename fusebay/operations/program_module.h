@@ -202,6 +202,10 @@ class CProgramModule {
   // A timed step, wrapped in forced power steps for chips powered once per step.
   ErrorCode OneTimeStep(ErrorCode (CProgramModule::*step)(), const std::vector<std::uint8_t>& powerData);
   ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base);
+  // The code box is ticked and its range lies in zone 0 (a chip without a code zone has none).
+  bool CodeSelected() const;
+  // Something is ticked that the Program step or the after-list phase writes to the chip.
+  bool ProgramsAnything() const;
   ErrorCode AfterList();
   void ShowBgnHint(int category, const std::string& text, bool flash = false);
   void ShowEndHint(int category, const std::string& text);

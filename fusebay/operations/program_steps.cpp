@@ -74,7 +74,7 @@ ErrorCode CProgramModule::Read() {
   Pump();
   const CBasicInfo& chip = Chip();
   if (!chip.Capabilities.readBack) return ec::Read;
-  if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
+  if (CodeSelected()) {
     if (ErrorCode r = PowerOn()) return r;
     if (ErrorCode r = ReadInto(0, startOffset_, length_, ZoneBase(0))) return r;
     if (ErrorCode off = PowerOff()) return off;
@@ -111,7 +111,7 @@ ErrorCode CProgramModule::Read() {
 ErrorCode CProgramModule::Blank() {
   ShowBgnHint(kCategoryStatus, Msg(S_Blanking));
   const CBasicInfo& chip = Chip();
-  if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
+  if (CodeSelected()) {
     if (ErrorCode r = PowerOn()) return r;
     ErrorCode r = links_.comm.BlankCheckZone(static_cast<int>(startOffset_), static_cast<int>(length_),
                                              &blankDiffs_[0], 0, &Bar(), true, static_cast<int>(ZoneBase(0)));
@@ -130,9 +130,25 @@ ErrorCode CProgramModule::Blank() {
   return ec::Ok;
 }
 
+bool CProgramModule::CodeSelected() const {
+  return codeBox_.Checked && length_ > 0 && CodeRangeInZone(Chip().Zone[0], startOffset_);
+}
+
+bool CProgramModule::ProgramsAnything() const {
+  if (CodeSelected()) return true;
+  for (int box = 0; box < kParameterBoxCount; ++box) {
+    const Item item = Decode(box);
+    if (item.ticked && item.kind != Item::None) return true;
+  }
+  return false;
+}
+
 ErrorCode CProgramModule::Program() {
   ShowBgnHint(kCategoryStatus, Msg(S_Programming));
-  if (codeBox_.Checked && CodeRangeInZone(Chip().Zone[0], startOffset_)) {
+  // A list that programs without anything to program would end in "program OK" over a chip that
+  // got nothing.
+  if (!ProgramsAnything()) return ec::NothingToProgram;
+  if (CodeSelected()) {
     if (ErrorCode r = PowerOn()) return r;
     std::vector<std::uint8_t> data;
     if (!CopyFromBuffer(0, startOffset_, length_, data)) return ec::BadRequest;
@@ -178,7 +194,7 @@ ErrorCode CProgramModule::Verify() {
     return r ? r : off;
   }
 
-  if (codeBox_.Checked && CodeRangeInZone(chip.Zone[0], startOffset_)) {
+  if (CodeSelected()) {
     if (ErrorCode r = PowerOn()) return r;
     const bool lpc900 = chip.Capabilities.verifyMethod == VerifyMethod::Lpc900Crc;
     ErrorCode r;

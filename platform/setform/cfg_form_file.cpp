@@ -242,6 +242,11 @@ class Parser {
 
 }  // namespace
 
+bool CfgItem::ValueHidden() const {
+  // The reader took only hexadecimal digits: the last one holds bit 3.
+  return !code.empty() && std::stoul(code.substr(code.size() - 1), nullptr, 16) >= 8;
+}
+
 const CfgChoice* CfgField::Find(std::uint32_t value) const {
   for (const CfgChoice& c : choices)
     if (c.value == value) return &c;

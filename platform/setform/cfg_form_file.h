@@ -33,6 +33,8 @@ struct CfgItem {
   std::string caption;
   std::vector<CfgField> fields;
   bool bigEndian = false;  // the form's byte order, for reading the item's value
+  // The code's bit 3: the item's value is kept out of sight (a key or a secret).
+  bool ValueHidden() const;
 };
 
 struct CfgForm {

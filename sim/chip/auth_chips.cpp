@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::size_t kSecretBytes = 8;
 constexpr std::size_t kDs2460Secrets = 3;
+// Where the DS2460's secrets begin in its configuration zone (the selector follows them).
+constexpr std::uint64_t kDs2460SecretsAt = 8;
 constexpr std::size_t kMacPayload = 3 + kAuthCodeBytes;
 constexpr std::uint32_t kPageBytes = 32;
 constexpr std::size_t kIdBytes = 5;
@@ -64,10 +66,15 @@ std::uint8_t Ds2460StoreSecrets(Exchange& ex, const Descriptor& d, std::uint32_t
   ChipCore core(d, ex);
   if (std::uint8_t s = core.CheckRange(3, address, data.size(), true); s != kStatusDone) return s;
   SocketState& socket = ex.State().socket;
-  const std::size_t at = address - d.zones[3].begin;
-  const std::size_t room = kDs2460Secrets * kSecretBytes;
+  const std::uint64_t room = kDs2460Secrets * kSecretBytes;
   if (socket.secret.size() < room) socket.secret.resize(room, 0);
-  for (std::size_t i = 0; i < data.size() && at + i < room; ++i) socket.secret[at + i] = data[i];
+  // Bytes before the secrets and the selector after them are not kept.
+  const std::uint64_t at = address - d.zones[3].FirstByte();
+  for (std::uint64_t i = 0; i < data.size(); ++i) {
+    const std::uint64_t to = at + i;
+    if (to >= kDs2460SecretsAt && to < kDs2460SecretsAt + room)
+      socket.secret[static_cast<std::size_t>(to - kDs2460SecretsAt)] = data[static_cast<std::size_t>(i)];
+  }
   return kStatusDone;
 }
 

@@ -9,12 +9,6 @@
 
 namespace fb::sim {
 
-namespace {
-
-std::uint32_t CellBytes(const ZoneBehaviour& z) { return z.wordMode ? 2 : 1; }
-
-}  // namespace
-
 SocketState BlankChipFor(const Descriptor& d) {
   SocketState s;
   s.inserted = true;
@@ -27,7 +21,7 @@ SocketState BlankChipFor(const Descriptor& d) {
     SocketZone& zone = s.zones[static_cast<std::size_t>(k)];
     zone.present = true;
     zone.begin = z.begin;
-    std::uint64_t bytes = (std::uint64_t{z.end} - z.begin + 1) * CellBytes(z);
+    std::uint64_t bytes = z.LastByte() - z.FirstByte() + 1;
     zone.memory = SparseMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu)),
                                z.blank, z.wordMode);
   }
@@ -67,8 +61,9 @@ bool ChipCore::SocketOffset(int zone, std::uint32_t address, std::uint32_t& offs
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
   const SocketState& socket = ex_.PeekState().socket;
   const SocketZone& chip = socket.zones[static_cast<std::size_t>(zone)];
-  if (!Seated() || !chip.present || address < chip.begin) return false;
-  offset = (address - chip.begin) * CellBytes(z);
+  const std::uint64_t first = std::uint64_t{chip.begin} * z.CellBytes();
+  if (!Seated() || !chip.present || address < first) return false;
+  offset = static_cast<std::uint32_t>(address - first);
   return true;
 }
 
@@ -113,14 +108,13 @@ std::uint8_t ChipCore::CheckRange(int zone, std::uint32_t address, std::uint64_t
   const UnitState& peek = ex_.PeekState();
   if (zone < 0 || zone >= kDescriptorZones) return kChipFailed;
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
-  if (!z.present || address < z.begin || address > z.end) return kChipFailed;
+  if (!z.present || address < z.FirstByte() || address > z.LastByte()) return kChipFailed;
   if (program) {
     if (d_.protect.supported && d_.protect.refuseProgram && peek.socket.protect) return kChipFailed;
     return kStatusDone;  // padding past the zone's end is dropped
   }
   // The algorithm reads only inside its zone.
-  std::uint64_t cells = (bytes + CellBytes(z) - 1) / CellBytes(z);
-  if (cells > 0 && address + cells - 1 > z.end) return kChipFailed;
+  if (bytes > 0 && address + bytes - 1 > z.LastByte()) return kChipFailed;
   return kStatusDone;
 }
 
@@ -148,7 +142,7 @@ std::uint8_t ChipCore::ReadAt(int zone, std::uint32_t address, std::uint64_t ski
     // An empty socket floats high; a hidden zone answers blank.
     for (std::size_t i = 0; i < out.size(); ++i)
       out[i] = !there ? 0xFF
-                      : static_cast<std::uint8_t>(z.wordMode && (skip + i) % 2 == 0 ? z.blank >> 8 : z.blank);
+                      : static_cast<std::uint8_t>(z.wordMode && (address + skip + i) % 2 == 0 ? z.blank >> 8 : z.blank);
     return kStatusDone;
   }
   const SparseMemory& memory = peek.socket.zones[static_cast<std::size_t>(zone)].memory;
@@ -175,7 +169,7 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
   if (!SocketOffset(zone, address, offset)) return kChipFailed;
   SparseMemory& memory = ex_.State().socket.zones[static_cast<std::size_t>(zone)].memory;
   // Padding past the zone's end is not the chip's.
-  std::uint64_t room = (std::uint64_t{z.end} - address + 1) * CellBytes(z);
+  std::uint64_t room = z.LastByte() - address + 1;
   if (skip >= room) return kStatusDone;
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room - skip, data.size()));
   const std::uint32_t at = static_cast<std::uint32_t>(offset + skip);
@@ -204,7 +198,7 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
   } else {
     for (std::size_t i = 0; i < n; ++i) {
       // Cells keep only their significant bits (high byte first in word cells).
-      std::uint8_t keep = static_cast<std::uint8_t>((skip + i) % 2 == 0 ? mask >> 8 : mask);
+      std::uint8_t keep = static_cast<std::uint8_t>((address + skip + i) % 2 == 0 ? mask >> 8 : mask);
       std::uint8_t value = data[i] & keep;
       cells[i] = andStyle ? static_cast<std::uint8_t>(cells[i] & value) : value;
     }
@@ -230,7 +224,7 @@ std::uint8_t ChipCore::EraseSector(std::uint32_t address) {
   if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   std::uint32_t offset = 0;
   const ZoneBehaviour& z = d_.zones[0];
-  if (d_.erase.sectorSize == 0 || !z.present || address < z.begin || address > z.end ||
+  if (d_.erase.sectorSize == 0 || !z.present || address < z.FirstByte() || address > z.LastByte() ||
       !SocketOffset(0, address, offset))
     return kChipFailed;
   UnitState& s = ex_.State();

@@ -44,16 +44,16 @@ class ChipCore {
   // algorithm has one.
   std::uint8_t PowerOn(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply);
   std::uint8_t PowerOff();
-  // bytes from the device address of the zone (a cell address: word zones count words).
+  // bytes from a byte address of the zone (in a word zone twice the word address).
   std::uint8_t Read(int zone, std::uint32_t address, std::uint32_t bytes,
                     std::vector<std::uint8_t>& out);
   std::uint8_t Program(int zone, std::uint32_t address, std::span<const std::uint8_t> data);
-  // The same from skip bytes into the cell at address (a stream that does not stop on a cell
-  // boundary of a word zone); reads fill all of out.
+  // The same from skip bytes past address (a stream that does not stop on a cell boundary of a
+  // word zone); reads fill all of out.
   std::uint8_t ReadAt(int zone, std::uint32_t address, std::uint64_t skip, std::span<std::uint8_t> out);
   std::uint8_t ProgramAt(int zone, std::uint32_t address, std::uint64_t skip,
                          std::span<const std::uint8_t> data);
-  // Whether the algorithm can read (program: start programming) bytes from the cell at address.
+  // Whether the algorithm can read (program: start programming) bytes from address.
   std::uint8_t CheckRange(int zone, std::uint32_t address, std::uint64_t bytes, bool program);
   std::uint8_t Erase();
   // One sector of zone 0 at a device address ("erase sector"); a chip erased whole otherwise.
@@ -65,8 +65,8 @@ class ChipCore {
   std::uint8_t Canned(Role role, std::vector<std::uint8_t>& out);
 
  private:
-  // The byte offset in the socket's zone memory of a device address inside the algorithm's
-  // zone; false when the socket holds no memory there.
+  // The byte offset in the socket's zone memory of a byte address inside the algorithm's zone;
+  // false when the socket holds no memory there.
   bool SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const;
   // A chip is in the socket and within reach (no armed "no chip" fault).
   bool Seated() const;

@@ -159,7 +159,7 @@ void ChipEngine::StartBulk(Exchange& ex, const Descriptor& d, const OpcodeEntry&
       } else if (out) {
         // The zone's read opcode with data out: the programmer compares what the host sends.
         const ZoneBehaviour& z = d.zones[static_cast<std::size_t>(entry.zone)];
-        std::uint32_t first = z.begin + address;
+        const auto first = static_cast<std::uint32_t>(z.FirstByte() + address);
         status = core.CheckRange(entry.zone, first, length, false);
         phase = MakeDeviceVerify(d, entry.zone, first, length);
       }

@@ -93,12 +93,11 @@ std::uint8_t SramBlockTest(const Descriptor& d, const UnitState& state, std::uin
   reply.clear();
   if (!state.chipPowered) return kChipNotPowered;
   const ZoneBehaviour& z = d.zones[0];
-  const std::uint32_t cell = z.wordMode ? 2 : 1;
-  if (!z.present || address < z.begin || address > z.end) return kChipFailed;
-  const std::uint64_t first = std::uint64_t{address - z.begin} * cell;
+  if (!z.present || address < z.FirstByte() || address > z.LastByte()) return kChipFailed;
+  const std::uint64_t first = address - z.FirstByte();
   const std::int64_t bad = state.socket.defects.badCell;
   if (bad >= 0 && static_cast<std::uint64_t>(bad) >= first && static_cast<std::uint64_t>(bad) < first + bytes) {
-    const std::uint64_t at = std::uint64_t{z.begin} * cell + static_cast<std::uint64_t>(bad);
+    const std::uint64_t at = z.FirstByte() + static_cast<std::uint64_t>(bad);
     for (int i = 0; i < 4; ++i) reply.push_back(static_cast<std::uint8_t>(at >> (8 * i)));
     return kChipFailed;
   }

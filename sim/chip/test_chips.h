@@ -34,7 +34,7 @@ const LogicChipModel* FindLogicChip(std::string_view name);
 
 // SRAM power-on: the line test. 0xE1 with B1 d (data line) or B2 00 a (address line) on a fault.
 std::uint8_t SramLineTest(const UnitState& state, std::vector<std::uint8_t>& reply);
-// SRAM block test of bytes at a device address of zone 0: the data on a pass, else 0xE1 with
+// SRAM block test of bytes at a byte address of zone 0: the data on a pass, else 0xE1 with
 // the first bad cell's byte address, little-endian.
 std::uint8_t SramBlockTest(const Descriptor& d, const UnitState& state, std::uint32_t address,
                            std::uint32_t bytes, std::vector<std::uint8_t>& reply);

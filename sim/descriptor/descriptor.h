@@ -81,6 +81,12 @@ struct ZoneBehaviour {
   ProgramStyle program = ProgramStyle::Overwrite;
   bool writeOnly = false;  // reads give the blank value
   bool operator==(const ZoneBehaviour&) const = default;
+
+  // The host addresses a zone by byte in its commands and frames: in a word zone that is twice
+  // the word address, the word's high byte first.
+  std::uint32_t CellBytes() const { return wordMode ? 2 : 1; }
+  std::uint64_t FirstByte() const { return std::uint64_t{begin} * CellBytes(); }
+  std::uint64_t LastByte() const { return (std::uint64_t{end} + 1) * CellBytes() - 1; }
 };
 
 enum class EraseStyle : std::uint8_t { None, Chip, Sector };

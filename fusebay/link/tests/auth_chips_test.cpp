@@ -117,8 +117,9 @@ TEST_F(Ds2460, SecretsAreProgrammedOnlyWithASelector) {
   SetConfig(32, 0);
   ASSERT_EQ(z.comm().PowerOn(true, nullptr, 0), ec::Ok);
   z.rig().link.Clear();
-  // No selector: the progress moves by the zone and nothing is written.
-  EXPECT_EQ(z.comm().ProgramZone(0, 64, zone3.data(), 3, &progress, 0), ec::Ok);
+  // No selector: the progress moves by the zone and nothing is written. The secrets are programmed
+  // as the configuration item that holds them, at zone 3 address 8.
+  EXPECT_EQ(z.comm().ProgramZone(0, 24, zone3.data() + 8, 3, &progress, 8), ec::Ok);
   EXPECT_EQ(progress.Progress(), 64);
   EXPECT_TRUE(z.rig().link.transfers.empty());
   EXPECT_TRUE(z.rig().unit().State().socket.secret.empty());
@@ -126,7 +127,7 @@ TEST_F(Ds2460, SecretsAreProgrammedOnlyWithASelector) {
   SetConfig(32, 2);
   auto source = z.Zone(3);
   const auto keep = source;
-  EXPECT_EQ(z.comm().ProgramZone(0, 64, source.data(), 3, &progress, 0), ec::Ok);
+  EXPECT_EQ(z.comm().ProgramZone(0, 24, source.data() + 8, 3, &progress, 8), ec::Ok);
   EXPECT_EQ(source, keep);
   // The 25 bytes from offset 8 went: the chip keeps the three secrets.
   std::vector<std::uint8_t> secrets(keep.begin() + 8, keep.begin() + 32);
@@ -153,7 +154,7 @@ TEST_F(Ds2460, MacConfirmsTheSelectedSecret) {
   SetConfig(32, 2);
   auto zone3 = z.Zone(3);
   ASSERT_EQ(z.comm().PowerOn(true, nullptr, 0), ec::Ok);
-  ASSERT_EQ(z.comm().ProgramZone(0, 64, zone3.data(), 3, nullptr, 0), ec::Ok);
+  ASSERT_EQ(z.comm().ProgramZone(0, 24, zone3.data() + 8, 3, nullptr, 8), ec::Ok);
   z.rig().link.Clear();
   EXPECT_EQ(z.comm().Ds2460Mac(match), ec::Ok);
   EXPECT_TRUE(match);

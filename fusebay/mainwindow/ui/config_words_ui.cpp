@@ -71,13 +71,17 @@ void TConfigWords::LoadConfigDefaults() {
   // Bytes the form's image does not cover keep what zone 3 holds.
   std::vector<std::uint8_t> image = Zone3Image();
   if (!setform_.Cfg_GetBuffValue(image.data(), static_cast<int>(image.size()))) return;
-  (void)WriteZone3(image);
+  if (!WriteZone3(image)) ShowBufferImage();
   host_.app->state->ConfigDefaults.ConfigDefaultData = image;
 }
 
 void TConfigWords::HexEditCtrl1ProtectedChange(int zone, std::uint32_t) {
   const CBasicInfo* chip = Chip();
   if (zone != kConfigZone || !chip || !chip->HasConfigFile || !setform_.HasForm()) return;
+  ShowBufferImage();
+}
+
+void TConfigWords::ShowBufferImage() {
   const std::vector<std::uint8_t> image = Zone3Image();
   (void)setform_.Cfg_SetBuffValue(static_cast<int>(image.size()), image.data());
   Call(host_.showConfigInfo);
@@ -136,7 +140,9 @@ void TConfigWords::RunSetformCommand(const CBasicInfo& chip) {
       continue;
     }
     Call(host_.showConfigInfo);
-    (void)WriteZone3(image);
+    // A buffer that stayed locked takes nothing: the form and the pane show what it holds, which
+    // is what the chip will get.
+    if (!WriteZone3(image)) ShowBufferImage();
     Call(host_.resizeSections);
     break;
   }

@@ -86,6 +86,8 @@ class TConfigWords {
   void RunLpc900Command(const CBasicInfo& chip);
   std::vector<std::uint8_t> Zone3Image();
   bool WriteZone3(const std::vector<std::uint8_t>& image);
+  // Zone 3 as the buffer holds it into the form and the information pane.
+  void ShowBufferImage();
   CBasicInfo* Chip() const { return host_.chip ? host_.chip() : nullptr; }
   void Call(const std::function<void()>& f) {
     if (f) f();

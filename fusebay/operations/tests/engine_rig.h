@@ -13,6 +13,7 @@
 #include "fusebay/link/tests/zone_rig.h"
 #include "fusebay/mainwindow/erase_worker.h"
 #include "fusebay/operations/program_module.h"
+#include "fusebay/operations/program_pld_module.h"
 
 namespace fb::testing {
 
@@ -112,6 +113,20 @@ class EngineRig {
                                                                  .serialNumbers = &sn,
                                                                  .lpc900 = lpc900});
     return *engine;
+  }
+
+  // The PLD engine for the current chip over the fuse-map editor's map, reporting to this rig's
+  // status line and bar.
+  std::unique_ptr<CProgramPLDModule> BuildPld(CFuseMap& fuses) {
+    return MakePldEngine(PldModuleLinks{.app = rig().app.ctx,
+                                        .comm = comm(),
+                                        .fuses = fuses,
+                                        .buffer = z.buffer,
+                                        .host = host,
+                                        .hintBar = &status,
+                                        .progressBar = &progress,
+                                        .logMemo = nullptr,
+                                        .mode = 0});
   }
 
   // The code range begin..end (hexadecimal texts) and the operations given.

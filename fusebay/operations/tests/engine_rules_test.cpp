@@ -192,7 +192,7 @@ TEST(EngineParameters, TheDs2460CheckReportsTheLinksOwnFailure) {
     ASSERT_TRUE(e.z.buffer.StoreData(3, 32, 1, &selector));
     const auto zone3 = e.z.Zone(3);
     ASSERT_EQ(e.comm().PowerOn(true, nullptr, 0), ec::Ok);
-    ASSERT_EQ(e.comm().ProgramZone(0, 64, zone3.data(), 3, nullptr, 0), ec::Ok);
+    ASSERT_EQ(e.comm().ProgramZone(0, 24, zone3.data() + 8, 3, nullptr, 8), ec::Ok);
     if (r.wrongSecret) {
       const std::uint8_t other = static_cast<std::uint8_t>(zone3[16] ^ 0xFF);
       ASSERT_TRUE(e.z.buffer.StoreData(3, 16, 1, &other));

@@ -71,11 +71,22 @@ TEST_F(OneTouchReport, EachCodeItsLine) {
     EXPECT_EQ(counter, "4") << "a failure keeps the counter";
     EXPECT_TRUE(detail.empty()) << "the detail is used once";
   }
-  for (ErrorCode silent : {ec::Ok, ec::StatusBlock, ec::FileMissing}) {
+  std::string detail, counter = "4";
+  e.log.lines.clear();
+  r.ReportResult(ec::Ok, detail, counter);
+  EXPECT_TRUE(e.log.lines.empty()) << "a success has no line of its own";
+  // A failure the table does not list gets the line the program dialog shows for it.
+  const std::vector<std::pair<ErrorCode, std::string>> unlisted = {
+      {ec::StatusBlock, Msg(S_elHaveEro)}, {ec::FileMissing, Msg(S_elHaveEro)}, {ec::BadStatus, Msg(S_elHaveEro)},
+      {ec::NothingToProgram, Txt(T_NothingToProgram)}};
+  for (const auto& [code, text] : unlisted) {
     e.log.lines.clear();
-    std::string detail, counter = "4";
-    r.ReportResult(silent, detail, counter);
-    EXPECT_TRUE(e.log.lines.empty()) << std::hex << silent;
+    counter = "4";
+    EXPECT_FALSE(r.ReportResult(code, detail, counter)) << std::hex << code;
+    ASSERT_EQ(e.log.lines.size(), 1u) << std::hex << code;
+    EXPECT_EQ(e.log.lines[0].text, text);
+    EXPECT_EQ(e.log.lines[0].colour, clRed);
+    EXPECT_EQ(counter, "4");
   }
 }
 

@@ -31,15 +31,7 @@ struct PldRig {
     e.info().UpdateRules();
   }
   CProgramPLDModule& Build(std::initializer_list<std::uint32_t> ops, bool code = true, bool encrypt = false) {
-    engine = MakePldEngine(PldModuleLinks{.app = e.rig().app.ctx,
-                                          .comm = e.comm(),
-                                          .fuses = fuses,
-                                          .buffer = e.z.buffer,
-                                          .host = e.host,
-                                          .hintBar = &e.status,
-                                          .progressBar = &e.progress,
-                                          .logMemo = nullptr,
-                                          .mode = 0});
+    engine = e.BuildPld(fuses);
     TContentBox codeBox, encryptBox, sound;
     codeBox.Checked = code;
     encryptBox.Checked = encrypt;

@@ -346,7 +346,7 @@ TEST(ReadRun, ADs2460IsVerifiedByTheMacOfItsSelectedSecret) {
   ASSERT_TRUE(r.e.z.buffer.StoreData(3, 32, 1, &selector));
   std::vector<std::uint8_t> zone3 = r.e.z.Zone(3);
   ASSERT_EQ(r.e.comm().PowerOn(true, nullptr, 0), ec::Ok);
-  ASSERT_EQ(r.e.comm().ProgramZone(0, 64, zone3.data(), 3, nullptr, 0), ec::Ok);
+  ASSERT_EQ(r.e.comm().ProgramZone(0, 24, zone3.data() + 8, 3, nullptr, 8), ec::Ok);
   ASSERT_EQ(r.e.comm().PowerOff(true), ec::Ok);
 
   ReadSettings s;

@@ -66,6 +66,8 @@ void TfrmSetform::Build(bool editable, bool byFields) {
       e.edit->setObjectName(name);
       e.edit->setValidator(hexDigits);
       e.edit->setEnabled(editable);
+      // A secret shows only while it is typed.
+      if (item.ValueHidden()) e.edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
       connect(e.edit, &QLineEdit::editingFinished, this, [this, e] { TakeEditor(e); });
       rows->addRow(label, e.edit);
       editors_.push_back(e);

@@ -69,7 +69,8 @@ struct Rig {
   }
 };
 
-// 16-bit cells at word addresses 0x100..0x8FF; two extra reads with canned answers.
+// 16-bit cells at word addresses 0x100..0x8FF (bytes 0x200..0x11FF); two extra reads with canned
+// answers.
 Descriptor WordChip() {
   Descriptor d;
   d.opcodes = {{0x40, Role::PowerOn, -1}, {0x42, Role::Read, 0}, {0x43, Role::Program, 0},
@@ -89,14 +90,14 @@ TEST(BulkPhases, StreamsCutInsideAWordCell) {
   std::vector<std::uint8_t> data(0x101);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 3 + 1);
 
-  ASSERT_EQ(rig.wire.Setup(0x43, false, 0x101, 0x200)[2], kStatusDone);
+  ASSERT_EQ(rig.wire.Setup(0x43, false, 0x101, 0x400)[2], kStatusDone);
   rig.wire.Out({data.begin(), data.begin() + 3});
   rig.wire.Out({data.begin() + 3, data.end()});
   Packet report = rig.wire.Status();
   EXPECT_EQ(report[1], kBulkWriteReport);
   EXPECT_EQ(report[2], kStatusDone);
 
-  ASSERT_EQ(rig.wire.Setup(0x42, true, 0x101, 0x200)[2], kStatusDone);
+  ASSERT_EQ(rig.wire.Setup(0x42, true, 0x101, 0x400)[2], kStatusDone);
   auto back = rig.wire.In(1);
   for (int n : {0x7F, 0x81}) {
     auto piece = rig.wire.In(n);
@@ -112,7 +113,8 @@ TEST(BulkPhases, StreamsCutInsideAWordCell) {
   EXPECT_EQ(done[0], 2) << "answers the set-up command";
 
   // The programmer reads only inside the zone: the set-up is refused.
-  EXPECT_EQ(rig.wire.Setup(0x42, true, 0x10, 0x8FC)[2], kChipFailed);
+  EXPECT_EQ(rig.wire.Setup(0x42, true, 0x10, 0x11F8)[2], kChipFailed);
+  EXPECT_EQ(rig.wire.Setup(0x42, true, 0x10, 0x100)[2], kChipFailed) << "below the zone's first byte";
 }
 
 TEST(BulkPhases, ExtraReadsAndWhatEndsATransfer) {
@@ -122,9 +124,9 @@ TEST(BulkPhases, ExtraReadsAndWhatEndsATransfer) {
   EXPECT_EQ(rig.wire.Status()[2], kStatusDone);
 
   // A new command abandons the transfer: no data, no closing status for it.
-  ASSERT_EQ(rig.wire.Setup(0x42, true, 0x100, 0x100)[2], kStatusDone);
+  ASSERT_EQ(rig.wire.Setup(0x42, true, 0x100, 0x200)[2], kStatusDone);
   rig.wire.In(0x10);
-  ASSERT_EQ(rig.wire.Setup(0x43, false, 4, 0x100)[2], kStatusDone);
+  ASSERT_EQ(rig.wire.Setup(0x43, false, 4, 0x200)[2], kStatusDone);
   std::uint8_t b = 0;
   EXPECT_LT(rig.unit.Read(*rig.unit.Open(), kBulkInPipe, &b, 1, 0), 0);
 
@@ -141,7 +143,7 @@ TEST(BulkPhases, ExtraReadsAndWhatEndsATransfer) {
 
 TEST(BulkPhases, ATrippedSupplyStopsATransferUnderWay) {
   Rig rig(WordChip());
-  ASSERT_EQ(rig.wire.Setup(0x43, false, 8, 0x200)[2], kStatusDone);
+  ASSERT_EQ(rig.wire.Setup(0x43, false, 8, 0x400)[2], kStatusDone);
   rig.wire.Out({1, 2, 3, 4});
   rig.unit.UpdateState([](UnitState& s) { s.overcurrent = 2; });
   rig.wire.Out({5, 6, 7, 8});
@@ -152,7 +154,7 @@ TEST(BulkPhases, ATrippedSupplyStopsATransferUnderWay) {
   EXPECT_FALSE(s.chipPowered);
   EXPECT_EQ(s.socket.zones[0].memory.Get(0x200 + 3), 4) << "what came before the trip";
   EXPECT_EQ(s.socket.zones[0].memory.Get(0x200 + 4), 0xFF);
-  EXPECT_EQ(rig.wire.Setup(0x42, true, 4, 0x200)[2], kChipNotPowered);
+  EXPECT_EQ(rig.wire.Setup(0x42, true, 4, 0x400)[2], kChipNotPowered);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -270,11 +271,15 @@ TEST_F(Engine, ReadsAndProgramsByZone) {
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x10, 0x00, 0xF0, 0x0F})), kStatusDone);
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x10, 0x00, 0x3C, 0x3C})), kStatusDone);
   EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x10, 0x00, 2, 0})), (std::vector<std::uint8_t>{0x30, 0x0C}));
-  // Zone 1 holds 14-bit words, overwritten, counted in words, addressed in words.
-  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x15, {0x02, 0x01, 0xFF, 0xFF, 0x12, 0x34})), kStatusDone);
-  EXPECT_EQ(Wire::DataOf(wire.Frame(0x14, {0x00, 0x01, 4, 0})),
+  // Zone 1 holds 14-bit words, overwritten, counted in words, addressed by byte: words 0x102
+  // and 0x103 are bytes 0x204..0x207.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x15, {0x04, 0x02, 0xFF, 0xFF, 0x12, 0x34})), kStatusDone);
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x14, {0x00, 0x02, 4, 0})),
             (std::vector<std::uint8_t>{0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x12, 0x34}));
   EXPECT_EQ(unit().State().socket.zones[1].memory.Get(4), 0x3F);
+  // A word address is no byte address of the zone.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x15, {0x02, 0x01, 0x12, 0x34})), kChipFailed);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x14, {0xFE, 0x02, 2, 0})), kChipFailed) << "past the zone's last word";
   // A few bytes at an address: 01 00 and a one-byte count.
   EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x10, 0x00, 0x01, 0x00, 0x02})), (std::vector<std::uint8_t>{0x30, 0x0C}));
   // Outside the algorithm's zone, and malformed payloads.
@@ -360,7 +365,7 @@ TEST_F(Engine, LocksHiddenZonesAndEmptySockets) {
     s.socket.zones[0].memory.Set(0, 0x11);
     s.socket.zones[1].memory.Set(0, 0x22);
   });
-  EXPECT_EQ(Wire::DataOf(wire.Frame(0x14, {0x00, 0x01, 1, 0})), (std::vector<std::uint8_t>{0x3F, 0xFF}))
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x14, {0x00, 0x02, 1, 0})), (std::vector<std::uint8_t>{0x3F, 0xFF}))
       << "a write-only zone reads blank";
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, {})), kStatusDone);
   EXPECT_TRUE(unit().State().socket.protect);
@@ -565,11 +570,18 @@ TEST_F(Engine, Ds2460KeepsItsSecretsAndChecksCodes) {
   unit().ClearTraffic();
   std::vector<std::uint8_t> secrets(24);
   for (std::size_t i = 0; i < secrets.size(); ++i) secrets[i] = static_cast<std::uint8_t>(0xC0 + i);
-  std::vector<std::uint8_t> payload{0, 0};
+  // The secrets sit at zone 3 address 8, as in the host's buffer.
+  std::vector<std::uint8_t> payload{8, 0};
   payload.insert(payload.end(), secrets.begin(), secrets.end());
   payload.push_back(3);  // the selector is not kept
   ASSERT_EQ(Wire::StatusOf(wire.Frame(0x1F, payload)), kStatusDone);
   EXPECT_EQ(unit().State().socket.secret, secrets);
+  // A frame from address 4: its first four bytes lie before the secrets.
+  ASSERT_EQ(Wire::StatusOf(wire.Frame(0x1F, {4, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0x5A})), kStatusDone);
+  const std::vector<std::uint8_t> kept = unit().State().socket.secret;
+  EXPECT_EQ(kept[0], 0x5A);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), 0xEE), 0);
+  unit().UpdateState([&](UnitState& s) { s.socket.secret = secrets; });
   // They do not read back.
   EXPECT_EQ(Wire::DataOf(wire.Frame(0x1E, {0, 0, 24, 0})), std::vector<std::uint8_t>(24, 0));
 

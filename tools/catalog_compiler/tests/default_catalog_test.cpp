@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -235,6 +236,35 @@ TEST_F(DefaultCatalog, NamedConfigurationFormsShipInBothLanguagesAndFitTheirChip
     }
   }
   EXPECT_GE(named, 13);
+}
+
+// Every chip whose configuration zone the chip must get names a form for it: without one the
+// program dialogs offer no box for zone 3, and nothing ever writes it. The form's image is the
+// zone's, and it offers at least one item for programming. Two kinds of chip get zone 3 another
+// way: a PLD's security fuse goes with the encrypt step, an XC8xx's password with its protect and
+// unprotect commands.
+TEST_F(DefaultCatalog, EveryChipWhoseConfigurationZoneItMustGetNamesAFormForIt) {
+  const fs::path sources = fs::path(std::getenv("FB_SOURCE_DIR")) / "data" / "cfg";
+  auto programmed = [](const setform::CfgItem& item) { return (std::stoul(item.code, nullptr, 16) & 7) != 0; };
+  CBasicInfo info(app.ctx);
+  std::set<std::string> held;
+  for (const ChipSource& chip : source_->chips) {
+    UseModel(chip.models.front());
+    ASSERT_TRUE(info.LoadChip(chip.name, chip.maker)) << chip.name;
+    if (!info.Zone[3].Present || info.Rules.Pld() || info.Rules.Has(ChipRule::Xc8xx)) continue;
+    SCOPED_TRACE(chip.name);
+    held.insert(chip.name);
+    ASSERT_TRUE(info.HasConfigFile) << "zone 3 never reaches the chip";
+    for (const char* language : {"CHS", "ENU"}) {
+      setform::CfgForm form;
+      std::string error;
+      ASSERT_TRUE(setform::ReadCfgFormFile(sources / language / info.ConfigFile, form, &error)) << error;
+      EXPECT_EQ(static_cast<int>(form.defaults.size()), info.Zone[3].Size) << language;
+      EXPECT_TRUE(std::any_of(form.items.begin(), form.items.end(), programmed)) << language;
+    }
+  }
+  for (const char* chip : {"HCS301", "DS2460", "DS28E01", "AT89S52@PLCC44", "A25L016", "P89V51RD2", "PIC16F628A"})
+    EXPECT_TRUE(held.count(chip)) << chip;
 }
 
 // What every shipped chip offers, printed as a table and held against the table below: a change

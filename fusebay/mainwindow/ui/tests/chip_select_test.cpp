@@ -103,7 +103,8 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
        }},
       {"MICROCHIP", "PIC16F628A", "芯片容量: 2K Words +128 Bytes", "Select Config Blank Read Program Verify Erase Batch ",
        kOpenGeneral, kHexBin, {opReadId, opErase, opProgram, opVerify}, nullptr},
-      {"MICROCHIP", "HCS301", nullptr, "Select Blank Program Verify Batch ", kOpenGeneral, kHexBin, {opProgram, opVerify},
+      // Its encoder words are edited in its configuration form.
+      {"MICROCHIP", "HCS301", nullptr, "Select Config Blank Program Verify Batch ", kOpenGeneral, kHexBin, {opProgram, opVerify},
        [](TfrmMain& w) { EXPECT_TRUE(w.MenuItem("menuRead")->isVisible()); }},
       {"HITACHI", "HM62256", nullptr, nullptr, kOpenGeneral, kHexBin, {},
        [](TfrmMain& w) {

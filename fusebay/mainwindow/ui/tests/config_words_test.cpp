@@ -422,6 +422,37 @@ std::string PaneLines(TfrmMain& w) {
   return lines;
 }
 
+// "No" to making the locked buffer editable: the buffer keeps its values, and so do the form (the
+// next time it shows) and the pane: nothing on screen says the chip gets the refused settings.
+TEST_F(ConfigWordsTest, AfterNoTheFormAndThePaneShowWhatTheBufferHolds) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
+  const std::string text = Words().GetConfigString();
+  const std::string pane = PaneLines(w);
+  ASSERT_NE(pane.find("看门狗=开启"), std::string::npos) << pane;
+  testing::HexView(w).SetReadOnly(true);
+  r.rig.prompt.answers = {PromptAnswer::No, PromptAnswer::No};
+  FormScript refused({
+      [](QWidget& f) {
+        Type(f, "edItem0", "0102030405060708");
+        Find<QComboBox>(f, "cmbField2_1")->setCurrentIndex(0);  // watchdog off
+        Click(f, "BtnOK");
+      },
+      [](QWidget& f) {
+        EXPECT_EQ(Find<QLineEdit>(f, "edItem0")->text(), "3FFF3FFF3FFF3FFF");
+        EXPECT_EQ(Find<QComboBox>(f, "cmbField2_1")->currentText(), "开启");
+        Click(f, "BtnCancel");
+      },
+  });
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(Zone(3), PicDefaults());
+  EXPECT_EQ(Words().Setform().Image(), PicDefaults());
+  EXPECT_EQ(Words().GetConfigString(), text);
+  EXPECT_EQ(PaneLines(w), pane);
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(refused.shown(), 2);
+  EXPECT_EQ(Asked(S_BuffLockedHint), 2);
+}
+
 // An LPC932A1's configuration as its dialog sets it is what Program writes, the chip reads back
 // and the verify command finds equal, in a fresh session and after a chip with a configuration
 // form of its own (whose lines and items must not come along), in either language.

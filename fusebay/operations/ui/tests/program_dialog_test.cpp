@@ -3,6 +3,8 @@
 // failed light, the run guard, the remembered boxes, the operation list line and the controls.
 
 #include <QAction>
+#include <QApplication>
+#include <QRadioButton>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
@@ -573,6 +575,93 @@ TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
     d.close();
   }
   EXPECT_EQ(w.findChild<TfrmProgram*>(), nullptr) << "the dialog is gone with its scope";
+}
+
+// A word-mode chip's ID words and configuration word reach it where the buffer has them, and
+// verify.
+TEST(ProgramDialog, AWordChipsIdWordsAndConfigurationWordReachIt) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "PIC16F628A", 18);
+  r.FillBuffer(6);
+  const Bytes ids = {0x01, 0x23, 0x04, 0x56, 0x07, 0x89, 0x0A, 0xBC};
+  const Bytes config = {0x3F, 0x84};
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, 8, ids.data(), false));
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 14, 2, config.data(), false));
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    EXPECT_EQ(ui.ckbParameter2->text(), "ID字");
+    EXPECT_EQ(ui.ckbParameter3->text(), "配置字");
+    EXPECT_TRUE(ui.ckbParameter2->isChecked());
+    EXPECT_TRUE(ui.ckbParameter3->isChecked());
+    ui.BtnProgram->click();
+    EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
+    ui.BtnCancel->click();
+  }));
+  Bytes chip = ids;
+  for (int word = 4; word < 7; ++word) chip.insert(chip.end(), {0x3F, 0xFF});  // spare words, device ID
+  chip.insert(chip.end(), config.begin(), config.end());
+  EXPECT_EQ(r.SocketZone(3, 16), chip);
+}
+
+// The serial number set in the HCS301 dialog goes to the chip with its encoder words, and the
+// counter moves on: the next chip gets the next number.
+TEST(ProgramDialog, AnHcs301GetsItsSerialNumberAndTheCounterMovesOn) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  hcs.Hcs301On = false;
+  Bytes words(24);
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::uint8_t>(0xA0 + i);
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, 24, words.data(), false));
+  auto serial = [](const Bytes& zone) { return Bytes(zone.begin() + 12, zone.begin() + 16); };
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    EXPECT_EQ(ui.ckbParameter1->text(), "编码器数据");
+    EXPECT_TRUE(ui.ckbParameter1->isChecked());
+    QTimer::singleShot(0, [] {
+      QWidget* settings = QApplication::activeModalWidget();
+      ASSERT_NE(settings, nullptr);
+      ASSERT_EQ(settings->objectName(), "frmHCS301");
+      testing::Named<QLineEdit>(*settings, "Edit2")->setText("2");
+      testing::Named<QLineEdit>(*settings, "Edit3")->setText("1234");
+      testing::Named<QLineEdit>(*settings, "Edit4")->setText("1");
+      testing::Named<QRadioButton>(*settings, "RadioButton2")->click();  // decimal
+      testing::Named<QCheckBox>(*settings, "CheckBox1")->setChecked(false);
+      testing::Named<QPushButton>(*settings, "Button1")->click();
+    });
+    ui.ckbINC->click();
+    EXPECT_TRUE(hcs.Hcs301On);
+    ui.BtnProgram->click();
+    EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
+    Bytes chip = words;
+    for (std::size_t i = 0; i < 4; ++i) chip[12 + i] = Bytes{0x00, 0x00, 0x12, 0x34}[i];
+    EXPECT_EQ(r.SocketZone(3, 24), chip);
+    EXPECT_EQ(hcs.Hcs301Data, 0x1235);
+    EXPECT_EQ(serial(r.BufferZone(3)), (Bytes{0x00, 0x00, 0x12, 0x35}));
+
+    r.InsertBlankChip();
+    ui.BtnProgram->click();
+    EXPECT_EQ(serial(r.SocketZone(3, 24)), (Bytes{0x00, 0x00, 0x12, 0x35}));
+    EXPECT_EQ(hcs.Hcs301Data, 0x1236);
+    ui.BtnCancel->click();
+  }));
+}
+
+// A Program run whose boxes write nothing is a failure: no chip counted, no success.
+TEST(ProgramDialog, AProgramThatWritesNothingFailsAndCountsNoChip) {
+  ProgramRig r;
+  r.Start("MICROCHIP", "HCS301", 8);
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    ui.ckbParameter1->setChecked(false);
+    ui.edCNT->setText("4");
+    ui.BtnProgram->click();
+    EXPECT_EQ(LastLine(d), CategoryLine(kCategoryError, " " + Txt(T_NothingToProgram)));
+    EXPECT_EQ(r.Light(), kLightFailed);
+    EXPECT_EQ(ui.edCNT->text(), "4");
+    ui.BtnCancel->click();
+  }));
+  EXPECT_EQ(r.SocketZone(3, 24), Bytes(24, 0)) << "nothing reached the chip";
 }
 
 TEST(OperationCommands, ProgramIsOfferedWhereItsDialogExistsAndTheOthersWaitForTheirs) {

@@ -104,5 +104,17 @@ TEST_F(FormTest, HostImageReplacesTheShownOne) {
   EXPECT_EQ(setform.Image()[5], 0x7F);
 }
 
+// An item whose code keeps its value out of sight (a key, a secret) shows it only while typed.
+TEST_F(FormTest, ASecretItemShowsOnlyWhileItIsTyped) {
+  std::ofstream(folder / "secret.cfg") << "fbcfg 1\nimage 10\nitem 0 2 1 Plain\nitem 2 8 239 Secret\n";
+  ASSERT_TRUE(setform.Cfg_CreateCFGForm(folder / "secret.cfg", folder, kLanguageEnglish, nullptr, nullptr));
+  OnShow([](TfrmSetform& f) {
+    EXPECT_EQ(Find<QLineEdit>(f, "edItem0")->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(Find<QLineEdit>(f, "edItem1")->echoMode(), QLineEdit::PasswordEchoOnEdit);
+    f.reject();
+  });
+  EXPECT_FALSE(setform.Cfg_ShowCFGForm(true, true));
+}
+
 }  // namespace
 }  // namespace fb::setform
