@@ -447,6 +447,12 @@ OfflineBuildError COfflineProject::PrepareZone(int zone, std::uint8_t* bytes) {
     BuildExtraRow(rules, e, std::span<std::uint8_t>(bytes, size));
     return OfflineBuildError::None;
   }
+  if (rules.Pld() && zone == 3) {
+    // A fuse-map chip's security fuse is no byte of the data buffer: the encrypt step sets it to 0,
+    // as the PLD engine does.
+    std::memset(bytes, 0, size);
+    return OfflineBuildError::None;
+  }
   if (!in_.buffer->GetData(zone, 0, size, bytes)) return OfflineBuildError::ZoneUnreadable;
   if (rules.Has(ChipRule::M30626) && zone == 2 && size >= 2) bytes[size - 2] = 0xFF;
   if (rules.Has(ChipRule::Pic24))

@@ -99,6 +99,7 @@ ButtonMetrics MetricsForScreen() {
 TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
     : QMainWindow(parent),
       link_(setup.link),
+      handover_(setup.handover),
       settingsFolder_(setup.settingsFolder.empty() ? ::fb::SettingsFolder() : setup.settingsFolder) {
   if (!link_) throw std::invalid_argument("the main window needs a programmer link");
   engineeringMode_ = setup.engineering;
@@ -120,6 +121,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
   messageBoxes_ = std::make_unique<MessageBoxPrompt>(*this, ws_->gui);
   SetPrompt(nullptr);
   AddFeatures();
+  handover_ = nullptr;
   ctx_.host = links_;
   FormCreate();
 }
@@ -173,7 +175,7 @@ void TfrmMain::AddFeatures() {
   BatchProgramming* batch = Add<BatchProgramming>(*operations_);
   Add<PldDialogs>(*operations_, *batch);
   sharing_ = Add<ProgrammerSharing>();
-  offline_ = Add<OfflineProjects>(*sharing_);
+  offline_ = Add<OfflineProjects>(*sharing_, *operations_, handover_);
   externData_ = Add<ExternDataCommand>();
   chipTests_ = Add<ChipTestCommands>();
   engineering_ = Add<EngineeringConsole>(engineeringMode_);

@@ -60,6 +60,7 @@ class THexEditCtrl;
 class TStatusBarEx;
 class WindowFrame;
 struct FileDialogPlaces;
+struct HandoverSetup;
 struct MainWorkspace;
 
 // The warning the status bar shows and scrolls.
@@ -75,6 +76,9 @@ struct MainWindowSetup {
   bool engineering = false;
   // The language the window starts in (the environment's): English, else the built-in Chinese.
   bool english = false;
+  // Where an offline project goes to Vaultdesk (copied while the window is built); null: the
+  // program folder's Vaultdesk through the user's private folder, started through Qt.
+  const HandoverSetup* handover = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
@@ -217,6 +221,7 @@ class TfrmMain : public QMainWindow {
   MainState state_;
   AppContext ctx_;
   linkvane::ILinkvane* link_;
+  const HandoverSetup* handover_;  // read only while the features are added
   std::filesystem::path settingsFolder_;
   THexEditCtrl* hexView_ = nullptr;
   TBinEdit* fuseView_ = nullptr;

@@ -10,10 +10,11 @@
 namespace fb {
 
 ChipTestCommands::ChipTestCommands(MainWorkspace& ws) : ws_(ws) {
-  // Which of them the window offers is the chip's and the model's business (Connect, not Bind).
-  ws_.commands.Connect({"BtnTest"}, [this] { BtnTestClick(); });
-  ws_.commands.Connect({"menuTTLCMOS"}, [this] { menuTTLCMOSClick(); });
-  ws_.commands.Connect({"menuDetectEPROM"}, [this] { menuDetectEPROMClick(); });
+  // Usable whenever they are offered: which of them show is the chip's and the model's business.
+  // The chip menu's test entry runs the test button's test: a test-only chip offers both.
+  ws_.commands.Bind({"BtnTest", "menuTest"}, [this] { BtnTestClick(); });
+  ws_.commands.Bind({"menuTTLCMOS"}, [this] { menuTTLCMOSClick(); });
+  ws_.commands.Bind({"menuDetectEPROM"}, [this] { menuDetectEPROMClick(); });
 }
 
 template <typename Dialog>

@@ -1,6 +1,7 @@
 #pragma once
-// The chip tests of the main window: the test button (the SRAM test), the logic-chip test and the
-// EPROM auto-detection, each a modal dialog on the current chip and the device link.
+// The chip tests of the main window: the test button and the chip menu's test entry (the SRAM
+// test), the logic-chip test and the EPROM auto-detection, each a modal dialog on the current chip
+// and the device link.
 
 #include "fusebay/mainwindow/ui/main_feature.h"
 

@@ -8,7 +8,8 @@
 
 namespace fb {
 
-MemoryChipDialogs::MemoryChipDialogs(MainWorkspace& ws, OperationCommands& operations) : ws_(ws) {
+MemoryChipDialogs::MemoryChipDialogs(MainWorkspace& ws, OperationCommands& operations)
+    : ws_(ws), operations_(operations) {
   auto read = [this](QWidget* parent) { return std::make_unique<TfrmRead>(ReadHost(), parent); };
   // The first status line names the mode the command has just given the dialog.
   auto showOperation = [](QDialog& dialog) {
@@ -26,7 +27,7 @@ ReadDialogHost MemoryChipDialogs::ReadHost() {
   host.chip = ws_.chip.get();
   host.comm = ws_.link.get();
   host.buffer = &ws_.hexView.Buffer();
-  host.configItems = configItems_;
+  host.configItems = [this] { return operations_.ConfigItems(); };
   host.formOptions = &ws_.dialogs.Records();
   return host;
 }

@@ -3,11 +3,7 @@
 // open them for the routes they serve, and the read dialog's three modes keep their remembered
 // states.
 
-#include <functional>
-#include <vector>
-
 #include "fusebay/mainwindow/ui/main_feature.h"
-#include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/ui/frm_erase.h"
 #include "fusebay/operations/ui/frm_read.h"
 
@@ -18,19 +14,15 @@ class OperationCommands;
 
 class MemoryChipDialogs : public MainFeature {
  public:
+  // The read dialog offers the configuration items that operations gives the program dialogs.
   MemoryChipDialogs(MainWorkspace& ws, OperationCommands& operations);
-
-  // The chip's configuration items that the read dialog offers as parameter boxes, in their
-  // order; none until the configuration words give them.
-  using ConfigItems = std::function<std::vector<ConfigParameterItem>()>;
-  void SetConfigItems(ConfigItems items) { configItems_ = std::move(items); }
 
   ReadDialogHost ReadHost();
   EraseDialogHost EraseHost();
 
  private:
   MainWorkspace& ws_;
-  ConfigItems configItems_;
+  OperationCommands& operations_;
 };
 
 }  // namespace fb

@@ -1,14 +1,60 @@
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/operations/parameter_box.h"
+#include "fusebay/projects/offline_sources.h"
 #include "fusebay/projects/ui/offline_project_command.h"
 
 namespace fb {
+namespace {
 
-OfflineProjects::OfflineProjects(MainWorkspace& ws, IProgrammerShare& programmer)
-    : ws_(ws), programmer_(programmer), starter_(std::make_unique<QtProgramStarter>()) {
+// The items the program dialog offers, each with the phase and access its code gives.
+class OfferedConfigItems : public IConfigItems {
+ public:
+  explicit OfferedConfigItems(const OperationCommands& operations) : operations_(operations) {}
+  std::vector<ConfigItem> ConfigItems() const override {
+    std::vector<ConfigItem> items;
+    for (const ConfigParameterItem& i : operations_.ConfigItems())
+      items.push_back({.name = i.text,
+                       .address = i.address,
+                       .length = i.length,
+                       .phase = ParameterPhase(i.code),
+                       .access = ParameterAccess(i.code),
+                       .shown = i.shown});
+    return items;
+  }
+
+ private:
+  const OperationCommands& operations_;
+};
+
+// The fuses the fuse-map editor holds.
+class EditorFuses : public IFuseMap {
+ public:
+  explicit EditorFuses(const TBinEdit& editor) : editor_(editor) {}
+  bool GetBinData(int first, int count, std::uint8_t* out) override { return editor_.GetBinData(first, count, out); }
+  bool GetBinColData(int column, int firstRow, int count, std::uint8_t* out) override {
+    return editor_.GetBinColData(column, firstRow, count, out);
+  }
+
+ private:
+  const TBinEdit& editor_;
+};
+
+}  // namespace
+
+OfflineProjects::OfflineProjects(MainWorkspace& ws, IProgrammerShare& programmer, OperationCommands& operations,
+                                 const HandoverSetup* handover)
+    : ws_(ws),
+      programmer_(programmer),
+      starter_(std::make_unique<QtProgramStarter>()),
+      configItems_(std::make_unique<OfferedConfigItems>(operations)),
+      fuses_(std::make_unique<EditorFuses>(ws.fuseView)) {
+  if (handover) handover_ = *handover;
   ws_.commands.Bind({"menuOfflineProjectSave"}, [this] { menuOfflineProjectSaveClick(); });
 }
 
@@ -16,11 +62,9 @@ OfflineProjects::~OfflineProjects() = default;
 
 void OfflineProjects::menuOfflineProjectSaveClick() {
   if (!ws_.chip) return;
-  // The configuration items and the fuse map join here once their editors offer them.
-  OfflineCommandLinks links{ws_.app,          *ws_.chip, ws_.link.get(), ws_.dialogs.Records(),
-                            ws_.Prompt(),     &ws_.window, nullptr,      nullptr,
-                            [this] { ws_.FocusBuffer(); }};
-  HandoverSetup setup = DefaultHandoverSetup(*starter_);
+  OfflineCommandLinks links{ws_.app, *ws_.chip, ws_.link.get(), ws_.dialogs.Records(), ws_.Prompt(), &ws_.window,
+                            configItems_.get(), fuses_.get(), [this] { ws_.FocusBuffer(); }};
+  HandoverSetup setup = handover_ ? *handover_ : DefaultHandoverSetup(*starter_);
   setup.programmer = &programmer_;
   OfflineProjectCommand command(links, setup);
   command.onDialogShown = onDialogShown;

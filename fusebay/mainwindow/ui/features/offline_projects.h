@@ -1,25 +1,33 @@
 #pragma once
 // The main window's offline-project command (menuOfflineProjectSave): the save dialog, the image
 // build from the current chip and buffer, and the hand-over to Vaultdesk, for which the window
-// lets go of the programmer.
+// lets go of the programmer. The build reads the chip's configuration items as the program dialog
+// offers them, and a PLD chip's fuses from the fuse-map editor.
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "fusebay/mainwindow/ui/main_feature.h"
+#include "fusebay/projects/offline_handover.h"
 
 class QDialog;
 
 namespace fb {
 
+class IConfigItems;
+class IFuseMap;
 class IProgrammerShare;
+class OperationCommands;
 class QtProgramStarter;
 struct MainWorkspace;
 
 class OfflineProjects : public MainFeature {
  public:
-  // programmer: let go while Vaultdesk has it.
-  OfflineProjects(MainWorkspace& ws, IProgrammerShare& programmer);
+  // programmer: let go while Vaultdesk has it. operations: where the configuration items come
+  // from. handover: where the image goes; null: Vaultdesk of the program folder, started by Qt.
+  OfflineProjects(MainWorkspace& ws, IProgrammerShare& programmer, OperationCommands& operations,
+                  const HandoverSetup* handover = nullptr);
   ~OfflineProjects() override;
 
   void menuOfflineProjectSaveClick();
@@ -30,6 +38,9 @@ class OfflineProjects : public MainFeature {
   MainWorkspace& ws_;
   IProgrammerShare& programmer_;
   std::unique_ptr<QtProgramStarter> starter_;
+  std::optional<HandoverSetup> handover_;
+  std::unique_ptr<IConfigItems> configItems_;
+  std::unique_ptr<IFuseMap> fuses_;
 };
 
 }  // namespace fb

@@ -59,8 +59,12 @@ class OperationCommands : public MainFeature {
 
   // What the program dialog works with.
   ProgramDialogHost ProgramHost();
-  // Where the program dialog gets the chip's configuration items (none until set).
+  // Where the operation dialogs get the chip's configuration items (none until set).
   void SetConfigItems(std::function<std::vector<ConfigParameterItem>()> items) { configItems_ = std::move(items); }
+  // The chip's configuration items as the operation dialogs offer them, in their order.
+  std::vector<ConfigParameterItem> ConfigItems() const {
+    return configItems_ ? configItems_() : std::vector<ConfigParameterItem>{};
+  }
   // The operation-list dialog the program dialogs open from their setup button.
   using OperationSetup = std::function<bool(QWidget* parent, const std::string& caption)>;
   void SetOperationSetup(OperationSetup setup) { operationSetup_ = std::move(setup); }

@@ -146,14 +146,6 @@ Opener Inside(Opener open, const char* outer, const char* button) {
   };
 }
 
-// Whether the model offers these commands is not the point here: they are made usable.
-Opener Usable(const char* command, Opener open) {
-  return [command, open](Walk& k) {
-    k.w.Workspace().commands.SetUsable(command, true);
-    open(k);
-  };
-}
-
 // The engineering console, revealed by its key chord.
 Opener Console() {
   return [](Walk& k) {
@@ -237,14 +229,14 @@ const FormCase kForms[] = {
     {"frmSecret", "", "", SaveProjectAs()},
     {"frmProjectOption", "", "", Menu("menuProjectOption")},
     {"frmOffSaveTo", "", "", Menu("menuOfflineProjectSave")},
-    {"frmDetectEPROM", "", "", Usable("menuDetectEPROM", Menu("menuDetectEPROM"))},
+    {"frmDetectEPROM", "", "", Menu("menuDetectEPROM")},
     {"frmTest", "", "", Console()},
     {"frmCombine", "", "", Inside(Console(), "frmTest", "BtnCombine")},
     {"frmHCS301", "MICROCHIP", "HCS301", Inside(Menu("menuProgram"), "frmProgram", "ckbINC")},
     {"frmNandBgnEnd", "SAMSUNG", "K9F1G08U0D", Menu("menuSetNandBuff")},
-    {"frmTestSRAM", "HITACHI", "HM62256", Usable("BtnTest", Press("BtnTest"))},
-    {"frmSelectTTL", "NXP", "74HC00", Usable("menuTTLCMOS", Menu("menuTTLCMOS"))},
-    {"frmTestWindow", "NXP", "74HC00", Inside(Usable("menuTTLCMOS", Menu("menuTTLCMOS")), "frmSelectTTL", "BtnSelect")},
+    {"frmTestSRAM", "HITACHI", "HM62256", Press("BtnTest")},
+    {"frmSelectTTL", "NXP", "74HC00", Menu("menuTTLCMOS")},
+    {"frmTestWindow", "NXP", "74HC00", Inside(Menu("menuTTLCMOS"), "frmSelectTTL", "BtnSelect")},
     {"frmProgramPLD", "LATTICE", "GAL16V8", Menu("menuProgram")},
     {"frmReadPLD", "LATTICE", "GAL16V8", Menu("menuRead")},
     {"frmOneTouch", "LATTICE", "GAL16V8", Press("BtnOneTouch")},

@@ -180,22 +180,36 @@ TEST(OperationCommands, ARouteJoinsByRegistrationAndRunsWithoutADialog) {
   EXPECT_EQ(watch.seen(), 0);
 }
 
-TEST(ChipTestCommands, EachControlOpensItsDialog) {
+// The chip tests open whenever the window offers them: the logic test and the EPROM detection for
+// any chip, the SRAM test from the test button and the chip menu's test entry of a test-only chip.
+TEST(ChipTestCommands, EachOfferedControlOpensItsDialog) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  CommandTable& commands = w.Workspace().commands;
-  // Whether they are usable is the chip's and the model's business; here they are made so.
-  for (const char* name : {"BtnTest", "menuTTLCMOS", "menuDetectEPROM"}) commands.SetUsable(name, true);
   auto closes = [](QDialog& d) { d.reject(); };
-  auto sram = testing::ModalAnswer::For<TfrmTestSRAM>(closes);
-  Named<QToolButton>(w, "BtnTest")->click();
-  EXPECT_EQ(sram->answered(), 1);
+  for (const char* item : {"menuTTLCMOS", "menuDetectEPROM"}) {
+    EXPECT_TRUE(w.MenuItem(item)->isVisible()) << item;
+    EXPECT_TRUE(w.MenuItem(item)->isEnabled()) << item;
+  }
   auto logic = testing::ModalAnswer::For<TfrmSelectTTL>(closes);
   w.MenuItem("menuTTLCMOS")->trigger();
   EXPECT_EQ(logic->answered(), 1);
   auto detect = testing::ModalAnswer::For<TfrmDetectEPROM>(closes);
   w.MenuItem("menuDetectEPROM")->trigger();
   EXPECT_EQ(detect->answered(), 1);
+
+  ASSERT_EQ(w.SelectChip("HITACHI", "HM62256"), 1);
+  auto* button = Named<QToolButton>(w, "BtnTest");
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_TRUE(w.MenuItem("menuTest")->isVisible());
+  EXPECT_TRUE(w.MenuItem("menuTest")->isEnabled());
+  auto sram = testing::ModalAnswer::For<TfrmTestSRAM>(closes);
+  button->click();
+  EXPECT_EQ(sram->answered(), 1);
+  auto again = testing::ModalAnswer::For<TfrmTestSRAM>(closes);
+  w.MenuItem("menuTest")->trigger();
+  EXPECT_EQ(again->answered(), 1);
+  for (const char* item : {"menuTTLCMOS", "menuDetectEPROM"}) EXPECT_TRUE(w.MenuItem(item)->isEnabled()) << item;
 }
 
 TEST(EngineeringConsole, OnlyTheEngineeringModeLetsTheChordRevealIt) {

@@ -26,6 +26,7 @@ TfrmMain& MainWindowRig::Create() {
   setup.settingsFolder = settings;
   setup.engineering = engineering;
   setup.english = english;
+  setup.handover = handover;
   forms = std::make_unique<ProgramForms>(setup);
   if (scriptedPrompts) main().SetPrompt(&prompt);
   return main();

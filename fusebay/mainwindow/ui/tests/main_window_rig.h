@@ -43,6 +43,8 @@ struct MainWindowRig {
   bool engineering = false;
   // Started in English, as in an English environment.
   bool english = false;
+  // Where offline projects go (see MainWindowSetup); null: as in the program.
+  const HandoverSetup* handover = nullptr;
 
   explicit MainWindowRig(std::vector<sim::UnitConfig> units = {});
   ~MainWindowRig();

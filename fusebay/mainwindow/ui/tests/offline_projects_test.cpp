@@ -1,19 +1,105 @@
-// The offline-project command in the main window: its menu item opens the save dialog, and a
-// cancelled dialog leaves the chip as it was.
+// The offline-project command in the main window: its menu item opens the save dialog, a
+// cancelled dialog leaves the chip as it was, and the image it hands over holds what the window
+// holds: the configuration items the program dialog offers, and a PLD chip's fuse map.
 
 #include <QAction>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/text.h"
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/projects/offline_handover.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
+#include "libs/handover/vaultdesk_handover.h"
+#include "libs/offline_image/image_reader.h"
 
 namespace fb {
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Vaultdesk as the command finds it, in a folder of the test's own; it is not run: the image it
+// was handed is kept, and the hand-over file goes as Vaultdesk would remove it.
+struct CapturedHandover : IProgramStarter {
+  std::filesystem::path base = testing::FreshTestFolder("handover");
+  HandoverSetup setup;
+  std::vector<Bytes> images;
+
+  CapturedHandover() {
+    setup.programFolder = base / "program";
+    std::filesystem::create_directories(setup.programFolder);
+    const std::filesystem::path program = setup.programFolder / handover::kVaultdeskProgram;
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    setup.privateFolder = handover::PrivateFolderIn(base).value_or(std::filesystem::path());
+    setup.starter = this;
+  }
+  bool Start(const std::filesystem::path&, const std::vector<std::string>& args) override {
+    const auto request = handover::ParseArguments(args);
+    Bytes image;
+    if (!request || !handover::ReadHandoverFile(request->file, image)) return false;
+    std::filesystem::remove(request->file);
+    images.push_back(std::move(image));
+    return true;
+  }
+};
+
+// The window of the program, handing its offline projects to the capture.
+struct OfflineRig {
+  CapturedHandover captured;
+  testing::MainWindowRig rig;
+  OfflineRig() { rig.handover = &captured.setup; }
+
+  // The offline-project command, its dialog accepted; the image it handed over, read back.
+  offline::OfflineImage Build() {
+    const std::size_t before = captured.images.size();
+    auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([](TfrmOffSaveTo& d) { d.SaveAs("Line7", false); });
+    rig.main().MenuItem("menuOfflineProjectSave")->trigger();
+    EXPECT_EQ(answer->answered(), 1);
+    offline::OfflineImage image;
+    if (captured.images.size() != before + 1) {
+      ADD_FAILURE() << "no image handed over: " << (rig.prompt.asked.empty() ? "" : rig.prompt.asked.back().text);
+      return image;
+    }
+    EXPECT_EQ(offline::ReadOfflineImage(captured.images.back(), image), offline::ImageFault::None);
+    return image;
+  }
+};
+
+std::string Gbk(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(Utf8ToGbk(utf8, out));
+  return out;
+}
+
+// The single operation of that (Chinese) menu name; null without it.
+const offline::MenuEntry* Entry(const offline::OfflineImage& image, const std::string& name) {
+  if (!image.menu) return nullptr;
+  for (const offline::MenuEntry& e : *image.menu)
+    if (e.kind == offline::kMenuSingle && offline::FieldText(e.name) == Gbk(name)) return &e;
+  return nullptr;
+}
+
+// The zone-3 slices (data offset, length) the entry's steps send.
+std::set<std::pair<std::uint32_t, std::uint32_t>> Zone3Sends(const offline::MenuEntry& entry, const CBasicInfo& chip) {
+  int z3 = 1;
+  for (int k = 0; k < 3; ++k) z3 += chip.Zone[k].Present ? 1 : 0;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> sends;
+  for (const offline::OperationSection& section : entry.sections)
+    for (const offline::OperationStep& step : section.steps)
+      if (step.zoneNumber == z3 && (step.flags & offline::kStepSend) && step.sendLength > 0)
+        sends.insert({step.sendOffset, step.sendLength});
+  return sends;
+}
 
 TEST(OfflineProjects, MenuItemOpensTheSaveDialog) {
   testing::MainWindowRig rig;
@@ -62,6 +148,72 @@ TEST(OfflineProjects, TheSaveDialogOpensAtOnePlaceEveryTime) {
   ASSERT_EQ(centres.size(), 4u);
   for (const QPoint& c : centres)
     EXPECT_LE((c - centres[0]).manhattanLength(), 2) << c.x() << "," << c.y() << " against " << centres[0].x();
+}
+
+// The items the program dialog offers reach the project: an AT89S52's lock byte is programmed
+// inside the program operation, an LPC900 chip's configuration bytes and sector security make up
+// the encrypt operation, which runs after the list.
+TEST(OfflineProjects, TheProjectProgramsTheChipsConfigurationItems) {
+  struct Case {
+    const char *maker, *chip, *entry;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> sends;  // zone-3 offset and length
+  } cases[] = {
+      {"ATMEL", "AT89S52", "编程", {{0, 1}}},
+      {"NXP", "P89LPC932A1", "加密芯片", {{0, 4}, {4, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    OfflineRig r;
+    TfrmMain& w = r.rig.Start();
+    ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
+    const CBasicInfo& chip = *w.pBasicInfo();
+    Bytes zone3(static_cast<std::size_t>(chip.Zone[3].Size));
+    for (std::size_t i = 0; i < zone3.size(); ++i) zone3[i] = static_cast<std::uint8_t>(0xE0 + i);
+    ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, static_cast<std::uint32_t>(zone3.size()), zone3.data(), true));
+    const offline::OfflineImage image = r.Build();
+    const offline::MenuEntry* entry = Entry(image, c.entry);
+    ASSERT_NE(entry, nullptr) << c.entry;
+    EXPECT_EQ(Zone3Sends(*entry, chip), c.sends);
+    ASSERT_TRUE(image.zones);
+    EXPECT_EQ(image.zones->back().data, zone3) << "the items' bytes travel with the project";
+  }
+}
+
+// A GAL's project is built from the fuse-map editor: zone 0 column by column, one fuse a byte.
+TEST(OfflineProjects, APldProjectCarriesTheFuseMapOfTheEditor) {
+  OfflineRig r;
+  TfrmMain& w = r.rig.Start();
+  ASSERT_EQ(w.SelectChip("LATTICE", "GAL16V8"), 1);
+  TBinEdit& editor = *testing::Named<TBinEdit>(w, "BinEdit1");
+  const int fuses = editor.Size();
+  ASSERT_GT(fuses, 2048);
+  Bytes map(static_cast<std::size_t>(fuses));
+  for (std::size_t i = 0; i < map.size(); ++i) map[i] = (i * 7) % 5 == 0 ? 0 : 1;
+  ASSERT_TRUE(editor.SetBinData(0, fuses, map.data(), true));
+  const int rows = w.pBasicInfo()->Zone[0].Size / 32;
+  Bytes columns;
+  for (int c = 0; c < 32; ++c) {
+    Bytes column(static_cast<std::size_t>(rows));
+    ASSERT_TRUE(editor.GetBinColData(c, 0, rows, column.data()));
+    columns.insert(columns.end(), column.begin(), column.end());
+  }
+  offline::OfflineImage image = r.Build();
+  EXPECT_TRUE(r.rig.prompt.asked.empty()) << r.rig.prompt.asked.front().text;
+  ASSERT_TRUE(image.zones);
+  ASSERT_GE(image.zones->size(), 1u);
+  EXPECT_EQ((*image.zones)[0].data, columns);
+  EXPECT_EQ(image.zones->back().data, Bytes{0}) << "the security fuse as encrypting sets it";
+
+  // A fuse changed in the editor is the one byte that changes in the next project.
+  map[100] ^= 1;
+  ASSERT_TRUE(editor.SetBinData(100, 1, &map[100], true));
+  image = r.Build();
+  ASSERT_TRUE(image.zones);
+  const Bytes& again = (*image.zones)[0].data;
+  ASSERT_EQ(again.size(), columns.size());
+  int changed = 0;
+  for (std::size_t i = 0; i < again.size(); ++i) changed += again[i] != columns[i];
+  EXPECT_EQ(changed, 1);
 }
 
 }  // namespace

@@ -3,22 +3,17 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_comm.h"
-#include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 
 namespace fb::testing {
 
-bool ReadDialogRig::WithReadDialog(int tag, const std::function<void(TfrmRead&)>& act,
-                                   std::function<std::vector<ConfigParameterItem>()> items) {
+bool ReadDialogRig::WithReadDialog(int tag, const std::function<void(TfrmRead&)>& act) {
   auto answer = ModalAnswer::For<TfrmRead>([&](TfrmRead& d) { act(d); });
-  TfrmMain& w = main();
-  w.MemoryChips().SetConfigItems(std::move(items));
   // The main window's command: mode, remembered states, the first line, modal, states saved back.
   const OperationCommand command = tag == 66 ? OperationCommand::Blank
                                    : tag == 86 ? OperationCommand::Verify
                                                : OperationCommand::Read;
-  EXPECT_TRUE(w.Operations().Run(command));
-  w.MemoryChips().SetConfigItems(nullptr);
+  EXPECT_TRUE(main().Operations().Run(command));
   return answer->answered() == 1;
 }
 

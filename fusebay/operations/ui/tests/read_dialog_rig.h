@@ -22,10 +22,9 @@ inline constexpr int kLightRunning = 1;
 inline constexpr int kLightFailed = 2;
 
 struct ReadDialogRig : ProgramRig {
-  // The dialog of a command: tag 82 read, 66 blank, 86 verify. items: the chip's configuration
-  // items (none when not given). act must close the dialog. False when it never showed.
-  bool WithReadDialog(int tag, const std::function<void(TfrmRead&)>& act,
-                      std::function<std::vector<ConfigParameterItem>()> items = nullptr);
+  // The dialog of a command: tag 82 read, 66 blank, 86 verify. act must close the dialog. False
+  // when it never showed.
+  bool WithReadDialog(int tag, const std::function<void(TfrmRead&)>& act);
   bool WithEraseDialog(const std::function<void(TfrmErase&)>& act);
   // Socket bytes written as the chip's content.
   void SocketWrite(int zone, std::uint32_t offset, const Bytes& bytes);

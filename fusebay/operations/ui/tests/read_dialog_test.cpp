@@ -1,7 +1,7 @@
 // The read/blank/verify dialog on the simulated programmer: each mode's face, a read, a blank
 // check with its report in the result window, verify with word differences, the ID check,
 // cancelling and closing during a run, power-on failures, chips powered once, the parameter boxes
-// from a chip's configuration items, and the result window's file.
+// from a chip's configuration items (read and verified), and the result window's file.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +23,7 @@
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/operations/read_report.h"
 #include "fusebay/operations/ui/frm_read_pld.h"
@@ -64,6 +65,12 @@ void ExitWhenReading(TfrmRead& d) {
     EXPECT_TRUE(d.isVisible()) << "the exit button only cancels a run";
   });
   timer->start(0);
+}
+
+// The zones alone: the configuration items are read and verified in a test of their own.
+void UntickConfigurationItems(TfrmRead& d) {
+  for (const char* name : {"ckbParameter1", "ckbParameter2", "ckbParameter3", "ckbParameter4"})
+    if (auto* box = Named<QCheckBox>(d, name); box->property("Tag").toUInt() >= kTagConfigItem) box->setChecked(false);
 }
 
 Bytes Pattern(std::size_t n, unsigned seed) {
@@ -138,6 +145,7 @@ TEST(ReadDialog, ReadsTheChipIntoTheBuffer) {
     EXPECT_FALSE(Named<QCheckBox>(d, "ckbParameter1")->isHidden());
     EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter1")->text().toStdString(), w.pBasicInfo()->Zone[1].Name);
     EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter1")->property("Tag").toUInt(), kTagZone1);
+    UntickConfigurationItems(d);
     Named<QCheckBox>(d, "ckbSound")->setChecked(true);
     const int buzzes = r.Buzzes();
     Named<QPushButton>(d, "BtnRead")->click();
@@ -213,6 +221,7 @@ TEST(ReadDialog, VerifyPassesOrNamesTheWordOfTheFirstDifference) {
   bool shown = r.WithReadDialog(kVerify, [&](TfrmRead& d) {
     Named<QCheckBox>(d, "ckbOverResult")->setChecked(false);
     Named<QCheckBox>(d, "ckbParameter1")->setChecked(false);
+    UntickConfigurationItems(d);
     Named<QCheckBox>(d, "ckbSound")->setChecked(true);
     Named<QPushButton>(d, "BtnRead")->click();
     EXPECT_EQ(SecondLast(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_VerifyOK))) << testing::LastLine(*Named<THintBar>(d, "HintBar1"));
@@ -334,33 +343,41 @@ TEST(ReadDialog, TheExitButtonCancelsARunAndACloseWaitsForItsEnd) {
   EXPECT_TRUE(shown);
 }
 
-TEST(ReadDialog, ParameterBoxesFromTheChipsConfigurationItems) {
+std::vector<std::string> ShownParameterCaptions(TfrmRead& d) {
+  std::vector<std::string> out;
+  for (const char* name : {"ckbParameter1", "ckbParameter2", "ckbParameter3", "ckbParameter4"})
+    if (const auto* b = Named<QCheckBox>(d, name); !b->isHidden()) out.push_back(b->text().toStdString());
+  return out;
+}
+
+// Access codes the shipped configuration files do not all use: the dialog is given the items.
+TEST(ReadDialog, ParameterBoxesFollowEachItemsAccess) {
   ReadDialogRig r;
   TfrmMain& w = r.Start("MICROCHIP", "PIC16F628A", 18);
   // Access in bits 4 to 7: 1 everywhere, 2 read and blank only, 3 verify and blank only, 0 never.
   const std::vector<ConfigParameterItem> items = {
       {"10", "Fuse", 0, 2, true}, {"20", "ReadOnly", 2, 2, true}, {"30", "VerifyOnly", 4, 2, true}, {"0", "Never", 6, 2, true}};
-  auto captions = [](TfrmRead& d) {
-    std::vector<std::string> out;
-    for (QCheckBox* b : {Named<QCheckBox>(d, "ckbParameter1"), Named<QCheckBox>(d, "ckbParameter2"), Named<QCheckBox>(d, "ckbParameter3"), Named<QCheckBox>(d, "ckbParameter4")})
-      if (!b->isHidden()) out.push_back(b->text().toStdString());
-    return out;
+  auto withBoxes = [&](int tag, const std::vector<ConfigParameterItem>& given, const std::function<void(TfrmRead&)>& look) {
+    ReadDialogHost host = w.MemoryChips().ReadHost();
+    host.configItems = [given] { return given; };
+    TfrmRead d(host, &w);
+    d.setProperty("Tag", tag);
+    d.show();
+    look(d);
+    d.reject();
   };
   const std::string data = w.pBasicInfo()->Zone[1].Name;
-  r.WithReadDialog(kRead, [&](TfrmRead& d) {
-    EXPECT_EQ(captions(d), (std::vector<std::string>{data, "Fuse", "ReadOnly"}));
+  withBoxes(kRead, items, [&](TfrmRead& d) {
+    EXPECT_EQ(ShownParameterCaptions(d), (std::vector<std::string>{data, "Fuse", "ReadOnly"}));
     EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter3")->property("Tag").toUInt(), kTagConfigItem + 2 * 4096 + 2);
     EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter3")->property("Hint").toString(), "20");
-    Named<QPushButton>(d, "Button2")->click();
-  }, [&] { return items; });
-  r.WithReadDialog(kVerify, [&](TfrmRead& d) {
-    EXPECT_EQ(captions(d), (std::vector<std::string>{data, "Fuse", "VerifyOnly"}));
-    Named<QPushButton>(d, "Button2")->click();
-  }, [&] { return items; });
-  r.WithReadDialog(kBlank, [&](TfrmRead& d) {
-    EXPECT_EQ(captions(d), (std::vector<std::string>{data})) << "a blank check shows no configuration item";
-    Named<QPushButton>(d, "Button2")->click();
-  }, [&] { return items; });
+  });
+  withBoxes(kVerify, items, [&](TfrmRead& d) {
+    EXPECT_EQ(ShownParameterCaptions(d), (std::vector<std::string>{data, "Fuse", "VerifyOnly"}));
+  });
+  withBoxes(kBlank, items, [&](TfrmRead& d) {
+    EXPECT_EQ(ShownParameterCaptions(d), (std::vector<std::string>{data})) << "a blank check shows no configuration item";
+  });
 
   // A write-only zone gets no box; zone 2 alone takes the first; a fifth range finds none.
   CBasicInfo& chip = *w.pBasicInfo();
@@ -368,20 +385,66 @@ TEST(ReadDialog, ParameterBoxesFromTheChipsConfigurationItems) {
   chip.Zone[2] = chip.Zone[1];
   chip.Zone[2].Option.clear();
   chip.Zone[2].Name = "Data2";
-  r.WithReadDialog(kRead, [&](TfrmRead& d) {
-    EXPECT_EQ(captions(d), (std::vector<std::string>{"Data2", "Fuse", "ReadOnly"}));
+  withBoxes(kRead, items, [&](TfrmRead& d) {
+    EXPECT_EQ(ShownParameterCaptions(d), (std::vector<std::string>{"Data2", "Fuse", "ReadOnly"}));
     EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter1")->property("Tag").toUInt(), kTagZone2);
-    Named<QPushButton>(d, "Button2")->click();
-  }, [&] { return items; });
+  });
   chip.Zone[1].Option.clear();
   r.rig.prompt.asked.clear();
   const std::vector<ConfigParameterItem> five = {{"10", "A", 0, 1, true}, {"10", "B", 1, 1, true}, {"10", "C", 2, 1, true}};
-  r.WithReadDialog(kRead, [&](TfrmRead& d) {
-    EXPECT_EQ(captions(d).size(), 4u);
-    Named<QPushButton>(d, "Button2")->click();
-  }, [&] { return five; });
+  withBoxes(kRead, five, [&](TfrmRead& d) { EXPECT_EQ(ShownParameterCaptions(d).size(), 4u); });
   ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
   EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_TooManyConfigItems));
+}
+
+// The window's read command offers the items of the chip's configuration form: read fills them
+// into zone 3 and verify compares them, so a changed configuration byte fails the verify.
+TEST(ReadDialog, TheChipsConfigurationItemsAreReadAndVerified) {
+  ReadDialogRig r;
+  r.Start("FUSEBAY", "FB8C05", 8);
+  const Bytes code = Pattern(0x800, 3);
+  const Bytes options = {0x05, 0xFF, 0xFF, 0x02, 0x11, 0x22, 0x33, 0x44};
+  r.SocketWrite(0, 0, code);
+  r.SocketWrite(3, 0, options);
+  const std::vector<std::string> items = {"选项字节", "校准值"};  // the user ID is neither read nor verified
+  r.WithReadDialog(kRead, [&](TfrmRead& d) {
+    EXPECT_EQ(ShownParameterCaptions(d), items);
+    Named<QPushButton>(d, "BtnRead")->click();
+    EXPECT_TRUE(testing::LastLine(*Named<THintBar>(d, "HintBar1")).starts_with(TimeStart()))
+        << testing::LastLine(*Named<THintBar>(d, "HintBar1"));
+    Named<QPushButton>(d, "Button2")->click();
+  });
+  const Bytes zone3 = r.BufferZone(3);
+  ASSERT_EQ(zone3.size(), options.size());
+  EXPECT_EQ(zone3[0], options[0]);
+  EXPECT_EQ(zone3[3], options[3]);
+  EXPECT_EQ(r.BufferZone(0), code);
+
+  struct Case {
+    const char* what;
+    std::size_t at;
+    bool passes;
+  } cases[] = {{"as read", 0, true}, {"option byte changed", 0, false}, {"calibration changed", 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes buffer = options;
+    if (!c.passes) buffer[c.at] ^= 0x01;
+    r.SetBuffer(3, buffer);
+    r.WithReadDialog(kVerify, [&](TfrmRead& d) {
+      EXPECT_EQ(ShownParameterCaptions(d), items);
+      Named<QCheckBox>(d, "ckbOverResult")->setChecked(false);
+      Named<QPushButton>(d, "BtnRead")->click();
+      const std::string last = testing::LastLine(*Named<THintBar>(d, "HintBar1"));
+      if (c.passes) {
+        EXPECT_EQ(SecondLast(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_VerifyOK))) << last;
+        EXPECT_EQ(r.Light(), kLightEnded);
+      } else {
+        EXPECT_TRUE(last.starts_with(Red(Msg(S_VerifyNotPass)))) << last;
+        EXPECT_EQ(r.Light(), kLightFailed);
+      }
+      Named<QPushButton>(d, "Button2")->click();
+    });
+  }
 }
 
 TEST(ReadDialog, TheReportIsSavedAsTextThatReadsBackLineForLine) {
