@@ -20,6 +20,7 @@ ChipCapabilities CapabilitiesFor(const ChipRules& rules) {
   c.verifyStep = !noRead && !p89v5;
   c.rangeEditable = !icp;
   c.lpc954 = lpc900 && rules.Has(ChipRule::Lpc954);
+  c.fuseMapData = rules.Pld() && !rules.Has(ChipRule::Epm3032a) && !rules.Has(ChipRule::MaxII);
   c.blankMenu = !lpc900;
   c.oneTouchBlankPlace = !lpc900 && !p89v5 && !icp;
   c.offlineBlank = !icp;
@@ -48,6 +49,7 @@ std::string CapabilitiesText(const ChipCapabilities& c) {
   flag(c.oneTouchBlankPlace, "oneTouchBlankPlace");
   flag(c.offlineBlank, "offlineBlank");
   flag(c.autoProgram, "autoProgram");
+  flag(c.fuseMapData, "fuseMapData");
   return s;
 }
 

@@ -35,6 +35,11 @@ struct ChipCapabilities {
   // An LPC900 chip named P89LPC954...: sixteen security bytes, a 32-byte configuration, its own
   // verify dialog and configuration items.
   bool lpc954 = false;
+  // The chip's data are the fuse map of the fuse-map editor (the window shows that editor): a
+  // PLD/GAL chip whose fuses the editor lays out. Every other chip, the PLDs programmed through a
+  // map file from zone 0 included, keeps its data in the buffer's zones. Projects, external data
+  // sources and the project's CRC follow this.
+  bool fuseMapData = false;
 
   // The places below offer differently on purpose.
   // The main menu hides Blank only for the LPC900 family; the Blank button follows blankCheck.

@@ -26,11 +26,11 @@ std::string ProjectNameOf(std::string_view path) {
 }
 
 ExplorerEntry ProjectInfoEntry(std::string_view path, const ProjectStateGroup& project, const std::string& dateText,
-                               const std::string& crcText) {
+                               const std::optional<std::string>& crcText) {
   ExplorerEntry e{ProjectNameOf(path), {}};
   if (!project.ProjectDescription.empty()) e.lines.push_back(project.ProjectDescription);
   e.lines.push_back("Modify: " + dateText);
-  e.lines.push_back("CRC: " + crcText);
+  if (crcText) e.lines.push_back("CRC: " + *crcText);
   e.lines.push_back(Msg(project.ProtectMode ? S_ProtectMode : S_UnProtectMode));
   return e;
 }

@@ -2,6 +2,7 @@
 // What the Explorer pane's three sections say: the open project, the serial-number settings and
 // the chip's configuration items, as titled entries of lines.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,10 @@ struct ExplorerEntry {
 // The project's name: the path after its last "/" or "\" (the whole path without one).
 std::string ProjectNameOf(std::string_view path);
 
-// The project entry: the description when there is one, "Modify: " + date, "CRC: " + crc, the
-// protect state.
+// The project entry: the description when there is one, "Modify: " + date, "CRC: " + crc (no
+// such line without a crc), the protect state.
 ExplorerEntry ProjectInfoEntry(std::string_view path, const ProjectStateGroup& project, const std::string& dateText,
-                               const std::string& crcText);
+                               const std::optional<std::string>& crcText);
 
 // The serial-number entry, from the settings and the serial-number dialog's remembered states
 // (its zone texts name cmbZone's items). A remembered zone index outside the items shows no text.

@@ -22,6 +22,9 @@ TEST(ExplorerInfoTest, ProjectEntryHasItsDescriptionOnlyWhenThereIsOne) {
   p.ProtectMode = true;
   EXPECT_EQ(ProjectInfoEntry("a.prj", p, "d", "c"),
             (ExplorerEntry{"a.prj", {"batch 7", "Modify: d", "CRC: c", Msg(S_ProtectMode)}}));
+  EXPECT_EQ(ProjectInfoEntry("a.prj", p, "d", std::nullopt),
+            (ExplorerEntry{"a.prj", {"batch 7", "Modify: d", Msg(S_ProtectMode)}}))
+      << "no CRC line without a CRC";
 }
 
 TEST(ExplorerInfoTest, SerialNumberEntryByTheSettingsAndTheRememberedDialog) {

@@ -273,10 +273,18 @@ TEST_F(DefaultCatalog, CapabilitiesOfEveryChip) {
   // Every chip not listed offers what a plain chip does.
   const std::string plain = CapabilitiesText(ChipCapabilities{});
   const std::string lpc900 =
-      "readBack read -blank verify method=lpc900-crc verifyStep range -lpc954 -blankMenu -oneTouchBlankPlace offlineBlank -autoProgram";
+      "readBack read -blank verify method=lpc900-crc verifyStep range -lpc954 -blankMenu -oneTouchBlankPlace offlineBlank -autoProgram -fuseMapData";
+  // The GALs keep their data in the fuse-map editor; the EPM3032A, programmed through its map
+  // file, in the buffer as a plain chip.
+  const std::string gal =
+      "readBack read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank autoProgram fuseMapData";
   const std::map<std::string, std::string> differing = {
+      {"LATTICE ATF16LV8C", gal},
+      {"LATTICE GAL16V8", gal},
+      {"LATTICE GAL20V8", gal},
+      {"LATTICE GAL22V10", gal},
       {"MICROCHIP HCS301",
-       "readBack -read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank autoProgram"},
+       "readBack -read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank autoProgram -fuseMapData"},
       {"NXP P89LPC9102", lpc900},
       {"NXP P89LPC9151", lpc900},
       {"NXP P89LPC9321", lpc900},
@@ -284,10 +292,10 @@ TEST_F(DefaultCatalog, CapabilitiesOfEveryChip) {
       {"NXP P89LPC936", lpc900},
       {"NXP P89LPC952", lpc900},
       {"NXP P89LPC954",
-       "readBack read -blank verify method=lpc900-crc verifyStep range lpc954 -blankMenu -oneTouchBlankPlace offlineBlank -autoProgram"},
+       "readBack read -blank verify method=lpc900-crc verifyStep range lpc954 -blankMenu -oneTouchBlankPlace offlineBlank -autoProgram -fuseMapData"},
       {"NXP P89LPC972", lpc900},
       {"NXP P89V51RD2", "readBack read -blank verify method=crc-while-programming -verifyStep range -lpc954 blankMenu "
-                        "-oneTouchBlankPlace offlineBlank autoProgram"},
+                        "-oneTouchBlankPlace offlineBlank autoProgram -fuseMapData"},
   };
   CBasicInfo info(app.ctx);
   std::map<std::string, std::string> found;

@@ -47,11 +47,6 @@ QString Text(MsgId id) { return QString::fromStdString(Msg(id)); }
 
 constexpr const char* kAdapterCaption = "适配器: ";
 
-// Chips shown as a fuse map in the fuse-map editor rather than bytes in the hex editor.
-bool ShowsFuseMap(const ChipRules& rules) {
-  return rules.Pld() && !rules.Has(ChipRule::Epm3032a) && !rules.Has(ChipRule::MaxII);
-}
-
 }  // namespace
 
 ChipPane::ChipPane(MainWorkspace& ws, QDockWidget& dock, const ButtonMetrics& metrics) : ws_(ws) {
@@ -186,7 +181,7 @@ void ChipPane::ChipLoaded() {
   chipShown_ = true;
   dataFile_.clear();
   ShowChipLabels();
-  const bool fuseMap = ShowsFuseMap(ws_.chip->Rules);
+  const bool fuseMap = ws_.chip->Capabilities.fuseMapData;
   if (fuseMap) {
     ShowPldInfo();
     ShowFuseCount();
@@ -256,7 +251,7 @@ void ChipPane::LanguageChanged() {
     return;
   }
   ShowChipLabels();
-  if (ShowsFuseMap(ws_.chip->Rules)) {
+  if (ws_.chip->Capabilities.fuseMapData) {
     ShowFuseCount();
   } else {
     ShowChipSize();

@@ -1,6 +1,7 @@
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
 
 #include <QAction>
+#include <optional>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/messages.h"
@@ -47,8 +48,9 @@ void ExplorerPane::ChipSettled() {
 }
 
 void ExplorerPane::ShowProjectInfo(const std::string& projectPath) {
-  std::string crc;
-  ws_.hexView.GetCRC(true, crc);
+  // A fuse-map chip's data are not in the buffer, whose CRC is then another chip's.
+  std::optional<std::string> crc;
+  if (ws_.chip && !ws_.chip->Capabilities.fuseMapData) ws_.hexView.GetCRC(true, crc.emplace());
   const std::string date = GetFileDateText(projectPath, FileDateKind::LastWrite, true);
   explorer_.SetExploreItems(kProject, 2, Q(Msg(S_ProjectInfo)), elList);
   AddEntry(explorer_, kProject, 0, ProjectInfoEntry(projectPath, ws_.state.ProjectState, date, crc));

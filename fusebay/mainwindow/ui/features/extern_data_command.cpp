@@ -25,7 +25,7 @@ void ExternDataCommand::menuLoadExternDataClick() {
   if (!ws_.chip || !ChooseLibrary) return;
   const std::optional<QString> file = ChooseLibrary();
   if (!file) return;
-  CFuseMap* fuses = ws_.chip->Rules.Pld() ? &ws_.fuseView.Map() : nullptr;
+  CFuseMap* fuses = ws_.chip->Capabilities.fuseMapData ? &ws_.fuseView.Map() : nullptr;
   // The library the user picked is the one to load, wherever it lies.
   const PluginFile library = ChosenPluginFile(kExternDataFolder, file->toStdString());
   if (!ws_.externData.LoadExternData(library, ws_.hexView.Buffer(), fuses)) return;

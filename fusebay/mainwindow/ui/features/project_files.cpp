@@ -91,7 +91,8 @@ ProjectFiles::ProjectFiles(MainWorkspace& ws, ProjectFilesDeps deps) : ws_(ws), 
     host.prompt = &ws_.Prompt();
     host.path = project;
     if (ws_.chip) host.chipText = ws_.chip->Maker + "   " + ws_.chip->ChipName;
-    ws_.hexView.GetCRC(true, host.crc);
+    // A fuse-map chip's data are not in the buffer: its CRC would be another chip's.
+    if (ws_.chip && !ws_.chip->Capabilities.fuseMapData) ws_.hexView.GetCRC(true, host.crc);
     host.save = [this](const std::string& path) { return SaveProject(path); };
     host.askPassword = [this](const QString& caption) { return deps_.editing.AskProjectPassword(caption); };
     host.lockState = [this] { return LockState(); };
@@ -204,7 +205,9 @@ bool ProjectFiles::SaveProject(const std::string& path) {
     });
   }
   if (!project.UseExternData) {
-    if (chip.Rules.Pld()) {
+    // The data go where the window keeps them: the fuse map, or the buffer's zones (also for the
+    // PLDs programmed from zone 0 through a map file).
+    if (chip.Capabilities.fuseMapData) {
       const int fuses = chip.Zone[0].Size + chip.Zone[1].Size;
       stage(ProjectZoneFile(path, 0), [&](const fs::path& temp) {
         return ws_.fuseView.SaveJEDFile(temp, chip.ChipName, chip.Maker, fuses, chip.PinCount);
@@ -285,10 +288,10 @@ bool ProjectFiles::LoadProjectData(const std::string& path, const ProjectValues&
     const std::optional<std::string> name = LibraryName(v.ExternDSName);
     if (!name) return false;
     project.ExternDataName = *name;
-    CFuseMap* fuses = chip.Rules.Pld() ? &ws_.fuseView.Map() : nullptr;
+    CFuseMap* fuses = chip.Capabilities.fuseMapData ? &ws_.fuseView.Map() : nullptr;
     return ws_.externData.LoadExternData(*name, ws_.hexView.Buffer(), fuses);
   }
-  if (chip.Rules.Pld()) {
+  if (chip.Capabilities.fuseMapData) {
     int security = 0;
     const fs::path file = ProjectZoneFile(path, 0);
     std::error_code ec;
@@ -352,6 +355,8 @@ bool ProjectFiles::OpenProject(const std::string& path) {
     records[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, sn.InitFile);
   }
   state.OperationList = v.OperationList;
+  // The chip selection above reset the mass-production list too; offline projects read it.
+  state.BatchOperationList = state.OperationList;
   project.ProjectDescription = v.Description;
   project.UseExternData = v.UseExtern;
 
@@ -374,7 +379,7 @@ bool ProjectFiles::OpenProject(const std::string& path) {
     FailOpen();
     return false;
   }
-  if (!v.UseExtern && !chip.Rules.Pld()) {
+  if (!v.UseExtern && !chip.Capabilities.fuseMapData) {
     std::string crc;
     ws_.hexView.GetCRC(true, crc);
     if (!ProjectCrcMatches(v.Crc, crc)) {

@@ -29,6 +29,7 @@
 #include "fusebay/mainwindow/ui/frm_project_option.h"
 #include "fusebay/mainwindow/ui/frm_secret.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/mainwindow/ui/tests/project_window_test.h"
 #include "fusebay/projects/project_file.h"
 #include "fusebay/projects/project_key.h"
 
@@ -60,34 +61,14 @@ void FillZones(TfrmMain& w, unsigned seed) {
   }
 }
 
-class ProjectFilesTest : public ::testing::Test {
+class ProjectFilesTest : public testing::ProjectWindowTest {
  protected:
-  TfrmMain& Start(const char* maker, const char* chip) {
-    TfrmMain& w = rig_.Start();
-    EXPECT_EQ(1, w.SelectChip(maker, chip));
-    return w;
-  }
-  ProjectFiles& Projects() { return rig_.main().Projects(); }
-  bool Asked(const std::string& text) const {
-    for (const auto& a : rig_.prompt.asked)
-      if (a.text.find(text) != std::string::npos) return true;
-    return false;
-  }
   // The whole project: file name -> bytes.
   std::map<std::string, std::string> Files(const fs::path& folder) const {
     std::map<std::string, std::string> all;
     for (const auto& e : fs::directory_iterator(folder)) all[e.path().filename().string()] = ReadAll(e.path());
     return all;
   }
-  // Opens through the command, answering the file dialog.
-  bool OpenByCommand(const fs::path& file) {
-    Projects().ChooseOpenPath = [file] { return std::optional<std::string>(file.string()); };
-    rig_.main().findChild<QAction*>("menuOpenProject")->trigger();
-    return rig_.main().State().ProjectState.ProjectOpen;
-  }
-
-  MainWindowRig rig_;
-  fs::path dir_ = testing::FreshTestFolder("projects");
 };
 
 TEST_F(ProjectFilesTest, RoundTripsChipDataRecordsAndSettings) {
@@ -173,6 +154,28 @@ TEST_F(ProjectFilesTest, OpenKeepsTheDataFileForReloadAndTheNextSave) {
   EXPECT_FALSE(OpenByCommand(file));
   EXPECT_TRUE(w.State().Folders.LastDataFile.empty());
   EXPECT_FALSE(reload->isEnabled());
+}
+
+// The chip selection inside an open resets both lists; the open gives the mass-production list,
+// which offline projects are built from, the project's list too. The file stays as it was.
+TEST_F(ProjectFilesTest, OpenGivesTheBatchListTheProjectsList) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  MainState& s = w.State();
+  OperationCodes list{};
+  list.fill(kOperationListEnd);
+  list[0] = opBlank;
+  list[1] = opProgram;
+  ASSERT_NE(list, s.OperationList) << "not the chip's own list";
+  s.OperationList = list;
+  const fs::path file = dir_ / "list.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  const std::string saved = ReadAll(file);
+
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+  ASSERT_TRUE(OpenByCommand(file));
+  EXPECT_EQ(list, s.OperationList);
+  EXPECT_EQ(list, s.BatchOperationList);
+  EXPECT_EQ(saved, ReadAll(file));
 }
 
 TEST_F(ProjectFilesTest, BrokenDataFailsWithTheCrcMessageAndReselects) {

@@ -1,0 +1,211 @@
+// PLD chips in projects and from external data sources, in the main window on the simulated
+// programmer. The window keeps a GAL's data in the fuse-map editor and an EPM3032A's in the data
+// buffer (zone 0 the design its map file spreads over the rows, zone 3 byte 0 the security byte);
+// projects, data sources and the information pane follow the window. Chips are programmed through
+// the window's program command and compared in the socket.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/common/ui/testing/form_testing.h"
+#include "base/messages.h"
+#include "base/paths.h"
+#include "fusebay/controls/ui/explore_list.h"
+#include "fusebay/controls/ui/explorer.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/link/tests/chip_rig.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/mainwindow/ui/features/extern_data_command.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
+#include "fusebay/mainwindow/ui/frm_project_option.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/mainwindow/ui/tests/project_window_test.h"
+#include "fusebay/operations/ui/frm_program_pld.h"
+#include "sim/chip/chip_core.h"
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ModalAnswer;
+using testing::Named;
+using testing::ZoneBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kEpmDesignSize = 2208;
+constexpr std::uint8_t kSecurityByte = 0x5A;
+
+Bytes Design(unsigned seed) {
+  Bytes b(kEpmDesignSize);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>((i * 13 + seed) >> 1);
+  return b;
+}
+
+Bytes Zone0Of(const sim::SocketState& chip) {
+  Bytes out(chip.zones[0].memory.Size());
+  chip.zones[0].memory.Read(0, out);
+  return out;
+}
+
+class PldProjectsTest : public testing::ProjectWindowTest {
+ protected:
+  void SetBuffer(const Bytes& design, std::uint8_t security) {
+    CZoneBuffer& buffer = testing::HexView(rig_.main()).Buffer();
+    ASSERT_TRUE(buffer.SetData(0, 0, static_cast<std::uint32_t>(design.size()), design.data(), true));
+    ASSERT_TRUE(buffer.SetData(3, 0, 1, &security, true));
+  }
+  // A blank chip of the selected type goes into the socket and is programmed through the program
+  // command with the security fuse ticked; the chip as it comes out.
+  sim::SocketState ProgramBlankChip() {
+    TfrmMain& w = rig_.main();
+    const sim::Descriptor d = testing::DescriptorOf(w.Context(), w.pBasicInfo()->AlgorithmFile);
+    rig_.unit().UpdateState([&](sim::UnitState& s) { sim::SeatBlankChip(s, d); });
+    std::string counter;
+    auto answer = ModalAnswer::For<TfrmProgramPLD>([&](TfrmProgramPLD& dialog) {
+      Named<QCheckBox>(dialog, "ckbParameter1")->setChecked(true);
+      Named<QPushButton>(dialog, "BtnProgram")->click();
+      counter = Named<QLineEdit>(dialog, "edCNT")->text().toStdString();
+      dialog.reject();
+    });
+    w.MenuItem("menuProgram")->trigger();
+    EXPECT_EQ(1, answer->answered());
+    EXPECT_EQ("1", counter) << "programmed";
+    return rig_.unit().State().socket;
+  }
+  // The lines of the information pane's project entry.
+  std::vector<std::string> ProjectPaneLines() {
+    const TExploreList& list = *rig_.main().Explorer().Explorer().List(0);
+    std::vector<std::string> lines;
+    bool title = false;
+    for (int k = 0; k < list.GetListLines(); ++k) lines.push_back(list.Line(k, title).toStdString());
+    return lines;
+  }
+  std::string BufferCrc() {
+    std::string crc;
+    testing::HexView(rig_.main()).GetCRC(true, crc);
+    return crc;
+  }
+};
+
+// A project of an EPM3032A holds its design and security byte as zone files: reopened in a fresh
+// window it programs the same chip as the design did, and its CRC is tested and shown.
+TEST_F(PldProjectsTest, Epm3032aProjectKeepsTheDesignAndSecurityByte) {
+  Start("ALTERA", "EPM3032A");
+  const Bytes design = Design(7);
+  SetBuffer(design, kSecurityByte);
+  const sim::SocketState reference = ProgramBlankChip();
+  ASSERT_EQ(kSecurityByte, reference.zones[3].memory.Get(0));
+  const fs::path file = dir_ / "cpld.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  for (int z = 0; z < kZoneCount; ++z) EXPECT_TRUE(fs::exists(dir_ / ("cpld_" + std::to_string(z) + ".oda"))) << z;
+
+  // As after a restart.
+  rig_.Stop();
+  TfrmMain& w = rig_.Start();
+  ASSERT_TRUE(OpenByCommand(file));
+  EXPECT_FALSE(Asked(Msg(S_WrongCRC)));
+  EXPECT_EQ(design, ZoneBytes(w, 0));
+  EXPECT_EQ(kSecurityByte, ZoneBytes(w, 3).at(0));
+  const std::vector<std::string> pane = ProjectPaneLines();
+  EXPECT_NE(std::find(pane.begin(), pane.end(), "CRC: " + BufferCrc()), pane.end());
+  const sim::SocketState programmed = ProgramBlankChip();
+  EXPECT_EQ(Zone0Of(reference), Zone0Of(programmed));
+  EXPECT_EQ(kSecurityByte, programmed.zones[3].memory.Get(0));
+
+  // Its data are tested as any buffer chip's: a changed design file fails the open.
+  {
+    std::fstream f(dir_ / "cpld_0.oda", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);
+    f.put(static_cast<char>(design[100] ^ 0xFF));
+  }
+  rig_.prompt.asked.clear();
+  EXPECT_FALSE(OpenByCommand(file));
+  EXPECT_TRUE(Asked(Msg(S_WrongCRC)));
+}
+
+// An external data source fills an EPM3032A's zones, from the command and from a project that
+// names it, and the chip is programmed with what it gave.
+TEST_F(PldProjectsTest, Epm3032aTakesExternalDataIntoItsZones) {
+  TfrmMain& w = Start("ALTERA", "EPM3032A");
+  // The sample source gives byte k of the n-th zone handed over k + 0x10 n: zone 0, then zone 3.
+  Bytes given(kEpmDesignSize);
+  for (std::size_t k = 0; k < given.size(); ++k) given[k] = static_cast<std::uint8_t>(k);
+  SetBuffer(given, 0x10);
+  const sim::SocketState reference = ProgramBlankChip();
+  const fs::path library = ProgramFolder() / "ExternDataSource" / "ZonePattern.so";
+  const fs::path file = dir_ / "source.opj";
+  ASSERT_EQ(1, w.SelectChip("ALTERA", "EPM3032A"));
+  w.State().ProjectState.UseExternData = true;
+  w.State().ProjectState.ExternDataName = "ZonePattern.so";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+
+  struct Case {
+    const char* what;
+    std::function<void()> load;
+  } cases[] = {
+      {"command",
+       [&] {
+         w.ExternData().ChooseLibrary = [&] { return std::optional<QString>(QString::fromStdString(library.string())); };
+         w.ExternData().menuLoadExternDataClick();
+       }},
+      {"project", [&] { ASSERT_TRUE(OpenByCommand(file)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(1, w.SelectChip("ALTERA", "EPM3032A"));
+    rig_.prompt.asked.clear();
+    c.load();
+    EXPECT_TRUE(rig_.prompt.asked.empty());
+    EXPECT_EQ(given, ZoneBytes(w, 0));
+    EXPECT_EQ(0x10, ZoneBytes(w, 3).at(0));
+    const sim::SocketState programmed = ProgramBlankChip();
+    EXPECT_EQ(Zone0Of(reference), Zone0Of(programmed));
+    EXPECT_EQ(0x10, programmed.zones[3].memory.Get(0));
+  }
+}
+
+// A GAL's data are its fuse map: the project pane and the properties dialog show no buffer CRC,
+// which would be the one of the project opened before.
+TEST_F(PldProjectsTest, FuseMapProjectShowsNoOtherProjectsCrc) {
+  TfrmMain& w = Start("ATMEL", "AT27C010");
+  CZoneBuffer& buffer = testing::HexView(w).Buffer();
+  const Bytes eprom(64, 0x3C);
+  ASSERT_TRUE(buffer.SetData(0, 0, static_cast<std::uint32_t>(eprom.size()), eprom.data(), true));
+  const fs::path epromFile = dir_ / "eprom.opj";
+  ASSERT_TRUE(Projects().SaveProject(epromFile.string()));
+  ASSERT_EQ(1, w.SelectChip("LATTICE", "GAL16V8"));
+  const Bytes fuses(40, 0);
+  ASSERT_TRUE(Named<TBinEdit>(w, "BinEdit1")->Map().SetBinData(0, 40, fuses.data(), true));
+  const fs::path galFile = dir_ / "gal.opj";
+  ASSERT_TRUE(Projects().SaveProject(galFile.string()));
+
+  ASSERT_TRUE(OpenByCommand(epromFile));
+  const std::string epromCrc = "CRC: " + BufferCrc();
+  std::vector<std::string> pane = ProjectPaneLines();
+  ASSERT_NE(std::find(pane.begin(), pane.end(), epromCrc), pane.end());
+
+  ASSERT_TRUE(OpenByCommand(galFile));
+  pane = ProjectPaneLines();
+  ASSERT_FALSE(pane.empty());
+  EXPECT_EQ("gal.opj", pane.front());
+  for (const std::string& line : pane) EXPECT_FALSE(line.starts_with("CRC:")) << line;
+  std::string shown = "unseen";
+  auto answer = ModalAnswer::For<TfrmProjectOption>([&](TfrmProjectOption& d) {
+    shown = Named<QLineEdit>(d, "edBuffCRC")->text().toStdString();
+    d.reject();
+  });
+  w.findChild<QAction*>("menuProjectOption")->trigger();
+  EXPECT_EQ(1, answer->answered());
+  EXPECT_EQ("", shown);
+  for (const std::string& line : ProjectPaneLines()) EXPECT_FALSE(line.starts_with("CRC:")) << line;
+}
+
+}  // namespace
+}  // namespace fb
