@@ -1,5 +1,6 @@
 // The LPC900 family through the main window's commands on the simulated programmer: every chip of
-// the catalogue programmed, verified and erased sector by sector with its own geometry.
+// the catalogue programmed, verified and erased sector by sector with its own geometry, and the
+// sector-security bytes checked by what the chip keeps of them.
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -189,6 +190,26 @@ TEST(Lpc900Family, EveryChipProgramsVerifiesAndErasesItsOwnSectors) {
     });
     Named<QToolButton>(w, "BtnErase")->click();
     EXPECT_EQ(erase->answered(), 1);
+  }
+}
+
+// The chip keeps only the three flags of a sector-security byte. Program and its verify after the
+// list compare those flags, for the eight-sector chips and the P89LPC954's two halves alike.
+TEST(Lpc900Family, SecurityBytesAreComparedByTheFlagsTheChipKeeps) {
+  for (const char* name : {"P89LPC932A1", "P89LPC954"}) {
+    SCOPED_TRACE(name);
+    ProgramRig r;
+    TfrmMain& w = r.Start("NXP", name, 20);
+    r.FillBuffer(3);
+    const int size = w.pBasicInfo()->Zone[3].Size;
+    Bytes config{0x63, 0x5A, 0x12, 0x01}, kept = config;
+    for (int s = 4; s < size; ++s) {
+      config.push_back(static_cast<std::uint8_t>(0xF8 | s % 8));
+      kept.push_back(static_cast<std::uint8_t>(s % 8));
+    }
+    SetZone(w, 3, config);
+    EXPECT_TRUE(ProgramEverything(r));
+    EXPECT_EQ(r.SocketZone(3, kept.size()), kept);
   }
 }
 
