@@ -2,6 +2,7 @@
 // blank-checked and verified inside the steps or after the operation list by their phase.
 
 #include <algorithm>
+#include <span>
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
@@ -17,6 +18,11 @@ namespace {
 bool IsLpc954(const CBasicInfo& chip) { return chip.Capabilities.lpc954; }
 
 constexpr std::uint32_t kLpc954Head = 20;  // zone 3 bytes its special items come from
+
+// An LPC900 chip keeps only the three flags of a sector-security byte, so only they are compared.
+void KeepSecurityFlags(std::span<std::uint8_t> bytes) {
+  for (auto& b : bytes) b &= 0x07;
+}
 
 }  // namespace
 
@@ -147,6 +153,7 @@ ErrorCode CProgramModule::VerifyParameter(int box) {
   ErrorCode r;
   if (IsLpc954(chip) && box == 2) {
     if (!CopyFromBuffer(3, 0, kLpc954Head, data)) return ec::BadRequest;
+    KeepSecurityFlags(std::span(data).subspan(4));
     // Two halves; the first failure is the check's.
     r = links_.comm.VerifyZone(8, 8, data.data() + 4, &list, 3, &Bar(), true, 0);
     if (!r) r = links_.comm.VerifyZone(24, 8, data.data() + 12, &list, 3, &Bar(), true, 0);
@@ -157,7 +164,7 @@ ErrorCode CProgramModule::VerifyParameter(int box) {
     std::uint32_t address = item.address;
     if (chip.Rules.family == ChipFamily::Lpc900 && address == 4) {
       address = 8;
-      for (auto& b : data) b &= 7;
+      KeepSecurityFlags(data);
     }
     r = links_.comm.VerifyZone(0, static_cast<int>(item.length), data.data(), &list, 3, &Bar(), true,
                                static_cast<int>(address + ZoneBase(3)));

@@ -42,17 +42,38 @@ std::uint8_t Xor(std::span<const std::uint8_t> bytes) {
   return x;
 }
 
+bool ParseCode(const std::vector<std::uint8_t>& code, Descriptor& d) {
+  return ParseDescriptor(std::string_view(reinterpret_cast<const char*>(code.data()), code.size()), d);
+}
+
+// The descriptor of a code block, as it runs for the chip the parameter block describes.
+bool AlgorithmFor(const std::vector<std::uint8_t>& code, std::span<const std::uint8_t> chipParams, Descriptor& d) {
+  if (!ParseCode(code, d)) return false;
+  static_cast<void>(Lpc900ChipGeometry(d, chipParams));
+  return true;
+}
+
+// The chip parameter block is kept. One that gives the chip's own geometry makes a socket in
+// "match" mode take a blank chip of that geometry, unless one is seated.
+void TakeChipParams(Exchange& ex, std::vector<std::uint8_t> block) {
+  UnitState& s = ex.State();
+  s.chipParams = std::move(block);
+  Descriptor d;
+  if (s.socketMode == SocketMode::Match && ParseCode(s.algorithmCode, d) && Lpc900ChipGeometry(d, s.chipParams))
+    MatchChipTo(s, ex.ArmedFaults(), d);
+}
+
 }  // namespace
 
 const Descriptor* ChipEngine::Algorithm(const UnitState& state) {
   if (!state.algorithmPresent || state.algorithmCode.empty()) return nullptr;
   std::lock_guard lock(cacheMutex_);
-  if (!cacheValid_ || cachedCode_ != state.algorithmCode) {
+  if (!cacheValid_ || cachedCode_ != state.algorithmCode || cachedParams_ != state.chipParams) {
     cachedCode_ = state.algorithmCode;
+    cachedParams_ = state.chipParams;
     cacheValid_ = true;
     Descriptor d;
-    std::string_view text(reinterpret_cast<const char*>(cachedCode_.data()), cachedCode_.size());
-    if (ParseDescriptor(text, d))
+    if (AlgorithmFor(cachedCode_, cachedParams_, d))
       cached_ = std::move(d);
     else
       cached_.reset();
@@ -72,10 +93,10 @@ void ChipEngine::HandleCommand(Exchange& ex) {
         s.algorithmPresent = true;
         // A new algorithm starts with the chip unpowered.
         s.chipPowered = false;
-        // A socket in "match" mode takes a fresh chip of the type the algorithm is for.
+        // A socket in "match" mode takes a fresh chip of the type the algorithm is for (the
+        // chip the parameter block held describes, until the next one comes).
         Descriptor d;
-        std::string_view text(reinterpret_cast<const char*>(code.data()), code.size());
-        if (s.socketMode == SocketMode::Match && ParseDescriptor(text, d)) MatchChipTo(s, done.ArmedFaults(), d);
+        if (s.socketMode == SocketMode::Match && AlgorithmFor(code, s.chipParams, d)) MatchChipTo(s, done.ArmedFaults(), d);
       });
     case kCmdBlockLoad:
       return ReceiveData(ex, [](Exchange& done, std::vector<std::uint8_t>& block) { done.State().blockLoad = block; });
@@ -85,7 +106,7 @@ void ChipEngine::HandleCommand(Exchange& ex) {
   const Descriptor* d = Algorithm(ex.PeekState());
   const OpcodeEntry* entry = d ? d->FindOpcode(c.Code()) : nullptr;
   if (d && !entry && c.Code() == kCmdChipParams && c.HasDataPhase()) {
-    return ReceiveData(ex, [](Exchange& done, std::vector<std::uint8_t>& block) { done.State().chipParams = block; });
+    return ReceiveData(ex, [](Exchange& done, std::vector<std::uint8_t>& block) { TakeChipParams(done, block); });
   }
   if (!entry || c.Code() < 0x40) {
     ex.Answer(kStatusRefused);
@@ -287,7 +308,7 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
   }
   const OpcodeEntry* entry = d->FindOpcode(op);
   if (!entry && op == kFrameChipParams) {
-    ex.State().chipParams.assign(frame.begin() + 4, frame.end());
+    TakeChipParams(ex, {frame.begin() + 4, frame.end()});
     return {kStatusDone, {}};
   }
   if (!entry) return {kStatusRefused, {}};

@@ -45,7 +45,8 @@ class ChipEngine : public IChipEngine {
   bool CommandParamsAreSecret(const UnitState& state, std::uint8_t opcode) override;
 
  private:
-  // The descriptor of the algorithm the unit holds; null when none is there or it does not parse.
+  // The descriptor of the algorithm the unit holds, for the chip its parameter block describes;
+  // null when none is there or it does not parse.
   const Descriptor* Algorithm(const UnitState& state);
   // A command with a data phase out (its length in parameters 0 and 1), handed to take.
   void ReceiveData(Exchange& exchange, void (*take)(Exchange&, std::vector<std::uint8_t>&));
@@ -70,6 +71,7 @@ class ChipEngine : public IChipEngine {
   std::optional<AuthScratchpad> scratchpad_;
   std::mutex cacheMutex_;
   std::vector<std::uint8_t> cachedCode_;
+  std::vector<std::uint8_t> cachedParams_;
   std::optional<Descriptor> cached_;
   bool cacheValid_ = false;
 };

@@ -40,6 +40,31 @@ void BlankFlash(SocketState& socket, std::uint32_t from, std::uint32_t count) {
 
 }  // namespace
 
+bool Lpc900ChipGeometry(Descriptor& d, std::span<const std::uint8_t> params) {
+  constexpr std::size_t kGeometryBytes = 12;
+  if (d.family != Family::Lpc900 || params.size() != kGeometryBytes) return false;
+  auto number = [&](std::size_t i) { return static_cast<std::uint32_t>(params[2 * i] | params[2 * i + 1] << 8); };
+  const std::uint32_t sector = number(0), page = number(1);
+  const std::uint32_t size[kDescriptorZones] = {number(2), number(3), number(4), number(5)};
+  // The frames address the flash with 16 bits.
+  if (page == 0 || sector % page != 0 || sector < page || size[0] == 0 || size[0] + size[1] > 0x10000) return false;
+  Descriptor chip = d;
+  chip.lpc900 = {sector, page};
+  for (int k = 0; k < kDescriptorZones; ++k) {
+    const ZoneBehaviour& reach = d.zones[static_cast<std::size_t>(k)];
+    ZoneBehaviour& z = chip.zones[static_cast<std::size_t>(k)];
+    if (size[k] == 0) {
+      z.present = false;
+      continue;
+    }
+    if (!reach.present || reach.wordMode || size[k] - 1 > reach.end - reach.begin) return false;
+    z.begin = k == 1 ? chip.zones[0].begin + size[0] : reach.begin;
+    z.end = z.begin + size[k] - 1;
+  }
+  d = std::move(chip);
+  return true;
+}
+
 bool IsLpc900Frame(std::uint8_t op) { return op >= kGlobalCrc && op <= kClose && op != 0x34 && op != 0x36; }
 
 std::uint32_t Lpc900Signature(std::span<const std::uint8_t> bytes) {

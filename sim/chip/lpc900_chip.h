@@ -12,6 +12,14 @@
 
 namespace fb::sim {
 
+// The algorithm as it runs for one chip of the family: the chip parameter block the host sends
+// gives that chip's sector and page sizes and zone sizes (twelve bytes, six 16-bit little-endian
+// numbers: sector, page, zones 0-3; a zone of 0 bytes is absent). They take the place of the
+// descriptor's; zone 1 follows zone 0, the other zones keep their first address. False (d left
+// as it is) for another family or a block that is not such a geometry or does not fit the
+// algorithm's zones.
+bool Lpc900ChipGeometry(Descriptor& d, std::span<const std::uint8_t> chipParams);
+
 // Frames the family answers whatever the descriptor's op lines say.
 bool IsLpc900Frame(std::uint8_t opcode);
 FrameReply Lpc900Frame(Exchange& exchange, const Descriptor& d, std::uint8_t opcode,

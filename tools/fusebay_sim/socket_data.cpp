@@ -10,6 +10,7 @@
 #include "fusebay/common/main_state.h"
 #include "fusebay/link/catalog_reader.h"
 #include "sim/chip/chip_core.h"
+#include "sim/chip/lpc900_chip.h"
 #include "sim/descriptor/descriptor.h"
 
 namespace fb::simtool {
@@ -119,6 +120,11 @@ bool FindCatalogChip(const std::string& model, const std::string& chip, const st
       ReadAlgorithmBlocks(file, code, params) != ec::Ok || !sim::ParseDescriptor(code, d, &why))
     return Fail(error, chip + ": its algorithm " + info.AlgorithmFile + " cannot be used by the simulator" +
                            (why.empty() ? "" : " (" + why + ")"));
+  // The chip as the algorithm runs for it: an algorithm shared by chips of several geometries
+  // takes the one the record's chip parameter block gives.
+  const std::size_t paramBytes = static_cast<std::size_t>(info.ChipParams[0] | info.ChipParams[1] << 8);
+  if (info.SendChipParams && paramBytes <= info.ChipParams.size() - 2)
+    static_cast<void>(sim::Lpc900ChipGeometry(d, std::span(info.ChipParams).subspan(2, paramBytes)));
   sim::SeatBlankChip(seated, d, info.ChipName);
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "sim/chip/auth_code.h"
 #include "sim/chip/chip_engine.h"
+#include "sim/chip/lpc900_chip.h"
 #include "sim/core/simulator.h"
 
 namespace fb::sim {
@@ -352,6 +353,117 @@ TEST_F(Engine, Lpc900ConfigurationByImageAddress) {
   for (const B& payload : {B{0x04, 0x00, 1}, B{0x10, 0x00, 1}, B{0x02, 0x00, 1, 2, 3}, B{0x0C, 0x00, 1, 2, 3, 4, 5}})
     EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, payload)), kChipFailed) << int{payload[0]};
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1C, {0x1C, 0x00, 8, 0})), kChipFailed);
+}
+
+// An LPC900 algorithm as the catalogue's MCLPC900.ALG describes it, with an EEPROM and a
+// 20-byte configuration zone, and a chip parameter block: sector, page and zone sizes.
+Descriptor Lpc900Family() {
+  Descriptor d;
+  d.family = Family::Lpc900;
+  d.id = {0x15, 0xDD, 0x4B};
+  d.lpc900 = {1024, 64};
+  d.opcodes = {{0x10, Role::PowerOn, -1}, {0x11, Role::PowerOff, -1}, {0x1A, Role::Read, 2}};
+  const ZoneBehaviour flash{true, 0, 0, false, false, 0xFF, 8, ProgramStyle::Overwrite, false};
+  d.zones[0] = d.zones[1] = d.zones[2] = flash;
+  d.zones[0].end = 0x1DFF;
+  d.zones[1].begin = 0x1E00;
+  d.zones[1].end = 0x1FFF;
+  d.zones[2].begin = 0x2000;
+  d.zones[2].end = 0x21FF;
+  d.zones[3] = {true, 0, 0x13, false, false, 0x00, 8, ProgramStyle::Overwrite, false};
+  return d;
+}
+
+std::vector<std::uint8_t> Geometry(std::initializer_list<std::uint32_t> numbers) {
+  std::vector<std::uint8_t> block;
+  for (std::uint32_t n : numbers) {
+    block.push_back(static_cast<std::uint8_t>(n));
+    block.push_back(static_cast<std::uint8_t>(n >> 8));
+  }
+  return block;
+}
+
+std::uint8_t SendChipParams(Wire& wire, const std::vector<std::uint8_t>& block) {
+  std::vector<std::uint8_t> frame{kFrameMark, kFrameChipParams, static_cast<std::uint8_t>(block.size()), 0};
+  frame.insert(frame.end(), block.begin(), block.end());
+  return Wire::StatusOf(wire.Raw(kFrameChipParams, frame));
+}
+
+// A chip whose four 2048-byte sectors the shared algorithm learns from the chip parameter block:
+// its sector CRCs and erases cover its own sectors, and the EEPROM it lacks is not there. A block
+// that is no such geometry leaves the algorithm's.
+TEST_F(Engine, Lpc900ChipParametersGiveTheChipsGeometry) {
+  using B = std::vector<std::uint8_t>;
+  const Descriptor d = Lpc900Family();
+  Load(d);
+  B flash(8192);
+  for (std::size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
+  unit().UpdateState([&](UnitState& s) {
+    s.socket.zones[0].memory.Write(0, std::span(flash).first(0x1E00));
+    s.socket.zones[1].memory.Write(0, std::span(flash).subspan(0x1E00));
+  });
+  ASSERT_EQ(PowerOn(), kStatusDone);
+  auto sectorCrc = [&](std::uint32_t at) {
+    return Wire::DataOf(wire.Frame(0x33, {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8)}));
+  };
+  auto signature = [&](std::size_t from, std::size_t n) {
+    const std::uint32_t v = Lpc900Signature(std::span(flash).subspan(from, n));
+    return B{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+             static_cast<std::uint8_t>(v >> 24)};
+  };
+  EXPECT_EQ(sectorCrc(0x800), signature(0x800, 0x400)) << "the algorithm's own 1024-byte sectors";
+
+  const std::pair<const char*, B> ignored[] = {
+      {"five numbers", Geometry({2048, 64, 7680, 512, 0})},
+      {"pages that do not divide the sector", Geometry({2048, 96, 7680, 512, 0, 8})},
+      {"a zone larger than the algorithm's", Geometry({2048, 64, 7680, 1024, 0, 8})},
+      {"no code zone", Geometry({2048, 64, 0, 512, 0, 8})},
+  };
+  for (const auto& [what, block] : ignored) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(SendChipParams(wire, block), kStatusDone);
+    EXPECT_EQ(sectorCrc(0x800), signature(0x800, 0x400));
+  }
+
+  EXPECT_EQ(SendChipParams(wire, Geometry({2048, 64, 7680, 512, 0, 8})), kStatusDone);
+  for (std::uint32_t at : {0x0u, 0x800u, 0x1000u, 0x1800u}) EXPECT_EQ(sectorCrc(at), signature(at, 0x800)) << at;
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x33, {0x00, 0x04})), kChipFailed) << "inside a sector";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1A, {0x00, 0x20, 16, 0})), kChipFailed) << "no EEPROM";
+  ASSERT_EQ(Wire::StatusOf(wire.Frame(0x38, {0x00, 0x08})), kStatusDone);
+  const UnitState s = unit().State();
+  B chip(8192);
+  s.socket.zones[0].memory.Read(0, std::span(chip).first(0x1E00));
+  s.socket.zones[1].memory.Read(0, std::span(chip).subspan(0x1E00));
+  B expected = flash;
+  std::fill(expected.begin() + 0x800, expected.begin() + 0x1000, 0xFF);
+  EXPECT_EQ(chip, expected) << "sector 1 erased, and only it";
+}
+
+// A socket in "match" mode takes the chip the parameter block describes, and keeps it (contents
+// and all) while the same chip is selected again.
+TEST_F(Engine, Lpc900MatchSocketTakesTheChipItsParametersDescribe) {
+  unit().UpdateState([](UnitState& s) { s.socketMode = SocketMode::Match; });
+  const Descriptor d = Lpc900Family();
+  Load(d, false);
+  EXPECT_TRUE(unit().State().socket.zones[2].present) << "the algorithm's own chip";
+  ASSERT_EQ(PowerOn(), kStatusDone);
+  const auto chip9102 = Geometry({2048, 64, 7680, 512, 0, 8});
+  ASSERT_EQ(SendChipParams(wire, chip9102), kStatusDone);
+  SocketState socket = unit().State().socket;
+  EXPECT_FALSE(socket.zones[2].present);
+  EXPECT_EQ(socket.zones[3].memory.Size(), 8u);
+  EXPECT_EQ(socket.zones[1].begin, 0x1E00u);
+
+  unit().UpdateState([](UnitState& s) { s.socket.zones[0].memory.Set(5, 0x42); });
+  Load(d, false);
+  ASSERT_EQ(PowerOn(), kStatusDone);
+  ASSERT_EQ(SendChipParams(wire, chip9102), kStatusDone);
+  EXPECT_EQ(unit().State().socket.zones[0].memory.Get(5), 0x42) << "the same chip selected again";
+
+  ASSERT_EQ(SendChipParams(wire, Geometry({1024, 64, 7680, 512, 512, 12})), kStatusDone);
+  socket = unit().State().socket;
+  EXPECT_TRUE(socket.zones[2].present) << "another chip";
+  EXPECT_EQ(socket.zones[0].memory.Get(5), 0xFF);
 }
 
 TEST_F(Engine, LocksHiddenZonesAndEmptySockets) {

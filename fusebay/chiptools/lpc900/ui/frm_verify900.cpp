@@ -44,6 +44,21 @@ bool SameBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_
   return true;
 }
 
+// The end of a run whose rows were compared. Every row passed: the time and the success sound. A
+// failed row makes the run a verify failure: the error line names the rows and the light shows
+// the failure. False for a failure.
+bool EndComparedRun(const Lpc900DialogHost& host, THintBar& bar, bool soundOn, const QStringList& failedRows,
+                    std::int64_t elapsedMs) {
+  if (!failedRows.isEmpty()) {
+    ShowErrorCode(*host.app, *host.comm, bar, ec::Verify, failedRows.join(", ").toStdString());
+    return false;
+  }
+  HintBarAddMessage(bar, kCategorySuccess, ElapsedText(elapsedMs));
+  host.app->host->SetProgrammerState(0);
+  BeepSuccess(*host.comm, *host.app->host, soundOn);
+  return true;
+}
+
 bool TooManySectors(const Lpc900DialogHost& host, int sectors, int rows) {
   if (sectors <= rows) return false;
   host.app->prompt->Ask(Msg(S_Hint), Txt(T_Lpc900TooManySectors, {host.chip->ChipName, std::to_string(sectors)}),
@@ -233,30 +248,35 @@ void TfrmVerify900::RunVerify() {
     ui_.BtnVerify->setFocus();
     SoundErrorLater(r);
   } else {
-    Compare(buffer, chip, eeprom);
+    const QStringList failed = Compare(buffer, chip, eeprom);
     ui_.ProgressBar->SetProgress(ui_.ProgressBar->MaxValue());
     ui_.ProgressBar->hide();
-    HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
-    host_.app->host->SetProgrammerState(0);
     ui_.BtnVerify->setEnabled(true);
-    BeepSuccess(*host_.comm, *host_.app->host, ui_.ckbSound->isChecked());
+    if (!EndComparedRun(host_, *ui_.HintBar1, ui_.ckbSound->isChecked(), failed,
+                        static_cast<std::int64_t>(host_.app->clock->NowMs() - start)))
+      SoundErrorLater(ec::Verify);
   }
 }
 
-void TfrmVerify900::Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom) {
+QStringList TfrmVerify900::Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom) {
+  QStringList failed;
+  auto result = [&](TAnotherEdit& field, bool ok, const QString& row) {
+    ShowLpc900Result(field, ok);
+    if (!ok) failed << row;
+  };
   ui_.edChipTotal->SetText(Q(CrcText(chip.global)));
   ui_.edBuffTotal->SetText(Q(CrcText(buffer.crcs.global)));
-  ShowLpc900Result(*ui_.edResultTotal, chip.global == buffer.crcs.global);
   for (int i = 0; i < kRows && i < sectors_; ++i) {
     const auto s = static_cast<std::size_t>(i);
     ui_.edChipSec[i]->SetText(Q(CrcText(chip.sectors[s])));
     ui_.edBuffSec[i]->SetText(Q(CrcText(buffer.crcs.sectors[s])));
-    ShowLpc900Result(*ui_.edResultSec[i], chip.sectors[s] == buffer.crcs.sectors[s]);
+    result(*ui_.edResultSec[i], chip.sectors[s] == buffer.crcs.sectors[s], QStringLiteral("Sector%1 CRC").arg(i));
   }
+  result(*ui_.edResultTotal, chip.global == buffer.crcs.global, QStringLiteral("Global CRC"));
   ui_.edChipData->SetText(ConfigText(chip.config, {0, 1, 2, 3}));
   ui_.edBuffData->SetText(ConfigText(buffer.config, {0, 1, 2, 3}));
-  ShowLpc900Result(*ui_.edResultData, SameBytes(chip.config, buffer.config, {0, 1, 2, 3}));
-  if (!eeprom) return;
+  result(*ui_.edResultData, SameBytes(chip.config, buffer.config, {0, 1, 2, 3}), QStringLiteral("UCFG/BV/SB"));
+  if (!eeprom) return failed;
   const std::size_t size = static_cast<std::size_t>(host_.chip->Zone[2].Size);
   const auto at = FirstDifference(chip.eeprom, buffer.eeprom, size);
   if (!at) {
@@ -265,13 +285,14 @@ void TfrmVerify900::Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide
     };
     ui_.edChipEEP->SetText(head(chip.eeprom));
     ui_.edBuffEEP->SetText(head(buffer.eeprom));
-    ShowLpc900Result(*ui_.edResultEEP, true);
+    result(*ui_.edResultEEP, true, {});
   } else {
     const int address = host_.chip->Zone[2].Base + static_cast<int>(*at);
     ui_.edChipEEP->SetText(Q(EepromDifferenceText(address, chip.eeprom[*at])));
     ui_.edBuffEEP->SetText(Q(EepromDifferenceText(address, buffer.eeprom[*at])));
-    ShowLpc900Result(*ui_.edResultEEP, false);
+    result(*ui_.edResultEEP, false, QStringLiteral("EEPROM"));
   }
+  return failed;
 }
 
 // --- TfrmVerifyLPC954 ----------------------------------------------------------------------------
@@ -316,12 +337,13 @@ void TfrmVerifyLPC954::showEvent(QShowEvent* event) {
 
 void TfrmVerifyLPC954::FormShow() { sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount(); }
 
-void TfrmVerifyLPC954::SetRow(int row, const QString& chip, const QString& buffer, bool ok) {
+void TfrmVerifyLPC954::SetRow(int row, const QString& chip, const QString& buffer, bool ok, QStringList& failed) {
   QTreeWidgetItem* item = ui_.ListView1->topLevelItem(row);
   if (!item) return;
   item->setText(1, chip);
   item->setText(2, buffer);
   item->setText(3, Lpc900ResultText(ok));
+  if (!ok) failed << item->text(0);
 }
 
 void TfrmVerifyLPC954::BtnVerifyClick() {
@@ -349,18 +371,20 @@ void TfrmVerifyLPC954::RunVerify() {
     SoundErrorLater(r);
   } else {
     const Lpc900BufferSide buffer = ReadBufferSide(host_, false);
+    QStringList failed;
     for (int i = 0; i < sectors_; ++i) {
       const auto s = static_cast<std::size_t>(i);
-      SetRow(i, Q(CrcText(chip.sectors[s])), Q(CrcText(buffer.crcs.sectors[s])), chip.sectors[s] == buffer.crcs.sectors[s]);
+      SetRow(i, Q(CrcText(chip.sectors[s])), Q(CrcText(buffer.crcs.sectors[s])), chip.sectors[s] == buffer.crcs.sectors[s],
+             failed);
     }
     // The global and configuration rows keep their places below the sixteen sector rows.
-    SetRow(kSectorRows, Q(CrcText(chip.global)), Q(CrcText(buffer.crcs.global)), chip.global == buffer.crcs.global);
+    SetRow(kSectorRows, Q(CrcText(chip.global)), Q(CrcText(buffer.crcs.global)), chip.global == buffer.crcs.global, failed);
     SetRow(kSectorRows + 1, ConfigText(chip.config, {0, 2, 3}), ConfigText(buffer.config, {0, 2, 3}),
-           SameBytes(chip.config, buffer.config, {0, 2, 3}));
+           SameBytes(chip.config, buffer.config, {0, 2, 3}), failed);
     ui_.ProgressBar->SetProgress(ui_.ProgressBar->MaxValue());
-    HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, ElapsedText(static_cast<std::int64_t>(host_.app->clock->NowMs() - start)));
-    host_.app->host->SetProgrammerState(0);
-    BeepSuccess(*host_.comm, *host_.app->host, ui_.ckbSound->isChecked());
+    if (!EndComparedRun(host_, *ui_.HintBar1, ui_.ckbSound->isChecked(), failed,
+                        static_cast<std::int64_t>(host_.app->clock->NowMs() - start)))
+      SoundErrorLater(ec::Verify);
   }
   ui_.BtnVerify->setEnabled(true);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The LPC900 verify dialogs: the chip's global and sector CRCs against the same CRCs over the
-// buffer, the configuration bytes and, in TfrmVerify900, the data EEPROM. Mismatches are results,
-// not failures. TfrmVerify900 has eight sector rows; TfrmVerifyLPC954 a list of sixteen.
+// buffer, the configuration bytes and, in TfrmVerify900, the data EEPROM. Every row shows its
+// result; a row that failed makes the run a verify failure. TfrmVerify900 has eight sector rows;
+// TfrmVerifyLPC954 a list of sixteen.
 
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -74,7 +76,8 @@ class TfrmVerify900 : public TOperationDialog {
   void WriteFirstLine();
   void ClearFields();
   bool EepromOffered() const;
-  void Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom);
+  // Shows every row's result; the rows that failed.
+  QStringList Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom);
 
   Lpc900DialogHost host_;
   Controls ui_;
@@ -106,7 +109,8 @@ class TfrmVerifyLPC954 : public TOperationDialog {
 
   void BuildControls();
   void RunVerify();
-  void SetRow(int row, const QString& chip, const QString& buffer, bool ok);
+  // A failed row is added to failed by its caption.
+  void SetRow(int row, const QString& chip, const QString& buffer, bool ok, QStringList& failed);
 
   Lpc900DialogHost host_;
   Controls ui_;

@@ -71,20 +71,27 @@ class Lpc900Dialogs : public ::testing::Test {
     h.showConfigInfo = [this] { ++configShown; };
     return h;
   }
-  // The chip's flash, configuration and EEPROM, and the same in the buffer.
+  // The chip's flash, configuration and EEPROM (when it has one), and the same in the buffer.
   void FillChipAndBuffer() {
-    const Bytes flash = testing::Pattern(8192, 11), eeprom = testing::Pattern(512, 12);
-    const Bytes config{0x63, 0x5A, 0x12, 0x01, 1, 2, 3, 4, 5, 6, 7, 0};
+    const Lpc900Geometry g = Lpc900Geometry::Of(z.info());
+    const auto code = static_cast<std::size_t>(g.zone0Size);
+    const Bytes flash = testing::Pattern(static_cast<std::size_t>(g.FlashSize()), 11), eeprom = testing::Pattern(512, 12);
+    const bool hasEeprom = z.info().Zone[2].Present;
+    Bytes config{0x63, 0x5A, 0x12, 0x01};
+    for (int i = 4; i < z.info().Zone[3].Size; ++i) config.push_back(static_cast<std::uint8_t>((i - 3) % 8));
     z.rig().unit().UpdateState([&](sim::UnitState& s) {
-      s.socket.zones[0].memory.Write(0, std::span(flash).first(7680));
-      s.socket.zones[1].memory.Write(0, std::span(flash).subspan(7680));
-      s.socket.zones[2].memory.Write(0, eeprom);
+      s.socket.zones[0].memory.Write(0, std::span(flash).first(code));
+      s.socket.zones[1].memory.Write(0, std::span(flash).subspan(code));
+      if (hasEeprom) s.socket.zones[2].memory.Write(0, eeprom);
       s.socket.zones[3].memory.Write(0, config);
     });
-    ASSERT_TRUE(z.buffer.SetData(0, 0, 7680, flash.data(), true));
-    ASSERT_TRUE(z.buffer.SetData(1, 0, 512, flash.data() + 7680, true));
-    ASSERT_TRUE(z.buffer.SetData(2, 0, 512, eeprom.data(), true));
-    ASSERT_TRUE(z.buffer.SetData(3, 0, 12, config.data(), true));
+    const auto size = [](const Bytes& b) { return static_cast<std::uint32_t>(b.size()); };
+    ASSERT_TRUE(z.buffer.SetData(0, 0, static_cast<std::uint32_t>(code), flash.data(), true));
+    ASSERT_TRUE(z.buffer.SetData(1, 0, size(flash) - static_cast<std::uint32_t>(code), flash.data() + code, true));
+    if (hasEeprom) {
+      ASSERT_TRUE(z.buffer.SetData(2, 0, size(eeprom), eeprom.data(), true));
+    }
+    ASSERT_TRUE(z.buffer.SetData(3, 0, size(config), config.data(), true));
   }
   Bytes BufferZone(int zone, std::uint32_t n) {
     Bytes out(n);
@@ -167,11 +174,61 @@ TEST_F(Lpc900Dialogs, VerifyMarksTheFlippedSectorAndTheEepromDifference) {
   EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edChipEEP")), "Adr: 0x2010 (A5)");
   EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edBuffEEP")), QString::asprintf("Adr: 0x2010 (%02X)", testing::Pattern(512, 12)[0x10]));
   EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edResultEEP")), "Failed!");
-  // Mismatches are results: the run ends as a success.
-  EXPECT_EQ(LastLight(), 0);
-  EXPECT_FALSE(dlg.EroTimer.Active());
-  EXPECT_EQ(LastLine(*testing::Named<THintBar>(dlg, "HintBar1")).rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u);
+  // The failed rows fail the run, and its error line names them.
+  EXPECT_EQ(LastLine(*testing::Named<THintBar>(dlg, "HintBar1")),
+            CategoryLine(kCategoryError, " " + Msg(S_elVerify) + "(Sector3 CRC, Global CRC, EEPROM)."));
+  EXPECT_EQ(LastLight(), 2);
+  EXPECT_TRUE(dlg.EroTimer.Active());
   Screenshot(dlg, "verify900");
+}
+
+// A failed row makes the run a verify failure in both dialogs: the error line names the row, the
+// light shows the failure and the error sound comes instead of the success sound. A chip that
+// matches the buffer still ends in success.
+TEST_F(Lpc900Dialogs, AFailedRowEndsTheRunAsAVerifyFailure) {
+  using Make = std::function<std::unique_ptr<TOperationDialog>(const Lpc900DialogHost&)>;
+  const Make verify = [](const Lpc900DialogHost& h) { return std::make_unique<TfrmVerify900>(h); };
+  const Make verify954 = [](const Lpc900DialogHost& h) { return std::make_unique<TfrmVerifyLPC954>(h); };
+  struct Case {
+    const char* chip;
+    Make make;
+    int zone;  // the chip's byte that differs from the buffer; -1: none
+    std::uint32_t offset;
+    const char* failedRows;  // null: the run succeeds
+  } cases[] = {
+      {"P89LPC932A1", verify, 3, 2, "UCFG/BV/SB"},
+      {"P89LPC954", verify954, 0, 12 * 1024 + 7, "Sector12 CRC, Global CRC"},
+      {"P89LPC954", verify954, 3, 0, "UCFG1/BV/SB"},
+      {"P89LPC932A1", verify, -1, 0, nullptr},
+      {"P89LPC954", verify954, -1, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chip) + (c.failedRows ? std::string(": ") + c.failedRows : ""));
+    Select(c.chip);
+    FillChipAndBuffer();
+    if (c.zone >= 0) {
+      const std::uint8_t held = z.rig().unit().State().socket.zones[static_cast<std::size_t>(c.zone)].memory.Get(c.offset);
+      z.rig().SetSocketByte(c.zone, c.offset, static_cast<std::uint8_t>(~held));
+    }
+    std::unique_ptr<TOperationDialog> dlg = c.make(Host());
+    dlg->show();
+    Lights().clear();
+    const int buzzes = z.rig().unit().State().buzzCount;
+    dlg->findChild<QPushButton*>("BtnVerify")->click();
+    const std::string last = LastLine(*dlg->findChild<THintBar*>("HintBar1"));
+    if (c.failedRows) {
+      EXPECT_EQ(last, CategoryLine(kCategoryError, " " + Msg(S_elVerify) + "(" + c.failedRows + ")."));
+      EXPECT_EQ(LastLight(), 2);
+      EXPECT_EQ(z.rig().unit().State().buzzCount, buzzes) << "no success sound";
+      EXPECT_TRUE(dlg->EroTimer.Active()) << "the error sound follows";
+    } else {
+      EXPECT_EQ(last.rfind(CategoryLine(kCategorySuccess, Msg(S_Time)), 0), 0u) << last;
+      EXPECT_EQ(LastLight(), 0);
+      EXPECT_EQ(z.rig().unit().State().buzzCount, buzzes + 1);
+      EXPECT_FALSE(dlg->EroTimer.Active());
+    }
+    EXPECT_TRUE(dlg->findChild<QPushButton*>("BtnVerify")->isEnabled());
+  }
 }
 
 TEST_F(Lpc900Dialogs, VerifyFailureSoundsLaterAndComparesNothing) {
