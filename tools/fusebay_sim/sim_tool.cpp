@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "sim/core/packet.h"
 #include "sim/core/simulator.h"
+#include "tools/fusebay_sim/offline_command.h"
 #include "tools/fusebay_sim/socket_data.h"
 
 namespace fb::simtool {
@@ -41,6 +42,9 @@ constexpr const char* kUsage =
     "  clear-faults                          every fault off, the programmer plugged in\n"
     "  mode match|fixed                      match: selecting a chip type seats a blank one\n"
     "  card in|out                           a CF card in the programmer's slot, or none\n";
+
+// The commands with a file of their own, after the others in the usage.
+std::string Usage() { return std::string(kUsage) + kOfflineUsage; }
 
 struct CommandLine {
   std::filesystem::path folder;
@@ -285,10 +289,11 @@ void Fault(const CommandLine& c, sim::Unit& unit) {
 int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
   const std::string& command = c.words[0];
   if (command == "help") {
-    out << kUsage;
+    out << Usage();
     return kExitDone;
   }
-  static const char* const kCommands[] = {"list", "insert", "remove", "dump", "fault", "clear-faults", "mode", "card"};
+  static const char* const kCommands[] = {"list", "insert", "remove", "dump", "fault", "clear-faults", "mode", "card",
+                                          "offline"};
   if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
     throw UsageError("unknown command " + command);
   if (command == "list" || command == "remove" || command == "clear-faults") Arguments(c, 0, 0);
@@ -298,6 +303,10 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
     throw UsageError("mode: match or fixed, not " + c.words[1]);
   if (command == "card" && c.words[1] != "in" && c.words[1] != "out")
     throw UsageError("card: in or out, not " + c.words[1]);
+  if (command == "offline") {
+    Arguments(c, 1, 3);
+    if (c.words[1] != "flash" && c.words[1] != "cf") throw UsageError("offline: flash or cf, not " + c.words[1]);
+  }
 
   // The folder must be one Fusebay made: the tool never starts a programmer of its own.
   std::error_code ec;
@@ -328,6 +337,7 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   sim::Unit& unit = sim->GetUnit(index);
+  if (command == "offline") return OfflineCommand(unit, {c.words.begin() + 1, c.words.end()}, out, err);
   const std::string name = "unit " + std::to_string(index) + ": ";
   std::string error;
   auto failed = [&](const std::string& why) {

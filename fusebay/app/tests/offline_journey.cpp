@@ -1,0 +1,183 @@
+#include "fusebay/app/tests/offline_journey.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <fstream>
+
+#include "base/paths.h"
+#include "base/text.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/projects/ui/frm_off_save_to.h"
+#include "libs/handover/vaultdesk_handover.h"
+#include "platform/linkvane/sim_linkvane.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/ui/vaultdesk_app.h"
+
+namespace fb::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<sim::UnitConfig> MatchingSocket() {
+  sim::UnitConfig c;
+  c.socketMode = sim::SocketMode::Match;
+  return {c};
+}
+
+std::string Hex(unsigned v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", v);
+  return text;
+}
+
+}  // namespace
+
+OfflineJourney::OfflineJourney()
+    : rig_(MatchingSocket()),
+      root_(FreshTestFolder("journey")),
+      home_(root_ / "program"),
+      // Short: the hand-over socket lives below it.
+      runtime_("/tmp/fb-journey-" + std::to_string(::getpid())) {
+  // The installation tree, but a Vaultdesk that does nothing: the test opens Vaultdesk itself.
+  fs::create_directories(home_);
+  for (const auto& entry : fs::directory_iterator(ProgramFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name == handover::kVaultdeskProgram || name == "Option.ini" || name == "Extern.prm" || name == "temp") continue;
+    fs::create_symlink(entry.path(), home_ / name);
+  }
+  const fs::path standIn = home_ / handover::kVaultdeskProgram;
+  std::ofstream(standIn) << "#!/bin/sh\n";
+  fs::permissions(standIn, fs::perms::owner_all);
+  SetProgramFolderForTesting(home_);
+  fs::remove_all(runtime_);
+  fs::create_directories(runtime_);
+  fs::permissions(runtime_, fs::perms::owner_all);
+  runtimeEnv_.emplace("XDG_RUNTIME_DIR", runtime_.string());
+  window_ = &rig_.Start();
+}
+
+OfflineJourney::~OfflineJourney() {
+  rig_.Stop();
+  runtimeEnv_.reset();
+  SetProgramFolderForTesting("");
+  std::error_code ec;
+  fs::remove_all(runtime_, ec);
+}
+
+std::optional<fs::path> OfflineJourney::MakeProject(const std::string& name, sim::OfflineMedium medium,
+                                                    std::string* problem) {
+  const auto folder = handover::PrivateFolder();
+  if (!folder) {
+    *problem = "no private hand-over folder";
+    return std::nullopt;
+  }
+  auto answer = ModalAnswer::For<TfrmOffSaveTo>([&](TfrmOffSaveTo& d) {
+    Named<QLineEdit>(d, "edProjectName")->setText(QString::fromStdString(name));
+    Named<QRadioButton>(d, medium == sim::OfflineMedium::Cf ? "rdbCFCard" : "rdbInnerFlash")->setChecked(true);
+    Named<QPushButton>(d, "BtnOK")->click();
+  });
+  const std::size_t said = rig_.prompt.asked.size();
+  Window().MenuItem("menuOfflineProjectSave")->trigger();
+  if (answer->answered() != 1) {
+    *problem = "the offline-project dialog did not open";
+    return std::nullopt;
+  }
+  if (rig_.prompt.asked.size() > said) {
+    *problem = "the window said: " + rig_.prompt.asked.back().text;
+    return std::nullopt;
+  }
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(*folder))
+    if (entry.path().extension() == ".qv4") files.push_back(entry.path());
+  if (files.size() != 1) {
+    *problem = std::to_string(files.size()) + " files handed over";
+    return std::nullopt;
+  }
+  return files.front();
+}
+
+bool OfflineJourney::StoreWithVaultdesk(const fs::path& file, sim::OfflineMedium medium, std::string* problem) {
+  // A medium without a file system is formatted when Vaultdesk lists it, as the person agrees.
+  vault::testing::RecordingFeedback feedback;
+  vault::VaultdeskSetup setup;
+  setup.language = handover::kLanguageChinese;
+  setup.programFolder = home_;
+  // Vaultdesk's links carry its own program's name, as in its own process.
+  setup.links = [sim = rig_.sim, locks = rig_.locks]() -> std::unique_ptr<linkvane::ILinkvane> {
+    auto link = std::make_unique<linkvane::SimLinkvane>(sim, locks);
+    link->SetHolderName(handover::kVaultdeskProgram);
+    return link;
+  };
+  setup.clock = &rig_.clock;
+  setup.handoverMedium = medium == sim::OfflineMedium::Cf ? handover::Medium::Card : handover::Medium::Flash;
+  setup.handoverFile = file;
+  setup.privateFolder = file.parent_path();
+  setup.feedback = &feedback;
+  vault::VaultdeskApp vaultdesk(std::move(setup));
+  vaultdesk.Start();
+  if (!vaultdesk.DownloadArmed() || !vaultdesk.RunDownload()) {
+    *problem = "Vaultdesk did not store the project";
+    for (int id : feedback.statuses) *problem += " " + std::to_string(id);
+    return false;
+  }
+  if (fs::exists(file)) {
+    *problem = "Vaultdesk left the handed-over file";
+    return false;
+  }
+  return true;
+}
+
+sim::OfflineRunResult OfflineJourney::Run(const std::string& name, sim::OfflineMedium medium, int entry) {
+  sim::OfflineRunRequest request{medium, {}, entry};
+  if (!Utf8ToGbk(name, request.project)) request.project = name;
+  return sim::RunOfflineProject(Programmer(), request);
+}
+
+sim::OfflineRunResult OfflineJourney::MakeStoreAndRun(const std::string& name, sim::OfflineMedium medium) {
+  sim::OfflineRunResult failed;
+  const auto file = MakeProject(name, medium, &failed.detail);
+  if (!file || !StoreWithVaultdesk(*file, medium, &failed.detail)) return failed;
+  return Run(name, medium);
+}
+
+int OfflineJourney::EntryNamed(const std::string& project, sim::OfflineMedium medium, const std::string& entry) {
+  std::string gbkProject, gbkEntry;
+  if (!Utf8ToGbk(project, gbkProject) || !Utf8ToGbk(entry, gbkEntry)) return -1;
+  std::vector<sim::StoredProject> stored;
+  if (!sim::ReadStoredProjects(Programmer().State(), medium, stored, nullptr)) return -1;
+  for (const sim::StoredProject& p : stored) {
+    if (p.image.name != gbkProject || !p.image.menu) continue;
+    for (std::size_t i = 0; i < p.image.menu->size(); ++i)
+      if (offline::FieldText((*p.image.menu)[i].name) == gbkEntry) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string OfflineJourney::ChipDifference() {
+  const CBasicInfo* chip = Window().pBasicInfo();
+  if (!chip) return "no chip selected";
+  THexEditCtrl& hex = HexView(Window());
+  const sim::UnitState state = Programmer().State();
+  if (!state.socket.inserted) return "the socket is empty";
+  for (int k = 0; k < kZoneCount; ++k) {
+    if (!chip->Zone[static_cast<std::size_t>(k)].Present) continue;
+    std::vector<std::uint8_t> buffer(hex.GetZoneSizes(k)), held(buffer.size());
+    if (!hex.GetData(k, 0, static_cast<std::uint32_t>(buffer.size()), buffer.data())) return "zone " + std::to_string(k) + " of the buffer cannot be read";
+    const sim::SocketZone& zone = state.socket.zones[static_cast<std::size_t>(k)];
+    if (!zone.present) return "the chip has no zone " + std::to_string(k);
+    zone.memory.Read(0, held);
+    const auto diff = std::mismatch(buffer.begin(), buffer.end(), held.begin());
+    if (diff.first != buffer.end())
+      return "zone " + std::to_string(k) + " byte " + Hex(static_cast<unsigned>(diff.first - buffer.begin())) +
+             ": the chip holds " + Hex(*diff.second) + ", the buffer " + Hex(*diff.first);
+  }
+  return {};
+}
+
+}  // namespace fb::testing

@@ -1,0 +1,55 @@
+#pragma once
+// The whole offline path as a person takes it, on one simulated programmer: an offline project
+// made in Fusebay's main window (built as the program builds it) with its menu item and dialog,
+// stored by Vaultdesk's windows from the file Fusebay hands over, and run by the programmer as it
+// runs projects without the computer, against the chip in its socket; then the chip compared
+// with the window's buffer.
+//
+// Fusebay starts Vaultdesk as a program; here the program folder's Vaultdesk is a stand-in that
+// does nothing, and the test opens Vaultdesk's windows itself on the file and medium Fusebay
+// handed over, on the same programmer and virtual clock.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/testing/scoped_process.h"
+#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "sim/offline/offline_run.h"
+
+namespace fb::testing {
+
+class OfflineJourney {
+ public:
+  // The window is started; the socket takes a blank chip of each type the window selects.
+  OfflineJourney();
+  ~OfflineJourney();
+
+  TfrmMain& Window() { return *window_; }
+  sim::Unit& Programmer() { return rig_.unit(); }
+
+  // Make, store and run the project's run entry; the run's result (NotFound with the reason when
+  // making or storing failed).
+  sim::OfflineRunResult MakeStoreAndRun(const std::string& name, sim::OfflineMedium medium);
+
+  // The steps apart. MakeProject: the menu item, the dialog filled in and accepted; the file
+  // handed over, or nullopt with *problem. StoreWithVaultdesk: Vaultdesk's start on that file.
+  std::optional<std::filesystem::path> MakeProject(const std::string& name, sim::OfflineMedium medium,
+                                                   std::string* problem);
+  bool StoreWithVaultdesk(const std::filesystem::path& file, sim::OfflineMedium medium, std::string* problem);
+  // The menu entry of the stored project with this name (as the window's language wrote it).
+  sim::OfflineRunResult Run(const std::string& name, sim::OfflineMedium medium, int entry = 0);
+  int EntryNamed(const std::string& project, sim::OfflineMedium medium, const std::string& entry);
+
+  // Where the chip in the socket first differs from the window's data buffer, zone by zone over
+  // the zones of the selected chip; empty when it holds the buffer.
+  std::string ChipDifference();
+
+ private:
+  MainWindowRig rig_;
+  std::filesystem::path root_, home_, runtime_;
+  std::optional<ScopedEnv> runtimeEnv_;
+  TfrmMain* window_ = nullptr;
+};
+
+}  // namespace fb::testing

@@ -1,0 +1,145 @@
+#include "sim/offline/offline_run.h"
+
+#include <algorithm>
+
+#include "protocol/firmware_frames.h"
+#include "sim/offline/firmware_port.h"
+#include "sim/offline/step_runner.h"
+
+namespace fb::sim {
+
+namespace {
+
+// The set-up commands of chip work: the algorithm's code, its parameter block, the power/pin block.
+constexpr std::uint8_t kLoadCode = 0x2E, kLoadBlock = 0x2D, kLoadPowerPins = 0x26;
+// What a stale transfer may have left on pipe 1 is read off, at most this often.
+constexpr int kDrainReads = 64;
+
+struct RunState {
+  OfflineRunResult result;
+  FirmwarePort port;
+  explicit RunState(Unit& unit) : port(unit) {}
+  OfflineRunResult& Stop(OfflineOutcome outcome, std::string detail) {
+    result.outcome = outcome;
+    result.detail = std::move(detail);
+    return result;
+  }
+};
+
+// The programmer starts in step: its status queue and pipe 1 emptied, as a resync leaves them.
+bool Resync(FirmwarePort& port) {
+  Packet packet{}, status{};
+  packet[1] = kCommandMark;
+  packet[2] = kResyncCommand;
+  if (!port.Command(packet, status)) return false;
+  std::uint8_t sink[kPacketSize];
+  for (int i = 0; i < kDrainReads && port.Pull(sink); ++i) {
+  }
+  return true;
+}
+
+// The set-up the host would send before chip work, from the project's records.
+std::string SetUp(FirmwarePort& port, const offline::OfflineImage& image) {
+  if (!image.algorithm || image.algorithm->empty()) return "the project carries no algorithm";
+  Packet status{};
+  auto load = [&](std::uint8_t code, const std::vector<std::uint8_t>& bytes) {
+    const frames::CommandPacket packet = frames::DataCommand(code, frames::kDataOut, static_cast<std::uint32_t>(bytes.size()));
+    return port.CommandWithData(packet, bytes, status) && status[2] == kStatusDone;
+  };
+  if (!load(kLoadCode, *image.algorithm)) return "the programmer did not take the project's algorithm";
+  if (image.parameters && !load(kLoadBlock, *image.parameters))
+    return "the programmer did not take the project's parameter block";
+  if (image.powerPins && !image.powerPins->empty()) {
+    const std::vector<std::uint8_t>& block = image.powerPins->front();
+    if (block.size() + 1 > kPacketSize - 8u) return "the project's power/pin block does not fit a command";
+    Packet packet{};
+    packet[1] = kCommandMark;
+    packet[2] = kLoadPowerPins;
+    packet[6] = static_cast<std::uint8_t>(block.size() + 1);  // the block and its closing zero
+    std::copy(block.begin(), block.end(), packet.begin() + 8);
+    if (!port.Command(packet, status) || status[2] != kStatusDone)
+      return "the programmer did not take the project's power/pin block";
+  }
+  return {};
+}
+
+// After a failure the chip is powered off with the project's own power-off frame.
+void PowerOff(FirmwarePort& port, const offline::OfflineImage& image) {
+  if (!image.powerOff) return;
+  std::vector<std::uint8_t> frame(image.powerOff->begin(), image.powerOff->end()), reply;
+  frame.push_back(FrameCheck(frame));
+  (void)port.Frame(frame, reply);
+}
+
+// Offline work ends: the chip unpowered, nothing of the run's set-up taken for the host's.
+void LeaveOffline(Unit& unit) {
+  unit.UpdateState([](UnitState& s) {
+    s.algorithmPresent = false;
+    s.algorithmCode.clear();
+    s.blockLoad.clear();
+    s.powerPinBlock.clear();
+    s.chipParams.clear();
+    s.chipPowered = false;
+  });
+}
+
+}  // namespace
+
+OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request) {
+  RunState run(unit);
+  std::vector<StoredProject> projects;
+  std::string why;
+  if (!ReadStoredProjects(unit.State(), request.medium, projects, &why)) return run.Stop(OfflineOutcome::NotFound, why);
+  const auto found = std::find_if(projects.begin(), projects.end(), [&](const StoredProject& p) {
+    return p.damage.empty() ? p.image.name == request.project : false;
+  });
+  if (found == projects.end()) {
+    const bool damaged = std::any_of(projects.begin(), projects.end(),
+                                     [](const StoredProject& p) { return !p.damage.empty(); });
+    return run.Stop(OfflineOutcome::NotFound, "no project named " + request.project + " on the medium" +
+                                                  (damaged ? " (one or more projects there are damaged)" : ""));
+  }
+  const StoredProject& project = *found;
+  const offline::OfflineImage& image = project.image;
+  const std::vector<offline::MenuEntry> none;
+  const std::vector<offline::MenuEntry>& menu = image.menu ? *image.menu : none;
+  if (request.entry < 0 || static_cast<std::size_t>(request.entry) >= menu.size())
+    return run.Stop(OfflineOutcome::NotFound, "the project's menu has no entry " + std::to_string(request.entry));
+  const offline::MenuEntry& entry = menu[static_cast<std::size_t>(request.entry)];
+  const bool counted = entry.kind != offline::kMenuSingle && project.quantity != offline::kNoQuantityLimit;
+  if (counted) run.result.quantityLeft = project.quantity;
+  if (counted && project.quantity == 0) return run.Stop(OfflineOutcome::Refused, "the project's quantity is used up");
+
+  if (!run.port.Open() || !Resync(run.port)) return run.Stop(OfflineOutcome::Failed, "the programmer does not answer");
+  if (std::string problem = SetUp(run.port, image); !problem.empty()) {
+    LeaveOffline(unit);
+    return run.Stop(OfflineOutcome::Failed, problem);
+  }
+  const std::vector<offline::ZoneEntry> noZones;
+  StepRunner steps(run.port, image.zones ? *image.zones : noZones);
+  for (std::size_t i = 0; i < entry.sections.size(); ++i) {
+    const offline::OperationSection& section = entry.sections[i];
+    run.result.display.push_back(offline::FieldText(section.busyText));
+    for (std::size_t j = 0; j < section.steps.size(); ++j) {
+      const StepReport report = steps.Run(section.steps[j]);
+      if (report.outcome == StepOutcome::Done) continue;
+      run.result.display.push_back(offline::FieldText(section.errorText));
+      run.result.section = static_cast<int>(i);
+      run.result.step = static_cast<int>(j);
+      PowerOff(run.port, image);
+      LeaveOffline(unit);
+      return run.Stop(report.outcome == StepOutcome::CannotRun ? OfflineOutcome::CannotRun : OfflineOutcome::Failed,
+                      "section " + std::to_string(i + 1) + ", step " + std::to_string(j + 1) + ": " + report.detail);
+    }
+    run.result.display.push_back(offline::FieldText(section.doneText));
+  }
+  LeaveOffline(unit);
+  if (counted) {
+    const auto left = static_cast<std::uint16_t>(project.quantity - 1);
+    unit.UpdateState([&](UnitState& s) { WriteStoredQuantity(s, request.medium, project.slot, left); });
+    run.result.quantityLeft = left;
+  }
+  return run.Stop(OfflineOutcome::Passed, {});
+}
+
+}  // namespace fb::sim

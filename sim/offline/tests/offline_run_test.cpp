@@ -1,0 +1,278 @@
+// A simulated programmer runs offline projects built by Fusebay's image builder and stored by
+// Vaultdesk's core on its FLASH or CF card, against the chip in its socket.
+
+#include "sim/offline/offline_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "fusebay/projects/offline_project.h"
+#include "fusebay/projects/tests/offline_chip.h"
+#include "libs/offline_image/image_reader.h"
+#include "platform/wirebus/wirebus_links.h"
+#include "sim/chip/chip_core.h"
+#include "sim/chip/chip_engine.h"
+#include "sim/core/simulator.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/core/vault_core.h"
+
+namespace fb::sim {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kSmallCard = 8000;  // 15,872-byte blocks
+
+// The algorithm both the chip record and the simulated chip go by: opcodes below 0x40 are
+// old-protocol frames, from 0x40 on new-protocol commands. Flash cells: programming only clears
+// bits, so a chip that is not erased first can end up other than the project.
+struct Algorithm {
+  int powerOn, powerOff, read, program, readId, erase;
+};
+constexpr Algorithm kOldFrames{0x30, 0x31, 0x22, 0x23, 0x2A, 0x2B};
+constexpr Algorithm kNewCommands{0x40, 0x41, 0x42, 0x43, 0x4A, 0x4B};
+
+std::string Descriptor(const Algorithm& a) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "fbsim 1\nfamily flash\naddr-width 2\nid 1E 51 06\n"
+                "op 0x%X power-on\nop 0x%X power-off\nop 0x%X read 0\nop 0x%X program 0\nop 0x%X read-id\n"
+                "op 0x%X erase\nzone 0 0x1000 0x19C3 blank 0xFF bits 8 program and\nerase chip\n",
+                a.powerOn, a.powerOff, a.read, a.program, a.readId, a.erase);
+  return text;
+}
+
+struct Rig {
+  VirtualClock clock;
+  std::shared_ptr<Simulator> sim;
+  vault::testing::RecordingFeedback feedback;
+  vault::VaultCore vault;
+  std::unique_ptr<CBasicInfo> chip = testing::OfflineChip(2500, 0x1000);
+  testing::FakeZoneData buffer;
+  std::string code;
+  Bytes serialRoutine = Bytes(16, 0x5A);
+  Algorithm algorithm;
+
+  explicit Rig(const Algorithm& a = kOldFrames)
+      : sim(std::make_shared<Simulator>(clock, std::vector<UnitConfig>{Card()})),
+        vault(wirebus::SimLinkFactory(sim), clock, feedback),
+        code(Descriptor(a)),
+        algorithm(a) {
+    InstallChipEngine(unit());
+    chip->Opcode[kOpPowerOn] = a.powerOn;
+    chip->Opcode[kOpPowerOff] = a.powerOff;
+    chip->Opcode[kOpRead0] = a.read;
+    chip->Opcode[kOpProgram0] = a.program;
+    chip->Opcode[kOpReadId] = a.readId;
+    chip->Opcode[kOpErase] = a.erase;
+    chip->UpdateRules();
+    testing::ShapeBuffer(buffer, *chip);
+    SeatChip();
+  }
+  static UnitConfig Card() {
+    UnitConfig c;
+    c.cfSectors = kSmallCard;
+    return c;
+  }
+  Unit& unit() { return sim->GetUnit(0); }
+
+  // A blank chip of the algorithm's kind in the socket; id: another chip's ID bytes.
+  void SeatChip(Bytes id = {}) {
+    sim::Descriptor d;
+    ASSERT_TRUE(ParseDescriptor(code, d));
+    unit().UpdateState([&](UnitState& s) {
+      SeatBlankChip(s, d, "TESTCHIP");
+      if (!id.empty()) s.socket.id = id;
+    });
+  }
+  // The image Fusebay builds of the chip record and the buffer for this operation list.
+  Bytes Build(const std::string& name, std::initializer_list<std::uint32_t> list,
+              std::uint32_t quantity = offline::kNoQuantityLimit, bool serial = false) {
+    OfflineInputs in;
+    in.chip = chip.get();
+    in.buffer = &buffer;
+    in.algorithmRead = true;
+    in.algorithmCode = std::span(reinterpret_cast<const std::uint8_t*>(code.data()), code.size());
+    in.serialCode = serialRoutine;
+    in.batchList.fill(kOperationListEnd);
+    std::copy(list.begin(), list.end(), in.batchList.begin());
+    in.chinese = false;
+    in.quantity = quantity;
+    // The built-in serial number in the zone's first four bytes.
+    in.serial.Exist = serial;
+    in.serial.Inc.BgnAdr = 0x1000;
+    in.serial.Inc.EndAdr = 0x1003;
+    COfflineProject project(in);
+    const OfflineBuildError e = project.Build(name, {0, 0x5E, 0x6F, 0x7D}, "20260101120000");
+    EXPECT_EQ(e, OfflineBuildError::None) << project.Detail();
+    return Bytes(project.Image().begin(), project.Image().end());
+  }
+  // Stored as Vaultdesk stores a project it is handed.
+  void Store(OfflineMedium m, const Bytes& image) {
+    const vault::Medium medium = m == OfflineMedium::Flash ? vault::Medium::Flash : vault::Medium::Cf;
+    ASSERT_TRUE(vault.SearchProgrammers());
+    std::vector<std::string> rows;
+    ASSERT_TRUE(vault.ListMedia(rows));
+    ASSERT_TRUE(vault.ReadDirectory(medium));
+    ASSERT_NE(vault.AddProject(image), 0);
+  }
+  OfflineRunResult Run(OfflineMedium m, const std::string& name, int entry = 0) {
+    return RunOfflineProject(unit(), {m, name, entry});
+  }
+  Bytes ChipBytes() const {
+    const UnitState s = sim->GetUnit(0).State();
+    Bytes bytes(s.socket.zones[0].memory.Size());
+    s.socket.zones[0].memory.Read(0, bytes);
+    return bytes;
+  }
+  // The menu entry of this name (the run is entry 0).
+  int Entry(const Bytes& image, const std::string& name) {
+    offline::OfflineImage decoded;
+    EXPECT_EQ(offline::ReadOfflineImage(image, decoded), offline::ImageFault::None);
+    for (std::size_t i = 0; i < decoded.menu->size(); ++i)
+      if (offline::FieldText((*decoded.menu)[i].name) == name) return static_cast<int>(i);
+    ADD_FAILURE() << "no menu entry " << name;
+    return -1;
+  }
+};
+
+std::string Shown(const OfflineRunResult& r) {
+  std::string text;
+  for (const std::string& line : r.display) text += line + "|";
+  return text;
+}
+
+// Both command forms on both media: the run checks the ID, erases, blank-checks, programs in
+// blocks and a rest, and verifies; the chip ends holding the buffer.
+TEST(OfflineRun, TheRunLeavesTheChipHoldingTheProject) {
+  for (const Algorithm* a : {&kOldFrames, &kNewCommands}) {
+    for (OfflineMedium m : {OfflineMedium::Flash, OfflineMedium::Cf}) {
+      SCOPED_TRACE(std::string(a == &kOldFrames ? "frames" : "commands") + (m == OfflineMedium::Flash ? " FLASH" : " CF"));
+      Rig rig(*a);
+      // A chip that holds something else: the run's erase makes it blank first.
+      rig.unit().UpdateState([](UnitState& s) { s.socket.zones[0].memory.Set(5, 0x00); });
+      rig.Store(m, rig.Build("Line 1", {opReadId, opErase, opBlank, opProgram, opVerify}));
+      const OfflineRunResult r = rig.Run(m, "Line 1");
+      EXPECT_EQ(r.outcome, OfflineOutcome::Passed) << r.detail;
+      EXPECT_EQ(Shown(r),
+                "Checking ID...|ID matched.|Erasing...|Erased.|Blank Checking..|Blank Check PASS|"
+                "Programming...|Program PASS.|Verifing...|Verify PASS.|")
+          << r.detail;
+      EXPECT_EQ(rig.ChipBytes(), rig.buffer.Zone(0));
+      EXPECT_FALSE(r.quantityLeft);
+      // The host's set-up is not the run's: it loads its own algorithm again, the chip is off.
+      const UnitState s = rig.unit().State();
+      EXPECT_FALSE(s.algorithmPresent);
+      EXPECT_FALSE(s.chipPowered);
+    }
+  }
+}
+
+// A project whose steps would leave the chip other than the buffer says so at the step that
+// finds it and stops there: the chip is powered off and later sections do not run.
+TEST(OfflineRun, AChipOtherThanTheProjectStopsTheRun) {
+  for (const Algorithm* a : {&kOldFrames, &kNewCommands}) {
+    SCOPED_TRACE(a == &kOldFrames ? "frames" : "commands");
+    Rig rig(*a);
+    // Without an erase first, flash cells that hold 0 stay 0 whatever is programmed.
+    rig.unit().UpdateState([](UnitState& s) { s.socket.zones[0].memory.Set(0x7A3, 0x00); });
+    const Bytes image = rig.Build("No erase", {opProgram, opVerify, opErase});
+    rig.Store(OfflineMedium::Flash, image);
+    OfflineRunResult r = rig.Run(OfflineMedium::Flash, "No erase");
+    EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
+    EXPECT_EQ(r.section, 1);
+    EXPECT_NE(r.detail.find("byte 0x7A3: the chip holds 0x00, the project 0x"), std::string::npos) << r.detail;
+    EXPECT_EQ(Shown(r), "Programming...|Program PASS.|Verifing...|Verify error|");
+    EXPECT_FALSE(rig.unit().State().chipPowered);
+    EXPECT_EQ(rig.ChipBytes()[1], 7) << "the erase after the verify ran";
+
+    // The verify entry alone says the same of a chip that differs in one byte.
+    rig.unit().UpdateState([&](UnitState& s) {
+      s.socket.zones[0].memory.Write(0, rig.buffer.Zone(0));
+      s.socket.zones[0].memory.Set(0x10, 0x00);
+    });
+    r = rig.Run(OfflineMedium::Flash, "No erase", rig.Entry(image, "Verify"));
+    EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
+    EXPECT_NE(r.detail.find("byte 0x10: the chip holds 0x00, the project 0x70"), std::string::npos) << r.detail;
+    EXPECT_EQ(Shown(r), "Verifing...|Verify error|");
+  }
+}
+
+TEST(OfflineRun, AnotherChipFailsTheIdCheck) {
+  Rig rig;
+  rig.SeatChip({0x1E, 0x52, 0x06});
+  rig.Store(OfflineMedium::Cf, rig.Build("Id", {opReadId, opProgram}));
+  const OfflineRunResult r = rig.Run(OfflineMedium::Cf, "Id");
+  EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
+  EXPECT_EQ(r.section, 0);
+  EXPECT_NE(r.detail.find("1E 52 06"), std::string::npos) << r.detail;
+  EXPECT_EQ(rig.ChipBytes(), Bytes(2500, 0xFF));
+}
+
+// The run of a quantity-limited project counts the medium's quantity down once per good run and
+// is refused at 0; the single operations are not counted.
+TEST(OfflineRun, TheQuantityCountsDownAndEndsTheRuns) {
+  Rig rig;
+  const Bytes image = rig.Build("Counted", {opErase, opProgram, opVerify}, 2);
+  rig.Store(OfflineMedium::Flash, image);
+  const int verify = rig.Entry(image, "Verify");
+  for (int left : {1, 0}) {
+    const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Counted");
+    EXPECT_EQ(r.outcome, OfflineOutcome::Passed) << r.detail;
+    EXPECT_EQ(r.quantityLeft, left);
+    EXPECT_EQ(rig.Run(OfflineMedium::Flash, "Counted", verify).outcome, OfflineOutcome::Passed);
+  }
+  rig.SeatChip();
+  const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Counted");
+  EXPECT_EQ(r.outcome, OfflineOutcome::Refused);
+  EXPECT_EQ(r.quantityLeft, 0);
+  EXPECT_EQ(rig.ChipBytes(), Bytes(2500, 0xFF));
+  // Vaultdesk reads the count the programmer left.
+  std::vector<StoredProject> stored;
+  ASSERT_TRUE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Flash, stored, nullptr));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].quantity, 0);
+  ASSERT_TRUE(rig.vault.ReadDirectory(vault::Medium::Flash));
+  EXPECT_TRUE(rig.vault.IsQuantityControlled(0));
+}
+
+// The serial-number step runs the programmer's own routine, which this firmware does not have:
+// the run says so at that step, after the chip work before it.
+TEST(OfflineRun, TheSerialNumberStepCannotRun) {
+  Rig rig;
+  rig.Store(OfflineMedium::Flash, rig.Build("Numbered", {opProgram}, offline::kNoQuantityLimit, true));
+  const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Numbered");
+  EXPECT_EQ(r.outcome, OfflineOutcome::CannotRun);
+  EXPECT_EQ(r.section, 1);
+  EXPECT_NE(r.detail.find("serial-number step"), std::string::npos) << r.detail;
+  EXPECT_EQ(rig.ChipBytes(), rig.buffer.Zone(0));
+}
+
+TEST(OfflineRun, WhatIsNotThereIsNamed) {
+  Rig rig;
+  // No file system yet on either medium.
+  for (OfflineMedium m : {OfflineMedium::Flash, OfflineMedium::Cf})
+    EXPECT_EQ(rig.Run(m, "P").outcome, OfflineOutcome::NotFound);
+  rig.Store(OfflineMedium::Flash, rig.Build("P", {opProgram}));
+  struct Case {
+    OfflineMedium medium;
+    std::string name;
+    int entry;
+    std::string said;
+  };
+  for (const Case& c : {Case{OfflineMedium::Flash, "Q", 0, "no project named Q"},
+                        Case{OfflineMedium::Flash, "P", 9, "no entry 9"}}) {
+    const OfflineRunResult r = rig.Run(c.medium, c.name, c.entry);
+    EXPECT_EQ(r.outcome, OfflineOutcome::NotFound) << c.said;
+    EXPECT_NE(r.detail.find(c.said), std::string::npos) << r.detail;
+  }
+  rig.unit().UpdateState([](UnitState& s) { s.cfPresent = false; });
+  EXPECT_NE(rig.Run(OfflineMedium::Cf, "P").detail.find("no CF card"), std::string::npos);
+  // Nothing was run.
+  EXPECT_EQ(rig.ChipBytes(), Bytes(2500, 0xFF));
+}
+
+}  // namespace
+}  // namespace fb::sim
