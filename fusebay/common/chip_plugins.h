@@ -4,10 +4,14 @@
 // built from this one header, so the records' layout is checked here rather than trusted.
 //
 // The progress bar crosses as a pointer to its IProgress face: the host advances the plug-in's
-// bar through the bar's own code, never through a copy of it of its own.
+// bar through the bar's own code, never through a copy of it of its own. The status line crosses
+// the same way: a read the host could not start for a reason shown nowhere else (the programmer
+// gone or held by another program) is said there, and the dialog then adds no line of its own.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fusebay/common/sinks.h"
 
@@ -22,6 +26,8 @@ struct ChipReadRecord {
   std::int32_t Success;
   std::int32_t Sound;         // set by the dialog
   IProgress* ProgressBar;     // set by the dialog: its own bar, maximum 10
+  IStatusLine* StatusLine;    // set by the dialog: its status line
+  std::int32_t ReasonShown;   // the host said on StatusLine why the read did not start
 };
 
 struct ChipVerifyRecord {
@@ -39,7 +45,7 @@ static_assert(offsetof(ChipReadRecord, Config) == 84);
 static_assert(offsetof(ChipReadRecord, Success) == 104);
 static_assert(offsetof(ChipReadRecord, Sound) == 108);
 static_assert(offsetof(ChipReadRecord, ProgressBar) == 112);
-static_assert(sizeof(ChipReadRecord) == (sizeof(void*) == 8 ? 120 : 116));
+static_assert(offsetof(ChipReadRecord, StatusLine) == (sizeof(void*) == 8 ? 120 : 116));
 static_assert(offsetof(ChipVerifyRecord, BufferEepromCrc) == 4);
 static_assert(offsetof(ChipVerifyRecord, BufferConfig) == 16);
 static_assert(offsetof(ChipVerifyRecord, Reserved) == 36);
@@ -49,6 +55,24 @@ static_assert(offsetof(ChipVerifyRecord, Device) == (sizeof(void*) == 8 ? 48 : 4
 // The progress bar's maximum and the host's steps of a full read.
 inline constexpr int kRavelinBarMax = 10;
 inline constexpr int kRavelinReadSteps = 7;
+
+// The verify rows: the code CRC, the three EEPROM thirds' CRCs, the five configuration bytes.
+// True where the chip and the buffer agree. The dialog marks the rows by it and the host sounds
+// by it, so both always tell the same.
+inline constexpr int kRavelinVerifyRows = 5;
+inline std::array<bool, kRavelinVerifyRows> RavelinRowsAgree(const ChipVerifyRecord& v) {
+  const ChipReadRecord& chip = v.Device;
+  return {std::memcmp(chip.CodeCrc, v.BufferCodeCrc, 4) == 0,
+          std::memcmp(chip.EepromCrc[0], v.BufferEepromCrc[0], 4) == 0,
+          std::memcmp(chip.EepromCrc[1], v.BufferEepromCrc[1], 4) == 0,
+          std::memcmp(chip.EepromCrc[2], v.BufferEepromCrc[2], 4) == 0,
+          std::memcmp(chip.Config, v.BufferConfig, sizeof chip.Config) == 0};
+}
+inline bool RavelinVerifyPassed(const ChipVerifyRecord& v) {
+  for (bool same : RavelinRowsAgree(v))
+    if (!same) return false;
+  return true;
+}
 
 extern "C" {
 using ChipReadCallback = void (*)(ChipReadRecord*);

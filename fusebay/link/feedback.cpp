@@ -138,8 +138,10 @@ void ShowRunStopped(const AppContext& app, IFeedbackDevice& device, IStatusLine&
   ShowErrorCode(app, device, bar, code, detail);
 }
 
-void ShowPinCheckStop(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code) {
-  if (!ec::IsSocketProblem(code)) ShowRunStopped(app, device, bar, code);
+bool ShowPinCheckStop(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code) {
+  if (ec::IsSocketProblem(code)) return false;
+  ShowRunStopped(app, device, bar, code);
+  return true;
 }
 
 }  // namespace fb

@@ -80,7 +80,7 @@ void ShowRunStopped(const AppContext& app, IFeedbackDevice& device, IStatusLine&
 // After a pin check that stopped a run. A problem with the chip in the socket has been put to the
 // user in the check's own box and changes nothing more; any other stop (the link lost, the
 // programmer held by another program, a file missing) was shown nowhere, so the status line says
-// why, as ShowRunStopped does.
-void ShowPinCheckStop(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code);
+// why, as ShowRunStopped does. True when the status line said it.
+bool ShowPinCheckStop(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code);
 
 }  // namespace fb

@@ -59,8 +59,16 @@ std::string IdDigits(std::string_view idText) {
 }
 
 void CRavelinCallbacks::ReadCrcCallback(ChipReadRecord& r) {
-  // The link has shown its own message when the pins are not right.
-  if (comm_.CheckPinContact()) return;
+  if (ReadDevice(r)) Finish(r, true);
+}
+
+bool CRavelinCallbacks::ReadDevice(ChipReadRecord& r) {
+  if (const ErrorCode stop = comm_.CheckPinContact()) {
+    // A problem with the chip was put to the user in the check's own box; any other stop (the
+    // programmer gone, or held by another program) is said on the dialog's line, with the light.
+    if (r.StatusLine && ShowPinCheckStop(app_, comm_, *r.StatusLine, stop)) r.ReasonShown = 1;
+    return false;
+  }
   bool& noPowerOn = app_.state->ChipOptions.NoPowerOnInProcedure;
   OptionRestorer restore(noPowerOn);
   bool running = false;
@@ -71,12 +79,12 @@ void CRavelinCallbacks::ReadCrcCallback(ChipReadRecord& r) {
   if (!done) {
     // Before the ID was known the light never left its state; after it, the run failed.
     if (running || off) app_.host->SetProgrammerState(kProgrammerFailed);
-    return;
+    return false;
   }
   if (off) {
     // A chip left powered is not a finished read.
     app_.host->SetProgrammerState(kProgrammerFailed);
-    return;
+    return false;
   }
   Step(r.ProgressBar);
   if (RavelinReadActive && app_.zones) {
@@ -85,9 +93,16 @@ void CRavelinCallbacks::ReadCrcCallback(ChipReadRecord& r) {
     // Not forced: a buffer the user locked stays as it is.
     app_.zones->SetData(3, 0, kConfigFields, config, false);
   }
-  app_.host->SetProgrammerState(kProgrammerEnded);
+  return true;
+}
+
+void CRavelinCallbacks::Finish(ChipReadRecord& r, bool passed) {
+  app_.host->SetProgrammerState(passed ? kProgrammerEnded : kProgrammerFailed);
   r.Success = 1;
-  if (r.Sound) BeepSuccess(comm_, *app_.host, true);
+  if (passed)
+    BeepSuccess(comm_, *app_.host, r.Sound != 0);
+  else
+    BeepError(comm_, r.Sound != 0);
 }
 
 bool CRavelinCallbacks::ReadChip(ChipReadRecord& r, bool& running) {
@@ -140,14 +155,17 @@ bool CRavelinCallbacks::BufferFields(ChipVerifyRecord& v) {
   // Without these zones the reads below would run past what the chip and buffer hold.
   if (!app_.zones || !z1.Present || z1.Size < 3 || !z3.Present || z3.Size < kConfigFields) return false;
   const auto size0 = static_cast<std::uint32_t>(std::max(z0.Present ? z0.Size : 0, 0));
-  const auto third = static_cast<std::uint32_t>(z1.Size) / 3;
-  std::vector<std::uint8_t> work(std::max({size0, third, static_cast<std::uint32_t>(kConfigFields)}));
+  const auto size1 = static_cast<std::uint32_t>(z1.Size);
+  const std::uint32_t third = size1 / 3;
+  // The last third runs to the zone's end, as the chip's does: no byte goes uncompared.
+  const std::uint32_t lengths[3] = {third, third, size1 - 2 * third};
+  std::vector<std::uint8_t> work(std::max({size0, lengths[2], static_cast<std::uint32_t>(kConfigFields)}));
   CCRC crc;
   if (size0 > 0 && !app_.zones->GetData(0, 0, size0, work.data())) return false;
   crc.Calculate(work.data(), size0, v.BufferCodeCrc);
   for (std::uint32_t k = 0; k < 3; ++k) {
-    if (!app_.zones->GetData(1, k * third, third, work.data())) return false;
-    crc.Calculate(work.data(), third, v.BufferEepromCrc[k]);
+    if (!app_.zones->GetData(1, k * third, lengths[k], work.data())) return false;
+    crc.Calculate(work.data(), lengths[k], v.BufferEepromCrc[k]);
   }
   if (!app_.zones->GetData(3, 0, kConfigFields, work.data())) return false;
   for (int i = 0; i < kConfigFields; ++i) v.BufferConfig[i] = work[static_cast<std::size_t>(i)];
@@ -160,7 +178,8 @@ void CRavelinCallbacks::VerifyCrcCallback(ChipVerifyRecord& v) {
     std::memset(&v, 0, offsetof(ChipVerifyRecord, Device));
     return;
   }
-  ReadCrcCallback(v.Device);
+  // A chip that differs from the buffer ends the verify as a failure, light and sound alike.
+  if (ReadDevice(v.Device)) Finish(v.Device, RavelinVerifyPassed(v));
 }
 
 }  // namespace fb

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <cstring>
 
 #include "fusebay/buffer/ui/another_edit.h"
 #include "fusebay/controls/ui/hint_bar.h"
@@ -73,12 +72,12 @@ void TfrmRavelinVerify::VerifyClick() {
   for (int r = 0; r < 4; ++r) {
     chip_[r]->SetText(CrcText(*chipCrcs[r]));
     buffer_[r]->SetText(CrcText(*bufferCrcs[r]));
-    result_[r]->SetText(Result(std::memcmp(*chipCrcs[r], *bufferCrcs[r], 4) == 0));
   }
   chip_[4]->SetText(ConfigText(chip.Config));
   buffer_[4]->SetText(ConfigText(v.BufferConfig));
-  result_[4]->SetText(Result(std::memcmp(chip.Config, v.BufferConfig, sizeof chip.Config) == 0));
-  ShowReadResult(*HintBar1, chip);
+  const auto agree = RavelinRowsAgree(v);
+  for (int r = 0; r < kRows; ++r) result_[r]->SetText(Result(agree[static_cast<std::size_t>(r)]));
+  ShowVerifyResult(*HintBar1, v);
 }
 
 }  // namespace fb::ravelin

@@ -1,6 +1,7 @@
 #pragma once
 // The Verify dialog: the chip's CRCs and configuration bytes beside the buffer's, each row
-// marked "OK" or "ERROR"; the status line tells only how the chip read went.
+// marked "OK" or "ERROR"; the status line tells how the chip read went and, after a good read,
+// whether any row differs.
 
 #include "plugins/ravelin/ravelin_dialog.h"
 
@@ -15,7 +16,7 @@ class TfrmRavelinVerify : public TRavelinDialog {
   void VerifyClick();
 
  private:
-  static constexpr int kRows = 5;  // code, three EEPROM thirds, configuration
+  static constexpr int kRows = kRavelinVerifyRows;  // code, three EEPROM thirds, configuration
 
   ChipVerifyCallback callback_;
   TAnotherEdit* chip_[kRows];

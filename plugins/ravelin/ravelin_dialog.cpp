@@ -35,9 +35,17 @@ QString ByteText(std::int32_t value) {
 }
 
 void ShowReadResult(THintBar& bar, const ChipReadRecord& r) {
+  // The host has said on the line why the read never started: its words stay the last line.
+  if (r.ReasonShown) return;
   if (r.Success) bar.AddString("Success", clBlack);
   else if (!r.IdMatched) bar.AddString("ID Error", kRed);
   else bar.AddString("Error", kRed);
+}
+
+void ShowVerifyResult(THintBar& bar, const ChipVerifyRecord& v) {
+  // A read that went wrong says so first; a chip that differs from the buffer is a failed verify.
+  if (v.Device.Success && !RavelinVerifyPassed(v)) bar.AddString("Verify Error", kRed);
+  else ShowReadResult(bar, v.Device);
 }
 
 TRavelinDialog::TRavelinDialog(QWidget* parent) : QDialog(parent) {
@@ -97,6 +105,7 @@ void TRavelinDialog::PrepareRecord(ChipReadRecord& r) {
   ProgressBar->SetMaxValue(kRavelinBarMax);
   ProgressBar->SetProgress(0);
   r.ProgressBar = ProgressBar;
+  r.StatusLine = HintBar1;
   r.Sound = ckbSound->isChecked() ? 1 : 0;
 }
 

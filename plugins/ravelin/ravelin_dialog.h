@@ -27,8 +27,11 @@ namespace ravelin {
 QString CrcText(const std::uint8_t (&crc)[4]);
 // "0F"
 QString ByteText(std::int32_t value);
-// The status line after a chip read: "Success" black, "ID Error" red, or "Error" red.
+// The status line after a chip read: "Success" black, "ID Error" red, or "Error" red; nothing
+// when the host has said why the read did not start.
 void ShowReadResult(THintBar& bar, const ChipReadRecord& r);
+// After a verify: as after a read, but "Verify Error" red when the read succeeded and a row differs.
+void ShowVerifyResult(THintBar& bar, const ChipVerifyRecord& v);
 
 class TRavelinDialog : public QDialog {
   Q_OBJECT
@@ -45,7 +48,7 @@ class TRavelinDialog : public QDialog {
   void Finish(QLayout* rows, QPushButton* action);
   // Runs the host's callback with the action button disabled and any close held back.
   void RunCallback(const std::function<void()>& call);
-  // The bar at 0 of 10 and the record's sound flag and bar.
+  // The bar at 0 of 10 and the record's sound flag, bar and status line.
   void PrepareRecord(ChipReadRecord& r);
   void closeEvent(QCloseEvent* event) override;
   void reject() override;

@@ -82,6 +82,7 @@ void Click(QWidget& dialog, const char* button) {
 // What the host's read callback does, scripted.
 struct ReadScript {
   bool fill = true;
+  const char* reason = nullptr;  // said on the dialog's line instead of a read
   int sound = -1;
   int progressSeen = -1;
 };
@@ -89,6 +90,11 @@ ReadScript g_read;
 
 void FillRecord(ChipReadRecord& r) {
   g_read.sound = r.Sound;
+  if (g_read.reason) {
+    r.StatusLine->AddString(g_read.reason, clRed);
+    r.ReasonShown = 1;
+    return;
+  }
   for (int i = 0; i < kRavelinReadSteps; ++i) r.ProgressBar->SetProgress(r.ProgressBar->Progress() + 1);
   g_read.progressSeen = r.ProgressBar->Progress();
   if (!g_read.fill) return;
@@ -104,14 +110,18 @@ void FillRecord(ChipReadRecord& r) {
 
 void ReadCallback(ChipReadRecord* r) { FillRecord(*r); }
 
+bool g_bufferDiffers = true;
+
 void VerifyCallback(ChipVerifyRecord* v) {
   const std::uint8_t code[4] = {0x12, 0x34, 0x56, 0x78};
   std::memcpy(v->BufferCodeCrc, code, 4);
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 4; ++i) v->BufferEepromCrc[k][i] = static_cast<std::uint8_t>(0x10 * (k + 1) + i);
-  v->BufferEepromCrc[2][3] ^= 1;  // the third third differs
   for (int i = 0; i < 5; ++i) v->BufferConfig[i] = 0x11 * (i + 1);
-  v->BufferConfig[2] = 0;  // DP0SEC differs
+  if (g_bufferDiffers) {
+    v->BufferEepromCrc[2][3] ^= 1;  // the third third differs
+    v->BufferConfig[2] = 0;         // DP0SEC differs
+  }
   FillRecord(v->Device);
 }
 
@@ -174,6 +184,13 @@ TEST_F(ChipPluginLibraries, ReadShowsTheRecordAndPagesTheEepromCrcs) {
     EXPECT_FALSE(d.findChild<QLabel*>("ImgError")->isHidden());
     EXPECT_EQ(StatusOf(d), "ID Error");
     EXPECT_EQ(StatusColour(d), 255);
+
+    // The host said on the dialog's line why the read never started: its words stay last.
+    g_read.reason = "the programmer is gone";
+    Click(d, "btnRead");
+    EXPECT_EQ(StatusOf(d), "the programmer is gone");
+    EXPECT_EQ(StatusColour(d), 255);
+    g_read.reason = nullptr;
     Click(d, "btnClose");
   });
   EXPECT_EQ(read(&owner, &ReadCallback), 2);
@@ -181,10 +198,11 @@ TEST_F(ChipPluginLibraries, ReadShowsTheRecordAndPagesTheEepromCrcs) {
   EXPECT_EQ(*static_cast<void**>(dlsym(ravelin, "_frmRavelinRead")), nullptr);
 }
 
-TEST_F(ChipPluginLibraries, VerifyMarksEachRowAndReportsOnlyTheChipRead) {
+TEST_F(ChipPluginLibraries, VerifyMarksEachRowAndAnyDifferenceFailsIt) {
   auto verify = Symbol<RavelinVerifyFn>(ravelin, kRavelinVerifyExport);
   ASSERT_TRUE(verify);
   g_read = {};
+  g_bufferDiffers = true;
   ModalActor actor([&](QWidget& d) {
     EXPECT_EQ(d.objectName(), "frmRavelinVerify");
     EXPECT_EQ(d.windowTitle(), "Verify");
@@ -199,8 +217,27 @@ TEST_F(ChipPluginLibraries, VerifyMarksEachRowAndReportsOnlyTheChipRead) {
     EXPECT_EQ(TextOf(d, "edChipConfig"), "11 22 33 44 55");
     EXPECT_EQ(TextOf(d, "edBuffConfig"), "11 22 00 44 55");
     EXPECT_EQ(TextOf(d, "edResultConfig"), "ERROR");
-    EXPECT_EQ(StatusOf(d), "Success");
+    EXPECT_EQ(StatusOf(d), "Verify Error");
+    EXPECT_EQ(StatusColour(d), 255);
     testing::SaveScreenshot(d.grab().toImage(), "ravelin_verify");
+
+    // Every row the same: only then a success.
+    g_bufferDiffers = false;
+    Click(d, "Verify");
+    for (const char* row : {"edResultCode", "edResultEEPROM1", "edResultEEPROM2", "edResultEEPROM3", "edResultConfig"})
+      EXPECT_EQ(TextOf(d, row), "OK") << row;
+    EXPECT_EQ(StatusOf(d), "Success");
+    EXPECT_EQ(StatusColour(d), 0);
+
+    // A read that went wrong is said as such, whatever the rows show.
+    g_bufferDiffers = true;
+    g_read.fill = false;
+    Click(d, "Verify");
+    EXPECT_EQ(StatusOf(d), "ID Error");
+    g_read.reason = "the programmer is gone";
+    Click(d, "Verify");
+    EXPECT_EQ(StatusOf(d), "the programmer is gone");
+    g_read = {};
     d.close();
   });
   EXPECT_EQ(verify(&owner, &VerifyCallback), 2);

@@ -57,6 +57,23 @@ std::uint8_t ChipSupply(Exchange& ex) {
 
 bool ChipCore::Seated() const { return ex_.PeekState().socket.inserted && !ex_.ArmedFaults().noChip; }
 
+std::uint8_t ChipCore::ProgrammedLockBits() const {
+  const SocketZone& zone = ex_.PeekState().socket.zones[3];
+  return zone.present ? static_cast<std::uint8_t>(~zone.memory.Get(0) & 0x07) : 0;
+}
+
+bool ChipCore::LockRefusesProgram() const {
+  const ProtectBehaviour& p = d_.protect;
+  return p.supported && p.refuseProgram && ex_.PeekState().socket.protect &&
+         (!p.lockBits || (ProgrammedLockBits() & 0x01));
+}
+
+bool ChipCore::LockHidesReads() const {
+  const ProtectBehaviour& p = d_.protect;
+  return p.supported && p.hideReads && ex_.PeekState().socket.protect &&
+         (!p.lockBits || (ProgrammedLockBits() & 0x02));
+}
+
 bool ChipCore::SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const {
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
   const SocketState& socket = ex_.PeekState().socket;
@@ -105,12 +122,11 @@ std::uint8_t ChipCore::PowerOff() {
 
 std::uint8_t ChipCore::CheckRange(int zone, std::uint32_t address, std::uint64_t bytes, bool program) {
   if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
-  const UnitState& peek = ex_.PeekState();
   if (zone < 0 || zone >= kDescriptorZones) return kChipFailed;
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
   if (!z.present || address < z.FirstByte() || address > z.LastByte()) return kChipFailed;
   if (program) {
-    if (d_.protect.supported && d_.protect.refuseProgram && peek.socket.protect) return kChipFailed;
+    if (LockRefusesProgram()) return kChipFailed;
     return kStatusDone;  // padding past the zone's end is dropped
   }
   // The algorithm reads only inside its zone.
@@ -137,7 +153,7 @@ std::uint8_t ChipCore::ReadAt(int zone, std::uint32_t address, std::uint64_t ski
   const UnitState& peek = ex_.PeekState();
   std::uint32_t offset = 0;
   bool there = SocketOffset(zone, address, offset);
-  bool hidden = z.writeOnly || (d_.protect.supported && d_.protect.hideReads && peek.socket.protect);
+  bool hidden = z.writeOnly || LockHidesReads();
   if (!there || hidden) {
     // An empty socket floats high; a hidden zone answers blank.
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -271,7 +287,8 @@ std::uint8_t ChipCore::SetProtect(bool on, std::span<const std::uint8_t> params)
     s.socket.secret.clear();
     return kStatusDone;
   }
-  ex_.State().socket.protect = on;
+  // The lock bits were programmed into zone 3 beforehand; none programmed: nothing to lock.
+  ex_.State().socket.protect = on && (!d_.protect.lockBits || ProgrammedLockBits() != 0);
   return kStatusDone;
 }
 

@@ -70,6 +70,11 @@ class ChipCore {
   bool SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const;
   // A chip is in the socket and within reach (no armed "no chip" fault).
   bool Seated() const;
+  // What the lock does to the chip in the socket: a lock-bits chip only as far as its bits go.
+  bool LockRefusesProgram() const;
+  bool LockHidesReads() const;
+  // A lock-bits chip's programmed lock bits (bits 0-2, set = programmed).
+  std::uint8_t ProgrammedLockBits() const;
 
   const Descriptor& d_;
   Exchange& ex_;

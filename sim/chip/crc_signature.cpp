@@ -25,8 +25,11 @@ std::optional<SignedRange> SignedRangeAt(const Descriptor& d, int zone, std::uin
     return address == z.begin ? std::optional(SignedRange{0, static_cast<std::uint32_t>(size)}) : std::nullopt;
   const std::uint64_t third = size / 3;
   for (std::uint64_t k = 0; k < 3; ++k)
-    if (address - z.begin == k * third)
-      return SignedRange{static_cast<std::uint32_t>(k * third), static_cast<std::uint32_t>(third)};
+    if (address - z.begin == k * third) {
+      // The last third runs to the zone's end, so every byte is in one signature.
+      const std::uint64_t length = k == 2 ? size - 2 * third : third;
+      return SignedRange{static_cast<std::uint32_t>(k * third), static_cast<std::uint32_t>(length)};
+    }
   return std::nullopt;
 }
 

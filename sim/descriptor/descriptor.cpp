@@ -306,6 +306,7 @@ class LineParser {
       else if (t == "refuse-program") p.refuseProgram = true;
       else if (t == "hide-reads") p.hideReads = true;
       else if (t == "password") p.password = true;
+      else if (t == "lock-bits") p.lockBits = true;
       else return Fail("unknown protect option: " + std::string(t));
     }
     return true;
@@ -466,6 +467,7 @@ bool ValidateDescriptor(const Descriptor& d, std::string* error) {
     return Invalid(error, "erase: the zone list must name zones 0..3");
   if (!d.protect.supported && !(d.protect == ProtectBehaviour{}))
     return Invalid(error, "protect: options without lock");
+  if (d.protect.lockBits && !d.zones[3].present) return Invalid(error, "protect: lock bits need zone 3");
   bool anyNand = d.nand.pageSize || d.nand.spareSize || d.nand.pagesPerBlock;
   if (anyNand && !(d.nand.pageSize && d.nand.pagesPerBlock))
     return Invalid(error, "nand: page size and pages per block must be above 0");
@@ -550,6 +552,7 @@ std::string WriteDescriptor(const Descriptor& d) {
     if (d.protect.refuseProgram) s += " refuse-program";
     if (d.protect.hideReads) s += " hide-reads";
     if (d.protect.password) s += " password";
+    if (d.protect.lockBits) s += " lock-bits";
     s += "\n";
   }
   if (d.nand.pageSize || d.nand.spareSize || d.nand.pagesPerBlock) {

@@ -107,6 +107,10 @@ struct ProtectBehaviour {
   // The lock takes a one-byte password: protect keeps its first parameter byte, unprotect with
   // another byte is refused.
   bool password = false;
+  // The protect command locks as the lock bits of zone 3's first byte say (bits 0-2, a cleared
+  // bit programmed): with none programmed the chip stays open, refuse-program needs bit 0 and
+  // hide-reads bit 1 (the verify lock).
+  bool lockBits = false;
   bool operator==(const ProtectBehaviour&) const = default;
 };
 

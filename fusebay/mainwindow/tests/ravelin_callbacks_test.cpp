@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "base/ccrc.h"
+#include "base/messages.h"
+#include "fusebay/common/testing/fakes.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/link/tests/zone_rig.h"
 #include "fusebay/mainwindow/ravelin_callbacks.h"
 #include "sim/chip/crc_signature.h"
@@ -48,8 +51,9 @@ class RavelinCallbacks : public ::testing::Test {
     });
   }
   bool Powered() { return z.rig().unit().State().chipPowered; }
+  // 4096 bytes: two thirds of 1365, the last runs to the end.
   std::vector<std::uint8_t> Third(int k) {
-    return {eeprom.begin() + k * 1365, eeprom.begin() + (k + 1) * 1365};
+    return {eeprom.begin() + k * 1365, k == 2 ? eeprom.end() : eeprom.begin() + (k + 1) * 1365};
   }
 
   testing::ZoneRig z;
@@ -60,7 +64,7 @@ class RavelinCallbacks : public ::testing::Test {
 };
 
 TEST_F(RavelinCallbacks, AFullReadFillsTheRecordAndPowersTheChipOff) {
-  // The chip's last EEPROM byte (4096 = 3 x 1365 + 1) belongs to no third.
+  // The chip's last EEPROM byte (4096 = 3 x 1365 + 1) is in the last third.
   eeprom.back() ^= 0xFF;
   Fill(1, eeprom);
   record.Sound = 1;
@@ -114,13 +118,51 @@ TEST_F(RavelinCallbacks, VerifyComparesTheBufferAndNeverWritesZoneThree) {
   v.Device.ProgressBar = &bar;
   callbacks.VerifyCrcCallback(v);
   EXPECT_EQ(Field(v.BufferCodeCrc), Crc(std::vector<std::uint8_t>(0x10000, 0xFF)));
-  EXPECT_EQ(Field(v.BufferEepromCrc[2]), Crc(std::vector<std::uint8_t>(1365, 0xFF)));
+  EXPECT_EQ(Field(v.BufferEepromCrc[2]), Crc(std::vector<std::uint8_t>(1366, 0xFF)));
   EXPECT_EQ(std::vector<int>(v.BufferConfig, v.BufferConfig + 5), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(Field(v.Device.CodeCrc), Crc(code));
   EXPECT_EQ(v.Device.Success, 1);
   std::uint8_t after[5] = {};
   ASSERT_TRUE(z.buffer.GetData(3, 0, 5, after));
   EXPECT_EQ(std::vector<std::uint8_t>(after, after + 5), zone3);
+}
+
+// The buffer holds what the chip holds but for one byte: that row alone differs, and the verify
+// ends as a failure (failed light, error sound); with nothing different, as a success.
+TEST_F(RavelinCallbacks, AnyDifferingRowEndsTheVerifyAsAFailure) {
+  ASSERT_NE(z.comm().ModelCode(), kModelTinyvar) << "the success sound is the programmer's";
+  struct Row {
+    const char* what;
+    int zone;
+    std::size_t at;
+    int row;  // the verify row that differs; -1: none
+  } rows[] = {
+      {"nothing", -1, 0, -1},
+      {"a code byte", 0, 0x1234, 0},
+      {"the EEPROM's last byte", 1, 0xFFF, 3},
+      {"DP2SEC", 3, 4, 4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    SetUp();
+    host().programmerStates.clear();
+    std::vector<std::uint8_t> buffer[4] = {code, eeprom, {}, config};
+    if (r.zone >= 0) buffer[r.zone][r.at] ^= 0x01;
+    for (int k : {0, 1, 3})
+      ASSERT_TRUE(z.buffer.SetData(k, 0, static_cast<std::uint32_t>(buffer[k].size()), buffer[k].data(), true));
+    const int buzzes = z.rig().unit().State().buzzCount;
+    ChipVerifyRecord v{};
+    v.Device.ProgressBar = &bar;
+    v.Device.Sound = 1;
+    callbacks.VerifyCrcCallback(v);
+    EXPECT_EQ(v.Device.Success, 1) << "the chip read itself went well";
+    const auto agree = RavelinRowsAgree(v);
+    for (int i = 0; i < kRavelinVerifyRows; ++i) EXPECT_EQ(agree[static_cast<std::size_t>(i)], i != r.row) << i;
+    EXPECT_EQ(RavelinVerifyPassed(v), r.row < 0);
+    EXPECT_EQ(host().programmerStates, (std::vector<int>{1, r.row < 0 ? 0 : 2}));
+    EXPECT_EQ(z.rig().unit().State().buzzCount, buzzes + 1);
+    EXPECT_EQ(z.rig().unit().State().lastBuzz, (r.row < 0 ? std::array<int, 2>{100, 50} : std::array<int, 2>{50, 100}));
+  }
 }
 
 TEST_F(RavelinCallbacks, VerifyRefusesZonesTheReadsWouldRunPast) {
@@ -152,33 +194,57 @@ TEST_F(RavelinCallbacks, AReadThatCannotStartLeavesTheRecordZeroed) {
     const char* what;
     std::function<void()> arm;
     bool powerCycled;
+    // What the dialog's line says: only a stop that nothing else told the user of.
+    std::string said;
   } rows[] = {
-      {"pin check refused",
+      {"no chip seated, the check's question answered Abort",
+       [&] {
+         app().state->Settings.PinsCheck = true;
+         app().state->ModelFlags.CanBatch = true;
+         z.rig().unit().UpdateState([](sim::UnitState& s) { s.pins.chipPins = 0; });
+         z.rig().app.prompt.answers = {PromptAnswer::Abort};
+       },
+       false, ""},
+      {"the pin test refused by the programmer",
        [&] {
          app().state->Settings.PinsCheck = true;
          app().state->ModelFlags.CanBatch = true;
          z.rig().unit().ArmFaults([](sim::Faults& f) { f.override = {0x28, 0xA5, 1}; });
        },
-       false},
+       false, CategoryLine(kCategoryError, " " + Msg(S_elHaveEro))},
       {"another chip's ID",
-       [&] { z.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x52, 0x06}; }); }, true},
+       [&] { z.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x1E, 0x52, 0x06}; }); }, true, ""},
+      {"the programmer unplugged", [&] { z.rig().unit().Unplug(); }, false,
+       CategoryLine(kCategoryError, " " + Msg(S_elCommunication))},
   };
   for (Row& r : rows) {
     SCOPED_TRACE(r.what);
     SetUp();
     host().programmerStates.clear();
     r.arm();
+    testing::RecordingStatusLine line;
     ChipReadRecord fresh{};
     fresh.ProgressBar = &bar;
+    fresh.StatusLine = &line;
     bar.SetProgress(0);
     callbacks.ReadCrcCallback(fresh);
     EXPECT_STREQ(fresh.IdText, "");
     EXPECT_EQ(fresh.Success, 0);
     EXPECT_EQ(Field(fresh.CodeCrc), (std::array<std::uint8_t, 4>{}));
     EXPECT_FALSE(Powered());
-    EXPECT_TRUE(host().programmerStates.empty());
     EXPECT_FALSE(app().state->ChipOptions.NoPowerOnInProcedure);
     EXPECT_EQ(bar.Progress(), r.powerCycled ? 1 : 0);
+    EXPECT_EQ(fresh.ReasonShown, r.said.empty() ? 0 : 1);
+    EXPECT_EQ(line.Last(), r.said);
+    if (r.said.empty()) {
+      EXPECT_TRUE(host().programmerStates.empty());
+    } else {
+      ASSERT_FALSE(line.lines.empty());
+      EXPECT_EQ(line.lines.back().colour, clRed);
+      EXPECT_EQ(host().programmerStates, std::vector<int>{2});
+    }
+    z.rig().unit().Replug();
+    ASSERT_EQ(z.comm().Resync(), ec::Ok);
   }
 }
 

@@ -492,6 +492,38 @@ TEST_F(Engine, LocksHiddenZonesAndEmptySockets) {
   EXPECT_EQ(Wire::DataOf(wire.Frame(0x1A, {})), (std::vector<std::uint8_t>{0xFF, 0xFF}));
 }
 
+TEST_F(Engine, ALockBitsChipLocksOnlyAsItsLockBitsSay) {
+  // The 89S5x lock byte: bit 0 stops further programming, bit 1 also verify (reads), a cleared
+  // bit being programmed.
+  struct Row {
+    const char* mode;
+    std::uint8_t lockByte;
+    bool locked, hidden, refused;
+  } rows[] = {
+      {"no protection", 0xFF, false, false, false},
+      {"programming disabled", 0xFE, true, false, true},
+      {"verify disabled", 0xFC, true, true, true},
+      {"external execution disabled", 0xF8, true, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.mode);
+    Descriptor d = Chip();
+    d.zones[3] = {true, 0, 0, false, false, 0xFF, 8, ProgramStyle::And, true};
+    d.protect = {true, false, true, true, false, true};
+    Load(d);
+    PowerOn();
+    unit().UpdateState([&](UnitState& s) {
+      s.socket.zones[0].memory.Set(0, 0x11);
+      s.socket.zones[3].memory.Set(0, r.lockByte);
+    });
+    EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, {})), kStatusDone);
+    EXPECT_EQ(unit().State().socket.protect, r.locked);
+    const std::uint8_t seen = r.hidden ? 0xFF : 0x11;
+    EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x00, 0x00, 1, 0})), std::vector<std::uint8_t>{seen});
+    EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x01})), r.refused ? kChipFailed : kStatusDone);
+  }
+}
+
 TEST_F(Engine, EraseStyles) {
   struct Row {
     const char* name;

@@ -4,9 +4,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "base/messages.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/features/chip_plugins.h"
+#include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "platform/linkvane/sim_linkvane.h"
 
 namespace fb {
 namespace {
@@ -43,6 +48,13 @@ void Press(QWidget& d, const char* name) {
   else ADD_FAILURE() << "no button " << name;
 }
 
+// The plug-in's status line: the line it shows and its colour.
+QString Status(QWidget& d) { return d.findChild<QWidget*>("HintBar1")->property("strDisplay").toString(); }
+int StatusColour(QWidget& d) { return d.findChild<QWidget*>("HintBar1")->property("clStringColor").toInt(); }
+
+constexpr int kLightFailed = 2;
+constexpr std::array<int, 2> kErrorBuzz = {50, 100};
+
 class ChipPluginsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,7 +87,7 @@ TEST_F(ChipPluginsWindow, ReadAndVerifyRunThePlugInsDialogsOnTheChip) {
         EXPECT_EQ(FieldText(d, "edChipIdentify"), "15 DD 05 ");
         EXPECT_EQ(FieldText(d, "edUCFG1"), "A1");
         EXPECT_EQ(FieldText(d, "edDP2SEC"), "A5");
-        EXPECT_EQ(d.findChild<QWidget*>("HintBar1")->property("strDisplay").toString(), "Success");
+        EXPECT_EQ(Status(d), "Success");
       }
       d.close();
     });
@@ -88,20 +100,25 @@ TEST_F(ChipPluginsWindow, ReadAndVerifyRunThePlugInsDialogsOnTheChip) {
   EXPECT_EQ(Zone3(), (std::vector<std::uint8_t>{0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
   EXPECT_FALSE(rig.unit().State().chipPowered);
 
-  // The buffer's DP0SEC differs from the chip's: only the configuration row says so, and the
-  // verify leaves the buffer's zone 3 alone.
+  // The buffer's DP0SEC differs from the chip's: only the configuration row says so, the verify
+  // fails (red line, failed light, error sound), and it leaves the buffer's zone 3 alone.
   const std::uint8_t changed = 0x00;
   ASSERT_TRUE(w->Workspace().app.zones->SetData(3, 2, 1, &changed, true));
   PluginWindowActor verify([&](QWidget& d) {
     ASSERT_EQ(d.objectName(), "frmRavelinVerify");
     EXPECT_FALSE(w->Plugins().RavelinReadActive());
+    const int buzzes = rig.unit().State().buzzCount;
     Press(d, "Verify");
     EXPECT_EQ(FieldText(d, "edResultCode"), "OK");
     EXPECT_EQ(FieldText(d, "edResultEEPROM3"), "OK");
     EXPECT_EQ(FieldText(d, "edChipConfig"), "A1 A2 A3 A4 A5");
     EXPECT_EQ(FieldText(d, "edBuffConfig"), "A1 A2 00 A4 A5");
     EXPECT_EQ(FieldText(d, "edResultConfig"), "ERROR");
-    EXPECT_EQ(d.findChild<QWidget*>("HintBar1")->property("strDisplay").toString(), "Success");
+    EXPECT_EQ(Status(d), "Verify Error");
+    EXPECT_EQ(StatusColour(d), clRed);
+    EXPECT_EQ(rig.unit().State().led, kLightFailed);
+    EXPECT_EQ(rig.unit().State().buzzCount, buzzes + 1);
+    EXPECT_EQ(rig.unit().State().lastBuzz, kErrorBuzz);
     d.close();
   });
   EXPECT_TRUE(w->Operations().Run(OperationCommand::Verify));
@@ -109,6 +126,48 @@ TEST_F(ChipPluginsWindow, ReadAndVerifyRunThePlugInsDialogsOnTheChip) {
   EXPECT_EQ(Zone3(), (std::vector<std::uint8_t>{0xA1, 0xA2, 0x00, 0xA4, 0xA5}));
   // Loaded once for every command.
   EXPECT_EQ(w->Plugins().RavelinHandle(), handle);
+}
+
+// The programmer gone when the dialog's button is pressed, unplugged or held by another program:
+// the pin check reaches nothing, and the plug-in's line says why in red, not that the chip gave no
+// ID, and the link light turns.
+TEST_F(ChipPluginsWindow, AProgrammerGoneOrHeldElsewhereIsSaidOnThePlugInsLine) {
+  CBasicComm& comm = *w->pBasicComm();
+  struct Dialog {
+    OperationCommand command;
+    const char* button;
+  } dialogs[] = {{OperationCommand::Read, "btnRead"}, {OperationCommand::Verify, "Verify"}};
+  for (const Dialog& dialog : dialogs) {
+    for (const bool held : {false, true}) {
+      SCOPED_TRACE(std::string(dialog.button) + (held ? ", held" : ", unplugged"));
+      linkvane::SimLinkvane vaultdesk(rig.sim, rig.locks);
+      vaultdesk.SetHolderName("vaultdesk");
+      PluginWindowActor act([&](QWidget& d) {
+        ASSERT_EQ(w->Links().LinkMark(), 'O');
+        if (held) {
+          comm.ReleaseProgrammer();
+          ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
+        } else {
+          rig.unit().Unplug();
+        }
+        Press(d, dialog.button);
+        const std::string why = held ? ProgrammerInUseText("vaultdesk") : Msg(S_elCommunication);
+        EXPECT_EQ(Status(d).toStdString(), CategoryLine(kCategoryError, " " + why));
+        EXPECT_EQ(StatusColour(d), clRed);
+        EXPECT_EQ(w->Links().LinkMark(), 'E');
+        EXPECT_TRUE(rig.prompt.asked.empty());
+        d.close();
+      });
+      EXPECT_TRUE(w->Operations().Run(dialog.command));
+      EXPECT_EQ(act.seen, 1);
+      // The programmer back for the next case.
+      if (held)
+        vaultdesk.Destroy();
+      else
+        rig.unit().Replug();
+      ASSERT_EQ(comm.Resync(), ec::Ok);
+    }
+  }
 }
 
 TEST_F(ChipPluginsWindow, ChipNotesGoByTheKeyOrForOneKeyByTheChipName) {

@@ -56,7 +56,7 @@ TEST(ProgramDialog, ProgramsAndVerifiesTheSocketChipFromTheBufferAndCountsIt) {
 
     ui.BtnProgram->click();
     EXPECT_EQ(r.SocketZone(0, data.size()), data) << "programmed from the buffer";
-    EXPECT_TRUE(r.unit().State().socket.protect);
+    EXPECT_FALSE(r.unit().State().socket.protect) << "the buffer's lock mode is no protection";
     EXPECT_EQ(ui.edCNT->text(), "1") << "an empty count is 0";
     EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
     EXPECT_TRUE(LastLine(d).ends_with("s"));

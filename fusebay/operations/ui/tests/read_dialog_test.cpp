@@ -171,6 +171,44 @@ TEST(ReadDialog, ReadsTheChipIntoTheBuffer) {
   EXPECT_TRUE(shown);
 }
 
+// Program with the lock byte and Protect at the end, then Read: the chip locks only as the lock
+// mode says, so without protection, or with only MOVC locked, the read gets the code back, and
+// with verify disabled it gets the blank answer of a locked chip.
+TEST(ReadDialog, AfterProtectTheChipReadsAsItsLockModeSays) {
+  struct Row {
+    const char* mode;
+    std::uint8_t lockByte;
+    bool readable;
+  } rows[] = {{"no protection", 0xFF, true}, {"MOVC disabled", 0xFE, true}, {"verify disabled", 0xFC, false}};
+  ReadDialogRig r;
+  r.Start("ATMEL", "AT89S52", 40);
+  const Bytes data = r.FillBuffer(5);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mode);
+    r.SetBuffer(3, {row.lockByte});
+    ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      ASSERT_EQ(testing::FirstLine(d), "操作|Erase -> Read ID -> Program -> Verify -> Protect");
+      // The lock byte's box: the configuration item of the chip's form.
+      for (QCheckBox* b : {ui.ckbParameter1, ui.ckbParameter2, ui.ckbParameter3, ui.ckbParameter4})
+        b->setChecked(!b->isHidden());
+      ui.BtnProgram->click();
+      EXPECT_TRUE(testing::LastLine(d).starts_with(TimeStart())) << testing::LastLine(d);
+      ui.BtnCancel->click();
+    }));
+    ASSERT_EQ(r.SocketZone(3, 1), Bytes{row.lockByte}) << "the lock byte reached the chip";
+    // The run left the buffer read-only; made editable again, as the Edit menu does.
+    testing::HexView(r.main()).SetReadOnly(false);
+    r.SetBuffer(0, Bytes(data.size(), 0x00));
+    ASSERT_TRUE(r.WithReadDialog(kRead, [&](TfrmRead& d) {
+      Named<QPushButton>(d, "BtnRead")->click();
+      EXPECT_EQ(SecondLast(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_ReadOK)));
+      Named<QPushButton>(d, "Button2")->click();
+    }));
+    EXPECT_EQ(r.BufferZone(0), row.readable ? data : Bytes(data.size(), 0xFF));
+  }
+}
+
 TEST(ReadDialog, ABlankCheckToTheEndShowsItsReportThenFails) {
   ReadDialogRig r;
   r.Start("ATMEL", "AT27C010", 32);
