@@ -128,8 +128,23 @@ function(fb_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
-  set_tests_properties(${_entries} PROPERTIES LABELS "${_labels}" TIMEOUT 300
-    ENVIRONMENT "FUSEBAY_HOME=${FB_PROGRAM_DIR};QT_QPA_PLATFORM=offscreen;FB_SOURCE_DIR=${CMAKE_SOURCE_DIR};FB_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+  fb_test_environment(_environment)
+  set_tests_properties(${_entries} PROPERTIES LABELS "${_labels}" TIMEOUT 300 ENVIRONMENT "${_environment}")
+endfunction()
+
+# What every test program runs with: the installation tree, the offscreen platform, the sources
+# and the folder for its output.
+function(fb_test_environment out)
+  set(${out} "FUSEBAY_HOME=${FB_PROGRAM_DIR};QT_QPA_PLATFORM=offscreen;FB_SOURCE_DIR=${CMAKE_SOURCE_DIR};FB_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output" PARENT_SCOPE)
+endfunction()
+
+# fb_test_on_screen(name WIDTHxHEIGHT filter): one more CTest entry of the widget test program
+# name, name_WIDTHxHEIGHT, that runs the tests filter names on an offscreen screen of that size.
+function(fb_test_on_screen name screen filter)
+  fb_test_environment(_environment)
+  add_test(NAME ${name}_${screen} COMMAND ${name} --gtest_filter=${filter})
+  set_tests_properties(${name}_${screen} PROPERTIES LABELS widgets TIMEOUT 300
+    ENVIRONMENT "${_environment};FB_TEST_SCREEN=${screen}")
 endfunction()
 
 # fb_bench(name SOURCES ... [DEPS ...]): a Google Benchmark program under bench/.

@@ -1,7 +1,9 @@
 #pragma once
 // The programmer as the hand-over to Vaultdesk needs it: one program holds the USB device at a
-// time, so Fusebay lets go of it before Vaultdesk starts, and takes it straight back when
-// Vaultdesk could not be started.
+// time, so Fusebay lets go of it before Vaultdesk starts, takes it straight back when Vaultdesk
+// could not be started, and takes it back once the Vaultdesk it started has ended.
+
+#include <cstdint>
 
 namespace fb {
 
@@ -9,6 +11,8 @@ class IProgrammerShare {
  public:
   virtual ~IProgrammerShare() = default;
   virtual void LetGo() = 0;
+  // Vaultdesk started, as this process.
+  virtual void LentTo(std::int64_t process) = 0;
   virtual void TakeBack() = 0;
 };
 

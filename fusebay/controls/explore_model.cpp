@@ -202,22 +202,9 @@ void BreakParagraph(std::string_view paragraph, int width, const std::function<i
       continue;
     }
     if (!line.empty()) flush();
-    if (measure(piece) <= width) {
-      line = std::string(piece);
-      continue;
-    }
-    // A word wider than the line: as many characters as fit, at least one per line.
-    std::size_t i = 0;
-    while (i < piece.size()) {
-      const std::size_t n = CharLength(static_cast<unsigned char>(piece[i]));
-      std::string next = line + std::string(piece.substr(i, n));
-      if (!line.empty() && measure(next) > width) {
-        flush();
-        continue;
-      }
-      line = std::move(next);
-      i += n;
-    }
+    // A word wider than the line stays whole on a line of its own: a number cut in two would read
+    // as two numbers.
+    line = std::string(piece);
   }
   flush();
 }

@@ -98,7 +98,7 @@ std::vector<int> FitExploreSections(std::span<const ExploreSectionFit> sections,
 std::vector<int> ExploreSectionTops(std::span<const int> heights);
 
 // Breaks text into lines no wider than width: at blanks, at line feeds and around double-byte
-// characters; a word wider than a line is broken between characters.
+// characters, never inside a word; a word wider than a line is a line of its own.
 std::vector<std::string> BreakExploreText(std::string_view text, int width,
                                           const std::function<int(std::string_view)>& measure);
 

@@ -25,12 +25,17 @@ std::string TimeText(const std::tm& t) {
 }
 
 // Vaultdesk opens every programmer it finds, so this program lets go of its own before Vaultdesk
-// starts; when Vaultdesk could not be started, it has it back at once.
+// starts; it has it back at once when Vaultdesk could not be started, else once that Vaultdesk has
+// ended, whether it opened the programmer or not.
 bool StartVaultdesk(const HandoverSetup& setup, const std::vector<std::string>& args) {
   auto program = VaultdeskProgram(setup.programFolder);
   if (!program || !setup.starter) return false;
   if (setup.programmer) setup.programmer->LetGo();
-  if (setup.starter->Start(*program, args)) return true;
+  std::int64_t process = 0;
+  if (setup.starter->Start(*program, args, &process)) {
+    if (setup.programmer && process > 0) setup.programmer->LentTo(process);
+    return true;
+  }
   if (setup.programmer) setup.programmer->TakeBack();
   return false;
 }

@@ -21,7 +21,9 @@ namespace fb {
 class IProgramStarter {
  public:
   virtual ~IProgramStarter() = default;
-  virtual bool Start(const std::filesystem::path& program, const std::vector<std::string>& args) = 0;
+  // True when it was started; *process is then its process id (0 when not known).
+  virtual bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                     std::int64_t* process) = 0;
 };
 
 struct HandoverSetup {

@@ -284,7 +284,8 @@ bool CloseListener::TakeCloseRequest(int waitMs, const std::function<void()>& cl
   }
 }
 
-ListenerRequest CloseListener::TakeRequest(int waitMs, const std::function<void()>& closing) {
+ListenerRequest CloseListener::TakeRequest(int waitMs, const std::function<void()>& closing,
+                                           const std::function<void(const std::vector<std::string>&)>& showing) {
   ListenerRequest request;
   if (fd_ < 0 || !WaitReadable(fd_, waitMs)) return request;
   for (;;) {
@@ -325,6 +326,7 @@ ListenerRequest CloseListener::TakeRequest(int waitMs, const std::function<void(
           args.emplace_back(body, at, end - at);
           at = end + 1;
         }
+        if (showing) showing(args);
         WriteAll(conn, kShowReply, std::strlen(kShowReply));
         ::close(conn);
         request.kind = ListenerRequest::Kind::Show;

@@ -123,7 +123,10 @@ class CloseListener {
   // asker goes on.
   bool TakeCloseRequest(int waitMs = 0, const std::function<void()>& closing = {});
   // As TakeCloseRequest, and a forwarded start (answered, the socket kept) ends the wait too.
-  ListenerRequest TakeRequest(int waitMs = 0, const std::function<void()>& closing = {});
+  // showing runs with the forwarded arguments before the answer, so that the start is taken (the
+  // programmer opened, for one) before the second copy, and whoever waits for it to end, goes on.
+  ListenerRequest TakeRequest(int waitMs = 0, const std::function<void()>& closing = {},
+                              const std::function<void(const std::vector<std::string>&)>& showing = {});
   // Stops listening and removes the socket.
   void Stop();
 

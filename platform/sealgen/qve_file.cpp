@@ -39,6 +39,25 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
 // The crypto library takes int lengths.
 bool FitsInt(std::size_t n) { return n <= static_cast<std::size_t>(std::numeric_limits<int>::max()); }
 
+// The sealed bytes at offset of the sealed part, decrypted alone: the mode's counter for block i
+// of the sealed part is the nonce followed by i + 2 (big-endian), as it is for a 12-byte nonce.
+bool DecryptAt(const Key& key, std::span<const std::uint8_t> nonce, std::uint64_t offset,
+               std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  if (in.empty()) return true;
+  const std::uint64_t block = offset / 16 + 2;
+  if (block > std::numeric_limits<std::uint32_t>::max() || !FitsInt(in.size())) return false;
+  std::array<std::uint8_t, 16> counter{};
+  std::memcpy(counter.data(), nonce.data(), kQveNonceSize);
+  for (int i = 0; i < 4; ++i) counter[12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(block >> (24 - 8 * i));
+  CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  std::array<std::uint8_t, 16> skipped{};
+  const int skip = static_cast<int>(offset % 16);
+  int n = 0;
+  return ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, key.bytes.data(), counter.data()) == 1 &&
+         (skip == 0 || EVP_DecryptUpdate(ctx.get(), skipped.data(), &n, skipped.data(), skip) == 1) &&
+         EVP_DecryptUpdate(ctx.get(), out.data(), &n, in.data(), static_cast<int>(in.size())) == 1;
+}
+
 }  // namespace
 
 std::optional<QveHeader> ParseQve(std::span<const std::uint8_t> file) {
@@ -105,6 +124,20 @@ std::optional<std::vector<std::uint8_t>> OpenQve(std::span<const std::uint8_t> f
     return std::nullopt;
   }
   return container;
+}
+
+bool PeekQve(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, std::uint64_t length,
+             std::string_view passphrase, std::span<std::uint8_t> first, std::span<std::uint8_t> last) {
+  if (!QveHeadFits(head, length) || head.size() != kQveHeaderSize + first.size() ||
+      tail.size() != last.size() + kQveTagSize)
+    return false;
+  const std::uint64_t sealed = length - kQveOverhead;
+  if (first.size() > sealed || last.size() > sealed) return false;
+  Key key;
+  if (!Derive(passphrase, head.subspan(8, kQveSaltSize), QveRoundsOf(head), key)) return false;
+  const std::span<const std::uint8_t> nonce = head.subspan(8 + kQveSaltSize, kQveNonceSize);
+  return DecryptAt(key, nonce, 0, head.subspan(kQveHeaderSize), first) &&
+         DecryptAt(key, nonce, sealed - last.size(), tail.first(last.size()), last);
 }
 
 }  // namespace fb::sealgen

@@ -34,4 +34,13 @@ std::vector<std::uint8_t> SealQve(std::span<const std::uint8_t> container, std::
 std::optional<std::vector<std::uint8_t>> OpenQve(std::span<const std::uint8_t> file,
                                                  std::string_view passphrase);
 
+// The first first.size() and the last last.size() bytes of the container sealed in a file of
+// length bytes, from the file's head (its header, then as many bytes as first takes) and its tail
+// (as many bytes as last takes, then the tag) alone, so that a host can judge what the container
+// states before it reads the file whole. Nothing is authenticated here: a wrong passphrase or a
+// forged file gives other bytes, which only OpenQve tells. False when the head is not a sealed
+// file's, the spans do not fit the file, or the passphrase is empty.
+bool PeekQve(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, std::uint64_t length,
+             std::string_view passphrase, std::span<std::uint8_t> first, std::span<std::uint8_t> last);
+
 }  // namespace fb::sealgen

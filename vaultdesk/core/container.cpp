@@ -85,6 +85,20 @@ UnpackResult CheckContainerHead(std::span<const std::uint8_t> head, std::span<co
   return UnpackResult::Ok;
 }
 
+bool ContainerHeadReadable(std::span<const std::uint8_t> head, std::span<const std::uint8_t> key) {
+  if (head.size() < kContainerHead || key.size() != kKey) return false;
+  // The first run's key position comes from the check byte, which may be the one thing wrong:
+  // every position is tried.
+  for (std::uint8_t position = 0; position < kKey; ++position) {
+    std::uint8_t b[kContainerHead];
+    std::copy_n(head.begin(), kContainerHead, b);
+    b[0] = position;
+    Roll<false>(b, key.data());
+    if (b[1] == 1 && std::all_of(b + 2, b + 38, [](std::uint8_t v) { return v == 0; })) return true;
+  }
+  return false;
+}
+
 UnpackResult UnpackImportFile(std::vector<std::uint8_t>& b) {
   if (b.size() < kContainerFixed) return UnpackResult::Malformed;
   const std::span<const std::uint8_t> all(b);

@@ -36,6 +36,10 @@ enum class UnpackResult { Ok, WrongCheckCode, Malformed };
 // stated bytes are read (ContainerBytesRead).
 UnpackResult CheckContainerHead(std::span<const std::uint8_t> head, std::span<const std::uint8_t> key,
                                 std::uint64_t length, std::uint64_t* inner = nullptr);
+// Whether a head unscrambled with key holds what every container's head holds (byte 1 is 1, bytes
+// 2..37 are 0), whatever its check byte says: the head of a sealed container decrypted with a
+// wrong passphrase, or the bytes of a file that seals no container, do not.
+bool ContainerHeadReadable(std::span<const std::uint8_t> head, std::span<const std::uint8_t> key);
 // The bytes from a container's start that its unpacking reads, for a stated inner length: the
 // head, the inner block and the parity byte. The key follows them, from the file's end.
 inline constexpr std::uint64_t ContainerBytesRead(std::uint64_t inner) { return kContainerHead + inner + 1; }

@@ -112,17 +112,17 @@ void VaultCore::BlinkProgrammer(wirebus::CWirebus& bus) {
   (void)bus.CtrlLed(off, 2);
 }
 
-bool VaultCore::ListMedia(std::vector<std::string>& rows) {
+bool VaultCore::ListMedia(std::vector<std::string>& rows, bool announce) {
   rows.clear();
   if (!CheckProgrammerOpen()) return false;
   int media = ProbeMedia();
   if (media & 2) {
     rows.insert(rows.begin(), "CF");
-    (void)ProbeCfCard();
+    (void)ProbeCfCard(announce);
   }
   if (media & 1) {
     rows.insert(rows.begin(), "FLASH");
-    (void)ProbeFlash();
+    (void)ProbeFlash(announce);
   }
   return true;
 }
@@ -208,16 +208,19 @@ bool VaultCore::OpenMedium(MediumIo& io, FsTables& t, bool offerFormat) {
   return io.Open(t) == MediumIo::OpenResult::Ok;
 }
 
-bool VaultCore::ProbeFileSystem(Medium m) {
+bool VaultCore::ProbeFileSystem(Medium m, bool announce) {
   const bool cf = m == Medium::Cf;
-  feedback_.Status(cf ? msg::kCheckingCf : msg::kCheckingFlash);
+  auto say = [&](int id) {
+    if (announce) feedback_.Status(id);
+  };
+  say(cf ? msg::kCheckingCf : msg::kCheckingFlash);
   return programmers_.ForEachUnit([&](CProgrammerInfo& u) {
     if (!u.Has(m)) return true;
     MediumIo io(u, m, nullptr);
     FsTables t;
-    feedback_.Status(cf ? msg::kParsingCf : msg::kParsingFlash);
+    say(cf ? msg::kParsingCf : msg::kParsingFlash);
     if (!OpenMedium(io, t, true)) return false;
-    feedback_.Status(cf ? msg::kCfFound : msg::kFlashFound);
+    say(cf ? msg::kCfFound : msg::kFlashFound);
     return true;
   });
 }

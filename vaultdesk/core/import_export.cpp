@@ -1,5 +1,6 @@
 // The Import and Export commands: containers in and out, ".qve" files through Sealgen.
 
+#include <algorithm>
 #include <fstream>
 
 #include "base/atomic_file.h"
@@ -42,9 +43,16 @@ bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
     feedback_.Status(msg::kImportFailed);
     return false;
   };
-  // Every file is judged by its head (and a plain container by its key) before its body is read:
-  // a plain container is read only as far as its head states; a sealed file is opened whole,
-  // and is not read when no medium could take it or its head is not a sealed file's.
+  // True when the library did not do its part, and the person has heard why.
+  auto sealgenFailed = [&](SealgenResult result) {
+    if (result == SealgenResult::NotLoaded) feedback_.Message(msg::kLoadLibraryFailed);
+    if (result == SealgenResult::Failed) feedback_.Status(msg::kDecryptFailed);
+    return result != SealgenResult::Ok;
+  };
+  // Every file is judged by its head and key before its body is read: a plain container is read
+  // only as far as its head states; a sealed file, which is opened whole, is not read when no
+  // medium could take it, its head is not a sealed file's, or the container it seals does not
+  // state itself to be one that fits.
   std::vector<std::uint8_t> bytes;
   if (!sealed) {
     std::uint8_t head[kContainerHead] = {}, key[kContainerKey] = {};
@@ -54,27 +62,40 @@ bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
     std::uint64_t inner = 0;
     if (const UnpackResult checked = CheckContainerHead(head, key, size, &inner); checked != UnpackResult::Ok)
       return refuse(checked);
-    bytes.resize(static_cast<std::size_t>(ContainerBytesRead(inner)));
-    if (!ReadAt(in, 0, bytes.data(), bytes.size())) return refuse(UnpackResult::Malformed);
-    bytes.insert(bytes.end(), std::begin(key), std::end(key));
+    // One buffer of what is read, the key in its last bytes: a large block is never copied into a
+    // grown one.
+    const auto stated = static_cast<std::size_t>(ContainerBytesRead(inner));
+    bytes.resize(stated + sizeof key);
+    if (!ReadAt(in, 0, bytes.data(), stated)) return refuse(UnpackResult::Malformed);
+    std::copy(std::begin(key), std::end(key), bytes.begin() + static_cast<std::ptrdiff_t>(stated));
   } else {
     if (size > kLargestSealed) return refuse(UnpackResult::Malformed);
     if (!LoadSealgen(ProgramFolder())) {
       feedback_.Message(msg::kLoadLibraryFailed);
       return false;
     }
-    std::uint8_t head[sealgen::kQveHeaderSize] = {};
-    if (!ReadAt(in, 0, head, sizeof head) || !sealgen::QveHeadFits(head, size)) {
+    std::uint8_t head[sealgen::kQveHeaderSize + kContainerHead] = {};
+    if (!ReadAt(in, 0, head, sealgen::kQveHeaderSize) || !sealgen::QveHeadFits(head, size)) {
       feedback_.Status(msg::kDecryptFailed);
       return false;
     }
+    if (size - sealgen::kQveOverhead < kContainerFixed) return refuse(UnpackResult::Malformed);
+    std::uint8_t tail[kContainerKey + sealgen::kQveTagSize] = {};
+    std::uint8_t first[kContainerHead] = {}, key[kContainerKey] = {};
+    if (!ReadAt(in, 0, head, sizeof head) || !ReadAt(in, size - sizeof tail, tail, sizeof tail))
+      return refuse(UnpackResult::Malformed);
+    if (sealgenFailed(PeekSealgen(ProgramFolder(), head, tail, size, first, key))) return false;
+    // Bytes that are no container's head: a wrong passphrase, or a file that only looks sealed.
+    if (!ContainerHeadReadable(first, key)) {
+      feedback_.Status(msg::kDecryptFailed);
+      return false;
+    }
+    if (const UnpackResult checked = CheckContainerHead(first, key, size - sealgen::kQveOverhead);
+        checked != UnpackResult::Ok)
+      return refuse(checked);
     bytes.resize(static_cast<std::size_t>(size));
     if (!ReadAt(in, 0, bytes.data(), bytes.size())) return refuse(UnpackResult::Malformed);
-    switch (RunSealgen(ProgramFolder(), bytes)) {
-      case SealgenResult::NotLoaded: feedback_.Message(msg::kLoadLibraryFailed); return false;
-      case SealgenResult::Failed: feedback_.Status(msg::kDecryptFailed); return false;
-      case SealgenResult::Ok: break;
-    }
+    if (sealgenFailed(RunSealgen(ProgramFolder(), bytes))) return false;
   }
   in.close();
   if (const UnpackResult unpacked = UnpackImportFile(bytes); unpacked != UnpackResult::Ok) return refuse(unpacked);

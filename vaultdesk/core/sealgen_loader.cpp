@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/sealgen/qve_head.h"
+
 namespace fb::vault {
 
 namespace {
@@ -43,6 +45,25 @@ SealgenResult RunSealgen(const std::filesystem::path& folder, std::vector<std::u
     return SealgenResult::Failed;
   bytes.resize(static_cast<std::size_t>(length));
   return SealgenResult::Ok;
+}
+
+SealgenResult PeekSealgen(const std::filesystem::path& folder, std::span<const std::uint8_t> head,
+                          std::span<const std::uint8_t> tail, std::uint64_t length, std::span<std::uint8_t> first,
+                          std::span<std::uint8_t> last) {
+  std::lock_guard lock(loadMutex);
+  void* handle = Loaded(folder);
+  if (!handle) return SealgenResult::NotLoaded;
+  auto peek = reinterpret_cast<SealgenPeekFunction>(dlsym(handle, kSealgenPeekExport));
+  constexpr std::size_t kMost = std::numeric_limits<std::int32_t>::max();
+  if (!peek || head.size() > kMost || tail.size() > kMost || length > std::numeric_limits<std::int64_t>::max())
+    return SealgenResult::Failed;
+  // The head and tail lengths say how many bytes the library writes: exactly first's and last's.
+  if (head.size() != sealgen::kQveHeaderSize + first.size() || tail.size() != last.size() + sealgen::kQveTagSize)
+    return SealgenResult::Failed;
+  const int peeked = peek(head.data(), static_cast<std::int32_t>(head.size()), tail.data(),
+                          static_cast<std::int32_t>(tail.size()), static_cast<std::int64_t>(length), first.data(),
+                          last.data());
+  return peeked ? SealgenResult::Ok : SealgenResult::Failed;
 }
 
 }  // namespace fb::vault

@@ -46,13 +46,15 @@ class VaultCore {
   void BlinkProgrammer(wirebus::CWirebus& bus);
 
   // --- media (medium level) ---
-  // Rows top-down ("FLASH" above "CF"); empty with false when the programmer is gone.
-  bool ListMedia(std::vector<std::string>& rows);
+  // Rows top-down ("FLASH" above "CF"); empty with false when the programmer is gone. Without
+  // announce the status pane is left to what a command just said (its result), apart from
+  // failures.
+  bool ListMedia(std::vector<std::string>& rows, bool announce = true);
   int ProbeMedia();
   bool GetCfCapacity(CProgrammerInfo& unit);
   bool GetFlashCapacity(CProgrammerInfo& unit);
-  bool ProbeCfCard() { return ProbeFileSystem(Medium::Cf); }
-  bool ProbeFlash() { return ProbeFileSystem(Medium::Flash); }
+  bool ProbeCfCard(bool announce = true) { return ProbeFileSystem(Medium::Cf, announce); }
+  bool ProbeFlash(bool announce = true) { return ProbeFileSystem(Medium::Flash, announce); }
   // "CF" or "FLASH" in a medium row's text.
   static std::optional<Medium> MediumOfRow(const std::string& text);
   Medium CurrentMedium() const { return medium_; }
@@ -103,7 +105,7 @@ class VaultCore {
   bool NameTaken(const std::string& name) const;
 
  private:
-  bool ProbeFileSystem(Medium m);
+  bool ProbeFileSystem(Medium m, bool announce);
   // Reads the tables of a medium; a medium without the file system is formatted when the
   // person agrees. False with a message otherwise.
   bool OpenMedium(MediumIo& io, FsTables& t, bool offerFormat);

@@ -32,9 +32,13 @@ void FrameFeedback::MessageText(const std::string& text) {
 }
 
 bool FrameFeedback::Confirm(const std::string& text) {
-  if (unattended_)
-    return unattended_->Ask(BoxTitle().toStdString(), text, PromptButtons::YesNo, PromptIcon::Question) ==
-           PromptAnswer::Yes;
+  if (unattended_) {
+    if (auto it = answered_.find(text); it != answered_.end()) return it->second;
+    const bool yes = unattended_->Ask(BoxTitle().toStdString(), text, PromptButtons::YesNo, PromptIcon::Question) ==
+                     PromptAnswer::Yes;
+    answered_.emplace(text, yes);
+    return yes;
+  }
   return ShowPlainMessage(&frame_, QMessageBox::Question, BoxTitle(), QString::fromStdString(text),
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

@@ -2,6 +2,9 @@
 // What the core says, shown in the main window: numbered and built-in texts in status pane 0 or
 // in message boxes, questions, the progress pane and the wait cursor.
 
+#include <map>
+#include <string>
+
 #include "fusebay/common/user_prompt.h"
 #include "vaultdesk/core/feedback.h"
 
@@ -31,6 +34,9 @@ class FrameFeedback : public IVaultFeedback {
  private:
   CMainFrame& frame_;
   IUserPrompt* unattended_;
+  // The answers a run nobody watches gave, by question: one question per medium, however often
+  // the medium is listed or opened.
+  std::map<std::string, bool> answered_;
   int cursors_ = 0;
 };
 

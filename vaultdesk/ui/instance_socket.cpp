@@ -20,13 +20,14 @@ bool InstanceSocket::Listen(const std::filesystem::path& socket, std::string* er
 }
 
 void InstanceSocket::Serve() {
-  // The window closes after the answer; the asker only waits for the socket to go.
-  handover::ListenerRequest request = listener_.TakeRequest(0);
+  // The window closes after the answer; the asker only waits for the socket to go. A forwarded
+  // start is taken before the answer: the second copy ends only then, and the Fusebay that
+  // started it takes the programmer back once it has ended unless this copy has it by then.
+  handover::ListenerRequest request =
+      listener_.TakeRequest(0, {}, [this](const std::vector<std::string>& args) { emit ShowRequested(args); });
   if (request.kind == handover::ListenerRequest::Kind::Close) {
     notifier_.reset();
     emit CloseRequested();
-  } else if (request.kind == handover::ListenerRequest::Kind::Show) {
-    emit ShowRequested(request.args);
   }
 }
 

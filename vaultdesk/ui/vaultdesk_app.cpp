@@ -73,16 +73,15 @@ void VaultdeskApp::Start() {
     downloadTimer_.start();
     return;
   }
-  RefuseHandover();
+  RefuseHandover(std::exchange(setup_.handoverFile, {}));
 }
 
-void VaultdeskApp::RefuseHandover() {
+void VaultdeskApp::RefuseHandover(const std::filesystem::path& file) {
   // Nobody to take the project: the person hears why first, then the image (password block
   // included) does not stay behind.
   const auto& busy = core_->BusyHolders();
   feedback_->Message(busy.empty() ? msg::kNoDisk : msg::InUseBy(busy.front()));
-  (void)DiscardHandoverFile(setup_.handoverFile, setup_.privateFolder);
-  setup_.handoverFile.clear();
+  (void)DiscardHandoverFile(file, setup_.privateFolder);
 }
 
 void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
@@ -110,7 +109,9 @@ void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
     downloadTimer_.start();
     return;
   }
-  RefuseHandover();
+  // A forwarded start is taken before the second copy is answered (it waits for the answer): the
+  // message box comes after, so that it does not hold the answer back.
+  QTimer::singleShot(0, this, [this, file = std::exchange(setup_.handoverFile, {})] { RefuseHandover(file); });
 }
 
 void VaultdeskApp::OnAppAbout() {

@@ -62,7 +62,7 @@ class VaultdeskApp : public QObject {
 
  private:
   // No programmer to take a handed-over project: says why, then deletes the file.
-  void RefuseHandover();
+  void RefuseHandover(const std::filesystem::path& file);
   QSize StartSize() const;
 
   VaultdeskSetup setup_;

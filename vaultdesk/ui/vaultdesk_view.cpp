@@ -354,9 +354,9 @@ void CVaultdeskView::LostProgrammer() {
   ListProgrammerRows();
 }
 
-bool CVaultdeskView::ListMediaRows() {
+bool CVaultdeskView::ListMediaRows(bool announce) {
   std::vector<std::string> rows;
-  if (!core_.ListMedia(rows)) {
+  if (!core_.ListMedia(rows, announce)) {
     LostProgrammer();
     return false;
   }
@@ -378,7 +378,10 @@ QString CVaultdeskView::PanelTitle() const {
   switch (level_) {
     case ProgramLevel: return Res(kPanelProgrammers);
     case MediumLevel: return panelTitle_;
-    case FileLevel: return core_.CurrentMedium() == Medium::Flash ? QString("FLASH") : QString("CF Card");
+    case FileLevel:
+      // "FLASH" reads the same in both languages; the card's name does not.
+      return core_.CurrentMedium() == Medium::Flash ? QString("FLASH")
+                                                    : QString::fromUtf8(polyglotte::PickText("CF 卡", "CF Card"));
   }
   return {};
 }
@@ -712,7 +715,8 @@ void CVaultdeskView::RunOnSelectedMedium(bool format) {
   if (level_ == MediumLevel) m = VaultCore::MediumOfRow(RowText(rows.front()).toStdString());
   (void)RunExclusive([&] {
     (void)(format ? core_.FormatSelectedMedium(m) : core_.CollateSelectedMedium(m));
-    if (level_ == MediumLevel) (void)ListMediaRows();
+    // The media listed afresh under the command's result, which stays until the next command.
+    if (level_ == MediumLevel) (void)ListMediaRows(false);
   });
   AfterChange();
 }

@@ -123,7 +123,9 @@ class CVaultdeskView : public QWidget {
  private:
   void Refill(const std::vector<std::string>& rows, int icon);
   void FillFiles();
-  bool ListMediaRows();
+  // announce: the listing says what it finds in the status pane (false after a command whose
+  // result stays there).
+  bool ListMediaRows(bool announce = true);
   bool ReadDirectoryRows();
   void ListProgrammerRows();
   // The current level listed afresh under the progress bar (searchProgrammers: the programmers

@@ -134,7 +134,11 @@ TEST(ExploreText, BreaksAtBlanksLineFeedsAndDoubleByteCharacters) {
   EXPECT_EQ(BreakExploreText("one\ntwo\r\n\nthree", 60, measure), (Lines{"one", "two", "", "three"}));
   EXPECT_EQ(BreakExploreText("工程配置信息", 36, measure), (Lines{"工程配", "置信息"}));
   EXPECT_EQ(BreakExploreText("ab工程", 30, measure), (Lines{"ab工", "程"}));
-  EXPECT_EQ(BreakExploreText("abcdefghij", 24, measure), (Lines{"abcd", "efgh", "ij"})) << "long word";
+  // Never inside a word: one wider than a line is a line of its own, whatever stands around it.
+  EXPECT_EQ(BreakExploreText("abcdefghij", 24, measure), (Lines{"abcdefghij"})) << "long word";
+  EXPECT_EQ(BreakExploreText("Lock: 0x0000000000000000 set", 60, measure),
+            (Lines{"Lock:", "0x0000000000000000", "set"}));
+  EXPECT_EQ(BreakExploreText("工0x0000000000000000程", 60, measure), (Lines{"工", "0x0000000000000000", "程"}));
   EXPECT_EQ(BreakExploreText("ab   cd", 24, measure), (Lines{"ab", "cd"})) << "blanks end a line";
   EXPECT_EQ(BreakExploreText("", 24, measure), (Lines{""}));
 }

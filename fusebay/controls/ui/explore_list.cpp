@@ -19,6 +19,8 @@ constexpr int kTextLeft = 5;
 // Where a line's picture starts, and the gap between the picture and the text.
 constexpr int kLinePictureLeft = 15;
 constexpr int kPictureGap = 5;
+// A word is narrowed by at most a fifth of its width (n / (n + 1) of it at the least).
+constexpr int kMostNarrowing = 4;
 
 }  // namespace
 
@@ -171,6 +173,17 @@ void TExploreList::fDrawAString(QPainter& p, const QString& text, bool isTitle, 
     }
   }
   p.setPen(palette().color(QPalette::WindowText));
+  // Lines break between words only: a word a little wider than its row (a long number) is drawn
+  // whole, narrowed to the row, rather than cut; one far wider is cut as any text is.
+  const int room = TextLimit() - x, width = fonts.Width(text);
+  if (!isTitle && width > room && room > 0 && width * kMostNarrowing <= room * (kMostNarrowing + 1)) {
+    p.save();
+    p.translate(x, 0);
+    p.scale(static_cast<double>(room) / width, 1.0);
+    fonts.Draw(p, text, 0, y + dy, width);
+    p.restore();
+    return;
+  }
   fonts.Draw(p, text, x, y + dy, TextLimit());
 }
 

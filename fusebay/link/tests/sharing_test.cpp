@@ -2,6 +2,10 @@
 // Vaultdesk has it says who has it, and Fusebay takes it back once Vaultdesk lets go. "Vaultdesk"
 // here is another opener of the same simulated units under that name.
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "base/messages.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/programmer_share.h"
@@ -118,6 +122,71 @@ TEST(Sharing, PollTakesItBackOnlyAfterVaultdeskHadIt) {
   share.TakeBack(comm);
   EXPECT_TRUE(comm.HoldsProgrammer());
   EXPECT_FALSE(share.Watching());
+}
+
+// A program of this test's own that runs until End: it stands for the Vaultdesk process started.
+struct Borrower {
+  int input[2] = {-1, -1};
+  pid_t pid = 0;
+  Borrower() {
+    EXPECT_EQ(::pipe(input), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    char cat[] = "cat";
+    char* argv[] = {cat, nullptr};
+    EXPECT_EQ(::posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+  }
+  // It reads its input to the end, then ends; waited for here.
+  void End() {
+    if (input[1] >= 0) ::close(input[1]);
+    input[1] = -1;
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    pid = 0;
+  }
+  ~Borrower() { End(); }
+};
+
+// The Vaultdesk Fusebay started ends without having opened the programmer (closed at once, or it
+// could not open it): taken back as soon as that process has ended, not before; and when another
+// program has it by then (a Vaultdesk that was running already took it over), once that one lets
+// go.
+TEST(Sharing, PollTakesItBackOnceTheVaultdeskStartedHasEnded) {
+  Rig rig;
+  CBasicComm& comm = rig.comm();
+  ASSERT_TRUE(comm.OpenProgrammer());
+  CProgrammerShare share;
+  for (bool otherHasIt : {false, true}) {
+    SCOPED_TRACE(otherHasIt);
+    share.LetGo(comm);
+    Borrower started;
+    share.LentTo(started.pid);
+    EXPECT_FALSE(share.Poll(comm)) << "it is still starting";
+    Vaultdesk vault(rig);
+    if (otherHasIt) {
+      ASSERT_TRUE(vault.Opens());
+    }
+    started.End();
+    EXPECT_EQ(share.Poll(comm), !otherHasIt);
+    if (otherHasIt) {
+      vault.Closes();
+      EXPECT_TRUE(share.Poll(comm));
+    }
+    EXPECT_TRUE(comm.HoldsProgrammer());
+    EXPECT_FALSE(share.Watching());
+  }
+  // A process that has ended before it is named.
+  share.LetGo(comm);
+  pid_t gone = 0;
+  {
+    Borrower quick;
+    gone = quick.pid;
+  }
+  share.LentTo(gone);
+  EXPECT_TRUE(share.Poll(comm));
 }
 
 // Two copies of Fusebay and Vaultdesk on one programmer. The copy that let Vaultdesk have it has it

@@ -17,8 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RecordingStarter : IProgramStarter {
-  bool Start(const fs::path& program, const std::vector<std::string>& args) override {
+  bool Start(const fs::path& program, const std::vector<std::string>& args, std::int64_t* process) override {
     calls.push_back({program, args});
+    *process = 4700 + static_cast<std::int64_t>(calls.size());
     // What Vaultdesk would find at that moment.
     if (args.size() >= 4 && fs::exists(args[3])) {
       struct stat st {};
@@ -137,13 +138,15 @@ TEST(OfflineHandover, FileRemovedWhenVaultdeskCannotStart) {
 
 // Vaultdesk opens every programmer it finds, and one program holds a programmer at a time: the
 // one this program holds is let go just before Vaultdesk starts (hand-over and view button
-// alike), and taken back when Vaultdesk could not be started.
+// alike), lent to the Vaultdesk process started, and taken back when Vaultdesk could not be
+// started.
 TEST(OfflineHandover, TheProgrammerIsLetGoJustBeforeVaultdeskStarts) {
   Rig rig;
   struct Share : IProgrammerShare {
     const RecordingStarter* starter = nullptr;
     std::vector<std::string> events;
     void LetGo() override { events.push_back("let go, starts so far: " + std::to_string(starter->calls.size())); }
+    void LentTo(std::int64_t process) override { events.push_back("lent to " + std::to_string(process)); }
     void TakeBack() override { events.push_back("take back"); }
   } share;
   share.starter = &rig.starter;
@@ -157,8 +160,9 @@ TEST(OfflineHandover, TheProgrammerIsLetGoJustBeforeVaultdeskStarts) {
   EXPECT_TRUE(ViewProjects(setup, true).empty());
   rig.starter.result = false;
   EXPECT_FALSE(HandOverProject(setup, rig.in, rig.settings, true).started);
-  EXPECT_EQ(share.events, (std::vector<std::string>{"let go, starts so far: 0", "let go, starts so far: 1",
-                                                    "let go, starts so far: 2", "take back"}));
+  EXPECT_EQ(share.events,
+            (std::vector<std::string>{"let go, starts so far: 0", "lent to 4701", "let go, starts so far: 1",
+                                      "lent to 4702", "let go, starts so far: 2", "take back"}));
 }
 
 TEST(OfflineHandover, FileTimeText) {

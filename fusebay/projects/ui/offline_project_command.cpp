@@ -35,13 +35,17 @@ std::vector<std::string> LinkOptionsOf(const std::vector<std::string>& commandLi
   return out;
 }
 
-bool QtProgramStarter::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+bool QtProgramStarter::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                             std::int64_t* process) {
   QStringList list;
   for (const std::string& a : args) list << QString::fromStdString(a);
   std::vector<std::string> own;
   for (const QString& a : QCoreApplication::arguments()) own.push_back(a.toStdString());
   for (const std::string& a : LinkOptionsOf(own)) list << QString::fromStdString(a);
-  return QProcess::startDetached(QString::fromStdString(program.string()), list);
+  qint64 pid = 0;
+  const bool started = QProcess::startDetached(QString::fromStdString(program.string()), list, QString(), &pid);
+  if (process) *process = started ? pid : 0;
+  return started;
 }
 
 HandoverSetup DefaultHandoverSetup(IProgramStarter& starter) {

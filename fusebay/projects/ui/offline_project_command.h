@@ -26,7 +26,8 @@ class IUserPrompt;
 // ones, the same state folder) rather than to a link of its own.
 class QtProgramStarter : public IProgramStarter {
  public:
-  bool Start(const std::filesystem::path& program, const std::vector<std::string>& args) override;
+  bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+             std::int64_t* process) override;
 };
 
 // The --link and --sim-state options (either form, "--opt=value" or "--opt value") of a command

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include <sys/socket.h>
@@ -221,8 +222,13 @@ TEST(Handover, SecondStartForwardsItsArguments) {
                {{std::string("a\0b", 3)}, ForwardResult::NoAnswer}};
   for (const Case& c : cases) {
     ListenerRequest got;
-    std::thread serve([&] { got = listener.TakeRequest(2000); });
+    // The start is taken before it is answered: the second copy goes on (and ends) only then.
+    std::atomic<bool> taken{false};
+    std::thread serve([&] {
+      got = listener.TakeRequest(2000, {}, [&](const std::vector<std::string>& sent) { taken = sent == c.sent; });
+    });
     const ForwardResult r = ForwardToRunningVaultdesk(socket, c.sent, 2000);
+    EXPECT_EQ(taken.load(), r == ForwardResult::Forwarded);
     if (r == ForwardResult::NoAnswer) {
       // Nothing was sent: let the listener's wait end.
       EXPECT_EQ(CloseRunningVaultdesk(socket, 2000), CloseResult::Closed);

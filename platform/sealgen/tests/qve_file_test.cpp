@@ -93,6 +93,30 @@ TEST(QveFile, TheHeadIsJudgedWithoutTheRest) {
   EXPECT_FALSE(fits(7, 1));    // rounds above the most
 }
 
+// The container's first and last bytes from the file's head and tail alone, at any length (the
+// last bytes rarely start on a block). A wrong passphrase reads other bytes, unnoticed here.
+TEST(QveFile, PeekReadsTheContainersEndsFromTheFilesEnds) {
+  for (std::size_t n : {std::size_t{59}, std::size_t{60}, std::size_t{1000}, std::size_t{4101}}) {
+    SCOPED_TRACE(n);
+    const auto container = Bytes(n);
+    const auto file = SealQve(container, "right", kFast);
+    const auto head = std::span(file).first(kQveHeaderSize + 42);
+    const auto tail = std::span(file).last(16 + kQveTagSize);
+    std::vector<std::uint8_t> first(42), last(16);
+    ASSERT_TRUE(PeekQve(head, tail, file.size(), "right", first, last));
+    EXPECT_EQ(first, std::vector(container.begin(), container.begin() + 42));
+    EXPECT_EQ(last, std::vector(container.end() - 16, container.end()));
+    ASSERT_TRUE(PeekQve(head, tail, file.size(), "wrong", first, last));
+    EXPECT_NE(first, std::vector(container.begin(), container.begin() + 42));
+    EXPECT_FALSE(PeekQve(head, tail, file.size(), "", first, last));
+    EXPECT_FALSE(PeekQve(head.first(kQveHeaderSize + 41), tail, file.size(), "right", first, last));
+    EXPECT_FALSE(PeekQve(head, tail, kQveOverhead + 41, "right", first, last)) << "more than the file seals";
+    auto spoilt = file;
+    spoilt[0] = 'X';
+    EXPECT_FALSE(PeekQve(std::span(spoilt).first(head.size()), tail, file.size(), "right", first, last));
+  }
+}
+
 TEST(SealgenKey, PlaceAndSafetyRules) {
   EXPECT_EQ(SealgenKeyFile("/x", "/home/u"), "/x/fusebay/Sealgen.key");
   EXPECT_EQ(SealgenKeyFile("relative", "/home/u"), "/home/u/.config/fusebay/Sealgen.key");

@@ -128,5 +128,25 @@ TEST(Container, ALongerFileIsReadToTheStatedLength) {
   EXPECT_EQ(UnpackImportFile(shortInner), UnpackResult::Malformed);
 }
 
+// What every container's head holds, read with its key whatever its check byte says; a head read
+// with another key, or bytes that are no container, hold something else.
+TEST(Container, AHeadReadsAsAContainersOnlyWithItsKey) {
+  const std::vector<std::uint8_t> zeros(kContainerFixed, 0), other(kContainerKey, 0x5C);
+  for (std::size_t n : {kExportHeaderSize, std::size_t{700}}) {
+    SCOPED_TRACE(n);
+    auto file = ScrambleInner(std::vector<std::uint8_t>(n, 0xA7));
+    const auto head = std::span(file).first(kContainerHead);
+    const auto key = std::span(file).last(kContainerKey);
+    EXPECT_TRUE(ContainerHeadReadable(head, key));
+    for (std::uint8_t flip : {0x01, 0x0F, 0x80}) {
+      auto altered = file;
+      altered[0] ^= flip;
+      EXPECT_TRUE(ContainerHeadReadable(std::span(altered).first(kContainerHead), key)) << int{flip};
+    }
+    EXPECT_FALSE(ContainerHeadReadable(head, other));
+    EXPECT_FALSE(ContainerHeadReadable(std::span(zeros).first(kContainerHead), key));
+  }
+}
+
 }  // namespace
 }  // namespace fb::vault

@@ -412,9 +412,11 @@ void StateInnerLength(std::vector<std::uint8_t>& container, std::uint64_t was, s
 // a sealed file's. The files are sparse: a container (or only its head) at the start, its key at
 // the end, nothing stored between; or nothing at all, a file of zeros.
 TEST(VaultImport, LargeFilesAreJudgedBeforeTheyAreRead) {
+  ImportSetting setting;
+  setting.Key("site passphrase");
   const auto folder = fb::testing::FreshTestFolder("files");
   constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-  enum class Content { Container, HeadAndKey, WrongCheckByte, StatesMoreThanTheFile, Zeros };
+  enum class Content { Container, HeadAndKey, WrongCheckByte, StatesMoreThanTheFile, Zeros, SealedHeadOnly };
   const struct Case {
     const char* what;
     const char* name;  // the file's, and the project's in it
@@ -441,6 +443,9 @@ TEST(VaultImport, LargeFilesAreJudgedBeforeTheyAreRead) {
       {"sealed, zeros, 1 GiB", "zeros", ".qve", kGiB, Content::Zeros, 0, msg::kDecryptFailed, false},
       {"sealed, a plain container's head, 1 GiB", "plain", ".qve", kGiB, Content::Container, 0,
        msg::kDecryptFailed, false},
+      // A sealed file's head (signature, rounds, salt, nonce) on nothing that was sealed.
+      {"sealed, a forged head, 64 MiB", "forged", ".qve", kGiB / 16, Content::SealedHeadOnly, 0, msg::kDecryptFailed,
+       false},
   };
   Rig rig({Unit("Briskcut 3300U", "S")});
   rig.Open(Medium::Flash);
@@ -462,6 +467,10 @@ TEST(VaultImport, LargeFilesAreJudgedBeforeTheyAreRead) {
         StateInnerLength(start, whole.size() - kContainerFixed, c.size - kContainerFixed + 1);
         break;
       case Content::Zeros: start.clear(); break;
+      case Content::SealedHeadOnly:
+        start = sealgen::SealQve(whole, "site passphrase", sealgen::kQveMinRounds);
+        start.resize(sealgen::kQveHeaderSize);
+        break;
     }
     {
       std::ofstream out(file, std::ios::binary);

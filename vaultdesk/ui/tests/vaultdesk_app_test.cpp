@@ -462,8 +462,18 @@ TEST(VaultdeskAppTest, AScreenshotRunOnBlankMediaAsksNobodyAndFormatsNothing) {
   EXPECT_TRUE(std::filesystem::exists(picture));
   ASSERT_TRUE(UseVaultdeskLanguage(false, vaultdesk.home));
   const std::string question = polyglotte::ResString(0, msg::kNoFileSystemFlash);
+  const std::string cardQuestion = polyglotte::ResString(0, msg::kNoFileSystemCf);
   (void)UseVaultdeskLanguage(true, vaultdesk.home);
-  EXPECT_NE(out.find("prompt: " + question + "\n"), std::string::npos) << out;
+  // One question per medium: the FLASH is asked about when it is listed, and not again when the
+  // picture's run opens it.
+  auto times = [&out](const std::string& q) {
+    int n = 0;
+    for (std::size_t at = out.find("prompt: " + q + "\n"); at != std::string::npos; at = out.find("prompt: " + q + "\n", at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(times(question), 1) << out;
+  EXPECT_LE(times(cardQuestion), 1) << out;
 
   VirtualClock clock;
   testing::RecordingFeedback feedback;

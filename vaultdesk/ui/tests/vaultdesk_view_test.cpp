@@ -613,5 +613,63 @@ TEST(VaultdeskViewTest, EnglishViewAndLanguageRoundTrip) {
   EXPECT_EQ(rig.view->PanelLines().at(0).text, QString("Project: English"));
 }
 
+// A format or a collate says how it went, and the media listed afresh after it do not talk over
+// that: it stays until the next command.
+TEST(VaultdeskViewTest, FormatAndCollateResultsStayUntilTheNextCommand) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.Open(0);
+  const struct {
+    int command;
+    const char* row;
+    int result;
+  } cases[] = {
+      {cmd::kFormat, "FLASH", msg::kFormatDone},
+      {cmd::kFormat, "CF", msg::kFormatDone},
+      {cmd::kCollate, "FLASH", msg::kCollateDone},
+      {cmd::kCollate, "CF", msg::kCollateDone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + c.row);
+    rig.view->SelectRows({static_cast<int>(rig.view->Rows().indexOf(c.row))});
+    rig.feedback.Clear();
+    rig.view->OnCommand(c.command);
+    ASSERT_FALSE(rig.feedback.statuses.empty());
+    EXPECT_EQ(rig.feedback.statuses.back(), c.result);
+    EXPECT_EQ(rig.view->Rows(), (QStringList{"FLASH", "CF"}));
+  }
+  rig.view->SelectRows({});
+  rig.view->OnRefresh();
+  EXPECT_EQ(rig.feedback.statuses.back(), msg::kFlashFound);
+}
+
+// Every title of the panel follows a language switch, the card's as the others: the programmer
+// level's, the medium level's (the programmer's model) and the file level's of either medium.
+TEST(VaultdeskViewTest, PanelTitlesFollowTheLanguage) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  auto titles = [&](bool english) {
+    rig.frame->Command(english ? cmd::kEnglish : cmd::kChinese)->trigger();
+    return rig.view->PanelTitle();
+  };
+  const struct {
+    std::function<void()> go;
+    const char *zh, *en;
+  } levels[] = {
+      {[] {}, "脱机工程文件管理", "Offline project manager"},
+      {[&] { rig.Open(0); }, "Briskcut 3300U", "Briskcut 3300U"},
+      {[&] { rig.Open(static_cast<int>(rig.view->Rows().indexOf("CF"))); }, "CF 卡", "CF Card"},
+      {[&] {
+         rig.view->OnUp();
+         rig.Open(static_cast<int>(rig.view->Rows().indexOf("FLASH")));
+       },
+       "FLASH", "FLASH"},
+  };
+  for (const auto& level : levels) {
+    SCOPED_TRACE(level.en);
+    level.go();
+    EXPECT_EQ(titles(true), QString::fromUtf8(level.en));
+    EXPECT_EQ(titles(false), QString::fromUtf8(level.zh));
+  }
+}
+
 }  // namespace
 }  // namespace fb::vault

@@ -17,6 +17,7 @@
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
+#include "fusebay/controls/ui/screen_fit.h"
 #include "fusebay/common/main_state.h"
 #include "base/messages.h"
 
@@ -63,6 +64,13 @@ TfrmLpc900Config::TfrmLpc900Config(const Lpc900DialogHost& host, Lpc900Form form
   // A protected project's configuration is shown, never set.
   ui_.BtnSetting->setEnabled(!host_.app->state->ProjectState.ProtectMode);
   ReadZone();
+  FitToScreen(*this);
+}
+
+void TfrmLpc900Config::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Shown in the interface's language now: sized for its captions, on the screen it opens on.
+  if (!event->spontaneous()) RefitToScreen(*this);
 }
 
 void TfrmLpc900Config::BuildControls() {
@@ -161,9 +169,17 @@ void TfrmLpc900Config::BuildControls() {
   buttons->addStretch();
   buttons->addWidget(ui_.BtnSetting);
   buttons->addWidget(ui_.BtnCancel);
+  // Where the screen is smaller than the dialog (sixteen section rows on a P89LPC954, wider
+  // captions in English), the settings and the section rows scroll; the buttons stay in reach.
+  auto* body = new QWidget(this);
+  auto* bodyLayout = new QVBoxLayout(body);
+  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->addLayout(settings);
+  bodyLayout->addWidget(security);
+  auto* scrolled = new TScreenFitArea(body, this);
+  scrolled->setObjectName("sbSettings");
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(settings);
-  layout->addWidget(security);
+  layout->addWidget(scrolled, 1);
   layout->addLayout(buttons);
   connect(ui_.BtnSetting, &QPushButton::clicked, this, [this] { BtnSettingClick(); });
   connect(ui_.BtnCancel, &QPushButton::clicked, this, [this] { reject(); });

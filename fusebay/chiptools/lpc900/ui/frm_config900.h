@@ -39,6 +39,7 @@ class TfrmLpc900Config : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Controls {

@@ -146,22 +146,29 @@ TEST(TExploreList, TextStyleBreaksLinesToTheWidth) {
   EXPECT_LT(list->GetListLines(), lines) << "a wider list takes longer lines";
 }
 
+// The main window's side-bar list: 154 pixels wide, a bullet before each line, shown in host.
+constexpr int kBulletWidth = 8;
+TExploreList* SideBarList(QWidget& host) {
+  host.resize(400, 200);
+  auto* list = new TExploreList(&host);
+  list->setGeometry(0, 0, 154, 100);
+  QImage bullet(kBulletWidth, 9, QImage::Format_RGB32);
+  bullet.fill(Qt::black);
+  list->fSetSubPicture(bullet);
+  host.show();
+  return list;
+}
+
 // A list line too long for the list goes on in the rows below it, each row within the list's
 // width; a wider list takes it in one row again.
 TEST(TExploreList, ALineTooLongGoesOnInTheRowsBelow) {
   QWidget host;
-  host.resize(400, 200);
-  auto* list = new TExploreList(&host);
-  list->setGeometry(0, 0, 154, 100);
-  QImage bullet(8, 9, QImage::Format_RGB32);
-  bullet.fill(Qt::black);
-  list->fSetSubPicture(bullet);
-  host.show();
+  TExploreList* list = SideBarList(host);
   ASSERT_TRUE(list->fSetItems(1));
   const QString value = "Lock mode=External execution disabled";
   ASSERT_TRUE(list->fAddString("Lock bits", value, 0));
   const ExploreText measure(list, 0);
-  const int room = list->width() - 10 - (15 + 5 + bullet.width());
+  const int room = list->width() - 10 - (15 + 5 + kBulletWidth);
   ASSERT_LT(room, measure.Width(value)) << "the case needs a line that does not fit";
   QStringList rows;
   for (int k = 1; k < list->GetListLines(); ++k) {
@@ -175,6 +182,33 @@ TEST(TExploreList, ALineTooLongGoesOnInTheRowsBelow) {
   EXPECT_EQ(rows.join(' '), value);
   list->resize(400, 100);
   EXPECT_EQ(list->GetListLines(), 2) << "the title and the whole line";
+}
+
+// Lines break between words only: a number a little wider than a row keeps a row of its own and
+// is drawn whole within it (narrowed), alone or among words.
+TEST(TExploreList, ANumberIsNeverCutInTwo) {
+  QWidget host;
+  TExploreList* list = SideBarList(host);
+  const ExploreText measure(list, 0);
+  const int left = 15 + 5 + kBulletWidth, limit = list->width() - 10;
+  QString number = "0x";
+  while (measure.Width(number) <= limit - left) number += '0';
+  ASSERT_TRUE(list->fSetItems(1));
+  ASSERT_TRUE(list->fAddString("Security", number, 0));
+  ASSERT_TRUE(list->fAddString("Security", "set " + number + " now", 0));
+  QStringList rows;
+  for (int k = 1; k < list->GetListLines(); ++k) {
+    bool title = true;
+    rows << list->Line(k, title);
+  }
+  EXPECT_EQ(rows, (QStringList{number, "set", number, "now"}));
+  // The number's row is inked from its start to the end of the room, not cut to "...".
+  const QImage image = testing::Render(*list);
+  const QRect ink = testing::InkBox(image, QRect(left, 8 + 18, image.width() - left, 18),
+                                    list->palette().color(QPalette::Button));
+  EXPECT_GE(ink.left(), left);
+  EXPECT_LE(ink.right(), limit);
+  EXPECT_GT(ink.width(), (limit - left) * 3 / 4);
 }
 
 TEST(ExploreText, PieceThatWouldPassTheLimitBecomesDotsAndIsLast) {

@@ -32,6 +32,8 @@ void ProgrammerSharing::LetGo() {
   Watch();
 }
 
+void ProgrammerSharing::LentTo(std::int64_t process) { share_.LentTo(process); }
+
 void ProgrammerSharing::TakeBack() {
   if (!ws_.link) return;
   share_.TakeBack(*ws_.link);

@@ -1,8 +1,9 @@
 #pragma once
 // One programmer for Fusebay and Vaultdesk: the window lets go of it before it starts Vaultdesk
-// (hand-over and view button) and takes it back once Vaultdesk has let go, looking twice a second
-// while it waits; a start that finds it held says so instead of asking for the model, and takes
-// it as soon as it is free. The next device command takes it back in any case.
+// (hand-over and view button) and takes it back once Vaultdesk has let go, or once the Vaultdesk
+// it started has ended without opening it, looking twice a second while it waits; a start that
+// finds it held says so instead of asking for the model, and takes it as soon as it is free. The
+// next device command takes it back in any case.
 
 #include <QTimer>
 #include <cstdint>
@@ -21,6 +22,7 @@ class ProgrammerSharing : public MainFeature, public IProgrammerShare {
   explicit ProgrammerSharing(MainWorkspace& ws);
 
   void LetGo() override;
+  void LentTo(std::int64_t process) override;
   void TakeBack() override;
   // The first showing found the programmer held by another program.
   void FoundHeldAtStart(const std::string& holder);

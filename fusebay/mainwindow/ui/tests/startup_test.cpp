@@ -1,5 +1,11 @@
 // Start-up of the main window on the simulated programmer: settings, model, last chip.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
@@ -21,6 +27,7 @@
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/projects/settings_files.h"
+#include "fusebay/projects/ui/frm_off_save_to.h"
 
 namespace fb {
 namespace {
@@ -244,6 +251,56 @@ TEST(Startup, LettingVaultdeskHaveTheProgrammerTurnsTheLightRedUntilItIsBack) {
   w.Sharing().TakeBack();
   testing::Pump();
   EXPECT_EQ(w.Links().LinkMark(), 'O');
+}
+
+// The view button starts a Vaultdesk that ends without ever opening the programmer (closed at
+// once, or it could not open it): the window has the programmer back as soon as that Vaultdesk
+// has ended, not at its next command, and not before. The stand-in Vaultdesk of the program
+// folder says who it is, waits for the test, and ends.
+TEST(Startup, AVaultdeskThatNeverOpensTheProgrammerGivesItBackWhenItEnds) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  ASSERT_EQ(w.Links().LinkMark(), 'O');
+  const std::filesystem::path folder = std::filesystem::absolute(testing::FreshTestFolder("program"));
+  const std::filesystem::path go = folder / "go", started = folder / "started";
+  ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+  {
+    std::ofstream script(folder / "vaultdesk");
+    script << "#!/bin/sh\necho $$ > '" << started.string() << "'\nread line < '" << go.string() << "'\n";
+  }
+  std::filesystem::permissions(folder / "vaultdesk", std::filesystem::perms::owner_all);
+  SetProgramFolderForTesting(folder);
+  auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([](TfrmOffSaveTo& d) {
+    testing::Named<QPushButton>(d, "BtnPreview")->click();
+    testing::Named<QPushButton>(d, "BtnClose")->click();
+  });
+  w.MenuItem("menuOfflineProjectSave")->trigger();
+  SetProgramFolderForTesting("");
+  ASSERT_EQ(answer->answered(), 1);
+  ASSERT_TRUE(rig.prompt.asked.empty()) << rig.prompt.asked[0].text;
+
+  // Opened once the stand-in waits for it: by then it has said who it is.
+  const int toVaultdesk = ::open(go.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(toVaultdesk, 0);
+  pid_t pid = 0;
+  std::ifstream(started) >> pid;
+  ASSERT_GT(pid, 0);
+  const int vaultdesk = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  ASSERT_GE(vaultdesk, 0);
+  EXPECT_FALSE(w.Sharing().Poll()) << "Vaultdesk still runs";
+  testing::Pump();
+  EXPECT_EQ(w.Links().LinkMark(), 'E');
+
+  ASSERT_EQ(::write(toVaultdesk, "\n", 1), 1);
+  ::close(toVaultdesk);
+  pollfd ended{vaultdesk, POLLIN, 0};
+  ASSERT_EQ(::poll(&ended, 1, 60000), 1) << "the stand-in did not end";
+  ::close(vaultdesk);
+  EXPECT_TRUE(w.Sharing().Poll());
+  EXPECT_FALSE(w.Sharing().Watching());
+  testing::Pump();
+  EXPECT_EQ(w.Links().LinkMark(), 'O');
+  EXPECT_TRUE(w.pBasicComm()->HoldsProgrammer());
 }
 
 // The name another program leaves in the programmer's lock reaches the message box as it stands:

@@ -195,7 +195,7 @@ struct CommandRig : DialogRig {
   struct Starter : IProgramStarter {
     std::function<void(const std::string&)> note;
     std::vector<std::vector<std::string>> calls;
-    bool Start(const fs::path& program, const std::vector<std::string>& args) override {
+    bool Start(const fs::path& program, const std::vector<std::string>& args, std::int64_t*) override {
       note("start " + program.filename().string());
       calls.push_back(args);
       return true;

@@ -1,0 +1,102 @@
+// What an import holds in memory: a container whose head states a large inner block costs that
+// block once, not twice. This program counts what operator new hands out and gets back, so it runs
+// apart from the other tests.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+
+#include "base/testing/test_folder.h"
+#include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/core/container.h"
+#include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/core/testing/sample_project.h"
+#include "vaultdesk/core/vault_core.h"
+
+namespace {
+
+std::atomic<std::size_t> live{0}, peak{0};
+// Each block carries its size in front, at the alignment operator new promises.
+constexpr std::size_t kFront = alignof(std::max_align_t);
+
+void* Take(std::size_t n) {
+  void* raw = std::malloc(n + kFront);
+  if (!raw) return nullptr;
+  *static_cast<std::size_t*>(raw) = n;
+  const std::size_t now = live.fetch_add(n) + n;
+  for (std::size_t seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+  }
+  return static_cast<char*>(raw) + kFront;
+}
+
+void Give(void* p) noexcept {
+  if (!p) return;
+  void* raw = static_cast<char*>(p) - kFront;
+  live.fetch_sub(*static_cast<std::size_t*>(raw));
+  std::free(raw);
+}
+
+void* TakeOrThrow(std::size_t n) {
+  if (void* p = Take(n)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return TakeOrThrow(n); }
+void* operator new[](std::size_t n) { return TakeOrThrow(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Take(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Take(n); }
+void operator delete(void* p) noexcept { Give(p); }
+void operator delete[](void* p) noexcept { Give(p); }
+void operator delete(void* p, std::size_t) noexcept { Give(p); }
+void operator delete[](void* p, std::size_t) noexcept { Give(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Give(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Give(p); }
+
+namespace fb::vault {
+namespace {
+
+// A plain container's head stating an inner block of stated bytes, its key at the end of a file
+// that long, nothing stored between (a sparse file): what a forged head looks like.
+std::filesystem::path ForgedContainer(const std::filesystem::path& path, std::uint64_t stated) {
+  const std::vector<std::uint8_t> whole = ScrambleInner(InnerOfImage(testing::SampleImage("FORGED", 2000)));
+  std::vector<std::uint8_t> head(whole.begin(), whole.begin() + kContainerHead);
+  // Bytes 38..41 lie in one run of the rolling XOR, whose key position the plain zero byte 32
+  // chose: a plain bit changed there changes the same scrambled bit.
+  const std::uint64_t was = whole.size() - kContainerFixed;
+  for (std::size_t i = 0; i < 4; ++i) head[38 + i] ^= static_cast<std::uint8_t>((was ^ stated) >> (8 * i));
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  }
+  const std::uint64_t size = stated + kContainerFixed;
+  std::filesystem::resize_file(path, size);
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(size - kContainerKey));
+  out.write(reinterpret_cast<const char*>(whole.data() + whole.size() - kContainerKey), kContainerKey);
+  return path;
+}
+
+TEST(VaultImportMemory, AStatedBlockIsHeldOnce) {
+  constexpr std::uint64_t kStated = std::uint64_t{32} << 20;
+  const auto file = ForgedContainer(fb::testing::FreshTestFolder("memory") / "forged.qv4", kStated);
+  VirtualClock clock;
+  testing::RecordingFeedback feedback;
+  VaultCore core(wirebus::SimLinkFactory(std::make_shared<sim::Simulator>(
+                     clock, std::vector<sim::UnitConfig>{sim::UnitConfig::Named("Briskcut 3300U")})),
+                 clock, feedback);
+  const std::size_t before = live.load();
+  peak.store(before);
+  EXPECT_FALSE(core.ImportProjectFile(file));
+  EXPECT_TRUE(feedback.Said(msg::kImportFailed) || feedback.Said(msg::kProjectFormat));
+  const std::size_t held = peak.load() - before;
+  EXPECT_GE(held, kStated) << "the stated block was read";
+  EXPECT_LT(held, kStated + kStated / 4) << "the stated block was held more than once";
+}
+
+}  // namespace
+}  // namespace fb::vault
