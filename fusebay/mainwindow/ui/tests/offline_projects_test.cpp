@@ -43,7 +43,9 @@ struct CapturedHandover : IProgramStarter {
     setup.privateFolder = handover::PrivateFolderIn(base).value_or(std::filesystem::path());
     setup.starter = this;
   }
-  bool Start(const std::filesystem::path&, const std::vector<std::string>& args) override {
+  bool Start(const std::filesystem::path&, const std::vector<std::string>& args,
+             std::int64_t* process) override {
+    if (process) *process = 0;
     const auto request = handover::ParseArguments(args);
     Bytes image;
     if (!request || !handover::ReadHandoverFile(request->file, image)) return false;
