@@ -177,7 +177,11 @@ TEST(OfflineProjects, TheProjectProgramsTheChipsConfigurationItems) {
     ASSERT_NE(entry, nullptr) << c.entry;
     EXPECT_EQ(Zone3Sends(*entry, chip), c.sends);
     ASSERT_TRUE(image.zones);
-    EXPECT_EQ(image.zones->back().data, zone3) << "the items' bytes travel with the project";
+    // Zone entries follow the present zones in order (a chip's parameters may come after them).
+    std::size_t at = 0;
+    for (int k = 0; k < 3; ++k) at += chip.Zone[static_cast<std::size_t>(k)].Present ? 1 : 0;
+    ASSERT_LT(at, image.zones->size());
+    EXPECT_EQ((*image.zones)[at].data, zone3) << "the items' bytes travel with the project";
   }
 }
 
