@@ -535,6 +535,45 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
   EXPECT_FALSE(d.Running());
 }
 
+// After an unplug and replug the link is down until a command opens the programmer again: the
+// upgrade dialog reads no board, and a board it could not read is no board to write firmware to.
+// It offers nothing, says why, writes nothing, and the link light is red.
+TEST(SmallDialogsTest, UpgradeOnABoardItCouldNotReadOffersNothingAndSaysWhy) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x00}; });
+  rig.unit().Unplug();
+  rig.unit().Replug();
+  rig.unit().ClearTraffic();
+  auto answer = testing::ModalAnswer::For<TfrmUpgrade>([&](TfrmUpgrade& d) {
+    testing::Pump();
+    EXPECT_EQ(d.BoardVersion(), kBoardUnread);
+    for (const char* box : {"ckbOn", "ckbOff", "ckbBoot"}) {
+      EXPECT_FALSE(Named<QCheckBox>(d, box)->isEnabled()) << box;
+      EXPECT_FALSE(Named<QCheckBox>(d, box)->isChecked()) << box;
+    }
+    for (const char* label : {"lblOnOldV", "lblOnNewV", "lblOffOldV", "lblOffNewV", "lblOffResult"})
+      EXPECT_FALSE(Named<QLabel>(d, label)->isVisibleTo(&d)) << label;
+    EXPECT_TRUE(Named<QLabel>(d, "lblLink")->isVisibleTo(&d));
+    EXPECT_EQ(Named<QLabel>(d, "lblLink")->text().toStdString(), Txt(T_UpgradeNoProgrammer));
+    testing::SaveFormShot(d, "upgrade-dialog-no-board");
+    Named<QPushButton>(d, "BtnExecute")->click();
+    EXPECT_TRUE(Named<QLabel>(d, "lblOnResult")->text().isEmpty());
+    d.reject();
+  });
+  w.MenuItem("menuUpgrade")->trigger();
+  EXPECT_EQ(answer->answered(), 1);
+  EXPECT_TRUE(rig.unit().StorageWrites().empty());
+  EXPECT_EQ(w.Links().LinkMark(), 'E');
+
+  // With the programmer answering again the dialog offers its board's rows and no such line.
+  ASSERT_EQ(w.pBasicComm()->Resync(), ec::Ok);
+  TfrmUpgrade d(*w.pBasicComm(), nullptr);
+  d.Prepare();
+  EXPECT_EQ(d.BoardVersion(), 2);
+  EXPECT_FALSE(Named<QLabel>(d, "lblLink")->isVisibleTo(&d));
+}
+
 TEST(SmallDialogsTest, UpgradeIgnoresExecuteAndDefersCloseWhileRunning) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
