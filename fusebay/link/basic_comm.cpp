@@ -13,7 +13,7 @@ CBasicComm::CBasicComm(AppContext& app, linkvane::ILinkvane& link, const CBasicI
       new_(app, *this, transport_, rules_),
       firmware_(app, *this, transport_),
       choice_(ProtocolChoice::For(Chip())) {
-  transport_.Reopen = [this] { return OpenProgrammer(); };
+  transport_.Reopen = [this] { return !readingSerial_ && OpenProgrammer(); };
 }
 
 void CBasicComm::SetChipInfo(const CBasicInfo* chip) {

@@ -120,7 +120,16 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   ErrorCode DetectModel();
   void SetupModelFolders();
   bool GetProgrammerName(std::string& name);
-  bool OpenProgrammer();
+  // Which programmer an open may take when several are attached.
+  enum class ProgrammerChoice {
+    // The one this link had (by its place, and its serial number where it gives one), and no
+    // other: a re-open must never carry on with another programmer. Any one the first time.
+    Keep,
+    // The user chose again (a chip selection): the one it had while it is attached, otherwise
+    // the first free one.
+    Choose,
+  };
+  bool OpenProgrammer(ProgrammerChoice choice = ProgrammerChoice::Keep);
   // The device number the last OpenProgrammer opened; -1 while none is open (transfers still
   // name DeviceIndex).
   int OpenedDevice() const { return openedDevice_; }
@@ -136,6 +145,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // programmer: that program's name ("" when it cannot be told). A command that found the
   // programmer so fails with 0x91003, as without one.
   std::optional<std::string> BusyHolder() override;
+  // The last OpenProgrammer found the programmer this link had gone while another one is
+  // attached, and took none. A command that found it so fails with 0x91003, as without one.
+  bool ProgrammerGone() override;
   std::string OwnHolderName() override;
   // Who holds the programmer this link wants, asked now: the one it had, or before it ever had
   // one, any attached one. nullopt when none is held elsewhere (free, or not attached).
@@ -418,7 +430,11 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   linkvane::ILinkvane& Link() { return transport_.Usb(); }
   // The part that carries an operation of the given protocol.
   IChipProtocol& ProtocolFor(WireProtocol protocol);
-  int ClaimDevice(int count);
+  int ClaimDevice(int count, ProgrammerChoice choice);
+  // The first attached programmer with this link's serial number, opened; -1 when none is.
+  int FindBySerial(int limit);
+  // The opened programmer's serial number (its identification text); "" when it gives none.
+  std::string ReadSerialNumber();
   // One DS28E01 command with its data phase out or in (3000 ms each); false on any failure.
   bool AuthExchange(int opcode, bool dataIn, std::uint32_t address, std::span<std::uint8_t> data);
   // The next HCS301 serial number into buffer zone 3.
@@ -436,6 +452,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   bool reselectingChip_ = false;      // LoadAlgorithm's NAND re-selection in progress
   std::optional<ErrorCode> reselectLoad_;  // what the download inside that re-selection gave
   std::string claimedKey_;  // the programmer this instance holds, kept across re-opens
+  std::string claimedSerial_;  // its serial number, "" when it gave none
+  bool programmerGone_ = false;  // the last open found it gone and took no other
+  bool readingSerial_ = false;   // the resync before the serial number query re-opens nothing
   int openedDevice_ = -1;
   std::optional<std::string> busyHolder_;  // the last open failed: this program has it
 };

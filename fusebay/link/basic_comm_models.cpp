@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "fusebay/link/basic_comm.h"
+#include "protocol/wirebus_protocol.h"
 
 namespace fb {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int kModelNameRow = 6;
 constexpr std::size_t kNameCompare = 14;
+constexpr int kSerialQueryMs = 2000;
 
 
 struct ModelSetup {
@@ -116,7 +118,40 @@ bool CBasicComm::GetProgrammerName(std::string& name) {
   return true;
 }
 
-int CBasicComm::ClaimDevice(int count) {
+std::string CBasicComm::ReadSerialNumber() {
+  auto lock = LockLink();
+  // Asked of a programmer being opened: a failed exchange here opens nothing again.
+  readingSerial_ = true;
+  const ErrorCode synced = Resync();
+  readingSerial_ = false;
+  if (synced != ec::Ok) return {};
+  // The identification text the offline manager lists units by.
+  const wirebus::UndocumentedFrame& f = wirebus::FrameOf(wirebus::Undocumented::UnitText);
+  tgCommandPacket packet = frames::SubCommand(f.code, f.sub);
+  tgStatusPacket reply{};
+  if (Transact(DeviceIndex(), packet, reply, 9, kSerialQueryMs) != ec::Ok || reply[2] != link::kStatusDone)
+    return {};
+  // Byte 6 counts the text and the zero that ends it.
+  std::size_t length = reply[6] > 0 ? reply[6] - 1u : 0u;
+  length = std::min(length, reply.size() - 8);
+  std::string text(reinterpret_cast<const char*>(reply.data() + 8), length);
+  return text.substr(0, text.find('\0'));
+}
+
+int CBasicComm::FindBySerial(int limit) {
+  if (claimedSerial_.empty()) return -1;
+  for (int k = 0; k < limit; ++k) {
+    if (Link().HeldBy(k) || !(Link().OpenDevice(k) & 0xFF)) continue;
+    if (ReadSerialNumber() == claimedSerial_) {
+      claimedKey_ = Link().DeviceKey(k);
+      return k;
+    }
+    Link().CloseDevice(k);
+  }
+  return -1;
+}
+
+int CBasicComm::ClaimDevice(int count, ProgrammerChoice choice) {
   int limit = std::min(count, linkvane::kMaxDevices);
   const bool hadOne = !claimedKey_.empty();
   if (hadOne) {
@@ -126,11 +161,19 @@ int CBasicComm::ClaimDevice(int count) {
       if (Link().OpenDevice(k) & 0xFF) return k;
       // Another program has it for now (Vaultdesk storing a project): wait for it rather than
       // take a programmer the user did not choose.
-      if ((busyHolder_ = Link().HeldBy(k))) return -1;
-      break;
+      busyHolder_ = Link().HeldBy(k);
+      return -1;
     }
     Link().Destroy();
+    // Plugged in at another place, it is still ours.
+    if (int k = FindBySerial(limit); k >= 0) return k;
+    if (choice == ProgrammerChoice::Keep) {
+      // Gone: another programmer is not taken in its place, and the user hears why.
+      programmerGone_ = true;
+      return -1;
+    }
     claimedKey_.clear();
+    claimedSerial_.clear();
   }
   // The first one no other instance holds.
   std::optional<std::string> holder;
@@ -146,20 +189,36 @@ int CBasicComm::ClaimDevice(int count) {
   return -1;
 }
 
-bool CBasicComm::OpenProgrammer() {
+bool CBasicComm::OpenProgrammer(ProgrammerChoice choice) {
   auto lock = LockLink();
   SetupModelFolders();
   SetDeviceIndex(0);
   openedDevice_ = -1;
   busyHolder_.reset();
+  programmerGone_ = false;
   int count = Link().DeviceCount();
   if (count <= 0) return false;
-  int device = ClaimDevice(count);
+  int device = ClaimDevice(count, choice);
+  // Gone: the light stays red, whatever the programmers asked who they are answered.
+  if (programmerGone_) app_.host->SetLinkStatus(false);
   if (device < 0) {
-    // Held by another program: the next command asks for it again.
-    if (busyHolder_) transport_.SetReopenBeforeNextCommand(true);
+    // Held by another program, or gone: the next command asks for it again.
+    if (busyHolder_ || programmerGone_) transport_.SetReopenBeforeNextCommand(true);
     return false;
   }
+  // The exchanges below go to the programmer just opened.
+  transport_.SetReopenBeforeNextCommand(false);
+  // Another programmer may sit where ours was: the serial number tells, before anything is
+  // sent to it that would change it.
+  const std::string serial = ReadSerialNumber();
+  if (!claimedSerial_.empty() && !serial.empty() && serial != claimedSerial_ && choice == ProgrammerChoice::Keep) {
+    Link().Destroy();
+    programmerGone_ = true;
+    app_.host->SetLinkStatus(false);
+    transport_.SetReopenBeforeNextCommand(true);
+    return false;
+  }
+  if (!serial.empty()) claimedSerial_ = serial;
 
   std::string name;
   bool open = GetProgrammerName(name);
@@ -195,6 +254,11 @@ bool CBasicComm::HoldsProgrammer() {
 std::optional<std::string> CBasicComm::BusyHolder() {
   auto lock = LockLink();
   return busyHolder_;
+}
+
+bool CBasicComm::ProgrammerGone() {
+  auto lock = LockLink();
+  return programmerGone_;
 }
 
 std::string CBasicComm::OwnHolderName() {

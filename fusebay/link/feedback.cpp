@@ -101,6 +101,12 @@ void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& 
     app.host->SetLinkStatus(false);
     return;
   }
+  if (code == ec::Communication && device.ProgrammerGone()) {
+    // Nothing reached a programmer: the one in use went, and the one still attached is not it.
+    HintBarEditMessage(bar, kCategoryError, " " + Txt(T_ProgrammerGone));
+    app.host->SetLinkStatus(false);
+    return;
+  }
   const ErrorCode off = device.PowerOff(false);
   // A chip left powered is said after the failure itself; with the link lost it goes unsaid.
   const bool sayPowered = off && code != ec::Communication && off != ec::Communication;

@@ -29,6 +29,8 @@ class IFeedbackDevice {
   // The program that held the programmer when it last could not be opened ("" when it cannot be
   // told); nullopt when that was not why.
   virtual std::optional<std::string> BusyHolder() { return std::nullopt; }
+  // The programmer in use was gone when it was last opened again, and no other was taken.
+  virtual bool ProgrammerGone() { return false; }
   // The name this program's own locks carry: a holder of that name is another copy of it.
   virtual std::string OwnHolderName() { return {}; }
 };

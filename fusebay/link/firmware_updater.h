@@ -20,6 +20,13 @@
 
 namespace fb {
 
+// The board query got no answer (the programmer cannot be reached, or refused it): no board is
+// known, and nothing may be written to a programmer whose board is unknown.
+inline constexpr int kBoardUnread = -1;
+// The board version that the board query's answer bytes 9 and 10 stand for: 0..3 by the first
+// three of their four hexadecimal digits, 4 for any other answer.
+int BoardVersionOf(std::uint8_t byte9, std::uint8_t byte10);
+
 class CFirmwareUpdater {
  public:
   // Uses the state's DeviceIndex and OfflineFirmwareVersion.
@@ -62,7 +69,7 @@ class CFirmwareUpdater {
   // The controller's boot EEPROM, in pieces of at most 1024 bytes.
   bool ReadMemory(int address, int count, std::uint8_t* buffer);
   bool WriteMemory(int address, int count, const std::uint8_t* buffer);
-  // 0..3 by the board query's answer, 4 for any other answer or none.
+  // 0..3 by the board query's answer, 4 for any other answer; kBoardUnread when none came.
   int GetBoardVersion();
   bool WriteControllerEeprom(int boardVersion);
 

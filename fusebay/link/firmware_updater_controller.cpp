@@ -109,9 +109,16 @@ int CFirmwareUpdater::GetBoardVersion() {
   packet[6] = 1;
   packet[8] = kBoardSub;
   tgStatusPacket reply{};
-  if (transport_.Transact(state_.DeviceIndex(), packet, reply, 9, kBoardQueryMs) != ec::Ok) return 4;
+  const ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, reply, 9, kBoardQueryMs);
+  // A command that could not even be sent leaves the light as it was: the programmer is not there.
+  if (r == ec::Communication) app_.host->SetLinkStatus(false);
+  if (r != ec::Ok) return kBoardUnread;
+  return BoardVersionOf(reply[9], reply[10]);
+}
+
+int BoardVersionOf(std::uint8_t byte9, std::uint8_t byte10) {
   char text[8];
-  std::snprintf(text, sizeof text, "%02x%02x", reply[9], reply[10]);
+  std::snprintf(text, sizeof text, "%02x%02x", byte9, byte10);
   static constexpr const char* kBoards[] = {"022", "023", "020", "024"};
   for (int v = 0; v < 4; ++v)
     if (std::strncmp(text, kBoards[v], 3) == 0) return v;

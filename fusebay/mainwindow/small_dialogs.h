@@ -47,8 +47,9 @@ struct UpgradeRows {
   bool offOffered = false, offTicked = false;
   bool offLabels = false;  // the offline row's versions and result
 };
-// Boards 0/1 offer nothing and show no versions; 2 offers both rows; 3/4 update the offline
-// firmware unseen with the online one. The boot loader is never offered.
+// Boards 0/1, and a board that could not be read (negative), offer nothing and show no versions;
+// 2 offers both rows; 3/4 update the offline firmware unseen with the online one. The boot loader
+// is never offered.
 UpgradeRows UpgradeRowsFor(int boardVersion);
 // A version read as major and minor, counted major x 10 + minor (1.2 is 12); 0 when not read.
 int FirmwareVersion(bool read, int major, int minor);

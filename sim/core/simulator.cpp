@@ -1,5 +1,6 @@
 #include "sim/core/simulator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -30,6 +31,31 @@ Simulator::Simulator(IClock& clock, std::vector<UnitConfig> units) : clock_(cloc
   for (const auto& u : units) AddUnit(u);
 }
 
+namespace {
+
+// Holds the folder lock of a simulator kept in a folder; nothing for one in memory.
+class FolderHold {
+ public:
+  explicit FolderHold(LockFile* lock) : lock_(lock) {
+    if (lock_) lock_->Lock();
+  }
+  ~FolderHold() {
+    if (lock_) lock_->Unlock();
+  }
+  FolderHold(const FolderHold&) = delete;
+  FolderHold& operator=(const FolderHold&) = delete;
+
+ private:
+  LockFile* lock_;
+};
+
+bool FileThere(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+}
+
+}  // namespace
+
 Simulator::Simulator(IClock& clock, const std::filesystem::path& folder,
                      std::vector<UnitConfig> units)
     : clock_(clock) {
@@ -40,25 +66,13 @@ Simulator::Simulator(IClock& clock, const std::filesystem::path& folder,
   keyPrefix_ = "sim-" + Hex64(Fnv1a(folder_->string()));
   folderLock_ = std::make_unique<LockFile>(*folder_ / "units.lock");
   // One program at a time finds the units or makes the first ones.
-  folderLock_->Lock();
-  try {
-    for (int id = 0; id < kMaxUnits; ++id) {
-      auto file = *UnitFile(id);
-      std::error_code ec;
-      if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) break;
-      units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig({}), clock_, file));
-    }
-    if (units_.empty()) {
-      if (units.empty()) units.emplace_back();
-      for (const auto& u : units)
-        units_.push_back(std::make_unique<Unit>(static_cast<int>(units_.size()), UnitState::FromConfig(u),
-                                                clock_, UnitFile(static_cast<int>(units_.size()))));
-    }
-  } catch (...) {
-    folderLock_->Unlock();
-    throw;
+  std::lock_guard lock(mutex_);
+  FolderHold hold(folderLock_.get());
+  AdoptUnitFiles();
+  if (units_.empty()) {
+    if (units.empty()) units.emplace_back();
+    for (const auto& u : units) PushUnit(u);
   }
-  folderLock_->Unlock();
 }
 
 std::optional<std::filesystem::path> Simulator::UnitFile(int id) const {
@@ -66,33 +80,68 @@ std::optional<std::filesystem::path> Simulator::UnitFile(int id) const {
   return *folder_ / ("unit" + std::to_string(id) + ".state");
 }
 
+void Simulator::AdoptUnitFiles() const {
+  if (!folder_) return;
+  for (int id = static_cast<int>(units_.size()); id < kMaxUnits; ++id) {
+    auto file = *UnitFile(id);
+    if (!FileThere(file)) break;
+    units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig({}), clock_, file));
+  }
+}
+
+void Simulator::PickUpAddedUnits() const {
+  if (!folder_ || units_.size() >= static_cast<std::size_t>(kMaxUnits) ||
+      !FileThere(*UnitFile(static_cast<int>(units_.size()))))
+    return;
+  FolderHold hold(folderLock_.get());
+  try {
+    AdoptUnitFiles();
+  } catch (const std::filesystem::filesystem_error&) {
+    // A file that is no unit's (refused as the constructor would) is not a programmer plugged in.
+  }
+}
+
+Unit* Simulator::PushUnit(UnitConfig config) {
+  const int id = static_cast<int>(units_.size());
+  if (id >= kMaxUnits) return nullptr;
+  if (config.unitText.empty()) config.unitText = FreeSerial();
+  units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig(config), clock_, UnitFile(id)));
+  return units_.back().get();
+}
+
+std::string Simulator::FreeSerial() const {
+  std::vector<std::string> taken;
+  for (const auto& u : units_) taken.push_back(u->State().unitText);
+  for (int n = 1;; ++n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "BCU-%07d", n);
+    if (std::find(taken.begin(), taken.end(), text) == taken.end()) return text;
+  }
+}
+
 Unit* Simulator::AddUnit(const UnitConfig& config) {
   std::lock_guard lock(mutex_);
-  int id = static_cast<int>(units_.size());
-  if (id >= kMaxUnits) return nullptr;
-  if (folderLock_) folderLock_->Lock();
-  try {
-    units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig(config), clock_, UnitFile(id)));
-  } catch (...) {
-    if (folderLock_) folderLock_->Unlock();
-    throw;
-  }
-  if (folderLock_) folderLock_->Unlock();
-  return units_.back().get();
+  FolderHold hold(folderLock_.get());
+  // Another program may have added one under the next number meanwhile.
+  AdoptUnitFiles();
+  return PushUnit(config);
 }
 
 int Simulator::UnitCount() const {
   std::lock_guard lock(mutex_);
+  PickUpAddedUnits();
   return static_cast<int>(units_.size());
 }
 
 Unit& Simulator::GetUnit(int index) {
   std::lock_guard lock(mutex_);
+  if (static_cast<std::size_t>(index) >= units_.size()) PickUpAddedUnits();
   return *units_.at(static_cast<std::size_t>(index));
 }
 
 std::vector<Unit*> Simulator::AttachedUnits() const {
   std::lock_guard lock(mutex_);
+  PickUpAddedUnits();
   std::vector<Unit*> out;
   for (const auto& u : units_)
     if (u->Plugged()) out.push_back(u.get());

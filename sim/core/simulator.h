@@ -26,8 +26,11 @@ class Simulator {
   // with the reason.
   Simulator(IClock& clock, const std::filesystem::path& folder, std::vector<UnitConfig> units = {});
 
-  // Null when four units exist already.
+  // Null when four units exist already. A config without a serial number (unit text) gets one
+  // no other unit has. A unit that another program added to the folder is found first.
   Unit* AddUnit(const UnitConfig& config = {});
+  // Units another program added to the state folder since are counted and listed too, as a
+  // programmer plugged in while a program runs.
   int UnitCount() const;
   Unit& GetUnit(int index);
   // The units plugged in now, in device-number order.
@@ -39,13 +42,21 @@ class Simulator {
 
  private:
   std::optional<std::filesystem::path> UnitFile(int id) const;
+  // With mutex_ held. Takes the units whose files another program made; the folder lock held.
+  void AdoptUnitFiles() const;
+  // With mutex_ held: AdoptUnitFiles when the folder holds a unit file not taken yet.
+  void PickUpAddedUnits() const;
+  // With mutex_ and the folder lock held.
+  Unit* PushUnit(UnitConfig config);
+  std::string FreeSerial() const;
 
   IClock& clock_;
   std::optional<std::filesystem::path> folder_;
   std::string keyPrefix_;
   std::unique_ptr<LockFile> folderLock_;
   mutable std::mutex mutex_;
-  std::vector<std::unique_ptr<Unit>> units_;
+  // Grows when another program adds a unit to the folder (PickUpAddedUnits, from const calls).
+  mutable std::vector<std::unique_ptr<Unit>> units_;
 };
 
 }  // namespace fb::sim

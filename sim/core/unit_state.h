@@ -47,10 +47,11 @@ struct UnitConfig {
   SocketMode socketMode = SocketMode::Fixed;
   // Offline storage: the flash part's ID byte (0xF9 4 MiB, 0x5B 1 MiB, kNoFlashPart none fitted:
   // the ID query is refused, others unknown), the
-  // unit's identification text (units of one gang differ in the last character only) and the
+  // unit's identification text, its serial number (units of one gang differ in the last
+  // character only; empty: the simulator gives one no other unit has) and the
   // CF card's size in 512-byte sectors.
   std::uint8_t flashId = 0xF9;
-  std::string unitText = "BCU-0000001";
+  std::string unitText;
   std::uint32_t cfSectors = CfCard::kDefaultSectors;
 
   static UnitConfig Named(std::string model, std::string boot = {}) {

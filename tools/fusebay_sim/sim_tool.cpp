@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include "base/clock.h"
+#include "fusebay/link/firmware_updater.h"
 #include "sim/core/packet.h"
 #include "sim/core/simulator.h"
 #include "tools/fusebay_sim/offline_command.h"
 #include "tools/fusebay_sim/socket_data.h"
+#include "tools/fusebay_sim/unit_commands.h"
 
 namespace fb::simtool {
 
@@ -41,7 +43,12 @@ constexpr const char* kUsage =
     "      over-current                      supply 1 trips: no power-on, chip work stops\n"
     "  clear-faults                          every fault off, the programmer plugged in\n"
     "  mode match|fixed                      match: selecting a chip type seats a blank one\n"
-    "  card in|out                           a CF card in the programmer's slot, or none\n";
+    "  card in|out                           a CF card in the programmer's slot, or none\n"
+    "  add-unit [SERIAL]                     plugs in another programmer (a Briskcut 3300U), with\n"
+    "                                        its own serial number (the next free one if not given)\n"
+    "  board 0|1|2|3|4                       the board version the programmer reports (0 as made)\n"
+    "  firmware ONLINE OFFLINE               the firmware versions it reports, as 1.2 1.1 (until\n"
+    "                                        an update writes others)\n";
 
 // The commands with a file of their own, after the others in the usage.
 std::string Usage() { return std::string(kUsage) + kOfflineUsage; }
@@ -180,8 +187,9 @@ void List(sim::Simulator& sim, std::ostream& out) {
     sim::Unit& unit = sim.GetUnit(i);
     const sim::UnitState s = unit.State();
     const sim::Faults f = unit.CurrentFaults();
-    out << "unit " << i << ": " << s.modelName << ", firmware " << Version(s.onlineVersion) << "/"
-        << Version(s.offlineVersion) << ", " << (unit.Plugged() ? "plugged in" : "unplugged")
+    out << "unit " << i << ": " << s.modelName << ", serial " << (s.unitText.empty() ? "none" : s.unitText)
+        << ", firmware " << Version(s.onlineVersion) << "/" << Version(s.offlineVersion) << ", board "
+        << BoardVersionOf(s.board[0], s.board[1]) << ", " << (unit.Plugged() ? "plugged in" : "unplugged")
         << ", socket mode " << (s.socketMode == sim::SocketMode::Match ? "match" : "fixed") << "\n";
     const sim::SocketState& chip = s.socket;
     if (!chip.inserted) {
@@ -189,7 +197,8 @@ void List(sim::Simulator& sim, std::ostream& out) {
     } else {
       out << "  socket: " << (chip.name.empty() ? std::string("a chip") : chip.name) << " ("
           << (chip.family.empty() ? std::string("unknown family") : chip.family) << ", "
-          << (chip.id.empty() ? std::string("no ID") : "ID " + HexBytes(chip.id)) << ")\n";
+          << (chip.id.empty() ? std::string("no ID") : "ID " + HexBytes(chip.id)) << "), "
+          << (chip.protect ? "locked" : "not locked") << "\n";
       for (int k = 0; k < sim::kSocketZones; ++k) {
         const sim::SocketZone& z = chip.zones[static_cast<std::size_t>(k)];
         if (!z.present) continue;
@@ -294,8 +303,10 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
   }
   static const char* const kCommands[] = {"list", "insert", "remove", "dump", "fault", "clear-faults", "mode", "card",
                                           "offline"};
-  if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
+  if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands) && !IsUnitCommand(command))
     throw UsageError("unknown command " + command);
+  if (IsUnitCommand(command))
+    if (auto wrong = UnitCommandUsage(c.words, c.unit.has_value())) throw UsageError(*wrong);
   if (command == "list" || command == "remove" || command == "clear-faults") Arguments(c, 0, 0);
   if (command == "insert" || command == "mode" || command == "card") Arguments(c, 1, 1);
   if (command == "dump") Arguments(c, 0, 0);
@@ -331,6 +342,7 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
     List(*sim, out);
     return kExitDone;
   }
+  if (IsUnitCommand(command)) return RunUnitCommand(*sim, c.unit.value_or(0), c.words, out, err);
   const int index = c.unit.value_or(0);
   if (index >= sim->UnitCount()) {
     err << "fusebay-sim: no unit " << index << " (the folder holds units 0 to " << sim->UnitCount() - 1 << ")\n";

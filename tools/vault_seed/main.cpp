@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "base/messages.h"
 #include "base/paths.h"
 #include "tools/vault_seed/vault_seed.h"
 
@@ -15,8 +14,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vaultdesk-seed: %s\n", error.c_str());
     return 1;
   }
-  // The tool's own lines are English, the one it shares with Fusebay too.
-  if (const auto english = fb::ExistingProgramPath("Lang\\ENU.lng")) (void)fb::LoadLanguageFile(*english);
+  fb::vaultseed::UseStartLanguage();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return fb::vaultseed::RunVaultSeed(args, fb::SystemClock::Instance(), std::cout, std::cerr);
 }

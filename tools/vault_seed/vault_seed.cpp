@@ -10,6 +10,7 @@
 #include "platform/linkvane/linkvane_settings.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/app/start.h"
 #include "vaultdesk/core/testing/sample_project.h"
 #include "vaultdesk/core/vault_core.h"
 
@@ -59,6 +60,14 @@ void SayWhoHoldsThem(const std::vector<std::string>& holders, std::ostream& err)
 }
 
 }  // namespace
+
+void UseStartLanguage() {
+  const std::filesystem::path folder = ProgramFolder();
+  const bool chinese = vault::IsChineseLanguage(vault::StartLanguage(folder, "", vault::LanguageIdOfLocale(EnvironmentLocale())));
+  (void)vault::UseVaultdeskTexts(chinese, folder);
+  const auto english = chinese ? std::nullopt : ExistingProgramPath("Lang\\ENU.lng");
+  if (!english || !LoadLanguageFile(*english)) UseBuiltInLanguage();
+}
 
 int RunVaultSeed(const std::vector<std::string>& args, IClock& clock, std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "-h" || args[0] == "--help") {

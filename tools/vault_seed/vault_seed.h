@@ -22,6 +22,11 @@ enum SeedStatus : int {
   kProgrammerInUse = 3,
 };
 
+// The tool's texts (Vaultdesk's questions and messages, and the line it shares with Fusebay) in
+// the language Vaultdesk starts in for this environment: Config.ini and Language.DLL of the
+// program folder, and the environment's locale.
+void UseStartLanguage();
+
 // args: without the program name. The programmers wait on clock; reports go to out, problems to err.
 int RunVaultSeed(const std::vector<std::string>& args, IClock& clock, std::ostream& out, std::ostream& err);
 

@@ -9,11 +9,13 @@
 
 #include "base/ini_file.h"
 #include "base/messages.h"
+#include "platform/polyglotte/polyglotte.h"
 
 namespace fb::vault {
 
 namespace {
 
+constexpr int kTextSource = 0;  // Vaultdesk's one language source
 constexpr std::string_view kLinkOption = "--link";
 constexpr std::string_view kSimStateOption = "--sim-state";
 constexpr std::string_view kScreenshotOption = "--screenshot";
@@ -132,6 +134,11 @@ bool WriteWindowSize(const std::filesystem::path& file, WindowSize size) {
 }
 
 bool IsChineseLanguage(std::string_view name) { return Lower(name) == "chinese"; }
+
+bool UseVaultdeskTexts(bool chinese, const std::filesystem::path& programFolder) {
+  polyglotte::SetPairEnglish(!chinese);
+  return polyglotte::SetResourceMan(kTextSource, chinese ? std::string() : (programFolder / "Vaultdesk.xml").string()) != 0;
+}
 
 bool ReadHandoverImage(const std::filesystem::path& file, const std::filesystem::path& privateFolder,
                        std::vector<std::uint8_t>& out, std::string* error) {

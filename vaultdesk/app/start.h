@@ -39,6 +39,10 @@ std::string StartLanguage(const std::filesystem::path& programFolder, const std:
                           const std::string& languageId);
 // "chinese" in any letter case selects Chinese; every other name English.
 bool IsChineseLanguage(std::string_view name);
+// Vaultdesk's own texts (numbered messages, menus, dialogs and the built-in pairs) in the language
+// chosen: Chinese built in, English from Vaultdesk.xml in the program folder. The pairs follow the
+// choice even when the file is missing; false then, and the numbered texts stay as they were.
+bool UseVaultdeskTexts(bool chinese, const std::filesystem::path& programFolder);
 
 // Reads the hand-over file: only a regular file of this user directly in the private folder,
 // reached without a link. Its bytes go to out; anything else is refused with *error set.

@@ -258,10 +258,9 @@ bool CMainFrame::EditMenuShown() const { return editMenu_ && editMenu_->isVisibl
 bool CMainFrame::OperationMenuShown() const { return operationMenu_ && operationMenu_->isVisible(); }
 
 bool UseVaultdeskLanguage(bool chinese, const std::string& programFolder) {
-  // The pairs and Qt's texts follow the choice even when the file is missing.
-  polyglotte::SetPairEnglish(!chinese);
+  // Qt's texts follow the choice even when the file is missing, as the pairs do.
   (void)UseQtTranslations(chinese);
-  return polyglotte::SetResourceMan(kSource, chinese ? std::string() : programFolder + "/Vaultdesk.xml") != 0;
+  return UseVaultdeskTexts(chinese, programFolder);
 }
 
 QString BoxTitle() { return Text(polyglotte::kBoxTitle); }

@@ -247,7 +247,7 @@ TEST(HandoverProcesses, FusebayStartedWhileVaultdeskRunsWaitsForTheProgrammer) {
 }
 
 // The run script on a machine without a display while Vaultdesk has the programmer: the seed
-// tool stores nothing and says who has it, in the words Fusebay uses; Fusebay starts all the
+// tool stores nothing and says who has it, in the words and the language Fusebay uses; Fusebay starts all the
 // same, prints that line rather than waiting for someone to close it, and saves its picture.
 TEST(HandoverProcesses, TheRunScriptsStepsWhileVaultdeskHasTheProgrammer) {
   Programs p;
@@ -262,7 +262,8 @@ TEST(HandoverProcesses, TheRunScriptsStepsWhileVaultdeskHasTheProgrammer) {
 
   const Programs::SeedRun seed = p.RunSeed();
   EXPECT_EQ(seed.status, 3) << seed.err;
-  EXPECT_EQ(seed.err, "vaultdesk-seed: " + english + "\n");
+  // In the language both programs start in for the programs' locale (not an English one).
+  EXPECT_EQ(seed.err, "vaultdesk-seed: " + chinese + "\n");
 
   const fs::path shot = p.root / "fusebay-main.png";
   p.fusebay.start(QString::fromUtf8(FB_FUSEBAY), {"--screenshot", QString::fromStdString(shot.string()), "--sim-state",

@@ -452,9 +452,12 @@ TEST(BoardVersion, ByTheFirstThreeHexDigitsOfTheAnswer) {
     rig.unit().UpdateState([&](sim::UnitState& s) { s.board = {r.b9, r.b10}; });
     EXPECT_EQ(rig.comm().GetBoardVersion(), r.version) << std::hex << int(r.b9) << " " << int(r.b10);
   }
+  // No answer is no board, not "another board".
   rig.unit().ArmFaults([](sim::Faults& f) { f.override = {0x27, 0xA5, 1}; });
-  rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x20}; });
-  EXPECT_EQ(rig.comm().GetBoardVersion(), 4) << "no answer, no board";
+  rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x03, 0x00}; });
+  EXPECT_EQ(rig.comm().GetBoardVersion(), kBoardUnread) << "refused";
+  rig.unit().Unplug();
+  EXPECT_EQ(rig.comm().GetBoardVersion(), kBoardUnread) << "unplugged";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Model detection, the per-model set-up and opening, against simulated programmers.
 
+#include <functional>
 #include <optional>
 
 #include "fusebay/link/tests/link_rig.h"
@@ -153,9 +154,10 @@ TEST(Models, NoAnswerMeansNotOpen) {
     EXPECT_EQ(rig.comm().ModelCode(), kModelNone);
   }
   {
-    // The name query is refused, even with the transport's 0xAA.
+    // The name query is refused, even with the transport's 0xAA (the serial number query
+    // before it too).
     Rig rig;
-    rig.unit().ArmFaults([](sim::Faults& f) { f.override = {0x27, 0xAA, 1}; });
+    rig.unit().ArmFaults([](sim::Faults& f) { f.override = {0x27, 0xAA, 2}; });
     EXPECT_FALSE(rig.comm().OpenProgrammer());
     EXPECT_EQ(rig.first().link.calls["Destroy"], 1);
   }
@@ -227,6 +229,57 @@ TEST(Models, TwoInstancesKeepTwoProgrammers) {
   EXPECT_EQ(rig.unit(0).State().led, 4);
   ASSERT_EQ(b.comm.Query(3, reply), ec::Ok);
   EXPECT_EQ(rig.unit(1).State().led, 0);
+}
+
+// One instance, two programmers, and the one it had is pulled out. A re-open (the next command's
+// resync) takes it again only when it is back, at its place or another (its serial number tells);
+// never the other one. A chip selection's open, the user choosing again, may take the other one.
+TEST(Models, AReopenKeepsToTheProgrammerItHad) {
+  constexpr int kNone = -1;
+  struct Case {
+    const char* what;
+    std::function<void(Rig&)> meanwhile;  // after unit 0 was pulled out
+    int kept, chosen;                     // the unit each open lands on
+  } cases[] = {
+      {"gone", [](Rig&) {}, kNone, 1},
+      {"back", [](Rig& rig) { rig.unit(0).Replug(); }, 0, 0},
+      {"another programmer in its place",
+       [](Rig& rig) {
+         rig.unit(0).UpdateState([](sim::UnitState& s) { s.unitText = "BCU-0000099"; });
+         rig.unit(0).Replug();
+       },
+       kNone, 0},
+      {"back at another place",
+       [](Rig& rig) { rig.unit(1).UpdateState([&](sim::UnitState& s) { s.unitText = rig.unit(0).State().unitText; }); },
+       1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(Units({"Briskcut 3300U", "Briskcut 3300U"}));
+    CBasicComm& comm = rig.comm();
+    ASSERT_TRUE(comm.OpenProgrammer());
+    ASSERT_NE(rig.unit(0).State().unitText, rig.unit(1).State().unitText) << "each has its own serial number";
+    rig.unit(0).Unplug();
+    c.meanwhile(rig);
+    // Which unit a light command reaches (the light is 0 after power-up).
+    auto lit = [&](int state) {
+      for (int u = 0; u < 2; ++u)
+        if (rig.unit(u).State().led == state) return u;
+      return kNone;
+    };
+
+    tgStatusPacket reply{};
+    EXPECT_EQ(comm.Resync(), c.kept == kNone ? ec::Communication : ec::Ok);
+    EXPECT_EQ(comm.ProgrammerGone(), c.kept == kNone);
+    EXPECT_EQ(comm.Query(1, reply), c.kept == kNone ? ec::Communication : ec::Ok) << "the next command too";
+    EXPECT_EQ(lit(1), c.kept);
+    EXPECT_EQ(rig.first().app.host.linkOk, c.kept != kNone);
+
+    ASSERT_TRUE(comm.OpenProgrammer(CBasicComm::ProgrammerChoice::Choose));
+    EXPECT_FALSE(comm.ProgrammerGone());
+    ASSERT_EQ(comm.Query(2, reply), ec::Ok);
+    EXPECT_EQ(lit(2), c.chosen);
+  }
 }
 
 TEST(Models, V6600InstancesTakeTheFreeDeviceNumbers) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/mainwindow/small_dialogs.h"
 #include "fusebay/controls/ui/form_parts.h"
@@ -61,6 +62,13 @@ void TfrmUpgrade::SetupUi() {
   row(3, "ckbBoot", tr("引导程序"), "lblBootOldV", "lblBootNewV", "lblBootResult", ui_.ckbBoot, ui_.lblBootOldV, ui_.lblBootNewV,
       ui_.lblBootResult);
   column->addWidget(group);
+  // Shown when the programmer did not answer the board query: why nothing is offered.
+  ui_.lblLink = new QLabel(this);
+  ui_.lblLink->setObjectName("lblLink");
+  ui_.lblLink->setStyleSheet("color: red");
+  ui_.lblLink->setWordWrap(true);
+  ui_.lblLink->hide();
+  column->addWidget(ui_.lblLink);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   ui_.BtnExecute = new QPushButton(tr("执 行"), this);
@@ -116,7 +124,9 @@ void TfrmUpgrade::Prepare() {
   ui_.ckbBoot->setChecked(false);
   ui_.ckbBoot->setEnabled(false);
   for (QLabel* l : {ui_.lblBootOldV, ui_.lblBootNewV, ui_.lblBootResult}) l->hide();
-  if (board_ == 0 || board_ == 1) ui_.ckbBoot->hide();
+  if (board_ == 0 || board_ == 1 || board_ == kBoardUnread) ui_.ckbBoot->hide();
+  ui_.lblLink->setText(QString::fromStdString(Txt(T_UpgradeNoProgrammer)));
+  ui_.lblLink->setVisible(board_ == kBoardUnread);
 }
 
 void TfrmUpgrade::BtnExecuteClick() {

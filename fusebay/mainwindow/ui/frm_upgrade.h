@@ -39,6 +39,7 @@ class TfrmUpgrade : public TGuardedDialog {
     QLabel *lblOnOldV = nullptr, *lblOnNewV = nullptr, *lblOnResult = nullptr;
     QLabel *lblOffOldV = nullptr, *lblOffNewV = nullptr, *lblOffResult = nullptr;
     QLabel *lblBootOldV = nullptr, *lblBootNewV = nullptr, *lblBootResult = nullptr;
+    QLabel* lblLink = nullptr;
     QPushButton *BtnExecute = nullptr, *BtnCancel = nullptr;
   };
   Widgets ui_;

@@ -15,7 +15,9 @@
 #include "base/testing/captured_run.h"
 #include "base/testing/test_folder.h"
 #include "sim/core/simulator.h"
+#include "fusebay/link/firmware_updater.h"
 #include "tools/fusebay_sim/sim_tool.h"
+#include "tools/fusebay_sim/unit_commands.h"
 
 namespace fb::simtool {
 namespace {
@@ -68,14 +70,14 @@ TEST(SimTool, EachCommandPrintsWhatItDidAndTheRunningSimulatorSeesIt) {
   };
   const Row rows[] = {
       {{"list"},
-       "unit 0: Briskcut 3300U, firmware 1.2/1.2, plugged in, socket mode match\n"
+       "unit 0: Briskcut 3300U, serial BCU-0000001, firmware 1.2/1.2, board 0, plugged in, socket mode match\n"
        "  socket: empty\n  pins: nothing seated\n  faults: none\n"
-       "unit 1: Briskcut 3300U, firmware 1.2/1.2, plugged in, socket mode match\n"
+       "unit 1: Briskcut 3300U, serial BCU-0000002, firmware 1.2/1.2, board 0, plugged in, socket mode match\n"
        "  socket: empty\n  pins: nothing seated\n  faults: none\n"},
       {{"insert", "AT89S52"}, "unit 0: AT89S52 seated, blank\n"},
       {{"list"},
-       "~unit 0: Briskcut 3300U, firmware 1.2/1.2, plugged in, socket mode match\n"
-       "  socket: AT89S52 (mcu, ID 1E 52 06)\n"
+       "~unit 0: Briskcut 3300U, serial BCU-0000001, firmware 1.2/1.2, board 0, plugged in, socket mode match\n"
+       "  socket: AT89S52 (mcu, ID 1E 52 06), not locked\n"
        "  zone 0: 8192 bytes from 0x0, byte cells, blank FF\n"
        "  zone 3: 1 bytes from 0x0, byte cells, blank FF\n"
        "  pins: 40-pin chip seated\n  faults: none\n"},
@@ -95,7 +97,7 @@ TEST(SimTool, EachCommandPrintsWhatItDidAndTheRunningSimulatorSeesIt) {
       {{"mode", "fixed"}, "unit 0: socket mode fixed\n"},
       {{"card", "out"}, "unit 0: CF card taken out\n"},
       {{"remove"}, "unit 0: socket emptied\n"},
-      {{"list"}, "~unit 0: Briskcut 3300U, firmware 1.2/1.2, plugged in, socket mode fixed\n"
+      {{"list"}, "~unit 0: Briskcut 3300U, serial BCU-0000001, firmware 1.2/1.2, board 0, plugged in, socket mode fixed\n"
                  "  socket: empty\n  pins: nothing seated\n  faults: none\n"},
   };
   for (const Row& row : rows) {
@@ -146,6 +148,72 @@ TEST(SimTool, EachCommandPrintsWhatItDidAndTheRunningSimulatorSeesIt) {
             kExitDone);
   const Result dumped = Tool(fusebay.folder, {"--unit", "1", "dump"});
   EXPECT_EQ(dumped.out, Slurp(files / "back.hex")) << "the terminal gets what the file got";
+}
+
+// Another programmer beside the first: add-unit plugs one in with a serial number of its own (a
+// program running on the folder sees it at once), list shows each unit's serial, board and whether
+// its chip is locked, and board and firmware set what a unit reports.
+TEST(SimTool, AddUnitGivesEachProgrammerItsOwnSerialAndBoardAndFirmwareSetWhatItReports) {
+  Running fusebay(testing::FreshTestFolder("state"));
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string said;  // exact out when done, a part of err otherwise
+  };
+  const Row rows[] = {
+      {{"add-unit"}, kExitDone, "unit 1: Briskcut 3300U plugged in, serial BCU-0000002\n"},
+      {{"add-unit", "BCU-0000002"}, kExitFailed, "unit 1 has the serial number BCU-0000002 already"},
+      {{"add-unit", "LAB-7"}, kExitDone, "unit 2: Briskcut 3300U plugged in, serial LAB-7\n"},
+      {{"--unit", "1", "board", "2"}, kExitDone, "unit 1: board 2\n"},
+      {{"--unit", "1", "firmware", "1.0", "1.1"}, kExitDone, "unit 1: firmware 1.0/1.1\n"},
+      {{"--unit", "3", "board", "3"}, kExitFailed, "no unit 3"},
+      {{"add-unit"}, kExitDone, "unit 3: Briskcut 3300U plugged in, serial BCU-0000003\n"},
+      {{"add-unit"}, kExitFailed, "holds 4 units already"},
+      {{"--unit", "1", "add-unit"}, kExitUsage, "--unit does not go with add-unit"},
+      {{"add-unit", "LAB 8"}, kExitUsage, "without blanks"},
+      {{"add-unit", std::string(56, 'x')}, kExitUsage, "1 to 55 printable characters"},
+      {{"board"}, kExitUsage, "give the board version"},
+      {{"board", "5"}, kExitUsage, "0 to 4, not 5"},
+      {{"firmware", "1.2"}, kExitUsage, "the online and the offline version"},
+      {{"firmware", "12", "1.1"}, kExitUsage, "not 12"},
+  };
+  for (const Row& row : rows) {
+    std::string what;
+    for (const auto& a : row.args) what += a + " ";
+    SCOPED_TRACE(what);
+    const Result r = Tool(fusebay.folder, row.args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    if (row.status == kExitDone) {
+      EXPECT_EQ(r.out, row.said);
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(row.said), std::string::npos) << r.err;
+    }
+  }
+  // Plugged into the running program too.
+  ASSERT_EQ(fusebay.sim->UnitCount(), 4);
+  EXPECT_EQ(fusebay.sim->AttachedUnits().size(), 4u);
+  const sim::UnitState one = fusebay.unit(1).State();
+  EXPECT_EQ(one.unitText, "BCU-0000002");
+  EXPECT_EQ(BoardVersionOf(one.board[0], one.board[1]), 2) << "as Fusebay reads the board";
+  EXPECT_EQ(one.onlineVersion, 10);
+  EXPECT_EQ(one.offlineVersion, 11);
+  for (int board = 0; board <= 4; ++board) {
+    const auto answer = BoardAnswer(board);
+    EXPECT_EQ(BoardVersionOf(answer[0], answer[1]), board);
+  }
+
+  ASSERT_EQ(Tool(fusebay.folder, {"--unit", "2", "insert", "AT89S52"}).status, kExitDone);
+  fusebay.unit(2).UpdateState([](sim::UnitState& s) { s.socket.protect = true; });
+  const Result list = Tool(fusebay.folder, {"list"});
+  EXPECT_NE(list.out.find("unit 1: Briskcut 3300U, serial BCU-0000002, firmware 1.0/1.1, board 2, plugged in, "
+                          "socket mode match\n  socket: empty\n"),
+            std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("unit 2: Briskcut 3300U, serial LAB-7, firmware 1.2/1.2, board 0, plugged in, socket mode "
+                          "match\n  socket: AT89S52 (mcu, ID 1E 52 06), locked\n"),
+            std::string::npos)
+      << list.out;
 }
 
 TEST(SimTool, BadArgumentsWrongFoldersAndBadFilesAreRefusedAndChangeNothing) {

@@ -84,5 +84,29 @@ TEST(VaultSeed, TheFreeProgrammersAreSeededBesideAHeldOne) {
   EXPECT_EQ(r.out.find("programmer 1"), std::string::npos) << r.out;
 }
 
+// Its questions and the line it shares with Fusebay come in the language Vaultdesk starts in
+// for the environment: English for an English locale, Chinese for another.
+TEST(VaultSeed, AsksInTheEnvironmentsLanguage) {
+  struct Case {
+    const char* locale;
+    const char* question;  // the FLASH of a fresh programmer has no file system yet
+    const char* inUse;
+  } cases[] = {{"en_US.UTF-8", "The FLASH holds no project file system. Format it now?", "The programmer is in use by Fusebay"},
+               {"zh_CN.UTF-8", "FLASH中没有工程文件系统。现在格式化吗?", "编程器正被 Fusebay 使用"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    testing::ScopedEnv locale("LC_ALL", std::string(c.locale));
+    UseStartLanguage();
+    Rig rig(2);
+    auto fusebay = rig.Hold(1, "fusebay");
+    const Result r = rig.Seed();
+    EXPECT_NE(r.out.find(std::string(c.question)), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.inUse), std::string::npos) << r.err;
+  }
+  // The other tests expect the built-in texts.
+  testing::ScopedEnv chinese("LC_ALL", std::string("zh_CN.UTF-8"));
+  UseStartLanguage();
+}
+
 }  // namespace
 }  // namespace fb::vaultseed

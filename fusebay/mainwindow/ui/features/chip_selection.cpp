@@ -83,9 +83,10 @@ int ChipSelection::SelectChip(const std::string& maker, const std::string& chip)
   comm->LoadChipParameters();
 
   // Models that take the chip's algorithm at selection: the programmer is opened again and given it.
+  // Selecting is the user's choice: with the programmer in use gone, another one may be taken.
   const std::uint8_t model = comm->ModelCode();
   bool opened = false;
-  if (OpensAtSelection(model) && comm->OpenProgrammer()) {
+  if (OpensAtSelection(model) && comm->OpenProgrammer(CBasicComm::ProgrammerChoice::Choose)) {
     opened = true;
     ErrorCode r = DownloadChipAlgorithm();
     if (nestedDownload_) r = *nestedDownload_;

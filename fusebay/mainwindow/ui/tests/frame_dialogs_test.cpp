@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
+#include <sstream>
 
 #include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
@@ -38,6 +39,8 @@
 #include "fusebay/mainwindow/ui/frm_upgrade.h"
 #include "fusebay/mainwindow/ui/menu_style.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "sim/chip/chip_engine.h"
+#include "tools/fusebay_sim/sim_tool.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 #include "sim/chip/chip_core.h"
 #include "sim/descriptor/descriptor.h"
@@ -533,6 +536,104 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
   EXPECT_EQ(testing::Named<QLabel>(d, "lblOffResult")->text(), "Failed!");
   EXPECT_EQ(w.pBasicComm()->OfflineFirmwareVersion(), offline);
   EXPECT_FALSE(d.Running());
+}
+
+// After an unplug and replug the link is down until a command opens the programmer again: the
+// upgrade dialog reads no board, and a board it could not read is no board to write firmware to.
+// It offers nothing, says why, writes nothing, and the link light is red.
+TEST(SmallDialogsTest, UpgradeOnABoardItCouldNotReadOffersNothingAndSaysWhy) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x00}; });
+  rig.unit().Unplug();
+  rig.unit().Replug();
+  rig.unit().ClearTraffic();
+  auto answer = testing::ModalAnswer::For<TfrmUpgrade>([&](TfrmUpgrade& d) {
+    testing::Pump();
+    EXPECT_EQ(d.BoardVersion(), kBoardUnread);
+    for (const char* box : {"ckbOn", "ckbOff", "ckbBoot"}) {
+      EXPECT_FALSE(Named<QCheckBox>(d, box)->isEnabled()) << box;
+      EXPECT_FALSE(Named<QCheckBox>(d, box)->isChecked()) << box;
+    }
+    for (const char* label : {"lblOnOldV", "lblOnNewV", "lblOffOldV", "lblOffNewV", "lblOffResult"})
+      EXPECT_FALSE(Named<QLabel>(d, label)->isVisibleTo(&d)) << label;
+    EXPECT_TRUE(Named<QLabel>(d, "lblLink")->isVisibleTo(&d));
+    EXPECT_EQ(Named<QLabel>(d, "lblLink")->text().toStdString(), Txt(T_UpgradeNoProgrammer));
+    testing::SaveFormShot(d, "upgrade-dialog-no-board");
+    Named<QPushButton>(d, "BtnExecute")->click();
+    EXPECT_TRUE(Named<QLabel>(d, "lblOnResult")->text().isEmpty());
+    d.reject();
+  });
+  w.MenuItem("menuUpgrade")->trigger();
+  EXPECT_EQ(answer->answered(), 1);
+  EXPECT_TRUE(rig.unit().StorageWrites().empty());
+  EXPECT_EQ(w.Links().LinkMark(), 'E');
+
+  // With the programmer answering again the dialog offers its board's rows and no such line.
+  ASSERT_EQ(w.pBasicComm()->Resync(), ec::Ok);
+  TfrmUpgrade d(*w.pBasicComm(), nullptr);
+  d.Prepare();
+  EXPECT_EQ(d.BoardVersion(), 2);
+  EXPECT_FALSE(Named<QLabel>(d, "lblLink")->isVisibleTo(&d));
+}
+
+// Help -> Upgrade Firmware on a programmer that fusebay-sim made board 2 or 3 with older firmware:
+// Execute writes what the board offers, each part read back after writing (a read-back that
+// differs is written again), and the programmer runs the update file's firmware once restarted.
+TEST(SmallDialogsTest, UpgradeExecutesOnBoardsTwoAndThreeAsFusebaySimSetsThem) {
+  for (const int board : {2, 3}) {
+    SCOPED_TRACE(board);
+    MainWindowRig rig;
+    const auto folder = testing::FreshTestFolder("upgrade-state");
+    rig.sim = std::make_shared<sim::Simulator>(rig.clock, folder);
+    sim::InstallChipEngines(*rig.sim);
+    for (std::vector<std::string> args : {std::vector<std::string>{"board", std::to_string(board)},
+                                          std::vector<std::string>{"firmware", "1.0", "1.0"}}) {
+      args.insert(args.begin(), {"--state", folder.string()});
+      std::ostringstream out, err;
+      ASSERT_EQ(simtool::RunSimTool(args, out, err), simtool::kExitDone) << err.str();
+    }
+    rig.prompt.defaultAnswer = PromptAnswer::No;  // the update offered at start-up
+    TfrmMain& w = rig.Start();
+    CBasicComm& comm = *w.pBasicComm();
+    int major = 0, minor = 0;
+    ASSERT_TRUE(comm.GetFileOnlineFirmwareVersion(major, minor));
+    const int fileOnline = major * 10 + minor;
+    ASSERT_TRUE(comm.GetFileOfflineFirmwareVersion(major, minor));
+    const int fileOffline = major * 10 + minor;
+    ASSERT_GT(fileOnline + fileOffline, 20) << "an update to try";
+
+    rig.unit().ClearTraffic();
+    rig.unit().ArmFaults([](sim::Faults& f) { f.flashReadMismatch = 1; });  // the first read-back
+    auto answer = testing::ModalAnswer::For<TfrmUpgrade>([&](TfrmUpgrade& d) {
+      testing::Pump();
+      EXPECT_EQ(d.BoardVersion(), board);
+      EXPECT_EQ(Named<QLabel>(d, "lblOnOldV")->text(), "1.0");
+      Named<QPushButton>(d, "BtnExecute")->click();
+      EXPECT_EQ(Named<QLabel>(d, "lblOnResult")->text(), "Successful!");
+      EXPECT_EQ(Named<QLabel>(d, "lblOffResult")->text(), "Successful!");
+      EXPECT_EQ(Named<QLabel>(d, "lblOffResult")->isVisibleTo(&d), board == 2);
+      d.reject();
+    });
+    w.MenuItem("menuUpgrade")->trigger();
+    ASSERT_EQ(answer->answered(), 1);
+    // Each part's place erased before each write; the online part, whose first read-back
+    // differed, twice.
+    auto erases = [&](std::uint32_t address) {
+      int n = 0;
+      for (const sim::Packet& p : rig.unit().Commands())
+        if (p[2] == frames::kCmdProgrammerFlash && p[8] == frames::kFlashErase &&
+            (p[9] | p[10] << 8 | p[11] << 16 | static_cast<std::uint32_t>(p[12]) << 24) == address)
+          ++n;
+      return n;
+    };
+    EXPECT_EQ(erases(0x10000), 2);
+    EXPECT_EQ(erases(0x20000), 1);
+    rig.unit().Unplug();
+    rig.unit().Replug();
+    EXPECT_EQ(rig.unit().State().onlineVersion, fileOnline);
+    EXPECT_EQ(rig.unit().State().offlineVersion, fileOffline);
+  }
 }
 
 TEST(SmallDialogsTest, UpgradeIgnoresExecuteAndDefersCloseWhileRunning) {

@@ -12,7 +12,7 @@
 
 namespace fb::testing {
 
-ProgramRig::ProgramRig() {
+ProgramRig::ProgramRig(std::vector<sim::UnitConfig> units) : rig(std::move(units)) {
   DialogTimer::SetManual(true);
   TfrmProgram::ResetChipPolls();
 }

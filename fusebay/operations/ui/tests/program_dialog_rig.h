@@ -30,14 +30,15 @@ using Bytes = std::vector<std::uint8_t>;
 struct ProgramRig {
   MainWindowRig rig;
 
-  ProgramRig();
+  // units: the programmers attached (one default unit when none is given).
+  explicit ProgramRig(std::vector<sim::UnitConfig> units = {});
   ~ProgramRig();
 
   // Starts the window and selects the chip; a blank chip of its kind goes into the socket with
   // its pins seated.
   TfrmMain& Start(const std::string& maker, const std::string& chip, int pins);
   TfrmMain& main() { return rig.main(); }
-  sim::Unit& unit() { return rig.unit(); }
+  sim::Unit& unit(int i = 0) { return rig.unit(i); }
   // The behaviour of the algorithm the chip record names.
   sim::Descriptor Descriptor();
 

@@ -22,6 +22,7 @@ inline constexpr int kLightRunning = 1;
 inline constexpr int kLightFailed = 2;
 
 struct ReadDialogRig : ProgramRig {
+  using ProgramRig::ProgramRig;
   // The dialog of a command: tag 82 read, 66 blank, 86 verify. act must close the dialog. False
   // when it never showed.
   bool WithReadDialog(int tag, const std::function<void(TfrmRead&)>& act);
