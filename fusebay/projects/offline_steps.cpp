@@ -466,6 +466,8 @@ OfflineBuildError COfflineSteps::PldSteps(int kind, int zone, StepList& out) con
   s.compareKind = offline::kCompareFrame, s.compareLength = static_cast<std::uint16_t>(rows);
   if (blank) {
     s.checkLength = 1, s.checkPosition = s.commandLength;
+    // The blank value goes where the firmware reads it, and where it has always been written.
+    s.command[s.checkPosition] = 1;
     s.command[s.checkPosition + 4u] = 1;
     s.flags = offline::kStepRepeat | offline::kStepBlank;
   } else {
@@ -480,6 +482,7 @@ OfflineBuildError COfflineSteps::PldSteps(int kind, int zone, StepList& out) con
     s.checkLength = 1;
     s.checkPosition = static_cast<std::uint8_t>(s.commandLength + 4 * (ZoneNumber(1) - 1));
     s.command[s.commandLength + 4u * static_cast<std::size_t>(s.zoneNumber - 1)] = 1;
+    s.command[s.checkPosition] = 1;
     s.flags = offline::kStepBlank;
   } else {
     s.zoneNumber = 2, s.flags = offline::kStepCompare, s.serialFlags = serial;

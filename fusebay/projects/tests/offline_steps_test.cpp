@@ -336,9 +336,12 @@ TEST(OfflineSteps, PldFuseColumns) {
   EXPECT_EQ(program[1].sendLength, 146);
   StepList blank = rig.RunZone(&COfflineSteps::Blank, 0);
   ASSERT_EQ(blank.size(), 2u);
+  // A blank fuse is 1: the value stands at the check position (and 4 bytes on, or back).
   EXPECT_EQ(blank[0].checkPosition, 8);
+  EXPECT_EQ(blank[0].command[8], 1);
   EXPECT_EQ(blank[0].command[12], 1);
   EXPECT_EQ(blank[1].checkPosition, 8 + 4);
+  EXPECT_EQ(blank[1].command[12], 1);
   EXPECT_EQ(blank[1].command[8], 1);
   rig.chip->SpecialKey = "GAL18V10";
   rig.chip->UpdateRules();
