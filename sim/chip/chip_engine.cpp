@@ -175,8 +175,9 @@ void ChipEngine::StartBulk(Exchange& ex, const Descriptor& d, const OpcodeEntry&
   switch (entry.role) {
     case Role::Read:
       if (in) {
-        status = core.CheckRange(entry.zone, address, length, false);
-        phase = MakeBulkRead(d, entry.zone, address, length);
+        const int zone = Lpc900ReadZone(d, entry.zone, address);
+        status = core.CheckRange(zone, address, length, false);
+        phase = MakeBulkRead(d, zone, address, length);
       } else if (out) {
         // The zone's read opcode with data out: the programmer compares what the host sends.
         const ZoneBehaviour& z = d.zones[static_cast<std::size_t>(entry.zone)];
@@ -266,7 +267,7 @@ FrameReply ChipEngine::ReadFrame(Exchange& ex, ChipCore& core, const Descriptor&
   std::uint32_t address = 0;
   if (!CellAddress(d, entry.zone, Address(payload, d.addressWidth), bytes, address)) return {kChipFailed, {}};
   FrameReply reply;
-  reply.status = core.Read(entry.zone, address, bytes, reply.data);
+  reply.status = core.Read(Lpc900ReadZone(d, entry.zone, address), address, bytes, reply.data);
   if (reply.status != kStatusDone) reply.data.clear();
   return reply;
 }

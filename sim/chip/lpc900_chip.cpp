@@ -119,6 +119,12 @@ bool Lpc900ConfigAddress(const Descriptor& d, int zone, std::uint32_t address, s
   return false;
 }
 
+int Lpc900ReadZone(const Descriptor& d, int zone, std::uint32_t address) {
+  const ZoneBehaviour& data = d.zones[2];
+  if (d.family != Family::Lpc900 || zone != 0 || !data.present) return zone;
+  return address >= data.begin && address <= data.end ? 2 : zone;
+}
+
 std::vector<std::uint8_t> Lpc900KeptConfig(const Descriptor& d, std::uint32_t cell,
                                            std::span<const std::uint8_t> data) {
   std::vector<std::uint8_t> kept(data.begin(), data.end());

@@ -40,6 +40,10 @@ std::vector<std::uint8_t> Lpc900ConfigImage(const SocketState& socket);
 // transfer leaves the run it starts in. Other families and zones keep their addresses.
 bool Lpc900ConfigAddress(const Descriptor& d, int zone, std::uint32_t address, std::uint64_t bytes,
                          std::uint32_t& cell);
+// The zone a read reaches: the algorithm's code-flash read also reads the data flash (zone 2) at
+// its own addresses. Other families, zones and addresses keep the read's zone.
+int Lpc900ReadZone(const Descriptor& d, int zone, std::uint32_t address);
+
 // What a program of zone 3 from a zone address keeps of data: a security byte only its three
 // flags (bits 0-2).
 std::vector<std::uint8_t> Lpc900KeptConfig(const Descriptor& d, std::uint32_t cell,

@@ -362,7 +362,7 @@ Descriptor Lpc900Family() {
   d.family = Family::Lpc900;
   d.id = {0x15, 0xDD, 0x4B};
   d.lpc900 = {1024, 64};
-  d.opcodes = {{0x10, Role::PowerOn, -1}, {0x11, Role::PowerOff, -1}, {0x1A, Role::Read, 2}};
+  d.opcodes = {{0x10, Role::PowerOn, -1}, {0x11, Role::PowerOff, -1}, {0x16, Role::Read, 0}, {0x1A, Role::Read, 2}};
   const ZoneBehaviour flash{true, 0, 0, false, false, 0xFF, 8, ProgramStyle::Overwrite, false};
   d.zones[0] = d.zones[1] = d.zones[2] = flash;
   d.zones[0].end = 0x1DFF;
@@ -437,6 +437,22 @@ TEST_F(Engine, Lpc900ChipParametersGiveTheChipsGeometry) {
   B expected = flash;
   std::fill(expected.begin() + 0x800, expected.begin() + 0x1000, 0xFF);
   EXPECT_EQ(chip, expected) << "sector 1 erased, and only it";
+}
+
+// The code-flash read reaches the data flash at the data flash's own addresses, as the zone's own
+// read does; between and past them it reads nothing.
+TEST_F(Engine, Lpc900CodeReadReachesTheDataFlash) {
+  using B = std::vector<std::uint8_t>;
+  Load(Lpc900Family());
+  unit().UpdateState([](UnitState& s) {
+    s.socket.zones[0].memory.Set(0x10, 0x5A);
+    s.socket.zones[2].memory.Write(0x1F0, B{1, 2, 3, 4});
+  });
+  ASSERT_EQ(PowerOn(), kStatusDone);
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x16, {0xF0, 0x21, 4, 0})), (B{1, 2, 3, 4}));
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x1A, {0xF0, 0x21, 4, 0})), (B{1, 2, 3, 4}));
+  EXPECT_EQ(Wire::DataOf(wire.Frame(0x16, {0x10, 0x00, 1, 0})), B{0x5A});
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x16, {0xFE, 0x21, 4, 0})), kChipFailed) << "past the data flash";
 }
 
 // A socket in "match" mode takes the chip the parameter block describes, and keeps it (contents
