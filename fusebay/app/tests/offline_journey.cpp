@@ -10,6 +10,8 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "fusebay/buffer/fuse_map/pld_rows.h"
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
@@ -159,16 +161,43 @@ int OfflineJourney::EntryNamed(const std::string& project, sim::OfflineMedium me
   return -1;
 }
 
+bool OfflineJourney::WindowZone(int zone, std::vector<std::uint8_t>& out) {
+  const CBasicInfo& chip = *Window().pBasicInfo();
+  const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
+  if (chip.Rules.Pld() && chip.Rules.fuseMap != FuseMap::None) {
+    out.assign(static_cast<std::size_t>(std::max(z.Size, 0)), 0);
+    if (zone == 3) return true;  // the security fuse, programmed (0) by the run's encrypt step
+    // The fuse map as the chip takes it: zone 0 row by row (the editor's columns), then the
+    // fuses behind the array in the chip's order.
+    const TBinEdit& fuses = *Named<TBinEdit>(Window(), "BinEdit1");
+    const PldRowGeometry rows = PldRowGeometryFor(chip.Rules, chip.Zone[0].Size);
+    if (rows.rowLength == 0 || zone == 2) return false;
+    if (zone == 0) {
+      for (std::uint32_t r = 0; r < rows.Rows(z.Size); ++r)
+        if (!fuses.GetBinColData(r, 0, rows.rowLength, out.data() + std::size_t{r} * rows.rowLength)) return false;
+      return true;
+    }
+    std::vector<std::uint8_t> extra(static_cast<std::size_t>(rows.extraRowLength));
+    if (!fuses.GetBinData(chip.Zone[0].Size, rows.extraRowLength, extra.data())) return false;
+    out.resize(extra.size());
+    BuildExtraRow(chip.Rules, extra, out);
+    return true;
+  }
+  THexEditCtrl& hex = HexView(Window());
+  out.assign(hex.GetZoneSizes(zone), 0);
+  return hex.GetData(zone, 0, static_cast<std::uint32_t>(out.size()), out.data());
+}
+
 std::string OfflineJourney::ChipDifference() {
   const CBasicInfo* chip = Window().pBasicInfo();
   if (!chip) return "no chip selected";
-  THexEditCtrl& hex = HexView(Window());
   const sim::UnitState state = Programmer().State();
   if (!state.socket.inserted) return "the socket is empty";
   for (int k = 0; k < kZoneCount; ++k) {
     if (!chip->Zone[static_cast<std::size_t>(k)].Present) continue;
-    std::vector<std::uint8_t> buffer(hex.GetZoneSizes(k)), held(buffer.size());
-    if (!hex.GetData(k, 0, static_cast<std::uint32_t>(buffer.size()), buffer.data())) return "zone " + std::to_string(k) + " of the buffer cannot be read";
+    std::vector<std::uint8_t> buffer;
+    if (!WindowZone(k, buffer)) return "zone " + std::to_string(k) + " of the window cannot be read";
+    std::vector<std::uint8_t> held(buffer.size());
     const sim::SocketZone& zone = state.socket.zones[static_cast<std::size_t>(k)];
     if (!zone.present) return "the chip has no zone " + std::to_string(k);
     zone.memory.Read(0, held);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/testing/scoped_process.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
@@ -41,9 +42,11 @@ class OfflineJourney {
   sim::OfflineRunResult Run(const std::string& name, sim::OfflineMedium medium, int entry = 0);
   int EntryNamed(const std::string& project, sim::OfflineMedium medium, const std::string& entry);
 
-  // Where the chip in the socket first differs from the window's data buffer, zone by zone over
-  // the zones of the selected chip; empty when it holds the buffer.
+  // Where the chip in the socket first differs from the window's data, zone by zone over the
+  // zones of the selected chip (the fuse map for a chip edited as one); empty when it holds them.
   std::string ChipDifference();
+  // A zone as the chip holds it when programmed from the window; false when it cannot be read.
+  bool WindowZone(int zone, std::vector<std::uint8_t>& out);
 
  private:
   MainWindowRig rig_;
