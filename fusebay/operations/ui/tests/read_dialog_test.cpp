@@ -67,12 +67,6 @@ void ExitWhenReading(TfrmRead& d) {
   timer->start(0);
 }
 
-// The zones alone: the configuration items are read and verified in a test of their own.
-void UntickConfigurationItems(TfrmRead& d) {
-  for (const char* name : {"ckbParameter1", "ckbParameter2", "ckbParameter3", "ckbParameter4"})
-    if (auto* box = Named<QCheckBox>(d, name); box->property("Tag").toUInt() >= kTagConfigItem) box->setChecked(false);
-}
-
 Bytes Pattern(std::size_t n, unsigned seed) {
   Bytes v(n);
   unsigned x = seed;
@@ -145,7 +139,6 @@ TEST(ReadDialog, ReadsTheChipIntoTheBuffer) {
     EXPECT_FALSE(Named<QCheckBox>(d, "ckbParameter1")->isHidden());
     EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter1")->text().toStdString(), w.pBasicInfo()->Zone[1].Name);
     EXPECT_EQ(Named<QCheckBox>(d, "ckbParameter1")->property("Tag").toUInt(), kTagZone1);
-    UntickConfigurationItems(d);
     Named<QCheckBox>(d, "ckbSound")->setChecked(true);
     const int buzzes = r.Buzzes();
     Named<QPushButton>(d, "BtnRead")->click();
@@ -259,7 +252,6 @@ TEST(ReadDialog, VerifyPassesOrNamesTheWordOfTheFirstDifference) {
   bool shown = r.WithReadDialog(kVerify, [&](TfrmRead& d) {
     Named<QCheckBox>(d, "ckbOverResult")->setChecked(false);
     Named<QCheckBox>(d, "ckbParameter1")->setChecked(false);
-    UntickConfigurationItems(d);
     Named<QCheckBox>(d, "ckbSound")->setChecked(true);
     Named<QPushButton>(d, "BtnRead")->click();
     EXPECT_EQ(SecondLast(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_VerifyOK))) << testing::LastLine(*Named<THintBar>(d, "HintBar1"));
@@ -436,52 +428,84 @@ TEST(ReadDialog, ParameterBoxesFollowEachItemsAccess) {
 }
 
 // The window's read command offers the items of the chip's configuration form: read fills them
-// into zone 3 and verify compares them, so a changed configuration byte fails the verify.
+// into zone 3 and verify compares them, so a changed configuration byte or word fails the verify;
+// an item the form does not verify (a user ID, a device ID) may differ.
 TEST(ReadDialog, TheChipsConfigurationItemsAreReadAndVerified) {
-  ReadDialogRig r;
-  r.Start("FUSEBAY", "FB8C05", 8);
-  const Bytes code = Pattern(0x800, 3);
-  const Bytes options = {0x05, 0xFF, 0xFF, 0x02, 0x11, 0x22, 0x33, 0x44};
-  r.SocketWrite(0, 0, code);
-  r.SocketWrite(3, 0, options);
-  const std::vector<std::string> items = {"选项字节", "校准值"};  // the user ID is neither read nor verified
-  r.WithReadDialog(kRead, [&](TfrmRead& d) {
-    EXPECT_EQ(ShownParameterCaptions(d), items);
-    Named<QPushButton>(d, "BtnRead")->click();
-    EXPECT_TRUE(testing::LastLine(*Named<THintBar>(d, "HintBar1")).starts_with(TimeStart()))
-        << testing::LastLine(*Named<THintBar>(d, "HintBar1"));
-    Named<QPushButton>(d, "Button2")->click();
-  });
-  const Bytes zone3 = r.BufferZone(3);
-  ASSERT_EQ(zone3.size(), options.size());
-  EXPECT_EQ(zone3[0], options[0]);
-  EXPECT_EQ(zone3[3], options[3]);
-  EXPECT_EQ(r.BufferZone(0), code);
-
-  struct Case {
+  const std::string kZone1 = "(zone 1)";  // the box of the chip's zone 1, by the zone's name
+  struct Change {
     const char* what;
-    std::size_t at;
+    std::size_t at;  // byte of zone 3 changed in the buffer; past the end: none
     bool passes;
-  } cases[] = {{"as read", 0, true}, {"option byte changed", 0, false}, {"calibration changed", 3, false}};
+  };
+  struct Case {
+    const char *maker, *chip;
+    int pins;
+    bool withCode;  // the chip holds a byte pattern in zone 0
+    Bytes options;  // the chip's zone 3
+    std::vector<std::string> read, verify;
+    std::vector<Change> changes;
+  } cases[] = {
+      {"FUSEBAY", "FB8C05", 8, true, {0x05, 0xFF, 0xFF, 0x02, 0x11, 0x22, 0x33, 0x44},
+       {"选项字节", "校准值"}, {"选项字节", "校准值"},
+       {{"as read", 99, true}, {"option byte changed", 0, false}, {"calibration changed", 3, false},
+        {"user ID changed", 4, true}}},
+      // Eight 14-bit words: four ID words, two reserved, the device ID, the configuration word.
+      {"MICROCHIP", "PIC16F628A", 18, false,
+       {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x3F, 0xFF, 0x3F, 0xFF, 0x10, 0x66, 0x3F, 0x62},
+       {kZone1, "ID字", "器件ID", "配置字"}, {kZone1, "ID字", "配置字"},
+       {{"as read", 99, true}, {"configuration word changed", 15, false}, {"ID word changed", 3, false},
+        {"device ID changed", 13, true}}},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Bytes buffer = options;
-    if (!c.passes) buffer[c.at] ^= 0x01;
-    r.SetBuffer(3, buffer);
-    r.WithReadDialog(kVerify, [&](TfrmRead& d) {
-      EXPECT_EQ(ShownParameterCaptions(d), items);
-      Named<QCheckBox>(d, "ckbOverResult")->setChecked(false);
+    SCOPED_TRACE(c.chip);
+    ReadDialogRig r;
+    TfrmMain& w = r.Start(c.maker, c.chip, c.pins);
+    auto captions = [&](std::vector<std::string> shown) {
+      for (std::string& caption : shown)
+        if (caption == kZone1) caption = w.pBasicInfo()->Zone[1].Name;
+      return shown;
+    };
+    const Bytes code = Pattern(0x800, 3);
+    if (c.withCode) r.SocketWrite(0, 0, code);
+    r.SocketWrite(3, 0, c.options);
+    r.WithReadDialog(kRead, [&](TfrmRead& d) {
+      EXPECT_EQ(ShownParameterCaptions(d), captions(c.read));
       Named<QPushButton>(d, "BtnRead")->click();
-      const std::string last = testing::LastLine(*Named<THintBar>(d, "HintBar1"));
-      if (c.passes) {
-        EXPECT_EQ(SecondLast(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_VerifyOK))) << last;
-        EXPECT_EQ(r.Light(), kLightEnded);
-      } else {
-        EXPECT_TRUE(last.starts_with(Red(Msg(S_VerifyNotPass)))) << last;
-        EXPECT_EQ(r.Light(), kLightFailed);
-      }
+      EXPECT_TRUE(testing::LastLine(*Named<THintBar>(d, "HintBar1")).starts_with(TimeStart()))
+          << testing::LastLine(*Named<THintBar>(d, "HintBar1"));
       Named<QPushButton>(d, "Button2")->click();
     });
+    const Bytes zone3 = r.BufferZone(3);
+    ASSERT_EQ(zone3.size(), c.options.size());
+    for (const Change& change : c.changes) {
+      if (!change.passes) {
+        EXPECT_EQ(zone3[change.at], c.options[change.at]) << change.what;
+      }
+    }
+    if (c.withCode) {
+      EXPECT_EQ(r.BufferZone(0), code);
+    }
+
+    for (const Change& change : c.changes) {
+      SCOPED_TRACE(change.what);
+      Bytes buffer = zone3;
+      if (change.at < buffer.size()) buffer[change.at] ^= 0x01;
+      r.SetBuffer(3, buffer);
+      r.WithReadDialog(kVerify, [&](TfrmRead& d) {
+        EXPECT_EQ(ShownParameterCaptions(d), captions(c.verify));
+        Named<QCheckBox>(d, "ckbOverResult")->setChecked(false);
+        Named<QPushButton>(d, "BtnRead")->click();
+        const std::string last = testing::LastLine(*Named<THintBar>(d, "HintBar1"));
+        if (change.passes) {
+          EXPECT_EQ(SecondLast(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_VerifyOK))) << last;
+          EXPECT_EQ(r.Light(), kLightEnded);
+        } else {
+          EXPECT_TRUE(last.starts_with(Red(Msg(S_VerifyNotPass)))) << last;
+          EXPECT_EQ(r.Light(), kLightFailed);
+        }
+        Named<QPushButton>(d, "Button2")->click();
+      });
+    }
   }
 }
 
