@@ -28,7 +28,7 @@ TScreenFitArea::TScreenFitArea(QWidget* content, QWidget* parent) : QScrollArea(
 QSize TScreenFitArea::sizeHint() const {
   const QSize content = widget() ? widget()->sizeHint() : QSize();
   const int frame = 2 * frameWidth();
-  return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
+  return {content.width() + frame + BarWidth(), content.height() + frame};
 }
 
 bool TScreenFitArea::eventFilter(QObject* watched, QEvent* event) {
@@ -40,11 +40,14 @@ QSize TScreenFitArea::minimumSizeHint() const {
   const QSize content = widget() ? widget()->minimumSizeHint() : QSize();
   const int frame = 2 * frameWidth();
   const QFontMetrics metrics = fontMetrics();
-  return {std::min(content.width(), kLeastCharacters * metrics.averageCharWidth()) + frame +
-              verticalScrollBar()->sizeHint().width(),
-          std::min(content.height(), kLeastLines * metrics.height()) + frame +
-              horizontalScrollBar()->sizeHint().height()};
+  const int height = std::min(content.height(), kLeastLines * metrics.height()) + frame;
+  // Content that cannot scroll sideways keeps all of its width.
+  if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return {content.width() + frame + BarWidth(), height};
+  return {std::min(content.width(), kLeastCharacters * metrics.averageCharWidth()) + frame + BarWidth(),
+          height + horizontalScrollBar()->sizeHint().height()};
 }
+
+int TScreenFitArea::BarWidth() const { return verticalScrollBar()->sizeHint().width(); }
 
 TScreenFitColumn::TScreenFitColumn(QWidget* content, QWidget* parent) : TScreenFitArea(content, parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -54,18 +57,6 @@ TScreenFitColumn::TScreenFitColumn(QWidget* content, QWidget* parent) : TScreenF
 int TScreenFitColumn::BarWidth() const {
   const QScrollBar& bar = *verticalScrollBar();
   return bar.isVisibleTo(this) ? bar.sizeHint().width() : 0;
-}
-
-QSize TScreenFitColumn::sizeHint() const {
-  const QSize content = widget() ? widget()->sizeHint() : QSize();
-  const int frame = 2 * frameWidth();
-  return {content.width() + frame + BarWidth(), content.height() + frame};
-}
-
-QSize TScreenFitColumn::minimumSizeHint() const {
-  const QSize content = widget() ? widget()->minimumSizeHint() : QSize();
-  const int frame = 2 * frameWidth();
-  return {content.width() + frame + BarWidth(), std::min(content.height(), kLeastLines * fontMetrics().height()) + frame};
 }
 
 bool TScreenFitColumn::eventFilter(QObject* watched, QEvent* event) {

@@ -21,6 +21,8 @@ class TScreenFitArea : public QScrollArea {
  protected:
   // The content's new captions (another language) ask for another size.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The room kept beside the content for the scroll bar.
+  virtual int BarWidth() const;
 };
 
 // A column that scrolls up and down only (a side bar's buttons): as wide as its content, and
@@ -30,15 +32,10 @@ class TScreenFitColumn : public TScreenFitArea {
  public:
   // Takes content.
   explicit TScreenFitColumn(QWidget* content, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-  // All of its width, a few lines of its height.
-  QSize minimumSizeHint() const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  int BarWidth() const;
+  int BarWidth() const override;
 };
 
 // The screen area a window opens on: its parent's screen (a dialog opens over its parent), else
