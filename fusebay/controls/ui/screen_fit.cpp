@@ -28,7 +28,7 @@ TScreenFitArea::TScreenFitArea(QWidget* content, QWidget* parent) : QScrollArea(
 QSize TScreenFitArea::sizeHint() const {
   const QSize content = widget() ? widget()->sizeHint() : QSize();
   const int frame = 2 * frameWidth();
-  return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
+  return {content.width() + frame + BarWidth(), content.height() + frame};
 }
 
 bool TScreenFitArea::eventFilter(QObject* watched, QEvent* event) {
@@ -40,10 +40,30 @@ QSize TScreenFitArea::minimumSizeHint() const {
   const QSize content = widget() ? widget()->minimumSizeHint() : QSize();
   const int frame = 2 * frameWidth();
   const QFontMetrics metrics = fontMetrics();
-  return {std::min(content.width(), kLeastCharacters * metrics.averageCharWidth()) + frame +
-              verticalScrollBar()->sizeHint().width(),
-          std::min(content.height(), kLeastLines * metrics.height()) + frame +
-              horizontalScrollBar()->sizeHint().height()};
+  const int height = std::min(content.height(), kLeastLines * metrics.height()) + frame;
+  // Content that cannot scroll sideways keeps all of its width.
+  if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return {content.width() + frame + BarWidth(), height};
+  return {std::min(content.width(), kLeastCharacters * metrics.averageCharWidth()) + frame + BarWidth(),
+          height + horizontalScrollBar()->sizeHint().height()};
+}
+
+int TScreenFitArea::BarWidth() const { return verticalScrollBar()->sizeHint().width(); }
+
+TScreenFitColumn::TScreenFitColumn(QWidget* content, QWidget* parent) : TScreenFitArea(content, parent) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  verticalScrollBar()->installEventFilter(this);
+}
+
+int TScreenFitColumn::BarWidth() const {
+  const QScrollBar& bar = *verticalScrollBar();
+  return bar.isVisibleTo(this) ? bar.sizeHint().width() : 0;
+}
+
+bool TScreenFitColumn::eventFilter(QObject* watched, QEvent* event) {
+  // The bar comes and goes with the column's height: the column asks for its width again.
+  if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    updateGeometry();
+  return TScreenFitArea::eventFilter(watched, event);
 }
 
 QRect OpeningScreenArea(const QWidget& window) {
@@ -69,6 +89,17 @@ void FitToScreen(QWidget& window, const QRect& available) {
 
 void FitToScreen(QWidget& window) { FitToScreen(window, OpeningScreenArea(window)); }
 
+QRect PlaceOnScreen(QRect placed, const QRect& available, QSize least) {
+  if (!available.isValid()) return placed;
+  placed.setSize(placed.size().boundedTo(available.size() - QSize(kFrameWidth, kFrameHeight)).expandedTo(least));
+  // The frame's title bar above the window, its border around it.
+  const QRect room =
+      available.adjusted(kFrameWidth / 2, kFrameHeight - kFrameWidth / 2, -kFrameWidth / 2, -kFrameWidth / 2);
+  placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() + 1 - placed.width())));
+  placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() + 1 - placed.height())));
+  return placed;
+}
+
 void RefitToScreen(QWidget& window) {
   const QRect area = OpeningScreenArea(window);
   QRect placed = window.geometry();
@@ -76,13 +107,7 @@ void RefitToScreen(QWidget& window) {
   FitToScreen(window, area);
   placed.setSize(window.size());
   placed.moveCenter(centre);
-  if (area.isValid()) {
-    // The frame's title bar above the window, its border around it.
-    const QRect room = area.adjusted(kFrameWidth / 2, kFrameHeight - kFrameWidth / 2, -kFrameWidth / 2, -kFrameWidth / 2);
-    placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() + 1 - placed.width())));
-    placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() + 1 - placed.height())));
-  }
-  window.move(placed.topLeft());
+  window.move(PlaceOnScreen(placed, area, window.size()).topLeft());
 }
 
 }  // namespace fb

@@ -28,6 +28,7 @@
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/explorer_pictures.h"
 #include "fusebay/controls/ui/form_parts.h"
+#include "fusebay/controls/ui/screen_fit.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
@@ -280,7 +281,10 @@ void TfrmMain::BuildLeftPane() {
   ui_.pnl1 = buttons;
   column->addWidget(title);
   column->addWidget(model);
-  column->addWidget(buttons, 1);
+  // On a screen too short for every button of the chip, the buttons scroll and the window fits.
+  auto* scrolled = new TScreenFitColumn(buttons, pane);
+  scrolled->setObjectName("sbButtons");
+  column->addWidget(scrolled, 1);
 
   // Created in the form's order, stacked in the operations' order (the operation feature sets
   // the stack's metrics and shows the buttons the chip offers).

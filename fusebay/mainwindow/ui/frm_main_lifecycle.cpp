@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <cstdio>
@@ -12,6 +10,7 @@
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/messages.h"
+#include "fusebay/controls/ui/screen_fit.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
@@ -102,10 +101,10 @@ void TfrmMain::FormShow() {
   statusBar_->SetPanelWidth(4, 115);
   display_->lblFirstClick();
   FormResize();  // the first two panels and the link light follow the bar's width
-  // Centred for its normal size, shown maximised.
-  if (QScreen* screen = QGuiApplication::primaryScreen(); screen && !isMaximized()) {
-    QRect normal = geometry();
-    normal.moveCenter(screen->availableGeometry().center());
+  // Centred for its normal size, no larger than the screen it opens on; shown maximised.
+  if (const QRect area = OpeningScreenArea(*this); area.isValid() && !isMaximized()) {
+    QRect normal = PlaceOnScreen(geometry(), area, minimumSizeHint());
+    normal.moveCenter(area.center());
     setGeometry(normal);
   }
   setWindowState(windowState() | Qt::WindowMaximized);

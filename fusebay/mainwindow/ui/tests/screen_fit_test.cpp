@@ -1,13 +1,17 @@
-// Dialogs taller than a small screen fit the screen they open on: the part of them that scrolls
+// Windows taller than a small screen fit the screen they open on: the part of them that scrolls
 // gives up height and their buttons stay in reach; where the screen has room they are laid out
 // whole. Run on the test platform's screen and on a small laptop's (1366x768), with pictures.
 
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <string>
 
 #include "fusebay/chiptools/lpc900/ui/frm_config900.h"
@@ -75,6 +79,90 @@ TEST(ScreenFit, TheLpc954ConfigurationDialogFitsTheScreenItOpensOn) {
     Named<QToolButton>(w, "BtnConfig")->click();
     EXPECT_EQ(answer->answered(), 1);
     w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
+  }
+}
+
+// The chips with the tallest main window: the most operation buttons in the side bar (nine for
+// the first, eight for the others).
+constexpr std::pair<const char*, const char*> kTallestChips[] = {
+    {"INFINEON", "XC888"}, {"AMIC", "A25L016"}, {"MICROCHIP", "PIC16F628A"}};
+
+// What a window manager's title bar and borders take of the screen around a window.
+constexpr QSize kTitleAndBorders(16, 40);
+
+std::string Geometry(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+         std::to_string(r.y());
+}
+
+TEST(ScreenFit, TheMainWindowFitsTheScreenWithEveryButtonInReach) {
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    MainWindowRig rig;
+    rig.english = english;
+    TfrmMain& w = rig.Start();
+    auto& column = *Named<QScrollArea>(w, "sbButtons");
+    QWidget& buttons = *Named<QWidget>(w, "pnl1");
+    // Restored from maximised, it keeps to the room a desktop leaves it.
+    w.showNormal();
+    testing::Pump();
+    const QSize room = w.screen()->availableGeometry().size() - kTitleAndBorders;
+    EXPECT_LE(w.width(), room.width());
+    EXPECT_LE(w.height(), room.height());
+    w.showMaximized();
+    for (auto [maker, chip] : kTallestChips) {
+      SCOPED_TRACE(chip);
+      ASSERT_EQ(w.SelectChip(maker, chip), 1);
+      testing::Pump();
+      const QRect screen = w.screen()->availableGeometry();
+      // As the program shows it: maximised, on the screen.
+      EXPECT_TRUE(w.isMaximized());
+      EXPECT_TRUE(screen.contains(w.frameGeometry()))
+          << Geometry(w.frameGeometry()) << " on " << Geometry(screen);
+      const std::string shot = std::string("main-window-") + chip + "-" + std::to_string(screen.width()) + "x" +
+                               std::to_string(screen.height()) + (english ? "-en" : "-zh");
+      if (chip == kTallestChips[0].second) testing::SaveFormShot(w, shot);
+
+      // Where there is room the side bar is laid out whole: nothing scrolls, no bar beside it.
+      w.showNormal();
+      w.resize(w.width(), std::max(screen.height(), 2000));
+      testing::Pump();
+      EXPECT_EQ(column.verticalScrollBar()->maximum(), 0);
+      EXPECT_EQ(column.width(), buttons.width());
+      const int wholeWidth = buttons.width();
+
+      // In the room a desktop leaves it: the window fits and every button can be reached.
+      w.resize(room);
+      testing::Pump();
+      EXPECT_LE(w.height(), room.height()) << "the window cannot be made smaller than " << w.minimumSizeHint().height();
+      // The chip pane's captions keep their width; narrower screens than this are too narrow
+      // for the English ones.
+      if (screen.width() >= 1024) {
+        EXPECT_LE(w.width(), room.width());
+      }
+      for (QWidget* part : std::initializer_list<QWidget*>{&column, Named<QToolBar>(w, "ToolBar"),
+                                                           Named<QDockWidget>(w, "pnlDrag2"), w.statusBar()})
+        EXPECT_TRUE(InsideItsWindow(*part)) << part->objectName().toStdString();
+      int shown = 0;
+      for (QToolButton* button : buttons.findChildren<QToolButton*>()) {
+        if (!button->isVisibleTo(&buttons)) continue;
+        ++shown;
+        column.ensureWidgetVisible(button, 0, 0);
+        const QRect at(button->mapTo(column.viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(column.viewport()->rect().contains(at)) << button->objectName().toStdString();
+      }
+      EXPECT_GE(shown, 8);
+      // The bar goes beside the buttons, not over them.
+      EXPECT_EQ(buttons.width(), wholeWidth);
+      if (chip == kTallestChips[0].second) {
+        column.verticalScrollBar()->setValue(0);
+        testing::Pump();
+        testing::SaveFormShot(w, shot + "-framed");
+      }
+      w.showMaximized();
+      testing::Pump();
+    }
+    if (english) w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
   }
 }
 
