@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "vaultdesk/core/fs_tables.h"
+#include "libs/briskfs/fs_tables.h"
 #include "vaultdesk/core/programmer_info.h"
 #include "vaultdesk/core/progress.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/wirebus/wirebus.h"
-#include "vaultdesk/core/fs_tables.h"
+#include "libs/briskfs/fs_tables.h"
 
 namespace fb::vault {
 

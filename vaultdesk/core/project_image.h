@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vaultdesk/core/fs_tables.h"
+#include "libs/briskfs/fs_tables.h"
 
 namespace fb::vault {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/core/unit.h"
-#include "vaultdesk/core/fs_tables.h"
+#include "libs/briskfs/fs_tables.h"
 
 namespace fb::vault::testing {
 

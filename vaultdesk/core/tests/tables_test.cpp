@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vaultdesk/core/fs_tables.h"
+#include "libs/briskfs/fs_tables.h"
 #include "vaultdesk/core/vault_core.h"
 
 namespace fb::vault {

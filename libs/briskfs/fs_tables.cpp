@@ -1,4 +1,4 @@
-#include "vaultdesk/core/fs_tables.h"
+#include "libs/briskfs/fs_tables.h"
 
 #include <algorithm>
 #include <cstring>
