@@ -337,7 +337,7 @@ ErrorCode CGuideMemoryEngine::RunChip(std::uint64_t chipNumber, std::string& det
     const std::string line = result == ec::Ok ? engine_.SnAfterProgramLine(plugin, message) : std::string();
     if (!line.empty()) LineMemoAddMessage(log_, kCategoryStatus, line);
   }
-  detail = engine_.IdText;
+  detail = engine_.FailureDetail(result);
   return result;
 }
 

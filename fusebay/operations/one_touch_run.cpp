@@ -156,7 +156,7 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
     // A chip programmed whose number could not be taken is not done: its number would be handed
     // out again.
     if (code == ec::Ok && serialNumbers) code = SerialNumberAfter(plugin);
-    detail.swap(engine.IdText);
+    detail = engine.FailureDetail(code);
   }
 
   out.lastLineFlashes = ReportResult(code, detail, counterText);

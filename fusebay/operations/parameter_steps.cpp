@@ -107,7 +107,7 @@ ErrorCode CProgramModule::VerifyZone(int box) {
     if (!CopyFromBuffer(zone, 0, size, data)) return ec::BadRequest;
     ErrorCode r = links_.comm.VerifyZone(0, z.Size, data.data(), &list, zone, &Bar(), true,
                                          static_cast<int>(ZoneBase(zone)));
-    if (r == ec::Verify) ShowEndHint(kCategoryError, VerifyDifferenceText(list, z.WordMode, z.Name));
+    if (r == ec::Verify) ShowVerifyDifference(Msg(S_VerifyNotPass), VerifyDifferenceArea(list, z.WordMode, z.Name));
     if (r && r != ec::Verify) return r;
     const ErrorCode off = PowerOff();
     return r ? r : off;
@@ -120,7 +120,8 @@ ErrorCode CProgramModule::VerifyZone(int box) {
   ErrorCode r = links_.comm.VerifyZone(0, static_cast<int>(item.length), data.data(), &verifyDiffs_[3], 3,
                                        &Bar(), true, static_cast<int>(address + ZoneBase(3)));
   if (r == ec::Verify)
-    ShowEndHint(kCategoryError, VerifyDifferenceText(verifyDiffs_[3], chip.Zone[3].WordMode, chip.Zone[3].Name));
+    ShowVerifyDifference(Msg(S_VerifyNotPass),
+                         VerifyDifferenceArea(verifyDiffs_[3], chip.Zone[3].WordMode, chip.Zone[3].Name));
   return r;
 }
 
@@ -170,7 +171,7 @@ ErrorCode CProgramModule::VerifyParameter(int box) {
                                static_cast<int>(address + ZoneBase(3)));
   }
   if (r == ec::Verify)
-    ShowEndHint(kCategoryError, VerifyDifferenceText(list, chip.Zone[3].WordMode, chip.Zone[3].Name));
+    ShowVerifyDifference(Msg(S_VerifyNotPass), VerifyDifferenceArea(list, chip.Zone[3].WordMode, chip.Zone[3].Name));
   return r;
 }
 

@@ -111,6 +111,11 @@ void CProgramModule::ShowEndHint(int category, const std::string& text) {
     LineMemoAddResult(*links_.logMemo, category, std::string(TrimBlanks(text)));
 }
 
+void CProgramModule::ShowVerifyDifference(const std::string& lead, const std::string& area) {
+  verifyArea_ = area;
+  ShowEndHint(kCategoryError, lead + area);
+}
+
 // --- preparation -------------------------------------------------------------------------------
 
 bool CProgramModule::GetAdrRange() {
@@ -185,6 +190,7 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   crcShown_ = false;
   // A chip refused before its ID was read has none: no earlier chip's ID may name it.
   IdText.clear();
+  verifyArea_.clear();
   links_.buffer.SetReadOnly(true);
   ChipNumber = chipNumber;
   programming_ = programRan_ = verifyRan_ = false;

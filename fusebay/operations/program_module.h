@@ -129,6 +129,14 @@ class CProgramModule {
   // The chip ID text of this run's Read ID (also when it did not match), empty when no ID was
   // read; the error detail.
   std::string IdText;
+  // Where this run's verify found the chip different from the buffer (the zone, and the address
+  // where it is known); empty when no verify failed.
+  const std::string& VerifyArea() const { return verifyArea_; }
+  // The detail the run's failure code is reported with: for a verify that found a difference,
+  // where it is; otherwise the chip ID read.
+  std::string FailureDetail(ErrorCode code) const {
+    return code == ec::Verify && !verifyArea_.empty() ? verifyArea_ : IdText;
+  }
 
   // --- serial numbers, called by the dialogs around RunOperations ---
   // With a plug-in: its bytes for ChipNumber into the buffer; 0x91021 when it refuses.
@@ -209,6 +217,8 @@ class CProgramModule {
   ErrorCode AfterList();
   void ShowBgnHint(int category, const std::string& text, bool flash = false);
   void ShowEndHint(int category, const std::string& text);
+  // The end line of a verify that found a difference: lead, then the area, which is kept.
+  void ShowVerifyDifference(const std::string& lead, const std::string& area);
   void Pump() const;
   IProgress& Bar();
   std::uint32_t ZoneBase(int zone) const;
@@ -233,6 +243,7 @@ class CProgramModule {
   bool lastRunProgrammed_ = false;
   std::uint32_t stepStart_ = 0, stepEnd_ = 0;
   std::string timeText_;
+  std::string verifyArea_;
   std::unique_ptr<IProgress> nullBar_;
 };
 

@@ -207,8 +207,13 @@ ErrorCode CProgramModule::Verify() {
                                  &verifyDiffs_[0], 0, &Bar(), true, static_cast<int>(ZoneBase(0)));
     }
     if (r == ec::Verify) {
-      ShowEndHint(kCategoryError, lpc900 ? Msg(S_VerifyNotPass)
-                                         : VerifyDifferenceText(verifyDiffs_[0], chip.Zone[0].WordMode, chip.Zone[0].Name));
+      if (lpc900) {
+        ShowEndHint(kCategoryError, Msg(S_VerifyNotPass));
+        verifyArea_ = ZoneName(chip.Zone[0].Name);
+      } else {
+        ShowVerifyDifference(Msg(S_VerifyNotPass),
+                             VerifyDifferenceArea(verifyDiffs_[0], chip.Zone[0].WordMode, chip.Zone[0].Name));
+      }
       return r;
     }
     if (r) return r;

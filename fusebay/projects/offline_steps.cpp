@@ -6,6 +6,7 @@
 #include "base/ccrc.h"
 #include "fusebay/link/protocol_choice.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
+#include "protocol/eeprom_thirds.h"
 
 namespace fb {
 
@@ -533,7 +534,7 @@ OfflineBuildError COfflineSteps::P89v5Verify(int zone, StepList& out) const {
   if (zone == 0) return step(0, static_cast<std::uint32_t>(z.Size));
   // The data flash in three parts.
   const auto size = static_cast<std::uint32_t>(z.Size);
-  for (std::uint32_t k = 0; k < 3; ++k) FB_TRY(step(k * size / 3, size / 3));
+  for (const EepromPart& part : EepromThirds(size)) FB_TRY(step(part.offset, part.length));
   return OfflineBuildError::None;
 }
 

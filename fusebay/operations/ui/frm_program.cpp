@@ -433,7 +433,7 @@ ProgramSettings TfrmProgram::CollectSettings() const {
 }
 
 void TfrmProgram::ReportFailure(ErrorCode code) {
-  ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, code, engine_ ? engine_->IdText : std::string());
+  ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, code, engine_ ? engine_->FailureDetail(code) : std::string());
   SoundErrorLater(code);
 }
 
@@ -553,7 +553,7 @@ void TfrmProgram::AutoTimer() {
     chipSeenCount_ = 0;
   } else {
     autoRunTimer_.Stop();
-    ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r, engine_ ? engine_->IdText : std::string());
+    ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r, engine_ ? engine_->FailureDetail(r) : std::string());
     ui_.BtnAutoRun->setEnabled(true);
     ui_.BtnAutoRun->setFocus();
     ui_.HintBar1->LastLineFlash(false);

@@ -238,23 +238,35 @@ TEST(OfflineSteps, Lpc900Family) {
   EXPECT_EQ(config[0].compareLength, 4);
 }
 
+// The data EEPROM's parts are the ones the chip signs, the last running to the zone's end when the
+// size is not a multiple of three.
 TEST(OfflineSteps, P89v5VerifiesBySignatures) {
-  Rig rig;
-  rig.chip->Family = "P89V5xX2";
-  testing::AddZone(*rig.chip, 1, 300, 0);
-  rig.chip->Opcode[kOpRead1] = 0x25;
-  StepList v1 = rig.RunZone(&COfflineSteps::Verify, 1);
-  ASSERT_EQ(v1.size(), 3u);
-  rig.RunZone(&COfflineSteps::Verify, 1);
-  const Bytes& data = rig.buffer.Zone(1);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_EQ(Command(v1[k]), (Bytes{0x12, 0x25, 0x04, 0x00, std::uint8_t(k * 100), 0x00, 0x04, 0x00}));
-    const std::uint32_t crc = CCRC::Signature(std::span(data).subspan(k * 100, 100));
-    EXPECT_EQ(v1[k].command[9], std::uint8_t(crc));
-    EXPECT_EQ(v1[k].command[12], std::uint8_t(crc >> 24));
-    EXPECT_EQ(v1[k].checkPosition, 9);
+  struct Row {
+    int size;
+    std::uint32_t starts[3], lengths[3];
+  } rows[] = {
+      {300, {0, 100, 200}, {100, 100, 100}},
+      {301, {0, 100, 200}, {100, 100, 101}},
+      {302, {0, 100, 200}, {100, 100, 102}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.size);
+    Rig rig;
+    rig.chip->Family = "P89V5xX2";
+    testing::AddZone(*rig.chip, 1, r.size, 0);
+    rig.chip->Opcode[kOpRead1] = 0x25;
+    StepList v1 = rig.RunZone(&COfflineSteps::Verify, 1);
+    ASSERT_EQ(v1.size(), 3u);
+    const Bytes& data = rig.buffer.Zone(1);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(Command(v1[k]), (Bytes{0x12, 0x25, 0x04, 0x00, std::uint8_t(r.starts[k]), 0x00, 0x04, 0x00}));
+      const std::uint32_t crc = CCRC::Signature(std::span(data).subspan(r.starts[k], r.lengths[k]));
+      EXPECT_EQ(v1[k].command[9], std::uint8_t(crc));
+      EXPECT_EQ(v1[k].command[12], std::uint8_t(crc >> 24));
+      EXPECT_EQ(v1[k].checkPosition, 9);
+    }
+    EXPECT_TRUE(rig.RunZone(&COfflineSteps::Verify, 2).empty());
   }
-  EXPECT_TRUE(rig.RunZone(&COfflineSteps::Verify, 2).empty());
 }
 
 TEST(OfflineSteps, ConfigurationItems) {

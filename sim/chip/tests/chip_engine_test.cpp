@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "protocol/eeprom_thirds.h"
 #include "sim/chip/auth_code.h"
 #include "sim/chip/chip_engine.h"
+#include "sim/chip/crc_signature.h"
 #include "sim/chip/lpc900_chip.h"
 #include "sim/core/simulator.h"
 
@@ -854,6 +856,38 @@ TEST(SocketInStateFolder, TwoProcessesShareTheChip) {
   EXPECT_TRUE(s.algorithmPresent);
   EXPECT_EQ(s.socket.zones[0].memory.Get(0x100), 0x77);
   EXPECT_EQ(Wire::DataOf(other.Frame(0x12, {0x00, 0x01, 1, 0})), std::vector<std::uint8_t>{0x77});
+}
+
+// The parts of a data EEPROM that a "crc-mcu" chip signs: two of size / 3 bytes and the rest, so a
+// size that is not a multiple of three leaves no byte out. The programmer answers a signature
+// read at each part's first address, and at no other.
+TEST(CrcSignature, TheChipSignsTheThirdsOfItsDataEeprom) {
+  using Parts = std::array<EepromPart, 3>;
+  struct Row {
+    std::uint32_t size;
+    Parts parts;
+  } rows[] = {
+      {3, Parts{{{0, 1}, {1, 1}, {2, 1}}}},
+      {300, Parts{{{0, 100}, {100, 100}, {200, 100}}}},
+      {301, Parts{{{0, 100}, {100, 100}, {200, 101}}}},
+      {302, Parts{{{0, 100}, {100, 100}, {200, 102}}}},
+      {4096, Parts{{{0, 1365}, {1365, 1365}, {2730, 1366}}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.size);
+    EXPECT_EQ(EepromThirds(r.size), r.parts);
+    Descriptor d;
+    d.family = Family::CrcMcu;
+    d.zones[1] = {.present = true, .begin = 0x100, .end = 0x100 + r.size - 1};
+    for (const EepromPart& p : r.parts) {
+      const std::optional<SignedRange> signed_ = SignedRangeAt(d, 1, 0x100 + p.offset, 0, 4);
+      ASSERT_TRUE(signed_.has_value()) << p.offset;
+      EXPECT_EQ(signed_->offset, p.offset);
+      EXPECT_EQ(signed_->length, p.length);
+    }
+    EXPECT_FALSE(SignedRangeAt(d, 1, 0x100 + r.parts[2].offset + 1, 0, 4).has_value());
+    EXPECT_FALSE(SignedRangeAt(d, 1, 0x100 + r.parts[1].offset, 0, 8).has_value()) << "a signature is 4 bytes";
+  }
 }
 
 }  // namespace

@@ -174,6 +174,11 @@ TEST(ProgramDialog, EachFailureGivesItsRedLineTheFailedLightAndTheErrorSound) {
       const int buzzes = r.Buzzes();
       ui.BtnProgram->click();
       EXPECT_TRUE(LastLine(d).starts_with(ErrorLineStart(c.code))) << LastLine(d);
+      if (c.code == ec::Verify) {
+        // The line names where the chip differs, not the chip's ID.
+        EXPECT_EQ(LastLine(d), ErrorLineStart(ec::Verify) + "(" + ZoneName(r.main().pBasicInfo()->Zone[0].Name) +
+                                   "(0x00000010: 0x00/ 0x5A)).");
+      }
       EXPECT_EQ(LastColour(d), clRed);
       EXPECT_EQ(r.Light(), kLightFailed);
       EXPECT_EQ(ui.edCNT->text(), "4") << "a failed chip is not counted";
@@ -575,6 +580,38 @@ TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
     d.close();
   }
   EXPECT_EQ(w.findChild<TfrmProgram*>(), nullptr) << "the dialog is gone with its scope";
+}
+
+// P89V51RD2 with its code and its 4 KiB data EEPROM (not a multiple of three) and the default
+// boxes: the signatures the chip makes of what was programmed are the ones the run expects, so
+// the run passes and the chip is counted.
+TEST(ProgramDialog, AP89v51rd2WithCodeAndItsDataEepromProgramsAndPasses) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("NXP", "P89V51RD2", 40);
+  const CBasicInfo& chip = *w.pBasicInfo();
+  ASSERT_EQ(chip.Zone[1].Size, 4096);
+  const Bytes code = r.FillBuffer(8);
+  Bytes eeprom(4096);
+  for (std::size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = static_cast<std::uint8_t>(i * 13 + (i >> 7));
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(1, 0, 4096, eeprom.data(), true));
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    EXPECT_TRUE(ui.ckbCode->isChecked());
+    bool eepromTicked = false;
+    for (QCheckBox* b : {ui.ckbParameter1, ui.ckbParameter2, ui.ckbParameter3, ui.ckbParameter4})
+      eepromTicked = eepromTicked || (b->isChecked() && b->text().toStdString() == ZoneName(chip.Zone[1].Name));
+    EXPECT_TRUE(eepromTicked) << "the data EEPROM is ticked by default";
+    ui.edCNT->setText("0");
+    ui.BtnProgram->click();
+    EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
+    // The check holds the chip powered to the end of the run from its first signature on.
+    EXPECT_TRUE(w.State().ChipOptions.NoPowerOnInProcedure) << "the signatures were compared";
+    EXPECT_EQ(ui.edCNT->text(), "1");
+    EXPECT_EQ(r.Light(), kLightEnded);
+    ui.BtnCancel->click();
+  }));
+  EXPECT_EQ(r.SocketZone(0, code.size()), code);
+  EXPECT_EQ(r.SocketZone(1, eeprom.size()), eeprom);
 }
 
 // A word-mode chip's ID words and configuration word reach it where the buffer has them, and
