@@ -4,6 +4,8 @@
 // nothing fails and says why.
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "base/messages.h"
 #include "fusebay/link/feedback.h"
@@ -11,6 +13,7 @@
 #include "fusebay/operations/one_touch_run.h"
 #include "fusebay/operations/read_run.h"
 #include "fusebay/operations/tests/engine_rig.h"
+#include "tools/catalog_compiler/catalog_source.h"
 
 namespace fb::nothing_done {
 namespace {
@@ -128,6 +131,42 @@ TEST(NothingDone, ARunThatWritesNothingIsRefusedBeforeItsFirstStep) {
   pld->OperationList = List({opErase, opProgram, opVerify});
   EXPECT_EQ(pld->RunOperations(), ec::NothingToProgram);
   EXPECT_TRUE(gal.e.host.erases.empty());
+}
+
+// Every chip of the catalogue: with nothing ticked, a list that erases and programs sends the chip
+// nothing at all.
+TEST(NothingDone, NoChipOfTheCatalogueIsErasedForARunThatWritesNothing) {
+  catalog::CatalogSource source;
+  std::string error;
+  const char* root = std::getenv("FB_SOURCE_DIR");
+  ASSERT_TRUE(root && catalog::LoadCatalogSources(std::filesystem::path(root) / "data" / "catalog", source, &error))
+      << error;
+  ASSERT_GE(source.chips.size(), 30u);
+  for (const catalog::ChipSource& c : source.chips) {
+    SCOPED_TRACE(c.name);
+    Rig r(c.name.c_str(), c.maker.c_str());
+    EngineRig& e = r.e;
+    const OperationCodes list = List({opUnProtect, opErase, opReadId, opBlank, opProgram, opVerify, opProtect});
+    ErrorCode code = ec::Ok;
+    if (e.info().Rules.Pld()) {
+      CFuseMap fuses;
+      auto pld = e.BuildPld(fuses);
+      TContentBox none;
+      pld->SetContentBoxes(none, none, none);
+      pld->OperationList = list;
+      code = pld->RunOperations();
+    } else {
+      CProgramModule& engine = e.Build();
+      ProgramSettings nothing = EngineRig::CodeRange("0", "0", {});
+      nothing.CodeBox.Checked = false;
+      nothing.Operations = list;
+      engine.SetSettings(nothing);
+      code = engine.RunOperations(1);
+    }
+    EXPECT_EQ(code, ec::NothingToProgram);
+    EXPECT_TRUE(e.host.erases.empty());
+    EXPECT_TRUE(e.rig().link.transfers.empty()) << "nothing sent to the programmer";
+  }
 }
 
 // DS2460 with its secrets typed and "Secret in use: None": the secrets' box writes nothing, so a
