@@ -150,6 +150,7 @@ ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expe
   if (!ValidZone(zone) || !list) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
   if (chip.Rules.Has(ChipRule::Hr6p67Config) && zone == 3) {
+    // Without the configuration state it is not known what can be compared.
     std::uint8_t state = 0;
     if (!app_.zones || !app_.zones->GetData(3, 1, 1, &state)) return ec::BadRequest;
   }
