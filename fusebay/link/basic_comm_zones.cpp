@@ -2,6 +2,7 @@
 // for the zone's opcode, with the chip-family exceptions the catalogue's keywords switch on.
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,24 +35,19 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
                                   IProgress* bar, unsigned base) {
   if (!ValidZone(zone)) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
-  if (chip.Rules.Has(ChipRule::Ds28e01Mac)) {
-    if (zone == 3 && base < kDs28e01FirstBase) return ec::Ok;
-    return ProgramDs28e01(zone, bar);
+  if (ZoneWriteSkipped(zone, base)) {
+    if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3 && bar) bar->AddProgress(chip.Zone[3].Size);
+    return ec::Ok;
   }
+  if (chip.Rules.Has(ChipRule::Ds28e01Mac)) return ProgramDs28e01(zone, bar);
   std::array<std::uint8_t, kDs2460Bytes> secrets{};
   SecretWipe wipe(secrets);
   if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3) {
     if (!app_.zones || !app_.zones->GetData(3, kDs2460Offset, kDs2460Bytes, secrets.data())) return ec::BadRequest;
-    if (secrets.back() == 0) {
-      // No secret chosen: nothing to write.
-      if (bar) bar->AddProgress(chip.Zone[3].Size);
-      return ec::Ok;
-    }
     source = secrets.data();
     length = kDs2460Bytes;
   }
   if (!source) return ec::BadRequest;
-  if (rules_.ApplyUnusedZones(zone, 0, 0, nullptr) == 1) return ec::Ok;
 
   // The family changes go into a copy: the caller's buffer stays as it is.
   std::vector<std::uint8_t> copy;
@@ -76,6 +72,25 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   if (chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On)
     return AdvanceHcs301Serial();
   return ec::Ok;
+}
+
+std::optional<std::uint8_t> CBasicComm::Ds2460Selector() {
+  std::uint8_t selector = 0;
+  if (!app_.zones || !app_.zones->GetData(3, kDs2460Offset + kDs2460Bytes - 1, 1, &selector)) return std::nullopt;
+  return selector;
+}
+
+bool CBasicComm::ZoneWriteSkipped(int zone, unsigned base) {
+  if (!ValidZone(zone)) return false;
+  const CBasicInfo& chip = Chip();
+  // The secret at the start of a DS28E01's zone 3 goes with every write; it is no write itself.
+  if (chip.Rules.Has(ChipRule::Ds28e01Mac)) return zone == 3 && base < kDs28e01FirstBase;
+  // A DS2460 gets its secrets only together with the one chosen for use.
+  if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3) {
+    const std::optional<std::uint8_t> selector = Ds2460Selector();
+    if (selector && *selector == 0) return true;
+  }
+  return rules_.ApplyUnusedZones(zone, 0, 0, nullptr) == 1;
 }
 
 ErrorCode CBasicComm::AdvanceHcs301Serial() {
@@ -119,17 +134,27 @@ ErrorCode CBasicComm::BlankCheckZone(int start, int length, tgBlankResult* list,
       .BlankCheckRange(zone, start, length, list, bar, stopAtFirst, base);
 }
 
+bool CBasicComm::ZoneVerifySkipped(int zone) {
+  if (!ValidZone(zone)) return false;
+  const CBasicInfo& chip = Chip();
+  if (chip.Rules.Has(ChipRule::Hr6p67Config) && zone == 3) {
+    // These configuration states cannot be read back.
+    std::uint8_t state = 0;
+    if (app_.zones && app_.zones->GetData(3, 1, 1, &state) && ((state & 7) == 4 || (state & 7) == 5)) return true;
+  }
+  return CypsocSkips(chip, zone);
+}
+
 ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expected, tgVerifyResult* list,
                                  int zone, IProgress* bar, bool stopAtFirst, int base) {
   if (!ValidZone(zone) || !list) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
   if (chip.Rules.Has(ChipRule::Hr6p67Config) && zone == 3) {
-    // These configuration states cannot be read back.
+    // Without the configuration state it is not known what can be compared.
     std::uint8_t state = 0;
     if (!app_.zones || !app_.zones->GetData(3, 1, 1, &state)) return ec::BadRequest;
-    if ((state & 7) == 4 || (state & 7) == 5) return ec::Ok;
   }
-  if (CypsocSkips(chip, zone)) return ec::Ok;
+  if (ZoneVerifySkipped(zone)) return ec::Ok;
   return ProtocolFor(choice_.Read[static_cast<std::size_t>(zone)])
       .VerifyRange(zone, start, length, expected, list, bar, stopAtFirst, base);
 }

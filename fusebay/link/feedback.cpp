@@ -38,6 +38,9 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::PoorContact)
     return " " + Msg(S_elContact1) + app.options->PinCheckState.PinCheckText + Msg(S_elContact2);
   if (code == ec::NothingToProgram) return " " + Txt(T_NothingToProgram);
+  if (code == ec::NothingToVerify) return " " + Txt(T_NothingToVerify);
+  if (code == ec::NotReadBack) return " " + Txt(T_NotReadBack);
+  if (code == ec::NoSecretInUse) return " " + Txt(T_NoSecretInUse);
   std::string text = " " + Msg(ReporterMessage(code));
   if (code == ec::Verify) text += "(" + detail + ").";
   if (code == ec::ChipId) {

@@ -129,7 +129,14 @@ ErrorCode CProgramModule::VerifyParameter(int box) {
   if (!verifyRan_) return ec::Ok;
   const CBasicInfo& chip = Chip();
   if (chip.Rules.Has(ChipRule::Ds2460)) {
-    // The secret is confirmed by the chip's MAC, whatever the box.
+    // The secret is confirmed by the chip's MAC, whatever the box. With no secret chosen for use
+    // there is none to confirm: a run that ticked the secrets fails, any other has not asked.
+    if (links_.comm.Ds2460Selector() == std::uint8_t{0}) {
+      const bool secretsTicked = std::ranges::any_of(parameterBoxes_, [&](const TContentBox& b) {
+        return b.Checked && DecodeParameterBox(b, 0).kind == Item::Config;
+      });
+      return secretsTicked ? ec::NoSecretInUse : ec::Ok;
+    }
     const std::int32_t step = static_cast<std::int32_t>(length_ / 96);
     ErrorCode r = PowerOn();
     Bar().AddProgress(step);

@@ -14,6 +14,7 @@
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/null_progress.h"
+#include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/running_scope.h"
 
 namespace fb {
@@ -209,6 +210,10 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
 }
 
 ErrorCode CProgramModule::RunList(bool noTail) {
+  // A run that programs but has nothing to write is refused before its first step: an erase or a
+  // protect before it would change a chip that then gets nothing.
+  if (!GetAdrRange()) return ec::BadRequest;
+  if (ErrorCode r = RefuseRunWritingNothing(Operations, ProgramsAnything())) return r;
   if (ErrorCode r = PrepareOperations()) return r;
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];

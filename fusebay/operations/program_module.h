@@ -212,8 +212,10 @@ class CProgramModule {
   ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base);
   // The code box is ticked and its range lies in zone 0 (a chip without a code zone has none).
   bool CodeSelected() const;
-  // Something is ticked that the Program step or the after-list phase writes to the chip.
+  // Something is ticked that the Program step or the after-list phase writes to the chip: a box
+  // whose write the chip's family leaves out (ZoneWriteSkipped) writes nothing.
   bool ProgramsAnything() const;
+  bool BoxWrites(const Item& item) const;
   ErrorCode AfterList();
   void ShowBgnHint(int category, const std::string& text, bool flash = false);
   void ShowEndHint(int category, const std::string& text);
