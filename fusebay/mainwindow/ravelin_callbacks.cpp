@@ -59,15 +59,15 @@ std::string IdDigits(std::string_view idText) {
   return digits;
 }
 
-void CRavelinCallbacks::ReadCrcCallback(ChipReadRecord& r) {
-  if (ReadDevice(r)) Finish(r, true);
+void CRavelinCallbacks::ReadCrcCallback(ChipReadRecord& r, IStatusLine* line) {
+  if (ReadDevice(r, line)) Finish(r, true);
 }
 
-bool CRavelinCallbacks::ReadDevice(ChipReadRecord& r) {
+bool CRavelinCallbacks::ReadDevice(ChipReadRecord& r, IStatusLine* line) {
   if (const ErrorCode stop = comm_.CheckPinContact()) {
     // A problem with the chip was put to the user in the check's own box; any other stop (the
     // programmer gone, or held by another program) is said on the dialog's line, with the light.
-    if (r.StatusLine && ShowPinCheckStop(app_, comm_, *r.StatusLine, stop)) r.ReasonShown = 1;
+    if (line) (void)ShowPinCheckStop(app_, comm_, *line, stop);
     return false;
   }
   bool& noPowerOn = app_.state->ChipOptions.NoPowerOnInProcedure;
@@ -173,14 +173,14 @@ bool CRavelinCallbacks::BufferFields(ChipVerifyRecord& v) {
   return true;
 }
 
-void CRavelinCallbacks::VerifyCrcCallback(ChipVerifyRecord& v) {
+void CRavelinCallbacks::VerifyCrcCallback(ChipVerifyRecord& v, IStatusLine* line) {
   if (!BufferFields(v)) {
     // Nothing half-filled: the dialog shows a refused read.
     std::memset(&v, 0, offsetof(ChipVerifyRecord, Device));
     return;
   }
   // A chip that differs from the buffer ends the verify as a failure, light and sound alike.
-  if (ReadDevice(v.Device)) Finish(v.Device, RavelinVerifyPassed(v));
+  if (ReadDevice(v.Device, line)) Finish(v.Device, RavelinVerifyPassed(v));
 }
 
 }  // namespace fb

@@ -20,6 +20,8 @@
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/fm_tiny_interface.h"
@@ -435,6 +437,61 @@ TEST_F(EnglishForms, FailedBlankCheckAndVerifyNameTheZoneInTheLanguageShown) {
         EXPECT_FALSE(testing::HoldsChinese(report)) << report.toStdString();
       }
     }
+  }
+}
+
+// The reason a read did not start shows whole on Ravelin's status line, in either language: the
+// programmer held by another program, or gone while another one is still attached.
+TEST(ChipPluginsLine, TheReasonAReadDidNotStartShowsWhole) {
+  for (const bool english : {false, true}) {
+    MainWindowRig rig({sim::UnitConfig{}, sim::UnitConfig{}});
+    rig.english = english;
+    TfrmMain& w = rig.Start();
+    rig.unit().UpdateState([](sim::UnitState& s) { s.socketMode = sim::SocketMode::Match; });
+    ASSERT_EQ(w.SelectChip("NXP", "P89V51RD2"), 1);
+    w.Workspace().state.Settings.PinsCheck = false;
+    linkvane::SimLinkvane vaultdesk(rig.sim, rig.locks);
+    vaultdesk.SetHolderName("vaultdesk");
+    const struct {
+      const char* what;
+      std::function<void()> stop, restore;
+      std::string why;
+    } reasons[] = {
+        {"held",
+         [&] {
+           w.pBasicComm()->ReleaseProgrammer();
+           ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
+         },
+         [&] { vaultdesk.Destroy(); }, ProgrammerInUseText("vaultdesk")},
+        {"gone", [&] { rig.unit().Unplug(); }, [&] { rig.unit().Replug(); }, Txt(T_ProgrammerGone)},
+    };
+    for (const auto& reason : reasons) {
+      const std::string name = std::string("ravelin-") + reason.what + (english ? "-en" : "-zh");
+      SCOPED_TRACE(name);
+      auto dialog = testing::ModalAnswer::For<QDialog>([&](QDialog& d) {
+        reason.stop();
+        auto* read = d.findChild<QPushButton*>("btnRead");
+        ASSERT_NE(read, nullptr);
+        read->click();
+        // The plug-in's line, built from the same controls as the program's.
+        auto* line = dynamic_cast<THintBar*>(d.findChild<QWidget*>("HintBar1"));
+        ASSERT_NE(line, nullptr);
+        const QString shown = line->strDisplay();
+        EXPECT_EQ(shown.toStdString(), CategoryLine(kCategoryError, " " + reason.why));
+        // The rows the reason takes at the line's width, and the rows the line has for it.
+        THintBar probe;
+        probe.resize(line->width(), line->height());
+        probe.SetRows(16);
+        EXPECT_LE(static_cast<int>(probe.MessageRows(shown).size()), line->Rows());
+        testing::SaveFormShot(d, name);
+        d.close();
+      });
+      EXPECT_TRUE(w.Operations().Run(OperationCommand::Read));
+      EXPECT_EQ(dialog->answered(), 1);
+      reason.restore();
+      ASSERT_EQ(w.pBasicComm()->Resync(), ec::Ok);
+    }
+    if (english) w.MenuItem("cnsVersion")->trigger();
   }
 }
 
