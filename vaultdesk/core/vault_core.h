@@ -82,7 +82,9 @@ class VaultCore {
   bool FormatMediumOf(CProgrammerInfo& unit, Medium m);
 
   // --- projects (file level) ---
-  bool ReadDirectory(Medium m);
+  // Without announce the status pane is left to what a command just said (its result), apart
+  // from failures.
+  bool ReadDirectory(Medium m, bool announce = true);
   const std::vector<CProjectFileInfo>& Files() const { return files_; }
   bool IsQuantityControlled(int row);
   bool IsProjectProtected(int row);
@@ -107,7 +109,8 @@ class VaultCore {
  private:
   bool ProbeFileSystem(Medium m, bool announce);
   // Reads the tables of a medium; a medium without the file system is formatted when the
-  // person agrees. False with a message otherwise.
+  // person agrees (offerFormat). False with a message otherwise: a medium left without the file
+  // system says so, in the status pane after a refused format, in a box where none was offered.
   bool OpenMedium(MediumIo& io, FsTables& t, bool offerFormat);
   bool DeleteOnUnit(CProgrammerInfo& unit, Medium m, std::vector<int> slots);
   bool StoreOnUnit(CProgrammerInfo& unit, Medium m, std::span<const std::uint8_t> image,
