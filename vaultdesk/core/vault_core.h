@@ -34,6 +34,7 @@ class VaultCore {
   // --- programmers (programmer level) ---
   // A command-line download is pending: the search adds no rows.
   void SetDownloadPending(bool pending) { downloadPending_ = pending; }
+  bool DownloadPending() const { return downloadPending_; }
   // Programmers another program holds are left out; when that leaves none, the status pane says
   // who has them.
   bool SearchProgrammers();
@@ -41,6 +42,9 @@ class VaultCore {
   const std::vector<std::string>& BusyHolders() const { return busyHolders_; }
   // The model texts of the entries that have storage, one row each.
   std::vector<std::string> ListProgrammers();
+  // The rows a search shows: those of ListProgrammers, none while a download is pending (the
+  // download shows the medium's projects instead).
+  std::vector<std::string> SearchRows() { return downloadPending_ ? std::vector<std::string>{} : ListProgrammers(); }
   ProgrammerList& Programmers() { return programmers_; }
   int CheckProgrammerOpen();
   void BlinkProgrammer(wirebus::CWirebus& bus);

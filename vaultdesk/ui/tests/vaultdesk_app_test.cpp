@@ -130,6 +130,40 @@ TEST(VaultdeskAppTest, HandedOverProjectReachesEveryProgrammer) {
   }
 }
 
+// Vaultdesk put together as the program puts it together: while a handed-over project waits for
+// its download, the search shows no programmer rows; the download then shows the medium's projects,
+// or, where it could not run, the programmers come back.
+TEST(VaultdeskAppTest, NoProgrammerRowsWhileAHandedOverDownloadIsPending) {
+  AppRig rig(2);
+  const QStringList programmers{"Briskcut 3300U", "Briskcut 3300U"};
+  {
+    auto app = rig.Make({}, handover::Medium::Flash);
+    app->Start();
+    EXPECT_EQ(app->View().Rows(), programmers) << "no hand-over, no download";
+  }
+  const auto outside = rig.root / "elsewhere.qv4";
+  std::ofstream(outside) << "x";
+  for (const bool handedOver : {true, false}) {
+    SCOPED_TRACE(handedOver ? "a hand-over" : "a file outside the private folder");
+    auto app = rig.Make(handedOver ? rig.HandOver("Waiting") : outside, handover::Medium::Flash);
+    app->Start();
+    ASSERT_TRUE(app->DownloadArmed());
+    EXPECT_EQ(app->View().CurrentLevel(), ProgramLevel);
+    EXPECT_TRUE(app->View().Rows().isEmpty());
+    EXPECT_EQ(app->RunDownload(), handedOver);
+    EXPECT_EQ(app->View().CurrentLevel(), handedOver ? FileLevel : ProgramLevel);
+    EXPECT_EQ(app->View().Rows(), handedOver ? QStringList{"Waiting"} : programmers);
+  }
+  // A second start's hand-over, forwarded to a running copy that shows the programmers.
+  auto app = rig.Make({}, handover::Medium::Flash);
+  app->Start();
+  app->TakeForwarded(handover::HandoverArguments(handover::Medium::Flash, rig.HandOver("Forwarded").string(), "english"));
+  ASSERT_TRUE(app->DownloadArmed());
+  EXPECT_TRUE(app->View().Rows().isEmpty());
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_EQ(app->View().Rows(), (QStringList{"Waiting", "Forwarded"}));
+}
+
 TEST(VaultdeskAppTest, NoProgrammerDeletesTheFileAndSaysSo) {
   AppRig rig(0);
   auto file = rig.HandOver("Lonely");
