@@ -21,6 +21,7 @@
 #include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/fm_tiny_interface.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
@@ -146,6 +147,19 @@ Opener Inside(Opener open, const char* outer, const char* button) {
   };
 }
 
+// The logic test's window: Select in the list opens it (the form's watch closes it), and the list,
+// shown again then, is closed too.
+Opener LogicTestWindow() {
+  return [](Walk& k) {
+    testing::ModalScript script;
+    script.Then<TfrmSelectTTL>([](TfrmSelectTTL& list) { Named<QPushButton>(list, "BtnSelect")->click(); })
+        .Then<TfrmTestWindow>([](TfrmTestWindow&) {})
+        .Then<TfrmSelectTTL>([](TfrmSelectTTL& list) { list.reject(); });
+    Menu("menuTTLCMOS")(k);
+    EXPECT_EQ(script.done(), 3u);
+  };
+}
+
 // The engineering console, revealed by its key chord.
 Opener Console() {
   return [](Walk& k) {
@@ -236,7 +250,7 @@ const FormCase kForms[] = {
     {"frmNandBgnEnd", "SAMSUNG", "K9F1G08U0D", Menu("menuSetNandBuff")},
     {"frmTestSRAM", "HITACHI", "HM62256", Press("BtnTest")},
     {"frmSelectTTL", "NXP", "74HC00", Menu("menuTTLCMOS")},
-    {"frmTestWindow", "NXP", "74HC00", Inside(Menu("menuTTLCMOS"), "frmSelectTTL", "BtnSelect")},
+    {"frmTestWindow", "NXP", "74HC00", LogicTestWindow()},
     {"frmProgramPLD", "LATTICE", "GAL16V8", Menu("menuProgram")},
     {"frmReadPLD", "LATTICE", "GAL16V8", Menu("menuRead")},
     {"frmOneTouch", "LATTICE", "GAL16V8", Press("BtnOneTouch")},
