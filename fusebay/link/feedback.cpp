@@ -96,17 +96,20 @@ void LineMemoAddResult(IOperationLog& log, int category, const std::string& text
   log.AppendAString(LogPrefix(category) + text, kResultColour, false);
 }
 
+std::optional<std::string> ProgrammerAwayText(IFeedbackDevice& device, ErrorCode code) {
+  if (code != ec::Communication) return std::nullopt;
+  // Another program has it, and the line says which.
+  if (auto holder = device.BusyHolder()) return ProgrammerInUseText(*holder, device.OwnHolderName());
+  // The one in use went, and the one still attached is not it.
+  if (device.ProgrammerGone()) return Txt(T_ProgrammerGone);
+  return std::nullopt;
+}
+
 void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
                    ErrorCode code, const std::string& detail) {
-  if (auto holder = code == ec::Communication ? device.BusyHolder() : std::nullopt) {
-    // Nothing reached the programmer: another program has it, and the line says which.
-    HintBarEditMessage(bar, kCategoryError, " " + ProgrammerInUseText(*holder, device.OwnHolderName()));
-    app.host->SetLinkStatus(false);
-    return;
-  }
-  if (code == ec::Communication && device.ProgrammerGone()) {
-    // Nothing reached a programmer: the one in use went, and the one still attached is not it.
-    HintBarEditMessage(bar, kCategoryError, " " + Txt(T_ProgrammerGone));
+  if (auto away = ProgrammerAwayText(device, code)) {
+    // Nothing reached the programmer: no power-off to try, nothing more to say.
+    HintBarEditMessage(bar, kCategoryError, " " + *away);
     app.host->SetLinkStatus(false);
     return;
   }
