@@ -22,8 +22,6 @@ constexpr unsigned kDs28e01FirstBase = 0x88;
 constexpr std::uint32_t kDs2460Offset = 8;
 constexpr unsigned kDs2460Bytes = 25;
 constexpr int kDs2460ReadBytes = 8;
-// Where the HCS301's serial number sits in buffer zone 3.
-constexpr std::uint32_t kHcs301SerialOffset = 12;
 
 bool ValidZone(int zone) { return zone >= 0 && zone < kZoneCount; }
 // The CYPSOC's zone 1 is not read, blank-checked or verified.
@@ -97,14 +95,7 @@ ErrorCode CBasicComm::AdvanceHcs301Serial() {
   Hcs301SettingsGroup& s = app_.options->Hcs301Settings;
   const std::uint32_t next = NextHcs301Serial(static_cast<std::uint32_t>(s.Hcs301Data), s.Hcs301Step, s.Hcs301Hex);
   // The number must fit the zone; the chip is programmed, but the next one would repeat it.
-  const std::uint32_t size = app_.zones ? app_.zones->GetZoneSizes(3) : kNoZone;
-  if (size == kNoZone || s.Hcs301Len < 0 || std::uint64_t{kHcs301SerialOffset} + 2ull * static_cast<unsigned>(s.Hcs301Len) > size)
-    return ec::SnAfterProgram;
-  const auto bytes = Hcs301SerialBytes(next, s.Hcs301Len, s.Hcs301Up);
-  // The buffer takes it even while the user may not edit it.
-  if (!bytes.empty() &&
-      !app_.zones->SetData(3, kHcs301SerialOffset, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true))
-    return ec::SnAfterProgram;
+  if (!app_.zones || !PutHcs301Serial(*app_.zones, next, s)) return ec::SnAfterProgram;
   s.Hcs301Data = static_cast<int>(next);
   return ec::Ok;
 }
