@@ -86,6 +86,12 @@ OfflineBuildError MakeOfflineGeometry(const CBasicInfo& chip, OfflineGeometry& o
     out.pldRows = static_cast<int>(row.rowLength);
     out.pldExtraFuses = row.extraRowLength;
     out.readBlock = out.writeBlock = out.pldRows;
+    // Offline fuse steps exist only as frames: a chip whose fuses go as commands would be
+    // checked and left unwritten.
+    std::vector<int> fuseOps{kOpProgram0, kOpRead0};
+    if (out.pldExtraFuses > 0) fuseOps.insert(fuseOps.end(), {kOpProgram1, kOpRead1});
+    for (int op : fuseOps)
+      if (IsNewCommand(chip.Opcode[static_cast<std::size_t>(op)])) return OfflineBuildError::PldNewCommands;
   }
   if (out.addressWidth != 2 && out.addressWidth != 3) return OfflineBuildError::BadGeometry;
   if (out.readBlock <= 0 || out.writeBlock <= 0 || out.pldRows <= 0) return OfflineBuildError::BadGeometry;
@@ -419,7 +425,7 @@ COfflineSteps::BlockOp COfflineSteps::ZoneBlocks(int kind, int zone, int opcode,
 
 OfflineBuildError COfflineSteps::Program(int zone, StepList& out) const {
   const int op = Opcode(kOpProgram0 + 2 * zone);
-  if (chip_.Rules.Pld()) return IsNewCommand(op) ? OfflineBuildError::None : PldSteps(BlockOp::Program, zone, out);
+  if (chip_.Rules.Pld()) return PldSteps(BlockOp::Program, zone, out);
   return Blocks(ZoneBlocks(BlockOp::Program, zone, op, g_.writeBlock), IsNewCommand(op), out);
 }
 

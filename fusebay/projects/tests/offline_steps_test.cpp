@@ -281,6 +281,26 @@ TEST(OfflineSteps, Lpc900SecurityBytesGoWhereTheChipKeepsThem) {
   }
 }
 
+// A fuse map the programmer takes as commands has no offline steps: such a chip is refused
+// rather than given a project that checks fuses it never wrote.
+TEST(OfflineSteps, PldWhoseFusesGoAsCommandsIsRefused) {
+  for (int index : {kOpProgram0, kOpRead0, kOpProgram1, kOpRead1}) {
+    SCOPED_TRACE(index);
+    Rig rig;
+    rig.chip = testing::OfflineChip(2048, 0);
+    rig.chip->ChipType = "PLD/GAL";
+    rig.chip->SpecialKey = "GAL16V8";
+    testing::AddZone(*rig.chip, 1, 146, 0);
+    rig.chip->Opcode[kOpProgram1] = 0x26;
+    rig.chip->Opcode[kOpRead1] = 0x27;
+    rig.chip->UpdateRules();
+    OfflineGeometry g;
+    ASSERT_EQ(MakeOfflineGeometry(*rig.chip, g), OfflineBuildError::None);
+    rig.chip->Opcode[static_cast<std::size_t>(index)] = 0x73;
+    EXPECT_EQ(MakeOfflineGeometry(*rig.chip, g), OfflineBuildError::PldNewCommands);
+  }
+}
+
 // The data EEPROM's parts are the ones the chip signs, the last running to the zone's end when the
 // size is not a multiple of three.
 TEST(OfflineSteps, P89v5VerifiesBySignatures) {
