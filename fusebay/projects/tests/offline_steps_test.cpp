@@ -281,26 +281,6 @@ TEST(OfflineSteps, Lpc900SecurityBytesGoWhereTheChipKeepsThem) {
   }
 }
 
-// A fuse map the programmer takes as commands has no offline steps: such a chip is refused
-// rather than given a project that checks fuses it never wrote.
-TEST(OfflineSteps, PldWhoseFusesGoAsCommandsIsRefused) {
-  for (int index : {kOpProgram0, kOpRead0, kOpProgram1, kOpRead1}) {
-    SCOPED_TRACE(index);
-    Rig rig;
-    rig.chip = testing::OfflineChip(2048, 0);
-    rig.chip->ChipType = "PLD/GAL";
-    rig.chip->SpecialKey = "GAL16V8";
-    testing::AddZone(*rig.chip, 1, 146, 0);
-    rig.chip->Opcode[kOpProgram1] = 0x26;
-    rig.chip->Opcode[kOpRead1] = 0x27;
-    rig.chip->UpdateRules();
-    OfflineGeometry g;
-    ASSERT_EQ(MakeOfflineGeometry(*rig.chip, g), OfflineBuildError::None);
-    rig.chip->Opcode[static_cast<std::size_t>(index)] = 0x73;
-    EXPECT_EQ(MakeOfflineGeometry(*rig.chip, g), OfflineBuildError::PldNewCommands);
-  }
-}
-
 // The data EEPROM's parts are the ones the chip signs, the last running to the zone's end when the
 // size is not a multiple of three.
 TEST(OfflineSteps, P89v5VerifiesBySignatures) {
@@ -391,14 +371,21 @@ TEST(OfflineSteps, ChipParametersBeforePowerOn) {
   EXPECT_EQ(on[1].sendOffset, 0x400u);
 }
 
+// A GAL16V8: 2048 fuses in zone 0, the 146 behind them in zone 1, all as frames.
+std::unique_ptr<CBasicInfo> Gal16v8() {
+  auto chip = testing::OfflineChip(2048, 0);
+  chip->ChipType = "PLD/GAL";
+  chip->SpecialKey = "GAL16V8";
+  testing::AddZone(*chip, 1, 146, 0);
+  chip->Opcode[kOpProgram1] = 0x26;
+  chip->Opcode[kOpRead1] = 0x27;
+  chip->UpdateRules();
+  return chip;
+}
+
 TEST(OfflineSteps, PldFuseColumns) {
   Rig rig;
-  rig.chip = testing::OfflineChip(2048, 0);
-  rig.chip->ChipType = "PLD/GAL";
-  rig.chip->SpecialKey = "GAL16V8";
-  testing::AddZone(*rig.chip, 1, 146, 0);
-  rig.chip->Opcode[kOpProgram1] = 0x26;
-  rig.chip->Opcode[kOpRead1] = 0x27;
+  rig.chip = Gal16v8();
   StepList program = rig.RunZone(&COfflineSteps::Program, 0);
   ASSERT_EQ(program.size(), 2u);
   // 2048 fuses in 32 columns of 64 rows.
@@ -422,6 +409,19 @@ TEST(OfflineSteps, PldFuseColumns) {
   rig.chip->UpdateRules();
   OfflineGeometry g;
   EXPECT_EQ(MakeOfflineGeometry(*rig.chip, g), OfflineBuildError::PldLayoutUnknown);
+}
+
+// A fuse map the programmer takes as commands has no offline steps: such a chip is refused
+// rather than given a project that checks fuses it never wrote.
+TEST(OfflineSteps, PldWhoseFusesGoAsCommandsIsRefused) {
+  for (int index : {kOpProgram0, kOpRead0, kOpProgram1, kOpRead1}) {
+    SCOPED_TRACE(index);
+    auto chip = Gal16v8();
+    OfflineGeometry g;
+    ASSERT_EQ(MakeOfflineGeometry(*chip, g), OfflineBuildError::None);
+    chip->Opcode[static_cast<std::size_t>(index)] = 0x73;
+    EXPECT_EQ(MakeOfflineGeometry(*chip, g), OfflineBuildError::PldNewCommands);
+  }
 }
 
 TEST(OfflineSteps, ZeroBlockIsRefused) {
