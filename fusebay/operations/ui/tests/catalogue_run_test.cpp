@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
@@ -52,7 +53,7 @@ using testing::Named;
 using testing::ReadDialogRig;
 
 // A value a configuration control takes instead of a random one: the control's name and the
-// values to choose from (a drop-down list's texts, or a field's hexadecimal digits).
+// values to choose from, in hexadecimal (a drop-down list's choice values, or a field's text).
 struct Pick {
   const char* control;
   std::vector<const char*> values;
@@ -65,26 +66,41 @@ struct CatalogueChip {
   const char* notRun = "";
   // Configuration values the run keeps to, with the reason in the table.
   std::vector<Pick> picks = {};
+  // Why Verify cannot compare the chip; empty: it can.
+  const char* noVerify = "";
+  // Where the configuration zone's bytes that the chip keeps hidden as its secret begin, and how
+  // many there are.
+  std::uint32_t secretAt = 0, secretLength = 0;
+  // Where the configuration zone's byte that picks the secret the chip checks lies (0: every
+  // secret is checked); the secrets are 8 bytes each, counted from 1.
+  std::uint32_t secretInUse = 0;
+  // Configuration bytes the chip keeps as its own: neither written nor compared.
+  std::uint32_t ownAt = 0, ownLength = 0;
+  // Why the chip's zones are not compared with the buffer's bytes; empty: they are.
+  const char* noDump = "";
 };
 
+// A locked chip hides its contents from reads: Verify could compare nothing, so the lock stays
+// open in these runs.
 const std::vector<CatalogueChip>& Catalogue() {
   static const std::vector<CatalogueChip> chips = {
       {"ATMEL", "AT27C010"},
       {"ATMEL", "AT24C02"},
-      {"ATMEL", "AT89S52"},
-      {"ATMEL", "AT89S52@PLCC44"},
+      {"ATMEL", "AT89S52", "", {{"edItem0", {"FF", "87", "3F"}}}},
+      {"ATMEL", "AT89S52@PLCC44", "", {{"edItem0", {"FF", "87", "3F"}}}},
       {"WINBOND", "W25Q64JV"},
       {"MXIC", "MX25L25645G"},
       {"MICROCHIP", "PIC16F628A"},
-      {"MICROCHIP", "HCS301"},
+      {"MICROCHIP", "HCS301", "", {}, "the encoder's words cannot be read back; Verify says so and fails"},
       {"SAMSUNG", "K9F1G08U0D"},
-      {"MAXIM", "DS2460"},
-      {"MAXIM", "DS28E01"},
+      // With no secret in use the secrets are not written, and the run says so.
+      {"MAXIM", "DS2460", "", {{"cmbField1_0", {"1", "2", "3"}}}, "", 8, 24, 0x20},
+      {"MAXIM", "DS28E01", "", {}, "", 0, 8, 0, 16, 8},
       {"HITACHI", "HM62256"},
-      {"NXP", "P89LV51RD2"},
+      {"NXP", "P89LV51RD2", "", {}, "its default run ends with the lock step, and the locked chip answers every read blank"},
       {"NXP", "P89V51RD2"},
       {"NXP", "LPC2103"},
-      {"NXP", "74HC00"},
+      {"NXP", "74HC00", "a logic chip: it is tested, it holds nothing to program"},
       {"NXP", "P89LPC932A1"},
       {"NXP", "P89LPC936"},
       {"NXP", "P89LPC972"},
@@ -93,14 +109,16 @@ const std::vector<CatalogueChip>& Catalogue() {
       {"NXP", "P89LPC9321"},
       {"NXP", "P89LPC9102"},
       {"NXP", "P89LPC954"},
-      {"FUSEBAY", "FB8C05"},
+      // The form refuses a calibration step above 3.
+      {"FUSEBAY", "FB8C05", "", {{"edField1_0", {"0", "1", "2", "3"}}}},
       {"LATTICE", "GAL16V8"},
       {"LATTICE", "ATF16LV8C"},
       {"LATTICE", "GAL20V8"},
       {"LATTICE", "GAL22V10"},
       {"INFINEON", "XC888"},
       {"AMIC", "A25L016"},
-      {"ALTERA", "EPM3032A"},
+      {"ALTERA", "EPM3032A", "", {}, "", 0, 0, 0, 0, 0,
+       "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes; Verify compares them"},
   };
   return chips;
 }
@@ -133,7 +151,10 @@ void FillZone(TfrmMain& w, std::mt19937& random, int k) {
   THexEditCtrl& hex = testing::HexView(w);
   const std::uint32_t size = hex.GetZoneSizes(k);
   auto fill = [&](std::uint32_t from, std::uint32_t count) {
-    const Bytes bytes = RandomCells(random, z, count);
+    Bytes bytes = RandomCells(random, z, count);
+    // This PLD's data zone holds one fuse a byte.
+    if (k == 0 && w.pBasicInfo()->Rules.Has(ChipRule::Epm3032a))
+      for (auto& b : bytes) b &= 1;
     ASSERT_TRUE(hex.SetData(k, from, count, bytes.data(), clDefault, true)) << "zone " << k;
   };
   if (size <= kWhole) return fill(0, size);
@@ -181,8 +202,8 @@ void FillSetform(setform::TfrmSetform& f, const setform::CfgForm& form, const Ca
         std::vector<int> allowed;
         const Pick* p = PickFor(c, combo->objectName());
         for (int at = 0; at < static_cast<int>(field.choices.size()); ++at) {
-          const std::string text = combo->itemText(at).toStdString();
-          if (!p || std::any_of(p->values.begin(), p->values.end(), [&](const char* v) { return text == v; }))
+          const std::uint32_t value = field.choices[static_cast<std::size_t>(at)].value;
+          if (!p || std::any_of(p->values.begin(), p->values.end(), [&](const char* v) { return std::strtoul(v, nullptr, 16) == value; }))
             allowed.push_back(at);
         }
         ASSERT_FALSE(allowed.empty()) << combo->objectName().toStdString();
@@ -387,18 +408,78 @@ Verified Verify(ReadDialogRig& r) {
 
 // --- the table test ------------------------------------------------------------------------------
 
-Bytes SocketBytes(ReadDialogRig& r, int k) {
-  const sim::UnitState s = r.unit().State();
-  const sim::SocketZone& z = s.socket.zones[static_cast<std::size_t>(k)];
-  Bytes out(z.present ? z.memory.Size() : 0);
-  z.memory.Read(0, out);
+// The chip's bytes of a zone, as far as the buffer's zone goes (a NAND chip's buffer is a window
+// of the chip from the zone's begin).
+Bytes ChipZone(ReadDialogRig& r, int k, std::uint32_t from, std::uint32_t count) {
+  const CBasicInfo& chip = *r.main().pBasicInfo();
+  const std::uint32_t base = chip.Rules.Has(ChipRule::NandFlash) ? static_cast<std::uint32_t>(chip.Zone[static_cast<std::size_t>(k)].Begin) : 0;
+  Bytes out;
+  r.unit().UpdateState([&](sim::UnitState& s) {
+    const sim::SocketZone& z = s.socket.zones[static_cast<std::size_t>(k)];
+    if (!z.present || base + from + count > z.memory.Size()) return;
+    out.resize(count);
+    z.memory.Read(base + from, out);
+  });
   return out;
+}
+
+void ChipZoneWrite(ReadDialogRig& r, int k, std::uint32_t at, std::uint8_t value) {
+  const CBasicInfo& chip = *r.main().pBasicInfo();
+  const std::uint32_t base = chip.Rules.Has(ChipRule::NandFlash) ? static_cast<std::uint32_t>(chip.Zone[static_cast<std::size_t>(k)].Begin) : 0;
+  r.SocketWrite(k, base + at, {value});
+}
+
+// The chip's bytes of a stretch of the configuration zone: its secret's from where the chip keeps
+// them hidden.
+Bytes ChipConfig(ReadDialogRig& r, const CatalogueChip& c, std::uint32_t from, std::uint32_t count) {
+  if (c.secretLength == 0 || from + count <= c.secretAt || from >= c.secretAt + c.secretLength) return ChipZone(r, 3, from, count);
+  Bytes out;
+  r.unit().UpdateState([&](sim::UnitState& s) {
+    const auto& secret = s.socket.secret;
+    if (from < c.secretAt || from + count > c.secretAt + c.secretLength || from - c.secretAt + count > secret.size()) return;
+    out.assign(secret.begin() + (from - c.secretAt), secret.begin() + (from - c.secretAt + count));
+  });
+  return out;
+}
+
+void ChipConfigWrite(ReadDialogRig& r, const CatalogueChip& c, std::uint32_t at, std::uint8_t value) {
+  if (c.secretLength == 0 || at < c.secretAt || at >= c.secretAt + c.secretLength) return ChipZoneWrite(r, 3, at, value);
+  r.unit().UpdateState([&](sim::UnitState& s) { s.socket.secret.at(at - c.secretAt) = value; });
+}
+
+// A byte the cells can hold that differs from value.
+std::uint8_t Changed(const tgZoneInfo& z, std::uint32_t at, std::uint8_t value) {
+  const auto mask = static_cast<std::uint16_t>(z.InitMaskValue ? z.InitMaskValue : 0xFFFF);
+  const auto bits = static_cast<std::uint8_t>(z.WordMode && at % 2 == 0 ? mask >> 8 : mask);
+  const std::uint8_t low = bits & static_cast<std::uint8_t>(-bits);  // its lowest bit
+  return static_cast<std::uint8_t>(value ^ (low ? low : 1));
+}
+
+// How the zone is named where a verify tells what differs.
+std::string ZoneWord(ReadDialogRig& r, int k) {
+  const CBasicInfo& chip = *r.main().pBasicInfo();
+  switch (RouteFor(OperationCommand::Verify, chip).dialog) {
+    case OperationDialog::PluginVerify: return k == 0 ? "edResultCode" : k == 3 ? "edResultConfig" : "edResultEEPROM";
+    // The sectors' checksums, the EEPROM and the configuration bytes.
+    case OperationDialog::Verify900:
+    case OperationDialog::VerifyLPC954: return k <= 1 ? "Sector" : k == 2 ? "EEPROM" : "/BV/SB";
+    // A PLD has one design: the line names the fuse that differs.
+    case OperationDialog::ReadPLD: return "";
+    default: return chip.Zone[static_cast<std::size_t>(k)].Name;
+  }
+}
+
+std::uint32_t Fnv(const char* text) {
+  std::uint32_t h = 2166136261u;
+  for (; *text; ++text) h = (h ^ static_cast<std::uint8_t>(*text)) * 16777619u;
+  return h;
 }
 
 class CatalogueRun : public ::testing::TestWithParam<CatalogueChip> {};
 
 TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
   const CatalogueChip& c = GetParam();
+  if (*c.notRun) GTEST_SKIP() << c.notRun;
   ReadDialogRig r({[] {
     sim::UnitConfig u;
     u.socketMode = sim::SocketMode::Match;
@@ -410,34 +491,71 @@ TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
     ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
   }
   const CBasicInfo& chip = *w.pBasicInfo();
-  std::mt19937 random(static_cast<std::uint32_t>(std::hash<std::string>{}(c.chip)));
+  std::mt19937 random(Fnv(c.chip));
   ASSERT_NO_FATAL_FAILURE(FillBuffer(r, c, random));
 
   const Programmed p = chip.Rules.Pld() ? ProgramPld(r) : ProgramMemoryChip(r);
   ASSERT_TRUE(p.ran);
-  EXPECT_TRUE(p.passed) << p.line;
-  std::string zones;
-  for (int k : p.zones) zones += std::to_string(k) + " ";
-  std::cout << c.chip << ": zones " << zones << " items " << p.items.size() << " line " << p.line << "\n";
+  ASSERT_TRUE(p.passed) << p.line;
+  EXPECT_FALSE(p.zones.empty() && p.items.empty()) << "nothing was ticked";
+  const bool fuseMap = chip.Capabilities.fuseMapData;
   for (int k : p.zones) {
-    if (chip.Capabilities.fuseMapData) continue;
+    // A design of the fuse map reaches the chip as fuse rows; Verify compares them.
+    if (fuseMap || *c.noDump) continue;
     const Bytes buffer = r.BufferZone(k);
-    const Bytes held = SocketBytes(r, k);
-    EXPECT_EQ(held.size(), buffer.size()) << "zone " << k;
-    EXPECT_TRUE(held == buffer) << "zone " << k;
+    EXPECT_TRUE(ChipZone(r, k, 0, static_cast<std::uint32_t>(buffer.size())) == buffer) << "zone " << k;
+  }
+  const Bytes config = r.BufferZone(3);
+  for (const Programmed::Item& item : p.items) {
+    ASSERT_LE(item.address + item.length, config.size());
+    Bytes wanted(config.begin() + item.address, config.begin() + item.address + item.length);
+    const Bytes held = ChipConfig(r, c, item.address, item.length);
+    for (std::uint32_t at = item.address; at < item.address + item.length && held.size() == wanted.size(); ++at)
+      if (at >= c.ownAt && at < c.ownAt + c.ownLength) wanted[at - item.address] = held[at - item.address];
+    EXPECT_EQ(held, wanted) << "configuration item at " << item.address;
+  }
+
+  const Verified v = Verify(r);
+  ASSERT_TRUE(v.ran);
+  if (*c.noVerify) {
+    EXPECT_FALSE(v.passed) << c.noVerify;
+    return;
+  }
+  ASSERT_TRUE(v.passed) << v.where;
+
+  // One changed byte of the chip per zone: Verify fails and names the zone.
+  auto expectFound = [&](int k, const std::string& what) {
+    const Verified changed = Verify(r);
+    EXPECT_FALSE(changed.passed) << what;
+    EXPECT_NE(changed.where.find(ZoneWord(r, k)), std::string::npos) << what << ": " << changed.where;
+  };
+  for (int k : p.zones) {
+    if (fuseMap) continue;
+    const std::uint32_t size = static_cast<std::uint32_t>(r.BufferZone(k).size());
+    if (size == 0) continue;
+    const std::uint32_t at = size - 1 - random() % std::min(size, kBlock);
+    const std::uint8_t was = ChipZone(r, k, at, 1).at(0);
+    ChipZoneWrite(r, k, at, Changed(chip.Zone[static_cast<std::size_t>(k)], at, was));
+    expectFound(k, "zone " + std::to_string(k) + " byte " + std::to_string(at));
+    ChipZoneWrite(r, k, at, was);
   }
   for (const Programmed::Item& item : p.items) {
-    const Bytes buffer = r.BufferZone(3);
-    const Bytes held = SocketBytes(r, 3);
-    ASSERT_LE(item.address + item.length, buffer.size());
-    ASSERT_LE(item.address + item.length, held.size());
-    EXPECT_TRUE(std::equal(buffer.begin() + item.address, buffer.begin() + item.address + item.length, held.begin() + item.address))
-        << "zone 3 item at " << item.address;
+    if (!item.verified) continue;
+    std::uint32_t at = item.address + static_cast<std::uint32_t>(random() % item.length);
+    // An LPC900's Verify compares its configuration bytes; the sectors' security bytes after them
+    // only keep sectors from being read.
+    if (chip.Rules.family == ChipFamily::Lpc900) {
+      if (item.address >= 4) continue;
+      at = item.address + static_cast<std::uint32_t>(random() % std::min(4 - item.address, item.length));
+    }
+    if (c.ownLength && at >= c.ownAt && at < c.ownAt + c.ownLength) at = c.ownAt + c.ownLength;
+    if (c.secretInUse && at >= c.secretAt && at < c.secretAt + c.secretLength)
+      at = c.secretAt + (config.at(c.secretInUse) - 1u) * 8u + at % 8u;
+    const std::uint8_t was = ChipConfig(r, c, at, 1).at(0);
+    ChipConfigWrite(r, c, at, Changed(chip.Zone[3], at, was));
+    expectFound(3, "configuration byte " + std::to_string(at));
+    ChipConfigWrite(r, c, at, was);
   }
-  const Verified v = Verify(r);
-  EXPECT_TRUE(v.ran);
-  EXPECT_TRUE(v.passed) << v.where;
-  std::cout << c.chip << ": verify " << v.passed << " " << v.where << "\n";
 }
 
 std::string ParamName(const ::testing::TestParamInfo<CatalogueChip>& info) {
