@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "base/clock.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/link/firmware_updater.h"
 #include "sim/core/packet.h"
 #include "sim/core/simulator.h"
@@ -419,6 +421,12 @@ std::filesystem::path DefaultStateFolder() {
 }
 
 int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // The tool speaks English: the catalogue's zone names as the English window shows them.
+  static const bool english = [] {
+    const auto file = ExistingProgramPath("Lang\\ENU.lng");
+    return file && LoadLanguageFile(*file);
+  }();
+  static_cast<void>(english);
   try {
     return Run(Parse(args), out, err);
   } catch (const UsageError& e) {

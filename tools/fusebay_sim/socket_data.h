@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "sim/core/unit_state.h"
+#include "sim/offline/step_runner.h"
 
 namespace fb::simtool {
 
@@ -15,6 +17,12 @@ namespace fb::simtool {
 // or its algorithm cannot be read.
 bool FindCatalogChip(const std::string& model, const std::string& chip, const std::string& maker,
                      sim::UnitState& seated, std::string* error);
+
+// The zones of the catalogue's chip as the window shows them (its name in the active language and
+// the address of its first byte), present zones in order; empty when the catalogue of the model
+// has no such chip.
+std::vector<sim::ZonePlace> WindowZonePlaces(const std::string& model, const std::string& chip,
+                                             const std::string& maker);
 
 // The file's data into zone k of the seated chip: Intel HEX (.hex, .ihx) at its addresses, binary
 // (.bin) from the zone's first byte; cells the file does not give stay blank. False with *error,
