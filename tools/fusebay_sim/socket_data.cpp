@@ -199,8 +199,12 @@ bool DumpZone(const sim::SocketState& socket, int zone, const std::filesystem::p
       return Fail(error, "cannot write the dump");
     return true;
   }
-  CDataFiles files(buffer);
-  const bool saved = kind == FileKind::Hex ? files.SaveToHexFile(zone, file) : files.SaveToBinFile(zone, file);
+  // A binary file holds the zone alone, as insert --from reads one back.
+  const auto zoneAlone = [&](IByteSink& sink) {
+    std::uint64_t cursor = buffer.GetZoneOption(zone).InitAdr;
+    return WriteBinFile(buffer, zone, cursor, sink);
+  };
+  const bool saved = kind == FileKind::Hex ? CDataFiles(buffer).SaveToHexFile(zone, file) : WriteFileWhole(file, zoneAlone);
   if (!saved) return Fail(error, "cannot write " + file.string());
   return true;
 }

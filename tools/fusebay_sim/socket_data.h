@@ -30,8 +30,8 @@ std::vector<sim::ZonePlace> WindowZonePlaces(const std::string& model, const std
 bool LoadZoneFromFile(sim::SocketState& socket, int zone, const std::filesystem::path& file,
                       std::string* error);
 
-// Zone k of the chip to a file (Intel HEX or binary by its ending, replaced whole) or, without a
-// file, as Intel HEX to out.
+// Zone k of the chip to a file (Intel HEX at the zone's addresses, or binary holding the zone
+// alone from its first byte, by its ending; replaced whole) or, without a file, as Intel HEX to out.
 bool DumpZone(const sim::SocketState& socket, int zone, const std::filesystem::path& file,
               std::ostream& out, std::string* error);
 
