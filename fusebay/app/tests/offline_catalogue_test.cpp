@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "base/paths.h"
 #include "base/text.h"
 #include "fusebay/app/tests/offline_journey.h"
 #include "fusebay/buffer/ui/bin_edit.h"
-#include "fusebay/chiptools/chip_index.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 
 namespace fb::testing {
@@ -269,18 +268,9 @@ INSTANTIATE_TEST_SUITE_P(Chips, OfflineCatalogue, ::testing::ValuesIn(Catalogue(
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(OfflineCatalogueTable, ListsEveryChipOfTheCatalogue) {
-  CChipIndex index;
-  ASSERT_TRUE(index.Load(ProgramFolder() / "Lib" / "B3K" / "index.dvx"));
-  std::vector<CChipIndex::TreeMaker> tree;
-  ASSERT_TRUE(index.BuildTree(kTypeAll, "", tree));
-  std::set<std::pair<std::string, std::string>> listed, tabled;
-  for (const CChipIndex::TreeMaker& maker : tree) {
-    CChipIndex::ChipList chips;
-    ASSERT_TRUE(index.ListMakerChips(maker.name, kTypeAll, "", chips));
-    for (std::uint32_t i : chips) listed.insert({maker.name, index.Name(i)});
-  }
+  std::set<std::pair<std::string, std::string>> tabled;
   for (const CatalogueChip& c : Catalogue()) tabled.insert({c.maker, c.chip});
-  EXPECT_EQ(tabled, listed);
+  EXPECT_EQ(tabled, DefaultCatalogueChips());
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 #include "base/paths.h"
+#include "fusebay/chiptools/chip_index.h"
 #include "base/testing/test_folder.h"
 #include "tools/catalog_compiler/catalog_source.h"
 
@@ -118,5 +121,21 @@ FamilyCatalog::FamilyCatalog() {
 }
 
 FamilyCatalog::~FamilyCatalog() { SetProgramFolderForTesting(""); }
+
+std::set<std::pair<std::string, std::string>> DefaultCatalogueChips() {
+  std::set<std::pair<std::string, std::string>> listed;
+  CChipIndex index;
+  std::vector<CChipIndex::TreeMaker> tree;
+  if (!index.Load(ProgramFolder() / "Lib" / "B3K" / "index.dvx") || !index.BuildTree(kTypeAll, "", tree)) {
+    ADD_FAILURE() << "the default catalogue's index cannot be read";
+    return listed;
+  }
+  for (const CChipIndex::TreeMaker& maker : tree) {
+    CChipIndex::ChipList chips;
+    EXPECT_TRUE(index.ListMakerChips(maker.name, kTypeAll, "", chips)) << maker.name;
+    for (std::uint32_t i : chips) listed.insert({maker.name, index.Name(i)});
+  }
+  return listed;
+}
 
 }  // namespace fb::testing

@@ -5,7 +5,9 @@
 // exists.
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace fb::testing {
 
@@ -24,5 +26,9 @@ class FamilyCatalog {
  private:
   std::filesystem::path root_;
 };
+
+// Every chip (maker, name) the installed program folder's default catalogue lists; empty, with a
+// test failure, when its index cannot be read.
+std::set<std::pair<std::string, std::string>> DefaultCatalogueChips();
 
 }  // namespace fb::testing

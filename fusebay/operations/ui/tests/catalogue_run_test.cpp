@@ -25,11 +25,10 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "base/paths.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
 #include "fusebay/buffer/ui/another_edit.h"
 #include "fusebay/buffer/ui/bin_edit.h"
-#include "fusebay/chiptools/chip_index.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
 #include "fusebay/chiptools/lpc900/ui/frm_config900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
@@ -571,18 +570,9 @@ INSTANTIATE_TEST_SUITE_P(Chips, CatalogueRun, ::testing::ValuesIn(Catalogue()), 
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(CatalogueRunTable, ListsEveryChipOfTheCatalogue) {
-  CChipIndex index;
-  ASSERT_TRUE(index.Load(ProgramFolder() / "Lib" / "B3K" / "index.dvx"));
-  std::vector<CChipIndex::TreeMaker> tree;
-  ASSERT_TRUE(index.BuildTree(kTypeAll, "", tree));
-  std::set<std::pair<std::string, std::string>> listed, tabled;
-  for (const CChipIndex::TreeMaker& maker : tree) {
-    CChipIndex::ChipList chips;
-    ASSERT_TRUE(index.ListMakerChips(maker.name, kTypeAll, "", chips));
-    for (std::uint32_t i : chips) listed.insert({maker.name, index.Name(i)});
-  }
+  std::set<std::pair<std::string, std::string>> tabled;
   for (const CatalogueChip& c : Catalogue()) tabled.insert({c.maker, c.chip});
-  EXPECT_EQ(tabled, listed);
+  EXPECT_EQ(tabled, testing::DefaultCatalogueChips());
 }
 
 }  // namespace
