@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 
+#include "base/testing/test_folder.h"
 #include "fusebay/projects/offline_project.h"
 #include "fusebay/projects/tests/offline_chip.h"
 #include "libs/offline_image/image_reader.h"
@@ -55,8 +59,10 @@ struct Rig {
   Bytes serialRoutine = Bytes(16, 0x5A);
   Algorithm algorithm;
 
-  explicit Rig(const Algorithm& a = kOldFrames)
-      : sim(std::make_shared<Simulator>(clock, std::vector<UnitConfig>{Card()})),
+  // folder: the unit kept in a state folder, as Fusebay and fusebay-sim share it.
+  explicit Rig(const Algorithm& a = kOldFrames, const std::optional<std::filesystem::path>& folder = {})
+      : sim(folder ? std::make_shared<Simulator>(clock, *folder, std::vector<UnitConfig>{Card()})
+                   : std::make_shared<Simulator>(clock, std::vector<UnitConfig>{Card()})),
         vault(wirebus::SimLinkFactory(sim), clock, feedback),
         code(Descriptor(a)),
         algorithm(a) {
@@ -198,6 +204,33 @@ TEST(OfflineRun, AChipOtherThanTheProjectStopsTheRun) {
     EXPECT_NE(r.detail.find("byte 0x10: the chip holds 0x00, the project 0x70"), std::string::npos) << r.detail;
     EXPECT_EQ(Shown(r), "Verifing...|Verify error|");
   }
+}
+
+// The saves a unit's state file has seen: the count its first line starts with.
+std::uint64_t Saves(const std::filesystem::path& folder) {
+  std::ifstream in(folder / "unit0.state");
+  std::string line;
+  std::getline(in, line);
+  return line.starts_with("Generation=") ? std::stoull(line.substr(11)) : 0;
+}
+
+// The programmer runs a project on its own: a unit kept in a state folder is written once for
+// the whole run, however many steps it has, and another program then finds the chip programmed.
+TEST(OfflineRun, AUnitKeptInAStateFolderIsWrittenOnceARun) {
+  const auto folder = fb::testing::FreshTestFolder("state");
+  Rig rig(kNewCommands, folder);
+  rig.Store(OfflineMedium::Cf, rig.Build("Once", {opReadId, opErase, opBlank, opProgram, opVerify}));
+  const std::uint64_t before = Saves(folder);
+  const OfflineRunResult r = rig.Run(OfflineMedium::Cf, "Once");
+  EXPECT_EQ(r.outcome, OfflineOutcome::Passed) << r.detail;
+  EXPECT_EQ(Saves(folder), before + 1);
+  VirtualClock clock;
+  Simulator other(clock, folder);
+  const UnitState seen = other.GetUnit(0).State();
+  Bytes chip(seen.socket.zones[0].memory.Size());
+  seen.socket.zones[0].memory.Read(0, chip);
+  EXPECT_EQ(chip, rig.buffer.Zone(0));
+  EXPECT_FALSE(seen.chipPowered);
 }
 
 TEST(OfflineRun, AnotherChipFailsTheIdCheck) {

@@ -298,14 +298,23 @@ TEST(SimTool, FilesOfTheFolderThatAreNotRegularFilesAreRefusedWithAMessage) {
   };
   const Place places[] = {
       {"unit1.lock", {"add-unit"}}, {"unit1.state", {"add-unit"}}, {"unit0.lock", {"list"}},
-      {"units.lock", {"list"}},
+      {"units.lock", {"list"}},     {"blocks", {"list"}},
   };
   for (const Kind& kind : kinds) {
     for (const Place& place : places) {
       SCOPED_TRACE(std::string(kind.name) + " " + place.file);
       const fs::path folder = testing::FreshTestFolder(std::string(kind.name) + "-" + place.file);
-      const fs::path file = folder / place.file;
-      { Running fusebay(folder); }
+      fs::path file = folder / place.file;
+      {
+        Running fusebay(folder);
+        if (std::string(place.file) == "blocks") {
+          // What the card holds lives in the block file that the state file names.
+          fusebay.unit().UpdateState([](sim::UnitState& s) { s.cf.Write(0, Pattern(512)); });
+          for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().extension() == ".blocks") file = e.path();
+          ASSERT_NE(file, folder / place.file);
+        }
+      }
       fs::remove(file);
       kind.make(file);
       const Result r = Tool(folder, place.args);
