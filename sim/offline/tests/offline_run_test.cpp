@@ -15,10 +15,12 @@
 #include "fusebay/projects/offline_project.h"
 #include "fusebay/projects/tests/offline_chip.h"
 #include "libs/offline_image/image_reader.h"
+#include "libs/offline_image/image_writer.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "sim/chip/chip_core.h"
 #include "sim/chip/chip_engine.h"
 #include "sim/core/simulator.h"
+#include "vaultdesk/core/testing/laid_medium.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/vault_core.h"
 
@@ -281,6 +283,41 @@ TEST(OfflineRun, TheSerialNumberStepCannotRun) {
   EXPECT_EQ(r.section, 1);
   EXPECT_NE(r.detail.find("serial-number step"), std::string::npos) << r.detail;
   EXPECT_EQ(rig.ChipBytes(), rig.buffer.Zone(0));
+}
+
+// A step that repeats more often than its zone has bytes is refused where the image is read, as
+// a data step reaching past its zone is: the project is damaged and is not run.
+TEST(OfflineRun, AStepRepeatingPastItsZoneIsNotRun) {
+  Rig rig;
+  const Bytes built = rig.Build("Looping", {opReadId, opProgram});
+  offline::OfflineImage image;
+  ASSERT_EQ(offline::ReadOfflineImage(built, image), offline::ImageFault::None);
+  // The ID check, which sends nothing and names no zone, 3000 times: more than the 2500 bytes of
+  // the project's only zone.
+  offline::OperationStep& idCheck = (*image.menu)[0].sections[0].steps[0];
+  ASSERT_EQ(idCheck.zoneNumber, 0);
+  idCheck.repeatCount = 3000;
+  const offline::ImageBuffer looping = offline::EncodeImage(image);
+  ASSERT_LE(looping.size(), built.size());
+  rig.Store(OfflineMedium::Flash, built);
+  const vault::FsTables t = vault::testing::GetTables(rig.unit(), vault::Medium::Flash);
+  const std::vector<int> chain = vault::ChainOf(t, 0);
+  ASSERT_FALSE(chain.empty());
+  Bytes bytes(looping.bytes().begin(), looping.bytes().end());
+  bytes.resize(chain.size() * t.header.BlockSize(), 0xFF);
+  for (std::size_t i = 0; i < chain.size(); ++i)
+    vault::testing::PutBlock(rig.unit(), vault::Medium::Flash, t.header, chain[i],
+                             std::span(bytes).subspan(i * t.header.BlockSize(), t.header.BlockSize()));
+
+  std::vector<StoredProject> projects;
+  ASSERT_TRUE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Flash, projects, nullptr));
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_NE(projects[0].damage.find("step out of bounds"), std::string::npos) << projects[0].damage;
+  rig.unit().ClearTraffic();
+  const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Looping");
+  EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
+  EXPECT_NE(r.detail.find("damaged"), std::string::npos) << r.detail;
+  EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
 }
 
 TEST(OfflineRun, WhatIsNotThereIsNamed) {
