@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -283,6 +284,46 @@ TEST(OfflineRun, TheSerialNumberStepCannotRun) {
   EXPECT_EQ(r.section, 1);
   EXPECT_NE(r.detail.find("serial-number step"), std::string::npos) << r.detail;
   EXPECT_EQ(rig.ChipBytes(), rig.buffer.Zone(0));
+}
+
+// The card's size and the file system's tables come from the state folder, which another
+// program may have written: they pass Vaultdesk's own checks before a block is read by them.
+TEST(OfflineRun, CardsAndTablesVaultdeskRefusesAreRefused) {
+  Rig rig;
+  rig.Store(OfflineMedium::Cf, rig.Build("P", {opProgram}));
+  const UnitState stored = rig.unit().State();
+  struct Case {
+    const char* what;
+    std::function<void(UnitState&)> change;
+    const char* said;
+  };
+  const std::uint8_t sector4k[3] = {0x00, 0x10, 0x00}, blockHuge[2] = {0xFF, 0xFF};
+  const Case cases[] = {
+      {"a card of 2 TiB", [](UnitState& s) { s.cf.sectors = 0xFFFFFFFF; }, "2 GiB or more"},
+      {"a card of 2 GiB", [](UnitState& s) { s.cf.sectors = 0x400000; }, "2 GiB or more"},
+      {"4 KiB sectors on a big card",
+       [&](UnitState& s) {
+         s.cf.sectors = 0x3FFFFF;
+         s.cf.Write(23, sector4k);
+       },
+       "made for another medium"},
+      {"blocks past the card", [&](UnitState& s) { s.cf.Write(21, blockHuge); }, "past the end of the medium"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.unit().UpdateState([&](UnitState& s) {
+      s = stored;
+      c.change(s);
+    });
+    std::vector<StoredProject> projects;
+    std::string why;
+    EXPECT_FALSE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Cf, projects, &why));
+    EXPECT_NE(why.find(c.said), std::string::npos) << why;
+    const OfflineRunResult r = rig.Run(OfflineMedium::Cf, "P");
+    EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
+    EXPECT_NE(r.detail.find(c.said), std::string::npos) << r.detail;
+  }
+  EXPECT_EQ(rig.ChipBytes(), Bytes(2500, 0xFF));
 }
 
 // A step that repeats more often than its zone has bytes is refused where the image is read, as
