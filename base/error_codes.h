@@ -60,6 +60,12 @@ inline constexpr ErrorCode Refused = 0x91024;
 inline constexpr ErrorCode BadStatus = 0x91025;
 // A Program step with nothing ticked to write: the chip got nothing.
 inline constexpr ErrorCode NothingToProgram = 0x91026;
+// A Verify that compared nothing: nothing ticked that can be compared ...
+inline constexpr ErrorCode NothingToVerify = 0x91027;
+// ... or nothing of the chip can be read back to compare.
+inline constexpr ErrorCode NotReadBack = 0x91028;
+// A DS2460 with no secret chosen for use: its secrets are neither written nor confirmed.
+inline constexpr ErrorCode NoSecretInUse = 0x91029;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

@@ -151,6 +151,20 @@ std::string ZoneName(std::string_view catalogueName) {
   return std::string(catalogueName);
 }
 
+std::string AdapterName(std::string_view catalogueName) {
+  // The built-in text split at its two places: "%1", the word between, "%2", the word after.
+  const std::string_view form = kTexts[T_AdapterFromTo].zh;
+  const std::size_t first = form.find("%1"), second = form.find("%2");
+  const std::string_view between = form.substr(first + 2, second - first - 2);
+  const std::string_view after = form.substr(second + 2);
+  if (!catalogueName.ends_with(after)) return std::string(catalogueName);
+  const std::string_view packages = catalogueName.substr(0, catalogueName.size() - after.size());
+  const std::size_t cut = packages.find(between);
+  if (cut == std::string_view::npos || cut == 0 || cut + between.size() == packages.size())
+    return std::string(catalogueName);
+  return Txt(T_AdapterFromTo, {packages.substr(0, cut), packages.substr(cut + between.size())});
+}
+
 std::string ProgrammerInUseText(const std::string& holder, const std::string& self) {
   if (holder.empty()) return Txt(T_ProgrammerInUseOther);
   if (holder == self) return Txt(T_ProgrammerInUseOtherCopy);

@@ -39,6 +39,11 @@ std::string_view TxtName(TextId id);
 // that names a zone shows it through here. A name the program has no text for stays as written.
 std::string ZoneName(std::string_view catalogueName);
 
+// An adapter's name as the chip catalogue writes it ("PLCC44转DIP40适配器"), in the active language:
+// the catalogue names an adapter by the package it takes and the socket it fits. A name of
+// another form stays as written.
+std::string AdapterName(std::string_view catalogueName);
+
 // The line that says who has the programmer, for every program that finds it taken: "vaultdesk"
 // and "fusebay" by their names, any other program by the name it gave, "" as another program.
 // self: the name the asking program's own locks carry; a holder of that name is another copy

@@ -43,7 +43,7 @@ class ScriptedLink : public fb::linkvane::testing::NullLinkvane {
 // Whatever the programmer answers, the link gives one of its own result codes.
 void Known(fb::ErrorCode r) {
   const bool catalogue = r >= fb::ec::AlgorithmMissing && r <= fb::ec::FuseMapMissing;
-  const bool device = r >= fb::ec::BadRequest && r <= fb::ec::BadStatus;
+  const bool device = r >= fb::ec::BadRequest && r <= fb::ec::NoSecretInUse;
   const bool setup = r >= fb::ec::NoModel && r <= fb::ec::FileOutOfZone;
   if (r != fb::ec::Ok && !catalogue && !device && !setup) __builtin_trap();
 }

@@ -127,6 +127,21 @@ TEST_F(MessagesTest, ZoneNamesOfTheCatalogueShowInTheActiveLanguage) {
   EXPECT_EQ(ZoneName("代码区"), "代码区");
 }
 
+TEST_F(MessagesTest, AdapterNamesOfTheCatalogueShowInTheActiveLanguage) {
+  struct Row {
+    const char* catalogue;
+    const char* english;
+  } rows[] = {{"PLCC44转DIP40适配器", "PLCC44 to DIP40 adapter"},
+              {"TQFP44转DIP40适配器", "TQFP44 to DIP40 adapter"},
+              // Names of another form show as the catalogue writes them.
+              {"转DIP40适配器", "转DIP40适配器"}, {"PLCC44转适配器", "PLCC44转适配器"},
+              {"PLCC44转DIP40", "PLCC44转DIP40"}, {"IDC10_ICP24", "IDC10_ICP24"}, {"", ""}};
+  for (const Row& r : rows) EXPECT_EQ(AdapterName(r.catalogue), r.catalogue);
+  ASSERT_TRUE(LoadLanguageFile(EnglishFile()));
+  for (const Row& r : rows) EXPECT_EQ(AdapterName(r.catalogue), r.english) << r.catalogue;
+  UseBuiltInLanguage();
+}
+
 TEST(StartLanguage, EnglishLocalesStartInEnglishAndEveryOtherInChinese) {
   struct Row {
     const char* locale;

@@ -9,6 +9,7 @@
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/feedback.h"
 
 namespace fb {
 
@@ -74,6 +75,19 @@ void CEngineeringConsole::Result(bool ok, std::string_view success, std::string_
   Log("");
 }
 
+void CEngineeringConsole::Result(ErrorCode r, std::string_view success, std::string_view failure) {
+  Log(r == ec::Ok ? success : failure);
+  SayWhy(r);
+  Log(console::kSeparator);
+  Log("");
+}
+
+void CEngineeringConsole::SayWhy(ErrorCode r) {
+  // Nothing reached the programmer: held elsewhere or gone, as every window says, or the link lost.
+  if (r != ec::Communication) return;
+  Log(">>" + ProgrammerAwayText(comm_, r).value_or(ErrorCodeText(app_, r)));
+}
+
 ConsoleOutcome CEngineeringConsole::BadNumber(std::string_view text) {
   app_.prompt->Ask("", console::ConversionError(text), PromptButtons::Ok, PromptIcon::Error);
   return ConsoleOutcome::BadNumber;
@@ -93,30 +107,33 @@ void CEngineeringConsole::ResyncFirst() {
 
 ConsoleOutcome CEngineeringConsole::PowerOn() {
   ResyncFirst();
-  const bool ok = comm_.PowerOn(true, nullptr, 0) == ec::Ok;
-  if (ok) poweredHere_ = true;
-  Result(ok, Txt(T_ConsolePowerOnOk), Txt(T_ConsolePowerOnFailed));
+  const ErrorCode r = comm_.PowerOn(true, nullptr, 0);
+  if (r == ec::Ok) poweredHere_ = true;
+  Result(r, Txt(T_ConsolePowerOnOk), Txt(T_ConsolePowerOnFailed));
   return ConsoleOutcome::Done;
 }
 
 ConsoleOutcome CEngineeringConsole::PowerOff() {
   ResyncFirst();
-  const bool ok = comm_.PowerOff(true) == ec::Ok;
-  if (ok) poweredHere_ = false;
-  Result(ok, Txt(T_ConsolePowerOffOk), Txt(T_ConsolePowerOffFailed));
+  const ErrorCode r = comm_.PowerOff(true);
+  if (r == ec::Ok) poweredHere_ = false;
+  Result(r, Txt(T_ConsolePowerOffOk), Txt(T_ConsolePowerOffFailed));
   return ConsoleOutcome::Done;
 }
 
 ConsoleOutcome CEngineeringConsole::ReadId(std::string_view powerOnCaption) {
   ResyncFirst();
   std::string id;
-  if (comm_.ReadId(&id) == ec::Ok) {
+  const ErrorCode r = comm_.ReadId(&id);
+  if (r == ec::Ok) {
     Result(true, Txt(T_ConsoleReadIdOk, {id}), {});
     return ConsoleOutcome::Done;
   }
   Log(Txt(T_ConsoleReadIdFailed));
-  // An unpowered chip gives no ID; until the console has powered it, the failure says what to do.
-  if (!poweredHere_) Log(Txt(T_ConsolePowerOnFirst, {powerOnCaption}));
+  SayWhy(r);
+  // An unpowered chip gives no ID; until the console has powered it, the failure says what to do
+  // (unless nothing reached the programmer at all).
+  if (!poweredHere_ && r != ec::Communication) Log(Txt(T_ConsolePowerOnFirst, {powerOnCaption}));
   Log(console::kSeparator);
   Log("");
   return ConsoleOutcome::Done;
@@ -126,7 +143,7 @@ ConsoleOutcome CEngineeringConsole::Erase(const std::function<void()>& beforeEra
   ResyncFirst();
   Log(Txt(T_ConsoleErasing));
   if (beforeErase) beforeErase();
-  Result(comm_.EraseChip() == ec::Ok, Txt(T_ConsoleEraseOk), Txt(T_ConsoleEraseFailed));
+  Result(comm_.EraseChip(), Txt(T_ConsoleEraseOk), Txt(T_ConsoleEraseFailed));
   return ConsoleOutcome::Done;
 }
 
@@ -143,8 +160,9 @@ ConsoleOutcome CEngineeringConsole::Read(std::string_view address, std::string_v
   ResyncFirst();
   std::vector<std::uint8_t> buffer(console::kCommandBufferSize);
   const int n = static_cast<int>(*count);
-  if (comm_.ReadZone(*offset, n, buffer.data(), zone->zone, bar, zone->base) != ec::Ok) {
+  if (ErrorCode r = comm_.ReadZone(*offset, n, buffer.data(), zone->zone, bar, zone->base)) {
     Log(Txt(T_ConsoleReadFailed));
+    SayWhy(r);
     Log(console::kSeparator);
     return ConsoleOutcome::Done;
   }
@@ -174,9 +192,9 @@ ConsoleOutcome CEngineeringConsole::Program(std::string_view address, std::strin
     return Refuse(Txt(T_ConsoleNotInBuffer));
   if (bar) bar->SetMaxValue(static_cast<std::int32_t>(*count));
   ResyncFirst();
-  const bool ok = comm_.ProgramZone(*offset, *count, data.data(), zone->zone, bar,
-                                    static_cast<unsigned>(zone->base)) == ec::Ok;
-  Result(ok, Txt(T_ConsoleProgramOk), Txt(T_ConsoleProgramFailed));
+  const ErrorCode r =
+      comm_.ProgramZone(*offset, *count, data.data(), zone->zone, bar, static_cast<unsigned>(zone->base));
+  Result(r, Txt(T_ConsoleProgramOk), Txt(T_ConsoleProgramFailed));
   return ConsoleOutcome::Done;
 }
 
@@ -188,7 +206,7 @@ ConsoleOutcome CEngineeringConsole::Custom(std::string_view order) {
   std::vector<std::uint8_t> buffer(console::kCommandBufferSize);
   std::copy(list.bytes.begin(), list.bytes.end(), buffer.begin());
   std::vector<std::uint8_t> reply(console::kCommandBufferSize);
-  bool ok;
+  ErrorCode r;
   if (buffer[1] == kCommandMark) {
     // Byte 6 is the parameter length; the packet has room for 56 after its head.
     if (buffer[6] > kMaxPacketParams) return Refuse(Txt(T_ConsolePacketTooLong));
@@ -196,19 +214,20 @@ ConsoleOutcome CEngineeringConsole::Custom(std::string_view order) {
     tgCommandPacket packet{};
     tgStatusPacket status{};
     std::copy_n(buffer.begin(), packet.size(), packet.begin());
-    ok = comm_.SendPacket(packet, status, kCustomTimeoutMs) == ec::Ok;
+    r = comm_.SendPacket(packet, status, kCustomTimeoutMs);
     std::copy(status.begin(), status.end(), reply.begin());
   } else {
     ResyncFirst();
-    ok = comm_.SendFrame(buffer, reply, kCustomTimeoutMs) == ec::Ok;
+    r = comm_.SendFrame(buffer, reply, kCustomTimeoutMs);
   }
-  if (ok) {
+  if (r == ec::Ok) {
     Log(Txt(T_ConsoleCustomOk));
     Log("");
     Log(Txt(T_ConsoleReply));
     Log(console::Dump(std::span(reply).first(64)));
   } else {
     Log(Txt(T_ConsoleCustomFailed));
+    SayWhy(r);
   }
   Log(console::kSeparator);
   Log("");
@@ -223,6 +242,9 @@ ConsoleOutcome CEngineeringConsole::Buzz(std::string_view first, std::string_vie
   if (!l) return BadNumber(second);
   const bool ok = comm_.Buzz(static_cast<int>(*d & 0xFF), static_cast<int>(*l & 0xFF));
   Log(Txt(ok ? T_ConsoleBuzzOk : T_ConsoleBuzzFailed));
+  // The buzzer gives no code: only a programmer known to be held elsewhere or gone is named.
+  if (!ok)
+    if (auto away = ProgrammerAwayText(comm_, ec::Communication)) Log(">>" + *away);
   Log(console::kSeparator);
   nextFirst = *d + 1;
   return ConsoleOutcome::Done;

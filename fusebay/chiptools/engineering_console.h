@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "fusebay/common/app_context.h"
 #include "platform/linkvane/linkvane.h"
 
@@ -95,6 +96,9 @@ class CEngineeringConsole {
   void Log(std::string_view line) { log_(std::string(line)); }
   void Log(const std::vector<std::string>& lines);
   void Result(bool ok, std::string_view success, std::string_view failure);
+  // The same for a result code: a failure that never reached the programmer says why.
+  void Result(ErrorCode r, std::string_view success, std::string_view failure);
+  void SayWhy(ErrorCode r);
   void ResyncFirst();
   const ConsoleZone* Entry(int entry) const;
 

@@ -4,6 +4,8 @@
 
 #include "fusebay/chiptools/text_lines.h"
 #include "fusebay/common/main_state.h"
+#include "fusebay/link/catalog_reader.h"
+#include "fusebay/link/feedback.h"
 #include "base/messages.h"
 
 namespace fb {
@@ -32,23 +34,22 @@ void SetPinBit(PinSet& set, int socketPin, bool on) {
   byte = static_cast<std::uint8_t>(on ? byte | bit : byte & ~bit);
 }
 
-void CPowerPinBackup::Save(const CBasicInfo& chip) {
-  if (saved_) return;
-  pins_ = chip.PowerPins;
-  counts_ = chip.PowerPinCounts;
-  saved_ = true;
+ErrorCode CLogicTestProgram::Load() {
+  OwnHeader own{chip_, chip_.SendChipParams};
+  if (!chip_.ReadAlgorithmHeader(std::string(kLogicTestAlgorithm))) return CatalogError;
+  if (!own_) own_ = std::move(own);
+  comm_.LoadChipParameters();
+  return comm_.LoadAlgorithm(true, true, false, std::string(kLogicTestAlgorithm));
 }
 
-void CPowerPinBackup::Restore(CBasicInfo& chip) {
-  if (!saved_) return;
-  chip.PowerPins = pins_;
-  chip.PowerPinCounts = counts_;
-  saved_ = false;
-}
-
-ErrorCode RestoreChipAlgorithm(CBasicComm& comm, CBasicInfo& chip, CPowerPinBackup& backup) {
-  backup.Restore(chip);
-  return comm.LoadAlgorithm(true, true, true, std::string());
+ErrorCode CLogicTestProgram::Restore() {
+  if (own_) {
+    static_cast<tgOvInfor&>(chip_) = own_->header;
+    chip_.SendChipParams = own_->sendChipParams;
+    own_.reset();
+    comm_.LoadChipParameters();
+  }
+  return comm_.LoadAlgorithm(true, true, true, std::string());
 }
 
 CLogicTest::CLogicTest(AppContext& app, CBasicComm& comm, CBasicInfo& chip)
@@ -196,19 +197,18 @@ ErrorCode CLogicTest::RunTest() {
   app_.host->SetProgrammerState(1);
   LastDriveMask = kAllPinsHigh;
   ClockLevel.fill(0);
-  ErrorCode r = ChipPins > 0 ? RunVectors() : ec::BadRequest;
+  const ErrorCode r = ChipPins > 0 ? RunVectors() : ec::BadRequest;
   if (r == ec::Ok)
     Info = " OK! " + Msg(S_TestSuccessful);
   else if (r == ec::Communication)
-    Info = Msg(S_Communication_Ero);
+    Info = ProgrammerAwayText(comm_, r).value_or(Msg(S_Communication_Ero));
   else if (r != ec::LogicTest)
     Info = Msg(S_TestSRAMEro);
+  // The power-off follows whatever the vectors gave; its failure is said beside their result.
+  // With the link lost the run's own line has said it.
   const ErrorCode off = comm_.PowerOff(false);
-  if (!r && off) {
-    Info = Msg(S_TestSRAMEro);
-    r = off;
-  }
-  app_.host->SetProgrammerState(r ? 2 : 0);
+  if (off && r != ec::Communication) Info += "\n" + ErrorCodeText(app_, off);
+  app_.host->SetProgrammerState(r || off ? 2 : 0);
   return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,24 +31,31 @@ int LogicSocketPin(int chipPins, int p);
 bool PinBit(const PinSet& set, int socketPin);
 void SetPinBit(PinSet& set, int socketPin, bool on);
 
-// The chip's own power-pin lists, kept while the logic test replaces them in the record.
-class CPowerPinBackup {
+// The test program in the programmer in place of the current chip's own. While it is there its
+// header stands in the chip record, so that the link powers off the way the test program knows
+// and sends the logic chip's power pins, whatever chip is selected; Restore brings the chip's own
+// header back into the record and its own program back into the programmer.
+class CLogicTestProgram {
  public:
-  // The first call keeps the lists; later ones do nothing until Restore.
-  void Save(const CBasicInfo& chip);
-  // Puts the kept lists back; nothing when none were kept.
-  void Restore(CBasicInfo& chip);
-  bool Saved() const { return saved_; }
+  CLogicTestProgram(CBasicComm& comm, CBasicInfo& chip) : comm_(comm), chip_(chip) {}
+
+  // The test program's header into the record (the chip's own is kept at the first call), then
+  // its code and parameter block into the programmer. A header that cannot be read is returned
+  // and nothing is sent; a download that failed shows in the first frame of a run.
+  [[nodiscard]] ErrorCode Load();
+  // The chip's own header back into the record, then its algorithm, parameter block and power/pin
+  // block into the programmer.
+  [[nodiscard]] ErrorCode Restore();
 
  private:
-  bool saved_ = false;
-  decltype(tgOvInfor::PowerPins) pins_{};
-  decltype(tgOvInfor::PowerPinCounts) counts_{};
+  struct OwnHeader {
+    tgOvInfor header;
+    bool sendChipParams = false;
+  };
+  CBasicComm& comm_;
+  CBasicInfo& chip_;
+  std::optional<OwnHeader> own_;
 };
-
-// Closing the logic-chip list: the chip's own power-pin lists back into the record, then its
-// algorithm, parameter block and power/pin block reloaded.
-[[nodiscard]] ErrorCode RestoreChipAlgorithm(CBasicComm& comm, CBasicInfo& chip, CPowerPinBackup& backup);
 
 class CLogicTest {
  public:
@@ -71,8 +79,9 @@ class CLogicTest {
   int BuildLevels(const std::string& line, LevelSets& sets);
   bool CheckOutputs(const PinSet& readBack, const std::string& line) const;
   [[nodiscard]] ErrorCode RunVectors();
-  // A whole run: light 1 while running, then 0 passed or 2 failed; Info says the result; the
-  // chip is powered off whatever happened. success() is called after a pass (the sound).
+  // A whole run: light 1 while running, then 0 passed or 2 failed. The result and Info are the
+  // vectors'; the chip is powered off whatever they gave, and a power-off that failed adds its
+  // own line to Info and turns the light.
   [[nodiscard]] ErrorCode RunTest();
 
   [[nodiscard]] ErrorCode SendOpcode30();

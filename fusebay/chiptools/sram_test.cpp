@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "fusebay/chiptools/chip_test_kind.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/program_module.h"
 
@@ -59,6 +60,13 @@ std::uint32_t SramFailingAddress(const std::uint8_t* reply, std::size_t size) {
   return address;
 }
 
+bool RefuseSramTest(const CBasicInfo& chip, IStatusLine& bar) {
+  if (ChipTestOf(chip) == ChipTestKind::Sram) return false;
+  // Another chip's program would answer the SRAM frames, and its "Pass!" would be no test at all.
+  HintBarAddMessage(bar, kCategoryError, " " + Txt(T_SramTestNoMemory));
+  return true;
+}
+
 CSramTest::CSramTest(AppContext& app, CBasicComm& comm, const CBasicInfo& chip, IStatusLine& bar,
                      IProgress& progress)
     : app_(app), comm_(comm), chip_(chip), bar_(bar), progress_(progress) {}
@@ -66,6 +74,7 @@ CSramTest::CSramTest(AppContext& app, CBasicComm& comm, const CBasicInfo& chip, 
 void CSramTest::ReportError(ErrorCode code) { ShowErrorCode(app_, comm_, bar_, code); }
 
 ErrorCode CSramTest::Run(const SramRange& range, bool quick) {
+  if (RefuseSramTest(chip_, bar_)) return ec::BadRequest;
   app_.state->PinCheckState.PinCheckIgnored = false;
   Adr = Data = Space = {};
   TimeText.clear();

@@ -39,6 +39,10 @@ std::int32_t SramProgressSteps(std::uint32_t length, int blockSize);
 // from byte 4, little-endian in at most 4 bytes).
 std::uint32_t SramFailingAddress(const std::uint8_t* reply, std::size_t size);
 
+// The test needs an SRAM's memory zone (ChipTestOf): any other chip is refused, and the status
+// line says so. True when it refused; nothing has been sent then.
+bool RefuseSramTest(const CBasicInfo& chip, IStatusLine& bar);
+
 struct SramField {
   std::string text;
   TColor colour = clBlack;
@@ -53,7 +57,8 @@ class CSramTest {
   // The success line's time text after a passed test.
   std::string TimeText;
 
-  // Slot of zone 0 for the range, then the tests; the chip is powered off whatever happened.
+  // Slot of zone 0 for the range, then the tests; the chip is powered off whatever happened. A
+  // chip that is no SRAM is refused (BadRequest) before anything is sent.
   // The programmer's light is busy during the run, then 0 (passed, cancelled) or 2 (failed).
   [[nodiscard]] ErrorCode Run(const SramRange& range, bool quick);
   [[nodiscard]] ErrorCode RunTests(const SramRange& range, bool quick);

@@ -4,9 +4,11 @@
 // built from this one header, so the records' layout is checked here rather than trusted.
 //
 // The progress bar crosses as a pointer to its IProgress face: the host advances the plug-in's
-// bar through the bar's own code, never through a copy of it of its own. The status line crosses
-// the same way: a read the host could not start for a reason shown nowhere else (the programmer
-// gone or held by another program) is said there, and the dialog then adds no line of its own.
+// bar through the bar's own code, never through a copy of it of its own. The records keep the
+// size every plug-in was built to: anything more the host reaches through the bar. A read the host
+// could not start for a reason shown nowhere else (the programmer gone or held by another program)
+// is said on the status line of the bar's dialog (StatusLineBeside), and a dialog that sees its
+// line written during the call adds no line of its own.
 
 #include <array>
 #include <cstddef>
@@ -26,8 +28,6 @@ struct ChipReadRecord {
   std::int32_t Success;
   std::int32_t Sound;         // set by the dialog
   IProgress* ProgressBar;     // set by the dialog: its own bar, maximum 10
-  IStatusLine* StatusLine;    // set by the dialog: its status line
-  std::int32_t ReasonShown;   // the host said on StatusLine why the read did not start
 };
 
 struct ChipVerifyRecord {
@@ -45,12 +45,14 @@ static_assert(offsetof(ChipReadRecord, Config) == 84);
 static_assert(offsetof(ChipReadRecord, Success) == 104);
 static_assert(offsetof(ChipReadRecord, Sound) == 108);
 static_assert(offsetof(ChipReadRecord, ProgressBar) == 112);
-static_assert(offsetof(ChipReadRecord, StatusLine) == (sizeof(void*) == 8 ? 120 : 116));
+// 116 bytes, the pointer's alignment rounding it to 120 on 64-bit hosts.
+static_assert(sizeof(ChipReadRecord) == (sizeof(void*) == 8 ? 120 : 116));
 static_assert(offsetof(ChipVerifyRecord, BufferEepromCrc) == 4);
 static_assert(offsetof(ChipVerifyRecord, BufferConfig) == 16);
 static_assert(offsetof(ChipVerifyRecord, Reserved) == 36);
 // The embedded record keeps its pointer aligned: 48 on 64-bit hosts.
 static_assert(offsetof(ChipVerifyRecord, Device) == (sizeof(void*) == 8 ? 48 : 44));
+static_assert(sizeof(ChipVerifyRecord) == (sizeof(void*) == 8 ? 168 : 160));
 
 // The progress bar's maximum and the host's steps of a full read.
 inline constexpr int kRavelinBarMax = 10;

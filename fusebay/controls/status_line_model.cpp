@@ -3,6 +3,7 @@
 namespace fb {
 
 void StatusLineModel::AddString(const std::string& text, TColor colour) {
+  ++changes_;
   const TColor c = Resolve(colour);
   if (lines_.size() == kMaxLines) lines_.pop_front();
   lines_.push_back({text, c});
@@ -16,6 +17,7 @@ void StatusLineModel::EditString(const std::string& text, TColor colour) {
     AddString(text, colour);
     return;
   }
+  ++changes_;
   const TColor c = Resolve(colour);
   lines_.back() = {text, c};
   display_ = text;
@@ -23,6 +25,7 @@ void StatusLineModel::EditString(const std::string& text, TColor colour) {
 }
 
 void StatusLineModel::Clear() {
+  ++changes_;
   lines_.clear();
   display_.clear();
   index_ = 0;
@@ -31,6 +34,7 @@ void StatusLineModel::Clear() {
 
 void StatusLineModel::ClearExceptFirst() {
   if (lines_.empty()) return;
+  ++changes_;
   lines_.resize(1);
   index_ = 0;
   display_ = lines_[0].text;

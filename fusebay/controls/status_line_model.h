@@ -3,6 +3,7 @@
 // and the history that the arrow buttons page through.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ class StatusLineModel {
   bool Down();
 
   std::size_t Count() const { return lines_.size(); }
+  // Grows with every change of the lines (added, edited, cleared): whether anything was said
+  // between two looks, whatever the history's bound did meanwhile.
+  std::uint64_t Changes() const { return changes_; }
   std::size_t Index() const { return index_; }
   const Line& At(std::size_t i) const { return lines_[i]; }
   bool LastLineFlashFlag() const { return lastLineFlash_; }
@@ -65,6 +69,7 @@ class StatusLineModel {
   std::deque<Line> lines_;
   std::size_t index_ = 0;
   bool lastLineFlash_ = false;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace fb

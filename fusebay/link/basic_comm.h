@@ -343,8 +343,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
 
   // --- authentication chips (basic_comm_auth.cpp). The secrets come from buffer zone 3 and are
   // never logged or shown; copies are wiped after use. ---
-  // Confirms the DS2460's secret chosen by zone 3 byte 32 (0: nothing to confirm, match). match
-  // is false whenever the confirmation did not come. Result: 0 or the link's failure.
+  // Confirms the DS2460's secret chosen by zone 3 byte 32. match is false whenever the
+  // confirmation did not come. Result: 0, 0x91029 when byte 32 chooses none (nothing to
+  // confirm, nothing sent), or the link's failure.
   ErrorCode Ds2460Mac(bool& match);
   // Writes zone 0..3 of a DS28E01 block by block, each with its code: 0, 0x91007 at the first
   // failing step (the blocks before stay written), 0x91001 for a zone whose size is not a
@@ -356,8 +357,19 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // start + base. The caller's data is never written to. ---
   // By the zone's program opcode. HCS301 chips with the serial number on: after zone 3 was
   // programmed, the next serial number goes into buffer zone 3 at offset 12.
+  // The writes the chip's family leaves out (ZoneWriteSkipped) succeed without a transfer.
   ErrorCode ProgramZone(unsigned start, unsigned length, const std::uint8_t* source, int zone,
                         IProgress* bar, unsigned base);
+  // ProgramZone of the zone at that base writes nothing to the chip: a DS28E01's secret (zone 3
+  // below its first written address), a DS2460's zone 3 while no secret is chosen for use (byte
+  // 32 is 0), a zone marked unused. The runs ask it to know whether they write anything at all.
+  bool ZoneWriteSkipped(int zone, unsigned base);
+  // The DS2460's secret in use, zone 3 byte 32 of the buffer (0: none); none when the buffer
+  // cannot give it.
+  std::optional<std::uint8_t> Ds2460Selector();
+  // VerifyZone of the zone compares nothing and succeeds: a CYPSOC's zone 1, an HR6P67's zone 3 in
+  // the configuration states that cannot be read back.
+  bool ZoneVerifySkipped(int zone);
   // The other three by the zone's read opcode.
   ErrorCode ReadZone(unsigned start, int length, std::uint8_t* destination, int zone,
                      IProgress* bar, int base);

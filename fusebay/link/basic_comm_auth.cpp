@@ -51,11 +51,8 @@ ErrorCode CBasicComm::Ds2460Mac(bool& match) {
   if (!app_.zones || !app_.zones->GetData(3, kSecretsOffset, kSecretsAndSelector, zone3.data()))
     return ec::BadRequest;
   const std::uint8_t selector = zone3[kSecretsAndSelector - 1];
-  if (selector == 0) {
-    // No secret set: nothing to confirm.
-    match = true;
-    return ec::Ok;
-  }
+  // No secret chosen for use: none was written, and there is nothing to confirm.
+  if (selector == 0) return ec::NoSecretInUse;
   const std::size_t first = (selector == 2 || selector == 3 ? selector - 1u : 0u) * kSecretBytes;
   block = SecretBlock(std::span(zone3).subspan(first, kSecretBytes));
   Sha1Transform(block, code);

@@ -2,6 +2,7 @@
 // for the zone's opcode, with the chip-family exceptions the catalogue's keywords switch on.
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +22,6 @@ constexpr unsigned kDs28e01FirstBase = 0x88;
 constexpr std::uint32_t kDs2460Offset = 8;
 constexpr unsigned kDs2460Bytes = 25;
 constexpr int kDs2460ReadBytes = 8;
-// Where the HCS301's serial number sits in buffer zone 3.
-constexpr std::uint32_t kHcs301SerialOffset = 12;
 
 bool ValidZone(int zone) { return zone >= 0 && zone < kZoneCount; }
 // The CYPSOC's zone 1 is not read, blank-checked or verified.
@@ -34,24 +33,19 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
                                   IProgress* bar, unsigned base) {
   if (!ValidZone(zone)) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
-  if (chip.Rules.Has(ChipRule::Ds28e01Mac)) {
-    if (zone == 3 && base < kDs28e01FirstBase) return ec::Ok;
-    return ProgramDs28e01(zone, bar);
+  if (ZoneWriteSkipped(zone, base)) {
+    if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3 && bar) bar->AddProgress(chip.Zone[3].Size);
+    return ec::Ok;
   }
+  if (chip.Rules.Has(ChipRule::Ds28e01Mac)) return ProgramDs28e01(zone, bar);
   std::array<std::uint8_t, kDs2460Bytes> secrets{};
   SecretWipe wipe(secrets);
   if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3) {
     if (!app_.zones || !app_.zones->GetData(3, kDs2460Offset, kDs2460Bytes, secrets.data())) return ec::BadRequest;
-    if (secrets.back() == 0) {
-      // No secret chosen: nothing to write.
-      if (bar) bar->AddProgress(chip.Zone[3].Size);
-      return ec::Ok;
-    }
     source = secrets.data();
     length = kDs2460Bytes;
   }
   if (!source) return ec::BadRequest;
-  if (rules_.ApplyUnusedZones(zone, 0, 0, nullptr) == 1) return ec::Ok;
 
   // The family changes go into a copy: the caller's buffer stays as it is.
   std::vector<std::uint8_t> copy;
@@ -78,18 +72,30 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   return ec::Ok;
 }
 
+std::optional<std::uint8_t> CBasicComm::Ds2460Selector() {
+  std::uint8_t selector = 0;
+  if (!app_.zones || !app_.zones->GetData(3, kDs2460Offset + kDs2460Bytes - 1, 1, &selector)) return std::nullopt;
+  return selector;
+}
+
+bool CBasicComm::ZoneWriteSkipped(int zone, unsigned base) {
+  if (!ValidZone(zone)) return false;
+  const CBasicInfo& chip = Chip();
+  // The secret at the start of a DS28E01's zone 3 goes with every write; it is no write itself.
+  if (chip.Rules.Has(ChipRule::Ds28e01Mac)) return zone == 3 && base < kDs28e01FirstBase;
+  // A DS2460 gets its secrets only together with the one chosen for use.
+  if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3) {
+    const std::optional<std::uint8_t> selector = Ds2460Selector();
+    if (selector && *selector == 0) return true;
+  }
+  return rules_.ApplyUnusedZones(zone, 0, 0, nullptr) == 1;
+}
+
 ErrorCode CBasicComm::AdvanceHcs301Serial() {
   Hcs301SettingsGroup& s = app_.options->Hcs301Settings;
   const std::uint32_t next = NextHcs301Serial(static_cast<std::uint32_t>(s.Hcs301Data), s.Hcs301Step, s.Hcs301Hex);
   // The number must fit the zone; the chip is programmed, but the next one would repeat it.
-  const std::uint32_t size = app_.zones ? app_.zones->GetZoneSizes(3) : kNoZone;
-  if (size == kNoZone || s.Hcs301Len < 0 || std::uint64_t{kHcs301SerialOffset} + 2ull * static_cast<unsigned>(s.Hcs301Len) > size)
-    return ec::SnAfterProgram;
-  const auto bytes = Hcs301SerialBytes(next, s.Hcs301Len, s.Hcs301Up);
-  // The buffer takes it even while the user may not edit it.
-  if (!bytes.empty() &&
-      !app_.zones->SetData(3, kHcs301SerialOffset, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true))
-    return ec::SnAfterProgram;
+  if (!app_.zones || !PutHcs301Serial(*app_.zones, next, s)) return ec::SnAfterProgram;
   s.Hcs301Data = static_cast<int>(next);
   return ec::Ok;
 }
@@ -119,17 +125,27 @@ ErrorCode CBasicComm::BlankCheckZone(int start, int length, tgBlankResult* list,
       .BlankCheckRange(zone, start, length, list, bar, stopAtFirst, base);
 }
 
+bool CBasicComm::ZoneVerifySkipped(int zone) {
+  if (!ValidZone(zone)) return false;
+  const CBasicInfo& chip = Chip();
+  if (chip.Rules.Has(ChipRule::Hr6p67Config) && zone == 3) {
+    // These configuration states cannot be read back.
+    std::uint8_t state = 0;
+    if (app_.zones && app_.zones->GetData(3, 1, 1, &state) && ((state & 7) == 4 || (state & 7) == 5)) return true;
+  }
+  return CypsocSkips(chip, zone);
+}
+
 ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expected, tgVerifyResult* list,
                                  int zone, IProgress* bar, bool stopAtFirst, int base) {
   if (!ValidZone(zone) || !list) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
   if (chip.Rules.Has(ChipRule::Hr6p67Config) && zone == 3) {
-    // These configuration states cannot be read back.
+    // Without the configuration state it is not known what can be compared.
     std::uint8_t state = 0;
     if (!app_.zones || !app_.zones->GetData(3, 1, 1, &state)) return ec::BadRequest;
-    if ((state & 7) == 4 || (state & 7) == 5) return ec::Ok;
   }
-  if (CypsocSkips(chip, zone)) return ec::Ok;
+  if (ZoneVerifySkipped(zone)) return ec::Ok;
   return ProtocolFor(choice_.Read[static_cast<std::size_t>(zone)])
       .VerifyRange(zone, start, length, expected, list, bar, stopAtFirst, base);
 }

@@ -38,6 +38,9 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::PoorContact)
     return " " + Msg(S_elContact1) + app.options->PinCheckState.PinCheckText + Msg(S_elContact2);
   if (code == ec::NothingToProgram) return " " + Txt(T_NothingToProgram);
+  if (code == ec::NothingToVerify) return " " + Txt(T_NothingToVerify);
+  if (code == ec::NotReadBack) return " " + Txt(T_NotReadBack);
+  if (code == ec::NoSecretInUse) return " " + Txt(T_NoSecretInUse);
   std::string text = " " + Msg(ReporterMessage(code));
   if (code == ec::Verify) text += "(" + detail + ").";
   if (code == ec::ChipId) {
@@ -93,17 +96,20 @@ void LineMemoAddResult(IOperationLog& log, int category, const std::string& text
   log.AppendAString(LogPrefix(category) + text, kResultColour, false);
 }
 
+std::optional<std::string> ProgrammerAwayText(IFeedbackDevice& device, ErrorCode code) {
+  if (code != ec::Communication) return std::nullopt;
+  // Another program has it, and the line says which.
+  if (auto holder = device.BusyHolder()) return ProgrammerInUseText(*holder, device.OwnHolderName());
+  // The one in use went, and the one still attached is not it.
+  if (device.ProgrammerGone()) return Txt(T_ProgrammerGone);
+  return std::nullopt;
+}
+
 void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
                    ErrorCode code, const std::string& detail) {
-  if (auto holder = code == ec::Communication ? device.BusyHolder() : std::nullopt) {
-    // Nothing reached the programmer: another program has it, and the line says which.
-    HintBarEditMessage(bar, kCategoryError, " " + ProgrammerInUseText(*holder, device.OwnHolderName()));
-    app.host->SetLinkStatus(false);
-    return;
-  }
-  if (code == ec::Communication && device.ProgrammerGone()) {
-    // Nothing reached a programmer: the one in use went, and the one still attached is not it.
-    HintBarEditMessage(bar, kCategoryError, " " + Txt(T_ProgrammerGone));
+  if (auto away = ProgrammerAwayText(device, code)) {
+    // Nothing reached the programmer: no power-off to try, nothing more to say.
+    HintBarEditMessage(bar, kCategoryError, " " + *away);
     app.host->SetLinkStatus(false);
     return;
   }

@@ -69,6 +69,11 @@ void LineMemoAddResult(IOperationLog& log, int category, const std::string& text
 // codes outside their own tables.
 std::string ErrorCodeText(const AppContext& app, ErrorCode code);
 
+// Why a result never reached the programmer, where the link knows: another program holds it (the
+// line names which), or the one in use went and no other was taken in its place. nullopt for any
+// other result. Every window that reports a lost link gives this line where it has one.
+std::optional<std::string> ProgrammerAwayText(IFeedbackDevice& device, ErrorCode code);
+
 // The error reporter: powers the chip off, replaces the last status line with the code's
 // message, marks the programmer failed and reports an over-current. detail is shown only for
 // verify and ID errors.

@@ -44,6 +44,8 @@ class CFirmwareUpdater {
   bool GetFileOnlineFirmwareVersion(int& major, int& minor);
   bool GetFileOfflineFirmwareVersion(int& major, int& minor);
   bool UpdateOnlineFirmware();
+  // Firmware before 1.2 gets its settings area laid out afresh; the quantity limits of the
+  // projects stored on the programmer's FLASH are kept through it.
   bool UpdateOfflineFirmware();
   // A 64 KiB part of the update file, stamped for writing.
   bool PrepareOnlinePart(std::span<std::uint8_t> buffer);
@@ -75,6 +77,9 @@ class CFirmwareUpdater {
 
  private:
   bool SendRamPart(int request, const std::vector<std::uint8_t>& image, int first, int last);
+  // The quantity table the offline update lays out: the stored projects' entries as they are,
+  // "no limit" for the others. False when the programmer's EEPROM could not be read.
+  bool FreshQuantityTable(std::vector<std::uint8_t>& table);
 
   AppContext& app_;
   CLinkState& state_;

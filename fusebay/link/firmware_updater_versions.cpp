@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "fusebay/link/firmware_updater.h"
 #include "fusebay/link/firmware_file.h"
+#include "libs/briskfs/fs_tables.h"
 
 namespace fb {
 
@@ -118,11 +119,12 @@ bool CFirmwareUpdater::UpdateOfflineFirmware() {
   const std::uint8_t mark[2] = {0x1F, 0x80};
   if (!WriteMemory(kOfflineMark, 2, mark)) return false;
   if (state_.OfflineFirmwareVersion() < kFreshSettingsBelow) {
-    std::vector<std::uint8_t> blank(128, 0xFF);
+    std::vector<std::uint8_t> quantities;
+    if (!FreshQuantityTable(quantities)) return false;
     const std::uint8_t head[8] = {0x00, 0x00, 0x00, 0x00, 0x1F, 0x80, 0x00, 0x00};
     std::vector<std::uint8_t> zeros(120, 0x00);
-    if (!WriteMemory(kOfflineArea, 128, blank.data()) || !WriteMemory(kOfflineArea + 0x80, 8, head) ||
-        !WriteMemory(kOfflineArea + 0x88, 120, zeros.data()))
+    if (!WriteMemory(kOfflineArea, static_cast<int>(quantities.size()), quantities.data()) ||
+        !WriteMemory(kOfflineArea + 0x80, 8, head) || !WriteMemory(kOfflineArea + 0x88, 120, zeros.data()))
       return false;
   }
   std::uint8_t flags = 0;
@@ -136,6 +138,19 @@ bool CFirmwareUpdater::UpdateOfflineFirmware() {
     return false;
   std::uint8_t valid = flags | kOfflineValid;
   return WriteMemory(kPartFlags, 1, &valid);
+}
+
+bool CFirmwareUpdater::FreshQuantityTable(std::vector<std::uint8_t>& table) {
+  // The first 128 bytes of the area are the FLASH file system's quantity table: the projects
+  // stored there keep the runs they have left, every other entry is "no limit".
+  const vault::MediumPlaces& flash = vault::PlacesOf(vault::Medium::Flash);
+  table.assign(flash.quantityBytes, 0xFF);
+  vault::FsHeader header;
+  if (!ReadMemory(static_cast<int>(flash.header), static_cast<int>(header.bytes.size()), header.bytes.data()))
+    return false;
+  if (!header.HasSignature()) return true;
+  const int stored = std::min(header.Files(), vault::kMaxFlashFiles);
+  return ReadMemory(static_cast<int>(flash.quantity), 2 * stored, table.data());
 }
 
 bool CFirmwareUpdater::PrepareOnlinePart(std::span<std::uint8_t> buffer) {

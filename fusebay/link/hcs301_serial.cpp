@@ -21,12 +21,44 @@ std::uint32_t NextHcs301Serial(std::uint32_t value, std::int32_t step, bool hex)
   return packed;
 }
 
+namespace {
+
+// Carries into the next of the four low digits so the value reads as packed decimal.
+std::uint32_t PackedDecimal(std::uint32_t value) {
+  if ((value & 0xF) > 9) value += 6;
+  if ((value & 0xFF) >= 0xA0) value += 0x60;
+  if ((value & 0xFFF) >= 0xA00) value += 0x600;
+  if ((value & 0xFFFF) >= 0xA000) value += 0x6000;
+  return value;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> Hcs301SerialBytes(std::uint32_t value, int words, bool lowestFirst) {
   if (words < 1) return {};
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(words) * 2, 0);
   for (std::size_t k = 0; k < bytes.size() && k < 4; ++k) bytes[k] = static_cast<std::uint8_t>(value >> (8 * k));
   if (!lowestFirst) std::reverse(bytes.begin(), bytes.end());
   return bytes;
+}
+
+bool PutHcs301Serial(IZoneData& zones, std::uint32_t value, const Hcs301SettingsGroup& settings) {
+  const std::uint32_t size = zones.GetZoneSizes(3);
+  if (size == kNoZone || settings.Hcs301Len < 0 ||
+      std::uint64_t{kHcs301SerialOffset} + 2ull * static_cast<unsigned>(settings.Hcs301Len) > size)
+    return false;
+  const std::vector<std::uint8_t> bytes = Hcs301SerialBytes(value, settings.Hcs301Len, settings.Hcs301Up);
+  return bytes.empty() ||
+         zones.SetData(3, kHcs301SerialOffset, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true);
+}
+
+bool StartHcs301Counter(Hcs301SettingsGroup& settings, IZoneData& zones) {
+  std::uint32_t value = static_cast<std::uint32_t>(settings.Hcs301Data);
+  if (!settings.Hcs301Hex) value = PackedDecimal(value);
+  if (!PutHcs301Serial(zones, value, settings)) return false;
+  settings.Hcs301Data = static_cast<int>(value);
+  settings.Hcs301On = true;
+  return true;
 }
 
 }  // namespace fb

@@ -113,7 +113,8 @@ ErrorCode CNewProtocol::BulkBlankCheck(int zone, int start, int length, std::uin
       if (b == chip.Zone[3].InitMaskValue)
         b = static_cast<std::uint8_t>(chip.Zone[static_cast<std::size_t>(zone)].InitMaskValue);
     }
-    rules_.CollectBlankDifferences(bytes, piece.length, list, start + piece.offset, 0);
+    // Listed by device address, as the old protocol's loops list them.
+    rules_.CollectBlankDifferences(bytes, piece.length, list, static_cast<int>(first + piece.offset), 0);
     return stopAtFirst && list->Count > 0;
   });
   if (r) return r;
@@ -136,7 +137,8 @@ ErrorCode CNewProtocol::BulkVerify(int zone, int start, int length, const std::u
   const std::int64_t first = std::int64_t{start} + base;
   const std::int64_t securityByte = chip.Zone[3].Begin;
   const std::int64_t m30626Offset = std::int64_t{chip.Zone[2].Size} - 2;
-  int recordedStart = start;
+  // Differences are listed by device address, as the old protocol's loops list them.
+  auto recordedStart = static_cast<int>(first);
 
   BulkLoop loop{*this, zone, start, length, base, scratch, bar, true};
   ErrorCode r = loop.Run([&](const Piece& piece, std::uint8_t* bytes) {

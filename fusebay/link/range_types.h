@@ -23,7 +23,8 @@ struct tgRangeType {
   std::string Option;
 };
 
-// The lists keep the first differences and the last one; Total counts them all.
+// The lists keep the first differences and the last one; Total counts them all. Each difference
+// is listed by its device address (the transfer's base included), in bytes.
 inline constexpr int kMaxDifferences = 4096;
 
 // Blank-check differences. The caller owns it, starts Count and Total at 0 and sets WordMode and

@@ -85,11 +85,22 @@ bool ZoneOffsets(const tgZoneInfo& zone, std::uint32_t (&values)[4]) {
 
 // The ID bytes and the configuration word of an old PIC's configuration zone.
 constexpr std::uint32_t kIdBytes = 8, kConfigBytes = 2;
+// The bits of the PIC16F62xA's configuration word that the chip does not have (bits 9 to 12): they
+// read back set, so the loaded word keeps them set. In the word's first (high) byte.
+constexpr std::uint8_t kPic16f62xaUnusedBits = 0x1E;
 // The A25L016's OTP sector keeps its lock in bit 0 of its last byte, at this file address.
 constexpr std::uint32_t kOtpLockAddress = 0x20003F;
 constexpr std::uint32_t kOtpLockOffset = 0x3F;
 
 }  // namespace
+
+std::uint32_t OldPicConfigWordOffset(const tgZoneInfo& zone3) {
+  std::uint32_t offsets[4];
+  if (!ZoneOffsets(zone3, offsets) || offsets[1] < offsets[0] + kIdBytes) return kIdBytes;
+  const std::uint64_t at = std::uint64_t{offsets[1]} - offsets[0];
+  return at + kConfigBytes <= static_cast<std::uint64_t>(std::max(zone3.Size, 0)) ? static_cast<std::uint32_t>(at)
+                                                                                    : kIdBytes;
+}
 
 ZoneLayout CChipLoadRules::LayoutOf(int zone) {
   ZoneLayout layout;
@@ -99,7 +110,7 @@ ZoneLayout CChipLoadRules::LayoutOf(int zone) {
   if (zone == 3) {
     layout.kind = ZoneLayout::Kind::Pieces;
     layout.pieces[0] = {0, offsets[0], kIdBytes};
-    layout.pieces[1] = {kIdBytes, offsets[1], kConfigBytes};
+    layout.pieces[1] = {OldPicConfigWordOffset(chip_.Zone[3]), offsets[1], kConfigBytes};
     layout.pieceCount = 2;
   } else {
     layout.kind = ZoneLayout::Kind::FromOffset;
@@ -164,7 +175,9 @@ void CChipLoadRules::MicrochipMask() {
   if (n == 0) return;
   std::vector<std::uint8_t> bytes(zone3.begin(), zone3.begin() + static_cast<std::ptrdiff_t>(n));
   for (std::size_t i = 0; i < n; ++i) bytes[i] &= defaults_[i];
-  if (r.Has(ChipRule::Pic16f62xaConfig) && n > 8) bytes[8] |= 0x1E;
+  // The configuration word's bits the chip lacks, where the load put the word.
+  const std::uint32_t word = OldPicConfigWordOffset(chip_.Zone[3]);
+  if (r.Has(ChipRule::Pic16f62xaConfig) && n > word) bytes[word] |= kPic16f62xaUnusedBits;
   static_cast<void>(buffer_.SetData(3, 0, static_cast<std::uint32_t>(n), bytes.data(), false));
 }
 

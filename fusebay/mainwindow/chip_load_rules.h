@@ -22,6 +22,13 @@ namespace fb {
 // read as a hexadecimal number of 32 bits or its double does not fit.
 bool ParseZoneOffsets(std::string_view text, int& count, std::uint32_t values[4], bool word);
 
+// Where an old PIC's file puts its configuration word in the configuration zone: where the word's
+// file offset lies from the ID words' (zone 3's second and first offsets), so that the zone holds
+// the chip's words in their order and the word is the one the configuration form, a project and
+// the chip take; a zone too short for that (one of just the ID bytes and the word) keeps it right
+// after the eight ID bytes.
+std::uint32_t OldPicConfigWordOffset(const tgZoneInfo& zone3);
+
 // The protect-byte values of an option text that begins with "RENESAS_POPUP": after the word and
 // one separator, hexadecimal bytes separated by ","; at most 256 are read, items that do not read
 // as a byte are passed over. Empty when the text does not begin with the word.

@@ -6,6 +6,7 @@
 
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/fuse_map/jedec_file.h"
+#include "fusebay/mainwindow/data_file_route.h"
 #include "base/messages.h"
 #include "platform/pof/pof_file.h"
 
@@ -55,6 +56,9 @@ SaveFormat ZoneSaveFormatOf(std::string_view path) {
 
 SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFuseMap& fuses,
                          const std::filesystem::path& file) {
+  // The design is saved from where the window keeps it, or not at all.
+  const DataFileDecision route = RouteDataFile(chip, LastFourLower(file.string()), DataFileCommand::Save);
+  if (route.route == DataFileRoute::Refused) return {ec::BadRequest, route.reason};
   CDataFiles files(buffer);
   switch (SaveFormatOf(file.string())) {
     case SaveFormat::IntelHex: return Written(files.SaveToHexFile(0, file), file);
@@ -80,7 +84,11 @@ SaveOutcome SavePofFile(const CBasicInfo& chip, const CZoneBuffer& buffer, const
   const std::span<const std::uint8_t> zone0 = buffer.ZoneBytes(0);
   const std::uint64_t bits = std::uint64_t{8} * zone0.size();
   if (chip.Rules.Has(ChipRule::Epm3032a)) {
-    const std::uint64_t count = LeadingCount(chip.Zone[0].Option);
+    // Zone 0's option may give the design's length; without one the whole zone is the design (a
+    // count of none would save a file of zeros).
+    const std::string& option = chip.Zone[0].Option;
+    const bool counted = !option.empty() && option[0] >= '0' && option[0] <= '9';
+    const std::uint64_t count = counted ? LeadingCount(option) : zone0.size();
     if (count > zone0.size()) {
       return {ec::BadRequest, Txt(T_SavePofCount, {std::to_string(count), std::to_string(zone0.size())})};
     }

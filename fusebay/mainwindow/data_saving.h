@@ -28,14 +28,16 @@ struct SaveOutcome {
   bool ok() const { return code == ec::Ok; }
 };
 
-// The save command: zone 0 with the zones the writers add, the fuse map as JEDEC for a PLD/GAL
-// chip, or a POF file.
+// The save command: zone 0 with the zones the writers add, the fuse map as JEDEC for a chip whose
+// data are a fuse map, or a POF file; a file that cannot hold the chip's design is refused
+// (data_file_route.h).
 SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFuseMap& fuses,
                          const std::filesystem::path& file);
 // The zone save: one zone as Intel HEX or binary.
 SaveOutcome SaveZoneFile(CZoneBuffer& buffer, int zone, const std::filesystem::path& file);
 // A POF file of the current chip: "EPM3032A" the first n bytes of zone 0 (n from the start of zone
-// 0's option text; a count larger than the zone writes no file), "MAXII_EPM570" zones 0 to 2.
+// 0's option text, the whole zone without one; a count larger than the zone writes no file),
+// "MAXII_EPM570" zones 0 to 2.
 SaveOutcome SavePofFile(const CBasicInfo& chip, const CZoneBuffer& buffer, const std::filesystem::path& file);
 
 }  // namespace fb

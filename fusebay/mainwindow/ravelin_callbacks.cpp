@@ -9,6 +9,7 @@
 #include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/common/main_state.h"
+#include "protocol/eeprom_thirds.h"
 
 namespace fb {
 namespace {
@@ -58,15 +59,15 @@ std::string IdDigits(std::string_view idText) {
   return digits;
 }
 
-void CRavelinCallbacks::ReadCrcCallback(ChipReadRecord& r) {
-  if (ReadDevice(r)) Finish(r, true);
+void CRavelinCallbacks::ReadCrcCallback(ChipReadRecord& r, IStatusLine* line) {
+  if (ReadDevice(r, line)) Finish(r, true);
 }
 
-bool CRavelinCallbacks::ReadDevice(ChipReadRecord& r) {
+bool CRavelinCallbacks::ReadDevice(ChipReadRecord& r, IStatusLine* line) {
   if (const ErrorCode stop = comm_.CheckPinContact()) {
     // A problem with the chip was put to the user in the check's own box; any other stop (the
     // programmer gone, or held by another program) is said on the dialog's line, with the light.
-    if (r.StatusLine && ShowPinCheckStop(app_, comm_, *r.StatusLine, stop)) r.ReasonShown = 1;
+    if (line) (void)ShowPinCheckStop(app_, comm_, *line, stop);
     return false;
   }
   bool& noPowerOn = app_.state->ChipOptions.NoPowerOnInProcedure;
@@ -130,9 +131,10 @@ bool CRavelinCallbacks::ReadChip(ChipReadRecord& r, bool& running) {
 
   comm_.SetZoneRange1(ReadOnlyRange(chip, kOpRead1));
   const tgZoneInfo& z1 = chip.Zone[1];
-  const unsigned third = static_cast<unsigned>(std::max(z1.Size, 0)) / 3;
-  for (unsigned k = 0; k < 3; ++k) {
-    if (comm_.ReadZone(static_cast<unsigned>(z1.Begin) + k * third, 4, eeprom[k], 1, r.ProgressBar, 0)) return false;
+  const auto parts = EepromThirds(static_cast<std::uint32_t>(std::max(z1.Size, 0)));
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (comm_.ReadZone(static_cast<unsigned>(z1.Begin) + parts[k].offset, 4, eeprom[k], 1, r.ProgressBar, 0))
+      return false;
     Step(r.ProgressBar);
   }
 
@@ -156,30 +158,29 @@ bool CRavelinCallbacks::BufferFields(ChipVerifyRecord& v) {
   if (!app_.zones || !z1.Present || z1.Size < 3 || !z3.Present || z3.Size < kConfigFields) return false;
   const auto size0 = static_cast<std::uint32_t>(std::max(z0.Present ? z0.Size : 0, 0));
   const auto size1 = static_cast<std::uint32_t>(z1.Size);
-  const std::uint32_t third = size1 / 3;
-  // The last third runs to the zone's end, as the chip's does: no byte goes uncompared.
-  const std::uint32_t lengths[3] = {third, third, size1 - 2 * third};
-  std::vector<std::uint8_t> work(std::max({size0, lengths[2], static_cast<std::uint32_t>(kConfigFields)}));
+  // The parts the chip signs: no byte goes uncompared.
+  const auto parts = EepromThirds(size1);
+  std::vector<std::uint8_t> work(std::max({size0, parts[2].length, static_cast<std::uint32_t>(kConfigFields)}));
   CCRC crc;
   if (size0 > 0 && !app_.zones->GetData(0, 0, size0, work.data())) return false;
   crc.Calculate(work.data(), size0, v.BufferCodeCrc);
-  for (std::uint32_t k = 0; k < 3; ++k) {
-    if (!app_.zones->GetData(1, k * third, lengths[k], work.data())) return false;
-    crc.Calculate(work.data(), lengths[k], v.BufferEepromCrc[k]);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (!app_.zones->GetData(1, parts[k].offset, parts[k].length, work.data())) return false;
+    crc.Calculate(work.data(), parts[k].length, v.BufferEepromCrc[k]);
   }
   if (!app_.zones->GetData(3, 0, kConfigFields, work.data())) return false;
   for (int i = 0; i < kConfigFields; ++i) v.BufferConfig[i] = work[static_cast<std::size_t>(i)];
   return true;
 }
 
-void CRavelinCallbacks::VerifyCrcCallback(ChipVerifyRecord& v) {
+void CRavelinCallbacks::VerifyCrcCallback(ChipVerifyRecord& v, IStatusLine* line) {
   if (!BufferFields(v)) {
     // Nothing half-filled: the dialog shows a refused read.
     std::memset(&v, 0, offsetof(ChipVerifyRecord, Device));
     return;
   }
   // A chip that differs from the buffer ends the verify as a failure, light and sound alike.
-  if (ReadDevice(v.Device)) Finish(v.Device, RavelinVerifyPassed(v));
+  if (ReadDevice(v.Device, line)) Finish(v.Device, RavelinVerifyPassed(v));
 }
 
 }  // namespace fb

@@ -24,16 +24,17 @@ class CRavelinCallbacks {
 
   // Whatever happens after the pin check, the chip ends unpowered, a failure after the ID leaves
   // the programmer's light at "failed", and the chip's NoPowerOnInProcedure option is as it was before the call.
-  // A pin check that stopped without asking about the chip says why on the record's status line.
-  void ReadCrcCallback(ChipReadRecord& r);
+  // A pin check that stopped without asking about the chip says why on line, the dialog's status
+  // line (when there is one), and leaves the record as the dialog zeroed it.
+  void ReadCrcCallback(ChipReadRecord& r, IStatusLine* line = nullptr);
   // Refused (record left zeroed) when the chip has no zone 1 or its zone 3 holds fewer than five
   // bytes, or when the buffer cannot supply the zones. A chip that differs from the buffer in any
   // row ends as a failure: the light at "failed" and the error sound.
-  void VerifyCrcCallback(ChipVerifyRecord& v);
+  void VerifyCrcCallback(ChipVerifyRecord& v, IStatusLine* line = nullptr);
 
  private:
   // The pin check and the chip read; true when every read succeeded (the light still "running").
-  bool ReadDevice(ChipReadRecord& r);
+  bool ReadDevice(ChipReadRecord& r, IStatusLine* line);
   // Power-on to the last read; false when a step failed. running: the light was set running.
   bool ReadChip(ChipReadRecord& r, bool& running);
   // A read that succeeded: the light, the record's success and the sound; passed: nothing differs.

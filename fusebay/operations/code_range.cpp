@@ -44,4 +44,6 @@ bool CodeRangeInZone(const tgZoneInfo& z, std::uint32_t start) {
   return end >= static_cast<std::int64_t>(start);
 }
 
+bool CodeZoneOffered(const CBasicInfo& chip) { return !chip.Rules.Has(ChipRule::Hcs301); }
+
 }  // namespace fb

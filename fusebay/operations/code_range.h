@@ -28,4 +28,8 @@ std::optional<CodeRange> CodeRangeOf(const tgZoneInfo& zone0, std::string_view b
 // The range starts inside zone 0 (its End counted in bytes).
 bool CodeRangeInZone(const tgZoneInfo& zone0, std::uint32_t start);
 
+// The dialogs offer zone 0's code range for the chip: not for an HCS301, whose zone 0 is no memory
+// of the chip.
+bool CodeZoneOffered(const CBasicInfo& chip);
+
 }  // namespace fb

@@ -10,6 +10,7 @@
 #include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/program_module.h"
+#include "protocol/eeprom_thirds.h"
 
 namespace fb {
 namespace {
@@ -88,7 +89,11 @@ ErrorCode CProgramModule::CheckCRCAfterProgram(int zone, int index) {
   if (!crcShown_) ShowBgnHint(kCategoryStatus, Msg(S_Verifying));
 
   const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
-  const std::string notPassed = " " + Msg(S_VerifyNotPass) + ZoneName(z.Name);
+  // The line names the zone, and where in it the chip differs when that is known.
+  auto notPassed = [&](const std::string& where) {
+    ShowVerifyDifference(" " + Msg(S_VerifyNotPass), ZoneName(z.Name) + where);
+    return ErrorCode(ec::Verify);
+  };
   std::array<std::uint8_t, 16> reply{};
   std::uint8_t crc[4];
   std::vector<std::uint8_t> data;
@@ -101,21 +106,15 @@ ErrorCode CProgramModule::CheckCRCAfterProgram(int zone, int index) {
     CCRC().Calculate(data.data(), data.size(), crc);
     // A failed read is its own failure, not a mismatch of whatever the reply held.
     if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin), 4, reply.data(), 0, &Bar(), 0))) return r;
-    if (!SameReversed(reply.data(), crc)) {
-      ShowEndHint(kCategoryError, notPassed);
-      return ec::Verify;
-    }
+    if (!SameReversed(reply.data(), crc)) return notPassed("");
   } else if (zone == 1) {
-    const std::uint32_t part = static_cast<std::uint32_t>(std::max(z.Size, 0)) / 3;
-    for (std::uint32_t k = 0; k < 3; ++k) {
-      if (!CopyFromBuffer(1, k * part, part, data)) return ec::BadRequest;
+    // The parts the chip signs; a mismatch names the part by its first address.
+    for (const EepromPart& part : EepromThirds(static_cast<std::uint32_t>(std::max(z.Size, 0)))) {
+      if (!CopyFromBuffer(1, part.offset, part.length, data)) return ec::BadRequest;
       CCRC().Calculate(data.data(), data.size(), crc);
-      if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin) + k * part, 4, reply.data(), 1, &Bar(), 0)))
+      if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin) + part.offset, 4, reply.data(), 1, &Bar(), 0)))
         return r;
-      if (!SameReversed(reply.data(), crc)) {
-        ShowEndHint(kCategoryError, notPassed + "(0x" + HexUpper(k * part, 8) + ")");
-        return ec::Verify;
-      }
+      if (!SameReversed(reply.data(), crc)) return notPassed("(0x" + HexUpper(part.offset, 8) + ")");
     }
   } else if (zone == 3) {
     if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin), 10, reply.data(), 3, &Bar(), 0))) return r;
@@ -123,10 +122,9 @@ ErrorCode CProgramModule::CheckCRCAfterProgram(int zone, int index) {
     const std::uint32_t first = index == 2 ? 2 : static_cast<std::uint32_t>(index);
     const std::uint32_t count = index == 2 ? 3 : 1;
     if (!CopyFromBuffer(3, first, count, data)) return ec::BadRequest;
-    if (!std::equal(data.begin(), data.end(), reply.begin() + first)) {
-      ShowEndHint(kCategoryError, notPassed);
-      return ec::Verify;
-    }
+    const auto differs = std::mismatch(data.begin(), data.end(), reply.begin() + first);
+    if (differs.first != data.end())
+      return notPassed("(0x" + HexUpper(first + static_cast<std::uint32_t>(differs.first - data.begin()), 8) + ")");
   }
   crcShown_ = true;
   return r;

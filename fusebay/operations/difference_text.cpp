@@ -21,8 +21,12 @@ std::string BlankDifferenceText(const tgBlankResult& list, const std::string& zo
 
 std::string VerifyDifferenceText(const tgVerifyResult& list, bool wordZone,
                                  const std::string& zoneName) {
-  return Msg(S_VerifyNotPass) + ZoneName(zoneName) + "(0x" + AddressPart(list.Address[0], wordZone) +
-         HexUpper(list.Read[0], 2) + "/ 0x" + HexUpper(list.Expected[0], 2) + ")";
+  return Msg(S_VerifyNotPass) + VerifyDifferenceArea(list, wordZone, zoneName);
+}
+
+std::string VerifyDifferenceArea(const tgVerifyResult& list, bool wordZone, const std::string& zoneName) {
+  return ZoneName(zoneName) + "(0x" + AddressPart(list.Address[0], wordZone) + HexUpper(list.Read[0], 2) + "/ 0x" +
+         HexUpper(list.Expected[0], 2) + ")";
 }
 
 }  // namespace fb

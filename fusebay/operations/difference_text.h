@@ -15,5 +15,7 @@ namespace fb {
 std::string BlankDifferenceText(const tgBlankResult& list, const std::string& zoneName);
 std::string VerifyDifferenceText(const tgVerifyResult& list, bool wordZone,
                                  const std::string& zoneName);
+// The same line without its S_VerifyNotPass: the zone and where it differs.
+std::string VerifyDifferenceArea(const tgVerifyResult& list, bool wordZone, const std::string& zoneName);
 
 }  // namespace fb

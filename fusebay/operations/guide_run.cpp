@@ -281,10 +281,7 @@ std::int8_t CGuideRun::EvaluateResult(ErrorCode code, const std::string& detail,
       listed = true;
     }
   if (const OneTouchResultLine* line = ResultLineFor(code)) {
-    std::string text = Msg(line->message);
-    if (code == ec::ChipId) text += "(" + detail + ").";
-    if (code == ec::PoorContact) text += app.state->PinCheckState.PinCheckText + Msg(S_elContact2);
-    Log(text, line->colour, line->flash);
+    Log(ResultLineText(app, links_.comm, *line, detail), line->colour, line->flash);
     if (!listed) next = kGuideCheckPins;
   } else {
     // A code the batch does not know: say what the catalogue calls it and stop, rather than
@@ -337,7 +334,7 @@ ErrorCode CGuideMemoryEngine::RunChip(std::uint64_t chipNumber, std::string& det
     const std::string line = result == ec::Ok ? engine_.SnAfterProgramLine(plugin, message) : std::string();
     if (!line.empty()) LineMemoAddMessage(log_, kCategoryStatus, line);
   }
-  detail = engine_.IdText;
+  detail = engine_.FailureDetail(result);
   return result;
 }
 

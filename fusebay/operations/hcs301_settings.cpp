@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "fusebay/link/hcs301_serial.h"
 
 namespace fb {
 namespace {
@@ -34,7 +35,7 @@ bool StoreHcs301Values(const Hcs301Typed& typed, std::uint32_t zone3Size, Hcs301
   if (!data || *data < 0 || dataText.size() > 8) return notNumber(typed.data);
   const std::optional<std::int64_t> length = Number(typed.length, 10);
   if (!length) return notNumber(typed.length);
-  const std::int64_t room = zone3Size > kHcs301CounterOffset ? (zone3Size - kHcs301CounterOffset) / 2 : 0;
+  const std::int64_t room = zone3Size > kHcs301SerialOffset ? (zone3Size - kHcs301SerialOffset) / 2 : 0;
   if (*length < 1 || *length > room) {
     error = Txt(T_Hcs301LengthRange, {std::to_string(room)});
     return false;
@@ -49,6 +50,22 @@ bool StoreHcs301Values(const Hcs301Typed& typed, std::uint32_t zone3Size, Hcs301
   settings.Hcs301Hex = typed.hex;
   settings.Hcs301Up = typed.up;
   return true;
+}
+
+bool Hcs301BoxClicked(bool ticked, bool dialogShown, Hcs301SettingsGroup& settings, IZoneData& zones,
+                      IUserPrompt& prompt, const std::function<void()>& showSettings) {
+  if (!ticked) {
+    if (dialogShown) settings.Hcs301On = false;
+    return true;
+  }
+  // A ticked box never switches a running counter off.
+  if (settings.Hcs301On) return true;
+  if (showSettings) showSettings();
+  if (StartHcs301Counter(settings, zones)) return true;
+  const std::uint32_t size = zones.GetZoneSizes(3);
+  const std::uint32_t room = size != kNoZone && size > kHcs301SerialOffset ? (size - kHcs301SerialOffset) / 2 : 0;
+  prompt.Inform(Msg(S_Hint), Txt(T_Hcs301LengthRange, {std::to_string(room)}));
+  return false;
 }
 
 std::string Hcs301DataText(int value) {

@@ -3,14 +3,14 @@
 // field leaves every setting as it was.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fusebay/common/main_state.h"
+#include "fusebay/common/user_prompt.h"
+#include "fusebay/common/zone_data.h"
 
 namespace fb {
-
-// The counter sits in zone 3 from this byte on.
-inline constexpr std::uint32_t kHcs301CounterOffset = 12;
 
 struct Hcs301Typed {
   std::string step;    // decimal
@@ -26,6 +26,15 @@ struct Hcs301Typed {
 // nothing changes and error says which field is wrong.
 bool StoreHcs301Values(const Hcs301Typed& typed, std::uint32_t zone3Size, Hcs301SettingsGroup& settings,
                        std::string& error);
+
+// The serial-number box of the program dialog, the one-touch dialog or the batch wizard clicked
+// while an HCS301 is selected (also as its remembered state is restored). Ticked while the
+// counter is off: the HCS301 dialog (showSettings), then the counter starts from the value set
+// there, in zone 3 at once; ticked while it runs: it runs on. Unticked once the dialog is shown:
+// the counter stops. False, said through prompt, when the number does not fit zone 3: the counter stays off
+// and the caller unticks the box.
+bool Hcs301BoxClicked(bool ticked, bool dialogShown, Hcs301SettingsGroup& settings, IZoneData& zones,
+                      IUserPrompt& prompt, const std::function<void()>& showSettings);
 
 // Edit3's text for a value: lower-case hex without leading zeros.
 std::string Hcs301DataText(int value);

@@ -105,6 +105,15 @@ const OneTouchResultLine* ResultLineFor(ErrorCode code) {
   return nullptr;
 }
 
+std::string ResultLineText(const AppContext& app, IFeedbackDevice& device, const OneTouchResultLine& line,
+                           const std::string& detail) {
+  if (auto away = ProgrammerAwayText(device, line.code)) return *away;
+  std::string text = Msg(line.message);
+  if (line.code == ec::ChipId) text += "(" + detail + ").";
+  if (line.code == ec::PoorContact) text += app.state->PinCheckState.PinCheckText + Msg(S_elContact2);
+  return text;
+}
+
 void COneTouchRun::Log(const std::string& text, TColor colour, bool flash) {
   links_.log.AppendAString(text, colour, flash);
 }
@@ -121,8 +130,18 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
 
   links_.progress.SetProgress(0);
   if (ErrorCode pins = comm.CheckPinContact()) {
-    out.end = OneTouchOutcome::End::PinCheck;
     out.code = pins;
+    // A problem with the chip in the socket has been put to the user in the check's own box. Any
+    // other stop (the link lost, the programmer held elsewhere or gone, a file missing) was shown
+    // nowhere: the log says why, as after a run.
+    if (ec::IsSocketProblem(pins)) {
+      out.end = OneTouchOutcome::End::PinCheck;
+      return out;
+    }
+    std::string detail;
+    out.lastLineFlashes = ReportResult(pins, detail, counterText);
+    out.end = OneTouchOutcome::End::Reported;
+    out.errorSound = pins != ec::UserCancel;
     return out;
   }
   app.host->SetProgrammerState(1);
@@ -156,7 +175,7 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
     // A chip programmed whose number could not be taken is not done: its number would be handed
     // out again.
     if (code == ec::Ok && serialNumbers) code = SerialNumberAfter(plugin);
-    detail.swap(engine.IdText);
+    detail = engine.FailureDetail(code);
   }
 
   out.lastLineFlashes = ReportResult(code, detail, counterText);
@@ -185,16 +204,13 @@ bool COneTouchRun::ReportResult(ErrorCode code, std::string& detail, std::string
   AppContext& app = links_.app;
   bool flashes = false;
   // The engine has already powered the chip off and said so when it could not; this is only the
-  // belt to its braces.
-  static_cast<void>(links_.comm.PowerOff(false));
+  // belt to its braces. Nothing reaches a programmer held elsewhere or gone.
+  if (!ProgrammerAwayText(links_.comm, code)) static_cast<void>(links_.comm.PowerOff(false));
   if (code == ec::Ok) {
     counterText = std::to_string(ChipNumber);
     links_.progress.SetProgress(links_.progress.MaxValue());
   } else if (const OneTouchResultLine* line = ResultLineFor(code)) {
-    std::string text = Msg(line->message);
-    if (code == ec::ChipId) text += "(" + detail + ").";
-    if (code == ec::PoorContact) text += app.state->PinCheckState.PinCheckText + Msg(S_elContact2);
-    Log(text, line->colour, line->flash);
+    Log(ResultLineText(app, links_.comm, *line, detail), line->colour, line->flash);
     flashes = line->flash;
   } else if (code != ec::Ok) {
     // A failure the table does not list still says what went wrong, as the program dialog does.

@@ -18,6 +18,7 @@
 #include "base/messages.h"
 #include "fusebay/common/operation_codes.h"
 #include "fusebay/common/sinks.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/operations/program_module.h"
 
 namespace fb {
@@ -65,7 +66,8 @@ struct OneTouchRequest {
 struct OneTouchOutcome {
   enum class End {
     Refused,   // the counter is not a number: nothing was sent (the user has been told)
-    PinCheck,  // the pin check stopped the run; the link has told the user, nothing is logged
+    PinCheck,  // the pin check found a problem with the chip in the socket; its box told the user,
+               // nothing is logged
     Reported,  // the run went through and its result is in the log
   } end = End::Refused;
   ErrorCode code = ec::Ok;
@@ -85,6 +87,10 @@ struct OneTouchResultLine {
 };
 // The line a result gives in the log, null for a result without one (success, codes not listed).
 const OneTouchResultLine* ResultLineFor(ErrorCode code);
+// That line's text: the message with the ID read (detail) or the pins of the last check; for a lost
+// link, why nothing reached the programmer where the link knows (held elsewhere, gone).
+std::string ResultLineText(const AppContext& app, IFeedbackDevice& device, const OneTouchResultLine& line,
+                           const std::string& detail);
 // The over-current warning after a failed run ("...(1+2)."), empty when no supply tripped.
 std::string OvercurrentLine(const AppContext& app);
 

@@ -95,6 +95,18 @@ std::vector<std::uint32_t> ListCodes(const OperationCodes& list) {
   return out;
 }
 
+bool ListHasOperation(const OperationCodes& list, std::uint32_t code) {
+  for (std::uint32_t c : list) {
+    if (c == kOperationListEnd) return false;
+    if (c == code) return true;
+  }
+  return false;
+}
+
+ErrorCode RefuseRunWritingNothing(const OperationCodes& list, bool writesSomething) {
+  return ListHasOperation(list, opProgram) && !writesSomething ? ec::NothingToProgram : ec::Ok;
+}
+
 std::vector<std::string> ListNames(const OperationCodes& list) {
   const auto& names = OperationNames();
   std::vector<std::string> out;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "fusebay/common/operation_codes.h"
 
 namespace fb {
@@ -55,6 +56,12 @@ OperationCodes ComposeManualList(const std::vector<std::string>& names);
 
 // The codes before the end marker (at most 32).
 std::vector<std::uint32_t> ListCodes(const OperationCodes& list);
+// The code stands in the list before its end marker.
+bool ListHasOperation(const OperationCodes& list, std::uint32_t code);
+// Every engine's rule for a run that programs: with nothing ticked that writes to the chip it is
+// refused (0x91026) before its first step, so that no erase or protect runs for a chip that then
+// gets nothing. 0 for a list without Program or a run that writes something.
+ErrorCode RefuseRunWritingNothing(const OperationCodes& list, bool writesSomething);
 // The names of the list as the manual target list shows them: up to the end marker, a code
 // outside 0..8, or the 32nd entry.
 std::vector<std::string> ListNames(const OperationCodes& list);

@@ -7,17 +7,13 @@
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/link/config_item_runs.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/program_module.h"
 
 namespace fb {
 namespace {
-
-// The LPC954 has two configuration items laid out apart from the others.
-bool IsLpc954(const CBasicInfo& chip) { return chip.Capabilities.lpc954; }
-
-constexpr std::uint32_t kLpc954Head = 20;  // zone 3 bytes its special items come from
 
 // An LPC900 chip keeps only the three flags of a sector-security byte, so only they are compared.
 void KeepSecurityFlags(std::span<std::uint8_t> bytes) {
@@ -43,19 +39,12 @@ ErrorCode CProgramModule::ProgramParameter(int box) {
   if (item.kind != Item::Config) return ec::Ok;
 
   if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
-  std::uint32_t address = item.address;
-  if (chip.Rules.family == ChipFamily::Lpc900 && address == 4) address = 8;
-  if (IsLpc954(chip) && box == 2) {
-    // Two halves of eight bytes; the first failure is the step's.
-    if (data.size() < 16) return ec::BadRequest;
-    if (ErrorCode r = links_.comm.ProgramZone(8, 8, data.data(), 3, &Bar(), 0)) return r;
-    return links_.comm.ProgramZone(24, 8, data.data() + 8, 3, &Bar(), 0);
-  }
-  if (IsLpc954(chip) && box == 1) {
-    if (!CopyFromBuffer(3, 0, kLpc954Head, data)) return ec::BadRequest;
-    return links_.comm.ProgramZone(0, 4, data.data(), 3, &Bar(), 0);
-  }
-  return links_.comm.ProgramZone(0, item.length, data.data(), 3, &Bar(), address + ZoneBase(3));
+  // Run after run where the chip keeps the item; the first failure is the step's.
+  for (const ConfigRun& run : ConfigItemRuns(chip, item.address, item.length))
+    if (ErrorCode r = links_.comm.ProgramZone(0, run.length, data.data() + (run.offset - item.address), 3, &Bar(),
+                                              run.address + ZoneBase(3)))
+      return r;
+  return ec::Ok;
 }
 
 ErrorCode CProgramModule::ProgramParameters(int phase) {
@@ -107,7 +96,7 @@ ErrorCode CProgramModule::VerifyZone(int box) {
     if (!CopyFromBuffer(zone, 0, size, data)) return ec::BadRequest;
     ErrorCode r = links_.comm.VerifyZone(0, z.Size, data.data(), &list, zone, &Bar(), true,
                                          static_cast<int>(ZoneBase(zone)));
-    if (r == ec::Verify) ShowEndHint(kCategoryError, VerifyDifferenceText(list, z.WordMode, z.Name));
+    if (r == ec::Verify) ShowVerifyDifference(Msg(S_VerifyNotPass), VerifyDifferenceArea(list, z.WordMode, z.Name));
     if (r && r != ec::Verify) return r;
     const ErrorCode off = PowerOff();
     return r ? r : off;
@@ -115,20 +104,34 @@ ErrorCode CProgramModule::VerifyZone(int box) {
   if (item.kind != Item::Config) return ec::Ok;
   if (item.phase != 0 || !item.Verified()) return ec::Ok;
   if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
-  std::uint32_t address = item.address;
-  if (chip.Rules.family == ChipFamily::Lpc900 && address == 4) address = 8;
-  ErrorCode r = links_.comm.VerifyZone(0, static_cast<int>(item.length), data.data(), &verifyDiffs_[3], 3,
-                                       &Bar(), true, static_cast<int>(address + ZoneBase(3)));
+  const ErrorCode r = VerifyConfigRuns(item.address, data, verifyDiffs_[3]);
   if (r == ec::Verify)
-    ShowEndHint(kCategoryError, VerifyDifferenceText(verifyDiffs_[3], chip.Zone[3].WordMode, chip.Zone[3].Name));
+    ShowVerifyDifference(Msg(S_VerifyNotPass),
+                         VerifyDifferenceArea(verifyDiffs_[3], chip.Zone[3].WordMode, chip.Zone[3].Name));
   return r;
+}
+
+ErrorCode CProgramModule::VerifyConfigRuns(std::uint32_t address, std::span<const std::uint8_t> data,
+                                           tgVerifyResult& list) {
+  for (const ConfigRun& run : ConfigItemRuns(Chip(), address, static_cast<std::uint32_t>(data.size())))
+    if (ErrorCode r = links_.comm.VerifyZone(0, static_cast<int>(run.length), data.data() + (run.offset - address), &list,
+                                             3, &Bar(), true, static_cast<int>(run.address + ZoneBase(3))))
+      return r;
+  return ec::Ok;
 }
 
 ErrorCode CProgramModule::VerifyParameter(int box) {
   if (!verifyRan_) return ec::Ok;
   const CBasicInfo& chip = Chip();
   if (chip.Rules.Has(ChipRule::Ds2460)) {
-    // The secret is confirmed by the chip's MAC, whatever the box.
+    // The secret is confirmed by the chip's MAC, whatever the box. With no secret chosen for use
+    // there is none to confirm: a run that ticked the secrets fails, any other has not asked.
+    if (links_.comm.Ds2460Selector() == std::uint8_t{0}) {
+      const bool secretsTicked = std::ranges::any_of(parameterBoxes_, [&](const TContentBox& b) {
+        return b.Checked && DecodeParameterBox(b, 0).kind == Item::Config;
+      });
+      return secretsTicked ? ec::NoSecretInUse : ec::Ok;
+    }
     const std::int32_t step = static_cast<std::int32_t>(length_ / 96);
     ErrorCode r = PowerOn();
     Bar().AddProgress(step);
@@ -149,28 +152,11 @@ ErrorCode CProgramModule::VerifyParameter(int box) {
 
   std::vector<std::uint8_t> data;
   if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
+  if (ConfigItemIsSecurity(chip, item.address)) KeepSecurityFlags(data);
   tgVerifyResult& list = verifyDiffs_[3];
-  ErrorCode r;
-  if (IsLpc954(chip) && box == 2) {
-    if (!CopyFromBuffer(3, 0, kLpc954Head, data)) return ec::BadRequest;
-    KeepSecurityFlags(std::span(data).subspan(4));
-    // Two halves; the first failure is the check's.
-    r = links_.comm.VerifyZone(8, 8, data.data() + 4, &list, 3, &Bar(), true, 0);
-    if (!r) r = links_.comm.VerifyZone(24, 8, data.data() + 12, &list, 3, &Bar(), true, 0);
-  } else if (IsLpc954(chip) && box == 1) {
-    if (!CopyFromBuffer(3, 0, kLpc954Head, data)) return ec::BadRequest;
-    r = links_.comm.VerifyZone(0, 4, data.data(), &list, 3, &Bar(), true, 0);
-  } else {
-    std::uint32_t address = item.address;
-    if (chip.Rules.family == ChipFamily::Lpc900 && address == 4) {
-      address = 8;
-      KeepSecurityFlags(data);
-    }
-    r = links_.comm.VerifyZone(0, static_cast<int>(item.length), data.data(), &list, 3, &Bar(), true,
-                               static_cast<int>(address + ZoneBase(3)));
-  }
+  const ErrorCode r = VerifyConfigRuns(item.address, data, list);
   if (r == ec::Verify)
-    ShowEndHint(kCategoryError, VerifyDifferenceText(list, chip.Zone[3].WordMode, chip.Zone[3].Name));
+    ShowVerifyDifference(Msg(S_VerifyNotPass), VerifyDifferenceArea(list, chip.Zone[3].WordMode, chip.Zone[3].Name));
   return r;
 }
 

@@ -14,6 +14,7 @@
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/null_progress.h"
+#include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/running_scope.h"
 
 namespace fb {
@@ -111,6 +112,11 @@ void CProgramModule::ShowEndHint(int category, const std::string& text) {
     LineMemoAddResult(*links_.logMemo, category, std::string(TrimBlanks(text)));
 }
 
+void CProgramModule::ShowVerifyDifference(const std::string& lead, const std::string& area) {
+  verifyArea_ = area;
+  ShowEndHint(kCategoryError, lead + area);
+}
+
 // --- preparation -------------------------------------------------------------------------------
 
 bool CProgramModule::GetAdrRange() {
@@ -185,6 +191,7 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   crcShown_ = false;
   // A chip refused before its ID was read has none: no earlier chip's ID may name it.
   IdText.clear();
+  verifyArea_.clear();
   links_.buffer.SetReadOnly(true);
   ChipNumber = chipNumber;
   programming_ = programRan_ = verifyRan_ = false;
@@ -203,6 +210,10 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
 }
 
 ErrorCode CProgramModule::RunList(bool noTail) {
+  // A run that programs but has nothing to write is refused before its first step: an erase or a
+  // protect before it would change a chip that then gets nothing.
+  if (!GetAdrRange()) return ec::BadRequest;
+  if (ErrorCode r = RefuseRunWritingNothing(Operations, ProgramsAnything())) return r;
   if (ErrorCode r = PrepareOperations()) return r;
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,14 @@ class CProgramModule {
   // The chip ID text of this run's Read ID (also when it did not match), empty when no ID was
   // read; the error detail.
   std::string IdText;
+  // Where this run's verify found the chip different from the buffer (the zone, and the address
+  // where it is known); empty when no verify failed.
+  const std::string& VerifyArea() const { return verifyArea_; }
+  // The detail the run's failure code is reported with: for a verify that found a difference,
+  // where it is; otherwise the chip ID read.
+  std::string FailureDetail(ErrorCode code) const {
+    return code == ec::Verify && !verifyArea_.empty() ? verifyArea_ : IdText;
+  }
 
   // --- serial numbers, called by the dialogs around RunOperations ---
   // With a plug-in: its bytes for ChipNumber into the buffer; 0x91021 when it refuses.
@@ -167,6 +176,8 @@ class CProgramModule {
   ErrorCode BlankParameter(int box);
   ErrorCode VerifyZone(int box);
   ErrorCode VerifyParameter(int box);
+  // A configuration item's bytes (from zone-3 offset address) against the chip, run by run.
+  ErrorCode VerifyConfigRuns(std::uint32_t address, std::span<const std::uint8_t> data, tgVerifyResult& list);
   // LPC900 family: compares CRCs instead of bytes.
   ErrorCode VerifyByCRC();
   ErrorCode VerifyGlobalCRC();
@@ -204,11 +215,15 @@ class CProgramModule {
   ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base);
   // The code box is ticked and its range lies in zone 0 (a chip without a code zone has none).
   bool CodeSelected() const;
-  // Something is ticked that the Program step or the after-list phase writes to the chip.
+  // Something is ticked that the Program step or the after-list phase writes to the chip: a box
+  // whose write the chip's family leaves out (ZoneWriteSkipped) writes nothing.
   bool ProgramsAnything() const;
+  bool BoxWrites(const Item& item) const;
   ErrorCode AfterList();
   void ShowBgnHint(int category, const std::string& text, bool flash = false);
   void ShowEndHint(int category, const std::string& text);
+  // The end line of a verify that found a difference: lead, then the area, which is kept.
+  void ShowVerifyDifference(const std::string& lead, const std::string& area);
   void Pump() const;
   IProgress& Bar();
   std::uint32_t ZoneBase(int zone) const;
@@ -233,6 +248,7 @@ class CProgramModule {
   bool lastRunProgrammed_ = false;
   std::uint32_t stepStart_ = 0, stepEnd_ = 0;
   std::string timeText_;
+  std::string verifyArea_;
   std::unique_ptr<IProgress> nullBar_;
 };
 

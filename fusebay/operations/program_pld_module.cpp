@@ -13,6 +13,7 @@
 #include "fusebay/link/option_text.h"
 #include "fusebay/link/protocol_choice.h"
 #include "fusebay/operations/null_progress.h"
+#include "fusebay/operations/operation_list.h"
 #include "libs/pld/pld.h"
 #include "fusebay/operations/running_scope.h"
 
@@ -128,6 +129,8 @@ ErrorCode CProgramPLDModule::RunOperations() {
 }
 
 ErrorCode CProgramPLDModule::RunList() {
+  // The rows and the security fuse are all a PLD run writes.
+  if (ErrorCode r = RefuseRunWritingNothing(OperationList, codeBox_.Checked || encryptBox_.Checked)) return r;
   if (ErrorCode r = PrepareOperations()) return r;
   for (std::uint32_t code : OperationList) {
     if (code == kOperationListEnd) break;
@@ -208,7 +211,8 @@ ErrorCode CProgramPLDModule::Blank() {
 ErrorCode CProgramPLDModule::Verify() {
   ShowBgnHint(Msg(S_Verifying));
   links_.app.Pump();
-  if (!codeBox_.Checked) return ec::Ok;
+  // The rows are all a verify compares: without them it compares nothing, and passes nothing.
+  if (!codeBox_.Checked) return ec::NothingToVerify;
   if (ErrorCode r = PowerOn()) return r;
   if (ErrorCode r = VerifyRows()) return r;
   ShowEndHint(Msg(S_VerifyOver) + Msg(S_VerifyOK));

@@ -10,6 +10,7 @@
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/program_module.h"
+#include "fusebay/operations/verify_scope.h"
 
 namespace fb {
 
@@ -134,11 +135,25 @@ bool CProgramModule::CodeSelected() const {
   return codeBox_.Checked && length_ > 0 && CodeRangeInZone(Chip().Zone[0], startOffset_);
 }
 
+bool CProgramModule::BoxWrites(const Item& item) const {
+  switch (item.kind) {
+    case Item::None: return false;
+    case Item::Zone1:
+    case Item::Zone2: return !links_.comm.ZoneWriteSkipped(item.zone, ZoneBase(item.zone));
+    case Item::Config: {
+      std::uint32_t address = item.address;
+      if (Chip().Rules.family == ChipFamily::Lpc900 && address == 4) address = 8;
+      return !links_.comm.ZoneWriteSkipped(3, address + ZoneBase(3));
+    }
+  }
+  return false;
+}
+
 bool CProgramModule::ProgramsAnything() const {
-  if (CodeSelected()) return true;
+  if (CodeSelected() && !links_.comm.ZoneWriteSkipped(0, ZoneBase(0))) return true;
   for (int box = 0; box < kParameterBoxCount; ++box) {
     const Item item = Decode(box);
-    if (item.ticked && item.kind != Item::None) return true;
+    if (item.ticked && BoxWrites(item)) return true;
   }
   return false;
 }
@@ -167,7 +182,21 @@ ErrorCode CProgramModule::Verify() {
   ShowBgnHint(kCategoryStatus, Msg(S_Verifying));
   Pump();
 
-  if (chip.Capabilities.verifyMethod == VerifyMethod::Download) {
+  const bool download = chip.Capabilities.verifyMethod == VerifyMethod::Download;
+  VerifyScope scope = ScopeOfVerify(links_.comm, download ? codeBox_.Checked : CodeSelected(), parameterBoxes_);
+  // A DS2460's secret in use is confirmed after the list whatever the boxes.
+  if (chip.Rules.Has(ChipRule::Ds2460) && links_.comm.Ds2460Selector().value_or(0) != 0) scope = VerifyScope::Compares;
+  if (scope != VerifyScope::Compares && programRan_) {
+    // What the chip got cannot be read back: that is said instead of "passed", and the run goes on.
+    ShowEndHint(kCategoryStatus, " " + Txt(T_ProgrammedNotCompared));
+    return ec::Ok;
+  }
+  // A verify that compares nothing passes nothing.
+  if (scope == VerifyScope::NothingOffered) return ec::NotReadBack;
+  if (scope == VerifyScope::NothingTicked) return ec::NothingToVerify;
+
+
+  if (download) {
     // The programmer compares the downloaded zones itself.
     const std::int32_t step = static_cast<std::int32_t>(length_ / 96);
     ErrorCode r = PowerOn();
@@ -207,8 +236,13 @@ ErrorCode CProgramModule::Verify() {
                                  &verifyDiffs_[0], 0, &Bar(), true, static_cast<int>(ZoneBase(0)));
     }
     if (r == ec::Verify) {
-      ShowEndHint(kCategoryError, lpc900 ? Msg(S_VerifyNotPass)
-                                         : VerifyDifferenceText(verifyDiffs_[0], chip.Zone[0].WordMode, chip.Zone[0].Name));
+      if (lpc900) {
+        ShowEndHint(kCategoryError, Msg(S_VerifyNotPass));
+        verifyArea_ = ZoneName(chip.Zone[0].Name);
+      } else {
+        ShowVerifyDifference(Msg(S_VerifyNotPass),
+                             VerifyDifferenceArea(verifyDiffs_[0], chip.Zone[0].WordMode, chip.Zone[0].Name));
+      }
       return r;
     }
     if (r) return r;

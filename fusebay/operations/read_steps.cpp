@@ -11,6 +11,7 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/read_run.h"
+#include "fusebay/operations/verify_scope.h"
 
 namespace fb {
 namespace {
@@ -145,6 +146,12 @@ ErrorCode CReadRun::VerifyChip() {
   if (chip.Capabilities.verifyMethod == VerifyMethod::Download) return DownloadVerify();
   Status(kCategoryStatus, Msg(S_Verifying), false);
   CBasicComm& comm = links_.comm;
+  // A verify that compares nothing passes nothing: it fails and says why.
+  switch (ScopeOfVerify(comm, CodeSelected(), settings_.ParameterBoxes)) {
+    case VerifyScope::Compares: break;
+    case VerifyScope::NothingTicked: return Fail(ec::NothingToVerify);
+    case VerifyScope::NothingOffered: return Fail(ec::NotReadBack);
+  }
   if (CodeSelected()) {
     if (ErrorCode r = power_.On()) return Fail(r);
     std::vector<std::uint8_t> expected(RangeLength);
@@ -213,6 +220,7 @@ ErrorCode CReadRun::VerifyParameter(int box) {
     if (on) return Fail(on);
     bool matched = false;
     // The link's own failure is passed on: only an answer that does not match fails the check.
+    // With no secret chosen for use there is none to confirm, which is no pass either.
     if (ErrorCode mac = comm.Ds2460Mac(matched)) {
       ConfigVerifyPassed = false;
       return Fail(mac);

@@ -4,18 +4,20 @@
 
 namespace fb {
 
-std::string OfflineBuildMessage(OfflineBuildError error, const std::string& detail) {
+std::string OfflineBuildMessage(OfflineBuildError error, const std::string& detail, const std::string& chip) {
   switch (error) {
     case OfflineBuildError::None: return {};
     case OfflineBuildError::NameTooLong: return Txt(T_OfflineNameTooLong, {detail});
     case OfflineBuildError::SerialCodeMissing: return Txt(T_OfflineSerialCode, {detail});
     case OfflineBuildError::AlgorithmMissing: return Txt(T_OfflineAlgorithm, {detail});
     case OfflineBuildError::BadGeometry: return Txt(T_OfflineGeometry, {detail});
-    case OfflineBuildError::NoProgressSteps: return Txt(T_OfflineNoSteps, {detail});
+    case OfflineBuildError::NoProgressSteps: return Txt(T_OfflineNoSteps, {chip, detail});
     case OfflineBuildError::TooManySteps: return Txt(T_OfflineTooManySteps, {detail});
     case OfflineBuildError::TooManySections: return Txt(T_OfflineTooManySections);
     case OfflineBuildError::CommandTooLong: return Txt(T_OfflineCommandTooLong, {detail});
-    case OfflineBuildError::PldLayoutUnknown: return Txt(T_OfflinePldLayout, {detail});
+    case OfflineBuildError::PldLayoutUnknown: return Txt(T_OfflinePldLayout, {chip});
+    case OfflineBuildError::PldNewCommands: return Txt(T_OfflinePldCommands, {chip});
+    case OfflineBuildError::NandSpareAreas: return Txt(T_OfflineNandSpare, {chip});
     case OfflineBuildError::PowerOnByteMissing: return Txt(T_OfflinePowerOnByte);
     case OfflineBuildError::ZoneUnreadable: return Txt(T_OfflineZoneUnreadable, {detail});
     case OfflineBuildError::DataOutsideZone: return Txt(T_OfflineDataOutsideZone, {detail});

@@ -14,11 +14,13 @@ enum class [[nodiscard]] OfflineBuildError : std::uint8_t {
   SerialCodeMissing,    // the serial-number routine file cannot be read or is too short
   AlgorithmMissing,     // the chip's algorithm file cannot be read
   BadGeometry,          // block size 0, or an address width other than 2 or 3
-  NoProgressSteps,      // a section would count no steps to spread its progress over
+  NoProgressSteps,      // an operation has no steps offline: it would report success having done nothing
   TooManySteps,         // a section needs more steps than the image can list
   TooManySections,      // the run needs more sections than its menu entry can list
   CommandTooLong,       // a command with its patterns passes the step's command bytes
   PldLayoutUnknown,     // a PLD chip without a known fuse layout
+  PldNewCommands,       // a PLD chip whose fuses go in command form, which offline fuse steps lack
+  NandSpareAreas,       // a NAND flash, whose pages go with their spare bytes between them
   PowerOnByteMissing,   // a byte the power-on carries lies in no zone
   ZoneUnreadable,       // the data buffer or fuse map does not give a zone's bytes
   DataOutsideZone,      // a step would send or compare bytes outside its zone's data
@@ -27,7 +29,8 @@ enum class [[nodiscard]] OfflineBuildError : std::uint8_t {
   TextNotGbk,           // a text holds characters the programmer's code page lacks
 };
 
-// The message for the user, in the active language; detail names the part concerned.
-std::string OfflineBuildMessage(OfflineBuildError error, const std::string& detail = {});
+// The message for the user, in the active language; detail names the part concerned, chip the
+// chip the project was made for.
+std::string OfflineBuildMessage(OfflineBuildError error, const std::string& detail = {}, const std::string& chip = {});
 
 }  // namespace fb

@@ -103,7 +103,7 @@ HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs&
   OfflineBuildError e = project.Build(settings.ProjectName, settings.PasswordBlock, UtcTimeText(file.LastWrite()));
   if (e != OfflineBuildError::None) {
     file.Remove();
-    out.message = OfflineBuildMessage(e, project.Detail());
+    out.message = OfflineBuildMessage(e, project.Detail(), inputs.chip->ChipName);
     return out;
   }
   if (!file.Write(project.Image())) {

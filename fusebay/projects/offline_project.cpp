@@ -37,6 +37,12 @@ constexpr Texts kSectionTexts[kSectionKinds] = {
     {"正在上电...", "Power on...", "上电出错", "Power on Ero.", "上电成功", "Power on OK."},
     {"正在下电...", "Power off...", "下电失败", "Power off Ero.", "量产成功", "Successful!"},
 };
+// What each section carries out, as the user knows the operation (the menu's names).
+constexpr const char* kOperationNames[kSectionKinds][2] = {
+    {"检查芯片ID", "Check ID"}, {"擦除", "Erase"},   {"解保护", "UnProtect"},   {"加保护", "Protect"},
+    {"编程", "Program"},        {"查空", "Blank Check"}, {"校验", "Verify"},      {"校验", "Verify"},
+    {"加密芯片", "Encrypt"},    {"生成SN", "Generate SN"}, {"上电", "Power on"}, {"下电", "Power off"},
+};
 // Every section of a quantity-limited run shows these instead.
 constexpr Texts kQuantityRunTexts = {"操作正在进行...", "Programming...", "当前操作失败", "Program error",
                                      "当前操作成功", "Successful"};
@@ -221,6 +227,7 @@ OfflineBuildError COfflineProject::BuildRun() {
     Section s;
     OfflineBuildError e = MakeSection(kind, power, s);
     if (e == OfflineBuildError::None) run_.push_back(std::move(s));
+    else failedOperation_ = OperationName(kind);
     return e;
   };
   std::vector<int> kinds;
@@ -258,6 +265,10 @@ OfflineBuildError COfflineProject::BuildRun() {
   return OfflineBuildError::None;
 }
 
+std::string COfflineProject::OperationName(int kind) const {
+  return kOperationNames[kind][in_.chinese ? 0 : 1];
+}
+
 OfflineBuildError COfflineProject::BuildSingles() {
   const int readId = chip_.Opcode[kOpReadId], erase = chip_.Opcode[kOpErase];
   const int unprotect = chip_.Opcode[kOpUnprotect], protect = chip_.Opcode[kOpProtect];
@@ -279,29 +290,31 @@ OfflineBuildError COfflineProject::BuildSingles() {
   if (protect > 0) built.push_back(kProtect);
   for (int kind : built) {
     Section s;
-    if (OfflineBuildError e = MakeSection(kind, true, s); e != OfflineBuildError::None) return e;
+    if (OfflineBuildError e = MakeSection(kind, true, s); e != OfflineBuildError::None) {
+      failedOperation_ = OperationName(kind);
+      return e;
+    }
     index[static_cast<std::size_t>(kind)] = static_cast<int>(singles_.size());
     singles_.push_back(std::move(s));
   }
   struct Entry {
     bool shown;
-    const char *zh, *en;
     int kind, help;
   };
   const Entry entries[] = {
-      {readId > 0, "检查芯片ID", "Check ID", kCheckId, kHelpReadId},
-      {unprotect > 0, "解保护", "UnProtect", kUnprotect, kHelpUnprotect},
-      {erase > 0, "擦除", "Erase", kErase, kHelpErase},
-      {caps.blankCheck && read0 > 0, "查空", "Blank Check", kBlank, kHelpBlank},
-      {in_.quantity == kNoQuantityLimit && program0 > 0, "编程", "Program", kProgram, kHelpProgram},
-      {caps.verify && read0 > 0, "校验", "Verify", verifyKind, kHelpVerify},
-      {protect > 0, "加保护", "Protect", kProtect, kHelpProtect},
-      {encrypt, "加密芯片", "Encrypt", kEncrypt, kHelpConfig},
+      {readId > 0, kCheckId, kHelpReadId},
+      {unprotect > 0, kUnprotect, kHelpUnprotect},
+      {erase > 0, kErase, kHelpErase},
+      {caps.blankCheck && read0 > 0, kBlank, kHelpBlank},
+      {in_.quantity == kNoQuantityLimit && program0 > 0, kProgram, kHelpProgram},
+      {caps.verify && read0 > 0, verifyKind, kHelpVerify},
+      {protect > 0, kProtect, kHelpProtect},
+      {encrypt, kEncrypt, kHelpConfig},
   };
   for (const Entry& e : entries) {
     if (!e.shown) continue;
     const int at = index[static_cast<std::size_t>(e.kind)];
-    MenuEntry m{kMenuSingle, Field(e.zh, e.en, in_.chinese), Gbk(kHelpTexts[e.help]),
+    MenuEntry m{kMenuSingle, MakeTextField(Gbk(OperationName(e.kind))), Gbk(kHelpTexts[e.help]),
                 {singles_[static_cast<std::size_t>(at)].section}};
     menu_.push_back(std::move(m));
     singleOfEntry_.push_back(at);
@@ -482,8 +495,11 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
   run_.clear(), singles_.clear(), menu_.clear(), singleOfEntry_.clear(), singleHelp_.clear();
   helpSlots_.clear(), sectionSlots_.clear(), zoneSlots_.fill(0);
   algorithmSlot_ = serialSlot_ = parameterSlot_ = infoSlot_ = 0;
-  detail_.clear();
+  detail_.clear(), failedOperation_.clear();
   if (geometryError_ != OfflineBuildError::None) return Fail(geometryError_, chip_.ChipName);
+  // Offline steps carry one zone each: a NAND page would go without its spare bytes, and the
+  // programmer would take page bytes for them.
+  if (in_.nandFlash) return Fail(OfflineBuildError::NandSpareAreas, chip_.ChipName);
   if (OfflineBuildError e = PrepareTexts(name); e != OfflineBuildError::None) return e;
   if (!in_.algorithmRead || in_.algorithmCode.size() > kMaxAlgorithmCode)
     return Fail(OfflineBuildError::AlgorithmMissing, chip_.AlgorithmFile);
@@ -493,7 +509,7 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
   if (chip_.SendChipParams && (chip_.ChipParams[0] | (chip_.ChipParams[1] << 8)) > kChipParamBytes - 2)
     return Fail(OfflineBuildError::ChipParamsTooLong, {});
 
-  if (OfflineBuildError e = BuildRun(); e != OfflineBuildError::None) return Fail(e, in_.chinese ? "量产" : "Mass Product");
+  if (OfflineBuildError e = BuildRun(); e != OfflineBuildError::None) return Fail(e, failedOperation_);
   {
     const bool auto_ = chip_.ExemptPinCount == chip_.PinCount;
     MenuEntry runEntry{auto_ ? kMenuAuto : kMenuMassProduct,
@@ -503,7 +519,7 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
     for (const Section& s : run_) runEntry.sections.push_back(s.section);
     menu_.push_back(std::move(runEntry));
   }
-  if (OfflineBuildError e = BuildSingles(); e != OfflineBuildError::None) return Fail(e, {});
+  if (OfflineBuildError e = BuildSingles(); e != OfflineBuildError::None) return Fail(e, failedOperation_);
 
   // Every step must name data the image carries.
   std::vector<std::uint32_t> zoneLengths;

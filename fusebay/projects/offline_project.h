@@ -41,6 +41,8 @@ struct OfflineInputs {
   SnSettingsGroup serial;
   OperationCodes batchList{};
   bool noPowerOnInProcedure = false;
+  // The chip is a NAND flash whose spare areas the link sends between its pages.
+  bool nandFlash = false;
   std::array<bool, 4> guideTicks{};  // the program-guide dialog's ckbParameter1 .. 4
   bool chinese = true;
   std::uint32_t quantity = offline::kNoQuantityLimit;  // 0xFFFF: no limit
@@ -77,6 +79,7 @@ class COfflineProject {
   OfflineBuildError Group(bool power, const std::function<OfflineBuildError(StepList&)>& steps,
                           StepList& out) const;
   bool EncryptHolds() const;
+  std::string OperationName(int kind) const;  // in the project's language
   std::uint32_t BlockProgress(int kind, bool power) const;
   void WriteRecords(const offline::PasswordBlock& password);
   OfflineBuildError WriteZoneData();
@@ -90,6 +93,7 @@ class COfflineProject {
   int serialZone_ = -1;
   bool quantityRun_ = false;
   std::string detail_;
+  std::string failedOperation_;  // the operation whose section could not be made
   std::string gbkName_, gbkChip_, gbkMaker_, gbkMemo_;
   int serialWidth_ = 1;
   std::uint32_t serialPosition_ = 0;

@@ -4,8 +4,10 @@
 #include <initializer_list>
 
 #include "base/ccrc.h"
+#include "fusebay/link/config_item_runs.h"
 #include "fusebay/link/protocol_choice.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
+#include "protocol/eeprom_thirds.h"
 
 namespace fb {
 
@@ -84,6 +86,12 @@ OfflineBuildError MakeOfflineGeometry(const CBasicInfo& chip, OfflineGeometry& o
     out.pldRows = static_cast<int>(row.rowLength);
     out.pldExtraFuses = row.extraRowLength;
     out.readBlock = out.writeBlock = out.pldRows;
+    // Offline fuse steps exist only as frames: a chip whose fuses go as commands would be
+    // checked and left unwritten.
+    std::vector<int> fuseOps{kOpProgram0, kOpRead0};
+    if (out.pldExtraFuses > 0) fuseOps.insert(fuseOps.end(), {kOpProgram1, kOpRead1});
+    for (int op : fuseOps)
+      if (IsNewCommand(chip.Opcode[static_cast<std::size_t>(op)])) return OfflineBuildError::PldNewCommands;
   }
   if (out.addressWidth != 2 && out.addressWidth != 3) return OfflineBuildError::BadGeometry;
   if (out.readBlock <= 0 || out.writeBlock <= 0 || out.pldRows <= 0) return OfflineBuildError::BadGeometry;
@@ -417,7 +425,7 @@ COfflineSteps::BlockOp COfflineSteps::ZoneBlocks(int kind, int zone, int opcode,
 
 OfflineBuildError COfflineSteps::Program(int zone, StepList& out) const {
   const int op = Opcode(kOpProgram0 + 2 * zone);
-  if (chip_.Rules.Pld()) return IsNewCommand(op) ? OfflineBuildError::None : PldSteps(BlockOp::Program, zone, out);
+  if (chip_.Rules.Pld()) return PldSteps(BlockOp::Program, zone, out);
   return Blocks(ZoneBlocks(BlockOp::Program, zone, op, g_.writeBlock), IsNewCommand(op), out);
 }
 
@@ -533,7 +541,7 @@ OfflineBuildError COfflineSteps::P89v5Verify(int zone, StepList& out) const {
   if (zone == 0) return step(0, static_cast<std::uint32_t>(z.Size));
   // The data flash in three parts.
   const auto size = static_cast<std::uint32_t>(z.Size);
-  for (std::uint32_t k = 0; k < 3; ++k) FB_TRY(step(k * size / 3, size / 3));
+  for (const EepromPart& part : EepromThirds(size)) FB_TRY(step(part.offset, part.length));
   return OfflineBuildError::None;
 }
 
@@ -545,15 +553,11 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
   const bool verify = kind == BlockOp::Verify;
   const bool encrypt = kind == BlockOp::VerifyByWrite;  // stands for the encrypt group here
   const int op = Opcode(verify ? kOpRead3 : kOpProgram3);
-  const bool lpc = chip_.Rules.family == ChipFamily::Lpc900;
   const auto number = static_cast<std::uint8_t>(ZoneNumber(3));
-  for (const ConfigItem& item : items) {
-    if (item.address < 0 || item.length <= 0 || item.address + item.length > z3.Size)
-      return OfflineBuildError::DataOutsideZone;
-    const auto off = static_cast<std::uint32_t>(item.address), len = static_cast<std::uint32_t>(item.length);
-    const std::uint32_t begin = static_cast<std::uint32_t>(z3.Begin) * (z3.WordMode ? 2 : 1);
-    const bool lpcItem4 = lpc && item.address == 4;
-    const std::uint32_t d = lpcItem4 ? static_cast<std::uint32_t>(z3.Begin) + 8 : begin + off;
+  const std::uint32_t begin = static_cast<std::uint32_t>(z3.Begin) * (z3.WordMode ? 2 : 1);
+  // One group of steps per run of an item, placed as the online program places it; a new-form
+  // program inside the program operation addresses the item at its own offset.
+  auto group = [&](std::uint32_t off, std::uint32_t len, std::uint32_t d) -> OfflineBuildError {
     OperationStep s;
     if (!IsNewCommand(op)) {
       if (verify) {
@@ -562,21 +566,20 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
         s.flags = offline::kStepCompare;
       } else {
         FB_TRY(MakeStep(Cmd{kTypeWrite, op}.Le(aw + len + 1, 2).Le(d, aw), s));
-        s.sendOffset = lpcItem4 && !encrypt ? 8 : off;
+        s.sendOffset = off;
         s.sendPosition = static_cast<std::uint8_t>(4 + aw), s.sendLength = static_cast<std::uint16_t>(len);
         s.flags = offline::kStepSend;
       }
       s.zoneNumber = number;
       out.push_back(s);
-      continue;
+      return OfflineBuildError::None;
     }
     const std::uint8_t type = verify ? kTypeRead : kTypeWrite, direction = verify ? 1 : 3;
     const std::uint8_t transport = verify ? offline::kTransportIn : offline::kTransportOut;
-    const std::uint32_t address = verify || encrypt ? d : begin + off;
-    FB_TRY(MakeStep(Phased(type, op, kPhaseStart, direction, 8, len, address), s));
+    FB_TRY(MakeStep(Phased(type, op, kPhaseStart, direction, 8, len, d), s));
     s.transport = transport;
     out.push_back(s);
-    FB_TRY(MakeStep(Phased(type, op, kPhaseData, direction, 8, len, address), s));
+    FB_TRY(MakeStep(Phased(type, op, kPhaseData, direction, 8, len, d), s));
     s.transport = transport, s.zoneNumber = number;
     if (verify) {
       s.compareOffset = off, s.compareLength = static_cast<std::uint16_t>(len), s.flags = offline::kStepCompare;
@@ -588,6 +591,16 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
     FB_TRY(MakeStep(Phased(type, op, kPhaseEnd, direction, 0, 0, 0), s));
     s.transport = transport;
     out.push_back(s);
+    return OfflineBuildError::None;
+  };
+  for (const ConfigItem& item : items) {
+    if (item.address < 0 || item.length <= 0 || item.address + item.length > z3.Size)
+      return OfflineBuildError::DataOutsideZone;
+    const auto off = static_cast<std::uint32_t>(item.address), len = static_cast<std::uint32_t>(item.length);
+    const std::vector<ConfigRun> runs = IsNewCommand(op) && !verify && !encrypt
+                                            ? std::vector<ConfigRun>{{off, len, off}}
+                                            : ConfigItemRuns(chip_, off, len);
+    for (const ConfigRun& run : runs) FB_TRY(group(run.offset, run.length, begin + run.address));
   }
   return OfflineBuildError::None;
 }

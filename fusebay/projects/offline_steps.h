@@ -34,7 +34,8 @@ struct OfflineGeometry {
 // The cap the image puts on a block.
 inline constexpr int kOfflineMaxBlock = 1024;
 
-// The geometry of a chip record; a PLD chip without a known fuse layout is PldLayoutUnknown.
+// The geometry of a chip record; a PLD chip without a known fuse layout is PldLayoutUnknown, one
+// whose fuses the programmer takes as commands PldNewCommands.
 OfflineBuildError MakeOfflineGeometry(const CBasicInfo& chip, OfflineGeometry& out);
 
 class COfflineSteps {

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -97,32 +98,54 @@ std::vector<std::uint8_t> SealQve(std::span<const std::uint8_t> container, std::
   return file;
 }
 
-std::optional<std::vector<std::uint8_t>> OpenQve(std::span<const std::uint8_t> file,
-                                                 std::string_view passphrase) {
+bool OpenQveInPlace(std::span<std::uint8_t> file, std::string_view passphrase, std::size_t* length) {
   const auto h = ParseQve(file);
-  if (!h) return std::nullopt;
+  if (!h) return false;
   Key key;
-  if (!Derive(passphrase, h->salt, h->rounds, key)) return std::nullopt;
-  std::vector<std::uint8_t> container(h->sealed.size());
+  if (!Derive(passphrase, h->salt, h->rounds, key)) return false;
+  // The header and tag are read before the container moves over them.
+  std::array<std::uint8_t, kQveHeaderSize> header;
   std::array<std::uint8_t, kQveTagSize> tag;
+  std::memcpy(header.data(), file.data(), header.size());
   std::memcpy(tag.data(), h->tag.data(), tag.size());
+  const std::size_t sealed = h->sealed.size();
   CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   int n = 0;
-  std::uint8_t end[16];
-  const bool opened =
+  bool opened =
       ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kQveNonceSize), nullptr) == 1 &&
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), h->nonce.data()) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), nullptr, &n, file.data(), static_cast<int>(kQveHeaderSize)) == 1 &&
-      (container.empty() || EVP_DecryptUpdate(ctx.get(), container.data(), &n, h->sealed.data(),
-                                              static_cast<int>(h->sealed.size())) == 1) &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag.size()), tag.data()) == 1 &&
-      EVP_DecryptFinal_ex(ctx.get(), end, &n) == 1;
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), header.data() + 8 + kQveSaltSize) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), nullptr, &n, header.data(), static_cast<int>(header.size())) == 1;
+  // A piece at a time through a small buffer and down to its place at the front: the container
+  // never needs a second buffer of its size. A piece lands only on sealed bytes already read.
+  std::array<std::uint8_t, 64 * 1024> piece;
+  for (std::size_t at = 0; opened && at < sealed; at += piece.size()) {
+    const std::size_t count = std::min(piece.size(), sealed - at);
+    opened = EVP_DecryptUpdate(ctx.get(), piece.data(), &n, file.data() + kQveHeaderSize + at,
+                               static_cast<int>(count)) == 1 &&
+             static_cast<std::size_t>(n) == count;
+    if (opened) std::memcpy(file.data() + at, piece.data(), count);
+  }
+  std::uint8_t end[16];
+  opened = opened &&
+           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag.size()), tag.data()) == 1 &&
+           EVP_DecryptFinal_ex(ctx.get(), end, &n) == 1;
+  OPENSSL_cleanse(piece.data(), piece.size());
   if (!opened) {
     // Nothing of a refused file leaves here, not even the bytes decrypted before the tag check.
-    OPENSSL_cleanse(container.data(), container.size());
-    return std::nullopt;
+    OPENSSL_cleanse(file.data(), file.size());
+    return false;
   }
+  *length = sealed;
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> OpenQve(std::span<const std::uint8_t> file,
+                                                 std::string_view passphrase) {
+  std::vector<std::uint8_t> container(file.begin(), file.end());
+  std::size_t length = 0;
+  if (!OpenQveInPlace(container, passphrase, &length)) return std::nullopt;
+  container.resize(length);
   return container;
 }
 

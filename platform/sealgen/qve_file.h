@@ -33,6 +33,9 @@ std::vector<std::uint8_t> SealQve(std::span<const std::uint8_t> container, std::
 // wrong, or any byte was changed.
 std::optional<std::vector<std::uint8_t>> OpenQve(std::span<const std::uint8_t> file,
                                                  std::string_view passphrase);
+// The same in the file's own bytes, with no second buffer of its size: on success the container
+// is at the front and *length is its length; on failure every byte of file is wiped.
+bool OpenQveInPlace(std::span<std::uint8_t> file, std::string_view passphrase, std::size_t* length);
 
 // The first first.size() and the last last.size() bytes of the container sealed in a file of
 // length bytes, from the file's head (its header, then as many bytes as first takes) and its tail

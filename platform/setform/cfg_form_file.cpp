@@ -97,6 +97,7 @@ class Parser {
     if (word == "choice") return Choice(rest);
     if (word == "plugin") return Plugin(rest);
     if (word == "order") return Order(rest);
+    if (word == "bytes") return Bytes(rest);
     if (word == "fbcfg") return Fail("fbcfg twice");
     return Fail("unknown statement: " + std::string(word));
   }
@@ -182,6 +183,7 @@ class Parser {
     CfgItem& item = form_.items.back();
     if (item.fields.size() >= static_cast<std::size_t>(CfgForm::kMaxFields)) return Fail("more than 32 fields");
     if (item.length > CfgForm::kFieldItemBytes) return Fail("fields in an item longer than 4 bytes");
+    if (item.bytes) return Fail("fields in a string of bytes");
     std::uint64_t bit = 0, width = 0;
     if (!Number(rest, 31, bit, "bit") || !Number(rest, 32, width, "width")) return false;
     if (width == 0) return Fail("a field of no bits");
@@ -208,6 +210,16 @@ class Parser {
     choice.value = static_cast<std::uint32_t>(value);
     if (!Text(rest, choice.text, "choice text")) return false;
     field.choices.push_back(std::move(choice));
+    return true;
+  }
+
+  bool Bytes(std::string_view rest) {
+    if (form_.items.empty()) return Fail("bytes outside an item");
+    CfgItem& item = form_.items.back();
+    if (!NoMore(rest)) return false;
+    if (item.bytes) return Fail("bytes twice");
+    if (!item.fields.empty()) return Fail("a string of bytes has no fields");
+    item.bytes = true;
     return true;
   }
 

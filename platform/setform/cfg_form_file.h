@@ -33,8 +33,13 @@ struct CfgItem {
   std::string caption;
   std::vector<CfgField> fields;
   bool bigEndian = false;  // the form's byte order, for reading the item's value
+  bool bytes = false;      // declared a string of bytes (a secret, a key, one byte per sector)
   // The code's bit 3: the item's value is kept out of sight (a key or a secret).
   bool ValueHidden() const;
+  // A string of bytes is typed, shown and kept in the order of its bytes, the first at the item's
+  // address; so is every item too long to be a number.
+  bool IsByteString() const { return bytes || length > kMaxNumberBytes; }
+  static constexpr int kMaxNumberBytes = 8;
 };
 
 struct CfgForm {

@@ -1,6 +1,7 @@
 #include "platform/setform/config_text.h"
 
 #include "base/text.h"
+#include "platform/setform/item_text.h"
 
 namespace fb::setform {
 
@@ -14,17 +15,13 @@ std::vector<std::string> ItemValueTexts(const CfgItem& item, const std::vector<s
     }
     return texts;
   }
-  if (item.length <= 8) {
+  if (!item.IsByteString()) {
     texts.push_back("0x" + HexUpper(ItemValue(item, image), item.length * 2));
     return texts;
   }
-  std::string bytes;
-  for (int i = 0; i < 16; ++i) {
-    const auto at = static_cast<std::size_t>(item.address + i);
-    if (i) bytes += ' ';
-    bytes += HexUpper(at < image.size() ? image[at] : 0, 2);
-  }
-  texts.push_back(bytes + "...");
+  // A short string of bytes shows whole; a long one its first 16 bytes.
+  if (item.length <= CfgItem::kMaxNumberBytes) texts.push_back(ItemBytesText(item, image, item.length));
+  else texts.push_back(ItemBytesText(item, image, 16) + "...");
   return texts;
 }
 

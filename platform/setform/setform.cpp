@@ -98,6 +98,17 @@ void CSetform::Cfg_GetConfigString(char* buffer, std::size_t size) {
   std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
+void CSetform::SetItemOrder(int address, bool bigEndian) {
+  if (!form_) return;
+  bool changed = false;
+  for (CfgItem& item : form_->items) {
+    if (item.address != address || item.bigEndian == bigEndian) continue;
+    item.bigEndian = bigEndian;
+    changed = true;
+  }
+  if (changed && showing_ && view_) view_->ImageReplaced(image_);
+}
+
 PluginRun CSetform::RunPlugin(std::size_t i) {
   if (i >= plugins_.size() || !getBuffer_ || !setBuffer_) return PluginRun::NoPlugin;
   BDllLibrary& lib = *plugins_[i].library;

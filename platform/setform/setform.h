@@ -104,6 +104,9 @@ class CSetform {
   // Runs plug-in i: its form over the block it reads from the buffer, and what the user confirmed
   // back into the buffer.
   PluginRun RunPlugin(std::size_t i);
+  // The items from image byte address on read their value in this byte order from now on (a value
+  // the host itself places there, in an order of its own); the bound form only.
+  void SetItemOrder(int address, bool bigEndian);
 
  private:
   void LoadPlugins(const std::filesystem::path& folder);

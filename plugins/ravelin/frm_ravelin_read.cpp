@@ -97,7 +97,7 @@ void TfrmRavelinRead::showEvent(QShowEvent* event) {
 void TfrmRavelinRead::btnReadClick() {
   ChipReadRecord r{};
   PrepareRecord(r);
-  RunCallback([&] {
+  const bool hostSaid = RunCallback([&] {
     if (callback_) callback_(&r);
   });
   // The host's text is NUL-terminated within the field; never read past it.
@@ -108,7 +108,7 @@ void TfrmRavelinRead::btnReadClick() {
   std::memcpy(EepromCrcs, r.EepromCrc, sizeof EepromCrcs);
   edChipEEPROM->SetText(CrcText(EepromCrcs[0]));
   for (int i = 0; i < 5; ++i) edConfig[i]->SetText(ByteText(r.Config[i]));
-  ShowReadResult(*HintBar1, r);
+  ShowReadResult(*HintBar1, r, hostSaid);
 }
 
 void TfrmRavelinRead::UpDown1Click() {

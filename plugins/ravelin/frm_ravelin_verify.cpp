@@ -62,7 +62,7 @@ TfrmRavelinVerify::TfrmRavelinVerify(ChipVerifyCallback callback, QWidget* paren
 void TfrmRavelinVerify::VerifyClick() {
   ChipVerifyRecord v{};
   PrepareRecord(v.Device);
-  RunCallback([&] {
+  const bool hostSaid = RunCallback([&] {
     if (callback_) callback_(&v);
   });
   const ChipReadRecord& chip = v.Device;
@@ -77,7 +77,7 @@ void TfrmRavelinVerify::VerifyClick() {
   buffer_[4]->SetText(ConfigText(v.BufferConfig));
   const auto agree = RavelinRowsAgree(v);
   for (int r = 0; r < kRows; ++r) result_[r]->SetText(Result(agree[static_cast<std::size_t>(r)]));
-  ShowVerifyResult(*HintBar1, v);
+  ShowVerifyResult(*HintBar1, v, hostSaid);
 }
 
 }  // namespace fb::ravelin

@@ -19,6 +19,9 @@ namespace {
 constexpr TColor kFieldBack = 15066597;  // light grey
 constexpr TColor kBarColour = 16727808;
 constexpr TColor kRed = 255;
+// The host's longest reason a read did not start shows whole in the status line's rows.
+constexpr int kHintBarRows = 4;
+constexpr int kStatusLineWidth = 460;
 
 }  // namespace
 
@@ -34,18 +37,18 @@ QString ByteText(std::int32_t value) {
   return text;
 }
 
-void ShowReadResult(THintBar& bar, const ChipReadRecord& r) {
+void ShowReadResult(THintBar& bar, const ChipReadRecord& r, bool hostSaid) {
   // The host has said on the line why the read never started: its words stay the last line.
-  if (r.ReasonShown) return;
+  if (hostSaid && !r.Success) return;
   if (r.Success) bar.AddString("Success", clBlack);
   else if (!r.IdMatched) bar.AddString("ID Error", kRed);
   else bar.AddString("Error", kRed);
 }
 
-void ShowVerifyResult(THintBar& bar, const ChipVerifyRecord& v) {
+void ShowVerifyResult(THintBar& bar, const ChipVerifyRecord& v, bool hostSaid) {
   // A read that went wrong says so first; a chip that differs from the buffer is a failed verify.
   if (v.Device.Success && !RavelinVerifyPassed(v)) bar.AddString("Verify Error", kRed);
-  else ShowReadResult(bar, v.Device);
+  else ShowReadResult(bar, v.Device, hostSaid);
 }
 
 TRavelinDialog::TRavelinDialog(QWidget* parent) : QDialog(parent) {
@@ -66,7 +69,9 @@ TRavelinDialog::TRavelinDialog(QWidget* parent) : QDialog(parent) {
   connect(ckbSound, &QCheckBox::toggled, this, [this](bool on) { imgSound->setPixmap(SoundPicture(on)); });
   HintBar1 = new THintBar(this);
   HintBar1->setObjectName("HintBar1");
-  HintBar1->setMinimumHeight(22);
+  // The host's reasons run longer than the dialog is wide: they go on in the rows below.
+  HintBar1->SetRows(kHintBarRows);
+  HintBar1->setMinimumWidth(kStatusLineWidth);
   btnClose = new QPushButton(tr("Close"), this);
   btnClose->setObjectName("btnClose");
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
@@ -105,16 +110,17 @@ void TRavelinDialog::PrepareRecord(ChipReadRecord& r) {
   ProgressBar->SetMaxValue(kRavelinBarMax);
   ProgressBar->SetProgress(0);
   r.ProgressBar = ProgressBar;
-  r.StatusLine = HintBar1;
   r.Sound = ckbSound->isChecked() ? 1 : 0;
 }
 
-void TRavelinDialog::RunCallback(const std::function<void()>& call) {
-  if (running_) return;
+bool TRavelinDialog::RunCallback(const std::function<void()>& call) {
+  if (running_) return false;
   running_ = true;
   action_->setEnabled(false);
   btnClose->setEnabled(false);
+  const std::uint64_t before = HintBar1->History().Changes();
   call();
+  const bool hostSaid = HintBar1->History().Changes() != before;
   running_ = false;
   action_->setEnabled(true);
   btnClose->setEnabled(true);
@@ -122,6 +128,7 @@ void TRavelinDialog::RunCallback(const std::function<void()>& call) {
     closeWanted_ = false;
     close();
   }
+  return hostSaid;
 }
 
 void TRavelinDialog::closeEvent(QCloseEvent* event) {

@@ -28,10 +28,10 @@ QString CrcText(const std::uint8_t (&crc)[4]);
 // "0F"
 QString ByteText(std::int32_t value);
 // The status line after a chip read: "Success" black, "ID Error" red, or "Error" red; nothing
-// when the host has said why the read did not start.
-void ShowReadResult(THintBar& bar, const ChipReadRecord& r);
+// when the host has said on the line why the read did not start (hostSaid).
+void ShowReadResult(THintBar& bar, const ChipReadRecord& r, bool hostSaid);
 // After a verify: as after a read, but "Verify Error" red when the read succeeded and a row differs.
-void ShowVerifyResult(THintBar& bar, const ChipVerifyRecord& v);
+void ShowVerifyResult(THintBar& bar, const ChipVerifyRecord& v, bool hostSaid);
 
 class TRavelinDialog : public QDialog {
   Q_OBJECT
@@ -46,9 +46,10 @@ class TRavelinDialog : public QDialog {
  protected:
   // The rows above the common controls, then the dialog's own button.
   void Finish(QLayout* rows, QPushButton* action);
-  // Runs the host's callback with the action button disabled and any close held back.
-  void RunCallback(const std::function<void()>& call);
-  // The bar at 0 of 10 and the record's sound flag, bar and status line.
+  // Runs the host's callback with the action button disabled and any close held back; true when
+  // the host wrote on the status line meanwhile.
+  bool RunCallback(const std::function<void()>& call);
+  // The bar at 0 of 10 and the record's sound flag and bar.
   void PrepareRecord(ChipReadRecord& r);
   void closeEvent(QCloseEvent* event) override;
   void reject() override;

@@ -21,6 +21,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/testing/test_folder.h"
+#include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/tests/render_support.h"
 
 namespace fb {
@@ -91,8 +92,10 @@ ReadScript g_read;
 void FillRecord(ChipReadRecord& r) {
   g_read.sound = r.Sound;
   if (g_read.reason) {
-    r.StatusLine->AddString(g_read.reason, clRed);
-    r.ReasonShown = 1;
+    // As the host does: on the line of the dialog whose bar the record carries.
+    IStatusLine* line = StatusLineBeside(r.ProgressBar);
+    ASSERT_NE(line, nullptr);
+    line->AddString(g_read.reason, clRed);
     return;
   }
   for (int i = 0; i < kRavelinReadSteps; ++i) r.ProgressBar->SetProgress(r.ProgressBar->Progress() + 1);

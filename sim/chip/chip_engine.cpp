@@ -1,12 +1,14 @@
 #include "sim/chip/chip_engine.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "sim/chip/bulk_phases.h"
 #include "sim/chip/lpc900_chip.h"
 #include "sim/chip/pld_chip.h"
 #include "sim/chip/test_chips.h"
+#include "sim/core/hex_text.h"
 
 namespace fb::sim {
 
@@ -31,9 +33,16 @@ bool CarriesPassword(const Descriptor& d, std::uint8_t opcode) {
 }
 
 // The zone address the algorithm takes the address the host sent for: a PLD row, an LPC900
-// configuration image address.
-bool CellAddress(const Descriptor& d, int zone, std::uint32_t sent, std::uint64_t bytes, std::uint32_t& cell) {
-  return PldCellAddress(d, zone, sent, cell) && Lpc900ConfigAddress(d, zone, cell, bytes, cell);
+// configuration image address. What an LPC900 transfer across the image's runs does to a real
+// chip is not known here: the simulation says so beside its refusal.
+bool CellAddress(Exchange& ex, const Descriptor& d, int zone, std::uint32_t sent, std::uint64_t bytes,
+                 std::uint32_t& cell) {
+  if (!PldCellAddress(d, zone, sent, cell)) return false;
+  const std::uint32_t image = cell;
+  if (Lpc900ConfigAddress(d, zone, image, bytes, cell)) return true;
+  ex.NotModelled("a transfer of " + std::to_string(bytes) + " bytes from byte " + HexNumber(image - d.zones[3].begin) +
+                 " of the LPC900 configuration image, across the runs it keeps apart (0-3, 8-15, 24-31)");
+  return false;
 }
 
 std::uint8_t Xor(std::span<const std::uint8_t> bytes) {
@@ -61,6 +70,35 @@ void TakeChipParams(Exchange& ex, std::vector<std::uint8_t> block) {
   Descriptor d;
   if (s.socketMode == SocketMode::Match && ParseCode(s.algorithmCode, d) && Lpc900ChipGeometry(d, s.chipParams))
     MatchChipTo(s, ex.ArmedFaults(), d);
+}
+
+// The chip parameter block a 0x3E frame brings, in either of its forms. The host sends the block
+// whole as the catalogue stores it: its length, then its bytes, no check byte. An offline
+// project's steps send it as program frames: each slice after its address (the algorithm's
+// address width) and before the frame's check byte; a slice at address 0 starts the block, one
+// at its end adds to it. A geometry block never starts with a zero sector size, so a host's
+// block does not pass for a first slice.
+std::vector<std::uint8_t> ChipParamBlock(const Descriptor& d, std::span<const std::uint8_t> frame,
+                                         std::vector<std::uint8_t> held) {
+  const std::span<const std::uint8_t> payload = frame.subspan(4);
+  const auto width = static_cast<std::size_t>(d.addressWidth);
+  if (payload.size() > width + 1 && Xor(frame) == 0) {
+    const std::uint32_t at = Address(payload, static_cast<int>(width));
+    const std::span<const std::uint8_t> slice = payload.subspan(width, payload.size() - width - 1);
+    if (at == 0) return {slice.begin(), slice.end()};
+    if (at == held.size()) {
+      held.insert(held.end(), slice.begin(), slice.end());
+      return held;
+    }
+  }
+  return {payload.begin(), payload.end()};
+}
+
+const char* const kNoAlgorithmModel = "the algorithm it holds (code that describes no chip to the simulation)";
+
+// Where the unit holds code that is no descriptor, nothing it asks of the chip is modelled.
+void NoteUnmodelledAlgorithm(Exchange& ex) {
+  if (ex.PeekState().algorithmPresent) ex.NotModelled(kNoAlgorithmModel);
 }
 
 }  // namespace
@@ -93,10 +131,17 @@ void ChipEngine::HandleCommand(Exchange& ex) {
         s.algorithmPresent = true;
         // A new algorithm starts with the chip unpowered.
         s.chipPowered = false;
-        // A socket in "match" mode takes a fresh chip of the type the algorithm is for (the
-        // chip the parameter block held describes, until the next one comes).
         Descriptor d;
-        if (s.socketMode == SocketMode::Match && AlgorithmFor(code, s.chipParams, d)) MatchChipTo(s, done.ArmedFaults(), d);
+        if (!ParseCode(code, d)) {
+          done.NotModelled(kNoAlgorithmModel);
+          return;
+        }
+        // A socket in "match" mode takes a fresh chip of the type the algorithm is for (the
+        // chip the parameter block held describes, until the next one comes). A chip the
+        // algorithm runs under its own chip's geometry stays: the parameter block that comes
+        // before power-on says whether it is the chip selected.
+        if (s.socketMode != SocketMode::Match || Lpc900ChipFits(d, s.socket)) return;
+        if (AlgorithmFor(code, s.chipParams, d)) MatchChipTo(s, done.ArmedFaults(), d);
       });
     case kCmdBlockLoad:
       return ReceiveData(ex, [](Exchange& done, std::vector<std::uint8_t>& block) { done.State().blockLoad = block; });
@@ -109,6 +154,8 @@ void ChipEngine::HandleCommand(Exchange& ex) {
     return ReceiveData(ex, [](Exchange& done, std::vector<std::uint8_t>& block) { TakeChipParams(done, block); });
   }
   if (!entry || c.Code() < 0x40) {
+    if (!d) NoteUnmodelledAlgorithm(ex);
+    else ex.NotModelled("command " + HexNumber(c.Code()) + " (no operation of the algorithm as simulated)");
     ex.Answer(kStatusRefused);
     return;
   }
@@ -164,7 +211,7 @@ void ChipEngine::StartBulk(Exchange& ex, const Descriptor& d, const OpcodeEntry&
   const Command& c = ex.command();
   const std::uint64_t length = c.ParamU32(0);
   std::uint32_t address = c.ParamU32(4);
-  if (!CellAddress(d, entry.zone, address, length, address)) {
+  if (!CellAddress(ex, d, entry.zone, address, length, address)) {
     ex.Answer(kChipFailed);
     return;
   }
@@ -265,7 +312,7 @@ FrameReply ChipEngine::ReadFrame(Exchange& ex, ChipCore& core, const Descriptor&
   }
   if (BlockFails(ex, entry.opcode)) return {ex.ArmedFaults().blockFailure.status, {}};
   std::uint32_t address = 0;
-  if (!CellAddress(d, entry.zone, Address(payload, d.addressWidth), bytes, address)) return {kChipFailed, {}};
+  if (!CellAddress(ex, d, entry.zone, Address(payload, d.addressWidth), bytes, address)) return {kChipFailed, {}};
   FrameReply reply;
   reply.status = core.Read(Lpc900ReadZone(d, entry.zone, address), address, bytes, reply.data);
   if (reply.status != kStatusDone) reply.data.clear();
@@ -290,7 +337,7 @@ FrameReply ChipEngine::ProgramFrame(Exchange& ex, ChipCore& core, const Descript
   if (BlockFails(ex, entry.opcode)) return {ex.ArmedFaults().blockFailure.status, {}};
   const std::span<const std::uint8_t> data = payload.subspan(w);
   std::uint32_t address = 0;
-  if (!CellAddress(d, entry.zone, Address(payload, d.addressWidth), data.size(), address)) return {kChipFailed, {}};
+  if (!CellAddress(ex, d, entry.zone, Address(payload, d.addressWidth), data.size(), address)) return {kChipFailed, {}};
   // A DS2460 takes its secrets through zone 3.
   if (d.family == Family::Ds2460 && entry.zone == 3) return {Ds2460StoreSecrets(ex, d, address, data), {}};
   if (d.family == Family::Lpc900 && entry.zone == 3)
@@ -302,17 +349,23 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
   const std::uint8_t op = frame[1];
   const std::size_t length = static_cast<std::size_t>(frame[2] | frame[3] << 8);
   const Descriptor* d = Algorithm(ex.PeekState());
-  if (!d) return {kStatusRefused, {}};
+  if (!d) {
+    NoteUnmodelledAlgorithm(ex);
+    return {kStatusRefused, {}};
+  }
   if (d->family == Family::Lpc900 && IsLpc900Frame(op)) {
     if (options_.checkFrames && frame.back() != Xor(frame.first(frame.size() - 1))) return {kChipBadFrame, {}};
     return Lpc900Frame(ex, *d, op, frame.subspan(4, length - 1));
   }
   const OpcodeEntry* entry = d->FindOpcode(op);
   if (!entry && op == kFrameChipParams) {
-    TakeChipParams(ex, {frame.begin() + 4, frame.end()});
+    TakeChipParams(ex, ChipParamBlock(*d, frame, ex.PeekState().chipParams));
     return {kStatusDone, {}};
   }
-  if (!entry) return {kStatusRefused, {}};
+  if (!entry) {
+    ex.NotModelled("frame " + HexNumber(op) + " (no operation of the algorithm as simulated)");
+    return {kStatusRefused, {}};
+  }
   if (ex.PeekState().socket.defects.refusedFrame == op) return {kChipFailed, {}};
   auto payload = frame.subspan(4, length - 1);
   if (options_.checkFrames) {

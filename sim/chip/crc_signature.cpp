@@ -1,5 +1,7 @@
 #include "sim/chip/crc_signature.h"
 
+#include "protocol/eeprom_thirds.h"
+
 namespace fb::sim {
 
 std::uint32_t ChipSignature(std::span<const std::uint8_t> data) {
@@ -23,13 +25,9 @@ std::optional<SignedRange> SignedRangeAt(const Descriptor& d, int zone, std::uin
   const std::uint64_t size = std::uint64_t{z.end} - z.begin + 1;
   if (zone == 0)
     return address == z.begin ? std::optional(SignedRange{0, static_cast<std::uint32_t>(size)}) : std::nullopt;
-  const std::uint64_t third = size / 3;
-  for (std::uint64_t k = 0; k < 3; ++k)
-    if (address - z.begin == k * third) {
-      // The last third runs to the zone's end, so every byte is in one signature.
-      const std::uint64_t length = k == 2 ? size - 2 * third : third;
-      return SignedRange{static_cast<std::uint32_t>(k * third), static_cast<std::uint32_t>(length)};
-    }
+  if (size > 0xFFFFFFFFu) return std::nullopt;
+  for (const EepromPart& part : EepromThirds(static_cast<std::uint32_t>(size)))
+    if (address - z.begin == part.offset) return SignedRange{part.offset, part.length};
   return std::nullopt;
 }
 

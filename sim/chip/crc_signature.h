@@ -16,8 +16,8 @@ namespace fb::sim {
 std::uint32_t ChipSignature(std::span<const std::uint8_t> data);
 
 // The byte range of the zone's memory whose signature a 4-byte read at a device address answers:
-// all of zone 0 at its first address, a third of zone 1 at each third's first address (size / 3
-// bytes, the last third up to the zone's end).
+// all of zone 0 at its first address, a part of zone 1 at each part's first address (the parts of
+// EepromThirds).
 struct SignedRange {
   std::uint32_t offset = 0;
   std::uint32_t length = 0;

@@ -65,6 +65,25 @@ bool Lpc900ChipGeometry(Descriptor& d, std::span<const std::uint8_t> params) {
   return true;
 }
 
+bool Lpc900ChipFits(const Descriptor& d, const SocketState& chip) {
+  if (d.family != Family::Lpc900 || !chip.inserted || d.lpc900.sectorSize > 0xFFFF || d.lpc900.pageSize > 0xFFFF)
+    return false;
+  // The block that would describe it: the algorithm's sector and page, the chip's zone sizes.
+  std::vector<std::uint8_t> block;
+  auto put = [&](std::uint32_t v) {
+    block.push_back(static_cast<std::uint8_t>(v));
+    block.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  put(d.lpc900.sectorSize);
+  put(d.lpc900.pageSize);
+  for (const SocketZone& z : chip.zones) {
+    if (z.present && z.memory.Size() > 0xFFFF) return false;
+    put(z.present ? z.memory.Size() : 0);
+  }
+  Descriptor own = d;
+  return Lpc900ChipGeometry(own, block) && SameChipType(chip, BlankChipFor(own));
+}
+
 bool IsLpc900Frame(std::uint8_t op) { return op >= kGlobalCrc && op <= kClose && op != 0x34 && op != 0x36; }
 
 std::uint32_t Lpc900Signature(std::span<const std::uint8_t> bytes) {

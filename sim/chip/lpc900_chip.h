@@ -20,6 +20,10 @@ namespace fb::sim {
 // algorithm's zones.
 bool Lpc900ChipGeometry(Descriptor& d, std::span<const std::uint8_t> chipParams);
 
+// True when the chip in the socket is one the family's algorithm d runs under some chip's
+// geometry (its ID, and zones that a chip parameter block for d could give).
+bool Lpc900ChipFits(const Descriptor& d, const SocketState& chip);
+
 // Frames the family answers whatever the descriptor's op lines say.
 bool IsLpc900Frame(std::uint8_t opcode);
 FrameReply Lpc900Frame(Exchange& exchange, const Descriptor& d, std::uint8_t opcode,

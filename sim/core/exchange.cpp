@@ -73,6 +73,8 @@ void Exchange::StartBulk(std::shared_ptr<IBulkPhase> phase) {
   unit_->bulkCommand_ = command_;
 }
 
+void Exchange::NotModelled(std::string what) { unit_->notModelled_ = std::move(what); }
+
 void Exchange::LogStorageWrite(const StorageWrite& write) { unit_->log_.AddStorageWrite(write); }
 
 void Exchange::PowerFail() {

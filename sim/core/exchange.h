@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/clock.h"
@@ -53,6 +54,8 @@ class Exchange {
 
   // The power fails: the unit is gone until Replug, and nothing more is answered.
   void PowerFail();
+  // The command asks for something the simulation has no model of (Unit::NotModelled).
+  void NotModelled(std::string what);
   // A write reaching a storage medium, for the tests' log.
   void LogStorageWrite(const StorageWrite& write);
 

@@ -17,6 +17,16 @@ int HexDigit(char c) {
 
 }  // namespace
 
+std::string HexNumber(std::uint32_t v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kHex[v & 0xF]);
+    v >>= 4;
+  } while (v != 0);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return "0x" + digits;
+}
+
 std::string ToHex(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);

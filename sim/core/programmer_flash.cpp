@@ -73,7 +73,7 @@ bool ProgrammerFlash::RestoreSector(std::uint32_t index, MemoryBlock sector) {
 }
 
 void AdoptFlashedFirmware(UnitState& s) {
-  constexpr std::size_t kPartFlags = 0x1FE9, kHeader = 128, kPlace = 0x8000;
+  constexpr std::size_t kPartFlags = kPartFlagsAddress, kHeader = 128, kPlace = 0x8000;
   const std::uint8_t flags = s.eeprom.size() > kPartFlags ? s.eeprom[kPartFlags] : 0;
   struct Part {
     std::uint32_t at;

@@ -41,9 +41,14 @@ class ProgrammerFlash {
 
 struct UnitState;
 
-// At power-up the programmer runs the firmware parts its controller EEPROM marks valid (0x1FE9:
-// bit 0 online part at 0x10000, bit 1 offline part at 0x20000); a part stamped with its length
-// names its version in its header ("Briskcut 3300U CV1.2"), which the unit then reports.
+// The controller EEPROM's part flags: bit 0 the online part at 0x10000, bit 1 the offline part at
+// 0x20000 is whole.
+inline constexpr std::size_t kPartFlagsAddress = 0x1FE9;
+
+// The programmer runs and reports the firmware parts its controller EEPROM marks valid; a part
+// stamped with its length names its version in its header ("Briskcut 3300U CV1.2"), which the
+// unit then reports. At power-up, and whenever an update marks a part valid: the versions read
+// right after an update are the new ones.
 void AdoptFlashedFirmware(UnitState& state);
 
 // The flash lines of a unit state file, and reading them back from the file's keys; the sectors

@@ -9,6 +9,7 @@
 
 #include "protocol/wirebus_protocol.h"
 #include "sim/core/firmware_commands.h"
+#include "sim/core/programmer_flash.h"
 #include "sim/core/storage_cut.h"
 #include "sim/core/unit.h"
 
@@ -240,6 +241,8 @@ int ServeEepromRequest(Exchange& ex, bool out, std::size_t address, std::span<st
     ex.PowerFail();
     return kSimNoDevice;
   }
+  // A part marked valid is the one the programmer reports from now on.
+  if (address <= kPartFlagsAddress && kPartFlagsAddress < address + landed.kept) AdoptFlashedFirmware(s);
   return static_cast<int>(buffer.size());
 }
 

@@ -375,6 +375,7 @@ void Unit::HandleCommand(const Command& command) {
   bulk_.reset();
   pendingOverride_.reset();
   dropAnswer_ = false;
+  notModelled_.clear();
   Exchange exchange(*this, command);
 
   LostStatus& lost = faults_.lostStatus;
@@ -514,6 +515,11 @@ void Unit::SetChipEngine(std::shared_ptr<IChipEngine> engine) {
 std::string Unit::FileProblem() const {
   std::lock_guard lock(mutex_);
   return fileProblem_;
+}
+
+std::string Unit::NotModelled() const {
+  std::lock_guard lock(mutex_);
+  return notModelled_;
 }
 
 void Unit::ReloadIfChanged() {

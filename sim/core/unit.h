@@ -76,6 +76,11 @@ class Unit {
   // Why the state file could not be read back or saved the last time it was tried; empty when
   // the last save went through. A save that failed is tried again at the next change.
   std::string FileProblem() const;
+  // What the last command asked of the chip that the simulation has no model of (an algorithm
+  // that is no descriptor, an opcode the descriptor lacks, a transfer the chip model does not
+  // cover); empty when it had one. It tells a step the simulated firmware cannot run from a chip
+  // that failed.
+  std::string NotModelled() const;
 
   // A piece of work that goes together (an offline run): for a unit kept in a state folder, its
   // file stays locked by this program from the batch's start to its end and is written once, at
@@ -177,6 +182,7 @@ class Unit {
   std::optional<PendingOut> pendingOut_;
   std::optional<std::uint8_t> pendingOverride_;
   bool dropAnswer_ = false;  // the status answering the command under way is lost (lostStatus)
+  std::string notModelled_;  // see NotModelled()
   std::map<std::uint8_t, CommandHandler> handlers_;
   std::shared_ptr<IChipEngine> engine_;
   std::shared_ptr<IBulkPhase> bulk_;  // the data phase under way, with the command it serves

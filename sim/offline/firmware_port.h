@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "sim/core/packet.h"
@@ -31,6 +32,8 @@ class FirmwarePort {
   bool Push(std::span<const std::uint8_t> bytes);
   // The next status the unit posted.
   bool Status(Packet& status);
+  // What the last command asked that the simulation has no model of; empty when it had one.
+  std::string NotModelled() const { return unit_.NotModelled(); }
 
  private:
   bool Send(Packet& packet);

@@ -18,13 +18,20 @@ constexpr int kDrainReads = 64;
 struct RunState {
   OfflineRunResult result;
   FirmwarePort port;
-  explicit RunState(Unit& unit) : port(unit) {}
+  const OfflineRunTelling& telling;
+  RunState(Unit& unit, const OfflineRunTelling& t) : port(unit), telling(t) {}
   OfflineRunResult& Stop(OfflineOutcome outcome, std::string detail) {
     result.outcome = outcome;
     result.detail = std::move(detail);
     return result;
   }
+  void Show(std::string text) {
+    if (telling.show) telling.show(text);
+    result.display.push_back(std::move(text));
+  }
 };
+
+constexpr const char* kNotModelled = "the simulated programmer does not model ";
 
 // The programmer starts in step: its status queue and pipe 1 emptied, as a resync leaves them.
 bool Resync(FirmwarePort& port) {
@@ -38,27 +45,31 @@ bool Resync(FirmwarePort& port) {
   return true;
 }
 
-// The set-up the host would send before chip work, from the project's records.
-std::string SetUp(FirmwarePort& port, const offline::OfflineImage& image) {
-  if (!image.algorithm || image.algorithm->empty()) return "the project carries no algorithm";
+// The set-up the host would send before chip work, from the project's records. An algorithm
+// the simulation has no model of cannot run any step.
+StepReport SetUp(FirmwarePort& port, const offline::OfflineImage& image) {
+  auto failed = [](std::string why) { return StepReport{StepOutcome::Failed, std::move(why)}; };
+  if (!image.algorithm || image.algorithm->empty()) return failed("the project carries no algorithm");
   Packet status{};
   auto load = [&](std::uint8_t code, const std::vector<std::uint8_t>& bytes) {
     const frames::CommandPacket packet = frames::DataCommand(code, frames::kDataOut, static_cast<std::uint32_t>(bytes.size()));
     return port.CommandWithData(packet, bytes, status) && status[2] == kStatusDone;
   };
-  if (!load(kLoadCode, *image.algorithm)) return "the programmer did not take the project's algorithm";
+  if (!load(kLoadCode, *image.algorithm)) return failed("the programmer did not take the project's algorithm");
+  if (!port.NotModelled().empty())
+    return {StepOutcome::CannotRun, "the project's algorithm (the demonstration projects carry stand-ins)"};
   if (image.parameters && !load(kLoadBlock, *image.parameters))
-    return "the programmer did not take the project's parameter block";
+    return failed("the programmer did not take the project's parameter block");
   if (image.powerPins && !image.powerPins->empty()) {
     const std::vector<std::uint8_t>& block = image.powerPins->front();
-    if (block.size() + 1 > kPacketSize - 8u) return "the project's power/pin block does not fit a command";
+    if (block.size() + 1 > kPacketSize - 8u) return failed("the project's power/pin block does not fit a command");
     Packet packet{};
     packet[1] = kCommandMark;
     packet[2] = kLoadPowerPins;
     packet[6] = static_cast<std::uint8_t>(block.size() + 1);  // the block and its closing zero
     std::copy(block.begin(), block.end(), packet.begin() + 8);
     if (!port.Command(packet, status) || status[2] != kStatusDone)
-      return "the programmer did not take the project's power/pin block";
+      return failed("the programmer did not take the project's power/pin block");
   }
   return {};
 }
@@ -85,10 +96,10 @@ void LeaveOffline(Unit& unit) {
 
 }  // namespace
 
-OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request) {
+OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request, const OfflineRunTelling& telling) {
   // The programmer runs the project on its own: its state is written once, when the run ends.
   Unit::Batch batch(unit);
-  RunState run(unit);
+  RunState run(unit, telling);
   std::vector<StoredProject> projects;
   std::string why;
   if (!ReadStoredProjects(unit.State(), request.medium, projects, &why)) return run.Stop(OfflineOutcome::NotFound, why);
@@ -113,27 +124,31 @@ OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request)
   if (counted && project.quantity == 0) return run.Stop(OfflineOutcome::Refused, "the project's quantity is used up");
 
   if (!run.port.Open() || !Resync(run.port)) return run.Stop(OfflineOutcome::Failed, "the programmer does not answer");
-  if (std::string problem = SetUp(run.port, image); !problem.empty()) {
+  if (const StepReport setUp = SetUp(run.port, image); setUp.outcome != StepOutcome::Done) {
     LeaveOffline(unit);
-    return run.Stop(OfflineOutcome::Failed, problem);
+    if (setUp.outcome == StepOutcome::CannotRun) return run.Stop(OfflineOutcome::CannotRun, kNotModelled + setUp.detail);
+    return run.Stop(OfflineOutcome::Failed, setUp.detail);
   }
   const std::vector<offline::ZoneEntry> noZones;
-  StepRunner steps(run.port, image.zones ? *image.zones : noZones);
+  StepRunner steps(run.port, image.zones ? *image.zones : noZones, telling.zones);
   for (std::size_t i = 0; i < entry.sections.size(); ++i) {
     const offline::OperationSection& section = entry.sections[i];
-    run.result.display.push_back(offline::FieldText(section.busyText));
+    run.Show(offline::FieldText(section.busyText));
     for (std::size_t j = 0; j < section.steps.size(); ++j) {
       const StepReport report = steps.Run(section.steps[j]);
       if (report.outcome == StepOutcome::Done) continue;
-      run.result.display.push_back(offline::FieldText(section.errorText));
+      // A step the simulation does not model says nothing of the chip: no error text.
+      const bool modelled = report.outcome != StepOutcome::CannotRun;
+      if (modelled) run.Show(offline::FieldText(section.errorText));
       run.result.section = static_cast<int>(i);
       run.result.step = static_cast<int>(j);
       PowerOff(run.port, image);
       LeaveOffline(unit);
-      return run.Stop(report.outcome == StepOutcome::CannotRun ? OfflineOutcome::CannotRun : OfflineOutcome::Failed,
-                      "section " + std::to_string(i + 1) + ", step " + std::to_string(j + 1) + ": " + report.detail);
+      const std::string where = "section " + std::to_string(i + 1) + ", step " + std::to_string(j + 1) + ": ";
+      if (!modelled) return run.Stop(OfflineOutcome::CannotRun, where + kNotModelled + report.detail);
+      return run.Stop(OfflineOutcome::Failed, where + report.detail);
     }
-    run.result.display.push_back(offline::FieldText(section.doneText));
+    run.Show(offline::FieldText(section.doneText));
   }
   LeaveOffline(unit);
   if (counted) {

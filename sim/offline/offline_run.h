@@ -8,11 +8,13 @@
 // Afterwards the unit holds no algorithm of the computer's: a host loads its own again.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/core/unit.h"
+#include "sim/offline/step_runner.h"
 #include "sim/offline/stored_projects.h"
 
 namespace fb::sim {
@@ -21,7 +23,7 @@ enum class OfflineOutcome {
   Passed,
   Failed,     // a step failed: the chip refused, or is not what the project says it must be
   Refused,    // the quantity is used up
-  CannotRun,  // a step this simulated firmware does not run
+  CannotRun,  // a step (or the algorithm) this simulated firmware has no model of
   NotFound,   // no such medium, project or menu entry, or the project is damaged
 };
 
@@ -29,6 +31,14 @@ struct OfflineRunRequest {
   OfflineMedium medium = OfflineMedium::Flash;
   std::string project;  // its name as stored (system code page)
   int entry = 0;        // index into its menu; entry 0 is the run
+};
+
+// How a run is told to people while it goes.
+struct OfflineRunTelling {
+  // How the window names the project's zone entries, for the places a failure names.
+  std::vector<ZonePlace> zones;
+  // Each text as the programmer shows it, at once (system code page).
+  std::function<void(const std::string&)> show;
 };
 
 struct OfflineRunResult {
@@ -39,6 +49,7 @@ struct OfflineRunResult {
   std::optional<std::uint16_t> quantityLeft;  // runs left of a quantity-limited project
 };
 
-OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request);
+OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request,
+                                   const OfflineRunTelling& telling = {});
 
 }  // namespace fb::sim

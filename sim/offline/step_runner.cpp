@@ -16,6 +16,8 @@ constexpr std::uint8_t kFrameWrite = 0x00, kFrameId = 0x01, kFrameRead = 0x03, k
 constexpr std::size_t kFrameHead = 4;
 // The serial-number step: one byte that starts the programmer's own serial-number routine.
 constexpr std::uint8_t kSerialStep = 0x02;
+// A frame whose reply carries a CRC the firmware compares with the one stored in the step.
+constexpr std::uint8_t kFrameCrc = 0x12;
 constexpr std::uint8_t kPhaseStart = 1, kPhaseData = 2, kPhaseEnd = 3;
 
 std::string Hex(std::uint32_t v) {
@@ -37,6 +39,25 @@ void AdvanceAddress(std::vector<std::uint8_t>& bytes, std::size_t at, int width,
 
 }  // namespace
 
+std::string StepRunner::ZoneText(int zoneNumber) const {
+  if (zoneNumber >= 1 && static_cast<std::size_t>(zoneNumber) <= places_.size())
+    return places_[static_cast<std::size_t>(zoneNumber - 1)].name + " zone";
+  return "zone entry " + std::to_string(zoneNumber);
+}
+
+std::string StepRunner::PlaceText(int zoneNumber, std::uint64_t offset) const {
+  if (zoneNumber >= 1 && static_cast<std::size_t>(zoneNumber) <= places_.size()) {
+    const ZonePlace& place = places_[static_cast<std::size_t>(zoneNumber - 1)];
+    if (place.first) return ZoneText(zoneNumber) + ", address " + Hex(static_cast<std::uint32_t>(*place.first + offset));
+  }
+  return ZoneText(zoneNumber) + ", byte " + Hex(static_cast<std::uint32_t>(offset));
+}
+
+StepReport StepRunner::Refused(std::string failure) const {
+  if (std::string gap = port_.NotModelled(); !gap.empty()) return CannotRun(std::move(gap));
+  return Failed(std::move(failure));
+}
+
 std::optional<std::span<const std::uint8_t>> StepRunner::Slice(int zoneNumber, std::uint64_t offset, std::size_t length,
                                                                 std::string& why) const {
   if (zoneNumber < 1 || static_cast<std::size_t>(zoneNumber) > zones_.size()) {
@@ -46,7 +67,7 @@ std::optional<std::span<const std::uint8_t>> StepRunner::Slice(int zoneNumber, s
   const std::vector<std::uint8_t>& data = zones_[static_cast<std::size_t>(zoneNumber - 1)].data;
   if (offset + length > data.size()) {
     why = "the step takes bytes " + Hex(static_cast<std::uint32_t>(offset)) + " to " +
-          Hex(static_cast<std::uint32_t>(offset + length)) + " of zone entry " + std::to_string(zoneNumber) +
+          Hex(static_cast<std::uint32_t>(offset + length)) + " of the " + ZoneText(zoneNumber) +
           ", which holds " + std::to_string(data.size());
     return std::nullopt;
   }
@@ -54,7 +75,7 @@ std::optional<std::span<const std::uint8_t>> StepRunner::Slice(int zoneNumber, s
 }
 
 StepReport StepRunner::Judge(const OperationStep& s, std::uint32_t k, std::span<const std::uint8_t> reply,
-                             std::span<const std::uint8_t> data) {
+                             std::span<const std::uint8_t> data, std::uint64_t blankFrom) {
   if ((s.flags & offline::kStepCheck) && s.checkCount > 0) {
     if (std::size_t{s.checkStart} + s.checkLength > reply.size()) return Failed("the reply is too short for its check");
     const auto got = reply.subspan(s.checkStart, s.checkLength);
@@ -81,8 +102,7 @@ StepReport StepRunner::Judge(const OperationStep& s, std::uint32_t k, std::span<
     const auto diff = std::mismatch(expected->begin(), expected->end(), data.begin());
     if (diff.first != expected->end()) {
       const auto i = static_cast<std::uint32_t>(diff.first - expected->begin());
-      return Failed("zone entry " + std::to_string(s.zoneNumber) + " byte " +
-                    Hex(static_cast<std::uint32_t>(offset) + i) + ": the chip holds " + Hex(*diff.second) +
+      return Failed(PlaceText(s.zoneNumber, offset + i) + ": the chip holds " + Hex(*diff.second) +
                     ", the project " + Hex(*diff.first));
     }
   }
@@ -95,8 +115,8 @@ StepReport StepRunner::Judge(const OperationStep& s, std::uint32_t k, std::span<
     const std::uint8_t blank[2] = {s.command[s.checkPosition], width == 2 ? s.command[s.checkPosition + 1u] : std::uint8_t{0}};
     for (std::size_t i = 0; i + width <= s.compareLength; i += width) {
       if (data[i] == blank[0] && (width == 1 || data[i + 1] == blank[1])) continue;
-      return Failed("not blank: byte " + std::to_string(i) + " of block " + std::to_string(k) + " holds " +
-                    Hex(data[i]) + " where the blank value is " + Hex(blank[0]));
+      return Failed("not blank: " + PlaceText(s.zoneNumber, blankFrom + i) + " holds " + Hex(data[i]) +
+                    " where the blank value is " + Hex(blank[0]));
     }
   }
   return {};
@@ -116,8 +136,9 @@ StepReport StepRunner::RunFrame(const OperationStep& s) {
   const std::size_t n = s.commandLength;
   if (n == 1 && c[0] == kSerialStep) return CannotRun("the serial-number step (the programmer's own routine)");
   if (n < kFrameHead) return CannotRun("a frame step of " + std::to_string(n) + " command bytes");
+  if (c[0] == kFrameCrc) return CannotRun("a CRC verify (a frame step of type " + Hex(c[0]) + ")");
   if (c[0] != kFrameWrite && c[0] != kFrameId && c[0] != kFrameRead && c[0] != kFrameBlank)
-    return CannotRun("a frame step of kind " + Hex(c[0]));
+    return CannotRun("a frame step of type " + Hex(c[0]));
   const std::size_t length = static_cast<std::size_t>(c[2] | c[3] << 8);  // payload and check byte
   if (length == 0) return CannotRun("a frame step without its check byte");
   const bool send = s.flags & offline::kStepSend;
@@ -130,6 +151,11 @@ StepReport StepRunner::RunFrame(const OperationStep& s) {
     if ((width != 2 && width != 3) || s.advanceKind + static_cast<std::size_t>(width) > n)
       return CannotRun("a frame step whose address field cannot be found");
   }
+  // A blank check's rest step goes on from its block step.
+  const bool blank = s.flags & offline::kStepBlank;
+  std::uint64_t blankFrom = s.compareOffset;
+  if (blank && !(s.flags & offline::kStepRepeat) && blankEnd_ && blankEnd_->zone == s.zoneNumber)
+    blankFrom = blankEnd_->offset;
   std::vector<std::uint8_t> frame, reply;
   for (std::uint32_t k = 0; k < s.repeatCount; ++k) {
     std::vector<std::uint8_t> body(c, c + n);
@@ -146,12 +172,15 @@ StepReport StepRunner::RunFrame(const OperationStep& s) {
     frame.push_back(FrameCheck(frame));
     if (!port_.Frame(frame, reply)) return Failed("no reply to frame " + Hex(c[1]));
     if (reply.size() < kFrameHead + 1) return Failed("a reply too short to be a frame");
-    if (reply[1] != kStatusDone) return Failed("the chip answered " + Hex(reply[1]) + " to frame " + Hex(c[1]));
+    if (reply[1] != kStatusDone) return Refused("the chip answered " + Hex(reply[1]) + " to frame " + Hex(c[1]));
     const std::size_t announced = static_cast<std::size_t>(reply[2] | reply[3] << 8);
     const std::size_t held = std::min(announced > 0 ? announced - 1 : 0, reply.size() - kFrameHead - 1);
     const std::span<const std::uint8_t> whole(reply);
-    if (StepReport r = Judge(s, k, whole, whole.subspan(kFrameHead, held)); r.outcome != StepOutcome::Done) return r;
+    if (StepReport r = Judge(s, k, whole, whole.subspan(kFrameHead, held), blankFrom + std::uint64_t{k} * s.compareLength);
+        r.outcome != StepOutcome::Done)
+      return r;
   }
+  if (blank) blankEnd_ = BlankEnd{s.zoneNumber, blankFrom + std::uint64_t{s.repeatCount} * s.compareLength};
   return {};
 }
 
@@ -159,8 +188,8 @@ StepReport StepRunner::RunSingle(const OperationStep& s) {
   Packet packet{}, status{};
   std::copy_n(s.command.begin(), s.commandLength, packet.begin());
   if (!port_.Command(packet, status)) return Failed("no status to command " + Hex(s.command[2]));
-  if (status[2] != kStatusDone) return Failed("the chip answered " + Hex(status[2]) + " to command " + Hex(s.command[2]));
-  return Judge(s, 0, status, {});
+  if (status[2] != kStatusDone) return Refused("the chip answered " + Hex(status[2]) + " to command " + Hex(s.command[2]));
+  return Judge(s, 0, status, {}, 0);
 }
 
 StepReport StepRunner::RunPhase(const OperationStep& s) {
@@ -171,7 +200,7 @@ StepReport StepRunner::RunPhase(const OperationStep& s) {
     transfer_.reset();
     if (!port_.Command(packet, status)) return Failed("no status to command " + Hex(s.command[2]));
     if (status[2] != kStatusDone)
-      return Failed("the chip answered " + Hex(status[2]) + " to the transfer of command " + Hex(s.command[2]));
+      return Refused("the chip answered " + Hex(status[2]) + " to the transfer of command " + Hex(s.command[2]));
     transfer_ = Transfer{s.command[0], s.command[4]};
     return {};
   }
@@ -205,7 +234,8 @@ StepReport StepRunner::RunPhase(const OperationStep& s) {
       return Failed("the chip stopped giving the data of command " + Hex(s.command[2]) +
                     (told ? " (it answered " + Hex(status[2]) + ")" : std::string()));
     }
-    if (StepReport r = Judge(s, k, {}, data); r.outcome != StepOutcome::Done) return r;
+    if (StepReport r = Judge(s, k, {}, data, transfer_->moved); r.outcome != StepOutcome::Done) return r;
+    transfer_->moved += data.size();
   }
   return {};
 }

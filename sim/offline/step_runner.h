@@ -23,12 +23,22 @@ enum class StepOutcome {
 
 struct StepReport {
   StepOutcome outcome = StepOutcome::Done;
-  std::string detail;  // what went wrong, for people
+  // What went wrong, for people; for CannotRun what the simulation does not model.
+  std::string detail;
+};
+
+// A zone entry's data as the window shows it: the zone's name and, when known, the address of
+// its first byte (else places in it are told as byte offsets).
+struct ZonePlace {
+  std::string name;
+  std::optional<std::uint64_t> first;
 };
 
 class StepRunner {
  public:
-  StepRunner(FirmwarePort& port, const std::vector<offline::ZoneEntry>& zones) : port_(port), zones_(zones) {}
+  // places: per zone entry, in entry order; an entry without one is named by its number.
+  StepRunner(FirmwarePort& port, const std::vector<offline::ZoneEntry>& zones, const std::vector<ZonePlace>& places)
+      : port_(port), zones_(zones), places_(places) {}
 
   StepReport Run(const offline::OperationStep& step);
 
@@ -36,21 +46,35 @@ class StepRunner {
   struct Transfer {
     std::uint8_t type = 0;
     std::uint8_t pipe = 0;
+    std::uint64_t moved = 0;  // data bytes taken so far: the zone offset the next ones start at
+  };
+  // Where a blank check of old frames left off: its rest step names no zone offset of its own.
+  struct BlankEnd {
+    int zone = 0;
+    std::uint64_t offset = 0;
   };
 
   StepReport RunFrame(const offline::OperationStep& step);
   StepReport RunSingle(const offline::OperationStep& step);
   StepReport RunPhase(const offline::OperationStep& step);
-  // What the reply of repetition k holds against the step's checks (data: the chip's bytes).
+  // What the reply of repetition k holds against the step's checks (data: the chip's bytes, from
+  // zone offset blankFrom for a blank check).
   StepReport Judge(const offline::OperationStep& step, std::uint32_t k, std::span<const std::uint8_t> reply,
-                   std::span<const std::uint8_t> data);
+                   std::span<const std::uint8_t> data, std::uint64_t blankFrom);
+  // The chip refused a command: a chip failure, or a step the simulation has no model of.
+  StepReport Refused(std::string failure) const;
   // The bytes of a zone entry from offset; nullopt with *why when the entry or slice is not there.
   std::optional<std::span<const std::uint8_t>> Slice(int zoneNumber, std::uint64_t offset, std::size_t length,
                                                      std::string& why) const;
+  // "Data zone" or "zone entry 3"; with a zone offset "Data zone, address 0x2100".
+  std::string ZoneText(int zoneNumber) const;
+  std::string PlaceText(int zoneNumber, std::uint64_t offset) const;
 
   FirmwarePort& port_;
   const std::vector<offline::ZoneEntry>& zones_;
+  const std::vector<ZonePlace>& places_;
   std::optional<Transfer> transfer_;  // a phased transfer under way
+  std::optional<BlankEnd> blankEnd_;
 };
 
 }  // namespace fb::sim

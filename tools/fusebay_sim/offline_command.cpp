@@ -2,20 +2,48 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
+#include "base/messages.h"
 #include "base/text.h"
+#include "libs/offline_image/password_block.h"
 #include "sim/chip/chip_engine.h"
 #include "sim/offline/offline_run.h"
 #include "tools/fusebay_sim/sim_tool.h"
+#include "tools/fusebay_sim/socket_data.h"
 
 namespace fb::simtool {
 
 namespace {
 
+// Text for the terminal with its control characters (C0, DEL and, in UTF-8, C1) written as \xNN,
+// so that a project's texts cannot move the cursor, retitle the window or clear the screen.
+// raw: the text is not UTF-8, and every byte above 0x7F is written so too.
+std::string Printable(std::string_view text, bool raw) {
+  std::string out;
+  auto escaped = [&](unsigned v) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02X", v);
+    out += code;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F || (raw && c >= 0x80)) {
+      escaped(c);
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      escaped(static_cast<unsigned char>(text[++i]));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 // Texts of the project (the system code page) as the terminal shows them.
 std::string Shown(std::string_view gbk) {
   std::string text;
-  return GbkToUtf8(gbk, text) ? text : std::string(gbk);
+  return GbkToUtf8(gbk, text) ? Printable(text, false) : Printable(gbk, true);
 }
 
 std::string Quantity(std::uint16_t q) {
@@ -39,16 +67,37 @@ void ListProjects(const std::vector<sim::StoredProject>& projects, std::ostream&
   }
 }
 
-// The menu entry a person names: its number as listed, or its name; -1 when there is none.
+// The menu entry a person names: its number as listed, or its name as listed (or as stored);
+// -1 when there is none.
 int EntryOf(const offline::OfflineImage& image, const std::string& text) {
   const std::size_t count = image.menu ? image.menu->size() : 0;
   int number = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), number);
   if (r.ec == std::errc() && r.ptr == text.data() + text.size())
     return number >= 1 && static_cast<std::size_t>(number) <= count ? number - 1 : -1;
-  for (std::size_t i = 0; i < count; ++i)
-    if (EqualsNoCase(Shown(offline::FieldText((*image.menu)[i].name)), text)) return static_cast<int>(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string stored = offline::FieldText((*image.menu)[i].name);
+    std::string utf8;
+    if (EqualsNoCase(Shown(stored), text) || (GbkToUtf8(stored, utf8) && EqualsNoCase(utf8, text)))
+      return static_cast<int>(i);
+  }
   return -1;
+}
+
+// How the window names the project's zone entries: the catalogue's zones of its chip, else the
+// names the project gives them (places then told as byte offsets).
+std::vector<sim::ZonePlace> ZonePlaces(const std::string& model, const offline::OfflineImage& image) {
+  std::string chip, maker;
+  if (!GbkToUtf8(image.chip.value_or(""), chip) || !GbkToUtf8(offline::FieldText(image.info.maker), maker)) chip.clear();
+  std::vector<sim::ZonePlace> places = chip.empty() ? std::vector<sim::ZonePlace>{} : WindowZonePlaces(model, chip, maker);
+  const std::size_t entries = image.zones ? image.zones->size() : 0;
+  for (std::size_t e = places.size(); e < entries; ++e) {
+    std::string name;
+    const std::string stored = offline::FieldText((*image.zones)[e].name);
+    places.push_back({GbkToUtf8(stored, name) ? ZoneName(name) : Printable(stored, true), std::nullopt});
+  }
+  for (sim::ZonePlace& place : places) place.name = Printable(place.name, false);
+  return places;
 }
 
 const char* OutcomeText(sim::OfflineOutcome o) {
@@ -78,19 +127,27 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
     ListProjects(projects, out);
     return kExitDone;
   }
-  if (!Utf8ToGbk(args[1], request.project)) return failed("the project name is not UTF-8 text: " + args[1]);
+  const std::string asked = Printable(args[1], false);
+  if (!Utf8ToGbk(args[1], request.project)) return failed("the project name is not UTF-8 text: " + asked);
   const auto project = std::find_if(projects.begin(), projects.end(), [&](const sim::StoredProject& p) {
     return p.damage.empty() && p.image.name == request.project;
   });
-  if (project == projects.end()) return failed("no project named " + args[1] + " (offline " + args[0] + " lists them)");
+  if (project == projects.end()) return failed("no project named " + asked + " (offline " + args[0] + " lists them)");
   if (args.size() > 2 && (request.entry = EntryOf(project->image, args[2])) < 0)
-    return failed("the project's menu has no entry " + args[2] + " (offline " + args[0] + " lists them)");
+    return failed("the project's menu has no entry " + Printable(args[2], false) + " (offline " + args[0] +
+                  " lists them)");
 
+  // The programmer has no keypad here: a project's password is not asked for.
+  if (project->image.password && offline::HasPassword(*project->image.password))
+    out << asked << " has a password: the simulated programmer does not ask for it\n";
+  sim::OfflineRunTelling telling;
+  telling.zones = ZonePlaces(unit.State().modelName, project->image);
+  // Each text as the programmer shows it, so that a long run is seen to move.
+  telling.show = [&out](const std::string& text) { out << "  " << Shown(text) << std::endl; };
   // The chip work goes to the unit's own chip engine, as the computer's does.
   sim::InstallChipEngine(unit);
-  const sim::OfflineRunResult r = sim::RunOfflineProject(unit, request);
-  for (const std::string& line : r.display) out << "  " << Shown(line) << "\n";
-  out << args[1] << ": " << OutcomeText(r.outcome) << (r.detail.empty() ? "" : ": " + r.detail);
+  const sim::OfflineRunResult r = sim::RunOfflineProject(unit, request, telling);
+  out << asked << ": " << OutcomeText(r.outcome) << (r.detail.empty() ? "" : ": " + r.detail);
   if (r.quantityLeft) out << " (" << Quantity(*r.quantityLeft) << ")";
   out << "\n";
   if (std::string problem = unit.FileProblem(); !problem.empty()) return failed("not saved: " + problem);

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "base/clock.h"
+#include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/link/firmware_updater.h"
 #include "sim/core/packet.h"
 #include "sim/core/simulator.h"
@@ -32,7 +34,8 @@ constexpr const char* kUsage =
     "  insert CHIP [--maker MAKER] [--from FILE.hex|FILE.bin] [--zone N]\n"
     "                                        a blank chip of the catalogue, or one holding the file\n"
     "  remove                                empties the socket\n"
-    "  dump [--zone N] [-o FILE.hex|FILE.bin]  the chip's zone (Intel HEX to the terminal)\n"
+    "  dump [--zone N] [-o FILE.hex|FILE.bin]  the chip's zone (Intel HEX to the terminal); a .bin\n"
+    "                                        holds the zone alone, from its first byte\n"
     "  fault NAME [ARGUMENTS]                injects a fault:\n"
     "      poor-contact PIN[,PIN...]         those chip pins do not touch\n"
     "      no-chip                           the socket looks empty (the chip is kept)\n"
@@ -419,6 +422,12 @@ std::filesystem::path DefaultStateFolder() {
 }
 
 int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // The tool speaks English: the catalogue's zone names as the English window shows them.
+  static const bool english = [] {
+    const auto file = ExistingProgramPath("Lang\\ENU.lng");
+    return file && LoadLanguageFile(*file);
+  }();
+  static_cast<void>(english);
   try {
     return Run(Parse(args), out, err);
   } catch (const UsageError& e) {

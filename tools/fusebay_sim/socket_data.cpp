@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "base/byte_sink.h"
+#include "base/messages.h"
 #include "fusebay/buffer/data_files/data_file_writers.h"
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/zone_buffer.h"
@@ -95,24 +97,51 @@ class StreamSink final : public IByteSink {
   std::ostream& out_;
 };
 
-}  // namespace
-
-bool FindCatalogChip(const std::string& model, const std::string& chip, const std::string& maker,
-                     sim::UnitState& seated, std::string* error) {
-  const ModelFolders folders = FoldersOf(model);
-  MainState state;
-  state.Folders.LibFolder = folders.lib;
-  state.Folders.BinFolder = folders.bin;
-  AppContext ctx;
-  ctx.state = &state;
-  ctx.options = &state;
-  CBasicInfo info(ctx);
-  const std::string where = "the catalogue of the " + model + " (" + folders.lib + ")";
-  if (!info.LoadChip(chip, maker)) {
+// The catalogue of the unit's model, as the program reads it for one chip.
+class CatalogChip {
+ public:
+  explicit CatalogChip(const std::string& model) : folders_(FoldersOf(model)), model_(model) {
+    state_.Folders.LibFolder = folders_.lib;
+    state_.Folders.BinFolder = folders_.bin;
+    ctx_.state = &state_;
+    ctx_.options = &state_;
+  }
+  bool Load(const std::string& chip, const std::string& maker, std::string* error) {
+    if (info_.LoadChip(chip, maker)) return true;
+    const std::string where = "the catalogue of the " + model_ + " (" + folders_.lib + ")";
     if (CatalogError == ec::Ok)
       return Fail(error, "no chip " + chip + (maker.empty() ? "" : " of " + maker) + " in " + where);
     return Fail(error, chip + ": " + where + " cannot be read");
   }
+  AppContext& Context() { return ctx_; }
+  CBasicInfo& Info() { return info_; }
+
+ private:
+  ModelFolders folders_;
+  std::string model_;
+  MainState state_;
+  AppContext ctx_;
+  CBasicInfo info_{ctx_};
+};
+
+}  // namespace
+
+std::vector<sim::ZonePlace> WindowZonePlaces(const std::string& model, const std::string& chip,
+                                             const std::string& maker) {
+  CatalogChip catalog(model);
+  if (!catalog.Load(chip, maker, nullptr) && (maker.empty() || !catalog.Load(chip, "", nullptr))) return {};
+  std::vector<sim::ZonePlace> places;
+  for (const tgZoneInfo& zone : catalog.Info().Zone)
+    if (zone.Present) places.push_back({ZoneName(zone.Name), static_cast<std::uint64_t>(static_cast<std::uint32_t>(zone.Base))});
+  return places;
+}
+
+bool FindCatalogChip(const std::string& model, const std::string& chip, const std::string& maker,
+                     sim::UnitState& seated, std::string* error) {
+  CatalogChip catalog(model);
+  if (!catalog.Load(chip, maker, error)) return false;
+  AppContext& ctx = catalog.Context();
+  const CBasicInfo& info = catalog.Info();
   std::string file, why;
   std::string_view code, params;
   sim::Descriptor d;
@@ -170,8 +199,12 @@ bool DumpZone(const sim::SocketState& socket, int zone, const std::filesystem::p
       return Fail(error, "cannot write the dump");
     return true;
   }
-  CDataFiles files(buffer);
-  const bool saved = kind == FileKind::Hex ? files.SaveToHexFile(zone, file) : files.SaveToBinFile(zone, file);
+  // A binary file holds the zone alone, as insert --from reads one back.
+  const auto zoneAlone = [&](IByteSink& sink) {
+    std::uint64_t cursor = buffer.GetZoneOption(zone).InitAdr;
+    return WriteBinFile(buffer, zone, cursor, sink);
+  };
+  const bool saved = kind == FileKind::Hex ? CDataFiles(buffer).SaveToHexFile(zone, file) : WriteFileWhole(file, zoneAlone);
   if (!saved) return Fail(error, "cannot write " + file.string());
   return true;
 }

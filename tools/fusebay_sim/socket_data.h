@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "sim/core/unit_state.h"
+#include "sim/offline/step_runner.h"
 
 namespace fb::simtool {
 
@@ -16,14 +18,20 @@ namespace fb::simtool {
 bool FindCatalogChip(const std::string& model, const std::string& chip, const std::string& maker,
                      sim::UnitState& seated, std::string* error);
 
+// The zones of the catalogue's chip as the window shows them (its name in the active language and
+// the address of its first byte), present zones in order; empty when the catalogue of the model
+// has no such chip.
+std::vector<sim::ZonePlace> WindowZonePlaces(const std::string& model, const std::string& chip,
+                                             const std::string& maker);
+
 // The file's data into zone k of the seated chip: Intel HEX (.hex, .ihx) at its addresses, binary
 // (.bin) from the zone's first byte; cells the file does not give stay blank. False with *error,
 // the chip unchanged, for a file that cannot be read or does not fit.
 bool LoadZoneFromFile(sim::SocketState& socket, int zone, const std::filesystem::path& file,
                       std::string* error);
 
-// Zone k of the chip to a file (Intel HEX or binary by its ending, replaced whole) or, without a
-// file, as Intel HEX to out.
+// Zone k of the chip to a file (Intel HEX at the zone's addresses, or binary holding the zone
+// alone from its first byte, by its ending; replaced whole) or, without a file, as Intel HEX to out.
 bool DumpZone(const sim::SocketState& socket, int zone, const std::filesystem::path& file,
               std::ostream& out, std::string* error);
 

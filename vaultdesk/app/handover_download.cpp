@@ -13,10 +13,17 @@ struct WaitCursor {
   IVaultFeedback& feedback;
 };
 
+// However the download ends, it is no longer pending: a search shows the programmers again.
+struct DownloadEnds {
+  ~DownloadEnds() { core.SetDownloadPending(false); }
+  VaultCore& core;
+};
+
 }  // namespace
 
 bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium medium,
                              std::span<const std::uint8_t> image) {
+  DownloadEnds ends{core};
   ProgrammerList& list = core.Programmers();
   if (list.Empty()) {
     feedback.Message(msg::kNoDisk);

@@ -52,7 +52,7 @@ bool MakeCopyName(CProjectImage& project, const std::vector<CProjectFileInfo>& r
   return true;
 }
 
-bool VaultCore::ReadDirectory(Medium m) {
+bool VaultCore::ReadDirectory(Medium m, bool announce) {
   if (!CheckProgrammerOpen()) return false;
   files_.clear();
   medium_ = m;
@@ -62,7 +62,7 @@ bool VaultCore::ReadDirectory(Medium m) {
     MediumIo io(u, m, &progress_);
     FsTables t;
     if (!OpenMedium(io, t, true)) return false;
-    feedback_.Status(m == Medium::Flash ? msg::kUpdatingFlashView : msg::kUpdatingCfView);
+    if (announce) feedback_.Status(m == Medium::Flash ? msg::kUpdatingFlashView : msg::kUpdatingCfView);
     std::vector<CProjectFileInfo> unitFiles;
     for (int s = 0; s < t.header.Files(); ++s) {
       CProjectFileInfo e;
@@ -99,7 +99,7 @@ bool VaultCore::ReadDirectory(Medium m) {
   });
   if (!ok) return false;
   files_ = std::move(kept);
-  feedback_.Status(msg::kUpdateDone);
+  if (announce) feedback_.Status(msg::kUpdateDone);
   return true;
 }
 

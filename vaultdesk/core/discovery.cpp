@@ -201,9 +201,17 @@ bool VaultCore::OpenMedium(MediumIo& io, FsTables& t, bool offerFormat) {
     feedback_.MessageText((cf ? "CF: " : "FLASH: ") + reason);
     return false;
   }
-  if (!offerFormat ||
-      !feedback_.Confirm(feedback_.Text(cf ? msg::kNoFileSystemCf : msg::kNoFileSystemFlash)))
+  // Left as it is, the medium says why nothing can be read or stored there: a store (never
+  // offered a format) in a box its own failure does not talk over.
+  const int unformatted = cf ? msg::kUnformattedCf : msg::kUnformattedFlash;
+  if (!offerFormat) {
+    feedback_.Message(unformatted);
     return false;
+  }
+  if (!feedback_.Confirm(feedback_.Text(cf ? msg::kNoFileSystemCf : msg::kNoFileSystemFlash))) {
+    feedback_.Status(unformatted);
+    return false;
+  }
   if (!FormatMediumOf(io.unit(), io.medium())) return false;
   return io.Open(t) == MediumIo::OpenResult::Ok;
 }

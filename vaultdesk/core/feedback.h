@@ -87,6 +87,8 @@ inline constexpr int kNoFileSystemCf = 61572;       // questions: format a mediu
 inline constexpr int kNoFileSystemFlash = 61573;
 inline constexpr int kGangFormattedAgain = 61574;
 inline constexpr int kPinFileTooLarge = 61575;      // then the file's name
+inline constexpr int kUnformattedCf = 61576;        // a medium left without one: format it first
+inline constexpr int kUnformattedFlash = 61577;
 inline constexpr int kInUseByFusebay = 61557;
 inline constexpr int kInUseByOther = 61558;
 // The text that says which program holds the programmer.

@@ -267,7 +267,8 @@ bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows, const std::
   });
   if (ok) {
     feedback_.Status(msg::kDeleteDone);
-    (void)ReadDirectory(m);
+    // The list afresh under the result, which stays until the next command.
+    (void)ReadDirectory(m, false);
   } else {
     feedback_.Status(msg::kDeleteFailed);
   }

@@ -46,7 +46,7 @@ bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
   // True when the library did not do its part, and the person has heard why.
   auto sealgenFailed = [&](SealgenResult result) {
     if (result == SealgenResult::NotLoaded) feedback_.Message(msg::kLoadLibraryFailed);
-    if (result == SealgenResult::Failed) feedback_.Status(msg::kDecryptFailed);
+    else if (result != SealgenResult::Ok) feedback_.Status(msg::kDecryptFailed);
     return result != SealgenResult::Ok;
   };
   // Every file is judged by its head and key before its body is read: a plain container is read
@@ -84,15 +84,20 @@ bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
     std::uint8_t first[kContainerHead] = {}, key[kContainerKey] = {};
     if (!ReadAt(in, 0, head, sizeof head) || !ReadAt(in, size - sizeof tail, tail, sizeof tail))
       return refuse(UnpackResult::Malformed);
-    if (sealgenFailed(PeekSealgen(ProgramFolder(), head, tail, size, first, key))) return false;
-    // Bytes that are no container's head: a wrong passphrase, or a file that only looks sealed.
-    if (!ContainerHeadReadable(first, key)) {
-      feedback_.Status(msg::kDecryptFailed);
-      return false;
+    // A library without the look ahead opens every file whole, bounded by the size checked above;
+    // the container is then judged once it is open.
+    if (const SealgenResult peeked = PeekSealgen(ProgramFolder(), head, tail, size, first, key);
+        peeked != SealgenResult::NoExport) {
+      if (sealgenFailed(peeked)) return false;
+      // Bytes that are no container's head: a wrong passphrase, or a file that only looks sealed.
+      if (!ContainerHeadReadable(first, key)) {
+        feedback_.Status(msg::kDecryptFailed);
+        return false;
+      }
+      if (const UnpackResult checked = CheckContainerHead(first, key, size - sealgen::kQveOverhead);
+          checked != UnpackResult::Ok)
+        return refuse(checked);
     }
-    if (const UnpackResult checked = CheckContainerHead(first, key, size - sealgen::kQveOverhead);
-        checked != UnpackResult::Ok)
-      return refuse(checked);
     bytes.resize(static_cast<std::size_t>(size));
     if (!ReadAt(in, 0, bytes.data(), bytes.size())) return refuse(UnpackResult::Malformed);
     if (sealgenFailed(RunSealgen(ProgramFolder(), bytes))) return false;

@@ -54,8 +54,9 @@ SealgenResult PeekSealgen(const std::filesystem::path& folder, std::span<const s
   void* handle = Loaded(folder);
   if (!handle) return SealgenResult::NotLoaded;
   auto peek = reinterpret_cast<SealgenPeekFunction>(dlsym(handle, kSealgenPeekExport));
+  if (!peek) return SealgenResult::NoExport;
   constexpr std::size_t kMost = std::numeric_limits<std::int32_t>::max();
-  if (!peek || head.size() > kMost || tail.size() > kMost || length > std::numeric_limits<std::int64_t>::max())
+  if (head.size() > kMost || tail.size() > kMost || length > std::numeric_limits<std::int64_t>::max())
     return SealgenResult::Failed;
   // The head and tail lengths say how many bytes the library writes: exactly first's and last's.
   if (head.size() != sealgen::kQveHeaderSize + first.size() || tail.size() != last.size() + sealgen::kQveTagSize)

@@ -24,16 +24,18 @@ inline constexpr const char* kSealgenFile = "Sealgen.so";
 inline constexpr const char* kSealgenExport = "Sealgen";
 inline constexpr const char* kSealgenPeekExport = "SealgenPeek";
 
-enum class SealgenResult { Ok, NotLoaded, Failed };
+// NoExport: the library lacks the export asked for (a Sealgen without its look ahead).
+enum class SealgenResult { Ok, NotLoaded, Failed, NoExport };
 
 // Loads the library from folder (once per process and folder); false when it cannot be loaded.
 bool LoadSealgen(const std::filesystem::path& folder);
-// Loads the library as LoadSealgen does and runs it over bytes.
+// Loads the library as LoadSealgen does and runs it over bytes (Failed also for a library without
+// the export).
 SealgenResult RunSealgen(const std::filesystem::path& folder, std::vector<std::uint8_t>& bytes);
 // The first first.size() and last last.size() bytes of the container a sealed file of length
 // bytes holds, from the file's head (its 36 header bytes and first.size() more) and tail
-// (last.size() bytes and the 16-byte tag), unauthenticated. Failed also for a library without
-// the export.
+// (last.size() bytes and the 16-byte tag), unauthenticated. NoExport for a library that has only
+// the export "Sealgen": the caller then judges the file after the library has opened it whole.
 SealgenResult PeekSealgen(const std::filesystem::path& folder, std::span<const std::uint8_t> head,
                           std::span<const std::uint8_t> tail, std::uint64_t length, std::span<std::uint8_t> first,
                           std::span<std::uint8_t> last);

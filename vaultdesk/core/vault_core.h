@@ -34,6 +34,7 @@ class VaultCore {
   // --- programmers (programmer level) ---
   // A command-line download is pending: the search adds no rows.
   void SetDownloadPending(bool pending) { downloadPending_ = pending; }
+  bool DownloadPending() const { return downloadPending_; }
   // Programmers another program holds are left out; when that leaves none, the status pane says
   // who has them.
   bool SearchProgrammers();
@@ -41,6 +42,9 @@ class VaultCore {
   const std::vector<std::string>& BusyHolders() const { return busyHolders_; }
   // The model texts of the entries that have storage, one row each.
   std::vector<std::string> ListProgrammers();
+  // The rows a search shows: those of ListProgrammers, none while a download is pending (the
+  // download shows the medium's projects instead).
+  std::vector<std::string> SearchRows() { return downloadPending_ ? std::vector<std::string>{} : ListProgrammers(); }
   ProgrammerList& Programmers() { return programmers_; }
   int CheckProgrammerOpen();
   void BlinkProgrammer(wirebus::CWirebus& bus);
@@ -82,7 +86,9 @@ class VaultCore {
   bool FormatMediumOf(CProgrammerInfo& unit, Medium m);
 
   // --- projects (file level) ---
-  bool ReadDirectory(Medium m);
+  // Without announce the status pane is left to what a command just said (its result), apart
+  // from failures.
+  bool ReadDirectory(Medium m, bool announce = true);
   const std::vector<CProjectFileInfo>& Files() const { return files_; }
   bool IsQuantityControlled(int row);
   bool IsProjectProtected(int row);
@@ -107,7 +113,8 @@ class VaultCore {
  private:
   bool ProbeFileSystem(Medium m, bool announce);
   // Reads the tables of a medium; a medium without the file system is formatted when the
-  // person agrees. False with a message otherwise.
+  // person agrees (offerFormat). False with a message otherwise: a medium left without the file
+  // system says so, in the status pane after a refused format, in a box where none was offered.
   bool OpenMedium(MediumIo& io, FsTables& t, bool offerFormat);
   bool DeleteOnUnit(CProgrammerInfo& unit, Medium m, std::vector<int> slots);
   bool StoreOnUnit(CProgrammerInfo& unit, Medium m, std::span<const std::uint8_t> image,

@@ -21,6 +21,38 @@
 
 namespace fb::vault {
 
+// Pane 0: beside the progress pane's fixed width a long text goes on in the rows below rather
+// than being cut where the person needs it, and the status bar grows to show every row (it sizes
+// itself by its panes' minimum heights, not by the rows a text wraps to).
+class StatusTextPane : public QLabel {
+ public:
+  explicit StatusTextPane(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);  // results name projects and files
+    setWordWrap(true);
+  }
+  void Show(const QString& text) {
+    setText(text);
+    FitHeight();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    FitHeight();
+  }
+
+ private:
+  // The label's own height for a width never goes below its minimum: the rows are counted here.
+  void FitHeight() {
+    const QRect room = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+    if (room.width() <= 0) return;
+    const QFontMetrics metrics = fontMetrics();
+    const int text = metrics.boundingRect(QRect(0, 0, room.width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, this->text()).height();
+    const int rows = std::max(text, metrics.height()) + height() - room.height();
+    if (rows != minimumHeight()) setMinimumHeight(rows);
+  }
+};
+
 namespace {
 
 constexpr int kSource = 0;
@@ -155,9 +187,8 @@ void CMainFrame::BuildToolBar() {
 void CMainFrame::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName("statusBar");
-  pane0_ = new QLabel(bar);
+  pane0_ = new StatusTextPane(bar);
   pane0_->setObjectName("statusPane0");
-  pane0_->setTextFormat(Qt::PlainText);  // results name projects and files
   bar->addWidget(pane0_, 1);
   progress_ = new QProgressBar(bar);
   progress_->setObjectName("progressPane");
@@ -279,7 +310,7 @@ bool CMainFrame::ApplyLanguage(bool chinese) {
 }
 
 void CMainFrame::ShowStatusAgain() {
-  if (statusId_) pane0_->setText(Text(statusId_));
+  if (statusId_) pane0_->Show(Text(statusId_));
 }
 
 void CMainFrame::SelectChinese() { (void)ApplyLanguage(true); }
@@ -296,12 +327,12 @@ void CMainFrame::ApplyStartLanguage() {
 
 void CMainFrame::ShowStatus(const QString& text) {
   statusId_ = 0;
-  pane0_->setText(text);
+  pane0_->Show(text);
 }
 
 void CMainFrame::ShowStatusOf(int id) {
   statusId_ = id;
-  pane0_->setText(Text(id));
+  pane0_->Show(Text(id));
 }
 
 QString CMainFrame::StatusText() const { return pane0_->text(); }

@@ -12,13 +12,14 @@
 #include "vaultdesk/ui/lock_keys.h"
 
 class QAction;
-class QLabel;
 class QMenu;
 class QProgressBar;
 class QToolBar;
 class QToolButton;
 
 namespace fb::vault {
+
+class StatusTextPane;
 
 namespace cmd {
 inline constexpr int kBack = 156;
@@ -112,7 +113,7 @@ class CMainFrame : public QMainWindow {
   bool editShown_ = false;
   QToolBar* toolBar_ = nullptr;
   QToolButton* backButton_ = nullptr;
-  QLabel* pane0_ = nullptr;
+  StatusTextPane* pane0_ = nullptr;
   int statusId_ = 0;  // the numbered text pane 0 shows; 0 for any other text
   QProgressBar* progress_ = nullptr;
   std::function<LockStates()> lockSource_ = [] { return ReadLockStates(); };

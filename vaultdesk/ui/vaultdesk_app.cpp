@@ -66,6 +66,8 @@ void VaultdeskApp::Start() {
   frame_->ApplyStartLanguage();
   statusTimer_.start();
   frame_->ShowStatus({});
+  // A handed-over project goes straight to the medium's projects: no programmer rows meanwhile.
+  core_->SetDownloadPending(!setup_.handoverFile.empty());
   const bool found = core_->SearchProgrammers();
   view_->ShowProgrammers();
   if (setup_.handoverFile.empty()) return;
@@ -77,6 +79,7 @@ void VaultdeskApp::Start() {
 }
 
 void VaultdeskApp::RefuseHandover(const std::filesystem::path& file) {
+  core_->SetDownloadPending(false);
   // Nobody to take the project: the person hears why first, then the image (password block
   // included) does not stay behind.
   const auto& busy = core_->BusyHolders();
@@ -103,6 +106,7 @@ void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
   if (!request || !request->medium || downloadTimer_.isActive()) return;
   setup_.handoverMedium = request->medium;
   setup_.handoverFile = request->file;
+  core_->SetDownloadPending(true);
   const bool found = core_->SearchProgrammers();
   view_->ShowProgrammers();
   if (found) {
@@ -129,6 +133,8 @@ bool VaultdeskApp::RunDownload() {
   std::vector<std::uint8_t> image;
   std::string why;
   if (!ReadHandoverImage(setup_.handoverFile, setup_.privateFolder, image, &why)) {
+    core_->SetDownloadPending(false);
+    view_->ShowProgrammers();
     feedback_->MessageText(feedback_->Text(msg::kOpenFileFailed) + "\n" + why);
     return false;
   }

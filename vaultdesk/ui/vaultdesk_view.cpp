@@ -330,7 +330,7 @@ void CVaultdeskView::AfterChange() {
 
 void CVaultdeskView::ShowProgrammers() {
   SetLevel(ProgramLevel);
-  ListProgrammerRows();
+  Refill(core_.SearchRows(), kProgrammerIcon);
   AfterChange();
 }
 

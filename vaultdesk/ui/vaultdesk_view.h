@@ -79,7 +79,7 @@ class CVaultdeskView : public QWidget {
   int BackCount() const { return static_cast<int>(back_.size()); }
   int ForwardCount() const { return static_cast<int>(forward_.size()); }
 
-  // The programmer rows after a search (start-up).
+  // The programmer rows after a search (start-up): none while a hand-over download is pending.
   void ShowProgrammers();
   // The projects the core has just listed for its current programmer and medium (the hand-over
   // download jumps straight here).

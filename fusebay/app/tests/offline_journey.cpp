@@ -32,6 +32,27 @@ std::vector<sim::UnitConfig> MatchingSocket() {
   return {c};
 }
 
+// The fuses behind a GAL's array in the order the chip keeps them (its zone 1), from the editor's
+// fuses behind the array: each range of chip positions from a range of editor positions.
+struct ExtraRun {
+  int to, from, count;
+};
+std::vector<ExtraRun> ExtraRowLayout(const std::string& key) {
+  if (key == "GAL16V8" || key == "GAL20V8")
+    return {{0, 8, 64}, {64, 80, 32}, {96, 0, 4}, {100, 145, 1}, {101, 72, 8}, {109, 144, 1}, {110, 4, 4}, {114, 112, 32}};
+  if (key == "GAL16V8X" || key == "GAL20V8X" || key == "ATF16V8" || key == "ATF20V8")
+    return {{0, 8, 64}, {64, 0, 4}, {68, 145, 1}, {69, 72, 4}, {73, 80, 64}, {137, 76, 4}, {141, 144, 1}, {142, 4, 4}};
+  if (key == "ATF16LV8C")
+    return {{0, 8, 64}, {64, 146, 1}, {65, 0, 4}, {69, 145, 1}, {70, 72, 4}, {74, 80, 64}, {138, 76, 4}, {142, 144, 1},
+            {143, 4, 4}};
+  if (key == "GAL22V10") {
+    std::vector<ExtraRun> runs{{0, 20, 64}};
+    for (int i = 0; i < 20; ++i) runs.push_back({64 + (i ^ 1), i, 1});
+    return runs;
+  }
+  return {};
+}
+
 std::string Hex(unsigned v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%02X", v);
@@ -39,6 +60,21 @@ std::string Hex(unsigned v) {
 }
 
 }  // namespace
+
+std::string Shown(const sim::OfflineRunResult& r) {
+  std::string text;
+  for (const std::string& line : r.display) {
+    std::string utf8;
+    text += (GbkToUtf8(line, utf8) ? utf8 : line) + "|";
+  }
+  return text;
+}
+
+std::string LastShown(const sim::OfflineRunResult& r) {
+  if (r.display.empty()) return {};
+  std::string utf8;
+  return GbkToUtf8(r.display.back(), utf8) ? utf8 : r.display.back();
+}
 
 OfflineJourney::OfflineJourney()
     : rig_(MatchingSocket()),
@@ -79,15 +115,25 @@ std::optional<fs::path> OfflineJourney::MakeProject(const std::string& name, sim
     *problem = "no private hand-over folder";
     return std::nullopt;
   }
+  bool offered = true;
   auto answer = ModalAnswer::For<TfrmOffSaveTo>([&](TfrmOffSaveTo& d) {
     Named<QLineEdit>(d, "edProjectName")->setText(QString::fromStdString(name));
-    Named<QRadioButton>(d, medium == sim::OfflineMedium::Cf ? "rdbCFCard" : "rdbInnerFlash")->setChecked(true);
-    Named<QPushButton>(d, "BtnOK")->click();
+    // As a person can: a medium the dialog has disabled is not chosen.
+    auto* choice = Named<QRadioButton>(d, medium == sim::OfflineMedium::Cf ? "rdbCFCard" : "rdbInnerFlash");
+    if (choice->isEnabled()) choice->setChecked(true);
+    auto* ok = Named<QPushButton>(d, "BtnOK");
+    offered = ok->isEnabled();
+    if (offered) ok->click();
+    else Named<QPushButton>(d, "BtnClose")->click();
   });
   const std::size_t said = rig_.prompt.asked.size();
   Window().MenuItem("menuOfflineProjectSave")->trigger();
   if (answer->answered() != 1) {
     *problem = "the offline-project dialog did not open";
+    return std::nullopt;
+  }
+  if (!offered) {
+    *problem = "the dialog offers no medium";
     return std::nullopt;
   }
   if (rig_.prompt.asked.size() > said) {
@@ -124,8 +170,10 @@ bool OfflineJourney::StoreWithVaultdesk(const fs::path& file, sim::OfflineMedium
   vault::VaultdeskApp vaultdesk(std::move(setup));
   vaultdesk.Start();
   if (!vaultdesk.DownloadArmed() || !vaultdesk.RunDownload()) {
-    *problem = "Vaultdesk did not store the project";
-    for (int id : feedback.statuses) *problem += " " + std::to_string(id);
+    // What Vaultdesk told the person.
+    *problem = "Vaultdesk said:";
+    for (int id : feedback.messages) *problem += " " + feedback.Text(id);
+    for (const std::string& text : feedback.texts) *problem += " " + text;
     return false;
   }
   if (fs::exists(file)) {
@@ -161,6 +209,22 @@ int OfflineJourney::EntryNamed(const std::string& project, sim::OfflineMedium me
   return -1;
 }
 
+std::vector<std::string> OfflineJourney::EntryNames(const std::string& project, sim::OfflineMedium medium) {
+  std::string gbkProject;
+  if (!Utf8ToGbk(project, gbkProject)) return {};
+  std::vector<sim::StoredProject> stored;
+  if (!sim::ReadStoredProjects(Programmer().State(), medium, stored, nullptr)) return {};
+  std::vector<std::string> names;
+  for (const sim::StoredProject& p : stored) {
+    if (p.image.name != gbkProject || !p.image.menu) continue;
+    for (const offline::MenuEntry& e : *p.image.menu) {
+      std::string utf8;
+      names.push_back(GbkToUtf8(offline::FieldText(e.name), utf8) ? utf8 : offline::FieldText(e.name));
+    }
+  }
+  return names;
+}
+
 bool OfflineJourney::WindowZone(int zone, std::vector<std::uint8_t>& out) {
   const CBasicInfo& chip = *Window().pBasicInfo();
   const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
@@ -179,8 +243,12 @@ bool OfflineJourney::WindowZone(int zone, std::vector<std::uint8_t>& out) {
     }
     std::vector<std::uint8_t> extra(static_cast<std::size_t>(rows.extraRowLength));
     if (!fuses.GetBinData(chip.Zone[0].Size, rows.extraRowLength, extra.data())) return false;
-    out.resize(extra.size());
-    BuildExtraRow(chip.Rules, extra, out);
+    const std::vector<ExtraRun> layout = ExtraRowLayout(chip.SpecialKey);
+    if (layout.empty()) return false;
+    for (const ExtraRun& run : layout)
+      for (int i = 0; i < run.count; ++i)
+        if (static_cast<std::size_t>(run.to + i) < out.size() && static_cast<std::size_t>(run.from + i) < extra.size())
+          out[static_cast<std::size_t>(run.to + i)] = extra[static_cast<std::size_t>(run.from + i)];
     return true;
   }
   THexEditCtrl& hex = HexView(Window());
@@ -188,25 +256,36 @@ bool OfflineJourney::WindowZone(int zone, std::vector<std::uint8_t>& out) {
   return hex.GetData(zone, 0, static_cast<std::uint32_t>(out.size()), out.data());
 }
 
-std::string OfflineJourney::ChipDifference() {
+std::string OfflineJourney::ChipDifference(const std::vector<ByteRange>* zone3) {
   const CBasicInfo* chip = Window().pBasicInfo();
   if (!chip) return "no chip selected";
   const sim::UnitState state = Programmer().State();
   if (!state.socket.inserted) return "the socket is empty";
   for (int k = 0; k < kZoneCount; ++k) {
     if (!chip->Zone[static_cast<std::size_t>(k)].Present) continue;
+    if (k == 3 && zone3 && zone3->empty()) continue;
     std::vector<std::uint8_t> buffer;
     if (!WindowZone(k, buffer)) return "zone " + std::to_string(k) + " of the window cannot be read";
     std::vector<std::uint8_t> held(buffer.size());
     const sim::SocketZone& zone = state.socket.zones[static_cast<std::size_t>(k)];
     if (!zone.present) return "the chip has no zone " + std::to_string(k);
     zone.memory.Read(0, held);
-    const auto diff = std::mismatch(buffer.begin(), buffer.end(), held.begin());
-    if (diff.first != buffer.end())
-      return "zone " + std::to_string(k) + " byte " + Hex(static_cast<unsigned>(diff.first - buffer.begin())) +
-             ": the chip holds " + Hex(*diff.second) + ", the buffer " + Hex(*diff.first);
+    std::vector<ByteRange> ranges{{0, static_cast<std::uint32_t>(buffer.size())}};
+    if (k == 3 && zone3) ranges = *zone3;
+    for (const ByteRange& r : ranges) {
+      const std::size_t end = std::min<std::size_t>(buffer.size(), std::size_t{r.offset} + r.length);
+      for (std::size_t i = r.offset; i < end; ++i)
+        if (buffer[i] != held[i])
+          return "zone " + std::to_string(k) + " byte " + Hex(static_cast<unsigned>(i)) + ": the chip holds " +
+                 Hex(held[i]) + ", the buffer " + Hex(buffer[i]);
+    }
   }
   return {};
+}
+
+void OfflineJourney::InsertFreshChip() {
+  // The next algorithm the programmer loads seats a blank chip of its type.
+  Programmer().UpdateState([](sim::UnitState& s) { s.socket.inserted = false; });
 }
 
 }  // namespace fb::testing

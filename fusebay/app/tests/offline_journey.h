@@ -41,10 +41,19 @@ class OfflineJourney {
   // The menu entry of the stored project with this name (as the window's language wrote it).
   sim::OfflineRunResult Run(const std::string& name, sim::OfflineMedium medium, int entry = 0);
   int EntryNamed(const std::string& project, sim::OfflineMedium medium, const std::string& entry);
+  // The stored project's menu, in order (UTF-8).
+  std::vector<std::string> EntryNames(const std::string& project, sim::OfflineMedium medium);
 
   // Where the chip in the socket first differs from the window's data, zone by zone over the
   // zones of the selected chip (the fuse map for a chip edited as one); empty when it holds them.
-  std::string ChipDifference();
+  // zone3: the bytes of zone 3 the chip keeps (none: zone 3 is no memory of the chip); all of
+  // them without it.
+  struct ByteRange {
+    std::uint32_t offset = 0, length = 0;
+  };
+  std::string ChipDifference(const std::vector<ByteRange>* zone3 = nullptr);
+  // Takes the chip out of the socket: the next run meets a blank chip of its type.
+  void InsertFreshChip();
   // A zone as the chip holds it when programmed from the window; false when it cannot be read.
   bool WindowZone(int zone, std::vector<std::uint8_t>& out);
 
@@ -54,5 +63,9 @@ class OfflineJourney {
   std::optional<ScopedEnv> runtimeEnv_;
   TfrmMain* window_ = nullptr;
 };
+
+// The texts the programmer showed during a run, in order, each followed by "|"; and the last one.
+std::string Shown(const sim::OfflineRunResult& r);
+std::string LastShown(const sim::OfflineRunResult& r);
 
 }  // namespace fb::testing

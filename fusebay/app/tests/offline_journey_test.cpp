@@ -11,15 +11,6 @@
 namespace fb::testing {
 namespace {
 
-std::string Shown(const sim::OfflineRunResult& r) {
-  std::string text;
-  for (const std::string& line : r.display) {
-    std::string utf8;
-    text += (GbkToUtf8(line, utf8) ? utf8 : line) + "|";
-  }
-  return text;
-}
-
 // A serial EEPROM: the chip ends holding the buffer; a chip that differs afterwards fails the
 // project's verify entry, which names the byte and stops there.
 TEST(OfflineJourney, SerialEepromThroughTheWindowVaultdeskAndTheProgrammer) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/testing/test_folder.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/link/tests/chip_rig.h"
 
 namespace fb {
@@ -224,6 +226,50 @@ TEST_F(ConsoleOnSim, ReadIdBeforePowerOnSaysToPowerTheChip) {
     EXPECT_EQ(Take(), unpowered);
   }
   UseBuiltInLanguage();
+}
+
+// The programmer unplugged, or gone with another one attached: every chip action's failure line is
+// followed by why, as the other windows say it, and a read ID gives no advice about power.
+TEST(ConsoleAway, EveryChipActionSaysWhyNothingReachedTheProgrammer) {
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "gone" : "unplugged");
+    ChipRig rig(gone ? std::vector<sim::UnitConfig>(2) : std::vector<sim::UnitConfig>{});
+    rig.HoldAlgorithm(testing::SimpleChip(256), 64, 64);
+    rig.app.zones.DefineZone(0, 256);
+    std::vector<std::string> log;
+    CEngineeringConsole console{rig.app.ctx, rig.info, rig.comm, [&](const std::string& l) { log.push_back(l); }};
+    console.Show();
+    rig.unit().Unplug();
+    const std::string why = ">>" + (gone ? Txt(T_ProgrammerGone) : ErrorCodeText(rig.app.ctx, ec::Communication));
+    std::uint32_t next = 0;
+    const std::map<std::string, TextId> failures = {
+        {"power on", T_ConsolePowerOnFailed}, {"power off", T_ConsolePowerOffFailed}, {"read ID", T_ConsoleReadIdFailed},
+        {"erase", T_ConsoleEraseFailed},      {"read", T_ConsoleReadFailed},          {"program", T_ConsoleProgramFailed},
+        {"custom", T_ConsoleCustomFailed},    {"buzzer", T_ConsoleBuzzFailed}};
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"power on", [&] { console.PowerOn(); }},
+        {"power off", [&] { console.PowerOff(); }},
+        {"read ID", [&] { console.ReadId("上 电"); }},
+        {"erase", [&] { console.Erase(); }},
+        {"read", [&] { console.Read("0", "10", 0, nullptr); }},
+        {"program", [&] { console.Program("0", "10", "55", false, 0, nullptr); }},
+        {"custom", [&] { console.Custom("12,35,05,00,00,00,13,00"); }},
+        {"buzzer", [&] { console.Buzz("64", "64", next); }},
+    };
+    for (const auto& [what, act] : actions) {
+      SCOPED_TRACE(what);
+      log.clear();
+      act();
+      // The failure line, then why; the buzzer gives no code: only a programmer known to be gone
+      // is named.
+      std::vector<std::string> expected{Txt(T_ConsoleErasing), Txt(failures.at(what))};
+      if (std::string_view(what) != "erase") expected.erase(expected.begin());
+      if (gone || std::string_view(what) != "buzzer") expected.push_back(why);
+      expected.push_back(std::string(console::kSeparator));
+      log.resize(std::min(log.size(), expected.size()));
+      EXPECT_EQ(log, expected);
+    }
+  }
 }
 
 TEST_F(ConsoleOnSim, RawAccessNeedsConfirmation) {

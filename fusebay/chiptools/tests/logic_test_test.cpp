@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/link/tests/chip_rig.h"
+#include "tools/catalog_compiler/tests/default_sources.h"
 
 namespace fb {
 namespace {
@@ -204,25 +206,66 @@ TEST_F(LogicOnSim, ABlankVectorLineEndsTheRunWithSuccess) {
   EXPECT_EQ(rig.link.CountFrames(0x34), 1);
 }
 
-TEST_F(LogicOnSim, TheChipsOwnPowerPinsComeBackBeforeTheReload) {
-  // Lists of a chip that is not the logic chip.
-  rig.info.PowerPins[kPowerPinsKind1][0] = 9;
-  rig.info.PowerPinCounts[kPowerPinsKind1] = 1;
-  rig.info.PowerPins[kPowerPinsSupply][0] = 40;
-  const auto pins = rig.info.PowerPins;
-  const auto counts = rig.info.PowerPinCounts;
-  CPowerPinBackup backup;
-  backup.Save(rig.info);
-  ASSERT_EQ(Run("74HC00"), ec::Ok);
-  backup.Save(rig.info);  // a second run keeps the first copy
-  EXPECT_NE(rig.info.PowerPins, pins);
-  rig.link.Clear();
-  ASSERT_EQ(RestoreChipAlgorithm(rig.comm, rig.info, backup), ec::Ok);
-  EXPECT_EQ(rig.info.PowerPins, pins);
-  EXPECT_EQ(rig.info.PowerPinCounts, counts);
-  std::array<std::uint8_t, kPowerPinBlockSize> block{};
-  const int length = rig.comm.BuildPowerPinBlock(0, block);
-  EXPECT_EQ(rig.unit().State().powerPinBlock, std::vector<std::uint8_t>(block.begin(), block.begin() + length));
+// Whatever chip is selected, a good gate passes and says only that: the test program powers off
+// the way it knows, and the chip's own header and program come back afterwards.
+TEST(LogicTestProgram, AGoodGatePassesWhateverChipIsSelectedAndTheChipGetsItsOwnProgramBack) {
+  // Every chip of the models that offer the logic test.
+  const std::vector<catalog::ChipSource> chips = catalog::testing::DefaultCatalogChips("B3K");
+  ASSERT_GT(chips.size(), 20u);
+  for (const catalog::ChipSource& c : chips) {
+    SCOPED_TRACE(c.name);
+    ChipRig rig;
+    rig.Open();
+    rig.LoadChip(c.name, c.maker);
+    ASSERT_EQ(rig.comm.LoadAlgorithm(true, true, true, std::string()), ec::Ok);
+    const tgOvInfor own = rig.info;
+    std::array<std::uint8_t, kPowerPinBlockSize> block{};
+    const int length = rig.comm.BuildPowerPinBlock(0, block);
+    const std::vector<std::uint8_t> ownCode = rig.unit().State().algorithmCode;
+    rig.unit().UpdateState([](sim::UnitState& s) {
+      s.socket = {};
+      s.socket.inserted = true;
+      s.socket.family = "logic";
+      s.socket.name = "74HC00";
+    });
+    CTtlLibrary library;
+    ASSERT_EQ(library.Load(rig.app.state.Folders.LibFolder), ec::Ok);
+
+    CLogicTestProgram program(rig.comm, rig.info);
+    ASSERT_EQ(program.Load(), ec::Ok);
+    CLogicTest test{rig.app.ctx, rig.comm, rig.info};
+    ASSERT_TRUE(test.LoadChipSection(library, "74HC00"));
+    // Twice, as the user presses Test again.
+    for (int run = 0; run < 2; ++run) {
+      rig.app.host.programmerStates.clear();
+      EXPECT_EQ(test.RunTest(), ec::Ok);
+      EXPECT_EQ(test.Info, " OK! " + Msg(S_TestSuccessful));
+      EXPECT_EQ(rig.app.host.programmerStates, (std::vector<int>{1, 0}));
+    }
+    EXPECT_FALSE(rig.unit().State().chipPowered);
+
+    ASSERT_EQ(program.Restore(), ec::Ok);
+    EXPECT_TRUE(static_cast<const tgOvInfor&>(rig.info) == own);
+    EXPECT_EQ(rig.unit().State().algorithmCode, ownCode);
+    EXPECT_EQ(rig.unit().State().powerPinBlock, std::vector<std::uint8_t>(block.begin(), block.begin() + length));
+  }
+}
+
+// The vectors' result is the test's; a power-off that fails after them adds its own line.
+TEST_F(LogicOnSim, AFailedPowerOffIsSaidBesideTheVectorsResult) {
+  for (const bool good : {true, false}) {
+    SCOPED_TRACE(good ? "good gate" : "dead gate");
+    rig.unit().UpdateState([&](sim::UnitState& s) {
+      s.socket.defects = {};
+      if (!good) s.socket.defects.deadGate = 1;
+    });
+    rig.unit().ArmFaults([](sim::Faults& f) { f.override = {0x37, 0xE1, 1}; });
+    const ErrorCode r = Run("74HC00");
+    EXPECT_EQ(r, good ? ec::Ok : ec::LogicTest);
+    const std::string vectors = good ? " OK! " + Msg(S_TestSuccessful) : " ERROR!" + Msg(S_TestSRAMEro) + " \n\rV02   11L11LGL11L11V";
+    EXPECT_EQ(test.Info, vectors + "\n" + ErrorCodeText(rig.app.ctx, ec::PowerOff));
+    EXPECT_EQ(rig.app.host.programmerStates.back(), 2);
+  }
 }
 
 }  // namespace

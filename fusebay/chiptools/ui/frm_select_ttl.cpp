@@ -23,13 +23,58 @@ namespace fb {
 
 namespace {
 
-// The list waits behind its test window; a close asked for meanwhile comes once the test window
-// has gone, so the chip's own algorithm is never loaded under a test.
+// The list runs nothing itself: it closes at once.
 constexpr TGuardedDialog::CloseRules kListCloseRules{true, false, true};
 // A close during a test run waits for the run's end (the test cannot be stopped halfway).
 constexpr TGuardedDialog::CloseRules kTestCloseRules{true, false, true};
 
+// The test program in the programmer, then the test window of chipName. A program whose header
+// cannot be read is named to the user, and no window opens.
+void RunTestWindow(const ChipTestHost& host, CLogicTestProgram& program, const CTtlLibrary& library,
+                   const std::string& chipName, QWidget* parent) {
+  if (ErrorCode r = program.Load()) {
+    ShowListFileError(host, r, std::string(kLogicTestAlgorithm));
+    return;
+  }
+  TfrmTestWindow window(host, library, chipName, parent);
+  window.exec();
+}
+
+// body with the test program at hand; the current chip's own program comes back however it ends.
+template <typename Body>
+void WithTestProgram(const ChipTestHost& host, Body body) {
+  CLogicTestProgram program(host.Comm(), host.Chip());
+  try {
+    body(program);
+  } catch (...) {
+    static_cast<void>(program.Restore());
+    throw;
+  }
+  // A chip whose program did not come back is loaded again by its next operation.
+  static_cast<void>(program.Restore());
+}
+
 }  // namespace
+
+void RunLogicTestList(const ChipTestHost& host, QWidget* parent) {
+  WithTestProgram(host, [&](CLogicTestProgram& program) {
+    TfrmSelectTTL list(host, parent);
+    // The list hides while the test window is up and shows again when it closes.
+    while (list.exec() == QDialog::Accepted && !list.Chosen().empty())
+      RunTestWindow(host, program, list.Library(), list.Chosen(), parent);
+  });
+}
+
+void RunLogicChipTest(const ChipTestHost& host, QWidget* parent) {
+  CTtlLibrary library;
+  if (ErrorCode r = library.Load(host.App().state->Folders.LibFolder)) {
+    ShowListFileError(host, r, std::string(kTtlLibraryName));
+    return;
+  }
+  WithTestProgram(host, [&](CLogicTestProgram& program) {
+    RunTestWindow(host, program, library, host.Chip().ChipName, parent);
+  });
+}
 
 TfrmSelectTTL::TfrmSelectTTL(const ChipTestHost& host, QWidget* parent)
     : TGuardedDialog(kListCloseRules, parent), host_(host) {
@@ -98,6 +143,7 @@ void TfrmSelectTTL::LoadChipList() {
 }
 
 void TfrmSelectTTL::FormShow() {
+  chosen_.clear();
   LoadChipList();
   const int position = std::max(host_.App().state->ChipRequest.TtlGridPosition, 0);
   const int col = position / kVisibleRows, row = position % kVisibleRows;
@@ -117,38 +163,18 @@ bool TfrmSelectTTL::GridChipTypeSelectCell(int col, int row) {
 
 void TfrmSelectTTL::BtnSelectClick() {
   const QTableWidgetItem* item = ui_.GridChipType->item(selectedRow_, selectedCol_);
-  if (!item || Running()) return;
+  if (!item) return;
   host_.App().state->ChipRequest.TtlGridPosition = kVisibleRows * selectedCol_ + selectedRow_;
-  GuardedRun([&] {
-    // The chip's own power pins are kept before the first run replaces them.
-    backup_.Save(host_.Chip());
-    // A test program that did not arrive shows in the first frame of the run.
-    static_cast<void>(host_.Comm().LoadAlgorithm(true, true, false, std::string(kLogicTestAlgorithm)));
-    hide();
-    {
-      TfrmTestWindow window(host_, library_, backup_, item->text().toStdString(), parentWidget());
-      if (onTestWindow_) onTestWindow_(window);
-      window.exec();
-    }
-    show();
-  });
+  chosen_ = item->text().toStdString();
+  accept();
 }
 
-void TfrmSelectTTL::FormClose() {
-  if (!restored_) {
-    restored_ = true;
-    // A chip whose algorithm did not come back is loaded again by the next operation.
-    static_cast<void>(RestoreChipAlgorithm(host_.Comm(), host_.Chip(), backup_));
-  }
-}
-
-TfrmTestWindow::TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& library, CPowerPinBackup& backup,
-                               std::string chipName, QWidget* parent)
+TfrmTestWindow::TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& library, std::string chipName,
+                               QWidget* parent)
     : TGuardedDialog(kTestCloseRules, parent),
       chipName_(std::move(chipName)),
       host_(host),
       library_(library),
-      backup_(backup),
       test_(host.App(), host.Comm(), host.Chip()) {
   setObjectName("frmTestWindow");
   SetUpWidgets();

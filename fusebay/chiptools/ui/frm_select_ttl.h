@@ -1,9 +1,10 @@
 #pragma once
-// TfrmSelectTTL: the logic chips of the vector library in a grid, column by column; Select loads
-// the test program and opens the test window. Closing the list brings the current chip's own
-// power pins and algorithm back.
+// The logic-chip test's two windows and their run. TfrmSelectTTL lists the logic chips of the
+// vector library in a grid, column by column, and Select closes it with the chip chosen;
+// TfrmTestWindow runs that chip's vectors. RunLogicTestList puts them together: the list, then
+// the test program in the programmer and the test window, then the list again, until the list is
+// closed, which brings the current chip's own program back.
 
-#include <functional>
 #include <string>
 
 #include "fusebay/chiptools/logic_test.h"
@@ -18,7 +19,10 @@ class QTableWidget;
 
 namespace fb {
 
-class TfrmTestWindow;
+// The logic-chip test from the chip menu, as above.
+void RunLogicTestList(const ChipTestHost& host, QWidget* parent);
+// A logic chip's own Test: the test window of the current chip, then its own program back.
+void RunLogicChipTest(const ChipTestHost& host, QWidget* parent);
 
 class TfrmSelectTTL : public TGuardedDialog {
   Q_OBJECT
@@ -30,16 +34,16 @@ class TfrmSelectTTL : public TGuardedDialog {
   void LoadChipList();
   // False (refused) for an empty cell.
   bool GridChipTypeSelectCell(int col, int row);
+  // Remembers the cell and closes the list with its chip chosen.
   void BtnSelectClick();
   void BtnCloseClick() { reject(); }
 
   const CTtlLibrary& Library() const { return library_; }
-  // The test window's run, for tests: called with the window before it is shown.
-  void SetTestWindowHook(std::function<void(TfrmTestWindow&)> hook) { onTestWindow_ = std::move(hook); }
+  // The chip of the cell Select was pressed on; empty when the list was closed otherwise.
+  const std::string& Chosen() const { return chosen_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void FormClose() override;
 
  private:
   static constexpr int kRowHeight = 20;
@@ -55,10 +59,8 @@ class TfrmSelectTTL : public TGuardedDialog {
   Widgets ui_;
   ChipTestHost host_;
   CTtlLibrary library_;
-  CPowerPinBackup backup_;
   int selectedRow_ = 0, selectedCol_ = 0;
-  std::function<void(TfrmTestWindow&)> onTestWindow_;
-  bool restored_ = false;
+  std::string chosen_;
 };
 
 class TfrmTestWindow : public TGuardedDialog {
@@ -66,8 +68,8 @@ class TfrmTestWindow : public TGuardedDialog {
 
  public:
   // chipName: the chip of the library whose vectors the test runs.
-  TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& library, CPowerPinBackup& backup,
-                 std::string chipName, QWidget* parent = nullptr);
+  TfrmTestWindow(const ChipTestHost& host, const CTtlLibrary& library, std::string chipName,
+                 QWidget* parent = nullptr);
 
   void FormShow();
   void BtnTestClick();
@@ -91,7 +93,6 @@ class TfrmTestWindow : public TGuardedDialog {
   std::string chipName_;
   ChipTestHost host_;
   const CTtlLibrary& library_;
-  CPowerPinBackup& backup_;
   CLogicTest test_;
 };
 

@@ -168,7 +168,9 @@ void TfrmTestSRAM::showEvent(QShowEvent* event) {
 
 void TfrmTestSRAM::FormShow() {
   ShowTestMode();
-  ui_.BtnTest->setFocus();
+  refused_ = RefuseSramTest(host_.Chip(), *ui_.HintBar1);
+  for (QWidget* w : std::initializer_list<QWidget*>{ui_.BtnTest, ui_.gbRange, ui_.pnlTestStyle}) w->setEnabled(!refused_);
+  (refused_ ? ui_.BtnCancel : ui_.BtnTest)->setFocus();
   ShowBeepImage();
 }
 
@@ -187,7 +189,7 @@ void TfrmTestSRAM::ShowField(QLineEdit* field, const SramField& value) {
 }
 
 void TfrmTestSRAM::BtnTestClick() {
-  if (Running()) return;
+  if (Running() || refused_) return;
   {
     RunScope run(*this);
     ui_.BtnTest->setFocus();

@@ -63,6 +63,8 @@ class TfrmTestSRAM : public TOperationDialog {
   ChipTestHost host_;
   // The range of the last test.
   std::uint32_t TestBegin = 0, TestLength = 0;
+  // The chip has no SRAM to test: the test button stays off.
+  bool refused_ = false;
 };
 
 }  // namespace fb

@@ -200,6 +200,14 @@ void THintBar::SetRows(int rows) {
   setFixedHeight(std::max(kButtonHeight * 2 + 3, Rows() * RowHeight()));
 }
 
+IStatusLine* StatusLineBeside(IProgress* bar) {
+  auto* widget = dynamic_cast<QWidget*>(bar);
+  if (!widget) return nullptr;
+  for (QWidget* child : widget->window()->findChildren<QWidget*>())
+    if (auto* line = dynamic_cast<IStatusLine*>(child)) return line;
+  return nullptr;
+}
+
 void THintBar::fUpMouseDown() {
   if (model_.Up()) Refresh();
 }

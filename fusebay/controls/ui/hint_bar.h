@@ -131,4 +131,9 @@ class THintBar : public TStringBar, public IStatusLine {
 // such dialog has it; the dialog's layout places it.
 THintBar* NewDialogHintBar(QWidget* dialog);
 
+// The status line of the window a progress bar is in (its first, where there are several); null
+// when the bar is not a widget or its window has none. A host reaches a plug-in dialog's line
+// this way: the plug-in's record carries only its bar, and both are built from these controls.
+IStatusLine* StatusLineBeside(IProgress* bar);
+
 }  // namespace fb

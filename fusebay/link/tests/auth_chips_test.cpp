@@ -123,8 +123,12 @@ TEST_F(Ds2460, SecretsAreProgrammedOnlyWithASelector) {
   EXPECT_EQ(progress.Progress(), 64);
   EXPECT_TRUE(z.rig().link.transfers.empty());
   EXPECT_TRUE(z.rig().unit().State().socket.secret.empty());
+  // The runs learn it before they start.
+  EXPECT_TRUE(z.comm().ZoneWriteSkipped(3, 8));
+  EXPECT_FALSE(z.comm().ZoneWriteSkipped(0, 0x80));
 
   SetConfig(32, 2);
+  EXPECT_FALSE(z.comm().ZoneWriteSkipped(3, 8));
   auto source = z.Zone(3);
   const auto keep = source;
   EXPECT_EQ(z.comm().ProgramZone(0, 24, source.data() + 8, 3, &progress, 8), ec::Ok);
@@ -144,11 +148,12 @@ TEST_F(Ds2460, SecretsAreProgrammedOnlyWithASelector) {
 
 TEST_F(Ds2460, MacConfirmsTheSelectedSecret) {
   bool match = false;
-  // Selector 0: nothing to confirm, nothing sent.
+  // Selector 0: no secret in use, nothing to confirm and nothing sent; no match is claimed.
   SetConfig(32, 0);
   z.rig().link.Clear();
-  EXPECT_EQ(z.comm().Ds2460Mac(match), ec::Ok);
-  EXPECT_TRUE(match);
+  match = true;
+  EXPECT_EQ(z.comm().Ds2460Mac(match), ec::NoSecretInUse);
+  EXPECT_FALSE(match);
   EXPECT_TRUE(z.rig().link.transfers.empty());
 
   SetConfig(32, 2);

@@ -120,7 +120,8 @@ TEST_P(EndToEnd, ProgramReadBackVerifyAndBlankCheck) {
   EXPECT_EQ(comm().BulkBlankCheck(0, kStart, 0x100, nullptr, &blank, false, &progress, kBase), ec::Blank);
   const auto firstUsed = std::find_if(data.begin(), data.end(), [](std::uint8_t b) { return b != 0xFF; });
   EXPECT_EQ(blank.Count, std::count_if(data.begin(), data.begin() + 0x100, [](std::uint8_t b) { return b != 0xFF; }));
-  EXPECT_EQ(blank.Address[0], kStart + (firstUsed - data.begin())) << "start + offset, without the base";
+  EXPECT_EQ(blank.Address[0], kStart + kBase + (firstUsed - data.begin()))
+      << "the device address, as the old protocol's loops give it";
   EXPECT_TRUE(r.ListenerBalanced());
 }
 
@@ -292,7 +293,7 @@ TEST_F(NewProtocolChip, VerifyStopsAtTheFirstChunkWithADifference) {
   EXPECT_EQ(comm().BulkVerify(0, kStart, kLength, data.data(), nullptr, &all, false, &progress, kBase),
             ec::Verify);
   EXPECT_EQ(all.Count, 2);
-  EXPECT_EQ(all.Address[0], kStart + kChunk + 7);
+  EXPECT_EQ(all.Address[0], kStart + kBase + kChunk + 7) << "listed by device address";
   EXPECT_EQ(all.Expected[1], data[4 * kChunk + 1]);
   EXPECT_EQ(r.AbortRequests(), 0);
 
@@ -301,7 +302,7 @@ TEST_F(NewProtocolChip, VerifyStopsAtTheFirstChunkWithADifference) {
   EXPECT_EQ(comm().BulkVerify(0, kStart, kLength, data.data(), nullptr, &first, true, &progress, kBase),
             ec::Verify);
   EXPECT_EQ(first.Count, 1);
-  EXPECT_EQ(first.Address[0], kStart + kChunk + 7);
+  EXPECT_EQ(first.Address[0], kStart + kBase + kChunk + 7);
   EXPECT_EQ(r.AbortRequests(), 1);
   EXPECT_EQ(r.DataTransfers(1).size(), 2u);
 

@@ -10,6 +10,7 @@
 #include "base/ccrc.h"
 #include "fusebay/link/firmware_file.h"
 #include "fusebay/link/tests/link_rig.h"
+#include "libs/briskfs/fs_tables.h"
 #include "sim/core/firmware_marks.h"
 
 namespace fb {
@@ -226,6 +227,30 @@ TEST_F(FirmwareUpdate, AfterYesOnlyTheOlderPartIsWritten) {
   EXPECT_EQ(Eeprom(*rig, 0x1E00, 128), std::vector<std::uint8_t>(128, 0xFF));
   EXPECT_EQ(Eeprom(*rig, 0x1E80, 8), (std::vector<std::uint8_t>{0, 0, 0, 0, 0x1F, 0x80, 0, 0}));
   EXPECT_EQ(Eeprom(*rig, 0x1E88, 120), std::vector<std::uint8_t>(120, 0x00));
+}
+
+// The settings area laid out for firmware before 1.2 holds the FLASH file system's quantity table:
+// the projects stored there keep their limits (the second project has 5 runs left), and only the
+// entries past them become "no limit".
+TEST_F(FirmwareUpdate, AnOldOfflineFirmwaresUpdateKeepsTheStoredProjectsQuantities) {
+  Open(12, 10, 12, 12);
+  const vault::MediumPlaces& flash = vault::PlacesOf(vault::Medium::Flash);
+  std::optional<vault::FsHeader> header = vault::MakeHeader(vault::Medium::Flash, 4u << 20);
+  ASSERT_TRUE(header);
+  header->SetFiles(3);
+  const std::vector<std::uint8_t> stored = {0xFF, 0xFF, 0x00, 0x05, 0x00, 0x00};
+  rig->unit().UpdateState([&](sim::UnitState& s) {
+    std::copy(header->bytes.begin(), header->bytes.end(), s.eeprom.begin() + flash.header);
+    std::fill_n(s.eeprom.begin() + flash.quantity, flash.quantityBytes, 0x12);
+    std::copy(stored.begin(), stored.end(), s.eeprom.begin() + flash.quantity);
+  });
+  ASSERT_TRUE(rig->comm().OpenProgrammer());
+  ASSERT_EQ(LastBox(), Msg(S_UPDATE_SUCCESSFUL));
+  std::vector<std::uint8_t> expected(flash.quantityBytes, 0xFF);
+  std::copy(stored.begin(), stored.end(), expected.begin());
+  EXPECT_EQ(Eeprom(*rig, flash.quantity, flash.quantityBytes), expected);
+  EXPECT_EQ(Eeprom(*rig, flash.header, header->bytes.size()),
+            std::vector<std::uint8_t>(header->bytes.begin(), header->bytes.end()));
 }
 
 TEST_F(FirmwareUpdate, BothPartsWithTheirStampsAndValidFlags) {

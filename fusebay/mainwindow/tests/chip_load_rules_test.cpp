@@ -83,14 +83,28 @@ TEST(ChipLoadRules, ZoneOffsetsAndProtectLists) {
 }
 
 TEST(ChipLoadRules, ConfigurationZoneRules) {
-  {  // MICROCHIP: masked by the defaults it has, byte 8 of a PIC16F62xA marked.
-    RulesRig rig({64, 0, 0, 12});
+  // MICROCHIP: masked by the defaults it has; a PIC16F62xA's configuration word, where the load
+  // puts it, keeps the bits the chip lacks set in its high byte.
+  struct MaskRow {
+    const char* option;
+    bool word;
+    int size;
+    std::size_t marked;
+  } maskRows[] = {
+      {"", false, 12, 8},            // no layout: after the ID bytes
+      {"4000;400E", false, 10, 8},   // a zone of the ID bytes and the word
+      {"2000;2007", true, 16, 0xE},  // the chip's words in their order: word 0x2007
+  };
+  for (const MaskRow& m : maskRows) {
+    SCOPED_TRACE(m.option);
+    RulesRig rig({64, 0, 0, m.size});
     rig.Keys("MICROCHIP", "MCU", "", "", "PIC16F62xA.cfg");
+    rig.Option(3, m.option, m.word);
     rig.defaults = ByteVec(40, 0x0F);  // longer than zone 3
     CChipLoadRules rules = rig.Rules();
     rules.AfterRange(3);
-    ByteVec expect(12, 0x05);
-    expect[8] = 0x05 | 0x1E;
+    ByteVec expect(static_cast<std::size_t>(m.size), 0x05);
+    expect[m.marked] = 0x05 | 0x1E;
     EXPECT_EQ(expect, rig.Zone(3));
     rig.defaults.clear();  // no defaults: as read
     const ByteVec before = rig.Zone(3);
@@ -228,19 +242,26 @@ TEST(ChipLoadRules, OldPicLayoutOfEachZone) {
     bool word, readable;
     Kind kind;
     std::uint32_t first, second;
+    int zone3Size = 16;
+    std::uint32_t wordAt = 0xE;  // where the configuration word goes in zone 3
   } rows[] = {
       {0, "100", false, true, Kind::Placed, 0, 0},  // zone 0 sits where the zones put it
       {1, "4200", false, true, Kind::FromOffset, 0x4200, 0},
       {2, "2100", true, true, Kind::FromOffset, 0x4200, 0},  // a word zone doubles its offsets
+      // The word where its file offset lies from the ID words', as the chip orders them.
       {3, "4000;400E", false, true, Kind::Pieces, 0x4000, 0x400E},
       {3, "2000;2007", true, true, Kind::Pieces, 0x4000, 0x400E},
-      {3, "", false, true, Kind::Pieces, 0, 0},
+      // A zone of just the ID bytes and the word, or one too short: right after the ID bytes.
+      {3, "4000;400E", false, true, Kind::Pieces, 0x4000, 0x400E, 10, 8},
+      {3, "2000;2007", true, true, Kind::Pieces, 0x4000, 0x400E, 15, 8},
+      {3, "4008;4000", false, true, Kind::Pieces, 0x4008, 0x4000, 16, 8},  // the word before the IDs
+      {3, "", false, true, Kind::Pieces, 0, 0, 16, 8},
       {1, "42G0", false, false, Kind::FromOffset, 0, 0},
       {3, "4000;80000000", true, false, Kind::Pieces, 0x8000, 0},  // wraps when doubled
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::to_string(r.zone) + " " + r.option);
-    RulesRig rig;
+    SCOPED_TRACE(std::to_string(r.zone) + " " + r.option + " " + std::to_string(r.zone3Size));
+    RulesRig rig({64, 16, 16, r.zone3Size});
     rig.Keys("MICROCHIP", "MCU", "", "NoSpecial");
     rig.chip.SpecialKey2 = "OldPICStyle";
     rig.chip.UpdateRules();
@@ -256,7 +277,8 @@ TEST(ChipLoadRules, OldPicLayoutOfEachZone) {
       EXPECT_EQ(0u, layout.pieces[0].zoneOffset);
       EXPECT_EQ(r.first, layout.pieces[0].fileOffset);
       EXPECT_EQ(8u, layout.pieces[0].length);
-      EXPECT_EQ(8u, layout.pieces[1].zoneOffset);
+      EXPECT_EQ(r.wordAt, layout.pieces[1].zoneOffset);
+      EXPECT_EQ(r.wordAt, OldPicConfigWordOffset(rig.chip.Zone[3]));
       EXPECT_EQ(r.second, layout.pieces[1].fileOffset);
       EXPECT_EQ(2u, layout.pieces[1].length);
     }

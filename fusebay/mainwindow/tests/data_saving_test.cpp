@@ -121,6 +121,11 @@ TEST(DataSaving, PofFilesOfTheTwoCplds) {
     ByteVec expect = testing::Contents(rig.buffer, 0);
     std::fill(expect.begin() + 20, expect.end(), 0);  // past the count: zeros
     EXPECT_EQ(expect, back);
+    // Without a count the whole zone is the design.
+    rig.chip.Zone[0].Option = "";
+    ASSERT_TRUE(SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "w.pof").ok());
+    ASSERT_EQ(ec::Ok, pof::ReadPof(rig.dir / "w.pof", back, "EPM3032A", message, b));
+    EXPECT_EQ(testing::Contents(rig.buffer, 0), back);
     // A count above the zone writes no file.
     rig.chip.Zone[0].Option = "33";
     const SaveOutcome out = SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "f.pof");

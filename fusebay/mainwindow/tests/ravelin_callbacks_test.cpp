@@ -225,16 +225,14 @@ TEST_F(RavelinCallbacks, AReadThatCannotStartLeavesTheRecordZeroed) {
     testing::RecordingStatusLine line;
     ChipReadRecord fresh{};
     fresh.ProgressBar = &bar;
-    fresh.StatusLine = &line;
     bar.SetProgress(0);
-    callbacks.ReadCrcCallback(fresh);
+    callbacks.ReadCrcCallback(fresh, &line);
     EXPECT_STREQ(fresh.IdText, "");
     EXPECT_EQ(fresh.Success, 0);
     EXPECT_EQ(Field(fresh.CodeCrc), (std::array<std::uint8_t, 4>{}));
     EXPECT_FALSE(Powered());
     EXPECT_FALSE(app().state->ChipOptions.NoPowerOnInProcedure);
     EXPECT_EQ(bar.Progress(), r.powerCycled ? 1 : 0);
-    EXPECT_EQ(fresh.ReasonShown, r.said.empty() ? 0 : 1);
     EXPECT_EQ(line.Last(), r.said);
     if (r.said.empty()) {
       EXPECT_TRUE(host().programmerStates.empty());

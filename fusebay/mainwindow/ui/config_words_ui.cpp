@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/hcs301_serial.h"
 
 namespace fb {
 
@@ -48,7 +49,20 @@ bool TConfigWords::BindSetform() {
       [&buffer](int code, const setform::CfgZoneRange* r, int i, std::uint8_t* d) {
         return GetBufferCallback(buffer, code, r, i, d);
       });
+  FollowHcs301Counter();
   return true;
+}
+
+bool TConfigWords::RebindForLanguage() {
+  if (!BindSetform()) return false;
+  if (setform_.HasForm()) ShowBufferImage();
+  return true;
+}
+
+void TConfigWords::FollowHcs301Counter() {
+  const CBasicInfo* chip = Chip();
+  if (!chip || !chip->Rules.Has(ChipRule::Hcs301)) return;
+  setform_.SetItemOrder(static_cast<int>(kHcs301SerialOffset), !host_.app->state->Hcs301Settings.Hcs301Up);
 }
 
 std::vector<std::uint8_t> TConfigWords::Zone3Image() {
@@ -82,6 +96,8 @@ void TConfigWords::HexEditCtrl1ProtectedChange(int zone, std::uint32_t) {
 }
 
 void TConfigWords::ShowBufferImage() {
+  // The counter's order may have changed with the bytes it placed.
+  FollowHcs301Counter();
   const std::vector<std::uint8_t> image = Zone3Image();
   (void)setform_.Cfg_SetBuffValue(static_cast<int>(image.size()), image.data());
   Call(host_.showConfigInfo);

@@ -55,6 +55,9 @@ class TConfigWords {
   // from S_Lcid); false, and no form bound, when the chip has none or it is not there. A file the
   // layer cannot read leaves no form either.
   bool BindSetform();
+  // After a language switch: the form in the new language's file, over what zone 3 holds (the
+  // buffer keeps the user's settings; the pane and the form show them, not the defaults).
+  bool RebindForLanguage();
   // The form's default image into zone 3 (not forced) and kept as the chip's defaults.
   void LoadConfigDefaults();
   // The buffer's data-changed event: a change of zone 3 goes to the form.
@@ -88,6 +91,8 @@ class TConfigWords {
   bool WriteZone3(const std::vector<std::uint8_t>& image);
   // Zone 3 as the buffer holds it into the form and the information pane.
   void ShowBufferImage();
+  // An HCS301's serial number reads in the byte order its counter places it.
+  void FollowHcs301Counter();
   CBasicInfo* Chip() const { return host_.chip ? host_.chip() : nullptr; }
   void Call(const std::function<void()>& f) {
     if (f) f();

@@ -6,6 +6,8 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/tests/engine_rig.h"
+#include "base/text.h"
+#include "protocol/eeprom_thirds.h"
 
 namespace fb {
 namespace {
@@ -324,6 +326,43 @@ TEST(EngineCrc, P89V5ChecksTheChipsCrcAfterProgrammingWhenVerifyFollows) {
     if (r.result) {
       EXPECT_EQ(e.status.Last(), ErrorLine(" " + Msg(S_VerifyNotPass) + "Code"));
     }
+  }
+}
+
+// Right after programming, the data EEPROM is checked part by part against the signatures the chip
+// makes of it, whatever the zone's size: the parts are the chip's own, so a run passes, and a chip
+// whose last byte differs fails with a line that names the part holding it.
+TEST(EngineCrc, P89V5ChecksEveryPartOfItsDataEepromWhateverItsSize) {
+  for (const std::uint32_t size : {300u, 301u, 302u, 4096u}) {
+    SCOPED_TRACE(size);
+    EngineRig e;
+    sim::Descriptor d = SimpleChip(0x400);
+    d.family = sim::Family::CrcMcu;
+    d.opcodes.push_back({0x14, sim::Role::Read, 1});
+    d.opcodes.push_back({0x15, sim::Role::Program, 1});
+    d.zones[1] = {.present = true, .begin = 0, .end = size - 1, .program = sim::ProgramStyle::And};
+    e.Hold(d);
+    e.info().Family = "P89V5xX2";
+    e.info().Zone[1].Name = "Data";
+    e.info().UpdateRules();
+    e.FillZone(0, 0x400);
+    const auto eeprom = e.FillZone(1, size, 9);
+    CProgramModule& engine = e.Build();
+    ProgramSettings s = EngineRig::CodeRange("0", "3FF", {opProgram, opVerify});
+    s.ParameterBoxes[0] = Box(kTagZone1);
+    engine.SetSettings(s);
+    ASSERT_EQ(engine.RunOperations(1), ec::Ok) << e.status.Last();
+    EXPECT_EQ(e.rig().SocketBytes(1, 0, size), eeprom);
+
+    // A chip whose last byte has cells cleared cannot take it (its cells only clear): the check
+    // names the last part.
+    ASSERT_NE(eeprom[size - 1], 0);
+    const EepromPart last = EepromThirds(size)[2];
+    e.rig().SetSocketByte(1, size - 1, 0x00);
+    EXPECT_EQ(engine.RunOperations(2), ec::Verify);
+    const std::string area = "Data(0x" + HexUpper(last.offset, 8) + ")";
+    EXPECT_EQ(e.status.Last(), ErrorLine(" " + Msg(S_VerifyNotPass) + area));
+    EXPECT_EQ(engine.FailureDetail(ec::Verify), area) << "the failure names the part, not the chip";
   }
 }
 

@@ -69,9 +69,10 @@ class RecordingView : public IGuideView {
 
 std::string Prompt(MsgId id) { return Msg(id); }
 
-// One programmer, a 32-pin chip record, the loop on it.
+// One programmer (or more), a 32-pin chip record, the loop on it.
 class Guide : public ::testing::Test {
  protected:
+  explicit Guide(std::size_t programmers = 1) : rig(std::vector<sim::UnitConfig>(programmers)) {}
   void SetUp() override {
     rig.Open();
     rig.LoadChip("AT27C010", "ATMEL");
@@ -368,6 +369,25 @@ TEST_F(Guide, LinkLossStopsTheBatchAndTheLinkLightGoesRed) {
   EXPECT_FALSE(host().linkStatusCalls.back());
   ASSERT_TRUE(view.Logged(Msg(S_elCommunication)));
   EXPECT_EQ(view.ended, 1);
+}
+
+// The programmer in use pulled out with another one attached: the batch says so, as every other
+// window does, rather than a bare communication error.
+class GuideBesideAnother : public Guide {
+ protected:
+  GuideBesideAnother() : Guide(2) {}
+};
+
+TEST_F(GuideBesideAnother, TheProgrammerGoneIsSaidInTheLog) {
+  Start();
+  Seat();
+  ASSERT_TRUE(TurnsUntil(kGuideProgram));
+  rig.unit().Unplug();
+  ASSERT_TRUE(TurnsUntil(kGuideIdle));
+  EXPECT_TRUE(view.Logged(Txt(T_ProgrammerGone)));
+  EXPECT_FALSE(view.Logged(Msg(S_elCommunication)));
+  ASSERT_FALSE(host().linkStatusCalls.empty());
+  EXPECT_FALSE(host().linkStatusCalls.back());
 }
 
 TEST_F(Guide, SerialNumberErrorsStopTheBatch) {

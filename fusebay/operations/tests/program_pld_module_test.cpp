@@ -57,8 +57,12 @@ TEST(PldEngine, RunsThatSendNothing) {
   };
   const std::vector<Case> cases = {
       {"first entry 255", "GAL22V10", 44 * 132, {kOperationListEnd, opProgram}, true, true, ec::Ok, {}, 45},
+      // A list that programs with nothing ticked to write is refused before its first step.
       {"code box off", "GAL22V10", 44 * 132, {opProgram, opBlank, opVerify, opRead, opProtect, opUnProtect}, false,
-       false, ec::Ok, {PldStatus(Msg(S_Programming)), PldStatus(Msg(S_Blanking)), PldStatus(Msg(S_Verifying))}, 4},
+       false, ec::NothingToProgram, {}, -1},
+      // A verify without the rows compares nothing.
+      {"code box off, no program entry", "GAL22V10", 44 * 132, {opBlank, opVerify}, false, false, ec::NothingToVerify,
+       {PldStatus(Msg(S_Blanking)), PldStatus(Msg(S_Verifying))}, 4},
       {"encrypt box without a program entry", "GAL22V10", 44 * 132, {}, true, true, ec::Ok, {}, 45},
       // Refused before anything is sent: no rows to divide zone 0 into.
       {"key without a row layout", "OTHER", 2048, {opProgram}, true, false, ec::BadRequest, {}, -1},

@@ -17,6 +17,8 @@
 namespace fb {
 namespace {
 
+constexpr int kLabelWidth = 65;
+
 template <typename T>
 T* Named(T* widget, const char* name) {
   widget->setObjectName(name);
@@ -46,9 +48,11 @@ void TfrmHCS301::BuildControls() {
   ui_.Edit4 = Named(new QLineEdit(this), "Edit4");
   const std::pair<QLabel*, QLineEdit*> rows[] = {
       {ui_.Label3, ui_.Edit1}, {ui_.Label5, ui_.Edit2}, {ui_.Label1, ui_.Edit3}, {ui_.Label2, ui_.Edit4}};
+  // The labels' column is at least 65 pixels wide; a longer caption (English) widens it, never
+  // cut.
+  grid->setColumnMinimumWidth(0, kLabelWidth);
   int row = 0;
   for (auto [label, edit] : rows) {
-    label->setMinimumWidth(65);
     label->setBuddy(edit);
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row++, 1);
@@ -60,7 +64,6 @@ void TfrmHCS301::BuildControls() {
   radios->addWidget(ui_.RadioButton1);
   radios->addWidget(ui_.RadioButton2);
   ui_.CheckBox1 = Named(new QCheckBox(tr("由高地址开始自增"), this), "CheckBox1");
-  ui_.CheckBox1->setMinimumWidth(136);
   ui_.Button1 = Named(new QPushButton(tr("确定"), this), "Button1");
   ui_.Button2 = Named(new QPushButton(tr("取消"), this), "Button2");
   ui_.Button1->setDefault(true);

@@ -19,6 +19,8 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/content_boxes.h"
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/operations/hcs301_settings.h"
 #include "fusebay/operations/ui/dialog_parts.h"
 
 namespace fb {
@@ -281,8 +283,13 @@ void TfrmOneTouch::ckbSelectAllClick() {
 }
 
 void TfrmOneTouch::ckbINCClick() {
-  if (host_.chip->Rules.Has(ChipRule::Hcs301) && ui_.ckbINC->isChecked() && host_.hcs301Settings)
-    host_.hcs301Settings(this);
+  if (!host_.chip->Rules.Has(ChipRule::Hcs301)) return;
+  // Each chip gets the counter's next number, as from the program dialog.
+  if (!Hcs301BoxClicked(ui_.ckbINC->isChecked(), isVisible(), host_.app->state->Hcs301Settings, *host_.buffer,
+                        *host_.app->prompt, [this] {
+                          if (host_.hcs301Settings) host_.hcs301Settings(this);
+                        }))
+    ui_.ckbINC->setChecked(false);
 }
 
 void TfrmOneTouch::BtnCloseClick() {

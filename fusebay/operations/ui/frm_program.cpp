@@ -22,7 +22,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
-#include "fusebay/link/hcs301_serial.h"
+#include "fusebay/operations/hcs301_settings.h"
 #include "fusebay/operations/ui/address_edit_keys.h"
 #include "fusebay/operations/chip_counter.h"
 #include "fusebay/operations/operation_list.h"
@@ -40,16 +40,6 @@ namespace {
 constexpr int kProgramWidth = 427;
 constexpr int kBeepSide = 32;
 constexpr TColor kSetupColour = 16727808;
-constexpr int kHcs301Offset = 12;
-
-// Carries into the next of the four low digits so the value reads as packed decimal.
-int PackedDecimal(int value) {
-  if ((value & 0xF) > 9) value += 6;
-  if ((value & 0xFF) >= 0xA0) value += 0x60;
-  if ((value & 0xFFF) >= 0xA00) value += 0x600;
-  if ((value & 0xFFFF) >= 0xA000) value += 0x6000;
-  return value;
-}
 
 }  // namespace
 
@@ -371,37 +361,18 @@ void TfrmProgram::OpenOperationSetup(const std::string& caption) {
 
 void TfrmProgram::ckbINCClick() {
   MainState& state = *host_.app->state;
-  Hcs301SettingsGroup& hcs = state.Hcs301Settings;
-  const bool hcs301 = host_.chip->Rules.Has(ChipRule::Hcs301);
-  if (!hcs.Hcs301On && hcs301 && ui_.ckbINC->isChecked()) {
-    if (host_.hcs301Settings) host_.hcs301Settings(this);
-    PutHcs301Serial();
-    hcs.Hcs301On = true;
-    return;
-  }
-  if (hcs301) {
-    if (shown_) hcs.Hcs301On = false;
+  if (host_.chip->Rules.Has(ChipRule::Hcs301)) {
+    if (!Hcs301BoxClicked(ui_.ckbINC->isChecked(), shown_, state.Hcs301Settings, *host_.buffer, *host_.app->prompt,
+                          [this] {
+                            if (host_.hcs301Settings) host_.hcs301Settings(this);
+                          }))
+      ui_.ckbINC->setChecked(false);
     return;
   }
   if (!state.SnSettings.Exist && ui_.ckbINC->isChecked()) {
     ui_.ckbINC->setChecked(false);
     host_.app->prompt->Ask(Msg(S_Hint), Msg(S_SetSNFirst), PromptButtons::Ok, PromptIcon::Information);
   }
-}
-
-void TfrmProgram::PutHcs301Serial() {
-  Hcs301SettingsGroup& hcs = host_.app->state->Hcs301Settings;
-  if (!hcs.Hcs301Hex) hcs.Hcs301Data = PackedDecimal(hcs.Hcs301Data);
-  const std::vector<std::uint8_t> bytes =
-      Hcs301SerialBytes(static_cast<std::uint32_t>(hcs.Hcs301Data), hcs.Hcs301Len, hcs.Hcs301Up);
-  CZoneBuffer& buffer = *host_.buffer;
-  const bool readOnly = buffer.GetReadOnly();
-  const bool locked = buffer.GetLocked();
-  buffer.SetReadOnly(false);
-  buffer.SetLocked(false);
-  buffer.SetData(3, kHcs301Offset, static_cast<std::uint32_t>(bytes.size()), bytes.data(), 0, false);
-  buffer.SetReadOnly(readOnly);
-  buffer.SetLocked(locked);
 }
 
 // --- a run ---------------------------------------------------------------------------------------
@@ -433,7 +404,7 @@ ProgramSettings TfrmProgram::CollectSettings() const {
 }
 
 void TfrmProgram::ReportFailure(ErrorCode code) {
-  ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, code, engine_ ? engine_->IdText : std::string());
+  ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, code, engine_ ? engine_->FailureDetail(code) : std::string());
   SoundErrorLater(code);
 }
 
@@ -553,7 +524,7 @@ void TfrmProgram::AutoTimer() {
     chipSeenCount_ = 0;
   } else {
     autoRunTimer_.Stop();
-    ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r, engine_ ? engine_->IdText : std::string());
+    ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r, engine_ ? engine_->FailureDetail(r) : std::string());
     ui_.BtnAutoRun->setEnabled(true);
     ui_.BtnAutoRun->setFocus();
     ui_.HintBar1->LastLineFlash(false);

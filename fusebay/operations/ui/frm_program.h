@@ -140,7 +140,6 @@ class TfrmProgram : public TOperationDialog {
   bool ReadCount(std::int64_t& count);
   // The status line's answer to a run that ended with code (not 0).
   void ReportFailure(ErrorCode code);
-  void PutHcs301Serial();
   // The line of a poll: it replaces the last line, but never the operation list's line.
   void ShowPollLine(const std::string& text);
   ProgramDialogHost host_;

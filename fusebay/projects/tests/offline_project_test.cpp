@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "base/text.h"
 #include "base/ccrc.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
@@ -278,6 +279,24 @@ TEST(OfflineProject, PldZonesComeFromTheFuseMap) {
   EXPECT_EQ(broken.Build(), OfflineBuildError::ZoneUnreadable);
 }
 
+// A chip whose data lie only in configuration words that the run's verify does not compare: its
+// verify would report success having checked nothing, so no project is made, and the message
+// names the operation.
+TEST(OfflineProject, AnOperationWithNothingToDoIsNamed) {
+  Project p;
+  p.chip->Zone[0] = tgZoneInfo{};
+  testing::AddZone(*p.chip, 3, 24, 0, true);
+  p.chip->Opcode[kOpProgram3] = 0x39;
+  p.in.configItems = {{"words", 0, 24, 0, 2, true}};
+  EXPECT_EQ(p.Build(), OfflineBuildError::NoProgressSteps);
+  EXPECT_EQ(p.builder->Detail(), "Verify");
+  EXPECT_EQ(OfflineBuildMessage(OfflineBuildError::NoProgressSteps, p.builder->Detail(), "TESTCHIP"),
+            Txt(T_OfflineNoSteps, {"TESTCHIP", "Verify"}));
+  p.in.chinese = true;
+  EXPECT_EQ(p.Build(), OfflineBuildError::NoProgressSteps);
+  EXPECT_EQ(p.builder->Detail(), "校验");
+}
+
 TEST(OfflineProject, RefusalsSayWhy) {
   struct Case {
     const char* what;
@@ -293,6 +312,13 @@ TEST(OfflineProject, RefusalsSayWhy) {
       {"name not GBK", [](Project&) {}, OfflineBuildError::TextNotGbk, "\xF0\x9F\x98\x80"},
       {"PLD key", [](Project& p) { p.chip->ChipType = "PLD/GAL", p.chip->SpecialKey = "GAL6001"; },
        OfflineBuildError::PldLayoutUnknown},
+      {"PLD commands",
+       [](Project& p) {
+         p.chip->ChipType = "PLD/GAL", p.chip->SpecialKey = "GAL16V8";
+         p.chip->Opcode[kOpProgram0] = 0x73;
+       },
+       OfflineBuildError::PldNewCommands},
+      {"NAND", [](Project& p) { p.in.nandFlash = true; }, OfflineBuildError::NandSpareAreas},
       {"R5F byte", [](Project& p) { p.chip->SpecialKey = "R5F_POWERON_PARAMETER"; },
        OfflineBuildError::PowerOnByteMissing},
       {"ID patterns",

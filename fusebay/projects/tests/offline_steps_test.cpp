@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "base/ccrc.h"
@@ -238,23 +239,77 @@ TEST(OfflineSteps, Lpc900Family) {
   EXPECT_EQ(config[0].compareLength, 4);
 }
 
-TEST(OfflineSteps, P89v5VerifiesBySignatures) {
-  Rig rig;
-  rig.chip->Family = "P89V5xX2";
-  testing::AddZone(*rig.chip, 1, 300, 0);
-  rig.chip->Opcode[kOpRead1] = 0x25;
-  StepList v1 = rig.RunZone(&COfflineSteps::Verify, 1);
-  ASSERT_EQ(v1.size(), 3u);
-  rig.RunZone(&COfflineSteps::Verify, 1);
-  const Bytes& data = rig.buffer.Zone(1);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_EQ(Command(v1[k]), (Bytes{0x12, 0x25, 0x04, 0x00, std::uint8_t(k * 100), 0x00, 0x04, 0x00}));
-    const std::uint32_t crc = CCRC::Signature(std::span(data).subspan(k * 100, 100));
-    EXPECT_EQ(v1[k].command[9], std::uint8_t(crc));
-    EXPECT_EQ(v1[k].command[12], std::uint8_t(crc >> 24));
-    EXPECT_EQ(v1[k].checkPosition, 9);
+// The LPC900 security bytes lie at configuration address 8; an LPC954 keeps sectors 8-15 at 24,
+// so its sixteen bytes go as two writes, where the program run writes them. Every step sends the
+// item's own bytes of zone 3.
+TEST(OfflineSteps, Lpc900SecurityBytesGoWhereTheChipKeepsThem) {
+  struct Case {
+    const char* name;
+    int securityBytes;
+    std::vector<std::pair<Bytes, std::uint32_t>> writes;  // command, send offset
+  } cases[] = {
+      {"P89LPC932A1", 8, {{{0x00, 0x29, 0x07, 0x00, 0x00, 0x00}, 0}, {{0x00, 0x29, 0x0B, 0x00, 0x08, 0x00}, 4}}},
+      {"P89LPC954", 16,
+       {{{0x00, 0x29, 0x07, 0x00, 0x00, 0x00}, 0},
+        {{0x00, 0x29, 0x0B, 0x00, 0x08, 0x00}, 4},
+        {{0x00, 0x29, 0x0B, 0x00, 0x18, 0x00}, 12}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.chip->ChipName = c.name;
+    rig.chip->Family = "P89LPC9xx";
+    testing::AddZone(*rig.chip, 3, 4 + c.securityBytes, 0);
+    rig.chip->Opcode[kOpProgram3] = 0x29;
+    rig.items = {{"config", 0, 4, 2, 3, true}, {"security", 4, c.securityBytes, 1, 3, true}};
+    const StepList encrypt = rig.Run(&COfflineSteps::Encrypt);
+    ASSERT_EQ(encrypt.size(), c.writes.size());
+    std::uint32_t sent = 0;
+    for (std::size_t i = 0; i < encrypt.size(); ++i) {
+      EXPECT_EQ(Command(encrypt[i]), c.writes[i].first) << i;
+      EXPECT_EQ(encrypt[i].sendOffset, c.writes[i].second) << i;
+      EXPECT_EQ(encrypt[i].sendLength + 3u, encrypt[i].command[2]) << i;
+      sent += encrypt[i].sendLength;
+    }
+    EXPECT_EQ(sent, 4u + static_cast<std::uint32_t>(c.securityBytes));
+
+    // Programmed inside the program operation, the item sends its own bytes too.
+    rig.items = {{"security", 4, c.securityBytes, 0, 3, true}};
+    const StepList program = rig.Run(&COfflineSteps::ConfigProgram);
+    ASSERT_EQ(program.size(), c.writes.size() - 1);
+    EXPECT_EQ(program.front().sendOffset, 4u);
   }
-  EXPECT_TRUE(rig.RunZone(&COfflineSteps::Verify, 2).empty());
+}
+
+// The data EEPROM's parts are the ones the chip signs, the last running to the zone's end when the
+// size is not a multiple of three.
+TEST(OfflineSteps, P89v5VerifiesBySignatures) {
+  struct Row {
+    int size;
+    std::uint32_t starts[3], lengths[3];
+  } rows[] = {
+      {300, {0, 100, 200}, {100, 100, 100}},
+      {301, {0, 100, 200}, {100, 100, 101}},
+      {302, {0, 100, 200}, {100, 100, 102}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.size);
+    Rig rig;
+    rig.chip->Family = "P89V5xX2";
+    testing::AddZone(*rig.chip, 1, r.size, 0);
+    rig.chip->Opcode[kOpRead1] = 0x25;
+    StepList v1 = rig.RunZone(&COfflineSteps::Verify, 1);
+    ASSERT_EQ(v1.size(), 3u);
+    const Bytes& data = rig.buffer.Zone(1);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(Command(v1[k]), (Bytes{0x12, 0x25, 0x04, 0x00, std::uint8_t(r.starts[k]), 0x00, 0x04, 0x00}));
+      const std::uint32_t crc = CCRC::Signature(std::span(data).subspan(r.starts[k], r.lengths[k]));
+      EXPECT_EQ(v1[k].command[9], std::uint8_t(crc));
+      EXPECT_EQ(v1[k].command[12], std::uint8_t(crc >> 24));
+      EXPECT_EQ(v1[k].checkPosition, 9);
+    }
+    EXPECT_TRUE(rig.RunZone(&COfflineSteps::Verify, 2).empty());
+  }
 }
 
 TEST(OfflineSteps, ConfigurationItems) {
@@ -316,14 +371,21 @@ TEST(OfflineSteps, ChipParametersBeforePowerOn) {
   EXPECT_EQ(on[1].sendOffset, 0x400u);
 }
 
+// A GAL16V8: 2048 fuses in zone 0, the 146 behind them in zone 1, all as frames.
+std::unique_ptr<CBasicInfo> Gal16v8() {
+  auto chip = testing::OfflineChip(2048, 0);
+  chip->ChipType = "PLD/GAL";
+  chip->SpecialKey = "GAL16V8";
+  testing::AddZone(*chip, 1, 146, 0);
+  chip->Opcode[kOpProgram1] = 0x26;
+  chip->Opcode[kOpRead1] = 0x27;
+  chip->UpdateRules();
+  return chip;
+}
+
 TEST(OfflineSteps, PldFuseColumns) {
   Rig rig;
-  rig.chip = testing::OfflineChip(2048, 0);
-  rig.chip->ChipType = "PLD/GAL";
-  rig.chip->SpecialKey = "GAL16V8";
-  testing::AddZone(*rig.chip, 1, 146, 0);
-  rig.chip->Opcode[kOpProgram1] = 0x26;
-  rig.chip->Opcode[kOpRead1] = 0x27;
+  rig.chip = Gal16v8();
   StepList program = rig.RunZone(&COfflineSteps::Program, 0);
   ASSERT_EQ(program.size(), 2u);
   // 2048 fuses in 32 columns of 64 rows.
@@ -347,6 +409,19 @@ TEST(OfflineSteps, PldFuseColumns) {
   rig.chip->UpdateRules();
   OfflineGeometry g;
   EXPECT_EQ(MakeOfflineGeometry(*rig.chip, g), OfflineBuildError::PldLayoutUnknown);
+}
+
+// A fuse map the programmer takes as commands has no offline steps: such a chip is refused
+// rather than given a project that checks fuses it never wrote.
+TEST(OfflineSteps, PldWhoseFusesGoAsCommandsIsRefused) {
+  for (int index : {kOpProgram0, kOpRead0, kOpProgram1, kOpRead1}) {
+    SCOPED_TRACE(index);
+    auto chip = Gal16v8();
+    OfflineGeometry g;
+    ASSERT_EQ(MakeOfflineGeometry(*chip, g), OfflineBuildError::None);
+    chip->Opcode[static_cast<std::size_t>(index)] = 0x73;
+    EXPECT_EQ(MakeOfflineGeometry(*chip, g), OfflineBuildError::PldNewCommands);
+  }
 }
 
 TEST(OfflineSteps, ZeroBlockIsRefused) {

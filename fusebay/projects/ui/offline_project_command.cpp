@@ -86,6 +86,7 @@ OfflineInputs OfflineProjectCommand::GatherInputs() {
   in.serial = state.SnSettings;
   in.batchList = state.BatchOperationList;
   in.noPowerOnInProcedure = state.ChipOptions.NoPowerOnInProcedure;
+  in.nandFlash = state.ChipOptions.NANDFLASH;
   const tgFormOption& guide = links_.formOptions[foProgramGuide];
   for (int i = 0; i < 4; ++i) {
     const int at = guide.Find(ControlKind::CheckBox, "ckbParameter" + std::to_string(i + 1));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -69,6 +70,27 @@ TEST(QveFile, RefusesWrongKeysChangedBytesAndShortFiles) {
     auto spoilt = file;
     c.spoil(spoilt);
     EXPECT_FALSE(OpenQve(spoilt, "right")) << c.what;
+  }
+}
+
+// Opened in the file's own bytes, piece after piece (sizes about the pieces' edges): the container
+// lands at the front; a refused file is wiped whole, its decrypted bytes with it.
+TEST(QveFile, OpensInPlaceAndWipesWhatItRefuses) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t n : {std::size_t{0}, std::size_t{59}, kPiece - 1, kPiece, 2 * kPiece + 7}) {
+    SCOPED_TRACE(n);
+    const auto container = Bytes(n);
+    auto file = SealQve(container, "right", kFast);
+    std::size_t length = 99;
+    ASSERT_TRUE(OpenQveInPlace(file, "right", &length));
+    ASSERT_EQ(length, n);
+    EXPECT_TRUE(std::equal(container.begin(), container.end(), file.begin()));
+    for (const char* passphrase : {"wrong", "right"}) {
+      auto spoilt = SealQve(container, "right", kFast);
+      if (std::string(passphrase) == "right") spoilt.back() ^= 1;
+      EXPECT_FALSE(OpenQveInPlace(spoilt, passphrase, &length)) << passphrase;
+      EXPECT_TRUE(std::all_of(spoilt.begin(), spoilt.end(), [](std::uint8_t b) { return b == 0; })) << passphrase;
+    }
   }
 }
 

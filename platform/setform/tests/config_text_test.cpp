@@ -18,12 +18,14 @@ TEST(ConfigText, EntriesInFileOrderWithTheirValues) {
       "item 0 2 0 Checksum\n"
       "item 0xE 2 101 Fuse\nfield 0 2 Osc\nchoice 1 XT\nfield 2 2 Mode\nchoice 0 A\n"
       "item 0x10 0x18 8 Serial code\n"
-      "item 0 1 0 First byte\n");
+      "item 0 1 0 First byte\n"
+      "item 0 3 0 Key\nbytes\n");
   EXPECT_EQ(BuildConfigText(f, f.defaults),
             "Checksum(0-2)<0>:0x1234;||"
             "Fuse(E-2)<101>:Osc=XT;Mode=0x3;||"
             "Serial code(10-18)<8>:FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF...;||"
-            "First byte(0-1)<0>:0x34;||");
+            "First byte(0-1)<0>:0x34;||"
+            "Key(0-3)<0>:34 12 FF;||");
 }
 
 TEST(ConfigText, EmptyFormGivesEmptyText) {

@@ -8,24 +8,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "platform/setform/item_text.h"
 #include "platform/setform/setform.h"
 
 namespace fb::setform {
 namespace {
 
-QString Hex(std::uint64_t value, int digits) {
-  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-// Items longer than 8 bytes are edited as their bytes, blank-separated.
-QString BytesText(const CfgItem& item, const std::vector<std::uint8_t>& image) {
-  QStringList bytes;
-  for (int i = 0; i < item.length; ++i) bytes << Hex(image[static_cast<std::size_t>(item.address + i)], 2);
-  return bytes.join(' ');
-}
+constexpr int kFormWidth = 460;
+constexpr int kWindowFrame = 40;
 
 }  // namespace
 
@@ -68,12 +63,14 @@ void TfrmSetform::Build(bool editable, bool byFields) {
       e.edit->setEnabled(editable);
       // A secret shows only while it is typed.
       if (item.ValueHidden()) e.edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
-      connect(e.edit, &QLineEdit::editingFinished, this, [this, e] { TakeEditor(e); });
+      connect(e.edit, &QLineEdit::editingFinished, this, [this, k = editors_.size()] { TakeEditor(k); });
       rows->addRow(label, e.edit);
       editors_.push_back(e);
     };
     if (!byFields || item.fields.empty()) {
-      addEdit(-1, en ? QStringLiteral("Value (hex)") : QStringLiteral("数值 (十六进制)"), QStringLiteral("edItem%1").arg(i));
+      const QString label = item.IsByteString() ? (en ? QStringLiteral("Bytes (hex)") : QStringLiteral("字节 (十六进制)"))
+                                                : (en ? QStringLiteral("Value (hex)") : QStringLiteral("数值 (十六进制)"));
+      addEdit(-1, label, QStringLiteral("edItem%1").arg(i));
     } else {
       for (std::size_t f = 0; f < item.fields.size(); ++f) {
         const CfgField& field = item.fields[f];
@@ -87,7 +84,7 @@ void TfrmSetform::Build(bool editable, bool byFields) {
         e.combo->setObjectName("cmb" + name);
         e.combo->setEnabled(editable);
         for (const CfgChoice& c : field.choices) e.combo->addItem(QString::fromStdString(c.text), QVariant::fromValue(c.value));
-        connect(e.combo, &QComboBox::currentIndexChanged, this, [this, e] { TakeEditor(e); });
+        connect(e.combo, &QComboBox::currentIndexChanged, this, [this, k = editors_.size()] { TakeEditor(k); });
         rows->addRow(label, e.combo);
         editors_.push_back(e);
       }
@@ -138,41 +135,56 @@ void TfrmSetform::Build(bool editable, bool byFields) {
   ui_.BtnCancel->setObjectName("BtnCancel");
   ui_.BtnCancel->setAutoDefault(false);
   connect(ui_.BtnDefaults, &QPushButton::clicked, this, &TfrmSetform::BtnDefaultsClick);
-  connect(ui_.BtnOK, &QPushButton::clicked, this, [this] {
-    // A hexadecimal field still being typed counts.
-    for (const Editor& e : editors_)
-      if (e.edit) TakeEditor(e);
-    accept();
-  });
+  connect(ui_.BtnOK, &QPushButton::clicked, this, &TfrmSetform::BtnOKClick);
   connect(ui_.BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addWidget(ui_.BtnDefaults);
   buttons->addStretch(1);
   buttons->addWidget(ui_.BtnOK);
   buttons->addWidget(ui_.BtnCancel);
   column->addLayout(buttons);
-  resize(460, std::min(560, 160 + 90 * static_cast<int>(form.items.size())));
+  FitItems(*scroll, *page);
+}
+
+void TfrmSetform::FitItems(QScrollArea& scroll, QWidget& page) {
+  // The items never scroll sideways; up and down only where the screen is too short for them all,
+  // the buttons staying in reach.
+  const int frame = 2 * scroll.frameWidth();
+  const int bar = scroll.verticalScrollBar()->sizeHint().width();
+  scroll.setMinimumWidth(page.minimumSizeHint().width() + frame + bar);
+  const QSize content = page.sizeHint();
+  const int rest = layout()->sizeHint().height() - scroll.sizeHint().height();
+  const QWidget* over = parentWidget() ? parentWidget() : this;
+  const QScreen* screen = over->screen();
+  // A window manager's title bar and borders take some of the screen.
+  const int room = screen ? screen->availableGeometry().height() - kWindowFrame : content.height() + rest + frame;
+  resize(std::max(kFormWidth, content.width() + frame + bar + layout()->contentsMargins().left() +
+                                  layout()->contentsMargins().right()),
+         std::max(minimumSizeHint().height(), std::min(content.height() + frame + rest, room)));
 }
 
 void TfrmSetform::ShowValues() {
   const CfgForm& form = *setform_.Form();
   updating_ = true;
-  for (const Editor& e : editors_) {
+  for (std::size_t k = 0; k < editors_.size(); ++k) {
+    const Editor& e = editors_[k];
+    // A refused text stays for the user to mend.
+    if (refused_.count(k)) continue;
     const CfgItem& item = form.items[static_cast<std::size_t>(e.item)];
     if (e.field < 0) {
-      e.edit->setText(item.length > 8 ? BytesText(item, image_) : Hex(ItemValue(item, image_), item.length * 2));
+      e.edit->setText(QString::fromStdString(ItemEditText(item, image_)));
       continue;
     }
     const CfgField& field = item.fields[static_cast<std::size_t>(e.field)];
-    const std::uint32_t v = FieldValue(item, field, image_);
     if (e.edit) {
-      e.edit->setText(Hex(v, (field.width + 3) / 4));
+      e.edit->setText(QString::fromStdString(FieldEditText(item, field, image_)));
       continue;
     }
     // A value the file does not name is shown as its number, as the last entry.
+    const std::uint32_t v = FieldValue(item, field, image_);
     int at = e.combo->findData(QVariant::fromValue(v));
     if (at < 0) {
       if (e.combo->count() > static_cast<int>(field.choices.size())) e.combo->removeItem(e.combo->count() - 1);
-      e.combo->addItem("0x" + Hex(v, (field.width + 3) / 4), QVariant::fromValue(v));
+      e.combo->addItem("0x" + QString::fromStdString(FieldEditText(item, field, image_)), QVariant::fromValue(v));
       at = e.combo->count() - 1;
     }
     e.combo->setCurrentIndex(at);
@@ -180,37 +192,65 @@ void TfrmSetform::ShowValues() {
   updating_ = false;
 }
 
-void TfrmSetform::TakeEditor(const Editor& e) {
-  if (updating_) return;
+bool TfrmSetform::TakeEditor(std::size_t k, bool show) {
+  if (updating_) return true;
+  const Editor& e = editors_[k];
   const CfgItem& item = setform_.Form()->items[static_cast<std::size_t>(e.item)];
   if (e.combo) {
     SetFieldValue(item, item.fields[static_cast<std::size_t>(e.field)], image_, e.combo->currentData().toUInt());
-    return;
+    if (show) ShowValues();
+    return true;
   }
-  const QString text = e.edit->text().simplified();
-  bool ok = false;
+  const std::string text = e.edit->text().toStdString();
+  const bool taken = e.field >= 0 ? TakeFieldText(item, item.fields[static_cast<std::size_t>(e.field)], text, image_)
+                                  : TakeItemText(item, text, image_);
+  if (!taken) {
+    refused_.insert(k);
+    ui_.lblStatus->setText(RefusalText(e));
+    return false;
+  }
+  if (refused_.erase(k) && refused_.empty()) ui_.lblStatus->clear();
+  // Items may share bytes: every control shows the new image.
+  if (show) ShowValues();
+  return true;
+}
+
+QString TfrmSetform::RefusalText(const Editor& e) const {
+  const CfgItem& item = setform_.Form()->items[static_cast<std::size_t>(e.item)];
+  const bool en = English();
+  QString name = QString::fromStdString(item.caption);
   if (e.field >= 0) {
     const CfgField& field = item.fields[static_cast<std::size_t>(e.field)];
-    const qulonglong v = text.toULongLong(&ok, 16);
-    if (ok && v <= field.Mask()) SetFieldValue(item, field, image_, static_cast<std::uint32_t>(v));
-  } else if (item.length > 8) {
-    const QStringList bytes = text.split(' ', Qt::SkipEmptyParts);
-    ok = bytes.size() == item.length;
-    std::vector<std::uint8_t> parsed;
-    for (const QString& b : bytes) {
-      bool byteOk = false;
-      const uint v = b.toUInt(&byteOk, 16);
-      ok = ok && byteOk && v <= 0xFF;
-      parsed.push_back(static_cast<std::uint8_t>(v));
-    }
-    if (ok) std::copy(parsed.begin(), parsed.end(), image_.begin() + item.address);
-  } else {
-    const qulonglong v = QString(text).remove(' ').toULongLong(&ok, 16);
-    const int bits = item.length * 8;
-    if (ok && (bits >= 64 || v < (qulonglong{1} << bits))) SetItemValue(item, image_, v);
+    name += " / " + QString::fromStdString(field.caption);
+    const QString max = QString::number(field.Mask(), 16).toUpper();
+    return en ? QStringLiteral("%1: not taken. Type a hexadecimal number from 0 to %2.").arg(name, max)
+              : QStringLiteral("%1：未采用。请输入 0 到 %2 之间的十六进制数。").arg(name, max);
   }
-  // What does not fit is not taken: the field shows the value again.
+  if (item.IsByteString())
+    return en ? QStringLiteral("%1: not taken. Type %2 bytes as %3 hexadecimal digits, with or without blanks "
+                               "between the bytes.")
+                    .arg(name)
+                    .arg(item.length)
+                    .arg(item.length * 2)
+              : QStringLiteral("%1：未采用。请输入 %2 个字节，即 %3 位十六进制数字，字节之间可加空格。")
+                    .arg(name)
+                    .arg(item.length)
+                    .arg(item.length * 2);
+  return en ? QStringLiteral("%1: not taken. Type a hexadecimal number of at most %2 digits.").arg(name).arg(item.length * 2)
+            : QStringLiteral("%1：未采用。请输入不超过 %2 位的十六进制数。").arg(name).arg(item.length * 2);
+}
+
+void TfrmSetform::BtnOKClick() {
+  // A text still being typed counts; a refused one keeps the form open.
+  for (std::size_t k = 0; k < editors_.size(); ++k)
+    if (editors_[k].edit) TakeEditor(k, false);
   ShowValues();
+  if (!refused_.empty()) {
+    ui_.lblStatus->setText(RefusalText(editors_[*refused_.begin()]));
+    editors_[*refused_.begin()].edit->setFocus();
+    return;
+  }
+  accept();
 }
 
 void TfrmSetform::ReplaceImage(const std::vector<std::uint8_t>& image) {
@@ -220,7 +260,14 @@ void TfrmSetform::ReplaceImage(const std::vector<std::uint8_t>& image) {
 
 void TfrmSetform::BtnDefaultsClick() {
   image_ = setform_.Form()->defaults;
+  ForgetRefusals();
   ShowValues();
+}
+
+void TfrmSetform::ForgetRefusals() {
+  if (refused_.empty()) return;
+  refused_.clear();
+  ui_.lblStatus->clear();
 }
 
 void TfrmSetform::PluginClick(int index) {

@@ -6,12 +6,14 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace fb::setform {
@@ -31,6 +33,8 @@ class TfrmSetform : public QDialog {
   // A plug-in button: runs the plug-in and says in the status line what came of it.
   void PluginClick(int index);
   void BtnDefaultsClick();
+  // OK takes every typed text; one the form refuses keeps it open and is said in the status line.
+  void BtnOKClick();
 
  private:
   void SetupUi(bool editable, bool byFields);
@@ -48,13 +52,21 @@ class TfrmSetform : public QDialog {
     QLineEdit* edit = nullptr;
   };
   void Build(bool editable, bool byFields);
+  // The form's size: every item where the screen has room.
+  void FitItems(QScrollArea& scroll, QWidget& page);
+  // Every control shows the image, but for those whose typed text was refused.
   void ShowValues();
-  void TakeEditor(const Editor& e);
+  // The control's value into the image, then every control shows it (unless show is false); false,
+  // and said, when its text was refused.
+  bool TakeEditor(std::size_t k, bool show = true);
+  QString RefusalText(const Editor& e) const;
+  void ForgetRefusals();
   bool English() const;
 
   CSetform& setform_;
   std::vector<std::uint8_t> image_;
   std::vector<Editor> editors_;
+  std::set<std::size_t> refused_;  // editors whose text was not taken
   bool updating_ = false;
 };
 

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "protocol/eeprom_thirds.h"
 #include "sim/chip/auth_code.h"
 #include "sim/chip/chip_engine.h"
+#include "sim/chip/crc_signature.h"
 #include "sim/chip/lpc900_chip.h"
 #include "sim/core/simulator.h"
 
@@ -163,14 +165,22 @@ TEST_F(Engine, TheAlgorithmArrivesWithCommand2E) {
   EXPECT_EQ(std::string(s.algorithmCode.begin(), s.algorithmCode.end()), WriteDescriptor(Chip()));
   EXPECT_EQ(PowerOn(), kStatusDone);
   EXPECT_TRUE(unit().State().chipPowered);
-  // Opcodes the algorithm does not know are refused.
+  // Opcodes the algorithm does not know are refused, and the simulation says it has no model of
+  // them; a chip that fails says nothing of the kind.
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x33, {})), kStatusRefused);
+  EXPECT_EQ(unit().NotModelled(), "frame 0x33 (no operation of the algorithm as simulated)");
+  EXPECT_EQ(wire.Command(0x47, {})[2], kStatusRefused);
+  EXPECT_EQ(unit().NotModelled(), "command 0x47 (no operation of the algorithm as simulated)");
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x12, {0x00, 0x20, 4, 0})), kChipFailed) << "past zone 0";
+  EXPECT_EQ(unit().NotModelled(), "");
 
   // Code that is no descriptor: the algorithm is there but does nothing.
   std::vector<std::uint8_t> junk{0x02, 0x00, 0xFF, 0x01};
   wire.Command(kCmdAlgorithmCode, {4, 0}, true, junk);
   EXPECT_TRUE(unit().State().algorithmPresent);
+  EXPECT_NE(unit().NotModelled(), "");
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x10, {}, 0)), kStatusRefused);
+  EXPECT_NE(unit().NotModelled().find("describes no chip"), std::string::npos) << unit().NotModelled();
 
   // A power-up loses the algorithm but not the chip.
   Load(Chip());
@@ -353,6 +363,11 @@ TEST_F(Engine, Lpc900ConfigurationByImageAddress) {
   for (const B& payload : {B{0x04, 0x00, 1}, B{0x10, 0x00, 1}, B{0x02, 0x00, 1, 2, 3}, B{0x0C, 0x00, 1, 2, 3, 4, 5}})
     EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, payload)), kChipFailed) << int{payload[0]};
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1C, {0x1C, 0x00, 8, 0})), kChipFailed);
+  // What a real chip does with such a transfer is not modelled, and the simulation says so.
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, {0x08, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})),
+            kChipFailed);
+  EXPECT_NE(unit().NotModelled().find("16 bytes from byte 0x08 of the LPC900 configuration image"), std::string::npos)
+      << unit().NotModelled();
 }
 
 // An LPC900 algorithm as the catalogue's MCLPC900.ALG describes it, with an EEPROM and a
@@ -387,6 +402,21 @@ std::uint8_t SendChipParams(Wire& wire, const std::vector<std::uint8_t>& block) 
   std::vector<std::uint8_t> frame{kFrameMark, kFrameChipParams, static_cast<std::uint8_t>(block.size()), 0};
   frame.insert(frame.end(), block.begin(), block.end());
   return Wire::StatusOf(wire.Raw(kFrameChipParams, frame));
+}
+
+// The block as an offline project's steps send it: program frames of at most slice bytes, each
+// after its 16-bit address and before the frame's check byte.
+std::uint8_t SendOfflineChipParams(Wire& wire, const std::vector<std::uint8_t>& block, std::size_t slice) {
+  std::uint8_t status = 0;
+  for (std::size_t at = 0; at < block.size(); at += slice) {
+    std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8)};
+    const std::size_t n = std::min(slice, block.size() - at);
+    payload.insert(payload.end(), block.begin() + static_cast<std::ptrdiff_t>(at),
+                   block.begin() + static_cast<std::ptrdiff_t>(at + n));
+    status = Wire::StatusOf(wire.Frame(kFrameChipParams, payload));
+    if (status != kStatusDone) break;
+  }
+  return status;
 }
 
 // A chip whose four 2048-byte sectors the shared algorithm learns from the chip parameter block:
@@ -425,7 +455,15 @@ TEST_F(Engine, Lpc900ChipParametersGiveTheChipsGeometry) {
     EXPECT_EQ(sectorCrc(0x800), signature(0x800, 0x400));
   }
 
-  EXPECT_EQ(SendChipParams(wire, Geometry({2048, 64, 7680, 512, 0, 8})), kStatusDone);
+  // The host's form, and an offline project's, whole or in slices.
+  const B chip9102 = Geometry({2048, 64, 7680, 512, 0, 8});
+  for (std::size_t slice : {std::size_t{0}, chip9102.size(), std::size_t{5}}) {
+    SCOPED_TRACE(slice);
+    ASSERT_EQ(SendChipParams(wire, Geometry({1024, 64, 7680, 512, 512, 20})), kStatusDone);
+    ASSERT_EQ(slice ? SendOfflineChipParams(wire, chip9102, slice) : SendChipParams(wire, chip9102), kStatusDone);
+    EXPECT_EQ(unit().State().chipParams, chip9102);
+    EXPECT_EQ(sectorCrc(0x800), signature(0x800, 0x800));
+  }
   for (std::uint32_t at : {0x0u, 0x800u, 0x1000u, 0x1800u}) EXPECT_EQ(sectorCrc(at), signature(at, 0x800)) << at;
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x33, {0x00, 0x04})), kChipFailed) << "inside a sector";
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1A, {0x00, 0x20, 16, 0})), kChipFailed) << "no EEPROM";
@@ -479,6 +517,37 @@ TEST_F(Engine, Lpc900MatchSocketTakesTheChipItsParametersDescribe) {
   ASSERT_EQ(SendChipParams(wire, Geometry({1024, 64, 7680, 512, 512, 12})), kStatusDone);
   socket = unit().State().socket;
   EXPECT_TRUE(socket.zones[2].present) << "another chip";
+  EXPECT_EQ(socket.zones[0].memory.Get(5), 0xFF);
+}
+
+// The algorithm arrives before the chip parameter block (and after a run that left none): a chip
+// the family's algorithm runs stays seated until the block says which chip is selected.
+TEST_F(Engine, Lpc900MatchSocketKeepsItsChipUntilTheParametersCome) {
+  unit().UpdateState([](UnitState& s) { s.socketMode = SocketMode::Match; });
+  const Descriptor d = Lpc900Family();
+  const auto chip9102 = Geometry({2048, 64, 7680, 512, 0, 8});
+  Descriptor own = d;
+  ASSERT_TRUE(Lpc900ChipGeometry(own, chip9102));
+  unit().UpdateState([&](UnitState& s) {
+    s.socket = BlankChipFor(own);
+    s.socket.zones[0].memory.Set(5, 0x42);
+    s.chipParams.clear();
+  });
+  Load(d, false);
+  EXPECT_EQ(unit().State().socket.zones[0].memory.Get(5), 0x42) << "kept at the algorithm's download";
+  ASSERT_EQ(SendOfflineChipParams(wire, chip9102, 64), kStatusDone);
+  SocketState socket = unit().State().socket;
+  EXPECT_EQ(socket.zones[0].memory.Get(5), 0x42) << "the chip the block describes";
+  EXPECT_EQ(socket.zones[3].memory.Size(), 8u);
+
+  // A chip the algorithm cannot run, and one another block describes, are replaced.
+  unit().UpdateState([](UnitState& s) { s.socket.id = {0x1E, 0x05}; });
+  Load(d, false);
+  EXPECT_EQ(unit().State().socket.id, d.id);
+  unit().UpdateState([&](UnitState& s) { s.socket = BlankChipFor(own); s.socket.zones[0].memory.Set(5, 0x42); });
+  ASSERT_EQ(SendOfflineChipParams(wire, Geometry({1024, 64, 7680, 512, 512, 12}), 64), kStatusDone);
+  socket = unit().State().socket;
+  EXPECT_TRUE(socket.zones[2].present);
   EXPECT_EQ(socket.zones[0].memory.Get(5), 0xFF);
 }
 
@@ -854,6 +923,38 @@ TEST(SocketInStateFolder, TwoProcessesShareTheChip) {
   EXPECT_TRUE(s.algorithmPresent);
   EXPECT_EQ(s.socket.zones[0].memory.Get(0x100), 0x77);
   EXPECT_EQ(Wire::DataOf(other.Frame(0x12, {0x00, 0x01, 1, 0})), std::vector<std::uint8_t>{0x77});
+}
+
+// The parts of a data EEPROM that a "crc-mcu" chip signs: two of size / 3 bytes and the rest, so a
+// size that is not a multiple of three leaves no byte out. The programmer answers a signature
+// read at each part's first address, and at no other.
+TEST(CrcSignature, TheChipSignsTheThirdsOfItsDataEeprom) {
+  using Parts = std::array<EepromPart, 3>;
+  struct Row {
+    std::uint32_t size;
+    Parts parts;
+  } rows[] = {
+      {3, Parts{{{0, 1}, {1, 1}, {2, 1}}}},
+      {300, Parts{{{0, 100}, {100, 100}, {200, 100}}}},
+      {301, Parts{{{0, 100}, {100, 100}, {200, 101}}}},
+      {302, Parts{{{0, 100}, {100, 100}, {200, 102}}}},
+      {4096, Parts{{{0, 1365}, {1365, 1365}, {2730, 1366}}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.size);
+    EXPECT_EQ(EepromThirds(r.size), r.parts);
+    Descriptor d;
+    d.family = Family::CrcMcu;
+    d.zones[1] = {.present = true, .begin = 0x100, .end = 0x100 + r.size - 1};
+    for (const EepromPart& p : r.parts) {
+      const std::optional<SignedRange> signed_ = SignedRangeAt(d, 1, 0x100 + p.offset, 0, 4);
+      ASSERT_TRUE(signed_.has_value()) << p.offset;
+      EXPECT_EQ(signed_->offset, p.offset);
+      EXPECT_EQ(signed_->length, p.length);
+    }
+    EXPECT_FALSE(SignedRangeAt(d, 1, 0x100 + r.parts[2].offset + 1, 0, 4).has_value());
+    EXPECT_FALSE(SignedRangeAt(d, 1, 0x100 + r.parts[1].offset, 0, 8).has_value()) << "a signature is 4 bytes";
+  }
 }
 
 }  // namespace

@@ -289,6 +289,26 @@ TEST(SimFirmwareState, APowerUpRunsTheFlashedPartsMarkedValid) {
   EXPECT_EQ(s.offlineVersion, kCurrentOfflineVersion) << "nothing flashed there";
 }
 
+// An update marks its part valid last: from then on the programmer reports that part's version,
+// without a restart; a part the update marked invalid keeps the version it had.
+TEST(SimFirmwareState, APartMarkedValidIsReportedAtOnce) {
+  Wire w;
+  std::string title = "Briskcut 3300U SV1.5 offline firmware";
+  std::vector<std::uint8_t> header(128, 0);
+  std::copy(title.begin(), title.end(), header.begin());
+  header[127] = 0x10;
+  std::vector<std::uint8_t> flags{0xFD};
+  ASSERT_EQ(w.Vendor(0xA2, 0x1FE9, true, flags), 1);
+  w.unit.UpdateState([&](UnitState& s) { s.flash.Program(0x20000, header); });
+  EXPECT_EQ(w.unit.State().offlineVersion, kCurrentOfflineVersion);
+  flags = {0xFF};
+  ASSERT_EQ(w.Vendor(0xA2, 0x1FE9, true, flags), 1);
+  EXPECT_EQ(w.unit.State().offlineVersion, 15);
+  EXPECT_EQ(w.unit.State().onlineVersion, kCurrentOnlineVersion) << "nothing flashed there";
+  const std::vector<std::uint8_t> block = w.unit.State().VersionBlock();
+  EXPECT_NE(std::string(block.begin(), block.end()).find("Briskcut 3300U SV1.5"), std::string::npos);
+}
+
 TEST(SimFirmwareState, FlashAndPinsSurviveTheStateFile) {
   auto folder = std::filesystem::path(std::getenv("FB_TEST_OUTPUT") ? std::getenv("FB_TEST_OUTPUT") : "/tmp") /
                 "sim-firmware-state";

@@ -127,8 +127,8 @@ struct Rig {
     ASSERT_TRUE(vault.ReadDirectory(medium));
     ASSERT_NE(vault.AddProject(image), 0);
   }
-  OfflineRunResult Run(OfflineMedium m, const std::string& name, int entry = 0) {
-    return RunOfflineProject(unit(), {m, name, entry});
+  OfflineRunResult Run(OfflineMedium m, const std::string& name, int entry = 0, const OfflineRunTelling& telling = {}) {
+    return RunOfflineProject(unit(), {m, name, entry}, telling);
   }
   Bytes ChipBytes() const {
     const UnitState s = sim->GetUnit(0).State();
@@ -359,6 +359,81 @@ TEST(OfflineRun, AStepRepeatingPastItsZoneIsNotRun) {
   EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
   EXPECT_NE(r.detail.find("damaged"), std::string::npos) << r.detail;
   EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
+}
+
+// Each text is shown when the run reaches it, not after the run: a long run is seen to move.
+TEST(OfflineRun, TextsAreShownAsTheRunReachesThem) {
+  Rig rig;
+  rig.Store(OfflineMedium::Flash, rig.Build("Line", {opProgram, opVerify}));
+  std::string shown;
+  OfflineRunTelling telling;
+  telling.show = [&](const std::string& text) {
+    shown += text + (rig.ChipBytes() == rig.buffer.Zone(0) ? " (programmed)|" : "|");
+  };
+  const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Line", 0, telling);
+  EXPECT_EQ(r.outcome, OfflineOutcome::Passed) << r.detail;
+  EXPECT_EQ(shown, "Programming...|Program PASS. (programmed)|Verifing... (programmed)|Verify PASS. (programmed)|");
+  EXPECT_EQ(Shown(r), "Programming...|Program PASS.|Verifing...|Verify PASS.|");
+}
+
+// A failure names the place as the window shows it: the zone's name and the address, in both
+// command forms, also in a blank check's rest block, which names no zone offset of its own.
+// Without the window's names the zone entry and the byte offset are named.
+TEST(OfflineRun, FailuresNameTheWindowsZoneAndAddress) {
+  for (const Algorithm* a : {&kOldFrames, &kNewCommands}) {
+    SCOPED_TRACE(a == &kOldFrames ? "frames" : "commands");
+    Rig rig(*a);
+    const Bytes image = rig.Build("Line", {opBlank, opProgram, opVerify});
+    rig.Store(OfflineMedium::Flash, image);
+    OfflineRunTelling window;
+    window.zones = {{"Code", 0x1000}};
+    // 2500 bytes read in blocks of 512: offset 2100 lies in the rest.
+    rig.unit().UpdateState([](UnitState& s) { s.socket.zones[0].memory.Set(2100, 0x00); });
+    OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Line", rig.Entry(image, "Blank Check"), window);
+    EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
+    EXPECT_NE(r.detail.find("not blank: Code zone, address 0x1834 holds 0x00 where the blank value is 0xFF"),
+              std::string::npos) << r.detail;
+    r = rig.Run(OfflineMedium::Flash, "Line", rig.Entry(image, "Blank Check"));
+    EXPECT_NE(r.detail.find("not blank: zone entry 1, byte 0x834 holds 0x00"), std::string::npos) << r.detail;
+
+    rig.unit().UpdateState([&](UnitState& s) {
+      s.socket.zones[0].memory.Write(0, rig.buffer.Zone(0));
+      s.socket.zones[0].memory.Set(0x7A3, 0x00);
+    });
+    r = rig.Run(OfflineMedium::Flash, "Line", rig.Entry(image, "Verify"), window);
+    EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
+    EXPECT_NE(r.detail.find("Code zone, address 0x17A3: the chip holds 0x00, the project 0x"), std::string::npos)
+        << r.detail;
+  }
+}
+
+// A step the simulated programmer has no model of (an operation the algorithm's model lacks, or
+// an algorithm that is no model at all) is said as such, with no error text as if the chip failed.
+TEST(OfflineRun, StepsTheSimulationDoesNotModelAreSaidSo) {
+  for (const Algorithm* a : {&kOldFrames, &kNewCommands}) {
+    SCOPED_TRACE(a == &kOldFrames ? "frames" : "commands");
+    Rig rig(*a);
+    // The chip record programs with an opcode the algorithm's model has no operation for.
+    const int unknown = a == &kOldFrames ? 0x2C : 0x4C;
+    rig.chip->Opcode[kOpProgram0] = unknown;
+    rig.chip->UpdateRules();
+    rig.Store(OfflineMedium::Flash, rig.Build("Other", {opProgram}));
+    OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Other");
+    EXPECT_EQ(r.outcome, OfflineOutcome::CannotRun);
+    EXPECT_EQ(Shown(r), "Programming...|");
+    char said[64];
+    std::snprintf(said, sizeof said, "the simulated programmer does not model %s 0x%02X", a == &kOldFrames ? "frame" : "command",
+                  unknown);
+    EXPECT_NE(r.detail.find(said), std::string::npos) << r.detail;
+    EXPECT_FALSE(rig.unit().State().chipPowered);
+
+    rig.code = "not a descriptor";
+    rig.Store(OfflineMedium::Flash, rig.Build("Stand-in", {opProgram}));
+    r = rig.Run(OfflineMedium::Flash, "Stand-in");
+    EXPECT_EQ(r.outcome, OfflineOutcome::CannotRun);
+    EXPECT_EQ(Shown(r), "");
+    EXPECT_NE(r.detail.find("does not model the project's algorithm"), std::string::npos) << r.detail;
+  }
 }
 
 TEST(OfflineRun, WhatIsNotThereIsNamed) {

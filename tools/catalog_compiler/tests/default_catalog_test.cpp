@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <set>
 
 #include "base/paths.h"
@@ -18,6 +19,8 @@
 #include "fusebay/link/catalog_reader.h"
 #include "fusebay/link/protocol_choice.h"
 #include "platform/setform/cfg_form_file.h"
+#include "platform/setform/config_text.h"
+#include "platform/setform/item_text.h"
 #include "tools/catalog_compiler/catalog_source.h"
 
 namespace fb::catalog {
@@ -236,6 +239,87 @@ TEST_F(DefaultCatalog, NamedConfigurationFormsShipInBothLanguagesAndFitTheirChip
     }
   }
   EXPECT_GE(named, 13);
+}
+
+// What every item of a shipped form is, by its chip's documentation: a string of bytes (a secret,
+// a key, one byte per sector, an ID) goes to the chip in the order it is typed; a number is typed
+// most significant digit first and kept in the form's byte order. Items with fields are numbers.
+// A new item must be put in this table.
+TEST_F(DefaultCatalog, EveryFormItemIsTypedAsItsChipTakesIt) {
+  enum Kind { Number, ByteString };
+  const std::map<std::tuple<std::string, int, int>, Kind> kinds = {
+      {{"DS2460.cfg", 8, 0x18}, ByteString},          // three secrets
+      {{"DS28E01.cfg", 0, 8}, ByteString},            // the secret
+      {{"DS28E01.cfg", 8, 0x18}, ByteString},         // register pages
+      {{"FB8C05.cfg", 4, 4}, ByteString},             // user ID
+      {{"HCS301.cfg", 0, 0x18}, ByteString},          // the encoder's words, as the chip takes them
+      {{"HCS301.cfg", 0, 8}, ByteString},             // encryption key
+      {{"HCS301.cfg", 8, 2}, Number},                 // synchronous counter
+      {{"HCS301.cfg", 0xC, 4}, Number},               // serial number
+      {{"HCS301.cfg", 0x10, 4}, Number},              // seed
+      {{"LPC900.cfg", 4, 8}, ByteString},             // one security byte per sector
+      {{"LPC9102.cfg", 4, 4}, ByteString},
+      {{"LPC954.cfg", 4, 0x10}, ByteString},
+      {{"P89V51RD2.cfg", 0, 1}, Number},              // UCFG1
+      {{"P89V51RD2.cfg", 1, 1}, Number},              // code security
+      {{"P89V51RD2.cfg", 2, 3}, ByteString},          // one security byte per EEPROM third
+      {{"PIC16F62xA.cfg", 0, 8}, Number},             // four ID words
+      {{"PIC16F62xA.cfg", 0xC, 2}, Number},           // device ID
+  };
+  const fs::path sources = fs::path(std::getenv("FB_SOURCE_DIR")) / "data" / "cfg";
+  CBasicInfo info(app.ctx);
+  std::set<std::string> forms;
+  for (const ChipSource& chip : source_->chips) {
+    UseModel(chip.models.front());
+    ASSERT_TRUE(info.LoadChip(chip.name, chip.maker)) << chip.name;
+    if (info.HasConfigFile) forms.insert(info.ConfigFile);
+  }
+  EXPECT_GE(forms.size(), 13u);
+  int checked = 0;
+  for (const std::string& file : forms) {
+    for (const char* language : {"CHS", "ENU"}) {
+      SCOPED_TRACE(file + " " + language);
+      setform::CfgForm form;
+      std::string error;
+      ASSERT_TRUE(setform::ReadCfgFormFile(sources / language / file, form, &error)) << error;
+      for (const setform::CfgItem& item : form.items) {
+        if (!item.fields.empty()) {
+          EXPECT_FALSE(item.IsByteString()) << item.caption;
+          continue;
+        }
+        const auto kind = kinds.find({file, item.address, item.length});
+        if (kind == kinds.end()) {
+          ADD_FAILURE() << item.caption << ": put the item in the table";
+          continue;
+        }
+        ++checked;
+        // 01 02 03 ... typed; what the image, the form's edit and the configuration text make of it.
+        std::string typed;
+        std::vector<std::uint8_t> bytes;
+        for (int i = 1; i <= item.length; ++i) {
+          bytes.push_back(static_cast<std::uint8_t>(i));
+          char pair[9];
+          std::snprintf(pair, sizeof pair, "%02X", i);
+          typed += pair;
+        }
+        std::vector<std::uint8_t> image = form.defaults;
+        ASSERT_TRUE(setform::TakeItemText(item, typed, image)) << item.caption;
+        const std::string texts = setform::ItemValueTexts(item, image).front();
+        if (kind->second == ByteString) {
+          EXPECT_TRUE(item.IsByteString()) << item.caption;
+          EXPECT_EQ(std::vector<std::uint8_t>(image.begin() + item.address, image.begin() + item.address + item.length), bytes)
+              << item.caption << ": the chip gets the bytes in the order typed";
+          EXPECT_TRUE(texts.starts_with("01 02 03")) << item.caption << ": " << texts;
+        } else {
+          EXPECT_FALSE(item.IsByteString()) << item.caption;
+          EXPECT_EQ(setform::ItemValue(item, image), std::stoull(typed, nullptr, 16)) << item.caption;
+          EXPECT_EQ(setform::ItemEditText(item, image), typed) << item.caption << ": shown as typed";
+          EXPECT_EQ(texts, "0x" + typed) << item.caption;
+        }
+      }
+    }
+  }
+  EXPECT_GE(checked, 2 * 17);
 }
 
 // Every chip whose configuration zone the chip must get names a form for it: without one the

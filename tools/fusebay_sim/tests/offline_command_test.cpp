@@ -1,5 +1,6 @@
 // fusebay-sim offline: a project Vaultdesk stored on the shared programmer's FLASH, listed and run
-// from the command line, with what it prints and the exit code it ends with.
+// from the command line, with what it prints and the exit code it ends with; and a project Fusebay's
+// builder makes of a catalogue chip, told in the window's terms.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,13 @@
 #include "base/testing/captured_run.h"
 #include "base/testing/test_folder.h"
 #include "base/text.h"
+#include "fusebay/common/testing/fakes.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/link/catalog_reader.h"
+#include "fusebay/projects/offline_project.h"
+#include "fusebay/projects/tests/offline_chip.h"
 #include "libs/offline_image/image_writer.h"
+#include "libs/offline_image/password_block.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "sim/core/simulator.h"
 #include "tools/fusebay_sim/sim_tool.h"
@@ -46,14 +53,15 @@ offline::OperationStep Frame(Bytes command, std::uint8_t flags = 0) {
 
 // The project Vaultdesk is handed: a run that programs and verifies the 16 bytes, and a verify
 // entry; two runs allowed.
-Bytes Project(const Bytes& data) {
+Bytes Project(const Bytes& data, const std::string& name = "Line 7", const std::string& verifyName = "校验",
+              std::optional<offline::PasswordBlock> password = std::nullopt) {
   using namespace offline;
   OfflineImage image;
   image.signature = kSignature;
-  image.name = "Line 7";
+  image.name = name;
   image.chip = "TINY16";
   image.quantity = 2;
-  image.password = PasswordBlock{0, 0x5E, 0x6F, 0x7D};
+  image.password = password.value_or(kNoPasswordBlock);
   image.algorithm = Bytes(kAlgorithm, kAlgorithm + sizeof kAlgorithm - 1);
   image.parameters = Bytes(kParameterSectionSize, 0);
   image.zones = std::vector<ZoneEntry>{{16, MakeTextField("Code"), {}, data}};
@@ -65,31 +73,91 @@ Bytes Project(const Bytes& data) {
   OperationSection verify{Text("正在校验..."), Text("校验出错"), Text("校验成功"), 0, {}};
   verify.steps = {on, Frame({0x03, 0x22, 0x05, 0x00, 0x00, 0x00, 0x10, 0x00}, kStepCompare), off};
   image.menu = std::vector<MenuEntry>{{kMenuMassProduct, Text("量产"), "", {program, verify}},
-                                      {kMenuSingle, Text("校验"), "", {verify}}};
+                                      {kMenuSingle, Text(verifyName), "", {verify}}};
   const ImageBuffer bytes = EncodeImage(image);
   return Bytes(bytes.bytes().begin(), bytes.bytes().end());
 }
 
-TEST(SimToolOffline, RunsAStoredProjectOnTheSocketsChipAndCountsItsQuantity) {
+// A state folder with the unit Fusebay makes (its socket follows the selected chip), and the tool
+// on it.
+struct Folder {
   VirtualClock clock;
-  const fs::path folder = testing::FreshTestFolder("state");
-  sim::UnitConfig config;
-  config.socketMode = sim::SocketMode::Match;  // a chip of the project's kind goes in
-  auto sim = std::make_shared<sim::Simulator>(clock, folder, std::vector<sim::UnitConfig>{config});
-  Bytes data(16);
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(0x30 + i);
-  {
+  fs::path path = testing::FreshTestFolder("state");
+  std::shared_ptr<sim::Simulator> sim;
+  Folder() {
+    sim::UnitConfig config;
+    config.socketMode = sim::SocketMode::Match;
+    sim = std::make_shared<sim::Simulator>(clock, path, std::vector<sim::UnitConfig>{config});
+  }
+  sim::Unit& unit() { return sim->GetUnit(0); }
+  // Stored on the FLASH by Vaultdesk's core, which formats it first.
+  void Store(const Bytes& image) {
     vault::testing::RecordingFeedback feedback;
     vault::VaultCore vault(wirebus::SimLinkFactory(sim), clock, feedback);
     ASSERT_TRUE(vault.SearchProgrammers());
     std::vector<std::string> rows;
     ASSERT_TRUE(vault.ListMedia(rows));
     ASSERT_TRUE(vault.ReadDirectory(vault::Medium::Flash));
-    ASSERT_NE(vault.AddProject(Project(data)), 0);
+    ASSERT_NE(vault.AddProject(image), 0);
   }
-  auto tool = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {"--state", folder.string(), "offline"});
+  testing::CapturedRun Tool(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--state", path.string()});
     return testing::Captured([&](std::ostream& out, std::ostream& err) { return RunSimTool(args, out, err); });
+  }
+};
+
+// The project Fusebay's builder makes of a catalogue chip, from its record, its algorithm file and
+// a buffer whose zones hold data.
+struct CatalogProject {
+  MainState state;
+  AppContext ctx;
+  CBasicInfo chip{ctx};
+  testing::FakeZoneData buffer;
+  Bytes image;
+
+  CatalogProject(const std::string& name, const std::string& maker, std::initializer_list<std::uint32_t> list) {
+    state.Folders.LibFolder = "Lib\\B3K\\";
+    state.Folders.BinFolder = "Bin\\B3K\\";
+    ctx.state = &state;
+    ctx.options = &state;
+    if (!chip.LoadChip(name, maker)) {
+      ADD_FAILURE() << name << " is not in the catalogue";
+      return;
+    }
+    std::string file;
+    std::string_view code, params;
+    if (ReadAlgorithmFileBytes(ctx, chip.AlgorithmFile, file) != ec::Ok ||
+        ReadAlgorithmBlocks(file, code, params) != ec::Ok) {
+      ADD_FAILURE() << chip.AlgorithmFile << " cannot be read";
+      return;
+    }
+    testing::ShapeBuffer(buffer, chip);
+    const Bytes serial(16, 0x5A);
+    OfflineInputs in;
+    in.chip = &chip;
+    in.buffer = &buffer;
+    in.algorithmRead = true;
+    in.algorithmCode = std::span(reinterpret_cast<const std::uint8_t*>(code.data()), code.size());
+    in.parameterBlock = std::span(reinterpret_cast<const std::uint8_t*>(params.data()), params.size());
+    in.serialCode = serial;
+    in.batchList.fill(kOperationListEnd);
+    std::copy(list.begin(), list.end(), in.batchList.begin());
+    in.chinese = false;
+    COfflineProject project(in);
+    const OfflineBuildError e = project.Build(name, offline::kNoPasswordBlock, "20260101120000");
+    EXPECT_EQ(e, OfflineBuildError::None) << project.Detail();
+    image.assign(project.Image().begin(), project.Image().end());
+  }
+};
+
+TEST(SimToolOffline, RunsAStoredProjectOnTheSocketsChipAndCountsItsQuantity) {
+  Folder folder;  // a chip of the project's kind goes in
+  Bytes data(16);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(0x30 + i);
+  folder.Store(Project(data));
+  auto tool = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "offline");
+    return folder.Tool(args);
   };
 
   auto r = tool({"flash"});
@@ -99,16 +167,16 @@ TEST(SimToolOffline, RunsAStoredProjectOnTheSocketsChipAndCountsItsQuantity) {
   r = tool({"flash", "Line 7"});
   EXPECT_EQ(r.status, kExitDone) << r.err;
   EXPECT_EQ(r.out, "  正在编程...\n  编程成功\n  正在校验...\n  校验成功\nLine 7: passed (1 run left)\n");
-  const sim::UnitState s = sim->GetUnit(0).State();
+  const sim::UnitState s = folder.unit().State();
   Bytes chip(16);
   s.socket.zones[0].memory.Read(0, chip);
   EXPECT_EQ(chip, data);
 
   // A chip that differs fails the verify entry, which the quantity does not count.
-  sim->GetUnit(0).UpdateState([](sim::UnitState& st) { st.socket.zones[0].memory.Set(3, 0x00); });
+  folder.unit().UpdateState([](sim::UnitState& st) { st.socket.zones[0].memory.Set(3, 0x00); });
   r = tool({"flash", "Line 7", "2"});
   EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_EQ(r.out, "  正在校验...\n  校验出错\nLine 7: failed: section 1, step 2: zone entry 1 byte 0x03: the chip "
+  EXPECT_EQ(r.out, "  正在校验...\n  校验出错\nLine 7: failed: section 1, step 2: Code zone, byte 0x03: the chip "
                    "holds 0x00, the project 0x33\n");
   EXPECT_EQ(tool({"flash", "Line 7"}).status, kExitDone);
   // Vaultdesk formatted the card when it listed the media; it holds nothing.
@@ -129,6 +197,79 @@ TEST(SimToolOffline, RunsAStoredProjectOnTheSocketsChipAndCountsItsQuantity) {
     EXPECT_EQ(r.status, c.status) << c.said;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   }
+}
+
+// Texts a project carries reach the terminal with their control characters escaped: a name
+// cannot retitle the window or clear the screen. A project's password is not asked for, and the
+// run says so.
+TEST(SimToolOffline, AProjectsTextsCannotDriveTheTerminal) {
+  Folder folder;
+  const std::string name = "Line\x1B]0;owned\x07", entry = "\x1B[2J校验";
+  folder.Store(Project(Bytes(16, 0x5A), name, entry, offline::MakePasswordBlock("123456")));
+
+  auto r = folder.Tool({"offline", "flash"});
+  EXPECT_EQ(r.status, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "project 1: Line\\x1B]0;owned\\x07, chip TINY16, 2 runs left\n  1 量产\n  2 \\x1B[2J校验\n");
+  r = folder.Tool({"offline", "flash", name, "\\x1B[2J校验"});
+  EXPECT_EQ(r.out, "Line\\x1B]0;owned\\x07 has a password: the simulated programmer does not ask for it\n"
+                   "  正在校验...\n  校验出错\n"
+                   "Line\\x1B]0;owned\\x07: failed: section 1, step 2: Code zone, byte 0x00: the chip holds 0xFF, "
+                   "the project 0x5A\n");
+  EXPECT_EQ(r.status, kExitFailed);
+  for (const testing::CapturedRun& run : {r, folder.Tool({"offline", "flash", name + "?"})})
+    EXPECT_EQ((run.out + run.err).find('\x1B'), std::string::npos) << run.out << run.err;
+}
+
+// An LPC900 project as Fusebay makes it, on a socket that follows the selected chip: the run seats
+// the chip of the record's own geometry (its chip parameters reach the simulated chip), a changed
+// chip put in to try the project's Verify stays in the socket, and the difference is named by the
+// window's zone and address.
+TEST(SimToolOffline, AnLpc900ProjectRunsOnTheChipOfItsRecord) {
+  Folder folder;
+  CatalogProject project("P89LPC932A1", "NXP", {opErase, opProgram, opVerify});
+  ASSERT_FALSE(project.image.empty());
+  folder.Store(project.image);
+
+  auto r = folder.Tool({"offline", "flash", "P89LPC932A1"});
+  EXPECT_EQ(r.status, kExitDone) << r.out << r.err;
+  sim::UnitState s = folder.unit().State();
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const tgZoneInfo& zone = project.chip.Zone[static_cast<std::size_t>(k)];
+    ASSERT_EQ(s.socket.zones[static_cast<std::size_t>(k)].present, zone.Present);
+    if (!zone.Present) continue;
+    const sim::SparseMemory& held = s.socket.zones[static_cast<std::size_t>(k)].memory;
+    EXPECT_EQ(held.Size(), static_cast<std::uint32_t>(zone.Size));
+    Bytes bytes(held.Size());
+    held.Read(0, bytes);
+    if (k < 3) {
+      EXPECT_EQ(bytes, project.buffer.Zone(k));
+    }
+  }
+
+  // The same chip, but for one byte, put in as a person does: a chip of the catalogue.
+  ASSERT_EQ(folder.Tool({"insert", "P89LPC932A1"}).status, kExitDone);
+  folder.unit().UpdateState([&](sim::UnitState& st) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      const sim::SparseMemory& from = s.socket.zones[k].memory;
+      sim::SparseMemory& to = st.socket.zones[k].memory;
+      Bytes bytes(std::min(from.Size(), to.Size()));
+      from.Read(0, bytes);
+      to.Write(0, bytes);
+    }
+    st.socket.zones[2].memory.Set(0x100, 0x00);
+  });
+  r = folder.Tool({"offline", "flash", "P89LPC932A1", "Verify"});
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_NE(r.out.find("  Verifing...\n  Verify error\nP89LPC932A1: failed: section 1, step "), std::string::npos)
+      << r.out;
+  char said[80];
+  std::snprintf(said, sizeof said, ": Data zone, address 0x2100: the chip holds 0x00, the project 0x%02X\n",
+                project.buffer.Zone(2)[0x100]);
+  EXPECT_TRUE(r.out.ends_with(said)) << r.out;
+  s = folder.unit().State();
+  EXPECT_EQ(s.socket.zones[2].memory.Get(0x100), 0x00) << "the chip put in stays";
+  EXPECT_EQ(s.socket.zones[0].memory.Get(0x10), project.buffer.Zone(0)[0x10]);
 }
 
 }  // namespace

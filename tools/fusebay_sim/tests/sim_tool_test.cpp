@@ -151,6 +151,31 @@ TEST(SimTool, EachCommandPrintsWhatItDidAndTheRunningSimulatorSeesIt) {
   EXPECT_EQ(dumped.out, Slurp(files / "back.hex")) << "the terminal gets what the file got";
 }
 
+// A zone above address 0 (the P89LPC932A1's ISP zone at 0x1E00) goes to a binary file alone, as
+// insert --from reads one back; its Intel HEX keeps the zone's addresses.
+TEST(SimTool, AZoneAboveAddressZeroIsDumpedAlone) {
+  Running fusebay(testing::FreshTestFolder("state"));
+  const fs::path files = testing::FreshTestFolder("files");
+  const auto isp = Pattern(512);
+  std::ofstream(files / "isp.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(isp.data()), static_cast<std::streamsize>(isp.size()));
+  const std::string zone1 = "1";
+  ASSERT_EQ(Tool(fusebay.folder, {"insert", "P89LPC932A1", "--from", (files / "isp.bin").string(), "--zone", zone1}).status,
+            kExitDone);
+  ASSERT_EQ(Tool(fusebay.folder, {"dump", "--zone", zone1, "-o", (files / "back.bin").string()}).status, kExitDone);
+  const std::string back = Slurp(files / "back.bin");
+  EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.end()), isp);
+  ASSERT_EQ(Tool(fusebay.folder, {"dump", "--zone", zone1, "-o", (files / "back.hex").string()}).status, kExitDone);
+  const std::string hex = Slurp(files / "back.hex");
+  EXPECT_EQ(hex.rfind(":020000040000FA\r\n:101E0000", 0), 0u) << hex.substr(0, 60);
+
+  ASSERT_EQ(Tool(fusebay.folder, {"insert", "P89LPC932A1", "--from", (files / "back.bin").string(), "--zone", zone1}).status,
+            kExitDone);
+  std::vector<std::uint8_t> chip(512);
+  fusebay.unit().State().socket.zones[1].memory.Read(0, chip);
+  EXPECT_EQ(chip, isp);
+}
+
 // Another programmer beside the first: add-unit plugs one in with a serial number of its own (a
 // program running on the folder sees it at once), list shows each unit's serial, board and whether
 // its chip is locked, and board and firmware set what a unit reports.

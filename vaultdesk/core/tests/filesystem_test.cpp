@@ -388,6 +388,50 @@ TEST(VaultImport, RefusedFilesWriteNothing) {
   }
 }
 
+// A Sealgen with only the export "Sealgen" (no look ahead): sealed files are opened whole, as large
+// as a medium could take, and judged once open, with the same results as with the look ahead.
+TEST(VaultImport, ASealgenWithItsOneExportImportsAsBefore) {
+  const auto folder = fb::testing::FreshTestFolder("files");
+  const auto oneExport = ProgramFolder() / "tests" / "sealgen-one-export";
+  ASSERT_TRUE(std::filesystem::exists(oneExport / "Sealgen.so"));
+  auto seal = [](const std::vector<std::uint8_t>& container, const char* passphrase = "right") {
+    return sealgen::SealQve(container, passphrase, sealgen::kQveMinRounds);
+  };
+  const auto container = ContainerOf(SampleImage("ONE", 3000, 7));
+  auto wrongCheck = container;
+  wrongCheck[0] ^= 1;
+  auto cut = container;
+  cut.erase(cut.end() - kContainerKey - 1);
+  const struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    bool stored;
+    int message, status;  // message 0: none expected
+  } cases[] = {
+      {"a genuine file", seal(container), true, 0, msg::kImportDone},
+      {"another passphrase", seal(ContainerOf(SampleImage("TWO", 3000, 8)), "wrong"), false, 0, msg::kDecryptFailed},
+      {"a container with a wrong check byte", seal(wrongCheck), false, msg::kWrongCheckCode, msg::kImportFailed},
+      {"a container a byte shorter than its head states", seal(cut), false, 0, msg::kImportFailed},
+      {"sealed bytes that are no project", seal(ContainerOf(std::vector<std::uint8_t>(64, 0xA5))), false, 0,
+       msg::kProjectFormat},
+  };
+  Rig rig({Unit("Briskcut 3300U", "S")});
+  rig.Open(Medium::Flash);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportSetting setting;
+    setting.Key("right");
+    rig.feedback.Clear();
+    SetProgramFolderForTesting(oneExport);
+    EXPECT_EQ(rig.core.ImportProjectFile(WriteFile(folder / "f.qve", c.file)), c.stored);
+    SetProgramFolderForTesting("");
+    EXPECT_EQ(rig.feedback.messages, c.message ? std::vector<int>{c.message} : std::vector<int>{});
+    EXPECT_TRUE(rig.feedback.Said(c.status));
+  }
+  ASSERT_TRUE(rig.core.ReadDirectory(Medium::Flash));
+  EXPECT_EQ(rig.Names(), std::vector<std::string>{"ONE"});
+}
+
 // The bytes this process has read from files so far (the kernel's count, whatever reads them).
 std::uint64_t BytesRead() {
   std::ifstream io("/proc/self/io");

@@ -116,6 +116,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "Format the CF card? Every project on it is lost.", "Failed to open file!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A medium whose format the person declined says that it holds no file system, not that it is
+// still being read; an import onto it says it must be formatted first, not only that the download
+// failed. Both media, both languages.
+TEST(VaultTexts, AMediumLeftUnformattedSaysSoAndAnImportSaysToFormatItFirst) {
+  const char* src = std::getenv("FB_SOURCE_DIR");
+  const std::string english = std::string(src ? src : ".") + "/vaultdesk/data/Vaultdesk.xml";
+  const struct {
+    Medium medium;
+    int text;
+    const char *zh, *en;
+  } media[] = {
+      {Medium::Flash, msg::kUnformattedFlash, "FLASH中没有工程文件系统, 请先格式化。",
+       "The FLASH holds no project file system: format it first."},
+      {Medium::Cf, msg::kUnformattedCf, "CF 卡上没有工程文件系统, 请先格式化。",
+       "The CF card holds no project file system: format it first."},
+  };
+  for (const bool inEnglish : {false, true}) {
+    ASSERT_TRUE(polyglotte::SetResourceMan(0, inEnglish ? english : ""));
+    for (const auto& m : media) {
+      SCOPED_TRACE(std::string(inEnglish ? "English " : "Chinese ") + m.en);
+      EXPECT_EQ(polyglotte::ResString(0, m.text), inEnglish ? m.en : m.zh);
+      VirtualClock clock;
+      sim::UnitConfig unit = sim::UnitConfig::Named("Briskcut 3300U");
+      unit.cfSectors = 8000;
+      auto sim = std::make_shared<sim::Simulator>(clock, std::vector<sim::UnitConfig>{unit});
+      Scripted feedback;
+      VaultCore core(wirebus::SimLinkFactory(sim), clock, feedback);
+      ASSERT_TRUE(core.SearchProgrammers());
+      feedback.answer = false;
+      std::vector<std::string> rows;
+      ASSERT_TRUE(core.ListMedia(rows));
+      EXPECT_TRUE(feedback.Said(m.text));
+      feedback.Clear();
+      EXPECT_FALSE(core.ReadDirectory(m.medium));
+      ASSERT_EQ(feedback.questions.size(), 1u);
+      ASSERT_FALSE(feedback.statuses.empty());
+      EXPECT_EQ(feedback.statuses.back(), m.text);
+      feedback.Clear();
+      EXPECT_EQ(core.AddProject(SampleImage("A", 100)), 0);
+      EXPECT_EQ(feedback.messages, std::vector<int>{m.text});
+      EXPECT_TRUE(feedback.questions.empty());
+      // Still without a file system: the next listing asks again.
+      EXPECT_FALSE(core.ReadDirectory(m.medium));
+      EXPECT_EQ(feedback.questions.size(), 1u);
+    }
+  }
+  (void)polyglotte::SetResourceMan(0, "");
+}
+
 TEST(VaultTexts, DeleteAsksFirstThenThePasswordAndARefusalSays61529) {
   TextRig rig;
   // The question comes before any password; a refused password ends the command with 61529.

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QProcess>
 #include <QSignalSpy>
 #include <algorithm>
@@ -130,6 +132,40 @@ TEST(VaultdeskAppTest, HandedOverProjectReachesEveryProgrammer) {
   }
 }
 
+// Vaultdesk put together as the program puts it together: while a handed-over project waits for
+// its download, the search shows no programmer rows; the download then shows the medium's projects,
+// or, where it could not run, the programmers come back.
+TEST(VaultdeskAppTest, NoProgrammerRowsWhileAHandedOverDownloadIsPending) {
+  AppRig rig(2);
+  const QStringList programmers{"Briskcut 3300U", "Briskcut 3300U"};
+  {
+    auto app = rig.Make({}, handover::Medium::Flash);
+    app->Start();
+    EXPECT_EQ(app->View().Rows(), programmers) << "no hand-over, no download";
+  }
+  const auto outside = rig.root / "elsewhere.qv4";
+  std::ofstream(outside) << "x";
+  for (const bool handedOver : {true, false}) {
+    SCOPED_TRACE(handedOver ? "a hand-over" : "a file outside the private folder");
+    auto app = rig.Make(handedOver ? rig.HandOver("Waiting") : outside, handover::Medium::Flash);
+    app->Start();
+    ASSERT_TRUE(app->DownloadArmed());
+    EXPECT_EQ(app->View().CurrentLevel(), ProgramLevel);
+    EXPECT_TRUE(app->View().Rows().isEmpty());
+    EXPECT_EQ(app->RunDownload(), handedOver);
+    EXPECT_EQ(app->View().CurrentLevel(), handedOver ? FileLevel : ProgramLevel);
+    EXPECT_EQ(app->View().Rows(), handedOver ? QStringList{"Waiting"} : programmers);
+  }
+  // A second start's hand-over, forwarded to a running copy that shows the programmers.
+  auto app = rig.Make({}, handover::Medium::Flash);
+  app->Start();
+  app->TakeForwarded(handover::HandoverArguments(handover::Medium::Flash, rig.HandOver("Forwarded").string(), "english"));
+  ASSERT_TRUE(app->DownloadArmed());
+  EXPECT_TRUE(app->View().Rows().isEmpty());
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_EQ(app->View().Rows(), (QStringList{"Waiting", "Forwarded"}));
+}
+
 TEST(VaultdeskAppTest, NoProgrammerDeletesTheFileAndSaysSo) {
   AppRig rig(0);
   auto file = rig.HandOver("Lonely");
@@ -236,6 +272,57 @@ TEST(VaultdeskAppTest, ARefreshThatFindsTheProgrammerFreeTakesBackTheInUseLine) 
     EXPECT_NE(app.Frame().StatusText(), inUse);
     fb::testing::SaveFormShot(app.Frame(), std::string("vaultdesk-refresh-freed-") + language);
   }
+}
+
+// At the size a first window opens at, the status pane shows every numbered text whole, in either
+// language: a text too long for one row goes on in the next.
+TEST(VaultdeskAppTest, TheStatusPaneShowsEveryTextWholeAtTheFirstSize) {
+  const char* home = std::getenv("FUSEBAY_HOME");
+  ASSERT_NE(home, nullptr);
+  constexpr int kKeep = 61516;  // quantity-controlled or protected files keep their names
+  for (const char* language : {"chinese", "english"}) {
+    SCOPED_TRACE(language);
+    AppRig rig(1);
+    VaultdeskSetup s;
+    s.language = language;
+    s.programFolder = home;  // the English texts
+    s.links = wirebus::SimLinkFactory(rig.sim);
+    s.clock = &rig.clock;
+    VaultdeskApp app(std::move(s));
+    app.Start();
+    CMainFrame& frame = app.Frame();
+    auto* pane = frame.findChild<QLabel*>("statusPane0");
+    ASSERT_NE(pane, nullptr);
+    const int oneRow = frame.statusBar()->height();
+    // The pane's rows reach the status bar's layout, then the window's.
+    auto settle = [] {
+      for (int round = 0; round < 3; ++round) QApplication::processEvents();
+    };
+    int shown = 0;
+    for (int id = 61446; id < 61600; ++id) {
+      const QString text = QString::fromStdString(polyglotte::ResString(0, id));
+      if (text.isEmpty()) continue;
+      ++shown;
+      frame.ShowStatusOf(id);
+      settle();
+      const QRect room = pane->contentsRect();
+      const QRect needed = pane->fontMetrics().boundingRect(room, Qt::TextWordWrap, pane->text());
+      EXPECT_LE(needed.width(), room.width()) << id;
+      EXPECT_LE(needed.height(), room.height()) << id << ": " << text.toStdString();
+      // The pane lies whole inside the window.
+      EXPECT_TRUE(frame.rect().contains(QRect(pane->mapTo(&frame, QPoint(0, 0)), pane->size()))) << id;
+    }
+    EXPECT_GT(shown, 90);
+    // A short text again: the bar is one row high again.
+    frame.ShowStatusOf(msg::kUpdateDone);
+    settle();
+    EXPECT_EQ(frame.statusBar()->height(), oneRow);
+    frame.ShowStatusOf(kKeep);
+    settle();
+    fb::testing::SaveFormShot(frame, std::string("vaultdesk-status-") + language);
+  }
+  (void)polyglotte::SetResourceMan(0, "");
+  polyglotte::SetPairEnglish(false);
 }
 
 TEST(VaultdeskAppTest, FilesOutsideThePrivateFolderAreRefusedAndKept) {

@@ -642,6 +642,28 @@ TEST(VaultdeskViewTest, FormatAndCollateResultsStayUntilTheNextCommand) {
   EXPECT_EQ(rig.feedback.statuses.back(), msg::kFlashFound);
 }
 
+// A delete says how it went, and the projects listed afresh after it do not talk over that: the
+// result stays until the next command, on either medium.
+TEST(VaultdeskViewTest, DeleteResultStaysUntilTheNextCommand) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  for (const char* medium : {"FLASH", "CF"}) {
+    SCOPED_TRACE(medium);
+    rig.OpenMedium(0, medium);
+    rig.Add(testing::SampleImage("Gone", 300));
+    rig.Add(testing::SampleImage("Kept", 300, 2));
+    rig.view->SelectRows({0});
+    rig.feedback.Clear();
+    rig.view->OnCommand(cmd::kDelete);
+    ASSERT_FALSE(rig.feedback.statuses.empty());
+    EXPECT_EQ(rig.feedback.statuses.back(), msg::kDeleteDone);
+    EXPECT_EQ(rig.view->Rows(), QStringList{"Kept"});
+    rig.view->OnRefresh();
+    EXPECT_EQ(rig.feedback.statuses.back(), msg::kUpdateDone);
+    rig.view->OnUp();
+    rig.view->OnUp();
+  }
+}
+
 // Every title of the panel follows a language switch, the card's as the others: the programmer
 // level's, the medium level's (the programmer's model) and the file level's of either medium.
 TEST(VaultdeskViewTest, PanelTitlesFollowTheLanguage) {

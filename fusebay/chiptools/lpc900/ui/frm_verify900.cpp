@@ -135,7 +135,8 @@ QLayout* TfrmVerify900::BuildRows() {
     grid->addWidget(res, r, 3);
   };
   for (int i = 0; i < kRows; ++i) {
-    row(i + 1, new QLabel(QStringLiteral("Sector%1 CRC:").arg(i), this), QStringLiteral("edChipSec%1").arg(i),
+    ui_.lblSec[i] = new QLabel(QStringLiteral("Sector%1 CRC:").arg(i), this);
+    row(i + 1, ui_.lblSec[i], QStringLiteral("edChipSec%1").arg(i),
         QStringLiteral("edBuffSec%1").arg(i), QStringLiteral("edResultSec%1").arg(i), ui_.edChipSec[i], ui_.edBuffSec[i], ui_.edResultSec[i]);
     for (TAnotherEdit* e : {ui_.edChipSec[i], ui_.edBuffSec[i], ui_.edResultSec[i]}) e->setProperty("Tag", i + 1);
   }
@@ -179,10 +180,18 @@ bool TfrmVerify900::EepromOffered() const {
 
 void TfrmVerify900::FormShow() {
   sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
+  ShowSectorRows();
   WriteFirstLine();
   ResetHiddenCheckBoxes(*this);
   ui_.BtnVerify->setFocus();
   ClearFields();
+}
+
+void TfrmVerify900::ShowSectorRows() {
+  // A chip of more sectors than rows is refused at Verify; its rows all stay.
+  for (int i = 0; i < kRows; ++i)
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_.lblSec[i], ui_.edChipSec[i], ui_.edBuffSec[i], ui_.edResultSec[i]})
+      w->setVisible(i < sectors_ || sectors_ > kRows);
 }
 
 void TfrmVerify900::WriteFirstLine() {
@@ -335,7 +344,12 @@ void TfrmVerifyLPC954::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TfrmVerifyLPC954::FormShow() { sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount(); }
+void TfrmVerifyLPC954::FormShow() {
+  sectors_ = Lpc900Geometry::Of(*host_.chip).SectorCount();
+  // Only the chip's own sectors have a row; the global and configuration rows stay.
+  for (int i = 0; i < kSectorRows; ++i)
+    if (QTreeWidgetItem* item = ui_.ListView1->topLevelItem(i)) item->setHidden(i >= sectors_ && sectors_ <= kSectorRows);
+}
 
 void TfrmVerifyLPC954::SetRow(int row, const QString& chip, const QString& buffer, bool ok, QStringList& failed) {
   QTreeWidgetItem* item = ui_.ListView1->topLevelItem(row);

@@ -2,7 +2,7 @@
 // The LPC900 verify dialogs: the chip's global and sector CRCs against the same CRCs over the
 // buffer, the configuration bytes and, in TfrmVerify900, the data EEPROM. Every row shows its
 // result; a row that failed makes the run a verify failure. TfrmVerify900 has eight sector rows;
-// TfrmVerifyLPC954 a list of sixteen.
+// TfrmVerifyLPC954 a list of sixteen. Each shows the rows of the chip's own sectors only.
 
 #include <QStringList>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "fusebay/operations/ui/operation_dialog.h"
 
 class QCheckBox;
+class QLabel;
 class QLayout;
 class QPushButton;
 class QTreeWidget;
@@ -60,6 +61,7 @@ class TfrmVerify900 : public TOperationDialog {
  private:
   static constexpr int kRows = 8;
   struct Controls {
+    QLabel* lblSec[kRows]{};
     TAnotherEdit *edChipSec[kRows]{}, *edBuffSec[kRows]{}, *edResultSec[kRows]{};
     TAnotherEdit *edChipTotal = nullptr, *edBuffTotal = nullptr, *edResultTotal = nullptr;
     TAnotherEdit *edChipData = nullptr, *edBuffData = nullptr, *edResultData = nullptr;
@@ -75,6 +77,8 @@ class TfrmVerify900 : public TOperationDialog {
   void RunVerify();
   void WriteFirstLine();
   void ClearFields();
+  // Only the chip's own sectors have a row.
+  void ShowSectorRows();
   bool EepromOffered() const;
   // Shows every row's result; the rows that failed.
   QStringList Compare(const Lpc900BufferSide& buffer, const Lpc900ChipSide& chip, bool eeprom);

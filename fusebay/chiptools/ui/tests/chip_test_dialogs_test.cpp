@@ -13,20 +13,31 @@
 #include <QTest>
 #include <QTimer>
 
+#include "fusebay/chiptools/chip_test_kind.h"
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
 #include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/chiptools/ui/frm_test_sram.h"
 #include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
+#include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/tests/chip_rig.h"
+#include "tools/catalog_compiler/tests/default_sources.h"
 
 namespace fb {
 namespace {
 
 using testing::ChipRig;
+using testing::ModalScript;
 using testing::Named;
+
+std::vector<std::string> Lines(const THintBar& bar) {
+  std::vector<std::string> out;
+  const StatusLineModel& h = bar.History();
+  for (std::size_t i = 0; i < h.Count(); ++i) out.push_back(h.At(i).text);
+  return out;
+}
 
 void Screenshot(QWidget& w, const QString& name) {
   QApplication::processEvents();
@@ -164,10 +175,14 @@ TEST_F(ChipTestDialogs, CloseDuringASramTestStopsItAndClosesAfter) {
   EXPECT_FALSE(dlg.Running());
 }
 
-TEST_F(ChipTestDialogs, LogicTestRunsFromTheListAndTheChipGetsItsOwnPinsBack) {
-  rig.LoadChip("74HC00", "NXP");
-  // The chip's own lists differ from what the test sets.
-  rig.info.PowerPins[kPowerPinsSupply][0] = 40;
+// Another chip selected: Select puts the test program in, the test window runs the gate, closing
+// it shows the list again, and closing the list brings the chip's own program and pins back.
+TEST_F(ChipTestDialogs, LogicTestListComesBackAfterEachTestAndTheChipGetsItsOwnProgramBack) {
+  rig.LoadChip("AT27C010", "ATMEL");
+  ASSERT_EQ(rig.comm.LoadAlgorithm(true, true, true, std::string()), ec::Ok);
+  const std::vector<std::uint8_t> ownCode = rig.unit().State().algorithmCode;
+  std::array<std::uint8_t, kPowerPinBlockSize> own{};
+  const int ownLength = rig.comm.BuildPowerPinBlock(0, own);
   rig.unit().UpdateState([](sim::UnitState& s) {
     s.socket = {};
     s.socket.inserted = true;
@@ -176,37 +191,66 @@ TEST_F(ChipTestDialogs, LogicTestRunsFromTheListAndTheChipGetsItsOwnPinsBack) {
     s.socket.defects.deadGate = 3;
   });
   rig.app.state.ChipRequest.TtlGridPosition = 0;
-  std::array<std::uint8_t, kPowerPinBlockSize> own{};
-  const int ownLength = rig.comm.BuildPowerPinBlock(0, own);
 
-  TfrmSelectTTL list(Host());
   std::string passed, failed;
-  list.SetTestWindowHook([&](TfrmTestWindow& window) {
-    QTimer::singleShot(0, &window, [&] {
-      Named<QPushButton>(window, "BtnTest")->click();
-      failed = Named<QLabel>(window, "lblInfor")->text().toStdString();
-      Screenshot(window, "test_window");
-      rig.unit().UpdateState([](sim::UnitState& s) { s.socket.defects = {}; });
-      Named<QPushButton>(window, "BtnTest")->click();
-      passed = Named<QLabel>(window, "lblInfor")->text().toStdString();
-      Named<QPushButton>(window, "BtnClose")->click();
-    });
-  });
-  list.show();
-  ASSERT_EQ(Named<QTableWidget>(list, "GridChipType")->item(0, 0)->text(), "74HC00");
-  EXPECT_EQ(Named<QTableWidget>(list, "GridChipType")->item(3, 0)->text(), "CD4049");
-  EXPECT_EQ(Named<QTableWidget>(list, "GridChipType")->columnCount(), 2);
-  EXPECT_FALSE(list.GridChipTypeSelectCell(1, 0));
-  Screenshot(list, "select_ttl");
-  Named<QPushButton>(list, "BtnSelect")->click();
+  ModalScript script;
+  script
+      .Then<TfrmSelectTTL>([&](TfrmSelectTTL& list) {
+        auto* grid = Named<QTableWidget>(list, "GridChipType");
+        EXPECT_EQ(grid->item(0, 0)->text(), "74HC00");
+        EXPECT_EQ(grid->item(3, 0)->text(), "CD4049");
+        EXPECT_EQ(grid->columnCount(), 2);
+        EXPECT_FALSE(list.GridChipTypeSelectCell(1, 0));
+        Screenshot(list, "select_ttl");
+        Named<QPushButton>(list, "BtnSelect")->click();
+      })
+      .Then<TfrmTestWindow>([&](TfrmTestWindow& window) {
+        Named<QPushButton>(window, "BtnTest")->click();
+        failed = Named<QLabel>(window, "lblInfor")->text().toStdString();
+        Screenshot(window, "test_window");
+        rig.unit().UpdateState([](sim::UnitState& s) { s.socket.defects = {}; });
+        Named<QPushButton>(window, "BtnTest")->click();
+        passed = Named<QLabel>(window, "lblInfor")->text().toStdString();
+        Named<QPushButton>(window, "BtnClose")->click();
+      })
+      .Then<TfrmSelectTTL>([&](TfrmSelectTTL& list) {
+        EXPECT_TRUE(list.isVisible());
+        rig.link.Clear();
+        Named<QPushButton>(list, "BtnClose")->click();
+      });
+  RunLogicTestList(Host(), nullptr);
+  EXPECT_EQ(script.done(), 3u);
   EXPECT_EQ(failed, " ERROR!" + Msg(S_TestSRAMEro) + " \n\rV02   11L11LGL11L11V");
   EXPECT_EQ(passed, " OK! " + Msg(S_TestSuccessful));
-  EXPECT_TRUE(list.isVisible());
-
-  rig.link.Clear();
-  Named<QPushButton>(list, "BtnClose")->click();
+  EXPECT_EQ(rig.unit().State().algorithmCode, ownCode);
   EXPECT_EQ(rig.unit().State().powerPinBlock, std::vector<std::uint8_t>(own.begin(), own.begin() + ownLength));
   EXPECT_EQ(rig.link.CountCommands(0x26), 1);
+}
+
+// The SRAM test runs only on a chip with an SRAM zone: for any other chip of the catalogue the
+// dialog says why and sends nothing, whatever is pressed.
+TEST_F(ChipTestDialogs, TheSramTestRefusesEveryChipWithoutAnSramZone) {
+  int tested = 0;
+  for (const catalog::ChipSource& c : catalog::testing::DefaultCatalogChips("B3K")) {
+    SCOPED_TRACE(c.name);
+    rig.LoadChip(c.name, c.maker);
+    const bool sram = ChipTestOf(rig.info) == ChipTestKind::Sram;
+    EXPECT_EQ(sram, catalog::RecordValue(c, 18) == "SRAM");
+    tested += sram;
+    TfrmTestSRAM dlg(Host());
+    dlg.show();
+    auto* test = Named<QPushButton>(dlg, "BtnTest");
+    EXPECT_EQ(test->isEnabled(), sram);
+    if (sram) continue;
+    const std::vector<std::string> lines = Lines(*Named<THintBar>(dlg, "HintBar1"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], CategoryLine(kCategoryError, " " + Txt(T_SramTestNoMemory)));
+    rig.link.Clear();
+    QTest::keyClick(Named<QLineEdit>(dlg, "edEndAdr"), Qt::Key_Return);
+    EXPECT_TRUE(rig.link.transfers.empty());
+    EXPECT_EQ(Named<QLineEdit>(dlg, "edSpace")->text(), "");
+  }
+  EXPECT_EQ(tested, 1);
 }
 
 TEST_F(ChipTestDialogs, WideCaptionsFit) {

@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <functional>
@@ -247,6 +248,29 @@ std::string SaveFormShot(QWidget& widget, const std::string& name) {
   QDir().mkpath(dir);
   const QString path = dir + "/" + QString::fromStdString(name) + ".png";
   return widget.grab().save(path, "PNG") ? path.toStdString() : std::string();
+}
+
+void ModalScript::Arm() { QTimer::singleShot(0, &context_, [this] { Tick(); }); }
+
+void ModalScript::Tick() {
+  if (next_ >= steps_.size()) return;
+  // The next check is armed first: an act that runs a window modally keeps this one busy.
+  Arm();
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w || w == last_) return;
+  if (!steps_[next_].matches(*w)) {
+    strangerTicks_ = w == stranger_ ? strangerTicks_ + 1 : 0;
+    stranger_ = w;
+    if (strangerTicks_ > 2000) {
+      ADD_FAILURE() << "waiting for step " << next_ + 1 << ", closed " << w->objectName().toStdString() << " ("
+                    << w->metaObject()->className() << ")";
+      strangerTicks_ = 0;
+      w->close();
+    }
+    return;
+  }
+  last_ = w;
+  steps_[next_++].act(*w);
 }
 
 }  // namespace fb::testing

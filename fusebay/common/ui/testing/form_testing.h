@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -54,5 +55,39 @@ std::string SaveFormShot(QWidget& widget, const std::string& name);
 // One picture of several windows side by side, each with its title drawn above it (a window on
 // the offscreen platform has no frame of its own); saved as SaveFormShot does.
 std::string SaveWindowsShot(const std::vector<std::pair<QString, QPixmap>>& windows, const std::string& name);
+
+// Acts on the modal windows the code under test opens, one step each, in the order given: a step
+// waits for a modal window of its kind other than the one the step before acted on, so that a
+// window shown again after another one is a step of its own. A step whose act opens the next
+// window modally (inside the act) is followed all the same. A modal window of another kind that
+// stays up long while a step waits is named as a failure and closed, so that a window the code
+// under test opens in the wrong place cannot hang the test.
+class ModalScript {
+ public:
+  ModalScript() { Arm(); }
+  template <typename T>
+  ModalScript& Then(std::function<void(T&)> act) {
+    steps_.push_back({[](QWidget& w) { return qobject_cast<T*>(&w) != nullptr; },
+                      [act](QWidget& w) { act(*qobject_cast<T*>(&w)); }});
+    return *this;
+  }
+  // The steps that have begun to act.
+  std::size_t done() const { return next_; }
+
+ private:
+  struct Step {
+    std::function<bool(QWidget&)> matches;
+    std::function<void(QWidget&)> act;
+  };
+  void Arm();
+  void Tick();
+
+  QObject context_;  // pending checks go with the script
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  const QWidget* last_ = nullptr;
+  const QWidget* stranger_ = nullptr;  // the modal window of another kind seen last
+  int strangerTicks_ = 0;
+};
 
 }  // namespace fb::testing

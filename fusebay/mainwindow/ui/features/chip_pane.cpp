@@ -205,7 +205,7 @@ void ChipPane::ShowChipLabels() {
   const QString adapter = FormText(QString::fromUtf8(kAdapterCaption));
   const int colon = adapter.indexOf(':');
   adapterLabel_->setText((colon >= 0 ? adapter.left(colon + 1) : QString()) +
-                         QString::fromStdString(ws_.state.ChipOptions.AdapterName));
+                         QString::fromStdString(AdapterName(ws_.state.ChipOptions.AdapterName)));
   auto file = ProgramPath(ws_.state.Folders.BinFolder + chip.AlgorithmFile);
   const std::string date =
       GetFileDateText(file ? *file : std::filesystem::path(), FileDateKind::LastWrite, false);

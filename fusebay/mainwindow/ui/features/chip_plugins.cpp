@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "fusebay/controls/ui/hint_bar.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "fusebay/link/basic_comm.h"
@@ -73,7 +74,7 @@ void ChipPlugins::ReadCrcCallback(ChipReadRecord* record) {
   // Nothing may unwind into the plug-in.
   if (!active_ || !record || !active_->callbacks_) return;
   try {
-    active_->callbacks_->ReadCrcCallback(*record);
+    active_->callbacks_->ReadCrcCallback(*record, StatusLineBeside(record->ProgressBar));
   } catch (const std::exception& e) {
     active_->ws_.ShowException(e);
   }
@@ -82,7 +83,7 @@ void ChipPlugins::ReadCrcCallback(ChipReadRecord* record) {
 void ChipPlugins::VerifyCrcCallback(ChipVerifyRecord* record) {
   if (!active_ || !record || !active_->callbacks_) return;
   try {
-    active_->callbacks_->VerifyCrcCallback(*record);
+    active_->callbacks_->VerifyCrcCallback(*record, StatusLineBeside(record->Device.ProgressBar));
   } catch (const std::exception& e) {
     active_->ws_.ShowException(e);
   }

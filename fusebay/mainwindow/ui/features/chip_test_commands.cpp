@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "fusebay/chiptools/chip_test_kind.h"
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
 #include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/chiptools/ui/frm_test_sram.h"
@@ -17,21 +18,38 @@ ChipTestCommands::ChipTestCommands(MainWorkspace& ws) : ws_(ws) {
   ws_.commands.Bind({"menuDetectEPROM"}, [this] { menuDetectEPROMClick(); });
 }
 
-template <typename Dialog>
-void ChipTestCommands::RunDialog() {
+void ChipTestCommands::Run(const std::function<void(const ChipTestHost&)>& test) {
   if (!ws_.chip || !ws_.link) return;
   const ChipTestHost host{&ws_.app, ws_.chip.get(), ws_.link.get()};
   try {
-    Dialog dialog(host, &ws_.window);
-    dialog.exec();
+    test(host);
   } catch (const std::exception& e) {
     ws_.ShowException(e);
   }
   ws_.FocusBuffer();
 }
 
-void ChipTestCommands::BtnTestClick() { RunDialog<TfrmTestSRAM>(); }
-void ChipTestCommands::menuTTLCMOSClick() { RunDialog<TfrmSelectTTL>(); }
+template <typename Dialog>
+void ChipTestCommands::RunDialog() {
+  Run([this](const ChipTestHost& host) {
+    Dialog dialog(host, &ws_.window);
+    dialog.exec();
+  });
+}
+
+void ChipTestCommands::BtnTestClick() {
+  // A logic chip is tested against its vectors; the SRAM test says why it refuses any other chip
+  // but an SRAM.
+  if (ws_.chip && ChipTestOf(*ws_.chip) == ChipTestKind::Logic)
+    Run([this](const ChipTestHost& host) { RunLogicChipTest(host, &ws_.window); });
+  else
+    RunDialog<TfrmTestSRAM>();
+}
+
+void ChipTestCommands::menuTTLCMOSClick() {
+  Run([this](const ChipTestHost& host) { RunLogicTestList(host, &ws_.window); });
+}
+
 void ChipTestCommands::menuDetectEPROMClick() { RunDialog<TfrmDetectEPROM>(); }
 
 }  // namespace fb

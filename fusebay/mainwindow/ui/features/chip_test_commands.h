@@ -1,8 +1,11 @@
 #pragma once
-// The chip tests of the main window: the test button and the chip menu's test entry (the SRAM
-// test), the logic-chip test and the EPROM auto-detection, each a modal dialog on the current chip
-// and the device link.
+// The chip tests of the main window: the test button and the chip menu's test entry (the chip's
+// own test: the SRAM test, or a logic chip's vectors), the logic-chip test and the EPROM
+// auto-detection, each modal on the current chip and the device link.
 
+#include <functional>
+
+#include "fusebay/chiptools/ui/chip_test_host.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
 
 namespace fb {
@@ -18,6 +21,8 @@ class ChipTestCommands : public MainFeature {
   void menuDetectEPROMClick();
 
  private:
+  // A test on the current chip; an exception that escapes it is shown.
+  void Run(const std::function<void(const ChipTestHost&)>& test);
   template <typename Dialog>
   void RunDialog();
 

@@ -34,6 +34,7 @@ void ConfigWords::ChipLoaded() {
 }
 
 bool ConfigWords::BindSetform() { return words_->BindSetform(); }
+bool ConfigWords::RebindForLanguage() { return words_->RebindForLanguage(); }
 void ConfigWords::LoadConfigDefaults() { words_->LoadConfigDefaults(); }
 void ConfigWords::BtnConfigClick() { words_->BtnConfigClick(); }
 

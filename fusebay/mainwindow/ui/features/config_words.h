@@ -27,6 +27,8 @@ class ConfigWords : public MainFeature {
   void ChipLoaded() override;
 
   bool BindSetform();
+  // The language switch: the form in the new language, showing what zone 3 holds.
+  bool RebindForLanguage();
   void LoadConfigDefaults();
   // The configuration command.
   void BtnConfigClick();

@@ -8,6 +8,7 @@
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"
+#include "fusebay/mainwindow/data_file_route.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
@@ -137,6 +138,14 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
   return result;
 }
 
+DataFileRoute DataLoading::RouteOf(const std::string& path) {
+  const std::string ext = LowerExtension(std::filesystem::path(path).filename().string());
+  const DataFileDecision decision = RouteDataFile(*ws_.chip, ext, DataFileCommand::Load);
+  if (decision.route == DataFileRoute::Refused)
+    ws_.Prompt().Ask(Msg(S_Hint), decision.reason, PromptButtons::Ok, PromptIcon::Warning);
+  return decision.route;
+}
+
 void DataLoading::OpenDataFile() {
   if (!ws_.chip || LoadRefused()) return;
   std::optional<std::string> path = ChooseDataFile(true);
@@ -145,15 +154,22 @@ void DataLoading::OpenDataFile() {
     FileDialogPlaces& places = ws_.files;
     places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
         places.SaveDialogProjectFolder = chosen.parent_path().string();
-    RememberDataFile(*path);
     const std::string ext = LowerExtension(chosen.filename().string());
-    if (ws_.chip->Rules.Pld() && ext != ".pof") {
-      if (FuseMapTakesFile()) pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
-    } else if (ext != ".opj") {
-      LoadCommand command;
-      command.file = *path;
-      command.oldPicZones = true;
-      RunLoadDialog(command);
+    switch (RouteOf(*path)) {
+      case DataFileRoute::FuseMap:
+        RememberDataFile(*path);
+        if (FuseMapTakesFile()) pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
+        break;
+      case DataFileRoute::Buffer:
+        RememberDataFile(*path);
+        if (ext != ".opj") {
+          LoadCommand command;
+          command.file = *path;
+          command.oldPicZones = true;
+          RunLoadDialog(command);
+        }
+        break;
+      case DataFileRoute::Refused: break;
     }
   }
   ws_.FocusBuffer();
@@ -169,7 +185,9 @@ void DataLoading::ReloadDataFile() {
   // A protected project's buffer is no more open to a reload than to an open.
   if (LoadRefused()) return;
   const std::string& path = ws_.state.Folders.LastDataFile;
-  if (ws_.chip->Rules.Pld()) {
+  const DataFileRoute route = RouteOf(path);
+  if (route == DataFileRoute::Refused) return;
+  if (route == DataFileRoute::FuseMap) {
     if (FuseMapTakesFile()) static_cast<void>(fuseMap_.Reload(path));
     return;
   }
@@ -183,7 +201,7 @@ void DataLoading::ReloadDataFile() {
 void DataLoading::LoadZoneFile(int zone) {
   if (!ws_.chip || zone < 0 || zone >= kZoneCount || LoadRefused()) return;
   std::optional<std::string> path = ChooseDataFile(false);
-  if (!path) return;
+  if (!path || RouteOf(*path) == DataFileRoute::Refused) return;
   LoadCommand command;
   command.file = *path;
   command.zone = zone;

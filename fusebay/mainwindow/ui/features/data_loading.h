@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "fusebay/mainwindow/data_file_route.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
 
 namespace fb {
@@ -25,11 +26,11 @@ class DataLoading : public MainFeature {
   // A new chip forgets the last data file.
   void ChipSettled() override;
 
-  // The open command: a file chosen, then loaded through the load dialog (a PLD chip's JEDEC file
-  // into the fuse-map editor).
+  // The open command: a file chosen, then loaded where the chip's design lives (data_file_route.h):
+  // through the load dialog into the buffer, or a JEDEC file into the fuse-map editor; a file
+  // that cannot hold the design is refused with the reason.
   void OpenDataFile();
-  // The reload command: the last data file again, through the load dialog unseen (a PLD chip's
-  // into the fuse-map editor).
+  // The reload command: the last data file again, the same way (the load dialog unseen).
   void ReloadDataFile();
   // A zone's own open button: a file into that zone only.
   void LoadZoneFile(int zone);
@@ -45,6 +46,8 @@ class DataLoading : public MainFeature {
   // The fuse map takes a file unless it is locked and the user keeps it so.
   bool FuseMapTakesFile();
   std::optional<std::string> ChooseDataFile(bool openCommand);
+  // Where the file goes for the current chip; a refusal is told to the user.
+  DataFileRoute RouteOf(const std::string& path);
   // Runs the load dialog for a command; the dialog's result.
   int RunLoadDialog(const LoadCommand& command);
 

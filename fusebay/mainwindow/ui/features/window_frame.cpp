@@ -143,9 +143,9 @@ void WindowFrame::SwitchLanguage(int locale) {
   chipPane_.lblFirstClick();
   if (host_.layoutStatusBar) host_.layoutStatusBar(true);
   ws_.state.Folders.CfgFolder = ConfigFolderForLanguage();
-  // The form binds to the new language's configuration file; the section takes the new title
-  // even for a chip without one.
-  if (ws_.chip && ws_.chip->HasConfigFile) (void)configWords_.BindSetform();
+  // The form binds to the new language's configuration file over what zone 3 holds; the section
+  // takes the new title even for a chip without one.
+  if (ws_.chip && ws_.chip->HasConfigFile) (void)configWords_.RebindForLanguage();
   explorer_.ShowConfigInfo();
   explorer_.ShowSerialNumberInfo();
   if (ws_.app.pump) ws_.app.pump();

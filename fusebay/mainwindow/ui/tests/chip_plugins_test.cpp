@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/features/chip_plugins.h"
@@ -167,6 +168,44 @@ TEST_F(ChipPluginsWindow, AProgrammerGoneOrHeldElsewhereIsSaidOnThePlugInsLine) 
         rig.unit().Replug();
       ASSERT_EQ(comm.Resync(), ec::Ok);
     }
+  }
+}
+
+// A Ravelin built to the records as the plug-in interface first gave them keeps working: a read
+// and a verify fill its records in place, and with the programmer gone the host says why on its
+// dialog's line (the plug-in, which knows nothing of that, adds its own line after), reading and
+// writing no byte past the records.
+TEST_F(ChipPluginsWindow, APlugInBuiltToTheFirstRecordsKeepsWorking) {
+  const std::filesystem::path folder = ProgramFolder() / "tests" / "ravelin-part-record";
+  ASSERT_TRUE(std::filesystem::exists(folder / "DLL" / "Ravelin.so"));
+  struct Dialog {
+    OperationCommand command;
+    const char* button;
+  } dialogs[] = {{OperationCommand::Read, "btnRead"}, {OperationCommand::Verify, "Verify"}};
+  const QString gone = QString::fromStdString(CategoryLine(kCategoryError, " " + Msg(S_elCommunication)));
+  for (const Dialog& dialog : dialogs) {
+    SCOPED_TRACE(dialog.button);
+    // The window loads the plug-in at its first use, from this folder.
+    SetProgramFolderForTesting(folder);
+    PluginWindowActor act([&](QWidget& d) {
+      SetProgramFolderForTesting("");
+      ASSERT_EQ(d.objectName(), "frmPartRecordRavelin");
+      Press(d, dialog.button);
+      EXPECT_EQ(d.property("lines").toStringList().last(), "Success");
+      rig.unit().Unplug();
+      Press(d, dialog.button);
+      const QStringList lines = d.property("lines").toStringList();
+      ASSERT_GE(lines.size(), 2);
+      EXPECT_EQ(lines.at(lines.size() - 2), gone);
+      EXPECT_EQ(lines.last(), "ID Error");
+      EXPECT_EQ(w->Links().LinkMark(), 'E');
+      d.close();
+    });
+    EXPECT_TRUE(w->Operations().Run(dialog.command));
+    SetProgramFolderForTesting("");
+    EXPECT_EQ(act.seen, 1);
+    rig.unit().Replug();
+    ASSERT_EQ(w->pBasicComm()->Resync(), ec::Ok);
   }
 }
 

@@ -4,6 +4,7 @@
 // its phase.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -32,7 +33,11 @@
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
+#include "fusebay/common/operation_codes.h"
+#include "fusebay/link/hcs301_serial.h"
+#include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "fusebay/operations/ui/frm_hcs301.h"
 #include "platform/setform/ui/frm_setform.h"
 
 namespace fb {
@@ -330,6 +335,151 @@ TEST_F(ConfigWordsTest, TickedItemIsProgrammedInItsPhase) {
   EXPECT_EQ(whileVerifying.front()[0], 0xFF) << "not yet programmed while the list ran";
 }
 
+std::string PaneLines(TfrmMain& w);
+
+// Secrets and other strings of bytes go to the chip in the order they are typed, with or without
+// blanks; numbers stay numbers; a value the form cannot take is said on the form and never lost
+// silently.
+TEST_F(ConfigWordsTest, StringsOfBytesReachTheChipInTheOrderTyped) {
+  TfrmMain& w = Start("MAXIM", "DS28E01", 6);
+  const Bytes secret = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+  FormScript script({[](QWidget& f) {
+    Type(f, "edItem0", "0102030405060708");
+    Type(f, "edItem1", "1122334455667788 99AABBCCDDEEFF00 0102030405060708");
+    Type(f, "edItem1", "11 22 33");  // refused: the registers are 24 bytes
+    EXPECT_NE(Find<QLabel>(f, "lblStatus")->text().indexOf("寄存器"), -1) << "said on the form";
+    Click(f, "BtnOK");
+    EXPECT_TRUE(f.isVisible()) << "OK waits for the refused value";
+    Type(f, "edItem1", "1122334455667788 99AABBCCDDEEFF00 0102030405060708");
+    Click(f, "BtnOK");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  ASSERT_TRUE(script.done());
+  const Bytes zone3 = Zone(3);
+  EXPECT_EQ(Bytes(zone3.begin(), zone3.begin() + 8), secret);
+  EXPECT_EQ(Bytes(zone3.begin() + 8, zone3.begin() + 11), (Bytes{0x11, 0x22, 0x33}));
+  EXPECT_EQ(PaneLines(w).find("01 02 03"), std::string::npos) << "the secret stays out of the pane";
+  w.State().OperationList.fill(kOperationListEnd);
+  w.State().OperationList[0] = opProgram;
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    ui.BtnProgram->click();
+    EXPECT_TRUE(LastLine(d).starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << LastLine(d);
+    ui.BtnCancel->click();
+  }));
+  EXPECT_EQ(r.unit().State().socket.secret, secret) << "the chip signs with the secret as typed";
+
+  // A number of a form whose bytes run low first stays the number typed; the EEPROM's three
+  // security bytes are bytes.
+  ASSERT_EQ(w.SelectChip("NXP", "P89V51RD2"), 1);
+  FormScript rd2({[](QWidget& f) {
+    Type(f, "edItem2", "112233");
+    EXPECT_EQ(Find<QLineEdit>(f, "edItem2")->text(), "11 22 33");
+    Click(f, "BtnOK");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  const Bytes rd2Zone3 = Zone(3);
+  EXPECT_EQ(Bytes(rd2Zone3.begin() + 2, rd2Zone3.begin() + 5), (Bytes{0x11, 0x22, 0x33}));
+  EXPECT_NE(PaneLines(w).find("11 22 33"), std::string::npos) << PaneLines(w);
+}
+
+// The form offers no way to lock the A25L016's one-time-programmable sector: no choice of any of
+// its fields clears the lock bit, and neither does OK.
+TEST_F(ConfigWordsTest, TheA25l016FormNeverLocksItsOtpSector) {
+  for (const bool english : {false, true}) {
+    ProgramRig rig;
+    rig.rig.english = english;
+    struct Chinese {
+      ~Chinese() { (void)UseProgramLanguage(false); }
+    } chinese;
+    TfrmMain& w = rig.Start("AMIC", "A25L016", 8);
+    int choices = 0;
+    FormScript script({[&](QWidget& f) {
+      auto& form = static_cast<TfrmSetform&>(f);
+      for (QComboBox* combo : f.findChildren<QComboBox*>()) {
+        for (int i = 0; i < combo->count(); ++i) {
+          combo->setCurrentIndex(i);
+          ++choices;
+          EXPECT_EQ(form.Image()[1] & 1, 1) << combo->objectName().toStdString() << " " << combo->itemText(i).toStdString();
+        }
+      }
+      Click(f, "BtnOK");
+    }});
+    testing::Named<QToolButton>(w, "BtnConfig")->click();
+    EXPECT_GE(choices, 2);
+    EXPECT_EQ(rig.BufferZone(3)[1] & 1, 1);
+    EXPECT_EQ(PaneLines(w).find("OTP"), std::string::npos) << PaneLines(w);
+  }
+}
+
+// The HCS301's serial number shows in the pane as set in the HCS301 dialog, whichever byte order
+// the counter writes it in.
+TEST_F(ConfigWordsTest, TheHcs301SerialNumberShowsAsTyped) {
+  TfrmMain& w = Start("MICROCHIP", "HCS301", 8);
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  for (const bool lowestFirst : {true, false}) {
+    SCOPED_TRACE(lowestFirst ? "lowest byte first" : "highest byte first");
+    hcs = Hcs301SettingsGroup{};
+    // The dialog opens when the box is ticked, or as its remembered tick is restored.
+    auto settings = testing::ModalAnswer::For<TfrmHCS301>([lowestFirst](TfrmHCS301& s) {
+      testing::Named<QLineEdit>(s, "Edit2")->setText("2");
+      testing::Named<QLineEdit>(s, "Edit3")->setText("1234");
+      testing::Named<QRadioButton>(s, "RadioButton1")->click();
+      testing::Named<QCheckBox>(s, "CheckBox1")->setChecked(lowestFirst);
+      testing::Named<QPushButton>(s, "Button1")->click();
+    });
+    ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      if (!hcs.Hcs301On) {
+        ui.ckbINC->setChecked(false);
+        ui.ckbINC->click();
+      }
+      ui.BtnCancel->click();
+    }));
+    EXPECT_EQ(settings->answered(), 1);
+    ASSERT_TRUE(hcs.Hcs301On);
+    const Bytes zone3 = Zone(3);
+    EXPECT_EQ(Bytes(zone3.begin() + 12, zone3.begin() + 16),
+              lowestFirst ? (Bytes{0x34, 0x12, 0x00, 0x00}) : (Bytes{0x00, 0x00, 0x12, 0x34}));
+    EXPECT_NE(PaneLines(w).find("序列号\n0x00001234"), std::string::npos) << PaneLines(w);
+  }
+}
+
+// After a language switch the pane (and the form) show what the buffer holds, not the form's
+// defaults: the language is switched from the menu, as the user does.
+TEST_F(ConfigWordsTest, ThePaneShowsTheBufferAfterALanguageSwitch) {
+  struct Chinese {
+    ~Chinese() { (void)UseProgramLanguage(false); }
+  } restore;
+  TfrmMain& w = Start("NXP", "P89LPC9102", 20);
+  const Bytes config = {0xC3, 0x00, 0x1E, 0x00, 0x00, 0x04, 0x00, 0x02};
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, 8, config.data(), false));
+  const std::string chinese = PaneLines(w);
+  ASSERT_NE(chinese.find("UCFG1=0xC3"), std::string::npos) << chinese;
+  w.MenuItem("enVersion")->trigger();
+  EXPECT_NE(PaneLines(w).find("UCFG1=0xC3"), std::string::npos) << PaneLines(w);
+  EXPECT_NE(PaneLines(w).find("Boot vector=0x1E"), std::string::npos) << PaneLines(w);
+  EXPECT_NE(PaneLines(w).find("00 04 00 02"), std::string::npos) << PaneLines(w);
+  EXPECT_EQ(Zone(3), config);
+  w.MenuItem("cnsVersion")->trigger();
+  EXPECT_EQ(PaneLines(w), chinese);
+
+  ASSERT_EQ(w.SelectChip("MICROCHIP", "HCS301"), 1);
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  hcs.Hcs301Data = 0x1234;
+  hcs.Hcs301Len = 2;
+  hcs.Hcs301Up = true;
+  ASSERT_TRUE(StartHcs301Counter(hcs, testing::HexView(w).Buffer()));
+  w.MenuItem("enVersion")->trigger();
+  EXPECT_NE(PaneLines(w).find("Serial number\n0x00001234"), std::string::npos) << PaneLines(w);
+  FormScript form({[](QWidget& f) {
+    EXPECT_EQ(Find<QLineEdit>(f, "edItem3")->text(), "00001234") << "the form too";
+    Click(f, "BtnCancel");
+  }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(form.shown(), 1);
+}
+
 // The configuration words over a chip record of the test's own, without a main window.
 struct BareWords {
   CBasicInfo chip;
@@ -500,7 +650,11 @@ TEST(ConfigWordsLpc900, TheDialogsSettingsAreProgrammedWhateverChipCameBefore) {
     EXPECT_EQ(zone3[0], 0x80);
     EXPECT_EQ(zone3[4 + 2], 0x02);
     EXPECT_NE(PaneLines(w).find("UCFG1=0x80"), std::string::npos) << PaneLines(w);
-    EXPECT_NE(PaneLines(w).find("0x0000020000000000"), std::string::npos) << PaneLines(w);
+    std::string pane = PaneLines(w);
+    std::erase(pane, ' ');  // the pane breaks long lines at their blanks
+    std::string security = c.securityItem;
+    std::erase(security, ' ');
+    EXPECT_NE(pane.find(security + "\n0000020000000000"), std::string::npos) << PaneLines(w);
     testing::SaveShot(w, std::string("lpc932a1-pane-") + c.language);
 
     const bool shown = r.WithProgramDialog([&](TfrmProgram& d) {

@@ -16,11 +16,15 @@
 #include <fstream>
 
 #include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/fm_tiny_interface.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
@@ -28,15 +32,13 @@
 #include "fusebay/mainwindow/ui/frm_type.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/operations/ui/frm_result.h"
+#include "tools/catalog_compiler/tests/default_sources.h"
 
 namespace fb {
 namespace {
 
 using testing::MainWindowRig;
 using testing::Named;
-
-// Texts that are data wherever they show: the catalogue's adapter names.
-const QStringList kData = {QString::fromUtf8("PLCC44转DIP40适配器"), QString::fromUtf8("TQFP44转DIP40适配器")};
 
 struct Walk {
   MainWindowRig& rig;
@@ -146,6 +148,19 @@ Opener Inside(Opener open, const char* outer, const char* button) {
   };
 }
 
+// The logic test's window: Select in the list opens it (the form's watch closes it), and the list,
+// shown again then, is closed too.
+Opener LogicTestWindow() {
+  return [](Walk& k) {
+    testing::ModalScript script;
+    script.Then<TfrmSelectTTL>([](TfrmSelectTTL& list) { Named<QPushButton>(list, "BtnSelect")->click(); })
+        .Then<TfrmTestWindow>([](TfrmTestWindow&) {})
+        .Then<TfrmSelectTTL>([](TfrmSelectTTL& list) { list.reject(); });
+    Menu("menuTTLCMOS")(k);
+    EXPECT_EQ(script.done(), 3u);
+  };
+}
+
 // The engineering console, revealed by its key chord.
 Opener Console() {
   return [](Walk& k) {
@@ -236,7 +251,7 @@ const FormCase kForms[] = {
     {"frmNandBgnEnd", "SAMSUNG", "K9F1G08U0D", Menu("menuSetNandBuff")},
     {"frmTestSRAM", "HITACHI", "HM62256", Press("BtnTest")},
     {"frmSelectTTL", "NXP", "74HC00", Menu("menuTTLCMOS")},
-    {"frmTestWindow", "NXP", "74HC00", Inside(Menu("menuTTLCMOS"), "frmSelectTTL", "BtnSelect")},
+    {"frmTestWindow", "NXP", "74HC00", LogicTestWindow()},
     {"frmProgramPLD", "LATTICE", "GAL16V8", Menu("menuProgram")},
     {"frmReadPLD", "LATTICE", "GAL16V8", Menu("menuRead")},
     {"frmOneTouch", "LATTICE", "GAL16V8", Press("BtnOneTouch")},
@@ -291,7 +306,7 @@ class EnglishForms : public ::testing::Test {
   std::vector<std::string> DrawnTexts() {
     std::vector<std::string> found;
     auto check = [&](const std::string& where, const QString& text) {
-      if (testing::HoldsChinese(text, kData)) found.push_back(where + ": " + text.toStdString());
+      if (testing::HoldsChinese(text)) found.push_back(where + ": " + text.toStdString());
     };
     TStatusBarEx& bar = testing::StatusBarOf(*w);
     for (int p = 0; p < bar.PanelCount(); ++p) check("status panel " + std::to_string(p), bar.PanelText(p));
@@ -316,11 +331,11 @@ TEST_F(EnglishForms, EveryFormShowsItsCaptionsInEnglish) {
   testing::Pump();
 
   // Open at the switch.
-  std::vector<std::string> faults = testing::ChineseTexts(*w, kData);
+  std::vector<std::string> faults = testing::ChineseTexts(*w);
   for (const std::string& d : DrawnTexts()) faults.push_back(d);
   EXPECT_TRUE(faults.empty()) << "frmMain" << Lines(faults);
   testing::SaveFormShot(*w, "english-main-window");
-  EXPECT_TRUE(testing::ChineseTexts(*rig.forms->frmFloatInfo, kData).empty());
+  EXPECT_TRUE(testing::ChineseTexts(*rig.forms->frmFloatInfo).empty());
 
   Walk walk{rig, *w};
   int row = 0;
@@ -333,7 +348,7 @@ TEST_F(EnglishForms, EveryFormShowsItsCaptionsInEnglish) {
     }
     std::vector<std::string> found;
     WindowWatch catcher(QString::fromUtf8(c.form), [&](QWidget& form) {
-      found = testing::ChineseTexts(form, kData);
+      found = testing::ChineseTexts(form);
       for (const std::string& c : CutDrawnCaptions(form)) found.push_back(c);
       testing::SaveFormShot(form, shot);
       CloseForm(form);
@@ -344,7 +359,7 @@ TEST_F(EnglishForms, EveryFormShowsItsCaptionsInEnglish) {
     EXPECT_TRUE(found.empty()) << c.form << Lines(found);
   }
   // The main window follows every chip it was given.
-  std::vector<std::string> faults2 = testing::ChineseTexts(*w, kData);
+  std::vector<std::string> faults2 = testing::ChineseTexts(*w);
   for (const std::string& d : DrawnTexts()) faults2.push_back(d);
   EXPECT_TRUE(faults2.empty()) << "frmMain at the end" << Lines(faults2);
 
@@ -360,6 +375,34 @@ TEST_F(EnglishForms, EveryFormShowsItsCaptionsInEnglish) {
       << cell.toStdString();
 }
 
+// Every chip of the catalogue selected in the English window: its adapter's name, its zones, its
+// configuration items and whatever else the window shows of it are English, and every file of a
+// language the catalogue names for it is there in both languages.
+TEST_F(EnglishForms, EveryChipOfTheCatalogueShowsInEnglish) {
+  w->MenuItem("enVersion")->trigger();
+  ASSERT_EQ(LanguageCode(), 69);
+  testing::ModalWatch notices;  // the adapter notices and pin-outs some chips show when selected
+  int adapters = 0;
+  for (const catalog::ChipSource& c : catalog::testing::DefaultCatalogChips("B3K")) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(w->SelectChip(c.maker, c.name), 1);
+    testing::Pump();
+    std::vector<std::string> faults = testing::ChineseTexts(*w);
+    for (const std::string& d : DrawnTexts()) faults.push_back(d);
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    const std::string& adapter = w->State().ChipOptions.AdapterName;
+    if (!adapter.empty()) {
+      ++adapters;
+      EXPECT_TRUE(Named<QLabel>(*w, "lblAdapter")->text().endsWith(QString::fromStdString(AdapterName(adapter))));
+    }
+    if (const CBasicInfo& chip = *w->pBasicInfo(); chip.HasConfigFile) {
+      for (const char* language : {"Cfg/CHS/", "Cfg/ENU/"})
+        EXPECT_TRUE(ExistingProgramPath(language + chip.ConfigFile)) << language << chip.ConfigFile;
+    }
+  }
+  EXPECT_GE(adapters, 1);
+}
+
 // Started in English (an English environment), the window comes up English without the menu,
 // with the language menu's tick on English; the Chinese entry switches as ever.
 TEST(StartLanguage, AWindowStartedInEnglishIsEnglishFromTheStart) {
@@ -371,7 +414,7 @@ TEST(StartLanguage, AWindowStartedInEnglishIsEnglishFromTheStart) {
   EXPECT_EQ(LanguageCode(), 69);
   EXPECT_TRUE(w.MenuItem("enVersion")->isChecked());
   EXPECT_FALSE(w.MenuItem("cnsVersion")->isChecked());
-  const std::vector<std::string> faults = testing::ChineseTexts(w, kData);
+  const std::vector<std::string> faults = testing::ChineseTexts(w);
   EXPECT_TRUE(faults.empty()) << Lines(faults);
   EXPECT_EQ(testing::HexView(w).Buffer().GetTitle(0).front(), "Code");
   EXPECT_EQ(w.State().Folders.CfgFolder, "Cfg\\ENU\\");
@@ -435,6 +478,61 @@ TEST_F(EnglishForms, FailedBlankCheckAndVerifyNameTheZoneInTheLanguageShown) {
         EXPECT_FALSE(testing::HoldsChinese(report)) << report.toStdString();
       }
     }
+  }
+}
+
+// The reason a read did not start shows whole on Ravelin's status line, in either language: the
+// programmer held by another program, or gone while another one is still attached.
+TEST(ChipPluginsLine, TheReasonAReadDidNotStartShowsWhole) {
+  for (const bool english : {false, true}) {
+    MainWindowRig rig({sim::UnitConfig{}, sim::UnitConfig{}});
+    rig.english = english;
+    TfrmMain& w = rig.Start();
+    rig.unit().UpdateState([](sim::UnitState& s) { s.socketMode = sim::SocketMode::Match; });
+    ASSERT_EQ(w.SelectChip("NXP", "P89V51RD2"), 1);
+    w.Workspace().state.Settings.PinsCheck = false;
+    linkvane::SimLinkvane vaultdesk(rig.sim, rig.locks);
+    vaultdesk.SetHolderName("vaultdesk");
+    const struct {
+      const char* what;
+      std::function<void()> stop, restore;
+      std::string why;
+    } reasons[] = {
+        {"held",
+         [&] {
+           w.pBasicComm()->ReleaseProgrammer();
+           ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
+         },
+         [&] { vaultdesk.Destroy(); }, ProgrammerInUseText("vaultdesk")},
+        {"gone", [&] { rig.unit().Unplug(); }, [&] { rig.unit().Replug(); }, Txt(T_ProgrammerGone)},
+    };
+    for (const auto& reason : reasons) {
+      const std::string name = std::string("ravelin-") + reason.what + (english ? "-en" : "-zh");
+      SCOPED_TRACE(name);
+      auto dialog = testing::ModalAnswer::For<QDialog>([&](QDialog& d) {
+        reason.stop();
+        auto* read = d.findChild<QPushButton*>("btnRead");
+        ASSERT_NE(read, nullptr);
+        read->click();
+        // The plug-in's line, built from the same controls as the program's.
+        auto* line = dynamic_cast<THintBar*>(d.findChild<QWidget*>("HintBar1"));
+        ASSERT_NE(line, nullptr);
+        const QString shown = line->strDisplay();
+        EXPECT_EQ(shown.toStdString(), CategoryLine(kCategoryError, " " + reason.why));
+        // The rows the reason takes at the line's width, and the rows the line has for it.
+        THintBar probe;
+        probe.resize(line->width(), line->height());
+        probe.SetRows(16);
+        EXPECT_LE(static_cast<int>(probe.MessageRows(shown).size()), line->Rows());
+        testing::SaveFormShot(d, name);
+        d.close();
+      });
+      EXPECT_TRUE(w.Operations().Run(OperationCommand::Read));
+      EXPECT_EQ(dialog->answered(), 1);
+      reason.restore();
+      ASSERT_EQ(w.pBasicComm()->Resync(), ec::Ok);
+    }
+    if (english) w.MenuItem("cnsVersion")->trigger();
   }
 }
 

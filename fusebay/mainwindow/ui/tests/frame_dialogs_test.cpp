@@ -579,7 +579,8 @@ TEST(SmallDialogsTest, UpgradeOnABoardItCouldNotReadOffersNothingAndSaysWhy) {
 
 // Help -> Upgrade Firmware on a programmer that fusebay-sim made board 2 or 3 with older firmware:
 // Execute writes what the board offers, each part read back after writing (a read-back that
-// differs is written again), and the programmer runs the update file's firmware once restarted.
+// differs is written again); the programmer reports the new versions at once (the rows show them,
+// and so does fusebay-sim list), and runs the update file's firmware once restarted.
 TEST(SmallDialogsTest, UpgradeExecutesOnBoardsTwoAndThreeAsFusebaySimSetsThem) {
   for (const int board : {2, 3}) {
     SCOPED_TRACE(board);
@@ -613,10 +614,20 @@ TEST(SmallDialogsTest, UpgradeExecutesOnBoardsTwoAndThreeAsFusebaySimSetsThem) {
       EXPECT_EQ(Named<QLabel>(d, "lblOnResult")->text(), "Successful!");
       EXPECT_EQ(Named<QLabel>(d, "lblOffResult")->text(), "Successful!");
       EXPECT_EQ(Named<QLabel>(d, "lblOffResult")->isVisibleTo(&d), board == 2);
+      auto shown = [](int v) { return QString::fromStdString(std::to_string(v / 10) + "." + std::to_string(v % 10)); };
+      EXPECT_EQ(Named<QLabel>(d, "lblOnOldV")->text(), shown(fileOnline)) << "the version after the update";
+      EXPECT_EQ(Named<QLabel>(d, "lblOffOldV")->text(), shown(fileOffline));
       d.reject();
     });
     w.MenuItem("menuUpgrade")->trigger();
     ASSERT_EQ(answer->answered(), 1);
+    {
+      std::ostringstream out, err;
+      ASSERT_EQ(simtool::RunSimTool({"--state", folder.string(), "list"}, out, err), simtool::kExitDone) << err.str();
+      const std::string versions = "firmware " + std::to_string(fileOnline / 10) + "." + std::to_string(fileOnline % 10) +
+                                   "/" + std::to_string(fileOffline / 10) + "." + std::to_string(fileOffline % 10);
+      EXPECT_NE(out.str().find(versions), std::string::npos) << out.str();
+    }
     // Each part's place erased before each write; the online part, whose first read-back
     // differed, twice.
     auto erases = [&](std::uint32_t address) {

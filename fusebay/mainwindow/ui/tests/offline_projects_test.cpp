@@ -222,5 +222,44 @@ TEST(OfflineProjects, APldProjectCarriesTheFuseMapOfTheEditor) {
   EXPECT_EQ(changed, 1);
 }
 
+// A chip for which no offline project can be made says so when the project is made, and why, in
+// the window's language; nothing is handed over.
+TEST(OfflineProjects, AChipWithoutOfflineProjectsSaysWhyInEitherLanguage) {
+  struct Case {
+    const char *maker, *chip, *chinese, *english;
+  } cases[] = {
+      {"ALTERA", "EPM3032A",
+       "无法为芯片 EPM3032A 制作脱机工程: 脱机工程只能装载 GAL 类芯片的熔丝图, 该芯片的熔丝排列与之不同. 请在电脑上对它编程.",
+       "No offline project can be made for chip EPM3032A: an offline project carries only the fuse maps of GAL-type "
+       "chips, and this chip's fuses are laid out differently. Program it from the computer."},
+      {"MICROCHIP", "HCS301", "无法为芯片 HCS301 制作脱机工程: 编程器脱机运行时, “校验”操作不涉及该芯片的任何数据.",
+       "No offline project can be made for chip HCS301: when the programmer runs without the computer, its operation "
+       "\"Verify\" covers none of this chip's data."},
+      {"LATTICE", "GAL20V8", "无法为芯片 GAL20V8 制作脱机工程: 编程器只有在连接电脑时才能写入该芯片的熔丝. 请在电脑上对它编程.",
+       "No offline project can be made for chip GAL20V8: the programmer writes this chip's fuses only while it is "
+       "connected to the computer. Program it from the computer."},
+      {"SAMSUNG", "K9F1G08U0D",
+       "无法为芯片 K9F1G08U0D 制作脱机工程: 编程器只有在连接电脑时才能把 NAND 闪存每页的备用区与该页一同写入. 请在电脑上对它编程.",
+       "No offline project can be made for chip K9F1G08U0D: the programmer writes a NAND flash's spare areas together "
+       "with its pages only while it is connected to the computer. Program it from the computer."},
+  };
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    OfflineRig r;
+    TfrmMain& w = r.rig.Start();
+    w.MenuItem(language)->trigger();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.chip) + " " + language);
+      ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
+      r.rig.prompt.asked.clear();
+      auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([](TfrmOffSaveTo& d) { d.SaveAs("Line7", false); });
+      w.MenuItem("menuOfflineProjectSave")->trigger();
+      ASSERT_EQ(answer->answered(), 1);
+      EXPECT_TRUE(r.captured.images.empty());
+      ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+      EXPECT_EQ(r.rig.prompt.asked.back().text, language[0] == 'c' ? c.chinese : c.english);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fb

@@ -5,10 +5,12 @@
 // the window's program command and compared in the socket.
 
 #include <QAction>
+#include <QFileDialog>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "fusebay/mainwindow/ui/frm_project_option.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/mainwindow/ui/tests/project_window_test.h"
+#include "tools/catalog_compiler/catalog_source.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
 #include "sim/chip/chip_core.h"
 
@@ -168,6 +171,99 @@ TEST_F(PldProjectsTest, Epm3032aTakesExternalDataIntoItsZones) {
     const sim::SocketState programmed = ProgramBlankChip();
     EXPECT_EQ(Zone0Of(reference), Zone0Of(programmed));
     EXPECT_EQ(0x10, programmed.zones[3].memory.Get(0));
+  }
+}
+
+// The PLD chips of the default catalogue.
+std::vector<std::pair<std::string, std::string>> CataloguePlds() {
+  catalog::CatalogSource source;
+  std::string error;
+  const char* root = std::getenv("FB_SOURCE_DIR");
+  EXPECT_TRUE(root && catalog::LoadCatalogSources(fs::path(root) / "data" / "catalog", source, &error)) << error;
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const catalog::ChipSource& chip : source.chips)
+    if (chip.type == "PLD/GAL") out.emplace_back(chip.maker, chip.name);
+  return out;
+}
+
+// Every data-file command on every PLD chip of the catalogue: the design the window shows (a GAL's
+// fuse map, an EPM3032A's zone 0) is what a save writes and what open and reload bring back; a
+// file that cannot hold the design is refused with the reason, and nothing is written or changed.
+TEST_F(PldProjectsTest, EveryDataFileCommandSavesAndLoadsTheDesignTheWindowShows) {
+  const auto plds = CataloguePlds();
+  ASSERT_GE(plds.size(), 5u);
+  TfrmMain& w = rig_.Start();
+  // Files of the other kinds, which the rule refuses by their names alone.
+  for (const char* other : {"other.jed", "other.pof"}) std::ofstream(dir_ / other) << "not read";
+  for (const auto& [maker, name] : plds) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(1, w.SelectChip(maker, name));
+    const bool fuseMap = w.pBasicInfo()->Capabilities.fuseMapData;
+    CFuseMap& map = Named<TBinEdit>(w, "BinEdit1")->Map();
+    CZoneBuffer& buffer = testing::HexView(w).Buffer();
+    auto design = [&] {
+      if (!fuseMap) return ZoneBytes(w, 0);
+      Bytes fuses(static_cast<std::size_t>(map.Size()));
+      EXPECT_TRUE(map.GetBinData(0, map.Size(), fuses.data()));
+      return fuses;
+    };
+    auto setDesign = [&](unsigned seed) {
+      Bytes bytes = design();
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto v = static_cast<std::uint8_t>((i * 29 + seed * 7) >> 2);
+        bytes[i] = fuseMap ? v & 1 : v;
+      }
+      if (fuseMap)
+        EXPECT_TRUE(map.SetBinData(0, map.Size(), bytes.data(), true));
+      else
+        EXPECT_TRUE(buffer.SetData(0, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true));
+      return bytes;
+    };
+    const Bytes saved = setDesign(3);
+    std::vector<fs::path> written;
+    for (const char* ext : {".jed", ".hex", ".bin", ".pof"}) {
+      const fs::path file = dir_ / (name + ext);
+      rig_.prompt.asked.clear();
+      auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+        d.selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog&>(d).accept();
+      });
+      w.MenuItem("menuSaveFile")->trigger();
+      ASSERT_EQ(1, answer->answered());
+      const bool takes = fuseMap ? std::string(ext) == ".jed" : std::string(ext) != ".jed";
+      EXPECT_EQ(fs::exists(file), takes) << ext;
+      if (takes) {
+        EXPECT_TRUE(rig_.prompt.asked.empty()) << ext;
+        written.push_back(file);
+      } else {
+        EXPECT_TRUE(Asked(Txt(fuseMap ? T_DesignInFuseMap : T_DesignInBuffer))) << ext;
+      }
+    }
+    ASSERT_EQ(written.size(), fuseMap ? 1u : 3u);
+
+    for (const fs::path& file : written) {
+      SCOPED_TRACE(file.filename().string());
+      setDesign(11);
+      rig_.prompt.asked.clear();
+      testing::LoadSeen seen = testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, {});
+      EXPECT_EQ(seen.answeredLoads, fuseMap ? 0 : 1) << "the buffer's files through the load dialog";
+      EXPECT_EQ(design(), saved);
+      setDesign(17);
+      w.MenuItem("menuReLoad")->trigger();
+      EXPECT_EQ(design(), saved) << "reloaded";
+      // A POF file's reader says what the file is; nothing says a load failed or was refused.
+      for (const std::string& failed : {Msg(S_CannotLoad), Txt(T_DesignInFuseMap), Txt(T_DesignInBuffer)})
+        EXPECT_FALSE(Asked(failed)) << failed;
+    }
+
+    // A file of a kind that cannot hold the design is refused before it is read.
+    const fs::path refused = dir_ / (fuseMap ? "other.pof" : "other.jed");
+    const Bytes before = setDesign(23);
+    rig_.prompt.asked.clear();
+    testing::LoadSeen seen = testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, refused, {});
+    EXPECT_EQ(seen.answeredLoads, 0);
+    EXPECT_TRUE(Asked(Txt(fuseMap ? T_DesignInFuseMap : T_DesignInBuffer)));
+    EXPECT_EQ(design(), before);
   }
 }
 

@@ -2,7 +2,11 @@
 // gives up height and their buttons stay in reach; where the screen has room they are laid out
 // whole. Run on the test platform's screen and on a small laptop's (1366x768), with pictures.
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QDockWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +23,8 @@
 #include "fusebay/controls/ui/screen_fit.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/ui/frm_hcs301.h"
+#include "fusebay/operations/ui/frm_program.h"
 
 namespace fb {
 namespace {
@@ -82,6 +88,93 @@ TEST(ScreenFit, TheLpc954ConfigurationDialogFitsTheScreenItOpensOn) {
   }
 }
 
+std::string Geometry(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+         std::to_string(r.y());
+}
+
+// Named controls of a window that cover each other, as "a over b" texts, and captions narrower
+// than they ask to be, as "name: needs x px, has y" texts.
+std::vector<std::string> LayoutFaults(QWidget& window) {
+  std::vector<std::string> found;
+  std::vector<QWidget*> controls;
+  for (QWidget* w : window.findChildren<QWidget*>())
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && w->isVisibleTo(&window))
+      controls.push_back(w);
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    for (std::size_t j = i + 1; j < controls.size(); ++j)
+      if (controls[i]->parentWidget() == controls[j]->parentWidget() &&
+          controls[i]->geometry().intersects(controls[j]->geometry()))
+        found.push_back(controls[i]->objectName().toStdString() + " over " + controls[j]->objectName().toStdString());
+  for (QWidget* w : controls) {
+    int need = 0;
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && !label->text().isEmpty())
+      need = label->sizeHint().width();
+    else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+      need = button->sizeHint().width();
+    else if (auto* group = qobject_cast<QGroupBox*>(w); group && !group->title().isEmpty())
+      need = group->minimumSizeHint().width();
+    if (need > w->width())
+      found.push_back(w->objectName().toStdString() + ": needs " + std::to_string(need) + " px, has " +
+                      std::to_string(w->width()));
+  }
+  return found;
+}
+
+// The HCS301's counter dialog (from the program dialog's serial-number box) and its configuration
+// form show every caption whole, in either language and at their smallest, with no control over
+// another.
+TEST(ScreenFit, TheHcs301DialogAndFormShowEveryCaptionWhole) {
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    MainWindowRig rig;
+    rig.english = english;
+    TfrmMain& w = rig.Start();
+    ASSERT_EQ(w.SelectChip("MICROCHIP", "HCS301"), 1);
+    const QRect screen = w.screen()->availableGeometry();
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    const std::string language = english ? "-en" : "-zh";
+    auto check = [&](QWidget& d, const std::string& shot) {
+      testing::Pump();
+      EXPECT_TRUE(screen.contains(d.frameGeometry())) << Geometry(d.frameGeometry());
+      std::vector<std::string> faults = LayoutFaults(d);
+      EXPECT_TRUE(faults.empty()) << d.objectName().toStdString() << ": " << faults.front();
+      testing::SaveFormShot(d, shot);
+      d.resize(d.minimumSizeHint());
+      testing::Pump();
+      faults = LayoutFaults(d);
+      EXPECT_TRUE(faults.empty()) << d.objectName().toStdString() << " at its smallest: " << faults.front();
+      testing::SaveFormShot(d, shot + "-smallest");
+    };
+    int shown = 0;
+    // The counter's dialog opens as the box is ticked, or as its remembered tick is restored.
+    auto settings = ModalAnswer::For<TfrmHCS301>([&](TfrmHCS301& s) {
+      ++shown;
+      check(s, "hcs301-dialog-" + size + language);
+      EXPECT_TRUE(testing::CaptionsFitWhenWide(s, "hcs301-dialog-" + size + language + "-wide"));
+      s.reject();
+    });
+    auto program = ModalAnswer::For<TfrmProgram>([&](TfrmProgram& d) {
+      if (!settings->answered()) {
+        Named<QCheckBox>(d, "ckbINC")->setChecked(false);
+        Named<QCheckBox>(d, "ckbINC")->click();
+      }
+      d.reject();
+    });
+    w.MenuItem("menuProgram")->trigger();
+    EXPECT_EQ(program->answered(), 1);
+    auto form = ModalAnswer::For<QDialog>([&](QDialog& f) {
+      ++shown;
+      EXPECT_EQ(f.objectName(), "frmSetform");
+      check(f, "hcs301-form-" + size + language);
+      f.reject();
+    });
+    Named<QToolButton>(w, "BtnConfig")->click();
+    EXPECT_EQ(shown, 2);
+    if (english) w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
+  }
+}
+
 // The chips with the tallest main window: the most operation buttons in the side bar (nine for
 // the first, eight for the others).
 constexpr std::pair<const char*, const char*> kTallestChips[] = {
@@ -89,11 +182,6 @@ constexpr std::pair<const char*, const char*> kTallestChips[] = {
 
 // What a window manager's title bar and borders take of the screen around a window.
 constexpr QSize kTitleAndBorders(16, 40);
-
-std::string Geometry(const QRect& r) {
-  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
-         std::to_string(r.y());
-}
 
 TEST(ScreenFit, TheMainWindowFitsTheScreenWithEveryButtonInReach) {
   for (bool english : {false, true}) {

@@ -142,10 +142,17 @@ TEST(Lpc900Family, EveryChipProgramsVerifiesAndErasesItsOwnSectors) {
 
     if (chip.Capabilities.lpc954) {
       auto verify = testing::ModalAnswer::For<TfrmVerifyLPC954>([&](TfrmVerifyLPC954& d) {
-        Named<QPushButton>(d, "BtnVerify")->click();
         const QTreeWidget& list = *Named<QTreeWidget>(d, "ListView1");
+        // A row for each of the chip's sectors, the global CRC and the configuration: none that
+        // could never hold anything.
+        int shown = 0;
+        for (int row = 0; row < list.topLevelItemCount(); ++row) shown += !list.topLevelItem(row)->isHidden();
+        EXPECT_EQ(shown, sectors + 2);
+        Named<QPushButton>(d, "BtnVerify")->click();
         for (int row = 0; row < list.topLevelItemCount(); ++row)
-          EXPECT_EQ(list.topLevelItem(row)->text(3), "Successful!") << list.topLevelItem(row)->text(0).toStdString();
+          if (!list.topLevelItem(row)->isHidden()) {
+            EXPECT_EQ(list.topLevelItem(row)->text(3), "Successful!") << list.topLevelItem(row)->text(0).toStdString();
+          }
         EXPECT_TRUE(LastLine(*Named<THintBar>(d, "HintBar1")).starts_with(SuccessTimeStart()));
         d.reject();
       });
@@ -153,6 +160,11 @@ TEST(Lpc900Family, EveryChipProgramsVerifiesAndErasesItsOwnSectors) {
       EXPECT_EQ(verify->answered(), 1);
     } else {
       auto verify = testing::ModalAnswer::For<TfrmVerify900>([&](TfrmVerify900& d) {
+        // A row for each of the chip's sectors and none that could never hold anything.
+        for (int s = 0; s < 8; ++s)
+          for (const char* field : {"edChipSec%1", "edBuffSec%1", "edResultSec%1"})
+            EXPECT_EQ(Named<TAnotherEdit>(d, qPrintable(QString::fromUtf8(field).arg(s)))->isVisibleTo(&d), s < sectors)
+                << field << " " << s;
         Named<QCheckBox>(d, "ckbEEP")->setChecked(eeprom);
         Named<QPushButton>(d, "BtnVerify")->click();
         QStringList rows{"edResultTotal", "edResultData"};

@@ -22,6 +22,7 @@
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "platform/linkvane/sim_linkvane.h"
 
 namespace fb {
 namespace {
@@ -33,6 +34,7 @@ constexpr int kLightEnded = 4;
 constexpr int kLightFailed = 2;
 
 struct OneTouchRig : ProgramRig {
+  using ProgramRig::ProgramRig;
   // Opens the dialog through the main window's command and runs act while it is shown.
   bool WithOneTouch(const std::function<void(TfrmOneTouch&)>& act) {
     auto answer = testing::ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) { act(d); });
@@ -286,6 +288,46 @@ TEST(OneTouch, TheLinksLossTurnsTheLinkLightRed) {
     EXPECT_TRUE(d.EroTimer.Active());
     ui.BtnClose->click();
   }));
+}
+
+// The programmer unplugged, held by another program, or gone with another one attached, before
+// Run: the pin check cannot ask anything, and the log says why above its separator, as the other
+// operation dialogs say it on their status lines; the link light turns red.
+TEST(OneTouch, AProgrammerAwayAtRunIsSaidInTheLog) {
+  enum class Away { Unplugged, Held, Gone };
+  for (const Away away : {Away::Unplugged, Away::Held, Away::Gone}) {
+    SCOPED_TRACE(static_cast<int>(away));
+    OneTouchRig r(away == Away::Gone ? std::vector<sim::UnitConfig>(2) : std::vector<sim::UnitConfig>{});
+    TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+    r.FillBuffer(13);
+    linkvane::SimLinkvane vaultdesk(r.rig.sim, r.rig.locks);
+    vaultdesk.SetHolderName("vaultdesk");
+    ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+      const OneTouchControls ui(d);
+      ASSERT_EQ(w.Links().LinkMark(), 'O');
+      if (away == Away::Held) {
+        w.pBasicComm()->ReleaseProgrammer();
+        ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
+      } else {
+        r.unit().Unplug();
+      }
+      const std::size_t before = ui.LineMemo->Lines().Count();
+      ui.BtnRun->click();
+      const std::vector<LineMemoModel::Line> lines = LinesFrom(d, before);
+      ASSERT_EQ(lines.size(), 2u);
+      const std::string why = away == Away::Held   ? ProgrammerInUseText("vaultdesk")
+                              : away == Away::Gone ? Txt(T_ProgrammerGone)
+                                                   : Msg(S_elCommunication);
+      EXPECT_EQ(lines[0].text, why);
+      EXPECT_TRUE(lines[0].flash);
+      EXPECT_EQ(lines[1].text, "-");
+      EXPECT_EQ(w.Links().LinkMark(), 'E');
+      EXPECT_TRUE(d.EroTimer.Active());
+      EXPECT_EQ(ui.edCNT->text(), "0");
+      EXPECT_TRUE(r.rig.prompt.asked.empty());
+      ui.BtnClose->click();
+    }));
+  }
 }
 
 TEST(OneTouch, APinCheckFailureLogsNothing) {

@@ -10,16 +10,27 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "base/messages.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/mainwindow/chip_load_rules.h"
+#include "fusebay/mainwindow/config_words.h"
+#include "fusebay/mainwindow/ui/config_words_ui.h"
+#include "fusebay/mainwindow/ui/features/config_words.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "tools/catalog_compiler/catalog_source.h"
 
 namespace fb {
 namespace {
@@ -174,6 +185,11 @@ TEST(ProgramDialog, EachFailureGivesItsRedLineTheFailedLightAndTheErrorSound) {
       const int buzzes = r.Buzzes();
       ui.BtnProgram->click();
       EXPECT_TRUE(LastLine(d).starts_with(ErrorLineStart(c.code))) << LastLine(d);
+      if (c.code == ec::Verify) {
+        // The line names where the chip differs, not the chip's ID.
+        EXPECT_EQ(LastLine(d), ErrorLineStart(ec::Verify) + "(" + ZoneName(r.main().pBasicInfo()->Zone[0].Name) +
+                                   "(0x00000010: 0x00/ 0x5A)).");
+      }
       EXPECT_EQ(LastColour(d), clRed);
       EXPECT_EQ(r.Light(), kLightFailed);
       EXPECT_EQ(ui.edCNT->text(), "4") << "a failed chip is not counted";
@@ -577,6 +593,38 @@ TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
   EXPECT_EQ(w.findChild<TfrmProgram*>(), nullptr) << "the dialog is gone with its scope";
 }
 
+// P89V51RD2 with its code and its 4 KiB data EEPROM (not a multiple of three) and the default
+// boxes: the signatures the chip makes of what was programmed are the ones the run expects, so
+// the run passes and the chip is counted.
+TEST(ProgramDialog, AP89v51rd2WithCodeAndItsDataEepromProgramsAndPasses) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("NXP", "P89V51RD2", 40);
+  const CBasicInfo& chip = *w.pBasicInfo();
+  ASSERT_EQ(chip.Zone[1].Size, 4096);
+  const Bytes code = r.FillBuffer(8);
+  Bytes eeprom(4096);
+  for (std::size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = static_cast<std::uint8_t>(i * 13 + (i >> 7));
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(1, 0, 4096, eeprom.data(), true));
+  ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    EXPECT_TRUE(ui.ckbCode->isChecked());
+    bool eepromTicked = false;
+    for (QCheckBox* b : {ui.ckbParameter1, ui.ckbParameter2, ui.ckbParameter3, ui.ckbParameter4})
+      eepromTicked = eepromTicked || (b->isChecked() && b->text().toStdString() == ZoneName(chip.Zone[1].Name));
+    EXPECT_TRUE(eepromTicked) << "the data EEPROM is ticked by default";
+    ui.edCNT->setText("0");
+    ui.BtnProgram->click();
+    EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
+    // The check holds the chip powered to the end of the run from its first signature on.
+    EXPECT_TRUE(w.State().ChipOptions.NoPowerOnInProcedure) << "the signatures were compared";
+    EXPECT_EQ(ui.edCNT->text(), "1");
+    EXPECT_EQ(r.Light(), kLightEnded);
+    ui.BtnCancel->click();
+  }));
+  EXPECT_EQ(r.SocketZone(0, code.size()), code);
+  EXPECT_EQ(r.SocketZone(1, eeprom.size()), eeprom);
+}
+
 // A word-mode chip's ID words and configuration word reach it where the buffer has them, and
 // verify.
 TEST(ProgramDialog, AWordChipsIdWordsAndConfigurationWordReachIt) {
@@ -601,6 +649,112 @@ TEST(ProgramDialog, AWordChipsIdWordsAndConfigurationWordReachIt) {
   for (int word = 4; word < 7; ++word) chip.insert(chip.end(), {0x3F, 0xFF});  // spare words, device ID
   chip.insert(chip.end(), config.begin(), config.end());
   EXPECT_EQ(r.SocketZone(3, 16), chip);
+}
+
+// One Intel HEX data line.
+std::string HexDataLine(std::uint32_t address, const Bytes& bytes) {
+  unsigned sum = static_cast<unsigned>(bytes.size()) + ((address >> 8) & 0xFF) + (address & 0xFF);
+  std::string line = QString::asprintf(":%02X%04X00", static_cast<unsigned>(bytes.size()), address & 0xFFFF).toStdString();
+  for (std::uint8_t b : bytes) {
+    line += QString::asprintf("%02X", b).toStdString();
+    sum += b;
+  }
+  return line + QString::asprintf("%02X\n", (0x100 - (sum & 0xFF)) & 0xFF).toStdString();
+}
+
+// An old PIC's data file as its tools write it (the ID words and the configuration word at the
+// file offsets of zone 3's option text): the configuration word is the one the configuration form
+// shows, a project keeps and the chip gets, with the bits the chip lacks set. Every such chip of
+// the catalogue has its row.
+TEST(ProgramDialog, AnOldPicFilesConfigurationWordIsTheFormsTheProjectsAndTheChips) {
+  struct Row {
+    const char* maker;
+    const char* chip;
+    std::uint16_t fileWord, loadedWord;  // in the file; in the buffer after the load's mask
+    const char* shown;                   // what the form shows of it
+  } rows[] = {
+      // Bits 9 to 12 are not in the chip. Oscillator LP, watchdog off, power-up timer on.
+      {"MICROCHIP", "PIC16F628A", 0x2110, 0x3F10, "配置字(E-2)<111>:振荡器=LP 晶振;看门狗=关闭;上电延时=开启;内部振荡器=开启;"},
+  };
+  catalog::CatalogSource source;
+  std::string error;
+  const char* root = std::getenv("FB_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(catalog::LoadCatalogSources(std::filesystem::path(root) / "data" / "catalog", source, &error)) << error;
+  std::set<std::string> oldPics, covered;
+  std::map<std::string, int> pins;
+  for (const catalog::ChipSource& c : source.chips) {
+    constexpr int kSpecialKey = 21, kSpecialKey2 = 104, kAlgorithmFile = 131, kPinCount = 16;
+    if (catalog::RecordValue(c, kSpecialKey) != "OldPICStyle" && catalog::RecordValue(c, kSpecialKey2) != "OldPICStyle")
+      continue;
+    oldPics.insert(c.name);
+    for (const catalog::AlgorithmSource& a : source.algorithms)
+      if (a.fileName == catalog::RecordValue(c, kAlgorithmFile))
+        for (const catalog::TagValue& t : a.header)
+          if (t.tag == kPinCount) pins[c.name] = std::stoi(t.value);
+  }
+  for (const Row& row : rows) covered.insert(row.chip);
+  EXPECT_EQ(covered, oldPics);
+
+  const auto folder = testing::FreshTestFolder("oldpic");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.chip);
+    ProgramRig r;
+    TfrmMain& w = r.Start(row.maker, row.chip, pins[row.chip]);
+    const CBasicInfo& chip = *w.pBasicInfo();
+    const tgZoneInfo& z3 = chip.Zone[3];
+    int count = 0;
+    std::uint32_t offsets[4] = {};
+    ASSERT_TRUE(ParseZoneOffsets(z3.Option, count, offsets, z3.WordMode));
+    ASSERT_EQ(count, 2);
+    // The form's configuration word is where the load puts the file's.
+    const std::uint32_t at = OldPicConfigWordOffset(z3);
+    bool formItem = false;
+    for (const ConfigWordItem& i : w.Configuration().Words().ConfigItems())
+      formItem = formItem || (static_cast<std::uint32_t>(i.address) == at && i.length == 2 && i.shown);
+    EXPECT_TRUE(formItem) << "no item of the form at zone 3 byte " << at;
+
+    const Bytes ids = {0x23, 0x01, 0x56, 0x04, 0x89, 0x07, 0xBC, 0x0A};  // four words, low byte first
+    const std::string hex = HexDataLine(offsets[0], ids) +
+                            HexDataLine(offsets[1], {static_cast<std::uint8_t>(row.fileWord), static_cast<std::uint8_t>(row.fileWord >> 8)}) +
+                            ":00000001FF\n";
+    const auto file = folder / (std::string(row.chip) + ".hex");
+    std::ofstream(file, std::ios::binary) << hex;
+    testing::LoadSettings load;
+    load.clear = 1;
+    load.buff = "0";
+    load.file = "0";
+    ASSERT_TRUE(testing::RunLoadCommand([&] { w.Loading().OpenDataFile(); }, file, load).loaded);
+    const Bytes word = {static_cast<std::uint8_t>(row.loadedWord >> 8), static_cast<std::uint8_t>(row.loadedWord)};
+    Bytes zone3 = r.BufferZone(3);
+    EXPECT_EQ(Bytes(zone3.begin(), zone3.begin() + 8), (Bytes{0x01, 0x23, 0x04, 0x56, 0x07, 0x89, 0x0A, 0xBC}));
+    EXPECT_EQ(Bytes(zone3.begin() + at, zone3.begin() + at + 2), word);
+    EXPECT_NE(w.Configuration().Words().GetConfigString().find(row.shown), std::string::npos)
+        << w.Configuration().Words().GetConfigString();
+
+    // A project keeps it.
+    const auto project = folder / (std::string(row.chip) + ".opj");
+    ASSERT_TRUE(w.Projects().SaveProject(project.string()));
+    ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
+    w.Projects().ChooseOpenPath = [project] { return std::optional<std::string>(project.string()); };
+    w.findChild<QAction*>("menuOpenProject")->trigger();
+    ASSERT_EQ(w.pBasicInfo()->ChipName, row.chip);
+    EXPECT_EQ(r.BufferZone(3), zone3);
+
+    // The chip gets it at the word's own address.
+    r.InsertBlankChip();
+    ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      ui.BtnProgram->click();
+      EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
+      ui.BtnCancel->click();
+    }));
+    const Bytes socket = r.SocketZone(3, static_cast<std::size_t>(z3.Size));
+    const std::uint32_t chipAt = offsets[1] - static_cast<std::uint32_t>(z3.Base);
+    ASSERT_LE(chipAt + 2, socket.size());
+    EXPECT_EQ(Bytes(socket.begin() + chipAt, socket.begin() + chipAt + 2), word);
+    EXPECT_EQ(Bytes(socket.begin(), socket.begin() + 8), Bytes(zone3.begin(), zone3.begin() + 8));
+  }
 }
 
 // The serial number set in the HCS301 dialog goes to the chip with its encoder words, and the

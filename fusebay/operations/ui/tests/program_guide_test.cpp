@@ -3,13 +3,16 @@
 // the socket gets and loses while the worker runs.
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "fusebay/buffer/ui/bin_edit.h"
@@ -186,6 +189,55 @@ TEST(ProgramGuide, ABatchProgramsEachChipPutIn) {
     EXPECT_EQ(Named<QPushButton>(d, "BtnNext")->text(), M(S_ButtonBgn));
     EXPECT_TRUE(Named<QPushButton>(d, "BtnPrev")->isEnabled());
     EXPECT_EQ(Named<TLineMemo>(d, "LineMemo")->Lines().At(Named<TLineMemo>(d, "LineMemo")->Lines().Count() - 2).text, Msg(S_ExitBatch));
+    Named<QPushButton>(d, "BtnClose")->click();
+  }));
+}
+
+// The HCS301's serial-number box in the wizard starts the counter as the program dialog's does:
+// each chip of the batch gets the next number, not the form's bytes.
+TEST(ProgramGuide, AnHcs301BatchGivesEachChipTheNextSerialNumber) {
+  GuideRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  hcs.Hcs301On = false;
+  testing::Bytes words(24);
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::uint8_t>(0xA0 + i);
+  ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, 24, words.data(), false));
+  auto serial = [](const testing::Bytes& zone) { return testing::Bytes(zone.begin() + 12, zone.begin() + 16); };
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    auto* inc = Named<QCheckBox>(d, "ckbINC");
+    inc->setChecked(false);
+    QTimer::singleShot(0, [] {
+      QWidget* settings = QApplication::activeModalWidget();
+      ASSERT_NE(settings, nullptr);
+      ASSERT_EQ(settings->objectName(), "frmHCS301");
+      Named<QLineEdit>(*settings, "Edit2")->setText("2");
+      Named<QLineEdit>(*settings, "Edit3")->setText("1234");
+      Named<QLineEdit>(*settings, "Edit4")->setText("1");
+      Named<QRadioButton>(*settings, "RadioButton1")->click();  // hexadecimal
+      Named<QCheckBox>(*settings, "CheckBox1")->setChecked(false);  // highest byte first
+      Named<QPushButton>(*settings, "Button1")->click();
+    });
+    inc->click();
+    EXPECT_TRUE(hcs.Hcs301On);
+    EXPECT_EQ(serial(r.BufferZone(3)), (testing::Bytes{0x00, 0x00, 0x12, 0x34})) << "placed at once";
+    Named<QPushButton>(d, "BtnNext")->click();
+    Named<QCheckBox>(d, "ckbVerifyAft")->setChecked(false);
+    for (int i = 0; i < 3; ++i) Named<QPushButton>(d, "BtnNext")->click();
+    CGuideRun& m = *d.Machine();
+    ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
+    testing::Bytes first = words;
+    for (std::size_t i = 0; i < 4; ++i) first[12 + i] = testing::Bytes{0x00, 0x00, 0x12, 0x34}[i];
+    EXPECT_EQ(r.SocketZone(3, 24), first);
+    r.RemoveChip();
+    ASSERT_TRUE(RunUntil([&] { return !m.WaitingForRemoval; }));
+    r.InsertBlankChip();
+    ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 2; }));
+    EXPECT_EQ(serial(r.SocketZone(3, 24)), (testing::Bytes{0x00, 0x00, 0x12, 0x35}));
+    EXPECT_EQ(hcs.Hcs301Data, 0x1236) << "the counter stands at the next chip's number";
+    Named<QPushButton>(d, "BtnNext")->click();
+    inc->click();  // unticked: the counter stops
+    EXPECT_FALSE(hcs.Hcs301On);
     Named<QPushButton>(d, "BtnClose")->click();
   }));
 }

@@ -436,6 +436,7 @@ TEST(ReadDialog, TheChipsConfigurationItemsAreReadAndVerified) {
     const char* what;
     std::size_t at;  // byte of zone 3 changed in the buffer; past the end: none
     bool passes;
+    const char* where = "";  // how the failure names the place: the chip's address of the byte
   };
   struct Case {
     const char *maker, *chip;
@@ -447,14 +448,14 @@ TEST(ReadDialog, TheChipsConfigurationItemsAreReadAndVerified) {
   } cases[] = {
       {"FUSEBAY", "FB8C05", 8, true, {0x05, 0xFF, 0xFF, 0x02, 0x11, 0x22, 0x33, 0x44},
        {"选项字节", "校准值"}, {"选项字节", "校准值"},
-       {{"as read", 99, true}, {"option byte changed", 0, false}, {"calibration changed", 3, false},
-        {"user ID changed", 4, true}}},
+       {{"as read", 99, true}, {"option byte changed", 0, false, "(0x00000000: 0x"},
+        {"calibration changed", 3, false, "(0x00000003: 0x"}, {"user ID changed", 4, true}}},
       // Eight 14-bit words: four ID words, two reserved, the device ID, the configuration word.
       {"MICROCHIP", "PIC16F628A", 18, false,
        {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x3F, 0xFF, 0x3F, 0xFF, 0x10, 0x66, 0x3F, 0x62},
        {kZone1, "ID字", "器件ID", "配置字"}, {kZone1, "ID字", "配置字"},
-       {{"as read", 99, true}, {"configuration word changed", 15, false}, {"ID word changed", 3, false},
-        {"device ID changed", 13, true}}},
+       {{"as read", 99, true}, {"configuration word changed", 15, false, "(0x00002007L: 0x"},
+        {"ID word changed", 3, false, "(0x00002001L: 0x"}, {"device ID changed", 13, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chip);
@@ -500,7 +501,8 @@ TEST(ReadDialog, TheChipsConfigurationItemsAreReadAndVerified) {
           EXPECT_EQ(SecondLast(*Named<THintBar>(d, "HintBar1")), Status(Msg(S_VerifyOK))) << last;
           EXPECT_EQ(r.Light(), kLightEnded);
         } else {
-          EXPECT_TRUE(last.starts_with(Red(Msg(S_VerifyNotPass)))) << last;
+          EXPECT_TRUE(last.starts_with(Red(Msg(S_VerifyNotPass) + ZoneName(w.pBasicInfo()->Zone[3].Name) + change.where)))
+              << last;
           EXPECT_EQ(r.Light(), kLightFailed);
         }
         Named<QPushButton>(d, "Button2")->click();

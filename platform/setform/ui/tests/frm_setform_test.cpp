@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -56,7 +57,13 @@ TEST_F(FormTest, EditsByFieldsAndOkHandsBackTheImage) {
     emit trim->editingFinished();
     auto* serial = Find<QLineEdit>(f, "edItem1");
     EXPECT_EQ(serial->text(), "44332211");
-    serial->setText("1FFFFFFFF");  // does not fit in 4 bytes: not taken
+    serial->setText("1FFFFFFFF");  // does not fit in 4 bytes: not taken, and said
+    Find<QPushButton>(f, "BtnOK")->click();
+    EXPECT_TRUE(f.isVisible()) << "OK keeps the form open over a refused value";
+    EXPECT_EQ(serial->text(), "1FFFFFFFF") << "the refused text stays to be mended";
+    EXPECT_EQ(Find<QLabel>(f, "lblStatus")->text(),
+              "Serial: not taken. Type a hexadecimal number of at most 8 digits.");
+    serial->setText("44 33 22 11");
     Find<QPushButton>(f, "BtnOK")->click();
   });
   ASSERT_TRUE(setform.Cfg_ShowCFGForm(true, true));
@@ -114,6 +121,39 @@ TEST_F(FormTest, ASecretItemShowsOnlyWhileItIsTyped) {
     f.reject();
   });
   EXPECT_FALSE(setform.Cfg_ShowCFGForm(true, true));
+}
+
+// Strings of bytes go in as typed, with or without blanks; a text the form cannot take stays in
+// its field, is said in the status line (in the form's language) and keeps OK from closing.
+TEST_F(FormTest, ByteStringsTakeWhatIsTypedAndRefusalsAreSaid) {
+  std::ofstream(folder / "auth.cfg") << "fbcfg 1\nimage 32\nitem 0 8 8 Secret\nbytes\nitem 8 0x18 11 Registers\n";
+  for (int language : {kLanguageEnglish, kLanguageChinese}) {
+    ASSERT_TRUE(setform.Cfg_CreateCFGForm(folder / "auth.cfg", folder, language, nullptr, nullptr));
+    OnShow([language](TfrmSetform& f) {
+      auto* secret = Find<QLineEdit>(f, "edItem0");
+      auto* registers = Find<QLineEdit>(f, "edItem1");
+      auto* status = Find<QLabel>(f, "lblStatus");
+      secret->setText("0102030405060708");
+      emit secret->editingFinished();
+      EXPECT_EQ(secret->text(), "01 02 03 04 05 06 07 08");
+      registers->setText(QString(47, '3'));  // half a byte short
+      emit registers->editingFinished();
+      EXPECT_EQ(registers->text(), QString(47, '3'));
+      EXPECT_EQ(status->text().toStdString(),
+                language == kLanguageEnglish
+                    ? "Registers: not taken. Type 24 bytes as 48 hexadecimal digits, with or without blanks between the bytes."
+                    : "Registers：未采用。请输入 24 个字节，即 48 位十六进制数字，字节之间可加空格。");
+      Find<QPushButton>(f, "BtnOK")->click();
+      EXPECT_TRUE(f.isVisible());
+      registers->setText(QString(48, '3'));
+      Find<QPushButton>(f, "BtnOK")->click();
+      EXPECT_EQ(status->text(), "") << "nothing refused any more";
+    });
+    ASSERT_TRUE(setform.Cfg_ShowCFGForm(true, true));
+    std::vector<std::uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 8};
+    expected.resize(32, 0x33);
+    EXPECT_EQ(setform.Image(), expected);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Where the bytes of a configuration item (a slice of zone 3) lie on the chip. Most items are one
+// run at their own offset from zone 3's base. The LPC900 family keeps its sector-security bytes
+// at configuration address 8; the LPC954 parts keep sectors 8-15 apart from them, at 24, so their
+// sixteen security bytes go as two runs. Every path that writes or compares an item (the program
+// run, its checks, the offline project) places it through here.
+
+#include <cstdint>
+#include <vector>
+
+#include "fusebay/link/basic_info.h"
+
+namespace fb {
+
+struct ConfigRun {
+  std::uint32_t offset = 0;   // first byte in zone 3 of the buffer
+  std::uint32_t length = 0;
+  std::uint32_t address = 0;  // where it lies on the chip, counted from zone 3's base
+
+  bool operator==(const ConfigRun&) const = default;
+};
+
+// The runs of the item of length bytes at offset of zone 3, in order; none for length 0.
+std::vector<ConfigRun> ConfigItemRuns(const CBasicInfo& chip, std::uint32_t offset, std::uint32_t length);
+
+// The item's bytes are sector-security bytes, of which the chip keeps only the three flags.
+bool ConfigItemIsSecurity(const CBasicInfo& chip, std::uint32_t offset);
+
+}  // namespace fb

@@ -1,0 +1,22 @@
+#include "fusebay/mainwindow/data_file_route.h"
+
+#include "base/messages.h"
+#include "fusebay/link/basic_info.h"
+
+namespace fb {
+
+DataFileDecision RouteDataFile(const CBasicInfo& chip, std::string_view extension, DataFileCommand command) {
+  if (chip.Capabilities.fuseMapData) {
+    if (extension == ".jed") return {DataFileRoute::FuseMap, {}};
+    // Any other file is offered to the JEDEC reader, which says when it is none; a POF file holds
+    // an Altera CPLD's buffer, and the buffer's writers would save the hidden buffer.
+    if (command == DataFileCommand::Load && extension != ".pof") return {DataFileRoute::FuseMap, {}};
+    return {DataFileRoute::Refused, Txt(T_DesignInFuseMap)};
+  }
+  // A PLD whose design is zone 0 of the buffer: a JEDEC file would go to or come from the hidden
+  // fuse map.
+  if (chip.Rules.Pld() && extension == ".jed") return {DataFileRoute::Refused, Txt(T_DesignInBuffer)};
+  return {DataFileRoute::Buffer, {}};
+}
+
+}  // namespace fb

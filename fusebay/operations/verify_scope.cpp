@@ -1,0 +1,34 @@
+#include "fusebay/operations/verify_scope.h"
+
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/operations/code_range.h"
+
+namespace fb {
+
+VerifyScope ScopeOfVerify(CBasicComm& comm, bool code, const std::array<TContentBox, kParameterBoxCount>& boxes) {
+  const CBasicInfo& chip = comm.Chip();
+  const bool download = chip.Capabilities.verifyMethod == VerifyMethod::Download;
+  // Whether the box's content would be compared when it is ticked.
+  auto compared = [&](const ParameterBoxItem& item) {
+    if (item.kind == ParameterBoxItem::None) return false;
+    // The programmer compares the first three boxes' zones itself.
+    if (download) return item.box < 3;
+    if (item.kind == ParameterBoxItem::Config)
+      // A DS2460's secrets are confirmed by the code of the secret in use.
+      return chip.Rules.Has(ChipRule::Ds2460) || (item.Verified() && !comm.ZoneVerifySkipped(3));
+    // The LPC900 family's zone 1 is compared only within the code's CRC.
+    if (item.kind == ParameterBoxItem::Zone1 && chip.Rules.family == ChipFamily::Lpc900) return false;
+    return !comm.ZoneVerifySkipped(item.zone);
+  };
+  if (code) return VerifyScope::Compares;
+  bool offered = CodeZoneOffered(chip);
+  for (int k = 0; k < kParameterBoxCount; ++k) {
+    const ParameterBoxItem item = DecodeParameterBox(boxes[static_cast<std::size_t>(k)], k);
+    if (!compared(item)) continue;
+    if (item.ticked) return VerifyScope::Compares;
+    offered = true;
+  }
+  return offered ? VerifyScope::NothingTicked : VerifyScope::NothingOffered;
+}
+
+}  // namespace fb

@@ -1,0 +1,25 @@
+#pragma once
+// The parts of a data EEPROM that a chip of the "P89V5xX2" family signs on its own: the host asks
+// for a 32-bit signature at the first address of each part, and the programmer answers the
+// signature of that part's bytes. The host's checks (after programming, the Ravelin plug-in's
+// callbacks, the offline project's steps) and the programmer's side all take the parts from here.
+
+#include <array>
+#include <cstdint>
+
+namespace fb {
+
+struct EepromPart {
+  std::uint32_t offset = 0;  // from the zone's first byte
+  std::uint32_t length = 0;
+  constexpr bool operator==(const EepromPart&) const = default;
+};
+
+// Three parts of size / 3 bytes each, the last running to the zone's end, so that no byte is left
+// out of every signature when the size is not a multiple of three.
+constexpr std::array<EepromPart, 3> EepromThirds(std::uint32_t size) {
+  const std::uint32_t third = size / 3;
+  return {EepromPart{0, third}, EepromPart{third, third}, EepromPart{2 * third, size - 2 * third}};
+}
+
+}  // namespace fb
