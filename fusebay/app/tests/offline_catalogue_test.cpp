@@ -80,12 +80,14 @@ const std::vector<CatalogueChip>& Catalogue() {
       {.maker = "MAXIM", .chip = "DS2460", .stop = Stop::Made, .told = "the dialog offers no medium"},
       // Its blocks go with a code made from its secret; the simulated programmer does not model
       // the project's write frames for them.
-      {.maker = "MAXIM", .chip = "DS28E01", .stop = Stop::Run, .told = "正在编程...|编程出错", .entry = "量产"},
+      {.maker = "MAXIM", .chip = "DS28E01", .stop = Stop::Run,
+       .told = "正在编程...| section 2, step 2: the simulated programmer does not model frame 0x00", .entry = "量产"},
       {.maker = "HITACHI", .chip = "HM62256"},
       // Security level "none": a chip whose reads are disabled cannot be verified.
       {.maker = "NXP", .chip = "P89LV51RD2", .config = {0xFF}},
       // It is verified by CRC frames the simulated programmer does not model.
-      {.maker = "NXP", .chip = "P89V51RD2", .stop = Stop::Run, .told = "正在校验...|校验出错", .entry = "校验"},
+      {.maker = "NXP", .chip = "P89V51RD2", .stop = Stop::Run,
+       .told = "正在校验...| section 1, step 2: the simulated programmer does not model a CRC verify", .entry = "校验"},
       {.maker = "NXP", .chip = "LPC2103"},
       // A logic chip holds no data to program.
       {.maker = "NXP", .chip = "74HC00", .stop = Stop::Made,

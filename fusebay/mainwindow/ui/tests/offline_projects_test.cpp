@@ -258,6 +258,7 @@ TEST(OfflineProjects, AChipWithoutOfflineProjectsSaysWhyInEitherLanguage) {
       ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
       EXPECT_EQ(r.rig.prompt.asked.back().text, language[0] == 'c' ? c.chinese : c.english);
     }
+    w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
   }
 }
 
