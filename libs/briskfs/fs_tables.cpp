@@ -35,13 +35,18 @@ void QuantityTable::Set(int slot, std::uint16_t value) {
   bytes[at + 1] = static_cast<std::uint8_t>(value);
 }
 
+std::string CheckCapacity(Medium m, std::uint64_t capacity) {
+  if (capacity == 0) return "the medium's size is not known (an unknown FLASH part)";
+  if (m == Medium::Cf && capacity >= kLargestCf) return "CF cards of 2 GiB or more are not supported";
+  return {};
+}
+
 std::optional<FsHeader> MakeHeader(Medium m, std::uint64_t c, std::string* why) {
-  auto refuse = [&](const char* text) -> std::optional<FsHeader> {
-    if (why) *why = text;
+  auto refuse = [&](std::string text) -> std::optional<FsHeader> {
+    if (why) *why = std::move(text);
     return std::nullopt;
   };
-  if (c == 0) return refuse("the medium's size is not known (an unknown FLASH part)");
-  if (m == Medium::Cf && c >= kLargestCf) return refuse("CF cards of 2 GiB or more are not supported");
+  if (std::string problem = CheckCapacity(m, c); !problem.empty()) return refuse(problem);
   const MediumPlaces& p = PlacesOf(m);
   const std::uint64_t gib = std::uint64_t{1} << 30;
   std::uint64_t number, laid;

@@ -103,8 +103,11 @@ struct MediumInfo {
   int files = 0;
 };
 
+// Why a medium of capacity bytes cannot carry the file system at all (an unknown FLASH part, of
+// size 0; a card of 2 GiB or more); empty when it can.
+std::string CheckCapacity(Medium m, std::uint64_t capacity);
 // A fresh header for a medium of capacity bytes, or nullopt with the reason when the medium
-// cannot carry the file system (unknown FLASH part, a card of 2 GiB or more, too small).
+// cannot carry the file system (CheckCapacity, or too small).
 std::optional<FsHeader> MakeHeader(Medium m, std::uint64_t capacity, std::string* why = nullptr);
 // The free bytes and files a header gives, and the used bytes (capacity - free).
 void ReadFsGeometry(const FsHeader& header, MediumInfo& info);

@@ -85,12 +85,27 @@ bool SliceFits(std::uint32_t offset, std::uint32_t repeat, std::uint32_t length,
   return std::uint64_t{offset} + std::uint64_t{repeat} * length <= size;
 }
 
+// What the step's repetitions may move: its zone's bytes, or the largest zone's.
+std::uint32_t RepeatRoom(const OperationStep& s, std::span<const std::uint32_t> zoneLengths) {
+  if (s.zoneNumber > 0) return zoneLengths[s.zoneNumber - 1u] & ~kZoneNoData;
+  std::uint32_t largest = 1;
+  for (std::uint32_t length : zoneLengths) largest = std::max(largest, length & ~kZoneNoData);
+  return largest;
+}
+
 }  // namespace
 
 bool StepFits(const OperationStep& s, std::span<const std::uint32_t> zoneLengths) {
   if (s.commandLength > kCommandBytes || s.repeatCount == 0) return false;
   if ((s.flags & (kStepCheck | kStepBlank)) && s.checkPosition + s.checkLength > kCommandBytes) return false;
+  if ((s.flags & kStepBlank) && s.checkPosition + BlankValueBytes(s) > kCommandBytes) return false;
   if (s.zoneNumber > zoneLengths.size()) return false;
+  // Data steps are bounded by their slices below; the others, reading the chip or sending a
+  // command, by what their zone could take.
+  std::uint32_t perRepeat = 1;
+  if (s.flags & kStepSend) perRepeat = std::max<std::uint32_t>(perRepeat, s.sendLength);
+  if (s.flags & (kStepCompare | kStepBlank)) perRepeat = std::max<std::uint32_t>(perRepeat, s.compareLength);
+  if (!SliceFits(0, s.repeatCount, perRepeat, RepeatRoom(s, zoneLengths))) return false;
   if (!(s.flags & (kStepSend | kStepCompare))) return true;
   if (s.zoneNumber == 0) return false;
   const std::uint32_t size = zoneLengths[s.zoneNumber - 1u];

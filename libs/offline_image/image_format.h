@@ -183,9 +183,15 @@ void EncodeSectionHead(const OperationSection& section, std::uint8_t out[kSectio
 void EncodeInfoBlock(const ProjectInfo& info, std::uint8_t out[kInfoBlockSize]);
 ProjectInfo DecodeInfoBlock(const std::uint8_t in[kInfoBlockSize]);
 
-// The step's command, stored patterns and data slices lie inside their bounds. zoneLengths holds
-// the stored length of each ZoneEntry; an entry marked kZoneNoData has no slices to check.
+// The step's command, stored patterns, blank value and data slices lie inside their bounds, and
+// its repetitions move no more bytes than its zone holds (a step that names no zone: than the
+// image's largest zone); every repetition counts as at least one byte. zoneLengths holds the
+// stored length of each ZoneEntry; an entry marked kZoneNoData has no slices to check.
 bool StepFits(const OperationStep& step, std::span<const std::uint32_t> zoneLengths);
+
+// The bytes of a blank step's blank value at checkPosition: two for 16-bit cells (checkLength
+// 2), else one.
+inline std::size_t BlankValueBytes(const OperationStep& step) { return step.checkLength == 2 ? 2 : 1; }
 
 // --- numbers ---
 inline void PutBe16(std::uint8_t* p, std::uint32_t v) {

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "sim/core/hex_text.h"
 
 namespace fb::sim {
 
@@ -25,7 +24,7 @@ void CfCard::Read(std::uint64_t at, std::span<std::uint8_t> out) const {
     if (it == chunks_.end())
       std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(done), n, 0);
     else
-      std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(offset), n,
+      std::copy_n(it->second.Bytes().begin() + static_cast<std::ptrdiff_t>(offset), n,
                   out.begin() + static_cast<std::ptrdiff_t>(done));
     done += n;
   }
@@ -36,7 +35,7 @@ void CfCard::Write(std::uint64_t at, std::span<const std::uint8_t> data) {
   while (done < data.size()) {
     std::uint64_t chunk = (at + done) / kChunk, offset = (at + done) % kChunk;
     std::size_t n = std::min<std::size_t>(data.size() - done, kChunk - offset);
-    auto& bytes = chunks_[chunk];
+    auto& bytes = chunks_[chunk].Change();
     if (bytes.empty()) bytes.assign(kChunk, 0);
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), n,
                 bytes.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -44,12 +43,12 @@ void CfCard::Write(std::uint64_t at, std::span<const std::uint8_t> data) {
   }
 }
 
-void CfCard::Save(std::ostream& out) const {
+void CfCard::Save(std::ostream& out, BlockWriter& blocks) const {
   out << "CfSectors=" << sectors << "\n";
-  for (const auto& [index, bytes] : chunks_) out << kChunkKey << index << "=" << ToHex(bytes) << "\n";
+  for (const auto& [index, chunk] : chunks_) out << kChunkKey << index << "=" << blocks.Keep(chunk) << "\n";
 }
 
-bool CfCard::Load(const std::map<std::string, std::string, std::less<>>& keys) {
+bool CfCard::Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks) {
   *this = CfCard{};
   if (auto it = keys.find("CfSectors"); it != keys.end()) {
     auto r = std::from_chars(it->second.data(), it->second.data() + it->second.size(), sectors);
@@ -59,11 +58,11 @@ bool CfCard::Load(const std::map<std::string, std::string, std::less<>>& keys) {
     std::string_view number = std::string_view(it->first).substr(kChunkKey.size());
     std::uint64_t index = 0;
     auto r = std::from_chars(number.data(), number.data() + number.size(), index);
-    std::vector<std::uint8_t> bytes;
-    if (r.ec != std::errc() || r.ptr != number.data() + number.size() || !FromHex(it->second, bytes) ||
-        bytes.size() != kChunk || index >= (std::uint64_t{sectors} * kSector + kChunk - 1) / kChunk)
+    MemoryBlock chunk;
+    if (r.ec != std::errc() || r.ptr != number.data() + number.size() ||
+        index >= (std::uint64_t{sectors} * kSector + kChunk - 1) / kChunk || !blocks.Take(it->second, kChunk, chunk))
       return false;
-    chunks_[index] = std::move(bytes);
+    chunks_[index] = std::move(chunk);
   }
   return true;
 }

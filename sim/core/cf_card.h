@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/memory_block.h"
+
 namespace fb::sim {
 
 class CfCard {
@@ -27,11 +29,12 @@ class CfCard {
 
   bool operator==(const CfCard&) const = default;
 
-  void Save(std::ostream& out) const;
-  bool Load(const std::map<std::string, std::string, std::less<>>& keys);
+  // The card's lines of a unit state file, its chunks through the block writer and reader.
+  void Save(std::ostream& out, BlockWriter& blocks) const;
+  bool Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks);
 
  private:
-  std::map<std::uint64_t, std::vector<std::uint8_t>> chunks_;
+  std::map<std::uint64_t, MemoryBlock> chunks_;
 };
 
 }  // namespace fb::sim

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "sim/core/hex_text.h"
 #include "sim/core/unit_state.h"
 
 namespace fb::sim {
@@ -27,10 +26,10 @@ void ProgrammerFlash::EraseRange(std::uint32_t address, std::uint32_t length) {
     std::uint64_t stop = std::min<std::uint64_t>(end, std::uint64_t{index + 1} * kSectorSize);
     auto it = sectors_.find(index);
     if (it != sectors_.end()) {
-      std::fill(it->second.begin() + static_cast<std::ptrdiff_t>(at % kSectorSize),
-                it->second.begin() + static_cast<std::ptrdiff_t>(stop - std::uint64_t{index} * kSectorSize), 0xFF);
-      if (std::all_of(it->second.begin(), it->second.end(), [](std::uint8_t b) { return b == 0xFF; }))
-        sectors_.erase(it);
+      std::vector<std::uint8_t>& bytes = it->second.Change();
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at % kSectorSize),
+                bytes.begin() + static_cast<std::ptrdiff_t>(stop - std::uint64_t{index} * kSectorSize), 0xFF);
+      if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; })) sectors_.erase(it);
     }
     at = stop;
   }
@@ -41,7 +40,7 @@ void ProgrammerFlash::Program(std::uint32_t address, std::span<const std::uint8_
   while (i < data.size()) {
     std::uint64_t at = std::uint64_t{address} + i;
     if (at >= kSize) break;
-    auto& sector = sectors_[static_cast<std::uint32_t>(at / kSectorSize)];
+    auto& sector = sectors_[static_cast<std::uint32_t>(at / kSectorSize)].Change();
     if (sector.empty()) sector.assign(kSectorSize, 0xFF);
     // One sector at a time: NOR programming only clears bits.
     std::size_t within = static_cast<std::size_t>(at % kSectorSize);
@@ -62,14 +61,14 @@ void ProgrammerFlash::Read(std::uint32_t address, std::span<std::uint8_t> out) c
     if (it == sectors_.end())
       std::fill_n(to, n, std::uint8_t{0xFF});
     else
-      std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(within), n, to);
+      std::copy_n(it->second.Bytes().begin() + static_cast<std::ptrdiff_t>(within), n, to);
     i += n;
   }
 }
 
-bool ProgrammerFlash::RestoreSector(std::uint32_t index, std::vector<std::uint8_t> bytes) {
-  if (index >= kSize / kSectorSize || bytes.size() != kSectorSize) return false;
-  sectors_[index] = std::move(bytes);
+bool ProgrammerFlash::RestoreSector(std::uint32_t index, MemoryBlock sector) {
+  if (index >= kSize / kSectorSize || sector.Bytes().size() != kSectorSize) return false;
+  sectors_[index] = std::move(sector);
   return true;
 }
 
@@ -99,22 +98,21 @@ void AdoptFlashedFirmware(UnitState& s) {
   }
 }
 
-void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out) {
-  for (const auto& [index, bytes] : flash.Sectors())
-    out << kSectorKey << index << "=" << ToHex(bytes) << "\n";
+void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out, BlockWriter& blocks) {
+  for (const auto& [index, sector] : flash.Sectors()) out << kSectorKey << index << "=" << blocks.Keep(sector) << "\n";
 }
 
 bool LoadProgrammerFlash(const std::map<std::string, std::string, std::less<>>& keys,
-                         ProgrammerFlash& flash) {
+                         ProgrammerFlash& flash, BlockReader& blocks) {
   flash = ProgrammerFlash{};
   for (auto it = keys.lower_bound(kSectorKey); it != keys.end() && it->first.starts_with(kSectorKey);
        ++it) {
     std::string_view number = std::string_view(it->first).substr(kSectorKey.size());
     std::uint32_t index = 0;
     auto r = std::from_chars(number.data(), number.data() + number.size(), index);
-    std::vector<std::uint8_t> bytes;
+    MemoryBlock sector;
     if (r.ec != std::errc() || r.ptr != number.data() + number.size() ||
-        !FromHex(it->second, bytes) || !flash.RestoreSector(index, std::move(bytes)))
+        !blocks.Take(it->second, ProgrammerFlash::kSectorSize, sector) || !flash.RestoreSector(index, std::move(sector)))
       return false;
   }
   return true;

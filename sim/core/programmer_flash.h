@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/memory_block.h"
+
 namespace fb::sim {
 
 class ProgrammerFlash {
@@ -28,13 +30,13 @@ class ProgrammerFlash {
   // Bytes outside the flash read as 0xFF.
   void Read(std::uint32_t address, std::span<std::uint8_t> out) const;
 
-  const std::map<std::uint32_t, std::vector<std::uint8_t>>& Sectors() const { return sectors_; }
+  const std::map<std::uint32_t, MemoryBlock>& Sectors() const { return sectors_; }
   // A sector as saved; false for one outside the flash or of the wrong size.
-  bool RestoreSector(std::uint32_t index, std::vector<std::uint8_t> bytes);
+  bool RestoreSector(std::uint32_t index, MemoryBlock sector);
   bool operator==(const ProgrammerFlash&) const = default;
 
  private:
-  std::map<std::uint32_t, std::vector<std::uint8_t>> sectors_;
+  std::map<std::uint32_t, MemoryBlock> sectors_;
 };
 
 struct UnitState;
@@ -49,9 +51,10 @@ inline constexpr std::size_t kPartFlagsAddress = 0x1FE9;
 // right after an update are the new ones.
 void AdoptFlashedFirmware(UnitState& state);
 
-// The flash lines of a unit state file, and reading them back from the file's keys.
-void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out);
+// The flash lines of a unit state file, and reading them back from the file's keys; the sectors
+// go through the block writer and reader.
+void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out, BlockWriter& blocks);
 bool LoadProgrammerFlash(const std::map<std::string, std::string, std::less<>>& keys,
-                         ProgrammerFlash& flash);
+                         ProgrammerFlash& flash, BlockReader& blocks);
 
 }  // namespace fb::sim

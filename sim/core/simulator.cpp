@@ -119,12 +119,17 @@ std::string Simulator::FreeSerial() const {
   }
 }
 
-Unit* Simulator::AddUnit(const UnitConfig& config) {
+Unit* Simulator::AddUnit(const UnitConfig& config, std::string* why) {
   std::lock_guard lock(mutex_);
   FolderHold hold(folderLock_.get());
-  // Another program may have added one under the next number meanwhile.
-  AdoptUnitFiles();
-  return PushUnit(config);
+  try {
+    // Another program may have added one under the next number meanwhile.
+    AdoptUnitFiles();
+    return PushUnit(config);
+  } catch (const std::filesystem::filesystem_error& e) {
+    if (why) *why = e.what();
+    return nullptr;
+  }
 }
 
 int Simulator::UnitCount() const {

@@ -26,9 +26,11 @@ class Simulator {
   // with the reason.
   Simulator(IClock& clock, const std::filesystem::path& folder, std::vector<UnitConfig> units = {});
 
-  // Null when four units exist already. A config without a serial number (unit text) gets one
-  // no other unit has. A unit that another program added to the folder is found first.
-  Unit* AddUnit(const UnitConfig& config = {});
+  // Null when four units exist already, or (with *why) when the unit's files in the state folder
+  // are refused: a symbolic link, a FIFO or anything but a regular file, or a state file that
+  // cannot be read. A config without a serial number (unit text) gets one no other unit has. A
+  // unit that another program added to the folder is found first.
+  Unit* AddUnit(const UnitConfig& config = {}, std::string* why = nullptr);
   // Units another program added to the state folder since are counted and listed too, as a
   // programmer plugged in while a program runs.
   int UnitCount() const;

@@ -17,10 +17,10 @@ std::uint8_t SparseMemory::BlankAt(std::uint32_t offset) const {
 
 std::vector<std::uint8_t>& SparseMemory::PageFor(std::uint32_t index) {
   auto it = pages_.find(index);
-  if (it != pages_.end()) return it->second;
+  if (it != pages_.end()) return it->second.Change();
   std::vector<std::uint8_t> page(kPageSize);
   for (std::uint32_t i = 0; i < kPageSize; ++i) page[i] = BlankAt(i);
-  return pages_.emplace(index, std::move(page)).first->second;
+  return pages_.emplace(index, MemoryBlock(std::move(page))).first->second.Change();
 }
 
 std::uint8_t SparseMemory::Get(std::uint32_t offset) const {
@@ -41,7 +41,7 @@ void SparseMemory::Read(std::uint32_t offset, std::span<std::uint8_t> out) const
     auto it = at < size_ ? pages_.find(static_cast<std::uint32_t>(at / kPageSize)) : pages_.end();
     if (it != pages_.end() && at + n <= size_) {
       // A written page wholly inside the memory: one copy (bulk reads stream through here).
-      std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(inPage), n,
+      std::copy_n(it->second.Bytes().begin() + static_cast<std::ptrdiff_t>(inPage), n,
                   out.begin() + static_cast<std::ptrdiff_t>(done));
       done += n;
       at += n;
@@ -49,7 +49,7 @@ void SparseMemory::Read(std::uint32_t offset, std::span<std::uint8_t> out) const
     }
     for (std::size_t i = 0; i < n; ++i) {
       std::uint64_t a = at + i;
-      out[done + i] = a < size_ && it != pages_.end() ? it->second[static_cast<std::size_t>(inPage + i)]
+      out[done + i] = a < size_ && it != pages_.end() ? it->second.Bytes()[static_cast<std::size_t>(inPage + i)]
                                                       : BlankAt(static_cast<std::uint32_t>(a));
     }
     done += n;
@@ -71,9 +71,9 @@ void SparseMemory::Write(std::uint32_t offset, std::span<const std::uint8_t> dat
   }
 }
 
-bool SparseMemory::RestorePage(std::uint32_t index, std::vector<std::uint8_t> bytes) {
-  if (bytes.size() != kPageSize || std::uint64_t{index} * kPageSize >= size_) return false;
-  pages_[index] = std::move(bytes);
+bool SparseMemory::RestorePage(std::uint32_t index, MemoryBlock page) {
+  if (page.Bytes().size() != kPageSize || std::uint64_t{index} * kPageSize >= size_) return false;
+  pages_[index] = std::move(page);
   return true;
 }
 
@@ -85,7 +85,7 @@ bool SparseMemory::operator==(const SparseMemory& other) const {
       std::vector<std::uint8_t> theirs(kPageSize);
       b.Read(index * kPageSize, theirs);
       std::size_t n = std::min<std::uint64_t>(kPageSize, size_ - std::uint64_t{index} * kPageSize);
-      if (!std::equal(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(n), theirs.begin()))
+      if (!std::equal(page.Bytes().begin(), page.Bytes().begin() + static_cast<std::ptrdiff_t>(n), theirs.begin()))
         return false;
     }
     return true;
@@ -173,7 +173,7 @@ std::string LineSafe(std::string_view text) {
   return out;
 }
 
-void SaveSocketState(const SocketState& s, std::ostream& out) {
+void SaveSocketState(const SocketState& s, std::ostream& out, BlockWriter& blocks) {
   out << "Socket=" << s.inserted << "\n"
       << "SocketName=" << LineSafe(s.name) << "\n"
       << "SocketFamily=" << LineSafe(s.family) << "\n"
@@ -193,12 +193,12 @@ void SaveSocketState(const SocketState& s, std::ostream& out) {
         << m.Size() << "," << m.WordCells() << "," << std::hex << m.Blank() << std::dec
         << std::nouppercase << "\n";
     for (const auto& [index, page] : m.Pages())
-      out << kZoneKey << k << kPageKey << index << "=" << ToHex(page) << "\n";
+      out << kZoneKey << k << kPageKey << index << "=" << blocks.Keep(page) << "\n";
   }
 }
 
 bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
-                     SocketState& s) {
+                     SocketState& s, BlockReader& blocks) {
   s = SocketState{};
   auto get = [&](std::string_view key) -> const std::string* {
     auto it = keys.find(key);
@@ -221,9 +221,9 @@ bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys
     std::string prefix = key + std::string(kPageKey);
     for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.starts_with(prefix); ++it) {
       std::uint32_t index = 0;
-      std::vector<std::uint8_t> bytes;
+      MemoryBlock page;
       if (!Number(std::string_view(it->first).substr(prefix.size()), index) ||
-          !FromHex(it->second, bytes) || !zone.memory.RestorePage(index, std::move(bytes)))
+          !blocks.Take(it->second, SparseMemory::kPageSize, page) || !zone.memory.RestorePage(index, std::move(page)))
         return false;
     }
   }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/core/memory_block.h"
+
 namespace fb::sim {
 
 inline constexpr int kSocketZones = 4;
@@ -37,9 +39,9 @@ class SparseMemory {
   // Back to blank everywhere.
   void Erase() { pages_.clear(); }
 
-  const std::map<std::uint32_t, std::vector<std::uint8_t>>& Pages() const { return pages_; }
+  const std::map<std::uint32_t, MemoryBlock>& Pages() const { return pages_; }
   // A page as saved (page index, kPageSize bytes); false for one outside the memory.
-  bool RestorePage(std::uint32_t index, std::vector<std::uint8_t> bytes);
+  bool RestorePage(std::uint32_t index, MemoryBlock page);
 
   bool operator==(const SparseMemory& other) const;
 
@@ -49,7 +51,7 @@ class SparseMemory {
   std::uint32_t size_ = 0;
   std::uint16_t blank_ = 0xFF;
   bool wordCells_ = false;
-  std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;
+  std::map<std::uint32_t, MemoryBlock> pages_;
 };
 
 struct SocketZone {
@@ -95,9 +97,10 @@ bool SameChipType(const SocketState& a, const SocketState& b);
 // A value as a state file line keeps it: without line breaks or other control characters.
 std::string LineSafe(std::string_view text);
 
-// The socket's lines of a unit state file, and reading them back from the file's keys.
-void SaveSocketState(const SocketState& socket, std::ostream& out);
+// The socket's lines of a unit state file, and reading them back from the file's keys; the
+// zones' pages go through the block writer and reader.
+void SaveSocketState(const SocketState& socket, std::ostream& out, BlockWriter& blocks);
 bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
-                     SocketState& socket);
+                     SocketState& socket, BlockReader& blocks);
 
 }  // namespace fb::sim

@@ -20,16 +20,17 @@ bool Fail(std::string* error, const std::string& what, int err = 0) {
   return false;
 }
 
-// An open descriptor of a regular file no larger than the cap; -1 with *error otherwise (errno
-// ENOENT kept for a missing file).
-int OpenRegular(const std::filesystem::path& file, std::string* error, bool& missing) {
-  missing = false;
-  // Non-blocking, so that opening a FIFO returns at once and fstat can refuse it.
-  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}  // namespace
+
+int OpenFolderFile(const std::filesystem::path& file, int flags, std::string* error, bool* missing) {
+  if (missing) *missing = false;
+  // Non-blocking, so that opening a FIFO returns at once and fstat can refuse it; regular files
+  // do not heed the flag.
+  int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     int err = errno;
-    missing = err == ENOENT;
-    Fail(error, file.string() + (err == ELOOP ? ": a symbolic link, not a state file" : ""),
+    if (missing) *missing = err == ENOENT;
+    Fail(error, file.string() + (err == ELOOP ? ": a symbolic link, not a file of the state folder" : ""),
          err == ELOOP ? 0 : err);
     return -1;
   }
@@ -39,11 +40,25 @@ int OpenRegular(const std::filesystem::path& file, std::string* error, bool& mis
     wrong = "cannot be examined";
   else if (!S_ISREG(st.st_mode))
     wrong = "not a regular file";
-  else if (static_cast<std::uintmax_t>(st.st_size) > kMaxStateFileBytes)
-    wrong = "larger than a state file can be";
   if (wrong) {
     ::close(fd);
     Fail(error, file.string() + ": " + wrong);
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+
+// An open descriptor of a regular file no larger than the cap; -1 with *error otherwise (missing
+// set for a missing file).
+int OpenRegular(const std::filesystem::path& file, std::string* error, bool& missing) {
+  int fd = OpenFolderFile(file, O_RDONLY, error, &missing);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) > kMaxStateFileBytes) {
+    ::close(fd);
+    Fail(error, file.string() + ": larger than a state file can be");
     return -1;
   }
   return fd;
@@ -132,10 +147,11 @@ bool WriteStateText(const std::filesystem::path& file, std::string_view text, st
 }
 
 LockFile::LockFile(const std::filesystem::path& file) {
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  std::string error;
+  fd_ = OpenFolderFile(file, O_RDWR | O_CREAT, &error);
   if (fd_ < 0)
-    throw std::filesystem::filesystem_error("cannot open the lock file", file,
-                                            std::error_code(errno, std::generic_category()));
+    throw std::filesystem::filesystem_error("cannot use the lock file " + error, file,
+                                            std::make_error_code(std::errc::invalid_argument));
 }
 
 LockFile::~LockFile() {

@@ -17,6 +17,12 @@ inline constexpr std::uintmax_t kMaxStateFileBytes = std::uintmax_t{256} << 20;
 // user, writable by nobody else. False with *error saying what is wrong.
 bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* error);
 
+// Every file of a state folder is opened through this: never through a symbolic link, never
+// waiting on a FIFO, and only when it is a regular file. flags: O_RDONLY, O_RDWR, O_CREAT and the
+// like (the file made 0600). -1 with *error saying what is wrong (missing set for a file that is
+// not there).
+int OpenFolderFile(const std::filesystem::path& file, int flags, std::string* error, bool* missing = nullptr);
+
 enum class StateRead { Ok, Missing, Refused };
 // The whole file. Refused (with *error) for a symbolic link, anything but a regular file, or a
 // file larger than kMaxStateFileBytes; never waits on a FIFO.
@@ -35,7 +41,8 @@ bool WriteStateText(const std::filesystem::path& file, std::string_view text, st
 // even inside one process.
 class LockFile {
  public:
-  // Throws std::filesystem::filesystem_error when the file cannot be opened.
+  // Throws std::filesystem::filesystem_error when the file cannot be opened or is not a regular
+  // file (a symbolic link among others).
   explicit LockFile(const std::filesystem::path& file);
   ~LockFile();
   LockFile(const LockFile&) = delete;

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <random>
 
+#include <unistd.h>
+
 #include "protocol/firmware_frames.h"
+#include "sim/core/block_file.h"
 #include "sim/core/controller_requests.h"
 #include "sim/core/firmware_commands.h"
 
@@ -31,6 +34,22 @@ std::uint64_t CountOf(std::string_view generation) {
   return n;
 }
 
+// The value of a state file's line key=..., or empty.
+std::string_view LineValue(std::string_view text, std::string_view key) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') return line.substr(key.size() + 1);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return {};
+}
+
+// A save starts a fresh block file once the one it appends to is this much larger than twice
+// what the state names: appends since the last fresh start that no state names any more.
+constexpr std::uint64_t kBlockFileSlack = std::uint64_t{32} << 20;
+
 std::string RandomTag() {
   thread_local std::mt19937_64 random{std::random_device{}()};
   char text[17];
@@ -41,18 +60,33 @@ std::string RandomTag() {
 }  // namespace
 
 Unit::Session::Session(const Unit& unit) : unit_(const_cast<Unit&>(unit)), lock_(unit_.mutex_) {
-  if (!unit_.fileLock_) return;
+  // Inside a batch the file is locked and read already, and is written at its end.
+  if (!unit_.fileLock_ || unit_.batchDepth_ > 0) return;
   unit_.fileLock_->Lock();
   unit_.ReloadIfChanged();
 }
 
 void Unit::Session::End() {
   if (!lock_.owns_lock()) return;
-  if (unit_.fileLock_) {
+  if (unit_.fileLock_ && unit_.batchDepth_ == 0) {
     unit_.SaveIfDirty();
     unit_.fileLock_->Unlock();
   }
   lock_.unlock();
+}
+
+Unit::Batch::Batch(Unit& unit) : unit_(unit) {
+  std::lock_guard lock(unit_.mutex_);
+  if (unit_.batchDepth_++ > 0 || !unit_.fileLock_) return;
+  unit_.fileLock_->Lock();
+  unit_.ReloadIfChanged();
+}
+
+Unit::Batch::~Batch() {
+  std::lock_guard lock(unit_.mutex_);
+  if (--unit_.batchDepth_ > 0 || !unit_.fileLock_) return;
+  unit_.SaveIfDirty();
+  unit_.fileLock_->Unlock();
 }
 
 Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem::path> file)
@@ -68,8 +102,16 @@ Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem
       fileLock_->Unlock();
       throw std::filesystem::filesystem_error(error, *file_, std::make_error_code(std::errc::invalid_argument));
     }
-    dirty_ = read == StateRead::Missing || !Adopt(text);
-    if (read == StateRead::Ok && dirty_) ReportFileProblem(file_->string() + ": not a state file; starting afresh");
+    std::string why;
+    bool refused = false;
+    dirty_ = read == StateRead::Missing || !Adopt(text, &why, &refused);
+    if (refused) {
+      fileLock_->Unlock();
+      throw std::filesystem::filesystem_error(why, *file_, std::make_error_code(std::errc::invalid_argument));
+    }
+    if (read == StateRead::Ok && dirty_)
+      ReportFileProblem(file_->string() + ": not a state file" + (why.empty() ? "" : " (" + why + ")") +
+                        "; starting afresh");
     SaveIfDirty();
     fileLock_->Unlock();
   }
@@ -488,13 +530,21 @@ void Unit::ReloadIfChanged() {
   std::string text, error;
   if (ReadStateText(*file_, text, &error) != StateRead::Ok)
     ReportFileProblem(error);
-  else if (!Adopt(text))
-    ReportFileProblem(file_->string() + ": changed into something that is not a state file");
+  else if (!Adopt(text, &error))
+    ReportFileProblem(file_->string() + ": changed into something that is not a state file" +
+                      (error.empty() ? "" : " (" + error + ")"));
 }
 
-bool Unit::Adopt(std::string_view text) {
-  std::optional<UnitRecord> record = LoadUnitRecord(text);
-  if (!record) return false;
+bool Unit::Adopt(std::string_view text, std::string* why, bool* refused) {
+  const std::uint64_t tag = ParseBlockTag(LineValue(text, kBlockFileKey));
+  BlockFileReader blocks(file_->parent_path(), file_->stem().string(), tag);
+  std::optional<UnitRecord> record = LoadUnitRecord(text, blocks);
+  if (!record) {
+    if (why) *why = blocks.Problem();
+    if (refused) *refused = blocks.Refused();
+    return false;
+  }
+  blockTag_ = tag;
   state_ = std::move(record->state);
   faults_ = record->faults;
   if (plugged_ && !record->plugged) UnplugLocked();
@@ -513,22 +563,44 @@ void Unit::SaveIfDirty() {
     return;
   }
   if (!dirty_ && faults_ == savedFaults_ && plugged_ == savedPlugged_) return;
-  // Written beside and renamed, so another program never reads half a file.
-  std::string generation = std::to_string(fileCount_ + 1) + " " + RandomTag();
-  std::string text = std::string(kGenerationKey) + generation + "\n" +
-                     SaveUnitRecord(state_, faults_, plugged_);
   std::string error;
-  if (!WriteStateText(*file_, text, &error)) {
+  if (!Save(blockTag_, &error)) {
     // Kept as changed: the next save tries again.
     ReportFileProblem(error);
     return;
   }
-  fileGeneration_ = std::move(generation);
-  ++fileCount_;
   savedFaults_ = faults_;
   savedPlugged_ = plugged_;
   dirty_ = false;
   fileProblem_.clear();
+  // Blocks appended since the file was started that no state names any more: the state moves
+  // to a fresh file (when that fails, the next save appends to the one it has).
+  if (blockFileBytes_ > 2 * blockNamedBytes_ + kBlockFileSlack) (void)Save(0, &error);
+}
+
+bool Unit::Save(std::uint64_t tag, std::string* error) {
+  const std::filesystem::path folder = file_->parent_path();
+  const std::string stem = file_->stem().string();
+  BlockFileWriter blocks(folder, stem, tag);
+  // Written beside and renamed, so another program never reads half a file; the blocks it names
+  // are in the block file before it.
+  std::string generation = std::to_string(fileCount_ + 1) + " " + RandomTag();
+  std::string text = std::string(kGenerationKey) + generation + "\n" +
+                     SaveUnitRecord(state_, faults_, plugged_, blocks);
+  if (!blocks.Finish(error)) return false;
+  if (blocks.Tag()) text += std::string(kBlockFileKey) + "=" + BlockTagText(blocks.Tag()) + "\n";
+  if (!WriteStateText(*file_, text, error)) {
+    blocks.Abandon();
+    return false;
+  }
+  // The file the state named before, when it names another now.
+  if (blockTag_ && blockTag_ != blocks.Tag()) ::unlink(BlockFilePath(folder, stem, blockTag_).c_str());
+  blockTag_ = blocks.Tag();
+  blockFileBytes_ = blocks.FileBytes();
+  blockNamedBytes_ = blocks.NamedBytes();
+  fileGeneration_ = std::move(generation);
+  ++fileCount_;
+  return true;
 }
 
 void Unit::ReportFileProblem(std::string problem) {

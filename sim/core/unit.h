@@ -37,8 +37,9 @@ class Unit {
   using CommandHandler = std::function<void(Exchange&)>;
 
   // A unit kept in file takes the state found there (state when the file is missing or cannot be
-  // read back); throws std::filesystem::filesystem_error when the file is refused (a FIFO, a link,
-  // too large) or its lock file cannot be opened.
+  // read back); throws std::filesystem::filesystem_error when the file, its lock file or the block
+  // file it names is refused (a FIFO, a link, anything but a regular file; a state file too large)
+  // or the lock file cannot be opened.
   Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem::path> file);
   Unit(const Unit&) = delete;
   Unit& operator=(const Unit&) = delete;
@@ -80,6 +81,22 @@ class Unit {
   // cover); empty when it had one. It tells a step the simulated firmware cannot run from a chip
   // that failed.
   std::string NotModelled() const;
+
+  // A piece of work that goes together (an offline run): for a unit kept in a state folder, its
+  // file stays locked by this program from the batch's start to its end and is written once, at
+  // the end, when anything changed, rather than after every call. Other programs sharing the
+  // folder wait for the batch meanwhile; a crash loses the batch's changes and nothing before
+  // them. Batches may nest; other threads' calls meanwhile are part of the batch.
+  class Batch {
+   public:
+    explicit Batch(Unit& unit);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Unit& unit_;
+  };
 
   // --- extension: later chip and firmware features register here ---
   void SetCommandHandler(std::uint8_t code, CommandHandler handler);
@@ -125,9 +142,12 @@ class Unit {
   bool BulkTransferFails();
   void PostStatus(Packet packet);
   void ReloadIfChanged();
-  // Takes a state file's text; false when it is not one.
-  bool Adopt(std::string_view text);
+  // Takes a state file's text and the blocks it names; false, with *why when known, when it is
+  // not one (refused: the block file it names is not a regular file).
+  bool Adopt(std::string_view text, std::string* why = nullptr, bool* refused = nullptr);
   void SaveIfDirty();
+  // Writes the state file, its blocks into block file tag (0: a new one); false with *error.
+  bool Save(std::uint64_t tag, std::string* error);
   void ReportFileProblem(std::string problem);
   void Log(int pipe, bool out, int requested, int result, const std::uint8_t* bytes, int count,
            bool masked = false);
@@ -140,6 +160,11 @@ class Unit {
   // changes it, whatever the file system does with times.
   std::string fileGeneration_;
   std::uint64_t fileCount_ = 0;
+  // The block file the state file names as last read or written (0: none), with its size and
+  // the bytes of it the state names after the last save here.
+  std::uint64_t blockTag_ = 0;
+  std::uint64_t blockFileBytes_ = 0, blockNamedBytes_ = 0;
+  int batchDepth_ = 0;  // batches under way here (with mutex_)
   Faults savedFaults_;
   bool savedPlugged_ = true;
   std::string fileProblem_;

@@ -79,7 +79,7 @@ Keys ParseKeys(std::string_view text) {
   return keys;
 }
 
-void WriteState(const UnitState& s, std::ostream& out) {
+void WriteState(const UnitState& s, std::ostream& out, BlockWriter& blocks) {
   out << "ModelName=" << LineSafe(s.modelName) << "\n"
       << "BootName=" << LineSafe(s.bootName) << "\n"
       << "BootMode=" << s.bootMode << "\n"
@@ -105,17 +105,17 @@ void WriteState(const UnitState& s, std::ostream& out) {
       << "ChipParams=" << ToHex(s.chipParams) << "\n"
       << "ChipPowered=" << s.chipPowered << "\n"
       << "PowerOnData=" << ToHex(s.powerOnData) << "\n";
-  SaveSocketState(s.socket, out);
+  SaveSocketState(s.socket, out, blocks);
   // Programmer flash and socket contacts.
-  SaveProgrammerFlash(s.flash, out);
+  SaveProgrammerFlash(s.flash, out, blocks);
   SaveSocketPins(s.pins, out);
   out << "FlashId=" << int(s.flashId) << "\n"
       << "UnitText=" << LineSafe(s.unitText) << "\n";
-  s.cf.Save(out);
+  s.cf.Save(out, blocks);
   out << "SocketMode=" << (s.socketMode == SocketMode::Match ? "match" : "fixed") << "\n";
 }
 
-std::optional<UnitState> ReadState(const Keys& keys) {
+std::optional<UnitState> ReadState(const Keys& keys, BlockReader& blocks) {
   UnitState s;
   auto str = [&](const char* k) -> std::string {
     auto it = keys.find(k);
@@ -143,12 +143,12 @@ std::optional<UnitState> ReadState(const Keys& keys) {
       !blob("Eeprom", s.eeprom) || !blob("AlgorithmCode", s.algorithmCode) ||
       !blob("BlockLoad", s.blockLoad) || !blob("PowerPinBlock", s.powerPinBlock) ||
       !blob("ChipParams", s.chipParams) || !blob("PowerOnData", s.powerOnData) ||
-      !LoadSocketState(keys, s.socket))
+      !LoadSocketState(keys, s.socket, blocks))
     return std::nullopt;
   // Programmer flash and socket contacts.
-  if (!LoadProgrammerFlash(keys, s.flash)) return std::nullopt;
+  if (!LoadProgrammerFlash(keys, s.flash, blocks)) return std::nullopt;
   if (!LoadSocketPins(keys, s.pins)) return std::nullopt;
-  if (!s.cf.Load(keys)) return std::nullopt;
+  if (!s.cf.Load(keys, blocks)) return std::nullopt;
   s.flashId = static_cast<std::uint8_t>(num("FlashId", 0xF9));
   s.unitText = LineSafe(str("UnitText"));
   s.chipPowered = num("ChipPowered", 0) != 0;
@@ -171,23 +171,37 @@ std::optional<UnitState> ReadState(const Keys& keys) {
 
 std::string SaveUnitState(const UnitState& state) {
   std::ostringstream out;
-  WriteState(state, out);
+  InlineBlocks blocks;
+  WriteState(state, out, blocks);
   return out.str();
 }
 
-std::optional<UnitState> LoadUnitState(std::string_view text) { return ReadState(ParseKeys(text)); }
+std::optional<UnitState> LoadUnitState(std::string_view text) {
+  InlineBlocks blocks;
+  return ReadState(ParseKeys(text), blocks);
+}
 
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged) {
+  InlineBlocks blocks;
+  return SaveUnitRecord(state, faults, plugged, blocks);
+}
+
+std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged, BlockWriter& blocks) {
   std::ostringstream out;
-  WriteState(state, out);
+  WriteState(state, out, blocks);
   SaveFaults(faults, out);
   out << "Plugged=" << plugged << "\n";
   return out.str();
 }
 
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text) {
+  InlineBlocks blocks;
+  return LoadUnitRecord(text, blocks);
+}
+
+std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks) {
   Keys keys = ParseKeys(text);
-  std::optional<UnitState> state = ReadState(keys);
+  std::optional<UnitState> state = ReadState(keys, blocks);
   if (!state) return std::nullopt;
   UnitRecord record;
   record.state = std::move(*state);

@@ -112,6 +112,7 @@ struct UnitState {
   void PowerCycle();
 };
 
+// The state as text, its large memories inline.
 std::string SaveUnitState(const UnitState& state);
 std::optional<UnitState> LoadUnitState(std::string_view text);
 
@@ -122,7 +123,10 @@ struct UnitRecord {
   Faults faults;
   bool plugged = true;
 };
+// The large memories' blocks inline, or through a writer and reader of their own.
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged);
+std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged, BlockWriter& blocks);
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text);
+std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks);
 
 }  // namespace fb::sim

@@ -97,6 +97,8 @@ void LeaveOffline(Unit& unit) {
 }  // namespace
 
 OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request, const OfflineRunTelling& telling) {
+  // The programmer runs the project on its own: its state is written once, when the run ends.
+  Unit::Batch batch(unit);
   RunState run(unit, telling);
   std::vector<StoredProject> projects;
   std::string why;

@@ -107,12 +107,12 @@ StepReport StepRunner::Judge(const OperationStep& s, std::uint32_t k, std::span<
     }
   }
   if (s.flags & offline::kStepBlank) {
-    const std::size_t width = s.checkLength == 2 ? 2 : 1;
+    const std::size_t width = offline::BlankValueBytes(s);
+    if (s.checkPosition + width > s.command.size()) return CannotRun("a blank step whose blank value lies past its command");
     if (data.size() < s.compareLength)
       return Failed("the chip gave " + std::to_string(data.size()) + " bytes where " +
                     std::to_string(s.compareLength) + " were to be blank");
-    const std::size_t second = std::min<std::size_t>(s.checkPosition + 1u, s.command.size() - 1);
-    const std::uint8_t blank[2] = {s.command[s.checkPosition], s.command[second]};
+    const std::uint8_t blank[2] = {s.command[s.checkPosition], width == 2 ? s.command[s.checkPosition + 1u] : std::uint8_t{0}};
     for (std::size_t i = 0; i + width <= s.compareLength; i += width) {
       if (data[i] == blank[0] && (width == 1 || data[i + 1] == blank[1])) continue;
       return Failed("not blank: " + PlaceText(s.zoneNumber, blankFrom + i) + " holds " + Hex(data[i]) +

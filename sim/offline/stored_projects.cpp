@@ -53,6 +53,9 @@ bool ReadStoredProjects(const UnitState& s, OfflineMedium m, std::vector<StoredP
     return false;
   };
   if (m == OfflineMedium::Cf && (!s.cfPresent || s.cf.sectors == 0)) return fail("no CF card in the slot");
+  // The medium and its tables pass the checks Vaultdesk makes before it reads a block by them.
+  const std::uint64_t capacity = MediumBytes(s, m);
+  if (std::string problem = vault::CheckCapacity(VaultMedium(m), capacity); !problem.empty()) return fail(problem);
   const vault::MediumPlaces& p = vault::PlacesOf(VaultMedium(m));
   FsTables t;
   t.quantity.bytes.resize(p.quantityBytes);
@@ -60,13 +63,12 @@ bool ReadStoredProjects(const UnitState& s, OfflineMedium m, std::vector<StoredP
   if (!t.header.HasSignature()) return fail("the medium holds no file system (Vaultdesk makes one)");
   if (t.header.State() == vault::kStateStoring || t.header.State() == vault::kStateCommitting)
     return fail("the medium's tables were left half written (Vaultdesk mends them when it opens the medium)");
-  const int blocks = t.header.Blocks(), files = t.header.Files();
-  const std::uint64_t blockSize = t.header.BlockSize();
-  if (blocks > vault::kMaxBlocks || blockSize == 0 || vault::kDataStart + blocks * blockSize > MediumBytes(s, m) ||
-      files > t.quantity.Entries())
-    return fail("the medium's header does not fit the medium");
   ReadTable(s, m, p.slots, t.slots.bytes);
   ReadTable(s, m, p.quantity, t.quantity.bytes);
+  if (std::string problem = vault::CheckTables(VaultMedium(m), t, capacity); !problem.empty())
+    return fail("the medium's file system cannot be used: " + problem);
+  const int files = t.header.Files();
+  const std::uint64_t blockSize = t.header.BlockSize();
   offline::ReadOptions options;
   options.offsetUnit = m == OfflineMedium::Cf ? CfCard::kSector : 1;
   options.allowPadding = true;
@@ -74,19 +76,15 @@ bool ReadStoredProjects(const UnitState& s, OfflineMedium m, std::vector<StoredP
     StoredProject project;
     project.slot = k;
     project.quantity = t.quantity.Get(k);
+    // Sound tables give every file a whole chain of blocks on the medium.
     const std::vector<int> chain = vault::ChainOf(t, k);
-    if (chain.empty()) {
-      project.damage =
-          "its chain of blocks does not hold the " + std::to_string(t.slots.Count(k)) + " blocks its slot says";
-    } else {
-      std::vector<std::uint8_t> image(chain.size() * blockSize);
-      for (std::size_t i = 0; i < chain.size(); ++i)
-        ReadData(s, m, vault::kDataStart + static_cast<std::uint64_t>(chain[i]) * blockSize,
-                 std::span(image).subspan(i * blockSize, blockSize));
-      offline::ReadReport report;
-      if (offline::ReadOfflineImage(image, project.image, options, &report) != offline::ImageFault::None)
-        project.damage = std::string(offline::FaultName(report.fault)) + " at byte " + std::to_string(report.at);
-    }
+    std::vector<std::uint8_t> image(chain.size() * blockSize);
+    for (std::size_t i = 0; i < chain.size(); ++i)
+      ReadData(s, m, vault::kDataStart + static_cast<std::uint64_t>(chain[i]) * blockSize,
+               std::span(image).subspan(i * blockSize, blockSize));
+    offline::ReadReport report;
+    if (offline::ReadOfflineImage(image, project.image, options, &report) != offline::ImageFault::None)
+      project.damage = std::string(offline::FaultName(report.fault)) + " at byte " + std::to_string(report.at);
     out.push_back(std::move(project));
   }
   return true;

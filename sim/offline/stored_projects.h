@@ -25,7 +25,8 @@ struct StoredProject {
 };
 
 // The medium's projects in slot order. False, with *why, when the medium cannot be read: no
-// card in the slot, no file system, tables being written or pointing off the medium.
+// card in the slot, a card of 2 GiB or more, no file system, tables being written, or tables
+// that fail Vaultdesk's own checks (sector size, blocks inside the medium, sound chains).
 bool ReadStoredProjects(const UnitState& state, OfflineMedium medium, std::vector<StoredProject>& out,
                         std::string* why);
 // The quantity table entry of a slot, as the firmware counts runs down.

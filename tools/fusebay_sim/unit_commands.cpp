@@ -38,9 +38,11 @@ int AddUnit(sim::Simulator& sim, const std::vector<std::string>& words, std::ost
       return kExitFailed;
     }
   }
-  sim::Unit* unit = sim.AddUnit(config);
+  std::string why;
+  sim::Unit* unit = sim.AddUnit(config, &why);
   if (!unit) {
-    err << "fusebay-sim: the folder holds " << sim::kMaxUnits << " units already\n";
+    if (why.empty()) why = "the folder holds " + std::to_string(sim::kMaxUnits) + " units already";
+    err << "fusebay-sim: " << why << "\n";
     return kExitFailed;
   }
   if (std::string problem = unit->FileProblem(); !problem.empty()) {

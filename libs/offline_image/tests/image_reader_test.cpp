@@ -144,6 +144,45 @@ TEST(ImageReader, RefusesMalformedImages) {
       {"zone number", [&](Bytes& b) { b[step0 + 9] = 3; }, ImageFault::BadStep},
       {"send slice", [&](Bytes& b) { PutBe32(&b[step0 + 2], 5); }, ImageFault::BadStep},
       {"repeat 0", [&](Bytes& b) { PutBe32(&b[step0 + 2], 0); }, ImageFault::BadStep},
+      // A blank check's blank value is the byte at checkPosition: the 68th is past the command.
+      {"blank value past the command",
+       [&](Bytes& b) {
+         b[step0 + 37] = kStepBlank;
+         b[step0 + 25] = 0;
+         b[step0 + 27] = 68;
+       },
+       ImageFault::BadStep},
+      {"word blank value past the command",
+       [&](Bytes& b) {
+         b[step0 + 37] = kStepBlank;
+         b[step0 + 25] = 2;
+         b[step0 + 27] = 67;
+       },
+       ImageFault::BadStep},
+      // Steps that send or compare no zone data repeat no more than their zone has bytes.
+      {"endless command", [&](Bytes& b) { b[step0 + 37] = kStepRepeat, PutBe32(&b[step0 + 2], 0xFFFFFFFF); },
+       ImageFault::BadStep},
+      {"command past its zone", [&](Bytes& b) { b[step0 + 37] = 0, PutBe32(&b[step0 + 2], 257); }, ImageFault::BadStep},
+      {"blank reads past its zone",
+       [&](Bytes& b) {
+         b[step0 + 37] = kStepRepeat | kStepBlank;
+         PutBe16(&b[step0 + 33], 64);
+         PutBe32(&b[step0 + 2], 5);
+       },
+       ImageFault::BadStep},
+      {"zoneless command repeated", [&](Bytes& b) { b[step0 + 9] = 0, b[step0 + 37] = 0, PutBe32(&b[step0 + 2], 300); },
+       ImageFault::BadStep},
+      // What fits stays readable.
+      {"command once a byte of its zone", [&](Bytes& b) { b[step0 + 37] = 0, PutBe32(&b[step0 + 2], 256); },
+       ImageFault::None},
+      {"blank reads its zone",
+       [&](Bytes& b) {
+         b[step0 + 37] = kStepRepeat | kStepBlank;
+         b[step0 + 27] = 66, b[step0 + 25] = 2;
+         PutBe16(&b[step0 + 33], 64);
+         PutBe32(&b[step0 + 2], 4);
+       },
+       ImageFault::None},
       {"power pins", [&](Bytes& b) { b[at(kRecPowerPins) + 3] = 2; }, ImageFault::BadPowerPins},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/testing/scoped_process.h"
@@ -32,6 +33,35 @@ std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
   return names;
+}
+
+// The saves the unit's state file has seen: the count its first line starts with.
+std::uint64_t Saves(const fs::path& folder) {
+  const std::string text = Slurp(folder / "unit0.state");
+  const std::string key = "Generation=";
+  return text.starts_with(key) ? std::stoull(text.substr(key.size())) : 0;
+}
+
+std::vector<fs::path> BlockFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".blocks") files.push_back(e.path());
+  return files;
+}
+
+// A byte-wide chip of size bytes holding data, a card sector and a flash sector written.
+void SeatChip(UnitState& s, const std::vector<std::uint8_t>& data) {
+  s.socket = SocketState{};
+  s.socket.inserted = true;
+  s.socket.zones[0].present = true;
+  s.socket.zones[0].memory = SparseMemory(static_cast<std::uint32_t>(data.size()), 0xFF, false);
+  s.socket.zones[0].memory.Write(0, data);
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t size, int seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(seed));
+  return bytes;
 }
 
 // The message of the refusal to open the folder, or "" when it opened.
@@ -208,6 +238,105 @@ TEST(StateFolder, FaultsAndThePlugTravelWithTheFile) {
   EXPECT_EQ(first.AttachedUnits().size(), 1u);
   EXPECT_EQ(first.GetUnit(0).CurrentFaults(), Faults{});
   EXPECT_FALSE(first.GetUnit(0).Open() == std::nullopt);
+}
+
+// A save writes what changed since the last one: the chip, the card and the flash go to the
+// unit's block file, once, and the state file names them; another program reads them back.
+TEST(StateFolder, ASaveWritesWhatChangedAndTheStateFileNeverHoldsTheChip) {
+  const auto folder = testing::FreshTestFolder("state");
+  VirtualClock clock;
+  Simulator first(clock, folder);
+  Simulator second(clock, folder);
+  Unit& unit = first.GetUnit(0);
+  constexpr std::size_t kChip = 1 << 20;
+  unit.UpdateState([&](UnitState& s) {
+    SeatChip(s, Pattern(kChip, 0));
+    s.cf.Write(CfCard::kChunk * 3, Pattern(700, 1));
+    s.flash.Program(0x30000, Pattern(300, 2));
+  });
+  std::vector<fs::path> files = BlockFiles(folder);
+  ASSERT_EQ(files.size(), 1u);
+  const auto whole = fs::file_size(files[0]);
+  EXPECT_GE(whole, kChip + CfCard::kChunk + ProgrammerFlash::kSectorSize);
+  EXPECT_LT(fs::file_size(folder / "unit0.state"), 256u * 1024) << "the chip is not in the state file";
+
+  // One byte more: one page more, whatever the chip's size.
+  unit.UpdateState([](UnitState& s) { s.socket.zones[0].memory.Set(0x12345, 0x00); });
+  EXPECT_EQ(fs::file_size(files[0]), whole + SparseMemory::kPageSize);
+  UnitState seen = second.GetUnit(0).State();
+  EXPECT_EQ(seen.socket, unit.State().socket);
+  EXPECT_EQ(seen.cf, unit.State().cf);
+  EXPECT_EQ(seen.flash, unit.State().flash);
+  // The other program's own save names the same blocks: nothing is written again.
+  second.GetUnit(0).UpdateState([](UnitState& s) { s.led = 2; });
+  EXPECT_EQ(fs::file_size(files[0]), whole + SparseMemory::kPageSize);
+
+  // Programmed over and over, the chip moves to a fresh block file once the old one holds mostly
+  // blocks no state names; the old one goes.
+  for (int i = 1; i <= 64; ++i) unit.UpdateState([&](UnitState& s) { s.socket.zones[0].memory.Write(0, Pattern(kChip, i)); });
+  files = BlockFiles(folder);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_LT(fs::file_size(files[0]), 48u << 20);
+  seen = second.GetUnit(0).State();
+  std::vector<std::uint8_t> chip(kChip);
+  seen.socket.zones[0].memory.Read(0, chip);
+  EXPECT_EQ(chip, Pattern(kChip, 64));
+  EXPECT_EQ(seen.cf, unit.State().cf);
+  EXPECT_EQ(seen.led, 2);
+
+  // A chip taken out leaves no blocks behind.
+  unit.UpdateState([](UnitState& s) {
+    s.socket = SocketState{};
+    s.cf = CfCard{};
+    s.flash = ProgrammerFlash{};
+  });
+  EXPECT_TRUE(BlockFiles(folder).empty());
+  EXPECT_FALSE(second.GetUnit(0).State().socket.inserted);
+}
+
+// A batch is written once, at its end, with what other programs changed before it; a program
+// that dies inside its batch leaves the state as it was before the batch and the folder free.
+TEST(StateFolder, ABatchIsWrittenOnceAndACrashInsideItLosesOnlyTheBatch) {
+  const auto folder = testing::FreshTestFolder("state");
+  VirtualClock clock;
+  Simulator first(clock, folder);
+  Simulator second(clock, folder);
+  Unit& unit = first.GetUnit(0);
+  unit.UpdateState([](UnitState& s) { SeatChip(s, std::vector<std::uint8_t>(0x10000, 0xFF)); });
+  second.GetUnit(0).ArmFaults([](Faults& f) { f.noChip = true; });
+  const std::uint64_t before = Saves(folder);
+  {
+    Unit::Batch batch(unit);
+    for (int i = 0; i < 50; ++i)
+      unit.UpdateState([&](UnitState& s) {
+        s.socket.zones[0].memory.Set(static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(i));
+        s.led = i;
+      });
+    EXPECT_EQ(Saves(folder), before) << "nothing is written while the batch runs";
+  }
+  EXPECT_EQ(Saves(folder), before + 1);
+  UnitState seen = second.GetUnit(0).State();
+  EXPECT_EQ(seen.led, 49);
+  EXPECT_EQ(seen.socket.zones[0].memory.Get(49), 49);
+  EXPECT_TRUE(second.GetUnit(0).CurrentFaults().noChip) << "the other program's change is kept";
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Simulator dying(clock, folder);
+    Unit::Batch batch(dying.GetUnit(0));
+    dying.GetUnit(0).UpdateState([](UnitState& s) {
+      s.socket.zones[0].memory.Erase();
+      s.led = 99;
+    });
+    ::_exit(0);  // no destructor runs: the batch never ends
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  seen = second.GetUnit(0).State();
+  EXPECT_EQ(seen.led, 49);
+  EXPECT_EQ(seen.socket.zones[0].memory.Get(49), 49);
+  EXPECT_EQ(Saves(folder), before + 1);
 }
 
 }  // namespace

@@ -6,15 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
 #include <memory>
+#include <optional>
 
+#include "base/testing/test_folder.h"
 #include "fusebay/projects/offline_project.h"
 #include "fusebay/projects/tests/offline_chip.h"
 #include "libs/offline_image/image_reader.h"
+#include "libs/offline_image/image_writer.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "sim/chip/chip_core.h"
 #include "sim/chip/chip_engine.h"
 #include "sim/core/simulator.h"
+#include "vaultdesk/core/testing/laid_medium.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/vault_core.h"
 
@@ -55,8 +62,10 @@ struct Rig {
   Bytes serialRoutine = Bytes(16, 0x5A);
   Algorithm algorithm;
 
-  explicit Rig(const Algorithm& a = kOldFrames)
-      : sim(std::make_shared<Simulator>(clock, std::vector<UnitConfig>{Card()})),
+  // folder: the unit kept in a state folder, as Fusebay and fusebay-sim share it.
+  explicit Rig(const Algorithm& a = kOldFrames, const std::optional<std::filesystem::path>& folder = {})
+      : sim(folder ? std::make_shared<Simulator>(clock, *folder, std::vector<UnitConfig>{Card()})
+                   : std::make_shared<Simulator>(clock, std::vector<UnitConfig>{Card()})),
         vault(wirebus::SimLinkFactory(sim), clock, feedback),
         code(Descriptor(a)),
         algorithm(a) {
@@ -200,6 +209,33 @@ TEST(OfflineRun, AChipOtherThanTheProjectStopsTheRun) {
   }
 }
 
+// The saves a unit's state file has seen: the count its first line starts with.
+std::uint64_t Saves(const std::filesystem::path& folder) {
+  std::ifstream in(folder / "unit0.state");
+  std::string line;
+  std::getline(in, line);
+  return line.starts_with("Generation=") ? std::stoull(line.substr(11)) : 0;
+}
+
+// The programmer runs a project on its own: a unit kept in a state folder is written once for
+// the whole run, however many steps it has, and another program then finds the chip programmed.
+TEST(OfflineRun, AUnitKeptInAStateFolderIsWrittenOnceARun) {
+  const auto folder = fb::testing::FreshTestFolder("state");
+  Rig rig(kNewCommands, folder);
+  rig.Store(OfflineMedium::Cf, rig.Build("Once", {opReadId, opErase, opBlank, opProgram, opVerify}));
+  const std::uint64_t before = Saves(folder);
+  const OfflineRunResult r = rig.Run(OfflineMedium::Cf, "Once");
+  EXPECT_EQ(r.outcome, OfflineOutcome::Passed) << r.detail;
+  EXPECT_EQ(Saves(folder), before + 1);
+  VirtualClock clock;
+  Simulator other(clock, folder);
+  const UnitState seen = other.GetUnit(0).State();
+  Bytes chip(seen.socket.zones[0].memory.Size());
+  seen.socket.zones[0].memory.Read(0, chip);
+  EXPECT_EQ(chip, rig.buffer.Zone(0));
+  EXPECT_FALSE(seen.chipPowered);
+}
+
 TEST(OfflineRun, AnotherChipFailsTheIdCheck) {
   Rig rig;
   rig.SeatChip({0x1E, 0x52, 0x06});
@@ -248,6 +284,81 @@ TEST(OfflineRun, TheSerialNumberStepCannotRun) {
   EXPECT_EQ(r.section, 1);
   EXPECT_NE(r.detail.find("serial-number step"), std::string::npos) << r.detail;
   EXPECT_EQ(rig.ChipBytes(), rig.buffer.Zone(0));
+}
+
+// The card's size and the file system's tables come from the state folder, which another
+// program may have written: they pass Vaultdesk's own checks before a block is read by them.
+TEST(OfflineRun, CardsAndTablesVaultdeskRefusesAreRefused) {
+  Rig rig;
+  rig.Store(OfflineMedium::Cf, rig.Build("P", {opProgram}));
+  const UnitState stored = rig.unit().State();
+  struct Case {
+    const char* what;
+    std::function<void(UnitState&)> change;
+    const char* said;
+  };
+  const std::uint8_t sector4k[3] = {0x00, 0x10, 0x00}, blockHuge[2] = {0xFF, 0xFF};
+  const Case cases[] = {
+      {"a card of 2 TiB", [](UnitState& s) { s.cf.sectors = 0xFFFFFFFF; }, "2 GiB or more"},
+      {"a card of 2 GiB", [](UnitState& s) { s.cf.sectors = 0x400000; }, "2 GiB or more"},
+      {"4 KiB sectors on a big card",
+       [&](UnitState& s) {
+         s.cf.sectors = 0x3FFFFF;
+         s.cf.Write(23, sector4k);
+       },
+       "made for another medium"},
+      {"blocks past the card", [&](UnitState& s) { s.cf.Write(21, blockHuge); }, "past the end of the medium"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.unit().UpdateState([&](UnitState& s) {
+      s = stored;
+      c.change(s);
+    });
+    std::vector<StoredProject> projects;
+    std::string why;
+    EXPECT_FALSE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Cf, projects, &why));
+    EXPECT_NE(why.find(c.said), std::string::npos) << why;
+    const OfflineRunResult r = rig.Run(OfflineMedium::Cf, "P");
+    EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
+    EXPECT_NE(r.detail.find(c.said), std::string::npos) << r.detail;
+  }
+  EXPECT_EQ(rig.ChipBytes(), Bytes(2500, 0xFF));
+}
+
+// A step that repeats more often than its zone has bytes is refused where the image is read, as
+// a data step reaching past its zone is: the project is damaged and is not run.
+TEST(OfflineRun, AStepRepeatingPastItsZoneIsNotRun) {
+  Rig rig;
+  const Bytes built = rig.Build("Looping", {opReadId, opProgram});
+  offline::OfflineImage image;
+  ASSERT_EQ(offline::ReadOfflineImage(built, image), offline::ImageFault::None);
+  // The ID check, which sends nothing and names no zone, 3000 times: more than the 2500 bytes of
+  // the project's only zone.
+  offline::OperationStep& idCheck = (*image.menu)[0].sections[0].steps[0];
+  ASSERT_EQ(idCheck.zoneNumber, 0);
+  idCheck.repeatCount = 3000;
+  const offline::ImageBuffer looping = offline::EncodeImage(image);
+  ASSERT_LE(looping.size(), built.size());
+  rig.Store(OfflineMedium::Flash, built);
+  const vault::FsTables t = vault::testing::GetTables(rig.unit(), vault::Medium::Flash);
+  const std::vector<int> chain = vault::ChainOf(t, 0);
+  ASSERT_FALSE(chain.empty());
+  Bytes bytes(looping.bytes().begin(), looping.bytes().end());
+  bytes.resize(chain.size() * t.header.BlockSize(), 0xFF);
+  for (std::size_t i = 0; i < chain.size(); ++i)
+    vault::testing::PutBlock(rig.unit(), vault::Medium::Flash, t.header, chain[i],
+                             std::span(bytes).subspan(i * t.header.BlockSize(), t.header.BlockSize()));
+
+  std::vector<StoredProject> projects;
+  ASSERT_TRUE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Flash, projects, nullptr));
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_NE(projects[0].damage.find("step out of bounds"), std::string::npos) << projects[0].damage;
+  rig.unit().ClearTraffic();
+  const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Looping");
+  EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
+  EXPECT_NE(r.detail.find("damaged"), std::string::npos) << r.detail;
+  EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
 }
 
 // Each text is shown when the run reaches it, not after the run: a long run is seen to move.

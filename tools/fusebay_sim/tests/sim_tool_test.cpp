@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -301,6 +302,52 @@ TEST(SimTool, BadArgumentsWrongFoldersAndBadFilesAreRefusedAndChangeNothing) {
   const Result r = Tool(fusebay.folder, {"dump", "-o", (files / "out.txt").string()});
   EXPECT_EQ(r.status, kExitFailed);
   EXPECT_NE(r.err.find("not a .hex or .bin file"), std::string::npos) << r.err;
+}
+
+// Every file of the state folder that is a symbolic link, a FIFO or a folder is refused with a
+// message, whichever command meets it first.
+TEST(SimTool, FilesOfTheFolderThatAreNotRegularFilesAreRefusedWithAMessage) {
+  struct Kind {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* said;
+  };
+  const Kind kinds[] = {
+      {"link", [](const fs::path& f) { fs::create_symlink("/dev/null", f); }, "symbolic link"},
+      {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+      {"folder", [](const fs::path& f) { fs::create_directory(f); }, ""},
+  };
+  struct Place {
+    const char* file;
+    std::vector<std::string> args;
+  };
+  const Place places[] = {
+      {"unit1.lock", {"add-unit"}}, {"unit1.state", {"add-unit"}}, {"unit0.lock", {"list"}},
+      {"units.lock", {"list"}},     {"blocks", {"list"}},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Place& place : places) {
+      SCOPED_TRACE(std::string(kind.name) + " " + place.file);
+      const fs::path folder = testing::FreshTestFolder(std::string(kind.name) + "-" + place.file);
+      fs::path file = folder / place.file;
+      {
+        Running fusebay(folder);
+        if (std::string(place.file) == "blocks") {
+          // What the card holds lives in the block file that the state file names.
+          fusebay.unit().UpdateState([](sim::UnitState& s) { s.cf.Write(0, Pattern(512)); });
+          for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().extension() == ".blocks") file = e.path();
+          ASSERT_NE(file, folder / place.file);
+        }
+      }
+      fs::remove(file);
+      kind.make(file);
+      const Result r = Tool(folder, place.args);
+      EXPECT_EQ(r.status, kExitFailed) << r.out;
+      EXPECT_NE(r.err.find(file.filename().string()), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(kind.said), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST(SimTool, HelpIsPrintedWhereverItIsAskedFor) {
