@@ -255,16 +255,9 @@ TEST_P(OfflineCatalogue, EveryEntryRunsOrTheProjectIsRefused) {
   EXPECT_EQ(journey.ChipDifference(kept), "") << "after the run";
 }
 
-std::string ParamName(const ::testing::TestParamInfo<CatalogueChip>& info) {
-  std::string name = info.param.chip;
-  for (char& ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-}
-
 void PrintTo(const CatalogueChip& c, std::ostream* out) { *out << c.chip; }
 
-INSTANTIATE_TEST_SUITE_P(Chips, OfflineCatalogue, ::testing::ValuesIn(Catalogue()), ParamName);
+INSTANTIATE_TEST_SUITE_P(Chips, OfflineCatalogue, ::testing::ValuesIn(Catalogue()), ChipRowName());
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(OfflineCatalogueTable, ListsEveryChipOfTheCatalogue) {

@@ -1,6 +1,7 @@
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 
@@ -136,6 +137,12 @@ std::set<std::pair<std::string, std::string>> DefaultCatalogueChips() {
     for (std::uint32_t i : chips) listed.insert({maker.name, index.Name(i)});
   }
   return listed;
+}
+
+std::string ChipTestName(std::string chip) {
+  for (char& ch : chip)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return chip;
 }
 
 }  // namespace fb::testing

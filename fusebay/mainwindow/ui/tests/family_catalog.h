@@ -31,4 +31,15 @@ class FamilyCatalog {
 // test failure, when its index cannot be read.
 std::set<std::pair<std::string, std::string>> DefaultCatalogueChips();
 
+// A chip's name as the name of a parameterised test: what a test name cannot hold becomes '_'.
+std::string ChipTestName(std::string chip);
+
+// The name generator of a test over a table whose rows carry the chip's name in `chip`.
+struct ChipRowName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return ChipTestName(info.param.chip);
+  }
+};
+
 }  // namespace fb::testing

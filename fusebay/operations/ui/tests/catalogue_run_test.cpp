@@ -47,6 +47,7 @@ namespace fb {
 namespace {
 
 using testing::Bytes;
+using testing::ChipRowName;
 using testing::ModalAnswer;
 using testing::Named;
 using testing::ReadDialogRig;
@@ -557,16 +558,9 @@ TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
   }
 }
 
-std::string ParamName(const ::testing::TestParamInfo<CatalogueChip>& info) {
-  std::string name = info.param.chip;
-  for (char& ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-}
-
 void PrintTo(const CatalogueChip& c, std::ostream* out) { *out << c.chip; }
 
-INSTANTIATE_TEST_SUITE_P(Chips, CatalogueRun, ::testing::ValuesIn(Catalogue()), ParamName);
+INSTANTIATE_TEST_SUITE_P(Chips, CatalogueRun, ::testing::ValuesIn(Catalogue()), ChipRowName());
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(CatalogueRunTable, ListsEveryChipOfTheCatalogue) {
