@@ -103,10 +103,8 @@ bool OpenQveInPlace(std::span<std::uint8_t> file, std::string_view passphrase, s
   if (!h) return false;
   Key key;
   if (!Derive(passphrase, h->salt, h->rounds, key)) return false;
-  // The header and tag are read before the container moves over them.
-  std::array<std::uint8_t, kQveHeaderSize> header;
+  // The nonce and the header (authenticated) go in before the container moves over them.
   std::array<std::uint8_t, kQveTagSize> tag;
-  std::memcpy(header.data(), file.data(), header.size());
   std::memcpy(tag.data(), h->tag.data(), tag.size());
   const std::size_t sealed = h->sealed.size();
   CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
@@ -114,8 +112,8 @@ bool OpenQveInPlace(std::span<std::uint8_t> file, std::string_view passphrase, s
   bool opened =
       ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kQveNonceSize), nullptr) == 1 &&
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), header.data() + 8 + kQveSaltSize) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), nullptr, &n, header.data(), static_cast<int>(header.size())) == 1;
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), h->nonce.data()) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), nullptr, &n, file.data(), static_cast<int>(kQveHeaderSize)) == 1;
   // A piece at a time through a small buffer and down to its place at the front: the container
   // never needs a second buffer of its size. A piece lands only on sealed bytes already read.
   std::array<std::uint8_t, 64 * 1024> piece;
