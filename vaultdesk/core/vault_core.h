@@ -34,7 +34,6 @@ class VaultCore {
   // --- programmers (programmer level) ---
   // A command-line download is pending: the search adds no rows.
   void SetDownloadPending(bool pending) { downloadPending_ = pending; }
-  bool DownloadPending() const { return downloadPending_; }
   // Programmers another program holds are left out; when that leaves none, the status pane says
   // who has them.
   bool SearchProgrammers();
