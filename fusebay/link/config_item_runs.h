@@ -26,4 +26,11 @@ std::vector<ConfigRun> ConfigItemRuns(const CBasicInfo& chip, std::uint32_t offs
 // The item's bytes are sector-security bytes, of which the chip keeps only the three flags.
 bool ConfigItemIsSecurity(const CBasicInfo& chip, std::uint32_t offset);
 
+// The LPC900 family's sector-security item: from this zone-3 offset, one byte a sector, at most
+// kLpc900SecurityRun of them in one run on the chip.
+inline constexpr std::uint32_t kLpc900SecurityItem = 4;
+inline constexpr std::uint32_t kLpc900SecurityRun = 8;
+// The runs of count security bytes of an LPC900 chip (lpc954: an LPC954 part); none for count 0.
+std::vector<ConfigRun> Lpc900SecurityRuns(std::uint32_t count, bool lpc954);
+
 }  // namespace fb

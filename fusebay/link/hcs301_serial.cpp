@@ -45,7 +45,7 @@ std::vector<std::uint8_t> Hcs301SerialBytes(std::uint32_t value, int words, bool
 bool PutHcs301Serial(IZoneData& zones, std::uint32_t value, const Hcs301SettingsGroup& settings) {
   const std::uint32_t size = zones.GetZoneSizes(3);
   if (size == kNoZone || settings.Hcs301Len < 0 ||
-      std::uint64_t{kHcs301SerialOffset} + 2ull * static_cast<unsigned>(settings.Hcs301Len) > size)
+      static_cast<std::uint32_t>(settings.Hcs301Len) > Hcs301SerialRoom(size))
     return false;
   const std::vector<std::uint8_t> bytes = Hcs301SerialBytes(value, settings.Hcs301Len, settings.Hcs301Up);
   return bytes.empty() ||

@@ -13,6 +13,12 @@ namespace fb {
 // Where the serial number sits in buffer zone 3.
 inline constexpr std::uint32_t kHcs301SerialOffset = 12;
 
+// The most words of serial number a zone 3 of zone3Size bytes holds from there; 0 for an absent
+// zone (kNoZone) or one that ends before it.
+constexpr std::uint32_t Hcs301SerialRoom(std::uint32_t zone3Size) {
+  return zone3Size != kNoZone && zone3Size > kHcs301SerialOffset ? (zone3Size - kHcs301SerialOffset) / 2 : 0;
+}
+
 // The serial number after one step. Hexadecimal counting adds plainly (modulo 2^32); decimal
 // counting keeps the value as packed decimal digits (eight of them) and adds step as a decimal
 // number, carrying through every digit, modulo 10^8. A digit above 9 counts with its value.

@@ -35,7 +35,7 @@ bool StoreHcs301Values(const Hcs301Typed& typed, std::uint32_t zone3Size, Hcs301
   if (!data || *data < 0 || dataText.size() > 8) return notNumber(typed.data);
   const std::optional<std::int64_t> length = Number(typed.length, 10);
   if (!length) return notNumber(typed.length);
-  const std::int64_t room = zone3Size > kHcs301SerialOffset ? (zone3Size - kHcs301SerialOffset) / 2 : 0;
+  const std::int64_t room = Hcs301SerialRoom(zone3Size);
   if (*length < 1 || *length > room) {
     error = Txt(T_Hcs301LengthRange, {std::to_string(room)});
     return false;
@@ -62,9 +62,7 @@ bool Hcs301BoxClicked(bool ticked, bool dialogShown, Hcs301SettingsGroup& settin
   if (settings.Hcs301On) return true;
   if (showSettings) showSettings();
   if (StartHcs301Counter(settings, zones)) return true;
-  const std::uint32_t size = zones.GetZoneSizes(3);
-  const std::uint32_t room = size != kNoZone && size > kHcs301SerialOffset ? (size - kHcs301SerialOffset) / 2 : 0;
-  prompt.Inform(Msg(S_Hint), Txt(T_Hcs301LengthRange, {std::to_string(room)}));
+  prompt.Inform(Msg(S_Hint), Txt(T_Hcs301LengthRange, {std::to_string(Hcs301SerialRoom(zones.GetZoneSizes(3)))}));
   return false;
 }
 

@@ -1,9 +1,9 @@
 #include "sim/offline/step_runner.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "sim/core/bulk_phase.h"
+#include "sim/core/hex_text.h"
 
 namespace fb::sim {
 
@@ -19,12 +19,6 @@ constexpr std::uint8_t kSerialStep = 0x02;
 // A frame whose reply carries a CRC the firmware compares with the one stored in the step.
 constexpr std::uint8_t kFrameCrc = 0x12;
 constexpr std::uint8_t kPhaseStart = 1, kPhaseData = 2, kPhaseEnd = 3;
-
-std::string Hex(std::uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02X", v);
-  return text;
-}
 
 StepReport Failed(std::string detail) { return {StepOutcome::Failed, std::move(detail)}; }
 StepReport CannotRun(std::string detail) { return {StepOutcome::CannotRun, std::move(detail)}; }
@@ -48,9 +42,9 @@ std::string StepRunner::ZoneText(int zoneNumber) const {
 std::string StepRunner::PlaceText(int zoneNumber, std::uint64_t offset) const {
   if (zoneNumber >= 1 && static_cast<std::size_t>(zoneNumber) <= places_.size()) {
     const ZonePlace& place = places_[static_cast<std::size_t>(zoneNumber - 1)];
-    if (place.first) return ZoneText(zoneNumber) + ", address " + Hex(static_cast<std::uint32_t>(*place.first + offset));
+    if (place.first) return ZoneText(zoneNumber) + ", address " + HexNumber(static_cast<std::uint32_t>(*place.first + offset));
   }
-  return ZoneText(zoneNumber) + ", byte " + Hex(static_cast<std::uint32_t>(offset));
+  return ZoneText(zoneNumber) + ", byte " + HexNumber(static_cast<std::uint32_t>(offset));
 }
 
 StepReport StepRunner::Refused(std::string failure) const {
@@ -66,8 +60,8 @@ std::optional<std::span<const std::uint8_t>> StepRunner::Slice(int zoneNumber, s
   }
   const std::vector<std::uint8_t>& data = zones_[static_cast<std::size_t>(zoneNumber - 1)].data;
   if (offset + length > data.size()) {
-    why = "the step takes bytes " + Hex(static_cast<std::uint32_t>(offset)) + " to " +
-          Hex(static_cast<std::uint32_t>(offset + length)) + " of the " + ZoneText(zoneNumber) +
+    why = "the step takes bytes " + HexNumber(static_cast<std::uint32_t>(offset)) + " to " +
+          HexNumber(static_cast<std::uint32_t>(offset + length)) + " of the " + ZoneText(zoneNumber) +
           ", which holds " + std::to_string(data.size());
     return std::nullopt;
   }
@@ -87,7 +81,7 @@ StepReport StepRunner::Judge(const OperationStep& s, std::uint32_t k, std::span<
     }
     if (!matched) {
       std::string shown;
-      for (std::uint8_t b : got) shown += (shown.empty() ? "" : " ") + Hex(b).substr(2);
+      for (std::uint8_t b : got) shown += (shown.empty() ? "" : " ") + HexNumber(b).substr(2);
       return Failed("the chip answered " + shown + ", which none of the project's patterns matches");
     }
   }
@@ -102,8 +96,8 @@ StepReport StepRunner::Judge(const OperationStep& s, std::uint32_t k, std::span<
     const auto diff = std::mismatch(expected->begin(), expected->end(), data.begin());
     if (diff.first != expected->end()) {
       const auto i = static_cast<std::uint32_t>(diff.first - expected->begin());
-      return Failed(PlaceText(s.zoneNumber, offset + i) + ": the chip holds " + Hex(*diff.second) +
-                    ", the project " + Hex(*diff.first));
+      return Failed(PlaceText(s.zoneNumber, offset + i) + ": the chip holds " + HexNumber(*diff.second) +
+                    ", the project " + HexNumber(*diff.first));
     }
   }
   if (s.flags & offline::kStepBlank) {
@@ -115,8 +109,8 @@ StepReport StepRunner::Judge(const OperationStep& s, std::uint32_t k, std::span<
     const std::uint8_t blank[2] = {s.command[s.checkPosition], width == 2 ? s.command[s.checkPosition + 1u] : std::uint8_t{0}};
     for (std::size_t i = 0; i + width <= s.compareLength; i += width) {
       if (data[i] == blank[0] && (width == 1 || data[i + 1] == blank[1])) continue;
-      return Failed("not blank: " + PlaceText(s.zoneNumber, blankFrom + i) + " holds " + Hex(data[i]) +
-                    " where the blank value is " + Hex(blank[0]));
+      return Failed("not blank: " + PlaceText(s.zoneNumber, blankFrom + i) + " holds " + HexNumber(data[i]) +
+                    " where the blank value is " + HexNumber(blank[0]));
     }
   }
   return {};
@@ -128,7 +122,7 @@ StepReport StepRunner::Run(const OperationStep& s) {
     return CannotRun("a new-protocol step whose command is not a command packet");
   if (s.transport == offline::kTransportNone) return RunSingle(s);
   if (s.transport == offline::kTransportIn || s.transport == offline::kTransportOut) return RunPhase(s);
-  return CannotRun("a step of transport " + Hex(s.transport));
+  return CannotRun("a step of transport " + HexNumber(s.transport));
 }
 
 StepReport StepRunner::RunFrame(const OperationStep& s) {
@@ -136,9 +130,9 @@ StepReport StepRunner::RunFrame(const OperationStep& s) {
   const std::size_t n = s.commandLength;
   if (n == 1 && c[0] == kSerialStep) return CannotRun("the serial-number step (the programmer's own routine)");
   if (n < kFrameHead) return CannotRun("a frame step of " + std::to_string(n) + " command bytes");
-  if (c[0] == kFrameCrc) return CannotRun("a CRC verify (a frame step of type " + Hex(c[0]) + ")");
+  if (c[0] == kFrameCrc) return CannotRun("a CRC verify (a frame step of type " + HexNumber(c[0]) + ")");
   if (c[0] != kFrameWrite && c[0] != kFrameId && c[0] != kFrameRead && c[0] != kFrameBlank)
-    return CannotRun("a frame step of type " + Hex(c[0]));
+    return CannotRun("a frame step of type " + HexNumber(c[0]));
   const std::size_t length = static_cast<std::size_t>(c[2] | c[3] << 8);  // payload and check byte
   if (length == 0) return CannotRun("a frame step without its check byte");
   const bool send = s.flags & offline::kStepSend;
@@ -170,9 +164,9 @@ StepReport StepRunner::RunFrame(const OperationStep& s) {
     frame.assign({kFrameMark, c[1], c[2], c[3]});
     frame.insert(frame.end(), body.begin() + kFrameHead, body.begin() + static_cast<std::ptrdiff_t>(kFrameHead + length - 1));
     frame.push_back(FrameCheck(frame));
-    if (!port_.Frame(frame, reply)) return Failed("no reply to frame " + Hex(c[1]));
+    if (!port_.Frame(frame, reply)) return Failed("no reply to frame " + HexNumber(c[1]));
     if (reply.size() < kFrameHead + 1) return Failed("a reply too short to be a frame");
-    if (reply[1] != kStatusDone) return Refused("the chip answered " + Hex(reply[1]) + " to frame " + Hex(c[1]));
+    if (reply[1] != kStatusDone) return Refused("the chip answered " + HexNumber(reply[1]) + " to frame " + HexNumber(c[1]));
     const std::size_t announced = static_cast<std::size_t>(reply[2] | reply[3] << 8);
     const std::size_t held = std::min(announced > 0 ? announced - 1 : 0, reply.size() - kFrameHead - 1);
     const std::span<const std::uint8_t> whole(reply);
@@ -187,8 +181,9 @@ StepReport StepRunner::RunFrame(const OperationStep& s) {
 StepReport StepRunner::RunSingle(const OperationStep& s) {
   Packet packet{}, status{};
   std::copy_n(s.command.begin(), s.commandLength, packet.begin());
-  if (!port_.Command(packet, status)) return Failed("no status to command " + Hex(s.command[2]));
-  if (status[2] != kStatusDone) return Refused("the chip answered " + Hex(status[2]) + " to command " + Hex(s.command[2]));
+  if (!port_.Command(packet, status)) return Failed("no status to command " + HexNumber(s.command[2]));
+  if (status[2] != kStatusDone)
+    return Refused("the chip answered " + HexNumber(status[2]) + " to command " + HexNumber(s.command[2]));
   return Judge(s, 0, status, {}, 0);
 }
 
@@ -198,9 +193,9 @@ StepReport StepRunner::RunPhase(const OperationStep& s) {
   if (phase == kPhaseStart) {
     std::copy_n(s.command.begin(), s.commandLength, packet.begin());
     transfer_.reset();
-    if (!port_.Command(packet, status)) return Failed("no status to command " + Hex(s.command[2]));
+    if (!port_.Command(packet, status)) return Failed("no status to command " + HexNumber(s.command[2]));
     if (status[2] != kStatusDone)
-      return Refused("the chip answered " + Hex(status[2]) + " to the transfer of command " + Hex(s.command[2]));
+      return Refused("the chip answered " + HexNumber(status[2]) + " to the transfer of command " + HexNumber(s.command[2]));
     transfer_ = Transfer{s.command[0], s.command[4]};
     return {};
   }
@@ -208,12 +203,13 @@ StepReport StepRunner::RunPhase(const OperationStep& s) {
   if (phase == kPhaseEnd) {
     const Transfer t = *transfer_;
     transfer_.reset();
-    if (!port_.Status(status)) return Failed("the transfer of command " + Hex(s.command[2]) + " did not end");
+    if (!port_.Status(status)) return Failed("the transfer of command " + HexNumber(s.command[2]) + " did not end");
     if (status[2] != kStatusDone)
-      return Failed("the chip answered " + Hex(status[2]) + " at the end of the transfer of command " + Hex(s.command[2]));
+      return Failed("the chip answered " + HexNumber(status[2]) + " at the end of the transfer of command " +
+                    HexNumber(s.command[2]));
     // The programmer compares what it was sent with the chip: only a full match ends with its report.
     if (t.type == kFrameRead && t.pipe == kBulkOutPipe && status[1] != kBulkWriteReport)
-      return Failed("the programmer's compare of command " + Hex(s.command[2]) + " found a difference");
+      return Failed("the programmer's compare of command " + HexNumber(s.command[2]) + " found a difference");
     return {};
   }
   if (phase != kPhaseData) return CannotRun("a transfer step of phase " + std::to_string(phase));
@@ -223,7 +219,7 @@ StepReport StepRunner::RunPhase(const OperationStep& s) {
       std::string why;
       const auto data = Slice(s.zoneNumber, s.sendOffset + std::uint64_t{k} * s.sendLength, s.sendLength, why);
       if (!data) return Failed(why);
-      if (!port_.Push(*data)) return Failed("the programmer did not take the data of command " + Hex(s.command[2]));
+      if (!port_.Push(*data)) return Failed("the programmer did not take the data of command " + HexNumber(s.command[2]));
       continue;
     }
     if (!(s.flags & (offline::kStepCompare | offline::kStepBlank)) || s.compareLength == 0)
@@ -231,8 +227,8 @@ StepReport StepRunner::RunPhase(const OperationStep& s) {
     std::vector<std::uint8_t> data(s.compareLength);
     if (!port_.Pull(data)) {
       const bool told = port_.Status(status);
-      return Failed("the chip stopped giving the data of command " + Hex(s.command[2]) +
-                    (told ? " (it answered " + Hex(status[2]) + ")" : std::string()));
+      return Failed("the chip stopped giving the data of command " + HexNumber(s.command[2]) +
+                    (told ? " (it answered " + HexNumber(status[2]) + ")" : std::string()));
     }
     if (StepReport r = Judge(s, k, {}, data, transfer_->moved); r.outcome != StepOutcome::Done) return r;
     transfer_->moved += data.size();

@@ -5,6 +5,7 @@
 
 #include "base/messages.h"
 #include "base/ccrc.h"
+#include "fusebay/link/config_item_runs.h"
 
 namespace fb {
 
@@ -49,16 +50,17 @@ Lpc900BufferCrcs BufferCrcs(const Lpc900Geometry& g, std::span<const std::uint8_
 }
 
 std::vector<std::uint8_t> ConfigZoneImage(std::span<const std::uint8_t> payload, int sectors, bool lpc954) {
-  constexpr std::size_t kSecurity = 8, kLowerSecurity = 8;
-  const std::size_t limit = lpc954 ? 2 * kLowerSecurity : kLowerSecurity;
-  if (sectors < 0 || static_cast<std::size_t>(sectors) > limit) return {};
-  const std::size_t count = lpc954 ? 2 * kLowerSecurity : static_cast<std::size_t>(sectors);
-  const std::size_t needed = lpc954 ? kLpc900UpperSecurityOffset + kLowerSecurity : kSecurity + count;
-  if (payload.size() < needed || payload.size() < 4) return {};
-  std::vector<std::uint8_t> image(payload.begin(), payload.begin() + 4);
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t at = k < kLowerSecurity ? kSecurity + k : kLpc900UpperSecurityOffset + (k - kLowerSecurity);
-    image.push_back(payload[at]);
+  // The payload is the chip's configuration from address 0: the security bytes are taken from
+  // where the program run writes them.
+  const std::uint32_t limit = lpc954 ? 2 * kLpc900SecurityRun : kLpc900SecurityRun;
+  if (sectors < 0 || static_cast<std::uint32_t>(sectors) > limit) return {};
+  const std::uint32_t count = lpc954 ? limit : static_cast<std::uint32_t>(sectors);
+  if (payload.size() < kLpc900SecurityItem) return {};
+  std::vector<std::uint8_t> image(kLpc900SecurityItem + count);
+  std::copy_n(payload.begin(), kLpc900SecurityItem, image.begin());
+  for (const ConfigRun& run : Lpc900SecurityRuns(count, lpc954)) {
+    if (payload.size() < std::size_t{run.address} + run.length) return {};
+    std::copy_n(payload.begin() + run.address, run.length, image.begin() + run.offset);
   }
   return image;
 }

@@ -55,11 +55,11 @@ Lpc900BufferCrcs BufferCrcs(const Lpc900Geometry& g, std::span<const std::uint8_
 
 // The configuration payload layout (after Lpc900ReadConfig moved it to the buffer start).
 inline constexpr std::size_t kLpc900IdOffset = 16;
-inline constexpr std::size_t kLpc900UpperSecurityOffset = 24;
 
 // Zone 3's image from the configuration payload: UCFG1, UCFG2, boot vector, status byte, then one
-// security byte per sector (payload 8.., for LPC954 chips 8-15 then 24-31). Empty when the chip
-// has more sectors than the reply carries security bytes for.
+// security byte per sector, from where the chip keeps them (Lpc900SecurityRuns: payload 8.., for
+// LPC954 chips 8-15 then 24-31). Empty when the chip has more sectors than the reply carries
+// security bytes for.
 std::vector<std::uint8_t> ConfigZoneImage(std::span<const std::uint8_t> payload, int sectors, bool lpc954);
 
 // One erase frame of a plan.

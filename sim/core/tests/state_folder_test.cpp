@@ -294,6 +294,63 @@ TEST(StateFolder, ASaveWritesWhatChangedAndTheStateFileNeverHoldsTheChip) {
   EXPECT_FALSE(second.GetUnit(0).State().socket.inserted);
 }
 
+// A block file that is damaged, cut short or not the one its state file names, and state lines
+// that name no block in it, are refused whole: a program that reads it keeps what it had, and one
+// that opens the folder starts afresh.
+TEST(StateFolder, ADamagedBlockFileIsRefusedAndNothingOfItIsTaken) {
+  auto blocks = [](const fs::path& folder) { return BlockFiles(folder).at(0); };
+  auto flip = [](const fs::path& file, std::streamoff at) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(at);
+    const char c = static_cast<char>(f.get() ^ 0xFF);
+    f.seekp(at);
+    f.put(c);
+  };
+  // The state file with its first block line's value replaced, or with the line naming its
+  // block file dropped.
+  auto editState = [](const fs::path& folder, const std::string& value) {
+    std::string text = Slurp(folder / "unit0.state");
+    const std::size_t at = value.empty() ? text.find("BlockFile=") : text.find("=@") + 1;
+    text.replace(at, text.find('\n', at) - at, value.empty() ? "Dropped=" : value);
+    std::ofstream(folder / "unit0.state", std::ios::binary | std::ios::trunc) << text;
+  };
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"cut-short", [&](const fs::path& f) { fs::resize_file(blocks(f), fs::file_size(blocks(f)) / 2); },
+       "does not hold a block its state names"},
+      {"no-header", [&](const fs::path& f) { fs::resize_file(blocks(f), 10); }, "not the block file its state names"},
+      {"other-mark", [&](const fs::path& f) { flip(blocks(f), 0); }, "not the block file its state names"},
+      {"other-tag", [&](const fs::path& f) { flip(blocks(f), 15); }, "not the block file its state names"},
+      {"missing", [&](const fs::path& f) { fs::remove(blocks(f)); }, ".blocks"},
+      {"offset-past-end", [&](const fs::path& f) { editState(f, "@18446744073709551615"); }, "does not hold a block"},
+      {"offset-in-header", [&](const fs::path& f) { editState(f, "@3"); }, "does not hold a block"},
+      {"offset-not-a-number", [&](const fs::path& f) { editState(f, "@12x"); }, "not a state file"},
+      {"no-block-file-named", [&](const fs::path& f) { editState(f, ""); }, "names blocks but no block file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto folder = testing::FreshTestFolder(row.name);
+    VirtualClock clock;
+    Simulator first(clock, folder);
+    Simulator second(clock, folder);
+    first.GetUnit(0).UpdateState([](UnitState& s) { SeatChip(s, Pattern(0x10000, 1)); });
+    ASSERT_TRUE(second.GetUnit(0).State().socket.inserted);
+    first.GetUnit(0).UpdateState([](UnitState& s) { s.socket.zones[0].memory.Write(0, Pattern(0x10000, 2)); });
+    row.damage(folder);
+
+    std::vector<std::uint8_t> chip(0x10000);
+    second.GetUnit(0).State().socket.zones[0].memory.Read(0, chip);
+    EXPECT_EQ(chip, Pattern(0x10000, 1)) << "the state read before is kept";
+    EXPECT_NE(second.GetUnit(0).FileProblem().find(row.said), std::string::npos) << second.GetUnit(0).FileProblem();
+    Simulator third(clock, folder);
+    EXPECT_FALSE(third.GetUnit(0).State().socket.inserted);
+  }
+}
+
 // A batch is written once, at its end, with what other programs changed before it; a program
 // that dies inside its batch leaves the state as it was before the batch and the folder free.
 TEST(StateFolder, ABatchIsWrittenOnceAndACrashInsideItLosesOnlyTheBatch) {
