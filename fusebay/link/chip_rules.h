@@ -61,7 +61,7 @@ enum class ChipRule : std::uint8_t {
   Atf16v8Checksum,      // the fuse checksum weighs each fuse by its place in a byte
   FuseRowsX,            // the X and ATF 16V8/20V8 parts: their own order of the extra fuses
   Lpc902Card,           // the LPC902 FD/FN parts: stored on a CF card with 1024-byte blocks
-  Pic16f62xaConfig,     // a loaded configuration keeps bits 0x1E of its byte 8 set
+  Pic16f62xaConfig,     // a loaded configuration word keeps its bits 0x1E set
   Count
 };
 
