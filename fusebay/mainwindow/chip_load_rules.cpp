@@ -91,6 +91,8 @@ constexpr std::uint8_t kPic16f62xaUnusedBits = 0x1E;
 // The A25L016's OTP sector keeps its lock in bit 0 of its last byte, at this file address.
 constexpr std::uint32_t kOtpLockAddress = 0x20003F;
 constexpr std::uint32_t kOtpLockOffset = 0x3F;
+// Where an LPC900's tools put its configuration bytes in a hex file.
+constexpr std::uint32_t kLpc900ConfigRecord = 0xFFF0;
 
 }  // namespace
 
@@ -102,22 +104,69 @@ std::uint32_t OldPicConfigWordOffset(const tgZoneInfo& zone3) {
                                                                                     : kIdBytes;
 }
 
-ZoneLayout CChipLoadRules::LayoutOf(int zone) {
+ZoneLayout ZonePlaceInFile(const CBasicInfo& chip, int zone, bool binary) {
   ZoneLayout layout;
-  if (!chip_.Rules.Has(ChipRule::OldPicStyle) || zone <= 0 || zone >= kZoneCount) return layout;
+  if (zone <= 0 || zone >= kZoneCount) return layout;
+  if (zone == 3 && chip.Rules.family == ChipFamily::Lpc900) {
+    if (binary) {
+      layout.kind = ZoneLayout::Kind::None;
+    } else {
+      layout.kind = ZoneLayout::Kind::Record;
+      layout.pieces[0] = {0, kLpc900ConfigRecord, ZoneSize(chip, 3)};
+      layout.pieceCount = 1;
+    }
+    return layout;
+  }
+  if (!chip.Rules.Has(ChipRule::OldPicStyle)) return layout;
   std::uint32_t offsets[4];
-  layout.readable = ZoneOffsets(chip_.Zone[static_cast<std::size_t>(zone)], offsets);
+  layout.readable = ZoneOffsets(chip.Zone[static_cast<std::size_t>(zone)], offsets);
   if (zone == 3) {
     layout.kind = ZoneLayout::Kind::Pieces;
-    layout.pieces[0] = {0, offsets[0], kIdBytes};
-    layout.pieces[1] = {OldPicConfigWordOffset(chip_.Zone[3]), offsets[1], kConfigBytes};
-    layout.pieceCount = 2;
+    const std::uint32_t word = OldPicConfigWordOffset(chip.Zone[3]);
+    if (offsets[1] >= offsets[0] && word == offsets[1] - offsets[0]) {
+      // The file keeps the zone's words in their order, from the ID words to the configuration
+      // word: the words between them (the device ID) come along.
+      layout.pieces[0] = {0, offsets[0], word + kConfigBytes};
+      layout.pieceCount = 1;
+    } else {
+      layout.pieces[0] = {0, offsets[0], kIdBytes};
+      layout.pieces[1] = {word, offsets[1], kConfigBytes};
+      layout.pieceCount = 2;
+    }
   } else {
     layout.kind = ZoneLayout::Kind::FromOffset;
     layout.fileOffset = offsets[0];
   }
   return layout;
 }
+
+std::uint32_t ZonesInDataFile(const CBasicInfo& chip) {
+  std::uint32_t mask = 1;
+  auto meetsAnother = [&](int k) {
+    const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(k)];
+    const std::uint64_t from = static_cast<std::uint32_t>(z.Base), to = from + ZoneSize(chip, k);
+    for (int j = 0; j < kZoneCount; ++j) {
+      const tgZoneInfo& other = chip.Zone[static_cast<std::size_t>(j)];
+      const std::uint64_t at = static_cast<std::uint32_t>(other.Base), end = at + ZoneSize(chip, j);
+      if (j != k && at < end && at < to && from < end) return true;
+    }
+    return false;
+  };
+  for (int k = 1; k < kZoneCount; ++k) {
+    const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(k)];
+    const ZoneLayout::Kind kind = ZonePlaceInFile(chip, k, false).kind;
+    bool read = z.Begin > 0 || kind == ZoneLayout::Kind::Record;
+    if (kind == ZoneLayout::Kind::Placed) {
+      read = read || (ZoneSize(chip, k) > 0 && !meetsAnother(k));
+    } else {
+      read = read || !z.Option.empty();  // an old PIC's zones that its option texts place
+    }
+    if (read) mask |= 1u << k;
+  }
+  return mask;
+}
+
+ZoneLayout CChipLoadRules::LayoutOf(int zone, bool binary) { return ZonePlaceInFile(chip_, zone, binary); }
 
 std::optional<std::uint32_t> CChipLoadRules::HexReportLimit() {
   if (!chip_.Rules.Has(ChipRule::OldPicStyle)) return std::nullopt;

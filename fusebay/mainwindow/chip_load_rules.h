@@ -29,6 +29,17 @@ bool ParseZoneOffsets(std::string_view text, int& count, std::uint32_t values[4]
 // after the eight ID bytes.
 std::uint32_t OldPicConfigWordOffset(const tgZoneInfo& zone3);
 
+// Where a zone's data lie in a data file of the chip (binary, or one whose records carry their
+// addresses), for the open command and the save command alike: where the zone order puts it, or
+// where the chip's own tools put it: an old PIC's data EEPROM in the low bytes of the words from
+// its option text's offset, its ID words and configuration word from theirs; an LPC900's
+// configuration in the record at 0xFFF0, for which a binary file has no place.
+ZoneLayout ZonePlaceInFile(const CBasicInfo& chip, int zone, bool binary);
+// The zones the open command reads from a data file (bit k: zone k): zone 0; a zone the chip puts
+// at a place of its own, or whose Begin lies above 0; and a zone at address 0 whose bytes meet no
+// other zone's there (the configuration zone of a chip without a code zone).
+std::uint32_t ZonesInDataFile(const CBasicInfo& chip);
+
 // The protect-byte values of an option text that begins with "RENESAS_POPUP": after the word and
 // one separator, hexadecimal bytes separated by ","; at most 256 are read, items that do not read
 // as a byte are passed over. Empty when the text does not begin with the word.
@@ -40,7 +51,7 @@ class CChipLoadRules : public ILoadRules {
   CChipLoadRules(const CBasicInfo& chip, CZoneBuffer& buffer, const std::vector<std::uint8_t>& configDefaults,
                  IUserPrompt& prompt);
 
-  ZoneLayout LayoutOf(int zone) override;
+  ZoneLayout LayoutOf(int zone, bool binary) override;
   std::optional<std::uint32_t> HexReportLimit() override;
   void AfterLoad(const LoadedSpan& span) override;
   void DialogStarts() override { lpc900Last_ = false; }

@@ -1,12 +1,17 @@
 #include "fusebay/mainwindow/data_saving.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cctype>
 #include <vector>
 
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/fuse_map/jedec_file.h"
+#include "fusebay/buffer/load_style.h"
+#include "fusebay/mainwindow/chip_load_rules.h"
 #include "fusebay/mainwindow/data_file_route.h"
+#include "fusebay/mainwindow/load_plan.h"
 #include "base/messages.h"
 #include "platform/pof/pof_file.h"
 
@@ -39,7 +44,77 @@ std::uint64_t LeadingCount(std::string_view text) {
   return n;
 }
 
+// Tells the user which of the chip's zones the file was written without.
+void TellNotHeld(SaveOutcome& out, const CBasicInfo& chip, std::vector<int> zones, const std::filesystem::path& file) {
+  if (!out.ok() || zones.empty()) return;
+  std::string names;
+  for (int z : zones) {
+    if (!names.empty()) names += ", ";
+    names += ZoneName(chip.Zone[static_cast<std::size_t>(z)].Name);
+  }
+  out.notice = Txt(T_SaveZonesNotHeld, {LastFourLower(file.filename().string()), names});
+  out.zonesNotHeld = std::move(zones);
+}
+
+// The zones of the chip that the buffer shows.
+bool ZoneShown(const CBasicInfo& chip, const CZoneBuffer& buffer, int z) {
+  return chip.Zone[static_cast<std::size_t>(z)].Present && buffer.GetZoneOption(z).ZoneEnable &&
+         !buffer.ZoneBytes(z).empty();
+}
+
 }  // namespace
+
+DataFilePlan PlanDataFile(const CBasicInfo& chip, const CZoneBuffer& buffer, bool binary) {
+  LoadRequest request;
+  request.FileFormat = binary ? lffBinary : lffIntelHex;
+  const LoadStarts starts = DefaultLoadStarts(chip.Zone, 0, !binary);
+  request.BufferStart = starts.buffer;
+  request.FileStart = starts.file;
+  request.ZoneMask = ZonesInDataFile(chip);
+  request.AllZones = true;
+  const std::vector<ZoneRead> reads =
+      PlanZoneReads(chip.Zone, request, [&chip](int zone, bool bin) { return ZonePlaceInFile(chip, zone, bin); });
+
+  std::vector<FileRun> runs;
+  for (const ZoneRead& read : reads) {
+    // A layout the chip record gets wrong: no zone from here on has a place in the file.
+    if (read.kind == ZoneRead::Kind::Refused) break;
+    if (!ZoneShown(chip, buffer, read.zone)) continue;
+    const std::uint32_t initAdr = buffer.GetZoneOption(read.zone).InitAdr;
+    const std::uint64_t size = buffer.ZoneBytes(read.zone).size();
+    if (read.start < initAdr || read.start - initAdr >= size) continue;
+    FileRun run{read.zone, read.start - initAdr, 0, read.fileAdr, read.style};
+    // A piece counts its file bytes, a zone read its buffer bytes.
+    const std::uint64_t bytes = read.kind == ZoneRead::Kind::Piece
+                                    ? read.length / static_cast<std::uint32_t>(LoadStyleUnit(read.style))
+                                    : read.length;
+    run.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, size - run.zoneOffset));
+    if (run.count > 0) runs.push_back(run);
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const FileRun& a, const FileRun& b) { return a.fileAdr < b.fileAdr; });
+
+  DataFilePlan plan;
+  // Per zone, the stretches of its bytes the file carries; a run over the one before it has no
+  // bytes of its own in the file.
+  std::array<std::vector<std::pair<std::uint64_t, std::uint64_t>>, kZoneCount> carried;
+  std::uint64_t end = 0;
+  for (const FileRun& run : runs) {
+    if (run.fileAdr < end) continue;
+    plan.runs.push_back(run);
+    end = run.fileAdr + run.FileBytes();
+    carried[static_cast<std::size_t>(run.zone)].emplace_back(run.zoneOffset, run.zoneOffset + run.ZoneBytesCarried(buffer));
+  }
+  for (int z = 0; z < kZoneCount; ++z) {
+    if (!ZoneShown(chip, buffer, z)) continue;
+    auto& spans = carried[static_cast<std::size_t>(z)];
+    std::sort(spans.begin(), spans.end());
+    std::uint64_t whole = 0;
+    for (const auto& [from, to] : spans)
+      if (from <= whole) whole = std::max(whole, to);
+    if (whole < buffer.ZoneBytes(z).size()) plan.zonesNotHeld.push_back(z);
+  }
+  return plan;
+}
 
 SaveFormat SaveFormatOf(std::string_view path) {
   const std::string ext = LastFourLower(path);
@@ -61,8 +136,14 @@ SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFus
   if (route.route == DataFileRoute::Refused) return {ec::BadRequest, route.reason};
   CDataFiles files(buffer);
   switch (SaveFormatOf(file.string())) {
-    case SaveFormat::IntelHex: return Written(files.SaveToHexFile(0, file), file);
-    case SaveFormat::Binary: return Written(files.SaveToBinFile(0, file), file);
+    case SaveFormat::IntelHex:
+    case SaveFormat::Binary: {
+      const bool binary = SaveFormatOf(file.string()) == SaveFormat::Binary;
+      DataFilePlan plan = PlanDataFile(chip, buffer, binary);
+      SaveOutcome out = Written(binary ? files.SaveRunsToBinFile(plan.runs, file) : files.SaveRunsToHexFile(plan.runs, file), file);
+      TellNotHeld(out, chip, std::move(plan.zonesNotHeld), file);
+      return out;
+    }
     case SaveFormat::Jedec:
       if (!chip.Rules.Pld()) return {ec::BadRequest, Txt(T_SaveJedNotPld)};
       return Written(jedec::SaveJEDFile(fuses, file, chip.ChipName, chip.Maker,
@@ -95,10 +176,19 @@ SaveOutcome SavePofFile(const CBasicInfo& chip, const CZoneBuffer& buffer, const
     // The bytes past the count are written as 0.
     std::vector<std::uint8_t> logic(zone0.size(), 0);
     std::copy_n(zone0.begin(), count, logic.begin());
-    return FromPof(pof::WritePof(file, chip.ChipName, logic, bits), file);
+    SaveOutcome out = FromPof(pof::WritePof(file, chip.ChipName, logic, bits), file);
+    std::vector<int> notHeld;
+    for (int z = 0; z < kZoneCount; ++z)
+      if (ZoneShown(chip, buffer, z) && (z > 0 || count < zone0.size())) notHeld.push_back(z);
+    TellNotHeld(out, chip, std::move(notHeld), file);
+    return out;
   }
   if (chip.Rules.Has(ChipRule::MaxII)) {
-    return FromPof(pof::WritePof(file, chip.ChipName, zone0, buffer.ZoneBytes(1), buffer.ZoneBytes(2), bits), file);
+    SaveOutcome out = FromPof(
+        pof::WritePof(file, chip.ChipName, zone0, buffer.ZoneBytes(1), buffer.ZoneBytes(2), bits), file);
+    // The file's security word is the library's, not the configuration zone's bytes.
+    TellNotHeld(out, chip, ZoneShown(chip, buffer, 3) ? std::vector<int>{3} : std::vector<int>{}, file);
+    return out;
   }
   return {ec::BadRequest, Txt(T_SavePofNotChip)};
 }

@@ -186,6 +186,103 @@ void CLoadPlanner::ClearZone(int zone, en_ClearStyle style) {
   }
 }
 
+LoadStarts ShownLoadStarts(const std::array<tgZoneInfo, kZoneCount>& zones, int zone, std::uint32_t lastBuffer,
+                           std::uint32_t lastFile, bool addressed) {
+  LoadStarts starts{lastBuffer, lastFile};
+  if (zone == 0) {
+    // The fields never start past the first zone placed after zone 0.
+    std::uint32_t lowest = 0xFFFFFFFFu;
+    for (int k = 1; k < kZoneCount; ++k) {
+      const auto base = static_cast<std::uint32_t>(zones[static_cast<std::size_t>(k)].Base);
+      if (base != 0) lowest = std::min(lowest, base);
+    }
+    starts.buffer = std::min(starts.buffer, lowest);
+    starts.file = std::min(starts.file, lowest);
+  }
+  if (addressed) starts.file = starts.buffer;
+  return starts;
+}
+
+LoadStarts DefaultLoadStarts(const std::array<tgZoneInfo, kZoneCount>& zones, int zone, bool addressed) {
+  const tgZoneInfo& z = zones[static_cast<std::size_t>(std::clamp(zone, 0, kZoneCount - 1))];
+  LoadStarts starts = ShownLoadStarts(zones, zone, static_cast<std::uint32_t>(std::max(z.Begin, 0)), 0, addressed);
+  if (z.WordMode) {
+    starts.buffer *= 2;
+    starts.file *= 2;
+  }
+  return starts;
+}
+
+std::vector<ZoneRead> PlanZoneReads(const std::array<tgZoneInfo, kZoneCount>& zones, const LoadRequest& request,
+                                    const std::function<ZoneLayout(int zone, bool binary)>& layoutOf) {
+  std::vector<ZoneRead> reads;
+  const bool binary = request.FileFormat == lffBinary;
+  std::uint32_t start = request.BufferStart;
+  if (!request.AllZones) {
+    if (request.ZoneMask == 0) return reads;
+    const int z = std::countr_zero(request.ZoneMask);
+    std::uint32_t length = 0, base = 0;
+    if (z < kZoneCount && ZoneWindow(zones[static_cast<std::size_t>(z)], binary, start, length, base))
+      reads.push_back({ZoneRead::Kind::Zone, z, start, request.FileStart, length, request.LoadStyle});
+    return reads;
+  }
+  std::uint32_t mask = request.ZoneMask;
+  std::uint32_t base = 0, firstBase = 0;
+  int placed = 0;
+  for (int p = 0; p < kZoneCount; ++p) {
+    if (mask == 0) continue;
+    const int z = ZoneInBaseOrder(zones, p);
+    const tgZoneInfo& zone = zones[static_cast<std::size_t>(z)];
+    const bool selected = (mask & (1u << z)) != 0;
+    const ZoneLayout layout = selected && layoutOf ? layoutOf(z, binary) : ZoneLayout{};
+    const auto zoneBase = static_cast<std::uint32_t>(zone.Base);
+    auto refused = [&] {
+      reads.push_back({ZoneRead::Kind::Refused, z, start, 0, 0, request.LoadStyle});
+      return reads;
+    };
+    if (selected && layout.kind == ZoneLayout::Kind::Record) {
+      if (!layout.readable) return refused();
+      // Outside the zone order: it neither needs nor moves the running window.
+      for (int i = 0; i < layout.pieceCount; ++i) {
+        const FilePiece& piece = layout.pieces[static_cast<std::size_t>(i)];
+        reads.push_back({ZoneRead::Kind::Piece, z, zoneBase + piece.zoneOffset, request.FileStart + piece.fileOffset,
+                         piece.length, request.LoadStyle});
+      }
+      mask &= ~(1u << z);
+      continue;
+    }
+    std::uint32_t length = 0;
+    if (!ZoneWindow(zone, binary, start, length, base)) continue;
+    if (placed++ == 0) firstBase = base;
+    const std::uint32_t fileAdr = base - firstBase + request.FileStart;
+    if (!selected || layout.kind == ZoneLayout::Kind::None) continue;
+    if (!layout.readable) return refused();
+    switch (layout.kind) {
+      case ZoneLayout::Kind::Pieces:
+        for (int i = 0; i < layout.pieceCount; ++i) {
+          const FilePiece& piece = layout.pieces[static_cast<std::size_t>(i)];
+          start = zoneBase + piece.zoneOffset;
+          reads.push_back({ZoneRead::Kind::Piece, z, start, request.FileStart + piece.fileOffset, piece.length,
+                           request.LoadStyle});
+          if (binary) base += piece.length;
+        }
+        break;  // the zone stays selected
+      case ZoneLayout::Kind::FromOffset:
+        reads.push_back({ZoneRead::Kind::Zone, z, start, request.FileStart + layout.fileOffset, length,
+                         LOAD_WORD_LOW_Style});
+        mask &= ~(1u << z);
+        if (binary) base += length;
+        break;
+      default:
+        reads.push_back({ZoneRead::Kind::Zone, z, start, fileAdr, length, request.LoadStyle});
+        mask &= ~(1u << z);
+        if (binary) base += length;
+        break;
+    }
+  }
+  return reads;
+}
+
 LoadOutcome CLoadPlanner::Run(const LoadRequest& request) {
   readAny_ = false;
   bool changed = false;
@@ -195,61 +292,21 @@ LoadOutcome CLoadPlanner::Run(const LoadRequest& request) {
     progress_->SetMaxValue(std::max<std::int32_t>(1, ProgressSteps(request)));
     progress_->SetProgress(0);
   }
-  const bool binary = request.FileFormat == lffBinary;
-  std::uint32_t start = request.BufferStart;
+  ILoadRules* rules = rules_;
+  const std::vector<ZoneRead> reads =
+      PlanZoneReads(zones_, request, [rules](int zone, bool binary) {
+        return rules ? rules->LayoutOf(zone, binary) : ZoneLayout{};
+      });
   bool ok = false;
   bool unreadableLayout = false;
-  if (request.AllZones) {
-    std::uint32_t mask = request.ZoneMask;
-    std::uint32_t base = 0, firstBase = 0;
-    int placed = 0;
-    for (int p = 0; p < kZoneCount; ++p) {
-      if (mask == 0) continue;
-      const int z = ZoneInBaseOrder(zones_, p);
-      std::uint32_t length = 0;
-      if (!ZoneWindow(zones_[static_cast<std::size_t>(z)], binary, start, length, base)) continue;
-      const ZoneLayout layout = rules_ ? rules_->LayoutOf(z) : ZoneLayout{};
-      if (placed++ == 0) firstBase = base;
-      const std::uint32_t fileAdr = base - firstBase + request.FileStart;
-      if (!(mask & (1u << z))) continue;
-      if (!layout.readable) {
-        unreadableLayout = true;
-        ok = false;
-        break;
-      }
-      switch (layout.kind) {
-        case ZoneLayout::Kind::Pieces: {
-          const auto zoneBase = static_cast<std::uint32_t>(zones_[static_cast<std::size_t>(z)].Base);
-          ok = true;
-          for (int i = 0; i < layout.pieceCount && ok; ++i) {
-            const FilePiece& piece = layout.pieces[static_cast<std::size_t>(i)];
-            start = zoneBase + piece.zoneOffset;
-            ok = ReadRange(request, z, start, request.FileStart + piece.fileOffset, piece.length);
-            if (binary) base += piece.length;
-          }
-          break;  // the zone stays selected
-        }
-        case ZoneLayout::Kind::FromOffset: {
-          LoadRequest wordLow = request;
-          wordLow.LoadStyle = LOAD_WORD_LOW_Style;
-          ok = LoadZone(wordLow, z, start, request.FileStart + layout.fileOffset, length);
-          mask &= ~(1u << z);
-          if (binary) base += length;
-          break;
-        }
-        case ZoneLayout::Kind::Placed:
-          ok = LoadZone(request, z, start, fileAdr, length);
-          mask &= ~(1u << z);
-          if (binary) base += length;
-          break;
-      }
-      if (!ok) break;
+  for (const ZoneRead& read : reads) {
+    if (read.kind == ZoneRead::Kind::Refused) {
+      unreadableLayout = true;
+      ok = false;
+      break;
     }
-  } else if (request.ZoneMask != 0) {
-    const int z = std::countr_zero(request.ZoneMask);
-    std::uint32_t length = 0, base = 0;
-    if (z < kZoneCount && ZoneWindow(zones_[static_cast<std::size_t>(z)], binary, start, length, base))
-      ok = LoadZone(request, z, start, request.FileStart, length);
+    ok = read.kind == ZoneRead::Kind::Piece ? ReadRange(request, read, read.length) : LoadZone(request, read);
+    if (!ok) break;
   }
   if (rules_) rules_->AfterZones();
   buffer_.OnProtectedChange.Remove(watch);
@@ -263,18 +320,17 @@ LoadOutcome CLoadPlanner::Run(const LoadRequest& request) {
   return outcome;
 }
 
-bool CLoadPlanner::LoadZone(const LoadRequest& request, int zone, std::uint32_t start,
-                            std::uint32_t fileAdr, std::uint32_t length) {
+bool CLoadPlanner::LoadZone(const LoadRequest& request, const ZoneRead& read) {
   // The clear belongs to the load, which a read-only buffer does not stop either; a half-cleared
   // zone would mix the old bytes with the file's.
   const bool readOnly = buffer_.GetReadOnly();
   if (readOnly && !buffer_.GetLocked()) buffer_.SetReadOnly(false);
-  ClearZone(zone, request.ClearStyle);
+  ClearZone(read.zone, request.ClearStyle);
   if (readOnly) buffer_.SetReadOnly(true);
 
   const std::uint64_t fileLength =
-      std::min<std::uint64_t>(std::uint64_t{length} * FileBytesPerBufferByte(request.LoadStyle), 0xFFFFFFFFu);
-  const std::int32_t steps = ZoneSteps(request, zone);
+      std::min<std::uint64_t>(std::uint64_t{read.length} * FileBytesPerBufferByte(read.style), 0xFFFFFFFFu);
+  const std::int32_t steps = ZoneSteps(request, read.zone);
   std::int32_t shown = 0;
   auto advance = [&](std::int32_t to) {
     if (progress_ && to > shown) progress_->AddProgress(to - shown);
@@ -285,19 +341,20 @@ bool CLoadPlanner::LoadZone(const LoadRequest& request, int zone, std::uint32_t 
     ProgressScope scope(files_, [&](std::uint64_t done, std::uint64_t total) {
       if (total) advance(static_cast<std::int32_t>(done * static_cast<std::uint64_t>(steps) / total));
     });
-    ok = ReadRange(request, zone, start, fileAdr, static_cast<std::uint32_t>(fileLength));
+    ok = ReadRange(request, read, static_cast<std::uint32_t>(fileLength));
   }
   advance(steps);
   return ok;
 }
 
-bool CLoadPlanner::ReadRange(const LoadRequest& request, int zone, std::uint32_t start,
-                             std::uint32_t fileAdr, std::uint32_t fileLength) {
+bool CLoadPlanner::ReadRange(const LoadRequest& request, const ZoneRead& read, std::uint32_t fileLength) {
+  const int zone = read.zone;
   const bool lpc900 = rules_ && rules_->Lpc900Mode(zone);
   int changes = 0;
   const int watch = buffer_.OnProtectedChange.Add([&changes](int, std::uint32_t) { ++changes; });
   const std::filesystem::path& f = request.file;
-  const en_LoadStyle style = request.LoadStyle;
+  const en_LoadStyle style = read.style;
+  const std::uint32_t start = read.start, fileAdr = read.fileAdr;
   bool ok = false;
   switch (request.FileFormat) {
     case lffBinary: ok = files_.LoadFromBinFile(zone, f, fileAdr, fileLength, start, style); break;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,8 @@ struct ZoneLayout {
     Placed,      // where the zone order puts it
     Pieces,      // a few fixed pieces, read as they are: no clear, the zone stays selected
     FromOffset,  // the whole zone from fileOffset, one byte from each 16-bit word of the file
+    Record,      // fixed pieces outside the zone order, read as they are wherever the load starts
+    None,        // the file has no place for the zone
   };
   Kind kind = Kind::Placed;
   // The chip's layout text did not read: the load fails rather than guessing a place.
@@ -105,6 +108,33 @@ struct ZoneLayout {
   std::array<FilePiece, 2> pieces{};
   int pieceCount = 0;
   std::uint32_t fileOffset = 0;
+};
+
+// The start fields the load dialog shows for a zone before anything is typed in them: the starts
+// last typed for the zone (lastBuffer, lastFile); zone 0's never past the lowest Base of the zones
+// after it; with addressed (Intel HEX, S-record) the file is read from where the buffer starts.
+struct LoadStarts {
+  std::uint32_t buffer = 0, file = 0;
+};
+LoadStarts ShownLoadStarts(const std::array<tgZoneInfo, kZoneCount>& zones, int zone, std::uint32_t lastBuffer,
+                           std::uint32_t lastFile, bool addressed);
+// The starts of a load with the fields as a chip selection leaves them (the zone's Begin, file 0),
+// as byte addresses (a word zone's fields count words).
+LoadStarts DefaultLoadStarts(const std::array<tgZoneInfo, kZoneCount>& zones, int zone, bool addressed);
+
+// One reader call of a load, as the zone loop plans it.
+struct ZoneRead {
+  enum class Kind : std::uint8_t {
+    Zone,     // the zone cleared, then length buffer bytes read into it
+    Piece,    // length file bytes read into the zone as they are, without a clear
+    Refused,  // the chip's layout text did not read: the load stops here
+  };
+  Kind kind = Kind::Zone;
+  int zone = 0;
+  std::uint32_t start = 0;    // byte address of the first byte stored
+  std::uint32_t fileAdr = 0;  // where the read starts in the file
+  std::uint32_t length = 0;
+  en_LoadStyle style = LOAD_ALL_Style;
 };
 
 // What a successful load covered, for the rules that look at it afterwards: the span of the Intel
@@ -120,8 +150,8 @@ struct LoadedSpan {
 class ILoadRules {
  public:
   virtual ~ILoadRules() = default;
-  // Where zone z's data lie in the file (asked for each zone the loop places).
-  virtual ZoneLayout LayoutOf(int /*zone*/) { return {}; }
+  // Where zone z's data lie in a file of the kind (asked for each zone the loop places).
+  virtual ZoneLayout LayoutOf(int /*zone*/, bool /*binary*/) { return {}; }
   // The highest Intel HEX address the chip's own layout takes; nullopt: the zones decide.
   virtual std::optional<std::uint32_t> HexReportLimit() { return std::nullopt; }
   // After a load that succeeded, before its report.
@@ -147,6 +177,13 @@ struct LoadOutcome {
   bool changed = false;
   ErrorCode error = ec::Ok;  // the buffer's GetLastEro after the last reader call
 };
+
+// The reader calls of a load, in order: where each zone's data lie in the file and where they go
+// (the zone loop of the open, reload and zone commands). layoutOf: where the chip puts a zone in a
+// file of the request's kind (null: every zone where the zone order puts it). The save command
+// writes its files by the same plan, so that what it writes is what a load reads back.
+std::vector<ZoneRead> PlanZoneReads(const std::array<tgZoneInfo, kZoneCount>& zones, const LoadRequest& request,
+                                    const std::function<ZoneLayout(int zone, bool binary)>& layoutOf);
 
 class CLoadPlanner {
  public:
@@ -175,10 +212,8 @@ class CLoadPlanner {
   static constexpr std::uint32_t kBinaryPiece = 4u << 20;
   static constexpr std::uint32_t kTextPiece = 64u << 10;
 
-  bool LoadZone(const LoadRequest& request, int zone, std::uint32_t start, std::uint32_t fileAdr,
-                std::uint32_t length);
-  bool ReadRange(const LoadRequest& request, int zone, std::uint32_t start, std::uint32_t fileAdr,
-                 std::uint32_t fileLength);
+  bool LoadZone(const LoadRequest& request, const ZoneRead& read);
+  bool ReadRange(const LoadRequest& request, const ZoneRead& read, std::uint32_t fileLength);
   std::int32_t ZoneSteps(const LoadRequest& request, int zone) const;
 
   const std::array<tgZoneInfo, kZoneCount>& zones_;

@@ -6,6 +6,7 @@
 
 #include "fusebay/buffer/data_files/data_files.h"
 #include "base/record_lines.h"
+#include "fusebay/buffer/load_style.h"
 
 namespace fb {
 namespace {
@@ -23,7 +24,66 @@ bool ZoneWritten(const CZoneBuffer& buffer, int z) {
   return z >= 0 && z < kZoneCount && buffer.GetZoneOption(z).ZoneEnable;
 }
 
+// How many of n addresses from `from` a load style takes; each style's pattern repeats every four
+// addresses.
+std::uint64_t TakenAddresses(en_LoadStyle style, std::uint64_t from, std::uint64_t n) {
+  if (LoadStyleUnit(style) == 1) return n;
+  std::uint64_t perFour = 0;
+  for (std::uint64_t k = 0; k < 4; ++k) perFour += LoadStyleTakes(style, k) ? 1 : 0;
+  std::uint64_t taken = n / 4 * perFour;
+  for (std::uint64_t a = from + n / 4 * 4; a < from + n; ++a) taken += LoadStyleTakes(style, a) ? 1 : 0;
+  return taken;
+}
+
+// The file bytes of a run, one after another.
+class CRunBytes {
+ public:
+  CRunBytes(const CZoneBuffer& buffer, const FileRun& run)
+      : zone_(buffer.ZoneBytes(run.zone)),
+        word_(buffer.GetZoneOption(run.zone).Style == HEX_WORD_Style),
+        run_(run),
+        next_(run.fileAdr) {}
+
+  void Next(std::uint8_t* out, std::size_t n) {
+    if (run_.style == LOAD_ALL_Style && !word_ && run_.zoneOffset + taken_ + n <= zone_.size()) {
+      std::copy_n(zone_.data() + run_.zoneOffset + taken_, n, out);
+      taken_ += n;
+      next_ += n;
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i, ++next_) {
+      out[i] = 0x00;
+      if (!LoadStyleTakes(run_.style, next_)) continue;
+      const std::uint64_t p = std::uint64_t{run_.zoneOffset} + taken_++;
+      if (p < zone_.size()) out[i] = FileByte(zone_, word_, p);
+    }
+  }
+
+ private:
+  std::span<const std::uint8_t> zone_;
+  bool word_;
+  const FileRun& run_;
+  std::uint64_t next_;
+  std::uint64_t taken_ = 0;
+};
+
+// A run that lies inside its zone and inside 32-bit addresses.
+bool RunFits(const CZoneBuffer& buffer, const FileRun& run) {
+  if (run.zone < 0 || run.zone >= kZoneCount) return false;
+  const std::uint64_t size = buffer.ZoneBytes(run.zone).size();
+  return std::uint64_t{run.zoneOffset} + run.count <= size && run.fileAdr + run.FileBytes() <= (kSegment << 16);
+}
+
 }  // namespace
+
+std::uint64_t FileRun::FileBytes() const { return std::uint64_t{count} * static_cast<std::uint64_t>(LoadStyleUnit(style)); }
+
+std::uint64_t FileRun::ZoneBytesCarried(const CZoneBuffer& buffer) const {
+  if (zone < 0 || zone >= kZoneCount) return 0;
+  const std::uint64_t size = buffer.ZoneBytes(zone).size();
+  const std::uint64_t room = zoneOffset < size ? size - zoneOffset : 0;
+  return std::min({std::uint64_t{count}, room, TakenAddresses(style, fileAdr, FileBytes())});
+}
 
 bool WriteSegmentAdr(std::uint32_t segment, IByteSink& out) {
   char line[LineRoom(2)];
@@ -31,16 +91,10 @@ bool WriteSegmentAdr(std::uint32_t segment, IByteSink& out) {
   return out.Write(reinterpret_cast<const std::uint8_t*>(line), static_cast<std::size_t>(end - line));
 }
 
-bool WriteHexFile(const CZoneBuffer& buffer, int nZ, std::uint32_t firstByteAdr, std::uint32_t count,
-                  IByteSink& out) {
-  if (nZ < 0 || nZ >= kZoneCount) return false;
-  const TZoneOption zone = buffer.GetZoneOption(nZ);
-  const auto bytes = buffer.ZoneBytes(nZ);
-  const bool word = zone.Style == HEX_WORD_Style;
-  const std::uint64_t first = firstByteAdr, end = first + count;
-  if (first < zone.InitAdr || end - zone.InitAdr > bytes.size()) return false;
-  if (end > (kSegment << 16)) return false;  // beyond what 32-bit records address
-
+bool WriteHexRun(const CZoneBuffer& buffer, const FileRun& run, IByteSink& out) {
+  if (!RunFits(buffer, run)) return false;
+  const std::uint64_t first = run.fileAdr, end = first + run.FileBytes();
+  CRunBytes bytes(buffer, run);
   // Lines are formatted into one block and written a block at a time.
   std::array<char, 64 * 1024> block;
   std::size_t used = 0;
@@ -57,8 +111,7 @@ bool WriteHexFile(const CZoneBuffer& buffer, int nZ, std::uint32_t firstByteAdr,
       const auto n = static_cast<std::uint8_t>(std::min<std::uint64_t>(kRecordBytes, segmentEnd - at));
       if (used + LineRoom(kRecordBytes) > block.size() && !flush()) return false;
       std::uint8_t data[kRecordBytes];
-      const std::uint64_t offset = at - zone.InitAdr;
-      for (std::uint8_t i = 0; i < n; ++i) data[i] = FileByte(bytes, word, offset + i);
+      bytes.Next(data, n);
       char* p = FormatIntelRecord(block.data() + used, 0x00, static_cast<std::uint16_t>(at), data, n);
       used = static_cast<std::size_t>(p - block.data());
       at += n;
@@ -72,30 +125,46 @@ bool WriteHexFile(const CZoneBuffer& buffer, int nZ, std::uint32_t firstByteAdr,
   return true;
 }
 
-bool WriteBinFile(const CZoneBuffer& buffer, int nZ, std::uint64_t& cursor, IByteSink& out) {
+bool WriteHexFile(const CZoneBuffer& buffer, int nZ, std::uint32_t firstByteAdr, std::uint32_t count,
+                  IByteSink& out) {
   if (nZ < 0 || nZ >= kZoneCount) return false;
-  const TZoneOption zone = buffer.GetZoneOption(nZ);
-  if (zone.InitAdr < cursor) return true;  // would overlap what is written already
+  const std::uint32_t initAdr = buffer.GetZoneOption(nZ).InitAdr;
+  if (firstByteAdr < initAdr) return false;
+  return WriteHexRun(buffer, {nZ, firstByteAdr - initAdr, count, firstByteAdr, LOAD_ALL_Style}, out);
+}
+
+bool WriteBinRun(const CZoneBuffer& buffer, const FileRun& run, std::uint64_t& cursor, IByteSink& out) {
+  if (!RunFits(buffer, run) || run.fileAdr < cursor) return false;
   std::array<std::uint8_t, 64 * 1024> block;
   block.fill(0xFF);
-  for (std::uint64_t gap = zone.InitAdr - cursor; gap > 0;) {
+  for (std::uint64_t gap = run.fileAdr - cursor; gap > 0;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(gap, block.size()));
     if (!out.Write(block.data(), n)) return false;
     gap -= n;
   }
-  const auto bytes = buffer.ZoneBytes(nZ);
-  if (zone.Style != HEX_WORD_Style) {
-    if (!out.Write(bytes.data(), bytes.size())) return false;
+  const auto bytes = buffer.ZoneBytes(run.zone);
+  const std::uint64_t total = run.FileBytes();
+  if (run.style == LOAD_ALL_Style && buffer.GetZoneOption(run.zone).Style != HEX_WORD_Style) {
+    if (!out.Write(bytes.data() + run.zoneOffset, run.count)) return false;
   } else {
-    for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t n = std::min(block.size(), bytes.size() - at);
-      for (std::size_t i = 0; i < n; ++i) block[i] = FileByte(bytes, true, at + i);
+    CRunBytes source(buffer, run);
+    for (std::uint64_t at = 0; at < total;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), total - at));
+      source.Next(block.data(), n);
       if (!out.Write(block.data(), n)) return false;
       at += n;
     }
   }
-  cursor = std::uint64_t{zone.InitAdr} + bytes.size();
+  cursor = run.fileAdr + total;
   return true;
+}
+
+bool WriteBinFile(const CZoneBuffer& buffer, int nZ, std::uint64_t& cursor, IByteSink& out) {
+  if (nZ < 0 || nZ >= kZoneCount) return false;
+  const TZoneOption zone = buffer.GetZoneOption(nZ);
+  if (zone.InitAdr < cursor) return true;  // would overlap what is written already
+  const auto size = static_cast<std::uint32_t>(buffer.ZoneBytes(nZ).size());
+  return WriteBinRun(buffer, {nZ, 0, size, zone.InitAdr, LOAD_ALL_Style}, cursor, out);
 }
 
 bool CDataFiles::SaveToHexFile(int nZ, const std::filesystem::path& file) const {
@@ -126,6 +195,23 @@ bool CDataFiles::SaveToBinFile(int nZ, const std::filesystem::path& file) const 
         return false;
       }
     }
+    return true;
+  });
+}
+
+bool CDataFiles::SaveRunsToHexFile(std::span<const FileRun> runs, const std::filesystem::path& file) const {
+  return WriteFileWhole(file, [&](IByteSink& sink) {
+    for (const FileRun& run : runs)
+      if (!WriteHexRun(buffer_, run, sink)) return false;
+    return sink.Write(reinterpret_cast<const std::uint8_t*>(kIntelEnd), sizeof kIntelEnd - 1);
+  });
+}
+
+bool CDataFiles::SaveRunsToBinFile(std::span<const FileRun> runs, const std::filesystem::path& file) const {
+  return WriteFileWhole(file, [&](IByteSink& sink) {
+    std::uint64_t cursor = 0;
+    for (const FileRun& run : runs)
+      if (!WriteBinRun(buffer_, run, cursor, sink)) return false;
     return true;
   });
 }

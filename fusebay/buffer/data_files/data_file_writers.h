@@ -4,21 +4,43 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/byte_sink.h"
 
 namespace fb {
 
+// A stretch of a file that holds bytes of one zone, as a load reads them back: from file address
+// fileAdr on, count x (file bytes per buffer byte of the style) file bytes; the addresses the load
+// style takes carry the zone's bytes from zoneOffset on, one after another (a word zone's words
+// low byte first), the others 0x00.
+struct FileRun {
+  int zone = 0;
+  std::uint32_t zoneOffset = 0;
+  std::uint32_t count = 0;  // zone bytes
+  std::uint64_t fileAdr = 0;
+  en_LoadStyle style = LOAD_ALL_Style;
+
+  std::uint64_t FileBytes() const;
+  // How many of the zone's bytes the stretch carries (count, less what lies past the zone).
+  std::uint64_t ZoneBytesCarried(const CZoneBuffer& buffer) const;
+};
+
 // ":02000004" + segment + checksum, CR LF.
 bool WriteSegmentAdr(std::uint32_t segment, IByteSink& out);
-// count bytes of zone nZ from byte address firstByteAdr (InitAdr + offset) as 16-byte data
-// records, each 64 KB segment after its segment record, a word zone low byte first. False when
-// the bytes are not all in the zone or do not fit 32-bit addresses, or a write failed.
+// The run as 16-byte data records, each 64 KB segment after its segment record, and a segment
+// record after a run that ends on a segment boundary. False when the run lies outside its zone or
+// beyond 32-bit addresses, or a write failed.
+bool WriteHexRun(const CZoneBuffer& buffer, const FileRun& run, IByteSink& out);
+// count bytes of zone nZ from byte address firstByteAdr (InitAdr + offset), as WriteHexRun.
 bool WriteHexFile(const CZoneBuffer& buffer, int nZ, std::uint32_t firstByteAdr, std::uint32_t count,
                   IByteSink& out);
 // The zone at its byte address, cursor being the address the next byte of the sink stands for:
 // a gap before the zone is written as 0xFF; a zone that starts below the cursor is left out.
 bool WriteBinFile(const CZoneBuffer& buffer, int nZ, std::uint64_t& cursor, IByteSink& out);
+// The run at its file address, a gap before it 0xFF; a run that starts below the cursor is left
+// out (false).
+bool WriteBinRun(const CZoneBuffer& buffer, const FileRun& run, std::uint64_t& cursor, IByteSink& out);
 
 }  // namespace fb

@@ -20,8 +20,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 
+#include "fusebay/buffer/data_files/data_file_writers.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/error_codes.h"
 
@@ -94,6 +96,11 @@ class CDataFiles {
   // Byte addresses from 0, gaps 0xFF: zone nZ when enabled, and for zone 0 each enabled zone 1..3
   // at or past the end of zone 0.
   bool SaveToBinFile(int nZ, const std::filesystem::path& file) const;
+
+  // The stretches of a file in ascending file addresses, none over another: Intel HEX with its
+  // end record; binary from address 0 with the gaps 0xFF.
+  bool SaveRunsToHexFile(std::span<const FileRun> runs, const std::filesystem::path& file) const;
+  bool SaveRunsToBinFile(std::span<const FileRun> runs, const std::filesystem::path& file) const;
 
   static constexpr std::size_t kDefaultChunk = 256 * 1024;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 
 #include "fusebay/buffer/tests/buffer_fixture.h"
@@ -241,23 +242,26 @@ TEST(ChipLoadRules, OldPicLayoutOfEachZone) {
     const char* option;
     bool word, readable;
     Kind kind;
-    std::uint32_t first, second;
+    std::uint32_t first;
     int zone3Size = 16;
     std::uint32_t wordAt = 0xE;  // where the configuration word goes in zone 3
+    // Zone 3's pieces: (zone offset, file offset, length) each.
+    std::vector<std::array<std::uint32_t, 3>> pieces = {};
   } rows[] = {
-      {0, "100", false, true, Kind::Placed, 0, 0},  // zone 0 sits where the zones put it
-      {1, "4200", false, true, Kind::FromOffset, 0x4200, 0},
-      {2, "2100", true, true, Kind::FromOffset, 0x4200, 0},  // a word zone doubles its offsets
-      // The word where its file offset lies from the ID words', as the chip orders them.
-      {3, "4000;400E", false, true, Kind::Pieces, 0x4000, 0x400E},
-      {3, "2000;2007", true, true, Kind::Pieces, 0x4000, 0x400E},
+      {0, "100", false, true, Kind::Placed, 0},  // zone 0 sits where the zones put it
+      {1, "4200", false, true, Kind::FromOffset, 0x4200},
+      {2, "2100", true, true, Kind::FromOffset, 0x4200},  // a word zone doubles its offsets
+      // The word where its file offset lies from the ID words', as the chip orders them: the file
+      // keeps the zone's words in order, read as one piece with the words between.
+      {3, "4000;400E", false, true, Kind::Pieces, 0, 16, 0xE, {{0, 0x4000, 16}}},
+      {3, "2000;2007", true, true, Kind::Pieces, 0, 16, 0xE, {{0, 0x4000, 16}}},
       // A zone of just the ID bytes and the word, or one too short: right after the ID bytes.
-      {3, "4000;400E", false, true, Kind::Pieces, 0x4000, 0x400E, 10, 8},
-      {3, "2000;2007", true, true, Kind::Pieces, 0x4000, 0x400E, 15, 8},
-      {3, "4008;4000", false, true, Kind::Pieces, 0x4008, 0x4000, 16, 8},  // the word before the IDs
-      {3, "", false, true, Kind::Pieces, 0, 0, 16, 8},
-      {1, "42G0", false, false, Kind::FromOffset, 0, 0},
-      {3, "4000;80000000", true, false, Kind::Pieces, 0x8000, 0},  // wraps when doubled
+      {3, "4000;400E", false, true, Kind::Pieces, 0, 10, 8, {{0, 0x4000, 8}, {8, 0x400E, 2}}},
+      {3, "2000;2007", true, true, Kind::Pieces, 0, 15, 8, {{0, 0x4000, 8}, {8, 0x400E, 2}}},
+      {3, "4008;4000", false, true, Kind::Pieces, 0, 16, 8, {{0, 0x4008, 8}, {8, 0x4000, 2}}},  // the word before the IDs
+      {3, "", false, true, Kind::Pieces, 0, 16, 8, {{0, 0, 8}, {8, 0, 2}}},
+      {1, "42G0", false, false, Kind::FromOffset, 0},
+      {3, "4000;80000000", true, false, Kind::Pieces, 0},  // wraps when doubled
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.zone) + " " + r.option + " " + std::to_string(r.zone3Size));
@@ -266,27 +270,28 @@ TEST(ChipLoadRules, OldPicLayoutOfEachZone) {
     rig.chip.SpecialKey2 = "OldPICStyle";
     rig.chip.UpdateRules();
     rig.Option(r.zone, r.option, r.word);
-    const ZoneLayout layout = rig.Rules().LayoutOf(r.zone);
-    EXPECT_EQ(r.kind, layout.kind);
-    EXPECT_EQ(r.readable, layout.readable);
-    if (r.kind == Kind::FromOffset) {
-      EXPECT_EQ(r.first, layout.fileOffset);
-    }
-    if (r.kind == Kind::Pieces && r.readable) {
-      ASSERT_EQ(2, layout.pieceCount);
-      EXPECT_EQ(0u, layout.pieces[0].zoneOffset);
-      EXPECT_EQ(r.first, layout.pieces[0].fileOffset);
-      EXPECT_EQ(8u, layout.pieces[0].length);
-      EXPECT_EQ(r.wordAt, layout.pieces[1].zoneOffset);
-      EXPECT_EQ(r.wordAt, OldPicConfigWordOffset(rig.chip.Zone[3]));
-      EXPECT_EQ(r.second, layout.pieces[1].fileOffset);
-      EXPECT_EQ(2u, layout.pieces[1].length);
+    for (bool binary : {false, true}) {
+      const ZoneLayout layout = rig.Rules().LayoutOf(r.zone, binary);
+      EXPECT_EQ(r.kind, layout.kind);
+      EXPECT_EQ(r.readable, layout.readable);
+      if (r.kind == Kind::FromOffset) {
+        EXPECT_EQ(r.first, layout.fileOffset);
+      }
+      if (r.kind == Kind::Pieces && r.readable) {
+        EXPECT_EQ(r.wordAt, OldPicConfigWordOffset(rig.chip.Zone[3]));
+        ASSERT_EQ(static_cast<int>(r.pieces.size()), layout.pieceCount);
+        for (std::size_t i = 0; i < r.pieces.size(); ++i) {
+          EXPECT_EQ(r.pieces[i][0], layout.pieces[i].zoneOffset) << i;
+          EXPECT_EQ(r.pieces[i][1], layout.pieces[i].fileOffset) << i;
+          EXPECT_EQ(r.pieces[i][2], layout.pieces[i].length) << i;
+        }
+      }
     }
   }
   RulesRig plain;  // a chip without the layout keeps the zone order
   plain.Keys("MICROCHIP", "MCU");
   plain.Option(1, "4200");
-  EXPECT_EQ(Kind::Placed, plain.Rules().LayoutOf(1).kind);
+  EXPECT_EQ(Kind::Placed, plain.Rules().LayoutOf(1, false).kind);
 }
 
 // The zone loop of an old PIC chip on a file as such chips' tools write it: code words from 0,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -93,6 +95,118 @@ TEST(DataSaving, WritesByExtensionAndSaysWhyNot) {
   EXPECT_EQ(ec::FileWrite, out.code);
   EXPECT_NE(std::string::npos, out.text.find("a.hex"));
   EXPECT_EQ(ec::FileWrite, SaveZoneFile(rig.buffer, 0, rig.dir / "missing" / "z.bin").code);
+}
+
+// A chip as the catalogue describes it: each zone's begin and end (in cells), word mode and option
+// text, and the buffer zones the window makes of them, filled with varied bytes.
+struct ZoneShape {
+  int begin = 0, end = -1;  // end below begin: no such zone
+  bool word = false;
+  const char* option = "";
+};
+
+struct ChipRig {
+  CBasicInfo chip;
+  CZoneBuffer buffer;
+  CFuseMap fuses;
+
+  ChipRig(const char* maker, const char* family, const char* key2, std::array<ZoneShape, 4> shapes) {
+    chip.ChipName = "CHIP";
+    chip.Maker = maker;
+    chip.ChipType = "MCU";
+    chip.Family = family;
+    chip.SpecialKey2 = key2;
+    chip.UpdateRules();
+    for (int z = 0; z < 4; ++z) {
+      const ZoneShape& s = shapes[static_cast<std::size_t>(z)];
+      tgZoneInfo& info = chip.Zone[static_cast<std::size_t>(z)];
+      const int scale = s.word ? 2 : 1;
+      info.Present = s.end >= s.begin;
+      info.WordMode = s.word;
+      info.Begin = s.begin;
+      info.End = s.end;
+      info.Option = s.option;
+      info.Base = s.begin * scale;
+      info.Size = info.Present ? (s.end - s.begin + 1) * scale : 0;
+      testing::Define(buffer, z, {.size = static_cast<std::uint32_t>(info.Present ? info.Size : 1),
+                                  .base = static_cast<std::uint32_t>(info.Base),
+                                  .style = s.word ? HEX_WORD_Style : HEX_BYTE_Style,
+                                  .enable = info.Present});
+      ByteVec bytes(static_cast<std::size_t>(info.Size));
+      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + z * 64 + 1);
+      buffer.SetData(z, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true);
+    }
+  }
+  ByteVec Zone(int z) const { return testing::Contents(buffer, z); }
+};
+
+// The file image of a zone: its bytes from at (a word zone's words low byte first), or one every
+// other byte (the bytes between 0x00).
+void Put(ByteVec& image, std::size_t at, const ByteVec& zone, bool word, bool everyOther = false) {
+  const std::size_t step = everyOther ? 2 : 1;
+  image.resize(std::max(image.size(), at + zone.size() * step), 0xFF);
+  for (std::size_t i = 0; i < zone.size(); ++i) {
+    image[at + i * step] = zone[word ? i ^ 1 : i];
+    if (everyOther) image[at + i * step + 1] = 0x00;
+  }
+}
+
+// Each zone lies in a saved file where the open command reads it from, with the load dialog's
+// fields as a chip selection leaves them: the chip's own places where it has them, and a file
+// written without a zone says which. srec_cat reads the Intel HEX files.
+TEST(DataSaving, EachZoneGoesWhereTheOpenCommandReadsIt) {
+  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat is not installed";
+  const auto dir = testing::FreshTestFolder("save-places");
+  // Code words, ID and configuration words from 0x4000, data EEPROM bytes in the words from 0x4200.
+  ChipRig pic("MICROCHIP", "PIC16F6XX", "OldPICStyle",
+                    {{{0, 0x7FF, true}, {0, 0x7F, false, "4200"}, {}, {0x2000, 0x2007, true, "2000;2007"}}});
+  ByteVec picImage;
+  Put(picImage, 0, pic.Zone(0), true);
+  Put(picImage, 0x4000, pic.Zone(3), true);
+  Put(picImage, 0x4200, pic.Zone(1), false, true);
+  // The configuration in the hex file's record at 0xFFF0.
+  ChipRig lpc("NXP", "P89LPC9xx", "", {{{0, 0x1DFF}, {0x1E00, 0x1FFF}, {0x2000, 0x21FF}, {0, 0x13}}});
+  ByteVec lpcImage;
+  for (int z = 0; z < 3; ++z) Put(lpcImage, lpc.chip.Zone[static_cast<std::size_t>(z)].Base, lpc.Zone(z), false);
+  ByteVec lpcHexImage = lpcImage;
+  Put(lpcHexImage, 0xFFF0, lpc.Zone(3), false);
+  // A configuration zone and nothing else stands at the file's start.
+  ChipRig encoder("MICROCHIP", "HCS30X", "", {{{}, {}, {}, {0, 11, true}}});
+  ByteVec encoderImage;
+  Put(encoderImage, 0, encoder.Zone(3), true);
+  // Code from 0x80: at its address in a hex file, at the start of a binary one; the configuration
+  // shares the code's addresses and has no place.
+  ChipRig high("MAXIM", "DS2460", "", {{{0x80, 0xEF}, {}, {}, {0, 0x3F}}});
+  ByteVec highHex, highBin;
+  Put(highHex, 0x80, high.Zone(0), false);
+  Put(highBin, 0, high.Zone(0), false);
+
+  struct Row {
+    const char* name;
+    ChipRig& rig;
+    ByteVec image;
+    std::vector<int> notHeld;
+  } rows[] = {
+      {"pic.hex", pic, picImage, {}},         {"pic.bin", pic, picImage, {}},
+      {"lpc.hex", lpc, lpcHexImage, {}},      {"lpc.bin", lpc, lpcImage, {3}},
+      {"encoder.hex", encoder, encoderImage, {}}, {"encoder.bin", encoder, encoderImage, {}},
+      {"high.hex", high, highHex, {3}},       {"high.bin", high, highBin, {3}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const SaveOutcome out = SaveDataFile(r.rig.chip, r.rig.buffer, r.rig.fuses, dir / r.name);
+    ASSERT_TRUE(out.ok()) << out.text;
+    EXPECT_EQ(r.notHeld, out.zonesNotHeld);
+    EXPECT_EQ(r.notHeld.empty(), out.notice.empty()) << out.notice;
+    auto bin = dir / r.name;
+    if (SaveFormatOf(r.name) == SaveFormat::IntelHex) {
+      bin = dir / (std::string(r.name) + ".oracle");
+      const std::string command = "srec_cat '" + (dir / r.name).string() + "' -intel -fill 0xFF 0 " +
+                                  std::to_string(r.image.size()) + " -o '" + bin.string() + "' -binary >/dev/null 2>&1";
+      ASSERT_EQ(0, std::system(command.c_str())) << command;
+    }
+    EXPECT_EQ(r.image, SavedBytes(bin));
+  }
 }
 
 TEST(DataSaving, PldChipWritesItsFuseMapAsJedec) {

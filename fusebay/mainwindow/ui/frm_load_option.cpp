@@ -187,21 +187,11 @@ void TfrmLoadOption::FormShow() {
   FileSize = 0;
   const MainState& s = *host_.state;
   const auto zone = static_cast<std::size_t>(std::clamp(Zone, 0, kZoneCount - 1));
-  std::uint32_t buff = s.LastBufferStart[zone], file = s.LastFileStart[zone];
-  if (Zone == 0) {
-    // The fields never start past the first zone placed after zone 0.
-    std::uint32_t lowest = 0xFFFFFFFFu;
-    for (int k = 1; k < kZoneCount; ++k) {
-      const auto base = static_cast<std::uint32_t>(host_.chip->Zone[static_cast<std::size_t>(k)].Base);
-      if (base != 0) lowest = std::min(lowest, base);
-    }
-    buff = std::min(buff, lowest);
-    file = std::min(file, lowest);
-  }
-  ui_.edBuffBgn->setText(QHex8(buff));
-  ui_.edFileBgn->setText(QHex8(file));
   DetectFormat(FileName);
-  if (ui_.rdbHex->isChecked() || ui_.rdbS19->isChecked()) ui_.edFileBgn->setText(ui_.edBuffBgn->text());
+  const bool addressed = ui_.rdbHex->isChecked() || ui_.rdbS19->isChecked();
+  const LoadStarts shown = ShownLoadStarts(host_.chip->Zone, Zone, s.LastBufferStart[zone], s.LastFileStart[zone], addressed);
+  ui_.edBuffBgn->setText(QHex8(shown.buffer));
+  ui_.edFileBgn->setText(QHex8(shown.file));
 }
 
 void TfrmLoadOption::DetectFormat(const std::string& file) {

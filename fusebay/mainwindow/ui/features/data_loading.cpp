@@ -8,6 +8,7 @@
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"
+#include "fusebay/mainwindow/chip_load_rules.h"
 #include "fusebay/mainwindow/data_file_route.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
@@ -23,7 +24,9 @@ struct DataLoading::LoadCommand {
   std::string file;
   int zone = 0;
   bool allZones = true;
-  bool oldPicZones = false;  // the open command adds the zones an "OldPICStyle" chip keeps in its file
+  // The open command reads every zone the chip keeps in its data files, as the save command
+  // writes them; the reload only the zones that begin above address 0.
+  bool fileZones = false;
   bool show = true;          // the reload command runs the dialog unseen
 };
 
@@ -96,12 +99,11 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
     const auto begin = static_cast<std::uint32_t>(chip.Zone[z].Begin);
     if (ws_.state.LastBufferStart[z] < begin) ws_.state.LastBufferStart[z] = begin;
     std::uint32_t mask = 1u << command.zone;
-    if (command.allZones) {
-      for (int k = 1; k < kZoneCount; ++k) {
-        const tgZoneInfo& zone = chip.Zone[static_cast<std::size_t>(k)];
-        const bool oldPic = command.oldPicZones && ws_.state.ChipOptions.OldPICStyle && !zone.Option.empty();
-        if (zone.Begin > 0 || oldPic) mask |= 1u << k;
-      }
+    if (command.allZones && command.fileZones) {
+      mask = ZonesInDataFile(chip);
+    } else if (command.allZones) {
+      for (int k = 1; k < kZoneCount; ++k)
+        if (chip.Zone[static_cast<std::size_t>(k)].Begin > 0) mask |= 1u << k;
     }
     dialog.SetLoadTarget(mask, command.zone, command.allZones, command.file);
   };
@@ -165,7 +167,7 @@ void DataLoading::OpenDataFile() {
         if (ext != ".opj") {
           LoadCommand command;
           command.file = *path;
-          command.oldPicZones = true;
+          command.fileZones = true;
           RunLoadDialog(command);
         }
         break;

@@ -60,6 +60,8 @@ void SaveCommands::SaveFile() {
     if (std::optional<std::string> path = ChooseSaveFile()) {
       const SaveOutcome out = SaveDataFile(*ws_.chip, ws_.hexView.Buffer(), ws_.fuseView.Map(), *path);
       if (!out.ok()) ws_.Prompt().Ask(Msg(S_Hint), out.text, PromptButtons::Ok, PromptIcon::Warning);
+      // What the chosen type cannot hold is not lost without a word.
+      if (!out.notice.empty()) ws_.Prompt().Ask(Msg(S_Hint), out.notice, PromptButtons::Ok, PromptIcon::Information);
     }
   }
   ws_.FocusBuffer();

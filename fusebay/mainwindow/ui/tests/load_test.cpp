@@ -537,5 +537,30 @@ TEST_F(LoadTest, Lpc900ConfigurationRecordLoadsTheSameEveryTime) {
   }
 }
 
+// The open command takes an LPC900 hex file's configuration record into zone 3, where the save
+// command writes it; a file without one leaves the configuration as it was, whatever the clear.
+TEST_F(LoadTest, Lpc900OpenCommandTakesTheConfigurationRecord) {
+  TfrmMain& w = Start("NXP", "P89LPC932A1");
+  const Bytes config = {0x63, 0xFC, 0x1E, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+  const Bytes before(config.size(), 0x5A);
+  const std::string code = HexDataLine(0x0000, {0x02, 0x00, 0x30});
+  struct Row {
+    const char* name;
+    std::string text;
+    Bytes zone3;
+  } rows[] = {
+      {"with.hex", code + HexDataLine(0xFFF0, config) + ":00000001FF\n", config},
+      {"without.hex", code + ":00000001FF\n", before},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(testing::HexView(w).SetData(3, 0, static_cast<std::uint32_t>(before.size()), before.data(), clDefault, true));
+    const LoadSeen seen = Open(w, Write(dir_, r.name, r.text), LoadSettings{});
+    ASSERT_TRUE(seen.loaded);
+    EXPECT_EQ((Bytes{0x02, 0x00, 0x30}), Slice(w, 0, 0, 3));
+    EXPECT_EQ(r.zone3, ZoneBytes(w, 3));
+  }
+}
+
 }  // namespace
 }  // namespace fb

@@ -233,7 +233,12 @@ TEST_F(PldProjectsTest, EveryDataFileCommandSavesAndLoadsTheDesignTheWindowShows
       const bool takes = fuseMap ? std::string(ext) == ".jed" : std::string(ext) != ".jed";
       EXPECT_EQ(fs::exists(file), takes) << ext;
       if (takes) {
-        EXPECT_TRUE(rig_.prompt.asked.empty()) << ext;
+        // The zone beside the design that no file holds (an EPM3032A's security bit) is named.
+        std::vector<std::string> said;
+        for (const auto& a : rig_.prompt.asked) said.push_back(a.text);
+        const std::vector<std::string> notHeld = {
+            Txt(T_SaveZonesNotHeld, {ext, ZoneName(w.pBasicInfo()->Zone[3].Name)})};
+        EXPECT_EQ(said, fuseMap ? std::vector<std::string>{} : notHeld) << ext;
         written.push_back(file);
       } else {
         EXPECT_TRUE(Asked(Txt(fuseMap ? T_DesignInFuseMap : T_DesignInBuffer))) << ext;
