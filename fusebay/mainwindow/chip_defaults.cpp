@@ -1,22 +1,41 @@
 #include "fusebay/mainwindow/chip_defaults.h"
 
+#include <initializer_list>
+
 #include "base/messages.h"
 #include "base/text.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/mainwindow/chip_display.h"
+#include "fusebay/mainwindow/data_file_route.h"
 #include "fusebay/operations/operation_list.h"
 
 namespace fb {
 namespace {
 
-constexpr const char* kPldFilter = "JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|All Files(*.*)|*.*";
-constexpr const char* kHexBin = "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin";
 constexpr const char* kOpenAll =
     "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|S-record File(*.s19,*.mot,*.srec)|*.s19;*.mot;*.srec|"
     "All Support File(*.hex,*.bin,*.otp,*.jed,*.s19)|*.hex;*.bin;*.otp;*.jed;*.s19|All Files(*.*)|*.*";
-constexpr const char* kSaveMaxII =
-    "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|"
-    "All Files(*.*)|*.*";
+constexpr const char* kAllFiles = "All Files(*.*)|*.*";
+
+struct FileType {
+  const char* filter;
+  const char* extension;
+};
+constexpr FileType kJed{"JED File(*.jed)|*.jed", ".jed"}, kPof{"POF File(*.pof)|*.pof", ".pof"},
+    kHex{"Intel Hex File(*.hex)|*.hex", ".hex"}, kBin{"Bin File(*.bin)|*.bin", ".bin"};
+
+// The types of a list that the chip's data are saved as (data_file_route.h), in the list's order:
+// a type the save refuses is not offered.
+std::string Offered(const CBasicInfo& chip, std::initializer_list<FileType> types, bool allFiles) {
+  std::string list;
+  for (const FileType& t : types) {
+    if (RouteDataFile(chip, t.extension, DataFileCommand::Save).route == DataFileRoute::Refused) continue;
+    if (!list.empty()) list += '|';
+    list += t.filter;
+  }
+  if (allFiles) list += list.empty() ? kAllFiles : std::string("|") + kAllFiles;
+  return list;
+}
 
 void EraseFirst(std::string& text, std::string_view part) {
   if (std::size_t at = text.find(part); at != std::string::npos) text.erase(at, part.size());
@@ -37,13 +56,15 @@ FileFilters FileFiltersFor(const CBasicInfo& chip) {
   FileFilters f;
   const ChipRules& rules = chip.Rules;
   if (rules.Pld()) {
-    f.open = f.save = kPldFilter;
+    // A PLD's own files first, then those of the buffer that holds the design of one that keeps it
+    // there.
+    f.open = f.save = Offered(chip, {kJed, kPof, kHex, kBin}, true);
   } else if (rules.maker == ChipMaker::Holtek && rules.Mcu()) {
     f.open = "Holtek OTP File(*.otp)|*.otp|All Files(*.*)|*.*";
-    f.save = kHexBin;
+    f.save = Offered(chip, {kHex, kBin}, false);
   } else {
     f.open = kOpenAll;
-    f.save = rules.Has(ChipRule::MaxII) ? kSaveMaxII : kHexBin;
+    f.save = rules.Has(ChipRule::MaxII) ? Offered(chip, {kHex, kBin, kJed, kPof}, true) : Offered(chip, {kHex, kBin}, false);
   }
   if (rules.Has(ChipRule::RenesasNoBin)) {
     constexpr std::string_view kBinItem = "|Bin File(*.bin)|*.bin";

@@ -16,6 +16,8 @@ DataFileDecision RouteDataFile(const CBasicInfo& chip, std::string_view extensio
   // A PLD whose design is zone 0 of the buffer: a JEDEC file would go to or come from the hidden
   // fuse map.
   if (chip.Rules.Pld() && extension == ".jed") return {DataFileRoute::Refused, Txt(T_DesignInBuffer)};
+  // A JEDEC file holds a PLD's fuses only; another chip's file of that name is read for what it is.
+  if (command == DataFileCommand::Save && extension == ".jed") return {DataFileRoute::Refused, Txt(T_SaveJedNotPld)};
   return {DataFileRoute::Buffer, {}};
 }
 

@@ -3,7 +3,7 @@
 // chip whose data are a fuse map (its JEDEC file), the buffer's zones for every other chip, an
 // EPM3032A included (its POF, HEX and binary files). Open, reload and save all ask here, so a file
 // is never read into or written from a place the window does not show; a file that cannot hold
-// the design is refused with the reason.
+// the design is refused with the reason. The file dialogs offer the types the save takes.
 
 #include <string>
 #include <string_view>

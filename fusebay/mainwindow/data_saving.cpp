@@ -145,7 +145,6 @@ SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFus
       return out;
     }
     case SaveFormat::Jedec:
-      if (!chip.Rules.Pld()) return {ec::BadRequest, Txt(T_SaveJedNotPld)};
       return Written(jedec::SaveJEDFile(fuses, file, chip.ChipName, chip.Maker,
                                         chip.Zone[0].Size + chip.Zone[1].Size, chip.PinCount),
                      file);

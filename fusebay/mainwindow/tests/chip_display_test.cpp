@@ -163,7 +163,10 @@ TEST(ChipDefaults, FileFilters) {
   const std::string kOpen =
       "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|S-record File(*.s19,*.mot,*.srec)|*.s19;*.mot;*.srec|"
       "All Support File(*.hex,*.bin,*.otp,*.jed,*.s19)|*.hex;*.bin;*.otp;*.jed;*.s19|All Files(*.*)|*.*";
-  const std::string kPld = "JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|All Files(*.*)|*.*";
+  // A PLD's lists offer only what its design can be saved as, its own files first.
+  const std::string kPldFuses = "JED File(*.jed)|*.jed|All Files(*.*)|*.*";
+  const std::string kPldBuffer =
+      "POF File(*.pof)|*.pof|Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|All Files(*.*)|*.*";
   struct Row {
     const char* maker;
     const char* type;
@@ -171,10 +174,12 @@ TEST(ChipDefaults, FileFilters) {
     const char* key2;
     std::string open, save;
   } rows[] = {
-      {"ATMEL", "PLD/GAL", "GAL16V8", "", kPld, kPld},
-      {"ALTERA", "PLD/GAL", "MAXII_EPM570", "", kPld, kPld},
+      {"ATMEL", "PLD/GAL", "GAL16V8", "", kPldFuses, kPldFuses},
+      {"ALTERA", "PLD/GAL", "EPM3032A", "", kPldBuffer, kPldBuffer},
+      {"ALTERA", "PLD/GAL", "MAXII_EPM570", "", kPldBuffer, kPldBuffer},
+      // Not a PLD: no JEDEC file.
       {"ALTERA", "CPLD", "MAXII_EPM570", "", kOpen,
-       "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|All Files(*.*)|*.*"},
+       "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|POF File(*.pof)|*.pof|All Files(*.*)|*.*"},
       {"HOLTEK", "MCU", "", "", "Holtek OTP File(*.otp)|*.otp|All Files(*.*)|*.*",
        "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin"},
       {"HOLTEK", "EPROM", "", "", kOpen, "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin"},

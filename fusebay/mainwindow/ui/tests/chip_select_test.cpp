@@ -38,7 +38,11 @@ const std::string kOpenGeneral =
     "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|S-record File(*.s19,*.mot,*.srec)|*.s19;*.mot;*.srec|"
     "All Support File(*.hex,*.bin,*.otp,*.jed,*.s19)|*.hex;*.bin;*.otp;*.jed;*.s19|All Files(*.*)|*.*";
 const std::string kHexBin = "Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin";
-const std::string kPld = "JED File(*.jed)|*.jed|POF File(*.pof)|*.pof|All Files(*.*)|*.*";
+// A PLD's lists offer what its design can be saved as: a GAL's fuse map as JEDEC, a design kept in
+// the buffer as POF, HEX or binary.
+const std::string kPldFuses = "JED File(*.jed)|*.jed|All Files(*.*)|*.*";
+const std::string kPldBuffer =
+    "POF File(*.pof)|*.pof|Intel Hex File(*.hex)|*.hex|Bin File(*.bin)|*.bin|All Files(*.*)|*.*";
 
 std::string Buttons(TfrmMain& w) {
   std::string s;
@@ -115,7 +119,7 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
          EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnOneTouch")->isEnabled());
        }},
       {"NXP", "74HC00", nullptr, "Select Test ", kOpenGeneral, kHexBin, {}, nullptr},
-      {"LATTICE", "GAL16V8D", "Fuse: 2194", "Select Blank Read Program Verify Batch ", kPld, kPld, {},
+      {"LATTICE", "GAL16V8D", "Fuse: 2194", "Select Blank Read Program Verify Batch ", kPldFuses, kPldFuses, {},
        [](TfrmMain& w) {
          EXPECT_TRUE(testing::Named<QWidget>(w, "BinEdit1")->isVisible());
          EXPECT_FALSE(testing::HexView(w).isVisible());
@@ -125,7 +129,7 @@ TEST(ChipSelect, EachFamilySetsThePaneTheButtonsAndTheFilters) {
          for (std::size_t i = 0; i + 1 < rows.size(); i += 2) fuses += rows[i] * rows[i + 1];
          EXPECT_EQ(fuses, 2194);
        }},
-      {"ALTERA", "EPM570T100", "芯片容量: 256 Bytes", nullptr, kPld, kPld, {},
+      {"ALTERA", "EPM570T100", "芯片容量: 256 Bytes", nullptr, kPldBuffer, kPldBuffer, {},
        [](TfrmMain& w) {
          EXPECT_TRUE(testing::HexView(w).isVisible()) << "this PLD shows in the hex editor";
          EXPECT_TRUE(w.MenuHead("hmenuEdit")->menuAction()->isVisible());

@@ -430,7 +430,7 @@ TEST_F(LoadTest, FileDialogsStartOnTheChipsTypes) {
   const QStringList memoryOpen = {"Intel Hex File (*.hex)", "Bin File (*.bin)", "S-record File (*.s19 *.mot *.srec)",
                                   "All Support File (*.hex *.bin *.otp *.jed *.s19)", "All Files (*.*)"};
   const QStringList memorySave = {"Intel Hex File (*.hex)", "Bin File (*.bin)"};
-  const QStringList pld = {"JED File (*.jed)", "POF File (*.pof)", "All Files (*.*)"};
+  const QStringList pld = {"JED File (*.jed)", "All Files (*.*)"};
   struct Case {
     const char* language;
     const char* maker;
