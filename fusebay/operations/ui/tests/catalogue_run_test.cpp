@@ -39,6 +39,7 @@
 #include "fusebay/operations/ui/frm_program_pld.h"
 #include "fusebay/operations/ui/frm_read_pld.h"
 #include "fusebay/operations/ui/frm_result.h"
+#include "fusebay/operations/ui/tests/catalogue_fill.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
 #include "platform/setform/setform.h"
 #include "platform/setform/ui/frm_setform.h"
@@ -47,17 +48,13 @@ namespace fb {
 namespace {
 
 using testing::Bytes;
+using testing::FillBuffer;
+using testing::kBlock;
+using testing::Pick;
 using testing::ChipRowName;
 using testing::ModalAnswer;
 using testing::Named;
 using testing::ReadDialogRig;
-
-// A value a configuration control takes instead of a random one: the control's name and the
-// values to choose from, in hexadecimal (a drop-down list's choice values, or a field's text).
-struct Pick {
-  const char* control;
-  std::vector<const char*> values;
-};
 
 struct CatalogueChip {
   const char* maker;
@@ -121,147 +118,6 @@ const std::vector<CatalogueChip>& Catalogue() {
        "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes; Verify compares them"},
   };
   return chips;
-}
-
-// --- filling the buffer --------------------------------------------------------------------------
-
-// Zones larger than this get a random block in every stretch of this size and one at their end;
-// the rest stays blank.
-constexpr std::uint32_t kWhole = 256u << 10, kBlock = 4u << 10;
-
-// Random bytes for a stretch of a zone, as its cells can hold them (a word zone's words within its
-// blank value's bits, high byte first).
-Bytes RandomCells(std::mt19937& random, const tgZoneInfo& z, std::uint32_t count) {
-  Bytes bytes(count);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-  const auto mask = static_cast<std::uint16_t>(z.InitMaskValue ? z.InitMaskValue : 0xFFFF);
-  if (z.WordMode) {
-    for (std::uint32_t i = 0; i + 1 < count; i += 2) {
-      bytes[i] &= static_cast<std::uint8_t>(mask >> 8);
-      bytes[i + 1] &= static_cast<std::uint8_t>(mask);
-    }
-  } else {
-    for (auto& b : bytes) b &= static_cast<std::uint8_t>(mask);
-  }
-  return bytes;
-}
-
-void FillZone(TfrmMain& w, std::mt19937& random, int k) {
-  const tgZoneInfo& z = w.pBasicInfo()->Zone[static_cast<std::size_t>(k)];
-  THexEditCtrl& hex = testing::HexView(w);
-  const std::uint32_t size = hex.GetZoneSizes(k);
-  auto fill = [&](std::uint32_t from, std::uint32_t count) {
-    Bytes bytes = RandomCells(random, z, count);
-    // This PLD's data zone holds one fuse a byte.
-    if (k == 0 && w.pBasicInfo()->Rules.Has(ChipRule::Epm3032a))
-      for (auto& b : bytes) b &= 1;
-    ASSERT_TRUE(hex.SetData(k, from, count, bytes.data(), clDefault, true)) << "zone " << k;
-  };
-  if (size <= kWhole) return fill(0, size);
-  for (std::uint32_t at = 0; at + kWhole <= size; at += kWhole) fill(at + (random() % (kWhole - kBlock)) / 2 * 2, kBlock);
-  fill(size - kBlock, kBlock);
-}
-
-std::string HexDigits(std::mt19937& random, int digits) {
-  static const char* const kDigits = "0123456789ABCDEF";
-  std::string text;
-  for (int i = 0; i < digits; ++i) text += kDigits[random() % 16];
-  return text;
-}
-
-const Pick* PickFor(const CatalogueChip& c, const QString& control) {
-  for (const Pick& p : c.picks)
-    if (control == p.control) return &p;
-  return nullptr;
-}
-
-// The configuration form, every control set as a person would: a drop-down list to one of its
-// named values, a hexadecimal field to a value that fits it, an item's bytes typed; then OK.
-void FillSetform(setform::TfrmSetform& f, const setform::CfgForm& form, const CatalogueChip& c, std::mt19937& random) {
-  for (std::size_t i = 0; i < form.items.size(); ++i) {
-    const setform::CfgItem& item = form.items[i];
-    if (auto* e = f.findChild<QLineEdit*>(QStringLiteral("edItem%1").arg(i))) {
-      QString text;
-      if (const Pick* p = PickFor(c, e->objectName())) {
-        text = p->values[random() % p->values.size()];
-      } else if (item.length > 8) {
-        QStringList bytes;
-        for (int b = 0; b < item.length; ++b) bytes << QString::fromStdString(HexDigits(random, 2));
-        text = bytes.join(' ');
-      } else {
-        text = QString::fromStdString(HexDigits(random, item.length * 2));
-      }
-      e->setText(text);
-      emit e->editingFinished();
-      continue;
-    }
-    for (std::size_t k = 0; k < item.fields.size(); ++k) {
-      const setform::CfgField& field = item.fields[k];
-      const QString name = QStringLiteral("Field%1_%2").arg(i).arg(k);
-      if (auto* combo = f.findChild<QComboBox*>("cmb" + name)) {
-        std::vector<int> allowed;
-        const Pick* p = PickFor(c, combo->objectName());
-        for (int at = 0; at < static_cast<int>(field.choices.size()); ++at) {
-          const std::uint32_t value = field.choices[static_cast<std::size_t>(at)].value;
-          if (!p || std::any_of(p->values.begin(), p->values.end(), [&](const char* v) { return std::strtoul(v, nullptr, 16) == value; }))
-            allowed.push_back(at);
-        }
-        ASSERT_FALSE(allowed.empty()) << combo->objectName().toStdString();
-        combo->setCurrentIndex(allowed[random() % allowed.size()]);
-      } else if (auto* e = f.findChild<QLineEdit*>("ed" + name)) {
-        const Pick* p = PickFor(c, e->objectName());
-        e->setText(p ? QString(p->values[random() % p->values.size()])
-                     : QString::number(random() & field.Mask(), 16).toUpper());
-        emit e->editingFinished();
-      }
-    }
-  }
-  Named<QPushButton>(f, "BtnOK")->click();
-}
-
-// An LPC900 configuration dialog set at random: a choice of every group, every box, a boot vector
-// and each section's security flags.
-void FillLpc900Config(TfrmLpc900Config& d, std::mt19937& random) {
-  for (QButtonGroup* g : d.findChildren<QButtonGroup*>()) {
-    const auto buttons = g->buttons();
-    buttons[static_cast<int>(random() % static_cast<unsigned>(buttons.size()))]->click();
-  }
-  for (QCheckBox* b : d.findChildren<QCheckBox*>())
-    if (b->isVisible() && b->isEnabled() && (random() & 1)) b->click();
-  if (auto* e = d.findChild<QLineEdit*>("edBootVect"); e && e->isEnabled()) e->setText(QString::fromStdString(HexDigits(random, 2)));
-  Named<QPushButton>(d, "BtnSetting")->click();
-}
-
-// Fills the window's buffer as the person does; false when a step failed.
-void FillBuffer(ReadDialogRig& r, const CatalogueChip& c, std::mt19937& random) {
-  TfrmMain& w = r.main();
-  const CBasicInfo& chip = *w.pBasicInfo();
-  if (chip.Capabilities.fuseMapData) {
-    TBinEdit& fuses = *Named<TBinEdit>(w, "BinEdit1");
-    Bytes map(static_cast<std::size_t>(fuses.Size()));
-    for (auto& f : map) f = static_cast<std::uint8_t>(random() & 1);
-    ASSERT_TRUE(fuses.SetBinData(0, fuses.Size(), map.data(), true));
-    return;
-  }
-  for (int k = 0; k < kZoneCount; ++k) {
-    const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(k)];
-    if (!z.Present || testing::HexView(w).GetZoneSizes(k) == 0) continue;
-    if (k == 3 && chip.Rules.family == ChipFamily::Lpc900) {
-      auto answer = ModalAnswer::For<TfrmLpc900Config>([&](TfrmLpc900Config& d) { FillLpc900Config(d, random); });
-      Named<QToolButton>(w, "BtnConfig")->click();
-      ASSERT_EQ(answer->answered(), 1);
-      continue;
-    }
-    if (k == 3 && chip.HasConfigFile) {
-      const setform::CfgForm* form = w.Configuration().Words().Setform().Form();
-      ASSERT_NE(form, nullptr);
-      auto answer = ModalAnswer::For<setform::TfrmSetform>([&](setform::TfrmSetform& f) { FillSetform(f, *form, c, random); });
-      Named<QToolButton>(w, "BtnConfig")->click();
-      ASSERT_EQ(answer->answered(), 1);
-      continue;
-    }
-    FillZone(w, random, k);
-  }
 }
 
 // --- the runs ------------------------------------------------------------------------------------
@@ -469,12 +325,6 @@ std::string ZoneWord(ReadDialogRig& r, int k) {
   }
 }
 
-std::uint32_t Fnv(const char* text) {
-  std::uint32_t h = 2166136261u;
-  for (; *text; ++text) h = (h ^ static_cast<std::uint8_t>(*text)) * 16777619u;
-  return h;
-}
-
 class CatalogueRun : public ::testing::TestWithParam<CatalogueChip> {};
 
 TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
@@ -491,8 +341,8 @@ TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
     ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
   }
   const CBasicInfo& chip = *w.pBasicInfo();
-  std::mt19937 random(Fnv(c.chip));
-  ASSERT_NO_FATAL_FAILURE(FillBuffer(r, c, random));
+  std::mt19937 random(testing::ChipSeed(c.chip));
+  ASSERT_NO_FATAL_FAILURE(FillBuffer(w, c.picks, random));
 
   const Programmed p = chip.Rules.Pld() ? ProgramPld(r) : ProgramMemoryChip(r);
   ASSERT_TRUE(p.ran);
