@@ -125,7 +125,7 @@ ZoneLayout ZonePlaceInFile(const CBasicInfo& chip, int zone, bool binary) {
     const std::uint32_t word = OldPicConfigWordOffset(chip.Zone[3]);
     if (offsets[1] >= offsets[0] && word == offsets[1] - offsets[0]) {
       // The file keeps the zone's words in their order, from the ID words to the configuration
-      // word: the words between them (the device ID) come along.
+      // word: the words between them (the device ID among them) come along.
       layout.pieces[0] = {0, offsets[0], word + kConfigBytes};
       layout.pieceCount = 1;
     } else {

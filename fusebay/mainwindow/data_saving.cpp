@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 #include "fusebay/buffer/data_files/data_files.h"

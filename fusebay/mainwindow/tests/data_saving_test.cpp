@@ -181,6 +181,11 @@ TEST(DataSaving, EachZoneGoesWhereTheOpenCommandReadsIt) {
   Put(highHex, 0x80, high.Zone(0), false);
   Put(highBin, 0, high.Zone(0), false);
 
+  // A zone placed inside another's addresses: the file holds the first one's bytes there.
+  ChipRig inside("ATMEL", "AT89SXX", "", {{{0, 0xFF}, {0x80, 0x8F}, {}, {}}});
+  ByteVec insideImage;
+  Put(insideImage, 0, inside.Zone(0), false);
+
   struct Row {
     const char* name;
     ChipRig& rig;
@@ -191,6 +196,7 @@ TEST(DataSaving, EachZoneGoesWhereTheOpenCommandReadsIt) {
       {"lpc.hex", lpc, lpcHexImage, {}},      {"lpc.bin", lpc, lpcImage, {3}},
       {"encoder.hex", encoder, encoderImage, {}}, {"encoder.bin", encoder, encoderImage, {}},
       {"high.hex", high, highHex, {3}},       {"high.bin", high, highBin, {3}},
+      {"inside.hex", inside, insideImage, {1}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -82,7 +82,8 @@ const std::vector<SaveOpenChip>& Catalogue() {
       {"NXP", "P89LV51RD2", "", {{".hex", {1, 3}}, {".bin", {1, 3}}}},
       {"NXP", "P89V51RD2", "", {{".hex", {1, 3}}, {".bin", {1, 3}}}},
       {"NXP", "LPC2103", "", kConfigApart},
-      {"NXP", "74HC00", "a logic chip: it holds nothing to save"},
+      // A logic chip holds nothing: its files hold nothing either.
+      {"NXP", "74HC00", "", kHexBin},
       {"NXP", "P89LPC932A1", "", kLpc900},
       {"NXP", "P89LPC936", "", kLpc900},
       {"NXP", "P89LPC972", "", kLpc900},
