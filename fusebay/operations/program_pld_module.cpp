@@ -16,6 +16,7 @@
 #include "fusebay/operations/operation_list.h"
 #include "libs/pld/pld.h"
 #include "fusebay/operations/running_scope.h"
+#include "fusebay/operations/verify_scope.h"
 
 namespace fb {
 
@@ -157,7 +158,8 @@ ErrorCode CProgramPLDModule::RunStep(std::uint32_t code) {
 }
 
 ErrorCode CProgramPLDModule::VerifyStep() {
-  if (!Chip().Rules.Has(ChipRule::Epm3032a)) return Verify();
+  // Without the rows ticked the map-driven verify compares nothing either: one rule for both.
+  if (!Chip().Rules.Has(ChipRule::Epm3032a) || !codeBox_.Checked) return Verify();
   if (ErrorCode r = PowerOn()) return r;
   const ErrorCode r = VerifyByPldMap();
   // The verify's result is the step's; a power-off that fails is retried at the end of the run.
@@ -211,8 +213,13 @@ ErrorCode CProgramPLDModule::Blank() {
 ErrorCode CProgramPLDModule::Verify() {
   ShowBgnHint(Msg(S_Verifying));
   links_.app.Pump();
-  // The rows are all a verify compares: without them it compares nothing, and passes nothing.
-  if (!codeBox_.Checked) return ec::NothingToVerify;
+  // The rows are all a verify compares. Without them it compares nothing: the memory engine's
+  // rule decides whether the run goes on to the security fuse.
+  if (const VerifyScope scope = ScopeOfVerify(links_.comm, codeBox_.Checked); scope != VerifyScope::Compares) {
+    const UncomparedVerify end = VerifyComparingNothing(scope, programRan_);
+    if (!end.code) ShowEndHint(end.line);
+    return end.code;
+  }
   if (ErrorCode r = PowerOn()) return r;
   if (ErrorCode r = VerifyRows()) return r;
   ShowEndHint(Msg(S_VerifyOver) + Msg(S_VerifyOK));

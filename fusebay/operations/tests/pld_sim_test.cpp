@@ -2,6 +2,7 @@
 // programmer, whose rows the programmer takes by row index. JEDEC files in and out through
 // jedutil where it is installed.
 
+#include <algorithm>
 #include <random>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
@@ -473,6 +474,71 @@ TEST(PldProgramPress, AnOverCurrentFailsThePress) {
   EXPECT_EQ(p.e.host.programmerStates.back(), 2);
   EXPECT_FALSE(p.e.rig().unit().State().chipPowered);
   EXPECT_TRUE(p.e.rig().unit().State().socket.zones[0].memory == blank) << "nothing programmed";
+}
+
+// The PLD chips of the catalogue, with a design for each: random fuses in the fuse map, or (for a
+// map-driven chip) a pattern in zone 0 and a security setting of 0 in zone 3.
+struct CatalogueDesign {
+  const char* chip;
+  const char* maker;
+};
+const CatalogueDesign kCataloguePlds[] = {
+    {"GAL16V8", "LATTICE"}, {"ATF16LV8C", "LATTICE"}, {"GAL20V8", "LATTICE"}, {"GAL22V10", "LATTICE"}, {"EPM3032A", "ALTERA"}};
+
+void LayDesign(CatalogPld& p, unsigned seed) {
+  if (p.e.info().Capabilities.fuseMapData) {
+    const std::vector<std::uint8_t> fuses = RandomFuses(p.Size(), seed);
+    ASSERT_TRUE(p.fuses.SetBinData(0, p.Size(), fuses.data(), false));
+    ASSERT_TRUE(p.readBack.SetBinData(0, p.Size(), fuses.data(), false));
+    return;
+  }
+  const std::vector<std::uint8_t> zone0 = testing::Pattern(static_cast<std::uint32_t>(p.e.info().Zone[0].Size), seed);
+  ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, static_cast<std::uint32_t>(zone0.size()), zone0.data()));
+  const std::uint8_t security = 0;
+  ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, 1, &security));
+}
+
+// A programmed chip, then a press with the program dialog's steps (erase, program, verify) and only
+// the security fuse ticked: the run goes on to the fuse, its verify saying, as the memory engine's
+// does, that what it programmed is not compared. A verify with nothing ticked and no Program entry
+// before it still fails and says why. Every PLD of the catalogue.
+TEST(PldOnTheSimulator, OnlyTheSecurityFuseTickedIsSetAfterAVerifyThatComparesNothing) {
+  unsigned seed = 21;
+  for (const CatalogueDesign& c : kCataloguePlds) {
+    SCOPED_TRACE(c.chip);
+    CatalogPld p(c.chip, c.maker);
+    ASSERT_NO_FATAL_FAILURE(LayDesign(p, seed++));
+    CProgramPLDModule& engine = p.Engine({});
+    CPldProgramRun press(p.e.rig().app.ctx, p.e.comm(), engine, p.e.status, p.e.progress);
+    OperationCodes list{};
+    PldProgramSettings s;
+    s.steps = {.eraseFirst = true, .blankFirst = false, .verifyAfter = true};
+    s.code.Checked = true;
+    s.counterText = "0";
+    ASSERT_EQ(press.Run(s, list).code, ec::Ok) << p.e.status.Last();
+    const std::vector<std::uint8_t> open = p.e.rig().SocketBytes(3, 0, 1);
+    ASSERT_NE(open, std::vector<std::uint8_t>{0}) << "the fuse is not set by a run that does not ask for it";
+
+    s.code.Checked = false;
+    s.encrypt.Checked = true;
+    s.counterText = "1";
+    p.e.status.lines.clear();
+    const PldProgramOutcome o = press.Run(s, list);
+    ASSERT_EQ(o.code, ec::Ok) << p.e.status.Last();
+    EXPECT_EQ(o.counterText, "2");
+    EXPECT_EQ(p.e.rig().SocketBytes(3, 0, 1), std::vector<std::uint8_t>{0}) << "the security fuse is set";
+    const std::vector<std::string> lines = p.e.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Txt(T_ProgrammedNotCompared))),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Msg(S_EncryptOK))), lines.end());
+
+    TContentBox none, encrypt;
+    encrypt.Checked = true;
+    engine.SetContentBoxes(none, encrypt, none);
+    engine.OperationList.fill(kOperationListEnd);
+    engine.OperationList[0] = opVerify;
+    EXPECT_EQ(engine.RunOperations(), ec::NothingToVerify);
+  }
 }
 
 }  // namespace
