@@ -55,7 +55,9 @@ std::uint8_t ChipSupply(Exchange& ex) {
   return kStatusDone;
 }
 
-bool ChipCore::Seated() const { return ex_.PeekState().socket.inserted && !ex_.ArmedFaults().noChip; }
+bool ChipSeated(const UnitState& state, const Faults& faults) { return state.socket.inserted && !faults.noChip; }
+
+bool ChipCore::Seated() const { return ChipSeated(ex_.PeekState(), ex_.ArmedFaults()); }
 
 std::uint8_t ChipCore::ProgrammedLockBits() const {
   const SocketZone& zone = ex_.PeekState().socket.zones[3];
@@ -97,9 +99,10 @@ std::uint8_t ChipCore::PowerOn(std::span<const std::uint8_t> data, std::vector<s
   s.chipPowered = true;
   s.powerOnData.assign(data.begin(), data.end());
   reply.clear();
-  if (d_.family == Family::Sram && Seated()) {
-    // The line test runs at power-on; a faulty line leaves the chip unpowered.
-    std::uint8_t status = SramLineTest(s, reply);
+  if (d_.family == Family::Sram) {
+    // The line test runs at power-on, on whatever the socket holds; a faulty line leaves the
+    // chip unpowered.
+    std::uint8_t status = SramLineTest(d_, s, ex_.ArmedFaults(), reply);
     if (status != kStatusDone) {
       s.chipPowered = false;
       return status;

@@ -157,7 +157,7 @@ FrameReply Lpc900Frame(Exchange& ex, const Descriptor& d, std::uint8_t op, std::
   const UnitState& peek = ex.PeekState();
   if (peek.socket.defects.refusedFrame == op) return {kChipFailed, {}};
   if (std::uint8_t supply = ChipSupply(ex); supply != kStatusDone) return {supply, {}};
-  if (!peek.socket.inserted || ex.ArmedFaults().noChip) return {kChipFailed, {}};
+  if (!ChipSeated(peek, ex.ArmedFaults())) return {kChipFailed, {}};
   const bool addressed = op == kSectorCrc || op == kEraseSector || op == kErasePage;
   if (addressed && payload.size() != 2) return {kChipBadFrame, {}};
   const std::uint32_t sector = d.lpc900.sectorSize, page = d.lpc900.pageSize;

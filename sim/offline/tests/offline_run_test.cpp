@@ -127,6 +127,19 @@ struct Rig {
     ASSERT_TRUE(vault.ReadDirectory(medium));
     ASSERT_NE(vault.AddProject(image), 0);
   }
+  // An image Vaultdesk would not store, laid on the FLASH over the blocks of one it stored.
+  void StoreOver(const Bytes& stored, const offline::ImageBuffer& image) {
+    Store(OfflineMedium::Flash, stored);
+    const vault::FsTables t = vault::testing::GetTables(unit(), vault::Medium::Flash);
+    const std::vector<int> chain = vault::ChainOf(t, 0);
+    Bytes bytes(image.bytes().begin(), image.bytes().end());
+    ASSERT_FALSE(chain.empty());
+    ASSERT_LE(bytes.size(), chain.size() * t.header.BlockSize());
+    bytes.resize(chain.size() * t.header.BlockSize(), 0xFF);
+    for (std::size_t i = 0; i < chain.size(); ++i)
+      vault::testing::PutBlock(unit(), vault::Medium::Flash, t.header, chain[i],
+                               std::span(bytes).subspan(i * t.header.BlockSize(), t.header.BlockSize()));
+  }
   OfflineRunResult Run(OfflineMedium m, const std::string& name, int entry = 0, const OfflineRunTelling& telling = {}) {
     return RunOfflineProject(unit(), {m, name, entry}, telling);
   }
@@ -338,17 +351,7 @@ TEST(OfflineRun, AStepRepeatingPastItsZoneIsNotRun) {
   offline::OperationStep& idCheck = (*image.menu)[0].sections[0].steps[0];
   ASSERT_EQ(idCheck.zoneNumber, 0);
   idCheck.repeatCount = 3000;
-  const offline::ImageBuffer looping = offline::EncodeImage(image);
-  ASSERT_LE(looping.size(), built.size());
-  rig.Store(OfflineMedium::Flash, built);
-  const vault::FsTables t = vault::testing::GetTables(rig.unit(), vault::Medium::Flash);
-  const std::vector<int> chain = vault::ChainOf(t, 0);
-  ASSERT_FALSE(chain.empty());
-  Bytes bytes(looping.bytes().begin(), looping.bytes().end());
-  bytes.resize(chain.size() * t.header.BlockSize(), 0xFF);
-  for (std::size_t i = 0; i < chain.size(); ++i)
-    vault::testing::PutBlock(rig.unit(), vault::Medium::Flash, t.header, chain[i],
-                             std::span(bytes).subspan(i * t.header.BlockSize(), t.header.BlockSize()));
+  rig.StoreOver(built, offline::EncodeImage(image));
 
   std::vector<StoredProject> projects;
   ASSERT_TRUE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Flash, projects, nullptr));
@@ -359,6 +362,54 @@ TEST(OfflineRun, AStepRepeatingPastItsZoneIsNotRun) {
   EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
   EXPECT_NE(r.detail.find("damaged"), std::string::npos) << r.detail;
   EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
+}
+
+// A run is bounded by what its zones move, not step by step alone: steps that each stay within
+// the project's 2,500-byte zone add up past what a run moves over it, and a zone entry without
+// data that states 2 GiB stands for no more than the zone that carries data. Such a project
+// reads as damaged and nothing of it reaches the programmer.
+TEST(OfflineRun, ARunMovingMoreThanItsZonesIsNotRun) {
+  struct Row {
+    const char* name;
+    std::function<void(offline::OfflineImage&, offline::OperationStep&)> change;
+  };
+  const Row rows[] = {
+      {"70 ID checks of 2,500 repeats",
+       [](offline::OfflineImage& image, offline::OperationStep& idCheck) {
+         idCheck.repeatCount = 2500;
+         (*image.menu)[0].sections[0].steps.assign(70, idCheck);
+       }},
+      {"an ID check over a zone without data",
+       [](offline::OfflineImage& image, offline::OperationStep& idCheck) {
+         offline::ZoneEntry dataless;
+         dataless.length = offline::kZoneNoData | 0x7FFFFFFF;
+         image.zones->push_back(dataless);
+         idCheck.zoneNumber = static_cast<std::uint8_t>(image.zones->size());
+         idCheck.repeatCount = 330000;
+         (*image.menu)[0].sections[0].steps = {idCheck};
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig;
+    const Bytes built = rig.Build("Looping", {opReadId, opProgram});
+    offline::OfflineImage image;
+    ASSERT_EQ(offline::ReadOfflineImage(built, image), offline::ImageFault::None);
+    offline::OperationStep idCheck = (*image.menu)[0].sections[0].steps[0];
+    ASSERT_EQ(idCheck.zoneNumber, 0);
+    row.change(image, idCheck);
+    rig.StoreOver(built, offline::EncodeImage(image));
+
+    std::vector<StoredProject> projects;
+    ASSERT_TRUE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Flash, projects, nullptr));
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects[0].damage, "menu entry 1 moves more than its zones hold");
+    rig.unit().ClearTraffic();
+    const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Looping");
+    EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
+    EXPECT_NE(r.detail.find("damaged"), std::string::npos) << r.detail;
+    EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
+  }
 }
 
 // Each text is shown when the run reaches it, not after the run: a long run is seen to move.

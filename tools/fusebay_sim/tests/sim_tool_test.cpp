@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -346,6 +347,48 @@ TEST(SimTool, FilesOfTheFolderThatAreNotRegularFilesAreRefusedWithAMessage) {
       EXPECT_EQ(r.status, kExitFailed) << r.out;
       EXPECT_NE(r.err.find(file.filename().string()), std::string::npos) << r.err;
       EXPECT_NE(r.err.find(kind.said), std::string::npos) << r.err;
+    }
+  }
+}
+
+// A folder whose block file is cut, missing or of another tag is refused by every command, the
+// read-only ones too, with the file and how to start afresh; nothing of the folder changes.
+TEST(SimTool, ADamagedFolderIsRefusedByEveryCommandAndLeftAsFound) {
+  auto blockFile = [](const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".blocks") return e.path();
+    return fs::path();
+  };
+  struct Damage {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Damage damages[] = {
+      {"cut", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 1); }},
+      {"missing", [](const fs::path& f) { fs::remove(f); }},
+      {"another tag", [](const fs::path& f) { std::fstream(f, std::ios::in | std::ios::out | std::ios::binary).seekp(15).put('x'); }},
+  };
+  for (const Damage& damage : damages) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"list"}, {"dump"}, {"remove"}}) {
+      SCOPED_TRACE(std::string(damage.name) + " " + command[0]);
+      const fs::path folder = testing::FreshTestFolder("damaged");
+      {
+        Running fusebay(folder);
+        fusebay.unit().UpdateState([](sim::UnitState& s) { s.flash.Program(0x20000, Pattern(4096)); });
+      }
+      ASSERT_EQ(Tool(folder, {"insert", "AT24C02"}).status, kExitDone);
+      damage.make(blockFile(folder));
+      std::map<std::string, std::string> found;
+      for (const auto& e : fs::directory_iterator(folder)) found[e.path().filename().string()] = Slurp(e.path());
+
+      const Result r = Tool(folder, command);
+      EXPECT_EQ(r.status, kExitFailed);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("unit0.state"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("to start this programmer afresh"), std::string::npos) << r.err;
+      std::map<std::string, std::string> left;
+      for (const auto& e : fs::directory_iterator(folder)) left[e.path().filename().string()] = Slurp(e.path());
+      EXPECT_EQ(left, found);
     }
   }
 }
