@@ -145,7 +145,7 @@ ErrorCode Lpc900ReadID(CBasicComm& comm, std::string& idText) {
   if (ErrorCode r = Send(comm, kLpc900ReadConfig, payload, reply, kLpc900FrameTimeoutMs)) return r;
   const auto id = std::span<const std::uint8_t>(reply).subspan(kPayloadAt + kLpc900IdOffset, 3);
   idText = HexBytesText(id);
-  // The first pattern alone, by the one ID rule.
+  // The tools compare the first pattern alone.
   return IdPatternMatches(comm.Chip().Ids[0], id, 0) ? ec::Ok : ec::ChipId;
 }
 
