@@ -21,8 +21,10 @@ VerifyScope ScopeOfVerify(CBasicComm& comm, bool code, const std::array<TContent
     if (item.kind == ParameterBoxItem::Zone1 && chip.Rules.family == ChipFamily::Lpc900) return false;
     return !comm.ZoneVerifySkipped(item.zone);
   };
-  if (code) return VerifyScope::Compares;
-  bool offered = CodeZoneOffered(chip);
+  // A code zone the chip does not give back is compared by nobody, ticked or not.
+  const bool codeCompared = CodeZoneOffered(chip) && (download || !comm.ZoneVerifySkipped(0));
+  if (code && codeCompared) return VerifyScope::Compares;
+  bool offered = codeCompared;
   for (int k = 0; k < kParameterBoxCount; ++k) {
     const ParameterBoxItem item = DecodeParameterBox(boxes[static_cast<std::size_t>(k)], k);
     if (!compared(item)) continue;

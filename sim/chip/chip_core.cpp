@@ -1,5 +1,6 @@
 #include "sim/chip/chip_core.h"
 
+#include "protocol/chip_signature.h"
 #include "sim/chip/crc_signature.h"
 #include "sim/chip/test_chips.h"
 
@@ -168,8 +169,8 @@ std::uint8_t ChipCore::ReadAt(int zone, std::uint32_t address, std::uint64_t ski
   if (auto signed_ = SignedRangeAt(d_, zone, address, skip, out.size())) {
     std::vector<std::uint8_t> bytes(signed_->length);
     memory.Read(signed_->offset, bytes);
-    const std::uint32_t crc = ChipSignature(bytes);
-    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+    const auto reply = SignatureReply(ChipSignature(bytes));
+    std::copy(reply.begin(), reply.end(), out.begin());
     return kStatusDone;
   }
   memory.Read(static_cast<std::uint32_t>(offset + skip), out);

@@ -77,10 +77,9 @@ const std::vector<CatalogueChip>& Catalogue() {
        .told = "无法为芯片 K9F1G08U0D 制作脱机工程: 编程器只有在连接电脑时才能把 NAND 闪存每页的备用区与该页一同写入."},
       // Its catalogue record allows neither medium.
       {.maker = "MAXIM", .chip = "DS2460", .stop = Stop::Made, .told = "the dialog offers no medium"},
-      // Its blocks go with a code made from its secret; the simulated programmer does not model
-      // the project's write frames for them.
-      {.maker = "MAXIM", .chip = "DS28E01", .stop = Stop::Run,
-       .told = "正在编程...| section 2, step 2: the simulated programmer does not model frame 0x00", .entry = "量产"},
+      // Every write goes with a code the computer works out from its secret.
+      {.maker = "MAXIM", .chip = "DS28E01", .stop = Stop::Made,
+       .told = "无法为芯片 DS28E01 制作脱机工程: 该芯片的每次写入都带有电脑根据密钥算出的认证码"},
       {.maker = "HITACHI", .chip = "HM62256"},
       // Security level "none": a chip whose reads are disabled cannot be verified.
       {.maker = "NXP", .chip = "P89LV51RD2", .config = {0xFF}},

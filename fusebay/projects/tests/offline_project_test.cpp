@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,7 @@ TEST(OfflineProject, RefusalsSayWhy) {
        [](Project& p) {
          p.chip->Opcode[kOpReadId] = 0x2A;
          p.chip->IdCount = 22;
+         std::fill(p.chip->Ids.begin() + 1, p.chip->Ids.end(), p.chip->Ids[0]);
        },
        OfflineBuildError::CommandTooLong},
       {"steps",

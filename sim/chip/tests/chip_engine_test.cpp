@@ -479,7 +479,7 @@ TEST_F(Engine, Lpc900ChipParametersGiveTheChipsGeometry) {
     return Wire::DataOf(wire.Frame(0x33, {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8)}));
   };
   auto signature = [&](std::size_t from, std::size_t n) {
-    const std::uint32_t v = Lpc900Signature(std::span(flash).subspan(from, n));
+    const std::uint32_t v = ChipSignature(std::span(flash).subspan(from, n));
     return B{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
              static_cast<std::uint8_t>(v >> 24)};
   };

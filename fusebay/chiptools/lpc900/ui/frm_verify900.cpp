@@ -18,6 +18,7 @@
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
@@ -175,7 +176,7 @@ void TfrmVerify900::showEvent(QShowEvent* event) {
 
 bool TfrmVerify900::EepromOffered() const {
   const tgZoneInfo& z = host_.chip->Zone[2];
-  return z.Present && z.Option != "WriteOnly";
+  return z.Present && ZoneReadsBack(z);
 }
 
 void TfrmVerify900::FormShow() {

@@ -238,6 +238,10 @@ TEST(OfflineProjects, AChipWithoutOfflineProjectsSaysWhyInEitherLanguage) {
       {"LATTICE", "GAL20V8", "无法为芯片 GAL20V8 制作脱机工程: 编程器只有在连接电脑时才能写入该芯片的熔丝. 请在电脑上对它编程.",
        "No offline project can be made for chip GAL20V8: the programmer writes this chip's fuses only while it is "
        "connected to the computer. Program it from the computer."},
+      {"MAXIM", "DS28E01",
+       "无法为芯片 DS28E01 制作脱机工程: 该芯片的每次写入都带有电脑根据密钥算出的认证码, 编程器不连接电脑时无法写入. 请在电脑上对它编程.",
+       "No offline project can be made for chip DS28E01: every write of this chip carries a code that the computer "
+       "works out from its secret, so the programmer cannot write it on its own. Program it from the computer."},
       {"SAMSUNG", "K9F1G08U0D",
        "无法为芯片 K9F1G08U0D 制作脱机工程: 编程器只有在连接电脑时才能把 NAND 闪存每页的备用区与该页一同写入. 请在电脑上对它编程.",
        "No offline project can be made for chip K9F1G08U0D: the programmer writes a NAND flash's spare areas together "
