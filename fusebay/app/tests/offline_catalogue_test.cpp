@@ -77,16 +77,15 @@ const std::vector<CatalogueChip>& Catalogue() {
        .told = "无法为芯片 K9F1G08U0D 制作脱机工程: 编程器只有在连接电脑时才能把 NAND 闪存每页的备用区与该页一同写入."},
       // Its catalogue record allows neither medium.
       {.maker = "MAXIM", .chip = "DS2460", .stop = Stop::Made, .told = "the dialog offers no medium"},
-      // Its blocks go with a code made from its secret; the simulated programmer does not model
-      // the project's write frames for them.
+      // Its blocks go with a code made from its secret: the project's write frames carry an opcode
+      // its algorithm does not have.
       {.maker = "MAXIM", .chip = "DS28E01", .stop = Stop::Run,
-       .told = "正在编程...| section 2, step 2: the simulated programmer does not model frame 0x00", .entry = "量产"},
+       .told = "正在编程...|编程出错| 第 2 项操作第 2 步: 工程的这一步发送帧 0x00", .entry = "量产"},
       {.maker = "HITACHI", .chip = "HM62256"},
       // Security level "none": a chip whose reads are disabled cannot be verified.
       {.maker = "NXP", .chip = "P89LV51RD2", .config = {0xFF}},
-      // It is verified by CRC frames the simulated programmer does not model.
-      {.maker = "NXP", .chip = "P89V51RD2", .stop = Stop::Run,
-       .told = "正在校验...| section 1, step 2: the simulated programmer does not model a CRC verify", .entry = "校验"},
+      // UCFG1, the code security byte and the EEPROM's security bytes.
+      {.maker = "NXP", .chip = "P89V51RD2", .kept = Ranges{{0, 5}}},
       {.maker = "NXP", .chip = "LPC2103"},
       // A logic chip holds no data to program.
       {.maker = "NXP", .chip = "74HC00", .stop = Stop::Made,
