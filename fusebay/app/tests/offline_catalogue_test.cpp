@@ -83,9 +83,8 @@ const std::vector<CatalogueChip>& Catalogue() {
       {.maker = "HITACHI", .chip = "HM62256"},
       // Security level "none": a chip whose reads are disabled cannot be verified.
       {.maker = "NXP", .chip = "P89LV51RD2", .config = {0xFF}},
-      // It is verified by CRC frames the simulated programmer does not model.
-      {.maker = "NXP", .chip = "P89V51RD2", .stop = Stop::Run,
-       .told = "正在校验...| section 1, step 2: the simulated programmer does not model a CRC verify", .entry = "校验"},
+      // UCFG1, the code security byte and the EEPROM's security bytes.
+      {.maker = "NXP", .chip = "P89V51RD2", .kept = Ranges{{0, 5}}},
       {.maker = "NXP", .chip = "LPC2103"},
       // A logic chip holds no data to program.
       {.maker = "NXP", .chip = "74HC00", .stop = Stop::Made,
