@@ -160,6 +160,7 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
     pld->SetContentBoxes(content.CodeBox, content.ParameterBoxes[0], content.SoundBox);
     pld->OperationList = content.Operations;
     if (code == ec::Ok) code = pld->RunOperations();
+    detail = pld->FailureDetail(code);
   } else {
     CProgramModule& engine = *links_.engine;
     engine.SetSettings(content);

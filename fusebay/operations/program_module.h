@@ -25,6 +25,7 @@
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/range_types.h"
 #include "fusebay/operations/chip_power.h"
+#include "fusebay/operations/failure_detail.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/serial_number_hooks.h"
 
@@ -135,9 +136,7 @@ class CProgramModule {
   const std::string& VerifyArea() const { return verifyArea_; }
   // The detail the run's failure code is reported with: for a verify that found a difference,
   // where it is; otherwise the chip ID read.
-  std::string FailureDetail(ErrorCode code) const {
-    return code == ec::Verify && !verifyArea_.empty() ? verifyArea_ : IdText;
-  }
+  std::string FailureDetail(ErrorCode code) const { return FailureDetailOf(code, verifyArea_, IdText); }
 
   // --- serial numbers, called by the dialogs around RunOperations ---
   // With a plug-in: its bytes for ChipNumber into the buffer; 0x91021 when it refuses.

@@ -186,15 +186,12 @@ ErrorCode CProgramModule::Verify() {
   VerifyScope scope = ScopeOfVerify(links_.comm, download ? codeBox_.Checked : CodeSelected(), parameterBoxes_);
   // A DS2460's secret in use is confirmed after the list whatever the boxes.
   if (chip.Rules.Has(ChipRule::Ds2460) && links_.comm.Ds2460Selector().value_or(0) != 0) scope = VerifyScope::Compares;
-  if (scope != VerifyScope::Compares && programRan_) {
-    // What the chip got cannot be read back: that is said instead of "passed", and the run goes on.
-    ShowEndHint(kCategoryStatus, " " + Txt(T_ProgrammedNotCompared));
-    return ec::Ok;
+  if (scope != VerifyScope::Compares) {
+    // What the chip got cannot be compared: that is said instead of "passed".
+    const UncomparedVerify end = VerifyComparingNothing(scope, programRan_);
+    if (!end.code) ShowEndHint(kCategoryStatus, " " + end.line);
+    return end.code;
   }
-  // A verify that compares nothing passes nothing.
-  if (scope == VerifyScope::NothingOffered) return ec::NotReadBack;
-  if (scope == VerifyScope::NothingTicked) return ec::NothingToVerify;
-
 
   if (download) {
     // The programmer compares the downloaded zones itself.

@@ -1,5 +1,6 @@
 #include "fusebay/operations/verify_scope.h"
 
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/operations/code_range.h"
 
@@ -29,6 +30,12 @@ VerifyScope ScopeOfVerify(CBasicComm& comm, bool code, const std::array<TContent
     offered = true;
   }
   return offered ? VerifyScope::NothingTicked : VerifyScope::NothingOffered;
+}
+
+UncomparedVerify VerifyComparingNothing(VerifyScope scope, bool programRan) {
+  if (programRan) return {ec::Ok, Txt(T_ProgrammedNotCompared)};
+  // A verify that compares nothing passes nothing.
+  return {scope == VerifyScope::NothingOffered ? ec::NotReadBack : ec::NothingToVerify, {}};
 }
 
 }  // namespace fb

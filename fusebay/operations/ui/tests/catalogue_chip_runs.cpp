@@ -21,6 +21,7 @@
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
+#include "fusebay/operations/ui/frm_program_setup.h"
 #include "fusebay/operations/ui/frm_read_pld.h"
 #include "fusebay/operations/ui/frm_result.h"
 #include "platform/setform/setform.h"
@@ -180,10 +181,19 @@ namespace {
 
 std::string SuccessTimeStart() { return CategoryLine(kCategorySuccess, Msg(S_Time)); }
 
-Programmed ProgramMemoryChip(ReadDialogRig& r) {
+Programmed ProgramMemoryChip(ReadDialogRig& r, const std::vector<const char*>& untick) {
   Programmed p;
   p.ran = r.WithProgramDialog([&](TfrmProgram& d) {
     const ProgramControls ui(d);
+    if (!untick.empty()) {
+      // The operation list as a person sets it: through the dialog's setup button.
+      auto setup = ModalAnswer::For<TfrmProgramSetup>([&](TfrmProgramSetup& s) {
+        for (const char* box : untick) Named<QCheckBox>(s, box)->setChecked(false);
+        Named<QPushButton>(s, "BtnSet")->click();
+      });
+      Named<QPushButton>(d, "BtnSetup")->click();
+      EXPECT_EQ(setup->answered(), 1);
+    }
     if (ui.ckbCode->isChecked()) p.zones.insert(0);
     QCheckBox* boxes[] = {ui.ckbParameter1, ui.ckbParameter2, ui.ckbParameter3, ui.ckbParameter4};
     for (int i = 0; i < kParameterBoxCount; ++i) {
@@ -289,8 +299,8 @@ Verified VerifyByPlugin(ReadDialogRig& r) {
 
 }  // namespace
 
-Programmed Program(ReadDialogRig& r) {
-  return r.main().pBasicInfo()->Rules.Pld() ? ProgramPld(r) : ProgramMemoryChip(r);
+Programmed Program(ReadDialogRig& r, const std::vector<const char*>& untick) {
+  return r.main().pBasicInfo()->Rules.Pld() ? ProgramPld(r) : ProgramMemoryChip(r, untick);
 }
 
 Verified Verify(ReadDialogRig& r) {

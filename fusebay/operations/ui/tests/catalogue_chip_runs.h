@@ -55,8 +55,10 @@ struct Programmed {
   std::vector<Item> items;
 };
 
-// Program through the chip's program dialog (the PLD one for a PLD) with its default boxes.
-Programmed Program(ReadDialogRig& r);
+// Program through the chip's program dialog (the PLD one for a PLD) with its default boxes. untick:
+// the boxes of the program dialog's operation list a person unticks first, through its setup
+// button (not used by the PLD dialog).
+Programmed Program(ReadDialogRig& r, const std::vector<const char*>& untick = {});
 
 // The outcome of a verify: passed, or the text that tells where it failed.
 struct Verified {

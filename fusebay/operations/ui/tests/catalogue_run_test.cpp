@@ -1,20 +1,24 @@
 // Every chip of the default catalogue on the simulated programmer, as a person runs it through the
 // program dialog with its default boxes: random data in every zone the chip has (the configuration
 // zone through its configuration form's items, a PLD's fuses through the fuse map), Program, the
-// chip's contents equal to the buffer zone by zone, Verify passes, and one changed byte of the chip
-// in each zone makes Verify fail at that zone. A chip that cannot be run this way is listed with
-// the reason.
+// chip's contents equal to the buffer zone by zone (a GAL's fuse rows to the fuse map, by the tests'
+// own layout table), Verify passes, and one changed byte of the chip in each zone (a changed fuse
+// in each of a GAL's row zones) makes Verify fail naming that zone (and that fuse). A chip that
+// cannot be run this way is listed with the reason.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/mainwindow/operation_routes.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/mainwindow/ui/tests/gal_layout.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
 
@@ -23,6 +27,7 @@ namespace {
 
 using testing::Bytes;
 using testing::ChipRowName;
+using testing::Named;
 using testing::Pick;
 using testing::Programmed;
 using testing::ReadDialogRig;
@@ -35,8 +40,11 @@ struct CatalogueChip {
   const char* notRun = "";
   // Configuration values the run keeps to, with the reason in the table.
   std::vector<Pick> picks = {};
-  // Why Verify cannot compare the chip; empty: it can.
+  // The operation-list boxes unticked before the run, with the reason in the table.
+  std::vector<const char*> untick = {};
+  // Why Verify cannot compare the chip, and the failure it ends with; empty: it can.
   const char* noVerify = "";
+  ErrorCode verifyFails = ec::Ok;
   // Where the configuration zone's bytes that the chip keeps hidden as its secret begin, and how
   // many there are.
   std::uint32_t secretAt = 0, secretLength = 0;
@@ -53,41 +61,46 @@ struct CatalogueChip {
 // open in these runs.
 const std::vector<CatalogueChip>& Catalogue() {
   static const std::vector<CatalogueChip> chips = {
-      {"ATMEL", "AT27C010"},
-      {"ATMEL", "AT24C02"},
-      {"ATMEL", "AT89S52", "", {{"edItem0", {"FF", "87", "3F"}}}},
-      {"ATMEL", "AT89S52@PLCC44", "", {{"edItem0", {"FF", "87", "3F"}}}},
-      {"WINBOND", "W25Q64JV"},
-      {"MXIC", "MX25L25645G"},
-      {"MICROCHIP", "PIC16F628A"},
-      {"MICROCHIP", "HCS301", "", {}, "the encoder's words cannot be read back; Verify says so and fails"},
-      {"SAMSUNG", "K9F1G08U0D"},
+      {.maker = "ATMEL", .chip = "AT27C010"},
+      {.maker = "ATMEL", .chip = "AT24C02"},
+      {.maker = "ATMEL", .chip = "AT89S52", .picks = {{"edItem0", {"FF", "87", "3F"}}}},
+      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .picks = {{"edItem0", {"FF", "87", "3F"}}}},
+      {.maker = "WINBOND", .chip = "W25Q64JV"},
+      {.maker = "MXIC", .chip = "MX25L25645G"},
+      {.maker = "MICROCHIP", .chip = "PIC16F628A"},
+      {.maker = "MICROCHIP", .chip = "HCS301", .noVerify = "the encoder's words cannot be read back; Verify says so and fails",
+       .verifyFails = ec::NotReadBack},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D"},
       // With no secret in use the secrets are not written, and the run says so.
-      {"MAXIM", "DS2460", "", {{"cmbField1_0", {"1", "2", "3"}}}, "", 8, 24, 0x20},
-      {"MAXIM", "DS28E01", "", {}, "", 0, 8, 0, 16, 8},
-      {"HITACHI", "HM62256"},
-      {"NXP", "P89LV51RD2", "", {}, "its default run ends with the lock step, and the locked chip answers every read blank"},
-      {"NXP", "P89V51RD2"},
-      {"NXP", "LPC2103"},
-      {"NXP", "74HC00", "a logic chip: it is tested, it holds nothing to program"},
-      {"NXP", "P89LPC932A1"},
-      {"NXP", "P89LPC936"},
-      {"NXP", "P89LPC972"},
-      {"NXP", "P89LPC952"},
-      {"NXP", "P89LPC9151"},
-      {"NXP", "P89LPC9321"},
-      {"NXP", "P89LPC9102"},
-      {"NXP", "P89LPC954"},
+      {.maker = "MAXIM", .chip = "DS2460", .picks = {{"cmbField1_0", {"1", "2", "3"}}}, .secretAt = 8, .secretLength = 24,
+       .secretInUse = 0x20},
+      {.maker = "MAXIM", .chip = "DS28E01", .secretLength = 8, .ownAt = 16, .ownLength = 8},
+      {.maker = "HITACHI", .chip = "HM62256"},
+      // Its default run ends with the lock step, and a locked chip answers every read blank: a
+      // person who verifies takes the lock off the list.
+      {.maker = "NXP", .chip = "P89LV51RD2", .untick = {"ckbProtect"}},
+      {.maker = "NXP", .chip = "P89V51RD2"},
+      {.maker = "NXP", .chip = "LPC2103"},
+      {.maker = "NXP", .chip = "74HC00", .notRun = "a logic chip: it is tested, it holds nothing to program"},
+      {.maker = "NXP", .chip = "P89LPC932A1"},
+      {.maker = "NXP", .chip = "P89LPC936"},
+      {.maker = "NXP", .chip = "P89LPC972"},
+      {.maker = "NXP", .chip = "P89LPC952"},
+      {.maker = "NXP", .chip = "P89LPC9151"},
+      {.maker = "NXP", .chip = "P89LPC9321"},
+      {.maker = "NXP", .chip = "P89LPC9102"},
+      {.maker = "NXP", .chip = "P89LPC954"},
       // The form refuses a calibration step above 3.
-      {"FUSEBAY", "FB8C05", "", {{"edField1_0", {"0", "1", "2", "3"}}}},
-      {"LATTICE", "GAL16V8"},
-      {"LATTICE", "ATF16LV8C"},
-      {"LATTICE", "GAL20V8"},
-      {"LATTICE", "GAL22V10"},
-      {"INFINEON", "XC888"},
-      {"AMIC", "A25L016"},
-      {"ALTERA", "EPM3032A", "", {}, "", 0, 0, 0, 0, 0,
-       "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes; Verify compares them"},
+      {.maker = "FUSEBAY", .chip = "FB8C05", .picks = {{"edField1_0", {"0", "1", "2", "3"}}}},
+      {.maker = "LATTICE", .chip = "GAL16V8"},
+      {.maker = "LATTICE", .chip = "ATF16LV8C"},
+      {.maker = "LATTICE", .chip = "GAL20V8"},
+      {.maker = "LATTICE", .chip = "GAL22V10"},
+      {.maker = "INFINEON", .chip = "XC888"},
+      {.maker = "AMIC", .chip = "A25L016"},
+      {.maker = "ALTERA", .chip = "EPM3032A",
+       .noDump = "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes; Verify compares "
+                 "them"},
   };
   return chips;
 }
@@ -149,10 +162,21 @@ std::string ZoneWord(ReadDialogRig& r, int k) {
     // The sectors' checksums, the EEPROM and the configuration bytes.
     case OperationDialog::Verify900:
     case OperationDialog::VerifyLPC954: return k <= 1 ? "Sector" : k == 2 ? "EEPROM" : "/BV/SB";
-    // A PLD has one design: the line names the fuse that differs.
-    case OperationDialog::ReadPLD: return "";
+    case OperationDialog::ReadPLD: return ZoneName(chip.Zone[static_cast<std::size_t>(k)].Name);
     default: return chip.Zone[static_cast<std::size_t>(k)].Name;
   }
+}
+
+// The number stands in the text, not as part of a longer one.
+bool NamesNumber(const std::string& text, std::int64_t number) {
+  const std::string digits = std::to_string(number);
+  for (std::size_t at = text.find(digits); at != std::string::npos; at = text.find(digits, at + 1)) {
+    const bool before = at > 0 && std::isdigit(static_cast<unsigned char>(text[at - 1]));
+    const std::size_t end = at + digits.size();
+    const bool after = end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]));
+    if (!before && !after) return true;
+  }
+  return false;
 }
 
 class CatalogueRun : public ::testing::TestWithParam<CatalogueChip> {};
@@ -174,16 +198,22 @@ TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
   std::mt19937 random(testing::ChipSeed(c.chip));
   ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, c.picks, random));
 
-  const Programmed p = testing::Program(r);
+  const Programmed p = testing::Program(r, c.untick);
   ASSERT_TRUE(p.ran);
   ASSERT_TRUE(p.passed) << p.line;
   EXPECT_FALSE(p.zones.empty() && p.items.empty()) << "nothing was ticked";
   const bool fuseMap = chip.Capabilities.fuseMapData;
+  const CFuseMap& design = Named<TBinEdit>(w, "BinEdit1")->Map();
   for (int k : p.zones) {
-    // A design of the fuse map reaches the chip as fuse rows; Verify compares them.
-    if (fuseMap || *c.noDump) continue;
-    const Bytes buffer = r.BufferZone(k);
-    EXPECT_TRUE(ChipZone(r, k, 0, static_cast<std::uint32_t>(buffer.size())) == buffer) << "zone " << k;
+    if (*c.noDump) continue;
+    // A design of the fuse map reaches the chip as fuse rows, compared by the tests' own layout.
+    Bytes wanted;
+    if (fuseMap) {
+      ASSERT_TRUE(testing::GalChipZone(chip, design, k, wanted)) << "zone " << k;
+    } else {
+      wanted = r.BufferZone(k);
+    }
+    EXPECT_TRUE(ChipZone(r, k, 0, static_cast<std::uint32_t>(wanted.size())) == wanted) << "zone " << k;
   }
   const Bytes config = r.BufferZone(3);
   for (const Programmed::Item& item : p.items) {
@@ -199,18 +229,34 @@ TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
   ASSERT_TRUE(v.ran);
   if (*c.noVerify) {
     EXPECT_FALSE(v.passed) << c.noVerify;
+    EXPECT_NE(v.where.find(ErrorCodeText(w.Context(), c.verifyFails)), std::string::npos) << v.where;
     return;
   }
   ASSERT_TRUE(v.passed) << v.where;
 
-  // One changed byte of the chip per zone: Verify fails and names the zone.
-  auto expectFound = [&](int k, const std::string& what) {
+  // One changed byte of the chip per zone: Verify fails and names the zone (and the fuse, where
+  // -1 is not given).
+  auto expectFound = [&](int k, const std::string& what, std::int64_t fuse = -1) {
     const Verified changed = Verify(r);
     EXPECT_FALSE(changed.passed) << what;
     EXPECT_NE(changed.where.find(ZoneWord(r, k)), std::string::npos) << what << ": " << changed.where;
+    if (fuse >= 0) {
+      EXPECT_TRUE(NamesNumber(changed.where, fuse)) << what << ": " << changed.where;
+    }
   };
   for (int k : p.zones) {
-    if (fuseMap) continue;
+    if (fuseMap) {
+      // One fuse of each row zone, as the window's fuse map numbers it.
+      const std::vector<std::int64_t> fuses = testing::GalChipFuses(chip, design, k);
+      ASSERT_FALSE(fuses.empty()) << "zone " << k;
+      std::uint32_t at = static_cast<std::uint32_t>(random() % fuses.size());
+      while (fuses[at] < 0) at = (at + 1) % static_cast<std::uint32_t>(fuses.size());
+      const std::uint8_t was = ChipZone(r, k, at, 1).at(0);
+      ChipZoneWrite(r, k, at, static_cast<std::uint8_t>(was ^ 1));
+      expectFound(k, "zone " + std::to_string(k) + " fuse " + std::to_string(fuses[at]), fuses[at]);
+      ChipZoneWrite(r, k, at, was);
+      continue;
+    }
     const std::uint32_t size = static_cast<std::uint32_t>(r.BufferZone(k).size());
     if (size == 0) continue;
     const std::uint32_t at = size - 1 - random() % std::min(size, testing::kZoneBlock);
