@@ -32,13 +32,13 @@ std::vector<sim::UnitConfig> MatchingSocket() {
   return {c};
 }
 
-std::string Hex(unsigned v) {
+}  // namespace
+
+std::string HexText(unsigned v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%02X", v);
   return text;
 }
-
-}  // namespace
 
 std::string Shown(const sim::OfflineRunResult& r) {
   std::string text;
@@ -56,7 +56,7 @@ std::string LastShown(const sim::OfflineRunResult& r) {
 }
 
 OfflineJourney::OfflineJourney()
-    : rig_(MatchingSocket()),
+    : dialogs_(MatchingSocket()),
       root_(FreshTestFolder("journey")),
       home_(root_ / "program"),
       // Short: the hand-over socket lives below it.
@@ -168,6 +168,15 @@ sim::OfflineRunResult OfflineJourney::Run(const std::string& name, sim::OfflineM
   return sim::RunOfflineProject(Programmer(), request);
 }
 
+sim::OfflineMedium OfflineJourney::MediumForChip() {
+  // The simulated FLASH holds 4 MB; a project larger than this goes on the CF card.
+  constexpr std::uint64_t kFlashRoom = 3u << 20;
+  const CBasicInfo& chip = *Window().pBasicInfo();
+  std::uint64_t bytes = 0;
+  for (const tgZoneInfo& z : chip.Zone) bytes += z.Present ? static_cast<std::uint64_t>(std::max(z.Size, 0)) : 0;
+  return bytes > kFlashRoom || chip.NoInnerFlashTarget ? sim::OfflineMedium::Cf : sim::OfflineMedium::Flash;
+}
+
 sim::OfflineRunResult OfflineJourney::MakeStoreAndRun(const std::string& name, sim::OfflineMedium medium) {
   sim::OfflineRunResult failed;
   const auto file = MakeProject(name, medium, &failed.detail);
@@ -218,7 +227,7 @@ bool OfflineJourney::WindowZone(int zone, std::vector<std::uint8_t>& out) {
   return hex.GetData(zone, 0, static_cast<std::uint32_t>(out.size()), out.data());
 }
 
-std::string OfflineJourney::ChipDifference(const std::vector<ByteRange>* zone3) {
+std::string OfflineJourney::ChipDifference(const std::vector<ByteRange>* zone3, const std::set<int>& blankZones) {
   const CBasicInfo* chip = Window().pBasicInfo();
   if (!chip) return "no chip selected";
   const sim::UnitState state = Programmer().State();
@@ -226,23 +235,32 @@ std::string OfflineJourney::ChipDifference(const std::vector<ByteRange>* zone3) 
   for (int k = 0; k < kZoneCount; ++k) {
     if (!chip->Zone[static_cast<std::size_t>(k)].Present) continue;
     if (k == 3 && zone3 && zone3->empty()) continue;
-    std::vector<std::uint8_t> buffer;
-    if (!WindowZone(k, buffer)) return "zone " + std::to_string(k) + " of the window cannot be read";
-    std::vector<std::uint8_t> held(buffer.size());
+    std::vector<std::uint8_t> wanted;
+    if (!WindowZone(k, wanted)) return "zone " + std::to_string(k) + " of the window cannot be read";
     const sim::SocketZone& zone = state.socket.zones[static_cast<std::size_t>(k)];
     if (!zone.present) return "the chip has no zone " + std::to_string(k);
+    std::vector<std::uint8_t> held(wanted.size());
     zone.memory.Read(0, held);
-    std::vector<ByteRange> ranges{{0, static_cast<std::uint32_t>(buffer.size())}};
+    const bool blank = blankZones.contains(k);
+    if (blank)
+      for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = zone.memory.BlankAt(static_cast<std::uint32_t>(i));
+    std::vector<ByteRange> ranges{{0, static_cast<std::uint32_t>(wanted.size())}};
     if (k == 3 && zone3) ranges = *zone3;
     for (const ByteRange& r : ranges) {
-      const std::size_t end = std::min<std::size_t>(buffer.size(), std::size_t{r.offset} + r.length);
+      const std::size_t end = std::min<std::size_t>(wanted.size(), std::size_t{r.offset} + r.length);
       for (std::size_t i = r.offset; i < end; ++i)
-        if (buffer[i] != held[i])
-          return "zone " + std::to_string(k) + " byte " + Hex(static_cast<unsigned>(i)) + ": the chip holds " +
-                 Hex(held[i]) + ", the buffer " + Hex(buffer[i]);
+        if (wanted[i] != held[i])
+          return "zone " + std::to_string(k) + " byte " + HexText(static_cast<unsigned>(i)) + ": the chip holds " +
+                 HexText(held[i]) + (blank ? ", a blank chip " : ", the buffer ") + HexText(wanted[i]);
     }
   }
   return {};
+}
+
+sim::SocketState OfflineJourney::Chip() { return Programmer().State().socket; }
+
+void OfflineJourney::InsertChip(const sim::SocketState& chip) {
+  Programmer().UpdateState([&](sim::UnitState& s) { s.socket = chip; });
 }
 
 void OfflineJourney::InsertFreshChip() {
