@@ -65,11 +65,13 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
     if (at >= std::int64_t{start} && at < std::int64_t{start} + length) change(static_cast<std::uint64_t>(at - start), 0xFF);
   }
 
+  // A counting HCS301 gets the counter's number or nothing: any other would be counted as it.
+  const bool counted = chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On;
+  if (counted && (!app_.zones || !Hcs301SerialInBuffer(*app_.zones, app_.options->Hcs301Settings)))
+    return ec::Hcs301SerialMissing;
   const auto slot = static_cast<std::size_t>(zone);
   if (ErrorCode r = ProtocolFor(choice_.Program[slot]).WriteRange(zone, start, length, source, bar, base)) return r;
-  if (chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On)
-    return AdvanceHcs301Serial();
-  return ec::Ok;
+  return counted ? AdvanceHcs301Serial() : ec::Ok;
 }
 
 std::optional<std::uint8_t> CBasicComm::Ds2460Selector() {
