@@ -60,11 +60,13 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base), bytes);
   source = bytes.data();
 
+  // A counting HCS301 gets the counter's number or nothing: any other would be counted as it.
+  const bool counted = chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On;
+  if (counted && (!app_.zones || !Hcs301SerialInBuffer(*app_.zones, app_.options->Hcs301Settings)))
+    return ec::Hcs301SerialMissing;
   const auto slot = static_cast<std::size_t>(zone);
   if (ErrorCode r = ProtocolFor(choice_.Program[slot]).WriteRange(zone, start, length, source, bar, base)) return r;
-  if (chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On)
-    return AdvanceHcs301Serial();
-  return ec::Ok;
+  return counted ? AdvanceHcs301Serial() : ec::Ok;
 }
 
 std::optional<std::uint8_t> CBasicComm::Ds2460Selector() {

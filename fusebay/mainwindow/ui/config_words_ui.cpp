@@ -62,7 +62,7 @@ bool TConfigWords::RebindForLanguage() {
 void TConfigWords::FollowHcs301Counter() {
   const CBasicInfo* chip = Chip();
   if (!chip || !chip->Rules.Has(ChipRule::Hcs301)) return;
-  setform_.SetItemOrder(static_cast<int>(kHcs301SerialOffset), !host_.app->state->Hcs301Settings.Hcs301Up);
+  setform_.SetItemWordOrder(static_cast<int>(kHcs301SerialOffset), host_.app->state->Hcs301Settings.Hcs301Up);
 }
 
 std::vector<std::uint8_t> TConfigWords::Zone3Image() {

@@ -73,9 +73,8 @@ ProgramDialogHost OperationCommands::ProgramHost() {
   host.lpc900 = BindLpc900Frames(*ws_.link);
   host.configItems = configItems_;
   host.operationSetup = operationSetup_;
-  host.hcs301Settings = [this](QWidget* parent) {
-    const std::uint32_t zone3 = ws_.hexView.GetZoneSizes(3);
-    TfrmHCS301 dialog(ws_.state.Hcs301Settings, ws_.Prompt(), zone3 == kNoZone ? 0 : zone3, parent);
+  host.hcs301Settings = [this](QWidget* parent, int room) {
+    TfrmHCS301 dialog(ws_.state.Hcs301Settings, ws_.Prompt(), room, parent);
     dialog.exec();
   };
   return host;

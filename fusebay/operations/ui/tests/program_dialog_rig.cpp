@@ -1,5 +1,7 @@
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <cstdio>
 #include <random>
@@ -100,6 +102,16 @@ std::string FirstLine(const TfrmProgram& d) {
 }
 
 std::string ErrorLineStart(ErrorCode code) { return CategoryLine(kCategoryError, " " + Msg(ReporterMessage(code))); }
+
+bool RunUntil(const std::function<bool()>& done) {
+  QElapsedTimer bound;
+  bound.start();
+  while (!done()) {
+    if (bound.elapsed() > 20000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
 
 std::string SaveShot(QWidget& widget, const std::string& name) {
   const std::string path = SaveFormShot(widget, name);

@@ -107,6 +107,10 @@ std::string FirstLine(const TfrmProgram& d);
 // The error line a code gives (without a detail), as the start of the status line's text.
 std::string ErrorLineStart(ErrorCode code);
 
+// Lets posted work (a batch worker's turns) run until done holds; false when it did not within
+// 20 s of real time, which only bounds a hang: the loops themselves wait on virtual time.
+bool RunUntil(const std::function<bool()>& done);
+
 // Saves a picture of the widget as <name>.png in the test output folder; the path.
 std::string SaveShot(QWidget& widget, const std::string& name);
 
