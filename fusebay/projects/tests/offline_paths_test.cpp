@@ -128,7 +128,12 @@ struct Paths {
     sim::FirmwarePort port(Unit());
     EXPECT_TRUE(port.Open());
     const std::vector<sim::ZonePlace> places;
-    sim::StepRunner runner(port, zones, places);
+    // The chip's own algorithm, as the programmer holds it when the project runs.
+    Inputs();
+    sim::Descriptor algorithm;
+    EXPECT_TRUE(sim::ParseDescriptor(std::string_view(reinterpret_cast<const char*>(code.data()), code.size()), algorithm));
+    const sim::RunWording wording(false);
+    sim::StepRunner runner(port, zones, places, wording, algorithm);
     for (const OperationStep& s : steps)
       if (sim::StepReport r = runner.Run(s); r.outcome != sim::StepOutcome::Done) return r;
     return {};
