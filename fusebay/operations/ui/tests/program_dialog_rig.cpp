@@ -42,6 +42,15 @@ void ProgramRig::RemoveChip() {
   });
 }
 
+void ProgramRig::GoAway(Away away, linkvane::ILinkvane& holder) {
+  if (away == Away::Held) {
+    main().pBasicComm()->ReleaseProgrammer();
+    EXPECT_EQ(holder.OpenDevice(0), 1);
+  } else {
+    unit().Unplug();
+  }
+}
+
 void ProgramRig::Seat(int chipPins) {
   pins = chipPins;
   unit().UpdateState([&](sim::UnitState& s) {

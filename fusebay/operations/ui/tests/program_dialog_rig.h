@@ -21,11 +21,16 @@
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/operations/ui/frm_program.h"
+#include "platform/linkvane/linkvane.h"
 #include "sim/descriptor/descriptor.h"
 
 namespace fb::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// How the programmer in use is out of reach: unplugged, held by another program, or gone while
+// another one stays attached (a rig of two programmers).
+enum class Away { Unplugged, Held, Gone };
 
 struct ProgramRig {
   MainWindowRig rig;
@@ -41,6 +46,9 @@ struct ProgramRig {
   sim::Unit& unit(int i = 0) { return rig.unit(i); }
   // The behaviour of the algorithm the chip record names.
   sim::Descriptor Descriptor();
+
+  // The programmer in use taken out of reach; holder takes a held one.
+  void GoAway(Away away, linkvane::ILinkvane& holder);
 
   void InsertBlankChip();
   void RemoveChip();
