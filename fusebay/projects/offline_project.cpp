@@ -203,6 +203,8 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
       break;
   }
   if (e != OfflineBuildError::None) return e;
+  // A verify without anything to compare is a chip that cannot be read back, as Verify online finds.
+  if (progress == 0 && (kind == kVerify || kind == kVerify900)) return OfflineBuildError::NotReadBack;
   if (progress == 0 && kind != kSerialSection) return OfflineBuildError::NoProgressSteps;
   if (steps.size() > kMaxSteps) return OfflineBuildError::TooManySteps;
   s.progress = quantityRun_ && kind != kSerialSection ? 0 : progress;
@@ -500,6 +502,7 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
   // Offline steps carry one zone each: a NAND page would go without its spare bytes, and the
   // programmer would take page bytes for them.
   if (in_.nandFlash) return Fail(OfflineBuildError::NandSpareAreas, chip_.ChipName);
+  if (chip_.Rules.kind == ChipKind::Logic) return Fail(OfflineBuildError::LogicChip, chip_.ChipName);
   if (OfflineBuildError e = PrepareTexts(name); e != OfflineBuildError::None) return e;
   if (!in_.algorithmRead || in_.algorithmCode.size() > kMaxAlgorithmCode)
     return Fail(OfflineBuildError::AlgorithmMissing, chip_.AlgorithmFile);
