@@ -20,7 +20,6 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
-#include "platform/linkvane/sim_linkvane.h"
 #include "tools/catalog_compiler/tests/default_sources.h"
 
 namespace fb {
@@ -186,12 +185,10 @@ TEST(ChipTests, AProgrammerAwayIsSaidByTheLogicListAndTheEpromDetection) {
   for (const auto& [what, open] : windows)
     for (const Away away : {Away::Unplugged, Away::Held, Away::Gone}) {
       SCOPED_TRACE(std::string(what) + ", way " + std::to_string(static_cast<int>(away)));
-      ReadDialogRig r(away == Away::Gone ? std::vector<sim::UnitConfig>(2) : std::vector<sim::UnitConfig>{});
+      ReadDialogRig r(ReadDialogRig::UnitsFor(away));
       TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
-      linkvane::SimLinkvane vaultdesk(r.rig.sim, r.rig.locks);
-      vaultdesk.SetHolderName("vaultdesk");
       ASSERT_EQ(w.Links().LinkMark(), 'O');
-      r.GoAway(away, vaultdesk);
+      r.GoAway(away);
       r.rig.prompt.asked.clear();
       EXPECT_EQ(open(w), 'E');
       ASSERT_EQ(r.rig.prompt.asked.size(), 1u);

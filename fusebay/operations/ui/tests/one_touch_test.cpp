@@ -23,7 +23,6 @@
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
-#include "platform/linkvane/sim_linkvane.h"
 
 namespace fb {
 namespace {
@@ -298,15 +297,13 @@ TEST(OneTouch, TheLinksLossTurnsTheLinkLightRed) {
 TEST(OneTouch, AProgrammerAwayAtRunIsSaidInTheLog) {
   for (const Away away : {Away::Unplugged, Away::Held, Away::Gone}) {
     SCOPED_TRACE(static_cast<int>(away));
-    OneTouchRig r(away == Away::Gone ? std::vector<sim::UnitConfig>(2) : std::vector<sim::UnitConfig>{});
+    OneTouchRig r(ProgramRig::UnitsFor(away));
     TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
     r.FillBuffer(13);
-    linkvane::SimLinkvane vaultdesk(r.rig.sim, r.rig.locks);
-    vaultdesk.SetHolderName("vaultdesk");
     ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
       const OneTouchControls ui(d);
       ASSERT_EQ(w.Links().LinkMark(), 'O');
-      r.GoAway(away, vaultdesk);
+      r.GoAway(away);
       const std::size_t before = ui.LineMemo->Lines().Count();
       ui.BtnRun->click();
       const std::vector<LineMemoModel::Line> lines = LinesFrom(d, before);
@@ -332,15 +329,13 @@ TEST(OneTouch, ALongReasonGoesOnInTheRowsBelow) {
   for (const bool english : {false, true})
     for (const Away away : {Away::Held, Away::Gone}) {
       SCOPED_TRACE(std::string(english ? "English, " : "Chinese, ") + (away == Away::Held ? "held" : "gone"));
-      OneTouchRig r(away == Away::Gone ? std::vector<sim::UnitConfig>(2) : std::vector<sim::UnitConfig>{});
+      OneTouchRig r(ProgramRig::UnitsFor(away));
       r.rig.english = english;
       TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
       r.FillBuffer(13);
-      linkvane::SimLinkvane vaultdesk(r.rig.sim, r.rig.locks);
-      vaultdesk.SetHolderName("vaultdesk");
       ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
         const OneTouchControls ui(d);
-        r.GoAway(away, vaultdesk);
+        r.GoAway(away);
         ui.BtnRun->click();
         const std::vector<LineMemoModel::Line> lines = LinesFrom(d, 0);
         ASSERT_GE(lines.size(), 2u);

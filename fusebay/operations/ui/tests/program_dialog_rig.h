@@ -21,6 +21,8 @@
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/operations/ui/frm_program.h"
+#include <memory>
+
 #include "platform/linkvane/linkvane.h"
 #include "sim/descriptor/descriptor.h"
 
@@ -47,8 +49,11 @@ struct ProgramRig {
   // The behaviour of the algorithm the chip record names.
   sim::Descriptor Descriptor();
 
-  // The programmer in use taken out of reach; holder takes a held one.
-  void GoAway(Away away, linkvane::ILinkvane& holder);
+  // The programmers a rig needs to take its programmer away so; then the programmer in use taken
+  // out of reach (a held one by Vaultdesk).
+  static std::vector<sim::UnitConfig> UnitsFor(Away away);
+  void GoAway(Away away);
+  std::unique_ptr<linkvane::ILinkvane> holder;
 
   void InsertBlankChip();
   void RemoveChip();
