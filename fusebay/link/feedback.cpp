@@ -97,6 +97,10 @@ void LineMemoAddResult(IOperationLog& log, int category, const std::string& text
   log.AppendAString(LogPrefix(category) + text, kResultColour, false);
 }
 
+void MarkLinkLost(ILinkHost& host, ErrorCode code) {
+  if (code == ec::Communication) host.SetLinkStatus(false);
+}
+
 std::optional<std::string> ProgrammerAwayText(IFeedbackDevice& device, ErrorCode code) {
   if (code != ec::Communication) return std::nullopt;
   // Another program has it, and the line says which.
@@ -106,12 +110,16 @@ std::optional<std::string> ProgrammerAwayText(IFeedbackDevice& device, ErrorCode
   return std::nullopt;
 }
 
+std::string LinkFailureText(const AppContext& app, IFeedbackDevice& device, ErrorCode code) {
+  return ProgrammerAwayText(device, code).value_or(ErrorCodeText(app, code));
+}
+
 void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
                    ErrorCode code, const std::string& detail) {
   if (auto away = ProgrammerAwayText(device, code)) {
     // Nothing reached the programmer: no power-off to try, nothing more to say.
     HintBarEditMessage(bar, kCategoryError, " " + *away);
-    app.host->SetLinkStatus(false);
+    MarkLinkLost(*app.host, code);
     return;
   }
   const ErrorCode off = device.PowerOff(false);
@@ -130,7 +138,7 @@ void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& 
     HintBarEditMessage(bar, kCategoryError, ErrorText(app, code, detail, device.ExpectedIdText()));
   if (sayPowered) HintBarAddMessage(bar, kCategoryError, ErrorText(app, off, ""));
   if (code == ec::Ok) return;
-  if (code == ec::Communication) app.host->SetLinkStatus(false);
+  MarkLinkLost(*app.host, code);
 
   app.host->SetProgrammerState(2);
   if (code == ec::Communication) return;

@@ -217,7 +217,7 @@ bool COneTouchRun::ReportResult(ErrorCode code, std::string& detail, std::string
     // A failure the table does not list still says what went wrong, as the program dialog does.
     Log(ErrorCodeText(app, code), clRed, false);
   }
-  if (code == ec::Communication) app.host->SetLinkStatus(false);
+  MarkLinkLost(*app.host, code);
 
   if (code != ec::Ok && code != ec::Communication) {
     const std::string overcurrent = OvercurrentLine(app);

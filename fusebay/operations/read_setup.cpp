@@ -28,7 +28,7 @@ ReadParameterBoxes PlanReadParameterBoxes(const CBasicInfo& chip, const std::vec
   }
   const auto zone3Size = static_cast<std::uint32_t>(std::max(chip.Zone[3].Size, 0));
   for (const ConfigParameterItem& item : items) {
-    const int access = ParameterAccess(item.code);
+    const int access = GetParameterAccess(item.code);
     const bool offered = access != 0 && !(access == 2 && mode == ReadMode::Verify) &&
                          !(access == 3 && mode == ReadMode::Read);
     if (!offered) continue;

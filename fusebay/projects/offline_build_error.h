@@ -22,6 +22,8 @@ enum class [[nodiscard]] OfflineBuildError : std::uint8_t {
   PldNewCommands,       // a PLD chip whose fuses go in command form, which offline fuse steps lack
   NandSpareAreas,       // a NAND flash, whose pages go with their spare bytes between them
   WritesNeedComputer,   // an authentication chip: every write carries a code the computer works out
+  NotReadBack,          // a verify would compare nothing: the chip's contents cannot be read back
+  LogicChip,            // a logic chip, which holds nothing to program
   PowerOnByteMissing,   // a byte the power-on carries lies in no zone
   ZoneUnreadable,       // the data buffer or fuse map does not give a zone's bytes
   DataOutsideZone,      // a step would send or compare bytes outside its zone's data

@@ -209,6 +209,8 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
       break;
   }
   if (e != OfflineBuildError::None) return e;
+  // A verify without anything to compare is a chip that cannot be read back, as Verify online finds.
+  if (progress == 0 && (kind == kVerify || kind == kVerify900)) return OfflineBuildError::NotReadBack;
   if (progress == 0 && kind != kSerialSection) return OfflineBuildError::NoProgressSteps;
   if (steps.size() > kMaxSteps) return OfflineBuildError::TooManySteps;
   s.progress = quantityRun_ && kind != kSerialSection ? 0 : progress;
@@ -488,6 +490,7 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
   if (in_.nandFlash) return Fail(OfflineBuildError::NandSpareAreas, chip_.ChipName);
   // Every write of an authentication chip carries a code the computer works out from the secret.
   if (chip_.Rules.Has(ChipRule::Ds28e01Mac)) return Fail(OfflineBuildError::WritesNeedComputer, chip_.ChipName);
+  if (chip_.Rules.kind == ChipKind::Logic) return Fail(OfflineBuildError::LogicChip, chip_.ChipName);
   if (OfflineBuildError e = PrepareTexts(name); e != OfflineBuildError::None) return e;
   if (!in_.algorithmRead || in_.algorithmCode.size() > kMaxAlgorithmCode)
     return Fail(OfflineBuildError::AlgorithmMissing, chip_.AlgorithmFile);

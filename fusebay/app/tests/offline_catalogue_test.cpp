@@ -76,7 +76,7 @@ const std::vector<CatalogueChip>& Catalogue() {
       {.maker = "MICROCHIP", .chip = "PIC16F628A", .kept = Ranges{{0, 8}, {14, 2}}},
       // Its words are not compared offline: a verify would pass having checked nothing.
       {.maker = "MICROCHIP", .chip = "HCS301", .stop = Stop::Made,
-       .told = "无法为芯片 HCS301 制作脱机工程: 编程器脱机运行时, “校验”操作不涉及该芯片的任何数据."},
+       .told = "无法为芯片 HCS301 制作脱机工程: 写入该芯片的字不能读回"},
       // Each page goes with its spare bytes, which offline steps cannot carry.
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .stop = Stop::Made,
        .told = "无法为芯片 K9F1G08U0D 制作脱机工程: 编程器只有在连接电脑时才能把 NAND 闪存每页的备用区与该页一同写入."},
@@ -93,7 +93,7 @@ const std::vector<CatalogueChip>& Catalogue() {
       {.maker = "NXP", .chip = "LPC2103"},
       // A logic chip holds no data to program.
       {.maker = "NXP", .chip = "74HC00", .stop = Stop::Made,
-       .told = "无法为芯片 74HC00 制作脱机工程: 编程器脱机运行时, “校验”操作不涉及该芯片的任何数据."},
+       .told = "无法为芯片 74HC00 制作脱机工程: 逻辑器件中没有可编程的内容"},
       {.maker = "NXP", .chip = "P89LPC932A1", .config = Lpc900Config(8), .erased = kLpc900Erased},
       {.maker = "NXP", .chip = "P89LPC936", .config = Lpc900Config(8), .erased = kLpc900Erased},
       {.maker = "NXP", .chip = "P89LPC972", .config = Lpc900Config(8), .erased = kLpc900Erased},

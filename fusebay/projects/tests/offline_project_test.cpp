@@ -260,20 +260,20 @@ TEST(OfflineProject, PldZonesComeFromTheFuseMap) {
 }
 
 // A chip whose data lie only in configuration words that the run's verify does not compare: its
-// verify would report success having checked nothing, so no project is made, and the message
-// names the operation.
-TEST(OfflineProject, AnOperationWithNothingToDoIsNamed) {
+// verify would report success having checked nothing, so no project is made, and the message says
+// that the chip cannot be read back (the operation stays named in the detail).
+TEST(OfflineProject, AVerifyWithNothingToCompareSaysTheChipCannotBeReadBack) {
   Project p;
   p.chip->Zone[0] = tgZoneInfo{};
   testing::AddZone(*p.chip, 3, 24, 0, true);
   p.chip->Opcode[kOpProgram3] = 0x39;
   p.in.configItems = {{"words", 0, 24, 0, 2, true}};
-  EXPECT_EQ(p.Build(), OfflineBuildError::NoProgressSteps);
+  EXPECT_EQ(p.Build(), OfflineBuildError::NotReadBack);
   EXPECT_EQ(p.builder->Detail(), "Verify");
-  EXPECT_EQ(OfflineBuildMessage(OfflineBuildError::NoProgressSteps, p.builder->Detail(), "TESTCHIP"),
-            Txt(T_OfflineNoSteps, {"TESTCHIP", "Verify"}));
+  EXPECT_EQ(OfflineBuildMessage(OfflineBuildError::NotReadBack, p.builder->Detail(), "TESTCHIP"),
+            Txt(T_OfflineNotReadBack, {"TESTCHIP"}));
   p.in.chinese = true;
-  EXPECT_EQ(p.Build(), OfflineBuildError::NoProgressSteps);
+  EXPECT_EQ(p.Build(), OfflineBuildError::NotReadBack);
   EXPECT_EQ(p.builder->Detail(), "校验");
 }
 

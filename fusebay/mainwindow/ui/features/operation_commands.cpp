@@ -175,10 +175,8 @@ bool OperationCommands::Run(OperationCommand command) {
   const DialogEntry& entry = found->second;
 
   if (route.projectTests && ws_.ProjectRefuses()) return false;
-  if (route.readOnlyQuestion && ws_.hexView.GetReadOnly() &&
-      ws_.Prompt().Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) ==
-          PromptAnswer::Yes)
-    ws_.hexView.SetReadOnly(false);
+  // Either answer goes on to the dialog.
+  if (route.readOnlyQuestion) static_cast<void>(ws_.MakeBufferEditable());
   if (route.autoProgramWarning && !ConfirmAutoProgram()) return false;
   if (route.pinCheckQuestion && !ws_.state.Settings.PinsCheck) {
     if (ws_.Prompt().Ask(Msg(S_Hint), Msg(S_StartupCheckPin), PromptButtons::YesNo, PromptIcon::Information) !=

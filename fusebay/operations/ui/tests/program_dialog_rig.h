@@ -21,11 +21,18 @@
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/operations/ui/frm_program.h"
+#include <memory>
+
+#include "platform/linkvane/linkvane.h"
 #include "sim/descriptor/descriptor.h"
 
 namespace fb::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// How the programmer in use is out of reach: unplugged, held by another program, or gone while
+// another one stays attached (a rig of two programmers).
+enum class Away { Unplugged, Held, Gone };
 
 struct ProgramRig {
   MainWindowRig rig;
@@ -41,6 +48,12 @@ struct ProgramRig {
   sim::Unit& unit(int i = 0) { return rig.unit(i); }
   // The behaviour of the algorithm the chip record names.
   sim::Descriptor Descriptor();
+
+  // The programmers a rig needs to take its programmer away so; then the programmer in use taken
+  // out of reach (a held one by Vaultdesk).
+  static std::vector<sim::UnitConfig> UnitsFor(Away away);
+  void GoAway(Away away);
+  std::unique_ptr<linkvane::ILinkvane> holder;
 
   void InsertBlankChip();
   void RemoveChip();
