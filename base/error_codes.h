@@ -66,6 +66,9 @@ inline constexpr ErrorCode NothingToVerify = 0x91027;
 inline constexpr ErrorCode NotReadBack = 0x91028;
 // A DS2460 with no secret chosen for use: its secrets are neither written nor confirmed.
 inline constexpr ErrorCode NoSecretInUse = 0x91029;
+// The HCS301 counter is on but zone 3 does not hold its number: the chip is neither programmed
+// nor counted.
+inline constexpr ErrorCode Hcs301SerialMissing = 0x9102A;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

@@ -1,5 +1,6 @@
 #include "base/messages.h"
 
+#include "base/paths.h"
 #include "base/text.h"
 
 #include <algorithm>
@@ -95,11 +96,8 @@ bool Unescape(std::string_view in, std::string& out) {
 std::string Msg(MsgId id) { return MsgById(id); }
 
 std::string MsgById(std::uint16_t id) {
-  int index = IndexOf(id);
-  if (index < 0) return {};
-  std::shared_lock lock(g_tableMutex);
-  if (g_language) return (*g_language)[index];
-  return std::string(kEntries[index].zh);
+  if (IndexOf(id) < 0) return {};
+  return ActiveLanguageTexts().Msg(static_cast<MsgId>(id));
 }
 
 std::optional<MsgId> MsgByName(std::string_view name) {
@@ -115,17 +113,11 @@ std::string_view MsgName(MsgId id) {
 
 const MsgId* AllMsgIds() { return kIds.data(); }
 
-std::string Txt(TextId id) {
-  if (id >= kTextCount) return {};
-  {
-    std::shared_lock lock(g_tableMutex);
-    if (g_language && !(*g_language)[kMessageCount + id].empty()) return (*g_language)[kMessageCount + id];
-  }
-  return std::string(kTexts[id].zh);
-}
+std::string Txt(TextId id) { return ActiveLanguageTexts().Txt(id); }
 
-std::string Txt(TextId id, std::initializer_list<std::string_view> args) {
-  std::string text = Txt(id);
+std::string Txt(TextId id, std::initializer_list<std::string_view> args) { return FillIn(Txt(id), args); }
+
+std::string FillIn(std::string_view text, std::initializer_list<std::string_view> args) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char next = i + 1 < text.size() ? text[i + 1] : '\0';
@@ -142,13 +134,49 @@ std::string Txt(TextId id, std::initializer_list<std::string_view> args) {
 
 std::string_view TxtName(TextId id) { return id < kTextCount ? kTexts[id].name : std::string_view{}; }
 
-std::string ZoneName(std::string_view catalogueName) {
+std::string ZoneName(std::string_view catalogueName) { return ActiveLanguageTexts().ZoneName(catalogueName); }
+
+std::string LanguageTexts::Msg(MsgId id) const {
+  int index = IndexOf(id);
+  if (index < 0) return {};
+  if (texts_) return (*texts_)[static_cast<std::size_t>(index)];
+  return std::string(kEntries[index].zh);
+}
+
+std::string LanguageTexts::Txt(TextId id) const {
+  if (id >= kTextCount) return {};
+  if (texts_ && !(*texts_)[kMessageCount + id].empty()) return (*texts_)[kMessageCount + id];
+  return std::string(kTexts[id].zh);
+}
+
+std::string LanguageTexts::Txt(TextId id, std::initializer_list<std::string_view> args) const {
+  return FillIn(Txt(id), args);
+}
+
+std::string LanguageTexts::ZoneName(std::string_view catalogueName) const {
   // The catalogue's zone names are the built-in texts of these entries.
   constexpr TextId kZoneNames[] = {T_ZoneCode,  T_ZoneData1, T_ZoneData2,      T_ZoneConfig,  T_ZoneData,
                                    T_ZoneFuses, T_ZoneIsp,   T_ZoneExtraFuses, T_ZoneLockBits};
   for (TextId id : kZoneNames)
     if (kTexts[id].zh == catalogueName) return Txt(id);
   return std::string(catalogueName);
+}
+
+LanguageTexts ActiveLanguageTexts() {
+  LanguageTexts active;
+  std::shared_lock lock(g_tableMutex);
+  active.texts_ = g_language;
+  return active;
+}
+
+const LanguageTexts& InstalledLanguageTexts(bool english) {
+  static const LanguageTexts chinese;
+  static const LanguageTexts installed = [] {
+    LanguageTexts texts;
+    if (const auto file = ExistingProgramPath("Lang\\ENU.lng")) static_cast<void>(texts.Read(*file));
+    return texts;
+  }();
+  return english ? installed : chinese;
 }
 
 std::string AdapterName(std::string_view catalogueName) {
@@ -174,7 +202,7 @@ std::string ProgrammerInUseText(const std::string& holder, const std::string& se
   return Txt(T_ProgrammerInUse, {name});
 }
 
-bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
+bool LanguageTexts::Read(const std::filesystem::path& file, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return false;
@@ -201,8 +229,15 @@ bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
       return fail("line " + std::to_string(lineNo) + ": bad text");
     (*texts)[id ? IndexOf(*id) : kMessageCount + *own] = std::move(text);
   }
+  texts_ = std::move(texts);
+  return true;
+}
+
+bool LoadLanguageFile(const std::filesystem::path& file, std::string* error) {
+  LanguageTexts texts;
+  if (!texts.Read(file, error)) return false;
   std::unique_lock lock(g_tableMutex);
-  g_language = std::move(texts);
+  g_language = std::move(texts.texts_);
   return true;
 }
 

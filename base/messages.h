@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error_codes.h"
 
@@ -64,6 +66,34 @@ const MsgId* AllMsgIds();
 bool LoadLanguageFile(const std::filesystem::path& file, std::string* error = nullptr);
 // Returns to the built-in Chinese texts.
 void UseBuiltInLanguage();
+
+// One language's texts, whichever language is active: for words whose language something else
+// fixes (an offline project says what it found in the language it was made in). The functions
+// above answer from the active language's texts.
+class LanguageTexts {
+ public:
+  // The built-in Chinese texts.
+  LanguageTexts() = default;
+  // A language file's texts, read as LoadLanguageFile reads it; false, with *error, when it
+  // cannot be (the texts stay as they were).
+  bool Read(const std::filesystem::path& file, std::string* error = nullptr);
+  std::string Msg(MsgId id) const;
+  std::string Txt(TextId id) const;
+  std::string Txt(TextId id, std::initializer_list<std::string_view> args) const;
+  std::string ZoneName(std::string_view catalogueName) const;
+
+ private:
+  friend LanguageTexts ActiveLanguageTexts();
+  friend bool LoadLanguageFile(const std::filesystem::path& file, std::string* error);
+  std::shared_ptr<const std::vector<std::string>> texts_;  // null: the built-in texts
+};
+// The active language's texts.
+LanguageTexts ActiveLanguageTexts();
+// The installation's texts of a language: the built-in Chinese, or English from the program
+// folder's "Lang\ENU.lng" (read at the first call; the built-in texts when it cannot be read).
+const LanguageTexts& InstalledLanguageTexts(bool english);
+// A text with "%1", "%2" ... replaced by the arguments in order (as Txt fills its texts in).
+std::string FillIn(std::string_view text, std::initializer_list<std::string_view> args);
 
 // The locale the environment asks for: LC_ALL, else LC_MESSAGES, else LANG; "" when none is set.
 std::string EnvironmentLocale();

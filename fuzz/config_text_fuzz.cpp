@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fusebay/mainwindow/config_words.h"
+#include "fusebay/operations/parameter_box.h"
 
 namespace {
 

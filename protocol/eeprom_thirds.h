@@ -2,10 +2,12 @@
 // The parts of a data EEPROM that a chip of the "P89V5xX2" family signs on its own: the host asks
 // for a 32-bit signature at the first address of each part, and the programmer answers the
 // signature of that part's bytes. The host's checks (after programming, the Ravelin plug-in's
-// callbacks, the offline project's steps) and the programmer's side all take the parts from here.
+// callbacks, the offline project's steps) and the programmer's side all take the parts, and the
+// addresses they are asked for at, from here.
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace fb {
 
@@ -20,6 +22,24 @@ struct EepromPart {
 constexpr std::array<EepromPart, 3> EepromThirds(std::uint32_t size) {
   const std::uint32_t third = size / 3;
   return {EepromPart{0, third}, EepromPart{third, third}, EepromPart{2 * third, size - 2 * third}};
+}
+
+// A part the chip signs and the device address its signature is asked for at: the zone's first
+// address plus the part's offset.
+struct SignedPart {
+  std::uint32_t address = 0;
+  EepromPart part;
+  constexpr bool operator==(const SignedPart&) const = default;
+};
+
+// The parts a chip of the family signs in a zone whose first device address is begin: the whole
+// code zone (zone 0), each part of the data EEPROM (zone 1); none in any other zone.
+inline std::vector<SignedPart> SignedParts(int zone, std::uint32_t begin, std::uint32_t size) {
+  if (zone == 0) return {{begin, {0, size}}};
+  if (zone != 1) return {};
+  std::vector<SignedPart> out;
+  for (const EepromPart& part : EepromThirds(size)) out.push_back({begin + part.offset, part});
+  return out;
 }
 
 }  // namespace fb

@@ -28,6 +28,7 @@ inline constexpr std::uint8_t kCmdProgrammerFlash = 0x2C;
 
 // Sub-codes in parameter byte 0.
 inline constexpr std::uint8_t kControlLight = 0x01;     // 0x21: {1, state}
+inline constexpr std::uint8_t kQueryOvercurrent = 0x01;  // 0x27: byte 9 the tripped supplies (bit 0: 1, bit 1: 2)
 inline constexpr std::uint8_t kQueryModelName = 0x04;   // 0x27: byte 6 n, the name in bytes 8..8+n-2
 inline constexpr std::uint8_t kStorageCardState = 0x01;  // 0x2B: status byte 9 0xA1 with no card
 inline constexpr std::uint8_t kFlashErase = 0x02;        // 0x2C: + the address, 4 bytes

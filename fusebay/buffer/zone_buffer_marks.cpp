@@ -1,6 +1,7 @@
 // The serial-number area and the coloured sections of the zone buffer.
 
 #include <algorithm>
+#include <optional>
 
 #include "fusebay/buffer/zone_buffer.h"
 
@@ -11,13 +12,12 @@ bool CZoneBuffer::SetINCStruct(const tgINCStruct* inc) {
     return false;
   const int nZ = static_cast<int>(inc->Zone);
   const Zone& z = zones_[nZ];
-  const std::int64_t start = OffsetOfDeviceAdr(nZ, inc->BgnAdr);
-  const std::int64_t count = UnitBytes(nZ) * (static_cast<std::int64_t>(inc->EndAdr) - inc->BgnAdr + 1);
-  if (start < 0 || start + count > static_cast<std::int64_t>(z.size)) return false;
+  const std::optional<SnAreaPlace> place = SnAreaPlaceIn(*inc, z.option.InitAdr, z.word(), static_cast<std::uint32_t>(z.size));
+  if (!place) return false;
   inc_ = *inc;
   incOn_ = true;
-  snStart_ = static_cast<std::uint64_t>(start);
-  snCount_ = static_cast<std::uint64_t>(count);
+  snStart_ = place->offset;
+  snCount_ = place->length;
   snLowOnly_ = z.word() && inc->IgnoreHighByte;
   Notify(ViewChange::Repaint);
   return true;

@@ -83,9 +83,11 @@ void CEngineeringConsole::Result(ErrorCode r, std::string_view success, std::str
 }
 
 void CEngineeringConsole::SayWhy(ErrorCode r) {
-  // Nothing reached the programmer: held elsewhere or gone, as every window says, or the link lost.
+  // Nothing reached the programmer: held elsewhere or gone, as every window says, or the link lost;
+  // the link light says so as the operations make it.
   if (r != ec::Communication) return;
-  Log(">>" + ProgrammerAwayText(comm_, r).value_or(ErrorCodeText(app_, r)));
+  MarkLinkLost(*app_.host, r);
+  Log(">>" + LinkFailureText(app_, comm_, r));
 }
 
 ConsoleOutcome CEngineeringConsole::BadNumber(std::string_view text) {
@@ -240,11 +242,9 @@ ConsoleOutcome CEngineeringConsole::Buzz(std::string_view first, std::string_vie
   if (!d) return BadNumber(first);
   const auto l = console::ParseDecimal(second, 0);
   if (!l) return BadNumber(second);
-  const bool ok = comm_.Buzz(static_cast<int>(*d & 0xFF), static_cast<int>(*l & 0xFF));
-  Log(Txt(ok ? T_ConsoleBuzzOk : T_ConsoleBuzzFailed));
-  // The buzzer gives no code: only a programmer known to be held elsewhere or gone is named.
-  if (!ok)
-    if (auto away = ProgrammerAwayText(comm_, ec::Communication)) Log(">>" + *away);
+  const ErrorCode r = comm_.SoundBuzzer(static_cast<int>(*d & 0xFF), static_cast<int>(*l & 0xFF));
+  Log(Txt(r == ec::Ok ? T_ConsoleBuzzOk : T_ConsoleBuzzFailed));
+  SayWhy(r);
   Log(console::kSeparator);
   nextFirst = *d + 1;
   return ConsoleOutcome::Done;

@@ -112,6 +112,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // otherwise 0 only for status 0xA0, else 0x91013.
   ErrorCode Query(int index, tgStatusPacket& reply);
   bool Buzz(int a, int b) override;
+  // The same with the exchange's result, for the windows that say why it failed.
+  ErrorCode SoundBuzzer(int a, int b);
   ErrorCode ReadVersionBlock(std::array<std::uint8_t, link::kVersionBlockSize>& block) {
     return firmware_.ReadVersionBlock(block);
   }

@@ -64,14 +64,16 @@ ErrorCode CBasicComm::Query(int index, tgStatusPacket& reply) {
   return reply[2] == link::kStatusDone ? ec::Ok : ec::NotAcknowledged;
 }
 
-bool CBasicComm::Buzz(int a, int b) {
+bool CBasicComm::Buzz(int a, int b) { return SoundBuzzer(a, b) == ec::Ok; }
+
+ErrorCode CBasicComm::SoundBuzzer(int a, int b) {
   tgCommandPacket packet{};
   int sent = BuildQuery(kBuzzerRow, packet);
   packet[9] = static_cast<std::uint8_t>(a);
   packet[10] = static_cast<std::uint8_t>(b);
   tgStatusPacket status{};
   auto lock = LockLink();
-  return Transact(DeviceIndex(), packet, status, sent, 1000) == ec::Ok;
+  return Transact(DeviceIndex(), packet, status, sent, 1000);
 }
 
 }  // namespace fb

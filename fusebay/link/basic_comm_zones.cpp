@@ -10,12 +10,12 @@
 #include "fusebay/link/hcs301_serial.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/link/sha1_transform.h"
+#include "fusebay/link/zone_bytes.h"
 
 namespace fb {
 
 namespace {
 
-constexpr std::string_view kBlankValueWord = "BLANK_VALUE";
 // DS28E01 zone 3 below this base is the secret's, written by nobody.
 constexpr unsigned kDs28e01FirstBase = 0x88;
 // DS2460 zone 3: three secrets and the selector from offset 8.
@@ -26,6 +26,13 @@ constexpr int kDs2460ReadBytes = 8;
 bool ValidZone(int zone) { return zone >= 0 && zone < kZoneCount; }
 // The CYPSOC's zone 1 is not read, blank-checked or verified.
 bool CypsocSkips(const CBasicInfo& chip, int zone) { return chip.Rules.Has(ChipRule::Cypsoc) && zone == 1; }
+
+// The zone offset of a transfer's first byte at start + base: callers give the zone's first byte
+// address as base, plus, for a configuration item, where the item lies.
+std::uint64_t ZoneOffsetOf(const tgZoneInfo& z, unsigned start, unsigned base) {
+  const std::uint64_t first = std::uint64_t{start} + base, zoneBase = ZoneByteBase(z);
+  return first >= zoneBase ? first - zoneBase : start;
+}
 
 }  // namespace
 
@@ -47,29 +54,19 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   }
   if (!source) return ec::BadRequest;
 
-  // The family changes go into a copy: the caller's buffer stays as it is.
-  std::vector<std::uint8_t> copy;
-  auto change = [&](std::uint64_t offset, std::uint8_t value) {
-    if (copy.empty()) copy.assign(source, source + length);
-    copy[static_cast<std::size_t>(offset)] = value;
-    source = copy.data();
-  };
-  const std::uint64_t first = std::uint64_t{start} + base;
-  if (rules_.SecurityByteKey() && (zone == 0 || zone == 1)) {
-    // The security byte goes out with the value that keeps the chip readable.
-    const std::uint64_t security = static_cast<std::uint32_t>(chip.Zone[3].Begin);
-    if (security >= first && security < first + length)
-      change(security - first, static_cast<std::uint8_t>(chip.Zone[3].InitMaskValue));
-  } else if (chip.Rules.Has(ChipRule::M30626) && zone == 2) {
-    const std::int64_t at = std::int64_t{chip.Zone[2].Size} - 2;
-    if (at >= std::int64_t{start} && at < std::int64_t{start} + length) change(static_cast<std::uint64_t>(at - start), 0xFF);
-  }
+  // The chip's bytes go from a copy: the caller's buffer stays as it is. It may hold secrets.
+  std::vector<std::uint8_t> bytes(source, source + length);
+  SecretWipe wipeBytes(bytes);
+  ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base), bytes);
+  source = bytes.data();
 
+  // A counting HCS301 gets the counter's number or nothing: any other would be counted as it.
+  const bool counted = chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On;
+  if (counted && (!app_.zones || !Hcs301SerialInBuffer(*app_.zones, app_.options->Hcs301Settings)))
+    return ec::Hcs301SerialMissing;
   const auto slot = static_cast<std::size_t>(zone);
   if (ErrorCode r = ProtocolFor(choice_.Program[slot]).WriteRange(zone, start, length, source, bar, base)) return r;
-  if (chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On)
-    return AdvanceHcs301Serial();
-  return ec::Ok;
+  return counted ? AdvanceHcs301Serial() : ec::Ok;
 }
 
 std::optional<std::uint8_t> CBasicComm::Ds2460Selector() {
@@ -114,13 +111,11 @@ ErrorCode CBasicComm::BlankCheckZone(int start, int length, tgBlankResult* list,
   if (!ValidZone(zone) || !list) return ec::BadRequest;
   const CBasicInfo& chip = Chip();
   if (CypsocSkips(chip, zone)) return ec::Ok;
-  const std::string& option = chip.Zone[static_cast<std::size_t>(zone)].Option;
-  if (option.find(kBlankValueWord) != std::string::npos) {
-    int value = 0;
-    // A value that is not a number is the catalogue's error, not a reason to check against 0.
-    if (ParseBlankValue(option, &value) < 0) return ec::BadRequest;
-    list->BlankValue = value;
-  }
+  const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
+  // A value that is not a number is the catalogue's error, not a reason to check against 0.
+  const std::optional<int> blank = ZoneBlankValue(z);
+  if (!blank) return ec::BadRequest;
+  list->BlankValue = *blank;
   return ProtocolFor(choice_.Read[static_cast<std::size_t>(zone)])
       .BlankCheckRange(zone, start, length, list, bar, stopAtFirst, base);
 }
@@ -133,6 +128,7 @@ bool CBasicComm::ZoneVerifySkipped(int zone) {
     std::uint8_t state = 0;
     if (app_.zones && app_.zones->GetData(3, 1, 1, &state) && ((state & 7) == 4 || (state & 7) == 5)) return true;
   }
+  if (!ZoneReadsBack(chip.Zone[static_cast<std::size_t>(zone)])) return true;
   return CypsocSkips(chip, zone);
 }
 
@@ -146,8 +142,14 @@ ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expe
     if (!app_.zones || !app_.zones->GetData(3, 1, 1, &state)) return ec::BadRequest;
   }
   if (ZoneVerifySkipped(zone)) return ec::Ok;
+  if (!expected || length < 0) return ec::BadRequest;
+  // Compared with what the chip got for these bytes.
+  std::vector<std::uint8_t> bytes(expected, expected + length);
+  ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], static_cast<unsigned>(start),
+                                         static_cast<unsigned>(base)),
+                bytes);
   return ProtocolFor(choice_.Read[static_cast<std::size_t>(zone)])
-      .VerifyRange(zone, start, length, expected, list, bar, stopAtFirst, base);
+      .VerifyRange(zone, start, length, bytes.data(), list, bar, stopAtFirst, base);
 }
 
 }  // namespace fb

@@ -24,8 +24,6 @@ inline constexpr int kCheckChunkCap = 0x10000;  // blank check and verify
 inline constexpr int kAfterAbortMs = 10;
 inline constexpr int kBeforeClosingStatusMs = 20;
 inline constexpr int kClosingSlackMs = 5000;
-// The byte of zone 1 whose bit 0 is a one-time-programmable bit (ChipRule::OtpSector).
-inline constexpr int kOtpOffset = 63;
 
 // The chunk for a transfer of length bytes, at most cap; 0 when length or cap is below 1.
 int BulkChunk(int length, const ChunkRule& rule, int cap);

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "fusebay/link/chip_data_rules.h"
 #include "fusebay/link/catalog_reader.h"
+#include "fusebay/link/id_patterns.h"
 #include "fusebay/link/option_text.h"
 
 namespace fb {
@@ -155,33 +157,8 @@ void CChipDataRules::ParseNoVerifyList(const std::string& option) {
 bool CChipDataRules::SecurityByteKey() const { return state_.Chip().Rules.Has(ChipRule::Mb95fSecret); }
 
 bool CChipDataRules::MatchId(const std::uint8_t* bytes, int count) const {
-  const CBasicInfo& chip = state_.Chip();
-  int patterns = std::clamp(chip.IdCount, 0, kMaxIdPatterns);
-  if (chip.IdCount > count || !bytes) return false;
-  int tolerance = 0;
-  if (!chip.Rules.Mcu()) tolerance = patterns <= 2 ? 0 : patterns <= 4 ? 1 : 3;
-  for (int p = 0; p < patterns; ++p) {
-    const tgIdPattern& pattern = chip.Ids[static_cast<std::size_t>(p)];
-    int c = std::clamp(pattern.Count, 0, kMaxIdBytes);
-    int needed = 0, score = 0;
-    for (int j = 0; j < c; ++j) {
-      int weight = c - j;
-      needed += weight;
-      // A pattern longer than the ID read: the missing bytes do not match.
-      if (j >= count) continue;
-      int entry = pattern.Bytes[static_cast<std::size_t>(j)];
-      bool match;
-      if (entry & (kIdHighWildcard | kIdLowWildcard)) {
-        int v = entry & 0xFF;
-        match = (bytes[j] & v) == v;
-      } else {
-        match = bytes[j] == entry;
-      }
-      if (match) score += weight;
-    }
-    if (score >= needed - tolerance) return true;
-  }
-  return false;
+  if (!bytes || count < 0) return false;
+  return IdMatches(state_.Chip(), std::span(bytes, static_cast<std::size_t>(count)));
 }
 
 }  // namespace fb

@@ -1,14 +1,15 @@
 #pragma once
 // Where the bytes of a configuration item (a slice of zone 3) lie on the chip. Most items are one
-// run at their own offset from zone 3's base. The LPC900 family keeps its sector-security bytes
-// at configuration address 8; the LPC954 parts keep sectors 8-15 apart from them, at 24, so their
-// sixteen security bytes go as two runs. Every path that writes or compares an item (the program
-// run, its checks, the offline project) places it through here.
+// run at their own offset from zone 3's base. The LPC900 family keeps its configuration in runs
+// around its ID (protocol/lpc900_config.h): the sector-security bytes of sectors 0-7 at address
+// 8, those of sectors 8-15 at 24. Every path that writes or compares an item (the program run,
+// its checks, the offline project) places it through here.
 
 #include <cstdint>
 #include <vector>
 
 #include "fusebay/link/basic_info.h"
+#include "protocol/lpc900_config.h"
 
 namespace fb {
 
@@ -27,10 +28,10 @@ std::vector<ConfigRun> ConfigItemRuns(const CBasicInfo& chip, std::uint32_t offs
 bool ConfigItemIsSecurity(const CBasicInfo& chip, std::uint32_t offset);
 
 // The LPC900 family's sector-security item: from this zone-3 offset, one byte a sector, at most
-// kLpc900SecurityRun of them in one run on the chip.
-inline constexpr std::uint32_t kLpc900SecurityItem = 4;
-inline constexpr std::uint32_t kLpc900SecurityRun = 8;
-// The runs of count security bytes of an LPC900 chip (lpc954: an LPC954 part); none for count 0.
-std::vector<ConfigRun> Lpc900SecurityRuns(std::uint32_t count, bool lpc954);
+// kLpc900SecurityRun of them before the chip's ID.
+inline constexpr std::uint32_t kLpc900SecurityItem = kLpc900ConfigRuns[1].zone;
+inline constexpr std::uint32_t kLpc900SecurityRun = kLpc900ConfigRuns[1].bytes;
+// The runs of count security bytes of an LPC900 chip; none for count 0.
+std::vector<ConfigRun> Lpc900SecurityRuns(std::uint32_t count);
 
 }  // namespace fb

@@ -41,6 +41,7 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::NothingToVerify) return " " + Txt(T_NothingToVerify);
   if (code == ec::NotReadBack) return " " + Txt(T_NotReadBack);
   if (code == ec::NoSecretInUse) return " " + Txt(T_NoSecretInUse);
+  if (code == ec::Hcs301SerialMissing) return " " + Txt(T_Hcs301SerialMissing);
   std::string text = " " + Msg(ReporterMessage(code));
   if (code == ec::Verify) text += "(" + detail + ").";
   if (code == ec::ChipId) {
@@ -96,6 +97,10 @@ void LineMemoAddResult(IOperationLog& log, int category, const std::string& text
   log.AppendAString(LogPrefix(category) + text, kResultColour, false);
 }
 
+void MarkLinkLost(ILinkHost& host, ErrorCode code) {
+  if (code == ec::Communication) host.SetLinkStatus(false);
+}
+
 std::optional<std::string> ProgrammerAwayText(IFeedbackDevice& device, ErrorCode code) {
   if (code != ec::Communication) return std::nullopt;
   // Another program has it, and the line says which.
@@ -105,12 +110,16 @@ std::optional<std::string> ProgrammerAwayText(IFeedbackDevice& device, ErrorCode
   return std::nullopt;
 }
 
+std::string LinkFailureText(const AppContext& app, IFeedbackDevice& device, ErrorCode code) {
+  return ProgrammerAwayText(device, code).value_or(ErrorCodeText(app, code));
+}
+
 void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
                    ErrorCode code, const std::string& detail) {
   if (auto away = ProgrammerAwayText(device, code)) {
     // Nothing reached the programmer: no power-off to try, nothing more to say.
     HintBarEditMessage(bar, kCategoryError, " " + *away);
-    app.host->SetLinkStatus(false);
+    MarkLinkLost(*app.host, code);
     return;
   }
   const ErrorCode off = device.PowerOff(false);
@@ -129,7 +138,7 @@ void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& 
     HintBarEditMessage(bar, kCategoryError, ErrorText(app, code, detail, device.ExpectedIdText()));
   if (sayPowered) HintBarAddMessage(bar, kCategoryError, ErrorText(app, off, ""));
   if (code == ec::Ok) return;
-  if (code == ec::Communication) app.host->SetLinkStatus(false);
+  MarkLinkLost(*app.host, code);
 
   app.host->SetProgrammerState(2);
   if (code == ec::Communication) return;

@@ -69,10 +69,18 @@ void LineMemoAddResult(IOperationLog& log, int category, const std::string& text
 // codes outside their own tables.
 std::string ErrorCodeText(const AppContext& app, ErrorCode code);
 
+// A result that says the link is lost turns the link light red; any other leaves it. Every window
+// that runs the device marks its results so.
+void MarkLinkLost(ILinkHost& host, ErrorCode code);
+
 // Why a result never reached the programmer, where the link knows: another program holds it (the
 // line names which), or the one in use went and no other was taken in its place. nullopt for any
 // other result. Every window that reports a lost link gives this line where it has one.
 std::optional<std::string> ProgrammerAwayText(IFeedbackDevice& device, ErrorCode code);
+
+// The line of a result that never reached the programmer: ProgrammerAwayText where the link knows
+// why, else the code's own line.
+std::string LinkFailureText(const AppContext& app, IFeedbackDevice& device, ErrorCode code);
 
 // The error reporter: powers the chip off, replaces the last status line with the code's
 // message, marks the programmer failed and reports an over-current. detail is shown only for

@@ -9,6 +9,7 @@
 
 #include "base/paths.h"
 #include "fusebay/link/firmware_updater.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/link/firmware_file.h"
 
 namespace fb {
@@ -110,8 +111,7 @@ int CFirmwareUpdater::GetBoardVersion() {
   packet[8] = kBoardSub;
   tgStatusPacket reply{};
   const ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, reply, 9, kBoardQueryMs);
-  // A command that could not even be sent leaves the light as it was: the programmer is not there.
-  if (r == ec::Communication) app_.host->SetLinkStatus(false);
+  MarkLinkLost(*app_.host, r);
   if (r != ec::Ok) return kBoardUnread;
   return BoardVersionOf(reply[9], reply[10]);
 }

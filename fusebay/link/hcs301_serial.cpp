@@ -1,6 +1,6 @@
 #include "fusebay/link/hcs301_serial.h"
 
-#include <algorithm>
+#include "base/word_order.h"
 
 namespace fb {
 
@@ -34,25 +34,33 @@ std::uint32_t PackedDecimal(std::uint32_t value) {
 
 }  // namespace
 
-std::vector<std::uint8_t> Hcs301SerialBytes(std::uint32_t value, int words, bool lowestFirst) {
+std::vector<std::uint8_t> Hcs301SerialBytes(std::uint32_t value, int words, bool lowWordFirst) {
   if (words < 1) return {};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(words) * 2, 0);
-  for (std::size_t k = 0; k < bytes.size() && k < 4; ++k) bytes[k] = static_cast<std::uint8_t>(value >> (8 * k));
-  if (!lowestFirst) std::reverse(bytes.begin(), bytes.end());
+  const std::size_t n = static_cast<std::size_t>(words) * 2;
+  std::vector<std::uint8_t> bytes(n, 0);
+  for (std::size_t k = 0; k < 4 && k < n; ++k)
+    bytes[WordValueByteAt(n, k, lowWordFirst)] = static_cast<std::uint8_t>(value >> (8 * k));
   return bytes;
 }
 
 bool PutHcs301Serial(IZoneData& zones, std::uint32_t value, const Hcs301SettingsGroup& settings) {
-  const std::uint32_t size = zones.GetZoneSizes(3);
-  if (size == kNoZone || settings.Hcs301Len < 0 ||
-      static_cast<std::uint32_t>(settings.Hcs301Len) > Hcs301SerialRoom(size))
-    return false;
   const std::vector<std::uint8_t> bytes = Hcs301SerialBytes(value, settings.Hcs301Len, settings.Hcs301Up);
-  return bytes.empty() ||
+  return !bytes.empty() &&
          zones.SetData(3, kHcs301SerialOffset, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true);
 }
 
-bool StartHcs301Counter(Hcs301SettingsGroup& settings, IZoneData& zones) {
+bool Hcs301SerialInBuffer(IZoneData& zones, const Hcs301SettingsGroup& settings) {
+  const std::vector<std::uint8_t> expected =
+      Hcs301SerialBytes(static_cast<std::uint32_t>(settings.Hcs301Data), settings.Hcs301Len, settings.Hcs301Up);
+  std::vector<std::uint8_t> held(expected.size());
+  return !expected.empty() &&
+         zones.GetData(3, kHcs301SerialOffset, static_cast<std::uint32_t>(held.size()), held.data()) &&
+         held == expected;
+}
+
+bool StartHcs301Counter(Hcs301SettingsGroup& settings, IZoneData& zones, int room) {
+  // Words past the serial item would overwrite the seed and the configuration word.
+  if (settings.Hcs301Len < 1 || settings.Hcs301Len > room) return false;
   std::uint32_t value = static_cast<std::uint32_t>(settings.Hcs301Data);
   if (!settings.Hcs301Hex) value = PackedDecimal(value);
   if (!PutHcs301Serial(zones, value, settings)) return false;

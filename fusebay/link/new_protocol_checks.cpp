@@ -7,13 +7,12 @@
 
 #include "fusebay/link/new_protocol.h"
 #include "fusebay/link/bulk_rules.h"
-#include "fusebay/link/option_text.h"
+#include "fusebay/link/zone_bytes.h"
 
 namespace fb {
 
 namespace {
 
-constexpr std::size_t kMaxNoVerifyAddresses = 1024;
 constexpr int kMacStart = 136;
 
 // One piece of a read-side loop: its offset from start and its length.
@@ -25,19 +24,6 @@ struct Piece {
     return value >= first + offset && value < first + offset + length;
   }
 };
-
-// The addresses of the chip record's no-verify text, in order (at most 1024; items that are not
-// hexadecimal numbers are left out, so those bytes are verified).
-std::vector<std::int64_t> NoVerifyAddresses(const std::string& text) {
-  std::vector<std::int64_t> out;
-  std::string_view rest = text;
-  while (!rest.empty() && out.size() < kMaxNoVerifyAddresses) {
-    auto comma = rest.find(',');
-    if (auto value = ParseHexNumber(rest.substr(0, comma))) out.push_back(static_cast<std::int64_t>(*value));
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -129,12 +115,15 @@ ErrorCode CNewProtocol::BulkVerify(int zone, int start, int length, const std::u
   if (!list || !expected) return ec::BadRequest;
   const CBasicInfo& chip = state_.Chip();
   const bool secret = rules_.SecurityByteKey();
-  const std::vector<std::int64_t> skipped =
-      chip.Rules.Has(ChipRule::SsNoVerify) ? NoVerifyAddresses(chip.NoVerifyText) : std::vector<std::int64_t>{};
+  // The listed bytes are left erased by the program; the chip may hold its own there.
+  const std::vector<std::uint64_t> skipped = NoVerifyOffsets(chip, zone);
   const bool otp = chip.Rules.Has(ChipRule::OtpSector) && zone == 1;
   const bool m30626 = chip.Rules.Has(ChipRule::M30626) && zone == 2;
   const bool mac = chip.Rules.Has(ChipRule::Ds28e01Mac) && zone == 3;
   const std::int64_t first = std::int64_t{start} + base;
+  // Where the first byte lies in its zone.
+  const std::int64_t zoneFirst =
+      zone >= 0 && zone < kZoneCount ? first - static_cast<std::int64_t>(ZoneByteBase(chip.Zone[static_cast<std::size_t>(zone)])) : first;
   const std::int64_t securityByte = chip.Zone[3].Begin;
   const std::int64_t m30626Offset = std::int64_t{chip.Zone[2].Size} - 2;
   // Differences are listed by device address, as the old protocol's loops list them.
@@ -144,11 +133,14 @@ ErrorCode CNewProtocol::BulkVerify(int zone, int start, int length, const std::u
   ErrorCode r = loop.Run([&](const Piece& piece, std::uint8_t* bytes) {
     const std::uint8_t* want = expected + piece.offset;
     auto takeExpected = [&](std::int64_t index) { bytes[index] = want[index]; };
-    for (std::int64_t a : skipped)
-      if (piece.Holds(first, a)) takeExpected(a - first - piece.offset);
-    if (otp && piece.Holds(start, link::kOtpOffset)) {
-      std::int64_t at = link::kOtpOffset - start - piece.offset;
-      bytes[at] = static_cast<std::uint8_t>((bytes[at] & ~1) | (want[at] & 1));
+    for (std::uint64_t o : skipped) {
+      const auto at = static_cast<std::int64_t>(o);
+      if (piece.Holds(zoneFirst, at)) takeExpected(at - zoneFirst - piece.offset);
+    }
+    // The lock bit reads back the sector's lock, which the program never sets.
+    if (otp && piece.Holds(start, kOtpLockOffset)) {
+      const std::int64_t at = std::int64_t{kOtpLockOffset} - start - piece.offset;
+      bytes[at] = static_cast<std::uint8_t>((bytes[at] & ~kOtpLockBit) | (want[at] & kOtpLockBit));
     }
     if (secret && zone <= 1) {
       if (piece.Holds(first, securityByte)) takeExpected(securityByte - first - piece.offset);

@@ -12,6 +12,7 @@
 
 #include "fusebay/link/new_protocol.h"
 #include "fusebay/link/bulk_rules.h"
+#include "fusebay/link/zone_bytes.h"
 
 namespace fb {
 
@@ -34,6 +35,8 @@ ErrorCode CNewProtocol::DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
   if (size < 1 || chunk < 1) return ec::BadRequest;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   if (!app_.zones->GetData(zone, 0, static_cast<std::uint32_t>(size), data.data())) return ec::BadRequest;
+  // The programmer compares what the chip got for the zone.
+  ChipZoneBytes(chip, zone, 0, data);
 
   const int opcode = chip.Opcode[static_cast<std::size_t>(kOpRead0 + 2 * zone)];
   tgCommandPacket packet = link::DataCommand(opcode, link::kPipeBulkOut, static_cast<std::uint32_t>(size));

@@ -199,17 +199,6 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
   const std::int64_t setupLength = std::int64_t{length} + static_cast<std::int64_t>(spare.size());
   if (setupLength > 0x7FFFFFFF) return ec::BadRequest;
 
-  // The one-time-programmable bit of these chips goes out set, from a copy of the chunk.
-  const bool otp = interactive && zone == 1 && chip.Rules.Has(ChipRule::OtpSector);
-  std::vector<std::uint8_t> otpCopy;
-  auto piecePointer = [&](int offset, int n) -> const std::uint8_t* {
-    int at = link::kOtpOffset - start - offset;
-    if (!otp || at < 0 || at >= n) return source + offset;
-    otpCopy.assign(source + offset, source + offset + n);
-    otpCopy[static_cast<std::size_t>(at)] |= 1;
-    return otpCopy.data();
-  };
-
   const tgRangeType& slot = state_.ZoneRange(static_cast<std::size_t>(zone));
   const int timeout = slot.ProgramTimeout + kWriteSlackMs;
   if (ErrorCode r = BulkWriteSetup(zone, start + base, static_cast<int>(setupLength), source)) return r;
@@ -222,7 +211,7 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
   for (int i = 0; i < full; ++i) {
     if (state_.CancelRequested()) state_.SetStopTransfer(true);
     if (state_.StopTransfer()) break;
-    if (!write(piecePointer(i * chunk, chunk), static_cast<std::size_t>(chunk))) return ec::Communication;
+    if (!write(source + i * chunk, static_cast<std::size_t>(chunk))) return ec::Communication;
     if (state_.StopTransfer()) break;
     if (nand) {
       if (!interactive) app_.clock->SleepMs(kNandSparePauseMs);
@@ -233,7 +222,7 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
     app_.Pump();
   }
   if (rest > 0 && !state_.StopTransfer()) {
-    if (!write(piecePointer(full * chunk, rest), static_cast<std::size_t>(rest))) return ec::Communication;
+    if (!write(source + full * chunk, static_cast<std::size_t>(rest))) return ec::Communication;
     app_.Pump();
   }
   if (state_.StopTransfer()) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "fusebay/link/old_protocol.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/link/catalog_reader.h"
 #include "fusebay/link/frame_builder.h"
 
@@ -146,7 +147,7 @@ ErrorCode COldProtocol::VerifyRange(int zone, int start, int length, const std::
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !list || !expected) return ec::BadRequest;
   rules_.SetNoVerifyActive(false);
   const std::string option = state_.ZoneRange(static_cast<std::size_t>(zone)).Option;
-  if (option == "WriteOnly") return ec::Ok;
+  if (!OptionReadsBack(option)) return ec::Ok;
   if (!option.empty()) rules_.ParseNoVerifyList(option);
   std::vector<std::uint8_t> scratch;
   BlockWork w = ReadWork(zone, static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base),

@@ -1,9 +1,16 @@
 #include "fusebay/mainwindow/buffer_tools.h"
+#include "base/messages.h"
 #include "base/text.h"
+#include "fusebay/common/user_prompt.h"
 
 #include <algorithm>
 
 namespace fb {
+
+bool AskToMakeEditable(IUserPrompt& prompt) {
+  return prompt.Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) ==
+         PromptAnswer::Yes;
+}
 namespace {
 
 int HexDigit(char c) {

@@ -12,6 +12,12 @@
 
 namespace fb {
 
+class IUserPrompt;
+
+// The question every command that writes a buffer locked after a run asks first: true when the
+// user makes it editable.
+bool AskToMakeEditable(IUserPrompt& prompt);
+
 // A field read as hexadecimal (blanks around it ignored): 1 to 8 digits, unsigned, so 80000000
 // and above stay large; nullopt for anything else, an empty field included.
 std::optional<std::uint32_t> ReadHexField(std::string_view text);

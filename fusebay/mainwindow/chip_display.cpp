@@ -39,6 +39,11 @@ std::string ZoneSizeText(std::uint32_t size, bool wordMode, int zone) {
 
 std::string ChipSizeText(const CBasicInfo& chip) {
   std::string text = Msg(S_ChipSize);
+  const auto& zones = chip.Zone;
+  // Zone 3 is otherwise the configuration beside the memory; here it is the memory, and an absent
+  // zone 0 would call the chip empty.
+  if (!zones[0].Present && zones[0].Size == 0 && !zones[1].Present && !zones[2].Present && zones[3].Present)
+    return text + ZoneSizeText(static_cast<std::uint32_t>(zones[3].Size), zones[3].WordMode, 3);
   for (int z = 0; z < 3; ++z) {
     const tgZoneInfo& zone = chip.Zone[static_cast<std::size_t>(z)];
     if (z > 0 && !zone.Present) continue;

@@ -17,7 +17,8 @@ namespace fb {
 // A zone's size as the pane writes it ("8K Bytes ", "1.5K Words", "300 Bytes" ...); zone 0 and
 // 1 carry the trailing blank where zone 2 does not.
 std::string ZoneSizeText(std::uint32_t size, bool wordMode, int zone);
-// "芯片容量: " + zone 0, then "+" and zone 1 and zone 2 where they are present.
+// "芯片容量: " + zone 0, then "+" and zone 1 and zone 2 where they are present. A chip whose only
+// memory is zone 3 (an encoder's words) shows zone 3 instead.
 std::string ChipSizeText(const CBasicInfo& chip);
 // "Fuse: " + the fuses of zone 0 and, when present, zone 1.
 std::string FuseCountText(const CBasicInfo& chip);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "fusebay/link/zone_bytes.h"
 #include "platform/pof/pof_file.h"
 
 namespace fb {
@@ -88,9 +89,8 @@ constexpr std::uint32_t kIdBytes = 8, kConfigBytes = 2;
 // The bits of the PIC16F62xA's configuration word that the chip does not have (bits 9 to 12): they
 // read back set, so the loaded word keeps them set. In the word's first (high) byte.
 constexpr std::uint8_t kPic16f62xaUnusedBits = 0x1E;
-// The A25L016's OTP sector keeps its lock in bit 0 of its last byte, at this file address.
+// A file carries the A25L016's OTP lock in bit 0 of the sector's last byte, at this file address.
 constexpr std::uint32_t kOtpLockAddress = 0x20003F;
-constexpr std::uint32_t kOtpLockOffset = 0x3F;
 // Where an LPC900's tools put its configuration bytes in a hex file.
 constexpr std::uint32_t kLpc900ConfigRecord = 0xFFF0;
 
@@ -199,7 +199,7 @@ void CChipLoadRules::OtpLockBit(const LoadedSpan& span) {
   const int lock = buffer_.GetBuff_Value_atAdr(1, kOtpLockOffset);
   const int config = buffer_.GetBuff_Value_atAdr(3, 1);
   if (lock < 0 || config < 0) return;
-  const auto byte = static_cast<std::uint8_t>((config & ~1) | (lock & 1));
+  const auto byte = static_cast<std::uint8_t>((config & ~kOtpLockBit) | (lock & kOtpLockBit));
   static_cast<void>(buffer_.SetData(3, 1, 1, &byte, false));
 }
 

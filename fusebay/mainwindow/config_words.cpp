@@ -115,16 +115,6 @@ std::string GetParameterCode(std::string_view head) {
   return std::string(code);
 }
 
-int GetParameterPhase(std::string_view code) {
-  const int phase = static_cast<int>((CodeValue(code) % 4096) / 256);
-  return phase == 1 || phase == 2 ? phase : 0;
-}
-
-int GetParameterAccess(std::string_view code) {
-  const int access = static_cast<int>((CodeValue(code) % 256) / 16);
-  return access >= 1 && access <= 3 ? access : 0;
-}
-
 bool IsParameterShown(std::string_view code) { return ((CodeValue(code) % 16) & 7) != 0; }
 
 bool AreParameterValuesHidden(std::string_view code) { return CodeValue(code) % 16 >= 8; }

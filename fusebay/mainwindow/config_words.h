@@ -40,10 +40,9 @@ std::string GetParameterText(std::string_view head);
 int GetParameterAddress(std::string_view head);
 int GetParameterLength(std::string_view head);
 std::string GetParameterCode(std::string_view head);
-// From the attribute code text: phase 0, 1 or 2; read/verify access 0..3; offered for
-// programming; value lines hidden from the information pane.
-int GetParameterPhase(std::string_view code);
-int GetParameterAccess(std::string_view code);
+// From the attribute code text: offered for programming; value lines hidden from the information
+// pane. Its phase and read/verify access are the operations' (GetParameterPhase,
+// GetParameterAccess).
 bool IsParameterShown(std::string_view code);
 bool AreParameterValuesHidden(std::string_view code);
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "fusebay/link/basic_comm.h"
 #include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/common/main_state.h"
+#include "protocol/chip_signature.h"
 #include "protocol/eeprom_thirds.h"
 
 namespace fb {
@@ -33,9 +35,10 @@ tgRangeType ReadOnlyRange(const CBasicInfo& chip, int readOp) {
   return range;
 }
 
-// The chip answers least significant byte first; the record keeps the most significant first.
-void StoreReversed(const std::uint8_t* reply, std::uint8_t out[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = reply[3 - i];
+// The record keeps a signature most significant byte first.
+void StoreSignature(const std::uint8_t* reply, std::uint8_t out[4]) {
+  const std::uint32_t v = SignatureOfReply(std::span(reply, kSignatureBytes));
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
 // Puts the chip option back however the callback ends.
@@ -124,17 +127,19 @@ bool CRavelinCallbacks::ReadChip(ChipReadRecord& r, bool& running) {
   Step(r.ProgressBar);
 
   std::uint8_t code[4], eeprom[3][4], config[kConfigReadBytes];
+  // Each signature at the address the chip signs its part at.
+  auto parts = [&](int zone) {
+    const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
+    return SignedParts(zone, static_cast<std::uint32_t>(z.Begin), static_cast<std::uint32_t>(std::max(z.Size, 0)));
+  };
   comm_.SetZoneRange0(ReadOnlyRange(chip, kOpRead0));
-  const tgZoneInfo& z0 = chip.Zone[0];
-  if (comm_.ReadZone(static_cast<unsigned>(z0.Begin), 4, code, 0, r.ProgressBar, 0)) return false;
+  if (comm_.ReadZone(parts(0).front().address, 4, code, 0, r.ProgressBar, 0)) return false;
   Step(r.ProgressBar);
 
   comm_.SetZoneRange1(ReadOnlyRange(chip, kOpRead1));
-  const tgZoneInfo& z1 = chip.Zone[1];
-  const auto parts = EepromThirds(static_cast<std::uint32_t>(std::max(z1.Size, 0)));
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (comm_.ReadZone(static_cast<unsigned>(z1.Begin) + parts[k].offset, 4, eeprom[k], 1, r.ProgressBar, 0))
-      return false;
+  const std::vector<SignedPart> thirds = parts(1);
+  for (std::size_t k = 0; k < thirds.size(); ++k) {
+    if (comm_.ReadZone(thirds[k].address, 4, eeprom[k], 1, r.ProgressBar, 0)) return false;
     Step(r.ProgressBar);
   }
 
@@ -143,8 +148,8 @@ bool CRavelinCallbacks::ReadChip(ChipReadRecord& r, bool& running) {
     return false;
 
   // Only now that every read succeeded.
-  StoreReversed(code, r.CodeCrc);
-  for (int k = 0; k < 3; ++k) StoreReversed(eeprom[k], r.EepromCrc[k]);
+  StoreSignature(code, r.CodeCrc);
+  for (int k = 0; k < 3; ++k) StoreSignature(eeprom[k], r.EepromCrc[k]);
   for (int i = 0; i < kConfigFields; ++i) r.Config[i] = config[i];
   return true;
 }

@@ -10,17 +10,10 @@
 #include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/program_module.h"
+#include "protocol/chip_signature.h"
 #include "protocol/eeprom_thirds.h"
 
 namespace fb {
-namespace {
-
-// The chip answers least significant byte first.
-bool SameReversed(const std::uint8_t* reply, const std::uint8_t crc[4]) {
-  return reply[0] == crc[3] && reply[1] == crc[2] && reply[2] == crc[1] && reply[3] == crc[0];
-}
-
-}  // namespace
 
 // --- LPC900 ------------------------------------------------------------------------------------
 
@@ -95,26 +88,22 @@ ErrorCode CProgramModule::CheckCRCAfterProgram(int zone, int index) {
     return ErrorCode(ec::Verify);
   };
   std::array<std::uint8_t, 16> reply{};
-  std::uint8_t crc[4];
   std::vector<std::uint8_t> data;
   ErrorCode r = ec::Ok;
-  if (zone == 0) {
-    // From here the chip stays powered to the end of the run (until the chip is loaded again).
-    links_.app.state->ChipOptions.NoPowerOnInProcedure = true;
-    if (ErrorCode p = links_.comm.PowerOnIfNeeded()) return p;
-    if (!CopyFromBuffer(0, 0, static_cast<std::uint32_t>(std::max(z.Size, 0)), data)) return ec::BadRequest;
-    CCRC().Calculate(data.data(), data.size(), crc);
-    // A failed read is its own failure, not a mismatch of whatever the reply held.
-    if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin), 4, reply.data(), 0, &Bar(), 0))) return r;
-    if (!SameReversed(reply.data(), crc)) return notPassed("");
-  } else if (zone == 1) {
-    // The parts the chip signs; a mismatch names the part by its first address.
-    for (const EepromPart& part : EepromThirds(static_cast<std::uint32_t>(std::max(z.Size, 0)))) {
-      if (!CopyFromBuffer(1, part.offset, part.length, data)) return ec::BadRequest;
-      CCRC().Calculate(data.data(), data.size(), crc);
-      if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin) + part.offset, 4, reply.data(), 1, &Bar(), 0)))
-        return r;
-      if (!SameReversed(reply.data(), crc)) return notPassed("(0x" + HexUpper(part.offset, 8) + ")");
+  if (zone == 0 || zone == 1) {
+    if (zone == 0) {
+      // From here the chip stays powered to the end of the run (until the chip is loaded again).
+      links_.app.state->ChipOptions.NoPowerOnInProcedure = true;
+      if (ErrorCode p = links_.comm.PowerOnIfNeeded()) return p;
+    }
+    // The parts the chip signs; a mismatch in the data EEPROM names the part by its first address.
+    for (const SignedPart& p :
+         SignedParts(zone, static_cast<std::uint32_t>(z.Begin), static_cast<std::uint32_t>(std::max(z.Size, 0)))) {
+      if (!CopyFromBuffer(zone, p.part.offset, p.part.length, data)) return ec::BadRequest;
+      // A failed read is its own failure, not a mismatch of whatever the reply held.
+      if ((r = links_.comm.ReadZone(p.address, 4, reply.data(), zone, &Bar(), 0))) return r;
+      if (SignatureOfReply(reply) != CCRC::Signature(data))
+        return notPassed(zone == 0 ? "" : "(0x" + HexUpper(p.part.offset, 8) + ")");
     }
   } else if (zone == 3) {
     if ((r = links_.comm.ReadZone(static_cast<unsigned>(z.Begin), 10, reply.data(), 3, &Bar(), 0))) return r;

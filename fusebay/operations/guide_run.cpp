@@ -290,7 +290,7 @@ std::int8_t CGuideRun::EvaluateResult(ErrorCode code, const std::string& detail,
   }
   if (phase == Phase::Removal) WaitingForRemoval = true;
   if (phase == Phase::Insert) WaitingForRemoval = false;
-  if (code == ec::Communication) app.host->SetLinkStatus(false);
+  MarkLinkLost(*app.host, code);
   if (code != ec::UserCancel) links_.view.StartAlarm(kResultAlarmMs);
 
   if (counted && code != ec::UserCancel && settings_.maxFailed > 0 &&

@@ -20,10 +20,17 @@ std::optional<std::int64_t> Number(std::string_view text, int base) {
   return value;
 }
 
+std::string LengthRange(int room) { return Txt(T_Hcs301LengthRange, {std::to_string(room)}); }
+
 }  // namespace
 
-bool StoreHcs301Values(const Hcs301Typed& typed, std::uint32_t zone3Size, Hcs301SettingsGroup& settings,
-                       std::string& error) {
+int Hcs301SerialRoom(const std::vector<ConfigParameterItem>& items) {
+  for (const ConfigParameterItem& item : items)
+    if (item.address == static_cast<int>(kHcs301SerialOffset) && item.length > 0) return item.length / 2;
+  return 0;
+}
+
+bool StoreHcs301Values(const Hcs301Typed& typed, int room, Hcs301SettingsGroup& settings, std::string& error) {
   auto notNumber = [&](const std::string& text) {
     error = Txt(T_Hcs301NotNumber, {text});
     return false;
@@ -35,9 +42,8 @@ bool StoreHcs301Values(const Hcs301Typed& typed, std::uint32_t zone3Size, Hcs301
   if (!data || *data < 0 || dataText.size() > 8) return notNumber(typed.data);
   const std::optional<std::int64_t> length = Number(typed.length, 10);
   if (!length) return notNumber(typed.length);
-  const std::int64_t room = Hcs301SerialRoom(zone3Size);
   if (*length < 1 || *length > room) {
-    error = Txt(T_Hcs301LengthRange, {std::to_string(room)});
+    error = LengthRange(room);
     return false;
   }
   if (*length < 2 && *data > 0xFFFF) {
@@ -52,17 +58,17 @@ bool StoreHcs301Values(const Hcs301Typed& typed, std::uint32_t zone3Size, Hcs301
   return true;
 }
 
-bool Hcs301BoxClicked(bool ticked, bool dialogShown, Hcs301SettingsGroup& settings, IZoneData& zones,
+bool Hcs301BoxClicked(bool ticked, bool dialogShown, Hcs301SettingsGroup& settings, IZoneData& zones, int room,
                       IUserPrompt& prompt, const std::function<void()>& showSettings) {
   if (!ticked) {
     if (dialogShown) settings.Hcs301On = false;
     return true;
   }
-  // A ticked box never switches a running counter off.
-  if (settings.Hcs301On) return true;
-  if (showSettings) showSettings();
-  if (StartHcs301Counter(settings, zones)) return true;
-  prompt.Inform(Msg(S_Hint), Txt(T_Hcs301LengthRange, {std::to_string(Hcs301SerialRoom(zones.GetZoneSizes(3)))}));
+  // A running counter keeps its settings; its number goes back where the run takes it from.
+  if (!settings.Hcs301On && showSettings) showSettings();
+  if (StartHcs301Counter(settings, zones, room)) return true;
+  settings.Hcs301On = false;
+  prompt.Inform(Msg(S_Hint), LengthRange(room));
   return false;
 }
 

@@ -160,6 +160,7 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
     pld->SetContentBoxes(content.CodeBox, content.ParameterBoxes[0], content.SoundBox);
     pld->OperationList = content.Operations;
     if (code == ec::Ok) code = pld->RunOperations();
+    detail = pld->FailureDetail(code);
   } else {
     CProgramModule& engine = *links_.engine;
     engine.SetSettings(content);
@@ -216,7 +217,7 @@ bool COneTouchRun::ReportResult(ErrorCode code, std::string& detail, std::string
     // A failure the table does not list still says what went wrong, as the program dialog does.
     Log(ErrorCodeText(app, code), clRed, false);
   }
-  if (code == ec::Communication) app.host->SetLinkStatus(false);
+  MarkLinkLost(*app.host, code);
 
   if (code != ec::Ok && code != ec::Communication) {
     const std::string overcurrent = OvercurrentLine(app);

@@ -9,12 +9,12 @@ std::uint32_t CodeValue(std::string_view code) { return ParseHexNumber(code).val
 
 }  // namespace
 
-int ParameterAccess(std::string_view code) {
+int GetParameterAccess(std::string_view code) {
   const int access = static_cast<int>((CodeValue(code) >> 4) & 0xF);
   return access >= 1 && access <= 3 ? access : 0;
 }
 
-int ParameterPhase(std::string_view code) {
+int GetParameterPhase(std::string_view code) {
   const int phase = static_cast<int>((CodeValue(code) >> 8) & 0xF);
   return phase == 1 || phase == 2 ? phase : 0;
 }
@@ -43,8 +43,8 @@ ParameterBoxItem DecodeParameterBox(const TContentBox& b, int index) {
     item.zone = 3;
     item.address = (b.Tag - kTagConfigItem) / 4096;
     item.length = b.Tag & kTagFieldMax;
-    item.phase = ParameterPhase(b.Hint);
-    item.access = ParameterAccess(b.Hint);
+    item.phase = GetParameterPhase(b.Hint);
+    item.access = GetParameterAccess(b.Hint);
   }
   return item;
 }

@@ -41,9 +41,9 @@ struct ConfigParameterItem {
 
 // The attribute code's read/verify access (bits 4 to 7): 1 read, blank check and verify, 2 read
 // and blank check, 3 verify and blank check; 0 for any other value (not offered).
-int ParameterAccess(std::string_view code);
+int GetParameterAccess(std::string_view code);
 // The attribute code's programming phase (bits 8 to 11): 1 or 2; 0 for any other value.
-int ParameterPhase(std::string_view code);
+int GetParameterPhase(std::string_view code);
 
 // The Tag of an item's box. None when the Tag cannot name the item: an address or length outside
 // 12 bits (it would spill into the zone digit), no bytes, or bytes past the end of zone 3.

@@ -86,7 +86,7 @@ PldProgramOutcome CPldProgramRun::Run(const PldProgramSettings& settings, Operat
   outcome.code = r;
   if (r) {
     outcome.errorSound = r != ec::UserCancel;
-    ShowErrorCode(app_, comm_, hintBar_, r);
+    ShowErrorCode(app_, comm_, hintBar_, r, engine_.FailureDetail(r));
     return outcome;
   }
   outcome.counterText = std::to_string(count + 1);

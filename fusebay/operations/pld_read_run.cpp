@@ -1,7 +1,6 @@
 #include "fusebay/operations/pld_read_run.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "base/messages.h"
@@ -10,6 +9,7 @@
 #include "fusebay/link/protocol_choice.h"
 #include "fusebay/operations/null_progress.h"
 #include "fusebay/operations/program_pld_module.h"
+#include "fusebay/operations/pld_compare.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/running_scope.h"
 
@@ -38,6 +38,11 @@ void CPldReadRun::SetZoneRanges() {
   links_.comm.SetZoneRange0(MakeZoneRange(chip, 0, 0, chip.Zone[0].End));
   links_.comm.SetZoneRange1(MakeZoneRange(chip, 1));
   links_.comm.SetZoneRange3(MakeZoneRange(chip, 3));
+}
+
+void CPldReadRun::KeepDifference(const PldDifference& difference) {
+  DetailText = PldDifferenceArea(Chip(), difference);
+  detailThisRun_ = true;
 }
 
 void CPldReadRun::StartLine(const std::string& text) { HintBarAddMessage(links_.hintBar, kCategoryStatus, text); }
@@ -178,17 +183,10 @@ ErrorCode CPldReadRun::CheckRow(PldReadMode mode, int row, std::span<const std::
       return ec::Read;
     }
     case PldReadMode::Verify: {
-      std::vector<std::uint8_t> expected(bytes.size(), 0);
-      bool got = false;
-      if (row >= 0) {
-        got = fuses.GetBinColData(row, 0, static_cast<std::int64_t>(bytes.size()), expected.data());
-      } else {
-        std::vector<std::uint8_t> extra(bytes.size(), 0);
-        got = fuses.GetBinData(size, static_cast<std::int64_t>(extra.size()), extra.data());
-        BuildExtraRow(Chip().Rules, extra, expected);
-      }
-      if (!got) return ec::BadRequest;
-      return std::ranges::equal(expected, bytes) ? ec::Ok : ec::Verify;
+      PldDifference difference;
+      const ErrorCode r = ComparePldRow(Chip(), fuses, row, bytes, &difference);
+      if (r == ec::Verify) KeepDifference(difference);
+      return r;
     }
   }
   return ec::BadRequest;
@@ -245,26 +243,13 @@ ErrorCode CPldReadRun::MapPass(PldReadMode mode) {
   if (!zone0.empty() && !buffer.GetData(0, 0, static_cast<std::uint32_t>(zone0.size()), zone0.data()))
     return ec::BadRequest;
   const auto defaultByte = static_cast<std::uint8_t>(map.defaultValue);
-  // Verify: the expected byte and its cell of each position; positions past a short map row keep
-  // the row before's (-1: no source, never compared).
-  std::vector<int> expected(static_cast<std::size_t>(map.cols), 0);
-  std::vector<std::uint32_t> expectedCell(static_cast<std::size_t>(map.cols), 0);
+  CPldMapCompare compare(map, zone0);
   auto visit = [&](int, std::span<const std::uint32_t> cells, std::span<const std::uint8_t> bytes) -> ErrorCode {
     if (mode == PldReadMode::Verify) {
-      for (std::size_t j = 0; j < cells.size(); ++j) {
-        std::uint8_t value = 0;
-        if (!PldCellValue(map.addressModel, map.defaultValue, cells[j], zone0, value)) return ec::FuseMapMissing;
-        expected[j] = cells[j] == kPldNoSource ? -1 : value;
-        expectedCell[j] = cells[j];
-      }
-      for (std::size_t k = 0; k < bytes.size(); ++k) {
-        if (expected[k] < 0 || expected[k] == bytes[k]) continue;
-        char text[48];
-        std::snprintf(text, sizeof text, "%d:%02x:%02x", static_cast<int>(expectedCell[k]), bytes[k], expected[k]);
-        DetailText = text;
-        detailThisRun_ = true;
-        return ec::Verify;
-      }
+      PldDifference difference;
+      const ErrorCode r = compare.Row(cells, bytes, &difference);
+      if (r == ec::Verify) KeepDifference(difference);
+      if (r) return r;
     } else {
       // Only the bytes the chip gave: a row cut short near the end of zone 0 stores no more.
       const std::size_t n = std::min(cells.size(), bytes.size());

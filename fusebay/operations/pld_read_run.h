@@ -24,6 +24,7 @@ namespace fb {
 class CBasicComm;
 class CBasicInfo;
 class CFuseMap;
+struct PldDifference;
 
 enum class PldReadMode { Read, Blank, Verify };
 
@@ -68,7 +69,8 @@ class CPldReadRun {
   bool Running() const { return running_; }
   // The stop request of the running pass (the exit button).
   bool Cancelled = false;
-  // The detail of the last fuse-map difference: cell, chip byte, expected byte.
+  // Where the last verify found the chip different from its design: the zone, the fuse (or byte)
+  // and what each side holds.
   std::string DetailText;
 
   // --- the passes; Run calls the one of its mode ---
@@ -90,6 +92,7 @@ class CPldReadRun {
   ErrorCode MapPass(PldReadMode mode);
   // A row read and stored, or compared; the extra row is row -1.
   ErrorCode CheckRow(PldReadMode mode, int row, std::span<const std::uint8_t> bytes);
+  void KeepDifference(const PldDifference& difference);
   void StartLine(const std::string& text);
   void EndLine(const std::string& text);
 

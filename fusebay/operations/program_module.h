@@ -25,6 +25,7 @@
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/range_types.h"
 #include "fusebay/operations/chip_power.h"
+#include "fusebay/operations/failure_detail.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/serial_number_hooks.h"
 
@@ -130,14 +131,9 @@ class CProgramModule {
   // The chip ID text of this run's Read ID (also when it did not match), empty when no ID was
   // read; the error detail.
   std::string IdText;
-  // Where this run's verify found the chip different from the buffer (the zone, and the address
-  // where it is known); empty when no verify failed.
-  const std::string& VerifyArea() const { return verifyArea_; }
   // The detail the run's failure code is reported with: for a verify that found a difference,
   // where it is; otherwise the chip ID read.
-  std::string FailureDetail(ErrorCode code) const {
-    return code == ec::Verify && !verifyArea_.empty() ? verifyArea_ : IdText;
-  }
+  std::string FailureDetail(ErrorCode code) const { return FailureDetailOf(code, verifyArea_, IdText); }
 
   // --- serial numbers, called by the dialogs around RunOperations ---
   // With a plug-in: its bytes for ChipNumber into the buffer; 0x91021 when it refuses.
@@ -248,6 +244,8 @@ class CProgramModule {
   bool lastRunProgrammed_ = false;
   std::uint32_t stepStart_ = 0, stepEnd_ = 0;
   std::string timeText_;
+  // Where this run's verify found the chip different from the buffer (the zone, and the address
+  // where it is known); empty when no verify failed.
   std::string verifyArea_;
   std::unique_ptr<IProgress> nullBar_;
 };

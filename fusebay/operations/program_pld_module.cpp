@@ -16,6 +16,7 @@
 #include "fusebay/operations/operation_list.h"
 #include "libs/pld/pld.h"
 #include "fusebay/operations/running_scope.h"
+#include "fusebay/operations/verify_scope.h"
 
 namespace fb {
 
@@ -86,11 +87,16 @@ void CProgramPLDModule::ShowBgnHint(const std::string& text, bool flash) {
   }
 }
 
-void CProgramPLDModule::ShowEndHint(const std::string& text) {
+void CProgramPLDModule::ShowEndHint(const std::string& text, int category) {
   if (links_.hintBar)
-    HintBarEditMessage(*links_.hintBar, kCategoryStatus, text);
+    HintBarEditMessage(*links_.hintBar, category, text);
   else if (links_.logMemo)
-    LineMemoAddResult(*links_.logMemo, kCategoryStatus, std::string(TrimBlanks(text)));
+    LineMemoAddResult(*links_.logMemo, category, std::string(TrimBlanks(text)));
+}
+
+void CProgramPLDModule::ShowDifference(const PldDifference& difference) {
+  verifyArea_ = PldDifferenceArea(Chip(), difference);
+  ShowEndHint(Msg(S_VerifyNotPass) + verifyArea_, kCategoryError);
 }
 
 // --- preparation and the run -------------------------------------------------------------------
@@ -118,6 +124,7 @@ ErrorCode CProgramPLDModule::RunOperations() {
 
   programRan_ = false;
   IdText.clear();
+  verifyArea_.clear();
   power_.Reset();
   ErrorCode r = RunList();
   // However the run ended, the operator may take the chip out now.
@@ -157,7 +164,8 @@ ErrorCode CProgramPLDModule::RunStep(std::uint32_t code) {
 }
 
 ErrorCode CProgramPLDModule::VerifyStep() {
-  if (!Chip().Rules.Has(ChipRule::Epm3032a)) return Verify();
+  // Without the rows ticked the map-driven verify compares nothing either: one rule for both.
+  if (!Chip().Rules.Has(ChipRule::Epm3032a) || !codeBox_.Checked) return Verify();
   if (ErrorCode r = PowerOn()) return r;
   const ErrorCode r = VerifyByPldMap();
   // The verify's result is the step's; a power-off that fails is retried at the end of the run.
@@ -211,8 +219,13 @@ ErrorCode CProgramPLDModule::Blank() {
 ErrorCode CProgramPLDModule::Verify() {
   ShowBgnHint(Msg(S_Verifying));
   links_.app.Pump();
-  // The rows are all a verify compares: without them it compares nothing, and passes nothing.
-  if (!codeBox_.Checked) return ec::NothingToVerify;
+  // The rows are all a verify compares. Without them it compares nothing: the memory engine's
+  // rule decides whether the run goes on to the security fuse.
+  if (const VerifyScope scope = ScopeOfVerify(links_.comm, codeBox_.Checked); scope != VerifyScope::Compares) {
+    const UncomparedVerify end = VerifyComparingNothing(scope, programRan_);
+    if (!end.code) ShowEndHint(end.line);
+    return end.code;
+  }
   if (ErrorCode r = PowerOn()) return r;
   if (ErrorCode r = VerifyRows()) return r;
   ShowEndHint(Msg(S_VerifyOver) + Msg(S_VerifyOK));
@@ -254,12 +267,10 @@ bool CProgramPLDModule::BuildExtraRow(std::span<std::uint8_t> out) {
 }
 
 ErrorCode CProgramPLDModule::CompareRow(int row, std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> expected(bytes.size(), 0);
-  const bool got = row >= 0 ? links_.fuses.GetBinColData(row, 0, static_cast<std::int64_t>(bytes.size()), expected.data())
-                            : BuildExtraRow(expected);
-  // An editor that cannot give the row has nothing to compare with.
-  if (!got) return ec::BadRequest;
-  return std::ranges::equal(expected, bytes) ? ec::Ok : ec::Verify;
+  PldDifference difference;
+  const ErrorCode r = ComparePldRow(Chip(), links_.fuses, row, bytes, &difference);
+  if (r == ec::Verify) ShowDifference(difference);
+  return r;
 }
 
 ErrorCode CProgramPLDModule::ProgramRows() {
@@ -327,19 +338,14 @@ ErrorCode CProgramPLDModule::VerifyByPldMap() {
   if (ErrorCode r = OpenPldMap(Chip(), map)) return r;
   std::vector<std::uint8_t> zone0;
   if (!BufferZone0(zone0)) return ec::BadRequest;
-  // The expected byte of each position, -1 where the map gives no source (never compared).
-  // Positions past a short map row keep what the row before left there.
-  std::vector<int> expected(static_cast<std::size_t>(map.cols), 0);
+  CPldMapCompare compare(map, zone0);
   const ErrorCode r = ReadPldMapRows(
       links_.comm, map, Chip().Zone[0].Size, {},
       [&](int, std::span<const std::uint32_t> cells, std::span<const std::uint8_t> bytes) -> ErrorCode {
-        for (std::size_t j = 0; j < cells.size(); ++j) {
-          std::uint8_t value = 0;
-          if (!PldCellValue(map.addressModel, map.defaultValue, cells[j], zone0, value)) return ec::FuseMapMissing;
-          expected[j] = cells[j] == kPldNoSource ? -1 : value;
-        }
-        for (std::size_t k = 0; k < bytes.size(); ++k)
-          if (expected[k] >= 0 && expected[k] != bytes[k]) return ec::Verify;
+        PldDifference difference;
+        const ErrorCode row = compare.Row(cells, bytes, &difference);
+        if (row == ec::Verify) ShowDifference(difference);
+        if (row) return row;
         Bar().AddProgress(1);
         links_.app.Pump();
         return ec::Ok;
@@ -417,7 +423,7 @@ void CGuidePldEngine::SetSettings(const ProgramSettings& settings) {
 
 ErrorCode CGuidePldEngine::RunChip(std::uint64_t, std::string& detail) {
   const ErrorCode r = engine_.RunOperations();
-  detail = engine_.IdText;
+  detail = engine_.FailureDetail(r);
   return r;
 }
 

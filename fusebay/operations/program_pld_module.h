@@ -20,9 +20,12 @@
 #include "fusebay/common/link_host.h"
 #include "fusebay/common/operation_codes.h"
 #include "fusebay/common/sinks.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/operations/chip_power.h"
+#include "fusebay/operations/failure_detail.h"
 #include "fusebay/operations/guide_run.h"
 #include "fusebay/operations/parameter_box.h"
+#include "fusebay/operations/pld_compare.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
 
 namespace fb {
@@ -89,6 +92,9 @@ class CProgramPLDModule {
   std::int32_t ExtraRowLength() const { return geometry_.extraRowLength; }
   // The chip ID text of this run's Read ID, empty when no ID was read.
   std::string IdText;
+  // The detail the run's failure code is reported with: for a verify that found a difference,
+  // the zone and the fuse (or byte) where it is; otherwise the chip ID read.
+  std::string FailureDetail(ErrorCode code) const { return FailureDetailOf(code, verifyArea_, IdText); }
 
   // --- the steps; RunOperations calls them ---
   void InitRowGeometry();
@@ -103,7 +109,8 @@ class CProgramPLDModule {
   virtual ErrorCode ProgramRows();
   ErrorCode BlankRows();
   ErrorCode VerifyByPldMap();
-  // 0 when the bytes equal editor row `row` (-1: the extra row), 0x91009 when they differ.
+  // 0 when the bytes equal editor row `row` (-1: the extra row), 0x91009 when they differ (the
+  // place kept for FailureDetail).
   ErrorCode CompareRow(int row, std::span<const std::uint8_t> bytes);
   // The extra row in the chip's order; false when the editor cannot give its fuses.
   bool BuildExtraRow(std::span<std::uint8_t> out);
@@ -127,7 +134,9 @@ class CProgramPLDModule {
   ErrorCode VerifyStep();
   ErrorCode RowPass(bool blank);
   void ShowBgnHint(const std::string& text, bool flash = false);
-  void ShowEndHint(const std::string& text);
+  void ShowEndHint(const std::string& text, int category = kCategoryStatus);
+  // A difference a verify found: its place kept, and the step's line says it.
+  void ShowDifference(const PldDifference& difference);
   ErrorCode PowerOn();
   ErrorCode PowerOff();
 
@@ -137,6 +146,7 @@ class CProgramPLDModule {
   CChipPower power_;
   bool programRan_ = false;
   bool running_ = false;
+  std::string verifyArea_;
   std::unique_ptr<IProgress> nullBar_;
 };
 

@@ -2,10 +2,12 @@
 // unprotect and protect.
 
 #include <algorithm>
+#include <vector>
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/link/config_item_runs.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/difference_text.h"
@@ -141,9 +143,9 @@ bool CProgramModule::BoxWrites(const Item& item) const {
     case Item::Zone1:
     case Item::Zone2: return !links_.comm.ZoneWriteSkipped(item.zone, ZoneBase(item.zone));
     case Item::Config: {
-      std::uint32_t address = item.address;
-      if (Chip().Rules.family == ChipFamily::Lpc900 && address == 4) address = 8;
-      return !links_.comm.ZoneWriteSkipped(3, address + ZoneBase(3));
+      const std::vector<ConfigRun> runs = ConfigItemRuns(Chip(), item.address, item.length);
+      return std::any_of(runs.begin(), runs.end(),
+                         [&](const ConfigRun& run) { return !links_.comm.ZoneWriteSkipped(3, run.address + ZoneBase(3)); });
     }
   }
   return false;
@@ -186,15 +188,12 @@ ErrorCode CProgramModule::Verify() {
   VerifyScope scope = ScopeOfVerify(links_.comm, download ? codeBox_.Checked : CodeSelected(), parameterBoxes_);
   // A DS2460's secret in use is confirmed after the list whatever the boxes.
   if (chip.Rules.Has(ChipRule::Ds2460) && links_.comm.Ds2460Selector().value_or(0) != 0) scope = VerifyScope::Compares;
-  if (scope != VerifyScope::Compares && programRan_) {
-    // What the chip got cannot be read back: that is said instead of "passed", and the run goes on.
-    ShowEndHint(kCategoryStatus, " " + Txt(T_ProgrammedNotCompared));
-    return ec::Ok;
+  if (scope != VerifyScope::Compares) {
+    // What the chip got cannot be compared: that is said instead of "passed".
+    const UncomparedVerify end = VerifyComparingNothing(scope, programRan_);
+    if (!end.code) ShowEndHint(kCategoryStatus, " " + end.line);
+    return end.code;
   }
-  // A verify that compares nothing passes nothing.
-  if (scope == VerifyScope::NothingOffered) return ec::NotReadBack;
-  if (scope == VerifyScope::NothingTicked) return ec::NothingToVerify;
-
 
   if (download) {
     // The programmer compares the downloaded zones itself.

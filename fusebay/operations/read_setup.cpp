@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/zone_bytes.h"
 
 namespace fb {
 
@@ -22,12 +23,12 @@ ReadParameterBoxes PlanReadParameterBoxes(const CBasicInfo& chip, const std::vec
   ReadParameterBoxes plan;
   for (int k : {1, 2}) {
     const tgZoneInfo& zone = chip.Zone[static_cast<std::size_t>(k)];
-    if (zone.Present && zone.Option != "WriteOnly")
+    if (zone.Present && ZoneReadsBack(zone))
       plan.boxes.push_back({ZoneName(zone.Name), k == 1 ? kTagZone1 : kTagZone2, {}, true});
   }
   const auto zone3Size = static_cast<std::uint32_t>(std::max(chip.Zone[3].Size, 0));
   for (const ConfigParameterItem& item : items) {
-    const int access = ParameterAccess(item.code);
+    const int access = GetParameterAccess(item.code);
     const bool offered = access != 0 && !(access == 2 && mode == ReadMode::Verify) &&
                          !(access == 3 && mode == ReadMode::Read);
     if (!offered) continue;

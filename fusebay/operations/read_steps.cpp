@@ -147,11 +147,8 @@ ErrorCode CReadRun::VerifyChip() {
   Status(kCategoryStatus, Msg(S_Verifying), false);
   CBasicComm& comm = links_.comm;
   // A verify that compares nothing passes nothing: it fails and says why.
-  switch (ScopeOfVerify(comm, CodeSelected(), settings_.ParameterBoxes)) {
-    case VerifyScope::Compares: break;
-    case VerifyScope::NothingTicked: return Fail(ec::NothingToVerify);
-    case VerifyScope::NothingOffered: return Fail(ec::NotReadBack);
-  }
+  const VerifyScope scope = ScopeOfVerify(comm, CodeSelected(), settings_.ParameterBoxes);
+  if (scope != VerifyScope::Compares) return Fail(VerifyComparingNothing(scope, false).code);
   if (CodeSelected()) {
     if (ErrorCode r = power_.On()) return Fail(r);
     std::vector<std::uint8_t> expected(RangeLength);

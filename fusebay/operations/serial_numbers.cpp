@@ -109,16 +109,14 @@ SnAreaResult SnAreaFromDialog(const SnDialogValues& values, const SnZoneChoice& 
 }
 
 std::optional<SnAreaBytes> SnAreaBytesOf(const CZoneBuffer& buffer, const tgINCStruct& inc) {
-  if (inc.Zone >= static_cast<std::uint32_t>(kZoneCount) || inc.EndAdr < inc.BgnAdr) return std::nullopt;
+  if (inc.Zone >= static_cast<std::uint32_t>(kZoneCount)) return std::nullopt;
   const int nZ = static_cast<int>(inc.Zone);
   const TZoneOption option = buffer.GetZoneOption(nZ);
-  const std::int64_t k = option.Style == HEX_WORD_Style ? 2 : 1;
   // The file holds the bytes the increment counts in, so a zone that does not start at buffer
   // address 0 still saves and restores its own number.
-  const std::int64_t start = k * inc.BgnAdr - option.InitAdr;
-  const std::int64_t count = k * (static_cast<std::int64_t>(inc.EndAdr) - inc.BgnAdr + 1);
-  if (start < 0 || start + count > static_cast<std::int64_t>(option.Size)) return std::nullopt;
-  return SnAreaBytes{nZ, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(count)};
+  const std::optional<SnAreaPlace> place = SnAreaPlaceIn(inc, option.InitAdr, option.Style == HEX_WORD_Style, option.Size);
+  if (!place) return std::nullopt;
+  return SnAreaBytes{nZ, place->offset, place->length};
 }
 
 std::optional<std::vector<std::uint8_t>> SnInitFileBytes(CZoneBuffer& buffer, const tgINCStruct& inc,

@@ -1,5 +1,6 @@
 #include "fusebay/operations/verify_scope.h"
 
+#include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/operations/code_range.h"
 
@@ -20,8 +21,10 @@ VerifyScope ScopeOfVerify(CBasicComm& comm, bool code, const std::array<TContent
     if (item.kind == ParameterBoxItem::Zone1 && chip.Rules.family == ChipFamily::Lpc900) return false;
     return !comm.ZoneVerifySkipped(item.zone);
   };
-  if (code) return VerifyScope::Compares;
-  bool offered = CodeZoneOffered(chip);
+  // A code zone the chip does not give back is compared by nobody, ticked or not.
+  const bool codeCompared = CodeZoneOffered(chip) && (download || !comm.ZoneVerifySkipped(0));
+  if (code && codeCompared) return VerifyScope::Compares;
+  bool offered = codeCompared;
   for (int k = 0; k < kParameterBoxCount; ++k) {
     const ParameterBoxItem item = DecodeParameterBox(boxes[static_cast<std::size_t>(k)], k);
     if (!compared(item)) continue;
@@ -29,6 +32,12 @@ VerifyScope ScopeOfVerify(CBasicComm& comm, bool code, const std::array<TContent
     offered = true;
   }
   return offered ? VerifyScope::NothingTicked : VerifyScope::NothingOffered;
+}
+
+UncomparedVerify VerifyComparingNothing(VerifyScope scope, bool programRan) {
+  if (programRan) return {ec::Ok, Txt(T_ProgrammedNotCompared)};
+  // A verify that compares nothing passes nothing.
+  return {scope == VerifyScope::NothingOffered ? ec::NotReadBack : ec::NothingToVerify, {}};
 }
 
 }  // namespace fb

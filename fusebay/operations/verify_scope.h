@@ -4,6 +4,9 @@
 // nothing never ends as "passed".
 
 #include <array>
+#include <string>
+
+#include "base/error_codes.h"
 
 #include "fusebay/operations/parameter_box.h"
 
@@ -19,6 +22,15 @@ enum class VerifyScope {
 
 // code: zone 0's code range is ticked (and lies in the zone); boxes: the dialog's parameter boxes,
 // ticked or not, with their Tags and Hints. Asks the link which zones its verify leaves alone.
-VerifyScope ScopeOfVerify(CBasicComm& comm, bool code, const std::array<TContentBox, kParameterBoxCount>& boxes);
+VerifyScope ScopeOfVerify(CBasicComm& comm, bool code, const std::array<TContentBox, kParameterBoxCount>& boxes = {});
+
+// How a run's Verify step ends when its scope compares nothing, on every engine: after the run's
+// Program step what was programmed is said to be not compared, and the run goes on (to the steps
+// and the security fuse after it); otherwise the step fails with the reason.
+struct UncomparedVerify {
+  ErrorCode code;    // 0: the run goes on
+  std::string line;  // the step's end line when it goes on
+};
+UncomparedVerify VerifyComparingNothing(VerifyScope scope, bool programRan);
 
 }  // namespace fb

@@ -18,12 +18,16 @@ std::string OfflineBuildMessage(OfflineBuildError error, const std::string& deta
     case OfflineBuildError::PldLayoutUnknown: return Txt(T_OfflinePldLayout, {chip});
     case OfflineBuildError::PldNewCommands: return Txt(T_OfflinePldCommands, {chip});
     case OfflineBuildError::NandSpareAreas: return Txt(T_OfflineNandSpare, {chip});
+    case OfflineBuildError::WritesNeedComputer: return Txt(T_OfflineWritesNeedComputer, {chip});
+    case OfflineBuildError::NotReadBack: return Txt(T_OfflineNotReadBack, {chip});
+    case OfflineBuildError::LogicChip: return Txt(T_OfflineLogicChip, {chip});
     case OfflineBuildError::PowerOnByteMissing: return Txt(T_OfflinePowerOnByte);
     case OfflineBuildError::ZoneUnreadable: return Txt(T_OfflineZoneUnreadable, {detail});
     case OfflineBuildError::DataOutsideZone: return Txt(T_OfflineDataOutsideZone, {detail});
     case OfflineBuildError::SerialOutsideZone: return Txt(T_OfflineSerialOutsideZone);
     case OfflineBuildError::ChipParamsTooLong: return Txt(T_OfflineChipParams);
     case OfflineBuildError::TextNotGbk: return Txt(T_OfflineTextNotGbk, {detail});
+    case OfflineBuildError::BadBlankValue: return Txt(T_OfflineBlankValue, {detail});
   }
   return {};
 }

@@ -21,12 +21,16 @@ enum class [[nodiscard]] OfflineBuildError : std::uint8_t {
   PldLayoutUnknown,     // a PLD chip without a known fuse layout
   PldNewCommands,       // a PLD chip whose fuses go in command form, which offline fuse steps lack
   NandSpareAreas,       // a NAND flash, whose pages go with their spare bytes between them
+  WritesNeedComputer,   // an authentication chip: every write carries a code the computer works out
+  NotReadBack,          // a verify would compare nothing: the chip's contents cannot be read back
+  LogicChip,            // a logic chip, which holds nothing to program
   PowerOnByteMissing,   // a byte the power-on carries lies in no zone
   ZoneUnreadable,       // the data buffer or fuse map does not give a zone's bytes
   DataOutsideZone,      // a step would send or compare bytes outside its zone's data
   SerialOutsideZone,    // the serial-number range does not lie inside its zone
   ChipParamsTooLong,    // the chip's parameter bytes do not fit their record
   TextNotGbk,           // a text holds characters the programmer's code page lacks
+  BadBlankValue,        // a zone's blank value in the chip record is not a number
 };
 
 // The message for the user, in the active language; detail names the part concerned, chip the

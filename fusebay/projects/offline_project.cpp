@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/link/pin_contact.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
 
 namespace fb {
@@ -88,6 +89,11 @@ OfflineBuildError COfflineProject::Group(bool power, const std::function<Offline
   return power ? builder.PowerOff(out) : OfflineBuildError::None;
 }
 
+bool COfflineProject::Compared(int zone) const {
+  const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
+  return z.Present && ZoneReadsBack(z);
+}
+
 std::uint32_t COfflineProject::BlockProgress(int kind, bool power) const {
   COfflineSteps steps(chip_, geometry_, *in_.buffer, in_.configItems, serialZone_);
   const bool cypsoc = chip_.Rules.Has(ChipRule::Cypsoc);
@@ -105,7 +111,7 @@ std::uint32_t COfflineProject::BlockProgress(int kind, bool power) const {
       if (chip_.Zone[static_cast<std::size_t>(t)].Present && !cypsoc) zones.push_back(t);
   } else {
     for (int t : kind == kVerify900 ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2})
-      if (chip_.Zone[static_cast<std::size_t>(t)].Present) zones.push_back(t);
+      if (kind == kBlank ? chip_.Zone[static_cast<std::size_t>(t)].Present : Compared(t)) zones.push_back(t);
   }
   for (int t : zones) take(t);
   StepList config;
@@ -161,12 +167,12 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
       progress = BlockProgress(kind, power);
       break;
     case kVerify: {
-      run(zoneGroup(&COfflineSteps::Verify, 0));
+      if (ZoneReadsBack(chip_.Zone[0])) run(zoneGroup(&COfflineSteps::Verify, 0));
       if (cypsoc) {
         run(zoneGroup(&COfflineSteps::Program, 1));
       } else {
         for (int z : {1, 2})
-          if (present(z) && !pld) run(zoneGroup(&COfflineSteps::Verify, z));
+          if (Compared(z) && !pld) run(zoneGroup(&COfflineSteps::Verify, z));
         bool skipConfig = false;
         if (chip_.Rules.Has(ChipRule::Hr6p67Config)) {
           // Configuration states 4 and 5 of this chip cannot be read back.
@@ -180,8 +186,8 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
       break;
     }
     case kVerify900:
-      run(zoneGroup(&COfflineSteps::Verify, 0));
-      if (present(2)) run(zoneGroup(&COfflineSteps::Verify, 2));
+      if (ZoneReadsBack(chip_.Zone[0])) run(zoneGroup(&COfflineSteps::Verify, 0));
+      if (Compared(2)) run(zoneGroup(&COfflineSteps::Verify, 2));
       if (b.HasConfigToVerify()) run(group([&](StepList& o) { return b.ConfigVerify(o); }));
       progress = BlockProgress(kind, power);
       break;
@@ -203,6 +209,8 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
       break;
   }
   if (e != OfflineBuildError::None) return e;
+  // A verify without anything to compare is a chip that cannot be read back, as Verify online finds.
+  if (progress == 0 && (kind == kVerify || kind == kVerify900)) return OfflineBuildError::NotReadBack;
   if (progress == 0 && kind != kSerialSection) return OfflineBuildError::NoProgressSteps;
   if (steps.size() > kMaxSteps) return OfflineBuildError::TooManySteps;
   s.progress = quantityRun_ && kind != kSerialSection ? 0 : progress;
@@ -342,15 +350,13 @@ OfflineBuildError COfflineProject::SerialPlacement() {
   const int zone = static_cast<int>(inc.Zone % kZoneCount);
   serialWidth_ = chip_.Zone[static_cast<std::size_t>(zone)].WordMode ? 2 : 1;
   if (serialZone_ < 0) return OfflineBuildError::None;
-  const std::string range = "0x" + std::to_string(inc.BgnAdr) + "..";
   const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
   const std::uint32_t base = in_.buffer->GetZoneBgnAdr(zone);
-  if (inc.Zone >= kZoneCount || !z.Present || base == kNoZone || inc.BgnAdr < base || inc.EndAdr < inc.BgnAdr)
-    return OfflineBuildError::SerialOutsideZone;
-  const std::uint64_t position = std::uint64_t{inc.BgnAdr - base} * serialWidth_;
-  const std::uint64_t length = (std::uint64_t{inc.EndAdr} - inc.BgnAdr + 1) * serialWidth_;
-  if (position + length > static_cast<std::uint64_t>(z.Size) || length > 0xFF) return OfflineBuildError::SerialOutsideZone;
-  serialPosition_ = static_cast<std::uint32_t>(position);
+  if (inc.Zone >= kZoneCount || !z.Present || base == kNoZone) return OfflineBuildError::SerialOutsideZone;
+  // The numbers go where the window's counter puts them.
+  const std::optional<SnAreaPlace> place = SnAreaPlaceIn(inc, base, z.WordMode, static_cast<std::uint32_t>(z.Size));
+  if (!place || place->length > 0xFF) return OfflineBuildError::SerialOutsideZone;
+  serialPosition_ = place->offset;
   return OfflineBuildError::None;
 }
 
@@ -467,26 +473,8 @@ OfflineBuildError COfflineProject::PrepareZone(int zone, std::uint8_t* bytes) {
     return OfflineBuildError::None;
   }
   if (!in_.buffer->GetData(zone, 0, size, bytes)) return OfflineBuildError::ZoneUnreadable;
-  if (rules.Has(ChipRule::M30626) && zone == 2 && size >= 2) bytes[size - 2] = 0xFF;
-  if (rules.Has(ChipRule::Pic24))
-    for (std::uint32_t i = 2; i < size; i += 4) bytes[i] = 0xFF;
-  if (rules.Has(ChipRule::SsNoVerify) && zone <= 2) {
-    // Every listed address inside the zone, its last address included.
-    std::string_view rest = chip_.NoVerifyText;
-    for (int count = 0; !rest.empty() && count < 1024; ++count) {
-      const auto comma = rest.find(',');
-      if (auto a = ParseHexNumber(rest.substr(0, comma))) {
-        const std::int64_t address = *a;
-        if (address >= z.Begin && address <= z.End && address - z.Begin < z.Size) bytes[address - z.Begin] = 0xFF;
-      }
-      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-  }
-  if (rules.Has(ChipRule::Mb95fSecret) && zone <= 1) {
-    const int secret = chip_.Zone[3].Begin;
-    if (secret >= z.Begin && secret <= z.End && secret - z.Begin < z.Size)
-      bytes[secret - z.Begin] = static_cast<std::uint8_t>(chip_.Zone[3].InitMaskValue);
-  }
+  // What the window's program gives the chip: the project's program and verify steps both take it.
+  ChipZoneBytes(chip_, zone, 0, std::span(bytes, size));
   return OfflineBuildError::None;
 }
 
@@ -500,6 +488,9 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
   // Offline steps carry one zone each: a NAND page would go without its spare bytes, and the
   // programmer would take page bytes for them.
   if (in_.nandFlash) return Fail(OfflineBuildError::NandSpareAreas, chip_.ChipName);
+  // Every write of an authentication chip carries a code the computer works out from the secret.
+  if (chip_.Rules.Has(ChipRule::Ds28e01Mac)) return Fail(OfflineBuildError::WritesNeedComputer, chip_.ChipName);
+  if (chip_.Rules.kind == ChipKind::Logic) return Fail(OfflineBuildError::LogicChip, chip_.ChipName);
   if (OfflineBuildError e = PrepareTexts(name); e != OfflineBuildError::None) return e;
   if (!in_.algorithmRead || in_.algorithmCode.size() > kMaxAlgorithmCode)
     return Fail(OfflineBuildError::AlgorithmMissing, chip_.AlgorithmFile);

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
+#include <span>
 
 #include "base/ccrc.h"
 #include "fusebay/link/config_item_runs.h"
+#include "fusebay/link/id_patterns.h"
 #include "fusebay/link/protocol_choice.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
+#include "protocol/chip_signature.h"
 #include "protocol/eeprom_thirds.h"
 
 namespace fb {
@@ -62,8 +67,10 @@ void StoreBlankValue(OperationStep& s, bool word, int value) {
   s.command[s.checkPosition + 1u] = word ? lo : hi;
 }
 
-void PutCrcLowFirst(OperationStep& s, std::size_t at, std::uint32_t crc) {
-  for (int i = 0; i < 4; ++i) s.command[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+// A signature as the chip answers it, the pattern its reply must equal.
+void PutSignature(OperationStep& s, std::size_t at, std::uint32_t signature) {
+  const auto reply = SignatureReply(signature);
+  std::copy(reply.begin(), reply.end(), s.command.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 #define FB_TRY(expr)                                                  \
@@ -127,7 +134,9 @@ bool COfflineSteps::HasConfigToProgram() const {
 }
 
 bool COfflineSteps::HasConfigToVerify() const {
-  return std::any_of(items_.begin(), items_.end(), [](const ConfigItem& i) { return i.InVerify(); });
+  // A write-only configuration zone is compared by nobody.
+  return ZoneReadsBack(chip_.Zone[3]) &&
+         std::any_of(items_.begin(), items_.end(), [](const ConfigItem& i) { return i.InVerify(); });
 }
 
 std::span<const std::uint8_t> COfflineSteps::ChipParamBytes() const {
@@ -363,43 +372,43 @@ OfflineBuildError COfflineSteps::Erase(StepList& out) const {
   return SingleCommand(op, tail.b, {}, 0, out);
 }
 
-OfflineBuildError COfflineSteps::StoreIdPatterns(OperationStep& s) const {
-  const std::size_t ids = static_cast<std::size_t>(std::clamp(chip_.IdCount, 0, kMaxIdPatterns));
-  const std::size_t n = static_cast<std::size_t>(std::clamp(chip_.Ids[0].Count, 0, kMaxIdBytes));
-  if (s.checkPosition + ids * n > offline::kCommandBytes) return OfflineBuildError::CommandTooLong;
-  int length = s.checkLength;
-  for (std::size_t i = 0; i < ids; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      const int v = chip_.Ids[i].Bytes[j];
-      if (v > 0xFF)
-        --length;  // a wildcard: its place stays 0 and the compared length shrinks
-      else
-        s.command[s.checkPosition + i * n + j] = static_cast<std::uint8_t>(v);
-    }
+OfflineBuildError COfflineSteps::StoreIdPatterns(OperationStep& s, bool firstOnly) const {
+  const auto ids = static_cast<std::size_t>(std::clamp(chip_.IdCount, 0, kMaxIdPatterns));
+  const auto patterns = std::span(chip_.Ids).first(firstOnly ? std::min<std::size_t>(ids, 1) : ids);
+  if (s.checkPosition > offline::kCommandBytes) return OfflineBuildError::CommandTooLong;
+  // The patterns the reply must equal, which accept what the window's ID check accepts.
+  const std::optional<StoredIdCheck> check =
+      StoredIdCheckOf(patterns, firstOnly ? 0 : IdTolerance(chip_), offline::kCommandBytes - s.checkPosition);
+  if (!check || s.checkStart + check->skip > 0xFF || check->length > 0xFF || check->patterns.size() > 0xFF)
+    return OfflineBuildError::CommandTooLong;
+  s.checkStart = static_cast<std::uint8_t>(s.checkStart + check->skip);
+  s.checkLength = static_cast<std::uint8_t>(check->length);
+  s.checkCount = static_cast<std::uint8_t>(check->patterns.size());
+  std::size_t at = s.checkPosition;
+  for (const auto& pattern : check->patterns) {
+    std::copy(pattern.begin(), pattern.end(), s.command.begin() + static_cast<std::ptrdiff_t>(at));
+    at += pattern.size();
   }
-  s.checkLength = static_cast<std::uint8_t>(std::max(length, 0));
-  s.checkCount = static_cast<std::uint8_t>(ids);
   return OfflineBuildError::None;
 }
 
 OfflineBuildError COfflineSteps::CheckId(StepList& out) const {
   OperationStep s;
   const int op = Opcode(kOpReadId);
-  const auto bytesPerId = static_cast<std::uint8_t>(std::clamp(chip_.Ids[0].Count, 0, 255));
   if (chip_.Rules.family == ChipFamily::Lpc900) {
+    // The LPC900 tools check the first pattern only.
     FB_TRY(MakeStep(Cmd{kTypeId, 0x35, 0x05, 0x00, 0x00, 0x00, 0x13, 0x00, 0x00}, s));
-    s.checkStart = 20, s.checkLength = 3, s.checkPosition = 9;
-    FB_TRY(StoreIdPatterns(s));
-    s.checkCount = 1;
+    s.checkStart = 20, s.checkPosition = 9;
+    FB_TRY(StoreIdPatterns(s, true));
   } else if (!IsNewCommand(op)) {
     FB_TRY(MakeStep(Cmd{kTypeId, op, 0x01, 0x00, 0x00}, s));
-    s.checkStart = 4, s.checkLength = bytesPerId, s.checkPosition = 5;
-    FB_TRY(StoreIdPatterns(s));
+    s.checkStart = 4, s.checkPosition = 5;
+    FB_TRY(StoreIdPatterns(s, false));
   } else {
     FB_TRY(MakeStep(Cmd{kTypeId, kNewMark, op, 0, 0, 0, 0, 0}, s));
     s.transport = offline::kTransportNone;
-    s.checkStart = 8, s.checkLength = bytesPerId, s.checkPosition = 8;
-    FB_TRY(StoreIdPatterns(s));
+    s.checkStart = 8, s.checkPosition = 8;
+    FB_TRY(StoreIdPatterns(s, false));
   }
   s.flags = offline::kStepCheck;
   out.push_back(s);
@@ -419,7 +428,7 @@ COfflineSteps::BlockOp COfflineSteps::ZoneBlocks(int kind, int zone, int opcode,
   b.block = block;
   b.serial = kind == BlockOp::Blank ? 0 : SerialFlag(zone);
   b.word = z.WordMode;
-  b.blankValue = z.InitMaskValue;
+  b.blankValue = ZoneBlankValue(z).value_or(z.InitMaskValue);
   return b;
 }
 
@@ -442,6 +451,7 @@ OfflineBuildError COfflineSteps::Verify(int zone, StepList& out) const {
 
 OfflineBuildError COfflineSteps::Blank(int zone, StepList& out) const {
   if (chip_.Rules.Pld()) return PldSteps(BlockOp::Blank, zone, out);
+  if (!ZoneBlankValue(chip_.Zone[static_cast<std::size_t>(zone)])) return OfflineBuildError::BadBlankValue;
   const int op = Opcode(kOpRead0 + 2 * zone);
   return Blocks(ZoneBlocks(BlockOp::Blank, zone, op, g_.readBlock), IsNewCommand(op), out);
 }
@@ -513,7 +523,7 @@ OfflineBuildError COfflineSteps::Lpc900Verify(int zone, StepList& out) const {
     OperationStep s;
     FB_TRY(MakeStep(Cmd{kTypeWrite, 0x32, 0x01, 0x00, 0x00}, s));
     s.checkStart = 4, s.checkLength = 4, s.checkCount = 1, s.checkPosition = 5, s.flags = offline::kStepCheck;
-    PutCrcLowFirst(s, 5, CCRC::Signature(bytes));
+    PutSignature(s, 5, CCRC::Signature(bytes));
     out.push_back(s);
     return OfflineBuildError::None;
   }
@@ -524,24 +534,23 @@ OfflineBuildError COfflineSteps::Lpc900Verify(int zone, StepList& out) const {
 }
 
 OfflineBuildError COfflineSteps::P89v5Verify(int zone, StepList& out) const {
-  if (zone != 0 && zone != 1) return OfflineBuildError::None;
   const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
   if (!z.Present || z.Size <= 0) return OfflineBuildError::None;
+  const std::vector<SignedPart> parts =
+      SignedParts(zone, static_cast<std::uint32_t>(z.Begin), static_cast<std::uint32_t>(z.Size));
+  if (parts.empty()) return OfflineBuildError::None;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(z.Size));
   if (!ReadBuffer(zone, 0, bytes)) return OfflineBuildError::ZoneUnreadable;
   const int op = Opcode(zone == 0 ? kOpRead0 : kOpRead1);
-  auto step = [&](std::uint32_t from, std::uint32_t length) -> OfflineBuildError {
+  // Each part's signature, asked for at the address the window's check asks at.
+  for (const SignedPart& p : parts) {
+    if (p.address > 0xFFFF) return OfflineBuildError::DataOutsideZone;
     OperationStep s;
-    FB_TRY(MakeStep(Cmd{0x12, op, 0x04, 0x00}.Le(from, 2).Le(0x04, 2), s));
+    FB_TRY(MakeStep(Cmd{0x12, op, 0x04, 0x00}.Le(p.address, 2).Le(0x04, 2), s));
     s.checkStart = 4, s.checkLength = 4, s.checkCount = 1, s.checkPosition = 9, s.flags = offline::kStepCheck;
-    PutCrcLowFirst(s, 9, CCRC::Signature(std::span(bytes).subspan(from, length)));
+    PutSignature(s, 9, CCRC::Signature(std::span(bytes).subspan(p.part.offset, p.part.length)));
     out.push_back(s);
-    return OfflineBuildError::None;
-  };
-  if (zone == 0) return step(0, static_cast<std::uint32_t>(z.Size));
-  // The data flash in three parts.
-  const auto size = static_cast<std::uint32_t>(z.Size);
-  for (const EepromPart& part : EepromThirds(size)) FB_TRY(step(part.offset, part.length));
+  }
   return OfflineBuildError::None;
 }
 
@@ -555,8 +564,8 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
   const int op = Opcode(verify ? kOpRead3 : kOpProgram3);
   const auto number = static_cast<std::uint8_t>(ZoneNumber(3));
   const std::uint32_t begin = static_cast<std::uint32_t>(z3.Begin) * (z3.WordMode ? 2 : 1);
-  // One group of steps per run of an item, placed as the online program places it; a new-form
-  // program inside the program operation addresses the item at its own offset.
+  // One group of steps per run of an item, placed where the chip keeps it, as the online program
+  // places it.
   auto group = [&](std::uint32_t off, std::uint32_t len, std::uint32_t d) -> OfflineBuildError {
     OperationStep s;
     if (!IsNewCommand(op)) {
@@ -597,10 +606,7 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
     if (item.address < 0 || item.length <= 0 || item.address + item.length > z3.Size)
       return OfflineBuildError::DataOutsideZone;
     const auto off = static_cast<std::uint32_t>(item.address), len = static_cast<std::uint32_t>(item.length);
-    const std::vector<ConfigRun> runs = IsNewCommand(op) && !verify && !encrypt
-                                            ? std::vector<ConfigRun>{{off, len, off}}
-                                            : ConfigItemRuns(chip_, off, len);
-    for (const ConfigRun& run : runs) FB_TRY(group(run.offset, run.length, begin + run.address));
+    for (const ConfigRun& run : ConfigItemRuns(chip_, off, len)) FB_TRY(group(run.offset, run.length, begin + run.address));
   }
   return OfflineBuildError::None;
 }

@@ -87,7 +87,9 @@ class COfflineSteps {
                                   std::span<const std::uint8_t> newTail, std::uint8_t newCount,
                                   StepList& out) const;
   OfflineBuildError Protection(int index, StepList& out) const;
-  OfflineBuildError StoreIdPatterns(offline::OperationStep& step) const;
+  // The chip's ID patterns into a check step whose checkStart and checkPosition are set
+  // (firstOnly: the first pattern alone, as the LPC900 tools check it).
+  OfflineBuildError StoreIdPatterns(offline::OperationStep& step, bool firstOnly) const;
   OfflineBuildError PldSteps(int kind, int zone, StepList& out) const;
   OfflineBuildError Lpc900Verify(int zone, StepList& out) const;
   OfflineBuildError P89v5Verify(int zone, StepList& out) const;

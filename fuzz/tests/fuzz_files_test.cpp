@@ -60,7 +60,7 @@ std::vector<std::string> LeftBy(pid_t pid, const fs::path& folder, fs::file_time
 }
 
 TEST(FuzzTargets, KeepTheirFilesInAFolderOfTheirOwnAndRemoveIt) {
-  for (const char* target : {"catalog", "pld_map", "pof_file", "data_file_hex", "single_hex_hex"}) {
+  for (const char* target : {"catalog", "pld_map", "pof_file", "data_file_hex", "single_hex_hex", "sim_state_folder"}) {
     SCOPED_TRACE(target);
     const fs::path tmp = testing::FreshTestFolder(target);
     const fs::file_time_type since = fs::file_time_type::clock::now() - std::chrono::seconds(2);

@@ -95,6 +95,13 @@ std::uint32_t RepeatRoom(const OperationStep& s, std::span<const std::uint32_t> 
 
 }  // namespace
 
+std::uint32_t StepRepeatBytes(const OperationStep& s) {
+  std::uint32_t bytes = 1;
+  if (s.flags & kStepSend) bytes = std::max<std::uint32_t>(bytes, s.sendLength);
+  if (s.flags & (kStepCompare | kStepBlank)) bytes = std::max<std::uint32_t>(bytes, s.compareLength);
+  return bytes;
+}
+
 bool StepFits(const OperationStep& s, std::span<const std::uint32_t> zoneLengths) {
   if (s.commandLength > kCommandBytes || s.repeatCount == 0) return false;
   if ((s.flags & (kStepCheck | kStepBlank)) && s.checkPosition + s.checkLength > kCommandBytes) return false;
@@ -102,10 +109,7 @@ bool StepFits(const OperationStep& s, std::span<const std::uint32_t> zoneLengths
   if (s.zoneNumber > zoneLengths.size()) return false;
   // Data steps are bounded by their slices below; the others, reading the chip or sending a
   // command, by what their zone could take.
-  std::uint32_t perRepeat = 1;
-  if (s.flags & kStepSend) perRepeat = std::max<std::uint32_t>(perRepeat, s.sendLength);
-  if (s.flags & (kStepCompare | kStepBlank)) perRepeat = std::max<std::uint32_t>(perRepeat, s.compareLength);
-  if (!SliceFits(0, s.repeatCount, perRepeat, RepeatRoom(s, zoneLengths))) return false;
+  if (!SliceFits(0, s.repeatCount, StepRepeatBytes(s), RepeatRoom(s, zoneLengths))) return false;
   if (!(s.flags & (kStepSend | kStepCompare))) return true;
   if (s.zoneNumber == 0) return false;
   const std::uint32_t size = zoneLengths[s.zoneNumber - 1u];

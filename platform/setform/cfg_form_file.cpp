@@ -9,6 +9,7 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "base/word_order.h"
 
 namespace fb::setform {
 namespace {
@@ -302,6 +303,9 @@ namespace {
 
 // Where byte k of an item's value (k = 0 the lowest) lies in the image.
 std::size_t ValueByteAt(const CfgItem& item, int n, int k) {
+  if (item.bigEndian && item.lowWordFirst && n % 2 == 0)
+    return static_cast<std::size_t>(item.address) +
+           WordValueByteAt(static_cast<std::size_t>(n), static_cast<std::size_t>(k), true);
   return static_cast<std::size_t>(item.address + (item.bigEndian ? n - 1 - k : k));
 }
 

@@ -33,6 +33,9 @@ struct CfgItem {
   std::string caption;
   std::vector<CfgField> fields;
   bool bigEndian = false;  // the form's byte order, for reading the item's value
+  // With the big order: the value's 16-bit words run least significant first, each word still
+  // high byte first (a number the host places word by word). Items of an even length only.
+  bool lowWordFirst = false;
   bool bytes = false;      // declared a string of bytes (a secret, a key, one byte per sector)
   // The code's bit 3: the item's value is kept out of sight (a key or a secret).
   bool ValueHidden() const;

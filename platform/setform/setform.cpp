@@ -98,12 +98,12 @@ void CSetform::Cfg_GetConfigString(char* buffer, std::size_t size) {
   std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
-void CSetform::SetItemOrder(int address, bool bigEndian) {
+void CSetform::SetItemWordOrder(int address, bool lowWordFirst) {
   if (!form_) return;
   bool changed = false;
   for (CfgItem& item : form_->items) {
-    if (item.address != address || item.bigEndian == bigEndian) continue;
-    item.bigEndian = bigEndian;
+    if (item.address != address || item.lowWordFirst == lowWordFirst) continue;
+    item.lowWordFirst = lowWordFirst;
     changed = true;
   }
   if (changed && showing_ && view_) view_->ImageReplaced(image_);

@@ -104,9 +104,11 @@ class CSetform {
   // Runs plug-in i: its form over the block it reads from the buffer, and what the user confirmed
   // back into the buffer.
   PluginRun RunPlugin(std::size_t i);
-  // The items from image byte address on read their value in this byte order from now on (a value
-  // the host itself places there, in an order of its own); the bound form only.
-  void SetItemOrder(int address, bool bigEndian);
+  // The items at image byte address of a form in the big byte order read their value with its
+  // 16-bit words least significant first (lowWordFirst) or most significant first, from now on:
+  // a value the host itself places there word by word, in an order its user chooses. The bound
+  // form only.
+  void SetItemWordOrder(int address, bool lowWordFirst);
 
  private:
   void LoadPlugins(const std::filesystem::path& folder);

@@ -1,6 +1,7 @@
 // The note library's two exports. Keys, makers and names arrive as GBK; notes are shown as plain
 // text, never interpreted as markup.
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include "fusebay/common/chip_plugins.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "fusebay/common/ui/form_language.h"
 #include "plugins/partsheet/device_notes.h"
 #include "plugins/partsheet/frm_partsheet.h"
 
@@ -31,6 +33,21 @@ QString FromGbk(std::string_view gbk) {
   QString out;
   for (char c : gbk) out += static_cast<unsigned char>(c) < 0x80 ? QChar(c) : QChar(QChar::ReplacementCharacter);
   return out;
+}
+
+// The note files' box title.
+constexpr const char* kNoteTitle = "器件信息";
+
+// Chinese text in the language the program shows: the host's English catalogue, where it is
+// installed and holds the text (line ends aside), gives the English; any other text stays as it
+// is written.
+QString InProgramLanguage(const QString& chinese) {
+  QString key = chinese;
+  key.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  while (key.endsWith(u'\n')) key.chop(1);
+  const QByteArray source = key.toUtf8();
+  const QString shown = QCoreApplication::translate(fb::kFormContext, source.constData());
+  return shown == key ? chinese : shown;
 }
 
 void ShowBox(const QString& title, const QString& text) {
@@ -70,7 +87,7 @@ PARTSHEET_EXPORT void Dev_InfoMes(const char* maker, const char* chipName) {
   const auto data = fb::ResolveBelow(fb::ProgramFolder(), "Data");
   if (!data) return;
   for (const std::string& note : fb::partsheet::FindNotes(*data, maker, chipName))
-    ShowBox("Device Information", FromGbk(note));
+    ShowBox(InProgramLanguage(QString::fromUtf8(kNoteTitle)), InProgramLanguage(FromGbk(note)));
 }
 
 // The host's owner pointer type must match.

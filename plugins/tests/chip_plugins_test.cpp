@@ -319,7 +319,8 @@ TEST_F(ChipPluginLibraries, NoteFilesOneBoxPerFile) {
   ModalActor actor([&](QWidget& w) {
     auto* box = qobject_cast<QMessageBox*>(&w);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->windowTitle(), "Device Information");
+    // The program's language: Chinese while no English catalogue is installed.
+    EXPECT_EQ(box->windowTitle(), QString::fromUtf8("器件信息"));
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     texts << box->text();
     if (texts.size() == 1) testing::SaveScreenshot(box->grab().toImage(), "partsheet_note_file");

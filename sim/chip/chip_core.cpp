@@ -1,5 +1,6 @@
 #include "sim/chip/chip_core.h"
 
+#include "protocol/chip_signature.h"
 #include "sim/chip/crc_signature.h"
 #include "sim/chip/test_chips.h"
 
@@ -55,7 +56,9 @@ std::uint8_t ChipSupply(Exchange& ex) {
   return kStatusDone;
 }
 
-bool ChipCore::Seated() const { return ex_.PeekState().socket.inserted && !ex_.ArmedFaults().noChip; }
+bool ChipSeated(const UnitState& state, const Faults& faults) { return state.socket.inserted && !faults.noChip; }
+
+bool ChipCore::Seated() const { return ChipSeated(ex_.PeekState(), ex_.ArmedFaults()); }
 
 std::uint8_t ChipCore::ProgrammedLockBits() const {
   const SocketZone& zone = ex_.PeekState().socket.zones[3];
@@ -97,9 +100,10 @@ std::uint8_t ChipCore::PowerOn(std::span<const std::uint8_t> data, std::vector<s
   s.chipPowered = true;
   s.powerOnData.assign(data.begin(), data.end());
   reply.clear();
-  if (d_.family == Family::Sram && Seated()) {
-    // The line test runs at power-on; a faulty line leaves the chip unpowered.
-    std::uint8_t status = SramLineTest(s, reply);
+  if (d_.family == Family::Sram) {
+    // The line test runs at power-on, on whatever the socket holds; a faulty line leaves the
+    // chip unpowered.
+    std::uint8_t status = SramLineTest(d_, s, ex_.ArmedFaults(), reply);
     if (status != kStatusDone) {
       s.chipPowered = false;
       return status;
@@ -165,8 +169,8 @@ std::uint8_t ChipCore::ReadAt(int zone, std::uint32_t address, std::uint64_t ski
   if (auto signed_ = SignedRangeAt(d_, zone, address, skip, out.size())) {
     std::vector<std::uint8_t> bytes(signed_->length);
     memory.Read(signed_->offset, bytes);
-    const std::uint32_t crc = ChipSignature(bytes);
-    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+    const auto reply = SignatureReply(ChipSignature(bytes));
+    std::copy(reply.begin(), reply.end(), out.begin());
     return kStatusDone;
   }
   memory.Read(static_cast<std::uint32_t>(offset + skip), out);

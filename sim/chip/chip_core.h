@@ -27,6 +27,10 @@ inline constexpr std::uint8_t kChipOvercurrent = 0xE5;  // a supply tripped: the
 // no power-on takes until the trip is cleared.
 std::uint8_t ChipSupply(Exchange& exchange);
 
+// A chip is in the socket and within reach of the programmer: none of the pin test, the chip
+// work or the chip tests reach one that the "no chip" fault hides.
+bool ChipSeated(const UnitState& state, const Faults& faults);
+
 // A blank chip of the kind the algorithm expects: its ID, family, zones at their blank values.
 SocketState BlankChipFor(const Descriptor& d);
 // Puts that chip in the socket, seated as the algorithm says it sits (no pins said: none touch),
@@ -68,7 +72,7 @@ class ChipCore {
   // The byte offset in the socket's zone memory of a byte address inside the algorithm's zone;
   // false when the socket holds no memory there.
   bool SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const;
-  // A chip is in the socket and within reach (no armed "no chip" fault).
+  // ChipSeated, for the unit this core works on.
   bool Seated() const;
   // What the lock does to the chip in the socket: a lock-bits chip only as far as its bits go.
   bool LockRefusesProgram() const;

@@ -326,7 +326,7 @@ FrameReply ChipEngine::SramBlockFrame(Exchange& ex, const Descriptor& d, std::sp
   std::uint32_t bytes = static_cast<std::uint32_t>(payload[w] | payload[w + 1] << 8);
   if (d.zones[0].wordCount) bytes *= 2;
   FrameReply reply;
-  reply.status = SramBlockTest(d, ex.PeekState(), Address(payload, d.addressWidth), bytes, reply.data);
+  reply.status = SramBlockTest(d, ex.PeekState(), ex.ArmedFaults(), Address(payload, d.addressWidth), bytes, reply.data);
   return reply;
 }
 
@@ -394,7 +394,9 @@ FrameReply ChipEngine::HandleFrame(Exchange& ex, std::span<const std::uint8_t> f
     case Role::LogicRelease:
     case Role::LogicMask:
     case Role::LogicLevels:
-    case Role::LogicRead: reply.status = logic_.Frame(entry->role, ex.PeekState(), payload, reply.data); break;
+    case Role::LogicRead:
+      reply.status = logic_.Frame(entry->role, ex.PeekState(), ex.ArmedFaults(), payload, reply.data);
+      break;
     default: reply.status = kChipCannot; break;
   }
   return reply;

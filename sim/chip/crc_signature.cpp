@@ -23,11 +23,9 @@ std::optional<SignedRange> SignedRangeAt(const Descriptor& d, int zone, std::uin
   const ZoneBehaviour& z = d.zones[static_cast<std::size_t>(zone)];
   if (!z.present || z.wordMode || address < z.begin) return std::nullopt;
   const std::uint64_t size = std::uint64_t{z.end} - z.begin + 1;
-  if (zone == 0)
-    return address == z.begin ? std::optional(SignedRange{0, static_cast<std::uint32_t>(size)}) : std::nullopt;
   if (size > 0xFFFFFFFFu) return std::nullopt;
-  for (const EepromPart& part : EepromThirds(static_cast<std::uint32_t>(size)))
-    if (address - z.begin == part.offset) return SignedRange{part.offset, part.length};
+  for (const SignedPart& p : SignedParts(zone, z.begin, static_cast<std::uint32_t>(size)))
+    if (address == p.address) return SignedRange{p.part.offset, p.part.length};
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The programmer's side of the "crc-mcu" family: the chip reports its code flash and each third
-// of its data EEPROM only as a 32-bit shift-register signature, least significant byte first.
+// The programmer's side of the chips that sign their memory: the "crc-mcu" family reports its code
+// flash and each third of its data EEPROM only as a 32-bit shift-register signature, the LPC900
+// family its flash and sectors, each least significant byte first (protocol/chip_signature.h).
 // Written apart from the host's signature code so that tests compare two implementations.
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 
 namespace fb::sim {
 
-// One bit per step: shift left, the data byte's bits spread onto register bits 0, 3, 5, 8, 10,
-// 13, 16, 18, and the polynomial 0x00400007 folded in when bit 31 falls out.
+// The one signature every simulated chip answers. One bit per step: shift left, the data byte's
+// bits spread onto register bits 0, 3, 5, 8, 10, 13, 16, 18, and the polynomial 0x00400007
+// folded in when bit 31 falls out.
 std::uint32_t ChipSignature(std::span<const std::uint8_t> data);
 
 // The byte range of the zone's memory whose signature a 4-byte read at a device address answers:

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "protocol/chip_signature.h"
+#include "protocol/lpc900_config.h"
 #include "sim/chip/chip_core.h"
+#include "sim/chip/crc_signature.h"
 
 namespace fb::sim {
 namespace {
@@ -10,18 +13,13 @@ namespace {
 constexpr std::uint8_t kGlobalCrc = 0x32, kSectorCrc = 0x33, kConfig = 0x35, kEraseChip = 0x37,
                        kEraseSector = 0x38, kErasePage = 0x39, kClose = 0x3A;
 constexpr std::size_t kImageBytes = 32;
-constexpr std::uint32_t kConfigBytes = 4;      // UCFG1, UCFG2, boot vector, status byte
+constexpr std::uint32_t kConfigBytes = kLpc900ConfigRuns[0].bytes;  // UCFG1, UCFG2, boot vector, status byte
 constexpr std::uint8_t kSecurityFlags = 0x07;  // the flags of a security byte
 
-// Where the configuration image's runs lie in zone 3.
-struct ConfigRun {
-  std::uint32_t image, zone, bytes;
-};
-constexpr ConfigRun kConfigRuns[] = {{0, 0, kConfigBytes}, {8, 4, 8}, {24, 12, 8}};
-
-std::vector<std::uint8_t> LittleEndian(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 24)};
+// The signature of bytes as the chip answers it.
+std::vector<std::uint8_t> SignatureBytes(std::span<const std::uint8_t> bytes) {
+  const auto reply = SignatureReply(ChipSignature(bytes));
+  return {reply.begin(), reply.end()};
 }
 
 std::uint32_t Address16(std::span<const std::uint8_t> payload) {
@@ -86,21 +84,6 @@ bool Lpc900ChipFits(const Descriptor& d, const SocketState& chip) {
 
 bool IsLpc900Frame(std::uint8_t op) { return op >= kGlobalCrc && op <= kClose && op != 0x34 && op != 0x36; }
 
-std::uint32_t Lpc900Signature(std::span<const std::uint8_t> bytes) {
-  // Data bit b enters the register at these bit positions; the top bit folds back with the taps.
-  constexpr int kInto[8] = {0, 3, 5, 8, 10, 13, 16, 18};
-  constexpr std::uint32_t kTaps = 0x00400007;
-  std::uint32_t r = 0;
-  for (std::uint8_t d : bytes) {
-    const bool top = (r >> 31) != 0;
-    r <<= 1;
-    for (int b = 0; b < 8; ++b)
-      if ((d >> b) & 1) r ^= 1u << kInto[b];
-    if (top) r ^= kTaps;
-  }
-  return r;
-}
-
 std::vector<std::uint8_t> Lpc900Flash(const SocketState& socket) {
   std::vector<std::uint8_t> flash;
   for (int k = 0; k < 2; ++k) {
@@ -117,8 +100,8 @@ std::vector<std::uint8_t> Lpc900ConfigImage(const SocketState& socket) {
   std::vector<std::uint8_t> image(kImageBytes, 0);
   const SocketZone& z3 = socket.zones[3];
   auto cfg = [&](std::uint32_t i) -> std::uint8_t { return z3.present ? z3.memory.Get(i) : 0; };
-  for (const ConfigRun& run : kConfigRuns)
-    for (std::uint32_t i = 0; i < run.bytes; ++i) image[run.image + i] = cfg(run.zone + i);
+  for (const Lpc900ConfigRun& run : kLpc900ConfigRuns)
+    for (std::uint32_t i = 0; i < run.bytes; ++i) image[run.address + i] = cfg(run.zone + i);
   for (std::size_t i = 0; i < 3 && i < socket.id.size(); ++i) image[16 + i] = socket.id[i];
   return image;
 }
@@ -129,10 +112,10 @@ bool Lpc900ConfigAddress(const Descriptor& d, int zone, std::uint32_t address, s
   const ZoneBehaviour& z = d.zones[3];
   if (d.family != Family::Lpc900 || zone != 3 || !z.present || address < z.begin) return true;
   const std::uint32_t at = address - z.begin;
-  for (const ConfigRun& run : kConfigRuns) {
-    if (at < run.image || at >= run.image + run.bytes) continue;
-    if (at + bytes > run.image + run.bytes) return false;
-    cell = z.begin + run.zone + (at - run.image);
+  for (const Lpc900ConfigRun& run : kLpc900ConfigRuns) {
+    if (at < run.address || at >= run.address + run.bytes) continue;
+    if (at + bytes > run.address + run.bytes) return false;
+    cell = z.begin + run.zone + (at - run.address);
     return true;
   }
   return false;
@@ -157,7 +140,7 @@ FrameReply Lpc900Frame(Exchange& ex, const Descriptor& d, std::uint8_t op, std::
   const UnitState& peek = ex.PeekState();
   if (peek.socket.defects.refusedFrame == op) return {kChipFailed, {}};
   if (std::uint8_t supply = ChipSupply(ex); supply != kStatusDone) return {supply, {}};
-  if (!peek.socket.inserted || ex.ArmedFaults().noChip) return {kChipFailed, {}};
+  if (!ChipSeated(peek, ex.ArmedFaults())) return {kChipFailed, {}};
   const bool addressed = op == kSectorCrc || op == kEraseSector || op == kErasePage;
   if (addressed && payload.size() != 2) return {kChipBadFrame, {}};
   const std::uint32_t sector = d.lpc900.sectorSize, page = d.lpc900.pageSize;
@@ -165,7 +148,7 @@ FrameReply Lpc900Frame(Exchange& ex, const Descriptor& d, std::uint8_t op, std::
   switch (op) {
     case kGlobalCrc:
       if (!payload.empty()) return {kChipBadFrame, {}};
-      reply.data = LittleEndian(Lpc900Signature(Lpc900Flash(peek.socket)));
+      reply.data = SignatureBytes(Lpc900Flash(peek.socket));
       break;
     case kSectorCrc: {
       const std::vector<std::uint8_t> flash = Lpc900Flash(peek.socket);
@@ -173,7 +156,7 @@ FrameReply Lpc900Frame(Exchange& ex, const Descriptor& d, std::uint8_t op, std::
       if (sector == 0 || at % sector != 0 || at >= flash.size()) return {kChipFailed, {}};
       // The last sector runs to the end of the flash.
       const std::size_t end = at + 2 * sector > flash.size() ? flash.size() : at + sector;
-      reply.data = LittleEndian(Lpc900Signature(std::span(flash).subspan(at, end - at)));
+      reply.data = SignatureBytes(std::span(flash).subspan(at, end - at));
       break;
     }
     case kConfig: {

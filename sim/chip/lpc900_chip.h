@@ -29,10 +29,6 @@ bool IsLpc900Frame(std::uint8_t opcode);
 FrameReply Lpc900Frame(Exchange& exchange, const Descriptor& d, std::uint8_t opcode,
                        std::span<const std::uint8_t> payload);
 
-// The chip's flash signature, one bit per step, kept apart from the host's table-driven form so
-// that each checks the other.
-std::uint32_t Lpc900Signature(std::span<const std::uint8_t> bytes);
-
 // The flash (zone 0 then zone 1) of the chip in the socket, and its 32-byte configuration image.
 std::vector<std::uint8_t> Lpc900Flash(const SocketState& socket);
 std::vector<std::uint8_t> Lpc900ConfigImage(const SocketState& socket);

@@ -1,6 +1,7 @@
 #include "sim/chip/test_chips.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 
 #include "sim/chip/chip_core.h"
@@ -50,9 +51,18 @@ int Bcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 // The socket pin of chip pin p (1-based) of an n-pin chip.
 int SocketPin(int n, int p) { return (kPins - n) / 2 + p; }
 
-const LogicChipModel* SeatedModel(const UnitState& s) {
-  if (!s.socket.inserted || s.socket.family != FamilyName(Family::Logic)) return nullptr;
+const LogicChipModel* SeatedModel(const UnitState& s, const Faults& faults) {
+  if (!ChipSeated(s, faults) || s.socket.family != FamilyName(Family::Logic)) return nullptr;
   return FindLogicChip(s.socket.name);
+}
+
+// Cells of a zone: address lines count cells, not bytes.
+std::uint64_t Cells(const SocketZone& z) { return z.memory.Size() / (z.memory.WordCells() ? 2 : 1); }
+
+// Zone 0 of the SRAM in reach of the programmer; null when the socket holds none.
+const SocketZone* SeatedSram(const UnitState& s, const Faults& faults) {
+  if (!ChipSeated(s, faults) || s.socket.family != FamilyName(Family::Sram) || !s.socket.zones[0].present) return nullptr;
+  return &s.socket.zones[0];
 }
 
 // The chip is supplied when the power/pin block gives its supply pin kind 2 and its ground kind 0.
@@ -75,7 +85,14 @@ const LogicChipModel* FindLogicChip(std::string_view name) {
   return nullptr;
 }
 
-std::uint8_t SramLineTest(const UnitState& state, std::vector<std::uint8_t>& reply) {
+std::uint8_t SramLineTest(const Descriptor& d, const UnitState& state, const Faults& faults,
+                          std::vector<std::uint8_t>& reply) {
+  const SocketZone* sram = SeatedSram(state, faults);
+  // Nothing answers on the data bus: the first data line already reads back wrong.
+  if (!sram) {
+    reply = {0xB1, 0x00};
+    return kChipFailed;
+  }
   const ChipDefects& f = state.socket.defects;
   if (f.stuckDataLine >= 0) {
     reply = {0xB1, static_cast<std::uint8_t>(f.stuckDataLine)};
@@ -85,19 +102,30 @@ std::uint8_t SramLineTest(const UnitState& state, std::vector<std::uint8_t>& rep
     reply = {0xB2, 0x00, static_cast<std::uint8_t>(f.openAddressLine)};
     return kChipFailed;
   }
+  // A smaller SRAM has no pin for the algorithm's top address lines: the first one it lacks.
+  const ZoneBehaviour& z = d.zones[0];
+  const std::uint64_t cells = Cells(*sram);
+  if (z.present && cells < std::uint64_t{z.end} - z.begin + 1) {
+    reply = {0xB2, 0x00, static_cast<std::uint8_t>(cells > 1 ? std::bit_width(cells - 1) : 0)};
+    return kChipFailed;
+  }
   return kStatusDone;
 }
 
-std::uint8_t SramBlockTest(const Descriptor& d, const UnitState& state, std::uint32_t address,
+std::uint8_t SramBlockTest(const Descriptor& d, const UnitState& state, const Faults& faults, std::uint32_t address,
                            std::uint32_t bytes, std::vector<std::uint8_t>& reply) {
   reply.clear();
   if (!state.chipPowered) return kChipNotPowered;
   const ZoneBehaviour& z = d.zones[0];
   if (!z.present || address < z.FirstByte() || address > z.LastByte()) return kChipFailed;
   const std::uint64_t first = address - z.FirstByte();
-  const std::int64_t bad = state.socket.defects.badCell;
-  if (bad >= 0 && static_cast<std::uint64_t>(bad) >= first && static_cast<std::uint64_t>(bad) < first + bytes) {
-    const std::uint64_t at = z.FirstByte() + static_cast<std::uint64_t>(bad);
+  // The first byte from the block's first on that the socket's SRAM lacks or holds badly.
+  const SocketZone* sram = SeatedSram(state, faults);
+  std::uint64_t bad = std::max<std::uint64_t>(first, sram ? sram->memory.Size() : 0);
+  const std::int64_t cell = state.socket.defects.badCell;
+  if (sram && cell >= 0 && static_cast<std::uint64_t>(cell) >= first) bad = std::min(bad, static_cast<std::uint64_t>(cell));
+  if (bad < first + bytes) {
+    const std::uint64_t at = z.FirstByte() + bad;
     for (int i = 0; i < 4; ++i) reply.push_back(static_cast<std::uint8_t>(at >> (8 * i)));
     return kChipFailed;
   }
@@ -105,8 +133,8 @@ std::uint8_t SramBlockTest(const Descriptor& d, const UnitState& state, std::uin
   return kStatusDone;
 }
 
-std::uint8_t LogicSocket::Frame(Role role, const UnitState& state, std::span<const std::uint8_t> payload,
-                                std::vector<std::uint8_t>& reply) {
+std::uint8_t LogicSocket::Frame(Role role, const UnitState& state, const Faults& faults,
+                                std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& reply) {
   reply.clear();
   Pins set{};
   const bool sixBytes = payload.size() == set.size();
@@ -123,13 +151,13 @@ std::uint8_t LogicSocket::Frame(Role role, const UnitState& state, std::span<con
       return kStatusDone;
     case Role::LogicLevels: {
       if (!sixBytes) return kChipBadFrame;
-      const Pins before = ReadBack(state);
+      const Pins before = ReadBack(state, faults);
       levels_ = set;
-      Clock(state, before);
+      Clock(state, faults, before);
       return kStatusDone;
     }
     case Role::LogicRead: {
-      const Pins now = ReadBack(state);
+      const Pins now = ReadBack(state, faults);
       reply.assign(now.begin(), now.end());
       return kStatusDone;
     }
@@ -137,10 +165,10 @@ std::uint8_t LogicSocket::Frame(Role role, const UnitState& state, std::span<con
   }
 }
 
-void LogicSocket::Clock(const UnitState& state, const Pins& before) {
-  const LogicChipModel* m = SeatedModel(state);
+void LogicSocket::Clock(const UnitState& state, const Faults& faults, const Pins& before) {
+  const LogicChipModel* m = SeatedModel(state, faults);
   if (!m || !Supplied(state, *m)) return;
-  const Pins after = ReadBack(state);
+  const Pins after = ReadBack(state, faults);
   q_.resize(m->flops.size(), false);
   for (std::size_t i = 0; i < m->flops.size(); ++i) {
     const LogicFlipFlop& f = m->flops[i];
@@ -151,11 +179,11 @@ void LogicSocket::Clock(const UnitState& state, const Pins& before) {
   }
 }
 
-LogicSocket::Pins LogicSocket::ReadBack(const UnitState& state) const {
+LogicSocket::Pins LogicSocket::ReadBack(const UnitState& state, const Faults& faults) const {
   Pins out{};
   // Undriven pins are pulled high; driven ones show their level while the program is armed.
   for (int k = 1; k <= kPins; ++k) SetBit(out, k, !armed_ || Bit(mask_, k) || Bit(levels_, k));
-  const LogicChipModel* m = SeatedModel(state);
+  const LogicChipModel* m = SeatedModel(state, faults);
   const ChipDefects& defects = state.socket.defects;
   if (m && Supplied(state, *m)) {
     const Pins in = out;

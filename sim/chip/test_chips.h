@@ -32,11 +32,16 @@ struct LogicChipModel {
 // The model of a chip name (letter case ignored); null for a chip the simulator does not know.
 const LogicChipModel* FindLogicChip(std::string_view name);
 
+// The SRAM tests answer as the chip in the socket would: an SRAM seated and within reach is
+// tested (with its defects); where there is none (an empty socket, a chip that is no SRAM) the
+// data lines read back nothing written, and where the seated one is smaller than the algorithm's
+// zone 0 its missing address lines and cells fail.
 // SRAM power-on: the line test. 0xE1 with B1 d (data line) or B2 00 a (address line) on a fault.
-std::uint8_t SramLineTest(const UnitState& state, std::vector<std::uint8_t>& reply);
+std::uint8_t SramLineTest(const Descriptor& d, const UnitState& state, const Faults& faults,
+                          std::vector<std::uint8_t>& reply);
 // SRAM block test of bytes at a byte address of zone 0: the data on a pass, else 0xE1 with
 // the first bad cell's byte address, little-endian.
-std::uint8_t SramBlockTest(const Descriptor& d, const UnitState& state, std::uint32_t address,
+std::uint8_t SramBlockTest(const Descriptor& d, const UnitState& state, const Faults& faults, std::uint32_t address,
                            std::uint32_t bytes, std::vector<std::uint8_t>& reply);
 
 // What the logic test program keeps between frames.
@@ -44,13 +49,13 @@ class LogicSocket {
  public:
   using Pins = std::array<std::uint8_t, 6>;
   // One logic frame; reply gets the read-back set for logic-read.
-  std::uint8_t Frame(Role role, const UnitState& state, std::span<const std::uint8_t> payload,
+  std::uint8_t Frame(Role role, const UnitState& state, const Faults& faults, std::span<const std::uint8_t> payload,
                      std::vector<std::uint8_t>& reply);
   // The level every socket pin shows (bit k-1: socket pin k).
-  Pins ReadBack(const UnitState& state) const;
+  Pins ReadBack(const UnitState& state, const Faults& faults) const;
 
  private:
-  void Clock(const UnitState& state, const Pins& before);
+  void Clock(const UnitState& state, const Faults& faults, const Pins& before);
   Pins mask_ = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // bit 0: driven
   Pins levels_ = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   std::vector<bool> q_;

@@ -88,6 +88,17 @@ std::filesystem::path BlockFilePath(const std::filesystem::path& folder, const s
   return folder / (stem + "-" + BlockTagText(tag) + ".blocks");
 }
 
+std::uint64_t BlockFileTagOf(std::string_view name, std::string_view stem) {
+  constexpr std::string_view kEnding = ".blocks";
+  if (name.size() != stem.size() + 1 + 16 + kEnding.size() || !name.starts_with(stem) || name[stem.size()] != '-' ||
+      !name.ends_with(kEnding))
+    return 0;
+  const std::string_view tag = name.substr(stem.size() + 1, 16);
+  // Written in lower case only: another spelling is not this file's name.
+  if (tag.find_first_not_of("0123456789abcdef") != std::string_view::npos) return 0;
+  return ParseBlockTag(tag);
+}
+
 BlockFileHandle::~BlockFileHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -98,7 +109,10 @@ bool BlockFileWriter::Open() {
   if (tag_ != 0) {
     // The file the state names: appended to, when it is still whole.
     fd_ = OpenFolderFile(Path(), O_RDWR, nullptr);
-    if (fd_ >= 0 && (end_ = CheckedSize(fd_, tag_)) != 0) return true;
+    if (fd_ >= 0 && (end_ = CheckedSize(fd_, tag_)) != 0) {
+      start_ = end_;
+      return true;
+    }
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
@@ -119,7 +133,7 @@ bool BlockFileWriter::Open() {
     error_ = "cannot write " + Path().string() + ": " + std::strerror(errno);
     return false;
   }
-  end_ = kHeaderBytes;
+  start_ = end_ = kHeaderBytes;
   return true;
 }
 
@@ -127,18 +141,20 @@ std::string BlockFileWriter::Keep(const MemoryBlock& block) {
   if (!error_.empty() || (fd_ < 0 && !Open())) return {};
   const std::vector<std::uint8_t>& bytes = block.Bytes();
   BlockPlace place = block.Place();
-  if (place.file != tag_ || place.offset < kHeaderBytes || place.offset + bytes.size() > end_) {
+  // A block is written again when its bytes are not in this file, or when another block of the
+  // state (a copy of it) names its place already: a place named twice reads as damage.
+  if (place.file != tag_ || place.offset < kHeaderBytes || place.offset + bytes.size() > end_ ||
+      offsets_.count(place.offset)) {
     if (!WriteAll(fd_, bytes.data(), bytes.size(), end_)) {
       error_ = "cannot write " + Path().string() + ": " + std::strerror(errno);
-      // What a torn write left goes, so that the file ends with whole blocks; should that fail
-      // too, the next save appends after it and the state never names it.
-      (void)!::ftruncate(fd_, static_cast<off_t>(end_));
       return {};
     }
+    moved_.emplace_back(&block, block.Place());
     place = {tag_, end_};
     block.SetPlace(place);
     end_ += bytes.size();
   }
+  offsets_.insert(place.offset);
   named_ = true;
   namedBytes_ += bytes.size();
   return kPlaceMark + std::to_string(place.offset);
@@ -152,9 +168,16 @@ bool BlockFileWriter::Finish(std::string* error) {
 }
 
 void BlockFileWriter::Abandon() {
-  if (!made_) return;
-  ::unlink(Path().c_str());
-  made_ = false;
+  // The blocks this save wrote are named by no state: they lie where the next save may append.
+  for (const auto& [block, before] : moved_) block->SetPlace(before);
+  moved_.clear();
+  if (made_) {
+    ::unlink(Path().c_str());
+    made_ = false;
+  } else if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(start_)) == 0) {
+    end_ = start_;
+  }
+  // Should the cut fail, the next save appends after what this one left, which no state names.
 }
 
 // --- reading ---
@@ -167,9 +190,7 @@ bool BlockFileReader::Open() {
     return false;
   }
   const std::filesystem::path file = Path();
-  bool missing = false;
-  fd_ = OpenFolderFile(file, O_RDONLY, &problem_, &missing);
-  refused_ = fd_ < 0 && !missing;
+  fd_ = OpenFolderFile(file, O_RDONLY, &problem_);
   if (fd_ < 0) return false;
   if ((size_ = CheckedSize(fd_, tag_)) == 0) {
     problem_ = file.string() + ": not the block file its state names";
@@ -187,8 +208,21 @@ bool BlockFileReader::Take(std::string_view value, std::size_t size, MemoryBlock
   auto r = std::from_chars(value.data(), value.data() + value.size(), offset);
   if (r.ec != std::errc() || r.ptr != value.data() + value.size()) return false;
   if (!Open()) return false;
+  // Checked before anything is read: what a state takes is bounded by its block file.
+  if (offset < kHeaderBytes || offset > size_ || size > size_ - offset) {
+    problem_ = Path().string() + ": does not hold a block its state names";
+    return false;
+  }
+  if (!offsets_.insert(offset).second) {
+    problem_ = Path().string() + ": its state names the block at " + std::to_string(offset) + " twice";
+    return false;
+  }
+  if ((taken_ += size) > size_ - kHeaderBytes) {
+    problem_ = Path().string() + ": its state names more blocks than the file holds";
+    return false;
+  }
   std::vector<std::uint8_t> bytes(size);
-  if (offset < kHeaderBytes || offset > size_ || size > size_ - offset || !ReadAll(fd_, bytes.data(), size, offset)) {
+  if (!ReadAll(fd_, bytes.data(), size, offset)) {
     problem_ = Path().string() + ": does not hold a block its state names";
     return false;
   }

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "sim/core/memory_block.h"
 
@@ -44,7 +47,7 @@ class BlockFileHandle {
 };
 
 // Appends a save's changed blocks to the block file tag (0: a new file, made at the first block
-// the save needs to write).
+// the save needs to write). Every block of the state gets a place of its own.
 class BlockFileWriter final : public BlockWriter, private BlockFileHandle {
  public:
   BlockFileWriter(std::filesystem::path folder, std::string stem, std::uint64_t tag)
@@ -53,9 +56,11 @@ class BlockFileWriter final : public BlockWriter, private BlockFileHandle {
   std::string Keep(const MemoryBlock& block) override;
 
   // After the last Keep: false with *error when a block could not be written (a full disk among
-  // others); the state text made with this writer is then not to be saved.
+  // others); the save is then given up (Abandon).
   bool Finish(std::string* error);
-  // The save was given up: a file this writer made goes again.
+  // The save was given up: a file this writer made goes again, and one it appended to is cut
+  // back to its length before the save, so that a failed save leaves nothing behind. The blocks
+  // take back the places they had.
   void Abandon();
   // The file the state names: 0 when no block was kept.
   std::uint64_t Tag() const { return named_ ? tag_ : 0; }
@@ -68,12 +73,15 @@ class BlockFileWriter final : public BlockWriter, private BlockFileHandle {
 
   bool made_ = false;   // this writer created the file
   bool named_ = false;  // some block of the state lies in it
-  std::uint64_t end_ = 0, namedBytes_ = 0;
+  std::uint64_t start_ = 0, end_ = 0, namedBytes_ = 0;
+  std::unordered_set<std::uint64_t> offsets_;  // the places the state names
+  std::vector<std::pair<const MemoryBlock*, BlockPlace>> moved_;  // blocks written, with their old place
   std::string error_;
 };
 
 // Reads the blocks a state file names from its block file (tag 0: the state names none);
-// blocks kept inline are read as such.
+// blocks kept inline are read as such. A state that names a place twice, or more blocks than
+// the file holds, is refused before anything is read by it.
 class BlockFileReader final : public BlockReader, private BlockFileHandle {
  public:
   BlockFileReader(std::filesystem::path folder, std::string stem, std::uint64_t tag)
@@ -82,16 +90,19 @@ class BlockFileReader final : public BlockReader, private BlockFileHandle {
   bool Take(std::string_view value, std::size_t size, MemoryBlock& block) override;
   // Why a block could not be read; empty when every one could.
   const std::string& Problem() const { return problem_; }
-  // The block file is there but is not a regular file (a symbolic link among others).
-  bool Refused() const { return refused_; }
 
  private:
   bool Open();
 
-  bool tried_ = false, refused_ = false;
-  std::uint64_t size_ = 0;
+  bool tried_ = false;
+  std::uint64_t size_ = 0, taken_ = 0;
+  std::unordered_set<std::uint64_t> offsets_;
   std::string problem_;
   InlineBlocks inline_;
 };
+
+// The tag of a file of the folder named as stem's block file ("unitN-<tag>.blocks"); 0 for any
+// other name.
+std::uint64_t BlockFileTagOf(std::string_view fileName, std::string_view stem);
 
 }  // namespace fb::sim

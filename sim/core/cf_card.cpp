@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "libs/briskfs/fs_tables.h"
 
 namespace fb::sim {
 
@@ -48,11 +49,20 @@ void CfCard::Save(std::ostream& out, BlockWriter& blocks) const {
   for (const auto& [index, chunk] : chunks_) out << kChunkKey << index << "=" << blocks.Keep(chunk) << "\n";
 }
 
-bool CfCard::Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks) {
+bool CfCard::Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks,
+                  std::string* why) {
   *this = CfCard{};
   if (auto it = keys.find("CfSectors"); it != keys.end()) {
     auto r = std::from_chars(it->second.data(), it->second.data() + it->second.size(), sectors);
     if (r.ec != std::errc()) return false;
+  }
+  // A card no programmer takes is not loaded, nor its chunks.
+  if (sectors > 0) {
+    if (std::string problem = vault::CheckCapacity(vault::Medium::Cf, std::uint64_t{sectors} * kSector);
+        !problem.empty()) {
+      if (why) *why = "a CF card of " + std::to_string(sectors) + " sectors: " + problem;
+      return false;
+    }
   }
   for (auto it = keys.lower_bound(kChunkKey); it != keys.end() && it->first.starts_with(kChunkKey); ++it) {
     std::string_view number = std::string_view(it->first).substr(kChunkKey.size());

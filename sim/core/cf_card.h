@@ -29,9 +29,11 @@ class CfCard {
 
   bool operator==(const CfCard&) const = default;
 
-  // The card's lines of a unit state file, its chunks through the block writer and reader.
+  // The card's lines of a unit state file, its chunks through the block writer and reader. Load
+  // refuses, with *why, a card no programmer takes (2 GiB or more).
   void Save(std::ostream& out, BlockWriter& blocks) const;
-  bool Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks);
+  bool Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks,
+            std::string* why = nullptr);
 
  private:
   std::map<std::uint64_t, MemoryBlock> chunks_;

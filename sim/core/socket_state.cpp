@@ -105,7 +105,7 @@ bool Number(std::string_view text, T& out, int base = 10) {
 }
 
 // "begin,size,word,blank" with begin and blank in hex.
-bool ParseZone(std::string_view text, SocketZone& zone) {
+bool ParseZone(std::string_view text, SocketZone& zone, std::string* why) {
   std::string_view parts[4];
   for (int i = 0; i < 4; ++i) {
     auto comma = text.find(',');
@@ -119,6 +119,10 @@ bool ParseZone(std::string_view text, SocketZone& zone) {
   if (!Number(parts[0], zone.begin, 16) || !Number(parts[1], size) || !Number(parts[2], word) ||
       !Number(parts[3], blank, 16))
     return false;
+  if (size > kLargestZoneBytes) {
+    if (why) *why = "a zone of " + std::to_string(size) + " bytes, larger than any chip takes";
+    return false;
+  }
   zone.present = true;
   zone.memory = SparseMemory(size, blank, word != 0);
   return true;
@@ -198,7 +202,7 @@ void SaveSocketState(const SocketState& s, std::ostream& out, BlockWriter& block
 }
 
 bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
-                     SocketState& s, BlockReader& blocks) {
+                     SocketState& s, BlockReader& blocks, std::string* why) {
   s = SocketState{};
   auto get = [&](std::string_view key) -> const std::string* {
     auto it = keys.find(key);
@@ -217,7 +221,7 @@ bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys
     const std::string* v = get(key);
     if (!v) continue;
     SocketZone& zone = s.zones[static_cast<std::size_t>(k)];
-    if (!ParseZone(*v, zone)) return false;
+    if (!ParseZone(*v, zone, why)) return false;
     std::string prefix = key + std::string(kPageKey);
     for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.starts_with(prefix); ++it) {
       std::uint32_t index = 0;

@@ -17,6 +17,9 @@
 namespace fb::sim {
 
 inline constexpr int kSocketZones = 4;
+// No zone of a chip of our catalogue is larger (a 1 Gbit NAND flash's pages); a state file that
+// states a larger one is refused rather than taken as a chip.
+inline constexpr std::uint32_t kLargestZoneBytes = std::uint32_t{128} << 20;
 
 class SparseMemory {
  public:
@@ -98,9 +101,10 @@ bool SameChipType(const SocketState& a, const SocketState& b);
 std::string LineSafe(std::string_view text);
 
 // The socket's lines of a unit state file, and reading them back from the file's keys; the
-// zones' pages go through the block writer and reader.
+// zones' pages go through the block writer and reader. False, with *why when a bound is passed
+// (a zone larger than kLargestZoneBytes), for lines that are no socket's.
 void SaveSocketState(const SocketState& socket, std::ostream& out, BlockWriter& blocks);
 bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
-                     SocketState& socket, BlockReader& blocks);
+                     SocketState& socket, BlockReader& blocks, std::string* why = nullptr);
 
 }  // namespace fb::sim

@@ -1,6 +1,7 @@
 #include "sim/core/state_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -117,10 +118,27 @@ StateRead ReadStateHead(const std::filesystem::path& file, std::size_t max, std:
   return ReadUpTo(file, max, text, nullptr);
 }
 
+namespace {
+
+// mkstemp's pattern: the file's name hidden, and six characters it chooses.
+constexpr std::string_view kTemporaryEnding = ".XXXXXX";
+
+std::string TemporaryStem(const std::filesystem::path& file) { return "." + file.filename().string(); }
+
+}  // namespace
+
+bool IsStateTemporaryOf(std::string_view name, const std::filesystem::path& file) {
+  const std::string stem = TemporaryStem(file);
+  if (name.size() != stem.size() + kTemporaryEnding.size() || !name.starts_with(stem) || name[stem.size()] != '.')
+    return false;
+  const std::string_view chosen = name.substr(stem.size() + 1);
+  return std::all_of(chosen.begin(), chosen.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 bool WriteStateText(const std::filesystem::path& file, std::string_view text, std::string* error) {
   if (text.size() > kMaxStateFileBytes)
     return Fail(error, file.string() + ": the state is larger than a state file can be");
-  std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::string pattern = (file.parent_path() / (TemporaryStem(file) + std::string(kTemporaryEnding))).string();
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
   // Created with O_CREAT | O_EXCL and mode 0600: a name planted beforehand, link or not, fails.

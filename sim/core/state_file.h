@@ -35,6 +35,9 @@ StateRead ReadStateHead(const std::filesystem::path& file, std::size_t max, std:
 // created exclusively, never through a link) and renamed over it. On failure the old file is
 // untouched, the temporary file is gone, and *error says what failed (a full disk among others).
 bool WriteStateText(const std::filesystem::path& file, std::string_view text, std::string* error);
+// Whether a name of the folder is one WriteStateText gives its temporary files for file
+// (".unitN.state.XXXXXX").
+bool IsStateTemporaryOf(std::string_view name, const std::filesystem::path& file);
 
 // An exclusive lock on a lock file (created 0600, never through a link), taken and given back
 // around each piece of work on the files it guards. Separate LockFile objects exclude each other

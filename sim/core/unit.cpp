@@ -50,6 +50,20 @@ std::string_view LineValue(std::string_view text, std::string_view key) {
 // what the state names: appends since the last fresh start that no state names any more.
 constexpr std::uint64_t kBlockFileSlack = std::uint64_t{32} << 20;
 
+// A file of the folder that the unit's state does not name: a block file other than keep, or
+// a temporary of a save that never ended. Only regular files: nothing else is ever made here.
+void RemoveLeftovers(const std::filesystem::path& file, std::uint64_t keep) {
+  const std::string stem = file.stem().string();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::uint64_t tag = BlockFileTagOf(name, stem);
+    if ((tag == 0 || tag == keep) && !IsStateTemporaryOf(name, file)) continue;
+    std::error_code kindError;
+    if (it->symlink_status(kindError).type() == std::filesystem::file_type::regular) ::unlink(it->path().c_str());
+  }
+}
+
 std::string RandomTag() {
   thread_local std::mt19937_64 random{std::random_device{}()};
   char text[17];
@@ -96,22 +110,19 @@ Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem
     lockPath.replace_extension(".lock");
     fileLock_ = std::make_unique<LockFile>(lockPath);
     fileLock_->Lock();
-    std::string text, error;
-    StateRead read = ReadStateText(*file_, text, &error);
-    if (read == StateRead::Refused) {
-      fileLock_->Unlock();
-      throw std::filesystem::filesystem_error(error, *file_, std::make_error_code(std::errc::invalid_argument));
-    }
     std::string why;
-    bool refused = false;
-    dirty_ = read == StateRead::Missing || !Adopt(text, &why, &refused);
-    if (refused) {
+    const StateRead read = ReadBack(&why);
+    if (read == StateRead::Refused) {
+      // What the folder holds may be all there is of the unit's chip, card and flash: it is left
+      // as it is, and the person decides.
       fileLock_->Unlock();
-      throw std::filesystem::filesystem_error(why, *file_, std::make_error_code(std::errc::invalid_argument));
+      throw std::filesystem::filesystem_error(
+          why + "; the state folder is left as it is (to start this programmer afresh, remove " +
+              file_->filename().string() + ")",
+          *file_, std::make_error_code(std::errc::invalid_argument));
     }
-    if (read == StateRead::Ok && dirty_)
-      ReportFileProblem(file_->string() + ": not a state file" + (why.empty() ? "" : " (" + why + ")") +
-                        "; starting afresh");
+    // A new unit: its file is written now.
+    dirty_ = read == StateRead::Missing;
     SaveIfDirty();
     fileLock_->Unlock();
   }
@@ -527,21 +538,33 @@ void Unit::ReloadIfChanged() {
   std::string head;
   if (ReadStateHead(*file_, kGenerationLineMax, head) != StateRead::Ok) return;
   if (GenerationOf(head) == fileGeneration_) return;
-  std::string text, error;
-  if (ReadStateText(*file_, text, &error) != StateRead::Ok)
-    ReportFileProblem(error);
-  else if (!Adopt(text, &error))
-    ReportFileProblem(file_->string() + ": changed into something that is not a state file" +
-                      (error.empty() ? "" : " (" + error + ")"));
+  std::string why;
+  if (ReadBack(&why) == StateRead::Refused) ReportFileProblem(why + "; the state read before is kept");
 }
 
-bool Unit::Adopt(std::string_view text, std::string* why, bool* refused) {
+StateRead Unit::ReadBack(std::string* why) {
+  // The load's edge: a file that asks for more memory than there is is refused like any other.
+  try {
+    std::string text;
+    const StateRead read = ReadStateText(*file_, text, why);
+    if (read != StateRead::Ok) return read;
+    return Adopt(text, why) ? StateRead::Ok : StateRead::Refused;
+  } catch (const std::bad_alloc&) {
+    *why = file_->string() + ": cannot be read back: there is not enough memory for what it names";
+    return StateRead::Refused;
+  }
+}
+
+bool Unit::Adopt(std::string_view text, std::string* why) {
   const std::uint64_t tag = ParseBlockTag(LineValue(text, kBlockFileKey));
   BlockFileReader blocks(file_->parent_path(), file_->stem().string(), tag);
-  std::optional<UnitRecord> record = LoadUnitRecord(text, blocks);
+  std::string bound;
+  std::optional<UnitRecord> record = LoadUnitRecord(text, blocks, &bound);
   if (!record) {
-    if (why) *why = blocks.Problem();
-    if (refused) *refused = blocks.Refused();
+    if (!blocks.Problem().empty())
+      *why = blocks.Problem();
+    else
+      *why = file_->string() + (bound.empty() ? ": not a state file" : ": " + bound);
     return false;
   }
   blockTag_ = tag;
@@ -593,8 +616,10 @@ bool Unit::Save(std::uint64_t tag, std::string* error) {
     blocks.Abandon();
     return false;
   }
-  // The file the state named before, when it names another now.
-  if (blockTag_ && blockTag_ != blocks.Tag()) ::unlink(BlockFilePath(folder, stem, blockTag_).c_str());
+  // Under the lock no other save is under way: a block file the state does not name (the one it
+  // named before, or one a program that died while saving left) and a temporary of a save that
+  // never ended go.
+  RemoveLeftovers(*file_, blocks.Tag());
   blockTag_ = blocks.Tag();
   blockFileBytes_ = blocks.FileBytes();
   blockNamedBytes_ = blocks.NamedBytes();

@@ -36,10 +36,11 @@ class Unit {
  public:
   using CommandHandler = std::function<void(Exchange&)>;
 
-  // A unit kept in file takes the state found there (state when the file is missing or cannot be
-  // read back); throws std::filesystem::filesystem_error when the file, its lock file or the block
-  // file it names is refused (a FIFO, a link, anything but a regular file; a state file too large)
-  // or the lock file cannot be opened.
+  // A unit kept in file takes the state found there (state when the file is missing: a new unit,
+  // written at once). Throws std::filesystem::filesystem_error, the folder left as it is, when
+  // the file or the block file it names cannot be taken whole (a FIFO, a link, anything but a
+  // regular file; a state file too large; a block file cut, of another tag or missing; a line no
+  // state has, or past a bound), or the lock file cannot be opened.
   Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem::path> file);
   Unit(const Unit&) = delete;
   Unit& operator=(const Unit&) = delete;
@@ -142,9 +143,10 @@ class Unit {
   bool BulkTransferFails();
   void PostStatus(Packet packet);
   void ReloadIfChanged();
-  // Takes a state file's text and the blocks it names; false, with *why when known, when it is
-  // not one (refused: the block file it names is not a regular file).
-  bool Adopt(std::string_view text, std::string* why = nullptr, bool* refused = nullptr);
+  // Reads the state file and takes it with the blocks it names: Missing, or Refused with *why
+  // (naming the file) when it cannot be taken whole; then nothing of it is taken.
+  StateRead ReadBack(std::string* why);
+  bool Adopt(std::string_view text, std::string* why);
   void SaveIfDirty();
   // Writes the state file, its blocks into block file tag (0: a new one); false with *error.
   bool Save(std::uint64_t tag, std::string* error);

@@ -115,7 +115,7 @@ void WriteState(const UnitState& s, std::ostream& out, BlockWriter& blocks) {
   out << "SocketMode=" << (s.socketMode == SocketMode::Match ? "match" : "fixed") << "\n";
 }
 
-std::optional<UnitState> ReadState(const Keys& keys, BlockReader& blocks) {
+std::optional<UnitState> ReadState(const Keys& keys, BlockReader& blocks, std::string* why) {
   UnitState s;
   auto str = [&](const char* k) -> std::string {
     auto it = keys.find(k);
@@ -143,12 +143,12 @@ std::optional<UnitState> ReadState(const Keys& keys, BlockReader& blocks) {
       !blob("Eeprom", s.eeprom) || !blob("AlgorithmCode", s.algorithmCode) ||
       !blob("BlockLoad", s.blockLoad) || !blob("PowerPinBlock", s.powerPinBlock) ||
       !blob("ChipParams", s.chipParams) || !blob("PowerOnData", s.powerOnData) ||
-      !LoadSocketState(keys, s.socket, blocks))
+      !LoadSocketState(keys, s.socket, blocks, why))
     return std::nullopt;
   // Programmer flash and socket contacts.
   if (!LoadProgrammerFlash(keys, s.flash, blocks)) return std::nullopt;
   if (!LoadSocketPins(keys, s.pins)) return std::nullopt;
-  if (!s.cf.Load(keys, blocks)) return std::nullopt;
+  if (!s.cf.Load(keys, blocks, why)) return std::nullopt;
   s.flashId = static_cast<std::uint8_t>(num("FlashId", 0xF9));
   s.unitText = LineSafe(str("UnitText"));
   s.chipPowered = num("ChipPowered", 0) != 0;
@@ -178,7 +178,7 @@ std::string SaveUnitState(const UnitState& state) {
 
 std::optional<UnitState> LoadUnitState(std::string_view text) {
   InlineBlocks blocks;
-  return ReadState(ParseKeys(text), blocks);
+  return ReadState(ParseKeys(text), blocks, nullptr);
 }
 
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged) {
@@ -199,9 +199,9 @@ std::optional<UnitRecord> LoadUnitRecord(std::string_view text) {
   return LoadUnitRecord(text, blocks);
 }
 
-std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks) {
+std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks, std::string* why) {
   Keys keys = ParseKeys(text);
-  std::optional<UnitState> state = ReadState(keys, blocks);
+  std::optional<UnitState> state = ReadState(keys, blocks, why);
   if (!state) return std::nullopt;
   UnitRecord record;
   record.state = std::move(*state);

@@ -126,7 +126,9 @@ struct UnitRecord {
 // The large memories' blocks inline, or through a writer and reader of their own.
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged);
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged, BlockWriter& blocks);
+// Nullopt for a text that is no unit's, with *why when it passes a bound (a zone no chip has, a
+// card no programmer takes).
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text);
-std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks);
+std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks, std::string* why = nullptr);
 
 }  // namespace fb::sim

@@ -1,5 +1,7 @@
 #include "sim/offline/firmware_port.h"
 
+#include "protocol/firmware_frames.h"
+
 namespace fb::sim {
 
 namespace {
@@ -35,6 +37,15 @@ bool FirmwarePort::Command(Packet packet, Packet& status) { return Send(packet) 
 bool FirmwarePort::CommandWithData(Packet packet, std::span<const std::uint8_t> data, Packet& status) {
   return Command(packet, status) && status[2] == kStatusDone && Push(data) && Status(status);
 }
+
+int FirmwarePort::TrippedSupplies() {
+  Packet status{};
+  if (!Command(frames::SubCommand(frames::kCmdQuery, frames::kQueryOvercurrent), status) || status[2] != kStatusDone)
+    return 0;
+  return status[9] & 3;
+}
+
+bool FirmwarePort::ChipSeated() const { return unit_.State().socket.inserted && !unit_.CurrentFaults().noChip; }
 
 bool FirmwarePort::Pull(std::span<std::uint8_t> out) {
   std::size_t got = 0;

@@ -34,6 +34,11 @@ class FirmwarePort {
   bool Status(Packet& status);
   // What the last command asked that the simulation has no model of; empty when it had one.
   std::string NotModelled() const { return unit_.NotModelled(); }
+  // The supplies that over-current tripped (bit 0 supply 1, bit 1 supply 2), as the programmer
+  // answers the query the computer asks; 0 when none did or the query went unanswered.
+  int TrippedSupplies();
+  // Whether the programmer senses a chip in its socket.
+  bool ChipSeated() const;
 
  private:
   bool Send(Packet& packet);

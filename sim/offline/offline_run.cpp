@@ -4,6 +4,7 @@
 
 #include "protocol/firmware_frames.h"
 #include "sim/offline/firmware_port.h"
+#include "sim/offline/run_wording.h"
 #include "sim/offline/step_runner.h"
 
 namespace fb::sim {
@@ -46,31 +47,40 @@ bool Resync(FirmwarePort& port) {
 }
 
 // The set-up the host would send before chip work, from the project's records. An algorithm
-// the simulation has no model of cannot run any step.
-StepReport SetUp(FirmwarePort& port, const offline::OfflineImage& image) {
-  auto failed = [](std::string why) { return StepReport{StepOutcome::Failed, std::move(why)}; };
-  if (!image.algorithm || image.algorithm->empty()) return failed("the project carries no algorithm");
+// the simulation has no model of cannot run any step; one it has is given back in algorithm.
+StepReport SetUp(FirmwarePort& port, const offline::OfflineImage& image, const RunWording& wording,
+                 Descriptor& algorithm) {
+  auto failed = [&](RunPhrase why) { return StepReport{StepOutcome::Failed, wording.Say(why)}; };
+  if (!image.algorithm || image.algorithm->empty()) return failed(RunPhrase::NoAlgorithm);
   Packet status{};
   auto load = [&](std::uint8_t code, const std::vector<std::uint8_t>& bytes) {
     const frames::CommandPacket packet = frames::DataCommand(code, frames::kDataOut, static_cast<std::uint32_t>(bytes.size()));
     return port.CommandWithData(packet, bytes, status) && status[2] == kStatusDone;
   };
-  if (!load(kLoadCode, *image.algorithm)) return failed("the programmer did not take the project's algorithm");
-  if (!port.NotModelled().empty())
+  if (!load(kLoadCode, *image.algorithm)) return failed(RunPhrase::AlgorithmNotTaken);
+  const std::string_view code(reinterpret_cast<const char*>(image.algorithm->data()), image.algorithm->size());
+  if (!port.NotModelled().empty() || !ParseDescriptor(code, algorithm))
     return {StepOutcome::CannotRun, "the project's algorithm (the demonstration projects carry stand-ins)"};
-  if (image.parameters && !load(kLoadBlock, *image.parameters))
-    return failed("the programmer did not take the project's parameter block");
+  if (image.parameters && !load(kLoadBlock, *image.parameters)) return failed(RunPhrase::ParametersNotTaken);
   if (image.powerPins && !image.powerPins->empty()) {
     const std::vector<std::uint8_t>& block = image.powerPins->front();
-    if (block.size() + 1 > kPacketSize - 8u) return failed("the project's power/pin block does not fit a command");
+    if (block.size() + 1 > kPacketSize - 8u) return failed(RunPhrase::PowerPinsTooLong);
     Packet packet{};
     packet[1] = kCommandMark;
     packet[2] = kLoadPowerPins;
     packet[6] = static_cast<std::uint8_t>(block.size() + 1);  // the block and its closing zero
     std::copy(block.begin(), block.end(), packet.begin() + 8);
-    if (!port.Command(packet, status) || status[2] != kStatusDone)
-      return failed("the programmer did not take the project's power/pin block");
+    if (!port.Command(packet, status) || status[2] != kStatusDone) return failed(RunPhrase::PowerPinsNotTaken);
   }
+  return {};
+}
+
+// A failure said as the window says it when the programmer finds the cause at its socket: a
+// supply tripped by over-current, or no chip there (the chip's own answers say no more).
+std::string SocketCause(FirmwarePort& port, const RunWording& wording) {
+  static constexpr const char* kSupplies[] = {"", "(1).", "(2).", "(1+2)."};
+  if (const int tripped = port.TrippedSupplies()) return wording.Msg(S_elOvercurrent1) + kSupplies[tripped & 3];
+  if (!port.ChipSeated()) return wording.Msg(S_elNoChip);
   return {};
 }
 
@@ -123,14 +133,16 @@ OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request,
   if (counted) run.result.quantityLeft = project.quantity;
   if (counted && project.quantity == 0) return run.Stop(OfflineOutcome::Refused, "the project's quantity is used up");
 
-  if (!run.port.Open() || !Resync(run.port)) return run.Stop(OfflineOutcome::Failed, "the programmer does not answer");
-  if (const StepReport setUp = SetUp(run.port, image); setUp.outcome != StepOutcome::Done) {
+  const RunWording wording(RunWording::MadeInChinese(image));
+  if (!run.port.Open() || !Resync(run.port)) return run.Stop(OfflineOutcome::Failed, wording.Say(RunPhrase::NoAnswer));
+  Descriptor algorithm;
+  if (const StepReport setUp = SetUp(run.port, image, wording, algorithm); setUp.outcome != StepOutcome::Done) {
     LeaveOffline(unit);
     if (setUp.outcome == StepOutcome::CannotRun) return run.Stop(OfflineOutcome::CannotRun, kNotModelled + setUp.detail);
     return run.Stop(OfflineOutcome::Failed, setUp.detail);
   }
   const std::vector<offline::ZoneEntry> noZones;
-  StepRunner steps(run.port, image.zones ? *image.zones : noZones, telling.zones);
+  StepRunner steps(run.port, image.zones ? *image.zones : noZones, telling.zones, wording, algorithm);
   for (std::size_t i = 0; i < entry.sections.size(); ++i) {
     const offline::OperationSection& section = entry.sections[i];
     run.Show(offline::FieldText(section.busyText));
@@ -142,11 +154,15 @@ OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request,
       if (modelled) run.Show(offline::FieldText(section.errorText));
       run.result.section = static_cast<int>(i);
       run.result.step = static_cast<int>(j);
+      const std::string cause = modelled ? SocketCause(run.port, wording) : std::string();
       PowerOff(run.port, image);
       LeaveOffline(unit);
-      const std::string where = "section " + std::to_string(i + 1) + ", step " + std::to_string(j + 1) + ": ";
-      if (!modelled) return run.Stop(OfflineOutcome::CannotRun, where + kNotModelled + report.detail);
-      return run.Stop(OfflineOutcome::Failed, where + report.detail);
+      const std::string sectionNo = std::to_string(i + 1), stepNo = std::to_string(j + 1);
+      if (!modelled)
+        return run.Stop(OfflineOutcome::CannotRun,
+                        "section " + sectionNo + ", step " + stepNo + ": " + kNotModelled + report.detail);
+      return run.Stop(OfflineOutcome::Failed,
+                      wording.Say(RunPhrase::Where, {sectionNo, stepNo}) + (cause.empty() ? report.detail : cause));
     }
     run.Show(offline::FieldText(section.doneText));
   }

@@ -35,7 +35,7 @@ struct OfflineRunRequest {
 
 // How a run is told to people while it goes.
 struct OfflineRunTelling {
-  // How the window names the project's zone entries, for the places a failure names.
+  // How the window shows the project's zone entries, for the places a failure names.
   std::vector<ZonePlace> zones;
   // Each text as the programmer shows it, at once (system code page).
   std::function<void(const std::string&)> show;
@@ -43,7 +43,9 @@ struct OfflineRunTelling {
 
 struct OfflineRunResult {
   OfflineOutcome outcome = OfflineOutcome::NotFound;
-  std::string detail;                // why it stopped, for people (empty after a good run)
+  // Why it stopped, for people (UTF-8; empty after a good run): what the programmer found in the
+  // project's language, what the simulation cannot do or find in English.
+  std::string detail;
   std::vector<std::string> display;  // the texts the programmer showed, in order (system code page)
   int section = -1, step = -1;       // where it stopped
   std::optional<std::uint16_t> quantityLeft;  // runs left of a quantity-limited project

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "libs/offline_image/image_format.h"
+#include "sim/descriptor/descriptor.h"
 #include "sim/offline/firmware_port.h"
+#include "sim/offline/run_wording.h"
 
 namespace fb::sim {
 
@@ -23,22 +25,26 @@ enum class StepOutcome {
 
 struct StepReport {
   StepOutcome outcome = StepOutcome::Done;
-  // What went wrong, for people; for CannotRun what the simulation does not model.
+  // What went wrong, for people (UTF-8, in the project's language); for CannotRun what the
+  // simulation does not model.
   std::string detail;
 };
 
-// A zone entry's data as the window shows it: the zone's name and, when known, the address of
-// its first byte (else places in it are told as byte offsets).
+// A zone entry's data as the window shows it. Without one, an entry is named as the project
+// names it and its places are byte offsets.
 struct ZonePlace {
-  std::string name;
-  std::optional<std::uint64_t> first;
+  std::string name;  // the zone's name as the catalogue writes it ("代码区"), said in the project's language
+  std::optional<std::uint64_t> first;  // the window's address of its first byte
+  bool words = false;                  // 16-bit cells, high byte first, at word addresses
+  std::vector<std::uint32_t> fuses;    // a fuse map: the window's fuse number of each data byte
 };
 
 class StepRunner {
  public:
-  // places: per zone entry, in entry order; an entry without one is named by its number.
-  StepRunner(FirmwarePort& port, const std::vector<offline::ZoneEntry>& zones, const std::vector<ZonePlace>& places)
-      : port_(port), zones_(zones), places_(places) {}
+  // places: per zone entry, in entry order. algorithm: the project's, as the firmware runs it.
+  StepRunner(FirmwarePort& port, const std::vector<offline::ZoneEntry>& zones, const std::vector<ZonePlace>& places,
+             const RunWording& wording, const Descriptor& algorithm)
+      : port_(port), zones_(zones), places_(places), wording_(wording), algorithm_(algorithm) {}
 
   StepReport Run(const offline::OperationStep& step);
 
@@ -47,6 +53,7 @@ class StepRunner {
     std::uint8_t type = 0;
     std::uint8_t pipe = 0;
     std::uint64_t moved = 0;  // data bytes taken so far: the zone offset the next ones start at
+    int zone = 0;             // the zone entry its data steps name
   };
   // Where a blank check of old frames left off: its rest step names no zone offset of its own.
   struct BlankEnd {
@@ -55,24 +62,45 @@ class StepRunner {
   };
 
   StepReport RunFrame(const offline::OperationStep& step);
+  StepReport RunCrcFrame(const offline::OperationStep& step);
   StepReport RunSingle(const offline::OperationStep& step);
   StepReport RunPhase(const offline::OperationStep& step);
   // What the reply of repetition k holds against the step's checks (data: the chip's bytes, from
   // zone offset blankFrom for a blank check).
   StepReport Judge(const offline::OperationStep& step, std::uint32_t k, std::span<const std::uint8_t> reply,
                    std::span<const std::uint8_t> data, std::uint64_t blankFrom);
-  // The chip refused a command: a chip failure, or a step the simulation has no model of.
-  StepReport Refused(std::string failure) const;
+  // A reply that matches none of the step's patterns: the chip's ID, or a signature of its data.
+  std::string PatternMismatch(const offline::OperationStep& step, std::span<const std::uint8_t> got) const;
+  // The zones (and part of a zone) a signature check covers, as the window names them.
+  std::string SignedArea(const offline::OperationStep& step) const;
+  // The chip refused frame or command opcode (the start of its transfer) with status: a chip
+  // failure, a step the chip's algorithm lacks (the project's fault), or one the simulation has
+  // no model of.
+  StepReport Refused(std::uint8_t status, bool frame, std::uint8_t opcode, bool transfer = false) const;
+  StepReport NoReply(bool frame, std::uint8_t opcode) const;
   // The bytes of a zone entry from offset; nullopt with *why when the entry or slice is not there.
   std::optional<std::span<const std::uint8_t>> Slice(int zoneNumber, std::uint64_t offset, std::size_t length,
                                                      std::string& why) const;
-  // "Data zone" or "zone entry 3"; with a zone offset "Data zone, address 0x2100".
+  // The zone entry as the window names the zone ("Code"), or by its number.
   std::string ZoneText(int zoneNumber) const;
-  std::string PlaceText(int zoneNumber, std::uint64_t offset) const;
+  // The zone entry that holds the data of the algorithm's zone t (0 when none does).
+  int EntryOfZone(int t) const;
+  // Where the cell that holds the data byte at offset shows in the window: its address (a word
+  // address in a word zone), its fuse number, or its byte offset. cellBytes: 2 for a word.
+  std::string CellPlace(int zoneNumber, std::uint64_t offset, int cellBytes) const;
+  // A cell's value as the window shows it.
+  std::string CellValue(int zoneNumber, std::uint32_t value, int cellBytes) const;
+  // "Code(0x00000042: 0x00/ 0x65)": lead, the zone, the cell at offset, what the chip holds there
+  // and what it should hold.
+  std::string Difference(MsgId lead, int zoneNumber, std::uint64_t offset, int cellBytes, std::uint32_t chip,
+                         std::uint32_t wanted) const;
+  const ZonePlace* PlaceOf(int zoneNumber) const;
 
   FirmwarePort& port_;
   const std::vector<offline::ZoneEntry>& zones_;
   const std::vector<ZonePlace>& places_;
+  const RunWording& wording_;
+  const Descriptor& algorithm_;
   std::optional<Transfer> transfer_;  // a phased transfer under way
   std::optional<BlankEnd> blankEnd_;
 };

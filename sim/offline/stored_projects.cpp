@@ -5,12 +5,15 @@
 #include "libs/briskfs/fs_tables.h"
 #include "libs/offline_image/image_reader.h"
 #include "protocol/wirebus_protocol.h"
+#include "sim/offline/run_bound.h"
 
 namespace fb::sim {
 
 namespace {
 
 using vault::FsTables;
+
+const std::vector<offline::ZoneEntry> kNoZones;
 
 vault::Medium VaultMedium(OfflineMedium m) { return m == OfflineMedium::Flash ? vault::Medium::Flash : vault::Medium::Cf; }
 
@@ -85,6 +88,10 @@ bool ReadStoredProjects(const UnitState& s, OfflineMedium m, std::vector<StoredP
     offline::ReadReport report;
     if (offline::ReadOfflineImage(image, project.image, options, &report) != offline::ImageFault::None)
       project.damage = std::string(offline::FaultName(report.fault)) + " at byte " + std::to_string(report.at);
+    else if (project.image.menu)
+      for (std::size_t e = 0; e < project.image.menu->size() && project.damage.empty(); ++e)
+        if (!RunFitsItsZones((*project.image.menu)[e], project.image.zones ? *project.image.zones : kNoZones))
+          project.damage = "menu entry " + std::to_string(e + 1) + " moves more than its zones hold";
     out.push_back(std::move(project));
   }
   return true;

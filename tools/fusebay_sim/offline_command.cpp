@@ -84,20 +84,12 @@ int EntryOf(const offline::OfflineImage& image, const std::string& text) {
   return -1;
 }
 
-// How the window names the project's zone entries: the catalogue's zones of its chip, else the
-// names the project gives them (places then told as byte offsets).
+// How the window shows the project's zone entries: the catalogue's zones of its chip (the run
+// names the others as the project does).
 std::vector<sim::ZonePlace> ZonePlaces(const std::string& model, const offline::OfflineImage& image) {
   std::string chip, maker;
-  if (!GbkToUtf8(image.chip.value_or(""), chip) || !GbkToUtf8(offline::FieldText(image.info.maker), maker)) chip.clear();
-  std::vector<sim::ZonePlace> places = chip.empty() ? std::vector<sim::ZonePlace>{} : WindowZonePlaces(model, chip, maker);
-  const std::size_t entries = image.zones ? image.zones->size() : 0;
-  for (std::size_t e = places.size(); e < entries; ++e) {
-    std::string name;
-    const std::string stored = offline::FieldText((*image.zones)[e].name);
-    places.push_back({GbkToUtf8(stored, name) ? ZoneName(name) : Printable(stored, true), std::nullopt});
-  }
-  for (sim::ZonePlace& place : places) place.name = Printable(place.name, false);
-  return places;
+  if (!GbkToUtf8(image.chip.value_or(""), chip) || !GbkToUtf8(offline::FieldText(image.info.maker), maker)) return {};
+  return WindowZonePlaces(model, chip, maker);
 }
 
 const char* OutcomeText(sim::OfflineOutcome o) {
@@ -147,7 +139,7 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
   // The chip work goes to the unit's own chip engine, as the computer's does.
   sim::InstallChipEngine(unit);
   const sim::OfflineRunResult r = sim::RunOfflineProject(unit, request, telling);
-  out << asked << ": " << OutcomeText(r.outcome) << (r.detail.empty() ? "" : ": " + r.detail);
+  out << asked << ": " << OutcomeText(r.outcome) << (r.detail.empty() ? "" : ": " + Printable(r.detail, false));
   if (r.quantityLeft) out << " (" << Quantity(*r.quantityLeft) << ")";
   out << "\n";
   if (std::string problem = unit.FileProblem(); !problem.empty()) return failed("not saved: " + problem);

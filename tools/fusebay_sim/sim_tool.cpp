@@ -31,8 +31,9 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  list                                  units, model, firmware, socket, pins, faults\n"
-    "  insert CHIP [--maker MAKER] [--from FILE.hex|FILE.bin] [--zone N]\n"
-    "                                        a blank chip of the catalogue, or one holding the file\n"
+    "  insert CHIP [--maker MAKER] [--from FILE.hex|FILE.bin [--zone N]]...\n"
+    "                                        a blank chip of the catalogue, or one holding the files\n"
+    "                                        (each --zone names the zone of the --from before it)\n"
     "  remove                                empties the socket\n"
     "  dump [--zone N] [-o FILE.hex|FILE.bin]  the chip's zone (Intel HEX to the terminal); a .bin\n"
     "                                        holds the zone alone, from its first byte\n"
@@ -56,11 +57,18 @@ constexpr const char* kUsage =
 // The commands with a file of their own, after the others in the usage.
 std::string Usage() { return std::string(kUsage) + kOfflineUsage; }
 
+// A file insert --from puts into a zone of the chip.
+struct ZoneFile {
+  std::filesystem::path file;
+  std::optional<int> zone;  // zone 0 when not given
+};
+
 struct CommandLine {
   std::filesystem::path folder;
-  std::optional<int> unit, zone;
+  std::optional<int> unit, zone;  // zone: of dump
   std::string maker;
-  std::filesystem::path from, output;
+  std::vector<ZoneFile> from;
+  std::filesystem::path output;
   std::vector<std::string> words;  // the command and its arguments
 };
 
@@ -91,9 +99,27 @@ int NumberIn(const std::string& text, long long low, long long high, const std::
   return static_cast<int>(*v);
 }
 
+// Each --zone goes with the --from before it; one given before any --from goes with the first
+// (or is dump's). Two zones for one file, or two files for one zone, are refused rather than one
+// of them dropped.
+void PairZonesWithFiles(CommandLine& c, std::optional<int> leading) {
+  if (leading && !c.from.empty()) {
+    if (c.from.front().zone) throw UsageError("--zone is given twice for " + c.from.front().file.string());
+    c.from.front().zone = leading;
+  } else {
+    c.zone = leading;
+  }
+  for (std::size_t i = 0; i < c.from.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (c.from[i].zone.value_or(0) == c.from[j].zone.value_or(0))
+        throw UsageError("two files for zone " + std::to_string(c.from[i].zone.value_or(0)) + ": " +
+                         c.from[j].file.string() + " and " + c.from[i].file.string());
+}
+
 CommandLine Parse(const std::vector<std::string>& args) {
   CommandLine c;
   c.folder = DefaultStateFolder();
+  std::optional<int> leadingZone;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -104,16 +130,25 @@ CommandLine Parse(const std::vector<std::string>& args) {
       c.words = {"help"};
       return c;
     }
+    if (a == "--zone") {
+      const int zone = NumberIn(value(), 0, sim::kSocketZones - 1, "--zone");
+      std::optional<int>& slot = c.from.empty() ? leadingZone : c.from.back().zone;
+      if (slot)
+        throw UsageError(c.from.empty() ? std::string("--zone is given twice")
+                                        : "--zone is given twice for " + c.from.back().file.string());
+      slot = zone;
+      continue;
+    }
     if (a == "--state") c.folder = value();
     else if (a == "--unit") c.unit = NumberIn(value(), 0, sim::kMaxUnits - 1, "--unit");
-    else if (a == "--zone") c.zone = NumberIn(value(), 0, sim::kSocketZones - 1, "--zone");
     else if (a == "--maker") c.maker = value();
-    else if (a == "--from") c.from = value();
+    else if (a == "--from") c.from.push_back({value(), std::nullopt});
     else if (a == "-o") c.output = value();
     else if (a.size() > 1 && a[0] == '-' && !Number(a)) throw UsageError("unknown option " + a);
     else c.words.push_back(a);
   }
   if (c.words.empty()) throw UsageError("no command given");
+  PairZonesWithFiles(c, leadingZone);
   const std::string& command = c.words[0];
   auto allow = [&](bool ok, const char* option) {
     if (!ok) throw UsageError(std::string(option) + " does not go with " + command);
@@ -121,8 +156,7 @@ CommandLine Parse(const std::vector<std::string>& args) {
   allow(command == "insert" || c.maker.empty(), "--maker");
   allow(command == "insert" || c.from.empty(), "--from");
   allow(command == "dump" || c.output.empty(), "-o");
-  if (c.zone && command != "dump" && (command != "insert" || c.from.empty()))
-    throw UsageError("--zone goes with dump, or with insert --from");
+  if (c.zone && command != "dump") throw UsageError("--zone goes with dump, or with insert --from");
   return c;
 }
 
@@ -363,14 +397,17 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
   if (command == "insert") {
     sim::UnitState chip;
     if (!FindCatalogChip(unit.State().modelName, c.words[1], c.maker, chip, &error)) return failed(error);
-    const int zone = c.zone.value_or(0);
-    if (!c.from.empty() && !LoadZoneFromFile(chip.socket, zone, c.from, &error)) return failed(error);
+    std::string loaded;
+    for (const ZoneFile& f : c.from) {
+      const int zone = f.zone.value_or(0);
+      if (!LoadZoneFromFile(chip.socket, zone, f.file, &error)) return failed(error);
+      loaded += ", zone " + std::to_string(zone) + " from " + f.file.string();
+    }
     unit.UpdateState([&](sim::UnitState& s) {
       s.socket = chip.socket;
       s.pins = chip.pins;
     });
-    done = chip.socket.name + " seated" +
-           (c.from.empty() ? std::string(", blank") : ", zone " + std::to_string(zone) + " from " + c.from.string());
+    done = chip.socket.name + " seated" + (c.from.empty() ? std::string(", blank") : loaded);
   } else if (command == "remove") {
     unit.UpdateState([](sim::UnitState& s) {
       s.socket = {};
@@ -422,7 +459,8 @@ std::filesystem::path DefaultStateFolder() {
 }
 
 int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  // The tool speaks English: the catalogue's zone names as the English window shows them.
+  // The tool speaks English (an offline run says what the programmer found in the project's
+  // language).
   static const bool english = [] {
     const auto file = ExistingProgramPath("Lang\\ENU.lng");
     return file && LoadLanguageFile(*file);

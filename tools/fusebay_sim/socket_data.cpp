@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "fusebay/buffer/data_files/data_file_writers.h"
 #include "fusebay/buffer/data_files/data_files.h"
+#include "fusebay/buffer/fuse_map/pld_rows.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/main_state.h"
 #include "fusebay/link/catalog_reader.h"
@@ -124,15 +125,48 @@ class CatalogChip {
   CBasicInfo info_{ctx_};
 };
 
+// The window's fuse number of each byte of a PLD chip's zone as the programmer takes it: zone 0
+// holds the chip rows one after the other, and chip row i is the fuse map's column i; zone 1 is
+// the extra row in the chip's order, the fuses behind the map's rows.
+std::vector<std::uint32_t> WindowFuses(const CBasicInfo& chip, int zone) {
+  const std::int32_t size0 = chip.Zone[0].Size;
+  const PldRowGeometry g = PldRowGeometryFor(chip.Rules, size0);
+  const std::uint32_t rows = g.Rows(size0);
+  std::vector<std::uint32_t> fuses;
+  if (zone == 0) {
+    for (std::uint32_t i = 0; i < rows * g.rowLength; ++i) fuses.push_back(i % g.rowLength * rows + i / g.rowLength);
+    return fuses;
+  }
+  const auto extra = static_cast<std::size_t>(std::max(g.extraRowLength, 0));
+  std::vector<std::uint8_t> row(extra), editor(extra);
+  for (std::size_t k = 0; k < extra; ++k) {
+    // Where the editor keeps the fuse the row sends at k.
+    std::fill(row.begin(), row.end(), 0);
+    std::fill(editor.begin(), editor.end(), 0);
+    row[k] = 1;
+    StoreExtraRow(chip.Rules, row, editor);
+    const auto at = std::find(editor.begin(), editor.end(), 1);
+    fuses.push_back(static_cast<std::uint32_t>(size0) +
+                    static_cast<std::uint32_t>(at == editor.end() ? k : static_cast<std::size_t>(at - editor.begin())));
+  }
+  return fuses;
+}
+
 }  // namespace
 
 std::vector<sim::ZonePlace> WindowZonePlaces(const std::string& model, const std::string& chip,
                                              const std::string& maker) {
   CatalogChip catalog(model);
   if (!catalog.Load(chip, maker, nullptr) && (maker.empty() || !catalog.Load(chip, "", nullptr))) return {};
+  const CBasicInfo& info = catalog.Info();
   std::vector<sim::ZonePlace> places;
-  for (const tgZoneInfo& zone : catalog.Info().Zone)
-    if (zone.Present) places.push_back({ZoneName(zone.Name), static_cast<std::uint64_t>(static_cast<std::uint32_t>(zone.Base))});
+  for (int k = 0; k < kZoneCount; ++k) {
+    const tgZoneInfo& zone = info.Zone[static_cast<std::size_t>(k)];
+    if (!zone.Present) continue;
+    sim::ZonePlace place{zone.Name, static_cast<std::uint32_t>(zone.Base), zone.WordMode, {}};
+    if (info.Rules.Pld() && k <= 1) place.fuses = WindowFuses(info, k);
+    places.push_back(std::move(place));
+  }
   return places;
 }
 

@@ -18,9 +18,9 @@ namespace fb::simtool {
 bool FindCatalogChip(const std::string& model, const std::string& chip, const std::string& maker,
                      sim::UnitState& seated, std::string* error);
 
-// The zones of the catalogue's chip as the window shows them (its name in the active language and
-// the address of its first byte), present zones in order; empty when the catalogue of the model
-// has no such chip.
+// The zones of the catalogue's chip as the window shows them (its name as the catalogue writes it,
+// the address of its first byte, word cells, a fuse map's fuse numbers), present zones in order;
+// empty when the catalogue of the model has no such chip.
 std::vector<sim::ZonePlace> WindowZonePlaces(const std::string& model, const std::string& chip,
                                              const std::string& maker);
 

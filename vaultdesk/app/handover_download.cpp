@@ -41,8 +41,14 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
       return false;
     }
     // The directory read opens (or, asked, formats) the medium and fills the name list the
-    // store checks against: without it a second copy of a name could be stored.
-    if (!core.ReadDirectory(medium) || !core.AddProject(image)) feedback.Status(msg::kImportFailed);
+    // store checks against: without it a second copy of a name could be stored. A medium the
+    // person chose not to format refuses the project in the words an import onto it gets.
+    if (!core.ReadDirectory(medium)) {
+      if (core.FormatDeclined()) feedback.Message(VaultCore::UnformattedMessage(medium));
+      feedback.Status(msg::kImportFailed);
+    } else if (!core.AddProject(image)) {
+      feedback.Status(msg::kImportFailed);
+    }
   }
   core.progress().EndProgress();
   return true;

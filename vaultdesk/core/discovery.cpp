@@ -179,6 +179,7 @@ std::optional<Medium> VaultCore::MediumOfRow(const std::string& text) {
 
 bool VaultCore::OpenMedium(MediumIo& io, FsTables& t, bool offerFormat) {
   const bool cf = io.medium() == Medium::Cf;
+  formatDeclined_ = false;
   // A format cut short is finished before the card is used: its pin files first.
   io.SetPinWriter([this](MediumIo& card) { return WritePinFiles(card); });
   std::string why;
@@ -203,13 +204,14 @@ bool VaultCore::OpenMedium(MediumIo& io, FsTables& t, bool offerFormat) {
   }
   // Left as it is, the medium says why nothing can be read or stored there: a store (never
   // offered a format) in a box its own failure does not talk over.
-  const int unformatted = cf ? msg::kUnformattedCf : msg::kUnformattedFlash;
+  const int unformatted = UnformattedMessage(io.medium());
   if (!offerFormat) {
     feedback_.Message(unformatted);
     return false;
   }
   if (!feedback_.Confirm(feedback_.Text(cf ? msg::kNoFileSystemCf : msg::kNoFileSystemFlash))) {
     feedback_.Status(unformatted);
+    formatDeclined_ = true;
     return false;
   }
   if (!FormatMediumOf(io.unit(), io.medium())) return false;

@@ -60,6 +60,11 @@ class VaultCore {
   bool ProbeFlash(bool announce = true) { return ProbeFileSystem(Medium::Flash, announce); }
   // "CF" or "FLASH" in a medium row's text.
   static std::optional<Medium> MediumOfRow(const std::string& text);
+  // The message of a medium without the project file system: it must be formatted first.
+  static int UnformattedMessage(Medium m) { return m == Medium::Cf ? msg::kUnformattedCf : msg::kUnformattedFlash; }
+  // The last medium opened was left without the file system because the person declined its
+  // format.
+  bool FormatDeclined() const { return formatDeclined_; }
   Medium CurrentMedium() const { return medium_; }
   void SetCurrentMedium(Medium m) { medium_ = m; }
 
@@ -128,6 +133,7 @@ class VaultCore {
   Medium medium_ = Medium::Flash;
   std::vector<CProjectFileInfo> files_;
   bool downloadPending_ = false;
+  bool formatDeclined_ = false;
 };
 
 // Blocks for an image of length bytes: the first free ones, lowest first, chained, with a new

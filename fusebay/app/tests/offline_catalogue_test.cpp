@@ -1,8 +1,9 @@
 // Every chip of the default catalogue on the offline path: its project made in the main window
 // with data in every zone and its configuration items, stored by Vaultdesk, every entry of its
-// menu run by the simulated programmer, and the chip compared with the window zone by zone. A
-// chip whose project cannot be made, stored or run is listed with what the person is told, and
-// that is a refusal, never a success.
+// menu run by the simulated programmer, and the chip compared with the window zone by zone after
+// every entry that writes it. A chip whose project cannot be made, stored or run is listed with
+// what the person is told, and that is a refusal, never a success; the entries after one that
+// cannot run are run all the same.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 
 namespace fb::testing {
 namespace {
@@ -38,18 +40,21 @@ struct CatalogueChip {
   Stop stop = Stop::None;
   // What the person is told where it stops (part of the text).
   const char* told = "";
-  // The entry that stops (its menu name), for Stop::Run.
-  const char* entry = "";
+  // The entries that stop (their menu names), for Stop::Run.
+  std::vector<std::string> entries = {};
   // Zone 3 as the person sets it through the chip's configuration dialog, which offers only these
   // values; empty: random bytes in the ranges below.
   std::vector<std::uint8_t> config = {};
   // The zone-3 bytes the configuration items set and the chip keeps; none: zone 3 is no memory of
   // the chip (it travels with a command). Without: the whole zone.
   std::optional<Ranges> kept = std::nullopt;
+  // The zones an Erase returns to blank; the others keep what they held. Without: every zone.
+  std::optional<std::set<int>> erased = std::nullopt;
 };
 
-// The simulated FLASH holds 4 MB; a project larger than this goes on the CF card.
-constexpr std::uint64_t kFlashRoom = 3u << 20;
+// The LPC900 family's erase clears the code and ISP sectors; the data EEPROM and the
+// configuration stay.
+const std::set<int> kLpc900Erased{0, 1};
 
 // One configuration as the LPC900 dialogs write it: UCFG1, UCFG2, boot vector, status byte, then
 // the three flags of each sector's security byte.
@@ -71,34 +76,32 @@ const std::vector<CatalogueChip>& Catalogue() {
       {.maker = "MICROCHIP", .chip = "PIC16F628A", .kept = Ranges{{0, 8}, {14, 2}}},
       // Its words are not compared offline: a verify would pass having checked nothing.
       {.maker = "MICROCHIP", .chip = "HCS301", .stop = Stop::Made,
-       .told = "无法为芯片 HCS301 制作脱机工程: 编程器脱机运行时, “校验”操作不涉及该芯片的任何数据."},
+       .told = "无法为芯片 HCS301 制作脱机工程: 写入该芯片的字不能读回"},
       // Each page goes with its spare bytes, which offline steps cannot carry.
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .stop = Stop::Made,
        .told = "无法为芯片 K9F1G08U0D 制作脱机工程: 编程器只有在连接电脑时才能把 NAND 闪存每页的备用区与该页一同写入."},
       // Its catalogue record allows neither medium.
       {.maker = "MAXIM", .chip = "DS2460", .stop = Stop::Made, .told = "the dialog offers no medium"},
-      // Its blocks go with a code made from its secret; the simulated programmer does not model
-      // the project's write frames for them.
-      {.maker = "MAXIM", .chip = "DS28E01", .stop = Stop::Run,
-       .told = "正在编程...| section 2, step 2: the simulated programmer does not model frame 0x00", .entry = "量产"},
+      // Every write goes with a code the computer works out from its secret.
+      {.maker = "MAXIM", .chip = "DS28E01", .stop = Stop::Made,
+       .told = "无法为芯片 DS28E01 制作脱机工程: 该芯片的每次写入都带有电脑根据密钥算出的认证码"},
       {.maker = "HITACHI", .chip = "HM62256"},
       // Security level "none": a chip whose reads are disabled cannot be verified.
       {.maker = "NXP", .chip = "P89LV51RD2", .config = {0xFF}},
-      // It is verified by CRC frames the simulated programmer does not model.
-      {.maker = "NXP", .chip = "P89V51RD2", .stop = Stop::Run,
-       .told = "正在校验...| section 1, step 2: the simulated programmer does not model a CRC verify", .entry = "校验"},
+      // UCFG1, the code security byte and the EEPROM's security bytes.
+      {.maker = "NXP", .chip = "P89V51RD2", .kept = Ranges{{0, 5}}},
       {.maker = "NXP", .chip = "LPC2103"},
       // A logic chip holds no data to program.
       {.maker = "NXP", .chip = "74HC00", .stop = Stop::Made,
-       .told = "无法为芯片 74HC00 制作脱机工程: 编程器脱机运行时, “校验”操作不涉及该芯片的任何数据."},
-      {.maker = "NXP", .chip = "P89LPC932A1", .config = Lpc900Config(8)},
-      {.maker = "NXP", .chip = "P89LPC936", .config = Lpc900Config(8)},
-      {.maker = "NXP", .chip = "P89LPC972", .config = Lpc900Config(8)},
-      {.maker = "NXP", .chip = "P89LPC952", .config = Lpc900Config(8)},
-      {.maker = "NXP", .chip = "P89LPC9151", .config = Lpc900Config(8)},
-      {.maker = "NXP", .chip = "P89LPC9321", .config = Lpc900Config(8)},
-      {.maker = "NXP", .chip = "P89LPC9102", .config = Lpc900Config(4)},
-      {.maker = "NXP", .chip = "P89LPC954", .config = Lpc900Config(16)},
+       .told = "无法为芯片 74HC00 制作脱机工程: 逻辑器件中没有可编程的内容"},
+      {.maker = "NXP", .chip = "P89LPC932A1", .config = Lpc900Config(8), .erased = kLpc900Erased},
+      {.maker = "NXP", .chip = "P89LPC936", .config = Lpc900Config(8), .erased = kLpc900Erased},
+      {.maker = "NXP", .chip = "P89LPC972", .config = Lpc900Config(8), .erased = kLpc900Erased},
+      {.maker = "NXP", .chip = "P89LPC952", .config = Lpc900Config(8), .erased = kLpc900Erased},
+      {.maker = "NXP", .chip = "P89LPC9151", .config = Lpc900Config(8), .erased = kLpc900Erased},
+      {.maker = "NXP", .chip = "P89LPC9321", .config = Lpc900Config(8), .erased = kLpc900Erased},
+      {.maker = "NXP", .chip = "P89LPC9102", .config = Lpc900Config(4), .erased = kLpc900Erased},
+      {.maker = "NXP", .chip = "P89LPC954", .config = Lpc900Config(16), .erased = kLpc900Erased},
       // Its option byte, calibration and user ID.
       {.maker = "FUSEBAY", .chip = "FB8C05", .kept = Ranges{{0, 1}, {3, 5}}},
       {.maker = "LATTICE", .chip = "GAL16V8"},
@@ -108,7 +111,8 @@ const std::vector<CatalogueChip>& Catalogue() {
       {.maker = "LATTICE", .chip = "GAL22V10"},
       // Zone 3 is the password its protection commands carry.
       {.maker = "INFINEON", .chip = "XC888", .kept = Ranges{}},
-      {.maker = "AMIC", .chip = "A25L016"},
+      // An OTP sector cannot be erased, and the status bytes are not.
+      {.maker = "AMIC", .chip = "A25L016", .erased = std::set<int>{0}},
       {.maker = "ALTERA", .chip = "EPM3032A", .stop = Stop::Made,
        .told = "无法为芯片 EPM3032A 制作脱机工程: 脱机工程只能装载 GAL 类芯片的熔丝图"},
   };
@@ -122,56 +126,30 @@ bool SaysSuccess(const std::string& text) {
   return false;
 }
 
-// Random data in every zone of the window, as the chip can hold it (a word zone's words within its
-// blank value's bits); zones larger than 256 KiB get a random 4 KiB block in every 256 KiB and at
-// their end, the rest staying blank. A fuse-map chip gets a random fuse map.
+// Random data in every zone of the window, as the chip can hold it, zone 3 as the table says; a
+// fuse-map chip gets a random fuse map.
 void FillWindow(TfrmMain& w, const CatalogueChip& c) {
-  std::mt19937 random(static_cast<std::uint32_t>(std::hash<std::string>{}(c.chip)));
+  std::mt19937 random(ChipSeed(c.chip));
   const CBasicInfo& chip = *w.pBasicInfo();
-  if (chip.Capabilities.fuseMapData) {
-    TBinEdit& fuses = *Named<TBinEdit>(w, "BinEdit1");
-    std::vector<std::uint8_t> map(static_cast<std::size_t>(fuses.Size()));
-    for (auto& f : map) f = static_cast<std::uint8_t>(random() & 1);
-    ASSERT_TRUE(fuses.SetBinData(0, fuses.Size(), map.data(), true));
-    return;
-  }
+  if (chip.Capabilities.fuseMapData) return FillFuseMap(w, random);
   THexEditCtrl& hex = HexView(w);
   for (int k = 0; k < kZoneCount; ++k) {
     const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(k)];
     if (!z.Present) continue;
     const std::uint32_t size = hex.GetZoneSizes(k);
     if (size == 0 || size == kNoZone) continue;
-    const auto mask = static_cast<std::uint16_t>(z.InitMaskValue ? z.InitMaskValue : 0xFFFF);
-    auto fill = [&](std::uint32_t from, std::uint32_t count) {
-      std::vector<std::uint8_t> bytes(count);
-      for (std::uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(random());
-      if (z.WordMode)  // high byte first
-        for (std::uint32_t i = 0; i + 1 < count; i += 2) bytes[i] &= static_cast<std::uint8_t>(mask >> 8);
-      ASSERT_TRUE(hex.SetData(k, from, count, bytes.data(), clDefault, true)) << "zone " << k;
-    };
     if (k == 3 && !c.config.empty()) {
       ASSERT_EQ(size, c.config.size());
       ASSERT_TRUE(hex.SetData(3, 0, size, c.config.data(), clDefault, true));
-      continue;
+    } else if (k == 3 && c.kept) {
+      for (const OfflineJourney::ByteRange& r : *c.kept) {
+        const Bytes bytes = RandomCells(random, z, r.length);
+        ASSERT_TRUE(hex.SetData(3, r.offset, r.length, bytes.data(), clDefault, true));
+      }
+    } else {
+      ASSERT_NO_FATAL_FAILURE(FillZone(w, random, k));
     }
-    if (k == 3 && c.kept) {
-      for (const OfflineJourney::ByteRange& r : *c.kept) fill(r.offset, r.length);
-      continue;
-    }
-    constexpr std::uint32_t kWhole = 256u << 10, kBlock = 4u << 10;
-    if (size <= kWhole) {
-      fill(0, size);
-      continue;
-    }
-    for (std::uint32_t at = 0; at + kWhole <= size; at += kWhole) fill(at + (random() % (kWhole - kBlock)) / 2 * 2, kBlock);
-    fill(size - kBlock, kBlock);
   }
-}
-
-std::uint64_t DataBytes(const CBasicInfo& chip) {
-  std::uint64_t n = 0;
-  for (const tgZoneInfo& z : chip.Zone) n += z.Present ? static_cast<std::uint64_t>(std::max(z.Size, 0)) : 0;
-  return n;
 }
 
 // The single entries in the order a person tries them on one chip: the checks of a blank chip,
@@ -193,11 +171,9 @@ TEST_P(OfflineCatalogue, EveryEntryRunsOrTheProjectIsRefused) {
     ModalWatch notices;  // a chip's notices, read and closed
     ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
   }
-  const CBasicInfo& chip = *w.pBasicInfo();
   ASSERT_NO_FATAL_FAILURE(FillWindow(w, c));
 
-  const auto medium =
-      DataBytes(chip) > kFlashRoom || chip.NoInnerFlashTarget ? sim::OfflineMedium::Cf : sim::OfflineMedium::Flash;
+  const sim::OfflineMedium medium = journey.MediumForChip();
   const std::string name = "整片";
   std::string problem;
   const auto file = journey.MakeProject(name, medium, &problem);
@@ -218,16 +194,18 @@ TEST_P(OfflineCatalogue, EveryEntryRunsOrTheProjectIsRefused) {
 
   const std::vector<std::string> menu = journey.EntryNames(name, medium);
   ASSERT_FALSE(menu.empty());
+  std::set<std::string> stopped;
   // Runs an entry; false when it stopped where the table says it stops.
   auto run = [&](int index) {
     const std::string& entry = menu[static_cast<std::size_t>(index)];
     SCOPED_TRACE(entry);
     const sim::OfflineRunResult r = journey.Run(name, medium, index);
-    if (c.stop == Stop::Run && entry == c.entry) {
+    if (c.stop == Stop::Run && std::find(c.entries.begin(), c.entries.end(), entry) != c.entries.end()) {
       const std::string told = Shown(r) + " " + r.detail;
       EXPECT_NE(r.outcome, sim::OfflineOutcome::Passed) << told;
       EXPECT_NE(told.find(c.told), std::string::npos) << told;
       EXPECT_FALSE(SaysSuccess(LastShown(r))) << told;
+      stopped.insert(entry);
       return false;
     }
     EXPECT_EQ(r.outcome, sim::OfflineOutcome::Passed)
@@ -235,24 +213,37 @@ TEST_P(OfflineCatalogue, EveryEntryRunsOrTheProjectIsRefused) {
     return r.outcome == sim::OfflineOutcome::Passed;
   };
   const Ranges* kept = c.kept ? &*c.kept : nullptr;
+  const bool encryptEntry = std::find(menu.begin() + 1, menu.end(), "加密芯片") != menu.end();
+  // The chip after an entry: blank in the zones an Erase clears, else the window's data; zone 3
+  // only once the Encrypt entry, where the menu has one, has written its items after Program.
+  auto compare = [&](const std::string& entry) {
+    if (entry == "检查芯片ID" || entry == "查空" || entry == "校验") return;  // they only read it
+    const Ranges none;
+    const std::set<int> blank = entry == "擦除" ? c.erased.value_or(std::set<int>{0, 1, 2, 3}) : std::set<int>{};
+    EXPECT_EQ(journey.ChipDifference(entry == "编程" && encryptEntry ? &none : kept, blank), "") << "after " << entry;
+  };
   std::size_t ran = 1;
   for (const std::string& entry : SingleEntries()) {
     const auto at = std::find(menu.begin() + 1, menu.end(), entry);
-    if (at != menu.end()) {
-      ++ran;
-      if (!run(static_cast<int>(at - menu.begin()))) return;
+    // Without a program entry the run programs the chip for the checks.
+    if (at == menu.end() && entry != "编程") continue;
+    const int index = at == menu.end() ? 0 : static_cast<int>(at - menu.begin());
+    if (index > 0) ++ran;
+    if (run(index)) {
+      compare(entry);
     } else if (entry == "编程") {
-      // Without a program entry the run programs the chip for the checks.
-      if (!run(0)) return;
-      EXPECT_EQ(journey.ChipDifference(kept), "") << "after the run";
+      // The chip the later entries expect: the window programs it in the stopped entry's place.
+      const Programmed p = Program(journey.Dialogs());
+      EXPECT_TRUE(p.passed) << "the window's Program in place of the project's: " << p.line;
     }
   }
   EXPECT_EQ(ran, menu.size()) << "an entry of the menu was not run";
   // A production run meets a new chip.
   journey.InsertFreshChip();
-  if (!run(0)) return;
-  EXPECT_EQ(c.stop, Stop::None) << "every entry passed";
-  EXPECT_EQ(journey.ChipDifference(kept), "") << "after the run";
+  if (run(0)) {
+    EXPECT_EQ(journey.ChipDifference(kept), "") << "after the run";
+  }
+  EXPECT_EQ(stopped, std::set<std::string>(c.entries.begin(), c.entries.end())) << "the entries that stopped";
 }
 
 void PrintTo(const CatalogueChip& c, std::ostream* out) { *out << c.chip; }
@@ -261,9 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Chips, OfflineCatalogue, ::testing::ValuesIn(Catalogue(
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(OfflineCatalogueTable, ListsEveryChipOfTheCatalogue) {
-  std::set<std::pair<std::string, std::string>> tabled;
-  for (const CatalogueChip& c : Catalogue()) tabled.insert({c.maker, c.chip});
-  EXPECT_EQ(tabled, DefaultCatalogueChips());
+  EXPECT_EQ(TabledChips(Catalogue()), DefaultCatalogueChips());
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 
 #include "base/paths.h"
 #include "base/text.h"
-#include "fusebay/buffer/fuse_map/pld_rows.h"
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/tests/gal_layout.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/linkvane/sim_linkvane.h"
@@ -32,34 +32,13 @@ std::vector<sim::UnitConfig> MatchingSocket() {
   return {c};
 }
 
-// The fuses behind a GAL's array in the order the chip keeps them (its zone 1), from the editor's
-// fuses behind the array: each range of chip positions from a range of editor positions.
-struct ExtraRun {
-  int to, from, count;
-};
-std::vector<ExtraRun> ExtraRowLayout(const std::string& key) {
-  if (key == "GAL16V8" || key == "GAL20V8")
-    return {{0, 8, 64}, {64, 80, 32}, {96, 0, 4}, {100, 145, 1}, {101, 72, 8}, {109, 144, 1}, {110, 4, 4}, {114, 112, 32}};
-  if (key == "GAL16V8X" || key == "GAL20V8X" || key == "ATF16V8" || key == "ATF20V8")
-    return {{0, 8, 64}, {64, 0, 4}, {68, 145, 1}, {69, 72, 4}, {73, 80, 64}, {137, 76, 4}, {141, 144, 1}, {142, 4, 4}};
-  if (key == "ATF16LV8C")
-    return {{0, 8, 64}, {64, 146, 1}, {65, 0, 4}, {69, 145, 1}, {70, 72, 4}, {74, 80, 64}, {138, 76, 4}, {142, 144, 1},
-            {143, 4, 4}};
-  if (key == "GAL22V10") {
-    std::vector<ExtraRun> runs{{0, 20, 64}};
-    for (int i = 0; i < 20; ++i) runs.push_back({64 + (i ^ 1), i, 1});
-    return runs;
-  }
-  return {};
-}
+}  // namespace
 
-std::string Hex(unsigned v) {
+std::string HexText(unsigned v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%02X", v);
   return text;
 }
-
-}  // namespace
 
 std::string Shown(const sim::OfflineRunResult& r) {
   std::string text;
@@ -77,7 +56,7 @@ std::string LastShown(const sim::OfflineRunResult& r) {
 }
 
 OfflineJourney::OfflineJourney()
-    : rig_(MatchingSocket()),
+    : dialogs_(MatchingSocket()),
       root_(FreshTestFolder("journey")),
       home_(root_ / "program"),
       // Short: the hand-over socket lives below it.
@@ -189,6 +168,15 @@ sim::OfflineRunResult OfflineJourney::Run(const std::string& name, sim::OfflineM
   return sim::RunOfflineProject(Programmer(), request);
 }
 
+sim::OfflineMedium OfflineJourney::MediumForChip() {
+  // The simulated FLASH holds 4 MB; a project larger than this goes on the CF card.
+  constexpr std::uint64_t kFlashRoom = 3u << 20;
+  const CBasicInfo& chip = *Window().pBasicInfo();
+  std::uint64_t bytes = 0;
+  for (const tgZoneInfo& z : chip.Zone) bytes += z.Present ? static_cast<std::uint64_t>(std::max(z.Size, 0)) : 0;
+  return bytes > kFlashRoom || chip.NoInnerFlashTarget ? sim::OfflineMedium::Cf : sim::OfflineMedium::Flash;
+}
+
 sim::OfflineRunResult OfflineJourney::MakeStoreAndRun(const std::string& name, sim::OfflineMedium medium) {
   sim::OfflineRunResult failed;
   const auto file = MakeProject(name, medium, &failed.detail);
@@ -231,32 +219,15 @@ bool OfflineJourney::WindowZone(int zone, std::vector<std::uint8_t>& out) {
   if (chip.Rules.Pld() && chip.Rules.fuseMap != FuseMap::None) {
     out.assign(static_cast<std::size_t>(std::max(z.Size, 0)), 0);
     if (zone == 3) return true;  // the security fuse, programmed (0) by the run's encrypt step
-    // The fuse map as the chip takes it: zone 0 row by row (the editor's columns), then the
-    // fuses behind the array in the chip's order.
-    const TBinEdit& fuses = *Named<TBinEdit>(Window(), "BinEdit1");
-    const PldRowGeometry rows = PldRowGeometryFor(chip.Rules, chip.Zone[0].Size);
-    if (rows.rowLength == 0 || zone == 2) return false;
-    if (zone == 0) {
-      for (std::uint32_t r = 0; r < rows.Rows(z.Size); ++r)
-        if (!fuses.GetBinColData(r, 0, rows.rowLength, out.data() + std::size_t{r} * rows.rowLength)) return false;
-      return true;
-    }
-    std::vector<std::uint8_t> extra(static_cast<std::size_t>(rows.extraRowLength));
-    if (!fuses.GetBinData(chip.Zone[0].Size, rows.extraRowLength, extra.data())) return false;
-    const std::vector<ExtraRun> layout = ExtraRowLayout(chip.SpecialKey);
-    if (layout.empty()) return false;
-    for (const ExtraRun& run : layout)
-      for (int i = 0; i < run.count; ++i)
-        if (static_cast<std::size_t>(run.to + i) < out.size() && static_cast<std::size_t>(run.from + i) < extra.size())
-          out[static_cast<std::size_t>(run.to + i)] = extra[static_cast<std::size_t>(run.from + i)];
-    return true;
+    // The fuse map as the chip takes it, by the tests' own layout table.
+    return GalChipZone(chip, Named<TBinEdit>(Window(), "BinEdit1")->Map(), zone, out);
   }
   THexEditCtrl& hex = HexView(Window());
   out.assign(hex.GetZoneSizes(zone), 0);
   return hex.GetData(zone, 0, static_cast<std::uint32_t>(out.size()), out.data());
 }
 
-std::string OfflineJourney::ChipDifference(const std::vector<ByteRange>* zone3) {
+std::string OfflineJourney::ChipDifference(const std::vector<ByteRange>* zone3, const std::set<int>& blankZones) {
   const CBasicInfo* chip = Window().pBasicInfo();
   if (!chip) return "no chip selected";
   const sim::UnitState state = Programmer().State();
@@ -264,23 +235,32 @@ std::string OfflineJourney::ChipDifference(const std::vector<ByteRange>* zone3) 
   for (int k = 0; k < kZoneCount; ++k) {
     if (!chip->Zone[static_cast<std::size_t>(k)].Present) continue;
     if (k == 3 && zone3 && zone3->empty()) continue;
-    std::vector<std::uint8_t> buffer;
-    if (!WindowZone(k, buffer)) return "zone " + std::to_string(k) + " of the window cannot be read";
-    std::vector<std::uint8_t> held(buffer.size());
+    std::vector<std::uint8_t> wanted;
+    if (!WindowZone(k, wanted)) return "zone " + std::to_string(k) + " of the window cannot be read";
     const sim::SocketZone& zone = state.socket.zones[static_cast<std::size_t>(k)];
     if (!zone.present) return "the chip has no zone " + std::to_string(k);
+    std::vector<std::uint8_t> held(wanted.size());
     zone.memory.Read(0, held);
-    std::vector<ByteRange> ranges{{0, static_cast<std::uint32_t>(buffer.size())}};
+    const bool blank = blankZones.contains(k);
+    if (blank)
+      for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = zone.memory.BlankAt(static_cast<std::uint32_t>(i));
+    std::vector<ByteRange> ranges{{0, static_cast<std::uint32_t>(wanted.size())}};
     if (k == 3 && zone3) ranges = *zone3;
     for (const ByteRange& r : ranges) {
-      const std::size_t end = std::min<std::size_t>(buffer.size(), std::size_t{r.offset} + r.length);
+      const std::size_t end = std::min<std::size_t>(wanted.size(), std::size_t{r.offset} + r.length);
       for (std::size_t i = r.offset; i < end; ++i)
-        if (buffer[i] != held[i])
-          return "zone " + std::to_string(k) + " byte " + Hex(static_cast<unsigned>(i)) + ": the chip holds " +
-                 Hex(held[i]) + ", the buffer " + Hex(buffer[i]);
+        if (wanted[i] != held[i])
+          return "zone " + std::to_string(k) + " byte " + HexText(static_cast<unsigned>(i)) + ": the chip holds " +
+                 HexText(held[i]) + (blank ? ", a blank chip " : ", the buffer ") + HexText(wanted[i]);
     }
   }
   return {};
+}
+
+sim::SocketState OfflineJourney::Chip() { return Programmer().State().socket; }
+
+void OfflineJourney::InsertChip(const sim::SocketState& chip) {
+  Programmer().UpdateState([&](sim::UnitState& s) { s.socket = chip; });
 }
 
 void OfflineJourney::InsertFreshChip() {

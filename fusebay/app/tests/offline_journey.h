@@ -11,11 +11,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/testing/scoped_process.h"
-#include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/ui/tests/read_dialog_rig.h"
 #include "sim/offline/offline_run.h"
 
 namespace fb::testing {
@@ -27,7 +28,13 @@ class OfflineJourney {
   ~OfflineJourney();
 
   TfrmMain& Window() { return *window_; }
-  sim::Unit& Programmer() { return rig_.unit(); }
+  sim::Unit& Programmer() { return dialogs_.unit(); }
+  // The window's operation dialogs, as the online path opens them.
+  ReadDialogRig& Dialogs() { return dialogs_; }
+
+  // Where a project of the selected chip goes: the CF card when the simulated FLASH has no room
+  // for it or the chip's record allows no FLASH, else the FLASH.
+  sim::OfflineMedium MediumForChip();
 
   // Make, store and run the project's run entry; the run's result (NotFound with the reason when
   // making or storing failed).
@@ -47,22 +54,29 @@ class OfflineJourney {
   // Where the chip in the socket first differs from the window's data, zone by zone over the
   // zones of the selected chip (the fuse map for a chip edited as one); empty when it holds them.
   // zone3: the bytes of zone 3 the chip keeps (none: zone 3 is no memory of the chip); all of
-  // them without it.
+  // them without it. blank: zones that must hold their blank value instead of the window's data.
   struct ByteRange {
     std::uint32_t offset = 0, length = 0;
   };
-  std::string ChipDifference(const std::vector<ByteRange>* zone3 = nullptr);
+  std::string ChipDifference(const std::vector<ByteRange>* zone3 = nullptr, const std::set<int>& blank = {});
   // Takes the chip out of the socket: the next run meets a blank chip of its type.
   void InsertFreshChip();
+  // The chip in the socket, and another put in its place.
+  sim::SocketState Chip();
+  void InsertChip(const sim::SocketState& chip);
   // A zone as the chip holds it when programmed from the window; false when it cannot be read.
   bool WindowZone(int zone, std::vector<std::uint8_t>& out);
 
  private:
-  MainWindowRig rig_;
+  ReadDialogRig dialogs_;
+  MainWindowRig& rig_ = dialogs_.rig;
   std::filesystem::path root_, home_, runtime_;
   std::optional<ScopedEnv> runtimeEnv_;
   TfrmMain* window_ = nullptr;
 };
+
+// A number as the differences name bytes and places: "0x" and at least two hexadecimal digits.
+std::string HexText(unsigned v);
 
 // The texts the programmer showed during a run, in order, each followed by "|"; and the last one.
 std::string Shown(const sim::OfflineRunResult& r);

@@ -38,7 +38,7 @@ TEST(OfflineJourney, SerialEepromThroughTheWindowVaultdeskAndTheProgrammer) {
   ASSERT_GT(verify, 0);
   const sim::OfflineRunResult r = journey.Run("存储器", sim::OfflineMedium::Flash, verify);
   EXPECT_EQ(r.outcome, sim::OfflineOutcome::Failed);
-  EXPECT_NE(r.detail.find("byte 0x42: the chip holds 0x00, the project 0x"), std::string::npos) << r.detail;
+  EXPECT_NE(r.detail.find("校验未通过,代码区(字节 0x00000042: 0x00/ 0x"), std::string::npos) << r.detail;
   EXPECT_EQ(Shown(r), "正在校验...|校验出错|");
 }
 

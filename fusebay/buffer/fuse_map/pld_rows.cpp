@@ -71,6 +71,14 @@ void StoreExtraRow(const ChipRules& rules, std::span<const std::uint8_t> row, st
   });
 }
 
+int ExtraRowSource(const ChipRules& rules, std::size_t position) {
+  int source = -1;
+  ForEachFuse(rules, [&](std::size_t to, std::size_t from) {
+    if (to == position) source = static_cast<int>(from);
+  });
+  return source;
+}
+
 bool PldCellValue(std::int32_t addressModel, std::int32_t defaultValue, std::uint32_t cell,
                   std::span<const std::uint8_t> zone0, std::uint8_t& value) {
   if (cell == kPldNoSource) {

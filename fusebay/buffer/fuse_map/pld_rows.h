@@ -28,6 +28,9 @@ PldRowGeometry PldRowGeometryFor(const ChipRules& rules, std::int32_t zone0Size)
 void BuildExtraRow(const ChipRules& rules, std::span<const std::uint8_t> extra, std::span<std::uint8_t> out);
 // The inverse: the editor's extra fuses from a row read from the chip.
 void StoreExtraRow(const ChipRules& rules, std::span<const std::uint8_t> row, std::span<std::uint8_t> extra);
+// The editor's extra fuse (counted from zone-0 size) that position `position` of the extra row
+// takes; -1 for a position the layout's table does not name.
+int ExtraRowSource(const ChipRules& rules, std::size_t position);
 
 // A fuse-map cell that names no place in the buffer: the fuse takes the map's default value.
 inline constexpr std::uint32_t kPldNoSource = 0xFFFFFFFFu;

@@ -6,7 +6,9 @@
 
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/link/id_patterns.h"
 #include "fusebay/link/packets.h"
+#include "protocol/chip_signature.h"
 
 namespace fb {
 namespace {
@@ -48,9 +50,10 @@ ErrorCode ReadCrc(CBasicComm& comm, std::span<const std::uint8_t> payload, std::
                   std::span<std::uint8_t> reply) {
   const ErrorCode r = Send(comm, opcode, payload, reply, kLpc900FrameTimeoutMs);
   if (r) return r;
-  const std::size_t n = PayloadBytes(reply);
-  std::vector<std::uint8_t> bytes(reply.begin() + kPayloadAt, reply.begin() + static_cast<std::ptrdiff_t>(kPayloadAt + n));
-  std::reverse_copy(bytes.begin(), bytes.end(), reply.begin());
+  // The chip answers least significant byte first; the caller gets the most significant first.
+  const std::uint32_t v = SignatureOfReply(reply.subspan(kPayloadAt, PayloadBytes(reply)));
+  for (std::size_t i = 0; i < kSignatureBytes && i < reply.size(); ++i)
+    reply[i] = static_cast<std::uint8_t>(v >> (8 * (kSignatureBytes - 1 - i)));
   return r;
 }
 
@@ -136,22 +139,14 @@ ErrorCode Lpc900EraseAllButIsp(CBasicComm& comm) {
   return RunPlan(comm, PlanLpc900Erase(Lpc900Geometry::Of(comm.Chip()), Lpc900EraseChoice::AllButIsp));
 }
 
-bool Lpc900IdMatches(const tgIdPattern& pattern, std::span<const std::uint8_t> id) {
-  for (std::size_t i = 0; i < id.size() && i < pattern.Bytes.size(); ++i) {
-    const int want = pattern.Bytes[i];
-    if (!(want & kIdLowWildcard) && (want & 0x0F) != (id[i] & 0x0F)) return false;
-    if (!(want & kIdHighWildcard) && (want & 0xF0) != (id[i] & 0xF0)) return false;
-  }
-  return true;
-}
-
 ErrorCode Lpc900ReadID(CBasicComm& comm, std::string& idText) {
   std::vector<std::uint8_t> reply(kOwnReply, 0);
   const std::array<std::uint8_t, 4> payload{0x00, 0x00, 0x13, 0x00};
   if (ErrorCode r = Send(comm, kLpc900ReadConfig, payload, reply, kLpc900FrameTimeoutMs)) return r;
   const auto id = std::span<const std::uint8_t>(reply).subspan(kPayloadAt + kLpc900IdOffset, 3);
   idText = HexBytesText(id);
-  return Lpc900IdMatches(comm.Chip().Ids[0], id) ? ec::Ok : ec::ChipId;
+  // The tools compare the first pattern alone.
+  return IdPatternMatches(comm.Chip().Ids[0], id, 0) ? ec::Ok : ec::ChipId;
 }
 
 Lpc900Frames BindLpc900Frames(CBasicComm& comm) {

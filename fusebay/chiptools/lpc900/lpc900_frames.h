@@ -43,7 +43,4 @@ ErrorCode Lpc900ReadID(CBasicComm& comm, std::string& idText);
 // The hooks of the operation engine and the program dialog, bound to these frames on comm.
 Lpc900Frames BindLpc900Frames(CBasicComm& comm);
 
-// Whether three ID bytes match a catalogue ID pattern under its wild-card flags.
-bool Lpc900IdMatches(const tgIdPattern& pattern, std::span<const std::uint8_t> id);
-
 }  // namespace fb

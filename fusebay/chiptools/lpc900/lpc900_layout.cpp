@@ -58,7 +58,7 @@ std::vector<std::uint8_t> ConfigZoneImage(std::span<const std::uint8_t> payload,
   if (payload.size() < kLpc900SecurityItem) return {};
   std::vector<std::uint8_t> image(kLpc900SecurityItem + count);
   std::copy_n(payload.begin(), kLpc900SecurityItem, image.begin());
-  for (const ConfigRun& run : Lpc900SecurityRuns(count, lpc954)) {
+  for (const ConfigRun& run : Lpc900SecurityRuns(count)) {
     if (payload.size() < std::size_t{run.address} + run.length) return {};
     std::copy_n(payload.begin() + run.address, run.length, image.begin() + run.offset);
   }

@@ -57,9 +57,8 @@ Lpc900BufferCrcs BufferCrcs(const Lpc900Geometry& g, std::span<const std::uint8_
 inline constexpr std::size_t kLpc900IdOffset = 16;
 
 // Zone 3's image from the configuration payload: UCFG1, UCFG2, boot vector, status byte, then one
-// security byte per sector, from where the chip keeps them (Lpc900SecurityRuns: payload 8.., for
-// LPC954 chips 8-15 then 24-31). Empty when the chip has more sectors than the reply carries
-// security bytes for.
+// security byte per sector, from where the chip keeps them (Lpc900SecurityRuns: payload 8..15,
+// then 24-31). Empty when the chip has more sectors than the reply carries security bytes for.
 std::vector<std::uint8_t> ConfigZoneImage(std::span<const std::uint8_t> payload, int sectors, bool lpc954);
 
 // One erase frame of a plan.

@@ -229,7 +229,8 @@ TEST_F(ConsoleOnSim, ReadIdBeforePowerOnSaysToPowerTheChip) {
 }
 
 // The programmer unplugged, or gone with another one attached: every chip action's failure line is
-// followed by why, as the other windows say it, and a read ID gives no advice about power.
+// followed by why, as the other windows say it, the buzzer's too, and a read ID gives no advice
+// about power; the link light turns red, as the operations turn it.
 TEST(ConsoleAway, EveryChipActionSaysWhyNothingReachedTheProgrammer) {
   for (const bool gone : {false, true}) {
     SCOPED_TRACE(gone ? "gone" : "unplugged");
@@ -259,15 +260,16 @@ TEST(ConsoleAway, EveryChipActionSaysWhyNothingReachedTheProgrammer) {
     for (const auto& [what, act] : actions) {
       SCOPED_TRACE(what);
       log.clear();
+      rig.app.host.SetLinkStatus(true);
       act();
-      // The failure line, then why; the buzzer gives no code: only a programmer known to be gone
-      // is named.
+      // The failure line, then why.
       std::vector<std::string> expected{Txt(T_ConsoleErasing), Txt(failures.at(what))};
       if (std::string_view(what) != "erase") expected.erase(expected.begin());
-      if (gone || std::string_view(what) != "buzzer") expected.push_back(why);
+      expected.push_back(why);
       expected.push_back(std::string(console::kSeparator));
       log.resize(std::min(log.size(), expected.size()));
       EXPECT_EQ(log, expected);
+      EXPECT_FALSE(rig.app.host.linkOk) << "the link light stays green";
     }
   }
 }

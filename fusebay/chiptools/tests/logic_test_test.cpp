@@ -186,6 +186,9 @@ TEST_F(LogicOnSim, FailuresSayWhatWentWrong) {
        Msg(S_TestSRAMEro)},
       {"lost reply", {}, [](sim::Faults& f) { f.lostStatus = {0x34, 1, 1}; }, ec::Communication,
        Msg(S_Communication_Ero)},
+      // The chip stays in the socket, out of the programmer's reach.
+      {"no chip seen", {}, [](sim::Faults& f) { f.noChip = true; }, ec::LogicTest,
+       " ERROR!" + Msg(S_TestSRAMEro) + " \n\rV02   11L11LGL11L11V"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

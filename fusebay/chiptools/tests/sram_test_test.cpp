@@ -119,6 +119,37 @@ TEST_F(SramOnSim, FaultsNameTheLineOrTheCell) {
   }
 }
 
+// The programmer tests what the socket holds: no chip, a chip it cannot reach or a chip that is
+// no SRAM fails as that chip would, the pin check answered Ignore notwithstanding.
+TEST_F(SramOnSim, WhatIsNotThatSramFails) {
+  CBasicInfo eeprom{rig.app.ctx};
+  ASSERT_TRUE(eeprom.LoadChip("AT24C02", "ATMEL"));
+  const sim::SocketState at24c02 = sim::BlankChipFor(testing::DescriptorOf(rig.app.ctx, eeprom.AlgorithmFile));
+  struct Case {
+    const char* name;
+    std::function<void(sim::UnitState&)> socket;
+    bool hidden;  // the "no chip" fault
+    ErrorCode code;
+    std::string adr, data, space;
+  } cases[] = {
+      {"empty socket", [](sim::UnitState& s) { s.socket = {}; }, false, ec::StatusBlock, "Pass!", "Failed! <D0>", ""},
+      {"no chip seen", {}, true, ec::StatusBlock, "Pass!", "Failed! <D0>", ""},
+      {"AT24C02", [&](sim::UnitState& s) { s.socket = at24c02; }, false, ec::StatusBlock, "Pass!", "Failed! <D0>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.unit().UpdateState([&](sim::UnitState& s) { s.socket = sim::BlankChipFor(rig.Descriptor()); });
+    if (c.socket) rig.unit().UpdateState(c.socket);
+    rig.unit().ArmFaults([&](sim::Faults& f) { f.noChip = c.hidden; });
+    EXPECT_EQ(Run(true), c.code);
+    EXPECT_EQ(test.Adr.text, c.adr);
+    EXPECT_EQ(test.Data.text, c.data);
+    EXPECT_EQ(test.Space.text, c.space);
+    EXPECT_EQ(bar.lines.back().text, CategoryLine(kCategoryError, Msg(S_TestSRAMEro)));
+    EXPECT_FALSE(rig.unit().State().chipPowered);
+  }
+}
+
 TEST_F(SramOnSim, CancelStopsADeepTestAfterItsBlock) {
   rig.app.ctx.pump = [&] {
     if (rig.link.CountFrames(0x2C) == 2) rig.comm.Cancel();

@@ -30,5 +30,8 @@ class ChipTestHost {
 void ShowHint(const ChipTestHost& host, const std::string& text);
 // A list file that could not be read: what went wrong and its name.
 void ShowListFileError(const ChipTestHost& host, ErrorCode code, const std::string& name);
+// A result that never reached the programmer: the box says why, as the other windows say it, and
+// the link light turns red. False (nothing shown) for any other result.
+bool ShowLinkFailure(const ChipTestHost& host, ErrorCode code);
 
 }  // namespace fb

@@ -89,8 +89,12 @@ void TfrmDetectEPROM::BtnDetectClick() {
   if (Running()) return;
   int pins = 0;
   if (ui_.ckbAutoPins->isChecked()) {
-    // A pin test that fails leaves the count at 0, which says "no chip" below.
-    static_cast<void>(host_.Comm().CountEpromPins(pins));
+    // The resync opens again a programmer plugged in again and tells one held elsewhere or gone
+    // from one unplugged, as before every operation; its failure shows in the pin test. A pin test
+    // that reached no programmer says why; one that failed otherwise leaves the count at 0, which
+    // says "no chip" below.
+    static_cast<void>(host_.Comm().Resync());
+    if (ShowLinkFailure(host_, host_.Comm().CountEpromPins(pins))) return;
     const int at = ui_.cmbPins->findText(QString::number(pins));
     if (at >= 0) ui_.cmbPins->setCurrentIndex(at);
     if (pins == 0) {
@@ -106,13 +110,14 @@ void TfrmDetectEPROM::BtnDetectClick() {
   }
   ui_.cmbDevice->clear();
   std::vector<std::string> found;
+  ErrorCode probed = ec::Ok;
   GuardedRun([&] {
     ui_.BtnDetect->setEnabled(false);
     ui_.ProgressBar->SetMaxValue(static_cast<int>(detect_.AlgorithmList.size()));
     ui_.ProgressBar->SetProgress(0);
     ui_.ProgressBar->show();
     // A probe that fails ends the probing without a message of its own; what was found stays.
-    static_cast<void>(detect_.ProbeAlgorithms(pins, ui_.ProgressBar, found));
+    probed = detect_.ProbeAlgorithms(pins, ui_.ProgressBar, found);
     ui_.ProgressBar->hide();
     ui_.ProgressBar->SetProgress(ui_.ProgressBar->MaxValue());
     ui_.BtnDetect->setEnabled(true);
@@ -121,7 +126,8 @@ void TfrmDetectEPROM::BtnDetectClick() {
   if (ui_.cmbDevice->count() > 0) {
     ui_.cmbDevice->setCurrentIndex(0);
     ui_.BtnSelect->setEnabled(true);
-  } else {
+  } else if (!ShowLinkFailure(host_, probed)) {
+    // Nothing found because the programmer could not be reached is no chip that could not be told.
     ShowHint(host_, Msg(S_NOMATCHCHIP));
   }
 }

@@ -14,6 +14,7 @@
 
 #include "base/messages.h"
 #include "fusebay/common/main_state.h"
+#include "fusebay/common/ui/form_language.h"
 #include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/feedback.h"
@@ -23,17 +24,22 @@ namespace fb {
 
 namespace {
 
+// The test window's caption, and the line that names the chip before a run.
+constexpr const char* kTestCaption = "测试";
+constexpr const char* kDeviceCaption = "测试器件:";
+
 // The list runs nothing itself: it closes at once.
 constexpr TGuardedDialog::CloseRules kListCloseRules{true, false, true};
 // A close during a test run waits for the run's end (the test cannot be stopped halfway).
 constexpr TGuardedDialog::CloseRules kTestCloseRules{true, false, true};
 
 // The test program in the programmer, then the test window of chipName. A program whose header
-// cannot be read is named to the user, and no window opens.
+// cannot be read is named to the user, a programmer it could not reach says why, and no window
+// opens.
 void RunTestWindow(const ChipTestHost& host, CLogicTestProgram& program, const CTtlLibrary& library,
                    const std::string& chipName, QWidget* parent) {
   if (ErrorCode r = program.Load()) {
-    ShowListFileError(host, r, std::string(kLogicTestAlgorithm));
+    if (!ShowLinkFailure(host, r)) ShowListFileError(host, r, std::string(kLogicTestAlgorithm));
     return;
   }
   TfrmTestWindow window(host, library, chipName, parent);
@@ -218,8 +224,8 @@ void TfrmTestWindow::showEvent(QShowEvent* event) {
 }
 
 void TfrmTestWindow::FormShow() {
-  ui_.lblInfor->setText(QString::fromStdString("Device: " + chipName_));
-  setWindowTitle("Test ");
+  ui_.lblInfor->setText(FormText(QString::fromUtf8(kDeviceCaption)) + " " + QString::fromStdString(chipName_));
+  setWindowTitle(FormText(QString::fromUtf8(kTestCaption)));
   if (!test_.LoadChipSection(library_, chipName_)) {
     // A missing section or a pin count the socket cannot hold: nothing to run.
     ui_.BtnTest->setEnabled(false);

@@ -117,5 +117,47 @@ TEST(LineMemoModel, EditOutsideTheLogIsRefused) {
   EXPECT_EQ(m.Count(), 0u);
 }
 
+// A line wider than the page takes as many rows as its breaker gives: the view scrolls by rows and
+// ends on the newest line's last row, an edited line's rows are replaced where they stand, and a
+// line's rows blink together.
+TEST(LineMemoModel, AWideLineTakesSeveralRows) {
+  LineMemoModel m;
+  // Rows of at most four characters.
+  m.SetRowBreaker([](const std::string& text) {
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < text.size(); at += 4) rows.push_back(text.substr(at, 4));
+    return rows;
+  });
+  m.Append("one", clBlack, false);
+  m.Append("twelve chars", clRed, true);
+  m.Layout(HeightFor(2), kStep);
+  ASSERT_EQ(m.Count(), 2u);
+  ASSERT_EQ(m.RowCount(), 4u);
+  EXPECT_EQ(m.RowAt(1).text, "twel");
+  EXPECT_EQ(m.RowAt(3).text, "hars");
+  EXPECT_EQ(m.RowAt(3).line, 1u);
+  EXPECT_EQ(m.FirstVisible(), 2u) << "the page ends on the newest line's last row";
+  EXPECT_EQ(m.Scroll().max, 3);
+
+  m.SetScrollY(1);
+  EXPECT_TRUE(m.FlashTick(false));
+  EXPECT_FALSE(m.At(1).visible) << "the rows of a line blink as one";
+
+  ASSERT_TRUE(m.Edit(0, "a longer one", clBlack, false));
+  ASSERT_EQ(m.RowCount(), 6u);
+  EXPECT_EQ(m.RowAt(2).text, " one");
+  EXPECT_EQ(m.RowAt(3).line, 1u);
+  ASSERT_TRUE(m.Edit(0, "", clBlack, false));
+  EXPECT_EQ(m.RowCount(), 4u) << "an empty line keeps one row";
+
+  // A narrower page breaks every line again.
+  m.SetRowBreaker([](const std::string& text) {
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < text.size(); at += 6) rows.push_back(text.substr(at, 6));
+    return rows;
+  });
+  EXPECT_EQ(m.RowCount(), 3u);
+}
+
 }  // namespace
 }  // namespace fb

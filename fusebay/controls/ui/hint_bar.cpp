@@ -84,22 +84,10 @@ QString MessagePart(const QString& line) {
 }  // namespace
 
 std::vector<QString> TStringBar::MessageRows(const QString& line) const {
-  QString rest = MessagePart(line);
+  const QString rest = MessagePart(line);
   const int room = width() - kRightMargin - kMessageLeft;
   if (rows_ <= 1 || room <= 0) return {rest};
-  std::vector<QString> rows;
-  for (;;) {
-    const qsizetype fit = Fonts().Fit(rest, room);
-    if (fit >= rest.size()) break;
-    // At the last blank that fits, which goes; a text without one breaks where the row ends.
-    qsizetype cut = rest.lastIndexOf(u' ', fit);
-    qsizetype next = cut + 1;
-    if (cut <= 0) cut = next = std::max<qsizetype>(fit, 1);
-    rows.push_back(rest.left(cut));
-    rest = rest.mid(next);
-  }
-  rows.push_back(rest);
-  return rows;
+  return Fonts().Wrap(rest, room);
 }
 
 std::vector<TStringBar::RowInView> TStringBar::RowsInView() const {

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -11,6 +12,9 @@ namespace fb {
 namespace {
 
 constexpr int kLineGap = 4;
+// Room kept free at the right of every row.
+constexpr int kRightMargin = LineMemoModel::kLeftMargin;
+constexpr const char* kRule = "-";
 
 }  // namespace
 
@@ -23,6 +27,7 @@ TLineMemo::TLineMemo(QWidget* parent)
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setFrameStyle(QFrame::NoFrame);
+  BreakRows();
 }
 
 TLineMemo::~TLineMemo() = default;
@@ -35,6 +40,20 @@ const MixedTextFonts& TLineMemo::Fonts() const {
 }
 
 int TLineMemo::CharHeight() const { return QFontMetrics(Fonts().DoubleByte()).height(); }
+
+void TLineMemo::BreakRows() {
+  // The scroll bar's room is kept whether it shows or not: the rows stay as they are when it comes.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const int room = std::max(1, contentsRect().width() - bar - LineMemoModel::kLeftMargin - kRightMargin);
+  if (room == breakWidth_) return;
+  breakWidth_ = room;
+  model_.SetRowBreaker([this, room](const std::string& text) {
+    std::vector<std::string> rows;
+    if (text == kRule) return rows;
+    for (const QString& row : Fonts().Wrap(QString::fromStdString(text), room)) rows.push_back(row.toStdString());
+    return rows;
+  });
+}
 
 void TLineMemo::Relayout() {
   model_.Layout(viewport()->height(), CharHeight() + kLineGap);
@@ -122,6 +141,7 @@ void TLineMemo::scrollContentsBy(int, int) {
 void TLineMemo::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   RestoreUsableSize(*this);
+  BreakRows();
   Relayout();
   viewport()->update();
 }
@@ -156,15 +176,16 @@ void TLineMemo::paintEvent(QPaintEvent*) {
   const int step = h + kLineGap;
   const std::size_t first = model_.FirstVisible();
   for (std::size_t i = first; i < model_.PaintEnd(); ++i) {
-    const auto& line = model_.At(i);
+    const LineMemoModel::Row& row = model_.RowAt(i);
+    const auto& line = model_.At(row.line);
     const int y = LineMemoModel::kTopMargin + static_cast<int>(i - first) * step;
-    if (line.text == "-") {
+    if (line.text == kRule) {
       p.setPen(ToQColor(lineColor_, palette()));
       const int ruleY = y + (h + 2) / 2;
       p.drawLine(LineMemoModel::kLeftMargin, ruleY, viewport()->width() / 2 - 1, ruleY);
     } else if (line.visible) {
       p.setPen(ToQColor(line.colour, palette(), palette().color(QPalette::WindowText)));
-      fonts.Draw(p, QString::fromStdString(line.text), LineMemoModel::kLeftMargin, y);
+      fonts.Draw(p, QString::fromStdString(row.text), LineMemoModel::kLeftMargin, y);
     }
   }
 }

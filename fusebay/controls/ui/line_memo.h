@@ -1,6 +1,7 @@
 #pragma once
 // The coloured operation log of the batch and one-touch dialogs: the newest line in view, blinking
-// on request; a line "-" is a separator rule.
+// on request; a line "-" is a separator rule. A line wider than the log goes on in the rows below
+// it, so that a long reason is read whole.
 
 #include <QAbstractScrollArea>
 #include <optional>
@@ -53,11 +54,14 @@ class TLineMemo : public QAbstractScrollArea, public IOperationLog {
   const MixedTextFonts& Fonts() const;
   // Fits the model to the viewport and the scroll bar to the model.
   void Relayout();
+  // The lines broken again for the viewport's width, when it changed.
+  void BreakRows();
 
   LineMemoModel model_;
   TColor lineColor_ = clMaroon;
   TColor backColor_ = clBtnFace;
   int wheelRemainder_ = 0;
+  int breakWidth_ = -1;
   bool syncing_ = false;
   mutable std::optional<MixedTextFonts> fonts_;
   BlinkSubscription blink_;

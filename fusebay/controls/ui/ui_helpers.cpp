@@ -117,6 +117,21 @@ qsizetype MixedTextFonts::Fit(const QString& text, int width) const {
   return i;
 }
 
+std::vector<QString> MixedTextFonts::Wrap(QString text, int width) const {
+  std::vector<QString> rows;
+  for (;;) {
+    const qsizetype fit = Fit(text, width);
+    if (fit >= text.size()) break;
+    qsizetype cut = text.lastIndexOf(u' ', fit);
+    qsizetype next = cut + 1;
+    if (cut <= 0) cut = next = std::max<qsizetype>(fit, CharLength(text, 0));
+    rows.push_back(text.left(cut));
+    text = text.mid(next);
+  }
+  rows.push_back(text);
+  return rows;
+}
+
 bool RestoreUsableSize(QWidget& list) {
   constexpr int kMinSide = 10, kResetSide = 100;
   if (list.width() >= kMinSide && list.height() >= kMinSide) return false;

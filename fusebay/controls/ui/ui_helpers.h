@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPalette>
 #include <QString>
+#include <vector>
 
 #include "fusebay/common/colors.h"
 
@@ -51,6 +52,9 @@ class MixedTextFonts {
   int Draw(QPainter& painter, const QString& text, int left, int top, int stopAfter = -1) const;
   // How much of text (in UTF-16 units, whole characters) fits within width pixels.
   qsizetype Fit(const QString& text, int width) const;
+  // The rows text takes in width pixels: broken at the last blank that fits (the blank goes), or
+  // where the row ends when none does; at least one character a row.
+  std::vector<QString> Wrap(QString text, int width) const;
   const QFont& DoubleByte() const { return doubleByte_; }
   const QFont& SingleByte() const { return singleByte_; }
 

@@ -446,7 +446,7 @@ TEST_F(Blocks, MatchIdAgainstThePatterns) {
       {"second pattern matches", {{0x12}, {0x34}}, "EPROM", {0x34, 0}, true},
       {"x5 matches 05", {{0x1005}}, "EPROM", {0x05}, true},
       {"x5 matches 15", {{0x1005}}, "EPROM", {0x15}, true},
-      {"x5 matches 07", {{0x1005}}, "EPROM", {0x07}, true},
+      {"x5 does not match 07", {{0x1005}}, "EPROM", {0x07}, false},
       {"x5 does not match 04", {{0x1005}}, "EPROM", {0x04}, false},
       {"3x matches 3F", {{0x0130}}, "EPROM", {0x3F}, true},
       {"xx matches anything", {{0x12, 0x1100}}, "EPROM", {0x12, 0xAB}, true},

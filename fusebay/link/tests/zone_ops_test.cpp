@@ -264,13 +264,36 @@ TEST(Hcs301Serial, CountsInHexOrTrueDecimalDigits) {
     SCOPED_TRACE(std::to_string(r.value) + " + " + std::to_string(r.step) + (r.hex ? " hex" : " dec"));
     EXPECT_EQ(NextHcs301Serial(r.value, r.step, r.hex), r.next);
   }
-  EXPECT_EQ(Hcs301SerialBytes(0x12345678, 3, true), (std::vector<std::uint8_t>{0x78, 0x56, 0x34, 0x12, 0, 0}));
-  EXPECT_EQ(Hcs301SerialBytes(0x12345678, 3, false), (std::vector<std::uint8_t>{0, 0, 0x12, 0x34, 0x56, 0x78}));
-  EXPECT_EQ(Hcs301SerialBytes(0x0102, 1, false), (std::vector<std::uint8_t>{0x01, 0x02}));
-  EXPECT_TRUE(Hcs301SerialBytes(5, 0, true).empty());
+}
+
+// The counter's number goes in the zone's words, high byte first like every word of zone 3; the
+// direction only says which word comes first.
+TEST(Hcs301Serial, TheNumberGoesInWholeWordsHighByteFirst) {
+  using Bytes = std::vector<std::uint8_t>;
+  struct Row {
+    std::uint32_t value;
+    int words;
+    bool lowWordFirst;
+    Bytes bytes;
+  } rows[] = {
+      {0x00001234, 2, true, {0x12, 0x34, 0x00, 0x00}},
+      {0x00001234, 2, false, {0x00, 0x00, 0x12, 0x34}},
+      {0x00ABCDEF, 2, true, {0xCD, 0xEF, 0x00, 0xAB}},
+      {0x00ABCDEF, 2, false, {0x00, 0xAB, 0xCD, 0xEF}},
+      {0x12345678, 3, true, {0x56, 0x78, 0x12, 0x34, 0, 0}},
+      {0x12345678, 3, false, {0, 0, 0x12, 0x34, 0x56, 0x78}},
+      {0x0102, 1, true, {0x01, 0x02}},
+      {0x0102, 1, false, {0x01, 0x02}},
+      {5, 0, true, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.value) + " in " + std::to_string(r.words) + (r.lowWordFirst ? " low first" : " high first"));
+    EXPECT_EQ(Hcs301SerialBytes(r.value, r.words, r.lowWordFirst), r.bytes);
+  }
 }
 
 TEST(Hcs301Serial, AdvancesIntoTheBufferAfterEachProgramOfZone3) {
+  using Bytes = std::vector<std::uint8_t>;
   ZoneRig z;
   z.Select("HCS301", "MICROCHIP");
   ASSERT_EQ(z.comm().PowerOn(true, nullptr, 0), ec::Ok);
@@ -281,36 +304,50 @@ TEST(Hcs301Serial, AdvancesIntoTheBufferAfterEachProgramOfZone3) {
   s.Hcs301Data = 0x0099;
   s.Hcs301Len = 2;
   s.Hcs301Up = true;
+  auto serial = [](const Bytes& zone) { return Bytes(zone.begin() + 12, zone.begin() + 16); };
   // The buffer takes it while locked against the user, and stays locked.
   z.buffer.SetReadOnly(true);
+  ASSERT_TRUE(PutHcs301Serial(z.buffer, 0x0099, s));
   auto source = z.Zone(3);
   ASSERT_EQ(z.comm().ProgramZone(0, 24, source.data(), 3, nullptr, 0), ec::Ok);
   EXPECT_EQ(s.Hcs301Data, 0x0100);
   auto zone3 = z.Zone(3);
-  EXPECT_EQ(std::vector<std::uint8_t>(zone3.begin() + 12, zone3.begin() + 16), (std::vector<std::uint8_t>{0x00, 0x01, 0, 0}));
+  EXPECT_EQ(serial(zone3), (Bytes{0x01, 0x00, 0, 0}));
   EXPECT_TRUE(z.buffer.GetReadOnly());
   EXPECT_EQ(z.rig().SocketBytes(3, 0, 24), source) << "the chip got the number it was programmed with";
 
   s.Hcs301Up = false;
   s.Hcs301Hex = true;
+  ASSERT_TRUE(PutHcs301Serial(z.buffer, 0x0100, s));
+  zone3 = z.Zone(3);
   ASSERT_EQ(z.comm().ProgramZone(0, 24, zone3.data(), 3, nullptr, 0), ec::Ok);
   EXPECT_EQ(s.Hcs301Data, 0x0101);
   zone3 = z.Zone(3);
-  EXPECT_EQ(std::vector<std::uint8_t>(zone3.begin() + 12, zone3.begin() + 16), (std::vector<std::uint8_t>{0, 0, 0x01, 0x01}));
+  EXPECT_EQ(serial(zone3), (Bytes{0, 0, 0x01, 0x01}));
 
-  // A failed program does not advance it; a number longer than the zone is an error.
+  // A failed program does not advance it.
   z.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, -1, -1, 0xE1, 0}; });
   EXPECT_EQ(z.comm().ProgramZone(0, 24, zone3.data(), 3, nullptr, 0), ec::Program);
   EXPECT_EQ(s.Hcs301Data, 0x0101);
   z.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {}; });
+
+  // A zone 3 without the counter's number (another chip's, a file's, one past the zone's end)
+  // neither reaches the chip nor is counted.
+  const Bytes chip = z.rig().SocketBytes(3, 0, 24);
+  Bytes other = zone3;
+  other[15] = 0x00;
+  ASSERT_TRUE(z.buffer.StoreData(3, 0, 24, other.data()));
+  EXPECT_EQ(z.comm().ProgramZone(0, 24, other.data(), 3, nullptr, 0), ec::Hcs301SerialMissing);
   s.Hcs301Len = 7;
-  EXPECT_EQ(z.comm().ProgramZone(0, 24, zone3.data(), 3, nullptr, 0), ec::SnAfterProgram);
+  EXPECT_EQ(z.comm().ProgramZone(0, 24, zone3.data(), 3, nullptr, 0), ec::Hcs301SerialMissing);
   EXPECT_EQ(s.Hcs301Data, 0x0101);
-  // Zones other than 3, or the setting off: no number.
+  EXPECT_EQ(z.rig().SocketBytes(3, 0, 24), chip);
+  // The setting off: no number, whatever zone 3 holds.
   s.Hcs301Len = 2;
   s.Hcs301On = false;
-  EXPECT_EQ(z.comm().ProgramZone(0, 24, zone3.data(), 3, nullptr, 0), ec::Ok);
+  EXPECT_EQ(z.comm().ProgramZone(0, 24, other.data(), 3, nullptr, 0), ec::Ok);
   EXPECT_EQ(s.Hcs301Data, 0x0101);
+  EXPECT_EQ(z.rig().SocketBytes(3, 0, 24), other);
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ TEST(ChipDisplay, ZoneSizeTexts) {
   chip.Zone[0].Present = false;  // zone 0 is shown all the same
   EXPECT_EQ(ChipSizeText(chip), Msg(S_ChipSize) + "64K Bytes ");
   EXPECT_EQ(FuseCountText(chip), "Fuse: 65536");
+  // An encoder keeps nothing but its words in zone 3: they are its size.
+  chip.Zone[0].Size = 0;
+  chip.Zone[3].WordMode = true;
+  chip.Zone[3].Size = 24;
+  EXPECT_EQ(ChipSizeText(chip), Msg(S_ChipSize) + "12 Words");
 }
 
 TEST(ChipDisplay, FuseMapsAndConnectors) {

@@ -4,6 +4,7 @@
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/operations/parameter_box.h"
 
 namespace fb {
 namespace {

@@ -8,6 +8,7 @@
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/main_state.h"
 #include "base/messages.h"
+#include "fusebay/mainwindow/buffer_tools.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/hcs301_serial.h"
@@ -62,7 +63,7 @@ bool TConfigWords::RebindForLanguage() {
 void TConfigWords::FollowHcs301Counter() {
   const CBasicInfo* chip = Chip();
   if (!chip || !chip->Rules.Has(ChipRule::Hcs301)) return;
-  setform_.SetItemOrder(static_cast<int>(kHcs301SerialOffset), !host_.app->state->Hcs301Settings.Hcs301Up);
+  setform_.SetItemWordOrder(static_cast<int>(kHcs301SerialOffset), host_.app->state->Hcs301Settings.Hcs301Up);
 }
 
 std::vector<std::uint8_t> TConfigWords::Zone3Image() {
@@ -124,8 +125,7 @@ void TConfigWords::BtnConfigClick() {
   if (!chip) return;
   MainState& state = *host_.app->state;
   if (!state.ProjectState.ProtectMode && host_.buffer->GetReadOnly()) {
-    if (host_.app->prompt->Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) ==
-        PromptAnswer::Yes) {
+    if (AskToMakeEditable(*host_.app->prompt)) {
       if (host_.makeEditable) host_.makeEditable();
       else host_.buffer->SetReadOnly(false);
     }

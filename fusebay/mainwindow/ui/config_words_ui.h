@@ -91,7 +91,7 @@ class TConfigWords {
   bool WriteZone3(const std::vector<std::uint8_t>& image);
   // Zone 3 as the buffer holds it into the form and the information pane.
   void ShowBufferImage();
-  // An HCS301's serial number reads in the byte order its counter places it.
+  // An HCS301's serial number reads in the word order its counter places it.
   void FollowHcs301Counter();
   CBasicInfo* Chip() const { return host_.chip ? host_.chip() : nullptr; }
   void Call(const std::function<void()>& f) {

@@ -110,6 +110,9 @@ void TfrmUpgrade::showEvent(QShowEvent* event) {
 
 void TfrmUpgrade::Prepare() {
   prepared_ = true;
+  // A programmer plugged in again since the link lost it is opened again here, as every operation
+  // opens it; a resync that fails shows as the board that cannot be read.
+  static_cast<void>(comm_.Resync());
   ReadVersions();
   board_ = comm_.GetBoardVersion();
   for (QLabel* l : {ui_.lblBootOldV, ui_.lblBootNewV, ui_.lblBootResult}) l->clear();

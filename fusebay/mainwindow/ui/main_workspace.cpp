@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/buffer_tools.h"
 
 namespace fb {
 
@@ -39,6 +40,11 @@ bool MainWorkspace::IsBufferHidden() {
   const bool hidden = state.ProjectState.BufferHidden;
   if (hidden) Prompt().Ask(Msg(S_Hint), Msg(S_ProjectReadonly), PromptButtons::Ok, PromptIcon::Information);
   return hidden;
+}
+
+bool MainWorkspace::MakeBufferEditable() {
+  if (hexView.GetReadOnly() && AskToMakeEditable(Prompt())) hexView.SetReadOnly(false);
+  return !hexView.GetReadOnly();
 }
 
 void MainWorkspace::ShowException(const std::exception& e) {

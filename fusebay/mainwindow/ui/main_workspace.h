@@ -66,6 +66,9 @@ struct MainWorkspace {
   bool IsProjectLocked();
   bool IsBufferHidden();
   bool ProjectRefuses() { return IsProjectLocked() || IsBufferHidden(); }
+  // A buffer locked after a run asks whether to make it editable, and Yes does. True when it is
+  // not locked (now).
+  bool MakeBufferEditable();
   void ShowException(const std::exception& e);
 
   // Features hear of chip selections in the order they were added.

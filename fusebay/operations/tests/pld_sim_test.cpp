@@ -2,12 +2,14 @@
 // programmer, whose rows the programmer takes by row index. JEDEC files in and out through
 // jedutil where it is installed.
 
+#include <algorithm>
 #include <random>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "fusebay/buffer/fuse_map/jedec_file.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "base/testing/jedutil.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/link/feedback.h"
@@ -284,13 +286,13 @@ TEST(PldOnTheSimulator, Epm3032aInTheBitModel) {
   // The default cell never fails a verify.
   p.e.rig().SetSocketByte(0, 5 * 23, 1);
   EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Ok);
-  // A mapped cell does, with its detail: cell, chip byte, expected byte.
+  // A mapped cell does, with its place (cell 3: bit 3 of byte 0) and what each side holds.
   p.e.rig().SetSocketByte(0, 1, bit(3) ^ 1);
   EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Verify);
-  char detail[32];
-  std::snprintf(detail, sizeof detail, "3:%02x:%02x", bit(3) ^ 1, bit(3));
+  const std::string detail = "数据区 地址 0x00000000 位 3: 芯片为 " + std::to_string(bit(3) ^ 1) + ", 缓冲区为 " +
+                             std::to_string(bit(3));
   EXPECT_EQ(p.run->DetailText, detail);
-  EXPECT_EQ(p.e.status.Last(), "效验错!|" + std::string(detail));
+  EXPECT_EQ(p.e.status.Last(), "效验错!|" + detail);
   EXPECT_EQ(p.e.status.lines.back().colour, 255);
   EXPECT_EQ(p.Engine({opVerify}).RunOperations(), ec::Verify);
   // Read back: each mapped bit set or cleared, the other bits kept.
@@ -354,19 +356,23 @@ TEST(PldOnTheSimulator, ReadRunFailuresAndStop) {
   EXPECT_TRUE(nested.refused);
   p.e.rig().app.ctx.pump = [] {};
 
-  // Verify: a difference gives the red line with nothing after the bar and the failed light; a
-  // link failure goes to the error reporter.
-  p.readBack.FillValues(1);
+  // Verify: a difference gives the red line naming the fuse (chip row 5 is the map's column 5;
+  // its fuse 7 is the map's 7 x 32 + 5) and the failed light; a link failure goes to the error
+  // reporter.
+  const std::uint8_t held = p.readBack.Value(229);
+  p.readBack.PutValue(229, held ^ 1);
   const PldReadOutcome differs = p.Read(PldReadMode::Verify);
   EXPECT_EQ(differs.code, ec::Verify);
   EXPECT_TRUE(differs.errorSound);
-  EXPECT_EQ(p.e.status.Last(), "效验错!|");
+  EXPECT_EQ(p.e.status.Last(), "效验错!|熔丝区 熔丝 229: 芯片为 " + std::to_string(held) + ", 熔丝图为 " +
+                                   std::to_string(held ^ 1));
   EXPECT_EQ(p.e.host.programmerStates.back(), 2);
   // The line follows the language.
   const auto english = ExistingProgramPath("Lang\\ENU.lng");
   ASSERT_TRUE(english && LoadLanguageFile(*english));
   EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Verify);
-  EXPECT_EQ(p.e.status.Last(), "Verify error!|");
+  EXPECT_EQ(p.e.status.Last(), "Verify error!|Fuses, fuse 229: the chip holds " + std::to_string(held) +
+                                   ", the fuse map " + std::to_string(held ^ 1));
   UseBuiltInLanguage();
   p.e.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, 2, 0x22}; });
   EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Read);
@@ -473,6 +479,155 @@ TEST(PldProgramPress, AnOverCurrentFailsThePress) {
   EXPECT_EQ(p.e.host.programmerStates.back(), 2);
   EXPECT_FALSE(p.e.rig().unit().State().chipPowered);
   EXPECT_TRUE(p.e.rig().unit().State().socket.zones[0].memory == blank) << "nothing programmed";
+}
+
+// The PLD chips of the catalogue, with a design for each: random fuses in the fuse map, or (for a
+// map-driven chip) a pattern in zone 0 and a security setting of 0 in zone 3.
+struct CatalogueDesign {
+  const char* chip;
+  const char* maker;
+};
+const CatalogueDesign kCataloguePlds[] = {
+    {"GAL16V8", "LATTICE"}, {"ATF16LV8C", "LATTICE"}, {"GAL20V8", "LATTICE"}, {"GAL22V10", "LATTICE"}, {"EPM3032A", "ALTERA"}};
+
+void LayDesign(CatalogPld& p, unsigned seed) {
+  if (p.e.info().Capabilities.fuseMapData) {
+    const std::vector<std::uint8_t> fuses = RandomFuses(p.Size(), seed);
+    ASSERT_TRUE(p.fuses.SetBinData(0, p.Size(), fuses.data(), false));
+    ASSERT_TRUE(p.readBack.SetBinData(0, p.Size(), fuses.data(), false));
+    return;
+  }
+  const std::vector<std::uint8_t> zone0 = testing::Pattern(static_cast<std::uint32_t>(p.e.info().Zone[0].Size), seed);
+  ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, static_cast<std::uint32_t>(zone0.size()), zone0.data()));
+  const std::uint8_t security = 0;
+  ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, 1, &security));
+}
+
+// A programmed chip, then a press with the program dialog's steps (erase, program, verify) and only
+// the security fuse ticked: the run goes on to the fuse, its verify saying, as the memory engine's
+// does, that what it programmed is not compared. A verify with nothing ticked and no Program entry
+// before it still fails and says why. Every PLD of the catalogue.
+TEST(PldOnTheSimulator, OnlyTheSecurityFuseTickedIsSetAfterAVerifyThatComparesNothing) {
+  unsigned seed = 21;
+  for (const CatalogueDesign& c : kCataloguePlds) {
+    SCOPED_TRACE(c.chip);
+    CatalogPld p(c.chip, c.maker);
+    ASSERT_NO_FATAL_FAILURE(LayDesign(p, seed++));
+    CProgramPLDModule& engine = p.Engine({});
+    CPldProgramRun press(p.e.rig().app.ctx, p.e.comm(), engine, p.e.status, p.e.progress);
+    OperationCodes list{};
+    PldProgramSettings s;
+    s.steps = {.eraseFirst = true, .blankFirst = false, .verifyAfter = true};
+    s.code.Checked = true;
+    s.counterText = "0";
+    ASSERT_EQ(press.Run(s, list).code, ec::Ok) << p.e.status.Last();
+    const std::vector<std::uint8_t> open = p.e.rig().SocketBytes(3, 0, 1);
+    ASSERT_NE(open, std::vector<std::uint8_t>{0}) << "the fuse is not set by a run that does not ask for it";
+
+    s.code.Checked = false;
+    s.encrypt.Checked = true;
+    s.counterText = "1";
+    p.e.status.lines.clear();
+    const PldProgramOutcome o = press.Run(s, list);
+    ASSERT_EQ(o.code, ec::Ok) << p.e.status.Last();
+    EXPECT_EQ(o.counterText, "2");
+    EXPECT_EQ(p.e.rig().SocketBytes(3, 0, 1), std::vector<std::uint8_t>{0}) << "the security fuse is set";
+    const std::vector<std::string> lines = p.e.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Txt(T_ProgrammedNotCompared))),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Msg(S_EncryptOK))), lines.end());
+
+    TContentBox none, encrypt;
+    encrypt.Checked = true;
+    engine.SetContentBoxes(none, encrypt, none);
+    engine.OperationList.fill(kOperationListEnd);
+    engine.OperationList[0] = opVerify;
+    EXPECT_EQ(engine.RunOperations(), ec::NothingToVerify);
+  }
+}
+
+// A verify that finds the chip different from its design names the zone, the place (a GAL's fuse
+// numbered as the fuse map numbers it, a map-driven chip's zone-0 byte) and what each side holds,
+// on every path: the program dialog's error line, the batch's detail and the verify dialog's red
+// line. The chip is changed as the press's verify begins, after its rows went out.
+TEST(PldOnTheSimulator, AFailedVerifyNamesTheZoneThePlaceAndWhatEachSideHolds) {
+  struct Case {
+    const char* chip;
+    const char* maker;
+    int zone;
+    std::uint32_t offset;  // in the chip's zone
+    const char* place;     // the zone and the place, as the line says them
+  };
+  const Case cases[] = {
+      // Chip row 5, its fuse 7: the map's row 7, column 5 (32 fuses a row).
+      {"GAL16V8", "LATTICE", 0, 5 * 64 + 7, "熔丝区 熔丝 229"},
+      // The extra row's position 100 takes the fuse 145 behind the array of 2048.
+      {"GAL16V8", "LATTICE", 1, 100, "附加熔丝 熔丝 2193"},
+      {"ATF16LV8C", "LATTICE", 1, 64, "附加熔丝 熔丝 2194"},
+      // Rows as bulk transfers: the last fuse of the last row.
+      {"GAL20V8", "LATTICE", 0, 39 * 64 + 63, "熔丝区 熔丝 2559"},
+      // The S0/S1 pairs go swapped: position 64 takes the fuse 1 behind the array of 5808.
+      {"GAL22V10", "LATTICE", 1, 64, "附加熔丝 熔丝 5809"},
+      // Chip row 3, cell 10 of the shipped map: zone-0 byte 10 x 96 + 3.
+      {"EPM3032A", "ALTERA", 0, 3 * 23 + 10, "数据区 地址 0x000003C3"},
+  };
+  unsigned seed = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    CatalogPld p(c.chip, c.maker);
+    ASSERT_NO_FATAL_FAILURE(LayDesign(p, seed++));
+    const bool fuseMap = p.e.info().Capabilities.fuseMapData;
+    if (!fuseMap) {
+      ASSERT_EQ(pld_writer::Epm3032aMap().cells[c.offset], 0x3C3u);
+    }
+    CProgramPLDModule& engine = p.Engine({});
+    CPldProgramRun press(p.e.rig().app.ctx, p.e.comm(), engine, p.e.status, p.e.progress);
+    OperationCodes list{};
+    PldProgramSettings s;
+    s.steps.verifyAfter = true;
+    s.code.Checked = true;
+    s.counterText = "0";
+    std::uint8_t design = 0;
+    bool changed = false;
+    p.e.rig().app.ctx.pump = [&] {
+      if (changed || p.e.status.Last() != CategoryLine(kCategoryStatus, Msg(S_Verifying))) return;
+      design = p.e.rig().SocketBytes(c.zone, c.offset, 1).at(0);
+      p.e.rig().SetSocketByte(c.zone, c.offset, design ^ 1);
+      changed = true;
+    };
+    const PldProgramOutcome o = press.Run(s, list);
+    p.e.rig().app.ctx.pump = [] {};
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(o.code, ec::Verify);
+    auto number = [&](int value) {
+      return fuseMap ? std::to_string(value) : "0x" + HexUpper(static_cast<std::uint64_t>(value), 2);
+    };
+    const std::string area = std::string(c.place) + ": 芯片为 " + number(design ^ 1) +
+                             (fuseMap ? ", 熔丝图为 " : ", 缓冲区为 ") + number(design);
+    EXPECT_TRUE(p.e.status.Last().ends_with("(" + area + ").")) << p.e.status.Last();
+
+    CGuidePldEngine batch(engine);
+    ProgramSettings settings;
+    settings.CodeBox.Checked = true;
+    settings.Operations[0] = opVerify;
+    batch.SetSettings(settings);
+    std::string detail;
+    EXPECT_EQ(batch.RunChip(1, detail), ec::Verify);
+    EXPECT_EQ(detail, area);
+
+    EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Verify);
+    EXPECT_EQ(p.e.status.Last(), Txt(T_PldVerifyFailed) + area);
+    if (!fuseMap) {
+      // EPM3032A's line as an English window shows it.
+      const auto english = ExistingProgramPath("Lang\\ENU.lng");
+      ASSERT_TRUE(english && LoadLanguageFile(*english));
+      EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Verify);
+      EXPECT_EQ(p.e.status.Last(), "Verify error!|Data, address 0x000003C3: the chip holds 0x" +
+                                       HexUpper(static_cast<std::uint64_t>(design ^ 1), 2) + ", the buffer 0x" +
+                                       HexUpper(design, 2));
+      UseBuiltInLanguage();
+    }
+  }
 }
 
 }  // namespace

@@ -250,8 +250,8 @@ TEST(SnOption, SetsTheFirstIncBoxOfTheProgramAndBatchRecords) {
 
 
 TEST(Hcs301Values, AllFieldsAreCheckedBeforeAnyIsStored) {
-  constexpr std::uint32_t kZone3 = 64;  // room for (64 - 12) / 2 = 26 address units
-  const std::string range = Txt(T_Hcs301LengthRange, {"26"});
+  constexpr int kRoom = 2;  // the HCS301 form's serial number: words 6 and 7
+  const std::string range = Txt(T_Hcs301LengthRange, {"2"});
   struct Case {
     const char* name;
     Hcs301Typed typed;
@@ -259,7 +259,7 @@ TEST(Hcs301Values, AllFieldsAreCheckedBeforeAnyIsStored) {
     int step = 0, data = 0, length = 0;
   } cases[] = {
       {"hex start value", {"1", "00FF", "2"}, "", 1, 255, 2},
-      {"all 32 bits", {"-3", "ffffffff", "26"}, "", -3, -1, 26},
+      {"all 32 bits", {"-3", "ffffffff", "2"}, "", -3, -1, 2},
       {"one unit holds 16 bits", {"1", "FFFF", "1"}, "", 1, 0xFFFF, 1},
       {"hex letter in the step", {"1A", "10", "2"}, Txt(T_Hcs301NotNumber, {"1A"}), 0, 0, 0},
       {"not hex", {"1", "0x10", "2"}, Txt(T_Hcs301NotNumber, {"0x10"}), 0, 0, 0},
@@ -267,7 +267,7 @@ TEST(Hcs301Values, AllFieldsAreCheckedBeforeAnyIsStored) {
       {"empty length", {"1", "10", ""}, Txt(T_Hcs301NotNumber, {""}), 0, 0, 0},
       {"step beyond 32 bits", {"4294967296", "10", "2"}, Txt(T_Hcs301NotNumber, {"4294967296"}), 0, 0, 0},
       {"length 0", {"1", "10", "0"}, range, 0, 0, 0},
-      {"past zone 3", {"1", "10", "27"}, range, 0, 0, 0},
+      {"past the serial number", {"1", "10", "3"}, range, 0, 0, 0},
       {"value longer than the counter", {"1", "10000", "1"}, Txt(T_Hcs301DataTooLong, {"10000", "1"}), 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -280,7 +280,7 @@ TEST(Hcs301Values, AllFieldsAreCheckedBeforeAnyIsStored) {
     typed.hex = false;
     typed.up = true;
     std::string error;
-    EXPECT_EQ(StoreHcs301Values(typed, kZone3, settings, error), c.error.empty());
+    EXPECT_EQ(StoreHcs301Values(typed, kRoom, settings, error), c.error.empty());
     EXPECT_EQ(error, c.error);
     if (c.error.empty()) {
       EXPECT_EQ(settings.Hcs301Step, c.step);

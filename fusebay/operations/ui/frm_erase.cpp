@@ -232,7 +232,7 @@ void TfrmErase::ShowResult() {
     // The erase's own code says why: in red, beside the failure.
     ui_.lblInfor->setText(Q(Msg(S_EraseFailed)));
     HintBarEditMessage(*ui_.HintBar1, kCategoryError, Msg(S_EraseFailed) + " " + Msg(ReporterMessage(code)));
-    if (code == ec::Communication) app.host->SetLinkStatus(false);
+    MarkLinkLost(*app.host, code);
     EroTimer.Start(kErrorSoundDelayMs);
     app.host->SetProgrammerState(2);
   }

@@ -27,8 +27,8 @@ T* Named(T* widget, const char* name) {
 
 }  // namespace
 
-TfrmHCS301::TfrmHCS301(Hcs301SettingsGroup& settings, IUserPrompt& prompt, std::uint32_t zone3Size, QWidget* parent)
-    : QDialog(parent), settings_(settings), prompt_(prompt), zone3Size_(zone3Size) {
+TfrmHCS301::TfrmHCS301(Hcs301SettingsGroup& settings, IUserPrompt& prompt, int room, QWidget* parent)
+    : QDialog(parent), settings_(settings), prompt_(prompt), room_(room) {
   setObjectName("frmHCS301");
   setWindowTitle("HCS301");
   BuildControls();
@@ -102,7 +102,7 @@ void TfrmHCS301::Button1Click() {
   typed.hex = ui_.RadioButton1->isChecked();
   typed.up = ui_.CheckBox1->isChecked();
   std::string error;
-  if (!StoreHcs301Values(typed, zone3Size_, settings_, error)) {
+  if (!StoreHcs301Values(typed, room_, settings_, error)) {
     prompt_.Ask("", error, PromptButtons::Ok, PromptIcon::Error);
     return;
   }

@@ -3,7 +3,6 @@
 // counting base and direction. OK stores all values or, when one is wrong, none.
 
 #include <QDialog>
-#include <cstdint>
 
 class QCheckBox;
 class QGroupBox;
@@ -21,8 +20,9 @@ class TfrmHCS301 : public QDialog {
   Q_OBJECT
 
  public:
-  // zone3Size: the bytes of the chip's zone 3, where the counter sits from byte 12 on.
-  TfrmHCS301(Hcs301SettingsGroup& settings, IUserPrompt& prompt, std::uint32_t zone3Size, QWidget* parent = nullptr);
+  // room: the words the chip's form gives its serial number (Hcs301SerialRoom), the longest
+  // length OK takes.
+  TfrmHCS301(Hcs301SettingsGroup& settings, IUserPrompt& prompt, int room, QWidget* parent = nullptr);
 
   void FormShow();
   void Button1Click();
@@ -45,7 +45,7 @@ class TfrmHCS301 : public QDialog {
   Widgets ui_;
   Hcs301SettingsGroup& settings_;
   IUserPrompt& prompt_;
-  std::uint32_t zone3Size_;
+  int room_;
 };
 
 }  // namespace fb

@@ -20,7 +20,6 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/content_boxes.h"
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/operations/hcs301_settings.h"
 #include "fusebay/operations/ui/dialog_parts.h"
 
 namespace fb {
@@ -285,11 +284,7 @@ void TfrmOneTouch::ckbSelectAllClick() {
 void TfrmOneTouch::ckbINCClick() {
   if (!host_.chip->Rules.Has(ChipRule::Hcs301)) return;
   // Each chip gets the counter's next number, as from the program dialog.
-  if (!Hcs301BoxClicked(ui_.ckbINC->isChecked(), isVisible(), host_.app->state->Hcs301Settings, *host_.buffer,
-                        *host_.app->prompt, [this] {
-                          if (host_.hcs301Settings) host_.hcs301Settings(this);
-                        }))
-    ui_.ckbINC->setChecked(false);
+  Hcs301SerialBoxClicked(host_, *ui_.ckbINC, isVisible(), this);
 }
 
 void TfrmOneTouch::BtnCloseClick() {

@@ -359,14 +359,19 @@ void TfrmProgram::OpenOperationSetup(const std::string& caption) {
   if (host_.operationSetup(this, caption)) ShowOperationList();
 }
 
+void Hcs301SerialBoxClicked(const ProgramDialogHost& host, QCheckBox& box, bool dialogShown, QWidget* parent) {
+  const int room = Hcs301SerialRoom(host.configItems ? host.configItems() : std::vector<ConfigParameterItem>{});
+  if (!Hcs301BoxClicked(box.isChecked(), dialogShown, host.app->state->Hcs301Settings, *host.buffer, room,
+                        *host.app->prompt, [&] {
+                          if (host.hcs301Settings) host.hcs301Settings(parent, room);
+                        }))
+    box.setChecked(false);
+}
+
 void TfrmProgram::ckbINCClick() {
   MainState& state = *host_.app->state;
   if (host_.chip->Rules.Has(ChipRule::Hcs301)) {
-    if (!Hcs301BoxClicked(ui_.ckbINC->isChecked(), shown_, state.Hcs301Settings, *host_.buffer, *host_.app->prompt,
-                          [this] {
-                            if (host_.hcs301Settings) host_.hcs301Settings(this);
-                          }))
-      ui_.ckbINC->setChecked(false);
+    Hcs301SerialBoxClicked(host_, *ui_.ckbINC, shown_, this);
     return;
   }
   if (!state.SnSettings.Exist && ui_.ckbINC->isChecked()) {

@@ -53,9 +53,15 @@ struct ProgramDialogHost {
   // The operation-list dialog, modal, restored from and saved to its remembered state; true when
   // it closed with OK. Null: there is none and the setup button does nothing.
   std::function<bool(QWidget* parent, const std::string& caption)> operationSetup;
-  // The HCS301 serial-number settings, modal. Null: the settings stay as they are.
-  std::function<void(QWidget* parent)> hcs301Settings;
+  // The HCS301 serial-number settings, modal, taking a length of 1 to room words. Null: the
+  // settings stay as they are.
+  std::function<void(QWidget* parent, int room)> hcs301Settings;
 };
+
+// The serial-number box of the program dialog, One Touch or the batch wizard clicked while an
+// HCS301 is selected (Hcs301BoxClicked), with the room the chip's form gives the serial number;
+// a counter that cannot start unticks the box.
+void Hcs301SerialBoxClicked(const ProgramDialogHost& host, QCheckBox& box, bool dialogShown, QWidget* parent);
 
 class TfrmProgram : public TOperationDialog {
   Q_OBJECT

@@ -26,7 +26,6 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/guide_worker.h"
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/operations/hcs301_settings.h"
 #include "fusebay/operations/ui/address_edit_keys.h"
 #include "fusebay/operations/ui/dialog_parts.h"
 #include "fusebay/projects/ui/form_option_controls.h"
@@ -647,11 +646,7 @@ void TfrmProgramGuide::ckbCodeClick() {
 void TfrmProgramGuide::ckbINCClick() {
   if (host_.chip->Rules.Has(ChipRule::Hcs301)) {
     // Every chip of the batch gets the counter's next number, as from the program dialog.
-    if (!Hcs301BoxClicked(ui_.ckbINC->isChecked(), isVisible(), host_.app->state->Hcs301Settings, *host_.buffer,
-                          *host_.app->prompt, [this] {
-                            if (host_.hcs301Settings) host_.hcs301Settings(this);
-                          }))
-      ui_.ckbINC->setChecked(false);
+    Hcs301SerialBoxClicked(host_, *ui_.ckbINC, isVisible(), this);
     return;
   }
   if (!host_.app->state->SnSettings.Exist && ui_.ckbINC->isChecked()) {

@@ -64,4 +64,26 @@ inline void ShapeBuffer(FakeZoneData& buffer, const CBasicInfo& chip) {
   }
 }
 
+// A fuse map of columns of rowLength fuses whose fuse at column c, row r is (c * 5 + r) % 3 == 0,
+// followed by extra fuses that alternate.
+class PatternFuses : public IFuseMap {
+ public:
+  PatternFuses(int rowLength, int columns, int extra) : rowLength_(rowLength), columns_(columns), extra_(extra) {}
+  static std::uint8_t Fuse(int c, int r) { return (c * 5 + r) % 3 == 0 ? 1 : 0; }
+  bool GetBinData(int first, int count, std::uint8_t* out) override {
+    const int mapped = rowLength_ * columns_;
+    if (first < mapped || first + count > mapped + extra_) return false;
+    for (int i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((first - mapped + i) % 2);
+    return true;
+  }
+  bool GetBinColData(int column, int firstRow, int count, std::uint8_t* out) override {
+    if (column >= columns_ || firstRow + count > rowLength_) return false;
+    for (int i = 0; i < count; ++i) out[i] = Fuse(column, firstRow + i);
+    return true;
+  }
+
+ private:
+  int rowLength_, columns_, extra_;
+};
+
 }  // namespace fb::testing

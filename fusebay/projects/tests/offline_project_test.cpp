@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,27 +225,6 @@ TEST(OfflineProject, ZonePreparation) {
     EXPECT_EQ(data[i], i % 4 == 2 ? 0xFF : pic.buffer.Zone(0)[i]) << i;
 }
 
-// A fuse map whose fuse at column c, row r is (c * 5 + r) % 3 == 0, followed by extra fuses.
-class PatternFuses : public IFuseMap {
- public:
-  PatternFuses(int rowLength, int columns, int extra) : rowLength_(rowLength), columns_(columns), extra_(extra) {}
-  static std::uint8_t Fuse(int c, int r) { return (c * 5 + r) % 3 == 0 ? 1 : 0; }
-  bool GetBinData(int first, int count, std::uint8_t* out) override {
-    const int mapped = rowLength_ * columns_;
-    if (first < mapped || first + count > mapped + extra_) return false;
-    for (int i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((first - mapped + i) % 2);
-    return true;
-  }
-  bool GetBinColData(int column, int firstRow, int count, std::uint8_t* out) override {
-    if (column >= columns_ || firstRow + count > rowLength_) return false;
-    for (int i = 0; i < count; ++i) out[i] = Fuse(column, firstRow + i);
-    return true;
-  }
-
- private:
-  int rowLength_, columns_, extra_;
-};
-
 // A GAL16V8 of 32 columns of 64 fuses and a 146-fuse extra row, its fuses from map.
 void MakeGal16v8(Project& p, IFuseMap& map) {
   p.chip = testing::OfflineChip(2048, 0);
@@ -255,7 +235,7 @@ void MakeGal16v8(Project& p, IFuseMap& map) {
 
 TEST(OfflineProject, PldZonesComeFromTheFuseMap) {
   Project p;
-  PatternFuses fuses(64, 32, 146);
+  testing::PatternFuses fuses(64, 32, 146);
   MakeGal16v8(p, fuses);
   ASSERT_EQ(p.Build(), OfflineBuildError::None);
   const OfflineImage back = p.Read();
@@ -264,7 +244,7 @@ TEST(OfflineProject, PldZonesComeFromTheFuseMap) {
   const Bytes& map = (*back.zones)[0].data;
   ASSERT_EQ(map.size(), 2048u);
   for (int c = 0; c < 32; ++c)
-    for (int r = 0; r < 64; ++r) ASSERT_EQ(map[static_cast<std::size_t>(c * 64 + r)], PatternFuses::Fuse(c, r)) << c << "," << r;
+    for (int r = 0; r < 64; ++r) ASSERT_EQ(map[static_cast<std::size_t>(c * 64 + r)], testing::PatternFuses::Fuse(c, r)) << c << "," << r;
   // The extra row in the chip's order: fuses 8.. first, the first four at 96.
   Bytes extra(146), row(146, 0);
   ASSERT_TRUE(fuses.GetBinData(2048, 146, extra.data()));
@@ -274,26 +254,26 @@ TEST(OfflineProject, PldZonesComeFromTheFuseMap) {
   EXPECT_EQ(row[96], extra[0]);
 
   Project broken;
-  PatternFuses tooSmall(64, 16, 146);
+  testing::PatternFuses tooSmall(64, 16, 146);
   MakeGal16v8(broken, tooSmall);
   EXPECT_EQ(broken.Build(), OfflineBuildError::ZoneUnreadable);
 }
 
 // A chip whose data lie only in configuration words that the run's verify does not compare: its
-// verify would report success having checked nothing, so no project is made, and the message
-// names the operation.
-TEST(OfflineProject, AnOperationWithNothingToDoIsNamed) {
+// verify would report success having checked nothing, so no project is made, and the message says
+// that the chip cannot be read back (the operation stays named in the detail).
+TEST(OfflineProject, AVerifyWithNothingToCompareSaysTheChipCannotBeReadBack) {
   Project p;
   p.chip->Zone[0] = tgZoneInfo{};
   testing::AddZone(*p.chip, 3, 24, 0, true);
   p.chip->Opcode[kOpProgram3] = 0x39;
   p.in.configItems = {{"words", 0, 24, 0, 2, true}};
-  EXPECT_EQ(p.Build(), OfflineBuildError::NoProgressSteps);
+  EXPECT_EQ(p.Build(), OfflineBuildError::NotReadBack);
   EXPECT_EQ(p.builder->Detail(), "Verify");
-  EXPECT_EQ(OfflineBuildMessage(OfflineBuildError::NoProgressSteps, p.builder->Detail(), "TESTCHIP"),
-            Txt(T_OfflineNoSteps, {"TESTCHIP", "Verify"}));
+  EXPECT_EQ(OfflineBuildMessage(OfflineBuildError::NotReadBack, p.builder->Detail(), "TESTCHIP"),
+            Txt(T_OfflineNotReadBack, {"TESTCHIP"}));
   p.in.chinese = true;
-  EXPECT_EQ(p.Build(), OfflineBuildError::NoProgressSteps);
+  EXPECT_EQ(p.Build(), OfflineBuildError::NotReadBack);
   EXPECT_EQ(p.builder->Detail(), "校验");
 }
 
@@ -325,6 +305,7 @@ TEST(OfflineProject, RefusalsSayWhy) {
        [](Project& p) {
          p.chip->Opcode[kOpReadId] = 0x2A;
          p.chip->IdCount = 22;
+         std::fill(p.chip->Ids.begin() + 1, p.chip->Ids.end(), p.chip->Ids[0]);
        },
        OfflineBuildError::CommandTooLong},
       {"steps",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -192,13 +193,18 @@ TEST(OfflineSteps, CheckIdPatternsWithWildcards) {
   ASSERT_EQ(id.size(), 1u);
   EXPECT_EQ(Command(id[0]), (Bytes{0x01, 0x2A, 0x01, 0x00, 0x00}));
   EXPECT_EQ(id[0].checkStart, 4);
-  EXPECT_EQ(id[0].checkLength, 2);
-  EXPECT_EQ(id[0].checkCount, 2);
   EXPECT_EQ(id[0].checkPosition, 5);
   EXPECT_EQ(id[0].flags, 0x08);
-  EXPECT_EQ(Bytes(id[0].command.begin() + 5, id[0].command.begin() + 11), (Bytes{0x1E, 0x00, 0x06, 0x1E, 0x52, 0x06}));
+  // The free digit stands for each of its sixteen values; the reply must equal one pattern whole.
+  EXPECT_EQ(id[0].checkLength, 3);
+  EXPECT_EQ(id[0].checkCount, 17);
+  Bytes patterns;
+  for (int digit = 0; digit < 16; ++digit) patterns.insert(patterns.end(), {0x1E, static_cast<std::uint8_t>(0x50 | digit), 0x06});
+  patterns.insert(patterns.end(), {0x1E, 0x52, 0x06});
+  EXPECT_EQ(Bytes(id[0].command.begin() + 5, id[0].command.begin() + 5 + 51), patterns);
   // Patterns that would pass the command bytes are refused.
   rig.chip->IdCount = 32;
+  std::fill(rig.chip->Ids.begin() + 2, rig.chip->Ids.end(), rig.chip->Ids[1]);
   StepList out;
   EXPECT_EQ(rig.Make().CheckId(out), OfflineBuildError::CommandTooLong);
 }

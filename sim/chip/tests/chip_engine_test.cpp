@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "protocol/eeprom_thirds.h"
@@ -255,6 +256,47 @@ TEST_F(Engine, PowerOnChecksTheChip) {
 
 // The over-current fault as the tool arms it: the supply trips as the chip is powered, and a trip
 // while it works cuts its power. The programmer's over-current query says which supply.
+// The SRAM tests answer as the chip in the socket would: the line test at power-on and the block
+// test find what is not a whole SRAM of the algorithm's size.
+TEST_F(Engine, TheSramTestsAnswerAsTheChipInTheSocket) {
+  Descriptor d;
+  d.family = Family::Sram;
+  d.addressWidth = 2;
+  d.opcodes = {{0x10, Role::PowerOn, -1}, {0x11, Role::PowerOff, -1}, {0x2C, Role::ExtraA, -1}};
+  d.zones[0] = {true, 0, 0x7FFF, false, false, 0, 8, ProgramStyle::Overwrite, false};
+  Load(d);
+  auto smaller = [](UnitState& s) { s.socket.zones[0].memory = SparseMemory(0x2000, 0, false); };
+  struct Case {
+    const char* name;
+    std::function<void(UnitState&)> socket;
+    std::vector<std::uint8_t> lines;  // the power-on's reply; empty: it passes
+    std::vector<std::uint8_t> block;  // the block test of 0x1F00..0x20FF; empty: it passes
+  } cases[] = {
+      {"an SRAM", {}, {}, {}},
+      {"a bad cell", [](UnitState& s) { s.socket.defects.badCell = 0x2010; }, {}, {0x10, 0x20, 0, 0}},
+      {"empty", [](UnitState& s) { s.socket = {}; }, {0xB1, 0x00}, {0x00, 0x1F, 0, 0}},
+      {"no SRAM", [](UnitState& s) { s.socket.family = "serial-eeprom"; }, {0xB1, 0x00}, {0x00, 0x1F, 0, 0}},
+      {"8 KiB", smaller, {0xB2, 0x00, 13}, {0x00, 0x20, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unit().UpdateState([&](UnitState& s) {
+      s.socket = BlankChipFor(d);
+      if (c.socket) c.socket(s);
+    });
+    const auto reply = wire.Frame(0x10, {}, 0x00);
+    EXPECT_EQ(Wire::StatusOf(reply), c.lines.empty() ? kStatusDone : kChipFailed);
+    EXPECT_EQ(Wire::DataOf(reply), c.lines);
+    // The block test of a chip powered all the same.
+    unit().UpdateState([](UnitState& s) { s.chipPowered = true; });
+    const auto block = wire.Frame(0x2C, {0x00, 0x1F, 0x00, 0x02});
+    EXPECT_EQ(Wire::StatusOf(block), c.block.empty() ? kStatusDone : kChipFailed);
+    if (!c.block.empty()) {
+      EXPECT_EQ(Wire::DataOf(block), c.block);
+    }
+  }
+}
+
 TEST_F(Engine, ATrippedSupplyRefusesPowerOnAndStopsChipWork) {
   Load(Chip());
   ASSERT_EQ(PowerOn(), kStatusDone);
@@ -437,7 +479,7 @@ TEST_F(Engine, Lpc900ChipParametersGiveTheChipsGeometry) {
     return Wire::DataOf(wire.Frame(0x33, {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8)}));
   };
   auto signature = [&](std::size_t from, std::size_t n) {
-    const std::uint32_t v = Lpc900Signature(std::span(flash).subspan(from, n));
+    const std::uint32_t v = ChipSignature(std::span(flash).subspan(from, n));
     return B{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
              static_cast<std::uint8_t>(v >> 24)};
   };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -294,9 +295,18 @@ TEST(StateFolder, ASaveWritesWhatChangedAndTheStateFileNeverHoldsTheChip) {
   EXPECT_FALSE(second.GetUnit(0).State().socket.inserted);
 }
 
+// The state file and the block files beside it, byte for byte.
+std::map<std::string, std::string> StateFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() != ".lock") files[e.path().filename().string()] = Slurp(e.path());
+  return files;
+}
+
 // A block file that is damaged, cut short or not the one its state file names, and state lines
-// that name no block in it, are refused whole: a program that reads it keeps what it had, and one
-// that opens the folder starts afresh.
+// that name no block in it or that are no state's, are refused whole: a program that reads it
+// keeps what it had, and one that opens the folder is refused with a message that names the file
+// and how to start afresh, and leaves the folder as it found it.
 TEST(StateFolder, ADamagedBlockFileIsRefusedAndNothingOfItIsTaken) {
   auto blocks = [](const fs::path& folder) { return BlockFiles(folder).at(0); };
   auto flip = [](const fs::path& file, std::streamoff at) {
@@ -330,6 +340,8 @@ TEST(StateFolder, ADamagedBlockFileIsRefusedAndNothingOfItIsTaken) {
       {"offset-in-header", [&](const fs::path& f) { editState(f, "@3"); }, "does not hold a block"},
       {"offset-not-a-number", [&](const fs::path& f) { editState(f, "@12x"); }, "not a state file"},
       {"no-block-file-named", [&](const fs::path& f) { editState(f, ""); }, "names blocks but no block file"},
+      {"not-a-state", [](const fs::path& f) { std::ofstream(f / "unit0.state", std::ios::trunc) << "Generation=9 x\n"; },
+       "not a state file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -341,14 +353,161 @@ TEST(StateFolder, ADamagedBlockFileIsRefusedAndNothingOfItIsTaken) {
     ASSERT_TRUE(second.GetUnit(0).State().socket.inserted);
     first.GetUnit(0).UpdateState([](UnitState& s) { s.socket.zones[0].memory.Write(0, Pattern(0x10000, 2)); });
     row.damage(folder);
+    const auto found = StateFiles(folder);
 
     std::vector<std::uint8_t> chip(0x10000);
     second.GetUnit(0).State().socket.zones[0].memory.Read(0, chip);
     EXPECT_EQ(chip, Pattern(0x10000, 1)) << "the state read before is kept";
     EXPECT_NE(second.GetUnit(0).FileProblem().find(row.said), std::string::npos) << second.GetUnit(0).FileProblem();
-    Simulator third(clock, folder);
-    EXPECT_FALSE(third.GetUnit(0).State().socket.inserted);
+    const std::string refusal = Refusal(folder);
+    EXPECT_NE(refusal.find(row.said), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("unit0.state"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("to start this programmer afresh, remove unit0.state"), std::string::npos) << refusal;
+    EXPECT_EQ(StateFiles(folder), found) << "the folder is left as it was found";
   }
+}
+
+// What a state file names is bounded before it costs memory: each block once, no more blocks
+// than the block file holds, zones no larger than a chip's, a card a programmer takes.
+TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
+  // The state file with a line's value replaced, or a line added.
+  auto edit = [](const fs::path& folder, const std::string& key, const std::string& value) {
+    std::string text = Slurp(folder / "unit0.state");
+    const std::size_t line = text.find("\n" + key + "=");
+    if (line == std::string::npos) {
+      text += key + "=" + value + "\n";
+    } else {
+      const std::size_t at = line + key.size() + 2;
+      text.replace(at, text.find('\n', at) - at, value);
+    }
+    std::ofstream(folder / "unit0.state", std::ios::binary | std::ios::trunc) << text;
+  };
+  auto valueOf = [](const fs::path& folder, const std::string& key) {
+    const std::string text = Slurp(folder / "unit0.state");
+    const std::size_t at = text.find("\n" + key + "=") + key.size() + 2;
+    return text.substr(at, text.find('\n', at) - at);
+  };
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"a page named twice", [&](const fs::path& f) { edit(f, "SocketZone0.Page1", valueOf(f, "SocketZone0.Page0")); },
+       "names the block at 16 twice"},
+      // Each place its own and inside the file, but a card chunk over the pages.
+      {"blocks past what the file holds", [&](const fs::path& f) { edit(f, "CfChunk0", "@20"); },
+       "names more blocks than the file holds"},
+      {"a zone of 4 GiB", [&](const fs::path& f) { edit(f, "SocketZone0", "0,4294967295,0,FF"); },
+       "a zone of 4294967295 bytes"},
+      {"a zone larger than any chip's", [&](const fs::path& f) { edit(f, "SocketZone0", "0,134217729,0,FF"); },
+       "larger than any chip takes"},
+      {"a card of 2 GiB", [&](const fs::path& f) { edit(f, "CfSectors", "4194304"); }, "2 GiB or more"},
+      {"a card of 2 TiB", [&](const fs::path& f) { edit(f, "CfSectors", "4294967295"); }, "2 GiB or more"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto folder = testing::FreshTestFolder("bounds");
+    {
+      VirtualClock clock;
+      Simulator sim(clock, folder);
+      sim.GetUnit(0).UpdateState([](UnitState& s) { SeatChip(s, Pattern(0x12000, 3)); });
+    }
+    row.change(folder);
+    const std::string refusal = Refusal(folder);
+    EXPECT_NE(refusal.find(row.said), std::string::npos) << refusal;
+  }
+  // The largest chip and card there may be still load.
+  const auto folder = testing::FreshTestFolder("largest");
+  VirtualClock clock;
+  Simulator first(clock, folder);
+  first.GetUnit(0).UpdateState([](UnitState& s) {
+    SeatChip(s, Pattern(0x1000, 4));
+    s.socket.zones[0].memory = SparseMemory(kLargestZoneBytes, 0xFF, false);
+    s.socket.zones[0].memory.Write(kLargestZoneBytes - 3, Pattern(3, 5));
+    s.cf.sectors = 4194303;
+    s.cf.Write(std::uint64_t{4194303} * CfCard::kSector, Pattern(512, 6));
+  });
+  Simulator second(clock, folder);
+  EXPECT_EQ(second.GetUnit(0).State().socket, first.GetUnit(0).State().socket);
+  EXPECT_EQ(second.GetUnit(0).State().cf, first.GetUnit(0).State().cf);
+}
+
+// A save that fails (a full disk) leaves the block file as it was before the save, whether the
+// blocks or the state file could not be written; the next save writes the blocks again.
+TEST(StateFolder, AFailedSaveLeavesTheBlockFileAsItWas) {
+  struct Row {
+    const char* name;
+    std::size_t chip;   // bytes seated before
+    std::size_t pages;  // pages the failed save changes
+    std::size_t room;   // bytes the block file may grow by
+    bool stateCutOff;   // the blocks fit, the state file does not
+  };
+  const Row rows[] = {
+      {"blocks cut off", 0x10000, 6, 2 * SparseMemory::kPageSize + 100, false},
+      {"state file cut off", SparseMemory::kPageSize, 1, SparseMemory::kPageSize + 100, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto folder = testing::FreshTestFolder("state");
+    VirtualClock clock;
+    Simulator first(clock, folder);
+    Simulator second(clock, folder);
+    const auto before = Pattern(row.chip, 1);
+    first.GetUnit(0).UpdateState([&](UnitState& s) { SeatChip(s, before); });
+    const fs::path blocks = BlockFiles(folder).at(0);
+    const auto size = fs::file_size(blocks);
+    const std::string state = Slurp(folder / "unit0.state");
+    if (row.stateCutOff) {
+      ASSERT_GT(state.size(), size + row.room);
+    }
+    const auto changed = Pattern(row.pages * SparseMemory::kPageSize, 9);
+    {
+      testing::FullDisk full(size + row.room);
+      first.GetUnit(0).UpdateState([&](UnitState& s) { s.socket.zones[0].memory.Write(0, changed); });
+    }
+    EXPECT_NE(first.GetUnit(0).FileProblem().find("cannot write"), std::string::npos) << first.GetUnit(0).FileProblem();
+    EXPECT_EQ(fs::file_size(blocks), size) << "nothing of the failed save is left";
+    EXPECT_EQ(Slurp(folder / "unit0.state"), state);
+    std::vector<std::uint8_t> chip(row.chip);
+    second.GetUnit(0).State().socket.zones[0].memory.Read(0, chip);
+    EXPECT_EQ(chip, before);
+
+    // The next save writes the change whole.
+    first.GetUnit(0).UpdateState([](UnitState& s) { s.led = 5; });
+    EXPECT_EQ(first.GetUnit(0).FileProblem(), "");
+    chip.resize(changed.size());
+    second.GetUnit(0).State().socket.zones[0].memory.Read(0, chip);
+    EXPECT_EQ(chip, changed);
+  }
+}
+
+// What a save that died left (a block file the state no longer names, a temporary never renamed
+// into place) goes at the unit's next save; what is not the unit's own stays.
+TEST(StateFolder, LeftoversGoAtTheNextSave) {
+  const auto folder = testing::FreshTestFolder("state");
+  VirtualClock clock;
+  Simulator sim(clock, folder, {UnitConfig{}, UnitConfig{}});
+  for (int unit : {0, 1}) sim.GetUnit(unit).UpdateState([](UnitState& s) { SeatChip(s, Pattern(0x2000, 1)); });
+  const fs::path named = BlockFiles(folder).at(0);
+  auto plant = [&](const std::string& name, const std::string& bytes) { std::ofstream(folder / name) << bytes; };
+  const std::string gone[] = {"unit0-00000000000000aa.blocks", ".unit0.state.Ab3xYz", ".unit0.state.000000"};
+  plant(gone[0], Slurp(BlockFiles(folder).at(0)));
+  plant(gone[1], "");
+  plant(gone[2], "Generation=4 half a sa");
+  const std::set<std::string> kept = {"unit1-00000000000000bb.blocks", ".unit1.state.Ab3xYz", ".unit0.state.tmp",
+                                      "unit0-00000000000000AA.blocks", "unit0-bb.blocks", "notes.txt"};
+  for (const std::string& name : kept) plant(name, "x");
+  fs::create_symlink(named, folder / "unit0-00000000000000cc.blocks");
+
+  sim.GetUnit(0).UpdateState([](UnitState& s) { s.led = 1; });
+  const std::set<std::string> names = Names(folder);
+  for (const std::string& name : gone) EXPECT_FALSE(names.count(name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(names.count(name)) << name;
+  EXPECT_TRUE(names.count("unit0-00000000000000cc.blocks")) << "only regular files are removed";
+  Simulator other(clock, folder);
+  EXPECT_EQ(other.GetUnit(0).State().socket, sim.GetUnit(0).State().socket);
+  EXPECT_EQ(other.GetUnit(1).State().socket, sim.GetUnit(1).State().socket);
 }
 
 // A batch is written once, at its end, with what other programs changed before it; a program

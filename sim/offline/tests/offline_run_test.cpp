@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "base/testing/test_folder.h"
+#include "base/text.h"
 #include "fusebay/projects/offline_project.h"
 #include "fusebay/projects/tests/offline_chip.h"
 #include "libs/offline_image/image_reader.h"
@@ -98,7 +99,7 @@ struct Rig {
   }
   // The image Fusebay builds of the chip record and the buffer for this operation list.
   Bytes Build(const std::string& name, std::initializer_list<std::uint32_t> list,
-              std::uint32_t quantity = offline::kNoQuantityLimit, bool serial = false) {
+              std::uint32_t quantity = offline::kNoQuantityLimit, bool serial = false, bool chinese = false) {
     OfflineInputs in;
     in.chip = chip.get();
     in.buffer = &buffer;
@@ -107,7 +108,7 @@ struct Rig {
     in.serialCode = serialRoutine;
     in.batchList.fill(kOperationListEnd);
     std::copy(list.begin(), list.end(), in.batchList.begin());
-    in.chinese = false;
+    in.chinese = chinese;
     in.quantity = quantity;
     // The built-in serial number in the zone's first four bytes.
     in.serial.Exist = serial;
@@ -126,6 +127,19 @@ struct Rig {
     ASSERT_TRUE(vault.ListMedia(rows));
     ASSERT_TRUE(vault.ReadDirectory(medium));
     ASSERT_NE(vault.AddProject(image), 0);
+  }
+  // An image Vaultdesk would not store, laid on the FLASH over the blocks of one it stored.
+  void StoreOver(const Bytes& stored, const offline::ImageBuffer& image) {
+    Store(OfflineMedium::Flash, stored);
+    const vault::FsTables t = vault::testing::GetTables(unit(), vault::Medium::Flash);
+    const std::vector<int> chain = vault::ChainOf(t, 0);
+    Bytes bytes(image.bytes().begin(), image.bytes().end());
+    ASSERT_FALSE(chain.empty());
+    ASSERT_LE(bytes.size(), chain.size() * t.header.BlockSize());
+    bytes.resize(chain.size() * t.header.BlockSize(), 0xFF);
+    for (std::size_t i = 0; i < chain.size(); ++i)
+      vault::testing::PutBlock(unit(), vault::Medium::Flash, t.header, chain[i],
+                               std::span(bytes).subspan(i * t.header.BlockSize(), t.header.BlockSize()));
   }
   OfflineRunResult Run(OfflineMedium m, const std::string& name, int entry = 0, const OfflineRunTelling& telling = {}) {
     return RunOfflineProject(unit(), {m, name, entry}, telling);
@@ -192,7 +206,7 @@ TEST(OfflineRun, AChipOtherThanTheProjectStopsTheRun) {
     OfflineRunResult r = rig.Run(OfflineMedium::Flash, "No erase");
     EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
     EXPECT_EQ(r.section, 1);
-    EXPECT_NE(r.detail.find("byte 0x7A3: the chip holds 0x00, the project 0x"), std::string::npos) << r.detail;
+    EXPECT_NE(r.detail.find("Verify failed, Code Memory(byte 0x000007A3: 0x00/ 0x"), std::string::npos) << r.detail;
     EXPECT_EQ(Shown(r), "Programming...|Program PASS.|Verifing...|Verify error|");
     EXPECT_FALSE(rig.unit().State().chipPowered);
     EXPECT_EQ(rig.ChipBytes()[1], 7) << "the erase after the verify ran";
@@ -204,7 +218,7 @@ TEST(OfflineRun, AChipOtherThanTheProjectStopsTheRun) {
     });
     r = rig.Run(OfflineMedium::Flash, "No erase", rig.Entry(image, "Verify"));
     EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
-    EXPECT_NE(r.detail.find("byte 0x10: the chip holds 0x00, the project 0x70"), std::string::npos) << r.detail;
+    EXPECT_NE(r.detail.find("Verify failed, Code Memory(byte 0x00000010: 0x00/ 0x70)"), std::string::npos) << r.detail;
     EXPECT_EQ(Shown(r), "Verifing...|Verify error|");
   }
 }
@@ -236,15 +250,40 @@ TEST(OfflineRun, AUnitKeptInAStateFolderIsWrittenOnceARun) {
   EXPECT_FALSE(seen.chipPowered);
 }
 
-TEST(OfflineRun, AnotherChipFailsTheIdCheck) {
-  Rig rig;
-  rig.SeatChip({0x1E, 0x52, 0x06});
-  rig.Store(OfflineMedium::Cf, rig.Build("Id", {opReadId, opProgram}));
-  const OfflineRunResult r = rig.Run(OfflineMedium::Cf, "Id");
-  EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
-  EXPECT_EQ(r.section, 0);
-  EXPECT_NE(r.detail.find("1E 52 06"), std::string::npos) << r.detail;
-  EXPECT_EQ(rig.ChipBytes(), Bytes(2500, 0xFF));
+// What the programmer finds at its socket is said as the window says it, in the language the
+// project was made in: another chip by its ID against the project's, an empty socket and a supply
+// tripped by over-current by the window's own messages, not by the chip's raw answer.
+TEST(OfflineRun, AWrongChipAnEmptySocketAndOverCurrentAreSaidAsTheWindowSaysThem) {
+  struct Case {
+    const char* what;
+    std::function<void(UnitState&)> socket;
+    int section;
+    const char* english;
+    const char* chinese;
+  };
+  const Case cases[] = {
+      {"another chip", [](UnitState& s) { s.socket.id = {0x1E, 0x52, 0x06}; }, 0,
+       "section 1, step 2: Chip ID mismatch(1E 52 06 / 1E 51 06).", "第 1 项操作第 2 步: 芯片ID不符(1E 52 06 / 1E 51 06)."},
+      {"an empty socket", [](UnitState& s) { s.socket = {}; }, 0, "section 1, step 2: No chip in the socket.",
+       "第 1 项操作第 2 步: 锁紧座中无芯片."},
+      {"over-current", [](UnitState& s) { s.overcurrent = 1; }, 0,
+       "section 1, step 1: Chip inserted backwards or damaged!(1).", "第 1 项操作第 1 步: 芯片放反或芯片已损坏!(1)."},
+  };
+  for (const Case& c : cases) {
+    for (bool chinese : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (chinese ? " (Chinese)" : ""));
+      Rig rig;
+      rig.Store(OfflineMedium::Cf, rig.Build("Id", {opReadId, opProgram}, offline::kNoQuantityLimit, false, chinese));
+      rig.unit().UpdateState(c.socket);
+      const OfflineRunResult r = rig.Run(OfflineMedium::Cf, "Id");
+      EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
+      EXPECT_EQ(r.section, c.section);
+      EXPECT_EQ(r.detail, chinese ? c.chinese : c.english);
+      std::string shown;
+      ASSERT_TRUE(GbkToUtf8(Shown(r), shown));
+      EXPECT_EQ(shown, chinese ? "检查芯片ID...|检查芯片ID出错|" : "Checking ID...|Unmatched ID.|");
+    }
+  }
 }
 
 // The run of a quantity-limited project counts the medium's quantity down once per good run and
@@ -338,17 +377,7 @@ TEST(OfflineRun, AStepRepeatingPastItsZoneIsNotRun) {
   offline::OperationStep& idCheck = (*image.menu)[0].sections[0].steps[0];
   ASSERT_EQ(idCheck.zoneNumber, 0);
   idCheck.repeatCount = 3000;
-  const offline::ImageBuffer looping = offline::EncodeImage(image);
-  ASSERT_LE(looping.size(), built.size());
-  rig.Store(OfflineMedium::Flash, built);
-  const vault::FsTables t = vault::testing::GetTables(rig.unit(), vault::Medium::Flash);
-  const std::vector<int> chain = vault::ChainOf(t, 0);
-  ASSERT_FALSE(chain.empty());
-  Bytes bytes(looping.bytes().begin(), looping.bytes().end());
-  bytes.resize(chain.size() * t.header.BlockSize(), 0xFF);
-  for (std::size_t i = 0; i < chain.size(); ++i)
-    vault::testing::PutBlock(rig.unit(), vault::Medium::Flash, t.header, chain[i],
-                             std::span(bytes).subspan(i * t.header.BlockSize(), t.header.BlockSize()));
+  rig.StoreOver(built, offline::EncodeImage(image));
 
   std::vector<StoredProject> projects;
   ASSERT_TRUE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Flash, projects, nullptr));
@@ -359,6 +388,54 @@ TEST(OfflineRun, AStepRepeatingPastItsZoneIsNotRun) {
   EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
   EXPECT_NE(r.detail.find("damaged"), std::string::npos) << r.detail;
   EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
+}
+
+// A run is bounded by what its zones move, not step by step alone: steps that each stay within
+// the project's 2,500-byte zone add up past what a run moves over it, and a zone entry without
+// data that states 2 GiB stands for no more than the zone that carries data. Such a project
+// reads as damaged and nothing of it reaches the programmer.
+TEST(OfflineRun, ARunMovingMoreThanItsZonesIsNotRun) {
+  struct Row {
+    const char* name;
+    std::function<void(offline::OfflineImage&, offline::OperationStep&)> change;
+  };
+  const Row rows[] = {
+      {"70 ID checks of 2,500 repeats",
+       [](offline::OfflineImage& image, offline::OperationStep& idCheck) {
+         idCheck.repeatCount = 2500;
+         (*image.menu)[0].sections[0].steps.assign(70, idCheck);
+       }},
+      {"an ID check over a zone without data",
+       [](offline::OfflineImage& image, offline::OperationStep& idCheck) {
+         offline::ZoneEntry dataless;
+         dataless.length = offline::kZoneNoData | 0x7FFFFFFF;
+         image.zones->push_back(dataless);
+         idCheck.zoneNumber = static_cast<std::uint8_t>(image.zones->size());
+         idCheck.repeatCount = 330000;
+         (*image.menu)[0].sections[0].steps = {idCheck};
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig;
+    const Bytes built = rig.Build("Looping", {opReadId, opProgram});
+    offline::OfflineImage image;
+    ASSERT_EQ(offline::ReadOfflineImage(built, image), offline::ImageFault::None);
+    offline::OperationStep idCheck = (*image.menu)[0].sections[0].steps[0];
+    ASSERT_EQ(idCheck.zoneNumber, 0);
+    row.change(image, idCheck);
+    rig.StoreOver(built, offline::EncodeImage(image));
+
+    std::vector<StoredProject> projects;
+    ASSERT_TRUE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Flash, projects, nullptr));
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects[0].damage, "menu entry 1 moves more than its zones hold");
+    rig.unit().ClearTraffic();
+    const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Looping");
+    EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
+    EXPECT_NE(r.detail.find("damaged"), std::string::npos) << r.detail;
+    EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
+  }
 }
 
 // Each text is shown when the run reaches it, not after the run: a long run is seen to move.
@@ -376,25 +453,32 @@ TEST(OfflineRun, TextsAreShownAsTheRunReachesThem) {
   EXPECT_EQ(Shown(r), "Programming...|Program PASS.|Verifing...|Verify PASS.|");
 }
 
-// A failure names the place as the window shows it: the zone's name and the address, in both
-// command forms, also in a blank check's rest block, which names no zone offset of its own.
-// Without the window's names the zone entry and the byte offset are named.
+// A failure names the place as the window shows it: the window's line, its zone's name and the
+// address, in both command forms, also in a blank check's rest block, which names no zone offset
+// of its own; in the language the project was made in. Without the window's places the project's
+// name for the zone and the byte offset are named.
 TEST(OfflineRun, FailuresNameTheWindowsZoneAndAddress) {
   for (const Algorithm* a : {&kOldFrames, &kNewCommands}) {
     SCOPED_TRACE(a == &kOldFrames ? "frames" : "commands");
     Rig rig(*a);
     const Bytes image = rig.Build("Line", {opBlank, opProgram, opVerify});
     rig.Store(OfflineMedium::Flash, image);
+    const Bytes chinese = rig.Build("行", {opBlank}, offline::kNoQuantityLimit, false, true);
+    rig.Store(OfflineMedium::Flash, chinese);
     OfflineRunTelling window;
-    window.zones = {{"Code", 0x1000}};
+    window.zones = {{"代码区", 0x1000, false, {}}};
     // 2500 bytes read in blocks of 512: offset 2100 lies in the rest.
     rig.unit().UpdateState([](UnitState& s) { s.socket.zones[0].memory.Set(2100, 0x00); });
     OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Line", rig.Entry(image, "Blank Check"), window);
     EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
-    EXPECT_NE(r.detail.find("not blank: Code zone, address 0x1834 holds 0x00 where the blank value is 0xFF"),
-              std::string::npos) << r.detail;
+    EXPECT_TRUE(r.detail.ends_with(": Chip not blank, Code(0x00001834: 0x00/ 0xFF)")) << r.detail;
     r = rig.Run(OfflineMedium::Flash, "Line", rig.Entry(image, "Blank Check"));
-    EXPECT_NE(r.detail.find("not blank: zone entry 1, byte 0x834 holds 0x00"), std::string::npos) << r.detail;
+    EXPECT_TRUE(r.detail.ends_with(": Chip not blank, Code Memory(byte 0x00000834: 0x00/ 0xFF)")) << r.detail;
+    std::string gbk;
+    ASSERT_TRUE(Utf8ToGbk("行", gbk));
+    r = rig.Run(OfflineMedium::Flash, gbk, 0, window);
+    EXPECT_TRUE(r.detail.starts_with("第 1 项操作第 ")) << r.detail;
+    EXPECT_TRUE(r.detail.ends_with(" 步: 芯片非空,代码区(0x00001834: 0x00/ 0xFF)")) << r.detail;
 
     rig.unit().UpdateState([&](UnitState& s) {
       s.socket.zones[0].memory.Write(0, rig.buffer.Zone(0));
@@ -402,29 +486,30 @@ TEST(OfflineRun, FailuresNameTheWindowsZoneAndAddress) {
     });
     r = rig.Run(OfflineMedium::Flash, "Line", rig.Entry(image, "Verify"), window);
     EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
-    EXPECT_NE(r.detail.find("Code zone, address 0x17A3: the chip holds 0x00, the project 0x"), std::string::npos)
-        << r.detail;
+    EXPECT_NE(r.detail.find(": Verify failed, Code(0x000017A3: 0x00/ 0x"), std::string::npos) << r.detail;
   }
 }
 
-// A step the simulated programmer has no model of (an operation the algorithm's model lacks, or
-// an algorithm that is no model at all) is said as such, with no error text as if the chip failed.
-TEST(OfflineRun, StepsTheSimulationDoesNotModelAreSaidSo) {
+// A step whose opcode the chip's algorithm does not have is the project's fault: the run fails
+// there as the chip did, with the section's error text. An algorithm the simulated programmer has
+// no model of (the demonstration projects' stand-ins) is said as such, with no error text.
+TEST(OfflineRun, AnOperationTheAlgorithmLacksFailsTheProject) {
   for (const Algorithm* a : {&kOldFrames, &kNewCommands}) {
     SCOPED_TRACE(a == &kOldFrames ? "frames" : "commands");
     Rig rig(*a);
-    // The chip record programs with an opcode the algorithm's model has no operation for.
+    // The chip record programs with an opcode the chip's algorithm has no operation for.
     const int unknown = a == &kOldFrames ? 0x2C : 0x4C;
     rig.chip->Opcode[kOpProgram0] = unknown;
     rig.chip->UpdateRules();
     rig.Store(OfflineMedium::Flash, rig.Build("Other", {opProgram}));
     OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Other");
-    EXPECT_EQ(r.outcome, OfflineOutcome::CannotRun);
-    EXPECT_EQ(Shown(r), "Programming...|");
-    char said[64];
-    std::snprintf(said, sizeof said, "the simulated programmer does not model %s 0x%02X", a == &kOldFrames ? "frame" : "command",
-                  unknown);
+    EXPECT_EQ(r.outcome, OfflineOutcome::Failed);
+    EXPECT_EQ(Shown(r), "Programming...|Program error|");
+    char said[128];
+    std::snprintf(said, sizeof said, "the project's step sends %s 0x%02X, an operation the chip's algorithm does not have",
+                  a == &kOldFrames ? "frame" : "command", unknown);
     EXPECT_NE(r.detail.find(said), std::string::npos) << r.detail;
+    EXPECT_EQ(r.detail.find("does not model"), std::string::npos) << r.detail;
     EXPECT_FALSE(rig.unit().State().chipPowered);
 
     rig.code = "not a descriptor";

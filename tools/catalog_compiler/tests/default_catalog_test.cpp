@@ -13,6 +13,7 @@
 #include <set>
 
 #include "base/paths.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/chip_capabilities.h"
@@ -21,6 +22,8 @@
 #include "platform/setform/cfg_form_file.h"
 #include "platform/setform/config_text.h"
 #include "platform/setform/item_text.h"
+#include "sim/chip/chip_core.h"
+#include "sim/core/simulator.h"
 #include "tools/catalog_compiler/catalog_source.h"
 
 namespace fb::catalog {
@@ -396,6 +399,29 @@ TEST_F(DefaultCatalog, CapabilitiesOfEveryChip) {
     EXPECT_EQ(caps, listed == differing.end() ? plain : listed->second) << chip;
   }
   for (const auto& [chip, caps] : differing) EXPECT_TRUE(found.count(chip)) << chip << " left the catalogue";
+}
+
+// Every chip of the catalogue fits what a state folder of the simulated programmer takes: a blank
+// chip of each algorithm, the last byte of every zone written, is read back by another program
+// as it was saved.
+TEST_F(DefaultCatalog, EveryChipKeepsItsZonesInAStateFolder) {
+  const fs::path folder = testing::FreshTestFolder("state");
+  VirtualClock clock;
+  sim::Simulator first(clock, folder);
+  for (const AlgorithmSource& algorithm : source_->algorithms) {
+    SCOPED_TRACE(algorithm.fileName);
+    sim::Descriptor d;
+    std::string error;
+    ASSERT_TRUE(MergedDescriptor(algorithm, d, &error)) << error;
+    first.GetUnit(0).UpdateState([&](sim::UnitState& s) {
+      s.socket = sim::BlankChipFor(d);
+      for (sim::SocketZone& zone : s.socket.zones)
+        if (zone.present) zone.memory.Set(zone.memory.Size() - 1, 0x5A);
+    });
+    ASSERT_EQ(first.GetUnit(0).FileProblem(), "");
+    sim::Simulator second(clock, folder);
+    EXPECT_EQ(second.GetUnit(0).State().socket, first.GetUnit(0).State().socket);
+  }
 }
 
 }  // namespace

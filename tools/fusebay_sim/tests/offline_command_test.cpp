@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "base/testing/captured_run.h"
 #include "base/testing/test_folder.h"
 #include "base/text.h"
+#include "fusebay/buffer/fuse_map/pld_rows.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/catalog_reader.h"
@@ -107,15 +110,18 @@ struct Folder {
 };
 
 // The project Fusebay's builder makes of a catalogue chip, from its record, its algorithm file and
-// a buffer whose zones hold data.
+// a buffer whose zones hold data (a word zone's words within its blank value), in the window's
+// language; fill changes the buffer first.
 struct CatalogProject {
   MainState state;
   AppContext ctx;
   CBasicInfo chip{ctx};
   testing::FakeZoneData buffer;
+  std::unique_ptr<testing::PatternFuses> fuses;
   Bytes image;
 
-  CatalogProject(const std::string& name, const std::string& maker, std::initializer_list<std::uint32_t> list) {
+  CatalogProject(const std::string& name, const std::string& maker, std::initializer_list<std::uint32_t> list,
+                 bool chinese = false, const std::function<void(testing::FakeZoneData&)>& fill = {}) {
     state.Folders.LibFolder = "Lib\\B3K\\";
     state.Folders.BinFolder = "Bin\\B3K\\";
     ctx.state = &state;
@@ -132,6 +138,13 @@ struct CatalogProject {
       return;
     }
     testing::ShapeBuffer(buffer, chip);
+    for (int k = 0; k < kZoneCount; ++k) {
+      const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(k)];
+      if (!z.Present || !z.WordMode) continue;
+      for (std::size_t i = 0; i < buffer.Zone(k).size(); i += 2)
+        buffer.Zone(k)[i] &= static_cast<std::uint8_t>(z.InitMaskValue >> 8);
+    }
+    if (fill) fill(buffer);
     const Bytes serial(16, 0x5A);
     OfflineInputs in;
     in.chip = &chip;
@@ -142,7 +155,13 @@ struct CatalogProject {
     in.serialCode = serial;
     in.batchList.fill(kOperationListEnd);
     std::copy(list.begin(), list.end(), in.batchList.begin());
-    in.chinese = false;
+    in.chinese = chinese;
+    if (chip.Rules.Pld()) {
+      const PldRowGeometry g = PldRowGeometryFor(chip.Rules, chip.Zone[0].Size);
+      fuses = std::make_unique<testing::PatternFuses>(static_cast<int>(g.rowLength), static_cast<int>(g.Rows(chip.Zone[0].Size)),
+                                             g.extraRowLength);
+      in.fuses = fuses.get();
+    }
     COfflineProject project(in);
     const OfflineBuildError e = project.Build(name, offline::kNoPasswordBlock, "20260101120000");
     EXPECT_EQ(e, OfflineBuildError::None) << project.Detail();
@@ -176,8 +195,8 @@ TEST(SimToolOffline, RunsAStoredProjectOnTheSocketsChipAndCountsItsQuantity) {
   folder.unit().UpdateState([](sim::UnitState& st) { st.socket.zones[0].memory.Set(3, 0x00); });
   r = tool({"flash", "Line 7", "2"});
   EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_EQ(r.out, "  正在校验...\n  校验出错\nLine 7: failed: section 1, step 2: Code zone, byte 0x03: the chip "
-                   "holds 0x00, the project 0x33\n");
+  EXPECT_EQ(r.out, "  正在校验...\n  校验出错\nLine 7: failed: 第 1 项操作第 2 步: 校验未通过,Code(字节 0x00000003: "
+                   "0x00/ 0x33)\n");
   EXPECT_EQ(tool({"flash", "Line 7"}).status, kExitDone);
   // Vaultdesk formatted the card when it listed the media; it holds nothing.
   EXPECT_EQ(tool({"cf"}).out, "no projects\n");
@@ -213,8 +232,7 @@ TEST(SimToolOffline, AProjectsTextsCannotDriveTheTerminal) {
   r = folder.Tool({"offline", "flash", name, "\\x1B[2J校验"});
   EXPECT_EQ(r.out, "Line\\x1B]0;owned\\x07 has a password: the simulated programmer does not ask for it\n"
                    "  正在校验...\n  校验出错\n"
-                   "Line\\x1B]0;owned\\x07: failed: section 1, step 2: Code zone, byte 0x00: the chip holds 0xFF, "
-                   "the project 0x5A\n");
+                   "Line\\x1B]0;owned\\x07: failed: 第 1 项操作第 2 步: 校验未通过,Code(字节 0x00000000: 0xFF/ 0x5A)\n");
   EXPECT_EQ(r.status, kExitFailed);
   for (const testing::CapturedRun& run : {r, folder.Tool({"offline", "flash", name + "?"})})
     EXPECT_EQ((run.out + run.err).find('\x1B'), std::string::npos) << run.out << run.err;
@@ -264,12 +282,79 @@ TEST(SimToolOffline, AnLpc900ProjectRunsOnTheChipOfItsRecord) {
   EXPECT_NE(r.out.find("  Verifing...\n  Verify error\nP89LPC932A1: failed: section 1, step "), std::string::npos)
       << r.out;
   char said[80];
-  std::snprintf(said, sizeof said, ": Data zone, address 0x2100: the chip holds 0x00, the project 0x%02X\n",
-                project.buffer.Zone(2)[0x100]);
+  std::snprintf(said, sizeof said, ": Verify failed, Data(0x00002100: 0x00/ 0x%02X)\n", project.buffer.Zone(2)[0x100]);
   EXPECT_TRUE(r.out.ends_with(said)) << r.out;
   s = folder.unit().State();
   EXPECT_EQ(s.socket.zones[2].memory.Get(0x100), 0x00) << "the chip put in stays";
   EXPECT_EQ(s.socket.zones[0].memory.Get(0x10), project.buffer.Zone(0)[0x10]);
+}
+
+
+// A chip that differs from the project, as the window shows the place: a word zone by its word
+// address and word values (and a blank check by its 16-bit blank value), a fuse map by the
+// window's fuse number (chip row i is the map's column i), the checks by signature by the zones
+// (and part of a zone) they sign; in the language the project was made in. Each project first
+// passes its own check on the chip it programmed: P89V51RD2's signatures (CRC verify frames) too.
+TEST(SimToolOffline, AChipThatDiffersIsToldAtTheWindowsPlace) {
+  struct Row {
+    const char* chip;
+    const char* maker;
+    bool chinese;
+    const char* entry;  // checked on the programmed chip, then on the changed one
+    std::function<void(testing::FakeZoneData&)> fill;
+    std::function<void(sim::UnitState&)> change;
+    const char* said;
+  };
+  const auto word = [](std::uint32_t at, std::uint8_t high, std::uint8_t low) {
+    return [=](testing::FakeZoneData& b) { b.Zone(0)[2 * at] = high, b.Zone(0)[2 * at + 1] = low; };
+  };
+  const auto set = [](int zone, std::uint32_t at, std::uint8_t value) {
+    return [=](sim::UnitState& s) { s.socket.zones[static_cast<std::size_t>(zone)].memory.Set(at, value); };
+  };
+  const auto flip = [](int zone, std::uint32_t at) {
+    return [=](sim::UnitState& s) {
+      sim::SparseMemory& m = s.socket.zones[static_cast<std::size_t>(zone)].memory;
+      m.Set(at, static_cast<std::uint8_t>(m.Get(at) ^ 1));
+    };
+  };
+  const Row rows[] = {
+      {"PIC16F628A", "MICROCHIP", false, "Verify", word(0x100, 0x32, 0xCF), set(0, 0x201, 0x00),
+       "Verify failed, Code(0x00000100: 0x3200/ 0x32CF)"},
+      {"PIC16F628A", "MICROCHIP", true, "校验", word(0x100, 0x32, 0xCF), set(0, 0x200, 0x00),
+       "校验未通过,代码区(0x00000100: 0x00CF/ 0x32CF)"},
+      // Chip byte 0x3E8 is chip row 15, fuse 40 of it: the map's row 40, column 15 of 32.
+      {"GAL16V8", "LATTICE", false, "Verify", {}, flip(0, 0x3E8), "Verify failed, Fuses(fuse 1295: 1/ 0)"},
+      {"P89LPC932A1", "NXP", false, "Verify", {}, flip(0, 0x10), "Verify failed, Code, ISP"},
+      // 4096 EEPROM bytes sign in parts of 1365 (0x555): byte 0x600 lies in the second.
+      {"P89V51RD2", "NXP", false, "Verify", {}, flip(1, 0x600), "Verify failed, Data 1(0x00000555)"},
+      {"P89V51RD2", "NXP", true, "校验", {}, flip(0, 0xFFFF), "校验未通过,代码区"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.chip) + (row.chinese ? " (Chinese)" : ""));
+    Folder folder;
+    CatalogProject project(row.chip, row.maker, {opErase, opProgram, opVerify}, row.chinese, row.fill);
+    ASSERT_FALSE(project.image.empty());
+    folder.Store(project.image);
+    auto r = folder.Tool({"offline", "flash", row.chip});
+    EXPECT_EQ(r.status, kExitDone) << r.out << r.err;
+    r = folder.Tool({"offline", "flash", row.chip, row.entry});
+    EXPECT_EQ(r.status, kExitDone) << r.out << r.err;
+    if (r.status != kExitDone) continue;
+    folder.unit().UpdateState(row.change);
+    r = folder.Tool({"offline", "flash", row.chip, row.entry});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_TRUE(r.out.ends_with(std::string(": ") + row.said + "\n")) << r.out;
+  }
+
+  // A blank check of a word zone: the word against the 16-bit blank value.
+  Folder folder;
+  CatalogProject project("PIC16F628A", "MICROCHIP", {opBlank, opProgram}, true);
+  folder.Store(project.image);
+  ASSERT_EQ(folder.Tool({"insert", "PIC16F628A"}).status, kExitDone);
+  folder.unit().UpdateState([](sim::UnitState& s) { s.socket.zones[0].memory.Set(0x200, 0x25); });
+  const auto r = folder.Tool({"offline", "flash", "PIC16F628A", "查空"});
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_TRUE(r.out.ends_with(": 芯片非空,代码区(0x00000100: 0x25FF/ 0x3FFF)\n")) << r.out;
 }
 
 }  // namespace

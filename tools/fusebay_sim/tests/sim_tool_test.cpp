@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -176,6 +178,48 @@ TEST(SimTool, AZoneAboveAddressZeroIsDumpedAlone) {
   EXPECT_EQ(chip, isp);
 }
 
+// insert takes a file for each zone it names: each --zone goes with the --from before it (a file
+// without one goes to zone 0). Two files for one zone, or two zones for one file, are refused,
+// and the socket keeps its chip.
+TEST(SimTool, InsertPutsEachFileIntoItsZone) {
+  Running fusebay(testing::FreshTestFolder("state"));
+  const fs::path files = testing::FreshTestFolder("files");
+  const auto code = Pattern(0x1E00), data = Pattern(512);
+  std::ofstream(files / "code.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size()));
+  std::ofstream(files / "data.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()) + 1, static_cast<std::streamsize>(data.size() - 1));
+  const std::string codeFile = (files / "code.bin").string(), dataFile = (files / "data.bin").string();
+  Result r = Tool(fusebay.folder, {"insert", "P89LPC932A1", "--from", codeFile, "--from", dataFile, "--zone", "2"});
+  ASSERT_EQ(r.status, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "unit 0: P89LPC932A1 seated, zone 0 from " + codeFile + ", zone 2 from " + dataFile + "\n");
+  const sim::UnitState s = fusebay.unit().State();
+  std::vector<std::uint8_t> chip(code.size());
+  s.socket.zones[0].memory.Read(0, chip);
+  EXPECT_EQ(chip, code);
+  chip.resize(data.size());
+  s.socket.zones[2].memory.Read(0, chip);
+  EXPECT_TRUE(std::equal(data.begin() + 1, data.end(), chip.begin()));
+  EXPECT_EQ(chip.back(), 0xFF) << "a cell the file does not give stays blank";
+
+  struct Refused {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  for (const Refused& c : {Refused{{"--from", codeFile, "--from", dataFile}, "two files for zone 0"},
+                           Refused{{"--from", dataFile, "--zone", "2", "--from", codeFile, "--zone", "2"},
+                                   "two files for zone 2"},
+                           Refused{{"--from", dataFile, "--zone", "2", "--zone", "1"}, "--zone is given twice for"},
+                           Refused{{"--zone", "1", "--from", dataFile, "--zone", "2"}, "--zone is given twice for"}}) {
+    std::vector<std::string> args = {"insert", "AT89S52"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    r = Tool(fusebay.folder, args);
+    EXPECT_EQ(r.status, kExitUsage) << c.said;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(fusebay.unit().State().socket.name, "P89LPC932A1");
+}
+
 // Another programmer beside the first: add-unit plugs one in with a serial number of its own (a
 // program running on the folder sees it at once), list shows each unit's serial, board and whether
 // its chip is locked, and board and firmware set what a unit reports.
@@ -269,6 +313,7 @@ TEST(SimTool, BadArgumentsWrongFoldersAndBadFilesAreRefusedAndChangeNothing) {
       {{"--unit", "7", "list"}, kExitUsage, "--unit must be a number from 0 to 3"},
       {{"--unit"}, kExitUsage, "--unit needs a value"},
       {{"list", "--zone", "1"}, kExitUsage, "--zone goes with dump"},
+      {{"dump", "--zone", "1", "--zone", "0"}, kExitUsage, "--zone is given twice"},
       {{"remove", "--from", "x.hex"}, kExitUsage, "--from does not go with remove"},
       {{"fault"}, kExitUsage, "which one"},
       {{"fault", "sparks"}, kExitUsage, "no fault named sparks"},
@@ -346,6 +391,48 @@ TEST(SimTool, FilesOfTheFolderThatAreNotRegularFilesAreRefusedWithAMessage) {
       EXPECT_EQ(r.status, kExitFailed) << r.out;
       EXPECT_NE(r.err.find(file.filename().string()), std::string::npos) << r.err;
       EXPECT_NE(r.err.find(kind.said), std::string::npos) << r.err;
+    }
+  }
+}
+
+// A folder whose block file is cut, missing or of another tag is refused by every command, the
+// read-only ones too, with the file and how to start afresh; nothing of the folder changes.
+TEST(SimTool, ADamagedFolderIsRefusedByEveryCommandAndLeftAsFound) {
+  auto blockFile = [](const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".blocks") return e.path();
+    return fs::path();
+  };
+  struct Damage {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Damage damages[] = {
+      {"cut", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 1); }},
+      {"missing", [](const fs::path& f) { fs::remove(f); }},
+      {"another tag", [](const fs::path& f) { std::fstream(f, std::ios::in | std::ios::out | std::ios::binary).seekp(15).put('x'); }},
+  };
+  for (const Damage& damage : damages) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"list"}, {"dump"}, {"remove"}}) {
+      SCOPED_TRACE(std::string(damage.name) + " " + command[0]);
+      const fs::path folder = testing::FreshTestFolder("damaged");
+      {
+        Running fusebay(folder);
+        fusebay.unit().UpdateState([](sim::UnitState& s) { s.flash.Program(0x20000, Pattern(4096)); });
+      }
+      ASSERT_EQ(Tool(folder, {"insert", "AT24C02"}).status, kExitDone);
+      damage.make(blockFile(folder));
+      std::map<std::string, std::string> found;
+      for (const auto& e : fs::directory_iterator(folder)) found[e.path().filename().string()] = Slurp(e.path());
+
+      const Result r = Tool(folder, command);
+      EXPECT_EQ(r.status, kExitFailed);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("unit0.state"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("to start this programmer afresh"), std::string::npos) << r.err;
+      std::map<std::string, std::string> left;
+      for (const auto& e : fs::directory_iterator(folder)) left[e.path().filename().string()] = Slurp(e.path());
+      EXPECT_EQ(left, found);
     }
   }
 }

@@ -91,6 +91,28 @@ TEST(HandoverDownload, RefusedStoresAreReportedAndTheRestServed) {
   EXPECT_EQ(rig.NamesOn(1, Medium::Flash), std::vector<std::string>{});
 }
 
+// A medium without the file system whose format the person declines: the download says, as an
+// import onto it says, that it must be formatted first, then that the import failed; nothing is
+// formatted or stored, and the next programmer is still served (and asked).
+TEST(HandoverDownload, AFormatDeclinedSaysTheMediumMustBeFormattedFirst) {
+  for (Medium m : {Medium::Flash, Medium::Cf}) {
+    SCOPED_TRACE(m == Medium::Flash ? "FLASH" : "CF");
+    DownloadRig rig({DownloadUnit("A-1"), DownloadUnit("B-1")});
+    ASSERT_TRUE(rig.core.SearchProgrammers());
+    rig.feedback.answer = false;
+    rig.feedback.Clear();
+    EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, m, SampleImage("Declined", 300)));
+    const int unformatted = m == Medium::Flash ? msg::kUnformattedFlash : msg::kUnformattedCf;
+    EXPECT_EQ(rig.feedback.messages, std::vector<int>(2, unformatted));
+    EXPECT_EQ(rig.Count(msg::kImportFailed), 2);
+    ASSERT_FALSE(rig.feedback.statuses.empty());
+    EXPECT_EQ(rig.feedback.statuses.back(), msg::kImportFailed);
+    EXPECT_EQ(rig.feedback.questions.size(), 2u);
+    EXPECT_EQ(rig.Count(msg::kImportDone), 0);
+    EXPECT_EQ(rig.NamesOn(0, m), std::vector<std::string>{"<unreadable>"}) << "still without a file system";
+  }
+}
+
 TEST(HandoverDownload, NoProgrammerIsSaid) {
   DownloadRig rig(std::vector<sim::UnitConfig>{});
   rig.sim->GetUnit(0).Unplug();

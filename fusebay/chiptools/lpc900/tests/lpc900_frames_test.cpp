@@ -7,6 +7,7 @@
 #include "fusebay/chiptools/lpc900/lpc900_layout.h"
 #include "base/ccrc.h"
 #include "fusebay/link/tests/chip_rig.h"
+#include "sim/chip/crc_signature.h"
 #include "sim/chip/lpc900_chip.h"
 
 namespace fb {
@@ -76,9 +77,9 @@ TEST_F(Lpc900OnSim, CrcsComeMostSignificantByteFirstAndMatchTheBuffers) {
     EXPECT_TRUE(std::equal(buffer.sectors[static_cast<std::size_t>(s)].begin(), buffer.sectors[static_cast<std::size_t>(s)].end(), reply.begin())) << s;
   }
   // The simulator's bitwise register against the program's table-driven one.
-  EXPECT_EQ(sim::Lpc900Signature(flash), CCRC::Signature(flash));
+  EXPECT_EQ(sim::ChipSignature(flash), CCRC::Signature(flash));
   // The wire carries the signature least significant byte first; the buffer holds it reversed.
-  const std::uint32_t v = sim::Lpc900Signature(flash);
+  const std::uint32_t v = sim::ChipSignature(flash);
   ASSERT_EQ(Lpc900ReadGlobalCRC(rig.comm, reply), ec::Ok);
   EXPECT_EQ(reply[0], v >> 24);
   EXPECT_EQ(reply[3], v & 0xFF);

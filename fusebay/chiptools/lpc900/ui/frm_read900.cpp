@@ -17,6 +17,7 @@
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
@@ -105,7 +106,7 @@ void TfrmRead900::showEvent(QShowEvent* event) {
 
 bool TfrmRead900::EepromOffered() const {
   const tgZoneInfo& z = host_.chip->Zone[2];
-  return z.Present && z.Option != "WriteOnly";
+  return z.Present && ZoneReadsBack(z);
 }
 
 void TfrmRead900::FormShow() {

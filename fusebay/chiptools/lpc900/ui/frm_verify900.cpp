@@ -18,6 +18,7 @@
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
@@ -175,7 +176,7 @@ void TfrmVerify900::showEvent(QShowEvent* event) {
 
 bool TfrmVerify900::EepromOffered() const {
   const tgZoneInfo& z = host_.chip->Zone[2];
-  return z.Present && z.Option != "WriteOnly";
+  return z.Present && ZoneReadsBack(z);
 }
 
 void TfrmVerify900::FormShow() {
@@ -189,9 +190,19 @@ void TfrmVerify900::FormShow() {
 
 void TfrmVerify900::ShowSectorRows() {
   // A chip of more sectors than rows is refused at Verify; its rows all stay.
+  bool changed = false;
   for (int i = 0; i < kRows; ++i)
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_.lblSec[i], ui_.edChipSec[i], ui_.edBuffSec[i], ui_.edResultSec[i]})
-      w->setVisible(i < sectors_ || sectors_ > kRows);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_.lblSec[i], ui_.edChipSec[i], ui_.edBuffSec[i], ui_.edResultSec[i]}) {
+      const bool shown = i < sectors_ || sectors_ > kRows;
+      changed |= w->isVisibleTo(this) != shown;
+      w->setVisible(shown);
+    }
+  // The window was sized for the rows it showed before: the rows left take their own height, not
+  // the room of those hidden.
+  if (changed && layout()) {
+    layout()->activate();
+    adjustSize();
+  }
 }
 
 void TfrmVerify900::WriteFirstLine() {

@@ -112,7 +112,11 @@ void BufferEditing::ClearZone() {
   if (zone == 3) RestoreConfigDefaults();
 }
 
-void BufferEditing::Fill(int style) { ws_.hexView.FillData(style); }
+void BufferEditing::Fill(int style) {
+  // A locked buffer would refuse the fill without a word.
+  if (!ws_.MakeBufferEditable()) return;
+  ws_.hexView.FillData(style);
+}
 
 void BufferEditing::MakeEditable() { SetReadOnly(false); }
 

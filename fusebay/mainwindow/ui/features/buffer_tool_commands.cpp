@@ -33,6 +33,8 @@ std::vector<ZoneChoice> BufferToolCommands::Zones() const {
 }
 
 void BufferToolCommands::Fill(int presetZone, std::uint32_t presetBegin, std::uint32_t presetEnd, bool remembered) {
+  // A locked buffer would refuse the fill without a word.
+  if (!ws_.MakeBufferEditable()) return;
   RememberedDialogs::Command run;
   run.record = foFillData;
   run.remembered = remembered;

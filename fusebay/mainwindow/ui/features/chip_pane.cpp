@@ -46,6 +46,8 @@ class PaintBoxWidget : public QWidget {
 QString Text(MsgId id) { return QString::fromStdString(Msg(id)); }
 
 constexpr const char* kAdapterCaption = "适配器: ";
+// After the file caption when no data file is open.
+constexpr const char* kNoFile = "无.";
 
 }  // namespace
 
@@ -215,7 +217,8 @@ void ChipPane::ShowChipLabels() {
 }
 
 void ChipPane::ShowFileLabel() {
-  fileLabel_->setText(dataFile_.empty() ? Text(S_OpenFile) + "None." : Text(fileCaption_) + QString::fromStdString(dataFile_));
+  fileLabel_->setText(dataFile_.empty() ? Text(S_OpenFile) + FormText(QString::fromUtf8(kNoFile))
+                                        : Text(fileCaption_) + QString::fromStdString(dataFile_));
 }
 
 void ChipPane::ShowFile(MsgId caption, const std::string& path) {

@@ -5,6 +5,7 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/messages.h"
+#include "fusebay/mainwindow/buffer_tools.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/chip_defaults.h"
@@ -63,9 +64,7 @@ bool DataLoading::LoadRefused() {
 bool DataLoading::FuseMapTakesFile() {
   if (!ws_.fuseView.GetReadOnly()) return true;
   // A locked map refuses every file: ask to make it editable, as before a read into a locked buffer.
-  if (ws_.Prompt().Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) !=
-      PromptAnswer::Yes)
-    return false;
+  if (!AskToMakeEditable(ws_.Prompt())) return false;
   ws_.fuseView.SetReadOnly(false);
   return true;
 }

@@ -22,8 +22,8 @@ class OfferedConfigItems : public IConfigItems {
       items.push_back({.name = i.text,
                        .address = i.address,
                        .length = i.length,
-                       .phase = ParameterPhase(i.code),
-                       .access = ParameterAccess(i.code),
+                       .phase = GetParameterPhase(i.code),
+                       .access = GetParameterAccess(i.code),
                        .shown = i.shown});
     return items;
   }

@@ -73,9 +73,8 @@ ProgramDialogHost OperationCommands::ProgramHost() {
   host.lpc900 = BindLpc900Frames(*ws_.link);
   host.configItems = configItems_;
   host.operationSetup = operationSetup_;
-  host.hcs301Settings = [this](QWidget* parent) {
-    const std::uint32_t zone3 = ws_.hexView.GetZoneSizes(3);
-    TfrmHCS301 dialog(ws_.state.Hcs301Settings, ws_.Prompt(), zone3 == kNoZone ? 0 : zone3, parent);
+  host.hcs301Settings = [this](QWidget* parent, int room) {
+    TfrmHCS301 dialog(ws_.state.Hcs301Settings, ws_.Prompt(), room, parent);
     dialog.exec();
   };
   return host;
@@ -176,10 +175,8 @@ bool OperationCommands::Run(OperationCommand command) {
   const DialogEntry& entry = found->second;
 
   if (route.projectTests && ws_.ProjectRefuses()) return false;
-  if (route.readOnlyQuestion && ws_.hexView.GetReadOnly() &&
-      ws_.Prompt().Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) ==
-          PromptAnswer::Yes)
-    ws_.hexView.SetReadOnly(false);
+  // Either answer goes on to the dialog.
+  if (route.readOnlyQuestion) static_cast<void>(ws_.MakeBufferEditable());
   if (route.autoProgramWarning && !ConfirmAutoProgram()) return false;
   if (route.pinCheckQuestion && !ws_.state.Settings.PinsCheck) {
     if (ws_.Prompt().Ask(Msg(S_Hint), Msg(S_StartupCheckPin), PromptButtons::YesNo, PromptIcon::Information) !=

@@ -110,6 +110,37 @@ TEST_F(BufferToolsTest, FillTakesEitherOrderLimitsToTheZoneAndRefusesWhatIsOutsi
   EXPECT_TRUE(wholeZone);
 }
 
+// Every fill command on a buffer locked as a run leaves it asks the question Read and Config ask:
+// No leaves the buffer as it is (no dialog opens), Yes makes it editable and the fill goes on.
+TEST_F(BufferToolsTest, EveryFillOnALockedBufferAsksToMakeItEditable) {
+  TfrmMain& w = Start();
+  THexEditCtrl& hex = testing::HexView(w);
+  for (const char* command : {"N7", "N10", "N11", "N8", "N9", "menuFillBuff", "rmenuFillData"}) {
+    SCOPED_TRACE(command);
+    const bool dialog = std::string_view(command).starts_with("menu") || std::string_view(command).starts_with("rmenu");
+    for (const PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) {
+      hex.Buffer().InitBuff(-1, CLEAR_DEFAULT_Style);
+      hex.Buffer().SetSelectBlock(0, 0, 1);
+      hex.SetReadOnly(true);
+      const Bytes before = ZoneBytes(w, 0);
+      rig_.prompt.asked.clear();
+      rig_.prompt.answers = {answer};
+      auto fill = ModalAnswer::For<TfrmFillData>([](TfrmFillData& d) { testing::Named<QPushButton>(d, "BtnOK")->click(); });
+      w.MenuItem(command)->trigger();
+      ASSERT_EQ(rig_.prompt.asked.size(), 1u);
+      EXPECT_EQ(rig_.prompt.asked[0].text, Msg(S_BuffLockedHint));
+      const bool yes = answer == PromptAnswer::Yes;
+      EXPECT_EQ(hex.GetReadOnly(), !yes);
+      EXPECT_EQ(fill->answered(), dialog && yes ? 1 : 0);
+      if (yes && !dialog) {
+        EXPECT_NE(ZoneBytes(w, 0), before) << "the fill went on";
+      } else if (!yes) {
+        EXPECT_EQ(ZoneBytes(w, 0), before);
+      }
+    }
+  }
+}
+
 TEST_F(BufferToolsTest, FindMirrorsItsFieldsAndFindNextReportsThePattern) {
   TfrmMain& w = Start();
   Put(w, 0x40, {'A', 'B', 'x', 'A', 'B'});

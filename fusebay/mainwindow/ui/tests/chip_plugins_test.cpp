@@ -176,7 +176,7 @@ TEST_F(ChipPluginsWindow, AProgrammerGoneOrHeldElsewhereIsSaidOnThePlugInsLine) 
 // dialog's line (the plug-in, which knows nothing of that, adds its own line after), reading and
 // writing no byte past the records.
 TEST_F(ChipPluginsWindow, APlugInBuiltToTheFirstRecordsKeepsWorking) {
-  const std::filesystem::path folder = ProgramFolder() / "tests" / "ravelin-part-record";
+  const std::filesystem::path folder = ProgramFolder() / "tests" / "ravelin-first-layout";
   ASSERT_TRUE(std::filesystem::exists(folder / "DLL" / "Ravelin.so"));
   struct Dialog {
     OperationCommand command;
@@ -189,7 +189,7 @@ TEST_F(ChipPluginsWindow, APlugInBuiltToTheFirstRecordsKeepsWorking) {
     SetProgramFolderForTesting(folder);
     PluginWindowActor act([&](QWidget& d) {
       SetProgramFolderForTesting("");
-      ASSERT_EQ(d.objectName(), "frmPartRecordRavelin");
+      ASSERT_EQ(d.objectName(), "frmFirstLayoutRavelin");
       Press(d, dialog.button);
       EXPECT_EQ(d.property("lines").toStringList().last(), "Success");
       rig.unit().Unplug();
@@ -218,12 +218,21 @@ TEST_F(ChipPluginsWindow, ChipNotesGoByTheKeyOrForOneKeyByTheChipName) {
     texts << box->text();
     box->button(QMessageBox::Ok)->click();
   });
-  // The shipped note file has a note for this chip; its key has no built-in note.
+  // The shipped note file has a note for this chip; its key has no built-in note. The note and its
+  // title are in the window's language.
   w->Plugins().ShowDeviceInfo();
   ASSERT_NE(w->Plugins().PartsheetHandle(), nullptr);
+  ASSERT_EQ(titles, QStringList{"器件信息"});
+  EXPECT_TRUE(texts[0].startsWith("编程器只以 CRC 字报告此芯片的代码闪存")) << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains("\r\n"));
+  w->MenuItem("enVersion")->trigger();
+  titles.clear();
+  texts.clear();
+  w->Plugins().ShowDeviceInfo();
+  w->MenuItem("cnsVersion")->trigger();
   ASSERT_EQ(titles, QStringList{"Device Information"});
   EXPECT_TRUE(texts[0].startsWith("The programmer reports this chip's code flash")) << texts[0].toStdString();
-  EXPECT_TRUE(texts[0].contains("\r\n"));
+  EXPECT_TRUE(texts[0].endsWith("checked in three thirds.")) << texts[0].toStdString();
 
   titles.clear();
   w->Workspace().chip->SpecialKey = "M30626FHPGP";

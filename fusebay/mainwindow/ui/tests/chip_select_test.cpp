@@ -242,7 +242,7 @@ TEST(ChipSelect, NoticesDefaultFilesAndResets) {
   EXPECT_FALSE(testing::HexView(w).GetReadOnly());
   EXPECT_FALSE(w.MenuItem("menuReLoad")->isEnabled());
   EXPECT_FALSE(w.MenuItem("menuProjectOption")->isEnabled());
-  EXPECT_EQ(testing::Named<QLabel>(w, "lblFile")->text().toStdString(), Msg(S_OpenFile) + "None.");
+  EXPECT_EQ(testing::Named<QLabel>(w, "lblFile")->text().toStdString(), Msg(S_OpenFile) + "无.");
 
   // The connector chip's pin-out comes with the command and with its tool button.
   int shown = 0;

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,11 +11,14 @@
 #include <QToolButton>
 
 #include "base/messages.h"
+#include "fusebay/chiptools/ui/frm_detect_eprom.h"
 #include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/chiptools/ui/frm_test_sram.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/catalog_reader.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
 #include "tools/catalog_compiler/tests/default_sources.h"
 
@@ -113,6 +117,87 @@ TEST(ChipTests, ALogicTestPassesBesideAnyChipAndLeavesItReadyToRead) {
   }
 }
 
+// The logic-test window names its chip and itself in the window's language.
+TEST(ChipTests, TheLogicTestWindowSpeaksTheWindowsLanguage) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    ReadDialogRig r;
+    r.rig.english = english;
+    TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
+    InsertLogicChip(r, "74HC00");
+    w.State().ChipRequest.TtlGridPosition = 0;
+    std::string title, device;
+    ModalScript script;
+    script.Then<TfrmSelectTTL>([](TfrmSelectTTL& list) { Named<QPushButton>(list, "BtnSelect")->click(); })
+        .Then<TfrmTestWindow>([&](TfrmTestWindow& window) {
+          title = window.windowTitle().toStdString();
+          device = Named<QLabel>(window, "lblInfor")->text().toStdString();
+          Named<QPushButton>(window, "BtnClose")->click();
+        })
+        .Then<TfrmSelectTTL>([](TfrmSelectTTL& list) { Named<QPushButton>(list, "BtnClose")->click(); });
+    w.MenuItem("menuTTLCMOS")->trigger();
+    EXPECT_EQ(script.done(), 3u);
+    EXPECT_EQ(title, english ? "Test" : "测试");
+    EXPECT_EQ(device, english ? "Device: 74HC00" : "测试器件: 74HC00");
+    w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
+  }
+}
+
+// With the programmer unplugged, held by another program or gone with another one attached, the
+// logic-chip list's choice and the EPROM detection say why, as the other windows say it, and not
+// that a file could not be loaded or that the socket is empty; the link light turns red.
+TEST(ChipTests, AProgrammerAwayIsSaidByTheLogicListAndTheEpromDetection) {
+  using testing::Away;
+  const struct {
+    const char* what;
+    // The link light's mark once the window has said why.
+    std::function<int(TfrmMain&)> open;
+  } windows[] = {
+      {"logic list",
+       [](TfrmMain& w) {
+         // No test window opens: the list comes back at once.
+         std::unique_ptr<testing::ModalAnswer> again;
+         auto list = testing::ModalAnswer::For<TfrmSelectTTL>([&](TfrmSelectTTL& d) {
+           again = testing::ModalAnswer::For<TfrmSelectTTL>(
+               [](TfrmSelectTTL& d) { Named<QPushButton>(d, "BtnClose")->click(); });
+           Named<QPushButton>(d, "BtnSelect")->click();
+         });
+         w.MenuItem("menuTTLCMOS")->trigger();
+         EXPECT_EQ(list->answered(), 1);
+         EXPECT_TRUE(again && again->answered() == 1);
+         return w.Links().LinkMark();
+       }},
+      {"EPROM detection",
+       [](TfrmMain& w) {
+         // Cancel selects the chip again, and so takes another programmer: the light is read before.
+         int mark = 0;
+         auto detect = testing::ModalAnswer::For<TfrmDetectEPROM>([&](TfrmDetectEPROM& d) {
+           EXPECT_TRUE(Named<QCheckBox>(d, "ckbAutoPins")->isChecked());
+           Named<QPushButton>(d, "BtnDetect")->click();
+           mark = w.Links().LinkMark();
+           Named<QPushButton>(d, "BtnCancel")->click();
+         });
+         w.MenuItem("menuDetectEPROM")->trigger();
+         EXPECT_EQ(detect->answered(), 1);
+         return mark;
+       }},
+  };
+  for (const auto& [what, open] : windows)
+    for (const Away away : {Away::Unplugged, Away::Held, Away::Gone}) {
+      SCOPED_TRACE(std::string(what) + ", way " + std::to_string(static_cast<int>(away)));
+      ReadDialogRig r(ReadDialogRig::UnitsFor(away));
+      TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
+      ASSERT_EQ(w.Links().LinkMark(), 'O');
+      r.GoAway(away);
+      r.rig.prompt.asked.clear();
+      EXPECT_EQ(open(w), 'E');
+      ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+      EXPECT_EQ(r.rig.prompt.asked[0].text, away == Away::Held   ? ProgrammerInUseText("vaultdesk")
+                                            : away == Away::Gone ? Txt(T_ProgrammerGone)
+                                                                 : ErrorCodeText(w.Context(), ec::Communication));
+    }
+}
+
 // Every test-only chip of the catalogue: what its Test button and the chip menu's test entry open,
 // and that it tests that chip: an SRAM's bus and space tests, a logic chip's own vectors.
 TEST(ChipTests, EveryTestOnlyChipsTestRunsItsOwnTest) {
@@ -162,7 +247,7 @@ TEST(ChipTests, EveryTestOnlyChipsTestRunsItsOwnTest) {
           EXPECT_EQ(opened, "SRAM test");
           EXPECT_EQ(result, good ? "Pass! Pass! Pass!" : "Pass! Failed! <D3> ");
         } else {
-          EXPECT_EQ(opened, "Device: " + c.name);
+          EXPECT_EQ(opened, "测试器件: " + c.name);
           if (good)
             EXPECT_EQ(result, " OK! " + Msg(S_TestSuccessful));
           else

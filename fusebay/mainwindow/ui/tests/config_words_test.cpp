@@ -45,6 +45,7 @@ namespace {
 
 using setform::TfrmSetform;
 using testing::Bytes;
+using testing::ConfigPaneLines;
 using testing::LastLine;
 using testing::ProgramRig;
 
@@ -335,8 +336,6 @@ TEST_F(ConfigWordsTest, TickedItemIsProgrammedInItsPhase) {
   EXPECT_EQ(whileVerifying.front()[0], 0xFF) << "not yet programmed while the list ran";
 }
 
-std::string PaneLines(TfrmMain& w);
-
 // Secrets and other strings of bytes go to the chip in the order they are typed, with or without
 // blanks; numbers stay numbers; a value the form cannot take is said on the form and never lost
 // silently.
@@ -358,7 +357,7 @@ TEST_F(ConfigWordsTest, StringsOfBytesReachTheChipInTheOrderTyped) {
   const Bytes zone3 = Zone(3);
   EXPECT_EQ(Bytes(zone3.begin(), zone3.begin() + 8), secret);
   EXPECT_EQ(Bytes(zone3.begin() + 8, zone3.begin() + 11), (Bytes{0x11, 0x22, 0x33}));
-  EXPECT_EQ(PaneLines(w).find("01 02 03"), std::string::npos) << "the secret stays out of the pane";
+  EXPECT_EQ(ConfigPaneLines(w).find("01 02 03"), std::string::npos) << "the secret stays out of the pane";
   w.State().OperationList.fill(kOperationListEnd);
   w.State().OperationList[0] = opProgram;
   ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
@@ -380,7 +379,7 @@ TEST_F(ConfigWordsTest, StringsOfBytesReachTheChipInTheOrderTyped) {
   testing::Named<QToolButton>(w, "BtnConfig")->click();
   const Bytes rd2Zone3 = Zone(3);
   EXPECT_EQ(Bytes(rd2Zone3.begin() + 2, rd2Zone3.begin() + 5), (Bytes{0x11, 0x22, 0x33}));
-  EXPECT_NE(PaneLines(w).find("11 22 33"), std::string::npos) << PaneLines(w);
+  EXPECT_NE(ConfigPaneLines(w).find("11 22 33"), std::string::npos) << ConfigPaneLines(w);
 }
 
 // The form offers no way to lock the A25L016's one-time-programmable sector: no choice of any of
@@ -408,12 +407,12 @@ TEST_F(ConfigWordsTest, TheA25l016FormNeverLocksItsOtpSector) {
     testing::Named<QToolButton>(w, "BtnConfig")->click();
     EXPECT_GE(choices, 2);
     EXPECT_EQ(rig.BufferZone(3)[1] & 1, 1);
-    EXPECT_EQ(PaneLines(w).find("OTP"), std::string::npos) << PaneLines(w);
+    EXPECT_EQ(ConfigPaneLines(w).find("OTP"), std::string::npos) << ConfigPaneLines(w);
   }
 }
 
-// The HCS301's serial number shows in the pane as set in the HCS301 dialog, whichever byte order
-// the counter writes it in.
+// The HCS301's serial number shows in the pane as set in the HCS301 dialog, whichever word comes
+// first, and zone 3 holds it in its words, high byte first, as it holds what the form takes.
 TEST_F(ConfigWordsTest, TheHcs301SerialNumberShowsAsTyped) {
   TfrmMain& w = Start("MICROCHIP", "HCS301", 8);
   Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
@@ -439,9 +438,23 @@ TEST_F(ConfigWordsTest, TheHcs301SerialNumberShowsAsTyped) {
     EXPECT_EQ(settings->answered(), 1);
     ASSERT_TRUE(hcs.Hcs301On);
     const Bytes zone3 = Zone(3);
-    EXPECT_EQ(Bytes(zone3.begin() + 12, zone3.begin() + 16),
-              lowestFirst ? (Bytes{0x34, 0x12, 0x00, 0x00}) : (Bytes{0x00, 0x00, 0x12, 0x34}));
-    EXPECT_NE(PaneLines(w).find("序列号\n0x00001234"), std::string::npos) << PaneLines(w);
+    const Bytes serial = lowestFirst ? Bytes{0x12, 0x34, 0x00, 0x00} : Bytes{0x00, 0x00, 0x12, 0x34};
+    EXPECT_EQ(Bytes(zone3.begin() + 12, zone3.begin() + 16), serial);
+    EXPECT_NE(ConfigPaneLines(w).find("序列号\n0x00001234"), std::string::npos) << ConfigPaneLines(w);
+
+    // Typed on the form, the same numbers land in the same words.
+    ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 8, 8, Bytes(8, 0).data(), true));
+    FormScript form({[](QWidget& f) {
+      EXPECT_EQ(Find<QLineEdit>(f, "edItem3")->text(), "00000000");
+      Type(f, "edItem2", "1234");
+      Type(f, "edItem3", "00001234");
+      Click(f, "BtnOK");
+    }});
+    testing::Named<QToolButton>(w, "BtnConfig")->click();
+    EXPECT_EQ(form.shown(), 1);
+    const Bytes typed = Zone(3);
+    EXPECT_EQ(Bytes(typed.begin() + 8, typed.begin() + 10), (Bytes{0x12, 0x34})) << "the synchronous counter";
+    EXPECT_EQ(Bytes(typed.begin() + 12, typed.begin() + 16), serial);
   }
 }
 
@@ -454,24 +467,24 @@ TEST_F(ConfigWordsTest, ThePaneShowsTheBufferAfterALanguageSwitch) {
   TfrmMain& w = Start("NXP", "P89LPC9102", 20);
   const Bytes config = {0xC3, 0x00, 0x1E, 0x00, 0x00, 0x04, 0x00, 0x02};
   ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, 8, config.data(), false));
-  const std::string chinese = PaneLines(w);
+  const std::string chinese = ConfigPaneLines(w);
   ASSERT_NE(chinese.find("UCFG1=0xC3"), std::string::npos) << chinese;
   w.MenuItem("enVersion")->trigger();
-  EXPECT_NE(PaneLines(w).find("UCFG1=0xC3"), std::string::npos) << PaneLines(w);
-  EXPECT_NE(PaneLines(w).find("Boot vector=0x1E"), std::string::npos) << PaneLines(w);
-  EXPECT_NE(PaneLines(w).find("00 04 00 02"), std::string::npos) << PaneLines(w);
+  EXPECT_NE(ConfigPaneLines(w).find("UCFG1=0xC3"), std::string::npos) << ConfigPaneLines(w);
+  EXPECT_NE(ConfigPaneLines(w).find("Boot vector=0x1E"), std::string::npos) << ConfigPaneLines(w);
+  EXPECT_NE(ConfigPaneLines(w).find("00 04 00 02"), std::string::npos) << ConfigPaneLines(w);
   EXPECT_EQ(Zone(3), config);
   w.MenuItem("cnsVersion")->trigger();
-  EXPECT_EQ(PaneLines(w), chinese);
+  EXPECT_EQ(ConfigPaneLines(w), chinese);
 
   ASSERT_EQ(w.SelectChip("MICROCHIP", "HCS301"), 1);
   Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
   hcs.Hcs301Data = 0x1234;
   hcs.Hcs301Len = 2;
   hcs.Hcs301Up = true;
-  ASSERT_TRUE(StartHcs301Counter(hcs, testing::HexView(w).Buffer()));
+  ASSERT_TRUE(StartHcs301Counter(hcs, testing::HexView(w).Buffer(), 2));
   w.MenuItem("enVersion")->trigger();
-  EXPECT_NE(PaneLines(w).find("Serial number\n0x00001234"), std::string::npos) << PaneLines(w);
+  EXPECT_NE(ConfigPaneLines(w).find("Serial number\n0x00001234"), std::string::npos) << ConfigPaneLines(w);
   FormScript form({[](QWidget& f) {
     EXPECT_EQ(Find<QLineEdit>(f, "edItem3")->text(), "00001234") << "the form too";
     Click(f, "BtnCancel");
@@ -560,24 +573,12 @@ TEST(ConfigWordsForms, AMissingOrUnreadableFormUnbindsThePreviousChips) {
   }
 }
 
-// Every line of the pane's configuration section, broken lines joined again.
-std::string PaneLines(TfrmMain& w) {
-  const TExploreList& list = *w.Explorer().Explorer().List(2);
-  std::string lines;
-  for (int k = 0; k < list.GetListLines(); ++k) {
-    bool title = false;
-    if (k > 0 && !list.Continues(k)) lines += "\n";
-    lines += list.Line(k, title).toStdString();
-  }
-  return lines;
-}
-
 // "No" to making the locked buffer editable: the buffer keeps its values, and so do the form (the
 // next time it shows) and the pane: nothing on screen says the chip gets the refused settings.
 TEST_F(ConfigWordsTest, AfterNoTheFormAndThePaneShowWhatTheBufferHolds) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
   const std::string text = Words().GetConfigString();
-  const std::string pane = PaneLines(w);
+  const std::string pane = ConfigPaneLines(w);
   ASSERT_NE(pane.find("看门狗=开启"), std::string::npos) << pane;
   testing::HexView(w).SetReadOnly(true);
   r.rig.prompt.answers = {PromptAnswer::No, PromptAnswer::No};
@@ -597,7 +598,7 @@ TEST_F(ConfigWordsTest, AfterNoTheFormAndThePaneShowWhatTheBufferHolds) {
   EXPECT_EQ(Zone(3), PicDefaults());
   EXPECT_EQ(Words().Setform().Image(), PicDefaults());
   EXPECT_EQ(Words().GetConfigString(), text);
-  EXPECT_EQ(PaneLines(w), pane);
+  EXPECT_EQ(ConfigPaneLines(w), pane);
   testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(refused.shown(), 2);
   EXPECT_EQ(Asked(S_BuffLockedHint), 2);
@@ -628,12 +629,12 @@ TEST(ConfigWordsLpc900, TheDialogsSettingsAreProgrammedWhateverChipCameBefore) {
     } chinese;
     TfrmMain& w = c.afterAt89s52 ? r.Start("ATMEL", "AT89S52", 40) : r.Start("NXP", "P89LPC932A1", 20);
     if (c.afterAt89s52) {
-      ASSERT_NE(PaneLines(w).find(c.foreignLine), std::string::npos) << "the AT89S52's form is bound";
+      ASSERT_NE(ConfigPaneLines(w).find(c.foreignLine), std::string::npos) << "the AT89S52's form is bound";
       ASSERT_EQ(w.SelectChip("NXP", "P89LPC932A1"), 1);
       r.InsertBlankChip();
       r.Seat(20);
     }
-    EXPECT_EQ(PaneLines(w).find(c.foreignLine), std::string::npos) << PaneLines(w);
+    EXPECT_EQ(ConfigPaneLines(w).find(c.foreignLine), std::string::npos) << ConfigPaneLines(w);
 
     // WDT enabled, and sector 2 closed to programming.
     auto config = testing::ModalAnswer::For<TfrmLpc900Config>([&](TfrmLpc900Config& d) {
@@ -649,12 +650,12 @@ TEST(ConfigWordsLpc900, TheDialogsSettingsAreProgrammedWhateverChipCameBefore) {
     ASSERT_EQ(zone3.size(), 12u);
     EXPECT_EQ(zone3[0], 0x80);
     EXPECT_EQ(zone3[4 + 2], 0x02);
-    EXPECT_NE(PaneLines(w).find("UCFG1=0x80"), std::string::npos) << PaneLines(w);
-    std::string pane = PaneLines(w);
+    EXPECT_NE(ConfigPaneLines(w).find("UCFG1=0x80"), std::string::npos) << ConfigPaneLines(w);
+    std::string pane = ConfigPaneLines(w);
     std::erase(pane, ' ');  // the pane breaks long lines at their blanks
     std::string security = c.securityItem;
     std::erase(security, ' ');
-    EXPECT_NE(pane.find(security + "\n0000020000000000"), std::string::npos) << PaneLines(w);
+    EXPECT_NE(pane.find(security + "\n0000020000000000"), std::string::npos) << ConfigPaneLines(w);
     testing::SaveShot(w, std::string("lpc932a1-pane-") + c.language);
 
     const bool shown = r.WithProgramDialog([&](TfrmProgram& d) {

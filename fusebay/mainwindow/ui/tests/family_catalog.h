@@ -31,6 +31,14 @@ class FamilyCatalog {
 // test failure, when its index cannot be read.
 std::set<std::pair<std::string, std::string>> DefaultCatalogueChips();
 
+// The chips (maker, name) of a table whose rows carry them in `maker` and `chip`.
+template <class Rows>
+std::set<std::pair<std::string, std::string>> TabledChips(const Rows& rows) {
+  std::set<std::pair<std::string, std::string>> tabled;
+  for (const auto& row : rows) tabled.insert({row.maker, row.chip});
+  return tabled;
+}
+
 // A chip's name as the name of a parameterised test: what a test name cannot hold becomes '_'.
 std::string ChipTestName(std::string chip);
 

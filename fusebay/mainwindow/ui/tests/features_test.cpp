@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -25,6 +26,10 @@
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/mainwindow/ui/frm_upgrade.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
@@ -245,6 +250,42 @@ TEST(EngineeringConsole, OnlyTheEngineeringModeLetsTheChordRevealIt) {
   }
 }
 
+// With the only programmer unplugged the console's buzzer test says why it failed and the link
+// light turns red, as Read and One Touch turn it; once the programmer is plugged in again the
+// upgrade dialog opens it again itself and offers the board's rows.
+TEST(EngineeringConsole, ALostLinkIsSaidAndShownAndUpgradeFindsTheProgrammerAgain) {
+  MainWindowRig rig;
+  rig.engineering = true;
+  TfrmMain& w = rig.Start();
+  rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x00}; });
+  ASSERT_EQ(w.Links().LinkMark(), 'O');
+  rig.unit().Unplug();
+  QStringList log;
+  auto console = testing::ModalAnswer::For<TfrmTest>([&](TfrmTest& d) {
+    Named<TEzRgnBtn>(d, "BtnBeepH")->Click();
+    log = Named<QPlainTextEdit>(d, "Memo1")->toPlainText().split('\n');
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  w.SetEngineeringMenuShown(true);
+  w.MenuItem("menuTestP")->trigger();
+  ASSERT_EQ(console->answered(), 1);
+  const QString failed = QString::fromStdString(Txt(T_ConsoleBuzzFailed));
+  ASSERT_TRUE(log.contains(failed)) << log.join('|').toStdString();
+  EXPECT_EQ(log.at(log.indexOf(failed) + 1).toStdString(), ">>" + ErrorCodeText(w.Workspace().app, ec::Communication));
+  EXPECT_EQ(w.Links().LinkMark(), 'E');
+
+  rig.unit().Replug();
+  auto upgrade = testing::ModalAnswer::For<TfrmUpgrade>([&](TfrmUpgrade& d) {
+    testing::Pump();
+    EXPECT_EQ(d.BoardVersion(), 2);
+    EXPECT_FALSE(Named<QLabel>(d, "lblLink")->isVisibleTo(&d));
+    d.reject();
+  });
+  w.MenuItem("menuUpgrade")->trigger();
+  EXPECT_EQ(upgrade->answered(), 1);
+  EXPECT_EQ(w.Links().LinkMark(), 'O');
+}
+
 TEST(ChipPane, FirstPageAndTheDataFileLabel) {
   MainWindowRig rig;
   TfrmMain& w = rig.Create();  // not shown: no page chosen yet
@@ -254,7 +295,7 @@ TEST(ChipPane, FirstPageAndTheDataFileLabel) {
   EXPECT_TRUE(pane.InfoPageFirst());
 
   auto* file = Named<QLabel>(w, "lblFile");
-  const std::string none = Msg(S_OpenFile) + "None.";
+  const std::string none = Msg(S_OpenFile) + "无.";
   EXPECT_EQ(file->text().toStdString(), none);
   pane.ShowDataFile("/data/a.hex", true, true);
   EXPECT_EQ(file->text().toStdString(), Msg(S_OpenFile) + "/data/a.hex");
@@ -262,6 +303,21 @@ TEST(ChipPane, FirstPageAndTheDataFileLabel) {
   EXPECT_EQ(file->text().toStdString(), Msg(S_OpenFile) + "/data/a.hex");
   pane.ShowDataFile("/data/b.hex", false, true);  // failed after clearing: no file
   EXPECT_EQ(file->text().toStdString(), none);
+}
+
+// Without a data file the pane says so in the window's language, and again after a switch.
+TEST(ChipPane, NoDataFileIsSaidInTheWindowsLanguage) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    MainWindowRig rig;
+    rig.english = english;
+    TfrmMain& w = rig.Start();
+    auto* file = Named<QLabel>(w, "lblFile");
+    EXPECT_EQ(file->text().toStdString(), Msg(S_OpenFile) + (english ? "None." : "无."));
+    w.MenuItem(english ? "cnsVersion" : "enVersion")->trigger();
+    EXPECT_EQ(file->text().toStdString(), Msg(S_OpenFile) + (english ? "无." : "None."));
+    w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
+  }
 }
 
 TEST(ChipPane, AFuseLayoutTheEditorRefusesIsReported) {

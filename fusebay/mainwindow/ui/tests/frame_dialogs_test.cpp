@@ -538,15 +538,14 @@ TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {
   EXPECT_FALSE(d.Running());
 }
 
-// After an unplug and replug the link is down until a command opens the programmer again: the
-// upgrade dialog reads no board, and a board it could not read is no board to write firmware to.
-// It offers nothing, says why, writes nothing, and the link light is red.
+// With the programmer unplugged the upgrade dialog reads no board, and a board it could not read is
+// no board to write firmware to. It offers nothing, says why, writes nothing, and the link light is
+// red.
 TEST(SmallDialogsTest, UpgradeOnABoardItCouldNotReadOffersNothingAndSaysWhy) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
   rig.unit().UpdateState([](sim::UnitState& s) { s.board = {0x02, 0x00}; });
   rig.unit().Unplug();
-  rig.unit().Replug();
   rig.unit().ClearTraffic();
   auto answer = testing::ModalAnswer::For<TfrmUpgrade>([&](TfrmUpgrade& d) {
     testing::Pump();
@@ -570,6 +569,7 @@ TEST(SmallDialogsTest, UpgradeOnABoardItCouldNotReadOffersNothingAndSaysWhy) {
   EXPECT_EQ(w.Links().LinkMark(), 'E');
 
   // With the programmer answering again the dialog offers its board's rows and no such line.
+  rig.unit().Replug();
   ASSERT_EQ(w.pBasicComm()->Resync(), ec::Ok);
   TfrmUpgrade d(*w.pBasicComm(), nullptr);
   d.Prepare();

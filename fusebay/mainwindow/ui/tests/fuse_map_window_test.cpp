@@ -124,7 +124,7 @@ TEST_F(FuseMapWindowTest, AFileThatDoesNotLoadWholeIsReported) {
   std::ofstream(file) << "\x02*QF5892*L0 0000*L5892 1*\x03" << "0000";
   Open(file);
   EXPECT_TRUE(Asked(rig_, S_CannotLoad));
-  EXPECT_EQ(QString::fromStdString(Msg(S_OpenFile)) + "None.", Label(w, "lblFile"));
+  EXPECT_EQ(QString::fromStdString(Msg(S_OpenFile)) + QString::fromUtf8("无."), Label(w, "lblFile"));
 }
 
 // A locked map asks to be made editable before it takes a file: No leaves it as it was and

@@ -213,7 +213,7 @@ TEST_F(LoadTest, BadFilesReportTheirErrorsMessage) {
     EXPECT_EQ(Msg(r.message), rig_.prompt.asked[0].text);
     EXPECT_EQ(Msg(S_Hint), rig_.prompt.asked[0].title);
     // The file is not shown as loaded: the cleared buffer holds no file.
-    EXPECT_EQ(Msg(S_OpenFile) + "None.", testing::Named<QLabel>(w, "lblFile")->text().toStdString());
+    EXPECT_EQ(Msg(S_OpenFile) + "无.", testing::Named<QLabel>(w, "lblFile")->text().toStdString());
   }
 
   // A file gone when the load starts: said so, and the dialog stays open for another choice.

@@ -100,6 +100,40 @@ TEST(Lpc900Tools, CommandsOpenTheFamilysDialogsAndTheHooksReachTheChip) {
   EXPECT_EQ(rig.unit().State().socket.zones[1].memory.Get(0x10), 0xFF);
 }
 
+// A chip of fewer sectors than the verify dialog has rows: the rows it shows are as far apart as a
+// chip's that fills every row, and the dialog keeps the size they need, not the room of the
+// sectors hidden.
+TEST(Lpc900Tools, TheVerifyDialogFitsTheRowsItShows) {
+  MainWindowRig rig;
+  TfrmMain& w = rig.Start();
+  int fullPitch = 0;
+  for (const char* chip : {"P89LPC932A1", "P89LPC9102"}) {
+    SCOPED_TRACE(chip);
+    ASSERT_EQ(w.SelectChip("NXP", chip), 1);
+    const int sectors = Lpc900Geometry::Of(*w.pBasicInfo()).SectorCount();
+    auto answer = ModalAnswer::For<TfrmVerify900>([&](TfrmVerify900& d) {
+      testing::Pump();
+      auto* first = Named<TAnotherEdit>(d, "edChipSec0");
+      auto* total = Named<TAnotherEdit>(d, "edChipTotal");
+      auto* data = Named<TAnotherEdit>(d, "edChipData");
+      EXPECT_TRUE(Named<TAnotherEdit>(d, ("edChipSec" + std::to_string(sectors - 1)).c_str())->isVisibleTo(&d));
+      if (sectors < 8) {
+        EXPECT_FALSE(Named<TAnotherEdit>(d, ("edChipSec" + std::to_string(sectors)).c_str())->isVisibleTo(&d));
+      }
+      // From one row to the next as far as from the global row to the configuration row.
+      const int pitch = data->y() - total->y();
+      EXPECT_EQ((total->y() - first->y()) / sectors, pitch);
+      if (fullPitch == 0) fullPitch = pitch;
+      EXPECT_EQ(pitch, fullPitch) << "rows stretched over the hidden ones' room";
+      EXPECT_EQ(d.height(), d.sizeHint().height());
+      testing::SaveFormShot(d, std::string("verify900-") + chip);
+      d.reject();
+    });
+    Named<QToolButton>(w, "BtnVerify")->click();
+    EXPECT_EQ(answer->answered(), 1);
+  }
+}
+
 TEST(Lpc900Tools, AReadRefreshesTheSidePanesConfigurationSection) {
   MainWindowRig rig;
   TfrmMain& w = rig.Start();

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "fusebay/controls/ui/explore_list.h"
+#include "fusebay/controls/ui/explorer.h"
+#include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "sim/chip/chip_engine.h"
 
 namespace fb::testing {
@@ -50,6 +53,17 @@ void MainWindowRig::Stop() {
 
 void Pump(int rounds) {
   for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents();
+}
+
+std::string ConfigPaneLines(TfrmMain& w) {
+  const TExploreList& list = *w.Explorer().Explorer().List(2);
+  std::string lines;
+  for (int k = 0; k < list.GetListLines(); ++k) {
+    bool title = false;
+    if (k > 0 && !list.Continues(k)) lines += "\n";
+    lines += list.Line(k, title).toStdString();
+  }
+  return lines;
 }
 
 ModalWatch::ModalWatch() {

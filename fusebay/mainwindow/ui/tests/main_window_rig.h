@@ -66,6 +66,9 @@ inline TStatusBarEx& StatusBarOf(TfrmMain& w) { return *Named<TStatusBarEx>(w, "
 // Lets queued calls and timers run.
 void Pump(int rounds = 3);
 
+// Every line of the information pane's configuration section, broken lines joined again.
+std::string ConfigPaneLines(TfrmMain& w);
+
 // Acts on the next modal dialog of type T as soon as it is shown; says whether it did.
 class ModalAnswer {
  public:

@@ -232,12 +232,20 @@ TEST(OfflineProjects, AChipWithoutOfflineProjectsSaysWhyInEitherLanguage) {
        "无法为芯片 EPM3032A 制作脱机工程: 脱机工程只能装载 GAL 类芯片的熔丝图, 该芯片的熔丝排列与之不同. 请在电脑上对它编程.",
        "No offline project can be made for chip EPM3032A: an offline project carries only the fuse maps of GAL-type "
        "chips, and this chip's fuses are laid out differently. Program it from the computer."},
-      {"MICROCHIP", "HCS301", "无法为芯片 HCS301 制作脱机工程: 编程器脱机运行时, “校验”操作不涉及该芯片的任何数据.",
-       "No offline project can be made for chip HCS301: when the programmer runs without the computer, its operation "
-       "\"Verify\" covers none of this chip's data."},
+      {"MICROCHIP", "HCS301",
+       "无法为芯片 HCS301 制作脱机工程: 写入该芯片的字不能读回, 编程器脱机运行时无法校验它. 请在电脑上对它编程.",
+       "No offline project can be made for chip HCS301: the words written to this chip cannot be read back, so the "
+       "programmer cannot verify it without the computer. Program it from the computer."},
+      {"NXP", "74HC00", "无法为芯片 74HC00 制作脱机工程: 逻辑器件中没有可编程的内容. 请在电脑上用逻辑器件测试检测它.",
+       "No offline project can be made for chip 74HC00: a logic chip holds nothing to program. Test it from the "
+       "computer with the logic-chip test."},
       {"LATTICE", "GAL20V8", "无法为芯片 GAL20V8 制作脱机工程: 编程器只有在连接电脑时才能写入该芯片的熔丝. 请在电脑上对它编程.",
        "No offline project can be made for chip GAL20V8: the programmer writes this chip's fuses only while it is "
        "connected to the computer. Program it from the computer."},
+      {"MAXIM", "DS28E01",
+       "无法为芯片 DS28E01 制作脱机工程: 该芯片的每次写入都带有电脑根据密钥算出的认证码, 编程器不连接电脑时无法写入. 请在电脑上对它编程.",
+       "No offline project can be made for chip DS28E01: every write of this chip carries a code that the computer "
+       "works out from its secret, so the programmer cannot write it on its own. Program it from the computer."},
       {"SAMSUNG", "K9F1G08U0D",
        "无法为芯片 K9F1G08U0D 制作脱机工程: 编程器只有在连接电脑时才能把 NAND 闪存每页的备用区与该页一同写入. 请在电脑上对它编程.",
        "No offline project can be made for chip K9F1G08U0D: the programmer writes a NAND flash's spare areas together "

@@ -633,7 +633,7 @@ TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {
   hcs.Hcs301Len = 2;
   hcs.Hcs301Hex = false;
   hcs.Hcs301Up = true;
-  TfrmHCS301 dialog(hcs, rig_.prompt, 64, &w);
+  TfrmHCS301 dialog(hcs, rig_.prompt, 2, &w);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "HCS301");
   EXPECT_EQ(testing::Named<QLineEdit>(dialog, "Edit1")->text(), "0006");
@@ -666,7 +666,7 @@ TEST_F(SerialTest, Hcs301DialogShowsTheCounterAndStoresAllOrNothing) {
   EXPECT_FALSE(hcs.Hcs301Up);
 
   // Cancel keeps everything.
-  TfrmHCS301 again(hcs, rig_.prompt, 64, &w);
+  TfrmHCS301 again(hcs, rig_.prompt, 2, &w);
   testing::Named<QLineEdit>(again, "Edit4")->setText("9");
   testing::Named<QPushButton>(again, "Button2")->click();
   EXPECT_EQ(hcs.Hcs301Step, 5);

@@ -1,60 +1,37 @@
 // Every chip of the default catalogue on the simulated programmer, as a person runs it through the
 // program dialog with its default boxes: random data in every zone the chip has (the configuration
 // zone through its configuration form's items, a PLD's fuses through the fuse map), Program, the
-// chip's contents equal to the buffer zone by zone, Verify passes, and one changed byte of the chip
-// in each zone makes Verify fail at that zone. A chip that cannot be run this way is listed with
-// the reason.
+// chip's contents equal to the buffer zone by zone (a GAL's fuse rows to the fuse map, by the tests'
+// own layout table), Verify passes, and one changed byte of the chip in each zone (a changed fuse
+// in each of a GAL's row zones) makes Verify fail naming that zone (and that fuse). A chip that
+// cannot be run this way is listed with the reason.
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
 #include <algorithm>
-#include <cstdlib>
-#include <functional>
-#include <map>
+#include <cctype>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "base/messages.h"
-#include "fusebay/buffer/fuse_map/pld_rows.h"
-#include "fusebay/buffer/ui/another_edit.h"
 #include "fusebay/buffer/ui/bin_edit.h"
-#include "fusebay/mainwindow/ui/tests/family_catalog.h"
-#include "fusebay/chiptools/lpc900/lpc900_layout.h"
-#include "fusebay/chiptools/lpc900/ui/frm_config900.h"
-#include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
 #include "fusebay/mainwindow/operation_routes.h"
-#include "fusebay/mainwindow/ui/config_words_ui.h"
-#include "fusebay/mainwindow/ui/features/config_words.h"
-#include "fusebay/operations/parameter_box.h"
-#include "fusebay/operations/ui/frm_program_pld.h"
-#include "fusebay/operations/ui/frm_read_pld.h"
-#include "fusebay/operations/ui/frm_result.h"
-#include "fusebay/operations/ui/tests/catalogue_fill.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/mainwindow/ui/tests/gal_layout.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
-#include "platform/setform/setform.h"
-#include "platform/setform/ui/frm_setform.h"
 
 namespace fb {
 namespace {
 
 using testing::Bytes;
-using testing::FillBuffer;
-using testing::kBlock;
-using testing::Pick;
 using testing::ChipRowName;
-using testing::ModalAnswer;
 using testing::Named;
+using testing::Pick;
+using testing::Programmed;
 using testing::ReadDialogRig;
+using testing::Verified;
 
 struct CatalogueChip {
   const char* maker;
@@ -63,8 +40,11 @@ struct CatalogueChip {
   const char* notRun = "";
   // Configuration values the run keeps to, with the reason in the table.
   std::vector<Pick> picks = {};
-  // Why Verify cannot compare the chip; empty: it can.
+  // The operation-list boxes unticked before the run, with the reason in the table.
+  std::vector<const char*> untick = {};
+  // Why Verify cannot compare the chip, and the failure it ends with; empty: it can.
   const char* noVerify = "";
+  ErrorCode verifyFails = ec::Ok;
   // Where the configuration zone's bytes that the chip keeps hidden as its secret begin, and how
   // many there are.
   std::uint32_t secretAt = 0, secretLength = 0;
@@ -81,185 +61,48 @@ struct CatalogueChip {
 // open in these runs.
 const std::vector<CatalogueChip>& Catalogue() {
   static const std::vector<CatalogueChip> chips = {
-      {"ATMEL", "AT27C010"},
-      {"ATMEL", "AT24C02"},
-      {"ATMEL", "AT89S52", "", {{"edItem0", {"FF", "87", "3F"}}}},
-      {"ATMEL", "AT89S52@PLCC44", "", {{"edItem0", {"FF", "87", "3F"}}}},
-      {"WINBOND", "W25Q64JV"},
-      {"MXIC", "MX25L25645G"},
-      {"MICROCHIP", "PIC16F628A"},
-      {"MICROCHIP", "HCS301", "", {}, "the encoder's words cannot be read back; Verify says so and fails"},
-      {"SAMSUNG", "K9F1G08U0D"},
+      {.maker = "ATMEL", .chip = "AT27C010"},
+      {.maker = "ATMEL", .chip = "AT24C02"},
+      {.maker = "ATMEL", .chip = "AT89S52", .picks = {{"edItem0", {"FF", "87", "3F"}}}},
+      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .picks = {{"edItem0", {"FF", "87", "3F"}}}},
+      {.maker = "WINBOND", .chip = "W25Q64JV"},
+      {.maker = "MXIC", .chip = "MX25L25645G"},
+      {.maker = "MICROCHIP", .chip = "PIC16F628A"},
+      {.maker = "MICROCHIP", .chip = "HCS301", .noVerify = "the encoder's words cannot be read back; Verify says so and fails",
+       .verifyFails = ec::NotReadBack},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D"},
       // With no secret in use the secrets are not written, and the run says so.
-      {"MAXIM", "DS2460", "", {{"cmbField1_0", {"1", "2", "3"}}}, "", 8, 24, 0x20},
-      {"MAXIM", "DS28E01", "", {}, "", 0, 8, 0, 16, 8},
-      {"HITACHI", "HM62256"},
-      {"NXP", "P89LV51RD2", "", {}, "its default run ends with the lock step, and the locked chip answers every read blank"},
-      {"NXP", "P89V51RD2"},
-      {"NXP", "LPC2103"},
-      {"NXP", "74HC00", "a logic chip: it is tested, it holds nothing to program"},
-      {"NXP", "P89LPC932A1"},
-      {"NXP", "P89LPC936"},
-      {"NXP", "P89LPC972"},
-      {"NXP", "P89LPC952"},
-      {"NXP", "P89LPC9151"},
-      {"NXP", "P89LPC9321"},
-      {"NXP", "P89LPC9102"},
-      {"NXP", "P89LPC954"},
+      {.maker = "MAXIM", .chip = "DS2460", .picks = {{"cmbField1_0", {"1", "2", "3"}}}, .secretAt = 8, .secretLength = 24,
+       .secretInUse = 0x20},
+      {.maker = "MAXIM", .chip = "DS28E01", .secretLength = 8, .ownAt = 16, .ownLength = 8},
+      {.maker = "HITACHI", .chip = "HM62256"},
+      // Its default run ends with the lock step, and a locked chip answers every read blank: a
+      // person who verifies takes the lock off the list.
+      {.maker = "NXP", .chip = "P89LV51RD2", .untick = {"ckbProtect"}},
+      {.maker = "NXP", .chip = "P89V51RD2"},
+      {.maker = "NXP", .chip = "LPC2103"},
+      {.maker = "NXP", .chip = "74HC00", .notRun = "a logic chip: it is tested, it holds nothing to program"},
+      {.maker = "NXP", .chip = "P89LPC932A1"},
+      {.maker = "NXP", .chip = "P89LPC936"},
+      {.maker = "NXP", .chip = "P89LPC972"},
+      {.maker = "NXP", .chip = "P89LPC952"},
+      {.maker = "NXP", .chip = "P89LPC9151"},
+      {.maker = "NXP", .chip = "P89LPC9321"},
+      {.maker = "NXP", .chip = "P89LPC9102"},
+      {.maker = "NXP", .chip = "P89LPC954"},
       // The form refuses a calibration step above 3.
-      {"FUSEBAY", "FB8C05", "", {{"edField1_0", {"0", "1", "2", "3"}}}},
-      {"LATTICE", "GAL16V8"},
-      {"LATTICE", "ATF16LV8C"},
-      {"LATTICE", "GAL20V8"},
-      {"LATTICE", "GAL22V10"},
-      {"INFINEON", "XC888"},
-      {"AMIC", "A25L016"},
-      {"ALTERA", "EPM3032A", "", {}, "", 0, 0, 0, 0, 0,
-       "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes; Verify compares them"},
+      {.maker = "FUSEBAY", .chip = "FB8C05", .picks = {{"edField1_0", {"0", "1", "2", "3"}}}},
+      {.maker = "LATTICE", .chip = "GAL16V8"},
+      {.maker = "LATTICE", .chip = "ATF16LV8C"},
+      {.maker = "LATTICE", .chip = "GAL20V8"},
+      {.maker = "LATTICE", .chip = "GAL22V10"},
+      {.maker = "INFINEON", .chip = "XC888"},
+      {.maker = "AMIC", .chip = "A25L016"},
+      {.maker = "ALTERA", .chip = "EPM3032A",
+       .noDump = "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes; Verify compares "
+                 "them"},
   };
   return chips;
-}
-
-// --- the runs ------------------------------------------------------------------------------------
-
-// What a program run offered and wrote: the zones whose boxes were ticked, and the zone-3 items.
-struct Programmed {
-  bool ran = false;
-  bool passed = false;
-  std::string line;  // the status line's last line
-  std::set<int> zones;
-  struct Item {
-    std::uint32_t address, length;
-    bool verified;
-  };
-  std::vector<Item> items;
-};
-
-std::string SuccessTimeStart() { return CategoryLine(kCategorySuccess, Msg(S_Time)); }
-
-Programmed ProgramMemoryChip(ReadDialogRig& r) {
-  Programmed p;
-  p.ran = r.WithProgramDialog([&](TfrmProgram& d) {
-    const testing::ProgramControls ui(d);
-    if (ui.ckbCode->isChecked()) p.zones.insert(0);
-    QCheckBox* boxes[] = {ui.ckbParameter1, ui.ckbParameter2, ui.ckbParameter3, ui.ckbParameter4};
-    for (int i = 0; i < kParameterBoxCount; ++i) {
-      QCheckBox* b = boxes[i];
-      if (b->isHidden() || !b->isChecked()) continue;
-      const ParameterBoxItem item = DecodeParameterBox(
-          {true, b->property("Tag").toUInt(), b->property("Hint").toString().toStdString(), b->text().toStdString()}, i);
-      if (item.kind == ParameterBoxItem::Config) {
-        p.items.push_back({item.address, item.length, item.Verified()});
-      } else if (item.zone > 0) {
-        p.zones.insert(item.zone);
-      }
-    }
-    ui.BtnProgram->click();
-    p.line = testing::LastLine(d);
-    p.passed = p.line.starts_with(SuccessTimeStart());
-    ui.BtnCancel->click();
-  });
-  return p;
-}
-
-Programmed ProgramPld(ReadDialogRig& r) {
-  Programmed p;
-  auto answer = ModalAnswer::For<TfrmProgramPLD>([&](TfrmProgramPLD& d) {
-    if (Named<QCheckBox>(d, "ckbCode")->isChecked()) p.zones = {0, 1};
-    Named<QPushButton>(d, "BtnProgram")->click();
-    p.line = testing::LastLine(*Named<THintBar>(d, "HintBar1"));
-    p.passed = p.line.starts_with(SuccessTimeStart());
-    d.reject();
-  });
-  r.main().MenuItem("menuProgram")->trigger();
-  p.ran = answer->answered() == 1;
-  return p;
-}
-
-// The outcome of a verify: passed, or the text that tells where it failed.
-struct Verified {
-  bool ran = false;
-  bool passed = false;
-  std::string where;
-};
-
-Verified VerifyByReadDialog(ReadDialogRig& r) {
-  Verified v;
-  auto report = ModalAnswer::For<TfrmResult>([](TfrmResult& window) { window.close(); });
-  v.ran = r.WithReadDialog(kTagVerify, [&](TfrmRead& d) {
-    Named<QPushButton>(d, "BtnRead")->click();
-    const THintBar& bar = *Named<THintBar>(d, "HintBar1");
-    const std::vector<std::string> lines = testing::Lines(bar);
-    v.passed = lines.size() >= 2 && lines[lines.size() - 2] == CategoryLine(kCategoryStatus, " " + Msg(S_VerifyOK)) &&
-               lines.back().starts_with(SuccessTimeStart());
-    v.where = testing::LastLine(bar);
-    Named<QPushButton>(d, "Button2")->click();
-  });
-  return v;
-}
-
-Verified VerifyPld(ReadDialogRig& r) {
-  Verified v;
-  auto answer = ModalAnswer::For<TfrmReadPLD>([&](TfrmReadPLD& d) {
-    Named<QPushButton>(d, "BtnRead")->click();
-    v.where = testing::LastLine(*Named<THintBar>(d, "HintBar1"));
-    v.passed = v.where.starts_with(SuccessTimeStart());
-    d.reject();
-  });
-  r.main().MenuItem("menuVerify")->trigger();
-  v.ran = answer->answered() == 1;
-  return v;
-}
-
-Verified VerifyLpc900(ReadDialogRig& r) {
-  Verified v;
-  const bool eeprom = r.main().pBasicInfo()->Zone[2].Present && r.main().pBasicInfo()->Zone[2].Size > 0;
-  auto look = [&](QDialog& d) {
-    if (auto* box = d.findChild<QCheckBox*>("ckbEEP")) box->setChecked(eeprom);
-    Named<QPushButton>(d, "BtnVerify")->click();
-    v.where = testing::LastLine(*Named<THintBar>(d, "HintBar1"));
-    v.passed = v.where.starts_with(SuccessTimeStart());
-    d.reject();
-  };
-  std::unique_ptr<ModalAnswer> answer = r.main().pBasicInfo()->Capabilities.lpc954
-                                            ? ModalAnswer::For<TfrmVerifyLPC954>([&](TfrmVerifyLPC954& d) { look(d); })
-                                            : ModalAnswer::For<TfrmVerify900>([&](TfrmVerify900& d) { look(d); });
-  Named<QToolButton>(r.main(), "BtnVerify")->click();
-  v.ran = answer->answered() == 1;
-  return v;
-}
-
-// Ravelin's verify: the rows that differ name the place.
-Verified VerifyByPlugin(ReadDialogRig& r) {
-  Verified v;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    QWidget* d = QApplication::activeModalWidget();
-    if (!d || d->objectName() != "frmRavelinVerify" || v.ran) return;
-    v.ran = true;
-    d->findChild<QPushButton*>("Verify")->click();
-    const QString status = d->findChild<QWidget*>("HintBar1")->property("strDisplay").toString();
-    v.passed = status == "Success";
-    QStringList failed;
-    for (const char* row : {"edResultCode", "edResultEEPROM1", "edResultEEPROM2", "edResultEEPROM3", "edResultConfig"})
-      if (d->findChild<QWidget*>(row)->property("Text").toString() != "OK") failed << row;
-    v.where = status.toStdString() + " " + failed.join(", ").toStdString();
-    d->close();
-  });
-  timer.start(0);
-  EXPECT_TRUE(r.main().Operations().Run(OperationCommand::Verify));
-  return v;
-}
-
-Verified Verify(ReadDialogRig& r) {
-  const CBasicInfo& chip = *r.main().pBasicInfo();
-  switch (RouteFor(OperationCommand::Verify, chip).dialog) {
-    case OperationDialog::PluginVerify: return VerifyByPlugin(r);
-    case OperationDialog::ReadPLD: return VerifyPld(r);
-    case OperationDialog::Verify900:
-    case OperationDialog::VerifyLPC954: return VerifyLpc900(r);
-    default: return VerifyByReadDialog(r);
-  }
 }
 
 // --- the table test ------------------------------------------------------------------------------
@@ -319,10 +162,21 @@ std::string ZoneWord(ReadDialogRig& r, int k) {
     // The sectors' checksums, the EEPROM and the configuration bytes.
     case OperationDialog::Verify900:
     case OperationDialog::VerifyLPC954: return k <= 1 ? "Sector" : k == 2 ? "EEPROM" : "/BV/SB";
-    // A PLD has one design: the line names the fuse that differs.
-    case OperationDialog::ReadPLD: return "";
+    case OperationDialog::ReadPLD: return ZoneName(chip.Zone[static_cast<std::size_t>(k)].Name);
     default: return chip.Zone[static_cast<std::size_t>(k)].Name;
   }
+}
+
+// The number stands in the text, not as part of a longer one.
+bool NamesNumber(const std::string& text, std::int64_t number) {
+  const std::string digits = std::to_string(number);
+  for (std::size_t at = text.find(digits); at != std::string::npos; at = text.find(digits, at + 1)) {
+    const bool before = at > 0 && std::isdigit(static_cast<unsigned char>(text[at - 1]));
+    const std::size_t end = at + digits.size();
+    const bool after = end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]));
+    if (!before && !after) return true;
+  }
+  return false;
 }
 
 class CatalogueRun : public ::testing::TestWithParam<CatalogueChip> {};
@@ -342,18 +196,24 @@ TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
   }
   const CBasicInfo& chip = *w.pBasicInfo();
   std::mt19937 random(testing::ChipSeed(c.chip));
-  ASSERT_NO_FATAL_FAILURE(FillBuffer(w, c.picks, random));
+  ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, c.picks, random));
 
-  const Programmed p = chip.Rules.Pld() ? ProgramPld(r) : ProgramMemoryChip(r);
+  const Programmed p = testing::Program(r, c.untick);
   ASSERT_TRUE(p.ran);
   ASSERT_TRUE(p.passed) << p.line;
   EXPECT_FALSE(p.zones.empty() && p.items.empty()) << "nothing was ticked";
   const bool fuseMap = chip.Capabilities.fuseMapData;
+  const CFuseMap& design = Named<TBinEdit>(w, "BinEdit1")->Map();
   for (int k : p.zones) {
-    // A design of the fuse map reaches the chip as fuse rows; Verify compares them.
-    if (fuseMap || *c.noDump) continue;
-    const Bytes buffer = r.BufferZone(k);
-    EXPECT_TRUE(ChipZone(r, k, 0, static_cast<std::uint32_t>(buffer.size())) == buffer) << "zone " << k;
+    if (*c.noDump) continue;
+    // A design of the fuse map reaches the chip as fuse rows, compared by the tests' own layout.
+    Bytes wanted;
+    if (fuseMap) {
+      ASSERT_TRUE(testing::GalChipZone(chip, design, k, wanted)) << "zone " << k;
+    } else {
+      wanted = r.BufferZone(k);
+    }
+    EXPECT_TRUE(ChipZone(r, k, 0, static_cast<std::uint32_t>(wanted.size())) == wanted) << "zone " << k;
   }
   const Bytes config = r.BufferZone(3);
   for (const Programmed::Item& item : p.items) {
@@ -369,21 +229,37 @@ TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
   ASSERT_TRUE(v.ran);
   if (*c.noVerify) {
     EXPECT_FALSE(v.passed) << c.noVerify;
+    EXPECT_NE(v.where.find(ErrorCodeText(w.Context(), c.verifyFails)), std::string::npos) << v.where;
     return;
   }
   ASSERT_TRUE(v.passed) << v.where;
 
-  // One changed byte of the chip per zone: Verify fails and names the zone.
-  auto expectFound = [&](int k, const std::string& what) {
+  // One changed byte of the chip per zone: Verify fails and names the zone (and the fuse, where
+  // -1 is not given).
+  auto expectFound = [&](int k, const std::string& what, std::int64_t fuse = -1) {
     const Verified changed = Verify(r);
     EXPECT_FALSE(changed.passed) << what;
     EXPECT_NE(changed.where.find(ZoneWord(r, k)), std::string::npos) << what << ": " << changed.where;
+    if (fuse >= 0) {
+      EXPECT_TRUE(NamesNumber(changed.where, fuse)) << what << ": " << changed.where;
+    }
   };
   for (int k : p.zones) {
-    if (fuseMap) continue;
+    if (fuseMap) {
+      // One fuse of each row zone, as the window's fuse map numbers it.
+      const std::vector<std::int64_t> fuses = testing::GalChipFuses(chip, design, k);
+      ASSERT_FALSE(fuses.empty()) << "zone " << k;
+      std::uint32_t at = static_cast<std::uint32_t>(random() % fuses.size());
+      while (fuses[at] < 0) at = (at + 1) % static_cast<std::uint32_t>(fuses.size());
+      const std::uint8_t was = ChipZone(r, k, at, 1).at(0);
+      ChipZoneWrite(r, k, at, static_cast<std::uint8_t>(was ^ 1));
+      expectFound(k, "zone " + std::to_string(k) + " fuse " + std::to_string(fuses[at]), fuses[at]);
+      ChipZoneWrite(r, k, at, was);
+      continue;
+    }
     const std::uint32_t size = static_cast<std::uint32_t>(r.BufferZone(k).size());
     if (size == 0) continue;
-    const std::uint32_t at = size - 1 - random() % std::min(size, kBlock);
+    const std::uint32_t at = size - 1 - random() % std::min(size, testing::kZoneBlock);
     const std::uint8_t was = ChipZone(r, k, at, 1).at(0);
     ChipZoneWrite(r, k, at, Changed(chip.Zone[static_cast<std::size_t>(k)], at, was));
     expectFound(k, "zone " + std::to_string(k) + " byte " + std::to_string(at));
@@ -414,9 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Chips, CatalogueRun, ::testing::ValuesIn(Catalogue()), 
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(CatalogueRunTable, ListsEveryChipOfTheCatalogue) {
-  std::set<std::pair<std::string, std::string>> tabled;
-  for (const CatalogueChip& c : Catalogue()) tabled.insert({c.maker, c.chip});
-  EXPECT_EQ(tabled, testing::DefaultCatalogueChips());
+  EXPECT_EQ(testing::TabledChips(Catalogue()), testing::DefaultCatalogueChips());
 }
 
 }  // namespace

@@ -26,13 +26,13 @@
 #include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
-#include "fusebay/operations/ui/tests/catalogue_fill.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 
 namespace fb {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 using testing::ModalAnswer;
 using testing::Named;
 using testing::Pick;
@@ -62,46 +62,46 @@ const std::vector<SavedType> kLpc900 = {{".hex"}, {".bin", {3}}};
 
 const std::vector<SaveOpenChip>& Catalogue() {
   static const std::vector<SaveOpenChip> chips = {
-      {"ATMEL", "AT27C010", "", kHexBin},
-      {"ATMEL", "AT24C02", "", kHexBin},
-      {"ATMEL", "AT89S52", "", kConfigApart, {{"edItem0", {"FF", "87", "3F"}}}},
-      {"ATMEL", "AT89S52@PLCC44", "", kConfigApart, {{"edItem0", {"FF", "87", "3F"}}}},
-      {"WINBOND", "W25Q64JV", "", kHexBin},
-      {"MXIC", "MX25L25645G", "", kHexBin},
+      {.maker = "ATMEL", .chip = "AT27C010", .types = kHexBin},
+      {.maker = "ATMEL", .chip = "AT24C02", .types = kHexBin},
+      {.maker = "ATMEL", .chip = "AT89S52", .types = kConfigApart, .picks = {{"edItem0", {"FF", "87", "3F"}}}},
+      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .types = kConfigApart, .picks = {{"edItem0", {"FF", "87", "3F"}}}},
+      {.maker = "WINBOND", .chip = "W25Q64JV", .types = kHexBin},
+      {.maker = "MXIC", .chip = "MX25L25645G", .types = kHexBin},
       // Code words from 0, ID and configuration words from 0x4000, the data EEPROM in the low byte
       // of the words from 0x4200, as the chip's tools lay them out.
-      {"MICROCHIP", "PIC16F628A", "", kHexBin},
+      {.maker = "MICROCHIP", .chip = "PIC16F628A", .types = kHexBin},
       // Its configuration zone is all it has: it stands at the file's start.
-      {"MICROCHIP", "HCS301", "", kHexBin},
+      {.maker = "MICROCHIP", .chip = "HCS301", .types = kHexBin},
       // Each page's spare area lies at the same addresses as the pages.
-      {"SAMSUNG", "K9F1G08U0D", "", {{".hex", {1}}, {".bin", {1}}}},
-      {"MAXIM", "DS2460", "", kConfigApart, {{"cmbField1_0", {"1", "2", "3"}}}},
-      {"MAXIM", "DS28E01", "", kHexBin},
-      {"HITACHI", "HM62256", "", kHexBin},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .types = {{".hex", {1}}, {".bin", {1}}}},
+      {.maker = "MAXIM", .chip = "DS2460", .types = kConfigApart, .picks = {{"cmbField1_0", {"1", "2", "3"}}}},
+      {.maker = "MAXIM", .chip = "DS28E01", .types = kHexBin},
+      {.maker = "HITACHI", .chip = "HM62256", .types = kHexBin},
       // The data EEPROM, like the configuration, lies at the code's addresses.
-      {"NXP", "P89LV51RD2", "", {{".hex", {1, 3}}, {".bin", {1, 3}}}},
-      {"NXP", "P89V51RD2", "", {{".hex", {1, 3}}, {".bin", {1, 3}}}},
-      {"NXP", "LPC2103", "", kConfigApart},
+      {.maker = "NXP", .chip = "P89LV51RD2", .types = {{".hex", {1, 3}}, {".bin", {1, 3}}}},
+      {.maker = "NXP", .chip = "P89V51RD2", .types = {{".hex", {1, 3}}, {".bin", {1, 3}}}},
+      {.maker = "NXP", .chip = "LPC2103", .types = kConfigApart},
       // A logic chip holds nothing: its files hold nothing either.
-      {"NXP", "74HC00", "", kHexBin},
-      {"NXP", "P89LPC932A1", "", kLpc900},
-      {"NXP", "P89LPC936", "", kLpc900},
-      {"NXP", "P89LPC972", "", kLpc900},
-      {"NXP", "P89LPC952", "", kLpc900},
-      {"NXP", "P89LPC9151", "", kLpc900},
-      {"NXP", "P89LPC9321", "", kLpc900},
-      {"NXP", "P89LPC9102", "", kLpc900},
-      {"NXP", "P89LPC954", "", kLpc900},
-      {"FUSEBAY", "FB8C05", "", kConfigApart, {{"edField1_0", {"0", "1", "2", "3"}}}},
+      {.maker = "NXP", .chip = "74HC00", .types = kHexBin},
+      {.maker = "NXP", .chip = "P89LPC932A1", .types = kLpc900},
+      {.maker = "NXP", .chip = "P89LPC936", .types = kLpc900},
+      {.maker = "NXP", .chip = "P89LPC972", .types = kLpc900},
+      {.maker = "NXP", .chip = "P89LPC952", .types = kLpc900},
+      {.maker = "NXP", .chip = "P89LPC9151", .types = kLpc900},
+      {.maker = "NXP", .chip = "P89LPC9321", .types = kLpc900},
+      {.maker = "NXP", .chip = "P89LPC9102", .types = kLpc900},
+      {.maker = "NXP", .chip = "P89LPC954", .types = kLpc900},
+      {.maker = "FUSEBAY", .chip = "FB8C05", .types = kConfigApart, .picks = {{"edField1_0", {"0", "1", "2", "3"}}}},
       // A GAL's design is its fuse map, which a JEDEC file holds whole.
-      {"LATTICE", "GAL16V8", "", {{".jed"}}},
-      {"LATTICE", "ATF16LV8C", "", {{".jed"}}},
-      {"LATTICE", "GAL20V8", "", {{".jed"}}},
-      {"LATTICE", "GAL22V10", "", {{".jed"}}},
-      {"INFINEON", "XC888", "", kConfigApart},
-      {"AMIC", "A25L016", "", kConfigApart},
+      {.maker = "LATTICE", .chip = "GAL16V8", .types = {{".jed"}}},
+      {.maker = "LATTICE", .chip = "ATF16LV8C", .types = {{".jed"}}},
+      {.maker = "LATTICE", .chip = "GAL20V8", .types = {{".jed"}}},
+      {.maker = "LATTICE", .chip = "GAL22V10", .types = {{".jed"}}},
+      {.maker = "INFINEON", .chip = "XC888", .types = kConfigApart},
+      {.maker = "AMIC", .chip = "A25L016", .types = kConfigApart},
       // Its design is the data zone; its own POF files first. No file holds its security bit.
-      {"ALTERA", "EPM3032A", "", {{".pof", {3}}, {".hex", {3}}, {".bin", {3}}}},
+      {.maker = "ALTERA", .chip = "EPM3032A", .types = {{".pof", {3}}, {".hex", {3}}, {".bin", {3}}}},
   };
   return chips;
 }
@@ -239,9 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Chips, CatalogueSaveOpen, ::testing::ValuesIn(Catalogue
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(CatalogueSaveOpenTable, ListsEveryChipOfTheCatalogue) {
-  std::set<std::pair<std::string, std::string>> tabled;
-  for (const SaveOpenChip& c : Catalogue()) tabled.insert({c.maker, c.chip});
-  EXPECT_EQ(tabled, testing::DefaultCatalogueChips());
+  EXPECT_EQ(testing::TabledChips(Catalogue()), testing::DefaultCatalogueChips());
 }
 
 }  // namespace

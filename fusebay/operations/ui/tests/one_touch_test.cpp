@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 #include <fstream>
 
 #include "base/messages.h"
@@ -22,11 +23,11 @@
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
-#include "platform/linkvane/sim_linkvane.h"
 
 namespace fb {
 namespace {
 
+using testing::Away;
 using testing::Bytes;
 using testing::ProgramRig;
 
@@ -294,23 +295,15 @@ TEST(OneTouch, TheLinksLossTurnsTheLinkLightRed) {
 // Run: the pin check cannot ask anything, and the log says why above its separator, as the other
 // operation dialogs say it on their status lines; the link light turns red.
 TEST(OneTouch, AProgrammerAwayAtRunIsSaidInTheLog) {
-  enum class Away { Unplugged, Held, Gone };
   for (const Away away : {Away::Unplugged, Away::Held, Away::Gone}) {
     SCOPED_TRACE(static_cast<int>(away));
-    OneTouchRig r(away == Away::Gone ? std::vector<sim::UnitConfig>(2) : std::vector<sim::UnitConfig>{});
+    OneTouchRig r(ProgramRig::UnitsFor(away));
     TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
     r.FillBuffer(13);
-    linkvane::SimLinkvane vaultdesk(r.rig.sim, r.rig.locks);
-    vaultdesk.SetHolderName("vaultdesk");
     ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
       const OneTouchControls ui(d);
       ASSERT_EQ(w.Links().LinkMark(), 'O');
-      if (away == Away::Held) {
-        w.pBasicComm()->ReleaseProgrammer();
-        ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
-      } else {
-        r.unit().Unplug();
-      }
+      r.GoAway(away);
       const std::size_t before = ui.LineMemo->Lines().Count();
       ui.BtnRun->click();
       const std::vector<LineMemoModel::Line> lines = LinesFrom(d, before);
@@ -328,6 +321,54 @@ TEST(OneTouch, AProgrammerAwayAtRunIsSaidInTheLog) {
       ui.BtnClose->click();
     }));
   }
+}
+
+// A reason wider than the log goes on in the rows below it, each row inside the log, in either
+// language; the dialog keeps its size.
+TEST(OneTouch, ALongReasonGoesOnInTheRowsBelow) {
+  for (const bool english : {false, true})
+    for (const Away away : {Away::Held, Away::Gone}) {
+      SCOPED_TRACE(std::string(english ? "English, " : "Chinese, ") + (away == Away::Held ? "held" : "gone"));
+      OneTouchRig r(ProgramRig::UnitsFor(away));
+      r.rig.english = english;
+      TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+      r.FillBuffer(13);
+      ASSERT_TRUE(r.WithOneTouch([&](TfrmOneTouch& d) {
+        const OneTouchControls ui(d);
+        r.GoAway(away);
+        ui.BtnRun->click();
+        const std::vector<LineMemoModel::Line> lines = LinesFrom(d, 0);
+        ASSERT_GE(lines.size(), 2u);
+        const LineMemoModel::Line reason = lines[lines.size() - 2];
+        EXPECT_EQ(reason.text, away == Away::Held ? ProgrammerInUseText("vaultdesk") : Txt(T_ProgrammerGone));
+        EXPECT_EQ(d.size(), QSize(593, 389));
+        ui.LineMemo->EndFlash();
+        testing::Pump();
+        QWidget& page = *ui.LineMemo->viewport();
+        const QImage image = page.grab().toImage();
+        const QColor colour = ToQColor(reason.colour, page.palette());
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+          for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
+                    std::abs(p.blue() - colour.blue()) > 120)
+              continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+          }
+        ASSERT_GE(right, 0) << "the reason is painted";
+        const int row = ui.LineMemo->CharHeight() + 4;
+        EXPECT_LT(right, page.width() - LineMemoModel::kLeftMargin) << "runs to the log's edge";
+        if (away == Away::Gone) {
+          EXPECT_GT(bottom - top, row) << "a reason wider than the log takes more than one row";
+        }
+        testing::SaveShot(d, std::string("one-touch-long-reason-") + (english ? "en-" : "zh-") +
+                                 (away == Away::Held ? "held" : "gone"));
+        ui.BtnClose->click();
+      }));
+      w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
+    }
 }
 
 TEST(OneTouch, APinCheckFailureLogsNothing) {

@@ -210,10 +210,17 @@ TEST(PldReadDialog, ModesReadBackStopAndDifference) {
     EXPECT_EQ(column, col < rowsRead ? want : std::vector<std::uint8_t>(64, 0)) << col;
   }
 
-  // Verify against a changed editor: the red difference line, the failed light, the error sound.
+  // Verify against a changed editor: the red difference line naming the first fuse of the first
+  // row not read (the chip holds 1 where the cleared editor holds 0), the failed light, the error
+  // sound.
+  std::int64_t differs = -1;
+  for (int k = 0; k < 64 && differs < 0; ++k)
+    if (fuses[static_cast<std::size_t>(k * 32 + rowsRead)]) differs = k * 32 + rowsRead;
+  ASSERT_GE(differs, 0);
   ASSERT_TRUE(WithReadPld(w, "menuVerify", [&](TfrmReadPLD& d) {
     Named<QPushButton>(d, "BtnRead")->click();
-    EXPECT_EQ(testing::LastLine(*Named<THintBar>(d, "HintBar1")), "效验错!|");
+    EXPECT_EQ(testing::LastLine(*Named<THintBar>(d, "HintBar1")),
+              "效验错!|熔丝区 熔丝 " + std::to_string(differs) + ": 芯片为 1, 熔丝图为 0");
     EXPECT_EQ(testing::LastColour(*Named<THintBar>(d, "HintBar1")), 255);
     EXPECT_EQ(r.Light(), testing::kLightFailed);
     EXPECT_TRUE(d.EroTimer.Active());

@@ -1,5 +1,7 @@
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <cstdio>
 #include <random>
@@ -9,6 +11,7 @@
 #include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/operations/ui/dialog_timer.h"
 #include "fusebay/operations/ui/frm_program_setup.h"
+#include "platform/linkvane/sim_linkvane.h"
 
 namespace fb::testing {
 
@@ -40,6 +43,22 @@ void ProgramRig::RemoveChip() {
     s.socket = {};
     s.pins = sim::SocketPins{};
   });
+}
+
+std::vector<sim::UnitConfig> ProgramRig::UnitsFor(Away away) {
+  return away == Away::Gone ? std::vector<sim::UnitConfig>(2) : std::vector<sim::UnitConfig>{};
+}
+
+void ProgramRig::GoAway(Away away) {
+  if (away != Away::Held) {
+    unit().Unplug();
+    return;
+  }
+  auto vaultdesk = std::make_unique<linkvane::SimLinkvane>(rig.sim, rig.locks);
+  vaultdesk->SetHolderName("vaultdesk");
+  main().pBasicComm()->ReleaseProgrammer();
+  EXPECT_EQ(vaultdesk->OpenDevice(0), 1);
+  holder = std::move(vaultdesk);
 }
 
 void ProgramRig::Seat(int chipPins) {
@@ -100,6 +119,16 @@ std::string FirstLine(const TfrmProgram& d) {
 }
 
 std::string ErrorLineStart(ErrorCode code) { return CategoryLine(kCategoryError, " " + Msg(ReporterMessage(code))); }
+
+bool RunUntil(const std::function<bool()>& done) {
+  QElapsedTimer bound;
+  bound.start();
+  while (!done()) {
+    if (bound.elapsed() > 20000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
 
 std::string SaveShot(QWidget& widget, const std::string& name) {
   const std::string path = SaveFormShot(widget, name);

@@ -21,11 +21,18 @@
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/operations/ui/frm_program.h"
+#include <memory>
+
+#include "platform/linkvane/linkvane.h"
 #include "sim/descriptor/descriptor.h"
 
 namespace fb::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// How the programmer in use is out of reach: unplugged, held by another program, or gone while
+// another one stays attached (a rig of two programmers).
+enum class Away { Unplugged, Held, Gone };
 
 struct ProgramRig {
   MainWindowRig rig;
@@ -41,6 +48,12 @@ struct ProgramRig {
   sim::Unit& unit(int i = 0) { return rig.unit(i); }
   // The behaviour of the algorithm the chip record names.
   sim::Descriptor Descriptor();
+
+  // The programmers a rig needs to take its programmer away so; then the programmer in use taken
+  // out of reach (a held one by Vaultdesk).
+  static std::vector<sim::UnitConfig> UnitsFor(Away away);
+  void GoAway(Away away);
+  std::unique_ptr<linkvane::ILinkvane> holder;
 
   void InsertBlankChip();
   void RemoveChip();
@@ -106,6 +119,10 @@ TColor LastColour(const TfrmProgram& d);
 std::string FirstLine(const TfrmProgram& d);
 // The error line a code gives (without a detail), as the start of the status line's text.
 std::string ErrorLineStart(ErrorCode code);
+
+// Lets posted work (a batch worker's turns) run until done holds; false when it did not within
+// 20 s of real time, which only bounds a hang: the loops themselves wait on virtual time.
+bool RunUntil(const std::function<bool()>& done);
 
 // Saves a picture of the widget as <name>.png in the test output folder; the path.
 std::string SaveShot(QWidget& widget, const std::string& name);

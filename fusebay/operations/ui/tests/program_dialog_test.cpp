@@ -566,7 +566,7 @@ TEST(ProgramDialog, AnHcs301TakesItsSerialNumberWhenTheBoxIsTicked) {
   hcs.Hcs301Data = 0x19;  // one past decimal 19 counted in hexadecimal
   int settingsShown = 0;
   ProgramDialogHost host = w.Operations().ProgramHost();
-  host.hcs301Settings = [&](QWidget*) {
+  host.hcs301Settings = [&](QWidget*, int) {
     ++settingsShown;
     hcs.Hcs301Data += 1;
   };

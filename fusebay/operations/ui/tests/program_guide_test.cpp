@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +28,7 @@ namespace {
 
 using testing::Named;
 using testing::ProgramRig;
+using testing::RunUntil;
 
 struct GuideRig : ProgramRig {
   bool WithGuide(const std::function<void(TfrmProgramGuide&)>& act) {
@@ -39,18 +39,6 @@ struct GuideRig : ProgramRig {
 };
 
 QString M(MsgId id) { return QString::fromStdString(Msg(id)); }
-
-// Lets the worker's posted turns run until done holds; false when it did not within the bound
-// (real time only bounds a hang, the loop itself waits on virtual time).
-bool RunUntil(const std::function<bool()>& done) {
-  QElapsedTimer bound;
-  bound.start();
-  while (!done()) {
-    if (bound.elapsed() > 20000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 TEST(ProgramGuide, PageFlowTitlesAndButtons) {
   GuideRig r;

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct PartReadRecord {
+struct FirstReadRecord {
   char IdText[64];
   std::int32_t IdMatched;
   std::uint8_t CodeCrc[4];
@@ -29,24 +29,24 @@ struct PartReadRecord {
   std::int32_t Sound;
   fb::IProgress* ProgressBar;
 };
-static_assert(sizeof(PartReadRecord) == (sizeof(void*) == 8 ? 120 : 116));
+static_assert(sizeof(FirstReadRecord) == (sizeof(void*) == 8 ? 120 : 116));
 
-struct PartVerifyRecord {
+struct FirstVerifyRecord {
   std::uint8_t BufferCodeCrc[4];
   std::uint8_t BufferEepromCrc[3][4];
   std::int32_t BufferConfig[5];
   std::uint8_t Reserved[8];
-  PartReadRecord Device;
+  FirstReadRecord Device;
 };
-static_assert(sizeof(PartVerifyRecord) == (sizeof(void*) == 8 ? 168 : 160));
+static_assert(sizeof(FirstVerifyRecord) == (sizeof(void*) == 8 ? 168 : 160));
 
-using ReadCallback = void (*)(PartReadRecord*);
-using VerifyCallback = void (*)(PartVerifyRecord*);
+using ReadCallback = void (*)(FirstReadRecord*);
+using VerifyCallback = void (*)(FirstVerifyRecord*);
 
 // run: fills a fresh record with the dialog's bar and returns its read part's result fields.
-int ShowDialog(void* owner, const char* button, const std::function<const PartReadRecord*(fb::IProgress*)>& run) {
+int ShowDialog(void* owner, const char* button, const std::function<const FirstReadRecord*(fb::IProgress*)>& run) {
   QDialog dialog(static_cast<QWidget*>(owner));
-  dialog.setObjectName("frmPartRecordRavelin");
+  dialog.setObjectName("frmFirstLayoutRavelin");
   auto* bar = new fb::TProBar(&dialog);
   bar->setObjectName("ProgressBar");
   auto* action = new QPushButton(button, &dialog);
@@ -60,7 +60,7 @@ int ShowDialog(void* owner, const char* button, const std::function<const PartRe
   QObject::connect(action, &QPushButton::clicked, &dialog, [&] {
     bar->SetMaxValue(10);
     bar->SetProgress(0);
-    const PartReadRecord* r = run(bar);
+    const FirstReadRecord* r = run(bar);
     line->AddString(r->Success ? "Success" : r->IdMatched ? "Error" : "ID Error", r->Success ? 0 : 255);
     QStringList lines;
     for (std::size_t i = 0; i < line->History().Count(); ++i)
@@ -74,9 +74,9 @@ int ShowDialog(void* owner, const char* button, const std::function<const PartRe
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int _RavelinRead(void* owner, ReadCallback callback) {
-  std::unique_ptr<PartReadRecord> record;
+  std::unique_ptr<FirstReadRecord> record;
   return ShowDialog(owner, "btnRead", [&](fb::IProgress* bar) {
-    record = std::make_unique<PartReadRecord>();
+    record = std::make_unique<FirstReadRecord>();
     record->ProgressBar = bar;
     record->Sound = 1;
     if (callback) callback(record.get());
@@ -85,9 +85,9 @@ extern "C" __attribute__((visibility("default"))) int _RavelinRead(void* owner, 
 }
 
 extern "C" __attribute__((visibility("default"))) int _RavelinVerify(void* owner, VerifyCallback callback) {
-  std::unique_ptr<PartVerifyRecord> record;
+  std::unique_ptr<FirstVerifyRecord> record;
   return ShowDialog(owner, "Verify", [&](fb::IProgress* bar) {
-    record = std::make_unique<PartVerifyRecord>();
+    record = std::make_unique<FirstVerifyRecord>();
     record->Device.ProgressBar = bar;
     record->Device.Sound = 1;
     if (callback) callback(record.get());

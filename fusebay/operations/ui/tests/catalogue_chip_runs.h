@@ -1,0 +1,73 @@
+#pragma once
+// A chip of the catalogue as a person takes it through the main window: the buffer filled (random
+// data in every zone the chip has, the configuration zone through its configuration form's items
+// or the LPC900 dialog, a PLD's fuses through the fuse map), Program with the dialog's default
+// boxes, and the chip's own Verify. The tests that run the whole catalogue share these.
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fusebay/link/basic_info.h"
+#include "fusebay/operations/ui/tests/read_dialog_rig.h"
+
+namespace fb::testing {
+
+// A value a configuration control takes instead of a random one: the control's name and the
+// values to choose from, in hexadecimal (a drop-down list's choice values, or a field's text).
+struct Pick {
+  const char* control;
+  std::vector<const char*> values;
+};
+
+// A seed of the chip's own, the same in every run.
+std::uint32_t ChipSeed(const char* chip);
+
+// Zones larger than this get a random block in every stretch of this size and one at their end;
+// the rest stays blank.
+inline constexpr std::uint32_t kWholeZone = 256u << 10, kZoneBlock = 4u << 10;
+
+// Random bytes for a stretch of a zone, as its cells can hold them (a word zone's words within
+// its blank value's bits, high byte first). Inverted: each cell's bits the other way round, so
+// that a second run with the same seed tries every bit at the value the first did not.
+Bytes RandomCells(std::mt19937& random, const tgZoneInfo& z, std::uint32_t count, bool inverted = false);
+// Zone k of the window's buffer filled with random cells (large zones by blocks, as above).
+void FillZone(TfrmMain& w, std::mt19937& random, int k, bool inverted = false);
+// A random fuse map in the fuse-map editor.
+void FillFuseMap(TfrmMain& w, std::mt19937& random, bool inverted = false);
+// The whole buffer as the person fills it: every zone, the configuration zone through the chip's
+// form (picks keep controls to some values) or the LPC900 dialog, or the fuse map. Inverted: the
+// data zones and the fuse map as above; a form offers only its own values.
+void FillBuffer(TfrmMain& w, const std::vector<Pick>& picks, std::mt19937& random, bool inverted = false);
+
+// What a program run offered and wrote: the zones whose boxes were ticked, and the zone-3 items.
+struct Programmed {
+  bool ran = false;
+  bool passed = false;
+  std::string line;  // the status line's last line
+  std::set<int> zones;
+  struct Item {
+    std::uint32_t address, length;
+    bool verified;
+  };
+  std::vector<Item> items;
+};
+
+// Program through the chip's program dialog (the PLD one for a PLD) with its default boxes. untick:
+// the boxes of the program dialog's operation list a person unticks first, through its setup
+// button (not used by the PLD dialog).
+Programmed Program(ReadDialogRig& r, const std::vector<const char*>& untick = {});
+
+// The outcome of a verify: passed, or the text that tells where it failed.
+struct Verified {
+  bool ran = false;
+  bool passed = false;
+  std::string where;
+};
+
+// The window's Verify, through the dialog the chip's Verify opens.
+Verified Verify(ReadDialogRig& r);
+
+}  // namespace fb::testing

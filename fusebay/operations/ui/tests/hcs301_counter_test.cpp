@@ -1,0 +1,327 @@
+// The HCS301's serial-number counter through each window that ticks it (the program dialog, One
+// Touch and the batch wizard) on the simulated programmer: the number the counter shows is the
+// number the chip holds, a counting run programs the counter's number or nothing, and the counter
+// stays within the serial number the chip's form gives it.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+
+#include "base/messages.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/link/feedback.h"
+#include "fusebay/operations/guide_run.h"
+#include "fusebay/operations/ui/frm_hcs301.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
+#include "fusebay/operations/ui/frm_program_guide.h"
+#include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "tools/catalog_compiler/tests/default_sources.h"
+
+namespace fb {
+namespace {
+
+using testing::Bytes;
+using testing::Named;
+using testing::RunUntil;
+
+enum class Way { ProgramDialog, OneTouch, Batch };
+
+const char* NameOf(Way way) {
+  switch (way) {
+    case Way::ProgramDialog: return "program dialog";
+    case Way::OneTouch: return "One Touch";
+    case Way::Batch: return "batch wizard";
+  }
+  return "";
+}
+
+struct CounterRig : testing::ProgramRig {
+  // Opens the window the way names through the main window's command and runs act while it is
+  // shown; act must close it. False when it never showed.
+  bool With(Way way, const std::function<void(QDialog&)>& act) {
+    if (way == Way::ProgramDialog) return WithProgramDialog([&](TfrmProgram& d) { act(d); });
+    std::unique_ptr<testing::ModalAnswer> answer;
+    if (way == Way::OneTouch) {
+      answer = testing::ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) { act(d); });
+      Named<QToolButton>(main(), "BtnOneTouch")->click();
+    } else {
+      answer = testing::ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) { act(d); });
+      Named<QToolButton>(main(), "BtnBatch")->click();
+    }
+    return answer->answered() == 1;
+  }
+
+  // The serial-number box ticked by the user, whatever the remembered state left it.
+  static void Tick(QDialog& d) {
+    auto* inc = Named<QCheckBox>(d, "ckbINC");
+    inc->setChecked(false);
+    inc->click();
+  }
+
+  // Programs chips blank chips one after another (the first is in the socket) and calls each
+  // with the chip's zone 3 after its run; the batch starts on its last page.
+  void ProgramChips(Way way, QDialog& d, int chips, const std::function<void(int chip, const Bytes& zone3)>& each) {
+    if (way == Way::Batch) {
+      Named<QPushButton>(d, "BtnNext")->click();
+      Named<QCheckBox>(d, "ckbVerifyAft")->setChecked(false);
+      for (int i = 0; i < 3; ++i) Named<QPushButton>(d, "BtnNext")->click();
+    }
+    for (int chip = 1; chip <= chips; ++chip) {
+      if (way == Way::Batch) {
+        CGuideRun& m = *static_cast<TfrmProgramGuide&>(d).Machine();
+        if (chip > 1) {
+          RemoveChip();
+          ASSERT_TRUE(RunUntil([&] { return !m.WaitingForRemoval; }));
+          InsertBlankChip();
+        }
+        ASSERT_TRUE(RunUntil([&] {
+          return m.Succeeded() + m.Failed() == static_cast<std::uint32_t>(chip) && m.WaitingForRemoval;
+        }));
+      } else {
+        if (chip > 1) InsertBlankChip();
+        Named<QPushButton>(d, way == Way::OneTouch ? "BtnRun" : "BtnProgram")->click();
+      }
+      each(chip, SocketZone(3, 24));
+    }
+    if (way == Way::Batch) Named<QPushButton>(d, "BtnNext")->click();  // the batch ends
+  }
+
+  // act for each window in each language, the language switched from the menu; the window is
+  // Chinese again at the end.
+  void InEveryWindowAndLanguage(const std::function<void(Way)>& act) {
+    for (const char* language : {"cnsVersion", "enVersion"}) {
+      main().MenuItem(language)->trigger();
+      for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
+        SCOPED_TRACE(std::string(NameOf(way)) + ", " + language);
+        act(way);
+      }
+    }
+    main().MenuItem("cnsVersion")->trigger();
+  }
+
+  static void Close(Way way, QDialog& d) {
+    Named<QPushButton>(d, way == Way::ProgramDialog ? "BtnCancel" : "BtnClose")->click();
+  }
+
+  // The window said text as its run's failure: the status line's last line, or a red line of the
+  // log.
+  static bool Reported(Way way, QDialog& d, const std::string& text) {
+    if (way == Way::ProgramDialog)
+      return testing::LastLine(static_cast<TfrmProgram&>(d)) == CategoryLine(kCategoryError, " " + text);
+    const LineMemoModel& lines = Named<TLineMemo>(d, "LineMemo")->Lines();
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+      if (lines.At(i).text == text && lines.At(i).colour == clRed) return true;
+    return false;
+  }
+
+  // The chips the window counted as programmed.
+  static int Counted(Way way, QDialog& d) {
+    if (way == Way::Batch) return static_cast<int>(static_cast<TfrmProgramGuide&>(d).Machine()->Succeeded());
+    return Named<QLineEdit>(d, "edCNT")->text().toInt();
+  }
+};
+
+// Word i of zone 3 as the chip holds it: high byte first.
+std::uint16_t Word(const Bytes& zone3, std::size_t i) {
+  return static_cast<std::uint16_t>(zone3[2 * i] << 8 | zone3[2 * i + 1]);
+}
+
+// The serial number's words 6 and 7 as the counter should leave them: the low word first when
+// it counts from the high address.
+std::pair<std::uint16_t, std::uint16_t> SerialWords(std::uint32_t value, bool up) {
+  const auto low = static_cast<std::uint16_t>(value), high = static_cast<std::uint16_t>(value >> 16);
+  return up ? std::pair{low, high} : std::pair{high, low};
+}
+
+std::string Hex8(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+// Fills the HCS301 settings dialog and presses OK.
+void SetCounter(TfrmHCS301& s, const char* start, const char* length, bool up) {
+  Named<QLineEdit>(s, "Edit2")->setText(length);
+  Named<QLineEdit>(s, "Edit3")->setText(start);
+  Named<QLineEdit>(s, "Edit4")->setText("1");
+  Named<QRadioButton>(s, "RadioButton1")->click();  // hexadecimal
+  Named<QCheckBox>(s, "CheckBox1")->setChecked(up);
+  Named<QPushButton>(s, "Button1")->click();
+}
+
+// Encoder words the test can tell apart from a counter's bytes: A0 A1 .. B7.
+Bytes FillZone3(TfrmMain& w) {
+  Bytes words(24);
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::uint8_t>(0xA0 + i);
+  EXPECT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, 24, words.data(), false));
+  return words;
+}
+
+// A serial number typed or counted as 0x1234 is 0x1234 in the buffer's words, in the pane and on
+// every chip, whichever window counts and whichever word comes first.
+TEST(Hcs301Counter, EachWindowPutsTheNumberItShowsOnTheChip) {
+  struct Row {
+    Way way;
+    const char* start;
+    std::uint32_t value;
+    bool up;  // the settings file's default
+  } rows[] = {
+      {Way::ProgramDialog, "1234", 0x1234, true},   {Way::OneTouch, "1234", 0x1234, true},
+      {Way::Batch, "1234", 0x1234, true},           {Way::ProgramDialog, "ABCDEF", 0xABCDEF, true},
+      {Way::OneTouch, "ABCDEF", 0xABCDEF, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(NameOf(row.way)) + " from " + row.start + (row.up ? ", low word first" : ", high word first"));
+    CounterRig r;
+    TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+    Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+    hcs.Hcs301On = false;
+    const Bytes words = FillZone3(w);
+    auto settings = testing::ModalAnswer::For<TfrmHCS301>([&](TfrmHCS301& s) { SetCounter(s, row.start, "2", row.up); });
+    ASSERT_TRUE(r.With(row.way, [&](QDialog& d) {
+      CounterRig::Tick(d);
+      ASSERT_TRUE(hcs.Hcs301On);
+      const Bytes placed = r.BufferZone(3);
+      EXPECT_EQ(std::pair(Word(placed, 6), Word(placed, 7)), SerialWords(row.value, row.up)) << "in the hex view";
+      EXPECT_NE(testing::ConfigPaneLines(w).find("序列号\n" + Hex8(row.value)), std::string::npos) << testing::ConfigPaneLines(w);
+      r.ProgramChips(row.way, d, 2, [&](int chip, const Bytes& zone3) {
+        SCOPED_TRACE("chip " + std::to_string(chip));
+        EXPECT_EQ(std::pair(Word(zone3, 6), Word(zone3, 7)), SerialWords(row.value + chip - 1, row.up));
+        Bytes rest = zone3;
+        std::copy(words.begin() + 12, words.begin() + 16, rest.begin() + 12);
+        EXPECT_EQ(rest, words) << "the other words as the buffer held them";
+      });
+      CounterRig::Close(row.way, d);
+    }));
+    EXPECT_EQ(settings->answered(), 1);
+    EXPECT_EQ(static_cast<std::uint32_t>(hcs.Hcs301Data), row.value + 2) << "the next chip's number";
+    EXPECT_NE(testing::ConfigPaneLines(w).find(Hex8(row.value + 2)), std::string::npos) << testing::ConfigPaneLines(w);
+  }
+}
+
+// After a counting run the chip is selected again: zone 3 holds the form's defaults and the
+// counter runs on. Ticking the box opens no dialog and puts the counter's number back, so the
+// chip gets the number the counter stands at, not zeros.
+TEST(Hcs301Counter, ACountingRunProgramsTheCountersNumberWhateverWasSelectedBetween) {
+  for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
+    SCOPED_TRACE(NameOf(way));
+    CounterRig r;
+    TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+    Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+    hcs.Hcs301On = false;
+    auto settings = testing::ModalAnswer::For<TfrmHCS301>([](TfrmHCS301& s) { SetCounter(s, "1234", "2", true); });
+    ASSERT_TRUE(r.With(way, [&](QDialog& d) {
+      CounterRig::Tick(d);
+      r.ProgramChips(way, d, 1, [](int, const Bytes& zone3) { EXPECT_EQ(Word(zone3, 6), 0x1234); });
+      CounterRig::Close(way, d);
+    }));
+    ASSERT_EQ(settings->answered(), 1);
+    ASSERT_EQ(hcs.Hcs301Data, 0x1235);
+
+    ASSERT_EQ(w.SelectChip("MICROCHIP", "HCS301"), 1);
+    ASSERT_TRUE(hcs.Hcs301On);
+    EXPECT_EQ(Word(r.BufferZone(3), 6), 0);
+    EXPECT_NE(testing::ConfigPaneLines(w).find("序列号\n0x00000000"), std::string::npos) << testing::ConfigPaneLines(w);
+    r.InsertBlankChip();
+    auto again = testing::ModalAnswer::For<TfrmHCS301>([](TfrmHCS301& s) { Named<QPushButton>(s, "Button2")->click(); });
+    ASSERT_TRUE(r.With(way, [&](QDialog& d) {
+      CounterRig::Tick(d);
+      EXPECT_TRUE(Named<QCheckBox>(d, "ckbINC")->isChecked());
+      EXPECT_EQ(Word(r.BufferZone(3), 6), 0x1235) << "the counter's number back in zone 3";
+      r.ProgramChips(way, d, 1, [](int, const Bytes& zone3) {
+        EXPECT_EQ(std::pair(Word(zone3, 6), Word(zone3, 7)), SerialWords(0x1235, true));
+      });
+      CounterRig::Close(way, d);
+    }));
+    EXPECT_EQ(again->answered(), 0) << "the running counter keeps its settings";
+    EXPECT_EQ(hcs.Hcs301Data, 0x1236);
+  }
+}
+
+// The counter on while zone 3 holds another number (the chip selected again, the window's box
+// left as it was): the run programs and counts nothing, the counter keeps its number, and the
+// window says why and how to go on, in either language.
+TEST(Hcs301Counter, ARunWithoutTheCountersNumberProgramsAndCountsNothingAndSaysWhy) {
+  CounterRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  r.InEveryWindowAndLanguage([&](Way way) {
+    // Left on by an earlier run at 0x1235; this chip's zone 3 is the form's.
+    hcs = {.Hcs301On = true, .Hcs301Up = true, .Hcs301Hex = true, .Hcs301Step = 1, .Hcs301Data = 0x1235, .Hcs301Len = 2};
+    ASSERT_EQ(w.SelectChip("MICROCHIP", "HCS301"), 1);
+    r.InsertBlankChip();
+    const Bytes blank = r.SocketZone(3, 24);
+    ASSERT_TRUE(r.With(way, [&](QDialog& d) {
+      ASSERT_FALSE(Named<QCheckBox>(d, "ckbINC")->isChecked());
+      r.ProgramChips(way, d, 1, [&](int, const Bytes& zone3) { EXPECT_EQ(zone3, blank) << "nothing reached the chip"; });
+      EXPECT_TRUE(CounterRig::Reported(way, d, Txt(T_Hcs301SerialMissing))) << Txt(T_Hcs301SerialMissing);
+      EXPECT_EQ(CounterRig::Counted(way, d), 0);
+      CounterRig::Close(way, d);
+    }));
+    EXPECT_EQ(hcs.Hcs301Data, 0x1235);
+  });
+}
+
+// The chip's form keeps the serial number in words 6 and 7: a longer counter would overwrite the
+// seed and the configuration word. The settings dialog refuses it with the reason, and a tick
+// with a length a settings file kept from before starts no counter; zone 3 stays as it was.
+TEST(Hcs301Counter, TheCounterStaysInTheSerialNumberTheChipsFormGivesIt) {
+  CounterRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  r.InEveryWindowAndLanguage([&](Way way) {
+    hcs = {.Hcs301On = false, .Hcs301Up = true, .Hcs301Hex = true, .Hcs301Step = 1, .Hcs301Data = 0x1234, .Hcs301Len = 4};
+    const Bytes words = FillZone3(w);
+    r.rig.prompt.asked.clear();
+    const std::string why = Txt(T_Hcs301LengthRange, {"2"});
+    auto settings = testing::ModalAnswer::For<TfrmHCS301>([&](TfrmHCS301& s) {
+      EXPECT_EQ(Named<QLineEdit>(s, "Edit2")->text(), "4");
+      SetCounter(s, "1234", "3", true);
+      EXPECT_TRUE(s.isVisible()) << "OK refused";
+      Named<QPushButton>(s, "Button2")->click();
+    });
+    ASSERT_TRUE(r.With(way, [&](QDialog& d) {
+      CounterRig::Tick(d);
+      EXPECT_FALSE(Named<QCheckBox>(d, "ckbINC")->isChecked());
+      CounterRig::Close(way, d);
+    }));
+    EXPECT_EQ(settings->answered(), 1);
+    EXPECT_FALSE(hcs.Hcs301On);
+    EXPECT_EQ(hcs.Hcs301Len, 4) << "the refused length is not stored";
+    EXPECT_EQ(r.BufferZone(3), words);
+    std::vector<std::string> texts;
+    for (const auto& a : r.rig.prompt.asked) texts.push_back(a.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{why, why})) << "the dialog's OK, then the tick";
+  });
+}
+
+// HCS301 keeps twelve words in zone 3 and nothing else: the pane gives their size, in either
+// language, where it said "0K Bytes". No chip of the catalogue that keeps anything is called
+// empty.
+TEST(ChipSize, EveryChipOfTheCatalogueIsGivenWhatItKeeps) {
+  CounterRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    w.MenuItem(language)->trigger();
+    EXPECT_EQ(Named<QLabel>(w, "lblSize")->text().toStdString(), Msg(S_ChipSize) + "12 Words") << language;
+  }
+  w.MenuItem("cnsVersion")->trigger();
+  testing::ModalWatch notices;  // the adapter notices some chips show when selected
+  for (const catalog::ChipSource& c : catalog::testing::DefaultCatalogChips("B3K")) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(w.SelectChip(c.maker, c.name), 1);
+    const CBasicInfo& chip = *w.pBasicInfo();
+    const bool keeps = std::any_of(chip.Zone.begin(), chip.Zone.end(), [](const tgZoneInfo& z) { return z.Present; });
+    if (!keeps || chip.Capabilities.fuseMapData) continue;
+    EXPECT_EQ(Named<QLabel>(w, "lblSize")->text().toStdString().find(Msg(S_ChipSize) + "0K "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace fb

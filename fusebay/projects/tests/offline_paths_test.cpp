@@ -1,0 +1,465 @@
+// A chip handled through the window and the same chip handled by its offline project meet one rule
+// each: the bytes the chip gets, which IDs pass its check, where its configuration bytes and its
+// signed parts lie, its blank value, what its verify compares and where its serial numbers go.
+// Both paths run on the simulated programmer, over catalogue chips and over records whose keys
+// would have parted them.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fusebay/link/config_item_runs.h"
+#include "fusebay/link/tests/zone_rig.h"
+#include "fusebay/operations/serial_numbers.h"
+#include "fusebay/operations/verify_scope.h"
+#include "fusebay/projects/offline_project.h"
+#include "libs/offline_image/image_reader.h"
+#include "libs/offline_image/password_block.h"
+#include "sim/chip/lpc900_chip.h"
+#include "sim/offline/step_runner.h"
+#include "tools/catalog_compiler/catalog_source.h"
+
+namespace fb {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using offline::OperationStep;
+
+std::uint32_t ZoneBase(const tgZoneInfo& z) { return static_cast<std::uint32_t>(z.Begin) * (z.WordMode ? 2u : 1u); }
+
+// A catalogue chip on the simulated programmer, as the window holds it, and the offline project the
+// window would make of the same buffer.
+struct Paths {
+  testing::ZoneRig z;
+  Bytes code, params;
+  Bytes serialRoutine = Bytes(16, 0x5A);
+
+  Paths(const std::string& chip, const std::string& maker) { z.Select(chip, maker); }
+  CBasicInfo& Chip() { return z.info(); }
+  CBasicComm& Comm() { return z.comm(); }
+  sim::Unit& Unit() { return z.rig().unit(); }
+
+  // The record's keys, as a record of another chip would give them.
+  void Keys(const std::string& key, const std::string& key2 = {}) {
+    Chip().SpecialKey = key;
+    Chip().SpecialKey2 = key2;
+    Chip().UpdateRules();
+  }
+  // The programmer runs the chip's algorithm changed by change, over a fresh blank chip of it.
+  template <class F>
+  void Algorithm(F change) {
+    sim::Descriptor d = z.rig().Descriptor();
+    change(d);
+    const std::string text = sim::WriteDescriptor(d);
+    Unit().UpdateState([&](sim::UnitState& s) {
+      s.algorithmCode.assign(text.begin(), text.end());
+      s.socket = sim::BlankChipFor(d);
+    });
+  }
+  Bytes ChipZone(int zone) {
+    const auto size = static_cast<std::uint32_t>(Chip().Zone[static_cast<std::size_t>(zone)].Size);
+    return z.rig().SocketBytes(zone, 0, size);
+  }
+  void Fill(int zone, const Bytes& bytes) {
+    ASSERT_TRUE(z.buffer.StoreData(zone, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data()));
+  }
+
+  // The window's program of a whole zone through the link.
+  void ProgramZone(int zone) {
+    const tgZoneInfo& info = Chip().Zone[static_cast<std::size_t>(zone)];
+    const Bytes data = z.Zone(zone);
+    ASSERT_EQ(Comm().PowerOn(false, nullptr, 0), ec::Ok);
+    ASSERT_EQ(Comm().ProgramZone(0, static_cast<unsigned>(data.size()), data.data(), zone, nullptr, ZoneBase(info)), ec::Ok);
+    ASSERT_EQ(Comm().PowerOff(false), ec::Ok);
+  }
+
+  OfflineInputs Inputs() {
+    std::array<std::uint8_t, kAlgorithmCodeSize> c{};
+    std::array<std::uint8_t, kParamBlockSize> p{};
+    int n = 0;
+    EXPECT_TRUE(Comm().ReadAlgorithmFile(Chip().AlgorithmFile, c, p, n));
+    code.assign(c.begin(), c.begin() + std::max(n, 0));
+    params.assign(p.begin(), p.end());
+    OfflineInputs in;
+    in.chip = &Chip();
+    in.buffer = &z.buffer;
+    in.algorithmRead = true;
+    in.algorithmCode = code;
+    in.parameterBlock = params;
+    in.serialCode = serialRoutine;
+    in.batchList.fill(kOperationListEnd);
+    in.batchList[0] = opProgram;
+    in.batchList[1] = opVerify;
+    in.chinese = false;
+    return in;
+  }
+  offline::OfflineImage Build(const OfflineInputs& in) {
+    COfflineProject project(in);
+    offline::OfflineImage image;
+    const OfflineBuildError e = project.Build("Paths", offline::kNoPasswordBlock, "20260101120000");
+    EXPECT_EQ(e, OfflineBuildError::None) << OfflineBuildMessage(e, project.Detail(), Chip().ChipName);
+    if (e == OfflineBuildError::None) {
+      EXPECT_EQ(offline::ReadOfflineImage(project.Image(), image), offline::ImageFault::None);
+    }
+    return image;
+  }
+  // The zone's data the project's program and verify steps send and compare.
+  static const Bytes& ProjectZone(const offline::OfflineImage& image, const CBasicInfo& chip, int zone) {
+    std::size_t entry = 0;
+    for (int k = 0; k < zone; ++k) entry += chip.Zone[static_cast<std::size_t>(k)].Present ? 1 : 0;
+    return (*image.zones).at(entry).data;
+  }
+
+  COfflineSteps Steps(std::vector<ConfigItem> items = {}) {
+    EXPECT_EQ(MakeOfflineGeometry(Chip(), geometry_), OfflineBuildError::None);
+    return COfflineSteps(Chip(), geometry_, z.buffer, std::move(items), -1);
+  }
+  // Runs steps that send no zone data (power, checks, blank checks) as the programmer runs them
+  // offline: the outcome of the first that does not pass, or Done.
+  sim::StepReport RunOffline(const StepList& steps) {
+    std::vector<offline::ZoneEntry> zones;
+    for (int k = 0; k < kZoneCount; ++k)
+      if (Chip().Zone[static_cast<std::size_t>(k)].Present) zones.emplace_back();
+    COfflineSteps b = Steps();
+    const auto chipParams = b.ChipParamBytes();
+    zones.push_back({0, {}, {}, Bytes(chipParams.begin(), chipParams.end())});
+    sim::FirmwarePort port(Unit());
+    EXPECT_TRUE(port.Open());
+    const std::vector<sim::ZonePlace> places;
+    // The chip's own algorithm, as the programmer holds it when the project runs.
+    Inputs();
+    sim::Descriptor algorithm;
+    EXPECT_TRUE(sim::ParseDescriptor(std::string_view(reinterpret_cast<const char*>(code.data()), code.size()), algorithm));
+    const sim::RunWording wording(false);
+    sim::StepRunner runner(port, zones, places, wording, algorithm);
+    for (const OperationStep& s : steps)
+      if (sim::StepReport r = runner.Run(s); r.outcome != sim::StepOutcome::Done) return r;
+    return {};
+  }
+
+ private:
+  OfflineGeometry geometry_;
+};
+
+// 0x40, 0x42, ... 0xBE: an OTP sector image whose last byte is even, its lock bit clear.
+Bytes EvenEndedSector() {
+  Bytes b(64);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(0x40 + 2 * i);
+  return b;
+}
+
+// The chip holds the same bytes after the window's program as the project's steps send it, and the
+// window's verify passes on it.
+TEST(OfflinePaths, TheWindowAndTheProjectGiveTheChipTheSameBytes) {
+  struct Row {
+    const char *name, *chip, *maker, *key;
+    std::string noVerify;
+    int zone;
+  } rows[] = {
+      {"A25L016's OTP lock bit", "A25L016", "AMIC", "A25L016_OTP", "", 1},
+      {"PIC24FJ bytes the chip lacks", "AT89S52", "ATMEL", "PIC24FJXX", "", 0},
+      {"addresses left unverified", "AT89S52", "ATMEL", "SS_NO_VERIFY", "5,0100,zz,1FFF,2000", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Paths p(r.chip, r.maker);
+    p.Keys(r.key, p.Chip().SpecialKey2);
+    p.Chip().NoVerifyText = r.noVerify;
+    const auto size = static_cast<std::size_t>(p.Chip().Zone[static_cast<std::size_t>(r.zone)].Size);
+    p.Fill(r.zone, r.zone == 1 ? EvenEndedSector() : testing::Pattern(size, 11));
+    ASSERT_NO_FATAL_FAILURE(p.ProgramZone(r.zone));
+    const Bytes held = p.ChipZone(r.zone);
+    const offline::OfflineImage image = p.Build(p.Inputs());
+    ASSERT_TRUE(image.zones);
+    EXPECT_EQ(held, Paths::ProjectZone(image, p.Chip(), r.zone));
+    const Bytes buffer = p.z.Zone(r.zone);
+    tgVerifyResult list;
+    ASSERT_EQ(p.Comm().PowerOn(false, nullptr, 0), ec::Ok);
+    EXPECT_EQ(p.Comm().VerifyZone(0, static_cast<int>(buffer.size()), buffer.data(), &list, r.zone, nullptr, true,
+                                  static_cast<int>(ZoneBase(p.Chip().Zone[static_cast<std::size_t>(r.zone)]))),
+              ec::Ok);
+    ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
+  }
+}
+
+// Whether an ID passes: the window's read-ID and the project's check-ID step, over the same chip
+// answering each ID. Every catalogue chip with an ID check (the LPC900 family's tools aside), and
+// records with wildcards and with the tolerance of chips that are not MCUs.
+TEST(OfflinePaths, AnIdPassesTheProjectsCheckWhenItPassesTheWindows) {
+  constexpr int kLow = kIdLowWildcard, kHigh = kIdHighWildcard;
+  struct Row {
+    std::string chip, maker;
+    // Pattern entries (a byte, with its wildcard flags); empty: the record's own.
+    std::vector<std::vector<int>> patterns = {};
+    std::vector<Bytes> answers = {};  // empty: the chip's own ID with each digit changed in turn
+    std::string chipType = {};
+  };
+  std::vector<Row> rows;
+  catalog::CatalogSource source;
+  std::string error;
+  const char* root = std::getenv("FB_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(catalog::LoadCatalogSources(std::filesystem::path(root) / "data" / "catalog", source, &error)) << error;
+  for (const catalog::ChipSource& c : source.chips) rows.push_back({c.name, c.maker});
+  // "x5 30" and "106x" of MCUs, in frames and in commands; three patterns of a chip that is no MCU,
+  // whose last byte may differ; a pattern ending in whole wildcard bytes.
+  rows.push_back({"AT89S52", "ATMEL", {{0x05 | kHigh, 0x30}}, {{0x35, 0x30}, {0x05, 0x30}, {0x37, 0x30}, {0x35, 0x31}}, "MCU"});
+  rows.push_back({"PIC16F628A", "MICROCHIP", {{0x10, 0x60 | kLow}}, {{0x10, 0x66}, {0x10, 0x6F}, {0x10, 0x7F}, {0x11, 0x66}}, "MCU"});
+  rows.push_back({"W25Q64JV", "WINBOND", {{0xEF, 0x40, 0x17}, {0xC2, 0x20, 0x19}, {0x12, 0x34, 0x56}},
+                  {{0xEF, 0x40, 0x17}, {0xEF, 0x40, 0x18}, {0xEF, 0x41, 0x17}, {0xC2, 0x20, 0x00}}, "FLASH Memory"});
+  rows.push_back({"W25Q64JV", "WINBOND", {{0x2F, kLow | kHigh, kLow | kHigh}},
+                  {{0x2F, 0x00, 0x00}, {0x2F, 0xAB, 0xCD}, {0x30, 0xAB, 0xCD}}, "FLASH Memory"});
+  int checked = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.chip + (r.patterns.empty() ? "" : " (made-up patterns)"));
+    Paths p(r.chip, r.maker);
+    CBasicInfo& chip = p.Chip();
+    // Chips without offline steps are refused when their project is made.
+    OfflineGeometry geometry;
+    if (chip.Opcode[kOpReadId] <= 0 || chip.Rules.family == ChipFamily::Lpc900 ||
+        MakeOfflineGeometry(chip, geometry) != OfflineBuildError::None)
+      continue;
+    if (!r.patterns.empty()) {
+      chip.ChipType = r.chipType;
+      chip.IdCount = static_cast<int>(r.patterns.size());
+      for (std::size_t i = 0; i < r.patterns.size(); ++i) {
+        chip.Ids[i].Count = static_cast<int>(r.patterns[i].size());
+        std::copy(r.patterns[i].begin(), r.patterns[i].end(), chip.Ids[i].Bytes.begin());
+      }
+      chip.UpdateRules();
+    }
+    StepList steps;
+    COfflineSteps b = p.Steps();
+    ASSERT_EQ(b.PowerOn(steps), OfflineBuildError::None);
+    ASSERT_EQ(b.CheckId(steps), OfflineBuildError::None);
+    ASSERT_EQ(b.PowerOff(steps), OfflineBuildError::None);
+    const Bytes own = p.Unit().State().socket.id;
+    std::vector<Bytes> answers = r.answers;
+    if (answers.empty()) {
+      answers.push_back(own);
+      for (std::size_t j = 0; j < own.size(); ++j)
+        for (int shift : {0, 4}) {
+          Bytes a = own;
+          a[j] = static_cast<std::uint8_t>(a[j] ^ (0x1 << shift));
+          answers.push_back(a);
+        }
+    }
+    // The chip answers whatever ID it holds; only the checks judge it.
+    p.Algorithm([](sim::Descriptor& d) { d.idCheckAtPowerOn = false; });
+    for (const Bytes& id : answers) {
+      p.Unit().UpdateState([&](sim::UnitState& s) { s.socket.id = id; });
+      ASSERT_EQ(p.Comm().PowerOn(false, nullptr, 0), ec::Ok);
+      std::string text;
+      const ErrorCode online = p.Comm().ReadId(&text);
+      ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
+      ASSERT_TRUE(online == ec::Ok || online == ec::ChipId) << std::hex << online;
+      const sim::StepReport offline = p.RunOffline(steps);
+      EXPECT_EQ(online == ec::Ok, offline.outcome == sim::StepOutcome::Done)
+          << "the chip answered " << text << "; offline: " << offline.detail;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 60);
+}
+
+// The LPC900 family keeps its configuration in runs around its ID: the program run, the project's
+// configuration steps and the simulated chip place every byte of an item alike, for the eight- and
+// sixteen-sector parts and for a record of sixteen sectors whose zone 3 goes in command form.
+TEST(OfflinePaths, Lpc900ConfigurationBytesGoWhereTheChipKeepsThem) {
+  struct Row {
+    const char* chip;
+    std::uint32_t sectors;
+    bool commands;  // zone 3 programmed by new-protocol commands
+  } rows[] = {{"P89LPC932A1", 8, false}, {"P89LPC954", 16, false}, {"P89LPC932A1", 16, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.chip) + " with " + std::to_string(r.sectors) + " sectors");
+    Paths p(r.chip, "NXP");
+    CBasicInfo& chip = p.Chip();
+    tgZoneInfo& z3 = chip.Zone[3];
+    z3.End = z3.Begin + 4 + static_cast<int>(r.sectors) - 1;
+    z3.Size = 4 + static_cast<int>(r.sectors);
+    if (r.commands) chip.Opcode[kOpProgram3] = 0x49;
+    const sim::Descriptor d = p.z.rig().Descriptor();
+    // The configuration bytes and the sectors' security bytes, both programmed inside the program.
+    const std::vector<ConfigItem> items = {{"configuration", 0, 4, 0, 1, true}, {"security", 4, static_cast<int>(r.sectors), 0, 1, true}};
+    StepList steps;
+    ASSERT_EQ(p.Steps(items).ConfigProgram(steps), OfflineBuildError::None);
+    // Where each step's bytes go: (zone-3 offset, chip address, length).
+    std::vector<ConfigRun> offline;
+    for (const OperationStep& s : steps) {
+      if (!(s.flags & offline::kStepSend)) continue;
+      const bool frame = s.transport == offline::kTransportFrame;
+      std::uint32_t device = 0;
+      for (int i = 0; i < (frame ? chip.AddressWidth : 4); ++i)
+        device |= std::uint32_t{s.command[static_cast<std::size_t>((frame ? 4 : 12) + i)]} << (8 * i);
+      offline.push_back({s.sendOffset, s.sendLength, device - static_cast<std::uint32_t>(z3.Begin)});
+    }
+    std::vector<ConfigRun> online;
+    for (const ConfigItem& item : items)
+      for (const ConfigRun& run : ConfigItemRuns(chip, static_cast<std::uint32_t>(item.address), static_cast<std::uint32_t>(item.length)))
+        online.push_back(run);
+    EXPECT_EQ(offline, online);
+    // The chip takes each run whole, into the zone-3 bytes it came from.
+    for (const ConfigRun& run : online) {
+      std::uint32_t cell = 0;
+      EXPECT_TRUE(sim::Lpc900ConfigAddress(d, 3, d.zones[3].begin + run.address, run.length, cell)) << run.offset;
+      EXPECT_EQ(cell, d.zones[3].begin + run.offset);
+    }
+  }
+}
+
+// A chip of the P89V5xX2 family answers the signature of each part of a zone at the part's first
+// address: the project's CRC steps ask there, and their stored patterns are what the chip answers
+// there, for the catalogue's chip and for a record whose data EEPROM does not start at 0.
+TEST(OfflinePaths, AP89v5PartIsAskedForWhereTheChipSignsIt) {
+  for (const std::uint32_t begin : {0u, 0x8000u}) {
+    SCOPED_TRACE("data EEPROM from " + std::to_string(begin));
+    Paths p("P89V51RD2", "NXP");
+    tgZoneInfo& z1 = p.Chip().Zone[1];
+    z1.Begin = static_cast<int>(begin);
+    z1.End = z1.Begin + z1.Size - 1;
+    z1.Base = z1.Begin;
+    p.Algorithm([&](sim::Descriptor& d) {
+      d.zones[1].end = begin + (d.zones[1].end - d.zones[1].begin);
+      d.zones[1].begin = begin;
+    });
+    for (int zone : {0, 1}) {
+      p.Fill(zone, testing::Pattern(static_cast<std::size_t>(p.Chip().Zone[static_cast<std::size_t>(zone)].Size), 3 + zone));
+      ASSERT_NO_FATAL_FAILURE(p.ProgramZone(zone));
+    }
+    for (int zone : {0, 1}) {
+      StepList steps;
+      ASSERT_EQ(p.Steps().Verify(zone, steps), OfflineBuildError::None);
+      ASSERT_EQ(steps.size(), zone == 0 ? 1u : 3u);
+      ASSERT_EQ(p.Comm().PowerOn(false, nullptr, 0), ec::Ok);
+      for (const OperationStep& s : steps) {
+        const unsigned address = s.command[4] | s.command[5] << 8;
+        std::uint8_t reply[4] = {};
+        ASSERT_EQ(p.Comm().ReadZone(address, 4, reply, zone, nullptr, 0), ec::Ok);
+        EXPECT_TRUE(std::equal(reply, reply + 4, s.command.begin() + s.checkPosition)) << "zone " << zone << " at " << address;
+      }
+      ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
+    }
+  }
+}
+
+// A zone whose option gives its blank value: the window's blank check and the project's take that
+// value, in frames and in commands, on a chip erased to it and on one that is not.
+TEST(OfflinePaths, ABlankCheckTakesTheZonesBlankValueOnBothPaths) {
+  struct Row {
+    const char *chip, *maker;
+    int zone;
+  } rows[] = {{"AT89S52", "ATMEL", 0}, {"PIC16F628A", "MICROCHIP", 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.chip);
+    Paths p(r.chip, r.maker);
+    tgZoneInfo& z = p.Chip().Zone[static_cast<std::size_t>(r.zone)];
+    ASSERT_EQ(z.InitMaskValue, 0xFF);
+    z.Option = "BLANK_VALUE=00";
+    p.Algorithm([&](sim::Descriptor& d) { d.zones[static_cast<std::size_t>(r.zone)].blank = 0x00; });
+    StepList steps;
+    COfflineSteps b = p.Steps();
+    ASSERT_EQ(b.PowerOn(steps), OfflineBuildError::None);
+    ASSERT_EQ(b.Blank(r.zone, steps), OfflineBuildError::None);
+    ASSERT_EQ(b.PowerOff(steps), OfflineBuildError::None);
+    for (const bool blank : {true, false}) {
+      SCOPED_TRACE(blank ? "an erased chip" : "a chip with one byte written");
+      if (!blank) p.z.rig().SetSocketByte(r.zone, 5, 0x5A);
+      ASSERT_EQ(p.Comm().PowerOn(false, nullptr, 0), ec::Ok);
+      tgBlankResult list;
+      const ErrorCode online = p.Comm().BlankCheckZone(0, z.Size, &list, r.zone, nullptr, true, static_cast<int>(ZoneBase(z)));
+      ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
+      EXPECT_EQ(online, blank ? ec::Ok : ec::Blank);
+      const sim::StepReport offline = p.RunOffline(steps);
+      EXPECT_EQ(offline.outcome, blank ? sim::StepOutcome::Done : sim::StepOutcome::Failed) << offline.detail;
+    }
+  }
+}
+
+// A zone the chip does not give back ("WriteOnly"): the window's verify does not count it as
+// compared, and the project's verify has no step for it.
+TEST(OfflinePaths, AWriteOnlyZoneIsComparedByNeither) {
+  Paths p("PIC16F628A", "MICROCHIP");
+  p.Chip().Zone[1].Option = "WriteOnly";
+  p.Algorithm([](sim::Descriptor& d) { d.zones[1].writeOnly = true; });
+  std::array<TContentBox, kParameterBoxCount> boxes{};
+  boxes[0] = {true, kTagZone1, "", ""};
+  EXPECT_NE(ScopeOfVerify(p.Comm(), false, boxes), VerifyScope::Compares);
+  EXPECT_EQ(ScopeOfVerify(p.Comm(), true, boxes), VerifyScope::Compares) << "the code zone is compared";
+  OfflineInputs in = p.Inputs();
+  const offline::OfflineImage image = p.Build(in);
+  ASSERT_TRUE(image.menu);
+  const int zone1 = 2;  // its zone entry
+  for (const offline::MenuEntry& e : *image.menu) {
+    if (offline::FieldText(e.name) != "Verify") continue;
+    for (const OperationStep& s : e.sections.at(0).steps) EXPECT_NE(s.zoneNumber, zone1);
+  }
+}
+
+// The built-in serial numbers of a word zone, or of a zone that does not start at 0: the project's
+// record places them where the window's counter counts them, and the project's data hold the
+// window's number there. The catalogue's chips, the PIC16F628A's ID words, and a word zone
+// starting above 0.
+TEST(OfflinePaths, SerialNumbersGoWhereTheWindowCountsThem) {
+  struct Row {
+    std::string chip, maker;
+    int zone;
+    std::uint32_t begin = 0, end = 0;  // device addresses; 0, 0: the zone's last eight
+    int zoneBegin = -1;                // a made-up zone start
+  };
+  std::vector<Row> rows = {{"PIC16F628A", "MICROCHIP", 3, 0x2000, 0x2001}, {"PIC16F628A", "MICROCHIP", 0, 0, 0, 0x100}};
+  catalog::CatalogSource source;
+  std::string error;
+  const char* root = std::getenv("FB_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(catalog::LoadCatalogSources(std::filesystem::path(root) / "data" / "catalog", source, &error)) << error;
+  for (const catalog::ChipSource& c : source.chips)
+    for (int k = 0; k < kZoneCount; ++k) rows.push_back({c.name, c.maker, k});
+  int placed = 0;
+  for (const Row& r : rows) {
+    Paths p(r.chip, r.maker);
+    CBasicInfo& chip = p.Chip();
+    tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(r.zone)];
+    // Only where the window's place and the zone's first address differ in form.
+    if (!z.Present || (z.Begin == 0 && !z.WordMode && r.zoneBegin < 0)) continue;
+    if (r.zoneBegin >= 0) {
+      z.End += r.zoneBegin - z.Begin;
+      z.Begin = r.zoneBegin;
+      z.Base = z.Begin * (z.WordMode ? 2 : 1);
+      testing::AssignZonesFor(chip, p.z.buffer);
+    }
+    SCOPED_TRACE(r.chip + " zone " + std::to_string(r.zone));
+    OfflineInputs in = p.Inputs();
+    in.serial.Exist = true;
+    in.serial.Inc.Zone = static_cast<std::uint32_t>(r.zone);
+    const auto last = static_cast<std::uint32_t>(z.End);
+    in.serial.Inc.BgnAdr = r.end ? r.begin : last - std::min<std::uint32_t>(last - static_cast<std::uint32_t>(z.Begin), 7);
+    in.serial.Inc.EndAdr = r.end ? r.end : last;
+    // The window's counter takes the area, and the buffer holds its number there.
+    ASSERT_TRUE(p.z.buffer.SetINCStruct(&in.serial.Inc));
+    const std::optional<SnAreaBytes> area = SnAreaBytesOf(p.z.buffer, in.serial.Inc);
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(p.z.buffer.StoreData(r.zone, area->offset, area->length, testing::Pattern(area->length, 5).data()));
+    const Bytes zone = p.z.Zone(r.zone);
+    const Bytes number(zone.begin() + area->offset, zone.begin() + area->offset + area->length);
+    COfflineProject project(in);
+    const OfflineBuildError e = project.Build("Numbers", offline::kNoPasswordBlock, "20260101120000");
+    // Chips without offline projects say why elsewhere; the chips in the first rows have one.
+    if (e != OfflineBuildError::None && r.zoneBegin < 0 && r.end == 0 && e != OfflineBuildError::SerialOutsideZone) continue;
+    ASSERT_EQ(e, OfflineBuildError::None) << OfflineBuildMessage(e, project.Detail(), chip.ChipName);
+    offline::OfflineImage image;
+    ASSERT_EQ(offline::ReadOfflineImage(project.Image(), image), offline::ImageFault::None);
+    ASSERT_TRUE(image.serial);
+    EXPECT_EQ(image.serial->position, area->offset);
+    EXPECT_EQ(image.serial->length, area->length);
+    const Bytes& data = Paths::ProjectZone(image, chip, r.zone);
+    EXPECT_EQ(Bytes(data.begin() + area->offset, data.begin() + area->offset + area->length), number);
+    ++placed;
+  }
+  EXPECT_GE(placed, 4);
+}
+
+}  // namespace
+}  // namespace fb
