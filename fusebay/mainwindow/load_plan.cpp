@@ -120,12 +120,6 @@ std::uint8_t FormatTag(DetectedFormat format) {
   return lffBinary;
 }
 
-int FileBytesPerBufferByte(en_LoadStyle style) {
-  if (style >= LOAD_DWORD_BYTE1_Style && style <= LOAD_DWORD_BYTE4_Style) return 4;
-  if (style >= LOAD_WORD_LOW_Style && style <= LOAD_DWORD_HIGH_Style) return 2;
-  return 1;
-}
-
 int ZoneInBaseOrder(const std::array<tgZoneInfo, kZoneCount>& zones, int place) {
   std::array<int, kZoneCount> at{-1, -1, -1, -1};
   std::vector<int> based;
@@ -329,7 +323,7 @@ bool CLoadPlanner::LoadZone(const LoadRequest& request, const ZoneRead& read) {
   if (readOnly) buffer_.SetReadOnly(true);
 
   const std::uint64_t fileLength =
-      std::min<std::uint64_t>(std::uint64_t{read.length} * FileBytesPerBufferByte(read.style), 0xFFFFFFFFu);
+      std::min<std::uint64_t>(std::uint64_t{read.length} * LoadStyleUnit(read.style), 0xFFFFFFFFu);
   const std::int32_t steps = ZoneSteps(request, read.zone);
   std::int32_t shown = 0;
   auto advance = [&](std::int32_t to) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fusebay/buffer/data_files/data_files.h"
+#include "fusebay/buffer/load_style.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/error_codes.h"
 #include "fusebay/common/sinks.h"
@@ -59,9 +60,6 @@ DetectedFormat DetectFormat(const std::filesystem::path& file, bool noBinary);
 int FormatByExtension(std::string_view path);
 // The Tag of a detected format (Pof counts as Binary).
 std::uint8_t FormatTag(DetectedFormat format);
-
-// File bytes that one buffer byte stands for: 1, 2 or 4.
-int FileBytesPerBufferByte(en_LoadStyle style);
 
 // The zone standing at place p (0..3) when zones with a Base take the places that zones without
 // one leave free, in ascending Base.

@@ -13,8 +13,8 @@ namespace fb::vault {
 // FLASH, 61461 no CF card; the programmers before it keep the project, those after it are not
 // served). Each store reports 61524 or 61525 in the status pane; a refused store (also one whose
 // medium could not be listed) does not stop the others. A medium the person chose not to format
-// says, in a box, that it must be formatted first, as an import onto it says. The progress display is reset at the end,
-// and the download is no longer pending (VaultCore::SetDownloadPending).
+// says, in a box, that it must be formatted first, as an import onto it says. The progress display
+// is reset at the end, and the download is no longer pending (VaultCore::SetDownloadPending).
 bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium medium,
                              std::span<const std::uint8_t> image);
 

@@ -14,6 +14,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/gal_layout.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/linkvane/sim_linkvane.h"
@@ -23,16 +24,6 @@
 namespace fb::testing {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::vector<sim::UnitConfig> MatchingSocket() {
-  sim::UnitConfig c;
-  c.socketMode = sim::SocketMode::Match;
-  return {c};
-}
-
-}  // namespace
 
 std::string HexText(unsigned v) {
   char text[16];
@@ -169,7 +160,8 @@ sim::OfflineRunResult OfflineJourney::Run(const std::string& name, sim::OfflineM
 }
 
 sim::OfflineMedium OfflineJourney::MediumForChip() {
-  // The simulated FLASH holds 4 MB; a project larger than this goes on the CF card.
+  // The simulated FLASH holds 4 MiB with its file system: a project of data larger than this goes on
+  // the CF card.
   constexpr std::uint64_t kFlashRoom = 3u << 20;
   const CBasicInfo& chip = *Window().pBasicInfo();
   std::uint64_t bytes = 0;

@@ -49,8 +49,8 @@ const std::vector<ComparedChip>& ComparedChips() {
   static const std::vector<ComparedChip> chips = {
       {.maker = "ATMEL", .chip = "AT27C010"},
       {.maker = "ATMEL", .chip = "AT24C02"},
-      {.maker = "ATMEL", .chip = "AT89S52", .picks = {{"edItem0", {"FF", "87", "3F"}}}},
-      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .picks = {{"edItem0", {"FF", "87", "3F"}}}},
+      {.maker = "ATMEL", .chip = "AT89S52", .picks = {kAt89s52Readable}},
+      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .picks = {kAt89s52Readable}},
       {.maker = "WINBOND", .chip = "W25Q64JV"},
       {.maker = "MXIC", .chip = "MX25L25645G"},
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
@@ -72,8 +72,7 @@ const std::vector<ComparedChip>& ComparedChips() {
       {.maker = "NXP", .chip = "P89LPC9321"},
       {.maker = "NXP", .chip = "P89LPC9102"},
       {.maker = "NXP", .chip = "P89LPC954"},
-      // The form refuses a calibration step above 3.
-      {.maker = "FUSEBAY", .chip = "FB8C05", .picks = {{"edField1_0", {"0", "1", "2", "3"}}}},
+      {.maker = "FUSEBAY", .chip = "FB8C05", .picks = {kFb8c05Calibration}},
       {.maker = "LATTICE", .chip = "GAL16V8", .apart = {kGalSecurityFuse}},
       {.maker = "LATTICE", .chip = "ATF16LV8C", .apart = {kGalSecurityFuse}},
       {.maker = "LATTICE", .chip = "GAL20V8", .noProject = "its fuses go to the chip only from the computer"},

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 
+#include "fusebay/buffer/load_style.h"
+
 namespace fb::datafile {
 
 CLoadTarget::CLoadTarget(CZoneBuffer& buffer, int nZ, std::uint64_t fileBgnAdr, std::uint64_t len,
@@ -13,18 +15,12 @@ CLoadTarget::CLoadTarget(CZoneBuffer& buffer, int nZ, std::uint64_t fileBgnAdr, 
   size_ = o.Size;
   word_ = o.Style == HEX_WORD_Style;
   fill_ = static_cast<std::uint8_t>(o.InitValue & 0xFF);
-  switch (style) {
-    case LOAD_WORD_LOW_Style: period_ = 2, pickMask_ = 0b01; break;
-    case LOAD_WORD_HIGH_Style: period_ = 2, pickMask_ = 0b10; break;
-    case LOAD_DWORD_LOW_Style: period_ = 4, pickMask_ = 0b0011; break;
-    case LOAD_DWORD_HIGH_Style: period_ = 4, pickMask_ = 0b1100; break;
-    case LOAD_DWORD_BYTE1_Style:
-    case LOAD_DWORD_BYTE2_Style:
-    case LOAD_DWORD_BYTE3_Style:
-    case LOAD_DWORD_BYTE4_Style:
-      period_ = 4, pickMask_ = 1u << (style - LOAD_DWORD_BYTE1_Style);
-      break;
-    default: break;  // every byte
+  // The style's pattern repeats every four addresses; the writers place bytes by the same rule.
+  if (LoadStyleUnit(style) > 1) {
+    period_ = 4;
+    pickMask_ = 0;
+    for (std::uint32_t r = 0; r < period_; ++r)
+      if (LoadStyleTakes(style, r)) pickMask_ |= 1u << r;
   }
   for (std::uint32_t r = 0; r < period_; ++r) {
     pickedBelow_[r] = static_cast<std::uint8_t>(std::popcount(pickMask_ & ((1u << r) - 1)));

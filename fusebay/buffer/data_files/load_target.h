@@ -42,7 +42,7 @@ class CLoadTarget {
   std::uint32_t size_;
   bool word_;
   std::uint8_t fill_;
-  std::uint32_t period_ = 1;   // 1, 2 or 4 addresses
+  std::uint32_t period_ = 1;   // 1 or 4 addresses
   std::uint32_t pickMask_ = 1; // bit r: addresses with remainder r are picked
   std::uint32_t perPeriod_ = 1;
   std::uint8_t pickedBelow_[4] = {};  // picked remainders below r

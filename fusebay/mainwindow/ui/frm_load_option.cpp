@@ -347,7 +347,7 @@ std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
   std::uint32_t highest = 0, lowest = 0;
   bool beyond = false;
   const ErrorCode e = files_->GetMaxMinAdr_HexFile(request.file, highest, lowest, FileStart, beyond,
-                                                    FileBytesPerBufferByte(request.LoadStyle));
+                                                    LoadStyleUnit(request.LoadStyle));
   if (e) return Msg(LoadDialogMessage(e));
   std::optional<std::uint32_t> limit;
   if (host_.rules) {

@@ -265,7 +265,7 @@ TEST(VaultTablesCopy, AnEarlierFormatCopyLeavesSoundTablesStanding) {
   }
 }
 
-// The issue as the programmer sees it: a project limited to 100 runs; a second project's store
+// The fault as the programmer sees it: a project limited to 100 runs; a second project's store
 // is cut by a power failure somewhere after its copy of the tables; the programmer runs the first
 // project offline 60 times; then Vaultdesk opens the medium.
 TEST(VaultTablesCopy, AQuantityTheFirmwareCountedDownStands) {

@@ -514,7 +514,8 @@ struct BareWords {
   }
 };
 
-// The LPC900 family uses its own dialogs, chosen by the sub-family; another issue supplies them.
+// The LPC900 family uses its own dialogs, chosen by the sub-family; the window's LPC900 tools
+// register them.
 TEST(ConfigWordsLpc900, DialogByTheChipsSubFamily) {
   BareWords bare;
   CBasicInfo& chip = bare.chip;

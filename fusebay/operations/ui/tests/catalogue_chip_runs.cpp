@@ -29,6 +29,12 @@
 
 namespace fb::testing {
 
+std::vector<sim::UnitConfig> MatchingSocket() {
+  sim::UnitConfig u;
+  u.socketMode = sim::SocketMode::Match;
+  return {u};
+}
+
 std::uint32_t ChipSeed(const char* chip) {
   std::uint32_t h = 2166136261u;
   for (; *chip; ++chip) h = (h ^ static_cast<std::uint8_t>(*chip)) * 16777619u;

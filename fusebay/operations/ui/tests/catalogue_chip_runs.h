@@ -22,6 +22,17 @@ struct Pick {
   std::vector<const char*> values;
 };
 
+// Form values the catalogue's runs keep to: AT89S52's lock bits at values that leave the chip
+// readable (a locked chip answers every read blank), FB8C05's calibration step at one its form
+// takes (it refuses one above 3), DS2460's secret in use at one of its three (with none in use the
+// secrets are not written).
+inline const Pick kAt89s52Readable{"edItem0", {"FF", "87", "3F"}};
+inline const Pick kFb8c05Calibration{"edField1_0", {"0", "1", "2", "3"}};
+inline const Pick kDs2460SecretInUse{"cmbField1_0", {"1", "2", "3"}};
+
+// One programmer whose socket takes a fresh chip of whatever type the run selects.
+std::vector<sim::UnitConfig> MatchingSocket();
+
 // A seed of the chip's own, the same in every run.
 std::uint32_t ChipSeed(const char* chip);
 

@@ -63,8 +63,8 @@ const std::vector<CatalogueChip>& Catalogue() {
   static const std::vector<CatalogueChip> chips = {
       {.maker = "ATMEL", .chip = "AT27C010"},
       {.maker = "ATMEL", .chip = "AT24C02"},
-      {.maker = "ATMEL", .chip = "AT89S52", .picks = {{"edItem0", {"FF", "87", "3F"}}}},
-      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .picks = {{"edItem0", {"FF", "87", "3F"}}}},
+      {.maker = "ATMEL", .chip = "AT89S52", .picks = {testing::kAt89s52Readable}},
+      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .picks = {testing::kAt89s52Readable}},
       {.maker = "WINBOND", .chip = "W25Q64JV"},
       {.maker = "MXIC", .chip = "MX25L25645G"},
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
@@ -72,7 +72,7 @@ const std::vector<CatalogueChip>& Catalogue() {
        .verifyFails = ec::NotReadBack},
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D"},
       // With no secret in use the secrets are not written, and the run says so.
-      {.maker = "MAXIM", .chip = "DS2460", .picks = {{"cmbField1_0", {"1", "2", "3"}}}, .secretAt = 8, .secretLength = 24,
+      {.maker = "MAXIM", .chip = "DS2460", .picks = {testing::kDs2460SecretInUse}, .secretAt = 8, .secretLength = 24,
        .secretInUse = 0x20},
       {.maker = "MAXIM", .chip = "DS28E01", .secretLength = 8, .ownAt = 16, .ownLength = 8},
       {.maker = "HITACHI", .chip = "HM62256"},
@@ -90,8 +90,7 @@ const std::vector<CatalogueChip>& Catalogue() {
       {.maker = "NXP", .chip = "P89LPC9321"},
       {.maker = "NXP", .chip = "P89LPC9102"},
       {.maker = "NXP", .chip = "P89LPC954"},
-      // The form refuses a calibration step above 3.
-      {.maker = "FUSEBAY", .chip = "FB8C05", .picks = {{"edField1_0", {"0", "1", "2", "3"}}}},
+      {.maker = "FUSEBAY", .chip = "FB8C05", .picks = {testing::kFb8c05Calibration}},
       {.maker = "LATTICE", .chip = "GAL16V8"},
       {.maker = "LATTICE", .chip = "ATF16LV8C"},
       {.maker = "LATTICE", .chip = "GAL20V8"},
@@ -184,11 +183,7 @@ class CatalogueRun : public ::testing::TestWithParam<CatalogueChip> {};
 TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
   const CatalogueChip& c = GetParam();
   if (*c.notRun) GTEST_SKIP() << c.notRun;
-  ReadDialogRig r({[] {
-    sim::UnitConfig u;
-    u.socketMode = sim::SocketMode::Match;
-    return u;
-  }()});
+  ReadDialogRig r(testing::MatchingSocket());
   TfrmMain& w = r.rig.Start();
   {
     testing::ModalWatch notices;  // a chip's notices, read and closed

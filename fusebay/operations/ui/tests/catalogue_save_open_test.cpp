@@ -64,8 +64,8 @@ const std::vector<SaveOpenChip>& Catalogue() {
   static const std::vector<SaveOpenChip> chips = {
       {.maker = "ATMEL", .chip = "AT27C010", .types = kHexBin},
       {.maker = "ATMEL", .chip = "AT24C02", .types = kHexBin},
-      {.maker = "ATMEL", .chip = "AT89S52", .types = kConfigApart, .picks = {{"edItem0", {"FF", "87", "3F"}}}},
-      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .types = kConfigApart, .picks = {{"edItem0", {"FF", "87", "3F"}}}},
+      {.maker = "ATMEL", .chip = "AT89S52", .types = kConfigApart, .picks = {testing::kAt89s52Readable}},
+      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .types = kConfigApart, .picks = {testing::kAt89s52Readable}},
       {.maker = "WINBOND", .chip = "W25Q64JV", .types = kHexBin},
       {.maker = "MXIC", .chip = "MX25L25645G", .types = kHexBin},
       // Code words from 0, ID and configuration words from 0x4000, the data EEPROM in the low byte
@@ -75,7 +75,7 @@ const std::vector<SaveOpenChip>& Catalogue() {
       {.maker = "MICROCHIP", .chip = "HCS301", .types = kHexBin},
       // Each page's spare area lies at the same addresses as the pages.
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .types = {{".hex", {1}}, {".bin", {1}}}},
-      {.maker = "MAXIM", .chip = "DS2460", .types = kConfigApart, .picks = {{"cmbField1_0", {"1", "2", "3"}}}},
+      {.maker = "MAXIM", .chip = "DS2460", .types = kConfigApart, .picks = {testing::kDs2460SecretInUse}},
       {.maker = "MAXIM", .chip = "DS28E01", .types = kHexBin},
       {.maker = "HITACHI", .chip = "HM62256", .types = kHexBin},
       // The data EEPROM, like the configuration, lies at the code's addresses.
@@ -92,7 +92,7 @@ const std::vector<SaveOpenChip>& Catalogue() {
       {.maker = "NXP", .chip = "P89LPC9321", .types = kLpc900},
       {.maker = "NXP", .chip = "P89LPC9102", .types = kLpc900},
       {.maker = "NXP", .chip = "P89LPC954", .types = kLpc900},
-      {.maker = "FUSEBAY", .chip = "FB8C05", .types = kConfigApart, .picks = {{"edField1_0", {"0", "1", "2", "3"}}}},
+      {.maker = "FUSEBAY", .chip = "FB8C05", .types = kConfigApart, .picks = {testing::kFb8c05Calibration}},
       // A GAL's design is its fuse map, which a JEDEC file holds whole.
       {.maker = "LATTICE", .chip = "GAL16V8", .types = {{".jed"}}},
       {.maker = "LATTICE", .chip = "ATF16LV8C", .types = {{".jed"}}},
@@ -160,11 +160,7 @@ class CatalogueSaveOpen : public ::testing::TestWithParam<SaveOpenChip> {};
 TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
   const SaveOpenChip& c = GetParam();
   if (*c.notRun) GTEST_SKIP() << c.notRun;
-  testing::MainWindowRig rig({[] {
-    sim::UnitConfig u;
-    u.socketMode = sim::SocketMode::Match;
-    return u;
-  }()});
+  testing::MainWindowRig rig(testing::MatchingSocket());
   TfrmMain& w = rig.Start();
   {
     testing::ModalWatch notices;  // a chip's notices, read and closed

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,6 @@
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/operations/ui/frm_program.h"
-#include <memory>
-
 #include "platform/linkvane/linkvane.h"
 #include "sim/descriptor/descriptor.h"
 
