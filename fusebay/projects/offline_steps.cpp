@@ -563,7 +563,7 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
   const bool encrypt = kind == BlockOp::VerifyByWrite;  // stands for the encrypt group here
   const int op = Opcode(verify ? kOpRead3 : kOpProgram3);
   const auto number = static_cast<std::uint8_t>(ZoneNumber(3));
-  const std::uint32_t begin = static_cast<std::uint32_t>(z3.Begin) * (z3.WordMode ? 2 : 1);
+  const auto begin = static_cast<std::uint32_t>(ZoneByteBase(z3));
   // One group of steps per run of an item, placed where the chip keeps it, as the online program
   // places it.
   auto group = [&](std::uint32_t off, std::uint32_t len, std::uint32_t d) -> OfflineBuildError {
