@@ -190,6 +190,31 @@ void ProgramByItems(EngineRig& e, const Bytes& image) {
   }
   ASSERT_TRUE(e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(image.size()), image.data()));
 
+  // The verify dialog compares the programmed items it offers where the program run put them, as
+  // the program run compares them: an LPC900 security byte by the flags the chip keeps.
+  if (chip.Rules.family == ChipFamily::Lpc900) {
+    Bytes unkept = image;
+    for (std::size_t i = 4; i < unkept.size(); ++i) unkept[i] |= 0xF8;
+    ASSERT_TRUE(e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(unkept.size()), unkept.data()));
+  }
+  const ReadParameterBoxes verifyBoxes = PlanReadParameterBoxes(chip, items, ReadMode::Verify);
+  ReadSettings v;
+  v.Mode = ReadMode::Verify;
+  bool anyVerified = false;
+  for (std::size_t k = 0; k < verifyBoxes.boxes.size() && k < kParameterBoxCount; ++k) {
+    const ReadParameterBox& b = verifyBoxes.boxes[k];
+    if (!b.shown || b.tag < kTagConfigItem) continue;
+    const ParameterBoxItem item = DecodeParameterBox({true, b.tag, b.hint, b.caption}, static_cast<int>(k));
+    bool programmed = false;
+    for (const ParameterBoxItem& p : ticked) programmed = programmed || (p.address == item.address);
+    v.ParameterBoxes[k] = {programmed, b.tag, b.hint, b.caption};
+    anyVerified = anyVerified || programmed;
+  }
+  if (anyVerified && chip.Capabilities.verifyStep && !ds2460 && !ds28e01) {
+    EXPECT_EQ(read.Run(v).code, ec::Ok) << e.status.Last();
+  }
+  ASSERT_TRUE(e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(image.size()), image.data()));
+
   // A verify of the items passes, and fails once the chip differs in one of them.
   const auto verified = std::find_if(ticked.begin(), ticked.end(), [](const ParameterBoxItem& i) { return i.Verified(); });
   if (!chip.Capabilities.verifyStep || (verified == ticked.end() && !ds2460)) return;
