@@ -9,6 +9,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/operations/program_module.h"
 #include "protocol/chip_signature.h"
 #include "protocol/eeprom_thirds.h"
@@ -60,6 +61,7 @@ void CProgramModule::BufferGlobalCRC(std::array<std::uint8_t, 4>& out) {
   for (int k = 0; k < 2; ++k) {
     const auto size = static_cast<std::uint32_t>(std::max(chip.Zone[static_cast<std::size_t>(k)].Size, 0));
     if (size == 0 || !CopyFromBuffer(k, 0, size, part)) continue;
+    ChipZoneBytes(chip, k, 0, part);  // the chip signs the bytes the program gave it
     all.insert(all.end(), part.begin(), part.end());
   }
   CCRC().Calculate(all.data(), all.size(), out.data());
@@ -69,6 +71,7 @@ void CProgramModule::BufferSectorCRC(int sector, std::array<std::uint8_t, 4>& ou
   const auto size = static_cast<std::uint32_t>(std::max(Chip().ReadBlockSize, 0));
   std::vector<std::uint8_t> data;
   if (!CopyFromBuffer(0, static_cast<std::uint32_t>(sector) * size, size, data)) data.clear();
+  ChipZoneBytes(Chip(), 0, std::uint64_t{static_cast<std::uint32_t>(sector)} * size, data);
   CCRC().Calculate(data.data(), data.size(), out.data());
 }
 
@@ -100,6 +103,8 @@ ErrorCode CProgramModule::CheckCRCAfterProgram(int zone, int index) {
     for (const SignedPart& p :
          SignedParts(zone, static_cast<std::uint32_t>(z.Begin), static_cast<std::uint32_t>(std::max(z.Size, 0)))) {
       if (!CopyFromBuffer(zone, p.part.offset, p.part.length, data)) return ec::BadRequest;
+      // The chip signs the bytes the program gave it.
+      ChipZoneBytes(chip, zone, p.part.offset, data);
       // A failed read is its own failure, not a mismatch of whatever the reply held.
       if ((r = links_.comm.ReadZone(p.address, 4, reply.data(), zone, &Bar(), 0))) return r;
       if (SignatureOfReply(reply) != CCRC::Signature(data))

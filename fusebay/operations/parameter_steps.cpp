@@ -9,18 +9,11 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/config_item_runs.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/operations/config_item_transfers.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/program_module.h"
 
 namespace fb {
-namespace {
-
-// An LPC900 chip keeps only the three flags of a sector-security byte, so only they are compared.
-void KeepSecurityFlags(std::span<std::uint8_t> bytes) {
-  for (auto& b : bytes) b &= 0x07;
-}
-
-}  // namespace
 
 ErrorCode CProgramModule::ProgramParameter(int box) {
   const CBasicInfo& chip = Chip();
@@ -104,20 +97,11 @@ ErrorCode CProgramModule::VerifyZone(int box) {
   if (item.kind != Item::Config) return ec::Ok;
   if (item.phase != 0 || !item.Verified()) return ec::Ok;
   if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
-  const ErrorCode r = VerifyConfigRuns(item.address, data, verifyDiffs_[3]);
+  const ErrorCode r = VerifyConfigItem(links_.comm, item.address, data, verifyDiffs_[3], &Bar(), true);
   if (r == ec::Verify)
     ShowVerifyDifference(Msg(S_VerifyNotPass),
                          VerifyDifferenceArea(verifyDiffs_[3], chip.Zone[3].WordMode, chip.Zone[3].Name));
   return r;
-}
-
-ErrorCode CProgramModule::VerifyConfigRuns(std::uint32_t address, std::span<const std::uint8_t> data,
-                                           tgVerifyResult& list) {
-  for (const ConfigRun& run : ConfigItemRuns(Chip(), address, static_cast<std::uint32_t>(data.size())))
-    if (ErrorCode r = links_.comm.VerifyZone(0, static_cast<int>(run.length), data.data() + (run.offset - address), &list,
-                                             3, &Bar(), true, static_cast<int>(run.address + ZoneBase(3))))
-      return r;
-  return ec::Ok;
 }
 
 ErrorCode CProgramModule::VerifyParameter(int box) {
@@ -152,9 +136,8 @@ ErrorCode CProgramModule::VerifyParameter(int box) {
 
   std::vector<std::uint8_t> data;
   if (!CopyFromBuffer(3, item.address, item.length, data)) return ec::BadRequest;
-  if (ConfigItemIsSecurity(chip, item.address)) KeepSecurityFlags(data);
   tgVerifyResult& list = verifyDiffs_[3];
-  const ErrorCode r = VerifyConfigRuns(item.address, data, list);
+  const ErrorCode r = VerifyConfigItem(links_.comm, item.address, data, list, &Bar(), true);
   if (r == ec::Verify)
     ShowVerifyDifference(Msg(S_VerifyNotPass), VerifyDifferenceArea(list, chip.Zone[3].WordMode, chip.Zone[3].Name));
   return r;

@@ -11,6 +11,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/option_text.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/null_progress.h"
@@ -66,8 +67,7 @@ IProgress& CProgramModule::Bar() { return links_.progressBar ? *links_.progressB
 void CProgramModule::Pump() const { links_.app.Pump(); }
 
 std::uint32_t CProgramModule::ZoneBase(int zone) const {
-  const tgZoneInfo& z = Chip().Zone[static_cast<std::size_t>(zone)];
-  return static_cast<std::uint32_t>(z.Begin) * (z.WordMode ? 2u : 1u);
+  return static_cast<std::uint32_t>(ZoneByteBase(Chip().Zone[static_cast<std::size_t>(zone)]));
 }
 
 bool CProgramModule::OneTimePower() const { return links_.app.state->ChipOptions.PowerOnlyOneTime; }

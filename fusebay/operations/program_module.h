@@ -172,8 +172,6 @@ class CProgramModule {
   ErrorCode BlankParameter(int box);
   ErrorCode VerifyZone(int box);
   ErrorCode VerifyParameter(int box);
-  // A configuration item's bytes (from zone-3 offset address) against the chip, run by run.
-  ErrorCode VerifyConfigRuns(std::uint32_t address, std::span<const std::uint8_t> data, tgVerifyResult& list);
   // LPC900 family: compares CRCs instead of bytes.
   ErrorCode VerifyByCRC();
   ErrorCode VerifyGlobalCRC();

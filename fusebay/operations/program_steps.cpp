@@ -10,6 +10,7 @@
 #include "fusebay/link/config_item_runs.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/code_range.h"
+#include "fusebay/operations/config_item_transfers.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/verify_scope.h"
@@ -93,9 +94,7 @@ ErrorCode CProgramModule::Read() {
         powered = true;
       }
       std::vector<std::uint8_t> data(item.length);
-      if (ErrorCode r = links_.comm.ReadZone(0, static_cast<int>(item.length), data.data(), 3, &Bar(),
-                                             static_cast<int>(item.address + ZoneBase(3))))
-        return r;
+      if (ErrorCode r = ReadConfigItem(links_.comm, item.address, data, &Bar())) return r;
       if (!links_.buffer.SetData(3, item.address, item.length, data.data(), true)) return ec::Read;
       continue;
     }

@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/null_progress.h"
@@ -25,8 +26,7 @@ const CBasicInfo& CReadRun::Chip() const { return links_.comm.Chip(); }
 IProgress& CReadRun::Bar() { return links_.progressBar ? *links_.progressBar : *nullBar_; }
 
 std::uint32_t CReadRun::ZoneBase(int zone) const {
-  const tgZoneInfo& z = Chip().Zone[static_cast<std::size_t>(zone)];
-  return static_cast<std::uint32_t>(z.Begin) * (z.WordMode ? 2u : 1u);
+  return static_cast<std::uint32_t>(ZoneByteBase(Chip().Zone[static_cast<std::size_t>(zone)]));
 }
 
 std::uint32_t CReadRun::ZoneSize(int zone) const {

@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/operations/config_item_transfers.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/read_run.h"
 #include "fusebay/operations/verify_scope.h"
@@ -80,9 +81,7 @@ ErrorCode CReadRun::ReadParameter(int box) {
   }
   if (item.kind != ParameterBoxItem::Config) return ec::Ok;
   std::vector<std::uint8_t> data(item.length);
-  if (ErrorCode r = comm.ReadZone(0, static_cast<int>(item.length), data.data(), 3, &Bar(),
-                                  static_cast<int>(ZoneBase(3) + item.address)))
-    return Fail(r);
+  if (ErrorCode r = ReadConfigItem(comm, item.address, data, &Bar())) return Fail(r);
   if (!Store(3, item.address, item.length, data.data())) return NotStored();
   return ec::Ok;
 }
@@ -255,8 +254,7 @@ ErrorCode CReadRun::VerifyParameter(int box) {
   std::vector<std::uint8_t> expected(item.length);
   if (!links_.buffer.GetData(3, item.address, item.length, expected.data())) return Fail(ec::BadRequest);
   tgVerifyResult& list = VerifyList[3];
-  const ErrorCode r = comm.VerifyZone(0, static_cast<int>(item.length), expected.data(), &list, 3, &Bar(), Stop(),
-                                      static_cast<int>(ZoneBase(3) + item.address));
+  const ErrorCode r = VerifyConfigItem(comm, item.address, expected, list, &Bar(), Stop());
   if (r == ec::Ok) return r;
   if (r == ec::Verify && list.Count > 0) {
     if (Stop()) static_cast<void>(Difference(r, VerifyDifferenceText(list, chip.Zone[3].WordMode, chip.Zone[3].Name)));

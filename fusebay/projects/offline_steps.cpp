@@ -519,6 +519,8 @@ OfflineBuildError COfflineSteps::Lpc900Verify(int zone, StepList& out) const {
       const std::size_t at = bytes.size();
       bytes.resize(at + static_cast<std::size_t>(z.Size));
       if (!ReadBuffer(t, 0, std::span(bytes).subspan(at))) return OfflineBuildError::ZoneUnreadable;
+      // The chip signs the bytes the program gave it.
+      ChipZoneBytes(chip_, t, 0, std::span(bytes).subspan(at));
     }
     OperationStep s;
     FB_TRY(MakeStep(Cmd{kTypeWrite, 0x32, 0x01, 0x00, 0x00}, s));
@@ -541,6 +543,7 @@ OfflineBuildError COfflineSteps::P89v5Verify(int zone, StepList& out) const {
   if (parts.empty()) return OfflineBuildError::None;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(z.Size));
   if (!ReadBuffer(zone, 0, bytes)) return OfflineBuildError::ZoneUnreadable;
+  ChipZoneBytes(chip_, zone, 0, bytes);  // the chip signs the bytes the program gave it
   const int op = Opcode(zone == 0 ? kOpRead0 : kOpRead1);
   // Each part's signature, asked for at the address the window's check asks at.
   for (const SignedPart& p : parts) {
@@ -563,7 +566,7 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
   const bool encrypt = kind == BlockOp::VerifyByWrite;  // stands for the encrypt group here
   const int op = Opcode(verify ? kOpRead3 : kOpProgram3);
   const auto number = static_cast<std::uint8_t>(ZoneNumber(3));
-  const std::uint32_t begin = static_cast<std::uint32_t>(z3.Begin) * (z3.WordMode ? 2 : 1);
+  const auto begin = static_cast<std::uint32_t>(ZoneByteBase(z3));
   // One group of steps per run of an item, placed where the chip keeps it, as the online program
   // places it.
   auto group = [&](std::uint32_t off, std::uint32_t len, std::uint32_t d) -> OfflineBuildError {

@@ -4,6 +4,7 @@
 // is verified against it. Word zones are addressed by byte on both sides of the link.
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <set>
 
@@ -115,6 +116,28 @@ void SetOperations(ProgramSettings& s, std::initializer_list<std::uint32_t> ops)
   std::copy(ops.begin(), ops.end(), s.Operations.begin());
 }
 
+bool Programmed(const std::vector<ParameterBoxItem>& programmed, const ParameterBoxItem& item) {
+  return std::any_of(programmed.begin(), programmed.end(),
+                     [&](const ParameterBoxItem& p) { return p.address == item.address; });
+}
+
+// The read dialog's boxes in s.Mode: the configuration items it offers, ticked where tick says
+// (the data zones are not what these tests are about); false when none is.
+bool TickItems(const CBasicInfo& chip, const std::vector<ConfigParameterItem>& items,
+               const std::function<bool(const ParameterBoxItem&)>& tick, ReadSettings& s) {
+  const ReadParameterBoxes boxes = PlanReadParameterBoxes(chip, items, s.Mode);
+  bool any = false;
+  for (std::size_t k = 0; k < boxes.boxes.size() && k < kParameterBoxCount; ++k) {
+    const ReadParameterBox& b = boxes.boxes[k];
+    if (!b.shown || b.tag < kTagConfigItem) continue;
+    const ParameterBoxItem item = DecodeParameterBox({true, b.tag, b.hint, b.caption}, static_cast<int>(k));
+    const bool ticked = tick(item);
+    s.ParameterBoxes[k] = {ticked, b.tag, b.hint, b.caption};
+    any = any || ticked;
+  }
+  return any;
+}
+
 // Zone 3 of the chip in the socket (the secrets of the authentication chips are kept apart).
 Bytes SocketZone3(EngineRig& e) {
   return e.rig().SocketBytes(3, 0, static_cast<std::uint32_t>(e.info().Zone[3].Size));
@@ -162,31 +185,34 @@ void ProgramByItems(EngineRig& e, const Bytes& image) {
   ASSERT_TRUE(e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(other.size()), other.data()));
   CReadRun read(ReadRunLinks{.app = e.rig().app.ctx, .comm = e.comm(), .buffer = e.z.buffer, .hintBar = e.status,
                              .progressBar = &e.progress, .showReport = nullptr});
-  const ReadParameterBoxes readBoxes = PlanReadParameterBoxes(chip, items, ReadMode::Read);
   ReadSettings r;
   r.Mode = ReadMode::Read;
-  bool anyRead = false;
-  for (std::size_t k = 0; k < readBoxes.boxes.size() && k < kParameterBoxCount; ++k) {
-    const ReadParameterBox& b = readBoxes.boxes[k];
-    // Only the configuration items: the data zones are not what this test is about.
-    const bool item = b.shown && b.tag >= kTagConfigItem;
-    r.ParameterBoxes[k] = {item, b.tag, b.hint, b.caption};
-    anyRead = anyRead || item;
-  }
-  if (anyRead && chip.Capabilities.read) {
+  if (TickItems(chip, items, [](const ParameterBoxItem&) { return true; }, r) && chip.Capabilities.read) {
     ASSERT_EQ(read.Run(r).code, ec::Ok) << e.status.Last();
     const Bytes back = e.z.Zone(3);
     for (std::size_t k = 0; k < kParameterBoxCount; ++k) {
       const ParameterBoxItem item = DecodeParameterBox(r.ParameterBoxes[k], static_cast<int>(k));
-      if (!item.ticked || item.kind != ParameterBoxItem::Config) continue;
-      bool programmed = false;
-      for (const ParameterBoxItem& p : ticked) programmed = programmed || (p.address == item.address);
-      if (!programmed) continue;
+      if (!item.ticked || item.kind != ParameterBoxItem::Config || !Programmed(ticked, item)) continue;
       for (std::uint32_t i = item.address; i < item.address + item.length; ++i) {
         if (ds28e01 && i >= 16 && i < 24) continue;
         EXPECT_EQ(back[i], image[i]) << "read back: zone 3 byte " << i;
       }
     }
+  }
+  ASSERT_TRUE(e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(image.size()), image.data()));
+
+  // The verify dialog compares the programmed items it offers where the program run put them, as
+  // the program run compares them: an LPC900 security byte by the flags the chip keeps.
+  if (chip.Rules.family == ChipFamily::Lpc900) {
+    Bytes unkept = image;
+    for (std::size_t i = 4; i < unkept.size(); ++i) unkept[i] |= 0xF8;
+    ASSERT_TRUE(e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(unkept.size()), unkept.data()));
+  }
+  ReadSettings v;
+  v.Mode = ReadMode::Verify;
+  const auto programmed = [&](const ParameterBoxItem& item) { return Programmed(ticked, item); };
+  if (TickItems(chip, items, programmed, v) && chip.Capabilities.verifyStep && !ds2460 && !ds28e01) {
+    EXPECT_EQ(read.Run(v).code, ec::Ok) << e.status.Last();
   }
   ASSERT_TRUE(e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(image.size()), image.data()));
 

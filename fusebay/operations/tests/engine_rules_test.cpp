@@ -278,6 +278,39 @@ TEST(EngineCrc, Lpc900ComparesTheWholeChipOrEverySectorButTheLast) {
   }
 }
 
+// The chip signs the flash the program gave it: an address the record leaves unverified goes to it
+// erased, and the whole-chip and sector CRCs are those of what it holds.
+TEST(EngineCrc, Lpc900SignsTheBytesTheProgramGaveTheChip) {
+  for (const bool sectors : {false, true}) {
+    SCOPED_TRACE(sectors ? "sectors" : "whole chip");
+    EngineRig e;
+    sim::Descriptor d = ChipWithParameterZones();
+    d.zones[1].present = sectors;
+    e.Hold(d);
+    e.info().Family = "P89LPC9xx";
+    e.info().SpecialKey = "SS_NO_VERIFY";
+    e.info().NoVerifyText = "10";
+    e.info().UpdateRules();
+    e.info().ReadBlockSize = 0x100;
+    ASSERT_NE(e.FillZone(0, 0x400, 4).at(0x10), 0xFF);
+    if (sectors) e.FillZone(1, 0x100, 5);
+    auto held = [&](int zone, std::uint32_t from, std::uint32_t n) { return e.rig().SocketBytes(zone, from, n); };
+    e.lpc900.ReadGlobalCrc = [&](std::array<std::uint8_t, 4>& crc) {
+      crc = CrcOf(held(0, 0, 0x400));
+      return ec::Ok;
+    };
+    e.lpc900.ReadSectorCrc = [&](int sector, std::array<std::uint8_t, 4>& crc) {
+      crc = CrcOf(held(0, static_cast<std::uint32_t>(sector) * 0x100, 0x100));
+      return ec::Ok;
+    };
+    CProgramModule& engine = e.Build();
+    ProgramSettings s = EngineRig::CodeRange("0", "3FF", {opProgram, opVerify});
+    engine.SetSettings(s);
+    EXPECT_EQ(engine.RunOperations(1), ec::Ok) << e.status.Last();
+    EXPECT_EQ(held(0, 0x10, 1), std::vector<std::uint8_t>{0xFF});
+  }
+}
+
 TEST(EngineCrc, Lpc900ReadsItsIdThroughItsOwnFrame) {
   EngineRig e;
   e.Hold(SimpleChip(0x400));
@@ -364,6 +397,32 @@ TEST(EngineCrc, P89V5ChecksEveryPartOfItsDataEepromWhateverItsSize) {
     EXPECT_EQ(e.status.Last(), ErrorLine(" " + Msg(S_VerifyNotPass) + area));
     EXPECT_EQ(engine.FailureDetail(ec::Verify), area) << "the failure names the part, not the chip";
   }
+}
+
+// An address the record leaves unverified goes to the chip erased: the check after programming
+// signs what the chip got there, not the buffer's byte, in the code and in the data EEPROM.
+TEST(EngineCrc, P89V5SignsTheBytesTheProgramGaveTheChip) {
+  EngineRig e;
+  sim::Descriptor d = SimpleChip(0x400);
+  d.family = sim::Family::CrcMcu;
+  d.opcodes.push_back({0x14, sim::Role::Read, 1});
+  d.opcodes.push_back({0x15, sim::Role::Program, 1});
+  d.zones[1] = {.present = true, .begin = 0, .end = 0x2FF, .program = sim::ProgramStyle::And};
+  e.Hold(d);
+  e.info().Family = "P89V5xX2";
+  e.info().SpecialKey = "SS_NO_VERIFY";
+  e.info().NoVerifyText = "10";
+  e.info().UpdateRules();
+  const auto code = e.FillZone(0, 0x400), eeprom = e.FillZone(1, 0x300, 9);
+  ASSERT_NE(code[0x10], 0xFF);
+  ASSERT_NE(eeprom[0x10], 0xFF);
+  CProgramModule& engine = e.Build();
+  ProgramSettings s = EngineRig::CodeRange("0", "3FF", {opProgram, opVerify});
+  s.ParameterBoxes[0] = Box(kTagZone1);
+  engine.SetSettings(s);
+  EXPECT_EQ(engine.RunOperations(1), ec::Ok) << e.status.Last();
+  EXPECT_EQ(e.rig().SocketBytes(0, 0x10, 1), std::vector<std::uint8_t>{0xFF});
+  EXPECT_EQ(e.rig().SocketBytes(1, 0x10, 1), std::vector<std::uint8_t>{0xFF});
 }
 
 // --- calibration bytes -----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fusebay/link/config_item_runs.h"
@@ -312,11 +313,16 @@ TEST(OfflinePaths, Lpc900ConfigurationBytesGoWhereTheChipKeepsThem) {
 
 // A chip of the P89V5xX2 family answers the signature of each part of a zone at the part's first
 // address: the project's CRC steps ask there, and their stored patterns are what the chip answers
-// there, for the catalogue's chip and for a record whose data EEPROM does not start at 0.
+// there, for the catalogue's chip, for a record whose data EEPROM does not start at 0 and for one
+// whose listed addresses the program leaves erased (the chip signs what it got).
 TEST(OfflinePaths, AP89v5PartIsAskedForWhereTheChipSignsIt) {
-  for (const std::uint32_t begin : {0u, 0x8000u}) {
-    SCOPED_TRACE("data EEPROM from " + std::to_string(begin));
+  for (const auto& [begin, noVerify] : {std::pair{0u, ""}, std::pair{0x8000u, ""}, std::pair{0x8000u, "0100,8010"}}) {
+    SCOPED_TRACE("data EEPROM from " + std::to_string(begin) + ", left erased: " + noVerify);
     Paths p("P89V51RD2", "NXP");
+    if (*noVerify) {
+      p.Keys("SS_NO_VERIFY", p.Chip().SpecialKey2);
+      p.Chip().NoVerifyText = noVerify;
+    }
     tgZoneInfo& z1 = p.Chip().Zone[1];
     z1.Begin = static_cast<int>(begin);
     z1.End = z1.Begin + z1.Size - 1;
@@ -343,6 +349,27 @@ TEST(OfflinePaths, AP89v5PartIsAskedForWhereTheChipSignsIt) {
       ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
     }
   }
+}
+
+// An LPC900 chip signs its flash as the program gave it: the project's CRC step stores that
+// signature, for a record whose listed address the program leaves erased too.
+TEST(OfflinePaths, AnLpc900SignatureCoversTheBytesTheProgramGaveTheChip) {
+  Paths p("P89LPC932A1", "NXP");
+  p.Keys("SS_NO_VERIFY", p.Chip().SpecialKey2);
+  p.Chip().NoVerifyText = "0100";
+  for (int zone : {0, 1}) {
+    if (!p.Chip().Zone[static_cast<std::size_t>(zone)].Present) continue;
+    p.Fill(zone, testing::Pattern(static_cast<std::size_t>(p.Chip().Zone[static_cast<std::size_t>(zone)].Size), 5 + zone));
+    ASSERT_NO_FATAL_FAILURE(p.ProgramZone(zone));
+  }
+  ASSERT_EQ(p.ChipZone(0).at(0x100), 0xFF);
+  StepList steps;
+  COfflineSteps b = p.Steps();
+  ASSERT_EQ(b.PowerOn(steps), OfflineBuildError::None);
+  ASSERT_EQ(b.Verify(0, steps), OfflineBuildError::None);
+  ASSERT_EQ(b.PowerOff(steps), OfflineBuildError::None);
+  const sim::StepReport r = p.RunOffline(steps);
+  EXPECT_EQ(r.outcome, sim::StepOutcome::Done) << r.detail;
 }
 
 // A zone whose option gives its blank value: the window's blank check and the project's take that
