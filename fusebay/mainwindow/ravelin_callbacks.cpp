@@ -9,6 +9,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "base/ccrc.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/common/main_state.h"
 #include "protocol/chip_signature.h"
 #include "protocol/eeprom_thirds.h"
@@ -167,10 +168,13 @@ bool CRavelinCallbacks::BufferFields(ChipVerifyRecord& v) {
   const auto parts = EepromThirds(size1);
   std::vector<std::uint8_t> work(std::max({size0, parts[2].length, static_cast<std::uint32_t>(kConfigFields)}));
   CCRC crc;
+  // The chip signs the bytes the program gave it, not the buffer's.
   if (size0 > 0 && !app_.zones->GetData(0, 0, size0, work.data())) return false;
+  ChipZoneBytes(chip, 0, 0, std::span(work).first(size0));
   crc.Calculate(work.data(), size0, v.BufferCodeCrc);
   for (std::size_t k = 0; k < parts.size(); ++k) {
     if (!app_.zones->GetData(1, parts[k].offset, parts[k].length, work.data())) return false;
+    ChipZoneBytes(chip, 1, parts[k].offset, std::span(work).first(parts[k].length));
     crc.Calculate(work.data(), parts[k].length, v.BufferEepromCrc[k]);
   }
   if (!app_.zones->GetData(3, 0, kConfigFields, work.data())) return false;

@@ -8,6 +8,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/id_patterns.h"
 #include "fusebay/link/packets.h"
+#include "fusebay/link/zone_bytes.h"
 #include "protocol/chip_signature.h"
 
 namespace fb {
@@ -106,7 +107,7 @@ ErrorCode Lpc900ReadEEPROM(CBasicComm& comm, std::span<std::uint8_t> destination
   if (!zone.Present || zone.Size < 0 || destination.size() < static_cast<std::size_t>(zone.Size)) return ec::BadRequest;
   comm.SetZoneRange2(MakeZoneRange(chip, 2));
   if (ErrorCode r = comm.PowerOn(false, nullptr, 0)) return r;
-  const int base = zone.WordMode ? 2 * zone.Begin : zone.Begin;
+  const auto base = static_cast<int>(ZoneByteBase(zone));
   const ErrorCode r = comm.ReadZone(0, zone.Size, destination.data(), 2, bar, base);
   if (r) return r;
   // The read is what counts; a power-off that fails shows on the next exchange.

@@ -110,6 +110,27 @@ TEST_F(RavelinCallbacks, AChipCrcSentLeastSignificantFirstMatchesTheBuffersCrc) 
   EXPECT_EQ(v.Device.Success, 1);
 }
 
+// An address the record leaves unverified goes to the chip erased: the buffer's side is signed as
+// the chip holds it, in the code and in every third of the data EEPROM.
+TEST_F(RavelinCallbacks, VerifySignsTheBytesTheProgramGaveTheChip) {
+  z.info().SpecialKey = "SS_NO_VERIFY";
+  z.info().NoVerifyText = "10";
+  z.info().UpdateRules();
+  ASSERT_TRUE(z.buffer.SetData(0, 0, static_cast<std::uint32_t>(code.size()), code.data(), true));
+  ASSERT_TRUE(z.buffer.SetData(1, 0, static_cast<std::uint32_t>(eeprom.size()), eeprom.data(), true));
+  ASSERT_NE(code[0x10], 0xFF);
+  ASSERT_NE(eeprom[0x10], 0xFF);
+  code[0x10] = eeprom[0x10] = 0xFF;
+  Fill(0, code);
+  Fill(1, eeprom);
+  ChipVerifyRecord v{};
+  v.Device.ProgressBar = &bar;
+  callbacks.VerifyCrcCallback(v);
+  EXPECT_EQ(Field(v.BufferCodeCrc), Field(v.Device.CodeCrc));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Field(v.BufferEepromCrc[k]), Field(v.Device.EepromCrc[k])) << k;
+  EXPECT_EQ(v.Device.Success, 1);
+}
+
 TEST_F(RavelinCallbacks, VerifyComparesTheBufferAndNeverWritesZoneThree) {
   std::vector<std::uint8_t> zone3 = {1, 2, 3, 4, 5};
   ASSERT_TRUE(z.buffer.SetData(3, 0, 5, zone3.data(), true));

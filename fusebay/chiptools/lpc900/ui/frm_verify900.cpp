@@ -72,7 +72,11 @@ bool TooManySectors(const Lpc900DialogHost& host, int sectors, int rows) {
 Lpc900BufferSide ReadBufferSide(const Lpc900DialogHost& host, bool eeprom) {
   Lpc900BufferSide side;
   const Lpc900Geometry g = Lpc900Geometry::Of(*host.chip);
-  side.crcs = BufferCrcs(g, Zone(host, 0), Zone(host, 1));
+  // The chip signs the bytes the program gave it, not the buffer's.
+  std::vector<std::uint8_t> low = Zone(host, 0), high = Zone(host, 1);
+  ChipZoneBytes(*host.chip, 0, 0, low);
+  ChipZoneBytes(*host.chip, 1, 0, high);
+  side.crcs = BufferCrcs(g, low, high);
   side.config = Zone(host, 3);
   if (eeprom) side.eeprom = Zone(host, 2);
   return side;

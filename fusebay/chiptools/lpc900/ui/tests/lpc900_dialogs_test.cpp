@@ -182,6 +182,22 @@ TEST_F(Lpc900Dialogs, VerifyMarksTheFlippedSectorAndTheEepromDifference) {
   Screenshot(dlg, "verify900");
 }
 
+// An address the record leaves unverified goes to the chip erased: the chip's signatures are of
+// what it holds there, and the dialog signs the buffer the same way.
+TEST_F(Lpc900Dialogs, VerifySignsTheBytesTheProgramGaveTheChip) {
+  z.info().SpecialKey = "SS_NO_VERIFY";
+  z.info().NoVerifyText = "10";
+  z.info().UpdateRules();
+  FillChipAndBuffer();
+  ASSERT_NE(BufferZone(0, 0x11)[0x10], 0xFF);
+  z.rig().SetSocketByte(0, 0x10, 0xFF);
+  TfrmVerify900 dlg(Host());
+  dlg.show();
+  testing::Named<QPushButton>(dlg, "BtnVerify")->click();
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edResultSec0")), "Successful!");
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edResultTotal")), "Successful!");
+}
+
 // A failed row makes the run a verify failure in both dialogs: the error line names the row, the
 // light shows the failure and the error sound comes instead of the success sound. A chip that
 // matches the buffer still ends in success.
