@@ -168,7 +168,7 @@ std::uint32_t ZonesInDataFile(const CBasicInfo& chip) {
 
 ZoneLayout CChipLoadRules::LayoutOf(int zone, bool binary) { return ZonePlaceInFile(chip_, zone, binary); }
 
-std::optional<std::uint32_t> CChipLoadRules::HexReportLimit() {
+std::optional<std::uint32_t> CChipLoadRules::ReportLimit() {
   if (!chip_.Rules.Has(ChipRule::OldPicStyle)) return std::nullopt;
   std::uint32_t limit = 0;
   std::uint32_t offsets[4];

@@ -52,7 +52,7 @@ class CChipLoadRules : public ILoadRules {
                  IUserPrompt& prompt);
 
   ZoneLayout LayoutOf(int zone, bool binary) override;
-  std::optional<std::uint32_t> HexReportLimit() override;
+  std::optional<std::uint32_t> ReportLimit() override;
   void AfterLoad(const LoadedSpan& span) override;
   void DialogStarts() override { lpc900Last_ = false; }
   bool Lpc900Mode(int zone) override;

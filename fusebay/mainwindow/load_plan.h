@@ -150,8 +150,9 @@ class ILoadRules {
   virtual ~ILoadRules() = default;
   // Where zone z's data lie in a file of the kind (asked for each zone the loop places).
   virtual ZoneLayout LayoutOf(int /*zone*/, bool /*binary*/) { return {}; }
-  // The highest Intel HEX address the chip's own layout takes; nullopt: the zones decide.
-  virtual std::optional<std::uint32_t> HexReportLimit() { return std::nullopt; }
+  // Where the chip's own file layout ends, for the report of an Intel HEX or a binary file;
+  // nullopt: the zones decide.
+  virtual std::optional<std::uint32_t> ReportLimit() { return std::nullopt; }
   // After a load that succeeded, before its report.
   virtual void AfterLoad(const LoadedSpan& /*span*/) {}
   // A load dialog begins: what the rules keep from one range to the next starts afresh.

@@ -33,14 +33,16 @@ std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::ui
 }
 
 std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, std::uint32_t fileStart,
-                             std::uint32_t bufferStart, const std::array<tgZoneInfo, kZoneCount>& zones) {
+                             std::uint32_t bufferStart, const std::array<tgZoneInfo, kZoneCount>& zones,
+                             std::optional<std::uint32_t> limit) {
   std::uint64_t total = 0;
   for (const tgZoneInfo& z : zones)
     if (z.Present) total += static_cast<std::uint32_t>(z.Size);
   // Room left in the zones when the load starts past zone 0's first address.
   const std::uint64_t begin = static_cast<std::uint32_t>(zones[0].Begin);
   const std::uint64_t skipped = bufferStart > begin ? bufferStart - begin : 0;
-  const std::uint64_t room = total > skipped ? total - skipped : 0;
+  // A file in the chip's own layout has gaps between its zones: the layout's end is its room.
+  const std::uint64_t room = limit ? *limit : total > skipped ? total - skipped : 0;
   const std::uint64_t rest = fileSize > fileStart ? fileSize - fileStart : 0;
   std::string text = Head(path) + Msg(S_LoadBgn) + "00000000" + "    \n\r" + Msg(S_LoadEnd) + HexUpper(fileSize, 8) + "    \n\r";
   if (rest > room) text += Msg(S_OverflowWarning);

@@ -29,8 +29,10 @@ std::string HexReportWarning(std::uint32_t highest, bool beyondZones, bool lpc90
                              std::optional<std::uint32_t> limit);
 
 // The binary report: the file, 0 and its size; the overflow warning when the file from fileStart
-// on is longer than the zones from bufferStart on.
+// on is longer than the zones from bufferStart on, or, for a chip that keeps its zones at places
+// of its own in the file (limit: where that layout ends), longer than that layout.
 std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, std::uint32_t fileStart,
-                             std::uint32_t bufferStart, const std::array<tgZoneInfo, kZoneCount>& zones);
+                             std::uint32_t bufferStart, const std::array<tgZoneInfo, kZoneCount>& zones,
+                             std::optional<std::uint32_t> limit = std::nullopt);
 
 }  // namespace fb

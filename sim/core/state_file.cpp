@@ -168,8 +168,7 @@ LockFile::LockFile(const std::filesystem::path& file) {
   std::string error;
   fd_ = OpenFolderFile(file, O_RDWR | O_CREAT, &error);
   if (fd_ < 0)
-    throw std::filesystem::filesystem_error("cannot use the lock file " + error, file,
-                                            std::make_error_code(std::errc::invalid_argument));
+    throw StateFolderRefused("cannot use the lock file " + error, file, std::errc::invalid_argument);
 }
 
 LockFile::~LockFile() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace fb::sim {
 
@@ -38,6 +39,18 @@ bool WriteStateText(const std::filesystem::path& file, std::string_view text, st
 // Whether a name of the folder is one WriteStateText gives its temporary files for file
 // (".unitN.state.XXXXXX").
 bool IsStateTemporaryOf(std::string_view name, const std::filesystem::path& file);
+
+// A state folder or one of its files refused: what() is the whole text a person reads (it names
+// the file and what to do), without the error code and paths a filesystem_error's text would add.
+class StateFolderRefused : public std::filesystem::filesystem_error {
+ public:
+  StateFolderRefused(const std::string& text, const std::filesystem::path& file, std::errc code)
+      : std::filesystem::filesystem_error(text, file, std::make_error_code(code)), text_(text) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
 
 // An exclusive lock on a lock file (created 0600, never through a link), taken and given back
 // around each piece of work on the files it guards. Separate LockFile objects exclude each other

@@ -116,10 +116,9 @@ Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem
       // What the folder holds may be all there is of the unit's chip, card and flash: it is left
       // as it is, and the person decides.
       fileLock_->Unlock();
-      throw std::filesystem::filesystem_error(
-          why + "; the state folder is left as it is (to start this programmer afresh, remove " +
-              file_->filename().string() + ")",
-          *file_, std::make_error_code(std::errc::invalid_argument));
+      throw StateFolderRefused(why + "; the state folder is left as it is (to start this programmer afresh, remove " +
+                                   file_->filename().string() + ")",
+                               *file_, std::errc::invalid_argument);
     }
     // A new unit: its file is written now.
     dirty_ = read == StateRead::Missing;

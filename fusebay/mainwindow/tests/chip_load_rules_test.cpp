@@ -381,11 +381,11 @@ TEST(ChipLoadRules, OldPicReportLimit) {
     rig.chip.UpdateRules();
     rig.Option(1, r.zone1);
     rig.Option(3, r.zone3);
-    EXPECT_EQ(std::optional<std::uint32_t>(r.limit), rig.Rules().HexReportLimit());
+    EXPECT_EQ(std::optional<std::uint32_t>(r.limit), rig.Rules().ReportLimit());
   }
   RulesRig plain;
   plain.Keys("MICROCHIP", "MCU");
-  EXPECT_EQ(std::nullopt, plain.Rules().HexReportLimit());
+  EXPECT_EQ(std::nullopt, plain.Rules().ReportLimit());
 
   // The limit, when there is one, decides the warning alone.
   UseBuiltInLanguage();

@@ -357,7 +357,7 @@ std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
     span.highest = highest;
     span.fileSize = FileSize;
     host_.rules->AfterLoad(span);
-    limit = host_.rules->HexReportLimit();
+    limit = host_.rules->ReportLimit();
   }
   const std::string warning = HexReportWarning(highest, beyond, host_.buffer->IfLpc900ConfigFFF0(), limit);
   lastReport_ = HexLoadReport(FileName, lowest, highest, warning);
@@ -368,7 +368,9 @@ std::string TfrmLoadOption::BinaryReport() {
   bool ok = false;
   const std::uint32_t file = ui_.edFileBgn->text().toUInt(&ok, 16);
   const std::uint32_t buffer = ui_.edBuffBgn->text().toUInt(&ok, 16);
-  lastReport_ = BinaryLoadReport(FileName, FileSize, file, buffer, host_.chip->Zone);
+  std::optional<std::uint32_t> limit;
+  if (host_.rules) limit = host_.rules->ReportLimit();
+  lastReport_ = BinaryLoadReport(FileName, FileSize, file, buffer, host_.chip->Zone, limit);
   return lastReport_;
 }
 

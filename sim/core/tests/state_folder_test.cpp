@@ -363,6 +363,7 @@ TEST(StateFolder, ADamagedBlockFileIsRefusedAndNothingOfItIsTaken) {
     EXPECT_NE(refusal.find(row.said), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("unit0.state"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("to start this programmer afresh, remove unit0.state"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find("Invalid argument"), std::string::npos) << "no error code that is not the reason: " << refusal;
     EXPECT_EQ(StateFiles(folder), found) << "the folder is left as it was found";
   }
 }

@@ -110,16 +110,19 @@ TEST_F(BufferToolsTest, FillTakesEitherOrderLimitsToTheZoneAndRefusesWhatIsOutsi
   EXPECT_TRUE(wholeZone);
 }
 
-// Every fill command on a buffer locked as a run leaves it asks the question Read and Config ask:
-// No leaves the buffer as it is (no dialog opens), Yes makes it editable and the fill goes on.
-TEST_F(BufferToolsTest, EveryFillOnALockedBufferAsksToMakeItEditable) {
+// Every fill and clear command on a buffer locked as a run leaves it asks the question Read and
+// Config ask: No leaves the buffer as it is (no dialog opens), Yes makes it editable and the
+// command goes on.
+TEST_F(BufferToolsTest, EveryFillAndClearOnALockedBufferAsksToMakeItEditable) {
   TfrmMain& w = Start();
   THexEditCtrl& hex = testing::HexView(w);
-  for (const char* command : {"N7", "N10", "N11", "N8", "N9", "menuFillBuff", "rmenuFillData"}) {
+  for (const char* command :
+       {"N7", "N10", "N11", "N8", "N9", "menuFillBuff", "rmenuFillData", "menuClearBuff", "rmenuClearAll", "rmenuClear"}) {
     SCOPED_TRACE(command);
-    const bool dialog = std::string_view(command).starts_with("menu") || std::string_view(command).starts_with("rmenu");
+    const bool dialog = std::string_view(command) == "menuFillBuff" || std::string_view(command) == "rmenuFillData";
     for (const PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) {
       hex.Buffer().InitBuff(-1, CLEAR_DEFAULT_Style);
+      Put(w, 0, {0x5A, 0xA5});  // so that a clear changes the buffer too
       hex.Buffer().SetSelectBlock(0, 0, 1);
       hex.SetReadOnly(true);
       const Bytes before = ZoneBytes(w, 0);
@@ -133,7 +136,7 @@ TEST_F(BufferToolsTest, EveryFillOnALockedBufferAsksToMakeItEditable) {
       EXPECT_EQ(hex.GetReadOnly(), !yes);
       EXPECT_EQ(fill->answered(), dialog && yes ? 1 : 0);
       if (yes && !dialog) {
-        EXPECT_NE(ZoneBytes(w, 0), before) << "the fill went on";
+        EXPECT_NE(ZoneBytes(w, 0), before) << "the command went on";
       } else if (!yes) {
         EXPECT_EQ(ZoneBytes(w, 0), before);
       }

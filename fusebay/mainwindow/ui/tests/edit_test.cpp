@@ -148,11 +148,16 @@ TEST_F(EditTest, ClearsEditAndLock) {
   EXPECT_EQ(0xC3, ZoneBytes(w, 3)[0]);
   EXPECT_EQ(0x00, ZoneBytes(w, 0)[0]);
 
-  // Lock refuses the clears without a word; edit opens the buffer again.
+  // Lock: a clear asks to make the buffer editable, as a fill does, and No leaves it as it is;
+  // edit opens the buffer again.
   w.MenuItem("menuLockBuff")->trigger();
   EXPECT_TRUE(testing::HexView(w).GetReadOnly());
+  rig_.prompt.answers = {PromptAnswer::No};
   w.MenuItem("menuClearBuff")->trigger();
   EXPECT_EQ(0x00, ZoneBytes(w, 0)[0]);
+  ASSERT_EQ(1u, rig_.prompt.asked.size());
+  EXPECT_EQ(Msg(S_BuffLockedHint), rig_.prompt.asked[0].text);
+  rig_.prompt.asked.clear();
   testing::Named<QToolButton>(w, "BtnEdit")->click();
   EXPECT_FALSE(testing::HexView(w).GetReadOnly());
   w.MenuItem("menuClearBuff")->trigger();

@@ -359,19 +359,28 @@ TEST_F(LoadTest, OldPicFilesKeepTheirZonesAtTheirOffsetsAndReportPastTheirLimit)
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
   const std::string core = HexDataLine(0x0000, {0x34, 0x12}) + HexDataLine(0x4000, {0x01, 0x00, 0x02, 0x00}) +
                            HexDataLine(0x4200, {0xE1, 0x00, 0xE2, 0x00, 0xE3, 0x00});
+  // The same data as a binary file in that layout: as long as the layout (what Save writes), or
+  // longer.
+  std::string image(0x4300, '\xFF');
+  auto place = [&](std::size_t at, const Bytes& b) { std::copy(b.begin(), b.end(), image.begin() + at); };
+  place(0x0000, {0x34, 0x12});
+  place(0x4000, {0x01, 0x00, 0x02, 0x00});
+  place(0x4200, {0xE1, 0x00, 0xE2, 0x00, 0xE3, 0x00});
   struct Row {
     const char* name;
-    std::string extra;
+    std::string content;
     bool warned;
   } rows[] = {
-      {"inside.hex", "", false},
+      {"inside.hex", core + ":00000001FF\n", false},
       // Past zone 1's words (0x4200 + 2 x 128): the warning, though the data sit in no zone's window.
-      {"beyond.hex", HexDataLine(0x4310, {0x55}), true},
+      {"beyond.hex", core + HexDataLine(0x4310, {0x55}) + ":00000001FF\n", true},
+      {"inside.bin", image, false},
+      {"beyond.bin", image + std::string(0x11, '\x55'), true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     rig_.prompt.asked.clear();
-    const fs::path file = Write(dir_, r.name, core + r.extra + ":00000001FF\n");
+    const fs::path file = Write(dir_, r.name, r.content);
     LoadSettings s;
     s.report = true;
     s.clear = 1;
