@@ -17,6 +17,11 @@ constexpr std::string_view kNoVerify = "NoVerify[";
 
 bool ZoneLeftAlone(const tgZoneInfo& zone) { return zone.Option == kUnusedZone; }
 
+bool ZoneChecksLeftOut(const CBasicInfo& chip, int zone) {
+  if (zone < 0 || zone >= kZoneCount || !ZoneLeftAlone(chip.Zone[static_cast<std::size_t>(zone)])) return false;
+  return ProtocolOf(chip.Opcode[static_cast<std::size_t>(kOpRead0 + 2 * zone)]) == WireProtocol::Old;
+}
+
 std::optional<std::vector<std::uint32_t>> NoVerifyAddresses(std::string_view option) {
   if (option.size() <= 12 || !option.starts_with(kNoVerify)) return std::nullopt;
   std::string text(option.substr(kNoVerify.size()));

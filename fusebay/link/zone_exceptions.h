@@ -15,9 +15,11 @@
 
 namespace fb {
 
-// The zone's option is "MotoUnUsedZone": it is neither programmed nor read, and a blank check or a
-// verify finds nothing in it.
+// The zone's option is "MotoUnUsedZone": no program writes it, ...
 bool ZoneLeftAlone(const tgZoneInfo& zone);
+// ... and where frames read it, no read, blank check or verify takes anything from it (the bulk
+// loops read it as any zone).
+bool ZoneChecksLeftOut(const CBasicInfo& chip, int zone);
 
 // The device addresses a zone option "NoVerify[" start_count, ... "]" lists (start and count in
 // hexadecimal), at most kNoVerifyEntries of them; nullopt when the option is no such list.

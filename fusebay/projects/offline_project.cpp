@@ -90,13 +90,17 @@ OfflineBuildError COfflineProject::Group(bool power, const std::function<Offline
   return power ? builder.PowerOff(out) : OfflineBuildError::None;
 }
 
-bool COfflineProject::Touched(int zone) const {
+bool COfflineProject::Written(int zone) const {
   const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
   return z.Present && !ZoneLeftAlone(z);
 }
 
+bool COfflineProject::Checked(int zone) const {
+  return chip_.Zone[static_cast<std::size_t>(zone)].Present && !ZoneChecksLeftOut(chip_, zone);
+}
+
 bool COfflineProject::Compared(int zone) const {
-  return Touched(zone) && ZoneReadsBack(chip_.Zone[static_cast<std::size_t>(zone)]);
+  return Checked(zone) && ZoneReadsBack(chip_.Zone[static_cast<std::size_t>(zone)]);
 }
 
 bool COfflineProject::MaskedBoxCompared() const {
@@ -120,12 +124,12 @@ std::uint32_t COfflineProject::BlockProgress(int kind, bool power) const {
   };
   std::vector<int> zones;
   if (kind == kProgram) {
-    if (Touched(0)) zones = {0};
+    if (Written(0)) zones = {0};
     for (int t : {1, 2})
-      if (Touched(t) && !cypsoc) zones.push_back(t);
+      if (Written(t) && !cypsoc) zones.push_back(t);
   } else {
     for (int t : kind == kVerify900 ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2})
-      if (kind == kBlank ? Touched(t) : Compared(t)) zones.push_back(t);
+      if (kind == kBlank ? Checked(t) : Compared(t)) zones.push_back(t);
   }
   for (int t : zones) take(t);
   StepList config;
@@ -166,17 +170,17 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
     case kUnprotect: run(group([&](StepList& o) { return b.Unprotect(o); })); break;
     case kProtect: run(group([&](StepList& o) { return b.Protect(o); })); break;
     case kProgram:
-      if (Touched(0)) run(zoneGroup(&COfflineSteps::Program, 0));
+      if (Written(0)) run(zoneGroup(&COfflineSteps::Program, 0));
       if (!cypsoc) {
-        if (Touched(1) && !pld) run(zoneGroup(&COfflineSteps::Program, 1));
-        if (Touched(2)) run(zoneGroup(&COfflineSteps::Program, 2));
+        if (Written(1) && !pld) run(zoneGroup(&COfflineSteps::Program, 1));
+        if (Written(2)) run(zoneGroup(&COfflineSteps::Program, 2));
         if (b.HasConfigToProgram()) run(group([&](StepList& o) { return b.ConfigProgram(o); }));
       }
       progress = BlockProgress(kind, power);
       break;
     case kBlank:
       for (int z : {0, 1, 2})
-        if (Touched(z) && !(z == 1 && cypsoc)) run(zoneGroup(&COfflineSteps::Blank, z));
+        if (Checked(z) && !(z == 1 && cypsoc)) run(zoneGroup(&COfflineSteps::Blank, z));
       progress = BlockProgress(kind, power);
       break;
     case kVerify: {

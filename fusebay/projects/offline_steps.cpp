@@ -139,7 +139,7 @@ struct COfflineSteps::BlockOp {
   std::uint32_t size = 0;    // N
   std::uint32_t base = 0;    // device address of the first byte
   std::uint32_t offset = 0;  // where the first byte lies in the zone's data
-  int block = 0;           // B
+  int block = 0;             // B
   std::uint8_t serial = 0;
   bool word = false;
   int blankValue = 0;
@@ -162,7 +162,7 @@ bool COfflineSteps::HasConfigToProgram() const {
 
 bool COfflineSteps::HasConfigToVerify() const {
   // A write-only configuration zone is compared by nobody.
-  return ZoneReadsBack(chip_.Zone[3]) && !LeftAlone(3) &&
+  return ZoneReadsBack(chip_.Zone[3]) && !ZoneChecksLeftOut(chip_, 3) &&
          std::any_of(items_.begin(), items_.end(), [](const ConfigItem& i) { return i.InVerify(); });
 }
 
@@ -511,7 +511,7 @@ OfflineBuildError COfflineSteps::Verify(int zone, StepList& out) const {
   if (method == VerifyMethod::Lpc900Crc) return Lpc900Verify(zone, out);
   if (method == VerifyMethod::CrcWhileProgramming) return P89v5Verify(zone, out);
   if (chip_.Rules.Pld()) return PldSteps(BlockOp::Verify, zone, out);
-  if (LeftAlone(zone)) return OfflineBuildError::None;
+  if (ZoneChecksLeftOut(chip_, zone)) return OfflineBuildError::None;
   const int op = Opcode(kOpRead0 + 2 * zone);
   // The in-circuit XC8xx verify sends its data for the programmer to compare: one block size serves
   // the command and the data, and nothing is excused.
@@ -527,7 +527,7 @@ OfflineBuildError COfflineSteps::Blank(int zone, StepList& out) const {
   const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
   const std::optional<int> blank = ZoneBlankValue(z);
   if (!blank) return OfflineBuildError::BadBlankValue;
-  if (LeftAlone(zone)) return OfflineBuildError::None;
+  if (ZoneChecksLeftOut(chip_, zone)) return OfflineBuildError::None;
   const int op = Opcode(kOpRead0 + 2 * zone);
   const BlockOp whole = ZoneBlocks(BlockOp::Blank, zone, op, g_.readBlock);
   const std::optional<std::uint64_t> security = SecurityByteAddress(chip_);
@@ -629,7 +629,7 @@ OfflineBuildError COfflineSteps::Lpc900Verify(int zone, StepList& out) const {
     return OfflineBuildError::None;
   }
   if (zone != 2) return OfflineBuildError::None;
-  if (LeftAlone(2)) return OfflineBuildError::None;
+  if (ZoneChecksLeftOut(chip_, 2)) return OfflineBuildError::None;
   BlockOp b = ZoneBlocks(BlockOp::Verify, 2, Opcode(kOpRead0), g_.readBlock);
   b.serial = 0;
   return StretchBlocks(b, IsNewCommand(Opcode(kOpRead2)), ZoneByteBase(chip_.Zone[2]), Excused(2, Opcode(kOpRead2)), out);
@@ -705,8 +705,9 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
     out.push_back(s);
     return OfflineBuildError::None;
   };
-  // Nobody writes or reads a zone left alone; a verify compares what the window's compares.
-  if (LeftAlone(3)) return OfflineBuildError::None;
+  // A zone left alone is not written, nor compared where frames read it; a verify compares what
+  // the window's compares.
+  if (verify ? ZoneChecksLeftOut(chip_, 3) : LeftAlone(3)) return OfflineBuildError::None;
   const std::vector<std::uint64_t> excused = verify ? Excused(3, op) : std::vector<std::uint64_t>{};
   for (const ConfigItem& item : items) {
     if (item.address < 0 || item.length <= 0 || item.address + item.length > z3.Size)

@@ -86,7 +86,7 @@ class COfflineSteps {
   // the device address of the zone's first data byte.
   OfflineBuildError StretchBlocks(const BlockOp& op, bool newForm, std::uint64_t byteBase,
                                   const std::vector<std::uint64_t>& excused, StepList& out) const;
-  // The zone is left alone: no step writes, reads or checks it.
+  // The zone is left alone: no step writes it.
   bool LeftAlone(int zone) const;
   // The device addresses the window's verify of the zone excuses.
   std::vector<std::uint64_t> Excused(int zone, int readOpcode) const;
