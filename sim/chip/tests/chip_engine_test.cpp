@@ -664,7 +664,8 @@ TEST_F(Engine, EraseStyles) {
       {"chip", EraseStyle::Chip, 0x0F, false, kStatusDone, true, true, false},
       {"chip, zone 1 only", EraseStyle::Chip, 0x02, false, kStatusDone, false, true, false},
       {"chip, keeps the lock", EraseStyle::Chip, 0x0F, true, kStatusDone, true, true, true},
-      {"sectors of zone 0", EraseStyle::Sector, 0x0F, false, kStatusDone, true, false, false},
+      // Sector by sector: an erase that names no sector is refused, and nothing is erased.
+      {"sectors of zone 0", EraseStyle::Sector, 0x0F, false, kChipFailed, false, false, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
