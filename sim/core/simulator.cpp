@@ -61,7 +61,7 @@ Simulator::Simulator(IClock& clock, const std::filesystem::path& folder,
     : clock_(clock) {
   std::string error;
   if (!PreparePrivateFolder(folder, &error))
-    throw StateFolderRefused(error, folder, std::errc::permission_denied);
+    throw StateFolderRefused(StateRefusal::Kind::Folder, error, folder, std::errc::permission_denied);
   folder_ = std::filesystem::canonical(folder);
   keyPrefix_ = "sim-" + Hex64(Fnv1a(folder_->string()));
   folderLock_ = std::make_unique<LockFile>(*folder_ / "units.lock");

@@ -168,7 +168,8 @@ LockFile::LockFile(const std::filesystem::path& file) {
   std::string error;
   fd_ = OpenFolderFile(file, O_RDWR | O_CREAT, &error);
   if (fd_ < 0)
-    throw StateFolderRefused("cannot use the lock file " + error, file, std::errc::invalid_argument);
+    throw StateFolderRefused(StateRefusal::Kind::LockFile, "cannot use the lock file " + error, file,
+                             std::errc::invalid_argument);
 }
 
 LockFile::~LockFile() {

@@ -116,7 +116,8 @@ Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem
       // What the folder holds may be all there is of the unit's chip, card and flash: it is left
       // as it is, and the person decides.
       fileLock_->Unlock();
-      throw StateFolderRefused(why + "; the state folder is left as it is (to start this programmer afresh, remove " +
+      throw StateFolderRefused(StateRefusal::Kind::UnitFile,
+                               why + "; the state folder is left as it is (to start this programmer afresh, remove " +
                                    file_->filename().string() + ")",
                                *file_, std::errc::invalid_argument);
     }
