@@ -220,9 +220,12 @@ ErrorCode CProgramPLDModule::Verify() {
   ShowBgnHint(Msg(S_Verifying));
   links_.app.Pump();
   // The rows are all a verify compares. Without them it compares nothing: the memory engine's
-  // rule decides whether the run goes on to the security fuse.
+  // rule decides whether the run goes on to the security fuse. With the rows unticked the Program
+  // step wrote nothing either (the fuse comes after this step): nothing was ticked to compare.
   if (const VerifyScope scope = ScopeOfVerify(links_.comm, codeBox_.Checked); scope != VerifyScope::Compares) {
-    const UncomparedVerify end = VerifyComparingNothing(scope, programRan_);
+    const UncomparedVerify end = programRan_ && !codeBox_.Checked
+                                     ? UncomparedVerify{ec::Ok, Txt(T_NothingToVerify)}
+                                     : VerifyComparingNothing(scope, programRan_);
     if (!end.code) ShowEndHint(end.line);
     return end.code;
   }

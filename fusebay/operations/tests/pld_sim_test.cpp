@@ -504,9 +504,9 @@ void LayDesign(CatalogPld& p, unsigned seed) {
 }
 
 // A programmed chip, then a press with the program dialog's steps (erase, program, verify) and only
-// the security fuse ticked: the run goes on to the fuse, its verify saying, as the memory engine's
-// does, that what it programmed is not compared. A verify with nothing ticked and no Program entry
-// before it still fails and says why. Every PLD of the catalogue.
+// the security fuse ticked: the run goes on to the fuse, its verify saying that nothing was ticked
+// to compare (the rows were not programmed, and the fuse comes after it). A verify with nothing
+// ticked and no Program entry before it still fails and says why. Every PLD of the catalogue.
 TEST(PldOnTheSimulator, OnlyTheSecurityFuseTickedIsSetAfterAVerifyThatComparesNothing) {
   unsigned seed = 21;
   for (const CatalogueDesign& c : kCataloguePlds) {
@@ -533,8 +533,11 @@ TEST(PldOnTheSimulator, OnlyTheSecurityFuseTickedIsSetAfterAVerifyThatComparesNo
     EXPECT_EQ(o.counterText, "2");
     EXPECT_EQ(p.e.rig().SocketBytes(3, 0, 1), std::vector<std::uint8_t>{0}) << "the security fuse is set";
     const std::vector<std::string> lines = p.e.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Txt(T_ProgrammedNotCompared))),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Txt(T_NothingToVerify))),
               lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Txt(T_ProgrammedNotCompared))),
+              lines.end())
+        << "nothing was programmed before the verify";
     EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Msg(S_EncryptOK))), lines.end());
 
     TContentBox none, encrypt;
