@@ -268,7 +268,7 @@ void CChipLoadRules::RenesasWarning() {
   prompt_.Ask("Warning", text, PromptButtons::Ok, PromptIcon::Warning);
 }
 
-bool CChipLoadRules::LoadPof(const LoadRequest& request) {
+bool CChipLoadRules::LoadPof(const LoadRequest& request, std::uint64_t& taken) {
   // The zones one after another, as the file's data are laid out; read into a copy.
   std::uint32_t place[kZoneCount] = {};
   std::vector<std::uint8_t> layout;
@@ -289,7 +289,7 @@ bool CChipLoadRules::LoadPof(const LoadRequest& request) {
   }
   std::string message;
   std::uint8_t b = 0;
-  if (result == ec::Ok) result = pof::ReadPof(request.file, layout, chip_.ChipName, message, b);
+  if (result == ec::Ok) result = pof::ReadPof(request.file, layout, chip_.ChipName, message, b, &taken);
   // Zone 0 comes from the file start on; that window has to lie inside the layout and the zone.
   const std::uint64_t count = request.BufferStart < size0 ? size0 - request.BufferStart : 0;
   if (result == ec::Ok && (count == 0 || std::uint64_t{request.FileStart} + count > layout.size())) {

@@ -58,7 +58,7 @@ class CChipLoadRules : public ILoadRules {
   bool Lpc900Mode(int zone) override;
   void AfterRange(int zone) override;
   void AfterZones() override;
-  bool LoadPof(const LoadRequest& request) override;
+  bool LoadPof(const LoadRequest& request, std::uint64_t& taken) override;
 
  private:
   void OtpLockBit(const LoadedSpan& span);

@@ -163,8 +163,9 @@ class ILoadRules {
   virtual void AfterRange(int /*zone*/) {}
   // After the zones, whatever their result.
   virtual void AfterZones() {}
-  // A POF file, which the buffer's readers do not read; false: it could not be loaded.
-  virtual bool LoadPof(const LoadRequest& /*request*/) { return false; }
+  // A POF file, which the buffer's readers do not read; false: it could not be loaded. taken: the
+  // bytes of the zones the file's data reach (its headers left out), for the load's report.
+  virtual bool LoadPof(const LoadRequest& /*request*/, std::uint64_t& /*taken*/) { return false; }
 };
 
 // What a load did.

@@ -9,6 +9,7 @@
 #include "fusebay/link/zone_bytes.h"
 #include "fusebay/link/zone_exceptions.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
+#include "protocol/pld_security.h"
 
 namespace fb {
 
@@ -484,9 +485,9 @@ OfflineBuildError COfflineProject::PrepareZone(int zone, std::uint8_t* bytes) {
     return OfflineBuildError::None;
   }
   if (rules.Pld() && zone == 3) {
-    // A fuse-map chip's security fuse is no byte of the data buffer: the encrypt step sets it to 0,
-    // as the PLD engine does.
-    std::memset(bytes, 0, size);
+    // A fuse-map chip's security fuse is no byte of the data buffer: the encrypt step sets it, as
+    // the PLD engine does.
+    std::memset(bytes, kPldSecuritySet, size);
     return OfflineBuildError::None;
   }
   if (!in_.buffer->GetData(zone, 0, size, bytes)) return OfflineBuildError::ZoneUnreadable;

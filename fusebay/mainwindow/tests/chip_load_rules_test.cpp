@@ -187,7 +187,9 @@ TEST(ChipLoadRules, PofLoadWritesTheZonesOnlyWhenTheWholeFileIsGood) {
   LoadRequest request;
   request.file = dir / "m.pof";
   request.FileStart = 4;
-  ASSERT_TRUE(rig.Rules().LoadPof(request));
+  std::uint64_t taken = 0;
+  ASSERT_TRUE(rig.Rules().LoadPof(request, taken));
+  EXPECT_EQ(logic.size(), taken) << "the logic data, without the file's headers or its user flash";
   const ByteVec loaded = rig.Zone(0);
   EXPECT_EQ(ByteVec(logic.begin() + 4, logic.end()), ByteVec(loaded.begin(), loaded.begin() + 28));
   EXPECT_EQ(flash1, rig.Zone(1));
@@ -201,7 +203,7 @@ TEST(ChipLoadRules, PofLoadWritesTheZonesOnlyWhenTheWholeFileIsGood) {
   for (auto [file, start] : {std::pair{"m.pof", 1000u}, std::pair{"bad.pof", 0u}}) {
     request.file = dir / file;
     request.FileStart = start;
-    EXPECT_FALSE(rig.Rules().LoadPof(request)) << file;
+    EXPECT_FALSE(rig.Rules().LoadPof(request, taken)) << file;
     EXPECT_EQ(z0, rig.Zone(0));
   }
 }

@@ -331,8 +331,11 @@ LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
   request.ShowReport = ShowReport;
   if (ui_.rdbPof->isChecked()) {
     LoadOutcome pof;
-    pof.ok = pof.loaded = pof.changed = host_.rules && host_.rules->LoadPof(request);
+    std::uint64_t taken = 0;
+    pof.ok = pof.loaded = pof.changed = host_.rules && host_.rules->LoadPof(request, taken);
     pof.error = pof.ok ? ec::Ok : ec::FileOutOfZone;  // without a POF reader: the general message
+    // A POF's headers are no data: its report measures what the reader took for the zones.
+    if (pof.ok) FileSize = taken;
     return pof;
   }
   ui_.ProgressBar->show();
