@@ -325,8 +325,10 @@ TEST(SimToolOffline, AChipThatDiffersIsToldAtTheWindowsPlace) {
       // Chip byte 0x3E8 is chip row 15, fuse 40 of it: the map's row 40, column 15 of 32.
       {"GAL16V8", "LATTICE", false, "Verify", {}, flip(0, 0x3E8), "Verify failed, Fuses(fuse 1295: 1/ 0)"},
       {"P89LPC932A1", "NXP", false, "Verify", {}, flip(0, 0x10), "Verify failed, Code, ISP"},
-      // 4096 EEPROM bytes sign in parts of 1365 (0x555): byte 0x600 lies in the second.
-      {"P89V51RD2", "NXP", false, "Verify", {}, flip(1, 0x600), "Verify failed, Data 1(0x00000555)"},
+      // 4096 EEPROM bytes sign in parts of 1365 (0x555): byte 0x600 lies in the second, which the
+      // family's verify window calls EEPROM2.
+      {"P89V51RD2", "NXP", false, "Verify", {}, flip(1, 0x600), "Verify failed, EEPROM2"},
+      {"P89V51RD2", "NXP", true, "校验", {}, flip(1, 0xFFF), "校验未通过,EEPROM3"},
       {"P89V51RD2", "NXP", true, "校验", {}, flip(0, 0xFFFF), "校验未通过,代码区"},
   };
   for (const Row& row : rows) {
@@ -355,6 +357,36 @@ TEST(SimToolOffline, AChipThatDiffersIsToldAtTheWindowsPlace) {
   const auto r = folder.Tool({"offline", "flash", "PIC16F628A", "查空"});
   EXPECT_EQ(r.status, kExitFailed);
   EXPECT_TRUE(r.out.ends_with(": 芯片非空,代码区(0x00000100: 0x25FF/ 0x3FFF)\n")) << r.out;
+}
+
+// Another chip in the socket, which the chip's algorithm refuses to power: the line gives the ID
+// the window expects of the chip, as the window's line for the same refusal gives it, in the
+// language the project was made in.
+TEST(SimToolOffline, AWrongChipIsToldWithTheIdTheWindowExpects) {
+  struct Row {
+    const char* chip;
+    const char* maker;
+    bool chinese;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"AT89S52", "ATMEL", false, "Chip ID mismatch(? / 1E 52 06)."},
+      {"AT89S52", "ATMEL", true, "芯片ID不符(? / 1E 52 06)."},
+      {"PIC16F628A", "MICROCHIP", false, "Chip ID mismatch(? / 10 6x)."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.chip) + (row.chinese ? " (Chinese)" : ""));
+    Folder folder;
+    CatalogProject project(row.chip, row.maker, {opReadId, opProgram}, row.chinese);
+    ASSERT_FALSE(project.image.empty());
+    folder.Store(project.image);
+    ASSERT_EQ(folder.Tool({"mode", "fixed"}).status, kExitDone);
+    ASSERT_EQ(folder.Tool({"insert", row.chip}).status, kExitDone);
+    folder.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x12, 0x34, 0x56}; });
+    const auto r = folder.Tool({"offline", "flash", row.chip});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_TRUE(r.out.ends_with(std::string(": ") + row.said + "\n")) << r.out;
+  }
 }
 
 }  // namespace
