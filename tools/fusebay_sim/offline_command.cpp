@@ -114,7 +114,10 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
   request.medium = args.at(0) == "cf" ? sim::OfflineMedium::Cf : sim::OfflineMedium::Flash;
   std::vector<sim::StoredProject> projects;
   std::string why;
-  if (!sim::ReadStoredProjects(unit.State(), request.medium, projects, &why)) return failed(why);
+  // Read in place: the card is not copied to be read.
+  bool read = false;
+  unit.ViewState([&](const sim::UnitState& s) { read = sim::ReadStoredProjects(s, request.medium, projects, &why); });
+  if (!read) return failed(why);
   if (args.size() == 1) {
     ListProjects(projects, out);
     return kExitDone;
@@ -132,7 +135,7 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
   // The programmer has no keypad here: a project's password is not asked for.
   if (project->image.password && offline::HasPassword(*project->image.password))
     out << asked << " has a password: the simulated programmer does not ask for it\n";
-  sim::OfflineRunTelling telling = Telling(unit.State().modelName, project->image);
+  sim::OfflineRunTelling telling = Telling(ModelOf(unit), project->image);
   // Each text as the programmer shows it, so that a long run is seen to move.
   telling.show = [&out](const std::string& text) { out << "  " << Shown(text) << std::endl; };
   // The chip work goes to the unit's own chip engine, as the computer's does.

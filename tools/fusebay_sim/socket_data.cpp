@@ -170,6 +170,12 @@ sim::OfflineRunTelling WindowTelling(const std::string& model, const std::string
   return telling;
 }
 
+std::string ModelOf(const sim::Unit& unit) {
+  std::string model;
+  unit.ViewState([&](const sim::UnitState& s) { model = s.modelName; });
+  return model;
+}
+
 bool FindCatalogChip(const std::string& model, const std::string& chip, const std::string& maker,
                      sim::UnitState& seated, std::string* error) {
   CatalogChip catalog(model);

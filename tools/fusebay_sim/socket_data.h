@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/unit.h"
 #include "sim/core/unit_state.h"
 #include "sim/offline/offline_run.h"
 
 namespace fb::simtool {
+
+// The model the unit is (whose catalogue its chips come from), read without copying its state.
+std::string ModelOf(const sim::Unit& unit);
 
 // A blank chip of the catalogue's chip name (maker optional), as the catalogue of the unit's
 // model describes it, seated as its algorithm says. False with *error when the chip is not there
