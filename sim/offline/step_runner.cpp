@@ -7,6 +7,7 @@
 #include "sim/chip/crc_signature.h"
 #include "sim/core/bulk_phase.h"
 #include "sim/core/hex_text.h"
+#include "sim/offline/run_bound.h"
 
 namespace fb::sim {
 
@@ -14,8 +15,7 @@ namespace {
 
 using offline::OperationStep;
 
-// Byte 0 of a stored frame says what its reply holds; the wire frame starts with its mark.
-constexpr std::uint8_t kFrameWrite = 0x00, kFrameId = 0x01, kFrameRead = 0x03, kFrameBlank = 0x06;
+// The wire frame starts with its mark.
 constexpr std::size_t kFrameHead = 4;
 // The serial-number step: one byte that starts the programmer's own serial-number routine.
 constexpr std::uint8_t kSerialStep = 0x02;
