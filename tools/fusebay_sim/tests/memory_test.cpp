@@ -1,61 +1,19 @@
 // fusebay-sim when memory runs short: a state that loads may still be too large to copy, and no
-// command ends on an uncaught allocation failure. This program hands out what operator new gives
-// up to a cap, as a process under a memory limit gets it, so it runs apart from the other tests.
+// command ends on an uncaught allocation failure. This program caps what operator new hands out
+// (heap_meter.h), as a process under a memory limit is capped, so it runs apart from the other
+// tests.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <iostream>
-#include <limits>
-#include <new>
 #include <span>
 #include <sstream>
 
+#include "base/testing/heap_meter.h"
 #include "base/testing/test_folder.h"
 #include "sim/core/simulator.h"
 #include "tools/fusebay_sim/sim_tool.h"
-
-namespace {
-
-std::atomic<std::size_t> live{0};
-std::atomic<std::size_t> cap{std::numeric_limits<std::size_t>::max()};
-// Each block carries its size in front, at the alignment operator new promises.
-constexpr std::size_t kFront = alignof(std::max_align_t);
-
-void* Take(std::size_t n) {
-  if (live.load() + n > cap.load()) return nullptr;
-  void* raw = std::malloc(n + kFront);
-  if (!raw) return nullptr;
-  *static_cast<std::size_t*>(raw) = n;
-  live.fetch_add(n);
-  return static_cast<char*>(raw) + kFront;
-}
-
-void Give(void* p) noexcept {
-  if (!p) return;
-  void* raw = static_cast<char*>(p) - kFront;
-  live.fetch_sub(*static_cast<std::size_t*>(raw));
-  std::free(raw);
-}
-
-void* TakeOrThrow(std::size_t n) {
-  if (void* p = Take(n)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return TakeOrThrow(n); }
-void* operator new[](std::size_t n) { return TakeOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Take(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Take(n); }
-void operator delete(void* p) noexcept { Give(p); }
-void operator delete[](void* p) noexcept { Give(p); }
-void operator delete(void* p, std::size_t) noexcept { Give(p); }
-void operator delete[](void* p, std::size_t) noexcept { Give(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Give(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Give(p); }
 
 namespace fb::simtool {
 namespace {
@@ -91,9 +49,9 @@ fs::path LargeCardFolder() {
 [[noreturn]] void RunCapped(const fs::path& folder, std::vector<std::string> args, std::size_t allowance) {
   args.insert(args.begin(), {"--state", folder.string()});
   std::ostringstream out, err;
-  cap = live.load() + allowance;
+  testing::CapHeap(testing::HeapInUse() + allowance);
   const int status = RunSimTool(args, out, err);
-  cap = std::numeric_limits<std::size_t>::max();
+  testing::UncapHeap();
   std::cerr << err.str() << std::flush;
   std::_Exit(status);
 }
