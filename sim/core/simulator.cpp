@@ -111,7 +111,7 @@ Unit* Simulator::PushUnit(UnitConfig config) {
 
 std::string Simulator::FreeSerial() const {
   std::vector<std::string> taken;
-  for (const auto& u : units_) taken.push_back(u->State().unitText);
+  for (const auto& u : units_) u->ViewState([&](const UnitState& s) { taken.push_back(s.unitText); });
   for (int n = 1;; ++n) {
     char text[16];
     std::snprintf(text, sizeof text, "BCU-%07d", n);
