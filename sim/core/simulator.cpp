@@ -86,6 +86,7 @@ void Simulator::AdoptUnitFiles() const {
     auto file = *UnitFile(id);
     if (!FileThere(file)) break;
     units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig({}), clock_, file));
+    for (const auto& setUp : setUps_) setUp(*units_.back());
   }
 }
 
@@ -106,6 +107,7 @@ Unit* Simulator::PushUnit(UnitConfig config) {
   if (id >= kMaxUnits) return nullptr;
   if (config.unitText.empty()) config.unitText = FreeSerial();
   units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig(config), clock_, UnitFile(id)));
+  for (const auto& setUp : setUps_) setUp(*units_.back());
   return units_.back().get();
 }
 
@@ -155,6 +157,13 @@ std::vector<Unit*> Simulator::AttachedUnits() const {
 
 std::string Simulator::KeyOf(const Unit& unit) const {
   return keyPrefix_ + "-unit" + std::to_string(unit.Id());
+}
+
+void Simulator::SetUpEachUnit(std::function<void(Unit&)> setUp) {
+  std::lock_guard lock(mutex_);
+  PickUpAddedUnits();
+  for (const auto& u : units_) setUp(*u);
+  setUps_.push_back(std::move(setUp));
 }
 
 }  // namespace fb::sim
