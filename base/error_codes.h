@@ -69,6 +69,9 @@ inline constexpr ErrorCode NoSecretInUse = 0x91029;
 // The HCS301 counter is on but zone 3 does not hold its number: the chip is neither programmed
 // nor counted.
 inline constexpr ErrorCode Hcs301SerialMissing = 0x9102A;
+// "Encrypt chip" ticked for a PLD whose design keeps its security setting, and the design does
+// not ask for security: nothing is programmed, rather than a chip left readable.
+inline constexpr ErrorCode SecurityNotAsked = 0x9102B;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

@@ -4,6 +4,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -274,6 +275,27 @@ std::string ConfigFolderForLanguage() {
     case 69: return "Cfg\\ENU\\";
     default: return "";
   }
+}
+
+namespace {
+
+// "1E5206" -> "1E 52 06" (wildcard digits x too).
+std::string SpacedId(std::string_view id) {
+  if (id.empty() || id.size() % 2 != 0) return std::string(id);
+  for (char c : id)
+    if (!std::isxdigit(static_cast<unsigned char>(c)) && c != 'x' && c != 'X') return std::string(id);
+  std::string out;
+  for (std::size_t i = 0; i < id.size(); i += 2) out += (i ? " " : "") + std::string(id.substr(i, 2));
+  return out;
+}
+
+}  // namespace
+
+std::string IdMismatchDetail(std::string_view read, std::string_view expected) {
+  std::string text(TrimBlanks(read));
+  if (text.empty()) text = "?";
+  if (!expected.empty()) text += " / " + SpacedId(expected);
+  return "(" + text + ").";
 }
 
 MsgId ReporterMessage(ErrorCode code) {

@@ -110,4 +110,10 @@ std::string ConfigFolderForLanguage();
 MsgId ReporterMessage(ErrorCode code);
 MsgId LoadDialogMessage(ErrorCode code);
 
+// What follows S_elID when a chip's ID is not the one expected: the ID read against the chip's
+// own, "(1F 25 / 1E 52 06).", "?" for one not read at all (a refusal at power-on), the expected
+// part left out when it is not known. The expected ID as the catalogue writes it ("1E5206",
+// "106x") is spaced in pairs; a text that is not plain pairs stays as written.
+std::string IdMismatchDetail(std::string_view read, std::string_view expected);
+
 }  // namespace fb

@@ -2,7 +2,8 @@
 // scripts/run.sh keeps it: the link's Program and Verify of the chip's data, and the offline run
 // of a project holding the same data (Program, Verify) from the programmer's CF card. Goal: the
 // offline run costs at most twice the online Program and Verify, and both grow with the chip, not
-// with its square (a save writes what changed; an offline run saves once).
+// with its square (a save writes what changed; an offline run saves once). Beside them, the
+// costliest offline run the bound on a run lets through.
 //
 // The argument is how much of the chip the data covers (the whole 8 MiB last); the smaller ones
 // show how the cost grows with the chip.
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +29,10 @@
 #include "platform/linkvane/sim_linkvane.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "sim/chip/chip_engine.h"
+#include "libs/offline_image/image_reader.h"
+#include "libs/offline_image/image_writer.h"
 #include "sim/offline/offline_run.h"
+#include "sim/offline/run_bound.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/vault_core.h"
 
@@ -117,7 +122,10 @@ struct Programmer {
   }
 
   // The offline project of the data, stored on the CF card as Vaultdesk stores it.
-  void StoreProject(const std::string& name) {
+  void StoreProject(const std::string& name) { Store(ProjectImage(name)); }
+
+  // The offline project of the data (Program, Verify), as Fusebay builds it.
+  std::vector<std::uint8_t> ProjectImage(const std::string& name) {
     auto code = std::make_unique<std::array<std::uint8_t, kAlgorithmCodeSize>>();
     auto params = std::make_unique<std::array<std::uint8_t, kParamBlockSize>>();
     int length = 0;
@@ -143,7 +151,10 @@ struct Programmer {
     COfflineProject project(in);
     if (project.Build(name, offline::kNoPasswordBlock, "20260101120000") != OfflineBuildError::None)
       Fail("the offline project");
-    const std::vector<std::uint8_t> image(project.Image().begin(), project.Image().end());
+    return std::vector<std::uint8_t>(project.Image().begin(), project.Image().end());
+  }
+
+  void Store(const std::vector<std::uint8_t>& image) {
     // Vaultdesk takes the programmer over while it stores.
     comm.ReleaseProgrammer();
     vault::testing::RecordingFeedback feedback;
@@ -210,5 +221,47 @@ void BM_OfflineRun(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_OfflineRun)->Arg(256 << 10)->Arg(1 << 20)->Arg(kWholeChip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The costliest run the bound on a run lets through: the project's verify reads its transfer a
+// byte at a time, as many as the room of the project's zones allows. Goal: a few seconds on the
+// 1 MiB chip, a few times what the project's own run costs (BM_OfflineRun), however the steps of a
+// project are made.
+void BM_OfflineRunAtTheBound(benchmark::State& state) {
+  Programmer p(static_cast<std::uint32_t>(state.range(0)));
+  offline::OfflineImage image;
+  if (offline::ReadOfflineImage(p.ProjectImage("Bound"), image) != offline::ImageFault::None) Fail("the project");
+  offline::MenuEntry& run = image.menu->front();
+  offline::OperationSection verify = run.sections.back();
+  auto compare = [](const offline::OperationStep& s) { return (s.flags & offline::kStepCompare) != 0; };
+  const auto first = std::find_if(verify.steps.begin(), verify.steps.end(), compare);
+  if (first == verify.steps.end()) Fail("the verify transfer");
+  verify.steps.erase(std::next(first), std::find_if_not(std::next(first), verify.steps.end(), compare));
+  const auto at = static_cast<std::size_t>(first - verify.steps.begin());
+  run.sections = {verify};
+  offline::OperationStep& data = run.sections[0].steps[at];
+  data.compareOffset = 0;
+  data.compareLength = 1;
+  data.repeatCount = 0;
+  const sim::RunCost empty = sim::WeighRun(run, *image.zones);
+  data.repeatCount = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>((empty.room - empty.cost) / (sim::kExchangeBytes + 1), state.range(0)));
+  if (!sim::RunFitsItsZones(run, *image.zones) || at == 0) Fail("the run at the bound");
+  // The transfer's start states the bytes it moves (little-endian at byte 8): as many as are read.
+  offline::OperationStep& start = run.sections[0].steps[at - 1];
+  for (int i = 0; i < 4; ++i) start.command[8 + i] = static_cast<std::uint8_t>(data.repeatCount >> (8 * i));
+  const offline::ImageBuffer crafted = offline::EncodeImage(image);
+  p.Store(std::vector<std::uint8_t>(crafted.bytes().begin(), crafted.bytes().end()));
+  // A chip that holds the data: every byte compared is the project's, and the run goes to its end.
+  p.Unit().UpdateState([&](sim::UnitState& s) { s.socket.zones[0].memory.Write(0, p.data); });
+  for (auto _ : state) {
+    const sim::OfflineRunResult r = sim::RunOfflineProject(p.Unit(), {sim::OfflineMedium::Cf, "Bound", 0});
+    if (r.outcome != sim::OfflineOutcome::Passed) {
+      state.SkipWithError(("the offline run: " + r.detail).c_str());
+      break;
+    }
+  }
+  state.counters["exchanges"] = data.repeatCount;
+}
+BENCHMARK(BM_OfflineRunAtTheBound)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace fb {
@@ -25,20 +26,24 @@ constexpr std::array<EepromPart, 3> EepromThirds(std::uint32_t size) {
 }
 
 // A part the chip signs and the device address its signature is asked for at: the zone's first
-// address plus the part's offset.
+// address plus the part's offset. name: the part as the family's verify window names it
+// ("EEPROM1" to "EEPROM3"); empty for a whole zone, which goes by the zone's name.
 struct SignedPart {
   std::uint32_t address = 0;
   EepromPart part;
+  std::string_view name;
   constexpr bool operator==(const SignedPart&) const = default;
 };
 
 // The parts a chip of the family signs in a zone whose first device address is begin: the whole
 // code zone (zone 0), each part of the data EEPROM (zone 1); none in any other zone.
 inline std::vector<SignedPart> SignedParts(int zone, std::uint32_t begin, std::uint32_t size) {
-  if (zone == 0) return {{begin, {0, size}}};
+  if (zone == 0) return {{begin, {0, size}, {}}};
   if (zone != 1) return {};
+  static constexpr std::string_view kNames[] = {"EEPROM1", "EEPROM2", "EEPROM3"};
+  const auto thirds = EepromThirds(size);
   std::vector<SignedPart> out;
-  for (const EepromPart& part : EepromThirds(size)) out.push_back({begin + part.offset, part});
+  for (std::size_t k = 0; k < thirds.size(); ++k) out.push_back({begin + thirds[k].offset, thirds[k], kNames[k]});
   return out;
 }
 

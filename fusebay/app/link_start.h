@@ -3,11 +3,13 @@
 // the command line (--link, --sim-state). Tests start the program's link the same way.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
 #include "platform/linkvane/linkvane.h"
+#include "sim/core/state_file.h"
 
 namespace fb {
 
@@ -16,9 +18,13 @@ struct LinkStart {
   std::vector<std::string> warnings;          // lines of Linkvane.ini that were passed over
   std::string error;                          // why there is no link
   bool badArguments = false;                  // the command line was wrong
+  std::optional<sim::StateRefusal> stateRefused;  // the simulated programmers' state folder refused
 };
 
 // args: the whole command line, the program's name first.
 LinkStart StartLinkLayer(const std::vector<std::string>& args, IClock& clock);
+
+// A refused state folder in the active language: what was refused and what to do about it.
+std::string StateRefusalText(const sim::StateRefusal& refused);
 
 }  // namespace fb

@@ -104,8 +104,10 @@ ErrorCode CEpromDetect::ProbeAlgorithms(int pinCount, IProgress* bar, std::vecto
 }
 
 ErrorCode CEpromDetect::ProbeOne(int index, std::vector<std::string>& candidates) {
-  // A programmer that cannot take the algorithm shows it in the power-on or ID read below.
-  static_cast<void>(comm_.LoadAlgorithm(true, true, true, EpromAlgorithmFile(AlgorithmList[static_cast<std::size_t>(index)])));
+  // Without its algorithm in, the power-on would set up the selected chip's again and read the
+  // ID by that: nothing this probe could tell.
+  const std::string file = EpromAlgorithmFile(AlgorithmList[static_cast<std::size_t>(index)]);
+  if (ErrorCode r = comm_.LoadAlgorithm(true, true, true, file)) return r;
   ErrorCode r = comm_.PowerOn(false, nullptr, 0);
   std::string id;
   if (!r) {
@@ -121,15 +123,16 @@ ErrorCode CEpromDetect::ProbeOne(int index, std::vector<std::string>& candidates
   return ec::Ok;
 }
 
+// Both are the chip of the socket the probes looked at: the programmer in use is kept.
 void CEpromDetect::ReselectRequestedChip() {
   const ChipRequestGroup& request = app_.state->ChipRequest;
-  app_.host->SelectChip(request.Manufactory, request.ChipName);
+  app_.host->ReselectChip(request.Manufactory, request.ChipName);
 }
 
 bool CEpromDetect::SelectCandidate(std::string_view text) {
   std::string maker, chip;
   if (!SplitCandidate(text, maker, chip)) return false;
-  app_.host->SelectChip(maker, chip);
+  app_.host->ReselectChip(maker, chip);
   return true;
 }
 

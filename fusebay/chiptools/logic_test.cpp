@@ -204,6 +204,7 @@ ErrorCode CLogicTest::RunTest() {
     Info = ProgrammerAwayText(comm_, r).value_or(Msg(S_Communication_Ero));
   else if (r != ec::LogicTest)
     Info = Msg(S_TestSRAMEro);
+  MarkLinkLost(*app_.host, r);
   // The power-off follows whatever the vectors gave; its failure is said beside their result.
   // With the link lost the run's own line has said it.
   const ErrorCode off = comm_.PowerOff(false);

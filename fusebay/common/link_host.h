@@ -14,6 +14,9 @@ class ILinkHost {
   // Returns 1 when the programmer link is usable afterwards, 0 when it is not, -1 when the
   // catalogue is missing.
   virtual int SelectChip(const std::string& maker, const std::string& chip) = 0;
+  // The same for a chip a tool makes current again over the record it borrowed (the EPROM
+  // detection's): the programmer in use is kept, and with it gone no other is taken in its place.
+  virtual int ReselectChip(const std::string& maker, const std::string& chip) = 0;
   // The link light and the status-bar link text; nothing happens when the state is unchanged.
   virtual void SetLinkStatus(bool ok) = 0;
   // The programmer's status light: 0 operation ended, 1 running, 2 failed, 3 value 0.

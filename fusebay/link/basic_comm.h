@@ -148,7 +148,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // programmer so fails with 0x91003, as without one.
   std::optional<std::string> BusyHolder() override;
   // The last OpenProgrammer found the programmer this link had gone while another one is
-  // attached, and took none. A command that found it so fails with 0x91003, as without one.
+  // attached, and took none; or the one open now is no longer attached while another is. A
+  // command that found it so fails with 0x91003, as without one.
   bool ProgrammerGone() override;
   std::string OwnHolderName() override;
   // Who holds the programmer this link wants, asked now: the one it had, or before it ever had
@@ -166,8 +167,13 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // Address width, power opcodes and time-outs, block sizes and the protocol choice from the
   // chip record; called whenever the record was loaded again.
   void LoadChipParameters();
-  // Downloads the chip's algorithm unless the programmer says it holds one.
+  // Downloads the chip's algorithm unless the programmer says it holds one and the link knows of
+  // nothing that makes it another's: a record loaded since over a tool's algorithm or another
+  // chip's without its own download (the programmer was away), a download cut off, the pin
+  // test's streams in place of the parameter block, the programmer lent to another program.
   ErrorCode EnsureAlgorithm();
+  // The link knows the programmer's set-up is not the current chip's (see EnsureAlgorithm).
+  bool SetUpStale() const;
   // Resync, then the downloads asked for. An empty file name means the chip's algorithm file.
   ErrorCode LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sendPowerPins,
                           const std::string& fileName);
@@ -469,6 +475,17 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   std::string claimedSerial_;  // its serial number, "" when it gave none
   bool programmerGone_ = false;  // the last open found it gone and took no other
   bool readingSerial_ = false;   // the resync before the serial number query re-opens nothing
+  // What EnsureAlgorithm cannot ask the programmer: its code, or its parameter block, is known not
+  // to be the current chip's. Both clear at first: what a programmer holds then is taken as it says.
+  bool codeStale_ = false;
+  bool paramsStale_ = false;
+  // The algorithm file the link last downloaded whole, and whether a tool named it for a record
+  // of its own (the EPROM probes, the logic test) rather than the chip's.
+  struct HeldAlgorithm {
+    std::string file;
+    bool named = false;
+  };
+  std::optional<HeldAlgorithm> heldAlgorithm_;
   int openedDevice_ = -1;
   std::optional<std::string> busyHolder_;  // the last open failed: this program has it
 };

@@ -65,6 +65,12 @@ void CBasicComm::LoadChipParameters() {
   SetReadBlockSize(chip.ReadBlockSize);
   SetWriteBlockSize(chip.WriteBlockSize);
   choice_ = ProtocolChoice::For(chip);
+  // What the programmer holds was downloaded for another record.
+  if (heldAlgorithm_ && (heldAlgorithm_->named || heldAlgorithm_->file != chip.AlgorithmFile)) codeStale_ = true;
+}
+
+bool CBasicComm::SetUpStale() const {
+  return codeStale_ || (paramsStale_ && app_.options->ModelFlags.CanParamBlock);
 }
 
 ErrorCode CBasicComm::EnsureAlgorithm() {
@@ -72,7 +78,8 @@ ErrorCode CBasicComm::EnsureAlgorithm() {
   ErrorCode r = Query(kAlgorithmPresentRow, reply);
   if (r == ec::Communication) r = Query(kAlgorithmPresentRow, reply);
   if (r) return r;
-  if (reply[8] == kPresentMark8 || reply[9] == kPresentMark9) return ec::Ok;
+  // The programmer tells that it holds an algorithm, not whose.
+  if ((reply[8] == kPresentMark8 || reply[9] == kPresentMark9) && !SetUpStale()) return ec::Ok;
   return LoadAlgorithm(true, true, ModelCode() != kModelTinyvar, std::string());
 }
 
@@ -106,9 +113,8 @@ ErrorCode CBasicComm::SendAlgorithm(const std::string& fileName, bool sendCode, 
 
 ErrorCode CBasicComm::DownloadAlgorithm(const std::string& fileName, bool sendCode) {
   std::string file;
-  if (ErrorCode e = ReadAlgorithmFileBytes(app_, fileName.empty() ? Chip().AlgorithmFile : fileName,
-                                           file))
-    return e;
+  const std::string& name = fileName.empty() ? Chip().AlgorithmFile : fileName;
+  if (ErrorCode e = ReadAlgorithmFileBytes(app_, name, file)) return e;
   // The whole file is checked before anything is sent.
   std::string_view code, params;
   if (ReadAlgorithmBlocks(file, code, params)) return ec::AlgorithmInvalid;
@@ -117,6 +123,9 @@ ErrorCode CBasicComm::DownloadAlgorithm(const std::string& fileName, bool sendCo
 
   if (hasCode && sendCode) {
     auto lock = LockLink();
+    // Until the whole code is in, the programmer holds no chip's algorithm.
+    codeStale_ = true;
+    heldAlgorithm_.reset();
     tgCommandPacket packet = LoadCommand(*this, kCodeHeaderRow, code.size());
     tgStatusPacket status{};
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(code.data()), code.size());
@@ -128,6 +137,8 @@ ErrorCode CBasicComm::DownloadAlgorithm(const std::string& fileName, bool sendCo
     ErrorCode off = PowerOff(true);
     SetPowerOffTimeout(keep);
     if (off) return off;
+    codeStale_ = false;
+    heldAlgorithm_ = HeldAlgorithm{name, !fileName.empty()};
   }
   if (hasParams) {
     ParamBlockBytes block{};
@@ -158,8 +169,11 @@ ErrorCode CBasicComm::SendParameterBlock(const std::array<std::uint8_t, kParamBl
   auto lock = LockLink();
   tgCommandPacket packet = LoadCommand(*this, kBlockLoadRow, kParamBlockSent);
   tgStatusPacket status{};
-  return TransactWrite(DeviceIndex(), packet, std::span(block).first(kParamBlockSent), status,
-                       kBlockFilled, kBlockStatusMs);
+  paramsStale_ = true;
+  const ErrorCode r = TransactWrite(DeviceIndex(), packet, std::span(block).first(kParamBlockSent), status,
+                                    kBlockFilled, kBlockStatusMs);
+  if (!r) paramsStale_ = false;
+  return r;
 }
 
 ErrorCode CBasicComm::LoadBlockFile(const std::filesystem::path& path) {
@@ -178,6 +192,8 @@ ErrorCode CBasicComm::LoadBlockFile(const std::filesystem::path& path) {
   auto lock = LockLink();
   tgCommandPacket packet = LoadCommand(*this, kBlockLoadRow, bytes.size());
   tgStatusPacket status{};
+  // The stream takes the place of the chip's parameter block.
+  paramsStale_ = true;
   return TransactWrite(DeviceIndex(), packet, bytes, status, kBlockFilled, kBlockStatusMs);
 }
 

@@ -243,6 +243,8 @@ void CBasicComm::ReleaseProgrammer() {
   if (openedDevice_ >= 0) Link().Lend(openedDevice_);
   Link().Destroy();
   openedDevice_ = -1;
+  // Whatever the other program leaves in it is not this link's set-up.
+  codeStale_ = paramsStale_ = true;
   transport_.SetReopenBeforeNextCommand(true);
 }
 
@@ -258,7 +260,13 @@ std::optional<std::string> CBasicComm::BusyHolder() {
 
 bool CBasicComm::ProgrammerGone() {
   auto lock = LockLink();
-  return programmerGone_;
+  if (programmerGone_) return true;
+  // A transfer that failed halfway opened nothing again: whether ours is still attached tells.
+  if (claimedKey_.empty() || openedDevice_ < 0) return false;
+  const int count = std::min(Link().DeviceCount(), linkvane::kMaxDevices);
+  for (int k = 0; k < count; ++k)
+    if (Link().DeviceKey(k) == claimedKey_) return false;
+  return count > 0;
 }
 
 std::string CBasicComm::OwnHolderName() {

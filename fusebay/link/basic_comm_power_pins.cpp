@@ -53,9 +53,11 @@ bool CBasicComm::PreparePowerPins(std::span<std::uint8_t> block, int& length) {
 
 ErrorCode CBasicComm::SendPowerPins() {
   if (!app_.options->ModelFlags.CanPowerPinBlock) return ec::Ok;
+  // A programmer that does not answer who it is was not reached: that is the reason, not its model.
+  if (ErrorCode r = DetectModel()) return r == ec::Communication ? r : ErrorCode(ec::NoModel);
   std::array<std::uint8_t, kPowerPinBlockSize> block{};
-  int length = 0;
-  if (!PreparePowerPins(block, length) || length == 0) return ec::NoModel;
+  const int length = BuildPowerPinBlock(0, block);
+  if (length == 0) return ec::NoModel;
   return SendPowerPinBlock(block, length);
 }
 

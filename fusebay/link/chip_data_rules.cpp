@@ -10,13 +10,11 @@
 #include "fusebay/link/catalog_reader.h"
 #include "fusebay/link/id_patterns.h"
 #include "fusebay/link/option_text.h"
+#include "fusebay/link/zone_exceptions.h"
 
 namespace fb {
 
 namespace {
-
-constexpr std::string_view kUnusedZone = "MotoUnUsedZone";
-constexpr std::string_view kNoVerify = "NoVerify[";
 
 // Where the next difference goes: past the end of the list, the last entry is overwritten.
 template <class List>
@@ -61,7 +59,6 @@ bool CChipDataRules::CollectVerifyDifferences(const std::uint8_t* read, const st
   }
   const CBasicInfo& chip = state_.Chip();
   const bool pic24 = chip.Rules.Has(ChipRule::Pic24);
-  const bool maxII = chip.Rules.Has(ChipRule::MaxII);
   std::vector<int> skipped;
   if (noVerifyActive_) {
     for (int a : noVerifyList_) {
@@ -80,7 +77,7 @@ bool CChipDataRules::CollectVerifyDifferences(const std::uint8_t* read, const st
       std::uint8_t mask = i == 1 ? 0xCF : 0x20;
       if ((read[i] & mask) == (expected[i] & mask)) continue;
     }
-    if (maxII && a == 0) continue;
+    if (AddressNeverCompared(chip, static_cast<std::uint32_t>(a))) continue;
     std::size_t slot = NextSlot(*list);
     list->Read[slot] = read[i];
     list->Expected[slot] = expected[i];
@@ -95,7 +92,7 @@ char CChipDataRules::ApplyUnusedZones(int zone, int address, int count, std::uin
   if (zone < 0 || zone >= kZoneCount) return 0;
   const CBasicInfo& chip = state_.Chip();
   const tgZoneInfo& info = chip.Zone[static_cast<std::size_t>(zone)];
-  if (info.Option == kUnusedZone) return 1;
+  if (ZoneLeftAlone(info)) return 1;
   if (!block || count <= 0 || !app_.zones || !chip.Rules.Has(ChipRule::MotoNrbvBlock)) return 0;
   // Bytes of the listed ranges are taken as the buffer holds them: the chip keeps its own there.
   std::vector<std::string> items;
@@ -120,38 +117,11 @@ char CChipDataRules::ApplyUnusedZones(int zone, int address, int count, std::uin
 }
 
 void CChipDataRules::ParseNoVerifyList(const std::string& option) {
-  if (option.size() <= 12 || option.compare(0, kNoVerify.size(), kNoVerify) != 0) return;
-  std::string text = option.substr(kNoVerify.size());
-  NoVerifyTable list;
-  list.fill(-1);
+  const std::optional<std::vector<std::uint32_t>> listed = NoVerifyAddresses(option);
+  if (!listed) return;
+  noVerifyList_.fill(-1);
+  std::transform(listed->begin(), listed->end(), noVerifyList_.begin(), [](std::uint32_t a) { return static_cast<int>(a); });
   noVerifyActive_ = true;
-  std::size_t write = 0;
-  // Positions count from 1; 0 means not found.
-  auto pos = [&](char c) {
-    auto p = text.find(c);
-    return p == std::string::npos ? std::size_t{0} : p + 1;
-  };
-  while (true) {
-    std::size_t d = pos(',');
-    if (d < 2) {
-      d = pos(']');
-      if (d < 2) break;
-    }
-    std::string item = text.substr(0, d - 1);
-    text.erase(0, d);
-    auto underscore = item.find('_');
-    if (underscore == std::string::npos) break;
-    auto start = ParseHexNumber(std::string_view(item).substr(0, underscore));
-    auto count = ParseHexNumber(std::string_view(item).substr(underscore + 1));
-    if (!start || !count) break;
-    // The list holds what fits; further addresses are verified as usual.
-    for (std::uint32_t k = 0; k < *count && write < list.size(); ++k)
-      list[write++] = static_cast<int>(*start + k);
-    if (text.empty()) break;
-    text = std::string(TrimBlanks(text));
-    if (pos(']') < 2) break;
-  }
-  noVerifyList_ = list;
 }
 
 bool CChipDataRules::SecurityByteKey() const { return state_.Chip().Rules.Has(ChipRule::Mb95fSecret); }

@@ -1,7 +1,5 @@
 #include "fusebay/link/feedback.h"
 
-#include <cctype>
-
 #include "base/messages.h"
 #include "fusebay/link/option_text.h"
 
@@ -14,16 +12,6 @@ std::string LogPrefix(int category) {
   if (category == kCategorySuccess) return "Successful! ";
   if (category == kCategoryError) return "Error! ";
   return {};
-}
-
-// "1E5206" -> "1E 52 06"; a text that is not plain hex pairs stays as written.
-std::string SpacedId(const std::string& id) {
-  if (id.empty() || id.size() % 2 != 0) return id;
-  for (char c : id)
-    if (!std::isxdigit(static_cast<unsigned char>(c)) && c != 'x' && c != 'X') return id;
-  std::string out;
-  for (std::size_t i = 0; i < id.size(); i += 2) out += (i ? " " : "") + id.substr(i, 2);
-  return out;
 }
 
 bool NothingRead(const std::string& idText) {
@@ -42,14 +30,11 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::NotReadBack) return " " + Txt(T_NotReadBack);
   if (code == ec::NoSecretInUse) return " " + Txt(T_NoSecretInUse);
   if (code == ec::Hcs301SerialMissing) return " " + Txt(T_Hcs301SerialMissing);
+  if (code == ec::SecurityNotAsked) return " " + Txt(T_PldSecurityNotAsked);
   std::string text = " " + Msg(ReporterMessage(code));
   if (code == ec::Verify) text += "(" + detail + ").";
-  if (code == ec::ChipId) {
-    // The ID read against the one the chip should have; a refusal at power-on reads none.
-    std::string read(TrimBlanks(detail));
-    if (read.empty()) read = "?";
-    text += "(" + read + (expectedId.empty() ? "" : " / " + SpacedId(expectedId)) + ").";
-  }
+  // The ID read against the one the chip should have; a refusal at power-on reads none.
+  if (code == ec::ChipId) text += IdMismatchDetail(detail, expectedId);
   return text;
 }
 

@@ -77,11 +77,19 @@ bool IdPatternMatches(const tgIdPattern& pattern, std::span<const std::uint8_t> 
 }
 
 bool IdMatches(const CBasicInfo& chip, std::span<const std::uint8_t> id) {
-  if (chip.IdCount < 0 || static_cast<std::size_t>(chip.IdCount) > id.size()) return false;
+  // The number of patterns says nothing of the ID's length: a pattern longer than the ID misses
+  // the bytes the ID lacks.
+  if (chip.IdCount < 0) return false;
   const int tolerance = IdTolerance(chip);
   const auto patterns = std::span(chip.Ids).first(static_cast<std::size_t>(std::min(chip.IdCount, kMaxIdPatterns)));
   return std::any_of(patterns.begin(), patterns.end(),
                      [&](const tgIdPattern& p) { return IdPatternMatches(p, id, tolerance); });
+}
+
+tgIdPattern Lpc900IdPattern(const CBasicInfo& chip) {
+  tgIdPattern p = chip.Ids[0];
+  p.Count = std::clamp(p.Count, 0, static_cast<int>(kLpc900IdBytes));
+  return p;
 }
 
 std::optional<StoredIdCheck> StoredIdCheckOf(std::span<const tgIdPattern> patterns, int tolerance, std::size_t room) {

@@ -24,9 +24,13 @@ int IdTolerance(const CBasicInfo& chip);
 
 bool IdPatternMatches(const tgIdPattern& pattern, std::span<const std::uint8_t> id, int tolerance);
 
-// One of the record's patterns matches the ID (none does when the record lists more patterns than
-// the ID has bytes).
+// One of the record's patterns matches the ID.
 bool IdMatches(const CBasicInfo& chip, std::span<const std::uint8_t> id);
+
+// The LPC900 family's ID check: the first three bytes of the record's first pattern, without
+// tolerance, against the three ID bytes of the chip's configuration.
+inline constexpr std::size_t kLpc900IdBytes = 3;
+tgIdPattern Lpc900IdPattern(const CBasicInfo& chip);
 
 // The same rule in the form an offline step checks it: the reply's bytes from skip, length of
 // them, equal one of the patterns (each length bytes). length 0 takes every ID.

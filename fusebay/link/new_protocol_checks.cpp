@@ -8,6 +8,7 @@
 #include "fusebay/link/new_protocol.h"
 #include "fusebay/link/bulk_rules.h"
 #include "fusebay/link/zone_bytes.h"
+#include "fusebay/link/zone_exceptions.h"
 
 namespace fb {
 
@@ -87,17 +88,16 @@ ErrorCode CNewProtocol::BulkBlankCheck(int zone, int start, int length, std::uin
   auto lock = transport_.LockLink();
   if (!list) return ec::BadRequest;
   const CBasicInfo& chip = state_.Chip();
-  const bool secret = rules_.SecurityByteKey();
-  const std::int64_t securityByte = chip.Zone[3].Begin;
+  const std::optional<std::uint64_t> security = SecurityByteAddress(chip);
+  const std::int64_t securityByte = security ? static_cast<std::int64_t>(*security) : -1;
   const std::int64_t first = std::int64_t{start} + base;
   BulkLoop loop{*this, zone, start, length, base, scratch, bar, false};
   ErrorCode r = loop.Run([&](const Piece& piece, std::uint8_t* bytes) {
     // The security byte in its locked-off state counts as blank.
     bool zoneApplies = piece.closing ? zone <= 2 : zone == 1;
-    if (secret && zoneApplies && piece.Holds(first, securityByte)) {
+    if (security && zoneApplies && piece.Holds(first, securityByte)) {
       std::uint8_t& b = bytes[securityByte - first - piece.offset];
-      if (b == chip.Zone[3].InitMaskValue)
-        b = static_cast<std::uint8_t>(chip.Zone[static_cast<std::size_t>(zone)].InitMaskValue);
+      b = SecurityByteAsBlank(chip, zone, b);
     }
     // Listed by device address, as the old protocol's loops list them.
     rules_.CollectBlankDifferences(bytes, piece.length, list, static_cast<int>(first + piece.offset), 0);

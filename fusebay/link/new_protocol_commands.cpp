@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fusebay/link/new_protocol.h"
+#include "fusebay/link/zone_exceptions.h"
 
 namespace fb {
 
@@ -75,20 +76,13 @@ ErrorCode CNewProtocol::PowerOffNow() {
 }
 
 ErrorCode CNewProtocol::Erase() {
-  const CBasicInfo& chip = state_.Chip();
-  if (!chip.EraseParamText.empty() && chip.EraseParam[0] == 0) {
-    // Sector by sector: the sector size follows the zero count byte.
-    std::uint32_t sectorSize = 0;
-    for (int i = 0; i < 4; ++i) sectorSize |= static_cast<std::uint32_t>(chip.EraseParam[static_cast<std::size_t>(1 + i)]) << (8 * i);
-    const std::int64_t size = chip.Zone[0].Size;
-    if (sectorSize == 0 || sectorSize > 0x7FFFFFFF || size < 1) return ec::BadRequest;
-    // A zone that ends inside a sector has that sector erased too.
-    const std::int64_t count = (size + sectorSize - 1) / sectorSize;
-    ErrorCode r = EraseSectorsCommand(static_cast<int>(count), static_cast<int>(sectorSize), chip.Zone[0].Base);
-    if (r == ec::Communication) return r;
-    return r ? ec::Erase : ec::Ok;
-  }
-  return EraseOnceCommand();
+  const EraseSectors sectors = EraseSectorsOf(state_.Chip());
+  if (!sectors.bySector) return EraseOnceCommand();
+  if (!sectors.valid) return ec::BadRequest;
+  ErrorCode r = EraseSectorsCommand(static_cast<int>(sectors.count), static_cast<int>(sectors.size),
+                                    static_cast<int>(sectors.first));
+  if (r == ec::Communication) return r;
+  return r ? ec::Erase : ec::Ok;
 }
 
 ErrorCode CNewProtocol::EraseOnceCommand() {

@@ -5,6 +5,7 @@
 
 #include "fusebay/link/old_protocol.h"
 #include "fusebay/link/zone_bytes.h"
+#include "fusebay/link/zone_exceptions.h"
 #include "fusebay/link/catalog_reader.h"
 #include "fusebay/link/frame_builder.h"
 
@@ -123,14 +124,12 @@ ErrorCode COldProtocol::BlankCheckRange(int zone, int start, int length, tgBlank
   BlockWork w = ReadWork(zone, static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(base),
                          static_cast<std::uint32_t>(length), state_.ReadBlockSize(), bar, scratch);
   w.pumpAfterRemainder = true;
-  const bool secret = rules_.SecurityByteKey();
-  const std::uint32_t securityByte = static_cast<std::uint32_t>(chip.Zone[3].Begin);
+  const std::optional<std::uint64_t> security = SecurityByteAddress(chip);
   w.work = [&](std::uint32_t address, std::uint32_t, int n) {
     // The chip's security byte in its locked-off state counts as blank, wherever the block ends.
-    if (secret && securityByte - address < static_cast<std::uint32_t>(n)) {
-      std::uint8_t& b = scratch[securityByte - address];
-      if (b == chip.Zone[3].InitMaskValue)
-        b = static_cast<std::uint8_t>(chip.Zone[static_cast<std::size_t>(zone)].InitMaskValue);
+    if (security && *security >= address && *security - address < static_cast<std::uint64_t>(n)) {
+      std::uint8_t& b = scratch[static_cast<std::size_t>(*security - address)];
+      b = SecurityByteAsBlank(chip, zone, b);
     }
     if (rules_.ApplyUnusedZones(static_cast<char>(zone), static_cast<int>(address), n, scratch.data()) != 1)
       rules_.CollectBlankDifferences(scratch.data(), n, list, static_cast<int>(address), 0);

@@ -91,6 +91,9 @@ constexpr std::uint32_t kIdBytes = 8, kConfigBytes = 2;
 constexpr std::uint8_t kPic16f62xaUnusedBits = 0x1E;
 // A file carries the A25L016's OTP lock in bit 0 of the sector's last byte, at this file address.
 constexpr std::uint32_t kOtpLockAddress = 0x20003F;
+// The status byte that keeps the A25L016's OTP lock.
+constexpr int kOtpStatusZone = 3;
+constexpr std::uint32_t kOtpStatusOffset = 1;
 // Where an LPC900's tools put its configuration bytes in a hex file.
 constexpr std::uint32_t kLpc900ConfigRecord = 0xFFF0;
 
@@ -166,6 +169,26 @@ std::uint32_t ZonesInDataFile(const CBasicInfo& chip) {
   return mask;
 }
 
+std::optional<std::uint8_t> OtpLockCarried(const CBasicInfo& chip, const CZoneBuffer& buffer, OtpLockWay way) {
+  if (!chip.Rules.Has(ChipRule::OtpSector)) return std::nullopt;
+  const int sector = buffer.GetBuff_Value_atAdr(1, kOtpLockOffset);
+  const int status = buffer.GetBuff_Value_atAdr(kOtpStatusZone, kOtpStatusOffset);
+  if (sector < 0 || status < 0) return std::nullopt;
+  const int to = way == OtpLockWay::IntoFile ? sector : status;
+  const int from = way == OtpLockWay::IntoFile ? status : sector;
+  return static_cast<std::uint8_t>((to & ~kOtpLockBit) | (from & kOtpLockBit));
+}
+
+std::vector<std::uint8_t> ZoneBytesInFile(const CBasicInfo& chip, const CZoneBuffer& buffer, int zone) {
+  std::vector<std::uint8_t> bytes;
+  const std::optional<std::uint8_t> sectorByte = OtpLockCarried(chip, buffer, OtpLockWay::IntoFile);
+  if (zone != 1 || !sectorByte) return bytes;
+  const std::span<const std::uint8_t> sector = buffer.ZoneBytes(1);
+  bytes.assign(sector.begin(), sector.end());
+  bytes[kOtpLockOffset] = *sectorByte;
+  return bytes;
+}
+
 ZoneLayout CChipLoadRules::LayoutOf(int zone, bool binary) { return ZonePlaceInFile(chip_, zone, binary); }
 
 std::optional<std::uint32_t> CChipLoadRules::ReportLimit() {
@@ -188,19 +211,21 @@ std::optional<std::uint32_t> CChipLoadRules::ReportLimit() {
   return limit;
 }
 
-void CChipLoadRules::AfterLoad(const LoadedSpan& span) { OtpLockBit(span); }
+std::string CChipLoadRules::AfterLoad(const LoadedSpan& span) { return OtpLockBit(span); }
 
-void CChipLoadRules::OtpLockBit(const LoadedSpan& span) {
-  if (!chip_.Rules.Has(ChipRule::OtpSector)) return;
+std::string CChipLoadRules::OtpLockBit(const LoadedSpan& span) {
+  if (!chip_.Rules.Has(ChipRule::OtpSector)) return {};
   // Only a file that reaches the OTP sector's lock byte says anything about the lock.
   const bool reaches = span.scanned ? span.highest >= kOtpLockAddress && span.lowest < kOtpLockAddress
                                     : span.fileSize > kOtpLockAddress;
-  if (!reaches) return;
-  const int lock = buffer_.GetBuff_Value_atAdr(1, kOtpLockOffset);
-  const int config = buffer_.GetBuff_Value_atAdr(3, 1);
-  if (lock < 0 || config < 0) return;
-  const auto byte = static_cast<std::uint8_t>((config & ~kOtpLockBit) | (lock & kOtpLockBit));
-  static_cast<void>(buffer_.SetData(3, 1, 1, &byte, false));
+  if (!reaches) return {};
+  const std::optional<std::uint8_t> status = OtpLockCarried(chip_, buffer_, OtpLockWay::FromFile);
+  const int before = buffer_.GetBuff_Value_atAdr(kOtpStatusZone, kOtpStatusOffset);
+  if (!status || before < 0 || !buffer_.SetData(kOtpStatusZone, kOtpStatusOffset, 1, &*status, false)) return {};
+  // A lock is for good: the user hears of every change the file makes to it.
+  const bool wasLocked = (before & kOtpLockBit) == 0, locked = (*status & kOtpLockBit) == 0;
+  if (wasLocked == locked) return {};
+  return Txt(locked ? T_OtpLockFromFile : T_OtpUnlockFromFile);
 }
 
 bool CChipLoadRules::Lpc900Mode(int zone) {
@@ -268,7 +293,7 @@ void CChipLoadRules::RenesasWarning() {
   prompt_.Ask("Warning", text, PromptButtons::Ok, PromptIcon::Warning);
 }
 
-bool CChipLoadRules::LoadPof(const LoadRequest& request) {
+bool CChipLoadRules::LoadPof(const LoadRequest& request, std::uint64_t& taken) {
   // The zones one after another, as the file's data are laid out; read into a copy.
   std::uint32_t place[kZoneCount] = {};
   std::vector<std::uint8_t> layout;
@@ -289,7 +314,7 @@ bool CChipLoadRules::LoadPof(const LoadRequest& request) {
   }
   std::string message;
   std::uint8_t b = 0;
-  if (result == ec::Ok) result = pof::ReadPof(request.file, layout, chip_.ChipName, message, b);
+  if (result == ec::Ok) result = pof::ReadPof(request.file, layout, chip_.ChipName, message, b, &taken);
   // Zone 0 comes from the file start on; that window has to lie inside the layout and the zone.
   const std::uint64_t count = request.BufferStart < size0 ? size0 - request.BufferStart : 0;
   if (result == ec::Ok && (count == 0 || std::uint64_t{request.FileStart} + count > layout.size())) {

@@ -7,6 +7,8 @@
 // from the chip's rules record.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +42,19 @@ ZoneLayout ZonePlaceInFile(const CBasicInfo& chip, int zone, bool binary);
 // other zone's there (the configuration zone of a chip without a code zone).
 std::uint32_t ZonesInDataFile(const CBasicInfo& chip);
 
+// The OTP lock of an A25L016-class chip in a data file. The chip keeps it in bit 0 of its second
+// status byte (zone 3, byte 1; cleared, the sector is locked for good); a file carries it where a
+// locked chip reads it back, in bit 0 of the sector's last byte (zone 1, byte 63). Save writes the
+// file's byte with the status byte's lock and a load that reaches it takes the lock back, both
+// through this, so that a file Fusebay saved opens to the lock it had: the byte the way writes
+// (the file's sector byte from the buffer's, or the status byte) with the other one's lock bit;
+// nullopt for another chip or a buffer without the two bytes.
+enum class OtpLockWay { IntoFile, FromFile };
+std::optional<std::uint8_t> OtpLockCarried(const CBasicInfo& chip, const CZoneBuffer& buffer, OtpLockWay way);
+// The bytes a data file carries for a zone where they differ from the buffer's (empty where they
+// do not): an A25L016's OTP sector with its lock as OtpLockCarried writes it.
+std::vector<std::uint8_t> ZoneBytesInFile(const CBasicInfo& chip, const CZoneBuffer& buffer, int zone);
+
 // The protect-byte values of an option text that begins with "RENESAS_POPUP": after the word and
 // one separator, hexadecimal bytes separated by ","; at most 256 are read, items that do not read
 // as a byte are passed over. Empty when the text does not begin with the word.
@@ -53,15 +68,15 @@ class CChipLoadRules : public ILoadRules {
 
   ZoneLayout LayoutOf(int zone, bool binary) override;
   std::optional<std::uint32_t> ReportLimit() override;
-  void AfterLoad(const LoadedSpan& span) override;
+  std::string AfterLoad(const LoadedSpan& span) override;
   void DialogStarts() override { lpc900Last_ = false; }
   bool Lpc900Mode(int zone) override;
   void AfterRange(int zone) override;
   void AfterZones() override;
-  bool LoadPof(const LoadRequest& request) override;
+  bool LoadPof(const LoadRequest& request, std::uint64_t& taken) override;
 
  private:
-  void OtpLockBit(const LoadedSpan& span);
+  std::string OtpLockBit(const LoadedSpan& span);
   void MicrochipMask();
   void SunplusBytes();
   void Mb95fSecurityByte();

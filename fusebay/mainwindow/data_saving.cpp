@@ -62,6 +62,16 @@ bool ZoneShown(const CBasicInfo& chip, const CZoneBuffer& buffer, int z) {
          !buffer.ZoneBytes(z).empty();
 }
 
+// Writes the runs into an Intel HEX or binary file, each zone as the chip's files carry it.
+SaveOutcome WriteRuns(const CBasicInfo& chip, CZoneBuffer& buffer, std::vector<FileRun> runs, bool binary,
+                      const std::filesystem::path& file) {
+  std::array<std::vector<std::uint8_t>, kZoneCount> inFile;
+  for (int z = 0; z < kZoneCount; ++z) inFile[static_cast<std::size_t>(z)] = ZoneBytesInFile(chip, buffer, z);
+  for (FileRun& run : runs) run.bytes = inFile[static_cast<std::size_t>(run.zone)];
+  CDataFiles files(buffer);
+  return Written(binary ? files.SaveRunsToBinFile(runs, file) : files.SaveRunsToHexFile(runs, file), file);
+}
+
 }  // namespace
 
 DataFilePlan PlanDataFile(const CBasicInfo& chip, const CZoneBuffer& buffer, bool binary) {
@@ -134,13 +144,12 @@ SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFus
   // The design is saved from where the window keeps it, or not at all.
   const DataFileDecision route = RouteDataFile(chip, LastFourLower(file.string()), DataFileCommand::Save);
   if (route.route == DataFileRoute::Refused) return {ec::BadRequest, route.reason};
-  CDataFiles files(buffer);
   switch (SaveFormatOf(file.string())) {
     case SaveFormat::IntelHex:
     case SaveFormat::Binary: {
       const bool binary = SaveFormatOf(file.string()) == SaveFormat::Binary;
       DataFilePlan plan = PlanDataFile(chip, buffer, binary);
-      SaveOutcome out = Written(binary ? files.SaveRunsToBinFile(plan.runs, file) : files.SaveRunsToHexFile(plan.runs, file), file);
+      SaveOutcome out = WriteRuns(chip, buffer, std::move(plan.runs), binary, file);
       TellNotHeld(out, chip, std::move(plan.zonesNotHeld), file);
       return out;
     }
@@ -154,10 +163,9 @@ SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFus
   return {ec::BadRequest, Txt(T_SaveUnknownType, {LastFourLower(file.filename().string())})};
 }
 
-SaveOutcome SaveZoneFile(CZoneBuffer& buffer, int zone, const std::filesystem::path& file) {
-  CDataFiles files(buffer);
-  if (ZoneSaveFormatOf(file.string()) == SaveFormat::IntelHex) return Written(files.SaveToHexFile(zone, file), file);
-  return Written(files.SaveToBinFile(zone, file), file);
+SaveOutcome SaveZoneFile(const CBasicInfo& chip, CZoneBuffer& buffer, int zone, const std::filesystem::path& file) {
+  const bool binary = ZoneSaveFormatOf(file.string()) == SaveFormat::Binary;
+  return WriteRuns(chip, buffer, ZoneFileRuns(buffer, zone, binary), binary, file);
 }
 
 SaveOutcome SavePofFile(const CBasicInfo& chip, const CZoneBuffer& buffer, const std::filesystem::path& file) {

@@ -51,8 +51,9 @@ DataFilePlan PlanDataFile(const CBasicInfo& chip, const CZoneBuffer& buffer, boo
 // (data_file_route.h), and one written without some zones says which.
 SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFuseMap& fuses,
                          const std::filesystem::path& file);
-// The zone save: one zone as Intel HEX or binary.
-SaveOutcome SaveZoneFile(CZoneBuffer& buffer, int zone, const std::filesystem::path& file);
+// The zone save: one zone as Intel HEX or binary (zone 0 with the zones its files hold beside it,
+// ZoneFileRuns), each zone as the chip's files carry it (ZoneBytesInFile).
+SaveOutcome SaveZoneFile(const CBasicInfo& chip, CZoneBuffer& buffer, int zone, const std::filesystem::path& file);
 // A POF file of the current chip: "EPM3032A" the first n bytes of zone 0 (n from the start of zone
 // 0's option text, the whole zone without one; a count larger than the zone writes no file),
 // "MAXII_EPM570" zones 0 to 2; the zones it does not hold are told as for the save command.

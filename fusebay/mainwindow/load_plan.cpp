@@ -277,7 +277,31 @@ std::vector<ZoneRead> PlanZoneReads(const std::array<tgZoneInfo, kZoneCount>& zo
   return reads;
 }
 
-LoadOutcome CLoadPlanner::Run(const LoadRequest& request) {
+bool IsPaddedZoneFile(const std::filesystem::path& file, std::uint64_t zoneAddress, std::uint64_t zoneSize) {
+  datafile::CFileSource source;
+  if (zoneAddress == 0 || source.Open(file) != ec::Ok || source.Size() != zoneAddress + zoneSize) return false;
+  std::vector<std::uint8_t> piece(64 * 1024);
+  for (std::uint64_t left = zoneAddress; left > 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+    if (source.Read(piece.data(), want) != want) return false;
+    if (std::any_of(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(want), [](std::uint8_t b) { return b != 0xFF; }))
+      return false;
+    left -= want;
+  }
+  return true;
+}
+
+LoadOutcome CLoadPlanner::Run(const LoadRequest& asked) {
+  LoadRequest request = asked;
+  if (!request.AllZones && request.FileFormat == lffBinary && request.FileStart == 0 &&
+      request.LoadStyle == LOAD_ALL_Style && request.ZoneMask != 0) {
+    const int z = std::countr_zero(request.ZoneMask);
+    if (z < kZoneCount) {
+      const std::uint32_t address = buffer_.GetZoneOption(z).InitAdr;
+      if (IsPaddedZoneFile(request.file, address, buffer_.ZoneBytes(z).size()))
+        request.FileStart = std::max(request.BufferStart, address);
+    }
+  }
   readAny_ = false;
   bool changed = false;
   const int watch = buffer_.OnProtectedChange.Add([&changed](int, std::uint32_t) { changed = true; });

@@ -120,6 +120,11 @@ LoadStarts ShownLoadStarts(const std::array<tgZoneInfo, kZoneCount>& zones, int 
 // as byte addresses (a word zone's fields count words).
 LoadStarts DefaultLoadStarts(const std::array<tgZoneInfo, kZoneCount>& zones, int zone, bool addressed);
 
+// A binary file that is exactly what a zone's own save button writes for a zone at a byte address
+// above 0: 0xFF up to that address, then the zone's size in bytes (the file maps byte addresses
+// from 0). Such a file holds the zone at its address; a raw dump of the zone holds it from 0.
+bool IsPaddedZoneFile(const std::filesystem::path& file, std::uint64_t zoneAddress, std::uint64_t zoneSize);
+
 // One reader call of a load, as the zone loop plans it.
 struct ZoneRead {
   enum class Kind : std::uint8_t {
@@ -153,8 +158,9 @@ class ILoadRules {
   // Where the chip's own file layout ends, for the report of an Intel HEX or a binary file;
   // nullopt: the zones decide.
   virtual std::optional<std::uint32_t> ReportLimit() { return std::nullopt; }
-  // After a load that succeeded, before its report.
-  virtual void AfterLoad(const LoadedSpan& /*span*/) {}
+  // After a load that succeeded, before its report: what the rules changed that the user must hear
+  // of, for the report ("" when nothing).
+  virtual std::string AfterLoad(const LoadedSpan& /*span*/) { return {}; }
   // A load dialog begins: what the rules keep from one range to the next starts afresh.
   virtual void DialogStarts() {}
   // The Intel HEX reader's LPC900 configuration mode for a read into this zone.
@@ -163,8 +169,9 @@ class ILoadRules {
   virtual void AfterRange(int /*zone*/) {}
   // After the zones, whatever their result.
   virtual void AfterZones() {}
-  // A POF file, which the buffer's readers do not read; false: it could not be loaded.
-  virtual bool LoadPof(const LoadRequest& /*request*/) { return false; }
+  // A POF file, which the buffer's readers do not read; false: it could not be loaded. taken: the
+  // bytes of the zones the file's data reach (its headers left out), for the load's report.
+  virtual bool LoadPof(const LoadRequest& /*request*/, std::uint64_t& /*taken*/) { return false; }
 };
 
 // What a load did.
@@ -197,7 +204,8 @@ class CLoadPlanner {
   void SetProgress(IProgress* progress) { progress_ = progress; }
 
   // Clears and loads the zones of the request (the zone loop of the open, reload and zone
-  // commands).
+  // commands). A zone's own load of a binary file from file start 0 that is the zone's own saved
+  // file (IsPaddedZoneFile) reads it from where the zone's bytes lie in it.
   LoadOutcome Run(const LoadRequest& request);
 
   // The progress bar's steps for a request: per zone its size over the piece size, and one for

@@ -12,6 +12,7 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/link/zone_bytes.h"
+#include "fusebay/link/zone_exceptions.h"
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/code_range.h"
 #include "fusebay/operations/null_progress.h"
@@ -305,7 +306,7 @@ ErrorCode CProgramModule::AfterList() {
     ErrorCode r = PowerOn();
     if (PowerOnFailed(r, Chip())) return r;
   }
-  if (Chip().Rules.Has(ChipRule::Pic16f716)) links_.comm.SetMaskedVerify(true);
+  if (VerifiedUnderMask(Chip(), 0)) links_.comm.SetMaskedVerify(true);
   ErrorCode r = VerifyParameter(0);
   // The mask is for the first box only, whatever became of it.
   links_.comm.SetMaskedVerify(false);

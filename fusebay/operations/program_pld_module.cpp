@@ -15,6 +15,7 @@
 #include "fusebay/operations/null_progress.h"
 #include "fusebay/operations/operation_list.h"
 #include "libs/pld/pld.h"
+#include "protocol/pld_security.h"
 #include "fusebay/operations/running_scope.h"
 #include "fusebay/operations/verify_scope.h"
 
@@ -138,6 +139,9 @@ ErrorCode CProgramPLDModule::RunOperations() {
 ErrorCode CProgramPLDModule::RunList() {
   // The rows and the security fuse are all a PLD run writes.
   if (ErrorCode r = RefuseRunWritingNothing(OperationList, codeBox_.Checked || encryptBox_.Checked)) return r;
+  // A security fuse the design does not ask for is refused before the first row goes out.
+  if (encryptBox_.Checked && ListHasOperation(OperationList, opProgram))
+    if (ErrorCode r = DesignAsksForSecurity()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
   for (std::uint32_t code : OperationList) {
     if (code == kOperationListEnd) break;
@@ -220,9 +224,12 @@ ErrorCode CProgramPLDModule::Verify() {
   ShowBgnHint(Msg(S_Verifying));
   links_.app.Pump();
   // The rows are all a verify compares. Without them it compares nothing: the memory engine's
-  // rule decides whether the run goes on to the security fuse.
+  // rule decides whether the run goes on to the security fuse. With the rows unticked the Program
+  // step wrote nothing either (the fuse comes after this step): nothing was ticked to compare.
   if (const VerifyScope scope = ScopeOfVerify(links_.comm, codeBox_.Checked); scope != VerifyScope::Compares) {
-    const UncomparedVerify end = VerifyComparingNothing(scope, programRan_);
+    const UncomparedVerify end = programRan_ && !codeBox_.Checked
+                                     ? UncomparedVerify{ec::Ok, Txt(T_NothingToVerify)}
+                                     : VerifyComparingNothing(scope, programRan_);
     if (!end.code) ShowEndHint(end.line);
     return end.code;
   }
@@ -232,13 +239,21 @@ ErrorCode CProgramPLDModule::Verify() {
   return PowerOff();
 }
 
+ErrorCode CProgramPLDModule::DesignAsksForSecurity() {
+  // Map-driven chips keep their security setting in zone 3 byte 0 of the data buffer; no data
+  // file holds it, so a loaded design leaves it as the buffer was.
+  if (!Chip().Rules.Has(ChipRule::Epm3032a)) return ec::Ok;
+  std::uint8_t setting = 0;
+  if (!links_.buffer.GetData(3, 0, 1, &setting)) return ec::BadRequest;
+  return PldSecuritySet(setting) ? ec::Ok : ec::SecurityNotAsked;
+}
+
 ErrorCode CProgramPLDModule::Encrypt() {
   if (!programRan_ || !encryptBox_.Checked) return ec::Ok;
+  if (ErrorCode r = DesignAsksForSecurity()) return r;
   if (ErrorCode r = PowerOn()) return r;
   ShowBgnHint(Msg(S_Encrypting));
-  std::uint8_t fuse = 0;
-  // Map-driven chips keep their security setting in zone 3 byte 0 of the data buffer.
-  if (Chip().Rules.Has(ChipRule::Epm3032a) && !links_.buffer.GetData(3, 0, 1, &fuse)) return ec::BadRequest;
+  const std::uint8_t fuse = kPldSecuritySet;
   if (ErrorCode r = links_.comm.WriteBlock(0, 1, 3, &fuse)) return r;
   ShowEndHint(Msg(S_EncryptOK));
   return PowerOff();

@@ -105,6 +105,10 @@ class CProgramPLDModule {
   ErrorCode Program();
   ErrorCode Verify();
   ErrorCode Encrypt();
+  // 0 when the design asks for the security fuse the encrypt box ticks: always, unless the chip
+  // keeps its security setting in its design (zone 3 byte 0 of the data buffer) and that is not
+  // the set value (SecurityNotAsked).
+  ErrorCode DesignAsksForSecurity();
   virtual ErrorCode VerifyRows();
   virtual ErrorCode ProgramRows();
   ErrorCode BlankRows();

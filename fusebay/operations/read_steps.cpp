@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/zone_exceptions.h"
 #include "fusebay/operations/config_item_transfers.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/read_run.h"
@@ -174,7 +175,7 @@ ErrorCode CReadRun::VerifyChip() {
         powered = true;
       }
       // That chip's first box is compared through masks, and only that box.
-      const bool masked = box == 0 && chip.Rules.Has(ChipRule::Pic16f716);
+      const bool masked = VerifiedUnderMask(chip, box);
       struct MaskScope {
         CBasicComm& comm;
         ~MaskScope() { comm.SetMaskedVerify(false); }

@@ -28,6 +28,12 @@ std::string OfflineBuildMessage(OfflineBuildError error, const std::string& deta
     case OfflineBuildError::ChipParamsTooLong: return Txt(T_OfflineChipParams);
     case OfflineBuildError::TextNotGbk: return Txt(T_OfflineTextNotGbk, {detail});
     case OfflineBuildError::BadBlankValue: return Txt(T_OfflineBlankValue, {detail});
+    case OfflineBuildError::SramLosesData: return Txt(T_OfflineSram, {chip});
+    case OfflineBuildError::CalibrationPerChip: return Txt(T_OfflineCalibration, {chip});
+    case OfflineBuildError::IdTolerance: return Txt(T_OfflineIdTolerance, {chip});
+    case OfflineBuildError::MaskedVerify: return Txt(T_OfflineMaskedVerify, {chip});
+    case OfflineBuildError::SecurityByteBlank: return Txt(T_OfflineSecurityByteBlank, {chip});
+    case OfflineBuildError::BadEraseSectors: return Txt(T_OfflineEraseSectors, {chip});
   }
   return {};
 }

@@ -31,6 +31,12 @@ enum class [[nodiscard]] OfflineBuildError : std::uint8_t {
   ChipParamsTooLong,    // the chip's parameter bytes do not fit their record
   TextNotGbk,           // a text holds characters the programmer's code page lacks
   BadBlankValue,        // a zone's blank value in the chip record is not a number
+  SramLosesData,        // a static RAM, which loses what it holds when the programmer powers it off
+  CalibrationPerChip,   // every chip keeps a calibration of its own, which the window reads first
+  IdTolerance,          // the ID check lets an ID's last bytes differ; an offline check compares IDs whole
+  MaskedVerify,         // a verify the window makes under masks; an offline verify compares whole bytes
+  SecurityByteBlank,    // a blank check that takes the security byte in two values, offline in one
+  BadEraseSectors,      // the record's sector-by-sector erase gives no usable sector size
 };
 
 // The message for the user, in the active language; detail names the part concerned, chip the

@@ -9,7 +9,9 @@
 #include "fusebay/link/option_text.h"
 #include "fusebay/link/pin_contact.h"
 #include "fusebay/link/zone_bytes.h"
+#include "fusebay/link/zone_exceptions.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
+#include "protocol/pld_security.h"
 
 namespace fb {
 
@@ -92,9 +94,26 @@ OfflineBuildError COfflineProject::Group(bool power, const std::function<Offline
   return power ? builder.PowerOff(out) : OfflineBuildError::None;
 }
 
-bool COfflineProject::Compared(int zone) const {
+bool COfflineProject::Written(int zone) const {
   const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
-  return z.Present && ZoneReadsBack(z);
+  return z.Present && !ZoneLeftAlone(z);
+}
+
+bool COfflineProject::Checked(int zone) const {
+  return chip_.Zone[static_cast<std::size_t>(zone)].Present && !ZoneChecksLeftOut(chip_, zone);
+}
+
+bool COfflineProject::Compared(int zone) const {
+  return Checked(zone) && ZoneReadsBack(chip_.Zone[static_cast<std::size_t>(zone)]);
+}
+
+bool COfflineProject::MaskedBoxCompared() const {
+  if (!VerifiedUnderMask(chip_, 0)) return false;
+  // The first box the program dialog offers: zone 1, else zone 2, else the first item shown.
+  for (int zone : {1, 2})
+    if (chip_.Zone[static_cast<std::size_t>(zone)].Present) return Compared(zone);
+  const auto item = std::find_if(in_.configItems.begin(), in_.configItems.end(), [](const ConfigItem& i) { return i.shown; });
+  return item != in_.configItems.end() && item->InVerify() && Compared(3);
 }
 
 std::uint32_t COfflineProject::BlockProgress(int kind, bool power) const {
@@ -109,12 +128,12 @@ std::uint32_t COfflineProject::BlockProgress(int kind, bool power) const {
   };
   std::vector<int> zones;
   if (kind == kProgram) {
-    zones = {0};
+    if (Written(0)) zones = {0};
     for (int t : {1, 2})
-      if (chip_.Zone[static_cast<std::size_t>(t)].Present && !cypsoc) zones.push_back(t);
+      if (Written(t) && !cypsoc) zones.push_back(t);
   } else {
     for (int t : kind == kVerify900 ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2})
-      if (kind == kBlank ? chip_.Zone[static_cast<std::size_t>(t)].Present : Compared(t)) zones.push_back(t);
+      if (kind == kBlank ? Checked(t) : Compared(t)) zones.push_back(t);
   }
   for (int t : zones) take(t);
   StepList config;
@@ -144,7 +163,6 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
     return Group(power, [&](StepList& o) { return (b.*fn)(zone, o); }, steps);
   };
   const bool cypsoc = chip_.Rules.Has(ChipRule::Cypsoc), pld = chip_.Rules.Pld();
-  auto present = [&](int zone) { return chip_.Zone[static_cast<std::size_t>(zone)].Present; };
   OfflineBuildError e = OfflineBuildError::None;
   auto run = [&](OfflineBuildError r) {
     if (e == OfflineBuildError::None) e = r;
@@ -156,21 +174,21 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
     case kUnprotect: run(group([&](StepList& o) { return b.Unprotect(o); })); break;
     case kProtect: run(group([&](StepList& o) { return b.Protect(o); })); break;
     case kProgram:
-      run(zoneGroup(&COfflineSteps::Program, 0));
+      if (Written(0)) run(zoneGroup(&COfflineSteps::Program, 0));
       if (!cypsoc) {
-        if (present(1) && !pld) run(zoneGroup(&COfflineSteps::Program, 1));
-        if (present(2)) run(zoneGroup(&COfflineSteps::Program, 2));
+        if (Written(1) && !pld) run(zoneGroup(&COfflineSteps::Program, 1));
+        if (Written(2)) run(zoneGroup(&COfflineSteps::Program, 2));
         if (b.HasConfigToProgram()) run(group([&](StepList& o) { return b.ConfigProgram(o); }));
       }
       progress = BlockProgress(kind, power);
       break;
     case kBlank:
       for (int z : {0, 1, 2})
-        if (present(z) && !(z == 1 && cypsoc)) run(zoneGroup(&COfflineSteps::Blank, z));
+        if (Checked(z) && !(z == 1 && cypsoc)) run(zoneGroup(&COfflineSteps::Blank, z));
       progress = BlockProgress(kind, power);
       break;
     case kVerify: {
-      if (ZoneReadsBack(chip_.Zone[0])) run(zoneGroup(&COfflineSteps::Verify, 0));
+      if (Compared(0)) run(zoneGroup(&COfflineSteps::Verify, 0));
       if (cypsoc) {
         run(zoneGroup(&COfflineSteps::Program, 1));
       } else {
@@ -189,7 +207,7 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
       break;
     }
     case kVerify900:
-      if (ZoneReadsBack(chip_.Zone[0])) run(zoneGroup(&COfflineSteps::Verify, 0));
+      if (Compared(0)) run(zoneGroup(&COfflineSteps::Verify, 0));
       if (Compared(2)) run(zoneGroup(&COfflineSteps::Verify, 2));
       if (b.HasConfigToVerify()) run(group([&](StepList& o) { return b.ConfigVerify(o); }));
       progress = BlockProgress(kind, power);
@@ -471,9 +489,9 @@ OfflineBuildError COfflineProject::PrepareZone(int zone, std::uint8_t* bytes) {
     return OfflineBuildError::None;
   }
   if (rules.Pld() && zone == 3) {
-    // A fuse-map chip's security fuse is no byte of the data buffer: the encrypt step sets it to 0,
-    // as the PLD engine does.
-    std::memset(bytes, 0, size);
+    // A fuse-map chip's security fuse is no byte of the data buffer: the encrypt step sets it, as
+    // the PLD engine does.
+    std::memset(bytes, kPldSecuritySet, size);
     return OfflineBuildError::None;
   }
   if (!in_.buffer->GetData(zone, 0, size, bytes)) return OfflineBuildError::ZoneUnreadable;
@@ -512,6 +530,12 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
   // Every write of an authentication chip carries a code the computer works out from the secret.
   if (chip_.Rules.Has(ChipRule::Ds28e01Mac)) return Fail(OfflineBuildError::WritesNeedComputer, chip_.ChipName);
   if (chip_.Rules.kind == ChipKind::Logic) return Fail(OfflineBuildError::LogicChip, chip_.ChipName);
+  // A static RAM keeps nothing once the programmer powers it off.
+  if (chip_.Rules.kind == ChipKind::Sram) return Fail(OfflineBuildError::SramLosesData, chip_.ChipName);
+  // The window reads each chip's own calibration before programming it; a project would carry one.
+  if (chip_.Rules.Has(ChipRule::AvrCalibration) || chip_.Rules.Has(ChipRule::PicCalibration))
+    return Fail(OfflineBuildError::CalibrationPerChip, chip_.ChipName);
+  if (MaskedBoxCompared()) return Fail(OfflineBuildError::MaskedVerify, chip_.ChipName);
   if (OfflineBuildError e = PrepareTexts(name); e != OfflineBuildError::None) return e;
   if (!in_.algorithmRead || in_.algorithmCode.size() > kMaxAlgorithmCode)
     return Fail(OfflineBuildError::AlgorithmMissing, chip_.AlgorithmFile);

@@ -86,8 +86,14 @@ class COfflineProject {
   OfflineBuildError Group(bool power, const std::function<OfflineBuildError(StepList&)>& steps,
                           StepList& out) const;
   bool EncryptHolds() const;
-  // The zone is there and its verify compares it (a write-only zone is compared by nobody).
+  // The zone is there and a program writes it (not left alone: "MotoUnUsedZone").
+  bool Written(int zone) const;
+  // The zone is there and a blank check or verify takes it (one left alone is left out in frames).
+  bool Checked(int zone) const;
+  // ... and its verify compares it (a write-only zone is compared by nobody).
   bool Compared(int zone) const;
+  // The window verifies its first parameter box under masks, and the project's verify compares it.
+  bool MaskedBoxCompared() const;
   std::string OperationName(int kind) const;  // in the project's language
   std::uint32_t BlockProgress(int kind, bool power) const;
   void WriteRecords(const offline::PasswordBlock& password);

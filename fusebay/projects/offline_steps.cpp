@@ -11,6 +11,7 @@
 #include "fusebay/link/power_on_data.h"
 #include "fusebay/link/protocol_choice.h"
 #include "fusebay/link/zone_bytes.h"
+#include "fusebay/link/zone_exceptions.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
 #include "protocol/chip_signature.h"
 #include "protocol/eeprom_thirds.h"
@@ -74,6 +75,31 @@ void PutSignature(OperationStep& s, std::size_t at, std::uint32_t signature) {
   std::copy(reply.begin(), reply.end(), s.command.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+// A stretch of a zone's data: its offset, its length and the device address of its first byte.
+struct Stretch {
+  std::uint32_t offset = 0, length = 0;
+  std::uint64_t address = 0;
+};
+
+// The stretches of [offset, offset + length), whose first byte lies at device address address, that
+// hold none of the excused device addresses (ascending).
+std::vector<Stretch> UnexcusedStretches(std::uint32_t offset, std::uint32_t length, std::uint64_t address,
+                                        const std::vector<std::uint64_t>& excused) {
+  std::vector<Stretch> out;
+  std::uint32_t at = 0;
+  auto close = [&](std::uint32_t end) {
+    if (end > at) out.push_back({offset + at, end - at, address + at});
+  };
+  for (std::uint64_t a : excused) {
+    if (a < address + at || a >= address + length) continue;
+    const auto end = static_cast<std::uint32_t>(a - address);
+    close(end);
+    at = end + 1;
+  }
+  close(length);
+  return out;
+}
+
 #define FB_TRY(expr)                                                  \
   do {                                                                \
     if (OfflineBuildError e_ = (expr); e_ != OfflineBuildError::None) \
@@ -111,9 +137,10 @@ struct COfflineSteps::BlockOp {
   enum Kind { Program, Verify, Blank, VerifyByWrite } kind = Program;
   int opcode = 0;
   int zoneNumber = 0;
-  std::uint32_t size = 0;  // N
-  std::uint32_t base = 0;  // device address of the first byte
-  int block = 0;           // B
+  std::uint32_t size = 0;    // N
+  std::uint32_t base = 0;    // device address of the first byte
+  std::uint32_t offset = 0;  // where the first byte lies in the zone's data
+  int block = 0;             // B
   std::uint8_t serial = 0;
   bool word = false;
   int blankValue = 0;
@@ -131,12 +158,12 @@ int COfflineSteps::ZoneNumber(int zone) const {
 }
 
 bool COfflineSteps::HasConfigToProgram() const {
-  return std::any_of(items_.begin(), items_.end(), [](const ConfigItem& i) { return i.InProgram(); });
+  return !LeftAlone(3) && std::any_of(items_.begin(), items_.end(), [](const ConfigItem& i) { return i.InProgram(); });
 }
 
 bool COfflineSteps::HasConfigToVerify() const {
   // A write-only configuration zone is compared by nobody.
-  return ZoneReadsBack(chip_.Zone[3]) &&
+  return ZoneReadsBack(chip_.Zone[3]) && !ZoneChecksLeftOut(chip_, 3) &&
          std::any_of(items_.begin(), items_.end(), [](const ConfigItem& i) { return i.InVerify(); });
 }
 
@@ -156,6 +183,19 @@ OfflineBuildError COfflineSteps::Blocks(const BlockOp& op, bool newForm, StepLis
   if (op.block <= 0) return OfflineBuildError::BadGeometry;
   if (op.size == 0) return OfflineBuildError::None;
   return newForm ? NewBlocks(op, out) : OldBlocks(op, out);
+}
+
+OfflineBuildError COfflineSteps::StretchBlocks(const BlockOp& op, bool newForm, std::uint64_t byteBase,
+                                             const std::vector<std::uint64_t>& excused, StepList& out) const {
+  if (excused.empty()) return Blocks(op, newForm, out);
+  for (const Stretch& st : UnexcusedStretches(op.offset, op.size, byteBase + op.offset, excused)) {
+    BlockOp b = op;
+    b.offset = st.offset;
+    b.size = st.length;
+    b.base = op.base + (st.offset - op.offset);
+    FB_TRY(Blocks(b, newForm, out));
+  }
+  return OfflineBuildError::None;
 }
 
 OfflineBuildError COfflineSteps::OldBlocks(const BlockOp& op, StepList& out) const {
@@ -198,6 +238,8 @@ OfflineBuildError COfflineSteps::OldBlocks(const BlockOp& op, StepList& out) con
         s.serialFlags = op.serial;
         break;
       default:  // blank check
+        // A blank check split around a byte says where each stretch starts.
+        if (op.offset > 0) s.compareOffset = offset;
         s.checkLength = op.word ? 2 : 1;
         s.checkPosition = static_cast<std::uint8_t>(s.commandLength + 4 * (op.zoneNumber - 1));
         s.compareKind = offline::kCompareFrame;
@@ -210,13 +252,13 @@ OfflineBuildError COfflineSteps::OldBlocks(const BlockOp& op, StepList& out) con
   if (repeat > 0) {
     OperationStep s;
     FB_TRY(MakeStep(command(b, op.base), s));
-    fill(s, b, 0, true);
+    fill(s, b, op.offset, true);
     out.push_back(s);
   }
   if (rest > 0) {
     OperationStep s;
     FB_TRY(MakeStep(command(rest, op.base + n - rest), s));
-    fill(s, rest, n - rest, false);
+    fill(s, rest, op.offset + n - rest, false);
     out.push_back(s);
   }
   return OfflineBuildError::None;
@@ -281,8 +323,8 @@ OfflineBuildError COfflineSteps::NewBlocks(const BlockOp& op, StepList& out) con
     return Phased(type, opcode, kPhaseData, direction, dataByte6, length, op.base);
   };
   FB_TRY(push(Phased(type, opcode, kPhaseStart, direction, startByte6, n, op.base), [](OperationStep&) {}));
-  if (repeat > 0) FB_TRY(push(dataCommand(b, false), [&](OperationStep& s) { data(s, b, 0, repeat); }));
-  if (rest > 0) FB_TRY(push(dataCommand(rest, true), [&](OperationStep& s) { data(s, rest, n - rest, 1); }));
+  if (repeat > 0) FB_TRY(push(dataCommand(b, false), [&](OperationStep& s) { data(s, b, op.offset, repeat); }));
+  if (rest > 0) FB_TRY(push(dataCommand(rest, true), [&](OperationStep& s) { data(s, rest, op.offset + n - rest, 1); }));
   return push(Phased(type, opcode, kPhaseEnd, direction, 0, 0, 0), [](OperationStep&) {});
 }
 
@@ -376,21 +418,35 @@ OfflineBuildError COfflineSteps::Erase(StepList& out) const {
   const std::size_t k = chip_.EraseParam[0];
   const auto params = std::span(chip_.EraseParam).subspan(1, k);
   const int op = Opcode(kOpErase);
-  if (IsNewCommand(op)) return SingleCommand(op, {}, params, static_cast<std::uint8_t>(k), out);
+  if (IsNewCommand(op)) {
+    const EraseSectors sectors = EraseSectorsOf(chip_);
+    if (!sectors.bySector) return SingleCommand(op, {}, params, static_cast<std::uint8_t>(k), out);
+    // One command per sector, as the window erases it.
+    if (!sectors.valid) return OfflineBuildError::BadEraseSectors;
+    if (sectors.count > offline::kMaxSteps) return OfflineBuildError::TooManySteps;
+    for (std::uint32_t i = 0; i < sectors.count; ++i) {
+      Cmd address{0, 0, 0, 0};
+      address.Le(sectors.first + sectors.size * i, 4);
+      FB_TRY(SingleCommand(op, {}, address.b, 8, out));
+    }
+    return OfflineBuildError::None;
+  }
   Cmd tail{};
   tail.Le(static_cast<std::uint32_t>(k + 1), 2).Add(params).Le(0, 1);
   return SingleCommand(op, tail.b, {}, 0, out);
 }
 
-OfflineBuildError COfflineSteps::StoreIdPatterns(OperationStep& s, bool firstOnly) const {
-  const auto ids = static_cast<std::size_t>(std::clamp(chip_.IdCount, 0, kMaxIdPatterns));
-  const auto patterns = std::span(chip_.Ids).first(firstOnly ? std::min<std::size_t>(ids, 1) : ids);
+OfflineBuildError COfflineSteps::StoreIdPatterns(OperationStep& s, std::span<const tgIdPattern> patterns,
+                                                 int tolerance) const {
   if (s.checkPosition > offline::kCommandBytes) return OfflineBuildError::CommandTooLong;
+  const std::size_t room = offline::kCommandBytes - s.checkPosition;
   // The patterns the reply must equal, which accept what the window's ID check accepts.
-  const std::optional<StoredIdCheck> check =
-      StoredIdCheckOf(patterns, firstOnly ? 0 : IdTolerance(chip_), offline::kCommandBytes - s.checkPosition);
-  if (!check || s.checkStart + check->skip > 0xFF || check->length > 0xFF || check->patterns.size() > 0xFF)
+  const std::optional<StoredIdCheck> check = StoredIdCheckOf(patterns, tolerance, room);
+  if (!check || s.checkStart + check->skip > 0xFF || check->length > 0xFF || check->patterns.size() > 0xFF) {
+    // The window's check lets the last bytes of an ID differ: that takes patterns past counting.
+    if (tolerance > 0 && StoredIdCheckOf(patterns, 0, room)) return OfflineBuildError::IdTolerance;
     return OfflineBuildError::CommandTooLong;
+  }
   s.checkStart = static_cast<std::uint8_t>(s.checkStart + check->skip);
   s.checkLength = static_cast<std::uint8_t>(check->length);
   s.checkCount = static_cast<std::uint8_t>(check->patterns.size());
@@ -405,20 +461,23 @@ OfflineBuildError COfflineSteps::StoreIdPatterns(OperationStep& s, bool firstOnl
 OfflineBuildError COfflineSteps::CheckId(StepList& out) const {
   OperationStep s;
   const int op = Opcode(kOpReadId);
+  const auto ids = static_cast<std::size_t>(std::clamp(chip_.IdCount, 0, kMaxIdPatterns));
+  const auto patterns = std::span(chip_.Ids).first(ids);
   if (chip_.Rules.family == ChipFamily::Lpc900) {
-    // The LPC900 tools check the first pattern only.
+    // The LPC900 tools check the first pattern's first bytes only.
     FB_TRY(MakeStep(Cmd{kTypeId, 0x35, 0x05, 0x00, 0x00, 0x00, 0x13, 0x00, 0x00}, s));
     s.checkStart = 20, s.checkPosition = 9;
-    FB_TRY(StoreIdPatterns(s, true));
+    const tgIdPattern first = Lpc900IdPattern(chip_);
+    FB_TRY(StoreIdPatterns(s, std::span(&first, 1), 0));
   } else if (!IsNewCommand(op)) {
     FB_TRY(MakeStep(Cmd{kTypeId, op, 0x01, 0x00, 0x00}, s));
     s.checkStart = 4, s.checkPosition = 5;
-    FB_TRY(StoreIdPatterns(s, false));
+    FB_TRY(StoreIdPatterns(s, patterns, IdTolerance(chip_)));
   } else {
     FB_TRY(MakeStep(Cmd{kTypeId, kNewMark, op, 0, 0, 0, 0, 0}, s));
     s.transport = offline::kTransportNone;
     s.checkStart = 8, s.checkPosition = 8;
-    FB_TRY(StoreIdPatterns(s, false));
+    FB_TRY(StoreIdPatterns(s, patterns, IdTolerance(chip_)));
   }
   s.flags = offline::kStepCheck;
   out.push_back(s);
@@ -442,9 +501,18 @@ COfflineSteps::BlockOp COfflineSteps::ZoneBlocks(int kind, int zone, int opcode,
   return b;
 }
 
+bool COfflineSteps::LeftAlone(int zone) const {
+  return zone >= 0 && zone < kZoneCount && ZoneLeftAlone(chip_.Zone[static_cast<std::size_t>(zone)]);
+}
+
+std::vector<std::uint64_t> COfflineSteps::Excused(int zone, int readOpcode) const {
+  return VerifyExcusedAddresses(chip_, zone, ProtocolOf(readOpcode));
+}
+
 OfflineBuildError COfflineSteps::Program(int zone, StepList& out) const {
   const int op = Opcode(kOpProgram0 + 2 * zone);
   if (chip_.Rules.Pld()) return PldSteps(BlockOp::Program, zone, out);
+  if (LeftAlone(zone)) return OfflineBuildError::None;
   return Blocks(ZoneBlocks(BlockOp::Program, zone, op, g_.writeBlock), IsNewCommand(op), out);
 }
 
@@ -453,17 +521,48 @@ OfflineBuildError COfflineSteps::Verify(int zone, StepList& out) const {
   if (method == VerifyMethod::Lpc900Crc) return Lpc900Verify(zone, out);
   if (method == VerifyMethod::CrcWhileProgramming) return P89v5Verify(zone, out);
   if (chip_.Rules.Pld()) return PldSteps(BlockOp::Verify, zone, out);
+  if (ZoneChecksLeftOut(chip_, zone)) return OfflineBuildError::None;
   const int op = Opcode(kOpRead0 + 2 * zone);
-  // The in-circuit XC8xx verify sends its data; one block size serves the command and the data.
-  const int kind = IsNewCommand(op) && method == VerifyMethod::Download ? BlockOp::VerifyByWrite : BlockOp::Verify;
-  return Blocks(ZoneBlocks(kind, zone, op, g_.readBlock), IsNewCommand(op), out);
+  // The in-circuit XC8xx verify sends its data for the programmer to compare: one block size serves
+  // the command and the data, and nothing is excused.
+  if (IsNewCommand(op) && method == VerifyMethod::Download)
+    return Blocks(ZoneBlocks(BlockOp::VerifyByWrite, zone, op, g_.readBlock), true, out);
+  const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
+  return StretchBlocks(ZoneBlocks(BlockOp::Verify, zone, op, g_.readBlock), IsNewCommand(op), ZoneByteBase(z),
+                       Excused(zone, op), out);
 }
 
 OfflineBuildError COfflineSteps::Blank(int zone, StepList& out) const {
   if (chip_.Rules.Pld()) return PldSteps(BlockOp::Blank, zone, out);
-  if (!ZoneBlankValue(chip_.Zone[static_cast<std::size_t>(zone)])) return OfflineBuildError::BadBlankValue;
+  const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(zone)];
+  const std::optional<int> blank = ZoneBlankValue(z);
+  if (!blank) return OfflineBuildError::BadBlankValue;
+  if (ZoneChecksLeftOut(chip_, zone)) return OfflineBuildError::None;
   const int op = Opcode(kOpRead0 + 2 * zone);
-  return Blocks(ZoneBlocks(BlockOp::Blank, zone, op, g_.readBlock), IsNewCommand(op), out);
+  const BlockOp whole = ZoneBlocks(BlockOp::Blank, zone, op, g_.readBlock);
+  const std::optional<std::uint64_t> security = SecurityByteAddress(chip_);
+  const std::uint64_t byteBase = ZoneByteBase(z);
+  if (!security || *security < byteBase || *security - byteBase >= whole.size) return Blocks(whole, IsNewCommand(op), out);
+  // The security byte counts as blank in either of two values: the blocks around it, then the byte
+  // against both. Only a frame reads one byte for a check.
+  if (IsNewCommand(op) || z.WordMode) return OfflineBuildError::SecurityByteBlank;
+  FB_TRY(StretchBlocks(whole, false, byteBase, {*security}, out));
+  const auto blankByte = static_cast<std::uint8_t>(*blank);
+  std::vector<std::uint8_t> accepted{blankByte};
+  const auto other = static_cast<std::uint8_t>(chip_.Zone[3].InitMaskValue);
+  if (other != blankByte && SecurityByteAsBlank(chip_, zone, other) == blankByte) accepted.push_back(other);
+  const std::uint64_t offset = *security - byteBase;
+  OperationStep s;
+  FB_TRY(MakeStep(Cmd{kTypeId, op}.Le(static_cast<std::uint32_t>(g_.addressWidth + 3), 2)
+                      .Le(static_cast<std::uint32_t>(whole.base + offset), g_.addressWidth)
+                      .Le(1, 2),
+                  s));
+  s.checkStart = 4, s.checkLength = 1, s.checkPosition = s.commandLength;
+  s.checkCount = static_cast<std::uint8_t>(accepted.size());
+  std::copy(accepted.begin(), accepted.end(), s.command.begin() + s.checkPosition);
+  s.flags = offline::kStepCheck;
+  out.push_back(s);
+  return OfflineBuildError::None;
 }
 
 OfflineBuildError COfflineSteps::PldSteps(int kind, int zone, StepList& out) const {
@@ -540,9 +639,10 @@ OfflineBuildError COfflineSteps::Lpc900Verify(int zone, StepList& out) const {
     return OfflineBuildError::None;
   }
   if (zone != 2) return OfflineBuildError::None;
+  if (ZoneChecksLeftOut(chip_, 2)) return OfflineBuildError::None;
   BlockOp b = ZoneBlocks(BlockOp::Verify, 2, Opcode(kOpRead0), g_.readBlock);
   b.serial = 0;
-  return Blocks(b, IsNewCommand(Opcode(kOpRead2)), out);
+  return StretchBlocks(b, IsNewCommand(Opcode(kOpRead2)), ZoneByteBase(chip_.Zone[2]), Excused(2, Opcode(kOpRead2)), out);
 }
 
 OfflineBuildError COfflineSteps::P89v5Verify(int zone, StepList& out) const {
@@ -615,11 +715,17 @@ OfflineBuildError COfflineSteps::ConfigSteps(int kind, const std::vector<ConfigI
     out.push_back(s);
     return OfflineBuildError::None;
   };
+  // A zone left alone is not written, nor compared where frames read it; a verify compares what
+  // the window's compares.
+  if (verify ? ZoneChecksLeftOut(chip_, 3) : LeftAlone(3)) return OfflineBuildError::None;
+  const std::vector<std::uint64_t> excused = verify ? Excused(3, op) : std::vector<std::uint64_t>{};
   for (const ConfigItem& item : items) {
     if (item.address < 0 || item.length <= 0 || item.address + item.length > z3.Size)
       return OfflineBuildError::DataOutsideZone;
     const auto off = static_cast<std::uint32_t>(item.address), len = static_cast<std::uint32_t>(item.length);
-    for (const ConfigRun& run : ConfigItemRuns(chip_, off, len)) FB_TRY(group(run.offset, run.length, begin + run.address));
+    for (const ConfigRun& run : ConfigItemRuns(chip_, off, len))
+      for (const Stretch& st : UnexcusedStretches(run.offset, run.length, begin + run.address, excused))
+        FB_TRY(group(st.offset, st.length, static_cast<std::uint32_t>(st.address)));
   }
   return OfflineBuildError::None;
 }

@@ -90,15 +90,24 @@ class COfflineSteps {
   OfflineBuildError OldBlocks(const BlockOp& op, StepList& out) const;
   OfflineBuildError NewBlocks(const BlockOp& op, StepList& out) const;
   OfflineBuildError Blocks(const BlockOp& op, bool newForm, StepList& out) const;
+  // Blocks over the stretches of op that hold none of the excused device addresses; byteBase is
+  // the device address of the zone's first data byte.
+  OfflineBuildError StretchBlocks(const BlockOp& op, bool newForm, std::uint64_t byteBase,
+                                  const std::vector<std::uint64_t>& excused, StepList& out) const;
+  // The zone is left alone: no step writes it.
+  bool LeftAlone(int zone) const;
+  // The device addresses the window's verify of the zone excuses.
+  std::vector<std::uint64_t> Excused(int zone, int readOpcode) const;
   BlockOp ZoneBlocks(int kind, int zone, int opcode, int block) const;
   OfflineBuildError SingleCommand(int opcode, std::span<const std::uint8_t> oldTail,
                                   std::span<const std::uint8_t> newTail, std::uint8_t newCount,
                                   StepList& out) const;
   OfflineBuildError Protection(int index, StepList& out) const;
   OfflineBuildError PowerOnWith(const std::optional<std::vector<std::uint8_t>>& data, StepList& out) const;
-  // The chip's ID patterns into a check step whose checkStart and checkPosition are set
-  // (firstOnly: the first pattern alone, as the LPC900 tools check it).
-  OfflineBuildError StoreIdPatterns(offline::OperationStep& step, bool firstOnly) const;
+  // ID patterns into a check step whose checkStart and checkPosition are set, with the tolerance
+  // the window's check allows them.
+  OfflineBuildError StoreIdPatterns(offline::OperationStep& step, std::span<const tgIdPattern> patterns,
+                                    int tolerance) const;
   OfflineBuildError PldSteps(int kind, int zone, StepList& out) const;
   OfflineBuildError Lpc900Verify(int zone, StepList& out) const;
   OfflineBuildError P89v5Verify(int zone, StepList& out) const;

@@ -8,7 +8,7 @@
 namespace fb::linkvane {
 
 std::shared_ptr<sim::Simulator> CreateSimulator(const LinkvaneSettings& settings, IClock& clock,
-                                                std::string* error) {
+                                                std::string* error, std::optional<sim::StateRefusal>* refused) {
   // A person on the default run finds a blank chip of the selected type in the socket; a state
   // folder made before keeps the mode it has.
   sim::UnitConfig unit;
@@ -19,12 +19,13 @@ std::shared_ptr<sim::Simulator> CreateSimulator(const LinkvaneSettings& settings
                : std::make_shared<sim::Simulator>(clock, settings.simState, std::vector{unit});
   } catch (const std::filesystem::filesystem_error& e) {
     if (error) *error = "simulator state folder: " + std::string(e.what());
+    if (const auto* r = dynamic_cast<const sim::StateFolderRefused*>(&e); r && refused) *refused = r->Refusal();
     return nullptr;
   }
 }
 
 std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClock& clock,
-                                          std::string* error) {
+                                          std::string* error, std::optional<sim::StateRefusal>* refused) {
   std::filesystem::path locks =
       settings.lockFolder.empty() ? DefaultLockFolder() : std::filesystem::path(settings.lockFolder);
   // Programmers that other processes can reach are each held through a lock file; without a
@@ -37,7 +38,7 @@ std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClo
     return nullptr;
   }
   if (settings.backend == Backend::Simulator) {
-    std::shared_ptr<sim::Simulator> simulator = CreateSimulator(settings, clock, error);
+    std::shared_ptr<sim::Simulator> simulator = CreateSimulator(settings, clock, error, refused);
     if (!simulator) return nullptr;
     // The simulated programmers run the algorithms of our own catalogue.
     sim::InstallChipEngines(*simulator);

@@ -26,6 +26,7 @@ class Collector : public IPacketHandler {
   std::string creator, name;
   std::uint16_t security = 0;
   bool sawLogic = false;
+  std::uint64_t logicEnd = 0;  // the end of the furthest logic packet
   ErrorCode error = ec::Ok;
 
   bool FileHeader(std::uint16_t, std::uint32_t) override { return true; }
@@ -62,6 +63,7 @@ class Collector : public IPacketHandler {
     // Bit-packed data has no layout of ours.
     if (!(flags_ & kBytePerByte)) return Fail(ec::FileInvalidChar);
     sawLogic = true;
+    logicEnd = std::max(logicEnd, std::uint64_t{header.start} + header.dataBytes);
     if (logic.empty()) return true;
     if (header.start + header.dataBytes > logic.size()) return Fail(ec::FileOutOfZone);
     target_ = logic;
@@ -163,7 +165,7 @@ ErrorCode Write(const std::filesystem::path& file, std::string_view chipName, st
 }  // namespace
 
 ErrorCode ReadPof(const std::filesystem::path& file, std::span<std::uint8_t> zones, std::string_view chipName,
-                  std::string& message, std::uint8_t& securityByte) {
+                  std::string& message, std::uint8_t& securityByte, std::uint64_t* taken) {
   std::vector<std::uint8_t> copy(zones.begin(), zones.end());
   Collector collector;
   collector.logic = copy;
@@ -186,6 +188,7 @@ ErrorCode ReadPof(const std::filesystem::path& file, std::span<std::uint8_t> zon
   }
   std::copy(copy.begin(), copy.end(), zones.begin());
   securityByte = static_cast<std::uint8_t>(collector.security & 0xFF);
+  if (taken) *taken = collector.logicEnd;
   message = Clipped(Txt(T_PofRead, {collector.name, collector.creator}));
   return ec::Ok;
 }

@@ -26,9 +26,11 @@ inline constexpr std::size_t kMessageBytes = 512;
 
 // Reads the logic data into zones (the zone layout; packets past its end refuse the file),
 // checks the device name against chipName, and puts the security word's low byte into
-// securityByte. message: what was read or why it failed, for the user.
+// securityByte. message: what was read or why it failed, for the user. taken, when given: how
+// far into the layout the file's logic data reach (the end of its furthest packet), what the
+// file holds for the zones without its headers.
 ErrorCode ReadPof(const std::filesystem::path& file, std::span<std::uint8_t> zones, std::string_view chipName,
-                  std::string& message, std::uint8_t& securityByte);
+                  std::string& message, std::uint8_t& securityByte, std::uint64_t* taken = nullptr);
 
 // Reads user-flash bytes from offset into dest; bytes the file does not hold are left as they were.
 ErrorCode ReadPofUserFlash(const std::filesystem::path& file, std::uint32_t offset, std::span<std::uint8_t> dest);

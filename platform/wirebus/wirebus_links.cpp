@@ -14,7 +14,7 @@ LinkFactory SimLinkFactory(std::shared_ptr<sim::Simulator> simulator,
 }
 
 LinkFactory MakeLinkFactory(const linkvane::LinkvaneSettings& settings, IClock& clock,
-                            std::string* error) {
+                            std::string* error, std::optional<sim::StateRefusal>* refused) {
   if (settings.backend == linkvane::Backend::Usb) {
     // One probe shows whether USB can start at all; later links are made the same way.
     if (!linkvane::CreateLinkvane(settings, clock, error)) return {};
@@ -31,7 +31,7 @@ LinkFactory MakeLinkFactory(const linkvane::LinkvaneSettings& settings, IClock& 
     }
   }
   // The same programmers Fusebay finds: a folder this program makes first starts as Fusebay's would.
-  auto simulator = linkvane::CreateSimulator(settings, clock, error);
+  auto simulator = linkvane::CreateSimulator(settings, clock, error, refused);
   if (!simulator) return {};
   return SimLinkFactory(std::move(simulator), std::move(locks));
 }

@@ -4,18 +4,21 @@
 // that in-memory units are the same programmers for every object.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/clock.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "platform/wirebus/wirebus.h"
 #include "sim/core/simulator.h"
+#include "sim/core/state_file.h"
 
 namespace fb::wirebus {
 
-// Empty, with a message, when the backend cannot start.
+// Empty, with a message, when the backend cannot start; *refused says what a refused state
+// folder refused.
 LinkFactory MakeLinkFactory(const linkvane::LinkvaneSettings& settings, IClock& clock,
-                            std::string* error);
+                            std::string* error, std::optional<sim::StateRefusal>* refused = nullptr);
 // Links to the given simulator (tests, and the factory above).
 LinkFactory SimLinkFactory(std::shared_ptr<sim::Simulator> simulator,
                            std::filesystem::path lockFolder = {});

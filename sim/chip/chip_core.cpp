@@ -254,9 +254,11 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
 std::uint8_t ChipCore::EraseChip() {
   if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   if (d_.erase.style == EraseStyle::None) return kChipCannot;
+  // An algorithm that erases sector by sector needs the sector's address.
+  if (d_.erase.style == EraseStyle::Sector) return kChipFailed;
   if (!Seated()) return kStatusDone;
   UnitState& s = ex_.State();
-  std::uint8_t zones = d_.erase.style == EraseStyle::Sector ? 0x01 : d_.erase.zoneMask;
+  const std::uint8_t zones = d_.erase.zoneMask;
   for (int k = 0; k < kSocketZones; ++k)
     if (zones & (1u << k)) s.socket.zones[static_cast<std::size_t>(k)].memory.Erase();
   if (!d_.erase.keepsProtect) s.socket.protect = false;

@@ -60,6 +60,7 @@ class ChipCore {
                          std::span<const std::uint8_t> data);
   // Whether the algorithm can read (program: start programming) bytes from address.
   std::uint8_t CheckRange(int zone, std::uint32_t address, std::uint64_t bytes, bool program);
+  // The zones the erase names; an algorithm that erases by sector refuses an erase without an address.
   std::uint8_t Erase();
   // One sector of zone 0 at a device address ("erase sector"); a chip erased whole otherwise.
   std::uint8_t EraseSector(std::uint32_t address);

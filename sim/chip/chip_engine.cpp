@@ -419,7 +419,7 @@ std::shared_ptr<ChipEngine> InstallChipEngine(Unit& unit, ChipEngine::Options op
 }
 
 void InstallChipEngines(Simulator& simulator, ChipEngine::Options options) {
-  for (int i = 0; i < simulator.UnitCount(); ++i) InstallChipEngine(simulator.GetUnit(i), options);
+  simulator.SetUpEachUnit([options](Unit& unit) { InstallChipEngine(unit, options); });
 }
 
 }  // namespace fb::sim

@@ -76,7 +76,7 @@ class ChipEngine : public IChipEngine {
   bool cacheValid_ = false;
 };
 
-// A chip engine of its own on the unit / on every unit of the simulator.
+// A chip engine of its own on the unit / on every unit of the simulator, those added later too.
 std::shared_ptr<ChipEngine> InstallChipEngine(Unit& unit, ChipEngine::Options options = {});
 void InstallChipEngines(Simulator& simulator, ChipEngine::Options options = {});
 

@@ -25,7 +25,7 @@ std::optional<SignedRange> SignedRangeAt(const Descriptor& d, int zone, std::uin
   const std::uint64_t size = std::uint64_t{z.end} - z.begin + 1;
   if (size > 0xFFFFFFFFu) return std::nullopt;
   for (const SignedPart& p : SignedParts(zone, z.begin, static_cast<std::uint32_t>(size)))
-    if (address == p.address) return SignedRange{p.part.offset, p.part.length};
+    if (address == p.address) return SignedRange{p.part.offset, p.part.length, p.name};
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "sim/descriptor/descriptor.h"
 
@@ -23,6 +24,7 @@ std::uint32_t ChipSignature(std::span<const std::uint8_t> data);
 struct SignedRange {
   std::uint32_t offset = 0;
   std::uint32_t length = 0;
+  std::string_view name;  // as the family's verify window names a part of a zone; empty: the whole zone
 };
 std::optional<SignedRange> SignedRangeAt(const Descriptor& d, int zone, std::uint32_t address,
                                          std::uint64_t skip, std::size_t bytes);

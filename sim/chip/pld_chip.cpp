@@ -1,5 +1,7 @@
 #include "sim/chip/pld_chip.h"
 
+#include "protocol/pld_security.h"
+
 namespace fb::sim {
 
 bool PldCellAddress(const Descriptor& d, int zone, std::uint32_t address, std::uint32_t& cell) {
@@ -15,6 +17,11 @@ bool PldCellAddress(const Descriptor& d, int zone, std::uint32_t address, std::u
   if (address >= rows) return false;
   cell = static_cast<std::uint32_t>(z.begin + std::uint64_t{address} * d.pld.rowLength);
   return true;
+}
+
+bool PldSecured(const Descriptor& d, const SocketState& socket) {
+  const SocketZone& fuse = socket.zones[3];
+  return d.family == Family::Pld && fuse.present && fuse.memory.Size() > 0 && PldSecuritySet(fuse.memory.Get(0));
 }
 
 }  // namespace fb::sim

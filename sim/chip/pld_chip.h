@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "sim/core/socket_state.h"
 #include "sim/descriptor/descriptor.h"
 
 namespace fb::sim {
@@ -12,5 +13,8 @@ namespace fb::sim {
 // The device (cell) address of the zone for the address the host sent; false when a PLD row
 // index names no row of zone 0.
 bool PldCellAddress(const Descriptor& d, int zone, std::uint32_t address, std::uint32_t& cell);
+
+// Whether the PLD chip in the socket has its security fuse (zone 3's first cell) set.
+bool PldSecured(const Descriptor& d, const SocketState& socket);
 
 }  // namespace fb::sim

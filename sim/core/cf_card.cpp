@@ -49,6 +49,13 @@ void CfCard::Save(std::ostream& out, BlockWriter& blocks) const {
   for (const auto& [index, chunk] : chunks_) out << kChunkKey << index << "=" << blocks.Keep(chunk) << "\n";
 }
 
+std::uint64_t CfCard::BlockBytes(const std::map<std::string, std::string, std::less<>>& keys) {
+  std::uint64_t bytes = 0;
+  for (auto it = keys.lower_bound(kChunkKey); it != keys.end() && it->first.starts_with(kChunkKey); ++it)
+    bytes += kChunk;
+  return bytes;
+}
+
 bool CfCard::Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks,
                   std::string* why) {
   *this = CfCard{};

@@ -34,6 +34,8 @@ class CfCard {
   void Save(std::ostream& out, BlockWriter& blocks) const;
   bool Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks,
             std::string* why = nullptr);
+  // The bytes of the chunks the keys name, counted without reading one.
+  static std::uint64_t BlockBytes(const std::map<std::string, std::string, std::less<>>& keys);
 
  private:
   std::map<std::uint64_t, MemoryBlock> chunks_;

@@ -102,6 +102,13 @@ void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out, BlockW
   for (const auto& [index, sector] : flash.Sectors()) out << kSectorKey << index << "=" << blocks.Keep(sector) << "\n";
 }
 
+std::uint64_t FlashBlockBytes(const std::map<std::string, std::string, std::less<>>& keys) {
+  std::uint64_t bytes = 0;
+  for (auto it = keys.lower_bound(kSectorKey); it != keys.end() && it->first.starts_with(kSectorKey); ++it)
+    bytes += ProgrammerFlash::kSectorSize;
+  return bytes;
+}
+
 bool LoadProgrammerFlash(const std::map<std::string, std::string, std::less<>>& keys,
                          ProgrammerFlash& flash, BlockReader& blocks) {
   flash = ProgrammerFlash{};

@@ -56,5 +56,7 @@ void AdoptFlashedFirmware(UnitState& state);
 void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out, BlockWriter& blocks);
 bool LoadProgrammerFlash(const std::map<std::string, std::string, std::less<>>& keys,
                          ProgrammerFlash& flash, BlockReader& blocks);
+// The bytes of the sectors the keys name, counted without reading one.
+std::uint64_t FlashBlockBytes(const std::map<std::string, std::string, std::less<>>& keys);
 
 }  // namespace fb::sim

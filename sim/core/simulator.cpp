@@ -61,7 +61,7 @@ Simulator::Simulator(IClock& clock, const std::filesystem::path& folder,
     : clock_(clock) {
   std::string error;
   if (!PreparePrivateFolder(folder, &error))
-    throw StateFolderRefused(error, folder, std::errc::permission_denied);
+    throw StateFolderRefused(StateRefusal::Kind::Folder, error, folder, std::errc::permission_denied);
   folder_ = std::filesystem::canonical(folder);
   keyPrefix_ = "sim-" + Hex64(Fnv1a(folder_->string()));
   folderLock_ = std::make_unique<LockFile>(*folder_ / "units.lock");
@@ -86,6 +86,7 @@ void Simulator::AdoptUnitFiles() const {
     auto file = *UnitFile(id);
     if (!FileThere(file)) break;
     units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig({}), clock_, file));
+    for (const auto& setUp : setUps_) setUp(*units_.back());
   }
 }
 
@@ -106,12 +107,13 @@ Unit* Simulator::PushUnit(UnitConfig config) {
   if (id >= kMaxUnits) return nullptr;
   if (config.unitText.empty()) config.unitText = FreeSerial();
   units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig(config), clock_, UnitFile(id)));
+  for (const auto& setUp : setUps_) setUp(*units_.back());
   return units_.back().get();
 }
 
 std::string Simulator::FreeSerial() const {
   std::vector<std::string> taken;
-  for (const auto& u : units_) taken.push_back(u->State().unitText);
+  for (const auto& u : units_) u->ViewState([&](const UnitState& s) { taken.push_back(s.unitText); });
   for (int n = 1;; ++n) {
     char text[16];
     std::snprintf(text, sizeof text, "BCU-%07d", n);
@@ -155,6 +157,13 @@ std::vector<Unit*> Simulator::AttachedUnits() const {
 
 std::string Simulator::KeyOf(const Unit& unit) const {
   return keyPrefix_ + "-unit" + std::to_string(unit.Id());
+}
+
+void Simulator::SetUpEachUnit(std::function<void(Unit&)> setUp) {
+  std::lock_guard lock(mutex_);
+  PickUpAddedUnits();
+  for (const auto& u : units_) setUp(*u);
+  setUps_.push_back(std::move(setUp));
 }
 
 }  // namespace fb::sim

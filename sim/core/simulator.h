@@ -3,6 +3,7 @@
 // state folder (one file per unit) that several processes share.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,9 @@ class Simulator {
   std::vector<Unit*> AttachedUnits() const;
   // A name of the unit that is the same in every process that opens the same state folder.
   std::string KeyOf(const Unit& unit) const;
+  // Runs on every unit now and on each one added later, also by another program: what a unit
+  // needs to run as this program's others do (its chip engine).
+  void SetUpEachUnit(std::function<void(Unit&)> setUp);
   IClock& Clock() const { return clock_; }
   const std::optional<std::filesystem::path>& StateFolder() const { return folder_; }
 
@@ -59,6 +63,7 @@ class Simulator {
   mutable std::mutex mutex_;
   // Grows when another program adds a unit to the folder (PickUpAddedUnits, from const calls).
   mutable std::vector<std::unique_ptr<Unit>> units_;
+  std::vector<std::function<void(Unit&)>> setUps_;
 };
 
 }  // namespace fb::sim

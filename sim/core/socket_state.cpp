@@ -201,6 +201,18 @@ void SaveSocketState(const SocketState& s, std::ostream& out, BlockWriter& block
   }
 }
 
+std::uint64_t SocketBlockBytes(const std::map<std::string, std::string, std::less<>>& keys) {
+  std::uint64_t bytes = 0;
+  for (int k = 0; k < kSocketZones; ++k) {
+    const std::string key = std::string(kZoneKey) + std::to_string(k);
+    if (!keys.count(key)) continue;
+    const std::string prefix = key + std::string(kPageKey);
+    for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.starts_with(prefix); ++it)
+      bytes += SparseMemory::kPageSize;
+  }
+  return bytes;
+}
+
 bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
                      SocketState& s, BlockReader& blocks, std::string* why) {
   s = SocketState{};

@@ -106,5 +106,7 @@ std::string LineSafe(std::string_view text);
 void SaveSocketState(const SocketState& socket, std::ostream& out, BlockWriter& blocks);
 bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
                      SocketState& socket, BlockReader& blocks, std::string* why = nullptr);
+// The bytes of the pages the keys name that LoadSocketState takes, counted without reading one.
+std::uint64_t SocketBlockBytes(const std::map<std::string, std::string, std::less<>>& keys);
 
 }  // namespace fb::sim

@@ -71,6 +71,9 @@ StateRead ReadUpTo(const std::filesystem::path& file, std::size_t max, std::stri
   bool missing = false;
   int fd = OpenRegular(file, error, missing);
   if (fd < 0) return missing ? StateRead::Missing : StateRead::Refused;
+  // Room for the whole file at once: growing a large text doubles what it holds for a moment.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) text.reserve(std::min<std::size_t>(max, static_cast<std::size_t>(st.st_size)));
   std::vector<char> buffer(64 * 1024);
   while (text.size() < max) {
     ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), max - text.size()));
@@ -168,7 +171,8 @@ LockFile::LockFile(const std::filesystem::path& file) {
   std::string error;
   fd_ = OpenFolderFile(file, O_RDWR | O_CREAT, &error);
   if (fd_ < 0)
-    throw StateFolderRefused("cannot use the lock file " + error, file, std::errc::invalid_argument);
+    throw StateFolderRefused(StateRefusal::Kind::LockFile, "cannot use the lock file " + error, file,
+                             std::errc::invalid_argument);
 }
 
 LockFile::~LockFile() {

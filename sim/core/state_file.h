@@ -40,16 +40,28 @@ bool WriteStateText(const std::filesystem::path& file, std::string_view text, st
 // (".unitN.state.XXXXXX").
 bool IsStateTemporaryOf(std::string_view name, const std::filesystem::path& file);
 
-// A state folder or one of its files refused: what() is the whole text a person reads (it names
-// the file and what to do), without the error code and paths a filesystem_error's text would add.
+// What a refused state folder refused, for a window to say in its own language: the folder
+// itself, a lock file in it, or a unit's state file (the folder is then left as it was found).
+struct StateRefusal {
+  enum class Kind { Folder, LockFile, UnitFile };
+  Kind kind = Kind::Folder;
+  std::filesystem::path file;  // the folder, or the file refused
+};
+
+// A state folder or one of its files refused: what() is the whole text a person reads on a
+// terminal (it names the file and what to do), without the error code and paths a
+// filesystem_error's text would add; Refusal() is what a window words for itself.
 class StateFolderRefused : public std::filesystem::filesystem_error {
  public:
-  StateFolderRefused(const std::string& text, const std::filesystem::path& file, std::errc code)
-      : std::filesystem::filesystem_error(text, file, std::make_error_code(code)), text_(text) {}
+  StateFolderRefused(StateRefusal::Kind kind, const std::string& text, const std::filesystem::path& file,
+                     std::errc code)
+      : std::filesystem::filesystem_error(text, file, std::make_error_code(code)), text_(text), kind_(kind) {}
   const char* what() const noexcept override { return text_.c_str(); }
+  StateRefusal Refusal() const { return {kind_, path1()}; }
 
  private:
   std::string text_;
+  StateRefusal::Kind kind_;
 };
 
 // An exclusive lock on a lock file (created 0600, never through a link), taken and given back

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <random>
 
 #include <unistd.h>
@@ -116,7 +117,8 @@ Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem
       // What the folder holds may be all there is of the unit's chip, card and flash: it is left
       // as it is, and the person decides.
       fileLock_->Unlock();
-      throw StateFolderRefused(why + "; the state folder is left as it is (to start this programmer afresh, remove " +
+      throw StateFolderRefused(StateRefusal::Kind::UnitFile,
+                               why + "; the state folder is left as it is (to start this programmer afresh, remove " +
                                    file_->filename().string() + ")",
                                *file_, std::errc::invalid_argument);
     }
@@ -495,6 +497,11 @@ UnitState Unit::State() const {
   return state_;
 }
 
+void Unit::ViewState(const std::function<void(const UnitState&)>& view) const {
+  Session session(*this);
+  view(state_);
+}
+
 void Unit::UpdateState(const std::function<void(UnitState&)>& update) {
   Session session(*this);
   update(state_);
@@ -596,7 +603,15 @@ void Unit::SaveIfDirty() {
   }
   if (!dirty_ && faults_ == savedFaults_ && plugged_ == savedPlugged_) return;
   std::string error;
-  if (!Save(blockTag_, &error)) {
+  bool saved = false;
+  // Called as a call ends, from destructors too: a save that cannot get its memory is a save
+  // that failed, never an exception.
+  try {
+    saved = Save(blockTag_, &error);
+  } catch (const std::bad_alloc&) {
+    error = file_->string() + ": cannot be saved: there is not enough memory";
+  }
+  if (!saved) {
     // Kept as changed: the next save tries again.
     ReportFileProblem(error);
     return;
@@ -607,7 +622,12 @@ void Unit::SaveIfDirty() {
   fileProblem_.clear();
   // Blocks appended since the file was started that no state names any more: the state moves
   // to a fresh file (when that fails, the next save appends to the one it has).
-  if (blockFileBytes_ > 2 * blockNamedBytes_ + kBlockFileSlack) (void)Save(0, &error);
+  if (blockFileBytes_ > 2 * blockNamedBytes_ + kBlockFileSlack) {
+    try {
+      (void)Save(0, &error);
+    } catch (const std::bad_alloc&) {
+    }
+  }
 }
 
 bool Unit::Save(std::uint64_t tag, std::string* error) {

@@ -68,6 +68,9 @@ class Unit {
   void ArmFaults(const std::function<void(Faults&)>& arm);
   Faults CurrentFaults() const;
   UnitState State() const;
+  // The state as it is, looked at in place: a large chip or card is not copied. view must not
+  // call the unit.
+  void ViewState(const std::function<void(const UnitState&)>& view) const;
   void UpdateState(const std::function<void(UnitState&)>& update);
   std::vector<TrafficEntry> Traffic(int pipe) const { return log_.Entries(pipe); }
   void ClearTraffic() { log_.Clear(); }

@@ -1,5 +1,6 @@
 #include "sim/core/unit_state.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -76,6 +77,24 @@ Keys ParseKeys(std::string_view text) {
     if (eq == std::string_view::npos) continue;
     keys[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
   }
+  return keys;
+}
+
+// The keys of a state's text; nullopt, with *why, for a text of more lines or blocks than a state
+// holds, found before a block is read.
+std::optional<Keys> BoundedKeys(std::string_view text, std::string* why) {
+  auto refuse = [&](const std::string& what) -> std::optional<Keys> {
+    if (why) *why = what;
+    return std::nullopt;
+  };
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (lines > kMaxStateLines)
+    return refuse(std::to_string(lines) + " lines, more than a state has (at most " + std::to_string(kMaxStateLines) + ")");
+  Keys keys = ParseKeys(text);
+  const std::uint64_t blocks = SocketBlockBytes(keys) + FlashBlockBytes(keys) + CfCard::BlockBytes(keys);
+  if (blocks > kMaxStateBlockBytes)
+    return refuse("names " + std::to_string(blocks) + " bytes of blocks, more than a state holds (at most " +
+                  std::to_string(kMaxStateBlockBytes) + ")");
   return keys;
 }
 
@@ -178,7 +197,9 @@ std::string SaveUnitState(const UnitState& state) {
 
 std::optional<UnitState> LoadUnitState(std::string_view text) {
   InlineBlocks blocks;
-  return ReadState(ParseKeys(text), blocks, nullptr);
+  const std::optional<Keys> keys = BoundedKeys(text, nullptr);
+  if (!keys) return std::nullopt;
+  return ReadState(*keys, blocks, nullptr);
 }
 
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged) {
@@ -200,7 +221,9 @@ std::optional<UnitRecord> LoadUnitRecord(std::string_view text) {
 }
 
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks, std::string* why) {
-  Keys keys = ParseKeys(text);
+  const std::optional<Keys> bounded = BoundedKeys(text, why);
+  if (!bounded) return std::nullopt;
+  const Keys& keys = *bounded;
   std::optional<UnitState> state = ReadState(keys, blocks, why);
   if (!state) return std::nullopt;
   UnitRecord record;

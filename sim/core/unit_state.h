@@ -112,6 +112,16 @@ struct UnitState {
   void PowerCycle();
 };
 
+// What one state may hold, so that loading one costs a bounded amount of memory and time. The
+// blocks it names (a chip's pages, the programmer flash's sectors, the card's chunks) hold at
+// most this much together: a state the program writes holds the largest chip of the catalogue
+// (kLargestZoneBytes and its spare area), the whole flash and a full card of the size units are
+// made with, about half of it. Both are counted before a block is read.
+inline constexpr std::uint64_t kMaxStateBlockBytes = std::uint64_t{512} << 20;
+// A line per block at most, a page being the smallest, and room for every other line a state has
+// (a hundred or so), and for more.
+inline constexpr std::size_t kMaxStateLines = kMaxStateBlockBytes / SparseMemory::kPageSize + 4096;
+
 // The state as text, its large memories inline.
 std::string SaveUnitState(const UnitState& state);
 std::optional<UnitState> LoadUnitState(std::string_view text);
@@ -126,8 +136,8 @@ struct UnitRecord {
 // The large memories' blocks inline, or through a writer and reader of their own.
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged);
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged, BlockWriter& blocks);
-// Nullopt for a text that is no unit's, with *why when it passes a bound (a zone no chip has, a
-// card no programmer takes).
+// Nullopt for a text that is no unit's, with *why when it passes a bound (more lines or blocks
+// than a state holds, a zone no chip has, a card no programmer takes).
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text);
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks, std::string* why = nullptr);
 

@@ -142,7 +142,7 @@ OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request,
     return run.Stop(OfflineOutcome::Failed, setUp.detail);
   }
   const std::vector<offline::ZoneEntry> noZones;
-  StepRunner steps(run.port, image.zones ? *image.zones : noZones, telling.zones, wording, algorithm);
+  StepRunner steps(run.port, image.zones ? *image.zones : noZones, telling.zones, wording, algorithm, telling.expectedId);
   for (std::size_t i = 0; i < entry.sections.size(); ++i) {
     const offline::OperationSection& section = entry.sections[i];
     run.Show(offline::FieldText(section.busyText));

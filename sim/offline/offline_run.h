@@ -37,6 +37,9 @@ struct OfflineRunRequest {
 struct OfflineRunTelling {
   // How the window shows the project's zone entries, for the places a failure names.
   std::vector<ZonePlace> zones;
+  // The chip's ID as the window expects it ("1E5206", "106x"), for a wrong chip's line; empty:
+  // the project's own.
+  std::string expectedId;
   // Each text as the programmer shows it, at once (system code page).
   std::function<void(const std::string&)> show;
 };

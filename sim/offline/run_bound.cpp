@@ -1,27 +1,58 @@
 #include "sim/offline/run_bound.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace fb::sim {
 
-bool RunFitsItsZones(const offline::MenuEntry& entry, const std::vector<offline::ZoneEntry>& zones) {
+namespace {
+
+using offline::OperationStep;
+
+// What one pass over a zone of n bytes costs.
+std::uint64_t PassCost(std::uint64_t n) { return n + kExchangeBytes * (n / kPassBlock + kPassExchanges); }
+
+// The bytes one repetition of the step moves, and what it has the chip go over besides.
+std::uint64_t RepeatBytes(const OperationStep& s, std::uint64_t largestZone) {
+  std::uint64_t data = 0;
+  if (s.flags & offline::kStepSend) data += s.sendLength;
+  if (s.flags & (offline::kStepCompare | offline::kStepBlank)) data += s.compareLength;
+  const bool frame = s.transport == offline::kTransportFrame;
+  if (frame && (s.command[0] == kFrameRead || s.command[0] == kFrameBlank) && s.commandLength >= 6) {
+    // A read or blank-check frame ends with its count, of words in a word zone.
+    const std::size_t n = s.commandLength;
+    return data + 2 * static_cast<std::uint64_t>(s.command[n - 2] | s.command[n - 1] << 8);
+  }
+  return data > 0 ? data : largestZone;
+}
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+RunCost WeighRun(const offline::MenuEntry& entry, const std::vector<offline::ZoneEntry>& zones) {
   std::uint64_t largest = 0;
   for (const offline::ZoneEntry& z : zones)
     if (!(z.length & offline::kZoneNoData)) largest = std::max<std::uint64_t>(largest, z.length);
-  std::uint64_t zoneBytes = 0;
+  RunCost run;
   for (const offline::ZoneEntry& z : zones)
-    zoneBytes += z.length & offline::kZoneNoData ? std::min<std::uint64_t>(z.length & ~offline::kZoneNoData, largest)
-                                                 : z.length;
-  std::uint64_t room = kRunPasses * zoneBytes;
-  for (const offline::OperationSection& section : entry.sections) room += section.steps.size();
-  std::uint64_t moved = 0;
+    run.room += z.length & offline::kZoneNoData
+                    ? PassCost(std::min<std::uint64_t>(z.length & ~offline::kZoneNoData, largest))
+                    : kRunPasses * PassCost(z.length);
   for (const offline::OperationSection& section : entry.sections)
-    for (const offline::OperationStep& step : section.steps) {
-      // A step moves less than 2^48 and the room is far below 2^63: the sum cannot wrap.
-      moved += std::uint64_t{step.repeatCount} * offline::StepRepeatBytes(step);
-      if (moved > room) return false;
+    for (const OperationStep& step : section.steps) {
+      run.room += kExchangeBytes;
+      // Fewer than 2^32 repetitions of fewer than 2^32 bytes each.
+      run.cost = SaturatingAdd(run.cost, std::uint64_t{step.repeatCount} * (kExchangeBytes + RepeatBytes(step, largest)));
     }
-  return true;
+  return run;
+}
+
+bool RunFitsItsZones(const offline::MenuEntry& entry, const std::vector<offline::ZoneEntry>& zones) {
+  const RunCost run = WeighRun(entry, zones);
+  return run.cost <= run.room;
 }
 
 }  // namespace fb::sim

@@ -7,6 +7,7 @@
 #include "sim/chip/crc_signature.h"
 #include "sim/core/bulk_phase.h"
 #include "sim/core/hex_text.h"
+#include "sim/offline/run_bound.h"
 
 namespace fb::sim {
 
@@ -14,8 +15,7 @@ namespace {
 
 using offline::OperationStep;
 
-// Byte 0 of a stored frame says what its reply holds; the wire frame starts with its mark.
-constexpr std::uint8_t kFrameWrite = 0x00, kFrameId = 0x01, kFrameRead = 0x03, kFrameBlank = 0x06;
+// The wire frame starts with its mark.
 constexpr std::size_t kFrameHead = 4;
 // The serial-number step: one byte that starts the programmer's own serial-number routine.
 constexpr std::uint8_t kSerialStep = 0x02;
@@ -103,24 +103,22 @@ std::string StepRunner::SignedArea(const OperationStep& s) const {
   if (!entry || entry->zone < 0) return {};
   std::string area = ZoneText(EntryOfZone(entry->zone));
   if (s.command[0] != kFrameCrc || s.commandLength < kCrcCommandBytes) return area;
-  // A part of the zone is named by its offset, as the window names it.
-  const ZoneBehaviour& z = algorithm_.zones[static_cast<std::size_t>(entry->zone)];
+  // A part of the zone goes by the name the family's verify window gives it.
   const std::uint32_t address = static_cast<std::uint32_t>(s.command[4] | s.command[5] << 8);
   const auto part = SignedRangeAt(algorithm_, entry->zone, address, 0, 4);
-  if (part && part->length < z.LastByte() - z.FirstByte() + 1) area += "(0x" + HexUpper(part->offset, 8) + ")";
-  return area;
+  return part && !part->name.empty() ? std::string(part->name) : area;
 }
 
 std::string StepRunner::PatternMismatch(const OperationStep& s, std::span<const std::uint8_t> got) const {
   if (s.command[0] != kFrameId) return wording_.Msg(S_VerifyNotPass) + SignedArea(s);
-  // The chip's ID against the project's, as the window sets them side by side.
-  std::string patterns;
-  for (std::size_t i = 0; i < s.checkCount; ++i) {
+  // The chip's ID against the one expected, as the window sets them side by side.
+  std::string patterns = expectedId_;
+  for (std::size_t i = 0; i < s.checkCount && expectedId_.empty(); ++i) {
     const std::size_t at = s.checkPosition + i * s.checkLength;
     if (at + s.checkLength > s.command.size()) break;
     patterns += (patterns.empty() ? "" : ", ") + SpacedBytes(std::span(s.command).subspan(at, s.checkLength));
   }
-  return wording_.Msg(S_elID) + "(" + SpacedBytes(got) + " / " + patterns + ").";
+  return wording_.Msg(S_elID) + IdMismatchDetail(SpacedBytes(got), patterns);
 }
 
 StepReport StepRunner::NoReply(bool frame, std::uint8_t opcode) const {
@@ -136,7 +134,8 @@ StepReport StepRunner::Refused(std::uint8_t status, bool frame, std::uint8_t opc
     return CannotRun(std::move(gap));
   }
   // The power-on's answers, as the window reports them.
-  if (status == kChipIdMismatch) return Failed(wording_.Msg(S_elID) + "(?).");
+  if (status == kChipIdMismatch)
+    return Failed(wording_.Msg(S_elID) + IdMismatchDetail({}, expectedId_.empty() ? SpacedBytes(algorithm_.id) : expectedId_));
   if (status == kChipProtected) return Failed(wording_.Msg(S_elChipProtected));
   if (transfer) return Failed(wording_.Say(RunPhrase::AnsweredTransfer, {HexNumber(status), HexNumber(opcode)}));
   return Failed(wording_.Say(RunPhrase::Answered, {HexNumber(status), form, HexNumber(opcode)}));

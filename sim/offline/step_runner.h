@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "libs/offline_image/image_format.h"
@@ -42,9 +43,12 @@ struct ZonePlace {
 class StepRunner {
  public:
   // places: per zone entry, in entry order. algorithm: the project's, as the firmware runs it.
+  // expectedId: the chip's ID as the window expects it (the catalogue's "1E5206", "106x"); empty:
+  // the project's own (the patterns of its check, the ID its algorithm expects).
   StepRunner(FirmwarePort& port, const std::vector<offline::ZoneEntry>& zones, const std::vector<ZonePlace>& places,
-             const RunWording& wording, const Descriptor& algorithm)
-      : port_(port), zones_(zones), places_(places), wording_(wording), algorithm_(algorithm) {}
+             const RunWording& wording, const Descriptor& algorithm, std::string expectedId = {})
+      : port_(port), zones_(zones), places_(places), wording_(wording), algorithm_(algorithm),
+        expectedId_(std::move(expectedId)) {}
 
   StepReport Run(const offline::OperationStep& step);
 
@@ -69,7 +73,8 @@ class StepRunner {
   // zone offset blankFrom for a blank check).
   StepReport Judge(const offline::OperationStep& step, std::uint32_t k, std::span<const std::uint8_t> reply,
                    std::span<const std::uint8_t> data, std::uint64_t blankFrom);
-  // A reply that matches none of the step's patterns: the chip's ID, or a signature of its data.
+  // A reply that matches none of the step's patterns: the chip's ID against the one expected (as
+  // the window says it), or a signature of its data.
   std::string PatternMismatch(const offline::OperationStep& step, std::span<const std::uint8_t> got) const;
   // The zones (and part of a zone) a signature check covers, as the window names them.
   std::string SignedArea(const offline::OperationStep& step) const;
@@ -101,6 +106,7 @@ class StepRunner {
   const std::vector<ZonePlace>& places_;
   const RunWording& wording_;
   const Descriptor& algorithm_;
+  const std::string expectedId_;
   std::optional<Transfer> transfer_;  // a phased transfer under way
   std::optional<BlankEnd> blankEnd_;
 };

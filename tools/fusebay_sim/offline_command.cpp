@@ -84,12 +84,12 @@ int EntryOf(const offline::OfflineImage& image, const std::string& text) {
   return -1;
 }
 
-// How the window shows the project's zone entries: the catalogue's zones of its chip (the run
-// names the others as the project does).
-std::vector<sim::ZonePlace> ZonePlaces(const std::string& model, const offline::OfflineImage& image) {
+// How the window shows the project's chip: the catalogue's zones and ID of its chip (the run names
+// the others as the project does).
+sim::OfflineRunTelling Telling(const std::string& model, const offline::OfflineImage& image) {
   std::string chip, maker;
   if (!GbkToUtf8(image.chip.value_or(""), chip) || !GbkToUtf8(offline::FieldText(image.info.maker), maker)) return {};
-  return WindowZonePlaces(model, chip, maker);
+  return WindowTelling(model, chip, maker);
 }
 
 const char* OutcomeText(sim::OfflineOutcome o) {
@@ -114,7 +114,10 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
   request.medium = args.at(0) == "cf" ? sim::OfflineMedium::Cf : sim::OfflineMedium::Flash;
   std::vector<sim::StoredProject> projects;
   std::string why;
-  if (!sim::ReadStoredProjects(unit.State(), request.medium, projects, &why)) return failed(why);
+  // Read in place: the card is not copied to be read.
+  bool read = false;
+  unit.ViewState([&](const sim::UnitState& s) { read = sim::ReadStoredProjects(s, request.medium, projects, &why); });
+  if (!read) return failed(why);
   if (args.size() == 1) {
     ListProjects(projects, out);
     return kExitDone;
@@ -132,8 +135,7 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
   // The programmer has no keypad here: a project's password is not asked for.
   if (project->image.password && offline::HasPassword(*project->image.password))
     out << asked << " has a password: the simulated programmer does not ask for it\n";
-  sim::OfflineRunTelling telling;
-  telling.zones = ZonePlaces(unit.State().modelName, project->image);
+  sim::OfflineRunTelling telling = Telling(ModelOf(unit), project->image);
   // Each text as the programmer shows it, so that a long run is seen to move.
   telling.show = [&out](const std::string& text) { out << "  " << Shown(text) << std::endl; };
   // The chip work goes to the unit's own chip engine, as the computer's does.

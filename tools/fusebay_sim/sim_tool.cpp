@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -219,41 +220,46 @@ std::vector<std::string> FaultTexts(const sim::UnitState& s, const sim::Faults& 
   return texts;
 }
 
+void ListUnit(int i, const sim::UnitState& s, const sim::Faults& f, bool plugged, std::ostream& out) {
+  out << "unit " << i << ": " << s.modelName << ", serial " << (s.unitText.empty() ? "none" : s.unitText)
+      << ", firmware " << Version(s.onlineVersion) << "/" << Version(s.offlineVersion) << ", board "
+      << BoardVersionOf(s.board[0], s.board[1]) << ", " << (plugged ? "plugged in" : "unplugged")
+      << ", socket mode " << (s.socketMode == sim::SocketMode::Match ? "match" : "fixed") << "\n";
+  const sim::SocketState& chip = s.socket;
+  if (!chip.inserted) {
+    out << "  socket: empty\n";
+  } else {
+    out << "  socket: " << (chip.name.empty() ? std::string("a chip") : chip.name) << " ("
+        << (chip.family.empty() ? std::string("unknown family") : chip.family) << ", "
+        << (chip.id.empty() ? std::string("no ID") : "ID " + HexBytes(chip.id)) << "), "
+        << (chip.protect ? "locked" : "not locked") << "\n";
+    for (int k = 0; k < sim::kSocketZones; ++k) {
+      const sim::SocketZone& z = chip.zones[static_cast<std::size_t>(k)];
+      if (!z.present) continue;
+      char line[128];
+      std::snprintf(line, sizeof line, "  zone %d: %u bytes from 0x%X, %s cells, blank %X\n", k,
+                    z.memory.Size(), z.begin, z.memory.WordCells() ? "word" : "byte", z.memory.Blank());
+      out << line;
+    }
+  }
+  std::string pins = s.pins.chipPins > 0 ? std::to_string(s.pins.chipPins) + "-pin chip seated" : "nothing seated";
+  if (s.pins.chipPins > 0 && s.pins.rowsUp) pins += " " + std::to_string(s.pins.rowsUp) + " rows up";
+  if (!s.pins.extraContacts.empty()) pins += ", socket pins " + JoinNumbers(s.pins.extraContacts) + " touched besides";
+  if (s.pins.pullUp || s.pins.pullDown) pins += ", measurements set by a test";
+  out << "  pins: " << pins << "\n";
+  const auto faults = FaultTexts(s, f);
+  std::string text;
+  for (const auto& t : faults) text += (text.empty() ? "" : "; ") + t;
+  out << "  faults: " << (text.empty() ? "none" : text) << "\n";
+}
+
 void List(sim::Simulator& sim, std::ostream& out) {
   for (int i = 0; i < sim.UnitCount(); ++i) {
     sim::Unit& unit = sim.GetUnit(i);
-    const sim::UnitState s = unit.State();
     const sim::Faults f = unit.CurrentFaults();
-    out << "unit " << i << ": " << s.modelName << ", serial " << (s.unitText.empty() ? "none" : s.unitText)
-        << ", firmware " << Version(s.onlineVersion) << "/" << Version(s.offlineVersion) << ", board "
-        << BoardVersionOf(s.board[0], s.board[1]) << ", " << (unit.Plugged() ? "plugged in" : "unplugged")
-        << ", socket mode " << (s.socketMode == sim::SocketMode::Match ? "match" : "fixed") << "\n";
-    const sim::SocketState& chip = s.socket;
-    if (!chip.inserted) {
-      out << "  socket: empty\n";
-    } else {
-      out << "  socket: " << (chip.name.empty() ? std::string("a chip") : chip.name) << " ("
-          << (chip.family.empty() ? std::string("unknown family") : chip.family) << ", "
-          << (chip.id.empty() ? std::string("no ID") : "ID " + HexBytes(chip.id)) << "), "
-          << (chip.protect ? "locked" : "not locked") << "\n";
-      for (int k = 0; k < sim::kSocketZones; ++k) {
-        const sim::SocketZone& z = chip.zones[static_cast<std::size_t>(k)];
-        if (!z.present) continue;
-        char line[128];
-        std::snprintf(line, sizeof line, "  zone %d: %u bytes from 0x%X, %s cells, blank %X\n", k,
-                      z.memory.Size(), z.begin, z.memory.WordCells() ? "word" : "byte", z.memory.Blank());
-        out << line;
-      }
-    }
-    std::string pins = s.pins.chipPins > 0 ? std::to_string(s.pins.chipPins) + "-pin chip seated" : "nothing seated";
-    if (s.pins.chipPins > 0 && s.pins.rowsUp) pins += " " + std::to_string(s.pins.rowsUp) + " rows up";
-    if (!s.pins.extraContacts.empty()) pins += ", socket pins " + JoinNumbers(s.pins.extraContacts) + " touched besides";
-    if (s.pins.pullUp || s.pins.pullDown) pins += ", measurements set by a test";
-    out << "  pins: " << pins << "\n";
-    const auto faults = FaultTexts(s, f);
-    std::string text;
-    for (const auto& t : faults) text += (text.empty() ? "" : "; ") + t;
-    out << "  faults: " << (text.empty() ? "none" : text) << "\n";
+    const bool plugged = unit.Plugged();
+    // Looked at in place: a large chip or card is not copied to be listed.
+    unit.ViewState([&](const sim::UnitState& s) { ListUnit(i, s, f, plugged, out); });
   }
 }
 
@@ -283,7 +289,8 @@ void Fault(const CommandLine& c, sim::Unit& unit) {
   if (name == "poor-contact") {
     if (extra != 1) throw UsageError("fault poor-contact: give the chip pins, as 5,12");
     std::vector<int> pins = PinList(arg(0));
-    int chipPins = unit.State().pins.chipPins;
+    int chipPins = 0;
+    unit.ViewState([&](const sim::UnitState& s) { chipPins = s.pins.chipPins; });
     for (int p : pins)
       if (chipPins > 0 && p > chipPins)
         throw UsageError("the seated chip has " + std::to_string(chipPins) + " pins: no pin " + std::to_string(p));
@@ -396,7 +403,7 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
   std::string done;
   if (command == "insert") {
     sim::UnitState chip;
-    if (!FindCatalogChip(unit.State().modelName, c.words[1], c.maker, chip, &error)) return failed(error);
+    if (!FindCatalogChip(ModelOf(unit), c.words[1], c.maker, chip, &error)) return failed(error);
     std::string loaded;
     for (const ZoneFile& f : c.from) {
       const int zone = f.zone.value_or(0);
@@ -415,14 +422,19 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
     });
     done = "socket emptied";
   } else if (command == "dump") {
-    const sim::UnitState s = unit.State();
-    if (!DumpZone(s.socket, c.zone.value_or(0), c.output, out, &error)) return failed(error);
+    // The chip alone, not the whole unit with its card and flash.
+    sim::SocketState socket;
+    unit.ViewState([&](const sim::UnitState& s) { socket = s.socket; });
+    if (!DumpZone(socket, c.zone.value_or(0), c.output, out, &error)) return failed(error);
     if (c.output.empty()) return kExitDone;
     done = "zone " + std::to_string(c.zone.value_or(0)) + " written to " + c.output.string();
   } else if (command == "fault") {
     Fault(c, unit);
     std::string armed;
-    for (const auto& t : FaultTexts(unit.State(), unit.CurrentFaults())) armed += (armed.empty() ? "" : "; ") + t;
+    const sim::Faults faults = unit.CurrentFaults();
+    unit.ViewState([&](const sim::UnitState& s) {
+      for (const auto& t : FaultTexts(s, faults)) armed += (armed.empty() ? "" : "; ") + t;
+    });
     done = "faults: " + armed;
   } else if (command == "clear-faults") {
     unit.ArmFaults([](sim::Faults& f) { f = {}; });
@@ -471,6 +483,11 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
   } catch (const UsageError& e) {
     err << "fusebay-sim: " << e.text << "\n" << "(fusebay-sim help lists the commands)\n";
     return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    // A state that loaded may still be too large to work on: the command stops there, said.
+    out.flush();
+    err << "fusebay-sim: there is not enough memory for this command: it stopped there\n";
+    return kExitFailed;
   }
 }
 

@@ -154,20 +154,26 @@ std::vector<std::uint32_t> WindowFuses(const CBasicInfo& chip, int zone) {
 
 }  // namespace
 
-std::vector<sim::ZonePlace> WindowZonePlaces(const std::string& model, const std::string& chip,
-                                             const std::string& maker) {
+sim::OfflineRunTelling WindowTelling(const std::string& model, const std::string& chip, const std::string& maker) {
   CatalogChip catalog(model);
   if (!catalog.Load(chip, maker, nullptr) && (maker.empty() || !catalog.Load(chip, "", nullptr))) return {};
   const CBasicInfo& info = catalog.Info();
-  std::vector<sim::ZonePlace> places;
+  sim::OfflineRunTelling telling;
   for (int k = 0; k < kZoneCount; ++k) {
     const tgZoneInfo& zone = info.Zone[static_cast<std::size_t>(k)];
     if (!zone.Present) continue;
     sim::ZonePlace place{zone.Name, static_cast<std::uint32_t>(zone.Base), zone.WordMode, {}};
     if (info.Rules.Pld() && k <= 1) place.fuses = WindowFuses(info, k);
-    places.push_back(std::move(place));
+    telling.zones.push_back(std::move(place));
   }
-  return places;
+  telling.expectedId = info.IdText;
+  return telling;
+}
+
+std::string ModelOf(const sim::Unit& unit) {
+  std::string model;
+  unit.ViewState([&](const sim::UnitState& s) { model = s.modelName; });
+  return model;
 }
 
 bool FindCatalogChip(const std::string& model, const std::string& chip, const std::string& maker,

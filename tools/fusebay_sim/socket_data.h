@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/unit.h"
 #include "sim/core/unit_state.h"
-#include "sim/offline/step_runner.h"
+#include "sim/offline/offline_run.h"
 
 namespace fb::simtool {
+
+// The model the unit is (whose catalogue its chips come from), read without copying its state.
+std::string ModelOf(const sim::Unit& unit);
 
 // A blank chip of the catalogue's chip name (maker optional), as the catalogue of the unit's
 // model describes it, seated as its algorithm says. False with *error when the chip is not there
@@ -18,11 +22,11 @@ namespace fb::simtool {
 bool FindCatalogChip(const std::string& model, const std::string& chip, const std::string& maker,
                      sim::UnitState& seated, std::string* error);
 
-// The zones of the catalogue's chip as the window shows them (its name as the catalogue writes it,
-// the address of its first byte, word cells, a fuse map's fuse numbers), present zones in order;
-// empty when the catalogue of the model has no such chip.
-std::vector<sim::ZonePlace> WindowZonePlaces(const std::string& model, const std::string& chip,
-                                             const std::string& maker);
+// The catalogue's chip as the window shows it to an offline run: its zones (its name as the
+// catalogue writes it, the address of its first byte, word cells, a fuse map's fuse numbers),
+// present zones in order, and the ID it expects; nothing when the catalogue of the model has no
+// such chip.
+sim::OfflineRunTelling WindowTelling(const std::string& model, const std::string& chip, const std::string& maker);
 
 // The file's data into zone k of the seated chip: Intel HEX (.hex, .ihx) at its addresses, binary
 // (.bin) from the zone's first byte; cells the file does not give stay blank. False with *error,

@@ -32,7 +32,9 @@ int AddUnit(sim::Simulator& sim, const std::vector<std::string>& words, std::ost
   if (words.size() > 1) {
     config.unitText = words[1];
     for (int i = 0; i < sim.UnitCount(); ++i) {
-      if (sim.GetUnit(i).State().unitText != config.unitText) continue;
+      bool taken = false;
+      sim.GetUnit(i).ViewState([&](const sim::UnitState& s) { taken = s.unitText == config.unitText; });
+      if (!taken) continue;
       err << "fusebay-sim: unit " << i << " has the serial number " << config.unitText
           << " already (each programmer has its own)\n";
       return kExitFailed;

@@ -1,5 +1,7 @@
 #include "vaultdesk/app/handover_download.h"
 
+#include <utility>
+
 namespace fb::vault {
 
 namespace {
@@ -30,6 +32,10 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
     return false;
   }
   WaitCursor wait(feedback);
+  // One request, one question: a medium found without the file system is asked about once, and
+  // that answer serves the programmers after it.
+  VaultCore::OneFormatAnswer oneAnswer(core);
+  bool toldUnformatted = false;
   core.SetCurrentMedium(medium);
   const int bit = medium == Medium::Flash ? 1 : 2;
   for (int i = 0; i < list.Count(); ++i) {
@@ -42,9 +48,11 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
     }
     // The directory read opens (or, asked, formats) the medium and fills the name list the
     // store checks against: without it a second copy of a name could be stored. A medium the
-    // person chose not to format refuses the project in the words an import onto it gets.
+    // person chose not to format refuses the project in the words an import onto it gets, said
+    // once for the request.
     if (!core.ReadDirectory(medium)) {
-      if (core.FormatDeclined()) feedback.Message(VaultCore::UnformattedMessage(medium));
+      if (core.FormatDeclined() && !std::exchange(toldUnformatted, true))
+        feedback.Message(VaultCore::UnformattedMessage(medium));
       feedback.Status(msg::kImportFailed);
     } else if (!core.AddProject(image)) {
       feedback.Status(msg::kImportFailed);

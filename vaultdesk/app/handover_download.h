@@ -12,9 +12,11 @@ namespace fb::vault {
 // False when no programmer is listed (message 61452) or one of them lacks the medium (61460 no
 // FLASH, 61461 no CF card; the programmers before it keep the project, those after it are not
 // served). Each store reports 61524 or 61525 in the status pane; a refused store (also one whose
-// medium could not be listed) does not stop the others. A medium the person chose not to format
-// says, in a box, that it must be formatted first, as an import onto it says. The progress display
-// is reset at the end, and the download is no longer pending (VaultCore::SetDownloadPending).
+// medium could not be listed) does not stop the others. A medium found without the file system
+// asks once whether to format it, and that answer holds for every programmer of the download; a
+// declined format says once, in a box, that the medium must be formatted first, as an import onto
+// it says. The progress display is reset at the end, and the download is no longer pending
+// (VaultCore::SetDownloadPending).
 bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium medium,
                              std::span<const std::uint8_t> image);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,10 @@ int main(int argc, char** argv) {
   // it): its questions are printed and answered the cautious way, and the picture is still taken.
   fb::UnattendedPrompt unattended;
   const bool attended = start.screenshot.empty();
-  auto tell = [&](QMessageBox::Icon icon, const std::string& text) {
+  auto tell = [&](QMessageBox::Icon icon, const std::string& text, const std::string& details = {}) {
     if (attended)
-      fb::vault::ShowPlainMessage(nullptr, icon, title, QString::fromStdString(text));
+      fb::vault::ShowPlainMessage(nullptr, icon, title, QString::fromStdString(text), QMessageBox::Ok,
+                                  QString::fromStdString(details));
     else
       unattended.Inform(title.toStdString(), text);
   };
@@ -105,9 +107,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   fb::IClock& clock = fb::SystemClock::Instance();
-  fb::wirebus::LinkFactory links = fb::wirebus::MakeLinkFactory(settings, clock, &error);
+  std::optional<fb::sim::StateRefusal> refused;
+  fb::wirebus::LinkFactory links = fb::wirebus::MakeLinkFactory(settings, clock, &error, &refused);
   if (!links) {
-    tell(QMessageBox::Critical, error);
+    std::fprintf(stderr, "vaultdesk: %s\n", error.c_str());
+    // A refused state folder is said in the start language; the simulator's own words, which name
+    // what it found wrong, go with it as the details.
+    if (refused)
+      tell(QMessageBox::Critical, fb::vault::StateRefusalText(*refused), error);
+    else
+      tell(QMessageBox::Critical, error);
     return 1;
   }
 

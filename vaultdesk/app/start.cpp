@@ -10,6 +10,7 @@
 #include "base/ini_file.h"
 #include "base/messages.h"
 #include "platform/polyglotte/polyglotte.h"
+#include "vaultdesk/core/feedback.h"
 
 namespace fb::vault {
 
@@ -138,6 +139,14 @@ bool IsChineseLanguage(std::string_view name) { return Lower(name) == "chinese";
 bool UseVaultdeskTexts(bool chinese, const std::filesystem::path& programFolder) {
   polyglotte::SetPairEnglish(!chinese);
   return polyglotte::SetResourceMan(kTextSource, chinese ? std::string() : (programFolder / "Vaultdesk.xml").string()) != 0;
+}
+
+std::string StateRefusalText(const sim::StateRefusal& refused) {
+  using Kind = sim::StateRefusal::Kind;
+  const int id = refused.kind == Kind::UnitFile   ? msg::kSimUnitFileRefused
+                 : refused.kind == Kind::LockFile ? msg::kSimLockFileRefused
+                                                  : msg::kSimFolderRefused;
+  return FillIn(polyglotte::ResString(kTextSource, id), {refused.file.string(), refused.file.filename().string()});
 }
 
 bool ReadHandoverImage(const std::filesystem::path& file, const std::filesystem::path& privateFolder,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "libs/handover/vaultdesk_handover.h"
+#include "sim/core/state_file.h"
 
 namespace fb::vault {
 
@@ -43,6 +44,10 @@ bool IsChineseLanguage(std::string_view name);
 // chosen: Chinese built in, English from Vaultdesk.xml in the program folder. The pairs follow the
 // choice even when the file is missing; false then, and the numbered texts stay as they were.
 bool UseVaultdeskTexts(bool chinese, const std::filesystem::path& programFolder);
+
+// A refused state folder of the simulated programmers in the language of Vaultdesk's texts: what
+// was refused and what to do about it.
+std::string StateRefusalText(const sim::StateRefusal& refused);
 
 // Reads the hand-over file: only a regular file of this user directly in the private folder,
 // reached without a link. Its bytes go to out; anything else is refused with *error set.

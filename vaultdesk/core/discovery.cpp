@@ -209,7 +209,10 @@ bool VaultCore::OpenMedium(MediumIo& io, FsTables& t, bool offerFormat) {
     feedback_.Message(unformatted);
     return false;
   }
-  if (!feedback_.Confirm(feedback_.Text(cf ? msg::kNoFileSystemCf : msg::kNoFileSystemFlash))) {
+  const bool agreed = formatAnswer_ ? *formatAnswer_
+                                    : feedback_.Confirm(feedback_.Text(cf ? msg::kNoFileSystemCf : msg::kNoFileSystemFlash));
+  if (formatAnswerHeld_) formatAnswer_ = agreed;
+  if (!agreed) {
     feedback_.Status(unformatted);
     formatDeclined_ = true;
     return false;

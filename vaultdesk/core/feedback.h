@@ -89,6 +89,9 @@ inline constexpr int kGangFormattedAgain = 61574;
 inline constexpr int kPinFileTooLarge = 61575;      // then the file's name
 inline constexpr int kUnformattedCf = 61576;        // a medium left without one: format it first
 inline constexpr int kUnformattedFlash = 61577;
+inline constexpr int kSimFolderRefused = 61578;     // the simulated programmers' state folder refused:
+inline constexpr int kSimLockFileRefused = 61579;   // %1 the folder or file,
+inline constexpr int kSimUnitFileRefused = 61580;   // %2 the file's name
 inline constexpr int kInUseByFusebay = 61557;
 inline constexpr int kInUseByOther = 61558;
 // The text that says which program holds the programmer.

@@ -20,6 +20,11 @@ std::uint32_t Be32(const std::uint8_t* p) {
 }
 std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
+// A record's text: its bytes up to the first zero.
+std::string TextUpToZero(std::span<const std::uint8_t> bytes) {
+  return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+}
+
 class Parser {
  public:
   Parser(CProjectImage& p, std::span<const std::uint8_t> image, OffsetUnit unit)
@@ -424,28 +429,31 @@ HeadResult ParseHead(std::span<const std::uint8_t> head, Medium medium, CProject
       value = pos + 4;
     }
     const std::size_t end = value + length;
+    // The value's bytes, once the record is known to end inside the head: a value of no bytes
+    // may start right at its end, where no byte may be indexed.
+    auto valueBytes = [&] { return head.subspan(value, length); };
     switch (type) {
       case kRecName:
         if (haveName) return HeadResult::Ok;
         if (end > std::min<std::size_t>(n, 1024) || length > 255) return HeadResult::BadName;
-        e.name.assign(reinterpret_cast<const char*>(&head[value]), length);
-        e.name.resize(std::strlen(e.name.c_str()));
+        e.name = TextUpToZero(valueBytes());
         haveName = true;
         break;
       case kRecChip:
         if (haveChip) return HeadResult::Ok;
         if (end > n || length > 255) return HeadResult::Mismatch;
-        e.chip.assign(reinterpret_cast<const char*>(&head[value]), length);
-        e.chip.resize(std::strlen(e.chip.c_str()));
+        e.chip = TextUpToZero(valueBytes());
         haveChip = true;
         break;
-      case kRecPassword:
+      case kRecPassword: {
         if (havePassword) return HeadResult::Ok;
         if (end > n || length > 6) return HeadResult::Mismatch;
-        std::copy_n(&head[value], length, e.password.begin());
+        const auto bytes = valueBytes();
+        std::copy(bytes.begin(), bytes.end(), e.password.begin());
         e.protectedByPassword = e.password[0] == 1;
         havePassword = true;
         break;
+      }
       case kRecInfo: {
         // The record itself must lie in the head that was read.
         if (end > n || length < 6) return HeadResult::Ok;

@@ -65,6 +65,22 @@ class VaultCore {
   // The last medium opened was left without the file system because the person declined its
   // format.
   bool FormatDeclined() const { return formatDeclined_; }
+  // While one is held, the question whether to format a medium found without the file system is
+  // asked once: its answer holds for every further such medium, until the hold ends (the
+  // hand-over download, which serves several programmers for one request).
+  class OneFormatAnswer {
+   public:
+    explicit OneFormatAnswer(VaultCore& core) : core_(core) { core_.formatAnswerHeld_ = true; }
+    ~OneFormatAnswer() {
+      core_.formatAnswerHeld_ = false;
+      core_.formatAnswer_.reset();
+    }
+    OneFormatAnswer(const OneFormatAnswer&) = delete;
+    OneFormatAnswer& operator=(const OneFormatAnswer&) = delete;
+
+   private:
+    VaultCore& core_;
+  };
   Medium CurrentMedium() const { return medium_; }
   void SetCurrentMedium(Medium m) { medium_ = m; }
 
@@ -134,6 +150,8 @@ class VaultCore {
   std::vector<CProjectFileInfo> files_;
   bool downloadPending_ = false;
   bool formatDeclined_ = false;
+  bool formatAnswerHeld_ = false;
+  std::optional<bool> formatAnswer_;  // the answer held, once given
 };
 
 // Blocks for an image of length bytes: the first free ones, lowest first, chained, with a new

@@ -20,9 +20,11 @@ int TitleBarWidth(const QWidget& window, const QString& title) {
 }  // namespace
 
 QMessageBox::StandardButton ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                             const QString& text, QMessageBox::StandardButtons buttons) {
+                                             const QString& text, QMessageBox::StandardButtons buttons,
+                                             const QString& details) {
   QMessageBox box(icon, title, text, buttons, parent);
   box.setTextFormat(Qt::PlainText);
+  if (!details.isEmpty()) box.setDetailedText(details);
   // The box takes the width of its layout: a row as wide as the title bar needs.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(TitleBarWidth(box, title), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),

@@ -9,9 +9,11 @@ class QWidget;
 
 namespace fb::vault {
 
-// Shows the box modally, wide enough for its title bar; the button that closed it.
+// Shows the box modally, wide enough for its title bar; the button that closed it. details, when
+// given, stand behind the box's details button.
 QMessageBox::StandardButton ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                              const QString& text,
-                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                             const QString& details = {});
 
 }  // namespace fb::vault

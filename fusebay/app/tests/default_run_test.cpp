@@ -12,6 +12,7 @@
 #include "fusebay/app/link_start.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
@@ -112,6 +113,55 @@ TEST(DefaultRun, AStateFolderTheSeederMadeFirstFollowsTheChosenChipToo) {
   Seed(folder);
   if (HasFatalFailure()) return;
   WholeJob(folder);
+}
+
+// A state folder the program cannot use is said in the program's language, for each thing it
+// can be refused for: the folder itself, a lock file in it, a unit's state file. The simulator's
+// own words stay behind as the error, for the terminal and the box's details.
+TEST(DefaultRun, ARefusedStateFolderIsSaidInTheProgramsLanguage) {
+  namespace fs = std::filesystem;
+  using Kind = sim::StateRefusal::Kind;
+  const struct {
+    const char* what;
+    void (*spoil)(const fs::path& folder);
+    Kind kind;
+    const char* refused;  // below the folder; "" for the folder itself
+    const char *zh, *en;  // around the refused path
+  } cases[] = {
+      {"a folder others can write to", [](const fs::path& f) { fs::permissions(f, fs::perms::all); }, Kind::Folder, "",
+       "模拟编程器的状态文件夹 %1 不能使用: 它必须是您自己的文件夹, 其他用户不能写入.",
+       "The simulated programmers' state folder %1 cannot be used: it must be a folder of your own that no other "
+       "user can write to."},
+      {"a lock file that is a link", [](const fs::path& f) { fs::create_symlink("/dev/null", f / "units.lock"); },
+       Kind::LockFile, "units.lock",
+       "模拟编程器状态文件夹中的锁文件 %1 不能使用: 它必须是您自己的普通文件, 不能是链接.",
+       "The lock file %1 in the simulated programmers' state folder cannot be used: it must be a regular file of "
+       "your own, not a link."},
+      {"a damaged state file", [](const fs::path& f) { std::ofstream(f / "unit0.state") << "Generation=9 x\n"; },
+       Kind::UnitFile, "unit0.state",
+       "模拟编程器的状态文件 %1 不能使用, 状态文件夹保持原样: 要让这台编程器重新开始, 请删除 unit0.state.",
+       "The simulated programmer's state file %1 cannot be used, and the state folder is left as it is: to start "
+       "this programmer afresh, remove unit0.state."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = testing::FreshTestFolder("refused") / "sim-state";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    c.spoil(folder);
+    VirtualClock clock;
+    LinkStart start = StartLinkLayer({"fusebay", "--sim-state", folder.string()}, clock);
+    ASSERT_FALSE(start.link);
+    ASSERT_TRUE(start.stateRefused) << start.error;
+    EXPECT_EQ(start.stateRefused->kind, c.kind);
+    const std::string path = (*c.refused ? folder / c.refused : folder).string();
+    EXPECT_EQ(start.stateRefused->file, path);
+    EXPECT_EQ(StateRefusalText(*start.stateRefused), FillIn(c.zh, {path}));
+    ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));
+    EXPECT_EQ(StateRefusalText(*start.stateRefused), FillIn(c.en, {path}));
+    UseBuiltInLanguage();
+    EXPECT_NE(start.error.find(path), std::string::npos) << start.error;
+  }
 }
 
 }  // namespace

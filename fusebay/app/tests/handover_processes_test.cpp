@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "fusebay/app/tests/drive_script.h"
@@ -273,6 +274,54 @@ TEST(HandoverProcesses, TheRunScriptsStepsWhileVaultdeskHasTheProgrammer) {
   EXPECT_TRUE(p.Said("prompt: " + chinese) || p.Said("prompt: " + english)) << p.Seen();
   EXPECT_TRUE(p.Said("screenshot: " + shot.string())) << p.Seen();
   EXPECT_TRUE(fs::exists(shot));
+}
+
+// The run script's steps on a state folder whose unit file is damaged, in a Chinese locale and in
+// an English one: each program says it cannot use the file in the language it starts in (printed,
+// as a screenshot run prints its boxes, rather than waiting for someone to close it), ends with
+// 1, and leaves the file as it was.
+TEST(HandoverProcesses, ARefusedStateFolderIsSaidInTheStartLanguage) {
+  const struct {
+    const char* locale;
+    const char *fusebay, *vaultdesk;  // around the file's path
+  } starts[] = {
+      {"C.UTF-8", "模拟编程器的状态文件 %1 不能使用, 状态文件夹保持原样: 要让这台编程器重新开始, 请删除 unit0.state.",
+       "模拟编程器的状态文件 %1 不能使用, 状态文件夹保持原样: 要让这台编程器重新开始, 请删除 unit0.state。"},
+      {"en_US.UTF-8",
+       "The simulated programmer's state file %1 cannot be used, and the state folder is left as it is: to start this "
+       "programmer afresh, remove unit0.state.",
+       "The simulated programmer's state file %1 cannot be used, and the state folder is left as it is: to start this "
+       "programmer afresh, remove unit0.state."},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.locale);
+    Programs p;
+    fs::create_directories(p.state);
+    fs::permissions(p.state, fs::perms::owner_all);
+    const fs::path file = p.state / "unit0.state";
+    const std::string damaged = "Generation=9 x\n";
+    std::ofstream(file) << damaged;
+    p.env.insert("LC_ALL", start.locale);
+    p.fusebay.setProcessEnvironment(p.env);
+    p.vaultdesk.setProcessEnvironment(p.env);
+    const QString shot = QString::fromStdString((p.root / "shot.png").string());
+    const QString folder = QString::fromStdString(p.state.string());
+
+    p.fusebay.start(QString::fromUtf8(FB_FUSEBAY), {"--screenshot", shot, "--sim-state", folder});
+    ASSERT_TRUE(p.fusebay.waitForStarted(30000));
+    EXPECT_EQ(p.FusebayEnds(), 1) << p.Seen();
+    EXPECT_TRUE(p.Said("prompt: " + FillIn(start.fusebay, {file.string()}) + "\n")) << p.Seen();
+
+    p.vaultdesk.start(QString::fromUtf8(FB_VAULTDESK), {"--screenshot", shot, "--sim-state", folder});
+    ASSERT_TRUE(p.vaultdesk.waitForFinished(60000));
+    EXPECT_EQ(p.vaultdesk.exitCode(), 1);
+    const std::string said = p.vaultdesk.readAllStandardOutput().toStdString();
+    EXPECT_NE(said.find("prompt: " + FillIn(start.vaultdesk, {file.string()}) + "\n"), std::string::npos) << said;
+
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    EXPECT_FALSE(fs::exists(p.root / "shot.png"));
+  }
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ const std::vector<CatalogueChip>& Catalogue() {
       // Every write goes with a code the computer works out from its secret.
       {.maker = "MAXIM", .chip = "DS28E01", .stop = Stop::Made,
        .told = "无法为芯片 DS28E01 制作脱机工程: 该芯片的每次写入都带有电脑根据密钥算出的认证码"},
-      {.maker = "HITACHI", .chip = "HM62256"},
+      // A static RAM keeps nothing once the programmer powers it off.
+      {.maker = "HITACHI", .chip = "HM62256", .stop = Stop::Made,
+       .told = "无法为芯片 HM62256 制作脱机工程: 静态存储器 (SRAM) 在编程器断电后会丢失写入的内容"},
       // Security level "none": a chip whose reads are disabled cannot be verified.
       {.maker = "NXP", .chip = "P89LV51RD2", .config = {0xFF}},
       // UCFG1, the code security byte and the EEPROM's security bytes.

@@ -54,7 +54,7 @@ const std::vector<ComparedChip>& ComparedChips() {
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .noProject = "offline steps cannot carry each page's spare bytes"},
       {.maker = "MAXIM", .chip = "DS2460", .noProject = "its catalogue record allows neither medium"},
       {.maker = "MAXIM", .chip = "DS28E01", .noProject = "each write carries a code the computer makes from the secret"},
-      {.maker = "HITACHI", .chip = "HM62256"},
+      {.maker = "HITACHI", .chip = "HM62256", .noProject = "a static RAM keeps nothing once the programmer powers it off"},
       // Security level "none".
       {.maker = "NXP", .chip = "P89LV51RD2", .picks = {{"cmbField0_0", {"3"}}}},
       {.maker = "NXP", .chip = "P89V51RD2"},

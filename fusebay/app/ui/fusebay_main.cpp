@@ -15,6 +15,7 @@
 #include "fusebay/common/unattended_prompt.h"
 #include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/common/ui/window_picture.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 
 namespace fb {
@@ -78,15 +79,26 @@ int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
     std::fprintf(stderr, "fusebay: %s\n", start.error.c_str());
     return 2;
   }
-  if (!start.link) {
-    TApplication::ShowException(QString::fromStdString(start.error));
-    return 1;
-  }
-  auto linkLayer = std::move(start.link);
-
   // A screenshot run has nobody to answer a question at start-up (another program holding the
   // programmer, for one): it is printed and answered, and the picture is still taken.
   UnattendedPrompt unattended;
+  if (!start.link) {
+    std::fprintf(stderr, "fusebay: %s\n", start.error.c_str());
+    std::string text = start.error;
+    if (start.stateRefused) {
+      // Said in the language the window would have shown; the simulator's own words, which name
+      // what it found wrong, go with it as the details.
+      if (english) (void)UseProgramLanguage(true);
+      text = StateRefusalText(*start.stateRefused);
+    }
+    if (parser.isSet(screenshot))
+      (void)unattended.Ask("", text, PromptButtons::Ok, PromptIcon::Error);
+    else
+      TApplication::ShowException(QString::fromStdString(text),
+                                  start.stateRefused ? QString::fromStdString(start.error) : QString());
+    return 1;
+  }
+  auto linkLayer = std::move(start.link);
   try {
     MainWindowSetup setup;
     setup.link = linkLayer.get();

@@ -20,6 +20,11 @@ std::uint8_t FileByte(std::span<const std::uint8_t> zone, bool word, std::uint64
   return zone[p];
 }
 
+// The zone's bytes a run writes.
+std::span<const std::uint8_t> RunZone(const CZoneBuffer& buffer, const FileRun& run) {
+  return run.bytes.empty() ? buffer.ZoneBytes(run.zone) : run.bytes;
+}
+
 bool ZoneWritten(const CZoneBuffer& buffer, int z) {
   return z >= 0 && z < kZoneCount && buffer.GetZoneOption(z).ZoneEnable;
 }
@@ -39,7 +44,7 @@ std::uint64_t TakenAddresses(en_LoadStyle style, std::uint64_t from, std::uint64
 class CRunBytes {
  public:
   CRunBytes(const CZoneBuffer& buffer, const FileRun& run)
-      : zone_(buffer.ZoneBytes(run.zone)),
+      : zone_(RunZone(buffer, run)),
         word_(buffer.GetZoneOption(run.zone).Style == HEX_WORD_Style),
         run_(run),
         next_(run.fileAdr) {}
@@ -70,7 +75,7 @@ class CRunBytes {
 // A run that lies inside its zone and inside 32-bit addresses.
 bool RunFits(const CZoneBuffer& buffer, const FileRun& run) {
   if (run.zone < 0 || run.zone >= kZoneCount) return false;
-  const std::uint64_t size = buffer.ZoneBytes(run.zone).size();
+  const std::uint64_t size = RunZone(buffer, run).size();
   return std::uint64_t{run.zoneOffset} + run.count <= size && run.fileAdr + run.FileBytes() <= (kSegment << 16);
 }
 
@@ -142,7 +147,7 @@ bool WriteBinRun(const CZoneBuffer& buffer, const FileRun& run, std::uint64_t& c
     if (!out.Write(block.data(), n)) return false;
     gap -= n;
   }
-  const auto bytes = buffer.ZoneBytes(run.zone);
+  const auto bytes = RunZone(buffer, run);
   const std::uint64_t total = run.FileBytes();
   if (run.style == LOAD_ALL_Style && buffer.GetZoneOption(run.zone).Style != HEX_WORD_Style) {
     if (!out.Write(bytes.data() + run.zoneOffset, run.count)) return false;
@@ -167,36 +172,38 @@ bool WriteBinFile(const CZoneBuffer& buffer, int nZ, std::uint64_t& cursor, IByt
   return WriteBinRun(buffer, {nZ, 0, size, zone.InitAdr, LOAD_ALL_Style}, cursor, out);
 }
 
+std::vector<FileRun> ZoneFileRuns(const CZoneBuffer& buffer, int nZ, bool binary) {
+  std::vector<FileRun> runs;
+  if (nZ < 0 || nZ >= kZoneCount) return runs;
+  std::uint64_t cursor = 0;
+  auto add = [&](int z) {
+    const TZoneOption zone = buffer.GetZoneOption(z);
+    // A binary file maps byte addresses from 0: a zone below what it holds already has no place.
+    if (binary && zone.InitAdr < cursor) return;
+    const auto size = static_cast<std::uint32_t>(buffer.ZoneBytes(z).size());
+    runs.push_back({z, 0, size, zone.InitAdr, LOAD_ALL_Style});
+    cursor = std::uint64_t{zone.InitAdr} + size;
+  };
+  if (ZoneWritten(buffer, nZ)) add(nZ);
+  if (nZ != 0) return runs;
+  const TZoneOption zone0 = buffer.GetZoneOption(0);
+  const std::uint64_t zone0End = std::uint64_t{zone0.InitAdr} + zone0.Size;
+  for (int z = 1; z < kZoneCount; ++z) {
+    if (!ZoneWritten(buffer, z)) continue;
+    const std::uint32_t initAdr = buffer.GetZoneOption(z).InitAdr;
+    if (binary ? initAdr >= zone0End : initAdr != 0) add(z);
+  }
+  return runs;
+}
+
 bool CDataFiles::SaveToHexFile(int nZ, const std::filesystem::path& file) const {
   if (nZ < 0 || nZ >= kZoneCount) return false;
-  return WriteFileWhole(file, [&](IByteSink& sink) {
-    auto writeZone = [&](int z) {
-      const TZoneOption zone = buffer_.GetZoneOption(z);
-      return WriteHexFile(buffer_, z, zone.InitAdr, zone.Size, sink);
-    };
-    if (ZoneWritten(buffer_, nZ) && !writeZone(nZ)) return false;
-    for (int z = 1; nZ == 0 && z < kZoneCount; ++z) {
-      if (ZoneWritten(buffer_, z) && buffer_.GetZoneOption(z).InitAdr != 0 && !writeZone(z)) return false;
-    }
-    return sink.Write(reinterpret_cast<const std::uint8_t*>(kIntelEnd), sizeof kIntelEnd - 1);
-  });
+  return SaveRunsToHexFile(ZoneFileRuns(buffer_, nZ, false), file);
 }
 
 bool CDataFiles::SaveToBinFile(int nZ, const std::filesystem::path& file) const {
   if (nZ < 0 || nZ >= kZoneCount) return false;
-  return WriteFileWhole(file, [&](IByteSink& sink) {
-    std::uint64_t cursor = 0;
-    if (ZoneWritten(buffer_, nZ) && !WriteBinFile(buffer_, nZ, cursor, sink)) return false;
-    const TZoneOption zone0 = buffer_.GetZoneOption(0);
-    const std::uint64_t zone0End = std::uint64_t{zone0.InitAdr} + zone0.Size;
-    for (int z = 1; nZ == 0 && z < kZoneCount; ++z) {
-      if (ZoneWritten(buffer_, z) && buffer_.GetZoneOption(z).InitAdr >= zone0End &&
-          !WriteBinFile(buffer_, z, cursor, sink)) {
-        return false;
-      }
-    }
-    return true;
-  });
+  return SaveRunsToBinFile(ZoneFileRuns(buffer_, nZ, true), file);
 }
 
 bool CDataFiles::SaveRunsToHexFile(std::span<const FileRun> runs, const std::filesystem::path& file) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/byte_sink.h"
@@ -21,6 +22,9 @@ struct FileRun {
   std::uint32_t count = 0;  // zone bytes
   std::uint64_t fileAdr = 0;
   en_LoadStyle style = LOAD_ALL_Style;
+  // The zone's bytes as the file carries them where a chip's file differs from its buffer (the
+  // whole zone, as long as the buffer's); empty: the buffer's.
+  std::span<const std::uint8_t> bytes = {};
 
   std::uint64_t FileBytes() const;
   // How many of the zone's bytes the stretch carries (count, less what lies past the zone).
@@ -42,5 +46,9 @@ bool WriteBinFile(const CZoneBuffer& buffer, int nZ, std::uint64_t& cursor, IByt
 // The run at its file address, a gap before it 0xFF; a run that starts below the cursor is left
 // out (false).
 bool WriteBinRun(const CZoneBuffer& buffer, const FileRun& run, std::uint64_t& cursor, IByteSink& out);
+// What a zone's own file holds, as runs at the zones' byte addresses: zone nZ when enabled and, for
+// zone 0, the enabled zones 1..3 that an Intel HEX file puts apart from it (InitAdr not 0) or that
+// a binary file can hold after it (from zone 0's end on, in zone order, none over another).
+std::vector<FileRun> ZoneFileRuns(const CZoneBuffer& buffer, int nZ, bool binary);
 
 }  // namespace fb

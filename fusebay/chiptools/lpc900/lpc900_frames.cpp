@@ -144,10 +144,9 @@ ErrorCode Lpc900ReadID(CBasicComm& comm, std::string& idText) {
   std::vector<std::uint8_t> reply(kOwnReply, 0);
   const std::array<std::uint8_t, 4> payload{0x00, 0x00, 0x13, 0x00};
   if (ErrorCode r = Send(comm, kLpc900ReadConfig, payload, reply, kLpc900FrameTimeoutMs)) return r;
-  const auto id = std::span<const std::uint8_t>(reply).subspan(kPayloadAt + kLpc900IdOffset, 3);
+  const auto id = std::span<const std::uint8_t>(reply).subspan(kPayloadAt + kLpc900IdOffset, kLpc900IdBytes);
   idText = HexBytesText(id);
-  // The tools compare the first pattern alone.
-  return IdPatternMatches(comm.Chip().Ids[0], id, 0) ? ec::Ok : ec::ChipId;
+  return IdPatternMatches(Lpc900IdPattern(comm.Chip()), id, 0) ? ec::Ok : ec::ChipId;
 }
 
 Lpc900Frames BindLpc900Frames(CBasicComm& comm) {

@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "fusebay/common/main_state.h"
 #include "fusebay/controls/ui/pro_bar.h"
+#include "fusebay/link/feedback.h"
 
 namespace fb {
 
@@ -91,10 +92,15 @@ void TfrmDetectEPROM::BtnDetectClick() {
   if (ui_.ckbAutoPins->isChecked()) {
     // The resync opens again a programmer plugged in again and tells one held elsewhere or gone
     // from one unplugged, as before every operation; its failure shows in the pin test. A pin test
-    // that reached no programmer says why; one that failed otherwise leaves the count at 0, which
-    // says "no chip" below.
+    // that reached no programmer says why; one the programmer refused says its code, as the chip
+    // tests do: it measured nothing, so it cannot say the socket is empty.
     static_cast<void>(host_.Comm().Resync());
-    if (ShowLinkFailure(host_, host_.Comm().CountEpromPins(pins))) return;
+    const ErrorCode counted = host_.Comm().CountEpromPins(pins);
+    if (ShowLinkFailure(host_, counted)) return;
+    if (counted) {
+      ShowHint(host_, ErrorCodeText(host_.App(), counted));
+      return;
+    }
     const int at = ui_.cmbPins->findText(QString::number(pins));
     if (at >= 0) ui_.cmbPins->setCurrentIndex(at);
     if (pins == 0) {

@@ -20,6 +20,10 @@ class FakeLinkHost : public ILinkHost {
     selections.emplace_back(maker, chip);
     return selectResult;
   }
+  int ReselectChip(const std::string& maker, const std::string& chip) override {
+    ++reselections;
+    return SelectChip(maker, chip);
+  }
   void SetLinkStatus(bool ok) override {
     linkStatusCalls.push_back(ok);
     linkOk = ok;
@@ -47,6 +51,7 @@ class FakeLinkHost : public ILinkHost {
   void Beep(int frequencyHz, int durationMs) override { beeps.emplace_back(frequencyHz, durationMs); }
 
   int selectResult = 0;
+  int reselections = 0;  // of selections, those that keep the programmer
   int overcurrent = 0;
   int chosenModel = 0;
   bool eraseResult = true;

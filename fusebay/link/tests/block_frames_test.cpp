@@ -450,7 +450,8 @@ TEST_F(Blocks, MatchIdAgainstThePatterns) {
       {"x5 does not match 04", {{0x1005}}, "EPROM", {0x04}, false},
       {"3x matches 3F", {{0x0130}}, "EPROM", {0x3F}, true},
       {"xx matches anything", {{0x12, 0x1100}}, "EPROM", {0x12, 0xAB}, true},
-      {"fewer bytes than patterns", {{0x12}, {0x34}, {0x56}}, "EPROM", {0x12, 0x34}, false},
+      {"more patterns than bytes read", {{0x12}, {0x34}, {0x56}}, "MCU", {0x34, 0x12}, true},
+      {"more patterns than bytes read, none matching", {{0x12}, {0x34}, {0x56}}, "MCU", {0x78, 0x12}, false},
       {"a pattern longer than the ID read", {{0x12, 0x34, 0x56}}, "EPROM", {0x12, 0x34}, false},
       {"no patterns", {}, "EPROM", {0x12}, false},
   };

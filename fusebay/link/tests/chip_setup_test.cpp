@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "fusebay/link/tests/catalog_fixture.h"
 #include "fusebay/link/tests/chip_rig.h"
@@ -75,6 +76,74 @@ TEST_F(ChipSetup, TheQuestionIsAskedTwiceOnALinkFailure) {
   rig.unit().ArmFaults([](sim::Faults& f) { f.override = {0x27, 0xA5, 1}; });
   EXPECT_EQ(rig.comm.EnsureAlgorithm(), ec::NotAcknowledged);
   EXPECT_EQ(rig.link.CountCommands(0x27), 1);
+}
+
+// The programmer tells that it holds an algorithm, not whose. Where the link knows that what it
+// holds is not the current chip's set-up, EnsureAlgorithm sets the chip up again all the same.
+TEST_F(ChipSetup, WhatTheLinkKnowsToBeAnothersSetUpIsReplacedThoughTheProgrammerHoldsOne) {
+  const std::string own = rig.info.AlgorithmFile;
+  rig.LoadChip("AT24C02", "ATMEL");
+  const std::string other = rig.info.AlgorithmFile;
+  rig.LoadChip("AT27C010", "ATMEL");
+  ASSERT_NE(own, other);
+  std::array<std::uint8_t, kAlgorithmCodeSize> code{};
+  std::array<std::uint8_t, kParamBlockSize> params{};
+  int length = 0;
+  ASSERT_TRUE(rig.comm.ReadAlgorithmFile(own, code, params, length));
+  const std::vector<std::uint8_t> ownCode(code.begin(), code.begin() + length);
+  auto ownDownload = [&] { ASSERT_EQ(rig.comm.LoadAlgorithm(true, false, true, ""), ec::Ok); };
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    bool setsUp;
+  } rows[] = {
+      {"its own, the record loaded again", [&] { ownDownload(); rig.LoadChip("AT27C010", "ATMEL"); }, false},
+      {"a tool's, then the record back (the EPROM probes)",
+       [&] {
+         ownDownload();
+         ASSERT_TRUE(rig.info.ReadAlgorithmHeader(other));
+         rig.comm.LoadChipParameters();
+         ASSERT_EQ(rig.comm.LoadAlgorithm(true, true, true, other), ec::Ok);
+         rig.LoadChip("AT27C010", "ATMEL");
+       },
+       true},
+      {"another chip's, the record loaded while the programmer was away",
+       [&] {
+         rig.LoadChip("AT24C02", "ATMEL");
+         ownDownload();
+         rig.LoadChip("AT27C010", "ATMEL");
+       },
+       true},
+      {"its own, cut off",
+       [&] {
+         ownDownload();
+         rig.unit().ArmFaults([](sim::Faults& f) { f.override = {0x2E, 0xA5, 1}; });
+         EXPECT_EQ(rig.comm.LoadAlgorithm(true, false, true, ""), ec::Refused);
+       },
+       true},
+      {"the pin test's streams for a parameter block",
+       [&] {
+         ownDownload();
+         PinStates states{};
+         ASSERT_EQ(rig.comm.ReadPinStates(states), ec::Ok);
+       },
+       true},
+      {"lent to another program and back", [&] { ownDownload(); rig.comm.ReleaseProgrammer(); }, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.before();
+    ASSERT_TRUE(rig.unit().State().algorithmPresent);
+    rig.link.Clear();
+    ASSERT_EQ(rig.comm.EnsureAlgorithm(), ec::Ok);
+    EXPECT_EQ(rig.link.CountCommands(0x2E), row.setsUp ? 1 : 0);
+    EXPECT_EQ(rig.link.CountCommands(0x2D), row.setsUp ? 1 : 0);
+    EXPECT_EQ(rig.unit().State().algorithmCode, ownCode);
+    // Set up once, the chip's own is taken as the programmer says.
+    rig.link.Clear();
+    ASSERT_EQ(rig.comm.EnsureAlgorithm(), ec::Ok);
+    EXPECT_EQ(rig.link.CountCommands(0x2E), 0);
+  }
 }
 
 // What each flag of LoadAlgorithm sends, after its resync.

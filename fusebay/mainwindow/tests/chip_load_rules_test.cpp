@@ -187,7 +187,9 @@ TEST(ChipLoadRules, PofLoadWritesTheZonesOnlyWhenTheWholeFileIsGood) {
   LoadRequest request;
   request.file = dir / "m.pof";
   request.FileStart = 4;
-  ASSERT_TRUE(rig.Rules().LoadPof(request));
+  std::uint64_t taken = 0;
+  ASSERT_TRUE(rig.Rules().LoadPof(request, taken));
+  EXPECT_EQ(logic.size(), taken) << "the logic data, without the file's headers or its user flash";
   const ByteVec loaded = rig.Zone(0);
   EXPECT_EQ(ByteVec(logic.begin() + 4, logic.end()), ByteVec(loaded.begin(), loaded.begin() + 28));
   EXPECT_EQ(flash1, rig.Zone(1));
@@ -201,7 +203,7 @@ TEST(ChipLoadRules, PofLoadWritesTheZonesOnlyWhenTheWholeFileIsGood) {
   for (auto [file, start] : {std::pair{"m.pof", 1000u}, std::pair{"bad.pof", 0u}}) {
     request.file = dir / file;
     request.FileStart = start;
-    EXPECT_FALSE(rig.Rules().LoadPof(request)) << file;
+    EXPECT_FALSE(rig.Rules().LoadPof(request, taken)) << file;
     EXPECT_EQ(z0, rig.Zone(0));
   }
 }
@@ -397,6 +399,7 @@ TEST(ChipLoadRules, OldPicReportLimit) {
 }
 
 TEST(ChipLoadRules, OtpLockBitAfterALoad) {
+  UseBuiltInLanguage();
   struct Row {
     bool scanned;
     std::uint32_t lowest, highest;
@@ -405,6 +408,7 @@ TEST(ChipLoadRules, OtpLockBitAfterALoad) {
   } rows[] = {
       {true, 0, 0x20003F, 0, 0xFE, 0x81, 0x80},         // the file reaches the lock byte
       {true, 0, 0x20003F, 0, 0x01, 0x80, 0x81},
+      {true, 0, 0x20003F, 0, 0xFE, 0x80, 0x80},         // locked before and after
       {true, 0x20003F, 0x200040, 0, 0xFE, 0x81, 0x81},  // starts at it: left alone
       {true, 0, 0x20003E, 0, 0xFE, 0x81, 0x81},         // ends before it
       {false, 0, 0, 0x200040, 0xFE, 0x81, 0x80},        // a file larger than the lock's address
@@ -421,8 +425,11 @@ TEST(ChipLoadRules, OtpLockBitAfterALoad) {
     span.lowest = r.lowest;
     span.highest = r.highest;
     span.fileSize = r.size;
-    rig.Rules().AfterLoad(span);
+    const std::string notice = rig.Rules().AfterLoad(span);
     EXPECT_EQ(r.expected, rig.Zone(3)[1]);
+    // A lock is for good: a load that changes it says so.
+    const bool locks = (r.config & 1) && !(r.expected & 1), unlocks = !(r.config & 1) && (r.expected & 1);
+    EXPECT_EQ(locks ? Txt(T_OtpLockFromFile) : unlocks ? Txt(T_OtpUnlockFromFile) : "", notice);
   }
   // Other chips, and a locked buffer, keep their byte.
   for (bool locked : {false, true}) {
@@ -434,7 +441,7 @@ TEST(ChipLoadRules, OtpLockBitAfterALoad) {
     rig.buffer.SetLocked(locked);
     LoadedSpan span;
     span.fileSize = 0x400000;
-    rig.Rules().AfterLoad(span);
+    EXPECT_EQ("", rig.Rules().AfterLoad(span));
     EXPECT_EQ(0x81, rig.Zone(3)[1]);
   }
 }

@@ -77,7 +77,7 @@ TEST(DataSaving, WritesByExtensionAndSaysWhyNot) {
   ASSERT_TRUE(SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "a.bin").ok());
   EXPECT_EQ(zone0, SavedBytes(rig.dir / "a.bin"));
   // A zone saved under any other name is binary.
-  ASSERT_TRUE(SaveZoneFile(rig.buffer, 0, rig.dir / "z.jed").ok());
+  ASSERT_TRUE(SaveZoneFile(rig.chip, rig.buffer, 0, rig.dir / "z.jed").ok());
   EXPECT_EQ(zone0, SavedBytes(rig.dir / "z.jed"));
 
   struct Refused {
@@ -94,7 +94,7 @@ TEST(DataSaving, WritesByExtensionAndSaysWhyNot) {
   out = SaveDataFile(rig.chip, rig.buffer, rig.fuses, rig.dir / "missing" / "a.hex");
   EXPECT_EQ(ec::FileWrite, out.code);
   EXPECT_NE(std::string::npos, out.text.find("a.hex"));
-  EXPECT_EQ(ec::FileWrite, SaveZoneFile(rig.buffer, 0, rig.dir / "missing" / "z.bin").code);
+  EXPECT_EQ(ec::FileWrite, SaveZoneFile(rig.chip, rig.buffer, 0, rig.dir / "missing" / "z.bin").code);
 }
 
 // A chip as the catalogue describes it: each zone's begin and end (in cells), word mode and option

@@ -192,6 +192,9 @@ void TfrmLoadOption::FormShow() {
   const LoadStarts shown = ShownLoadStarts(host_.chip->Zone, Zone, s.LastBufferStart[zone], s.LastFileStart[zone], addressed);
   ui_.edBuffBgn->setText(QHex8(shown.buffer));
   ui_.edFileBgn->setText(QHex8(shown.file));
+  // A text format's records carry their addresses, so its file start shows the buffer start; that
+  // is the format's, not a start the user typed for the next file.
+  shownFileStart_ = ShownFileStart{addressed ? QHex8(shown.file) : QString(), s.LastFileStart[zone]};
 }
 
 void TfrmLoadOption::DetectFormat(const std::string& file) {
@@ -251,8 +254,12 @@ bool TfrmLoadOption::ReadControls() {
   FileStart = values[1];
   if (Zone >= 0 && Zone < kZoneCount) {
     const auto z = static_cast<std::size_t>(Zone);
-    host_.state->LastBufferStart[z] = BufferStart;
-    host_.state->LastFileStart[z] = FileStart;
+    // What the user typed is remembered; a dialog run unseen (the reload) types nothing.
+    if (shownFileStart_) {
+      host_.state->LastBufferStart[z] = BufferStart;
+      const bool filled = !shownFileStart_->filled.isEmpty() && fields[1]->text() == shownFileStart_->filled;
+      host_.state->LastFileStart[z] = filled ? shownFileStart_->typed : FileStart;
+    }
     if (host_.chip->Zone[z].WordMode) {
       // Addresses past 4 GiB once doubled cannot be loaded: better refused than wrapped.
       if (BufferStart > 0x7FFFFFFFu || FileStart > 0x7FFFFFFFu) {
@@ -302,13 +309,19 @@ void TfrmLoadOption::BtnLoadClick() {
     request.file = path;
     request.LoadStyle = static_cast<en_LoadStyle>(LoadStyle);
     request.FileStart = FileStart;
+    std::string notice;
     if (ShowReport && FileFormat == lffIntelHex) {
-      message = HexReport(request);
+      message = HexReport(request, notice);
     } else {
       LoadedSpan span;
       span.fileSize = FileSize;
-      if (host_.rules) host_.rules->AfterLoad(span);
+      if (host_.rules) notice = host_.rules->AfterLoad(span);
       if (ShowReport && FileFormat == lffBinary) message = BinaryReport();
+    }
+    // What a chip rule changed beside the file's bytes is told with the report, or alone.
+    if (!notice.empty()) {
+      message += (message.empty() ? "" : "\n\r") + notice;
+      lastReport_ = message;
     }
     ui_.ProgressBar->SetProgress(ui_.ProgressBar->MaxValue());
   } else {
@@ -331,8 +344,11 @@ LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
   request.ShowReport = ShowReport;
   if (ui_.rdbPof->isChecked()) {
     LoadOutcome pof;
-    pof.ok = pof.loaded = pof.changed = host_.rules && host_.rules->LoadPof(request);
+    std::uint64_t taken = 0;
+    pof.ok = pof.loaded = pof.changed = host_.rules && host_.rules->LoadPof(request, taken);
     pof.error = pof.ok ? ec::Ok : ec::FileOutOfZone;  // without a POF reader: the general message
+    // A POF's headers are no data: its report measures what the reader took for the zones.
+    if (pof.ok) FileSize = taken;
     return pof;
   }
   ui_.ProgressBar->show();
@@ -343,7 +359,7 @@ LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
   return planner.Run(request);
 }
 
-std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
+std::string TfrmLoadOption::HexReport(const LoadRequest& request, std::string& notice) {
   std::uint32_t highest = 0, lowest = 0;
   bool beyond = false;
   const ErrorCode e = files_->GetMaxMinAdr_HexFile(request.file, highest, lowest, FileStart, beyond,
@@ -356,7 +372,7 @@ std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
     span.lowest = lowest;
     span.highest = highest;
     span.fileSize = FileSize;
-    host_.rules->AfterLoad(span);
+    notice = host_.rules->AfterLoad(span);
     limit = host_.rules->ReportLimit();
   }
   const std::string warning = HexReportWarning(highest, beyond, host_.buffer->IfLpc900ConfigFFF0(), limit);

@@ -5,8 +5,10 @@
 // reload command runs it without showing it.
 
 #include <QDialog>
+#include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fusebay/buffer/data_files/data_files.h"
@@ -89,8 +91,9 @@ class TfrmLoadOption : public QDialog {
   void BuildControls();
   void FormatChosen(QRadioButton* button);
   QRadioButton* SelectedFormat() const;
-  // The report texts; each also becomes LastReport().
-  std::string HexReport(const LoadRequest& request);
+  // The report texts; each also becomes LastReport(). notice: what the chip rules said after the
+  // load.
+  std::string HexReport(const LoadRequest& request, std::string& notice);
   std::string BinaryReport();
   void Tell(const std::string& text);
 
@@ -107,6 +110,14 @@ class TfrmLoadOption : public QDialog {
   bool AllZones = true;
   bool Lpc900Mode = false;
   std::uint64_t FileSize = 0;
+  // What FormShow put in the file start field for a text format (empty: the remembered start
+  // itself) and the start the user typed last, remembered instead while the field still shows
+  // the former. Unset: the dialog was not shown.
+  struct ShownFileStart {
+    QString filled;
+    std::uint32_t typed = 0;
+  };
+  std::optional<ShownFileStart> shownFileStart_;
   std::unique_ptr<CDataFiles> files_;
   bool loaded_ = false;
   bool changed_ = false;

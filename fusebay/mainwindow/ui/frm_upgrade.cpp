@@ -10,6 +10,7 @@
 
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/small_dialogs.h"
 #include "fusebay/controls/ui/form_parts.h"
 
@@ -112,7 +113,7 @@ void TfrmUpgrade::Prepare() {
   prepared_ = true;
   // A programmer plugged in again since the link lost it is opened again here, as every operation
   // opens it; a resync that fails shows as the board that cannot be read.
-  static_cast<void>(comm_.Resync());
+  const ErrorCode synced = comm_.Resync();
   ReadVersions();
   board_ = comm_.GetBoardVersion();
   for (QLabel* l : {ui_.lblBootOldV, ui_.lblBootNewV, ui_.lblBootResult}) l->clear();
@@ -128,7 +129,10 @@ void TfrmUpgrade::Prepare() {
   ui_.ckbBoot->setEnabled(false);
   for (QLabel* l : {ui_.lblBootOldV, ui_.lblBootNewV, ui_.lblBootResult}) l->hide();
   if (board_ == 0 || board_ == 1 || board_ == kBoardUnread) ui_.ckbBoot->hide();
-  ui_.lblLink->setText(QString::fromStdString(Txt(T_UpgradeNoProgrammer)));
+  // Where the link knows why the programmer was not reached (held elsewhere, gone), that comes first.
+  std::string unread = Txt(T_UpgradeNoProgrammer);
+  if (auto away = ProgrammerAwayText(comm_, synced)) unread = *away + "\n" + unread;
+  ui_.lblLink->setText(QString::fromStdString(unread));
   ui_.lblLink->setVisible(board_ == kBoardUnread);
 }
 

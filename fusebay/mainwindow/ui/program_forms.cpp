@@ -20,10 +20,11 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
-void TApplication::ShowException(const QString& text) {
+void TApplication::ShowException(const QString& text, const QString& details) {
   // The text may name a file or quote one: shown as it stands, never as markup.
   QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
+  if (!details.isEmpty()) box.setDetailedText(details);
   box.exec();
 }
 

@@ -15,8 +15,8 @@ class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
-  // The exception box (no title of its own).
-  static void ShowException(const QString& text);
+  // The exception box (no title of its own); details, when given, behind its details button.
+  static void ShowException(const QString& text, const QString& details = {});
 };
 
 struct ProgramForms {

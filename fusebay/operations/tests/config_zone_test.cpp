@@ -16,6 +16,7 @@
 #include "fusebay/operations/read_setup.h"
 #include "fusebay/operations/tests/engine_rig.h"
 #include "platform/setform/config_text.h"
+#include "protocol/pld_security.h"
 #include "platform/setform/setform.h"
 #include "tools/catalog_compiler/catalog_source.h"
 
@@ -231,9 +232,10 @@ void ProgramByItems(EngineRig& e, const Bytes& image) {
   EXPECT_EQ(engine.RunOperations(1), ec::Verify) << "a chip that differs verifies as an error";
 }
 
-// A PLD's security fuse goes with the encrypt step after Program (a map-driven chip's is zone 3
-// byte 0 of the buffer, a GAL's is always set).
-void ProgramSecurityFuse(EngineRig& e, const Bytes& image) {
+// A PLD's security fuse goes with the encrypt step after Program, set to the one value that sets
+// it. A map-driven chip's design asks for it in zone 3 byte 0 of the buffer: any other value there
+// refuses the run before anything is sent.
+void ProgramSecurityFuse(EngineRig& e, Bytes image) {
   ASSERT_TRUE(e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(image.size()), image.data()));
   CFuseMap fuses;
   auto engine = e.BuildPld(fuses);
@@ -242,8 +244,16 @@ void ProgramSecurityFuse(EngineRig& e, const Bytes& image) {
   engine->SetContentBoxes(code, encrypt, sound);
   engine->OperationList.fill(kOperationListEnd);
   engine->OperationList[0] = opProgram;
+  const std::uint8_t fuse = kPldSecuritySet;
+  if (e.info().Rules.Has(ChipRule::Epm3032a)) {
+    ASSERT_NE(image[0], fuse);
+    const Bytes before = SocketZone3(e);
+    EXPECT_EQ(engine->RunOperations(), ec::SecurityNotAsked);
+    EXPECT_EQ(SocketZone3(e), before);
+    image[0] = fuse;
+    ASSERT_TRUE(e.z.buffer.StoreData(3, 0, 1, image.data()));
+  }
   ASSERT_EQ(engine->RunOperations(), ec::Ok) << e.status.Last();
-  const std::uint8_t fuse = e.info().Rules.Has(ChipRule::Epm3032a) ? image[0] : 0;
   EXPECT_EQ(SocketZone3(e)[0], fuse);
 
   ASSERT_EQ(e.comm().PowerOn(true, nullptr, 0), ec::Ok);

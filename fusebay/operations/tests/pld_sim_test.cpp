@@ -19,6 +19,8 @@
 #include "fusebay/operations/pld_read_run.h"
 #include "fusebay/operations/tests/engine_rig.h"
 #include "libs/pld/pld.h"
+#include "protocol/pld_security.h"
+#include "sim/chip/pld_chip.h"
 #include "tools/pld_writer/pld_writer.h"
 
 namespace fb {
@@ -182,7 +184,8 @@ TEST(PldOnTheSimulator, Epm3032aThroughItsShippedMap) {
   ASSERT_EQ(p.Read(PldReadMode::Blank).code, ec::Ok) << "a blank chip";
   const std::vector<std::uint8_t> zone0 = testing::Pattern(2208, 11);
   ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, 2208, zone0.data()));
-  const std::uint8_t lock = 0x5A;
+  // A security setting that asks for the security fuse.
+  const std::uint8_t lock = kPldSecuritySet;
   ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, 1, &lock));
   CProgramPLDModule& engine = p.Engine({opProgram, opVerify}, true);
   ASSERT_EQ(engine.RunOperations(), ec::Ok) << p.e.Lines().back();
@@ -196,7 +199,7 @@ TEST(PldOnTheSimulator, Epm3032aThroughItsShippedMap) {
     }
   }
   // A security byte that differs from the buffer's never fails a verify.
-  p.e.rig().SetSocketByte(3, 0, 0x00);
+  p.e.rig().SetSocketByte(3, 0, 0x01);
   EXPECT_EQ(p.Engine({opVerify}).RunOperations(), ec::Ok);
   EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Ok);
 
@@ -214,7 +217,7 @@ TEST(PldOnTheSimulator, Epm3032aThroughItsShippedMap) {
     EXPECT_EQ(got, want);
     std::uint8_t kept = 0;
     ASSERT_TRUE(p.e.z.buffer.GetData(3, 0, 1, &kept));
-    EXPECT_EQ(kept, security ? 0x00 : lock);
+    EXPECT_EQ(kept, security ? 0x01 : lock);
   }
   EXPECT_EQ(p.Read(PldReadMode::Blank).code, ec::Blank);
   // A locked buffer takes nothing: the read fails and says so.
@@ -504,9 +507,9 @@ void LayDesign(CatalogPld& p, unsigned seed) {
 }
 
 // A programmed chip, then a press with the program dialog's steps (erase, program, verify) and only
-// the security fuse ticked: the run goes on to the fuse, its verify saying, as the memory engine's
-// does, that what it programmed is not compared. A verify with nothing ticked and no Program entry
-// before it still fails and says why. Every PLD of the catalogue.
+// the security fuse ticked: the run goes on to the fuse, its verify saying that nothing was ticked
+// to compare (the rows were not programmed, and the fuse comes after it). A verify with nothing
+// ticked and no Program entry before it still fails and says why. Every PLD of the catalogue.
 TEST(PldOnTheSimulator, OnlyTheSecurityFuseTickedIsSetAfterAVerifyThatComparesNothing) {
   unsigned seed = 21;
   for (const CatalogueDesign& c : kCataloguePlds) {
@@ -533,8 +536,11 @@ TEST(PldOnTheSimulator, OnlyTheSecurityFuseTickedIsSetAfterAVerifyThatComparesNo
     EXPECT_EQ(o.counterText, "2");
     EXPECT_EQ(p.e.rig().SocketBytes(3, 0, 1), std::vector<std::uint8_t>{0}) << "the security fuse is set";
     const std::vector<std::string> lines = p.e.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Txt(T_ProgrammedNotCompared))),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Txt(T_NothingToVerify))),
               lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Txt(T_ProgrammedNotCompared))),
+              lines.end())
+        << "nothing was programmed before the verify";
     EXPECT_NE(std::find(lines.begin(), lines.end(), CategoryLine(kCategoryStatus, Msg(S_EncryptOK))), lines.end());
 
     TContentBox none, encrypt;
@@ -544,6 +550,41 @@ TEST(PldOnTheSimulator, OnlyTheSecurityFuseTickedIsSetAfterAVerifyThatComparesNo
     engine.OperationList[0] = opVerify;
     EXPECT_EQ(engine.RunOperations(), ec::NothingToVerify);
   }
+}
+
+// The batch wizard's engine (One Touch runs the same one) asks the design as the program dialog
+// does: an EPM3032A whose Lock Bits do not ask for security is refused before its first frame, in
+// the words the runs' logs show, and secured once they ask for it.
+TEST(PldOnTheSimulator, TheBatchEngineSetsOnlyASecurityTheDesignAsksFor) {
+  CatalogPld p("EPM3032A", "ALTERA");
+  ASSERT_NO_FATAL_FAILURE(LayDesign(p, 4));
+  const std::unique_ptr<IGuideEngine> batch = MakeGuidePldEngine(PldModuleLinks{.app = p.e.rig().app.ctx,
+                                                                               .comm = p.e.comm(),
+                                                                               .fuses = p.fuses,
+                                                                               .buffer = p.e.z.buffer,
+                                                                               .host = p.e.host,
+                                                                               .progressBar = &p.e.progress});
+  ProgramSettings s;
+  s.CodeBox.Checked = true;
+  s.ParameterBoxes[0].Checked = true;
+  s.Operations[0] = opProgram;
+  s.Operations[1] = opVerify;
+  batch->SetSettings(s);
+  const sim::Descriptor d = p.e.rig().Descriptor();
+  for (std::uint8_t setting : {std::uint8_t{0xFF}, std::uint8_t{0x01}, std::uint8_t{0x5A}}) {
+    SCOPED_TRACE(static_cast<int>(setting));
+    ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, 1, &setting));
+    std::string detail;
+    EXPECT_EQ(batch->RunChip(1, detail), ec::SecurityNotAsked);
+    EXPECT_TRUE(p.e.rig().link.Frames().empty());
+    EXPECT_FALSE(sim::PldSecured(d, p.e.rig().unit().State().socket));
+  }
+  EXPECT_EQ(ErrorCodeText(p.e.rig().app.ctx, ec::SecurityNotAsked), Txt(T_PldSecurityNotAsked));
+  const std::uint8_t asks = kPldSecuritySet;
+  ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, 1, &asks));
+  std::string detail;
+  EXPECT_EQ(batch->RunChip(1, detail), ec::Ok);
+  EXPECT_TRUE(sim::PldSecured(d, p.e.rig().unit().State().socket));
 }
 
 // A verify that finds the chip different from its design names the zone, the place (a GAL's fuse

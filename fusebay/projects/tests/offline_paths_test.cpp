@@ -18,8 +18,10 @@
 #include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/verify_scope.h"
 #include "fusebay/projects/offline_project.h"
+#include "fusebay/projects/tests/offline_chip.h"
 #include "libs/offline_image/image_reader.h"
 #include "libs/offline_image/password_block.h"
+#include "fusebay/chiptools/lpc900/lpc900_frames.h"
 #include "sim/chip/lpc900_chip.h"
 #include "sim/offline/step_runner.h"
 #include "tools/catalog_compiler/catalog_source.h"
@@ -121,15 +123,17 @@ struct Paths {
     EXPECT_EQ(MakeOfflineGeometry(Chip(), geometry_), OfflineBuildError::None);
     return COfflineSteps(Chip(), geometry_, z.buffer, std::move(items), -1);
   }
-  // Runs steps that send no zone data (power, checks, blank checks) as the programmer runs them
-  // offline: the outcome of the first that does not pass, or Done.
-  sim::StepReport RunOffline(const StepList& steps) {
-    std::vector<offline::ZoneEntry> zones;
-    for (int k = 0; k < kZoneCount; ++k)
-      if (Chip().Zone[static_cast<std::size_t>(k)].Present) zones.emplace_back();
-    COfflineSteps b = Steps();
-    const auto chipParams = b.ChipParamBytes();
-    zones.push_back({0, {}, {}, Bytes(chipParams.begin(), chipParams.end())});
+  // Runs steps as the programmer runs them offline, over the zone entries of a project (without
+  // them, for steps that send no zone data: power, checks, blank checks): the outcome of the first
+  // that does not pass, or Done.
+  sim::StepReport RunOffline(const StepList& steps, std::vector<offline::ZoneEntry> zones = {}) {
+    if (zones.empty()) {
+      for (int k = 0; k < kZoneCount; ++k)
+        if (Chip().Zone[static_cast<std::size_t>(k)].Present) zones.emplace_back();
+      COfflineSteps b = Steps();
+      const auto chipParams = b.ChipParamBytes();
+      zones.push_back({0, {}, {}, Bytes(chipParams.begin(), chipParams.end())});
+    }
     sim::FirmwarePort port(Unit());
     EXPECT_TRUE(port.Open());
     const std::vector<sim::ZonePlace> places;
@@ -142,6 +146,40 @@ struct Paths {
     for (const OperationStep& s : steps)
       if (sim::StepReport r = runner.Run(s); r.outcome != sim::StepOutcome::Done) return r;
     return {};
+  }
+  // The single entry of that (English) menu name, run on the chip in the socket.
+  sim::StepReport RunEntry(const offline::OfflineImage& image, const std::string& name) {
+    if (image.menu && image.zones)
+      for (const offline::MenuEntry& e : *image.menu)
+        if (e.kind == offline::kMenuSingle && offline::FieldText(e.name) == name) return RunOffline(e.sections.at(0).steps, *image.zones);
+    ADD_FAILURE() << "no entry " << name;
+    return {sim::StepOutcome::CannotRun, "no entry"};
+  }
+  // A zone option of the record, as the link's zone slot takes it too.
+  void Option(int zone, const std::string& option) {
+    tgZoneInfo& info = Chip().Zone[static_cast<std::size_t>(zone)];
+    info.Option = option;
+    Comm().SetZoneRange(static_cast<std::size_t>(zone), MakeZoneRange(Chip(), zone, 0, info.Size));
+  }
+  // The window's verify of a whole zone against the buffer.
+  ErrorCode VerifyWindow(int zone) {
+    const tgZoneInfo& info = Chip().Zone[static_cast<std::size_t>(zone)];
+    const Bytes buffer = z.Zone(zone);
+    tgVerifyResult list;
+    EXPECT_EQ(Comm().PowerOn(false, nullptr, 0), ec::Ok);
+    const ErrorCode r = Comm().VerifyZone(0, static_cast<int>(buffer.size()), buffer.data(), &list, zone, nullptr, false,
+                                          static_cast<int>(ZoneBase(info)));
+    EXPECT_EQ(Comm().PowerOff(false), ec::Ok);
+    return r;
+  }
+  // The window's blank check of a whole zone.
+  ErrorCode BlankWindow(int zone) {
+    const tgZoneInfo& info = Chip().Zone[static_cast<std::size_t>(zone)];
+    tgBlankResult list;
+    EXPECT_EQ(Comm().PowerOn(false, nullptr, 0), ec::Ok);
+    const ErrorCode r = Comm().BlankCheckZone(0, info.Size, &list, zone, nullptr, false, static_cast<int>(ZoneBase(info)));
+    EXPECT_EQ(Comm().PowerOff(false), ec::Ok);
+    return r;
   }
 
  private:
@@ -326,6 +364,9 @@ TEST(OfflinePaths, AnIdPassesTheProjectsCheckWhenItPassesTheWindows) {
                   {{0xEF, 0x40, 0x17}, {0xEF, 0x40, 0x18}, {0xEF, 0x41, 0x17}, {0xC2, 0x20, 0x00}}, "FLASH Memory"});
   rows.push_back({"W25Q64JV", "WINBOND", {{0x2F, kLow | kHigh, kLow | kHigh}},
                   {{0x2F, 0x00, 0x00}, {0x2F, 0xAB, 0xCD}, {0x30, 0xAB, 0xCD}}, "FLASH Memory"});
+  // More patterns than the ID has bytes: the patterns still decide.
+  rows.push_back({"AT89S52", "ATMEL", {{0x1E, 0x52, 0x06}, {0x1E, 0x53, 0x06}, {0x1E, 0x54, 0x06}, {0x1E, 0x55, 0x06}},
+                  {{0x1E, 0x52, 0x06}, {0x1E, 0x55, 0x06}, {0x1E, 0x56, 0x06}}, "MCU"});
   int checked = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.chip + (r.patterns.empty() ? "" : " (made-up patterns)"));
@@ -600,6 +641,203 @@ TEST(OfflinePaths, SerialNumbersGoWhereTheWindowCountsThem) {
     ++placed;
   }
   EXPECT_GE(placed, 4);
+}
+
+// The bytes a zone's verify excuses: the addresses its "NoVerify" option lists (in frames) and a
+// MAX II chip's address 0, in frames and in commands. The chip holds bytes of its own there after
+// the program: the window's verify and the project's pass; a byte changed beside them fails both.
+TEST(OfflinePaths, TheProjectsVerifyExcusesWhatTheWindowsExcuses) {
+  struct Row {
+    const char *name, *chip, *maker, *key, *option;
+    std::vector<std::uint32_t> own;  // zone-0 offsets where the chip holds a byte of its own
+    std::uint32_t changed;           // an offset nothing excuses
+  } rows[] = {
+      {"a NoVerify option", "AT24C02", "ATMEL", "NoCheckID", "NoVerify[10_4,40_2]", {0x10, 0x13, 0x41}, 0x42},
+      {"a MAX II chip in frames", "AT24C02", "ATMEL", "MAXII_EPM570", "", {0}, 1},
+      {"a MAX II chip in commands", "AT89S52", "ATMEL", "MAXII_EPM570", "", {0}, 0x1FFF},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Paths p(r.chip, r.maker);
+    p.Keys(r.key, p.Chip().SpecialKey2);
+    p.Option(0, r.option);
+    p.Fill(0, testing::Pattern(static_cast<std::size_t>(p.Chip().Zone[0].Size), 7));
+    ASSERT_NO_FATAL_FAILURE(p.ProgramZone(0));
+    const offline::OfflineImage image = p.Build(p.Inputs());
+    const Bytes held = p.ChipZone(0);
+    for (std::uint32_t at : r.own) p.z.rig().SetSocketByte(0, at, static_cast<std::uint8_t>(~held[at]));
+    EXPECT_EQ(p.VerifyWindow(0), ec::Ok);
+    sim::StepReport offline = p.RunEntry(image, "Verify");
+    EXPECT_EQ(offline.outcome, sim::StepOutcome::Done) << offline.detail;
+    p.z.rig().SetSocketByte(0, r.changed, static_cast<std::uint8_t>(~held[r.changed]));
+    EXPECT_EQ(p.VerifyWindow(0), ec::Verify);
+    offline = p.RunEntry(image, "Verify");
+    EXPECT_EQ(offline.outcome, sim::StepOutcome::Failed) << offline.detail;
+  }
+}
+
+// A zone whose option leaves it alone ("MotoUnUsedZone"), read in frames: the window neither
+// programs it nor finds anything in it at blank check or verify, and neither does the project. The
+// chip's own bytes there stay on both paths.
+TEST(OfflinePaths, AZoneLeftAloneIsLeftAloneByBothPaths) {
+  Paths p("AT24C02", "ATMEL");
+  CBasicInfo& chip = p.Chip();
+  // A second zone of the same kind, read and programmed in frames.
+  testing::AddZone(chip, 1, chip.Zone[0].Size, 0);
+  chip.Zone[1].InitBits = 8;
+  chip.Opcode[kOpRead1] = 0x24, chip.Opcode[kOpProgram1] = 0x25;
+  sim::Descriptor algorithm;
+  p.Algorithm([&](sim::Descriptor& d) {
+    d.zones[1] = d.zones[0];
+    d.opcodes.push_back({0x24, sim::Role::Read, 1});
+    d.opcodes.push_back({0x25, sim::Role::Program, 1});
+    algorithm = d;
+  });
+  testing::AssignZonesFor(chip, p.z.buffer);
+  p.Option(1, "MotoUnUsedZone");
+  const auto size = static_cast<std::size_t>(chip.Zone[1].Size);
+  const Bytes own = testing::Pattern(size, 9);
+  auto seat = [&] {
+    p.Unit().UpdateState([&](sim::UnitState& s) { s.socket = sim::BlankChipFor(algorithm); });
+    for (std::size_t i = 0; i < size; ++i) p.z.rig().SetSocketByte(1, static_cast<std::uint32_t>(i), own[i]);
+  };
+  for (int zone : {0, 1}) p.Fill(zone, testing::Pattern(size, 3 + zone));
+  const offline::OfflineImage image = p.Build(p.Inputs());
+
+  seat();
+  for (int zone : {0, 1}) EXPECT_EQ(p.BlankWindow(zone), ec::Ok) << "zone " << zone;
+  sim::StepReport offline = p.RunEntry(image, "Blank Check");
+  EXPECT_EQ(offline.outcome, sim::StepOutcome::Done) << offline.detail;
+
+  for (int zone : {0, 1}) ASSERT_NO_FATAL_FAILURE(p.ProgramZone(zone));
+  const Bytes window = p.ChipZone(0);
+  EXPECT_EQ(p.ChipZone(1), own);
+  for (int zone : {0, 1}) EXPECT_EQ(p.VerifyWindow(zone), ec::Ok) << "zone " << zone;
+
+  seat();
+  offline = p.RunEntry(image, "Program");
+  EXPECT_EQ(offline.outcome, sim::StepOutcome::Done) << offline.detail;
+  EXPECT_EQ(p.ChipZone(0), window);
+  EXPECT_EQ(p.ChipZone(1), own);
+  offline = p.RunEntry(image, "Verify");
+  EXPECT_EQ(offline.outcome, sim::StepOutcome::Done) << offline.detail;
+}
+
+// An MB95F chip's security byte counts as blank erased and in the value that keeps the chip
+// readable (zone 3's InitMaskValue), in frames: the window's blank check and the project's take
+// either value and no other.
+TEST(OfflinePaths, AnMb95fSecurityByteIsBlankInEitherValueOnBothPaths) {
+  Paths p("AT24C02", "ATMEL");
+  p.Keys(p.Chip().SpecialKey, "X&MB95F_SECRET");
+  p.Chip().Zone[3].Begin = 0x25;
+  p.Chip().Zone[3].InitMaskValue = 0x5A;
+  const offline::OfflineImage image = p.Build(p.Inputs());
+  for (const std::uint8_t held : {0xFF, 0x5A, 0x12}) {
+    SCOPED_TRACE("the security byte holds " + std::to_string(held));
+    p.z.rig().SetSocketByte(0, 0x25, held);
+    const bool blank = held != 0x12;
+    EXPECT_EQ(p.BlankWindow(0), blank ? ec::Ok : ec::Blank);
+    const sim::StepReport offline = p.RunEntry(image, "Blank Check");
+    EXPECT_EQ(offline.outcome, blank ? sim::StepOutcome::Done : sim::StepOutcome::Failed) << offline.detail;
+  }
+}
+
+// The LPC900 family's tools check an ID by the first three bytes of the record's first ID, without
+// tolerance: the window's ID read and the project's check-ID step take the same IDs, for a first ID
+// of four bytes, one with a wildcard digit and a chip that holds the record's second ID.
+TEST(OfflinePaths, AnLpc900IdIsCheckedByTheFirstThreeBytesOfItsFirstId) {
+  Paths p("P89LPC932A1", "NXP");
+  const Bytes own = p.Unit().State().socket.id;
+  ASSERT_EQ(own.size(), 3u);
+  p.Algorithm([](sim::Descriptor& d) { d.idCheckAtPowerOn = false; });
+  struct Answer {
+    Bytes id;
+    bool passes;
+  };
+  struct Row {
+    const char* name;
+    std::vector<std::vector<int>> patterns;
+    std::vector<Answer> answers;
+  } rows[] = {
+      {"a first ID of four bytes", {{own[0], own[1], own[2], 0x77}}, {{own, true}, {{own[0], own[1], 0x00}, false}}},
+      {"a wildcard digit", {{own[0], (own[1] & 0xF0) | kIdLowWildcard, own[2]}},
+       {{{own[0], static_cast<std::uint8_t>(own[1] ^ 0x01), own[2]}, true},
+        {{own[0], static_cast<std::uint8_t>(own[1] ^ 0x10), own[2]}, false}}},
+      {"the second ID", {{0x12, 0x34, 0x56}, {own[0], own[1], own[2]}}, {{own, false}, {{0x12, 0x34, 0x56}, true}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CBasicInfo& chip = p.Chip();
+    chip.IdCount = static_cast<int>(r.patterns.size());
+    for (std::size_t i = 0; i < r.patterns.size(); ++i) {
+      chip.Ids[i].Count = static_cast<int>(r.patterns[i].size());
+      std::copy(r.patterns[i].begin(), r.patterns[i].end(), chip.Ids[i].Bytes.begin());
+    }
+    StepList steps;
+    COfflineSteps b = p.Steps();
+    ASSERT_EQ(b.PowerOn(steps), OfflineBuildError::None);
+    ASSERT_EQ(b.CheckId(steps), OfflineBuildError::None);
+    ASSERT_EQ(b.PowerOff(steps), OfflineBuildError::None);
+    for (const Answer& a : r.answers) {
+      p.Unit().UpdateState([&](sim::UnitState& s) { s.socket.id = a.id; });
+      ASSERT_EQ(p.Comm().PowerOn(false, nullptr, 0), ec::Ok);
+      std::string text;
+      const ErrorCode window = Lpc900ReadID(p.Comm(), text);
+      ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
+      EXPECT_EQ(window, a.passes ? ec::Ok : ec::ChipId) << text;
+      const sim::StepReport offline = p.RunOffline(steps);
+      EXPECT_EQ(offline.outcome, a.passes ? sim::StepOutcome::Done : sim::StepOutcome::Failed) << text << offline.detail;
+    }
+  }
+}
+
+// A new-protocol chip whose record erases it sector by sector: the project's erase sends the
+// window's commands, one per sector with its address, and leaves the chip blank as the window's
+// does (the simulated chip erases only the sectors it is sent).
+TEST(OfflinePaths, AChipErasedBySectorGetsTheWindowsEraseCommandsOffline) {
+  constexpr int kSize = 0x20000;
+  constexpr std::uint32_t kSector = 0x4000;
+  Paths p("W25Q64JV", "WINBOND");
+  CBasicInfo& chip = p.Chip();
+  chip.Zone[0].End = chip.Zone[0].Begin + kSize - 1;
+  chip.Zone[0].Size = kSize;
+  chip.EraseParamText = "00,00,40,00,00";
+  chip.EraseParam = {};
+  chip.EraseParam[2] = 0x40;
+  testing::AssignZonesFor(chip, p.z.buffer);
+  p.Option(0, chip.Zone[0].Option);
+  p.Algorithm([&](sim::Descriptor& d) {
+    d.zones[0].end = d.zones[0].begin + kSize - 1;
+    d.erase.style = sim::EraseStyle::Sector;
+    d.erase.sectorSize = kSector;
+  });
+  p.Fill(0, testing::Pattern(kSize, 3));
+  const offline::OfflineImage image = p.Build(p.Inputs());
+  const Bytes blank(kSize, 0xFF);
+
+  ASSERT_NO_FATAL_FAILURE(p.ProgramZone(0));
+  ASSERT_EQ(p.Comm().PowerOn(false, nullptr, 0), ec::Ok);
+  p.z.rig().link.Clear();
+  ASSERT_EQ(p.Comm().EraseCommand(), ec::Ok);
+  std::vector<Bytes> window;
+  for (const Bytes& c : p.z.rig().link.Commands())
+    if (c.size() >= 16 && c[2] == chip.Opcode[kOpErase]) window.emplace_back(c.begin() + 1, c.begin() + 16);
+  ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
+  EXPECT_EQ(window.size(), static_cast<std::size_t>(kSize) / kSector);
+  EXPECT_EQ(p.ChipZone(0), blank);
+
+  std::vector<Bytes> project;
+  ASSERT_TRUE(image.menu);
+  for (const offline::MenuEntry& e : *image.menu)
+    if (offline::FieldText(e.name) == "Erase")
+      for (const OperationStep& s : e.sections.at(0).steps)
+        if (s.command[2] == chip.Opcode[kOpErase]) project.emplace_back(s.command.begin() + 1, s.command.begin() + 16);
+  EXPECT_EQ(project, window);
+
+  ASSERT_NO_FATAL_FAILURE(p.ProgramZone(0));
+  const sim::StepReport offline = p.RunEntry(image, "Erase");
+  EXPECT_EQ(offline.outcome, sim::StepOutcome::Done) << offline.detail;
+  EXPECT_EQ(p.ChipZone(0), blank);
 }
 
 }  // namespace

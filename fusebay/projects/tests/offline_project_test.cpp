@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "base/ccrc.h"
 #include "fusebay/buffer/fuse_map/pld_rows.h"
@@ -336,6 +337,74 @@ TEST(OfflineProject, RefusalsSayWhy) {
     EXPECT_TRUE(p.builder->Image().empty()) << c.what;
     EXPECT_FALSE(OfflineBuildMessage(c.error, p.builder->Detail()).empty());
   }
+}
+
+// A chip whose project would part from what the window does with it is refused when the project is
+// made, and the message says why in either language: a static RAM (it keeps nothing once powered
+// off), a chip whose calibration the window reads from each chip, an ID check that tolerates last
+// bytes, a first parameter box the window verifies under masks, an MB95F security byte in a
+// blank check in command form, and a sector-by-sector erase without a sector size.
+TEST(OfflineProject, ChipsTheProjectWouldHandleUnlikeTheWindowAreRefusedInEitherLanguage) {
+  struct Case {
+    const char* what;
+    std::function<void(Project&)> change;
+    OfflineBuildError error;
+  } cases[] = {
+      {"SRAM", [](Project& p) { p.chip->ChipType = "SRAM"; }, OfflineBuildError::SramLosesData},
+      {"AVR calibration", [](Project& p) { p.chip->SpecialKey = "AVRCalibration"; }, OfflineBuildError::CalibrationPerChip},
+      {"PIC calibration", [](Project& p) { p.chip->SpecialKey = "PICCalibration"; }, OfflineBuildError::CalibrationPerChip},
+      {"five IDs",
+       [](Project& p) {
+         p.chip->Opcode[kOpReadId] = 0x2A;
+         p.chip->IdCount = 5;
+         for (int i = 1; i < 5; ++i) {
+           p.chip->Ids[static_cast<std::size_t>(i)] = p.chip->Ids[0];
+           p.chip->Ids[static_cast<std::size_t>(i)].Bytes[1] = 0x60 + i;
+         }
+       },
+       OfflineBuildError::IdTolerance},
+      {"masked box",
+       [](Project& p) {
+         p.chip->SpecialKey2 = "PIC16F716";
+         testing::AddZone(*p.chip, 3, 2, 0x2007, true);
+         p.chip->Opcode[kOpRead3] = 0x28, p.chip->Opcode[kOpProgram3] = 0x29;
+         p.in.configItems = {{"configuration word", 0, 2, 0, 1, true}};
+       },
+       OfflineBuildError::MaskedVerify},
+      {"MB95F security byte in commands",
+       [](Project& p) {
+         p.chip->SpecialKey2 = "X&MB95F_SECRET";
+         p.chip->Zone[3].Begin = 0x1010;
+         p.chip->Opcode[kOpRead0] = 0x62;
+       },
+       OfflineBuildError::SecurityByteBlank},
+      {"sector erase without a size",
+       [](Project& p) {
+         p.chip->Opcode[kOpErase] = 0x6B;
+         p.chip->EraseParamText = "00";
+       },
+       OfflineBuildError::BadEraseSectors},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Project p;
+    c.change(p);
+    ASSERT_EQ(p.Build(), c.error);
+    EXPECT_TRUE(p.builder->Image().empty());
+    const std::string chinese = OfflineBuildMessage(c.error, p.builder->Detail(), "TESTCHIP");
+    EXPECT_EQ(chinese.rfind("无法为芯片 TESTCHIP 制作脱机工程: ", 0), 0u) << chinese;
+    ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));
+    const std::string english = OfflineBuildMessage(c.error, p.builder->Detail(), "TESTCHIP");
+    UseBuiltInLanguage();
+    EXPECT_EQ(english.rfind("No offline project can be made for chip TESTCHIP: ", 0), 0u) << english;
+  }
+  // The masked box is no reason when the project's verify does not compare it.
+  Project after;
+  after.chip->SpecialKey2 = "PIC16F716";
+  testing::AddZone(*after.chip, 3, 2, 0x2007, true);
+  after.chip->Opcode[kOpRead3] = 0x28, after.chip->Opcode[kOpProgram3] = 0x29;
+  after.in.configItems = {{"configuration word", 0, 2, 1, 1, true}};
+  EXPECT_EQ(after.Build(), OfflineBuildError::None);
 }
 
 }  // namespace

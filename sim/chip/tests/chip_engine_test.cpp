@@ -664,7 +664,8 @@ TEST_F(Engine, EraseStyles) {
       {"chip", EraseStyle::Chip, 0x0F, false, kStatusDone, true, true, false},
       {"chip, zone 1 only", EraseStyle::Chip, 0x02, false, kStatusDone, false, true, false},
       {"chip, keeps the lock", EraseStyle::Chip, 0x0F, true, kStatusDone, true, true, true},
-      {"sectors of zone 0", EraseStyle::Sector, 0x0F, false, kStatusDone, true, false, false},
+      // Sector by sector: an erase that names no sector is refused, and nothing is erased.
+      {"sectors of zone 0", EraseStyle::Sector, 0x0F, false, kChipFailed, false, false, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -1021,6 +1022,30 @@ TEST(SocketInStateFolder, TwoProcessesShareTheChip) {
   EXPECT_TRUE(s.algorithmPresent);
   EXPECT_EQ(s.socket.zones[0].memory.Get(0x100), 0x77);
   EXPECT_EQ(Wire::DataOf(other.Frame(0x12, {0x00, 0x01, 1, 0})), std::vector<std::uint8_t>{0x77});
+}
+
+// A programmer that another process plugs in while this one runs (fusebay-sim add-unit) runs the
+// algorithms it is given here as the first one does.
+TEST(SocketInStateFolder, AUnitAnotherProcessAddsRunsAlgorithms) {
+  const char* out = std::getenv("FB_TEST_OUTPUT");
+  auto folder = std::filesystem::path(out ? out : "/tmp") / "sim_chip_added_unit";
+  std::filesystem::remove_all(folder);
+  VirtualClock clock;
+  Simulator running(clock, folder);
+  InstallChipEngines(running);
+  Simulator tool(clock, folder);
+  ASSERT_NE(tool.AddUnit(), nullptr);
+  ASSERT_EQ(running.UnitCount(), 2);
+  Unit& added = running.GetUnit(1);
+  added.UpdateState([](UnitState& s) { s.socket = BlankChipFor(Chip()); });
+  Wire wire(added);
+  std::string code = WriteDescriptor(Chip());
+  std::vector<std::uint8_t> bytes(code.begin(), code.end());
+  EXPECT_EQ(wire.Command(kCmdAlgorithmCode, {static_cast<std::uint8_t>(bytes.size()), static_cast<std::uint8_t>(bytes.size() >> 8)},
+                         true, bytes)[2],
+            kStatusDone);
+  EXPECT_TRUE(added.State().algorithmPresent);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x10, {}, 0)), kStatusDone);
 }
 
 // The parts of a data EEPROM that a "crc-mcu" chip signs: two of size / 3 bytes and the rest, so a

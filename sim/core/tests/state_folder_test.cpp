@@ -16,6 +16,7 @@
 
 #include "base/testing/scoped_process.h"
 #include "base/testing/test_folder.h"
+#include "sim/core/block_file.h"
 #include "sim/core/simulator.h"
 
 namespace fb::sim {
@@ -368,8 +369,39 @@ TEST(StateFolder, ADamagedBlockFileIsRefusedAndNothingOfItIsTaken) {
   }
 }
 
+// Names each block at the next place of a block file without writing it there: the state a save
+// of these blocks writes, with a block file that stays sparse.
+class SparsePlaces final : public BlockWriter {
+ public:
+  explicit SparsePlaces(std::uint64_t first) : next_(first) {}
+  std::string Keep(const MemoryBlock& block) override {
+    const std::uint64_t at = next_;
+    next_ += block.Bytes().size();
+    return "@" + std::to_string(at);
+  }
+  std::uint64_t End() const { return next_; }
+
+ private:
+  std::uint64_t next_;
+};
+
+// The unit's state file naming what state holds, its blocks in a sparse block file that holds
+// whatever another writer first put there and room for them all.
+void WriteSparseState(const fs::path& folder, const UnitState& state) {
+  BlockFileWriter first(folder, "unit0", 0);
+  const MemoryBlock page(std::vector<std::uint8_t>(SparseMemory::kPageSize, 0xFF));
+  first.Keep(page);
+  ASSERT_TRUE(first.Finish(nullptr));
+  SparsePlaces places(first.FileBytes());
+  std::string text = "Generation=1 0\n" + SaveUnitRecord(state, Faults{}, true, places);
+  text += std::string(kBlockFileKey) + "=" + BlockTagText(first.Tag()) + "\n";
+  fs::resize_file(BlockFilePath(folder, "unit0", first.Tag()), places.End());
+  std::ofstream(folder / "unit0.state", std::ios::binary | std::ios::trunc) << text;
+}
+
 // What a state file names is bounded before it costs memory: each block once, no more blocks
-// than the block file holds, zones no larger than a chip's, a card a programmer takes.
+// than the block file holds, zones no larger than a chip's, a card a programmer takes, no more
+// lines and blocks than a state holds, the blocks counted before one is read.
 TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
   // The state file with a line's value replaced, or a line added.
   auto edit = [](const fs::path& folder, const std::string& key, const std::string& value) {
@@ -405,6 +437,26 @@ TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
        "larger than any chip takes"},
       {"a card of 2 GiB", [&](const fs::path& f) { edit(f, "CfSectors", "4194304"); }, "2 GiB or more"},
       {"a card of 2 TiB", [&](const fs::path& f) { edit(f, "CfSectors", "4294967295"); }, "2 GiB or more"},
+      // Short lines, each its own key: a small file that would cost a map entry a line.
+      {"more lines than a state has",
+       [](const fs::path& f) {
+         std::ofstream out(f / "unit0.state", std::ios::binary | std::ios::app);
+         for (std::size_t i = 0; i < kMaxStateLines; ++i) out << 'K' << i << "=\n";
+       },
+       "lines, more than a state has"},
+      // A card just under 2 GiB whose every chunk the state names, each in its own place of a
+      // block file grown sparse to hold them.
+      {"more blocks than a state holds",
+       [&](const fs::path& f) {
+         edit(f, "CfSectors", "4194303");
+         const fs::path blocks = BlockFiles(f).at(0);
+         const std::uint64_t start = fs::file_size(blocks);
+         const std::uint64_t chunks = kMaxStateBlockBytes / CfCard::kChunk;
+         std::ofstream out(f / "unit0.state", std::ios::binary | std::ios::app);
+         for (std::uint64_t i = 0; i < chunks; ++i) out << "CfChunk" << i << "=@" << start + i * CfCard::kChunk << "\n";
+         fs::resize_file(blocks, start + chunks * CfCard::kChunk);
+       },
+       "bytes of blocks, more than a state holds"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -432,6 +484,35 @@ TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
   Simulator second(clock, folder);
   EXPECT_EQ(second.GetUnit(0).State().socket, first.GetUnit(0).State().socket);
   EXPECT_EQ(second.GetUnit(0).State().cf, first.GetUnit(0).State().cf);
+
+  // The most a state the program writes holds still loads: the largest chip of the catalogue (a
+  // 1 Gbit NAND flash and its spare area) and the programmer's flash written whole, and a full card of
+  // the size units are made with.
+  const auto most = testing::FreshTestFolder("most");
+  UnitState full = UnitState::FromConfig(UnitConfig{});
+  const std::vector<std::uint8_t> page(SparseMemory::kPageSize), sector(ProgrammerFlash::kSectorSize);
+  full.socket.inserted = true;
+  const std::uint32_t sizes[2] = {kLargestZoneBytes, kLargestZoneBytes / 32};
+  for (std::size_t k = 0; k < 2; ++k) {
+    full.socket.zones[k].present = true;
+    full.socket.zones[k].memory = SparseMemory(sizes[k], 0xFF, false);
+    for (std::uint32_t i = 0; i < sizes[k] / SparseMemory::kPageSize; ++i)
+      ASSERT_TRUE(full.socket.zones[k].memory.RestorePage(i, MemoryBlock(page)));
+  }
+  for (std::uint32_t i = 0; i < ProgrammerFlash::kSize / ProgrammerFlash::kSectorSize; ++i)
+    ASSERT_TRUE(full.flash.RestoreSector(i, MemoryBlock(sector)));
+  const std::vector<std::uint8_t> chunk(CfCard::kChunk, 0x5A);
+  for (std::uint64_t at = 0; at < std::uint64_t{CfCard::kDefaultSectors} * CfCard::kSector; at += chunk.size())
+    full.cf.Write(at, chunk);
+  WriteSparseState(most, full);
+  full = UnitState{};
+  Simulator third(clock, most);
+  EXPECT_EQ(third.GetUnit(0).FileProblem(), "");
+  third.GetUnit(0).ViewState([](const UnitState& s) {
+    EXPECT_EQ(s.socket.zones[0].memory.Pages().size(), kLargestZoneBytes / SparseMemory::kPageSize);
+    EXPECT_EQ(s.socket.zones[1].memory.Pages().size(), kLargestZoneBytes / 32 / SparseMemory::kPageSize);
+    EXPECT_EQ(s.flash.Sectors().size(), ProgrammerFlash::kSize / ProgrammerFlash::kSectorSize);
+  });
 }
 
 // A save that fails (a full disk) leaves the block file as it was before the save, whether the

@@ -390,14 +390,35 @@ TEST(OfflineRun, AStepRepeatingPastItsZoneIsNotRun) {
   EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
 }
 
-// A run is bounded by what its zones move, not step by step alone: steps that each stay within
-// the project's 2,500-byte zone add up past what a run moves over it, and a zone entry without
-// data that states 2 GiB stands for no more than the zone that carries data. Such a project
-// reads as damaged and nothing of it reaches the programmer.
+// The project's verify frame, made to compare one byte a repetition over the whole zone.
+offline::OperationStep OneByteCompares(const offline::OfflineImage& image) {
+  const auto& steps = (*image.menu)[0].sections.back().steps;
+  const auto compare = std::find_if(steps.begin(), steps.end(), [](const offline::OperationStep& s) {
+    return (s.flags & offline::kStepCompare) && (s.flags & offline::kStepRepeat);
+  });
+  EXPECT_NE(compare, steps.end());
+  offline::OperationStep step = compare == steps.end() ? offline::OperationStep{} : *compare;
+  step.compareOffset = 0;
+  step.compareLength = 1;
+  step.repeatCount = 2500;
+  return step;
+}
+
+// A run is bounded by what its steps cost, not step by step alone: steps that each stay within
+// the project's 2,500-byte zone add up past what runs over it cost. Each repetition is an
+// exchange with the programmer, one that moves a byte or none as much as one that moves a block,
+// and one that moves no data may have the chip go over a zone; a zone entry without data that
+// states 2 GiB is passed over once, and stands for no more than the zone that carries data. Such
+// a project reads as damaged and nothing of it reaches the programmer.
 TEST(OfflineRun, ARunMovingMoreThanItsZonesIsNotRun) {
   struct Row {
     const char* name;
     std::function<void(offline::OfflineImage&, offline::OperationStep&)> change;
+  };
+  auto dataless = [](offline::OfflineImage& image) {
+    offline::ZoneEntry entry;
+    entry.length = offline::kZoneNoData | 0x7FFFFFFF;
+    image.zones->push_back(entry);
   };
   const Row rows[] = {
       {"70 ID checks of 2,500 repeats",
@@ -406,25 +427,51 @@ TEST(OfflineRun, ARunMovingMoreThanItsZonesIsNotRun) {
          (*image.menu)[0].sections[0].steps.assign(70, idCheck);
        }},
       {"an ID check over a zone without data",
-       [](offline::OfflineImage& image, offline::OperationStep& idCheck) {
-         offline::ZoneEntry dataless;
-         dataless.length = offline::kZoneNoData | 0x7FFFFFFF;
-         image.zones->push_back(dataless);
+       [&](offline::OfflineImage& image, offline::OperationStep& idCheck) {
+         dataless(image);
          idCheck.zoneNumber = static_cast<std::uint8_t>(image.zones->size());
          idCheck.repeatCount = 330000;
          (*image.menu)[0].sections[0].steps = {idCheck};
+       }},
+      // 160,000 frames, each counted as the byte it compares.
+      {"64 passes of one-byte compares",
+       [](offline::OfflineImage& image, offline::OperationStep&) {
+         auto& sections = (*image.menu)[0].sections;
+         sections[0].steps.assign(64, OneByteCompares(image));
+         sections.resize(1);
+       }},
+      // 150,000 frames that move no data at all.
+      {"60 ID checks of 2,500 repeats",
+       [](offline::OfflineImage& image, offline::OperationStep& idCheck) {
+         idCheck.repeatCount = 2500;
+         (*image.menu)[0].sections[0].steps.assign(60, idCheck);
+       }},
+      // 800,000 one-byte frames over an entry without data: 64 passes over the zone that has data
+      // and over each of four entries without, each as large as it.
+      {"one-byte compares beside four entries without data",
+       [&](offline::OfflineImage& image, offline::OperationStep&) {
+         offline::OperationStep compare = OneByteCompares(image);
+         for (int i = 0; i < 4; ++i) dataless(image);
+         compare.zoneNumber = static_cast<std::uint8_t>(image.zones->size());
+         compare.repeatCount = 800000;
+         auto& sections = (*image.menu)[0].sections;
+         sections[0].steps = {compare};
+         sections.resize(1);
        }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Rig rig;
-    const Bytes built = rig.Build("Looping", {opReadId, opProgram});
+    const Bytes built = rig.Build("Looping", {opReadId, opProgram, opVerify});
     offline::OfflineImage image;
     ASSERT_EQ(offline::ReadOfflineImage(built, image), offline::ImageFault::None);
     offline::OperationStep idCheck = (*image.menu)[0].sections[0].steps[0];
     ASSERT_EQ(idCheck.zoneNumber, 0);
     row.change(image, idCheck);
-    rig.StoreOver(built, offline::EncodeImage(image));
+    const offline::ImageBuffer changed = offline::EncodeImage(image);
+    offline::OfflineImage read;
+    ASSERT_EQ(offline::ReadOfflineImage(changed.bytes(), read), offline::ImageFault::None) << "each step within its zone";
+    rig.StoreOver(built, changed);
 
     std::vector<StoredProject> projects;
     ASSERT_TRUE(ReadStoredProjects(rig.unit().State(), OfflineMedium::Flash, projects, nullptr));

@@ -17,10 +17,13 @@
 #include "fusebay/link/catalog_reader.h"
 #include "fusebay/projects/offline_project.h"
 #include "fusebay/projects/tests/offline_chip.h"
+#include "libs/offline_image/image_reader.h"
 #include "libs/offline_image/image_writer.h"
 #include "libs/offline_image/password_block.h"
 #include "platform/wirebus/wirebus_links.h"
 #include "sim/core/simulator.h"
+#include "sim/offline/run_bound.h"
+#include "tools/catalog_compiler/tests/default_sources.h"
 #include "tools/fusebay_sim/sim_tool.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/vault_core.h"
@@ -111,7 +114,9 @@ struct Folder {
 
 // The project Fusebay's builder makes of a catalogue chip, from its record, its algorithm file and
 // a buffer whose zones hold data (a word zone's words within its blank value), in the window's
-// language; fill changes the buffer first.
+// language; fill changes the buffer first, inputs the rest of what the window hands over. A chip
+// the builder refuses leaves the image empty, and fails the test unless refusable says it may be
+// refused.
 struct CatalogProject {
   MainState state;
   AppContext ctx;
@@ -121,7 +126,8 @@ struct CatalogProject {
   Bytes image;
 
   CatalogProject(const std::string& name, const std::string& maker, std::initializer_list<std::uint32_t> list,
-                 bool chinese = false, const std::function<void(testing::FakeZoneData&)>& fill = {}) {
+                 bool chinese = false, const std::function<void(testing::FakeZoneData&)>& fill = {},
+                 bool refusable = false, const std::function<void(OfflineInputs&)>& inputs = {}) {
     state.Folders.LibFolder = "Lib\\B3K\\";
     state.Folders.BinFolder = "Bin\\B3K\\";
     ctx.state = &state;
@@ -162,10 +168,13 @@ struct CatalogProject {
                                              g.extraRowLength);
       in.fuses = fuses.get();
     }
+    if (inputs) inputs(in);
     COfflineProject project(in);
     const OfflineBuildError e = project.Build(name, offline::kNoPasswordBlock, "20260101120000");
-    EXPECT_EQ(e, OfflineBuildError::None) << project.Detail();
-    image.assign(project.Image().begin(), project.Image().end());
+    if (!refusable) {
+      EXPECT_EQ(e, OfflineBuildError::None) << project.Detail();
+    }
+    if (e == OfflineBuildError::None) image.assign(project.Image().begin(), project.Image().end());
   }
 };
 
@@ -325,8 +334,10 @@ TEST(SimToolOffline, AChipThatDiffersIsToldAtTheWindowsPlace) {
       // Chip byte 0x3E8 is chip row 15, fuse 40 of it: the map's row 40, column 15 of 32.
       {"GAL16V8", "LATTICE", false, "Verify", {}, flip(0, 0x3E8), "Verify failed, Fuses(fuse 1295: 1/ 0)"},
       {"P89LPC932A1", "NXP", false, "Verify", {}, flip(0, 0x10), "Verify failed, Code, ISP"},
-      // 4096 EEPROM bytes sign in parts of 1365 (0x555): byte 0x600 lies in the second.
-      {"P89V51RD2", "NXP", false, "Verify", {}, flip(1, 0x600), "Verify failed, Data 1(0x00000555)"},
+      // 4096 EEPROM bytes sign in parts of 1365 (0x555): byte 0x600 lies in the second, which the
+      // family's verify window calls EEPROM2.
+      {"P89V51RD2", "NXP", false, "Verify", {}, flip(1, 0x600), "Verify failed, EEPROM2"},
+      {"P89V51RD2", "NXP", true, "校验", {}, flip(1, 0xFFF), "校验未通过,EEPROM3"},
       {"P89V51RD2", "NXP", true, "校验", {}, flip(0, 0xFFFF), "校验未通过,代码区"},
   };
   for (const Row& row : rows) {
@@ -355,6 +366,66 @@ TEST(SimToolOffline, AChipThatDiffersIsToldAtTheWindowsPlace) {
   const auto r = folder.Tool({"offline", "flash", "PIC16F628A", "查空"});
   EXPECT_EQ(r.status, kExitFailed);
   EXPECT_TRUE(r.out.ends_with(": 芯片非空,代码区(0x00000100: 0x25FF/ 0x3FFF)\n")) << r.out;
+}
+
+// Another chip in the socket, which the chip's algorithm refuses to power: the line gives the ID
+// the window expects of the chip, as the window's line for the same refusal gives it, in the
+// language the project was made in.
+TEST(SimToolOffline, AWrongChipIsToldWithTheIdTheWindowExpects) {
+  struct Row {
+    const char* chip;
+    const char* maker;
+    bool chinese;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"AT89S52", "ATMEL", false, "Chip ID mismatch(? / 1E 52 06)."},
+      {"AT89S52", "ATMEL", true, "芯片ID不符(? / 1E 52 06)."},
+      {"PIC16F628A", "MICROCHIP", false, "Chip ID mismatch(? / 10 6x)."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.chip) + (row.chinese ? " (Chinese)" : ""));
+    Folder folder;
+    CatalogProject project(row.chip, row.maker, {opReadId, opProgram}, row.chinese);
+    ASSERT_FALSE(project.image.empty());
+    folder.Store(project.image);
+    ASSERT_EQ(folder.Tool({"mode", "fixed"}).status, kExitDone);
+    ASSERT_EQ(folder.Tool({"insert", row.chip}).status, kExitDone);
+    folder.unit().UpdateState([](sim::UnitState& s) { s.socket.id = {0x12, 0x34, 0x56}; });
+    const auto r = folder.Tool({"offline", "flash", row.chip});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_TRUE(r.out.ends_with(std::string(": ") + row.said + "\n")) << r.out;
+  }
+}
+
+// No project Fusebay's builder makes of a catalogue chip is refused by the bound a run is held
+// to: each of its single entries, and its run with every operation, as the longest batch list
+// there is could make it (as many sections as the list holds operations, each the costliest one),
+// with as many configuration items as its configuration zone has bytes.
+TEST(SimToolOffline, EveryCatalogueChipsProjectFitsTheRunBound) {
+  for (const catalog::ChipSource& c : catalog::testing::DefaultCatalogChips("B3K")) {
+    SCOPED_TRACE(c.name);
+    auto everyByte = [](OfflineInputs& in) {
+      const tgZoneInfo& z3 = in.chip->Zone[3];
+      for (int i = 0; z3.Present && i < z3.Size; ++i) in.configItems.push_back({"byte", i, 1, 0, 1, true});
+    };
+    const CatalogProject project(c.name, c.maker, {opReadId, opErase, opUnProtect, opBlank, opProgram, opVerify, opProtect},
+                                 false, {}, true, everyByte);
+    if (project.image.empty()) continue;  // a chip without offline projects
+    offline::OfflineImage image;
+    ASSERT_EQ(offline::ReadOfflineImage(project.image, image), offline::ImageFault::None);
+    ASSERT_TRUE(image.menu && image.zones);
+    for (std::size_t e = 1; e < image.menu->size(); ++e)
+      EXPECT_TRUE(sim::RunFitsItsZones((*image.menu)[e], *image.zones)) << "menu entry " << e + 1;
+    const offline::MenuEntry& run = image.menu->front();
+    std::uint64_t costliest = 0;
+    for (const offline::OperationSection& section : run.sections) {
+      const offline::MenuEntry alone{run.kind, run.name, run.help, {section}};
+      costliest = std::max(costliest, sim::WeighRun(alone, *image.zones).cost);
+    }
+    const sim::RunCost whole = sim::WeighRun(run, *image.zones);
+    EXPECT_LE(whole.cost + kOperationListSize * costliest, whole.room);
+  }
 }
 
 }  // namespace

@@ -91,25 +91,40 @@ TEST(HandoverDownload, RefusedStoresAreReportedAndTheRestServed) {
   EXPECT_EQ(rig.NamesOn(1, Medium::Flash), std::vector<std::string>{});
 }
 
-// A medium without the file system whose format the person declines: the download says, as an
-// import onto it says, that it must be formatted first, then that the import failed; nothing is
-// formatted or stored, and the next programmer is still served (and asked).
-TEST(HandoverDownload, AFormatDeclinedSaysTheMediumMustBeFormattedFirst) {
+// Two programmers whose media hold no file system: the download asks once whether to format,
+// and that answer serves both. Declined, it says once, as an import onto such a medium says, that
+// the medium must be formatted first, then that each import failed; nothing is formatted or
+// stored. Agreed, both are formatted and take the project.
+TEST(HandoverDownload, OneFormatQuestionServesEveryProgrammer) {
   for (Medium m : {Medium::Flash, Medium::Cf}) {
-    SCOPED_TRACE(m == Medium::Flash ? "FLASH" : "CF");
-    DownloadRig rig({DownloadUnit("A-1"), DownloadUnit("B-1")});
-    ASSERT_TRUE(rig.core.SearchProgrammers());
-    rig.feedback.answer = false;
-    rig.feedback.Clear();
-    EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, m, SampleImage("Declined", 300)));
-    const int unformatted = m == Medium::Flash ? msg::kUnformattedFlash : msg::kUnformattedCf;
-    EXPECT_EQ(rig.feedback.messages, std::vector<int>(2, unformatted));
-    EXPECT_EQ(rig.Count(msg::kImportFailed), 2);
-    ASSERT_FALSE(rig.feedback.statuses.empty());
-    EXPECT_EQ(rig.feedback.statuses.back(), msg::kImportFailed);
-    EXPECT_EQ(rig.feedback.questions.size(), 2u);
-    EXPECT_EQ(rig.Count(msg::kImportDone), 0);
-    EXPECT_EQ(rig.NamesOn(0, m), std::vector<std::string>{"<unreadable>"}) << "still without a file system";
+    for (bool agree : {false, true}) {
+      SCOPED_TRACE(std::string(m == Medium::Flash ? "FLASH" : "CF") + (agree ? ", Yes" : ", No"));
+      DownloadRig rig({DownloadUnit("A-1"), DownloadUnit("B-1")});
+      ASSERT_TRUE(rig.core.SearchProgrammers());
+      rig.feedback.answer = agree;
+      rig.feedback.Clear();
+      EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, m, SampleImage("Handed", 300)));
+      EXPECT_EQ(rig.feedback.questions.size(), 1u);
+      ASSERT_FALSE(rig.feedback.statuses.empty());
+      if (agree) {
+        EXPECT_TRUE(rig.feedback.messages.empty());
+        EXPECT_EQ(rig.Count(msg::kImportDone), 2);
+        EXPECT_EQ(rig.feedback.statuses.back(), msg::kImportDone);
+        for (int p : {0, 1}) EXPECT_EQ(rig.NamesOn(p, m), std::vector<std::string>{"Handed"}) << p;
+      } else {
+        const int unformatted = m == Medium::Flash ? msg::kUnformattedFlash : msg::kUnformattedCf;
+        EXPECT_EQ(rig.feedback.messages, std::vector<int>{unformatted});
+        EXPECT_EQ(rig.Count(msg::kImportFailed), 2);
+        EXPECT_EQ(rig.Count(msg::kImportDone), 0);
+        EXPECT_EQ(rig.feedback.statuses.back(), msg::kImportFailed);
+        // The answer held for the download only: opening the media afterwards asks again.
+        for (int p : {0, 1}) {
+          rig.feedback.Clear();
+          EXPECT_EQ(rig.NamesOn(p, m), std::vector<std::string>{"<unreadable>"}) << p << ": still without a file system";
+          EXPECT_FALSE(rig.feedback.questions.empty()) << p;
+        }
+      }
+    }
   }
 }
 

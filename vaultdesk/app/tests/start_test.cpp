@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/messages.h"
+#include "base/paths.h"
 #include "base/testing/test_folder.h"
 
 namespace fb::vault {
@@ -179,6 +180,37 @@ TEST(TempFolderTest, RemovesRegularFilesOnly) {
   EXPECT_TRUE(std::filesystem::is_symlink(temp / "link"));
   EXPECT_TRUE(std::filesystem::exists(root / "precious"));
   EXPECT_EQ(CleanTempFolder(root / "missing"), 0);
+}
+
+// A refused state folder of the simulated programmers in the start language, for each thing a
+// folder is refused for, with the refused folder or file and what to do.
+TEST(StateRefusal, IsSaidInTheStartLanguage) {
+  using Kind = sim::StateRefusal::Kind;
+  const std::filesystem::path folder = "/home/someone/sim state";
+  const struct {
+    sim::StateRefusal refused;
+    const char *zh, *en;
+  } cases[] = {
+      {{Kind::Folder, folder}, "模拟编程器的状态文件夹 /home/someone/sim state 不能使用: 它必须是您自己的文件夹, 其他用户不能写入。",
+       "The simulated programmers' state folder /home/someone/sim state cannot be used: it must be a folder of your "
+       "own that no other user can write to."},
+      {{Kind::LockFile, folder / "unit1.lock"},
+       "模拟编程器状态文件夹中的锁文件 /home/someone/sim state/unit1.lock 不能使用: 它必须是您自己的普通文件, 不能是链接。",
+       "The lock file /home/someone/sim state/unit1.lock in the simulated programmers' state folder cannot be used: "
+       "it must be a regular file of your own, not a link."},
+      {{Kind::UnitFile, folder / "unit1.state"},
+       "模拟编程器的状态文件 /home/someone/sim state/unit1.state 不能使用, 状态文件夹保持原样: 要让这台编程器重新开始, "
+       "请删除 unit1.state。",
+       "The simulated programmer's state file /home/someone/sim state/unit1.state cannot be used, and the state "
+       "folder is left as it is: to start this programmer afresh, remove unit1.state."},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(UseVaultdeskTexts(true, ProgramFolder()));
+    EXPECT_EQ(StateRefusalText(c.refused), c.zh);
+    ASSERT_TRUE(UseVaultdeskTexts(false, ProgramFolder()));
+    EXPECT_EQ(StateRefusalText(c.refused), c.en);
+  }
+  (void)UseVaultdeskTexts(true, ProgramFolder());
 }
 
 }  // namespace

@@ -1,17 +1,16 @@
 // What an import holds in memory: a container whose head states a large inner block costs that
-// block once, not twice. This program counts what operator new hands out and gets back, so it runs
-// apart from the other tests.
+// block once, not twice. This program counts what operator new hands out and gets back
+// (heap_meter.h), so it runs apart from the other tests.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <optional>
 
+#include "base/testing/heap_meter.h"
 #include "base/testing/test_folder.h"
 #include "platform/sealgen/qve_file.h"
 #include "platform/wirebus/wirebus_links.h"
@@ -19,47 +18,6 @@
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/testing/sample_project.h"
 #include "vaultdesk/core/vault_core.h"
-
-namespace {
-
-std::atomic<std::size_t> live{0}, peak{0};
-// Each block carries its size in front, at the alignment operator new promises.
-constexpr std::size_t kFront = alignof(std::max_align_t);
-
-void* Take(std::size_t n) {
-  void* raw = std::malloc(n + kFront);
-  if (!raw) return nullptr;
-  *static_cast<std::size_t*>(raw) = n;
-  const std::size_t now = live.fetch_add(n) + n;
-  for (std::size_t seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
-  }
-  return static_cast<char*>(raw) + kFront;
-}
-
-void Give(void* p) noexcept {
-  if (!p) return;
-  void* raw = static_cast<char*>(p) - kFront;
-  live.fetch_sub(*static_cast<std::size_t*>(raw));
-  std::free(raw);
-}
-
-void* TakeOrThrow(std::size_t n) {
-  if (void* p = Take(n)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return TakeOrThrow(n); }
-void* operator new[](std::size_t n) { return TakeOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Take(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Take(n); }
-void operator delete(void* p) noexcept { Give(p); }
-void operator delete[](void* p) noexcept { Give(p); }
-void operator delete(void* p, std::size_t) noexcept { Give(p); }
-void operator delete[](void* p, std::size_t) noexcept { Give(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Give(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Give(p); }
 
 namespace fb::vault {
 namespace {
@@ -91,10 +49,10 @@ std::size_t HeldByRefusedImport(const std::filesystem::path& file, testing::Reco
   VaultCore core(wirebus::SimLinkFactory(std::make_shared<sim::Simulator>(
                      clock, std::vector<sim::UnitConfig>{sim::UnitConfig::Named("Briskcut 3300U")})),
                  clock, feedback);
-  const std::size_t before = live.load();
-  peak.store(before);
+  const std::size_t before = fb::testing::HeapInUse();
+  fb::testing::ResetHeapPeak();
   EXPECT_FALSE(core.ImportProjectFile(file));
-  return peak.load() - before;
+  return fb::testing::HeapPeak() - before;
 }
 
 TEST(VaultImportMemory, AStatedBlockIsHeldOnce) {

@@ -132,6 +132,25 @@ TEST(VaultdeskAppTest, HandedOverProjectReachesEveryProgrammer) {
   }
 }
 
+// Vaultdesk as the program puts it together, handed a project for two programmers whose FLASH
+// holds no file system: one question; after No nothing more is asked and nothing is formatted.
+TEST(VaultdeskAppTest, AHandOverAsksOnceWhetherToFormat) {
+  AppRig rig(2);
+  rig.feedback.answer = false;
+  auto app = rig.Make(rig.HandOver("Declined"), handover::Medium::Flash);
+  app->Start();
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_EQ(rig.feedback.questions, std::vector<std::string>{polyglotte::ResString(0, msg::kNoFileSystemFlash)});
+  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kUnformattedFlash});
+  EXPECT_EQ(std::count(rig.feedback.statuses.begin(), rig.feedback.statuses.end(), msg::kImportFailed), 2);
+  for (int i = 0; i < 2; ++i) {
+    MediumIo io(*app->Core().Programmers().Entry(i), Medium::Flash, nullptr);
+    FsHeader header;
+    ASSERT_TRUE(io.ReadHeader(header));
+    EXPECT_FALSE(header.HasBrisk()) << i << ": formatted after No";
+  }
+}
+
 // Vaultdesk put together as the program puts it together: while a handed-over project waits for
 // its download, the search shows no programmer rows; the download then shows the medium's projects,
 // or, where it could not run, the programmers come back.

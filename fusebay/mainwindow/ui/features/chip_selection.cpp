@@ -41,9 +41,9 @@ ChipSelection::ChipSelection(MainWorkspace& ws, ChipPane& pane) : ws_(ws), pane_
                         }});
 }
 
-int ChipSelection::SelectChip(const std::string& maker, const std::string& chip) {
+int ChipSelection::SelectChip(const std::string& maker, const std::string& chip, bool chooseProgrammer) {
   if (!ws_.gui.OnGuiThread())
-    return ws_.gui.Call<int>([=, this] { return SelectChip(maker, chip); }, 0);
+    return ws_.gui.Call<int>([=, this] { return SelectChip(maker, chip, chooseProgrammer); }, 0);
   CBasicInfo* info = ws_.chip.get();
   CBasicComm* comm = ws_.link.get();
   if (!info || !comm) return -1;
@@ -85,8 +85,9 @@ int ChipSelection::SelectChip(const std::string& maker, const std::string& chip)
   // Models that take the chip's algorithm at selection: the programmer is opened again and given it.
   // Selecting is the user's choice: with the programmer in use gone, another one may be taken.
   const std::uint8_t model = comm->ModelCode();
+  const auto choice = chooseProgrammer ? CBasicComm::ProgrammerChoice::Choose : CBasicComm::ProgrammerChoice::Keep;
   bool opened = false;
-  if (OpensAtSelection(model) && comm->OpenProgrammer(CBasicComm::ProgrammerChoice::Choose)) {
+  if (OpensAtSelection(model) && comm->OpenProgrammer(choice)) {
     opened = true;
     ErrorCode r = DownloadChipAlgorithm();
     if (nestedDownload_) r = *nestedDownload_;

@@ -25,7 +25,9 @@ class ChipSelection : public MainFeature {
   // A selection never runs inside another: a call made while one runs (the link's NAND download
   // on the R5 asks for the chip being selected) only downloads that chip's algorithm, and a call
   // for any other chip is refused with 0.
-  int SelectChip(const std::string& maker, const std::string& chip);
+  // chooseProgrammer: the user chose the chip, and with the programmer in use gone another one may
+  // be taken; false keeps to the programmer in use (a tool makes its chip current again).
+  int SelectChip(const std::string& maker, const std::string& chip, bool chooseProgrammer = true);
   bool Selecting() const { return selecting_; }
   // The chip-selection command (BtnSelect, menuSelect, F2).
   void BtnSelectClick();

@@ -24,10 +24,9 @@ namespace fb {
 struct DataLoading::LoadCommand {
   std::string file;
   int zone = 0;
+  // The open and reload commands read every zone the chip keeps in its data files, as the save
+  // command writes them (ZonesInDataFile); a zone's own button its zone.
   bool allZones = true;
-  // The open command reads every zone the chip keeps in its data files, as the save command
-  // writes them; the reload only the zones that begin above address 0.
-  bool fileZones = false;
   bool show = true;          // the reload command runs the dialog unseen
 };
 
@@ -97,13 +96,8 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
     const auto z = static_cast<std::size_t>(command.zone);
     const auto begin = static_cast<std::uint32_t>(chip.Zone[z].Begin);
     if (ws_.state.LastBufferStart[z] < begin) ws_.state.LastBufferStart[z] = begin;
-    std::uint32_t mask = 1u << command.zone;
-    if (command.allZones && command.fileZones) {
-      mask = ZonesInDataFile(chip);
-    } else if (command.allZones) {
-      for (int k = 1; k < kZoneCount; ++k)
-        if (chip.Zone[static_cast<std::size_t>(k)].Begin > 0) mask |= 1u << k;
-    }
+    // Reading a file again reads what opening it read.
+    const std::uint32_t mask = command.allZones ? ZonesInDataFile(chip) : 1u << command.zone;
     dialog.SetLoadTarget(mask, command.zone, command.allZones, command.file);
   };
   auto closed = [&](QDialog& d, int) {
@@ -166,7 +160,6 @@ void DataLoading::OpenDataFile() {
         if (ext != ".opj") {
           LoadCommand command;
           command.file = *path;
-          command.fileZones = true;
           RunLoadDialog(command);
         }
         break;

@@ -109,6 +109,10 @@ int LinkBinding::SelectChip(const std::string& maker, const std::string& chip) {
   return selection_.SelectChip(maker, chip);
 }
 
+int LinkBinding::ReselectChip(const std::string& maker, const std::string& chip) {
+  return selection_.SelectChip(maker, chip, false);
+}
+
 // --- link state --------------------------------------------------------------------------------
 
 void LinkBinding::SetLinkStatus(bool ok) {

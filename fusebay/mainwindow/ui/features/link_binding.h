@@ -45,6 +45,7 @@ class LinkBinding : public ILinkHost, public MainFeature {
   void ReleaseLink();
 
   int SelectChip(const std::string& maker, const std::string& chip) override;
+  int ReselectChip(const std::string& maker, const std::string& chip) override;
   void SetLinkStatus(bool ok) override;
   int SetProgrammerState(int state) override;
   int GetOvercurrentState() override;

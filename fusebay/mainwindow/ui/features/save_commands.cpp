@@ -71,7 +71,7 @@ void SaveCommands::SaveZoneFile(int zone) {
   if (!ws_.chip || zone < 0 || zone >= kZoneCount) return;
   std::optional<std::string> path = ChooseSaveFile();
   if (!path) return;
-  const SaveOutcome out = fb::SaveZoneFile(ws_.hexView.Buffer(), zone, *path);
+  const SaveOutcome out = fb::SaveZoneFile(*ws_.chip, ws_.hexView.Buffer(), zone, *path);
   if (!out.ok()) ws_.Prompt().Ask(Msg(S_Hint), out.text, PromptButtons::Ok, PromptIcon::Warning);
 }
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,7 +30,6 @@ using testing::ModalScript;
 using testing::Named;
 using testing::ReadDialogRig;
 
-constexpr int kReadTag = 82;
 constexpr int kChipTypeTag = 18;
 
 // The logic chip of the library in the socket, with a gate dead or not.
@@ -53,15 +53,7 @@ std::vector<std::uint8_t> OwnAlgorithmCode(TfrmMain& w) {
   return {code.begin(), code.end()};
 }
 
-bool ReadSucceeds(ReadDialogRig& r) {
-  std::vector<std::string> lines;
-  EXPECT_TRUE(r.WithReadDialog(kReadTag, [&](TfrmRead& d) {
-    Named<QPushButton>(d, "BtnRead")->click();
-    lines = testing::Lines(*Named<THintBar>(d, "HintBar1"));
-    Named<QPushButton>(d, "Button2")->click();
-  }));
-  return !lines.empty() && lines.back().starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)));
-}
+bool ReadSucceeds(ReadDialogRig& r) { return testing::Succeeded(r.ReadThroughTheWindow()); }
 
 struct SelectedChip {
   const char* maker;
@@ -169,7 +161,7 @@ TEST(ChipTests, AProgrammerAwayIsSaidByTheLogicListAndTheEpromDetection) {
        }},
       {"EPROM detection",
        [](TfrmMain& w) {
-         // Cancel selects the chip again, and so takes another programmer: the light is read before.
+         // The light is read before Cancel selects the chip again.
          int mark = 0;
          auto detect = testing::ModalAnswer::For<TfrmDetectEPROM>([&](TfrmDetectEPROM& d) {
            EXPECT_TRUE(Named<QCheckBox>(d, "ckbAutoPins")->isChecked());
@@ -196,6 +188,28 @@ TEST(ChipTests, AProgrammerAwayIsSaidByTheLogicListAndTheEpromDetection) {
                                             : away == Away::Gone ? Txt(T_ProgrammerGone)
                                                                  : ErrorCodeText(w.Context(), ec::Communication));
     }
+}
+
+// A pin test the programmer refuses measured nothing: the detection says the refusal with its
+// code's text, as the chip tests say it, and not that the socket is empty; the link is fine.
+TEST(ChipTests, TheEpromDetectionSaysARefusedPinTestByItsCode) {
+  ReadDialogRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
+  r.unit().ArmFaults([](sim::Faults& f) { f.override = {-1, sim::kStatusRefused, 5}; });
+  r.rig.prompt.asked.clear();
+  int mark = 0;
+  auto detect = testing::ModalAnswer::For<TfrmDetectEPROM>([&](TfrmDetectEPROM& d) {
+    Named<QPushButton>(d, "BtnDetect")->click();
+    mark = w.Links().LinkMark();
+    EXPECT_EQ(Named<QComboBox>(d, "cmbDevice")->count(), 0);
+    Named<QPushButton>(d, "BtnCancel")->click();
+  });
+  w.MenuItem("menuDetectEPROM")->trigger();
+  ASSERT_EQ(detect->answered(), 1);
+  ASSERT_FALSE(r.rig.prompt.asked.empty());
+  EXPECT_EQ(r.rig.prompt.asked[0].text, ErrorCodeText(w.Context(), ec::Refused));
+  EXPECT_NE(r.rig.prompt.asked[0].text, Msg(S_elNoChip));
+  EXPECT_EQ(mark, 'O');
 }
 
 // Every test-only chip of the catalogue: what its Test button and the chip menu's test entry open,

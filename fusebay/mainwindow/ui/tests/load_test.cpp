@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 
 #include "base/messages.h"
 #include "fusebay/common/ui/testing/form_testing.h"
@@ -420,6 +421,211 @@ TEST_F(LoadTest, A25l016TakesItsOtpLockBitFromTheFile) {
   const std::string shortImage(0x20003F, '\x00');
   ASSERT_TRUE(Open(w, Write(dir_, "short.bin", shortImage), s).loaded);
   EXPECT_EQ(0xFF, Slice(w, 3, 1, 1)[0]);
+}
+
+// Answers the next file dialog with a path while command runs (Save, a zone's save button).
+void SaveWith(const std::function<void()>& command, const fs::path& file) {
+  auto answer = testing::ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+    d.selectFile(QString::fromStdString(file.string()));
+    static_cast<QDialog&>(d).accept();
+  });
+  command();
+  ASSERT_EQ(1, answer->answered());
+  ASSERT_TRUE(fs::exists(file));
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The byte an Intel HEX text holds at an address (data and extended linear address records), -1
+// where it holds none.
+int HexByteAt(const std::string& text, std::uint32_t address) {
+  std::uint32_t base = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 11 || line[0] != ':') continue;
+    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+    const std::uint32_t count = byte(0), offset = byte(1) << 8 | byte(2), type = byte(3);
+    if (type == 4) base = (byte(4) << 8 | byte(5)) << 16;
+    if (type == 0 && address >= base + offset && address < base + offset + count)
+      return static_cast<int>(byte(4 + address - base - offset));
+  }
+  return -1;
+}
+
+std::vector<std::string> AskedTexts(const testing::MainWindowRig& rig) {
+  std::vector<std::string> texts;
+  for (const auto& a : rig.prompt.asked) texts.push_back(a.text);
+  return texts;
+}
+
+// A file Fusebay saved opens to the OTP lock it had: the sector's last byte goes into the file with
+// the status byte's lock bit, whatever the buffer holds there, and a load that changes the lock
+// says so with its report.
+TEST_F(LoadTest, A25l016FileOpensToTheOtpLockItWasSavedWith) {
+  TfrmMain& w = Start("AMIC", "A25L016");
+  Bytes sector(64);
+  for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = static_cast<std::uint8_t>(0x40 + 2 * i);  // 40 42 .. BE
+  struct Row {
+    const char* name;
+    std::uint8_t status;  // the second status byte; bit 0 clear: the sector is locked
+    std::uint8_t inFile;  // the sector's last byte in the file
+    bool toldLocked;
+  } rows[] = {
+      {"open.bin", 0xFF, 0xBF, false},
+      {"locked.hex", 0xFE, 0xBE, true},
+  };
+  LoadSettings defaults;  // as the dialog comes up after a chip selection
+  defaults.clear = 1;
+  defaults.report = true;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(1, w.SelectChip("AMIC", "A25L016"));
+    ASSERT_TRUE(testing::HexView(w).SetData(1, 0, 64, sector.data(), clDefault, true));
+    ASSERT_TRUE(testing::HexView(w).SetData(3, 1, 1, &r.status, clDefault, true));
+    const fs::path file = dir_ / r.name;
+    rig_.prompt.asked.clear();
+    ASSERT_NO_FATAL_FAILURE(SaveWith([&] { w.MenuItem("menuSaveFile")->trigger(); }, file));
+    const std::string text = ReadAll(file);
+    if (file.extension() == ".bin") {
+      ASSERT_EQ(0x200040u, text.size());
+      EXPECT_EQ(r.inFile, static_cast<std::uint8_t>(text[0x20003F]));
+      EXPECT_EQ(0xBC, static_cast<std::uint8_t>(text[0x20003E]));
+    } else {
+      EXPECT_EQ(r.inFile, HexByteAt(text, 0x20003F));
+      EXPECT_EQ(0xBC, HexByteAt(text, 0x20003E));
+    }
+    EXPECT_EQ(0xBE, Slice(w, 1, 0x3F, 1)[0]) << "the buffer keeps its byte";
+
+    ASSERT_EQ(1, w.SelectChip("AMIC", "A25L016"));
+    rig_.prompt.asked.clear();
+    ASSERT_TRUE(Open(w, file, defaults).loaded);
+    EXPECT_EQ((Bytes{0xFF, r.status}), ZoneBytes(w, 3));
+    EXPECT_EQ(r.inFile, Slice(w, 1, 0x3F, 1)[0]);
+    EXPECT_EQ(Bytes(sector.begin(), sector.end() - 1), Slice(w, 1, 0, 63));
+    ASSERT_EQ(1u, rig_.prompt.asked.size());
+    EXPECT_EQ(r.toldLocked, rig_.prompt.asked[0].text.find(Txt(T_OtpLockFromFile)) != std::string::npos)
+        << rig_.prompt.asked[0].text;
+  }
+  // An open chip's file over a locked buffer opens it again, and says so; alone when no report is
+  // shown.
+  defaults.report = false;
+  rig_.prompt.asked.clear();
+  ASSERT_TRUE(Open(w, dir_ / "open.bin", defaults).loaded);
+  EXPECT_EQ((Bytes{0xFF, 0xFF}), ZoneBytes(w, 3));
+  EXPECT_EQ(std::vector<std::string>{Txt(T_OtpUnlockFromFile)}, AskedTexts(rig_));
+}
+
+// Reading a file again reads what opening it read: an old PIC's data EEPROM from its own place in
+// the file, and an LPC900's configuration record, come back after the buffers were cleared.
+TEST_F(LoadTest, ReloadReadsTheZonesOpenReads) {
+  struct Row {
+    const char* maker;
+    const char* chip;
+    std::string text;
+    int zone;
+    Bytes bytes;
+  } rows[] = {
+      {"MICROCHIP", "PIC16F628A", HexDataLine(0x0000, {0x34, 0x12}) + HexDataLine(0x4200, {0xE1, 0x00, 0xE2, 0x00}) + ":00000001FF\n",
+       1, {0xE1, 0xE2}},
+      {"NXP", "P89LPC932A1", HexDataLine(0x0000, {0x02}) + HexDataLine(0xFFF0, {0x63, 0xFC, 0x1E}) + ":00000001FF\n", 3,
+       {0x63, 0xFC, 0x1E}},
+  };
+  TfrmMain& w = rig_.Start();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.chip);
+    ASSERT_EQ(1, w.SelectChip(r.maker, r.chip));
+    LoadSettings s;
+    s.clear = 1;
+    ASSERT_TRUE(Open(w, Write(dir_, std::string(r.chip) + ".hex", r.text), s).loaded);
+    ASSERT_EQ(r.bytes, Slice(w, r.zone, 0, r.bytes.size()));
+    const Bytes code = ZoneBytes(w, 0);
+    w.MenuItem("menuClearBuff")->trigger();
+    ASSERT_NE(r.bytes, Slice(w, r.zone, 0, r.bytes.size()));
+    {
+      ModalWatch watch;
+      w.MenuItem("menuReLoad")->trigger();
+      testing::Pump();
+    }
+    EXPECT_EQ(r.bytes, Slice(w, r.zone, 0, r.bytes.size()));
+    EXPECT_EQ(code, ZoneBytes(w, 0));
+  }
+}
+
+// A zone saved with its own button loads back with its own button with the dialog as it comes up:
+// P89LPC932A1's data EEPROM at 0x2000 saved as a binary file, which maps byte addresses from 0.
+// A raw dump of the zone, and a file as long whose first bytes are not the padding, load from 0.
+TEST_F(LoadTest, AZoneSavedWithItsButtonLoadsBackWithIt) {
+  TfrmMain& w = Start("NXP", "P89LPC932A1");
+  const Bytes eeprom = Random(0x200, 7);
+  ASSERT_TRUE(testing::HexView(w).SetData(2, 0, 0x200, eeprom.data(), clDefault, true));
+  const fs::path saved = dir_ / "eeprom.bin";
+  ASSERT_NO_FATAL_FAILURE(SaveWith([&] { w.Editing().ZoneButton(2, 0); }, saved));
+  EXPECT_EQ(0x2200u, fs::file_size(saved));
+
+  Bytes unlike = Random(0x2200, 8);
+  const std::string dump(eeprom.rbegin(), eeprom.rend());
+  struct Row {
+    fs::path file;
+    Bytes zone;
+  } rows[] = {
+      {saved, eeprom},
+      {Write(dir_, "dump.bin", dump), Bytes(eeprom.rbegin(), eeprom.rend())},
+      {Write(dir_, "image.bin", std::string(unlike.begin(), unlike.end())), Bytes(unlike.begin(), unlike.begin() + 0x200)},
+  };
+  LoadSettings s;  // the fields as shown
+  s.clear = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file.filename().string());
+    w.MenuItem("menuClearBuff")->trigger();
+    const LoadSeen seen = RunLoadCommand([&] { w.Editing().ZoneButton(2, 1); }, r.file, s);
+    ASSERT_TRUE(seen.loaded);
+    EXPECT_EQ(QString("00002000"), seen.shownBuff);
+    EXPECT_EQ(QString("00000000"), seen.shownFile);
+    EXPECT_EQ(r.zone, ZoneBytes(w, 2));
+  }
+}
+
+// What Save writes opens with the dialog as it comes up, whatever was opened before: DS2460's code
+// zone (0x80 to 0xEF) in a HEX file shows its buffer start as its file start, which is the format's
+// and not a start the user typed, so the binary file opened next is read from its start. A start
+// the user types is remembered.
+TEST_F(LoadTest, ATextFormatsFileStartIsNotRememberedAsTyped) {
+  TfrmMain& w = Start("MAXIM", "DS2460");
+  const Bytes code = Random(112, 9);
+  ASSERT_TRUE(testing::HexView(w).SetData(0, 0, 112, code.data(), clDefault, true));
+  for (const char* name : {"code.hex", "code.bin"})
+    ASSERT_NO_FATAL_FAILURE(SaveWith([&] { w.MenuItem("menuSaveFile")->trigger(); }, dir_ / name));
+  EXPECT_EQ(112u, fs::file_size(dir_ / "code.bin"));
+  ASSERT_EQ(1, w.SelectChip("MAXIM", "DS2460"));
+
+  LoadSettings s;
+  s.clear = 1;
+  s.report = true;
+  struct Step {
+    const char* name;
+    QString shownFile;
+  } steps[] = {{"code.hex", "00000080"}, {"code.bin", "00000000"}, {"code.hex", "00000080"}, {"code.bin", "00000000"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const LoadSeen seen = Open(w, dir_ / step.name, s);
+    EXPECT_TRUE(seen.loaded);
+    EXPECT_EQ(QString("00000080"), seen.shownBuff);
+    EXPECT_EQ(step.shownFile, seen.shownFile);
+    EXPECT_EQ(code, ZoneBytes(w, 0));
+  }
+  // A reload types nothing either.
+  ASSERT_TRUE(Open(w, dir_ / "code.hex", s).loaded);
+  w.MenuItem("menuClearBuff")->trigger();
+  w.MenuItem("menuReLoad")->trigger();
+  EXPECT_EQ(code, ZoneBytes(w, 0));
+  EXPECT_EQ(QString("00000000"), Open(w, dir_ / "code.bin", s).shownFile);
+  s.file = "10";
+  EXPECT_TRUE(Open(w, dir_ / "code.bin", s).loaded);
+  s.file = QString();
+  EXPECT_EQ(QString("00000010"), Open(w, dir_ / "code.bin", s).shownFile);
 }
 
 // A file dialog beside its list of file types, opened.

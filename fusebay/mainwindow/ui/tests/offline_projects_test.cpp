@@ -246,6 +246,10 @@ TEST(OfflineProjects, AChipWithoutOfflineProjectsSaysWhyInEitherLanguage) {
        "无法为芯片 DS28E01 制作脱机工程: 该芯片的每次写入都带有电脑根据密钥算出的认证码, 编程器不连接电脑时无法写入. 请在电脑上对它编程.",
        "No offline project can be made for chip DS28E01: every write of this chip carries a code that the computer "
        "works out from its secret, so the programmer cannot write it on its own. Program it from the computer."},
+      {"HITACHI", "HM62256",
+       "无法为芯片 HM62256 制作脱机工程: 静态存储器 (SRAM) 在编程器断电后会丢失写入的内容, 编程后无法保留数据. 请在电脑上用 SRAM 测试检测它.",
+       "No offline project can be made for chip HM62256: a static RAM loses what is written to it when the programmer "
+       "powers it off, so it would keep nothing of the program. Test it from the computer with the SRAM test."},
       {"SAMSUNG", "K9F1G08U0D",
        "无法为芯片 K9F1G08U0D 制作脱机工程: 编程器只有在连接电脑时才能把 NAND 闪存每页的备用区与该页一同写入. 请在电脑上对它编程.",
        "No offline project can be made for chip K9F1G08U0D: the programmer writes a NAND flash's spare areas together "

@@ -21,6 +21,7 @@
 #include "base/paths.h"
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
+#include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
@@ -32,6 +33,8 @@
 #include "tools/catalog_compiler/catalog_source.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
 #include "sim/chip/chip_core.h"
+#include "sim/chip/pld_chip.h"
+#include "protocol/pld_security.h"
 
 namespace fb {
 namespace {
@@ -43,7 +46,8 @@ using testing::ZoneBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kEpmDesignSize = 2208;
-constexpr std::uint8_t kSecurityByte = 0x5A;
+// A security setting that asks for the security fuse.
+constexpr std::uint8_t kSecurityByte = 0x00;
 
 Bytes Design(unsigned seed) {
   Bytes b(kEpmDesignSize);
@@ -65,22 +69,68 @@ class PldProjectsTest : public testing::ProjectWindowTest {
     ASSERT_TRUE(buffer.SetData(3, 0, 1, &security, true));
   }
   // A blank chip of the selected type goes into the socket and is programmed through the program
-  // command with the security fuse ticked; the chip as it comes out.
-  sim::SocketState ProgramBlankChip() {
-    TfrmMain& w = rig_.main();
-    const sim::Descriptor d = testing::DescriptorOf(w.Context(), w.pBasicInfo()->AlgorithmFile);
+  // command with the security fuse ticked (or not); the chip as it comes out.
+  sim::SocketState ProgramBlankChip(bool encrypt = true) {
+    SeatBlankChip();
+    const Press press = PressProgram(true, encrypt);
+    EXPECT_EQ("1", press.counter) << "programmed";
+    return rig_.unit().State().socket;
+  }
+  sim::Descriptor Descriptor() {
+    return testing::DescriptorOf(rig_.main().Context(), rig_.main().pBasicInfo()->AlgorithmFile);
+  }
+  void SeatBlankChip() {
+    const sim::Descriptor d = Descriptor();
     rig_.unit().UpdateState([&](sim::UnitState& s) { sim::SeatBlankChip(s, d); });
+  }
+  // One press of the program dialog's Program button with the code and encrypt boxes as given:
+  // the counter after it and the dialog's lines.
+  struct Press {
     std::string counter;
+    std::vector<std::string> lines;
+  };
+  Press PressProgram(bool code, bool encrypt) {
+    Press press;
     auto answer = ModalAnswer::For<TfrmProgramPLD>([&](TfrmProgramPLD& dialog) {
-      Named<QCheckBox>(dialog, "ckbParameter1")->setChecked(true);
+      Named<QCheckBox>(dialog, "ckbCode")->setChecked(code);
+      Named<QCheckBox>(dialog, "ckbParameter1")->setChecked(encrypt);
+      Named<QLineEdit>(dialog, "edCNT")->setText("0");
       Named<QPushButton>(dialog, "BtnProgram")->click();
-      counter = Named<QLineEdit>(dialog, "edCNT")->text().toStdString();
+      press.counter = Named<QLineEdit>(dialog, "edCNT")->text().toStdString();
+      const StatusLineModel& h = Named<THintBar>(dialog, "HintBar1")->History();
+      for (std::size_t k = 0; k < h.Count(); ++k) press.lines.push_back(h.At(k).text);
       dialog.reject();
     });
-    w.MenuItem("menuProgram")->trigger();
+    rig_.main().MenuItem("menuProgram")->trigger();
     EXPECT_EQ(1, answer->answered());
-    EXPECT_EQ("1", counter) << "programmed";
-    return rig_.unit().State().socket;
+    return press;
+  }
+  // A design made from seed in the selected PLD's place for it (a GAL's fuse map, an EPM3032A's
+  // zone 0); what was set.
+  Bytes SetDesign(unsigned seed) {
+    TfrmMain& w = rig_.main();
+    const bool fuseMap = w.pBasicInfo()->Capabilities.fuseMapData;
+    CFuseMap& map = Named<TBinEdit>(w, "BinEdit1")->Map();
+    Bytes bytes = fuseMap ? Bytes(static_cast<std::size_t>(map.Size())) : ZoneBytes(w, 0);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto v = static_cast<std::uint8_t>((i * 29 + seed * 7) >> 2);
+      bytes[i] = fuseMap ? v & 1 : v;
+    }
+    if (fuseMap)
+      EXPECT_TRUE(map.SetBinData(0, map.Size(), bytes.data(), true));
+    else
+      EXPECT_TRUE(testing::HexView(w).Buffer().SetData(0, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true));
+    return bytes;
+  }
+  // Saves the window's data through the save command into file.
+  void SaveByCommand(const fs::path& file) {
+    auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+      d.selectFile(QString::fromStdString(file.string()));
+      static_cast<QDialog&>(d).accept();
+    });
+    rig_.main().MenuItem("menuSaveFile")->trigger();
+    ASSERT_EQ(1, answer->answered());
+    ASSERT_TRUE(fs::exists(file));
   }
   // The lines of the information pane's project entry.
   std::vector<std::string> ProjectPaneLines() {
@@ -141,7 +191,8 @@ TEST_F(PldProjectsTest, Epm3032aTakesExternalDataIntoItsZones) {
   Bytes given(kEpmDesignSize);
   for (std::size_t k = 0; k < given.size(); ++k) given[k] = static_cast<std::uint8_t>(k);
   SetBuffer(given, 0x10);
-  const sim::SocketState reference = ProgramBlankChip();
+  // A security setting that does not ask for security: programmed without the fuse.
+  const sim::SocketState reference = ProgramBlankChip(false);
   const fs::path library = ProgramFolder() / "ExternDataSource" / "ZonePattern.so";
   const fs::path file = dir_ / "source.opj";
   ASSERT_EQ(1, w.SelectChip("ALTERA", "EPM3032A"));
@@ -168,9 +219,9 @@ TEST_F(PldProjectsTest, Epm3032aTakesExternalDataIntoItsZones) {
     EXPECT_TRUE(rig_.prompt.asked.empty());
     EXPECT_EQ(given, ZoneBytes(w, 0));
     EXPECT_EQ(0x10, ZoneBytes(w, 3).at(0));
-    const sim::SocketState programmed = ProgramBlankChip();
+    const sim::SocketState programmed = ProgramBlankChip(false);
     EXPECT_EQ(Zone0Of(reference), Zone0Of(programmed));
-    EXPECT_EQ(0x10, programmed.zones[3].memory.Get(0));
+    EXPECT_EQ(reference.zones[3], programmed.zones[3]) << "the security fuse left as it was";
   }
 }
 
@@ -200,26 +251,13 @@ TEST_F(PldProjectsTest, EveryDataFileCommandSavesAndLoadsTheDesignTheWindowShows
     ASSERT_EQ(1, w.SelectChip(maker, name));
     const bool fuseMap = w.pBasicInfo()->Capabilities.fuseMapData;
     CFuseMap& map = Named<TBinEdit>(w, "BinEdit1")->Map();
-    CZoneBuffer& buffer = testing::HexView(w).Buffer();
     auto design = [&] {
       if (!fuseMap) return ZoneBytes(w, 0);
       Bytes fuses(static_cast<std::size_t>(map.Size()));
       EXPECT_TRUE(map.GetBinData(0, map.Size(), fuses.data()));
       return fuses;
     };
-    auto setDesign = [&](unsigned seed) {
-      Bytes bytes = design();
-      for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto v = static_cast<std::uint8_t>((i * 29 + seed * 7) >> 2);
-        bytes[i] = fuseMap ? v & 1 : v;
-      }
-      if (fuseMap)
-        EXPECT_TRUE(map.SetBinData(0, map.Size(), bytes.data(), true));
-      else
-        EXPECT_TRUE(buffer.SetData(0, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true));
-      return bytes;
-    };
-    const Bytes saved = setDesign(3);
+    const Bytes saved = SetDesign(3);
     std::vector<fs::path> written;
     for (const char* ext : {".jed", ".hex", ".bin", ".pof"}) {
       const fs::path file = dir_ / (name + ext);
@@ -248,12 +286,12 @@ TEST_F(PldProjectsTest, EveryDataFileCommandSavesAndLoadsTheDesignTheWindowShows
 
     for (const fs::path& file : written) {
       SCOPED_TRACE(file.filename().string());
-      setDesign(11);
+      SetDesign(11);
       rig_.prompt.asked.clear();
       testing::LoadSeen seen = testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, {});
       EXPECT_EQ(seen.answeredLoads, fuseMap ? 0 : 1) << "the buffer's files through the load dialog";
       EXPECT_EQ(design(), saved);
-      setDesign(17);
+      SetDesign(17);
       w.MenuItem("menuReLoad")->trigger();
       EXPECT_EQ(design(), saved) << "reloaded";
       // A POF file's reader says what the file is; nothing says a load failed or was refused.
@@ -263,7 +301,7 @@ TEST_F(PldProjectsTest, EveryDataFileCommandSavesAndLoadsTheDesignTheWindowShows
 
     // A file of a kind that cannot hold the design is refused before it is read.
     const fs::path refused = dir_ / (fuseMap ? "other.pof" : "other.jed");
-    const Bytes before = setDesign(23);
+    const Bytes before = SetDesign(23);
     rig_.prompt.asked.clear();
     testing::LoadSeen seen = testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, refused, {});
     EXPECT_EQ(seen.answeredLoads, 0);
@@ -306,6 +344,95 @@ TEST_F(PldProjectsTest, FuseMapProjectShowsNoOtherProjectsCrc) {
   EXPECT_EQ(1, answer->answered());
   EXPECT_EQ("", shown);
   for (const std::string& line : ProjectPaneLines()) EXPECT_FALSE(line.starts_with("CRC:")) << line;
+}
+
+// "Encrypt chip" ticked alone, on every PLD of the catalogue with a design opened from a file the
+// window saved: the chip comes out secured and the run says "Encrypt OK.". An EPM3032A keeps its
+// security setting in its design (its Lock Bits, which no file holds): a design that does not ask
+// for security is refused with the reason, with the code box ticked too, and the chip is left as
+// it was; once the Lock Bits ask for it, the chip is secured.
+TEST_F(PldProjectsTest, EncryptChipAloneSecuresTheChipOrSaysWhyNot) {
+  const auto plds = CataloguePlds();
+  ASSERT_GE(plds.size(), 5u);
+  TfrmMain& w = rig_.Start();
+  const std::string encryptOk = CategoryLine(kCategoryStatus, Msg(S_EncryptOK));
+  const std::string refused = CategoryLine(kCategoryError, " " + Txt(T_PldSecurityNotAsked));
+  auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  for (const auto& [maker, name] : plds) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(1, w.SelectChip(maker, name));
+    const bool fuseMap = w.pBasicInfo()->Capabilities.fuseMapData;
+    SetDesign(1);
+    const fs::path file = dir_ / (name + (fuseMap ? ".jed" : ".pof"));
+    SaveByCommand(file);
+    ASSERT_EQ(1, w.SelectChip(maker, name));
+    ASSERT_TRUE(testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, {}).answeredFiles);
+
+    SeatBlankChip();
+    const sim::Descriptor d = Descriptor();
+    const sim::SocketState blank = rig_.unit().State().socket;
+    ASSERT_FALSE(sim::PldSecured(d, blank));
+    Press press = PressProgram(false, true);
+    if (fuseMap) {
+      EXPECT_TRUE(sim::PldSecured(d, rig_.unit().State().socket));
+      EXPECT_EQ("1", press.counter);
+      EXPECT_TRUE(has(press.lines, encryptOk)) << ::testing::PrintToString(press.lines);
+      continue;
+    }
+    ASSERT_EQ(0xFF, ZoneBytes(w, 3).at(0)) << "a loaded design leaves the Lock Bits as they were";
+    for (bool code : {false, true}) {
+      SCOPED_TRACE(code);
+      press = PressProgram(code, true);
+      EXPECT_EQ("0", press.counter);
+      EXPECT_TRUE(has(press.lines, refused)) << ::testing::PrintToString(press.lines);
+      EXPECT_FALSE(has(press.lines, encryptOk));
+      EXPECT_TRUE(rig_.unit().State().socket == blank) << "nothing written";
+    }
+    const std::uint8_t asks = kPldSecuritySet;
+    ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 0, 1, &asks, true));
+    press = PressProgram(false, true);
+    EXPECT_EQ("1", press.counter);
+    EXPECT_TRUE(has(press.lines, encryptOk)) << ::testing::PrintToString(press.lines);
+    EXPECT_TRUE(sim::PldSecured(d, rig_.unit().State().socket));
+    EXPECT_EQ(Zone0Of(blank), Zone0Of(rig_.unit().State().socket)) << "the rows were not ticked";
+  }
+}
+
+// A POF file the window saved for an EPM3032A opens with its report and no word of data beyond
+// the chip: the report measures what the POF reader took for the zones, not the file with its
+// headers. A buffer start that leaves the file's data no room still warns.
+TEST_F(PldProjectsTest, APofFileSavedHereOpensWithoutAnOverflowWarning) {
+  TfrmMain& w = Start("ALTERA", "EPM3032A");
+  const Bytes design = Design(5);
+  SetBuffer(design, kSecurityByte);
+  const fs::path file = dir_ / "design.pof";
+  SaveByCommand(file);
+  ASSERT_GT(fs::file_size(file), kEpmDesignSize) << "the file has headers";
+  struct Row {
+    const char* buff;
+    bool warned;
+  } rows[] = {{"0", false}, {"100", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.buff);
+    SetBuffer(Design(9), kSecurityByte);
+    rig_.prompt.asked.clear();
+    testing::LoadSettings s;
+    s.report = true;
+    s.buff = r.buff;
+    s.file = "0";
+    ASSERT_TRUE(testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, s).loaded);
+    if (!r.warned) {
+      EXPECT_EQ(design, ZoneBytes(w, 0));
+    }
+    std::string report;
+    for (const auto& a : rig_.prompt.asked)
+      if (a.text.find(Msg(S_LoadEnd)) != std::string::npos) report = a.text;
+    ASSERT_FALSE(report.empty());
+    EXPECT_NE(std::string::npos, report.find(Msg(S_LoadEnd) + "000008A0")) << report;
+    EXPECT_EQ(r.warned, report.find(Msg(S_OverflowWarning)) != std::string::npos) << report;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Every chip of the default catalogue saved and opened again through the main window, as a person
 // does it: every zone filled (the configuration through its form, a PLD's fuses through the fuse
 // map), Save in each type the save dialog offers, the chip cleared, Open with the load dialog as it
-// comes up.
-// The buffer is then as it was, zone by zone, but for the zones Save said the type cannot hold;
-// the table lists those, and the types the dialog offers, in its order.
+// comes up, then Clear All Buffers and Reload; once every type is saved, each is opened again one
+// after another without selecting the chip between; and each zone saved and loaded back with its
+// own title-bar buttons, as Intel HEX and as binary.
+// The buffer is then as it was, zone by zone; a zone Save said the type cannot hold is as the load
+// left it (the chip's selection, or the clear), but for the bits a load rule gives back, which the
+// table lists with the rule's reason; it lists the types the dialog offers too, in its order.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -43,15 +47,39 @@ struct SavedType {
   std::vector<int> notHeld = {};
 };
 
+// Bits a load rule gives back otherwise than the buffer held them when it was saved: the bits of
+// (zone, offset) come back as they stood at (from, fromOffset) when it was saved, whenever a load
+// reads zone `via`, whose bytes in the file carry them.
+struct RuleBits {
+  int zone;
+  std::uint32_t offset;
+  std::uint8_t bits;
+  int from;
+  std::uint32_t fromOffset;
+  int via;
+  const char* reason;
+};
+
+// Bits cleared in the filled buffer before it is saved.
+struct Cleared {
+  int zone;
+  std::uint32_t offset;
+  std::uint8_t bits;
+};
+
 struct SaveOpenChip {
   const char* maker;
   const char* chip;
+  // A second row of the same chip says what it does otherwise.
+  const char* variant = "";
   // Why the chip is not saved this way; empty: it is.
   const char* notRun = "";
   // The types the save dialog offers (besides all files), in its order.
   std::vector<SavedType> types = {};
   // Configuration values the form takes instead of random ones (the form refuses others).
   std::vector<Pick> picks = {};
+  std::vector<Cleared> cleared = {};
+  std::vector<RuleBits> rules = {};
 };
 
 const std::vector<SavedType> kHexBin = {{".hex"}, {".bin"}};
@@ -59,6 +87,15 @@ const std::vector<SavedType> kHexBin = {{".hex"}, {".bin"}};
 const std::vector<SavedType> kConfigApart = {{".hex", {3}}, {".bin", {3}}};
 // An LPC900's configuration is the hex file's record at 0xFFF0; a binary file has no place for it.
 const std::vector<SavedType> kLpc900 = {{".hex"}, {".bin", {3}}};
+
+// A25L016: a file carries the OTP sector's lock where a locked chip reads it back, in bit 0 of the
+// sector's last byte, whatever the buffer holds there (the chip always gets that bit set); the chip
+// keeps it in bit 0 of the second status byte, which a load that reaches the sector's last byte
+// takes it into.
+const std::vector<RuleBits> kOtpLock = {
+    {1, 63, 0x01, 3, 1, 1, "the file's sector byte carries the status byte's lock"},
+    {3, 1, 0x01, 3, 1, 1, "a load that reaches the sector's last byte takes the lock from it"},
+};
 
 const std::vector<SaveOpenChip>& Catalogue() {
   static const std::vector<SaveOpenChip> chips = {
@@ -99,7 +136,10 @@ const std::vector<SaveOpenChip>& Catalogue() {
       {.maker = "LATTICE", .chip = "GAL20V8", .types = {{".jed"}}},
       {.maker = "LATTICE", .chip = "GAL22V10", .types = {{".jed"}}},
       {.maker = "INFINEON", .chip = "XC888", .types = kConfigApart},
-      {.maker = "AMIC", .chip = "A25L016", .types = kConfigApart},
+      {.maker = "AMIC", .chip = "A25L016", .types = kConfigApart, .rules = kOtpLock},
+      // A locked chip's image: its status byte's lock bit cleared.
+      {.maker = "AMIC", .chip = "A25L016", .variant = "Locked", .types = kConfigApart, .cleared = {{3, 1, 0x01}},
+       .rules = kOtpLock},
       // Its design is the data zone; its own POF files first. No file holds its security bit.
       {.maker = "ALTERA", .chip = "EPM3032A", .types = {{".pof", {3}}, {".hex", {3}}, {".bin", {3}}}},
   };
@@ -124,7 +164,8 @@ Held Contents(TfrmMain& w) {
   return h;
 }
 
-// Puts the filled contents back for the next type, as a fresh fill would.
+// Puts held contents back: the filled contents for the next type, as a fresh fill would; the
+// blank fuse map, which Clear All Buffers leaves.
 void Restore(TfrmMain& w, const Held& h) {
   for (int k = 0; k < kZoneCount; ++k) {
     const Bytes& bytes = h.zones[static_cast<std::size_t>(k)];
@@ -155,6 +196,59 @@ std::vector<std::string> OfferedTypes(const QStringList& filters) {
   return types;
 }
 
+// What a load that read the zones `read` (and the fuse map with design) leaves: those zones as
+// saved, the others as they stood before it, and the rules' bits.
+Held Expected(const SaveOpenChip& c, const Held& saved, const Held& before, const std::set<int>& read, bool design) {
+  Held e = before;
+  for (int k : read) e.zones[static_cast<std::size_t>(k)] = saved.zones[static_cast<std::size_t>(k)];
+  if (design) e.fuses = saved.fuses;
+  for (const RuleBits& r : c.rules) {
+    if (!read.contains(r.via)) continue;
+    std::uint8_t& b = e.zones[static_cast<std::size_t>(r.zone)].at(r.offset);
+    b = static_cast<std::uint8_t>((b & ~r.bits) | (saved.zones[static_cast<std::size_t>(r.from)].at(r.fromOffset) & r.bits));
+  }
+  return e;
+}
+
+void ExpectHolds(TfrmMain& w, const Held& expected, const std::string& step) {
+  const Held now = Contents(w);
+  EXPECT_EQ("", FirstDifference(expected.fuses, now.fuses)) << step << ": fuse map";
+  for (int k = 0; k < kZoneCount; ++k)
+    EXPECT_EQ("", FirstDifference(expected.zones[static_cast<std::size_t>(k)], now.zones[static_cast<std::size_t>(k)]))
+        << step << ": zone " << k;
+}
+
+// The zones a file of the type holds.
+std::set<int> HeldZones(const SavedType& type) {
+  std::set<int> held;
+  for (int k = 0; k < kZoneCount; ++k)
+    if (std::find(type.notHeld.begin(), type.notHeld.end(), k) == type.notHeld.end()) held.insert(k);
+  return held;
+}
+
+// Answers the next file dialog with the file while command runs.
+void ChooseFileFor(const std::function<void()>& command, const fs::path& file) {
+  auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+    d.selectFile(QString::fromStdString(file.string()));
+    static_cast<QDialog&>(d).accept();
+  });
+  command();
+  ASSERT_EQ(1, answer->answered());
+}
+
+// Runs a command that shows the load dialog, which loads as it comes up; a fuse map's file opens
+// without it.
+void LoadAsShown(const std::function<void()>& command, const fs::path& file, bool fuseMap = false) {
+  auto load = ModalAnswer::For<TfrmLoadOption>([](TfrmLoadOption& d) { Named<QPushButton>(d, "BtnLoad")->click(); });
+  ASSERT_NO_FATAL_FAILURE(ChooseFileFor(command, file));
+  EXPECT_EQ(fuseMap ? 0 : 1, load->answered());
+}
+
+void SelectAgain(TfrmMain& w, const SaveOpenChip& c) {
+  testing::ModalWatch notices;  // a chip's notices, read and closed
+  ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
+}
+
 class CatalogueSaveOpen : public ::testing::TestWithParam<SaveOpenChip> {};
 
 TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
@@ -162,22 +256,25 @@ TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
   if (*c.notRun) GTEST_SKIP() << c.notRun;
   testing::MainWindowRig rig(testing::MatchingSocket());
   TfrmMain& w = rig.Start();
-  {
-    testing::ModalWatch notices;  // a chip's notices, read and closed
-    ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(SelectAgain(w, c));
   const CBasicInfo& chip = *w.pBasicInfo();
   const bool fuseMap = chip.Capabilities.fuseMapData;
+  const Held blank = Contents(w);
   std::mt19937 random(testing::ChipSeed(c.chip));
   ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, c.picks, random));
+  for (const Cleared& b : c.cleared) {
+    const std::uint8_t value = static_cast<std::uint8_t>(Contents(w).zones[static_cast<std::size_t>(b.zone)].at(b.offset) & ~b.bits);
+    ASSERT_TRUE(testing::HexView(w).SetData(b.zone, b.offset, 1, &value, clDefault, true));
+  }
   const Held filled = Contents(w);
-  const fs::path dir = testing::FreshTestFolder(std::string("save-open-") + testing::ChipTestName(c.chip));
+  const fs::path dir = testing::FreshTestFolder(std::string("save-open-") + testing::ChipTestName(c.chip) + c.variant);
+  auto fileOf = [&](const SavedType& type) { return dir / (std::string("design") + type.extension); };
 
   std::vector<std::string> offered;
   for (const SavedType& type : c.types) {
     SCOPED_TRACE(type.extension);
     ASSERT_NO_FATAL_FAILURE(Restore(w, filled));
-    const fs::path file = dir / (std::string("design") + type.extension);
+    const fs::path file = fileOf(type);
 
     // Save: the type chosen in the save dialog, the name typed with its extension.
     rig.prompt.asked.clear();
@@ -203,35 +300,69 @@ TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
 
     // Cleared as closing all files clears it: the chip selected again, its buffer and fuse map
     // blank, the load dialog's fields as a selection leaves them. Then Open as the dialog comes up.
-    {
-      testing::ModalWatch notices;
-      ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
-    }
-    auto open = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
-      d.selectFile(QString::fromStdString(file.string()));
-      static_cast<QDialog&>(d).accept();
-    });
-    auto load = ModalAnswer::For<TfrmLoadOption>([](TfrmLoadOption& d) { Named<QPushButton>(d, "BtnLoad")->click(); });
-    w.MenuItem("menuOpenFile")->trigger();
-    ASSERT_EQ(1, open->answered());
-    EXPECT_EQ(fuseMap ? 0 : 1, load->answered());
+    ASSERT_NO_FATAL_FAILURE(SelectAgain(w, c));
+    ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, fuseMap));
+    ExpectHolds(w, Expected(c, filled, blank, HeldZones(type), true), "open");
 
-    const Held opened = Contents(w);
-    EXPECT_EQ("", FirstDifference(filled.fuses, opened.fuses)) << "fuse map";
-    for (int k = 0; k < kZoneCount; ++k) {
-      if (std::find(type.notHeld.begin(), type.notHeld.end(), k) != type.notHeld.end()) continue;
-      EXPECT_EQ("", FirstDifference(filled.zones[static_cast<std::size_t>(k)], opened.zones[static_cast<std::size_t>(k)]))
-          << "zone " << k;
+    // Clear All Buffers (the fuse map, which it leaves, blanked as well), then Reload.
+    w.MenuItem("menuClearBuff")->trigger();
+    ASSERT_NO_FATAL_FAILURE(Restore(w, {{}, blank.fuses}));
+    const Held cleared = Contents(w);
+    {
+      testing::ModalWatch unseen;
+      w.MenuItem("menuReLoad")->trigger();
+      EXPECT_EQ(0, unseen.seen()) << "the reload shows no dialog";
     }
+    ExpectHolds(w, Expected(c, filled, cleared, HeldZones(type), true), "reload");
   }
   std::vector<std::string> tabled;
   for (const SavedType& type : c.types) tabled.push_back(type.extension);
   EXPECT_EQ(tabled, offered) << "the save dialog's types";
+
+  // Every type opened one after another, as the dialog comes up after the one before.
+  for (const SavedType& type : c.types) {
+    SCOPED_TRACE(std::string("again ") + type.extension);
+    const Held before = Contents(w);
+    ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, fileOf(type), fuseMap));
+    ExpectHolds(w, Expected(c, filled, before, HeldZones(type), true), "open after the others");
+  }
+
+  // The files of a row that passed are not kept: a large chip's take hundreds of megabytes.
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+    }
+  } cleanup{dir};
+
+  // Each zone through its own save and load buttons; a fuse-map design has none. A large zone goes
+  // as binary only: its Intel HEX file takes the small zones' path, at many times the time.
+  if (fuseMap) return;
+  for (int k = 0; k < kZoneCount; ++k) {
+    const Bytes& zone = filled.zones[static_cast<std::size_t>(k)];
+    if (zone.empty() || !chip.Zone[static_cast<std::size_t>(k)].Present) continue;
+    const std::vector<const char*> extensions =
+        zone.size() > testing::kWholeZone ? std::vector<const char*>{".bin"} : std::vector<const char*>{".hex", ".bin"};
+    for (const char* extension : extensions) {
+      SCOPED_TRACE(::testing::Message() << "zone " << k << " " << extension);
+      ASSERT_NO_FATAL_FAILURE(Restore(w, filled));
+      const fs::path file = dir / ("zone" + std::to_string(k) + extension);
+      ASSERT_NO_FATAL_FAILURE(ChooseFileFor([&] { w.Editing().ZoneButton(k, 0); }, file));
+      w.MenuItem("menuClearBuff")->trigger();
+      const Held before = Contents(w);
+      ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.Editing().ZoneButton(k, 1); }, file));
+      ExpectHolds(w, Expected(c, filled, before, {k}, false), "its own buttons");
+    }
+  }
 }
 
-void PrintTo(const SaveOpenChip& c, std::ostream* out) { *out << c.chip; }
+void PrintTo(const SaveOpenChip& c, std::ostream* out) { *out << c.chip << c.variant; }
 
-INSTANTIATE_TEST_SUITE_P(Chips, CatalogueSaveOpen, ::testing::ValuesIn(Catalogue()), testing::ChipRowName());
+INSTANTIATE_TEST_SUITE_P(Chips, CatalogueSaveOpen, ::testing::ValuesIn(Catalogue()),
+                         [](const auto& info) {
+                           const SaveOpenChip& c = info.param;
+                           return testing::ChipTestName(c.chip) + (*c.variant ? std::string("_") + c.variant : "");
+                         });
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(CatalogueSaveOpenTable, ListsEveryChipOfTheCatalogue) {

@@ -1,5 +1,6 @@
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
 
+#include "base/messages.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/link/basic_comm.h"
@@ -21,6 +22,20 @@ bool ReadDialogRig::WithEraseDialog(const std::function<void(TfrmErase&)>& act) 
   auto answer = ModalAnswer::For<TfrmErase>([&](TfrmErase& d) { act(d); });
   EXPECT_TRUE(main().Operations().Run(OperationCommand::Erase));
   return answer->answered() == 1;
+}
+
+std::vector<std::string> ReadDialogRig::ReadThroughTheWindow() {
+  std::vector<std::string> lines;
+  EXPECT_TRUE(WithReadDialog(82, [&](TfrmRead& d) {
+    Named<QPushButton>(d, "BtnRead")->click();
+    lines = Lines(*Named<THintBar>(d, "HintBar1"));
+    Named<QPushButton>(d, "Button2")->click();
+  }));
+  return lines;
+}
+
+bool Succeeded(const std::vector<std::string>& lines) {
+  return !lines.empty() && lines.back().starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)));
 }
 
 void ReadDialogRig::SocketWrite(int zone, std::uint32_t offset, const Bytes& bytes) {

@@ -27,6 +27,8 @@ struct ReadDialogRig : ProgramRig {
   // when it never showed.
   bool WithReadDialog(int tag, const std::function<void(TfrmRead&)>& act);
   bool WithEraseDialog(const std::function<void(TfrmErase&)>& act);
+  // The window's Read command run to its end: the status line of the run.
+  std::vector<std::string> ReadThroughTheWindow();
   // Socket bytes written as the chip's content.
   void SocketWrite(int zone, std::uint32_t offset, const Bytes& bytes);
   void SetBuffer(int zone, const Bytes& bytes);
@@ -34,6 +36,8 @@ struct ReadDialogRig : ProgramRig {
   void Behave(const std::function<void(sim::Descriptor&)>& change);
 };
 
+// A run's status line that ends in its time: it succeeded.
+bool Succeeded(const std::vector<std::string>& lines);
 std::string LastLine(const THintBar& bar);
 TColor LastColour(const THintBar& bar);
 std::string FirstLine(const THintBar& bar);

@@ -14,30 +14,14 @@ namespace fb {
 namespace {
 
 using testing::Bytes;
-using testing::Named;
 using testing::ReadDialogRig;
+using testing::Succeeded;
 
-constexpr int kReadTag = 82;
 
 Bytes ChipContents(std::size_t n, unsigned seed) {
   Bytes v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * seed + seed);
   return v;
-}
-
-// A read through the window's Read command: the status line of the run.
-std::vector<std::string> ReadThroughTheWindow(ReadDialogRig& r) {
-  std::vector<std::string> lines;
-  EXPECT_TRUE(r.WithReadDialog(kReadTag, [&](TfrmRead& d) {
-    Named<QPushButton>(d, "BtnRead")->click();
-    lines = testing::Lines(*Named<THintBar>(d, "HintBar1"));
-    Named<QPushButton>(d, "Button2")->click();
-  }));
-  return lines;
-}
-
-bool Succeeded(const std::vector<std::string>& lines) {
-  return !lines.empty() && lines.back().starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)));
 }
 
 // Only the link's resync and queries (its serial number, to tell the programmers apart) reached
@@ -60,17 +44,17 @@ TEST(TwoProgrammers, AReopenNeverCarriesOnWithTheOtherProgrammer) {
     s.pins = r.unit(0).State().pins;
     s.socket.zones[0].memory.Write(0, second);
   });
-  ASSERT_TRUE(Succeeded(ReadThroughTheWindow(r)));
+  ASSERT_TRUE(Succeeded(r.ReadThroughTheWindow()));
   EXPECT_EQ(r.BufferZone(0), first);
 
   // Pulled out during the next read (fusebay-sim fault unplug): that read fails, and so does every
   // command after it, saying why, without going anywhere else.
   r.unit(0).ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 1; });
   r.unit(1).ClearTraffic();
-  EXPECT_FALSE(Succeeded(ReadThroughTheWindow(r)));
+  EXPECT_FALSE(Succeeded(r.ReadThroughTheWindow()));
   const std::string gone = CategoryLine(kCategoryError, " " + Txt(T_ProgrammerGone));
   for (int again = 0; again < 2; ++again) {
-    const std::vector<std::string> lines = ReadThroughTheWindow(r);
+    const std::vector<std::string> lines = r.ReadThroughTheWindow();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), gone) << again;
     EXPECT_EQ(w.Links().LinkMark(), 'E') << again;
@@ -84,14 +68,14 @@ TEST(TwoProgrammers, AReopenNeverCarriesOnWithTheOtherProgrammer) {
 
   // Back: the next command takes it again.
   r.unit(0).Replug();
-  EXPECT_TRUE(Succeeded(ReadThroughTheWindow(r)));
+  EXPECT_TRUE(Succeeded(r.ReadThroughTheWindow()));
   EXPECT_EQ(r.BufferZone(0), first);
   EXPECT_EQ(w.Links().LinkMark(), 'O');
 
   // Gone again, and the user selects the chip again: that is choosing the other programmer.
   r.unit(0).Unplug();
   ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
-  EXPECT_TRUE(Succeeded(ReadThroughTheWindow(r)));
+  EXPECT_TRUE(Succeeded(r.ReadThroughTheWindow()));
   EXPECT_EQ(r.BufferZone(0), second);
 }
 
