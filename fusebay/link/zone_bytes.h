@@ -38,8 +38,8 @@ std::vector<std::uint64_t> NoVerifyOffsets(const CBasicInfo& chip, int zone);
 void ChipZoneBytes(const CBasicInfo& chip, int zone, std::uint64_t offset, std::span<std::uint8_t> bytes);
 
 // The bytes an offline project sends and compares for the zone: ChipZoneBytes, with an
-// SS_NO_VERIFY chip's listed addresses (zones 0-2) erased (0xFF), since an offline compare cannot
-// leave a byte out.
+// SS_NO_VERIFY chip's listed addresses (zones 0-2) erased (0xFF), the one value the project's
+// program writes there and its verify compares.
 void ProjectZoneBytes(const CBasicInfo& chip, int zone, std::uint64_t offset, std::span<std::uint8_t> bytes);
 
 // The value a blank byte (a word in a word zone) of the zone holds: the number after the zone

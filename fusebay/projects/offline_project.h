@@ -61,9 +61,8 @@ class COfflineProject {
   std::span<const std::uint8_t> Image() const { return image_.bytes(); }
   const std::string& Detail() const { return detail_; }
   // After a build: the buffer holds bytes other than 0xFF at addresses the chip record lists as
-  // not verified; the window's program writes them, the project sends them erased (an offline
-  // compare cannot leave a byte out). The user is told which, in the active language; empty
-  // when there are none.
+  // not verified; the window's program writes them, the project sends them erased and compares
+  // them as such. The user is told which, in the active language; empty when there are none.
   std::string Notice() const;
   const std::vector<std::uint64_t>& ErasedAddresses() const { return erasedAddresses_; }
 

@@ -208,8 +208,8 @@ TEST(OfflinePaths, TheWindowAndTheProjectGiveTheChipTheSameBytes) {
       {"A25L016's OTP lock bit", "A25L016", "AMIC", "A25L016_OTP", "", 1},
       {"PIC24FJ bytes the chip lacks", "AT89S52", "ATMEL", "PIC24FJXX", "", 0},
       {"addresses left unverified", "AT89S52", "ATMEL", "SS_NO_VERIFY", "5,0100,zz,1FFF,2000", 0, {0x5, 0x100, 0x1FFF},
-       "the window writes the buffer's bytes and only its verify leaves them out; an offline verify cannot, so "
-       "the project sends them erased and says so"},
+       "the window writes the buffer's bytes and only its verify leaves them out; the project sends them erased, "
+       "compares them so and says so"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
