@@ -29,6 +29,8 @@ struct RouteChip {
   const char* chip;
   // Why the window offers no way to program it; empty: it offers the three.
   const char* noProgram = "";
+  // Why the batch wizard's defaults refuse the chip's run; empty: they program it.
+  const char* wizardRefuses = "";
   // Configuration values the three ways keep to (as the online and offline table keeps them).
   std::vector<Pick> picks = {};
   // Bytes in which the wizard's chip and One Touch's may differ from the program dialog's, and why.
@@ -41,9 +43,7 @@ struct RouteChip {
 // the security box.
 const Apart kWizardGalFuse{3, 0, 1, "the batch wizard blows the security fuse and the program dialog does not"};
 const Apart kOneTouchGalFuse{3, 0, 1, "One Touch blows the security fuse and the program dialog does not"};
-// EPM3032A's security setting: the batch wizard's "Encrypt chip" box starts ticked and the engine
-// writes it from the buffer's zone 3; the program dialog's starts unticked.
-const Apart kWizardEpmSecurity{3, 0, 1, "the batch wizard sets the security and the program dialog does not"};
+
 
 const std::vector<RouteChip>& RouteChips() {
   static const std::vector<RouteChip> chips = {
@@ -78,7 +78,9 @@ const std::vector<RouteChip>& RouteChips() {
       {.maker = "LATTICE", .chip = "GAL22V10", .wizardApart = {kWizardGalFuse}, .oneTouchApart = {kOneTouchGalFuse}},
       {.maker = "INFINEON", .chip = "XC888"},
       {.maker = "AMIC", .chip = "A25L016"},
-      {.maker = "ALTERA", .chip = "EPM3032A", .wizardApart = {kWizardEpmSecurity}},
+      // The batch wizard's "Encrypt chip" box starts ticked (the program dialog's unticked), and a
+      // design whose lock bits do not ask for security is not run with it.
+      {.maker = "ALTERA", .chip = "EPM3032A", .wizardRefuses = "the design does not ask for the security the wizard's box sets"},
   };
   return chips;
 }
@@ -170,9 +172,13 @@ TEST_P(ProgramRoutes, TheBatchWizardAndOneTouchGiveTheChipWhatTheProgramDialogGi
   journey.Programmer().ClearChipWork();
   const Outcome wizard = ByBatchWizard(journey);
   ASSERT_TRUE(wizard.offered) << "the batch wizard is not offered";
-  ASSERT_TRUE(wizard.passed) << wizard.said;
-  EXPECT_EQ(ChipsDifference(c.wizardApart, {}, dialog, wizard.chip, "the program dialog's", "the batch wizard's"), "");
-  EXPECT_EQ(WorkDifference(dialogWork, wizard.work, "the program dialog's chip got", "the batch wizard's"), "");
+  if (*c.wizardRefuses) {
+    EXPECT_FALSE(wizard.passed) << "the batch wizard programmed the chip, though " << c.wizardRefuses;
+  } else {
+    ASSERT_TRUE(wizard.passed) << wizard.said;
+    EXPECT_EQ(ChipsDifference(c.wizardApart, {}, dialog, wizard.chip, "the program dialog's", "the batch wizard's"), "");
+    EXPECT_EQ(WorkDifference(dialogWork, wizard.work, "the program dialog's chip got", "the batch wizard's"), "");
+  }
 
   journey.InsertFreshChip();
   journey.Programmer().ClearChipWork();
