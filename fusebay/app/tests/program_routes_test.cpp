@@ -94,6 +94,22 @@ struct Outcome {
   ChipWorkSeen work;
 };
 
+// The window's side-bar button of a way (whether the window offers it), pressed; the outcome the
+// way's dialog left, or why it did not open.
+Outcome Pressed(OfflineJourney& journey, const char* name, ModalAnswer& answer, Outcome& out) {
+  QToolButton* button = Named<QToolButton>(journey.Window(), name);
+  out.offered = button->isVisibleTo(&journey.Window()) && button->isEnabled();
+  button->click();
+  if (answer.answered() != 1) out.said = std::string(name) + " opened nothing";
+  return out;
+}
+
+// The chip in the socket and what it got, after a way's run.
+void TakeChip(OfflineJourney& journey, Outcome& out) {
+  out.chip = journey.Chip();
+  out.work = SeenOf(journey.Programmer().ChipWorkDone());
+}
+
 // One chip of a batch in the wizard with its defaults: started on its last page, the chip put in,
 // and the batch stopped once that chip is done.
 Outcome ByBatchWizard(OfflineJourney& journey) {
@@ -109,17 +125,12 @@ Outcome ByBatchWizard(OfflineJourney& journey) {
       out.passed = RunUntil([&] { return m->Succeeded() + m->Failed() >= 1 && m->WaitingForRemoval; }) &&
                    m->Succeeded() == 1;
       if (!out.passed) out.said = "the batch did not program the chip (" + std::to_string(m->Failed()) + " failed)";
-      out.chip = journey.Chip();
-      out.work = SeenOf(journey.Programmer().ChipWorkDone());
+      TakeChip(journey, out);
       Named<QPushButton>(d, "BtnNext")->click();
     }
     Named<QPushButton>(d, "BtnClose")->click();
   });
-  QToolButton* button = Named<QToolButton>(journey.Window(), "BtnBatch");
-  out.offered = button->isVisibleTo(&journey.Window()) && button->isEnabled();
-  button->click();
-  if (answer->answered() != 1) out.said = "the batch wizard did not open";
-  return out;
+  return Pressed(journey, "BtnBatch", *answer, out);
 }
 
 // One Touch with its defaults: Run once.
@@ -130,15 +141,10 @@ Outcome ByOneTouch(OfflineJourney& journey) {
     Named<QPushButton>(d, "BtnRun")->click();
     out.passed = d.ChipNumber() == 1 && journey.Programmer().State().led != kLightFailed;
     if (!out.passed) out.said = "One Touch did not program the chip";
-    out.chip = journey.Chip();
-    out.work = SeenOf(journey.Programmer().ChipWorkDone());
+    TakeChip(journey, out);
     Named<QPushButton>(d, "BtnClose")->click();
   });
-  QToolButton* button = Named<QToolButton>(journey.Window(), "BtnOneTouch");
-  out.offered = button->isVisibleTo(&journey.Window()) && button->isEnabled();
-  button->click();
-  if (answer->answered() != 1) out.said = "One Touch did not open";
-  return out;
+  return Pressed(journey, "BtnOneTouch", *answer, out);
 }
 
 class ProgramRoutes : public ::testing::TestWithParam<RouteChip> {};
