@@ -53,6 +53,10 @@ void ChipZoneBytes(const CBasicInfo& chip, int zone, std::uint64_t offset, std::
   }
   if (rules.Has(ChipRule::Pic24))
     for (std::uint64_t at = offset + (6 - offset % 4) % 4; at - offset < bytes.size(); at += 4) Put(bytes, offset, at, kErased);
+}
+
+void ProjectZoneBytes(const CBasicInfo& chip, int zone, std::uint64_t offset, std::span<std::uint8_t> bytes) {
+  ChipZoneBytes(chip, zone, offset, bytes);
   for (std::uint64_t at : NoVerifyOffsets(chip, zone)) Put(bytes, offset, at, kErased);
 }
 

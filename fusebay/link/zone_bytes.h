@@ -33,9 +33,14 @@ std::vector<std::uint64_t> NoVerifyOffsets(const CBasicInfo& chip, int zone);
 // - the OTP sector's lock bit (zone 1, byte 63) stays set: programming never locks the sector;
 // - an MB95F chip's security byte (zones 0, 1) takes the value that keeps the chip readable;
 // - an M30626's second-last byte of zone 2 is the chip's own and goes out as 0xFF;
-// - the fourth byte of every PIC24FJ word, which the chip does not have, is 0xFF;
-// - an SS_NO_VERIFY chip's listed addresses (zones 0-2) are left erased (0xFF).
+// - the fourth byte of every PIC24FJ word, which the chip does not have, is 0xFF.
+// An SS_NO_VERIFY chip's listed addresses get the buffer's bytes: only its verify leaves them out.
 void ChipZoneBytes(const CBasicInfo& chip, int zone, std::uint64_t offset, std::span<std::uint8_t> bytes);
+
+// The bytes an offline project sends and compares for the zone: ChipZoneBytes, with an
+// SS_NO_VERIFY chip's listed addresses (zones 0-2) erased (0xFF), the one value the project's
+// program writes there and its verify compares.
+void ProjectZoneBytes(const CBasicInfo& chip, int zone, std::uint64_t offset, std::span<std::uint8_t> bytes);
 
 // The value a blank byte (a word in a word zone) of the zone holds: the number after the zone
 // option's "BLANK_VALUE" (0 when nothing follows it), else the zone's InitMaskValue. nullopt when

@@ -106,6 +106,7 @@ HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs&
     out.message = OfflineBuildMessage(e, project.Detail(), inputs.chip->ChipName);
     return out;
   }
+  out.notice = project.Notice();
   if (!file.Write(project.Image())) {
     out.message = Txt(T_OfflineFileFailed, {file.Path().string()});
     file.Remove();

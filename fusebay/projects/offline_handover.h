@@ -38,6 +38,7 @@ struct HandoverSetup {
 struct HandoverOutcome {
   bool started = false;
   std::string message;  // for the user when not started
+  std::string notice;   // for the user when started: what the project does otherwise than the window
   std::filesystem::path file;
 };
 

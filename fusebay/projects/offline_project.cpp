@@ -1,8 +1,10 @@
 #include "fusebay/projects/offline_project.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
 #include "base/text.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/link/pin_contact.h"
@@ -84,6 +86,7 @@ OfflineBuildError COfflineProject::Fail(OfflineBuildError error, std::string det
 OfflineBuildError COfflineProject::Group(bool power, const std::function<OfflineBuildError(StepList&)>& steps,
                                          StepList& out) const {
   COfflineSteps builder(chip_, geometry_, *in_.buffer, in_.configItems, serialZone_);
+  builder.SetPowerOnRange(in_.powerOnRange);
   if (power) {
     if (OfflineBuildError e = builder.PowerOn(out); e != OfflineBuildError::None) return e;
   }
@@ -218,7 +221,8 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
       progress = kHundred;
       break;
     case kPowerOnSection:
-      run(b.PowerOn(steps));
+      b.SetPowerOnRange(in_.powerOnRange);
+      run(b.PowerOnForRun(steps));
       progress = kHundred;
       break;
     case kPowerOffSection:
@@ -491,9 +495,26 @@ OfflineBuildError COfflineProject::PrepareZone(int zone, std::uint8_t* bytes) {
     return OfflineBuildError::None;
   }
   if (!in_.buffer->GetData(zone, 0, size, bytes)) return OfflineBuildError::ZoneUnreadable;
-  // What the window's program gives the chip: the project's program and verify steps both take it.
-  ChipZoneBytes(chip_, zone, 0, std::span(bytes, size));
+  // The window's program gives the listed addresses the buffer's bytes; the project sends them
+  // erased, and says where that differs.
+  for (std::uint64_t at : NoVerifyOffsets(chip_, zone))
+    if (at < size && bytes[at] != 0xFF) erasedAddresses_.push_back(ZoneByteBase(z) + at);
+  // What the project's program and verify steps both take.
+  ProjectZoneBytes(chip_, zone, 0, std::span(bytes, size));
   return OfflineBuildError::None;
+}
+
+std::string COfflineProject::Notice() const {
+  if (erasedAddresses_.empty()) return {};
+  constexpr std::size_t kNamed = 16;
+  std::string list;
+  for (std::size_t i = 0; i < erasedAddresses_.size() && i < kNamed; ++i) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%s0x%04llX", i ? ", " : "", static_cast<unsigned long long>(erasedAddresses_[i]));
+    list += text;
+  }
+  if (erasedAddresses_.size() > kNamed) list += ", ... (" + std::to_string(erasedAddresses_.size()) + ")";
+  return Txt(T_OfflineSentErased, {list});
 }
 
 OfflineBuildError COfflineProject::Build(const std::string& name, const PasswordBlock& password, const std::string& time) {
@@ -501,7 +522,7 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
   run_.clear(), singles_.clear(), menu_.clear(), singleOfEntry_.clear(), singleHelp_.clear();
   helpSlots_.clear(), sectionSlots_.clear(), zoneSlots_.fill(0);
   algorithmSlot_ = serialSlot_ = parameterSlot_ = infoSlot_ = 0;
-  detail_.clear(), failedOperation_.clear();
+  detail_.clear(), failedOperation_.clear(), erasedAddresses_.clear();
   if (geometryError_ != OfflineBuildError::None) return Fail(geometryError_, chip_.ChipName);
   // Offline steps carry one zone each: a NAND page would go without its spare bytes, and the
   // programmer would take page bytes for them.

@@ -41,6 +41,7 @@ struct OfflineInputs {
   SnSettingsGroup serial;
   OperationCodes batchList{};
   bool noPowerOnInProcedure = false;
+  PowerOnParameterGroup powerOnRange;  // the main window's power-on range
   // The chip is a NAND flash whose spare areas the link sends between its pages.
   bool nandFlash = false;
   std::array<bool, 4> guideTicks{};  // the program-guide dialog's ckbParameter1 .. 4
@@ -59,6 +60,11 @@ class COfflineProject {
                           const std::string& time);
   std::span<const std::uint8_t> Image() const { return image_.bytes(); }
   const std::string& Detail() const { return detail_; }
+  // After a build: the buffer holds bytes other than 0xFF at addresses the chip record lists as
+  // not verified; the window's program writes them, the project sends them erased and compares
+  // them as such. The user is told which, in the active language; empty when there are none.
+  std::string Notice() const;
+  const std::vector<std::uint64_t>& ErasedAddresses() const { return erasedAddresses_; }
 
   // What the build put into the menu, as a reader decodes it: the run first, then the single
   // operations.
@@ -102,6 +108,7 @@ class COfflineProject {
   bool quantityRun_ = false;
   std::string detail_;
   std::string failedOperation_;  // the operation whose section could not be made
+  std::vector<std::uint64_t> erasedAddresses_;  // see Notice()
   std::string gbkName_, gbkChip_, gbkMaker_, gbkMemo_;
   int serialWidth_ = 1;
   std::uint32_t serialPosition_ = 0;

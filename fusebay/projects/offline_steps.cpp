@@ -8,6 +8,7 @@
 #include "base/ccrc.h"
 #include "fusebay/link/config_item_runs.h"
 #include "fusebay/link/id_patterns.h"
+#include "fusebay/link/power_on_data.h"
 #include "fusebay/link/protocol_choice.h"
 #include "fusebay/link/zone_bytes.h"
 #include "fusebay/link/zone_exceptions.h"
@@ -361,24 +362,33 @@ OfflineBuildError COfflineSteps::ChipParameters(StepList& out) const {
 }
 
 OfflineBuildError COfflineSteps::PowerOn(StepList& out) const {
+  // The power-on carries what the window's power-on carries.
+  const bool frame = !IsNewCommand(Opcode(kOpPowerOn));
+  return PowerOnWith(PowerOnDataOf(chip_, powerOnRange_, &buffer_, frame), out);
+}
+
+OfflineBuildError COfflineSteps::PowerOnForRun(StepList& out) const {
+  // As the window powers a chip on for a whole run: the power-on range only.
+  const bool frame = !IsNewCommand(Opcode(kOpPowerOn));
+  return PowerOnWith(RangePowerOnData(chip_, powerOnRange_, &buffer_, frame), out);
+}
+
+OfflineBuildError COfflineSteps::PowerOnWith(const std::optional<std::vector<std::uint8_t>>& data, StepList& out) const {
   FB_TRY(ChipParameters(out));
   const int op = Opcode(kOpPowerOn);
-  if (!chip_.Rules.Has(ChipRule::R5fPowerOn)) return SingleCommand(op, kOneByteFrame, {}, 0, out);
-  // The power-on carries the chip's ID-code bytes from the buffer.
-  static constexpr int kAddresses[7] = {0xFFDF, 0xFFE3, 0xFFEB, 0xFFEF, 0xFFF3, 0xFFF7, 0xFFFB};
-  std::array<std::uint8_t, 7> bytes{};
-  for (std::size_t i = 0; i < 7; ++i) {
-    bool found = false;
-    for (int t = 0; t < kZoneCount && !found; ++t) {
-      const tgZoneInfo& z = chip_.Zone[static_cast<std::size_t>(t)];
-      if (!z.Present || kAddresses[i] < z.Begin || kAddresses[i] > z.End) continue;
-      found = ReadBuffer(t, static_cast<std::uint32_t>(kAddresses[i] - z.Begin), std::span(&bytes[i], 1));
-    }
-    if (!found) return OfflineBuildError::PowerOnByteMissing;
-  }
-  const std::uint8_t oldTail[] = {0x09, 0x00, 0x00, bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], 0x00};
-  const std::uint8_t newTail[] = {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], 0x00};
-  return SingleCommand(op, oldTail, newTail, 8, out);
+  if (!data) return OfflineBuildError::PowerOnByteMissing;
+  if (data->empty()) return SingleCommand(op, kOneByteFrame, {}, 0, out);
+  const auto n = static_cast<std::uint32_t>(data->size());
+  if (n + 1 > 0xFF) return OfflineBuildError::CommandTooLong;
+  // The data and a closing byte; the R5F's frame carries a zero byte before its seven.
+  const bool r5f = chip_.Rules.Has(ChipRule::R5fPowerOn);
+  Cmd oldTail{};
+  oldTail.Le(n + (r5f ? 2 : 1), 2);
+  if (r5f) oldTail.Le(0, 1);
+  oldTail.Add(*data).Le(0, 1);
+  Cmd newTail{};
+  newTail.Add(*data).Le(0, 1);
+  return SingleCommand(op, oldTail.b, newTail.b, static_cast<std::uint8_t>(n + 1), out);
 }
 
 OfflineBuildError COfflineSteps::PowerOff(StepList& out) const {
@@ -618,8 +628,8 @@ OfflineBuildError COfflineSteps::Lpc900Verify(int zone, StepList& out) const {
       const std::size_t at = bytes.size();
       bytes.resize(at + static_cast<std::size_t>(z.Size));
       if (!ReadBuffer(t, 0, std::span(bytes).subspan(at))) return OfflineBuildError::ZoneUnreadable;
-      // The chip signs the bytes the program gave it.
-      ChipZoneBytes(chip_, t, 0, std::span(bytes).subspan(at));
+      // The chip signs the bytes the project's program gave it.
+      ProjectZoneBytes(chip_, t, 0, std::span(bytes).subspan(at));
     }
     OperationStep s;
     FB_TRY(MakeStep(Cmd{kTypeWrite, 0x32, 0x01, 0x00, 0x00}, s));
@@ -643,7 +653,7 @@ OfflineBuildError COfflineSteps::P89v5Verify(int zone, StepList& out) const {
   if (parts.empty()) return OfflineBuildError::None;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(z.Size));
   if (!ReadBuffer(zone, 0, bytes)) return OfflineBuildError::ZoneUnreadable;
-  ChipZoneBytes(chip_, zone, 0, bytes);  // the chip signs the bytes the program gave it
+  ProjectZoneBytes(chip_, zone, 0, bytes);  // the chip signs the bytes the project's program gave it
   const int op = Opcode(zone == 0 ? kOpRead0 : kOpRead1);
   // Each part's signature, asked for at the address the window's check asks at.
   for (const SignedPart& p : parts) {

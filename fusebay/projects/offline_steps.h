@@ -8,10 +8,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "fusebay/common/inc_struct.h"
+#include "fusebay/common/link_options.h"
 #include "fusebay/common/zone_data.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/projects/offline_build_error.h"
@@ -45,7 +47,13 @@ class COfflineSteps {
   COfflineSteps(const CBasicInfo& chip, const OfflineGeometry& geometry, IZoneData& buffer,
                 std::vector<ConfigItem> items, int serialZone);
 
+  // The main window's power-on range, which the power-on carries as the window's does.
+  void SetPowerOnRange(const PowerOnParameterGroup& range) { powerOnRange_ = range; }
+
   OfflineBuildError PowerOn(StepList& out) const;  // chip parameters first when the chip sends them
+  // The power-on of a chip powered once for a whole run (NoPowerOnInProcedure), as the window
+  // powers it: with the power-on range's data only.
+  OfflineBuildError PowerOnForRun(StepList& out) const;
   OfflineBuildError PowerOff(StepList& out) const;
   OfflineBuildError ChipParameters(StepList& out) const;
   OfflineBuildError CheckId(StepList& out) const;
@@ -95,6 +103,7 @@ class COfflineSteps {
                                   std::span<const std::uint8_t> newTail, std::uint8_t newCount,
                                   StepList& out) const;
   OfflineBuildError Protection(int index, StepList& out) const;
+  OfflineBuildError PowerOnWith(const std::optional<std::vector<std::uint8_t>>& data, StepList& out) const;
   // ID patterns into a check step whose checkStart and checkPosition are set, with the tolerance
   // the window's check allows them.
   OfflineBuildError StoreIdPatterns(offline::OperationStep& step, std::span<const tgIdPattern> patterns,
@@ -110,6 +119,7 @@ class COfflineSteps {
   IZoneData& buffer_;
   std::vector<ConfigItem> items_;
   int serialZone_;
+  PowerOnParameterGroup powerOnRange_;
 };
 
 }  // namespace fb

@@ -87,7 +87,27 @@ bool ChipCore::SocketOffset(int zone, std::uint32_t address, std::uint32_t& offs
   return true;
 }
 
+std::uint8_t ChipCore::Recorded(ChipWorkKind kind, std::span<const std::uint8_t> bytes, std::uint32_t address,
+                                std::uint8_t status) {
+  ex_.RecordChipWork({kind, {bytes.begin(), bytes.end()}, address, status});
+  return status;
+}
+
 std::uint8_t ChipCore::PowerOn(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) {
+  return Recorded(ChipWorkKind::PowerOn, data, 0, PowerOnChip(data, reply));
+}
+
+std::uint8_t ChipCore::Erase() { return Recorded(ChipWorkKind::Erase, {}, 0, EraseChip()); }
+
+std::uint8_t ChipCore::EraseSector(std::uint32_t address) {
+  return Recorded(ChipWorkKind::EraseSector, {}, address, EraseChipSector(address));
+}
+
+std::uint8_t ChipCore::SetProtect(bool on, std::span<const std::uint8_t> params) {
+  return Recorded(on ? ChipWorkKind::Protect : ChipWorkKind::Unprotect, params, 0, SetProtectChip(on, params));
+}
+
+std::uint8_t ChipCore::PowerOnChip(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) {
   const UnitState& peek = ex_.PeekState();
   // The supply trips as the power goes on, before the chip can answer anything.
   if (peek.overcurrent & 3) {
@@ -95,6 +115,10 @@ std::uint8_t ChipCore::PowerOn(std::span<const std::uint8_t> data, std::vector<s
     return kChipOvercurrent;
   }
   if (d_.protect.supported && d_.protect.refusePowerOn && peek.socket.protect) return kChipProtected;
+  if (const int at = d_.protect.powerOnPassword; at >= 0 && d_.protect.supported && peek.socket.protect &&
+      (static_cast<std::size_t>(at) >= data.size() || peek.socket.secret.size() != 1 ||
+       peek.socket.secret[0] != data[static_cast<std::size_t>(at)]))
+    return kChipProtected;
   if (d_.idCheckAtPowerOn && (!Seated() || peek.socket.id != d_.id)) return kChipIdMismatch;
   UnitState& s = ex_.State();
   s.chipPowered = true;
@@ -227,7 +251,7 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
   return kStatusDone;
 }
 
-std::uint8_t ChipCore::Erase() {
+std::uint8_t ChipCore::EraseChip() {
   if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   if (d_.erase.style == EraseStyle::None) return kChipCannot;
   // An algorithm that erases sector by sector needs the sector's address.
@@ -241,8 +265,8 @@ std::uint8_t ChipCore::Erase() {
   return kStatusDone;
 }
 
-std::uint8_t ChipCore::EraseSector(std::uint32_t address) {
-  if (d_.erase.style != EraseStyle::Sector) return Erase();
+std::uint8_t ChipCore::EraseChipSector(std::uint32_t address) {
+  if (d_.erase.style != EraseStyle::Sector) return EraseChip();
   if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   std::uint32_t offset = 0;
   const ZoneBehaviour& z = d_.zones[0];
@@ -271,7 +295,7 @@ std::uint8_t ChipCore::ReadId(std::vector<std::uint8_t>& out) {
   return kStatusDone;
 }
 
-std::uint8_t ChipCore::SetProtect(bool on, std::span<const std::uint8_t> params) {
+std::uint8_t ChipCore::SetProtectChip(bool on, std::span<const std::uint8_t> params) {
   if (std::uint8_t supply = ChipSupply(ex_); supply != kStatusDone) return supply;
   const UnitState& peek = ex_.PeekState();
   if (!d_.protect.supported) return kChipCannot;

@@ -45,7 +45,8 @@ class ChipCore {
   ChipCore(const Descriptor& d, Exchange& exchange) : d_(d), ex_(exchange) {}
 
   // data is what the host sent with the power-on; reply gets the status block, if the
-  // algorithm has one.
+  // algorithm has one. A locked chip whose algorithm takes the password with the power-on
+  // refuses one that does not carry it (kChipProtected).
   std::uint8_t PowerOn(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply);
   std::uint8_t PowerOff();
   // bytes from a byte address of the zone (in a word zone twice the word address).
@@ -70,6 +71,14 @@ class ChipCore {
   std::uint8_t Canned(Role role, std::vector<std::uint8_t>& out);
 
  private:
+  // The work itself; the public operations record what the chip got and answered
+  // (Unit::ChipWorkDone).
+  std::uint8_t PowerOnChip(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply);
+  std::uint8_t EraseChip();
+  std::uint8_t EraseChipSector(std::uint32_t address);
+  std::uint8_t SetProtectChip(bool on, std::span<const std::uint8_t> params);
+  std::uint8_t Recorded(ChipWorkKind kind, std::span<const std::uint8_t> bytes, std::uint32_t address,
+                        std::uint8_t status);
   // The byte offset in the socket's zone memory of a byte address inside the algorithm's zone;
   // false when the socket holds no memory there.
   bool SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const;

@@ -170,13 +170,16 @@ FrameReply Lpc900Frame(Exchange& ex, const Descriptor& d, std::uint8_t op, std::
       SocketState& socket = ex.State().socket;
       socket.zones[0].memory.Erase();
       socket.zones[1].memory.Erase();
+      ex.RecordChipWork({ChipWorkKind::Erase, {}, 0, kStatusDone});
       break;
     }
     case kEraseSector:
     case kErasePage: {
       const std::uint32_t size = op == kEraseSector ? sector : page;
       const std::uint32_t at = Address16(payload);
-      if (size == 0 || at % size != 0 || at >= Lpc900Flash(peek.socket).size()) return {kChipFailed, {}};
+      const bool fits = size != 0 && at % size == 0 && at < Lpc900Flash(peek.socket).size();
+      ex.RecordChipWork({ChipWorkKind::EraseSector, {}, at, fits ? kStatusDone : kChipFailed});
+      if (!fits) return {kChipFailed, {}};
       BlankFlash(ex.State().socket, at, size);
       break;
     }

@@ -77,6 +77,13 @@ void Exchange::NotModelled(std::string what) { unit_->notModelled_ = std::move(w
 
 void Exchange::LogStorageWrite(const StorageWrite& write) { unit_->log_.AddStorageWrite(write); }
 
+void Exchange::RecordChipWork(ChipWork work) {
+  // A batch that runs for long keeps its latest work.
+  std::deque<ChipWork>& record = unit_->chipWork_;
+  record.push_back(std::move(work));
+  if (record.size() > Unit::kKeptChipWork) record.pop_front();
+}
+
 void Exchange::PowerFail() {
   if (unit_->plugged_) unit_->UnplugLocked();
 }

@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "sim/core/bulk_phase.h"
+#include "sim/core/chip_work.h"
 #include "sim/core/faults.h"
 #include "sim/core/packet.h"
 #include "sim/core/traffic_log.h"
@@ -58,6 +59,8 @@ class Exchange {
   void NotModelled(std::string what);
   // A write reaching a storage medium, for the tests' log.
   void LogStorageWrite(const StorageWrite& write);
+  // What the chip got beside its memory, for the unit's record (Unit::ChipWorkDone).
+  void RecordChipWork(ChipWork work);
 
   Packet BuildStatus(std::uint8_t status, std::span<const std::uint8_t> data,
                      std::uint8_t subStatus) const;

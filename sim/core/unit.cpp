@@ -539,6 +539,16 @@ std::string Unit::NotModelled() const {
   return notModelled_;
 }
 
+std::vector<ChipWork> Unit::ChipWorkDone() const {
+  std::lock_guard lock(mutex_);
+  return {chipWork_.begin(), chipWork_.end()};
+}
+
+void Unit::ClearChipWork() {
+  std::lock_guard lock(mutex_);
+  chipWork_.clear();
+}
+
 void Unit::ReloadIfChanged() {
   if (!file_) return;
   std::string head;

@@ -16,6 +16,7 @@
 
 #include "base/clock.h"
 #include "sim/core/chip_engine.h"
+#include "sim/core/chip_work.h"
 #include "sim/core/exchange.h"
 #include "sim/core/faults.h"
 #include "sim/core/packet.h"
@@ -75,6 +76,11 @@ class Unit {
   void ClearTraffic() { log_.Clear(); }
   // Writes that reached the EEPROM, the flash or the card, in order; ClearTraffic empties it.
   std::vector<StorageWrite> StorageWrites() const { return log_.StorageWrites(); }
+  // What the chip got beside its memory since the last ClearChipWork (sim/core/chip_work.h), in
+  // order; at most the latest kKeptChipWork.
+  static constexpr std::size_t kKeptChipWork = 10000;
+  std::vector<ChipWork> ChipWorkDone() const;
+  void ClearChipWork();
   // Command packets received, in order (a view of the pipe-2 log).
   std::vector<Packet> Commands() const;
   // Why the state file could not be read back or saved the last time it was tried; empty when
@@ -188,6 +194,7 @@ class Unit {
   std::optional<std::uint8_t> pendingOverride_;
   bool dropAnswer_ = false;  // the status answering the command under way is lost (lostStatus)
   std::string notModelled_;  // see NotModelled()
+  std::deque<ChipWork> chipWork_;  // see ChipWorkDone()
   std::map<std::uint8_t, CommandHandler> handlers_;
   std::shared_ptr<IChipEngine> engine_;
   std::shared_ptr<IBulkPhase> bulk_;  // the data phase under way, with the command it serves

@@ -307,8 +307,15 @@ class LineParser {
       else if (t == "hide-reads") p.hideReads = true;
       else if (t == "password") p.password = true;
       else if (t == "lock-bits") p.lockBits = true;
-      else return Fail("unknown protect option: " + std::string(t));
+      else if (t == "password-at-power-on") {
+        std::uint32_t at = 0;
+        if (!Number(++i, at)) return false;
+        // The power-on's data fits one command packet.
+        if (at >= kMaxIdBytes) return Fail("password-at-power-on past the power-on's data");
+        p.powerOnPassword = static_cast<int>(at);
+      } else return Fail("unknown protect option: " + std::string(t));
     }
+    if (p.powerOnPassword >= 0 && !p.password) return Fail("password-at-power-on needs password");
     return true;
   }
 
@@ -552,6 +559,7 @@ std::string WriteDescriptor(const Descriptor& d) {
     if (d.protect.refuseProgram) s += " refuse-program";
     if (d.protect.hideReads) s += " hide-reads";
     if (d.protect.password) s += " password";
+    if (d.protect.powerOnPassword >= 0) s += " password-at-power-on " + std::to_string(d.protect.powerOnPassword);
     if (d.protect.lockBits) s += " lock-bits";
     s += "\n";
   }

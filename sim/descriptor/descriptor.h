@@ -111,6 +111,9 @@ struct ProtectBehaviour {
   // bit programmed): with none programmed the chip stays open, refuse-program needs bit 0 and
   // hide-reads bit 1 (the verify lock).
   bool lockBits = false;
+  // The power-on carries the password at this byte of its data: a locked chip refuses a power-on
+  // without it. -1: the power-on carries none.
+  int powerOnPassword = -1;
   bool operator==(const ProtectBehaviour&) const = default;
 };
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <algorithm>
 #include <optional>
 #include <random>
@@ -19,6 +23,8 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 
 namespace fb::testing {
@@ -154,20 +160,54 @@ void FillWindow(TfrmMain& w, const CatalogueChip& c) {
   }
 }
 
+// A single entry of the menu, as a Chinese and an English window name it, and the One Touch box
+// that does the same to a chip (none: One Touch has none; Encrypt's box is never offered).
+struct SingleEntry {
+  const char* zh;
+  const char* en;
+  const char* oneTouchBox = nullptr;
+};
+
 // The single entries in the order a person tries them on one chip: the checks of a blank chip,
-// program and check it, protect it, then take the protection off and erase it. The menu's names,
-// as a Chinese window writes them.
-const std::vector<std::string>& SingleEntries() {
-  static const std::vector<std::string> order = {"检查芯片ID", "查空", "编程", "校验", "加密芯片", "加保护",
-                                                 "解保护", "擦除"};
+// program and check it, protect it, then take the protection off and erase it.
+const std::vector<SingleEntry>& SingleEntries() {
+  static const std::vector<SingleEntry> order = {
+      {"检查芯片ID", "Check ID"}, {"查空", "Blank Check"}, {"编程", "Program"},
+      {"校验", "Verify"},         {"加密芯片", "Encrypt"},
+      {"加保护", "Protect", "ckbProtect"}, {"解保护", "UnProtect", "ckbUnProtect"},
+      {"擦除", "Erase"}};
   return order;
+}
+
+// The window's One Touch with only one of its operation boxes ticked, run once on the chip in the
+// socket; empty, or what went wrong.
+std::string OneTouchOnly(OfflineJourney& journey, const char* box) {
+  std::string said = "One Touch did not open";
+  auto answer = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
+    auto* ticked = d.findChild<QCheckBox*>(box);
+    if (!ticked || ticked->isHidden()) {
+      said = std::string("One Touch offers no ") + box;
+    } else {
+      for (QCheckBox* b : Named<QGroupBox>(d, "gbOperate")->findChildren<QCheckBox*>()) b->setChecked(b == ticked);
+      Named<QPushButton>(d, "BtnRun")->click();
+      said = journey.Programmer().State().led != kLightFailed ? "" : "One Touch's run failed:";
+      const LineMemoModel& lines = Named<TLineMemo>(d, "LineMemo")->Lines();
+      for (std::size_t i = 0; i < lines.Count() && !said.empty(); ++i) said += " " + lines.At(i).text;
+    }
+    Named<QPushButton>(d, "BtnClose")->click();
+  });
+  Named<QToolButton>(journey.Window(), "BtnOneTouch")->click();
+  return said;
 }
 
 class OfflineCatalogue : public ::testing::TestWithParam<CatalogueChip> {};
 
-TEST_P(OfflineCatalogue, EveryEntryRunsOrTheProjectIsRefused) {
-  const CatalogueChip& c = GetParam();
-  OfflineJourney journey;
+// Every entry of the chip's project, in the order above, then its run on a new chip. After Protect
+// and Unprotect the chip is compared with the one the window's One Touch leaves when it does only
+// that to the chip as the entry found it: lock, secret, every zone and what the chip got beside
+// them; after Encrypt, the lock is as the entry found it.
+void RunEveryEntry(const CatalogueChip& c, bool english) {
+  OfflineJourney journey(english);
   TfrmMain& w = journey.Window();
   {
     ModalWatch notices;  // a chip's notices, read and closed
@@ -194,8 +234,12 @@ TEST_P(OfflineCatalogue, EveryEntryRunsOrTheProjectIsRefused) {
   }
   ASSERT_NE(c.stop, Stop::Store) << "stored the project";
 
-  const std::vector<std::string> menu = journey.EntryNames(name, medium);
+  // The menu's names, the single entries by their Chinese names.
+  std::vector<std::string> menu = journey.EntryNames(name, medium);
   ASSERT_FALSE(menu.empty());
+  for (std::string& entry : menu)
+    for (const SingleEntry& e : SingleEntries())
+      if (english && entry == e.en) entry = e.zh;
   std::set<std::string> stopped;
   // Runs an entry; false when it stopped where the table says it stops.
   auto run = [&](int index) {
@@ -225,14 +269,39 @@ TEST_P(OfflineCatalogue, EveryEntryRunsOrTheProjectIsRefused) {
     EXPECT_EQ(journey.ChipDifference(entry == "编程" && encryptEntry ? &none : kept, blank), "") << "after " << entry;
   };
   std::size_t ran = 1;
-  for (const std::string& entry : SingleEntries()) {
+  for (const SingleEntry& single : SingleEntries()) {
+    const std::string entry = single.zh;
     const auto at = std::find(menu.begin() + 1, menu.end(), entry);
     // Without a program entry the run programs the chip for the checks.
     if (at == menu.end() && entry != "编程") continue;
     const int index = at == menu.end() ? 0 : static_cast<int>(at - menu.begin());
     if (index > 0) ++ran;
+    const sim::SocketState before = journey.Chip();
+    journey.Programmer().ClearChipWork();
     if (run(index)) {
       compare(entry);
+      // Encrypt writes the configuration (compared above), never the lock itself.
+      if (entry == "加密芯片") {
+        EXPECT_EQ(journey.Chip().protect, before.protect) << "after " << entry;
+        EXPECT_EQ(journey.Chip().secret, before.secret) << "after " << entry;
+      }
+      if (entry == "解保护") {
+        EXPECT_FALSE(journey.Chip().protect) << "after " << entry;
+      }
+      if (single.oneTouchBox) {
+        const sim::SocketState project = journey.Chip();
+        const ChipWorkSeen projectWork = SeenOf(journey.Programmer().ChipWorkDone());
+        journey.InsertChip(before);
+        journey.Programmer().ClearChipWork();
+        EXPECT_EQ(OneTouchOnly(journey, single.oneTouchBox), "") << "in the place of " << entry;
+        const sim::SocketState window = journey.Chip();
+        EXPECT_EQ(ChipsDifference({}, {}, window, project, "One Touch's", "the project's"), "") << "after " << entry;
+        EXPECT_EQ(WorkDifference(SeenOf(journey.Programmer().ChipWorkDone()), projectWork, "One Touch's chip got",
+                                 "the project's"),
+                  "")
+            << "after " << entry;
+        journey.InsertChip(project);
+      }
     } else if (entry == "编程") {
       // The chip the later entries expect: the window programs it in the stopped entry's place.
       const Programmed p = Program(journey.Dialogs());
@@ -246,6 +315,14 @@ TEST_P(OfflineCatalogue, EveryEntryRunsOrTheProjectIsRefused) {
     EXPECT_EQ(journey.ChipDifference(kept), "") << "after the run";
   }
   EXPECT_EQ(stopped, std::set<std::string>(c.entries.begin(), c.entries.end())) << "the entries that stopped";
+}
+
+TEST_P(OfflineCatalogue, EveryEntryRunsOrTheProjectIsRefused) { RunEveryEntry(GetParam(), false); }
+
+// One chip's whole menu with the window, and so the project, in English.
+TEST(OfflineCatalogueInEnglish, EveryEntryRunsOrTheProjectIsRefused) {
+  for (const CatalogueChip& c : Catalogue())
+    if (std::string(c.chip) == "AT89S52") RunEveryEntry(c, true);
 }
 
 void PrintTo(const CatalogueChip& c, std::ostream* out) { *out << c.chip; }

@@ -6,17 +6,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <fstream>
 
 #include "base/paths.h"
 #include "base/text.h"
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/gal_layout.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
 #include "libs/handover/vaultdesk_handover.h"
+#include "libs/offline_image/image_reader.h"
 #include "platform/linkvane/sim_linkvane.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/ui/vaultdesk_app.h"
@@ -29,6 +32,92 @@ std::string HexText(unsigned v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%02X", v);
   return text;
+}
+
+std::string ChipsDifference(const std::vector<Apart>& apartBytes, const std::vector<Pinned>& pinned, const sim::SocketState& a,
+                            const sim::SocketState& b, const std::string& aName, const std::string& bName) {
+  std::string said;
+  for (std::size_t k = 0; k < a.zones.size(); ++k) {
+    const sim::SparseMemory& x = a.zones[k].memory;
+    const sim::SparseMemory& y = b.zones[k].memory;
+    if (a.zones[k].present != b.zones[k].present || x.Size() != y.Size()) {
+      said += "zone " + std::to_string(k) + " is not the same zone; ";
+      continue;
+    }
+    std::vector<std::uint8_t> held(x.Size()), got(y.Size());
+    x.Read(0, held);
+    y.Read(0, got);
+    std::vector<bool> apart(held.size());
+    for (const Apart& d : apartBytes) {
+      if (d.zone != static_cast<int>(k)) continue;
+      const std::uint32_t end = std::min<std::uint32_t>(d.offset + d.length, static_cast<std::uint32_t>(held.size()));
+      if (std::equal(held.begin() + d.offset, held.begin() + end, got.begin() + d.offset))
+        said += "zone " + std::to_string(k) + " is alike where the table says " + d.reason + "; ";
+      std::fill(apart.begin() + d.offset, apart.begin() + end, true);
+    }
+    for (std::uint32_t i = 0; i < held.size(); ++i) {
+      if (held[i] == got[i] || apart[i]) continue;
+      said += "zone " + std::to_string(k) + " byte " + HexText(i) + ": " + aName + " chip holds " + HexText(held[i]) +
+              ", " + bName + " " + HexText(got[i]) + "; ";
+      break;
+    }
+  }
+  for (const Pinned& pin : pinned) {
+    for (const auto* chip : {&a, &b}) {
+      const std::uint8_t held = chip->zones[static_cast<std::size_t>(pin.zone)].memory.Get(pin.offset);
+      if ((held & pin.mask) != pin.value)
+        said += (chip == &a ? aName : bName) + " chip holds " + HexText(held) + " at zone " + std::to_string(pin.zone) +
+                " byte " + HexText(pin.offset) + ", though " + pin.reason + "; ";
+    }
+  }
+  if (a.secret != b.secret) said += "the secrets differ; ";
+  if (a.protect != b.protect)
+    said += aName + " chip is " + (a.protect ? "" : "not ") + "locked, " + bName + (b.protect ? " is" : " is not") + "; ";
+  return said;
+}
+
+ChipWorkSeen SeenOf(const std::vector<sim::ChipWork>& work) {
+  ChipWorkSeen seen;
+  for (const sim::ChipWork& w : work) {
+    switch (w.kind) {
+      case sim::ChipWorkKind::PowerOn:
+        if (w.status == sim::kStatusDone) seen.powerOns.insert(w.bytes);
+        break;
+      case sim::ChipWorkKind::Erase:
+      case sim::ChipWorkKind::EraseSector: seen.erases.push_back(w); break;
+      case sim::ChipWorkKind::Protect:
+      case sim::ChipWorkKind::Unprotect: seen.protections.push_back(w); break;
+    }
+  }
+  return seen;
+}
+
+namespace {
+
+std::string WorkList(const std::vector<sim::ChipWork>& work) {
+  std::string text;
+  for (const sim::ChipWork& w : work) text += (text.empty() ? "" : ", ") + sim::ChipWorkText(w);
+  return text.empty() ? "none" : text;
+}
+
+std::string PowerOnList(const std::set<std::vector<std::uint8_t>>& data) {
+  std::string text;
+  for (const auto& d : data) text += (text.empty() ? "" : ", ") + sim::ChipWorkText({sim::ChipWorkKind::PowerOn, d, 0, sim::kStatusDone});
+  return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+std::string WorkDifference(const ChipWorkSeen& a, const ChipWorkSeen& b, const std::string& aName,
+                           const std::string& bName) {
+  std::string said;
+  auto differ = [&](const char* what, const std::string& x, const std::string& y) {
+    said += std::string(what) + ": " + aName + " " + x + "; " + bName + " " + y + ". ";
+  };
+  if (a.powerOns != b.powerOns) differ("power-ons", PowerOnList(a.powerOns), PowerOnList(b.powerOns));
+  if (a.erases != b.erases) differ("erases", WorkList(a.erases), WorkList(b.erases));
+  if (a.protections != b.protections) differ("protection", WorkList(a.protections), WorkList(b.protections));
+  return said;
 }
 
 std::string Shown(const sim::OfflineRunResult& r) {
@@ -46,7 +135,7 @@ std::string LastShown(const sim::OfflineRunResult& r) {
   return GbkToUtf8(r.display.back(), utf8) ? utf8 : r.display.back();
 }
 
-OfflineJourney::OfflineJourney()
+OfflineJourney::OfflineJourney(bool english)
     : dialogs_(MatchingSocket()),
       root_(FreshTestFolder("journey")),
       home_(root_ / "program"),
@@ -67,11 +156,14 @@ OfflineJourney::OfflineJourney()
   fs::create_directories(runtime_);
   fs::permissions(runtime_, fs::perms::owner_all);
   runtimeEnv_.emplace("XDG_RUNTIME_DIR", runtime_.string());
+  rig_.english = english;
   window_ = &rig_.Start();
 }
 
 OfflineJourney::~OfflineJourney() {
   rig_.Stop();
+  // The language is the process's: the next test starts in Chinese, as the program does.
+  if (rig_.english) (void)UseProgramLanguage(false);
   runtimeEnv_.reset();
   SetProgramFolderForTesting("");
   std::error_code ec;
@@ -121,6 +213,18 @@ std::optional<fs::path> OfflineJourney::MakeProject(const std::string& name, sim
 }
 
 bool OfflineJourney::StoreWithVaultdesk(const fs::path& file, sim::OfflineMedium medium, std::string* problem) {
+  // The project's name, as the medium will list it.
+  std::optional<std::string> name;
+  {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    offline::OfflineImage image;
+    if (offline::ReadOfflineImage(bytes, image) != offline::ImageFault::None || !image.name) {
+      *problem = "the handed-over file is no project";
+      return false;
+    }
+    name = image.name;
+  }
   // A medium without a file system is formatted when Vaultdesk lists it, as the person agrees.
   vault::testing::RecordingFeedback feedback;
   vault::VaultdeskSetup setup;
@@ -148,6 +252,16 @@ bool OfflineJourney::StoreWithVaultdesk(const fs::path& file, sim::OfflineMedium
   }
   if (fs::exists(file)) {
     *problem = "Vaultdesk left the handed-over file";
+    return false;
+  }
+  // Vaultdesk serves the hand-over and tells the person where a project could not go: it must be
+  // on the medium now.
+  std::vector<sim::StoredProject> stored;
+  if (!sim::ReadStoredProjects(Programmer().State(), medium, stored, nullptr) ||
+      std::none_of(stored.begin(), stored.end(), [&](const sim::StoredProject& p) { return p.image.name == name; })) {
+    *problem = "the project is not on the medium; Vaultdesk said:";
+    for (int id : feedback.messages) *problem += " " + feedback.Text(id);
+    for (int id : feedback.statuses) *problem += " " + feedback.Text(id);
     return false;
   }
   return true;
@@ -253,6 +367,11 @@ sim::SocketState OfflineJourney::Chip() { return Programmer().State().socket; }
 
 void OfflineJourney::InsertChip(const sim::SocketState& chip) {
   Programmer().UpdateState([&](sim::UnitState& s) { s.socket = chip; });
+}
+
+void OfflineJourney::InsertBlankChip() {
+  dialogs_.pins = Window().pBasicInfo()->PinCount;
+  dialogs_.InsertBlankChip();
 }
 
 void OfflineJourney::InsertFreshChip() {

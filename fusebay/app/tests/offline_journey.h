@@ -23,8 +23,9 @@ namespace fb::testing {
 
 class OfflineJourney {
  public:
-  // The window is started; the socket takes a blank chip of each type the window selects.
-  OfflineJourney();
+  // The window is started (in English when asked); the socket takes a blank chip of each type the
+  // window selects.
+  explicit OfflineJourney(bool english = false);
   ~OfflineJourney();
 
   TfrmMain& Window() { return *window_; }
@@ -61,6 +62,9 @@ class OfflineJourney {
   std::string ChipDifference(const std::vector<ByteRange>* zone3 = nullptr, const std::set<int>& blank = {});
   // Takes the chip out of the socket: the next run meets a blank chip of its type.
   void InsertFreshChip();
+  // A blank chip of the selected chip's type in the socket now, its pins touching, as a person
+  // puts one in while a batch waits for it.
+  void InsertBlankChip();
   // The chip in the socket, and another put in its place.
   sim::SocketState Chip();
   void InsertChip(const sim::SocketState& chip);
@@ -77,6 +81,39 @@ class OfflineJourney {
 
 // A number as the differences name bytes and places: "0x" and at least two hexadecimal digits.
 std::string HexText(unsigned v);
+
+// Bytes of a zone in which two chips may differ, and why.
+struct Apart {
+  int zone;
+  std::uint32_t offset, length;
+  const char* reason;
+};
+
+// Bits of a zone whose value a chip must hold whatever the data, and why.
+struct Pinned {
+  int zone;
+  std::uint32_t offset;
+  std::uint8_t mask, value;
+  const char* reason;
+};
+
+// Where chip b first differs from chip a, zone by zone, then their pinned bits, secrets and lock;
+// empty when they are alike but for the bytes apart, which must differ. aName, bName: whose chips
+// they are ("the window's").
+std::string ChipsDifference(const std::vector<Apart>& apart, const std::vector<Pinned>& pinned, const sim::SocketState& a,
+                            const sim::SocketState& b, const std::string& aName, const std::string& bName);
+
+// What a chip got beside its memory during a run, as two ways of doing the same work are compared:
+// the power-on data it took (each once, whatever the number of power-ons), and its erases and its
+// protects and unprotects in order, with what it answered.
+struct ChipWorkSeen {
+  std::set<std::vector<std::uint8_t>> powerOns;
+  std::vector<sim::ChipWork> erases, protections;
+};
+ChipWorkSeen SeenOf(const std::vector<sim::ChipWork>& work);
+// Where b differs from a, each kind of work named; empty when alike. aName, bName: whose they are.
+std::string WorkDifference(const ChipWorkSeen& a, const ChipWorkSeen& b, const std::string& aName,
+                           const std::string& bName);
 
 // The texts the programmer showed during a run, in order, each followed by "|"; and the last one.
 std::string Shown(const sim::OfflineRunResult& r);

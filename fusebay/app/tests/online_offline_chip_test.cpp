@@ -1,7 +1,8 @@
 // Every chip of the default catalogue that has an offline project, programmed both ways from one
 // buffer on one simulated programmer: through the window's program dialog with its default boxes,
 // and by the project's production run. The two chips hold the same bytes in every zone, secrets
-// and lock included, and each path's Verify passes on the other path's chip. Each chip runs twice,
+// and lock included, they got the same power-on data, erases and (un)protects beside their
+// memory, and each path's Verify passes on the other path's chip. Each chip runs twice,
 // the second time with every data bit the other way round, so that a bit one path holds at a
 // value of its own shows whatever the data. A chip without an offline project is listed with the
 // reason, and its project must indeed be refused.
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,6 @@
 namespace fb::testing {
 namespace {
 
-// Bytes of a zone in which the two chips may differ, and why.
-struct Apart {
-  int zone;
-  std::uint32_t offset, length;
-  const char* reason;
-};
-
 struct ComparedChip {
   const char* maker;
   const char* chip;
@@ -37,6 +32,7 @@ struct ComparedChip {
   // Configuration values both runs keep to, with the reason in the table.
   std::vector<Pick> picks = {};
   std::vector<Apart> apart = {};
+  std::vector<Pinned> pinned = {};
 };
 
 // A GAL's security fuse: the production run takes its "Encrypt chip" box from the batch wizard,
@@ -78,46 +74,13 @@ const std::vector<ComparedChip>& ComparedChips() {
       {.maker = "LATTICE", .chip = "GAL20V8", .noProject = "its fuses go to the chip only from the computer"},
       {.maker = "LATTICE", .chip = "GAL22V10", .apart = {kGalSecurityFuse}},
       {.maker = "INFINEON", .chip = "XC888"},
-      {.maker = "AMIC", .chip = "A25L016"},
+      {.maker = "AMIC",
+       .chip = "A25L016",
+       .pinned = {{1, 63, 0x01, 0x01, "programming never locks the OTP sector, whatever the sector's last byte"},
+                  {3, 1, 0x01, 0x01, "the configuration form never sets the OTP sector's lock"}}},
       {.maker = "ALTERA", .chip = "EPM3032A", .noProject = "an offline project carries only a GAL's fuse map"},
   };
   return chips;
-}
-
-// Where the project's chip first differs from the window's, zone by zone, then its secret and its
-// lock; empty when they are alike but for the table's differences, which must show.
-std::string Difference(const ComparedChip& c, const sim::SocketState& window, const sim::SocketState& project) {
-  std::string said;
-  for (std::size_t k = 0; k < window.zones.size(); ++k) {
-    const sim::SparseMemory& a = window.zones[k].memory;
-    const sim::SparseMemory& b = project.zones[k].memory;
-    if (window.zones[k].present != project.zones[k].present || a.Size() != b.Size()) {
-      said += "zone " + std::to_string(k) + " is not the same zone; ";
-      continue;
-    }
-    std::vector<std::uint8_t> held(a.Size()), got(b.Size());
-    a.Read(0, held);
-    b.Read(0, got);
-    std::vector<bool> apart(held.size());
-    for (const Apart& d : c.apart) {
-      if (d.zone != static_cast<int>(k)) continue;
-      const std::uint32_t end = std::min<std::uint32_t>(d.offset + d.length, static_cast<std::uint32_t>(held.size()));
-      if (std::equal(held.begin() + d.offset, held.begin() + end, got.begin() + d.offset))
-        said += "zone " + std::to_string(k) + " is alike where the table says " + d.reason + "; ";
-      std::fill(apart.begin() + d.offset, apart.begin() + end, true);
-    }
-    for (std::uint32_t i = 0; i < held.size(); ++i) {
-      if (held[i] == got[i] || apart[i]) continue;
-      said += "zone " + std::to_string(k) + " byte " + HexText(i) + ": the window's chip holds " + HexText(held[i]) +
-              ", the project's " + HexText(got[i]) + "; ";
-      break;
-    }
-  }
-  if (window.secret != project.secret) said += "the secrets differ; ";
-  if (window.protect != project.protect)
-    said += std::string("the window's chip is ") + (window.protect ? "" : "not ") + "locked, the project's " +
-            (project.protect ? "is" : "is not") + "; ";
-  return said;
 }
 
 // A chip of the table, and whether its data bits are inverted.
@@ -141,18 +104,17 @@ sim::SocketState Unlocked(sim::SocketState chip) {
   return chip;
 }
 
-class OnlineOfflineChip : public ::testing::TestWithParam<ComparedRun> {};
-
-TEST_P(OnlineOfflineChip, BothPathsGiveTheChipTheSameBytes) {
-  const ComparedChip& c = *GetParam().chip;
-  OfflineJourney journey;
+// The project's run and the window's Program on two fresh chips from one buffer, compared; then
+// each path's Verify on the other's chip. In English: the window and the project in English.
+void CompareBothPaths(const ComparedChip& c, bool inverted, bool english) {
+  OfflineJourney journey(english);
   TfrmMain& w = journey.Window();
   {
     ModalWatch notices;  // a chip's notices, read and closed
     ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
   }
   std::mt19937 random(ChipSeed(c.chip));
-  ASSERT_NO_FATAL_FAILURE(FillBuffer(w, c.picks, random, GetParam().inverted));
+  ASSERT_NO_FATAL_FAILURE(FillBuffer(w, c.picks, random, inverted));
 
   const sim::OfflineMedium medium = journey.MediumForChip();
   const std::string name = "对照";
@@ -167,22 +129,27 @@ TEST_P(OnlineOfflineChip, BothPathsGiveTheChipTheSameBytes) {
 
   // The production run on a new chip.
   journey.InsertFreshChip();
+  journey.Programmer().ClearChipWork();
   const sim::OfflineRunResult run = journey.Run(name, medium, 0);
   ASSERT_EQ(run.outcome, sim::OfflineOutcome::Passed)
       << run.detail << " (section " << run.section << " step " << run.step << ") " << Shown(run);
   const sim::SocketState offline = journey.Chip();
+  const ChipWorkSeen offlineWork = SeenOf(journey.Programmer().ChipWorkDone());
 
   // The window's Program on another.
   journey.InsertFreshChip();
+  journey.Programmer().ClearChipWork();
   const Programmed p = Program(journey.Dialogs());
   ASSERT_TRUE(p.ran);
   ASSERT_TRUE(p.passed) << p.line;
   const sim::SocketState online = journey.Chip();
+  const ChipWorkSeen onlineWork = SeenOf(journey.Programmer().ChipWorkDone());
 
-  EXPECT_EQ(Difference(c, online, offline), "");
+  EXPECT_EQ(ChipsDifference(c.apart, c.pinned, online, offline, "the window's", "the project's"), "");
+  EXPECT_EQ(WorkDifference(onlineWork, offlineWork, "the window's chip got", "the project's"), "");
 
   // Each path's Verify on the other's chip.
-  const int verifyEntry = journey.EntryNamed(name, medium, "校验");
+  const int verifyEntry = journey.EntryNamed(name, medium, english ? "Verify" : "校验");
   ASSERT_GE(verifyEntry, 0) << "the project has no Verify entry";
   journey.InsertChip(Unlocked(online));
   const sim::OfflineRunResult verified = journey.Run(name, medium, verifyEntry);
@@ -193,6 +160,23 @@ TEST_P(OnlineOfflineChip, BothPathsGiveTheChipTheSameBytes) {
   const Verified v = Verify(journey.Dialogs());
   ASSERT_TRUE(v.ran);
   EXPECT_TRUE(v.passed) << "the window's Verify on the project's chip: " << v.where;
+}
+
+const ComparedChip& TabledChip(const char* chip) {
+  for (const ComparedChip& c : ComparedChips())
+    if (std::string(c.chip) == chip) return c;
+  throw std::out_of_range(chip);
+}
+
+class OnlineOfflineChip : public ::testing::TestWithParam<ComparedRun> {};
+
+TEST_P(OnlineOfflineChip, BothPathsGiveTheChipTheSameBytes) {
+  CompareBothPaths(*GetParam().chip, GetParam().inverted, false);
+}
+
+// The same comparison with the window in English, which makes the project's texts English.
+TEST(OnlineOfflineChipInEnglish, BothPathsGiveTheChipTheSameBytes) {
+  CompareBothPaths(TabledChip("XC888"), false, true);
 }
 
 void PrintTo(const ComparedRun& r, std::ostream* out) { *out << r.chip->chip << (r.inverted ? " inverted" : ""); }
@@ -206,6 +190,99 @@ INSTANTIATE_TEST_SUITE_P(Chips, OnlineOfflineChip, ::testing::ValuesIn(ComparedR
 TEST(OnlineOfflineChipTable, ListsEveryChipOfTheCatalogue) {
   EXPECT_EQ(TabledChips(ComparedChips()), DefaultCatalogueChips());
 }
+
+// What a person does next, both ways, for a few chips: a second buffer programmed over the chip the
+// first went to (the window's Program twice; the first buffer's project, then the second's, on one
+// chip), and a configuration that locks the chip, the two chips compared as they stand, lock and
+// all (a locked chip answers reads blank, so neither path's Verify can read the other's).
+struct NextStep {
+  const char* maker;
+  const char* chip;
+  bool overUsedChip;
+  std::vector<Pick> picks = {};
+  // Why the second program fails on both paths (the chips are compared all the same); empty: it
+  // passes.
+  const char* bothFail = "";
+};
+
+const NextStep kNextSteps[] = {
+    {"ATMEL", "AT89S52", true, {kAt89s52Readable}},
+    {"ATMEL", "AT24C02", true},
+    {"MICROCHIP", "PIC16F628A", true},
+    {"INFINEON", "XC888", true},
+    {"AMIC", "A25L016", true, {}, "the OTP sector is not erased: its bits cleared stay cleared, and Verify finds it"},
+    // Lock mode 0: every lock bit programmed, reads and writes refused.
+    {"ATMEL", "AT89S52", false, {{"edItem0", {"F8"}}}},
+    // Read and write disabled.
+    {"NXP", "P89LV51RD2", false, {{"cmbField0_0", {"0"}}}},
+};
+
+class OnlineOfflineNext : public ::testing::TestWithParam<NextStep> {};
+
+TEST_P(OnlineOfflineNext, BothPathsGiveTheChipTheSameBytes) {
+  const NextStep& n = GetParam();
+  const ComparedChip& c = TabledChip(n.chip);
+  OfflineJourney journey;
+  TfrmMain& w = journey.Window();
+  {
+    ModalWatch notices;
+    ASSERT_EQ(w.SelectChip(n.maker, n.chip), 1);
+  }
+  std::mt19937 random(ChipSeed(n.chip) + 1);
+  // Two projects of a chip may not both fit the simulated FLASH.
+  const sim::OfflineMedium medium = n.overUsedChip ? sim::OfflineMedium::Cf : journey.MediumForChip();
+  std::string problem;
+  auto make = [&](const std::string& name, bool inverted) {
+    ASSERT_NO_FATAL_FAILURE(FillBuffer(w, n.picks, random, inverted));
+    const auto file = journey.MakeProject(name, medium, &problem);
+    ASSERT_TRUE(file) << problem;
+    ASSERT_TRUE(journey.StoreWithVaultdesk(*file, medium, &problem)) << problem;
+  };
+  auto program = [&](bool passes) {
+    const Programmed p = Program(journey.Dialogs());
+    ASSERT_TRUE(p.ran);
+    ASSERT_EQ(p.passed, passes) << p.line;
+  };
+  auto run = [&](const std::string& name, bool passes) {
+    const sim::OfflineRunResult r = journey.Run(name, medium, 0);
+    ASSERT_EQ(r.outcome == sim::OfflineOutcome::Passed, passes)
+        << name << ": " << r.detail << " (section " << r.section << " step " << r.step << ") " << Shown(r);
+  };
+  const bool last = !*n.bothFail;
+  ASSERT_NO_FATAL_FAILURE(make("一", false));
+  journey.InsertBlankChip();
+  if (n.overUsedChip) {
+    ASSERT_NO_FATAL_FAILURE(program(true));
+    ASSERT_NO_FATAL_FAILURE(make("二", true));
+  }
+  // The window's last Program, on the chip the first went to.
+  journey.Programmer().ClearChipWork();
+  ASSERT_NO_FATAL_FAILURE(program(last)) << n.bothFail;
+  const sim::SocketState online = journey.Chip();
+  const ChipWorkSeen onlineWork = SeenOf(journey.Programmer().ChipWorkDone());
+
+  journey.InsertFreshChip();
+  if (n.overUsedChip) {
+    ASSERT_NO_FATAL_FAILURE(run("一", true));
+  }
+  journey.Programmer().ClearChipWork();
+  ASSERT_NO_FATAL_FAILURE(run(n.overUsedChip ? "二" : "一", last)) << n.bothFail;
+  const sim::SocketState offline = journey.Chip();
+  const ChipWorkSeen offlineWork = SeenOf(journey.Programmer().ChipWorkDone());
+
+  if (!n.overUsedChip) {
+    EXPECT_TRUE(online.protect) << "the configuration does not lock the chip";
+  }
+  EXPECT_EQ(ChipsDifference(c.apart, c.pinned, online, offline, "the window's", "the project's"), "");
+  EXPECT_EQ(WorkDifference(onlineWork, offlineWork, "the window's chip got", "the project's"), "");
+}
+
+void PrintTo(const NextStep& n, std::ostream* out) { *out << n.chip << (n.overUsedChip ? " over a used chip" : " locked"); }
+
+INSTANTIATE_TEST_SUITE_P(Chips, OnlineOfflineNext, ::testing::ValuesIn(kNextSteps),
+                         [](const ::testing::TestParamInfo<NextStep>& info) {
+                           return ChipTestName(info.param.chip) + (info.param.overUsedChip ? "_OverAUsedChip" : "_Locked");
+                         });
 
 }  // namespace
 }  // namespace fb::testing

@@ -110,8 +110,9 @@ TEST_F(RavelinCallbacks, AChipCrcSentLeastSignificantFirstMatchesTheBuffersCrc) 
   EXPECT_EQ(v.Device.Success, 1);
 }
 
-// An address the record leaves unverified goes to the chip erased: the buffer's side is signed as
-// the chip holds it, in the code and in every third of the data EEPROM.
+// An address the record leaves unverified gets the buffer's byte as any other does (only a verify
+// that compares bytes leaves it out): the buffer is signed as the chip holds it, in the code and in
+// every third of the data EEPROM.
 TEST_F(RavelinCallbacks, VerifySignsTheBytesTheProgramGaveTheChip) {
   z.info().SpecialKey = "SS_NO_VERIFY";
   z.info().NoVerifyText = "10";
@@ -120,7 +121,6 @@ TEST_F(RavelinCallbacks, VerifySignsTheBytesTheProgramGaveTheChip) {
   ASSERT_TRUE(z.buffer.SetData(1, 0, static_cast<std::uint32_t>(eeprom.size()), eeprom.data(), true));
   ASSERT_NE(code[0x10], 0xFF);
   ASSERT_NE(eeprom[0x10], 0xFF);
-  code[0x10] = eeprom[0x10] = 0xFF;
   Fill(0, code);
   Fill(1, eeprom);
   ChipVerifyRecord v{};

@@ -268,8 +268,8 @@ void ProgramSecurityFuse(EngineRig& e, Bytes image) {
   ASSERT_EQ(e.comm().PowerOff(true), ec::Ok);
 }
 
-// An XC8xx locks itself with zone 3 byte 0 as its password, sent with protect and unprotect; it
-// never reads back, and an unprotect with another byte is refused.
+// An XC8xx locks itself with zone 3 byte 0 as its password, sent with protect, unprotect and the
+// power-on; it never reads back, and a locked chip refuses another byte at the power-on already.
 void ProgramPassword(EngineRig& e, const Bytes& image) {
   ASSERT_TRUE(e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(image.size()), image.data()));
   CProgramModule& engine = e.Build();
@@ -286,7 +286,8 @@ void ProgramPassword(EngineRig& e, const Bytes& image) {
   ASSERT_EQ(run(opProtect), ec::Ok);
   const std::uint8_t other = static_cast<std::uint8_t>(image[0] ^ 0x01);
   ASSERT_TRUE(e.z.buffer.SetData(3, 0, 1, &other, true));
-  EXPECT_EQ(run(opUnProtect), ec::Unprotect);
+  EXPECT_EQ(run(opUnProtect), ec::ChipProtected);
+  EXPECT_TRUE(e.rig().unit().State().socket.protect);
 }
 
 TEST(ConfigurationZones, EveryChipWithAZone3GetsItsImageGivesItBackAndIsVerified) {

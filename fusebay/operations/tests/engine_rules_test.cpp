@@ -278,8 +278,8 @@ TEST(EngineCrc, Lpc900ComparesTheWholeChipOrEverySectorButTheLast) {
   }
 }
 
-// The chip signs the flash the program gave it: an address the record leaves unverified goes to it
-// erased, and the whole-chip and sector CRCs are those of what it holds.
+// The chip signs the flash the program gave it: an address the record leaves unverified gets the
+// buffer's byte as any other, and the whole-chip and sector CRCs are those of what it holds.
 TEST(EngineCrc, Lpc900SignsTheBytesTheProgramGaveTheChip) {
   for (const bool sectors : {false, true}) {
     SCOPED_TRACE(sectors ? "sectors" : "whole chip");
@@ -292,7 +292,8 @@ TEST(EngineCrc, Lpc900SignsTheBytesTheProgramGaveTheChip) {
     e.info().NoVerifyText = "10";
     e.info().UpdateRules();
     e.info().ReadBlockSize = 0x100;
-    ASSERT_NE(e.FillZone(0, 0x400, 4).at(0x10), 0xFF);
+    const std::uint8_t listed = e.FillZone(0, 0x400, 4).at(0x10);
+    ASSERT_NE(listed, 0xFF);
     if (sectors) e.FillZone(1, 0x100, 5);
     auto held = [&](int zone, std::uint32_t from, std::uint32_t n) { return e.rig().SocketBytes(zone, from, n); };
     e.lpc900.ReadGlobalCrc = [&](std::array<std::uint8_t, 4>& crc) {
@@ -307,7 +308,7 @@ TEST(EngineCrc, Lpc900SignsTheBytesTheProgramGaveTheChip) {
     ProgramSettings s = EngineRig::CodeRange("0", "3FF", {opProgram, opVerify});
     engine.SetSettings(s);
     EXPECT_EQ(engine.RunOperations(1), ec::Ok) << e.status.Last();
-    EXPECT_EQ(held(0, 0x10, 1), std::vector<std::uint8_t>{0xFF});
+    EXPECT_EQ(held(0, 0x10, 1), std::vector<std::uint8_t>{listed});
   }
 }
 
@@ -399,8 +400,8 @@ TEST(EngineCrc, P89V5ChecksEveryPartOfItsDataEepromWhateverItsSize) {
   }
 }
 
-// An address the record leaves unverified goes to the chip erased: the check after programming
-// signs what the chip got there, not the buffer's byte, in the code and in the data EEPROM.
+// An address the record leaves unverified gets the buffer's byte as any other: the check after
+// programming signs what the chip got there, in the code and in the data EEPROM.
 TEST(EngineCrc, P89V5SignsTheBytesTheProgramGaveTheChip) {
   EngineRig e;
   sim::Descriptor d = SimpleChip(0x400);
@@ -421,8 +422,8 @@ TEST(EngineCrc, P89V5SignsTheBytesTheProgramGaveTheChip) {
   s.ParameterBoxes[0] = Box(kTagZone1);
   engine.SetSettings(s);
   EXPECT_EQ(engine.RunOperations(1), ec::Ok) << e.status.Last();
-  EXPECT_EQ(e.rig().SocketBytes(0, 0x10, 1), std::vector<std::uint8_t>{0xFF});
-  EXPECT_EQ(e.rig().SocketBytes(1, 0x10, 1), std::vector<std::uint8_t>{0xFF});
+  EXPECT_EQ(e.rig().SocketBytes(0, 0x10, 1), std::vector<std::uint8_t>{code[0x10]});
+  EXPECT_EQ(e.rig().SocketBytes(1, 0x10, 1), std::vector<std::uint8_t>{eeprom[0x10]});
 }
 
 // --- calibration bytes -----------------------------------------------------------------------

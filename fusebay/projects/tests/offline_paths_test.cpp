@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fusebay/link/config_item_runs.h"
 #include "fusebay/link/tests/zone_rig.h"
+#include "fusebay/link/zone_bytes.h"
 #include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/verify_scope.h"
 #include "fusebay/projects/offline_project.h"
@@ -69,10 +71,12 @@ struct Paths {
     ASSERT_TRUE(z.buffer.StoreData(zone, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data()));
   }
 
-  // The window's program of a whole zone through the link.
-  void ProgramZone(int zone) {
+  // The window's program of a whole zone through the link; project: the bytes the offline project
+  // sends instead of the buffer's.
+  void ProgramZone(int zone, bool project = false) {
     const tgZoneInfo& info = Chip().Zone[static_cast<std::size_t>(zone)];
-    const Bytes data = z.Zone(zone);
+    Bytes data = z.Zone(zone);
+    if (project) ProjectZoneBytes(Chip(), zone, 0, data);
     ASSERT_EQ(Comm().PowerOn(false, nullptr, 0), ec::Ok);
     ASSERT_EQ(Comm().ProgramZone(0, static_cast<unsigned>(data.size()), data.data(), zone, nullptr, ZoneBase(info)), ec::Ok);
     ASSERT_EQ(Comm().PowerOff(false), ec::Ok);
@@ -190,16 +194,22 @@ Bytes EvenEndedSector() {
 }
 
 // The chip holds the same bytes after the window's program as the project's steps send it, and the
-// window's verify passes on it.
+// window's verify passes on it; where the two differ, the table says why, and the project's maker
+// is told.
 TEST(OfflinePaths, TheWindowAndTheProjectGiveTheChipTheSameBytes) {
   struct Row {
     const char *name, *chip, *maker, *key;
     std::string noVerify;
     int zone;
+    // Zone offsets where the window writes the buffer's byte and the project sends 0xFF.
+    std::vector<std::uint32_t> erased = {};
+    const char* reason = "";
   } rows[] = {
       {"A25L016's OTP lock bit", "A25L016", "AMIC", "A25L016_OTP", "", 1},
       {"PIC24FJ bytes the chip lacks", "AT89S52", "ATMEL", "PIC24FJXX", "", 0},
-      {"addresses left unverified", "AT89S52", "ATMEL", "SS_NO_VERIFY", "5,0100,zz,1FFF,2000", 0},
+      {"addresses left unverified", "AT89S52", "ATMEL", "SS_NO_VERIFY", "5,0100,zz,1FFF,2000", 0, {0x5, 0x100, 0x1FFF},
+       "the window writes the buffer's bytes and only its verify leaves them out; the project sends them erased, "
+       "compares them so and says so"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -207,12 +217,31 @@ TEST(OfflinePaths, TheWindowAndTheProjectGiveTheChipTheSameBytes) {
     p.Keys(r.key, p.Chip().SpecialKey2);
     p.Chip().NoVerifyText = r.noVerify;
     const auto size = static_cast<std::size_t>(p.Chip().Zone[static_cast<std::size_t>(r.zone)].Size);
-    p.Fill(r.zone, r.zone == 1 ? EvenEndedSector() : testing::Pattern(size, 11));
+    Bytes data = r.zone == 1 ? EvenEndedSector() : testing::Pattern(size, 11);
+    for (std::uint32_t at : r.erased) data.at(at) = static_cast<std::uint8_t>(0x30 + at % 7);
+    p.Fill(r.zone, data);
     ASSERT_NO_FATAL_FAILURE(p.ProgramZone(r.zone));
-    const Bytes held = p.ChipZone(r.zone);
-    const offline::OfflineImage image = p.Build(p.Inputs());
+    Bytes held = p.ChipZone(r.zone);
+    if (p.Chip().Rules.Has(ChipRule::OtpSector)) {
+      EXPECT_EQ(held.at(kOtpLockOffset) & kOtpLockBit, kOtpLockBit) << "the window's program locked the OTP sector";
+    }
+    COfflineProject project(p.Inputs());
+    ASSERT_EQ(project.Build("Paths", offline::kNoPasswordBlock, "20260101120000"), OfflineBuildError::None);
+    offline::OfflineImage image;
+    ASSERT_EQ(offline::ReadOfflineImage(project.Image(), image), offline::ImageFault::None);
     ASSERT_TRUE(image.zones);
-    EXPECT_EQ(held, Paths::ProjectZone(image, p.Chip(), r.zone));
+    Bytes sent = Paths::ProjectZone(image, p.Chip(), r.zone);
+    std::vector<std::uint64_t> told;
+    for (std::uint32_t at : r.erased) {
+      SCOPED_TRACE(r.reason);
+      EXPECT_EQ(held.at(at), data.at(at)) << "the window's chip at " << at;
+      EXPECT_EQ(sent.at(at), 0xFF) << "the project's data at " << at;
+      held[at] = sent[at] = 0;
+      told.push_back(p.Chip().Zone[static_cast<std::size_t>(r.zone)].Begin + at);
+    }
+    EXPECT_EQ(held, sent);
+    EXPECT_EQ(project.ErasedAddresses(), told);
+    EXPECT_EQ(project.Notice().empty(), told.empty()) << project.Notice();
     const Bytes buffer = p.z.Zone(r.zone);
     tgVerifyResult list;
     ASSERT_EQ(p.Comm().PowerOn(false, nullptr, 0), ec::Ok);
@@ -220,6 +249,91 @@ TEST(OfflinePaths, TheWindowAndTheProjectGiveTheChipTheSameBytes) {
                                   static_cast<int>(ZoneBase(p.Chip().Zone[static_cast<std::size_t>(r.zone)]))),
               ec::Ok);
     ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
+  }
+}
+
+// The data of the chip's last power-on, and whether it took it.
+struct PowerOnGot {
+  bool powered = false;
+  Bytes data;
+};
+PowerOnGot LastPowerOn(sim::Unit& unit) {
+  PowerOnGot got;
+  for (const sim::ChipWork& w : unit.ChipWorkDone())
+    if (w.kind == sim::ChipWorkKind::PowerOn) got = {w.status == sim::kStatusDone, w.bytes};
+  return got;
+}
+
+// A power-on carries the same bytes from the window and from the project's power-on step, as the
+// chip gets them: XC888's boot mode and password (a chip locked with that password powers on only
+// with it, on both paths), and records whose power-on carries the buffer's bytes: a zone's
+// POWERON_PARAMETER range in frames, in commands and in a word zone, a MOTOROLA microcontroller's
+// range (frames only) and an R5F's ID-code bytes in commands.
+TEST(OfflinePaths, APowerOnCarriesTheSameBytesOnBothPaths) {
+  struct Row {
+    const char *name, *chip, *maker;
+    std::function<void(Paths&)> make;
+    std::size_t bytes;     // what the chip gets
+    bool powers = true;    // the chip takes the power-on
+  };
+  auto range = [](int zone, int begin, int end) {
+    return [=](Paths& p) { p.z.rig().app.state.PowerOnParameter = {zone, begin, end, 0, 0}; };
+  };
+  auto lock = [](std::uint8_t password) {
+    return [=](Paths& p) {
+      p.Unit().UpdateState([&](sim::UnitState& s) {
+        s.socket.protect = true;
+        s.socket.secret = {password};
+      });
+    };
+  };
+  const Row rows[] = {
+      {"XC888", "XC888", "INFINEON", [](Paths&) {}, 3},
+      {"XC888 locked with the buffer's password", "XC888", "INFINEON", lock(0x5A), 3},
+      {"XC888 locked with another password", "XC888", "INFINEON", lock(0xA5), 3, false},
+      {"a range in frames", "AT27C010", "ATMEL", range(0, 0x10, 0x17), 8},
+      {"a range in commands", "AT89S52", "ATMEL", range(0, 0x20, 0x23), 4},
+      {"a word zone's range", "PIC16F628A", "MICROCHIP", range(0, 0x10, 0x11), 4},
+      {"a MOTOROLA microcontroller's range", "AT27C010", "ATMEL",
+       [](Paths& p) {
+         p.Chip().Maker = "MOTOROLA";
+         p.Chip().ChipType = "MCU";
+         p.Chip().UpdateRules();
+         p.z.rig().app.state.PowerOnParameter = {-1, -1, -1, 0xFFF6, 0xFFFD};
+       },
+       8},
+      {"an R5F's ID-code bytes", "W25Q64JV", "WINBOND", [](Paths& p) { p.Keys("R5F_POWERON_PARAMETER"); }, 7},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Paths p(r.chip, r.maker);
+    for (int k = 0; k < kZoneCount; ++k) {
+      const tgZoneInfo& z = p.Chip().Zone[static_cast<std::size_t>(k)];
+      if (z.Present) p.Fill(k, testing::Pattern(static_cast<std::size_t>(std::min(z.Size, 0x10000)), 7 + k));
+    }
+    if (p.Chip().Rules.Has(ChipRule::Xc8xx)) p.Fill(3, {0x5A, 0x33});
+    r.make(p);
+
+    p.Unit().ClearChipWork();
+    const ErrorCode online = p.Comm().PowerOn(false, nullptr, 0);
+    EXPECT_EQ(online, r.powers ? ec::Ok : ec::ChipProtected);
+    ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
+    const PowerOnGot window = LastPowerOn(p.Unit());
+
+    StepList steps;
+    COfflineSteps b = p.Steps();
+    b.SetPowerOnRange(p.z.rig().app.state.PowerOnParameter);
+    ASSERT_EQ(b.PowerOn(steps), OfflineBuildError::None);
+    ASSERT_EQ(b.PowerOff(steps), OfflineBuildError::None);
+    p.Unit().ClearChipWork();
+    const sim::StepReport offline = p.RunOffline(steps);
+    EXPECT_EQ(offline.outcome, r.powers ? sim::StepOutcome::Done : sim::StepOutcome::Failed) << offline.detail;
+    const PowerOnGot project = LastPowerOn(p.Unit());
+
+    EXPECT_EQ(window.data.size(), r.bytes);
+    EXPECT_EQ(project.data, window.data);
+    EXPECT_EQ(window.powered, r.powers);
+    EXPECT_EQ(project.powered, r.powers);
   }
 }
 
@@ -355,7 +469,7 @@ TEST(OfflinePaths, Lpc900ConfigurationBytesGoWhereTheChipKeepsThem) {
 // A chip of the P89V5xX2 family answers the signature of each part of a zone at the part's first
 // address: the project's CRC steps ask there, and their stored patterns are what the chip answers
 // there, for the catalogue's chip, for a record whose data EEPROM does not start at 0 and for one
-// whose listed addresses the program leaves erased (the chip signs what it got).
+// whose listed addresses the project's program leaves erased (the chip signs what it got).
 TEST(OfflinePaths, AP89v5PartIsAskedForWhereTheChipSignsIt) {
   for (const auto& [begin, noVerify] : {std::pair{0u, ""}, std::pair{0x8000u, ""}, std::pair{0x8000u, "0100,8010"}}) {
     SCOPED_TRACE("data EEPROM from " + std::to_string(begin) + ", left erased: " + noVerify);
@@ -374,7 +488,7 @@ TEST(OfflinePaths, AP89v5PartIsAskedForWhereTheChipSignsIt) {
     });
     for (int zone : {0, 1}) {
       p.Fill(zone, testing::Pattern(static_cast<std::size_t>(p.Chip().Zone[static_cast<std::size_t>(zone)].Size), 3 + zone));
-      ASSERT_NO_FATAL_FAILURE(p.ProgramZone(zone));
+      ASSERT_NO_FATAL_FAILURE(p.ProgramZone(zone, true));
     }
     for (int zone : {0, 1}) {
       StepList steps;
@@ -392,8 +506,8 @@ TEST(OfflinePaths, AP89v5PartIsAskedForWhereTheChipSignsIt) {
   }
 }
 
-// An LPC900 chip signs its flash as the program gave it: the project's CRC step stores that
-// signature, for a record whose listed address the program leaves erased too.
+// An LPC900 chip signs its flash as the project's program gave it: the project's CRC step stores
+// that signature, for a record whose listed address the project's program leaves erased too.
 TEST(OfflinePaths, AnLpc900SignatureCoversTheBytesTheProgramGaveTheChip) {
   Paths p("P89LPC932A1", "NXP");
   p.Keys("SS_NO_VERIFY", p.Chip().SpecialKey2);
@@ -401,7 +515,7 @@ TEST(OfflinePaths, AnLpc900SignatureCoversTheBytesTheProgramGaveTheChip) {
   for (int zone : {0, 1}) {
     if (!p.Chip().Zone[static_cast<std::size_t>(zone)].Present) continue;
     p.Fill(zone, testing::Pattern(static_cast<std::size_t>(p.Chip().Zone[static_cast<std::size_t>(zone)].Size), 5 + zone));
-    ASSERT_NO_FATAL_FAILURE(p.ProgramZone(zone));
+    ASSERT_NO_FATAL_FAILURE(p.ProgramZone(zone, true));
   }
   ASSERT_EQ(p.ChipZone(0).at(0x100), 0xFF);
   StepList steps;

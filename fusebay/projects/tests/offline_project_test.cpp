@@ -217,6 +217,13 @@ TEST(OfflineProject, ZonePreparation) {
   Bytes expected = p.buffer.Zone(0);
   expected[2] = expected[5] = expected[2499] = 0xFF;
   EXPECT_EQ((*p.Read().zones)[0].data, expected);
+  // The buffer's bytes there are not FF: the maker is told which addresses the project sends
+  // erased, in the active language.
+  EXPECT_EQ(p.builder->ErasedAddresses(), (std::vector<std::uint64_t>{0x1002, 0x1005, 0x19C3}));
+  EXPECT_EQ(p.builder->Notice(), Txt(T_OfflineSentErased, {"0x1002, 0x1005, 0x19C3"}));
+  p.buffer.Zone(0)[2] = p.buffer.Zone(0)[5] = p.buffer.Zone(0)[2499] = 0xFF;
+  ASSERT_EQ(p.builder->Build("Line7", kNoPasswordBlock, "20240517102030"), OfflineBuildError::None);
+  EXPECT_EQ(p.builder->Notice(), "") << "bytes already FF go to the chip as they are";
 
   Project pic;
   pic.chip->SpecialKey = "PIC24FJXX";

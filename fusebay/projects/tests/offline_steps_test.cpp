@@ -363,6 +363,34 @@ TEST(OfflineSteps, R5fPowerOnCarriesIdCodeBytes) {
   EXPECT_EQ(rig.Make().PowerOn(out), OfflineBuildError::PowerOnByteMissing);
 }
 
+// A power-on that carries data: an XC8xx's boot mode and zone 3's two bytes as a command, a
+// power-on range as a frame (the data and the check byte, as the window frames it); a buffer
+// that lacks the bytes is refused.
+TEST(OfflineSteps, PowerOnCarriesTheWindowsData) {
+  Rig rig;
+  rig.chip->SpecialKey = "INFINEON_MCU_XC8XX";
+  rig.chip->Opcode[kOpPowerOn] = 0x40;
+  testing::AddZone(*rig.chip, 3, 2, 0);
+  StepList on = rig.Run(&COfflineSteps::PowerOn);
+  ASSERT_EQ(on.size(), 1u);
+  const Bytes& z3 = rig.buffer.Zone(3);
+  EXPECT_EQ(Command(on[0]), (Bytes{0x00, 0x68, 0x40, 0, 0, 0, 0x04, 0, 0x02, z3[0], z3[1], 0x00}));
+  EXPECT_EQ(on[0].transport, offline::kTransportNone);
+  // Powered once for a whole run, the chip gets the power-on range only, as from the window.
+  EXPECT_EQ(Command(rig.Run(&COfflineSteps::PowerOnForRun)[0]), (Bytes{0x00, 0x68, 0x40, 0, 0, 0, 0, 0}));
+
+  rig.chip = testing::OfflineChip();
+  COfflineSteps b = rig.Make();
+  b.SetPowerOnRange({0, 0x1004, 0x1006, 0, 0});
+  StepList frame;
+  ASSERT_EQ(b.PowerOn(frame), OfflineBuildError::None);
+  const Bytes& z0 = rig.buffer.Zone(0);
+  EXPECT_EQ(Command(frame[0]), (Bytes{0x00, 0x30, 0x04, 0x00, z0[4], z0[5], z0[6], 0x00}));
+  b.SetPowerOnRange({0, 0x1000, 0x1000 + 2500, 0, 0});
+  StepList past;
+  EXPECT_EQ(b.PowerOn(past), OfflineBuildError::PowerOnByteMissing);
+}
+
 TEST(OfflineSteps, ChipParametersBeforePowerOn) {
   Rig rig;
   rig.chip->SendChipParams = true;

@@ -86,6 +86,7 @@ OfflineInputs OfflineProjectCommand::GatherInputs() {
   in.serial = state.SnSettings;
   in.batchList = state.BatchOperationList;
   in.noPowerOnInProcedure = state.ChipOptions.NoPowerOnInProcedure;
+  in.powerOnRange = state.PowerOnParameter;
   in.nandFlash = state.ChipOptions.NANDFLASH;
   const tgFormOption& guide = links_.formOptions[foProgramGuide];
   for (int i = 0; i < 4; ++i) {
@@ -137,6 +138,7 @@ void OfflineProjectCommand::menuOfflineProjectSaveClick() {
   }
   HandoverOutcome out = HandOverProject(setup_, GatherInputs(), state.OfflineSettings, chinese);
   if (!out.started) links_.prompt.Ask(Msg(S_Hint), out.message, PromptButtons::Ok, PromptIcon::Error);
+  else if (!out.notice.empty()) links_.prompt.Ask(Msg(S_Hint), out.notice, PromptButtons::Ok, PromptIcon::Warning);
 }
 
 }  // namespace fb

@@ -777,6 +777,62 @@ TEST_F(Engine, PasswordLockKeepsItsByteAndRefusesAnother) {
   }
 }
 
+// A chip whose algorithm takes its password with the power-on: locked, it powers on only with the
+// password at that byte of the power-on's data. The unit's record of the chip's work lists every
+// power-on, erase and (un)protect with the bytes the chip got and its answer.
+TEST_F(Engine, APasswordChipPowersOnOnlyWithItsPassword) {
+  Descriptor d = Chip();
+  d.protect = {true, false, true, false, true};
+  d.protect.powerOnPassword = 1;
+  d.opcodes[0].opcode = 0x40;
+  d.opcodes[7].opcode = 0x4B;  // erase
+  d.opcodes[8].opcode = 0x4D;  // protect
+  d.opcodes[9].opcode = 0x4F;  // unprotect
+  d.idCheckAtPowerOn = false;
+  d.erase = {EraseStyle::Sector, 0x100, 0x0F, true};
+  Load(d);
+  unit().ClearChipWork();
+  auto powerOn = [&](std::vector<std::uint8_t> data) {
+    if (!data.empty()) data.push_back(0);  // the count announces the bytes and one more
+    return wire.Command(0x40, data)[2];
+  };
+  EXPECT_EQ(powerOn({}), kStatusDone) << "an open chip needs no password";
+  ASSERT_EQ(wire.Command(0x4D, {0x5A})[2], kStatusDone);
+  EXPECT_EQ(wire.Command(0x4B, {0, 0, 0, 0, 0x00, 0x01, 0, 0})[2], kStatusDone);
+  EXPECT_EQ(powerOn({}), kChipProtected);
+  EXPECT_EQ(powerOn({0x02}), kChipProtected);
+  EXPECT_EQ(powerOn({0x02, 0x5B, 0x00}), kChipProtected);
+  EXPECT_EQ(powerOn({0x5A, 0x02, 0x00}), kChipProtected) << "the password at its own byte";
+  EXPECT_EQ(powerOn({0x02, 0x5A, 0x00}), kStatusDone);
+  EXPECT_EQ(wire.Command(0x4F, {0x5A})[2], kStatusDone);
+  EXPECT_EQ(powerOn({}), kStatusDone);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1B, {})), kStatusRefused) << "the erase goes as a command";
+  const std::vector<ChipWork> expected = {
+      {ChipWorkKind::PowerOn, {}, 0, kStatusDone},
+      {ChipWorkKind::Protect, {0x5A}, 0, kStatusDone},
+      {ChipWorkKind::EraseSector, {}, 0x100, kStatusDone},
+      {ChipWorkKind::PowerOn, {}, 0, kChipProtected},
+      {ChipWorkKind::PowerOn, {0x02}, 0, kChipProtected},
+      {ChipWorkKind::PowerOn, {0x02, 0x5B, 0x00}, 0, kChipProtected},
+      {ChipWorkKind::PowerOn, {0x5A, 0x02, 0x00}, 0, kChipProtected},
+      {ChipWorkKind::PowerOn, {0x02, 0x5A, 0x00}, 0, kStatusDone},
+      {ChipWorkKind::Unprotect, {0x5A}, 0, kStatusDone},
+      {ChipWorkKind::PowerOn, {}, 0, kStatusDone},
+  };
+  EXPECT_EQ(unit().ChipWorkDone(), expected);
+  EXPECT_EQ(ChipWorkText(expected[5]), "power-on 02 5B 00 (answered 0xC2)");
+  EXPECT_EQ(ChipWorkText(expected[2]), "sector erase at 0x100");
+  unit().ClearChipWork();
+  EXPECT_TRUE(unit().ChipWorkDone().empty());
+  // The descriptor says it, and says it back.
+  Descriptor back;
+  ASSERT_TRUE(ParseDescriptor(WriteDescriptor(d), back));
+  EXPECT_EQ(back.protect, d.protect);
+  std::string error;
+  EXPECT_FALSE(ParseDescriptor("fbsim 1\nprotect lock password-at-power-on 1\n", back, &error));
+  EXPECT_NE(error.find("needs password"), std::string::npos) << error;
+}
+
 TEST_F(Engine, Ds28e01WritesABlockOnlyWithItsCode) {
   Descriptor d;
   d.family = Family::Ds28e01;

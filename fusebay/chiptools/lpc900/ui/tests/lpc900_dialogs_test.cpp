@@ -182,15 +182,15 @@ TEST_F(Lpc900Dialogs, VerifyMarksTheFlippedSectorAndTheEepromDifference) {
   Screenshot(dlg, "verify900");
 }
 
-// An address the record leaves unverified goes to the chip erased: the chip's signatures are of
-// what it holds there, and the dialog signs the buffer the same way.
+// An address the record leaves unverified gets the buffer's byte as any other does (only a verify
+// that compares bytes leaves it out): the chip's signatures are of what it holds there, and the
+// dialog signs the buffer the same way.
 TEST_F(Lpc900Dialogs, VerifySignsTheBytesTheProgramGaveTheChip) {
   z.info().SpecialKey = "SS_NO_VERIFY";
   z.info().NoVerifyText = "10";
   z.info().UpdateRules();
   FillChipAndBuffer();
   ASSERT_NE(BufferZone(0, 0x11)[0x10], 0xFF);
-  z.rig().SetSocketByte(0, 0x10, 0xFF);
   TfrmVerify900 dlg(Host());
   dlg.show();
   testing::Named<QPushButton>(dlg, "BtnVerify")->click();
