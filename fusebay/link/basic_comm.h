@@ -192,7 +192,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // 0x91001 when it is too long for the 16-bit length of the command.
   ErrorCode LoadBlockFile(const std::filesystem::path& path);
   ErrorCode SendPowerPins();
-  bool PreparePowerPins(std::span<std::uint8_t> block, int& length);
+  // Detects the model (its failure returned) and builds the block for it.
+  ErrorCode PreparePowerPins(std::span<std::uint8_t> block, int& length);
   // Fills block (at least 2 + 2 x 32 bytes) and returns its length; 0 when block is too small.
   int BuildPowerPinBlock(int unused, std::span<std::uint8_t> block);
   ErrorCode SendPowerPinBlock(std::span<const std::uint8_t> block, int length);

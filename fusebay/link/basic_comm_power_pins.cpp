@@ -44,19 +44,19 @@ int CBasicComm::BuildPowerPinBlock(int /*unused*/, std::span<std::uint8_t> block
   return static_cast<int>(at);
 }
 
-bool CBasicComm::PreparePowerPins(std::span<std::uint8_t> block, int& length) {
+ErrorCode CBasicComm::PreparePowerPins(std::span<std::uint8_t> block, int& length) {
   length = 0;
-  if (DetectModel()) return false;
+  if (ErrorCode r = DetectModel()) return r;
   length = BuildPowerPinBlock(0, block);
-  return true;
+  return ec::Ok;
 }
 
 ErrorCode CBasicComm::SendPowerPins() {
   if (!app_.options->ModelFlags.CanPowerPinBlock) return ec::Ok;
-  // A programmer that does not answer who it is was not reached: that is the reason, not its model.
-  if (ErrorCode r = DetectModel()) return r == ec::Communication ? r : ErrorCode(ec::NoModel);
   std::array<std::uint8_t, kPowerPinBlockSize> block{};
-  const int length = BuildPowerPinBlock(0, block);
+  int length = 0;
+  // A programmer that does not answer who it is was not reached: that is the reason, not its model.
+  if (ErrorCode r = PreparePowerPins(block, length)) return r == ec::Communication ? r : ErrorCode(ec::NoModel);
   if (length == 0) return ec::NoModel;
   return SendPowerPinBlock(block, length);
 }

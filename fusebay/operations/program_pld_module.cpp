@@ -249,8 +249,8 @@ ErrorCode CProgramPLDModule::DesignAsksForSecurity() {
 }
 
 ErrorCode CProgramPLDModule::Encrypt() {
+  // RunList asked the design before the first row went out.
   if (!programRan_ || !encryptBox_.Checked) return ec::Ok;
-  if (ErrorCode r = DesignAsksForSecurity()) return r;
   if (ErrorCode r = PowerOn()) return r;
   ShowBgnHint(Msg(S_Encrypting));
   const std::uint8_t fuse = kPldSecuritySet;

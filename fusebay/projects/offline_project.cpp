@@ -83,10 +83,15 @@ OfflineBuildError COfflineProject::Fail(OfflineBuildError error, std::string det
 
 // --- sections ---
 
+COfflineSteps COfflineProject::Steps(std::vector<ConfigItem> items) const {
+  COfflineSteps steps(chip_, geometry_, *in_.buffer, std::move(items), serialZone_);
+  steps.SetPowerOnRange(in_.powerOnRange);
+  return steps;
+}
+
 OfflineBuildError COfflineProject::Group(bool power, const std::function<OfflineBuildError(StepList&)>& steps,
                                          StepList& out) const {
-  COfflineSteps builder(chip_, geometry_, *in_.buffer, in_.configItems, serialZone_);
-  builder.SetPowerOnRange(in_.powerOnRange);
+  COfflineSteps builder = Steps(in_.configItems);
   if (power) {
     if (OfflineBuildError e = builder.PowerOn(out); e != OfflineBuildError::None) return e;
   }
@@ -117,7 +122,7 @@ bool COfflineProject::MaskedBoxCompared() const {
 }
 
 std::uint32_t COfflineProject::BlockProgress(int kind, bool power) const {
-  COfflineSteps steps(chip_, geometry_, *in_.buffer, in_.configItems, serialZone_);
+  COfflineSteps steps = Steps(in_.configItems);
   const bool cypsoc = chip_.Rules.Has(ChipRule::Cypsoc);
   const int block = kind == kProgram ? geometry_.writeBlock : geometry_.readBlock;
   std::uint64_t n = 0;
@@ -156,7 +161,7 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
   s.busyText = Field(t.busyZh, t.busyEn, chinese);
   s.errorText = Field(t.errorZh, t.errorEn, chinese);
   s.doneText = Field(t.doneZh, t.doneEn, chinese);
-  COfflineSteps b(chip_, geometry_, *in_.buffer, in_.configItems, serialZone_);
+  COfflineSteps b = Steps(in_.configItems);
   StepList& steps = s.steps;
   auto group = [&](auto&& fn) { return Group(power, fn, steps); };
   auto zoneGroup = [&](OfflineBuildError (COfflineSteps::*fn)(int, StepList&) const, int zone) {
@@ -221,7 +226,6 @@ OfflineBuildError COfflineProject::MakeSection(int kind, bool power, Section& ou
       progress = kHundred;
       break;
     case kPowerOnSection:
-      b.SetPowerOnRange(in_.powerOnRange);
       run(b.PowerOnForRun(steps));
       progress = kHundred;
       break;
@@ -402,7 +406,7 @@ void COfflineProject::WriteRecords(const PasswordBlock& password) {
   }
   parameterSlot_ = AppendSectionRecord(image_, kRecParameters, kParameterSectionSize);
 
-  COfflineSteps steps(chip_, geometry_, *in_.buffer, {}, serialZone_);
+  COfflineSteps steps = Steps({});
   std::vector<std::uint8_t> zones{0};
   std::vector<int> slotOf;
   auto entry = [&](int slot, std::uint32_t length, const std::string& gbkName) {
@@ -541,7 +545,7 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
     return Fail(OfflineBuildError::AlgorithmMissing, chip_.AlgorithmFile);
   if (in_.serialCode.size() < 7 || in_.serialCode.size() > 0xFFFF) return Fail(OfflineBuildError::SerialCodeMissing, "s.bin");
   if (OfflineBuildError e = SerialPlacement(); e != OfflineBuildError::None) return Fail(e, {});
-  COfflineSteps steps(chip_, geometry_, *in_.buffer, in_.configItems, serialZone_);
+  COfflineSteps steps = Steps(in_.configItems);
   if (chip_.SendChipParams && (chip_.ChipParams[0] | (chip_.ChipParams[1] << 8)) > kChipParamBytes - 2)
     return Fail(OfflineBuildError::ChipParamsTooLong, {});
 

@@ -82,6 +82,8 @@ class COfflineProject {
   OfflineBuildError BuildRun();
   OfflineBuildError BuildSingles();
   OfflineBuildError MakeSection(int kind, bool power, Section& out) const;
+  // A step builder for the project's chip, buffer and power-on range.
+  COfflineSteps Steps(std::vector<ConfigItem> items) const;
   OfflineBuildError Group(bool power, const std::function<OfflineBuildError(StepList&)>& steps,
                           StepList& out) const;
   bool EncryptHolds() const;

@@ -93,14 +93,15 @@ std::uint32_t RepeatRoom(const OperationStep& s, std::span<const std::uint32_t> 
   return largest;
 }
 
-}  // namespace
-
+// What one repetition of a step moves: the bytes it sends or compares, at least one.
 std::uint32_t StepRepeatBytes(const OperationStep& s) {
   std::uint32_t bytes = 1;
   if (s.flags & kStepSend) bytes = std::max<std::uint32_t>(bytes, s.sendLength);
   if (s.flags & (kStepCompare | kStepBlank)) bytes = std::max<std::uint32_t>(bytes, s.compareLength);
   return bytes;
 }
+
+}  // namespace
 
 bool StepFits(const OperationStep& s, std::span<const std::uint32_t> zoneLengths) {
   if (s.commandLength > kCommandBytes || s.repeatCount == 0) return false;

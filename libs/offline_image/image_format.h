@@ -188,9 +188,6 @@ ProjectInfo DecodeInfoBlock(const std::uint8_t in[kInfoBlockSize]);
 // image's largest zone); every repetition counts as at least one byte. zoneLengths holds the
 // stored length of each ZoneEntry; an entry marked kZoneNoData has no slices to check.
 bool StepFits(const OperationStep& step, std::span<const std::uint32_t> zoneLengths);
-// What one repetition of a step moves as StepFits counts it: the bytes it sends or compares, at
-// least one.
-std::uint32_t StepRepeatBytes(const OperationStep& step);
 
 // The bytes of a blank step's blank value at checkPosition: two for 16-bit cells (checkLength
 // 2), else one.
