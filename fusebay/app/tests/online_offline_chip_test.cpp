@@ -191,6 +191,45 @@ TEST(OnlineOfflineChipTable, ListsEveryChipOfTheCatalogue) {
   EXPECT_EQ(TabledChips(ComparedChips()), DefaultCatalogueChips());
 }
 
+// A chip record's power-on range (a zone's POWERON_PARAMETER option, which no chip of the default
+// catalogue has) is read from the window's state as its selection leaves it: the window's power-on
+// and the project's both carry the range's bytes of the buffer.
+TEST(OnlineOfflinePowerOn, TheWindowsRangeGoesWithBothPaths) {
+  OfflineJourney journey;
+  TfrmMain& w = journey.Window();
+  {
+    ModalWatch notices;
+    ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
+  }
+  std::mt19937 random(ChipSeed("AT89S52") + 2);
+  ASSERT_NO_FATAL_FAILURE(FillBuffer(w, {kAt89s52Readable}, random, false));
+  w.State().PowerOnParameter = {0, 0x10, 0x13, 0, 0};
+  std::vector<std::uint8_t> code;
+  ASSERT_TRUE(journey.WindowZone(0, code));
+  const std::set<std::vector<std::uint8_t>> expected{{code.begin() + 0x10, code.begin() + 0x14}};
+
+  const sim::OfflineMedium medium = journey.MediumForChip();
+  std::string problem;
+  const auto file = journey.MakeProject("范围", medium, &problem);
+  ASSERT_TRUE(file) << problem;
+  ASSERT_TRUE(journey.StoreWithVaultdesk(*file, medium, &problem)) << problem;
+  journey.InsertFreshChip();
+  journey.Programmer().ClearChipWork();
+  const sim::OfflineRunResult run = journey.Run("范围", medium, 0);
+  ASSERT_EQ(run.outcome, sim::OfflineOutcome::Passed) << run.detail << " " << Shown(run);
+  const ChipWorkSeen offlineWork = SeenOf(journey.Programmer().ChipWorkDone());
+
+  journey.InsertFreshChip();
+  journey.Programmer().ClearChipWork();
+  const Programmed p = Program(journey.Dialogs());
+  ASSERT_TRUE(p.ran);
+  ASSERT_TRUE(p.passed) << p.line;
+  const ChipWorkSeen onlineWork = SeenOf(journey.Programmer().ChipWorkDone());
+
+  EXPECT_EQ(onlineWork.powerOns, expected);
+  EXPECT_EQ(WorkDifference(onlineWork, offlineWork, "the window's chip got", "the project's"), "");
+}
+
 // What a person does next, both ways, for a few chips: a second buffer programmed over the chip the
 // first went to (the window's Program twice; the first buffer's project, then the second's, on one
 // chip), and a configuration that locks the chip, the two chips compared as they stand, lock and
