@@ -410,7 +410,15 @@ TEST(SimTool, ADamagedFolderIsRefusedByEveryCommandAndLeftAsFound) {
   const Damage damages[] = {
       {"cut", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 1); }},
       {"missing", [](const fs::path& f) { fs::remove(f); }},
-      {"another tag", [](const fs::path& f) { std::fstream(f, std::ios::in | std::ios::out | std::ios::binary).seekp(15).put('x'); }},
+      // The tag is random: its last byte is turned over, never set to a value it may already hold.
+      {"another tag",
+       [](const fs::path& f) {
+         std::fstream file(f, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekg(15);
+         const char c = static_cast<char>(file.get() ^ 0xFF);
+         file.seekp(15);
+         file.put(c);
+       }},
   };
   for (const Damage& damage : damages) {
     for (const std::vector<std::string>& command : {std::vector<std::string>{"list"}, {"dump"}, {"remove"}}) {
