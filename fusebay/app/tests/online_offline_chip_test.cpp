@@ -104,6 +104,31 @@ sim::SocketState Unlocked(sim::SocketState chip) {
   return chip;
 }
 
+// The stored project's run on a fresh chip, then the window's Program on another: each chip as
+// it stands and what it got beside its memory.
+struct BothRuns {
+  sim::SocketState offline, online;
+  ChipWorkSeen offlineWork, onlineWork;
+};
+
+void RunBothPaths(OfflineJourney& journey, const std::string& name, sim::OfflineMedium medium, BothRuns& out) {
+  journey.InsertFreshChip();
+  journey.Programmer().ClearChipWork();
+  const sim::OfflineRunResult run = journey.Run(name, medium, 0);
+  ASSERT_EQ(run.outcome, sim::OfflineOutcome::Passed)
+      << run.detail << " (section " << run.section << " step " << run.step << ") " << Shown(run);
+  out.offline = journey.Chip();
+  out.offlineWork = SeenOf(journey.Programmer().ChipWorkDone());
+
+  journey.InsertFreshChip();
+  journey.Programmer().ClearChipWork();
+  const Programmed p = Program(journey.Dialogs());
+  ASSERT_TRUE(p.ran);
+  ASSERT_TRUE(p.passed) << p.line;
+  out.online = journey.Chip();
+  out.onlineWork = SeenOf(journey.Programmer().ChipWorkDone());
+}
+
 // The project's run and the window's Program on two fresh chips from one buffer, compared; then
 // each path's Verify on the other's chip. In English: the window and the project in English.
 void CompareBothPaths(const ComparedChip& c, bool inverted, bool english) {
@@ -126,27 +151,13 @@ void CompareBothPaths(const ComparedChip& c, bool inverted, bool english) {
   }
   ASSERT_TRUE(file) << problem;
   ASSERT_TRUE(journey.StoreWithVaultdesk(*file, medium, &problem)) << problem;
-
-  // The production run on a new chip.
-  journey.InsertFreshChip();
-  journey.Programmer().ClearChipWork();
-  const sim::OfflineRunResult run = journey.Run(name, medium, 0);
-  ASSERT_EQ(run.outcome, sim::OfflineOutcome::Passed)
-      << run.detail << " (section " << run.section << " step " << run.step << ") " << Shown(run);
-  const sim::SocketState offline = journey.Chip();
-  const ChipWorkSeen offlineWork = SeenOf(journey.Programmer().ChipWorkDone());
-
-  // The window's Program on another.
-  journey.InsertFreshChip();
-  journey.Programmer().ClearChipWork();
-  const Programmed p = Program(journey.Dialogs());
-  ASSERT_TRUE(p.ran);
-  ASSERT_TRUE(p.passed) << p.line;
-  const sim::SocketState online = journey.Chip();
-  const ChipWorkSeen onlineWork = SeenOf(journey.Programmer().ChipWorkDone());
+  BothRuns runs;
+  ASSERT_NO_FATAL_FAILURE(RunBothPaths(journey, name, medium, runs));
+  const sim::SocketState& online = runs.online;
+  const sim::SocketState& offline = runs.offline;
 
   EXPECT_EQ(ChipsDifference(c.apart, c.pinned, online, offline, "the window's", "the project's"), "");
-  EXPECT_EQ(WorkDifference(onlineWork, offlineWork, "the window's chip got", "the project's"), "");
+  EXPECT_EQ(WorkDifference(runs.onlineWork, runs.offlineWork, "the window's chip got", "the project's"), "");
 
   // Each path's Verify on the other's chip.
   const int verifyEntry = journey.EntryNamed(name, medium, english ? "Verify" : "校验");
@@ -213,21 +224,11 @@ TEST(OnlineOfflinePowerOn, TheWindowsRangeGoesWithBothPaths) {
   const auto file = journey.MakeProject("范围", medium, &problem);
   ASSERT_TRUE(file) << problem;
   ASSERT_TRUE(journey.StoreWithVaultdesk(*file, medium, &problem)) << problem;
-  journey.InsertFreshChip();
-  journey.Programmer().ClearChipWork();
-  const sim::OfflineRunResult run = journey.Run("范围", medium, 0);
-  ASSERT_EQ(run.outcome, sim::OfflineOutcome::Passed) << run.detail << " " << Shown(run);
-  const ChipWorkSeen offlineWork = SeenOf(journey.Programmer().ChipWorkDone());
+  BothRuns runs;
+  ASSERT_NO_FATAL_FAILURE(RunBothPaths(journey, "范围", medium, runs));
 
-  journey.InsertFreshChip();
-  journey.Programmer().ClearChipWork();
-  const Programmed p = Program(journey.Dialogs());
-  ASSERT_TRUE(p.ran);
-  ASSERT_TRUE(p.passed) << p.line;
-  const ChipWorkSeen onlineWork = SeenOf(journey.Programmer().ChipWorkDone());
-
-  EXPECT_EQ(onlineWork.powerOns, expected);
-  EXPECT_EQ(WorkDifference(onlineWork, offlineWork, "the window's chip got", "the project's"), "");
+  EXPECT_EQ(runs.onlineWork.powerOns, expected);
+  EXPECT_EQ(WorkDifference(runs.onlineWork, runs.offlineWork, "the window's chip got", "the project's"), "");
 }
 
 // What a person does next, both ways, for a few chips: a second buffer programmed over the chip the
