@@ -56,6 +56,13 @@ struct SnSettingsGroup {
   tgINCStruct Inc;  // the built-in increment's area
 };
 
+// Where serial numbers come from: one answer for the window's runs and the offline project.
+enum class SerialNumberSource { Off, BuiltIn, Plugin };
+inline SerialNumberSource SerialNumberSourceOf(const SnSettingsGroup& sn) {
+  if (!sn.Exist) return SerialNumberSource::Off;
+  return sn.UseUserDll ? SerialNumberSource::Plugin : SerialNumberSource::BuiltIn;
+}
+
 // The configuration zone's default bytes as the configuration form gave them (their count is the
 // default length); empty when the chip has none.
 struct ConfigDefaultsGroup {

@@ -43,11 +43,6 @@ constexpr OneTouchResultLine kResultLines[] = {
 
 }  // namespace
 
-SerialNumberSource SerialNumberSourceOf(const SnSettingsGroup& sn) {
-  if (!sn.Exist) return SerialNumberSource::Off;
-  return sn.UseUserDll ? SerialNumberSource::Plugin : SerialNumberSource::BuiltIn;
-}
-
 void LayoutOperations(const CBasicInfo& chip, bool eraseBeforeId, SerialNumberSource sn, OneTouchBoxes& boxes) {
   for (OneTouchBoxState& s : boxes.states) {
     s.visible = false;

@@ -45,10 +45,6 @@ struct OneTouchBoxes {
   bool Counts(OneTouchBox b) const { return (*this)[b].ticked && (*this)[b].visible; }
 };
 
-// Where serial numbers come from.
-enum class SerialNumberSource { Off, BuiltIn, Plugin };
-SerialNumberSource SerialNumberSourceOf(const SnSettingsGroup& sn);
-
 // Gives every box its visibility and place by what the chip offers (ticks are left alone).
 void LayoutOperations(const CBasicInfo& chip, bool eraseBeforeId, SerialNumberSource sn, OneTouchBoxes& boxes);
 // The run's list from the boxes that count; Program too may be left out.

@@ -72,7 +72,8 @@ TextField Field(const char* zh, const char* en, bool chinese) { return MakeTextF
 
 COfflineProject::COfflineProject(const OfflineInputs& inputs) : in_(inputs), chip_(*inputs.chip) {
   geometryError_ = MakeOfflineGeometry(chip_, geometry_);
-  if (in_.serial.Exist && !in_.serial.UseUserDll) serialZone_ = static_cast<int>(in_.serial.Inc.Zone);
+  if (SerialNumberSourceOf(in_.serial) == SerialNumberSource::BuiltIn)
+    serialZone_ = static_cast<int>(in_.serial.Inc.Zone);
 }
 
 OfflineBuildError COfflineProject::Fail(OfflineBuildError error, std::string detail) {
@@ -539,6 +540,10 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
   // The window reads each chip's own calibration before programming it; a project would carry one.
   if (chip_.Rules.Has(ChipRule::AvrCalibration) || chip_.Rules.Has(ChipRule::PicCalibration))
     return Fail(OfflineBuildError::CalibrationPerChip, chip_.ChipName);
+  // The window asks the plug-in for each chip's number; the programmer cannot run it on its own,
+  // and a project would give every chip the number last written into the buffer.
+  if (SerialNumberSourceOf(in_.serial) == SerialNumberSource::Plugin)
+    return Fail(OfflineBuildError::SerialFromPlugin, chip_.ChipName);
   if (MaskedBoxCompared()) return Fail(OfflineBuildError::MaskedVerify, chip_.ChipName);
   if (OfflineBuildError e = PrepareTexts(name); e != OfflineBuildError::None) return e;
   if (!in_.algorithmRead || in_.algorithmCode.size() > kMaxAlgorithmCode)

@@ -343,7 +343,8 @@ TEST(OfflineProject, RefusalsSayWhy) {
 // made, and the message says why in either language: a static RAM (it keeps nothing once powered
 // off), a chip whose calibration the window reads from each chip, an ID check that tolerates last
 // bytes, a first parameter box the window verifies under masks, an MB95F security byte in a
-// blank check in command form, and a sector-by-sector erase without a sector size.
+// blank check in command form, a sector-by-sector erase without a sector size, and serial numbers
+// that a plug-in works out for each chip (a project would give every chip the same number).
 TEST(OfflineProject, ChipsTheProjectWouldHandleUnlikeTheWindowAreRefusedInEitherLanguage) {
   struct Case {
     const char* what;
@@ -384,6 +385,12 @@ TEST(OfflineProject, ChipsTheProjectWouldHandleUnlikeTheWindowAreRefusedInEither
          p.chip->EraseParamText = "00";
        },
        OfflineBuildError::BadEraseSectors},
+      {"serial numbers from a plug-in",
+       [](Project& p) {
+         p.in.serial.Exist = p.in.serial.UseUserDll = true;
+         p.in.serial.UserDllName = "SerialNumber/AsciiSerial.so";
+       },
+       OfflineBuildError::SerialFromPlugin},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,6 +412,13 @@ TEST(OfflineProject, ChipsTheProjectWouldHandleUnlikeTheWindowAreRefusedInEither
   after.chip->Opcode[kOpRead3] = 0x28, after.chip->Opcode[kOpProgram3] = 0x29;
   after.in.configItems = {{"configuration word", 0, 2, 1, 1, true}};
   EXPECT_EQ(after.Build(), OfflineBuildError::None);
+  // A plug-in chosen and then cleared is no reason: the project carries the buffer as it is, with
+  // no serial-number section.
+  Project cleared;
+  cleared.in.serial.UseUserDll = true;
+  ASSERT_EQ(cleared.Build(), OfflineBuildError::None);
+  EXPECT_FALSE(cleared.Read().serial);
+  EXPECT_EQ(cleared.RunTexts(), (std::vector<std::string>{"Programming...", "Verifing..."}));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool BuiltInSerialNumbers(const SnSettingsGroup& sn) { return sn.Exist && !sn.UseUserDll; }
+bool BuiltInSerialNumbers(const SnSettingsGroup& sn) { return SerialNumberSourceOf(sn) == SerialNumberSource::BuiltIn; }
 
 // The file dialogs of projects: one filter, the ".opj" added when the name has none.
 std::optional<std::string> AskProjectPath(QWidget* parent, const char* name, bool save, const std::string& folder) {
@@ -265,7 +265,7 @@ void ProjectFiles::ReadChecksumZones(bool checkSumConfig) {
 
 void ProjectFiles::StartSerialNumbers(const ProjectValues& v) {
   SnSettingsGroup& sn = ws_.state.SnSettings;
-  if (sn.Exist && !sn.UseUserDll) {
+  if (BuiltInSerialNumbers(sn)) {
     TfrmAutoInc dialog(deps_.serialNumbers.DialogHost(), &ws_.window);
     LoadFormOption(dialog, ws_.dialogs.Records()[foAutoInc]);
     if (dialog.ApplySettings(false)) {

@@ -17,7 +17,7 @@ constexpr TColor kSnFrameColour = clPurple;
 constexpr TColor kSnFirstColour = RGBColor(0xE5, 0xE5, 0xE5);  // a plug-in's ranges take 0xE0E0E0
 
 // Serial numbers counted by the built-in increment.
-bool BuiltInOn(const SnSettingsGroup& sn) { return sn.Exist && !sn.UseUserDll; }
+bool BuiltInOn(const SnSettingsGroup& sn) { return SerialNumberSourceOf(sn) == SerialNumberSource::BuiltIn; }
 
 class DialogServices : public ISnDialogHost {
  public:
@@ -54,8 +54,7 @@ class EngineServices : public ISerialNumberHooks {
  public:
   EngineServices(MainWorkspace& ws, SerialNumberCommands& commands) : ws_(ws), commands_(commands) {}
   bool UsesPlugin() const override {
-    const SnSettingsGroup& sn = ws_.state.SnSettings;
-    return sn.Exist && sn.UseUserDll;
+    return SerialNumberSourceOf(ws_.state.SnSettings) == SerialNumberSource::Plugin;
   }
   bool BeforeProgramming(int chipNumber) override { return commands_.GetSnDataBeforeProgramming(chipNumber, false); }
   bool AfterProgramming(int chipNumber, std::string& message) override {

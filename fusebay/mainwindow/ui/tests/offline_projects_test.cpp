@@ -3,6 +3,7 @@
 // holds: the configuration items the program dialog offers, and a PLD chip's fuse map.
 
 #include <QAction>
+#include <QComboBox>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/projects/offline_handover.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
 #include "libs/handover/vaultdesk_handover.h"
@@ -270,6 +272,85 @@ TEST(OfflineProjects, AChipWithoutOfflineProjectsSaysWhyInEitherLanguage) {
       ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
       EXPECT_EQ(r.rig.prompt.asked.back().text, language[0] == 'c' ? c.chinese : c.english);
     }
+    w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
+  }
+}
+
+// Picks a page of the serial-number dialog as the user does, by its algorithm list.
+void ShowSnPage(TfrmAutoInc& d, int page) {
+  auto* select = testing::Named<QComboBox>(d, "cmbAlgoSelect");
+  select->setCurrentIndex(page);
+  emit select->activated(page);
+}
+
+// Serial numbers that a plug-in works out chip by chip cannot go into an offline project, which
+// would give every chip the number last written into the buffer. Chosen as the user chooses them
+// (Serial Numbers, the user-defined page, the sample plug-in, two test numbers), the project is
+// refused and the message says why and what to do, in the window's language; cleared serial
+// numbers, or the default algorithm, make it again.
+TEST(OfflineProjects, SerialNumbersFromAPluginAreRefusedInEitherLanguage) {
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    SCOPED_TRACE(language);
+    OfflineRig r;
+    TfrmMain& w = r.rig.Start();
+    w.MenuItem(language)->trigger();
+    ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
+    auto plugin = testing::ModalAnswer::For<TfrmAutoInc>([](TfrmAutoInc& d) {
+      ShowSnPage(d, 1);
+      auto* algorithms = testing::Named<QComboBox>(d, "cmbUserAlgo");
+      const int at = algorithms->findText("ASCII serial number[AsciiSerial.so]");
+      if (at < 0) {
+        ADD_FAILURE() << "the sample plug-in is not listed";
+        d.reject();
+        return;
+      }
+      algorithms->setCurrentIndex(at);
+      emit algorithms->activated(at);
+      d.BtnBeforeProClick();
+      d.BtnBeforeProClick();
+      d.BtnOKClick();
+    });
+    w.MenuItem("menuAutoINC")->trigger();
+    ASSERT_EQ(plugin->answered(), 1);
+    ASSERT_EQ(SerialNumberSourceOf(w.State().SnSettings), SerialNumberSource::Plugin);
+    Bytes number(8);
+    ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 8, number.data()));
+    ASSERT_EQ(std::string(number.begin(), number.end()), "00000001");
+
+    r.rig.prompt.asked.clear();
+    auto refused = testing::ModalAnswer::For<TfrmOffSaveTo>([](TfrmOffSaveTo& d) { d.SaveAs("Line7", false); });
+    w.MenuItem("menuOfflineProjectSave")->trigger();
+    ASSERT_EQ(refused->answered(), 1);
+    EXPECT_TRUE(r.captured.images.empty());
+    ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+    EXPECT_EQ(r.rig.prompt.asked.back().text,
+              language[0] == 'c'
+                  ? "无法为芯片 AT24C02 制作脱机工程: 芯片编号由用户自定义算法 (插件) 生成, 插件只能在电脑上运行, "
+                    "脱机工程编程的每一片芯片都会在插件的地址上得到相同的数据. 请在芯片编号对话框中选用默认算法, "
+                    "或用“清除编号设置”关闭芯片编号."
+                  : "No offline project can be made for chip AT24C02: its serial numbers come from a user-defined "
+                    "algorithm (a plug-in), which runs only on the computer, so every chip the project programs would "
+                    "get the same bytes at the plug-in's addresses. In Serial Numbers, choose the default algorithm, "
+                    "or turn serial numbers off with Clear Serial Numbers.");
+
+    // Cleared: the project carries the buffer as it stands, the last number with it, and counts nothing.
+    auto clear = testing::ModalAnswer::For<TfrmAutoInc>([](TfrmAutoInc& d) { d.BtnResetClick(); });
+    w.MenuItem("menuAutoINC")->trigger();
+    ASSERT_EQ(clear->answered(), 1);
+    offline::OfflineImage image = r.Build();
+    EXPECT_FALSE(image.serial);
+    ASSERT_TRUE(image.zones);
+    EXPECT_EQ(Bytes((*image.zones)[0].data.begin() + 0x10, (*image.zones)[0].data.begin() + 0x18), number);
+
+    // The default algorithm: the project counts on its own.
+    auto builtIn = testing::ModalAnswer::For<TfrmAutoInc>([](TfrmAutoInc& d) {
+      ShowSnPage(d, 0);
+      d.BtnOKClick();
+    });
+    w.MenuItem("menuAutoINC")->trigger();
+    ASSERT_EQ(builtIn->answered(), 1);
+    image = r.Build();
+    EXPECT_TRUE(image.serial);
     w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
   }
 }
