@@ -30,9 +30,15 @@ int CWirebus::GetDeviceCount() {
   return probe ? std::max(0, probe->DeviceCount()) : 0;
 }
 
+bool CWirebus::IsProgrammer(int number) {
+  return link_ && !key_.empty() && number >= 0 && link_->DeviceKey(number) == key_;
+}
+
 int CWirebus::OpenUsb(int number) {
-  Close();
   heldBy_.reset();
+  // The link still holds the programmer's lock: opened again, it never lapses.
+  if (IsProgrammer(number) && (link_->OpenDevice(number) & 0xFF) != 0) return 1;
+  Close();
   link_ = links_ ? links_() : nullptr;
   if (!link_) return 0;
   link_->Init(0);

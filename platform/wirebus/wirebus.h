@@ -41,8 +41,12 @@ class CWirebus {
   CWirebus& operator=(const CWirebus&) = delete;
 
   virtual int GetDeviceCount();
-  // Programmer number, 0-based, in attachment order.
+  // Programmer number, 0-based, in attachment order. The programmer this object had, back again
+  // after it went away, is opened afresh on the link that kept the claim on it, so that no other
+  // program can take it in between.
   virtual int OpenUsb(int number);
+  // Whether programmer number is the one this object opened (it may have gone away since).
+  bool IsProgrammer(int number);
   // After an OpenUsb that failed: the name of the program that holds that programmer ("" when
   // it cannot be told), or nullopt when no other program had it.
   const std::optional<std::string>& HeldBy() const { return heldBy_; }

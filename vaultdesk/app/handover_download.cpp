@@ -38,10 +38,21 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
   bool toldUnformatted = false;
   core.SetCurrentMedium(medium);
   const int bit = medium == Medium::Flash ? 1 : 2;
+  bool wentAway = false;
+  // A programmer that went away is not served, and the person hears why; the others still are.
+  auto gone = [&] {
+    if (!core.ProgrammerGone()) return false;
+    feedback.Status(msg::kImportFailed);
+    feedback.Message(msg::kProgrammerGone);
+    wentAway = true;
+    return true;
+  };
   for (int i = 0; i < list.Count(); ++i) {
     list.SetCurrent(i);
     if (CProgrammerInfo* unit = list.Current(); unit && unit->bus) unit->bus->SnSync();
-    if ((core.ProbeMedia() & bit) == 0) {
+    const int media = core.ProbeMedia();
+    if (gone()) continue;
+    if ((media & bit) == 0) {
       core.progress().EndProgress();
       feedback.Message(medium == Medium::Flash ? kNoFlash : kNoCard);
       return false;
@@ -51,15 +62,19 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
     // person chose not to format refuses the project in the words an import onto it gets, said
     // once for the request.
     if (!core.ReadDirectory(medium)) {
+      if (gone()) continue;
       if (core.FormatDeclined() && !std::exchange(toldUnformatted, true))
         feedback.Message(VaultCore::UnformattedMessage(medium));
       feedback.Status(msg::kImportFailed);
-    } else if (!core.AddProject(image)) {
+    } else if (!core.AddProject(image) && !gone()) {
       feedback.Status(msg::kImportFailed);
     }
   }
   core.progress().EndProgress();
-  return true;
+  // Searched for again at once, as after any command that met a programmer gone: the list shows
+  // what is there, and the one away is found by the next search once it is back.
+  if (wentAway) (void)core.SearchProgrammers();
+  return !wentAway;
 }
 
 }  // namespace fb::vault

@@ -16,7 +16,8 @@ namespace fb::vault {
 // asks once whether to format it, and that answer holds for every programmer of the download; a
 // declined format says once, in a box, that the medium must be formatted first, as an import onto
 // it says. The progress display is reset at the end, and the download is no longer pending
-// (VaultCore::SetDownloadPending).
+// (VaultCore::SetDownloadPending). A programmer that went away is skipped with a box that says so
+// (61581); the download serves the others, then searches for the programmers again and reports false.
 bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium medium,
                              std::span<const std::uint8_t> image);
 

@@ -34,13 +34,33 @@ bool VaultCore::SearchProgrammers() {
     wirebus::CWirebus probe(links_);
     count = probe.GetDeviceCount();
   }
-  programmers_.Clear();
+  // The links of the programmers listed before and of those that went away: a programmer that is
+  // there is opened again on its own link, and one still away stays claimed. Let go in between,
+  // it would be free for a moment, and a program that lent it (Fusebay) takes it back as soon as
+  // it is free: this search and every one after would no longer find it.
+  std::vector<std::unique_ptr<wirebus::CWirebus>> before = programmers_.ReleaseLinks();
+  for (auto& link : away_) before.push_back(std::move(link));
+  away_.clear();
+  auto linkFor = [&](int number) {
+    for (auto& link : before)
+      if (link && link->IsProgrammer(number)) return std::move(link);
+    return std::make_unique<wirebus::CWirebus>(links_);
+  };
+  struct KeepAway {
+    std::vector<std::unique_ptr<wirebus::CWirebus>>& before;
+    std::vector<std::unique_ptr<wirebus::CWirebus>>& away;
+    // Those that are there again but not opened (another program has them now) are let go.
+    ~KeepAway() {
+      for (auto& link : before)
+        if (link && !link->IsOpen()) away.push_back(std::move(link));
+    }
+  } keepAway{before, away_};
   files_.clear();
   busyHolders_.clear();
   if (count < 1) return false;
   int found = 0;
   for (int number = 0; number < count; ++number) {
-    auto bus = std::make_unique<wirebus::CWirebus>(links_);
+    std::unique_ptr<wirebus::CWirebus> bus = linkFor(number);
     if (!bus->OpenUsb(number)) {
       if (bus->HeldBy()) busyHolders_.push_back(*bus->HeldBy());
       continue;
@@ -100,8 +120,14 @@ std::vector<std::string> VaultCore::ListProgrammers() {
 int VaultCore::CheckProgrammerOpen() {
   CProgrammerInfo* unit = programmers_.Current();
   if (unit && unit->bus && unit->bus->IsOpen()) return 1;
-  programmers_.SetCurrent(0);
+  // The entry lost stays current, so that the command can tell it went away (ProgrammerGone);
+  // the search that follows makes the first programmer found current.
   return 0;
+}
+
+bool VaultCore::ProgrammerGone() const {
+  const std::vector<CProgrammerInfo*> ring = programmers_.RingOfCurrent();
+  return std::any_of(ring.begin(), ring.end(), [](CProgrammerInfo* u) { return !u->bus || !u->bus->IsOpen(); });
 }
 
 void VaultCore::BlinkProgrammer(wirebus::CWirebus& bus) {

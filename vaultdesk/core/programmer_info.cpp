@@ -8,6 +8,14 @@ void ProgrammerList::Clear() {
   current_ = 0;
 }
 
+std::vector<std::unique_ptr<wirebus::CWirebus>> ProgrammerList::ReleaseLinks() {
+  std::vector<std::unique_ptr<wirebus::CWirebus>> links;
+  for (auto& unit : units_)
+    if (unit->bus) links.push_back(std::move(unit->bus));
+  Clear();
+  return links;
+}
+
 CProgrammerInfo* ProgrammerList::Entry(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   return entries_[static_cast<std::size_t>(index)];

@@ -33,6 +33,8 @@ class ProgrammerList {
  public:
   // Destroys every unit of every ring with its link.
   void Clear();
+  // Takes the links out of every unit, then clears the list.
+  std::vector<std::unique_ptr<wirebus::CWirebus>> ReleaseLinks();
   int Count() const { return static_cast<int>(entries_.size()); }
   bool Empty() const { return entries_.empty(); }
   CProgrammerInfo* Entry(int index) const;

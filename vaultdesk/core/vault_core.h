@@ -46,6 +46,9 @@ class VaultCore {
   std::vector<std::string> SearchRows() { return downloadPending_ ? std::vector<std::string>{} : ListProgrammers(); }
   ProgrammerList& Programmers() { return programmers_; }
   int CheckProgrammerOpen();
+  // A unit of the current entry is no longer connected: a command that failed met the programmer
+  // gone, not a fault of its medium.
+  bool ProgrammerGone() const;
   void BlinkProgrammer(wirebus::CWirebus& bus);
 
   // --- media (medium level) ---
@@ -145,6 +148,8 @@ class VaultCore {
   IVaultFeedback& feedback_;
   Progress progress_;
   ProgrammerList programmers_;
+  // Links of programmers that went away: they keep the claim on them until a search finds them.
+  std::vector<std::unique_ptr<wirebus::CWirebus>> away_;
   std::vector<std::string> busyHolders_;
   Medium medium_ = Medium::Flash;
   std::vector<CProjectFileInfo> files_;

@@ -352,11 +352,22 @@ void CVaultdeskView::LostProgrammer() {
   list_->clear();
   (void)core_.SearchProgrammers();
   ListProgrammerRows();
+  AfterChange();
+  // What the command said (a failed read, a failed delete) stays in the status pane; this says why.
+  feedback_.Message(msg::kProgrammerGone);
+}
+
+bool CVaultdeskView::LostAfterCommand() {
+  if (!core_.ProgrammerGone()) return false;
+  LostProgrammer();
+  return true;
 }
 
 bool CVaultdeskView::ListMediaRows(bool announce) {
   std::vector<std::string> rows;
-  if (!core_.ListMedia(rows, announce)) {
+  // Gone before the listing, or during it (its reads failed).
+  const bool listed = core_.ListMedia(rows, announce);
+  if (!listed || core_.ProgrammerGone()) {
     LostProgrammer();
     return false;
   }
@@ -366,10 +377,7 @@ bool CVaultdeskView::ListMediaRows(bool announce) {
 
 bool CVaultdeskView::ReadDirectoryRows() {
   const bool ok = core_.ReadDirectory(core_.CurrentMedium());
-  if (!ok && !core_.CheckProgrammerOpen()) {
-    LostProgrammer();
-    return false;
-  }
+  if (!ok && LostAfterCommand()) return false;
   FillFiles();
   return ok;
 }
@@ -699,10 +707,7 @@ void CVaultdeskView::DeleteSelectedProjects() {
   if (rows.empty()) return;
   (void)RunExclusive([&] {
     (void)core_.DeleteSelectedProjects(rows, [this](int row) { return CheckProjectPassword(row); });
-    if (!core_.CheckProgrammerOpen())
-      LostProgrammer();
-    else
-      FillFiles();
+    if (!LostAfterCommand()) FillFiles();
   });
   AfterChange();
 }
@@ -730,7 +735,7 @@ void CVaultdeskView::ImportProjectFile() {
   if (path.isEmpty()) return;
   (void)RunExclusive([&] {
     (void)core_.ImportProjectFile(std::filesystem::path(path.toStdString()));
-    FillFiles();
+    if (!LostAfterCommand()) FillFiles();
   });
   AfterChange();
 }
@@ -751,7 +756,7 @@ void CVaultdeskView::AddDroppedFiles(const QStringList& paths) {
     core_.EstimateStoreSteps(std::filesystem::file_size(path, error), steps);
     core_.progress().BeginProgress(steps);
     (void)core_.ImportProjectFile(path);
-    FillFiles();
+    if (!LostAfterCommand()) FillFiles();
   });
   AfterChange();
 }
@@ -820,7 +825,11 @@ void CVaultdeskView::OnExport() {
       IVaultFeedback& f;
       ~Cursor() { f.WaitCursor(false); }
     } cursor{feedback_};
-    if (!ReadSelectedProject()) return failed();
+    if (!ReadSelectedProject()) {
+      failed();
+      (void)LostAfterCommand();
+      return;
+    }
     // Record 1 carries the chosen name, cut to fit the name field with its zero.
     const std::size_t n = std::min<std::size_t>(name.size(), kNameField - 1);
     kept_.name.assign(n + 4, 0);

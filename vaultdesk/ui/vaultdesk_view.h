@@ -131,8 +131,11 @@ class CVaultdeskView : public QWidget {
   // The current level listed afresh under the progress bar (searchProgrammers: the programmers
   // searched for again first); false when the listing failed.
   bool ListLevel(bool searchProgrammers);
-  // The programmer is gone: back to the programmer level with no history.
+  // The programmer is gone: back to the programmer level with no history, searched for again, and
+  // the person told why the command did not finish.
   void LostProgrammer();
+  // After a command: LostProgrammer (true) when the current programmer went away meanwhile.
+  bool LostAfterCommand();
   void SetLevel(Level level);
   void Navigate(bool back);
   // Format (true) or Collate the medium of the selected row.

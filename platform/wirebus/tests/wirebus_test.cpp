@@ -221,6 +221,36 @@ TEST(Wirebus, StorageFaults) {
   EXPECT_EQ(rig.bus.ReadCf(b.data(), 512, 0), 0);
 }
 
+// A programmer that went away keeps its claim on the object that had it: while it is back and not
+// opened again, no other object can open it, and the one that had it opens it again.
+TEST(Wirebus, AProgrammerBackIsOpenedAgainByTheObjectThatHadIt) {
+  Rig rig({sim::UnitConfig{}, sim::UnitConfig{}});
+  EXPECT_TRUE(rig.bus.IsProgrammer(0));
+  EXPECT_FALSE(rig.bus.IsProgrammer(1));
+  rig.Unit().Unplug();
+  EXPECT_EQ(rig.bus.IsOpen(), 0);
+  // Away, it has no number: the other programmer is number 0 now.
+  EXPECT_FALSE(rig.bus.IsProgrammer(0));
+  CWirebus other(SimLinkFactory(rig.sim));
+  ASSERT_EQ(other.OpenUsb(0), 1);
+  EXPECT_EQ(other.SnSync(), 1);
+  rig.Unit().Replug();
+  ASSERT_TRUE(rig.bus.IsProgrammer(0));
+  EXPECT_FALSE(other.IsProgrammer(0));
+  CWirebus third(SimLinkFactory(rig.sim));
+  EXPECT_EQ(third.OpenUsb(0), 0) << "taken while it was claimed";
+  EXPECT_TRUE(third.HeldBy().has_value());
+  ASSERT_EQ(rig.bus.OpenUsb(0), 1);
+  EXPECT_EQ(rig.bus.IsOpen(), 1);
+  EXPECT_EQ(rig.bus.SnSync(), 1);
+  std::uint8_t text[64] = {kQueryModel};
+  EXPECT_EQ(rig.bus.SysCheck(text, 64), 1);
+  EXPECT_EQ(third.OpenUsb(0), 0);
+  // Another number is another programmer: opened afresh, the claim on the first let go.
+  ASSERT_EQ(rig.bus.OpenUsb(1), 0) << "the other object has it";
+  EXPECT_EQ(third.OpenUsb(0), 1);
+}
+
 // A torn write: the bytes before the cut land, the rest of the write unit the cut falls in holds
 // garbage (even past the write's own end), and what follows that unit keeps its old bytes. Every
 // write that reaches a medium is in the unit's log.
