@@ -7,7 +7,9 @@
 #include <string>
 
 #include "fusebay/mainwindow/data_file_route.h"
+#include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
+#include "fusebay/projects/form_option.h"
 
 namespace fb {
 
@@ -34,8 +36,11 @@ class DataLoading : public MainFeature {
   void ReloadDataFile();
   // A zone's own open button: a file into that zone only.
   void LoadZoneFile(int zone);
-  // The file the reload command loads again (none when empty).
+  // The file the reload command loads again (none when empty), as an Open of it.
   void RememberDataFile(const std::string& path);
+  // The load dialog's remembered states for the last data file: as the Open of it left them,
+  // whatever a zone's own load remembered since (a project keeps them beside the file).
+  const tgFormOption& DataFileFields();
   // The chip rules that change loads (none until set); not owned.
   void SetLoadRules(ILoadRules* rules) { loadRules_ = rules; }
 
@@ -55,6 +60,18 @@ class DataLoading : public MainFeature {
   ChipPane& pane_;
   FuseMapEditing& fuseMap_;
   ILoadRules* loadRules_ = nullptr;
+  // The last load made through the dialog, which the reload makes again as it was: the Open of
+  // the last data file, or a zone's own load since. Forgotten with the last data file.
+  struct MadeLoad {
+    std::string file;
+    int zone = 0;
+    bool allZones = true;
+    LoadChoices choices;
+  };
+  std::optional<MadeLoad> lastLoad_;
+  // The remembered states as the Open left them, kept once a zone's own load remembers its own;
+  // unset while the remembered states are still the Open's.
+  std::optional<tgFormOption> dataFileFields_;
 };
 
 }  // namespace fb
