@@ -40,7 +40,6 @@ struct LoadChoices {
   int clear = 1;
   bool report = true;
   QString buffer, file;
-  bool operator==(const LoadChoices&) const = default;
 };
 
 // What the dialog loads into and reads from.

@@ -209,6 +209,8 @@ TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadMakesThatLoadAgain) {
   }
 }
 
+void PrintTo(const ReloadChip& c, std::ostream* out) { *out << c.chip; }
+
 INSTANTIATE_TEST_SUITE_P(Chips, CatalogueReload, ::testing::ValuesIn(Catalogue()), testing::ChipRowName());
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
