@@ -28,7 +28,7 @@ struct DataLoading::LoadCommand {
   // command writes them (ZonesInDataFile); a zone's own button its zone.
   bool allZones = true;
   bool show = true;          // the reload command runs the dialog unseen
-  // The reload: the choices the load it repeats was made with; unset, the remembered states and
+  // The reload: the choices the Open it repeats was made with; unset, the remembered states and
   // the format by the file's extension.
   std::optional<LoadChoices> choices;
 };
@@ -110,12 +110,9 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
     auto& dialog = static_cast<TfrmLoadOption&>(d);
     loaded = dialog.Loaded();
     changed = dialog.BufferChanged();
-    // A load made is the one the reload makes again; a dialog closed before loading leaves the
-    // last one.
-    if (dialog.MadeWith()) {
-      lastLoad_ = MadeLoad{command.file, command.zone, command.allZones, *dialog.MadeWith()};
-      ws_.commands.SetUsable("menuReLoad", true);
-    }
+    // The reload makes the file's Open again as it was made; a zone's own load is no Open of it,
+    // and a dialog closed before loading leaves the last one.
+    if (command.allZones && dialog.MadeWith()) openedWith_ = dialog.MadeWith();
   };
 
   int result = 0;
@@ -183,7 +180,7 @@ void DataLoading::OpenDataFile() {
 
 void DataLoading::RememberDataFile(const std::string& path) {
   ws_.state.Folders.LastDataFile = path;
-  lastLoad_.reset();
+  openedWith_.reset();
   dataFileFields_.reset();
   ws_.commands.SetUsable("menuReLoad", !path.empty());
 }
@@ -193,22 +190,10 @@ const tgFormOption& DataLoading::DataFileFields() {
 }
 
 void DataLoading::ReloadDataFile() {
-  const std::string& path = ws_.state.Folders.LastDataFile;
-  const bool zoneLoad = lastLoad_ && !lastLoad_->allZones;
-  if (!ws_.chip || (path.empty() && !zoneLoad)) return;
+  if (!ws_.chip || ws_.state.Folders.LastDataFile.empty()) return;
   // A protected project's buffer is no more open to a reload than to an open.
   if (LoadRefused()) return;
-  // A zone's own load made since the file was opened: that load again, into its zone.
-  if (zoneLoad) {
-    LoadCommand command;
-    command.file = lastLoad_->file;
-    command.zone = lastLoad_->zone;
-    command.allZones = false;
-    command.show = false;
-    command.choices = lastLoad_->choices;
-    RunLoadDialog(command);
-    return;
-  }
+  const std::string& path = ws_.state.Folders.LastDataFile;
   const DataFileRoute route = RouteOf(path);
   if (route == DataFileRoute::Refused) return;
   if (route == DataFileRoute::FuseMap) {
@@ -219,7 +204,7 @@ void DataLoading::ReloadDataFile() {
   LoadCommand command;
   command.file = path;
   command.show = false;
-  if (lastLoad_ && lastLoad_->file == path) command.choices = lastLoad_->choices;
+  command.choices = openedWith_;
   RunLoadDialog(command);
 }
 
@@ -227,7 +212,8 @@ void DataLoading::LoadZoneFile(int zone) {
   if (!ws_.chip || zone < 0 || zone >= kZoneCount || LoadRefused()) return;
   std::optional<std::string> path = ChooseDataFile(false);
   if (!path || RouteOf(*path) == DataFileRoute::Refused) return;
-  // The zone's dialog remembers its own states: the file's are kept for its reload and a project.
+  // The zone's dialog remembers its own states for the next dialog; the file's are kept for its
+  // reload and a project.
   if (!dataFileFields_) dataFileFields_ = ws_.dialogs.Records()[foLoadOption];
   LoadCommand command;
   command.file = *path;

@@ -32,9 +32,11 @@ class DataLoading : public MainFeature {
   // through the load dialog into the buffer, or a JEDEC file into the fuse-map editor; a file
   // that cannot hold the design is refused with the reason.
   void OpenDataFile();
-  // The reload command: the last data file again, the same way (the load dialog unseen).
+  // The reload command: the last data file again as its Open read it (the load dialog unseen);
+  // a zone's own load since changes nothing it reads.
   void ReloadDataFile();
-  // A zone's own open button: a file into that zone only.
+  // A zone's own open button: a file into that zone only; the last data file and the reload stay
+  // as they were.
   void LoadZoneFile(int zone);
   // The file the reload command loads again (none when empty), as an Open of it.
   void RememberDataFile(const std::string& path);
@@ -60,15 +62,9 @@ class DataLoading : public MainFeature {
   ChipPane& pane_;
   FuseMapEditing& fuseMap_;
   ILoadRules* loadRules_ = nullptr;
-  // The last load made through the dialog, which the reload makes again as it was: the Open of
-  // the last data file, or a zone's own load since. Forgotten with the last data file.
-  struct MadeLoad {
-    std::string file;
-    int zone = 0;
-    bool allZones = true;
-    LoadChoices choices;
-  };
-  std::optional<MadeLoad> lastLoad_;
+  // What the last Open (or reload) of the last data file was made with, which the reload makes
+  // again; forgotten with the last data file, unset after a project's Open.
+  std::optional<LoadChoices> openedWith_;
   // The remembered states as the Open left them, kept once a zone's own load remembers its own;
   // unset while the remembered states are still the Open's.
   std::optional<tgFormOption> dataFileFields_;

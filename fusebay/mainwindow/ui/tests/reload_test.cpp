@@ -1,7 +1,7 @@
-// Reload in the main window on the simulated programmer: it makes the last load again as it was
-// made, an Open as an Open and a zone's own load as that zone's load, with that load's file,
-// format, start fields and zones; a zone's load that was not made leaves the last one; a project
-// keeps the load fields of the file it names. And Save names the chip's own types.
+// Reload in the main window on the simulated programmer: it makes the Open of the last data file
+// again as it was made, with that Open's format, start fields and zones, whatever a zone's own load
+// did since; a zone's own load alone does not offer it; a project keeps the load fields of the file
+// it names. And Save names the chip's own types.
 
 #include <QAction>
 #include <QLabel>
@@ -110,10 +110,10 @@ class ReloadTest : public testing::ProjectWindowTest {
   }
 };
 
-// Reload after Clear All Buffers gives what the last load gave, and tells what it told: the
-// buffer then is as the last load left it from a cleared buffer, whatever was loaded before it.
-TEST_F(ReloadTest, MakesTheLastLoadAgainAsItWasMade) {
-  const std::string code = Pattern(0x80, 1), zone = Pattern(0x100, 2);
+// Reload after Clear All Buffers gives what the Open gave, and tells what it told, whatever zones'
+// own loads came before or after it; the file changed on disk, Reload gives what an Open of it gives.
+TEST_F(ReloadTest, MakesTheOpenAgainAsItWasMade) {
+  const std::string code = Pattern(0x80, 1), zone = Pattern(0x100, 2), changed = Pattern(0x80, 8);
   LoadSettings typed = AsShown();
   typed.buff = "100";  // words: bytes 0x200 on
   typed.file = "100";
@@ -123,49 +123,72 @@ TEST_F(ReloadTest, MakesTheLastLoadAgainAsItWasMade) {
     const char* name;
     const char* maker;
     const char* chip;
-    std::vector<Load> loads;
+    std::vector<Load> before;
+    Load open;
+    std::string changed;  // the opened file's new content
+    std::vector<Load> after;
   } rows[] = {
       // The S-record's text would go into the buffer as bytes.
-      {"a zone's binary file after an S-record", "ATMEL", "AT27C010",
-       {{-1, "code.s19", RecordFile(true, 0, code)}, {0, "zone.bin", zone}}},
+      {"a zone's binary file after an S-record", "ATMEL", "AT27C010", {},
+       {-1, "code.s19", RecordFile(true, 0, code)}, RecordFile(true, 0, changed), {{0, "zone.bin", zone}}},
       // The S-record would be read as Intel HEX and hold nothing.
-      {"a zone's Intel HEX file after an S-record", "ATMEL", "AT27C010",
-       {{-1, "code.s19", RecordFile(true, 0, code)}, {0, "zone.hex", RecordFile(false, 0x40, zone)}}},
+      {"a zone's Intel HEX file after an S-record", "ATMEL", "AT27C010", {},
+       {-1, "code.s19", RecordFile(true, 0, code)}, RecordFile(true, 0, changed),
+       {{0, "zone.hex", RecordFile(false, 0x40, zone)}}},
       // The whole file would be read from the data EEPROM's start.
-      {"the data EEPROM's binary file after the code's", "NXP", "P89LPC932A1",
-       {{-1, "code.hex", RecordFile(false, 0, code)}, {2, "eeprom.bin", zone}}},
-      {"a zone's file before the one opened", "NXP", "P89LPC932A1",
-       {{2, "eeprom.bin", zone}, {-1, "code.hex", RecordFile(false, 0, code)}}},
+      {"the data EEPROM's binary file after the code's", "NXP", "P89LPC932A1", {},
+       {-1, "code.hex", RecordFile(false, 0, code)}, RecordFile(false, 0, changed), {{2, "eeprom.bin", zone}}},
+      {"zones' files before and after the one opened", "NXP", "P89LPC932A1", {{2, "eeprom.bin", zone}},
+       {-1, "code.hex", RecordFile(false, 0, code)}, RecordFile(false, 0, changed),
+       {{2, "eeprom.bin", zone}, {0, "zone.bin", zone}}},
       // A word zone's start fields show the doubled start once loaded; doubled again they miss.
-      {"typed starts of a word zone", "MICROCHIP", "PIC16F628A", {{-1, "pic.hex", RecordFile(false, 0x200, code), typed}}},
+      {"typed starts of a word zone", "MICROCHIP", "PIC16F628A", {},
+       {-1, "pic.hex", RecordFile(false, 0x200, code), typed}, RecordFile(false, 0x200, changed),
+       {{1, "eeprom.bin", code}}},
       // The format chosen, not the one the name suggests.
-      {"a format other than the name's", "ATMEL", "AT24C02", {{-1, "raw.hex", zone, binary}}},
+      {"a format other than the name's", "ATMEL", "AT24C02", {}, {-1, "raw.hex", zone, binary}, changed,
+       {{0, "zone.hex", RecordFile(false, 0, code)}}},
   };
   TfrmMain& w = rig_.Start();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     ASSERT_EQ(1, w.SelectChip(r.maker, r.chip));
-    for (std::size_t i = 0; i + 1 < r.loads.size(); ++i) ASSERT_TRUE(Run(w, r.loads[i]));
+    for (const Load& l : r.before) ASSERT_TRUE(Run(w, l));
     w.MenuItem("menuClearBuff")->trigger();
     rig_.prompt.asked.clear();
-    ASSERT_TRUE(Run(w, r.loads.back()));
-    const std::vector<Bytes> loaded = Buffer(w);
+    ASSERT_TRUE(Run(w, r.open));
+    const std::vector<Bytes> opened = Buffer(w);
     const std::vector<std::string> told = Told(rig_);
     const QString label = testing::Named<QLabel>(w, "lblFile")->text();
+    for (const Load& l : r.after) ASSERT_TRUE(Run(w, l));
 
     w.MenuItem("menuClearBuff")->trigger();
-    ASSERT_NE(loaded, Buffer(w));
+    ASSERT_NE(opened, Buffer(w));
     rig_.prompt.asked.clear();
     Reload(w);
-    EXPECT_EQ(loaded, Buffer(w));
+    EXPECT_EQ(opened, Buffer(w));
     EXPECT_EQ(told, Told(rig_));
     EXPECT_EQ(label, testing::Named<QLabel>(w, "lblFile")->text());
+
+    // The same Open of the changed file gives what Reload gives.
+    Write(dir_, r.open.name, r.changed);
+    w.MenuItem("menuClearBuff")->trigger();
+    rig_.prompt.asked.clear();
+    Reload(w);
+    const std::vector<Bytes> reloaded = Buffer(w);
+    const std::vector<std::string> toldAgain = Told(rig_);
+    EXPECT_NE(opened, reloaded);
+    w.MenuItem("menuClearBuff")->trigger();
+    rig_.prompt.asked.clear();
+    ASSERT_TRUE(Run(w, {r.open.zone, r.open.name, r.changed, r.open.settings}));
+    EXPECT_EQ(Buffer(w), reloaded);
+    EXPECT_EQ(Told(rig_), toldAgain);
   }
 }
 
-// A zone's load whose dialog was closed without loading is no load: Reload makes the Open again.
-// A zone's load alone is one: Reload makes it again, and a chip selection forgets it.
-TEST_F(ReloadTest, AZoneLoadNotMadeLeavesTheLastLoad) {
+// A zone's own load is no Open: whether its dialog loads or is closed without loading, Reload
+// makes the Open again; with no Open before it, Reload is not offered.
+TEST_F(ReloadTest, AZoneLoadLeavesReloadAsTheOpenLeftIt) {
   TfrmMain& w = Start("NXP", "P89LPC932A1");
   QAction* reload = w.MenuItem("menuReLoad");
   ASSERT_TRUE(Run(w, {-1, "code.hex", RecordFile(false, 0, Pattern(0x80, 3))}));
@@ -180,18 +203,16 @@ TEST_F(ReloadTest, AZoneLoadNotMadeLeavesTheLastLoad) {
   ASSERT_EQ(1, w.SelectChip("NXP", "P89LPC932A1"));
   ASSERT_FALSE(reload->isEnabled());
   ASSERT_TRUE(Run(w, {2, "eeprom.bin", Pattern(0x200, 5)}));
-  const std::vector<Bytes> loaded = Buffer(w);
-  EXPECT_TRUE(reload->isEnabled());
-  w.MenuItem("menuClearBuff")->trigger();
-  Reload(w);
-  EXPECT_EQ(loaded, Buffer(w));
-  ASSERT_EQ(1, w.SelectChip("NXP", "P89LPC932A1"));
   EXPECT_FALSE(reload->isEnabled());
+  w.MenuItem("menuClearBuff")->trigger();
+  const std::vector<Bytes> cleared = Buffer(w);
+  w.Loading().ReloadDataFile();
+  EXPECT_EQ(cleared, Buffer(w)) << "nothing to reload";
 }
 
 // A project names the last data file and keeps the load dialog's states beside it, as the file's
 // Open left them (a zone's own load since remembers its own for the next dialog only): opened
-// again, Reload reads the file as it was opened.
+// again, Reload reads the file as it was opened, before and after a zone's own load.
 TEST_F(ReloadTest, AProjectKeepsTheLoadFieldsOfTheFileItNames) {
   TfrmMain& w = Start("NXP", "P89LPC932A1");
   const std::string code = RecordFile(false, 0, Pattern(0x80, 6));
@@ -205,6 +226,10 @@ TEST_F(ReloadTest, AProjectKeepsTheLoadFieldsOfTheFileItNames) {
   ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
   ASSERT_TRUE(OpenByCommand(project));
   EXPECT_EQ(openFields, w.FormOptions()[foLoadOption]);
+  w.MenuItem("menuClearBuff")->trigger();
+  Reload(w);
+  EXPECT_EQ(opened, Buffer(w));
+  ASSERT_TRUE(Run(w, {2, "eeprom.bin", Pattern(0x200, 9)}));
   w.MenuItem("menuClearBuff")->trigger();
   Reload(w);
   EXPECT_EQ(opened, Buffer(w));

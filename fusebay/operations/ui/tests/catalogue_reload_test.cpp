@@ -1,9 +1,10 @@
 // Every chip of the default catalogue through the main window, one command after another as a
 // person gives them: the design saved and opened, then each zone's own file (Intel HEX and
 // binary, a large zone binary only) loaded with the zone's title-bar button, Clear All Buffers and
-// Reload; the zone's file changed on disk, Clear All Buffers and Reload again. Each Reload leaves
-// the buffer as the zone's load leaves it from a cleared buffer, and tells what that load told.
-// And Save, given a type it does not write, names the types the chip's save dialog offers.
+// Reload; then the design changed on disk, Clear All Buffers and Reload again. Each Reload leaves
+// the buffer as the Open of the design leaves it from a cleared buffer, every zone, and tells what
+// that Open told. And Save, given a type it does not write, names the types the chip's save dialog
+// offers.
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ std::set<std::string> OfferedTypes(const QStringList& filters) {
 
 class CatalogueReload : public ::testing::TestWithParam<ReloadChip> {};
 
-TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadMakesThatLoadAgain) {
+TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadReadsTheOpenedFileAsOpened) {
   const ReloadChip& c = GetParam();
   testing::MainWindowRig rig(testing::MatchingSocket());
   TfrmMain& w = rig.Start();
@@ -152,21 +153,30 @@ TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadMakesThatLoadAgain) {
     large = large || Contents(w)[static_cast<std::size_t>(k)].size() > testing::kWholeZone;
     ASSERT_NO_FATAL_FAILURE(testing::FillZone(w, random, k));
   }
-  // The design opened first: its file is the one Reload would read after an Open.
+  // The design saved and opened: the file Reload reads, as its Open read it.
   const fs::path design = dir / (large ? "design.bin" : "design.hex");
   ASSERT_NO_FATAL_FAILURE(ChooseFileFor([&] { w.MenuItem("menuSaveFile")->trigger(); }, design));
-  w.MenuItem("menuClearBuff")->trigger();
-  ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, design));
-  const QString label = Named<QLabel>(w, "lblFile")->text();
-
   auto clearAll = [&] { w.MenuItem("menuClearBuff")->trigger(); };
+  auto open = [&] {
+    clearAll();
+    rig.prompt.asked.clear();
+    ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, design));
+  };
+  ASSERT_NO_FATAL_FAILURE(open());
+  const Zones opened = Contents(w);
+  const std::vector<std::string> told = Told(rig);
+  const QString label = Named<QLabel>(w, "lblFile")->text();
   auto reload = [&] {
     testing::ModalWatch unseen;
+    clearAll();
     rig.prompt.asked.clear();
     w.MenuItem("menuReLoad")->trigger();
     EXPECT_EQ(0, unseen.seen()) << "the reload shows no dialog";
     EXPECT_EQ(label, Named<QLabel>(w, "lblFile")->text()) << "the buffer's file stays the one opened";
   };
+
+  // Each zone's own file, saved with the zone's button and loaded back with it, then Clear All
+  // Buffers and Reload.
   for (int k = 0; k < kZoneCount; ++k) {
     const std::size_t size = Contents(w)[static_cast<std::size_t>(k)].size();
     if (size == 0 || !chip.Zone[static_cast<std::size_t>(k)].Present) continue;
@@ -175,38 +185,32 @@ TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadMakesThatLoadAgain) {
     for (const char* extension : extensions) {
       SCOPED_TRACE(::testing::Message() << "zone " << k << " " << extension);
       const fs::path file = dir / ("zone" + std::to_string(k) + extension);
-      const fs::path changed = dir / ("changed" + std::to_string(k) + extension);
-      for (const fs::path& f : {file, changed}) {
-        clearAll();
-        ASSERT_NO_FATAL_FAILURE(testing::FillZone(w, random, k));
-        ASSERT_NO_FATAL_FAILURE(ChooseFileFor([&] { w.Editing().ZoneButton(k, 0); }, f));
-      }
-
-      // The zone's own load from a cleared buffer, then Clear All Buffers and Reload.
       clearAll();
-      rig.prompt.asked.clear();
+      ASSERT_NO_FATAL_FAILURE(testing::FillZone(w, random, k));
+      ASSERT_NO_FATAL_FAILURE(ChooseFileFor([&] { w.Editing().ZoneButton(k, 0); }, file));
+      clearAll();
       ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.Editing().ZoneButton(k, 1); }, file));
-      const Zones loaded = Contents(w);
-      const std::vector<std::string> told = Told(rig);
-      clearAll();
       reload();
-      EXPECT_EQ("", FirstDifference(loaded, Contents(w))) << "reload after clear all";
+      EXPECT_EQ("", FirstDifference(opened, Contents(w))) << "reload after clear all";
       EXPECT_EQ(told, Told(rig)) << "reload after clear all";
-
-      // The file changed on disk: Reload reads it as the zone's load reads it.
-      fs::rename(changed, file);
-      clearAll();
-      reload();
-      const Zones reloaded = Contents(w);
-      const std::vector<std::string> toldAgain = Told(rig);
-      EXPECT_NE(loaded[static_cast<std::size_t>(k)], reloaded[static_cast<std::size_t>(k)]) << "the change reached the zone";
-      clearAll();
-      rig.prompt.asked.clear();
-      ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.Editing().ZoneButton(k, 1); }, file));
-      EXPECT_EQ("", FirstDifference(Contents(w), reloaded)) << "reload of the changed file";
-      EXPECT_EQ(Told(rig), toldAgain) << "reload of the changed file";
     }
   }
+
+  // The design changed on disk: Reload reads it as its Open reads it.
+  const fs::path changed = dir / design.filename().replace_extension(".new" + design.extension().string());
+  for (int k = 0; k < kZoneCount; ++k) {
+    if (!chip.Zone[static_cast<std::size_t>(k)].Present) continue;
+    ASSERT_NO_FATAL_FAILURE(testing::FillZone(w, random, k));
+  }
+  ASSERT_NO_FATAL_FAILURE(ChooseFileFor([&] { w.MenuItem("menuSaveFile")->trigger(); }, changed));
+  fs::rename(changed, design);
+  reload();
+  const Zones reloaded = Contents(w);
+  const std::vector<std::string> toldAgain = Told(rig);
+  EXPECT_NE("", FirstDifference(opened, reloaded)) << "the change reached the buffer";
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ("", FirstDifference(Contents(w), reloaded)) << "reload of the changed file";
+  EXPECT_EQ(Told(rig), toldAgain) << "reload of the changed file";
 }
 
 void PrintTo(const ReloadChip& c, std::ostream* out) { *out << c.chip; }
