@@ -29,7 +29,7 @@ constexpr FileType kJed{"JED File(*.jed)|*.jed", ".jed"}, kPof{"POF File(*.pof)|
 std::string Offered(const CBasicInfo& chip, std::initializer_list<FileType> types, bool allFiles) {
   std::string list;
   for (const FileType& t : types) {
-    if (RouteDataFile(chip, t.extension, DataFileCommand::Save).route == DataFileRoute::Refused) continue;
+    if (!SavesAs(chip, t.extension)) continue;
     if (!list.empty()) list += '|';
     list += t.filter;
   }

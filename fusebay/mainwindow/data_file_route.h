@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fb {
 
@@ -26,5 +27,10 @@ struct DataFileDecision {
 
 // extension: the file name's, lower case, with its point (".jed").
 DataFileDecision RouteDataFile(const CBasicInfo& chip, std::string_view extension, DataFileCommand command);
+
+// Whether the save command writes the chip's design to a file of the extension (lower case, with
+// its point); the types it does, in that order (".hex", ".bin", ".jed", ".pof").
+bool SavesAs(const CBasicInfo& chip, std::string_view extension);
+std::vector<std::string> SaveTypes(const CBasicInfo& chip);
 
 }  // namespace fb

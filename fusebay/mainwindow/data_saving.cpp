@@ -160,7 +160,10 @@ SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFus
     case SaveFormat::Pof: return SavePofFile(chip, buffer, file);
     case SaveFormat::Unknown: break;
   }
-  return {ec::BadRequest, Txt(T_SaveUnknownType, {LastFourLower(file.filename().string())})};
+  // The types this chip is saved as, not those of every chip.
+  std::string types;
+  for (const std::string& type : SaveTypes(chip)) types += (types.empty() ? "" : ", ") + type;
+  return {ec::BadRequest, Txt(T_SaveUnknownType, {LastFourLower(file.filename().string()), types})};
 }
 
 SaveOutcome SaveZoneFile(const CBasicInfo& chip, CZoneBuffer& buffer, int zone, const std::filesystem::path& file) {

@@ -164,10 +164,25 @@ void TfrmLoadOption::SelectFormat(int tag, bool pof) {
     b->setChecked(true);
 }
 
+std::array<QRadioButton*, 7> TfrmLoadOption::FormatButtons() const {
+  return {ui_.rdbBin, ui_.rdbHex, ui_.rdbOTP, ui_.rdbS19, ui_.rdbTEK, ui_.rdbETEK, ui_.rdbPof};
+}
+
 QRadioButton* TfrmLoadOption::SelectedFormat() const {
-  for (QRadioButton* b : {ui_.rdbBin, ui_.rdbHex, ui_.rdbOTP, ui_.rdbS19, ui_.rdbTEK, ui_.rdbETEK, ui_.rdbPof})
+  for (QRadioButton* b : FormatButtons())
     if (b->isChecked()) return b;
   return nullptr;
+}
+
+void TfrmLoadOption::Choose(const LoadChoices& choices) {
+  const std::array<QRadioButton*, 7> formats = FormatButtons();
+  if (choices.format >= 0 && choices.format < static_cast<int>(formats.size()))
+    SelectFormat(choices.format, formats[static_cast<std::size_t>(choices.format)] == ui_.rdbPof);
+  ui_.cmbLoadStyle->setCurrentIndex(choices.style);
+  ui_.cmbClearBuff->setCurrentIndex(choices.clear);
+  ui_.ckbMore->setChecked(choices.report);
+  ui_.edBuffBgn->setText(choices.buffer);
+  ui_.edFileBgn->setText(choices.file);
 }
 
 void TfrmLoadOption::showEvent(QShowEvent* event) {
@@ -247,6 +262,14 @@ bool TfrmLoadOption::ReadControls() {
     values[i] = value;
   }
   QRadioButton* format = SelectedFormat();
+  LoadChoices made;
+  const std::array<QRadioButton*, 7> formats = FormatButtons();
+  made.format = static_cast<int>(std::find(formats.begin(), formats.end(), format) - formats.begin());
+  made.style = ui_.cmbLoadStyle->currentIndex();
+  made.clear = ui_.cmbClearBuff->currentIndex();
+  made.report = ui_.ckbMore->isChecked();
+  made.buffer = fields[0]->text();
+  made.file = fields[1]->text();
   FileFormat = static_cast<std::uint8_t>(format ? format->property("Tag").toInt() : lffBinary);
   if (format == ui_.rdbPof) FileFormat = lffBinary;
   LoadStyle = static_cast<std::uint8_t>(std::max(0, ui_.cmbLoadStyle->currentIndex()));
@@ -272,6 +295,7 @@ bool TfrmLoadOption::ReadControls() {
     }
   }
   ShowReport = ui_.ckbMore->isChecked();
+  madeWith_ = made;
   ui_.edFileBgn->setText(QHex8(FileStart));
   ui_.edBuffBgn->setText(QHex8(BufferStart));
   return true;

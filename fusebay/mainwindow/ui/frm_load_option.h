@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,17 @@ class CBasicInfo;
 class CZoneBuffer;
 class IUserPrompt;
 class TProBar;
+
+// What a load ran with: the format button (its place in the dialog, 6 the POF one), the load style,
+// the clear mode, the report box, and the start fields as typed (a word zone's fields show them
+// doubled once loaded), so that the load can be made again as it was.
+struct LoadChoices {
+  int format = 0;
+  int style = 0;
+  int clear = 1;
+  bool report = true;
+  QString buffer, file;
+};
 
 // What the dialog loads into and reads from.
 struct LoadOptionHost {
@@ -66,6 +78,10 @@ class TfrmLoadOption : public QDialog {
   bool BufferChanged() const { return changed_; }
   // The last report shown after a successful load ("" when none).
   const std::string& LastReport() const { return lastReport_; }
+  // What the last load that read its fields ran with; unset while none has.
+  const std::optional<LoadChoices>& MadeWith() const { return madeWith_; }
+  // Sets the controls to a load's choices, to make it again.
+  void Choose(const LoadChoices& choices);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -91,6 +107,8 @@ class TfrmLoadOption : public QDialog {
   void BuildControls();
   void FormatChosen(QRadioButton* button);
   QRadioButton* SelectedFormat() const;
+  // The format buttons in their places (LoadChoices::format).
+  std::array<QRadioButton*, 7> FormatButtons() const;
   // The report texts; each also becomes LastReport(). notice: what the chip rules said after the
   // load.
   std::string HexReport(const LoadRequest& request, std::string& notice);
@@ -122,6 +140,7 @@ class TfrmLoadOption : public QDialog {
   bool loaded_ = false;
   bool changed_ = false;
   std::string lastReport_;
+  std::optional<LoadChoices> madeWith_;
 };
 
 }  // namespace fb

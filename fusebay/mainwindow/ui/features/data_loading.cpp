@@ -28,6 +28,9 @@ struct DataLoading::LoadCommand {
   // command writes them (ZonesInDataFile); a zone's own button its zone.
   bool allZones = true;
   bool show = true;          // the reload command runs the dialog unseen
+  // The reload: the choices the Open it repeats was made with; unset, the remembered states and
+  // the format by the file's extension.
+  std::optional<LoadChoices> choices;
 };
 
 DataLoading::DataLoading(MainWorkspace& ws, ChipPane& pane, BufferEditing& editing, FuseMapEditing& fuseMap)
@@ -90,8 +93,11 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
   };
   auto prepare = [&](QDialog& d) {
     auto& dialog = static_cast<TfrmLoadOption&>(d);
-    const int tag = FormatByExtension(command.file);
-    if (tag >= 0) dialog.SelectFormat(tag);
+    if (command.choices) {
+      dialog.Choose(*command.choices);
+    } else if (const int tag = FormatByExtension(command.file); tag >= 0) {
+      dialog.SelectFormat(tag);
+    }
     const CBasicInfo& chip = *ws_.chip;
     const auto z = static_cast<std::size_t>(command.zone);
     const auto begin = static_cast<std::uint32_t>(chip.Zone[z].Begin);
@@ -104,6 +110,9 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
     auto& dialog = static_cast<TfrmLoadOption&>(d);
     loaded = dialog.Loaded();
     changed = dialog.BufferChanged();
+    // The reload makes the file's Open again as it was made; a zone's own load is no Open of it,
+    // and a dialog closed before loading leaves the last one.
+    if (command.allZones && dialog.MadeWith()) openedWith_ = dialog.MadeWith();
   };
 
   int result = 0;
@@ -115,10 +124,10 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
     run.closed = closed;
     result = ws_.dialogs.Run(run);
   } else {
-    // The reload: the remembered states as they are, the load run at once, nothing saved back.
+    // The reload: the load run at once as it was made, nothing saved back.
     try {
       std::unique_ptr<QDialog> dialog = create(&ws_.window);
-      LoadFormOption(*dialog, ws_.dialogs.Records()[foLoadOption]);
+      LoadFormOption(*dialog, DataFileFields());
       prepare(*dialog);
       static_cast<TfrmLoadOption&>(*dialog).BtnLoadClick();
       closed(*dialog, dialog->result());
@@ -171,7 +180,13 @@ void DataLoading::OpenDataFile() {
 
 void DataLoading::RememberDataFile(const std::string& path) {
   ws_.state.Folders.LastDataFile = path;
+  openedWith_.reset();
+  dataFileFields_.reset();
   ws_.commands.SetUsable("menuReLoad", !path.empty());
+}
+
+const tgFormOption& DataLoading::DataFileFields() {
+  return dataFileFields_ ? *dataFileFields_ : ws_.dialogs.Records()[foLoadOption];
 }
 
 void DataLoading::ReloadDataFile() {
@@ -189,6 +204,7 @@ void DataLoading::ReloadDataFile() {
   LoadCommand command;
   command.file = path;
   command.show = false;
+  command.choices = openedWith_;
   RunLoadDialog(command);
 }
 
@@ -196,6 +212,9 @@ void DataLoading::LoadZoneFile(int zone) {
   if (!ws_.chip || zone < 0 || zone >= kZoneCount || LoadRefused()) return;
   std::optional<std::string> path = ChooseDataFile(false);
   if (!path || RouteOf(*path) == DataFileRoute::Refused) return;
+  // The zone's dialog remembers its own states for the next dialog; the file's are kept for its
+  // reload and a project.
+  if (!dataFileFields_) dataFileFields_ = ws_.dialogs.Records()[foLoadOption];
   LoadCommand command;
   command.file = *path;
   command.zone = zone;

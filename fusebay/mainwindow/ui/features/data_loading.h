@@ -7,7 +7,9 @@
 #include <string>
 
 #include "fusebay/mainwindow/data_file_route.h"
+#include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
+#include "fusebay/projects/form_option.h"
 
 namespace fb {
 
@@ -30,12 +32,17 @@ class DataLoading : public MainFeature {
   // through the load dialog into the buffer, or a JEDEC file into the fuse-map editor; a file
   // that cannot hold the design is refused with the reason.
   void OpenDataFile();
-  // The reload command: the last data file again, the same way (the load dialog unseen).
+  // The reload command: the last data file again as its Open read it (the load dialog unseen);
+  // a zone's own load since changes nothing it reads.
   void ReloadDataFile();
-  // A zone's own open button: a file into that zone only.
+  // A zone's own open button: a file into that zone only; the last data file and the reload stay
+  // as they were.
   void LoadZoneFile(int zone);
-  // The file the reload command loads again (none when empty).
+  // The file the reload command loads again (none when empty), as an Open of it.
   void RememberDataFile(const std::string& path);
+  // The load dialog's remembered states for the last data file: as the Open of it left them,
+  // whatever a zone's own load remembered since (a project keeps them beside the file).
+  const tgFormOption& DataFileFields();
   // The chip rules that change loads (none until set); not owned.
   void SetLoadRules(ILoadRules* rules) { loadRules_ = rules; }
 
@@ -55,6 +62,12 @@ class DataLoading : public MainFeature {
   ChipPane& pane_;
   FuseMapEditing& fuseMap_;
   ILoadRules* loadRules_ = nullptr;
+  // What the last Open (or reload) of the last data file was made with, which the reload makes
+  // again; forgotten with the last data file, unset after a project's Open.
+  std::optional<LoadChoices> openedWith_;
+  // The remembered states as the Open left them, kept once a zone's own load remembers its own;
+  // unset while the remembered states are still the Open's.
+  std::optional<tgFormOption> dataFileFields_;
 };
 
 }  // namespace fb

@@ -179,6 +179,8 @@ bool ProjectFiles::SaveProject(const std::string& path) {
 
   // The records carry the initial-value file's name as the serial-number dialog shows it.
   FormOptionSet saved = records;
+  // The load dialog's states go with the data file they reload, as its Open left them.
+  saved[foLoadOption] = deps_.loading.DataFileFields();
   if (builtInSn) saved[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, v.InitFile);
 
   std::vector<std::string> problems;

@@ -29,6 +29,7 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 
@@ -37,6 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::ChooseFileFor;
+using testing::LoadAsShown;
 using testing::ModalAnswer;
 using testing::Named;
 using testing::Pick;
@@ -224,24 +227,6 @@ std::set<int> HeldZones(const SavedType& type) {
   for (int k = 0; k < kZoneCount; ++k)
     if (std::find(type.notHeld.begin(), type.notHeld.end(), k) == type.notHeld.end()) held.insert(k);
   return held;
-}
-
-// Answers the next file dialog with the file while command runs.
-void ChooseFileFor(const std::function<void()>& command, const fs::path& file) {
-  auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
-    d.selectFile(QString::fromStdString(file.string()));
-    static_cast<QDialog&>(d).accept();
-  });
-  command();
-  ASSERT_EQ(1, answer->answered());
-}
-
-// Runs a command that shows the load dialog, which loads as it comes up; a fuse map's file opens
-// without it.
-void LoadAsShown(const std::function<void()>& command, const fs::path& file, bool fuseMap = false) {
-  auto load = ModalAnswer::For<TfrmLoadOption>([](TfrmLoadOption& d) { Named<QPushButton>(d, "BtnLoad")->click(); });
-  ASSERT_NO_FATAL_FAILURE(ChooseFileFor(command, file));
-  EXPECT_EQ(fuseMap ? 0 : 1, load->answered());
 }
 
 void SelectAgain(TfrmMain& w, const SaveOpenChip& c) {
