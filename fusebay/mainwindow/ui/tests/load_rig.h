@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,25 @@ inline LoadSeen RunLoadCommand(const std::function<void()>& command, const std::
   seen.answeredFiles = files->answered();
   seen.answeredLoads = loads->answered();
   return seen;
+}
+
+// Answers the next file dialog with path while command runs (a save command, a zone's save
+// button); false when no file dialog came.
+inline bool ChooseFileWhile(const std::function<void()>& command, const std::filesystem::path& path) {
+  auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+    d.selectFile(QString::fromStdString(path.string()));
+    static_cast<QDialog&>(d).accept();
+  });
+  command();
+  return answer->answered() == 1;
+}
+
+// n bytes of a seeded generator.
+inline std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> bytes(n);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  return bytes;
 }
 
 inline std::vector<std::uint8_t> ZoneBytes(TfrmMain& w, int zone) {
