@@ -48,4 +48,9 @@ std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, st
   return text;
 }
 
+std::string FuseCountWarning(std::optional<std::uint64_t> fileFuses, std::uint64_t chipFuses) {
+  if (!fileFuses || *fileFuses == chipFuses) return {};
+  return Txt(T_JedecFuseCountDiffers, {std::to_string(*fileFuses), std::to_string(chipFuses)});
+}
+
 }  // namespace fb

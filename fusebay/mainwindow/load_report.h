@@ -33,4 +33,8 @@ std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, st
                              std::uint32_t bufferStart, const std::array<tgZoneInfo, kZoneCount>& zones,
                              std::optional<std::uint32_t> limit = std::nullopt);
 
+// The warning a JEDEC file gets when the count of fuses it was made for (its QF field) differs
+// from the chip's: a file for another chip. Empty when they agree or the file names no count.
+std::string FuseCountWarning(std::optional<std::uint64_t> fileFuses, std::uint64_t chipFuses);
+
 }  // namespace fb

@@ -257,6 +257,14 @@ TEST(LoadReport, Texts) {
   EXPECT_EQ(base + "00000200    \n\r", BinaryLoadReport("b.bin", 0x200, 0x10, 0x10, zones));
 }
 
+TEST(LoadReport, AJedecFileForAnotherCountOfFuses) {
+  UseBuiltInLanguage();
+  EXPECT_EQ("", FuseCountWarning(std::nullopt, 2194));  // a file that names no count
+  EXPECT_EQ("", FuseCountWarning(2194, 2194));
+  EXPECT_EQ(Txt(T_JedecFuseCountDiffers, {"2194", "5892"}), FuseCountWarning(2194, 5892));
+  EXPECT_NE(std::string::npos, FuseCountWarning(5892, 2194).find("QF5892"));
+}
+
 TEST(LockKeys, FromKeyboardLeds) {
   const fs::path leds = testing::FreshTestFolder("leds");
   auto led = [&](const std::string& name, int brightness) {

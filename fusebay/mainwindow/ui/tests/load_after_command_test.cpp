@@ -1,7 +1,7 @@
 // Loads as a user makes them, one command after another on the simulated programmer: a file opened
 // after Program into the read-only buffer Program leaves, the A25L016's OTP lock taken by the bytes
 // a load stored from its file, a zone saved and opened again with its own buttons, and files made
-// for another chip of the family (a larger LPC900's HEX) said so.
+// for another chip of the family (a larger LPC900's HEX, another GAL's JEDEC file) said so.
 
 #include <QAction>
 #include <QPushButton>
@@ -15,15 +15,18 @@
 
 #include "base/messages.h"
 #include "base/testing/test_folder.h"
+#include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/data_loading.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "fusebay/projects/project_file.h"
 
 namespace fb {
 namespace {
@@ -360,6 +363,59 @@ TEST_F(LoadAfterCommandTest, ALargerLpc900sFileIsSaidToHoldMoreThanTheChip) {
     }
   }
   EXPECT_GE(chips, 8);
+}
+
+// A JEDEC file made for another count of fuses than the chip's (its QF field) is said so by
+// every command that loads one: the open command, the reload, and a project's design. Every GAL of
+// the catalogue with each one's saved file.
+TEST_F(LoadAfterCommandTest, AJedecFileForAnotherCountOfFusesIsSaidSo) {
+  TfrmMain& main = r_.rig.Start();
+  struct Gal {
+    std::string maker, chip;
+    std::uint64_t fuses = 0;
+    fs::path file;
+  };
+  std::vector<Gal> gals;
+  for (const auto& [maker, chip] : testing::DefaultCatalogueChips()) {
+    ASSERT_EQ(1, Select(maker, chip));
+    const CBasicInfo& info = *main.pBasicInfo();
+    if (!info.Capabilities.fuseMapData) continue;
+    Gal gal{maker, chip, static_cast<std::uint64_t>(info.Zone[0].Size + info.Zone[1].Size), dir_ / (chip + ".jed")};
+    ASSERT_NO_FATAL_FAILURE(SaveWith([&] { main.MenuItem("menuSaveFile")->trigger(); }, gal.file));
+    gals.push_back(gal);
+  }
+  ASSERT_GE(gals.size(), 3u);
+  auto warning = [](std::uint64_t file, std::uint64_t chip) {
+    return Txt(T_JedecFuseCountDiffers, {std::to_string(file), std::to_string(chip)});
+  };
+  for (const Gal& chip : gals) {
+    for (const Gal& file : gals) {
+      SCOPED_TRACE(file.chip + " file for " + chip.chip);
+      ASSERT_EQ(1, main.SelectChip(chip.maker, chip.chip));
+      const bool differs = file.fuses != chip.fuses;
+      Told();
+      RunLoadCommand([&] { main.Loading().OpenDataFile(); }, file.file, LoadSettings{});
+      std::vector<std::string> told = Told();
+      EXPECT_EQ(differs, Holds(told, warning(file.fuses, chip.fuses))) << ::testing::PrintToString(told);
+      main.MenuItem("menuReLoad")->trigger();
+      told = Told();
+      EXPECT_EQ(differs, Holds(told, warning(file.fuses, chip.fuses))) << ::testing::PrintToString(told);
+    }
+  }
+  // A project whose design file is a smaller GAL's, which the larger map takes without a fault.
+  auto fewer = [](const Gal& a, const Gal& b) { return a.fuses < b.fuses; };
+  const Gal& chip = *std::max_element(gals.begin(), gals.end(), fewer);
+  const Gal& other = *std::min_element(gals.begin(), gals.end(), fewer);
+  ASSERT_LT(other.fuses, chip.fuses);
+  ASSERT_EQ(1, main.SelectChip(chip.maker, chip.chip));
+  const fs::path project = dir_ / "gal.opj";
+  ASSERT_TRUE(main.Projects().SaveProject(project.string()));
+  fs::copy_file(other.file, ProjectZoneFile(project, 0), fs::copy_options::overwrite_existing);
+  ASSERT_EQ(1, main.SelectChip(other.maker, other.chip));  // the project selects its own chip
+  Told();
+  main.Projects().ChooseOpenPath = [project] { return std::optional<std::string>(project.string()); };
+  main.MenuItem("menuOpenProject")->trigger();
+  EXPECT_TRUE(Holds(Told(), warning(other.fuses, chip.fuses)));
 }
 
 }  // namespace
