@@ -225,6 +225,9 @@ class CZoneBuffer : public IZoneData {
   Observers<int, std::uint32_t> OnPositionChange;   // (zone, byte address), fired by the view
   Observers<int, int> OnZoneToolBar;                // (zone, 0 save / 1 open), fired by the view
   Observers<ViewChange> OnViewChange;
+  // (zone, offset, length) after a data-file reader stored bytes the file holds there (not the fill
+  // a word zone's window starts with): which bytes a load took from its file.
+  Observers<int, std::uint32_t, std::uint32_t> OnFileStored;
 
  protected:
   // Memory of a zone (calloc-like when zeroed); nullptr when there is none.

@@ -1,5 +1,7 @@
 #include "fusebay/mainwindow/chip_display.h"
 
+#include <algorithm>
+
 #include "base/messages.h"
 
 namespace fb {
@@ -53,11 +55,13 @@ std::string ChipSizeText(const CBasicInfo& chip) {
   return text;
 }
 
-std::string FuseCountText(const CBasicInfo& chip) {
-  std::uint64_t fuses = static_cast<std::uint32_t>(chip.Zone[0].Size);
-  if (chip.Zone[1].Present) fuses += static_cast<std::uint32_t>(chip.Zone[1].Size);
-  return "Fuse: " + std::to_string(fuses);
+std::uint64_t ChipFuseCount(const CBasicInfo& chip) {
+  std::uint64_t fuses = static_cast<std::uint32_t>(std::max(chip.Zone[0].Size, 0));
+  if (chip.Zone[1].Present) fuses += static_cast<std::uint32_t>(std::max(chip.Zone[1].Size, 0));
+  return fuses;
 }
+
+std::string FuseCountText(const CBasicInfo& chip) { return "Fuse: " + std::to_string(ChipFuseCount(chip)); }
 
 std::optional<std::vector<int>> FuseGeometry(FuseMap map) {
   const std::vector<int> gal16 = {32, 64, 8, 1, 64, 1, 8, 1, 64, 1, 2, 1};

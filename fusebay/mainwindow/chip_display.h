@@ -20,7 +20,9 @@ std::string ZoneSizeText(std::uint32_t size, bool wordMode, int zone);
 // "芯片容量: " + zone 0, then "+" and zone 1 and zone 2 where they are present. A chip whose only
 // memory is zone 3 (an encoder's words) shows zone 3 instead.
 std::string ChipSizeText(const CBasicInfo& chip);
-// "Fuse: " + the fuses of zone 0 and, when present, zone 1.
+// The fuses of a PLD chip: zone 0's and, when present, zone 1's (what its JEDEC files hold).
+std::uint64_t ChipFuseCount(const CBasicInfo& chip);
+// "Fuse: " + ChipFuseCount.
 std::string FuseCountText(const CBasicInfo& chip);
 
 // The fuse rows of a PLD chip as the fuse-map editor takes them: pairs of row length and row

@@ -89,8 +89,6 @@ constexpr std::uint32_t kIdBytes = 8, kConfigBytes = 2;
 // The bits of the PIC16F62xA's configuration word that the chip does not have (bits 9 to 12): they
 // read back set, so the loaded word keeps them set. In the word's first (high) byte.
 constexpr std::uint8_t kPic16f62xaUnusedBits = 0x1E;
-// A file carries the A25L016's OTP lock in bit 0 of the sector's last byte, at this file address.
-constexpr std::uint32_t kOtpLockAddress = 0x20003F;
 // The status byte that keeps the A25L016's OTP lock.
 constexpr int kOtpStatusZone = 3;
 constexpr std::uint32_t kOtpStatusOffset = 1;
@@ -211,20 +209,33 @@ std::optional<std::uint32_t> CChipLoadRules::ReportLimit() {
   return limit;
 }
 
-std::string CChipLoadRules::AfterLoad(const LoadedSpan& span) { return OtpLockBit(span); }
+bool CChipLoadRules::Put(int zone, std::uint32_t offset, std::uint32_t length, const std::uint8_t* bytes) {
+  // The rules' bytes belong to the load: like the readers' and the clear's they go into a buffer
+  // that Program left read-only, or the next Program would write the file's code with the last
+  // file's configuration (or OTP lock). A locked buffer takes no load.
+  return buffer_.SetData(zone, offset, length, bytes, !buffer_.GetLocked());
+}
 
-std::string CChipLoadRules::OtpLockBit(const LoadedSpan& span) {
-  if (!chip_.Rules.Has(ChipRule::OtpSector)) return {};
-  // Only a file that reaches the OTP sector's lock byte says anything about the lock.
-  const bool reaches = span.scanned ? span.highest >= kOtpLockAddress && span.lowest < kOtpLockAddress
-                                    : span.fileSize > kOtpLockAddress;
-  if (!reaches) return {};
+std::string CChipLoadRules::AfterLoad() {
+  std::string notice = OtpLockBit();
+  otpLockStored_ = false;
+  return notice;
+}
+
+void CChipLoadRules::FileStored(int zone, std::uint32_t offset, std::uint32_t length) {
+  if (zone == 1 && offset <= kOtpLockOffset && kOtpLockOffset - offset < length) otpLockStored_ = true;
+}
+
+std::string CChipLoadRules::OtpLockBit() {
+  // Only a file whose bytes reached the OTP sector's lock byte says anything about the lock.
+  if (!chip_.Rules.Has(ChipRule::OtpSector) || !otpLockStored_) return {};
   const std::optional<std::uint8_t> status = OtpLockCarried(chip_, buffer_, OtpLockWay::FromFile);
   const int before = buffer_.GetBuff_Value_atAdr(kOtpStatusZone, kOtpStatusOffset);
-  if (!status || before < 0 || !buffer_.SetData(kOtpStatusZone, kOtpStatusOffset, 1, &*status, false)) return {};
-  // A lock is for good: the user hears of every change the file makes to it.
+  if (!status || before < 0) return {};
+  // A lock is for good: the user hears of every change the file makes to it, and of one it could not.
   const bool wasLocked = (before & kOtpLockBit) == 0, locked = (*status & kOtpLockBit) == 0;
   if (wasLocked == locked) return {};
+  if (!Put(kOtpStatusZone, kOtpStatusOffset, 1, &*status)) return Txt(T_OtpLockNotTaken);
   return Txt(locked ? T_OtpLockFromFile : T_OtpUnlockFromFile);
 }
 
@@ -252,14 +263,14 @@ void CChipLoadRules::MicrochipMask() {
   // The configuration word's bits the chip lacks, where the load put the word.
   const std::uint32_t word = OldPicConfigWordOffset(chip_.Zone[3]);
   if (r.Has(ChipRule::Pic16f62xaConfig) && n > word) bytes[word] |= kPic16f62xaUnusedBits;
-  static_cast<void>(buffer_.SetData(3, 0, static_cast<std::uint32_t>(n), bytes.data(), false));
+  static_cast<void>(Put(3, 0, static_cast<std::uint32_t>(n), bytes.data()));
 }
 
 void CChipLoadRules::SunplusBytes() {
   if (chip_.Rules.maker != ChipMaker::Sunplus || chip_.Rules.family != ChipFamily::Spmc65) return;
   const std::uint8_t ff[11] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  static_cast<void>(buffer_.SetData(3, 1, 1, ff, false));
-  static_cast<void>(buffer_.SetData(3, 4, 11, ff, false));
+  static_cast<void>(Put(3, 1, 1, ff));
+  static_cast<void>(Put(3, 4, 11, ff));
 }
 
 void CChipLoadRules::AfterZones() {
@@ -278,7 +289,7 @@ void CChipLoadRules::Mb95fSecurityByte() {
     byte = value < 0 ? 0 : static_cast<std::uint8_t>(value);
     break;
   }
-  static_cast<void>(buffer_.SetData(3, 0, 1, &byte, false));
+  static_cast<void>(Put(3, 0, 1, &byte));
 }
 
 void CChipLoadRules::RenesasWarning() {
@@ -322,13 +333,12 @@ bool CChipLoadRules::LoadPof(const LoadRequest& request, std::uint64_t& taken) {
   }
   if (!message.empty()) prompt_.Ask("pof", message, PromptButtons::Ok, PromptIcon::None);
   if (result != ec::Ok) return false;
-  bool written = buffer_.SetData(0, request.BufferStart, static_cast<std::uint32_t>(count),
-                                 layout.data() + request.FileStart, false);
+  bool written = Put(0, request.BufferStart, static_cast<std::uint32_t>(count), layout.data() + request.FileStart);
   for (int z = 1; z < kZoneCount; ++z) {
     const std::uint32_t size = ZoneSize(chip_, z);
     if (size == 0) continue;
     if (z == 3 && maxII) layout[place[3]] = b;
-    written = buffer_.SetData(z, 0, size, layout.data() + place[z], false) && written;
+    written = Put(z, 0, size, layout.data() + place[z]) && written;
   }
   return written;
 }

@@ -45,8 +45,9 @@ std::uint32_t ZonesInDataFile(const CBasicInfo& chip);
 // The OTP lock of an A25L016-class chip in a data file. The chip keeps it in bit 0 of its second
 // status byte (zone 3, byte 1; cleared, the sector is locked for good); a file carries it where a
 // locked chip reads it back, in bit 0 of the sector's last byte (zone 1, byte 63). Save writes the
-// file's byte with the status byte's lock and a load that reaches it takes the lock back, both
-// through this, so that a file Fusebay saved opens to the lock it had: the byte the way writes
+// file's byte with the status byte's lock and a load whose reader stores that byte from the file
+// takes the lock back, both through this, so that a file Fusebay saved opens to the lock it had
+// (whatever the buffer's read-only state and the file's size): the byte the way writes
 // (the file's sector byte from the buffer's, or the status byte) with the other one's lock bit;
 // nullopt for another chip or a buffer without the two bytes.
 enum class OtpLockWay { IntoFile, FromFile };
@@ -68,15 +69,19 @@ class CChipLoadRules : public ILoadRules {
 
   ZoneLayout LayoutOf(int zone, bool binary) override;
   std::optional<std::uint32_t> ReportLimit() override;
-  std::string AfterLoad(const LoadedSpan& span) override;
+  std::string AfterLoad() override;
   void DialogStarts() override { lpc900Last_ = false; }
+  void LoadBegins() override { otpLockStored_ = false; }
+  void FileStored(int zone, std::uint32_t offset, std::uint32_t length) override;
   bool Lpc900Mode(int zone) override;
   void AfterRange(int zone) override;
   void AfterZones() override;
   bool LoadPof(const LoadRequest& request, std::uint64_t& taken) override;
 
  private:
-  std::string OtpLockBit(const LoadedSpan& span);
+  std::string OtpLockBit();
+  // A rule's write into the buffer, as the load's own: see Put in the source.
+  bool Put(int zone, std::uint32_t offset, std::uint32_t length, const std::uint8_t* bytes);
   void MicrochipMask();
   void SunplusBytes();
   void Mb95fSecurityByte();
@@ -87,6 +92,7 @@ class CChipLoadRules : public ILoadRules {
   const std::vector<std::uint8_t>& defaults_;
   IUserPrompt& prompt_;
   bool lpc900Last_ = false;  // the mode of the previous zone-3 range of the dialog
+  bool otpLockStored_ = false;  // the load's reader stored the OTP sector's last byte from the file
 };
 
 }  // namespace fb

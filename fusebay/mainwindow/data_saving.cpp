@@ -9,6 +9,7 @@
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/fuse_map/jedec_file.h"
 #include "fusebay/buffer/load_style.h"
+#include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/chip_load_rules.h"
 #include "fusebay/mainwindow/data_file_route.h"
 #include "fusebay/mainwindow/load_plan.h"
@@ -155,7 +156,7 @@ SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFus
     }
     case SaveFormat::Jedec:
       return Written(jedec::SaveJEDFile(fuses, file, chip.ChipName, chip.Maker,
-                                        chip.Zone[0].Size + chip.Zone[1].Size, chip.PinCount),
+                                        static_cast<int>(ChipFuseCount(chip)), chip.PinCount),
                      file);
     case SaveFormat::Pof: return SavePofFile(chip, buffer, file);
     case SaveFormat::Unknown: break;

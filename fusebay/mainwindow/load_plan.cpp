@@ -305,12 +305,18 @@ LoadOutcome CLoadPlanner::Run(const LoadRequest& asked) {
   readAny_ = false;
   bool changed = false;
   const int watch = buffer_.OnProtectedChange.Add([&changed](int, std::uint32_t) { changed = true; });
+  ILoadRules* rules = rules_;
+  int storedWatch = 0;
+  if (rules) {
+    rules->LoadBegins();
+    storedWatch = buffer_.OnFileStored.Add(
+        [rules](int zone, std::uint32_t offset, std::uint32_t length) { rules->FileStored(zone, offset, length); });
+  }
   if (progress_) {
     progress_->SetMinValue(0);
     progress_->SetMaxValue(std::max<std::int32_t>(1, ProgressSteps(request)));
     progress_->SetProgress(0);
   }
-  ILoadRules* rules = rules_;
   const std::vector<ZoneRead> reads =
       PlanZoneReads(zones_, request, [rules](int zone, bool binary) {
         return rules ? rules->LayoutOf(zone, binary) : ZoneLayout{};
@@ -326,9 +332,11 @@ LoadOutcome CLoadPlanner::Run(const LoadRequest& asked) {
     ok = read.kind == ZoneRead::Kind::Piece ? ReadRange(request, read, read.length) : LoadZone(request, read);
     if (!ok) break;
   }
+  if (rules) buffer_.OnFileStored.Remove(storedWatch);
   if (rules_) rules_->AfterZones();
   buffer_.OnProtectedChange.Remove(watch);
   LoadOutcome outcome;
+  outcome.fileStart = request.FileStart;
   outcome.loaded = readAny_;
   outcome.changed = changed;
   // A layout the chip record gets wrong is no fault of the file, but nothing was loaded.

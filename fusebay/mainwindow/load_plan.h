@@ -140,14 +140,6 @@ struct ZoneRead {
   en_LoadStyle style = LOAD_ALL_Style;
 };
 
-// What a successful load covered, for the rules that look at it afterwards: the span of the Intel
-// HEX data when the report scanned it, else the size of the file.
-struct LoadedSpan {
-  bool scanned = false;
-  std::uint32_t lowest = 0, highest = 0;
-  std::uint64_t fileSize = 0;
-};
-
 // The chip rules that change a load (configuration zones of some families). The default does
 // nothing.
 class ILoadRules {
@@ -160,9 +152,13 @@ class ILoadRules {
   virtual std::optional<std::uint32_t> ReportLimit() { return std::nullopt; }
   // After a load that succeeded, before its report: what the rules changed that the user must hear
   // of, for the report ("" when nothing).
-  virtual std::string AfterLoad(const LoadedSpan& /*span*/) { return {}; }
+  virtual std::string AfterLoad() { return {}; }
   // A load dialog begins: what the rules keep from one range to the next starts afresh.
   virtual void DialogStarts() {}
+  // A load begins: what the rules note of the bytes it stores starts afresh.
+  virtual void LoadBegins() {}
+  // During a load: a reader stored bytes the file holds at zone offsets [offset, offset + length).
+  virtual void FileStored(int /*zone*/, std::uint32_t /*offset*/, std::uint32_t /*length*/) {}
   // The Intel HEX reader's LPC900 configuration mode for a read into this zone.
   virtual bool Lpc900Mode(int /*zone*/) { return false; }
   // After each reader call, whatever its result.
@@ -182,6 +178,9 @@ struct LoadOutcome {
   // Some zone's bytes changed (cleared or loaded), whatever the result.
   bool changed = false;
   ErrorCode error = ec::Ok;  // the buffer's GetLastEro after the last reader call
+  // Where the file was read from: the request's file start, or where a zone's own saved file
+  // holds the zone.
+  std::uint32_t fileStart = 0;
 };
 
 // The reader calls of a load, in order: where each zone's data lie in the file and where they go

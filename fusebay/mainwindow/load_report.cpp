@@ -15,15 +15,14 @@ std::string ReportFileName(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string HexBeyondWarning(bool lpc900Config) {
-  if (!lpc900Config) return Msg(S_OverflowWarning);
-  return Txt(T_Lpc900ConfigLoaded);
-}
-
 std::string HexReportWarning(std::uint32_t highest, bool beyondZones, bool lpc900Config,
                              std::optional<std::uint32_t> limit) {
   if (limit) return highest > *limit ? Msg(S_OverflowWarning) : std::string();
-  return beyondZones ? HexBeyondWarning(lpc900Config) : std::string();
+  // A larger chip's file keeps its configuration record too: the code the chip cannot hold is
+  // still said.
+  std::string text = beyondZones ? Msg(S_OverflowWarning) : std::string();
+  if (lpc900Config) text += (text.empty() ? "" : "\n\r") + Txt(T_Lpc900ConfigLoaded);
+  return text;
 }
 
 std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::uint32_t highest,
@@ -47,6 +46,11 @@ std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, st
   std::string text = Head(path) + Msg(S_LoadBgn) + "00000000" + "    \n\r" + Msg(S_LoadEnd) + HexUpper(fileSize, 8) + "    \n\r";
   if (rest > room) text += Msg(S_OverflowWarning);
   return text;
+}
+
+std::string FuseCountWarning(std::optional<std::uint64_t> fileFuses, std::uint64_t chipFuses) {
+  if (!fileFuses || *fileFuses == chipFuses) return {};
+  return Txt(T_JedecFuseCountDiffers, {std::to_string(*fileFuses), std::to_string(chipFuses)});
 }
 
 }  // namespace fb

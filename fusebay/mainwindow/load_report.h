@@ -18,13 +18,11 @@ std::string ReportFileName(const std::string& path);
 // (may be empty).
 std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::uint32_t highest,
                           const std::string& warning);
-// The warning line of the Intel HEX report for a file with data beyond every zone: the LPC900
-// configuration notice when the 0xFFF0 record was taken as the configuration, else the overflow
-// warning.
-std::string HexBeyondWarning(bool lpc900Config);
-// The warning line for a chip that keeps its zones at places of its own in the file (limit: the
-// highest address that layout takes): the overflow warning past the limit. Other chips: the
-// warning above when the data lie beyond every zone.
+// The warning lines of the Intel HEX report. For a chip that keeps its zones at places of its own
+// in the file (limit: the highest address that layout takes): the overflow warning past the
+// limit. Other chips: the overflow warning when data lie beyond every zone (beyondZones, the
+// LPC900 configuration record left out), and the LPC900 configuration notice when the 0xFFF0
+// record was taken as the configuration; both when both hold.
 std::string HexReportWarning(std::uint32_t highest, bool beyondZones, bool lpc900Config,
                              std::optional<std::uint32_t> limit);
 
@@ -34,5 +32,9 @@ std::string HexReportWarning(std::uint32_t highest, bool beyondZones, bool lpc90
 std::string BinaryLoadReport(const std::string& path, std::uint64_t fileSize, std::uint32_t fileStart,
                              std::uint32_t bufferStart, const std::array<tgZoneInfo, kZoneCount>& zones,
                              std::optional<std::uint32_t> limit = std::nullopt);
+
+// The warning a JEDEC file gets when the count of fuses it was made for (its QF field) differs
+// from the chip's: a file for another chip. Empty when they agree or the file names no count.
+std::string FuseCountWarning(std::optional<std::uint64_t> fileFuses, std::uint64_t chipFuses);
 
 }  // namespace fb

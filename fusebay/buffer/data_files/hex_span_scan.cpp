@@ -14,6 +14,9 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::uint32_t Clamp32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFF)); }
 
+// Where an LPC900's tools put its configuration bytes, as the Intel HEX reader takes them.
+constexpr std::uint64_t kLpc900ConfigRecord = 0xFFF0;
+
 }  // namespace
 
 bool GetMaxMinAdr_HexFile_Str(const CZoneBuffer& buffer, std::string_view line, HexSpanScan& scan,
@@ -52,6 +55,10 @@ bool GetMaxMinAdr_HexFile_Str(const CZoneBuffer& buffer, std::string_view line, 
         const TZoneOption zone = buffer.GetZoneOption(z);
         if (zone.ZoneEnable && std::uint64_t{zone.InitAdr} + zone.Size > last) scan.beyond = false;
       }
+      // The configuration's records, from 0xFFF0 over the configuration zone's length.
+      const TZoneOption zone3 = buffer.GetZoneOption(3);
+      const std::uint64_t configEnd = kLpc900ConfigRecord + (zone3.ZoneEnable ? zone3.Size : 0);
+      if (scan.lpc900Config && start >= kLpc900ConfigRecord && last < configEnd) scan.beyond = false;
       break;
     }
     case 0x01:
@@ -70,7 +77,7 @@ bool GetMaxMinAdr_HexFile_Str(const CZoneBuffer& buffer, std::string_view line, 
 
 ErrorCode CDataFiles::GetMaxMinAdr_HexFile(const std::filesystem::path& file, std::uint32_t& maxAdr,
                                            std::uint32_t& minAdr, std::uint32_t margin,
-                                           bool& beyondZones, int adrUnit) const {
+                                           bool& beyondZones, int adrUnit, bool lpc900Config) const {
   maxAdr = 0;
   minAdr = 0x7FFFFFFF;
   beyondZones = false;
@@ -83,6 +90,7 @@ ErrorCode CDataFiles::GetMaxMinAdr_HexFile(const std::filesystem::path& file, st
   std::string head;
   bool tail = false;  // something not blank after the head
   HexSpanScan scan;
+  scan.lpc900Config = lpc900Config;
   ErrorCode error = ec::Ok;
   bool anyData = false;
   auto endLine = [&]() {

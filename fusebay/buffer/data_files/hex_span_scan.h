@@ -17,6 +17,9 @@ struct HexSpanScan {
   bool beyond = false;                // the last data record lies beyond every zone
   std::uint64_t segBase = 0;          // from the last 02 or 04 record
   bool seenData = false;              // recMin and recMax hold a record's span
+  // The records from 0xFFF0 on, as long as the configuration zone, are an LPC900's configuration,
+  // which the reader takes into that zone: they lie in no zone's window, yet not beyond the chip.
+  bool lpc900Config = false;
 };
 
 // One line. False at the end-of-file record, true otherwise. A record line whose first digits

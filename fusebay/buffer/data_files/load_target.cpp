@@ -57,7 +57,8 @@ void CLoadTarget::Store(std::uint64_t k0, const std::uint8_t* data, std::uint64_
   if (o + n > size_) overran_ = true;
   if (o >= size_) return;
   const auto m = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, size_ - o));
-  buffer_.StoreData(zone_, static_cast<std::uint32_t>(o), m, data);
+  if (buffer_.StoreData(zone_, static_cast<std::uint32_t>(o), m, data))
+    buffer_.OnFileStored.Fire(zone_, static_cast<std::uint32_t>(o), m);
 }
 
 void CLoadTarget::StoreSparse(std::uint64_t k0, const std::uint8_t* data, std::uint64_t n) {
@@ -92,7 +93,19 @@ void CLoadTarget::StoreSparse(std::uint64_t k0, const std::uint8_t* data, std::u
       std::copy(zone.begin() + lo, zone.begin() + hi, span.begin());
     }
     for (std::size_t i = 0; i < count; ++i) span[places[i] - lo] = values[i];
-    buffer_.StoreData(zone_, lo, hi - lo, span.data());
+    if (!buffer_.StoreData(zone_, lo, hi - lo, span.data())) continue;
+    if (!buffer_.OnFileStored.Empty()) TellStored(places.data(), count);
+  }
+}
+
+void CLoadTarget::TellStored(std::uint32_t* places, std::size_t count) const {
+  // The bytes between places kept the zone's own: told are the runs the file's bytes fill.
+  std::sort(places, places + count);
+  for (std::size_t i = 0; i < count;) {
+    std::size_t j = i + 1;
+    while (j < count && places[j] == places[j - 1] + 1) ++j;
+    buffer_.OnFileStored.Fire(zone_, places[i], static_cast<std::uint32_t>(j - i));
+    i = j;
   }
 }
 

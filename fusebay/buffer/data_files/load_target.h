@@ -5,6 +5,7 @@
 // buffOffset. A word zone keeps each word high byte first while files carry the low byte first,
 // so there a byte bound for offset o lands on o ^ 1.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fusebay/buffer/zone_buffer.h"
@@ -34,6 +35,8 @@ class CLoadTarget {
   std::uint64_t CountUpTo(std::uint64_t address) const;  // picked addresses in [0, address)
   bool Picks(std::uint64_t address) const { return (pickMask_ >> (address % period_)) & 1; }
   void StoreSparse(std::uint64_t k0, const std::uint8_t* data, std::uint64_t n);
+  // Fires the buffer's OnFileStored for the places a sparse store filled (sorted here).
+  void TellStored(std::uint32_t* places, std::size_t count) const;
   void FillRange(std::uint64_t from, std::uint64_t to);
 
   CZoneBuffer& buffer_;

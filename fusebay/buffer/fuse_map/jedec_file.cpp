@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "base/atomic_file.h"
@@ -28,7 +29,8 @@ struct Step {
 
 class FieldParser {
  public:
-  FieldParser(CFuseMap& map, std::string_view text, int& security) : map_(map), t_(text), security_(security) {}
+  FieldParser(CFuseMap& map, std::string_view text, int& security, std::optional<std::uint64_t>* fuseCount)
+      : map_(map), t_(text), security_(security), fuseCount_(fuseCount) {}
 
   std::size_t Run() {
     const std::size_t design = t_.find('*');
@@ -122,17 +124,21 @@ class FieldParser {
     return Error(i);
   }
 
-  // QP<n> and QF<n>: read, not compared; any other Q<x> drops x.
+  // QP<n> and QF<n>: read, not compared here (QF, the fuses the file was made for, is handed out);
+  // any other Q<x> drops x.
   Step Quantity(std::size_t i) {
     i = SkipSpace(i);
     if (End(i)) return {true, i};
     if (t_[i] == '*') return {true, i + 1};
     if (t_[i] != 'P' && t_[i] != 'F') return {true, i + 1};
+    const bool fuses = t_[i] == 'F';
     i = SkipSpace(i + 1);
     if (End(i)) return {true, i};
     if (t_[i] == '*') return {true, i + 1};
     if (!IsDigit(t_[i])) return Error(i);
-    while (!End(i) && IsDigit(t_[i])) ++i;
+    std::uint64_t count = 0;
+    for (; !End(i) && IsDigit(t_[i]); ++i) count = std::min<std::uint64_t>(count * 10 + static_cast<std::uint64_t>(t_[i] - '0'), kMaxCount);
+    if (fuses && fuseCount_) *fuseCount_ = count;
     for (; !End(i); ++i) {
       if (t_[i] == '*') return {true, i + 1};
       if (!IsSpace(t_[i])) return Error(i);
@@ -140,9 +146,13 @@ class FieldParser {
     return {true, i};
   }
 
+  // Counts past any chip's stop growing.
+  static constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 40;
+
   CFuseMap& map_;
   std::string_view t_;
   int& security_;
+  std::optional<std::uint64_t>* fuseCount_;
 };
 
 // A header text as the file holds it: code page, no field or frame marks, at most 199 bytes and
@@ -177,11 +187,13 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& text) {
 
 }  // namespace
 
-std::size_t ParseFuseMap(CFuseMap& map, std::string_view text, int& security) {
-  return FieldParser(map, text, security).Run();
+std::size_t ParseFuseMap(CFuseMap& map, std::string_view text, int& security, std::optional<std::uint64_t>* fuseCount) {
+  if (fuseCount) fuseCount->reset();
+  return FieldParser(map, text, security, fuseCount).Run();
 }
 
-bool LoadJedecText(CFuseMap& map, std::string_view content, int& security) {
+bool LoadJedecText(CFuseMap& map, std::string_view content, int& security, std::optional<std::uint64_t>* fuseCount) {
+  if (fuseCount) fuseCount->reset();
   if (map.GetReadOnly()) return false;
   const std::size_t stx = content.find(kStx);
   const std::size_t from = stx == std::string_view::npos ? 0 : stx + 1;
@@ -194,17 +206,19 @@ bool LoadJedecText(CFuseMap& map, std::string_view content, int& security) {
     head = head.substr(0, zero);
   }
   const std::string_view text = head.substr(std::min(from, head.size()));
-  const std::size_t stop = ParseFuseMap(map, text, security);
+  const std::size_t stop = ParseFuseMap(map, text, security, fuseCount);
   map.NotifyChanged();
   map.Repaint();
   return stop == text.size();
 }
 
-bool LoadJEDFile(CFuseMap& map, const std::filesystem::path& file, int& security) {
+bool LoadJEDFile(CFuseMap& map, const std::filesystem::path& file, int& security,
+                 std::optional<std::uint64_t>* fuseCount) {
+  if (fuseCount) fuseCount->reset();
   if (map.GetReadOnly()) return false;
   std::string content;
   if (!ReadWholeFile(file, content)) return false;
-  return LoadJedecText(map, content, security);
+  return LoadJedecText(map, content, security, fuseCount);
 }
 
 bool FormatJedec(const CFuseMap& map, std::string_view device, std::string_view maker, int fuseCount, int pinCount,

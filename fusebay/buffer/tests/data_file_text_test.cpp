@@ -2,6 +2,7 @@
 // way a file can be refused.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <functional>
 #include <string_view>
@@ -393,6 +394,43 @@ TEST_F(TextReaderTest, ByteZoneKeepsItsBytesWordZoneGetsItsFill) {
   Define(buf_, 0, {.size = 8, .base = 0, .style = HEX_WORD_Style, .bits = 8, .init = 0xFF});
   ASSERT_TRUE(Load(Fmt::Intel, file, 0, 8, 0));
   EXPECT_EQ(Bytes({0x00, 0x34}), Slice(buf_, 0, 2, 2));
+}
+
+// The buffer tells which bytes a reader stored from the file: each record's, as the load style
+// picks them and the zone keeps them (a word zone's bytes swapped in their words), never the
+// bytes between them nor a word zone's fill.
+TEST_F(TextReaderTest, TheStoredBytesAreTold) {
+  using Stored = std::vector<std::array<std::uint32_t, 3>>;
+  Stored stored;
+  const int watch = buf_.OnFileStored.Add(
+      [&stored](int zone, std::uint32_t offset, std::uint32_t length) { stored.push_back({static_cast<std::uint32_t>(zone), offset, length}); });
+  const auto file = Write("runs.hex", Lines({IntelRecord(0, 0x02, Bytes({1, 2, 3})), IntelRecord(0, 0x10, Bytes({4, 5, 6, 7})),
+                                             ":00000001FF"}));
+  struct Row {
+    const char* what;
+    std::uint32_t fileBgn, buffBgn;
+    en_LoadStyle style;
+    bool word;
+    Stored told;
+  } rows[] = {
+      {"as they lie", 0, 0, LOAD_ALL_Style, false, {{0, 2, 3}, {0, 0x10, 4}}},
+      {"from a file start", 0x10, 0, LOAD_ALL_Style, false, {{0, 0, 4}}},
+      {"low bytes of words", 0, 0, LOAD_WORD_LOW_Style, false, {{0, 1, 2}, {0, 8, 2}}},
+      {"word zone", 0, 0, LOAD_ALL_Style, true, {{0, 2, 2}, {0, 5, 1}, {0, 0x10, 4}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Define(buf_, 0, {.size = 64, .base = 0, .style = r.word ? HEX_WORD_Style : HEX_BYTE_Style, .init = 0xFF});
+    stored.clear();
+    ASSERT_TRUE(Load(Fmt::Intel, file, r.fileBgn, 0x40, r.buffBgn, r.style));
+    EXPECT_EQ(r.told, stored);
+  }
+  // A binary file's window.
+  stored.clear();
+  Define(buf_, 0, {.size = 64, .base = 0, .init = 0xFF});
+  ASSERT_TRUE(files_.LoadFromBinFile(0, Write("b.bin", std::string(8, 'x')), 2, 0x40, 4, LOAD_ALL_Style));
+  EXPECT_EQ((Stored{{0, 4, 6}}), stored);
+  buf_.OnFileStored.Remove(watch);
 }
 
 TEST_F(TextReaderTest, Lpc900ConfigurationRecord) {

@@ -192,6 +192,30 @@ TEST_F(PrescanTest, DataBeyondEveryZone) {
   EXPECT_TRUE(s.beyond);
 }
 
+// An LPC900's configuration record, when the reader took it, is no data beyond the chip; what
+// else lies past the zones still is.
+TEST_F(PrescanTest, TheLpc900ConfigurationRecordIsNotBeyond) {
+  Define(buf_, 3, {.size = 24, .base = 0});
+  auto scan = [&](const std::string& text, bool lpc900Config) {
+    std::uint32_t maxAdr = 0, minAdr = 0;
+    bool beyond = false;
+    EXPECT_EQ(ec::Ok, files_.GetMaxMinAdr_HexFile(Write("lpc.hex", text), maxAdr, minAdr, 0, beyond, 1, lpc900Config));
+    return beyond;
+  };
+  const std::string config = IntelRecord(0, 0xFFF0, Bytes({0x63, 0xFC})), code = IntelRecord(0, 0x0000, Bytes({1}));
+  const std::string past = IntelRecord(0, 0x9000, Bytes({1}));
+  EXPECT_TRUE(scan(Lines({code, config, ":00000001FF"}), false));
+  EXPECT_FALSE(scan(Lines({code, config, ":00000001FF"}), true));
+  EXPECT_TRUE(scan(Lines({code, past, config, ":00000001FF"}), true));
+  EXPECT_TRUE(scan(Lines({code, config, past, ":00000001FF"}), true));
+  // The configuration as long as zone 3 (24 bytes here), across 64 KiB as a larger LPC900's, and
+  // nothing past it.
+  const std::string across = IntelRecord(4, 0, Bytes({0x00, 0x01}));
+  EXPECT_FALSE(scan(Lines({code, IntelRecord(0, 0xFFF8, ByteVec(8, 1)), across, IntelRecord(0, 0, ByteVec(8, 2)), ":00000001FF"}), true));
+  EXPECT_TRUE(scan(Lines({code, config, across, IntelRecord(0, 0, ByteVec(9, 2)), ":00000001FF"}), true));
+  EXPECT_TRUE(scan(Lines({code, IntelRecord(0, 0xFFE0, Bytes({0x63})), ":00000001FF"}), true));
+}
+
 TEST_F(PrescanTest, BrokenFiles) {
   EXPECT_EQ(ec::FileInvalidChar, Scan(Lines({":10zz0000", ":00000001FF"})).code);
   EXPECT_EQ(ec::FileInvalidChar, Scan(Lines({":100000", ":00000001FF"})).code);

@@ -59,8 +59,8 @@ bool TBinEdit::SetBuffSize(std::span<const int> geometry) {
 
 // ---- JEDEC files ---------------------------------------------------------------------------------
 
-bool TBinEdit::LoadJEDFile(const std::filesystem::path& file, int& security) {
-  return jedec::LoadJEDFile(map_, file, security);
+bool TBinEdit::LoadJEDFile(const std::filesystem::path& file, int& security, std::optional<std::uint64_t>* fuseCount) {
+  return jedec::LoadJEDFile(map_, file, security, fuseCount);
 }
 
 std::size_t TBinEdit::ParseFuseMap(std::string_view text, int& security) {

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,7 +57,8 @@ class TBinEdit : public TCaretScrollArea, private IFuseWindow {
   bool GetLocked() const { return map_.GetLocked(); }
 
   // ---- JEDEC files ------------------------------------------------------------------------------
-  bool LoadJEDFile(const std::filesystem::path& file, int& security);
+  // fuseCount (when given): the file's QF field, nullopt without one.
+  bool LoadJEDFile(const std::filesystem::path& file, int& security, std::optional<std::uint64_t>* fuseCount = nullptr);
   std::size_t ParseFuseMap(std::string_view text, int& security);
   bool SaveJEDFile(const std::filesystem::path& file, std::string_view device, std::string_view maker, int fuseCount,
                    int pinCount) const;

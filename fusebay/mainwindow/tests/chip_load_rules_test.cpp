@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 
 #include "fusebay/buffer/tests/buffer_fixture.h"
 #include "fusebay/common/testing/fakes.h"
@@ -148,6 +149,58 @@ TEST(ChipLoadRules, ConfigurationZoneRules) {
     // A new load dialog starts with the configuration taken.
     rules.DialogStarts();
     EXPECT_TRUE(rules.Lpc900Mode(3));
+  }
+}
+
+// Program leaves the buffer read-only and a file opened then is loaded into it: each rule's bytes
+// go with the file's, as the next Program writes them. A locked buffer takes no load.
+TEST(ChipLoadRules, RulesWriteIntoABufferProgramLeftReadOnly) {
+  const auto dir = testing::FreshTestFolder("readonly-rules");
+  ByteVec logic(32);
+  for (std::size_t i = 0; i < logic.size(); ++i) logic[i] = static_cast<std::uint8_t>(0x80 + i);
+  ASSERT_EQ(ec::Ok, pof::WritePof(dir / "m.pof", "MAXII_EPM570", logic, ByteVec(8, 0x11), ByteVec(8, 0x22), 256));
+  struct Row {
+    const char* what;
+    std::function<void(RulesRig&)> keys;
+    std::function<void(CChipLoadRules&)> run;
+    int zone;
+    std::size_t at;
+    std::uint8_t value;
+  } rows[] = {
+      {"MICROCHIP mask", [](RulesRig& r) { r.Keys("MICROCHIP", "MCU"); r.defaults = ByteVec(16, 0x0F); },
+       [](CChipLoadRules& x) { x.AfterRange(3); }, 3, 0, 0x05},
+      {"SUNPLUS bytes", [](RulesRig& r) { r.Keys("SUNPLUS", "MCU", "SPMC65PXX"); },
+       [](CChipLoadRules& x) { x.AfterRange(0); }, 3, 1, 0xFF},
+      {"MB95F security byte",
+       [](RulesRig& r) {
+         r.Keys("FUJITSU", "MCU", "", "MB95F_SECRET");
+         r.chip.Zone[3].Begin = 5;
+         const std::uint8_t secret = 0xA7;
+         r.buffer.SetData(0, 5, 1, &secret, true);
+       },
+       [](CChipLoadRules& x) { x.AfterZones(); }, 3, 0, 0xA7},
+      {"POF file",
+       [](RulesRig& r) { r.Keys("ALTERA", "PLD/GAL", "", "MAXII_EPM570"); r.chip.ChipName = "MAXII_EPM570"; },
+       [&dir](CChipLoadRules& x) {
+         LoadRequest request;
+         request.file = dir / "m.pof";
+         std::uint64_t taken = 0;
+         static_cast<void>(x.LoadPof(request, taken));
+       },
+       0, 3, 0x83},
+  };
+  for (const Row& r : rows) {
+    for (const bool locked : {false, true}) {
+      SCOPED_TRACE(std::string(r.what) + (locked ? " locked" : " read-only"));
+      RulesRig rig({32, 8, 8, 16});
+      r.keys(rig);
+      rig.buffer.SetReadOnly(true);
+      rig.buffer.SetLocked(locked);
+      CChipLoadRules rules = rig.Rules();
+      r.run(rules);
+      EXPECT_EQ(locked ? 0x55 : r.value, rig.Zone(r.zone)[r.at]);
+      EXPECT_TRUE(rig.buffer.GetReadOnly()) << "left as Program left it";
+    }
   }
 }
 
@@ -394,56 +447,72 @@ TEST(ChipLoadRules, OldPicReportLimit) {
   EXPECT_EQ(Msg(S_OverflowWarning), HexReportWarning(0x4221, false, false, 0x4220u));
   EXPECT_EQ("", HexReportWarning(0x4220, true, false, 0x4220u));
   EXPECT_EQ(Msg(S_OverflowWarning), HexReportWarning(0x10, true, false, std::nullopt));
-  EXPECT_EQ(HexBeyondWarning(true), HexReportWarning(0x10, true, true, std::nullopt));
+  // A larger LPC900's file: the code past the chip and the configuration record taken, both said.
+  EXPECT_EQ(Msg(S_OverflowWarning) + "\n\r" + Txt(T_Lpc900ConfigLoaded), HexReportWarning(0x10, true, true, std::nullopt));
+  EXPECT_EQ(Txt(T_Lpc900ConfigLoaded), HexReportWarning(0x10, false, true, std::nullopt));
   EXPECT_EQ("", HexReportWarning(0x10, false, false, std::nullopt));
 }
 
 TEST(ChipLoadRules, OtpLockBitAfterALoad) {
   UseBuiltInLanguage();
+  // What the load's reader stored from the file decides, not the file's size or span; a buffer
+  // that Program left read-only takes the lock as it takes the file's bytes.
+  enum class Buffer { Editable, ReadOnly, Locked };
+  struct Store {
+    int zone;
+    std::uint32_t offset, length;
+  };
   struct Row {
-    bool scanned;
-    std::uint32_t lowest, highest;
-    std::uint64_t size;
-    std::uint8_t lockByte, config, expected;
+    const char* what;
+    std::vector<Store> stored;
+    std::uint8_t lockByte, config;
+    Buffer buffer;
+    std::uint8_t expected;
+    std::string notice;
   } rows[] = {
-      {true, 0, 0x20003F, 0, 0xFE, 0x81, 0x80},         // the file reaches the lock byte
-      {true, 0, 0x20003F, 0, 0x01, 0x80, 0x81},
-      {true, 0, 0x20003F, 0, 0xFE, 0x80, 0x80},         // locked before and after
-      {true, 0x20003F, 0x200040, 0, 0xFE, 0x81, 0x81},  // starts at it: left alone
-      {true, 0, 0x20003E, 0, 0xFE, 0x81, 0x81},         // ends before it
-      {false, 0, 0, 0x200040, 0xFE, 0x81, 0x80},        // a file larger than the lock's address
-      {false, 0, 0, 0x20003F, 0xFE, 0x81, 0x81},
+      {"the sector whole", {{1, 0, 64}}, 0xFE, 0x81, Buffer::Editable, 0x80, Txt(T_OtpLockFromFile)},
+      {"the lock byte alone", {{1, 0x3F, 1}}, 0x01, 0x80, Buffer::Editable, 0x81, Txt(T_OtpUnlockFromFile)},
+      {"locked before and after", {{1, 0, 64}}, 0xFE, 0x80, Buffer::Editable, 0x80, ""},
+      {"stops short of it", {{1, 0, 63}}, 0xFE, 0x81, Buffer::Editable, 0x81, ""},
+      {"runs around it", {{1, 0, 0x3F}, {0, 0, 64}, {3, 0, 2}}, 0xFE, 0x81, Buffer::Editable, 0x81, ""},
+      {"nothing stored", {}, 0xFE, 0x81, Buffer::Editable, 0x81, ""},
+      {"read-only, locks", {{1, 0x30, 16}}, 0xFE, 0x81, Buffer::ReadOnly, 0x80, Txt(T_OtpLockFromFile)},
+      {"read-only, unlocks", {{1, 0, 64}}, 0xFF, 0xFE, Buffer::ReadOnly, 0xFF, Txt(T_OtpUnlockFromFile)},
+      {"locked buffer", {{1, 0, 64}}, 0xFE, 0x81, Buffer::Locked, 0x81, Txt(T_OtpLockNotTaken)},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::to_string(r.highest) + " " + std::to_string(r.size));
+    SCOPED_TRACE(r.what);
     RulesRig rig({64, 64, 0, 4});
     rig.Keys("AMIC", "SPI FLASH", "", "A25L016_OTP");
     rig.buffer.SetData(1, 0x3F, 1, &r.lockByte, true);
     rig.buffer.SetData(3, 1, 1, &r.config, true);
-    LoadedSpan span;
-    span.scanned = r.scanned;
-    span.lowest = r.lowest;
-    span.highest = r.highest;
-    span.fileSize = r.size;
-    const std::string notice = rig.Rules().AfterLoad(span);
+    rig.buffer.SetReadOnly(r.buffer == Buffer::ReadOnly);
+    rig.buffer.SetLocked(r.buffer == Buffer::Locked);
+    CChipLoadRules rules = rig.Rules();
+    rules.LoadBegins();
+    for (const Store& st : r.stored) rules.FileStored(st.zone, st.offset, st.length);
+    EXPECT_EQ(r.notice, rules.AfterLoad());
     EXPECT_EQ(r.expected, rig.Zone(3)[1]);
-    // A lock is for good: a load that changes it says so.
-    const bool locks = (r.config & 1) && !(r.expected & 1), unlocks = !(r.config & 1) && (r.expected & 1);
-    EXPECT_EQ(locks ? Txt(T_OtpLockFromFile) : unlocks ? Txt(T_OtpUnlockFromFile) : "", notice);
+    // The next load goes by its own stores.
+    rig.buffer.SetReadOnly(false);
+    rig.buffer.SetLocked(false);
+    const std::uint8_t back = r.config;
+    rig.buffer.SetData(3, 1, 1, &back, true);
+    rules.LoadBegins();
+    EXPECT_EQ("", rules.AfterLoad());
+    EXPECT_EQ(r.config, rig.Zone(3)[1]);
   }
-  // Other chips, and a locked buffer, keep their byte.
-  for (bool locked : {false, true}) {
-    RulesRig rig({64, 64, 0, 4});
-    rig.Keys("AMIC", "SPI FLASH", "", locked ? "A25L016_OTP" : "NoSpecial");
-    const std::uint8_t lock = 0xFE, config = 0x81;
-    rig.buffer.SetData(1, 0x3F, 1, &lock, true);
-    rig.buffer.SetData(3, 1, 1, &config, true);
-    rig.buffer.SetLocked(locked);
-    LoadedSpan span;
-    span.fileSize = 0x400000;
-    EXPECT_EQ("", rig.Rules().AfterLoad(span));
-    EXPECT_EQ(0x81, rig.Zone(3)[1]);
-  }
+  // Another chip keeps its byte.
+  RulesRig rig({64, 64, 0, 4});
+  rig.Keys("AMIC", "SPI FLASH", "", "NoSpecial");
+  const std::uint8_t lock = 0xFE, config = 0x81;
+  rig.buffer.SetData(1, 0x3F, 1, &lock, true);
+  rig.buffer.SetData(3, 1, 1, &config, true);
+  CChipLoadRules rules = rig.Rules();
+  rules.LoadBegins();
+  rules.FileStored(1, 0, 64);
+  EXPECT_EQ("", rules.AfterLoad());
+  EXPECT_EQ(0x81, rig.Zone(3)[1]);
 }
 
 }  // namespace

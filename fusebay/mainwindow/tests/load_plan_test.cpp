@@ -246,8 +246,8 @@ TEST(LoadReport, Texts) {
   UseBuiltInLanguage();
   EXPECT_EQ(Msg(S_Hexloader) + "a.hex    \n\r\n\r" + Msg(S_LoadBgn) + "00008000    \n\r" + Msg(S_LoadEnd) +
                 "0000FFFF    \n\r" + Msg(S_OverflowWarning) + "\n\r",
-            HexLoadReport("/x/y/a.hex", 0x8000, 0xFFFF, HexBeyondWarning(false)));
-  EXPECT_EQ("0xFFF0地址内容已装载为配置信息", HexBeyondWarning(true));
+            HexLoadReport("/x/y/a.hex", 0x8000, 0xFFFF, HexReportWarning(0xFFFF, true, false, std::nullopt)));
+  EXPECT_EQ("0xFFF0地址内容已装载为配置信息", HexReportWarning(0xFFFF, false, true, std::nullopt));
   const auto zones = Zones({{0, 0x100}, {0x200, 0x100}});
   const std::string base = Msg(S_Hexloader) + "b.bin    \n\r\n\r" + Msg(S_LoadBgn) + "00000000    \n\r" + Msg(S_LoadEnd);
   EXPECT_EQ(base + "00000200    \n\r", BinaryLoadReport("b.bin", 0x200, 0, 0, zones));
@@ -255,6 +255,14 @@ TEST(LoadReport, Texts) {
   // Starting into the zones leaves that much less room.
   EXPECT_EQ(base + "00000200    \n\r" + Msg(S_OverflowWarning), BinaryLoadReport("b.bin", 0x200, 0, 0x10, zones));
   EXPECT_EQ(base + "00000200    \n\r", BinaryLoadReport("b.bin", 0x200, 0x10, 0x10, zones));
+}
+
+TEST(LoadReport, AJedecFileForAnotherCountOfFuses) {
+  UseBuiltInLanguage();
+  EXPECT_EQ("", FuseCountWarning(std::nullopt, 2194));  // a file that names no count
+  EXPECT_EQ("", FuseCountWarning(2194, 2194));
+  EXPECT_EQ(Txt(T_JedecFuseCountDiffers, {"2194", "5892"}), FuseCountWarning(2194, 5892));
+  EXPECT_NE(std::string::npos, FuseCountWarning(5892, 2194).find("QF5892"));
 }
 
 TEST(LockKeys, FromKeyboardLeds) {

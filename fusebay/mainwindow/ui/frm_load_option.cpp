@@ -333,14 +333,12 @@ void TfrmLoadOption::BtnLoadClick() {
     request.file = path;
     request.LoadStyle = static_cast<en_LoadStyle>(LoadStyle);
     request.FileStart = FileStart;
-    std::string notice;
+    // The rules go by what the load stored, whether a report is shown or not.
+    const std::string notice = host_.rules ? host_.rules->AfterLoad() : std::string();
     if (ShowReport && FileFormat == lffIntelHex) {
-      message = HexReport(request, notice);
-    } else {
-      LoadedSpan span;
-      span.fileSize = FileSize;
-      if (host_.rules) notice = host_.rules->AfterLoad(span);
-      if (ShowReport && FileFormat == lffBinary) message = BinaryReport();
+      message = HexReport(request);
+    } else if (ShowReport && FileFormat == lffBinary) {
+      message = BinaryReport(outcome.fileStart);
     }
     // What a chip rule changed beside the file's bytes is told with the report, or alone.
     if (!notice.empty()) {
@@ -371,6 +369,7 @@ LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
     std::uint64_t taken = 0;
     pof.ok = pof.loaded = pof.changed = host_.rules && host_.rules->LoadPof(request, taken);
     pof.error = pof.ok ? ec::Ok : ec::FileOutOfZone;  // without a POF reader: the general message
+    pof.fileStart = FileStart;
     // A POF's headers are no data: its report measures what the reader took for the zones.
     if (pof.ok) FileSize = taken;
     return pof;
@@ -383,34 +382,25 @@ LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
   return planner.Run(request);
 }
 
-std::string TfrmLoadOption::HexReport(const LoadRequest& request, std::string& notice) {
+std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
   std::uint32_t highest = 0, lowest = 0;
   bool beyond = false;
+  const bool lpc900Config = host_.buffer->IfLpc900ConfigFFF0();
   const ErrorCode e = files_->GetMaxMinAdr_HexFile(request.file, highest, lowest, FileStart, beyond,
-                                                    LoadStyleUnit(request.LoadStyle));
+                                                    LoadStyleUnit(request.LoadStyle), lpc900Config);
   if (e) return Msg(LoadDialogMessage(e));
-  std::optional<std::uint32_t> limit;
-  if (host_.rules) {
-    LoadedSpan span;
-    span.scanned = true;
-    span.lowest = lowest;
-    span.highest = highest;
-    span.fileSize = FileSize;
-    notice = host_.rules->AfterLoad(span);
-    limit = host_.rules->ReportLimit();
-  }
-  const std::string warning = HexReportWarning(highest, beyond, host_.buffer->IfLpc900ConfigFFF0(), limit);
+  const std::optional<std::uint32_t> limit = host_.rules ? host_.rules->ReportLimit() : std::nullopt;
+  const std::string warning = HexReportWarning(highest, beyond, lpc900Config, limit);
   lastReport_ = HexLoadReport(FileName, lowest, highest, warning);
   return lastReport_;
 }
 
-std::string TfrmLoadOption::BinaryReport() {
+std::string TfrmLoadOption::BinaryReport(std::uint32_t fileStart) {
   bool ok = false;
-  const std::uint32_t file = ui_.edFileBgn->text().toUInt(&ok, 16);
   const std::uint32_t buffer = ui_.edBuffBgn->text().toUInt(&ok, 16);
   std::optional<std::uint32_t> limit;
   if (host_.rules) limit = host_.rules->ReportLimit();
-  lastReport_ = BinaryLoadReport(FileName, FileSize, file, buffer, host_.chip->Zone, limit);
+  lastReport_ = BinaryLoadReport(FileName, FileSize, fileStart, buffer, host_.chip->Zone, limit);
   return lastReport_;
 }
 

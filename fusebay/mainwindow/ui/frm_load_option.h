@@ -109,10 +109,9 @@ class TfrmLoadOption : public QDialog {
   QRadioButton* SelectedFormat() const;
   // The format buttons in their places (LoadChoices::format).
   std::array<QRadioButton*, 7> FormatButtons() const;
-  // The report texts; each also becomes LastReport(). notice: what the chip rules said after the
-  // load.
-  std::string HexReport(const LoadRequest& request, std::string& notice);
-  std::string BinaryReport();
+  // The report texts; each also becomes LastReport(). fileStart: where the load read the file from.
+  std::string HexReport(const LoadRequest& request);
+  std::string BinaryReport(std::uint32_t fileStart);
   void Tell(const std::string& text);
 
   LoadOptionHost host_;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
@@ -83,6 +84,40 @@ TEST(JedecParserTest, FieldRules) {
     EXPECT_EQ(c.fuses, Fuses(map, 16));
     EXPECT_EQ(c.security, security);
   }
+}
+
+// QF: the count of fuses the file was made for, handed out for the caller to compare with the
+// chip's; the last one counts.
+TEST(JedecParserTest, QfGivesTheFusesTheFileWasMadeFor) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> fuses;
+  } cases[] = {
+      {"*QP24*QF 5892 *L0 0*", 5892},
+      {"*QF2194*QF5892*", 5892},
+      {"*QP20*L0 0*", std::nullopt},
+      {"*QF*", std::nullopt},
+      {"*QF99999999999999999999*", std::uint64_t{1} << 40},  // past any chip, never wrapped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SmallMap map;
+    int security = -1;
+    std::optional<std::uint64_t> fuses = 7;  // a count from before never survives
+    jedec::ParseFuseMap(map, c.text, security, &fuses);
+    EXPECT_EQ(c.fuses, fuses);
+  }
+  const auto folder = FreshTestFolder("jedec-qf");
+  WriteFile(folder / "f.jed", "\x02*QF2194*L0 0*\x03");
+  CFuseMap map;
+  ASSERT_TRUE(map.SetBuffSize(kGal22v10));
+  int security = -1;
+  std::optional<std::uint64_t> fuses;
+  EXPECT_TRUE(jedec::LoadJEDFile(map, folder / "f.jed", security, &fuses));
+  EXPECT_EQ(std::optional<std::uint64_t>(2194), fuses);
+  map.SetReadOnly(true);
+  EXPECT_FALSE(jedec::LoadJEDFile(map, folder / "f.jed", security, &fuses));
+  EXPECT_EQ(std::nullopt, fuses) << "nothing read";
 }
 
 class JedecFileTest : public ::testing::Test {

@@ -1,12 +1,15 @@
 #include "fusebay/mainwindow/ui/features/fuse_map_editing.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "base/messages.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/fuse_checksum.h"
+#include "fusebay/mainwindow/load_report.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 
@@ -29,9 +32,18 @@ void FuseMapEditing::EditorChanged() {
   if (!ws_.fuseView.isHidden()) ShowCheckSum();
 }
 
-bool FuseMapEditing::Open(const std::string& path) {
+bool FuseMapEditing::Read(const std::string& path) {
   int security = 0;
-  const bool loaded = ws_.fuseView.LoadJEDFile(path, security);
+  std::optional<std::uint64_t> fileFuses;
+  const bool loaded = ws_.fuseView.LoadJEDFile(path, security, &fileFuses);
+  // A smaller chip's file fits the map and would load without a word.
+  const std::string warning = ws_.chip ? FuseCountWarning(fileFuses, ChipFuseCount(*ws_.chip)) : std::string();
+  if (!warning.empty()) ws_.Prompt().Ask(Msg(S_Hint), warning, PromptButtons::Ok, PromptIcon::Warning);
+  return loaded;
+}
+
+bool FuseMapEditing::Open(const std::string& path) {
+  const bool loaded = Read(path);
   // The reader keeps what it read before a fault; the user must know the map is not the file.
   if (!loaded) ws_.Prompt().Ask(Msg(S_Hint), Msg(S_CannotLoad), PromptButtons::Ok, PromptIcon::Information);
   return loaded;

@@ -25,7 +25,10 @@ class FuseMapEditing : public MainFeature {
   void LanguageChanged() override { EditorChanged(); }
   // The fuse checksum as the label shows it after the checksum caption.
   std::string CheckSumText() const;
-  // A JEDEC file into the map; a file that does not load whole is reported. True when it loaded.
+  // A JEDEC file into the map, as every command that loads one reads it: a file made for another
+  // count of fuses than the chip's is said (and loaded). True when it loaded whole.
+  bool Read(const std::string& path);
+  // Read, and a file that does not load whole is reported. True when it loaded.
   bool Open(const std::string& path);
   // The reload command: a missing file is reported; otherwise as Open, and the label refreshed.
   bool Reload(const std::string& path);

@@ -19,6 +19,7 @@
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
@@ -210,7 +211,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
     // The data go where the window keeps them: the fuse map, or the buffer's zones (also for the
     // PLDs programmed from zone 0 through a map file).
     if (chip.Capabilities.fuseMapData) {
-      const int fuses = chip.Zone[0].Size + chip.Zone[1].Size;
+      const auto fuses = static_cast<int>(ChipFuseCount(chip));
       stage(ProjectZoneFile(path, 0), [&](const fs::path& temp) {
         return ws_.fuseView.SaveJEDFile(temp, chip.ChipName, chip.Maker, fuses, chip.PinCount);
       });
@@ -294,10 +295,9 @@ bool ProjectFiles::LoadProjectData(const std::string& path, const ProjectValues&
     return ws_.externData.LoadExternData(*name, ws_.hexView.Buffer(), fuses);
   }
   if (chip.Capabilities.fuseMapData) {
-    int security = 0;
     const fs::path file = ProjectZoneFile(path, 0);
     std::error_code ec;
-    return fs::is_regular_file(file, ec) && ws_.fuseView.LoadJEDFile(file, security);
+    return fs::is_regular_file(file, ec) && deps_.fuseMap.Read(file.string());
   }
   CZoneBuffer& buffer = ws_.hexView.Buffer();
   CDataFiles files(buffer);

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -85,14 +86,19 @@ inline LoadSeen RunLoadCommand(const std::function<void()>& command, const std::
   return seen;
 }
 
-// Answers the next file dialog with path while command runs (Open, Save, a zone's buttons).
-inline void ChooseFileFor(const std::function<void()>& command, const std::filesystem::path& path) {
+// Answers the next file dialog with path while command runs (Open, Save, a zone's buttons); false
+// when no file dialog came.
+inline bool ChooseFileWhile(const std::function<void()>& command, const std::filesystem::path& path) {
   auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
     d.selectFile(QString::fromStdString(path.string()));
     static_cast<QDialog&>(d).accept();
   });
   command();
-  ASSERT_EQ(1, answer->answered());
+  return answer->answered() == 1;
+}
+
+inline void ChooseFileFor(const std::function<void()>& command, const std::filesystem::path& path) {
+  ASSERT_TRUE(ChooseFileWhile(command, path)) << "no file dialog came";
 }
 
 // Runs a command that shows the load dialog for path, which loads as it comes up; a fuse map's
@@ -101,6 +107,14 @@ inline void LoadAsShown(const std::function<void()>& command, const std::filesys
   auto load = ModalAnswer::For<TfrmLoadOption>([](TfrmLoadOption& d) { testing::Named<QPushButton>(d, "BtnLoad")->click(); });
   ASSERT_NO_FATAL_FAILURE(ChooseFileFor(command, path));
   EXPECT_EQ(fuseMap ? 0 : 1, load->answered());
+}
+
+// n bytes of a seeded generator.
+inline std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> bytes(n);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  return bytes;
 }
 
 inline std::vector<std::uint8_t> ZoneBytes(TfrmMain& w, int zone) {
