@@ -146,6 +146,9 @@ std::vector<Tool> Tools() {
          b.w.MenuItem("menuTTLCMOS")->trigger();
          EXPECT_EQ(script.done(), 3u);
        }},
+      {"a logic chip's own test", "NXP", "74HC00", Button("BtnTest", [](QDialog& window) {
+         Named<QPushButton>(window, "BtnClose")->click();
+       })},
       {"the SRAM test", "HITACHI", "HM62256", Button("BtnTest", [](QDialog& d) {
          Named<QPushButton>(d, "BtnCancel")->click();
        })},
@@ -214,17 +217,20 @@ TEST(ToolsClosedWithoutActing, LeaveTheBufferFileCounterAndProjectAndTheNextProg
     SeatBlankChip(r);
     const bool programs = w.MenuItem("menuProgram")->isVisible();
 
-    // A file opened, two bytes typed by hand after it, a chip programmed, a project saved.
-    const testing::LoadSeen seen =
-        testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, testing::LoadSettings{});
-    ASSERT_TRUE(seen.loaded);
-    THexEditCtrl& hex = testing::HexView(w);
-    hex.setFocus();
-    hex.MakeVisible(0, kTypedAt);
-    hex.Buffer().SetCaret({0, kTypedAt, HS_Hex, 0, true});  // the byte's first digit
-    QTest::keyClicks(&hex, "a55a");
-    ASSERT_EQ(testing::Slice(w, 0, kTypedAt, kTyped.size()), kTyped) << "typed by hand";
-    ASSERT_EQ(testing::Slice(w, 0, 0, data.size()), data);
+    // A file opened, two bytes typed by hand after it (a chip with data to hold), a chip
+    // programmed, a project saved.
+    if (testing::ZoneBytes(w, 0).size() >= kTypedAt + kTyped.size()) {
+      const testing::LoadSeen seen =
+          testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, testing::LoadSettings{});
+      ASSERT_TRUE(seen.loaded);
+      THexEditCtrl& hex = testing::HexView(w);
+      hex.setFocus();
+      hex.MakeVisible(0, kTypedAt);
+      hex.Buffer().SetCaret({0, kTypedAt, HS_Hex, 0, true});  // the byte's first digit
+      QTest::keyClicks(&hex, "a55a");
+      ASSERT_EQ(testing::Slice(w, 0, kTypedAt, kTyped.size()), kTyped) << "typed by hand";
+      ASSERT_EQ(testing::Slice(w, 0, 0, data.size()), data);
+    }
     std::string counter;
     if (programs) {
       counter = Program(r);
