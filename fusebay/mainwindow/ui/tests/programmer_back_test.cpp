@@ -543,6 +543,56 @@ TEST_F(DetectionMeetsItGone, APinCountChosenByHandSaysTheLinksReasonToo) {
   ExpectReadsTheChipInUse();
 }
 
+// The user's way with the SRAM test, on a state folder that fusebay-sim works on beside the
+// window: HM62256 tested, the programmer in use pulled out (fault unplug), Test says so,
+// clear-faults plugs it in again: the next Test in the same window passes, and so does one in a new
+// window, with one programmer and with two.
+TEST(SramTestMeetsItGone, TheNextTestPassesInTheSameWindowAndInANewOne) {
+  for (const int units : {1, 2}) {
+    SCOPED_TRACE(units == 1 ? "one programmer" : "two programmers");
+    const std::filesystem::path folder = testing::FreshTestFolder("sram-back-state");
+    ReadDialogRig r;
+    sim::UnitConfig unit;  // as the program makes its first one
+    unit.socketMode = sim::SocketMode::Match;
+    r.rig.sim = std::make_shared<sim::Simulator>(r.rig.clock, folder, std::vector{unit});
+    sim::InstallChipEngines(*r.rig.sim);
+    TfrmMain& w = r.Start("HITACHI", "HM62256", 28);
+    auto fusebaySim = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"--state", folder.string()});
+      std::ostringstream out, err;
+      ASSERT_EQ(simtool::RunSimTool(args, out, err), simtool::kExitDone) << err.str();
+    };
+    if (units == 2) fusebaySim({"add-unit"});
+    auto test = [](TfrmTestSRAM& d) {
+      Named<QPushButton>(d, "BtnTest")->click();
+      return FromLines(HintLines(d));
+    };
+    auto open = [&] { Named<QToolButton>(w, "BtnTest")->click(); };
+    WithModal<TfrmTestSRAM>(open, [&](TfrmTestSRAM& d) {
+      EXPECT_TRUE(test(d).worked);
+      fusebaySim({"fault", "unplug"});
+      const Outcome gone = test(d);
+      EXPECT_NE(gone.said.find(units == 1 ? Msg(S_elCommunication) : Txt(T_ProgrammerGone)), std::string::npos)
+          << gone.said;
+      EXPECT_EQ(w.Links().LinkMark(), 'E');
+      fusebaySim({"clear-faults"});
+      for (int again = 0; again < 2; ++again) {
+        const Outcome back = test(d);
+        EXPECT_TRUE(back.worked) << back.said;
+      }
+      d.reject();
+      return 0;
+    });
+    WithModal<TfrmTestSRAM>(open, [&](TfrmTestSRAM& d) {
+      const Outcome back = test(d);
+      EXPECT_TRUE(back.worked) << back.said;
+      d.reject();
+      return 0;
+    });
+    EXPECT_EQ(w.Links().LinkMark(), 'O');
+  }
+}
+
 // The probes ran and left an EPROM reading algorithm in the programmer; it was lent to Vaultdesk
 // before Cancel could give the chip its own back. Once Vaultdesk lets go, the programmer still says
 // it holds an algorithm: the next Read sets the chip up again rather than run the probe's.
