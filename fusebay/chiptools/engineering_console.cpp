@@ -242,7 +242,12 @@ ConsoleOutcome CEngineeringConsole::Buzz(std::string_view first, std::string_vie
   if (!d) return BadNumber(first);
   const auto l = console::ParseDecimal(second, 0);
   if (!l) return BadNumber(second);
-  const ErrorCode r = comm_.SoundBuzzer(static_cast<int>(*d & 0xFF), static_cast<int>(*l & 0xFF));
+  const int a = static_cast<int>(*d & 0xFF), b = static_cast<int>(*l & 0xFF);
+  ErrorCode r = comm_.SoundBuzzer(a, b);
+  // The buzzer test sends no resync of its own; one that found the link lost tries once more after
+  // one, so that a programmer plugged in again buzzes instead of failing until another button
+  // resyncs.
+  if (r == ec::Communication && comm_.Resync() == ec::Ok) r = comm_.SoundBuzzer(a, b);
   Log(Txt(r == ec::Ok ? T_ConsoleBuzzOk : T_ConsoleBuzzFailed));
   SayWhy(r);
   Log(console::kSeparator);

@@ -69,7 +69,13 @@ std::string EpromAlgorithmFile(std::string_view line) {
 }
 
 CEpromDetect::CEpromDetect(AppContext& app, CBasicInfo& chip, CBasicComm& comm)
-    : app_(app), chip_(chip), comm_(comm) {}
+    : app_(app), chip_(chip), comm_(comm), own_(chip, comm) {}
+
+bool CEpromDetect::ReadHeader(const std::string& file) {
+  if (file.empty()) return false;
+  own_.Keep();
+  return chip_.ReadAlgorithmHeader(file);
+}
 
 ErrorCode CEpromDetect::LoadLists() {
   const std::string& folder = app_.state->Folders.LibFolder;
@@ -82,7 +88,7 @@ std::vector<int> CEpromDetect::OfferedPinCounts() {
   std::vector<int> counts;
   for (const std::string& line : AlgorithmList) {
     const std::string file = EpromAlgorithmFile(line);
-    if (file.empty() || !chip_.ReadAlgorithmHeader(file)) continue;
+    if (!ReadHeader(file)) continue;
     const int pins = chip_.PinCount;
     if (pins < kMinEpromPins || pins > kMaxEpromPins) continue;
     if (std::find(counts.begin(), counts.end(), pins) == counts.end()) counts.push_back(pins);
@@ -94,7 +100,7 @@ ErrorCode CEpromDetect::ProbeAlgorithms(int pinCount, IProgress* bar, std::vecto
   CapabilityOff off(app_.state->ModelFlags.CanBatch);
   for (int i = 0; i < static_cast<int>(AlgorithmList.size()); ++i) {
     const std::string file = EpromAlgorithmFile(AlgorithmList[static_cast<std::size_t>(i)]);
-    if (file.empty() || !chip_.ReadAlgorithmHeader(file)) continue;
+    if (!ReadHeader(file)) continue;
     comm_.LoadChipParameters();
     if (chip_.PinCount != pinCount) continue;
     if (ErrorCode r = ProbeOne(i, candidates)) return r;
@@ -124,15 +130,20 @@ ErrorCode CEpromDetect::ProbeOne(int index, std::vector<std::string>& candidates
 }
 
 // Both are the chip of the socket the probes looked at: the programmer in use is kept.
+void CEpromDetect::Reselect(const std::string& maker, const std::string& chip) {
+  static_cast<void>(own_.PutBack());
+  app_.host->ReselectChip(maker, chip);
+}
+
 void CEpromDetect::ReselectRequestedChip() {
-  const ChipRequestGroup& request = app_.state->ChipRequest;
-  app_.host->ReselectChip(request.Manufactory, request.ChipName);
+  const ChipRequestGroup request = app_.state->ChipRequest;
+  Reselect(request.Manufactory, request.ChipName);
 }
 
 bool CEpromDetect::SelectCandidate(std::string_view text) {
   std::string maker, chip;
   if (!SplitCandidate(text, maker, chip)) return false;
-  app_.host->ReselectChip(maker, chip);
+  Reselect(maker, chip);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fusebay/chiptools/chip_header_keeper.h"
 #include "fusebay/common/app_context.h"
 #include "base/error_codes.h"
 #include "fusebay/common/sinks.h"
@@ -48,17 +49,24 @@ class CEpromDetect {
   // capability is off while it runs and the chip is powered off on every way out. The result
   // is the failure that ended the probing early (candidates found so far stay), or 0.
   [[nodiscard]] ErrorCode ProbeAlgorithms(int pinCount, IProgress* bar, std::vector<std::string>& candidates);
-  // Makes the chip of ChipRequest current again, over what the probes left in the record.
+  // Makes the chip of ChipRequest current again: the record gets back the header the probes
+  // read over, and the host sets the chip up again (the current chip keeps the buffer, the
+  // project and all the window holds for it; another chip is selected).
   void ReselectRequestedChip();
-  // Makes a candidate current; ChipRequest stays as it is. False for an unusable text.
+  // Makes a candidate current in the same way; ChipRequest stays as it is. False for an unusable
+  // text.
   bool SelectCandidate(std::string_view text);
 
  private:
   [[nodiscard]] ErrorCode ProbeOne(int index, std::vector<std::string>& candidates);
+  // An algorithm header into the record, the chip's own kept first.
+  bool ReadHeader(const std::string& file);
+  void Reselect(const std::string& maker, const std::string& chip);
 
   AppContext& app_;
   CBasicInfo& chip_;
   CBasicComm& comm_;
+  CChipHeaderKeeper own_;
 };
 
 }  // namespace fb

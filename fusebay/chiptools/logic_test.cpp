@@ -35,20 +35,14 @@ void SetPinBit(PinSet& set, int socketPin, bool on) {
 }
 
 ErrorCode CLogicTestProgram::Load() {
-  OwnHeader own{chip_, chip_.SendChipParams};
+  own_.Keep();
   if (!chip_.ReadAlgorithmHeader(std::string(kLogicTestAlgorithm))) return CatalogError;
-  if (!own_) own_ = std::move(own);
   comm_.LoadChipParameters();
   return comm_.LoadAlgorithm(true, true, false, std::string(kLogicTestAlgorithm));
 }
 
 ErrorCode CLogicTestProgram::Restore() {
-  if (own_) {
-    static_cast<tgOvInfor&>(chip_) = own_->header;
-    chip_.SendChipParams = own_->sendChipParams;
-    own_.reset();
-    comm_.LoadChipParameters();
-  }
+  static_cast<void>(own_.PutBack());
   return comm_.LoadAlgorithm(true, true, true, std::string());
 }
 

@@ -5,10 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "fusebay/chiptools/chip_header_keeper.h"
 #include "fusebay/chiptools/ttl_library.h"
 #include "fusebay/common/app_context.h"
 #include "base/error_codes.h"
@@ -37,7 +37,7 @@ void SetPinBit(PinSet& set, int socketPin, bool on);
 // header back into the record and its own program back into the programmer.
 class CLogicTestProgram {
  public:
-  CLogicTestProgram(CBasicComm& comm, CBasicInfo& chip) : comm_(comm), chip_(chip) {}
+  CLogicTestProgram(CBasicComm& comm, CBasicInfo& chip) : comm_(comm), chip_(chip), own_(chip, comm) {}
 
   // The test program's header into the record (the chip's own is kept at the first call), then
   // its code and parameter block into the programmer. A header that cannot be read is returned
@@ -48,13 +48,9 @@ class CLogicTestProgram {
   [[nodiscard]] ErrorCode Restore();
 
  private:
-  struct OwnHeader {
-    tgOvInfor header;
-    bool sendChipParams = false;
-  };
   CBasicComm& comm_;
   CBasicInfo& chip_;
-  std::optional<OwnHeader> own_;
+  CChipHeaderKeeper own_;
 };
 
 class CLogicTest {

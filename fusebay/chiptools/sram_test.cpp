@@ -75,6 +75,9 @@ void CSramTest::ReportError(ErrorCode code) { ShowErrorCode(app_, comm_, bar_, c
 
 ErrorCode CSramTest::Run(const SramRange& range, bool quick) {
   if (RefuseSramTest(chip_, bar_)) return ec::BadRequest;
+  // Before the first query, as the other tests do: a programmer plugged in again is opened again,
+  // one gone is told from one unplugged. A failure shows in the first exchange of the run.
+  static_cast<void>(comm_.Resync());
   app_.state->PinCheckState.PinCheckIgnored = false;
   Adr = Data = Space = {};
   TimeText.clear();

@@ -16,6 +16,9 @@ class ILinkHost {
   virtual int SelectChip(const std::string& maker, const std::string& chip) = 0;
   // The same for a chip a tool makes current again over the record it borrowed (the EPROM
   // detection's): the programmer in use is kept, and with it gone no other is taken in its place.
+  // For the chip that is current, whose record the tool has put back, only the link's chip
+  // parameters and the programmer's algorithm are set again: the buffer, the project, the data
+  // file and the remembered dialog states stay.
   virtual int ReselectChip(const std::string& maker, const std::string& chip) = 0;
   // The link light and the status-bar link text; nothing happens when the state is unchanged.
   virtual void SetLinkStatus(bool ok) = 0;

@@ -274,6 +274,30 @@ TEST(ConsoleAway, EveryChipActionSaysWhyNothingReachedTheProgrammer) {
   }
 }
 
+// The buzzer test, which sends no resync before its command, met the programmer unplugged; once it
+// is plugged in again the next press buzzes, as the actions that resync first work again.
+TEST(ConsoleAway, TheBuzzerTestBuzzesOnceTheProgrammerIsBack) {
+  ChipRig rig;
+  rig.HoldAlgorithm(testing::SimpleChip(256), 64, 64);
+  std::vector<std::string> log;
+  CEngineeringConsole console{rig.app.ctx, rig.info, rig.comm, [&](const std::string& l) { log.push_back(l); }};
+  console.Show();
+  rig.unit().Unplug();
+  std::uint32_t next = 0;
+  console.Buzz("64", "64", next);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], Txt(T_ConsoleBuzzFailed));
+  rig.unit().Replug();
+  for (int again = 1; again <= 2; ++again) {
+    SCOPED_TRACE(again);
+    log.clear();
+    console.Buzz("64", "64", next);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], Txt(T_ConsoleBuzzOk));
+    EXPECT_EQ(rig.unit().State().buzzCount, again);
+  }
+}
+
 TEST_F(ConsoleOnSim, RawAccessNeedsConfirmation) {
   rig.app.prompt.defaultAnswer = PromptAnswer::No;
   EXPECT_EQ(console.Hold(true), ConsoleOutcome::Declined);

@@ -72,6 +72,7 @@ class EpromProbe : public ::testing::Test {
 };
 
 TEST_F(EpromProbe, OnlyTheAlgorithmsOfThePinCountAreProbed) {
+  const tgOvInfor own = rig.info;
   std::vector<std::string> found;
   bar.SetMaxValue(3);
   ASSERT_EQ(detect.ProbeAlgorithms(28, &bar, found), ec::Ok);
@@ -88,8 +89,14 @@ TEST_F(EpromProbe, OnlyTheAlgorithmsOfThePinCountAreProbed) {
   ASSERT_EQ(rig.app.host.selections.size(), 1u);
   EXPECT_EQ(rig.app.host.selections[0], std::make_pair(std::string("ATMEL"), std::string("AT27C256")));
   EXPECT_EQ(rig.app.state.ChipRequest.ChipName, "AT27C010");
+  // The host is asked for the chip with the record's own header back, as it was before the probes.
+  EXPECT_TRUE(static_cast<const tgOvInfor&>(rig.info) == own);
+  ASSERT_EQ(detect.ProbeAlgorithms(28, &bar, found), ec::Ok);
+  EXPECT_EQ(rig.info.PinCount, 28);
   detect.ReselectRequestedChip();
   EXPECT_EQ(rig.app.host.selections.back(), std::make_pair(std::string("ATMEL"), std::string("AT27C010")));
+  EXPECT_TRUE(static_cast<const tgOvInfor&>(rig.info) == own);
+  EXPECT_EQ(rig.info.PinCount, 32);
 }
 
 TEST_F(EpromProbe, TheOfferedPinCountsAreDistinctAndInsideTheSocket) {

@@ -93,6 +93,21 @@ TEST_F(SramOnSim, AGoodChipPassesBothTests) {
   EXPECT_FALSE(rig.unit().State().chipPowered);
 }
 
+// A test that met the programmer unplugged is followed by one that finds it plugged in again:
+// the run opens it again before it asks it anything.
+TEST_F(SramOnSim, AProgrammerPluggedInAgainIsTestedByTheNextRun) {
+  // Opened again, the programmer's model brings its pin check back: the chip is seated.
+  rig.unit().UpdateState([&](sim::UnitState& s) { s.pins.chipPins = rig.info.PinCount; });
+  rig.unit().Unplug();
+  EXPECT_EQ(Run(true), ec::Communication);
+  rig.unit().Replug();
+  for (int again = 0; again < 2; ++again) {
+    SCOPED_TRACE(again);
+    EXPECT_EQ(Run(true), ec::Ok);
+    EXPECT_EQ(test.Space.text, "Pass!");
+  }
+}
+
 TEST_F(SramOnSim, FaultsNameTheLineOrTheCell) {
   struct Case {
     const char* name;

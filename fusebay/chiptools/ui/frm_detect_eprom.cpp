@@ -92,13 +92,13 @@ void TfrmDetectEPROM::BtnDetectClick() {
   if (ui_.ckbAutoPins->isChecked()) {
     // The resync opens again a programmer plugged in again and tells one held elsewhere or gone
     // from one unplugged, as before every operation; its failure shows in the pin test. A pin test
-    // that reached no programmer says why; one the programmer refused says its code, as the chip
-    // tests do: it measured nothing, so it cannot say the socket is empty.
+    // that reached no programmer says why; one the programmer refused says that the pin test
+    // failed, with its code's text: it measured nothing, so it cannot say the socket is empty.
     static_cast<void>(host_.Comm().Resync());
     const ErrorCode counted = host_.Comm().CountEpromPins(pins);
     if (ShowLinkFailure(host_, counted)) return;
     if (counted) {
-      ShowHint(host_, ErrorCodeText(host_.App(), counted));
+      ShowHint(host_, Txt(T_EpromPinTestFailed, {ErrorCodeText(host_.App(), counted)}));
       return;
     }
     const int at = ui_.cmbPins->findText(QString::number(pins));

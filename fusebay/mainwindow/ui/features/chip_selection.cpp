@@ -81,7 +81,33 @@ int ChipSelection::SelectChip(const std::string& maker, const std::string& chip,
   state.LastFileStart.fill(0);
   ResetChipDefaults();
   comm->LoadChipParameters();
+  const bool usable = SetUpProgrammer(chooseProgrammer, loaded);
 
+  if (info->PinOffset > 0)
+    ws_.Prompt().Ask(Msg(S_Hint), PinOffsetNotice(info->ChipName, info->PinOffset), PromptButtons::Ok,
+                     PromptIcon::Information);
+  ws_.ChipSettled();
+  return usable || (state.ProjectState.OpeningProject && loaded) ? 1 : 0;
+}
+
+int ChipSelection::ReselectChip(const std::string& maker, const std::string& chip) {
+  if (!ws_.gui.OnGuiThread())
+    return ws_.gui.Call<int>([=, this] { return ReselectChip(maker, chip); }, 0);
+  CBasicInfo* info = ws_.chip.get();
+  CBasicComm* comm = ws_.link.get();
+  if (!info || !comm || selecting_ || comm->ReselectingChip() || maker != info->Maker || chip != info->ChipName)
+    return SelectChip(maker, chip, false);
+  // The current chip, its record given back by the tool that borrowed it: the link and the
+  // programmer are set up for it again, and the buffer, the project, the file and the remembered
+  // states stay as the user left them. A whole selection would start them all afresh.
+  FlagScope running(selecting_);
+  nestedDownload_.reset();
+  comm->LoadChipParameters();
+  return SetUpProgrammer(false, true) ? 1 : 0;
+}
+
+bool ChipSelection::SetUpProgrammer(bool chooseProgrammer, bool loaded) {
+  CBasicComm* comm = ws_.link.get();
   // Models that take the chip's algorithm at selection: the programmer is opened again and given it.
   // Selecting is the user's choice: with the programmer in use gone, another one may be taken.
   const std::uint8_t model = comm->ModelCode();
@@ -99,12 +125,7 @@ int ChipSelection::SelectChip(const std::string& maker, const std::string& chip,
   }
   const bool usable = OpensAtSelection(model) ? opened : loaded;
   if (!usable) ws_.app.host->SetLinkStatus(false);
-
-  if (info->PinOffset > 0)
-    ws_.Prompt().Ask(Msg(S_Hint), PinOffsetNotice(info->ChipName, info->PinOffset), PromptButtons::Ok,
-                     PromptIcon::Information);
-  ws_.ChipSettled();
-  return usable || (state.ProjectState.OpeningProject && loaded) ? 1 : 0;
+  return usable;
 }
 
 ErrorCode ChipSelection::DownloadChipAlgorithm() {

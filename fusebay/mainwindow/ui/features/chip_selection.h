@@ -28,6 +28,11 @@ class ChipSelection : public MainFeature {
   // chooseProgrammer: the user chose the chip, and with the programmer in use gone another one may
   // be taken; false keeps to the programmer in use (a tool makes its chip current again).
   int SelectChip(const std::string& maker, const std::string& chip, bool chooseProgrammer = true);
+  // A tool makes a chip current again over the record it borrowed, keeping to the programmer in
+  // use. The current chip (the tool has put its record back) only gets the link's chip parameters
+  // and the programmer's algorithm again: what the window holds for it stays. Another chip is
+  // selected.
+  int ReselectChip(const std::string& maker, const std::string& chip);
   bool Selecting() const { return selecting_; }
   // The chip-selection command (BtnSelect, menuSelect, F2).
   void BtnSelectClick();
@@ -40,6 +45,10 @@ class ChipSelection : public MainFeature {
 
  private:
   void LoadDefaultChipFile();
+  // The programmer opened again and given the chip's algorithm, where the model takes it at
+  // selection, and the link light after it; whether the link is usable (for the other models,
+  // whether the chip was loaded).
+  bool SetUpProgrammer(bool chooseProgrammer, bool loaded);
   // The algorithm download of a selection: the result, and the nested request's own.
   ErrorCode DownloadChipAlgorithm();
   int NestedSelection(const std::string& maker, const std::string& chip);

@@ -110,7 +110,7 @@ int LinkBinding::SelectChip(const std::string& maker, const std::string& chip) {
 }
 
 int LinkBinding::ReselectChip(const std::string& maker, const std::string& chip) {
-  return selection_.SelectChip(maker, chip, false);
+  return selection_.ReselectChip(maker, chip);
 }
 
 // --- link state --------------------------------------------------------------------------------

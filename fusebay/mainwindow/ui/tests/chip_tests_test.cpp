@@ -190,26 +190,34 @@ TEST(ChipTests, AProgrammerAwayIsSaidByTheLogicListAndTheEpromDetection) {
     }
 }
 
-// A pin test the programmer refuses measured nothing: the detection says the refusal with its
-// code's text, as the chip tests say it, and not that the socket is empty; the link is fine.
+// A pin test the programmer refuses measured nothing: the detection says that the pin test failed,
+// with its code's text, in the window's language, and not that the socket is empty; the link is
+// fine.
 TEST(ChipTests, TheEpromDetectionSaysARefusedPinTestByItsCode) {
-  ReadDialogRig r;
-  TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
-  r.unit().ArmFaults([](sim::Faults& f) { f.override = {-1, sim::kStatusRefused, 5}; });
-  r.rig.prompt.asked.clear();
-  int mark = 0;
-  auto detect = testing::ModalAnswer::For<TfrmDetectEPROM>([&](TfrmDetectEPROM& d) {
-    Named<QPushButton>(d, "BtnDetect")->click();
-    mark = w.Links().LinkMark();
-    EXPECT_EQ(Named<QComboBox>(d, "cmbDevice")->count(), 0);
-    Named<QPushButton>(d, "BtnCancel")->click();
-  });
-  w.MenuItem("menuDetectEPROM")->trigger();
-  ASSERT_EQ(detect->answered(), 1);
-  ASSERT_FALSE(r.rig.prompt.asked.empty());
-  EXPECT_EQ(r.rig.prompt.asked[0].text, ErrorCodeText(w.Context(), ec::Refused));
-  EXPECT_NE(r.rig.prompt.asked[0].text, Msg(S_elNoChip));
-  EXPECT_EQ(mark, 'O');
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    ReadDialogRig r;
+    r.rig.english = english;
+    TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
+    r.unit().ArmFaults([](sim::Faults& f) { f.override = {-1, sim::kStatusRefused, 5}; });
+    r.rig.prompt.asked.clear();
+    int mark = 0;
+    auto detect = testing::ModalAnswer::For<TfrmDetectEPROM>([&](TfrmDetectEPROM& d) {
+      Named<QPushButton>(d, "BtnDetect")->click();
+      mark = w.Links().LinkMark();
+      EXPECT_EQ(Named<QComboBox>(d, "cmbDevice")->count(), 0);
+      Named<QPushButton>(d, "BtnCancel")->click();
+    });
+    w.MenuItem("menuDetectEPROM")->trigger();
+    ASSERT_EQ(detect->answered(), 1);
+    ASSERT_FALSE(r.rig.prompt.asked.empty());
+    const std::string said = r.rig.prompt.asked[0].text;
+    EXPECT_EQ(said, Txt(T_EpromPinTestFailed, {ErrorCodeText(w.Context(), ec::Refused)}));
+    EXPECT_NE(said.find(english ? "pin test" : "管脚测试"), std::string::npos) << said;
+    EXPECT_NE(said.find(ErrorCodeText(w.Context(), ec::Refused)), std::string::npos) << said;
+    EXPECT_EQ(mark, 'O');
+    w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
+  }
 }
 
 // Every test-only chip of the catalogue: what its Test button and the chip menu's test entry open,
