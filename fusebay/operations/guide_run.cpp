@@ -137,7 +137,9 @@ void CGuideRun::OnCheckPins() {
   const std::uint32_t batch = batch_;
   PinList reading{};
   const ErrorCode r = links_.comm.ReadPinContact(reading);
-  std::copy(reading.begin(), reading.end(), PinReading.begin());
+  // Only a reading that came back is shown: a link that failed read no pin, and the picture keeps
+  // what it showed.
+  if (r == ec::Ok || ec::IsSocketProblem(r)) std::copy(reading.begin(), reading.end(), PinReading.begin());
   const std::uint32_t now = Tick();
   std::int8_t next = kGuideJudge;
   auto goal = [this] {
