@@ -108,7 +108,8 @@ class CProgramModule {
   ErrorCode RunOperations(int chipNumber, bool noTail = false);
   // What refuses the run of the present settings before its first step, known without the chip:
   // an address edit without a number, a Program with nothing to write, a Verify before any
-  // Program with nothing to compare. 0 when the run may go ahead.
+  // Program with nothing to compare. 0 when the run may go ahead. The batch wizard asks it once at
+  // the start of a batch.
   ErrorCode RunRefusal();
   // The first part of every run: code range, progress maximum, zone slots of the link,
   // difference lists, calibration bytes of the chips that have them.

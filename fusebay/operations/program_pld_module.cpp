@@ -455,6 +455,7 @@ class OwningGuidePldEngine final : public IGuideEngine {
   explicit OwningGuidePldEngine(std::unique_ptr<CProgramPLDModule> engine)
       : engine_(std::move(engine)), guide_(*engine_) {}
   void SetSettings(const ProgramSettings& settings) override { guide_.SetSettings(settings); }
+  ErrorCode BatchRefusal() override { return guide_.BatchRefusal(); }
   ErrorCode RunChip(std::uint64_t chipNumber, std::string& detail) override { return guide_.RunChip(chipNumber, detail); }
 
  private:
