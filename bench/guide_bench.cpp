@@ -29,6 +29,7 @@ bool UseBuildProgramFolder() {
 class NullEngine : public IGuideEngine {
  public:
   void SetSettings(const ProgramSettings&) override {}
+  ErrorCode BatchRefusal() override { return ec::Ok; }
   ErrorCode RunChip(std::uint64_t, std::string&) override { return ec::Ok; }
 };
 

@@ -144,6 +144,12 @@ void ShowRunStopped(const AppContext& app, IFeedbackDevice& device, IStatusLine&
   ShowErrorCode(app, device, bar, code, detail);
 }
 
+void ShowRunRefused(const AppContext& app, IStatusLine& bar, ErrorCode code) {
+  bar.ClearExceptFirst();
+  HintBarAddMessage(bar, kCategoryError, ErrorText(app, code, ""));
+  app.host->SetProgrammerState(2);
+}
+
 bool ShowPinCheckStop(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code) {
   if (ec::IsSocketProblem(code)) return false;
   ShowRunStopped(app, device, bar, code);

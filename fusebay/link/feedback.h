@@ -92,6 +92,11 @@ void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& 
 void ShowRunStopped(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar, ErrorCode code,
                     const std::string& detail = {});
 
+// A run refused for what it was asked before anything reached the chip: the last run's lines go,
+// the reason takes their place and the programmer is marked failed. No power-off is sent, for
+// nothing was powered.
+void ShowRunRefused(const AppContext& app, IStatusLine& bar, ErrorCode code);
+
 // After a pin check that stopped a run. A problem with the chip in the socket has been put to the
 // user in the check's own box and changes nothing more; any other stop (the link lost, the
 // programmer held by another program, a file missing) was shown nowhere, so the status line says

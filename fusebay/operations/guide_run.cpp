@@ -70,6 +70,14 @@ void CGuideRun::StartBatch(const ProgramSettings& content) {
   if (inHandler_) return;  // the chip of the last batch is still on its way out
   links_.view.Progress().SetProgress(0);
   links_.engine.SetSettings(content);
+  // What would refuse every chip is said now, before the operator puts the first one in.
+  if (const ErrorCode refused = links_.engine.BatchRefusal()) {
+    static_cast<void>(LogResult(refused, {}));
+    links_.view.StartAlarm(kResultAlarmMs);
+    links_.app.host->SetProgrammerState(2);
+    links_.view.BatchEnded();
+    return;
+  }
   ++batch_;
   WaitingForRemoval = false;
   InsertShown = false;
@@ -133,11 +141,23 @@ void CGuideRun::Log(const std::string& text, TColor colour, bool flash) {
   links_.view.Log().AppendAString(text, colour, flash);
 }
 
+bool CGuideRun::LogResult(ErrorCode code, const std::string& detail) {
+  if (const OneTouchResultLine* line = ResultLineFor(code)) {
+    Log(ResultLineText(links_.app, links_.comm, *line, detail), line->colour, line->flash);
+    return true;
+  }
+  // What the catalogue calls it.
+  Log(ErrorCodeText(links_.app, code), clRed);
+  return false;
+}
+
 void CGuideRun::OnCheckPins() {
   const std::uint32_t batch = batch_;
   PinList reading{};
   const ErrorCode r = links_.comm.ReadPinContact(reading);
-  std::copy(reading.begin(), reading.end(), PinReading.begin());
+  // Only a reading that came back is shown: a link that failed read no pin, and the picture keeps
+  // what it showed.
+  if (r == ec::Ok || ec::IsSocketProblem(r)) std::copy(reading.begin(), reading.end(), PinReading.begin());
   const std::uint32_t now = Tick();
   std::int8_t next = kGuideJudge;
   auto goal = [this] {
@@ -280,14 +300,9 @@ std::int8_t CGuideRun::EvaluateResult(ErrorCode code, const std::string& detail,
       phase = o.phase;
       listed = true;
     }
-  if (const OneTouchResultLine* line = ResultLineFor(code)) {
-    Log(ResultLineText(app, links_.comm, *line, detail), line->colour, line->flash);
-    if (!listed) next = kGuideCheckPins;
-  } else {
-    // A code the batch does not know: say what the catalogue calls it and stop, rather than
-    // program the next chip after a failure nobody has explained.
-    Log(ErrorCodeText(app, code), clRed);
-  }
+  // A code the batch does not know stops it, rather than program the next chip after a failure
+  // nobody has explained.
+  if (LogResult(code, detail) && !listed) next = kGuideCheckPins;
   if (phase == Phase::Removal) WaitingForRemoval = true;
   if (phase == Phase::Insert) WaitingForRemoval = false;
   MarkLinkLost(*app.host, code);

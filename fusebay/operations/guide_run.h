@@ -93,6 +93,9 @@ class IGuideEngine {
   virtual ~IGuideEngine() = default;
   // The content boxes, address edits and operation list of the batch, given at its start.
   virtual void SetSettings(const ProgramSettings& settings) = 0;
+  // What would refuse every chip of the batch, known from its settings alone (after SetSettings):
+  // 0 when chips may be run.
+  virtual ErrorCode BatchRefusal() = 0;
   // Runs the chip numbered chipNumber (1-based over all chips ever programmed). detail: the text
   // an ID error shows.
   virtual ErrorCode RunChip(std::uint64_t chipNumber, std::string& detail) = 0;
@@ -112,7 +115,8 @@ class CGuideRun {
   // --- the batch ---
   // Read when the last page is reached; a running batch keeps its counters.
   void ApplySettings(const GuideSettings& settings);
-  // The engine gets the batch's settings; the loop starts in the insert phase.
+  // The engine gets the batch's settings; the loop starts in the insert phase. Settings that
+  // would refuse every chip are said in the log instead, and the batch does not start.
   void StartBatch(const ProgramSettings& content);
   void StopBatch();
   bool Running() const { return State() != kGuideIdle; }
@@ -166,6 +170,8 @@ class CGuideRun {
   std::uint32_t Tick() const;
   static bool Exceeded(std::uint32_t since, std::int64_t limitS);
   void Log(const std::string& text, TColor colour, bool flash = false);
+  // The line a result code gives in the log; false when the batch's table does not list it.
+  bool LogResult(ErrorCode code, const std::string& detail);
   std::uint64_t Done() const { return std::uint64_t{settings_.programmedBefore} + succeeded_; }
 
   GuideRunLinks links_;
@@ -188,6 +194,7 @@ class CGuideMemoryEngine final : public IGuideEngine {
   CGuideMemoryEngine(AppContext& app, CProgramModule& engine, IOperationLog& log)
       : app_(app), engine_(engine), log_(log) {}
   void SetSettings(const ProgramSettings& settings) override;
+  ErrorCode BatchRefusal() override { return engine_.RunRefusal(); }
   ErrorCode RunChip(std::uint64_t chipNumber, std::string& detail) override;
 
  private:

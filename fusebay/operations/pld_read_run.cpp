@@ -12,6 +12,7 @@
 #include "fusebay/operations/pld_compare.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/running_scope.h"
+#include "fusebay/operations/verify_scope.h"
 
 namespace fb {
 namespace {
@@ -60,6 +61,15 @@ PldReadOutcome CPldReadRun::Run(const PldReadSettings& settings) {
   }
   AppContext& app = links_.app;
   CBasicComm& comm = links_.comm;
+  // The rows are all a verify compares: without them it passes nothing, and is refused before the
+  // chip is asked for anything.
+  if (settings.mode == PldReadMode::Verify)
+    if (ErrorCode refused = RefusalOfVerify(ScopeOfVerify(comm, settings.code))) {
+      ShowRunRefused(app, links_.hintBar, refused);
+      outcome.code = refused;
+      outcome.errorSound = true;
+      return outcome;
+    }
   if (ErrorCode r = comm.CheckPinContact()) {
     // A chip the pin check asked about has had its box, and nothing else happens; a check that
     // stopped without asking says why.

@@ -39,7 +39,7 @@ struct PldReadLinks {
 
 struct PldReadSettings {
   PldReadMode mode = PldReadMode::Read;
-  bool code = true;          // the code box: only the gauge's total depends on it
+  bool code = true;          // the code box: the gauge's total; a verify without it compares nothing
   bool readId = false;       // check the chip's ID first
   bool securityByte = false;  // map-driven chips, read: also the security byte into zone 3
   bool sound = true;

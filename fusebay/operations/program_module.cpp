@@ -210,11 +210,18 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   return r;
 }
 
-ErrorCode CProgramModule::RunList(bool noTail) {
+ErrorCode CProgramModule::RunRefusal() {
+  if (!GetAdrRange()) return ec::BadRequest;
   // A run that programs but has nothing to write is refused before its first step: an erase or a
   // protect before it would change a chip that then gets nothing.
-  if (!GetAdrRange()) return ec::BadRequest;
   if (ErrorCode r = RefuseRunWritingNothing(Operations, ProgramsAnything())) return r;
+  // So is one that verifies before it programs, with nothing to compare.
+  if (!Chip().Capabilities.verifyStep) return ec::Ok;
+  return RefuseVerifyComparingNothing(Operations, VerifyStepScope());
+}
+
+ErrorCode CProgramModule::RunList(bool noTail) {
+  if (ErrorCode r = RunRefusal()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];

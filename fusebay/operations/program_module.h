@@ -28,6 +28,7 @@
 #include "fusebay/operations/failure_detail.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/serial_number_hooks.h"
+#include "fusebay/operations/verify_scope.h"
 
 namespace fb {
 
@@ -105,6 +106,11 @@ class CProgramModule {
   // noTail). The buffer is read-only afterwards. 0 or the first error code. Whatever its end, the
   // chip is left powered off; a power-off refused or lost at the end is 0x91005.
   ErrorCode RunOperations(int chipNumber, bool noTail = false);
+  // What refuses the run of the present settings before its first step, known without the chip:
+  // an address edit without a number, a Program with nothing to write, a Verify before any
+  // Program with nothing to compare. 0 when the run may go ahead. The batch wizard asks it once at
+  // the start of a batch.
+  ErrorCode RunRefusal();
   // The first part of every run: code range, progress maximum, zone slots of the link,
   // difference lists, calibration bytes of the chips that have them.
   ErrorCode PrepareOperations();
@@ -212,6 +218,8 @@ class CProgramModule {
   // Something is ticked that the Program step or the after-list phase writes to the chip: a box
   // whose write the chip's family leaves out (ZoneWriteSkipped) writes nothing.
   bool ProgramsAnything() const;
+  // What the Verify step of the present settings compares.
+  VerifyScope VerifyStepScope();
   bool BoxWrites(const Item& item) const;
   ErrorCode AfterList();
   void ShowBgnHint(int category, const std::string& text, bool flash = false);

@@ -136,12 +136,18 @@ ErrorCode CProgramPLDModule::RunOperations() {
   return r;
 }
 
-ErrorCode CProgramPLDModule::RunList() {
+ErrorCode CProgramPLDModule::RunRefusal() {
   // The rows and the security fuse are all a PLD run writes.
   if (ErrorCode r = RefuseRunWritingNothing(OperationList, codeBox_.Checked || encryptBox_.Checked)) return r;
   // A security fuse the design does not ask for is refused before the first row goes out.
   if (encryptBox_.Checked && ListHasOperation(OperationList, opProgram))
     if (ErrorCode r = DesignAsksForSecurity()) return r;
+  // The rows are all a verify compares.
+  return RefuseVerifyComparingNothing(OperationList, ScopeOfVerify(links_.comm, codeBox_.Checked));
+}
+
+ErrorCode CProgramPLDModule::RunList() {
+  if (ErrorCode r = RunRefusal()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
   for (std::uint32_t code : OperationList) {
     if (code == kOperationListEnd) break;
@@ -449,6 +455,7 @@ class OwningGuidePldEngine final : public IGuideEngine {
   explicit OwningGuidePldEngine(std::unique_ptr<CProgramPLDModule> engine)
       : engine_(std::move(engine)), guide_(*engine_) {}
   void SetSettings(const ProgramSettings& settings) override { guide_.SetSettings(settings); }
+  ErrorCode BatchRefusal() override { return guide_.BatchRefusal(); }
   ErrorCode RunChip(std::uint64_t chipNumber, std::string& detail) override { return guide_.RunChip(chipNumber, detail); }
 
  private:

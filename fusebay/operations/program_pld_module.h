@@ -86,6 +86,11 @@ class CProgramPLDModule {
   // Runs the operation list, then the security fuse. 0 or the first error code. Whatever its end,
   // the chip is left powered off.
   ErrorCode RunOperations();
+  // What refuses the run of the present boxes, list and design before its first step, known
+  // without the chip: a Program with nothing to write, a security fuse the design does not ask
+  // for, a Verify before any Program with the rows unticked. 0 when the run may go ahead. The
+  // batch wizard asks it once at the start of a batch.
+  ErrorCode RunRefusal();
   bool Running() const { return running_; }
   bool ProgramRan() const { return programRan_; }
   std::uint32_t RowLength() const { return geometry_.rowLength; }
@@ -170,6 +175,7 @@ class CGuidePldEngine final : public IGuideEngine {
  public:
   explicit CGuidePldEngine(CProgramPLDModule& engine) : engine_(engine) {}
   void SetSettings(const ProgramSettings& settings) override;
+  ErrorCode BatchRefusal() override { return engine_.RunRefusal(); }
   ErrorCode RunChip(std::uint64_t chipNumber, std::string& detail) override;
 
  private:

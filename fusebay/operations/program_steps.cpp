@@ -178,16 +178,22 @@ ErrorCode CProgramModule::Program() {
   return ec::Ok;
 }
 
+VerifyScope CProgramModule::VerifyStepScope() {
+  const CBasicInfo& chip = Chip();
+  // A DS2460's secret in use is confirmed after the list whatever the boxes.
+  if (chip.Rules.Has(ChipRule::Ds2460) && links_.comm.Ds2460Selector().value_or(0) != 0) return VerifyScope::Compares;
+  // The programmer compares zone 0 whole; otherwise the run's range counts where it lies.
+  const bool download = chip.Capabilities.verifyMethod == VerifyMethod::Download;
+  return ScopeOfVerify(links_.comm, download ? codeBox_.Checked : CodeSelected(), parameterBoxes_);
+}
+
 ErrorCode CProgramModule::Verify() {
   const CBasicInfo& chip = Chip();
   ShowBgnHint(kCategoryStatus, Msg(S_Verifying));
   Pump();
 
   const bool download = chip.Capabilities.verifyMethod == VerifyMethod::Download;
-  VerifyScope scope = ScopeOfVerify(links_.comm, download ? codeBox_.Checked : CodeSelected(), parameterBoxes_);
-  // A DS2460's secret in use is confirmed after the list whatever the boxes.
-  if (chip.Rules.Has(ChipRule::Ds2460) && links_.comm.Ds2460Selector().value_or(0) != 0) scope = VerifyScope::Compares;
-  if (scope != VerifyScope::Compares) {
+  if (const VerifyScope scope = VerifyStepScope(); scope != VerifyScope::Compares) {
     // What the chip got cannot be compared: that is said instead of "passed".
     const UncomparedVerify end = VerifyComparingNothing(scope, programRan_);
     if (!end.code) ShowEndHint(kCategoryStatus, " " + end.line);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
@@ -16,6 +17,7 @@
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/read_report.h"
 #include "fusebay/operations/running_scope.h"
+#include "fusebay/operations/verify_scope.h"
 
 namespace fb {
 CReadRun::CReadRun(const ReadRunLinks& links)
@@ -44,6 +46,18 @@ void CReadRun::Status(int category, const std::string& text, bool edit) {
 
 bool CReadRun::CodeSelected() const {
   return settings_.CodeBox.Checked && CodeRangeInZone(Chip().Zone[0], RangeStart);
+}
+
+ErrorCode CReadRun::VerifyRefusal() {
+  const CBasicInfo& chip = Chip();
+  bool code = settings_.CodeBox.Checked;
+  // The programmer compares zone 0 whole; otherwise the press's range counts where it starts in
+  // the zone.
+  if (code && chip.Capabilities.verifyMethod != VerifyMethod::Download) {
+    const std::optional<CodeRange> range = CodeRangeOf(chip.Zone[0], settings_.BeginText, settings_.EndText);
+    code = range && CodeRangeInZone(chip.Zone[0], range->start);
+  }
+  return RefusalOfVerify(ScopeOfVerify(links_.comm, code, settings_.ParameterBoxes));
 }
 
 // --- failures ------------------------------------------------------------------------------------
@@ -140,6 +154,16 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   const RunningScope run(running_);
   reported_ = false;
   differencesFound_ = false;
+
+  // A verify that would compare nothing passes nothing: it is refused before the chip is asked
+  // for anything, the pin check included.
+  if (settings_.Mode == ReadMode::Verify)
+    if (ErrorCode refused = VerifyRefusal()) {
+      ShowRunRefused(app, links_.hintBar, refused);
+      outcome.code = refused;
+      outcome.errorSound = true;
+      return outcome;
+    }
 
   ErrorCode r = comm.CheckPinContact();
   if (r) {

@@ -13,7 +13,6 @@
 #include "fusebay/operations/config_item_transfers.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/read_run.h"
-#include "fusebay/operations/verify_scope.h"
 
 namespace fb {
 namespace {
@@ -146,9 +145,7 @@ ErrorCode CReadRun::VerifyChip() {
   if (chip.Capabilities.verifyMethod == VerifyMethod::Download) return DownloadVerify();
   Status(kCategoryStatus, Msg(S_Verifying), false);
   CBasicComm& comm = links_.comm;
-  // A verify that compares nothing passes nothing: it fails and says why.
-  const VerifyScope scope = ScopeOfVerify(comm, CodeSelected(), settings_.ParameterBoxes);
-  if (scope != VerifyScope::Compares) return Fail(VerifyComparingNothing(scope, false).code);
+  // Run refused a verify that compares nothing before it began.
   if (CodeSelected()) {
     if (ErrorCode r = power_.On()) return Fail(r);
     std::vector<std::uint8_t> expected(RangeLength);

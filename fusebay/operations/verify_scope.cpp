@@ -34,10 +34,23 @@ VerifyScope ScopeOfVerify(CBasicComm& comm, bool code, const std::array<TContent
   return offered ? VerifyScope::NothingTicked : VerifyScope::NothingOffered;
 }
 
+ErrorCode RefusalOfVerify(VerifyScope scope) {
+  // A verify that compares nothing passes nothing.
+  if (scope == VerifyScope::Compares) return ec::Ok;
+  return scope == VerifyScope::NothingOffered ? ec::NotReadBack : ec::NothingToVerify;
+}
+
 UncomparedVerify VerifyComparingNothing(VerifyScope scope, bool programRan) {
   if (programRan) return {ec::Ok, Txt(T_ProgrammedNotCompared)};
-  // A verify that compares nothing passes nothing.
-  return {scope == VerifyScope::NothingOffered ? ec::NotReadBack : ec::NothingToVerify, {}};
+  return {RefusalOfVerify(scope), {}};
+}
+
+ErrorCode RefuseVerifyComparingNothing(const OperationCodes& list, VerifyScope scope) {
+  for (std::uint32_t code : list) {
+    if (code == kOperationListEnd || code == opProgram) return ec::Ok;
+    if (code == opVerify) return RefusalOfVerify(scope);
+  }
+  return ec::Ok;
 }
 
 }  // namespace fb

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "fusebay/app/tests/offline_journey.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/operations/guide_run.h"
@@ -29,8 +32,10 @@ struct RouteChip {
   const char* chip;
   // Why the window offers no way to program it; empty: it offers the three.
   const char* noProgram = "";
-  // Why the batch wizard's defaults refuse the chip's run; empty: they program it.
+  // Why the batch wizard's defaults refuse every chip of the batch, and the refusal it says at its
+  // start; empty: they program it.
   const char* wizardRefuses = "";
+  ErrorCode wizardRefusal = ec::Ok;
   // Configuration values the three ways keep to (as the online and offline table keeps them).
   std::vector<Pick> picks = {};
   // Bytes in which the wizard's chip and One Touch's may differ from the program dialog's, and why.
@@ -80,7 +85,8 @@ const std::vector<RouteChip>& RouteChips() {
       {.maker = "AMIC", .chip = "A25L016"},
       // The batch wizard's "Encrypt chip" box starts ticked (the program dialog's unticked), and a
       // design whose lock bits do not ask for security is not run with it.
-      {.maker = "ALTERA", .chip = "EPM3032A", .wizardRefuses = "the design does not ask for the security the wizard's box sets"},
+      {.maker = "ALTERA", .chip = "EPM3032A", .wizardRefuses = "the design does not ask for the security the wizard's box sets",
+       .wizardRefusal = ec::SecurityNotAsked},
   };
   return chips;
 }
@@ -133,6 +139,33 @@ Outcome ByBatchWizard(OfflineJourney& journey) {
   return Pressed(journey, "BtnBatch", *answer, out);
 }
 
+// The batch wizard with its defaults, started with a blank chip already in the socket, for a chip
+// whose batch is refused as a whole: the log's last line and what the chip got.
+Outcome ByRefusedBatchWizard(OfflineJourney& journey) {
+  Outcome out;
+  auto answer = ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
+    for (int i = 0; i < 4; ++i) Named<QPushButton>(d, "BtnNext")->click();
+    EXPECT_EQ(d.Page(), 4);
+    journey.InsertBlankChip();
+    Named<QPushButton>(d, "BtnNext")->click();
+    CGuideRun* m = d.Machine();
+    EXPECT_NE(m, nullptr);
+    if (m) {
+      // A batch that started takes the chip in its first turns.
+      static_cast<void>(RunUntil([&] { return !m->Running() || m->Succeeded() + m->Failed() >= 1; }));
+      out.passed = m->Succeeded() == 1;
+      EXPECT_FALSE(m->Running()) << "the batch started";
+      EXPECT_EQ(m->Failed(), 0u) << "a chip was tried";
+      EXPECT_EQ(Named<QPushButton>(d, "BtnNext")->text(), QString::fromStdString(Msg(S_ButtonBgn)));
+      const LineMemoModel& log = Named<TLineMemo>(d, "LineMemo")->Lines();
+      if (log.Count() > 0) out.said = log.At(log.Count() - 1).text;
+      TakeChip(journey, out);
+    }
+    Named<QPushButton>(d, "BtnClose")->click();
+  });
+  return Pressed(journey, "BtnBatch", *answer, out);
+}
+
 // One Touch with its defaults: Run once.
 Outcome ByOneTouch(OfflineJourney& journey) {
   Outcome out;
@@ -176,10 +209,13 @@ TEST_P(ProgramRoutes, TheBatchWizardAndOneTouchGiveTheChipWhatTheProgramDialogGi
 
   journey.InsertFreshChip();
   journey.Programmer().ClearChipWork();
-  const Outcome wizard = ByBatchWizard(journey);
+  const Outcome wizard = *c.wizardRefuses ? ByRefusedBatchWizard(journey) : ByBatchWizard(journey);
   ASSERT_TRUE(wizard.offered) << "the batch wizard is not offered";
   if (*c.wizardRefuses) {
+    // Said once at the start, before the operator's chip is touched.
     EXPECT_FALSE(wizard.passed) << "the batch wizard programmed the chip, though " << c.wizardRefuses;
+    EXPECT_EQ(wizard.said, ErrorCodeText(w.Context(), c.wizardRefusal)) << c.wizardRefuses;
+    EXPECT_EQ(WorkDifference({}, wizard.work, "a chip never touched", "the refused batch's"), "");
   } else {
     ASSERT_TRUE(wizard.passed) << wizard.said;
     EXPECT_EQ(ChipsDifference(c.wizardApart, {}, dialog, wizard.chip, "the program dialog's", "the batch wizard's"), "");

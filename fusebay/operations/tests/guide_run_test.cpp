@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/messages.h"
+#include "fusebay/link/feedback.h"
 #include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/link/tests/link_rig.h"
 #include "fusebay/operations/guide_run.h"
@@ -20,6 +21,7 @@ using testing::ChipRig;
 class ScriptedEngine : public IGuideEngine {
  public:
   void SetSettings(const ProgramSettings& s) override { settings = s; }
+  ErrorCode BatchRefusal() override { return refusal; }
   ErrorCode RunChip(std::uint64_t chipNumber, std::string& detail) override {
     numbers.push_back(chipNumber);
     detail = "EF 12";
@@ -30,6 +32,7 @@ class ScriptedEngine : public IGuideEngine {
     return r;
   }
   ProgramSettings settings;
+  ErrorCode refusal = ec::Ok;
   std::deque<ErrorCode> results;
   std::vector<std::uint64_t> numbers;
   std::function<void()> during;
@@ -358,6 +361,34 @@ TEST_F(Guide, PinCheckFailureEndsTheBatchWithoutCountingIt) {
   EXPECT_FALSE(view.Logged(Msg(S_BatchFaild) + "1!" + Msg(S_BatchExit)));
   // Start again, not a Stop that stops nothing.
   EXPECT_EQ(view.ended, 1);
+}
+
+// Settings that refuse every chip (a design that does not ask for the security the encrypt box
+// sets, nothing ticked to program or compare) are said once when the batch starts: no chip is
+// waited for or tried, and the batch can be started again once they are mended.
+TEST_F(Guide, SettingsThatRefuseEveryChipAreSaidAtTheStart) {
+  for (const ErrorCode refusal : {ec::SecurityNotAsked, ec::NothingToProgram, ec::NothingToVerify}) {
+    SCOPED_TRACE(refusal.value);
+    engine.refusal = refusal;
+    engine.numbers.clear();
+    view.log.lines.clear();
+    view.alarms.clear();
+    const int ended = view.ended;
+    Seat();
+    Start();
+    EXPECT_EQ(machine.State(), kGuideIdle);
+    Turns(10);
+    EXPECT_TRUE(engine.numbers.empty()) << "a chip was tried";
+    ASSERT_EQ(view.log.lines.size(), 1u);
+    EXPECT_EQ(view.log.lines[0].text, ErrorCodeText(rig.app.ctx, refusal));
+    EXPECT_EQ(view.ended, ended + 1) << "Start again";
+    EXPECT_EQ(view.alarms, std::vector<int>{CGuideRun::kResultAlarmMs});
+    EXPECT_EQ(machine.Failed(), 0u);
+  }
+  engine.refusal = ec::Ok;
+  Start();
+  ASSERT_TRUE(TurnsUntil(kGuideDone));
+  EXPECT_EQ(engine.numbers, (std::vector<std::uint64_t>{1}));
 }
 
 TEST_F(Guide, LinkLossStopsTheBatchAndTheLinkLightGoesRed) {

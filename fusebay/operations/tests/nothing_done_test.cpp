@@ -133,37 +133,61 @@ TEST(NothingDone, ARunThatWritesNothingIsRefusedBeforeItsFirstStep) {
   EXPECT_TRUE(gal.e.host.erases.empty());
 }
 
-// Every chip of the catalogue: with nothing ticked, a list that erases and programs sends the chip
-// nothing at all.
-TEST(NothingDone, NoChipOfTheCatalogueIsErasedForARunThatWritesNothing) {
+// The chips of the default catalogue.
+std::vector<catalog::ChipSource> CatalogueChips() {
   catalog::CatalogSource source;
   std::string error;
   const char* root = std::getenv("FB_SOURCE_DIR");
-  ASSERT_TRUE(root && catalog::LoadCatalogSources(std::filesystem::path(root) / "data" / "catalog", source, &error))
+  EXPECT_TRUE(root && catalog::LoadCatalogSources(std::filesystem::path(root) / "data" / "catalog", source, &error))
       << error;
-  ASSERT_GE(source.chips.size(), 30u);
-  for (const catalog::ChipSource& c : source.chips) {
+  EXPECT_GE(source.chips.size(), 30u);
+  return source.chips;
+}
+
+// The chip's engine (a PLD's own for a PLD) run over list with every content box unticked.
+ErrorCode RunWithNothingTicked(EngineRig& e, const OperationCodes& list) {
+  if (e.info().Rules.Pld()) {
+    CFuseMap fuses;
+    auto pld = e.BuildPld(fuses);
+    TContentBox none;
+    pld->SetContentBoxes(none, none, none);
+    pld->OperationList = list;
+    return pld->RunOperations();
+  }
+  CProgramModule& engine = e.Build();
+  ProgramSettings nothing = EngineRig::CodeRange("0", "0", {});
+  nothing.CodeBox.Checked = false;
+  nothing.Operations = list;
+  engine.SetSettings(nothing);
+  return engine.RunOperations(1);
+}
+
+// Every chip of the catalogue: with nothing ticked, a list that erases and programs sends the chip
+// nothing at all.
+TEST(NothingDone, NoChipOfTheCatalogueIsErasedForARunThatWritesNothing) {
+  for (const catalog::ChipSource& c : CatalogueChips()) {
     SCOPED_TRACE(c.name);
     Rig r(c.name.c_str(), c.maker.c_str());
     EngineRig& e = r.e;
-    const OperationCodes list = List({opUnProtect, opErase, opReadId, opBlank, opProgram, opVerify, opProtect});
-    ErrorCode code = ec::Ok;
-    if (e.info().Rules.Pld()) {
-      CFuseMap fuses;
-      auto pld = e.BuildPld(fuses);
-      TContentBox none;
-      pld->SetContentBoxes(none, none, none);
-      pld->OperationList = list;
-      code = pld->RunOperations();
-    } else {
-      CProgramModule& engine = e.Build();
-      ProgramSettings nothing = EngineRig::CodeRange("0", "0", {});
-      nothing.CodeBox.Checked = false;
-      nothing.Operations = list;
-      engine.SetSettings(nothing);
-      code = engine.RunOperations(1);
-    }
-    EXPECT_EQ(code, ec::NothingToProgram);
+    EXPECT_EQ(RunWithNothingTicked(e, List({opUnProtect, opErase, opReadId, opBlank, opProgram, opVerify, opProtect})),
+              ec::NothingToProgram);
+    EXPECT_TRUE(e.host.erases.empty());
+    EXPECT_TRUE(e.rig().link.transfers.empty()) << "nothing sent to the programmer";
+  }
+}
+
+// Every chip of the catalogue: with nothing ticked, a list that reads the ID and erases before it
+// verifies sends the chip nothing, for the verify would compare nothing; the engine says why.
+TEST(NothingDone, NoChipOfTheCatalogueIsAskedAnythingForAVerifyThatComparesNothing) {
+  for (const catalog::ChipSource& c : CatalogueChips()) {
+    SCOPED_TRACE(c.name);
+    Rig r(c.name.c_str(), c.maker.c_str());
+    EngineRig& e = r.e;
+    // Compared by its CRC while it is programmed: its list has no Verify step to refuse.
+    if (!e.info().Capabilities.verifyStep) continue;
+    // The HCS301 offers nothing that can be read back, ticked or not.
+    const ErrorCode refusal = c.name == "HCS301" ? ec::NotReadBack : ec::NothingToVerify;
+    EXPECT_EQ(RunWithNothingTicked(e, List({opReadId, opErase, opVerify})), refusal);
     EXPECT_TRUE(e.host.erases.empty());
     EXPECT_TRUE(e.rig().link.transfers.empty()) << "nothing sent to the programmer";
   }

@@ -574,6 +574,8 @@ TEST(PldOnTheSimulator, TheBatchEngineSetsOnlyASecurityTheDesignAsksFor) {
   for (std::uint8_t setting : {std::uint8_t{0xFF}, std::uint8_t{0x01}, std::uint8_t{0x5A}}) {
     SCOPED_TRACE(static_cast<int>(setting));
     ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, 1, &setting));
+    // Known at the batch's start, before any chip: the same answer.
+    EXPECT_EQ(batch->BatchRefusal(), ec::SecurityNotAsked);
     std::string detail;
     EXPECT_EQ(batch->RunChip(1, detail), ec::SecurityNotAsked);
     EXPECT_TRUE(p.e.rig().link.Frames().empty());
@@ -582,6 +584,7 @@ TEST(PldOnTheSimulator, TheBatchEngineSetsOnlyASecurityTheDesignAsksFor) {
   EXPECT_EQ(ErrorCodeText(p.e.rig().app.ctx, ec::SecurityNotAsked), Txt(T_PldSecurityNotAsked));
   const std::uint8_t asks = kPldSecuritySet;
   ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, 1, &asks));
+  EXPECT_EQ(batch->BatchRefusal(), ec::Ok);
   std::string detail;
   EXPECT_EQ(batch->RunChip(1, detail), ec::Ok);
   EXPECT_TRUE(sim::PldSecured(d, p.e.rig().unit().State().socket));

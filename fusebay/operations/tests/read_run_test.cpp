@@ -311,19 +311,31 @@ void AsInCircuitMcu(ReadRig& r) {
 TEST(ReadRun, TheProgrammersOwnVerifyFailsAsAVerifyFailure) {
   ReadRig r("W25Q64JV", "WINBOND");
   AsInCircuitMcu(r);
-  // No zone downloaded, so nothing confirmed.
+  // Nothing ticked to download: nothing confirmed, and the chip is not asked.
   ReadSettings s;
   s.Mode = ReadMode::Verify;
   s.OverResult = true;
   s.CodeBox.Checked = false;
-  const ReadOutcome out = r.Run(s);
+  ReadOutcome out = r.Run(s);
+  EXPECT_EQ(out.code, ec::NothingToVerify);
+  EXPECT_TRUE(out.errorSound);
+  EXPECT_EQ(r.Last(), Error(Txt(T_NothingToVerify)));
+  EXPECT_TRUE(r.reports.empty());
+  EXPECT_TRUE(r.e.rig().unit().ChipWorkDone().empty()) << "the chip was powered";
+
+  // A code zone the chip does not hold: the programmer finds no match.
+  const std::uint8_t other = 0x00;
+  ASSERT_TRUE(r.e.z.buffer.StoreData(0, 0x10, 1, &other));
+  s.CodeBox.Checked = true;
+  out = r.Run(s);
   EXPECT_EQ(out.code, ec::Verify);
   EXPECT_TRUE(out.errorSound);
   EXPECT_FALSE(r.run->CodeVerifyPassed);
   EXPECT_EQ(r.Last(), Error(Msg(S_VerifyNotPass)));
   EXPECT_EQ(r.Lights().back(), kLightFailed);
   ASSERT_EQ(r.reports.size(), 1u) << "the report of a run to the end";
-  EXPECT_TRUE(r.reports[0].second.empty()) << "the code box was not ticked";
+  const std::vector<std::string>& report = r.reports[0].second;
+  EXPECT_NE(std::find(report.begin(), report.end(), "    " + Msg(S_VerifyNotPass)), report.end());
 
   // The whole zone confirmed.
   ReadRig same("W25Q64JV", "WINBOND");

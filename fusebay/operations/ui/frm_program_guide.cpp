@@ -43,6 +43,7 @@ class MemoryGuideEngine final : public IGuideEngine {
   MemoryGuideEngine(AppContext& app, std::unique_ptr<CProgramModule> module, IOperationLog& log)
       : module_(std::move(module)), run_(app, *module_, log) {}
   void SetSettings(const ProgramSettings& settings) override { run_.SetSettings(settings); }
+  ErrorCode BatchRefusal() override { return run_.BatchRefusal(); }
   ErrorCode RunChip(std::uint64_t chipNumber, std::string& detail) override {
     return run_.RunChip(chipNumber, detail);
   }

@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <vector>
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "base/messages.h"
@@ -31,6 +33,7 @@ using testing::ProgramRig;
 using testing::RunUntil;
 
 struct GuideRig : ProgramRig {
+  using ProgramRig::ProgramRig;
   bool WithGuide(const std::function<void(TfrmProgramGuide&)>& act) {
     auto answer = testing::ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) { act(d); });
     Named<QToolButton>(main(), "BtnBatch")->click();
@@ -179,6 +182,40 @@ TEST(ProgramGuide, ABatchProgramsEachChipPutIn) {
     EXPECT_EQ(Named<TLineMemo>(d, "LineMemo")->Lines().At(Named<TLineMemo>(d, "LineMemo")->Lines().Count() - 2).text, Msg(S_ExitBatch));
     Named<QPushButton>(d, "BtnClose")->click();
   }));
+}
+
+// The socket picture's states, pin by pin.
+std::vector<int> PinStates(const TPinsConnected& picture) {
+  std::vector<int> states;
+  for (int pin = 0; pin < picture.Count(); ++pin) states.push_back(picture.State(pin));
+  return states;
+}
+
+// Start with the programmer gone (unplugged, held by another program, gone beside another one):
+// no pin reading comes back, the batch ends with why, and the socket picture keeps what the last
+// reading showed (an empty socket), not a socket full of good contacts.
+TEST(ProgramGuide, StartWithTheProgrammerGoneLeavesThePinPictureAsItWas) {
+  for (const testing::Away away : {testing::Away::Unplugged, testing::Away::Held, testing::Away::Gone}) {
+    SCOPED_TRACE(static_cast<int>(away));
+    GuideRig r(ProgramRig::UnitsFor(away));
+    r.Start("ATMEL", "AT24C02", 8);
+    r.RemoveChip();
+    ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+      for (int i = 0; i < 4; ++i) Named<QPushButton>(d, "BtnNext")->click();
+      CGuideRun& m = *d.Machine();
+      const TPinsConnected& picture = *Named<TPinsConnected>(d, "PinsConnected");
+      ASSERT_TRUE(RunUntil([&] { return m.OtherReadings >= 1; })) << "a reading of the empty socket";
+      Named<QPushButton>(d, "BtnNext")->click();  // Stop
+      const std::vector<int> empty = PinStates(picture);
+      ASSERT_NE(std::count(empty.begin(), empty.end(), static_cast<int>(efsOpen)), 0);
+
+      r.GoAway(away);
+      Named<QPushButton>(d, "BtnNext")->click();  // Start
+      ASSERT_TRUE(RunUntil([&] { return !m.Running(); })) << "the batch ended";
+      EXPECT_EQ(PinStates(picture), empty);
+      Named<QPushButton>(d, "BtnClose")->click();
+    }));
+  }
 }
 
 // The HCS301's serial-number box in the wizard starts the counter as the program dialog's does:
