@@ -20,6 +20,8 @@ namespace fb {
 struct EraseThreadStateGroup {
   std::atomic<bool> EraseDone{false};
   std::atomic<bool> EraseOk{false};
+  // The erase's result beside EraseOk, stored before EraseDone: why an erase failed.
+  std::atomic<std::int32_t> EraseCode{0};
   bool EraseWholeChip = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "fusebay/link/new_protocol.h"
 #include "fusebay/link/zone_exceptions.h"
+#include "protocol/chip_refusal.h"
 
 namespace fb {
 
@@ -14,8 +15,6 @@ namespace {
 constexpr int kSimpleCommandTimeoutMs = 2000;
 constexpr std::size_t kMaxParams = link::kPacketSize - 8;
 constexpr std::uint8_t kPowerOnSubStatus = 0xA1;
-constexpr std::uint8_t kIdMismatch = 0xC1;
-constexpr std::uint8_t kProtected = 0xC2;
 constexpr std::uint8_t kChipParamsCommand = 0x4E;
 
 tgCommandPacket ChipCommand(int opcode, std::span<const std::uint8_t> params = {},
@@ -56,11 +55,8 @@ ErrorCode CNewProtocol::PowerOnNow(const std::uint8_t* data, int length) {
   auto lock = transport_.LockLink();
   if (transport_.Transact(state_.DeviceIndex(), packet, status, 8, state_.PowerOnTimeout()) == ec::Communication)
     return ec::Communication;
-  std::uint8_t code = status[2] == kPowerOnSubStatus ? status[3] : status[2];
   if (status[2] == link::kStatusDone) return ec::Ok;
-  if (code == kIdMismatch) return ec::ChipId;
-  if (code == kProtected) return ec::ChipProtected;
-  return ec::PowerOn;
+  return ChipRefusal(ec::PowerOn, status[2] == kPowerOnSubStatus ? status[3] : status[2]);
 }
 
 ErrorCode CNewProtocol::PowerOff(bool /*force*/) {
@@ -79,10 +75,8 @@ ErrorCode CNewProtocol::Erase() {
   const EraseSectors sectors = EraseSectorsOf(state_.Chip());
   if (!sectors.bySector) return EraseOnceCommand();
   if (!sectors.valid) return ec::BadRequest;
-  ErrorCode r = EraseSectorsCommand(static_cast<int>(sectors.count), static_cast<int>(sectors.size),
-                                    static_cast<int>(sectors.first));
-  if (r == ec::Communication) return r;
-  return r ? ec::Erase : ec::Ok;
+  return EraseSectorsCommand(static_cast<int>(sectors.count), static_cast<int>(sectors.size),
+                             static_cast<int>(sectors.first));
 }
 
 ErrorCode CNewProtocol::EraseOnceCommand() {
@@ -94,7 +88,7 @@ ErrorCode CNewProtocol::EraseOnceCommand() {
   auto lock = transport_.LockLink();
   if (transport_.Transact(state_.DeviceIndex(), packet, status, 8, chip.Timeout[kOpErase]) == ec::Communication)
     return ec::Communication;
-  return status[2] == link::kStatusDone ? ec::Ok : ec::Erase;
+  return status[2] == link::kStatusDone ? ec::Ok : ChipRefusal(ec::Erase, status[2]);
 }
 
 ErrorCode CNewProtocol::EraseSectorsCommand(int count, int sectorSize, int firstAddress) {
@@ -109,7 +103,8 @@ ErrorCode CNewProtocol::EraseSectorsCommand(int count, int sectorSize, int first
                                        static_cast<std::uint8_t>(address >> 24)};
     tgCommandPacket packet = ChipCommand(chip.Opcode[kOpErase], params);
     tgStatusPacket status{};
-    if (ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, status, 16, chip.Timeout[kOpErase])) return r;
+    if (ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, status, 16, chip.Timeout[kOpErase]))
+      return r == ec::Communication ? r : ChipRefusal(ec::Erase, status[2]);
   }
   return ec::Ok;
 }
@@ -121,7 +116,7 @@ ErrorCode CNewProtocol::ReadId(std::string* idText) {
   auto lock = transport_.LockLink();
   if (transport_.Transact(state_.DeviceIndex(), packet, status, 8, chip.Timeout[kOpReadId]) == ec::Communication)
     return ec::Communication;
-  if (status[2] != link::kStatusDone) return ec::ChipId;
+  if (status[2] != link::kStatusDone) return ChipRefusal(ec::ChipId, status[2]);
   // The count is the programmer's word: no more than the packet holds.
   const std::size_t n = std::min<std::size_t>({status[6], kMaxParams, std::size_t{kMaxIdBytes}});
   const std::uint8_t* id = status.data() + 8;
@@ -160,7 +155,7 @@ ErrorCode CNewProtocol::LockCommand(int index, ErrorCode failCode) {
   if (transport_.Transact(state_.DeviceIndex(), packet, status, 8, chip.Timeout[static_cast<std::size_t>(index)]) ==
       ec::Communication)
     return ec::Communication;
-  return status[2] == link::kStatusDone ? ec::Ok : failCode;
+  return status[2] == link::kStatusDone ? ec::Ok : ChipRefusal(failCode, status[2]);
 }
 
 ErrorCode CNewProtocol::Protect() { return LockCommand(kOpProtect, ec::Protect); }

@@ -8,6 +8,7 @@
 #include "fusebay/link/new_protocol.h"
 #include "fusebay/link/bulk_rules.h"
 #include "fusebay/link/option_text.h"
+#include "protocol/chip_refusal.h"
 
 namespace fb {
 
@@ -58,7 +59,9 @@ ErrorCode CNewProtocol::BulkReadSetup(int selector, int address, int length) {
   tgCommandPacket packet = link::DataCommand(opcode, link::kPipeBulkIn, static_cast<std::uint32_t>(length),
                                        static_cast<std::uint32_t>(address));
   tgStatusPacket status{};
-  return transport_.Transact(state_.DeviceIndex(), packet, status, 16, timeout);
+  // A chip that refuses the read says so in the status: the read's failure, or why.
+  const ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, status, 16, timeout);
+  return r == ec::BadStatus ? ChipRefusal(ec::Read, status[2]) : r;
 }
 
 ErrorCode CNewProtocol::BulkWriteSetup(int zone, int address, int length, const std::uint8_t* /*data*/) {
@@ -67,7 +70,8 @@ ErrorCode CNewProtocol::BulkWriteSetup(int zone, int address, int length, const 
                                        link::kPipeBulkOut, static_cast<std::uint32_t>(length),
                                        static_cast<std::uint32_t>(address));
   tgStatusPacket status{};
-  return transport_.Transact(state_.DeviceIndex(), packet, status, 16, kWriteSetupTimeoutMs);
+  const ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, status, 16, kWriteSetupTimeoutMs);
+  return r == ec::BadStatus ? ChipRefusal(ec::Program, status[2]) : r;
 }
 
 ErrorCode CNewProtocol::AbortTransfer() {

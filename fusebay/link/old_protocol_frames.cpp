@@ -8,6 +8,7 @@
 #include "fusebay/link/old_protocol.h"
 #include "fusebay/link/frame_builder.h"
 #include "fusebay/link/option_text.h"
+#include "protocol/chip_refusal.h"
 
 namespace fb {
 
@@ -16,8 +17,6 @@ namespace {
 constexpr std::string_view kMultipleOf = "MultipleOf";
 // Room for a frame reply beyond the data asked for.
 constexpr std::size_t kReplySlack = 2048;
-constexpr std::uint8_t kReplyIdMismatch = 0xC1;
-constexpr std::uint8_t kReplyProtected = 0xC2;
 constexpr std::uint8_t kChipParamsFrame = 0x3E;
 
 bool Done(std::span<const std::uint8_t> reply) { return reply[1] == link::kStatusDone; }
@@ -32,7 +31,7 @@ ErrorCode COldProtocol::SimpleFrame(int opcode, std::span<const std::uint8_t> pa
   auto frame = link::BuildFrame(opcode, payload, zeroCheck);
   if (frame.empty()) return ec::BadRequest;
   if (transport_.ExchangeFrame(frame, reply, timeoutMs)) return ec::Communication;
-  return Done(reply) ? ec::Ok : failCode;
+  return Done(reply) ? ec::Ok : ChipRefusal(failCode, reply[1]);
 }
 
 ErrorCode COldProtocol::ReadBlock(int address, int length, std::uint8_t selector,
@@ -70,7 +69,7 @@ ErrorCode COldProtocol::ReadBlock(int address, int length, std::uint8_t selector
   if (!Done(replyScratch_)) {
     // The caller may look at the refusal (the SRAM test takes the failing address from it).
     std::copy_n(replyScratch_.begin(), std::min(reply.size(), replyScratch_.size()), reply.begin());
-    return ec::Read;
+    return ChipRefusal(ec::Read, replyScratch_[1]);
   }
   // Fewer bytes than asked for is a failed read, not a partial one.
   if (got < link::kFrameHeader + static_cast<std::size_t>(length)) return ec::Read;
@@ -100,7 +99,7 @@ ErrorCode COldProtocol::WriteBlock(int address, int length, std::uint8_t zone,
   auto lock = transport_.LockLink();
   replyScratch_.resize(kReplySlack);
   if (transport_.ExchangeFrame(frame, replyScratch_, slot.ProgramTimeout)) return ec::Communication;
-  return Done(replyScratch_) ? ec::Ok : ec::Program;
+  return Done(replyScratch_) ? ec::Ok : ChipRefusal(ec::Program, replyScratch_[1]);
 }
 
 // --- single operations ---
@@ -116,12 +115,7 @@ ErrorCode COldProtocol::PowerOnNow(const std::uint8_t* data, int length) {
   if (frame.empty()) return ec::BadRequest;
   std::array<std::uint8_t, kReplySlack> reply{};
   if (transport_.ExchangeFrame(frame, reply, state_.PowerOnTimeout())) return ec::Communication;
-  switch (reply[1]) {
-    case link::kStatusDone: return ec::Ok;
-    case kReplyIdMismatch: return ec::ChipId;
-    case kReplyProtected: return ec::ChipProtected;
-    default: return ec::PowerOn;
-  }
+  return Done(reply) ? ec::Ok : ChipRefusal(ec::PowerOn, reply[1]);
 }
 
 ErrorCode COldProtocol::PowerOn(bool force, const std::uint8_t* data, int length) {
@@ -150,7 +144,7 @@ ErrorCode COldProtocol::ReadId(std::string* idText) {
   std::array<std::uint8_t, kReplySlack> reply{};
   std::size_t got = 0;
   if (transport_.ExchangeFrame(frame, reply, chip.Timeout[kOpReadId], &got)) return ec::Communication;
-  if (!Done(reply)) return ec::ChipId;
+  if (!Done(reply)) return ChipRefusal(ec::ChipId, reply[1]);
   // The reply's own length field is the programmer's word: only bytes that arrived count.
   std::size_t claimed = static_cast<std::size_t>(reply[2] | reply[3] << 8);
   std::size_t arrived = got > link::kFrameHeader + 1 ? got - link::kFrameHeader - 1 : 0;

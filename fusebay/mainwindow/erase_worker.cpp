@@ -28,6 +28,7 @@ void CEraseWorker::Start(std::function<ErrorCode()> erase) {
     } catch (...) {
       result = ec::Erase;
     }
+    flags_.EraseCode.store(result, std::memory_order_relaxed);
     flags_.EraseOk.store(result == ec::Ok, std::memory_order_relaxed);
     flags_.EraseDone.store(true, std::memory_order_release);
     busy_.store(false, std::memory_order_release);
@@ -44,6 +45,7 @@ bool RunEraseOnWorker(CEraseWorker& worker, EraseThreadStateGroup& flags, bool w
   flags.EraseWholeChip = wholeChip;
   flags.EraseDone.store(false, std::memory_order_relaxed);
   flags.EraseOk.store(false, std::memory_order_relaxed);
+  flags.EraseCode.store(ec::Erase, std::memory_order_relaxed);
   worker.Start(std::move(erase));
   while (!flags.EraseDone.load(std::memory_order_acquire)) {
     if (pump) pump();

@@ -57,6 +57,7 @@ class CEraseWorker {
 
 // The caller's side of one erase: sets EraseWholeChip, clears the flags, starts the worker, then
 // until EraseDone lets the window run (pump) and sleeps kEraseLookMs; joins and returns EraseOk.
+// EraseCode then holds the erase's result.
 bool RunEraseOnWorker(CEraseWorker& worker, EraseThreadStateGroup& flags, bool wholeChip,
                       std::function<ErrorCode()> erase, IClock& clock,
                       const std::function<void()>& pump);

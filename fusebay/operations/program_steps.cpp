@@ -56,7 +56,11 @@ ErrorCode CProgramModule::Erase() {
   // The worker erases while the window keeps running; the host waits for its done flag.
   const bool ok = links_.host.EraseOnWorker(parameterBoxes_[0].Checked);
   Bar().SetProgress(Bar().MaxValue());
-  if (!ok) return ec::Erase;
+  if (!ok) {
+    // A chip whose lock refuses the erase is told so; any other failure is the erase's.
+    const ErrorCode why = links_.app.state->EraseThreadState.EraseCode.load(std::memory_order_relaxed);
+    return why == ec::ChipProtected ? why : ErrorCode(ec::Erase);
+  }
   ShowEndHint(kCategoryStatus, Msg(S_EraseSuccess));
   return PowerOff(true);
 }

@@ -71,6 +71,12 @@ bool ChipCore::LockRefusesProgram() const {
          (!p.lockBits || (ProgrammedLockBits() & 0x01));
 }
 
+bool ChipCore::LockRefusesErase() const {
+  const ProtectBehaviour& p = d_.protect;
+  return p.supported && p.refuseErase && ex_.PeekState().socket.protect &&
+         (!p.lockBits || (ProgrammedLockBits() & 0x01));
+}
+
 bool ChipCore::LockHidesReads() const {
   const ProtectBehaviour& p = d_.protect;
   return p.supported && p.hideReads && ex_.PeekState().socket.protect &&
@@ -154,7 +160,7 @@ std::uint8_t ChipCore::CheckRange(int zone, std::uint32_t address, std::uint64_t
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
   if (!z.present || address < z.FirstByte() || address > z.LastByte()) return kChipFailed;
   if (program) {
-    if (LockRefusesProgram()) return kChipFailed;
+    if (LockRefusesProgram()) return kChipProtected;
     return kStatusDone;  // padding past the zone's end is dropped
   }
   // The algorithm reads only inside its zone.
@@ -257,6 +263,7 @@ std::uint8_t ChipCore::EraseChip() {
   // An algorithm that erases sector by sector needs the sector's address.
   if (d_.erase.style == EraseStyle::Sector) return kChipFailed;
   if (!Seated()) return kStatusDone;
+  if (LockRefusesErase()) return kChipProtected;
   UnitState& s = ex_.State();
   const std::uint8_t zones = d_.erase.zoneMask;
   for (int k = 0; k < kSocketZones; ++k)
@@ -273,6 +280,7 @@ std::uint8_t ChipCore::EraseChipSector(std::uint32_t address) {
   if (d_.erase.sectorSize == 0 || !z.present || address < z.FirstByte() || address > z.LastByte() ||
       !SocketOffset(0, address, offset))
     return kChipFailed;
+  if (LockRefusesErase()) return kChipProtected;
   UnitState& s = ex_.State();
   SparseMemory& memory = s.socket.zones[0].memory;
   std::vector<std::uint8_t> blank(d_.erase.sectorSize);

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "protocol/chip_refusal.h"
 #include "sim/core/exchange.h"
 #include "sim/descriptor/descriptor.h"
 
@@ -14,8 +15,9 @@ namespace fb::sim {
 
 // Statuses of chip work besides done (0xA0) and refused (0xA5, the algorithm knows no such
 // operation or is not there).
-inline constexpr std::uint8_t kChipIdMismatch = 0xC1;  // power-on: the chip is not the expected one
-inline constexpr std::uint8_t kChipProtected = 0xC2;   // power-on: the chip is locked
+inline constexpr std::uint8_t kChipIdMismatch = kChipAnswerOtherChip;  // power-on: the chip is not the expected one
+// The chip is locked: at power-on, or to the work its lock refuses (program, erase).
+inline constexpr std::uint8_t kChipProtected = kChipAnswerLocked;
 inline constexpr std::uint8_t kChipFailed = 0xE1;      // the chip did not take or give the data
 inline constexpr std::uint8_t kChipNotPowered = 0xE2;  // the host did not power the chip first
 inline constexpr std::uint8_t kChipCannot = 0xE3;      // the chip has no such operation
@@ -86,6 +88,7 @@ class ChipCore {
   bool Seated() const;
   // What the lock does to the chip in the socket: a lock-bits chip only as far as its bits go.
   bool LockRefusesProgram() const;
+  bool LockRefusesErase() const;
   bool LockHidesReads() const;
   // A lock-bits chip's programmed lock bits (bits 0-2, set = programmed).
   std::uint8_t ProgrammedLockBits() const;

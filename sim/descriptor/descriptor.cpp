@@ -304,6 +304,7 @@ class LineParser {
       std::string_view t = tokens_[i];
       if (t == "refuse-power-on") p.refusePowerOn = true;
       else if (t == "refuse-program") p.refuseProgram = true;
+      else if (t == "refuse-erase") p.refuseErase = true;
       else if (t == "hide-reads") p.hideReads = true;
       else if (t == "password") p.password = true;
       else if (t == "lock-bits") p.lockBits = true;
@@ -557,6 +558,7 @@ std::string WriteDescriptor(const Descriptor& d) {
     s += "protect lock";
     if (d.protect.refusePowerOn) s += " refuse-power-on";
     if (d.protect.refuseProgram) s += " refuse-program";
+    if (d.protect.refuseErase) s += " refuse-erase";
     if (d.protect.hideReads) s += " hide-reads";
     if (d.protect.password) s += " password";
     if (d.protect.powerOnPassword >= 0) s += " password-at-power-on " + std::to_string(d.protect.powerOnPassword);

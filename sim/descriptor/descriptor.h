@@ -108,12 +108,13 @@ struct ProtectBehaviour {
   // another byte is refused.
   bool password = false;
   // The protect command locks as the lock bits of zone 3's first byte say (bits 0-2, a cleared
-  // bit programmed): with none programmed the chip stays open, refuse-program needs bit 0 and
-  // hide-reads bit 1 (the verify lock).
+  // bit programmed): with none programmed the chip stays open, refuse-program and refuse-erase
+  // need bit 0 and hide-reads bit 1 (the verify lock).
   bool lockBits = false;
   // The power-on carries the password at this byte of its data: a locked chip refuses a power-on
   // without it. -1: the power-on carries none.
   int powerOnPassword = -1;
+  bool refuseErase = false;  // a locked chip refuses erasing: only unprotect takes the lock off
   bool operator==(const ProtectBehaviour&) const = default;
 };
 

@@ -29,13 +29,9 @@ enum class RunPhrase {
   NoOperation,  // frame or command, opcode
   NoReply,      // frame or command, opcode
   ShortFrame,
-  Answered,  // status, frame or command, opcode
-  AnsweredTransfer,
   TransferNotEnded,
-  AnsweredAtEnd,
   DataNotTaken,
   DataStopped,
-  DataStoppedAnswer,
   ReplyTooShort,
   GaveFewer,
   GaveFewerBlank,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "protocol/chip_refusal.h"
 #include "sim/chip/chip_core.h"
 #include "sim/chip/crc_signature.h"
 #include "sim/core/bulk_phase.h"
@@ -47,6 +48,26 @@ std::string SpacedBytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Count(std::uint64_t n) { return std::to_string(n); }
+
+// How the computer's link fails the work an opcode of the algorithm does when the chip refuses
+// it: a frame or command the algorithm gives no role fails as a refused frame does there.
+ErrorCode WorkFailure(const Descriptor& algorithm, std::uint8_t opcode) {
+  const OpcodeEntry* entry = algorithm.FindOpcode(opcode);
+  if (!entry) return ec::FrameRefused;
+  switch (entry->role) {
+    case Role::PowerOn: return ec::PowerOn;
+    case Role::PowerOff: return ec::PowerOff;
+    case Role::Read:
+    case Role::ExtraA:
+    case Role::ExtraB: return ec::Read;
+    case Role::Program: return ec::Program;
+    case Role::ReadId: return ec::ChipId;
+    case Role::Erase: return ec::Erase;
+    case Role::Protect: return ec::Protect;
+    case Role::Unprotect: return ec::Unprotect;
+    default: return ec::FrameRefused;
+  }
+}
 
 }  // namespace
 
@@ -126,19 +147,21 @@ StepReport StepRunner::NoReply(bool frame, std::uint8_t opcode) const {
                              {wording_.Say(frame ? RunPhrase::FrameWord : RunPhrase::CommandWord), HexNumber(opcode)}));
 }
 
-StepReport StepRunner::Refused(std::uint8_t status, bool frame, std::uint8_t opcode, bool transfer) const {
+StepReport StepRunner::Refused(std::uint8_t status, bool frame, std::uint8_t opcode, ErrorCode failure) const {
   const std::string form = wording_.Say(frame ? RunPhrase::FrameWord : RunPhrase::CommandWord);
   if (std::string gap = port_.NotModelled(); !gap.empty()) {
     // Every operation the chip's algorithm has is modelled: one it lacks is the project's fault.
     if (!algorithm_.FindOpcode(opcode)) return Failed(wording_.Say(RunPhrase::NoOperation, {form, HexNumber(opcode)}));
     return CannotRun(std::move(gap));
   }
-  // The power-on's answers, as the window reports them.
-  if (status == kChipIdMismatch)
-    return Failed(wording_.Msg(S_elID) + IdMismatchDetail({}, expectedId_.empty() ? SpacedBytes(algorithm_.id) : expectedId_));
-  if (status == kChipProtected) return Failed(wording_.Msg(S_elChipProtected));
-  if (transfer) return Failed(wording_.Say(RunPhrase::AnsweredTransfer, {HexNumber(status), HexNumber(opcode)}));
-  return Failed(wording_.Say(RunPhrase::Answered, {HexNumber(status), form, HexNumber(opcode)}));
+  return Failed(RefusalText(ChipRefusal(failure ? failure : WorkFailure(algorithm_, opcode), status)));
+}
+
+std::string StepRunner::RefusalText(ErrorCode code) const {
+  // The chip's answers, as the window reports them.
+  if (code == ec::ChipId)
+    return wording_.Msg(S_elID) + IdMismatchDetail({}, expectedId_.empty() ? SpacedBytes(algorithm_.id) : expectedId_);
+  return wording_.Msg(ReporterMessage(code));
 }
 
 std::optional<std::span<const std::uint8_t>> StepRunner::Slice(int zoneNumber, std::uint64_t offset, std::size_t length,
@@ -301,6 +324,13 @@ StepReport StepRunner::RunSingle(const OperationStep& s) {
   return Judge(s, 0, status, {}, 0);
 }
 
+bool StepRunner::IsCompare(const Transfer& t) { return t.type == kFrameRead && t.pipe == kBulkOutPipe; }
+
+ErrorCode StepRunner::TransferFailure(const Transfer& t, std::uint8_t opcode) const {
+  // A compare on the programmer's side fails as the computer's whole-zone verify does.
+  return IsCompare(t) ? ErrorCode(ec::Verify) : WorkFailure(algorithm_, opcode);
+}
+
 StepReport StepRunner::RunPhase(const OperationStep& s) {
   const std::uint8_t phase = s.command[3];
   Packet packet{}, status{};
@@ -308,8 +338,9 @@ StepReport StepRunner::RunPhase(const OperationStep& s) {
     std::copy_n(s.command.begin(), s.commandLength, packet.begin());
     transfer_.reset();
     if (!port_.Command(packet, status)) return NoReply(false, s.command[2]);
-    if (status[2] != kStatusDone) return Refused(status[2], false, s.command[2], true);
-    transfer_ = Transfer{s.command[0], s.command[4]};
+    const Transfer started{s.command[0], s.command[4]};
+    if (status[2] != kStatusDone) return Refused(status[2], false, s.command[2], TransferFailure(started, s.command[2]));
+    transfer_ = started;
     return {};
   }
   if (!transfer_) return CannotRun("a transfer step without the step that starts the transfer");
@@ -317,11 +348,10 @@ StepReport StepRunner::RunPhase(const OperationStep& s) {
     const Transfer t = *transfer_;
     transfer_.reset();
     if (!port_.Status(status)) return Failed(wording_.Say(RunPhrase::TransferNotEnded, {HexNumber(s.command[2])}));
-    if (status[2] != kStatusDone)
-      return Failed(wording_.Say(RunPhrase::AnsweredAtEnd, {HexNumber(status[2]), HexNumber(s.command[2])}));
+    if (status[2] != kStatusDone) return Failed(RefusalText(ChipRefusal(TransferFailure(t, s.command[2]), status[2])));
     // The programmer compares what it was sent with the chip: only a full match ends with its
     // report, which says no more than that the zone differs.
-    if (t.type == kFrameRead && t.pipe == kBulkOutPipe && status[1] != kBulkWriteReport)
+    if (IsCompare(t) && status[1] != kBulkWriteReport)
       return Failed(wording_.Msg(S_VerifyNotPass) + ZoneText(t.zone));
     return {};
   }
@@ -340,9 +370,10 @@ StepReport StepRunner::RunPhase(const OperationStep& s) {
       return CannotRun("a transfer step in without a compare");
     std::vector<std::uint8_t> data(s.compareLength);
     if (!port_.Pull(data)) {
-      const bool told = port_.Status(status);
-      return Failed(wording_.Say(RunPhrase::DataStopped, {HexNumber(s.command[2])}) +
-                    (told ? wording_.Say(RunPhrase::DataStoppedAnswer, {HexNumber(status[2])}) : std::string()));
+      // The chip's answer, when the programmer ended the transfer with one, says why.
+      if (port_.Status(status) && status[2] != kStatusDone)
+        return Failed(RefusalText(ChipRefusal(TransferFailure(*transfer_, s.command[2]), status[2])));
+      return Failed(wording_.Say(RunPhrase::DataStopped, {HexNumber(s.command[2])}));
     }
     if (StepReport r = Judge(s, k, {}, data, transfer_->moved); r.outcome != StepOutcome::Done) return r;
     transfer_->moved += data.size();

@@ -78,10 +78,16 @@ class StepRunner {
   std::string PatternMismatch(const offline::OperationStep& step, std::span<const std::uint8_t> got) const;
   // The zones (and part of a zone) a signature check covers, as the window names them.
   std::string SignedArea(const offline::OperationStep& step) const;
-  // The chip refused frame or command opcode (the start of its transfer) with status: a chip
-  // failure, a step the chip's algorithm lacks (the project's fault), or one the simulation has
-  // no model of.
-  StepReport Refused(std::uint8_t status, bool frame, std::uint8_t opcode, bool transfer = false) const;
+  // The chip refused frame or command opcode with status: a chip failure worded as the window
+  // words it (failure: the work's own failure code, by default the one of the opcode's role), a
+  // step the chip's algorithm lacks (the project's fault), or one the simulation has no model of.
+  StepReport Refused(std::uint8_t status, bool frame, std::uint8_t opcode, ErrorCode failure = ec::Ok) const;
+  // The window's words for the code a chip's refusal ends the work with.
+  std::string RefusalText(ErrorCode code) const;
+  // A transfer that compares on the programmer's side (data out with a read opcode).
+  static bool IsCompare(const Transfer& t);
+  // The failure code of a transfer's work (opcode: the one that started it).
+  ErrorCode TransferFailure(const Transfer& t, std::uint8_t opcode) const;
   StepReport NoReply(bool frame, std::uint8_t opcode) const;
   // The bytes of a zone entry from offset; nullopt with *why when the entry or slice is not there.
   std::optional<std::span<const std::uint8_t>> Slice(int zoneNumber, std::uint64_t offset, std::size_t length,

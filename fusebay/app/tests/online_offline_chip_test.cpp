@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <algorithm>
 #include <random>
 #include <set>
@@ -16,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "fusebay/app/tests/offline_journey.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/frm_protect.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 
@@ -233,8 +238,10 @@ TEST(OnlineOfflinePowerOn, TheWindowsRangeGoesWithBothPaths) {
 
 // What a person does next, both ways, for a few chips: a second buffer programmed over the chip the
 // first went to (the window's Program twice; the first buffer's project, then the second's, on one
-// chip), and a configuration that locks the chip, the two chips compared as they stand, lock and
-// all (a locked chip answers reads blank, so neither path's Verify can read the other's).
+// chip), a chip protected with a password after the first and programmed again with the same
+// buffer (the window's Protect, or the project's Protect entry, before the second), and a
+// configuration that locks the chip, the two chips compared as they stand, lock and all (a locked
+// chip answers reads blank, so neither path's Verify can read the other's).
 struct NextStep {
   const char* maker;
   const char* chip;
@@ -243,13 +250,42 @@ struct NextStep {
   // Why the second program fails on both paths (the chips are compared all the same); empty: it
   // passes.
   const char* bothFail = "";
+  // The password the chip is protected with after the first program; both paths then say the chip
+  // is protected and leave it as the first program left it.
+  const char* password = nullptr;
 };
+
+// The window's Protect with a password, as a person gives it, on the chip in the socket: the buffer,
+// read-only after a run, made editable first, since the password goes into it.
+void ProtectWithPassword(OfflineJourney& journey, const char* password) {
+  Named<QToolButton>(journey.Window(), "BtnEdit")->click();
+  QString said = "the Protect dialog did not open";
+  auto answer = ModalAnswer::For<TfrmProtect>([&](TfrmProtect& dialog) {
+    Named<QLineEdit>(dialog, "edConfigData")->setText(password);
+    Named<QPushButton>(dialog, "BtnProtect")->click();
+    said = dialog.StatusText();
+    Named<QPushButton>(dialog, "BtnClose")->click();
+  });
+  Named<QToolButton>(journey.Window(), "BtnProtect")->click();
+  ASSERT_EQ(answer->answered(), 1);
+  ASSERT_TRUE(said.isEmpty()) << said.toStdString();
+  ASSERT_TRUE(journey.Chip().protect) << "the Protect dialog left the chip open";
+}
+
+// A failure said as the window says the chip's answer, never its catch-all nor a status byte.
+std::string UnworthyWording(const std::string& said) {
+  if (said.find(Msg(S_elHaveEro)) != std::string::npos) return "the catch-all error: " + said;
+  if (said.find("answered 0x") != std::string::npos || said.find("回答 0x") != std::string::npos)
+    return "the chip's status byte: " + said;
+  return {};
+}
 
 const NextStep kNextSteps[] = {
     {"ATMEL", "AT89S52", true, {kAt89s52Readable}},
     {"ATMEL", "AT24C02", true},
     {"MICROCHIP", "PIC16F628A", true},
     {"INFINEON", "XC888", true},
+    {"INFINEON", "XC888", true, {}, "a locked chip refuses erase and program alike: only Unprotect opens it", "5A"},
     {"AMIC", "A25L016", true, {}, "the OTP sector is not erased: its bits cleared stay cleared, and Verify finds it"},
     // Lock mode 0: every lock bit programmed, reads and writes refused.
     {"ATMEL", "AT89S52", false, {{"edItem0", {"F8"}}}},
@@ -272,28 +308,40 @@ TEST_P(OnlineOfflineNext, BothPathsGiveTheChipTheSameBytes) {
   // Two projects of a chip may not both fit the simulated FLASH.
   const sim::OfflineMedium medium = n.overUsedChip ? sim::OfflineMedium::Cf : journey.MediumForChip();
   std::string problem;
-  auto make = [&](const std::string& name, bool inverted) {
-    ASSERT_NO_FATAL_FAILURE(FillBuffer(w, n.picks, random, inverted));
+  // A project of the buffer, filled anew unless kept as it stands.
+  auto make = [&](const std::string& name, bool inverted, bool fill = true) {
+    if (fill) {
+      ASSERT_NO_FATAL_FAILURE(FillBuffer(w, n.picks, random, inverted));
+    }
     const auto file = journey.MakeProject(name, medium, &problem);
     ASSERT_TRUE(file) << problem;
     ASSERT_TRUE(journey.StoreWithVaultdesk(*file, medium, &problem)) << problem;
   };
+  std::string windowSaid, projectSaid;
   auto program = [&](bool passes) {
     const Programmed p = Program(journey.Dialogs());
     ASSERT_TRUE(p.ran);
     ASSERT_EQ(p.passed, passes) << p.line;
+    windowSaid = p.line;
   };
-  auto run = [&](const std::string& name, bool passes) {
-    const sim::OfflineRunResult r = journey.Run(name, medium, 0);
+  auto run = [&](const std::string& name, bool passes, int entry = 0) {
+    const sim::OfflineRunResult r = journey.Run(name, medium, entry);
     ASSERT_EQ(r.outcome == sim::OfflineOutcome::Passed, passes)
         << name << ": " << r.detail << " (section " << r.section << " step " << r.step << ") " << Shown(r);
+    projectSaid = r.detail;
   };
   const bool last = !*n.bothFail;
   ASSERT_NO_FATAL_FAILURE(make("一", false));
   journey.InsertBlankChip();
   if (n.overUsedChip) {
     ASSERT_NO_FATAL_FAILURE(program(true));
-    ASSERT_NO_FATAL_FAILURE(make("二", true));
+    if (n.password) {
+      ASSERT_NO_FATAL_FAILURE(ProtectWithPassword(journey, n.password));
+      // The same buffer, now with the password, as the project of the next chip.
+      ASSERT_NO_FATAL_FAILURE(make("二", false, false));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(make("二", true));
+    }
   }
   // The window's last Program, on the chip the first went to.
   journey.Programmer().ClearChipWork();
@@ -305,6 +353,19 @@ TEST_P(OnlineOfflineNext, BothPathsGiveTheChipTheSameBytes) {
   if (n.overUsedChip) {
     ASSERT_NO_FATAL_FAILURE(run("一", true));
   }
+  if (n.password) {
+    const int protect = journey.EntryNamed("二", medium, "加保护");
+    ASSERT_GE(protect, 0) << "the project has no Protect entry";
+    ASSERT_NO_FATAL_FAILURE(run("二", true, protect));
+    ASSERT_TRUE(journey.Chip().protect) << "the project's Protect left the chip open";
+    // The first project powers the chip on with the password its buffer had then: the chip's
+    // answer stops the run before anything is erased, and says why.
+    journey.Programmer().ClearChipWork();
+    const sim::OfflineRunResult before = journey.Run("一", medium, 0);
+    EXPECT_EQ(before.outcome, sim::OfflineOutcome::Failed) << before.detail;
+    EXPECT_NE(before.detail.find(Msg(S_elChipProtected)), std::string::npos) << before.detail;
+    EXPECT_TRUE(SeenOf(journey.Programmer().ChipWorkDone()).erases.empty()) << "erased before the chip said it is locked";
+  }
   journey.Programmer().ClearChipWork();
   ASSERT_NO_FATAL_FAILURE(run(n.overUsedChip ? "二" : "一", last)) << n.bothFail;
   const sim::SocketState offline = journey.Chip();
@@ -313,15 +374,31 @@ TEST_P(OnlineOfflineNext, BothPathsGiveTheChipTheSameBytes) {
   if (!n.overUsedChip) {
     EXPECT_TRUE(online.protect) << "the configuration does not lock the chip";
   }
+  if (!last) {
+    EXPECT_EQ(UnworthyWording(windowSaid), "") << "the window";
+    EXPECT_EQ(UnworthyWording(projectSaid), "") << "the project";
+  }
+  if (n.password) {
+    // Both say why, and the chip keeps the first program's code and its lock.
+    EXPECT_NE(windowSaid.find(Msg(S_elChipProtected)), std::string::npos) << windowSaid;
+    EXPECT_NE(projectSaid.find(Msg(S_elChipProtected)), std::string::npos) << projectSaid;
+    EXPECT_TRUE(online.protect);
+    const std::vector<OfflineJourney::ByteRange> noZone3;
+    EXPECT_EQ(journey.ChipDifference(&noZone3), "") << "the project's chip";
+  }
   EXPECT_EQ(ChipsDifference(c.apart, c.pinned, online, offline, "the window's", "the project's"), "");
   EXPECT_EQ(WorkDifference(onlineWork, offlineWork, "the window's chip got", "the project's"), "");
 }
 
-void PrintTo(const NextStep& n, std::ostream* out) { *out << n.chip << (n.overUsedChip ? " over a used chip" : " locked"); }
+void PrintTo(const NextStep& n, std::ostream* out) {
+  *out << n.chip << (n.password ? " protected, then programmed" : n.overUsedChip ? " over a used chip" : " locked");
+}
 
 INSTANTIATE_TEST_SUITE_P(Chips, OnlineOfflineNext, ::testing::ValuesIn(kNextSteps),
                          [](const ::testing::TestParamInfo<NextStep>& info) {
-                           return ChipTestName(info.param.chip) + (info.param.overUsedChip ? "_OverAUsedChip" : "_Locked");
+                           const NextStep& n = info.param;
+                           return ChipTestName(n.chip) +
+                                  (n.password ? "_ProtectedThenProgrammed" : n.overUsedChip ? "_OverAUsedChip" : "_Locked");
                          });
 
 }  // namespace

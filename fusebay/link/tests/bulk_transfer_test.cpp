@@ -325,8 +325,8 @@ TEST_F(NewProtocolChip, RefusedSetUpAndBadArgumentsSendNoData) {
   EXPECT_EQ(comm().BulkWrite(0, 0, 0x100, buffer.data(), 0), ec::BadRequest);
   EXPECT_TRUE(rig().link.transfers.empty());
 
-  // Past the chip's end the programmer refuses the set-up.
-  EXPECT_EQ(comm().BulkRead(0, kChipSize - 0x80, 0x100, buffer.data(), 0), ec::BadStatus);
+  // Past the chip's end the chip refuses the set-up: the read's failure, as for a refused block.
+  EXPECT_EQ(comm().BulkRead(0, kChipSize - 0x80, 0x100, buffer.data(), 0), ec::Read);
   EXPECT_TRUE(r.DataTransfers(1).empty());
   EXPECT_EQ(r.host.listenerStarts, 0);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,6 +187,14 @@ struct Paths {
   OfflineGeometry geometry_;
 };
 
+// The default catalogue's sources, as the build compiles them.
+void ReadDefaultCatalogue(catalog::CatalogSource& source) {
+  std::string error;
+  const char* root = std::getenv("FB_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(catalog::LoadCatalogSources(std::filesystem::path(root) / "data" / "catalog", source, &error)) << error;
+}
+
 // 0x40, 0x42, ... 0xBE: an OTP sector image whose last byte is even, its lock bit clear.
 Bytes EvenEndedSector() {
   Bytes b(64);
@@ -351,10 +360,7 @@ TEST(OfflinePaths, AnIdPassesTheProjectsCheckWhenItPassesTheWindows) {
   };
   std::vector<Row> rows;
   catalog::CatalogSource source;
-  std::string error;
-  const char* root = std::getenv("FB_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
-  ASSERT_TRUE(catalog::LoadCatalogSources(std::filesystem::path(root) / "data" / "catalog", source, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ReadDefaultCatalogue(source));
   for (const catalog::ChipSource& c : source.chips) rows.push_back({c.name, c.maker});
   // "x5 30" and "106x" of MCUs, in frames and in commands; three patterns of a chip that is no MCU,
   // whose last byte may differ; a pattern ending in whole wildcard bytes.
@@ -593,10 +599,7 @@ TEST(OfflinePaths, SerialNumbersGoWhereTheWindowCountsThem) {
   };
   std::vector<Row> rows = {{"PIC16F628A", "MICROCHIP", 3, 0x2000, 0x2001}, {"PIC16F628A", "MICROCHIP", 0, 0, 0, 0x100}};
   catalog::CatalogSource source;
-  std::string error;
-  const char* root = std::getenv("FB_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
-  ASSERT_TRUE(catalog::LoadCatalogSources(std::filesystem::path(root) / "data" / "catalog", source, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ReadDefaultCatalogue(source));
   for (const catalog::ChipSource& c : source.chips)
     for (int k = 0; k < kZoneCount; ++k) rows.push_back({c.name, c.maker, k});
   int placed = 0;
@@ -838,6 +841,103 @@ TEST(OfflinePaths, AChipErasedBySectorGetsTheWindowsEraseCommandsOffline) {
   const sim::StepReport offline = p.RunEntry(image, "Erase");
   EXPECT_EQ(offline.outcome, sim::StepOutcome::Done) << offline.detail;
   EXPECT_EQ(p.ChipZone(0), blank);
+}
+
+// A chip whose lock refuses a piece of work is told so alike both ways: locked as the window locks
+// it (its password or lock bits from the buffer), the window's erase and program through the link
+// and the project's steps for them end with the same words, the error reporter's for what the
+// chip answered (never its catch-all), and leave the chip alike; a refused erase leaves it whole.
+// Every catalogue chip whose algorithm has a lock the window can set.
+TEST(OfflinePaths, ALockedChipsRefusalIsToldAlikeBothWays) {
+  catalog::CatalogSource source;
+  ASSERT_NO_FATAL_FAILURE(ReadDefaultCatalogue(source));
+  const LanguageTexts& english = InstalledLanguageTexts(true);
+  struct Work {
+    const char* name;
+    std::function<ErrorCode(Paths&)> window;
+    std::function<OfflineBuildError(const COfflineSteps&, StepList&)> project;
+  };
+  const Work works[] = {
+      {"erase", [](Paths& p) { return p.Comm().EraseCommand(); },
+       [](const COfflineSteps& b, StepList& out) { return b.Erase(out); }},
+      {"program",
+       [](Paths& p) {
+         const Bytes data = p.z.Zone(0);
+         return p.Comm().ProgramZone(0, static_cast<unsigned>(data.size()), data.data(), 0, nullptr,
+                                     ZoneBase(p.Chip().Zone[0]));
+       },
+       [](const COfflineSteps& b, StepList& out) { return b.Program(0, out); }},
+  };
+  std::set<std::string> refused;
+  for (const catalog::ChipSource& c : source.chips) {
+    SCOPED_TRACE(c.name);
+    Paths p(c.name, c.maker);
+    const sim::Descriptor d = p.z.rig().Descriptor();
+    OfflineGeometry geometry;
+    if (!d.protect.supported || p.Chip().Opcode[kOpProtect] <= 0 || MakeOfflineGeometry(p.Chip(), geometry) != OfflineBuildError::None)
+      continue;
+    // The chip holds the start of the buffer's code (the large flash chips' whole would take long).
+    const Bytes start = testing::Pattern(std::min<std::size_t>(static_cast<std::size_t>(p.Chip().Zone[0].Size), 4096), 5);
+    p.Fill(0, start);
+    if (p.Chip().Zone[3].Present) {
+      // The password, or every lock bit programmed.
+      Bytes config(static_cast<std::size_t>(p.Chip().Zone[3].Size), 0xFF);
+      config[0] = d.protect.password ? 0x5A : 0xF8;
+      p.Fill(3, config);
+      if (d.protect.lockBits) {
+        ASSERT_NO_FATAL_FAILURE(p.ProgramZone(3));
+      }
+    }
+    ASSERT_EQ(p.Comm().PowerOn(false, nullptr, 0), ec::Ok);
+    ASSERT_EQ(p.Comm().ProgramZone(0, static_cast<unsigned>(start.size()), start.data(), 0, nullptr, ZoneBase(p.Chip().Zone[0])),
+              ec::Ok);
+    ASSERT_EQ(p.Comm().Protect(), ec::Ok);
+    ASSERT_EQ(p.Comm().PowerOff(false), ec::Ok);
+    const sim::SocketState locked = p.Unit().State().socket;
+    ASSERT_TRUE(locked.protect);
+    // The project's zone entries: the buffer's data as the project carries it, then the chip's parameters.
+    std::vector<offline::ZoneEntry> zones;
+    for (int k = 0; k < kZoneCount; ++k) {
+      if (!p.Chip().Zone[static_cast<std::size_t>(k)].Present) continue;
+      Bytes data = p.z.Zone(k);
+      ProjectZoneBytes(p.Chip(), k, 0, data);
+      zones.push_back({static_cast<std::uint32_t>(data.size()), {}, {}, std::move(data)});
+    }
+    const auto chipParams = p.Steps().ChipParamBytes();
+    zones.push_back({0, {}, {}, Bytes(chipParams.begin(), chipParams.end())});
+
+    for (const Work& w : works) {
+      SCOPED_TRACE(w.name);
+      p.Unit().UpdateState([&](sim::UnitState& s) { s.socket = locked; });
+      ASSERT_EQ(p.Comm().PowerOn(false, nullptr, 0), ec::Ok);
+      const ErrorCode window = w.window(p);
+      (void)p.Comm().PowerOff(false);
+      const sim::SocketState windowChip = p.Unit().State().socket;
+
+      p.Unit().UpdateState([&](sim::UnitState& s) { s.socket = locked; });
+      StepList steps;
+      const COfflineSteps b = p.Steps();
+      ASSERT_EQ(b.PowerOn(steps), OfflineBuildError::None);
+      ASSERT_EQ(w.project(b, steps), OfflineBuildError::None);
+      ASSERT_EQ(b.PowerOff(steps), OfflineBuildError::None);
+      const sim::StepReport project = p.RunOffline(steps, zones);
+      const sim::SocketState projectChip = p.Unit().State().socket;
+
+      ASSERT_EQ(project.outcome == sim::StepOutcome::Done, window == ec::Ok) << std::hex << window << " / " << project.detail;
+      EXPECT_EQ(projectChip.protect, windowChip.protect);
+      EXPECT_TRUE(projectChip.zones[0].memory == windowChip.zones[0].memory) << "the chips differ after the " << w.name;
+      if (window == ec::Ok) continue;
+      refused.insert(std::string(c.name) + " " + w.name);
+      EXPECT_NE(ReporterMessage(window), S_elHaveEro) << std::hex << window;
+      EXPECT_EQ(project.detail, english.Msg(ReporterMessage(window)));
+      if (window == ec::ChipProtected) {
+        EXPECT_TRUE(windowChip.zones[0].memory == locked.zones[0].memory) << "the refused " << w.name << " changed the chip";
+        EXPECT_TRUE(windowChip.protect);
+      }
+    }
+  }
+  // The chips whose lock refuses the work, the rest taking it (an erase takes their lock off).
+  EXPECT_EQ(refused, (std::set<std::string>{"XC888 erase", "XC888 program", "W25Q64JV program", "MX25L25645G program"}));
 }
 
 }  // namespace

@@ -609,7 +609,7 @@ TEST_F(Engine, LocksHiddenZonesAndEmptySockets) {
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1D, {})), kStatusDone);
   EXPECT_TRUE(unit().State().socket.protect);
   EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x00, 0x00, 1, 0})), std::vector<std::uint8_t>{0xFF}) << "hidden";
-  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x00})), kChipFailed) << "refused while locked";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x00})), kChipProtected) << "refused while locked";
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1E, {})), kStatusDone);
   EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x00, 0x00, 1, 0})), std::vector<std::uint8_t>{0x11});
 
@@ -647,7 +647,7 @@ TEST_F(Engine, ALockBitsChipLocksOnlyAsItsLockBitsSay) {
     EXPECT_EQ(unit().State().socket.protect, r.locked);
     const std::uint8_t seen = r.hidden ? 0xFF : 0x11;
     EXPECT_EQ(Wire::DataOf(wire.Frame(0x12, {0x00, 0x00, 1, 0})), std::vector<std::uint8_t>{seen});
-    EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x01})), r.refused ? kChipFailed : kStatusDone);
+    EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x01})), r.refused ? kChipProtected : kStatusDone);
   }
 }
 
@@ -659,6 +659,7 @@ TEST_F(Engine, EraseStyles) {
     bool keepsProtect;
     std::uint8_t status;
     bool zone0Blank, zone1Blank, protect;
+    bool lockRefuses = false;  // the lock refuses the erase
   } rows[] = {
       {"none", EraseStyle::None, 0x0F, false, kChipCannot, false, false, true},
       {"chip", EraseStyle::Chip, 0x0F, false, kStatusDone, true, true, false},
@@ -666,11 +667,14 @@ TEST_F(Engine, EraseStyles) {
       {"chip, keeps the lock", EraseStyle::Chip, 0x0F, true, kStatusDone, true, true, true},
       // Sector by sector: an erase that names no sector is refused, and nothing is erased.
       {"sectors of zone 0", EraseStyle::Sector, 0x0F, false, kChipFailed, false, false, true},
+      // A lock that refuses the erase: the chip says it is locked and keeps everything.
+      {"chip, refused by the lock", EraseStyle::Chip, 0x0F, false, kChipProtected, false, false, true, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Descriptor d = Chip();
     d.protect = {true, false, false, false};
+    d.protect.refuseErase = r.lockRefuses;
     d.erase = {r.style, r.style == EraseStyle::Sector ? 0x100u : 0u, r.zones, r.keepsProtect};
     Load(d);
     PowerOn();
@@ -769,7 +773,7 @@ TEST_F(Engine, PasswordLockKeepsItsByteAndRefusesAnother) {
   ASSERT_EQ(wire.Command(0x4D, {0xC3})[2], kStatusDone);
   EXPECT_EQ(unit().State().socket.secret, std::vector<std::uint8_t>{0xC3});
   EXPECT_EQ(wire.Command(0x4F, {0x5A})[2], kChipFailed);
-  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x00})), kChipFailed) << "refused while locked";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x13, {0x00, 0x00, 0x00})), kChipProtected) << "refused while locked";
   // The password never shows in the log: not with the power-on, nor with (un)protect.
   for (const TrafficEntry& e : unit().Traffic(kCommandPipe)) {
     if (e.bytes.size() < 9 || (e.bytes[2] != 0x40 && e.bytes[2] != 0x4D && e.bytes[2] != 0x4F)) continue;
@@ -822,6 +826,17 @@ TEST_F(Engine, APasswordChipPowersOnOnlyWithItsPassword) {
   EXPECT_EQ(unit().ChipWorkDone(), expected);
   EXPECT_EQ(ChipWorkText(expected[5]), "power-on 02 5B 00 (answered 0xC2)");
   EXPECT_EQ(ChipWorkText(expected[2]), "sector erase at 0x100");
+  // A lock that refuses erasing refuses a sector too, and the sector keeps its bytes.
+  d.protect.refuseErase = true;
+  Load(d);
+  ASSERT_EQ(powerOn({}), kStatusDone);
+  unit().UpdateState([](UnitState& s) { s.socket.zones[0].memory.Set(0x100, 0x00); });
+  ASSERT_EQ(wire.Command(0x4D, {0x5A})[2], kStatusDone);
+  EXPECT_EQ(wire.Command(0x4B, {0, 0, 0, 0, 0x00, 0x01, 0, 0})[2], kChipProtected);
+  EXPECT_EQ(unit().State().socket.zones[0].memory.Get(0x100), 0x00);
+  ASSERT_EQ(wire.Command(0x4F, {0x5A})[2], kStatusDone);
+  EXPECT_EQ(wire.Command(0x4B, {0, 0, 0, 0, 0x00, 0x01, 0, 0})[2], kStatusDone);
+  EXPECT_EQ(unit().State().socket.zones[0].memory.Get(0x100), 0xFF);
   unit().ClearChipWork();
   EXPECT_TRUE(unit().ChipWorkDone().empty());
   // The descriptor says it, and says it back.

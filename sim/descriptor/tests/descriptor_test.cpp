@@ -22,7 +22,7 @@ op 0x4B erase
 zone 0 0 0x7FFFFF program and
 zone 3 0x2000 0x2007 word word-count bits 14 blank 0x3FFF
 erase sector size 4096 zones 0,3 keep-protect
-protect lock refuse-power-on hide-reads lock-bits
+protect lock refuse-power-on refuse-erase hide-reads lock-bits
 nand page 2048 spare 64 block 64
 pins 32 offset 2
 reply extra-a 0xB2 00 0D
@@ -59,7 +59,8 @@ TEST(Descriptor, ParsesEveryStatement) {
   EXPECT_EQ(d.erase.sectorSize, 4096u);
   EXPECT_EQ(d.erase.zoneMask, 0x09);
   EXPECT_TRUE(d.erase.keepsProtect);
-  EXPECT_TRUE(d.protect.supported && d.protect.refusePowerOn && d.protect.hideReads && d.protect.lockBits);
+  EXPECT_TRUE(d.protect.supported && d.protect.refusePowerOn && d.protect.refuseErase && d.protect.hideReads &&
+              d.protect.lockBits);
   EXPECT_FALSE(d.protect.refuseProgram);
   EXPECT_EQ(d.nand, (NandGeometry{2048, 64, 64}));
   EXPECT_EQ(d.socket, (SocketFit{32, 2}));

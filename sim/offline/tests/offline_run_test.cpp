@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/messages.h"
 #include "base/testing/test_folder.h"
 #include "base/text.h"
 #include "fusebay/projects/offline_project.h"
@@ -282,6 +283,59 @@ TEST(OfflineRun, AWrongChipAnEmptySocketAndOverCurrentAreSaidAsTheWindowSaysThem
       std::string shown;
       ASSERT_TRUE(GbkToUtf8(Shown(r), shown));
       EXPECT_EQ(shown, chinese ? "检查芯片ID...|检查芯片ID出错|" : "Checking ID...|Unmatched ID.|");
+    }
+  }
+}
+
+// A chip that refuses a step is said as the window says the failure of the step's work, in the
+// project's language, never by its status byte: a lock that refuses the erase or the program as
+// "the chip is protected" (and the chip keeps its bytes), an erase or a program the chip fails
+// for another reason as that work's failure. Both command forms.
+TEST(OfflineRun, AChipsRefusalIsSaidAsTheWindowSaysIt) {
+  struct Case {
+    const char* what;
+    const char* algorithm;  // added to the algorithm's descriptor
+    bool locked;
+    std::uint32_t operation;
+    MsgId said;
+    bool framesOnly = false;
+  };
+  const Case cases[] = {
+      {"the lock refuses the erase", "protect lock refuse-program refuse-erase\n", true, opErase, S_elChipProtected},
+      {"the lock refuses the program", "protect lock refuse-program\n", true, opProgram, S_elChipProtected},
+      {"an erase the chip takes by sector only", "erase sector size 256\n", false, opErase, S_elErase},
+      {"a program the chip fails", "", false, opProgram, S_elProgram, true},
+  };
+  for (const Algorithm* a : {&kOldFrames, &kNewCommands}) {
+    for (const Case& c : cases) {
+      if (c.framesOnly && a != &kOldFrames) continue;
+      for (bool chinese : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (a == &kOldFrames ? " (frames" : " (commands") + (chinese ? ", Chinese)" : ")"));
+        Rig rig(*a);
+        std::string code = rig.code;
+        // A later erase statement takes the place of the first.
+        if (std::string_view(c.algorithm).starts_with("erase")) code.erase(code.find("erase chip\n"), 11);
+        rig.code = code + c.algorithm;
+        rig.SeatChip();
+        rig.unit().UpdateState([&](UnitState& s) {
+          s.socket.zones[0].memory.Set(0, 0x00);
+          s.socket.protect = c.locked;
+        });
+        if (c.framesOnly)
+          rig.unit().ArmFaults([&](Faults& f) { f.blockFailure = {1, -1, a->program, 0xE1}; });
+        rig.Store(OfflineMedium::Cf, rig.Build("Refused", {c.operation}, offline::kNoQuantityLimit, false, chinese));
+        const OfflineRunResult r = rig.Run(OfflineMedium::Cf, "Refused");
+        ASSERT_EQ(r.outcome, OfflineOutcome::Failed) << r.detail;
+        const std::string where = chinese ? "第 1 项操作第 " : "section 1, step ";
+        EXPECT_TRUE(r.detail.starts_with(where)) << r.detail;
+        EXPECT_TRUE(r.detail.ends_with(": " + InstalledLanguageTexts(!chinese).Msg(c.said))) << r.detail;
+        EXPECT_EQ(r.detail.find("0xE"), std::string::npos) << r.detail;
+        EXPECT_EQ(r.detail.find("0xC"), std::string::npos) << r.detail;
+        if (c.locked) {
+          EXPECT_EQ(rig.ChipBytes()[0], 0x00) << "the chip kept its bytes";
+          EXPECT_TRUE(rig.unit().State().socket.protect);
+        }
+      }
     }
   }
 }
