@@ -92,6 +92,7 @@ inline constexpr int kUnformattedFlash = 61577;
 inline constexpr int kSimFolderRefused = 61578;     // the simulated programmers' state folder refused:
 inline constexpr int kSimLockFileRefused = 61579;   // %1 the folder or file,
 inline constexpr int kSimUnitFileRefused = 61580;   // %2 the file's name
+inline constexpr int kSimUnitFileTooLarge = 61581;  // more than there is memory for
 inline constexpr int kInUseByFusebay = 61557;
 inline constexpr int kInUseByOther = 61558;
 // The text that says which program holds the programmer.
