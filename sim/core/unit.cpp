@@ -605,17 +605,20 @@ void Unit::SaveIfDirty() {
   }
   if (!dirty_ && faults_ == savedFaults_ && plugged_ == savedPlugged_) return;
   std::string error;
-  bool saved = false;
+  bool saved = false, noMemory = false;
   // Called as a call ends, from destructors too: a save that cannot get its memory is a save
-  // that failed, never an exception.
+  // that failed, never an exception, also when saying so cannot get its memory either.
   try {
     saved = Save(blockTag_, &error);
   } catch (const std::bad_alloc&) {
-    error = file_->string() + ": cannot be saved: there is not enough memory";
+    noMemory = true;
   }
   if (!saved) {
     // Kept as changed: the next save tries again.
-    ReportFileProblem(error);
+    try {
+      ReportFileProblem(noMemory ? file_->string() + ": cannot be saved: there is not enough memory" : error);
+    } catch (const std::bad_alloc&) {
+    }
     return;
   }
   savedFaults_ = faults_;
