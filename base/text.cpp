@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace fb {
 namespace {
@@ -15,19 +16,22 @@ bool AllAscii(std::string_view s) {
   return true;
 }
 
-// One conversion descriptor per thread and direction: iconv_t is not safe to share.
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// One conversion descriptor per thread and direction: iconv_t is not safe to share. It is opened
+// at the first conversion, and again after an open that failed.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  Converter(const char* to, const char* from) : to_(to), from_(from) {}
   ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    if (cd_ != kNoDescriptor) iconv_close(cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
   bool Convert(std::string_view in, std::string& out) {
     out.clear();
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    if (!Open()) return false;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::string result(in.size() * 2 + 8, '\0');
     char* src = const_cast<char*>(in.data());
@@ -54,7 +58,19 @@ class Converter {
   }
 
  private:
-  iconv_t cd_;
+  bool Open() {
+    if (cd_ != kNoDescriptor) return true;
+    cd_ = iconv_open(to_, from_);
+    if (cd_ != kNoDescriptor) return true;
+    // The conversion's tables could not be loaded for want of memory: that is no text the
+    // conversion refused, and says so as any allocation does.
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return false;
+  }
+
+  const char* to_;
+  const char* from_;
+  iconv_t cd_ = kNoDescriptor;
 };
 
 Converter& GbkToUtf8Converter() {

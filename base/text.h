@@ -8,7 +8,8 @@
 
 namespace fb {
 
-// Both return false, leaving out empty, when a byte sequence does not convert.
+// Both return false, leaving out empty, when a byte sequence does not convert; std::bad_alloc
+// when the conversion cannot get its memory, as any allocation does.
 bool GbkToUtf8(std::string_view gbk, std::string& out);
 bool Utf8ToGbk(std::string_view utf8, std::string& out);
 

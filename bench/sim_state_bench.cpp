@@ -243,8 +243,9 @@ void BM_OfflineRunAtTheBound(benchmark::State& state) {
   data.compareLength = 1;
   data.repeatCount = 0;
   const sim::RunCost empty = sim::WeighRun(run, *image.zones);
-  data.repeatCount = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>((empty.room - empty.cost) / (sim::kExchangeBytes + 1), state.range(0)));
+  data.repeatCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+      {(empty.room - empty.cost) / (sim::kExchangeBytes + 1), empty.exchangeRoom - empty.exchanges,
+       static_cast<std::uint64_t>(state.range(0))}));
   if (!sim::RunFitsItsZones(run, *image.zones) || at == 0) Fail("the run at the bound");
   // The transfer's start states the bytes it moves (little-endian at byte 8): as many as are read.
   offline::OperationStep& start = run.sections[0].steps[at - 1];

@@ -25,6 +25,8 @@ std::string StateRefusalText(const sim::StateRefusal& refused) {
     case sim::StateRefusal::Kind::Folder: return Txt(T_SimFolderRefused, {file});
     case sim::StateRefusal::Kind::LockFile: return Txt(T_SimLockFileRefused, {file});
     case sim::StateRefusal::Kind::UnitFile: return Txt(T_SimUnitFileRefused, {file, refused.file.filename().string()});
+    case sim::StateRefusal::Kind::UnitFileTooLarge:
+      return Txt(T_SimUnitFileTooLarge, {file, refused.file.filename().string()});
   }
   return Txt(T_SimFolderRefused, {file});
 }

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "libs/briskfs/fs_tables.h"
+#include "sim/core/state_bounds.h"
 
 namespace fb::sim {
 
@@ -57,19 +57,16 @@ std::uint64_t CfCard::BlockBytes(const std::map<std::string, std::string, std::l
 }
 
 bool CfCard::Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks,
-                  std::string* why) {
+                  const StateBounds& bounds, std::string* why) {
   *this = CfCard{};
   if (auto it = keys.find("CfSectors"); it != keys.end()) {
     auto r = std::from_chars(it->second.data(), it->second.data() + it->second.size(), sectors);
     if (r.ec != std::errc()) return false;
   }
-  // A card no programmer takes is not loaded, nor its chunks.
-  if (sectors > 0) {
-    if (std::string problem = vault::CheckCapacity(vault::Medium::Cf, std::uint64_t{sectors} * kSector);
-        !problem.empty()) {
-      if (why) *why = "a CF card of " + std::to_string(sectors) + " sectors: " + problem;
-      return false;
-    }
+  // A card larger than a state holds is not loaded, nor its chunks.
+  if (std::string problem = CardBoundProblem(sectors, bounds); !problem.empty()) {
+    if (why) *why = problem;
+    return false;
   }
   for (auto it = keys.lower_bound(kChunkKey); it != keys.end() && it->first.starts_with(kChunkKey); ++it) {
     std::string_view number = std::string_view(it->first).substr(kChunkKey.size());

@@ -14,6 +14,8 @@
 
 namespace fb::sim {
 
+struct StateBounds;
+
 class CfCard {
  public:
   static constexpr std::uint32_t kSector = 512;
@@ -30,9 +32,9 @@ class CfCard {
   bool operator==(const CfCard&) const = default;
 
   // The card's lines of a unit state file, its chunks through the block writer and reader. Load
-  // refuses, with *why, a card no programmer takes (2 GiB or more).
+  // refuses, with *why, a card larger than bounds let, before a chunk is read.
   void Save(std::ostream& out, BlockWriter& blocks) const;
-  bool Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks,
+  bool Load(const std::map<std::string, std::string, std::less<>>& keys, BlockReader& blocks, const StateBounds& bounds,
             std::string* why = nullptr);
   // The bytes of the chunks the keys name, counted without reading one.
   static std::uint64_t BlockBytes(const std::map<std::string, std::string, std::less<>>& keys);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -71,7 +72,10 @@ Simulator::Simulator(IClock& clock, const std::filesystem::path& folder,
   AdoptUnitFiles();
   if (units_.empty()) {
     if (units.empty()) units.emplace_back();
-    for (const auto& u : units) PushUnit(u);
+    for (const auto& u : units) {
+      std::string why;
+      if (!PushUnit(u, &why) && !why.empty()) throw std::invalid_argument(why);
+    }
   }
 }
 
@@ -102,11 +106,17 @@ void Simulator::PickUpAddedUnits() const {
   }
 }
 
-Unit* Simulator::PushUnit(UnitConfig config) {
+Unit* Simulator::PushUnit(UnitConfig config, std::string* why) {
   const int id = static_cast<int>(units_.size());
   if (id >= kMaxUnits) return nullptr;
   if (config.unitText.empty()) config.unitText = FreeSerial();
-  units_.push_back(std::make_unique<Unit>(id, UnitState::FromConfig(config), clock_, UnitFile(id)));
+  UnitState state = UnitState::FromConfig(config);
+  // A unit kept in a folder is one the folder can load again.
+  if (std::string problem = folder_ ? StateBoundProblem(state) : std::string(); !problem.empty()) {
+    if (why) *why = "a unit with " + problem + " cannot be kept in the state folder";
+    return nullptr;
+  }
+  units_.push_back(std::make_unique<Unit>(id, std::move(state), clock_, UnitFile(id)));
   for (const auto& setUp : setUps_) setUp(*units_.back());
   return units_.back().get();
 }
@@ -127,7 +137,7 @@ Unit* Simulator::AddUnit(const UnitConfig& config, std::string* why) {
   try {
     // Another program may have added one under the next number meanwhile.
     AdoptUnitFiles();
-    return PushUnit(config);
+    return PushUnit(config, why);
   } catch (const std::filesystem::filesystem_error& e) {
     if (why) *why = e.what();
     return nullptr;

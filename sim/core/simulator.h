@@ -24,13 +24,14 @@ class Simulator {
   // Kept in folder: units found there are loaded; an empty folder gets the given units. The
   // folder is made (0700) when missing; one that is not ours or that others can write is refused,
   // as is a unit file that is not a regular file of sensible size: std::filesystem::filesystem_error
-  // with the reason.
+  // with the reason (std::invalid_argument for a unit the folder could not load again).
   Simulator(IClock& clock, const std::filesystem::path& folder, std::vector<UnitConfig> units = {});
 
   // Null when four units exist already, or (with *why) when the unit's files in the state folder
   // are refused: a symbolic link, a FIFO or anything but a regular file, or a state file that
-  // cannot be read. A config without a serial number (unit text) gets one no other unit has. A
-  // unit that another program added to the folder is found first.
+  // cannot be read; or when the folder could not load the unit again (a card or a value past a
+  // bound of state_bounds.h). A config without a serial number (unit text) gets one no other unit
+  // has. A unit that another program added to the folder is found first.
   Unit* AddUnit(const UnitConfig& config = {}, std::string* why = nullptr);
   // Units another program added to the state folder since are counted and listed too, as a
   // programmer plugged in while a program runs.
@@ -52,8 +53,8 @@ class Simulator {
   void AdoptUnitFiles() const;
   // With mutex_ held: AdoptUnitFiles when the folder holds a unit file not taken yet.
   void PickUpAddedUnits() const;
-  // With mutex_ and the folder lock held.
-  Unit* PushUnit(UnitConfig config);
+  // With mutex_ and the folder lock held. Null, with *why, for a unit past a bound.
+  Unit* PushUnit(UnitConfig config, std::string* why = nullptr);
   std::string FreeSerial() const;
 
   IClock& clock_;

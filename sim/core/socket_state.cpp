@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "sim/core/hex_text.h"
+#include "sim/core/state_bounds.h"
 
 namespace fb::sim {
 
@@ -105,7 +106,7 @@ bool Number(std::string_view text, T& out, int base = 10) {
 }
 
 // "begin,size,word,blank" with begin and blank in hex.
-bool ParseZone(std::string_view text, SocketZone& zone, std::string* why) {
+bool ParseZone(std::string_view text, SocketZone& zone) {
   std::string_view parts[4];
   for (int i = 0; i < 4; ++i) {
     auto comma = text.find(',');
@@ -119,10 +120,6 @@ bool ParseZone(std::string_view text, SocketZone& zone, std::string* why) {
   if (!Number(parts[0], zone.begin, 16) || !Number(parts[1], size) || !Number(parts[2], word) ||
       !Number(parts[3], blank, 16))
     return false;
-  if (size > kLargestZoneBytes) {
-    if (why) *why = "a zone of " + std::to_string(size) + " bytes, larger than any chip takes";
-    return false;
-  }
   zone.present = true;
   zone.memory = SparseMemory(size, blank, word != 0);
   return true;
@@ -213,8 +210,15 @@ std::uint64_t SocketBlockBytes(const std::map<std::string, std::string, std::les
   return bytes;
 }
 
-bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
-                     SocketState& s, BlockReader& blocks, std::string* why) {
+std::array<std::uint64_t, kSocketZones> ZoneBytes(const SocketState& socket) {
+  std::array<std::uint64_t, kSocketZones> bytes{};
+  for (std::size_t k = 0; k < bytes.size(); ++k)
+    if (socket.zones[k].present) bytes[k] = socket.zones[k].memory.Size();
+  return bytes;
+}
+
+bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys, SocketState& s,
+                     BlockReader& blocks, const StateBounds& bounds, std::string* why) {
   s = SocketState{};
   auto get = [&](std::string_view key) -> const std::string* {
     auto it = keys.find(key);
@@ -228,13 +232,19 @@ bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys
   if (const std::string* v = get("SocketSecret"); v && !FromHex(*v, s.secret)) return false;
   if (const std::string* v = get("SocketReadMethod")) s.readMethod = LineSafe(*v);
   if (const std::string* v = get("SocketDefects"); v && !ParseDefects(*v, s.defects)) return false;
+  for (int k = 0; k < kSocketZones; ++k)
+    if (const std::string* v = get(std::string(kZoneKey) + std::to_string(k));
+        v && !ParseZone(*v, s.zones[static_cast<std::size_t>(k)]))
+      return false;
+  // The chip is bounded before a page of it is read.
+  if (std::string problem = ChipBoundProblem(ZoneBytes(s), bounds); !problem.empty()) {
+    if (why) *why = problem;
+    return false;
+  }
   for (int k = 0; k < kSocketZones; ++k) {
-    std::string key = std::string(kZoneKey) + std::to_string(k);
-    const std::string* v = get(key);
-    if (!v) continue;
     SocketZone& zone = s.zones[static_cast<std::size_t>(k)];
-    if (!ParseZone(*v, zone, why)) return false;
-    std::string prefix = key + std::string(kPageKey);
+    if (!zone.present) continue;
+    std::string prefix = std::string(kZoneKey) + std::to_string(k) + std::string(kPageKey);
     for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.starts_with(prefix); ++it) {
       std::uint32_t index = 0;
       MemoryBlock page;

@@ -17,9 +17,6 @@
 namespace fb::sim {
 
 inline constexpr int kSocketZones = 4;
-// No zone of a chip of our catalogue is larger (a 1 Gbit NAND flash's pages); a state file that
-// states a larger one is refused rather than taken as a chip.
-inline constexpr std::uint32_t kLargestZoneBytes = std::uint32_t{128} << 20;
 
 class SparseMemory {
  public:
@@ -100,12 +97,17 @@ bool SameChipType(const SocketState& a, const SocketState& b);
 // A value as a state file line keeps it: without line breaks or other control characters.
 std::string LineSafe(std::string_view text);
 
+struct StateBounds;
+
 // The socket's lines of a unit state file, and reading them back from the file's keys; the
 // zones' pages go through the block writer and reader. False, with *why when a bound is passed
-// (a zone larger than kLargestZoneBytes), for lines that are no socket's.
+// (a zone or a chip larger than bounds let, found before a page is read), for lines that are no
+// socket's.
 void SaveSocketState(const SocketState& socket, std::ostream& out, BlockWriter& blocks);
-bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys,
-                     SocketState& socket, BlockReader& blocks, std::string* why = nullptr);
+bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys, SocketState& socket,
+                     BlockReader& blocks, const StateBounds& bounds, std::string* why = nullptr);
+// The bytes of each zone of the chip (0 for a zone it lacks), as the bounds count them.
+std::array<std::uint64_t, kSocketZones> ZoneBytes(const SocketState& socket);
 // The bytes of the pages the keys name that LoadSocketState takes, counted without reading one.
 std::uint64_t SocketBlockBytes(const std::map<std::string, std::string, std::less<>>& keys);
 

@@ -65,15 +65,16 @@ int OpenRegular(const std::filesystem::path& file, std::string* error, bool& mis
   return fd;
 }
 
-StateRead ReadUpTo(const std::filesystem::path& file, std::size_t max, std::string& text,
-                   std::string* error) {
+StateRead ReadUpTo(const std::filesystem::path& file, std::size_t max, std::string& text, std::string* error,
+                   StateLines* lines) {
   text.clear();
   bool missing = false;
   int fd = OpenRegular(file, error, missing);
   if (fd < 0) return missing ? StateRead::Missing : StateRead::Refused;
-  // Room for the whole file at once: growing a large text doubles what it holds for a moment.
+  // Room for the whole file at once (growing a large text doubles what it holds for a moment),
+  // unless its lines are counted first: a file past their bound costs no more than the bound.
   struct stat st {};
-  if (::fstat(fd, &st) == 0) text.reserve(std::min<std::size_t>(max, static_cast<std::size_t>(st.st_size)));
+  if (!lines && ::fstat(fd, &st) == 0) text.reserve(std::min<std::size_t>(max, static_cast<std::size_t>(st.st_size)));
   std::vector<char> buffer(64 * 1024);
   while (text.size() < max) {
     ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), max - text.size()));
@@ -86,6 +87,12 @@ StateRead ReadUpTo(const std::filesystem::path& file, std::size_t max, std::stri
       return StateRead::Refused;
     }
     if (n == 0) break;
+    if (lines && !lines->Take(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+      ::close(fd);
+      text.clear();
+      Fail(error, file.string() + ": " + lines->Problem());
+      return StateRead::Refused;
+    }
     text.append(buffer.data(), static_cast<std::size_t>(n));
   }
   ::close(fd);
@@ -113,12 +120,32 @@ bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* erro
   return true;
 }
 
-StateRead ReadStateText(const std::filesystem::path& file, std::string& text, std::string* error) {
-  return ReadUpTo(file, kMaxStateFileBytes, text, error);
+bool StateLines::Take(std::string_view piece) {
+  if (!problem_.empty()) return false;
+  for (std::size_t at = 0; at < piece.size();) {
+    const std::size_t end = piece.find('\n', at);
+    lineBytes_ += (end == std::string_view::npos ? piece.size() : end) - at;
+    if (lineBytes_ > maxLineBytes_) {
+      problem_ = "a line longer than any a state has (at most " + std::to_string(maxLineBytes_) + " bytes)";
+      return false;
+    }
+    if (end == std::string_view::npos) break;
+    if (++lines_ > maxLines_) {
+      problem_ = "more lines than a state has (at most " + std::to_string(maxLines_) + ")";
+      return false;
+    }
+    lineBytes_ = 0;
+    at = end + 1;
+  }
+  return true;
+}
+
+StateRead ReadStateText(const std::filesystem::path& file, std::string& text, std::string* error, StateLines lines) {
+  return ReadUpTo(file, kMaxStateFileBytes, text, error, &lines);
 }
 
 StateRead ReadStateHead(const std::filesystem::path& file, std::size_t max, std::string& text) {
-  return ReadUpTo(file, max, text, nullptr);
+  return ReadUpTo(file, max, text, nullptr, nullptr);
 }
 
 namespace {

@@ -24,10 +24,26 @@ bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* erro
 // not there).
 int OpenFolderFile(const std::filesystem::path& file, int flags, std::string* error, bool* missing = nullptr);
 
+// The lines of a state text counted as they come, so that a text with more lines, or a longer
+// line, than a state has is refused as soon as it is seen rather than once it is read whole.
+class StateLines {
+ public:
+  StateLines(std::size_t lines, std::size_t lineBytes) : maxLines_(lines), maxLineBytes_(lineBytes) {}
+  // The next piece of the text; false, with Problem() saying why, once it passes a bound.
+  bool Take(std::string_view piece);
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  std::size_t maxLines_, maxLineBytes_;
+  std::size_t lines_ = 0, lineBytes_ = 0;  // line breaks so far, and the bytes of the line under way
+  std::string problem_;
+};
+
 enum class StateRead { Ok, Missing, Refused };
-// The whole file. Refused (with *error) for a symbolic link, anything but a regular file, or a
-// file larger than kMaxStateFileBytes; never waits on a FIFO.
-StateRead ReadStateText(const std::filesystem::path& file, std::string& text, std::string* error);
+// The whole file. Refused (with *error) for a symbolic link, anything but a regular file, a file
+// larger than kMaxStateFileBytes, or one whose lines pass the bounds of lines, found as it is
+// read; never waits on a FIFO.
+StateRead ReadStateText(const std::filesystem::path& file, std::string& text, std::string* error, StateLines lines);
 // At most max bytes from the start of the file, with the same checks; Missing or Refused leave
 // text empty.
 StateRead ReadStateHead(const std::filesystem::path& file, std::size_t max, std::string& text);
@@ -41,9 +57,10 @@ bool WriteStateText(const std::filesystem::path& file, std::string_view text, st
 bool IsStateTemporaryOf(std::string_view name, const std::filesystem::path& file);
 
 // What a refused state folder refused, for a window to say in its own language: the folder
-// itself, a lock file in it, or a unit's state file (the folder is then left as it was found).
+// itself, a lock file in it, or a unit's state file (the folder is then left as it was found),
+// also one that names more than there is memory for.
 struct StateRefusal {
-  enum class Kind { Folder, LockFile, UnitFile };
+  enum class Kind { Folder, LockFile, UnitFile, UnitFileTooLarge };
   Kind kind = Kind::Folder;
   std::filesystem::path file;  // the folder, or the file refused
 };

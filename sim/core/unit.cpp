@@ -112,12 +112,13 @@ Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem
     fileLock_ = std::make_unique<LockFile>(lockPath);
     fileLock_->Lock();
     std::string why;
-    const StateRead read = ReadBack(&why);
+    bool noMemory = false;
+    const StateRead read = ReadBack(&why, &noMemory);
     if (read == StateRead::Refused) {
       // What the folder holds may be all there is of the unit's chip, card and flash: it is left
       // as it is, and the person decides.
       fileLock_->Unlock();
-      throw StateFolderRefused(StateRefusal::Kind::UnitFile,
+      throw StateFolderRefused(noMemory ? StateRefusal::Kind::UnitFileTooLarge : StateRefusal::Kind::UnitFile,
                                why + "; the state folder is left as it is (to start this programmer afresh, remove " +
                                    file_->filename().string() + ")",
                                *file_, std::errc::invalid_argument);
@@ -558,15 +559,16 @@ void Unit::ReloadIfChanged() {
   if (ReadBack(&why) == StateRead::Refused) ReportFileProblem(why + "; the state read before is kept");
 }
 
-StateRead Unit::ReadBack(std::string* why) {
+StateRead Unit::ReadBack(std::string* why, bool* noMemory) {
   // The load's edge: a file that asks for more memory than there is is refused like any other.
   try {
     std::string text;
-    const StateRead read = ReadStateText(*file_, text, why);
+    const StateRead read = ReadStateText(*file_, text, why, StateLines(kStateBounds.lines, kLongestStateLine));
     if (read != StateRead::Ok) return read;
     return Adopt(text, why) ? StateRead::Ok : StateRead::Refused;
   } catch (const std::bad_alloc&) {
     *why = file_->string() + ": cannot be read back: there is not enough memory for what it names";
+    if (noMemory) *noMemory = true;
     return StateRead::Refused;
   }
 }
@@ -603,17 +605,20 @@ void Unit::SaveIfDirty() {
   }
   if (!dirty_ && faults_ == savedFaults_ && plugged_ == savedPlugged_) return;
   std::string error;
-  bool saved = false;
+  bool saved = false, noMemory = false;
   // Called as a call ends, from destructors too: a save that cannot get its memory is a save
-  // that failed, never an exception.
+  // that failed, never an exception, also when saying so cannot get its memory either.
   try {
     saved = Save(blockTag_, &error);
   } catch (const std::bad_alloc&) {
-    error = file_->string() + ": cannot be saved: there is not enough memory";
+    noMemory = true;
   }
   if (!saved) {
     // Kept as changed: the next save tries again.
-    ReportFileProblem(error);
+    try {
+      ReportFileProblem(noMemory ? file_->string() + ": cannot be saved: there is not enough memory" : error);
+    } catch (const std::bad_alloc&) {
+    }
     return;
   }
   savedFaults_ = faults_;
@@ -631,6 +636,11 @@ void Unit::SaveIfDirty() {
 }
 
 bool Unit::Save(std::uint64_t tag, std::string* error) {
+  // Never a state the next load refuses: it stays as it was saved last.
+  if (std::string problem = StateBoundProblem(state_); !problem.empty()) {
+    *error = file_->string() + ": " + problem;
+    return false;
+  }
   const std::filesystem::path folder = file_->parent_path();
   const std::string stem = file_->stem().string();
   BlockFileWriter blocks(folder, stem, tag);

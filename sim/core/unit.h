@@ -153,11 +153,13 @@ class Unit {
   void PostStatus(Packet packet);
   void ReloadIfChanged();
   // Reads the state file and takes it with the blocks it names: Missing, or Refused with *why
-  // (naming the file) when it cannot be taken whole; then nothing of it is taken.
-  StateRead ReadBack(std::string* why);
+  // (naming the file) when it cannot be taken whole, *noMemory set when memory ran short; then
+  // nothing of it is taken.
+  StateRead ReadBack(std::string* why, bool* noMemory = nullptr);
   bool Adopt(std::string_view text, std::string* why);
   void SaveIfDirty();
-  // Writes the state file, its blocks into block file tag (0: a new one); false with *error.
+  // Writes the state file, its blocks into block file tag (0: a new one); false with *error, also
+  // for a state past a bound, which the next load would refuse (state_bounds.h).
   bool Save(std::uint64_t tag, std::string* error);
   void ReportFileProblem(std::string problem);
   void Log(int pipe, bool out, int requested, int result, const std::uint8_t* bytes, int count,

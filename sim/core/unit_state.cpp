@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <sstream>
 
 #include "sim/core/hex_text.h"
+#include "sim/core/state_file.h"
 
 namespace fb::sim {
 
@@ -80,21 +82,68 @@ Keys ParseKeys(std::string_view text) {
   return keys;
 }
 
+// A single value of a state and the most it carries, in bytes (hex: each byte written as two
+// digits), with what a state holds of it; the load refuses a longer value, and the save a state
+// that holds one.
+struct ValueBound {
+  std::string_view key;
+  std::size_t bytes;
+  bool hex;
+  std::size_t (*held)(const UnitState&);
+};
+
+// A list of socket pins as its line holds it: at most one number a position, each of a few digits.
+constexpr std::size_t kPinListBytes = kSocketPositions * 12;
+
+std::size_t PinListBytes(const std::vector<int>& pins) {
+  std::size_t bytes = pins.empty() ? 0 : pins.size() - 1;
+  for (int p : pins) bytes += std::to_string(p).size();
+  return bytes;
+}
+
+constexpr ValueBound kValueBounds[] = {
+    {"ModelName", kAnsweredTextBytes, false, [](const UnitState& s) { return s.modelName.size(); }},
+    {"BootName", kAnsweredTextBytes, false, [](const UnitState& s) { return s.bootName.size(); }},
+    {"UnitText", kAnsweredTextBytes, false, [](const UnitState& s) { return s.unitText.size(); }},
+    {"VersionBlock", kVersionBlockSize, true, [](const UnitState& s) { return s.versionBlock.size(); }},
+    {"Board", 2, true, [](const UnitState&) { return std::size_t{2}; }},
+    {"Ram", kControllerRamSize, true, [](const UnitState& s) { return s.ram.size(); }},
+    {"Eeprom", kEepromSize, true, [](const UnitState& s) { return s.eeprom.size(); }},
+    {"AlgorithmCode", kDataPhaseBytes, true, [](const UnitState& s) { return s.algorithmCode.size(); }},
+    {"BlockLoad", kDataPhaseBytes, true, [](const UnitState& s) { return s.blockLoad.size(); }},
+    {"PowerPinBlock", kPacketSize - 9, true, [](const UnitState& s) { return s.powerPinBlock.size(); }},
+    {"ChipParams", kDataPhaseBytes, true, [](const UnitState& s) { return s.chipParams.size(); }},
+    {"PowerOnData", kDataPhaseBytes, true, [](const UnitState& s) { return s.powerOnData.size(); }},
+    {"SocketName", kChipTextBytes, false, [](const UnitState& s) { return s.socket.name.size(); }},
+    {"SocketFamily", kChipTextBytes, false, [](const UnitState& s) { return s.socket.family.size(); }},
+    {"SocketReadMethod", kChipTextBytes, false, [](const UnitState& s) { return s.socket.readMethod.size(); }},
+    {"SocketId", kPacketSize - 8, true, [](const UnitState& s) { return s.socket.id.size(); }},
+    {"SocketSecret", kPacketSize - 8, true, [](const UnitState& s) { return s.socket.secret.size(); }},
+    {"PinsLifted", kPinListBytes, false, [](const UnitState& s) { return PinListBytes(s.pins.lifted); }},
+    {"PinsExtra", kPinListBytes, false, [](const UnitState& s) { return PinListBytes(s.pins.extraContacts); }},
+};
+
+std::string ValueProblem(const ValueBound& v, std::size_t bytes) {
+  return std::string(v.key) + ": a value of " + std::to_string(bytes) + " bytes, more than it carries (at most " +
+         std::to_string(v.bytes) + ")";
+}
+
 // The keys of a state's text; nullopt, with *why, for a text of more lines or blocks than a state
-// holds, found before a block is read.
-std::optional<Keys> BoundedKeys(std::string_view text, std::string* why) {
+// holds, or a line or a value longer than any it has, found before a block is read.
+std::optional<Keys> BoundedKeys(std::string_view text, std::string* why, const StateBounds& bounds) {
   auto refuse = [&](const std::string& what) -> std::optional<Keys> {
     if (why) *why = what;
     return std::nullopt;
   };
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (lines > kMaxStateLines)
-    return refuse(std::to_string(lines) + " lines, more than a state has (at most " + std::to_string(kMaxStateLines) + ")");
+  if (StateLines lines(bounds.lines, kLongestStateLine); !lines.Take(text)) return refuse(lines.Problem());
   Keys keys = ParseKeys(text);
+  for (const ValueBound& v : kValueBounds)
+    if (auto it = keys.find(v.key); it != keys.end() && it->second.size() > (v.hex ? 2 : 1) * v.bytes)
+      return refuse(ValueProblem(v, v.hex ? it->second.size() / 2 : it->second.size()));
   const std::uint64_t blocks = SocketBlockBytes(keys) + FlashBlockBytes(keys) + CfCard::BlockBytes(keys);
-  if (blocks > kMaxStateBlockBytes)
+  if (blocks > bounds.blockBytes)
     return refuse("names " + std::to_string(blocks) + " bytes of blocks, more than a state holds (at most " +
-                  std::to_string(kMaxStateBlockBytes) + ")");
+                  std::to_string(bounds.blockBytes) + ")");
   return keys;
 }
 
@@ -134,7 +183,7 @@ void WriteState(const UnitState& s, std::ostream& out, BlockWriter& blocks) {
   out << "SocketMode=" << (s.socketMode == SocketMode::Match ? "match" : "fixed") << "\n";
 }
 
-std::optional<UnitState> ReadState(const Keys& keys, BlockReader& blocks, std::string* why) {
+std::optional<UnitState> ReadState(const Keys& keys, BlockReader& blocks, const StateBounds& bounds, std::string* why) {
   UnitState s;
   auto str = [&](const char* k) -> std::string {
     auto it = keys.find(k);
@@ -162,12 +211,12 @@ std::optional<UnitState> ReadState(const Keys& keys, BlockReader& blocks, std::s
       !blob("Eeprom", s.eeprom) || !blob("AlgorithmCode", s.algorithmCode) ||
       !blob("BlockLoad", s.blockLoad) || !blob("PowerPinBlock", s.powerPinBlock) ||
       !blob("ChipParams", s.chipParams) || !blob("PowerOnData", s.powerOnData) ||
-      !LoadSocketState(keys, s.socket, blocks, why))
+      !LoadSocketState(keys, s.socket, blocks, bounds, why))
     return std::nullopt;
   // Programmer flash and socket contacts.
   if (!LoadProgrammerFlash(keys, s.flash, blocks)) return std::nullopt;
   if (!LoadSocketPins(keys, s.pins)) return std::nullopt;
-  if (!s.cf.Load(keys, blocks, why)) return std::nullopt;
+  if (!s.cf.Load(keys, blocks, bounds, why)) return std::nullopt;
   s.flashId = static_cast<std::uint8_t>(num("FlashId", 0xF9));
   s.unitText = LineSafe(str("UnitText"));
   s.chipPowered = num("ChipPowered", 0) != 0;
@@ -186,20 +235,35 @@ std::optional<UnitState> ReadState(const Keys& keys, BlockReader& blocks, std::s
   return s;
 }
 
+// The text a stream holds. A stream that could not grow holds what came before, with its bad bit
+// set rather than an exception: that is a text cut short, never a state.
+std::string WholeText(const std::ostringstream& out) {
+  if (out.bad()) throw std::bad_alloc();
+  return out.str();
+}
+
 }  // namespace
 
 std::string SaveUnitState(const UnitState& state) {
   std::ostringstream out;
   InlineBlocks blocks;
   WriteState(state, out, blocks);
-  return out.str();
+  return WholeText(out);
 }
 
 std::optional<UnitState> LoadUnitState(std::string_view text) {
   InlineBlocks blocks;
-  const std::optional<Keys> keys = BoundedKeys(text, nullptr);
+  const std::optional<Keys> keys = BoundedKeys(text, nullptr, kStateBounds);
   if (!keys) return std::nullopt;
-  return ReadState(*keys, blocks, nullptr);
+  return ReadState(*keys, blocks, kStateBounds, nullptr);
+}
+
+std::string StateBoundProblem(const UnitState& state, const StateBounds& bounds) {
+  if (std::string problem = ChipBoundProblem(ZoneBytes(state.socket), bounds); !problem.empty()) return problem;
+  if (std::string problem = CardBoundProblem(state.cf.sectors, bounds); !problem.empty()) return problem;
+  for (const ValueBound& v : kValueBounds)
+    if (const std::size_t held = v.held(state); held > v.bytes) return ValueProblem(v, held);
+  return {};
 }
 
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged) {
@@ -212,7 +276,7 @@ std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool pl
   WriteState(state, out, blocks);
   SaveFaults(faults, out);
   out << "Plugged=" << plugged << "\n";
-  return out.str();
+  return WholeText(out);
 }
 
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text) {
@@ -220,11 +284,12 @@ std::optional<UnitRecord> LoadUnitRecord(std::string_view text) {
   return LoadUnitRecord(text, blocks);
 }
 
-std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks, std::string* why) {
-  const std::optional<Keys> bounded = BoundedKeys(text, why);
+std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks, std::string* why,
+                                         const StateBounds& bounds) {
+  const std::optional<Keys> bounded = BoundedKeys(text, why, bounds);
   if (!bounded) return std::nullopt;
   const Keys& keys = *bounded;
-  std::optional<UnitState> state = ReadState(keys, blocks, why);
+  std::optional<UnitState> state = ReadState(keys, blocks, bounds, why);
   if (!state) return std::nullopt;
   UnitRecord record;
   record.state = std::move(*state);

@@ -15,6 +15,7 @@
 #include "sim/core/programmer_flash.h"
 #include "sim/core/socket_pins.h"
 #include "sim/core/socket_state.h"
+#include "sim/core/state_bounds.h"
 
 namespace fb::sim {
 
@@ -112,15 +113,10 @@ struct UnitState {
   void PowerCycle();
 };
 
-// What one state may hold, so that loading one costs a bounded amount of memory and time. The
-// blocks it names (a chip's pages, the programmer flash's sectors, the card's chunks) hold at
-// most this much together: a state the program writes holds the largest chip of the catalogue
-// (kLargestZoneBytes and its spare area), the whole flash and a full card of the size units are
-// made with, about half of it. Both are counted before a block is read.
-inline constexpr std::uint64_t kMaxStateBlockBytes = std::uint64_t{512} << 20;
-// A line per block at most, a page being the smallest, and room for every other line a state has
-// (a hundred or so), and for more.
-inline constexpr std::size_t kMaxStateLines = kMaxStateBlockBytes / SparseMemory::kPageSize + 4096;
+// Why the state passes a bound (state_bounds.h: its chip, its card, a single value longer than
+// what it carries), in the words the load refuses it with; empty when it passes none. A state
+// that passes one is not saved.
+std::string StateBoundProblem(const UnitState& state, const StateBounds& bounds = kStateBounds);
 
 // The state as text, its large memories inline.
 std::string SaveUnitState(const UnitState& state);
@@ -137,8 +133,10 @@ struct UnitRecord {
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged);
 std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool plugged, BlockWriter& blocks);
 // Nullopt for a text that is no unit's, with *why when it passes a bound (more lines or blocks
-// than a state holds, a zone no chip has, a card no programmer takes).
+// than a state holds, a line or a value longer than any a state has, a zone or a chip larger than
+// a socket holds, a card larger than a unit's), found before a block is read.
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text);
-std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks, std::string* why = nullptr);
+std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks, std::string* why = nullptr,
+                                         const StateBounds& bounds = kStateBounds);
 
 }  // namespace fb::sim

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "sim/core/state_bounds.h"
+
 namespace fb::sim {
 namespace {
 
@@ -469,6 +471,11 @@ bool ValidateDescriptor(const Descriptor& d, std::string* error) {
     if ((static_cast<std::uint32_t>(z.blank) >> z.bits) != 0)
       return Invalid(error, name + "blank value wider than the cell");
   }
+  // A chip the simulated socket cannot keep is no chip of the simulation.
+  std::array<std::uint64_t, kSocketZones> zoneBytes{};
+  for (int k = 0; k < kDescriptorZones; ++k)
+    if (const ZoneBehaviour& z = d.zones[k]; z.present) zoneBytes[static_cast<std::size_t>(k)] = z.LastByte() - z.FirstByte() + 1;
+  if (std::string problem = ChipBoundProblem(zoneBytes); !problem.empty()) return Invalid(error, problem);
   if ((d.erase.style == EraseStyle::Sector) != (d.erase.sectorSize != 0))
     return Invalid(error, "erase: a size goes with sector erase, and only with it");
   if (d.erase.zoneMask == 0 || d.erase.zoneMask > 0x0F)

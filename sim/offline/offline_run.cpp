@@ -117,10 +117,15 @@ OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request,
     return p.damage.empty() ? p.image.name == request.project : false;
   });
   if (found == projects.end()) {
-    const bool damaged = std::any_of(projects.begin(), projects.end(),
-                                     [](const StoredProject& p) { return !p.damage.empty(); });
+    const auto damaged = std::find_if(projects.begin(), projects.end(), [&](const StoredProject& p) {
+      return !p.damage.empty() && p.image.name == request.project;
+    });
+    if (damaged != projects.end())
+      return run.Stop(OfflineOutcome::NotFound, "the project " + request.project + " is damaged: " + damaged->damage);
+    const bool anyDamaged = std::any_of(projects.begin(), projects.end(),
+                                        [](const StoredProject& p) { return !p.damage.empty(); });
     return run.Stop(OfflineOutcome::NotFound, "no project named " + request.project + " on the medium" +
-                                                  (damaged ? " (one or more projects there are damaged)" : ""));
+                                                  (anyDamaged ? " (one or more projects there are damaged)" : ""));
   }
   const StoredProject& project = *found;
   const offline::OfflineImage& image = project.image;

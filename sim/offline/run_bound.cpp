@@ -9,8 +9,9 @@ namespace {
 
 using offline::OperationStep;
 
-// What one pass over a zone of n bytes costs.
-std::uint64_t PassCost(std::uint64_t n) { return n + kExchangeBytes * (n / kPassBlock + kPassExchanges); }
+// The exchanges one pass over a zone of n bytes makes, and what the pass costs.
+std::uint64_t PassExchanges(std::uint64_t n) { return n / kPassBlock + kPassExchanges; }
+std::uint64_t PassCost(std::uint64_t n) { return n + kExchangeBytes * PassExchanges(n); }
 
 // The bytes one repetition of the step moves, and what it has the chip go over besides.
 std::uint64_t RepeatBytes(const OperationStep& s, std::uint64_t largestZone) {
@@ -37,13 +38,21 @@ RunCost WeighRun(const offline::MenuEntry& entry, const std::vector<offline::Zon
   for (const offline::ZoneEntry& z : zones)
     if (!(z.length & offline::kZoneNoData)) largest = std::max<std::uint64_t>(largest, z.length);
   RunCost run;
-  for (const offline::ZoneEntry& z : zones)
-    run.room += z.length & offline::kZoneNoData
-                    ? PassCost(std::min<std::uint64_t>(z.length & ~offline::kZoneNoData, largest))
-                    : kRunPasses * PassCost(z.length);
+  for (const offline::ZoneEntry& z : zones) {
+    if (z.length & offline::kZoneNoData) {
+      const std::uint64_t n = std::min<std::uint64_t>(z.length & ~offline::kZoneNoData, largest);
+      run.room += PassCost(n);
+      run.exchangeRoom += PassExchanges(n);
+    } else {
+      run.room += kRunPasses * PassCost(z.length);
+      run.exchangeRoom += kExchangePasses * PassExchanges(z.length);
+    }
+  }
   for (const offline::OperationSection& section : entry.sections)
     for (const OperationStep& step : section.steps) {
       run.room += kExchangeBytes;
+      ++run.exchangeRoom;
+      run.exchanges += step.repeatCount;
       // Fewer than 2^32 repetitions of fewer than 2^32 bytes each.
       run.cost = SaturatingAdd(run.cost, std::uint64_t{step.repeatCount} * (kExchangeBytes + RepeatBytes(step, largest)));
     }
@@ -52,7 +61,7 @@ RunCost WeighRun(const offline::MenuEntry& entry, const std::vector<offline::Zon
 
 bool RunFitsItsZones(const offline::MenuEntry& entry, const std::vector<offline::ZoneEntry>& zones) {
   const RunCost run = WeighRun(entry, zones);
-  return run.cost <= run.room;
+  return run.cost <= run.room && run.exchanges <= run.exchangeRoom;
 }
 
 }  // namespace fb::sim

@@ -9,6 +9,13 @@
 // and what it compares or checks for blank, what a read frame asks of the chip. A repetition that
 // moves no data of the project (a signature, an ID, an erase, a command) may make the chip go over
 // a whole zone: it costs the largest one.
+//
+// The exchanges are counted on their own besides: a run may make as many as kExchangePasses
+// passes make, fewer than the passes its bytes may make. The main program moves a zone in blocks
+// of 1 KiB (an EPROM's programming in 512 bytes), four times the block a pass is counted in, so
+// that its runs stay within them, while a run of cheap exchanges (one-byte compares, frames that
+// move nothing), each costing the programmer more than the bytes it moves, is held to the
+// exchanges of kExchangePasses passes rather than of kRunPasses.
 
 #include <cstdint>
 #include <vector>
@@ -20,8 +27,9 @@ namespace fb::sim {
 // Byte 0 of a stored old-protocol frame: what the frame does, and so what its reply holds.
 inline constexpr std::uint8_t kFrameWrite = 0x00, kFrameId = 0x01, kFrameRead = 0x03, kFrameBlank = 0x06;
 
-// The passes over its zones a run may make.
+// The passes over its zones a run may make, and the passes whose exchanges it may make.
 inline constexpr std::uint64_t kRunPasses = 64;
+inline constexpr std::uint64_t kExchangePasses = 16;
 // What an exchange costs the programmer, in bytes moved: about what moving 4 KiB does.
 inline constexpr std::uint64_t kExchangeBytes = 4096;
 // A pass over a zone moves it in blocks of kPassBlock bytes or more, or (a small zone in small
@@ -32,6 +40,8 @@ inline constexpr std::uint64_t kPassExchanges = 256;
 struct RunCost {
   std::uint64_t cost = 0;  // what the entry's steps cost, every repetition counted
   std::uint64_t room = 0;  // what kRunPasses passes over the image's zones cost, and an exchange a step
+  std::uint64_t exchanges = 0;     // the repetitions of the entry's steps
+  std::uint64_t exchangeRoom = 0;  // what kExchangePasses passes over the zones exchange, and one a step
 };
 
 // The cost of a menu entry's steps against the room its image's zones give. A zone entry that
@@ -39,7 +49,7 @@ struct RunCost {
 // larger than the largest one that does: no zone of a real project's chip is known beside it.
 RunCost WeighRun(const offline::MenuEntry& entry, const std::vector<offline::ZoneEntry>& zones);
 
-// Whether the entry's cost is within its room.
+// Whether the entry's cost and its exchanges are within their room.
 bool RunFitsItsZones(const offline::MenuEntry& entry, const std::vector<offline::ZoneEntry>& zones);
 
 }  // namespace fb::sim

@@ -56,6 +56,8 @@ void ListProjects(const std::vector<sim::StoredProject>& projects, std::ostream&
   for (const sim::StoredProject& p : projects) {
     out << "project " << p.slot + 1 << ": ";
     if (!p.damage.empty()) {
+      // Named when the name could be read, so that a person knows which one not to run.
+      if (p.image.name) out << Shown(*p.image.name) << ", ";
       out << "damaged (" << p.damage << ")\n";
       continue;
     }
@@ -124,10 +126,19 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
   }
   const std::string asked = Printable(args[1], false);
   if (!Utf8ToGbk(args[1], request.project)) return failed("the project name is not UTF-8 text: " + asked);
-  const auto project = std::find_if(projects.begin(), projects.end(), [&](const sim::StoredProject& p) {
-    return p.damage.empty() && p.image.name == request.project;
-  });
-  if (project == projects.end()) return failed("no project named " + asked + " (offline " + args[0] + " lists them)");
+  // A damaged project is found by its name as well, to be said damaged, not missing.
+  auto named = [&](bool damaged) {
+    return std::find_if(projects.begin(), projects.end(), [&](const sim::StoredProject& p) {
+      return p.damage.empty() != damaged && p.image.name == request.project;
+    });
+  };
+  const auto project = named(false);
+  if (project == projects.end()) {
+    if (const auto damaged = named(true); damaged != projects.end())
+      return failed(asked + " (project " + std::to_string(damaged->slot + 1) + ") is damaged and is not run: " +
+                    damaged->damage);
+    return failed("no project named " + asked + " (offline " + args[0] + " lists them)");
+  }
   if (args.size() > 2 && (request.entry = EntryOf(project->image, args[2])) < 0)
     return failed("the project's menu has no entry " + Printable(args[2], false) + " (offline " + args[0] +
                   " lists them)");

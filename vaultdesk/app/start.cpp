@@ -143,9 +143,10 @@ bool UseVaultdeskTexts(bool chinese, const std::filesystem::path& programFolder)
 
 std::string StateRefusalText(const sim::StateRefusal& refused) {
   using Kind = sim::StateRefusal::Kind;
-  const int id = refused.kind == Kind::UnitFile   ? msg::kSimUnitFileRefused
-                 : refused.kind == Kind::LockFile ? msg::kSimLockFileRefused
-                                                  : msg::kSimFolderRefused;
+  const int id = refused.kind == Kind::UnitFile           ? msg::kSimUnitFileRefused
+                 : refused.kind == Kind::UnitFileTooLarge ? msg::kSimUnitFileTooLarge
+                 : refused.kind == Kind::LockFile         ? msg::kSimLockFileRefused
+                                                          : msg::kSimFolderRefused;
   return FillIn(polyglotte::ResString(kTextSource, id), {refused.file.string(), refused.file.filename().string()});
 }
 

@@ -164,5 +164,21 @@ TEST(DefaultRun, ARefusedStateFolderIsSaidInTheProgramsLanguage) {
   }
 }
 
+// A state file that names more than there is memory for is refused as such: the box says so in
+// its own text, not only in the simulator's words behind it.
+TEST(DefaultRun, AStateFileNamingMoreThanMemoryHoldsIsSaidSo) {
+  const std::filesystem::path file = "/home/someone/sim-state/unit2.state";
+  const sim::StateRefusal refused{sim::StateRefusal::Kind::UnitFileTooLarge, file};
+  EXPECT_EQ(StateRefusalText(refused),
+            "内存不足, 无法读入模拟编程器的状态文件 /home/someone/sim-state/unit2.state 所含的内容, 状态文件夹保持原样: "
+            "请关闭其他程序后再试; 要让这台编程器重新开始, 请删除 unit2.state.");
+  ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));
+  EXPECT_EQ(StateRefusalText(refused),
+            "There is not enough memory for what the simulated programmer's state file "
+            "/home/someone/sim-state/unit2.state holds, and the state folder is left as it is: close other programs "
+            "and try again, or, to start this programmer afresh, remove unit2.state.");
+  UseBuiltInLanguage();
+}
+
 }  // namespace
 }  // namespace fb

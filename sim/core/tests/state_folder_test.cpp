@@ -400,8 +400,10 @@ void WriteSparseState(const fs::path& folder, const UnitState& state) {
 }
 
 // What a state file names is bounded before it costs memory: each block once, no more blocks
-// than the block file holds, zones no larger than a chip's, a card a programmer takes, no more
-// lines and blocks than a state holds, the blocks counted before one is read.
+// than the block file holds, zones no larger than a chip's, a chip no larger than a socket holds,
+// a card no larger than a unit's, no more lines and blocks than a state holds, the blocks counted
+// before one is read, the lines counted while the file is read, and each value no longer than
+// what it carries.
 TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
   // The state file with a line's value replaced, or a line added.
   auto edit = [](const fs::path& folder, const std::string& key, const std::string& value) {
@@ -420,12 +422,19 @@ TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
     const std::size_t at = text.find("\n" + key + "=") + key.size() + 2;
     return text.substr(at, text.find('\n', at) - at);
   };
-  struct Row {
-    const char* name;
-    std::function<void(const fs::path&)> change;
-    const char* said;
+  // The state file with text added, then grown to the largest file a state may be (sparse: what
+  // is read of it reads as zeros, a line without end).
+  auto append = [](const fs::path& folder, const std::string& text) {
+    std::ofstream(folder / "unit0.state", std::ios::binary | std::ios::app) << text;
+    fs::resize_file(folder / "unit0.state", kMaxStateFileBytes);
   };
-  const Row rows[] = {
+  const std::string zone = "0," + std::to_string(kLargestZoneBytes) + ",0,FF";
+  struct Row {
+    std::string name;
+    std::function<void(const fs::path&)> change;
+    std::string said;
+  };
+  std::vector<Row> rows = {
       {"a page named twice", [&](const fs::path& f) { edit(f, "SocketZone0.Page1", valueOf(f, "SocketZone0.Page0")); },
        "names the block at 16 twice"},
       // Each place its own and inside the file, but a card chunk over the pages.
@@ -433,31 +442,65 @@ TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
        "names more blocks than the file holds"},
       {"a zone of 4 GiB", [&](const fs::path& f) { edit(f, "SocketZone0", "0,4294967295,0,FF"); },
        "a zone of 4294967295 bytes"},
-      {"a zone larger than any chip's", [&](const fs::path& f) { edit(f, "SocketZone0", "0,134217729,0,FF"); },
+      {"a zone larger than any chip's",
+       [&](const fs::path& f) { edit(f, "SocketZone0", "0," + std::to_string(kLargestZoneBytes + 1) + ",0,FF"); },
        "larger than any chip takes"},
-      {"a card of 2 GiB", [&](const fs::path& f) { edit(f, "CfSectors", "4194304"); }, "2 GiB or more"},
-      {"a card of 2 TiB", [&](const fs::path& f) { edit(f, "CfSectors", "4294967295"); }, "2 GiB or more"},
-      // Short lines, each its own key: a small file that would cost a map entry a line.
-      {"more lines than a state has",
-       [](const fs::path& f) {
-         std::ofstream out(f / "unit0.state", std::ios::binary | std::ios::app);
-         for (std::size_t i = 0; i < kMaxStateLines; ++i) out << 'K' << i << "=\n";
+      // Each zone as large as a chip's may be, three of them more than a socket holds.
+      {"a chip of three of the largest zones",
+       [&](const fs::path& f) {
+         for (const char* key : {"SocketZone0", "SocketZone1", "SocketZone2"}) edit(f, key, zone);
        },
-       "lines, more than a state has"},
-      // A card just under 2 GiB whose every chunk the state names, each in its own place of a
-      // block file grown sparse to hold them.
+       "more than a simulated socket holds"},
+      {"a card of 2 TiB", [&](const fs::path& f) { edit(f, "CfSectors", "4294967295"); },
+       "a CF card of 4294967295 sectors, more than a simulated programmer's card holds"},
+      {"a card of 1,200,000 sectors", [&](const fs::path& f) { edit(f, "CfSectors", "1200000"); },
+       "a CF card of 1200000 sectors"},
+      {"a card a sector larger than a unit's",
+       [&](const fs::path& f) { edit(f, "CfSectors", std::to_string(kStateBounds.cardSectors + 1)); },
+       "more than a simulated programmer's card holds (at most " + std::to_string(kStateBounds.cardSectors) + ")"},
+      // Short lines, each its own key: a small file that would cost a map entry a line. Then the
+      // rest of a file as large as a state file may be, which is never read.
+      {"more lines than a state has",
+       [&](const fs::path& f) {
+         std::string lines;
+         for (std::size_t i = 0; i < kStateBounds.lines; ++i) lines += "K" + std::to_string(i) + "=\n";
+         append(f, lines);
+       },
+       "more lines than a state has"},
+      {"a line longer than any a state has", [&](const fs::path& f) { append(f, "UnitText="); },
+       "a line longer than any a state has"},
+      // Every chunk of the largest card, and one more, each in its own place of a block file
+      // grown sparse to hold them.
       {"more blocks than a state holds",
        [&](const fs::path& f) {
-         edit(f, "CfSectors", "4194303");
+         edit(f, "CfSectors", std::to_string(kStateBounds.cardSectors));
          const fs::path blocks = BlockFiles(f).at(0);
          const std::uint64_t start = fs::file_size(blocks);
-         const std::uint64_t chunks = kMaxStateBlockBytes / CfCard::kChunk;
+         const std::uint64_t chunks = kStateBounds.blockBytes / CfCard::kChunk + 1;
          std::ofstream out(f / "unit0.state", std::ios::binary | std::ios::app);
          for (std::uint64_t i = 0; i < chunks; ++i) out << "CfChunk" << i << "=@" << start + i * CfCard::kChunk << "\n";
          fs::resize_file(blocks, start + chunks * CfCard::kChunk);
        },
        "bytes of blocks, more than a state holds"},
   };
+  // Each single value one byte longer than what it carries.
+  const struct {
+    const char* key;
+    std::size_t bytes;
+    bool hex;
+  } values[] = {
+      {"ModelName", 55, false},     {"BootName", 55, false},       {"UnitText", 55, false},
+      {"VersionBlock", 128, true},  {"Board", 2, true},            {"Ram", kControllerRamSize, true},
+      {"Eeprom", kEepromSize, true}, {"AlgorithmCode", 0xFFFF, true}, {"BlockLoad", 0xFFFF, true},
+      {"PowerPinBlock", 55, true},  {"ChipParams", 0xFFFF, true},  {"PowerOnData", 0xFFFF, true},
+      {"SocketName", 255, false},   {"SocketFamily", 255, false},  {"SocketReadMethod", 255, false},
+      {"SocketId", 56, true},       {"SocketSecret", 56, true},    {"PinsLifted", 576, false},
+      {"PinsExtra", 576, false},
+  };
+  for (const auto& v : values)
+    rows.push_back({std::string("a value longer than ") + v.key + " carries",
+                    [&edit, v](const fs::path& f) { edit(f, v.key, std::string((v.bytes + 1) * (v.hex ? 2 : 1), '1')); },
+                    std::string(v.key) + ": a value of " + std::to_string(v.bytes + 1) + " bytes, more than it carries"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto folder = testing::FreshTestFolder("bounds");
@@ -470,7 +513,7 @@ TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
     const std::string refusal = Refusal(folder);
     EXPECT_NE(refusal.find(row.said), std::string::npos) << refusal;
   }
-  // The largest chip and card there may be still load.
+  // The largest zones and card there may be still load, as do values as long as they carry.
   const auto folder = testing::FreshTestFolder("largest");
   VirtualClock clock;
   Simulator first(clock, folder);
@@ -478,12 +521,18 @@ TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
     SeatChip(s, Pattern(0x1000, 4));
     s.socket.zones[0].memory = SparseMemory(kLargestZoneBytes, 0xFF, false);
     s.socket.zones[0].memory.Write(kLargestZoneBytes - 3, Pattern(3, 5));
-    s.cf.sectors = 4194303;
-    s.cf.Write(std::uint64_t{4194303} * CfCard::kSector, Pattern(512, 6));
+    s.socket.zones[1].present = true;
+    s.socket.zones[1].memory = SparseMemory(kLargestZoneBytes / 32, 0xFF, false);
+    s.cf.sectors = kStateBounds.cardSectors;
+    s.cf.Write(std::uint64_t{kStateBounds.cardSectors - 1} * CfCard::kSector, Pattern(512, 6));
+    s.unitText = std::string(55, 'U');
+    s.algorithmCode = Pattern(0xFFFF, 7);
   });
+  EXPECT_EQ(first.GetUnit(0).FileProblem(), "");
   Simulator second(clock, folder);
   EXPECT_EQ(second.GetUnit(0).State().socket, first.GetUnit(0).State().socket);
   EXPECT_EQ(second.GetUnit(0).State().cf, first.GetUnit(0).State().cf);
+  EXPECT_EQ(second.GetUnit(0).State().algorithmCode, Pattern(0xFFFF, 7));
 
   // The most a state the program writes holds still loads: the largest chip of the catalogue (a
   // 1 Gbit NAND flash and its spare area) and the programmer's flash written whole, and a full card of
@@ -513,6 +562,145 @@ TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
     EXPECT_EQ(s.socket.zones[1].memory.Pages().size(), kLargestZoneBytes / 32 / SparseMemory::kPageSize);
     EXPECT_EQ(s.flash.Sectors().size(), ProgrammerFlash::kSize / ProgrammerFlash::kSectorSize);
   });
+}
+
+// A change past a bound is never saved, so that no save leaves a state the next load refuses:
+// the unit says why, and the folder still loads as it was saved last. A unit that would pass one
+// is not added.
+TEST(StateFolder, AStatePastABoundIsNotSavedAndTheFolderStillLoads) {
+  struct Row {
+    const char* name;
+    std::function<void(UnitState&)> change;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"a chip of three of the largest zones",
+       [](UnitState& s) {
+         for (std::size_t k = 0; k < 3; ++k) {
+           s.socket.zones[k].present = true;
+           s.socket.zones[k].memory = SparseMemory(kLargestZoneBytes, 0xFF, false);
+         }
+       },
+       "more than a simulated socket holds"},
+      {"a card of 1,200,000 sectors", [](UnitState& s) { s.cf.sectors = 1200000; },
+       "a CF card of 1200000 sectors, more than a simulated programmer's card holds"},
+      {"a unit text of 1 MiB", [](UnitState& s) { s.unitText.assign(1 << 20, 'U'); },
+       "UnitText: a value of 1048576 bytes, more than it carries (at most 55)"},
+      {"a code block longer than a data phase carries", [](UnitState& s) { s.algorithmCode.assign(0x10000, 0x5A); },
+       "AlgorithmCode: a value of 65536 bytes"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto folder = testing::FreshTestFolder("unsaved");
+    VirtualClock clock;
+    Simulator sim(clock, folder);
+    sim.GetUnit(0).UpdateState([](UnitState& s) { SeatChip(s, Pattern(0x2000, 8)); });
+    const UnitState saved = sim.GetUnit(0).State();
+    sim.GetUnit(0).UpdateState(row.change);
+    EXPECT_NE(sim.GetUnit(0).FileProblem().find(row.said), std::string::npos) << sim.GetUnit(0).FileProblem();
+    EXPECT_EQ(Refusal(folder), "");
+    Simulator next(clock, folder);
+    EXPECT_EQ(next.GetUnit(0).State().socket, saved.socket);
+    EXPECT_EQ(next.GetUnit(0).State().cf, saved.cf);
+    EXPECT_EQ(next.GetUnit(0).State().unitText, saved.unitText);
+  }
+  const auto folder = testing::FreshTestFolder("added");
+  VirtualClock clock;
+  Simulator sim(clock, folder);
+  UnitConfig large;
+  large.cfSectors = kStateBounds.cardSectors + 1;
+  std::string why;
+  EXPECT_EQ(sim.AddUnit(large, &why), nullptr);
+  EXPECT_NE(why.find("more than a simulated programmer's card holds"), std::string::npos) << why;
+  EXPECT_EQ(sim.UnitCount(), 1);
+  large.cfSectors = kStateBounds.cardSectors;
+  EXPECT_NE(sim.AddUnit(large, &why), nullptr) << why;
+  EXPECT_EQ(Refusal(folder), "");
+}
+
+// The bounds follow from one another: the largest state they let through (the largest chip, the
+// programmer's flash and the largest card written whole, each value as long as it carries) saves
+// and loads again whole, and one byte, block or line more of anything is refused by the save and
+// by the load alike. Small bounds, made as the program's are, keep the state small.
+TEST(StateFolder, TheLargestStateTheBoundsLetThroughLoadsAndAnyMoreIsRefused) {
+  const StateBounds bounds = DeriveStateBounds(0x10000, std::uint64_t{8} << 20);
+  ASSERT_GT(bounds.cardSectors, 0u);
+  UnitState full = UnitState::FromConfig(UnitConfig{});
+  full.socket.inserted = true;
+  const std::uint32_t sizes[2] = {bounds.zoneBytes, bounds.zoneBytes / 32};
+  for (std::size_t k = 0; k < 2; ++k) {
+    full.socket.zones[k].present = true;
+    full.socket.zones[k].memory = SparseMemory(sizes[k], 0xFF, false);
+    full.socket.zones[k].memory.Write(0, Pattern(sizes[k], static_cast<int>(k)));
+  }
+  const std::vector<std::uint8_t> flash = Pattern(ProgrammerFlash::kSize, 2);
+  full.flash.Program(0, flash);
+  full.cf.sectors = bounds.cardSectors;
+  full.cf.Write(0, Pattern(std::size_t{bounds.cardSectors} * CfCard::kSector, 3));
+  full.modelName = full.unitText = std::string(55, 'M');
+  full.algorithmCode = full.blockLoad = full.chipParams = full.powerOnData = Pattern(0xFFFF, 4);
+  full.socket.name = std::string(255, 'N');
+  full.socket.id = full.socket.secret = Pattern(56, 5);
+  full.pins.lifted.assign(48, 48);
+  ASSERT_EQ(StateBoundProblem(full, bounds), "");
+
+  const auto folder = testing::FreshTestFolder("derived");
+  auto save = [&](const UnitState& state) {
+    BlockFileWriter blocks(folder, "unit0", 0);
+    std::string text = SaveUnitRecord(state, Faults{}, true, blocks);
+    EXPECT_TRUE(blocks.Finish(nullptr));
+    return std::make_pair(text, blocks.Tag());
+  };
+  auto load = [&](const std::pair<std::string, std::uint64_t>& saved, std::string* why) {
+    BlockFileReader blocks(folder, "unit0", saved.second);
+    return LoadUnitRecord(saved.first, blocks, why, bounds);
+  };
+  const auto saved = save(full);
+  std::string why;
+  const std::optional<UnitRecord> back = load(saved, &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->state.socket, full.socket);
+  EXPECT_EQ(back->state.flash, full.flash);
+  EXPECT_EQ(back->state.cf, full.cf);
+  EXPECT_EQ(back->state.unitText, full.unitText);
+  EXPECT_EQ(back->state.pins, full.pins);
+
+  struct Row {
+    const char* name;
+    std::function<void(UnitState&)> change;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"a byte more in a zone",
+       [&](UnitState& s) { s.socket.zones[0].memory = SparseMemory(bounds.zoneBytes + 1, 0xFF, false); },
+       "larger than any chip takes"},
+      {"a page more in the chip",
+       [](UnitState& s) {
+         s.socket.zones[2].present = true;
+         s.socket.zones[2].memory = SparseMemory(1, 0xFF, false);
+       },
+       "more than a simulated socket holds"},
+      {"a sector more on the card", [](UnitState& s) { ++s.cf.sectors; }, "more than a simulated programmer's card holds"},
+      {"a byte more in a value", [](UnitState& s) { s.unitText += 'U'; }, "UnitText: a value of 56 bytes"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    UnitState more = full;
+    row.change(more);
+    EXPECT_NE(StateBoundProblem(more, bounds).find(row.said), std::string::npos) << StateBoundProblem(more, bounds);
+    EXPECT_FALSE(load(save(more), &why));
+    EXPECT_NE(why.find(row.said), std::string::npos) << why;
+  }
+  // A block and a line more than the bounds let, named in the text of the largest state.
+  auto named = saved;
+  named.first += "CfChunk" + std::to_string(bounds.cardSectors * CfCard::kSector / CfCard::kChunk) + "=@16\n";
+  EXPECT_FALSE(load(named, &why));
+  EXPECT_NE(why.find("bytes of blocks, more than a state holds"), std::string::npos) << why;
+  named = saved;
+  const auto lines = static_cast<std::size_t>(std::count(named.first.begin(), named.first.end(), '\n'));
+  for (std::size_t i = lines; i <= bounds.lines; ++i) named.first += "K=\n";
+  EXPECT_FALSE(load(named, &why));
+  EXPECT_NE(why.find("more lines than a state has"), std::string::npos) << why;
 }
 
 // A save that fails (a full disk) leaves the block file as it was before the save, whether the

@@ -185,6 +185,35 @@ TEST(Descriptor, SizeLimitsHold) {
   EXPECT_NE(error.find("larger than a code block"), std::string::npos);
 }
 
+// A chip the simulated socket cannot keep is no chip of the simulation: each zone at most as large
+// as the catalogue's largest (128 MiB, a word zone counted in bytes), the zones together at most
+// that and its spare area, as the 1 Gbit NAND flash of the catalogue has. Seated by insert or by a
+// socket that follows the chip selected, such a chip would be saved into a state no load takes.
+TEST(Descriptor, AChipLargerThanTheSocketKeepsIsRefused) {
+  struct Row {
+    const char* zones;
+    const char* refused;  // empty: taken
+  };
+  const Row rows[] = {
+      {"zone 0 0 0x7FFFFFF\nzone 1 0 0x3FFFFF\n", ""},
+      {"zone 0 0 0x3FFFFFF word bits 16 blank 0xFFFF\n", ""},
+      {"zone 0 0 0x8000000\n", "a zone of 134217729 bytes, larger than any chip takes"},
+      {"zone 0 0 0x4000000 word bits 16 blank 0xFFFF\n", "a zone of 134217730 bytes"},
+      {"zone 0 0 0x7FFFFFF\nzone 1 0 0x400000\n", "more than a simulated socket holds"},
+      {"zone 0 0 0x7FFFFFF\nzone 1 0 0x7FFFFFF\nzone 2 0 0x7FFFFFF\n", "more than a simulated socket holds"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.zones);
+    Descriptor d;
+    std::string error;
+    const bool taken = ParseDescriptor(std::string("fbsim 1\nfamily flash\n") + row.zones, d, &error);
+    EXPECT_EQ(taken, !*row.refused) << error;
+    if (*row.refused) {
+      EXPECT_NE(error.find(row.refused), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(Descriptor, NamesRoundTrip) {
   for (int i = 0; i <= static_cast<int>(Family::Ds28e01); ++i) {
     auto f = static_cast<Family>(i);

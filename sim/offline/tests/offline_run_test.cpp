@@ -461,9 +461,10 @@ offline::OperationStep OneByteCompares(const offline::OfflineImage& image) {
 // A run is bounded by what its steps cost, not step by step alone: steps that each stay within
 // the project's 2,500-byte zone add up past what runs over it cost. Each repetition is an
 // exchange with the programmer, one that moves a byte or none as much as one that moves a block,
-// and one that moves no data may have the chip go over a zone; a zone entry without data that
-// states 2 GiB is passed over once, and stands for no more than the zone that carries data. Such
-// a project reads as damaged and nothing of it reaches the programmer.
+// and one that moves no data may have the chip go over a zone; the exchanges themselves are held
+// to fewer passes than the bytes. A zone entry without data that states 2 GiB is passed over
+// once, and stands for no more than the zone that carries data. Such a project reads as damaged
+// and nothing of it reaches the programmer.
 TEST(OfflineRun, ARunMovingMoreThanItsZonesIsNotRun) {
   struct Row {
     const char* name;
@@ -492,6 +493,14 @@ TEST(OfflineRun, ARunMovingMoreThanItsZonesIsNotRun) {
        [](offline::OfflineImage& image, offline::OperationStep&) {
          auto& sections = (*image.menu)[0].sections;
          sections[0].steps.assign(64, OneByteCompares(image));
+         sections.resize(1);
+       }},
+      // 5,000 frames, each counted as the byte it compares: within what 64 passes cost, but more
+      // exchanges than 16 passes make (a pass over 2,500 bytes is counted as 265 exchanges).
+      {"more one-byte compares than 16 passes exchange",
+       [](offline::OfflineImage& image, offline::OperationStep&) {
+         auto& sections = (*image.menu)[0].sections;
+         sections[0].steps.assign(2, OneByteCompares(image));
          sections.resize(1);
        }},
       // 150,000 frames that move no data at all.

@@ -5,15 +5,39 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <iconv.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <span>
 #include <sstream>
+#include <thread>
 
 #include "base/testing/heap_meter.h"
 #include "base/testing/test_folder.h"
 #include "sim/core/simulator.h"
 #include "tools/fusebay_sim/sim_tool.h"
+
+namespace {
+
+// While set, the text conversions' tables cannot be loaded: iconv_open fails as it does in a
+// process that has no memory left to load them.
+std::atomic<bool> conversionsOutOfMemory{false};
+
+}  // namespace
+
+extern "C" iconv_t iconv_open(const char* to, const char* from) {
+  if (conversionsOutOfMemory) {
+    errno = ENOMEM;
+    return reinterpret_cast<iconv_t>(-1);
+  }
+  using Open = iconv_t (*)(const char*, const char*);
+  static const auto next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "iconv_open"));
+  return next(to, from);
+}
 
 namespace fb::simtool {
 namespace {
@@ -69,6 +93,35 @@ TEST(SimToolMemory, NoCommandAbortsWhenMemoryRunsShort) {
               "not enough memory for this command");
   EXPECT_EXIT(RunCapped(folder, {"list"}, kCardBytes / 2), ::testing::ExitedWithCode(kExitFailed),
               "not enough memory");
+}
+
+// insert reads the chip's record through the text conversions; when they cannot get their memory
+// it says there is not enough memory, not that the catalogue cannot be read, and changes nothing.
+// Once memory is there again the same thread converts again.
+TEST(SimToolMemory, InsertSaysWhenTheConversionsHaveNoMemory) {
+  const fs::path folder = testing::FreshTestFolder("conversions");
+  {
+    VirtualClock clock;
+    sim::Simulator simulator(clock, folder);
+  }
+  const std::vector<std::string> insert = {"--state", folder.string(), "insert", "AT24C02"};
+  int status[2] = {};
+  std::string said[2];
+  // A thread of its own: each thread opens its own conversions at its first one.
+  std::thread([&] {
+    for (int i = 0; i < 2; ++i) {
+      std::ostringstream out, err;
+      conversionsOutOfMemory = i == 0;
+      status[i] = RunSimTool(insert, out, err);
+      said[i] = err.str() + out.str();
+    }
+    conversionsOutOfMemory = false;
+  }).join();
+  EXPECT_EQ(status[0], kExitFailed);
+  EXPECT_NE(said[0].find("there is not enough memory"), std::string::npos) << said[0];
+  EXPECT_EQ(said[0].find("cannot be read"), std::string::npos) << said[0];
+  EXPECT_EQ(status[1], kExitDone) << said[1];
+  EXPECT_NE(said[1].find("AT24C02 seated"), std::string::npos) << said[1];
 }
 
 }  // namespace

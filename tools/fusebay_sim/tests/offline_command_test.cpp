@@ -398,10 +398,38 @@ TEST(SimToolOffline, AWrongChipIsToldWithTheIdTheWindowExpects) {
   }
 }
 
+// A project the listing calls damaged (here a run that moves far more than its 16 bytes hold) is
+// listed by its name, and asked to run by it, is said damaged and is not run, rather than missing.
+TEST(SimToolOffline, ADamagedProjectIsSaidDamagedWhenItIsAskedToRun) {
+  Folder folder;
+  offline::OfflineImage image;
+  ASSERT_EQ(offline::ReadOfflineImage(Project(Bytes(16, 0x5A)), image), offline::ImageFault::None);
+  offline::OperationSection verify = (*image.menu)[0].sections.back();
+  offline::OperationStep compare = verify.steps[1];
+  compare.repeatCount = 16;
+  compare.compareLength = 1;
+  verify.steps.assign(offline::kMaxSteps, compare);
+  (*image.menu)[0].sections.assign(40, verify);
+  const offline::ImageBuffer damaged = offline::EncodeImage(image);
+  folder.Store(Bytes(damaged.bytes().begin(), damaged.bytes().end()));
+  folder.unit().ClearTraffic();
+
+  auto r = folder.Tool({"offline", "flash"});
+  EXPECT_EQ(r.out, "project 1: Line 7, damaged (menu entry 1 moves more than its zones hold)\n");
+  r = folder.Tool({"offline", "flash", "Line 7"});
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(r.err, "fusebay-sim: Line 7 (project 1) is damaged and is not run: menu entry 1 moves more than its zones "
+                   "hold\n");
+  EXPECT_TRUE(folder.unit().Commands().empty()) << "nothing reached the programmer";
+  r = folder.Tool({"offline", "flash", "Line 8"});
+  EXPECT_EQ(r.err, "fusebay-sim: no project named Line 8 (offline flash lists them)\n");
+}
+
 // No project Fusebay's builder makes of a catalogue chip is refused by the bound a run is held
-// to: each of its single entries, and its run with every operation, as the longest batch list
-// there is could make it (as many sections as the list holds operations, each the costliest one),
-// with as many configuration items as its configuration zone has bytes.
+// to, in what it costs or in the exchanges it makes: each of its single entries, and its run with
+// every operation, as the longest batch list there is could make it (as many sections as the list
+// holds operations, each the costliest one), with as many configuration items as its configuration
+// zone has bytes.
 TEST(SimToolOffline, EveryCatalogueChipsProjectFitsTheRunBound) {
   for (const catalog::ChipSource& c : catalog::testing::DefaultCatalogChips("B3K")) {
     SCOPED_TRACE(c.name);
@@ -418,13 +446,16 @@ TEST(SimToolOffline, EveryCatalogueChipsProjectFitsTheRunBound) {
     for (std::size_t e = 1; e < image.menu->size(); ++e)
       EXPECT_TRUE(sim::RunFitsItsZones((*image.menu)[e], *image.zones)) << "menu entry " << e + 1;
     const offline::MenuEntry& run = image.menu->front();
-    std::uint64_t costliest = 0;
+    std::uint64_t costliest = 0, mostExchanges = 0;
     for (const offline::OperationSection& section : run.sections) {
       const offline::MenuEntry alone{run.kind, run.name, run.help, {section}};
-      costliest = std::max(costliest, sim::WeighRun(alone, *image.zones).cost);
+      const sim::RunCost one = sim::WeighRun(alone, *image.zones);
+      costliest = std::max(costliest, one.cost);
+      mostExchanges = std::max(mostExchanges, one.exchanges);
     }
     const sim::RunCost whole = sim::WeighRun(run, *image.zones);
     EXPECT_LE(whole.cost + kOperationListSize * costliest, whole.room);
+    EXPECT_LE(whole.exchanges + kOperationListSize * mostExchanges, whole.exchangeRoom);
   }
 }
 

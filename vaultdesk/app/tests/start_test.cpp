@@ -203,6 +203,13 @@ TEST(StateRefusal, IsSaidInTheStartLanguage) {
        "请删除 unit1.state。",
        "The simulated programmer's state file /home/someone/sim state/unit1.state cannot be used, and the state "
        "folder is left as it is: to start this programmer afresh, remove unit1.state."},
+      // The box's own text says why, not only the details behind it.
+      {{Kind::UnitFileTooLarge, folder / "unit1.state"},
+       "内存不足, 无法读入模拟编程器的状态文件 /home/someone/sim state/unit1.state 所含的内容, 状态文件夹保持原样: "
+       "请关闭其他程序后再试; 要让这台编程器重新开始, 请删除 unit1.state。",
+       "There is not enough memory for what the simulated programmer's state file /home/someone/sim state/unit1.state "
+       "holds, and the state folder is left as it is: close other programs and try again, or, to start this "
+       "programmer afresh, remove unit1.state."},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(UseVaultdeskTexts(true, ProgramFolder()));
