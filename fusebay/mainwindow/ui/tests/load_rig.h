@@ -85,6 +85,24 @@ inline LoadSeen RunLoadCommand(const std::function<void()>& command, const std::
   return seen;
 }
 
+// Answers the next file dialog with path while command runs (Open, Save, a zone's buttons).
+inline void ChooseFileFor(const std::function<void()>& command, const std::filesystem::path& path) {
+  auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+    d.selectFile(QString::fromStdString(path.string()));
+    static_cast<QDialog&>(d).accept();
+  });
+  command();
+  ASSERT_EQ(1, answer->answered());
+}
+
+// Runs a command that shows the load dialog for path, which loads as it comes up; a fuse map's
+// file opens without it.
+inline void LoadAsShown(const std::function<void()>& command, const std::filesystem::path& path, bool fuseMap = false) {
+  auto load = ModalAnswer::For<TfrmLoadOption>([](TfrmLoadOption& d) { testing::Named<QPushButton>(d, "BtnLoad")->click(); });
+  ASSERT_NO_FATAL_FAILURE(ChooseFileFor(command, path));
+  EXPECT_EQ(fuseMap ? 0 : 1, load->answered());
+}
+
 inline std::vector<std::uint8_t> ZoneBytes(TfrmMain& w, int zone) {
   auto span = testing::HexView(w).Buffer().ZoneBytes(zone);
   return {span.begin(), span.end()};
