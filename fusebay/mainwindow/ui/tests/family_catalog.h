@@ -50,4 +50,12 @@ struct ChipRowName {
   }
 };
 
+// The same for rows that carry a variant of the chip's row in `variant` ("" for the chip's own).
+struct ChipVariantRowName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return ChipTestName(info.param.chip) + (*info.param.variant ? std::string("_") + info.param.variant : "");
+  }
+};
+
 }  // namespace fb::testing

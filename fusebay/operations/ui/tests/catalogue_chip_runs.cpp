@@ -17,6 +17,7 @@
 #include "fusebay/chiptools/lpc900/ui/frm_config900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
 #include "fusebay/mainwindow/operation_routes.h"
+#include "fusebay/mainwindow/ui/tests/gal_layout.h"
 #include "fusebay/mainwindow/ui/config_words_ui.h"
 #include "fusebay/mainwindow/ui/features/config_words.h"
 #include "fusebay/operations/parameter_box.h"
@@ -304,6 +305,66 @@ Verified VerifyByPlugin(ReadDialogRig& r) {
 }
 
 }  // namespace
+
+Bytes ChipZone(ReadDialogRig& r, int k, std::uint32_t from, std::uint32_t count) {
+  const CBasicInfo& chip = *r.main().pBasicInfo();
+  const std::uint32_t base = chip.Rules.Has(ChipRule::NandFlash) ? static_cast<std::uint32_t>(chip.Zone[static_cast<std::size_t>(k)].Begin) : 0;
+  Bytes out;
+  r.unit().UpdateState([&](sim::UnitState& s) {
+    const sim::SocketZone& z = s.socket.zones[static_cast<std::size_t>(k)];
+    if (!z.present || base + from + count > z.memory.Size()) return;
+    out.resize(count);
+    z.memory.Read(base + from, out);
+  });
+  return out;
+}
+
+Bytes ChipConfig(ReadDialogRig& r, const KeptBytes& kept, std::uint32_t from, std::uint32_t count) {
+  if (kept.secretLength == 0 || from + count <= kept.secretAt || from >= kept.secretAt + kept.secretLength)
+    return ChipZone(r, 3, from, count);
+  Bytes out;
+  r.unit().UpdateState([&](sim::UnitState& s) {
+    const auto& secret = s.socket.secret;
+    if (from < kept.secretAt || from + count > kept.secretAt + kept.secretLength || from - kept.secretAt + count > secret.size())
+      return;
+    out.assign(secret.begin() + (from - kept.secretAt), secret.begin() + (from - kept.secretAt + count));
+  });
+  return out;
+}
+
+void ExpectChipHolds(ReadDialogRig& r, const Programmed& p, const KeptBytes& kept, bool zones, const std::string& step) {
+  const CBasicInfo& chip = *r.main().pBasicInfo();
+  const bool fuseMap = chip.Capabilities.fuseMapData;
+  const CFuseMap& design = Named<TBinEdit>(r.main(), "BinEdit1")->Map();
+  // The buffer's bytes of zone k from `from`, with the bits the chip fixes.
+  auto fixed = [&](int k, std::uint32_t from, Bytes wanted) {
+    for (const SetBits& b : kept.fixed)
+      if (b.zone == k && b.offset >= from && b.offset - from < wanted.size()) {
+        std::uint8_t& byte = wanted[b.offset - from];
+        byte = static_cast<std::uint8_t>((byte & ~b.bits) | (b.value & b.bits));
+      }
+    return wanted;
+  };
+  for (int k : p.zones) {
+    if (!zones) break;
+    Bytes wanted;
+    if (fuseMap) {
+      ASSERT_TRUE(GalChipZone(chip, design, k, wanted)) << step << ": zone " << k;
+    } else {
+      wanted = fixed(k, 0, r.BufferZone(k));
+    }
+    EXPECT_TRUE(ChipZone(r, k, 0, static_cast<std::uint32_t>(wanted.size())) == wanted) << step << ": zone " << k;
+  }
+  const Bytes config = r.BufferZone(3);
+  for (const Programmed::Item& item : p.items) {
+    ASSERT_LE(item.address + item.length, config.size()) << step;
+    Bytes wanted = fixed(3, item.address, Bytes(config.begin() + item.address, config.begin() + item.address + item.length));
+    const Bytes held = ChipConfig(r, kept, item.address, item.length);
+    for (std::uint32_t at = item.address; at < item.address + item.length && held.size() == wanted.size(); ++at)
+      if (at >= kept.ownAt && at < kept.ownAt + kept.ownLength) wanted[at - item.address] = held[at - item.address];
+    EXPECT_EQ(held, wanted) << step << ": configuration item at " << item.address;
+  }
+}
 
 Programmed Program(ReadDialogRig& r, const std::vector<const char*>& untick) {
   return r.main().pBasicInfo()->Rules.Pld() ? ProgramPld(r) : ProgramMemoryChip(r, untick);

@@ -71,6 +71,39 @@ struct Programmed {
 // button (not used by the PLD dialog).
 Programmed Program(ReadDialogRig& r, const std::vector<const char*>& untick = {});
 
+// Bits of a zone set to a value (cleared, unless value says).
+struct SetBits {
+  int zone;
+  std::uint32_t offset;
+  std::uint8_t bits;
+  std::uint8_t value = 0;
+};
+
+// Bytes the chip does not hold as they were written: a secret it keeps hidden (its bytes are in the
+// socket's secret store), configuration bytes it keeps as its own (neither written nor compared),
+// and bits it holds at a value of its own whatever the buffer holds there.
+struct KeptBytes {
+  std::uint32_t secretAt = 0, secretLength = 0;
+  std::uint32_t ownAt = 0, ownLength = 0;
+  std::vector<SetBits> fixed = {};
+};
+
+// A25L016 keeps its OTP sector's lock in its second status byte: the sector's last byte always
+// gets its bit 0 (where a file carries the lock) set.
+inline const SetBits kOtpSectorByteSet{1, 63, 0x01, 0x01};
+
+// The chip's bytes of a zone, as far as the buffer's zone goes (a NAND chip's buffer is a window
+// of the chip from the zone's begin).
+Bytes ChipZone(ReadDialogRig& r, int k, std::uint32_t from, std::uint32_t count);
+// The chip's bytes of a stretch of the configuration zone: its secret's from where the chip keeps
+// them hidden.
+Bytes ChipConfig(ReadDialogRig& r, const KeptBytes& kept, std::uint32_t from, std::uint32_t count);
+
+// The chip holds what a program run wrote: each zone it ticked as the buffer holds it (a fuse
+// map's design as its fuse rows, by the tests' own layout table), each configuration item as the
+// buffer's bytes. zones false: the configuration items only (the chip holds its zones otherwise).
+void ExpectChipHolds(ReadDialogRig& r, const Programmed& p, const KeptBytes& kept, bool zones, const std::string& step);
+
 // The outcome of a verify: passed, or the text that tells where it failed.
 struct Verified {
   bool ran = false;

@@ -26,6 +26,8 @@ namespace fb {
 namespace {
 
 using testing::Bytes;
+using testing::ChipConfig;
+using testing::ChipZone;
 using testing::ChipRowName;
 using testing::Named;
 using testing::Pick;
@@ -45,14 +47,11 @@ struct CatalogueChip {
   // Why Verify cannot compare the chip, and the failure it ends with; empty: it can.
   const char* noVerify = "";
   ErrorCode verifyFails = ec::Ok;
-  // Where the configuration zone's bytes that the chip keeps hidden as its secret begin, and how
-  // many there are.
-  std::uint32_t secretAt = 0, secretLength = 0;
+  // The configuration bytes the chip keeps hidden as its secret, and those it keeps as its own.
+  testing::KeptBytes kept = {};
   // Where the configuration zone's byte that picks the secret the chip checks lies (0: every
   // secret is checked); the secrets are 8 bytes each, counted from 1.
   std::uint32_t secretInUse = 0;
-  // Configuration bytes the chip keeps as its own: neither written nor compared.
-  std::uint32_t ownAt = 0, ownLength = 0;
   // Why the chip's zones are not compared with the buffer's bytes; empty: they are.
   const char* noDump = "";
 };
@@ -72,9 +71,9 @@ const std::vector<CatalogueChip>& Catalogue() {
        .verifyFails = ec::NotReadBack},
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D"},
       // With no secret in use the secrets are not written, and the run says so.
-      {.maker = "MAXIM", .chip = "DS2460", .picks = {testing::kDs2460SecretInUse}, .secretAt = 8, .secretLength = 24,
+      {.maker = "MAXIM", .chip = "DS2460", .picks = {testing::kDs2460SecretInUse}, .kept = {.secretAt = 8, .secretLength = 24},
        .secretInUse = 0x20},
-      {.maker = "MAXIM", .chip = "DS28E01", .secretLength = 8, .ownAt = 16, .ownLength = 8},
+      {.maker = "MAXIM", .chip = "DS28E01", .kept = {.secretLength = 8, .ownAt = 16, .ownLength = 8}},
       {.maker = "HITACHI", .chip = "HM62256"},
       // Its default run ends with the lock step, and a locked chip answers every read blank: a
       // person who verifies takes the lock off the list.
@@ -106,43 +105,15 @@ const std::vector<CatalogueChip>& Catalogue() {
 
 // --- the table test ------------------------------------------------------------------------------
 
-// The chip's bytes of a zone, as far as the buffer's zone goes (a NAND chip's buffer is a window
-// of the chip from the zone's begin).
-Bytes ChipZone(ReadDialogRig& r, int k, std::uint32_t from, std::uint32_t count) {
-  const CBasicInfo& chip = *r.main().pBasicInfo();
-  const std::uint32_t base = chip.Rules.Has(ChipRule::NandFlash) ? static_cast<std::uint32_t>(chip.Zone[static_cast<std::size_t>(k)].Begin) : 0;
-  Bytes out;
-  r.unit().UpdateState([&](sim::UnitState& s) {
-    const sim::SocketZone& z = s.socket.zones[static_cast<std::size_t>(k)];
-    if (!z.present || base + from + count > z.memory.Size()) return;
-    out.resize(count);
-    z.memory.Read(base + from, out);
-  });
-  return out;
-}
-
 void ChipZoneWrite(ReadDialogRig& r, int k, std::uint32_t at, std::uint8_t value) {
   const CBasicInfo& chip = *r.main().pBasicInfo();
   const std::uint32_t base = chip.Rules.Has(ChipRule::NandFlash) ? static_cast<std::uint32_t>(chip.Zone[static_cast<std::size_t>(k)].Begin) : 0;
   r.SocketWrite(k, base + at, {value});
 }
 
-// The chip's bytes of a stretch of the configuration zone: its secret's from where the chip keeps
-// them hidden.
-Bytes ChipConfig(ReadDialogRig& r, const CatalogueChip& c, std::uint32_t from, std::uint32_t count) {
-  if (c.secretLength == 0 || from + count <= c.secretAt || from >= c.secretAt + c.secretLength) return ChipZone(r, 3, from, count);
-  Bytes out;
-  r.unit().UpdateState([&](sim::UnitState& s) {
-    const auto& secret = s.socket.secret;
-    if (from < c.secretAt || from + count > c.secretAt + c.secretLength || from - c.secretAt + count > secret.size()) return;
-    out.assign(secret.begin() + (from - c.secretAt), secret.begin() + (from - c.secretAt + count));
-  });
-  return out;
-}
-
-void ChipConfigWrite(ReadDialogRig& r, const CatalogueChip& c, std::uint32_t at, std::uint8_t value) {
-  if (c.secretLength == 0 || at < c.secretAt || at >= c.secretAt + c.secretLength) return ChipZoneWrite(r, 3, at, value);
-  r.unit().UpdateState([&](sim::UnitState& s) { s.socket.secret.at(at - c.secretAt) = value; });
+void ChipConfigWrite(ReadDialogRig& r, const testing::KeptBytes& kept, std::uint32_t at, std::uint8_t value) {
+  if (kept.secretLength == 0 || at < kept.secretAt || at >= kept.secretAt + kept.secretLength) return ChipZoneWrite(r, 3, at, value);
+  r.unit().UpdateState([&](sim::UnitState& s) { s.socket.secret.at(at - kept.secretAt) = value; });
 }
 
 // A byte the cells can hold that differs from value.
@@ -197,28 +168,10 @@ TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
   ASSERT_TRUE(p.ran);
   ASSERT_TRUE(p.passed) << p.line;
   EXPECT_FALSE(p.zones.empty() && p.items.empty()) << "nothing was ticked";
+  ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, p, c.kept, !*c.noDump, "program"));
   const bool fuseMap = chip.Capabilities.fuseMapData;
   const CFuseMap& design = Named<TBinEdit>(w, "BinEdit1")->Map();
-  for (int k : p.zones) {
-    if (*c.noDump) continue;
-    // A design of the fuse map reaches the chip as fuse rows, compared by the tests' own layout.
-    Bytes wanted;
-    if (fuseMap) {
-      ASSERT_TRUE(testing::GalChipZone(chip, design, k, wanted)) << "zone " << k;
-    } else {
-      wanted = r.BufferZone(k);
-    }
-    EXPECT_TRUE(ChipZone(r, k, 0, static_cast<std::uint32_t>(wanted.size())) == wanted) << "zone " << k;
-  }
   const Bytes config = r.BufferZone(3);
-  for (const Programmed::Item& item : p.items) {
-    ASSERT_LE(item.address + item.length, config.size());
-    Bytes wanted(config.begin() + item.address, config.begin() + item.address + item.length);
-    const Bytes held = ChipConfig(r, c, item.address, item.length);
-    for (std::uint32_t at = item.address; at < item.address + item.length && held.size() == wanted.size(); ++at)
-      if (at >= c.ownAt && at < c.ownAt + c.ownLength) wanted[at - item.address] = held[at - item.address];
-    EXPECT_EQ(held, wanted) << "configuration item at " << item.address;
-  }
 
   const Verified v = Verify(r);
   ASSERT_TRUE(v.ran);
@@ -269,13 +222,13 @@ TEST_P(CatalogueRun, ProgramsVerifiesAndFindsAChangedByteInEveryZone) {
       if (item.address >= 4) continue;
       at = item.address + static_cast<std::uint32_t>(random() % std::min(4 - item.address, item.length));
     }
-    if (c.ownLength && at >= c.ownAt && at < c.ownAt + c.ownLength) at = c.ownAt + c.ownLength;
-    if (c.secretInUse && at >= c.secretAt && at < c.secretAt + c.secretLength)
-      at = c.secretAt + (config.at(c.secretInUse) - 1u) * 8u + at % 8u;
-    const std::uint8_t was = ChipConfig(r, c, at, 1).at(0);
-    ChipConfigWrite(r, c, at, Changed(chip.Zone[3], at, was));
+    if (c.kept.ownLength && at >= c.kept.ownAt && at < c.kept.ownAt + c.kept.ownLength) at = c.kept.ownAt + c.kept.ownLength;
+    if (c.secretInUse && at >= c.kept.secretAt && at < c.kept.secretAt + c.kept.secretLength)
+      at = c.kept.secretAt + (config.at(c.secretInUse) - 1u) * 8u + at % 8u;
+    const std::uint8_t was = ChipConfig(r, c.kept, at, 1).at(0);
+    ChipConfigWrite(r, c.kept, at, Changed(chip.Zone[3], at, was));
     expectFound(3, "configuration byte " + std::to_string(at));
-    ChipConfigWrite(r, c, at, was);
+    ChipConfigWrite(r, c.kept, at, was);
   }
 }
 

@@ -11,26 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QFileDialog>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <algorithm>
-#include <array>
 #include <filesystem>
-#include <functional>
 #include <random>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/messages.h"
 #include "base/testing/test_folder.h"
-#include "fusebay/buffer/ui/bin_edit.h"
-#include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_files.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 
 namespace fb {
@@ -39,36 +30,23 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::ChooseFileFor;
+using testing::Contents;
+using testing::Expected;
+using testing::ExpectHolds;
+using testing::Held;
+using testing::HeldZones;
+using testing::kConfigApart;
+using testing::kHexBin;
+using testing::kLpc900;
+using testing::kOtpLock;
 using testing::LoadAsShown;
-using testing::ModalAnswer;
-using testing::Named;
 using testing::Pick;
-
-// A type of the save dialog and the zones a file of it leaves out, with the reason.
-struct SavedType {
-  const char* extension;
-  std::vector<int> notHeld = {};
-};
-
-// Bits a load rule gives back otherwise than the buffer held them when it was saved: the bits of
-// (zone, offset) come back as they stood at (from, fromOffset) when it was saved, whenever a load
-// reads zone `via`, whose bytes in the file carry them.
-struct RuleBits {
-  int zone;
-  std::uint32_t offset;
-  std::uint8_t bits;
-  int from;
-  std::uint32_t fromOffset;
-  int via;
-  const char* reason;
-};
-
-// Bits cleared in the filled buffer before it is saved.
-struct Cleared {
-  int zone;
-  std::uint32_t offset;
-  std::uint8_t bits;
-};
+using testing::Restore;
+using testing::RuleBits;
+using testing::SavedType;
+using testing::SelectAgain;
+using testing::SetBits;
+using testing::SetBitsIn;
 
 struct SaveOpenChip {
   const char* maker;
@@ -81,23 +59,9 @@ struct SaveOpenChip {
   std::vector<SavedType> types = {};
   // Configuration values the form takes instead of random ones (the form refuses others).
   std::vector<Pick> picks = {};
-  std::vector<Cleared> cleared = {};
+  // Bits set in the filled buffer before it is saved.
+  std::vector<SetBits> cleared = {};
   std::vector<RuleBits> rules = {};
-};
-
-const std::vector<SavedType> kHexBin = {{".hex"}, {".bin"}};
-// The configuration zone of most microcontrollers lies at the same addresses as their code.
-const std::vector<SavedType> kConfigApart = {{".hex", {3}}, {".bin", {3}}};
-// An LPC900's configuration is the hex file's record at 0xFFF0; a binary file has no place for it.
-const std::vector<SavedType> kLpc900 = {{".hex"}, {".bin", {3}}};
-
-// A25L016: a file carries the OTP sector's lock where a locked chip reads it back, in bit 0 of the
-// sector's last byte, whatever the buffer holds there (the chip always gets that bit set); the chip
-// keeps it in bit 0 of the second status byte, which a load that reaches the sector's last byte
-// takes it into.
-const std::vector<RuleBits> kOtpLock = {
-    {1, 63, 0x01, 3, 1, 1, "the file's sector byte carries the status byte's lock"},
-    {3, 1, 0x01, 3, 1, 1, "a load that reaches the sector's last byte takes the lock from it"},
 };
 
 const std::vector<SaveOpenChip>& Catalogue() {
@@ -149,91 +113,6 @@ const std::vector<SaveOpenChip>& Catalogue() {
   return chips;
 }
 
-// What the window holds: every zone's bytes, and the fuse map.
-struct Held {
-  std::array<Bytes, kZoneCount> zones;
-  Bytes fuses;
-};
-
-Held Contents(TfrmMain& w) {
-  Held h;
-  for (int k = 0; k < kZoneCount; ++k) {
-    const auto span = testing::HexView(w).Buffer().ZoneBytes(k);
-    h.zones[static_cast<std::size_t>(k)].assign(span.begin(), span.end());
-  }
-  TBinEdit& map = *Named<TBinEdit>(w, "BinEdit1");
-  h.fuses.resize(static_cast<std::size_t>(map.Size()));
-  EXPECT_TRUE(map.GetBinData(0, map.Size(), h.fuses.data()));
-  return h;
-}
-
-// Puts held contents back: the filled contents for the next type, as a fresh fill would; the
-// blank fuse map, which Clear All Buffers leaves.
-void Restore(TfrmMain& w, const Held& h) {
-  for (int k = 0; k < kZoneCount; ++k) {
-    const Bytes& bytes = h.zones[static_cast<std::size_t>(k)];
-    if (bytes.empty()) continue;
-    ASSERT_TRUE(testing::HexView(w).SetData(k, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), clDefault, true));
-  }
-  TBinEdit& map = *Named<TBinEdit>(w, "BinEdit1");
-  ASSERT_TRUE(map.SetBinData(0, static_cast<std::int64_t>(h.fuses.size()), h.fuses.data(), true));
-}
-
-// Where two byte strings first differ ("" when they do not).
-std::string FirstDifference(const Bytes& a, const Bytes& b) {
-  if (a == b) return "";
-  if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return "at " + std::to_string(i) + ": " + std::to_string(a[i]) + " then " + std::to_string(b[i]);
-  return "";
-}
-
-// The save dialog's types (without all files), by their patterns: ".hex" ...
-std::vector<std::string> OfferedTypes(const QStringList& filters) {
-  std::vector<std::string> types;
-  for (const QString& f : filters) {
-    const int star = f.indexOf("(*.");
-    const QString ext = f.mid(star + 2, f.indexOf(QRegularExpression("[ )]"), star + 3) - star - 2);
-    if (star >= 0 && ext != ".*") types.push_back(ext.toStdString());
-  }
-  return types;
-}
-
-// What a load that read the zones `read` (and the fuse map with design) leaves: those zones as
-// saved, the others as they stood before it, and the rules' bits.
-Held Expected(const SaveOpenChip& c, const Held& saved, const Held& before, const std::set<int>& read, bool design) {
-  Held e = before;
-  for (int k : read) e.zones[static_cast<std::size_t>(k)] = saved.zones[static_cast<std::size_t>(k)];
-  if (design) e.fuses = saved.fuses;
-  for (const RuleBits& r : c.rules) {
-    if (!read.contains(r.via)) continue;
-    std::uint8_t& b = e.zones[static_cast<std::size_t>(r.zone)].at(r.offset);
-    b = static_cast<std::uint8_t>((b & ~r.bits) | (saved.zones[static_cast<std::size_t>(r.from)].at(r.fromOffset) & r.bits));
-  }
-  return e;
-}
-
-void ExpectHolds(TfrmMain& w, const Held& expected, const std::string& step) {
-  const Held now = Contents(w);
-  EXPECT_EQ("", FirstDifference(expected.fuses, now.fuses)) << step << ": fuse map";
-  for (int k = 0; k < kZoneCount; ++k)
-    EXPECT_EQ("", FirstDifference(expected.zones[static_cast<std::size_t>(k)], now.zones[static_cast<std::size_t>(k)]))
-        << step << ": zone " << k;
-}
-
-// The zones a file of the type holds.
-std::set<int> HeldZones(const SavedType& type) {
-  std::set<int> held;
-  for (int k = 0; k < kZoneCount; ++k)
-    if (std::find(type.notHeld.begin(), type.notHeld.end(), k) == type.notHeld.end()) held.insert(k);
-  return held;
-}
-
-void SelectAgain(TfrmMain& w, const SaveOpenChip& c) {
-  testing::ModalWatch notices;  // a chip's notices, read and closed
-  ASSERT_EQ(w.SelectChip(c.maker, c.chip), 1);
-}
-
 class CatalogueSaveOpen : public ::testing::TestWithParam<SaveOpenChip> {};
 
 TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
@@ -241,16 +120,13 @@ TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
   if (*c.notRun) GTEST_SKIP() << c.notRun;
   testing::MainWindowRig rig(testing::MatchingSocket());
   TfrmMain& w = rig.Start();
-  ASSERT_NO_FATAL_FAILURE(SelectAgain(w, c));
+  ASSERT_NO_FATAL_FAILURE(SelectAgain(w, c.maker, c.chip));
   const CBasicInfo& chip = *w.pBasicInfo();
   const bool fuseMap = chip.Capabilities.fuseMapData;
   const Held blank = Contents(w);
   std::mt19937 random(testing::ChipSeed(c.chip));
   ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, c.picks, random));
-  for (const Cleared& b : c.cleared) {
-    const std::uint8_t value = static_cast<std::uint8_t>(Contents(w).zones[static_cast<std::size_t>(b.zone)].at(b.offset) & ~b.bits);
-    ASSERT_TRUE(testing::HexView(w).SetData(b.zone, b.offset, 1, &value, clDefault, true));
-  }
+  ASSERT_NO_FATAL_FAILURE(SetBitsIn(w, c.cleared));
   const Held filled = Contents(w);
   const fs::path dir = testing::FreshTestFolder(std::string("save-open-") + testing::ChipTestName(c.chip) + c.variant);
   auto fileOf = [&](const SavedType& type) { return dir / (std::string("design") + type.extension); };
@@ -261,20 +137,10 @@ TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
     ASSERT_NO_FATAL_FAILURE(Restore(w, filled));
     const fs::path file = fileOf(type);
 
-    // Save: the type chosen in the save dialog, the name typed with its extension.
-    rig.prompt.asked.clear();
-    auto save = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
-      offered = OfferedTypes(d.nameFilters());
-      for (const QString& f : d.nameFilters())
-        if (f.contains(QString("*") + type.extension)) d.selectNameFilter(f);
-      d.selectFile(QString::fromStdString(file.string()));
-      static_cast<QDialog&>(d).accept();
-    });
-    w.MenuItem("menuSaveFile")->trigger();
-    ASSERT_EQ(1, save->answered());
+    const testing::SaveSeen saved = testing::SaveThroughTheWindow(rig, type, file);
     ASSERT_TRUE(fs::exists(file));
-    std::vector<std::string> said;
-    for (const auto& a : rig.prompt.asked) said.push_back(a.text);
+    offered = saved.offered;
+    const std::vector<std::string>& said = saved.said;
     if (type.notHeld.empty()) {
       EXPECT_TRUE(said.empty()) << said.front();
     } else {
@@ -285,9 +151,9 @@ TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
 
     // Cleared as closing all files clears it: the chip selected again, its buffer and fuse map
     // blank, the load dialog's fields as a selection leaves them. Then Open as the dialog comes up.
-    ASSERT_NO_FATAL_FAILURE(SelectAgain(w, c));
+    ASSERT_NO_FATAL_FAILURE(SelectAgain(w, c.maker, c.chip));
     ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, fuseMap));
-    ExpectHolds(w, Expected(c, filled, blank, HeldZones(type), true), "open");
+    ExpectHolds(w, Expected(c.rules, filled, blank, HeldZones(type), true), "open");
 
     // Clear All Buffers (the fuse map, which it leaves, blanked as well), then Reload.
     w.MenuItem("menuClearBuff")->trigger();
@@ -298,7 +164,7 @@ TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
       w.MenuItem("menuReLoad")->trigger();
       EXPECT_EQ(0, unseen.seen()) << "the reload shows no dialog";
     }
-    ExpectHolds(w, Expected(c, filled, cleared, HeldZones(type), true), "reload");
+    ExpectHolds(w, Expected(c.rules, filled, cleared, HeldZones(type), true), "reload");
   }
   std::vector<std::string> tabled;
   for (const SavedType& type : c.types) tabled.push_back(type.extension);
@@ -309,7 +175,7 @@ TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
     SCOPED_TRACE(std::string("again ") + type.extension);
     const Held before = Contents(w);
     ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, fileOf(type), fuseMap));
-    ExpectHolds(w, Expected(c, filled, before, HeldZones(type), true), "open after the others");
+    ExpectHolds(w, Expected(c.rules, filled, before, HeldZones(type), true), "open after the others");
   }
 
   // The files of a row that passed are not kept: a large chip's take hundreds of megabytes.
@@ -336,18 +202,14 @@ TEST_P(CatalogueSaveOpen, WhatIsSavedOpensAgainOrSaveSaysWhatTheFileLeavesOut) {
       w.MenuItem("menuClearBuff")->trigger();
       const Held before = Contents(w);
       ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.Editing().ZoneButton(k, 1); }, file));
-      ExpectHolds(w, Expected(c, filled, before, {k}, false), "its own buttons");
+      ExpectHolds(w, Expected(c.rules, filled, before, {k}, false), "its own buttons");
     }
   }
 }
 
 void PrintTo(const SaveOpenChip& c, std::ostream* out) { *out << c.chip << c.variant; }
 
-INSTANTIATE_TEST_SUITE_P(Chips, CatalogueSaveOpen, ::testing::ValuesIn(Catalogue()),
-                         [](const auto& info) {
-                           const SaveOpenChip& c = info.param;
-                           return testing::ChipTestName(c.chip) + (*c.variant ? std::string("_") + c.variant : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Chips, CatalogueSaveOpen, ::testing::ValuesIn(Catalogue()), testing::ChipVariantRowName());
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(CatalogueSaveOpenTable, ListsEveryChipOfTheCatalogue) {

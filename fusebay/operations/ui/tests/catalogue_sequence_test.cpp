@@ -1,0 +1,355 @@
+// Every chip of the default catalogue through the main window, one command after another as a
+// person gives them, the chip selected once at the start and never again:
+// - two designs saved in the chip's type; Open the first, Program, Open the second (into the
+//   buffer Program left read-only), Program;
+// - a zone's own load (none on a fuse-map chip, which has no zone buttons), Clear All Buffers and
+//   Reload, the opened file changed on disk (to the first design) and Reload again, Program: Reload
+//   reads the file last opened as its Open read it, whatever the zone's own load read;
+// - a project saved; every tool the chip offers that reaches the programmer, opened and closed
+//   without acting; the buffer, the file's name, Reload, the program counter and the project as
+//   they were; Program.
+// Each load leaves the buffer as the file holds it (a load rule's bits as the rule gives them);
+// each Program, on a fresh chip, says it passed and leaves the chip holding what the buffer holds.
+// A25L016 goes both ways between a locked chip's image and an unlocked one.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/testing/test_folder.h"
+#include "fusebay/chiptools/ui/frm_detect_eprom.h"
+#include "fusebay/mainwindow/operation_routes.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
+#include "fusebay/mainwindow/ui/frm_secret.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_files.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
+#include "sim/chip/chip_core.h"
+#include "sim/chip/lpc900_chip.h"
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Contents;
+using testing::Expected;
+using testing::ExpectHolds;
+using testing::Held;
+using testing::LoadAsShown;
+using testing::ModalAnswer;
+using testing::Named;
+using testing::Pick;
+using testing::ReadDialogRig;
+using testing::RuleBits;
+using testing::SavedType;
+using testing::SetBits;
+
+struct SequenceChip {
+  const char* maker;
+  const char* chip;
+  // A second row of the same chip says what it does otherwise.
+  const char* variant = "";
+  // Why the chip is not programmed; empty: it is.
+  const char* noProgram = "";
+  // The type its designs are saved and opened in, with the zones a file of it leaves out.
+  SavedType type = {".hex"};
+  // Configuration values the form takes instead of random ones (the form refuses others).
+  std::vector<Pick> picks = {};
+  // The zone a zone's own load goes to; -1: the one that starts highest in the chip's address
+  // space (a load there takes the start fields furthest from the whole file's).
+  int ownZone = -1;
+  // The operation-list boxes unticked before each Program (see the catalogue's program run).
+  std::vector<const char*> untick = {};
+  testing::KeptBytes kept = {};
+  // Why the chip's zones are not compared with the buffer's bytes; empty: they are.
+  const char* noDump = "";
+  std::vector<RuleBits> rules = {};
+  // Bits set in the first design and in the second before they are saved.
+  std::vector<SetBits> first = {}, second = {};
+};
+
+// The large chips' designs go as binary files: their Intel HEX files take many times the time.
+const std::vector<SequenceChip>& Catalogue() {
+  static const std::vector<SequenceChip> chips = {
+      {.maker = "ATMEL", .chip = "AT27C010"},
+      {.maker = "ATMEL", .chip = "AT24C02"},
+      {.maker = "ATMEL", .chip = "AT89S52", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
+      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
+      {.maker = "WINBOND", .chip = "W25Q64JV", .type = {".bin"}},
+      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}},
+      {.maker = "MICROCHIP", .chip = "PIC16F628A"},
+      {.maker = "MICROCHIP", .chip = "HCS301"},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}},
+      // Its configuration picks the secret in use, without which Program refuses: its zone is the one
+      // Reload brings back after Clear All Buffers.
+      {.maker = "MAXIM", .chip = "DS2460", .type = {".hex", {3}}, .picks = {testing::kDs2460SecretInUse}, .ownZone = 3,
+       .kept = {.secretAt = 8, .secretLength = 24}},
+      {.maker = "MAXIM", .chip = "DS28E01", .kept = {.secretLength = 8, .ownAt = 16, .ownLength = 8}},
+      {.maker = "HITACHI", .chip = "HM62256"},
+      {.maker = "NXP", .chip = "P89LV51RD2", .type = {".hex", {1, 3}}, .untick = {"ckbProtect"}},
+      {.maker = "NXP", .chip = "P89V51RD2", .type = {".hex", {1, 3}}},
+      {.maker = "NXP", .chip = "LPC2103", .type = {".hex", {3}}},
+      {.maker = "NXP", .chip = "74HC00", .noProgram = "a logic chip: it is tested, it holds nothing to program"},
+      {.maker = "NXP", .chip = "P89LPC932A1"},
+      {.maker = "NXP", .chip = "P89LPC936"},
+      {.maker = "NXP", .chip = "P89LPC972"},
+      {.maker = "NXP", .chip = "P89LPC952"},
+      {.maker = "NXP", .chip = "P89LPC9151"},
+      {.maker = "NXP", .chip = "P89LPC9321"},
+      {.maker = "NXP", .chip = "P89LPC9102"},
+      {.maker = "NXP", .chip = "P89LPC954"},
+      {.maker = "FUSEBAY", .chip = "FB8C05", .type = {".hex", {3}}, .picks = {testing::kFb8c05Calibration}},
+      {.maker = "LATTICE", .chip = "GAL16V8", .type = {".jed"}},
+      {.maker = "LATTICE", .chip = "ATF16LV8C", .type = {".jed"}},
+      {.maker = "LATTICE", .chip = "GAL20V8", .type = {".jed"}},
+      {.maker = "LATTICE", .chip = "GAL22V10", .type = {".jed"}},
+      {.maker = "INFINEON", .chip = "XC888", .type = {".hex", {3}}},
+      // A locked chip's image opened after an unlocked one was programmed, and the other way.
+      {.maker = "AMIC", .chip = "A25L016", .variant = "LockedFirst", .type = {".hex", {3}},
+       .kept = {.fixed = {testing::kOtpSectorByteSet}}, .rules = testing::kOtpLock, .first = {testing::kOtpLocked},
+       .second = {testing::kOtpUnlocked}},
+      {.maker = "AMIC", .chip = "A25L016", .variant = "UnlockedFirst", .type = {".hex", {3}},
+       .kept = {.fixed = {testing::kOtpSectorByteSet}}, .rules = testing::kOtpLock, .first = {testing::kOtpUnlocked},
+       .second = {testing::kOtpLocked}},
+      {.maker = "ALTERA", .chip = "EPM3032A", .type = {".pof", {3}},
+       .noDump = "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes"},
+  };
+  return chips;
+}
+
+// --- the steps -----------------------------------------------------------------------------------
+
+// A fresh blank chip of the selected kind in the socket, as a person puts in the next one.
+void SeatFreshChip(ReadDialogRig& r) {
+  sim::Descriptor d = r.Descriptor();
+  r.unit().UpdateState([&](sim::UnitState& s) {
+    // An LPC900 chip's geometry comes with the chip parameters the programmer holds.
+    static_cast<void>(sim::Lpc900ChipGeometry(d, s.chipParams));
+    sim::SeatBlankChip(s, d);
+  });
+}
+
+// Program on a fresh chip with the dialog's default boxes: it says it passed, and the chip holds
+// what the buffer holds.
+void ProgramAndCompare(ReadDialogRig& r, const SequenceChip& c, const std::string& step) {
+  if (*c.noProgram) return;
+  SeatFreshChip(r);
+  const testing::Programmed p = testing::Program(r, c.untick);
+  ASSERT_TRUE(p.ran) << step;
+  EXPECT_TRUE(p.passed) << step << ": " << p.line;
+  EXPECT_FALSE(p.zones.empty() && p.items.empty()) << step << ": nothing was ticked";
+  ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, p, c.kept, !*c.noDump, step));
+}
+
+// The zone a zone's own load goes to (see the table), none for a fuse-map chip.
+int OwnLoadZone(TfrmMain& w, const SequenceChip& c) {
+  const CBasicInfo& chip = *w.pBasicInfo();
+  if (chip.Capabilities.fuseMapData) return -1;
+  if (c.ownZone >= 0) return c.ownZone;
+  int zone = -1;
+  for (int k = 0; k < kZoneCount; ++k) {
+    const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(k)];
+    if (!z.Present || testing::HexView(w).GetZoneSizes(k) == 0) continue;
+    if (zone < 0 || z.Begin > chip.Zone[static_cast<std::size_t>(zone)].Begin) zone = k;
+  }
+  return zone;
+}
+
+// What the window holds for the chip that a tool closed without acting leaves as it was.
+struct Window {
+  Held contents;
+  std::string file;
+  bool reload = false;
+  std::string lastFile;
+  tgFormOption programRecord;  // the program dialog's counter and states
+  bool projectOpen = false;
+  std::string projectPath;
+
+  static Window Of(TfrmMain& w) {
+    return {Contents(w),
+            Named<QLabel>(w, "lblFile")->text().toStdString(),
+            w.MenuItem("menuReLoad")->isEnabled(),
+            w.State().Folders.LastDataFile,
+            w.FormOptions()[foProgram],
+            w.State().ProjectState.ProjectOpen,
+            w.State().ProjectState.ProjectPath};
+  }
+};
+
+void ExpectSame(TfrmMain& w, const Window& before, const std::string& step) {
+  ExpectHolds(w, before.contents, step);
+  const Window now = Window::Of(w);
+  EXPECT_EQ(before.file, now.file) << step << ": the file's name";
+  EXPECT_EQ(before.reload, now.reload) << step << ": Reload";
+  EXPECT_EQ(before.lastFile, now.lastFile) << step << ": the file Reload loads";
+  EXPECT_TRUE(before.programRecord == now.programRecord) << step << ": the program counter and states";
+  EXPECT_EQ(before.projectOpen, now.projectOpen) << step << ": the project";
+  EXPECT_EQ(before.projectPath, now.projectPath) << step << ": the project's file";
+}
+
+// A tool the main window opens, and how a person closes it without acting.
+struct Tool {
+  const char* name;
+  std::function<bool(TfrmMain&)> offered;
+  std::function<void(TfrmMain&)> open;
+  std::function<void(QWidget&)> close = [](QWidget& d) { d.close(); };
+};
+
+bool Offered(TfrmMain& w, const char* item) { return w.MenuItem(item)->isVisible(); }
+
+Tool ByItem(const char* name, const char* item, std::function<bool(TfrmMain&)> also = {}) {
+  return {name, [item, also](TfrmMain& w) { return Offered(w, item) && (!also || also(w)); },
+          [item](TfrmMain& w) { w.MenuItem(item)->trigger(); }};
+}
+
+bool Lpc900(TfrmMain& w) { return w.pBasicInfo()->Rules.family == ChipFamily::Lpc900; }
+
+std::vector<Tool> Tools() {
+  Tool cancel = ByItem("EPROM detection, Cancel", "menuDetectEPROM");
+  cancel.close = [](QWidget& d) { Named<QPushButton>(d, "BtnCancel")->click(); };
+  Tool detect = ByItem("EPROM detection, Detect, then its close box", "menuDetectEPROM");
+  detect.close = [](QWidget& d) {
+    Named<QPushButton>(d, "BtnDetect")->click();
+    d.close();
+  };
+  return {
+      cancel,
+      detect,
+      ByItem("the logic list", "menuTTLCMOS"),
+      // The SRAM test, or a logic chip's own test.
+      ByItem("the chip test", "menuTest"),
+      ByItem("LPC900 read", "menuRead", Lpc900),
+      ByItem("LPC900 verify", "menuVerify", Lpc900),
+      ByItem("LPC900 erase", "menuErase", Lpc900),
+      ByItem("LPC900 configuration", "menuConfig", Lpc900),
+      ByItem("the batch wizard", "menuBatchProgram"),
+      {"One Touch", [](TfrmMain& w) { return Named<QToolButton>(w, "BtnOneTouch")->isEnabled(); },
+       [](TfrmMain& w) { Named<QToolButton>(w, "BtnOneTouch")->click(); }},
+      ByItem("the engineering console", "menuTestP"),
+  };
+}
+
+// Saves the project as a person does: Save Project As, the file named, the project dialog set.
+void SaveProject(TfrmMain& w, const fs::path& file) {
+  w.Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
+  auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { Named<QPushButton>(d, "BtnSet")->click(); });
+  w.MenuItem("menuSaveProjectAs")->trigger();
+  ASSERT_EQ(1, secret->answered());
+  ASSERT_TRUE(w.State().ProjectState.ProjectOpen);
+}
+
+class CatalogueSequence : public ::testing::TestWithParam<SequenceChip> {};
+
+TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
+  const SequenceChip& c = GetParam();
+  ReadDialogRig r(testing::MatchingSocket());
+  r.rig.engineering = true;
+  // Asked to make the buffer editable (a Clear All Buffers after Program), a person says yes.
+  r.rig.prompt.defaultAnswer = PromptAnswer::Yes;
+  TfrmMain& w = r.rig.Start();
+  // The engineering menu, shown as an engineer does.
+  QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_TRUE(Offered(w, "menuTestP"));
+  ASSERT_NO_FATAL_FAILURE(testing::SelectAgain(w, c.maker, c.chip));
+  const bool fuseMap = w.pBasicInfo()->Capabilities.fuseMapData;
+  const Held blank = Contents(w);
+  const int zone = OwnLoadZone(w, c);
+  const std::set<int> held = testing::HeldZones(c.type);
+  const fs::path dir = testing::FreshTestFolder(std::string("sequence-") + testing::ChipTestName(c.chip) + c.variant);
+  const fs::path files[] = {dir / (std::string("first") + c.type.extension), dir / (std::string("second") + c.type.extension)};
+  const fs::path zoneFile = dir / "zone.bin";
+
+  // Two designs, each saved whole and the first's zone with the zone's own button.
+  std::mt19937 random(testing::ChipSeed(c.chip));
+  Held designs[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, c.picks, random, i == 1));
+    ASSERT_NO_FATAL_FAILURE(testing::SetBitsIn(w, i == 0 ? c.first : i == 1 ? c.second : std::vector<SetBits>{}));
+    designs[i] = Contents(w);
+    const testing::SaveSeen saved = testing::SaveThroughTheWindow(r.rig, c.type, files[i]);
+    EXPECT_TRUE(!c.type.notHeld.empty() || saved.said.empty()) << saved.said.front();
+    if (zone >= 0 && i == 0) {
+      ASSERT_NO_FATAL_FAILURE(testing::ChooseFileFor([&] { w.Editing().ZoneButton(zone, 0); }, zoneFile));
+    }
+  }
+  auto open = [&](const fs::path& file) {
+    ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, fuseMap));
+  };
+
+  // Open, Program, Open another, Program.
+  Held before = Contents(w);
+  ASSERT_NO_FATAL_FAILURE(open(files[0]));
+  ExpectHolds(w, Expected(c.rules, designs[0], before, held, true), "open");
+  ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program"));
+  before = Contents(w);
+  ASSERT_NO_FATAL_FAILURE(open(files[1]));
+  ExpectHolds(w, Expected(c.rules, designs[1], before, held, true), "open after program");
+  ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after open"));
+
+  // A zone's own load, then Reload after Clear All Buffers and after the opened file changed on
+  // disk. Clear All Buffers leaves a fuse map as it is: this one blanks it as well.
+  if (zone >= 0) {
+    SCOPED_TRACE("zone " + std::to_string(zone));
+    before = Contents(w);
+    ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.Editing().ZoneButton(zone, 1); }, zoneFile));
+    ExpectHolds(w, Expected(c.rules, designs[0], before, {zone}, false), "zone load");
+  }
+  w.MenuItem("menuClearBuff")->trigger();
+  if (fuseMap) {
+    ASSERT_NO_FATAL_FAILURE(testing::Restore(w, {{}, blank.fuses}));
+  }
+  before = Contents(w);
+  ASSERT_TRUE(w.MenuItem("menuReLoad")->isEnabled());
+  {
+    testing::ModalWatch unseen;
+    w.MenuItem("menuReLoad")->trigger();
+    EXPECT_EQ(0, unseen.seen()) << "the reload shows no dialog";
+  }
+  ExpectHolds(w, Expected(c.rules, designs[1], before, held, true), "reload after clear all buffers");
+  fs::copy_file(files[0], files[1], fs::copy_options::overwrite_existing);
+  before = Contents(w);
+  w.MenuItem("menuReLoad")->trigger();
+  ExpectHolds(w, Expected(c.rules, designs[0], before, held, true), "reload of the changed file");
+  ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after reload"));
+
+  // Every tool closed without acting, in an open project.
+  ASSERT_NO_FATAL_FAILURE(SaveProject(w, dir / "sequence.opj"));
+  for (const Tool& tool : Tools()) {
+    if (!tool.offered(w)) continue;
+    SCOPED_TRACE(tool.name);
+    const Window window = Window::Of(w);
+    auto shown = ModalAnswer::For<QWidget>(tool.close);
+    tool.open(w);
+    EXPECT_EQ(1, shown->answered()) << "the tool did not open";
+    ExpectSame(w, window, tool.name);
+  }
+  ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after the tools"));
+
+  // The files of a row that passed are not kept: a large chip's take hundreds of megabytes.
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
+void PrintTo(const SequenceChip& c, std::ostream* out) { *out << c.chip << c.variant; }
+
+INSTANTIATE_TEST_SUITE_P(Chips, CatalogueSequence, ::testing::ValuesIn(Catalogue()), testing::ChipVariantRowName());
+
+// The table is the catalogue: every chip the programmer's catalogue lists, and no other.
+TEST(CatalogueSequenceTable, ListsEveryChipOfTheCatalogue) {
+  EXPECT_EQ(testing::TabledChips(Catalogue()), testing::DefaultCatalogueChips());
+}
+
+}  // namespace
+}  // namespace fb
