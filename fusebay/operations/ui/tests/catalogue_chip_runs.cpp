@@ -158,24 +158,29 @@ void FillLpc900Config(TfrmLpc900Config& d, std::mt19937& random) {
 
 }  // namespace
 
+void FillConfiguration(TfrmMain& w, const std::vector<Pick>& picks, std::mt19937& random) {
+  const CBasicInfo& chip = *w.pBasicInfo();
+  if (chip.Rules.family == ChipFamily::Lpc900) {
+    auto answer = ModalAnswer::For<TfrmLpc900Config>([&](TfrmLpc900Config& d) { FillLpc900Config(d, random); });
+    Named<QToolButton>(w, "BtnConfig")->click();
+    ASSERT_EQ(answer->answered(), 1);
+  } else if (chip.HasConfigFile) {
+    const setform::CfgForm* form = w.Configuration().Words().Setform().Form();
+    ASSERT_NE(form, nullptr);
+    auto answer = ModalAnswer::For<setform::TfrmSetform>([&](setform::TfrmSetform& f) { FillSetform(f, *form, picks, random); });
+    Named<QToolButton>(w, "BtnConfig")->click();
+    ASSERT_EQ(answer->answered(), 1);
+  }
+}
+
 void FillBuffer(TfrmMain& w, const std::vector<Pick>& picks, std::mt19937& random, bool inverted) {
   const CBasicInfo& chip = *w.pBasicInfo();
   if (chip.Capabilities.fuseMapData) return FillFuseMap(w, random, inverted);
   for (int k = 0; k < kZoneCount; ++k) {
     const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(k)];
     if (!z.Present || HexView(w).GetZoneSizes(k) == 0) continue;
-    if (k == 3 && chip.Rules.family == ChipFamily::Lpc900) {
-      auto answer = ModalAnswer::For<TfrmLpc900Config>([&](TfrmLpc900Config& d) { FillLpc900Config(d, random); });
-      Named<QToolButton>(w, "BtnConfig")->click();
-      ASSERT_EQ(answer->answered(), 1);
-      continue;
-    }
-    if (k == 3 && chip.HasConfigFile) {
-      const setform::CfgForm* form = w.Configuration().Words().Setform().Form();
-      ASSERT_NE(form, nullptr);
-      auto answer = ModalAnswer::For<setform::TfrmSetform>([&](setform::TfrmSetform& f) { FillSetform(f, *form, picks, random); });
-      Named<QToolButton>(w, "BtnConfig")->click();
-      ASSERT_EQ(answer->answered(), 1);
+    if (k == 3 && (chip.Rules.family == ChipFamily::Lpc900 || chip.HasConfigFile)) {
+      ASSERT_NO_FATAL_FAILURE(FillConfiguration(w, picks, random));
       continue;
     }
     FillZone(w, random, k, inverted);

@@ -52,6 +52,8 @@ void FillFuseMap(TfrmMain& w, std::mt19937& random, bool inverted = false);
 // form (picks keep controls to some values) or the LPC900 dialog, or the fuse map. Inverted: the
 // data zones and the fuse map as above; a form offers only its own values.
 void FillBuffer(TfrmMain& w, const std::vector<Pick>& picks, std::mt19937& random, bool inverted = false);
+// The configuration zone alone, through the chip's form or the LPC900 dialog (none: nothing).
+void FillConfiguration(TfrmMain& w, const std::vector<Pick>& picks, std::mt19937& random);
 
 // What a program run offered and wrote: the zones whose boxes were ticked, and the zone-3 items.
 struct Programmed {

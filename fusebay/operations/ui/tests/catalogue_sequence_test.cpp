@@ -78,6 +78,9 @@ struct SequenceChip {
   std::vector<RuleBits> rules = {};
   // Bits set in the first design and in the second before they are saved.
   std::vector<SetBits> first = {}, second = {};
+  // Why the configuration is set again through the chip's form after the reloads, as a person
+  // does; empty: it is not.
+  const char* configAgain = "";
 };
 
 // The large chips' designs go as binary files: their Intel HEX files take many times the time.
@@ -92,10 +95,11 @@ const std::vector<SequenceChip>& Catalogue() {
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
       {.maker = "MICROCHIP", .chip = "HCS301"},
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}},
-      // Its configuration picks the secret in use, without which Program refuses: its zone is the one
-      // Reload brings back after Clear All Buffers.
+      // Its configuration picks the secret in use, without which Program refuses; its file does not
+      // hold it.
       {.maker = "MAXIM", .chip = "DS2460", .type = {".hex", {3}}, .picks = {testing::kDs2460SecretInUse}, .ownZone = 3,
-       .kept = {.secretAt = 8, .secretLength = 24}},
+       .kept = {.secretAt = 8, .secretLength = 24},
+       .configAgain = "Clear All Buffers leaves no secret in use, which Program refuses, and the file holds none"},
       {.maker = "MAXIM", .chip = "DS28E01", .kept = {.secretLength = 8, .ownAt = 16, .ownLength = 8}},
       {.maker = "HITACHI", .chip = "HM62256"},
       {.maker = "NXP", .chip = "P89LV51RD2", .type = {".hex", {1, 3}}, .untick = {"ckbProtect"}},
@@ -323,6 +327,9 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
   before = Contents(w);
   w.MenuItem("menuReLoad")->trigger();
   ExpectHolds(w, Expected(c.rules, designs[0], before, held, true), "reload of the changed file");
+  if (*c.configAgain) {
+    ASSERT_NO_FATAL_FAILURE(testing::FillConfiguration(w, c.picks, random));
+  }
   ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after reload"));
 
   // Every tool closed without acting, in an open project.
