@@ -100,5 +100,29 @@ TEST(StateMemory, ASaveShortOfMemoryNeverLeavesAStateCutShort) {
   EXPECT_EQ(next.GetUnit(0).State().led, -1);
 }
 
+// A state whole on disk that cannot be read back for want of memory is refused as one that needs
+// more memory than there is, which the start-up box says in its own words; the folder is kept.
+TEST(StateMemory, AStateThatMemoryCannotHoldIsRefusedForMemory) {
+  const fs::path folder = FolderWithAChip("no-memory");
+  int refused = 0;
+  for (std::size_t allowance = 0; allowance < 0x40000; allowance += 1024) {
+    SCOPED_TRACE(allowance);
+    VirtualClock clock;
+    try {
+      testing::CapHeap(testing::HeapInUse() + allowance);
+      Simulator sim(clock, folder);
+      testing::UncapHeap();
+    } catch (const StateFolderRefused& e) {
+      testing::UncapHeap();
+      ++refused;
+      EXPECT_EQ(e.Refusal().kind, StateRefusal::Kind::UnitFileTooLarge) << e.what();
+    } catch (const std::bad_alloc&) {
+      testing::UncapHeap();  // short before the state was read
+    }
+  }
+  EXPECT_GT(refused, 0) << "no read back ran short";
+  EXPECT_EQ(Refusal(folder), "") << "the state is kept";
+}
+
 }  // namespace
 }  // namespace fb::sim

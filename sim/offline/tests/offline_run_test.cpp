@@ -440,7 +440,7 @@ TEST(OfflineRun, AStepRepeatingPastItsZoneIsNotRun) {
   rig.unit().ClearTraffic();
   const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Looping");
   EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
-  EXPECT_NE(r.detail.find("damaged"), std::string::npos) << r.detail;
+  EXPECT_EQ(r.detail, "the project Looping is damaged: " + projects[0].damage);
   EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
 }
 
@@ -543,7 +543,7 @@ TEST(OfflineRun, ARunMovingMoreThanItsZonesIsNotRun) {
     rig.unit().ClearTraffic();
     const OfflineRunResult r = rig.Run(OfflineMedium::Flash, "Looping");
     EXPECT_EQ(r.outcome, OfflineOutcome::NotFound);
-    EXPECT_NE(r.detail.find("damaged"), std::string::npos) << r.detail;
+    EXPECT_EQ(r.detail, "the project Looping is damaged: " + projects[0].damage);
     EXPECT_TRUE(rig.unit().Commands().empty()) << "nothing reached the programmer";
   }
 }
