@@ -144,7 +144,7 @@ Outcome ByBatchWizard(OfflineJourney& journey) {
 Outcome ByRefusedBatchWizard(OfflineJourney& journey) {
   Outcome out;
   auto answer = ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
-    for (int i = 0; i < 4; ++i) Named<QPushButton>(d, "BtnNext")->click();
+    for (int i = 0; i < 3; ++i) Named<QPushButton>(d, "BtnNext")->click();
     EXPECT_EQ(d.Page(), 4);
     journey.InsertBlankChip();
     Named<QPushButton>(d, "BtnNext")->click();
