@@ -92,8 +92,6 @@ constexpr std::uint8_t kPic16f62xaUnusedBits = 0x1E;
 // The status byte that keeps the A25L016's OTP lock.
 constexpr int kOtpStatusZone = 3;
 constexpr std::uint32_t kOtpStatusOffset = 1;
-// Where an LPC900's tools put its configuration bytes in a hex file.
-constexpr std::uint32_t kLpc900ConfigRecord = 0xFFF0;
 
 }  // namespace
 

@@ -113,15 +113,10 @@ OfflineRunResult RunOfflineProject(Unit& unit, const OfflineRunRequest& request,
   std::vector<StoredProject> projects;
   std::string why;
   if (!ReadStoredProjects(unit.State(), request.medium, projects, &why)) return run.Stop(OfflineOutcome::NotFound, why);
-  const auto found = std::find_if(projects.begin(), projects.end(), [&](const StoredProject& p) {
-    return p.damage.empty() ? p.image.name == request.project : false;
-  });
-  if (found == projects.end()) {
-    const auto damaged = std::find_if(projects.begin(), projects.end(), [&](const StoredProject& p) {
-      return !p.damage.empty() && p.image.name == request.project;
-    });
-    if (damaged != projects.end())
-      return run.Stop(OfflineOutcome::NotFound, "the project " + request.project + " is damaged: " + damaged->damage);
+  const StoredProject* found = FindStoredProject(projects, request.project);
+  if (found && !found->damage.empty())
+    return run.Stop(OfflineOutcome::NotFound, "the project " + request.project + " is damaged: " + found->damage);
+  if (!found) {
     const bool anyDamaged = std::any_of(projects.begin(), projects.end(),
                                         [](const StoredProject& p) { return !p.damage.empty(); });
     return run.Stop(OfflineOutcome::NotFound, "no project named " + request.project + " on the medium" +

@@ -112,4 +112,14 @@ void WriteStoredQuantity(UnitState& s, OfflineMedium m, int slot, std::uint16_t 
   std::copy(std::begin(bytes), std::end(bytes), s.eeprom.begin() + at);
 }
 
+const StoredProject* FindStoredProject(const std::vector<StoredProject>& projects, const std::string& name) {
+  const StoredProject* damaged = nullptr;
+  for (const StoredProject& p : projects) {
+    if (p.image.name != name) continue;
+    if (p.damage.empty()) return &p;
+    if (!damaged) damaged = &p;
+  }
+  return damaged;
+}
+
 }  // namespace fb::sim

@@ -29,6 +29,9 @@ struct StoredProject {
 // that fail Vaultdesk's own checks (sector size, blocks inside the medium, sound chains).
 bool ReadStoredProjects(const UnitState& state, OfflineMedium medium, std::vector<StoredProject>& out,
                         std::string* why);
+// The project of the name that can be run, else a damaged one of the name (its damage says why it
+// cannot), else nullptr.
+const StoredProject* FindStoredProject(const std::vector<StoredProject>& projects, const std::string& name);
 // The quantity table entry of a slot, as the firmware counts runs down.
 void WriteStoredQuantity(UnitState& state, OfflineMedium medium, int slot, std::uint16_t quantity);
 

@@ -127,18 +127,11 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
   const std::string asked = Printable(args[1], false);
   if (!Utf8ToGbk(args[1], request.project)) return failed("the project name is not UTF-8 text: " + asked);
   // A damaged project is found by its name as well, to be said damaged, not missing.
-  auto named = [&](bool damaged) {
-    return std::find_if(projects.begin(), projects.end(), [&](const sim::StoredProject& p) {
-      return p.damage.empty() != damaged && p.image.name == request.project;
-    });
-  };
-  const auto project = named(false);
-  if (project == projects.end()) {
-    if (const auto damaged = named(true); damaged != projects.end())
-      return failed(asked + " (project " + std::to_string(damaged->slot + 1) + ") is damaged and is not run: " +
-                    damaged->damage);
-    return failed("no project named " + asked + " (offline " + args[0] + " lists them)");
-  }
+  const sim::StoredProject* project = sim::FindStoredProject(projects, request.project);
+  if (!project) return failed("no project named " + asked + " (offline " + args[0] + " lists them)");
+  if (!project->damage.empty())
+    return failed(asked + " (project " + std::to_string(project->slot + 1) + ") is damaged and is not run: " +
+                  project->damage);
   if (args.size() > 2 && (request.entry = EntryOf(project->image, args[2])) < 0)
     return failed("the project's menu has no entry " + Printable(args[2], false) + " (offline " + args[0] +
                   " lists them)");

@@ -31,6 +31,10 @@ namespace fb {
 
 class IUserPrompt;
 
+// Where an LPC900's tools put its configuration bytes in an Intel HEX file; the reader takes that
+// record into the configuration zone.
+inline constexpr std::uint32_t kLpc900ConfigRecord = 0xFFF0;
+
 // Asked once per Intel HEX or S-record load, at its first record checksum mismatch; true loads the
 // file with its mismatching records, false fails the load with FileChecksum.
 using ChecksumPrompt = std::function<bool()>;

@@ -14,9 +14,6 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::uint32_t Clamp32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFF)); }
 
-// Where an LPC900's tools put its configuration bytes, as the Intel HEX reader takes them.
-constexpr std::uint64_t kLpc900ConfigRecord = 0xFFF0;
-
 }  // namespace
 
 bool GetMaxMinAdr_HexFile_Str(const CZoneBuffer& buffer, std::string_view line, HexSpanScan& scan,
@@ -56,9 +53,10 @@ bool GetMaxMinAdr_HexFile_Str(const CZoneBuffer& buffer, std::string_view line, 
         if (zone.ZoneEnable && std::uint64_t{zone.InitAdr} + zone.Size > last) scan.beyond = false;
       }
       // The configuration's records, from 0xFFF0 over the configuration zone's length.
-      const TZoneOption zone3 = buffer.GetZoneOption(3);
-      const std::uint64_t configEnd = kLpc900ConfigRecord + (zone3.ZoneEnable ? zone3.Size : 0);
-      if (scan.lpc900Config && start >= kLpc900ConfigRecord && last < configEnd) scan.beyond = false;
+      if (scan.beyond && scan.lpc900Config && start >= kLpc900ConfigRecord) {
+        const TZoneOption zone3 = buffer.GetZoneOption(3);
+        if (last < kLpc900ConfigRecord + std::uint64_t{zone3.ZoneEnable ? zone3.Size : 0}) scan.beyond = false;
+      }
       break;
     }
     case 0x01:

@@ -12,7 +12,6 @@
 namespace fb::datafile {
 namespace {
 
-constexpr std::uint64_t kLpc900Config = 0xFFF0;
 constexpr std::uint64_t kLpc900ModeEnd = 0xFF00;
 
 class CWindowSink final : public IRecordSink {
@@ -43,7 +42,7 @@ class CWindowSink final : public IRecordSink {
  private:
   void Take(const ParsedRecord& r) {
     const std::uint64_t a = r.address, n = r.count;
-    const bool config = lpc900_ && a == kLpc900Config;
+    const bool config = lpc900_ && a == kLpc900ConfigRecord;
     // A record wholly outside the window is skipped unread, its checksum too.
     if (a + n < fileBgn_ || (a > fileBgn_ + len_ && !config)) return;
     if (!r.checksumOk) mismatch_ = true;
