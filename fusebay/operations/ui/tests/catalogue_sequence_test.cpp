@@ -70,8 +70,6 @@ struct SequenceChip {
   // The zone a zone's own load goes to; -1: the one that starts highest in the chip's address
   // space (a load there takes the start fields furthest from the whole file's).
   int ownZone = -1;
-  // The operation-list boxes unticked before each Program (see the catalogue's program run).
-  std::vector<const char*> untick = {};
   testing::KeptBytes kept = {};
   // Why the chip's zones are not compared with the buffer's bytes; empty: they are.
   const char* noDump = "";
@@ -102,7 +100,7 @@ const std::vector<SequenceChip>& Catalogue() {
        .configAgain = "Clear All Buffers leaves no secret in use, which Program refuses, and the file holds none"},
       {.maker = "MAXIM", .chip = "DS28E01", .kept = {.secretLength = 8, .ownAt = 16, .ownLength = 8}},
       {.maker = "HITACHI", .chip = "HM62256"},
-      {.maker = "NXP", .chip = "P89LV51RD2", .type = {".hex", {1, 3}}, .untick = {"ckbProtect"}},
+      {.maker = "NXP", .chip = "P89LV51RD2", .type = {".hex", {1, 3}}},
       {.maker = "NXP", .chip = "P89V51RD2", .type = {".hex", {1, 3}}},
       {.maker = "NXP", .chip = "LPC2103", .type = {".hex", {3}}},
       {.maker = "NXP", .chip = "74HC00", .noProgram = "a logic chip: it is tested, it holds nothing to program"},
@@ -150,7 +148,7 @@ void SeatFreshChip(ReadDialogRig& r) {
 void ProgramAndCompare(ReadDialogRig& r, const SequenceChip& c, const std::string& step) {
   if (*c.noProgram) return;
   SeatFreshChip(r);
-  const testing::Programmed p = testing::Program(r, c.untick);
+  const testing::Programmed p = testing::Program(r);
   ASSERT_TRUE(p.ran) << step;
   EXPECT_TRUE(p.passed) << step << ": " << p.line;
   EXPECT_FALSE(p.zones.empty() && p.items.empty()) << step << ": nothing was ticked";
