@@ -190,6 +190,22 @@ class CZoneBuffer : public IZoneData {
   // Adds Step to the serial number. Not blocked by the locks. False when the area is off or no
   // longer inside its zone.
   bool Increase();
+  // The area's bytes after one step, the buffer left as it is; false as for Increase.
+  bool NextNumber(std::vector<std::uint8_t>& area) const;
+  // Writes that set the serial number on purpose (bytes typed or pasted at the caret, the
+  // counter's step) run while one of these lives: an observer of the change tells them from a
+  // command that only passes over the number's area (a load, a fill, a read of the chip).
+  class NumberWrite {
+   public:
+    explicit NumberWrite(CZoneBuffer& buffer) : buffer_(buffer) { ++buffer_.numberWrites_; }
+    ~NumberWrite() { --buffer_.numberWrites_; }
+    NumberWrite(const NumberWrite&) = delete;
+    NumberWrite& operator=(const NumberWrite&) = delete;
+
+   private:
+    CZoneBuffer& buffer_;
+  };
+  bool InNumberWrite() const { return numberWrites_ > 0; }
   // One unit of the number at a byte address (InitAdr-based); returns the carry out.
   int IncreaseAByte(std::int64_t byteAddress, int carryIn);
   int IncreaseAWord(std::int64_t byteAddress, int carryIn);
@@ -271,6 +287,12 @@ class CZoneBuffer : public IZoneData {
   std::uint8_t NextRandom();
   void Notify(ViewChange change) const { OnViewChange.Fire(change); }
   bool SwapUndoRecord(UndoRecord& rec);
+  // One unit of the serial number a step changed: where in the area, where in the zone.
+  struct SnUnit {
+    std::uint32_t at, offset, length;
+  };
+  // The area after one step, with the units it changed in the order the carry ran.
+  bool StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit>& touched) const;
   bool FindFrom(unsigned nZ, std::uint64_t from, const std::uint8_t* pattern, int len);
   bool SwapZone(int nZ, int bits);
   void SwapDone();
@@ -286,6 +308,7 @@ class CZoneBuffer : public IZoneData {
 
   tgINCStruct inc_;
   bool incOn_ = false;
+  int numberWrites_ = 0;
   std::uint64_t snStart_ = 0, snCount_ = 0;
   bool snLowOnly_ = false;
 
