@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/testing/own_program_folder.h"
 #include "base/text.h"
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/chiptools/ui/frm_select.h"
@@ -305,6 +306,8 @@ void ShowSnPage(TfrmAutoInc& d, int page) {
 TEST(OfflineProjects, SerialNumbersFromAPluginAreRefusedInEitherLanguage) {
   for (const char* language : {"cnsVersion", "enVersion"}) {
     SCOPED_TRACE(language);
+    // The sample keeps its counter beside itself: a copy of the test's own.
+    const testing::OwnProgramFolder folder({"SerialNumber"});
     OfflineRig r;
     TfrmMain& w = r.rig.Start();
     w.MenuItem(language)->trigger();

@@ -457,15 +457,18 @@ TEST_F(SerialTest, PluginPageListsChoosesAndTestsALibrary) {
   // Counting by the built-in increment does not save for a plug-in.
   EXPECT_FALSE(w.WriteSnInitFile());
 
-  // The test buttons count their own chip numbers from 0.
+  // The sample numbers by its own counter: the test buttons' chip numbers do not move it, a chip
+  // said to be programmed does.
   dialog.BtnBeforeProClick();
-  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000000");
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
   dialog.BtnBeforeProClick();
   EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
   EXPECT_FALSE(testing::SaveFormShot(testing::HexView(w), "serial-number-plugin-bytes").empty());
   rig_.prompt.asked.clear();
   dialog.BtnAfterProClick();
-  EXPECT_TRUE(Asked(rig_.prompt, "Serial number 00000000 programmed."));
+  EXPECT_TRUE(Asked(rig_.prompt, "Serial number 00000001 programmed."));
+  dialog.BtnBeforeProClick();
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000002");
 
   // A scan by another dialog leaves the run's plug-in alone.
   { TfrmAutoInc another(w.SerialNumbers().DialogHost(), &w); }
@@ -512,15 +515,15 @@ TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
   ASSERT_TRUE(w.Workspace().snPlugins.LoadSnDll("SnFixture.so"));
   EXPECT_TRUE(hooks.UsesPlugin());
   EXPECT_TRUE(hooks.BeforeProgramming(7));
-  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000007");
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
   std::string message;
   EXPECT_TRUE(hooks.AfterProgramming(7, message));
-  EXPECT_EQ(message, "Serial number 00000007 programmed.");
+  EXPECT_EQ(message, "Serial number 00000001 programmed.");
   w.State().SnSettings.UserDllName = "Gone.dll";
   rig_.prompt.asked.clear();
   EXPECT_FALSE(hooks.BeforeProgramming(8));
   EXPECT_TRUE(Asked(rig_.prompt, "\"Gone.dll\"  " + Msg(S_FileNotExist)));
-  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000007");
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
   EXPECT_FALSE(hooks.AfterProgramming(8, message));
   SetProgramFolderForTesting("");
 
