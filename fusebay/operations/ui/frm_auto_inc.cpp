@@ -306,16 +306,8 @@ bool TfrmAutoInc::ApplySettings(bool userPage) {
 bool TfrmAutoInc::ApplyBuiltInSettings() {
   const std::optional<ZoneItem> zone = ZoneOfItem();
   if (!zone) return false;
-  SnDialogValues values;
-  values.zoneItem = ui_.cmbZone->currentIndex();
-  values.begin = ui_.edBgn->text().toStdString();
-  values.end = ui_.edEnd->text().toStdString();
-  values.step = ui_.edStep->text().toStdString();
-  values.hex = ui_.rdbHex->isChecked();
-  values.fromHigh = ui_.ckbFromHei->isChecked();
-  values.ignoreHighByte = ui_.ckbHeiByte->isChecked();
   const SnAreaResult area =
-      SnAreaFromDialog(values, {true, zone->zone, zone->begin, zone->end, zone->wordMode});
+      SnAreaFromDialog(TypedValues(), {true, zone->zone, zone->begin, zone->end, zone->wordMode});
   if (!area.ok) {
     Fail(area.error);
     return false;
@@ -334,6 +326,26 @@ bool TfrmAutoInc::ApplyBuiltInSettings() {
   sn.Exist = true;
   sn.UseUserDll = false;
   return true;
+}
+
+SnDialogValues TfrmAutoInc::TypedValues() const {
+  SnDialogValues values;
+  values.zoneItem = ui_.cmbZone->currentIndex();
+  values.begin = ui_.edBgn->text().toStdString();
+  values.end = ui_.edEnd->text().toStdString();
+  values.step = ui_.edStep->text().toStdString();
+  values.hex = ui_.rdbHex->isChecked();
+  values.fromHigh = ui_.ckbFromHei->isChecked();
+  values.ignoreHighByte = ui_.ckbHeiByte->isChecked();
+  return values;
+}
+
+bool TfrmAutoInc::WeighInitFile() {
+  const SnZoneChoice zone = SnZoneOfItem(ZonesOf(host_.Chip()), ui_.cmbZone->currentIndex());
+  const SnAreaResult area = SnAreaFromDialog(TypedValues(), zone);
+  // Fields that do not give an area are refused when applied, and say why there.
+  if (!zone.found || !area.ok) return true;
+  return host_.WeighInitFile(area.inc, ui_.edInitFile->text().toStdString());
 }
 
 bool TfrmAutoInc::ApplyPluginSettings() {
@@ -411,8 +423,9 @@ void TfrmAutoInc::BtnOpenInitFileClick() {
 
 void TfrmAutoInc::BtnOKClick() {
   const bool userPage = ui_.SNPage->currentWidget() == ui_.tabUser;
+  if (!userPage && !WeighInitFile()) return;
   if (!ApplySettings(userPage)) return;
-  if (!userPage && !host_.WriteSnInitFile()) {
+  if (!userPage && !host_.StartBuiltInNumbers()) {
     // Counting on without a file that keeps up would hand out the same numbers after a restart.
     Fail(host_.SnInitFileError());
     return;
@@ -422,9 +435,11 @@ void TfrmAutoInc::BtnOKClick() {
 }
 
 void TfrmAutoInc::BtnTestNormalClick() {
+  const bool builtInPage = ui_.SNPage->currentWidget() == ui_.tabNormal;
+  if (builtInPage && !WeighInitFile()) return;
   // A refused range has been reported; counting the previous one instead would mislead.
   if (!ApplySettings(false)) return;
-  if (ui_.SNPage->currentWidget() == ui_.tabNormal && !host_.WriteSnInitFile()) {
+  if (builtInPage && !host_.StartBuiltInNumbers()) {
     Fail(host_.SnInitFileError());
     return;
   }

@@ -485,8 +485,10 @@ TEST_F(SerialTest, PluginPageListsChoosesAndTestsALibrary) {
 TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
   TfrmMain& w = Start();
   ISerialNumberHooks& hooks = w.SerialNumbers().EngineHooks();
+  std::string why;
   EXPECT_FALSE(hooks.UsesPlugin());
-  EXPECT_EQ(hooks.SaveInitFile(), ec::Ok);  // serial numbers off: nothing to keep
+  EXPECT_EQ(hooks.SaveInitFile(why), ec::Ok);  // serial numbers off: nothing to keep
+  EXPECT_EQ(hooks.ReserveNextNumber(why), ec::Ok);
 
   const auto file = files_ / "engine.bin";
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost());
@@ -497,15 +499,24 @@ TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   // What the engine does after each programmed chip.
   ASSERT_TRUE(testing::HexView(w).Increase());
-  EXPECT_EQ(hooks.SaveInitFile(), ec::Ok);
+  EXPECT_EQ(hooks.SaveInitFile(why), ec::Ok);
   EXPECT_EQ(FileBytes(file), (Bytes{0x00, 0x00}));
+  // Before a chip: the number after the one it gets goes to the file first.
+  EXPECT_EQ(hooks.ReserveNextNumber(why), ec::Ok) << why;
+  EXPECT_EQ(FileBytes(file), (Bytes{0x01, 0x00}));
+  EXPECT_EQ(BufferBytes(w, 0, 0x100, 2), (Bytes{0x00, 0x00}));
+  ASSERT_TRUE(testing::HexView(w).Increase());
+  EXPECT_EQ(hooks.SaveInitFile(why), ec::Ok);
+  EXPECT_EQ(FileBytes(file), (Bytes{0x01, 0x00}));
 
   std::ofstream(files_ / "plain") << "x";
   w.State().SnSettings.InitFile = (files_ / "plain" / "engine.bin").string();
   ASSERT_TRUE(testing::HexView(w).Increase());
-  EXPECT_EQ(hooks.SaveInitFile(), ec::SnAfterProgram);
-  EXPECT_NE(w.SerialNumbers().SnInitFileError().find("cannot write the initial-value file"), std::string::npos);
-  EXPECT_EQ(FileBytes(file), (Bytes{0x00, 0x00}));
+  EXPECT_EQ(hooks.SaveInitFile(why), ec::SnAfterProgram);
+  EXPECT_NE(why.find("cannot write the initial-value file " + w.State().SnSettings.InitFile), std::string::npos) << why;
+  EXPECT_EQ(hooks.ReserveNextNumber(why), ec::SnBeforeProgram);
+  EXPECT_NE(why.find("cannot write the initial-value file " + w.State().SnSettings.InitFile), std::string::npos) << why;
+  EXPECT_EQ(FileBytes(file), (Bytes{0x01, 0x00}));
 
   // A plug-in named by the settings runs, whatever library was loaded last; one that is gone
   // fails both calls and says why.
