@@ -369,14 +369,18 @@ bool TfrmAutoInc::ApplyPluginSettings() {
     return false;
   }
   const CBasicInfo& chip = host_.Chip();
-  if (info.chipName != chip.ChipName) {
-    Tell(Msg(S_SN_EroDevice));
-    if (!info.chipName.empty()) return false;
-  }
-  if (info.maker != chip.Maker) {
-    Tell(Msg(S_SN_EroManufactory));
-    if (!info.maker.empty()) return false;
-  }
+  // A plug-in made for another chip is refused; one made for no chip in particular is taken after
+  // the warning, unless the user backs out there (nothing is applied then).
+  auto warn = [&](MsgId text, const std::string& named) {
+    if (!named.empty()) {
+      Tell(Msg(text));
+      return false;
+    }
+    return host_.Prompt().Ask(Msg(S_Hint), Msg(text), PromptButtons::OkCancel, PromptIcon::Information) ==
+           PromptAnswer::Ok;
+  };
+  if (info.chipName != chip.ChipName && !warn(S_SN_EroDevice, info.chipName)) return false;
+  if (info.maker != chip.Maker && !warn(S_SN_EroManufactory, info.maker)) return false;
   if (!host_.SnPlugins().LoadSnDll(chosen)) return false;
   sn.UseUserDll = true;
   sn.UserDllName = chosen;
