@@ -377,6 +377,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // The DS2460's secret in use, zone 3 byte 32 of the buffer (0: none); none when the buffer
   // cannot give it.
   std::optional<std::uint8_t> Ds2460Selector();
+  // The DS2460 secret a selector chooses, counted from 1 (2 and 3 their own, any other nonzero
+  // value the first); 0 for none.
+  static int Ds2460SecretNumber(std::uint8_t selector);
   // VerifyZone of the zone compares nothing and succeeds: a CYPSOC's zone 1, an HR6P67's zone 3 in
   // the configuration states that cannot be read back.
   bool ZoneVerifySkipped(int zone);

@@ -42,6 +42,11 @@ std::array<std::uint8_t, kSha1BlockBytes> SecretBlock(std::span<const std::uint8
 
 }  // namespace
 
+int CBasicComm::Ds2460SecretNumber(std::uint8_t selector) {
+  if (selector == 0) return 0;
+  return selector == 2 || selector == 3 ? selector : 1;
+}
+
 ErrorCode CBasicComm::Ds2460Mac(bool& match) {
   match = false;
   std::array<std::uint8_t, kSecretsAndSelector> zone3{};
@@ -53,7 +58,7 @@ ErrorCode CBasicComm::Ds2460Mac(bool& match) {
   const std::uint8_t selector = zone3[kSecretsAndSelector - 1];
   // No secret chosen for use: none was written, and there is nothing to confirm.
   if (selector == 0) return ec::NoSecretInUse;
-  const std::size_t first = (selector == 2 || selector == 3 ? selector - 1u : 0u) * kSecretBytes;
+  const std::size_t first = static_cast<std::size_t>(Ds2460SecretNumber(selector) - 1) * kSecretBytes;
   block = SecretBlock(std::span(zone3).subspan(first, kSecretBytes));
   Sha1Transform(block, code);
   std::vector<std::uint8_t> payload{0x00, 0x00, selector};
