@@ -152,7 +152,10 @@ TEST_F(LoadTest, AFileNamedInGbkIsListedOpenedAndReloaded) {
     d.selectNameFilter(d.nameFilters().filter("*.bin").value(0));
     auto* list = testing::Named<QListWidget>(d, "lstGbkNames");
     for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
-    if (list->count()) emit list->itemActivated(list->item(0));
+    if (list->count())
+      emit list->itemActivated(list->item(0));
+    else
+      d.reject();
   });
   auto load = testing::ModalAnswer::For<TfrmLoadOption>([](TfrmLoadOption& d) { testing::Named<QPushButton>(d, "BtnLoad")->click(); });
   w.Loading().OpenDataFile();
