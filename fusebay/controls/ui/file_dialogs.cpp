@@ -45,8 +45,7 @@ QList<QRegularExpression> FilterPatterns(const QString& filter) {
   if (open >= 0 && close > open) patterns = filter.mid(open + 1, close - open - 1);
   QList<QRegularExpression> out;
   for (const QString& p : patterns.split(u' ', Qt::SkipEmptyParts))
-    out << QRegularExpression(QRegularExpression::wildcardToRegularExpression(p, QRegularExpression::UnanchoredWildcardConversion),
-                              QRegularExpression::CaseInsensitiveOption);
+    out << QRegularExpression(QRegularExpression::wildcardToRegularExpression(p), QRegularExpression::CaseInsensitiveOption);
   return out;
 }
 
