@@ -118,9 +118,11 @@ Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem
       // What the folder holds may be all there is of the unit's chip, card and flash: it is left
       // as it is, and the person decides.
       fileLock_->Unlock();
+      // Short of memory the file may be sound: trying again with more memory comes first.
       throw StateFolderRefused(noMemory ? StateRefusal::Kind::UnitFileTooLarge : StateRefusal::Kind::UnitFile,
-                               why + "; the state folder is left as it is (to start this programmer afresh, remove " +
-                                   file_->filename().string() + ")",
+                               why + "; the state folder is left as it is (" +
+                                   (noMemory ? "close other programs and try again, or, " : "") +
+                                   "to start this programmer afresh, remove " + file_->filename().string() + ")",
                                *file_, std::errc::invalid_argument);
     }
     // A new unit: its file is written now.
@@ -563,7 +565,8 @@ StateRead Unit::ReadBack(std::string* why, bool* noMemory) {
   // The load's edge: a file that asks for more memory than there is is refused like any other.
   try {
     std::string text;
-    const StateRead read = ReadStateText(*file_, text, why, StateLines(kStateBounds.lines, kLongestStateLine));
+    const StateRead read =
+        ReadStateText(*file_, text, why, StateLines(kStateBounds.lines, kLongestStateLine, IsUnitFileKey));
     if (read != StateRead::Ok) return read;
     return Adopt(text, why) ? StateRead::Ok : StateRead::Refused;
   } catch (const std::bad_alloc&) {
