@@ -203,6 +203,10 @@ std::optional<int> Unit::Start(Session& session, TrafficEntry& entry,
     return TimedOut(session, entry, timeoutMs);
   else if (entry.requested < 0 || (entry.requested > 0 && !buffer) || !pipeOk)
     result = kSimPipeError;
+  else if (!StateKept())
+    // Work whose outcome a next session (another program, fusebay-sim) would not find is not
+    // done: the programmer fails it, and the unit's file problem says why.
+    result = kSimPipeError;
   else
     return std::nullopt;
   entry.result = result;
@@ -601,12 +605,20 @@ bool Unit::Adopt(std::string_view text, std::string* why) {
   return true;
 }
 
+bool Unit::StateKept() {
+  if (unsaved_) SaveIfDirty();
+  return !unsaved_;
+}
+
 void Unit::SaveIfDirty() {
   if (!file_) {
     dirty_ = false;
     return;
   }
-  if (!dirty_ && faults_ == savedFaults_ && plugged_ == savedPlugged_) return;
+  if (!dirty_ && faults_ == savedFaults_ && plugged_ == savedPlugged_) {
+    unsaved_ = false;
+    return;
+  }
   std::string error;
   bool saved = false, noMemory = false;
   // Called as a call ends, from destructors too: a save that cannot get its memory is a save
@@ -616,6 +628,7 @@ void Unit::SaveIfDirty() {
   } catch (const std::bad_alloc&) {
     noMemory = true;
   }
+  unsaved_ = !saved;
   if (!saved) {
     // Kept as changed: the next save tries again.
     try {
