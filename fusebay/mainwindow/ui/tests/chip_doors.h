@@ -66,6 +66,26 @@ inline void ChooseInBrowser(TfrmMain& w, const std::string& maker, const std::st
   ASSERT_EQ(maker, w.pBasicInfo()->Maker);
 }
 
+// Reads and closes every modal window that comes up while it exists (the notices a start or a
+// chip's selection shows), keeping their kinds.
+class NoticeWatch {
+ public:
+  NoticeWatch() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        seen_.push_back(modal->metaObject()->className());
+        modal->close();
+      }
+    });
+    timer_.start(0);
+  }
+  const std::vector<std::string>& seen() const { return seen_; }
+
+ private:
+  QTimer timer_;
+  std::vector<std::string> seen_;
+};
+
 // Chip > EPROM Detection, Detect, Select: the chip in the socket becomes the current chip.
 inline void SelectDetected(TfrmMain& w, const std::string& expected) {
   std::string found;
