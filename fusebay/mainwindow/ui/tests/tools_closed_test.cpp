@@ -410,7 +410,8 @@ TEST(ChosenChip, DetectionsSelectIsTheChipTheCommandsSelectAgain) {
   ProgramTheBuffer(r, "2");
 
   // The commands that select the chip again select the detected one, afresh.
-  for (const char* command : {"menuCloseProject", "menuCloseFile"}) {
+  w.Projects().ChooseOpenPath = [&] { return std::optional<std::string>((dir / "gone.opj").string()); };
+  for (const char* command : {"menuCloseProject", "menuCloseFile", "menuOpenProject"}) {
     SCOPED_TRACE(command);
     OpenHexFile(w, dir);
     w.MenuItem(command)->trigger();

@@ -468,12 +468,16 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
   before = Contents(w);
   reload("reload of the changed file");
   ExpectHolds(w, Expected(c.rules, designs[0], before, held, true), "reload of the changed file");
-  if (*c.configAgain) {
-    ASSERT_NO_FATAL_FAILURE(testing::FillConfiguration(w, c.picks, random));
-    questions.Expect("configuration set again");
-  }
-  ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after reload"));
-  questions.Expect("program after reload");
+  // Program after Clear All Buffers and Reload, the configuration set again where the row says.
+  auto programReloaded = [&](const std::string& step, bool fresh) {
+    if (*c.configAgain) {
+      ASSERT_NO_FATAL_FAILURE(testing::FillConfiguration(w, c.picks, random));
+      questions.Expect(step + ": the configuration set again");
+    }
+    ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, step, fresh));
+    questions.Expect(step);
+  };
+  ASSERT_NO_FATAL_FAILURE(programReloaded("program after reload", true));
 
   // Every tool closed without acting, in an open project.
   const fs::path project = dir / "sequence.opj";
@@ -513,12 +517,7 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
   before = Contents(w);
   reload("reload in the project");
   ExpectHolds(w, Expected(c.rules, designs[0], before, held, true), "reload in the project");
-  if (*c.configAgain) {
-    ASSERT_NO_FATAL_FAILURE(testing::FillConfiguration(w, c.picks, random));
-    questions.Expect("configuration set again in the project");
-  }
-  ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program in the project", false));
-  questions.Expect("program in the project");
+  ASSERT_NO_FATAL_FAILURE(programReloaded("program in the project", false));
 
   // The files of a row that passed are not kept: a large chip's take hundreds of megabytes.
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
