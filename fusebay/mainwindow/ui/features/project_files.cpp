@@ -163,6 +163,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   v.ChipName = chip.ChipName;
   v.Manufactory = chip.Maker;
   v.Path = state.Folders.LastDataFile;
+  v.PathOpenedWith = deps_.loading.DataFileOpenedWith();
   v.SnExist = state.SnSettings.Exist;
   v.UseUserDll = state.SnSettings.UseUserDll;
   v.UserDllName = state.SnSettings.UserDllName;
@@ -339,7 +340,7 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   }
   const CBasicInfo& chip = *ws_.chip;
   // After the chip: a chip selection forgets the last data file.
-  deps_.loading.RememberDataFile(v.Path);
+  deps_.loading.RememberDataFile(v.Path, v.PathOpenedWith);
 
   state.Settings.CheckSumConfig = v.CheckSumConfig;
   state.Settings.CheckSumIncludeSN = v.CheckSumIncludeSN;

@@ -20,10 +20,12 @@
 #include "base/atomic_file.h"
 #include "base/ini_file.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/mainwindow/ui/features/extern_data_command.h"
 #include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/frm_project_option.h"
@@ -307,6 +309,42 @@ TEST_F(ProjectFilesTest, PasswordAtOpenDecidesProtectMode) {
   ASSERT_TRUE(ini.Load(old));
   EXPECT_FALSE(ini.Value("Secrity", "Key"));
   EXPECT_TRUE(ProjectPasswordMatches(ReadProjectValues(ini).KeyHash, "Pw-4x"));
+}
+
+// Load External Data replaces the buffer: a project opened without its password refuses it as it
+// refuses every other command that changes the buffer, before a library is chosen.
+TEST_F(ProjectFilesTest, LoadExternalDataIsRefusedInAProtectedProject) {
+  TfrmMain& w = rig_.Start();
+  FillZones(w, 5);
+  const fs::path file = dir_ / "locked.opj";
+  Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
+  auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) {
+    testing::Named<QLineEdit>(d, "edS1")->setText("Pw-4x");
+    testing::Named<QLineEdit>(d, "edS2")->setText("Pw-4x");
+    testing::Named<QPushButton>(d, "BtnSet")->click();
+  });
+  w.findChild<QAction*>("menuSaveProjectAs")->trigger();
+  ASSERT_EQ(1, secret->answered());
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+  auto password = ModalAnswer::For<TfrmInputSecret>([](TfrmInputSecret& d) {
+    testing::Named<QPushButton>(d, "BtnCancel")->click();
+  });
+  ASSERT_TRUE(OpenByCommand(file));
+  ASSERT_TRUE(w.State().ProjectState.ProtectMode);
+  const std::vector<std::uint8_t> kept = ZoneBytes(w, 0);
+
+  bool chosen = false;
+  w.ExternData().ChooseLibrary = [&] {
+    chosen = true;
+    return std::optional<QString>(QString::fromStdString((ProgramFolder() / "ExternDataSource/ZonePattern.so").string()));
+  };
+  rig_.prompt.asked.clear();
+  w.MenuItem("menuLoadExternData")->trigger();
+  EXPECT_FALSE(chosen) << "no library is asked for";
+  ASSERT_EQ(1u, rig_.prompt.asked.size());
+  EXPECT_EQ(Msg(S_ProjectReadonly), rig_.prompt.asked[0].text);
+  EXPECT_EQ(kept, ZoneBytes(w, 0));
+  EXPECT_TRUE(w.Workspace().externData.LoadedPath().empty());
 }
 
 TEST_F(ProjectFilesTest, NamesAProjectGivesStayInTheirFolders) {
