@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
@@ -827,7 +828,11 @@ void CVaultdeskView::OnExport() {
     return;
   }
   if (!prompts_.exportPath) return;
-  const QString chosen = prompts_.exportPath(RowText(rows[0]) + ".qv4");
+  // The name proposes a file in the dialog's folder: a name holding a path ("../../name") would
+  // move the folder, so only its last part is proposed.
+  const QString stored = RowText(rows[0]);
+  const QString lastPart = stored.mid(stored.lastIndexOf(QRegularExpression("[/\\\\]")) + 1);
+  const QString chosen = prompts_.exportPath(lastPart + ".qv4");
   if (chosen.isEmpty()) return;
   (void)RunExclusive([&] {
     storeQuantity_ = kNoQuantityLimit;

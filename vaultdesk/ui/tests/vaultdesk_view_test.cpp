@@ -541,6 +541,26 @@ TEST(VaultdeskViewTest, DamagedProjectsAreRefusedAndMarked) {
   EXPECT_TRUE(std::filesystem::exists(sound));
 }
 
+// A project name holding a path proposes its last part in the export dialog's own folder.
+TEST(VaultdeskViewTest, ExportProposesTheNamesLastPart) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(testing::SampleImage("../../name", 100));
+  rig.Add(testing::SampleImage("..\\up\\name2", 100, 2));
+  QStringList proposed;
+  rig.view->SetPrompts({[](const CProjectFileInfo&) { return true; },
+                        [&](const QString& name) {
+                          proposed << name;
+                          return QString();
+                        },
+                        [] { return QString(); }});
+  for (int row : {0, 1}) {
+    rig.view->SelectRows({row});
+    rig.view->OnExport();
+  }
+  EXPECT_EQ(proposed, (QStringList{"name.qv4", "name2.qv4"}));
+}
+
 TEST(VaultdeskViewTest, RenameIsOfferedButNeverKept) {
   ViewRig rig({ViewRig::Unit("U-0")});
   rig.OpenMedium(0, "FLASH");
