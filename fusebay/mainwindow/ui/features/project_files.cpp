@@ -324,7 +324,11 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   if (!ProjectSaveSet::Recover(path, &why)) Tell(Txt(T_SaveFailed, {why}));
   IniFile ini;
   if (!ini.Load(path, &why)) {
-    Tell(Msg(S_FileNotExist) + " " + fs::path(path).filename().string());
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    Tell(!ec && size > IniFile::kMaxFileBytes
+             ? Txt(T_ProjectTooLarge, {fs::path(path).filename().string(), std::to_string(size)})
+             : Msg(S_FileNotExist) + " " + fs::path(path).filename().string());
     return false;
   }
   const ProjectValues v = ReadProjectValues(ini);

@@ -445,6 +445,17 @@ TEST_F(ProjectFilesTest, ASaveCutBetweenItsRenamesKeepsTheOldProject) {
   EXPECT_EQ(ZoneBytes(w, 0), changed);
 }
 
+// A project file far larger than any project is said to be too large, not missing.
+TEST_F(ProjectFilesTest, AnOversizedProjectFileIsSaidTooLarge) {
+  Start("ATMEL", "AT89S52");
+  const fs::path file = dir_ / "big.opj";
+  std::ofstream(file) << "[Chip]\n";
+  fs::resize_file(file, std::uintmax_t{1} << 30);  // sparse: no disk used
+  EXPECT_FALSE(OpenByCommand(file));
+  EXPECT_TRUE(Asked(Txt(T_ProjectTooLarge, {"big.opj", "1073741824"})));
+  EXPECT_FALSE(Asked(Msg(S_FileNotExist)));
+}
+
 TEST_F(ProjectFilesTest, SaveAsCancelDropsThePasswordEscapeKeepsIt) {
   TfrmMain& w = Start("ATMEL", "AT24C02");
   ProjectStateGroup& p = w.State().ProjectState;
