@@ -194,7 +194,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
     return false;
   }
 
-  ProjectSaveSet set;
+  ProjectSaveSet set(path);
   std::string error;
   bool ok = true;
   auto stage = [&](const fs::path& target, const ProjectSaveSet::Writer& write) {
@@ -320,10 +320,16 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   ProjectStateGroup& project = state.ProjectState;
   OpeningFlag opening(project);
 
-  IniFile ini;
+  // A save that was cut short leaves the old set or the new one, never a mix.
   std::string why;
+  if (!ProjectSaveSet::Recover(path, &why)) Tell(Txt(T_SaveFailed, {why}));
+  IniFile ini;
   if (!ini.Load(path, &why)) {
-    Tell(Msg(S_FileNotExist) + " " + fs::path(path).filename().string());
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    Tell(!ec && size > IniFile::kMaxFileBytes
+             ? Txt(T_ProjectTooLarge, {fs::path(path).filename().string(), std::to_string(size)})
+             : Msg(S_FileNotExist) + " " + fs::path(path).filename().string());
     return false;
   }
   const ProjectValues v = ReadProjectValues(ini);
