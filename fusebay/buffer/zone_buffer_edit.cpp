@@ -130,6 +130,10 @@ bool CZoneBuffer::SwapUndoRecord(UndoRecord& rec) {
   std::swap(z.data[rec.offset], rec.saved);
   SetCaret(rec.caret);
   Notify(ViewChange::CaretMoved);
+  // The checksum, the configuration shown and the form follow the byte put back; a typed byte
+  // undone is typing too.
+  const NumberWrite typed(*this);
+  OnProtectedChange.Fire(rec.zone, rec.offset);
   return true;
 }
 

@@ -174,6 +174,10 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   ErrorCode EnsureAlgorithm();
   // The link knows the programmer's set-up is not the current chip's (see EnsureAlgorithm).
   bool SetUpStale() const;
+  // A tool's own algorithm file (the logic test's) downloaded again, code and parameter block,
+  // unless the programmer says it holds one and the link last downloaded that file whole for the
+  // tool: a programmer plugged in again, or lent to another program meanwhile, has lost it.
+  ErrorCode EnsureToolAlgorithm(const std::string& fileName);
   // Resync, then the downloads asked for. An empty file name means the chip's algorithm file.
   ErrorCode LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sendPowerPins,
                           const std::string& fileName);
@@ -356,10 +360,11 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // confirmation did not come. Result: 0, 0x91029 when byte 32 chooses none (nothing to
   // confirm, nothing sent), or the link's failure.
   ErrorCode Ds2460Mac(bool& match);
-  // Writes zone 0..3 of a DS28E01 block by block, each with its code: 0, 0x91007 at the first
+  // Writes the blocks of zone 0..3 of a DS28E01 that the zone's bytes [start, start + length)
+  // touch (WrittenSpan), each whole from the buffer and with its code: 0, 0x91007 at the first
   // failing step (the blocks before stay written), 0x91001 for a zone whose size is not a
   // multiple of 8 (nothing sent) or when the buffer cannot supply the bytes.
-  ErrorCode ProgramDs28e01(int zone, IProgress* bar);
+  ErrorCode ProgramDs28e01(int zone, std::uint32_t start, std::uint32_t length, IProgress* bar);
 
   // --- zone operations (basic_comm_zones.cpp): the zone work of the protocol chosen for the
   // zone's opcode, with the chip-family exceptions around it. Device address of the first byte:
@@ -376,6 +381,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // The DS2460's secret in use, zone 3 byte 32 of the buffer (0: none); none when the buffer
   // cannot give it.
   std::optional<std::uint8_t> Ds2460Selector();
+  // The DS2460 secret a selector chooses, counted from 1 (2 and 3 their own, any other nonzero
+  // value the first); 0 for none.
+  static int Ds2460SecretNumber(std::uint8_t selector);
   // VerifyZone of the zone compares nothing and succeeds: a CYPSOC's zone 1, an HR6P67's zone 3 in
   // the configuration states that cannot be read back.
   bool ZoneVerifySkipped(int zone);
@@ -462,6 +470,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   ErrorCode AdvanceHcs301Serial();
   ErrorCode SendAlgorithm(const std::string& fileName, bool sendCode, bool sendParamBlock,
                           bool sendPowerPins);
+  // Asks the programmer whether it holds an algorithm (once more after a failed transfer).
+  ErrorCode AskAlgorithmPresent(bool& present);
 
   AppContext& app_;
   CLinkTransport transport_;

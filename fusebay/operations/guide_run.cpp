@@ -38,10 +38,16 @@ GuideSensitivity SensitivityFor(int index) {
   return kGuideSensitivities[static_cast<std::size_t>(index)];
 }
 
-bool ParseGuideCount(const std::string& text, const std::string& unlimitedText, std::optional<std::uint32_t>& value) {
+bool IsUnlimitedText(const std::string& text) {
+  const std::string t(TrimBlanks(text));
+  return !t.empty() && (t == Msg(S_Unlimited) || t == InstalledLanguageTexts(false).Msg(S_Unlimited) ||
+                        t == InstalledLanguageTexts(true).Msg(S_Unlimited));
+}
+
+bool ParseGuideCount(const std::string& text, bool unlimitedAllowed, std::optional<std::uint32_t>& value) {
   value.reset();
   const std::string t(TrimBlanks(text));
-  if (t.empty() || t == unlimitedText) return true;
+  if (t.empty() || (unlimitedAllowed && IsUnlimitedText(t))) return true;
   if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   std::uint32_t v = 0;
   const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -156,8 +162,9 @@ void CGuideRun::OnCheckPins() {
   PinList reading{};
   const ErrorCode r = links_.comm.ReadPinContact(reading);
   // Only a reading that came back is shown: a link that failed read no pin, and the picture keeps
-  // what it showed.
-  if (r == ec::Ok || ec::IsSocketProblem(r)) std::copy(reading.begin(), reading.end(), PinReading.begin());
+  // what it showed (nothing measured yet, when no reading ever came).
+  const bool readingCame = r == ec::Ok || ec::IsSocketProblem(r);
+  if (readingCame) std::copy(reading.begin(), reading.end(), PinReading.begin());
   const std::uint32_t now = Tick();
   std::int8_t next = kGuideJudge;
   auto goal = [this] {
@@ -186,7 +193,7 @@ void CGuideRun::OnCheckPins() {
     next = kGuideError;
   }
   SetState(next, batch);
-  ShowPinStates();
+  if (readingCame) ShowPinStates();
 }
 
 void CGuideRun::ShowPinStates() {

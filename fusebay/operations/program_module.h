@@ -23,6 +23,7 @@
 #include "fusebay/common/link_host.h"
 #include "fusebay/common/operation_codes.h"
 #include "fusebay/common/sinks.h"
+#include "fusebay/link/chip_capabilities.h"
 #include "fusebay/link/range_types.h"
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/failure_detail.h"
@@ -107,9 +108,11 @@ class CProgramModule {
   // chip is left powered off; a power-off refused or lost at the end is 0x91005.
   ErrorCode RunOperations(int chipNumber, bool noTail = false);
   // What refuses the run of the present settings before its first step, known without the chip:
-  // an address edit without a number, a Program with nothing to write, a Verify before any
-  // Program with nothing to compare. 0 when the run may go ahead. The batch wizard asks it once at
-  // the start of a batch.
+  // an address edit without a number, a Program with nothing to write, a Read or Blank with
+  // nothing to read or check, a Verify before any Program with nothing to compare; and, for the
+  // run a person starts (the dialogs and the batch wizard ask it before the chip is asked
+  // anything), a list without a step. 0 when the run may go ahead. RunOperations refuses all but
+  // the last itself: a list without a step runs the frame around the steps.
   ErrorCode RunRefusal();
   // The first part of every run: code range, progress maximum, zone slots of the link,
   // difference lists, calibration bytes of the chips that have them.
@@ -221,9 +224,14 @@ class CProgramModule {
   ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base);
   // The code box is ticked and its range lies in zone 0 (a chip without a code zone has none).
   bool CodeSelected() const;
+  // The bytes of zone 0 that programming the code range writes, and so those its verify compares:
+  // the range, widened to whole blocks for a chip written in blocks.
+  ZoneSpan WrittenCode() const;
   // Something is ticked that the Program step or the after-list phase writes to the chip: a box
   // whose write the chip's family leaves out (ZoneWriteSkipped) writes nothing.
   bool ProgramsAnything() const;
+  // RunRefusal without the list that has no step.
+  ErrorCode StepsRefusal();
   // What the Verify step of the present settings compares.
   VerifyScope VerifyStepScope();
   bool BoxWrites(const Item& item) const;

@@ -39,11 +39,15 @@ class VaultCore {
   bool SearchProgrammers();
   // The programs that held programmers the last search could not open ("" for one not known).
   const std::vector<std::string>& BusyHolders() const { return busyHolders_; }
-  // The model texts of the entries that have storage, one row each.
-  std::vector<std::string> ListProgrammers();
+  // The model texts of the entries that have storage, one row each; entries (when given) gets the
+  // entry each row shows. An entry that no longer answers gets no row, and sets *gone.
+  std::vector<std::string> ListProgrammers(std::vector<int>* entries = nullptr, bool* gone = nullptr);
   // The rows a search shows: those of ListProgrammers, none while a download is pending (the
   // download shows the medium's projects instead).
-  std::vector<std::string> SearchRows() { return downloadPending_ ? std::vector<std::string>{} : ListProgrammers(); }
+  std::vector<std::string> SearchRows(std::vector<int>* entries = nullptr) {
+    if (entries) entries->clear();
+    return downloadPending_ ? std::vector<std::string>{} : ListProgrammers(entries);
+  }
   ProgrammerList& Programmers() { return programmers_; }
   int CheckProgrammerOpen();
   // A unit of the current entry is no longer connected: a command that failed met the programmer
@@ -120,6 +124,14 @@ class VaultCore {
   // The whole project of a listed row as stored on the current unit (CF offsets in sectors),
   // with its quantity entry.
   bool ReadProject(int row, std::vector<std::uint8_t>& image, std::uint16_t& quantity);
+  // The same parsed, its checksum checked: false when it cannot be read, does not parse (61511), or
+  // is damaged (a box, 61594).
+  bool ReadParsedProject(int row, CProjectImage& project, std::uint16_t& quantity);
+  // Reads a listed row's project as far as its information block and checks the checksum the block
+  // carries (as the programmer does before it runs the project), noting the result in its entry
+  // (checked, damaged); false when it could not be read. The listing reads heads only: a project is
+  // checked when it is looked at alone.
+  bool CheckStoredProject(int row);
 
   // --- import and export ---
   // Export of a listed row: parse, lay out for FLASH with its quantity, and write the container.
@@ -140,6 +152,10 @@ class VaultCore {
   // system says so, in the status pane after a refused format, in a box where none was offered.
   bool OpenMedium(MediumIo& io, FsTables& t, bool offerFormat);
   bool DeleteOnUnit(CProgrammerInfo& unit, Medium m, std::vector<int> slots);
+  // The first length bytes (all with nullopt) of a listed row's project on the current unit, and
+  // its quantity entry.
+  bool ReadRowBytes(int row, std::optional<std::uint64_t> length, std::vector<std::uint8_t>& out,
+                    std::uint16_t* quantity);
   bool StoreOnUnit(CProgrammerInfo& unit, Medium m, std::span<const std::uint8_t> image,
                    std::uint16_t quantity, bool* wrote);
 
@@ -157,6 +173,7 @@ class VaultCore {
   bool formatDeclined_ = false;
   bool formatAnswerHeld_ = false;
   std::optional<bool> formatAnswer_;  // the answer held, once given
+  bool commitBegun_ = false;  // the last store had begun to commit its tables on some unit
 };
 
 // Blocks for an image of length bytes: the first free ones, lowest first, chained, with a new

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
@@ -68,6 +69,8 @@ constexpr int kNoDropFileRange = 16;
 constexpr const char* kImportFilter = "Off-Project(*.qv4);;Encrypted File(*.qve);;All File(*.*)";
 constexpr int kListingRange = 4;
 constexpr int kOpenProgrammerRange = 12;
+// A programmer row keeps the record it shows.
+constexpr int kEntryRole = Qt::UserRole + 1;
 
 
 // Icons of the list in the order of its image list.
@@ -228,6 +231,7 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
 
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OnCommand(cmd::kOpen); });
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+    CheckSelectedProject();
     UpdateCommands();
     panel_->update();
   });
@@ -313,7 +317,22 @@ void CVaultdeskView::FillFiles() {
   for (const CProjectFileInfo& f : core_.Files()) {
     auto* item = new QListWidgetItem(DrawListIcon(IconOf(f)), FromImage(f.name), list_);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
+    MarkDamaged(*item, f);
   }
+}
+
+void CVaultdeskView::MarkDamaged(QListWidgetItem& item, const CProjectFileInfo& f) {
+  item.setForeground(f.damaged ? QBrush(Qt::red) : QBrush());
+  item.setToolTip(f.damaged ? Res(msg::kDamagedMark) : QString());
+}
+
+void CVaultdeskView::CheckSelectedProject() {
+  if (level_ != FileLevel || busy_) return;
+  const std::vector<int> rows = list_->SelectedRows();
+  const int i = rows.size() == 1 ? FileIndexOfRow(rows[0]) : -1;
+  if (i < 0 || core_.Files()[static_cast<std::size_t>(i)].checked) return;
+  (void)RunExclusive([&] { (void)core_.CheckStoredProject(i); });
+  if (QListWidgetItem* item = list_->item(rows[0])) MarkDamaged(*item, core_.Files()[static_cast<std::size_t>(i)]);
 }
 
 void CVaultdeskView::SetLevel(Level level) {
@@ -330,8 +349,20 @@ void CVaultdeskView::AfterChange() {
 
 void CVaultdeskView::ShowProgrammers() {
   SetLevel(ProgramLevel);
-  Refill(core_.SearchRows(), kProgrammerIcon);
+  std::vector<int> entries;
+  FillProgrammers(core_.SearchRows(&entries), entries);
   AfterChange();
+}
+
+void CVaultdeskView::FillProgrammers(const std::vector<std::string>& rows, const std::vector<int>& entries) {
+  Refill(rows, kProgrammerIcon);
+  for (int i = 0; i < list_->count() && i < static_cast<int>(entries.size()); ++i)
+    list_->item(i)->setData(kEntryRole, entries[static_cast<std::size_t>(i)]);
+}
+
+int CVaultdeskView::EntryOfRow(int row) const {
+  QListWidgetItem* item = list_->item(row);
+  return item && item->data(kEntryRole).isValid() ? item->data(kEntryRole).toInt() : -1;
 }
 
 void CVaultdeskView::ShowListedFiles() {
@@ -343,7 +374,23 @@ void CVaultdeskView::ShowListedFiles() {
   AfterChange();
 }
 
-void CVaultdeskView::ListProgrammerRows() { Refill(core_.ListProgrammers(), kProgrammerIcon); }
+bool CVaultdeskView::ListProgrammerRows() {
+  std::vector<int> entries;
+  bool gone = false;
+  std::vector<std::string> rows = core_.ListProgrammers(&entries, &gone);
+  if (gone) {
+    // A listed programmer went away: the programmers that are there are searched for again, so
+    // that the list, the panel and the records all hold those, and the history, which may lead
+    // to the one gone, is dropped.
+    back_.clear();
+    forward_.clear();
+    (void)core_.SearchProgrammers();
+    rows = core_.ListProgrammers(&entries);
+  }
+  FillProgrammers(rows, entries);
+  if (gone) feedback_.Message(msg::kProgrammerWentAway);
+  return !gone;
+}
 
 void CVaultdeskView::LostProgrammer() {
   back_.clear();
@@ -452,6 +499,7 @@ std::vector<PanelLine> CVaultdeskView::DetailLines() const {
           y += 20;
         }
         lines.push_back({Format("%1%2 MB", Res(kSize), static_cast<double>(f.size) / mb), y});
+        if (f.damaged) lines.push_back({Res(msg::kDamagedMark), y += 20});
         lines.push_back({Res(kRemark), y + 20});
       } else {
         double total = 0;
@@ -563,9 +611,15 @@ void CVaultdeskView::OnOpen() {
     bool moved = true;
     switch (level_) {
       case ProgramLevel: {
+        // The programmer the row shows, whatever its place among the records.
+        const int entry = EntryOfRow(row);
+        if (entry < 0) {
+          moved = false;
+          break;
+        }
         core_.progress().BeginProgress(kOpenProgrammerRange);
         list_->clear();
-        core_.Programmers().SetCurrent(row);
+        core_.Programmers().SetCurrent(entry);
         SetLevel(MediumLevel);
         panelTitle_ = text;
         CProgrammerInfo* unit = core_.Programmers().Current();
@@ -632,7 +686,7 @@ bool CVaultdeskView::ListLevel(bool searchProgrammers) {
         (void)core_.SearchProgrammers();  // shows its own progress
       else
         core_.progress().BeginProgress(kListingRange);
-      ListProgrammerRows();
+      listed = ListProgrammerRows();
       break;
     case MediumLevel:
       core_.progress().BeginProgress(kListingRange);
@@ -664,7 +718,7 @@ void CVaultdeskView::OnUp() {
     list_->clear();
     bool listed = true;
     if (level_ == ProgramLevel) {
-      ListProgrammerRows();
+      listed = ListProgrammerRows();
       f.index = static_cast<std::int16_t>(core_.Programmers().CurrentIndex());
     } else {
       listed = ListMediaRows();
@@ -787,14 +841,14 @@ bool CVaultdeskView::ReadSelectedProject() {
   feedback_.WaitCursor(true);
   const Medium m = core_.CurrentMedium();
   feedback_.Status(m == Medium::Flash ? kCopyingFlash : kCopyingCf);
-  std::vector<std::uint8_t> image;
   std::uint16_t quantity = kNoQuantityLimit;
-  if (core_.ReadProject(FileIndexOfRow(row), image, quantity) &&
-      ParseProject(kept_, image, m == Medium::Cf ? OffsetUnit::Sectors : OffsetUnit::Bytes)) {
+  if (core_.ReadParsedProject(FileIndexOfRow(row), kept_, quantity)) {
     keptValid_ = true;
     storeQuantity_ = quantity;
   } else {
     kept_ = CProjectImage{};
+    if (QListWidgetItem* item = list_->item(row); item && FileIndexOfRow(row) >= 0)
+      MarkDamaged(*item, core_.Files()[static_cast<std::size_t>(FileIndexOfRow(row))]);
   }
   feedback_.Status(keptValid_ ? kCopyDone : kCopyFailed);
   feedback_.WaitCursor(false);
@@ -810,7 +864,11 @@ void CVaultdeskView::OnExport() {
     return;
   }
   if (!prompts_.exportPath) return;
-  const QString chosen = prompts_.exportPath(RowText(rows[0]) + ".qv4");
+  // The name proposes a file in the dialog's folder: a name holding a path ("../../name") would
+  // move the folder, so only its last part is proposed.
+  const QString stored = RowText(rows[0]);
+  const QString lastPart = stored.mid(stored.lastIndexOf(QRegularExpression("[/\\\\]")) + 1);
+  const QString chosen = prompts_.exportPath(lastPart + ".qv4");
   if (chosen.isEmpty()) return;
   (void)RunExclusive([&] {
     storeQuantity_ = kNoQuantityLimit;

@@ -16,6 +16,8 @@
 
 class QMenu;
 
+class QListWidgetItem;
+
 namespace fb::vault {
 
 class CFileListCtrl;
@@ -123,11 +125,20 @@ class CVaultdeskView : public QWidget {
  private:
   void Refill(const std::vector<std::string>& rows, int icon);
   void FillFiles();
+  // A project looked at alone is checked once (its checksum, read from the medium) and its row
+  // marked when damaged.
+  void CheckSelectedProject();
+  static void MarkDamaged(QListWidgetItem& item, const CProjectFileInfo& f);
   // announce: the listing says what it finds in the status pane (false after a command whose
   // result stays there).
   bool ListMediaRows(bool announce = true);
   bool ReadDirectoryRows();
-  void ListProgrammerRows();
+  // The programmer rows afresh; a programmer gone since the search is searched away and said
+  // (false then).
+  bool ListProgrammerRows();
+  void FillProgrammers(const std::vector<std::string>& rows, const std::vector<int>& entries);
+  // The record a programmer row shows; -1 for none.
+  int EntryOfRow(int row) const;
   // The current level listed afresh under the progress bar (searchProgrammers: the programmers
   // searched for again first); false when the listing failed.
   bool ListLevel(bool searchProgrammers);

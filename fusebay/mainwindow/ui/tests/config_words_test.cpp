@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
@@ -212,14 +213,17 @@ TEST_F(ConfigWordsTest, CalibrationOutsideZeroToThreeIsRefusedAndCancelKeepsTheZ
 TEST_F(ConfigWordsTest, LockedBufferIsOfferedForEditingAndProtectModeOnlyShows) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
   testing::HexView(w).SetReadOnly(true);
+  // No: the buffer would drop what the form sets, so the form only shows it.
   r.rig.prompt.answers = {PromptAnswer::No};
   FormScript kept({[](QWidget& f) {
-    Find<QComboBox>(f, "cmbField2_0")->setCurrentIndex(0);
-    Click(f, "BtnOK");
+    EXPECT_TRUE(Find<QPushButton>(f, "BtnOK")->isHidden());
+    EXPECT_FALSE(Find<QComboBox>(f, "cmbField2_0")->isEnabled());
+    Click(f, "BtnCancel");
   }});
   testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(Asked(S_BuffLockedHint), 1);
-  EXPECT_EQ(Zone(3), PicDefaults()) << "a read-only buffer refuses the image";
+  EXPECT_EQ(kept.shown(), 1);
+  EXPECT_EQ(Zone(3), PicDefaults());
 
   r.rig.prompt.answers = {PromptAnswer::Yes};
   FormScript taken({[](QWidget& f) {
@@ -574,8 +578,35 @@ TEST(ConfigWordsForms, AMissingOrUnreadableFormUnbindsThePreviousChips) {
   }
 }
 
-// "No" to making the locked buffer editable: the buffer keeps its values, and so do the form (the
-// next time it shows) and the pane: nothing on screen says the chip gets the refused settings.
+// A configuration word typed into the buffer and undone: the pane, the checksum label and the form
+// show the word the buffer holds again, and the form's OK writes that one, not the typed one.
+TEST_F(ConfigWordsTest, UndoneTypingIsWhatThePaneTheLabelAndTheFormShow) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
+  THexEditCtrl& hex = testing::HexView(w);
+  auto label = [&] {
+    w.Display().FlushCheckSum();
+    return testing::Named<QLabel>(w, "lblAddSum")->text().toStdString();
+  };
+  const std::string pane = ConfigPaneLines(w), sum = label();
+  hex.Buffer().SetCaret({3, 14, HS_Hex, 0, true});  // the configuration word, clicked
+  hex.setFocus();
+  QTest::keyClicks(&hex, "3ff0");
+  ASSERT_EQ(Zone(3)[15], 0xF0);
+  ASSERT_NE(ConfigPaneLines(w), pane);
+  for (int i = 0; i < 4; ++i) w.MenuItem("menuUndo")->trigger();
+  ASSERT_EQ(Zone(3), PicDefaults());
+  EXPECT_EQ(ConfigPaneLines(w), pane);
+  EXPECT_EQ(label(), sum);
+  EXPECT_EQ(Words().Setform().Image(), PicDefaults());
+  FormScript ok({[](QWidget& f) { Click(f, "BtnOK"); }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(ok.shown(), 1);
+  EXPECT_EQ(Zone(3), PicDefaults());
+}
+
+// "No" to making the locked buffer editable: the form only shows the buffer's values, so the buffer,
+// the form (the next time it shows) and the pane keep them: nothing on screen says the chip gets
+// settings the buffer never took.
 TEST_F(ConfigWordsTest, AfterNoTheFormAndThePaneShowWhatTheBufferHolds) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
   const std::string text = Words().GetConfigString();
@@ -585,9 +616,9 @@ TEST_F(ConfigWordsTest, AfterNoTheFormAndThePaneShowWhatTheBufferHolds) {
   r.rig.prompt.answers = {PromptAnswer::No, PromptAnswer::No};
   FormScript refused({
       [](QWidget& f) {
-        Type(f, "edItem0", "0102030405060708");
-        Find<QComboBox>(f, "cmbField2_1")->setCurrentIndex(0);  // watchdog off
-        Click(f, "BtnOK");
+        EXPECT_TRUE(Find<QPushButton>(f, "BtnOK")->isHidden());
+        EXPECT_FALSE(Find<QComboBox>(f, "cmbField2_1")->isEnabled());
+        Click(f, "BtnCancel");
       },
       [](QWidget& f) {
         EXPECT_EQ(Find<QLineEdit>(f, "edItem0")->text(), "3FFF3FFF3FFF3FFF");

@@ -138,6 +138,45 @@ TEST(ProgramGuide, TheLastPageReadsTheSettingsAndRefusesCountsBeyond32Bits) {
   }));
 }
 
+// The "no limit" the wizard remembered in Chinese reads as no limit after a switch to English
+// (shown in English), and a number that is refused is told by its edit's name.
+TEST(ProgramGuide, NoLimitInEitherLanguageAndTheRefusedEditNamed) {
+  GuideRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  auto toSettings = [](TfrmProgramGuide& d) {
+    Named<QPushButton>(d, "BtnNext")->click();
+    Named<QPushButton>(d, "BtnNext")->click();
+    ASSERT_EQ(d.Page(), 3);
+  };
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    ASSERT_NO_FATAL_FAILURE(toSettings(d));
+    Named<QPushButton>(d, "BtnClose")->click();
+  }));
+  w.MenuItem("enVersion")->trigger();
+  r.rig.prompt.asked.clear();
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    ASSERT_NO_FATAL_FAILURE(toSettings(d));
+    for (const char* name : {"edWillProgrammed", "edMaxFailedTimes", "edPushInOKLimited", "edPushOutLimited"}) {
+      EXPECT_EQ(Named<QLineEdit>(d, name)->text(), M(S_Unlimited)) << name;
+      EXPECT_TRUE(Named<QLineEdit>(d, name)->font().italic()) << name;
+    }
+    Named<QPushButton>(d, "BtnNext")->click();
+    EXPECT_EQ(d.Page(), 4);
+    EXPECT_TRUE(r.rig.prompt.asked.empty());
+    EXPECT_EQ(d.Machine()->Settings().expected, 0u);
+    EXPECT_EQ(d.Machine()->Settings().pushOutLimitS, -1);
+
+    Named<QPushButton>(d, "BtnPrev")->click();
+    Named<QLineEdit>(d, "edPushOutLimited")->setText("4294967296");
+    Named<QPushButton>(d, "BtnNext")->click();
+    EXPECT_EQ(d.Page(), 3);
+    ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+    EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_GuideCountTooLarge, {"Within … seconds, remove the chip"}));
+    Named<QPushButton>(d, "BtnClose")->click();
+  }));
+  w.MenuItem("cnsVersion")->trigger();
+}
+
 TEST(ProgramGuide, ExitWritesTheComposedListForLaterRuns) {
   GuideRig r;
   TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
@@ -192,8 +231,9 @@ std::vector<int> PinStates(const TPinsConnected& picture) {
 }
 
 // Start with the programmer gone (unplugged, held by another program, gone beside another one):
-// no pin reading comes back, the batch ends with why, and the socket picture keeps what the last
-// reading showed (an empty socket), not a socket full of good contacts.
+// no pin reading comes back, the batch ends with why, and the socket picture keeps what it showed:
+// nothing measured when no reading was ever taken, then, once the programmer is back and has read
+// the empty socket, that reading; never a socket of open pins or of good contacts.
 TEST(ProgramGuide, StartWithTheProgrammerGoneLeavesThePinPictureAsItWas) {
   for (const testing::Away away : {testing::Away::Unplugged, testing::Away::Held, testing::Away::Gone}) {
     SCOPED_TRACE(static_cast<int>(away));
@@ -201,18 +241,33 @@ TEST(ProgramGuide, StartWithTheProgrammerGoneLeavesThePinPictureAsItWas) {
     r.Start("ATMEL", "AT24C02", 8);
     r.RemoveChip();
     ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
-      for (int i = 0; i < 4; ++i) Named<QPushButton>(d, "BtnNext")->click();
+      for (int i = 0; i < 3; ++i) Named<QPushButton>(d, "BtnNext")->click();
       CGuideRun& m = *d.Machine();
       const TPinsConnected& picture = *Named<TPinsConnected>(d, "PinsConnected");
+      // Start with the programmer gone: the batch ends, and the picture is as it was.
+      auto startWhileGone = [&](const std::vector<int>& before) {
+        r.GoAway(away);
+        Named<QPushButton>(d, "BtnNext")->click();
+        ASSERT_TRUE(RunUntil([&] { return !m.Running(); })) << "the batch ended";
+        EXPECT_EQ(PinStates(picture), before);
+      };
+      const std::vector<int> unmeasured = PinStates(picture);
+      ASSERT_EQ(std::count(unmeasured.begin(), unmeasured.end(), static_cast<int>(efsOpen)), 0);
+      startWhileGone(unmeasured);
+
+      // Back: Start again in the same window.
+      if (away == testing::Away::Held) {
+        r.holder->Destroy();
+        r.holder.reset();
+      } else {
+        r.unit().Replug();
+      }
+      Named<QPushButton>(d, "BtnNext")->click();  // Start
       ASSERT_TRUE(RunUntil([&] { return m.OtherReadings >= 1; })) << "a reading of the empty socket";
       Named<QPushButton>(d, "BtnNext")->click();  // Stop
       const std::vector<int> empty = PinStates(picture);
       ASSERT_NE(std::count(empty.begin(), empty.end(), static_cast<int>(efsOpen)), 0);
-
-      r.GoAway(away);
-      Named<QPushButton>(d, "BtnNext")->click();  // Start
-      ASSERT_TRUE(RunUntil([&] { return !m.Running(); })) << "the batch ended";
-      EXPECT_EQ(PinStates(picture), empty);
+      startWhileGone(empty);
       Named<QPushButton>(d, "BtnClose")->click();
     }));
   }
