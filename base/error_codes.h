@@ -72,6 +72,9 @@ inline constexpr ErrorCode Hcs301SerialMissing = 0x9102A;
 // "Encrypt chip" ticked for a PLD whose design keeps its security setting, and the design does
 // not ask for security: nothing is programmed, rather than a chip left readable.
 inline constexpr ErrorCode SecurityNotAsked = 0x9102B;
+// The HCS301 chip is programmed and counted, but the counter's next number could not be saved:
+// after a restart it would be given again.
+inline constexpr ErrorCode Hcs301CounterNotKept = 0x9102C;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

@@ -245,6 +245,15 @@ bool IniFile::WriteText(std::string_view section, std::string_view key, std::str
   return WriteString(section, key, gbk);
 }
 
+std::size_t IniFile::FirstUnreadLine() const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind != Kind::Other) continue;
+    const std::string_view t = Trim(lines_[i].text);
+    if (!t.empty() && t.front() != ';') return i + 1;
+  }
+  return 0;
+}
+
 std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> names;
   for (const Line& line : lines_)

@@ -61,6 +61,9 @@ class IniFile {
 
   // Section names in file order, duplicates included.
   std::vector<std::string> Sections() const;
+  // The first line (counted from 1) that is no section, key, comment or blank line: a damaged
+  // file's; 0 when every line reads.
+  std::size_t FirstUnreadLine() const;
 
  private:
   enum class Kind { Other, Section, Key };
