@@ -79,6 +79,8 @@ struct SequenceChip {
   // Why the configuration is set again through the chip's form after the reloads, as a person
   // does; empty: it is not.
   const char* configAgain = "";
+  // A NAND window not at 0, and where it comes from.
+  testing::NandWindowFrom window = testing::NandWindowFrom::None;
 };
 
 // The large chips' designs go as binary files: their Intel HEX files take many times the time.
@@ -93,6 +95,11 @@ const std::vector<SequenceChip>& Catalogue() {
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
       {.maker = "MICROCHIP", .chip = "HCS301"},
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}},
+      // A window that does not start at 0: its image holds the spare area after the main window.
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .variant = "WindowFromDialog", .type = {".bin"},
+       .window = testing::NandWindowFrom::Dialog},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .variant = "WindowFromSettings", .type = {".bin"},
+       .window = testing::NandWindowFrom::SettingsFile},
       // Its configuration picks the secret in use, without which Program refuses; its file does not
       // hold it.
       {.maker = "MAXIM", .chip = "DS2460", .type = {".hex", {3}}, .picks = {testing::kDs2460SecretInUse}, .ownZone = 3,
@@ -260,11 +267,15 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
   r.rig.engineering = true;
   // Asked to make the buffer editable (a Clear All Buffers after Program), a person says yes.
   r.rig.prompt.defaultAnswer = PromptAnswer::Yes;
+  if (c.window == testing::NandWindowFrom::SettingsFile) testing::WriteNandSettings(r.rig.settings, c.maker, c.chip);
   TfrmMain& w = r.rig.Start();
   // The engineering menu, shown as an engineer does.
   QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
   ASSERT_TRUE(Offered(w, "menuTestP"));
   ASSERT_NO_FATAL_FAILURE(testing::SelectAgain(w, c.maker, c.chip));
+  if (c.window == testing::NandWindowFrom::Dialog) {
+    ASSERT_NO_FATAL_FAILURE(testing::ChooseNandWindow(w));
+  }
   const bool fuseMap = w.pBasicInfo()->Capabilities.fuseMapData;
   const Held blank = Contents(w);
   const int zone = OwnLoadZone(w, c);
@@ -283,6 +294,9 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
     designs[i] = Contents(w);
     const testing::SaveSeen saved = testing::SaveThroughTheWindow(r.rig, c.type, files[i]);
     EXPECT_TRUE(!c.type.notHeld.empty() || saved.said.empty()) << saved.said.front();
+    if (c.window != testing::NandWindowFrom::None) {
+      ASSERT_NO_FATAL_FAILURE(testing::ExpectNandImage(w, files[i]));
+    }
     if (zone >= 0 && i == 0) {
       ASSERT_NO_FATAL_FAILURE(testing::ChooseFileFor([&] { w.Editing().ZoneButton(zone, 0); }, zoneFile));
     }
