@@ -52,6 +52,9 @@ class IniFile {
   bool WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
   // "1" or "0".
   bool WriteBool(std::string_view section, std::string_view key, bool value);
+  // Removes the key from the section that reading searches (every line of that name there); true
+  // when there was one.
+  bool RemoveKey(std::string_view section, std::string_view key);
 
   // --- UTF-8 text stored as GBK -----------------------------------------------------------------
   // def when the key is missing or its bytes are not GBK.

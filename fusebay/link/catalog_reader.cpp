@@ -373,9 +373,9 @@ bool FinishZones(CBasicInfo& r, ChipOptionsGroup& options, NandRangeGroup nand) 
   std::uint64_t span0 = end0 >= begin0 ? std::uint64_t{end0} - begin0 + 1 : 0;
   if (options.NANDFLASH && span0 > kNandWindowSpan) {
     options.NandRealEnd = end0;
-    // A window the chip cannot hold (or the dialog cannot give) would lose the chip: the default
-    // takes its place, and the window is told to keep it.
-    if (!NandWindowOffered(nand) || !NandWindowWithin(nand, end0)) {
+    // A window the chip cannot hold (reversed, or past its end) would lose the chip or program
+    // nothing: the default takes its place, and the window is told to keep it.
+    if (!NandWindowWithin(nand, end0)) {
       options.NandWindowRefused = nand;
       nand = kDefaultNandWindow;
     }

@@ -154,7 +154,12 @@ COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, std::string_view se
   disk.Load(file_);
   bool wrote = false;
   for (const OptionKey& k : OptionKeys()) {
-    if (!k.written || (!section.empty() && section != k.section)) continue;
+    if (!section.empty() && section != k.section) continue;
+    // A key only read (added by hand) lasts until the close that follows.
+    if (!k.written) {
+      if (section.empty() && disk.RemoveKey(k.section, k.key)) wrote = true;
+      continue;
+    }
     OptionValues onDisk;
     const bool held = ReadOptionKey(disk, k, onDisk);
     if (IsCounter(k) && counterNeverLower && held &&

@@ -2,7 +2,8 @@
 // What one copy of the program keeps in Option.ini. Several copies may run on one installation,
 // and the file outlives each: so a save writes only the keys this copy changed since it read (or
 // last saved) them, and the keys the file lacks, into the file as it is on disk at that moment,
-// under a lock on the settings folder. The HCS301 counter is saved each time it moves, and never
+// under a lock on the settings folder (a key the program only reads, CheckSumConfig, goes at the
+// close, as a file made anew would lose it). The HCS301 counter is saved each time it moves, and never
 // lower than the file's, so that no restart and no other copy gives a number twice.
 
 #include <cstdint>

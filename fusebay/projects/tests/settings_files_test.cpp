@@ -219,7 +219,8 @@ TEST(SettingsFiles, SettingsFolderChoice) {
 TEST(OptionKeeper, ASecondCopyWritesOnlyWhatItChanged) {
   auto folder = testing::FreshTestFolder("settings");
   const fs::path file = folder / kOptionFile;
-  WriteBytes(file, "[Chip]\r\nChipName=AT27C010\r\n; mine\r\n[HCS301]\r\nHcs301Data=4660\r\nHcs301Step=1\r\nHcs301Len=2\r\n");
+  WriteBytes(file, "[Chip]\r\nChipName=AT27C010\r\n; mine\r\n[HCS301]\r\nHcs301Data=4660\r\nHcs301Step=1\r\nHcs301Len=2\r\n"
+                   "[Setting]\r\nCheckSumConfig=0\r\n");
   COptionKeeper a(folder, file), b(folder, file);
   std::vector<std::string> notes;
   OptionValues va = a.Load(&notes), vb = b.Load(&notes);
@@ -246,6 +247,7 @@ TEST(OptionKeeper, ASecondCopyWritesOnlyWhatItChanged) {
   EXPECT_EQ("HCS301", r.ChipName);
   EXPECT_FALSE(r.PinsCheck);
   EXPECT_NE(ReadBytes(file).find("; mine\r\n"), std::string::npos) << "lines no copy wrote stay";
+  EXPECT_EQ(ReadBytes(file).find("CheckSumConfig"), std::string::npos) << "a key only read lasts one run";
 
   // B counts too, from where it stood: never below the file's counter, and on from it.
   Hcs301SettingsGroup behind = counter;

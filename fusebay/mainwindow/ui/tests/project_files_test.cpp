@@ -466,10 +466,12 @@ TEST_F(ProjectFilesTest, SerialNumberFileIsStagedWithoutGivingUpItsName) {
   std::vector<std::string> vanished;
   int written = 0;
   SetFileSyncObserverForTesting([&](const fs::path& synced) {
-    // The writer flushes its own temporary file beside the staged one it replaces.
-    if (synced.filename().string().rfind(".sn_sn0.oda.", 0) != 0) return;
+    // The writer flushes its own temporary file beside the staged one it replaces: ".", the
+    // staged file's name (itself a temporary name of sn_sn0.oda), and its own mark.
+    const std::string name = synced.filename().string();
+    if (name.rfind("..sn_sn0.oda.", 0) != 0) return;
     ++written;
-    const fs::path staged = synced.parent_path() / synced.stem();
+    const fs::path staged = synced.parent_path() / name.substr(1, name.rfind(".new~") - 1);
     if (!fs::is_regular_file(staged)) vanished.push_back(staged.filename().string());
   });
   const bool saved = Projects().SaveProject((dir_ / "sn.opj").string());
