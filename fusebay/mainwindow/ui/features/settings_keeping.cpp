@@ -14,9 +14,9 @@
 namespace fb {
 namespace {
 
-void Warn(const std::string& text) { std::fprintf(stderr, "fusebay: %s\n", text.c_str()); }
+void SayOnStderr(const std::string& text) { std::fprintf(stderr, "fusebay: %s\n", text.c_str()); }
 
-std::string Hex8(std::uint32_t value) {
+std::string Address8(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", value);
   return text;
@@ -40,7 +40,7 @@ void SettingsKeeping::Bind(CBasicComm& link) {
   link.SetHcs301Keeper([this](const Hcs301SettingsGroup& counter, std::uint32_t& next) {
     std::string error;
     if (keeper_.KeepHcs301Counter(counter, next, &error)) return true;
-    Warn("HCS301 counter not saved: " + error);  // the run says it in the window
+    SayOnStderr("HCS301 counter not saved: " + error);  // the run says it in the window
     return false;
   });
 }
@@ -60,15 +60,15 @@ void SettingsKeeping::StartEnded() {
   std::string text;
   for (const std::string& note : startNotes_) text += (text.empty() ? "" : "\n\n") + note;
   startNotes_.clear();
-  Warn(text);
+  SayOnStderr(text);
   ws_.Prompt().Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Warning);
 }
 
 void SettingsKeeping::ChipSettled() {
   const std::optional<NandRangeGroup>& refused = ws_.state.ChipOptions.NandWindowRefused;
   if (!refused || !ws_.chip) return;
-  Say(Txt(T_NandWindowOutsideChip, {Hex8(refused->BgnAdr), Hex8(refused->EndAdr), ws_.chip->ChipName,
-                                     Hex8(ws_.state.ChipOptions.NandRealEnd)}));
+  Say(Txt(T_NandWindowOutsideChip, {Address8(refused->BgnAdr), Address8(refused->EndAdr), ws_.chip->ChipName,
+                                     Address8(ws_.state.ChipOptions.NandRealEnd)}));
 }
 
 void SettingsKeeping::Save(const OptionValues& values, bool told) {
@@ -80,9 +80,9 @@ void SettingsKeeping::Save(const OptionValues& values, bool told) {
     case COptionKeeper::Saved::ReadOnly: note = Txt(T_OptionFileLeftAlone, {keeper_.File().string()}); break;
     case COptionKeeper::Saved::Failed: note = Txt(T_SettingsNotSaved, {keeper_.File().string(), error}); break;
   }
-  for (const std::string& p : problems) Warn("settings: " + p);
+  for (const std::string& p : problems) SayOnStderr("settings: " + p);
   if (note.empty()) return;
-  Warn(note);
+  SayOnStderr(note);
   if (told) ws_.Prompt().Ask(Msg(S_Hint), note, PromptButtons::Ok, PromptIcon::Warning);
 }
 
