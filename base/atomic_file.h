@@ -77,6 +77,13 @@ class AtomicFileWriter {
   std::string error_;
 };
 
+// Keeps what file holds now under backup: a second link to it, or a copy where no link can be made
+// (another file system, one without links); whatever backup held is replaced, never followed.
+// False with errno set when it cannot.
+bool KeepFileAs(const std::filesystem::path& file, const std::filesystem::path& backup);
+// Flushes the folder holding file (its new and changed names) to disk. False with errno set.
+bool FlushFolderOf(const std::filesystem::path& file);
+
 // --- temporary files -------------------------------------------------------------------------------
 // Every file a save stages lies beside its target under one pattern: ".NAME.new~" and six letters
 // or digits, made exclusively and locked (flock) while its writer has it open. A writer that is

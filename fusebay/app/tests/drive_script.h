@@ -8,8 +8,10 @@
 // Steps, one a line ("#" starts a comment):
 //   select <maker> <chip>        chip selection, as the chip dialog ends
 //   pattern                      zone 0 filled with a fixed pattern of bytes
-//   handover <name> FLASH|CF     "make offline project": the dialog filled in and accepted
+//   handover <name> FLASH|CF [s] "make offline project": the dialog filled in and accepted; with
+//                                s, a refused OK is pressed again every half second for s seconds
 //   wait-programmer <seconds>    until the window has the programmer again
+//   wait-held <seconds>          until another program (Vaultdesk) has the programmer
 //   program                      the Program button, then Program in its dialog
 //   counter <start> <length>     what the HCS301 dialog is given when it next shows (hexadecimal
 //                                start, step 1); without it the dialog's OK takes what it shows
@@ -46,8 +48,8 @@ class DriveScript : public QObject, public UnattendedPrompt {
  private:
   void Next();
   void Run(const std::vector<std::string>& words);
-  void Handover(const std::string& name, const std::string& medium);
-  void WaitForProgrammer(int seconds);
+  void Handover(const std::string& name, const std::string& medium, int retrySeconds);
+  void WaitForProgrammer(int seconds, bool back);
   void Program(bool serial = false);
   void WaitForFile(const std::string& path, int seconds);
   // The HCS301 dialog the serial-number box opened: filled as the counter step said, then OK.

@@ -13,7 +13,6 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/frm_setting.h"
-#include "fusebay/projects/settings_files.h"
 
 namespace fb::testing {
 
@@ -121,12 +120,6 @@ void SelectAgain(TfrmMain& w, const char* maker, const char* chip) {
   // As the chip browser leaves it: the chip a tool that borrows the record asks for again.
   w.State().ChipRequest.Manufactory = maker;
   w.State().ChipRequest.ChipName = chip;
-}
-
-void WriteNandSettings(const std::filesystem::path& settingsFolder, const char* maker, const char* chip) {
-  std::ofstream(settingsFolder / kOptionFile, std::ios::binary)
-      << "[Chip]\r\nChipName=" << chip << "\r\nManufactory=" << maker << "\r\n[NAND]\r\nBgnAdr=" << kNandWindow.BgnAdr
-      << "\r\nEndAdr=" << kNandWindow.EndAdr << "\r\n";
 }
 
 void ChooseNandWindow(TfrmMain& w) {

@@ -88,12 +88,8 @@ SaveSeen SaveThroughTheWindow(MainWindowRig& rig, const SavedType& type, const s
 // The chip selected again, its notices read and closed, the chip browser's request set to it.
 void SelectAgain(TfrmMain& w, const char* maker, const char* chip);
 
-// A large NAND's window not at 0, as a person sets it: Chip > Program Range, or the settings file
-// the window starts with; 2 MiB from 1 MiB.
-enum class NandWindowFrom { None, Dialog, SettingsFile };
+// A large NAND's window not at 0, as a person sets it: 2 MiB from 1 MiB.
 inline constexpr NandRangeGroup kNandWindow{0x100000, 0x2FFFFF};
-// Before the window starts: the settings file names the chip and the window.
-void WriteNandSettings(const std::filesystem::path& settingsFolder, const char* maker, const char* chip);
 // Chip > Program Range with the start typed and the size chosen, OK; the chip takes the window.
 void ChooseNandWindow(TfrmMain& w);
 // The binary file the window saved for the chip of such a window is its image as the view shows

@@ -45,7 +45,8 @@ struct ReloadChip {
   const char* chip;
   // A second row of the same chip says what it does otherwise.
   const char* variant = "";
-  testing::NandWindowFrom window = testing::NandWindowFrom::None;
+  // A NAND window not at 0, set with Chip > Program Range.
+  bool nandWindow = false;
 };
 
 const std::vector<ReloadChip>& Catalogue() {
@@ -59,7 +60,7 @@ const std::vector<ReloadChip>& Catalogue() {
       {"FUSEBAY", "FB8C05"},      {"LATTICE", "GAL16V8"},   {"LATTICE", "ATF16LV8C"}, {"LATTICE", "GAL20V8"},
       {"LATTICE", "GAL22V10"},    {"INFINEON", "XC888"},    {"AMIC", "A25L016"},     {"ALTERA", "EPM3032A"},
       // A window that does not start at 0, set with Chip > Program Range.
-      {"SAMSUNG", "K9F1G08U0D", "Window", testing::NandWindowFrom::Dialog},
+      {"SAMSUNG", "K9F1G08U0D", "Window", true},
   };
   return chips;
 }
@@ -117,7 +118,7 @@ TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadReadsTheOpenedFileAsOpened) {
     testing::ModalWatch notices;  // a chip's notices, read and closed
     ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
   }
-  if (c.window == testing::NandWindowFrom::Dialog) {
+  if (c.nandWindow) {
     ASSERT_NO_FATAL_FAILURE(testing::ChooseNandWindow(w));
   }
   const CBasicInfo& chip = *w.pBasicInfo();
@@ -165,7 +166,7 @@ TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadReadsTheOpenedFileAsOpened) {
   // The design saved and opened: the file Reload reads, as its Open read it.
   const fs::path design = dir / (large ? "design.bin" : "design.hex");
   ASSERT_NO_FATAL_FAILURE(ChooseFileFor([&] { w.MenuItem("menuSaveFile")->trigger(); }, design));
-  if (c.window != testing::NandWindowFrom::None) {
+  if (c.nandWindow) {
     ASSERT_NO_FATAL_FAILURE(testing::ExpectNandImage(w, design));
   }
   auto clearAll = [&] { w.MenuItem("menuClearBuff")->trigger(); };
