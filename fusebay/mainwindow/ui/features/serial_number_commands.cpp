@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "base/atomic_file.h"
 #include "base/messages.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/link/feedback_files.h"
@@ -143,6 +144,8 @@ bool SerialNumberCommands::ReadSnInitFile() {
   CZoneBuffer& buffer = ws_.hexView.Buffer();
   SnInitLoad read = SnInitLoad::Missing;
   if (!sn.InitFile.empty()) {
+    // What a save of the file, killed half-way, left beside it.
+    (void)SweepStaleTemporaries(sn.InitFile);
     const CZoneBuffer::NumberWrite taken(buffer);
     read = LoadSnInitFile(buffer, sn.Inc, sn.InitFile, &fileError_);
   }

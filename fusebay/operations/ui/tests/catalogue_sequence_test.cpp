@@ -109,6 +109,9 @@ struct SequenceChip {
   // The windows every selection of the chip shows (an adapter's notice), and those the chip
   // browser's choice shows after it (the chip's notes).
   std::vector<std::string> notices = {}, notes = {};
+  // A NAND window not at 0, set with Chip > Program Range once the chip is chosen (and, through
+  // the next start, restored from the settings file).
+  bool nandWindow = false;
 };
 
 inline constexpr const char* kEprom = "an EPROM is erased by light, not by the programmer";
@@ -130,6 +133,11 @@ const std::vector<SequenceChip>& Catalogue() {
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
       {.maker = "MICROCHIP", .chip = "HCS301"},
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}},
+      // A window that does not start at 0: its image holds the spare area after the main window.
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .variant = "WindowFromDialog", .type = {".bin"}, .door = Door::Browser,
+       .nandWindow = true},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .variant = "WindowFromSettings", .type = {".bin"},
+       .door = Door::NextStart, .nandWindow = true},
       // Its configuration picks the secret in use, without which Program refuses; its file does not
       // hold it.
       {.maker = "MAXIM", .chip = "DS2460", .type = {".hex", {3}}, .picks = {testing::kDs2460SecretInUse}, .ownZone = 3,
@@ -343,10 +351,17 @@ TfrmMain& Reach(ReadDialogRig& r, const SequenceChip& c, Door door, std::vector<
     case Door::Browser:
       testing::ChooseInBrowser(*w, c.maker, c.chip, &chosen);
       notices.insert(notices.end(), chosen.begin(), chosen.end());
+      if (c.nandWindow) {
+        EXPECT_NO_FATAL_FAILURE(testing::ChooseNandWindow(*w));
+      }
       break;
     case Door::NextStart:
       testing::ChooseInBrowser(*w, c.maker, c.chip, &chosen);
       notices.insert(notices.end(), chosen.begin(), chosen.end());
+      // The window set now comes back from the settings file at the next start.
+      if (c.nandWindow) {
+        EXPECT_NO_FATAL_FAILURE(testing::ChooseNandWindow(*w));
+      }
       r.rig.Stop();
       w = &StartProgram(r, notices);
       break;
@@ -415,6 +430,9 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
     designs[i] = Contents(w);
     const testing::SaveSeen saved = testing::SaveThroughTheWindow(r.rig, c.type, files[i]);
     EXPECT_TRUE(!c.type.notHeld.empty() || saved.said.empty()) << saved.said.front();
+    if (c.nandWindow) {
+      ASSERT_NO_FATAL_FAILURE(testing::ExpectNandImage(w, files[i]));
+    }
     r.rig.prompt.asked.clear();
     if (zone >= 0 && i == 0) {
       ASSERT_NO_FATAL_FAILURE(testing::ChooseFileFor([&] { w.Editing().ZoneButton(zone, 0); }, zoneFile));
