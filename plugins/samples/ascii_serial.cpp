@@ -7,6 +7,7 @@
 // counted on only once the host says the chip was programmed; the file is replaced whole, so a
 // cut write leaves the last number counted.
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,16 +65,40 @@ long ReadCounter(const std::string& file) {
   return value;
 }
 
+// The counter is staged as ".AsciiSerial.next.new~XXXXXX" beside it, the program's own pattern
+// for a save under way, and renamed over it once on disk.
+std::string StagePrefix(const std::string& file) {
+  return Folder(file) + "/." + file.substr(file.rfind('/') + 1) + ".new~";
+}
+
+// Stages a writer killed half-way left; called under the folder's lock, so no writer is at work.
+void SweepStages(const std::string& file) {
+  const std::string prefix = StagePrefix(file);
+  const std::string name = prefix.substr(prefix.rfind('/') + 1);
+  DIR* dir = ::opendir(Folder(file).c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string found = entry->d_name;
+    if (found.size() == name.size() + 6 && found.compare(0, name.size(), name) == 0)
+      ::unlink((Folder(file) + "/" + found).c_str());
+  }
+  ::closedir(dir);
+}
+
 bool WriteCounter(const std::string& file, long value) {
-  const std::string temp = file + ".tmp";
-  std::FILE* out = std::fopen(temp.c_str(), "w");
-  if (!out) {
-    failure = "cannot write " + temp + ": " + std::strerror(errno);
+  SweepStages(file);
+  std::string temp = StagePrefix(file) + "XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    failure = "cannot write " + file + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = std::fprintf(out, "%08ld\n", value) > 0 && std::fflush(out) == 0 && ::fsync(fileno(out)) == 0;
+  static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%08ld\n", value);
+  const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length && ::fsync(fd) == 0;
   const int error = errno;
-  std::fclose(out);
+  ::close(fd);
   if (!written || std::rename(temp.c_str(), file.c_str()) != 0) {
     failure = "cannot write " + file + ": " + std::strerror(written ? errno : error);
     std::remove(temp.c_str());
