@@ -151,6 +151,7 @@ bool CZoneBuffer::SetData(int nZ, std::uint32_t adr, std::uint32_t len, const st
 }
 
 bool CZoneBuffer::TypeData(int nZ, std::uint32_t offset, std::uint8_t byte) {
+  const NumberWrite typed(*this);
   return Write(nZ, offset, 1, &byte, true, false);
 }
 

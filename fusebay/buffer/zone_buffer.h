@@ -193,6 +193,22 @@ class CZoneBuffer : public IZoneData {
   // Adds Step to the serial number. Not blocked by the locks. False when the area is off or no
   // longer inside its zone.
   bool Increase();
+  // The area's bytes after one step, the buffer left as it is; false as for Increase.
+  bool NextNumber(std::vector<std::uint8_t>& area) const;
+  // Writes that set the serial number on purpose (bytes typed at the caret, their undo and redo,
+  // the counter's step) run while one of these lives: an observer of the change tells them from a
+  // command that only passes over the number's area (a load, a fill, a read of the chip).
+  class NumberWrite {
+   public:
+    explicit NumberWrite(CZoneBuffer& buffer) : buffer_(buffer) { ++buffer_.numberWrites_; }
+    ~NumberWrite() { --buffer_.numberWrites_; }
+    NumberWrite(const NumberWrite&) = delete;
+    NumberWrite& operator=(const NumberWrite&) = delete;
+
+   private:
+    CZoneBuffer& buffer_;
+  };
+  bool InNumberWrite() const { return numberWrites_ > 0; }
   // One unit of the number at a byte address (InitAdr-based); returns the carry out.
   int IncreaseAByte(std::int64_t byteAddress, int carryIn);
   int IncreaseAWord(std::int64_t byteAddress, int carryIn);
@@ -280,6 +296,12 @@ class CZoneBuffer : public IZoneData {
   bool SwapUndoRecord(UndoRecord& rec);
   bool Write(int nZ, std::uint32_t adr, std::uint32_t len, const std::uint8_t* data, bool force,
              bool endsUndo);
+  // One unit of the serial number a step changed: where in the area, where in the zone.
+  struct SnUnit {
+    std::uint32_t at, offset, length;
+  };
+  // The area after one step, with the units it changed in the order the carry ran.
+  bool StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit>& touched) const;
   bool FindFrom(unsigned nZ, std::uint64_t from, const std::uint8_t* pattern, int len);
   bool SwapZone(int nZ, int bits);
   void SwapDone();
@@ -295,6 +317,7 @@ class CZoneBuffer : public IZoneData {
 
   tgINCStruct inc_;
   bool incOn_ = false;
+  int numberWrites_ = 0;
   std::uint64_t snStart_ = 0, snCount_ = 0;
   bool snLowOnly_ = false;
 

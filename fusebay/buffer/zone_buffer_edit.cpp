@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "fusebay/buffer/byte_kernels.h"
 #include "fusebay/buffer/clipboard_text.h"
@@ -22,30 +24,60 @@ int ClampCarry(std::int64_t carry) {
 // ---- serial-number increment -------------------------------------------------------------------
 
 bool CZoneBuffer::Increase() {
-  if (!incOn_) return false;
-  const tgINCStruct inc = inc_;
-  const Zone& z = zones_[inc.Zone];
-  const bool word = z.word();
-  const std::int64_t k = word ? 2 : 1;
-  const std::int64_t a = k * inc.BgnAdr, b = k * inc.EndAdr;
-  const std::int64_t base = z.option.InitAdr;
-  // The zone may have been redefined since the area was set.
-  if (a < base || b + (k - 1) - base >= static_cast<std::int64_t>(z.size)) return false;
-
+  std::vector<std::uint8_t> next;
+  std::vector<SnUnit> touched;
+  if (!StepNumber(next, touched)) return false;
+  const int nZ = static_cast<int>(inc_.Zone);
+  const NumberWrite step(*this);
   const bool savedReadOnly = readOnly_;
   readOnly_ = false;
-  const std::int64_t units = static_cast<std::int64_t>(inc.EndAdr) - inc.BgnAdr + 1;
-  int carry = inc.Step;
-  for (std::int64_t i = 0; i < units; ++i) {
-    if (!word)
-      carry = IncreaseAByte(inc.FromHigh ? b - i : a + i, carry);
-    else if (inc.IgnoreHighByte)
-      carry = IncreaseAByte(inc.FromHigh ? b - 2 * i + 1 : a + 2 * i + 1, carry);
-    else
-      carry = IncreaseAWord(inc.FromHigh ? b - 2 * i : a + 2 * i, carry);
-    if (carry < 1) break;
-  }
+  // Unit by unit, in the order the carry runs: each change is told as it is made.
+  for (const SnUnit& unit : touched)
+    static_cast<void>(SetData(nZ, unit.offset, unit.length, next.data() + unit.at, true));
   readOnly_ = savedReadOnly;
+  return true;
+}
+
+bool CZoneBuffer::NextNumber(std::vector<std::uint8_t>& area) const {
+  std::vector<SnUnit> touched;
+  return StepNumber(area, touched);
+}
+
+bool CZoneBuffer::StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit>& touched) const {
+  if (!incOn_) return false;
+  const tgINCStruct& inc = inc_;
+  const Zone& z = zones_[inc.Zone];
+  const bool word = z.word();
+  // The zone may have been redefined since the area was set.
+  const std::optional<SnAreaPlace> place = SnAreaPlaceIn(inc, z.option.InitAdr, word, z.size);
+  if (!place) return false;
+  area.assign(z.data.get() + place->offset, z.data.get() + place->offset + place->length);
+
+  const SnMode mode = SnModeOf(inc);
+  const std::int64_t units = static_cast<std::int64_t>(inc.EndAdr) - inc.BgnAdr + 1;
+  // A high byte beyond the word's width overflows the word even though the mask hides it.
+  const std::uint32_t bits = z.option.InitBits;
+  const unsigned limit = bits <= 8 ? 0u : bits >= 16 ? 0xFFu : (1u << (bits - 8)) - 1;
+  const std::uint8_t mask = WordMask(z);
+  std::int64_t carry = inc.Step;
+  // The first unit takes the step whatever its sign; a carry below 1 stops after it.
+  for (std::int64_t i = 0; i < units && (i == 0 || carry >= 1); ++i) {
+    const std::int64_t unit = inc.FromHigh ? units - 1 - i : i;
+    if (!word || inc.IgnoreHighByte) {
+      const auto at = static_cast<std::uint32_t>(word ? 2 * unit + 1 : unit);
+      const SnByte r = SnAddToByte(mode, area[at], carry);
+      area[at] = r.value;
+      carry = ClampCarry(r.carry);
+      touched.push_back({at, place->offset + at, 1});
+      continue;
+    }
+    const auto at = static_cast<std::uint32_t>(2 * unit);
+    const SnWord r = SnAddToWord(mode, area[at], area[at + 1], carry);
+    area[at] = r.hi & mask;
+    area[at + 1] = r.lo;
+    carry = r.hi > limit ? 1 : ClampCarry(r.carry);
+    touched.push_back({at, place->offset + at, 2});
+  }
   return true;
 }
 
@@ -98,7 +130,9 @@ bool CZoneBuffer::SwapUndoRecord(UndoRecord& rec) {
   std::swap(z.data[rec.offset], rec.saved);
   SetCaret(rec.caret);
   Notify(ViewChange::CaretMoved);
-  // The checksum, the configuration shown and the form follow the byte put back.
+  // The checksum, the configuration shown and the form follow the byte put back; a typed byte
+  // undone is typing too.
+  const NumberWrite typed(*this);
   OnProtectedChange.Fire(rec.zone, rec.offset);
   return true;
 }

@@ -40,10 +40,15 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::Verify) text += "(" + detail + ").";
   // The ID read against the one the chip should have; a refusal at power-on reads none.
   if (code == ec::ChipId) text += IdMismatchDetail(detail, expectedId);
-  return text;
+  return text + SerialNumberReason(code, detail);
 }
 
 }  // namespace
+
+std::string SerialNumberReason(ErrorCode code, const std::string& detail) {
+  if ((code != ec::SnBeforeProgram && code != ec::SnAfterProgram) || detail.empty()) return {};
+  return "(" + detail + ").";
+}
 
 std::string ErrorCodeText(const AppContext& app, ErrorCode code) {
   return std::string(TrimBlanks(ErrorText(app, code, "")));

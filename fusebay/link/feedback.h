@@ -82,9 +82,13 @@ std::optional<std::string> ProgrammerAwayText(IFeedbackDevice& device, ErrorCode
 // why, else the code's own line.
 std::string LinkFailureText(const AppContext& app, IFeedbackDevice& device, ErrorCode code);
 
+// What follows a serial-number step's failure line: its reason ("(file: cause)."), which the run's
+// detail carries; empty for other codes or without one.
+std::string SerialNumberReason(ErrorCode code, const std::string& detail);
+
 // The error reporter: powers the chip off, replaces the last status line with the code's
 // message, marks the programmer failed and reports an over-current. detail is shown only for
-// verify and ID errors.
+// verify, ID and serial-number errors.
 void ShowErrorCode(const AppContext& app, IFeedbackDevice& device, IStatusLine& bar,
                    ErrorCode code, const std::string& detail = {});
 

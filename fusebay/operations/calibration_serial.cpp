@@ -50,9 +50,25 @@ ErrorCode CProgramModule::ReadPicCalibration() {
 }
 
 ErrorCode CProgramModule::CheckSNBeforeProgram() {
+  snFailure_.clear();
   ISerialNumberHooks* sn = links_.serialNumbers;
   if (!sn || !sn->UsesPlugin()) return ec::Ok;
   return sn->BeforeProgramming(ChipNumber) ? ec::Ok : ec::SnBeforeProgram;
+}
+
+ErrorCode CProgramModule::ReserveSerialNumber() {
+  ISerialNumberHooks* sn = links_.serialNumbers;
+  if (numberReserved_ || !incBox_.Checked || !sn || sn->UsesPlugin() || !links_.buffer.IfINCOn()) return ec::Ok;
+  if (ErrorCode r = sn->ReserveNextNumber(snFailure_)) return r;
+  numberReserved_ = true;
+  return ec::Ok;
+}
+
+void CProgramModule::SkipReservedNumber() {
+  if (!numberReserved_) return;
+  numberReserved_ = false;
+  // The chip may hold its number by now: the next chip gets the one already kept on disk.
+  static_cast<void>(links_.buffer.Increase());
 }
 
 ErrorCode CProgramModule::WriteSNAfterProgram(std::string& message) {
@@ -62,11 +78,12 @@ ErrorCode CProgramModule::WriteSNAfterProgram(std::string& message) {
   // only once per run.
   if (!sn || !lastRunProgrammed_) return ec::Ok;
   lastRunProgrammed_ = false;
+  numberReserved_ = false;
   if (sn->UsesPlugin()) return sn->AfterProgramming(ChipNumber, message) ? ec::Ok : ec::SnAfterProgram;
   if (!links_.buffer.IfINCOn()) return ec::Ok;
   // A number that cannot advance would be handed out again.
   if (!links_.buffer.Increase()) return ec::SnAfterProgram;
-  return sn->SaveInitFile();
+  return sn->SaveInitFile(snFailure_);
 }
 
 std::string CProgramModule::SnAfterProgramLine(bool plugin, const std::string& message) const {

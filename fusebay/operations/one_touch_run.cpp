@@ -106,7 +106,7 @@ std::string ResultLineText(const AppContext& app, IFeedbackDevice& device, const
   std::string text = Msg(line.message);
   if (line.code == ec::ChipId) text += "(" + detail + ").";
   if (line.code == ec::PoorContact) text += app.state->PinCheckState.PinCheckText + Msg(S_elContact2);
-  return text;
+  return text + SerialNumberReason(line.code, detail);
 }
 
 void COneTouchRun::Log(const std::string& text, TColor colour, bool flash) {

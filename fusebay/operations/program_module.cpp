@@ -198,6 +198,8 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   ChipNumber = chipNumber;
   programming_ = programRan_ = verifyRan_ = false;
   lastRunProgrammed_ = false;
+  numberReserved_ = false;
+  snFailure_.clear();
   power_.Reset();
 
   ErrorCode r = RunList(noTail);
@@ -208,6 +210,7 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
     if (!r) r = off;
   }
   lastRunProgrammed_ = r == ec::Ok && programRan_;
+  if (r != ec::Ok) SkipReservedNumber();
   return r;
 }
 
@@ -291,6 +294,7 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
     case opBlank:
       return OneTimeStep(&CProgramModule::Blank, {});
     case opProgram: {
+      if (ErrorCode r = ReserveSerialNumber()) return r;
       programming_ = programRan_ = true;
       // The power-on of a chip powered once carries 0xFF bytes for the MCU power-on range.
       ErrorCode r = OneTimeStep(&CProgramModule::Program, PowerOnRangeData(links_.app.state->PowerOnParameter));

@@ -142,14 +142,20 @@ class CProgramModule {
   std::string IdText;
   // The detail the run's failure code is reported with: for a verify that found a difference,
   // where it is; otherwise the chip ID read.
-  std::string FailureDetail(ErrorCode code) const { return FailureDetailOf(code, verifyArea_, IdText); }
+  std::string FailureDetail(ErrorCode code) const {
+    // A serial-number step's own reason (none from a plug-in, which tells its own).
+    if (code == ec::SnBeforeProgram || code == ec::SnAfterProgram) return snFailure_;
+    return FailureDetailOf(code, verifyArea_, IdText);
+  }
 
   // --- serial numbers, called by the dialogs around RunOperations ---
   // With a plug-in: its bytes for ChipNumber into the buffer; 0x91021 when it refuses.
   ErrorCode CheckSNBeforeProgram();
   // Only after a run that succeeded and programmed the chip (otherwise 0 and nothing done):
   // with a plug-in, tells it (message: its text; 0x91022 when it fails); else advances the
-  // buffer's serial-number area and saves it (the save's code when that fails).
+  // buffer's serial-number area and saves it (the save's code when that fails). With the
+  // serial-number box ticked, a run's Program step first keeps the number after this chip's on
+  // disk; a run that fails after that skips the chip's number (it may be on the chip).
   ErrorCode WriteSNAfterProgram(std::string& message);
   // What to tell after WriteSNAfterProgram succeeded: with a plug-in its message (S_SN_OKAfterPro
   // when it left none), else S_SN_OKINCDefaultAlgo. Empty when the last run did not program the
@@ -230,6 +236,9 @@ class CProgramModule {
   VerifyScope VerifyStepScope();
   bool BoxWrites(const Item& item) const;
   ErrorCode AfterList();
+  // The built-in number's reservation before the chip is written, and its skip after a failure.
+  ErrorCode ReserveSerialNumber();
+  void SkipReservedNumber();
   void ShowBgnHint(int category, const std::string& text, bool flash = false);
   void ShowEndHint(int category, const std::string& text);
   // The end line of a verify that found a difference: lead, then the area, which is kept.
@@ -256,6 +265,9 @@ class CProgramModule {
   CChipPower power_;
   // The last run ended with 0 and had a Program step: what the serial number may follow.
   bool lastRunProgrammed_ = false;
+  // This run's chip number is kept on disk as given; why the serial-number step failed.
+  bool numberReserved_ = false;
+  std::string snFailure_;
   std::uint32_t stepStart_ = 0, stepEnd_ = 0;
   std::string timeText_;
   // Where this run's verify found the chip different from the buffer (the zone, and the address

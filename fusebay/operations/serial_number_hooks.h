@@ -18,10 +18,15 @@ class ISerialNumberHooks {
   virtual bool BeforeProgramming(int chipNumber) = 0;
   // The plug-in is told that the chip was programmed; message: the text it leaves.
   virtual bool AfterProgramming(int chipNumber, std::string& message) = 0;
+  // Built-in numbers, before the chip is written: the number after the one the chip receives goes
+  // to the initial-value file, so that neither a chip that then fails nor a kill mid-chip can
+  // hand that number out again. 0 when kept (or when no file is set); a failure stops the chip
+  // before anything is written to it, *why naming the file and the cause.
+  virtual ErrorCode ReserveNextNumber(std::string& why) = 0;
   // Saves the built-in serial number, just advanced in the buffer, to the initial-value file
-  // when one is set. 0 when saved or when no file is set; a failure must not be ignored, or a
-  // restart would hand out the same number again.
-  virtual ErrorCode SaveInitFile() = 0;
+  // when one is set and does not hold it yet. 0 when saved or when no file is set; a failure must
+  // not be ignored, or a restart would hand out the same number again (*why says why).
+  virtual ErrorCode SaveInitFile(std::string& why) = 0;
 };
 
 }  // namespace fb

@@ -134,20 +134,23 @@ std::optional<std::vector<std::uint8_t>> SnInitFileBytes(CZoneBuffer& buffer, co
   return bytes;
 }
 
-bool SaveSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
-                    std::string* error) {
-  const std::optional<std::vector<std::uint8_t>> bytes = SnInitFileBytes(buffer, inc, error);
-  if (!bytes) return false;
+bool SaveSnInitBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string* error) {
   std::string why;
-  if (!SaveFileWithBackup(file, bytes->size(), bytes->data(), &why)) {
+  if (!SaveFileWithBackup(file, bytes.size(), bytes.data(), &why)) {
     if (error) *error = "cannot write the initial-value file " + file.string() + ": " + why;
     return false;
   }
   return true;
 }
 
-SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
-                          std::string* error) {
+bool SaveSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
+                    std::string* error) {
+  const std::optional<std::vector<std::uint8_t>> bytes = SnInitFileBytes(buffer, inc, error);
+  return bytes && SaveSnInitBytes(file, *bytes, error);
+}
+
+SnInitLoad ReadSnInitBytes(const std::filesystem::path& file, std::size_t length, std::vector<std::uint8_t>& bytes,
+                           std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return SnInitLoad::Failed;
@@ -158,18 +161,31 @@ SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std
   if (ec) return fail("cannot read the initial-value file " + file.string() + ": " + ec.message());
   if (!std::filesystem::is_regular_file(status))
     return fail("the initial-value file " + file.string() + " is not a file");
-  const std::optional<SnAreaBytes> area = SnAreaBytesOf(buffer, inc);
-  if (!area) return fail("the serial-number area lies outside its zone");
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec) return fail("cannot read the initial-value file " + file.string() + ": " + ec.message());
-  if (size < area->length)
+  if (size < length)
     return fail("the initial-value file " + file.string() + " holds " + std::to_string(size) +
-                " bytes; the serial-number area needs " + std::to_string(area->length));
-  std::vector<std::uint8_t> bytes(area->length);
-  if (!ReadFileHead(file, bytes.size(), bytes.data()))
-    return fail("cannot read the initial-value file " + file.string());
-  if (!buffer.SetData(area->zone, area->offset, area->length, bytes.data(), true))
-    return fail("the serial-number area cannot be written into the buffer");
+                " bytes; the serial-number area needs " + std::to_string(length));
+  bytes.assign(length, 0);
+  if (!ReadFileHead(file, bytes.size(), bytes.data())) return fail("cannot read the initial-value file " + file.string());
+  return SnInitLoad::Loaded;
+}
+
+SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
+                          std::string* error) {
+  const std::optional<SnAreaBytes> area = SnAreaBytesOf(buffer, inc);
+  std::vector<std::uint8_t> bytes;
+  // A missing file is no fault; one that is there must fit the area.
+  const SnInitLoad read = ReadSnInitBytes(file, area ? area->length : 0, bytes, error);
+  if (read != SnInitLoad::Loaded) return read;
+  if (!area) {
+    if (error) *error = "the serial-number area lies outside its zone";
+    return SnInitLoad::Failed;
+  }
+  if (!buffer.SetData(area->zone, area->offset, area->length, bytes.data(), true)) {
+    if (error) *error = "the serial-number area cannot be written into the buffer";
+    return SnInitLoad::Failed;
+  }
   return SnInitLoad::Loaded;
 }
 

@@ -84,8 +84,14 @@ std::optional<std::vector<std::uint8_t>> SnInitFileBytes(CZoneBuffer& buffer, co
 // file as a backup ("name.~ext") and replaces the file whole or not at all.
 bool SaveSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
                     std::string* error);
+// The same for bytes at hand; *error names the file and the cause.
+bool SaveSnInitBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string* error);
 
 enum class SnInitLoad { Loaded, Missing, Failed };
+// The file's first length bytes into bytes. A file shorter than that, or one that cannot be read,
+// gives Failed and says why.
+SnInitLoad ReadSnInitBytes(const std::filesystem::path& file, std::size_t length, std::vector<std::uint8_t>& bytes,
+                           std::string* error);
 // Writes the file's first bytes into the area (forced past the buffer's locks). A file shorter
 // than the area, or one that cannot be read, loads nothing and says why.
 SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,

@@ -383,6 +383,8 @@ OfflineBuildError COfflineProject::SerialPlacement() {
   // The numbers go where the window's counter puts them.
   const std::optional<SnAreaPlace> place = SnAreaPlaceIn(inc, base, z.WordMode, static_cast<std::uint32_t>(z.Size));
   if (!place || place->length > 0xFF) return OfflineBuildError::SerialOutsideZone;
+  // The programmer counts by one byte; a larger step would give every chip the same number.
+  if (inc.Step < 0 || inc.Step > 0xFF) return OfflineBuildError::SerialStepTooLarge;
   serialPosition_ = place->offset;
   return OfflineBuildError::None;
 }
@@ -549,7 +551,8 @@ OfflineBuildError COfflineProject::Build(const std::string& name, const Password
   if (!in_.algorithmRead || in_.algorithmCode.size() > kMaxAlgorithmCode)
     return Fail(OfflineBuildError::AlgorithmMissing, chip_.AlgorithmFile);
   if (in_.serialCode.size() < 7 || in_.serialCode.size() > 0xFFFF) return Fail(OfflineBuildError::SerialCodeMissing, "s.bin");
-  if (OfflineBuildError e = SerialPlacement(); e != OfflineBuildError::None) return Fail(e, {});
+  if (OfflineBuildError e = SerialPlacement(); e != OfflineBuildError::None)
+    return Fail(e, std::to_string(in_.serial.Inc.Step));
   COfflineSteps steps = Steps(in_.configItems);
   if (chip_.SendChipParams && (chip_.ChipParams[0] | (chip_.ChipParams[1] << 8)) > kChipParamBytes - 2)
     return Fail(OfflineBuildError::ChipParamsTooLong, {});

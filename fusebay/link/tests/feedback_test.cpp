@@ -74,7 +74,9 @@ TEST_F(ReporterTest, EveryCodeIsWordedByItsEntryInTheErrorCategory) {
     line.AddString("running", clDefault);
     ShowErrorCode(app.ctx, device, line, code, "detail");
     ASSERT_EQ(line.lines.size(), 2u) << "the last line is replaced, not added";
-    EXPECT_EQ(line.lines[1].text, Error(Msg(entry)));
+    // A serial-number step's detail is its reason.
+    const bool reason = code == ec::SnBeforeProgram || code == ec::SnAfterProgram;
+    EXPECT_EQ(line.lines[1].text, Error(Msg(entry) + (reason ? "(detail)." : "")));
     EXPECT_EQ(line.lines[1].colour, clRed);
     EXPECT_TRUE(line.flashing);
   }
@@ -104,7 +106,7 @@ TEST_F(ReporterTest, CommunicationFailureMarksLinkAndProgrammerButAsksNoOvercurr
   EXPECT_FALSE(bar.flashing);
 }
 
-TEST_F(ReporterTest, DetailOnlyForVerifyAndId) {
+TEST_F(ReporterTest, DetailOnlyForVerifyIdAndSerialNumbers) {
   Report(ec::Verify, "0x0010");
   EXPECT_EQ(bar.Last(), Error(Msg(S_elVerify) + "(0x0010)."));
   // The ID read against the chip's own; none read at all; an empty socket said as such.
@@ -121,6 +123,11 @@ TEST_F(ReporterTest, DetailOnlyForVerifyAndId) {
   device.empty = false;
   Report(ec::Program, "0x0010");
   EXPECT_EQ(bar.Last(), Error(Msg(S_elProgram)));
+  // The file and the cause of a serial number that could not be kept; none for a plug-in's.
+  Report(ec::SnBeforeProgram, "cannot write the initial-value file s.bin: File too large");
+  EXPECT_EQ(bar.Last(), Error(Msg(S_SN_EroBeforePro) + "(cannot write the initial-value file s.bin: File too large)."));
+  Report(ec::SnAfterProgram, "");
+  EXPECT_EQ(bar.Last(), Error(Msg(S_SN_EroAfterPro)));
 }
 
 TEST_F(ReporterTest, PoorContactListsThePinsOfTheLastCheck) {

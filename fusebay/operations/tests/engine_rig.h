@@ -39,14 +39,21 @@ class FakeSerialNumbers : public ISerialNumberHooks {
     message = pluginMessage;
     return afterOk;
   }
-  ErrorCode SaveInitFile() override {
+  ErrorCode ReserveNextNumber(std::string& why) override {
+    ++reserves;
+    if (reserveResult) why = "reserve refused";
+    return reserveResult;
+  }
+  ErrorCode SaveInitFile(std::string& why) override {
     ++saves;
+    if (saveResult) why = "save refused";
     return saveResult;
   }
 
   bool plugin = false;
   bool beforeOk = true, afterOk = true;
-  ErrorCode saveResult = ec::Ok;
+  ErrorCode saveResult = ec::Ok, reserveResult = ec::Ok;
+  int reserves = 0;
   std::string pluginMessage;
   std::vector<int> before, after;
   int saves = 0;

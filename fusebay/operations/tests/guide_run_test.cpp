@@ -320,8 +320,9 @@ TEST_F(Guide, ResultsOfAChip) {
       {ec::MorePins, Msg(S_elPinsMoreOrLess), true, kGuideCheckPins},
       {ec::BadRequest, Msg(S_elUnkown), false, kGuideIdle},
       {ec::UserCancel, Msg(S_elUserCancel), false, kGuideIdle},
-      {ec::SnBeforeProgram, Msg(S_SN_EroBeforePro), true, kGuideIdle},
-      {ec::SnAfterProgram, Msg(S_SN_EroAfterPro), true, kGuideIdle},
+      // The detail of a serial-number step is its reason (the file and the cause).
+      {ec::SnBeforeProgram, Msg(S_SN_EroBeforePro) + "(EF 12).", true, kGuideIdle},
+      {ec::SnAfterProgram, Msg(S_SN_EroAfterPro) + "(EF 12).", true, kGuideIdle},
       // Not in the batch's table: the catalogue's words for it, the chip out, the batch over.
       {0x91013, Msg(ReporterMessage(0x91013)), true, kGuideIdle},
   };

@@ -51,8 +51,9 @@ TEST_F(OneTouchReport, EachCodeItsLine) {
       {ec::FewerPins, Msg(S_elPinsMoreOrLess), clRed, false},
       {ec::MorePins, Msg(S_elPinsMoreOrLess), clRed, false},
       {ec::PinCountUnknown, Msg(S_elPinsMoreOrLess), clRed, false},
-      {ec::SnBeforeProgram, Msg(S_SN_EroBeforePro), clRed, false},
-      {ec::SnAfterProgram, Msg(S_SN_EroAfterPro), clRed, false},
+      // The detail of a serial-number step is its reason (the file and the cause).
+      {ec::SnBeforeProgram, Msg(S_SN_EroBeforePro) + "(1E 23 ).", clRed, false},
+      {ec::SnAfterProgram, Msg(S_SN_EroAfterPro) + "(1E 23 ).", clRed, false},
       {ec::ChipProtected, Msg(S_elChipProtected), clRed, false},
       {ec::NoModel, Msg(S_elUnkownDevice), clRed, false},
   };

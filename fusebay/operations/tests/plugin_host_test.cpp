@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -365,21 +366,55 @@ TEST_F(PluginHostTest, AfterProgrammingPassesThePluginsAnswerAndText) {
   }
 }
 
-TEST_F(PluginHostTest, TheSampleWritesAnAsciiNumberPerChipInTwoRanges) {
+// The sample numbers chips by a counter of its own, kept beside it: the host's chip number (which
+// each dialog counts for itself) does not choose the number, and the counter moves on only once the
+// host says the chip was programmed, also across a reload of the library.
+TEST_F(PluginHostTest, TheSampleWritesItsOwnNextNumberPerChipInTwoRanges) {
   DefineZones(buffer_, {{0x100}});
   ASSERT_TRUE(host_.LoadSnDll("AsciiSerial.dll"));
   host_.MarkSnRanges(buffer_);
   ASSERT_EQ(buffer_.GetSolidSections().size(), 2u);
   EXPECT_EQ(buffer_.GetSolidSections()[1].firstAdr, 0x18u);
-  ASSERT_TRUE(host_.GetSnDataBeforeProgramming(buffer_, 42, true));
-  const std::vector<std::uint8_t> zone = Bytes(buffer_, 0);
-  EXPECT_EQ(std::string(zone.begin() + 0x10, zone.begin() + 0x18), "00000042");
-  const unsigned sum = 6 * '0' + '4' + '2';
-  EXPECT_EQ(zone[0x18], sum & 0xFF);
-  EXPECT_EQ(zone[0x19], sum >> 8);
+  auto number = [&] {
+    const std::vector<std::uint8_t> zone = Bytes(buffer_, 0);
+    return std::string(zone.begin() + 0x10, zone.begin() + 0x18);
+  };
+  const fs::path counter = home_ / kSnPluginFolder / "AsciiSerial.next";
   std::string message;
-  EXPECT_TRUE(host_.DoSnAfterProgramming(42, message));
-  EXPECT_EQ(message, "Serial number 00000042 programmed.");
+  struct Step {
+    int chip;            // the host's chip number
+    bool programmed;     // the host says so afterwards
+    const char* number;  // what the chip gets
+  } steps[] = {{42, false, "00000001"}, {1, true, "00000001"}, {1, true, "00000002"}, {3, false, "00000003"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.chip);
+    ASSERT_TRUE(host_.GetSnDataBeforeProgramming(buffer_, step.chip, true));
+    EXPECT_EQ(number(), step.number);
+    if (!step.programmed) continue;
+    EXPECT_TRUE(host_.DoSnAfterProgramming(step.chip, message));
+    EXPECT_EQ(message, std::string("Serial number ") + step.number + " programmed.");
+  }
+  const unsigned sum = 7 * '0' + '3';
+  EXPECT_EQ(Bytes(buffer_, 0)[0x18], sum & 0xFF);
+  EXPECT_EQ(Bytes(buffer_, 0)[0x19], sum >> 8);
+
+  // Loaded again (another session): the counter goes on from the file.
+  ASSERT_TRUE(host_.LoadSnDll("SnFixture.so"));
+  ASSERT_TRUE(host_.LoadSnDll("AsciiSerial.so"));
+  EXPECT_TRUE(host_.DoSnAfterProgramming(1, message));
+  EXPECT_EQ(message, "No serial number was handed out since the last one programmed.");
+  ASSERT_TRUE(host_.GetSnDataBeforeProgramming(buffer_, 1, false));
+  EXPECT_EQ(number(), "00000003");
+  EXPECT_TRUE(host_.DoSnAfterProgramming(1, message));
+  std::ifstream in(counter);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "00000004");
+
+  // A counter that holds no number numbers no chip.
+  std::ofstream(counter) << "x";
+  EXPECT_FALSE(host_.GetSnDataBeforeProgramming(buffer_, 2, false));
+  EXPECT_EQ(number(), "00000003");
 }
 
 class ExternDataTest : public PluginHostTest {

@@ -435,7 +435,9 @@ class SerialNumbers : public ::testing::Test {
     inc.Step = 1;
     inc.FromHigh = 1;
     ASSERT_TRUE(e.z.buffer.SetINCStruct(&inc));
-    e.Build().SetSettings(EngineRig::CodeRange("0", "3FF", {opProgram, opVerify}));
+    ProgramSettings settings = EngineRig::CodeRange("0", "3FF", {opProgram, opVerify});
+    settings.IncBox.Checked = true;
+    e.Build().SetSettings(settings);
   }
   std::string Number() {
     auto z = e.z.Zone(0);
@@ -448,10 +450,13 @@ class SerialNumbers : public ::testing::Test {
   EngineRig e;
 };
 
-TEST_F(SerialNumbers, TheBuiltInNumberAdvancesOnlyAfterASuccessfulProgram) {
+// The number after a chip's is kept (on disk, by the hooks) before the chip is written: a chip
+// that then fails keeps its number to itself, the next chip gets the next one.
+TEST_F(SerialNumbers, TheNextNumberIsKeptBeforeTheChipIsWrittenAndAFailedChipsIsSkipped) {
   CProgramModule& engine = *e.engine;
   std::string message = "x";
   ASSERT_EQ(engine.RunOperations(1), ec::Ok);
+  EXPECT_EQ(e.sn.reserves, 1);
   EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::Ok);
   EXPECT_EQ(message, "");
   EXPECT_EQ(ChipNumberText(), "0041");
@@ -461,26 +466,41 @@ TEST_F(SerialNumbers, TheBuiltInNumberAdvancesOnlyAfterASuccessfulProgram) {
   EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::Ok);
   EXPECT_EQ(Number(), "0042");
 
-  // A failed run and a run that programs nothing advance nothing.
+  // A chip that fails once its number was kept: the number is skipped, never given again.
   e.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, -1, 0x13}; });
   EXPECT_EQ(engine.RunOperations(2), ec::Program);
+  EXPECT_EQ(e.sn.reserves, 2);
+  EXPECT_EQ(Number(), "0043");
   EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::Ok);
+  EXPECT_EQ(Number(), "0043");
   e.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {}; });
+  // Runs that never reach a Program step keep no number and skip none.
   engine.Operations = EngineRig::CodeRange("0", "3FF", {opBlank}).Operations;
   EXPECT_EQ(engine.RunOperations(3), ec::Blank);
   engine.Operations = EngineRig::CodeRange("0", "3FF", {opUnProtect}).Operations;
   EXPECT_EQ(engine.RunOperations(3), ec::Ok);
   EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::Ok);
-  EXPECT_EQ(Number(), "0042");
+  EXPECT_EQ(Number(), "0043");
+  EXPECT_EQ(e.sn.reserves, 2);
   EXPECT_EQ(e.sn.saves, 1);
+
+  // A number that cannot be kept stops the chip before it is written, and the run says why.
+  e.sn.reserveResult = ec::SnBeforeProgram;
+  engine.Operations = EngineRig::CodeRange("0", "3FF", {opProgram}).Operations;
+  const std::string chipBefore = ChipNumberText();
+  EXPECT_EQ(engine.RunOperations(4), ec::SnBeforeProgram);
+  EXPECT_EQ(engine.FailureDetail(ec::SnBeforeProgram), "reserve refused");
+  EXPECT_EQ(ChipNumberText(), chipBefore) << "the chip is not written";
+  EXPECT_EQ(Number(), "0043");
 }
 
 TEST_F(SerialNumbers, AFailedSaveOfTheNumberIsTheRunsFailure) {
   CProgramModule& engine = *e.engine;
-  e.sn.saveResult = ec::FileMissing;
+  e.sn.saveResult = ec::SnAfterProgram;
   std::string message;
   ASSERT_EQ(engine.RunOperations(1), ec::Ok);
-  EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::FileMissing);
+  EXPECT_EQ(engine.WriteSNAfterProgram(message), ec::SnAfterProgram);
+  EXPECT_EQ(engine.FailureDetail(ec::SnAfterProgram), "save refused");
   EXPECT_EQ(e.sn.saves, 1);
 }
 

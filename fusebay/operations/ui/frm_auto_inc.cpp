@@ -306,16 +306,8 @@ bool TfrmAutoInc::ApplySettings(bool userPage) {
 bool TfrmAutoInc::ApplyBuiltInSettings() {
   const std::optional<ZoneItem> zone = ZoneOfItem();
   if (!zone) return false;
-  SnDialogValues values;
-  values.zoneItem = ui_.cmbZone->currentIndex();
-  values.begin = ui_.edBgn->text().toStdString();
-  values.end = ui_.edEnd->text().toStdString();
-  values.step = ui_.edStep->text().toStdString();
-  values.hex = ui_.rdbHex->isChecked();
-  values.fromHigh = ui_.ckbFromHei->isChecked();
-  values.ignoreHighByte = ui_.ckbHeiByte->isChecked();
   const SnAreaResult area =
-      SnAreaFromDialog(values, {true, zone->zone, zone->begin, zone->end, zone->wordMode});
+      SnAreaFromDialog(TypedValues(), {true, zone->zone, zone->begin, zone->end, zone->wordMode});
   if (!area.ok) {
     Fail(area.error);
     return false;
@@ -334,6 +326,26 @@ bool TfrmAutoInc::ApplyBuiltInSettings() {
   sn.Exist = true;
   sn.UseUserDll = false;
   return true;
+}
+
+SnDialogValues TfrmAutoInc::TypedValues() const {
+  SnDialogValues values;
+  values.zoneItem = ui_.cmbZone->currentIndex();
+  values.begin = ui_.edBgn->text().toStdString();
+  values.end = ui_.edEnd->text().toStdString();
+  values.step = ui_.edStep->text().toStdString();
+  values.hex = ui_.rdbHex->isChecked();
+  values.fromHigh = ui_.ckbFromHei->isChecked();
+  values.ignoreHighByte = ui_.ckbHeiByte->isChecked();
+  return values;
+}
+
+bool TfrmAutoInc::WeighInitFile() {
+  const SnZoneChoice zone = SnZoneOfItem(ZonesOf(host_.Chip()), ui_.cmbZone->currentIndex());
+  const SnAreaResult area = SnAreaFromDialog(TypedValues(), zone);
+  // Fields that do not give an area are refused when applied, and say why there.
+  if (!zone.found || !area.ok) return true;
+  return host_.WeighInitFile(area.inc, ui_.edInitFile->text().toStdString());
 }
 
 bool TfrmAutoInc::ApplyPluginSettings() {
@@ -357,14 +369,18 @@ bool TfrmAutoInc::ApplyPluginSettings() {
     return false;
   }
   const CBasicInfo& chip = host_.Chip();
-  if (info.chipName != chip.ChipName) {
-    Tell(Msg(S_SN_EroDevice));
-    if (!info.chipName.empty()) return false;
-  }
-  if (info.maker != chip.Maker) {
-    Tell(Msg(S_SN_EroManufactory));
-    if (!info.maker.empty()) return false;
-  }
+  // A plug-in made for another chip is refused; one made for no chip in particular is taken after
+  // the warning, unless the user backs out there (nothing is applied then).
+  auto warn = [&](MsgId text, const std::string& named) {
+    if (!named.empty()) {
+      Tell(Msg(text));
+      return false;
+    }
+    return host_.Prompt().Ask(Msg(S_Hint), Msg(text), PromptButtons::OkCancel, PromptIcon::Information) ==
+           PromptAnswer::Ok;
+  };
+  if (info.chipName != chip.ChipName && !warn(S_SN_EroDevice, info.chipName)) return false;
+  if (info.maker != chip.Maker && !warn(S_SN_EroManufactory, info.maker)) return false;
   if (!host_.SnPlugins().LoadSnDll(chosen)) return false;
   sn.UseUserDll = true;
   sn.UserDllName = chosen;
@@ -411,8 +427,9 @@ void TfrmAutoInc::BtnOpenInitFileClick() {
 
 void TfrmAutoInc::BtnOKClick() {
   const bool userPage = ui_.SNPage->currentWidget() == ui_.tabUser;
+  if (!userPage && !WeighInitFile()) return;
   if (!ApplySettings(userPage)) return;
-  if (!userPage && !host_.WriteSnInitFile()) {
+  if (!userPage && !host_.StartBuiltInNumbers()) {
     // Counting on without a file that keeps up would hand out the same numbers after a restart.
     Fail(host_.SnInitFileError());
     return;
@@ -422,9 +439,11 @@ void TfrmAutoInc::BtnOKClick() {
 }
 
 void TfrmAutoInc::BtnTestNormalClick() {
+  const bool builtInPage = ui_.SNPage->currentWidget() == ui_.tabNormal;
+  if (builtInPage && !WeighInitFile()) return;
   // A refused range has been reported; counting the previous one instead would mislead.
   if (!ApplySettings(false)) return;
-  if (ui_.SNPage->currentWidget() == ui_.tabNormal && !host_.WriteSnInitFile()) {
+  if (builtInPage && !host_.StartBuiltInNumbers()) {
     Fail(host_.SnInitFileError());
     return;
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fusebay/common/main_state.h"
+#include "fusebay/operations/serial_numbers.h"
 
 class QComboBox;
 class QCheckBox;
@@ -37,8 +38,13 @@ class ISnDialogHost {
   virtual const CBasicInfo& Chip() = 0;
   virtual THexEditCtrl& HexView() = 0;
   virtual IUserPrompt& Prompt() = 0;
-  // Saves the initial-value file; false (and the reason in SnInitFileError) when it failed.
-  virtual bool WriteSnInitFile() = 0;
+  // Before the built-in page is applied with this area and initial-value file: the file is
+  // weighed against the buffer's number there (a question when it holds another number or cannot
+  // be used). False: the user goes back to the dialog, nothing applied.
+  virtual bool WeighInitFile(const tgINCStruct& inc, const std::string& file) = 0;
+  // After it was applied: the number chosen goes into the area and the file, and is kept from now
+  // on; false (and the reason in SnInitFileError) when the file could not be written.
+  virtual bool StartBuiltInNumbers() = 0;
   virtual std::string SnInitFileError() = 0;
   virtual void MarkSnRanges() = 0;
   virtual void SetIncOption(bool on) = 0;
@@ -113,6 +119,10 @@ class TfrmAutoInc : public QDialog {
   };
 
   void BuildControls();
+  // What the built-in page's fields say; the area they give (nullopt when applying would refuse
+  // them) weighed against the initial-value file typed.
+  SnDialogValues TypedValues() const;
+  bool WeighInitFile();
   void Tell(const std::string& text);
   void Fail(const std::string& text);
 

@@ -329,6 +329,19 @@ TEST(OfflineProject, RefusalsSayWhy) {
          p.in.serial.Inc.BgnAdr = 0x19C2, p.in.serial.Inc.EndAdr = 0x19C5;
        },
        OfflineBuildError::SerialOutsideZone},
+      // The programmer counts by one byte: 256 would count by 0, every chip the same number.
+      {"serial step 256",
+       [](Project& p) {
+         p.in.serial.Exist = true;
+         p.in.serial.Inc = {0x1010, 0x1013, 0, 1, 1, 256, 0, 0};
+       },
+       OfflineBuildError::SerialStepTooLarge},
+      {"serial step below 0",
+       [](Project& p) {
+         p.in.serial.Exist = true;
+         p.in.serial.Inc = {0x1010, 0x1013, 0, 1, 1, -1, 0, 0};
+       },
+       OfflineBuildError::SerialStepTooLarge},
   };
   for (const Case& c : cases) {
     Project p;

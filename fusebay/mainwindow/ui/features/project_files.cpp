@@ -281,7 +281,9 @@ void ProjectFiles::StartSerialNumbers(const ProjectValues& v) {
     LoadFormOption(dialog, ws_.dialogs.Records()[foAutoInc]);
     if (dialog.ApplySettings(false)) {
       ws_.hexView.SetINCStruct(&sn.Inc);
-      if (deps_.serialNumbers.ReadSnInitFile()) deps_.serialNumbers.MarkSnRanges();
+      // A file that cannot be used stops the numbering, not the marks of its area.
+      static_cast<void>(deps_.serialNumbers.ReadSnInitFile());
+      deps_.serialNumbers.MarkSnRanges();
     }
   } else if (sn.Exist) {
     if (std::optional<std::string> name = LibraryName(v.UserDllName); name && ws_.snPlugins.LoadSnDll(*name)) {

@@ -1,7 +1,12 @@
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
 
+#include <utility>
+
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/atomic_file.h"
+#include "base/messages.h"
+#include "fusebay/common/user_prompt.h"
+#include "fusebay/link/feedback_files.h"
 #include "fusebay/common/colors.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
@@ -28,7 +33,10 @@ class DialogServices : public ISnDialogHost {
   const CBasicInfo& Chip() override { return *ws_.chip; }
   THexEditCtrl& HexView() override { return ws_.hexView; }
   IUserPrompt& Prompt() override { return ws_.Prompt(); }
-  bool WriteSnInitFile() override { return commands_.WriteSnInitFile(); }
+  bool WeighInitFile(const tgINCStruct& inc, const std::string& file) override {
+    return commands_.WeighInitFile(inc, file);
+  }
+  bool StartBuiltInNumbers() override { return commands_.StartBuiltInNumbers(); }
   std::string SnInitFileError() override { return commands_.SnInitFileError(); }
   void MarkSnRanges() override { commands_.MarkSnRanges(); }
   void SetIncOption(bool on) override { commands_.SetIncOption(on); }
@@ -53,7 +61,8 @@ class DialogServices : public ISnDialogHost {
 
 class EngineServices : public ISerialNumberHooks {
  public:
-  EngineServices(MainWorkspace& ws, SerialNumberCommands& commands) : ws_(ws), commands_(commands) {}
+  EngineServices(MainWorkspace& ws, SerialNumberCommands& commands, CSnNumberKeeper& keeper)
+      : ws_(ws), commands_(commands), keeper_(keeper) {}
   bool UsesPlugin() const override {
     return SerialNumberSourceOf(ws_.state.SnSettings) == SerialNumberSource::Plugin;
   }
@@ -61,15 +70,28 @@ class EngineServices : public ISerialNumberHooks {
   bool AfterProgramming(int chipNumber, std::string& message) override {
     return commands_.DoSnAfterProgramming(chipNumber, message);
   }
-  ErrorCode SaveInitFile() override {
-    // Serial numbers off: there is nothing to keep.
-    if (!BuiltInOn(ws_.state.SnSettings)) return ec::Ok;
-    return commands_.WriteSnInitFile() ? ec::Ok : ec::SnAfterProgram;
+  ErrorCode ReserveNextNumber(std::string& why) override {
+    const SnSettingsGroup& sn = ws_.state.SnSettings;
+    // Serial numbers off, or kept by no file: there is nothing to keep on disk.
+    if (!BuiltInOn(sn) || sn.InitFile.empty()) return ec::Ok;
+    return keeper_.Reserve(sn.InitFile, &why) ? ec::Ok : ec::SnBeforeProgram;
+  }
+  ErrorCode SaveInitFile(std::string& why) override {
+    const SnSettingsGroup& sn = ws_.state.SnSettings;
+    if (!BuiltInOn(sn) || sn.InitFile.empty()) return ec::Ok;
+    const SnFileLook look = keeper_.Look(sn.InitFile, keeper_.Area());
+    // Kept before the chip was written; a number another copy moved the file on to is taken by
+    // the next chip's reservation, never written over.
+    if (look.kind == SnFileLook::Kind::Same || look.kind == SnFileLook::Kind::Foreign) return ec::Ok;
+    if (commands_.WriteSnInitFile()) return ec::Ok;
+    why = commands_.SnInitFileError();
+    return ec::SnAfterProgram;
   }
 
  private:
   MainWorkspace& ws_;
   SerialNumberCommands& commands_;
+  CSnNumberKeeper& keeper_;
 };
 
 }  // namespace
@@ -77,8 +99,9 @@ class EngineServices : public ISerialNumberHooks {
 SerialNumberCommands::SerialNumberCommands(MainWorkspace& ws, ChipPane& pane)
     : ws_(ws),
       pane_(pane),
+      keeper_(ws.hexView.Buffer(), [&ws] { return BuiltInOn(ws.state.SnSettings); }),
       dialogHost_(std::make_unique<DialogServices>(ws, *this, pane)),
-      engineHooks_(std::make_unique<EngineServices>(ws, *this)) {
+      engineHooks_(std::make_unique<EngineServices>(ws, *this, keeper_)) {
   ws_.commands.Bind({"menuAutoINC"}, [this] { menuAutoINCClick(); });
   ws_.dialogs.Register({{foAutoInc}, [this](QWidget* parent) {
                           return std::make_unique<TfrmAutoInc>(DialogHost(), parent);
@@ -94,6 +117,7 @@ void SerialNumberCommands::ChipLoaded() {
   sn.UserDllName.clear();
   // Off means off: the previous chip's area must not go on counting.
   ws_.hexView.ClearINCStruct();
+  keeper_.Forget();
 }
 
 void SerialNumberCommands::menuAutoINCClick() {
@@ -109,21 +133,87 @@ bool SerialNumberCommands::WriteSnInitFile() {
   const SnSettingsGroup& sn = ws_.state.SnSettings;
   if (!BuiltInOn(sn)) return false;
   if (sn.InitFile.empty()) return true;
-  return SaveSnInitFile(ws_.hexView.Buffer(), sn.Inc, sn.InitFile, &fileError_);
+  const std::optional<std::vector<std::uint8_t>> area = SnInitFileBytes(ws_.hexView.Buffer(), sn.Inc, &fileError_);
+  return area && keeper_.Save(sn.InitFile, *area, &fileError_);
 }
 
 bool SerialNumberCommands::ReadSnInitFile() {
   fileError_.clear();
   const SnSettingsGroup& sn = ws_.state.SnSettings;
   if (!BuiltInOn(sn)) return false;
-  if (sn.InitFile.empty()) return true;
-  // What a save of the file, killed half-way, left beside it.
-  (void)SweepStaleTemporaries(sn.InitFile);
-  if (LoadSnInitFile(ws_.hexView.Buffer(), sn.Inc, sn.InitFile, &fileError_) == SnInitLoad::Failed) {
-    ws_.Prompt().Ask("", fileError_, PromptButtons::Ok, PromptIcon::Error);
+  CZoneBuffer& buffer = ws_.hexView.Buffer();
+  SnInitLoad read = SnInitLoad::Missing;
+  if (!sn.InitFile.empty()) {
+    // What a save of the file, killed half-way, left beside it.
+    (void)SweepStaleTemporaries(sn.InitFile);
+    const CZoneBuffer::NumberWrite taken(buffer);
+    read = LoadSnInitFile(buffer, sn.Inc, sn.InitFile, &fileError_);
+  }
+  keeper_.Keep();
+  if (read == SnInitLoad::Loaded) keeper_.Synced(sn.InitFile, keeper_.Area());
+  if (read != SnInitLoad::Failed) return true;
+  // The buffer holds the number of the project's last save: every number given since would be
+  // given again, unless the user says so.
+  const std::string question = Txt(T_SnFileUnusableOnOpen, {fileError_, SnNumberText(sn.Inc, keeper_.Area())});
+  if (ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNo, PromptIcon::Warning) != PromptAnswer::Yes)
+    return false;
+  if (WriteSnInitFile()) return true;
+  ws_.Prompt().Ask("", fileError_, PromptButtons::Ok, PromptIcon::Error);
+  return false;
+}
+
+bool SerialNumberCommands::WeighInitFile(const tgINCStruct& inc, const std::string& file) {
+  takenFromFile_.reset();
+  fileHoldsNumber_ = false;
+  if (file.empty()) return true;
+  const std::optional<std::vector<std::uint8_t>> area = SnInitFileBytes(ws_.hexView.Buffer(), inc, nullptr);
+  // An area outside its zone is refused when applied.
+  if (!area) return true;
+  const SnFileLook look = keeper_.Look(file, *area);
+  switch (look.kind) {
+    case SnFileLook::Kind::Missing:
+    case SnFileLook::Kind::Ours:
+      return true;
+    case SnFileLook::Kind::Same:
+      fileHoldsNumber_ = true;
+      return true;
+    case SnFileLook::Kind::Foreign: {
+      // The file carries the number from one run to the next: overwriting it silently would give
+      // its numbers out again, and leave the backup the only copy of the next one.
+      const std::string question = Txt(T_SnFileOtherNumber, {file, SnNumberText(inc, look.bytes),
+                                                            SnNumberText(inc, *area), BackupPathOf(file).string()});
+      switch (ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNoCancel, PromptIcon::Question)) {
+        case PromptAnswer::Yes:
+          takenFromFile_ = look.bytes;
+          return true;
+        case PromptAnswer::No:
+          return true;
+        default:
+          return false;
+      }
+    }
+    case SnFileLook::Kind::Broken:
+      break;
+  }
+  const std::string question = Txt(T_SnFileUnusable, {look.error, SnNumberText(inc, *area)});
+  return ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNo, PromptIcon::Warning) == PromptAnswer::Yes;
+}
+
+bool SerialNumberCommands::StartBuiltInNumbers() {
+  fileError_.clear();
+  const SnSettingsGroup& sn = ws_.state.SnSettings;
+  const std::optional<std::vector<std::uint8_t>> takenFromFile = std::exchange(takenFromFile_, std::nullopt);
+  const bool fileHoldsNumber = std::exchange(fileHoldsNumber_, false);
+  if (takenFromFile && !keeper_.Place(*takenFromFile)) {
+    fileError_ = "the number of the initial-value file " + sn.InitFile + " cannot be placed in the buffer";
     return false;
   }
-  return true;
+  keeper_.Keep();
+  if (takenFromFile || fileHoldsNumber) {
+    keeper_.Synced(sn.InitFile, keeper_.Area());
+    return true;
+  }
+  return WriteSnInitFile();
 }
 
 void SerialNumberCommands::SetIncOption(bool on) { ::fb::SetIncOption(ws_.dialogs.Records(), on); }

@@ -5,9 +5,12 @@
 // around each chip.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fusebay/mainwindow/ui/main_feature.h"
+#include "fusebay/operations/serial_number_keeper.h"
 
 namespace fb {
 
@@ -31,10 +34,15 @@ class SerialNumberCommands : public MainFeature {
   // serial numbers are off or come from a plug-in, and true without touching anything while no
   // file is set. WriteSnInitFile saves the area's bytes (the number the next chip receives);
   // false when that failed, with the reason in SnInitFileError (callers report it).
-  // ReadSnInitFile loads them back (a missing file loads nothing); a file that cannot be used is
-  // reported to the user, loads nothing and gives false.
+  // ReadSnInitFile loads them back (a missing file loads nothing) and keeps the number from then
+  // on. A file that cannot be used loads nothing and gives false, after asking whether to number
+  // on from the number the buffer holds (the file is then written again); otherwise no chip is
+  // numbered until the file is mended.
   bool ReadSnInitFile();
   bool WriteSnInitFile();
+  // The serial-number dialog's built-in page (see ISnDialogHost).
+  bool WeighInitFile(const tgINCStruct& inc, const std::string& file);
+  bool StartBuiltInNumbers();
   const std::string& SnInitFileError() const { return fileError_; }
   // Ticks (or clears) the remembered serial-number box of the program dialog and batch wizard.
   void SetIncOption(bool on);
@@ -55,6 +63,12 @@ class SerialNumberCommands : public MainFeature {
   MainWorkspace& ws_;
   ChipPane& pane_;
   std::string fileError_;
+  // The next built-in number, kept while commands rewrite the buffer.
+  CSnNumberKeeper keeper_;
+  // What weighing the file before the dialog's apply decided: the file's number taken, or the
+  // file already holding the buffer's.
+  std::optional<std::vector<std::uint8_t>> takenFromFile_;
+  bool fileHoldsNumber_ = false;
   std::unique_ptr<ISnDialogHost> dialogHost_;
   std::unique_ptr<ISerialNumberHooks> engineHooks_;
 };

@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,8 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/testing/own_program_folder.h"
 #include "base/text.h"
 #include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/chiptools/ui/frm_select.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
@@ -76,6 +81,16 @@ struct OfflineRig {
     }
     EXPECT_EQ(offline::ReadOfflineImage(captured.images.back(), image), offline::ImageFault::None);
     return image;
+  }
+  // The command refused: no image handed over, and the one message that says why.
+  std::string Refusal() {
+    rig.prompt.asked.clear();
+    auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([](TfrmOffSaveTo& d) { d.SaveAs("Line7", false); });
+    rig.main().MenuItem("menuOfflineProjectSave")->trigger();
+    EXPECT_EQ(answer->answered(), 1);
+    EXPECT_TRUE(captured.images.empty());
+    EXPECT_EQ(rig.prompt.asked.size(), 1u);
+    return rig.prompt.asked.empty() ? std::string() : rig.prompt.asked.back().text;
   }
 };
 
@@ -291,6 +306,8 @@ void ShowSnPage(TfrmAutoInc& d, int page) {
 TEST(OfflineProjects, SerialNumbersFromAPluginAreRefusedInEitherLanguage) {
   for (const char* language : {"cnsVersion", "enVersion"}) {
     SCOPED_TRACE(language);
+    // The sample keeps its counter beside itself: a copy of the test's own.
+    const testing::OwnProgramFolder folder({"SerialNumber"});
     OfflineRig r;
     TfrmMain& w = r.rig.Start();
     w.MenuItem(language)->trigger();
@@ -353,6 +370,38 @@ TEST(OfflineProjects, SerialNumbersFromAPluginAreRefusedInEitherLanguage) {
     EXPECT_TRUE(image.serial);
     w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
   }
+}
+
+// The programmer counts by a step of one byte: a step of 256 would give every chip the same number
+// offline while the window counts on. The step typed in the Serial Numbers dialog is refused with
+// the reason, and one that fits makes the project.
+TEST(OfflineProjects, ASerialStepPastAByteIsRefusedWithTheReason) {
+  OfflineRig r;
+  TfrmMain& w = r.rig.Start();
+  auto browse = testing::ModalAnswer::For<TfrmSelect>([](TfrmSelect& d) {
+    testing::Named<QRadioButton>(d, "rbAll")->click();
+    testing::Named<QLineEdit>(d, "edtFind")->setText("AT24C02");
+    testing::Named<QPushButton>(d, "BtnOK")->click();
+  });
+  w.MenuItem("menuSelect")->trigger();
+  ASSERT_EQ(browse->answered(), 1);
+  ASSERT_EQ(w.pBasicInfo()->ChipName, "AT24C02");
+  auto number = [&](const char* step) {
+    auto answer = testing::ModalAnswer::For<TfrmAutoInc>([step](TfrmAutoInc& d) {
+      ShowSnPage(d, 0);
+      testing::Named<QLineEdit>(d, "edStep")->setText(step);
+      d.BtnOKClick();
+    });
+    w.MenuItem("menuAutoINC")->trigger();
+    ASSERT_EQ(answer->answered(), 1);
+  };
+  ASSERT_NO_FATAL_FAILURE(number("256"));
+  ASSERT_EQ(w.State().SnSettings.Inc.Step, 256);
+  EXPECT_EQ(r.Refusal(), Txt(T_OfflineSerialStep, {"256"}));
+
+  ASSERT_NO_FATAL_FAILURE(number("255"));
+  const offline::OfflineImage image = r.Build();
+  ASSERT_TRUE(image.serial);
 }
 
 }  // namespace

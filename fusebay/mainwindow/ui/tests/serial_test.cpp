@@ -457,15 +457,18 @@ TEST_F(SerialTest, PluginPageListsChoosesAndTestsALibrary) {
   // Counting by the built-in increment does not save for a plug-in.
   EXPECT_FALSE(w.WriteSnInitFile());
 
-  // The test buttons count their own chip numbers from 0.
+  // The sample numbers by its own counter: the test buttons' chip numbers do not move it, a chip
+  // said to be programmed does.
   dialog.BtnBeforeProClick();
-  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000000");
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
   dialog.BtnBeforeProClick();
   EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
   EXPECT_FALSE(testing::SaveFormShot(testing::HexView(w), "serial-number-plugin-bytes").empty());
   rig_.prompt.asked.clear();
   dialog.BtnAfterProClick();
-  EXPECT_TRUE(Asked(rig_.prompt, "Serial number 00000000 programmed."));
+  EXPECT_TRUE(Asked(rig_.prompt, "Serial number 00000001 programmed."));
+  dialog.BtnBeforeProClick();
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000002");
 
   // A scan by another dialog leaves the run's plug-in alone.
   { TfrmAutoInc another(w.SerialNumbers().DialogHost(), &w); }
@@ -482,8 +485,10 @@ TEST_F(SerialTest, PluginPageListsChoosesAndTestsALibrary) {
 TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
   TfrmMain& w = Start();
   ISerialNumberHooks& hooks = w.SerialNumbers().EngineHooks();
+  std::string why;
   EXPECT_FALSE(hooks.UsesPlugin());
-  EXPECT_EQ(hooks.SaveInitFile(), ec::Ok);  // serial numbers off: nothing to keep
+  EXPECT_EQ(hooks.SaveInitFile(why), ec::Ok);  // serial numbers off: nothing to keep
+  EXPECT_EQ(hooks.ReserveNextNumber(why), ec::Ok);
 
   const auto file = files_ / "engine.bin";
   TfrmAutoInc dialog(w.SerialNumbers().DialogHost());
@@ -494,15 +499,24 @@ TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   // What the engine does after each programmed chip.
   ASSERT_TRUE(testing::HexView(w).Increase());
-  EXPECT_EQ(hooks.SaveInitFile(), ec::Ok);
+  EXPECT_EQ(hooks.SaveInitFile(why), ec::Ok);
   EXPECT_EQ(FileBytes(file), (Bytes{0x00, 0x00}));
+  // Before a chip: the number after the one it gets goes to the file first.
+  EXPECT_EQ(hooks.ReserveNextNumber(why), ec::Ok) << why;
+  EXPECT_EQ(FileBytes(file), (Bytes{0x01, 0x00}));
+  EXPECT_EQ(BufferBytes(w, 0, 0x100, 2), (Bytes{0x00, 0x00}));
+  ASSERT_TRUE(testing::HexView(w).Increase());
+  EXPECT_EQ(hooks.SaveInitFile(why), ec::Ok);
+  EXPECT_EQ(FileBytes(file), (Bytes{0x01, 0x00}));
 
   std::ofstream(files_ / "plain") << "x";
   w.State().SnSettings.InitFile = (files_ / "plain" / "engine.bin").string();
   ASSERT_TRUE(testing::HexView(w).Increase());
-  EXPECT_EQ(hooks.SaveInitFile(), ec::SnAfterProgram);
-  EXPECT_NE(w.SerialNumbers().SnInitFileError().find("cannot write the initial-value file"), std::string::npos);
-  EXPECT_EQ(FileBytes(file), (Bytes{0x00, 0x00}));
+  EXPECT_EQ(hooks.SaveInitFile(why), ec::SnAfterProgram);
+  EXPECT_NE(why.find("cannot write the initial-value file " + w.State().SnSettings.InitFile), std::string::npos) << why;
+  EXPECT_EQ(hooks.ReserveNextNumber(why), ec::SnBeforeProgram);
+  EXPECT_NE(why.find("cannot write the initial-value file " + w.State().SnSettings.InitFile), std::string::npos) << why;
+  EXPECT_EQ(FileBytes(file), (Bytes{0x01, 0x00}));
 
   // A plug-in named by the settings runs, whatever library was loaded last; one that is gone
   // fails both calls and says why.
@@ -512,15 +526,15 @@ TEST_F(SerialTest, EngineHooksSaveEachNumberAndReportFailures) {
   ASSERT_TRUE(w.Workspace().snPlugins.LoadSnDll("SnFixture.so"));
   EXPECT_TRUE(hooks.UsesPlugin());
   EXPECT_TRUE(hooks.BeforeProgramming(7));
-  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000007");
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
   std::string message;
   EXPECT_TRUE(hooks.AfterProgramming(7, message));
-  EXPECT_EQ(message, "Serial number 00000007 programmed.");
+  EXPECT_EQ(message, "Serial number 00000001 programmed.");
   w.State().SnSettings.UserDllName = "Gone.dll";
   rig_.prompt.asked.clear();
   EXPECT_FALSE(hooks.BeforeProgramming(8));
   EXPECT_TRUE(Asked(rig_.prompt, "\"Gone.dll\"  " + Msg(S_FileNotExist)));
-  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000007");
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
   EXPECT_FALSE(hooks.AfterProgramming(8, message));
   SetProgramFolderForTesting("");
 

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "base/messages.h"
+#include "base/testing/own_program_folder.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/mainwindow/chip_load_rules.h"
@@ -470,6 +471,8 @@ TEST(ProgramDialog, ARunThatProgramsNothingClaimsNoSerialNumber) {
 }
 
 TEST(ProgramDialog, APluginWritesEachChipsBytesAndHearsOfEachProgrammedChip) {
+  // The sample keeps its counter beside itself: a copy of the test's own.
+  const testing::OwnProgramFolder folder({"SerialNumber"});
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
   r.FillBuffer(12);

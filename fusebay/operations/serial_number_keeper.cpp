@@ -1,0 +1,155 @@
+#include "fusebay/operations/serial_number_keeper.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "fusebay/buffer/zone_buffer.h"
+#include "fusebay/operations/serial_numbers.h"
+
+namespace fb {
+namespace {
+
+// Two copies of the program numbering from one file take turns: the folder is locked while one
+// reads the file and saves the next number (the file itself is replaced, so it cannot hold the
+// lock).
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder)
+      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+CSnNumberKeeper::CSnNumberKeeper(CZoneBuffer& buffer, std::function<bool()> builtInOn)
+    : buffer_(buffer), builtInOn_(std::move(builtInOn)) {
+  watch_ = buffer_.OnProtectedChange.Add([this](int, std::uint32_t) { Changed(); });
+}
+
+CSnNumberKeeper::~CSnNumberKeeper() { buffer_.OnProtectedChange.Remove(watch_); }
+
+bool CSnNumberKeeper::Active() const {
+  return keeping_ && builtInOn_() && buffer_.IfINCOn() && buffer_.GetINCStruct() == inc_;
+}
+
+std::vector<std::uint8_t> CSnNumberKeeper::Area() const {
+  if (!buffer_.IfINCOn()) return {};
+  return SnInitFileBytes(buffer_, buffer_.GetINCStruct(), nullptr).value_or(std::vector<std::uint8_t>{});
+}
+
+void CSnNumberKeeper::Keep() {
+  inc_ = buffer_.GetINCStruct();
+  next_ = Area();
+  keeping_ = !next_.empty();
+}
+
+void CSnNumberKeeper::Forget() {
+  keeping_ = false;
+  next_.clear();
+  syncedFile_.clear();
+  synced_.clear();
+}
+
+bool CSnNumberKeeper::Place(const std::vector<std::uint8_t>& bytes) {
+  const std::optional<SnAreaBytes> area = buffer_.IfINCOn() ? SnAreaBytesOf(buffer_, buffer_.GetINCStruct()) : std::nullopt;
+  if (!area || area->length != bytes.size()) return false;
+  const CZoneBuffer::NumberWrite taken(buffer_);
+  return buffer_.SetData(area->zone, area->offset, area->length, bytes.data(), true);
+}
+
+void CSnNumberKeeper::Changed() {
+  if (restoring_ || !Active()) return;
+  const std::vector<std::uint8_t> area = Area();
+  if (area.empty() || area == next_) return;
+  if (buffer_.InNumberWrite()) {
+    next_ = area;
+    return;
+  }
+  const std::optional<SnAreaBytes> place = SnAreaBytesOf(buffer_, inc_);
+  if (!place || place->length != next_.size()) return;
+  restoring_ = true;
+  static_cast<void>(buffer_.SetData(place->zone, place->offset, place->length, next_.data(), true));
+  restoring_ = false;
+}
+
+SnFileLook CSnNumberKeeper::Look(const std::filesystem::path& file, const std::vector<std::uint8_t>& area) const {
+  SnFileLook look;
+  switch (ReadSnInitBytes(file, area.size(), look.bytes, &look.error)) {
+    case SnInitLoad::Missing: look.kind = SnFileLook::Kind::Missing; return look;
+    case SnInitLoad::Failed: look.kind = SnFileLook::Kind::Broken; return look;
+    case SnInitLoad::Loaded: break;
+  }
+  if (look.bytes == area)
+    look.kind = SnFileLook::Kind::Same;
+  else if (file == syncedFile_ && look.bytes == synced_)
+    look.kind = SnFileLook::Kind::Ours;
+  else
+    look.kind = SnFileLook::Kind::Foreign;
+  return look;
+}
+
+void CSnNumberKeeper::Synced(const std::filesystem::path& file, std::vector<std::uint8_t> bytes) {
+  syncedFile_ = file;
+  synced_ = std::move(bytes);
+}
+
+bool CSnNumberKeeper::Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                           std::string* error) {
+  if (!SaveSnInitBytes(file, bytes, error)) return false;
+  Synced(file, bytes);
+  return true;
+}
+
+bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, std::string* error) {
+  const FolderLock lock(file.parent_path());
+  const std::vector<std::uint8_t> area = Area();
+  if (area.empty()) {
+    if (error) *error = "the serial-number area lies outside its zone";
+    return false;
+  }
+  const SnFileLook look = Look(file, area);
+  if (look.kind == SnFileLook::Kind::Broken) {
+    if (error) *error = look.error;
+    return false;
+  }
+  // The file carries the current number from one run to the next, whoever ran last.
+  if (look.kind == SnFileLook::Kind::Foreign && !Place(look.bytes)) {
+    if (error) *error = "the number of the initial-value file " + file.string() + " cannot be placed in the buffer";
+    return false;
+  }
+  std::vector<std::uint8_t> next;
+  if (!buffer_.NextNumber(next)) {
+    if (error) *error = "the serial-number area lies outside its zone";
+    return false;
+  }
+  return Save(file, next, error);
+}
+
+std::string SnNumberText(const tgINCStruct& inc, const std::vector<std::uint8_t>& bytes) {
+  if (!inc.IsNumber) return "\"" + std::string(bytes.begin(), bytes.end()) + "\"";
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    text += (text.empty() ? "" : " ") + std::string(pair);
+  }
+  return text;
+}
+
+}  // namespace fb

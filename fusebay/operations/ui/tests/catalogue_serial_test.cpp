@@ -1,0 +1,693 @@
+// Every chip of the default catalogue numbered through the main window as a person numbers it, the
+// chip chosen in the chip browser at a first start:
+// - built-in numbers: a design opened, the Serial Numbers dialog's built-in page with an
+//   initial-value file typed, then Program with the serial-number box ticked after each command
+//   that writes the buffer (Reload, Open again, a zone's own load, Read of the last chip, a fill, a
+//   pattern fill, Clear All Buffers), and after a second session with the same design and file;
+// - the sample plug-in: chosen on the dialog's other page, then the program dialog, the batch
+//   wizard, One Touch, and the program dialog again after the chip was chosen again.
+// Every question asked is one the step expects; every chip programmed holds what the window showed
+// for it; no number is given twice.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/atomic_file.h"
+#include "base/testing/own_program_folder.h"
+#include "base/testing/scoped_process.h"
+#include "base/testing/test_folder.h"
+#include "fusebay/chiptools/lpc900/ui/frm_read900.h"
+#include "fusebay/chiptools/ui/frm_select.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/link/feedback_files.h"
+#include "fusebay/mainwindow/ui/buffer_tool_dialogs.h"
+#include "fusebay/mainwindow/ui/features/buffer_editing.h"
+#include "fusebay/mainwindow/load_report.h"
+#include "fusebay/mainwindow/operation_routes.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
+#include "fusebay/mainwindow/ui/frm_secret.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/operations/guide_run.h"
+#include "fusebay/operations/serial_number_keeper.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
+#include "fusebay/operations/ui/frm_program_guide.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_files.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
+#include "sim/chip/chip_core.h"
+#include "sim/chip/lpc900_chip.h"
+
+namespace fb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::ModalAnswer;
+using testing::Named;
+using testing::ReadDialogRig;
+
+struct SerialChip {
+  const char* maker;
+  const char* chip;
+  // Why the chip takes no serial numbers; empty: it does.
+  const char* noNumbers = "";
+  // The type its design is saved and opened in.
+  testing::SavedType type = {".hex"};
+  // Configuration values the form takes instead of random ones (the form refuses others).
+  std::vector<testing::Pick> picks = {};
+  // Why the configuration is set again through the chip's form after Clear All Buffers and in the
+  // second session, as a person does; empty: it is not.
+  const char* configAgain = "";
+  // Why Read is left out; empty: it is not.
+  const char* noRead = "";
+  // Why the sample plug-in cannot number the chip; empty: it can.
+  const char* noSample = "";
+};
+
+constexpr const char* kFuseMap = "a fuse map: its program dialog has no serial-number box";
+
+const std::vector<SerialChip>& Catalogue() {
+  static const std::vector<SerialChip> chips = {
+      {.maker = "ATMEL", .chip = "AT27C010", .type = {".bin"}},
+      {.maker = "ATMEL", .chip = "AT24C02"},
+      {.maker = "ATMEL", .chip = "AT89S52", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
+      {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
+      {.maker = "WINBOND", .chip = "W25Q64JV", .type = {".bin"}},
+      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}},
+      {.maker = "MICROCHIP", .chip = "PIC16F628A"},
+      {.maker = "MICROCHIP", .chip = "HCS301",
+       .noNumbers = "its serial-number box runs the encoder's own counter, and its code zone is never programmed"},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}},
+      {.maker = "MAXIM", .chip = "DS2460", .type = {".hex", {3}}, .picks = {testing::kDs2460SecretInUse},
+       .configAgain = "Clear All Buffers leaves no secret in use, which Program refuses, and the file holds none",
+       .noSample = "its first zone starts at 0x80: the sample's numbers at 0x10 lie outside it"},
+      {.maker = "MAXIM", .chip = "DS28E01"},
+      {.maker = "HITACHI", .chip = "HM62256"},
+      {.maker = "NXP", .chip = "P89LV51RD2", .type = {".hex", {1, 3}}},
+      {.maker = "NXP", .chip = "P89V51RD2", .type = {".hex", {1, 3}},
+       .noRead = "its programmer reports CRC words only: a read brings no byte of the chip into the buffer"},
+      {.maker = "NXP", .chip = "LPC2103", .type = {".hex", {3}}},
+      {.maker = "NXP", .chip = "74HC00", .noNumbers = "a logic chip: it is tested, it holds nothing to program"},
+      {.maker = "NXP", .chip = "P89LPC932A1"},
+      {.maker = "NXP", .chip = "P89LPC936"},
+      {.maker = "NXP", .chip = "P89LPC972"},
+      {.maker = "NXP", .chip = "P89LPC952"},
+      {.maker = "NXP", .chip = "P89LPC9151"},
+      {.maker = "NXP", .chip = "P89LPC9321"},
+      {.maker = "NXP", .chip = "P89LPC9102"},
+      {.maker = "NXP", .chip = "P89LPC954"},
+      {.maker = "FUSEBAY", .chip = "FB8C05", .type = {".hex", {3}}, .picks = {testing::kFb8c05Calibration}},
+      {.maker = "LATTICE", .chip = "GAL16V8", .noNumbers = kFuseMap},
+      {.maker = "LATTICE", .chip = "ATF16LV8C", .noNumbers = kFuseMap},
+      {.maker = "LATTICE", .chip = "GAL20V8", .noNumbers = kFuseMap},
+      {.maker = "LATTICE", .chip = "GAL22V10", .noNumbers = kFuseMap},
+      {.maker = "INFINEON", .chip = "XC888", .type = {".hex", {3}}},
+      {.maker = "AMIC", .chip = "A25L016", .type = {".bin", {3}}},
+      {.maker = "ALTERA", .chip = "EPM3032A", .noNumbers = kFuseMap},
+  };
+  return chips;
+}
+
+// --- what a person does --------------------------------------------------------------------------
+
+// The chip chosen in the chip browser: every type, its name searched, its maker in the tree, its
+// row in the list, Select; the chip's notes that come up then are read and closed.
+void ChooseInBrowser(TfrmMain& w, const char* maker, const char* chip) {
+  bool listed = false;
+  std::optional<testing::ModalWatch> notes;
+  auto answer = ModalAnswer::For<TfrmSelect>([&](TfrmSelect& d) {
+    Named<QRadioButton>(d, "rbAll")->click();
+    Named<QLineEdit>(d, "edtFind")->setText(chip);
+    auto* tree = Named<QTreeWidget>(d, "TreeView");
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = tree->topLevelItem(i);
+      if (item->text(0) != maker) continue;
+      tree->setCurrentItem(item);
+      emit tree->itemClicked(item, 0);
+    }
+    auto* list = Named<QTableView>(d, "lstDevice");
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+      if (list->model()->index(row, 0).data().toString() == chip) {
+        list->setCurrentIndex(list->model()->index(row, 0));
+        listed = true;
+        break;
+      }
+    notes.emplace();
+    Named<QPushButton>(d, listed ? "BtnOK" : "btn2")->click();
+  });
+  Named<QToolButton>(w, "BtnSelect")->click();
+  notes.reset();
+  ASSERT_EQ(answer->answered(), 1);
+  ASSERT_TRUE(listed) << chip << " is not in the browser's list";
+  ASSERT_EQ(w.pBasicInfo()->ChipName, chip);
+}
+
+// A fresh blank chip of the selected kind in the socket, as a person puts in the next one.
+void SeatFreshChip(ReadDialogRig& r) {
+  sim::Descriptor d = r.Descriptor();
+  r.unit().UpdateState([&](sim::UnitState& s) {
+    static_cast<void>(sim::Lpc900ChipGeometry(d, s.chipParams));
+    sim::SeatBlankChip(s, d);
+  });
+}
+
+// The numbers' area: two units of zone 0 from its 17th address, as typed in the dialog.
+struct Area {
+  std::uint32_t begin = 0, end = 0;  // device addresses
+  std::uint32_t offset = 0, length = 0;  // bytes in the zone
+};
+
+Area AreaOf(TfrmMain& w) {
+  const tgZoneInfo& z = w.pBasicInfo()->Zone[0];
+  Area a;
+  a.begin = static_cast<std::uint32_t>(z.Begin) + 0x10;
+  a.end = a.begin + 1;
+  const std::uint32_t unit = z.WordMode ? 2 : 1;
+  a.offset = 0x10 * unit;
+  a.length = 2 * unit;
+  return a;
+}
+
+Bytes Shown(TfrmMain& w, std::uint32_t offset, std::uint32_t length) {
+  Bytes b(length);
+  EXPECT_TRUE(testing::HexView(w).GetData(0, offset, length, b.data()));
+  return b;
+}
+
+// The questions asked since the last look, as their texts; the script forgets them.
+std::vector<std::string> Asked(ReadDialogRig& r) {
+  std::vector<std::string> texts;
+  for (const auto& a : r.rig.prompt.asked) texts.push_back(a.text);
+  r.rig.prompt.asked.clear();
+  return texts;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::vector<std::string> FirstLines(const std::vector<std::string>& texts) {
+  std::vector<std::string> lines;
+  for (const std::string& t : texts) lines.push_back(FirstLine(t));
+  return lines;
+}
+// The load dialog's report of a file loaded: its first line names the file.
+std::string LoadReported(const fs::path& file) { return FirstLine(HexLoadReport(file.string(), 0, 0, "")); }
+
+// The Serial Numbers dialog from the Chip menu, its built-in page typed and OK pressed.
+void NumberBuiltIn(TfrmMain& w, const Area& area, const fs::path& file) {
+  auto answer = ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+    auto* algorithm = Named<QComboBox>(d, "cmbAlgoSelect");
+    algorithm->setCurrentIndex(0);
+    emit algorithm->activated(0);
+    auto* zone = Named<QComboBox>(d, "cmbZone");
+    zone->setCurrentIndex(0);
+    emit zone->activated(0);
+    Named<QLineEdit>(d, "edBgn")->setText(QString::number(area.begin, 16).toUpper());
+    Named<QLineEdit>(d, "edEnd")->setText(QString::number(area.end, 16).toUpper());
+    Named<QLineEdit>(d, "edStep")->setText("1");
+    Named<QRadioButton>(d, "rdbHex")->setChecked(true);
+    Named<QLineEdit>(d, "edInitFile")->setText(QString::fromStdString(file.string()));
+    Named<QPushButton>(d, "BtnOK")->click();
+    if (d.isVisible()) d.reject();
+  });
+  w.MenuItem("menuAutoINC")->trigger();
+  ASSERT_EQ(answer->answered(), 1);
+}
+
+// The dialog's other page with the sample plug-in chosen; false when it is not listed.
+bool ChooseSample(TfrmAutoInc& d) {
+  auto* algorithm = Named<QComboBox>(d, "cmbAlgoSelect");
+  algorithm->setCurrentIndex(1);
+  emit algorithm->activated(1);
+  auto* plugins = Named<QComboBox>(d, "cmbUserAlgo");
+  const int at = plugins->findText("ASCII serial number[AsciiSerial.so]");
+  if (at < 0) return false;
+  plugins->setCurrentIndex(at);
+  emit plugins->activated(at);
+  return true;
+}
+
+// The Serial Numbers dialog with the sample plug-in chosen and OK pressed.
+void NumberBySample(TfrmMain& w) {
+  bool listed = false;
+  auto answer = ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+    listed = ChooseSample(d);
+    if (listed) Named<QPushButton>(d, "BtnOK")->click();
+    if (d.isVisible()) d.reject();
+  });
+  w.MenuItem("menuAutoINC")->trigger();
+  ASSERT_EQ(answer->answered(), 1);
+  ASSERT_TRUE(listed) << "the sample plug-in is not listed";
+}
+
+// A chip programmed: what the window showed at the numbers as the run began, what the buffer held
+// in the programmed stretch, and what the chip holds there.
+struct Given {
+  bool passed = false;
+  std::string line;
+  Bytes shown, written, chip;
+};
+
+// The end address a person types to program or read only the code zone's first stretch of a large
+// chip (the rest takes long and proves nothing more); nullopt: the whole zone (an LPC900 compares
+// its sectors whole by their CRCs, a P89V5 its zone).
+std::optional<QString> StretchEnd(TfrmMain& w) {
+  const tgZoneInfo& z = w.pBasicInfo()->Zone[0];
+  const ChipFamily family = w.pBasicInfo()->Rules.family;
+  if (testing::HexView(w).GetZoneSizes(0) <= 0x8000 || family == ChipFamily::Lpc900 || family == ChipFamily::P89v5)
+    return std::nullopt;
+  const auto last = static_cast<std::uint32_t>(z.Begin) + (z.WordMode ? 0x7FF : 0xFFF);
+  return QString("%1").arg(last, 8, 16, QChar('0')).toUpper();
+}
+
+// Program through the program dialog on a fresh chip with the serial-number box ticked.
+Given ProgramNumbered(ReadDialogRig& r, const Area& area) {
+  Given g;
+  TfrmMain& w = r.main();
+  SeatFreshChip(r);
+  const tgZoneInfo& z = w.pBasicInfo()->Zone[0];
+  const std::optional<QString> end = StretchEnd(w);
+  const std::uint32_t last = end ? end->toUInt(nullptr, 16) : static_cast<std::uint32_t>(z.End);
+  const std::uint32_t bytes = (last - static_cast<std::uint32_t>(z.Begin) + 1) * (z.WordMode ? 2 : 1);
+  EXPECT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    if (!ui.ckbINC->isChecked()) ui.ckbINC->click();
+    EXPECT_TRUE(ui.ckbINC->isChecked());
+    if (end) ui.edEndAdr->setText(*end);
+    g.shown = Shown(w, area.offset, area.length);
+    g.written = Shown(w, 0, bytes);
+    ui.BtnProgram->click();
+    g.line = testing::LastLine(d);
+    g.passed = g.line.starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)));
+    ui.BtnCancel->click();
+  }));
+  g.chip = testing::ChipZone(r, 0, 0, bytes);
+  return g;
+}
+
+// Read through the dialog the chip's Read opens: the read dialog, or an LPC900's own.
+void ReadLastChip(ReadDialogRig& r) {
+  if (!IsLpc900Chip(*r.main().pBasicInfo())) {
+    const std::optional<QString> end = StretchEnd(r.main());
+    EXPECT_TRUE(r.WithReadDialog(kTagRead, [&](TfrmRead& d) {
+      if (end) Named<QLineEdit>(d, "edEndAdr")->setText(*end);
+      Named<QPushButton>(d, "BtnRead")->click();
+      EXPECT_TRUE(testing::Succeeded(testing::Lines(*Named<THintBar>(d, "HintBar1"))));
+      Named<QPushButton>(d, "Button2")->click();
+    }));
+    return;
+  }
+  auto read = ModalAnswer::For<TfrmRead900>([](TfrmRead900& d) {
+    Named<QPushButton>(d, "BtnRead")->click();
+    Named<QPushButton>(d, "BtnCancel")->click();
+  });
+  Named<QToolButton>(r.main(), "BtnRead")->click();
+  EXPECT_EQ(read->answered(), 1);
+}
+
+// --- built-in numbers ----------------------------------------------------------------------------
+
+class CatalogueSerial : public ::testing::TestWithParam<SerialChip> {};
+
+TEST_P(CatalogueSerial, BuiltInNumbersAreNeverGivenTwice) {
+  const SerialChip& c = GetParam();
+  if (*c.noNumbers) GTEST_SKIP() << c.noNumbers;
+  ReadDialogRig r(testing::MatchingSocket());
+  // A question no step expects is answered the cautious way, and the step says it was asked.
+  r.rig.prompt.defaultAnswer = PromptAnswer::Cancel;
+  TfrmMain& w = r.rig.Start();
+  ASSERT_NO_FATAL_FAILURE(ChooseInBrowser(w, c.maker, c.chip));
+  const fs::path dir = testing::FreshTestFolder(std::string("serial-") + testing::ChipTestName(c.chip));
+  const fs::path design = dir / (std::string("design") + c.type.extension), zoneFile = dir / "zone.bin";
+  const fs::path serial = dir / "serial.bin";
+  std::mt19937 random(testing::ChipSeed(c.chip));
+  ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, c.picks, random));
+  testing::SaveThroughTheWindow(r.rig, c.type, design);
+  ASSERT_NO_FATAL_FAILURE(testing::ChooseFileFor([&] { w.Editing().ZoneButton(0, 0); }, zoneFile));
+  // The window of the session under way.
+  auto W = [&]() -> TfrmMain& { return r.main(); };
+  auto open = [&] { testing::LoadAsShown([&] { W().MenuItem("menuOpenFile")->trigger(); }, design); };
+  ASSERT_NO_FATAL_FAILURE(open());
+  Asked(r);
+
+  const Area area = AreaOf(w);
+  ASSERT_NO_FATAL_FAILURE(NumberBuiltIn(w, area, serial));
+  EXPECT_EQ(Asked(r), std::vector<std::string>{}) << "a new initial-value file";
+  ASSERT_EQ(SerialNumberSourceOf(w.State().SnSettings), SerialNumberSource::BuiltIn);
+
+  std::set<Bytes> given;
+  auto program = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    const Given g = ProgramNumbered(r, area);
+    EXPECT_TRUE(g.passed) << g.line;
+    EXPECT_EQ(testing::FirstDifference(g.chip, g.written), "") << "the chip holds what the window showed";
+    EXPECT_TRUE(given.insert(g.shown).second) << "number " << SnNumberText(W().State().SnSettings.Inc, g.shown)
+                                              << " given twice";
+    EXPECT_NE(Shown(W(), area.offset, area.length), g.shown) << "the next chip's number";
+    EXPECT_EQ(Asked(r), std::vector<std::string>{});
+  };
+  program("the first chip");
+
+  // Each command that writes the number's area, then the next chip. The buffer a Program left
+  // read-only is made editable when a command asks.
+  const std::string editable = FirstLine(Msg(S_BuffLockedHint));
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+    std::vector<std::string> asked;
+  } commands[] = {
+      {"Reload", [&] { W().MenuItem("menuReLoad")->trigger(); }, {LoadReported(design)}},
+      {"Open again", open, {LoadReported(design)}},
+      {"the zone's own load",
+       [&] { testing::LoadAsShown([&] { W().Editing().ZoneButton(0, 1); }, zoneFile); }, {LoadReported(zoneFile)}},
+      {"Read of the last chip", [&] { ReadLastChip(r); }, {editable}},
+      {"Fill buffer",
+       [&] {
+         auto fill = ModalAnswer::For<TfrmFillData>([](TfrmFillData& d) {
+           Named<QLineEdit>(d, "edData")->setText("5A");
+           Named<QPushButton>(d, "BtnOK")->click();
+         });
+         W().MenuItem("menuFillBuff")->trigger();
+         EXPECT_EQ(fill->answered(), 1);
+       },
+       {editable}},
+      {"a pattern fill", [&] { W().MenuItem("N9")->trigger(); }, {editable}},
+      {"Clear All Buffers", [&] { W().MenuItem("menuClearBuff")->trigger(); }, {editable}},
+  };
+  for (Command& command : commands) {
+    SCOPED_TRACE(command.name);
+    if (command.name == std::string("Read of the last chip") && *c.noRead) continue;
+    // An LPC900's read takes its configuration and data EEPROM, which the buffer's locks refuse.
+    if (command.name == std::string("Read of the last chip") && IsLpc900Chip(*W().pBasicInfo())) command.asked.clear();
+    const Bytes next = Shown(w, area.offset, area.length);
+    r.rig.prompt.answers.assign(command.asked.size(), PromptAnswer::Yes);
+    command.run();
+    EXPECT_EQ(FirstLines(Asked(r)), command.asked);
+    EXPECT_EQ(Shown(w, area.offset, area.length), next) << "the next number stays in its area";
+    if (*c.configAgain && command.name == std::string("Clear All Buffers")) {
+      ASSERT_NO_FATAL_FAILURE(testing::FillConfiguration(w, c.picks, random));
+    }
+    program(std::string("after ") + command.name);
+  }
+
+  // A second session: the same design, the same initial-value file.
+  r.rig.Stop();
+  std::optional<testing::ModalWatch> notices(std::in_place);  // a notice the start shows, read and closed
+  TfrmMain& again = r.rig.Start();
+  notices.reset();
+  ASSERT_EQ(again.pBasicInfo()->ChipName, c.chip);
+  ASSERT_NO_FATAL_FAILURE(open());
+  if (*c.configAgain) {
+    ASSERT_NO_FATAL_FAILURE(testing::FillConfiguration(again, c.picks, random));
+  }
+  Asked(r);
+  Bytes kept(area.length);
+  ASSERT_TRUE(ReadFileHead(serial, kept.size(), kept.data()));
+  r.rig.prompt.answers = {PromptAnswer::Yes};
+  ASSERT_NO_FATAL_FAILURE(NumberBuiltIn(again, area, serial));
+  const std::vector<std::string> asked = Asked(r);
+  ASSERT_EQ(asked.size(), 1u) << "the file's number against the design's";
+  EXPECT_NE(asked[0].find(SnNumberText(again.State().SnSettings.Inc, kept)), std::string::npos) << asked[0];
+  EXPECT_EQ(Shown(again, area.offset, area.length), kept) << "the number the file carries";
+  program("a second session");
+}
+
+// --- the sample plug-in --------------------------------------------------------------------------
+
+// What the sample writes for a chip: eight digits and their sum, from the zone's 17th address.
+Bytes SampleNumber(TfrmMain& w) { return Shown(w, AreaOf(w).offset, 10); }
+
+TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog) {
+  const SerialChip& c = GetParam();
+  if (*c.noNumbers) GTEST_SKIP() << c.noNumbers;
+  if (*c.noSample) GTEST_SKIP() << c.noSample;
+  // The sample keeps its counter beside itself: a copy of the test's own.
+  const testing::OwnProgramFolder folder({"SerialNumber"});
+  ReadDialogRig r(testing::MatchingSocket());
+  r.rig.prompt.defaultAnswer = PromptAnswer::Cancel;
+  TfrmMain& w = r.rig.Start();
+  ASSERT_NO_FATAL_FAILURE(ChooseInBrowser(w, c.maker, c.chip));
+  std::mt19937 random(testing::ChipSeed(c.chip));
+  ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, c.picks, random));
+  Asked(r);
+  // Made for no chip in particular: both warnings, then it is taken.
+  const std::vector<std::string> warnings = {Msg(S_SN_EroDevice), Msg(S_SN_EroManufactory)};
+  r.rig.prompt.answers = {PromptAnswer::Ok, PromptAnswer::Ok};
+  ASSERT_NO_FATAL_FAILURE(NumberBySample(w));
+  EXPECT_EQ(Asked(r), warnings);
+  ASSERT_EQ(SerialNumberSourceOf(w.State().SnSettings), SerialNumberSource::Plugin);
+
+  const Area area = AreaOf(w);
+  std::set<Bytes> given;
+  // The chip holds the number the window shows after the run (the plug-in writes it first).
+  auto check = [&](const std::string& how) {
+    SCOPED_TRACE(how);
+    const Bytes shown = SampleNumber(w);
+    EXPECT_EQ(testing::ChipZone(r, 0, area.offset, 10), shown);
+    EXPECT_TRUE(given.insert(shown).second) << std::string(shown.begin(), shown.begin() + 8) << " given twice";
+    EXPECT_EQ(Asked(r), std::vector<std::string>{});
+  };
+  ASSERT_TRUE(ProgramNumbered(r, area).passed);
+  check("the program dialog");
+
+  // The batch wizard and One Touch, where the chip offers them.
+  if (Named<QToolButton>(w, "BtnBatch")->isEnabled()) {
+    SeatFreshChip(r);
+    const std::optional<QString> end = StretchEnd(w);
+    auto guide = ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
+      if (end) Named<QLineEdit>(d, "edEndAdr")->setText(*end);
+      for (int i = 0; i < 3; ++i) Named<QPushButton>(d, "BtnNext")->click();
+      EXPECT_TRUE(Named<QCheckBox>(d, "ckbINC")->isChecked()) << "ticked by the serial-number dialog";
+      Named<QPushButton>(d, "BtnNext")->click();
+      CGuideRun& m = *d.Machine();
+      EXPECT_TRUE(testing::RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
+      Named<QPushButton>(d, "BtnNext")->click();
+      Named<QPushButton>(d, "BtnClose")->click();
+    });
+    Named<QToolButton>(w, "BtnBatch")->click();
+    ASSERT_EQ(guide->answered(), 1);
+    check("the batch wizard");
+  }
+
+  if (Named<QToolButton>(w, "BtnOneTouch")->isEnabled()) {
+    SeatFreshChip(r);
+    auto oneTouch = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
+      auto* box = Named<QCheckBox>(d, "ckbINC");
+      if (!box->isChecked()) box->click();
+      Named<QPushButton>(d, "BtnRun")->click();
+      Named<QPushButton>(d, "BtnClose")->click();
+    });
+    Named<QToolButton>(w, "BtnOneTouch")->click();
+    ASSERT_EQ(oneTouch->answered(), 1);
+    check("One Touch");
+  }
+
+  // The chip chosen again switches the numbers off; chosen again, the plug-in goes on counting.
+  ASSERT_NO_FATAL_FAILURE(ChooseInBrowser(w, c.maker, c.chip));
+  Asked(r);
+  r.rig.prompt.answers = {PromptAnswer::Ok, PromptAnswer::Ok};
+  ASSERT_NO_FATAL_FAILURE(NumberBySample(w));
+  EXPECT_EQ(Asked(r), warnings);
+  ASSERT_TRUE(ProgramNumbered(r, area).passed);
+  check("the program dialog after the chip was chosen again");
+}
+
+void PrintTo(const SerialChip& c, std::ostream* out) { *out << c.chip; }
+
+// A plug-in made for no chip in particular is taken only once the user has read the warnings:
+// backed out of either, the dialog stays open, and its Cancel leaves the numbers as they were.
+TEST(SerialNumbersDialog, APluginBackedOutOfAtItsWarningChangesNothing) {
+  for (const std::vector<PromptAnswer>& answers :
+       {std::vector<PromptAnswer>{PromptAnswer::Cancel}, std::vector<PromptAnswer>{PromptAnswer::Ok, PromptAnswer::Cancel}}) {
+    SCOPED_TRACE(answers.size());
+    const testing::OwnProgramFolder folder({"SerialNumber"});
+    ReadDialogRig r(testing::MatchingSocket());
+    r.rig.prompt.defaultAnswer = PromptAnswer::Cancel;
+    TfrmMain& w = r.rig.Start();
+    ASSERT_NO_FATAL_FAILURE(ChooseInBrowser(w, "INFINEON", "XC888"));
+    Asked(r);
+    r.rig.prompt.answers.assign(answers.begin(), answers.end());
+    bool stayed = false;
+    auto answer = ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+      EXPECT_TRUE(ChooseSample(d));
+      Named<QPushButton>(d, "BtnOK")->click();
+      stayed = d.isVisible();
+      Named<QPushButton>(d, "BtnClose")->click();
+    });
+    w.MenuItem("menuAutoINC")->trigger();
+    ASSERT_EQ(answer->answered(), 1);
+    const std::vector<std::string> warnings = {Msg(S_SN_EroDevice), Msg(S_SN_EroManufactory)};
+    EXPECT_EQ(Asked(r), std::vector<std::string>(warnings.begin(), warnings.begin() + static_cast<long>(answers.size())));
+    EXPECT_TRUE(stayed) << "the dialog stays open";
+    EXPECT_EQ(SerialNumberSourceOf(w.State().SnSettings), SerialNumberSource::Off);
+    EXPECT_TRUE(testing::HexView(w).Buffer().GetSolidSections().empty()) << "no range marked";
+    EXPECT_TRUE(w.Workspace().snPlugins.LoadedPath().empty()) << "no plug-in in use";
+  }
+}
+
+// --- the initial-value file through a kill, a full disk and a cut file --------------------------
+
+// An AT24C02 chosen in the browser with a design in the buffer, built-in numbers on with the
+// initial-value file typed, saved as a project.
+struct NumberedProject {
+  ReadDialogRig r{testing::MatchingSocket()};
+  fs::path dir = testing::FreshTestFolder("numbered");
+  fs::path project = dir / "line7.opj";
+  fs::path file = dir / "line7_sn0.oda";
+  Area area;
+
+  void Start() {
+    r.rig.prompt.defaultAnswer = PromptAnswer::Cancel;
+    TfrmMain& w = r.rig.Start();
+    ASSERT_NO_FATAL_FAILURE(ChooseInBrowser(w, "ATMEL", "AT24C02"));
+    std::mt19937 random(7);
+    ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, {}, random));
+    area = AreaOf(w);
+    ASSERT_NO_FATAL_FAILURE(NumberBuiltIn(w, area, dir / "serial.bin"));
+    w.Projects().ChooseSavePath = [this] { return std::optional<std::string>(project.string()); };
+    auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { Named<QPushButton>(d, "BtnSet")->click(); });
+    w.MenuItem("menuSaveProjectAs")->trigger();
+    ASSERT_EQ(secret->answered(), 1);
+    ASSERT_EQ(w.State().SnSettings.InitFile, file.string());
+    Asked(r);
+  }
+  // Closed and started again; the project opened as a person opens it.
+  void Reopen(const std::vector<PromptAnswer>& answers = {}) {
+    r.rig.Stop();
+    TfrmMain& w = r.rig.Start();
+    Asked(r);
+    r.rig.prompt.answers.assign(answers.begin(), answers.end());
+    w.Projects().ChooseOpenPath = [this] { return std::optional<std::string>(project.string()); };
+    w.MenuItem("menuOpenProject")->trigger();
+    ASSERT_TRUE(w.State().ProjectState.ProjectOpen);
+  }
+  Bytes OnDisk() {
+    Bytes b(area.length);
+    EXPECT_TRUE(ReadFileHead(file, b.size(), b.data()));
+    return b;
+  }
+  Bytes ChipNumber() { return testing::ChipZone(r, 0, area.offset, area.length); }
+};
+
+// The number after a chip's reaches the disk before the chip is written, so a kill at any moment
+// of the run leaves a file that never gives the chip's number again; a chip that fails once written
+// keeps its number to itself, and the next session goes on after it.
+TEST(SerialNumbersOnDisk, AKilledOrFailedRunNeverGivesTheChipsNumberAgain) {
+  NumberedProject p;
+  ASSERT_NO_FATAL_FAILURE(p.Start());
+  const Bytes blank(p.area.length, 0xFF);
+  std::vector<Bytes> chipAtFlush;
+  // Armed, the chip's run fails at its fourth block (of 8 bytes) once its number is kept: past the
+  // third one, which holds the number.
+  bool failNext = false;
+  SetFileSyncObserverForTesting([&](const fs::path& flushed) {
+    if (flushed.filename().string().find("line7_sn0") == std::string::npos) return;
+    chipAtFlush.push_back(p.ChipNumber());
+    if (std::exchange(failNext, false)) p.r.unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {4, -1}; });
+  });
+  struct Restore {
+    ~Restore() { SetFileSyncObserverForTesting(nullptr); }
+  } restore;
+  const Given first = ProgramNumbered(p.r, p.area);
+  ASSERT_TRUE(first.passed) << first.line;
+  ASSERT_FALSE(chipAtFlush.empty()) << "the next number was saved";
+  for (const Bytes& chip : chipAtFlush) EXPECT_EQ(chip, blank) << "saved before the chip got its number";
+  EXPECT_EQ(p.OnDisk(), Shown(p.r.main(), p.area.offset, p.area.length));
+
+  // The second chip fails after its bytes went in.
+  failNext = true;
+  const Given second = ProgramNumbered(p.r, p.area);
+  p.r.unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {}; });
+  ASSERT_FALSE(second.passed);
+  ASSERT_EQ(p.ChipNumber(), second.shown) << "the failed chip holds its number";
+  EXPECT_NE(Shown(p.r.main(), p.area.offset, p.area.length), second.shown) << "the next chip gets another";
+
+  // Killed there: nothing but the disk is left. The next session's chip gets a third number.
+  ASSERT_NO_FATAL_FAILURE(p.Reopen());
+  EXPECT_EQ(Asked(p.r), std::vector<std::string>{Msg(S_SN_ConfirmSNValid)});
+  const Given third = ProgramNumbered(p.r, p.area);
+  ASSERT_TRUE(third.passed) << third.line;
+  EXPECT_NE(third.shown, first.shown);
+  EXPECT_NE(third.shown, second.shown) << "the failed chip's number given again";
+}
+
+// A disk that takes no more (or a folder that cannot be written): the chip is not written, and
+// the line names the file and the cause.
+TEST(SerialNumbersOnDisk, AFullDiskStopsTheChipBeforeItIsWrittenAndSaysWhy) {
+  NumberedProject p;
+  ASSERT_NO_FATAL_FAILURE(p.Start());
+  ASSERT_TRUE(ProgramNumbered(p.r, p.area).passed);
+  const Bytes next = Shown(p.r.main(), p.area.offset, p.area.length);
+  Given refused;
+  {
+    const testing::FullDisk disk(1);
+    refused = ProgramNumbered(p.r, p.area);
+  }
+  EXPECT_FALSE(refused.passed);
+  EXPECT_TRUE(refused.line.starts_with(testing::ErrorLineStart(ec::SnBeforeProgram))) << refused.line;
+  EXPECT_NE(refused.line.find(p.file.string()), std::string::npos) << refused.line;
+  EXPECT_NE(refused.line.find(std::strerror(EFBIG)), std::string::npos) << refused.line;
+  EXPECT_EQ(p.ChipNumber(), Bytes(p.area.length, 0xFF)) << "nothing written";
+  EXPECT_EQ(Shown(p.r.main(), p.area.offset, p.area.length), next) << "the number waits for the next chip";
+  const Given after = ProgramNumbered(p.r, p.area);
+  EXPECT_TRUE(after.passed) << after.line;
+  EXPECT_EQ(after.shown, next);
+}
+
+// An initial-value file cut short: the project's own number (of its last save) would give every
+// number since again. Asked, a person refuses: no chip is numbered until the file is mended.
+TEST(SerialNumbersOnDisk, ACutFileNumbersNoChipUntilItIsMended) {
+  NumberedProject p;
+  ASSERT_NO_FATAL_FAILURE(p.Start());
+  const Given first = ProgramNumbered(p.r, p.area);
+  ASSERT_TRUE(first.passed) << first.line;
+  const Bytes next = p.OnDisk();
+  fs::resize_file(p.file, 1);
+
+  ASSERT_NO_FATAL_FAILURE(p.Reopen({PromptAnswer::No}));
+  const std::vector<std::string> asked = Asked(p.r);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0].find(p.file.string() + " holds 1 bytes; the serial-number area needs 2"), std::string::npos) << asked[0];
+  EXPECT_EQ(asked[1], Msg(S_SN_ConfirmSNValid));
+  const Given refused = ProgramNumbered(p.r, p.area);
+  EXPECT_TRUE(refused.line.starts_with(testing::ErrorLineStart(ec::SnBeforeProgram))) << refused.line;
+  EXPECT_NE(refused.line.find(p.file.string()), std::string::npos) << refused.line;
+  EXPECT_EQ(p.ChipNumber(), Bytes(p.area.length, 0xFF));
+
+  // Mended (the number written back as it was): the numbers go on from it.
+  ASSERT_TRUE(WriteFileAtomically(p.file, next.data(), next.size()));
+  const Given mended = ProgramNumbered(p.r, p.area);
+  EXPECT_TRUE(mended.passed) << mended.line;
+  EXPECT_EQ(p.ChipNumber(), next);
+}
+
+
+
+INSTANTIATE_TEST_SUITE_P(Chips, CatalogueSerial, ::testing::ValuesIn(Catalogue()), testing::ChipRowName());
+
+// The table is the catalogue: every chip the programmer's catalogue lists, and no other.
+TEST(CatalogueSerialTable, ListsEveryChipOfTheCatalogue) {
+  EXPECT_EQ(testing::TabledChips(Catalogue()), testing::DefaultCatalogueChips());
+}
+
+}  // namespace
+}  // namespace fb
