@@ -1,6 +1,8 @@
 #include "fusebay/mainwindow/ui/tests/project_steps.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <optional>
@@ -26,13 +28,24 @@ void SaveProjectWithPassword(TfrmMain& w, const std::filesystem::path& file, con
 
 bool OpenProjectByCommand(TfrmMain& w, const std::filesystem::path& file, const std::string& password) {
   w.Projects().ChooseOpenPath = [file] { return std::optional<std::string>(file.string()); };
-  auto prompt = ModalAnswer::For<TfrmInputSecret>([&](TfrmInputSecret& d) {
-    if (!password.empty()) {
-      Named<QLineEdit>(d, "edSecret")->setText(QString::fromStdString(password));
-      Named<QPushButton>(d, "BtnSet")->click();
+  // The password prompt gets the password or Cancel; the chip's notices on the way are closed, as
+  // a person reads and closes them.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    auto* prompt = qobject_cast<TfrmInputSecret*>(modal);
+    if (!prompt) {
+      modal->close();
+      return;
     }
-    if (d.isVisible()) Named<QPushButton>(d, "BtnCancel")->click();
+    if (!password.empty()) {
+      Named<QLineEdit>(*prompt, "edSecret")->setText(QString::fromStdString(password));
+      Named<QPushButton>(*prompt, "BtnSet")->click();
+    }
+    if (prompt->isVisible()) Named<QPushButton>(*prompt, "BtnCancel")->click();
   });
+  answer.start(0);
   w.MenuItem("menuOpenProject")->trigger();
   return w.State().ProjectState.ProjectOpen;
 }

@@ -7,7 +7,13 @@
 //   reads the file last opened as its Open read it, whatever the zone's own load read;
 // - a project saved; every tool the chip offers that reaches the programmer, opened and closed
 //   without acting; the buffer, the file's name, Reload, the program counter and the project as
-//   they were; Program.
+//   they were; Program;
+// - a project saved with a password ("Encrypt chip" ticked on a fuse-map chip) and opened without
+//   it: every command of the menus and the zone buttons, the editing commands refused, none
+//   changing the data, the secrets the configuration hides kept out of sight; Program and the
+//   batch wizard (One Touch refuses) give a fresh chip the project's data, secured as saved; opened
+//   with the password, One Touch does too; each damaged copy (a data file flipped, cut or another
+//   design's, the project file cut) is refused with the damaged-data message.
 // Each load leaves the buffer as the file holds it (a load rule's bits as the rule gives them);
 // each Program, on a fresh chip, says it passed and leaves the chip holding what the buffer holds.
 // A25L016 goes both ways between a locked chip's image and an unlocked one.
@@ -15,11 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -34,6 +43,14 @@
 #include "fusebay/mainwindow/ui/frm_secret.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/mainwindow/ui/tests/project_steps.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
+#include "fusebay/operations/ui/frm_program_guide.h"
+#include "fusebay/operations/ui/frm_program_pld.h"
+#include "fusebay/projects/project_file.h"
+#include "protocol/pld_security.h"
+#include "sim/chip/pld_chip.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_files.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 #include "sim/chip/chip_core.h"
@@ -79,6 +96,13 @@ struct SequenceChip {
   // Why the configuration is set again through the chip's form after the reloads, as a person
   // does; empty: it is not.
   const char* configAgain = "";
+  // Stretches of the configuration zone its form keeps out of sight: (offset, length).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden = {};
+  // Bits set in the protected project's design so that it asks for the security a PLD's
+  // "Encrypt chip" gives.
+  std::vector<SetBits> secured = {};
+  // Why One Touch leaves the chip unsecured where Program secures it; empty: it secures it alike.
+  const char* oneTouchUnsecured = "";
 };
 
 // The large chips' designs go as binary files: their Intel HEX files take many times the time.
@@ -91,14 +115,16 @@ const std::vector<SequenceChip>& Catalogue() {
       {.maker = "WINBOND", .chip = "W25Q64JV", .type = {".bin"}},
       {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}},
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
-      {.maker = "MICROCHIP", .chip = "HCS301"},
+      // The encoder words hold the key and the seed.
+      {.maker = "MICROCHIP", .chip = "HCS301", .hidden = {{0, 0x18}}},
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}},
       // Its configuration picks the secret in use, without which Program refuses; its file does not
       // hold it.
       {.maker = "MAXIM", .chip = "DS2460", .type = {".hex", {3}}, .picks = {testing::kDs2460SecretInUse}, .ownZone = 3,
        .kept = {.secretAt = 8, .secretLength = 24},
-       .configAgain = "Clear All Buffers leaves no secret in use, which Program refuses, and the file holds none"},
-      {.maker = "MAXIM", .chip = "DS28E01", .kept = {.secretLength = 8, .ownAt = 16, .ownLength = 8}},
+       .configAgain = "Clear All Buffers leaves no secret in use, which Program refuses, and the file holds none",
+       .hidden = {{8, 24}}},
+      {.maker = "MAXIM", .chip = "DS28E01", .kept = {.secretLength = 8, .ownAt = 16, .ownLength = 8}, .hidden = {{0, 8}}},
       {.maker = "HITACHI", .chip = "HM62256"},
       {.maker = "NXP", .chip = "P89LV51RD2", .type = {".hex", {1, 3}}},
       {.maker = "NXP", .chip = "P89V51RD2", .type = {".hex", {1, 3}}},
@@ -126,7 +152,10 @@ const std::vector<SequenceChip>& Catalogue() {
        .kept = {.fixed = {testing::kOtpSectorByteSet}}, .rules = testing::kOtpLock, .first = {testing::kOtpUnlocked},
        .second = {testing::kOtpLocked}},
       {.maker = "ALTERA", .chip = "EPM3032A", .type = {".pof", {3}},
-       .noDump = "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes"},
+       .noDump = "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes",
+       .secured = {{3, 0, 0xFF, kPldSecuritySet}},
+       .oneTouchUnsecured = "One Touch hands the PLD engine its first content box as the encrypt box, and this chip "
+                            "has no zone behind its array to show there"},
   };
   return chips;
 }
@@ -252,6 +281,243 @@ void SaveProject(TfrmMain& w, const fs::path& file) {
   ASSERT_TRUE(w.State().ProjectState.ProjectOpen);
 }
 
+// --- a protected project ------------------------------------------------------------------------
+
+// The chip in the socket is secured: a PLD's security fuse, another chip's protection.
+bool Secured(ReadDialogRig& r) {
+  const sim::SocketState s = r.unit().State().socket;
+  return r.main().pBasicInfo()->Rules.Pld() ? sim::PldSecured(r.Descriptor(), s) : s.protect;
+}
+
+// The window's data as a short mark: the buffer's CRC and the fuse map's values.
+std::string DataMark(TfrmMain& w) {
+  std::string crc;
+  testing::HexView(w).GetCRC(true, crc);
+  const CFuseMap& map = Named<TBinEdit>(w, "BinEdit1")->Map();
+  std::string fuses(static_cast<std::size_t>(map.Size()), '\0');
+  map.GetBinData(0, map.Size(), reinterpret_cast<std::uint8_t*>(fuses.data()));
+  return crc + "|" + fuses;
+}
+
+// The lines of a window's log.
+std::string LogOf(QDialog& d) {
+  std::string text;
+  const LineMemoModel& lines = Named<TLineMemo>(d, "LineMemo")->Lines();
+  for (std::size_t i = 0; i < lines.Count(); ++i) text += lines.At(i).text + "\n";
+  return text;
+}
+
+// One chip through the batch wizard, its pages as they come: whether the run passed.
+bool ProgramByBatch(ReadDialogRig& r) {
+  bool passed = false;
+  auto answer = ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
+    for (int i = 0; i < 4; ++i) Named<QPushButton>(d, "BtnNext")->click();
+    if (CGuideRun* m = d.Machine()) {
+      passed = testing::RunUntil([&] { return m->Succeeded() + m->Failed() == 1 && m->WaitingForRemoval; }) &&
+               m->Succeeded() == 1;
+      EXPECT_TRUE(passed) << LogOf(d);
+      Named<QPushButton>(d, "BtnNext")->click();
+    }
+    Named<QPushButton>(d, "BtnClose")->click();
+  });
+  Named<QToolButton>(r.main(), "BtnBatch")->click();
+  return answer->answered() == 1 && passed;
+}
+
+// One chip through One Touch with its boxes as they come: whether the counter counted it.
+bool ProgramByOneTouch(ReadDialogRig& r) {
+  bool passed = false;
+  auto answer = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
+    QLineEdit* counter = Named<QLineEdit>(d, "edCNT");
+    const int before = counter->text().toInt();
+    Named<QPushButton>(d, "BtnRun")->click();
+    passed = counter->text().toInt() == before + 1;
+    EXPECT_TRUE(passed) << LogOf(d);
+    Named<QPushButton>(d, "BtnClose")->click();
+  });
+  Named<QToolButton>(r.main(), "BtnOneTouch")->click();
+  return answer->answered() == 1 && passed;
+}
+
+// The menus' commands and the buffer's pop-up menu, by name. Left out: those that end the
+// project or the program, switch the language or reach outside the program.
+std::vector<QAction*> MenuCommands(TfrmMain& w) {
+  static const std::set<std::string> kLeftOut = {"menuExit",  "menuCloseProject", "menuOpenProject", "cnsVersion",
+                                                 "enVersion", "menuHelp",         "menuAutoUpdate",  "menuUpdate"};
+  std::vector<QAction*> out;
+  std::function<void(QMenu&)> walk = [&](QMenu& menu) {
+    for (QAction* a : menu.actions()) {
+      if (a->menu()) {
+        walk(*a->menu());
+      } else if (!a->isSeparator() && !a->objectName().isEmpty() && !kLeftOut.contains(a->objectName().toStdString())) {
+        out.push_back(a);
+      }
+    }
+  };
+  for (QAction* head : w.menuBar()->actions())
+    if (head->menu()) walk(*head->menu());
+  walk(*Named<QMenu>(w, "PopupMenu1"));
+  return out;
+}
+
+// A byte of the chip's data changed: the other design a project's files may be swapped for. The
+// zone (-1: the fuse map).
+int ChangeOneByte(TfrmMain& w) {
+  if (w.pBasicInfo()->Capabilities.fuseMapData) {
+    CFuseMap& map = Named<TBinEdit>(w, "BinEdit1")->Map();
+    const std::uint8_t fuse = map.Value(0) ? 0 : 1;
+    EXPECT_TRUE(map.SetBinData(0, 1, &fuse, true));
+    return -1;
+  }
+  THexEditCtrl& hex = testing::HexView(w);
+  for (int z = 0; z < kZoneCount; ++z) {
+    if (hex.GetZoneSizes(z) < 2 || hex.GetZoneSizes(z) == kNoZone) continue;
+    std::uint8_t byte = 0;
+    EXPECT_TRUE(hex.GetData(z, 1, 1, &byte));
+    byte ^= 0x01;
+    EXPECT_TRUE(hex.SetData(z, 1, 1, &byte, clDefault, true));
+    return z;
+  }
+  return -2;
+}
+
+void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& dir) {
+  TfrmMain& w = r.main();
+  const bool fuseMap = w.pBasicInfo()->Capabilities.fuseMapData;
+  const fs::path file = dir / "protected.opj", other = dir / "other.opj";
+  const bool pld = w.pBasicInfo()->Rules.Pld();
+  ASSERT_NO_FATAL_FAILURE(testing::SetBitsIn(w, c.secured));
+  if (pld) {
+    // The program dialog keeps its boxes when it closes: the project keeps them so.
+    auto program = ModalAnswer::For<TfrmProgramPLD>([](TfrmProgramPLD& d) {
+      Named<QCheckBox>(d, "ckbParameter1")->setChecked(true);
+      d.reject();
+    });
+    w.MenuItem("menuProgram")->trigger();
+    ASSERT_EQ(1, program->answered());
+  }
+  const int changed = ChangeOneByte(w);
+  if (changed > -2) {
+    ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, other, ""));
+    ChangeOneByte(w);
+  }
+  const Held design = Contents(w);
+  const std::string mark = DataMark(w);
+  ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, file, "pw"));
+
+  // Opened without the password.
+  ASSERT_TRUE(testing::OpenProjectCancellingThePassword(w, file));
+  ASSERT_TRUE(w.State().ProjectState.ProtectMode);
+  ExpectHolds(w, design, "opened protected");
+  for (const auto& [offset, length] : c.hidden) {
+    EXPECT_TRUE(testing::HexView(w).ShowsAsSecret(3, offset) && testing::HexView(w).ShowsAsSecret(3, offset + length - 1))
+        << "a secret in sight at " << offset;
+    EXPECT_FALSE(testing::HexView(w).ShowsAsSecret(3, offset + length));
+  }
+  const auto refusals = [&] {
+    int n = 0;
+    for (const auto& a : r.rig.prompt.asked) n += a.text == Msg(S_ProjectReadonly);
+    return n;
+  };
+  // The buffer's commands a protected project refuses, with one message each.
+  const std::set<std::string> refused = {"menuUndo", "menuRedo", "menuPaste", "rMenuPaste", "menuClearBuff",
+                                         "rmenuClearAll", "menuCloseFile", "menuOpenFile"};
+  for (QAction* command : MenuCommands(w)) {
+    const std::string name = command->objectName().toStdString();
+    SCOPED_TRACE(name);
+    const int before = refusals();
+    {
+      testing::ModalWatch closed;
+      command->trigger();
+    }
+    if (refused.contains(name)) {
+      EXPECT_EQ(before + 1, refusals());
+    }
+    EXPECT_TRUE(w.State().ProjectState.ProtectMode && w.State().ProjectState.ProjectOpen);
+  }
+  for (int zone = 0; zone < kZoneCount && !fuseMap; ++zone) {
+    if (testing::HexView(w).GetZoneSizes(zone) == kNoZone) continue;
+    for (int button : {0, 1}) {
+      const int before = refusals();
+      w.Editing().ZoneButton(zone, button);
+      EXPECT_EQ(before + 1, refusals()) << "zone " << zone << ", button " << button;
+    }
+  }
+  EXPECT_EQ(mark, DataMark(w)) << "no command changed the data";
+
+  // Program, then another way on a fresh chip: the chip holds what Program wrote, secured as it.
+  auto programBoth = [&](const char* way, const std::function<bool()> other, bool unsecured = false) {
+    if (*c.noProgram) return;
+    SCOPED_TRACE(way);
+    SeatFreshChip(r);
+    const testing::Programmed p = testing::Program(r);
+    ASSERT_TRUE(p.ran);
+    EXPECT_TRUE(p.passed) << p.line;
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, p, c.kept, !*c.noDump, "program"));
+    const bool secured = Secured(r);
+    if (pld) {
+      EXPECT_TRUE(secured) << "Encrypt chip as saved";
+    }
+    SeatFreshChip(r);
+    if (!other()) return ADD_FAILURE() << "not programmed";
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, p, c.kept, !*c.noDump, way));
+    EXPECT_EQ(secured && !unsecured, Secured(r));
+  };
+  if (Named<QToolButton>(w, "BtnBatch")->isEnabled())
+    programBoth("the batch wizard, protected", [&] { return ProgramByBatch(r); });
+  EXPECT_EQ(mark, DataMark(w));
+
+  // Opened with the password: editable; One Touch programs as Program does.
+  ASSERT_TRUE(testing::OpenProjectByCommand(w, file, "pw"));
+  EXPECT_FALSE(w.State().ProjectState.ProtectMode);
+  EXPECT_EQ(mark, DataMark(w));
+  if (Named<QToolButton>(w, "BtnOneTouch")->isEnabled()) programBoth("One Touch", [&] { return ProgramByOneTouch(r); }, *c.oneTouchUnsecured);
+
+  // Damaged copies, each refused: the chip selected again, no project open.
+  auto bytesOf = [](const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto write = [](const fs::path& f, const std::string& bytes) { std::ofstream(f, std::ios::binary) << bytes; };
+  const fs::path data = ProjectZoneFile(file, std::max(changed, 0));
+  const std::string project = bytesOf(file), held = changed > -2 ? bytesOf(data) : std::string();
+  // Where the zone's bytes lie in its file (a fuse file: the first fuse list's first fuse).
+  std::size_t first = 0, length = held.size();
+  if (changed == -1) {
+    first = held.find("L000000 ") + 8;
+  } else if (changed >= 0) {
+    const TZoneOption zone = testing::HexView(w).Buffer().GetZoneOption(changed);
+    first = zone.InitAdr;
+    length = zone.Size;
+  }
+  std::string flipped = held;
+  if (changed > -2)
+    flipped[first + 1] = changed == -1 ? (held[first + 1] == '0' ? '1' : '0') : static_cast<char>(held[first + 1] ^ 0x01);
+  struct Damage {
+    const char* what;
+    std::string project, data;
+  };
+  std::vector<Damage> damages = {{"the project file cut", project.substr(0, project.size() / 2), held}};
+  if (changed > -2) {
+    damages.push_back({"a data file flipped", project, flipped});
+    damages.push_back({"a data file cut", project, held.substr(0, first + length / 2)});
+    damages.push_back({"another design's data file", project, bytesOf(ProjectZoneFile(other, std::max(changed, 0)))});
+  }
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    write(file, d.project);
+    if (changed > -2) write(data, d.data);
+    r.rig.prompt.asked.clear();
+    EXPECT_FALSE(testing::OpenProjectCancellingThePassword(w, file));
+    bool told = false;
+    for (const auto& a : r.rig.prompt.asked) told |= a.text == Msg(S_WrongCRC);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(c.chip, w.pBasicInfo()->ChipName);
+    EXPECT_FALSE(w.State().ProjectState.ProtectMode);
+    EXPECT_FALSE(w.MenuItem("menuProjectOption")->isEnabled());
+  }
+}
+
 class CatalogueSequence : public ::testing::TestWithParam<SequenceChip> {};
 
 TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
@@ -342,6 +608,8 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
     ExpectSame(w, window, tool.name);
   }
   ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after the tools"));
+
+  ASSERT_NO_FATAL_FAILURE(ProtectedProject(r, c, dir));
 
   // The files of a row that passed are not kept: a large chip's take hundreds of megabytes.
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
