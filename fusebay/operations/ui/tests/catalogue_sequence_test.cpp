@@ -445,40 +445,47 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
   }
   EXPECT_EQ(mark, DataMark(w)) << "no command changed the data";
 
-  // Program, then another way on a fresh chip: the chip holds what Program wrote, secured as it.
-  auto programBoth = [&](const char* way, const std::function<bool()> other, bool unsecured = false) {
-    if (*c.noProgram) return;
-    SCOPED_TRACE(way);
+  // Program on a fresh chip, then each other way on another: every chip holds what Program wrote,
+  // secured as Program secured it.
+  testing::Programmed programmed;
+  bool secured = false;
+  if (!*c.noProgram) {
     SeatFreshChip(r);
-    const testing::Programmed p = testing::Program(r);
-    ASSERT_TRUE(p.ran);
-    EXPECT_TRUE(p.passed) << p.line;
-    ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, p, c.kept, !*c.noDump, "program"));
-    const bool secured = Secured(r);
+    programmed = testing::Program(r);
+    ASSERT_TRUE(programmed.ran);
+    EXPECT_TRUE(programmed.passed) << programmed.line;
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, programmed, c.kept, !*c.noDump, "program, protected"));
+    secured = Secured(r);
     if (pld) {
       EXPECT_TRUE(secured) << "Encrypt chip as saved";
     }
+  }
+  auto programAlike = [&](const char* way, const char* button, const std::function<bool()>& run, bool unsecured) {
+    if (*c.noProgram || !Named<QToolButton>(w, button)->isEnabled()) return;
+    SCOPED_TRACE(way);
     SeatFreshChip(r);
-    if (!other()) return ADD_FAILURE() << "not programmed";
-    ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, p, c.kept, !*c.noDump, way));
+    if (!run()) return ADD_FAILURE() << "not programmed";
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, programmed, c.kept, !*c.noDump, way));
     EXPECT_EQ(secured && !unsecured, Secured(r));
   };
-  if (Named<QToolButton>(w, "BtnBatch")->isEnabled())
-    programBoth("the batch wizard, protected", [&] { return ProgramByBatch(r); });
+  programAlike("the batch wizard, protected", "BtnBatch", [&] { return ProgramByBatch(r); }, false);
   EXPECT_EQ(mark, DataMark(w));
 
-  // Opened with the password: editable; One Touch programs as Program does.
+  // Opened with the password: editable; One Touch programs as Program did.
   ASSERT_TRUE(testing::OpenProjectByCommand(w, file, "pw"));
   EXPECT_FALSE(w.State().ProjectState.ProtectMode);
   EXPECT_EQ(mark, DataMark(w));
-  if (Named<QToolButton>(w, "BtnOneTouch")->isEnabled()) programBoth("One Touch", [&] { return ProgramByOneTouch(r); }, *c.oneTouchUnsecured);
+  programAlike("One Touch", "BtnOneTouch", [&] { return ProgramByOneTouch(r); }, *c.oneTouchUnsecured);
 
   // Damaged copies, each refused: the chip selected again, no project open.
   auto bytesOf = [](const fs::path& f) {
-    std::ifstream in(f, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes(fs::file_size(f), '\0');
+    std::ifstream(f, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
   };
-  auto write = [](const fs::path& f, const std::string& bytes) { std::ofstream(f, std::ios::binary) << bytes; };
+  auto write = [](const fs::path& f, const std::string& bytes) {
+    std::ofstream(f, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
   const fs::path data = ProjectZoneFile(file, std::max(changed, 0));
   const std::string project = bytesOf(file), held = changed > -2 ? bytesOf(data) : std::string();
   // Where the zone's bytes lie in its file (a fuse file: the first fuse list's first fuse).
