@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/disk_names.h"
+
 namespace fb::datafile {
 
 CFileSource::~CFileSource() {
@@ -17,7 +19,7 @@ ErrorCode CFileSource::Open(const std::filesystem::path& file) {
   size_ = 0;
   // Opened without waiting, and looked at before anything is read: a FIFO would wait for a
   // writer, a device could be read for ever, a folder is no data file.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(OnDiskPath(file).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return ec::FileMissing;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||

@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Known(comm.ReadAtAddress(0x10, 8, few));
   bool match = false;
   Known(comm.Ds2460Mac(match));
-  Known(comm.ProgramDs28e01(0, nullptr));
+  Known(comm.ProgramDs28e01(0, 0, 40, nullptr));
   chip->Opcode[fb::kOpProgram0] = 0x43;
   Known(comm.ProgramZone(0, 40, buffer.data(), 0, nullptr, 0));
   Known(comm.ReadZone(0, 40, buffer.data(), 0, nullptr, 0));

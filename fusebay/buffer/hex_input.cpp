@@ -201,7 +201,7 @@ CHexInput::TypeResult CHexInput::TypeChar(std::uint8_t ch) {
     nibble = c.sector == HS_Char ? 0 : 1;
   }
   // Handlers of the change still see the typed byte as the focus.
-  buffer_.SetData(z, off, 1, &byte, true);
+  buffer_.TypeData(z, off, byte);
   PlaceCaret(z, next, c.sector, nibble, c.shown);
   buffer_.OnPositionChange.Fire(z, g.shape.initAdr + off);
   return TypeResult::Written;

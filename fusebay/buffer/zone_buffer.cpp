@@ -147,8 +147,18 @@ bool CZoneBuffer::StoreData(int nZ, std::uint32_t offset, std::uint32_t len,
 
 bool CZoneBuffer::SetData(int nZ, std::uint32_t adr, std::uint32_t len, const std::uint8_t* data,
                           bool force) {
+  return Write(nZ, adr, len, data, force, true);
+}
+
+bool CZoneBuffer::TypeData(int nZ, std::uint32_t offset, std::uint8_t byte) {
+  return Write(nZ, offset, 1, &byte, true, false);
+}
+
+bool CZoneBuffer::Write(int nZ, std::uint32_t adr, std::uint32_t len, const std::uint8_t* data, bool force,
+                        bool endsUndo) {
   if (!force && Blocked()) return false;
   if (!StoreData(nZ, adr, len, data)) return false;
+  if (endsUndo && len) UndoZero();
   OnProtectedChange.Fire(nZ, adr);
   Notify(ViewChange::Repaint);
   return true;
@@ -200,6 +210,7 @@ bool CZoneBuffer::FillBlock(unsigned nZ, std::uint32_t bgnAdr, std::uint32_t len
         p[i] = static_cast<std::uint8_t>(value >> (8 * (i % unitBytes)));
     }
     MaskStored(z, start, n);
+    UndoZero();
     wrote = true;
   }
   OnProtectedChange.Fire(caret_.zone, caret_.offset);
@@ -251,7 +262,10 @@ bool CZoneBuffer::FillData(int style) {
       from = size;  // other values write nothing
       break;
   }
-  if (from < size) MaskStored(z, from, size - from);
+  if (from < size) {
+    MaskStored(z, from, size - from);
+    UndoZero();
+  }
   Notify(ViewChange::Repaint);
   OnProtectedChange.Fire(nZ, s);
   return true;
@@ -313,14 +327,14 @@ bool CZoneBuffer::SwapZone(int nZ, int bits) {
 
 bool CZoneBuffer::ExchangeBuf(int nZ, int bits) {
   if (Blocked() || (bits != 16 && bits != 32 && bits != 64) || !SwapZone(nZ, bits)) return false;
+  UndoZero();
   SwapDone();
   return true;
 }
 
 bool CZoneBuffer::ExchangeBuf(int bits) {
   if (Blocked() || (bits != 16 && bits != 32 && bits != 64)) return false;
-  for (int i = 0; i < kZoneCount && SwapZone(i, bits); ++i) {
-  }
+  for (int i = 0; i < kZoneCount && SwapZone(i, bits); ++i) UndoZero();
   SwapDone();
   return true;
 }

@@ -66,7 +66,9 @@ class CZoneBuffer : public IZoneData {
     return GetData(nZ, adr, len, buf);
   }
   // False, nothing written and no event, when the range passes the zone's end, or without force
-  // while read-only or locked. Fires OnProtectedChange(nZ, adr), also for 0 bytes.
+  // while read-only or locked. Fires OnProtectedChange(nZ, adr), also for 0 bytes. Bytes written
+  // this way (a read, a paste, a form, a plug-in) empty the undo log: an undo would put back a
+  // byte typed over an older content.
   bool SetData(int nZ, std::uint32_t adr, std::uint32_t len, const std::uint8_t* data,
                bool force) override;
   bool SetData(int nZ, std::uint32_t adr, std::uint32_t len, const std::uint8_t* data, TColor,
@@ -92,6 +94,7 @@ class CZoneBuffer : public IZoneData {
   std::uint64_t DeviceAdrOfOffset(int nZ, std::uint32_t offset) const;
 
   // --- fills ---------------------------------------------------------------------------------
+  // The fills and the byte swap empty the undo log as SetData does.
   // A value of unitBytes (1 to 8) bytes, least significant first, repeated over len units from
   // device address bgnAdr; cut at the zone's end. False when nothing could be written.
   bool FillBlock(unsigned nZ, std::uint32_t bgnAdr, std::uint32_t len, int unitBytes,
@@ -196,7 +199,11 @@ class CZoneBuffer : public IZoneData {
 
   // Records the byte of the focused zone at offset before the view changes it by typing.
   bool AppendData(std::uint32_t offset);
-  // False when there is nothing to undo / redo, or while read-only or locked.
+  // The view's write of a typed byte, recorded by AppendData before: SetData by force that keeps
+  // the undo log.
+  bool TypeData(int nZ, std::uint32_t offset, std::uint8_t byte);
+  // False when there is nothing to undo / redo, or while read-only or locked. A byte put back
+  // fires OnProtectedChange like any other change.
   bool UndoData();
   bool RedoData();
   void UndoZero();
@@ -271,6 +278,8 @@ class CZoneBuffer : public IZoneData {
   std::uint8_t NextRandom();
   void Notify(ViewChange change) const { OnViewChange.Fire(change); }
   bool SwapUndoRecord(UndoRecord& rec);
+  bool Write(int nZ, std::uint32_t adr, std::uint32_t len, const std::uint8_t* data, bool force,
+             bool endsUndo);
   bool FindFrom(unsigned nZ, std::uint64_t from, const std::uint8_t* pattern, int len);
   bool SwapZone(int nZ, int bits);
   void SwapDone();

@@ -98,6 +98,8 @@ bool CZoneBuffer::SwapUndoRecord(UndoRecord& rec) {
   std::swap(z.data[rec.offset], rec.saved);
   SetCaret(rec.caret);
   Notify(ViewChange::CaretMoved);
+  // The checksum, the configuration shown and the form follow the byte put back.
+  OnProtectedChange.Fire(rec.zone, rec.offset);
   return true;
 }
 

@@ -356,10 +356,11 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // confirmation did not come. Result: 0, 0x91029 when byte 32 chooses none (nothing to
   // confirm, nothing sent), or the link's failure.
   ErrorCode Ds2460Mac(bool& match);
-  // Writes zone 0..3 of a DS28E01 block by block, each with its code: 0, 0x91007 at the first
+  // Writes the blocks of zone 0..3 of a DS28E01 that the zone's bytes [start, start + length)
+  // touch (WrittenSpan), each whole from the buffer and with its code: 0, 0x91007 at the first
   // failing step (the blocks before stay written), 0x91001 for a zone whose size is not a
   // multiple of 8 (nothing sent) or when the buffer cannot supply the bytes.
-  ErrorCode ProgramDs28e01(int zone, IProgress* bar);
+  ErrorCode ProgramDs28e01(int zone, std::uint32_t start, std::uint32_t length, IProgress* bar);
 
   // --- zone operations (basic_comm_zones.cpp): the zone work of the protocol chosen for the
   // zone's opcode, with the chip-family exceptions around it. Device address of the first byte:
@@ -376,6 +377,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // The DS2460's secret in use, zone 3 byte 32 of the buffer (0: none); none when the buffer
   // cannot give it.
   std::optional<std::uint8_t> Ds2460Selector();
+  // The DS2460 secret a selector chooses, counted from 1 (2 and 3 their own, any other nonzero
+  // value the first); 0 for none.
+  static int Ds2460SecretNumber(std::uint8_t selector);
   // VerifyZone of the zone compares nothing and succeeds: a CYPSOC's zone 1, an HR6P67's zone 3 in
   // the configuration states that cannot be read back.
   bool ZoneVerifySkipped(int zone);

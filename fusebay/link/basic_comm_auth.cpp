@@ -42,6 +42,11 @@ std::array<std::uint8_t, kSha1BlockBytes> SecretBlock(std::span<const std::uint8
 
 }  // namespace
 
+int CBasicComm::Ds2460SecretNumber(std::uint8_t selector) {
+  if (selector == 0) return 0;
+  return selector == 2 || selector == 3 ? selector : 1;
+}
+
 ErrorCode CBasicComm::Ds2460Mac(bool& match) {
   match = false;
   std::array<std::uint8_t, kSecretsAndSelector> zone3{};
@@ -53,7 +58,7 @@ ErrorCode CBasicComm::Ds2460Mac(bool& match) {
   const std::uint8_t selector = zone3[kSecretsAndSelector - 1];
   // No secret chosen for use: none was written, and there is nothing to confirm.
   if (selector == 0) return ec::NoSecretInUse;
-  const std::size_t first = (selector == 2 || selector == 3 ? selector - 1u : 0u) * kSecretBytes;
+  const std::size_t first = static_cast<std::size_t>(Ds2460SecretNumber(selector) - 1) * kSecretBytes;
   block = SecretBlock(std::span(zone3).subspan(first, kSecretBytes));
   Sha1Transform(block, code);
   std::vector<std::uint8_t> payload{0x00, 0x00, selector};
@@ -83,12 +88,17 @@ bool CBasicComm::AuthExchange(int opcode, bool dataIn, std::uint32_t address,
   return ReadStatus(DeviceIndex(), status, kAuthTimeoutMs) == ec::Ok && status[2] == link::kStatusDone;
 }
 
-ErrorCode CBasicComm::ProgramDs28e01(int zone, IProgress* bar) {
+ErrorCode CBasicComm::ProgramDs28e01(int zone, std::uint32_t start, std::uint32_t length, IProgress* bar) {
   if (zone < 0 || zone >= kZoneCount || !app_.zones) return ec::BadRequest;
   const tgZoneInfo& z = Chip().Zone[static_cast<std::size_t>(zone)];
   // A zone that ends inside a block would leave its last bytes unwritten.
   if (z.Size < 0 || z.Size % static_cast<int>(kBlockBytes) != 0) return ec::BadRequest;
-  const int blocks = z.Size / static_cast<int>(kBlockBytes);
+  // Only the blocks the range touches: the chip's bytes outside them stay as they are.
+  const ZoneSpan span = WrittenSpan(Chip().Capabilities, {start, length}, static_cast<std::uint32_t>(z.Size));
+  const int firstBlock = static_cast<int>(span.start / kBlockBytes);
+  const int blocks = static_cast<int>(std::min<std::uint64_t>(std::uint64_t{span.start} + span.length,
+                                                              static_cast<std::uint64_t>(z.Size)) /
+                                      kBlockBytes);
   std::array<std::uint8_t, kSecretBytes> secret{};
   std::array<std::uint8_t, kSha1BlockBytes> hashInput{};
   std::array<std::uint8_t, kSha1CodeBytes> code{};
@@ -103,7 +113,7 @@ ErrorCode CBasicComm::ProgramDs28e01(int zone, IProgress* bar) {
   if (!AuthExchange(kLoadSecret, false, 0, secret)) return ec::Program;
   const bool configuration = zone == 3;
   const int step = configuration ? 1 : 0;  // zone 3 opcodes follow the others'
-  for (int b = configuration ? 1 : 0; b < blocks; ++b) {
+  for (int b = std::max(firstBlock, configuration ? 1 : 0); b < blocks; ++b) {
     // Block 0 of zone 3 holds the secret, block 2 is not written.
     if (configuration && b == 2) continue;
     const std::uint32_t offset = static_cast<std::uint32_t>(b) * kBlockBytes;

@@ -44,7 +44,9 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
     if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3 && bar) bar->AddProgress(chip.Zone[3].Size);
     return ec::Ok;
   }
-  if (chip.Rules.Has(ChipRule::Ds28e01Mac)) return ProgramDs28e01(zone, bar);
+  if (chip.Rules.Has(ChipRule::Ds28e01Mac))
+    return ProgramDs28e01(zone, static_cast<std::uint32_t>(ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base)),
+                          length, bar);
   std::array<std::uint8_t, kDs2460Bytes> secrets{};
   SecretWipe wipe(secrets);
   if (chip.Rules.Has(ChipRule::Ds2460) && zone == 3) {

@@ -1,5 +1,7 @@
 #include "fusebay/link/chip_capabilities.h"
 
+#include <algorithm>
+
 namespace fb {
 
 ChipCapabilities CapabilitiesFor(const ChipRules& rules) {
@@ -25,7 +27,17 @@ ChipCapabilities CapabilitiesFor(const ChipRules& rules) {
   c.oneTouchBlankPlace = !lpc900 && !p89v5 && !icp;
   c.offlineBlank = !icp;
   c.autoProgram = !lpc900;
+  c.writeBlock = rules.Has(ChipRule::Ds28e01Mac) ? 8 : 0;
   return c;
+}
+
+ZoneSpan WrittenSpan(const ChipCapabilities& caps, ZoneSpan span, std::uint32_t zoneSize) {
+  if (caps.writeBlock == 0 || span.length == 0) return span;
+  const std::uint64_t block = caps.writeBlock;
+  const std::uint64_t first = span.start / block * block;
+  const std::uint64_t end = (std::uint64_t{span.start} + span.length + block - 1) / block * block;
+  const std::uint64_t last = std::min<std::uint64_t>(end, std::max<std::uint64_t>(zoneSize, span.start + span.length));
+  return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last - first)};
 }
 
 std::string CapabilitiesText(const ChipCapabilities& c) {
@@ -50,6 +62,7 @@ std::string CapabilitiesText(const ChipCapabilities& c) {
   flag(c.offlineBlank, "offlineBlank");
   flag(c.autoProgram, "autoProgram");
   flag(c.fuseMapData, "fuseMapData");
+  if (c.writeBlock) s += " writeBlock=" + std::to_string(c.writeBlock);
   return s;
 }
 

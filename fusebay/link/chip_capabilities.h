@@ -52,11 +52,27 @@ struct ChipCapabilities {
   // The main menu offers Auto Program (when the model and the chip's ID allow it) for every
   // family but LPC900, whose parts are programmed through their own ISP tools.
   bool autoProgram = true;
+  // The chip takes writes only in whole blocks of this many bytes (a DS28E01 signs each 8-byte
+  // block); 0: byte by byte.
+  std::uint32_t writeBlock = 0;
 
   bool operator==(const ChipCapabilities&) const = default;
 };
 
 ChipCapabilities CapabilitiesFor(const ChipRules& rules);
+
+// A stretch of a zone in bytes from the zone's first byte.
+struct ZoneSpan {
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+  bool operator==(const ZoneSpan&) const = default;
+};
+
+// What a write of span puts on the chip in a zone of zoneSize bytes: for a chip written in whole
+// blocks every block the span touches, whole (its bytes outside the span as the buffer holds
+// them), cut at the zone's end; otherwise the span itself. The runs program and verify this, and
+// the link writes these blocks.
+ZoneSpan WrittenSpan(const ChipCapabilities& caps, ZoneSpan span, std::uint32_t zoneSize);
 
 // One line naming every field, for tables and test output.
 std::string CapabilitiesText(const ChipCapabilities& caps);

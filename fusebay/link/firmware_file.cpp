@@ -71,6 +71,15 @@ bool VersionInBlock(std::span<const std::uint8_t> block, std::string_view text, 
   return false;
 }
 
+bool PartForThisProgrammer(std::span<const std::uint8_t> file, bool online) {
+  const std::size_t at = online ? kOnlinePartAt : kOfflinePartAt;
+  int major = 0, minor = 0, titledMajor = 0, titledMinor = 0;
+  if (file.size() < at + kPartHeaderSize || !FileVersion(file, online, major, minor)) return false;
+  return VersionInBlock(file.subspan(at, kPartHeaderSize), online ? kOnlineTitle : kOfflineTitle, titledMajor,
+                        titledMinor) &&
+         titledMajor == major && titledMinor == minor;
+}
+
 bool PreparePart(std::span<const std::uint8_t> file, std::size_t partAt, std::span<std::uint8_t> buffer) {
   if (buffer.size() < kPartSize || file.size() < partAt + kPartSize) return false;
   std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(partAt), kPartSize, buffer.begin());

@@ -18,6 +18,10 @@ namespace fb {
 namespace firmware {
 
 inline constexpr std::string_view kUpdateFileName = "B3K_UPDATE";
+// What the programmer's version block, and each part's header, names a part of this programmer's
+// firmware by; its version follows at once ("Briskcut 3300U CV1.2").
+inline constexpr std::string_view kOnlineTitle = "Briskcut 3300U CV";
+inline constexpr std::string_view kOfflineTitle = "Briskcut 3300U SV";
 inline constexpr std::size_t kHeaderSize = 192;
 inline constexpr std::size_t kOnlineMajorAt = 81, kOnlineMinorAt = 83;
 inline constexpr std::size_t kOfflineMajorAt = 145, kOfflineMinorAt = 147;
@@ -47,6 +51,10 @@ bool FileVersion(std::span<const std::uint8_t> file, bool online, int& major, in
 // text followed at once by the major digit, one separator and the minor digit, anywhere in block.
 bool VersionInBlock(std::span<const std::uint8_t> block, std::string_view text, int& major,
                     int& minor);
+// The part of the file (online or offline) is this programmer's, of the version the file's header
+// gives: its part header names the part's title with that version. A part made for another
+// programmer model is not.
+bool PartForThisProgrammer(std::span<const std::uint8_t> file, bool online);
 // The part at partAt copied into buffer (64 KiB) and stamped. False when the part holds nothing
 // after its header or more than fits its flash place, or the file is too short.
 bool PreparePart(std::span<const std::uint8_t> file, std::size_t partAt, std::span<std::uint8_t> buffer);

@@ -43,6 +43,9 @@ class CFirmwareUpdater {
   bool GetOfflineFirmwareVersion(int& major, int& minor);
   bool GetFileOnlineFirmwareVersion(int& major, int& minor);
   bool GetFileOfflineFirmwareVersion(int& major, int& minor);
+  // Each update writes nothing unless the update file, its part for this programmer and the files
+  // that go with it can all be read; it succeeds when the programmer then reports the file's
+  // version for the part.
   bool UpdateOnlineFirmware();
   // Firmware before 1.2 gets its settings area laid out afresh; the quantity limits of the
   // projects stored on the programmer's FLASH are kept through it.
@@ -77,6 +80,13 @@ class CFirmwareUpdater {
 
  private:
   bool SendRamPart(int request, const std::vector<std::uint8_t>& image, int first, int last);
+  // The programmer reports the update file's version for the part.
+  bool RunsFileVersion(std::span<const std::uint8_t> file, bool online);
+  bool ReadPinTestStreams(std::vector<std::uint8_t>& up, std::vector<std::uint8_t>& down);
+  bool ReadFpgaCrc(std::vector<std::uint8_t>& crc);
+  bool WritePinTestStreams(const std::vector<std::uint8_t>& up, const std::vector<std::uint8_t>& down);
+  bool WriteUpdateBlocks(std::span<const std::uint8_t> file);
+  bool WriteFpgaCrc(const std::vector<std::uint8_t>& crc);
   // The quantity table the offline update lays out: the stored projects' entries as they are,
   // "no limit" for the others. False when the programmer's EEPROM could not be read.
   bool FreshQuantityTable(std::vector<std::uint8_t>& table);

@@ -15,8 +15,8 @@ namespace fb {
 
 namespace {
 
-constexpr std::string_view kOnlineText = "Briskcut 3300U CV";
-constexpr std::string_view kOfflineText = "Briskcut 3300U SV";
+constexpr std::string_view kOnlineText = firmware::kOnlineTitle;
+constexpr std::string_view kOfflineText = firmware::kOfflineTitle;
 
 constexpr std::uint32_t kOnlineFlash = 0x10000;
 constexpr std::uint32_t kOfflineFlash = 0x20000;
@@ -102,20 +102,30 @@ bool CFirmwareUpdater::CheckFirmwareVersion() {
 
 bool CFirmwareUpdater::UpdateOnlineFirmware() {
   auto lock = transport_.LockLink();
+  // The part is read, stamped and found to be this programmer's before anything is written: a
+  // file that cannot serve leaves the programmer as it was.
+  std::vector<std::uint8_t> file, part(firmware::kPartSize);
+  if (!firmware::ReadUpdateFile(file) || !firmware::PartForThisProgrammer(file, true) ||
+      !firmware::PreparePart(file, firmware::kOnlinePartAt, part))
+    return false;
   std::uint8_t flags = 0;
   if (!ReadMemory(kPartFlags, 1, &flags)) return false;
   // The part is marked invalid until it is written whole.
   std::uint8_t cleared = flags & static_cast<std::uint8_t>(~kOnlineValid);
   if (!WriteMemory(kPartFlags, 1, &cleared)) return false;
-  std::vector<std::uint8_t> part(firmware::kPartSize);
-  if (!PrepareOnlinePart(part)) return false;
   if (!WriteFlashRegion(kOnlineFlash, firmware::kPartFlashLength, true, part.data())) return false;
   std::uint8_t valid = flags | kOnlineValid;
-  return WriteMemory(kPartFlags, 1, &valid);
+  return WriteMemory(kPartFlags, 1, &valid) && RunsFileVersion(file, true);
 }
 
 bool CFirmwareUpdater::UpdateOfflineFirmware() {
   auto lock = transport_.LockLink();
+  // Everything the update writes is read and checked first, as for the online part.
+  std::vector<std::uint8_t> file, part(firmware::kPartSize), up, down, crc;
+  if (!firmware::ReadUpdateFile(file) || !firmware::PartForThisProgrammer(file, false) ||
+      !firmware::PreparePart(file, firmware::kOfflinePartAt, part) || !ReadPinTestStreams(up, down) ||
+      !ReadFpgaCrc(crc))
+    return false;
   const std::uint8_t mark[2] = {0x1F, 0x80};
   if (!WriteMemory(kOfflineMark, 2, mark)) return false;
   if (state_.OfflineFirmwareVersion() < kFreshSettingsBelow) {
@@ -131,13 +141,19 @@ bool CFirmwareUpdater::UpdateOfflineFirmware() {
   if (!ReadMemory(kPartFlags, 1, &flags)) return false;
   std::uint8_t cleared = flags & static_cast<std::uint8_t>(~kOfflineValid);
   if (!WriteMemory(kPartFlags, 1, &cleared)) return false;
-  std::vector<std::uint8_t> part(firmware::kPartSize);
-  if (!PrepareOfflinePart(part) ||
-      !WriteFlashRegion(kOfflineFlash, firmware::kPartFlashLength, true, part.data()) ||
-      !WritePinTestData() || !WriteUpdateBlocks() || !WriteFpgaCrc())
+  if (!WriteFlashRegion(kOfflineFlash, firmware::kPartFlashLength, true, part.data()) ||
+      !WritePinTestStreams(up, down) || !WriteUpdateBlocks(file) || !WriteFpgaCrc(crc))
     return false;
   std::uint8_t valid = flags | kOfflineValid;
-  return WriteMemory(kPartFlags, 1, &valid);
+  return WriteMemory(kPartFlags, 1, &valid) && RunsFileVersion(file, false);
+}
+
+bool CFirmwareUpdater::RunsFileVersion(std::span<const std::uint8_t> file, bool online) {
+  // The programmer reports the part it marked valid at once: an update it did not take (a part it
+  // does not run) keeps the version it had.
+  int major = 0, minor = 0, fileMajor = 0, fileMinor = 0;
+  const bool read = online ? GetOnlineFirmwareVersion(major, minor) : GetOfflineFirmwareVersion(major, minor);
+  return read && firmware::FileVersion(file, online, fileMajor, fileMinor) && major == fileMajor && minor == fileMinor;
 }
 
 bool CFirmwareUpdater::FreshQuantityTable(std::vector<std::uint8_t>& table) {
@@ -163,19 +179,32 @@ bool CFirmwareUpdater::PrepareOfflinePart(std::span<std::uint8_t> buffer) {
   return firmware::ReadUpdateFile(file) && firmware::PreparePart(file, firmware::kOfflinePartAt, buffer);
 }
 
-bool CFirmwareUpdater::WritePinTestData() {
+bool CFirmwareUpdater::ReadPinTestStreams(std::vector<std::uint8_t>& up, std::vector<std::uint8_t>& down) {
   // A stream too long for its slot is refused rather than cut.
+  return firmware::ReadProgramFile("Data\\PINs_PullUp.bit", up, firmware::kSlotLength) &&
+         firmware::ReadProgramFile("Data\\PINs_PullDown.bit", down, firmware::kSlotLength);
+}
+
+bool CFirmwareUpdater::ReadFpgaCrc(std::vector<std::uint8_t>& crc) {
+  return firmware::ReadProgramFile("Data\\FPGA_CRC.bit", crc, firmware::kSlotLength);
+}
+
+bool CFirmwareUpdater::WritePinTestData() {
   std::vector<std::uint8_t> up, down;
-  if (!firmware::ReadProgramFile("Data\\PINs_PullUp.bit", up, firmware::kSlotLength) ||
-      !firmware::ReadProgramFile("Data\\PINs_PullDown.bit", down, firmware::kSlotLength))
-    return false;
+  return ReadPinTestStreams(up, down) && WritePinTestStreams(up, down);
+}
+
+bool CFirmwareUpdater::WritePinTestStreams(const std::vector<std::uint8_t>& up, const std::vector<std::uint8_t>& down) {
   return WriteFlashRegion(kPullUpFlash, static_cast<int>(up.size()), true, up.data()) &&
          WriteFlashRegion(kPullDownFlash, static_cast<int>(down.size()), false, down.data());
 }
 
 bool CFirmwareUpdater::WriteUpdateBlocks() {
   std::vector<std::uint8_t> file;
-  if (!firmware::ReadUpdateFile(file)) return false;
+  return firmware::ReadUpdateFile(file) && WriteUpdateBlocks(file);
+}
+
+bool CFirmwareUpdater::WriteUpdateBlocks(std::span<const std::uint8_t> file) {
   const int n = static_cast<int>(firmware::kBlockSize);
   return WriteFlashRegion(kBlock34000Flash, n, false, file.data() + firmware::kBlock34000At) &&
          WriteFlashRegion(kBlock35000Flash, n, false, file.data() + firmware::kBlock35000At);
@@ -183,7 +212,10 @@ bool CFirmwareUpdater::WriteUpdateBlocks() {
 
 bool CFirmwareUpdater::WriteFpgaCrc() {
   std::vector<std::uint8_t> crc;
-  if (!firmware::ReadProgramFile("Data\\FPGA_CRC.bit", crc, firmware::kSlotLength)) return false;
+  return ReadFpgaCrc(crc) && WriteFpgaCrc(crc);
+}
+
+bool CFirmwareUpdater::WriteFpgaCrc(const std::vector<std::uint8_t>& crc) {
   return WriteFlashRegion(kFpgaCrcFlash, static_cast<int>(crc.size()), false, crc.data());
 }
 

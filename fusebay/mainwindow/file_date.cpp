@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/disk_names.h"
+
 namespace fb {
 
 std::string GetFileDateText(const std::filesystem::path& file, FileDateKind which, bool dotted) {
   std::time_t when = std::time(nullptr);
   struct statx sx {};
-  if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+  if (::statx(AT_FDCWD, OnDiskPath(file).c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
     switch (which) {
       case FileDateKind::Creation:
         when = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;

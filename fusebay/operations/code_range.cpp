@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/messages.h"
+#include "base/text.h"
 #include "fusebay/link/option_text.h"
 
 namespace fb {
@@ -42,6 +44,15 @@ std::optional<CodeRange> CodeRangeOf(const tgZoneInfo& z, std::string_view begin
 bool CodeRangeInZone(const tgZoneInfo& z, std::uint32_t start) {
   const std::int64_t end = std::int64_t{z.End} * (z.WordMode ? 2 : 1);
   return end >= static_cast<std::int64_t>(start);
+}
+
+std::string WholeBlocksText(const CBasicInfo& chip, ZoneSpan written) {
+  const tgZoneInfo& z = chip.Zone[0];
+  const std::uint64_t unit = z.WordMode ? 2 : 1, base = static_cast<std::uint32_t>(z.Begin);
+  const std::uint64_t first = base + written.start / unit;
+  const std::uint64_t last = base + (std::uint64_t{written.start} + written.length) / unit - (written.length ? 1 : 0);
+  return Txt(T_RangeInWholeBlocks,
+             {std::to_string(chip.Capabilities.writeBlock), HexUpper(first, 8), HexUpper(last, 8)});
 }
 
 bool CodeZoneOffered(const CBasicInfo& chip) { return !chip.Rules.Has(ChipRule::Hcs301); }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "fusebay/link/basic_info.h"
@@ -27,6 +28,10 @@ std::optional<CodeRange> CodeRangeOf(const tgZoneInfo& zone0, std::string_view b
 
 // The range starts inside zone 0 (its End counted in bytes).
 bool CodeRangeInZone(const tgZoneInfo& zone0, std::uint32_t start);
+
+// What a run says when programming the code range writes more than it (WrittenSpan): the block
+// size and the first and last device address written.
+std::string WholeBlocksText(const CBasicInfo& chip, ZoneSpan written);
 
 // The dialogs offer zone 0's code range for the chip: not for an HCS301, whose zone 0 is no memory
 // of the chip.

@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "fusebay/link/basic_comm.h"
 
 namespace fb {
 namespace {
@@ -27,6 +28,11 @@ std::string VerifyDifferenceText(const tgVerifyResult& list, bool wordZone,
 std::string VerifyDifferenceArea(const tgVerifyResult& list, bool wordZone, const std::string& zoneName) {
   return ZoneName(zoneName) + "(0x" + AddressPart(list.Address[0], wordZone) + HexUpper(list.Read[0], 2) + "/ 0x" +
          HexUpper(list.Expected[0], 2) + ")";
+}
+
+std::string Ds2460MacArea(const std::string& zoneName, std::uint8_t selector) {
+  return ZoneName(zoneName) + "(" + Txt(T_Ds2460MacMismatch, {std::to_string(CBasicComm::Ds2460SecretNumber(selector))}) +
+         ")";
 }
 
 }  // namespace fb

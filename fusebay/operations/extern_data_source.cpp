@@ -61,7 +61,9 @@ bool CExternDataSource::FillFromLoaded(CZoneBuffer& buffer, CFuseMap* fuses) {
   if (ok && fuses) {
     const std::int32_t size = fuses->Size();
     std::vector<std::uint8_t> map(static_cast<std::size_t>(std::max(size, 0)));
+    // A fuse is 0 or 1: any other value would reach the chip as some fuse the map does not show.
     ok = size > 0 && fuses->GetBinData(0, size, map.data()) && entry_(0, size, map.data()) != 0 &&
+         std::ranges::all_of(map, [](std::uint8_t fuse) { return fuse <= 1; }) &&
          fuses->SetBinData(0, size, map.data(), false);
   } else if (ok) {
     // Every zone goes to the library on a copy; the buffer changes only when all came back.

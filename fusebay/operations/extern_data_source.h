@@ -35,7 +35,8 @@ class CExternDataSource {
 
   // Loads the library and fills the buffer from it: each zone of the chip in turn (index 0, 1,
   // ... over the zones it has), or for a PLD the whole fuse map (index 0). Nothing is written
-  // unless every call succeeded; a failure shows "调入文件时出错!".
+  // unless every call succeeded (and, for a PLD, every fuse came back 0 or 1); a failure shows
+  // "调入文件时出错!".
   bool LoadExternData(std::string_view name, CZoneBuffer& buffer, CFuseMap* fuses);
   bool LoadExternData(const PluginFile& file, CZoneBuffer& buffer, CFuseMap* fuses);
   // The same with the library already loaded.

@@ -38,10 +38,16 @@ GuideSensitivity SensitivityFor(int index) {
   return kGuideSensitivities[static_cast<std::size_t>(index)];
 }
 
-bool ParseGuideCount(const std::string& text, const std::string& unlimitedText, std::optional<std::uint32_t>& value) {
+bool IsUnlimitedText(const std::string& text) {
+  const std::string t(TrimBlanks(text));
+  return !t.empty() && (t == Msg(S_Unlimited) || t == InstalledLanguageTexts(false).Msg(S_Unlimited) ||
+                        t == InstalledLanguageTexts(true).Msg(S_Unlimited));
+}
+
+bool ParseGuideCount(const std::string& text, bool unlimitedAllowed, std::optional<std::uint32_t>& value) {
   value.reset();
   const std::string t(TrimBlanks(text));
-  if (t.empty() || t == unlimitedText) return true;
+  if (t.empty() || (unlimitedAllowed && IsUnlimitedText(t))) return true;
   if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   std::uint32_t v = 0;
   const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), v);

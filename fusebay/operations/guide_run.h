@@ -60,9 +60,13 @@ struct GuideSettings {
   int sensitivity = kDefaultSensitivity;
 };
 
-// A count or limit edit's text: empty (after trimming) or the unlimited text means none. False
-// for anything that is not a decimal number of at most 32 bits.
-bool ParseGuideCount(const std::string& text, const std::string& unlimitedText, std::optional<std::uint32_t>& value);
+// The "no limit" text of a limit edit (S_Unlimited) in either language: an edit remembered, or a
+// project saved, in the other language still says no limit.
+bool IsUnlimitedText(const std::string& text);
+// A count or limit edit's text: empty (after trimming), or where a limit may be left open the "no
+// limit" text of either language, means none. False for anything that is not a decimal number of
+// at most 32 bits.
+bool ParseGuideCount(const std::string& text, bool unlimitedAllowed, std::optional<std::uint32_t>& value);
 
 // "工作进度: 33.3%": done x 1000 / expected in tenths of a percent, truncated. 64-bit, so counts
 // near the 32-bit end keep their figure.

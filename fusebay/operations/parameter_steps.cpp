@@ -128,7 +128,11 @@ ErrorCode CProgramModule::VerifyParameter(int box) {
     if (mac) return mac;
     const ErrorCode off = PowerOff();
     Bar().AddProgress(step);
-    if (!passed) return ec::Verify;
+    if (!passed) {
+      // Said without a byte of the secret.
+      ShowVerifyDifference(Msg(S_VerifyNotPass), Ds2460MacArea(chip.Zone[3].Name, links_.comm.Ds2460Selector().value_or(0)));
+      return ec::Verify;
+    }
     return off;
   }
   const Item item = Decode(box);

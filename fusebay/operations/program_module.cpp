@@ -131,7 +131,7 @@ bool CProgramModule::GetAdrRange() {
 std::int32_t CProgramModule::ProgressMaximum() const {
   const CBasicInfo& chip = Chip();
   auto size = [&](int k) { return static_cast<std::uint64_t>(std::max(chip.Zone[static_cast<std::size_t>(k)].Size, 0)); };
-  std::uint64_t total = codeBox_.Checked ? length_ : 0;
+  std::uint64_t total = codeBox_.Checked ? WrittenCode().length : 0;
   if (parameterBoxes_[0].Checked && parameterBoxes_[0].Tag == kTagZone1) total += size(1);
   if (parameterBoxes_[1].Checked && parameterBoxes_[1].Tag == kTagZone2) total += size(2);
   total += size(3);

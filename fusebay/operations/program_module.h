@@ -23,6 +23,7 @@
 #include "fusebay/common/link_host.h"
 #include "fusebay/common/operation_codes.h"
 #include "fusebay/common/sinks.h"
+#include "fusebay/link/chip_capabilities.h"
 #include "fusebay/link/range_types.h"
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/failure_detail.h"
@@ -215,6 +216,9 @@ class CProgramModule {
   ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base);
   // The code box is ticked and its range lies in zone 0 (a chip without a code zone has none).
   bool CodeSelected() const;
+  // The bytes of zone 0 that programming the code range writes, and so those its verify compares:
+  // the range, widened to whole blocks for a chip written in blocks.
+  ZoneSpan WrittenCode() const;
   // Something is ticked that the Program step or the after-list phase writes to the chip: a box
   // whose write the chip's family leaves out (ZoneWriteSkipped) writes nothing.
   bool ProgramsAnything() const;

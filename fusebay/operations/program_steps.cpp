@@ -140,6 +140,12 @@ bool CProgramModule::CodeSelected() const {
   return codeBox_.Checked && length_ > 0 && CodeRangeInZone(Chip().Zone[0], startOffset_);
 }
 
+ZoneSpan CProgramModule::WrittenCode() const {
+  const CBasicInfo& chip = Chip();
+  const auto size = static_cast<std::uint32_t>(std::max(chip.Zone[0].Size, 0)) * (chip.Zone[0].WordMode ? 2u : 1u);
+  return WrittenSpan(chip.Capabilities, {startOffset_, length_}, size);
+}
+
 bool CProgramModule::BoxWrites(const Item& item) const {
   switch (item.kind) {
     case Item::None: return false;
@@ -164,15 +170,19 @@ bool CProgramModule::ProgramsAnything() const {
 }
 
 ErrorCode CProgramModule::Program() {
+  // Blocks the range covers in part are written whole: the user is told which bytes go.
+  if (CodeSelected() && WrittenCode() != ZoneSpan{startOffset_, length_})
+    ShowBgnHint(kCategoryStatus, WholeBlocksText(Chip(), WrittenCode()));
   ShowBgnHint(kCategoryStatus, Msg(S_Programming));
   // A list that programs without anything to program would end in "program OK" over a chip that
   // got nothing.
   if (!ProgramsAnything()) return ec::NothingToProgram;
   if (CodeSelected()) {
+    const ZoneSpan code = WrittenCode();
     if (ErrorCode r = PowerOn()) return r;
     std::vector<std::uint8_t> data;
-    if (!CopyFromBuffer(0, startOffset_, length_, data)) return ec::BadRequest;
-    if (ErrorCode r = links_.comm.ProgramZone(startOffset_, length_, data.data(), 0, &Bar(), ZoneBase(0)))
+    if (!CopyFromBuffer(0, code.start, code.length, data)) return ec::BadRequest;
+    if (ErrorCode r = links_.comm.ProgramZone(code.start, code.length, data.data(), 0, &Bar(), ZoneBase(0)))
       return r;
     if (ErrorCode off = PowerOff()) return off;
     if (ErrorCode r = CheckCRCAfterProgram(0, 0)) return r;
@@ -238,9 +248,11 @@ ErrorCode CProgramModule::Verify() {
     if (lpc900) {
       r = VerifyByCRC();
     } else {
+      // What Program wrote, no more and no less.
+      const ZoneSpan code = WrittenCode();
       std::vector<std::uint8_t> data;
-      if (!CopyFromBuffer(0, startOffset_, length_, data)) return ec::BadRequest;
-      r = links_.comm.VerifyZone(static_cast<int>(startOffset_), static_cast<int>(length_), data.data(),
+      if (!CopyFromBuffer(0, code.start, code.length, data)) return ec::BadRequest;
+      r = links_.comm.VerifyZone(static_cast<int>(code.start), static_cast<int>(code.length), data.data(),
                                  &verifyDiffs_[0], 0, &Bar(), true, static_cast<int>(ZoneBase(0)));
     }
     if (r == ec::Verify) {

@@ -95,6 +95,8 @@ ErrorCode CReadRun::ReportUnshown(ErrorCode code) {
     for (std::size_t k = 0; k < VerifyList.size(); ++k)
       if (VerifyList[k].Count > 0)
         return Difference(code, VerifyDifferenceText(VerifyList[k], chip.Zone[k].WordMode, chip.Zone[k].Name));
+    if (!ConfigVerifyPassed && chip.Rules.Has(ChipRule::Ds2460))
+      return Difference(code, Msg(S_VerifyNotPass) + Ds2460MacArea(chip.Zone[3].Name, links_.comm.Ds2460Selector().value_or(0)));
     if (!ConfigVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + ZoneName(chip.Zone[3].Name));
     if (!CodeVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + ZoneName(chip.Zone[0].Name));
   }

@@ -83,6 +83,20 @@ bool ChipCore::LockHidesReads() const {
          (!p.lockBits || (ProgrammedLockBits() & 0x02));
 }
 
+bool ChipCore::OtpLockByte(std::uint32_t& offset) const {
+  const OtpLock& o = d_.otpLock;
+  if (!o.present) return false;
+  const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(o.lockZone)];
+  return SocketOffset(o.lockZone, static_cast<std::uint32_t>(z.FirstByte() + o.offset), offset);
+}
+
+bool ChipCore::OtpLocked() const {
+  std::uint32_t offset = 0;
+  if (!OtpLockByte(offset)) return false;
+  const SocketZone& zone = ex_.PeekState().socket.zones[static_cast<std::size_t>(d_.otpLock.lockZone)];
+  return (zone.memory.Get(offset) >> d_.otpLock.bit & 1) == 0;
+}
+
 bool ChipCore::SocketOffset(int zone, std::uint32_t address, std::uint32_t& offset) const {
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
   const SocketState& socket = ex_.PeekState().socket;
@@ -160,7 +174,7 @@ std::uint8_t ChipCore::CheckRange(int zone, std::uint32_t address, std::uint64_t
   const ZoneBehaviour& z = d_.zones[static_cast<std::size_t>(zone)];
   if (!z.present || address < z.FirstByte() || address > z.LastByte()) return kChipFailed;
   if (program) {
-    if (LockRefusesProgram()) return kChipProtected;
+    if (LockRefusesProgram() || (zone == d_.otpLock.zone && OtpLocked())) return kChipProtected;
     return kStatusDone;  // padding past the zone's end is dropped
   }
   // The algorithm reads only inside its zone.
@@ -253,6 +267,10 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
       cells[i] = andStyle ? static_cast<std::uint8_t>(cells[i] & value) : value;
     }
   }
+  // The OTP lock bit, once cleared, stays cleared whatever is programmed over it.
+  if (std::uint32_t lock = 0;
+      zone == d_.otpLock.lockZone && OtpLocked() && OtpLockByte(lock) && lock >= at && lock - at < n)
+    cells[lock - at] = static_cast<std::uint8_t>(cells[lock - at] & ~(1u << d_.otpLock.bit));
   memory.Write(at, cells);
   return kStatusDone;
 }
@@ -264,10 +282,17 @@ std::uint8_t ChipCore::EraseChip() {
   if (d_.erase.style == EraseStyle::Sector) return kChipFailed;
   if (!Seated()) return kStatusDone;
   if (LockRefusesErase()) return kChipProtected;
+  // A locked OTP zone keeps its bytes, and its lock bit stays cleared.
+  const bool otpLocked = OtpLocked();
   UnitState& s = ex_.State();
   const std::uint8_t zones = d_.erase.zoneMask;
   for (int k = 0; k < kSocketZones; ++k)
-    if (zones & (1u << k)) s.socket.zones[static_cast<std::size_t>(k)].memory.Erase();
+    if ((zones & (1u << k)) && !(otpLocked && k == d_.otpLock.zone))
+      s.socket.zones[static_cast<std::size_t>(k)].memory.Erase();
+  if (std::uint32_t lock = 0; otpLocked && OtpLockByte(lock)) {
+    SparseMemory& memory = s.socket.zones[static_cast<std::size_t>(d_.otpLock.lockZone)].memory;
+    memory.Set(lock, static_cast<std::uint8_t>(memory.Get(lock) & ~(1u << d_.otpLock.bit)));
+  }
   if (!d_.erase.keepsProtect) s.socket.protect = false;
   return kStatusDone;
 }

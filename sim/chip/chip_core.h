@@ -92,6 +92,10 @@ class ChipCore {
   bool LockHidesReads() const;
   // A lock-bits chip's programmed lock bits (bits 0-2, set = programmed).
   std::uint8_t ProgrammedLockBits() const;
+  // The one-time-programmable zone is locked for good: its lock bit is cleared in the chip.
+  bool OtpLocked() const;
+  // Where the OTP lock's byte lies in the socket's memory of its zone; false without one.
+  bool OtpLockByte(std::uint32_t& offset) const;
 
   const Descriptor& d_;
   Exchange& ex_;

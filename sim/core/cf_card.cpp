@@ -73,8 +73,13 @@ bool CfCard::Load(const std::map<std::string, std::string, std::less<>>& keys, B
     std::uint64_t index = 0;
     auto r = std::from_chars(number.data(), number.data() + number.size(), index);
     MemoryBlock chunk;
-    if (r.ec != std::errc() || r.ptr != number.data() + number.size() ||
-        index >= (std::uint64_t{sectors} * kSector + kChunk - 1) / kChunk || !blocks.Take(it->second, kChunk, chunk))
+    const std::uint64_t chunks = (std::uint64_t{sectors} * kSector + kChunk - 1) / kChunk;
+    if (r.ec == std::errc() && r.ptr == number.data() + number.size() && index >= chunks) {
+      if (why)
+        *why = BlockPastMemoryProblem(it->first, "the CF card of " + std::to_string(sectors) + " sectors", chunks);
+      return false;
+    }
+    if (r.ec != std::errc() || r.ptr != number.data() + number.size() || !blocks.Take(it->second, kChunk, chunk))
       return false;
     chunks_[index] = std::move(chunk);
   }

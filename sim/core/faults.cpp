@@ -76,6 +76,13 @@ void SaveFaults(const Faults& faults, std::ostream& out) {
   }
 }
 
+std::vector<std::string> FaultKeys() {
+  Faults f;
+  std::vector<std::string> keys;
+  for (const Line& line : Lines(f)) keys.emplace_back(line.key);
+  return keys;
+}
+
 bool LoadFaults(const std::map<std::string, std::string, std::less<>>& keys, Faults& faults) {
   faults = Faults{};
   for (const Line& line : Lines(faults)) {

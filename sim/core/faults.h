@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace fb::sim {
 
@@ -128,6 +129,8 @@ struct Faults {
 // The faults' lines of a unit state file (only those armed), and reading them back from the
 // file's keys: a unit kept in a state folder carries its faults to every program that shares it.
 void SaveFaults(const Faults& faults, std::ostream& out);
+// The key of every fault's line.
+std::vector<std::string> FaultKeys();
 bool LoadFaults(const std::map<std::string, std::string, std::less<>>& keys, Faults& faults);
 
 }  // namespace fb::sim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "sim/core/state_bounds.h"
 #include "sim/core/unit_state.h"
 
 namespace fb::sim {
@@ -110,16 +111,22 @@ std::uint64_t FlashBlockBytes(const std::map<std::string, std::string, std::less
 }
 
 bool LoadProgrammerFlash(const std::map<std::string, std::string, std::less<>>& keys,
-                         ProgrammerFlash& flash, BlockReader& blocks) {
+                         ProgrammerFlash& flash, BlockReader& blocks, std::string* why) {
   flash = ProgrammerFlash{};
+  constexpr std::uint32_t kSectors = ProgrammerFlash::kSize / ProgrammerFlash::kSectorSize;
   for (auto it = keys.lower_bound(kSectorKey); it != keys.end() && it->first.starts_with(kSectorKey);
        ++it) {
     std::string_view number = std::string_view(it->first).substr(kSectorKey.size());
-    std::uint32_t index = 0;
+    std::uint64_t index = 0;
     auto r = std::from_chars(number.data(), number.data() + number.size(), index);
     MemoryBlock sector;
+    if (r.ec == std::errc() && r.ptr == number.data() + number.size() && index >= kSectors) {
+      if (why) *why = BlockPastMemoryProblem(it->first, "the programmer's flash", kSectors);
+      return false;
+    }
     if (r.ec != std::errc() || r.ptr != number.data() + number.size() ||
-        !blocks.Take(it->second, ProgrammerFlash::kSectorSize, sector) || !flash.RestoreSector(index, std::move(sector)))
+        !blocks.Take(it->second, ProgrammerFlash::kSectorSize, sector) ||
+        !flash.RestoreSector(static_cast<std::uint32_t>(index), std::move(sector)))
       return false;
   }
   return true;

@@ -54,8 +54,9 @@ void AdoptFlashedFirmware(UnitState& state);
 // The flash lines of a unit state file, and reading them back from the file's keys; the sectors
 // go through the block writer and reader.
 void SaveProgrammerFlash(const ProgrammerFlash& flash, std::ostream& out, BlockWriter& blocks);
+// *why names a sector past the flash.
 bool LoadProgrammerFlash(const std::map<std::string, std::string, std::less<>>& keys,
-                         ProgrammerFlash& flash, BlockReader& blocks);
+                         ProgrammerFlash& flash, BlockReader& blocks, std::string* why = nullptr);
 // The bytes of the sectors the keys name, counted without reading one.
 std::uint64_t FlashBlockBytes(const std::map<std::string, std::string, std::less<>>& keys);
 

@@ -245,9 +245,15 @@ bool LoadSocketState(const std::map<std::string, std::string, std::less<>>& keys
     SocketZone& zone = s.zones[static_cast<std::size_t>(k)];
     if (!zone.present) continue;
     std::string prefix = std::string(kZoneKey) + std::to_string(k) + std::string(kPageKey);
+    const std::uint64_t pages = WholeUnits(zone.memory.Size(), SparseMemory::kPageSize) / SparseMemory::kPageSize;
     for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.starts_with(prefix); ++it) {
       std::uint32_t index = 0;
       MemoryBlock page;
+      if (Number(std::string_view(it->first).substr(prefix.size()), index) && index >= pages) {
+        const std::string memory = "zone " + std::to_string(k) + " of " + std::to_string(zone.memory.Size()) + " bytes";
+        if (why) *why = BlockPastMemoryProblem(it->first, memory, pages);
+        return false;
+      }
       if (!Number(std::string_view(it->first).substr(prefix.size()), index) ||
           !blocks.Take(it->second, SparseMemory::kPageSize, page) || !zone.memory.RestorePage(index, std::move(page)))
         return false;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "sim/core/cf_card.h"
 #include "sim/core/packet.h"
@@ -76,6 +77,13 @@ inline std::string CardBoundProblem(std::uint64_t sectors, const StateBounds& bo
   if (sectors <= bounds.cardSectors) return {};
   return "a CF card of " + std::to_string(sectors) + " sectors, more than a simulated programmer's card holds (at most " +
          std::to_string(bounds.cardSectors) + ")";
+}
+
+// Why the block a key names (a flash sector, a card chunk, a zone page) lies past the memory that
+// holds it, which has count blocks.
+inline std::string BlockPastMemoryProblem(std::string_view key, std::string_view memory, std::uint64_t count) {
+  return std::string(key) + ": a block past " + std::string(memory) +
+         (count == 0 ? " (it has none)" : " (its blocks are 0 to " + std::to_string(count - 1) + ")");
 }
 
 // Single values of a state, each no longer than what it carries: a name the model or unit text

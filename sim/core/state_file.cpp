@@ -120,21 +120,52 @@ bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* erro
   return true;
 }
 
+bool StateLines::KeyEnds(bool equals) {
+  keyDone_ = true;
+  std::string key = std::move(key_);
+  key_.clear();
+  if (!key.empty() && key.back() == '\r' && !equals) key.pop_back();
+  if (!known_ || (key.empty() && !equals)) return true;
+  // What is shown of a key that is no state's: its printable start.
+  auto shown = [&] {
+    std::string out;
+    for (char c : key.substr(0, 40)) out += static_cast<unsigned char>(c) >= 0x20 && c != 0x7F ? c : '?';
+    return out;
+  };
+  if (!equals) problem_ = "line " + std::to_string(lines_ + 1) + " is no key=value line";
+  else if (!known_(key)) problem_ = "line " + std::to_string(lines_ + 1) + ": a key no state has (" + shown() + ")";
+  else if (!seen_.insert(key).second)
+    problem_ = "line " + std::to_string(lines_ + 1) + ": the key " + key + " a second time";
+  return problem_.empty();
+}
+
 bool StateLines::Take(std::string_view piece) {
   if (!problem_.empty()) return false;
+  // Longer than any key a state has: no need to keep more of it.
+  constexpr std::size_t kKeyBytesKept = 64;
   for (std::size_t at = 0; at < piece.size();) {
     const std::size_t end = piece.find('\n', at);
-    lineBytes_ += (end == std::string_view::npos ? piece.size() : end) - at;
+    const std::size_t stop = end == std::string_view::npos ? piece.size() : end;
+    if (!keyDone_) {
+      const std::size_t equals = piece.substr(at, stop - at).find('=');
+      const std::size_t keyEnd = equals == std::string_view::npos ? stop : at + equals;
+      const std::size_t room = kKeyBytesKept + 1 - std::min(key_.size(), kKeyBytesKept + 1);
+      key_.append(piece.substr(at, std::min(keyEnd - at, room)));
+      if (equals != std::string_view::npos && !KeyEnds(true)) return false;
+    }
+    lineBytes_ += stop - at;
     if (lineBytes_ > maxLineBytes_) {
       problem_ = "a line longer than any a state has (at most " + std::to_string(maxLineBytes_) + " bytes)";
       return false;
     }
     if (end == std::string_view::npos) break;
+    if (!keyDone_ && !KeyEnds(false)) return false;
     if (++lines_ > maxLines_) {
       problem_ = "more lines than a state has (at most " + std::to_string(maxLines_) + ")";
       return false;
     }
     lineBytes_ = 0;
+    keyDone_ = false;
     at = end + 1;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 namespace fb::sim {
 
@@ -25,17 +26,28 @@ bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* erro
 int OpenFolderFile(const std::filesystem::path& file, int flags, std::string* error, bool* missing = nullptr);
 
 // The lines of a state text counted as they come, so that a text with more lines, or a longer
-// line, than a state has is refused as soon as it is seen rather than once it is read whole.
+// line, than a state has is refused as soon as it is seen rather than once it is read whole. With
+// a key check, a line whose key no state has, a key given twice, and a line that is no key=value
+// are refused there too: a file padded with lines of its own costs no more than its first one.
 class StateLines {
  public:
-  StateLines(std::size_t lines, std::size_t lineBytes) : maxLines_(lines), maxLineBytes_(lineBytes) {}
+  using KeyCheck = bool (*)(std::string_view key);
+  StateLines(std::size_t lines, std::size_t lineBytes, KeyCheck known = nullptr)
+      : maxLines_(lines), maxLineBytes_(lineBytes), known_(known) {}
   // The next piece of the text; false, with Problem() saying why, once it passes a bound.
   bool Take(std::string_view piece);
   const std::string& Problem() const { return problem_; }
 
  private:
+  // The key of the line under way is whole (its '=' came, or the line ended without one).
+  bool KeyEnds(bool equals);
+
   std::size_t maxLines_, maxLineBytes_;
+  KeyCheck known_;
   std::size_t lines_ = 0, lineBytes_ = 0;  // line breaks so far, and the bytes of the line under way
+  std::string key_;                        // the key of the line under way, until its '='
+  bool keyDone_ = false;
+  std::unordered_set<std::string> seen_;   // the keys so far
   std::string problem_;
 };
 

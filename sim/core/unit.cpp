@@ -118,9 +118,11 @@ Unit::Unit(int id, UnitState state, IClock& clock, std::optional<std::filesystem
       // What the folder holds may be all there is of the unit's chip, card and flash: it is left
       // as it is, and the person decides.
       fileLock_->Unlock();
+      // Short of memory the file may be sound: trying again with more memory comes first.
       throw StateFolderRefused(noMemory ? StateRefusal::Kind::UnitFileTooLarge : StateRefusal::Kind::UnitFile,
-                               why + "; the state folder is left as it is (to start this programmer afresh, remove " +
-                                   file_->filename().string() + ")",
+                               why + "; the state folder is left as it is (" +
+                                   (noMemory ? "close other programs and try again, or, " : "") +
+                                   "to start this programmer afresh, remove " + file_->filename().string() + ")",
                                *file_, std::errc::invalid_argument);
     }
     // A new unit: its file is written now.
@@ -200,6 +202,10 @@ std::optional<int> Unit::Start(Session& session, TrafficEntry& entry,
     // A held controller runs no firmware: the pipes are dead; its own requests still work.
     return TimedOut(session, entry, timeoutMs);
   else if (entry.requested < 0 || (entry.requested > 0 && !buffer) || !pipeOk)
+    result = kSimPipeError;
+  else if (!StateKept())
+    // Work whose outcome a next session (another program, fusebay-sim) would not find is not
+    // done: the programmer fails it, and the unit's file problem says why.
     result = kSimPipeError;
   else
     return std::nullopt;
@@ -563,7 +569,8 @@ StateRead Unit::ReadBack(std::string* why, bool* noMemory) {
   // The load's edge: a file that asks for more memory than there is is refused like any other.
   try {
     std::string text;
-    const StateRead read = ReadStateText(*file_, text, why, StateLines(kStateBounds.lines, kLongestStateLine));
+    const StateRead read =
+        ReadStateText(*file_, text, why, StateLines(kStateBounds.lines, kLongestStateLine, IsUnitFileKey));
     if (read != StateRead::Ok) return read;
     return Adopt(text, why) ? StateRead::Ok : StateRead::Refused;
   } catch (const std::bad_alloc&) {
@@ -598,12 +605,20 @@ bool Unit::Adopt(std::string_view text, std::string* why) {
   return true;
 }
 
+bool Unit::StateKept() {
+  if (unsaved_) SaveIfDirty();
+  return !unsaved_;
+}
+
 void Unit::SaveIfDirty() {
   if (!file_) {
     dirty_ = false;
     return;
   }
-  if (!dirty_ && faults_ == savedFaults_ && plugged_ == savedPlugged_) return;
+  if (!dirty_ && faults_ == savedFaults_ && plugged_ == savedPlugged_) {
+    unsaved_ = false;
+    return;
+  }
   std::string error;
   bool saved = false, noMemory = false;
   // Called as a call ends, from destructors too: a save that cannot get its memory is a save
@@ -613,6 +628,7 @@ void Unit::SaveIfDirty() {
   } catch (const std::bad_alloc&) {
     noMemory = true;
   }
+  unsaved_ = !saved;
   if (!saved) {
     // Kept as changed: the next save tries again.
     try {

@@ -158,6 +158,8 @@ class Unit {
   StateRead ReadBack(std::string* why, bool* noMemory = nullptr);
   bool Adopt(std::string_view text, std::string* why);
   void SaveIfDirty();
+  // The state is in its file, or is saved now; false while it cannot be.
+  bool StateKept();
   // Writes the state file, its blocks into block file tag (0: a new one); false with *error, also
   // for a state past a bound, which the next load would refuse (state_bounds.h).
   bool Save(std::uint64_t tag, std::string* error);
@@ -185,6 +187,8 @@ class Unit {
   mutable std::mutex mutex_;
   UnitState state_;
   bool dirty_ = false;
+  // The last save of a changed state failed: until one goes through, the unit's transfers fail.
+  bool unsaved_ = false;
   bool plugged_ = true;
   std::uint64_t generation_ = 1;
   Faults faults_;

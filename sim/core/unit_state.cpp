@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <new>
+#include <set>
 #include <sstream>
 
+#include "sim/core/block_file.h"
 #include "sim/core/hex_text.h"
 #include "sim/core/state_file.h"
 
@@ -128,6 +130,45 @@ std::string ValueProblem(const ValueBound& v, std::size_t bytes) {
          std::to_string(v.bytes) + ")";
 }
 
+// A key with each run of digits written as '#': the keys of one kind of line ("CfChunk#").
+std::string KeyShape(std::string_view key) {
+  std::string shape;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const bool digit = key[i] >= '0' && key[i] <= '9';
+    if (!digit) shape += key[i];
+    else if (i == 0 || key[i - 1] < '0' || key[i - 1] > '9') shape += '#';
+  }
+  return shape;
+}
+
+}  // namespace
+
+bool IsUnitFileKey(std::string_view key) {
+  // The keys a record is written with: those of a state that has every optional line (a chip with
+  // every zone and a defect, the flash and the card written, every fault armed).
+  static const std::set<std::string, std::less<>> shapes = [] {
+    UnitState s = UnitState::FromConfig(UnitConfig{});
+    s.socket.inserted = true;
+    s.socket.defects.badCell = 0;
+    for (SocketZone& zone : s.socket.zones) {
+      zone.present = true;
+      zone.memory = SparseMemory(SparseMemory::kPageSize, 0xFF, false);
+      zone.memory.Set(0, 0);
+    }
+    s.flash.Program(0, std::vector<std::uint8_t>{0});
+    s.cf.Write(0, std::vector<std::uint8_t>{1});
+    std::set<std::string, std::less<>> out;
+    for (const auto& [k, value] : ParseKeys(SaveUnitRecord(s, Faults{}, true))) out.insert(KeyShape(k));
+    for (const std::string& k : FaultKeys()) out.insert(KeyShape(k));
+    out.insert("Generation");
+    out.insert(std::string(kBlockFileKey));
+    return out;
+  }();
+  return shapes.contains(KeyShape(key));
+}
+
+namespace {
+
 // The keys of a state's text; nullopt, with *why, for a text of more lines or blocks than a state
 // holds, or a line or a value longer than any it has, found before a block is read.
 std::optional<Keys> BoundedKeys(std::string_view text, std::string* why, const StateBounds& bounds) {
@@ -135,7 +176,8 @@ std::optional<Keys> BoundedKeys(std::string_view text, std::string* why, const S
     if (why) *why = what;
     return std::nullopt;
   };
-  if (StateLines lines(bounds.lines, kLongestStateLine); !lines.Take(text)) return refuse(lines.Problem());
+  if (StateLines lines(bounds.lines, kLongestStateLine, IsUnitFileKey); !lines.Take(text))
+    return refuse(lines.Problem());
   Keys keys = ParseKeys(text);
   for (const ValueBound& v : kValueBounds)
     if (auto it = keys.find(v.key); it != keys.end() && it->second.size() > (v.hex ? 2 : 1) * v.bytes)
@@ -214,7 +256,7 @@ std::optional<UnitState> ReadState(const Keys& keys, BlockReader& blocks, const 
       !LoadSocketState(keys, s.socket, blocks, bounds, why))
     return std::nullopt;
   // Programmer flash and socket contacts.
-  if (!LoadProgrammerFlash(keys, s.flash, blocks)) return std::nullopt;
+  if (!LoadProgrammerFlash(keys, s.flash, blocks, why)) return std::nullopt;
   if (!LoadSocketPins(keys, s.pins)) return std::nullopt;
   if (!s.cf.Load(keys, blocks, bounds, why)) return std::nullopt;
   s.flashId = static_cast<std::uint8_t>(num("FlashId", 0xF9));

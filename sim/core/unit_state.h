@@ -136,6 +136,9 @@ std::string SaveUnitRecord(const UnitState& state, const Faults& faults, bool pl
 // than a state holds, a line or a value longer than any a state has, a zone or a chip larger than
 // a socket holds, a card larger than a unit's), found before a block is read.
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text);
+// A key a unit's state file has (those of its record, its generation and its block file); an
+// index in a key (a page's, a sector's, a chunk's) may be any number.
+bool IsUnitFileKey(std::string_view key);
 std::optional<UnitRecord> LoadUnitRecord(std::string_view text, BlockReader& blocks, std::string* why = nullptr,
                                          const StateBounds& bounds = kStateBounds);
 

@@ -172,6 +172,7 @@ class LineParser {
     if (key == "zone") return Zone();
     if (key == "erase") return Erase();
     if (key == "protect") return Protect();
+    if (key == "otp-lock") return OtpLockStatement();
     if (key == "nand") return Nand();
     if (key == "lpc900") return Lpc900();
     if (key == "pld") return Pld();
@@ -319,6 +320,17 @@ class LineParser {
       } else return Fail("unknown protect option: " + std::string(t));
     }
     if (p.powerOnPassword >= 0 && !p.password) return Fail("password-at-power-on needs password");
+    return true;
+  }
+
+  bool OtpLockStatement() {
+    if (!Once("otp-lock")) return false;
+    if (tokens_.size() != 6 || tokens_[2] != "by") return Fail("expected \"otp-lock <zone> by <zone> <offset> <bit>\"");
+    std::uint32_t zone = 0, lockZone = 0, bit = 0;
+    if (!Number(1, zone) || !Number(3, lockZone) || !Number(4, d_.otpLock.offset) || !Number(5, bit)) return false;
+    if (zone >= kDescriptorZones || lockZone >= kDescriptorZones) return Fail("otp-lock: zone number above 3");
+    if (bit > 7) return Fail("otp-lock: bit above 7");
+    d_.otpLock = {true, static_cast<int>(zone), static_cast<int>(lockZone), d_.otpLock.offset, static_cast<int>(bit)};
     return true;
   }
 
@@ -483,6 +495,17 @@ bool ValidateDescriptor(const Descriptor& d, std::string* error) {
   if (!d.protect.supported && !(d.protect == ProtectBehaviour{}))
     return Invalid(error, "protect: options without lock");
   if (d.protect.lockBits && !d.zones[3].present) return Invalid(error, "protect: lock bits need zone 3");
+  if (const OtpLock& o = d.otpLock; o.present) {
+    const auto zone = static_cast<std::size_t>(o.zone), lockZone = static_cast<std::size_t>(o.lockZone);
+    if (o.zone < 0 || o.zone >= kDescriptorZones || o.lockZone < 0 || o.lockZone >= kDescriptorZones ||
+        o.zone == o.lockZone || o.bit < 0 || o.bit > 7)
+      return Invalid(error, "otp-lock: two different zones 0..3 and a bit 0..7");
+    if (!d.zones[zone].present || !d.zones[lockZone].present || d.zones[lockZone].wordMode ||
+        o.offset > d.zones[lockZone].LastByte() - d.zones[lockZone].FirstByte())
+      return Invalid(error, "otp-lock: the locked zone, and the lock bit's byte zone, inside a byte zone");
+  } else if (!(d.otpLock == OtpLock{})) {
+    return Invalid(error, "otp-lock: settings without the statement");
+  }
   bool anyNand = d.nand.pageSize || d.nand.spareSize || d.nand.pagesPerBlock;
   if (anyNand && !(d.nand.pageSize && d.nand.pagesPerBlock))
     return Invalid(error, "nand: page size and pages per block must be above 0");
@@ -572,6 +595,9 @@ std::string WriteDescriptor(const Descriptor& d) {
     if (d.protect.lockBits) s += " lock-bits";
     s += "\n";
   }
+  if (const OtpLock& o = d.otpLock; o.present)
+    s += "otp-lock " + std::to_string(o.zone) + " by " + std::to_string(o.lockZone) + " " + Hex(o.offset) + " " +
+         std::to_string(o.bit) + "\n";
   if (d.nand.pageSize || d.nand.spareSize || d.nand.pagesPerBlock) {
     s += "nand page " + std::to_string(d.nand.pageSize) + " spare " + std::to_string(d.nand.spareSize) +
          " block " + std::to_string(d.nand.pagesPerBlock) + "\n";

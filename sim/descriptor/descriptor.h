@@ -118,6 +118,17 @@ struct ProtectBehaviour {
   bool operator==(const ProtectBehaviour&) const = default;
 };
 
+// A one-time-programmable zone that one bit of another zone locks for good: cleared, the bit
+// cannot be set again, and the zone refuses programming and erasing.
+struct OtpLock {
+  bool present = false;
+  int zone = 0;             // the locked zone
+  int lockZone = 0;         // the zone that holds the lock bit
+  std::uint32_t offset = 0;  // the lock bit's byte, from the lock zone's first byte
+  int bit = 0;
+  bool operator==(const OtpLock&) const = default;
+};
+
 // How the chip sits in the programmer's 48-pin socket: its pin count and the rows left free
 // below it. What a simulated socket seats for the algorithm; 0 pins: not said.
 struct SocketFit {
@@ -165,6 +176,7 @@ struct Descriptor {
   std::array<ZoneBehaviour, kDescriptorZones> zones{};
   EraseBehaviour erase;
   ProtectBehaviour protect;
+  OtpLock otpLock;
   NandGeometry nand;
   Lpc900Geometry lpc900;
   PldGeometry pld;

@@ -107,8 +107,8 @@ bool BuildUpdate(const Section& s, std::vector<std::uint8_t>& out) {
   if (onLength == 0 || offLength == 0) return s.Error("a firmware part needs some bytes");
   out.assign(kUpdateFileSize, 0xFF);
   std::fill_n(out.begin(), kHeaderSize, 0);
-  const std::string online = std::string("Briskcut 3300U CV") + onMajor + '.' + onMinor;
-  const std::string offline = std::string("Briskcut 3300U SV") + offMajor + '.' + offMinor;
+  const std::string online = std::string(kOnlineTitle) + onMajor + '.' + onMinor;
+  const std::string offline = std::string(kOfflineTitle) + offMajor + '.' + offMinor;
   Put(out, 0, "Fusebay firmware update\r\n");
   Put(out, kOnlineMajorAt - 17, online);
   Put(out, kOfflineMajorAt - 17, offline);

@@ -486,7 +486,8 @@ int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ost
   } catch (const std::bad_alloc&) {
     // A state that loaded may still be too large to work on: the command stops there, said.
     out.flush();
-    err << "fusebay-sim: there is not enough memory for this command: it stopped there\n";
+    err << "fusebay-sim: there is not enough memory for this command: it stopped there; close other programs and "
+           "try again\n";
     return kExitFailed;
   }
 }

@@ -147,7 +147,9 @@ bool VaultCore::StoreProject(CProjectImage& project, std::span<const std::uint8_
   feedback_.Status(m == Medium::Flash ? msg::kFlashDownload : msg::kCfDownload);
   const std::uint16_t quantity = project.quantity.value_or(kNoQuantityLimit);
   if (!StoreOnMedium(m, laid, quantity)) {
-    feedback_.Status(msg::kDownloadFailed);
+    // A programmer gone once its medium was committing may hold the project: not known until it
+    // is back and listed.
+    feedback_.Status(commitBegun_ && ProgrammerGone() ? msg::kMayBeStored : msg::kDownloadFailed);
     feedback_.WaitCursor(false);
     return false;
   }

@@ -105,14 +105,23 @@ bool VaultCore::SearchProgrammers() {
   return found > 0;
 }
 
-std::vector<std::string> VaultCore::ListProgrammers() {
+std::vector<std::string> VaultCore::ListProgrammers(std::vector<int>* entries, bool* gone) {
   std::vector<std::string> rows;
+  if (entries) entries->clear();
   for (int e = 0; e < programmers_.Count(); ++e) {
     CProgrammerInfo* unit = programmers_.Entry(e);
-    if (!unit->bus) continue;
-    unit->bus->SnSync();
-    std::string model = Query(*unit->bus, wirebus::kQueryModel);
-    if (!model.empty() && !WithoutStorage(model)) rows.push_back(model);
+    std::string model;
+    if (unit->bus) {
+      unit->bus->SnSync();
+      model = Query(*unit->bus, wirebus::kQueryModel);
+    }
+    if (model.empty() || !unit->bus->IsOpen()) {
+      if (gone) *gone = true;
+      continue;
+    }
+    if (WithoutStorage(model)) continue;
+    rows.push_back(model);
+    if (entries) entries->push_back(e);
   }
   return rows;
 }

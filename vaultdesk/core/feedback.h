@@ -94,6 +94,8 @@ inline constexpr int kSimLockFileRefused = 61579;   // %1 the folder or file,
 inline constexpr int kSimUnitFileRefused = 61580;   // %2 the file's name
 inline constexpr int kProgrammerGone = 61581;     // a command met the programmer gone
 inline constexpr int kSimUnitFileTooLarge = 61582;  // more than there is memory for
+inline constexpr int kProgrammerWentAway = 61590;   // a listed programmer is gone from the list
+inline constexpr int kMayBeStored = 61591;          // gone while its medium was committing a store
 inline constexpr int kInUseByFusebay = 61557;
 inline constexpr int kInUseByOther = 61558;
 // The text that says which program holds the programmer.

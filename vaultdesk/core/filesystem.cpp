@@ -171,12 +171,15 @@ bool VaultCore::StoreOnUnit(CProgrammerInfo& unit, Medium m, std::span<const std
     if (!io.WriteBlock(t.header, blocks[i], image.subspan(static_cast<std::size_t>(from), n))) return false;
   }
   next.quantity.Set(next.header.Files() - 1, quantity);
+  // From here a cut can leave the project stored: the medium finishes a commit its copy holds.
+  commitBegun_ = true;
   if (!io.Commit(t, next, CommitKind::Tables, kStateStoring)) return false;
   ReadFsGeometry(t.header, info);
   return true;
 }
 
 bool VaultCore::StoreOnMedium(Medium m, std::span<const std::uint8_t> image, std::uint16_t quantity) {
+  commitBegun_ = false;
   bool wroteAny = false;
   bool ok = programmers_.ForEachUnit([&](CProgrammerInfo& u) {
     bool wrote = false;

@@ -39,11 +39,15 @@ class VaultCore {
   bool SearchProgrammers();
   // The programs that held programmers the last search could not open ("" for one not known).
   const std::vector<std::string>& BusyHolders() const { return busyHolders_; }
-  // The model texts of the entries that have storage, one row each.
-  std::vector<std::string> ListProgrammers();
+  // The model texts of the entries that have storage, one row each; entries (when given) gets the
+  // entry each row shows. An entry that no longer answers gets no row, and sets *gone.
+  std::vector<std::string> ListProgrammers(std::vector<int>* entries = nullptr, bool* gone = nullptr);
   // The rows a search shows: those of ListProgrammers, none while a download is pending (the
   // download shows the medium's projects instead).
-  std::vector<std::string> SearchRows() { return downloadPending_ ? std::vector<std::string>{} : ListProgrammers(); }
+  std::vector<std::string> SearchRows(std::vector<int>* entries = nullptr) {
+    if (entries) entries->clear();
+    return downloadPending_ ? std::vector<std::string>{} : ListProgrammers(entries);
+  }
   ProgrammerList& Programmers() { return programmers_; }
   int CheckProgrammerOpen();
   // A unit of the current entry is no longer connected: a command that failed met the programmer
@@ -157,6 +161,7 @@ class VaultCore {
   bool formatDeclined_ = false;
   bool formatAnswerHeld_ = false;
   std::optional<bool> formatAnswer_;  // the answer held, once given
+  bool commitBegun_ = false;  // the last store had begun to commit its tables on some unit
 };
 
 // Blocks for an image of length bytes: the first free ones, lowest first, chained, with a new

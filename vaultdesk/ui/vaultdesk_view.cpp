@@ -68,6 +68,8 @@ constexpr int kNoDropFileRange = 16;
 constexpr const char* kImportFilter = "Off-Project(*.qv4);;Encrypted File(*.qve);;All File(*.*)";
 constexpr int kListingRange = 4;
 constexpr int kOpenProgrammerRange = 12;
+// A programmer row keeps the record it shows.
+constexpr int kEntryRole = Qt::UserRole + 1;
 
 
 // Icons of the list in the order of its image list.
@@ -330,8 +332,20 @@ void CVaultdeskView::AfterChange() {
 
 void CVaultdeskView::ShowProgrammers() {
   SetLevel(ProgramLevel);
-  Refill(core_.SearchRows(), kProgrammerIcon);
+  std::vector<int> entries;
+  FillProgrammers(core_.SearchRows(&entries), entries);
   AfterChange();
+}
+
+void CVaultdeskView::FillProgrammers(const std::vector<std::string>& rows, const std::vector<int>& entries) {
+  Refill(rows, kProgrammerIcon);
+  for (int i = 0; i < list_->count() && i < static_cast<int>(entries.size()); ++i)
+    list_->item(i)->setData(kEntryRole, entries[static_cast<std::size_t>(i)]);
+}
+
+int CVaultdeskView::EntryOfRow(int row) const {
+  QListWidgetItem* item = list_->item(row);
+  return item && item->data(kEntryRole).isValid() ? item->data(kEntryRole).toInt() : -1;
 }
 
 void CVaultdeskView::ShowListedFiles() {
@@ -343,7 +357,23 @@ void CVaultdeskView::ShowListedFiles() {
   AfterChange();
 }
 
-void CVaultdeskView::ListProgrammerRows() { Refill(core_.ListProgrammers(), kProgrammerIcon); }
+bool CVaultdeskView::ListProgrammerRows() {
+  std::vector<int> entries;
+  bool gone = false;
+  std::vector<std::string> rows = core_.ListProgrammers(&entries, &gone);
+  if (gone) {
+    // A listed programmer went away: the programmers that are there are searched for again, so
+    // that the list, the panel and the records all hold those, and the history, which may lead
+    // to the one gone, is dropped.
+    back_.clear();
+    forward_.clear();
+    (void)core_.SearchProgrammers();
+    rows = core_.ListProgrammers(&entries);
+  }
+  FillProgrammers(rows, entries);
+  if (gone) feedback_.Message(msg::kProgrammerWentAway);
+  return !gone;
+}
 
 void CVaultdeskView::LostProgrammer() {
   back_.clear();
@@ -563,9 +593,15 @@ void CVaultdeskView::OnOpen() {
     bool moved = true;
     switch (level_) {
       case ProgramLevel: {
+        // The programmer the row shows, whatever its place among the records.
+        const int entry = EntryOfRow(row);
+        if (entry < 0) {
+          moved = false;
+          break;
+        }
         core_.progress().BeginProgress(kOpenProgrammerRange);
         list_->clear();
-        core_.Programmers().SetCurrent(row);
+        core_.Programmers().SetCurrent(entry);
         SetLevel(MediumLevel);
         panelTitle_ = text;
         CProgrammerInfo* unit = core_.Programmers().Current();
@@ -632,7 +668,7 @@ bool CVaultdeskView::ListLevel(bool searchProgrammers) {
         (void)core_.SearchProgrammers();  // shows its own progress
       else
         core_.progress().BeginProgress(kListingRange);
-      ListProgrammerRows();
+      listed = ListProgrammerRows();
       break;
     case MediumLevel:
       core_.progress().BeginProgress(kListingRange);
@@ -664,7 +700,7 @@ void CVaultdeskView::OnUp() {
     list_->clear();
     bool listed = true;
     if (level_ == ProgramLevel) {
-      ListProgrammerRows();
+      listed = ListProgrammerRows();
       f.index = static_cast<std::int16_t>(core_.Programmers().CurrentIndex());
     } else {
       listed = ListMediaRows();

@@ -127,7 +127,12 @@ class CVaultdeskView : public QWidget {
   // result stays there).
   bool ListMediaRows(bool announce = true);
   bool ReadDirectoryRows();
-  void ListProgrammerRows();
+  // The programmer rows afresh; a programmer gone since the search is searched away and said
+  // (false then).
+  bool ListProgrammerRows();
+  void FillProgrammers(const std::vector<std::string>& rows, const std::vector<int>& entries);
+  // The record a programmer row shows; -1 for none.
+  int EntryOfRow(int row) const;
   // The current level listed afresh under the progress bar (searchProgrammers: the programmers
   // searched for again first); false when the listing failed.
   bool ListLevel(bool searchProgrammers);

@@ -115,7 +115,7 @@ TEST(Increase, IsNotBlockedByTheLocksAndReportsEachByte) {
 void Type(CZoneBuffer& buf, std::uint32_t offset, std::uint8_t value, std::uint8_t nibble = 0) {
   buf.SetCaret({buf.GetFocusZone(), offset, HS_Hex, nibble, true});
   ASSERT_TRUE(buf.AppendData(offset));
-  buf.SetData(buf.GetFocusZone(), offset, 1, &value, true);
+  ASSERT_TRUE(buf.TypeData(buf.GetFocusZone(), offset, value));
 }
 
 TEST(Undo, KeepsTheLast512Records) {
@@ -154,7 +154,9 @@ TEST(Undo, TwoNibblesTakeTwoStepsAndRedoReplaysThem) {
   ASSERT_TRUE(buf.RedoData());
   EXPECT_EQ(0xAB, buf.GetBuff_Value_atAdr(2, 5));
   EXPECT_FALSE(buf.RedoData());
-  EXPECT_TRUE(log.events.empty());  // undo and redo report nothing
+  // Each byte put back is reported: the checksum and the configuration shown follow it.
+  using E = std::pair<int, std::uint32_t>;
+  EXPECT_EQ(log.events, std::vector<E>(4, E{2, 5}));
 
   // A new record drops what could have been redone.
   ASSERT_TRUE(buf.UndoData());
@@ -163,17 +165,33 @@ TEST(Undo, TwoNibblesTakeTwoStepsAndRedoReplaysThem) {
   EXPECT_FALSE(buf.RedoData());
 }
 
-TEST(Undo, LogEndsWhenZonesAreRedefinedRefilledOrLoaded) {
+// Every write that is not typing ends the log: an undo after it would put back a byte typed over
+// an older content, unseen.
+TEST(Undo, LogEndsWithEveryWriteThatIsNotTyping) {
   struct Row {
     const char* name;
     std::function<void(CZoneBuffer&)> act;
+    bool ends = true;
   };
+  const std::uint8_t read[4] = {0x11, 0x22, 0x33, 0x44};
+  tgINCStruct inc;
+  inc.Zone = 1;
+  inc.BgnAdr = 0;
+  inc.EndAdr = 1;
   const Row rows[] = {
       {"zone redefined", [](CZoneBuffer& b) { Define(b, 1, {.size = 8, .init = 0x00}); }},
       {"other zone redefined", [](CZoneBuffer& b) { Define(b, 3, {.size = 4}); }},
       {"buffer refilled", [](CZoneBuffer& b) { b.InitBuff(-1, CLEAR_DEFAULT_Style); }},
       {"file loaded", [](CZoneBuffer& b) { b.FileLoaded(1); }},
       {"emptied", [](CZoneBuffer& b) { b.UndoZero(); }},
+      {"a read or a form elsewhere in the zone", [&](CZoneBuffer& b) { b.SetData(1, 0, 4, read, true); }},
+      {"a paste", [](CZoneBuffer& b) { b.ConvertStrToArray("0x01,0x02"); }},
+      {"a pattern fill", [](CZoneBuffer& b) { b.FillData(FILL_INC_Style); }},
+      {"a block fill", [](CZoneBuffer& b) { b.FillBlock(1, 0, 2, 1, 0x5A); }},
+      {"a byte swap", [](CZoneBuffer& b) { b.ExchangeBuf(1, 16); }},
+      {"the serial number", [&](CZoneBuffer& b) { EXPECT_TRUE(b.SetINCStruct(&inc) && b.Increase()); }},
+      {"nothing written", [&](CZoneBuffer& b) { b.SetData(1, 0, 0, read, true); }, false},
+      {"a refused write", [](CZoneBuffer& b) { b.FillBlock(1, 0x100, 2, 1, 0x5A); }, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -182,7 +200,7 @@ TEST(Undo, LogEndsWhenZonesAreRedefinedRefilledOrLoaded) {
     buf.SetCaret({1, 0, HS_Hex, 0, true});
     Type(buf, 12, 0x77);
     r.act(buf);
-    EXPECT_FALSE(buf.UndoData());
+    EXPECT_EQ(buf.UndoData(), !r.ends);
   }
 }
 

@@ -18,6 +18,10 @@ struct FileDialogSetup {
   QStringList filters;          // "description (patterns)", the first selected
   QString defaultSuffix;        // added to a name typed without one
   QString folder;               // where it starts; empty: the working folder
+  // Also lists the files of the folder whose names are written in GBK (copied from a Chinese
+  // Windows system), which Qt's dialog cannot list, by their UTF-8 names; one chosen there is the
+  // dialog's choice (open it through OnDiskPath).
+  bool gbkNames = false;
 };
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogSetup& setup);

@@ -245,7 +245,7 @@ TEST_F(Ds28e01, ZoneThreeWritesBlocksOneAndThreeFromItsSecondBlockOn) {
   // Below 0x88 is the secret's block: nothing happens.
   EXPECT_EQ(z.comm().ProgramZone(0, 32, source.data(), 3, nullptr, 0x80), ec::Ok);
   EXPECT_TRUE(z.rig().link.transfers.empty());
-  EXPECT_EQ(z.comm().ProgramZone(8, 24, source.data() + 8, 3, nullptr, 0x88), ec::Ok);
+  EXPECT_EQ(z.comm().ProgramZone(0, 24, source.data() + 8, 3, nullptr, 0x88), ec::Ok);
   auto sent = Sent();
   ASSERT_EQ(sent.size(), 7u);
   EXPECT_EQ(sent[1], (std::array<std::uint32_t, 3>{0x4B, 8, 0x88}));
@@ -259,6 +259,26 @@ TEST_F(Ds28e01, ZoneThreeWritesBlocksOneAndThreeFromItsSecondBlockOn) {
   EXPECT_EQ(Chip(3, 16, 8), std::vector<std::uint8_t>(8, 0)) << "block 2 is not written";
 }
 
+// A range writes only the blocks it touches, each whole from the buffer: the chip's other bytes
+// stay as they are.
+TEST_F(Ds28e01, ARangeWritesTheBlocksItTouchesWhole) {
+  z.rig().unit().UpdateState([](sim::UnitState& s) { s.socket.zones[0].memory.Write(0, std::vector<std::uint8_t>(128, 0x5C)); });
+  progress.SetMaxValue(1000);
+  auto source = z.Zone(0);
+  EXPECT_EQ(z.comm().ProgramZone(0x13, 2, source.data() + 0x13, 0, &progress, 0), ec::Ok);
+  EXPECT_EQ(Chip(0, 0x10, 8), std::vector<std::uint8_t>(source.begin() + 0x10, source.begin() + 0x18));
+  EXPECT_EQ(Chip(0, 0, 0x10), std::vector<std::uint8_t>(0x10, 0x5C));
+  EXPECT_EQ(Chip(0, 0x18, 0x68), std::vector<std::uint8_t>(0x68, 0x5C));
+  EXPECT_EQ(progress.Progress(), 8) << "the bar follows what is written";
+  auto sent = Sent();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[1], (std::array<std::uint32_t, 3>{0x4A, 8, 0x10}));
+  EXPECT_EQ(WrittenSpan(z.info().Capabilities, {0x13, 2}, 128), (ZoneSpan{0x10, 8}));
+  EXPECT_EQ(WrittenSpan(z.info().Capabilities, {0x0F, 0x70}, 128), (ZoneSpan{0x08, 0x78}));
+  EXPECT_EQ(WrittenSpan(z.info().Capabilities, {0x79, 2}, 0x7C), (ZoneSpan{0x78, 4})) << "cut at the zone's end";
+  EXPECT_EQ(WrittenSpan(ChipCapabilities{}, {0x13, 2}, 128), (ZoneSpan{0x13, 2})) << "other chips write the range";
+}
+
 TEST_F(Ds28e01, AFailingStepEndsTheZoneAndASizeOffTheBlocksIsRefused) {
   // The third code does not get through: two blocks are written, the rest is not.
   int codes = 0;
@@ -266,7 +286,7 @@ TEST_F(Ds28e01, AFailingStepEndsTheZoneAndASizeOffTheBlocksIsRefused) {
     return pipe == 3 && bytes.size() == 20 && ++codes == 3;
   };
   auto source = z.Zone(0);
-  EXPECT_EQ(z.comm().ProgramDs28e01(0, nullptr), ec::Program);
+  EXPECT_EQ(z.comm().ProgramDs28e01(0, 0, 128, nullptr), ec::Program);
   EXPECT_EQ(Chip(0, 0, 16), std::vector<std::uint8_t>(source.begin(), source.begin() + 16));
   EXPECT_EQ(Chip(0, 16, 8), std::vector<std::uint8_t>(8, 0xFF));
   z.rig().link.failWrite = nullptr;
@@ -274,7 +294,7 @@ TEST_F(Ds28e01, AFailingStepEndsTheZoneAndASizeOffTheBlocksIsRefused) {
   // A zone that ends inside a block: refused before anything is sent.
   z.info().Zone[0].Size = 20;
   z.rig().link.Clear();
-  EXPECT_EQ(z.comm().ProgramDs28e01(0, nullptr), ec::BadRequest);
+  EXPECT_EQ(z.comm().ProgramDs28e01(0, 0, 128, nullptr), ec::BadRequest);
   EXPECT_TRUE(z.rig().link.transfers.empty());
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/disk_names.h"
 #include "base/file_source.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
@@ -315,7 +316,7 @@ void TfrmLoadOption::BtnLoadClick() {
   {
     datafile::CFileSource probe;
     if (probe.Open(path) != ec::Ok) {
-      Tell(Msg(std::filesystem::exists(path, error) ? S_CannotLoad : S_HexloaderNotExist));
+      Tell(Msg(std::filesystem::exists(OnDiskPath(path), error) ? S_CannotLoad : S_HexloaderNotExist));
       return;
     }
     FileSize = probe.Size();

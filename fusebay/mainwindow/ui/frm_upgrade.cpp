@@ -123,6 +123,7 @@ void TfrmUpgrade::Prepare() {
   ui_.ckbOff->setChecked(rows.offTicked);
   ui_.ckbOff->setEnabled(rows.offOffered);
   for (QLabel* l : {ui_.lblOnOldV, ui_.lblOnNewV}) l->setVisible(rows.onLabels);
+  offLabels_ = rows.offLabels;
   for (QLabel* l : {ui_.lblOffOldV, ui_.lblOffNewV, ui_.lblOffResult}) l->setVisible(rows.offLabels);
   // The boot loader is never updated here.
   ui_.ckbBoot->setChecked(false);
@@ -143,17 +144,32 @@ void TfrmUpgrade::BtnExecuteClick() {
     ui_.BtnExecute->setEnabled(false);
     ui_.lblOnResult->clear();
     ui_.lblOffResult->clear();
+    ui_.lblOffResult->setVisible(offLabels_);
     Pump();
-    if (ui_.ckbOn->isChecked()) {
+    const bool on = ui_.ckbOn->isChecked(), off = ui_.ckbOff->isChecked();
+    if (on || off) {
+      // As every operation does: a programmer plugged in again since the link lost it is reached
+      // again, and the versions are its own now (the offline update prepares for the one it has).
+      const ErrorCode synced = comm_.Resync();
+      const std::optional<std::string> away = ProgrammerAwayText(comm_, synced);
+      if (away) ui_.lblLink->setText(QString::fromStdString(*away));
+      ui_.lblLink->setVisible(away.has_value());
+      ReadVersions();
+    }
+    if (on) {
       ui_.lblOnResult->setText("Upgrading...");
       Pump();
       ui_.lblOnResult->setText(comm_.UpdateOnlineFirmware() ? "Successful!" : "Failed!");
     }
-    if (ui_.ckbOff->isChecked()) {
+    if (off) {
       ui_.lblOffResult->setText("Upgrading...");
       Pump();
       comm_.SetOfflineFirmwareVersion(offOld_);
-      ui_.lblOffResult->setText(comm_.UpdateOfflineFirmware() ? "Successful!" : "Failed!");
+      const bool ok = comm_.UpdateOfflineFirmware();
+      ui_.lblOffResult->setText(ok ? "Successful!" : "Failed!");
+      // A board that updates the offline part along with the online one hides its row; a failure
+      // of it is said all the same.
+      if (!ok) ui_.lblOffResult->show();
     }
     ReadVersions();
     ui_.BtnExecute->setEnabled(true);

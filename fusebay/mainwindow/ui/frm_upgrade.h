@@ -49,6 +49,7 @@ class TfrmUpgrade : public TGuardedDialog {
   std::function<void()> pump_;
   int onOld_ = 0, onNew_ = 0, offOld_ = 0, offNew_ = 0, board_ = 0;
   bool prepared_ = false;
+  bool offLabels_ = false;  // the board shows the offline row's labels
 };
 
 }  // namespace fb

@@ -208,6 +208,13 @@ TEST(EngineParameters, TheDs2460CheckReportsTheLinksOwnFailure) {
         return pipe == link::kPipeBulkOut && bytes.size() > 1 && bytes[1] == kMacFrame;
       };
     EXPECT_EQ(engine.RunOperations(1), r.code);
+    if (r.code == ec::Verify) {
+      // What failed is named, the error line's detail with it: the MAC of the secret in use, by
+      // its number, none of its bytes.
+      EXPECT_EQ(e.status.Last(), ErrorLine(Msg(S_VerifyNotPass) + Ds2460MacArea(e.info().Zone[3].Name, selector)));
+      EXPECT_EQ(engine.FailureDetail(ec::Verify), Ds2460MacArea(e.info().Zone[3].Name, selector));
+      EXPECT_NE(Ds2460MacArea(e.info().Zone[3].Name, selector).find(" 2 "), std::string::npos) << Ds2460MacArea(e.info().Zone[3].Name, selector);
+    }
     EXPECT_EQ(e.rig().link.CountFrames(kMacFrame) > 0, !r.linkFails) << "MAC frames that reached the programmer";
     e.rig().link.failWrite = nullptr;
     EXPECT_FALSE(e.rig().unit().State().chipPowered);

@@ -282,18 +282,27 @@ TEST_F(Guide, ProgressTexts) {
 }
 
 TEST_F(Guide, CountTexts) {
-  const std::string unlimited = Msg(S_Unlimited);
+  // "No limit" in the language shown and in the other one (an edit remembered, or a project
+  // saved, before a language switch).
+  const std::string unlimited = Msg(S_Unlimited), english = InstalledLanguageTexts(true).Msg(S_Unlimited);
+  ASSERT_NE(unlimited, english);
   struct Case {
     std::string text;
     bool ok;
     std::optional<std::uint32_t> value;
   } cases[] = {{"", true, std::nullopt},          {"  ", true, std::nullopt},   {unlimited, true, std::nullopt},
+               {english, true, std::nullopt},     {" " + english, true, std::nullopt},
                {"0", true, 0u},                   {" 12 ", true, 12u},          {"4294967295", true, 0xFFFFFFFFu},
                {"4294967296", false, std::nullopt}, {"-1", false, std::nullopt}, {"1x", false, std::nullopt}};
   for (const Case& c : cases) {
     std::optional<std::uint32_t> v = 7u;
-    EXPECT_EQ(ParseGuideCount(c.text, unlimited, v), c.ok) << c.text;
+    EXPECT_EQ(ParseGuideCount(c.text, true, v), c.ok) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
+  }
+  // A count that takes no "no limit" (the chips programmed before) refuses it in either language.
+  for (const std::string& text : {unlimited, english}) {
+    std::optional<std::uint32_t> v;
+    EXPECT_FALSE(ParseGuideCount(text, false, v)) << text;
   }
 }
 

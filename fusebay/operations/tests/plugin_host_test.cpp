@@ -438,6 +438,13 @@ TEST_F(ExternDataTest, APldTakesTheWholeFuseMapAndTheSampleAPatternPerZone) {
   std::vector<std::uint8_t> map(static_cast<std::size_t>(fuses.Size()));
   ASSERT_TRUE(fuses.GetBinData(0, fuses.Size(), map.data()));
   EXPECT_EQ(map, std::vector<std::uint8_t>(map.size(), 1));
+  // A fuse is 0 or 1: a library that gives other bytes (here its pattern of a zone) is refused,
+  // and the map stays as it was.
+  app_.prompt.asked.clear();
+  EXPECT_FALSE(source_.LoadExternData("ZonePattern.so", buffer_, &fuses));
+  ASSERT_TRUE(fuses.GetBinData(0, fuses.Size(), map.data()));
+  EXPECT_EQ(map, std::vector<std::uint8_t>(map.size(), 1));
+  EXPECT_EQ(Told(), std::vector<std::string>{Msg(S_CannotLoad)});
 
   DefineZones(buffer_, {{0x20}, {0x10}});
   ASSERT_TRUE(source_.LoadExternData("ZonePattern.so", buffer_, nullptr));

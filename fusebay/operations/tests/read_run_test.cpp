@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/read_report.h"
+#include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/read_run.h"
 #include "fusebay/operations/tests/engine_rig.h"
 
@@ -375,7 +376,9 @@ TEST(ReadRun, ADs2460IsVerifiedByTheMacOfItsSelectedSecret) {
   const ReadOutcome out = r.Run(s);
   EXPECT_EQ(out.code, ec::Verify);
   EXPECT_FALSE(r.run->ConfigVerifyPassed);
-  EXPECT_EQ(r.Last(), Error(Msg(S_VerifyNotPass) + "配置区"));
+  // What failed is named: the MAC of the secret in use, by its number, none of its bytes.
+  EXPECT_EQ(r.Last(), Error(Msg(S_VerifyNotPass) + Ds2460MacArea("配置区", selector)));
+  EXPECT_NE(r.Last().find(" 2 "), std::string::npos) << r.Last();
   EXPECT_EQ(r.Lights().back(), kLightFailed);
   ASSERT_EQ(r.reports.size(), 1u);
   const std::vector<std::string>& report = r.reports[0].second;

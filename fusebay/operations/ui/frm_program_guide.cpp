@@ -13,6 +13,8 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "base/messages.h"
 #include "fusebay/common/ui/qt_text.h"
@@ -259,11 +261,17 @@ QWidget* TfrmProgramGuide::BuildSettingPage() {
   ui_.edProgrammed->setObjectName("edProgrammed");
   ui_.edProgrammed->setMaxLength(12);
   ui_.edProgrammed->installEventFilter(this);
-  grid->addWidget(new QLabel(tr("预期编程芯片数:"), counts), 0, 0);
+  // Each edit's labels are its buddies: a refused number is told by the edit's name.
+  auto label = [](const QString& text, QWidget* parent, QLineEdit* edit) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(edit);
+    return l;
+  };
+  grid->addWidget(label(tr("预期编程芯片数:"), counts, ui_.edWillProgrammed), 0, 0);
   grid->addWidget(ui_.edWillProgrammed, 0, 1);
-  grid->addWidget(new QLabel(tr("最大失败次数:"), counts), 1, 0);
+  grid->addWidget(label(tr("最大失败次数:"), counts, ui_.edMaxFailedTimes), 1, 0);
   grid->addWidget(ui_.edMaxFailedTimes, 1, 1);
-  grid->addWidget(new QLabel(tr("已编程芯片数:"), counts), 2, 0);
+  grid->addWidget(label(tr("已编程芯片数:"), counts, ui_.edProgrammed), 2, 0);
   grid->addWidget(ui_.edProgrammed, 2, 1);
   layout->addWidget(counts);
 
@@ -272,12 +280,12 @@ QWidget* TfrmProgramGuide::BuildSettingPage() {
   auto* lg = new QGridLayout(limits);
   ui_.edPushOutLimited = edit(limits, "edPushOutLimited");
   ui_.edPushInOKLimited = edit(limits, "edPushInOKLimited");
-  lg->addWidget(new QLabel(tr("在"), limits), 0, 0);
+  lg->addWidget(label(tr("在"), limits, ui_.edPushOutLimited), 0, 0);
   lg->addWidget(ui_.edPushOutLimited, 0, 1);
-  lg->addWidget(new QLabel(tr("秒种内，取出该芯片"), limits), 0, 2);
-  lg->addWidget(new QLabel(tr("在"), limits), 1, 0);
+  lg->addWidget(label(tr("秒种内，取出该芯片"), limits, ui_.edPushOutLimited), 0, 2);
+  lg->addWidget(label(tr("在"), limits, ui_.edPushInOKLimited), 1, 0);
   lg->addWidget(ui_.edPushInOKLimited, 1, 1);
-  lg->addWidget(new QLabel(tr("秒钟内，使下一片芯片接触良好<放入后计时>"), limits), 1, 2);
+  lg->addWidget(label(tr("秒钟内，使下一片芯片接触良好<放入后计时>"), limits, ui_.edPushInOKLimited), 1, 2);
   layout->addWidget(limits);
 
   auto* brisk = new QHBoxLayout;
@@ -401,6 +409,14 @@ void TfrmProgramGuide::showEvent(QShowEvent* event) {
 void TfrmProgramGuide::FormShow() {
   AppContext& app = *host_.app;
   const CBasicInfo& chip = *host_.chip;
+  // "No limit" remembered (or saved in a project) in the other language reads in this one.
+  for (QLineEdit* e : {ui_.edWillProgrammed, ui_.edMaxFailedTimes, ui_.edPushInOKLimited, ui_.edPushOutLimited}) {
+    if (!IsUnlimitedText(e->text().toStdString())) continue;
+    e->setText(Q(Msg(S_Unlimited)));
+    QFont f = e->font();
+    f.setItalic(true);
+    e->setFont(f);
+  }
   GoTo(0);
   // Page by page: a box is hidden when its own page hides it, not because the page is not shown.
   for (int i = 0; i < ui_.PageControl->count(); ++i) ResetHiddenCheckBoxes(*ui_.PageControl->widget(i));
@@ -494,17 +510,39 @@ void TfrmProgramGuide::BtnNextClick() {
   }
 }
 
+QString TfrmProgramGuide::FieldName(const QLineEdit& edit) const {
+  // The edit's labels in their order on the line, the edit between them.
+  std::vector<const QLabel*> labels;
+  for (const QLabel* l : findChildren<QLabel*>())
+    if (l->buddy() == &edit) labels.push_back(l);
+  std::sort(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) { return a->x() < b->x(); });
+  QString name;
+  for (const QLabel* l : labels) {
+    if (!name.isEmpty()) name += QStringLiteral(" … ");
+    name += l->text().trimmed();
+  }
+  while (name.endsWith(u':') || name.endsWith(QChar(0xFF1A))) name.chop(1);
+  return name;
+}
+
 bool TfrmProgramGuide::ReadSettings() {
-  const std::string unlimited = Msg(S_Unlimited);
   GuideSettings s;
   std::optional<std::uint32_t> expected, maxFailed, before, pushIn, pushOut;
-  const bool ok = ParseGuideCount(ui_.edWillProgrammed->text().toStdString(), unlimited, expected) &&
-                  ParseGuideCount(ui_.edMaxFailedTimes->text().toStdString(), unlimited, maxFailed) &&
-                  ParseGuideCount(ui_.edProgrammed->text().toStdString(), {}, before) &&
-                  ParseGuideCount(ui_.edPushInOKLimited->text().toStdString(), unlimited, pushIn) &&
-                  ParseGuideCount(ui_.edPushOutLimited->text().toStdString(), unlimited, pushOut);
-  if (!ok) {
-    host_.app->prompt->Ask(Msg(S_Hint), Txt(T_GuideCountTooLarge), PromptButtons::Ok, PromptIcon::Information);
+  const struct {
+    QLineEdit* edit;
+    bool unlimitedAllowed;
+    std::optional<std::uint32_t>& value;
+  } fields[] = {{ui_.edWillProgrammed, true, expected},
+                {ui_.edMaxFailedTimes, true, maxFailed},
+                {ui_.edProgrammed, false, before},
+                {ui_.edPushOutLimited, true, pushOut},
+                {ui_.edPushInOKLimited, true, pushIn}};
+  for (const auto& f : fields) {
+    if (ParseGuideCount(f.edit->text().toStdString(), f.unlimitedAllowed, f.value)) continue;
+    host_.app->prompt->Ask(Msg(S_Hint), Txt(T_GuideCountTooLarge, {FieldName(*f.edit).toStdString()}),
+                           PromptButtons::Ok, PromptIcon::Information);
+    f.edit->setFocus();
+    f.edit->selectAll();
     return false;
   }
   s.expected = expected.value_or(0);
@@ -614,10 +652,9 @@ bool TfrmProgramGuide::eventFilter(QObject* watched, QEvent* event) {
                      watched == ui_.edPushOutLimited;
   if (limit || watched == ui_.edProgrammed) {
     auto* edit = static_cast<QLineEdit*>(watched);
-    const QString unlimited = Q(Msg(S_Unlimited));
-    if (limit && event->type() == QEvent::FocusIn && edit->text() == unlimited) edit->clear();
+    if (limit && event->type() == QEvent::FocusIn && IsUnlimitedText(edit->text().toStdString())) edit->clear();
     if (limit && event->type() == QEvent::FocusOut && edit->text().trimmed().isEmpty()) {
-      edit->setText(unlimited);
+      edit->setText(Q(Msg(S_Unlimited)));
       QFont f = edit->font();
       f.setItalic(true);
       edit->setFont(f);

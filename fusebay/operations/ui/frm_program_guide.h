@@ -139,6 +139,8 @@ class TfrmProgramGuide : public TOperationDialog, private IGuideView {
   void GoTo(int page);
   // The settings of page 3 for the loop; false (the user told) when a count is out of range.
   bool ReadSettings();
+  // A count or limit edit as its labels name it ("预期编程芯片数", "在 … 秒种内，取出该芯片").
+  QString FieldName(const QLineEdit& edit) const;
   bool Pld() const;
   // Runs a handler the worker posted, then a close asked for while it ran.
   void RunPosted(const std::function<void()>& call);

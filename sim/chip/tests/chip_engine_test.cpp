@@ -651,6 +651,34 @@ TEST_F(Engine, ALockBitsChipLocksOnlyAsItsLockBitsSay) {
   }
 }
 
+// A one-time-programmable zone locked for good by a bit of another (A25L016's OTP sector and its
+// status bit): once the bit is cleared the zone refuses programming and keeps its bytes through an
+// erase, and the bit stays cleared whatever is programmed over it.
+TEST_F(Engine, AnOtpZoneLocksForGoodByItsBit) {
+  Descriptor d = Chip();
+  d.opcodes.push_back({0x16, Role::Read, 3});
+  d.opcodes.push_back({0x17, Role::Program, 3});
+  d.zones[1] = {true, 0x200, 0x23F, false, false, 0xFF, 8, ProgramStyle::And, false};
+  d.zones[3] = {true, 0, 1, false, false, 0xFF, 8, ProgramStyle::Overwrite, false};
+  d.otpLock = {true, 1, 3, 1, 0};
+  d.protect = {};
+  ASSERT_TRUE(ValidateDescriptor(d));
+  Load(d);
+  PowerOn();
+  auto sector = [&] { return Wire::DataOf(wire.Frame(0x14, {0x00, 0x02, 2, 0})); };
+  auto status = [&] { return Wire::DataOf(wire.Frame(0x16, {0x00, 0x00, 2, 0})); };
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x15, {0x00, 0x02, 0x5A, 0x0F})), kStatusDone) << "open: it programs";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x17, {0x00, 0x00, 0xFF, 0xFE})), kStatusDone) << "the lock";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x15, {0x00, 0x02, 0x00, 0x00})), kChipProtected);
+  EXPECT_EQ(sector(), (std::vector<std::uint8_t>{0x5A, 0x0F}));
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x17, {0x00, 0x00, 0x7F, 0x7F})), kStatusDone);
+  EXPECT_EQ(status(), (std::vector<std::uint8_t>{0x7F, 0x7E})) << "the other bits change, the lock stays";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1B, {})), kStatusDone);
+  EXPECT_EQ(sector(), (std::vector<std::uint8_t>{0x5A, 0x0F})) << "kept through the erase";
+  EXPECT_EQ(status(), (std::vector<std::uint8_t>{0xFF, 0xFE}));
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x15, {0x00, 0x02, 0x00})), kChipProtected);
+}
+
 TEST_F(Engine, EraseStyles) {
   struct Row {
     const char* name;

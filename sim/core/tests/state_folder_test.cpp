@@ -322,7 +322,7 @@ TEST(StateFolder, ADamagedBlockFileIsRefusedAndNothingOfItIsTaken) {
   auto editState = [](const fs::path& folder, const std::string& value) {
     std::string text = Slurp(folder / "unit0.state");
     const std::size_t at = value.empty() ? text.find("BlockFile=") : text.find("=@") + 1;
-    text.replace(at, text.find('\n', at) - at, value.empty() ? "Dropped=" : value);
+    text.replace(at, text.find('\n', at) - at, value);
     std::ofstream(folder / "unit0.state", std::ios::binary | std::ios::trunc) << text;
   };
   struct Row {
@@ -458,16 +458,33 @@ TEST(StateFolder, StateLinesPastTheirBoundsAreRefused) {
       {"a card a sector larger than a unit's",
        [&](const fs::path& f) { edit(f, "CfSectors", std::to_string(kStateBounds.cardSectors + 1)); },
        "more than a simulated programmer's card holds (at most " + std::to_string(kStateBounds.cardSectors) + ")"},
-      // Short lines, each its own key: a small file that would cost a map entry a line. Then the
-      // rest of a file as large as a state file may be, which is never read.
+      // Short lines, each its own key of a kind a state has: a small file that would cost a map
+      // entry a line. Then the rest of a file as large as a state file may be, which is never read.
       {"more lines than a state has",
        [&](const fs::path& f) {
          std::string lines;
-         for (std::size_t i = 0; i < kStateBounds.lines; ++i) lines += "K" + std::to_string(i) + "=\n";
+         for (std::size_t i = 0; i < kStateBounds.lines; ++i) lines += "CfChunk" + std::to_string(i) + "=\n";
          append(f, lines);
        },
        "more lines than a state has"},
-      {"a line longer than any a state has", [&](const fs::path& f) { append(f, "UnitText="); },
+      // A line of a key no state has, or a key a second time, is refused where it stands: the
+      // lines after it (a file padded with such lines) are never read.
+      {"a key no state has", [&](const fs::path& f) { append(f, "Padding=0\nPadding1=0\n"); },
+       "a key no state has (Padding)"},
+      {"a key a second time", [&](const fs::path& f) { append(f, "Led=0\n"); }, ": the key Led a second time"},
+      {"a line that is no key=value", [&](const fs::path& f) { append(f, "Padding\n"); }, "is no key=value line"},
+      // Blocks named past the memory that holds them.
+      {"a flash sector past the flash", [&](const fs::path& f) { edit(f, "FlashSector.64", "@16"); },
+       "FlashSector.64: a block past the programmer's flash (its blocks are 0 to 63)"},
+      {"a card chunk past the card",
+       [&](const fs::path& f) {
+         edit(f, "CfSectors", "256");
+         edit(f, "CfChunk2", "@16");
+       },
+       "CfChunk2: a block past the CF card of 256 sectors (its blocks are 0 to 1)"},
+      {"a zone page past the zone", [&](const fs::path& f) { edit(f, "SocketZone0.Page18", "@16"); },
+       "SocketZone0.Page18: a block past zone 0 of 73728 bytes (its blocks are 0 to 17)"},
+      {"a line longer than any a state has", [&](const fs::path& f) { append(f, "CfChunk0="); },
        "a line longer than any a state has"},
       // Every chunk of the largest card, and one more, each in its own place of a block file
       // grown sparse to hold them.
@@ -698,7 +715,7 @@ TEST(StateFolder, TheLargestStateTheBoundsLetThroughLoadsAndAnyMoreIsRefused) {
   EXPECT_NE(why.find("bytes of blocks, more than a state holds"), std::string::npos) << why;
   named = saved;
   const auto lines = static_cast<std::size_t>(std::count(named.first.begin(), named.first.end(), '\n'));
-  for (std::size_t i = lines; i <= bounds.lines; ++i) named.first += "K=\n";
+  for (std::size_t i = lines; i <= bounds.lines; ++i) named.first += "FlashSector." + std::to_string(i) + "=\n";
   EXPECT_FALSE(load(named, &why));
   EXPECT_NE(why.find("more lines than a state has"), std::string::npos) << why;
 }

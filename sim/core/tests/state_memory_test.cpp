@@ -43,9 +43,9 @@ fs::path FolderWithAChip(const char* name) {
   return folder;
 }
 
-// A state file with more lines, or a longer line, than a state has, followed by the rest of the
-// largest file a state may be, is refused for its lines as they are read: it never costs the
-// memory of the whole file.
+// A state file with more lines, or a longer line, than a state has, or a line of a key no state
+// has, followed by the rest of the largest file a state may be, is refused for its lines as they
+// are read: it never costs the memory of the whole file.
 TEST(StateMemory, AFilePastTheLineBoundsCostsNoMoreThanTheBounds) {
   struct Row {
     const char* name;
@@ -54,7 +54,8 @@ TEST(StateMemory, AFilePastTheLineBoundsCostsNoMoreThanTheBounds) {
   };
   const Row rows[] = {
       {"more lines than a state has", std::string(kStateBounds.lines, '\n'), "more lines than a state has"},
-      {"a line longer than any a state has", "UnitText=", "a line longer than any a state has"},
+      {"a line longer than any a state has", "CfChunk0=", "a line longer than any a state has"},
+      {"lines of a key no state has", "Padding=0\nPadding=1\n", "a key no state has (Padding)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

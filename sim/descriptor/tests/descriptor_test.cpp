@@ -87,6 +87,13 @@ TEST(Descriptor, WriterOutputParsesBackToTheSameDescriptor) {
   ASSERT_TRUE(ParseDescriptor(WriteDescriptor(minimal), back));
   EXPECT_EQ(back, minimal);
 
+  // A one-time-programmable zone with its lock bit.
+  Descriptor otp;
+  ASSERT_TRUE(ParseDescriptor("fbsim 1\nzone 1 0x200 0x23F\nzone 3 0 1\notp-lock 1 by 3 1 0\n", otp, &error)) << error;
+  EXPECT_EQ(otp.otpLock, (OtpLock{true, 1, 3, 1, 0}));
+  ASSERT_TRUE(ParseDescriptor(WriteDescriptor(otp), back));
+  EXPECT_EQ(back, otp);
+
   // A PLD with its row length.
   Descriptor pld;
   ASSERT_TRUE(ParseDescriptor("fbsim 1\nfamily pld\nzone 0 0 2047 blank 1\npld row 64\n", pld, &error)) << error;
@@ -154,6 +161,10 @@ TEST(Descriptor, MalformedBlocksAreRefusedWithTheLine) {
       {"fbsim 1\nzone 0 0 63\npld row 8\n", "row length"},
       {"fbsim 1\nfamily pld\nzone 0 0 63\npld 8\n", "expected \"pld row"},
       {"fbsim 1\nreply extra-a 0xA0\nreply extra-a 0xA1\n", "given twice"},
+      {"fbsim 1\nzone 1 0 63\nzone 3 0 1\notp-lock 1 3 1 0\n", "expected \"otp-lock"},
+      {"fbsim 1\nzone 1 0 63\nzone 3 0 1\notp-lock 1 by 3 2 0\n", "inside a byte zone"},
+      {"fbsim 1\nzone 1 0 63\notp-lock 1 by 3 0 0\n", "inside a byte zone"},
+      {"fbsim 1\nzone 1 0 63\nzone 3 0 1\notp-lock 1 by 3 1 8\n", "bit above 7"},
       {std::string("fbsim 1\nfamily flash\0\n", 22), "line 2: not a text byte"},
       {"fbsim 1\nfamily \xE9\n", "not a text byte"},
   };

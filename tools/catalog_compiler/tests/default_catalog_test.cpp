@@ -370,6 +370,8 @@ TEST_F(DefaultCatalog, CapabilitiesOfEveryChip) {
       {"LATTICE GAL16V8", gal},
       {"LATTICE GAL20V8", gal},
       {"LATTICE GAL22V10", gal},
+      // Written in signed blocks of 8 bytes.
+      {"MAXIM DS28E01", plain + " writeBlock=8"},
       {"MICROCHIP HCS301",
        "readBack -read blank verify method=read-back verifyStep range -lpc954 blankMenu oneTouchBlankPlace offlineBlank autoProgram -fuseMapData"},
       {"NXP P89LPC9102", lpc900},

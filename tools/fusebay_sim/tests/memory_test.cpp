@@ -82,17 +82,18 @@ fs::path LargeCardFolder() {
 
 // Listing the unit and dumping a zone of its chip look at the state where it is: memory for the
 // state once, and for the zone dumped, is enough. A dump of a zone as large as what is left, and
-// any command when the state cannot be loaded at all, says there is not enough memory and ends
-// with its exit code, never on an uncaught exception.
+// any command when the state cannot be loaded at all, says there is not enough memory and to close
+// other programs and try again, and ends with its exit code, never on an uncaught exception.
 TEST(SimToolMemory, NoCommandAbortsWhenMemoryRunsShort) {
   const fs::path folder = LargeCardFolder();
   const std::size_t once = kCardBytes + kCardBytes / 2;
   EXPECT_EXIT(RunCapped(folder, {"list"}, once), ::testing::ExitedWithCode(kExitDone), "");
   EXPECT_EXIT(RunCapped(folder, {"dump", "--zone", "1"}, once), ::testing::ExitedWithCode(kExitDone), "");
+  // Either way what to do comes first: more memory may be all it takes.
   EXPECT_EXIT(RunCapped(folder, {"dump"}, once), ::testing::ExitedWithCode(kExitFailed),
-              "not enough memory for this command");
+              "not enough memory for this command.*close other programs and try again");
   EXPECT_EXIT(RunCapped(folder, {"list"}, kCardBytes / 2), ::testing::ExitedWithCode(kExitFailed),
-              "not enough memory");
+              "not enough memory.*close other programs and try again, or, to start this programmer afresh");
 }
 
 // insert reads the chip's record through the text conversions; when they cannot get their memory

@@ -316,5 +316,137 @@ TEST(VaultdeskProgrammerAway, AHandOverThatMeetsAProgrammerGoneServesTheOtherAnd
   }
 }
 
+
+// A programmer pulled while the view stands on the other one's media: Up, Back or Forward to the
+// programmer list says that a programmer went away, lists and counts only the one there, and a row
+// opens the programmer it shows. Plugged in again, F5 lists both.
+TEST(VaultdeskProgrammerAway, ToTheListAfterOneWentAwayItIsSaidAndARowOpensTheOneItShows) {
+  struct Way {
+    const char* name;
+    std::function<void(AwayRig&)> before;  // from the other programmer's media, before the pull
+    std::function<void(AwayRig&)> go;
+  } ways[] = {
+      {"Up", [](AwayRig&) {}, [](AwayRig& r) { r.View().OnUp(); }},
+      {"Back", [](AwayRig&) {}, [](AwayRig& r) { r.View().OnBack(); }},
+      {"Forward",
+       [](AwayRig& r) {
+         r.View().OnUp();
+         r.View().OnBack();
+       },
+       [](AwayRig& r) { r.View().OnForward(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    AwayRig rig(true);
+    rig.app->Start();
+    ASSERT_EQ(rig.View().Rows().size(), 2);
+    rig.FusebayLooks();
+    // The first row's programmer goes; the view stands on the second's.
+    const int pulled = rig.app->Core().Programmers().Entry(0)->number;
+    const int stays = 1 - pulled;
+    rig.GoTo(MediumLevel, stays);
+    way.before(rig);
+    ASSERT_EQ(rig.View().CurrentLevel(), MediumLevel);
+    rig.feedback.boxes.clear();
+    rig.sim->GetUnit(pulled).Unplug();
+    way.go(rig);
+    EXPECT_EQ(rig.View().CurrentLevel(), ProgramLevel);
+    EXPECT_EQ(rig.feedback.boxes, std::vector<std::string>{polyglotte::ResString(0, msg::kProgrammerWentAway)});
+    EXPECT_EQ(rig.View().Rows().size(), 1);
+    EXPECT_EQ(rig.app->Core().Programmers().Count(), 1);
+    EXPECT_EQ(rig.View().PanelLines().at(0).text.right(1), QString("1"));
+    rig.feedback.boxes.clear();
+    rig.Open(0);
+    ASSERT_NE(rig.app->Core().Programmers().Current(), nullptr);
+    EXPECT_EQ(rig.app->Core().Programmers().Current()->number, stays);
+    EXPECT_EQ(rig.View().CurrentLevel(), MediumLevel);
+    EXPECT_TRUE(rig.feedback.boxes.empty()) << rig.feedback.boxes.front();
+
+    rig.View().OnUp();
+    rig.FusebayLooks();
+    rig.PlugBackIn(pulled);
+    rig.FusebayLooks();
+    rig.F5();
+    EXPECT_EQ(rig.View().Rows().size(), 2);
+    EXPECT_EQ(rig.app->Core().Programmers().Count(), 2);
+  }
+}
+
+// A pull that lands anywhere in a search (F5) leaves rows and records agreeing: the list counts
+// what it shows, and each row opens a programmer that is there.
+TEST(VaultdeskProgrammerAway, ASearchCutByAPullListsOnlyWhatIsThere) {
+  AwayRig rig(false);
+  rig.app->Start();
+  rig.FusebayLooks();
+  const int pulled = rig.app->Core().Programmers().Entry(0)->number;
+  // The transfers a search makes to that programmer.
+  rig.sim->GetUnit(pulled).ClearTraffic();
+  rig.F5();
+  ASSERT_EQ(rig.View().Rows().size(), 2);
+  int transfers = 0;
+  for (int pipe = sim::kStatusPipe; pipe <= sim::kVendorLog; ++pipe)
+    transfers += static_cast<int>(rig.sim->GetUnit(pulled).Traffic(pipe).size());
+  ASSERT_GT(transfers, 0);
+  int listedThenGone = 0;
+  for (int at = 1; at <= transfers; ++at) {
+    SCOPED_TRACE(at);
+    rig.sim->GetUnit(pulled).ArmFaults([at](sim::Faults& f) { f.unplugAtTransfer = at; });
+    rig.feedback.boxes.clear();
+    rig.F5();
+    ASSERT_FALSE(rig.sim->GetUnit(pulled).Plugged());
+    // Gone once the search had found it: said.
+    if (!rig.feedback.boxes.empty()) {
+      ++listedThenGone;
+      EXPECT_EQ(rig.feedback.boxes, std::vector<std::string>{polyglotte::ResString(0, msg::kProgrammerWentAway)});
+    }
+    EXPECT_EQ(rig.View().Rows().size(), 1);
+    EXPECT_EQ(rig.app->Core().Programmers().Count(), 1);
+    rig.Open(0);
+    ASSERT_NE(rig.app->Core().Programmers().Current(), nullptr);
+    EXPECT_EQ(rig.app->Core().Programmers().Current()->number, 1 - pulled);
+    EXPECT_EQ(rig.View().CurrentLevel(), MediumLevel);
+    rig.View().OnUp();
+    rig.PlugBackIn(pulled);
+    rig.F5();
+    ASSERT_EQ(rig.View().Rows().size(), 2);
+  }
+  EXPECT_GT(listedThenGone, 0) << "no pull landed after the search had found the programmer";
+}
+
+// An import whose pull lands after its last write has stored the project: it does not say the
+// download failed, but that the project may have been stored; plugged in again, F5 and the list
+// show it is.
+TEST(VaultdeskProgrammerAway, AnImportCutAfterItsLastWriteSaysTheProjectMayBeStored) {
+  AwayRig rig(true);
+  rig.app->Start();
+  rig.FusebayLooks();
+  const int pulled = rig.lent, other = 1 - rig.lent;
+  // The bytes the import writes, on the other programmer's FLASH, which is as the pulled one's.
+  rig.GoTo(FileLevel, other);
+  rig.sim->GetUnit(other).ClearTraffic();
+  rig.View().ImportProjectFile();
+  ASSERT_EQ(rig.View().Rows(), QStringList{"Imported"});
+  std::int64_t bytes = 0;
+  for (const sim::StorageWrite& w : rig.sim->GetUnit(other).StorageWrites())
+    bytes += static_cast<std::int64_t>(w.length);
+  while (rig.View().CurrentLevel() != ProgramLevel) rig.View().OnUp();
+
+  rig.GoTo(FileLevel, pulled);
+  rig.FusebayLooks();
+  rig.feedback.Clear();
+  rig.feedback.boxes.clear();
+  rig.sim->GetUnit(pulled).ArmFaults([bytes](sim::Faults& f) { f.storage.cutAfterByte = bytes; });
+  rig.View().ImportProjectFile();
+  ASSERT_FALSE(rig.sim->GetUnit(pulled).Plugged()) << "the power failed after the last write";
+  EXPECT_TRUE(rig.feedback.Said(msg::kMayBeStored));
+  EXPECT_FALSE(rig.feedback.Said(msg::kDownloadFailed));
+  EXPECT_EQ(rig.feedback.boxes, std::vector<std::string>{kGoneEn});
+
+  rig.FusebayLooks();
+  rig.PlugBackIn(pulled);
+  rig.F5();
+  EXPECT_EQ(rig.NamesOn(pulled), std::vector<std::string>{"Imported"});
+}
+
 }  // namespace
 }  // namespace fb::vault

@@ -86,6 +86,8 @@ void BufferEditing::Copy() { ws_.hexView.Copy(); }
 
 void BufferEditing::Paste() {
   if (ws_.ProjectRefuses()) return;
+  // A read-only buffer (as a run leaves it) would refuse the paste without a word, as a fill.
+  if (!ws_.MakeBufferEditable()) return;
   ws_.hexView.Paste();
 }
 

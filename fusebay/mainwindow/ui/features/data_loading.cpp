@@ -81,6 +81,7 @@ std::optional<std::string> DataLoading::ChooseDataFile(bool openCommand) {
   for (const std::string& f : QtNameFilters(ws_.files.OpenDialogFilter)) setup.filters << QString::fromStdString(f);
   setup.defaultSuffix = "hex";
   setup.folder = QString::fromStdString(ws_.files.OpenDialogFolder);
+  setup.gbkNames = true;
   const std::optional<QString> file = ChooseFile(&ws_.window, setup);
   if (!file) return std::nullopt;
   return file->toStdString();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/disk_names.h"
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "base/messages.h"
 #include "fusebay/common/user_prompt.h"
@@ -51,7 +52,7 @@ bool FuseMapEditing::Open(const std::string& path) {
 
 bool FuseMapEditing::Reload(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
+  if (!std::filesystem::exists(OnDiskPath(path), error)) {
     ws_.Prompt().Ask(Msg(S_Hint), Msg(S_HexloaderNotExist), PromptButtons::Ok, PromptIcon::Information);
     return false;
   }

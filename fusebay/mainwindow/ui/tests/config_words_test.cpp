@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
@@ -572,6 +573,32 @@ TEST(ConfigWordsForms, AMissingOrUnreadableFormUnbindsThePreviousChips) {
     EXPECT_EQ(words.GetConfigString(), "") << file;
     EXPECT_TRUE(words.ConfigItems().empty()) << file;
   }
+}
+
+// A configuration word typed into the buffer and undone: the pane, the checksum label and the form
+// show the word the buffer holds again, and the form's OK writes that one, not the typed one.
+TEST_F(ConfigWordsTest, UndoneTypingIsWhatThePaneTheLabelAndTheFormShow) {
+  TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
+  THexEditCtrl& hex = testing::HexView(w);
+  auto label = [&] {
+    w.Display().FlushCheckSum();
+    return testing::Named<QLabel>(w, "lblAddSum")->text().toStdString();
+  };
+  const std::string pane = ConfigPaneLines(w), sum = label();
+  hex.Buffer().SetCaret({3, 14, HS_Hex, 0, true});  // the configuration word, clicked
+  hex.setFocus();
+  QTest::keyClicks(&hex, "3ff0");
+  ASSERT_EQ(Zone(3)[15], 0xF0);
+  ASSERT_NE(ConfigPaneLines(w), pane);
+  for (int i = 0; i < 4; ++i) w.MenuItem("menuUndo")->trigger();
+  ASSERT_EQ(Zone(3), PicDefaults());
+  EXPECT_EQ(ConfigPaneLines(w), pane);
+  EXPECT_EQ(label(), sum);
+  EXPECT_EQ(Words().Setform().Image(), PicDefaults());
+  FormScript ok({[](QWidget& f) { Click(f, "BtnOK"); }});
+  testing::Named<QToolButton>(w, "BtnConfig")->click();
+  EXPECT_EQ(ok.shown(), 1);
+  EXPECT_EQ(Zone(3), PicDefaults());
 }
 
 // "No" to making the locked buffer editable: the buffer keeps its values, and so do the form (the

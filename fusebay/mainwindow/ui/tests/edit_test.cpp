@@ -41,10 +41,10 @@ class EditTest : public ::testing::Test {
       if (a.text == Msg(S_ProjectReadonly)) ++n;
     return n;
   }
-  // Types a byte at the caret so that there is something to undo.
-  static void Type(TfrmMain& w, std::uint8_t value) {
-    testing::HexView(w).AppendData(testing::HexView(w).GetCurrentFocusAdr());
-    testing::HexView(w).SetData(0, testing::HexView(w).GetCurrentFocusAdr(), 1, &value, clDefault, false);
+  // Types a byte's two digits at the caret so that there is something to undo (two steps).
+  static void Type(TfrmMain& w, const char* digits) {
+    testing::HexView(w).setFocus();
+    QTest::keyClicks(&testing::HexView(w), digits);
   }
 
   MainWindowRig rig_;
@@ -55,7 +55,8 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
   ProjectStateGroup& project = w.State().ProjectState;
   project.ProjectOpen = true;
   project.ProjectKeyHash = HashProjectPassword("Open-5esame", kProjectKeyMinIterations);
-  Type(w, 0x12);
+  Type(w, "12");
+  ASSERT_EQ(0x12, ZoneBytes(w, 0)[0]);
   QApplication::clipboard()->setText("0x55");
 
   struct Command {
@@ -120,6 +121,7 @@ TEST_F(EditTest, ProtectedProjectRefusesEditsUntilThePasswordIsGiven) {
   w.Editing().SetProjectProtection(false, false);
   w.Editing().MakeEditable();  // the lock command above left the buffer read-only
   rig_.prompt.asked.clear();
+  w.Editing().Undo();
   w.Editing().Undo();
   EXPECT_EQ(0xFF, ZoneBytes(w, 0)[0]);
   w.Editing().Paste();

@@ -29,6 +29,7 @@
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/link/firmware_file.h"
 #include "fusebay/mainwindow/small_dialogs.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
 #include "fusebay/mainwindow/ui/features/small_dialog_commands.h"
@@ -686,6 +687,124 @@ TEST(SmallDialogsTest, UpgradeExecutesOnBoardsTwoAndThreeAsFusebaySimSetsThem) {
     rig.unit().Replug();
     EXPECT_EQ(rig.unit().State().onlineVersion, fileOnline);
     EXPECT_EQ(rig.unit().State().offlineVersion, fileOffline);
+  }
+}
+
+// fusebay-sim on a state folder, as a person runs it beside the program.
+void SimTool(const std::filesystem::path& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--state", folder.string()});
+  std::ostringstream out, err;
+  ASSERT_EQ(simtool::RunSimTool(args, out, err), simtool::kExitDone) << err.str();
+}
+
+// The firmware files of the program folder as a copy of their own, which a test may spoil and
+// mend, for the life of the object.
+class FirmwareTree {
+ public:
+  FirmwareTree() : root_(std::filesystem::absolute(testing::FreshTestFolder("firmware-tree"))) {
+    const std::filesystem::path shipped = ProgramFolder();
+    std::filesystem::copy(shipped / "B3K_UPDATE", root_ / "B3K_UPDATE");
+    std::filesystem::copy(shipped / "Data", root_ / "Data");
+    SetProgramFolderForTesting(root_);
+  }
+  ~FirmwareTree() { SetProgramFolderForTesting(""); }
+  std::filesystem::path Path(const char* relative) const { return root_ / relative; }
+  std::string Read(const char* relative) const {
+    std::ifstream in(Path(relative), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void Write(const char* relative, const std::string& bytes) const {
+    std::ofstream(Path(relative), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Help -> Upgrade Firmware with the programmer at 1.0/1.0 and board 2 or 3 as fusebay-sim sets
+// them, the update file newer: an Execute that cannot update a part says "Failed!" in its row, the
+// offline row too where the board hides it, and writes nothing to the programmer that it could
+// have known not to write; "Successful!" only for a part the programmer then runs at the file's
+// version. Once the cause is gone, Execute again in the same dialog updates both.
+TEST(SmallDialogsTest, UpgradeSaysWhatDidNotHappenAndExecuteAgainUpdates) {
+  struct Case {
+    const char* what;
+    int board;
+    std::function<void(const FirmwareTree&, const std::filesystem::path& state)> spoil, mend;
+    const char *online, *offline;  // the rows' results after the first Execute
+    bool nothingWritten;           // the first Execute wrote nothing to the programmer
+  };
+  auto retitle = [](const FirmwareTree& t, const std::filesystem::path&) {
+    std::string file = t.Read("B3K_UPDATE");
+    for (std::size_t at : {firmware::kOnlinePartAt, firmware::kOfflinePartAt}) file.replace(at, 14, "Briskcut 5500U");
+    t.Write("B3K_UPDATE", file);
+  };
+  const Case cases[] = {
+      {"the programmer pulled during Execute, then plugged in", 2,
+       [](const FirmwareTree&, const std::filesystem::path& state) { SimTool(state, {"fault", "unplug", "15"}); },
+       [](const FirmwareTree&, const std::filesystem::path& state) { SimTool(state, {"clear-faults"}); }, "Failed!",
+       "Failed!", false},
+      {"an update file cut short", 2,
+       [](const FirmwareTree& t, const std::filesystem::path&) {
+         t.Write("B3K_UPDATE", t.Read("B3K_UPDATE").substr(0, firmware::kUpdateFileSize - 1));
+       },
+       {}, "Failed!", "Failed!", true},
+      {"parts made for another programmer model", 2, retitle, {}, "Failed!", "Failed!", true},
+      {"board 3, the offline part's pin-test stream missing", 3,
+       [](const FirmwareTree& t, const std::filesystem::path&) {
+         std::filesystem::remove(t.Path("Data/PINs_PullUp.bit"));
+       },
+       {}, "Successful!", "Failed!", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainWindowRig rig;
+    const auto state = testing::FreshTestFolder("upgrade-again");
+    rig.sim = std::make_shared<sim::Simulator>(rig.clock, state);
+    sim::InstallChipEngines(*rig.sim);
+    ASSERT_NO_FATAL_FAILURE(SimTool(state, {"board", std::to_string(c.board)}));
+    ASSERT_NO_FATAL_FAILURE(SimTool(state, {"firmware", "1.0", "1.0"}));
+    rig.prompt.defaultAnswer = PromptAnswer::No;  // the update offered at start-up
+    TfrmMain& w = rig.Start();
+    FirmwareTree tree;
+    const std::string shipped = tree.Read("B3K_UPDATE");
+    const std::string pullUp = tree.Read("Data/PINs_PullUp.bit");
+    auto flags = [&] { return rig.unit().State().eeprom[sim::kPartFlagsAddress]; };
+    const std::uint8_t flagsBefore = flags();
+    auto answer = testing::ModalAnswer::For<TfrmUpgrade>([&](TfrmUpgrade& d) {
+      testing::Pump();
+      auto* execute = Named<QPushButton>(d, "BtnExecute");
+      auto* onResult = Named<QLabel>(d, "lblOnResult");
+      auto* offResult = Named<QLabel>(d, "lblOffResult");
+      rig.unit().ClearTraffic();
+      c.spoil(tree, state);
+      execute->click();
+      EXPECT_EQ(onResult->text().toStdString(), c.online);
+      EXPECT_EQ(offResult->text().toStdString(), c.offline);
+      EXPECT_TRUE(offResult->isVisibleTo(&d)) << "a failed part is said where its row is hidden";
+      if (c.nothingWritten) {
+        EXPECT_TRUE(rig.unit().StorageWrites().empty()) << "written before the update file was found wanting";
+        EXPECT_EQ(flags(), flagsBefore);
+        EXPECT_EQ(Named<QLabel>(d, "lblOnOldV")->text(), "1.0");
+      }
+
+      // The cause gone, Execute again in the same dialog.
+      if (c.mend) c.mend(tree, state);
+      tree.Write("B3K_UPDATE", shipped);
+      tree.Write("Data/PINs_PullUp.bit", pullUp);
+      execute->click();
+      EXPECT_EQ(onResult->text(), "Successful!");
+      EXPECT_EQ(offResult->text(), "Successful!");
+      EXPECT_EQ(offResult->isVisibleTo(&d), c.board == 2);
+      EXPECT_EQ(Named<QLabel>(d, "lblOnOldV")->text(), "1.2");
+      EXPECT_EQ(Named<QLabel>(d, "lblOffOldV")->text(), "1.2");
+      d.reject();
+    });
+    w.MenuItem("menuUpgrade")->trigger();
+    EXPECT_EQ(answer->answered(), 1);
+    EXPECT_EQ(flags(), flagsBefore) << "both parts marked valid";
+    EXPECT_EQ(rig.unit().State().onlineVersion, 12);
+    EXPECT_EQ(rig.unit().State().offlineVersion, 12);
   }
 }
 

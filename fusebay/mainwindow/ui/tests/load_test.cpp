@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QLabel>
+#include <QListWidget>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -135,6 +136,36 @@ TEST_F(LoadTest, EveryFormatWithEachStyleAndWindow) {
   const LoadSeen seen = Open(w, otpFile, LoadSettings{});
   EXPECT_EQ(lffHoltekOtp, seen.detected);
   EXPECT_EQ((Bytes{'a', 'b', 'c', 'd'}), Slice(w, 0, 0x20, 4));
+}
+
+// A data file whose name is GBK on disk (copied from a Chinese Windows system), which Qt's dialog
+// does not list: File > Open lists it by its name, opens it, and Reload reads it again.
+TEST_F(LoadTest, AFileNamedInGbkIsListedOpenedAndReloaded) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  const Bytes image = Random(256, 8);
+  const std::string gbkName = "\xB9\xCC\xBC\xFE.bin";  // "固件.bin"
+  Write(dir_, gbkName, std::string(image.begin(), image.end()));
+  Write(dir_, "\xB9\xCC\xBC\xFE.txt", "not taken by the type chosen");
+  QStringList listed;
+  auto file = testing::ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+    d.setDirectory(QString::fromStdString(dir_.string()));
+    d.selectNameFilter(d.nameFilters().filter("*.bin").value(0));
+    auto* list = testing::Named<QListWidget>(d, "lstGbkNames");
+    for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+    if (list->count())
+      emit list->itemActivated(list->item(0));
+    else
+      d.reject();
+  });
+  auto load = testing::ModalAnswer::For<TfrmLoadOption>([](TfrmLoadOption& d) { testing::Named<QPushButton>(d, "BtnLoad")->click(); });
+  w.Loading().OpenDataFile();
+  EXPECT_EQ(listed, QStringList{"固件.bin"});
+  ASSERT_EQ(1, load->answered());
+  EXPECT_EQ(image, ZoneBytes(w, 0));
+  EXPECT_EQ(LoadedLabel(dir_ / "固件.bin"), testing::Named<QLabel>(w, "lblFile")->text().toStdString());
+  w.MenuItem("menuClearBuff")->trigger();
+  w.Loading().ReloadDataFile();
+  EXPECT_EQ(image, ZoneBytes(w, 0));
 }
 
 TEST_F(LoadTest, WordZoneStartsAreDoubledAndShownSo) {

@@ -8,7 +8,7 @@
 // - a project saved; every tool the chip offers that reaches the programmer, opened and closed
 //   without acting; the buffer, the file's name, Reload, the program counter and the project as
 //   they were; Program;
-// - a project saved with a password ("Encrypt chip" ticked on a fuse-map chip) and opened without
+// - a project saved with a password ("Encrypt chip" ticked on a PLD) and opened without
 //   it: every command of the menus and the zone buttons, the editing commands refused, none
 //   changing the data, the secrets the configuration hides kept out of sight; Program and the
 //   batch wizard (One Touch refuses) give a fresh chip the project's data, secured as saved; opened
@@ -16,7 +16,8 @@
 //   design's, the project file cut) is refused with the damaged-data message.
 // Each load leaves the buffer as the file holds it (a load rule's bits as the rule gives them);
 // each Program, on a fresh chip, says it passed and leaves the chip holding what the buffer holds.
-// A25L016 goes both ways between a locked chip's image and an unlocked one.
+// A25L016 goes both ways between a locked chip's image and an unlocked one; the chip the locked
+// image went to refuses the unlocked one for its locked sector, and says so.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
 #include "fusebay/mainwindow/operation_routes.h"
@@ -96,6 +98,9 @@ struct SequenceChip {
   // Why the configuration is set again through the chip's form after the reloads, as a person
   // does; empty: it is not.
   const char* configAgain = "";
+  // The zone the first design locks for good on its chip: the second design, programmed on that
+  // chip, is refused there for the lock, and the zone keeps the first design's bytes. -1: none.
+  int lockedZone = -1;
   // Stretches of the configuration zone its form keeps out of sight: (offset, length).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden = {};
   // Bits set in the protected project's design so that it asks for the security a PLD's
@@ -147,7 +152,7 @@ const std::vector<SequenceChip>& Catalogue() {
       // A locked chip's image opened after an unlocked one was programmed, and the other way.
       {.maker = "AMIC", .chip = "A25L016", .variant = "LockedFirst", .type = {".hex", {3}},
        .kept = {.fixed = {testing::kOtpSectorByteSet}}, .rules = testing::kOtpLock, .first = {testing::kOtpLocked},
-       .second = {testing::kOtpUnlocked}},
+       .second = {testing::kOtpUnlocked}, .lockedZone = 1},
       {.maker = "AMIC", .chip = "A25L016", .variant = "UnlockedFirst", .type = {".hex", {3}},
        .kept = {.fixed = {testing::kOtpSectorByteSet}}, .rules = testing::kOtpLock, .first = {testing::kOtpUnlocked},
        .second = {testing::kOtpLocked}},
@@ -572,6 +577,16 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
   before = Contents(w);
   ASSERT_NO_FATAL_FAILURE(open(files[1]));
   ExpectHolds(w, Expected(c.rules, designs[1], before, held, true), "open after program");
+  if (c.lockedZone >= 0) {
+    // On the chip the first design locked: the run says why it fails, and the zone is as it was.
+    const std::uint32_t size = static_cast<std::uint32_t>(r.BufferZone(c.lockedZone).size());
+    const testing::Bytes locked = testing::ChipZone(r, c.lockedZone, 0, size);
+    const testing::Programmed p = testing::Program(r);
+    ASSERT_TRUE(p.ran);
+    EXPECT_FALSE(p.passed);
+    EXPECT_NE(p.line.find(Msg(S_elChipProtected)), std::string::npos) << p.line;
+    EXPECT_EQ(testing::ChipZone(r, c.lockedZone, 0, size), locked);
+  }
   ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after open"));
 
   // A zone's own load, then Reload after Clear All Buffers and after the opened file changed on

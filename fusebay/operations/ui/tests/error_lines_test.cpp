@@ -5,7 +5,11 @@
 #include <functional>
 
 #include "base/messages.h"
+#include "base/testing/scoped_process.h"
+#include "base/testing/test_folder.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "sim/chip/chip_engine.h"
+#include "sim/core/simulator.h"
 
 namespace fb {
 namespace {
@@ -94,6 +98,47 @@ TEST(ErrorLines, AnOverCurrentFailsTheRunAndSaysWhichSupplyTripped) {
     ui.BtnProgram->click();
     EXPECT_EQ(ui.edCNT->text(), "4");
     EXPECT_EQ(r.SocketZone(0, data.size()), data);
+    ui.BtnCancel->click();
+  });
+}
+
+
+// A programmer kept in a state folder on a full disk cannot keep what it is given: the run fails,
+// never "Program OK!" over a chip the next session (fusebay-sim dump, the next program) finds
+// blank, and the main window's status line says why. With room again the next press programs the
+// chip, and the next session finds it programmed.
+TEST(ErrorLines, AProgrammerThatCannotKeepItsStateFailsTheRunAndSaysWhy) {
+  ProgramRig r;
+  const auto folder = testing::FreshTestFolder("full-state-folder");
+  r.rig.sim = std::make_shared<sim::Simulator>(r.rig.clock, folder);
+  sim::InstallChipEngines(*r.rig.sim);
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  const Bytes data = r.FillBuffer(7);
+  const Bytes blank = r.SocketZone(0, data.size());
+  auto nextSession = [&] {
+    VirtualClock clock;
+    sim::Simulator next(clock, folder);
+    Bytes chip(data.size());
+    next.GetUnit(0).State().socket.zones[0].memory.Read(0, chip);
+    return chip;
+  };
+  r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    {
+      testing::FullDisk full(4096);
+      ui.BtnProgram->click();
+    }
+    EXPECT_EQ(testing::LastColour(d), clRed) << testing::LastLine(d);
+    EXPECT_EQ(testing::LastLine(d).find(Msg(S_ProgramOK)), std::string::npos) << testing::LastLine(d);
+    EXPECT_EQ(ui.edCNT->text(), "0") << "not counted";
+    EXPECT_EQ(nextSession(), blank);
+    w.TimerStatusTimer();
+    EXPECT_TRUE(testing::StatusBarOf(w).PanelText(0).contains("cannot write"))
+        << testing::StatusBarOf(w).PanelText(0).toStdString();
+
+    ui.BtnProgram->click();
+    EXPECT_EQ(ui.edCNT->text(), "1") << testing::LastLine(d);
+    EXPECT_EQ(nextSession(), data);
     ui.BtnCancel->click();
   });
 }

@@ -29,7 +29,9 @@
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
+#include "fusebay/operations/ui/frm_program_setup.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "sim/chip/chip_core.h"
 #include "tools/catalog_compiler/catalog_source.h"
 
 namespace fb {
@@ -535,6 +537,62 @@ TEST(ProgramDialog, AddressEditsTakeUpperCaseHexOnlyAndEnterMovesOn) {
   EXPECT_EQ(socket[0], 0xFF);
   EXPECT_EQ(Bytes(socket.begin() + 1, socket.begin() + 0x20), Bytes(buffer.begin() + 1, buffer.begin() + 0x20));
   EXPECT_EQ(socket[0x20], 0xFF);
+}
+
+// A range on a chip that is not blank: the chip's bytes outside what is written stay as they
+// were. A DS28E01, which takes signed 8-byte blocks, gets the blocks the range touches, each whole
+// from the buffer, says so, and its verify compares what was written.
+TEST(ProgramDialog, ARangeLeavesTheChipOutsideWhatIsWrittenAsItWas) {
+  const struct Row {
+    const char *maker, *chip, *begin, *end;
+    std::uint32_t from, to;  // the buffer offsets of zone 0 the chip gets
+    // Program and Verify of the code range alone: the chip's erase taken off the list, the other
+    // boxes unticked (a DS2460's secrets need one chosen for use).
+    bool codeOnly = false;
+  } rows[] = {
+      {"ATMEL", "AT24C02", "0", "F", 0, 0x10, true},
+      {"MAXIM", "DS2460", "80", "8F", 0, 0x10, true},
+      {"MAXIM", "DS28E01", "0", "F", 0, 0x10},
+      {"MAXIM", "DS28E01", "13", "14", 0x10, 0x18},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.chip) + " " + row.begin + ".." + row.end);
+    ProgramRig r;
+    TfrmMain& w = r.rig.Start();
+    ASSERT_EQ(w.SelectChip(row.maker, row.chip), 1);
+    const std::size_t size = r.BufferZone(0).size();
+    // A chip of the kind selected, seated, that holds 5C in every byte of its code zone.
+    r.unit().UpdateState([&, d = r.Descriptor()](sim::UnitState& s) {
+      sim::SeatBlankChip(s, d);
+      s.socket.zones[0].memory.Write(0, Bytes(size, 0x5C));
+    });
+    const Bytes data = r.FillBuffer(11);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      if (row.codeOnly) {
+        auto setup = testing::ModalAnswer::For<TfrmProgramSetup>([](TfrmProgramSetup& s) {
+          testing::Named<QCheckBox>(s, "ckbEraseFir")->setChecked(false);
+          testing::Named<QPushButton>(s, "BtnSet")->click();
+        });
+        testing::Named<QPushButton>(d, "BtnSetup")->click();
+        EXPECT_EQ(setup->answered(), 1);
+        for (QCheckBox* b : {ui.ckbParameter1, ui.ckbParameter2, ui.ckbParameter3, ui.ckbParameter4}) b->setChecked(false);
+      }
+      ui.edBgnAdr->setText(row.begin);
+      ui.edEndAdr->setText(row.end);
+      ui.BtnProgram->click();
+      for (std::size_t i = 0; i < d.StatusLines().Count(); ++i) lines.push_back(d.StatusLines().At(i).text);
+      EXPECT_TRUE(LastLine(d).starts_with(SuccessTimeStart())) << LastLine(d);
+      ui.BtnCancel->click();
+    }));
+    Bytes expected(size, 0x5C);
+    std::copy(data.begin() + row.from, data.begin() + row.to, expected.begin() + row.from);
+    EXPECT_EQ(r.SocketZone(0, size), expected);
+    const bool widened = row.from != 0;
+    const std::string said = CategoryLine(kCategoryStatus, Txt(T_RangeInWholeBlocks, {"8", "00000010", "00000017"}));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), said), widened ? 1 : 0);
+  }
 }
 
 TEST(ProgramDialog, ConfigurationItemsBeyondTheFourBoxesAreSaidToBeLeftOut) {

@@ -138,6 +138,45 @@ TEST(ProgramGuide, TheLastPageReadsTheSettingsAndRefusesCountsBeyond32Bits) {
   }));
 }
 
+// The "no limit" the wizard remembered in Chinese reads as no limit after a switch to English
+// (shown in English), and a number that is refused is told by its edit's name.
+TEST(ProgramGuide, NoLimitInEitherLanguageAndTheRefusedEditNamed) {
+  GuideRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  auto toSettings = [](TfrmProgramGuide& d) {
+    Named<QPushButton>(d, "BtnNext")->click();
+    Named<QPushButton>(d, "BtnNext")->click();
+    ASSERT_EQ(d.Page(), 3);
+  };
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    ASSERT_NO_FATAL_FAILURE(toSettings(d));
+    Named<QPushButton>(d, "BtnClose")->click();
+  }));
+  w.MenuItem("enVersion")->trigger();
+  r.rig.prompt.asked.clear();
+  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+    ASSERT_NO_FATAL_FAILURE(toSettings(d));
+    for (const char* name : {"edWillProgrammed", "edMaxFailedTimes", "edPushInOKLimited", "edPushOutLimited"}) {
+      EXPECT_EQ(Named<QLineEdit>(d, name)->text(), M(S_Unlimited)) << name;
+      EXPECT_TRUE(Named<QLineEdit>(d, name)->font().italic()) << name;
+    }
+    Named<QPushButton>(d, "BtnNext")->click();
+    EXPECT_EQ(d.Page(), 4);
+    EXPECT_TRUE(r.rig.prompt.asked.empty());
+    EXPECT_EQ(d.Machine()->Settings().expected, 0u);
+    EXPECT_EQ(d.Machine()->Settings().pushOutLimitS, -1);
+
+    Named<QPushButton>(d, "BtnPrev")->click();
+    Named<QLineEdit>(d, "edPushOutLimited")->setText("4294967296");
+    Named<QPushButton>(d, "BtnNext")->click();
+    EXPECT_EQ(d.Page(), 3);
+    ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+    EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_GuideCountTooLarge, {"Within … seconds, remove the chip"}));
+    Named<QPushButton>(d, "BtnClose")->click();
+  }));
+  w.MenuItem("cnsVersion")->trigger();
+}
+
 TEST(ProgramGuide, ExitWritesTheComposedListForLaterRuns) {
   GuideRig r;
   TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);

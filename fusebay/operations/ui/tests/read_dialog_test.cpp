@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/memory_chip_dialogs.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
+#include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/operations/read_report.h"
 #include "fusebay/operations/ui/frm_read_pld.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
@@ -539,6 +541,80 @@ TEST(ReadDialog, TheReportIsSavedAsTextThatReadsBackLineForLine) {
   EXPECT_TRUE(window.updatesEnabled());
   EXPECT_TRUE(testing::Named<QPlainTextEdit>(window, "txtResult")->toPlainText().contains("00000010"));
   window.close();
+}
+
+// Undo puts back only what was typed since the buffer last took bytes from elsewhere, and the
+// checksum label follows each byte it puts back: after a fill, a paste or a read of a master chip
+// there is nothing to undo, and Program gets what the buffer shows.
+TEST(ReadDialog, UndoPutsBackOnlyTypingSinceTheBufferLastTookOtherBytes) {
+  ReadDialogRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT27C010", 32);
+  THexEditCtrl& hex = testing::HexView(w);
+  const std::filesystem::path folder = testing::FreshTestFolder("undo");
+  std::ofstream(folder / "file.hex", std::ios::binary) << testing::IntelHex(Pattern(0x100, 3));
+  ASSERT_NO_FATAL_FAILURE(testing::LoadAsShown([&] { w.Loading().OpenDataFile(); }, folder / "file.hex"));
+  auto label = [&] {
+    w.Display().FlushCheckSum();
+    return Named<QLabel>(w, "lblAddSum")->text().toStdString();
+  };
+  auto sum = [&] {
+    std::string text;
+    hex.GetCheckSum(w.State().Settings.CheckSumZones.data(), w.State().Settings.CheckSumIncludeSN, text);
+    return Msg(S_CheckSum) + text;
+  };
+  auto typeAtZero = [&] {
+    hex.MakeVisible(0, 0);
+    hex.setFocus();
+    QTest::keyClick(&hex, Qt::Key_Home);  // the byte's first digit
+    QTest::keyClicks(&hex, "ab");
+    ASSERT_EQ(r.BufferZone(0)[0], 0xAB);
+  };
+  auto command = [&](const char* name) { w.MenuItem(name)->trigger(); };
+
+  const Bytes opened = r.BufferZone(0);
+  ASSERT_NO_FATAL_FAILURE(typeAtZero());
+  EXPECT_EQ(label(), sum());
+  command("menuUndo");
+  command("menuUndo");
+  EXPECT_EQ(r.BufferZone(0), opened);
+  EXPECT_EQ(label(), sum()) << "the label follows the bytes put back";
+  command("menuRedo");
+  command("menuRedo");
+  EXPECT_EQ(r.BufferZone(0)[0], 0xAB);
+  EXPECT_EQ(label(), sum());
+
+  r.SocketWrite(0, 0, Pattern(0x20000, 9));
+  QApplication::clipboard()->setText("0x01,0x02");
+  const struct {
+    const char* name;
+    std::function<void()> write;
+  } writes[] = {
+      {"a fill", [&] { command("N8"); }},
+      {"a paste", [&] { command("menuPaste"); }},
+      {"a read of the master chip", [&] { EXPECT_TRUE(testing::Succeeded(r.ReadThroughTheWindow())); }},
+  };
+  for (const auto& c : writes) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(typeAtZero());
+    c.write();
+    const Bytes written = r.BufferZone(0);
+    command("menuUndo");
+    command("menuUndo");
+    EXPECT_EQ(r.BufferZone(0), written);
+    EXPECT_EQ(label(), sum());
+  }
+  EXPECT_EQ(r.BufferZone(0), r.SocketZone(0, 0x20000)) << "the buffer holds the master";
+
+  // A buffer left read-only (as a run leaves it) is offered for editing before a paste, as
+  // before a fill, instead of refusing it without a word.
+  command("menuLockBuff");
+  r.rig.prompt.asked.clear();
+  r.rig.prompt.answers = {PromptAnswer::Yes};
+  hex.MakeVisible(0, 0);
+  command("menuPaste");
+  ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(r.rig.prompt.asked[0].text, Msg(S_BuffLockedHint));
+  EXPECT_EQ(testing::Slice(w, 0, 0, 2), (Bytes{0x01, 0x02}));
 }
 
 TEST(OperationCommands, ReadBlankVerifyAndEraseOpenTheMemoryChipDialogs) {
