@@ -234,17 +234,35 @@ bool AtomicFileWriter::KeepBackup() {
   struct stat held {};
   // Already a link of the old file (the name the old file is reached by): it keeps the old content.
   if (::lstat(backup_.c_str(), &held) == 0 && held.st_dev == old.st_dev && held.st_ino == old.st_ino) return true;
-  const std::string what = "cannot keep a backup of " + path_.string() + " as " + backup_.string();
+  if (!KeepFileAs(target_, backup_))
+    return Fail("cannot keep a backup of " + path_.string() + " as " + backup_.string(), errno);
+  return true;
+}
+
+bool KeepFileAs(const fs::path& file, const fs::path& backup) {
+  struct stat old {};
+  if (::lstat(file.c_str(), &old) != 0) return false;
+  if (!S_ISREG(old.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
   fs::path fresh;
-  if (!LinkUnderFreshName(target_, backup_, fresh) && !CopyToFreshFile(target_, old.st_mode, backup_, fresh))
-    return Fail(what, errno);
+  if (!LinkUnderFreshName(file, backup, fresh) && !CopyToFreshFile(file, old.st_mode, backup, fresh)) return false;
   // The rename replaces whatever the backup name held, a link included, without following it.
-  if (::rename(fresh.c_str(), backup_.c_str()) != 0) {
+  if (::rename(fresh.c_str(), backup.c_str()) != 0) {
     const int err = errno;
     ::unlink(fresh.c_str());
-    return Fail(what, err);
+    errno = err;
+    return false;
   }
   return true;
+}
+
+bool FlushFolderOf(const fs::path& file) {
+  int err = 0;
+  const bool ok = SyncFolder(file, err);
+  errno = err;
+  return ok;
 }
 
 bool AtomicFileWriter::Commit(std::string* error) {

@@ -75,6 +75,13 @@ class AtomicFileWriter {
   std::string error_;
 };
 
+// Keeps what file holds now under backup: a second link to it, or a copy where no link can be made
+// (another file system, one without links); whatever backup held is replaced, never followed.
+// False with errno set when it cannot.
+bool KeepFileAs(const std::filesystem::path& file, const std::filesystem::path& backup);
+// Flushes the folder holding file (its new and changed names) to disk. False with errno set.
+bool FlushFolderOf(const std::filesystem::path& file);
+
 // Tests: told the path of every file and folder flushed to disk, in order (null: no one).
 void SetFileSyncObserverForTesting(std::function<void(const std::filesystem::path&)> observer);
 

@@ -72,6 +72,14 @@ inline constexpr ErrorCode Hcs301SerialMissing = 0x9102A;
 // "Encrypt chip" ticked for a PLD whose design keeps its security setting, and the design does
 // not ask for security: nothing is programmed, rather than a chip left readable.
 inline constexpr ErrorCode SecurityNotAsked = 0x9102B;
+// A blank check that checks nothing: nothing ticked that can be blank-checked ...
+inline constexpr ErrorCode NothingToBlank = 0x9102C;
+// ... or nothing of the chip can be read back to check.
+inline constexpr ErrorCode NotBlankChecked = 0x9102D;
+// A read with nothing ticked to read.
+inline constexpr ErrorCode NothingToRead = 0x9102E;
+// A run with no operation in its list: nothing would be done to the chip.
+inline constexpr ErrorCode NothingToRun = 0x9102F;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

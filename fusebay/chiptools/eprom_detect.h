@@ -49,12 +49,12 @@ class CEpromDetect {
   // capability is off while it runs and the chip is powered off on every way out. The result
   // is the failure that ended the probing early (candidates found so far stay), or 0.
   [[nodiscard]] ErrorCode ProbeAlgorithms(int pinCount, IProgress* bar, std::vector<std::string>& candidates);
-  // Makes the chip of ChipRequest current again: the record gets back the header the probes
-  // read over, and the host sets the chip up again (the current chip keeps the buffer, the
-  // project and all the window holds for it; another chip is selected).
+  // Makes the chip of ChipRequest (the chip the user chose, the one on screen) current again:
+  // the record gets back the header the probes read over, and the host sets the chip up again
+  // (the current chip keeps the buffer, the project and all the window holds for it).
   void ReselectRequestedChip();
-  // Makes a candidate current in the same way; ChipRequest stays as it is. False for an unusable
-  // text.
+  // Makes a candidate current in the same way; the host's selection makes it the chip requested.
+  // False for an unusable text.
   bool SelectCandidate(std::string_view text);
 
  private:

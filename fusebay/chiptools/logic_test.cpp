@@ -157,8 +157,11 @@ ErrorCode CLogicTest::SendLevels(const PinSet& levels) { return Frame(kLevels, &
 ErrorCode CLogicTest::ReadLevels(PinSet& levels) { return Frame(kRead, nullptr, &levels); }
 
 ErrorCode CLogicTest::RunVectors() {
-  // A resync that fails shows in the power/pin block or the first frame.
+  // A resync that fails shows in the next exchange.
   static_cast<void>(comm_.Resync());
+  // A programmer plugged in again (or lent meanwhile) has lost the test program: it goes in again,
+  // as when the window opened, rather than every frame being refused.
+  if (ErrorCode r = comm_.EnsureToolAlgorithm(std::string(kLogicTestAlgorithm))) return r;
   if (ErrorCode r = ApplyPowerPins()) return r;
   for (std::size_t n = 2; n < Vectors.size(); ++n) {
     const std::string& line = Vectors[n];
@@ -197,7 +200,8 @@ ErrorCode CLogicTest::RunTest() {
   else if (r == ec::Communication)
     Info = ProgrammerAwayText(comm_, r).value_or(Msg(S_Communication_Ero));
   else if (r != ec::LogicTest)
-    Info = Msg(S_TestSRAMEro);
+    // Only the vectors judge the chip; a frame or download the programmer refused says so.
+    Info = ErrorCodeText(app_, r);
   MarkLinkLost(*app_.host, r);
   // The power-off follows whatever the vectors gave; its failure is said beside their result.
   // With the link lost the run's own line has said it.

@@ -74,10 +74,12 @@ class CLogicTest {
   // The number of level sets to send: 0 for an empty line, 3 with a clock pin, else 1.
   int BuildLevels(const std::string& line, LevelSets& sets);
   bool CheckOutputs(const PinSet& readBack, const std::string& line) const;
+  // The test program downloaded again first when the programmer no longer holds it.
   [[nodiscard]] ErrorCode RunVectors();
   // A whole run: light 1 while running, then 0 passed or 2 failed. The result and Info are the
-  // vectors'; the chip is powered off whatever they gave, and a power-off that failed adds its
-  // own line to Info and turns the light.
+  // vectors' (a failure of the link or the programmer named as such, never as the chip's); the
+  // chip is powered off whatever they gave, and a power-off that failed adds its own line to Info
+  // and turns the light.
   [[nodiscard]] ErrorCode RunTest();
 
   [[nodiscard]] ErrorCode SendOpcode30();

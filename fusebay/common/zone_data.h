@@ -27,4 +27,8 @@ class IZoneData {
   virtual std::uint32_t GetZoneBgnAdr(int zone) const = 0;
 };
 
+// The buffer takes a write that is not forced: a form that sets bytes (the configuration) is
+// offered for editing only then, rather than dropping what is typed.
+inline bool TakesEdits(const IZoneData& buffer) { return !buffer.GetReadOnly() && !buffer.GetLocked(); }
+
 }  // namespace fb

@@ -174,6 +174,10 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   ErrorCode EnsureAlgorithm();
   // The link knows the programmer's set-up is not the current chip's (see EnsureAlgorithm).
   bool SetUpStale() const;
+  // A tool's own algorithm file (the logic test's) downloaded again, code and parameter block,
+  // unless the programmer says it holds one and the link last downloaded that file whole for the
+  // tool: a programmer plugged in again, or lent to another program meanwhile, has lost it.
+  ErrorCode EnsureToolAlgorithm(const std::string& fileName);
   // Resync, then the downloads asked for. An empty file name means the chip's algorithm file.
   ErrorCode LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sendPowerPins,
                           const std::string& fileName);
@@ -466,6 +470,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   ErrorCode AdvanceHcs301Serial();
   ErrorCode SendAlgorithm(const std::string& fileName, bool sendCode, bool sendParamBlock,
                           bool sendPowerPins);
+  // Asks the programmer whether it holds an algorithm (once more after a failed transfer).
+  ErrorCode AskAlgorithmPresent(bool& present);
 
   AppContext& app_;
   CLinkTransport transport_;

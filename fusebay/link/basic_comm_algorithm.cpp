@@ -73,14 +73,28 @@ bool CBasicComm::SetUpStale() const {
   return codeStale_ || (paramsStale_ && app_.options->ModelFlags.CanParamBlock);
 }
 
-ErrorCode CBasicComm::EnsureAlgorithm() {
+ErrorCode CBasicComm::AskAlgorithmPresent(bool& present) {
   tgStatusPacket reply{};
   ErrorCode r = Query(kAlgorithmPresentRow, reply);
   if (r == ec::Communication) r = Query(kAlgorithmPresentRow, reply);
-  if (r) return r;
   // The programmer tells that it holds an algorithm, not whose.
-  if ((reply[8] == kPresentMark8 || reply[9] == kPresentMark9) && !SetUpStale()) return ec::Ok;
+  present = !r && (reply[8] == kPresentMark8 || reply[9] == kPresentMark9);
+  return r;
+}
+
+ErrorCode CBasicComm::EnsureAlgorithm() {
+  bool present = false;
+  if (ErrorCode r = AskAlgorithmPresent(present)) return r;
+  if (present && !SetUpStale()) return ec::Ok;
   return LoadAlgorithm(true, true, ModelCode() != kModelTinyvar, std::string());
+}
+
+ErrorCode CBasicComm::EnsureToolAlgorithm(const std::string& fileName) {
+  bool present = false;
+  if (ErrorCode r = AskAlgorithmPresent(present)) return r;
+  const bool ours = heldAlgorithm_ && heldAlgorithm_->named && heldAlgorithm_->file == fileName && !codeStale_;
+  if (present && ours) return ec::Ok;
+  return LoadAlgorithm(true, true, false, fileName);
 }
 
 ErrorCode CBasicComm::LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sendPowerPins,

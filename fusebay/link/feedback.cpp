@@ -28,6 +28,10 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::NothingToProgram) return " " + Txt(T_NothingToProgram);
   if (code == ec::NothingToVerify) return " " + Txt(T_NothingToVerify);
   if (code == ec::NotReadBack) return " " + Txt(T_NotReadBack);
+  if (code == ec::NothingToBlank) return " " + Txt(T_NothingToBlank);
+  if (code == ec::NotBlankChecked) return " " + Txt(T_NotBlankChecked);
+  if (code == ec::NothingToRead) return " " + Txt(T_NothingToRead);
+  if (code == ec::NothingToRun) return " " + Txt(T_NothingToRun);
   if (code == ec::NoSecretInUse) return " " + Txt(T_NoSecretInUse);
   if (code == ec::Hcs301SerialMissing) return " " + Txt(T_Hcs301SerialMissing);
   if (code == ec::SecurityNotAsked) return " " + Txt(T_PldSecurityNotAsked);

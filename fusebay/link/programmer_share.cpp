@@ -1,17 +1,8 @@
 #include "fusebay/link/programmer_share.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "fusebay/link/basic_comm.h"
 
 namespace fb {
-
-CProgrammerShare::~CProgrammerShare() { ForgetBorrower(); }
 
 void CProgrammerShare::LetGo(CBasicComm& comm) {
   ForgetBorrower();
@@ -21,18 +12,8 @@ void CProgrammerShare::LetGo(CBasicComm& comm) {
 }
 
 void CProgrammerShare::LentTo(std::int64_t process) {
-  ForgetBorrower();
-  if (process <= 0) return;
-  // Not a child of this program (it was started detached): its end is watched through a process
-  // descriptor, which no later process can reuse, or by its id on a system without them.
-  const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(process), 0);
-  if (fd >= 0) {
-    borrower_ = static_cast<int>(fd);
-  } else if (errno == ESRCH) {
-    borrowerGone_ = true;
-  } else {
-    borrowerId_ = process;
-  }
+  // Not a child of this program (it was started detached).
+  borrower_ = ProcessEndWatch(process);
 }
 
 void CProgrammerShare::TakeBack(CBasicComm& comm) {
@@ -45,22 +26,6 @@ void CProgrammerShare::FoundHeld() {
   ForgetBorrower();
   watching_ = true;
   seenHeld_ = true;
-}
-
-bool CProgrammerShare::BorrowerEnded() const {
-  if (borrowerGone_) return true;
-  if (borrower_ >= 0) {
-    pollfd ended{borrower_, POLLIN, 0};
-    return ::poll(&ended, 1, 0) > 0;
-  }
-  return borrowerId_ > 0 && ::kill(static_cast<pid_t>(borrowerId_), 0) != 0 && errno == ESRCH;
-}
-
-void CProgrammerShare::ForgetBorrower() {
-  if (borrower_ >= 0) ::close(borrower_);
-  borrower_ = -1;
-  borrowerId_ = 0;
-  borrowerGone_ = false;
 }
 
 bool CProgrammerShare::Poll(CBasicComm& comm) {
@@ -79,7 +44,7 @@ bool CProgrammerShare::Poll(CBasicComm& comm) {
   }
   // Let go for a program that has not come for it yet: not taken from under it as it starts,
   // unless it has ended without coming for it (closed at once, or could not open it).
-  if (!seenHeld_ && !BorrowerEnded()) return false;
+  if (!seenHeld_ && !borrower_.Ended()) return false;
   if (!comm.OpenProgrammer()) return false;
   watching_ = false;
   ForgetBorrower();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "base/process_watch.h"
+
 namespace fb {
 
 class CBasicComm;
@@ -14,7 +16,6 @@ class CBasicComm;
 class CProgrammerShare {
  public:
   CProgrammerShare() = default;
-  ~CProgrammerShare();
   CProgrammerShare(const CProgrammerShare&) = delete;
   CProgrammerShare& operator=(const CProgrammerShare&) = delete;
 
@@ -34,15 +35,11 @@ class CProgrammerShare {
   bool Poll(CBasicComm& comm);
 
  private:
-  // Whether the program it was lent to has ended (false when none is known).
-  bool BorrowerEnded() const;
-  void ForgetBorrower();
+  void ForgetBorrower() { borrower_ = ProcessEndWatch(); }
 
   bool watching_ = false;
   bool seenHeld_ = false;  // the other program has come for it
-  int borrower_ = -1;      // a descriptor that becomes readable when the borrower ends
-  std::int64_t borrowerId_ = 0;  // looked up by id where no such descriptor can be had
-  bool borrowerGone_ = false;
+  ProcessEndWatch borrower_;  // the program it was lent to
 };
 
 }  // namespace fb

@@ -162,8 +162,9 @@ void CGuideRun::OnCheckPins() {
   PinList reading{};
   const ErrorCode r = links_.comm.ReadPinContact(reading);
   // Only a reading that came back is shown: a link that failed read no pin, and the picture keeps
-  // what it showed.
-  if (r == ec::Ok || ec::IsSocketProblem(r)) std::copy(reading.begin(), reading.end(), PinReading.begin());
+  // what it showed (nothing measured yet, when no reading ever came).
+  const bool readingCame = r == ec::Ok || ec::IsSocketProblem(r);
+  if (readingCame) std::copy(reading.begin(), reading.end(), PinReading.begin());
   const std::uint32_t now = Tick();
   std::int8_t next = kGuideJudge;
   auto goal = [this] {
@@ -192,7 +193,7 @@ void CGuideRun::OnCheckPins() {
     next = kGuideError;
   }
   SetState(next, batch);
-  ShowPinStates();
+  if (readingCame) ShowPinStates();
 }
 
 void CGuideRun::ShowPinStates() {

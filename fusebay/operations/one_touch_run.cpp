@@ -123,6 +123,29 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
   std::int64_t count = 0;
   if (!ReadChipCounter(request.counterText, *app.prompt, count)) return out;
 
+  const bool eraseBeforeId = app.state->ChipOptions.EraseBeforeID;
+  ProgramSettings content = request.content;
+  content.Operations = ComposeOneTouchList(request.boxes, eraseBeforeId);
+  ChipNumber = static_cast<int>(count + 1);
+  content.ChipNumber = ChipNumber;
+  if (pld) {
+    // The code box, the encrypt box and the sound box; PLD chips take no serial numbers.
+    pld->SetContentBoxes(content.CodeBox, content.ParameterBoxes[0], content.SoundBox);
+    pld->OperationList = content.Operations;
+  } else {
+    links_.engine->SetSettings(content);
+  }
+  // A run that would do or check nothing (no operation ticked, a blank check of nothing) is
+  // refused before the chip is asked for anything, and counts no chip.
+  if (ErrorCode refused = pld ? pld->RunRefusal() : links_.engine->RunRefusal()) {
+    Log(ErrorCodeText(app, refused), clRed, false);
+    app.host->SetProgrammerState(2);
+    out.end = OneTouchOutcome::End::RunRefused;
+    out.code = refused;
+    out.errorSound = true;
+    return out;
+  }
+
   links_.progress.SetProgress(0);
   if (ErrorCode pins = comm.CheckPinContact()) {
     out.code = pins;
@@ -144,21 +167,12 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
   // misleading code: its power-on's failure is the run's.
   ErrorCode code = comm.PowerOnIfNeeded();
 
-  const bool eraseBeforeId = app.state->ChipOptions.EraseBeforeID;
-  ProgramSettings content = request.content;
-  content.Operations = ComposeOneTouchList(request.boxes, eraseBeforeId);
-  ChipNumber = static_cast<int>(count + 1);
-  content.ChipNumber = ChipNumber;
   std::string detail;
   if (pld) {
-    // The code box, the encrypt box and the sound box; PLD chips take no serial numbers.
-    pld->SetContentBoxes(content.CodeBox, content.ParameterBoxes[0], content.SoundBox);
-    pld->OperationList = content.Operations;
     if (code == ec::Ok) code = pld->RunOperations();
     detail = pld->FailureDetail(code);
   } else {
     CProgramModule& engine = *links_.engine;
-    engine.SetSettings(content);
     const SerialNumberSource sn = SerialNumberSourceOf(app.state->SnSettings);
     const bool serialNumbers = request.content.IncBox.Checked && sn != SerialNumberSource::Off;
     const bool plugin = sn == SerialNumberSource::Plugin;

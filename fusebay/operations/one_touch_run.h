@@ -64,6 +64,7 @@ struct OneTouchOutcome {
     Refused,   // the counter is not a number: nothing was sent (the user has been told)
     PinCheck,  // the pin check found a problem with the chip in the socket; its box told the user,
                // nothing is logged
+    RunRefused,  // the ticked boxes do or check nothing: the log says why, nothing was sent
     Reported,  // the run went through and its result is in the log
   } end = End::Refused;
   ErrorCode code = ec::Ok;

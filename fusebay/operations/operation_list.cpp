@@ -107,6 +107,12 @@ ErrorCode RefuseRunWritingNothing(const OperationCodes& list, bool writesSomethi
   return ListHasOperation(list, opProgram) && !writesSomething ? ec::NothingToProgram : ec::Ok;
 }
 
+ErrorCode RefuseRunDoingNothing(const OperationCodes& list) {
+  for (std::uint32_t code : ListCodes(list))
+    if (code <= opProtect) return ec::Ok;
+  return ec::NothingToRun;
+}
+
 std::vector<std::string> ListNames(const OperationCodes& list) {
   const auto& names = OperationNames();
   std::vector<std::string> out;

@@ -62,6 +62,9 @@ bool ListHasOperation(const OperationCodes& list, std::uint32_t code);
 // refused (0x91026) before its first step, so that no erase or protect runs for a chip that then
 // gets nothing. 0 for a list without Program or a run that writes something.
 ErrorCode RefuseRunWritingNothing(const OperationCodes& list, bool writesSomething);
+// Every engine's rule for a list with no step in it (nothing ticked, or only codes that name no
+// operation): the run would do nothing to the chip, yet count it done; it is refused (0x9102F).
+ErrorCode RefuseRunDoingNothing(const OperationCodes& list);
 // The names of the list as the manual target list shows them: up to the end marker, a code
 // outside 0..8, or the 32nd entry.
 std::vector<std::string> ListNames(const OperationCodes& list);

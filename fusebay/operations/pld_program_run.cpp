@@ -43,6 +43,16 @@ PldProgramOutcome CPldProgramRun::Run(const PldProgramSettings& settings, Operat
     outcome.refused = true;
     return outcome;
   }
+  engine_.SetContentBoxes(settings.code, settings.encrypt, settings.sound);
+  operationList = ComposePldOperationList(settings.steps);
+  engine_.OperationList = operationList;
+  // A run that would write or check nothing is refused before the chip is asked for anything.
+  if (ErrorCode r = engine_.RunRefusal()) {
+    ShowRunRefused(app_, hintBar_, r);
+    outcome.code = r;
+    outcome.errorSound = true;
+    return outcome;
+  }
   if (ErrorCode r = comm_.CheckPinContact()) {
     // A chip the pin check asked about has had its box, and nothing else changes; a check that
     // stopped without asking says why.
@@ -55,9 +65,6 @@ PldProgramOutcome CPldProgramRun::Run(const PldProgramSettings& settings, Operat
   bar_.SetProgress(0);
   hintBar_.ClearExceptFirst();
   app_.host->SetProgrammerState(1);
-  engine_.SetContentBoxes(settings.code, settings.encrypt, settings.sound);
-  operationList = ComposePldOperationList(settings.steps);
-  engine_.OperationList = operationList;
   const std::uint64_t start = app_.clock->NowMs();
 
   if (settings.readId) {

@@ -15,6 +15,7 @@
 #include "fusebay/link/zone_exceptions.h"
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/code_range.h"
+#include "fusebay/operations/content_scope.h"
 #include "fusebay/operations/null_progress.h"
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/running_scope.h"
@@ -211,17 +212,27 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
 }
 
 ErrorCode CProgramModule::RunRefusal() {
+  if (ErrorCode r = RefuseRunDoingNothing(Operations)) return r;
+  return StepsRefusal();
+}
+
+ErrorCode CProgramModule::StepsRefusal() {
   if (!GetAdrRange()) return ec::BadRequest;
   // A run that programs but has nothing to write is refused before its first step: an erase or a
   // protect before it would change a chip that then gets nothing.
   if (ErrorCode r = RefuseRunWritingNothing(Operations, ProgramsAnything())) return r;
+  // So is one that reads or blank-checks nothing.
+  const bool code = CodeSelected();
+  if (ErrorCode r = RefuseStepsOfNothing(Operations, RefusalOfRead(code, parameterBoxes_),
+                                         RefusalOfBlankCheck(links_.comm, code, parameterBoxes_)))
+    return r;
   // So is one that verifies before it programs, with nothing to compare.
   if (!Chip().Capabilities.verifyStep) return ec::Ok;
   return RefuseVerifyComparingNothing(Operations, VerifyStepScope());
 }
 
 ErrorCode CProgramModule::RunList(bool noTail) {
-  if (ErrorCode r = RunRefusal()) return r;
+  if (ErrorCode r = StepsRefusal()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];

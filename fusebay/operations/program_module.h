@@ -108,9 +108,11 @@ class CProgramModule {
   // chip is left powered off; a power-off refused or lost at the end is 0x91005.
   ErrorCode RunOperations(int chipNumber, bool noTail = false);
   // What refuses the run of the present settings before its first step, known without the chip:
-  // an address edit without a number, a Program with nothing to write, a Verify before any
-  // Program with nothing to compare. 0 when the run may go ahead. The batch wizard asks it once at
-  // the start of a batch.
+  // an address edit without a number, a Program with nothing to write, a Read or Blank with
+  // nothing to read or check, a Verify before any Program with nothing to compare; and, for the
+  // run a person starts (the dialogs and the batch wizard ask it before the chip is asked
+  // anything), a list without a step. 0 when the run may go ahead. RunOperations refuses all but
+  // the last itself: a list without a step runs the frame around the steps.
   ErrorCode RunRefusal();
   // The first part of every run: code range, progress maximum, zone slots of the link,
   // difference lists, calibration bytes of the chips that have them.
@@ -222,6 +224,8 @@ class CProgramModule {
   // Something is ticked that the Program step or the after-list phase writes to the chip: a box
   // whose write the chip's family leaves out (ZoneWriteSkipped) writes nothing.
   bool ProgramsAnything() const;
+  // RunRefusal without the list that has no step.
+  ErrorCode StepsRefusal();
   // What the Verify step of the present settings compares.
   VerifyScope VerifyStepScope();
   bool BoxWrites(const Item& item) const;

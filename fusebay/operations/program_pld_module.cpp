@@ -17,6 +17,7 @@
 #include "libs/pld/pld.h"
 #include "protocol/pld_security.h"
 #include "fusebay/operations/running_scope.h"
+#include "fusebay/operations/content_scope.h"
 #include "fusebay/operations/verify_scope.h"
 
 namespace fb {
@@ -137,8 +138,16 @@ ErrorCode CProgramPLDModule::RunOperations() {
 }
 
 ErrorCode CProgramPLDModule::RunRefusal() {
+  if (ErrorCode r = RefuseRunDoingNothing(OperationList)) return r;
+  return StepsRefusal();
+}
+
+ErrorCode CProgramPLDModule::StepsRefusal() {
   // The rows and the security fuse are all a PLD run writes.
   if (ErrorCode r = RefuseRunWritingNothing(OperationList, codeBox_.Checked || encryptBox_.Checked)) return r;
+  // The rows are all a blank check checks.
+  if (ErrorCode r = RefuseStepsOfNothing(OperationList, ec::Ok, RefusalOfBlankCheck(links_.comm, codeBox_.Checked, {})))
+    return r;
   // A security fuse the design does not ask for is refused before the first row goes out.
   if (encryptBox_.Checked && ListHasOperation(OperationList, opProgram))
     if (ErrorCode r = DesignAsksForSecurity()) return r;
@@ -147,7 +156,7 @@ ErrorCode CProgramPLDModule::RunRefusal() {
 }
 
 ErrorCode CProgramPLDModule::RunList() {
-  if (ErrorCode r = RunRefusal()) return r;
+  if (ErrorCode r = StepsRefusal()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
   for (std::uint32_t code : OperationList) {
     if (code == kOperationListEnd) break;

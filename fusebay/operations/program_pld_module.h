@@ -87,9 +87,10 @@ class CProgramPLDModule {
   // the chip is left powered off.
   ErrorCode RunOperations();
   // What refuses the run of the present boxes, list and design before its first step, known
-  // without the chip: a Program with nothing to write, a security fuse the design does not ask
-  // for, a Verify before any Program with the rows unticked. 0 when the run may go ahead. The
-  // batch wizard asks it once at the start of a batch.
+  // without the chip: a Program with nothing to write, a Blank with the rows unticked, a security
+  // fuse the design does not ask for, a Verify before any Program with the rows unticked; and, for
+  // the run a person starts, a list without a step. 0 when the run may go ahead. The batch wizard
+  // asks it once at the start of a batch. RunOperations refuses all but the last itself.
   ErrorCode RunRefusal();
   bool Running() const { return running_; }
   bool ProgramRan() const { return programRan_; }
@@ -139,6 +140,8 @@ class CProgramPLDModule {
 
  private:
   ErrorCode RunList();
+  // RunRefusal without the list that has no step.
+  ErrorCode StepsRefusal();
   ErrorCode RunStep(std::uint32_t code);
   ErrorCode VerifyStep();
   ErrorCode RowPass(bool blank);

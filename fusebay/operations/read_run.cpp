@@ -12,6 +12,7 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/zone_bytes.h"
 #include "fusebay/operations/code_range.h"
+#include "fusebay/operations/content_scope.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/null_progress.h"
 #include "fusebay/operations/program_module.h"
@@ -48,16 +49,23 @@ bool CReadRun::CodeSelected() const {
   return settings_.CodeBox.Checked && CodeRangeInZone(Chip().Zone[0], RangeStart);
 }
 
-ErrorCode CReadRun::VerifyRefusal() {
+ErrorCode CReadRun::Refusal() {
   const CBasicInfo& chip = Chip();
+  const ReadMode mode = settings_.Mode;
   bool code = settings_.CodeBox.Checked;
   // The programmer compares zone 0 whole; otherwise the press's range counts where it starts in
   // the zone.
-  if (code && chip.Capabilities.verifyMethod != VerifyMethod::Download) {
+  if (code && (mode != ReadMode::Verify || chip.Capabilities.verifyMethod != VerifyMethod::Download)) {
     const std::optional<CodeRange> range = CodeRangeOf(chip.Zone[0], settings_.BeginText, settings_.EndText);
     code = range && CodeRangeInZone(chip.Zone[0], range->start);
   }
-  return RefusalOfVerify(ScopeOfVerify(links_.comm, code, settings_.ParameterBoxes));
+  const ContentBoxes& boxes = settings_.ParameterBoxes;
+  switch (mode) {
+    case ReadMode::Read: return RefusalOfRead(code, boxes);
+    case ReadMode::Blank: return RefusalOfBlankCheck(links_.comm, code, boxes);
+    case ReadMode::Verify: return RefusalOfVerify(ScopeOfVerify(links_.comm, code, boxes));
+  }
+  return ec::Ok;
 }
 
 // --- failures ------------------------------------------------------------------------------------
@@ -157,15 +165,14 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   reported_ = false;
   differencesFound_ = false;
 
-  // A verify that would compare nothing passes nothing: it is refused before the chip is asked
-  // for anything, the pin check included.
-  if (settings_.Mode == ReadMode::Verify)
-    if (ErrorCode refused = VerifyRefusal()) {
-      ShowRunRefused(app, links_.hintBar, refused);
-      outcome.code = refused;
-      outcome.errorSound = true;
-      return outcome;
-    }
+  // A run that would read, check or compare nothing does nothing and passes nothing: it is
+  // refused before the chip is asked for anything, the pin check included.
+  if (ErrorCode refused = Refusal()) {
+    ShowRunRefused(app, links_.hintBar, refused);
+    outcome.code = refused;
+    outcome.errorSound = true;
+    return outcome;
+  }
 
   ErrorCode r = comm.CheckPinContact();
   if (r) {

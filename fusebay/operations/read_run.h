@@ -114,8 +114,8 @@ class CReadRun {
   // Stores what was read; false (shown) when the buffer refuses.
   bool Store(int zone, std::uint32_t offset, std::uint32_t length, const std::uint8_t* data);
   bool CodeSelected() const;
-  // 0 when the verify of the press's settings compares something; else why it cannot pass.
-  ErrorCode VerifyRefusal();
+  // 0 when the press's settings read, check or compare something; else why the run cannot.
+  ErrorCode Refusal();
   bool Stop() const { return !settings_.OverResult; }
   std::uint32_t ZoneBase(int zone) const;
   std::uint32_t ZoneSize(int zone) const;

@@ -4,18 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/text.h"
+#include "libs/offline_image/image_reader.h"
 
 namespace fb {
 
 namespace {
 
 constexpr std::uintmax_t kMaxSerialRoutine = 0xFFFF;
+// A left-over image is read for its project's name up to this size; a larger one is named by its file.
+constexpr std::uintmax_t kLargestNamedLeftover = 64u << 20;
 
 std::string TimeText(const std::tm& t) {
   char text[32];
@@ -27,13 +32,15 @@ std::string TimeText(const std::tm& t) {
 // Vaultdesk opens every programmer it finds, so this program lets go of its own before Vaultdesk
 // starts; it has it back at once when Vaultdesk could not be started, else once that Vaultdesk has
 // ended, whether it opened the programmer or not.
-bool StartVaultdesk(const HandoverSetup& setup, const std::vector<std::string>& args) {
+bool StartVaultdesk(const HandoverSetup& setup, const std::vector<std::string>& args,
+                    std::int64_t* started = nullptr) {
   auto program = VaultdeskProgram(setup.programFolder);
   if (!program || !setup.starter) return false;
   if (setup.programmer) setup.programmer->LetGo();
   std::int64_t process = 0;
   if (setup.starter->Start(*program, args, &process)) {
     if (setup.programmer && process > 0) setup.programmer->LentTo(process);
+    if (started) *started = process;
     return true;
   }
   if (setup.programmer) setup.programmer->TakeBack();
@@ -94,7 +101,8 @@ std::vector<std::uint8_t> ReadSerialRoutine() {
 HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs& inputs,
                                 const OfflineSettingsGroup& settings, bool chinese) {
   HandoverOutcome out;
-  handover::HandoverFile file;
+  auto held = std::make_unique<handover::HandoverFile>();
+  handover::HandoverFile& file = *held;
   if (!file.Create(setup.privateFolder)) {
     out.message = Txt(T_OfflineFileFailed, {setup.privateFolder.string()});
     return out;
@@ -112,16 +120,65 @@ HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs&
     file.Remove();
     return out;
   }
-  file.Close();
+  // Kept open (and locked) while its Vaultdesk runs: HandoverWatch.
   const auto medium = settings.Target == 2 ? handover::Medium::Card : handover::Medium::Flash;
-  if (!StartVaultdesk(setup, handover::HandoverArguments(medium, file.Path().string(), VaultdeskLanguage(chinese)))) {
+  if (!StartVaultdesk(setup, handover::HandoverArguments(medium, file.Path().string(), VaultdeskLanguage(chinese)),
+                      &out.process)) {
     out.message = Txt(T_OfflineNoVaultdesk, {(setup.programFolder / handover::kVaultdeskProgram).string()});
     file.Remove();
     return out;
   }
   out.started = true;
   out.file = file.Path();
+  out.held = std::move(held);
   return out;
+}
+
+void HandoverWatch::Add(HandoverOutcome& started, const std::string& project) {
+  // Without the process there is no end to wait for: the file is let go at once.
+  if (!started.held || started.process <= 0) return started.held.reset();
+  watched_.push_back({std::move(started.held), ProcessEndWatch(started.process), started.process, project});
+}
+
+std::vector<std::string> HandoverWatch::Poll(const std::filesystem::path& socket) {
+  std::vector<std::string> untaken;
+  std::vector<std::int64_t> ours;
+  for (const Watched& w : watched_) ours.push_back(w.id);
+  std::optional<std::int64_t> listener;
+  auto othersListen = [&] {
+    if (!listener) listener = handover::ListeningVaultdesk(socket);
+    return *listener != 0 && std::find(ours.begin(), ours.end(), *listener) == ours.end();
+  };
+  std::erase_if(watched_, [&](Watched& w) {
+    if (!w.process.Ended()) return false;
+    if (!w.file->StillThere()) return true;  // taken, or its Vaultdesk said why not and removed it
+    if (othersListen()) return false;
+    untaken.push_back(w.project);
+    w.file->Remove();
+    return true;
+  });
+  return untaken;
+}
+
+std::vector<std::string> RemoveLeftHandovers(const std::filesystem::path& privateFolder) {
+  std::vector<std::string> names;
+  const std::filesystem::path socket = handover::SocketPath(privateFolder);
+  for (const std::filesystem::path& file : handover::LeftHandoverFiles(privateFolder, socket)) {
+    std::string name = file.filename().string();
+    std::vector<std::uint8_t> bytes;
+    offline::OfflineImage image;
+    offline::ReadOptions options;
+    options.checkChecksum = false;
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) <= kLargestNamedLeftover && handover::ReadHandoverFile(file, bytes) &&
+        offline::ReadOfflineImage(bytes, image, options) == offline::ImageFault::None) {
+      std::string utf8;
+      if (image.name && GbkToUtf8(*image.name, utf8) && !utf8.empty()) name = utf8;
+    }
+    std::filesystem::remove(file, ec);
+    names.push_back(name);
+  }
+  return names;
 }
 
 std::string ViewProjects(const HandoverSetup& setup, bool chinese) {

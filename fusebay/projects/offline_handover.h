@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/process_watch.h"
 #include "fusebay/common/main_state.h"
 #include "fusebay/common/programmer_share.h"
 #include "fusebay/projects/offline_project.h"
@@ -40,7 +42,37 @@ struct HandoverOutcome {
   std::string message;  // for the user when not started
   std::string notice;   // for the user when started: what the project does otherwise than the window
   std::filesystem::path file;
+  // When started: the file, held open until the Vaultdesk started (this process) has ended.
+  std::unique_ptr<handover::HandoverFile> held;
+  std::int64_t process = 0;
 };
+
+// Projects handed over, each until the Vaultdesk it was given to has ended: one that ends without
+// having taken its file (killed, crashed, ended at logout) leaves the project on no medium. Poll
+// says which, and removes their files (the whole image, password block included). While another
+// Vaultdesk listens on the hand-over socket, one this program did not start (the project may have
+// been forwarded to it), the verdict waits.
+class HandoverWatch {
+ public:
+  // The project of a started hand-over, by the name the user gave it.
+  void Add(HandoverOutcome& started, const std::string& project);
+  bool Watching() const { return !watched_.empty(); }
+  // One look, never waiting: the names of the projects left untaken.
+  std::vector<std::string> Poll(const std::filesystem::path& socket);
+
+ private:
+  struct Watched {
+    std::unique_ptr<handover::HandoverFile> file;
+    ProcessEndWatch process;
+    std::int64_t id = 0;
+    std::string project;
+  };
+  std::vector<Watched> watched_;
+};
+
+// Hand-over files an earlier run left in the private folder (LeftHandoverFiles) are removed: the
+// names of their projects (the file's name where the image names none).
+std::vector<std::string> RemoveLeftHandovers(const std::filesystem::path& privateFolder);
 
 // "yyyymmddhhnnss" of a file's time as the file system keeps it (UTC); selector 0 creation,
 // 1 last write, 2 last access, anything else creation. Today's local date at 00:00:00 when the

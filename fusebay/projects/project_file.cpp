@@ -1,5 +1,7 @@
 #include "fusebay/projects/project_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -85,6 +87,41 @@ void ReadRecord(const IniFile& ini, const std::string& prefix, bool stateDefault
   }
 }
 
+// A start field as the load dialog takes it: one to eight hexadecimal digits.
+bool IsStartText(std::string_view text) {
+  return !text.empty() && text.size() <= 8 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+void WriteDataFileOpen(Writer& w, const ProjectDataFileOpen& o) {
+  w.Int("OpenSave", "LoadFormat", o.format);
+  w.Int("OpenSave", "LoadStyle", o.style);
+  w.Int("OpenSave", "ClearBuff", o.clear);
+  w.Bool("OpenSave", "LoadReport", o.report);
+  w.Text("OpenSave", "BuffBgn", o.bufferStart);
+  w.Text("OpenSave", "FileBgn", o.fileStart);
+}
+
+// All of it or none: a part missing or out of range is a project that does not say.
+std::optional<ProjectDataFileOpen> ReadDataFileOpen(const IniFile& ini) {
+  ProjectDataFileOpen o;
+  const std::int64_t format = ini.ReadInteger("OpenSave", "LoadFormat", -1);
+  const std::int64_t style = ini.ReadInteger("OpenSave", "LoadStyle", -1);
+  const std::int64_t clear = ini.ReadInteger("OpenSave", "ClearBuff", -1);
+  const std::optional<std::string> report = ini.Value("OpenSave", "LoadReport");
+  o.bufferStart = ini.ReadText("OpenSave", "BuffBgn", "");
+  o.fileStart = ini.ReadText("OpenSave", "FileBgn", "");
+  if (format < 0 || format >= ProjectDataFileOpen::kFormats || style < 0 || style >= ProjectDataFileOpen::kStyles ||
+      clear < 0 || clear >= ProjectDataFileOpen::kClearModes || !report || !IsStartText(o.bufferStart) ||
+      !IsStartText(o.fileStart))
+    return std::nullopt;
+  o.format = static_cast<int>(format);
+  o.style = static_cast<int>(style);
+  o.clear = static_cast<int>(clear);
+  o.report = ini.ReadBool("OpenSave", "LoadReport", o.report);
+  return o;
+}
+
 }  // namespace
 
 OperationCodes ProjectValues::EmptyOperationList() {
@@ -120,6 +157,7 @@ std::optional<IniFile> BuildProjectFile(const ProjectValues& v, const FormOption
   w.Text("Chip", "ChipName", v.ChipName);
   w.Text("Chip", "Manufactory", v.Manufactory);
   w.Text("OpenSave", "Path", v.Path);
+  if (v.PathOpenedWith) WriteDataFileOpen(w, *v.PathOpenedWith);
   for (const auto& rec : kProjectRecords) WriteRecord(w, rec.prefix, records[rec.index]);
   w.Bool("AutoINC", "Exist", v.SnExist);
   w.Bool("AutoINC", "UseUserDll", v.UseUserDll);
@@ -150,6 +188,7 @@ ProjectValues ReadProjectValues(const IniFile& ini) {
   v.ChipName = ini.ReadText("Chip", "ChipName", "");
   v.Manufactory = ini.ReadText("Chip", "Manufactory", "");
   v.Path = ini.ReadText("OpenSave", "Path", "");
+  v.PathOpenedWith = ReadDataFileOpen(ini);
   v.SnExist = ini.ReadBool("AutoINC", "Exist", false);
   v.UseUserDll = ini.ReadBool("AutoINC", "UseUserDll", false);
   v.UserDllName = ini.ReadText("AutoINC", "UserDllName", "");

@@ -47,6 +47,19 @@ inline constexpr std::array<ProjectRecordSection, 12> kProjectRecords{{
     {foProgramPLD, "ProgramPLDForm", true},
 }};
 
+// How the data file was opened through the load dialog, which a Reload after the project's Open
+// makes again: the format (its place in the dialog: binary, Intel HEX, OTP, S-record, Tektronix,
+// extended Tektronix, POF), the load style, the clear mode, the report box, and the start fields
+// as typed (a word zone's fields show them doubled once loaded).
+struct ProjectDataFileOpen {
+  static constexpr int kFormats = 7, kStyles = 9, kClearModes = 4;
+  int format = 0;
+  int style = 0;
+  int clear = 1;
+  bool report = true;
+  std::string bufferStart, fileStart;
+};
+
 // Everything of a project apart from the dialog records.
 struct ProjectValues {
   bool pnlLeftDragV = true;  // [Windows]
@@ -54,6 +67,9 @@ struct ProjectValues {
   std::string ChipName;  // [Chip]
   std::string Manufactory;
   std::string Path;  // [OpenSave] the data file last opened
+  // [OpenSave] how it was opened; none in older projects (Reload then goes by the dialog's
+  // remembered states and the file's extension) and none for a file the load dialog does not read.
+  std::optional<ProjectDataFileOpen> PathOpenedWith;
   bool SnExist = false;  // [AutoINC]
   bool UseUserDll = false;
   std::string UserDllName;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -42,16 +43,23 @@ bool Address(const std::filesystem::path& socket, sockaddr_un& addr) {
   return true;
 }
 
-// A connected stream socket to path, or -1.
+constexpr int kNobody = -1;
+constexpr int kNotTaking = -2;  // a listener whose queue is full: there, but taking no one
+
+// A connected stream socket to path, kNobody when nobody listens, or kNotTaking. The connect
+// itself never waits: a listener that has stopped taking connections (a Vaultdesk closing) is
+// still there.
 int Connect(const std::filesystem::path& path) {
   sockaddr_un addr;
-  if (!Address(path, addr)) return -1;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  if (!Address(path, addr)) return kNobody;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return kNobody;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const bool full = errno == EAGAIN;
     ::close(fd);
-    return -1;
+    return full ? kNotTaking : kNobody;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -156,6 +164,7 @@ bool HandoverFile::Create(const std::filesystem::path& folder, std::string* erro
   fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
   if (fd_ < 0) return Fail(error, "cannot create a file in " + folder.string(), errno);
   ::fchmod(fd_, 0600);
+  (void)::flock(fd_, LOCK_EX | LOCK_NB);  // a new file: nobody else has it
   path_ = pattern;
   return true;
 }
@@ -184,6 +193,33 @@ bool HandoverFile::Write(std::span<const std::uint8_t> bytes, std::string* error
 void HandoverFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+bool HandoverFile::StillThere() const {
+  struct stat st {};
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+}
+
+std::vector<std::filesystem::path> LeftHandoverFiles(const std::filesystem::path& folder,
+                                                     const std::filesystem::path& socket) {
+  std::vector<std::filesystem::path> left;
+  std::error_code ec;
+  if (ListeningVaultdesk(socket) != 0) return left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    // "offline-" + six characters + ".qv4", as Create names them.
+    if (name.size() != 18 || !name.starts_with("offline-") || !name.ends_with(".qv4")) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Locked: the program that made it still waits for its Vaultdesk.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      left.push_back(entry.path());
+    ::close(fd);
+  }
+  std::sort(left.begin(), left.end());
+  return left;
 }
 
 void HandoverFile::Remove() {
@@ -225,27 +261,40 @@ CloseResult CloseRunningVaultdesk(const std::filesystem::path& socket, int timeo
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(ms > 0 ? ms : 0);
   };
-  int fd = Connect(socket);
-  if (fd < 0) return CloseResult::NotRunning;
-  if (!PeerIsUser(fd)) {
-    ::close(fd);
-    return CloseResult::NotRunning;
-  }
-  bool sent = WriteAll(fd, kCloseRequest, std::strlen(kCloseRequest));
-  // The answer, or the end of the connection, tells that the request was taken.
-  if (sent && WaitReadable(fd, left())) {
-    char reply[16];
-    (void)::recv(fd, reply, sizeof reply, MSG_DONTWAIT);
-  }
-  ::close(fd);
-  // Look again until nobody answers on the socket.
-  for (;;) {
-    int again = Connect(socket);
-    if (again < 0) return CloseResult::Closed;
-    ::close(again);
+  bool taken = false;  // a close request was taken: only the socket's going is waited for
+  for (bool first = true;; first = false) {
+    const int fd = Connect(socket);
+    if (fd == kNobody) return first ? CloseResult::NotRunning : CloseResult::Closed;
+    if (fd >= 0 && !PeerIsUser(fd)) {
+      ::close(fd);
+      return CloseResult::NotRunning;
+    }
+    bool busy = false;
+    if (fd >= 0 && !taken) {
+      // The answer, or the end of the connection, tells that the request was taken; a busy
+      // Vaultdesk is asked again a little later.
+      if (WriteAll(fd, kCloseRequest, std::strlen(kCloseRequest)) && WaitReadable(fd, left())) {
+        char reply[16] = {};
+        const ssize_t n = ::recv(fd, reply, sizeof reply - 1, MSG_DONTWAIT);
+        busy = n > 0 && std::string_view(reply, static_cast<std::size_t>(n)) == kBusyReply;
+        taken = !busy;
+      }
+    }
+    if (fd >= 0) ::close(fd);
     if (left() == 0) return CloseResult::StillRunning;
-    ::poll(nullptr, 0, std::min(20, left()));
+    ::poll(nullptr, 0, std::min(busy ? 100 : 20, left()));
   }
+}
+
+std::int64_t ListeningVaultdesk(const std::filesystem::path& socket) {
+  const int fd = Connect(socket);
+  if (fd == kNotTaking) return -1;
+  if (fd < 0) return 0;
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0;
+  ::close(fd);
+  return known && cred.uid == ::getuid() ? std::int64_t{cred.pid} : 0;
 }
 
 CloseListener::~CloseListener() { Stop(); }
@@ -257,8 +306,8 @@ bool CloseListener::Listen(const std::filesystem::path& socket, std::string* err
   struct stat st {};
   if (::lstat(socket.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) return Fail(error, socket.string() + " is not a socket");
-    if (int other = Connect(socket); other >= 0) {
-      ::close(other);
+    if (int other = Connect(socket); other != kNobody) {
+      if (other >= 0) ::close(other);
       return Fail(error, "another copy listens on " + socket.string());
     }
     ::unlink(socket.c_str());  // left behind by a copy that ended
@@ -296,10 +345,17 @@ ListenerRequest CloseListener::TakeRequest(int waitMs, const std::function<void(
     const bool user = PeerIsUser(conn);
     if (user && WaitReadable(conn, 1000)) n = ::recv(conn, line, sizeof line - 1, 0);
     const std::string_view first(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (first == kCloseRequest && busy_ && busy_()) {
+      WriteAll(conn, kBusyReply, std::strlen(kBusyReply));
+      ::close(conn);
+      request.kind = ListenerRequest::Kind::Busy;
+      return request;
+    }
     if (first == kCloseRequest) {
       if (closing) closing();
-      // Gone before the answer, so the asker's next look finds nobody.
-      Stop();
+      // Gone before the answer, so the asker's next look finds nobody; or kept until Stop, so that
+      // the asker sees it go only once this program has let go of what it holds.
+      if (!keepSocket_) Stop();
       WriteAll(conn, kCloseReply, std::strlen(kCloseReply));
       ::close(conn);
       request.kind = ListenerRequest::Kind::Close;
@@ -348,6 +404,7 @@ ForwardResult ForwardToRunningVaultdesk(const std::filesystem::path& socket, con
   }
   if (message.size() - std::strlen(kShowRequest) > kMaxForwardedBytes) return ForwardResult::NoAnswer;
   int fd = Connect(socket);
+  if (fd == kNotTaking) return ForwardResult::NoAnswer;
   if (fd < 0) return ForwardResult::NotRunning;
   if (!PeerIsUser(fd)) {
     ::close(fd);

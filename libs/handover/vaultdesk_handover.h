@@ -29,6 +29,9 @@ inline constexpr char kLanguageEnglish[] = "english";
 // One line each way on the socket.
 inline constexpr char kCloseRequest[] = "close\n";
 inline constexpr char kCloseReply[] = "closing\n";
+// A Vaultdesk in the middle of a command (an import, a store, a format) does not close: it says so
+// and keeps its socket.
+inline constexpr char kBusyReply[] = "busy\n";
 // A second start hands its arguments to the running copy: this line, then each argument ended by
 // a NUL byte, then the end of the sender's stream; answered with kShowReply.
 inline constexpr char kShowRequest[] = "show\n";
@@ -61,7 +64,8 @@ std::optional<std::filesystem::path> PrivateFolderIn(const std::filesystem::path
 std::filesystem::path SocketPath(const std::filesystem::path& folder);
 
 // A new hand-over file in the private folder: created exclusively (0600, random name, no link
-// followed). Remove() deletes it; the destructor only closes it.
+// followed). Remove() deletes it; the destructor only closes it. While it is open it is locked, so
+// that a later start knows it is not left over (LeftHandoverFiles).
 class HandoverFile {
  public:
   HandoverFile() = default;
@@ -75,12 +79,20 @@ class HandoverFile {
   bool Write(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
   void Close();
   void Remove();
+  // Nobody has removed it since it was made (while it is open).
+  bool StillThere() const;
   const std::filesystem::path& Path() const { return path_; }
 
  private:
   int fd_ = -1;
   std::filesystem::path path_;
 };
+
+// Hand-over files in folder that no running program holds (a Vaultdesk that ended before it took
+// one, a Fusebay that ended meanwhile): regular files of this user of the hand-over's naming,
+// unlocked. None while a Vaultdesk listens on socket, which may be about to take one.
+std::vector<std::filesystem::path> LeftHandoverFiles(const std::filesystem::path& folder,
+                                                     const std::filesystem::path& socket);
 
 // Vaultdesk's side: the file's bytes when it is a regular file of this user reached without a
 // symbolic link; false otherwise, nothing read.
@@ -89,8 +101,12 @@ bool ReadHandoverFile(const std::filesystem::path& file, std::vector<std::uint8_
 
 enum class CloseResult { NotRunning, Closed, StillRunning };
 // Asks the Vaultdesk listening on socket to close and waits, at most timeoutMs, until its socket
-// is gone. A socket answered by another user counts as not running.
+// is gone; one that answers busy is asked again meanwhile. A socket answered by another user
+// counts as not running.
 CloseResult CloseRunningVaultdesk(const std::filesystem::path& socket, int timeoutMs);
+// The process of this user's Vaultdesk listening on socket; 0 when none does, -1 when one does
+// that takes no connection now (it is closing).
+std::int64_t ListeningVaultdesk(const std::filesystem::path& socket);
 
 enum class ForwardResult { NotRunning, Forwarded, NoAnswer };
 // A second Vaultdesk's side: asks the running copy of this user to come to the front and take
@@ -100,7 +116,7 @@ ForwardResult ForwardToRunningVaultdesk(const std::filesystem::path& socket,
                                         const std::vector<std::string>& args, int timeoutMs);
 
 struct ListenerRequest {
-  enum class Kind { None, Close, Show };
+  enum class Kind { None, Close, Show, Busy };  // Busy: a close request answered busy
   Kind kind = Kind::None;
   std::vector<std::string> args;  // Show: the forwarded arguments
 };
@@ -115,12 +131,18 @@ class CloseListener {
 
   // Listens on socket; a socket file that nobody answers any more is replaced.
   bool Listen(const std::filesystem::path& socket, std::string* error = nullptr);
+  // After a close request the socket stays until Stop, so that the asker sees it go only once the
+  // program has let go of what it holds (the programmer); by default it goes before the answer.
+  void KeepSocketUntilStop() { keepSocket_ = true; }
+  // Asked when a close request comes: while it says busy, the request is answered so and the
+  // program stays.
+  void SetBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
   // The listening descriptor, for an event loop to watch.
   int Descriptor() const { return fd_; }
   // Serves the connections waiting (up to waitMs for the first); true when one of them, from
-  // this user, asked to close: the socket is then gone and the request answered. closing runs
-  // first, while the asker still finds the socket, so that what it does happens before the
-  // asker goes on.
+  // this user, asked to close: the request is then answered and the socket gone (or kept until
+  // Stop). closing runs first, while the asker still finds the socket, so that what it does happens
+  // before the asker goes on.
   bool TakeCloseRequest(int waitMs = 0, const std::function<void()>& closing = {});
   // As TakeCloseRequest, and a forwarded start (answered, the socket kept) ends the wait too.
   // showing runs with the forwarded arguments before the answer, so that the start is taken (the
@@ -133,6 +155,8 @@ class CloseListener {
  private:
   int fd_ = -1;
   std::filesystem::path path_;
+  bool keepSocket_ = false;
+  std::function<bool()> busy_;
 };
 
 }  // namespace fb::handover

@@ -124,7 +124,10 @@ int main(int argc, char** argv) {
   auto privateFolder = fb::handover::PrivateFolder(&why);
   if (!privateFolder) std::fprintf(stderr, "vaultdesk: no hand-over folder: %s\n", why.c_str());
   fb::vault::InstanceSocket instance;
-  if (privateFolder && !instance.Listen(fb::handover::SocketPath(*privateFolder), &why)) {
+  // Declared before the application below, so that the socket goes only after the programmer does.
+  fb::vault::VaultdeskApp* running = nullptr;
+  auto busy = [&running] { return running && running->Busy(); };
+  if (privateFolder && !instance.Listen(fb::handover::SocketPath(*privateFolder), busy, &why)) {
     // A copy runs: it comes to the front and takes this start's hand-over.
     const auto& r = start.request;
     const std::vector<std::string> forward =
@@ -150,6 +153,7 @@ int main(int argc, char** argv) {
   if (const std::filesystem::path settings = fb::SettingsFolder(); !settings.empty() && start.screenshot.empty())
     setup.windowSizeFile = settings / "Vaultdesk.ini";
   fb::vault::VaultdeskApp vaultdesk(std::move(setup));
+  running = &vaultdesk;
   QObject::connect(&instance, &fb::vault::InstanceSocket::CloseRequested, &vaultdesk.Frame(), &QWidget::close);
   QObject::connect(&instance, &fb::vault::InstanceSocket::ShowRequested, &vaultdesk,
                    &fb::vault::VaultdeskApp::TakeForwarded);

@@ -107,7 +107,11 @@ UnpackResult UnpackImportFile(std::vector<std::uint8_t>& b) {
       head != UnpackResult::Ok)
     return head;
   const std::uint8_t* key = b.data() + b.size() - kKey;
-  Roll<false>(std::span(b).first(static_cast<std::size_t>(kContainerHead + inner)), key);
+  const auto parityAt = static_cast<std::size_t>(kContainerHead + inner);
+  Roll<false>(std::span(b).first(parityAt + 1), key);
+  std::uint8_t parity = 0;
+  for (std::size_t i = 1; i < parityAt; ++i) parity ^= b[i];
+  if (parity != b[parityAt]) return UnpackResult::Damaged;
   b.erase(b.begin(), b.begin() + kContainerHead);
   b.resize(static_cast<std::size_t>(inner));
   return UnpackResult::Ok;

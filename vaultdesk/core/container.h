@@ -27,7 +27,8 @@ std::vector<std::uint8_t> ScrambleInner(std::span<const std::uint8_t> inner,
 // The inner block of an image: the version header with no typed blocks, then the image.
 std::vector<std::uint8_t> InnerOfImage(std::span<const std::uint8_t> image);
 
-enum class UnpackResult { Ok, WrongCheckCode, Malformed };
+// Damaged: the parity byte is not that of the bytes it covers (a byte of the file changed).
+enum class UnpackResult { Ok, WrongCheckCode, Malformed, Damaged };
 // What a container of length bytes says of itself, from its first kContainerHead bytes and its
 // last kContainerKey bytes alone, so that a file is judged before the rest of it is read; on Ok,
 // *inner is the inner length its head states. Malformed: shorter than the fixed bytes, or a
@@ -43,8 +44,9 @@ bool ContainerHeadReadable(std::span<const std::uint8_t> head, std::span<const s
 // The bytes from a container's start that its unpacking reads, for a stated inner length: the
 // head, the inner block and the parity byte. The key follows them, from the file's end.
 inline constexpr std::uint64_t ContainerBytesRead(std::uint64_t inner) { return kContainerHead + inner + 1; }
-// Unscrambles a container in place, the head and inner block only, and moves the inner block to
-// the front; bytes is cut to the inner block. Refused as CheckContainerHead refuses.
+// Unscrambles a container in place, the head, inner block and parity byte, checks the parity and
+// moves the inner block to the front; bytes is cut to the inner block. Refused as
+// CheckContainerHead refuses, and as Damaged when the parity does not hold.
 UnpackResult UnpackImportFile(std::vector<std::uint8_t>& bytes);
 // Moves the project image (behind the version header and its typed blocks) to the front; false
 // when the block table or its blocks do not fit.

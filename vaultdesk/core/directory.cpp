@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "libs/offline_image/image_checksum.h"
 #include "libs/offline_image/image_format.h"
 #include "vaultdesk/core/vault_core.h"
 
@@ -124,6 +125,11 @@ bool VaultCore::ReadProject(int row, std::vector<std::uint8_t>& image, std::uint
     feedback_.Status(msg::kLookupFailed);
     return false;
   }
+  return ReadRowBytes(row, std::nullopt, image, &quantity);
+}
+
+bool VaultCore::ReadRowBytes(int row, std::optional<std::uint64_t> length, std::vector<std::uint8_t>& out,
+                             std::uint16_t* quantity) {
   CProgrammerInfo* unit = programmers_.Current();
   if (!unit) return false;
   MediumIo io(*unit, medium_, &progress_);
@@ -133,9 +139,47 @@ bool VaultCore::ReadProject(int row, std::vector<std::uint8_t>& image, std::uint
   const int slot = files_[static_cast<std::size_t>(row)].SlotOnUnit(0);
   if (slot >= t.header.Files()) return false;
   std::vector<int> chain = ChainOf(t, slot);
-  image.resize(static_cast<std::size_t>(chain.size() * t.header.BlockSize()));
-  quantity = t.quantity.Get(slot);
-  return io.ReadChainBytes(t.header, chain, 0, image.data(), image.size());
+  const std::uint64_t whole = chain.size() * t.header.BlockSize();
+  out.resize(static_cast<std::size_t>(std::min(length.value_or(whole), whole)));
+  if (quantity) *quantity = t.quantity.Get(slot);
+  return io.ReadChainBytes(t.header, chain, 0, out.data(), out.size());
+}
+
+bool VaultCore::CheckStoredProject(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) return false;
+  CProjectFileInfo& e = files_[static_cast<std::size_t>(row)];
+  std::vector<std::uint8_t> bytes;
+  if (!e.infoAt) {
+    // A record list longer than the head that was read: the whole project.
+    if (!ReadRowBytes(row, std::nullopt, bytes, nullptr)) return false;
+    CProjectImage project;
+    e.damaged = !ParseProject(project, bytes, medium_ == Medium::Cf ? OffsetUnit::Sectors : OffsetUnit::Bytes) ||
+                !ChecksumHolds(project, bytes);
+  } else {
+    // The bytes before the information block and the checksum the block carries.
+    const auto at = static_cast<std::size_t>(*e.infoAt);
+    if (!ReadRowBytes(row, at + 8, bytes, nullptr) || bytes.size() != at + 8) return false;
+    const std::uint32_t stored = std::uint32_t{bytes[at + 4]} << 24 | std::uint32_t{bytes[at + 5]} << 16 |
+                                 std::uint32_t{bytes[at + 6]} << 8 | bytes[at + 7];
+    e.damaged = stored != offline::ImageChecksum(std::span(bytes).first(at));
+  }
+  e.checked = true;
+  return true;
+}
+
+bool VaultCore::ReadParsedProject(int row, CProjectImage& project, std::uint16_t& quantity) {
+  std::vector<std::uint8_t> stored;
+  if (!ReadProject(row, stored, quantity)) return false;
+  if (!ParseProject(project, stored, medium_ == Medium::Cf ? OffsetUnit::Sectors : OffsetUnit::Bytes)) {
+    feedback_.Status(msg::kProjectFormat);
+    return false;
+  }
+  // Laid out again it would carry a fresh checksum: a damaged project is not read out as a sound one.
+  CProjectFileInfo& e = files_[static_cast<std::size_t>(row)];
+  e.checked = true;
+  e.damaged = !ChecksumHolds(project, stored);
+  if (e.damaged) feedback_.Message(msg::kStoredDamaged);
+  return !e.damaged;
 }
 
 bool VaultCore::StoreProject(CProjectImage& project, std::span<const std::uint8_t>) {
@@ -168,6 +212,13 @@ int VaultCore::AddProject(std::span<const std::uint8_t> image) {
   CProjectImage project;
   if (!ParseProject(project, image, OffsetUnit::Bytes)) {
     feedback_.Status(msg::kProjectFormat);
+    return 0;
+  }
+  // Laid out again, the project would get a fresh checksum: a changed byte is refused here, before
+  // anything (a gang's format included) touches a medium.
+  if (!ChecksumHolds(project, image)) {
+    feedback_.Message(msg::kFileDamaged);
+    feedback_.Status(msg::kImportFailed);
     return 0;
   }
   CProgrammerInfo* entry = programmers_.Current();

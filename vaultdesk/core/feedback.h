@@ -96,6 +96,9 @@ inline constexpr int kProgrammerGone = 61581;     // a command met the programme
 inline constexpr int kSimUnitFileTooLarge = 61582;  // more than there is memory for
 inline constexpr int kProgrammerWentAway = 61590;   // a listed programmer is gone from the list
 inline constexpr int kMayBeStored = 61591;          // gone while its medium was committing a store
+inline constexpr int kFileDamaged = 61593;          // an imported or handed-over file fails its checks
+inline constexpr int kStoredDamaged = 61594;        // a stored project fails its checksum: not read out
+inline constexpr int kDamagedMark = 61595;          // the panel's line for such a project
 inline constexpr int kInUseByFusebay = 61557;
 inline constexpr int kInUseByOther = 61558;
 // The text that says which program holds the programmer.

@@ -40,6 +40,7 @@ bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
   const bool sealed = EndsWithQve(path.filename().string());
   auto refuse = [&](UnpackResult why) {
     if (why == UnpackResult::WrongCheckCode) feedback_.Message(msg::kWrongCheckCode);
+    if (why == UnpackResult::Damaged) feedback_.Message(msg::kFileDamaged);
     feedback_.Status(msg::kImportFailed);
     return false;
   };
@@ -115,14 +116,9 @@ bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
 bool VaultCore::ExportProject(int row, const std::filesystem::path& path) {
   // Quantity-controlled projects stay on their medium.
   if (IsQuantityControlled(row)) return false;
-  std::vector<std::uint8_t> stored;
   std::uint16_t quantity = kNoQuantityLimit;
-  if (!ReadProject(row, stored, quantity)) return false;
   CProjectImage project;
-  if (!ParseProject(project, stored, medium_ == Medium::Cf ? OffsetUnit::Sectors : OffsetUnit::Bytes)) {
-    feedback_.Status(msg::kProjectFormat);
-    return false;
-  }
+  if (!ReadParsedProject(row, project, quantity)) return false;
   return WriteExportFile(BuildMediumImage(project, Medium::Flash, quantity), path);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "base/ccrc.h"
+#include "libs/offline_image/image_checksum.h"
 #include "libs/offline_image/image_format.h"
 
 namespace fb::vault {
@@ -221,6 +222,7 @@ class Parser {
     auto block = Section(Be32(&r[3]), kInfoBlock);
     if (!block) return false;
     p_.hasInfo = true;
+    p_.infoAt = std::uint64_t{Be32(&r[3])} * unit_;
     p_.infoHead = HeadOf(r);
     std::copy(block->begin(), block->end(), p_.info.begin());
     return true;
@@ -265,6 +267,11 @@ std::string CProjectImage::Name() const {
 
 int ParseProject(CProjectImage& project, std::span<const std::uint8_t> image, OffsetUnit unit) {
   return Parser(project, image, unit).Run();
+}
+
+bool ChecksumHolds(const CProjectImage& project, std::span<const std::uint8_t> image) {
+  if (!project.hasInfo || project.infoAt > image.size()) return false;
+  return Be32(&project.info[4]) == offline::ImageChecksum(image.first(static_cast<std::size_t>(project.infoAt)));
 }
 
 Bytes BuildMediumImage(const CProjectImage& p, Medium medium, std::optional<std::uint16_t> exportQuantity) {
@@ -460,6 +467,7 @@ HeadResult ParseHead(std::span<const std::uint8_t> head, Medium medium, CProject
         std::uint64_t offset = Be32(&head[value]) * std::uint64_t{medium == Medium::Cf ? 512u : 1u};
         std::uint64_t blockLength = Be16(&head[value + 4]);
         if (offset + blockLength > e.size || blockLength < 160) return HeadResult::Ok;
+        e.infoAt = offset;
         std::vector<std::uint8_t> block(static_cast<std::size_t>(blockLength));
         if (!readInfo(offset, block.data(), block.size())) return HeadResult::ReadFailed;
         char date[40];

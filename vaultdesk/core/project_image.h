@@ -76,6 +76,7 @@ struct CProjectImage {
   bool hasInfo = false;
   Head infoHead{};
   std::array<std::uint8_t, kInfoBlock> info{};
+  std::uint64_t infoAt = 0;  // where the block lies in the parsed image, in bytes
   std::optional<std::uint32_t> lowestSection;
   // REC_QUANTITY's value, when the image had one.
   std::optional<std::uint16_t> quantity;
@@ -87,6 +88,11 @@ struct CProjectImage {
 // 1 parsed, 0 refused (the image breaks the format or the limits above).
 int ParseProject(CProjectImage& project, std::span<const std::uint8_t> image,
                  OffsetUnit unit = OffsetUnit::Bytes);
+
+// Whether the information block holds the checksum of every byte of image (the one parsed) before
+// the block: a byte gone bad anywhere before it shows. An image without the block shows nothing
+// and counts as damaged.
+bool ChecksumHolds(const CProjectImage& project, std::span<const std::uint8_t> image);
 
 // The image laid out for a medium (an export uses the FLASH layout with exportQuantity).
 std::vector<std::uint8_t> BuildMediumImage(const CProjectImage& project, Medium medium,
@@ -102,6 +108,10 @@ struct CProjectFileInfo {
   bool quantityControlled = false;
   bool protectedByPassword = false;
   std::array<std::uint8_t, 6> password{};
+  // Where its information block lies (bytes from its start), when the head names one.
+  std::optional<std::uint64_t> infoAt;
+  bool checked = false;  // its checksum was checked (VaultCore::CheckStoredProject)
+  bool damaged = false;  // and does not hold
   int slot = 0;  // its slot on the unit it was listed from
   std::vector<int> unitSlots;  // its slot on each unit of the entry, in ring order
   // Its slot on the unit at this place of the entry's ring.

@@ -124,6 +124,14 @@ class VaultCore {
   // The whole project of a listed row as stored on the current unit (CF offsets in sectors),
   // with its quantity entry.
   bool ReadProject(int row, std::vector<std::uint8_t>& image, std::uint16_t& quantity);
+  // The same parsed, its checksum checked: false when it cannot be read, does not parse (61511), or
+  // is damaged (a box, 61594).
+  bool ReadParsedProject(int row, CProjectImage& project, std::uint16_t& quantity);
+  // Reads a listed row's project as far as its information block and checks the checksum the block
+  // carries (as the programmer does before it runs the project), noting the result in its entry
+  // (checked, damaged); false when it could not be read. The listing reads heads only: a project is
+  // checked when it is looked at alone.
+  bool CheckStoredProject(int row);
 
   // --- import and export ---
   // Export of a listed row: parse, lay out for FLASH with its quantity, and write the container.
@@ -144,6 +152,10 @@ class VaultCore {
   // system says so, in the status pane after a refused format, in a box where none was offered.
   bool OpenMedium(MediumIo& io, FsTables& t, bool offerFormat);
   bool DeleteOnUnit(CProgrammerInfo& unit, Medium m, std::vector<int> slots);
+  // The first length bytes (all with nullopt) of a listed row's project on the current unit, and
+  // its quantity entry.
+  bool ReadRowBytes(int row, std::optional<std::uint64_t> length, std::vector<std::uint8_t>& out,
+                    std::uint16_t* quantity);
   bool StoreOnUnit(CProgrammerInfo& unit, Medium m, std::span<const std::uint8_t> image,
                    std::uint16_t quantity, bool* wrote);
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ class InstanceSocket : public QObject {
   explicit InstanceSocket(QObject* parent = nullptr);
   ~InstanceSocket() override;
 
-  // False (*error says why) when another copy answers on the socket or it cannot be made.
-  bool Listen(const std::filesystem::path& socket, std::string* error = nullptr);
+  // False (*error says why) when another copy answers on the socket or it cannot be made. A close
+  // request is answered busy while busy says so; taken, the socket stays until this object goes,
+  // which is after the program has let go of the programmer.
+  bool Listen(const std::filesystem::path& socket, std::function<bool()> busy = {}, std::string* error = nullptr);
 
  signals:
   // A close request of this user; the socket is already gone.

@@ -78,6 +78,8 @@ void VaultdeskApp::Start() {
   RefuseHandover(std::exchange(setup_.handoverFile, {}));
 }
 
+bool VaultdeskApp::Busy() const { return view_->Busy() || downloadTimer_.isActive(); }
+
 void VaultdeskApp::RefuseHandover(const std::filesystem::path& file) {
   core_->SetDownloadPending(false);
   // Nobody to take the project: the person hears why first, then the image (password block

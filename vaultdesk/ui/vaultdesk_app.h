@@ -50,6 +50,9 @@ class VaultdeskApp : public QObject {
   // larger), and runs the start-up steps up to arming the download.
   void Start();
   bool DownloadArmed() const { return downloadTimer_.isActive(); }
+  // A command runs (it may wait in a question), or a handed-over project waits for its download:
+  // a close request is answered busy meanwhile, rather than leaving either half done.
+  bool Busy() const;
   // The download itself (timer 153); true when every programmer was served. While a command
   // runs the download waits for the next tick.
   bool RunDownload();

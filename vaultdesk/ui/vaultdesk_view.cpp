@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
@@ -230,6 +231,7 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
 
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OnCommand(cmd::kOpen); });
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+    CheckSelectedProject();
     UpdateCommands();
     panel_->update();
   });
@@ -315,7 +317,22 @@ void CVaultdeskView::FillFiles() {
   for (const CProjectFileInfo& f : core_.Files()) {
     auto* item = new QListWidgetItem(DrawListIcon(IconOf(f)), FromImage(f.name), list_);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
+    MarkDamaged(*item, f);
   }
+}
+
+void CVaultdeskView::MarkDamaged(QListWidgetItem& item, const CProjectFileInfo& f) {
+  item.setForeground(f.damaged ? QBrush(Qt::red) : QBrush());
+  item.setToolTip(f.damaged ? Res(msg::kDamagedMark) : QString());
+}
+
+void CVaultdeskView::CheckSelectedProject() {
+  if (level_ != FileLevel || busy_) return;
+  const std::vector<int> rows = list_->SelectedRows();
+  const int i = rows.size() == 1 ? FileIndexOfRow(rows[0]) : -1;
+  if (i < 0 || core_.Files()[static_cast<std::size_t>(i)].checked) return;
+  (void)RunExclusive([&] { (void)core_.CheckStoredProject(i); });
+  if (QListWidgetItem* item = list_->item(rows[0])) MarkDamaged(*item, core_.Files()[static_cast<std::size_t>(i)]);
 }
 
 void CVaultdeskView::SetLevel(Level level) {
@@ -482,6 +499,7 @@ std::vector<PanelLine> CVaultdeskView::DetailLines() const {
           y += 20;
         }
         lines.push_back({Format("%1%2 MB", Res(kSize), static_cast<double>(f.size) / mb), y});
+        if (f.damaged) lines.push_back({Res(msg::kDamagedMark), y += 20});
         lines.push_back({Res(kRemark), y + 20});
       } else {
         double total = 0;
@@ -823,14 +841,14 @@ bool CVaultdeskView::ReadSelectedProject() {
   feedback_.WaitCursor(true);
   const Medium m = core_.CurrentMedium();
   feedback_.Status(m == Medium::Flash ? kCopyingFlash : kCopyingCf);
-  std::vector<std::uint8_t> image;
   std::uint16_t quantity = kNoQuantityLimit;
-  if (core_.ReadProject(FileIndexOfRow(row), image, quantity) &&
-      ParseProject(kept_, image, m == Medium::Cf ? OffsetUnit::Sectors : OffsetUnit::Bytes)) {
+  if (core_.ReadParsedProject(FileIndexOfRow(row), kept_, quantity)) {
     keptValid_ = true;
     storeQuantity_ = quantity;
   } else {
     kept_ = CProjectImage{};
+    if (QListWidgetItem* item = list_->item(row); item && FileIndexOfRow(row) >= 0)
+      MarkDamaged(*item, core_.Files()[static_cast<std::size_t>(FileIndexOfRow(row))]);
   }
   feedback_.Status(keptValid_ ? kCopyDone : kCopyFailed);
   feedback_.WaitCursor(false);
@@ -846,7 +864,11 @@ void CVaultdeskView::OnExport() {
     return;
   }
   if (!prompts_.exportPath) return;
-  const QString chosen = prompts_.exportPath(RowText(rows[0]) + ".qv4");
+  // The name proposes a file in the dialog's folder: a name holding a path ("../../name") would
+  // move the folder, so only its last part is proposed.
+  const QString stored = RowText(rows[0]);
+  const QString lastPart = stored.mid(stored.lastIndexOf(QRegularExpression("[/\\\\]")) + 1);
+  const QString chosen = prompts_.exportPath(lastPart + ".qv4");
   if (chosen.isEmpty()) return;
   (void)RunExclusive([&] {
     storeQuantity_ = kNoQuantityLimit;

@@ -16,6 +16,8 @@
 
 class QMenu;
 
+class QListWidgetItem;
+
 namespace fb::vault {
 
 class CFileListCtrl;
@@ -123,6 +125,10 @@ class CVaultdeskView : public QWidget {
  private:
   void Refill(const std::vector<std::string>& rows, int icon);
   void FillFiles();
+  // A project looked at alone is checked once (its checksum, read from the medium) and its row
+  // marked when damaged.
+  void CheckSelectedProject();
+  static void MarkDamaged(QListWidgetItem& item, const CProjectFileInfo& f);
   // announce: the listing says what it finds in the status pane (false after a command whose
   // result stays there).
   bool ListMediaRows(bool announce = true);

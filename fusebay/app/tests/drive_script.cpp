@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kModalLookMs = 50;
 constexpr int kProgrammerLookMs = 100;
+constexpr int kRetryMs = 500;
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -97,11 +99,14 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = DrivePatternByte(i);
     const bool ok = !bytes.empty() && hex.SetData(0, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), clDefault, true);
     (ok ? Say("pattern: " + std::to_string(bytes.size())) : Fail("pattern: failed"));
-  } else if (step == "handover" && w.size() == 3) {
-    Handover(w[1], w[2]);
+  } else if (step == "handover" && (w.size() == 3 || w.size() == 4)) {
+    Handover(w[1], w[2], w.size() == 4 ? std::atoi(w[3].c_str()) : 0);
   } else if (step == "wait-programmer" && w.size() == 2) {
-    WaitForProgrammer(std::atoi(w[1].c_str()));
+    WaitForProgrammer(std::atoi(w[1].c_str()), true);
     return;  // goes on by itself
+  } else if (step == "wait-held" && w.size() == 2) {
+    WaitForProgrammer(std::atoi(w[1].c_str()), false);
+    return;
   } else if (step == "program") {
     Program();
   } else if (step == "quit") {
@@ -116,29 +121,45 @@ void DriveScript::Run(const std::vector<std::string>& w) {
   next();
 }
 
-void DriveScript::Handover(const std::string& name, const std::string& medium) {
+void DriveScript::Handover(const std::string& name, const std::string& medium, int retrySeconds) {
   OfflineProjects& offline = window_.Offline();
-  bool shown = false;
+  bool shown = false, accepted = false;
   offline.onDialogShown = [&](QDialog& d) {
     shown = true;
-    static_cast<TfrmOffSaveTo&>(d).SaveAs(QString::fromStdString(name), medium == "CF");
+    auto& dialog = static_cast<TfrmOffSaveTo&>(d);
+    connect(&dialog, &QDialog::accepted, this, [&accepted] { accepted = true; });
+    auto ok = [&dialog, name, medium] { dialog.SaveAs(QString::fromStdString(name), medium == "CF"); };
+    ok();
+    if (accepted || retrySeconds <= 0) return;
+    // Refused (a Vaultdesk still busy, say): OK again every half second, as a person would.
+    auto* timer = new QTimer(&dialog);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    connect(timer, &QTimer::timeout, &dialog, [&dialog, ok, clock, retrySeconds] {
+      if (clock->elapsed() > retrySeconds * 1000LL) dialog.reject();
+      else ok();
+    });
+    timer->start(kRetryMs);
   };
   window_.MenuItem("menuOfflineProjectSave")->trigger();
   offline.onDialogShown = nullptr;
-  (shown ? Say("handover: " + name + " " + medium) : Fail("handover: no dialog"));
+  if (!shown) Fail("handover: no dialog");
+  else if (!accepted) Fail("handover: refused");
+  else Say("handover: " + name + " " + medium);
 }
 
-void DriveScript::WaitForProgrammer(int seconds) {
+void DriveScript::WaitForProgrammer(int seconds, bool back) {
   auto* timer = new QTimer(this);
   auto* clock = new QElapsedTimer;
   clock->start();
-  connect(timer, &QTimer::timeout, this, [this, timer, clock, seconds] {
+  connect(timer, &QTimer::timeout, this, [this, timer, clock, seconds, back] {
     CBasicComm* comm = window_.pBasicComm();
-    const bool back = comm && comm->HoldsProgrammer();
-    if (!back && clock->elapsed() < seconds * 1000LL) return;
+    const bool there = comm && (back ? comm->HoldsProgrammer() : comm->ProgrammerHolder().has_value());
+    if (!there && clock->elapsed() < seconds * 1000LL) return;
     timer->deleteLater();
     delete clock;
-    (back ? Say("programmer: back") : Fail("programmer: not back"));
+    const std::string what = back ? "back" : "held";
+    (there ? Say("programmer: " + what) : Fail("programmer: not " + what));
     Next();
   });
   timer->start(kProgrammerLookMs);

@@ -8,8 +8,10 @@
 // Steps, one a line ("#" starts a comment):
 //   select <maker> <chip>        chip selection, as the chip dialog ends
 //   pattern                      zone 0 filled with a fixed pattern of bytes
-//   handover <name> FLASH|CF     "make offline project": the dialog filled in and accepted
+//   handover <name> FLASH|CF [s] "make offline project": the dialog filled in and accepted; with
+//                                s, a refused OK is pressed again every half second for s seconds
 //   wait-programmer <seconds>    until the window has the programmer again
+//   wait-held <seconds>          until another program (Vaultdesk) has the programmer
 //   program                      the Program button, then Program in its dialog
 //   quit                         closes the window; the exit code counts the steps that failed
 
@@ -40,8 +42,8 @@ class DriveScript : public QObject, public UnattendedPrompt {
  private:
   void Next();
   void Run(const std::vector<std::string>& words);
-  void Handover(const std::string& name, const std::string& medium);
-  void WaitForProgrammer(int seconds);
+  void Handover(const std::string& name, const std::string& medium, int retrySeconds);
+  void WaitForProgrammer(int seconds, bool back);
   void Program();
   void WatchModals();
   void Say(const std::string& line);

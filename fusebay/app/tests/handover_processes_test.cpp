@@ -31,6 +31,7 @@
 #include "platform/wirebus/wirebus_links.h"
 #include "sim/core/simulator.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
+#include "vaultdesk/core/testing/sample_project.h"
 #include "vaultdesk/ui/vault_core_qt.h"
 
 namespace fb {
@@ -180,6 +181,21 @@ struct Programs {
     for (const auto& f : core.Files()) names.push_back(f.name);
     return names;
   }
+  // The FLASH of the programmer given the file system, the CF card left without it.
+  void FormatFlash() {
+    VirtualClock clock;
+    linkvane::LinkvaneSettings settings;
+    settings.simState = state.string();
+    std::string error;
+    struct FlashOnly : vault::testing::RecordingFeedback {
+      bool Confirm(const std::string& text) override { return text == Text(vault::msg::kNoFileSystemFlash); }
+    } flashOnly;
+    vault::VaultCore core(wirebus::MakeLinkFactory(settings, clock, &error), clock, flashOnly);
+    std::vector<std::string> media;
+    ASSERT_TRUE(core.SearchProgrammers()) << error;
+    ASSERT_TRUE(core.ListMedia(media));
+    ASSERT_TRUE(core.ReadDirectory(vault::Medium::Flash));
+  }
   // What the chip in the socket holds in zone 0 matches the steps' pattern.
   bool ChipHoldsThePattern() {
     VirtualClock clock;
@@ -220,6 +236,45 @@ TEST(HandoverProcesses, TheProjectReachesTheFlashAndFusebayProgramsAfterVaultdes
   const std::vector<std::string> projects = p.FlashProjects();
   EXPECT_NE(std::find(projects.begin(), projects.end(), "Line7"), projects.end()) << projects.size();
   EXPECT_TRUE(p.ChipHoldsThePattern());
+}
+
+// Make Offline Project while the Vaultdesk given the project before is in the middle of storing it
+// (asking whether to format the CF card, the programmer in its hands): Fusebay says that Vaultdesk
+// is busy and keeps its dialog, the new project lost nowhere. That Vaultdesk killed, Fusebay says
+// its project was not stored and removes the file, and the kept dialog hands the new project to a
+// new Vaultdesk, which stores it. A hand-over file an earlier session left is said and removed at
+// the start.
+TEST(HandoverProcesses, ABusyOrKilledVaultdeskLosesNoProjectUnsaid) {
+  Programs p;
+  p.FormatFlash();
+  if (::testing::Test::HasFatalFailure()) return;
+  const std::vector<std::uint8_t> earlier = vault::testing::SampleImage("Earlier", 100);
+  std::ofstream(p.privateFolder / "offline-Earl1r.qv4", std::ios::binary)
+      .write(reinterpret_cast<const char*>(earlier.data()), static_cast<std::streamsize>(earlier.size()));
+  p.StartFusebay(
+      "select ATMEL AT89S52\n"
+      "pattern\n"
+      "handover Line9 CF\n"
+      "wait-held 120\n"
+      "handover Line10 FLASH 120\n"
+      "wait-programmer 120\n"
+      "quit\n");
+  const std::string busy = "prompt: " + Txt(T_OfflineVaultdeskBusy);
+  ASSERT_TRUE(WaitUntil([&] { return p.Said(busy) || p.fusebay.state() == QProcess::NotRunning; })) << p.Seen();
+  ASSERT_TRUE(p.Said(busy)) << p.Seen();
+  EXPECT_TRUE(p.Said("prompt: " + Txt(T_OfflineLeftOver, {"Earlier"}))) << p.Seen();
+  EXPECT_FALSE(p.Said("handover: Line10")) << p.Seen();
+  const pid_t first = PeerOf(p.Socket());
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+
+  ASSERT_TRUE(WaitUntil([&] { return p.Said("handover: Line10 FLASH"); })) << p.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return p.Said("prompt: " + Txt(T_OfflineNotStored, {"Line9"})); })) << p.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return !p.HandoverFileLeft(); })) << "the project was not taken\n" << p.Seen();
+  EXPECT_EQ(handover::CloseRunningVaultdesk(p.Socket(), 30000), handover::CloseResult::Closed);
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  const std::vector<std::string> projects = p.FlashProjects();
+  EXPECT_EQ(projects, std::vector<std::string>{"Line10"});
 }
 
 // Fusebay started while Vaultdesk has the programmer: no question about the model, a line that

@@ -15,6 +15,7 @@
 #include "fusebay/common/unattended_prompt.h"
 #include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/common/ui/window_picture.h"
+#include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 
@@ -112,6 +113,8 @@ int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
     }
     if (parser.isSet(screenshot)) forms.frmMain->SetPrompt(&unattended);
     forms.frmMain->show();
+    // Once the window is up: projects an earlier run handed over that never reached a programmer.
+    QTimer::singleShot(0, forms.frmMain.get(), [&forms] { forms.frmMain->Offline().TellLeftOverHandovers(); });
     if (parser.isSet(screenshot)) ArmScreenshot(*forms.frmMain, parser.value(screenshot));
     return QApplication::exec();
   } catch (const std::exception& e) {

@@ -182,8 +182,9 @@ TEST_F(LogicOnSim, FailuresSayWhatWentWrong) {
        " ERROR!" + Msg(S_TestSRAMEro) + " \n\rV02   11L11LGL11L11V"},
       {"stuck output", [](sim::UnitState& s) { s.socket.defects.stuckPin = 20; s.socket.defects.stuckLevel = 1; }, {},
        ec::LogicTest, " ERROR!" + Msg(S_TestSRAMEro) + " \n\rV02   11L11LGL11L11V"},
+      // The programmer's refusal, not the chip's failure.
       {"refused frame", [](sim::UnitState& s) { s.socket.defects.refusedFrame = 0x33; }, {}, ec::FrameRefused,
-       Msg(S_TestSRAMEro)},
+       ErrorCodeText(rig.app.ctx, ec::FrameRefused)},
       {"lost reply", {}, [](sim::Faults& f) { f.lostStatus = {0x34, 1, 1}; }, ec::Communication,
        Msg(S_Communication_Ero)},
       // The chip stays in the socket, out of the programmer's reach.
@@ -198,6 +199,21 @@ TEST_F(LogicOnSim, FailuresSayWhatWentWrong) {
     EXPECT_EQ(Run("74HC00"), c.code);
     EXPECT_EQ(test.Info, c.info);
     EXPECT_EQ(rig.app.host.programmerStates.back(), 2);
+  }
+}
+
+// A test that met the programmer unplugged is followed by one that finds it plugged in again,
+// without its test program: the run downloads it again and tests the chip.
+TEST_F(LogicOnSim, AProgrammerPluggedInAgainGetsTheTestProgramAgain) {
+  rig.unit().Unplug();
+  EXPECT_EQ(Run("74HC00"), ec::Communication);
+  EXPECT_EQ(test.Info, Msg(S_Communication_Ero));
+  rig.unit().Replug();
+  ASSERT_FALSE(rig.unit().State().algorithmPresent);
+  for (int again = 0; again < 2; ++again) {
+    SCOPED_TRACE(again);
+    EXPECT_EQ(Run("74HC00"), ec::Ok) << test.Info;
+    EXPECT_EQ(test.Info, " OK! " + Msg(S_TestSuccessful));
   }
 }
 

@@ -135,7 +135,9 @@ void TConfigWords::BtnConfigClick() {
 }
 
 void TConfigWords::RunSetformCommand(const CBasicInfo& chip) {
-  const bool editable = !host_.app->state->ProjectState.ProtectMode;
+  // A buffer left locked (No to making it editable) would drop the form's values: the form only
+  // shows them, as in a protected project.
+  const bool editable = !host_.app->state->ProjectState.ProtectMode && TakesEdits(*host_.buffer);
   bool refused = false;
   for (;;) {
     if (!setform_.Cfg_ShowCFGForm(editable, !configFileIsCf_)) {

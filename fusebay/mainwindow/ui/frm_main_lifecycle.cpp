@@ -14,6 +14,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
+#include "fusebay/mainwindow/ui/features/chip_selection.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/programmer_sharing.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
@@ -69,6 +70,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
   CBasicComm& comm = *ws_->link;
+  const bool starting = firstShowPending_;
   if (firstShowPending_) {
     comm.OpenProgrammer();
     if (auto holder = comm.BusyHolder(); holder && !IsKnownModel(comm.ModelCode())) {
@@ -110,7 +112,14 @@ void TfrmMain::FormShow() {
   setWindowState(windowState() | Qt::WindowMaximized);
   MenuItem("menuTestP")->setVisible(engineeringMenuShown_);
   MenuItem("N34")->setVisible(engineeringMenuShown_);
-  SelectChip(state_.ChipRequest.Manufactory, state_.ChipRequest.ChipName);
+  const ChipRequestGroup restored = state_.ChipRequest;
+  SelectChip(restored.Manufactory, restored.ChipName);
+  // The last run's chip is gone from the catalogue: the user is told which chip took its place.
+  if (starting && selection_->FellBack() && ws_->chip) {
+    const std::string text =
+        Txt(T_ChipNotRestored, {restored.Manufactory, restored.ChipName, ws_->chip->Maker, ws_->chip->ChipName});
+    ctx_.prompt->Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Information);
+  }
   links_->ShowModelName(state_.Folders.ModelName);
   marqueePos_ = 0;
   ShowChipWarning();

@@ -45,6 +45,7 @@ struct Rig {
     e.state().Settings.PinsCheck = false;
   }
   Bytes Socket(int zone, std::uint32_t length) { return e.rig().SocketBytes(zone, 0, length); }
+  // One press of the read dialog's run, in the settings' mode.
   ErrorCode Verify(const ReadSettings& s) {
     CReadRun run(ReadRunLinks{.app = e.rig().app.ctx, .comm = e.comm(), .buffer = e.z.buffer, .hintBar = e.status,
                               .progressBar = &e.progress, .showReport = nullptr});
@@ -176,20 +177,105 @@ TEST(NothingDone, NoChipOfTheCatalogueIsErasedForARunThatWritesNothing) {
   }
 }
 
-// Every chip of the catalogue: with nothing ticked, a list that reads the ID and erases before it
-// verifies sends the chip nothing, for the verify would compare nothing; the engine says why.
-TEST(NothingDone, NoChipOfTheCatalogueIsAskedAnythingForAVerifyThatComparesNothing) {
+// Every chip of the catalogue, with nothing ticked: a list that reads the ID and erases before it
+// verifies, or before it blank-checks, sends the chip nothing, for the verify would compare nothing
+// and the blank check check nothing. The engine says why.
+TEST(NothingDone, NoChipOfTheCatalogueIsAskedAnythingForARunThatChecksOrDoesNothing) {
   for (const catalog::ChipSource& c : CatalogueChips()) {
     SCOPED_TRACE(c.name);
     Rig r(c.name.c_str(), c.maker.c_str());
     EngineRig& e = r.e;
-    // Compared by its CRC while it is programmed: its list has no Verify step to refuse.
-    if (!e.info().Capabilities.verifyStep) continue;
     // The HCS301 offers nothing that can be read back, ticked or not.
-    const ErrorCode refusal = c.name == "HCS301" ? ec::NotReadBack : ec::NothingToVerify;
-    EXPECT_EQ(RunWithNothingTicked(e, List({opReadId, opErase, opVerify})), refusal);
-    EXPECT_TRUE(e.host.erases.empty());
-    EXPECT_TRUE(e.rig().link.transfers.empty()) << "nothing sent to the programmer";
+    const bool hcs301 = c.name == "HCS301";
+    struct Row {
+      const char* what;
+      OperationCodes list;
+      ErrorCode refusal;
+    } rows[] = {
+        {"verify", List({opReadId, opErase, opVerify}), hcs301 ? ec::NotReadBack : ec::NothingToVerify},
+        {"blank", List({opReadId, opErase, opBlank}), hcs301 ? ec::NotBlankChecked : ec::NothingToBlank},
+        {"read", List({opReadId, opErase, opRead}), ec::NothingToRead},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      // Compared by its CRC while it is programmed: its list has no Verify step to refuse.
+      if (row.list[2] == opVerify && !e.info().Capabilities.verifyStep) continue;
+      // A PLD's list has no Read step.
+      if (row.list[2] == opRead && e.info().Rules.Pld()) continue;
+      EXPECT_EQ(RunWithNothingTicked(e, row.list), row.refusal);
+      EXPECT_TRUE(e.host.erases.empty());
+      EXPECT_TRUE(e.rig().link.transfers.empty()) << "nothing sent to the programmer";
+    }
+  }
+}
+
+// The read dialog's run with nothing ticked: a read that would read nothing and a blank check that
+// would check nothing are refused with their reason before the chip is asked anything, the pin
+// check included; the HCS301, whose words cannot be read back, is never blank-checked.
+TEST(NothingDone, AReadOrBlankCheckOfNothingIsRefusedBeforeThePinCheck) {
+  struct Case {
+    const char* chip;
+    const char* maker;
+    ReadMode mode;
+    ErrorCode refusal;
+    TextId text;
+  } cases[] = {
+      {"AT24C02", "ATMEL", ReadMode::Read, ec::NothingToRead, T_NothingToRead},
+      {"AT24C02", "ATMEL", ReadMode::Blank, ec::NothingToBlank, T_NothingToBlank},
+      {"PIC16F628A", "MICROCHIP", ReadMode::Blank, ec::NothingToBlank, T_NothingToBlank},
+      {"HCS301", "MICROCHIP", ReadMode::Blank, ec::NotBlankChecked, T_NotBlankChecked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chip) + (c.mode == ReadMode::Read ? " read" : " blank"));
+    Rig r(c.chip, c.maker);
+    r.e.state().Settings.PinsCheck = true;
+    ReadSettings s;
+    s.Mode = c.mode;
+    s.CodeBox.Checked = false;
+    s.BeginText = "0";
+    s.EndText = "F";
+    EXPECT_EQ(r.Verify(s), c.refusal);
+    EXPECT_EQ(r.e.status.Last(), CategoryLine(kCategoryError, " " + Txt(c.text)));
+    EXPECT_EQ(r.e.host.programmerStates.back(), 2) << "the failed light";
+    EXPECT_TRUE(r.e.rig().link.transfers.empty()) << "nothing sent to the programmer";
+  }
+}
+
+// One Touch with no operation ticked, Run twice, and the batch wizard with an empty list: refused
+// before the pin check, nothing sent, no chip counted; on a memory chip and on a PLD.
+TEST(NothingDone, ARunWithNoOperationTickedCountsNoChip) {
+  for (const auto& [chip, maker] : {std::pair{"AT24C02", "ATMEL"}, std::pair{"GAL16V8", "LATTICE"}}) {
+    SCOPED_TRACE(chip);
+    Rig r(chip, maker);
+    EngineRig& e = r.e;
+    e.state().Settings.PinsCheck = true;
+    CProgramModule& engine = e.Build(true);
+    CFuseMap fuses;
+    auto pld = e.info().Rules.Pld() ? e.BuildPld(fuses) : nullptr;
+    COneTouchRun run(OneTouchLinks{e.rig().app.ctx, e.comm(), pld ? nullptr : &engine, e.log, e.progress, pld.get()});
+    OneTouchRequest request;
+    request.content = EngineRig::CodeRange(
+        "0", "FF", {});  // every content box ticked, as the dialog ticks them
+    request.counterText = "7";
+    LayoutOperations(e.info(), true, SerialNumberSource::Off, request.boxes);
+    for (int press = 1; press <= 2; ++press) {
+      SCOPED_TRACE(press);
+      e.log.lines.clear();
+      std::string counter = request.counterText;
+      const OneTouchOutcome out = run.RunOnce(request, counter);
+      EXPECT_EQ(out.code, ec::NothingToRun);
+      EXPECT_EQ(out.end, OneTouchOutcome::End::RunRefused);
+      EXPECT_TRUE(out.errorSound);
+      EXPECT_EQ(counter, "7") << "no chip counted";
+      ASSERT_EQ(e.log.lines.size(), 1u);
+      EXPECT_EQ(e.log.lines[0].text, Txt(T_NothingToRun));
+      EXPECT_EQ(e.host.programmerStates.back(), 2) << "the failed light";
+      EXPECT_TRUE(e.rig().link.transfers.empty()) << "nothing sent to the programmer, the pin check included";
+    }
+    if (pld) continue;
+    CGuideMemoryEngine guide(e.rig().app.ctx, engine, e.log);
+    guide.SetSettings(request.content);
+    EXPECT_EQ(guide.BatchRefusal(), ec::NothingToRun);
   }
 }
 

@@ -60,9 +60,11 @@ TEST(PldEngine, RunsThatSendNothing) {
       // A list that programs with nothing ticked to write is refused before its first step.
       {"code box off", "GAL22V10", 44 * 132, {opProgram, opBlank, opVerify, opRead, opProtect, opUnProtect}, false,
        false, ec::NothingToProgram, {}, -1},
-      // A verify without the rows compares nothing: refused before the blank check before it.
-      {"code box off, no program entry", "GAL22V10", 44 * 132, {opBlank, opVerify}, false, false, ec::NothingToVerify,
+      // A blank check and a verify without the rows check and compare nothing: refused before
+      // the first of them.
+      {"code box off, no program entry", "GAL22V10", 44 * 132, {opBlank, opVerify}, false, false, ec::NothingToBlank,
        {}, -1},
+      {"code box off, verify only", "GAL22V10", 44 * 132, {opVerify}, false, false, ec::NothingToVerify, {}, -1},
       {"encrypt box without a program entry", "GAL22V10", 44 * 132, {}, true, true, ec::Ok, {}, 45},
       // Refused before anything is sent: no rows to divide zone 0 into.
       {"key without a row layout", "OTHER", 2048, {opProgram}, true, false, ec::BadRequest, {}, -1},

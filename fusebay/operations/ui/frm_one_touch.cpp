@@ -335,8 +335,9 @@ void TfrmOneTouch::RunChip() {
   if (out.end != OneTouchOutcome::End::Refused) {
     ui_.edCNT->setText(QString::fromStdString(counter));
     // The power of a chip powered for the whole run (the engine and the report have switched
-    // everything else off): a chip left powered must not go unsaid.
-    if (host_.comm->PowerOffIfNeeded()) ui_.LineMemo->AppendAString(Msg(S_elPowerOff), clRed, false);
+    // everything else off): a chip left powered must not go unsaid. A refused run sent nothing.
+    if (out.end != OneTouchOutcome::End::RunRefused && host_.comm->PowerOffIfNeeded())
+      ui_.LineMemo->AppendAString(Msg(S_elPowerOff), clRed, false);
     ui_.LineMemo->AppendAString("-", clBlack, false);
     // A new line steadies the ones before it; the warning of a lost link or a tripped supply
     // must go on flashing under its separator.

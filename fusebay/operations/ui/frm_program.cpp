@@ -428,12 +428,18 @@ ErrorCode TfrmProgram::RunProgram() {
     SoundErrorLater(code);
     return code;
   };
+  engine_->SetSettings(CollectSettings());
+  // A run that would do, write or check nothing is refused before the chip is asked for anything.
+  if (ErrorCode r = engine_->RunRefusal()) {
+    ShowRunRefused(app, *ui_.HintBar1, r);
+    SoundErrorLater(r);
+    return r;
+  }
   if (ErrorCode r = engine_->BeginRun()) return stopBeforeRun(r);
   state.PinCheckState.PinCheckIgnored = false;
   ui_.HintBar1->ClearExceptFirst();
   app.host->SetProgrammerState(1);
 
-  engine_->SetSettings(CollectSettings());
   EroTimer.Stop();
   const std::uint64_t start = app.clock->NowMs();
   ui_.pnlProgram->setEnabled(false);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "fusebay/projects/offline_handover.h"
+#include "libs/handover/testing/fake_vaultdesk.h"
 #include "fusebay/projects/tests/offline_chip.h"
 #include "libs/offline_image/image_reader.h"
 #include "libs/offline_image/password_block.h"
@@ -163,6 +166,72 @@ TEST(OfflineHandover, TheProgrammerIsLetGoJustBeforeVaultdeskStarts) {
   EXPECT_EQ(share.events,
             (std::vector<std::string>{"let go, starts so far: 0", "lent to 4701", "let go, starts so far: 1",
                                       "lent to 4702", "let go, starts so far: 2", "take back"}));
+}
+
+// Vaultdesk as a process of its own that waits until it is killed.
+struct WaitingStarter : IProgramStarter {
+  std::vector<pid_t> children;
+  bool Start(const fs::path&, const std::vector<std::string>&, std::int64_t* process) override {
+    const pid_t child = ::fork();
+    if (child == 0)
+      for (;;) ::pause();
+    children.push_back(child);
+    *process = child;
+    return true;
+  }
+  void Kill(std::size_t i) {
+    ::kill(children[i], SIGKILL);
+    ::waitpid(children[i], nullptr, 0);
+  }
+  ~WaitingStarter() {
+    for (pid_t c : children)
+      if (::kill(c, SIGKILL) == 0) ::waitpid(c, nullptr, 0);
+  }
+};
+
+// A Vaultdesk that ends before it has taken its project (killed) leaves it on no medium: once it
+// has ended the watch names the project and removes its file; one that took its file is not named,
+// nor is one while a Vaultdesk this program did not start listens (the project may have gone to
+// it). Files held by a running program are no leftovers; one an earlier run left is removed at
+// the next start, and its project named.
+TEST(OfflineHandover, AProjectAVaultdeskLeftUntakenIsSaidAndItsFileRemoved) {
+  Rig rig;
+  rig.InstallVaultdesk();
+  WaitingStarter starter;
+  HandoverSetup setup = rig.Setup();
+  setup.starter = &starter;
+  const fs::path socket = handover::SocketPath(rig.privateFolder);
+  HandoverWatch watch;
+  rig.settings.ProjectName = "Killed";
+  HandoverOutcome killed = HandOverProject(setup, rig.in, rig.settings, false);
+  rig.settings.ProjectName = "Taken";
+  HandoverOutcome taken = HandOverProject(setup, rig.in, rig.settings, false);
+  ASSERT_TRUE(killed.started && taken.started);
+  watch.Add(killed, "Killed");
+  watch.Add(taken, "Taken");
+  EXPECT_TRUE(RemoveLeftHandovers(rig.privateFolder).empty());
+  EXPECT_TRUE(watch.Poll(socket).empty());
+  EXPECT_EQ(rig.Files().size(), 2u);
+
+  fs::remove(taken.file);
+  starter.Kill(0);
+  starter.Kill(1);
+  {
+    handover::testing::FakeVaultdesk other(socket, [](const std::string&) {});
+    EXPECT_TRUE(watch.Poll(socket).empty());
+  }
+  EXPECT_EQ(watch.Poll(socket), std::vector<std::string>{"Killed"});
+  EXPECT_FALSE(watch.Watching());
+  EXPECT_TRUE(rig.Files().empty());
+
+  rig.settings.ProjectName = "Left";
+  {
+    HandoverOutcome left = HandOverProject(setup, rig.in, rig.settings, false);
+    ASSERT_TRUE(left.started);
+    starter.Kill(2);
+  }  // the program that made it has ended too
+  EXPECT_EQ(RemoveLeftHandovers(rig.privateFolder), std::vector<std::string>{"Left"});
+  EXPECT_TRUE(rig.Files().empty());
 }
 
 TEST(OfflineHandover, FileTimeText) {

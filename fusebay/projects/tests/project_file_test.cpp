@@ -249,6 +249,37 @@ TEST(ProjectFile, ChecksFindACutFileAndADamagedKey) {
   }
 }
 
+// How the data file was opened travels with its name; a project without it (older ones), or with
+// a part of it missing or unusable, has none.
+TEST(ProjectFile, TheDataFilesOpenTravelsWithItsNameOrNotAtAll) {
+  ProjectValues v;
+  v.Path = "/home/u/pic.hex";
+  v.PathOpenedWith = ProjectDataFileOpen{3, 2, 0, false, "100", "0200"};
+  const auto ini = BuildProjectFile(v, FormOptionSet{});
+  ASSERT_TRUE(ini);
+  const std::optional<ProjectDataFileOpen> back = ReadProjectValues(IniFile::Parse(ini->Serialize())).PathOpenedWith;
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->format, 3);
+  EXPECT_EQ(back->style, 2);
+  EXPECT_EQ(back->clear, 0);
+  EXPECT_FALSE(back->report);
+  EXPECT_EQ(back->bufferStart, "100");
+  EXPECT_EQ(back->fileStart, "0200");
+
+  const std::string whole = "[OpenSave]\nPath=a.hex\nLoadFormat=1\nLoadStyle=0\nClearBuff=1\nLoadReport=1\n";
+  EXPECT_TRUE(ReadProjectValues(IniFile::Parse(whole + "BuffBgn=0\nFileBgn=0\n")).PathOpenedWith);
+  for (const char* rest : {"", "BuffBgn=0\n", "BuffBgn=0\nFileBgn=\n", "BuffBgn=0\nFileBgn=123456789\n",
+                           "BuffBgn=0x10\nFileBgn=0\n"})
+    EXPECT_FALSE(ReadProjectValues(IniFile::Parse(whole + rest)).PathOpenedWith) << rest;
+  for (const char* out : {"LoadFormat=7", "LoadStyle=9", "ClearBuff=-1", "LoadFormat=x"}) {
+    std::string text = whole + "BuffBgn=0\nFileBgn=0\n";
+    const std::string key = std::string(out).substr(0, std::string(out).find('='));
+    const auto at = text.find(key + "=");
+    text.replace(at, text.find('\n', at) - at, out);
+    EXPECT_FALSE(ReadProjectValues(IniFile::Parse(text)).PathOpenedWith) << out;
+  }
+}
+
 TEST(ProjectFile, DataFileNamesCutOnlyTheFileName) {
   struct Case {
     const char* project;

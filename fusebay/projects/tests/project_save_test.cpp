@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "base/atomic_file.h"
@@ -44,7 +48,7 @@ TEST(ProjectSave, AllFilesOrNone) {
   const fs::path dir = testing::FreshTestFolder("save");
   const fs::path opj = dir / "p.opj", zone0 = dir / "p_0.oda", zone1 = dir / "p_1.oda";
   {
-    ProjectSaveSet set;
+    ProjectSaveSet set(opj);
     ASSERT_TRUE(set.Stage(zone0, Bytes("old0")));
     ASSERT_TRUE(set.Stage(zone1, Bytes("old1")));
     IniFile ini;
@@ -59,7 +63,7 @@ TEST(ProjectSave, AllFilesOrNone) {
 
   // The second data file fails: the old project stays as it was and no temporary file is left.
   {
-    ProjectSaveSet set;
+    ProjectSaveSet set(opj);
     ASSERT_TRUE(set.Stage(zone0, Bytes("new0")));
     std::string error;
     EXPECT_FALSE(set.Stage(zone1, [](const fs::path&) { return false; }, &error));
@@ -84,7 +88,7 @@ TEST(ProjectSave, FilesKeepTheModeOfThoseTheyReplace) {
   for (const fs::path& f : {opj, zone0}) std::ofstream(f) << "old";
   ASSERT_EQ(::chmod(opj.c_str(), 0664), 0);
   ASSERT_EQ(::chmod(zone0.c_str(), 0640), 0);
-  ProjectSaveSet set;
+  ProjectSaveSet set(opj);
   ASSERT_TRUE(set.Stage(zone0, Bytes("new0")));
   ASSERT_TRUE(set.Stage(zone1, Bytes("new1")));
   ASSERT_TRUE(set.Stage(opj, Bytes("new")));
@@ -98,12 +102,91 @@ TEST(ProjectSave, FilesKeepTheModeOfThoseTheyReplace) {
 
 TEST(ProjectSave, MissingFolderIsReported) {
   const fs::path dir = testing::FreshTestFolder("save");
-  ProjectSaveSet set;
+  ProjectSaveSet set(dir / "gone" / "p.opj");
   std::string error;
   EXPECT_FALSE(set.Stage(dir / "gone" / "p.opj", Bytes("x"), &error));
   EXPECT_NE(error.find("p.opj: "), std::string::npos) << error;
   EXPECT_TRUE(set.Commit()) << "nothing staged";
   EXPECT_FALSE(fs::exists(dir / "gone"));
+}
+
+// The set as a person sees it (hidden files aside), and whether anything a save keeps is left.
+std::map<std::string, std::string> VisibleSet(const fs::path& folder) {
+  std::map<std::string, std::string> set;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string()[0] != '.') set[e.path().filename().string()] = Contents(e.path());
+  return set;
+}
+bool KeptFilesLeft(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().ends_with(".old-set")) return true;
+  return false;
+}
+
+// A save cut at any step of its commit, the program killed there (a process of its own), leaves
+// the old project or the new one once the next open or save has recovered the set, never a mix:
+// the new one only once its project file was in place. A step that fails puts the old files back
+// at once.
+TEST(ProjectSave, ACutSaveLeavesTheOldSetOrTheNew) {
+  const fs::path dir = testing::FreshTestFolder("cut");
+  const fs::path opj = dir / "p.opj";
+  const std::vector<fs::path> files{dir / "p_0.oda", dir / "p_1.oda", dir / "p_sn0.oda", opj};
+  auto save = [&](const std::string& tag) {
+    ProjectSaveSet set(opj);
+    for (const fs::path& f : files)
+      if (!set.Stage(f, Bytes(tag + f.filename().string()))) return false;
+    return set.Commit();
+  };
+  ASSERT_TRUE(save("old "));
+  const auto oldSet = VisibleSet(dir);
+  std::vector<fs::path> steps;
+  SetSaveCutForTesting([&](const fs::path& file) {
+    steps.push_back(file);
+    return SaveCut::None;
+  });
+  ASSERT_TRUE(save("new "));
+  SetSaveCutForTesting(nullptr);
+  const auto newSet = VisibleSet(dir);
+  ASSERT_NE(oldSet, newSet);
+  // Kept: the project file, then its three data files; placed: the four; dropped: the four kept.
+  ASSERT_EQ(steps.size(), 12u);
+  const std::size_t switched = static_cast<std::size_t>(std::find(steps.begin(), steps.end(), opj) - steps.begin());
+  ASSERT_EQ(switched, 7u);
+
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("killed before step " + std::to_string(k) + ", " + steps[k].filename().string());
+    ASSERT_TRUE(save("old "));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::size_t at = 0;
+      SetSaveCutForTesting([&](const fs::path&) {
+        if (at++ == k) ::raise(SIGKILL);
+        return SaveCut::None;
+      });
+      (void)save("new ");
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::string error;
+    EXPECT_TRUE(ProjectSaveSet::Recover(opj, &error)) << error;
+    EXPECT_EQ(VisibleSet(dir), k > switched ? newSet : oldSet);
+    EXPECT_FALSE(KeptFilesLeft(dir));
+  }
+
+  // Failing steps, while the old set is kept and the new one put in place.
+  for (std::size_t k = 0; k <= switched; ++k) {
+    SCOPED_TRACE("step " + std::to_string(k) + " fails, " + steps[k].filename().string());
+    ASSERT_TRUE(save("old "));
+    std::size_t at = 0;
+    SetSaveCutForTesting([&](const fs::path&) { return at++ == k ? SaveCut::Fail : SaveCut::None; });
+    EXPECT_FALSE(save("new "));
+    SetSaveCutForTesting(nullptr);
+    EXPECT_EQ(VisibleSet(dir), oldSet);
+    EXPECT_FALSE(KeptFilesLeft(dir));
+  }
 }
 
 TEST(ProjectProtection, Transitions) {

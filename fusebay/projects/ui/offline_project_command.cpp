@@ -139,6 +139,7 @@ void OfflineProjectCommand::menuOfflineProjectSaveClick() {
   HandoverOutcome out = HandOverProject(setup_, GatherInputs(), state.OfflineSettings, chinese);
   if (!out.started) links_.prompt.Ask(Msg(S_Hint), out.message, PromptButtons::Ok, PromptIcon::Error);
   else if (!out.notice.empty()) links_.prompt.Ask(Msg(S_Hint), out.notice, PromptButtons::Ok, PromptIcon::Warning);
+  if (watch) watch->Add(out, state.OfflineSettings.ProjectName);
 }
 
 }  // namespace fb

@@ -60,6 +60,8 @@ class OfflineProjectCommand {
   int closeTimeoutMs = 5000;
   // The dialog of the command, while it shows (tests drive it).
   std::function<void(QDialog&)> onDialogShown;
+  // Where a project handed over is watched until its Vaultdesk has ended (null: nowhere).
+  HandoverWatch* watch = nullptr;
 
  private:
   OfflineCommandLinks links_;

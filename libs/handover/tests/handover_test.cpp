@@ -187,6 +187,26 @@ TEST(Handover, RunningVaultdeskIsAskedToClose) {
     CloseListener second;
     EXPECT_FALSE(second.Listen(socket));
   }
+  {
+    // One in the middle of a command answers busy and stays; asked once it is done, it answers
+    // and keeps its socket until it has let go of what it holds, and only then is it closed.
+    std::atomic<bool> busy{true};
+    CloseListener running;
+    running.KeepSocketUntilStop();
+    running.SetBusyCheck([&] { return busy.load(); });
+    ASSERT_TRUE(running.Listen(socket));
+    std::jthread serve([&](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        const ListenerRequest r = running.TakeRequest(20);
+        if (r.kind == ListenerRequest::Kind::Busy) busy = false;
+        if (r.kind != ListenerRequest::Kind::Close) continue;
+        note(ListeningVaultdesk(socket) != 0 ? "answered, still there" : "answered, gone");
+        running.Stop();
+        return;
+      }
+    });
+    EXPECT_EQ(CloseRunningVaultdesk(socket, 5000), CloseResult::Closed);
+  }
   // A socket left behind by a copy that ended counts as not running, and is replaced.
   {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -199,7 +219,7 @@ TEST(Handover, RunningVaultdeskIsAskedToClose) {
   EXPECT_EQ(CloseRunningVaultdesk(socket, 100), CloseResult::NotRunning);
   CloseListener fresh;
   EXPECT_TRUE(fresh.Listen(socket));
-  EXPECT_EQ(events, (std::vector<std::string>{"closed"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"closed", "answered, still there"}));
   fresh.Stop();
   fs::remove_all(base);
 }

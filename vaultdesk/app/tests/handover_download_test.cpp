@@ -89,6 +89,17 @@ TEST(HandoverDownload, RefusedStoresAreReportedAndTheRestServed) {
   EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, Medium::Flash, junk));
   EXPECT_EQ(rig.Count(msg::kImportFailed), 2);
   EXPECT_EQ(rig.NamesOn(1, Medium::Flash), std::vector<std::string>{});
+
+  // A byte of the zone data changed after the image was made: its checksum says so, nothing stored.
+  std::vector<std::uint8_t> changed = SampleImage("Changed", 300);
+  CProjectImage parsed;
+  ASSERT_TRUE(ParseProject(parsed, changed));
+  changed[parsed.zones[0].offset + 5] ^= 0x01;
+  rig.feedback.Clear();
+  EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, Medium::Flash, changed));
+  EXPECT_EQ(rig.feedback.messages, (std::vector<int>{msg::kFileDamaged, msg::kFileDamaged}));
+  EXPECT_TRUE(rig.feedback.Said(msg::kImportFailed));
+  EXPECT_EQ(rig.NamesOn(0, Medium::Flash), std::vector<std::string>{});
 }
 
 // Two programmers whose media hold no file system: the download asks once whether to format,

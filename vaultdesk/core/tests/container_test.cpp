@@ -46,14 +46,15 @@ TEST(Container, WhatUnpackingDetects) {
   auto checkByte = file;
   checkByte[0] ^= 1;
   EXPECT_EQ(UnpackImportFile(checkByte), UnpackResult::WrongCheckCode);
-  // A changed scrambled byte or parity byte goes through unnoticed.
+  // A changed scrambled byte or parity byte: the parity no longer holds.
   auto scrambled = file;
   scrambled[100] ^= 0x40;
-  EXPECT_EQ(UnpackImportFile(scrambled), UnpackResult::Ok);
+  EXPECT_EQ(UnpackImportFile(scrambled), UnpackResult::Damaged);
   auto parity = file;
   parity[42 + inner.size()] ^= 0x40;
-  EXPECT_EQ(UnpackImportFile(parity), UnpackResult::Ok);
-  EXPECT_EQ(parity, inner);
+  EXPECT_EQ(UnpackImportFile(parity), UnpackResult::Damaged);
+  EXPECT_EQ(UnpackImportFile(file), UnpackResult::Ok);
+  EXPECT_EQ(file, inner);
 }
 
 TEST(Container, RefusesShortFilesAndLengthsPastTheEnd) {

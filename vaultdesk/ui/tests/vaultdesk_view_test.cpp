@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <fstream>
+#include <map>
 
 #include "base/testing/test_folder.h"
 #include "fusebay/common/ui/testing/form_testing.h"
@@ -23,6 +24,7 @@
 #include "libs/offline_image/password_block.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "platform/wirebus/wirebus_links.h"
+#include "vaultdesk/core/testing/laid_medium.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/testing/sample_project.h"
 #include "vaultdesk/ui/file_list_ctrl.h"
@@ -417,6 +419,146 @@ TEST(VaultdeskViewTest, ExportNamesFollowTheChosenFile) {
   EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNoQuantityExport});
   EXPECT_EQ(polyglotte::ResString(0, msg::kNoQuantityExport), "产量控制文件不允许导出!");
   EXPECT_FALSE(std::filesystem::exists(rig.root / "counted.qv4"));
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// Where each record of an image's list begins, by type.
+std::map<std::uint8_t, std::size_t> RecordPlaces(const std::vector<std::uint8_t>& image) {
+  std::map<std::uint8_t, std::size_t> at;
+  for (std::size_t pos = 0; pos + 3 <= image.size() && image[pos] != offline::kRecEnd;
+       pos += 3 + (image[pos + 1] << 8 | image[pos + 2]))
+    at.emplace(image[pos], pos);
+  return at;
+}
+
+// One byte gone bad, in an export file or in a project on the FLASH, is seen: the import refuses
+// the file and stores nothing; the project looked at is marked damaged (row and panel) and the
+// export refuses it; sound files and projects go through as before.
+TEST(VaultdeskViewTest, DamagedProjectsAreRefusedAndMarked) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(ProtectedImage("Locked", "135790"));
+  const std::filesystem::path sound = rig.root / "Locked.qv4", damaged = rig.root / "damaged.qv4";
+  rig.answers.exportPath = QString::fromStdString(sound.string());
+  rig.view->SelectRows({0});
+  rig.view->OnExport();
+  const std::vector<std::uint8_t> file = FileBytes(sound);
+  std::vector<std::uint8_t> inner = file;
+  ASSERT_EQ(UnpackImportFile(inner), UnpackResult::Ok);
+  std::vector<std::uint8_t> image = inner;
+  ASSERT_TRUE(StripExportHeader(image));
+  CProjectImage project;
+  ASSERT_TRUE(ParseProject(project, image));
+  const std::map<std::uint8_t, std::size_t> at = RecordPlaces(image);
+  const std::size_t imageAt = kContainerHead + kExportHeaderSize;  // in the file and in the inner block
+  struct Case {
+    const char* what;
+    std::size_t at;  // in the image
+    bool parityAnew;  // the container written again around the changed image, its parity sound
+  } cases[] = {
+      {"zone data", project.zones[0].offset + 5, false},
+      {"password byte", at.at(offline::kRecPassword) + 4, false},
+      {"password flag", at.at(offline::kRecPassword) + 3, false},
+      {"chip name", at.at(offline::kRecChip) + 3, false},
+      {"zone length", at.at(offline::kRecZones) + 4 + 7, false},
+      {"zone data, parity anew", project.zones[0].offset + 5, true},
+  };
+  rig.view->OnUp();
+  rig.Open(static_cast<int>(rig.view->Rows().indexOf("CF")));
+  rig.answers.importPath = QString::fromStdString(damaged.string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes = file;
+    if (c.parityAnew) {
+      std::vector<std::uint8_t> changed = inner;
+      changed[kExportHeaderSize + c.at] ^= 0x01;
+      bytes = ScrambleInner(changed);
+    } else {
+      bytes[imageAt + c.at] ^= 0x01;
+    }
+    WriteBytes(damaged, bytes);
+    rig.feedback.Clear();
+    rig.view->ImportProjectFile();
+    EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kFileDamaged});
+    EXPECT_TRUE(rig.feedback.Said(msg::kImportFailed));
+    EXPECT_TRUE(rig.view->Rows().isEmpty());
+  }
+  EXPECT_EQ(polyglotte::ResString(0, msg::kFileDamaged), "文件已损坏(校验和不符), 没有存入任何内容。");
+  rig.answers.importPath = QString::fromStdString(sound.string());
+  rig.feedback.Clear();
+  rig.view->ImportProjectFile();
+  EXPECT_TRUE(rig.feedback.Said(msg::kImportDone));
+  EXPECT_EQ(rig.view->Rows(), QStringList{"Locked"});
+
+  // On the FLASH a byte of the stored project's zone data goes bad.
+  rig.view->OnUp();
+  rig.Open(static_cast<int>(rig.view->Rows().indexOf("FLASH")));
+  rig.Add(testing::SampleImage("Sound", 300));
+  ASSERT_EQ(rig.view->Rows(), (QStringList{"Locked", "Sound"}));
+  std::vector<std::uint8_t> stored;
+  std::uint16_t quantity = 0;
+  ASSERT_TRUE(rig.core->ReadProject(0, stored, quantity));
+  ASSERT_TRUE(ParseProject(project, stored));
+  sim::Unit& unit = rig.sim->GetUnit(0);
+  const FsTables tables = testing::GetTables(unit, Medium::Flash);
+  const std::vector<int> chain = ChainOf(tables, rig.core->Files()[0].slot);
+  const std::uint64_t bs = tables.header.BlockSize(), bad = project.zones[0].offset + 5;
+  const int block = chain[static_cast<std::size_t>(bad / bs)];
+  std::vector<std::uint8_t> bytes = testing::BlocksBytes(unit, Medium::Flash, tables.header, {block});
+  bytes[static_cast<std::size_t>(bad % bs)] ^= 0x40;
+  testing::PutBlock(unit, Medium::Flash, tables.header, block, bytes);
+  rig.view->OnRefresh();
+  ASSERT_EQ(rig.view->Rows(), (QStringList{"Locked", "Sound"}));
+  // Looked at alone, each is checked.
+  rig.view->SelectRows({1});
+  EXPECT_TRUE(rig.core->Files()[1].checked);
+  EXPECT_FALSE(rig.core->Files()[1].damaged);
+  rig.view->SelectRows({0});
+  EXPECT_TRUE(rig.core->Files()[0].damaged);
+  EXPECT_EQ(rig.view->List().item(0)->foreground().color(), QColor(Qt::red));
+  EXPECT_NE(rig.view->List().item(1)->foreground().color(), QColor(Qt::red));
+  QStringList lines;
+  for (const PanelLine& line : rig.view->PanelLines()) lines << line.text;
+  EXPECT_TRUE(lines.contains(QString::fromStdString(polyglotte::ResString(0, msg::kDamagedMark))))
+      << lines.join('|').toStdString();
+  rig.feedback.Clear();
+  std::filesystem::remove(sound);
+  rig.view->OnExport();
+  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kStoredDamaged});
+  EXPECT_TRUE(rig.feedback.Said(msg::kExportFailed));
+  EXPECT_FALSE(std::filesystem::exists(sound));
+  rig.view->SelectRows({1});
+  rig.view->OnExport();
+  EXPECT_TRUE(std::filesystem::exists(sound));
+}
+
+// A project name holding a path proposes its last part in the export dialog's own folder.
+TEST(VaultdeskViewTest, ExportProposesTheNamesLastPart) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(testing::SampleImage("../../name", 100));
+  rig.Add(testing::SampleImage("..\\up\\name2", 100, 2));
+  QStringList proposed;
+  rig.view->SetPrompts({[](const CProjectFileInfo&) { return true; },
+                        [&](const QString& name) {
+                          proposed << name;
+                          return QString();
+                        },
+                        [] { return QString(); }});
+  for (int row : {0, 1}) {
+    rig.view->SelectRows({row});
+    rig.view->OnExport();
+  }
+  EXPECT_EQ(proposed, (QStringList{"name.qv4", "name2.qv4"}));
 }
 
 TEST(VaultdeskViewTest, RenameIsOfferedButNeverKept) {

@@ -61,8 +61,9 @@ TfrmLpc900Config::TfrmLpc900Config(const Lpc900DialogHost& host, Lpc900Form form
     ui_.gbDCCP->setEnabled(iap);
     ui_.gbBoot->setEnabled(host_.chip->Zone[1].Present);
   }
-  // A protected project's configuration is shown, never set.
-  ui_.BtnSetting->setEnabled(!host_.app->state->ProjectState.ProtectMode);
+  // A protected project's configuration is shown, never set; so is one a locked buffer would
+  // drop.
+  ui_.BtnSetting->setEnabled(!host_.app->state->ProjectState.ProtectMode && TakesEdits(*host_.buffer));
   ReadZone();
   FitToScreen(*this);
 }

@@ -193,6 +193,8 @@ ErrorCode TfrmRead900::ReadAll(std::vector<std::uint8_t>& config, Lpc900Crc& glo
 void TfrmRead900::BtnReadClick() {
   if (Running()) return;
   if (ErrorCode r = host_.comm->CheckPinContact()) {
+    // The last read's values must not stand beside this read's failure.
+    ClearFields();
     ShowPinCheckStop(*host_.app, *host_.comm, *ui_.HintBar1, r);
     return;
   }

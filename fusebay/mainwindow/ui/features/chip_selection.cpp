@@ -72,6 +72,11 @@ int ChipSelection::SelectChip(const std::string& maker, const std::string& chip,
     }
     info->LoadChip("", "");
   }
+  fellBack_ = !loaded;
+  // The chip on screen is the one the user chose, however it came (the browser, EPROM detection,
+  // a project, the start's fallback): the commands that select the chip again select this one.
+  ws_.state.ChipRequest.Manufactory = info->Maker;
+  ws_.state.ChipRequest.ChipName = info->ChipName;
 
   ws_.ChipLoaded();
   LoadDefaultChipFile();

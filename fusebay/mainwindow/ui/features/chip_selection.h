@@ -21,7 +21,8 @@ class ChipSelection : public MainFeature {
 
   // Makes a chip current (maker, chip name; empty names: the catalogue's first chip) and resets
   // everything that belongs to a chip. -1 when the catalogue cannot be read (the user has been
-  // told), else 1 when the programmer link is usable afterwards, else 0.
+  // told), else 1 when the programmer link is usable afterwards, else 0. The chip made current
+  // becomes the chip request.
   // A selection never runs inside another: a call made while one runs (the link's NAND download
   // on the R5 asks for the chip being selected) only downloads that chip's algorithm, and a call
   // for any other chip is refused with 0.
@@ -34,6 +35,8 @@ class ChipSelection : public MainFeature {
   // selected.
   int ReselectChip(const std::string& maker, const std::string& chip);
   bool Selecting() const { return selecting_; }
+  // The last selection could not load the chip asked for and took the catalogue's first instead.
+  bool FellBack() const { return fellBack_; }
   // The chip-selection command (BtnSelect, menuSelect, F2).
   void BtnSelectClick();
   // The remembered dialog states and operation lists of a newly selected chip.
@@ -56,6 +59,7 @@ class ChipSelection : public MainFeature {
   MainWorkspace& ws_;
   ChipPane& pane_;
   bool selecting_ = false;
+  bool fellBack_ = false;
   std::optional<ErrorCode> nestedDownload_;
   std::function<void()> chosenInBrowser_;
   std::function<void()> rebuildDeviceMenu_;

@@ -19,6 +19,18 @@
 #include "fusebay/projects/ui/form_option_controls.h"
 
 namespace fb {
+namespace {
+
+ProjectDataFileOpen ForProject(const LoadChoices& c) {
+  return {c.format, c.style, c.clear, c.report, c.buffer.toStdString(), c.file.toStdString()};
+}
+
+LoadChoices FromProject(const ProjectDataFileOpen& o) {
+  return {o.format, o.style, o.clear, o.report, QString::fromStdString(o.bufferStart),
+          QString::fromStdString(o.fileStart)};
+}
+
+}  // namespace
 
 // What differs between the three commands that show or run the load dialog.
 struct DataLoading::LoadCommand {
@@ -88,7 +100,7 @@ std::optional<std::string> DataLoading::ChooseDataFile(bool openCommand) {
 }
 
 int DataLoading::RunLoadDialog(const LoadCommand& command) {
-  bool loaded = false, changed = false;
+  bool loaded = false, changed = false, ran = false;
   auto create = [this](QWidget* parent) -> std::unique_ptr<QDialog> {
     LoadOptionHost host{ws_.chip.get(), &ws_.state, &ws_.hexView.Buffer(), &ws_.Prompt(), loadRules_};
     return std::make_unique<TfrmLoadOption>(host, parent);
@@ -112,12 +124,18 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
     auto& dialog = static_cast<TfrmLoadOption&>(d);
     loaded = dialog.Loaded();
     changed = dialog.BufferChanged();
+    ran = dialog.MadeWith().has_value();
     // The reload makes the file's Open again as it was made; a zone's own load is no Open of it,
     // and a dialog closed before loading leaves the last one.
-    if (command.allZones && dialog.MadeWith()) openedWith_ = dialog.MadeWith();
+    if (command.allZones && ran) {
+      if (command.show) RememberDataFile(command.file);
+      openedWith_ = dialog.MadeWith();
+    }
   };
 
   int result = 0;
+  // An Open that loads nothing leaves the last data file, and the states it goes with, as they were.
+  const tgFormOption fileFields = DataFileFields();
   if (command.show) {
     RememberedDialogs::Command run;
     run.record = foLoadOption;
@@ -139,6 +157,7 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
     }
     ws_.FocusBuffer();
   }
+  if (command.allZones && command.show && !ran && !dataFileFields_) dataFileFields_ = fileFields;
   if (command.allZones) pane_.ShowDataFile(command.file, loaded, changed);
   pane_.UpdateCheckSum();
   return result;
@@ -163,12 +182,16 @@ void DataLoading::OpenDataFile() {
     const std::string ext = LowerExtension(chosen.filename().string());
     switch (RouteOf(*path)) {
       case DataFileRoute::FuseMap:
-        RememberDataFile(*path);
-        if (FuseMapTakesFile()) pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
+        // The file becomes the one Reload reads and a project names only once its load ran.
+        if (FuseMapTakesFile()) {
+          RememberDataFile(*path);
+          pane_.ShowDataFile(*path, fuseMap_.Open(*path), true);
+        }
         break;
       case DataFileRoute::Buffer:
-        RememberDataFile(*path);
-        if (ext != ".opj") {
+        if (ext == ".opj") {
+          RememberDataFile(*path);
+        } else {
           LoadCommand command;
           command.file = *path;
           RunLoadDialog(command);
@@ -180,11 +203,17 @@ void DataLoading::OpenDataFile() {
   ws_.FocusBuffer();
 }
 
-void DataLoading::RememberDataFile(const std::string& path) {
+void DataLoading::RememberDataFile(const std::string& path, const std::optional<ProjectDataFileOpen>& openedWith) {
   ws_.state.Folders.LastDataFile = path;
   openedWith_.reset();
+  if (openedWith) openedWith_ = FromProject(*openedWith);
   dataFileFields_.reset();
   ws_.commands.SetUsable("menuReLoad", !path.empty());
+}
+
+std::optional<ProjectDataFileOpen> DataLoading::DataFileOpenedWith() const {
+  if (!openedWith_) return std::nullopt;
+  return ForProject(*openedWith_);
 }
 
 const tgFormOption& DataLoading::DataFileFields() {

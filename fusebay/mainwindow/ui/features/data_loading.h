@@ -10,6 +10,7 @@
 #include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
 #include "fusebay/projects/form_option.h"
+#include "fusebay/projects/project_file.h"
 
 namespace fb {
 
@@ -38,8 +39,13 @@ class DataLoading : public MainFeature {
   // A zone's own open button: a file into that zone only; the last data file and the reload stay
   // as they were.
   void LoadZoneFile(int zone);
-  // The file the reload command loads again (none when empty), as an Open of it.
-  void RememberDataFile(const std::string& path);
+  // The file the reload command loads again (none when empty), as an Open of it: made with
+  // openedWith (a project keeps it), or else with the remembered states and the format by the
+  // file's extension.
+  void RememberDataFile(const std::string& path, const std::optional<ProjectDataFileOpen>& openedWith = std::nullopt);
+  // What the reload makes the last data file's Open again with; none when it goes by the
+  // remembered states.
+  std::optional<ProjectDataFileOpen> DataFileOpenedWith() const;
   // The load dialog's remembered states for the last data file: as the Open of it left them,
   // whatever a zone's own load remembered since (a project keeps them beside the file).
   const tgFormOption& DataFileFields();
@@ -63,7 +69,7 @@ class DataLoading : public MainFeature {
   FuseMapEditing& fuseMap_;
   ILoadRules* loadRules_ = nullptr;
   // What the last Open (or reload) of the last data file was made with, which the reload makes
-  // again; forgotten with the last data file, unset after a project's Open.
+  // again; forgotten with the last data file, unset after the Open of a project that does not say.
   std::optional<LoadChoices> openedWith_;
   // The remembered states as the Open left them, kept once a zone's own load remembers its own;
   // unset while the remembered states are still the Open's.

@@ -23,6 +23,8 @@ ExternDataCommand::ExternDataCommand(MainWorkspace& ws) : ws_(ws) {
 
 void ExternDataCommand::menuLoadExternDataClick() {
   if (!ws_.chip || !ChooseLibrary) return;
+  // It replaces the buffer: a protected project's is no more open to it than to any other load.
+  if (ws_.ProjectRefuses()) return;
   const std::optional<QString> file = ChooseLibrary();
   if (!file) return;
   CFuseMap* fuses = ws_.chip->Capabilities.fuseMapData ? &ws_.fuseView.Map() : nullptr;

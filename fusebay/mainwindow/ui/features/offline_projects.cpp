@@ -1,9 +1,11 @@
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 
+#include "base/messages.h"
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
+#include "fusebay/common/user_prompt.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/projects/offline_sources.h"
@@ -11,6 +13,8 @@
 
 namespace fb {
 namespace {
+
+constexpr int kWatchMs = 500;
 
 // The items the program dialog offers, each with the phase and access its code gives.
 class OfferedConfigItems : public IConfigItems {
@@ -56,6 +60,28 @@ OfflineProjects::OfflineProjects(MainWorkspace& ws, IProgrammerShare& programmer
       fuses_(std::make_unique<EditorFuses>(ws.fuseView)) {
   if (handover) handover_ = *handover;
   ws_.commands.Bind({"menuOfflineProjectSave"}, [this] { menuOfflineProjectSaveClick(); });
+  watchTimer_.setInterval(kWatchMs);
+  QObject::connect(&watchTimer_, &QTimer::timeout, &ws_.window, [this] { WatchHandovers(); });
+}
+
+HandoverSetup OfflineProjects::Setup() {
+  HandoverSetup setup = handover_ ? *handover_ : DefaultHandoverSetup(*starter_);
+  setup.programmer = &programmer_;
+  return setup;
+}
+
+void OfflineProjects::TellLeftOverHandovers() {
+  const HandoverSetup setup = Setup();
+  if (setup.privateFolder.empty()) return;
+  for (const std::string& project : RemoveLeftHandovers(setup.privateFolder))
+    ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineLeftOver, {project}), PromptButtons::Ok, PromptIcon::Warning);
+}
+
+void OfflineProjects::WatchHandovers() {
+  const std::vector<std::string> untaken = watch_.Poll(socket_);
+  if (!watch_.Watching()) watchTimer_.stop();
+  for (const std::string& project : untaken)
+    ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineNotStored, {project}), PromptButtons::Ok, PromptIcon::Warning);
 }
 
 OfflineProjects::~OfflineProjects() = default;
@@ -64,11 +90,13 @@ void OfflineProjects::menuOfflineProjectSaveClick() {
   if (!ws_.chip) return;
   OfflineCommandLinks links{ws_.app, *ws_.chip, ws_.link.get(), ws_.dialogs.Records(), ws_.Prompt(), &ws_.window,
                             configItems_.get(), fuses_.get(), [this] { ws_.FocusBuffer(); }};
-  HandoverSetup setup = handover_ ? *handover_ : DefaultHandoverSetup(*starter_);
-  setup.programmer = &programmer_;
+  const HandoverSetup setup = Setup();
+  socket_ = handover::SocketPath(setup.privateFolder);
   OfflineProjectCommand command(links, setup);
   command.onDialogShown = onDialogShown;
+  command.watch = &watch_;
   command.menuOfflineProjectSaveClick();
+  if (watch_.Watching()) watchTimer_.start();
 }
 
 }  // namespace fb

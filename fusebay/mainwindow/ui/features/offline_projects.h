@@ -4,6 +4,8 @@
 // lets go of the programmer. The build reads the chip's configuration items as the program dialog
 // offers them, and a PLD chip's fuses from the fuse-map editor.
 
+#include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,14 +35,25 @@ class OfflineProjects : public MainFeature {
   void menuOfflineProjectSaveClick();
   // The dialog of the command, while it shows (a driver of the window fills it in).
   std::function<void(QDialog&)> onDialogShown;
+  // At the program's start: hand-over files an earlier run left behind are removed, and the person
+  // hears which projects they held (none reached a programmer).
+  void TellLeftOverHandovers();
+  // One look at the Vaultdesks given projects (the timer's): a project whose Vaultdesk ended
+  // without taking it is said not stored.
+  void WatchHandovers();
 
  private:
+  HandoverSetup Setup();
+
   MainWorkspace& ws_;
   IProgrammerShare& programmer_;
   std::unique_ptr<QtProgramStarter> starter_;
   std::optional<HandoverSetup> handover_;
   std::unique_ptr<IConfigItems> configItems_;
   std::unique_ptr<IFuseMap> fuses_;
+  HandoverWatch watch_;
+  QTimer watchTimer_;
+  std::filesystem::path socket_;  // of the Vaultdesks the watched projects went to
 };
 
 }  // namespace fb

@@ -164,6 +164,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   v.ChipName = chip.ChipName;
   v.Manufactory = chip.Maker;
   v.Path = state.Folders.LastDataFile;
+  v.PathOpenedWith = deps_.loading.DataFileOpenedWith();
   v.SnExist = state.SnSettings.Exist;
   v.UseUserDll = state.SnSettings.UseUserDll;
   v.UserDllName = state.SnSettings.UserDllName;
@@ -195,7 +196,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
     return false;
   }
 
-  ProjectSaveSet set;
+  ProjectSaveSet set(path);
   std::string error;
   bool ok = true;
   auto stage = [&](const fs::path& target, const ProjectSaveSet::Writer& write) {
@@ -330,10 +331,16 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   ProjectStateGroup& project = state.ProjectState;
   OpeningFlag opening(project);
 
-  IniFile ini;
+  // A save that was cut short leaves the old set or the new one, never a mix.
   std::string why;
+  if (!ProjectSaveSet::Recover(path, &why)) Tell(Txt(T_SaveFailed, {why}));
+  IniFile ini;
   if (!ini.Load(path, &why)) {
-    Tell(Msg(S_FileNotExist) + " " + fs::path(path).filename().string());
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    Tell(!ec && size > IniFile::kMaxFileBytes
+             ? Txt(T_ProjectTooLarge, {fs::path(path).filename().string(), std::to_string(size)})
+             : Msg(S_FileNotExist) + " " + fs::path(path).filename().string());
     return false;
   }
   const ProjectValues v = ReadProjectValues(ini);
@@ -355,7 +362,7 @@ bool ProjectFiles::OpenProject(const std::string& path) {
     return false;
   }
   // After the chip: a chip selection forgets the last data file.
-  deps_.loading.RememberDataFile(v.Path);
+  deps_.loading.RememberDataFile(v.Path, v.PathOpenedWith);
 
   state.Settings.CheckSumConfig = v.CheckSumConfig;
   state.Settings.CheckSumIncludeSN = v.CheckSumIncludeSN;

@@ -213,14 +213,17 @@ TEST_F(ConfigWordsTest, CalibrationOutsideZeroToThreeIsRefusedAndCancelKeepsTheZ
 TEST_F(ConfigWordsTest, LockedBufferIsOfferedForEditingAndProtectModeOnlyShows) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
   testing::HexView(w).SetReadOnly(true);
+  // No: the buffer would drop what the form sets, so the form only shows it.
   r.rig.prompt.answers = {PromptAnswer::No};
   FormScript kept({[](QWidget& f) {
-    Find<QComboBox>(f, "cmbField2_0")->setCurrentIndex(0);
-    Click(f, "BtnOK");
+    EXPECT_TRUE(Find<QPushButton>(f, "BtnOK")->isHidden());
+    EXPECT_FALSE(Find<QComboBox>(f, "cmbField2_0")->isEnabled());
+    Click(f, "BtnCancel");
   }});
   testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(Asked(S_BuffLockedHint), 1);
-  EXPECT_EQ(Zone(3), PicDefaults()) << "a read-only buffer refuses the image";
+  EXPECT_EQ(kept.shown(), 1);
+  EXPECT_EQ(Zone(3), PicDefaults());
 
   r.rig.prompt.answers = {PromptAnswer::Yes};
   FormScript taken({[](QWidget& f) {
@@ -601,8 +604,9 @@ TEST_F(ConfigWordsTest, UndoneTypingIsWhatThePaneTheLabelAndTheFormShow) {
   EXPECT_EQ(Zone(3), PicDefaults());
 }
 
-// "No" to making the locked buffer editable: the buffer keeps its values, and so do the form (the
-// next time it shows) and the pane: nothing on screen says the chip gets the refused settings.
+// "No" to making the locked buffer editable: the form only shows the buffer's values, so the buffer,
+// the form (the next time it shows) and the pane keep them: nothing on screen says the chip gets
+// settings the buffer never took.
 TEST_F(ConfigWordsTest, AfterNoTheFormAndThePaneShowWhatTheBufferHolds) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
   const std::string text = Words().GetConfigString();
@@ -612,9 +616,9 @@ TEST_F(ConfigWordsTest, AfterNoTheFormAndThePaneShowWhatTheBufferHolds) {
   r.rig.prompt.answers = {PromptAnswer::No, PromptAnswer::No};
   FormScript refused({
       [](QWidget& f) {
-        Type(f, "edItem0", "0102030405060708");
-        Find<QComboBox>(f, "cmbField2_1")->setCurrentIndex(0);  // watchdog off
-        Click(f, "BtnOK");
+        EXPECT_TRUE(Find<QPushButton>(f, "BtnOK")->isHidden());
+        EXPECT_FALSE(Find<QComboBox>(f, "cmbField2_1")->isEnabled());
+        Click(f, "BtnCancel");
       },
       [](QWidget& f) {
         EXPECT_EQ(Find<QLineEdit>(f, "edItem0")->text(), "3FFF3FFF3FFF3FFF");

@@ -1,13 +1,15 @@
 // Every tool that reaches the programmer, met with the programmer gone: the tool says why and the
-// link light turns red. Once the programmer is back, with no chip selected between: the tool
-// itself works again, and then the next Read and Program of the chip in use read and program the
-// chip in it and not in another programmer's socket. With one programmer (unplugged), and with two
-// (the one in use unplugged, the other attached with a chip of the same kind and other contents).
+// link light turns red. Once the programmer is back, with no chip selected between, the tool is
+// used again in the window it kept open, as the user tries it once more: it works again; then the
+// next Read and Program of the chip in use read and program the chip in it and not in another
+// programmer's socket. With one programmer (unplugged), and with two (the one in use unplugged, the
+// other attached with a chip of the same kind and other contents).
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "fusebay/chiptools/lpc900/ui/frm_read900.h"
 #include "fusebay/chiptools/lpc900/ui/frm_verify900.h"
 #include "fusebay/chiptools/ui/console_button.h"
+#include "fusebay/chiptools/ui/frm_combine.h"
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
 #include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/chiptools/ui/frm_test.h"
@@ -112,43 +115,62 @@ void InsertLogicChip(ReadDialogRig& r) {
   r.Seat(14);
 }
 
+// What a press of a tool said, and whether it did its work.
+struct Outcome {
+  std::string said;
+  bool worked = false;
+};
+
+// One press of a tool in its open window.
+using Press = std::function<Outcome()>;
+
 struct Bench {
   ReadDialogRig& r;
   TfrmMain& w;
-  // The first run of a tool meets the programmer gone; the run after it finds it back.
+  // Seats the tool's chip.
+  std::function<void()> seat;
+  // The first press meets the programmer gone; the press after it finds it back.
   bool gone = true;
+  Outcome goneOutcome, backOutcome;
+  int goneMark = 0;  // the link light after the first press
+  int presses = 0;
   // The programmer in use goes, at the moment the tool is about to reach it.
   void Away() {
     if (gone) r.unit().Unplug();
   }
-};
-
-// What a run of the tool said, and whether it did its work.
-struct Outcome {
-  std::string said;
-  bool worked = false;
+  // The tool's press twice in the window the tool keeps open: first with the programmer going
+  // away as it reaches it, then with the programmer plugged in again and the chip seated again.
+  void Twice(const Press& press) {
+    gone = true;
+    goneOutcome = press();
+    goneMark = w.Links().LinkMark();
+    r.unit().Replug();
+    gone = false;
+    seat();
+    backOutcome = press();
+    presses += 2;
+  }
 };
 
 struct Tool {
   const char* name;
   const char* maker;
   const char* chip;
-  // Opens the tool, has it reach the programmer (after Away()), closes it.
-  std::function<Outcome(Bench&)> run;
+  // Opens the tool, presses it through Bench::Twice, closes it.
+  std::function<void(Bench&)> run;
   // What the tool says of a programmer that does not answer, where that is its own line.
   std::function<std::string()> unanswered = [] { return Msg(S_elCommunication); };
-  // The chip in the socket for the tool.
-  std::function<void(Bench&)> seat = [](Bench& b) { SeatBlankChip(b.r); };
+  // The chip in the socket for the tool, again after the replug: a blank chip of the row's chip
+  // (a tool's window may have put another chip's header in the record meanwhile).
+  std::function<void(ReadDialogRig&)> seat = [](ReadDialogRig& r) { r.InsertBlankChip(); };
 };
 
-// What act gives on the dialog open() shows.
-template <typename Dialog, typename Act>
-auto WithModal(const std::function<void()>& open, Act act) {
-  decltype(act(std::declval<Dialog&>())) out{};
-  auto answer = ModalAnswer::For<Dialog>([&](Dialog& d) { out = act(d); });
+// Runs act on the dialog open() shows.
+template <typename Dialog>
+void WithModal(const std::function<void()>& open, const std::function<void(Dialog&)>& act) {
+  auto answer = ModalAnswer::For<Dialog>(act);
   open();
   EXPECT_EQ(answer->answered(), 1) << "the tool did not open";
-  return out;
 }
 
 Outcome FromLines(const std::vector<std::string>& lines) {
@@ -159,205 +181,264 @@ Outcome FromLines(const std::vector<std::string>& lines) {
 template <typename Dialog>
 Tool RunButton(const char* name, const char* maker, const char* chip, const char* command, const char* run) {
   return {name, maker, chip, [command, run](Bench& b) {
-            return WithModal<Dialog>([&] { Named<QToolButton>(b.w, command)->click(); },
-                                     [&](Dialog& d) {
-                                       b.Away();
-                                       Named<QPushButton>(d, run)->click();
-                                       const Outcome out = FromLines(HintLines(d));
-                                       d.reject();
-                                       return out;
-                                     });
+            WithModal<Dialog>([&] { Named<QToolButton>(b.w, command)->click(); },
+                              [&](Dialog& d) {
+                                b.Twice([&] {
+                                  b.Away();
+                                  Named<QPushButton>(d, run)->click();
+                                  return FromLines(HintLines(d));
+                                });
+                                d.reject();
+                              });
           }};
 }
 
 // The read dialog in the mode of its command: 82 read, 66 blank.
 Tool ReadDialog(const char* name, int tag) {
   return {name, "ATMEL", "AT27C010", [tag](Bench& b) {
-            Outcome out;
             // A blank check that ran shows its report.
             auto report = ModalAnswer::For<TfrmResult>([](TfrmResult& d) { d.reject(); });
             b.r.WithReadDialog(tag, [&](TfrmRead& d) {
-              b.Away();
-              Named<QPushButton>(d, "BtnRead")->click();
-              out = FromLines(HintLines(d));
+              b.Twice([&] {
+                b.Away();
+                Named<QPushButton>(d, "BtnRead")->click();
+                return FromLines(HintLines(d));
+              });
               Named<QPushButton>(d, "Button2")->click();
             });
-            return out;
           }};
 }
 
-Outcome ProgramWithTheDialog(Bench& b) {
+// One press of the program dialog's Program.
+Outcome PressProgram(TfrmProgram& d) {
+  Named<QPushButton>(d, "BtnProgram")->click();
+  std::vector<std::string> lines;
+  const StatusLineModel& h = d.StatusLines();
+  for (std::size_t i = 0; i < h.Count(); ++i) lines.push_back(h.At(i).text);
+  return FromLines(lines);
+}
+
+Outcome ProgramWithTheDialog(ReadDialogRig& r) {
   Outcome out;
-  b.r.WithProgramDialog([&](TfrmProgram& d) {
-    b.Away();
-    Named<QPushButton>(d, "BtnProgram")->click();
-    std::vector<std::string> lines;
-    const StatusLineModel& h = d.StatusLines();
-    for (std::size_t i = 0; i < h.Count(); ++i) lines.push_back(h.At(i).text);
-    out = FromLines(lines);
+  r.WithProgramDialog([&](TfrmProgram& d) {
+    out = PressProgram(d);
     Named<QPushButton>(d, "BtnCancel")->click();
   });
   return out;
 }
 
-Outcome Detect(Bench& b, bool autoPins) {
-  b.r.rig.prompt.asked.clear();
-  std::string found;
+void Detect(Bench& b, bool autoPins) {
   WithModal<TfrmDetectEPROM>([&] { b.w.MenuItem("menuDetectEPROM")->trigger(); },
                              [&](TfrmDetectEPROM& d) {
                                Named<QCheckBox>(d, "ckbAutoPins")->setChecked(autoPins);
                                if (!autoPins) Named<QComboBox>(d, "cmbPins")->setCurrentText("32");
-                               b.Away();
-                               Named<QPushButton>(d, "BtnDetect")->click();
-                               found = Named<QComboBox>(d, "cmbDevice")->currentText().toStdString();
+                               b.Twice([&] {
+                                 b.r.rig.prompt.asked.clear();
+                                 b.Away();
+                                 Named<QPushButton>(d, "BtnDetect")->click();
+                                 const std::string found = Named<QComboBox>(d, "cmbDevice")->currentText().toStdString();
+                                 const std::string said =
+                                     b.r.rig.prompt.asked.empty() ? std::string() : b.r.rig.prompt.asked.back().text;
+                                 return Outcome{said, said.empty() && found == "ATMEL AT27C010"};
+                               });
                                Named<QPushButton>(d, "BtnCancel")->click();
-                               return Outcome{};
                              });
-  const std::string said = b.r.rig.prompt.asked.empty() ? std::string() : b.r.rig.prompt.asked.back().text;
-  return {said, said.empty() && found == "ATMEL AT27C010"};
 }
 
-// The logic test from the chip menu's list: a chip chosen, tested, the test window and the list
-// closed. With the programmer gone the choice itself meets it, no test window opens and the list
-// comes back at once.
-Outcome LogicList(Bench& b) {
+// The logic test from the chip menu's list, the list kept open: with the programmer gone the
+// choice itself meets it, no test window opens and the list comes back at once; chosen again from
+// that list, the chip is tested. The test window and the list are then closed.
+void LogicList(Bench& b) {
   b.w.State().ChipRequest.TtlGridPosition = 0;
-  b.r.rig.prompt.asked.clear();
-  std::string result;
-  std::unique_ptr<ModalAnswer> again;
-  auto list = ModalAnswer::For<TfrmSelectTTL>([&](TfrmSelectTTL& d) {
-    again = ModalAnswer::For<TfrmSelectTTL>([](TfrmSelectTTL& d) { Named<QPushButton>(d, "BtnClose")->click(); });
-    b.Away();
-    Named<QPushButton>(d, "BtnSelect")->click();
-  });
   int windows = 0;
+  std::string result;
   auto window = ModalAnswer::For<TfrmTestWindow>([&](TfrmTestWindow& d) {
     ++windows;
     Named<QPushButton>(d, "BtnTest")->click();
     result = Named<QLabel>(d, "lblInfor")->text().toStdString();
     Named<QPushButton>(d, "BtnClose")->click();
   });
+  auto choose = [&](TfrmSelectTTL& list) {
+    b.r.rig.prompt.asked.clear();
+    b.Away();
+    Named<QPushButton>(list, "BtnSelect")->click();
+  };
+  auto said = [&] { return b.r.rig.prompt.asked.empty() ? std::string() : b.r.rig.prompt.asked.back().text; };
+  // The list after the choice the programmer was gone for; the list after the test window.
+  std::unique_ptr<ModalAnswer> back, last;
+  auto list = ModalAnswer::For<TfrmSelectTTL>([&](TfrmSelectTTL& first) {
+    back = ModalAnswer::For<TfrmSelectTTL>([&](TfrmSelectTTL& again) {
+      EXPECT_EQ(&again, &first) << "the list that was kept open";
+      last = ModalAnswer::For<TfrmSelectTTL>([](TfrmSelectTTL& d) { Named<QPushButton>(d, "BtnClose")->click(); });
+      b.goneOutcome = {said(), false};
+      b.goneMark = b.w.Links().LinkMark();
+      EXPECT_EQ(windows, 0);
+      b.r.unit().Replug();
+      b.gone = false;
+      b.seat();
+      choose(again);
+    });
+    choose(first);
+  });
   b.w.MenuItem("menuTTLCMOS")->trigger();
   EXPECT_EQ(list->answered(), 1);
-  EXPECT_TRUE(again && again->answered() == 1);
-  EXPECT_EQ(windows, b.gone ? 0 : 1);
-  const std::string asked = b.r.rig.prompt.asked.empty() ? std::string() : b.r.rig.prompt.asked.back().text;
-  if (b.gone) return {asked, false};
-  return {result + asked, result == " OK! " + Msg(S_TestSuccessful) && asked.empty()};
+  EXPECT_TRUE(back && back->answered() == 1);
+  EXPECT_TRUE(last && last->answered() == 1);
+  EXPECT_EQ(windows, 1);
+  b.backOutcome = {result + said(), result == " OK! " + Msg(S_TestSuccessful) && said().empty()};
+  b.presses += 2;
 }
 
 // The tool compares the chip with the buffer: the blank chip with a blank buffer (the
 // configuration as the read before it took it from a blank chip).
 Tool WithBlankBuffer(Tool tool) {
-  tool.seat = [](Bench& b) {
-    SeatBlankChip(b.r);
+  tool.seat = [](ReadDialogRig& r) {
+    r.InsertBlankChip();
     for (int zone = 0; zone < 3; ++zone) {
-      const Bytes blank(b.r.BufferZone(zone).size(), 0xFF);
-      if (!blank.empty()) b.r.SetBuffer(zone, blank);
+      const Bytes blank(r.BufferZone(zone).size(), 0xFF);
+      if (!blank.empty()) r.SetBuffer(zone, blank);
     }
   };
   return tool;
 }
 
+// What the console's log holds after one of its buttons, pressed with the log cleared first: it
+// worked when it holds every success line and none of the failures.
+Outcome ConsolePress(Bench& b, TfrmTest& console, const std::function<void()>& press,
+                     const std::vector<std::pair<TextId, TextId>>& lines) {
+  Named<TEzRgnBtn>(console, "BtnClear")->Click();
+  b.Away();
+  press();
+  const std::string said = Named<QPlainTextEdit>(console, "Memo1")->toPlainText().toStdString();
+  auto holds = [&](TextId id) { return said.find(Txt(id)) != std::string::npos; };
+  return {said, std::ranges::all_of(lines, [&](const auto& l) { return holds(l.first) && !holds(l.second); })};
+}
+
 std::vector<Tool> Tools() {
-  auto logicChip = [](Bench& b) { InsertLogicChip(b.r); };
+  auto logicChip = [](ReadDialogRig& r) { InsertLogicChip(r); };
+  auto console = [](Bench& b, const std::function<void(TfrmTest&)>& act) {
+    b.w.SetEngineeringMenuShown(true);
+    WithModal<TfrmTest>([&] { b.w.MenuItem("menuTestP")->trigger(); },
+                        [&](TfrmTest& d) {
+                          act(d);
+                          QTest::keyClick(&d, Qt::Key_Escape);
+                        });
+  };
   return {
       ReadDialog("Read", kReadTag),
       ReadDialog("Blank", kBlankTag),
-      {"Program", "ATMEL", "AT27C010", ProgramWithTheDialog},
+      {"Program", "ATMEL", "AT27C010",
+       [](Bench& b) {
+         b.r.WithProgramDialog([&](TfrmProgram& d) {
+           b.Twice([&] {
+             b.Away();
+             return PressProgram(d);
+           });
+           Named<QPushButton>(d, "BtnCancel")->click();
+         });
+       }},
       {"Erase", "ATMEL", "AT24C02",
        [](Bench& b) {
-         return WithModal<TfrmErase>([&] { Named<QToolButton>(b.w, "BtnErase")->click(); },
-                                     [&](TfrmErase& d) {
-                                       b.Away();
-                                       Named<QPushButton>(d, "BtnErase")->click();
-                                       // An erase that started runs on the worker; the dialog's next
-                                       // tick sees its end.
-                                       if (d.Erasing()) {
-                                         while (!d.Job().EraseDone()) std::this_thread::yield();
-                                         b.r.rig.clock.Advance(TfrmErase::kTimerMs);
-                                         d.Timer().Fire();
-                                       }
-                                       const Outcome out = FromLines(HintLines(d));
-                                       d.reject();
-                                       return out;
-                                     });
+         WithModal<TfrmErase>([&] { Named<QToolButton>(b.w, "BtnErase")->click(); },
+                              [&](TfrmErase& d) {
+                                b.Twice([&] {
+                                  b.Away();
+                                  Named<QPushButton>(d, "BtnErase")->click();
+                                  // An erase that started runs on the worker; the dialog's next
+                                  // tick sees its end.
+                                  if (d.Erasing()) {
+                                    while (!d.Job().EraseDone()) std::this_thread::yield();
+                                    b.r.rig.clock.Advance(TfrmErase::kTimerMs);
+                                    d.Timer().Fire();
+                                  }
+                                  return FromLines(HintLines(d));
+                                });
+                                d.reject();
+                              });
        }},
       {"the pin check", "ATMEL", "AT27C010",
        [](Bench& b) {
-         // A lifted pin stops the read with the check's box; the programmer goes before Retry.
-         // With the programmer back, the pins are good: the check passes and the read goes on.
-         if (b.gone) {
-           b.r.unit().UpdateState([](sim::UnitState& s) { s.pins.lifted = {5}; });
-           b.r.rig.prompt.answers = {PromptAnswer::Retry};
-           b.r.rig.prompt.onAsk = [&](const testing::ScriptedPrompt::Asked&) {
-             b.r.rig.prompt.onAsk = nullptr;
-             b.Away();
-           };
-         }
-         b.r.rig.prompt.asked.clear();
-         Outcome out;
          b.r.WithReadDialog(kReadTag, [&](TfrmRead& d) {
-           Named<QPushButton>(d, "BtnRead")->click();
-           out = FromLines(HintLines(d));
+           b.Twice([&] {
+             // A lifted pin stops the read with the check's box; the programmer goes before Retry.
+             // With the programmer back, the pins are good: the check passes and the read goes on.
+             if (b.gone) {
+               b.r.unit().UpdateState([](sim::UnitState& s) { s.pins.lifted = {5}; });
+               b.r.rig.prompt.answers = {PromptAnswer::Retry};
+               b.r.rig.prompt.onAsk = [&](const testing::ScriptedPrompt::Asked&) {
+                 b.r.rig.prompt.onAsk = nullptr;
+                 b.Away();
+               };
+             }
+             b.r.rig.prompt.asked.clear();
+             Named<QPushButton>(d, "BtnRead")->click();
+             Outcome out = FromLines(HintLines(d));
+             if (!b.gone) out.worked = out.worked && b.r.rig.prompt.asked.empty();
+             b.r.unit().UpdateState([](sim::UnitState& s) { s.pins.lifted.clear(); });
+             return out;
+           });
            Named<QPushButton>(d, "Button2")->click();
          });
-         if (!b.gone) out.worked = out.worked && b.r.rig.prompt.asked.empty();
-         b.r.unit().UpdateState([](sim::UnitState& s) { s.pins.lifted.clear(); });
-         return out;
        }},
       {"One Touch", "ATMEL", "AT24C02",
        [](Bench& b) {
-         return WithModal<TfrmOneTouch>([&] { Named<QToolButton>(b.w, "BtnOneTouch")->click(); },
-                                        [&](TfrmOneTouch& d) {
-                                          auto* counter = Named<QLineEdit>(d, "edCNT");
-                                          const int before = counter->text().toInt();
-                                          b.Away();
-                                          Named<QPushButton>(d, "BtnRun")->click();
-                                          const Outcome out{MemoText(*Named<TLineMemo>(d, "LineMemo")),
-                                                            counter->text().toInt() == before + 1};
-                                          Named<QPushButton>(d, "BtnClose")->click();
-                                          return out;
-                                        });
+         WithModal<TfrmOneTouch>([&] { Named<QToolButton>(b.w, "BtnOneTouch")->click(); },
+                                 [&](TfrmOneTouch& d) {
+                                   auto* counter = Named<QLineEdit>(d, "edCNT");
+                                   b.Twice([&] {
+                                     const int before = counter->text().toInt();
+                                     b.Away();
+                                     Named<QPushButton>(d, "BtnRun")->click();
+                                     return Outcome{MemoText(*Named<TLineMemo>(d, "LineMemo")),
+                                                    counter->text().toInt() == before + 1};
+                                   });
+                                   Named<QPushButton>(d, "BtnClose")->click();
+                                 });
        }},
       {"the batch wizard", "ATMEL", "AT24C02",
        [](Bench& b) {
-         return WithModal<TfrmProgramGuide>([&] { Named<QToolButton>(b.w, "BtnBatch")->click(); },
-                                            [&](TfrmProgramGuide& d) {
-                                              for (int i = 0; i < 3; ++i) Named<QPushButton>(d, "BtnNext")->click();
-                                              EXPECT_EQ(d.Page(), 4);
-                                              b.Away();
-                                              Named<QPushButton>(d, "BtnNext")->click();
-                                              CGuideRun& m = *d.Machine();
-                                              // Gone: the run stops; back: the chip in the socket is
-                                              // programmed and the run waits for it to be taken out.
-                                              EXPECT_TRUE(testing::RunUntil(
-                                                  [&] { return !m.Running() || (m.Succeeded() == 1 && m.WaitingForRemoval); }));
-                                              const Outcome out{MemoText(*Named<TLineMemo>(d, "LineMemo")), m.Succeeded() == 1};
-                                              if (m.Running()) Named<QPushButton>(d, "BtnNext")->click();
-                                              Named<QPushButton>(d, "BtnClose")->click();
-                                              return out;
-                                            });
+         WithModal<TfrmProgramGuide>([&] { Named<QToolButton>(b.w, "BtnBatch")->click(); },
+                                     [&](TfrmProgramGuide& d) {
+                                       for (int i = 0; i < 3; ++i) Named<QPushButton>(d, "BtnNext")->click();
+                                       EXPECT_EQ(d.Page(), 4);
+                                       b.Twice([&] {
+                                         const std::uint64_t before = d.Machine()->Succeeded();
+                                         b.Away();
+                                         Named<QPushButton>(d, "BtnNext")->click();
+                                         CGuideRun& m = *d.Machine();
+                                         // Gone: the run stops; back: the chip in the socket is
+                                         // programmed and the run waits for it to be taken out.
+                                         EXPECT_TRUE(testing::RunUntil([&] {
+                                           return !m.Running() || (m.Succeeded() == before + 1 && m.WaitingForRemoval);
+                                         }));
+                                         const Outcome out{MemoText(*Named<TLineMemo>(d, "LineMemo")),
+                                                           m.Succeeded() == before + 1};
+                                         if (m.Running()) Named<QPushButton>(d, "BtnNext")->click();
+                                         return out;
+                                       });
+                                       Named<QPushButton>(d, "BtnClose")->click();
+                                     });
        }},
-      {"EPROM detection", "ATMEL", "AT27C010", [](Bench& b) { return Detect(b, true); }},
-      {"EPROM detection, pin count chosen", "ATMEL", "AT27C010", [](Bench& b) { return Detect(b, false); }},
+      {"EPROM detection", "ATMEL", "AT27C010", [](Bench& b) { Detect(b, true); }},
+      {"EPROM detection, pin count chosen", "ATMEL", "AT27C010", [](Bench& b) { Detect(b, false); }},
       {"the logic list", "ATMEL", "AT27C010", LogicList, [] { return Msg(S_elCommunication); }, logicChip},
       {"the logic test", "ATMEL", "AT27C010",
        [](Bench& b) {
          b.w.State().ChipRequest.TtlGridPosition = 0;
-         std::string said;
          ModalScript script;
          script.Then<TfrmSelectTTL>([](TfrmSelectTTL& list) { Named<QPushButton>(list, "BtnSelect")->click(); })
              .Then<TfrmTestWindow>([&](TfrmTestWindow& window) {
-               b.Away();
-               Named<QPushButton>(window, "BtnTest")->click();
-               said = Named<QLabel>(window, "lblInfor")->text().toStdString();
+               b.Twice([&] {
+                 b.Away();
+                 Named<QPushButton>(window, "BtnTest")->click();
+                 const std::string said = Named<QLabel>(window, "lblInfor")->text().toStdString();
+                 return Outcome{said, said == " OK! " + Msg(S_TestSuccessful)};
+               });
                Named<QPushButton>(window, "BtnClose")->click();
              })
              .Then<TfrmSelectTTL>([](TfrmSelectTTL& list) { Named<QPushButton>(list, "BtnClose")->click(); });
          b.w.MenuItem("menuTTLCMOS")->trigger();
          EXPECT_EQ(script.done(), 3u);
-         return Outcome{said, said == " OK! " + Msg(S_TestSuccessful)};
        },
        [] { return Msg(S_Communication_Ero); }, logicChip},
       RunButton<TfrmTestSRAM>("the SRAM test", "HITACHI", "HM62256", "BtnTest", "BtnTest"),
@@ -365,29 +446,49 @@ std::vector<Tool> Tools() {
       WithBlankBuffer(RunButton<TfrmVerify900>("LPC900 verify", "NXP", "P89LPC932A1", "BtnVerify", "BtnVerify")),
       RunButton<TfrmErase900>("LPC900 erase", "NXP", "P89LPC932A1", "BtnErase", "BtnErase"),
       {"the engineering console", "ATMEL", "AT27C010",
-       [](Bench& b) {
-         b.w.SetEngineeringMenuShown(true);
-         return WithModal<TfrmTest>([&] { b.w.MenuItem("menuTestP")->trigger(); },
-                                    [&](TfrmTest& d) {
-                                      b.Away();
-                                      Named<TEzRgnBtn>(d, "BtnBeepH")->Click();
-                                      const std::string said = Named<QPlainTextEdit>(d, "Memo1")->toPlainText().toStdString();
-                                      QTest::keyClick(&d, Qt::Key_Escape);
-                                      return Outcome{said, said.find(Txt(T_ConsoleBuzzOk)) != std::string::npos &&
-                                                               said.find(Txt(T_ConsoleBuzzFailed)) == std::string::npos};
-                                    });
+       [console](Bench& b) {
+         console(b, [&](TfrmTest& d) {
+           b.Twice([&] {
+             return ConsolePress(b, d, [&] { Named<TEzRgnBtn>(d, "BtnBeepH")->Click(); },
+                                 {{T_ConsoleBuzzOk, T_ConsoleBuzzFailed}});
+           });
+         });
+       }},
+      {"the command-sequence window", "ATMEL", "AT27C010",
+       [console](Bench& b) {
+         console(b, [&](TfrmTest& d) {
+           Named<TEzRgnBtn>(d, "BtnCombine")->Click();
+           auto* sequence = d.findChild<TfrmCombine*>("frmCombine");
+           ASSERT_NE(sequence, nullptr);
+           for (SequenceStep step : {SequenceStep::PowerOn, SequenceStep::PowerOff}) {
+             Named<QListWidget>(*sequence, "lstSource")->setCurrentRow(static_cast<int>(step));
+             Named<QLineEdit>(*sequence, "edTime")->setText("0");
+             Named<QPushButton>(*sequence, "BtnAdd")->click();
+           }
+           b.Twice([&] {
+             return ConsolePress(b, d, [&] { Named<TEzRgnBtn>(*sequence, "BtnDo")->Click(); },
+                                 {{T_ConsolePowerOnOk, T_ConsolePowerOnFailed},
+                                  {T_ConsolePowerOffOk, T_ConsolePowerOffFailed}});
+           });
+           Named<TEzRgnBtn>(*sequence, "BtnClose")->Click();
+         });
        }},
       {"the firmware board", "ATMEL", "AT27C010",
        [](Bench& b) {
-         b.Away();
-         return WithModal<TfrmUpgrade>([&] { b.w.MenuItem("menuUpgrade")->trigger(); },
-                                       [](TfrmUpgrade& d) {
-                                         testing::Pump();
-                                         auto* link = Named<QLabel>(d, "lblLink");
-                                         const Outcome out{link->text().toStdString(), link->isHidden()};
-                                         d.reject();
-                                         return out;
-                                       });
+         // The upgrade dialog reads the board when it is shown: it is opened again for each press.
+         auto open = [&] {
+           b.Away();
+           Outcome out;
+           WithModal<TfrmUpgrade>([&] { b.w.MenuItem("menuUpgrade")->trigger(); },
+                                  [&](TfrmUpgrade& d) {
+                                    testing::Pump();
+                                    auto* link = Named<QLabel>(d, "lblLink");
+                                    out = {link->text().toStdString(), link->isHidden()};
+                                    d.reject();
+                                  });
+           return out;
+         };
+         b.Twice(open);
        },
        [] { return Txt(T_UpgradeNoProgrammer); }},
   };
@@ -406,7 +507,13 @@ void ExpectTheNextReadReadsTheProgrammerInUse(Bench& b, int units) {
   } back{b.r.rig.prompt};
   if (IsLpc900Chip(*b.w.pBasicInfo())) {
     // The family's read reads the chip's checksums and configuration, not its code.
-    const Outcome read = RunButton<TfrmRead900>("", "", "", "BtnRead", "BtnRead").run(b);
+    Outcome read;
+    WithModal<TfrmRead900>([&] { Named<QToolButton>(b.w, "BtnRead")->click(); },
+                           [&](TfrmRead900& d) {
+                             Named<QPushButton>(d, "BtnRead")->click();
+                             read = FromLines(HintLines(d));
+                             d.reject();
+                           });
     EXPECT_TRUE(read.worked) << read.said;
   } else {
     const std::vector<std::string> lines = b.r.ReadThroughTheWindow();
@@ -422,7 +529,7 @@ void ExpectTheNextProgramProgramsTheProgrammerInUse(Bench& b, int units) {
   if (!b.w.MenuItem("menuProgram")->isVisible()) return;
   const Bytes data = b.r.FillBuffer(11);
   SeatBlankChip(b.r);
-  const Outcome programmed = ProgramWithTheDialog(b);
+  const Outcome programmed = ProgramWithTheDialog(b.r);
   EXPECT_TRUE(programmed.worked) << programmed.said;
   EXPECT_EQ(b.r.SocketZone(0, data.size()), data);
   if (units > 1) {
@@ -431,7 +538,7 @@ void ExpectTheNextProgramProgramsTheProgrammerInUse(Bench& b, int units) {
   EXPECT_EQ(b.w.Links().LinkMark(), 'O');
 }
 
-TEST(ProgrammerBack, EveryToolWorksAgainAndTheNextReadAndProgramReachTheProgrammerInUse) {
+TEST(ProgrammerBack, EveryToolWorksAgainInItsOpenWindowAndTheNextReadAndProgramReachTheProgrammerInUse) {
   for (const int units : {1, 2}) {
     ReadDialogRig r(std::vector<sim::UnitConfig>(static_cast<std::size_t>(units)));
     r.rig.engineering = true;
@@ -446,23 +553,19 @@ TEST(ProgrammerBack, EveryToolWorksAgainAndTheNextReadAndProgramReachTheProgramm
       // As the chip browser leaves it.
       w.State().ChipRequest.Manufactory = tool.maker;
       w.State().ChipRequest.ChipName = tool.chip;
-      Bench bench{r, w};
+      Bench bench{.r = r, .w = w, .seat = [&] { tool.seat(r); }, .goneOutcome = {}, .backOutcome = {}};
       SeatReadChips(r, units);
-      tool.seat(bench);
+      tool.seat(r);
       ASSERT_EQ(w.Links().LinkMark(), 'O');
 
+      tool.run(bench);
+      ASSERT_EQ(bench.presses, 2) << "the tool was not pressed in its window";
       const std::string why = units == 1 ? tool.unanswered() : Txt(T_ProgrammerGone);
-      const Outcome gone = tool.run(bench);
-      EXPECT_NE(gone.said.find(why), std::string::npos) << gone.said;
-      EXPECT_FALSE(gone.worked);
-      EXPECT_EQ(w.Links().LinkMark(), 'E');
-
-      // Back: the tool again, as the user tries it once more.
-      r.unit().Replug();
-      bench.gone = false;
-      tool.seat(bench);
-      const Outcome back = tool.run(bench);
-      EXPECT_TRUE(back.worked) << back.said;
+      EXPECT_NE(bench.goneOutcome.said.find(why), std::string::npos) << bench.goneOutcome.said;
+      EXPECT_FALSE(bench.goneOutcome.worked);
+      EXPECT_EQ(bench.goneMark, 'E');
+      // Back: the tool again in the same window, as the user tries it once more.
+      EXPECT_TRUE(bench.backOutcome.worked) << bench.backOutcome.said;
       EXPECT_EQ(w.Links().LinkMark(), 'O');
 
       ExpectTheNextReadReadsTheProgrammerInUse(bench, units);

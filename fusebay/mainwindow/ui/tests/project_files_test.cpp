@@ -20,10 +20,12 @@
 #include "base/atomic_file.h"
 #include "base/ini_file.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/explorer_pane.h"
+#include "fusebay/mainwindow/ui/features/extern_data_command.h"
 #include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/frm_project_option.h"
@@ -32,6 +34,7 @@
 #include "fusebay/mainwindow/ui/tests/project_window_test.h"
 #include "fusebay/projects/project_file.h"
 #include "fusebay/projects/project_key.h"
+#include "fusebay/projects/project_save_set.h"
 
 namespace fb {
 namespace {
@@ -63,6 +66,18 @@ void FillZones(TfrmMain& w, unsigned seed) {
 
 class ProjectFilesTest : public testing::ProjectWindowTest {
  protected:
+  // An AT89S52 with a pattern of seed and built-in serial numbers in the last 8 bytes of zone 0.
+  TfrmMain& StartWithSerialNumbers(unsigned seed) {
+    TfrmMain& w = Start("ATMEL", "AT89S52");
+    FillZones(w, seed);
+    SnSettingsGroup& sn = w.State().SnSettings;
+    sn.Exist = true;
+    sn.UseUserDll = false;
+    sn.Inc.Zone = 0;
+    sn.Inc.BgnAdr = 0x1FF8;
+    sn.Inc.EndAdr = 0x1FFF;
+    return w;
+  }
   // The whole project: file name -> bytes.
   std::map<std::string, std::string> Files(const fs::path& folder) const {
     std::map<std::string, std::string> all;
@@ -313,6 +328,42 @@ TEST_F(ProjectFilesTest, PasswordAtOpenDecidesProtectMode) {
   EXPECT_TRUE(ProjectPasswordMatches(ReadProjectValues(ini).KeyHash, "Pw-4x"));
 }
 
+// Load External Data replaces the buffer: a project opened without its password refuses it as it
+// refuses every other command that changes the buffer, before a library is chosen.
+TEST_F(ProjectFilesTest, LoadExternalDataIsRefusedInAProtectedProject) {
+  TfrmMain& w = rig_.Start();
+  FillZones(w, 5);
+  const fs::path file = dir_ / "locked.opj";
+  Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
+  auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) {
+    testing::Named<QLineEdit>(d, "edS1")->setText("Pw-4x");
+    testing::Named<QLineEdit>(d, "edS2")->setText("Pw-4x");
+    testing::Named<QPushButton>(d, "BtnSet")->click();
+  });
+  w.findChild<QAction*>("menuSaveProjectAs")->trigger();
+  ASSERT_EQ(1, secret->answered());
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+  auto password = ModalAnswer::For<TfrmInputSecret>([](TfrmInputSecret& d) {
+    testing::Named<QPushButton>(d, "BtnCancel")->click();
+  });
+  ASSERT_TRUE(OpenByCommand(file));
+  ASSERT_TRUE(w.State().ProjectState.ProtectMode);
+  const std::vector<std::uint8_t> kept = ZoneBytes(w, 0);
+
+  bool chosen = false;
+  w.ExternData().ChooseLibrary = [&] {
+    chosen = true;
+    return std::optional<QString>(QString::fromStdString((ProgramFolder() / "ExternDataSource/ZonePattern.so").string()));
+  };
+  rig_.prompt.asked.clear();
+  w.MenuItem("menuLoadExternData")->trigger();
+  EXPECT_FALSE(chosen) << "no library is asked for";
+  ASSERT_EQ(1u, rig_.prompt.asked.size());
+  EXPECT_EQ(Msg(S_ProjectReadonly), rig_.prompt.asked[0].text);
+  EXPECT_EQ(kept, ZoneBytes(w, 0));
+  EXPECT_TRUE(w.Workspace().externData.LoadedPath().empty());
+}
+
 TEST_F(ProjectFilesTest, NamesAProjectGivesStayInTheirFolders) {
   TfrmMain& w = Start("ATMEL", "AT24C02");
   const fs::path file = dir_ / "ext.opj";
@@ -387,6 +438,66 @@ TEST_F(ProjectFilesTest, FailedSaveTellsAndLeavesTheOldProject) {
   EXPECT_NE(Msg(S_OpenFile) + file.string(), testing::Named<QLabel>(w, "lblFile")->text().toStdString());
 }
 
+// A project with serial numbers, opened and changed, saved again (Save Project) with a data file
+// that cannot be replaced, and with the program stopped between the renames as a kill leaves the
+// files: the old project stays whole and opens as it was saved, and the next save is whole.
+TEST_F(ProjectFilesTest, ASaveCutBetweenItsRenamesKeepsTheOldProject) {
+  TfrmMain& w = StartWithSerialNumbers(1);
+  const fs::path file = dir_ / "line.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  const auto saved = Files(dir_);
+  auto visible = [&] {
+    auto all = Files(dir_);
+    std::erase_if(all, [](const auto& f) { return f.first[0] == '.'; });
+    return all;
+  };
+  struct Case {
+    const char* what;
+    fs::path at;  // the file whose step is cut
+    SaveCut cut;
+  } cases[] = {{"a zone file that cannot be replaced", dir_ / "line_1.oda", SaveCut::Fail},
+               {"stopped before the project file", file, SaveCut::Stop},
+               {"stopped before zone 2", dir_ / "line_2.oda", SaveCut::Stop}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(OpenByCommand(file));
+    const std::vector<std::uint8_t> before = ZoneBytes(w, 0);
+    FillZones(w, 2);
+    SetSaveCutForTesting([&](const fs::path& step) { return step == c.at ? c.cut : SaveCut::None; });
+    rig_.prompt.asked.clear();
+    w.findChild<QAction*>("menuSaveProjectX")->trigger();
+    SetSaveCutForTesting(nullptr);
+    if (c.cut == SaveCut::Fail) {
+      EXPECT_TRUE(Asked(Txt(T_SaveFailed, {"line_1.oda: "}).substr(0, 6)));
+      EXPECT_EQ(Files(dir_), saved);
+    } else {
+      EXPECT_NE(visible(), saved);
+    }
+    rig_.prompt.asked.clear();
+    ASSERT_TRUE(OpenByCommand(file));
+    EXPECT_FALSE(Asked(Msg(S_WrongCRC)));
+    EXPECT_EQ(ZoneBytes(w, 0), before);
+    EXPECT_EQ(visible(), saved);
+  }
+  // Whole again: the changed data saved and opened.
+  FillZones(w, 3);
+  const std::vector<std::uint8_t> changed = ZoneBytes(w, 0);
+  w.findChild<QAction*>("menuSaveProjectX")->trigger();
+  ASSERT_TRUE(OpenByCommand(file));
+  EXPECT_EQ(ZoneBytes(w, 0), changed);
+}
+
+// A project file far larger than any project is said to be too large, not missing.
+TEST_F(ProjectFilesTest, AnOversizedProjectFileIsSaidTooLarge) {
+  Start("ATMEL", "AT89S52");
+  const fs::path file = dir_ / "big.opj";
+  std::ofstream(file) << "[Chip]\n";
+  fs::resize_file(file, std::uintmax_t{1} << 30);  // sparse: no disk used
+  EXPECT_FALSE(OpenByCommand(file));
+  EXPECT_TRUE(Asked(Txt(T_ProjectTooLarge, {"big.opj", "1073741824"})));
+  EXPECT_FALSE(Asked(Msg(S_FileNotExist)));
+}
+
 TEST_F(ProjectFilesTest, SaveAsCancelDropsThePasswordEscapeKeepsIt) {
   TfrmMain& w = Start("ATMEL", "AT24C02");
   ProjectStateGroup& p = w.State().ProjectState;
@@ -416,14 +527,8 @@ TEST_F(ProjectFilesTest, SaveAsCancelDropsThePasswordEscapeKeepsIt) {
 }
 
 TEST_F(ProjectFilesTest, BuiltInSerialNumberTravelsInItsOwnFile) {
-  TfrmMain& w = Start("ATMEL", "AT89S52");
-  FillZones(w, 3);
+  TfrmMain& w = StartWithSerialNumbers(3);
   SnSettingsGroup& sn = w.State().SnSettings;
-  sn.Exist = true;
-  sn.UseUserDll = false;
-  sn.Inc.Zone = 0;
-  sn.Inc.BgnAdr = 0x1FF8;
-  sn.Inc.EndAdr = 0x1FFF;
   const fs::path file = dir_ / "sn.opj";
   ASSERT_TRUE(Projects().SaveProject(file.string()));
   const fs::path snFile = dir_ / "sn_sn0.oda";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPushButton>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +37,14 @@ class ProjectWindowTest : public ::testing::Test {
     Projects().ChooseOpenPath = [file] { return std::optional<std::string>(file.string()); };
     rig_.main().findChild<QAction*>("menuOpenProject")->trigger();
     return rig_.main().State().ProjectState.ProjectOpen;
+  }
+
+  // Saves through Save Project As, answering the file dialog and the project dialog with OK.
+  bool SaveProjectByCommand(const std::filesystem::path& file) {
+    Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
+    auto secret = ModalAnswer::For<QDialog>([](QDialog& d) { d.findChild<QPushButton*>("BtnSet")->click(); });
+    rig_.main().findChild<QAction*>("menuSaveProjectAs")->trigger();
+    return secret->answered() == 1 && rig_.main().State().ProjectState.ProjectOpen;
   }
 
   MainWindowRig rig_;

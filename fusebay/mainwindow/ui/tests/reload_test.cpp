@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ini_file.h"
 #include "base/messages.h"
 #include "fusebay/mainwindow/ui/features/project_files.h"
+#include "fusebay/mainwindow/ui/tests/chip_doors.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/mainwindow/ui/tests/project_window_test.h"
 
@@ -233,6 +235,65 @@ TEST_F(ReloadTest, AProjectKeepsTheLoadFieldsOfTheFileItNames) {
   w.MenuItem("menuClearBuff")->trigger();
   Reload(w);
   EXPECT_EQ(opened, Buffer(w));
+}
+
+// A project keeps what Reload makes again: opened again (another chip chosen in between), Reload
+// makes the file's Open as it was made, with its format and its start fields as typed.
+TEST_F(ReloadTest, AfterAProjectsOpenReloadMakesTheFilesOpenAgain) {
+  const std::string code = Pattern(0x40, 10);
+  LoadSettings typed = AsShown();
+  typed.buff = "100";  // words: bytes 0x200 on
+  typed.file = "100";
+  const struct Row {
+    const char* name;
+    const char* maker;
+    const char* chip;
+    Load open;
+  } rows[] = {
+      {"typed starts of a word zone", "MICROCHIP", "PIC16F628A", {-1, "pic.hex", RecordFile(false, 0x200, code), typed}},
+      {"Intel HEX records in a .bin file", "ATMEL", "AT27C010", {-1, "hexdata.bin", RecordFile(false, 0x40, code)}},
+      {"S-records in a .hex file", "ATMEL", "AT27C010", {-1, "srecdata.hex", RecordFile(true, 0x40, code)}},
+  };
+  TfrmMain& w = rig_.Start();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_NO_FATAL_FAILURE(testing::ChooseInBrowser(w, r.maker, r.chip));
+    const std::vector<Bytes> blank = Buffer(w);
+    ASSERT_TRUE(Run(w, r.open));
+    const std::vector<Bytes> opened = Buffer(w);
+    ASSERT_NE(blank, opened);
+    const fs::path project = dir_ / (std::string(r.chip) + ".opj");
+    ASSERT_TRUE(SaveProjectByCommand(project));
+    ASSERT_NO_FATAL_FAILURE(testing::ChooseInBrowser(w, "ATMEL", "AT24C02"));
+    ASSERT_TRUE(OpenByCommand(project));
+    w.MenuItem("menuClearBuff")->trigger();
+    ASSERT_EQ(blank, Buffer(w));
+    Reload(w);
+    EXPECT_EQ(opened, Buffer(w));
+  }
+}
+
+// An Open whose load dialog is cancelled is no Open of the file: the last file opened stays the
+// one Reload reads and a project names, as the label and the buffer keep it.
+TEST_F(ReloadTest, AnOpenCancelledInTheLoadDialogLeavesTheLastFile) {
+  TfrmMain& w = rig_.Start();
+  const Load first{-1, "first.hex", RecordFile(false, 0, Pattern(0x80, 11))};
+  ASSERT_TRUE(Run(w, first));
+  const std::vector<Bytes> opened = Buffer(w);
+  const QString label = testing::Named<QLabel>(w, "lblFile")->text();
+  Load cancelled{-1, "second.bin", Pattern(0x100, 12)};
+  cancelled.settings.act = [](TfrmLoadOption& d) { testing::Named<QPushButton>(d, "BtnCancel")->click(); };
+  EXPECT_FALSE(Run(w, cancelled));
+  EXPECT_EQ(label, testing::Named<QLabel>(w, "lblFile")->text());
+  EXPECT_EQ(opened, Buffer(w));
+  w.MenuItem("menuClearBuff")->trigger();
+  Reload(w);
+  EXPECT_EQ(opened, Buffer(w));
+  const fs::path project = dir_ / "board.opj";
+  ASSERT_TRUE(SaveProjectByCommand(project));
+  IniFile saved;
+  ASSERT_TRUE(saved.Load(project));
+  EXPECT_EQ(saved.ReadText("OpenSave", "Path", ""), (dir_ / first.name).string());
 }
 
 // Save refuses a type it does not write by naming the types it writes for this chip, in either

@@ -53,8 +53,9 @@ TEST(Startup, FirstStartWithoutSettingsFile) {
   EXPECT_FALSE(w.FirstShowPending());
 
   const MainState& s = w.State();
-  EXPECT_TRUE(s.ChipRequest.ChipName.empty());
-  EXPECT_TRUE(s.ChipRequest.Manufactory.empty());
+  // Nothing restored: the default chip shown is the chip the commands select again.
+  EXPECT_EQ(s.ChipRequest.ChipName, "AT27C010");
+  EXPECT_EQ(s.ChipRequest.Manufactory, "ATMEL");
   EXPECT_TRUE(s.Settings.PinsCheck);
   EXPECT_TRUE(s.Settings.CheckSumConfig);
   EXPECT_TRUE(s.Settings.CheckSumIncludeSN);
@@ -395,7 +396,15 @@ TEST(Startup, UnknownChipFallsBackToTheFirstAndMissingCatalogueIsReported) {
   std::ofstream(rig.settings / kOptionFile) << "[Chip]\r\nChipName=NOSUCHCHIP\r\nManufactory=NOBODY\r\n";
   TfrmMain& w = rig.Start();
   EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
-  EXPECT_TRUE(rig.prompt.asked.empty()) << "a chip that is gone is replaced without a message";
+  // The chip that took its place is said, once.
+  ASSERT_EQ(rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(rig.prompt.asked[0].text, Txt(T_ChipNotRestored, {"NOBODY", "NOSUCHCHIP", "ATMEL", "AT27C010"}));
+  EXPECT_EQ(rig.prompt.asked[0].icon, PromptIcon::Information);
+  w.hide();
+  w.show();
+  testing::Pump();
+  EXPECT_EQ(rig.prompt.asked.size(), 1u) << "a later showing says nothing";
+  rig.prompt.asked.clear();
 
   // A program folder without a catalogue: told once, and the window stays as it was.
   auto empty = testing::FreshTestFolder("empty-program");

@@ -24,11 +24,15 @@
 #include "fusebay/chiptools/ui/frm_test.h"
 #include "fusebay/chiptools/ui/frm_test_sram.h"
 #include "fusebay/link/catalog_reader.h"
+#include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/mainwindow/ui/features/project_files.h"
+#include "fusebay/mainwindow/ui/tests/chip_doors.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program_guide.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
+#include "fusebay/projects/settings_files.h"
+#include "sim/chip/chip_core.h"
 #include "tools/catalog_compiler/tests/default_sources.h"
 
 namespace fb {
@@ -291,6 +295,132 @@ TEST(ToolsClosedWithoutActing, EpromDetectionCancelledGivesEveryChipItsOwnRecord
     EXPECT_EQ(r.unit().State().algorithmCode, Bytes(code.begin(), code.end()));
   }
   EXPECT_GT(chips, 10);
+}
+
+// One programmer whose socket takes a fresh chip of whatever type the user selects, as a person
+// puts one in.
+std::vector<sim::UnitConfig> MatchingSocket() {
+  sim::UnitConfig u;
+  u.socketMode = sim::SocketMode::Match;
+  return {u};
+}
+
+// The file a user opens: an Intel HEX image from address 0, through the load dialog.
+Bytes OpenHexFile(TfrmMain& w, const fs::path& dir) {
+  Bytes image(0x1000);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3 + (i >> 8));
+  const fs::path file = dir / "image.hex";
+  std::ofstream(file, std::ios::binary) << testing::IntelHex(image);
+  const testing::LoadSeen seen =
+      testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, testing::LoadSettings{});
+  EXPECT_TRUE(seen.loaded);
+  EXPECT_EQ(testing::Slice(w, 0, 0, image.size()), image);
+  return image;
+}
+
+// Program through the window's command: the chip in the socket then holds the buffer's zone 0.
+void ProgramTheBuffer(ReadDialogRig& r, const std::string& counter) {
+  EXPECT_EQ(Program(r), counter);
+  const Bytes buffer = testing::ZoneBytes(r.main(), 0);
+  EXPECT_TRUE(r.SocketZone(0, buffer.size()) == buffer) << "the chip holds the buffer";
+}
+
+// EPROM detection opened and closed without Select: Cancel, or Detect and then its close box.
+void CloseDetection(TfrmMain& w, bool detect) {
+  OpenAndClose<TfrmDetectEPROM>([&] { w.MenuItem("menuDetectEPROM")->trigger(); },
+                                [detect](TfrmDetectEPROM& d) {
+                                  if (!detect) {
+                                    Named<QPushButton>(d, "BtnCancel")->click();
+                                    return;
+                                  }
+                                  Named<QPushButton>(d, "BtnDetect")->click();
+                                  d.close();
+                                });
+}
+
+// A start's chip is the user's: the default chip of a first start (no settings file, or one that
+// names a chip the catalogue lacks, which is said once), a file opened on it, perhaps a chip
+// programmed; EPROM detection closed without Select leaves the chip, the buffer, the file's name,
+// Reload and the counter as they were, and the next Program writes the file.
+TEST(ChosenChip, DetectionClosedWithoutSelectKeepsTheStartsChipAndItsBuffer) {
+  const struct Row {
+    const char* name;
+    bool english;
+    const char* settingsChip;  // the chip the settings file names; null: no settings file
+    bool programFirst;
+    bool detect;
+  } rows[] = {
+      {"a first start in English, Cancel", true, nullptr, false, false},
+      {"a first start in Chinese, a Program, Detect and the close box", false, nullptr, true, true},
+      {"a settings file naming a chip the catalogue lacks", true, "GONE27C", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path dir = testing::FreshTestFolder("chosen-chip");
+    ReadDialogRig r(MatchingSocket());
+    r.rig.english = row.english;
+    if (row.settingsChip)
+      std::ofstream(r.rig.settings / kOptionFile) << "[Chip]\nChipName=" << row.settingsChip << "\nManufactory=ACME\n";
+    TfrmMain& w = r.rig.Start();
+    ASSERT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+    std::vector<std::string> said;
+    for (const auto& a : r.rig.prompt.asked) said.push_back(a.text);
+    if (row.settingsChip) {
+      EXPECT_EQ(said, std::vector<std::string>{Txt(T_ChipNotRestored, {"ACME", row.settingsChip, "ATMEL", "AT27C010"})});
+    } else {
+      EXPECT_TRUE(said.empty());
+    }
+    const Bytes image = OpenHexFile(w, dir);
+    int counter = 0;
+    if (row.programFirst) ProgramTheBuffer(r, std::to_string(++counter));
+
+    const Held before = Held::Of(w);
+    r.rig.prompt.asked.clear();
+    CloseDetection(w, row.detect);
+    EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+    ExpectSame(before, Held::Of(w));
+    EXPECT_TRUE(r.rig.prompt.asked.empty()) << r.rig.prompt.asked.front().text;
+    ProgramTheBuffer(r, std::to_string(++counter));
+    EXPECT_EQ(testing::Slice(w, 0, 0, image.size()), image);
+  }
+}
+
+// A chip taken by EPROM detection's Select is the user's chip from then on, not the one the
+// browser gave before it: detection closed without Select keeps it with its buffer and project,
+// and Close Project, Close All Files and the next start all come back to it.
+TEST(ChosenChip, DetectionsSelectIsTheChipTheCommandsSelectAgain) {
+  const fs::path dir = testing::FreshTestFolder("detected-chip");
+  ReadDialogRig r(MatchingSocket());
+  TfrmMain& w = r.rig.Start();
+  const std::string eprom = w.pBasicInfo()->AlgorithmFile;  // the EPROM the user has at hand
+  ASSERT_NO_FATAL_FAILURE(testing::ChooseInBrowser(w, "NXP", "P89LPC932A1"));
+  r.unit().UpdateState([&](sim::UnitState& s) { sim::SeatBlankChip(s, testing::DescriptorOf(w.Context(), eprom)); });
+  ASSERT_NO_FATAL_FAILURE(testing::SelectDetected(w, "ATMEL AT27C010"));
+  OpenHexFile(w, dir);
+  ProgramTheBuffer(r, "1");
+  ASSERT_TRUE(w.Projects().SaveProject((dir / "eprom.opj").string()));
+
+  const Held before = Held::Of(w);
+  r.rig.prompt.asked.clear();
+  OpenAndClose<TfrmDetectEPROM>([&] { w.MenuItem("menuDetectEPROM")->trigger(); },
+                                [](TfrmDetectEPROM& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+  EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+  ExpectSame(before, Held::Of(w));
+  EXPECT_TRUE(r.rig.prompt.asked.empty());
+  ProgramTheBuffer(r, "2");
+
+  // The commands that select the chip again select the detected one, afresh.
+  w.Projects().ChooseOpenPath = [&] { return std::optional<std::string>((dir / "gone.opj").string()); };
+  for (const char* command : {"menuCloseProject", "menuCloseFile", "menuOpenProject"}) {
+    SCOPED_TRACE(command);
+    OpenHexFile(w, dir);
+    w.MenuItem(command)->trigger();
+    EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
+    EXPECT_EQ(testing::ZoneBytes(w, 0), Bytes(testing::ZoneBytes(w, 0).size(), 0xFF));
+    EXPECT_FALSE(w.State().ProjectState.ProjectOpen);
+  }
+  r.rig.Stop();
+  EXPECT_EQ(r.rig.Start().pBasicInfo()->ChipName, "AT27C010") << "the next start";
 }
 
 }  // namespace

@@ -1,33 +1,41 @@
 // Every chip of the default catalogue through the main window, one command after another as a
-// person gives them, the chip selected once at the start and never again:
+// person gives them, the chip got as a person gets it and never selected by the test:
+// - the chip through the chip browser after a first start (no settings file), or through the
+//   browser and a second start that brings it back, in turn over the rows; AT27C010 also as a
+//   first start's default chip and through EPROM detection's Select;
 // - two designs saved in the chip's type; Open the first, Program, Open the second (into the
-//   buffer Program left read-only), Program;
+//   buffer Program left read-only), Program over the chip that holds the first;
 // - a zone's own load (none on a fuse-map chip, which has no zone buttons), Clear All Buffers and
 //   Reload, the opened file changed on disk (to the first design) and Reload again, Program: Reload
 //   reads the file last opened as its Open read it, whatever the zone's own load read;
 // - a project saved; every tool the chip offers that reaches the programmer, opened and closed
 //   without acting; the buffer, the file's name, Reload, the program counter and the project as
 //   they were; Program;
-// - a project saved with a password ("Encrypt chip" ticked on a PLD) and opened without
-//   it: every command of the menus and the zone buttons, the editing commands refused, none
-//   changing the data, the secrets the configuration hides kept out of sight; Program and the
-//   batch wizard (One Touch refuses) give a fresh chip the project's data, secured as saved; opened
-//   with the password, One Touch does too; each damaged copy (a data file flipped, cut or another
-//   design's, the project file cut) is refused with the damaged-data message.
+// - the project opened again, Clear All Buffers, Reload: the file as its Open read it; Program over
+//   the chip programmed last;
+// - a project saved with a password ("Encrypt chip" ticked on a PLD) and opened without it: every
+//   command of the menus and the zone buttons, the editing commands refused, none changing the
+//   data, the secrets the configuration hides kept out of sight; Program and the batch wizard (One
+//   Touch refuses) give a fresh chip the project's data, secured as saved; opened with the
+//   password, One Touch does too; each damaged copy (a data file flipped, cut or another design's,
+//   the project file cut) is refused with the damaged-data message.
 // Each load leaves the buffer as the file holds it (a load rule's bits as the rule gives them);
-// each Program, on a fresh chip, says it passed and leaves the chip holding what the buffer holds.
+// each Program says it passed and leaves the chip holding what the buffer holds. Every question
+// the window asks is one a person expects there, answered as the person answers it.
 // A25L016 goes both ways between a locked chip's image and an unlocked one; the chip the locked
 // image went to refuses the unlocked one for its locked sector, and says so.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,23 +48,25 @@
 #include "base/messages.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/mainwindow/operation_routes.h"
 #include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_secret.h"
+#include "fusebay/mainwindow/ui/tests/chip_doors.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
-#include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/mainwindow/ui/tests/project_steps.h"
 #include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program_guide.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
-#include "fusebay/projects/project_file.h"
-#include "protocol/pld_security.h"
-#include "sim/chip/pld_chip.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_files.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
+#include "fusebay/projects/project_file.h"
+#include "protocol/pld_security.h"
 #include "sim/chip/chip_core.h"
 #include "sim/chip/lpc900_chip.h"
+#include "sim/chip/pld_chip.h"
 
 namespace fb {
 namespace {
@@ -74,6 +84,14 @@ using testing::ReadDialogRig;
 using testing::RuleBits;
 using testing::SavedType;
 using testing::SetBits;
+
+// How the person gets the row's chip.
+enum class Door {
+  Browser,     // the chip browser, after a first start
+  NextStart,   // the browser, then the program closed and started again: the settings bring it back
+  FirstStart,  // a first start's default chip: nothing chosen
+  Detection,   // EPROM detection's Select, with another chip chosen in the browser before
+};
 
 struct SequenceChip {
   const char* maker;
@@ -101,6 +119,13 @@ struct SequenceChip {
   // The zone the first design locks for good on its chip: the second design, programmed on that
   // chip, is refused there for the lock, and the zone keeps the first design's bytes. -1: none.
   int lockedZone = -1;
+  // Unset: in turn over the rows, the browser or the next start.
+  std::optional<Door> door = std::nullopt;
+  // Why the second design goes on a fresh chip, not over the first; empty: over it.
+  const char* freshChip = "";
+  // The windows every selection of the chip shows (an adapter's notice), and those the chip
+  // browser's choice shows after it (the chip's notes).
+  std::vector<std::string> notices = {}, notes = {};
   // Stretches of the configuration zone its form keeps out of sight: (offset, length).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden = {};
   // Bits set in the protected project's design so that it asks for the security a PLD's
@@ -110,15 +135,22 @@ struct SequenceChip {
   const char* oneTouchUnsecured = "";
 };
 
+inline constexpr const char* kEprom = "an EPROM is erased by light, not by the programmer";
+inline constexpr const char* kOtpSector = "its OTP sector takes a design once";
+// The high-speed adapter's notice, and the chip notes' box.
+inline constexpr const char* kSpeedNotice = "fb::TfmHispeed";
+inline constexpr const char* kNotes = "QMessageBox";
+
 // The large chips' designs go as binary files: their Intel HEX files take many times the time.
 const std::vector<SequenceChip>& Catalogue() {
   static const std::vector<SequenceChip> chips = {
-      {.maker = "ATMEL", .chip = "AT27C010"},
+      {.maker = "ATMEL", .chip = "AT27C010", .door = Door::FirstStart, .freshChip = kEprom},
+      {.maker = "ATMEL", .chip = "AT27C010", .variant = "Detected", .door = Door::Detection, .freshChip = kEprom},
       {.maker = "ATMEL", .chip = "AT24C02"},
       {.maker = "ATMEL", .chip = "AT89S52", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
       {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
       {.maker = "WINBOND", .chip = "W25Q64JV", .type = {".bin"}},
-      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}},
+      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}, .notices = {kSpeedNotice}},
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
       // The encoder words hold the key and the seed.
       {.maker = "MICROCHIP", .chip = "HCS301", .hidden = {{0, 0x18}}},
@@ -132,7 +164,7 @@ const std::vector<SequenceChip>& Catalogue() {
       {.maker = "MAXIM", .chip = "DS28E01", .kept = {.secretLength = 8, .ownAt = 16, .ownLength = 8}, .hidden = {{0, 8}}},
       {.maker = "HITACHI", .chip = "HM62256"},
       {.maker = "NXP", .chip = "P89LV51RD2", .type = {".hex", {1, 3}}},
-      {.maker = "NXP", .chip = "P89V51RD2", .type = {".hex", {1, 3}}},
+      {.maker = "NXP", .chip = "P89V51RD2", .type = {".hex", {1, 3}}, .notes = {kNotes}},
       {.maker = "NXP", .chip = "LPC2103", .type = {".hex", {3}}},
       {.maker = "NXP", .chip = "74HC00", .noProgram = "a logic chip: it is tested, it holds nothing to program"},
       {.maker = "NXP", .chip = "P89LPC932A1"},
@@ -152,10 +184,10 @@ const std::vector<SequenceChip>& Catalogue() {
       // A locked chip's image opened after an unlocked one was programmed, and the other way.
       {.maker = "AMIC", .chip = "A25L016", .variant = "LockedFirst", .type = {".hex", {3}},
        .kept = {.fixed = {testing::kOtpSectorByteSet}}, .rules = testing::kOtpLock, .first = {testing::kOtpLocked},
-       .second = {testing::kOtpUnlocked}, .lockedZone = 1},
+       .second = {testing::kOtpUnlocked}, .lockedZone = 1, .freshChip = kOtpSector},
       {.maker = "AMIC", .chip = "A25L016", .variant = "UnlockedFirst", .type = {".hex", {3}},
        .kept = {.fixed = {testing::kOtpSectorByteSet}}, .rules = testing::kOtpLock, .first = {testing::kOtpUnlocked},
-       .second = {testing::kOtpLocked}},
+       .second = {testing::kOtpLocked}, .freshChip = kOtpSector},
       {.maker = "ALTERA", .chip = "EPM3032A", .type = {".pof", {3}},
        .noDump = "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes",
        .secured = {{3, 0, 0xFF, kPldSecuritySet}},
@@ -177,11 +209,11 @@ void SeatFreshChip(ReadDialogRig& r) {
   });
 }
 
-// Program on a fresh chip with the dialog's default boxes: it says it passed, and the chip holds
-// what the buffer holds.
-void ProgramAndCompare(ReadDialogRig& r, const SequenceChip& c, const std::string& step) {
+// Program with the dialog's default boxes, on a fresh chip or over the one in the socket: it says
+// it passed, and the chip holds what the buffer holds.
+void ProgramAndCompare(ReadDialogRig& r, const SequenceChip& c, const std::string& step, bool fresh = true) {
   if (*c.noProgram) return;
-  SeatFreshChip(r);
+  if (fresh) SeatFreshChip(r);
   const testing::Programmed p = testing::Program(r);
   ASSERT_TRUE(p.ran) << step;
   EXPECT_TRUE(p.passed) << step << ": " << p.line;
@@ -241,6 +273,8 @@ struct Tool {
   std::function<bool(TfrmMain&)> offered;
   std::function<void(TfrmMain&)> open;
   std::function<void(QWidget&)> close = [](QWidget& d) { d.close(); };
+  // Asks to make a read-only buffer editable, which the person, only looking, declines.
+  bool asksEditable = false;
 };
 
 bool Offered(TfrmMain& w, const char* item) { return w.MenuItem(item)->isVisible(); }
@@ -260,6 +294,8 @@ std::vector<Tool> Tools() {
     Named<QPushButton>(d, "BtnDetect")->click();
     d.close();
   };
+  Tool lpcConfig = ByItem("LPC900 configuration", "menuConfig", Lpc900);
+  lpcConfig.asksEditable = true;
   return {
       cancel,
       detect,
@@ -269,7 +305,7 @@ std::vector<Tool> Tools() {
       ByItem("LPC900 read", "menuRead", Lpc900),
       ByItem("LPC900 verify", "menuVerify", Lpc900),
       ByItem("LPC900 erase", "menuErase", Lpc900),
-      ByItem("LPC900 configuration", "menuConfig", Lpc900),
+      lpcConfig,
       ByItem("the batch wizard", "menuBatchProgram"),
       {"One Touch", [](TfrmMain& w) { return Named<QToolButton>(w, "BtnOneTouch")->isEnabled(); },
        [](TfrmMain& w) { Named<QToolButton>(w, "BtnOneTouch")->click(); }},
@@ -284,6 +320,97 @@ void SaveProject(TfrmMain& w, const fs::path& file) {
   w.MenuItem("menuSaveProjectAs")->trigger();
   ASSERT_EQ(1, secret->answered());
   ASSERT_TRUE(w.State().ProjectState.ProjectOpen);
+}
+
+// The question that makes a read-only buffer editable.
+std::vector<std::string> AskedEditable() { return {Msg(S_BuffLockedHint)}; }
+
+// What the window asked in a step against what a person expects there: its questions (a box with
+// a choice), and no warning. A question nobody expects is answered the cautious way (No), and fails
+// the row; what the window only tells (a load's report) is read and closed.
+class Questions {
+ public:
+  explicit Questions(testing::ScriptedPrompt& prompt) : prompt_(prompt) { prompt_.defaultAnswer = PromptAnswer::No; }
+  // The answers the person gives in the next step, in order.
+  void Answer(std::deque<PromptAnswer> answers) { prompt_.answers = std::move(answers); }
+  void Expect(const std::string& step, const std::vector<std::string>& questions = {}) {
+    std::vector<std::string> asked, warned;
+    for (const auto& a : prompt_.asked) {
+      if (a.buttons != PromptButtons::Ok)
+        asked.push_back(a.text);
+      else if (a.icon == PromptIcon::Warning || a.icon == PromptIcon::Error)
+        warned.push_back(a.text);
+    }
+    EXPECT_EQ(questions, asked) << step << ": the questions";
+    EXPECT_EQ(std::vector<std::string>{}, warned) << step << ": the warnings";
+    EXPECT_TRUE(prompt_.answers.empty()) << step << ": a question the person expected was not asked";
+    prompt_.asked.clear();
+    prompt_.answers.clear();
+  }
+
+ private:
+  testing::ScriptedPrompt& prompt_;
+};
+
+// The program started, with the engineering menu shown as an engineer does; the windows the start
+// showed go to notices.
+TfrmMain& StartProgram(ReadDialogRig& r, std::vector<std::string>& notices) {
+  testing::NoticeWatch watch;
+  TfrmMain& w = r.rig.Start();
+  notices.insert(notices.end(), watch.seen().begin(), watch.seen().end());
+  QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_TRUE(Offered(w, "menuTestP"));
+  return w;
+}
+
+// The row's chip through its door; the windows its selection showed go to notices.
+TfrmMain& Reach(ReadDialogRig& r, const SequenceChip& c, Door door, std::vector<std::string>& notices) {
+  TfrmMain* w = &StartProgram(r, notices);
+  std::vector<std::string> chosen;
+  switch (door) {
+    case Door::FirstStart: break;
+    case Door::Browser:
+      testing::ChooseInBrowser(*w, c.maker, c.chip, &chosen);
+      notices.insert(notices.end(), chosen.begin(), chosen.end());
+      break;
+    case Door::NextStart:
+      testing::ChooseInBrowser(*w, c.maker, c.chip, &chosen);
+      notices.insert(notices.end(), chosen.begin(), chosen.end());
+      r.rig.Stop();
+      w = &StartProgram(r, notices);
+      break;
+    case Door::Detection: {
+      // The chip in hand is a first start's default; another chip was chosen before it went in.
+      const std::string algorithm = w->pBasicInfo()->AlgorithmFile;
+      EXPECT_EQ(c.chip, w->pBasicInfo()->ChipName);
+      testing::ChooseInBrowser(*w, "NXP", "P89LPC932A1");
+      const sim::Descriptor eprom = testing::DescriptorOf(w->Context(), algorithm);
+      r.unit().UpdateState([&](sim::UnitState& s) { sim::SeatBlankChip(s, eprom); });
+      testing::SelectDetected(*w, std::string(c.maker) + " " + c.chip);
+      break;
+    }
+  }
+  EXPECT_EQ(c.chip, w->pBasicInfo()->ChipName);
+  EXPECT_EQ(c.maker, w->pBasicInfo()->Maker);
+  return *w;
+}
+
+// The row's door: its own, or in turn over the rows.
+Door DoorOf(const SequenceChip& c) {
+  if (c.door) return *c.door;
+  const std::vector<SequenceChip>& rows = Catalogue();
+  const auto at = std::find_if(rows.begin(), rows.end(), [&](const SequenceChip& row) {
+    return std::string(row.chip) == c.chip && std::string(row.variant) == c.variant;
+  });
+  return (at - rows.begin()) % 2 ? Door::NextStart : Door::Browser;
+}
+
+// The windows a person sees on the way to the chip through the door.
+std::vector<std::string> NoticesThrough(const SequenceChip& c, Door door) {
+  std::vector<std::string> seen = c.notices;
+  if (door == Door::Browser || door == Door::NextStart) seen.insert(seen.end(), c.notes.begin(), c.notes.end());
+  if (door == Door::NextStart) seen.insert(seen.end(), c.notices.begin(), c.notices.end());
+  return seen;
 }
 
 // --- a protected project ------------------------------------------------------------------------
@@ -536,13 +663,12 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
   const SequenceChip& c = GetParam();
   ReadDialogRig r(testing::MatchingSocket());
   r.rig.engineering = true;
-  // Asked to make the buffer editable (a Clear All Buffers after Program), a person says yes.
-  r.rig.prompt.defaultAnswer = PromptAnswer::Yes;
-  TfrmMain& w = r.rig.Start();
-  // The engineering menu, shown as an engineer does.
-  QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
-  ASSERT_TRUE(Offered(w, "menuTestP"));
-  ASSERT_NO_FATAL_FAILURE(testing::SelectAgain(w, c.maker, c.chip));
+  Questions questions(r.rig.prompt);
+  std::vector<std::string> notices;
+  TfrmMain& w = Reach(r, c, DoorOf(c), notices);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  EXPECT_EQ(NoticesThrough(c, DoorOf(c)), notices) << "the windows shown on the way to the chip";
+  questions.Expect("the chip reached");
   const bool fuseMap = w.pBasicInfo()->Capabilities.fuseMapData;
   const Held blank = Contents(w);
   const int zone = OwnLoadZone(w, c);
@@ -558,24 +684,34 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
     SCOPED_TRACE(i);
     ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, c.picks, random, i == 1));
     ASSERT_NO_FATAL_FAILURE(testing::SetBitsIn(w, i == 0 ? c.first : i == 1 ? c.second : std::vector<SetBits>{}));
+    questions.Expect("the design filled");
     designs[i] = Contents(w);
     const testing::SaveSeen saved = testing::SaveThroughTheWindow(r.rig, c.type, files[i]);
     EXPECT_TRUE(!c.type.notHeld.empty() || saved.said.empty()) << saved.said.front();
+    r.rig.prompt.asked.clear();
     if (zone >= 0 && i == 0) {
       ASSERT_NO_FATAL_FAILURE(testing::ChooseFileFor([&] { w.Editing().ZoneButton(zone, 0); }, zoneFile));
+      questions.Expect("the zone saved");
     }
   }
   auto open = [&](const fs::path& file) {
     ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, file, fuseMap));
   };
+  const std::deque<PromptAnswer> editable{PromptAnswer::Yes};
+  // A memory chip's Program leaves the buffer read-only (a PLD's leaves it as it was): Clear All
+  // Buffers then asks to make it editable, and the person says yes.
+  const bool locks = !*c.noProgram && !w.pBasicInfo()->Rules.Pld();
 
-  // Open, Program, Open another, Program.
+  // Open, Program, Open another, Program over the chip that holds the first.
   Held before = Contents(w);
   ASSERT_NO_FATAL_FAILURE(open(files[0]));
+  questions.Expect("open");
   ExpectHolds(w, Expected(c.rules, designs[0], before, held, true), "open");
   ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program"));
+  questions.Expect("program");
   before = Contents(w);
   ASSERT_NO_FATAL_FAILURE(open(files[1]));
+  questions.Expect("open after program");
   ExpectHolds(w, Expected(c.rules, designs[1], before, held, true), "open after program");
   if (c.lockedZone >= 0) {
     // On the chip the first design locked: the run says why it fails, and the zone is as it was.
@@ -586,8 +722,10 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
     EXPECT_FALSE(p.passed);
     EXPECT_NE(p.line.find(Msg(S_elChipProtected)), std::string::npos) << p.line;
     EXPECT_EQ(testing::ChipZone(r, c.lockedZone, 0, size), locked);
+    questions.Expect("program on the locked chip");
   }
-  ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after open"));
+  ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after open", *c.freshChip != 0));
+  questions.Expect("program after open");
 
   // A zone's own load, then Reload after Clear All Buffers and after the opened file changed on
   // disk. Clear All Buffers leaves a fuse map as it is: this one blanks it as well.
@@ -595,43 +733,83 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
     SCOPED_TRACE("zone " + std::to_string(zone));
     before = Contents(w);
     ASSERT_NO_FATAL_FAILURE(LoadAsShown([&] { w.Editing().ZoneButton(zone, 1); }, zoneFile));
+    questions.Expect("zone load");
     ExpectHolds(w, Expected(c.rules, designs[0], before, {zone}, false), "zone load");
   }
+  if (locks) questions.Answer(editable);
   w.MenuItem("menuClearBuff")->trigger();
+  questions.Expect("clear all buffers", locks ? AskedEditable() : std::vector<std::string>{});
   if (fuseMap) {
     ASSERT_NO_FATAL_FAILURE(testing::Restore(w, {{}, blank.fuses}));
   }
   before = Contents(w);
   ASSERT_TRUE(w.MenuItem("menuReLoad")->isEnabled());
-  {
+  auto reload = [&](const std::string& step) {
     testing::ModalWatch unseen;
     w.MenuItem("menuReLoad")->trigger();
-    EXPECT_EQ(0, unseen.seen()) << "the reload shows no dialog";
-  }
+    EXPECT_EQ(0, unseen.seen()) << step << ": the reload shows no dialog";
+    questions.Expect(step);
+  };
+  reload("reload after clear all buffers");
   ExpectHolds(w, Expected(c.rules, designs[1], before, held, true), "reload after clear all buffers");
   fs::copy_file(files[0], files[1], fs::copy_options::overwrite_existing);
   before = Contents(w);
-  w.MenuItem("menuReLoad")->trigger();
+  reload("reload of the changed file");
   ExpectHolds(w, Expected(c.rules, designs[0], before, held, true), "reload of the changed file");
-  if (*c.configAgain) {
-    ASSERT_NO_FATAL_FAILURE(testing::FillConfiguration(w, c.picks, random));
-  }
-  ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after reload"));
+  // Program after Clear All Buffers and Reload, the configuration set again where the row says.
+  auto programReloaded = [&](const std::string& step, bool fresh) {
+    if (*c.configAgain) {
+      ASSERT_NO_FATAL_FAILURE(testing::FillConfiguration(w, c.picks, random));
+      questions.Expect(step + ": the configuration set again");
+    }
+    ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, step, fresh));
+    questions.Expect(step);
+  };
+  ASSERT_NO_FATAL_FAILURE(programReloaded("program after reload", true));
 
   // Every tool closed without acting, in an open project.
-  ASSERT_NO_FATAL_FAILURE(SaveProject(w, dir / "sequence.opj"));
+  const fs::path project = dir / "sequence.opj";
+  ASSERT_NO_FATAL_FAILURE(SaveProject(w, project));
+  questions.Expect("project saved");
   for (const Tool& tool : Tools()) {
     if (!tool.offered(w)) continue;
     SCOPED_TRACE(tool.name);
     const Window window = Window::Of(w);
+    const bool asks = tool.asksEditable && testing::HexView(w).GetReadOnly();
+    if (asks) questions.Answer({PromptAnswer::No});
     auto shown = ModalAnswer::For<QWidget>(tool.close);
     tool.open(w);
     EXPECT_EQ(1, shown->answered()) << "the tool did not open";
     ExpectSame(w, window, tool.name);
+    questions.Expect(tool.name, asks ? AskedEditable() : std::vector<std::string>{});
   }
   ASSERT_NO_FATAL_FAILURE(ProgramAndCompare(r, c, "program after the tools"));
+  questions.Expect("program after the tools");
+
+  // The project opened again, Clear All Buffers and Reload: the file as its Open read it, which
+  // Program writes over the chip programmed last.
+  w.Projects().ChooseOpenPath = [project] { return std::optional<std::string>(project.string()); };
+  {
+    testing::NoticeWatch watch;
+    w.MenuItem("menuOpenProject")->trigger();
+    EXPECT_EQ(c.notices, watch.seen()) << "the windows the project's chip showed";
+  }
+  ASSERT_TRUE(w.State().ProjectState.ProjectOpen);
+  questions.Expect("project opened");
+  // The project's Open selected the chip: its buffer is editable again.
+  w.MenuItem("menuClearBuff")->trigger();
+  questions.Expect("clear all buffers in the project");
+  if (fuseMap) {
+    ASSERT_NO_FATAL_FAILURE(testing::Restore(w, {{}, blank.fuses}));
+  }
+  before = Contents(w);
+  reload("reload in the project");
+  ExpectHolds(w, Expected(c.rules, designs[0], before, held, true), "reload in the project");
+  // A chip the design locked for good takes no design again: that row goes on a fresh one.
+  ASSERT_NO_FATAL_FAILURE(programReloaded("program in the project", c.lockedZone >= 0));
 
   ASSERT_NO_FATAL_FAILURE(ProtectedProject(r, c, dir));
+  r.rig.prompt.asked.clear();
 
   // The files of a row that passed are not kept: a large chip's take hundreds of megabytes.
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);

@@ -231,8 +231,9 @@ std::vector<int> PinStates(const TPinsConnected& picture) {
 }
 
 // Start with the programmer gone (unplugged, held by another program, gone beside another one):
-// no pin reading comes back, the batch ends with why, and the socket picture keeps what the last
-// reading showed (an empty socket), not a socket full of good contacts.
+// no pin reading comes back, the batch ends with why, and the socket picture keeps what it showed:
+// nothing measured when no reading was ever taken, then, once the programmer is back and has read
+// the empty socket, that reading; never a socket of open pins or of good contacts.
 TEST(ProgramGuide, StartWithTheProgrammerGoneLeavesThePinPictureAsItWas) {
   for (const testing::Away away : {testing::Away::Unplugged, testing::Away::Held, testing::Away::Gone}) {
     SCOPED_TRACE(static_cast<int>(away));
@@ -240,18 +241,33 @@ TEST(ProgramGuide, StartWithTheProgrammerGoneLeavesThePinPictureAsItWas) {
     r.Start("ATMEL", "AT24C02", 8);
     r.RemoveChip();
     ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
-      for (int i = 0; i < 4; ++i) Named<QPushButton>(d, "BtnNext")->click();
+      for (int i = 0; i < 3; ++i) Named<QPushButton>(d, "BtnNext")->click();
       CGuideRun& m = *d.Machine();
       const TPinsConnected& picture = *Named<TPinsConnected>(d, "PinsConnected");
+      // Start with the programmer gone: the batch ends, and the picture is as it was.
+      auto startWhileGone = [&](const std::vector<int>& before) {
+        r.GoAway(away);
+        Named<QPushButton>(d, "BtnNext")->click();
+        ASSERT_TRUE(RunUntil([&] { return !m.Running(); })) << "the batch ended";
+        EXPECT_EQ(PinStates(picture), before);
+      };
+      const std::vector<int> unmeasured = PinStates(picture);
+      ASSERT_EQ(std::count(unmeasured.begin(), unmeasured.end(), static_cast<int>(efsOpen)), 0);
+      startWhileGone(unmeasured);
+
+      // Back: Start again in the same window.
+      if (away == testing::Away::Held) {
+        r.holder->Destroy();
+        r.holder.reset();
+      } else {
+        r.unit().Replug();
+      }
+      Named<QPushButton>(d, "BtnNext")->click();  // Start
       ASSERT_TRUE(RunUntil([&] { return m.OtherReadings >= 1; })) << "a reading of the empty socket";
       Named<QPushButton>(d, "BtnNext")->click();  // Stop
       const std::vector<int> empty = PinStates(picture);
       ASSERT_NE(std::count(empty.begin(), empty.end(), static_cast<int>(efsOpen)), 0);
-
-      r.GoAway(away);
-      Named<QPushButton>(d, "BtnNext")->click();  // Start
-      ASSERT_TRUE(RunUntil([&] { return !m.Running(); })) << "the batch ended";
-      EXPECT_EQ(PinStates(picture), empty);
+      startWhileGone(empty);
       Named<QPushButton>(d, "BtnClose")->click();
     }));
   }

@@ -142,6 +142,17 @@ TEST_F(Lpc900Dialogs, ReadShowsTheChipAndWritesZoneThreeAndTheEeprom) {
   bool said = false;
   for (std::size_t i = 0; i < lines.Count(); ++i) said = said || lines.At(i).text == CategoryLine(kCategoryStatus, " " + Txt(T_ReadNotStored));
   EXPECT_TRUE(said);
+
+  // A read that fails before it reads anything leaves none of the last read's values beside its
+  // failure.
+  ASSERT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edUCFG1")), "11");
+  z.rig().unit().Unplug();
+  testing::Named<QPushButton>(dlg, "BtnRead")->click();
+  EXPECT_NE(LastLine(*testing::Named<THintBar>(dlg, "HintBar1")).find(Msg(S_elCommunication)), std::string::npos);
+  for (const char* field : {"edChipIdentify", "edCRC", "edUCFG1", "edUCFG2", "edBootVector", "edStatusByte", "edSecret", "edEEPROM"})
+    EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, field)), "") << field;
+  testing::Named<QSpinBox>(dlg, "UpDown1")->setValue(2);
+  EXPECT_EQ(Text(testing::Named<TAnotherEdit>(dlg, "edSecCRC")), "Sector2 CRC:");
 }
 
 TEST_F(Lpc900Dialogs, ReadOf954WritesTwentyBytes) {
@@ -380,7 +391,8 @@ TEST_F(Lpc900Dialogs, ConfigDialogsWriteZoneThree) {
   EXPECT_TRUE(Lpc900ConfigRefusal(z.info(), Lpc900Form::Lpc9102).has_value());
 }
 
-// A protected project's configuration is shown, not set, in every form.
+// A protected project's configuration, or one a read-only buffer would drop, is shown, not set, in
+// every form.
 TEST_F(Lpc900Dialogs, ConfigDialogsSetNothingOfAProtectedProject) {
   struct Case {
     const char* chip;
@@ -393,12 +405,15 @@ TEST_F(Lpc900Dialogs, ConfigDialogsSetNothingOfAProtectedProject) {
   };
   for (const Case& c : cases) {
     Select(c.chip);
-    for (bool protect : {false, true}) {
-      SCOPED_TRACE(std::string(c.chip) + (protect ? " protected" : ""));
-      z.rig().app.state.ProjectState.ProtectMode = protect;
-      TfrmLpc900Config dlg(Host(), c.form, c.subFamily);
-      EXPECT_EQ(testing::Named<QPushButton>(dlg, "BtnSetting")->isEnabled(), !protect);
-    }
+    // A buffer left read-only (No to making it editable) would drop what is set: shown, not set.
+    for (bool protect : {false, true})
+      for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(std::string(c.chip) + (protect ? " protected" : "") + (readOnly ? " read-only" : ""));
+        z.rig().app.state.ProjectState.ProtectMode = protect;
+        z.buffer.SetReadOnly(readOnly);
+        TfrmLpc900Config dlg(Host(), c.form, c.subFamily);
+        EXPECT_EQ(testing::Named<QPushButton>(dlg, "BtnSetting")->isEnabled(), !protect && !readOnly);
+      }
   }
 }
 
