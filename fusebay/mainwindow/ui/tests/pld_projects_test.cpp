@@ -338,9 +338,9 @@ TEST_F(PldProjectsTest, ProtectedGalProjectLocksTheFuseMapAndKeepsEncryptChip) {
   EXPECT_TRUE(ticked);
 }
 
-// A GAL project damaged once in each way is refused with the damaged-data line before anything of
-// it is used, and the chip is selected again (its blank map); the right password changes nothing.
-// A project written before the checks opens as it always did.
+// A GAL project damaged once in each way (its key too: the right password would be wrong for
+// ever) is refused with the damaged-data line, and the chip is selected again (its blank map). A
+// project written before the checks opens as it always did.
 TEST_F(PldProjectsTest, DamagedGalProjectIsRefused) {
   TfrmMain& w = StartAsChosen("LATTICE", "GAL16V8");
   SetDesign(9);
@@ -377,7 +377,7 @@ TEST_F(PldProjectsTest, DamagedGalProjectIsRefused) {
     write(fuses, c.map);
     ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
     rig_.prompt.asked.clear();
-    EXPECT_FALSE(testing::OpenProjectByCommand(w, file, "pw"));
+    EXPECT_FALSE(testing::OpenProjectCancellingThePassword(w, file));
     EXPECT_TRUE(Asked(Msg(S_WrongCRC)));
     EXPECT_EQ("GAL16V8", w.pBasicInfo()->ChipName);
     EXPECT_EQ(Bytes(design.size(), 1), MapFuses()) << "the chip's blank map";
