@@ -1,6 +1,7 @@
 #include "base/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -20,6 +22,10 @@ namespace fb {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A temporary's name: "." + the target's name + kTempMark + kTempRandom letters or digits.
+constexpr std::string_view kTempMark = ".new~";
+constexpr std::size_t kTempRandom = 6;
 
 std::mutex g_syncMutex;
 std::function<void(const fs::path&)> g_syncObserver;
@@ -98,14 +104,22 @@ bool WriteAll(int fd, const void* data, std::size_t length) {
   return true;
 }
 
-// A second link to file under a name beside `beside` that nothing held: link() fails on a taken
-// name, and never opens or follows what the name holds.
+bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+fs::path TemporaryBase(const fs::path& target) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  return folder / ("." + target.filename().string() + std::string(kTempMark));
+}
+
+// A second link to file under a temporary name of `beside` that nothing held: link() fails on a
+// taken name, and never opens or follows what the name holds.
 bool LinkUnderFreshName(const fs::path& file, const fs::path& beside, fs::path& fresh) {
+  static constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::random_device random;
   for (int tries = 0; tries < 100; ++tries) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    fresh = beside.string() + suffix;
+    std::string suffix(kTempRandom, '0');
+    for (char& c : suffix) c = kAlphabet[random() % (sizeof kAlphabet - 1)];
+    fresh = TemporaryBase(beside).string() + suffix;
     if (::link(file.c_str(), fresh.c_str()) == 0) return true;
     if (errno != EEXIST) return false;
   }
@@ -117,8 +131,8 @@ bool LinkUnderFreshName(const fs::path& file, const fs::path& beside, fs::path& 
 bool CopyToFreshFile(const fs::path& file, mode_t mode, const fs::path& beside, fs::path& fresh) {
   const int in = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return false;
-  std::string pattern = beside.string() + ".XXXXXX";
-  const int out = ::mkostemp(pattern.data(), O_CLOEXEC);
+  fs::path pattern;
+  const int out = CreateTemporaryFor(beside, &pattern);
   if (out < 0) {
     const int err = errno;
     ::close(in);
@@ -164,6 +178,65 @@ mode_t ModeForNewVersion(const fs::path& path) {
   return ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777 & ~(S_ISUID | S_ISGID)) : (0666 & ~CurrentUmask());
 }
 
+int CreateTemporaryFor(const fs::path& target, fs::path* temp) {
+  std::string pattern = TemporaryBase(target).string() + std::string(kTempRandom, 'X');
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  // Held while the writer has it open: a sweep leaves it alone. A file system without locks
+  // leaves the age alone to tell.
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
+  *temp = pattern;
+  return fd;
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view target) {
+  if (name.size() < 1 + kTempMark.size() + kTempRandom || name.front() != '.') return false;
+  for (char c : name.substr(name.size() - kTempRandom))
+    if (!IsAsciiAlnum(c)) return false;
+  const std::string_view staged = name.substr(0, name.size() - kTempRandom);
+  if (!staged.ends_with(kTempMark)) return false;
+  const std::string_view inner = staged.substr(1, staged.size() - 1 - kTempMark.size());
+  return inner == target || IsTemporaryNameOf(inner, target);
+}
+
+namespace {
+
+std::size_t SweepBeside(const fs::path& path, std::chrono::seconds minAge) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string name = path.filename().string();
+  const std::time_t now = std::time(nullptr);
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path candidate = it->path();
+    if (!IsTemporaryNameOf(candidate.filename().string(), name)) continue;
+    struct stat seen {};
+    if (::lstat(candidate.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid()) continue;
+    if (now - seen.st_mtime < minAge.count()) continue;
+    const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // The name still holds the file looked at, and no writer holds it.
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && held.st_dev == seen.st_dev && held.st_ino == seen.st_ino &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(candidate.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  return removed;
+}
+
+}  // namespace
+
+std::size_t SweepStaleTemporaries(const fs::path& path, std::chrono::seconds minAge) {
+  if (!path.has_filename()) return 0;
+  std::size_t removed = SweepBeside(path, minAge);
+  // A save through a link stages beside the file the link leads to.
+  std::string refused;
+  const fs::path target = FollowLinks(path, &refused);
+  if (!target.empty() && target != path) removed += SweepBeside(target, minAge);
+  return removed;
+}
+
 void SetFileSyncObserverForTesting(std::function<void(const fs::path&)> observer) {
   std::lock_guard lock(g_syncMutex);
   g_syncObserver = std::move(observer);
@@ -206,13 +279,8 @@ bool AtomicFileWriter::Open(std::string* error) {
               link + " is a symbolic link that another user could have placed or changed; not written through");
   } else {
     // A unique name in the target's own folder, so the rename never crosses file systems.
-    std::string pattern = target_.string() + ".XXXXXX";
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) {
-      ok = Fail("cannot create a temporary file beside " + target_.string(), errno);
-    } else {
-      temp_ = pattern;
-    }
+    fd_ = CreateTemporaryFor(target_, &temp_);
+    if (fd_ < 0) ok = Fail("cannot create a temporary file beside " + target_.string(), errno);
   }
   if (!ok && error) *error = error_;
   return ok;

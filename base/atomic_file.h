@@ -7,11 +7,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace fb {
@@ -81,6 +83,26 @@ class AtomicFileWriter {
 bool KeepFileAs(const std::filesystem::path& file, const std::filesystem::path& backup);
 // Flushes the folder holding file (its new and changed names) to disk. False with errno set.
 bool FlushFolderOf(const std::filesystem::path& file);
+
+// --- temporary files -------------------------------------------------------------------------------
+// Every file a save stages lies beside its target under one pattern: ".NAME.new~" and six letters
+// or digits, made exclusively and locked (flock) while its writer has it open. A writer that is
+// killed leaves it; SweepStaleTemporaries finds such leftovers by that pattern alone.
+
+// An empty temporary file for target, by the pattern, in target's folder: its descriptor (locked)
+// and *temp; -1 with errno when none can be made.
+int CreateTemporaryFor(const std::filesystem::path& target, std::filesystem::path* temp);
+// name is a temporary of target's name: by the pattern, also one staged for another temporary.
+bool IsTemporaryNameOf(std::string_view name, std::string_view target);
+
+// How long a temporary must have been left unwritten before a sweep takes it for a leftover: a
+// writer holds its lock, but a file staged and closed before its rename holds none.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{600};
+// Removes the leftover temporaries of path (and, for a link, of the file it leads to): regular
+// files of this user by the pattern that no one holds locked and that have not been written for
+// minAge. How many were removed.
+std::size_t SweepStaleTemporaries(const std::filesystem::path& path,
+                                  std::chrono::seconds minAge = kStaleTemporaryAge);
 
 // Tests: told the path of every file and folder flushed to disk, in order (null: no one).
 void SetFileSyncObserverForTesting(std::function<void(const std::filesystem::path&)> observer);

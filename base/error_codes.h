@@ -80,6 +80,9 @@ inline constexpr ErrorCode NotBlankChecked = 0x9102D;
 inline constexpr ErrorCode NothingToRead = 0x9102E;
 // A run with no operation in its list: nothing would be done to the chip.
 inline constexpr ErrorCode NothingToRun = 0x9102F;
+// The HCS301 chip is programmed and counted, but the counter's next number could not be saved:
+// after a restart it would be given again.
+inline constexpr ErrorCode Hcs301CounterNotKept = 0x91030;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

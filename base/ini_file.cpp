@@ -231,6 +231,17 @@ bool IniFile::WriteBool(std::string_view section, std::string_view key, bool val
   return WriteString(section, key, value ? "1" : "0");
 }
 
+bool IniFile::RemoveKey(std::string_view section, std::string_view key) {
+  const std::size_t s = FindSection(Trim(section));
+  if (s == npos) return false;
+  bool removed = false;
+  for (std::size_t k = FindKey(s, Trim(key)); k != npos; k = FindKey(s, Trim(key))) {
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+    removed = true;
+  }
+  return removed;
+}
+
 std::string IniFile::ReadText(std::string_view section, std::string_view key,
                               std::string_view def) const {
   std::optional<std::string> v = Value(section, key);
@@ -243,6 +254,15 @@ bool IniFile::WriteText(std::string_view section, std::string_view key, std::str
   std::string gbk;
   if (!Utf8ToGbk(utf8, gbk)) return false;
   return WriteString(section, key, gbk);
+}
+
+std::size_t IniFile::FirstUnreadLine() const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind != Kind::Other) continue;
+    const std::string_view t = Trim(lines_[i].text);
+    if (!t.empty() && t.front() != ';') return i + 1;
+  }
+  return 0;
 }
 
 std::vector<std::string> IniFile::Sections() const {

@@ -52,6 +52,9 @@ class IniFile {
   bool WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
   // "1" or "0".
   bool WriteBool(std::string_view section, std::string_view key, bool value);
+  // Removes the key from the section that reading searches (every line of that name there); true
+  // when there was one.
+  bool RemoveKey(std::string_view section, std::string_view key);
 
   // --- UTF-8 text stored as GBK -----------------------------------------------------------------
   // def when the key is missing or its bytes are not GBK.
@@ -61,6 +64,9 @@ class IniFile {
 
   // Section names in file order, duplicates included.
   std::vector<std::string> Sections() const;
+  // The first line (counted from 1) that is no section, key, comment or blank line: a damaged
+  // file's; 0 when every line reads.
+  std::size_t FirstUnreadLine() const;
 
  private:
   enum class Kind { Other, Section, Key };

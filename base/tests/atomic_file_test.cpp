@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,6 +160,56 @@ TEST_F(AtomicFileTest, TheFolderIsFlushedOnceTheNewFileIsInPlace) {
   EXPECT_EQ("old", flushes[0].second);
   EXPECT_EQ(dir_, flushes[1].first);
   EXPECT_EQ("new", flushes[1].second);
+}
+
+// A save killed half-way leaves its temporary file; a sweep removes such leftovers by the
+// writers' own naming, and nothing else: not a file a writer still has (locked), not one written
+// a moment ago (a staged file waits unlocked for its rename), not the user's own files.
+TEST_F(AtomicFileTest, ASweepRemovesOnlyWhatAKilledSaveLeft) {
+  const fs::path file = dir_ / "Option.ini";
+  ASSERT_TRUE(Save(file, "kept"));
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto leftover = [&](const fs::path& target, bool aged) {
+    fs::path temp;
+    const int fd = CreateTemporaryFor(target, &temp);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    if (aged) fs::last_write_time(temp, old);
+    return temp;
+  };
+  const fs::path killed = leftover(file, true);
+  const fs::path nested = leftover(killed, true);  // a staged file's own temporary
+  const fs::path fresh = leftover(file, false);
+  const fs::path otherFiles = leftover(dir_ / "Other.ini", true);
+  // A save under way: its writer holds the file.
+  AtomicFileWriter running(file);
+  ASSERT_TRUE(running.Open());
+  fs::path held;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (IsTemporaryNameOf(e.path().filename().string(), "Option.ini") && e.path() != killed && e.path() != nested &&
+        e.path() != fresh)
+      held = e.path();
+  ASSERT_FALSE(held.empty());
+  fs::last_write_time(held, old);
+  // The user's files, whatever their names look like.
+  for (const char* name : {"Option.ini.backup", "Option.ini.new~ABCDEF", ".Option.ini.new~ABCDE", ".Option.ini.new~ABC-EF"}) {
+    std::ofstream(dir_ / name) << "mine";
+    fs::last_write_time(dir_ / name, old);
+  }
+  fs::create_symlink(file, dir_ / ".Option.ini.new~LINK00");
+
+  EXPECT_EQ(2u, SweepStaleTemporaries(file));
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(fs::exists(nested));
+  for (const fs::path& p : {fresh, otherFiles, held, dir_ / "Option.ini.backup", dir_ / "Option.ini.new~ABCDEF",
+                            dir_ / ".Option.ini.new~ABCDE", dir_ / ".Option.ini.new~ABC-EF"})
+    EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".Option.ini.new~LINK00"));
+  EXPECT_EQ("kept", Read(file));
+  // The save under way goes on as if nothing had happened.
+  ASSERT_TRUE(running.Write("new", 3));
+  ASSERT_TRUE(running.Commit());
+  EXPECT_EQ("new", Read(file));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace fb {
@@ -43,6 +44,11 @@ struct ModelFlagsGroup {
   bool AutoProgramMenu = false;
 };
 
+struct NandRangeGroup {
+  std::uint32_t BgnAdr = 0;
+  std::uint32_t EndAdr = 0x7FFFFF;
+};
+
 struct ChipOptionsGroup {
   bool EraseBeforeID = false;
   bool IAPLock = false;
@@ -51,6 +57,8 @@ struct ChipOptionsGroup {
   bool OldPICStyle = false;
   bool NANDFLASH = false;
   bool NandWindowed = false;
+  // The NAND window asked for, when it did not fit the chip and the default window took its place.
+  std::optional<NandRangeGroup> NandWindowRefused;
   std::uint32_t NandRealEnd = 0;
   std::string AdapterName;
 };
@@ -61,11 +69,6 @@ struct PowerOnParameterGroup {
   int PowerOnEnd = -1;
   int PowerOnLow = 0;
   int PowerOnHigh = 0;
-};
-
-struct NandRangeGroup {
-  std::uint32_t BgnAdr = 0;
-  std::uint32_t EndAdr = 0x7FFFFF;
 };
 
 struct PinCheckStateGroup {

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -370,10 +371,16 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // zone's opcode, with the chip-family exceptions around it. Device address of the first byte:
   // start + base. The caller's data is never written to. ---
   // By the zone's program opcode. HCS301 chips with the serial number on: after zone 3 was
-  // programmed, the next serial number goes into buffer zone 3 at offset 12.
+  // programmed, the next serial number goes into buffer zone 3 at offset 12, once the keeper
+  // has it (ec::Hcs301CounterNotKept when it could not keep it; the chip is programmed).
   // The writes the chip's family leaves out (ZoneWriteSkipped) succeed without a transfer.
   ErrorCode ProgramZone(unsigned start, unsigned length, const std::uint8_t* source, int zone,
                         IProgress* bar, unsigned base);
+  // Where the HCS301 counter's next number is kept (on disk) before a chip can take it: given the
+  // counter as it stands and the next number, which it may raise (another copy of the program
+  // counted further); false when it could not keep it. Null: the counter lives in memory only.
+  using Hcs301Keeper = std::function<bool(const Hcs301SettingsGroup& counter, std::uint32_t& next)>;
+  void SetHcs301Keeper(Hcs301Keeper keeper) { hcs301Keeper_ = std::move(keeper); }
   // ProgramZone of the zone at that base writes nothing to the chip: a DS28E01's secret (zone 3
   // below its first written address), a DS2460's zone 3 while no secret is chosen for use (byte
   // 32 is 0), a zone marked unused. The runs ask it to know whether they write anything at all.
@@ -481,6 +488,7 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   CFirmwareUpdater firmware_;
   ProtocolChoice choice_;
   bool reselectingChip_ = false;      // LoadAlgorithm's NAND re-selection in progress
+  Hcs301Keeper hcs301Keeper_;
   std::optional<ErrorCode> reselectLoad_;  // what the download inside that re-selection gave
   std::string claimedKey_;  // the programmer this instance holds, kept across re-opens
   std::string claimedSerial_;  // its serial number, "" when it gave none

@@ -92,11 +92,13 @@ bool CBasicComm::ZoneWriteSkipped(int zone, unsigned base) {
 
 ErrorCode CBasicComm::AdvanceHcs301Serial() {
   Hcs301SettingsGroup& s = app_.options->Hcs301Settings;
-  const std::uint32_t next = NextHcs301Serial(static_cast<std::uint32_t>(s.Hcs301Data), s.Hcs301Step, s.Hcs301Hex);
+  std::uint32_t next = NextHcs301Serial(static_cast<std::uint32_t>(s.Hcs301Data), s.Hcs301Step, s.Hcs301Hex);
+  // On disk before the next chip can take it, so that no restart gives this chip's number again.
+  const bool kept = !hcs301Keeper_ || hcs301Keeper_(s, next);
   // The number must fit the zone; the chip is programmed, but the next one would repeat it.
   if (!app_.zones || !PutHcs301Serial(*app_.zones, next, s)) return ec::SnAfterProgram;
   s.Hcs301Data = static_cast<int>(next);
-  return ec::Ok;
+  return kept ? ec::Ok : ec::Hcs301CounterNotKept;
 }
 
 ErrorCode CBasicComm::ReadZone(unsigned start, int length, std::uint8_t* destination, int zone,

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "fusebay/common/app_context.h"
+#include "fusebay/common/nand_window.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "fusebay/link/protocol_choice.h"
@@ -364,13 +365,20 @@ class RecordParser {
 };
 
 // The NAND window and the zone sizes, after the pairs. False for zones no buffer can hold.
-bool FinishZones(CBasicInfo& r, ChipOptionsGroup& options, const NandRangeGroup& nand) {
+bool FinishZones(CBasicInfo& r, ChipOptionsGroup& options, NandRangeGroup nand) {
   options.NandWindowed = false;
+  options.NandWindowRefused.reset();
   tgZoneInfo& z0 = r.Zone[0];
   auto begin0 = static_cast<std::uint32_t>(z0.Begin), end0 = static_cast<std::uint32_t>(z0.End);
   std::uint64_t span0 = end0 >= begin0 ? std::uint64_t{end0} - begin0 + 1 : 0;
   if (options.NANDFLASH && span0 > kNandWindowSpan) {
     options.NandRealEnd = end0;
+    // A window the chip cannot hold (reversed, or past its end) would lose the chip or program
+    // nothing: the default takes its place, and the window is told to keep it.
+    if (!NandWindowWithin(nand, end0)) {
+      options.NandWindowRefused = nand;
+      nand = kDefaultNandWindow;
+    }
     z0.Begin = static_cast<int>(nand.BgnAdr);
     z0.End = static_cast<int>(nand.EndAdr);
     std::int64_t spareBegin = std::int64_t{nand.BgnAdr} / 2048 * 64;
@@ -599,6 +607,7 @@ bool CommitRecord(CBasicInfo& current, CBasicInfo& work, AppContext& ctx, std::s
   current = work;
   ctx.options->ChipOptions = std::move(window.options);
   ctx.options->PowerOnParameter = window.powerOn;
+  if (ctx.options->ChipOptions.NandWindowRefused) ctx.options->NandRange = kDefaultNandWindow;
   return true;
 }
 

@@ -34,6 +34,7 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::NothingToRun) return " " + Txt(T_NothingToRun);
   if (code == ec::NoSecretInUse) return " " + Txt(T_NoSecretInUse);
   if (code == ec::Hcs301SerialMissing) return " " + Txt(T_Hcs301SerialMissing);
+  if (code == ec::Hcs301CounterNotKept) return " " + Txt(T_Hcs301CounterNotKept);
   if (code == ec::SecurityNotAsked) return " " + Txt(T_PldSecurityNotAsked);
   std::string text = " " + Msg(ReporterMessage(code));
   if (code == ec::Verify) text += "(" + detail + ").";

@@ -106,6 +106,12 @@ std::uint32_t OldPicConfigWordOffset(const tgZoneInfo& zone3) {
 ZoneLayout ZonePlaceInFile(const CBasicInfo& chip, int zone, bool binary) {
   ZoneLayout layout;
   if (zone <= 0 || zone >= kZoneCount) return layout;
+  // A NAND image is its pages' main bytes from the window's first; the spare bytes, which lie
+  // lower in the chip's address space, come after them.
+  if (zone == kNandSpareZone && binary && chip.Rules.Has(ChipRule::NandFlash)) {
+    layout.kind = ZoneLayout::Kind::Trailing;
+    return layout;
+  }
   if (zone == 3 && chip.Rules.family == ChipFamily::Lpc900) {
     if (binary) {
       layout.kind = ZoneLayout::Kind::None;
@@ -185,7 +191,6 @@ std::vector<std::uint8_t> ZoneBytesInFile(const CBasicInfo& chip, const CZoneBuf
   return bytes;
 }
 
-ZoneLayout CChipLoadRules::LayoutOf(int zone, bool binary) { return ZonePlaceInFile(chip_, zone, binary); }
 
 std::optional<std::uint32_t> CChipLoadRules::ReportLimit() {
   if (!chip_.Rules.Has(ChipRule::OldPicStyle)) return std::nullopt;
@@ -214,14 +219,35 @@ bool CChipLoadRules::Put(int zone, std::uint32_t offset, std::uint32_t length, c
   return buffer_.SetData(zone, offset, length, bytes, !buffer_.GetLocked());
 }
 
+ZoneLayout CChipLoadRules::LayoutOf(int zone, bool binary) {
+  ZoneLayout layout = ZonePlaceInFile(chip_, zone, binary);
+  if (layout.kind == ZoneLayout::Kind::Trailing) spareTrails_ = true;
+  return layout;
+}
+
 std::string CChipLoadRules::AfterLoad() {
   std::string notice = OtpLockBit();
   otpLockStored_ = false;
+  // Bytes past a NAND image's main window are the spare area's: a file meant for the main area
+  // alone would overwrite the pages' spare bytes (and bad-block marks) with design bytes.
+  if (spareBytes_ > 0) {
+    const std::string spare = Txt(T_NandSpareFromFile, {std::to_string(ZoneSize(chip_, 0)), std::to_string(spareBytes_),
+                                                        ZoneName(chip_.Zone[kNandSpareZone].Name)});
+    notice += (notice.empty() ? "" : "\n\r") + spare;
+  }
+  spareBytes_ = 0;
   return notice;
+}
+
+void CChipLoadRules::LoadBegins() {
+  otpLockStored_ = false;
+  spareTrails_ = false;
+  spareBytes_ = 0;
 }
 
 void CChipLoadRules::FileStored(int zone, std::uint32_t offset, std::uint32_t length) {
   if (zone == 1 && offset <= kOtpLockOffset && kOtpLockOffset - offset < length) otpLockStored_ = true;
+  if (zone == kNandSpareZone && spareTrails_) spareBytes_ += length;
 }
 
 std::string CChipLoadRules::OtpLockBit() {

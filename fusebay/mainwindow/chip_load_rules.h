@@ -31,11 +31,15 @@ bool ParseZoneOffsets(std::string_view text, int& count, std::uint32_t values[4]
 // after the eight ID bytes.
 std::uint32_t OldPicConfigWordOffset(const tgZoneInfo& zone3);
 
+// A NAND flash's spare area (64 bytes for each 2 KiB page of the main zone).
+inline constexpr int kNandSpareZone = 1;
+
 // Where a zone's data lie in a data file of the chip (binary, or one whose records carry their
 // addresses), for the open command and the save command alike: where the zone order puts it, or
 // where the chip's own tools put it: an old PIC's data EEPROM in the low bytes of the words from
 // its option text's offset, its ID words and configuration word from theirs; an LPC900's
-// configuration in the record at 0xFFF0, for which a binary file has no place.
+// configuration in the record at 0xFFF0, for which a binary file has no place; a NAND's spare
+// area in a binary file after the main window, whatever their addresses.
 ZoneLayout ZonePlaceInFile(const CBasicInfo& chip, int zone, bool binary);
 // The zones the open command reads from a data file (bit k: zone k): zone 0; a zone the chip puts
 // at a place of its own, or whose Begin lies above 0; and a zone at address 0 whose bytes meet no
@@ -71,7 +75,7 @@ class CChipLoadRules : public ILoadRules {
   std::optional<std::uint32_t> ReportLimit() override;
   std::string AfterLoad() override;
   void DialogStarts() override { lpc900Last_ = false; }
-  void LoadBegins() override { otpLockStored_ = false; }
+  void LoadBegins() override;
   void FileStored(int zone, std::uint32_t offset, std::uint32_t length) override;
   bool Lpc900Mode(int zone) override;
   void AfterRange(int zone) override;
@@ -93,6 +97,8 @@ class CChipLoadRules : public ILoadRules {
   IUserPrompt& prompt_;
   bool lpc900Last_ = false;  // the mode of the previous zone-3 range of the dialog
   bool otpLockStored_ = false;  // the load's reader stored the OTP sector's last byte from the file
+  bool spareTrails_ = false;     // the load reads a NAND's spare zone from past its main window
+  std::uint64_t spareBytes_ = 0;  // the file bytes it stored there
 };
 
 }  // namespace fb

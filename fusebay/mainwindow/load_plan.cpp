@@ -223,6 +223,7 @@ std::vector<ZoneRead> PlanZoneReads(const std::array<tgZoneInfo, kZoneCount>& zo
   std::uint32_t mask = request.ZoneMask;
   std::uint32_t base = 0, firstBase = 0;
   int placed = 0;
+  std::vector<int> trailing;
   for (int p = 0; p < kZoneCount; ++p) {
     if (mask == 0) continue;
     const int z = ZoneInBaseOrder(zones, p);
@@ -243,6 +244,10 @@ std::vector<ZoneRead> PlanZoneReads(const std::array<tgZoneInfo, kZoneCount>& zo
                          piece.length, request.LoadStyle});
       }
       mask &= ~(1u << z);
+      continue;
+    }
+    if (selected && layout.kind == ZoneLayout::Kind::Trailing) {
+      trailing.push_back(z);
       continue;
     }
     std::uint32_t length = 0;
@@ -273,6 +278,14 @@ std::vector<ZoneRead> PlanZoneReads(const std::array<tgZoneInfo, kZoneCount>& zo
         if (binary) base += length;
         break;
     }
+  }
+  for (const int z : trailing) {
+    const tgZoneInfo& zone = zones[static_cast<std::size_t>(z)];
+    if (placed++ == 0) firstBase = base;
+    const auto length = static_cast<std::uint32_t>(zone.Size);
+    reads.push_back({ZoneRead::Kind::Zone, z, static_cast<std::uint32_t>(zone.Base), base - firstBase + request.FileStart,
+                     length, request.LoadStyle});
+    base += length;
   }
   return reads;
 }

@@ -98,6 +98,7 @@ struct ZoneLayout {
     Pieces,      // a few fixed pieces, read as they are: no clear, the zone stays selected
     FromOffset,  // the whole zone from fileOffset, one byte from each 16-bit word of the file
     Record,      // fixed pieces outside the zone order, read as they are wherever the load starts
+    Trailing,    // the whole zone from the file bytes past the zones the order places
     None,        // the file has no place for the zone
   };
   Kind kind = Kind::Placed;

@@ -10,18 +10,18 @@
 
 #include "base/error_codes.h"
 #include "fusebay/common/main_state.h"
+#include "fusebay/common/nand_window.h"
 #include "fusebay/common/sinks.h"
 
 namespace fb {
 
-// --- NAND window: cmbSizes item k is k + 1 MB ---
-inline constexpr int kNandSizeItems = 16;
-inline constexpr std::uint32_t kNandSizeStep = 0x100000;
+// --- NAND window: cmbSizes item k is k + 1 MB (nand_window.h) ---
 // The item that shows a stored window: the one of its size, else the nearest (a reversed or
 // empty window gives the first, one past 16 MB the last).
 int NandSizeIndex(const NandRangeGroup& range);
-// The window from a start and an item; nullopt when its end would pass 4 GiB.
-std::optional<NandRangeGroup> NandRangeFor(std::uint32_t bgnAdr, int sizeIndex);
+// The window from a start and an item; nullopt when its end would pass the chip's last address
+// (chipEnd) or 4 GiB.
+std::optional<NandRangeGroup> NandRangeFor(std::uint32_t bgnAdr, int sizeIndex, std::uint32_t chipEnd = 0xFFFFFFFFu);
 
 // --- protect and unprotect ---
 // What the sequences do on the device link.

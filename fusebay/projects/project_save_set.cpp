@@ -67,16 +67,15 @@ bool SameContent(const fs::path& a, const fs::path& b) {
 
 std::string Why(const fs::path& file, int err) { return file.filename().string() + ": " + std::strerror(err); }
 
-// An empty file of a new, unpredictable name in the target's folder, created exclusively.
+// An empty file of a new, unpredictable name in the target's folder, created exclusively, named
+// as every save's temporary is: a save killed half-way leaves what a sweep recognises.
 bool MakeTemp(const fs::path& target, fs::path& temp, std::string& why) {
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(pattern.data());
+  const int fd = CreateTemporaryFor(target, &temp);
   if (fd < 0) {
     why = std::strerror(errno);
     return false;
   }
   ::close(fd);
-  temp = pattern;
   return true;
 }
 

@@ -2,70 +2,173 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
 #include "base/ini_file.h"
 #include "base/paths.h"
+#include "fusebay/common/nand_window.h"
 
 namespace fb {
 namespace fs = std::filesystem;
 namespace {
 
-// An integer key that must fit the member's type; anything else gives the default.
 template <typename T>
-T ReadRanged(const IniFile& ini, const char* section, const char* key, T def, std::int64_t low,
-             std::int64_t high) {
-  std::int64_t v = ini.ReadInteger(section, key, def);
-  return v < low || v > high ? def : static_cast<T>(v);
+constexpr std::pair<std::int64_t, std::int64_t> RangeOf() {
+  return {std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
 }
 
-int ReadInt(const IniFile& ini, const char* section, const char* key, int def) {
-  return ReadRanged<int>(ini, section, key, def, INT_MIN, INT_MAX);
+// An integer key that must fit the member's type; anything else leaves the member as it is.
+template <typename T>
+bool ReadRanged(const IniFile& ini, const OptionKey& k, T& member) {
+  const auto [low, high] = RangeOf<T>();
+  // Read with two defaults: only a value the file holds gives the same number both times.
+  const std::int64_t a = ini.ReadInteger(k.section, k.key, INT64_MIN), b = ini.ReadInteger(k.section, k.key, INT64_MAX);
+  if (a != b || a < low || a > high) return false;
+  member = static_cast<T>(a);
+  return true;
 }
 
-std::uint32_t ReadU32(const IniFile& ini, const char* section, const char* key, std::uint32_t def) {
-  return ReadRanged<std::uint32_t>(ini, section, key, def, 0, UINT32_MAX);
+constexpr OptionKey kKeys[] = {
+    {"Windows", "pnlLeftDragV", &OptionValues::pnlLeftDragV},
+    {"Windows", "pnlBottomDragV", &OptionValues::pnlBottomDragV},
+    {"Chip", "ChipName", &OptionValues::ChipName},
+    {"Chip", "Manufactory", &OptionValues::Manufactory},
+    {"OpenSave", "Path", &OptionValues::Path},
+    {"HCS301", "Hcs301Up", &OptionValues::Hcs301Up},
+    {"HCS301", "Hcs301Hex", &OptionValues::Hcs301Hex},
+    {"HCS301", "Hcs301Step", &OptionValues::Hcs301Step},
+    {"HCS301", "Hcs301Data", &OptionValues::Hcs301Data},
+    {"HCS301", "Hcs301Len", &OptionValues::Hcs301Len},
+    {"Setting", "PinsCheck", &OptionValues::PinsCheck},
+    {"Setting", "CheckSumConfig", &OptionValues::CheckSumConfig, false},
+    {"Setting", "CheckSumIncludeSN", &OptionValues::CheckSumIncludeSN},
+    {"Update", "Auto", &OptionValues::AutoUpdate},
+    {"MonthUpdate", "Month", &OptionValues::Month},
+    {"Project", "Opened", &OptionValues::ProjectOpened},
+    {"NAND", "BgnAdr", &OptionValues::NandBgnAdr},
+    {"NAND", "EndAdr", &OptionValues::NandEndAdr},
+};
+
+const OptionKey& KeyNamed(std::string_view section, std::string_view key) {
+  for (const OptionKey& k : kKeys)
+    if (k.section == section && k.key == key) return k;
+  return kKeys[0];
 }
 
-IniFile LoadOrEmpty(const fs::path& file) {
-  IniFile ini;
-  ini.Load(file);  // a missing or unreadable file reads as empty: every key its default
-  return ini;
+// A stored number as the NAND window's note shows it: eight hex digits, or the text as it is.
+std::string StoredAddress(const IniFile& ini, const char* key, std::uint32_t value, bool read) {
+  if (!read) return ini.Value("NAND", key).value_or("");
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
 }
 
 }  // namespace
 
-OptionValues ReadOptionFile(const fs::path& file) {
-  const IniFile ini = LoadOrEmpty(file);
+std::span<const OptionKey> OptionKeys() { return kKeys; }
+
+bool ReadOptionKey(const IniFile& ini, const OptionKey& k, OptionValues& v) {
+  return std::visit(
+      [&](auto member) -> bool {
+        auto& field = v.*member;
+        using T = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          // Stored as an integer: any non-zero number is true.
+          std::int64_t n = 0;
+          if (!ReadRanged(ini, k, n)) return false;
+          field = n != 0;
+          return true;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          // Read with two defaults, as the numbers are: a missing key or non-GBK bytes give either.
+          std::string a = ini.ReadText(k.section, k.key, "a"), b = ini.ReadText(k.section, k.key, "b");
+          if (a != b) return false;
+          field = std::move(a);
+          return true;
+        } else {
+          return ReadRanged(ini, k, field);
+        }
+      },
+      k.member);
+}
+
+bool WriteOptionKey(IniFile& ini, const OptionKey& k, const OptionValues& v) {
+  return std::visit(
+      [&](auto member) -> bool {
+        const auto& field = v.*member;
+        using T = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          return ini.WriteBool(k.section, k.key, field);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          if (ini.WriteText(k.section, k.key, field)) return true;
+          ini.WriteString(k.section, k.key, "");
+          return false;
+        } else {
+          return ini.WriteInteger(k.section, k.key, field);
+        }
+      },
+      k.member);
+}
+
+bool SameOptionKey(const OptionKey& k, const OptionValues& a, const OptionValues& b) {
+  return std::visit([&](auto member) { return a.*member == b.*member; }, k.member);
+}
+
+void CopyOptionKey(const OptionKey& k, const OptionValues& from, OptionValues& to) {
+  std::visit([&](auto member) { to.*member = from.*member; }, k.member);
+}
+
+OptionValues ReadOptionFile(const fs::path& file, OptionReadNotes* notes) {
+  IniFile ini;
+  std::string why;
+  std::error_code ec;
+  // A missing file reads as empty: every key its default. One that is there but does not read
+  // is said.
+  if (!ini.Load(file, &why) && fs::exists(file, ec) && notes) notes->unreadable = why;
   OptionValues v;
-  v.pnlLeftDragV = ini.ReadBool("Windows", "pnlLeftDragV", v.pnlLeftDragV);
-  v.pnlBottomDragV = ini.ReadBool("Windows", "pnlBottomDragV", v.pnlBottomDragV);
-  v.ChipName = ini.ReadText("Chip", "ChipName", v.ChipName);
-  v.Manufactory = ini.ReadText("Chip", "Manufactory", v.Manufactory);
-  v.Path = ini.ReadText("OpenSave", "Path", v.Path);
-  v.Hcs301Up = ini.ReadBool("HCS301", "Hcs301Up", v.Hcs301Up);
-  v.Hcs301Hex = ini.ReadBool("HCS301", "Hcs301Hex", v.Hcs301Hex);
-  v.Hcs301Step = ReadInt(ini, "HCS301", "Hcs301Step", v.Hcs301Step);
-  v.Hcs301Data = ReadInt(ini, "HCS301", "Hcs301Data", v.Hcs301Data);
-  v.Hcs301Len = ReadInt(ini, "HCS301", "Hcs301Len", v.Hcs301Len);
-  v.PinsCheck = ini.ReadBool("Setting", "PinsCheck", v.PinsCheck);
-  v.CheckSumConfig = ini.ReadBool("Setting", "CheckSumConfig", v.CheckSumConfig);
-  v.CheckSumIncludeSN = ini.ReadBool("Setting", "CheckSumIncludeSN", v.CheckSumIncludeSN);
-  v.AutoUpdate = ini.ReadBool("Update", "Auto", v.AutoUpdate);
-  v.Month = ReadInt(ini, "MonthUpdate", "Month", v.Month);
-  v.ProjectOpened = ini.ReadText("Project", "Opened", v.ProjectOpened);
-  v.NandBgnAdr = ReadU32(ini, "NAND", "BgnAdr", v.NandBgnAdr);
-  v.NandEndAdr = ReadU32(ini, "NAND", "EndAdr", v.NandEndAdr);
+  for (const OptionKey& k : kKeys) ReadOptionKey(ini, k, v);
+
+  // The NAND window is a pair: both from the file, or both the default.
+  OptionValues nand;
+  const bool bgnRead = ReadOptionKey(ini, KeyNamed("NAND", "BgnAdr"), nand);
+  const bool endRead = ReadOptionKey(ini, KeyNamed("NAND", "EndAdr"), nand);
+  const bool stored = ini.Value("NAND", "BgnAdr") || ini.Value("NAND", "EndAdr");
+  if (stored && (!NandWindowOffered({v.NandBgnAdr, v.NandEndAdr}) || !bgnRead || !endRead)) {
+    if (notes) {
+      notes->nandDefaulted = true;
+      notes->nandBgn = StoredAddress(ini, "BgnAdr", nand.NandBgnAdr, bgnRead);
+      notes->nandEnd = StoredAddress(ini, "EndAdr", nand.NandEndAdr, endRead);
+    }
+    v.NandBgnAdr = kDefaultNandWindow.BgnAdr;
+    v.NandEndAdr = kDefaultNandWindow.EndAdr;
+  }
+
+  if (notes && notes->unreadable.empty()) {
+    OptionValues counter;
+    if (!ReadOptionKey(ini, KeyNamed("HCS301", "Hcs301Data"), counter)) {
+      // The counter's section without a counter that reads; else a file damaged where it was.
+      const std::vector<std::string> sections = ini.Sections();
+      notes->counterUnread =
+          std::any_of(sections.begin(), sections.end(), [](const std::string& n) { return IniNamesEqual(n, "HCS301"); });
+      if (!notes->counterUnread) notes->damagedLine = ini.FirstUnreadLine();
+    }
+  }
   return v;
 }
 
 ExternValues ReadExternFile(const fs::path& file) {
-  const IniFile ini = LoadOrEmpty(file);
+  IniFile ini;
+  ini.Load(file);  // a missing or unreadable file reads as empty: every key its default
   ExternValues v;
-  v.Enabled = ReadInt(ini, "Programmer", "Enabled", v.Enabled);
+  const std::int64_t enabled = ini.ReadInteger("Programmer", "Enabled", v.Enabled);
+  if (enabled >= INT_MIN && enabled <= INT_MAX) v.Enabled = static_cast<int>(enabled);
   v.OnlyOne = ini.ReadBool("Programmer", "OnlyOne", v.OnlyOne);
   v.UpdaterName = ini.ReadText("UpdateSoftware", "Name", v.UpdaterName);
   return v;
@@ -74,28 +177,10 @@ ExternValues ReadExternFile(const fs::path& file) {
 bool WriteOptionFile(const fs::path& file, const OptionValues& v, std::string* error,
                      std::vector<std::string>* problems) {
   IniFile ini;  // the file is recreated, not updated
-  auto text = [&](const char* section, const char* key, const std::string& value) {
-    if (ini.WriteText(section, key, value)) return;
-    if (problems) problems->push_back(std::string("[") + section + "] " + key + " has no GBK form");
-    ini.WriteString(section, key, "");
-  };
-  ini.WriteBool("Windows", "pnlLeftDragV", v.pnlLeftDragV);
-  ini.WriteBool("Windows", "pnlBottomDragV", v.pnlBottomDragV);
-  text("Chip", "ChipName", v.ChipName);
-  text("Chip", "Manufactory", v.Manufactory);
-  text("OpenSave", "Path", v.Path);
-  ini.WriteBool("HCS301", "Hcs301Up", v.Hcs301Up);
-  ini.WriteBool("HCS301", "Hcs301Hex", v.Hcs301Hex);
-  ini.WriteInteger("HCS301", "Hcs301Step", v.Hcs301Step);
-  ini.WriteInteger("HCS301", "Hcs301Data", v.Hcs301Data);
-  ini.WriteInteger("HCS301", "Hcs301Len", v.Hcs301Len);
-  ini.WriteBool("Setting", "PinsCheck", v.PinsCheck);
-  ini.WriteBool("Setting", "CheckSumIncludeSN", v.CheckSumIncludeSN);
-  ini.WriteBool("Update", "Auto", v.AutoUpdate);
-  ini.WriteInteger("MonthUpdate", "Month", v.Month);
-  text("Project", "Opened", v.ProjectOpened);
-  ini.WriteInteger("NAND", "BgnAdr", v.NandBgnAdr);
-  ini.WriteInteger("NAND", "EndAdr", v.NandEndAdr);
+  for (const OptionKey& k : kKeys) {
+    if (k.written && !WriteOptionKey(ini, k, v) && problems)
+      problems->push_back(std::string("[") + k.section + "] " + k.key + " has no GBK form");
+  }
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
   return ini.Save(file, error);
@@ -115,6 +200,14 @@ fs::path SettingsFolder() {
   bool writable = ::access(program.c_str(), W_OK) == 0;
   return ChooseSettingsFolder(program, writable, std::getenv("XDG_CONFIG_HOME"),
                               std::getenv("HOME"));
+}
+
+fs::path OptionFileToRead(const fs::path& settingsFolder, const fs::path& programFolder, bool programFolderWritable) {
+  const fs::path own = settingsFolder / kOptionFile;
+  std::error_code ec;
+  if (settingsFolder.empty() || (!fs::exists(own, ec) && !programFolderWritable && settingsFolder != programFolder))
+    return programFolder / kOptionFile;
+  return own;
 }
 
 fs::path SettingsFileToRead(const fs::path& settingsFolder, const char* name) {

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "base/ini_file.h"
 
 namespace fb {
 
@@ -40,8 +44,36 @@ struct ExternValues {
   std::string UpdaterName = "FusebaysUpdate.exe";  // [UpdateSoftware] Name
 };
 
-OptionValues ReadOptionFile(const std::filesystem::path& file);
+// What reading Option.ini found that the user must hear of: the file there but unreadable, a
+// counter that did not read (or a damaged file without one), a NAND window the Program Range
+// dialog could not give (read as a pair: reversed, empty or past 16 MB; both take the default).
+struct OptionReadNotes {
+  std::string unreadable;       // why the file, which is there, could not be read
+  bool counterUnread = false;   // [HCS301] Hcs301Data is there (or its section) and does not read
+  std::size_t damagedLine = 0;  // no counter, and this line (from 1) is none of a settings file
+  bool nandDefaulted = false;   // the stored window (below, as stored) gave way to the default
+  std::string nandBgn, nandEnd;
+};
+
+OptionValues ReadOptionFile(const std::filesystem::path& file, OptionReadNotes* notes = nullptr);
 ExternValues ReadExternFile(const std::filesystem::path& file);
+
+// The keys of Option.ini, in the order a new file gets them, with the member each fills.
+struct OptionKey {
+  const char* section;
+  const char* key;
+  std::variant<bool OptionValues::*, int OptionValues::*, std::uint32_t OptionValues::*,
+               std::string OptionValues::*>
+      member;
+  bool written = true;  // CheckSumConfig is only read
+};
+std::span<const OptionKey> OptionKeys();
+// The key's value in ini into v; false (v's value kept) when it is missing or does not read.
+bool ReadOptionKey(const IniFile& ini, const OptionKey& key, OptionValues& v);
+// v's value into ini; a text with no GBK form is written empty and false returned.
+bool WriteOptionKey(IniFile& ini, const OptionKey& key, const OptionValues& v);
+bool SameOptionKey(const OptionKey& key, const OptionValues& a, const OptionValues& b);
+void CopyOptionKey(const OptionKey& key, const OptionValues& from, OptionValues& to);
 
 // Recreates the file from the values (CheckSumConfig is not written), atomically. A text with no
 // GBK form is written empty and named in *problems; the write itself fails only when the file
@@ -61,6 +93,10 @@ std::filesystem::path SettingsFolder();
 // folder, else the program folder's.
 std::filesystem::path SettingsFileToRead(const std::filesystem::path& settingsFolder,
                                          const char* name);
+// "Option.ini" to read: the settings folder's; where there is none and the settings go elsewhere
+// because the program folder cannot be written, the program folder's (an installation's own).
+std::filesystem::path OptionFileToRead(const std::filesystem::path& settingsFolder,
+                                       const std::filesystem::path& programFolder, bool programFolderWritable);
 
 // The month of today's date, 1 to 12 (local time).
 int CurrentMonth();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/operations/ui/frm_hcs301.h"
 #include "fusebay/operations/ui/frm_program.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
 
@@ -109,11 +112,20 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     return;
   } else if (step == "program") {
     Program();
+  } else if (step == "program-serial") {
+    Program(true);
+  } else if (step == "counter" && w.size() == 3) {
+    counterStart_ = w[1];
+    counterLength_ = w[2];
+    Say("counter: " + w[1]);
+  } else if (step == "wait-file" && w.size() == 3) {
+    WaitForFile(w[1], std::atoi(w[2].c_str()));
+    return;  // goes on by itself
   } else if (step == "quit") {
     Say("quit: " + std::to_string(failures_));
     // The code first: closing the last window asks for an ordinary end as well.
     QApplication::exit(failures_ == 0 ? 0 : 3);
-    window_.close();
+    window_.MenuItem("menuExit")->trigger();
     return;
   } else {
     Fail("unknown step: " + steps_[at_ - 1]);
@@ -165,26 +177,78 @@ void DriveScript::WaitForProgrammer(int seconds, bool back) {
   timer->start(kProgrammerLookMs);
 }
 
-void DriveScript::Program() {
+void DriveScript::WaitForFile(const std::string& path, int seconds) {
+  auto* timer = new QTimer(this);
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  connect(timer, &QTimer::timeout, this, [this, timer, clock, seconds, path] {
+    const bool there = std::filesystem::exists(path);
+    if (!there && clock->elapsed() < seconds * 1000LL) return;
+    timer->deleteLater();
+    delete clock;
+    (there ? Say("file: " + path) : Fail("file: never came " + path));
+    Next();
+  });
+  timer->start(kProgrammerLookMs);
+}
+
+void DriveScript::Program(bool serial) {
   programming_ = true;
+  serial_ = serial;
   window_.findChild<QToolButton*>("BtnProgram")->click();
   if (programming_) Fail("program: no dialog");
   programming_ = false;
+}
+
+void DriveScript::AnswerHcs301(QDialog& d) {
+  if (!counterStart_.empty()) {
+    d.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(counterLength_));
+    d.findChild<QLineEdit*>("Edit3")->setText(QString::fromStdString(counterStart_));
+    d.findChild<QLineEdit*>("Edit4")->setText("1");
+    d.findChild<QRadioButton*>("RadioButton1")->click();  // hexadecimal
+    counterStart_.clear();
+  }
+  Say("hcs301: " + d.findChild<QLineEdit*>("Edit3")->text().toStdString());
+  d.findChild<QPushButton*>("Button1")->click();
 }
 
 void DriveScript::WatchModals() {
   QWidget* modal = QApplication::activeModalWidget();
   // The hand-over fills its own dialog; a run pumps events, and its dialog stays while it runs.
   if (!modal || running_ || qobject_cast<TfrmOffSaveTo*>(modal)) return;
+  if (auto* hcs301 = qobject_cast<TfrmHCS301*>(modal)) {
+    AnswerHcs301(*hcs301);
+    return;
+  }
   auto* program = qobject_cast<TfrmProgram*>(modal);
   if (program && programming_) {
     programming_ = false;
+    std::string serial;
+    if (serial_) {
+      auto* box = program->findChild<QCheckBox*>("ckbINC");
+      if (!box->isChecked()) {
+        // The HCS301 dialog the box opens, answered as it shows: this look's own timer does not
+        // fire again while its handler runs.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [this, &answer] {
+          if (auto* d = qobject_cast<TfrmHCS301*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            AnswerHcs301(*d);
+          }
+        });
+        answer.start(kModalLookMs);
+        box->click();
+      }
+      char text[16];
+      std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(window_.State().Hcs301Settings.Hcs301Data));
+      serial = std::string(" serial ") + text;
+    }
     running_ = true;
     program->BtnProgramClick();
     running_ = false;
     const std::string line = LastLine(program->StatusLines());
     const bool ok = line.starts_with(Msg(S_HintBar_Success) + "|");
-    (ok ? Say("program: ok " + line) : Fail("program: failed " + line));
+    (ok ? Say("program: ok" + serial + " " + line) : Fail("program: failed" + serial + " " + line));
     program->BtnCancelClick();
     return;
   }

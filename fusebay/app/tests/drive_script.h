@@ -13,8 +13,14 @@
 //   wait-programmer <seconds>    until the window has the programmer again
 //   wait-held <seconds>          until another program (Vaultdesk) has the programmer
 //   program                      the Program button, then Program in its dialog
-//   quit                         closes the window; the exit code counts the steps that failed
+//   counter <start> <length>     what the HCS301 dialog is given when it next shows (hexadecimal
+//                                start, step 1); without it the dialog's OK takes what it shows
+//   program-serial               as program, with the serial-number box ticked; says the number
+//                                the chip got ("program: ok serial 00001234")
+//   wait-file <path> <seconds>   until the file exists (the test lets the program go on)
+//   quit                         File > Exit; the exit code counts the steps that failed
 
+#include <QDialog>
 #include <QObject>
 #include <QTimer>
 #include <filesystem>
@@ -44,7 +50,10 @@ class DriveScript : public QObject, public UnattendedPrompt {
   void Run(const std::vector<std::string>& words);
   void Handover(const std::string& name, const std::string& medium, int retrySeconds);
   void WaitForProgrammer(int seconds, bool back);
-  void Program();
+  void Program(bool serial = false);
+  void WaitForFile(const std::string& path, int seconds);
+  // The HCS301 dialog the serial-number box opened: filled as the counter step said, then OK.
+  void AnswerHcs301(QDialog& dialog);
   void WatchModals();
   void Say(const std::string& line);
   void Fail(const std::string& line);
@@ -54,6 +63,8 @@ class DriveScript : public QObject, public UnattendedPrompt {
   std::size_t at_ = 0;
   int failures_ = 0;
   bool programming_ = false;  // the Program dialog is expected
+  bool serial_ = false;       // with the serial-number box ticked
+  std::string counterStart_, counterLength_;
   bool running_ = false;      // its run is under way
   QTimer modals_;
 };

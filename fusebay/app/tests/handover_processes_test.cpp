@@ -119,12 +119,14 @@ struct Programs {
   }
   fs::path Socket() const { return handover::SocketPath(privateFolder); }
 
-  void StartFusebay(const std::string& steps) {
-    const fs::path script = root / "steps.txt";
+  void StartFusebay(const std::string& steps) { StartCopy(fusebay, steps, state, "steps.txt"); }
+  // A copy of Fusebay driven by steps on the programmers of a state folder.
+  void StartCopy(QProcess& copy, const std::string& steps, const fs::path& simState, const std::string& scriptName) {
+    const fs::path script = root / scriptName;
     std::ofstream(script) << steps;
-    fusebay.start(QString::fromUtf8(FB_FUSEBAY), {"--sim-state", QString::fromStdString(state.string()), "--drive",
-                                                   QString::fromStdString(script.string())});
-    ASSERT_TRUE(fusebay.waitForStarted(30000));
+    copy.start(QString::fromUtf8(FB_FUSEBAY), {"--sim-state", QString::fromStdString(simState.string()), "--drive",
+                                                QString::fromStdString(script.string())});
+    ASSERT_TRUE(copy.waitForStarted(30000));
   }
   // The run script's first step: the demonstration projects (and the media's file systems).
   struct SeedRun {
@@ -377,6 +379,71 @@ TEST(HandoverProcesses, ARefusedStateFolderIsSaidInTheStartLanguage) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
     EXPECT_FALSE(fs::exists(p.root / "shot.png"));
   }
+}
+
+// The numbers each "program-serial" step said the chip got, in order.
+std::vector<std::string> SerialsSaid(const std::string& seen) {
+  std::vector<std::string> serials;
+  const std::string mark = "program: ok serial ";
+  for (std::size_t at = seen.find(mark); at != std::string::npos; at = seen.find(mark, at + 1))
+    serials.push_back(seen.substr(at + mark.size(), 8));
+  return serials;
+}
+
+// HCS301's serial numbers through a production day on one installation: a session ended with
+// File > Exit; a second copy of Fusebay (with its own programmer) started beside the next
+// session; that session ended by the system (SIGTERM) after two chips; the second copy ending
+// after it; and a last session. Each chip gets the next number, and no number is given twice.
+TEST(SettingsProcesses, Hcs301NumbersAreNeverGivenTwiceThroughExitSignalAndASecondCopy) {
+  Programs p;
+  std::vector<std::string> serials;
+  auto session = [&](const std::string& steps) {
+    p.seen.clear();
+    p.StartFusebay(steps);
+  };
+  auto ended = [&] {
+    EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+    for (const std::string& s : SerialsSaid(p.Seen())) serials.push_back(s);
+  };
+  session("select MICROCHIP HCS301\ncounter 1234 2\nprogram-serial\nprogram-serial\nprogram-serial\nquit\n");
+  ended();
+
+  // The second copy reads the settings now and ends once the next session has ended.
+  QProcess second;
+  QProcessEnvironment env = p.env;
+  const fs::path runtime = p.runtime.string() + "-2";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  second.setProcessEnvironment(env);
+  const fs::path go = p.root / "second-copy-may-end";
+  p.StartCopy(second, "select ATMEL AT27C010\nwait-file " + go.string() + " 600\nquit\n", p.root / "sim-state-2",
+              "second.txt");
+  std::string secondSaw;
+  auto secondSaid = [&](const std::string& line) {
+    second.waitForReadyRead(0);
+    secondSaw += second.readAllStandardOutput().toStdString();
+    return secondSaw.find(line) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return secondSaid("select: AT27C010"); })) << secondSaw;
+
+  session("program-serial\nprogram-serial\n");
+  ASSERT_TRUE(WaitUntil([&] { return SerialsSaid(p.Seen()).size() == 2; })) << p.Seen();
+  ASSERT_EQ(::kill(static_cast<pid_t>(p.fusebay.processId()), SIGTERM), 0);
+  ended();
+
+  std::ofstream(go) << "";
+  EXPECT_TRUE(WaitUntil([&] { return second.waitForFinished(50); })) << secondSaw;
+  secondSaid("");
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << secondSaw;
+
+  // The second copy left its own chip in the settings: the HCS301 is selected again.
+  session("select MICROCHIP HCS301\nprogram-serial\nprogram-serial\nquit\n");
+  ended();
+  EXPECT_EQ(serials, (std::vector<std::string>{"00001234", "00001235", "00001236", "00001237", "00001238",
+                                                "00001239", "0000123A"}));
+  fs::remove_all(runtime);
 }
 
 }  // namespace

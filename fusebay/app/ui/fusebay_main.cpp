@@ -1,7 +1,13 @@
 #include "fusebay/app/ui/fusebay_main.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QCommandLineParser>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -17,6 +23,7 @@
 #include "fusebay/common/ui/window_picture.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
+#include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
 
 namespace fb {
@@ -31,6 +38,55 @@ void ArmScreenshot(TfrmMain& window, const QString& file) {
     QApplication::exit(ok ? 0 : 1);
   });
 }
+
+// SIGTERM and SIGHUP (a shutdown, a logout, a closed terminal) close the window as File > Exit
+// does, so that what it keeps is saved. The handler only writes a byte to a pipe; the message
+// loop reads it and closes the window.
+class CloseOnSignals {
+ public:
+  explicit CloseOnSignals(TfrmMain& window) {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+      std::perror("fusebay: no close on SIGTERM");
+      return;
+    }
+    writeEnd_ = pipe_[1];
+    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, &window] {
+      char bytes[16];
+      while (::read(pipe_[0], bytes, sizeof bytes) > 0) {
+      }
+      window.CloseBySignal();
+    });
+    struct sigaction action {};
+    action.sa_handler = &CloseOnSignals::Handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGHUP}) ::sigaction(s, &action, &previous_[s == SIGTERM ? 0 : 1]);
+  }
+  ~CloseOnSignals() {
+    if (!notifier_) return;
+    ::sigaction(SIGTERM, &previous_[0], nullptr);
+    ::sigaction(SIGHUP, &previous_[1], nullptr);
+    writeEnd_ = -1;
+    notifier_.reset();
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+  }
+  CloseOnSignals(const CloseOnSignals&) = delete;
+  CloseOnSignals& operator=(const CloseOnSignals&) = delete;
+
+ private:
+  static void Handler(int) {
+    const int saved = errno;
+    if (writeEnd_ >= 0) (void)!::write(writeEnd_, "x", 1);
+    errno = saved;
+  }
+
+  static inline volatile sig_atomic_t writeEnd_ = -1;
+  int pipe_[2] = {-1, -1};
+  std::unique_ptr<QSocketNotifier> notifier_;
+  struct sigaction previous_[2] {};
+};
 
 }  // namespace
 
@@ -112,6 +168,7 @@ int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
       return 2;
     }
     if (parser.isSet(screenshot)) forms.frmMain->SetPrompt(&unattended);
+    const CloseOnSignals closeOnSignals(*forms.frmMain);
     forms.frmMain->show();
     // Once the window is up: projects an earlier run handed over that never reached a programmer.
     QTimer::singleShot(0, forms.frmMain.get(), [&forms] { forms.frmMain->Offline().TellLeftOverHandovers(); });

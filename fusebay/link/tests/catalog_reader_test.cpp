@@ -288,6 +288,19 @@ TEST_F(CatalogReader, NandWindowReplacesLargeZones) {
   EXPECT_EQ(info.Zone[1].End, 0x1FFF);
   EXPECT_EQ(app.state.ChipOptions.NandRealEnd, 0x7FFFFFFu);
   EXPECT_TRUE(app.state.ChipOptions.NandWindowed);
+  EXPECT_FALSE(app.state.ChipOptions.NandWindowRefused);
+
+  // A window reversed or past the chip's end gives way to the default one, which the window keeps.
+  for (const NandRangeGroup refused : {NandRangeGroup{0x7F00000, 0x80FFFFF}, NandRangeGroup{0x200000, 0x100000}}) {
+    app.state.NandRange = refused;
+    ASSERT_TRUE(LoadOne(nand));
+    EXPECT_EQ(info.Zone[0].Begin, 0);
+    EXPECT_EQ(info.Zone[0].Size, 0x800000);
+    ASSERT_TRUE(app.state.ChipOptions.NandWindowRefused);
+    EXPECT_EQ(app.state.ChipOptions.NandWindowRefused->BgnAdr, refused.BgnAdr);
+    EXPECT_EQ(app.state.NandRange.BgnAdr, 0u);
+    EXPECT_EQ(app.state.NandRange.EndAdr, 0x7FFFFFu);
+  }
 
   // 16 MiB exactly is not windowed, and neither is a large chip without the NAND word.
   nand[3].second = "16777215";

@@ -58,6 +58,7 @@
 #include "fusebay/mainwindow/ui/features/production_run.h"
 #include "fusebay/mainwindow/ui/features/save_commands.h"
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
+#include "fusebay/mainwindow/ui/features/settings_keeping.h"
 #include "fusebay/mainwindow/ui/features/small_dialog_commands.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -193,6 +194,7 @@ void TfrmMain::AddFeatures() {
                             WindowFrameHost{[this] { RevealEngineeringMenu(); }, [this](bool again) { LayoutStatusBar(again); },
                                             panes, *ui_.hmenuDevice});
   selection_->SetDeviceMenuRebuild([this] { frame_->menuRefreshDeviceClick(); });
+  settings_ = Add<SettingsKeeping>(settingsFolder_);
 }
 
 // --- the form ------------------------------------------------------------------------------------

@@ -54,6 +54,7 @@ class MessageBoxPrompt;
 class OperationCommands;
 class RememberedDialogs;
 class SerialNumberCommands;
+class SettingsKeeping;
 class TBinEdit;
 class TExplorer;
 class THexEditCtrl;
@@ -129,6 +130,10 @@ class TfrmMain : public QMainWindow {
   // --- start-up and shut-down ----------------------------------------------------------------
   // The window has gone through FormClose.
   bool Closed() const { return closed_; }
+  // A close asked for by the system (SIGTERM, SIGHUP: a shutdown, a logout): the settings are
+  // saved at once, the modal windows closed (a running operation's once it has ended), then the
+  // window, as File > Exit closes it. Nobody is asked anything on the way.
+  void CloseBySignal();
   // Steps of the shut-down as they happen, for tests.
   void SetShutdownObserver(std::function<void(const char* step)> observer) { onShutdownStep_ = std::move(observer); }
 
@@ -251,8 +256,10 @@ class TfrmMain : public QMainWindow {
   ExplorerPane* explorer_ = nullptr;
   ProjectFiles* projects_ = nullptr;
   WindowFrame* frame_ = nullptr;
+  SettingsKeeping* settings_ = nullptr;
   bool firstShowPending_ = true;
   bool closed_ = false;
+  bool closeBySignal_ = false;
   bool engineeringMenuShown_ = false;
   int screenDpi_ = 96;
   MenuColorSet menuColors_;

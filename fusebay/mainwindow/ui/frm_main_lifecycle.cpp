@@ -1,11 +1,11 @@
 // Start-up and shut-down of the main window, and its settings files.
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QShowEvent>
 #include <QTimer>
-#include <cstdio>
 #include <exception>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
@@ -17,6 +17,7 @@
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/programmer_sharing.h"
+#include "fusebay/mainwindow/ui/features/settings_keeping.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -35,7 +36,8 @@ bool IsKnownModel(std::uint8_t code) {
 
 TColor ToTColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
-void Warn(const std::string& text) { std::fprintf(stderr, "fusebay: %s\n", text.c_str()); }
+// How often a close asked for by a signal looks again for a modal window to end.
+constexpr int kSignalCloseRetryMs = 100;
 
 }  // namespace
 
@@ -57,6 +59,7 @@ void TfrmMain::FormCreate() {
     if (ws_->chip) ws_->chip->SocketPins = pins;
   });
   links_->BindLink();
+  settings_->Bind(*ws_->link);
   state_.Folders.CfgFolder = ConfigFolderForLanguage();
   link_->Init(0);
 }
@@ -123,11 +126,27 @@ void TfrmMain::FormShow() {
   links_->ShowModelName(state_.Folders.ModelName);
   marqueePos_ = 0;
   ShowChipWarning();
+  settings_->StartEnded();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
+}
+
+void TfrmMain::CloseBySignal() {
+  if (closed_) return;
+  if (!closeBySignal_) {
+    closeBySignal_ = true;
+    // Before anything that may wait: the system may not.
+    WriteOptions();
+  }
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->close();
+    QTimer::singleShot(kSignalCloseRetryMs, this, [this] { CloseBySignal(); });
+    return;
+  }
+  close();
 }
 
 void TfrmMain::FormClose() {
@@ -155,7 +174,7 @@ void TfrmMain::FormClose() {
 // --- settings files ----------------------------------------------------------------------------
 
 void TfrmMain::ReadOptions() {
-  const OptionValues v = ReadOptionFile(settingsFolder_ / kOptionFile);
+  const OptionValues v = settings_->Load();
   SettingsGroup& s = state_.Settings;
   s.pnlLeftDragV = v.pnlLeftDragV;
   s.pnlBottomDragV = v.pnlBottomDragV;
@@ -212,15 +231,7 @@ void TfrmMain::WriteOptions() {
   v.ProjectOpened = state_.ProjectState.ProjectPath;
   v.NandBgnAdr = state_.NandRange.BgnAdr;
   v.NandEndAdr = state_.NandRange.EndAdr;
-
-  if (settingsFolder_.empty()) {
-    Warn("no folder to keep the settings in");
-    return;
-  }
-  std::string error;
-  std::vector<std::string> problems;
-  if (!WriteOptionFile(settingsFolder_ / kOptionFile, v, &error, &problems)) Warn("settings not saved: " + error);
-  for (const std::string& p : problems) Warn("settings: " + p);
+  settings_->Save(v, !closeBySignal_);
 }
 
 }  // namespace fb

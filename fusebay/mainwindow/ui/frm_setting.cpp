@@ -98,7 +98,8 @@ void TfrmSetting::ApplyChecksumZones() {
 
 // --- the NAND window -------------------------------------------------------------------------------
 
-TfrmNandBgnEnd::TfrmNandBgnEnd(NandRangeGroup& range, QWidget* parent) : QDialog(parent), range_(range) {
+TfrmNandBgnEnd::TfrmNandBgnEnd(NandRangeGroup& range, std::uint32_t chipEnd, QWidget* parent)
+    : QDialog(parent), range_(range), chipEnd_(chipEnd) {
   SetupUi();
 }
 
@@ -152,8 +153,10 @@ void TfrmNandBgnEnd::BtnOKClick() {
   bool ok = false;
   const std::uint32_t bgn = ui_.edBgn->text().toUInt(&ok, 16);
   const auto window = ok ? NandRangeFor(bgn, ui_.cmbSizes->currentIndex()) : std::nullopt;
-  if (!window) {
-    problem_->setText(FormText(QString::fromUtf8("起始地址加容量超出了4G字节的地址范围")));
+  if (!window || !NandWindowWithin(*window, chipEnd_)) {
+    problem_->setText(!window ? FormText(QString::fromUtf8("起始地址加容量超出了4G字节的地址范围"))
+                              : FormText(QString::fromUtf8("起始地址加容量超出了芯片的地址范围 (芯片末址 %1)"))
+                                    .arg(QString("%1").arg(chipEnd_, 8, 16, QChar('0')).toUpper()));
     problem_->show();
     return;
   }

@@ -57,10 +57,11 @@ class TfrmNandBgnEnd : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmNandBgnEnd(NandRangeGroup& range, QWidget* parent = nullptr);
+  // chipEnd: the chip's last address, which no window passes.
+  TfrmNandBgnEnd(NandRangeGroup& range, std::uint32_t chipEnd, QWidget* parent = nullptr);
 
-  // OK stores the window and closes with Accepted; a window whose end would pass 4 GiB is refused
-  // with a message and the dialog stays open.
+  // OK stores the window and closes with Accepted; a window whose end would pass the chip's last
+  // address (or 4 GiB) is refused with a message and the dialog stays open.
   void BtnOKClick();
   // The status under the edits ("" unless OK refused).
   QString Problem() const;
@@ -77,6 +78,7 @@ class TfrmNandBgnEnd : public QDialog {
   };
   Widgets ui_;
   NandRangeGroup& range_;
+  std::uint32_t chipEnd_;
   QLabel* problem_ = nullptr;
 };
 

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/ini_file.h"
+#include "base/messages.h"
 #include "base/paths.h"
 #include "base/testing/test_folder.h"
 #include "base/text.h"
+#include "fusebay/projects/option_keeper.h"
 #include "fusebay/projects/settings_files.h"
 
 namespace fb {
@@ -104,7 +111,7 @@ TEST(SettingsFiles, RoundTripWithGbkTexts) {
   v.Month = 12;
   v.ProjectOpened = "/home/用户/p.opj";
   v.NandBgnAdr = 0x100000;
-  v.NandEndAdr = 0xFFFFFFFF;
+  v.NandEndAdr = 0x10FFFFF;  // the largest window the dialog gives
   ASSERT_TRUE(WriteOptionFile(folder / kOptionFile, v));
   std::string gbk;
   ASSERT_TRUE(Utf8ToGbk("宏晶", gbk));
@@ -205,6 +212,156 @@ TEST(SettingsFiles, SettingsFolderChoice) {
   const int month = CurrentMonth();
   EXPECT_GE(month, 1);
   EXPECT_LE(month, 12);
+}
+
+// Two copies of the program on one installation, each with its own keeper: what one saves, the
+// other's later save keeps; each writes only what it changed.
+TEST(OptionKeeper, ASecondCopyWritesOnlyWhatItChanged) {
+  auto folder = testing::FreshTestFolder("settings");
+  const fs::path file = folder / kOptionFile;
+  WriteBytes(file, "[Chip]\r\nChipName=AT27C010\r\n; mine\r\n[HCS301]\r\nHcs301Data=4660\r\nHcs301Step=1\r\nHcs301Len=2\r\n"
+                   "[Setting]\r\nCheckSumConfig=0\r\n");
+  COptionKeeper a(folder, file), b(folder, file);
+  std::vector<std::string> notes;
+  OptionValues va = a.Load(&notes), vb = b.Load(&notes);
+  EXPECT_TRUE(notes.empty()) << notes.front();
+
+  // A counts two chips, each number on disk before the next chip; then A changes its chip and exits.
+  Hcs301SettingsGroup counter{.Hcs301On = true, .Hcs301Up = true, .Hcs301Hex = true, .Hcs301Step = 1, .Hcs301Data = 4660, .Hcs301Len = 2};
+  for (std::uint32_t next : {4661u, 4662u}) {
+    std::uint32_t kept = next;
+    ASSERT_TRUE(a.KeepHcs301Counter(counter, kept));
+    EXPECT_EQ(next, kept);
+    counter.Hcs301Data = static_cast<int>(kept);
+    EXPECT_EQ(next, static_cast<std::uint32_t>(ReadOptionFile(file).Hcs301Data));
+  }
+  va.Hcs301Data = counter.Hcs301Data;
+  va.ChipName = "HCS301";
+  ASSERT_EQ(COptionKeeper::Saved::Yes, a.Save(va));
+  // B, which read the file before A counted, changes the pin check and exits later.
+  vb.PinsCheck = false;
+  ASSERT_EQ(COptionKeeper::Saved::Yes, b.Save(vb));
+
+  const OptionValues r = ReadOptionFile(file);
+  EXPECT_EQ(4662, r.Hcs301Data) << "the counter stays where A left it";
+  EXPECT_EQ("HCS301", r.ChipName);
+  EXPECT_FALSE(r.PinsCheck);
+  EXPECT_NE(ReadBytes(file).find("; mine\r\n"), std::string::npos) << "lines no copy wrote stay";
+  EXPECT_EQ(ReadBytes(file).find("CheckSumConfig"), std::string::npos) << "a key only read lasts one run";
+
+  // B counts too, from where it stood: never below the file's counter, and on from it.
+  Hcs301SettingsGroup behind = counter;
+  behind.Hcs301Data = 4660;
+  std::uint32_t next = 4661;
+  ASSERT_TRUE(b.KeepHcs301Counter(behind, next));
+  EXPECT_EQ(4662u, next) << "B goes on from the file's counter";
+  EXPECT_EQ(4662, ReadOptionFile(file).Hcs301Data);
+  // A number the user set anew (the HCS301 dialog) is the user's, lower or not.
+  Hcs301SettingsGroup anew = counter;
+  anew.Hcs301Data = 0x10;
+  next = 0x11;
+  ASSERT_TRUE(a.KeepHcs301Counter(anew, next));
+  EXPECT_EQ(0x11u, next);
+  EXPECT_EQ(0x11, ReadOptionFile(file).Hcs301Data);
+}
+
+// A first save makes the whole file in its order; a file damaged or cut is said at start, and the
+// next save makes it whole again; a killed save's leftover goes at start.
+TEST(OptionKeeper, WhatStartUpFindsIsSaidAndMended) {
+  auto folder = testing::FreshTestFolder("settings");
+  const fs::path file = folder / kOptionFile;
+  {
+    COptionKeeper k(folder, file);
+    std::vector<std::string> notes;
+    OptionValues v = k.Load(&notes);
+    EXPECT_TRUE(notes.empty());
+    v.ChipName = "AT27C010";
+    v.Manufactory = "ATMEL";
+    v.Month = 7;
+    ASSERT_EQ(COptionKeeper::Saved::Yes, k.Save(v));
+    auto fresh = testing::FreshTestFolder("settings-fresh");
+    ASSERT_TRUE(WriteOptionFile(fresh / kOptionFile, v));
+    EXPECT_EQ(ReadBytes(fresh / kOptionFile), ReadBytes(file));
+  }
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string note;
+  } rows[] = {
+      {"counter not a number", "[HCS301]\r\nHcs301Data=12a\r\n", Txt(T_Hcs301CounterUnread, {file.string()})},
+      {"counter line cut", "[HCS301]\r\nHcs301Up=1\r\nHcs301Da", Txt(T_Hcs301CounterUnread, {file.string()})},
+      {"garbage", std::string("\0\0\x7F garbage\r\n", 13), Txt(T_OptionFileDamaged, {file.string(), "1"})},
+      {"oversized", std::string(IniFile::kMaxFileBytes + 1, ';'),
+       Txt(T_OptionFileUnread, {file.string(), file.string() + ": too large for a settings file"})},
+      {"NAND window reversed", "[HCS301]\r\nHcs301Data=1\r\n[NAND]\r\nBgnAdr=2097152\r\nEndAdr=1048575\r\n",
+       Txt(T_NandWindowDefault, {"00200000", "000FFFFF"})},
+      {"NAND window of 2 GiB", "[HCS301]\r\nHcs301Data=1\r\n[NAND]\r\nBgnAdr=0\r\nEndAdr=2147483647\r\n",
+       Txt(T_NandWindowDefault, {"00000000", "7FFFFFFF"})},
+      {"NAND window not a number", "[HCS301]\r\nHcs301Data=1\r\n[NAND]\r\nBgnAdr=x\r\nEndAdr=1048575\r\n",
+       Txt(T_NandWindowDefault, {"x", "000FFFFF"})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(file, row.bytes);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::path leftover;
+    ::close(CreateTemporaryFor(file, &leftover));
+    fs::last_write_time(leftover, old);
+    COptionKeeper k(folder, file);
+    std::vector<std::string> notes;
+    OptionValues v = k.Load(&notes);
+    EXPECT_EQ(notes, std::vector<std::string>{row.note});
+    EXPECT_FALSE(fs::exists(leftover)) << "a killed save's leftover is swept";
+    EXPECT_EQ(v.NandBgnAdr, 0u);
+    EXPECT_EQ(v.NandEndAdr, 0x7FFFFFu);
+    ASSERT_EQ(COptionKeeper::Saved::Yes, k.Save(v));
+    notes.clear();
+    COptionKeeper again(folder, file);
+    (void)again.Load(&notes);
+    EXPECT_TRUE(notes.empty()) << "mended by the save: " << notes.front();
+  }
+}
+
+// A read-only file is left as it is, and the keeper says so; a folder that cannot be written is
+// said at start, and a save there fails with the reason.
+TEST(OptionKeeper, AFileOrFolderThatCannotBeWrittenIsLeftAndSaid) {
+  auto folder = testing::FreshTestFolder("settings");
+  const fs::path file = folder / kOptionFile;
+  WriteBytes(file, "[Setting]\r\nPinsCheck=1\r\n");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  COptionKeeper k(folder, file);
+  std::vector<std::string> notes;
+  OptionValues v = k.Load(&notes);
+  EXPECT_EQ(notes, std::vector<std::string>{Txt(T_OptionFileReadOnly, {file.string()})});
+  v.PinsCheck = false;
+  EXPECT_EQ(COptionKeeper::Saved::ReadOnly, k.Save(v));
+  Hcs301SettingsGroup counter;
+  std::uint32_t next = 1;
+  EXPECT_FALSE(k.KeepHcs301Counter(counter, next));
+  EXPECT_EQ("[Setting]\r\nPinsCheck=1\r\n", ReadBytes(file));
+
+  WriteBytes(folder / "a-file", "x");
+  const fs::path below = folder / "a-file" / "fusebay";
+  COptionKeeper nowhere(below, below / kOptionFile);
+  notes.clear();
+  v = nowhere.Load(&notes);
+  ASSERT_EQ(1u, notes.size());
+  EXPECT_NE(notes[0].find(below.string()), std::string::npos) << notes[0];
+  std::string error;
+  EXPECT_EQ(COptionKeeper::Saved::Failed, nowhere.Save(v, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+// With a program folder that cannot be written the settings go to the user's folder; until they
+// are saved there, the installation's own file is the one read.
+TEST(OptionKeeper, AReadOnlyProgramFoldersFileIsReadUntilTheUsersOwn) {
+  const fs::path program = "/opt/fusebay", user = "/home/u/.config/fusebay";
+  EXPECT_EQ(program / kOptionFile, OptionFileToRead(user, program, false));
+  EXPECT_EQ(user / kOptionFile, OptionFileToRead(user, program, true)) << "a writable program folder is the settings folder";
+  EXPECT_EQ(program / kOptionFile, OptionFileToRead(program, program, true));
+  auto folder = testing::FreshTestFolder("settings");
+  WriteBytes(folder / kOptionFile, "");
+  EXPECT_EQ(folder / kOptionFile, OptionFileToRead(folder, program, false));
 }
 
 }  // namespace

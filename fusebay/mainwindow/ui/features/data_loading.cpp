@@ -4,6 +4,7 @@
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "base/atomic_file.h"
 #include "base/messages.h"
 #include "fusebay/mainwindow/buffer_tools.h"
 #include "fusebay/controls/ui/file_dialogs.h"
@@ -176,6 +177,8 @@ void DataLoading::OpenDataFile() {
   std::optional<std::string> path = ChooseDataFile(true);
   if (path) {
     const std::filesystem::path chosen(*path);
+    // What a save of this file, killed half-way, left beside it.
+    (void)SweepStaleTemporaries(chosen);
     FileDialogPlaces& places = ws_.files;
     places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
         places.SaveDialogProjectFolder = chosen.parent_path().string();

@@ -46,6 +46,13 @@ namespace {
 
 bool BuiltInSerialNumbers(const SnSettingsGroup& sn) { return SerialNumberSourceOf(sn) == SerialNumberSource::BuiltIn; }
 
+// What a save of the project, killed half-way, left beside its files.
+void SweepProjectLeftovers(const fs::path& project) {
+  (void)SweepStaleTemporaries(project);
+  for (int z = 0; z < kZoneCount; ++z) (void)SweepStaleTemporaries(ProjectZoneFile(project, z));
+  (void)SweepStaleTemporaries(ProjectSnFile(project));
+}
+
 // The file dialogs of projects: one filter, the ".opj" added when the name has none.
 std::optional<std::string> AskProjectPath(QWidget* parent, const char* name, bool save, const std::string& folder) {
   FileDialogSetup setup;
@@ -330,6 +337,7 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   MainState& state = ws_.state;
   ProjectStateGroup& project = state.ProjectState;
   OpeningFlag opening(project);
+  SweepProjectLeftovers(path);
 
   // A save that was cut short leaves the old set or the new one, never a mix.
   std::string why;

@@ -4,6 +4,7 @@
 
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "base/atomic_file.h"
 #include "base/messages.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
@@ -47,6 +48,8 @@ std::optional<std::string> SaveCommands::ChooseSaveFile() {
   const std::optional<QString> file = ChooseFile(&ws_.window, setup);
   if (!file) return std::nullopt;
   const std::string path = file->toStdString();
+  // What an earlier save of this file, killed half-way, left beside it.
+  (void)SweepStaleTemporaries(path);
   FileDialogPlaces& places = ws_.files;
   places.OpenDialogFolder = places.SaveDialogFolder = places.OpenDialogProjectFolder =
       places.SaveDialogProjectFolder = std::filesystem::path(path).parent_path().string();

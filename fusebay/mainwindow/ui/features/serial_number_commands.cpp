@@ -1,6 +1,7 @@
 #include "fusebay/mainwindow/ui/features/serial_number_commands.h"
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
+#include "base/atomic_file.h"
 #include "fusebay/common/colors.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
@@ -116,6 +117,8 @@ bool SerialNumberCommands::ReadSnInitFile() {
   const SnSettingsGroup& sn = ws_.state.SnSettings;
   if (!BuiltInOn(sn)) return false;
   if (sn.InitFile.empty()) return true;
+  // What a save of the file, killed half-way, left beside it.
+  (void)SweepStaleTemporaries(sn.InitFile);
   if (LoadSnInitFile(ws_.hexView.Buffer(), sn.Inc, sn.InitFile, &fileError_) == SnInitLoad::Failed) {
     ws_.Prompt().Ask("", fileError_, PromptButtons::Ok, PromptIcon::Error);
     return false;

@@ -70,7 +70,9 @@ void SmallDialogCommands::menuSettingClick() {
 void SmallDialogCommands::menuSetNandBuffClick() {
   RememberedDialogs::Command c;
   c.remembered = false;
-  c.create = [this](QWidget* parent) { return std::make_unique<TfrmNandBgnEnd>(ws_.state.NandRange, parent); };
+  c.create = [this](QWidget* parent) {
+    return std::make_unique<TfrmNandBgnEnd>(ws_.state.NandRange, ws_.state.ChipOptions.NandRealEnd, parent);
+  };
   c.closed = [this](QDialog&, int result) {
     // The chip record takes the new window when the chip is selected again.
     if (result == QDialog::Accepted)

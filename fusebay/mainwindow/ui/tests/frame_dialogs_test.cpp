@@ -233,7 +233,7 @@ TEST(WindowFrameTest, LanguageSwitchRetranslatesOpenWindowsAndComesBack) {
   EXPECT_EQ(w.Explorer().Explorer().Title(1).toStdString(), Msg(S_SerialNumber));
   EXPECT_EQ(w.MenuHead("hmenuDevice")->actions().size(), 2) << "the device entries wait for the next refresh";
   // A window opened afterwards comes up in English too.
-  TfrmNandBgnEnd later(w.State().NandRange, &w);
+  TfrmNandBgnEnd later(w.State().NandRange, w.State().ChipOptions.NandRealEnd, &w);
   later.show();
   EXPECT_EQ(testing::Named<QPushButton>(later, "BtnCancel")->text(), "Cancel");
   testing::SaveFormShot(w, "main_window_english");
@@ -338,12 +338,16 @@ TEST(SmallDialogsTest, NandWindowTable) {
   } cases[] = {
       {"8 MB above 1 MB to 2 MB", {0x100000, 0x8FFFFF}, "00100000", 1, true, {0x100000, 0x2FFFFF}},
       {"empty start is 0", {0, 0x7FFFFF}, "", 0, true, {0, 0xFFFFF}},
-      {"lower case", {0, 0x7FFFFF}, "ab00000", 0, true, {0xAB00000, 0xAB00000 + 0xFFFFF}},
+      {"lower case", {0, 0x7FFFFF}, "ab0000", 0, true, {0xAB0000, 0xAB0000 + 0xFFFFF}},
+      {"the chip's last megabytes", {0, 0x7FFFFF}, "07E00000", 1, true, {0x7E00000, 0x7FFFFFF}},
+      {"past the chip's end refused", {0, 0x7FFFFF}, "07F00000", 1, false, {0, 0x7FFFFF}},
       {"past 4 GiB refused", {0, 0x7FFFFF}, "FFF00000", 3, false, {0, 0x7FFFFF}},
   };
+  // The 128 MiB of K9F1G08U0D.
+  constexpr std::uint32_t kChipEnd = 0x7FFFFFF;
   for (const Case& c : cases) {
     NandRangeGroup range = c.stored;
-    TfrmNandBgnEnd d(range);
+    TfrmNandBgnEnd d(range, kChipEnd);
     if (std::string(c.name).starts_with("8 MB")) {
       EXPECT_EQ(testing::Named<QLineEdit>(d, "edBgn")->text(), "00100000");
       EXPECT_EQ(testing::Named<QComboBox>(d, "cmbSizes")->currentText(), "8M Bytes");
@@ -360,7 +364,7 @@ TEST(SmallDialogsTest, NandWindowTable) {
     EXPECT_EQ(d.Problem().isEmpty(), c.accepted) << c.name;
   }
   NandRangeGroup reversed{0x200000, 0x100000};
-  TfrmNandBgnEnd d(reversed);
+  TfrmNandBgnEnd d(reversed, kChipEnd);
   EXPECT_EQ(testing::Named<QComboBox>(d, "cmbSizes")->currentIndex(), 0) << "a reversed window still shows an item";
   testing::Named<QLineEdit>(d, "edBgn")->clear();
   QTest::keyClicks(testing::Named<QLineEdit>(d, "edBgn"), "1fz\r");

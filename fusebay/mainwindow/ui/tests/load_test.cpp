@@ -21,6 +21,7 @@
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "base/testing/fifo_without_writer.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 
 namespace fb {
@@ -806,6 +807,59 @@ TEST_F(LoadTest, Lpc900OpenCommandTakesTheConfigurationRecord) {
     EXPECT_EQ((Bytes{0x02, 0x00, 0x30}), Slice(w, 0, 0, 3));
     EXPECT_EQ(r.zone3, ZoneBytes(w, 3));
   }
+}
+
+// A NAND window that does not start at 0 (Chip > Program Range, 2 MiB from 1 MiB): a binary image
+// fills the main window from its first byte, which the view shows at the window's start, and only
+// bytes past the main window go to the spare area, which the load says. A window past the chip's
+// end is refused by the dialog.
+TEST_F(LoadTest, ANandWindowTakesABinaryImageFromItsFirstByte) {
+  TfrmMain& w = Start("SAMSUNG", "K9F1G08U0D");
+  w.State().ChipRequest.Manufactory = "SAMSUNG";
+  w.State().ChipRequest.ChipName = "K9F1G08U0D";
+  auto window = [&](const char* start, bool accepted) {
+    QString problem;
+    auto range = testing::ModalAnswer::For<TfrmNandBgnEnd>([&](TfrmNandBgnEnd& d) {
+      testing::Named<QLineEdit>(d, "edBgn")->setText(start);
+      testing::Named<QComboBox>(d, "cmbSizes")->setCurrentIndex(1);  // 2M Bytes
+      testing::Named<QPushButton>(d, "BtnOK")->click();
+      problem = d.Problem();
+      if (d.isVisible()) testing::Named<QPushButton>(d, "BtnCancel")->click();
+    });
+    w.MenuItem("menuSetNandBuff")->trigger();
+    ASSERT_EQ(1, range->answered());
+    EXPECT_EQ(accepted, problem.isEmpty()) << start << ": " << problem.toStdString();
+  };
+  ASSERT_NO_FATAL_FAILURE(window("07F00000", false));  // its end would pass the chip's 128 MiB
+  EXPECT_EQ(w.State().NandRange.BgnAdr, 0u);
+  ASSERT_NO_FATAL_FAILURE(window("00100000", true));
+  ASSERT_EQ(testing::HexView(w).GetZoneBgnAdr(0), 0x100000u);
+  ASSERT_EQ(testing::HexView(w).GetZoneSizes(0), 0x200000u);
+  const std::uint32_t spare = testing::HexView(w).GetZoneSizes(1);
+  ASSERT_EQ(spare, 0x10000u);
+
+  // Words that hold their own file offsets.
+  std::string image(0x200000, '\0');
+  for (std::uint32_t at = 0; at < image.size(); at += 4)
+    for (int k = 0; k < 4; ++k) image[at + static_cast<std::uint32_t>(k)] = static_cast<char>(at >> (8 * k));
+  LoadSettings s;
+  s.clear = 3;
+  rig_.prompt.asked.clear();
+  ASSERT_TRUE(Open(w, Write(dir_, "window.bin", image), s).loaded);
+  EXPECT_EQ(Bytes(image.begin(), image.end()), ZoneBytes(w, 0)) << "the window's first byte is the file's first";
+  EXPECT_EQ(Bytes(spare, 0xFF), ZoneBytes(w, 1)) << "the spare area keeps its erased bytes";
+  EXPECT_TRUE(rig_.prompt.asked.empty()) << rig_.prompt.asked.front().text;
+
+  // One page's spare bytes past the main window: they go to the spare area, and the load says so.
+  const std::string pageSpare(64, '\xA5');
+  ASSERT_TRUE(Open(w, Write(dir_, "longer.bin", image + pageSpare), s).loaded);
+  EXPECT_EQ(Bytes(image.begin(), image.end()), ZoneBytes(w, 0));
+  Bytes expected(spare, 0xFF);
+  std::fill_n(expected.begin(), pageSpare.size(), 0xA5);
+  EXPECT_EQ(expected, ZoneBytes(w, 1));
+  const std::string said = Txt(T_NandSpareFromFile, {"2097152", "64", ZoneName(w.pBasicInfo()->Zone[1].Name)});
+  ASSERT_FALSE(rig_.prompt.asked.empty());
+  EXPECT_EQ(said, rig_.prompt.asked.back().text);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -35,6 +36,7 @@
 #include "fusebay/projects/project_file.h"
 #include "fusebay/projects/project_key.h"
 #include "fusebay/projects/project_save_set.h"
+#include "fusebay/projects/settings_files.h"
 
 namespace fb {
 namespace {
@@ -573,10 +575,12 @@ TEST_F(ProjectFilesTest, SerialNumberFileIsStagedWithoutGivingUpItsName) {
   std::vector<std::string> vanished;
   int written = 0;
   SetFileSyncObserverForTesting([&](const fs::path& synced) {
-    // The writer flushes its own temporary file beside the staged one it replaces.
-    if (synced.filename().string().rfind(".sn_sn0.oda.", 0) != 0) return;
+    // The writer flushes its own temporary file beside the staged one it replaces: ".", the
+    // staged file's name (itself a temporary name of sn_sn0.oda), and its own mark.
+    const std::string name = synced.filename().string();
+    if (name.rfind("..sn_sn0.oda.", 0) != 0) return;
     ++written;
-    const fs::path staged = synced.parent_path() / synced.stem();
+    const fs::path staged = synced.parent_path() / name.substr(1, name.rfind(".new~") - 1);
     if (!fs::is_regular_file(staged)) vanished.push_back(staged.filename().string());
   });
   const bool saved = Projects().SaveProject((dir_ / "sn.opj").string());
@@ -930,6 +934,38 @@ TEST_F(ProjectFilesTest, ProjectFileDialogsCarryTheirTitles) {
     EXPECT_EQ(1, answer->answered());
     EXPECT_EQ(QString::fromUtf8(c.title), title);
   }
+}
+
+// A save killed half-way leaves its temporary file beside the file it was replacing. Where the
+// window next meets that file (Option.ini at start, a project opened, a data file opened) such
+// leftovers go; a temporary written a moment ago (another copy's save under way) stays.
+TEST_F(ProjectFilesTest, LeftoversOfKilledSavesGoWhereTheirFilesAreMet) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto leftover = [&](const fs::path& target, const char* random, bool aged = true) {
+    const fs::path p = target.parent_path() / ("." + target.filename().string() + ".new~" + random);
+    std::ofstream(p) << "half";
+    if (aged) fs::last_write_time(p, old);
+    return p;
+  };
+  const fs::path settingsLeft = leftover(rig_.settings / kOptionFile, "Ab12Cd");
+  const fs::path settingsFresh = leftover(rig_.settings / kOptionFile, "Fresh1", false);
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  EXPECT_FALSE(fs::exists(settingsLeft));
+  EXPECT_TRUE(fs::exists(settingsFresh));
+
+  const fs::path file = dir_ / "job.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  const fs::path left[] = {leftover(file, "Opj001"), leftover(ProjectZoneFile(file, 0), "Oda000"),
+                           leftover(ProjectZoneFile(file, 3), "Oda003")};
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT27C010"));
+  ASSERT_TRUE(OpenByCommand(file));
+  for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+
+  const fs::path data = dir_ / "fw.bin";
+  std::ofstream(data, std::ios::binary) << std::string(256, '\x5A');
+  const fs::path dataLeft = leftover(data, "Bin001");
+  ASSERT_NO_FATAL_FAILURE(testing::LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, data));
+  EXPECT_FALSE(fs::exists(dataLeft));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -430,6 +431,92 @@ TEST(Startup, HighSpeedChipShowsTheAdapterNotice) {
   EXPECT_EQ(answer->answered(), 1);
   EXPECT_EQ(kind, 0);
   EXPECT_EQ(w.pBasicInfo()->ChipName, "MX25L25645G");
+}
+
+std::vector<std::string> SaidTexts(const MainWindowRig& rig) {
+  std::vector<std::string> texts;
+  for (const auto& a : rig.prompt.asked) texts.push_back(a.text);
+  return texts;
+}
+
+// Option.ini values the dialogs could not have given, and a counter that does not read: the chip
+// the file names is selected all the same, the NAND window is the default one, Program Range is
+// offered to change it, and the window says so once, at start; the next close writes the default
+// back, so the next start says nothing.
+TEST(Startup, SettingsTheDialogsCouldNotGiveAreReplacedAndSaidOnce) {
+  const struct {
+    const char* name;
+    const char* values;
+    std::vector<std::string> said;
+  } rows[] = {
+      {"a reversed window", "[NAND]\r\nBgnAdr=2097152\r\nEndAdr=1048575\r\n", {"00200000", "000FFFFF"}},
+      {"a window of 2 GiB", "[NAND]\r\nBgnAdr=0\r\nEndAdr=2147483647\r\n", {"00000000", "7FFFFFFF"}},
+      {"a window past the chip's end", "[NAND]\r\nBgnAdr=133169152\r\nEndAdr=135266303\r\n",
+       {"07F00000", "080FFFFF", "K9F1G08U0D", "07FFFFFF"}},
+      {"a counter that does not read", "[HCS301]\r\nHcs301Data=12x4\r\n", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    MainWindowRig rig;
+    const std::filesystem::path file = rig.settings / kOptionFile;
+    std::ofstream(file, std::ios::binary) << "[Chip]\r\nChipName=K9F1G08U0D\r\nManufactory=SAMSUNG\r\n" << row.values;
+    const std::string said =
+        row.said.empty()       ? Txt(T_Hcs301CounterUnread, {file.string()})
+        : row.said.size() == 2 ? Txt(T_NandWindowDefault, {row.said[0], row.said[1]})
+                               : Txt(T_NandWindowOutsideChip, {row.said[0], row.said[1], row.said[2], row.said[3]});
+    TfrmMain& w = rig.Start();
+    EXPECT_EQ(w.pBasicInfo()->ChipName, "K9F1G08U0D");
+    EXPECT_EQ(w.State().NandRange.BgnAdr, 0u);
+    EXPECT_EQ(w.State().NandRange.EndAdr, 0x7FFFFFu);
+    EXPECT_EQ(testing::HexView(w).GetZoneSizes(0), 0x800000u);
+    EXPECT_TRUE(w.MenuItem("menuSetNandBuff")->isVisible());
+    const std::vector<std::string> asked = SaidTexts(rig);
+    EXPECT_EQ(1, std::count(asked.begin(), asked.end(), said)) << said;
+    rig.Stop();
+
+    const OptionValues kept = ReadOptionFile(file);
+    EXPECT_EQ(kept.NandBgnAdr, 0u);
+    EXPECT_EQ(kept.NandEndAdr, 0x7FFFFFu);
+    EXPECT_EQ(kept.ChipName, "K9F1G08U0D");
+    rig.prompt.asked.clear();
+    rig.Start();
+    const std::vector<std::string> again = SaidTexts(rig);
+    EXPECT_EQ(0, std::count(again.begin(), again.end(), said)) << "said once";
+  }
+}
+
+// Settings that cannot be kept are said in the window: a settings folder that cannot be written
+// (at start, and the close's save that fails), and a read-only Option.ini (at start, and at File >
+// Exit, which leaves it as it was).
+TEST(Startup, SettingsThatCannotBeKeptAreSaidInTheWindow) {
+  {
+    MainWindowRig rig;
+    std::ofstream(rig.settings / "a-file") << "x";
+    rig.settings = rig.settings / "a-file" / "fusebay";
+    TfrmMain& w = rig.Start();
+    ASSERT_EQ(rig.prompt.asked.size(), 1u);
+    EXPECT_NE(rig.prompt.asked[0].text.find(rig.settings.string()), std::string::npos) << rig.prompt.asked[0].text;
+    EXPECT_EQ(rig.prompt.asked[0].icon, PromptIcon::Warning);
+    rig.prompt.asked.clear();
+    w.MenuItem("menuExit")->trigger();
+    testing::Pump();
+    ASSERT_EQ(rig.prompt.asked.size(), 1u);
+    EXPECT_NE(rig.prompt.asked[0].text.find((rig.settings / kOptionFile).string()), std::string::npos)
+        << rig.prompt.asked[0].text;
+  }
+  MainWindowRig rig;
+  const std::filesystem::path file = rig.settings / kOptionFile;
+  const std::string before = "[Chip]\r\nChipName=W25Q64JV\r\nManufactory=WINBOND\r\n";
+  std::ofstream(file, std::ios::binary) << before;
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  TfrmMain& w = rig.Start();
+  EXPECT_EQ(SaidTexts(rig), std::vector<std::string>{Txt(T_OptionFileReadOnly, {file.string()})});
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT27C010"), 1);
+  rig.prompt.asked.clear();
+  w.MenuItem("menuExit")->trigger();
+  testing::Pump();
+  EXPECT_EQ(SaidTexts(rig), std::vector<std::string>{Txt(T_OptionFileLeftAlone, {file.string()})});
+  EXPECT_EQ(ReadBytes(file), before);
 }
 
 }  // namespace

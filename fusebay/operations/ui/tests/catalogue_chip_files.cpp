@@ -1,11 +1,18 @@
 #include "fusebay/operations/ui/tests/catalogue_chip_files.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
 
 namespace fb::testing {
 
@@ -113,6 +120,31 @@ void SelectAgain(TfrmMain& w, const char* maker, const char* chip) {
   // As the chip browser leaves it: the chip a tool that borrows the record asks for again.
   w.State().ChipRequest.Manufactory = maker;
   w.State().ChipRequest.ChipName = chip;
+}
+
+void ChooseNandWindow(TfrmMain& w) {
+  // The chip as the browser chose it: the command selects it again with the window.
+  w.State().ChipRequest.Manufactory = w.pBasicInfo()->Maker;
+  w.State().ChipRequest.ChipName = w.pBasicInfo()->ChipName;
+  auto range = ModalAnswer::For<TfrmNandBgnEnd>([](TfrmNandBgnEnd& d) {
+    Named<QLineEdit>(d, "edBgn")->setText("00100000");
+    Named<QComboBox>(d, "cmbSizes")->setCurrentIndex(1);  // 2M Bytes
+    Named<QPushButton>(d, "BtnOK")->click();
+  });
+  w.MenuItem("menuSetNandBuff")->trigger();
+  ASSERT_EQ(1, range->answered());
+}
+
+void ExpectNandImage(TfrmMain& w, const std::filesystem::path& file) {
+  const Held h = Contents(w);
+  EXPECT_EQ(HexView(w).GetZoneBgnAdr(0), kNandWindow.BgnAdr) << "the view's first address";
+  ASSERT_EQ(h.zones[0].size(), kNandWindow.EndAdr - kNandWindow.BgnAdr + 1);
+  std::ifstream in(file, std::ios::binary);
+  const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(bytes.size(), h.zones[0].size() + h.zones[1].size()) << file;
+  const auto spare = bytes.begin() + static_cast<std::ptrdiff_t>(h.zones[0].size());
+  EXPECT_EQ("", FirstDifference(Bytes(bytes.begin(), spare), h.zones[0])) << "the main window from file offset 0";
+  EXPECT_EQ("", FirstDifference(Bytes(spare, bytes.end()), h.zones[1])) << "the spare area after it";
 }
 
 }  // namespace fb::testing

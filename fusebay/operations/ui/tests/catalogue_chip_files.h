@@ -88,4 +88,12 @@ SaveSeen SaveThroughTheWindow(MainWindowRig& rig, const SavedType& type, const s
 // The chip selected again, its notices read and closed, the chip browser's request set to it.
 void SelectAgain(TfrmMain& w, const char* maker, const char* chip);
 
+// A large NAND's window not at 0, as a person sets it: 2 MiB from 1 MiB.
+inline constexpr NandRangeGroup kNandWindow{0x100000, 0x2FFFFF};
+// Chip > Program Range with the start typed and the size chosen, OK; the chip takes the window.
+void ChooseNandWindow(TfrmMain& w);
+// The binary file the window saved for the chip of such a window is its image as the view shows
+// it: file offset 0 the window's first byte, the main window whole, then the spare area.
+void ExpectNandImage(TfrmMain& w, const std::filesystem::path& file);
+
 }  // namespace fb::testing

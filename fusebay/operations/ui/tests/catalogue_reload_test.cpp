@@ -27,6 +27,7 @@
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/operations/ui/tests/catalogue_chip_files.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 
 namespace fb {
@@ -42,6 +43,10 @@ using testing::Named;
 struct ReloadChip {
   const char* maker;
   const char* chip;
+  // A second row of the same chip says what it does otherwise.
+  const char* variant = "";
+  // A NAND window not at 0, set with Chip > Program Range.
+  bool nandWindow = false;
 };
 
 const std::vector<ReloadChip>& Catalogue() {
@@ -54,6 +59,8 @@ const std::vector<ReloadChip>& Catalogue() {
       {"NXP", "P89LPC9151"},      {"NXP", "P89LPC9321"},    {"NXP", "P89LPC9102"},   {"NXP", "P89LPC954"},
       {"FUSEBAY", "FB8C05"},      {"LATTICE", "GAL16V8"},   {"LATTICE", "ATF16LV8C"}, {"LATTICE", "GAL20V8"},
       {"LATTICE", "GAL22V10"},    {"INFINEON", "XC888"},    {"AMIC", "A25L016"},     {"ALTERA", "EPM3032A"},
+      // A window that does not start at 0, set with Chip > Program Range.
+      {"SAMSUNG", "K9F1G08U0D", "Window", true},
   };
   return chips;
 }
@@ -111,8 +118,11 @@ TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadReadsTheOpenedFileAsOpened) {
     testing::ModalWatch notices;  // a chip's notices, read and closed
     ASSERT_EQ(1, w.SelectChip(c.maker, c.chip));
   }
+  if (c.nandWindow) {
+    ASSERT_NO_FATAL_FAILURE(testing::ChooseNandWindow(w));
+  }
   const CBasicInfo& chip = *w.pBasicInfo();
-  const fs::path dir = testing::FreshTestFolder(std::string("reload-") + testing::ChipTestName(c.chip));
+  const fs::path dir = testing::FreshTestFolder(std::string("reload-") + testing::ChipTestName(c.chip) + c.variant);
 
   // Save, given a type it does not write, names the chip's own, as its save dialog offers them.
   for (const char* language : {"enVersion", "cnsVersion"}) {
@@ -156,6 +166,9 @@ TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadReadsTheOpenedFileAsOpened) {
   // The design saved and opened: the file Reload reads, as its Open read it.
   const fs::path design = dir / (large ? "design.bin" : "design.hex");
   ASSERT_NO_FATAL_FAILURE(ChooseFileFor([&] { w.MenuItem("menuSaveFile")->trigger(); }, design));
+  if (c.nandWindow) {
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectNandImage(w, design));
+  }
   auto clearAll = [&] { w.MenuItem("menuClearBuff")->trigger(); };
   auto open = [&] {
     clearAll();
@@ -213,9 +226,9 @@ TEST_P(CatalogueReload, ReloadAfterAZonesOwnLoadReadsTheOpenedFileAsOpened) {
   EXPECT_EQ(Told(rig), toldAgain) << "reload of the changed file";
 }
 
-void PrintTo(const ReloadChip& c, std::ostream* out) { *out << c.chip; }
+void PrintTo(const ReloadChip& c, std::ostream* out) { *out << c.chip << c.variant; }
 
-INSTANTIATE_TEST_SUITE_P(Chips, CatalogueReload, ::testing::ValuesIn(Catalogue()), testing::ChipRowName());
+INSTANTIATE_TEST_SUITE_P(Chips, CatalogueReload, ::testing::ValuesIn(Catalogue()), testing::ChipVariantRowName());
 
 // The table is the catalogue: every chip the programmer's catalogue lists, and no other.
 TEST(CatalogueReloadTable, ListsEveryChipOfTheCatalogue) {

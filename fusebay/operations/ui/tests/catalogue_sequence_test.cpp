@@ -13,12 +13,12 @@
 //   they were; Program;
 // - the project opened again, Clear All Buffers, Reload: the file as its Open read it; Program over
 //   the chip programmed last;
-// - a project saved with a password ("Encrypt chip" ticked on a PLD) and opened without it: every
-//   command of the menus and the zone buttons, the editing commands refused, none changing the
-//   data, the secrets the configuration hides kept out of sight; Program and the batch wizard (One
-//   Touch refuses) give a fresh chip the project's data, secured as saved; opened with the
-//   password, One Touch does too; each damaged copy (a data file flipped, cut or another design's,
-//   the project file cut) is refused with the damaged-data message.
+// - once a chip, a project saved with a password ("Encrypt chip" ticked on a PLD) and opened
+//   without it: every command of the menus and the zone buttons, the editing commands refused,
+//   none changing the data, the secrets the configuration hides kept out of sight; Program and the
+//   batch wizard (One Touch refuses) give a fresh chip the project's data, secured as saved;
+//   opened with the password, One Touch does too; each damaged copy (a data file flipped, cut or
+//   another design's, the project file cut) is refused with the damaged-data message.
 // Each load leaves the buffer as the file holds it (a load rule's bits as the rule gives them);
 // each Program says it passed and leaves the chip holding what the buffer holds. Every question
 // the window asks is one a person expects there, answered as the person answers it.
@@ -126,6 +126,9 @@ struct SequenceChip {
   // The windows every selection of the chip shows (an adapter's notice), and those the chip
   // browser's choice shows after it (the chip's notes).
   std::vector<std::string> notices = {}, notes = {};
+  // A NAND window not at 0, set with Chip > Program Range once the chip is chosen (and, through
+  // the next start, restored from the settings file).
+  bool nandWindow = false;
   // Stretches of the configuration zone its form keeps out of sight: (offset, length).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden = {};
   // Bits set in the protected project's design so that it asks for the security a PLD's
@@ -155,6 +158,11 @@ const std::vector<SequenceChip>& Catalogue() {
       // The encoder words hold the key and the seed.
       {.maker = "MICROCHIP", .chip = "HCS301", .hidden = {{0, 0x18}}},
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}},
+      // A window that does not start at 0: its image holds the spare area after the main window.
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .variant = "WindowFromDialog", .type = {".bin"}, .door = Door::Browser,
+       .nandWindow = true},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .variant = "WindowFromSettings", .type = {".bin"},
+       .door = Door::NextStart, .nandWindow = true},
       // Its configuration picks the secret in use, without which Program refuses; its file does not
       // hold it.
       {.maker = "MAXIM", .chip = "DS2460", .type = {".hex", {3}}, .picks = {testing::kDs2460SecretInUse}, .ownZone = 3,
@@ -372,10 +380,17 @@ TfrmMain& Reach(ReadDialogRig& r, const SequenceChip& c, Door door, std::vector<
     case Door::Browser:
       testing::ChooseInBrowser(*w, c.maker, c.chip, &chosen);
       notices.insert(notices.end(), chosen.begin(), chosen.end());
+      if (c.nandWindow) {
+        EXPECT_NO_FATAL_FAILURE(testing::ChooseNandWindow(*w));
+      }
       break;
     case Door::NextStart:
       testing::ChooseInBrowser(*w, c.maker, c.chip, &chosen);
       notices.insert(notices.end(), chosen.begin(), chosen.end());
+      // The window set now comes back from the settings file at the next start.
+      if (c.nandWindow) {
+        EXPECT_NO_FATAL_FAILURE(testing::ChooseNandWindow(*w));
+      }
       r.rig.Stop();
       w = &StartProgram(r, notices);
       break;
@@ -657,6 +672,14 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
   }
 }
 
+bool FirstRowOfItsChip(const SequenceChip& c) {
+  const std::vector<SequenceChip>& rows = Catalogue();
+  const auto first = std::find_if(rows.begin(), rows.end(), [&](const SequenceChip& row) {
+    return std::string(row.maker) == c.maker && std::string(row.chip) == c.chip;
+  });
+  return first != rows.end() && std::string(first->variant) == c.variant;
+}
+
 class CatalogueSequence : public ::testing::TestWithParam<SequenceChip> {};
 
 TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
@@ -688,6 +711,9 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
     designs[i] = Contents(w);
     const testing::SaveSeen saved = testing::SaveThroughTheWindow(r.rig, c.type, files[i]);
     EXPECT_TRUE(!c.type.notHeld.empty() || saved.said.empty()) << saved.said.front();
+    if (c.nandWindow) {
+      ASSERT_NO_FATAL_FAILURE(testing::ExpectNandImage(w, files[i]));
+    }
     r.rig.prompt.asked.clear();
     if (zone >= 0 && i == 0) {
       ASSERT_NO_FATAL_FAILURE(testing::ChooseFileFor([&] { w.Editing().ZoneButton(zone, 0); }, zoneFile));
@@ -808,8 +834,11 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
   // A chip the design locked for good takes no design again: that row goes on a fresh one.
   ASSERT_NO_FATAL_FAILURE(programReloaded("program in the project", c.lockedZone >= 0));
 
-  ASSERT_NO_FATAL_FAILURE(ProtectedProject(r, c, dir));
-  r.rig.prompt.asked.clear();
+  // Once a chip: its other rows' projects hold the same kind of data.
+  if (FirstRowOfItsChip(c)) {
+    ASSERT_NO_FATAL_FAILURE(ProtectedProject(r, c, dir));
+    r.rig.prompt.asked.clear();
+  }
 
   // The files of a row that passed are not kept: a large chip's take hundreds of megabytes.
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);

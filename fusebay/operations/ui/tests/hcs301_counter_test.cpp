@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "base/messages.h"
 #include "fusebay/controls/ui/line_memo.h"
@@ -21,6 +23,7 @@
 #include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program_guide.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "fusebay/projects/settings_files.h"
 #include "tools/catalog_compiler/tests/default_sources.h"
 
 namespace fb {
@@ -125,6 +128,10 @@ struct CounterRig : testing::ProgramRig {
     if (way == Way::Batch) return static_cast<int>(static_cast<TfrmProgramGuide&>(d).Machine()->Succeeded());
     return Named<QLineEdit>(d, "edCNT")->text().toInt();
   }
+
+  // The box ticked, the counter set in the HCS301 dialog to 1234 (two words, the low one first),
+  // one chip programmed with it, then seen (while the window is open) and the window closed.
+  void CountFirstChip(Way way, const std::function<void(QDialog&)>& seen = {});
 };
 
 // Word i of zone 3 as the chip holds it: high byte first.
@@ -153,6 +160,17 @@ void SetCounter(TfrmHCS301& s, const char* start, const char* length, bool up) {
   Named<QRadioButton>(s, "RadioButton1")->click();  // hexadecimal
   Named<QCheckBox>(s, "CheckBox1")->setChecked(up);
   Named<QPushButton>(s, "Button1")->click();
+}
+
+void CounterRig::CountFirstChip(Way way, const std::function<void(QDialog&)>& seen) {
+  auto settings = testing::ModalAnswer::For<TfrmHCS301>([](TfrmHCS301& s) { SetCounter(s, "1234", "2", true); });
+  ASSERT_TRUE(With(way, [&](QDialog& d) {
+    CounterRig::Tick(d);
+    ProgramChips(way, d, 1, [](int, const Bytes& zone3) { EXPECT_EQ(Word(zone3, 6), 0x1234); });
+    if (seen) seen(d);
+    CounterRig::Close(way, d);
+  }));
+  ASSERT_EQ(settings->answered(), 1);
 }
 
 // Encoder words the test can tell apart from a counter's bytes: A0 A1 .. B7.
@@ -193,6 +211,8 @@ TEST(Hcs301Counter, EachWindowPutsTheNumberItShowsOnTheChip) {
       r.ProgramChips(row.way, d, 2, [&](int chip, const Bytes& zone3) {
         SCOPED_TRACE("chip " + std::to_string(chip));
         EXPECT_EQ(std::pair(Word(zone3, 6), Word(zone3, 7)), SerialWords(row.value + chip - 1, row.up));
+        // The next chip's number is on disk before the next chip: a kill now gives no number twice.
+        EXPECT_EQ(static_cast<std::uint32_t>(ReadOptionFile(r.rig.settings / kOptionFile).Hcs301Data), row.value + chip);
         Bytes rest = zone3;
         std::copy(words.begin() + 12, words.begin() + 16, rest.begin() + 12);
         EXPECT_EQ(rest, words) << "the other words as the buffer held them";
@@ -215,13 +235,7 @@ TEST(Hcs301Counter, ACountingRunProgramsTheCountersNumberWhateverWasSelectedBetw
     TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
     Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
     hcs.Hcs301On = false;
-    auto settings = testing::ModalAnswer::For<TfrmHCS301>([](TfrmHCS301& s) { SetCounter(s, "1234", "2", true); });
-    ASSERT_TRUE(r.With(way, [&](QDialog& d) {
-      CounterRig::Tick(d);
-      r.ProgramChips(way, d, 1, [](int, const Bytes& zone3) { EXPECT_EQ(Word(zone3, 6), 0x1234); });
-      CounterRig::Close(way, d);
-    }));
-    ASSERT_EQ(settings->answered(), 1);
+    ASSERT_NO_FATAL_FAILURE(r.CountFirstChip(way));
     ASSERT_EQ(hcs.Hcs301Data, 0x1235);
 
     ASSERT_EQ(w.SelectChip("MICROCHIP", "HCS301"), 1);
@@ -299,6 +313,25 @@ TEST(Hcs301Counter, TheCounterStaysInTheSerialNumberTheChipsFormGivesIt) {
     for (const auto& a : r.rig.prompt.asked) texts.push_back(a.text);
     EXPECT_EQ(texts, (std::vector<std::string>{why, why})) << "the dialog's OK, then the tick";
   });
+}
+
+// A counter that cannot be kept on disk (a settings folder that cannot be written): the chip
+// gets its number, and the run says that the number could be given again after a restart.
+TEST(Hcs301Counter, ACounterThatCannotBeSavedIsSaidByTheRun) {
+  for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
+    SCOPED_TRACE(NameOf(way));
+    CounterRig r;
+    const std::filesystem::path blocked = r.rig.settings / "a-file";
+    std::ofstream(blocked) << "x";
+    r.rig.settings = blocked / "fusebay";
+    TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+    Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+    hcs.Hcs301On = false;
+    ASSERT_NO_FATAL_FAILURE(r.CountFirstChip(way, [&](QDialog& d) {
+      EXPECT_TRUE(CounterRig::Reported(way, d, Txt(T_Hcs301CounterNotKept))) << Txt(T_Hcs301CounterNotKept);
+    }));
+    EXPECT_EQ(hcs.Hcs301Data, 0x1235) << "the run goes on from the next number";
+  }
 }
 
 // HCS301 keeps twelve words in zone 3 and nothing else: the pane gives their size, in either

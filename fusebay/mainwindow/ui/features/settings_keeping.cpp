@@ -1,0 +1,89 @@
+#include "fusebay/mainwindow/ui/features/settings_keeping.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "base/messages.h"
+#include "base/paths.h"
+#include "fusebay/link/basic_comm.h"
+#include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/ui/main_workspace.h"
+
+namespace fb {
+namespace {
+
+void SayOnStderr(const std::string& text) { std::fprintf(stderr, "fusebay: %s\n", text.c_str()); }
+
+std::string Address8(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// The file read at start: the settings folder's, or an installation's own where the settings go
+// elsewhere because its folder cannot be written.
+std::filesystem::path FileToRead(const std::filesystem::path& settingsFolder) {
+  const std::filesystem::path program = ProgramFolder();
+  return OptionFileToRead(settingsFolder, program, ::access(program.c_str(), W_OK) == 0);
+}
+
+}  // namespace
+
+SettingsKeeping::SettingsKeeping(MainWorkspace& ws, const std::filesystem::path& settingsFolder)
+    : ws_(ws), keeper_(settingsFolder, FileToRead(settingsFolder)) {}
+
+OptionValues SettingsKeeping::Load() { return keeper_.Load(&startNotes_); }
+
+void SettingsKeeping::Bind(CBasicComm& link) {
+  link.SetHcs301Keeper([this](const Hcs301SettingsGroup& counter, std::uint32_t& next) {
+    std::string error;
+    if (keeper_.KeepHcs301Counter(counter, next, &error)) return true;
+    SayOnStderr("HCS301 counter not saved: " + error);  // the run says it in the window
+    return false;
+  });
+}
+
+void SettingsKeeping::Say(const std::string& note) {
+  if (starting_) {
+    startNotes_.push_back(note);
+    return;
+  }
+  ws_.Prompt().Ask(Msg(S_Hint), note, PromptButtons::Ok, PromptIcon::Warning);
+}
+
+void SettingsKeeping::StartEnded() {
+  if (!starting_) return;
+  starting_ = false;
+  if (startNotes_.empty()) return;
+  std::string text;
+  for (const std::string& note : startNotes_) text += (text.empty() ? "" : "\n\n") + note;
+  startNotes_.clear();
+  SayOnStderr(text);
+  ws_.Prompt().Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Warning);
+}
+
+void SettingsKeeping::ChipSettled() {
+  const std::optional<NandRangeGroup>& refused = ws_.state.ChipOptions.NandWindowRefused;
+  if (!refused || !ws_.chip) return;
+  Say(Txt(T_NandWindowOutsideChip, {Address8(refused->BgnAdr), Address8(refused->EndAdr), ws_.chip->ChipName,
+                                     Address8(ws_.state.ChipOptions.NandRealEnd)}));
+}
+
+void SettingsKeeping::Save(const OptionValues& values, bool told) {
+  std::string error;
+  std::vector<std::string> problems;
+  std::string note;
+  switch (keeper_.Save(values, &error, &problems)) {
+    case COptionKeeper::Saved::Yes: break;
+    case COptionKeeper::Saved::ReadOnly: note = Txt(T_OptionFileLeftAlone, {keeper_.File().string()}); break;
+    case COptionKeeper::Saved::Failed: note = Txt(T_SettingsNotSaved, {keeper_.File().string(), error}); break;
+  }
+  for (const std::string& p : problems) SayOnStderr("settings: " + p);
+  if (note.empty()) return;
+  SayOnStderr(note);
+  if (told) ws_.Prompt().Ask(Msg(S_Hint), note, PromptButtons::Ok, PromptIcon::Warning);
+}
+
+}  // namespace fb
