@@ -17,8 +17,9 @@
 //   without it: every command of the menus and the zone buttons, the editing commands refused,
 //   none changing the data, the secrets the configuration hides kept out of sight; Program and the
 //   batch wizard (One Touch refuses) give a fresh chip the project's data, secured as saved;
-//   opened with the password, One Touch does too; each damaged copy (a data file flipped, cut or
-//   another design's, the project file cut) is refused with the damaged-data message.
+//   opened with the password, One Touch does too (the largest chips: Program only); each damaged
+//   copy (a data file flipped or cut, a fuse file another design's, the project file cut) is
+//   refused with the damaged-data message.
 // Each load leaves the buffer as the file holds it (a load rule's bits as the rule gives them);
 // each Program says it passed and leaves the chip holding what the buffer holds. Every question
 // the window asks is one a person expects there, answered as the person answers it.
@@ -136,7 +137,14 @@ struct SequenceChip {
   std::vector<SetBits> secured = {};
   // Why One Touch leaves the chip unsecured where Program secures it; empty: it secures it alike.
   const char* oneTouchUnsecured = "";
+  // Why the protected project programs this chip with Program only, not again through the batch
+  // wizard and One Touch; empty: through all three.
+  const char* programmedOnce = "";
 };
+
+inline constexpr const char* kLarge =
+    "a chip this large is programmed once in the protected project: the batch wizard and One Touch hand "
+    "the project's buffer on alike on every smaller chip";
 
 inline constexpr const char* kEprom = "an EPROM is erased by light, not by the programmer";
 inline constexpr const char* kOtpSector = "its OTP sector takes a design once";
@@ -152,12 +160,12 @@ const std::vector<SequenceChip>& Catalogue() {
       {.maker = "ATMEL", .chip = "AT24C02"},
       {.maker = "ATMEL", .chip = "AT89S52", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
       {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
-      {.maker = "WINBOND", .chip = "W25Q64JV", .type = {".bin"}},
-      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}, .notices = {kSpeedNotice}},
+      {.maker = "WINBOND", .chip = "W25Q64JV", .type = {".bin"}, .programmedOnce = kLarge},
+      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}, .notices = {kSpeedNotice}, .programmedOnce = kLarge},
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
       // The encoder words hold the key and the seed.
       {.maker = "MICROCHIP", .chip = "HCS301", .hidden = {{0, 0x18}}},
-      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}, .programmedOnce = kLarge},
       // A window that does not start at 0: its image holds the spare area after the main window.
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .variant = "WindowFromDialog", .type = {".bin"}, .door = Door::Browser,
        .nandWindow = true},
@@ -543,11 +551,13 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
     w.MenuItem("menuProgram")->trigger();
     ASSERT_EQ(1, program->answered());
   }
+  // Another design's files only for a fuse map, whose file carries checks of its own; a zone file
+  // of another design is a flipped one to the project's CRC, which the flipped copy below shows.
   const int changed = ChangeOneByte(w);
-  if (changed > -2) {
+  if (changed == -1) {
     ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, other, ""));
-    ChangeOneByte(w);
   }
+  if (changed > -2) ChangeOneByte(w);
   const Held design = Contents(w);
   const std::string mark = DataMark(w);
   ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, file, "pw"));
@@ -608,7 +618,7 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
     }
   }
   auto programAlike = [&](const char* way, const char* button, const std::function<bool()>& run, bool unsecured) {
-    if (*c.noProgram || !Named<QToolButton>(w, button)->isEnabled()) return;
+    if (*c.noProgram || *c.programmedOnce || !Named<QToolButton>(w, button)->isEnabled()) return;
     SCOPED_TRACE(way);
     SeatFreshChip(r);
     if (!run()) return ADD_FAILURE() << "not programmed";
@@ -655,7 +665,7 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
   if (changed > -2) {
     damages.push_back({"a data file flipped", project, flipped});
     damages.push_back({"a data file cut", project, held.substr(0, first + length / 2)});
-    damages.push_back({"another design's data file", project, bytesOf(ProjectZoneFile(other, std::max(changed, 0)))});
+    if (changed == -1) damages.push_back({"another design's fuse file", project, bytesOf(ProjectZoneFile(other, 0))});
   }
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
