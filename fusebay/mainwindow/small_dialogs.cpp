@@ -31,7 +31,8 @@ ErrorCode RunProtectSequence(IProtectSteps& steps, IProgress& bar, bool protect)
   // The unprotect dialog leaves its bar alone when the pins fail.
   if (protect || pins == ec::Ok) bar.SetProgress(0);
   if (pins != ec::Ok) return pins;
-  if (protect) bar.SetMaxValue(3);
+  // Three steps for either: a finished unprotect ends at its end, not at 3 of 100.
+  bar.SetMaxValue(3);
   if (const ErrorCode on = steps.PowerOn(); on != ec::Ok) {
     (void)steps.PowerOff();  // a half-done power-on must not leave the socket live
     return on;

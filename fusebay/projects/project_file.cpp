@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
+#include "base/ccrc.h"
 #include "base/paths.h"
 #include "base/text.h"
 
@@ -14,6 +16,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSecurity = "Secrity";
+constexpr const char* kKeyCheck = "KeyCRC";
+constexpr const char* kFuseCheck = "FuseCRC";
+
+std::string KeyCheckText(std::string_view keyHash) {
+  return ProjectCheckText({reinterpret_cast<const std::uint8_t*>(keyHash.data()), keyHash.size()});
+}
 
 bool IsOperationCode(std::int64_t v) {
   return (v >= opReadId && v <= opProtect) || v == kOperationListEnd;
@@ -53,27 +61,29 @@ void WriteRecord(Writer& w, const std::string& prefix, const tgFormOption& r) {
   }
 }
 
-void ReadRecord(const IniFile& ini, const std::string& prefix, bool stateDefault, tgFormOption& r) {
+// keepDefault: a missing key leaves the record's value (the chip's default) as it is.
+void ReadRecord(const IniFile& ini, const std::string& prefix, bool stateDefault, bool keepDefault, tgFormOption& r) {
   const std::string c = prefix + "C", t = prefix + "T", ra = prefix + "R", b = prefix + "B";
   for (int i = 0; i < r.Count(ControlKind::CheckBox); ++i) {
     const auto u = static_cast<std::size_t>(i);
-    r.CheckState[u] = ini.ReadBool(c, r.CheckName[u], stateDefault) ? 1 : 0;
+    r.CheckState[u] = ini.ReadBool(c, r.CheckName[u], keepDefault ? r.CheckState[u] != 0 : stateDefault) ? 1 : 0;
   }
   for (int i = 0; i < r.Count(ControlKind::Edit); ++i) {
     const auto u = static_cast<std::size_t>(i);
-    r.EditText[u] = ini.ReadText(t, r.EditName[u], "");
+    r.EditText[u] = ini.ReadText(t, r.EditName[u], keepDefault ? r.EditText[u] : std::string());
   }
   for (int i = 0; i < r.Count(ControlKind::RadioButton); ++i) {
     const auto u = static_cast<std::size_t>(i);
-    r.RadioState[u] = ini.ReadBool(ra, r.RadioName[u], stateDefault) ? 1 : 0;
+    r.RadioState[u] = ini.ReadBool(ra, r.RadioName[u], keepDefault ? r.RadioState[u] != 0 : stateDefault) ? 1 : 0;
   }
   for (int i = 0; i < r.Count(ControlKind::ComboBox); ++i) {
     const auto u = static_cast<std::size_t>(i);
+    const std::int32_t fallback = keepDefault ? r.ComboIndex[u] : 0;
     // -1 is "no item"; anything else outside an index gives the default.
-    const std::int64_t v = ini.ReadInteger(b, r.ComboName[u], 0);
+    const std::int64_t v = ini.ReadInteger(b, r.ComboName[u], fallback);
     r.ComboIndex[u] = v >= -1 && v <= std::numeric_limits<std::int32_t>::max()
                           ? static_cast<std::int32_t>(v)
-                          : 0;
+                          : fallback;
   }
 }
 
@@ -156,8 +166,13 @@ std::optional<IniFile> BuildProjectFile(const ProjectValues& v, const FormOption
   for (int i = 0; i < kOperationListSize; ++i) {
     w.Int("Operation", "Index" + std::to_string(i), v.OperationList[static_cast<std::size_t>(i)]);
   }
-  if (!v.KeyHash.empty()) w.Raw(kSecurity, "KeyHash", v.KeyHash);
+  // The checks go before CRC, which every project has: a file cut before CRC is refused whole.
+  if (!v.KeyHash.empty()) {
+    w.Raw(kSecurity, "KeyHash", v.KeyHash);
+    w.Raw(kSecurity, kKeyCheck, KeyCheckText(v.KeyHash));
+  }
   w.Text(kSecurity, "Description", v.Description);
+  if (v.FuseCrc) w.Raw(kSecurity, kFuseCheck, *v.FuseCrc);
   w.Raw(kSecurity, "CRC", v.Crc.value_or(""));
   w.Bool("Setting", "PinsCheck", v.PinsCheck);
   w.Bool("Setting", "CheckSumIncludeSN", v.CheckSumIncludeSN);
@@ -187,6 +202,8 @@ ProjectValues ReadProjectValues(const IniFile& ini) {
   v.LegacyKey = ini.ReadString(kSecurity, "Key", "");
   v.Description = ini.ReadText(kSecurity, "Description", "");
   v.Crc = ini.Value(kSecurity, "CRC");
+  v.KeyCrc = ini.Value(kSecurity, kKeyCheck);
+  v.FuseCrc = ini.Value(kSecurity, kFuseCheck);
   v.PinsCheck = ini.ReadBool("Setting", "PinsCheck", true);
   v.CheckSumIncludeSN = ini.ReadBool("Setting", "CheckSumIncludeSN", true);
   v.CheckSumConfig = ini.ReadBool("Setting", "CheckSumConfig", true);
@@ -197,12 +214,26 @@ ProjectValues ReadProjectValues(const IniFile& ini) {
 
 void ReadProjectRecords(const IniFile& ini, FormOptionSet& records) {
   for (const auto& rec : kProjectRecords) {
-    ReadRecord(ini, rec.prefix, rec.index == foSetting, records[rec.index]);
+    ReadRecord(ini, rec.prefix, rec.index == foSetting, rec.missingKeepsDefault, records[rec.index]);
   }
 }
 
 bool ProjectCrcMatches(const std::optional<std::string>& stored, std::string_view computed) {
   return stored.has_value() && TrimBlanks(*stored) == TrimBlanks(computed);
+}
+
+std::string ProjectCheckText(std::span<const std::uint8_t> bytes) {
+  const std::uint32_t crc = CCRC::Signature(bytes);
+  char pairs[16];
+  std::snprintf(pairs, sizeof pairs, "%02X %02X %02X %02X", crc >> 24, (crc >> 16) & 0xFF, (crc >> 8) & 0xFF,
+                crc & 0xFF);
+  return pairs;
+}
+
+bool ProjectFileWhole(const ProjectValues& v) {
+  if (!v.Crc) return false;
+  // A key whose check does not match was damaged: no password would ever open it again.
+  return !v.KeyCrc || TrimBlanks(*v.KeyCrc) == KeyCheckText(v.KeyHash);
 }
 
 std::optional<std::string> ProjectLibraryName(std::string_view stored) {

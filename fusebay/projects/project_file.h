@@ -9,7 +9,9 @@
 
 #include <array>
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +24,14 @@ namespace fb {
 
 inline constexpr const char* kProjectExtension = ".opj";
 
-// The dialog records a project keeps, in writing order, with their section prefix.
+// The dialog records a project keeps, in writing order, with their section prefix. A record that
+// older projects lack keeps the chip's defaults for every key a project does not hold.
 struct ProjectRecordSection {
   FormOptionIndex index;
   const char* prefix;
+  bool missingKeepsDefault = false;
 };
-inline constexpr std::array<ProjectRecordSection, 11> kProjectRecords{{
+inline constexpr std::array<ProjectRecordSection, 12> kProjectRecords{{
     {foProgram, "ProgramForm"},
     {foProgramSetup, "ProgramSetupForm"},
     {foRead, "ReadForm"},
@@ -39,6 +43,8 @@ inline constexpr std::array<ProjectRecordSection, 11> kProjectRecords{{
     {foProgramGuide, "ProgramGuid"},
     {foSelect, "SlectChip"},
     {foSetting, "Setting"},
+    // The PLD program dialog's choices, "Encrypt chip" among them.
+    {foProgramPLD, "ProgramPLDForm", true},
 }};
 
 // How the data file was opened through the load dialog, which a Reload after the project's Open
@@ -76,6 +82,11 @@ struct ProjectValues {
   std::string LegacyKey;
   std::string Description;
   std::optional<std::string> Crc;  // nullopt: the file has no CRC key
+  // [Secrity] Checks of what the CRC does not cover, written by this program; older projects lack
+  // them. KeyCRC: the check of KeyHash, written with it. FuseCRC: the fuses of a chip whose
+  // data are a fuse map, as its file holds them (0 or 1 each), set by the caller.
+  std::optional<std::string> KeyCrc;
+  std::optional<std::string> FuseCrc;
   bool PinsCheck = true;           // [Setting]
   bool CheckSumIncludeSN = true;
   bool CheckSumConfig = true;  // read only
@@ -101,14 +112,20 @@ std::optional<IniFile> BuildProjectFile(const ProjectValues& values, const FormO
 
 // Every key apart from the dialog records; defaults where a key is missing or does not read.
 ProjectValues ReadProjectValues(const IniFile& ini);
-// The eleven records: each name the record already holds (the chip's defaults) is looked up.
+// The records: each name the record already holds (the chip's defaults) is looked up.
 // A missing or unusable key gives false for states (true in the settings record), "" for texts
-// and 0 for combo indexes.
+// and 0 for combo indexes; in a record older projects lack, the chip's default.
 void ReadProjectRecords(const IniFile& ini, FormOptionSet& records);
 
 // The stored CRC text against the buffer's, both without surrounding blanks. A project without
 // CRC never matches.
 bool ProjectCrcMatches(const std::optional<std::string>& stored, std::string_view computed);
+// A check text of the CRC's form ("12 AB 00 FF") over bytes.
+std::string ProjectCheckText(std::span<const std::uint8_t> bytes);
+// Whether the project file is whole as every save leaves it: its [Secrity] section holds the CRC
+// key (a file cut before it lost its password too), and a key check that is there matches the
+// key. A project that fails is damaged and is not opened.
+bool ProjectFileWhole(const ProjectValues& values);
 
 // A plug-in or data-source name as a project stores it, made a bare name inside its folder: a full
 // path with a drive letter and backslashes gives its last component. nullopt when nothing usable

@@ -268,7 +268,7 @@ void ProtectWithPassword(OfflineJourney& journey, const char* password) {
   });
   Named<QToolButton>(journey.Window(), "BtnProtect")->click();
   ASSERT_EQ(answer->answered(), 1);
-  ASSERT_TRUE(said.isEmpty()) << said.toStdString();
+  ASSERT_EQ(said.toStdString(), Msg(S_ProtectOK));
   ASSERT_TRUE(journey.Chip().protect) << "the Protect dialog left the chip open";
 }
 

@@ -198,6 +198,9 @@ bool LoadJedecText(CFuseMap& map, std::string_view content, int& security, std::
   const std::size_t stx = content.find(kStx);
   const std::size_t from = stx == std::string_view::npos ? 0 : stx + 1;
   const std::size_t etx = content.find(kEtx, from);
+  // A file that opens a transmission and never closes it was cut short: what it would give is
+  // not the design, and nothing of it is taken.
+  if (stx != std::string_view::npos && etx == std::string_view::npos) return false;
   // Up to the end mark the file is text; what follows it (the transmission checksum) is never
   // read, whatever its bytes. Without the mark, zero bytes may pad the end of the file.
   std::string_view head = content.substr(0, etx);

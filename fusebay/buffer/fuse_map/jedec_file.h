@@ -30,9 +30,9 @@ std::size_t ParseFuseMap(CFuseMap& map, std::string_view text, int& security,
                          std::optional<std::uint64_t>* fuseCount = nullptr);
 
 // Reads a file into the map: false while the map is read-only, when the file cannot be read, is
-// larger than kMaxFileBytes or holds a zero byte before other text, or when the parse stops early
-// (the fuses written before the stop stay). After a parse the map's change event fires, whatever
-// its result.
+// larger than kMaxFileBytes, holds a zero byte before other text or an STX without its ETX (a
+// file cut short: nothing is parsed), or when the parse stops early (the fuses written before the
+// stop stay). After a parse the map's change event fires, whatever its result.
 bool LoadJEDFile(CFuseMap& map, const std::filesystem::path& file, int& security,
                  std::optional<std::uint64_t>* fuseCount = nullptr);
 // The same for the file's bytes.

@@ -104,7 +104,7 @@ class THexEditCtrl : public QAbstractScrollArea {
   bool RedoData() { return buffer_.RedoData(); }
   void UndoZero() { buffer_.UndoZero(); }
   // The selection of the focused zone to the clipboard as "0x01,0x02,0xFF"; false when nothing
-  // is selected.
+  // is selected, or when it takes a secret byte that is out of sight (below).
   bool Copy();
   // The clipboard's text written at the caret; false when there is none or the write is refused.
   bool Paste() { return ClipboardPaste(); }
@@ -130,6 +130,15 @@ class THexEditCtrl : public QAbstractScrollArea {
   // Freezes vertical scrolling by the bar, the wheel, drags and relative moves; placing the caret
   // still scrolls.
   void DisableVScroll(bool on);
+  // Stretches of a zone kept out of sight while the buffer is locked (a protected project): the
+  // keys and secrets a chip's configuration marks hidden. They are drawn as "*" and not copied.
+  struct SecretBytes {
+    int zone = 0;
+    std::uint32_t offset = 0, length = 0;
+  };
+  void SetSecretBytes(std::vector<SecretBytes> secrets);
+  // Whether the byte is drawn as "*" now.
+  bool ShowsAsSecret(int zone, std::uint64_t offset) const;
   // Where the one message of the control goes (typing with the focus outside an empty zone);
   // without one, a message box.
   void SetPrompt(IUserPrompt* prompt) { prompt_ = prompt; }
@@ -192,6 +201,7 @@ class THexEditCtrl : public QAbstractScrollArea {
   std::unique_ptr<Fonts> fonts_;
   QPixmap pictureOpen_, pictureSave_, greyOpen_, greySave_;
   IUserPrompt* prompt_ = nullptr;
+  std::vector<SecretBytes> secrets_;
 
   QTimer repeatTimer_;
   QTimer blinkTimer_;

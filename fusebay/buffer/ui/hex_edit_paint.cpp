@@ -207,8 +207,9 @@ void THexEditCtrl::PaintDataRows(QPainter& p, int z, std::int64_t r0, std::int64
         const std::uint8_t b = bytes[off];
         HexGlyphs::Batch& batch = locked && !buffer_.IfSNByte(z, static_cast<std::uint32_t>(off)) ? grey : black;
         const qreal x = static_cast<qreal>(layout_.ToClientX(layout_.HexByteX(z, col)));
-        batch.Add(x, baseline, kHexDigitsUpper[b >> 4]);
-        batch.Add(x + cw, baseline, kHexDigitsUpper[b & 0x0F]);
+        const bool secret = locked && ShowsAsSecret(z, off);
+        batch.Add(x, baseline, secret ? '*' : kHexDigitsUpper[b >> 4]);
+        batch.Add(x + cw, baseline, secret ? '*' : kHexDigitsUpper[b & 0x0F]);
       }
     }
     if (asc) {
@@ -216,8 +217,8 @@ void THexEditCtrl::PaintDataRows(QPainter& p, int z, std::int64_t r0, std::int64
         const std::uint64_t off = rowStart + col;
         const std::uint8_t b = bytes[off];
         HexGlyphs::Batch& batch = locked && !buffer_.IfSNByte(z, static_cast<std::uint32_t>(off)) ? grey : black;
-        batch.Add(static_cast<qreal>(layout_.ToClientX(layout_.CharX(z, col))), baseline,
-                  b >= 32 && b <= 126 ? static_cast<char>(b) : '.');
+        const char shown = locked && ShowsAsSecret(z, off) ? '*' : b >= 32 && b <= 126 ? static_cast<char>(b) : '.';
+        batch.Add(static_cast<qreal>(layout_.ToClientX(layout_.CharX(z, col))), baseline, shown);
       }
     }
   }

@@ -65,12 +65,12 @@ TEST(ProtectSequenceTest, StepsProgressAndPowerOffAfterEveryFailure) {
     bool ok;
   } cases[] = {
       {"protect", true, 0, "PNXF", 3, 3, true},
-      {"unprotect", false, 0, "PNUF", 3, 100, true},
+      {"unprotect", false, 0, "PNUF", 3, 3, true},
       {"protect, pins", true, 1, "P", 0, 100, false},
       {"unprotect, pins leave the bar", false, 1, "P", 50, 100, false},
       {"protect, power-on", true, 2, "PNF", 0, 3, false},
       {"protect refused", true, 3, "PNXF", 1, 3, false},
-      {"unprotect refused", false, 3, "PNUF", 1, 100, false},
+      {"unprotect refused", false, 3, "PNUF", 1, 3, false},
   };
   for (const Case& c : cases) {
     FakeProtectSteps steps;

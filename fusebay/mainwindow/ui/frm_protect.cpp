@@ -97,11 +97,12 @@ void TfrmProtect::Run() {
     SetStatus(FormText(QString::fromUtf8("密码须为一至两位十六进制数")));
     return;
   }
-  // The chip takes the byte from the buffer: a buffer that keeps its old byte would protect the
-  // chip with a password the user did not type.
+  // The chip takes the byte from the buffer: a buffer that keeps another byte would protect the
+  // chip with a password the user did not type. One that already holds it (a protected project's
+  // own password) needs no write.
   std::uint8_t stored = 0;
-  if (!buffer_.SetData(kPasswordZone, 0, 1, &*password, false) || !buffer_.GetData(kPasswordZone, 0, 1, &stored) ||
-      stored != *password) {
+  (void)buffer_.SetData(kPasswordZone, 0, 1, &*password, false);
+  if (!buffer_.GetData(kPasswordZone, 0, 1, &stored) || stored != *password) {
     SetStatus(FormText(QString::fromUtf8("缓冲区只读或已锁定, 密码未写入, 操作取消")));
     return;
   }
@@ -114,7 +115,9 @@ void TfrmProtect::Run() {
   });
   ui_.Button->setEnabled(true);
   ui_.BtnClose->setEnabled(true);
-  if (result != ec::Ok)
+  if (result == ec::Ok)
+    SetStatus(QString::fromStdString(Msg(protect_ ? S_ProtectOK : S_OffProtectOK)));
+  else
     SetStatus(QString::fromStdString(Msg(ReporterMessage(result))) + QString(" (0x%1)").arg(result.value, 0, 16));
 }
 

@@ -47,6 +47,11 @@ bool MainWorkspace::MakeBufferEditable() {
   return !hexView.GetReadOnly();
 }
 
+void MainWorkspace::SetEditorsLocked(bool locked) {
+  hexView.SetLocked(locked);
+  fuseView.SetLocked(locked);
+}
+
 void MainWorkspace::ShowException(const std::exception& e) {
   Prompt().Ask("", e.what(), PromptButtons::Ok, PromptIcon::Error);
 }

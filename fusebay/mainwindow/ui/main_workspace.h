@@ -32,6 +32,7 @@ class THexEditCtrl;
 struct FileDialogPlaces {
   std::string OpenDialogFolder, SaveDialogFolder, OpenDialogProjectFolder, SaveDialogProjectFolder;
   std::string OpenDialogFilter, SaveDialogFilter;
+  std::string SaveDialogSuffix = "HEX";  // given to a name typed without an extension
 };
 
 struct MainWorkspace {
@@ -69,6 +70,9 @@ struct MainWorkspace {
   // A buffer locked after a run asks whether to make it editable, and Yes does. True when it is
   // not locked (now).
   bool MakeBufferEditable();
+  // The project lock on every editor of the buffer (the hex view and the fuse map): a protected
+  // project's data can be used, not changed, whichever editor shows them.
+  void SetEditorsLocked(bool locked);
   void ShowException(const std::exception& e);
 
   // Features hear of chip selections in the order they were added.

@@ -177,6 +177,78 @@ TEST(ProjectFile, ValuesOutsideTheirRangeGiveDefaults) {
   EXPECT_EQ(records[foSetting].CheckState[0], 1) << "missing states of the settings record are true";
 }
 
+// The PLD program dialog's record travels with the project; a project written before it was kept
+// leaves the chip's defaults, where the other records read a missing state as unticked.
+TEST(ProjectFile, PldProgramRecordTravelsAndOlderProjectsKeepTheChipsDefaults) {
+  FormOptionSet saved;
+  tgFormOption& pld = saved[foProgramPLD];
+  ASSERT_TRUE(pld.Add(ControlKind::CheckBox, "ckbCode", 1));
+  ASSERT_TRUE(pld.Add(ControlKind::CheckBox, "ckbParameter1", 1));
+  ASSERT_TRUE(pld.Add(ControlKind::CheckBox, "ckbVerifyAft", 0));
+  ASSERT_TRUE(pld.Add(ControlKind::Edit, "edCNT", 0, "7"));
+  const auto ini = BuildProjectFile(ProjectValues{}, saved);
+  ASSERT_TRUE(ini);
+  EXPECT_EQ(ini->Value("ProgramPLDFormC", "ckbParameter1"), "1");
+
+  // The chip's defaults: the code box ticked, encrypt not, verify ticked, the counter 0.
+  FormOptionSet defaults;
+  ASSERT_TRUE(defaults[foProgramPLD].Add(ControlKind::CheckBox, "ckbCode", 1));
+  ASSERT_TRUE(defaults[foProgramPLD].Add(ControlKind::CheckBox, "ckbParameter1", 0));
+  ASSERT_TRUE(defaults[foProgramPLD].Add(ControlKind::CheckBox, "ckbVerifyAft", 1));
+  ASSERT_TRUE(defaults[foProgramPLD].Add(ControlKind::Edit, "edCNT", 0, "0"));
+  FormOptionSet read = defaults;
+  ReadProjectRecords(IniFile::Parse(ini->Serialize()), read);
+  EXPECT_EQ(read[foProgramPLD], pld);
+
+  FormOptionSet older = defaults;
+  ReadProjectRecords(IniFile::Parse("[ProgramFormC]\nckbVerify=1\n"), older);
+  EXPECT_EQ(older[foProgramPLD], defaults[foProgramPLD]);
+}
+
+// A file is whole when its CRC key is there and its key's check matches the key; the checks stand
+// before CRC, so a file cut anywhere before CRC has lost it. Older files have no checks.
+TEST(ProjectFile, ChecksFindACutFileAndADamagedKey) {
+  ProjectValues v = SampleValues();
+  v.FuseCrc = ProjectCheckText(std::vector<std::uint8_t>{0, 1, 1, 0});
+  const auto ini = BuildProjectFile(v, SampleRecords());
+  ASSERT_TRUE(ini);
+  const std::string text = ini->Serialize();
+  ASSERT_LT(text.find("KeyCRC="), text.find("FuseCRC="));
+  ASSERT_LT(text.find("FuseCRC="), text.find("CRC=12 AB"));
+  const ProjectValues whole = ReadProjectValues(IniFile::Parse(text));
+  EXPECT_TRUE(ProjectFileWhole(whole));
+  EXPECT_EQ(whole.FuseCrc, v.FuseCrc);
+  EXPECT_NE(ProjectCheckText(std::vector<std::uint8_t>{0, 1, 1, 1}), *v.FuseCrc);
+
+  auto without = [&](std::initializer_list<std::string_view> keys) {
+    std::string t = text;
+    for (std::string_view key : keys) {
+      const std::size_t at = t.find("\n" + std::string(key) + "=");
+      EXPECT_NE(at, std::string::npos) << key;
+      if (at != std::string::npos) t.erase(at + 1, t.find('\n', at + 1) - at);
+    }
+    return t;
+  };
+  std::string damagedKey = text;
+  const std::size_t digit = damagedKey.rfind('$', damagedKey.find("\n", damagedKey.find("KeyHash="))) + 5;
+  damagedKey[digit] = damagedKey[digit] == '0' ? '1' : '0';
+  struct Case {
+    const char* what;
+    std::string text;
+    bool whole;
+  } cases[] = {
+      {"cut before its key section", text.substr(0, text.find("[Secrity]")), false},
+      {"cut before CRC", text.substr(0, text.find("CRC=12 AB")), false},
+      {"a digit of the key changed", damagedKey, false},
+      {"the key gone, its check left", without({"KeyHash"}), false},
+      {"an older project: no checks", without({"KeyCRC", "FuseCRC"}), true},
+  };
+  for (const Case& c : cases) {
+    const ProjectValues r = ReadProjectValues(IniFile::Parse(c.text));
+    EXPECT_EQ(ProjectFileWhole(r), c.whole) << c.what;
+  }
+}
+
 // How the data file was opened travels with its name; a project without it (older ones), or with
 // a part of it missing or unusable, has none.
 TEST(ProjectFile, TheDataFilesOpenTravelsWithItsNameOrNotAtAll) {

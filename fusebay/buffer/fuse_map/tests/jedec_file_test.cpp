@@ -154,6 +154,8 @@ TEST_F(JedecFileTest, ReaderAcceptsAndRefusesFiles) {
       {std::string("\x02*L0 0*L1 1*\x03" "\x12\0\x34\n", 17), true, 1, 0, 1},
       {std::string("\x02*L0 0*\0\x03", 9), false, 0, -1, 0},
       {std::string("a\0\x02*L0 0*\x03", 10), false, 0, -1, 0},
+      // Cut short: the start mark without its end mark; nothing is taken.
+      {"\x02*L0 0*L1 0*", false, 0, -1, 0},
       {fortyK, true, 1, 0, 5891},  // more than 32 KiB is read whole
       {"*L5892 0*", false, 1, -1, 5891},
       {"*L5891 01*", false, 1, 5891, -1},

@@ -190,6 +190,30 @@ TEST_F(HexEditPaintTest, LockedBufferGreysAllButTheSerialNumber) {
   EXPECT_EQ(testing::Count(image, address, [](QRgb p) { return qBlue(p) > qRed(p) + 60; }), 0);
 }
 
+// Secret bytes show as "*" while the buffer is locked, in both panes, and a copy that takes one
+// of them copies nothing; unlocked they are bytes like the others.
+TEST_F(HexEditPaintTest, SecretBytesAreStarsWhileLocked) {
+  ctrl.SetSecretBytes({{0, 0x02, 4}});
+  ctrl.clearFocus();
+  auto cell = [](const QImage& image, const QRect& r) { return image.copy(r); };
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    ctrl.SetLocked(locked);
+    ctrl.Buffer().SetSelection({0, 0x30, HS_Hex, 0}, {0, 0x30, HS_Hex, 0});
+    const QImage image = Render(ctrl);
+    // 0x02 and 0x05 hold different printable bytes; as secrets they look alike, unlike a plain one.
+    EXPECT_EQ(locked, cell(image, HexCell(0, 0x02)) == cell(image, HexCell(0, 0x05)));
+    EXPECT_EQ(locked, cell(image, CharCell(0, 0x02)) == cell(image, CharCell(0, 0x05)));
+    EXPECT_NE(cell(image, HexCell(0, 0x06)), cell(image, HexCell(0, 0x05)));
+    EXPECT_EQ(locked, ctrl.ShowsAsSecret(0, 0x05));
+    EXPECT_FALSE(ctrl.ShowsAsSecret(0, 0x06));
+    ctrl.Buffer().SetSelection({0, 0x00, HS_Hex, 0}, {0, 0x02, HS_Hex, 1});
+    EXPECT_EQ(!locked, ctrl.Copy()) << "a copy that takes a secret";
+    ctrl.Buffer().SetSelection({0, 0x06, HS_Hex, 0}, {0, 0x08, HS_Hex, 1});
+    EXPECT_TRUE(ctrl.Copy()) << "one beside it";
+  }
+}
+
 TEST_F(HexEditPaintTest, OneByteSelectionsAndSelectionsOfOtherZonesAreNotFilled) {
   ctrl.clearFocus();
   Select(0x05, 0x05);

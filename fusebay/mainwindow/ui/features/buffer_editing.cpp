@@ -150,7 +150,8 @@ void BufferEditing::ShowProjectOptions() {
     std::unique_ptr<QDialog> dialog = projectDialog_(&ws_.window, project.ProjectName);
     dialog->exec();
     ws_.hexView.SetReadOnly(false);
-    ws_.hexView.SetLocked(project.ProtectMode);
+    ws_.fuseView.SetReadOnly(false);
+    ws_.SetEditorsLocked(project.ProtectMode);
   } catch (const std::exception& e) {
     ws_.ShowException(e);
   }
@@ -211,7 +212,7 @@ void BufferEditing::SetProjectProtection(bool protect, bool hidden) {
   ProjectStateGroup& project = ws_.state.ProjectState;
   project.ProtectMode = protect;
   project.BufferHidden = hidden;
-  ws_.hexView.SetLocked(protect);
+  ws_.SetEditorsLocked(protect);
   ws_.hexView.DisableVScroll(hidden);
 }
 

@@ -58,7 +58,7 @@ int ChipSelection::SelectChip(const std::string& maker, const std::string& chip,
   nestedDownload_.reset();
 
   ws_.hexView.SetReadOnly(false);
-  ws_.hexView.SetLocked(false);
+  ws_.SetEditorsLocked(false);
   std::string modelName;
   comm->GetProgrammerName(modelName);  // the model code it leaves decides the download below
 

@@ -3,6 +3,7 @@
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "fusebay/mainwindow/ui/config_words_ui.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/mainwindow/config_words.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/operation_commands.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -30,7 +31,15 @@ ConfigWords::~ConfigWords() = default;
 void ConfigWords::ChipLoaded() {
   // The previous chip's configuration defaults never reach this chip's zone 3.
   ws_.state.ConfigDefaults.ConfigDefaultData.clear();
-  if (ws_.chip && ws_.chip->HasConfigFile && BindSetform()) LoadConfigDefaults();
+  std::vector<THexEditCtrl::SecretBytes> secrets;
+  if (ws_.chip && ws_.chip->HasConfigFile && BindSetform()) {
+    LoadConfigDefaults();
+    // What the configuration keeps out of sight stays so in the buffer of a protected project.
+    for (const ConfigWordItem& i : words_->ConfigItems())
+      if (AreParameterValuesHidden(i.code))
+        secrets.push_back({kConfigZone, static_cast<std::uint32_t>(i.address), static_cast<std::uint32_t>(i.length)});
+  }
+  ws_.hexView.SetSecretBytes(std::move(secrets));
 }
 
 bool ConfigWords::BindSetform() { return words_->BindSetform(); }

@@ -63,6 +63,7 @@ void DataLoading::ChipLoaded() {
   const FileFilters filters = FileFiltersFor(*ws_.chip);
   ws_.files.OpenDialogFilter = filters.open;
   ws_.files.SaveDialogFilter = filters.save;
+  ws_.files.SaveDialogSuffix = filters.saveSuffix;
 }
 
 void DataLoading::ChipSettled() { RememberDataFile({}); }

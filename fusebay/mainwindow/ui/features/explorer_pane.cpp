@@ -47,6 +47,12 @@ void ExplorerPane::ChipSettled() {
   ShowConfigInfo();
 }
 
+void ExplorerPane::LanguageChanged() {
+  const ProjectStateGroup& project = ws_.state.ProjectState;
+  if (project.ProjectOpen && !project.ProjectName.empty()) ShowProjectInfo(project.ProjectName);
+  if (ws_.chip) ShowSerialNumberInfo();
+}
+
 void ExplorerPane::ShowProjectInfo(const std::string& projectPath) {
   // A fuse-map chip's data are not in the buffer, whose CRC is then another chip's.
   std::optional<std::string> crc;

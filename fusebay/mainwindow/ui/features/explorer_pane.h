@@ -21,6 +21,8 @@ class ExplorerPane : public MainFeature {
   void ChipLoaded() override;
   // A settled chip shows its serial-number settings and configuration items.
   void ChipSettled() override;
+  // The open project's and the serial numbers' sections in the new language.
+  void LanguageChanged() override;
 
   void ShowProjectInfo(const std::string& projectPath);
   void ShowSerialNumberInfo();

@@ -35,7 +35,7 @@ void ExternDataCommand::menuLoadExternDataClick() {
   ProjectStateGroup& project = ws_.state.ProjectState;
   project.ProtectMode = true;
   project.BufferHidden = true;
-  ws_.hexView.SetLocked(true);
+  ws_.SetEditorsLocked(true);
   ws_.hexView.DisableVScroll(true);
   ws_.commands.SetUsable("menuProjectOption", true);
   ws_.commands.SetUsable("menuCloseProject", true);

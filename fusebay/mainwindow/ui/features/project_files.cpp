@@ -149,7 +149,8 @@ void ProjectFiles::ApplyLockState(const ProjectLockState& s) {
   p.ProtectMode = s.protect;
   p.BufferHidden = s.hidden;
   ws_.hexView.SetReadOnly(s.readOnly);
-  ws_.hexView.SetLocked(s.locked);
+  ws_.fuseView.SetReadOnly(s.readOnly);
+  ws_.SetEditorsLocked(s.locked);
   ws_.hexView.DisableVScroll(s.scrollFrozen);
 }
 
@@ -181,6 +182,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   std::string crc;
   ws_.hexView.GetCRC(true, crc);
   v.Crc = crc;
+  if (chip.Capabilities.fuseMapData && !project.UseExternData) v.FuseCrc = FuseMapCheck();
   v.PinsCheck = state.Settings.PinsCheck;
   v.CheckSumIncludeSN = state.Settings.CheckSumIncludeSN;
   v.UseExtern = project.UseExternData;
@@ -241,6 +243,15 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   }
   MarkOpen(path);
   return true;
+}
+
+std::string ProjectFiles::FuseMapCheck() const {
+  const CFuseMap& map = ws_.fuseView.Map();
+  std::vector<std::uint8_t> fuses(static_cast<std::size_t>(map.Size()));
+  if (!map.GetBinData(0, map.Size(), fuses.data())) return {};
+  // As the fuse file holds them: any value but 0 is written as 1.
+  for (std::uint8_t& f : fuses) f = f != 0;
+  return ProjectCheckText(fuses);
 }
 
 void ProjectFiles::MarkOpen(const std::string& path) {
@@ -355,6 +366,11 @@ bool ProjectFiles::OpenProject(const std::string& path) {
     return false;
   }
   const CBasicInfo& chip = *ws_.chip;
+  // A damaged file is refused before its password is asked for: a cut one may have lost its key.
+  if (!ProjectFileWhole(v)) {
+    FailOpen();
+    return false;
+  }
   // After the chip: a chip selection forgets the last data file.
   deps_.loading.RememberDataFile(v.Path, v.PathOpenedWith);
 
@@ -405,6 +421,11 @@ bool ProjectFiles::OpenProject(const std::string& path) {
       FailOpen();
       return false;
     }
+  }
+  // A fuse map's check, where the project has one (older projects do not).
+  if (!v.UseExtern && chip.Capabilities.fuseMapData && v.FuseCrc && !ProjectCrcMatches(v.FuseCrc, FuseMapCheck())) {
+    FailOpen();
+    return false;
   }
   if (!chip.Rules.Pld()) StartSerialNumbers(v);
   MarkOpen(path);

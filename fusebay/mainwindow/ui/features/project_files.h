@@ -67,6 +67,8 @@ class ProjectFiles : public MainFeature {
   void ReadChecksumZones(bool checkSumConfig);
   void StartSerialNumbers(const ProjectValues& v);
   void MarkOpen(const std::string& path);
+  // The check of the fuse map a project keeps for a chip whose data are a fuse map.
+  std::string FuseMapCheck() const;
   // A library name the project gives, made bare; nullopt (the user has been told) when refused.
   std::optional<std::string> LibraryName(const std::string& stored);
   void Tell(const std::string& text);

@@ -42,8 +42,8 @@ std::optional<std::string> SaveCommands::ChooseSaveFile() {
   setup.mode = QFileDialog::AcceptSave;
   // The types the chip can be saved as, set at its selection.
   for (const std::string& f : QtNameFilters(ws_.files.SaveDialogFilter)) setup.filters << QString::fromStdString(f);
-  // A name typed without an extension is saved as Intel HEX.
-  setup.defaultSuffix = "HEX";
+  // A name typed without an extension gets the chip's first type (Intel HEX for most).
+  setup.defaultSuffix = QString::fromStdString(ws_.files.SaveDialogSuffix);
   setup.folder = QString::fromStdString(ws_.files.SaveDialogFolder);
   const std::optional<QString> file = ChooseFile(&ws_.window, setup);
   if (!file) return std::nullopt;

@@ -40,6 +40,7 @@
 #include "fusebay/mainwindow/ui/frm_upgrade.h"
 #include "fusebay/mainwindow/ui/menu_style.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/mainwindow/ui/tests/project_steps.h"
 #include "sim/chip/chip_engine.h"
 #include "tools/fusebay_sim/sim_tool.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
@@ -399,7 +400,7 @@ TEST(SmallDialogsTest, ProtectWritesThePasswordFirstAndReportsFailures) {
   EXPECT_EQ(buffer.Zone(3)[0], 0xA5);
   EXPECT_EQ(steps.calls, "PNXF");
   EXPECT_EQ(testing::Named<QProgressBar>(protect, "ProgressBar1")->value(), 3);
-  EXPECT_TRUE(protect.StatusText().isEmpty());
+  EXPECT_EQ(protect.StatusText().toStdString(), Msg(S_ProtectOK));
   testing::SaveFormShot(protect, "protect_dialog");
   EXPECT_TRUE(testing::CaptionsFitWhenWide(protect, "protect_dialog_wide"));
 
@@ -411,6 +412,11 @@ TEST(SmallDialogsTest, ProtectWritesThePasswordFirstAndReportsFailures) {
   EXPECT_EQ(buffer.Zone(3)[0], 0xA5);
   EXPECT_EQ(steps.calls, "");
   EXPECT_FALSE(protect.StatusText().isEmpty());
+  // One that already holds the typed byte (a protected project's own password) goes on.
+  testing::Named<QLineEdit>(protect, "edConfigData")->setText("a5");
+  testing::Named<QPushButton>(protect, "BtnProtect")->click();
+  EXPECT_EQ(steps.calls, "PNXF");
+  EXPECT_EQ(protect.StatusText().toStdString(), Msg(S_ProtectOK));
   buffer.SetLocked(false);
 
   // A refused unprotect is shown and the chip powered off.
@@ -424,7 +430,7 @@ TEST(SmallDialogsTest, ProtectWritesThePasswordFirstAndReportsFailures) {
   testing::Named<QPushButton>(unprotect, "Button2")->click();
   EXPECT_EQ(steps.calls, "PNUF");
   EXPECT_TRUE(unprotect.StatusText().contains("90005"));
-  EXPECT_EQ(testing::Named<QProgressBar>(unprotect, "ProgressBar1")->maximum(), 100);
+  EXPECT_EQ(testing::Named<QProgressBar>(unprotect, "ProgressBar1")->maximum(), 3);
   testing::SaveFormShot(unprotect, "unprotect_dialog");
 }
 
@@ -444,29 +450,44 @@ TEST(SmallDialogsTest, ProtectAndUnprotectOnTheSimulatedChipKeepItsPassword) {
     const char* button;
     const char* password;
     bool refused, lockedAfter;
+    const char* language = "cnsVersion";
   } steps[] = {
       {"protect with 5A", "BtnProtect", "5A", false, true},
       {"unprotect with 5B", "BtnUnprotect", "5B", true, true},
       {"unprotect with 5A", "BtnUnprotect", "5a", false, false},
-      {"protect with C3", "BtnProtect", "C3", false, true},
-      {"unprotect with the first password", "BtnUnprotect", "5A", true, true},
+      {"protect with C3, in English", "BtnProtect", "C3", false, true, "enVersion"},
+      {"unprotect with the first password", "BtnUnprotect", "5A", true, true, "enVersion"},
+      {"unprotect with C3, in English", "BtnUnprotect", "C3", false, false, "enVersion"},
   };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    QString status;
-    int progress = -1;
+  // A run that passed ends full with its success line, in the window's language.
+  auto press = [&](const char* button, const char* password) {
+    struct {
+      QString status;
+      int progress = -1, maximum = -1;
+    } seen;
     auto answer = testing::ModalAnswer::For<TfrmProtect>([&](TfrmProtect& dialog) {
-      testing::Named<QLineEdit>(dialog, "edConfigData")->setText(step.password);
+      testing::Named<QLineEdit>(dialog, "edConfigData")->setText(password);
       testing::Named<QPushButton>(dialog, dialog.objectName() == "frmProtect" ? "BtnProtect" : "Button2")->click();
-      status = dialog.StatusText();
-      progress = testing::Named<QProgressBar>(dialog, "ProgressBar1")->value();
+      seen.status = dialog.StatusText();
+      seen.progress = testing::Named<QProgressBar>(dialog, "ProgressBar1")->value();
+      seen.maximum = testing::Named<QProgressBar>(dialog, "ProgressBar1")->maximum();
       testing::Named<QPushButton>(dialog, "BtnClose")->click();
     });
-    Named<QToolButton>(w, step.button)->click();
-    ASSERT_EQ(answer->answered(), 1);
-    EXPECT_EQ(status.isEmpty(), !step.refused) << status.toStdString();
-    if (!step.refused) {
-      EXPECT_EQ(progress, 3);
+    Named<QToolButton>(w, button)->click();
+    EXPECT_EQ(answer->answered(), 1);
+    return seen;
+  };
+  auto passed = [](const char* button) { return Msg(std::string(button) == "BtnProtect" ? S_ProtectOK : S_OffProtectOK); };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    w.MenuItem(step.language)->trigger();
+    const auto seen = press(step.button, step.password);
+    if (step.refused) {
+      EXPECT_NE(seen.status.toStdString(), passed(step.button));
+      EXPECT_FALSE(seen.status.isEmpty());
+    } else {
+      EXPECT_EQ(seen.status.toStdString(), passed(step.button));
+      EXPECT_EQ(seen.progress, seen.maximum);
     }
     const sim::UnitState s = rig.unit().State();
     EXPECT_EQ(s.socket.protect, step.lockedAfter);
@@ -482,6 +503,27 @@ TEST(SmallDialogsTest, ProtectAndUnprotectOnTheSimulatedChipKeepItsPassword) {
       EXPECT_EQ(e.bytes[8], sim::kMaskByte);
     }
   }
+
+  // A protected project's buffer keeps its password byte: typed again it goes on, another is
+  // refused before the chip is touched.
+  w.MenuItem("cnsVersion")->trigger();
+  const std::filesystem::path file = testing::FreshTestFolder("xc888-project") / "xc888.opj";
+  ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, file, "pw"));
+  ASSERT_TRUE(testing::OpenProjectCancellingThePassword(w, file));
+  ASSERT_TRUE(w.State().ProjectState.ProtectMode);
+  rig.unit().UpdateState([&](sim::UnitState& s) { sim::SeatBlankChip(s, d, "XC888"); });
+  std::uint8_t kept = 0;
+  ASSERT_TRUE(testing::HexView(w).GetData(3, 0, 1, &kept));
+  const std::string own = QString("%1").arg(kept, 2, 16, QChar('0')).toUpper().toStdString();
+  auto seen = press("BtnProtect", own.c_str());
+  EXPECT_EQ(seen.status.toStdString(), passed("BtnProtect"));
+  EXPECT_TRUE(rig.unit().State().socket.protect);
+  seen = press("BtnUnprotect", kept == 0x11 ? "22" : "11");
+  EXPECT_NE(seen.status.toStdString(), passed("BtnUnprotect"));
+  EXPECT_TRUE(rig.unit().State().socket.protect) << "refused before the chip";
+  seen = press("BtnUnprotect", own.c_str());
+  EXPECT_EQ(seen.status.toStdString(), passed("BtnUnprotect"));
+  EXPECT_FALSE(rig.unit().State().socket.protect);
 }
 
 TEST(SmallDialogsTest, UpgradeRowsByBoardAndAFailedFlashWrite) {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,8 @@
 #include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_project_option.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/mainwindow/ui/tests/gal_layout.h"
+#include "fusebay/mainwindow/ui/tests/project_steps.h"
 #include "fusebay/mainwindow/ui/tests/project_window_test.h"
 #include "tools/catalog_compiler/catalog_source.h"
 #include "fusebay/operations/ui/frm_program_pld.h"
@@ -140,6 +143,32 @@ class PldProjectsTest : public testing::ProjectWindowTest {
     for (int k = 0; k < list.GetListLines(); ++k) lines.push_back(list.Line(k, title).toStdString());
     return lines;
   }
+  // The chip in the socket holds what the fuse map shows, rows and the fuses behind them.
+  bool ChipHoldsTheMap() {
+    const CFuseMap& map = Named<TBinEdit>(rig_.main(), "BinEdit1")->Map();
+    const sim::SocketState chip = rig_.unit().State().socket;
+    for (int z : {0, 1}) {
+      Bytes wanted;
+      if (!testing::GalChipZone(*rig_.main().pBasicInfo(), map, z, wanted)) return false;
+      Bytes held(wanted.size());
+      chip.zones[static_cast<std::size_t>(z)].memory.Read(0, held);
+      if (held != wanted) return false;
+    }
+    return true;
+  }
+  std::vector<std::uint8_t> MapFuses() {
+    const CFuseMap& map = Named<TBinEdit>(rig_.main(), "BinEdit1")->Map();
+    Bytes fuses(static_cast<std::size_t>(map.Size()));
+    EXPECT_TRUE(map.GetBinData(0, map.Size(), fuses.data()));
+    return fuses;
+  }
+  // The chip as the chip browser leaves it, so that closing a project selects it again.
+  TfrmMain& StartAsChosen(const char* maker, const char* chip) {
+    TfrmMain& w = Start(maker, chip);
+    w.State().ChipRequest.Manufactory = maker;
+    w.State().ChipRequest.ChipName = chip;
+    return w;
+  }
   std::string BufferCrc() {
     std::string crc;
     testing::HexView(rig_.main()).GetCRC(true, crc);
@@ -223,6 +252,152 @@ TEST_F(PldProjectsTest, Epm3032aTakesExternalDataIntoItsZones) {
     EXPECT_EQ(Zone0Of(reference), Zone0Of(programmed));
     EXPECT_EQ(reference.zones[3], programmed.zones[3]) << "the security fuse left as it was";
   }
+}
+
+// A GAL project opened without its password: the fuse map is locked like the buffer (drawn grey,
+// typing refused, after Edit Buffer and the properties dialog too) and every chip it programs gets
+// the project's fuses; its program dialog keeps "Encrypt chip" as the project was saved with it,
+// ticked and out of reach. The design went through the save dialog as a name without extension.
+TEST_F(PldProjectsTest, ProtectedGalProjectLocksTheFuseMapAndKeepsEncryptChip) {
+  TfrmMain& w = StartAsChosen("LATTICE", "GAL16V8");
+  SetDesign(5);
+  const Bytes design = MapFuses();
+  {
+    auto answer = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+      d.selectFile(QString::fromStdString((dir_ / "design").string()));
+      static_cast<QDialog&>(d).accept();
+    });
+    w.MenuItem("menuSaveFile")->trigger();
+    ASSERT_EQ(1, answer->answered());
+  }
+  ASSERT_TRUE(fs::exists(dir_ / "design.jed")) << "a GAL's first save type";
+  ASSERT_EQ(1, w.SelectChip("LATTICE", "GAL16V8"));
+  ASSERT_TRUE(testing::RunLoadCommand([&] { w.MenuItem("menuOpenFile")->trigger(); }, dir_ / "design.jed", {}).answeredFiles);
+  ASSERT_EQ(design, MapFuses());
+  const sim::Descriptor d = Descriptor();
+  SeatBlankChip();
+  ASSERT_EQ("1", PressProgram(true, true).counter);
+  ASSERT_TRUE(sim::PldSecured(d, rig_.unit().State().socket));
+  const fs::path file = dir_ / "gal.opj";
+  ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, file, "pw"));
+  w.MenuItem("menuCloseProject")->trigger();
+  ASSERT_FALSE(w.State().ProjectState.ProjectOpen);
+
+  ASSERT_TRUE(testing::OpenProjectCancellingThePassword(w, file));
+  ASSERT_TRUE(w.State().ProjectState.ProtectMode);
+  TBinEdit& edit = *Named<TBinEdit>(w, "BinEdit1");
+  const std::vector<std::string> pane = ProjectPaneLines();
+  EXPECT_NE(std::find(pane.begin(), pane.end(), Msg(S_ProtectMode)), pane.end());
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  } steps[] = {
+      {"opened", [] {}},
+      {"Edit Buffer", [&] { w.MenuItem("menuEditBuff")->trigger(); }},
+      {"the properties dialog", [&] {
+         auto answer = ModalAnswer::For<TfrmProjectOption>([](TfrmProjectOption& o) { o.reject(); });
+         w.MenuItem("menuProjectOption")->trigger();
+         EXPECT_EQ(1, answer->answered());
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    EXPECT_TRUE(edit.GetLocked());
+    EXPECT_EQ(CFuseMap::kLockedColour, edit.Map().DrawColour(0)) << "drawn grey";
+    edit.setFocus();
+    QTest::keyClicks(&edit, design[0] ? "0010" : "1101");
+    EXPECT_EQ(design, MapFuses()) << "typing changes no fuse";
+  }
+
+  // Program: the project's fuses, secured as saved; the box shows so and cannot be changed.
+  SeatBlankChip();
+  bool ticked = false, reachable = true;
+  auto answer = ModalAnswer::For<TfrmProgramPLD>([&](TfrmProgramPLD& dialog) {
+    QCheckBox* encrypt = Named<QCheckBox>(dialog, "ckbParameter1");
+    ticked = encrypt->isChecked();
+    reachable = encrypt->isEnabled();
+    Named<QPushButton>(dialog, "BtnProgram")->click();
+    dialog.reject();
+  });
+  w.MenuItem("menuProgram")->trigger();
+  ASSERT_EQ(1, answer->answered());
+  EXPECT_TRUE(ticked);
+  EXPECT_FALSE(reachable);
+  EXPECT_TRUE(ChipHoldsTheMap());
+  EXPECT_TRUE(sim::PldSecured(d, rig_.unit().State().socket));
+
+  // With the password the box is ticked and the map editable again.
+  ASSERT_TRUE(testing::OpenProjectByCommand(w, file, "pw"));
+  EXPECT_FALSE(edit.GetLocked());
+  answer = ModalAnswer::For<TfrmProgramPLD>([&](TfrmProgramPLD& dialog) {
+    ticked = Named<QCheckBox>(dialog, "ckbParameter1")->isChecked();
+    dialog.reject();
+  });
+  w.MenuItem("menuProgram")->trigger();
+  EXPECT_TRUE(ticked);
+}
+
+// A GAL project damaged once in each way (its key too: the right password would be wrong for
+// ever) is refused with the damaged-data line, and the chip is selected again (its blank map). A
+// project written before the checks opens as it always did.
+TEST_F(PldProjectsTest, DamagedGalProjectIsRefused) {
+  TfrmMain& w = StartAsChosen("LATTICE", "GAL16V8");
+  SetDesign(9);
+  ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, dir_ / "other.opj", "pw"));
+  SetDesign(3);
+  const Bytes design = MapFuses();
+  const fs::path file = dir_ / "gal.opj", fuses = dir_ / "gal_0.oda";
+  ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, file, "pw"));
+  auto read = [](const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto write = [](const fs::path& f, const std::string& bytes) { std::ofstream(f, std::ios::binary) << bytes; };
+  const std::string project = read(file), map = read(fuses);
+  auto flipped = [](std::string text, std::size_t at) {
+    text[at] = text[at] == '0' ? '1' : '0';
+    return text;
+  };
+  const std::size_t fuse = map.find("L000040 ") + 8;
+  const std::size_t hash = project.rfind('$', project.find('\n', project.find("KeyHash="))) + 3;
+  struct Case {
+    const char* what;
+    std::string project, map;
+  } cases[] = {
+      {"a fuse flipped", project, flipped(map, fuse)},
+      {"the fuse file cut in half", project, map.substr(0, map.size() / 2)},
+      {"the project file cut before its key section", project.substr(0, project.find("[Secrity]")), map},
+      {"another design's fuse file", project, read(dir_ / "other_0.oda")},
+      {"a digit of the key changed", flipped(project, hash), map},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(file, c.project);
+    write(fuses, c.map);
+    ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+    rig_.prompt.asked.clear();
+    EXPECT_FALSE(testing::OpenProjectCancellingThePassword(w, file));
+    EXPECT_TRUE(Asked(Msg(S_WrongCRC)));
+    EXPECT_EQ("GAL16V8", w.pBasicInfo()->ChipName);
+    EXPECT_EQ(Bytes(design.size(), 1), MapFuses()) << "the chip's blank map";
+    EXPECT_FALSE(w.State().ProjectState.ProtectMode);
+    EXPECT_FALSE(w.MenuItem("menuProjectOption")->isEnabled());
+  }
+
+  std::string older = project;
+  for (const char* key : {"KeyCRC=", "FuseCRC="}) {
+    const std::size_t at = older.find(key);
+    ASSERT_NE(std::string::npos, at) << key;
+    older.erase(at, older.find('\n', at) - at + 1);
+  }
+  write(file, older);
+  write(fuses, map);
+  rig_.prompt.asked.clear();
+  ASSERT_TRUE(testing::OpenProjectByCommand(w, file, "pw"));
+  EXPECT_FALSE(Asked(Msg(S_WrongCRC)));
+  EXPECT_EQ(design, MapFuses());
+  EXPECT_FALSE(w.State().ProjectState.ProtectMode);
 }
 
 // The PLD chips of the default catalogue.

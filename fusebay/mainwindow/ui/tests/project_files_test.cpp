@@ -273,10 +273,14 @@ TEST_F(ProjectFilesTest, PasswordAtOpenDecidesProtectMode) {
   EXPECT_EQ(std::string::npos, saved.find("Key="));
   EXPECT_NE(std::string::npos, saved.find("KeyHash=pbkdf2-sha256$"));
 
-  // An older project: the scrambled key ("Pw-4x" under lead 'A', k = 1), no hash.
+  // An older project: the scrambled key ("Pw-4x" under lead 'A', k = 1), no hash and no check.
   const fs::path old = dir_ / "old.opj";
   {
-    IniFile ini = IniFile::Parse(ReadAll(file));
+    std::string text = ReadAll(file);
+    const auto check = text.find("KeyCRC=");
+    ASSERT_NE(std::string::npos, check);
+    text.erase(check, text.find('\n', check) - check + 1);
+    IniFile ini = IniFile::Parse(text);
     fs::copy_file(dir_ / "locked_0.oda", dir_ / "old_0.oda");
     for (int z = 1; z < kZoneCount; ++z) fs::copy_file(dir_ / ("locked_" + std::to_string(z) + ".oda"), dir_ / ("old_" + std::to_string(z) + ".oda"));
     std::string key = "A";
@@ -891,6 +895,24 @@ TEST_F(ProjectFilesTest, ProjectPaneFollowsTheOpenProject) {
     EXPECT_FALSE(w.State().ProjectState.ProjectOpen);
     EXPECT_TRUE(pane.Title(0).isEmpty()) << "as at start";
     EXPECT_EQ(0, pane.List(0)->GetListLines());
+  }
+}
+
+// A language switch shows the open project's section in the new language at once.
+TEST_F(ProjectFilesTest, ProjectPaneFollowsTheLanguage) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  TExplorer& pane = w.Explorer().Explorer();
+  const fs::path file = dir_ / "pane.opj";
+  ASSERT_TRUE(Projects().SaveProject(file.string()));
+  ASSERT_TRUE(OpenByCommand(file));
+  for (const char* language : {"enVersion", "cnsVersion"}) {
+    SCOPED_TRACE(language);
+    w.MenuItem(language)->trigger();
+    bool title = false;
+    const TExploreList& list = *pane.List(0);
+    ASSERT_GT(list.GetListLines(), 0);
+    EXPECT_EQ(pane.Title(0).toStdString(), Msg(S_ProjectInfo));
+    EXPECT_EQ(list.Line(list.GetListLines() - 1, title).toStdString(), Msg(S_UnProtectMode));
   }
 }
 

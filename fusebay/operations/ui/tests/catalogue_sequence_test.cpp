@@ -12,7 +12,14 @@
 //   without acting; the buffer, the file's name, Reload, the program counter and the project as
 //   they were; Program;
 // - the project opened again, Clear All Buffers, Reload: the file as its Open read it; Program over
-//   the chip programmed last.
+//   the chip programmed last;
+// - once a chip, a project saved with a password ("Encrypt chip" ticked on a PLD) and opened
+//   without it: every command of the menus and the zone buttons, the editing commands refused,
+//   none changing the data, the secrets the configuration hides kept out of sight; Program and the
+//   batch wizard (One Touch refuses) give a fresh chip the project's data, secured as saved;
+//   opened with the password, One Touch does too (the largest chips: Program only); each damaged
+//   copy (a data file flipped or cut, a fuse file another design's, the project file cut) is
+//   refused with the damaged-data message.
 // Each load leaves the buffer as the file holds it (a load rule's bits as the rule gives them);
 // each Program says it passed and leaves the chip holding what the buffer holds. Every question
 // the window asks is one a person expects there, answered as the person answers it.
@@ -23,12 +30,15 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -39,6 +49,7 @@
 #include "base/messages.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/chiptools/ui/frm_detect_eprom.h"
+#include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/link/tests/chip_rig.h"
 #include "fusebay/mainwindow/operation_routes.h"
 #include "fusebay/mainwindow/ui/features/project_files.h"
@@ -46,10 +57,17 @@
 #include "fusebay/mainwindow/ui/tests/chip_doors.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/mainwindow/ui/tests/project_steps.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
+#include "fusebay/operations/ui/frm_program_guide.h"
+#include "fusebay/operations/ui/frm_program_pld.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_files.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
+#include "fusebay/projects/project_file.h"
+#include "protocol/pld_security.h"
 #include "sim/chip/chip_core.h"
 #include "sim/chip/lpc900_chip.h"
+#include "sim/chip/pld_chip.h"
 
 namespace fb {
 namespace {
@@ -112,7 +130,21 @@ struct SequenceChip {
   // A NAND window not at 0, set with Chip > Program Range once the chip is chosen (and, through
   // the next start, restored from the settings file).
   bool nandWindow = false;
+  // Stretches of the configuration zone its form keeps out of sight: (offset, length).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden = {};
+  // Bits set in the protected project's design so that it asks for the security a PLD's
+  // "Encrypt chip" gives.
+  std::vector<SetBits> secured = {};
+  // Why One Touch leaves the chip unsecured where Program secures it; empty: it secures it alike.
+  const char* oneTouchUnsecured = "";
+  // Why the protected project programs this chip with Program only, not again through the batch
+  // wizard and One Touch; empty: through all three.
+  const char* programmedOnce = "";
 };
+
+inline constexpr const char* kLarge =
+    "a chip this large is programmed once in the protected project: the batch wizard and One Touch hand "
+    "the project's buffer on alike on every smaller chip";
 
 inline constexpr const char* kEprom = "an EPROM is erased by light, not by the programmer";
 inline constexpr const char* kOtpSector = "its OTP sector takes a design once";
@@ -128,11 +160,12 @@ const std::vector<SequenceChip>& Catalogue() {
       {.maker = "ATMEL", .chip = "AT24C02"},
       {.maker = "ATMEL", .chip = "AT89S52", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
       {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
-      {.maker = "WINBOND", .chip = "W25Q64JV", .type = {".bin"}},
-      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}, .notices = {kSpeedNotice}},
+      {.maker = "WINBOND", .chip = "W25Q64JV", .type = {".bin"}, .programmedOnce = kLarge},
+      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}, .notices = {kSpeedNotice}, .programmedOnce = kLarge},
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
-      {.maker = "MICROCHIP", .chip = "HCS301"},
-      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}},
+      // The encoder words hold the key and the seed.
+      {.maker = "MICROCHIP", .chip = "HCS301", .hidden = {{0, 0x18}}},
+      {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .type = {".bin", {1}}, .programmedOnce = kLarge},
       // A window that does not start at 0: its image holds the spare area after the main window.
       {.maker = "SAMSUNG", .chip = "K9F1G08U0D", .variant = "WindowFromDialog", .type = {".bin"}, .door = Door::Browser,
        .nandWindow = true},
@@ -142,8 +175,9 @@ const std::vector<SequenceChip>& Catalogue() {
       // hold it.
       {.maker = "MAXIM", .chip = "DS2460", .type = {".hex", {3}}, .picks = {testing::kDs2460SecretInUse}, .ownZone = 3,
        .kept = {.secretAt = 8, .secretLength = 24},
-       .configAgain = "Clear All Buffers leaves no secret in use, which Program refuses, and the file holds none"},
-      {.maker = "MAXIM", .chip = "DS28E01", .kept = {.secretLength = 8, .ownAt = 16, .ownLength = 8}},
+       .configAgain = "Clear All Buffers leaves no secret in use, which Program refuses, and the file holds none",
+       .hidden = {{8, 24}}},
+      {.maker = "MAXIM", .chip = "DS28E01", .kept = {.secretLength = 8, .ownAt = 16, .ownLength = 8}, .hidden = {{0, 8}}},
       {.maker = "HITACHI", .chip = "HM62256"},
       {.maker = "NXP", .chip = "P89LV51RD2", .type = {".hex", {1, 3}}},
       {.maker = "NXP", .chip = "P89V51RD2", .type = {".hex", {1, 3}}, .notes = {kNotes}},
@@ -171,7 +205,10 @@ const std::vector<SequenceChip>& Catalogue() {
        .kept = {.fixed = {testing::kOtpSectorByteSet}}, .rules = testing::kOtpLock, .first = {testing::kOtpUnlocked},
        .second = {testing::kOtpLocked}, .freshChip = kOtpSector},
       {.maker = "ALTERA", .chip = "EPM3032A", .type = {".pof", {3}},
-       .noDump = "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes"},
+       .noDump = "the chip holds the fuse rows its fuse map makes of the data zone, not the zone's bytes",
+       .secured = {{3, 0, 0xFF, kPldSecuritySet}},
+       .oneTouchUnsecured = "One Touch hands the PLD engine its first content box as the encrypt box, and this chip "
+                            "has no zone behind its array to show there"},
   };
   return chips;
 }
@@ -399,6 +436,260 @@ std::vector<std::string> NoticesThrough(const SequenceChip& c, Door door) {
   return seen;
 }
 
+// --- a protected project ------------------------------------------------------------------------
+
+// The chip in the socket is secured: a PLD's security fuse, another chip's protection.
+bool Secured(ReadDialogRig& r) {
+  const sim::SocketState s = r.unit().State().socket;
+  return r.main().pBasicInfo()->Rules.Pld() ? sim::PldSecured(r.Descriptor(), s) : s.protect;
+}
+
+// The window's data as a short mark: the buffer's CRC and the fuse map's values.
+std::string DataMark(TfrmMain& w) {
+  std::string crc;
+  testing::HexView(w).GetCRC(true, crc);
+  const CFuseMap& map = Named<TBinEdit>(w, "BinEdit1")->Map();
+  std::string fuses(static_cast<std::size_t>(map.Size()), '\0');
+  map.GetBinData(0, map.Size(), reinterpret_cast<std::uint8_t*>(fuses.data()));
+  return crc + "|" + fuses;
+}
+
+// The lines of a window's log.
+std::string LogOf(QDialog& d) {
+  std::string text;
+  const LineMemoModel& lines = Named<TLineMemo>(d, "LineMemo")->Lines();
+  for (std::size_t i = 0; i < lines.Count(); ++i) text += lines.At(i).text + "\n";
+  return text;
+}
+
+// One chip through the batch wizard, its pages as they come: whether the run passed.
+bool ProgramByBatch(ReadDialogRig& r) {
+  bool passed = false;
+  auto answer = ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
+    for (int i = 0; i < 4; ++i) Named<QPushButton>(d, "BtnNext")->click();
+    if (CGuideRun* m = d.Machine()) {
+      passed = testing::RunUntil([&] { return m->Succeeded() + m->Failed() == 1 && m->WaitingForRemoval; }) &&
+               m->Succeeded() == 1;
+      EXPECT_TRUE(passed) << LogOf(d);
+      Named<QPushButton>(d, "BtnNext")->click();
+    }
+    Named<QPushButton>(d, "BtnClose")->click();
+  });
+  Named<QToolButton>(r.main(), "BtnBatch")->click();
+  return answer->answered() == 1 && passed;
+}
+
+// One chip through One Touch with its boxes as they come: whether the counter counted it.
+bool ProgramByOneTouch(ReadDialogRig& r) {
+  bool passed = false;
+  auto answer = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
+    QLineEdit* counter = Named<QLineEdit>(d, "edCNT");
+    const int before = counter->text().toInt();
+    Named<QPushButton>(d, "BtnRun")->click();
+    passed = counter->text().toInt() == before + 1;
+    EXPECT_TRUE(passed) << LogOf(d);
+    Named<QPushButton>(d, "BtnClose")->click();
+  });
+  Named<QToolButton>(r.main(), "BtnOneTouch")->click();
+  return answer->answered() == 1 && passed;
+}
+
+// The menus' commands and the buffer's pop-up menu, by name. Left out: those that end the
+// project or the program, switch the language or reach outside the program.
+std::vector<QAction*> MenuCommands(TfrmMain& w) {
+  static const std::set<std::string> kLeftOut = {"menuExit",  "menuCloseProject", "menuOpenProject", "cnsVersion",
+                                                 "enVersion", "menuHelp",         "menuAutoUpdate",  "menuUpdate"};
+  std::vector<QAction*> out;
+  std::function<void(QMenu&)> walk = [&](QMenu& menu) {
+    for (QAction* a : menu.actions()) {
+      if (a->menu()) {
+        walk(*a->menu());
+      } else if (!a->isSeparator() && !a->objectName().isEmpty() && !kLeftOut.contains(a->objectName().toStdString())) {
+        out.push_back(a);
+      }
+    }
+  };
+  for (QAction* head : w.menuBar()->actions())
+    if (head->menu()) walk(*head->menu());
+  walk(*Named<QMenu>(w, "PopupMenu1"));
+  return out;
+}
+
+// A byte of the chip's data changed: the other design a project's files may be swapped for. The
+// zone (-1: the fuse map).
+int ChangeOneByte(TfrmMain& w) {
+  if (w.pBasicInfo()->Capabilities.fuseMapData) {
+    CFuseMap& map = Named<TBinEdit>(w, "BinEdit1")->Map();
+    const std::uint8_t fuse = map.Value(0) ? 0 : 1;
+    EXPECT_TRUE(map.SetBinData(0, 1, &fuse, true));
+    return -1;
+  }
+  THexEditCtrl& hex = testing::HexView(w);
+  for (int z = 0; z < kZoneCount; ++z) {
+    if (hex.GetZoneSizes(z) < 2 || hex.GetZoneSizes(z) == kNoZone) continue;
+    std::uint8_t byte = 0;
+    EXPECT_TRUE(hex.GetData(z, 1, 1, &byte));
+    byte ^= 0x01;
+    EXPECT_TRUE(hex.SetData(z, 1, 1, &byte, clDefault, true));
+    return z;
+  }
+  return -2;
+}
+
+void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& dir) {
+  TfrmMain& w = r.main();
+  const bool fuseMap = w.pBasicInfo()->Capabilities.fuseMapData;
+  const fs::path file = dir / "protected.opj", other = dir / "other.opj";
+  const bool pld = w.pBasicInfo()->Rules.Pld();
+  ASSERT_NO_FATAL_FAILURE(testing::SetBitsIn(w, c.secured));
+  if (pld) {
+    // The program dialog keeps its boxes when it closes: the project keeps them so.
+    auto program = ModalAnswer::For<TfrmProgramPLD>([](TfrmProgramPLD& d) {
+      Named<QCheckBox>(d, "ckbParameter1")->setChecked(true);
+      d.reject();
+    });
+    w.MenuItem("menuProgram")->trigger();
+    ASSERT_EQ(1, program->answered());
+  }
+  // Another design's files only for a fuse map, whose file carries checks of its own; a zone file
+  // of another design is a flipped one to the project's CRC, which the flipped copy below shows.
+  const int changed = ChangeOneByte(w);
+  if (changed == -1) {
+    ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, other, ""));
+  }
+  if (changed > -2) ChangeOneByte(w);
+  const Held design = Contents(w);
+  const std::string mark = DataMark(w);
+  ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, file, "pw"));
+
+  // Opened without the password.
+  ASSERT_TRUE(testing::OpenProjectCancellingThePassword(w, file));
+  ASSERT_TRUE(w.State().ProjectState.ProtectMode);
+  ExpectHolds(w, design, "opened protected");
+  for (const auto& [offset, length] : c.hidden) {
+    EXPECT_TRUE(testing::HexView(w).ShowsAsSecret(3, offset) && testing::HexView(w).ShowsAsSecret(3, offset + length - 1))
+        << "a secret in sight at " << offset;
+    EXPECT_FALSE(testing::HexView(w).ShowsAsSecret(3, offset + length));
+  }
+  const auto refusals = [&] {
+    int n = 0;
+    for (const auto& a : r.rig.prompt.asked) n += a.text == Msg(S_ProjectReadonly);
+    return n;
+  };
+  // The buffer's commands a protected project refuses, with one message each.
+  const std::set<std::string> refused = {"menuUndo", "menuRedo", "menuPaste", "rMenuPaste", "menuClearBuff",
+                                         "rmenuClearAll", "menuCloseFile", "menuOpenFile"};
+  for (QAction* command : MenuCommands(w)) {
+    const std::string name = command->objectName().toStdString();
+    SCOPED_TRACE(name);
+    const int before = refusals();
+    {
+      testing::ModalWatch closed;
+      command->trigger();
+    }
+    if (refused.contains(name)) {
+      EXPECT_EQ(before + 1, refusals());
+    }
+    EXPECT_TRUE(w.State().ProjectState.ProtectMode && w.State().ProjectState.ProjectOpen);
+  }
+  for (int zone = 0; zone < kZoneCount && !fuseMap; ++zone) {
+    if (testing::HexView(w).GetZoneSizes(zone) == kNoZone) continue;
+    for (int button : {0, 1}) {
+      const int before = refusals();
+      w.Editing().ZoneButton(zone, button);
+      EXPECT_EQ(before + 1, refusals()) << "zone " << zone << ", button " << button;
+    }
+  }
+  EXPECT_EQ(mark, DataMark(w)) << "no command changed the data";
+
+  // Program on a fresh chip, then each other way on another: every chip holds what Program wrote,
+  // secured as Program secured it.
+  testing::Programmed programmed;
+  bool secured = false;
+  if (!*c.noProgram) {
+    SeatFreshChip(r);
+    programmed = testing::Program(r);
+    ASSERT_TRUE(programmed.ran);
+    EXPECT_TRUE(programmed.passed) << programmed.line;
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, programmed, c.kept, !*c.noDump, "program, protected"));
+    secured = Secured(r);
+    if (pld) {
+      EXPECT_TRUE(secured) << "Encrypt chip as saved";
+    }
+  }
+  auto programAlike = [&](const char* way, const char* button, const std::function<bool()>& run, bool unsecured) {
+    if (*c.noProgram || *c.programmedOnce || !Named<QToolButton>(w, button)->isEnabled()) return;
+    SCOPED_TRACE(way);
+    SeatFreshChip(r);
+    if (!run()) return ADD_FAILURE() << "not programmed";
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, programmed, c.kept, !*c.noDump, way));
+    EXPECT_EQ(secured && !unsecured, Secured(r));
+  };
+  programAlike("the batch wizard, protected", "BtnBatch", [&] { return ProgramByBatch(r); }, false);
+  EXPECT_EQ(mark, DataMark(w));
+
+  // Opened with the password: editable; One Touch programs as Program did.
+  ASSERT_TRUE(testing::OpenProjectByCommand(w, file, "pw"));
+  EXPECT_FALSE(w.State().ProjectState.ProtectMode);
+  EXPECT_EQ(mark, DataMark(w));
+  programAlike("One Touch", "BtnOneTouch", [&] { return ProgramByOneTouch(r); }, *c.oneTouchUnsecured);
+
+  // Damaged copies, each refused: the chip selected again, no project open.
+  auto bytesOf = [](const fs::path& f) {
+    std::string bytes(fs::file_size(f), '\0');
+    std::ifstream(f, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  };
+  auto write = [](const fs::path& f, const std::string& bytes) {
+    std::ofstream(f, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  const fs::path data = ProjectZoneFile(file, std::max(changed, 0));
+  const std::string project = bytesOf(file), held = changed > -2 ? bytesOf(data) : std::string();
+  // Where the zone's bytes lie in its file (a fuse file: the first fuse list's first fuse).
+  std::size_t first = 0, length = held.size();
+  if (changed == -1) {
+    first = held.find("L000000 ") + 8;
+  } else if (changed >= 0) {
+    const TZoneOption zone = testing::HexView(w).Buffer().GetZoneOption(changed);
+    first = zone.InitAdr;
+    length = zone.Size;
+  }
+  std::string flipped = held;
+  if (changed > -2)
+    flipped[first + 1] = changed == -1 ? (held[first + 1] == '0' ? '1' : '0') : static_cast<char>(held[first + 1] ^ 0x01);
+  struct Damage {
+    const char* what;
+    std::string project, data;
+  };
+  std::vector<Damage> damages = {{"the project file cut", project.substr(0, project.size() / 2), held}};
+  if (changed > -2) {
+    damages.push_back({"a data file flipped", project, flipped});
+    damages.push_back({"a data file cut", project, held.substr(0, first + length / 2)});
+    if (changed == -1) damages.push_back({"another design's fuse file", project, bytesOf(ProjectZoneFile(other, 0))});
+  }
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    write(file, d.project);
+    if (changed > -2) write(data, d.data);
+    r.rig.prompt.asked.clear();
+    EXPECT_FALSE(testing::OpenProjectCancellingThePassword(w, file));
+    bool told = false;
+    for (const auto& a : r.rig.prompt.asked) told |= a.text == Msg(S_WrongCRC);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(c.chip, w.pBasicInfo()->ChipName);
+    EXPECT_FALSE(w.State().ProjectState.ProtectMode);
+    EXPECT_FALSE(w.MenuItem("menuProjectOption")->isEnabled());
+  }
+}
+
+bool FirstRowOfItsChip(const SequenceChip& c) {
+  const std::vector<SequenceChip>& rows = Catalogue();
+  const auto first = std::find_if(rows.begin(), rows.end(), [&](const SequenceChip& row) {
+    return std::string(row.maker) == c.maker && std::string(row.chip) == c.chip;
+  });
+  return first != rows.end() && std::string(first->variant) == c.variant;
+}
+
 class CatalogueSequence : public ::testing::TestWithParam<SequenceChip> {};
 
 TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
@@ -552,6 +843,12 @@ TEST_P(CatalogueSequence, EachCommandTakesWhatTheOneBeforeLeft) {
   ExpectHolds(w, Expected(c.rules, designs[0], before, held, true), "reload in the project");
   // A chip the design locked for good takes no design again: that row goes on a fresh one.
   ASSERT_NO_FATAL_FAILURE(programReloaded("program in the project", c.lockedZone >= 0));
+
+  // Once a chip: its other rows' projects hold the same kind of data.
+  if (FirstRowOfItsChip(c)) {
+    ASSERT_NO_FATAL_FAILURE(ProtectedProject(r, c, dir));
+    r.rig.prompt.asked.clear();
+  }
 
   // The files of a row that passed are not kept: a large chip's take hundreds of megabytes.
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
