@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/folder_lock.h"
 #include "base/testing/test_folder.h"
 
 namespace fb {
@@ -210,6 +211,20 @@ TEST_F(AtomicFileTest, ASweepRemovesOnlyWhatAKilledSaveLeft) {
   ASSERT_TRUE(running.Write("new", 3));
   ASSERT_TRUE(running.Commit());
   EXPECT_EQ("new", Read(file));
+}
+
+// One copy at a time reads and replaces a shared file: the next waits its turn and, past the
+// wait, is told who holds the folder; a folder that cannot be opened is left to the writer.
+TEST_F(AtomicFileTest, AFolderLockGivesOneCopyItsTurn) {
+  {
+    const FolderLock first(dir_, std::chrono::milliseconds(0));
+    ASSERT_TRUE(first.ok());
+    const FolderLock second(dir_, std::chrono::milliseconds(40));
+    EXPECT_FALSE(second.ok());
+    EXPECT_EQ(second.why(), "another copy of the program holds " + dir_.string());
+  }
+  EXPECT_TRUE(FolderLock(dir_, std::chrono::milliseconds(0)).ok());
+  EXPECT_TRUE(FolderLock(dir_ / "missing", std::chrono::milliseconds(0)).ok());
 }
 
 }  // namespace

@@ -1,39 +1,17 @@
 #include "fusebay/operations/serial_number_keeper.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 
+#include "base/folder_lock.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/operations/serial_numbers.h"
 
 namespace fb {
 namespace {
 
-// Two copies of the program numbering from one file take turns: the folder is locked while one
-// reads the file and saves the next number (the file itself is replaced, so it cannot hold the
-// lock).
-class FolderLock {
- public:
-  explicit FolderLock(const std::filesystem::path& folder)
-      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_;
-};
+// Two copies of the program numbering from one file take turns, each for milliseconds.
+constexpr std::chrono::milliseconds kOtherCopysTurn{5000};
 
 }  // namespace
 
@@ -117,7 +95,11 @@ bool CSnNumberKeeper::Save(const std::filesystem::path& file, const std::vector<
 }
 
 bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, std::string* error) {
-  const FolderLock lock(file.parent_path());
+  const FolderLock lock(file.parent_path(), kOtherCopysTurn);
+  if (!lock.ok()) {
+    if (error) *error = lock.why();
+    return false;
+  }
   const std::vector<std::uint8_t> area = Area();
   if (area.empty()) {
     if (error) *error = "the serial-number area lies outside its zone";

@@ -1,18 +1,16 @@
 #include "fusebay/projects/option_keeper.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/folder_lock.h"
 #include "base/ini_file.h"
 #include "base/messages.h"
 
@@ -20,55 +18,8 @@ namespace fb {
 namespace fs = std::filesystem;
 namespace {
 
-// Beside Option.ini: held while a copy reads the file and writes it back.
-constexpr const char* kLockFile = ".Option.ini.lock";
-// How long a save waits for another copy's, which takes milliseconds: five seconds in all.
-constexpr int kLockTries = 250;
-constexpr long kLockPauseNs = 20'000'000;
-
-class FolderLock {
- public:
-  explicit FolderLock(const fs::path& folder) {
-    const fs::path file = folder / kLockFile;
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      why_ = file.string() + ": " + std::strerror(errno);
-      return;
-    }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      why_ = file.string() + ": not a regular file";
-      return;
-    }
-    for (int i = 0; i < kLockTries; ++i) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        ok_ = true;
-        return;
-      }
-      // A file system without locks: the rename keeps each save whole all the same.
-      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) {
-        ok_ = true;
-        return;
-      }
-      if (errno != EWOULDBLOCK && errno != EINTR) break;
-      const timespec pause{0, kLockPauseNs};
-      ::nanosleep(&pause, nullptr);
-    }
-    why_ = "another copy of the program holds " + file.string();
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool ok() const { return ok_; }
-  const std::string& why() const { return why_; }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-  std::string why_;
-};
+// Another copy's save takes milliseconds: five seconds is long enough to wait for it.
+constexpr std::chrono::milliseconds kOtherCopysTurn{5000};
 
 bool IsCounter(const OptionKey& k) { return std::string_view(k.key) == "Hcs301Data"; }
 
@@ -145,7 +96,7 @@ COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, std::string_view se
   if (FileReadOnly()) return Saved::ReadOnly;
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  const FolderLock lock(folder_);
+  const FolderLock lock(folder_, kOtherCopysTurn);
   if (!lock.ok()) return fail(lock.why());
 
   // The file as another copy may have left it since; one missing, or one that does not read
