@@ -1,6 +1,7 @@
 #include "base/ccrc.h"
 
 #include <array>
+#include <cstdio>
 
 namespace fb {
 namespace {
@@ -116,6 +117,13 @@ std::uint32_t CCRC::SignatureBitwise(std::span<const std::uint8_t> data) {
   std::uint32_t r = 0;
   for (std::uint8_t d : data) r = Step(r, d);
   return r;
+}
+
+std::string CCRC::Text(std::uint32_t signature) {
+  char pairs[16];
+  std::snprintf(pairs, sizeof pairs, "%02X %02X %02X %02X", signature >> 24, (signature >> 16) & 0xFF,
+                (signature >> 8) & 0xFF, signature & 0xFF);
+  return pairs;
 }
 
 }  // namespace fb

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace fb {
 
@@ -26,6 +27,8 @@ class CCRC {
   static std::uint32_t Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);
   // The plain one-bit-per-step register, kept as the reference the fast form is tested against.
   static std::uint32_t SignatureBitwise(std::span<const std::uint8_t> data);
+  // A signature as the window and the project files show it: "12 AB 00 FF".
+  static std::string Text(std::uint32_t signature);
 
  private:
   std::uint32_t register_ = 0;

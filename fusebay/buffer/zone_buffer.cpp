@@ -310,11 +310,7 @@ std::uint32_t CZoneBuffer::CRC(bool fourZones) const {
 }
 
 void CZoneBuffer::GetCRC(bool fourZones, std::string& text) const {
-  const std::uint32_t crc = CRC(fourZones);
-  char pairs[16];
-  std::snprintf(pairs, sizeof pairs, "%02X %02X %02X %02X", crc >> 24, (crc >> 16) & 0xFF,
-                (crc >> 8) & 0xFF, crc & 0xFF);
-  text = pairs;
+  text = CCRC::Text(CRC(fourZones));
 }
 
 bool CZoneBuffer::SwapZone(int nZ, int bits) {

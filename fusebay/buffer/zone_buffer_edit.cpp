@@ -19,6 +19,13 @@ int ClampCarry(std::int64_t carry) {
   return static_cast<int>(std::clamp<std::int64_t>(carry, INT_MIN, INT_MAX));
 }
 
+// The carry out of a word unit of a zone initBits wide: a high byte beyond the word's width
+// overflows the word even though the mask hides it.
+int WordCarry(const SnWord& r, std::uint32_t initBits) {
+  const unsigned limit = initBits <= 8 ? 0u : initBits >= 16 ? 0xFFu : (1u << (initBits - 8)) - 1;
+  return r.hi > limit ? 1 : ClampCarry(r.carry);
+}
+
 }  // namespace
 
 // ---- serial-number increment -------------------------------------------------------------------
@@ -55,9 +62,6 @@ bool CZoneBuffer::StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit
 
   const SnMode mode = SnModeOf(inc);
   const std::int64_t units = static_cast<std::int64_t>(inc.EndAdr) - inc.BgnAdr + 1;
-  // A high byte beyond the word's width overflows the word even though the mask hides it.
-  const std::uint32_t bits = z.option.InitBits;
-  const unsigned limit = bits <= 8 ? 0u : bits >= 16 ? 0xFFu : (1u << (bits - 8)) - 1;
   const std::uint8_t mask = WordMask(z);
   std::int64_t carry = inc.Step;
   // The first unit takes the step whatever its sign; a carry below 1 stops after it.
@@ -75,7 +79,7 @@ bool CZoneBuffer::StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit
     const SnWord r = SnAddToWord(mode, area[at], area[at + 1], carry);
     area[at] = r.hi & mask;
     area[at + 1] = r.lo;
-    carry = r.hi > limit ? 1 : ClampCarry(r.carry);
+    carry = WordCarry(r, z.option.InitBits);
     touched.push_back({at, place->offset + at, 2});
   }
   return true;
@@ -103,9 +107,7 @@ int CZoneBuffer::IncreaseAWord(std::int64_t byteAddress, int carryIn) {
   const std::uint32_t bits = zones_[nZ].option.InitBits;
   const std::uint8_t newPair[2] = {r.hi, r.lo};
   if (!SetData(nZ, static_cast<std::uint32_t>(offset), 2, newPair, true)) return 0;
-  // A high byte beyond the word's width overflows the word even though the mask hides it.
-  const unsigned limit = bits <= 8 ? 0u : bits >= 16 ? 0xFFu : (1u << (bits - 8)) - 1;
-  return r.hi > limit ? 1 : ClampCarry(r.carry);
+  return WordCarry(r, bits);
 }
 
 // ---- undo and redo -----------------------------------------------------------------------------

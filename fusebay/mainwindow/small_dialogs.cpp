@@ -17,13 +17,11 @@ int NandSizeIndex(const NandRangeGroup& range) {
   return static_cast<int>(std::min<std::uint32_t>(index, kNandSizeItems - 1));
 }
 
-std::optional<NandRangeGroup> NandRangeFor(std::uint32_t bgnAdr, int sizeIndex, std::uint32_t chipEnd) {
+std::optional<NandRangeGroup> NandRangeFor(std::uint32_t bgnAdr, int sizeIndex) {
   if (sizeIndex < 0 || sizeIndex >= kNandSizeItems) return std::nullopt;
   const std::uint64_t end = std::uint64_t{bgnAdr} + std::uint64_t(sizeIndex) * kNandSizeStep + (kNandSizeStep - 1);
   if (end > 0xFFFFFFFFu) return std::nullopt;
-  const NandRangeGroup window{bgnAdr, static_cast<std::uint32_t>(end)};
-  if (!NandWindowWithin(window, chipEnd)) return std::nullopt;
-  return window;
+  return NandRangeGroup{bgnAdr, static_cast<std::uint32_t>(end)};
 }
 
 ErrorCode RunProtectSequence(IProtectSteps& steps, IProgress& bar, bool protect) {

@@ -19,9 +19,9 @@ namespace fb {
 // The item that shows a stored window: the one of its size, else the nearest (a reversed or
 // empty window gives the first, one past 16 MB the last).
 int NandSizeIndex(const NandRangeGroup& range);
-// The window from a start and an item; nullopt when its end would pass the chip's last address
-// (chipEnd) or 4 GiB.
-std::optional<NandRangeGroup> NandRangeFor(std::uint32_t bgnAdr, int sizeIndex, std::uint32_t chipEnd = 0xFFFFFFFFu);
+// The window from a start and an item; nullopt when its end would pass 4 GiB (whether it lies
+// within the chip is NandWindowWithin's question).
+std::optional<NandRangeGroup> NandRangeFor(std::uint32_t bgnAdr, int sizeIndex);
 
 // --- protect and unprotect ---
 // What the sequences do on the device link.

@@ -1,9 +1,9 @@
 #include "fusebay/operations/serial_number_keeper.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "base/folder_lock.h"
+#include "base/text.h"
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/operations/serial_numbers.h"
 
@@ -126,11 +126,7 @@ bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, std::string* er
 std::string SnNumberText(const tgINCStruct& inc, const std::vector<std::uint8_t>& bytes) {
   if (!inc.IsNumber) return "\"" + std::string(bytes.begin(), bytes.end()) + "\"";
   std::string text;
-  for (std::uint8_t b : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X", b);
-    text += (text.empty() ? "" : " ") + std::string(pair);
-  }
+  for (std::uint8_t b : bytes) text += (text.empty() ? "" : " ") + HexUpper(b, 2);
   return text;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 #include "base/ccrc.h"
@@ -222,13 +221,7 @@ bool ProjectCrcMatches(const std::optional<std::string>& stored, std::string_vie
   return stored.has_value() && TrimBlanks(*stored) == TrimBlanks(computed);
 }
 
-std::string ProjectCheckText(std::span<const std::uint8_t> bytes) {
-  const std::uint32_t crc = CCRC::Signature(bytes);
-  char pairs[16];
-  std::snprintf(pairs, sizeof pairs, "%02X %02X %02X %02X", crc >> 24, (crc >> 16) & 0xFF, (crc >> 8) & 0xFF,
-                crc & 0xFF);
-  return pairs;
-}
+std::string ProjectCheckText(std::span<const std::uint8_t> bytes) { return CCRC::Text(CCRC::Signature(bytes)); }
 
 bool ProjectFileWhole(const ProjectValues& v) {
   if (!v.Crc) return false;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -14,6 +13,7 @@
 
 #include "base/ini_file.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "fusebay/common/nand_window.h"
 
 namespace fb {
@@ -65,10 +65,7 @@ const OptionKey& KeyNamed(std::string_view section, std::string_view key) {
 
 // A stored number as the NAND window's note shows it: eight hex digits, or the text as it is.
 std::string StoredAddress(const IniFile& ini, const char* key, std::uint32_t value, bool read) {
-  if (!read) return ini.Value("NAND", key).value_or("");
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
+  return read ? HexUpper(value, 8) : ini.Value("NAND", key).value_or("");
 }
 
 }  // namespace

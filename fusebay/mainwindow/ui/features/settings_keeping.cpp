@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
@@ -16,11 +17,7 @@ namespace {
 
 void SayOnStderr(const std::string& text) { std::fprintf(stderr, "fusebay: %s\n", text.c_str()); }
 
-std::string Address8(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
+std::string Address8(std::uint32_t value) { return HexUpper(value, 8); }
 
 // The file read at start: the settings folder's, or an installation's own where the settings go
 // elsewhere because its folder cannot be written.
