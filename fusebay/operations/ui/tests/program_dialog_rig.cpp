@@ -124,7 +124,7 @@ bool RunUntil(const std::function<bool()>& done) {
   QElapsedTimer bound;
   bound.start();
   while (!done()) {
-    if (bound.elapsed() > 20000) return false;
+    if (bound.elapsed() > 180000) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   return true;

@@ -120,7 +120,8 @@ std::string FirstLine(const TfrmProgram& d);
 std::string ErrorLineStart(ErrorCode code);
 
 // Lets posted work (a batch worker's turns) run until done holds; false when it did not within
-// 20 s of real time, which only bounds a hang: the loops themselves wait on virtual time.
+// 180 s of real time, which only bounds a hang (a sanitizer build on a loaded machine takes
+// long over a large chip): the loops themselves wait on virtual time.
 bool RunUntil(const std::function<bool()>& done);
 
 // Saves a picture of the widget as <name>.png in the test output folder; the path.
