@@ -129,7 +129,8 @@ function(fb_test name)
     add_test(NAME ${name} COMMAND ${name})
   endif()
   fb_test_environment(_environment)
-  set_tests_properties(${_entries} PROPERTIES LABELS "${_labels}" TIMEOUT 300 ENVIRONMENT "${_environment}")
+  # The bound only catches a hang: a long table under the sanitizers on a loaded machine takes minutes.
+  set_tests_properties(${_entries} PROPERTIES LABELS "${_labels}" TIMEOUT 900 ENVIRONMENT "${_environment}")
 endfunction()
 
 # What every test program runs with: the installation tree, the offscreen platform, the sources
@@ -143,7 +144,7 @@ endfunction()
 function(fb_test_on_screen name screen filter)
   fb_test_environment(_environment)
   add_test(NAME ${name}_${screen} COMMAND ${name} --gtest_filter=${filter})
-  set_tests_properties(${name}_${screen} PROPERTIES LABELS widgets TIMEOUT 300
+  set_tests_properties(${name}_${screen} PROPERTIES LABELS widgets TIMEOUT 900
     ENVIRONMENT "${_environment};FB_TEST_SCREEN=${screen}")
 endfunction()
 
