@@ -393,9 +393,11 @@ std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
   bool beyond = false;
   const bool lpc900Config = host_.buffer->IfLpc900ConfigFFF0();
   const std::optional<std::uint32_t> limit = host_.rules ? host_.rules->ReportLimit() : std::nullopt;
-  // A chip with a layout of its own: beyond is what the load's own reads do not take.
+  // A chip with a layout of its own: beyond is what the load's own reads do not take. A zone's own
+  // load takes that zone alone, by choice: there the layout's end alone says what lies past the chip.
+  const bool wholeLayout = limit && request.AllZones;
   std::function<bool(std::uint64_t, std::uint64_t)> taken;
-  if (limit) {
+  if (wholeLayout) {
     ILoadRules* rules = host_.rules;
     const std::vector<FileSpan> spans = FileSpansRead(
         PlanZoneReads(host_.chip->Zone, request, [rules](int zone, bool binary) { return rules->LayoutOf(zone, binary); }));
@@ -404,7 +406,7 @@ std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
   const ErrorCode e = files_->GetMaxMinAdr_HexFile(request.file, highest, lowest, FileStart, beyond,
                                                     LoadStyleUnit(request.LoadStyle), lpc900Config, std::move(taken));
   if (e) return Msg(LoadDialogMessage(e));
-  const std::string warning = HexReportWarning(highest, beyond, lpc900Config, limit);
+  const std::string warning = HexReportWarning(highest, beyond && (wholeLayout || !limit), lpc900Config, limit);
   lastReport_ = HexLoadReport(FileName, lowest, highest, warning);
   return lastReport_;
 }
