@@ -28,6 +28,7 @@
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
 #include "sim/chip/chip_core.h"
+#include "tools/catalog_compiler/catalog_source.h"
 
 namespace fb {
 namespace {
@@ -251,6 +252,20 @@ TEST_F(ToolchainFiles, OpenedAsShownProgrammedAndHeldAsTheToolMeantThem) {
       {"ATMEL", "AT27C010", Tool::Objcopy, Variant::Crlf, "ihex", "eprom.hex"},
       {"ATMEL", "AT27C010", Tool::SrecCat, Variant::AsMade, "-motorola", "eprom.mot"},
   };
+  // Every PIC of the catalogue has its gpasm rows.
+  catalog::CatalogSource source;
+  std::string error;
+  ASSERT_TRUE(catalog::LoadCatalogSources(fs::path(std::getenv("FB_SOURCE_DIR")) / "data" / "catalog", source, &error))
+      << error;
+  std::set<std::string> pics, picRows;
+  for (const catalog::ChipSource& c : source.chips) {
+    constexpr int kSpecialKey2 = 104;
+    if (catalog::RecordValue(c, kSpecialKey2) == "OldPICStyle") pics.insert(c.name);
+  }
+  for (const ToolFile& t : rows)
+    if (t.tool == Tool::Gpasm) picRows.insert(t.chip);
+  EXPECT_EQ(picRows, pics);
+
   std::set<std::string> missing;
   for (const char* tool : {"gpasm", "sdcc", "objcopy", "srec_cat"})
     if (!Installed(tool)) missing.insert(tool);
