@@ -19,7 +19,7 @@ packages=(
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # independent oracles for the data-file formats
-  srecord mame-tools
+  srecord mame-tools gputils sdcc
   # the install test's check of the desktop entries
   desktop-file-utils
   # a display for machines without one, and CJK fonts for the Chinese texts

@@ -46,10 +46,11 @@ FormatCounts CountRecordLines(const std::filesystem::path& file) {
   if (source.Open(file) != ec::Ok) return counts;
   int lines = 0;
   std::size_t length = 0;
-  char first = '\0';
+  char first = '\0';  // the line's first character after its blanks: a record may be indented
+  bool seen = false;   // first is set
   bool open = false;
   auto endLine = [&] {
-    switch (length ? first : '\0') {
+    switch (seen ? first : '\0') {
       case ':': ++counts.colon; break;
       case 'S': ++counts.s; break;
       case '/': ++counts.slash; break;
@@ -58,6 +59,7 @@ FormatCounts CountRecordLines(const std::filesystem::path& file) {
     }
     ++lines;
     length = 0;
+    seen = false;
     open = false;
   };
   std::vector<std::uint8_t> piece(64 * 1024);
@@ -71,7 +73,11 @@ FormatCounts CountRecordLines(const std::filesystem::path& file) {
         endLine();
         continue;
       }
-      if (length++ == 0) first = c;
+      ++length;
+      if (!seen && c != ' ' && c != '\t') {
+        first = c;
+        seen = true;
+      }
       // A line longer than the limit goes on as the next line, as a fixed-size line buffer reads it.
       if (length == kMaxDetectLine) endLine();
     }
@@ -288,6 +294,31 @@ std::vector<ZoneRead> PlanZoneReads(const std::array<tgZoneInfo, kZoneCount>& zo
     base += length;
   }
   return reads;
+}
+
+std::vector<FileSpan> FileSpansRead(const std::vector<ZoneRead>& reads) {
+  std::vector<FileSpan> spans;
+  for (const ZoneRead& read : reads) {
+    if (read.kind == ZoneRead::Kind::Refused || read.length == 0) continue;
+    // A zone's read covers its file bytes whatever its style keeps of them; a piece is file bytes.
+    const std::uint64_t bytes =
+        read.kind == ZoneRead::Kind::Piece ? read.length : std::uint64_t{read.length} * LoadStyleUnit(read.style);
+    spans.push_back({read.fileAdr, std::uint64_t{read.fileAdr} + bytes - 1});
+  }
+  std::sort(spans.begin(), spans.end(), [](const FileSpan& a, const FileSpan& b) { return a.first < b.first; });
+  std::vector<FileSpan> joined;
+  for (const FileSpan& s : spans) {
+    if (!joined.empty() && s.first <= joined.back().last + 1)
+      joined.back().last = std::max(joined.back().last, s.last);
+    else
+      joined.push_back(s);
+  }
+  return joined;
+}
+
+bool SpansTake(const std::vector<FileSpan>& spans, std::uint64_t first, std::uint64_t last) {
+  // Joined spans: one of them holds the whole run, or none does.
+  return std::any_of(spans.begin(), spans.end(), [&](const FileSpan& s) { return s.first <= first && last <= s.last; });
 }
 
 bool IsPaddedZoneFile(const std::filesystem::path& file, std::uint64_t zoneAddress, std::uint64_t zoneSize) {

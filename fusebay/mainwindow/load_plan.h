@@ -37,7 +37,7 @@ enum LoadFileFormat : std::uint8_t {
 // What the format detection chooses; Pof is the POF button (its Tag is that of Binary).
 enum class DetectedFormat { Binary, IntelHex, HoltekOtp, SRecord, Tektronix, TekExtended, Pof };
 
-// Lines of a text file by their first character, as the detection counts them.
+// Lines of a text file by their first character after leading blanks, as the detection counts them.
 struct FormatCounts {
   int colon = 0;    // ':' Intel HEX
   int s = 0;        // 'S' Motorola S-record
@@ -190,6 +190,16 @@ struct LoadOutcome {
 // writes its files by the same plan, so that what it writes is what a load reads back.
 std::vector<ZoneRead> PlanZoneReads(const std::array<tgZoneInfo, kZoneCount>& zones, const LoadRequest& request,
                                     const std::function<ZoneLayout(int zone, bool binary)>& layoutOf);
+
+// File addresses from first to last, both taken.
+struct FileSpan {
+  std::uint64_t first = 0, last = 0;
+};
+// The file addresses the reads of a plan take, in order, neighbours joined: where a file's data
+// must lie for some zone to receive them.
+std::vector<FileSpan> FileSpansRead(const std::vector<ZoneRead>& reads);
+// Whether the spans take every address from first to last.
+bool SpansTake(const std::vector<FileSpan>& spans, std::uint64_t first, std::uint64_t last);
 
 class CLoadPlanner {
  public:

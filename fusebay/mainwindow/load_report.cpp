@@ -17,7 +17,8 @@ std::string ReportFileName(const std::string& path) {
 
 std::string HexReportWarning(std::uint32_t highest, bool beyondZones, bool lpc900Config,
                              std::optional<std::uint32_t> limit) {
-  if (limit) return highest > *limit ? Msg(S_OverflowWarning) : std::string();
+  // Past the layout's end, or in a gap of it: data no zone takes are lost, whatever the end says.
+  if (limit) return highest > *limit || beyondZones ? Msg(S_OverflowWarning) : std::string();
   // A larger chip's file keeps its configuration record too: the code the chip cannot hold is
   // still said.
   std::string text = beyondZones ? Msg(S_OverflowWarning) : std::string();

@@ -20,7 +20,7 @@ std::string HexLoadReport(const std::string& path, std::uint32_t lowest, std::ui
                           const std::string& warning);
 // The warning lines of the Intel HEX report. For a chip that keeps its zones at places of its own
 // in the file (limit: the highest address that layout takes): the overflow warning past the
-// limit. Other chips: the overflow warning when data lie beyond every zone (beyondZones, the
+// limit, or when data lie where no zone of the load takes them (beyondZones). Other chips: the overflow warning when data lie beyond every zone (beyondZones, the
 // LPC900 configuration record left out), and the LPC900 configuration notice when the 0xFFF0
 // record was taken as the configuration; both when both hold.
 std::string HexReportWarning(std::uint32_t highest, bool beyondZones, bool lpc900Config,

@@ -185,18 +185,47 @@ class Parser {
     if (item.fields.size() >= static_cast<std::size_t>(CfgForm::kMaxFields)) return Fail("more than 32 fields");
     if (item.length > CfgForm::kFieldItemBytes) return Fail("fields in an item longer than 4 bytes");
     if (item.bytes) return Fail("fields in a string of bytes");
-    std::uint64_t bit = 0, width = 0;
-    if (!Number(rest, 31, bit, "bit") || !Number(rest, 32, width, "width")) return false;
-    if (width == 0) return Fail("a field of no bits");
-    if (bit + width > static_cast<std::uint64_t>(item.length) * 8) return Fail("the field passes the item's bits");
     CfgField field;
-    field.bit = static_cast<int>(bit);
+    if (!FieldBits(rest, field)) return false;
+    std::uint64_t width = 0;
+    if (!Number(rest, 32, width, "width")) return false;
+    if (width == 0) return Fail("a field of no bits");
     field.width = static_cast<int>(width);
-    const std::uint64_t mask = field.Mask() * (std::uint64_t{1} << bit);
+    if (!field.bits.empty() && field.bits.size() != width) return Fail("the width is not the number of bits listed");
+    const auto itemBits = static_cast<std::uint64_t>(item.length) * 8;
+    const std::uint64_t top = field.bits.empty() ? std::uint64_t(field.bit) + width
+                                                 : std::uint64_t(*std::max_element(field.bits.begin(), field.bits.end())) + 1;
+    if (top > itemBits) return Fail("the field passes the item's bits");
+    const std::uint64_t mask = field.ItemMask();
     for (const CfgField& f : item.fields)
-      if (mask & (std::uint64_t{f.Mask()} << f.bit)) return Fail("fields overlap");
+      if (mask & f.ItemMask()) return Fail("fields overlap");
     if (!Text(rest, field.caption, "caption")) return false;
     item.fields.push_back(std::move(field));
+    return true;
+  }
+
+  // A field's first bit, or its bits as a list "4,1,0" (most significant first, each once).
+  bool FieldBits(std::string_view& rest, CfgField& field) {
+    const std::string_view word = NextWord(rest);
+    if (word.empty()) return Fail("missing bit");
+    if (word.find(',') == std::string_view::npos) {
+      const auto v = ParseNumber(word);
+      if (!v || *v > 31) return Fail("bad bit: " + std::string(word));
+      field.bit = static_cast<int>(*v);
+      return true;
+    }
+    std::uint64_t seen = 0;
+    for (std::string_view list = word; !list.empty();) {
+      const auto comma = list.find(',');
+      const std::string_view one = list.substr(0, comma);
+      list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+      const auto v = ParseNumber(one);
+      if (!v || *v > 31 || (seen >> *v & 1) || (comma != std::string_view::npos && list.empty()))
+        return Fail("bad bit list: " + std::string(word));
+      seen |= std::uint64_t{1} << *v;
+      field.bits.push_back(static_cast<int>(*v));
+    }
+    field.bit = *std::min_element(field.bits.begin(), field.bits.end());
     return true;
   }
 
@@ -329,14 +358,33 @@ void SetItemValue(const CfgItem& item, std::vector<std::uint8_t>& image, std::ui
   }
 }
 
+std::uint64_t CfgField::ItemMask() const {
+  if (bits.empty()) return std::uint64_t{Mask()} << bit;
+  std::uint64_t mask = 0;
+  for (const int b : bits) mask |= std::uint64_t{1} << b;
+  return mask;
+}
+
 std::uint32_t FieldValue(const CfgItem& item, const CfgField& field, const std::vector<std::uint8_t>& image) {
-  return static_cast<std::uint32_t>(ItemValue(item, image) >> field.bit) & field.Mask();
+  const std::uint64_t word = ItemValue(item, image);
+  if (field.bits.empty()) return static_cast<std::uint32_t>(word >> field.bit) & field.Mask();
+  std::uint32_t value = 0;
+  for (const int b : field.bits) value = value << 1 | static_cast<std::uint32_t>(word >> b & 1);
+  return value;
 }
 
 void SetFieldValue(const CfgItem& item, const CfgField& field, std::vector<std::uint8_t>& image, std::uint32_t value) {
-  const std::uint64_t mask = std::uint64_t{field.Mask()} << field.bit;
-  const std::uint64_t old = ItemValue(item, image);
-  SetItemValue(item, image, (old & ~mask) | ((std::uint64_t{value & field.Mask()} << field.bit) & mask));
+  const std::uint64_t mask = field.ItemMask();
+  std::uint64_t placed = 0;
+  if (field.bits.empty()) {
+    placed = (std::uint64_t{value & field.Mask()} << field.bit) & mask;
+  } else {
+    // The last bit listed takes the value's lowest bit.
+    int k = 0;
+    for (auto b = field.bits.rbegin(); b != field.bits.rend(); ++b, ++k)
+      placed |= std::uint64_t{value >> k & 1} << *b;
+  }
+  SetItemValue(item, image, (ItemValue(item, image) & ~mask) | placed);
 }
 
 }  // namespace fb::setform

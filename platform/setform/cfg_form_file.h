@@ -19,9 +19,14 @@ struct CfgChoice {
 struct CfgField {
   int bit = 0;    // lowest bit in the item's value
   int width = 1;  // 1..32
+  // When not empty: the item's bits that carry the field's value, its most significant first (a
+  // chip may keep one setting in bits that do not lie side by side); width is their count.
+  std::vector<int> bits;
   std::string caption;
   std::vector<CfgChoice> choices;
   std::uint32_t Mask() const { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
+  // The field's bits in the item's value.
+  std::uint64_t ItemMask() const;
   // The choice that has this value, or null.
   const CfgChoice* Find(std::uint32_t value) const;
 };

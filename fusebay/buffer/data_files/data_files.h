@@ -89,10 +89,11 @@ class CDataFiles {
   // record ends (divided by adrUnit, the file bytes per buffer byte) past zone 0 plus margin and
   // inside no enabled zone 1..3; with lpc900Config, the records from 0xFFF0 on within zone 3's
   // length (taken as the configuration) never count so. 0, FileMissing, or FileInvalidChar for a record line whose
-  // first digits are not hexadecimal pairs.
+  // first digits are not hexadecimal pairs. taken: see HexSpanScan.
   ErrorCode GetMaxMinAdr_HexFile(const std::filesystem::path& file, std::uint32_t& maxAdr,
                                  std::uint32_t& minAdr, std::uint32_t margin, bool& beyondZones,
-                                 int adrUnit, bool lpc900Config = false) const;
+                                 int adrUnit, bool lpc900Config = false,
+                                 std::function<bool(std::uint64_t, std::uint64_t)> taken = {}) const;
 
   // ---- writers (the file is replaced whole or not at all; false when it cannot be written) ----
   // Zone nZ when enabled, and for zone 0 each enabled zone 1..3 whose InitAdr is not 0; then the

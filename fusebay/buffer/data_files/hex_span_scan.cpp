@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "fusebay/buffer/data_files/data_files.h"
 #include "base/file_source.h"
@@ -45,6 +46,10 @@ bool GetMaxMinAdr_HexFile_Str(const CZoneBuffer& buffer, std::string_view line, 
       scan.recMin = Clamp32(start);
       scan.recMax = Clamp32(last);
       scan.seenData = true;
+      if (scan.taken) {
+        scan.beyond = !scan.taken(start, last);
+        break;
+      }
       const TZoneOption zone0 = buffer.GetZoneOption(0);
       const std::uint64_t unit = adrUnit > 0 ? static_cast<std::uint64_t>(adrUnit) : 1;
       scan.beyond = last / unit > std::uint64_t{zone0.InitAdr} + zone0.Size + margin;
@@ -75,7 +80,8 @@ bool GetMaxMinAdr_HexFile_Str(const CZoneBuffer& buffer, std::string_view line, 
 
 ErrorCode CDataFiles::GetMaxMinAdr_HexFile(const std::filesystem::path& file, std::uint32_t& maxAdr,
                                            std::uint32_t& minAdr, std::uint32_t margin,
-                                           bool& beyondZones, int adrUnit, bool lpc900Config) const {
+                                           bool& beyondZones, int adrUnit, bool lpc900Config,
+                                           std::function<bool(std::uint64_t, std::uint64_t)> taken) const {
   maxAdr = 0;
   minAdr = 0x7FFFFFFF;
   beyondZones = false;
@@ -89,6 +95,7 @@ ErrorCode CDataFiles::GetMaxMinAdr_HexFile(const std::filesystem::path& file, st
   bool tail = false;  // something not blank after the head
   HexSpanScan scan;
   scan.lpc900Config = lpc900Config;
+  scan.taken = std::move(taken);
   ErrorCode error = ec::Ok;
   bool anyData = false;
   auto endLine = [&]() {

@@ -3,6 +3,7 @@
 // them lie beyond every zone, read line by line from the first digits of each record.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "fusebay/buffer/zone_buffer.h"
@@ -20,6 +21,9 @@ struct HexSpanScan {
   // The records from 0xFFF0 on, as long as the configuration zone, are an LPC900's configuration,
   // which the reader takes into that zone: they lie in no zone's window, yet not beyond the chip.
   bool lpc900Config = false;
+  // Where the caller knows which file addresses the load takes: a data record from first to last
+  // lies beyond when this says it is not wholly taken (the zones' rule is then not asked).
+  std::function<bool(std::uint64_t first, std::uint64_t last)> taken;
 };
 
 // One line. False at the end-of-file record, true otherwise. A record line whose first digits

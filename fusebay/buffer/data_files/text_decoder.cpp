@@ -9,6 +9,8 @@ namespace fb::datafile {
 namespace {
 
 constexpr std::uint8_t kNotHex = 0xFF;
+// The type digit of an extended Tektronix symbol record.
+constexpr std::uint8_t kTekSymbolType = 3;
 
 // Digit values of '0'-'9', 'A'-'F' and 'a'-'f' (lower case reads as upper case).
 constexpr std::array<std::uint8_t, 256> MakeHexTable() {
@@ -103,11 +105,12 @@ ErrorCode CTextDecoder::Scan(const std::uint8_t* buf, std::size_t& pos, std::siz
   while (pos < limit) {
     switch (state_) {
       case State::LineStart: {
-        // Before the first record, a line counts only when it starts with the marker.
+        // Before the first record, a line counts only when it starts with the marker, after any
+        // blanks: tools and editors indent records.
         const std::uint8_t c = buf[pos];
         if (c == marker_) {
           if (ErrorCode e = StartRecord(buf, pos, have, sink, stopped); e || stopped) return e;
-        } else if (!IsLineEnd(c)) {
+        } else if (!IsLineEnd(c) && c != ' ' && c != '\t') {
           state_ = State::SkipLine;
         }
         ++pos;
@@ -116,6 +119,10 @@ ErrorCode CTextDecoder::Scan(const std::uint8_t* buf, std::size_t& pos, std::siz
       case State::SkipLine:
         while (pos < limit && !IsLineEnd(buf[pos])) ++pos;
         if (pos < limit) state_ = State::LineStart;
+        break;
+      case State::SkipRecord:
+        while (pos < limit && !IsLineEnd(buf[pos])) ++pos;
+        if (pos < limit) state_ = State::Outside;
         break;
       case State::Outside: {
         const std::uint8_t c = buf[pos];
@@ -153,8 +160,15 @@ ErrorCode CTextDecoder::Scan(const std::uint8_t* buf, std::size_t& pos, std::siz
             if (n < TextRecord::kMaxValues) values_[n] = v;
             ++n;
             ++pos;
+            if (n == 3 && v == kTekSymbolType) break;
           }
           record_.count = n;
+          // A symbol record names the program's symbols, in letters of any kind: it holds no data,
+          // and its line is passed over.
+          if (n == 3 && values_[2] == kTekSymbolType) {
+            state_ = State::SkipRecord;
+            break;
+          }
           if (pos == limit) break;
         }
         const std::uint8_t c = buf[pos];

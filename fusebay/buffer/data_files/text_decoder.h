@@ -57,7 +57,7 @@ class CTextDecoder {
   std::uint64_t Records() const { return records_; }
 
  private:
-  enum class State : std::uint8_t { LineStart, SkipLine, Outside, ExpectType, InRecord };
+  enum class State : std::uint8_t { LineStart, SkipLine, Outside, ExpectType, InRecord, SkipRecord };
   static constexpr std::size_t kLookahead = 9;  // the marker and the 8 characters after it
 
   ErrorCode Scan(const std::uint8_t* buf, std::size_t& pos, std::size_t limit, std::size_t have,

@@ -147,6 +147,19 @@ TEST_F(TextReaderTest, LinesBeforeTheFirstRecordAreSkippedButNotAfterIt) {
   ExpectRefused(Fmt::Intel, Lines({rec, "; end"}), ec::FileInvalidChar);
 }
 
+// Records indented by blanks or tabs, the first one too, load as if they were not.
+TEST_F(TextReaderTest, IndentedRecordsLoad) {
+  for (Fmt f : kFormats) {
+    SCOPED_TRACE(Name(f));
+    buf_.InitBuff(0, CLEAR_FF_Style);
+    const auto file = Write("indented.txt", Lines({"  " + DataRecord(f, 0x00, Bytes({0x11, 0x22})),
+                                                   "\t" + DataRecord(f, 0x08, Bytes({0x33})), " \t" + EndRecord(f)}));
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_EQ(Bytes({0x11, 0x22}), Slice(buf_, 0, 0, 2));
+    EXPECT_EQ(0x33, buf_.GetBuff_Value_atAdr(0, 8));
+  }
+}
+
 TEST_F(TextReaderTest, AByteOrderMarkDoesNotHideTheFirstRecord) {
   ASSERT_TRUE(Load(Fmt::Intel, Write("bom.hex", "\xEF\xBB\xBF" + Lines({IntelRecord(0, 0, Bytes({0x42})), ":00000001FF"}))));
   EXPECT_EQ(0x42, buf_.GetBuff_Value_atAdr(0, 0));
@@ -364,6 +377,13 @@ TEST_F(TextReaderTest, TektronixEndAndAddresses) {
                                                     TekExRecord(6, "ABD", Bytes({0x5B}))}))));
   EXPECT_EQ(0x5A, buf_.GetBuff_Value_atAdr(0, 0xABC));
   EXPECT_EQ(0xFF, buf_.GetBuff_Value_atAdr(0, 0xABD));
+  // Symbol records (type 3, with section and symbol names in any letters) hold no data: passed
+  // over, before and after the data, as a linker's tools write them.
+  ASSERT_TRUE(Load(Fmt::TekEx, Write("sym.tek", Lines({"%113F45.data110228", TekExRecord(6, "0AB0", Bytes({0x11})),
+                                                      "%1F3015.data40_binary_s_bin_st10",
+                                                      TekExRecord(6, "0AB1", Bytes({0x22})), TekExRecord(8, "0", {})}))));
+  EXPECT_EQ(0x11, buf_.GetBuff_Value_atAdr(0, 0xAB0));
+  EXPECT_EQ(0x22, buf_.GetBuff_Value_atAdr(0, 0xAB1));
 }
 
 TEST_F(TextReaderTest, LoadStylePicksByFileAddress) {

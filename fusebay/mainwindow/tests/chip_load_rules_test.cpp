@@ -442,10 +442,11 @@ TEST(ChipLoadRules, OldPicReportLimit) {
   plain.Keys("MICROCHIP", "MCU");
   EXPECT_EQ(std::nullopt, plain.Rules().ReportLimit());
 
-  // The limit, when there is one, decides the warning alone.
+  // With a limit: data past it, or data the layout's zones do not take below it, are warned of.
   UseBuiltInLanguage();
   EXPECT_EQ(Msg(S_OverflowWarning), HexReportWarning(0x4221, false, false, 0x4220u));
-  EXPECT_EQ("", HexReportWarning(0x4220, true, false, 0x4220u));
+  EXPECT_EQ(Msg(S_OverflowWarning), HexReportWarning(0x4220, true, false, 0x4220u));
+  EXPECT_EQ("", HexReportWarning(0x4220, false, false, 0x4220u));
   EXPECT_EQ(Msg(S_OverflowWarning), HexReportWarning(0x10, true, false, std::nullopt));
   // A larger LPC900's file: the code past the chip and the configuration record taken, both said.
   EXPECT_EQ(Msg(S_OverflowWarning) + "\n\r" + Txt(T_Lpc900ConfigLoaded), HexReportWarning(0x10, true, true, std::nullopt));

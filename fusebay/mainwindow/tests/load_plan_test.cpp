@@ -51,6 +51,13 @@ TEST(LoadFormat, DetectionByExtensionAndLines) {
       {"t.x", Lines("/0", 3) + Lines("%", 2), false, DetectedFormat::Tektronix},
       {"p.x", Lines("%0", 3) + Lines("/", 2), false, DetectedFormat::TekExtended},
       {"bin.hex", Lines("\x01\x02", 5) + Lines(":", 1), false, DetectedFormat::Binary},
+      // A record counts by its first character after blanks: indented records are records.
+      {"indented.x", Lines("    :00", 3) + Lines("x", 2), false, DetectedFormat::IntelHex},
+      {"tabbed.x", Lines("\t :00", 3) + Lines("x", 2), false, DetectedFormat::IntelHex},
+      {"s-indented.x", Lines("  S1", 3) + Lines(":0", 2), false, DetectedFormat::SRecord},
+      {"t-indented.x", Lines("\t/0", 3) + Lines("%", 2), false, DetectedFormat::Tektronix},
+      {"p-indented.x", Lines(" %0", 3) + Lines("/", 2), false, DetectedFormat::TekExtended},
+      {"blanks.x", Lines("   ", 3) + Lines(":0", 2), false, DetectedFormat::Binary},
       // Only the first 1025 lines count.
       {"late.x", Lines("x", 1025) + Lines(":00", 2000), false, DetectedFormat::Binary},
       // A line longer than 4095 characters counts again from its 4096th.

@@ -13,7 +13,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/disk_names.h"
 #include "base/file_source.h"
@@ -330,10 +333,7 @@ void TfrmLoadOption::BtnLoadClick() {
   // The outcome is told once the dialog is gone, so its box never hides the finished progress.
   std::string message;
   if (outcome.ok) {
-    LoadRequest request;
-    request.file = path;
-    request.LoadStyle = static_cast<en_LoadStyle>(LoadStyle);
-    request.FileStart = FileStart;
+    const LoadRequest request = Request(path);
     // The rules go by what the load stored, whether a report is shown or not.
     const std::string notice = host_.rules ? host_.rules->AfterLoad() : std::string();
     if (ShowReport && FileFormat == lffIntelHex) {
@@ -354,7 +354,7 @@ void TfrmLoadOption::BtnLoadClick() {
   if (!message.empty()) Tell(message);
 }
 
-LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
+LoadRequest TfrmLoadOption::Request(const std::filesystem::path& file) const {
   LoadRequest request;
   request.file = file;
   request.FileFormat = FileFormat;
@@ -365,6 +365,11 @@ LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
   request.AllZones = AllZones;
   request.ClearStyle = static_cast<en_ClearStyle>(std::clamp(ui_.cmbClearBuff->currentIndex(), 0, 3));
   request.ShowReport = ShowReport;
+  return request;
+}
+
+LoadOutcome TfrmLoadOption::RunLoad(const std::string& file) {
+  const LoadRequest request = Request(file);
   if (ui_.rdbPof->isChecked()) {
     LoadOutcome pof;
     std::uint64_t taken = 0;
@@ -387,11 +392,21 @@ std::string TfrmLoadOption::HexReport(const LoadRequest& request) {
   std::uint32_t highest = 0, lowest = 0;
   bool beyond = false;
   const bool lpc900Config = host_.buffer->IfLpc900ConfigFFF0();
-  const ErrorCode e = files_->GetMaxMinAdr_HexFile(request.file, highest, lowest, FileStart, beyond,
-                                                    LoadStyleUnit(request.LoadStyle), lpc900Config);
-  if (e) return Msg(LoadDialogMessage(e));
   const std::optional<std::uint32_t> limit = host_.rules ? host_.rules->ReportLimit() : std::nullopt;
-  const std::string warning = HexReportWarning(highest, beyond, lpc900Config, limit);
+  // A chip with a layout of its own: beyond is what the load's own reads do not take. A zone's own
+  // load takes that zone alone, by choice: there the layout's end alone says what lies past the chip.
+  const bool wholeLayout = limit && request.AllZones;
+  std::function<bool(std::uint64_t, std::uint64_t)> taken;
+  if (wholeLayout) {
+    ILoadRules* rules = host_.rules;
+    const std::vector<FileSpan> spans = FileSpansRead(
+        PlanZoneReads(host_.chip->Zone, request, [rules](int zone, bool binary) { return rules->LayoutOf(zone, binary); }));
+    taken = [spans](std::uint64_t first, std::uint64_t last) { return SpansTake(spans, first, last); };
+  }
+  const ErrorCode e = files_->GetMaxMinAdr_HexFile(request.file, highest, lowest, FileStart, beyond,
+                                                    LoadStyleUnit(request.LoadStyle), lpc900Config, std::move(taken));
+  if (e) return Msg(LoadDialogMessage(e));
+  const std::string warning = HexReportWarning(highest, beyond && (wholeLayout || !limit), lpc900Config, limit);
   lastReport_ = HexLoadReport(FileName, lowest, highest, warning);
   return lastReport_;
 }

@@ -111,6 +111,8 @@ class TfrmLoadOption : public QDialog {
   std::array<QRadioButton*, 7> FormatButtons() const;
   // The report texts; each also becomes LastReport(). fileStart: where the load read the file from.
   std::string HexReport(const LoadRequest& request);
+  // The load the controls ask for, as the load and its report both see it.
+  LoadRequest Request(const std::filesystem::path& file) const;
   std::string BinaryReport(std::uint32_t fileStart);
   void Tell(const std::string& text);
 

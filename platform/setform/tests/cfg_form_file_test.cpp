@@ -100,6 +100,12 @@ TEST(CfgFormFile, RefusesWhatTheFormatForbids) {
       {head + "item 0 2 1 A\nbytes x\n", "unexpected text"},
       {head + "item 0 2 1 A\nfield 0 1 F\nbytes\n", "has no fields"},
       {head + "item 0 2 1 A\nbytes\nfield 0 1 F\n", "fields in a string of bytes"},
+      {head + "item 0 1 1 A\nfield 4,1,0 2 F\n", "not the number of bits"},
+      {head + "item 0 1 1 A\nfield 4,1,1 3 F\n", "bad bit list"},
+      {head + "item 0 1 1 A\nfield 4,,0 2 F\n", "bad bit list"},
+      {head + "item 0 1 1 A\nfield 4,1, 2 F\n", "bad bit list"},
+      {head + "item 0 1 1 A\nfield 8,0 2 F\n", "passes the item's bits"},
+      {head + "item 0 1 1 A\nfield 1 1 F\nfield 4,1,0 3 G\n", "fields overlap"},
       {head + "colour red\n", "unknown statement: colour"},
       {head + "title A\x01\n", "control character"},
       {head + "title \xC3\x28\n", "not UTF-8"},
@@ -126,6 +132,29 @@ TEST(CfgFormFile, ByteOrderOfItemValues) {
   EXPECT_EQ(ItemValue(f.items[1], f.defaults), 0xFF1234u);
   ASSERT_TRUE(ParseCfgForm("fbcfg 1\nimage 2\norder little\ndefault 0 3F FF\nitem 0 2 1 W\n", f));
   EXPECT_EQ(ItemValue(f.items[0], f.defaults), 0xFF3Fu);
+}
+
+// A setting kept in bits that do not lie side by side (a PIC's oscillator: bits 4, 1 and 0) is one
+// field: its value reads and writes those bits only, the first listed the most significant.
+TEST(CfgFormFile, AFieldOverBitsApart) {
+  CfgForm f;
+  std::string error;
+  ASSERT_TRUE(ParseCfgForm("fbcfg 1\nimage 2\norder big\ndefault 0 3F 10\nitem 0 2 1 W\n"
+                           "field 4,1,0 3 Oscillator\nchoice 4 INTOSC\nfield 2 2 Next\n",
+                           f, &error))
+      << error;
+  const CfgItem& item = f.items[0];
+  const CfgField& osc = item.fields[0];
+  EXPECT_EQ(osc.width, 3);
+  EXPECT_EQ(osc.ItemMask(), 0x13u);
+  EXPECT_EQ(FieldValue(item, osc, f.defaults), 4u) << "0x3F10: bit 4 set, bits 1 and 0 clear";
+  for (std::uint32_t v = 0; v < 8; ++v) {
+    std::vector<std::uint8_t> image{0x3F, 0xFF};
+    SetFieldValue(item, osc, image, v);
+    const std::uint32_t word = static_cast<std::uint32_t>(image[0] << 8 | image[1]);
+    EXPECT_EQ(word, 0x3FECu | (v & 4) << 2 | (v & 3)) << v;
+    EXPECT_EQ(FieldValue(item, osc, image), v);
+  }
 }
 
 TEST(CfgFormFile, LimitsAreInclusive) {

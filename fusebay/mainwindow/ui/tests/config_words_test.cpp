@@ -126,7 +126,7 @@ TEST_F(ConfigWordsTest, ChipSelectionBindsTheFormAndLoadsItsDefaults) {
   EXPECT_TRUE(items[0].shown);
   EXPECT_FALSE(items[1].shown) << "the device ID is read, never programmed";
   EXPECT_EQ(items[2].Tag(), ConfigItemTag(0xE, 2));
-  EXPECT_NE(Words().GetConfigString().find("配置字(E-2)<111>:振荡器=外部时钟;"), std::string::npos);
+  EXPECT_NE(Words().GetConfigString().find("配置字(E-2)<111>:振荡器=RC 振荡器接RA7，RA6输出CLKOUT;"), std::string::npos);
   EXPECT_FALSE(testing::Named<QToolButton>(w, "BtnConfig")->isHidden());
   EXPECT_TRUE(testing::Named<QToolButton>(w, "BtnConfig")->isEnabled());
 
@@ -149,12 +149,12 @@ TEST_F(ConfigWordsTest, FormEditsZoneThreeAndTheTextFollows) {
   testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_EQ(script.shown(), 1);
   Bytes expected = PicDefaults();
-  expected[15] = 0xF9;  // 0x3FFF with oscillator 1 and the watchdog bit clear
+  expected[15] = 0xE9;  // 0x3FFF with XT (bits 4, 1, 0 at 0, 0, 1) and the watchdog bit clear
   EXPECT_EQ(Zone(3), expected);
   EXPECT_NE(Words().GetConfigString().find("振荡器=XT 晶振;看门狗=关闭;"), std::string::npos);
 
   // A change of the buffer goes to the form at once.
-  const std::uint8_t word[2] = {0x3F, 0xFE};
+  const std::uint8_t word[2] = {0x3F, 0xEE};
   ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 14, 2, word, false));
   EXPECT_NE(Words().GetConfigString().find("振荡器=HS 晶振;看门狗=开启;"), std::string::npos);
   // The menu entry and Ctrl+G are the same command.
@@ -162,7 +162,7 @@ TEST_F(ConfigWordsTest, FormEditsZoneThreeAndTheTextFollows) {
   w.MenuItem("menuConfig")->trigger();
   EXPECT_EQ(w.MenuItem("menuConfig")->shortcut(), QKeySequence("Ctrl+G"));
   EXPECT_EQ(cancel.shown(), 1);
-  EXPECT_EQ(Zone(3)[15], 0xFE);
+  EXPECT_EQ(Zone(3)[15], 0xEE);
 }
 
 // The zone written while the form is shown (as a plug-in's write does): the form takes the new
@@ -171,7 +171,7 @@ TEST_F(ConfigWordsTest, NestedHandBackWhileTheFormIsShown) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A", 18);
   std::string nestedText;
   FormScript script({[&](QWidget& f) {
-    const std::uint8_t word[2] = {0x3F, 0xFC};
+    const std::uint8_t word[2] = {0x3F, 0xEC};
     EXPECT_TRUE(testing::HexView(w).Buffer().SetData(3, 14, 2, word, false));
     EXPECT_EQ(Find<QComboBox>(f, "cmbField2_0")->currentIndex(), 0) << "LP: the form shows the new image";
     nestedText = Words().GetConfigString();
@@ -179,7 +179,7 @@ TEST_F(ConfigWordsTest, NestedHandBackWhileTheFormIsShown) {
   }});
   testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_NE(nestedText.find("振荡器=LP 晶振;"), std::string::npos);
-  EXPECT_EQ(Zone(3)[15], 0xFC);
+  EXPECT_EQ(Zone(3)[15], 0xEC);
 }
 
 TEST_F(ConfigWordsTest, CalibrationOutsideZeroToThreeIsRefusedAndCancelKeepsTheZone) {
@@ -232,7 +232,7 @@ TEST_F(ConfigWordsTest, LockedBufferIsOfferedForEditingAndProtectModeOnlyShows) 
   }});
   testing::Named<QToolButton>(w, "BtnConfig")->click();
   EXPECT_FALSE(testing::HexView(w).GetReadOnly());
-  EXPECT_EQ(Zone(3)[15], 0xFC);
+  EXPECT_EQ(Zone(3)[15], 0xEC);  // LP: bits 4, 1 and 0 clear
 
   w.State().ProjectState.ProtectMode = true;
   testing::HexView(w).SetReadOnly(true);

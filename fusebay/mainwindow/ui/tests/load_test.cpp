@@ -407,6 +407,11 @@ TEST_F(LoadTest, OldPicFilesKeepTheirZonesAtTheirOffsetsAndReportPastTheirLimit)
       {"inside.hex", core + ":00000001FF\n", false},
       // Past zone 1's words (0x4200 + 2 x 128): the warning, though the data sit in no zone's window.
       {"beyond.hex", core + HexDataLine(0x4310, {0x55}) + ":00000001FF\n", true},
+      // Below the layout's end but in no zone: a larger chip's code from word 0x800, data between
+      // the configuration words and the EEPROM's.
+      {"code-past-the-end.hex", core + HexDataLine(0x1000, {0x55, 0x00}) + ":00000001FF\n", true},
+      {"gap.hex", core + HexDataLine(0x4010, {0x55, 0x00}) + ":00000001FF\n", true},
+      {"last-code-word.hex", core + HexDataLine(0x0FFE, {0x55, 0x00}) + ":00000001FF\n", false},
       {"inside.bin", image, false},
       {"beyond.bin", image + std::string(0x11, '\x55'), true},
   };

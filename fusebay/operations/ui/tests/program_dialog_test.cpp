@@ -734,8 +734,10 @@ TEST(ProgramDialog, AnOldPicFilesConfigurationWordIsTheFormsTheProjectsAndTheChi
     std::uint16_t fileWord, loadedWord;  // in the file; in the buffer after the load's mask
     const char* shown;                   // what the form shows of it
   } rows[] = {
-      // Bits 9 to 12 are not in the chip. Oscillator LP, watchdog off, power-up timer on.
-      {"MICROCHIP", "PIC16F628A", 0x2110, 0x3F10, "配置字(E-2)<111>:振荡器=LP 晶振;看门狗=关闭;上电延时=开启;内部振荡器=开启;"},
+      // Bits 9 to 12 are not in the chip. Internal oscillator with RA6 and RA7 as I/O, watchdog
+      // off, power-up timer on, RA5 a digital input.
+      {"MICROCHIP", "PIC16F628A", 0x2110, 0x3F10,
+       "配置字(E-2)<111>:振荡器=INTOSC 内部振荡器，RA6和RA7为I/O;看门狗=关闭;上电延时=开启;MCLR引脚=数字输入;"},
   };
   catalog::CatalogSource source;
   std::string error;
