@@ -26,14 +26,13 @@ std::shared_ptr<sim::Simulator> CreateSimulator(const LinkvaneSettings& settings
 
 std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClock& clock,
                                           std::string* error, std::optional<sim::StateRefusal>* refused) {
-  std::filesystem::path locks =
-      settings.lockFolder.empty() ? DefaultLockFolder() : std::filesystem::path(settings.lockFolder);
+  const std::filesystem::path locks = LockFolderFor(settings);
   // Programmers that other processes can reach are each held through a lock file; without a
   // private folder for those, two programs could drive one programmer.
   const bool shared = settings.backend == Backend::Usb || !settings.simState.empty();
   std::string problem;
   if (shared && (locks.empty() || !PrepareLockFolder(locks, &problem))) {
-    if (locks.empty()) problem = "there is no folder for the programmer locks (no XDG_RUNTIME_DIR, no home folder)";
+    if (locks.empty()) problem = "there is no folder for the programmer locks (no home folder)";
     if (error) *error = problem + "; set LockFolder in Linkvane.ini to a folder of your own";
     return nullptr;
   }

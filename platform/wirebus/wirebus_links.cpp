@@ -22,8 +22,7 @@ LinkFactory MakeLinkFactory(const linkvane::LinkvaneSettings& settings, IClock& 
   }
   std::filesystem::path locks;
   if (!settings.simState.empty()) {
-    locks = settings.lockFolder.empty() ? linkvane::DefaultLockFolder()
-                                        : std::filesystem::path(settings.lockFolder);
+    locks = linkvane::LockFolderFor(settings);
     std::string problem = "there is no folder for the programmer locks";
     if (locks.empty() || !linkvane::PrepareLockFolder(locks, &problem)) {
       if (error) *error = problem + "; set LockFolder in Linkvane.ini to a folder of your own";
