@@ -70,6 +70,14 @@ pid_t PeerOf(const fs::path& socket) {
   return pid;
 }
 
+// A process that is gone, or has ended and waits to be reaped by whoever adopted it.
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::size_t close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
 struct Programs {
   fs::path root = testing::FreshTestFolder("programs");
   fs::path state = root / "sim-state";
@@ -279,6 +287,60 @@ TEST(HandoverProcesses, ABusyOrKilledVaultdeskLosesNoProjectUnsaid) {
   EXPECT_EQ(projects, std::vector<std::string>{"Line10"});
 }
 
+// Make Offline Project twice in a row while the first Vaultdesk is still starting (a loaded
+// machine): the second Vaultdesk finds the first listening, forwards its project to it and ends.
+// Fusebay says neither project is lost and leaves the second file for the first Vaultdesk, which
+// stores both. The Vaultdesks' starts are held at their beginning (a stand-in in the program
+// folder), so that the second one starts before the first listens and ends after it does.
+TEST(HandoverProcesses, ASecondProjectForwardedToAVaultdeskStillStartingIsStored) {
+  Programs p;
+  p.FormatFlash();
+  if (::testing::Test::HasFatalFailure()) return;
+  const fs::path held = p.root / "held";
+  fs::create_directories(held);
+  const fs::path stand = p.home / handover::kVaultdeskProgram;
+  fs::remove(stand);
+  std::ofstream(stand) << "#!/bin/sh\n"
+                       << "touch '" << held.string() << "/started-'$$\n"
+                       << "while [ ! -e '" << held.string() << "/go-'$$ ]; do sleep 0.02; done\n"
+                       << "exec '" << (ProgramFolder() / handover::kVaultdeskProgram).string() << "' \"$@\"\n";
+  fs::permissions(stand, fs::perms::owner_all);
+  p.StartFusebay(
+      "select ATMEL AT89S52\n"
+      "pattern\n"
+      "handover st1 FLASH\n"
+      "handover st2 FLASH\n"
+      "wait-programmer 120\n"
+      "quit\n");
+  // The Vaultdesks by the order they started in.
+  std::vector<pid_t> started;
+  auto look = [&] {
+    for (const auto& e : fs::directory_iterator(held)) {
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with("started-")) continue;
+      const pid_t pid = std::stoi(name.substr(8));
+      if (std::find(started.begin(), started.end(), pid) == started.end()) started.push_back(pid);
+    }
+    return started.size();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return look() >= 1; })) << p.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return look() >= 2; })) << p.Seen();
+  ASSERT_EQ(started.size(), 2u);
+  std::ofstream(held / ("go-" + std::to_string(started[0])));
+  ASSERT_TRUE(WaitUntil([&] { return PeerOf(p.Socket()) == started[0]; })) << p.Seen();
+  std::ofstream(held / ("go-" + std::to_string(started[1])));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(started[1]); })) << "the second Vaultdesk did not end";
+  ASSERT_TRUE(WaitUntil([&] { return !p.HandoverFileLeft(); })) << "a project was not taken\n" << p.Seen();
+  EXPECT_EQ(handover::CloseRunningVaultdesk(p.Socket(), 30000), handover::CloseResult::Closed);
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  EXPECT_TRUE(p.Said("handover: st2 FLASH")) << p.Seen();
+  EXPECT_FALSE(p.Said(Txt(T_OfflineNotStored, {"st2"}))) << p.Seen();
+  EXPECT_FALSE(p.Said(Txt(T_OfflineNotStored, {"st1"}))) << p.Seen();
+  std::vector<std::string> projects = p.FlashProjects();
+  std::sort(projects.begin(), projects.end());
+  EXPECT_EQ(projects, (std::vector<std::string>{"st1", "st2"}));
+}
+
 // Fusebay started while Vaultdesk has the programmer: no question about the model, a line that
 // says who has it, and the programmer taken once Vaultdesk has closed.
 TEST(HandoverProcesses, FusebayStartedWhileVaultdeskRunsWaitsForTheProgrammer) {
@@ -310,7 +372,8 @@ TEST(HandoverProcesses, FusebayStartedWhileVaultdeskRunsWaitsForTheProgrammer) {
 TEST(HandoverProcesses, TheRunScriptsStepsWhileVaultdeskHasTheProgrammer) {
   Programs p;
   VirtualClock clock;
-  linkvane::SimLinkvane vaultdesk(std::make_shared<sim::Simulator>(clock, p.state), p.runtime / "fusebay-locks");
+  // Simulated programmers kept in a folder are locked there.
+  linkvane::SimLinkvane vaultdesk(std::make_shared<sim::Simulator>(clock, p.state), p.state);
   vaultdesk.SetHolderName("vaultdesk");
   ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
   ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <utility>
 
+#include "base/messages.h"
 #include "fusebay/projects/offline_handover.h"
 #include "libs/handover/testing/fake_vaultdesk.h"
 #include "fusebay/projects/tests/offline_chip.h"
@@ -168,13 +171,19 @@ TEST(OfflineHandover, TheProgrammerIsLetGoJustBeforeVaultdeskStarts) {
                                       "lent to 4702", "let go, starts so far: 2", "take back"}));
 }
 
-// Vaultdesk as a process of its own that waits until it is killed.
+// Vaultdesk as a process of its own that waits until it is killed; with listenOn, the next one
+// listens on that socket meanwhile, as a running copy does.
 struct WaitingStarter : IProgramStarter {
   std::vector<pid_t> children;
+  fs::path listenOn;
   bool Start(const fs::path&, const std::vector<std::string>&, std::int64_t* process) override {
+    const fs::path socket = std::exchange(listenOn, {});
     const pid_t child = ::fork();
-    if (child == 0)
+    if (child == 0) {
+      handover::CloseListener listener;
+      if (!socket.empty() && !listener.Listen(socket)) ::_exit(1);
       for (;;) ::pause();
+    }
     children.push_back(child);
     *process = child;
     return true;
@@ -232,6 +241,19 @@ TEST(OfflineHandover, AProjectAVaultdeskLeftUntakenIsSaidAndItsFileRemoved) {
   }  // the program that made it has ended too
   EXPECT_EQ(RemoveLeftHandovers(rig.privateFolder), std::vector<std::string>{"Left"});
   EXPECT_TRUE(rig.Files().empty());
+
+  // One a Vaultdesk had begun to store before both programs ended may be on the medium.
+  rig.settings.ProjectName = "Begun";
+  {
+    HandoverOutcome begun = HandOverProject(setup, rig.in, rig.settings, false);
+    ASSERT_TRUE(begun.started);
+    handover::MarkStoreBegun(begun.file);
+    starter.Kill(3);
+  }
+  std::vector<std::string> maybe;
+  EXPECT_TRUE(RemoveLeftHandovers(rig.privateFolder, &maybe).empty());
+  EXPECT_EQ(maybe, std::vector<std::string>{"Begun"});
+  EXPECT_TRUE(rig.Files().empty());
 }
 
 TEST(OfflineHandover, FileTimeText) {
@@ -245,6 +267,77 @@ TEST(OfflineHandover, FileTimeText) {
   const std::string missing = GetFileTimeText(rig.base / "none", 0);
   EXPECT_EQ(missing.size(), 14u);
   EXPECT_EQ(missing.substr(8), "000000");
+}
+
+// A second Make Offline Project while the first Vaultdesk is still starting: the second Vaultdesk
+// forwards its project to the first (the running copy) and ends. Its project is not said lost, and
+// its file stays for that copy to read, as long as the copy runs; a copy that ends without taking it
+// leaves it untaken. A Vaultdesk killed once it had begun to store its project (its file marked so)
+// gets neither verdict: the project may be on the medium.
+TEST(OfflineHandover, AProjectIsSaidLostOnlyWhenNobodyWillTakeIt) {
+  Rig rig;
+  rig.InstallVaultdesk();
+  WaitingStarter starter;
+  HandoverSetup setup = rig.Setup();
+  setup.starter = &starter;
+  const fs::path socket = handover::SocketPath(rig.privateFolder);
+  HandoverWatch watch;
+  std::vector<HandoverOutcome> outs;
+  for (const char* name : {"st1", "st2", "st3"}) {
+    if (outs.empty()) starter.listenOn = socket;
+    rig.settings.ProjectName = name;
+    outs.push_back(HandOverProject(setup, rig.in, rig.settings, false));
+    ASSERT_TRUE(outs.back().started);
+    watch.Add(outs.back(), name);
+  }
+  auto images = [&] {
+    std::size_t n = 0;
+    for (const fs::path& f : rig.Files()) n += f.extension() == ".qv4";
+    return n;
+  };
+  auto listening = [&] { return handover::ListeningVaultdesk(socket) == starter.children[0]; };
+  for (int look = 0; look < 1000 && !listening(); ++look) ::usleep(10000);
+  ASSERT_TRUE(listening());
+  starter.Kill(1);  // forwarded to the first copy
+  std::vector<std::string> maybe;
+  EXPECT_TRUE(watch.Poll(socket, &maybe).empty());
+  EXPECT_TRUE(maybe.empty());
+  EXPECT_EQ(images(), 3u) << "a file the running copy is about to read stays";
+
+  // The first copy stored st3 in part, and was killed; then it ended itself.
+  handover::MarkStoreBegun(outs[2].file);
+  starter.Kill(2);
+  EXPECT_TRUE(watch.Poll(socket, &maybe).empty());
+  starter.Kill(0);
+  std::vector<std::string> untaken = watch.Poll(socket, &maybe);
+  std::sort(untaken.begin(), untaken.end());
+  EXPECT_EQ(untaken, (std::vector<std::string>{"st1", "st2"}));
+  EXPECT_EQ(maybe, std::vector<std::string>{"st3"});
+  EXPECT_FALSE(watch.Watching());
+  EXPECT_EQ(images(), 0u);
+}
+
+// Two programmers attached and the one in use pulled out: Vaultdesk, which stores on every
+// programmer it finds, would store on the other one. The hand-over is refused, as every device
+// command is, and the programmer is not let go.
+TEST(OfflineHandover, TheProgrammerInUseGoneRefusesTheHandover) {
+  Rig rig;
+  rig.InstallVaultdesk();
+  struct Gone : IProgrammerShare {
+    int letGo = 0;
+    void LetGo() override { ++letGo; }
+    void LentTo(std::int64_t) override {}
+    void TakeBack() override {}
+    bool InUseGone() override { return true; }
+  } gone;
+  HandoverSetup setup = rig.Setup();
+  setup.programmer = &gone;
+  const HandoverOutcome out = HandOverProject(setup, rig.in, rig.settings, false);
+  EXPECT_FALSE(out.started);
+  EXPECT_EQ(out.message, Txt(T_ProgrammerGone));
+  EXPECT_TRUE(rig.starter.calls.empty());
+  EXPECT_EQ(gone.letGo, 0);
+  EXPECT_TRUE(rig.Files().empty());
 }
 
 }  // namespace
