@@ -2,6 +2,7 @@
 #   cmake -DBUILD=<build tree> -DPREFIX=<fresh prefix> [-DREADELF=<readelf>]
 #         [-DVALIDATE=<desktop-file-validate>] -P check_install.cmake
 # The prefix's name should hold a space: every path of the launchers and entries must be quoted.
+cmake_minimum_required(VERSION 3.25)
 set(problems "")
 macro(problem text)
   string(APPEND problems "${text}\n")
