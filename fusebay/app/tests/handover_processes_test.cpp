@@ -287,12 +287,13 @@ TEST(HandoverProcesses, ABusyOrKilledVaultdeskLosesNoProjectUnsaid) {
   EXPECT_EQ(projects, std::vector<std::string>{"Line10"});
 }
 
-// Make Offline Project twice in a row while the first Vaultdesk is still starting (a loaded
-// machine): the second Vaultdesk finds the first listening, forwards its project to it and ends.
-// Fusebay says neither project is lost and leaves the second file for the first Vaultdesk, which
-// stores both. The Vaultdesks' starts are held at their beginning (a stand-in in the program
-// folder), so that the second one starts before the first listens and ends after it does.
-TEST(HandoverProcesses, ASecondProjectForwardedToAVaultdeskStillStartingIsStored) {
+// Make Offline Project twice in a row while the Vaultdesks start slowly (a loaded machine): the
+// second one started gets the socket first and asks whether to format the CF card it was given;
+// the first then forwards its project to it and ends. While the second runs, Fusebay says nothing
+// of the forwarded project and leaves its file for it; killed, neither project was taken, and both
+// are said not stored. The Vaultdesks' starts are held at their beginning (a stand-in in the
+// program folder) and let go in that order.
+TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
   Programs p;
   p.FormatFlash();
   if (::testing::Test::HasFatalFailure()) return;
@@ -309,7 +310,7 @@ TEST(HandoverProcesses, ASecondProjectForwardedToAVaultdeskStillStartingIsStored
       "select ATMEL AT89S52\n"
       "pattern\n"
       "handover st1 FLASH\n"
-      "handover st2 FLASH\n"
+      "handover st2 CF\n"
       "wait-programmer 120\n"
       "quit\n");
   // The Vaultdesks by the order they started in.
@@ -326,19 +327,25 @@ TEST(HandoverProcesses, ASecondProjectForwardedToAVaultdeskStillStartingIsStored
   ASSERT_TRUE(WaitUntil([&] { return look() >= 1; })) << p.Seen();
   ASSERT_TRUE(WaitUntil([&] { return look() >= 2; })) << p.Seen();
   ASSERT_EQ(started.size(), 2u);
-  std::ofstream(held / ("go-" + std::to_string(started[0])));
-  ASSERT_TRUE(WaitUntil([&] { return PeerOf(p.Socket()) == started[0]; })) << p.Seen();
+  auto files = [&] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(p.privateFolder)) n += e.path().extension() == ".qv4";
+    return n;
+  };
   std::ofstream(held / ("go-" + std::to_string(started[1])));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(started[1]); })) << "the second Vaultdesk did not end";
-  ASSERT_TRUE(WaitUntil([&] { return !p.HandoverFileLeft(); })) << "a project was not taken\n" << p.Seen();
-  EXPECT_EQ(handover::CloseRunningVaultdesk(p.Socket(), 30000), handover::CloseResult::Closed);
-  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
-  EXPECT_TRUE(p.Said("handover: st2 FLASH")) << p.Seen();
-  EXPECT_FALSE(p.Said(Txt(T_OfflineNotStored, {"st2"}))) << p.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return PeerOf(p.Socket()) == started[1]; })) << p.Seen();
+  std::ofstream(held / ("go-" + std::to_string(started[0])));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(started[0]); })) << "the first Vaultdesk did not forward its start";
+  // Fusebay looks at its hand-overs twice a second: a few looks while the second Vaultdesk runs.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_FALSE(p.Said(Txt(T_OfflineNotStored, {"st1"}))) << p.Seen();
-  std::vector<std::string> projects = p.FlashProjects();
-  std::sort(projects.begin(), projects.end());
-  EXPECT_EQ(projects, (std::vector<std::string>{"st1", "st2"}));
+  EXPECT_EQ(files(), 2u) << "the forwarded project's file went while its Vaultdesk runs";
+
+  ASSERT_EQ(::kill(started[1], SIGKILL), 0);
+  EXPECT_TRUE(WaitUntil([&] { return p.Said(Txt(T_OfflineNotStored, {"st1"})) && p.Said(Txt(T_OfflineNotStored, {"st2"})); }))
+      << p.Seen();
+  EXPECT_EQ(files(), 0u);
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
 }
 
 // Fusebay started while Vaultdesk has the programmer: no question about the model, a line that
