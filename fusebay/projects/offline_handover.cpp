@@ -142,22 +142,23 @@ HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs&
 void HandoverWatch::Add(HandoverOutcome& started, const std::string& project) {
   // Without the process there is no end to wait for: the file is let go at once.
   if (!started.held || started.process <= 0) return started.held.reset();
-  watched_.push_back({std::move(started.held), ProcessEndWatch(started.process), started.process, project});
+  watched_.push_back({std::move(started.held), ProcessEndWatch(started.process), started.process, project, false});
 }
 
 std::vector<std::string> HandoverWatch::Poll(const std::filesystem::path& socket,
                                              std::vector<std::string>* maybeStored) {
   std::vector<std::string> untaken;
-  std::optional<bool> listened;
-  // A running copy that was forwarded a project may take it later, also one this program started.
-  auto someoneListens = [&] {
-    if (!listened) listened = handover::ListeningVaultdesk(socket) != 0;
-    return *listened;
-  };
+  const std::int64_t listener = handover::ListeningVaultdesk(socket);
+  // The running copy cannot have forwarded its project (a start forwards only when another copy
+  // listens), so its file is its own to take.
+  for (Watched& w : watched_)
+    if (w.id == listener) w.wasRunningCopy = true;
   std::erase_if(watched_, [&](Watched& w) {
     if (!w.process.Ended()) return false;
     if (!w.file->StillThere()) return true;  // taken, or its Vaultdesk said why not and removed it
-    if (someoneListens()) return false;
+    // One that may have forwarded its project: while a copy runs (one this program started
+    // included), that copy may still take it.
+    if (!w.wasRunningCopy && listener != 0) return false;
     if (w.file->StoreBegun()) {
       if (maybeStored) maybeStored->push_back(w.project);
     } else {

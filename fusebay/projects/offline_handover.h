@@ -52,7 +52,9 @@ struct HandoverOutcome {
 // ended before it took it) leaves the project on no medium. Poll says which once nobody will take
 // them, and removes their files (the whole image, password block included). While any Vaultdesk
 // listens on the hand-over socket, one this program started included (a second start forwards its
-// project to the running copy and ends), the verdict waits: that copy may still take the file.
+// project to the running copy and ends), the verdict waits: that copy may still take the file. A
+// Vaultdesk once seen listening was the running copy and forwarded nothing: its verdict does not
+// wait.
 class HandoverWatch {
  public:
   // The project of a started hand-over, by the name the user gave it.
@@ -68,6 +70,7 @@ class HandoverWatch {
     ProcessEndWatch process;
     std::int64_t id = 0;
     std::string project;
+    bool wasRunningCopy = false;  // seen listening on the hand-over socket
   };
   std::vector<Watched> watched_;
 };

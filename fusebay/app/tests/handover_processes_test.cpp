@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "fusebay/app/tests/drive_script.h"
+#include "fusebay/app/tests/flash_format.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/testing/test_folder.h"
@@ -192,20 +193,7 @@ struct Programs {
     return names;
   }
   // The FLASH of the programmer given the file system, the CF card left without it.
-  void FormatFlash() {
-    VirtualClock clock;
-    linkvane::LinkvaneSettings settings;
-    settings.simState = state.string();
-    std::string error;
-    struct FlashOnly : vault::testing::RecordingFeedback {
-      bool Confirm(const std::string& text) override { return text == Text(vault::msg::kNoFileSystemFlash); }
-    } flashOnly;
-    vault::VaultCore core(wirebus::MakeLinkFactory(settings, clock, &error), clock, flashOnly);
-    std::vector<std::string> media;
-    ASSERT_TRUE(core.SearchProgrammers()) << error;
-    ASSERT_TRUE(core.ListMedia(media));
-    ASSERT_TRUE(core.ReadDirectory(vault::Medium::Flash));
-  }
+  void FormatFlash() { testing::FormatFlashIn(state); }
   // What the chip in the socket holds in zone 0 matches the steps' pattern.
   bool ChipHoldsThePattern() {
     VirtualClock clock;

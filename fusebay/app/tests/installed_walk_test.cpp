@@ -21,11 +21,8 @@
 #include <thread>
 
 #include "fusebay/app/tests/drive_script.h"
+#include "fusebay/app/tests/flash_format.h"
 #include "libs/handover/vaultdesk_handover.h"
-#include "platform/linkvane/linkvane_settings.h"
-#include "platform/wirebus/wirebus_links.h"
-#include "vaultdesk/core/testing/recording_feedback.h"
-#include "vaultdesk/ui/vault_core_qt.h"
 
 namespace fb {
 namespace {
@@ -121,22 +118,6 @@ struct Installation {
     }
     return {};
   }
-  // The FLASH of the programmer in the state folder given a file system, as Vaultdesk's first
-  // question (answered Yes) gives it.
-  void FormatFlash() {
-    VirtualClock clock;
-    linkvane::LinkvaneSettings settings;
-    settings.simState = state.string();
-    std::string error;
-    struct Yes : vault::testing::RecordingFeedback {
-      bool Confirm(const std::string& text) override { return text == Text(vault::msg::kNoFileSystemFlash); }
-    } yes;
-    vault::VaultCore core(wirebus::MakeLinkFactory(settings, clock, &error), clock, yes);
-    std::vector<std::string> media;
-    ASSERT_TRUE(core.SearchProgrammers()) << error;
-    ASSERT_TRUE(core.ListMedia(media));
-    ASSERT_TRUE(core.ReadDirectory(vault::Medium::Flash));
-  }
 };
 
 TEST(InstalledWalk, TheOfflineProjectReachesTheProgrammerEveryProgramMeets) {
@@ -164,7 +145,7 @@ TEST(InstalledWalk, TheOfflineProjectReachesTheProgrammerEveryProgramMeets) {
     EXPECT_TRUE(fusebay.waitForFinished(60000));
   }
   ASSERT_TRUE(fs::exists(i.state / "unit0.state"));
-  i.FormatFlash();
+  testing::FormatFlashIn(i.state);  // Vaultdesk's first question, answered Yes
   if (::testing::Test::HasFatalFailure()) return;
 
   // The walk in the window: Make Offline Project, then View Projects, each Vaultdesk the installed

@@ -200,8 +200,7 @@ struct WaitingStarter : IProgramStarter {
 
 // A Vaultdesk that ends before it has taken its project (killed) leaves it on no medium: once it
 // has ended the watch names the project and removes its file; one that took its file is not named,
-// nor is one while a Vaultdesk this program did not start listens (the project may have gone to
-// it). Files held by a running program are no leftovers; one an earlier run left is removed at
+// nor is one while a Vaultdesk listens (the project may have gone to it). Files held by a running program are no leftovers; one an earlier run left is removed at
 // the next start, and its project named.
 TEST(OfflineHandover, AProjectAVaultdeskLeftUntakenIsSaidAndItsFileRemoved) {
   Rig rig;
@@ -271,9 +270,9 @@ TEST(OfflineHandover, FileTimeText) {
 
 // A second Make Offline Project while the first Vaultdesk is still starting: the second Vaultdesk
 // forwards its project to the first (the running copy) and ends. Its project is not said lost, and
-// its file stays for that copy to read, as long as the copy runs; a copy that ends without taking it
-// leaves it untaken. A Vaultdesk killed once it had begun to store its project (its file marked so)
-// gets neither verdict: the project may be on the medium.
+// its file stays for that copy to read, as long as any copy runs; the running copy's own project is
+// said once it has ended. A Vaultdesk killed once it had begun to store its project (its file
+// marked so) gets neither verdict: the project may be on the medium.
 TEST(OfflineHandover, AProjectIsSaidLostOnlyWhenNobodyWillTakeIt) {
   Rig rig;
   rig.InstallVaultdesk();
@@ -304,14 +303,20 @@ TEST(OfflineHandover, AProjectIsSaidLostOnlyWhenNobodyWillTakeIt) {
   EXPECT_TRUE(maybe.empty());
   EXPECT_EQ(images(), 3u) << "a file the running copy is about to read stays";
 
-  // The first copy stored st3 in part, and was killed; then it ended itself.
+  // The first copy stored st3 in part, and was killed; then it ended too. Being the running copy,
+  // it forwarded nothing: its own project is said at once, while another copy listens; those that
+  // may have gone to that copy wait for it.
   handover::MarkStoreBegun(outs[2].file);
   starter.Kill(2);
   EXPECT_TRUE(watch.Poll(socket, &maybe).empty());
   starter.Kill(0);
-  std::vector<std::string> untaken = watch.Poll(socket, &maybe);
-  std::sort(untaken.begin(), untaken.end());
-  EXPECT_EQ(untaken, (std::vector<std::string>{"st1", "st2"}));
+  {
+    handover::testing::FakeVaultdesk other(socket, [](const std::string&) {});
+    ASSERT_TRUE(other.Listening());
+    EXPECT_EQ(watch.Poll(socket, &maybe), std::vector<std::string>{"st1"});
+    EXPECT_TRUE(maybe.empty());
+  }
+  EXPECT_EQ(watch.Poll(socket, &maybe), std::vector<std::string>{"st2"});
   EXPECT_EQ(maybe, std::vector<std::string>{"st3"});
   EXPECT_FALSE(watch.Watching());
   EXPECT_EQ(images(), 0u);
