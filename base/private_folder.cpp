@@ -22,6 +22,12 @@ std::filesystem::path AbsoluteEnv(const char* name) {
 
 std::filesystem::path HomeFolder() {
   if (auto home = AbsoluteEnv("HOME"); !home.empty()) return home;
+  return AccountHomeFolder();
+}
+
+}  // namespace
+
+std::filesystem::path AccountHomeFolder() {
   std::vector<char> buffer(16384);
   passwd entry {};
   passwd* found = nullptr;
@@ -31,8 +37,6 @@ std::filesystem::path HomeFolder() {
   std::filesystem::path home(found->pw_dir);
   return home.is_absolute() ? home : std::filesystem::path();
 }
-
-}  // namespace
 
 std::filesystem::path UserRuntimeFolder() { return AbsoluteEnv("XDG_RUNTIME_DIR"); }
 

@@ -14,6 +14,9 @@ std::filesystem::path UserRuntimeFolder();
 // $XDG_STATE_HOME when absolute, else .local/state in the home folder ($HOME when absolute, else
 // the user's entry); empty when there is no home folder.
 std::filesystem::path UserStateFolder();
+// The home folder of the user's account entry, whatever $HOME says (a su or cron environment may
+// differ from the desktop's); empty when there is none or it is not absolute.
+std::filesystem::path AccountHomeFolder();
 
 // Makes the folder (0700, with its parents) when it is missing; true when it is an absolute path
 // to a real folder, not a link, of this user that no one else can write to. Otherwise false, and

@@ -2,6 +2,7 @@
 #   cmake -DBUILD=<build tree> -DPREFIX=<fresh prefix> [-DREADELF=<readelf>]
 #         [-DVALIDATE=<desktop-file-validate>] -P check_install.cmake
 # The prefix's name should hold a space: every path of the launchers and entries must be quoted.
+cmake_minimum_required(VERSION 3.25)
 set(problems "")
 macro(problem text)
   string(APPEND problems "${text}\n")
@@ -98,6 +99,33 @@ foreach(name fusebay vaultdesk)
     problem("no icon share/icons/hicolor/scalable/apps/${name}.svg")
   endif()
 endforeach()
+
+# Staged with DESTDIR (a package's build): the manifest names every file by its final path, the
+# launchers and desktop entries as CMake's own entries.
+set(stage "${PREFIX}-stage")
+set(final "/opt/fusebay check")
+file(REMOVE_RECURSE "${stage}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "DESTDIR=${stage}" ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${final}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  problem("cmake --install with DESTDIR failed (${rc}):\n${out}")
+else()
+  file(STRINGS "${BUILD}/install_manifest.txt" manifest)
+  foreach(entry "${final}/bin/fusebay-sim" "${final}/lib/fusebay/fusebay-sim")
+    if(NOT entry IN_LIST manifest)
+      problem("the staged install's manifest does not name ${entry}")
+    endif()
+  endforeach()
+  foreach(entry IN LISTS manifest)
+    if(NOT entry MATCHES "^/opt/fusebay check/")
+      problem("the staged install's manifest names ${entry}")
+    endif()
+  endforeach()
+  if(NOT EXISTS "${stage}${final}/bin/fusebay-sim")
+    problem("DESTDIR did not stage the launchers")
+  endif()
+endif()
+file(REMOVE_RECURSE "${stage}")
 
 if(problems)
   message(FATAL_ERROR "${problems}")

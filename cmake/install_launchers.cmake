@@ -11,7 +11,9 @@ foreach(_fb_name IN LISTS FB_LAUNCHERS)
   message(STATUS "Installing: ${_fb_link} -> ${_fb_target}")
   file(REMOVE "${_fb_link}")
   file(CREATE_LINK "${_fb_target}" "${_fb_link}" SYMBOLIC)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_fb_link}")
+  # The manifest names files where they will be used, as CMake's own entries do, not where DESTDIR
+  # stages them.
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/bin/${_fb_name}")
 endforeach()
 
 # An Exec key's program as one argument: quoted, with the characters that the desktop entry's
@@ -34,5 +36,5 @@ foreach(_fb_name IN LISTS FB_DESKTOP_ENTRIES)
   set(_fb_entry "${_fb_root}/share/applications/${_fb_name}.desktop")
   message(STATUS "Installing: ${_fb_entry}")
   configure_file("${FB_DESKTOP_SOURCE}/${_fb_name}.desktop.in" "${_fb_entry}" @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_fb_entry}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/share/applications/${_fb_name}.desktop")
 endforeach()

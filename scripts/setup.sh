@@ -42,5 +42,28 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# Another package manager run (a fresh machine's automatic updates, at first boot) holds apt's
+# locks for a while: wait for it, saying so, rather than fail at once. apt-get itself waits as
+# long for the lock it takes last.
+lock_wait=900
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+apt_lock_held() {
+  local file inode
+  for file in "${apt_locks[@]}"; do
+    inode=$(stat -c %i "$file" 2>/dev/null) || continue
+    grep -q ":$inode " /proc/locks 2>/dev/null && return 0
+  done
+  return 1
+}
+if apt_lock_held; then
+  echo "setup: another package manager run holds apt's lock; waiting for it to end (at most $((lock_wait / 60)) minutes)"
+  waited=0
+  while apt_lock_held && [ "$waited" -lt "$lock_wait" ]; do
+    sleep 5
+    waited=$((waited + 5))
+  done
+fi
+apt=(apt-get -o "DPkg::Lock::Timeout=$lock_wait")
+$sudo "${apt[@]}" update -qq
+$sudo "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

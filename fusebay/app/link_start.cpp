@@ -9,9 +9,8 @@ namespace fb {
 
 LinkStart StartLinkLayer(const std::vector<std::string>& args, IClock& clock) {
   LinkStart start;
-  linkvane::LinkvaneSettings settings =
-      linkvane::LoadLinkvaneSettings(ProgramFolder() / linkvane::kSettingsFile, &start.warnings);
-  if (!linkvane::ApplyLinkvaneArguments(settings, args, &start.error)) {
+  linkvane::LinkvaneSettings settings;
+  if (!linkvane::StartupLinkvaneSettings(ProgramFolder(), args, settings, &start.warnings, &start.error)) {
     start.badArguments = true;
     return start;
   }

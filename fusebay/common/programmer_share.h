@@ -14,6 +14,9 @@ class IProgrammerShare {
   // Vaultdesk started, as this process.
   virtual void LentTo(std::int64_t process) = 0;
   virtual void TakeBack() = 0;
+  // The programmer in use was pulled out while another one is attached: Vaultdesk, which serves
+  // every programmer it finds, would store on that other one.
+  virtual bool InUseGone() { return false; }
 };
 
 }  // namespace fb

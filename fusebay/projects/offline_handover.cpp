@@ -101,6 +101,11 @@ std::vector<std::uint8_t> ReadSerialRoutine() {
 HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs& inputs,
                                 const OfflineSettingsGroup& settings, bool chinese) {
   HandoverOutcome out;
+  // Refused as every device command is: the project would go to whichever programmer is there.
+  if (setup.programmer && setup.programmer->InUseGone()) {
+    out.message = Txt(T_ProgrammerGone);
+    return out;
+  }
   auto held = std::make_unique<handover::HandoverFile>();
   handover::HandoverFile& file = *held;
   if (!file.Create(setup.privateFolder)) {
@@ -137,30 +142,36 @@ HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs&
 void HandoverWatch::Add(HandoverOutcome& started, const std::string& project) {
   // Without the process there is no end to wait for: the file is let go at once.
   if (!started.held || started.process <= 0) return started.held.reset();
-  watched_.push_back({std::move(started.held), ProcessEndWatch(started.process), started.process, project});
+  watched_.push_back({std::move(started.held), ProcessEndWatch(started.process), started.process, project, false});
 }
 
-std::vector<std::string> HandoverWatch::Poll(const std::filesystem::path& socket) {
+std::vector<std::string> HandoverWatch::Poll(const std::filesystem::path& socket,
+                                             std::vector<std::string>* maybeStored) {
   std::vector<std::string> untaken;
-  std::vector<std::int64_t> ours;
-  for (const Watched& w : watched_) ours.push_back(w.id);
-  std::optional<std::int64_t> listener;
-  auto othersListen = [&] {
-    if (!listener) listener = handover::ListeningVaultdesk(socket);
-    return *listener != 0 && std::find(ours.begin(), ours.end(), *listener) == ours.end();
-  };
+  const std::int64_t listener = handover::ListeningVaultdesk(socket);
+  // The running copy cannot have forwarded its project (a start forwards only when another copy
+  // listens), so its file is its own to take.
+  for (Watched& w : watched_)
+    if (w.id == listener) w.wasRunningCopy = true;
   std::erase_if(watched_, [&](Watched& w) {
     if (!w.process.Ended()) return false;
     if (!w.file->StillThere()) return true;  // taken, or its Vaultdesk said why not and removed it
-    if (othersListen()) return false;
-    untaken.push_back(w.project);
+    // One that may have forwarded its project: while a copy runs (one this program started
+    // included), that copy may still take it.
+    if (!w.wasRunningCopy && listener != 0) return false;
+    if (w.file->StoreBegun()) {
+      if (maybeStored) maybeStored->push_back(w.project);
+    } else {
+      untaken.push_back(w.project);
+    }
     w.file->Remove();
     return true;
   });
   return untaken;
 }
 
-std::vector<std::string> RemoveLeftHandovers(const std::filesystem::path& privateFolder) {
+std::vector<std::string> RemoveLeftHandovers(const std::filesystem::path& privateFolder,
+                                             std::vector<std::string>* maybeStored) {
   std::vector<std::string> names;
   const std::filesystem::path socket = handover::SocketPath(privateFolder);
   for (const std::filesystem::path& file : handover::LeftHandoverFiles(privateFolder, socket)) {
@@ -175,8 +186,10 @@ std::vector<std::string> RemoveLeftHandovers(const std::filesystem::path& privat
       std::string utf8;
       if (image.name && GbkToUtf8(*image.name, utf8) && !utf8.empty()) name = utf8;
     }
+    struct stat st {};
+    const bool storeBegun = ::lstat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
     std::filesystem::remove(file, ec);
-    names.push_back(name);
+    (storeBegun && maybeStored ? *maybeStored : names).push_back(name);
   }
   return names;
 }

@@ -48,17 +48,21 @@ struct HandoverOutcome {
 };
 
 // Projects handed over, each until the Vaultdesk it was given to has ended: one that ends without
-// having taken its file (killed, crashed, ended at logout) leaves the project on no medium. Poll
-// says which, and removes their files (the whole image, password block included). While another
-// Vaultdesk listens on the hand-over socket, one this program did not start (the project may have
-// been forwarded to it), the verdict waits.
+// having taken its file (killed, crashed, ended at logout, or forwarded it to a running copy that
+// ended before it took it) leaves the project on no medium. Poll says which once nobody will take
+// them, and removes their files (the whole image, password block included). While any Vaultdesk
+// listens on the hand-over socket, one this program started included (a second start forwards its
+// project to the running copy and ends), the verdict waits: that copy may still take the file. A
+// Vaultdesk once seen listening was the running copy and forwarded nothing: its verdict does not
+// wait.
 class HandoverWatch {
  public:
   // The project of a started hand-over, by the name the user gave it.
   void Add(HandoverOutcome& started, const std::string& project);
   bool Watching() const { return !watched_.empty(); }
-  // One look, never waiting: the names of the projects left untaken.
-  std::vector<std::string> Poll(const std::filesystem::path& socket);
+  // One look, never waiting: the names of the projects left untaken. *maybeStored gets those whose
+  // Vaultdesk ended in the middle of storing them (they may be on the medium, whole).
+  std::vector<std::string> Poll(const std::filesystem::path& socket, std::vector<std::string>* maybeStored = nullptr);
 
  private:
   struct Watched {
@@ -66,13 +70,16 @@ class HandoverWatch {
     ProcessEndWatch process;
     std::int64_t id = 0;
     std::string project;
+    bool wasRunningCopy = false;  // seen listening on the hand-over socket
   };
   std::vector<Watched> watched_;
 };
 
 // Hand-over files an earlier run left in the private folder (LeftHandoverFiles) are removed: the
-// names of their projects (the file's name where the image names none).
-std::vector<std::string> RemoveLeftHandovers(const std::filesystem::path& privateFolder);
+// names of their projects (the file's name where the image names none). Those a Vaultdesk had
+// begun to store go to *maybeStored instead.
+std::vector<std::string> RemoveLeftHandovers(const std::filesystem::path& privateFolder,
+                                             std::vector<std::string>* maybeStored = nullptr);
 
 // "yyyymmddhhnnss" of a file's time as the file system keeps it (UTC); selector 0 creation,
 // 1 last write, 2 last access, anything else creation. Today's local date at 00:00:00 when the

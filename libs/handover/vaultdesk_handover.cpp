@@ -78,6 +78,16 @@ bool WaitReadable(int fd, int waitMs) {
   return r > 0;
 }
 
+// The other end of a connection has closed (or shut down its writing), without waiting.
+bool AskerGone(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  int r;
+  do {
+    r = ::poll(&p, 1, 0);
+  } while (r < 0 && errno == EINTR);
+  return r > 0 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 bool WriteAll(int fd, const void* data, std::size_t length) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (length > 0) {
@@ -198,6 +208,19 @@ void HandoverFile::Close() {
 bool HandoverFile::StillThere() const {
   struct stat st {};
   return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+}
+
+bool HandoverFile::StoreBegun() const {
+  struct stat st {};
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+void MarkStoreBegun(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()) (void)::fchmod(fd, 0400);
+  ::close(fd);
 }
 
 std::vector<std::filesystem::path> LeftHandoverFiles(const std::filesystem::path& folder,
@@ -345,6 +368,12 @@ ListenerRequest CloseListener::TakeRequest(int waitMs, const std::function<void(
     const bool user = PeerIsUser(conn);
     if (user && WaitReadable(conn, 1000)) n = ::recv(conn, line, sizeof line - 1, 0);
     const std::string_view first(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+    // The asker waits for the answer with its end open; one that has closed it gave up
+    // (CloseRunningVaultdesk's time ran out while this program was in a command): withdrawn.
+    if (first == kCloseRequest && AskerGone(conn)) {
+      ::close(conn);
+      continue;
+    }
     if (first == kCloseRequest && busy_ && busy_()) {
       WriteAll(conn, kBusyReply, std::strlen(kBusyReply));
       ::close(conn);

@@ -81,6 +81,8 @@ class HandoverFile {
   void Remove();
   // Nobody has removed it since it was made (while it is open).
   bool StillThere() const;
+  // A Vaultdesk has begun to store it on a medium (MarkStoreBegun), while it is open.
+  bool StoreBegun() const;
   const std::filesystem::path& Path() const { return path_; }
 
  private:
@@ -98,11 +100,16 @@ std::vector<std::filesystem::path> LeftHandoverFiles(const std::filesystem::path
 // symbolic link; false otherwise, nothing read.
 bool ReadHandoverFile(const std::filesystem::path& file, std::vector<std::uint8_t>& out,
                       std::string* error = nullptr);
+// Vaultdesk's side, as the store of the file's project onto a medium begins: the file is made
+// read-only, which outlives a Vaultdesk killed in the middle of the store, so that the program
+// that handed it over says the project may be there rather than that it is not.
+void MarkStoreBegun(const std::filesystem::path& file);
 
 enum class CloseResult { NotRunning, Closed, StillRunning };
 // Asks the Vaultdesk listening on socket to close and waits, at most timeoutMs, until its socket
 // is gone; one that answers busy is asked again meanwhile. A socket answered by another user
-// counts as not running.
+// counts as not running. A request given up on (StillRunning) is withdrawn: a Vaultdesk that
+// comes to it later, its command over, finds the asker gone and stays.
 CloseResult CloseRunningVaultdesk(const std::filesystem::path& socket, int timeoutMs);
 // The process of this user's Vaultdesk listening on socket; 0 when none does, -1 when one does
 // that takes no connection now (it is closing).

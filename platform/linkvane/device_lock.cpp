@@ -119,10 +119,11 @@ DeviceLock::~DeviceLock() {
 }
 
 std::filesystem::path DefaultLockFolder() {
-  if (auto runtime = UserRuntimeFolder(); !runtime.empty()) return runtime / "fusebay-locks";
-  // Not a shared temporary folder: there another user could make the folder first.
-  const auto state = UserStateFolder();
-  return state.empty() ? state : state / "fusebay" / "locks";
+  // One place whatever the environment: a copy started without XDG_RUNTIME_DIR or with another
+  // HOME (su, cron) must find the locks the desktop's copy holds. Not a shared temporary folder:
+  // there another user could make the folder first.
+  const auto home = AccountHomeFolder();
+  return home.empty() ? home : home / ".local" / "state" / "fusebay" / "locks";
 }
 
 bool PrepareLockFolder(const std::filesystem::path& folder, std::string* problem) {

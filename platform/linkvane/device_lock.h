@@ -37,9 +37,9 @@ class DeviceLock {
   std::string localKey_;
 };
 
-// $XDG_RUNTIME_DIR/fusebay-locks, else fusebay/locks in the user's state folder ($XDG_STATE_HOME,
-// else ~/.local/state): folders no other user can make first. Relative values of the variables
-// are ignored. Empty when there is no such folder (no home folder).
+// The real programmers' locks: .local/state/fusebay/locks in the home folder of the user's account
+// entry, the same for every copy whatever its environment, and a folder no other user can make
+// first. Empty when the account has no home folder.
 std::filesystem::path DefaultLockFolder();
 
 // Makes the folder, private to the user, when missing; true when it is an absolute path to a real

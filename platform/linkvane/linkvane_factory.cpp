@@ -24,26 +24,30 @@ std::shared_ptr<sim::Simulator> CreateSimulator(const LinkvaneSettings& settings
   }
 }
 
-std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClock& clock,
-                                          std::string* error, std::optional<sim::StateRefusal>* refused) {
-  std::filesystem::path locks =
-      settings.lockFolder.empty() ? DefaultLockFolder() : std::filesystem::path(settings.lockFolder);
+bool PrepareLocksFor(const LinkvaneSettings& settings, std::filesystem::path& locks, std::string* error) {
+  locks = LockFolderFor(settings);
   // Programmers that other processes can reach are each held through a lock file; without a
   // private folder for those, two programs could drive one programmer.
   const bool shared = settings.backend == Backend::Usb || !settings.simState.empty();
   std::string problem;
-  if (shared && (locks.empty() || !PrepareLockFolder(locks, &problem))) {
-    if (locks.empty()) problem = "there is no folder for the programmer locks (no XDG_RUNTIME_DIR, no home folder)";
-    if (error) *error = problem + "; set LockFolder in Linkvane.ini to a folder of your own";
-    return nullptr;
-  }
+  if (!shared || (!locks.empty() && PrepareLockFolder(locks, &problem))) return true;
+  if (locks.empty()) problem = "there is no folder for the programmer locks (no home folder)";
+  if (error) *error = problem + "; set LockFolder in Linkvane.ini to a folder of your own";
+  return false;
+}
+
+std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClock& clock,
+                                          std::string* error, std::optional<sim::StateRefusal>* refused) {
+  std::filesystem::path locks;
   if (settings.backend == Backend::Simulator) {
+    // The state folder's own checks first: a refused folder is said as such, in the user's words.
     std::shared_ptr<sim::Simulator> simulator = CreateSimulator(settings, clock, error, refused);
-    if (!simulator) return nullptr;
+    if (!simulator || !PrepareLocksFor(settings, locks, error)) return nullptr;
     // The simulated programmers run the algorithms of our own catalogue.
     sim::InstallChipEngines(*simulator);
     return std::make_unique<SimLinkvane>(std::move(simulator), locks);
   }
+  if (!PrepareLocksFor(settings, locks, error)) return nullptr;
   auto host = CreateLibusbHost();
   if (!host) {
     if (error) *error = "USB support cannot be started (libusb)";

@@ -21,6 +21,11 @@ std::shared_ptr<sim::Simulator> CreateSimulator(const LinkvaneSettings& settings
                                                 std::string* error,
                                                 std::optional<sim::StateRefusal>* refused = nullptr);
 
+// The lock folder of the settings' programmers (LockFolderFor), made private when missing; false,
+// with a message, when programmers other processes reach would have no private folder for their
+// locks. Programmers kept in memory need none (locks is then empty).
+bool PrepareLocksFor(const LinkvaneSettings& settings, std::filesystem::path& locks, std::string* error);
+
 // Null, with a message, when the chosen backend cannot start (*refused as above).
 std::unique_ptr<ILinkvane> CreateLinkvane(const LinkvaneSettings& settings, IClock& clock,
                                           std::string* error,

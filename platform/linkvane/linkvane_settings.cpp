@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/private_folder.h"
 #include "base/text.h"
+#include "platform/linkvane/device_lock.h"
 
 namespace fb::linkvane {
 
@@ -147,6 +149,25 @@ bool ApplyLinkvaneArguments(LinkvaneSettings& settings, const std::vector<std::s
     }
   }
   return true;
+}
+
+std::filesystem::path DefaultSimStateFolder() {
+  const std::filesystem::path state = UserStateFolder();
+  return state.empty() ? state : state / "fusebay" / "sim-state";
+}
+
+bool StartupLinkvaneSettings(const std::filesystem::path& programFolder, const std::vector<std::string>& args,
+                             LinkvaneSettings& out, std::vector<std::string>* problems, std::string* error) {
+  out = LoadLinkvaneSettings(programFolder / kSettingsFile, problems);
+  if (!ApplyLinkvaneArguments(out, args, error)) return false;
+  if (out.backend == Backend::Simulator && out.simState.empty()) out.simState = DefaultSimStateFolder().string();
+  return true;
+}
+
+std::filesystem::path LockFolderFor(const LinkvaneSettings& settings) {
+  if (!settings.lockFolder.empty()) return settings.lockFolder;
+  if (settings.backend == Backend::Simulator) return settings.simState;
+  return DefaultLockFolder();
 }
 
 }  // namespace fb::linkvane

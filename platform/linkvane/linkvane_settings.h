@@ -20,7 +20,8 @@ enum class Backend { Simulator, Usb };
 
 struct LinkvaneSettings {
   Backend backend = Backend::Simulator;
-  // Simulator: the state folder shared with other processes; empty keeps the units in memory.
+  // Simulator: the state folder shared with other processes; empty keeps the units in memory
+  // (a program's start fills in the user's own folder, StartupLinkvaneSettings).
   std::string simState;
   // Real programmer.
   std::uint16_t vendorId = 0x04B4;
@@ -28,7 +29,7 @@ struct LinkvaneSettings {
   int interfaceNumber = 0;
   // Endpoint addresses of pipes 0 (status in), 1 (bulk in), 2 (commands out), 3 (bulk out).
   std::array<std::uint8_t, 4> endpoints{0x81, 0x86, 0x01, 0x02};
-  // Per-device lock files, an absolute path; empty: the default folder.
+  // Per-device lock files, an absolute path; empty: the default place (LockFolderFor).
   std::string lockFolder;
 };
 
@@ -43,5 +44,23 @@ LinkvaneSettings LoadLinkvaneSettings(const std::filesystem::path& file,
 // alone. False, with a message, for a bad value.
 bool ApplyLinkvaneArguments(LinkvaneSettings& settings, const std::vector<std::string>& args,
                             std::string* error);
+
+// The simulated programmers every program of the user meets when none is named:
+// $XDG_STATE_HOME/fusebay/sim-state (an absolute XDG_STATE_HOME only), else
+// ~/.local/state/fusebay/sim-state. Empty without a home folder.
+std::filesystem::path DefaultSimStateFolder();
+
+// The settings a program starts with: Linkvane.ini of programFolder, then the command line
+// (--link, --sim-state). Simulated programmers that neither names live in DefaultSimStateFolder(),
+// so that Fusebay, the Vaultdesk it starts and fusebay-sim meet the same ones, as they would a
+// programmer plugged in. False, *error saying why, for a bad command line; *problems gets the
+// lines of the file that were passed over.
+bool StartupLinkvaneSettings(const std::filesystem::path& programFolder, const std::vector<std::string>& args,
+                             LinkvaneSettings& out, std::vector<std::string>* problems, std::string* error);
+
+// Where the lock files of the settings' programmers live, whatever the environment: LockFolder
+// when set; the state folder itself for simulated programmers kept in one; else the user's own
+// fixed place (DefaultLockFolder).
+std::filesystem::path LockFolderFor(const LinkvaneSettings& settings);
 
 }  // namespace fb::linkvane

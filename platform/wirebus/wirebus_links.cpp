@@ -20,19 +20,11 @@ LinkFactory MakeLinkFactory(const linkvane::LinkvaneSettings& settings, IClock& 
     if (!linkvane::CreateLinkvane(settings, clock, error)) return {};
     return [settings, &clock]() { return linkvane::CreateLinkvane(settings, clock, nullptr); };
   }
-  std::filesystem::path locks;
-  if (!settings.simState.empty()) {
-    locks = settings.lockFolder.empty() ? linkvane::DefaultLockFolder()
-                                        : std::filesystem::path(settings.lockFolder);
-    std::string problem = "there is no folder for the programmer locks";
-    if (locks.empty() || !linkvane::PrepareLockFolder(locks, &problem)) {
-      if (error) *error = problem + "; set LockFolder in Linkvane.ini to a folder of your own";
-      return {};
-    }
-  }
   // The same programmers Fusebay finds: a folder this program makes first starts as Fusebay's would.
+  // The state folder's own checks come first, as they do for Fusebay.
   auto simulator = linkvane::CreateSimulator(settings, clock, error, refused);
-  if (!simulator) return {};
+  std::filesystem::path locks;
+  if (!simulator || !linkvane::PrepareLocksFor(settings, locks, error)) return {};
   return SimLinkFactory(std::move(simulator), std::move(locks));
 }
 

@@ -86,8 +86,15 @@ bool ReadStoredProjects(const UnitState& s, OfflineMedium m, std::vector<StoredP
       ReadData(s, m, vault::kDataStart + static_cast<std::uint64_t>(chain[i]) * blockSize,
                std::span(image).subspan(i * blockSize, blockSize));
     offline::ReadReport report;
-    if (offline::ReadOfflineImage(image, project.image, options, &report) != offline::ImageFault::None)
+    if (offline::ReadOfflineImage(image, project.image, options, &report) != offline::ImageFault::None) {
       project.damage = std::string(offline::FaultName(report.fault)) + " at byte " + std::to_string(report.at);
+      // Its name, where the rest of it still reads (a changed byte fails only the checksum): a
+      // person asks for the project by the name the listing shows.
+      offline::ReadOptions lenient = options;
+      lenient.checkChecksum = false;
+      offline::OfflineImage named;
+      if (offline::ReadOfflineImage(image, named, lenient) == offline::ImageFault::None) project.image.name = named.name;
+    }
     else if (project.image.menu)
       for (std::size_t e = 0; e < project.image.menu->size() && project.damage.empty(); ++e)
         if (!RunFitsItsZones((*project.image.menu)[e], project.image.zones ? *project.image.zones : kNoZones))

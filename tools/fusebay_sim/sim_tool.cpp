@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/link/firmware_updater.h"
+#include "platform/linkvane/linkvane_settings.h"
 #include "sim/core/packet.h"
 #include "sim/core/simulator.h"
 #include "tools/fusebay_sim/offline_command.h"
@@ -26,8 +27,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: fusebay-sim [--state FOLDER] [--unit N] COMMAND [ARGUMENTS]\n"
     "\n"
-    "Works on the simulated programmers that Fusebay keeps in FOLDER (--sim-state FOLDER;\n"
-    "scripts/run.sh uses the default, $XDG_STATE_HOME/fusebay/sim-state). N picks the unit\n"
+    "Works on the simulated programmers that Fusebay keeps in FOLDER (--sim-state FOLDER). Without\n"
+    "--state: the folder Fusebay and Vaultdesk use when started without --sim-state,\n"
+    "$XDG_STATE_HOME/fusebay/sim-state, else ~/.local/state/fusebay/sim-state. N picks the unit\n"
     "(0 to 3, as list shows them; 0 when not given).\n"
     "\n"
     "commands:\n"
@@ -365,14 +367,15 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
 
   // The folder must be one Fusebay made: the tool never starts a programmer of its own.
   std::error_code ec;
+  // The default folder is Fusebay's without any option.
+  const std::string startFusebay =
+      c.folder == DefaultStateFolder() ? "start Fusebay" : "start Fusebay with --sim-state " + c.folder.string();
   if (!std::filesystem::is_directory(c.folder, ec)) {
-    err << "fusebay-sim: " << c.folder.string() << ": no such folder (start Fusebay with --sim-state "
-        << c.folder.string() << " first, or give --state)\n";
+    err << "fusebay-sim: " << c.folder.string() << ": no such folder (" << startFusebay << " first, or give --state)\n";
     return kExitFailed;
   }
   if (!std::filesystem::exists(std::filesystem::symlink_status(c.folder / "unit0.state", ec))) {
-    err << "fusebay-sim: " << c.folder.string() << " holds no simulated programmer (start Fusebay with "
-        << "--sim-state " << c.folder.string() << " first)\n";
+    err << "fusebay-sim: " << c.folder.string() << " holds no simulated programmer (" << startFusebay << " first)\n";
     return kExitFailed;
   }
   std::optional<sim::Simulator> sim;
@@ -463,12 +466,7 @@ int Run(const CommandLine& c, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-std::filesystem::path DefaultStateFolder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && *state == '/') return std::filesystem::path(state) / "fusebay" / "sim-state";
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : ".") / ".local" / "state" / "fusebay" / "sim-state";
-}
+std::filesystem::path DefaultStateFolder() { return linkvane::DefaultSimStateFolder(); }
 
 int RunSimTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // The tool speaks English (an offline run says what the programmer found in the project's

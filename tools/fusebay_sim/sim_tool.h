@@ -15,8 +15,9 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// The folder scripts/run.sh gives Fusebay: $XDG_STATE_HOME/fusebay/sim-state (an absolute
-// XDG_STATE_HOME only), else ~/.local/state/fusebay/sim-state.
+// The folder Fusebay and Vaultdesk keep the simulated programmers in when none is named:
+// $XDG_STATE_HOME/fusebay/sim-state (an absolute XDG_STATE_HOME only), else
+// ~/.local/state/fusebay/sim-state.
 std::filesystem::path DefaultStateFolder();
 
 // One command line (without the program name). Results go to out, messages to err.

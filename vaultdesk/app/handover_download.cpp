@@ -24,7 +24,8 @@ struct DownloadEnds {
 }  // namespace
 
 bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium medium,
-                             std::span<const std::uint8_t> image) {
+                             std::span<const std::uint8_t> image, const std::function<void()>& storing) {
+  bool storeBegun = false;
   DownloadEnds ends{core};
   ProgrammerList& list = core.Programmers();
   if (list.Empty()) {
@@ -66,8 +67,9 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
       if (core.FormatDeclined() && !std::exchange(toldUnformatted, true))
         feedback.Message(VaultCore::UnformattedMessage(medium));
       feedback.Status(msg::kImportFailed);
-    } else if (!core.AddProject(image) && !gone()) {
-      feedback.Status(msg::kImportFailed);
+    } else {
+      if (!std::exchange(storeBegun, true) && storing) storing();
+      if (!core.AddProject(image) && !gone()) feedback.Status(msg::kImportFailed);
     }
   }
   core.progress().EndProgress();

@@ -3,6 +3,7 @@
 // listed programmer, in list order, through the same store as an import.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "vaultdesk/core/vault_core.h"
@@ -18,7 +19,9 @@ namespace fb::vault {
 // it says. The progress display is reset at the end, and the download is no longer pending
 // (VaultCore::SetDownloadPending). A programmer that went away is skipped with a box that says so
 // (61581); the download serves the others, then searches for the programmers again and reports false.
+// storing runs once, as the first store onto a medium begins (the medium open, any question about
+// formatting it answered).
 bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium medium,
-                             std::span<const std::uint8_t> image);
+                             std::span<const std::uint8_t> image, const std::function<void()>& storing = {});
 
 }  // namespace fb::vault

@@ -37,7 +37,8 @@ const char kUsage[] =
     "                                   user's private hand-over folder) on every programmer\n"
     "  --lang <language>                start language: chinese or english\n"
     "  --link sim|usb                   the programmer link (default: Linkvane.ini, else sim)\n"
-    "  --sim-state <folder>             keep the simulated programmers in this folder\n"
+    "  --sim-state <folder>             keep the simulated programmers in this folder (default:\n"
+    "                                   ~/.local/state/fusebay/sim-state, Fusebay's too)\n"
     "  --screenshot <file>              open the first programmer's first medium, save a picture\n"
     "                                   of the window, then quit\n"
     "  -h, --help                       show this help and quit\n";
@@ -99,10 +100,11 @@ int main(int argc, char** argv) {
   };
 
   std::vector<std::string> problems;
-  auto settings = fb::linkvane::LoadLinkvaneSettings(folder / fb::linkvane::kSettingsFile, &problems);
-  for (const std::string& p : problems) std::fprintf(stderr, "Linkvane.ini: %s\n", p.c_str());
+  fb::linkvane::LinkvaneSettings settings;
   std::string error;
-  if (!fb::linkvane::ApplyLinkvaneArguments(settings, start.linkArgs, &error)) {
+  const bool linkArgsRead = fb::linkvane::StartupLinkvaneSettings(folder, start.linkArgs, settings, &problems, &error);
+  for (const std::string& p : problems) std::fprintf(stderr, "Linkvane.ini: %s\n", p.c_str());
+  if (!linkArgsRead) {
     std::fprintf(stderr, "vaultdesk: %s\n", error.c_str());
     return 2;
   }

@@ -99,6 +99,7 @@ inline constexpr int kMayBeStored = 61591;          // gone while its medium was
 inline constexpr int kFileDamaged = 61593;          // an imported or handed-over file fails its checks
 inline constexpr int kStoredDamaged = 61594;        // a stored project fails its checksum: not read out
 inline constexpr int kDamagedMark = 61595;          // the panel's line for such a project
+inline constexpr int kDeleteDamaged = 61598;        // a damaged project to delete: no password to check
 inline constexpr int kInUseByFusebay = 61557;
 inline constexpr int kInUseByOther = 61558;
 // The text that says which program holds the programmer.

@@ -245,7 +245,11 @@ bool VaultCore::DeleteSelectedProjects(const std::vector<int>& rows, const std::
   // Only once the person has said yes: the passwords, then the quantity-controlled projects.
   for (int r : rows) {
     const CProjectFileInfo& f = files_[static_cast<std::size_t>(r)];
-    if (passwordOk && !passwordOk(r)) {
+    // Marked damaged: its password bytes may be what went bad, so that no password would match.
+    // Asked about instead, by name, so that a project nobody can run or read out can still go.
+    if (f.damaged) {
+      if (!feedback_.Confirm(NameForPeople(f.name) + " " + feedback_.Text(msg::kDeleteDamaged))) return false;
+    } else if (passwordOk && !passwordOk(r)) {
       feedback_.Status(msg::kDeleteFailed);
       return false;
     }

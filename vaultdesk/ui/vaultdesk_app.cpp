@@ -93,8 +93,9 @@ void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
   frame_->showNormal();
   frame_->raise();
   frame_->activateWindow();
-  if (view_->Busy()) {
-    // A command is running: the forwarded start is taken once it is over.
+  if (Busy()) {
+    // A command is running, or a hand-over waits for its download: the forwarded start is taken
+    // once that is over, never dropped (Fusebay waits for this copy to take its file).
     QTimer::singleShot(kDownloadDelayMs, this, [this, args] { TakeForwarded(args); });
     return;
   }
@@ -105,7 +106,7 @@ void VaultdeskApp::TakeForwarded(const std::vector<std::string>& args) {
     view_->ShowProgrammers();
     return;
   }
-  if (!request || !request->medium || downloadTimer_.isActive()) return;
+  if (!request || !request->medium) return;
   setup_.handoverMedium = request->medium;
   setup_.handoverFile = request->file;
   core_->SetDownloadPending(true);
@@ -143,7 +144,10 @@ bool VaultdeskApp::RunDownload() {
   const Medium medium = *setup_.handoverMedium == handover::Medium::Card ? Medium::Cf : Medium::Flash;
   const std::filesystem::path file = std::exchange(setup_.handoverFile, {});
   bool served = false;
-  (void)view_->RunExclusive([&] { served = DownloadCommandLineFile(*core_, *feedback_, medium, image); });
+  // A Vaultdesk killed from here on may have stored the project: the file says so to Fusebay.
+  (void)view_->RunExclusive([&] {
+    served = DownloadCommandLineFile(*core_, *feedback_, medium, image, [&file] { handover::MarkStoreBegun(file); });
+  });
   // Gone only now: the project is stored, or the person was told where it was not.
   (void)DiscardHandoverFile(file, setup_.privateFolder);
   if (served)

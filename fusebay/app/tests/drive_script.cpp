@@ -104,6 +104,8 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     (ok ? Say("pattern: " + std::to_string(bytes.size())) : Fail("pattern: failed"));
   } else if (step == "handover" && (w.size() == 3 || w.size() == 4)) {
     Handover(w[1], w[2], w.size() == 4 ? std::atoi(w[3].c_str()) : 0);
+  } else if (step == "view") {
+    ViewProjects();
   } else if (step == "wait-programmer" && w.size() == 2) {
     WaitForProgrammer(std::atoi(w[1].c_str()), true);
     return;  // goes on by itself
@@ -158,6 +160,19 @@ void DriveScript::Handover(const std::string& name, const std::string& medium, i
   if (!shown) Fail("handover: no dialog");
   else if (!accepted) Fail("handover: refused");
   else Say("handover: " + name + " " + medium);
+}
+
+void DriveScript::ViewProjects() {
+  OfflineProjects& offline = window_.Offline();
+  bool shown = false;
+  offline.onDialogShown = [&](QDialog& d) {
+    shown = true;
+    d.findChild<QPushButton*>("BtnPreview")->click();
+    d.reject();
+  };
+  window_.MenuItem("menuOfflineProjectSave")->trigger();
+  offline.onDialogShown = nullptr;
+  (shown ? Say("view: started") : Fail("view: no dialog"));
 }
 
 void DriveScript::WaitForProgrammer(int seconds, bool back) {

@@ -10,6 +10,8 @@
 //   pattern                      zone 0 filled with a fixed pattern of bytes
 //   handover <name> FLASH|CF [s] "make offline project": the dialog filled in and accepted; with
 //                                s, a refused OK is pressed again every half second for s seconds
+//   view                         the offline-project dialog's view button ("View Projects"), then
+//                                the dialog closed
 //   wait-programmer <seconds>    until the window has the programmer again
 //   wait-held <seconds>          until another program (Vaultdesk) has the programmer
 //   program                      the Program button, then Program in its dialog
@@ -49,6 +51,7 @@ class DriveScript : public QObject, public UnattendedPrompt {
   void Next();
   void Run(const std::vector<std::string>& words);
   void Handover(const std::string& name, const std::string& medium, int retrySeconds);
+  void ViewProjects();
   void WaitForProgrammer(int seconds, bool back);
   void Program(bool serial = false);
   void WaitForFile(const std::string& path, int seconds);

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "fusebay/app/tests/drive_script.h"
+#include "fusebay/app/tests/flash_format.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/testing/test_folder.h"
@@ -68,6 +69,14 @@ pid_t PeerOf(const fs::path& socket) {
   }
   if (fd >= 0) ::close(fd);
   return pid;
+}
+
+// A process that is gone, or has ended and waits to be reaped by whoever adopted it.
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::size_t close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
 }
 
 struct Programs {
@@ -184,20 +193,7 @@ struct Programs {
     return names;
   }
   // The FLASH of the programmer given the file system, the CF card left without it.
-  void FormatFlash() {
-    VirtualClock clock;
-    linkvane::LinkvaneSettings settings;
-    settings.simState = state.string();
-    std::string error;
-    struct FlashOnly : vault::testing::RecordingFeedback {
-      bool Confirm(const std::string& text) override { return text == Text(vault::msg::kNoFileSystemFlash); }
-    } flashOnly;
-    vault::VaultCore core(wirebus::MakeLinkFactory(settings, clock, &error), clock, flashOnly);
-    std::vector<std::string> media;
-    ASSERT_TRUE(core.SearchProgrammers()) << error;
-    ASSERT_TRUE(core.ListMedia(media));
-    ASSERT_TRUE(core.ReadDirectory(vault::Medium::Flash));
-  }
+  void FormatFlash() { testing::FormatFlashIn(state); }
   // What the chip in the socket holds in zone 0 matches the steps' pattern.
   bool ChipHoldsThePattern() {
     VirtualClock clock;
@@ -279,6 +275,67 @@ TEST(HandoverProcesses, ABusyOrKilledVaultdeskLosesNoProjectUnsaid) {
   EXPECT_EQ(projects, std::vector<std::string>{"Line10"});
 }
 
+// Make Offline Project twice in a row while the Vaultdesks start slowly (a loaded machine): the
+// second one started gets the socket first and asks whether to format the CF card it was given;
+// the first then forwards its project to it and ends. While the second runs, Fusebay says nothing
+// of the forwarded project and leaves its file for it; killed, neither project was taken, and both
+// are said not stored. The Vaultdesks' starts are held at their beginning (a stand-in in the
+// program folder) and let go in that order.
+TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
+  Programs p;
+  p.FormatFlash();
+  if (::testing::Test::HasFatalFailure()) return;
+  const fs::path held = p.root / "held";
+  fs::create_directories(held);
+  const fs::path stand = p.home / handover::kVaultdeskProgram;
+  fs::remove(stand);
+  std::ofstream(stand) << "#!/bin/sh\n"
+                       << "touch '" << held.string() << "/started-'$$\n"
+                       << "while [ ! -e '" << held.string() << "/go-'$$ ]; do sleep 0.02; done\n"
+                       << "exec '" << (ProgramFolder() / handover::kVaultdeskProgram).string() << "' \"$@\"\n";
+  fs::permissions(stand, fs::perms::owner_all);
+  p.StartFusebay(
+      "select ATMEL AT89S52\n"
+      "pattern\n"
+      "handover st1 FLASH\n"
+      "handover st2 CF\n"
+      "wait-programmer 120\n"
+      "quit\n");
+  // The Vaultdesks by the order they started in.
+  std::vector<pid_t> started;
+  auto look = [&] {
+    for (const auto& e : fs::directory_iterator(held)) {
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with("started-")) continue;
+      const pid_t pid = std::stoi(name.substr(8));
+      if (std::find(started.begin(), started.end(), pid) == started.end()) started.push_back(pid);
+    }
+    return started.size();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return look() >= 1; })) << p.Seen();
+  ASSERT_TRUE(WaitUntil([&] { return look() >= 2; })) << p.Seen();
+  ASSERT_EQ(started.size(), 2u);
+  auto files = [&] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(p.privateFolder)) n += e.path().extension() == ".qv4";
+    return n;
+  };
+  std::ofstream(held / ("go-" + std::to_string(started[1])));
+  ASSERT_TRUE(WaitUntil([&] { return PeerOf(p.Socket()) == started[1]; })) << p.Seen();
+  std::ofstream(held / ("go-" + std::to_string(started[0])));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(started[0]); })) << "the first Vaultdesk did not forward its start";
+  // Fusebay looks at its hand-overs twice a second: a few looks while the second Vaultdesk runs.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_FALSE(p.Said(Txt(T_OfflineNotStored, {"st1"}))) << p.Seen();
+  EXPECT_EQ(files(), 2u) << "the forwarded project's file went while its Vaultdesk runs";
+
+  ASSERT_EQ(::kill(started[1], SIGKILL), 0);
+  EXPECT_TRUE(WaitUntil([&] { return p.Said(Txt(T_OfflineNotStored, {"st1"})) && p.Said(Txt(T_OfflineNotStored, {"st2"})); }))
+      << p.Seen();
+  EXPECT_EQ(files(), 0u);
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+}
+
 // Fusebay started while Vaultdesk has the programmer: no question about the model, a line that
 // says who has it, and the programmer taken once Vaultdesk has closed.
 TEST(HandoverProcesses, FusebayStartedWhileVaultdeskRunsWaitsForTheProgrammer) {
@@ -310,7 +367,8 @@ TEST(HandoverProcesses, FusebayStartedWhileVaultdeskRunsWaitsForTheProgrammer) {
 TEST(HandoverProcesses, TheRunScriptsStepsWhileVaultdeskHasTheProgrammer) {
   Programs p;
   VirtualClock clock;
-  linkvane::SimLinkvane vaultdesk(std::make_shared<sim::Simulator>(clock, p.state), p.runtime / "fusebay-locks");
+  // Simulated programmers kept in a folder are locked there.
+  linkvane::SimLinkvane vaultdesk(std::make_shared<sim::Simulator>(clock, p.state), p.state);
   vaultdesk.SetHolderName("vaultdesk");
   ASSERT_EQ(vaultdesk.OpenDevice(0), 1);
   ASSERT_TRUE(LoadLanguageFile(ProgramFolder() / "Lang" / "ENU.lng"));

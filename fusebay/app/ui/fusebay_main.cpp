@@ -106,7 +106,9 @@ int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
                                 "file");
   QCommandLineOption link("link", "The programmer link: sim (the simulated programmer) or usb.",
                           "sim|usb");
-  QCommandLineOption simState("sim-state", "Keep the simulated programmers in this folder.",
+  QCommandLineOption simState("sim-state",
+                              "Keep the simulated programmers in this folder (default: "
+                              "~/.local/state/fusebay/sim-state, where Vaultdesk and fusebay-sim find them).",
                               "folder");
   QCommandLineOption engineering("engineering",
                                  "Let Ctrl+Alt+T reveal the engineering console (raw programmer access).");

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <utility>
 
+#include "base/messages.h"
 #include "fusebay/projects/offline_handover.h"
 #include "libs/handover/testing/fake_vaultdesk.h"
 #include "fusebay/projects/tests/offline_chip.h"
@@ -168,13 +171,19 @@ TEST(OfflineHandover, TheProgrammerIsLetGoJustBeforeVaultdeskStarts) {
                                       "lent to 4702", "let go, starts so far: 2", "take back"}));
 }
 
-// Vaultdesk as a process of its own that waits until it is killed.
+// Vaultdesk as a process of its own that waits until it is killed; with listenOn, the next one
+// listens on that socket meanwhile, as a running copy does.
 struct WaitingStarter : IProgramStarter {
   std::vector<pid_t> children;
+  fs::path listenOn;
   bool Start(const fs::path&, const std::vector<std::string>&, std::int64_t* process) override {
+    const fs::path socket = std::exchange(listenOn, {});
     const pid_t child = ::fork();
-    if (child == 0)
+    if (child == 0) {
+      handover::CloseListener listener;
+      if (!socket.empty() && !listener.Listen(socket)) ::_exit(1);
       for (;;) ::pause();
+    }
     children.push_back(child);
     *process = child;
     return true;
@@ -189,48 +198,67 @@ struct WaitingStarter : IProgramStarter {
   }
 };
 
+// Hand-overs to Vaultdesks that are processes of their own (WaitingStarter), watched.
+struct WatchRig : Rig {
+  WaitingStarter starter;
+  HandoverSetup setup;
+  fs::path socket;
+  HandoverWatch watch;
+  WatchRig() : setup(Setup()), socket(handover::SocketPath(privateFolder)) {
+    InstallVaultdesk();
+    setup.starter = &starter;
+  }
+};
+
 // A Vaultdesk that ends before it has taken its project (killed) leaves it on no medium: once it
 // has ended the watch names the project and removes its file; one that took its file is not named,
-// nor is one while a Vaultdesk this program did not start listens (the project may have gone to
-// it). Files held by a running program are no leftovers; one an earlier run left is removed at
-// the next start, and its project named.
+// nor is one while a Vaultdesk listens (the project may have gone to it). Files held by a running
+// program are no leftovers; one an earlier run left is removed at the next start, and its project
+// named.
 TEST(OfflineHandover, AProjectAVaultdeskLeftUntakenIsSaidAndItsFileRemoved) {
-  Rig rig;
-  rig.InstallVaultdesk();
-  WaitingStarter starter;
-  HandoverSetup setup = rig.Setup();
-  setup.starter = &starter;
-  const fs::path socket = handover::SocketPath(rig.privateFolder);
-  HandoverWatch watch;
+  WatchRig rig;
   rig.settings.ProjectName = "Killed";
-  HandoverOutcome killed = HandOverProject(setup, rig.in, rig.settings, false);
+  HandoverOutcome killed = HandOverProject(rig.setup, rig.in, rig.settings, false);
   rig.settings.ProjectName = "Taken";
-  HandoverOutcome taken = HandOverProject(setup, rig.in, rig.settings, false);
+  HandoverOutcome taken = HandOverProject(rig.setup, rig.in, rig.settings, false);
   ASSERT_TRUE(killed.started && taken.started);
-  watch.Add(killed, "Killed");
-  watch.Add(taken, "Taken");
+  rig.watch.Add(killed, "Killed");
+  rig.watch.Add(taken, "Taken");
   EXPECT_TRUE(RemoveLeftHandovers(rig.privateFolder).empty());
-  EXPECT_TRUE(watch.Poll(socket).empty());
+  EXPECT_TRUE(rig.watch.Poll(rig.socket).empty());
   EXPECT_EQ(rig.Files().size(), 2u);
 
   fs::remove(taken.file);
-  starter.Kill(0);
-  starter.Kill(1);
+  rig.starter.Kill(0);
+  rig.starter.Kill(1);
   {
-    handover::testing::FakeVaultdesk other(socket, [](const std::string&) {});
-    EXPECT_TRUE(watch.Poll(socket).empty());
+    handover::testing::FakeVaultdesk other(rig.socket, [](const std::string&) {});
+    EXPECT_TRUE(rig.watch.Poll(rig.socket).empty());
   }
-  EXPECT_EQ(watch.Poll(socket), std::vector<std::string>{"Killed"});
-  EXPECT_FALSE(watch.Watching());
+  EXPECT_EQ(rig.watch.Poll(rig.socket), std::vector<std::string>{"Killed"});
+  EXPECT_FALSE(rig.watch.Watching());
   EXPECT_TRUE(rig.Files().empty());
 
   rig.settings.ProjectName = "Left";
   {
-    HandoverOutcome left = HandOverProject(setup, rig.in, rig.settings, false);
+    HandoverOutcome left = HandOverProject(rig.setup, rig.in, rig.settings, false);
     ASSERT_TRUE(left.started);
-    starter.Kill(2);
+    rig.starter.Kill(2);
   }  // the program that made it has ended too
   EXPECT_EQ(RemoveLeftHandovers(rig.privateFolder), std::vector<std::string>{"Left"});
+  EXPECT_TRUE(rig.Files().empty());
+
+  // One a Vaultdesk had begun to store before both programs ended may be on the medium.
+  rig.settings.ProjectName = "Begun";
+  {
+    HandoverOutcome begun = HandOverProject(rig.setup, rig.in, rig.settings, false);
+    ASSERT_TRUE(begun.started);
+    handover::MarkStoreBegun(begun.file);
+    rig.starter.Kill(3);
+  }
+  std::vector<std::string> maybe;
+  EXPECT_TRUE(RemoveLeftHandovers(rig.privateFolder, &maybe).empty());
+  EXPECT_EQ(maybe, std::vector<std::string>{"Begun"});
   EXPECT_TRUE(rig.Files().empty());
 }
 
@@ -245,6 +273,77 @@ TEST(OfflineHandover, FileTimeText) {
   const std::string missing = GetFileTimeText(rig.base / "none", 0);
   EXPECT_EQ(missing.size(), 14u);
   EXPECT_EQ(missing.substr(8), "000000");
+}
+
+// A second Make Offline Project while the first Vaultdesk is still starting: the second Vaultdesk
+// forwards its project to the first (the running copy) and ends. Its project is not said lost, and
+// its file stays for that copy to read, as long as any copy runs; the running copy's own project is
+// said once it has ended. A Vaultdesk killed once it had begun to store its project (its file
+// marked so) gets neither verdict: the project may be on the medium.
+TEST(OfflineHandover, AProjectIsSaidLostOnlyWhenNobodyWillTakeIt) {
+  WatchRig rig;
+  std::vector<HandoverOutcome> outs;
+  for (const char* name : {"st1", "st2", "st3"}) {
+    if (outs.empty()) rig.starter.listenOn = rig.socket;
+    rig.settings.ProjectName = name;
+    outs.push_back(HandOverProject(rig.setup, rig.in, rig.settings, false));
+    ASSERT_TRUE(outs.back().started);
+    rig.watch.Add(outs.back(), name);
+  }
+  auto images = [&] {
+    std::size_t n = 0;
+    for (const fs::path& f : rig.Files()) n += f.extension() == ".qv4";
+    return n;
+  };
+  auto listening = [&] { return handover::ListeningVaultdesk(rig.socket) == rig.starter.children[0]; };
+  for (int look = 0; look < 1000 && !listening(); ++look) ::usleep(10000);
+  ASSERT_TRUE(listening());
+  rig.starter.Kill(1);  // forwarded to the first copy
+  std::vector<std::string> maybe;
+  EXPECT_TRUE(rig.watch.Poll(rig.socket, &maybe).empty());
+  EXPECT_TRUE(maybe.empty());
+  EXPECT_EQ(images(), 3u) << "a file the running copy is about to read stays";
+
+  // st3's Vaultdesk is killed in the middle of its store; then the running copy ends too. Being the
+  // running copy, it forwarded nothing: its own project is said at once, while another copy
+  // listens; those that may have gone to that copy wait for it.
+  handover::MarkStoreBegun(outs[2].file);
+  rig.starter.Kill(2);
+  EXPECT_TRUE(rig.watch.Poll(rig.socket, &maybe).empty());
+  rig.starter.Kill(0);
+  {
+    handover::testing::FakeVaultdesk other(rig.socket, [](const std::string&) {});
+    ASSERT_TRUE(other.Listening());
+    EXPECT_EQ(rig.watch.Poll(rig.socket, &maybe), std::vector<std::string>{"st1"});
+    EXPECT_TRUE(maybe.empty());
+  }
+  EXPECT_EQ(rig.watch.Poll(rig.socket, &maybe), std::vector<std::string>{"st2"});
+  EXPECT_EQ(maybe, std::vector<std::string>{"st3"});
+  EXPECT_FALSE(rig.watch.Watching());
+  EXPECT_EQ(images(), 0u);
+}
+
+// Two programmers attached and the one in use pulled out: Vaultdesk, which stores on every
+// programmer it finds, would store on the other one. The hand-over is refused, as every device
+// command is, and the programmer is not let go.
+TEST(OfflineHandover, TheProgrammerInUseGoneRefusesTheHandover) {
+  Rig rig;
+  rig.InstallVaultdesk();
+  struct Gone : IProgrammerShare {
+    int letGo = 0;
+    void LetGo() override { ++letGo; }
+    void LentTo(std::int64_t) override {}
+    void TakeBack() override {}
+    bool InUseGone() override { return true; }
+  } gone;
+  HandoverSetup setup = rig.Setup();
+  setup.programmer = &gone;
+  const HandoverOutcome out = HandOverProject(setup, rig.in, rig.settings, false);
+  EXPECT_FALSE(out.started);
+  EXPECT_EQ(out.message, Txt(T_ProgrammerGone));
+  EXPECT_TRUE(rig.starter.calls.empty());
+  EXPECT_EQ(gone.letGo, 0);
+  EXPECT_TRUE(rig.Files().empty());
 }
 
 }  // namespace

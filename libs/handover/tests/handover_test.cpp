@@ -224,6 +224,29 @@ TEST(Handover, RunningVaultdeskIsAskedToClose) {
   fs::remove_all(base);
 }
 
+// A Vaultdesk in the middle of a long command serves nothing meanwhile: the close request it
+// gets to afterwards was given up on by Fusebay, which said the Vaultdesk did not close. Withdrawn,
+// it is not obeyed; a request whose asker still waits is.
+TEST(Handover, ACloseRequestGivenUpOnIsWithdrawn) {
+  const fs::path base = FreshBase("withdrawn");
+  auto folder = PrivateFolderIn(base);
+  ASSERT_TRUE(folder);
+  const fs::path socket = SocketPath(*folder);
+  CloseListener running;
+  running.KeepSocketUntilStop();
+  ASSERT_TRUE(running.Listen(socket));
+  EXPECT_EQ(CloseRunningVaultdesk(socket, 100), CloseResult::StillRunning);
+  EXPECT_EQ(running.TakeRequest(0).kind, ListenerRequest::Kind::None);
+  EXPECT_TRUE(fs::exists(socket));
+  std::jthread serve([&] {
+    for (int look = 0; look < 500; ++look)
+      if (running.TakeRequest(20).kind == ListenerRequest::Kind::Close) return running.Stop();
+  });
+  EXPECT_EQ(CloseRunningVaultdesk(socket, 10000), CloseResult::Closed);
+  serve.join();
+  fs::remove_all(base);
+}
+
 TEST(Handover, SecondStartForwardsItsArguments) {
   const fs::path base = FreshBase("forward");
   auto folder = PrivateFolderIn(base);

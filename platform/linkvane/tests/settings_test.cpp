@@ -61,27 +61,96 @@ TEST(LinkvaneSettings, CommandLineOverrides) {
 
 using fb::testing::ScopedEnv;
 
-TEST(LockFolder, TheDefaultIsAFolderNoOtherUserCanMakeFirst) {
+// The environment of a copy started from cron or a su shell differs from the desktop's: every copy
+// finds the locks at one place all the same. A real programmer's lie in the account's home
+// folder (a folder no other user can make first); simulated programmers kept in a folder lock
+// there, in the folder itself.
+TEST(LockFolder, EveryCopyFindsTheLocksAtOnePlaceWhateverItsEnvironment) {
   const passwd* user = ::getpwuid(::geteuid());
-  const std::string fromPasswd = user && user->pw_dir ? std::string(user->pw_dir) + "/.local/state/fusebay/locks" : "";
+  ASSERT_TRUE(user && user->pw_dir);
+  const std::filesystem::path account = std::string(user->pw_dir) + "/.local/state/fusebay/locks";
   const std::nullopt_t unset = std::nullopt;
   const struct Row {
     std::optional<std::string> runtime, state, home;
+  } rows[] = {
+      {"/run/user/7", "/s", "/h"}, {"run", "/s", "/h"}, {unset, unset, "/h"},
+      {"", "state", "/h"},         {unset, unset, "home"}, {unset, unset, unset},
+  };
+  LinkvaneSettings usb;
+  usb.backend = Backend::Usb;
+  LinkvaneSettings sim;
+  sim.simState = "/somewhere/sim-state";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.runtime.value_or("-") + " " + r.state.value_or("-") + " " + r.home.value_or("-"));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", r.runtime), state("XDG_STATE_HOME", r.state), home("HOME", r.home);
+    EXPECT_EQ(account, DefaultLockFolder());
+    EXPECT_EQ(account, LockFolderFor(usb));
+    EXPECT_EQ(std::filesystem::path("/somewhere/sim-state"), LockFolderFor(sim));
+  }
+  // Set in Linkvane.ini, for every program of the installation alike.
+  sim.lockFolder = usb.lockFolder = "/var/x";
+  EXPECT_EQ(std::filesystem::path("/var/x"), LockFolderFor(sim));
+  EXPECT_EQ(std::filesystem::path("/var/x"), LockFolderFor(usb));
+}
+
+// Two copies on one state folder, one started with XDG_RUNTIME_DIR and one without: the second
+// does not take the programmer the first holds.
+TEST(LockFolder, ACopyStartedInAnotherEnvironmentDoesNotTakeTheProgrammerHeld) {
+  VirtualClock clock;
+  const std::filesystem::path root = testing::FreshFolder("two-environments");
+  const std::filesystem::path runtimeFolder = root / "run";
+  std::filesystem::create_directories(runtimeFolder);
+  std::filesystem::permissions(runtimeFolder, std::filesystem::perms::owner_all);
+  std::unique_ptr<ILinkvane> first, second;
+  for (const std::optional<std::string>& runtime : {std::optional<std::string>(runtimeFolder.string()),
+                                                    std::optional<std::string>()}) {
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime), state("XDG_STATE_HOME", (root / (runtime ? "a" : "b")).string());
+    std::vector<std::string> problems;
+    LinkvaneSettings settings;
+    std::string error;
+    ASSERT_TRUE(StartupLinkvaneSettings(root, {"fusebay", "--sim-state", (root / "sim-state").string()}, settings,
+                                        &problems, &error));
+    std::unique_ptr<ILinkvane>& link = runtime ? first : second;
+    link = CreateLinkvane(settings, clock, &error);
+    ASSERT_NE(link, nullptr) << error;
+  }
+  ASSERT_EQ(first->OpenDevice(0), 1);
+  EXPECT_EQ(second->OpenDevice(0), 0);
+  EXPECT_EQ(second->HeldBy(0), std::optional<std::string>(DeviceLock::ShownName(ProgramName())));
+}
+
+// Without --sim-state (nor SimState in Linkvane.ini) the simulated programmers live in the user's
+// state folder, the one fusebay-sim names; the option and the file still choose another, and a
+// real programmer's settings get none.
+TEST(SimStateFolder, ProgramsStartedWithoutOneMeetInTheUsersOwnFolder) {
+  const std::filesystem::path folder = testing::FreshFolder("program");
+  std::filesystem::create_directories(folder);
+  const std::nullopt_t unset = std::nullopt;
+  const struct Row {
+    std::optional<std::string> state, home;
+    std::string file;
+    std::vector<std::string> args;
     std::string expected;
   } rows[] = {
-      {"/run/user/7", "/s", "/h", "/run/user/7/fusebay-locks"},
-      // Relative values are ignored, as the base-directory rules say.
-      {"run", "/s", "/h", "/s/fusebay/locks"},
-      {unset, unset, "/h", "/h/.local/state/fusebay/locks"},
-      {"", "state", "/h", "/h/.local/state/fusebay/locks"},
-      {unset, unset, "home", fromPasswd},
-      {unset, unset, unset, fromPasswd},
+      {"/st", "/h", "", {"fusebay"}, "/st/fusebay/sim-state"},
+      {unset, "/h", "", {"vaultdesk", "--lang", "english"}, "/h/.local/state/fusebay/sim-state"},
+      {"relative", "/h", "", {"fusebay"}, "/h/.local/state/fusebay/sim-state"},
+      {"/st", "/h", "", {"fusebay", "--sim-state", "/mine"}, "/mine"},
+      {"/st", "/h", "[Linkvane]\nSimState=/kept\n", {"fusebay"}, "/kept"},
+      {"/st", "/h", "[Linkvane]\nSimState=/kept\n", {"fusebay", "--sim-state=/mine"}, "/mine"},
+      {"/st", "/h", "", {"fusebay", "--link=usb"}, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.expected);
-    ScopedEnv runtime("XDG_RUNTIME_DIR", r.runtime), state("XDG_STATE_HOME", r.state), home("HOME", r.home);
-    EXPECT_EQ(std::filesystem::path(r.expected), DefaultLockFolder());
+    ScopedEnv state("XDG_STATE_HOME", r.state), home("HOME", r.home);
+    std::ofstream(folder / kSettingsFile, std::ios::trunc) << r.file;
+    LinkvaneSettings settings;
+    std::string error;
+    ASSERT_TRUE(StartupLinkvaneSettings(folder, r.args, settings, nullptr, &error)) << error;
+    EXPECT_EQ(settings.simState, r.expected);
   }
+  ScopedEnv state("XDG_STATE_HOME", "/st");
+  EXPECT_EQ(DefaultSimStateFolder(), std::filesystem::path("/st/fusebay/sim-state"));
 }
 
 TEST(LockFolder, ARelativeFolderInTheSettingsIsIgnored) {

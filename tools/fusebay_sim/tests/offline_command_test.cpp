@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -423,6 +424,29 @@ TEST(SimToolOffline, ADamagedProjectIsSaidDamagedWhenItIsAskedToRun) {
   EXPECT_TRUE(folder.unit().Commands().empty()) << "nothing reached the programmer";
   r = folder.Tool({"offline", "flash", "Line 8"});
   EXPECT_EQ(r.err, "fusebay-sim: no project named Line 8 (offline flash lists them)\n");
+
+  // A byte of the password block gone bad fails the checksum: the project is still known by its
+  // name, in the listing and when it is asked to run.
+  Folder bad;
+  const offline::PasswordBlock password = *offline::MakePasswordBlock("123456");
+  bad.Store(Project(Bytes(16, 0x5A), "Line 7", "校验", password));
+  bool changed = false;
+  bad.unit().UpdateState([&](sim::UnitState& s) {
+    Bytes flash(sim::ProgrammerFlash::kSize);
+    s.flash.Read(0, flash);
+    const auto block = std::search(flash.begin(), flash.end(), password.begin(), password.end());
+    if (block == flash.end() || block[1] == 0) return;
+    // A bit cleared, as a worn NOR cell loses it.
+    const std::uint8_t worn = static_cast<std::uint8_t>(block[1] & (block[1] - 1));
+    s.flash.Program(static_cast<std::uint32_t>(block - flash.begin() + 1), std::span(&worn, 1));
+    changed = true;
+  });
+  ASSERT_TRUE(changed);
+  r = bad.Tool({"offline", "flash"});
+  EXPECT_TRUE(r.out.starts_with("project 1: Line 7, damaged (checksum wrong")) << r.out;
+  r = bad.Tool({"offline", "flash", "Line 7"});
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_TRUE(r.err.starts_with("fusebay-sim: Line 7 (project 1) is damaged and is not run: checksum wrong")) << r.err;
 }
 
 // No project Fusebay's builder makes of a catalogue chip is refused by the bound a run is held

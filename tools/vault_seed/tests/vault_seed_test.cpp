@@ -13,6 +13,7 @@
 #include "base/testing/scoped_process.h"
 #include "base/testing/test_folder.h"
 #include "platform/linkvane/device_lock.h"
+#include "platform/linkvane/linkvane_settings.h"
 #include "platform/linkvane/sim_linkvane.h"
 #include "sim/core/simulator.h"
 #include "tools/vault_seed/vault_seed.h"
@@ -42,7 +43,9 @@ struct Rig {
 
   // Another program's hold on one programmer, with the name it leaves in the lock.
   std::unique_ptr<linkvane::SimLinkvane> Hold(int unit, const std::string& holder) {
-    auto link = std::make_unique<linkvane::SimLinkvane>(sim, linkvane::DefaultLockFolder());
+    linkvane::LinkvaneSettings settings;
+    settings.simState = state.string();
+    auto link = std::make_unique<linkvane::SimLinkvane>(sim, linkvane::LockFolderFor(settings));
     link->SetHolderName(holder);
     EXPECT_EQ(link->OpenDevice(unit), 1);
     return link;

@@ -105,7 +105,8 @@ TEST(HandoverDownload, RefusedStoresAreReportedAndTheRestServed) {
 // Two programmers whose media hold no file system: the download asks once whether to format,
 // and that answer serves both. Declined, it says once, as an import onto such a medium says, that
 // the medium must be formatted first, then that each import failed; nothing is formatted or
-// stored. Agreed, both are formatted and take the project.
+// stored. Agreed, both are formatted and take the project. The store's beginning is told once,
+// after the question (a Vaultdesk killed while it asks has stored nothing), and never when declined.
 TEST(HandoverDownload, OneFormatQuestionServesEveryProgrammer) {
   for (Medium m : {Medium::Flash, Medium::Cf}) {
     for (bool agree : {false, true}) {
@@ -114,8 +115,11 @@ TEST(HandoverDownload, OneFormatQuestionServesEveryProgrammer) {
       ASSERT_TRUE(rig.core.SearchProgrammers());
       rig.feedback.answer = agree;
       rig.feedback.Clear();
-      EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, m, SampleImage("Handed", 300)));
+      std::vector<std::size_t> storing;  // the questions asked by then
+      EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, m, SampleImage("Handed", 300),
+                                          [&] { storing.push_back(rig.feedback.questions.size()); }));
       EXPECT_EQ(rig.feedback.questions.size(), 1u);
+      EXPECT_EQ(storing, agree ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
       ASSERT_FALSE(rig.feedback.statuses.empty());
       if (agree) {
         EXPECT_TRUE(rig.feedback.messages.empty());

@@ -182,5 +182,45 @@ TEST(VaultTexts, DeleteAsksFirstThenThePasswordAndARefusalSays61529) {
   EXPECT_EQ(rig.core.Files().size(), 2u);
 }
 
+// A stored project marked damaged (a byte of it went bad, perhaps in its password) is deleted
+// after a question that names it, not refused for a password that cannot match any more; declined,
+// it stays.
+TEST(VaultTexts, ADamagedProjectIsDeletedAfterAQuestionInsteadOfItsPassword) {
+  TextRig rig;
+  const std::vector<std::uint8_t> image = SampleImage("A", 100);
+  const auto middle = image.begin() + static_cast<std::ptrdiff_t>(image.size() / 2);
+  const std::vector<std::uint8_t> piece(middle, middle + 32);
+  bool worn = false;
+  rig.sim->GetUnit(0).UpdateState([&](sim::UnitState& s) {
+    std::vector<std::uint8_t> flash(sim::ProgrammerFlash::kSize);
+    s.flash.Read(0, flash);
+    const auto at = std::search(flash.begin(), flash.end(), piece.begin(), piece.end());
+    auto bit = std::find_if(at, at + static_cast<std::ptrdiff_t>(piece.size()), [](std::uint8_t b) { return b != 0; });
+    if (at == flash.end() || bit == at + static_cast<std::ptrdiff_t>(piece.size())) return;
+    const std::uint8_t cleared = static_cast<std::uint8_t>(*bit & (*bit - 1));
+    s.flash.Program(static_cast<std::uint32_t>(bit - flash.begin()), std::span(&cleared, 1));
+    worn = true;
+  });
+  ASSERT_TRUE(worn);
+  ASSERT_TRUE(rig.core.ReadDirectory(Medium::Flash));
+  ASSERT_EQ(rig.core.Files().front().name, "A");
+  ASSERT_TRUE(rig.core.CheckStoredProject(0));
+  ASSERT_TRUE(rig.core.Files().front().damaged);
+  int asked = 0;
+  const auto wrongPassword = [&](int) { return ++asked, false; };
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree);
+    rig.feedback.Clear();
+    rig.feedback.script = {true, agree};
+    EXPECT_EQ(rig.core.DeleteSelectedProjects({0}, wrongPassword), agree);
+    ASSERT_EQ(rig.feedback.questions.size(), 2u);
+    EXPECT_EQ(rig.feedback.questions.back(), "A " + rig.feedback.Text(msg::kDeleteDamaged));
+  }
+  EXPECT_EQ(asked, 0);
+  ASSERT_TRUE(rig.core.ReadDirectory(Medium::Flash));
+  ASSERT_EQ(rig.core.Files().size(), 1u);
+  EXPECT_EQ(rig.core.Files().front().name, "Q");
+}
+
 }  // namespace
 }  // namespace fb::vault

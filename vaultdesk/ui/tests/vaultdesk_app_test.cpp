@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
 #include <fstream>
 
@@ -183,6 +184,24 @@ TEST(VaultdeskAppTest, NoProgrammerRowsWhileAHandedOverDownloadIsPending) {
   EXPECT_TRUE(app->View().Rows().isEmpty());
   EXPECT_TRUE(app->RunDownload());
   EXPECT_EQ(app->View().Rows(), (QStringList{"Waiting", "Forwarded"}));
+}
+
+// A second start forwarded while this copy's own hand-over still waits for its download (the copy
+// has only just started) is taken once that download is over, never dropped: the Fusebay that
+// handed it over leaves its file for this copy to read.
+TEST(VaultdeskAppTest, AStartForwardedWhileTheDownloadWaitsIsTakenAfterIt) {
+  AppRig rig(1);
+  auto app = rig.Make(rig.HandOver("First"), handover::Medium::Flash);
+  app->Start();
+  ASSERT_TRUE(app->DownloadArmed());
+  const std::filesystem::path second = rig.HandOver("Second");
+  app->TakeForwarded(handover::HandoverArguments(handover::Medium::Flash, second.string(), "english"));
+  EXPECT_TRUE(app->RunDownload());
+  for (int look = 0; look < 500 && !app->DownloadArmed(); ++look) QTest::qWait(10);
+  ASSERT_TRUE(app->DownloadArmed()) << "the forwarded start was dropped";
+  EXPECT_TRUE(app->RunDownload());
+  EXPECT_EQ(app->View().Rows(), (QStringList{"First", "Second"}));
+  EXPECT_FALSE(std::filesystem::exists(second));
 }
 
 TEST(VaultdeskAppTest, NoProgrammerDeletesTheFileAndSaysSo) {

@@ -73,15 +73,21 @@ HandoverSetup OfflineProjects::Setup() {
 void OfflineProjects::TellLeftOverHandovers() {
   const HandoverSetup setup = Setup();
   if (setup.privateFolder.empty()) return;
-  for (const std::string& project : RemoveLeftHandovers(setup.privateFolder))
+  std::vector<std::string> maybeStored;
+  for (const std::string& project : RemoveLeftHandovers(setup.privateFolder, &maybeStored))
     ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineLeftOver, {project}), PromptButtons::Ok, PromptIcon::Warning);
+  for (const std::string& project : maybeStored)
+    ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineMaybeStored, {project}), PromptButtons::Ok, PromptIcon::Warning);
 }
 
 void OfflineProjects::WatchHandovers() {
-  const std::vector<std::string> untaken = watch_.Poll(socket_);
+  std::vector<std::string> maybeStored;
+  const std::vector<std::string> untaken = watch_.Poll(socket_, &maybeStored);
   if (!watch_.Watching()) watchTimer_.stop();
   for (const std::string& project : untaken)
     ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineNotStored, {project}), PromptButtons::Ok, PromptIcon::Warning);
+  for (const std::string& project : maybeStored)
+    ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineMaybeStored, {project}), PromptButtons::Ok, PromptIcon::Warning);
 }
 
 OfflineProjects::~OfflineProjects() = default;

@@ -41,6 +41,8 @@ void ProgrammerSharing::TakeBack() {
   if (ws_.link->HoldsProgrammer()) ws_.app.host->SetLinkStatus(true);
 }
 
+bool ProgrammerSharing::InUseGone() { return ws_.link && ws_.link->ProgrammerGone(); }
+
 void ProgrammerSharing::FoundHeldAtStart(const std::string& holder) {
   if (!ws_.link) return;
   share_.FoundHeld();

@@ -24,6 +24,7 @@ class ProgrammerSharing : public MainFeature, public IProgrammerShare {
   void LetGo() override;
   void LentTo(std::int64_t process) override;
   void TakeBack() override;
+  bool InUseGone() override;
   // The first showing found the programmer held by another program.
   void FoundHeldAtStart(const std::string& holder);
   // One look (the timer's): true when the programmer is open here again.

@@ -66,7 +66,7 @@ struct CapturedHandover : IProgramStarter {
 struct OfflineRig {
   CapturedHandover captured;
   testing::MainWindowRig rig;
-  OfflineRig() { rig.handover = &captured.setup; }
+  explicit OfflineRig(std::vector<sim::UnitConfig> units = {}) : rig(std::move(units)) { rig.handover = &captured.setup; }
 
   // The offline-project command, its dialog accepted; the image it handed over, read back.
   offline::OfflineImage Build() {
@@ -118,6 +118,19 @@ std::set<std::pair<std::uint32_t, std::uint32_t>> Zone3Sends(const offline::Menu
       if (step.zoneNumber == z3 && (step.flags & offline::kStepSend) && step.sendLength > 0)
         sends.insert({step.sendOffset, step.sendLength});
   return sends;
+}
+
+// Two programmers attached, and the one in use pulled out: Make Offline Project says so, as
+// Program and One Touch do, rather than let Vaultdesk store the project on the other one; back, the
+// project is handed over.
+TEST(OfflineProjects, TheProgrammerInUseGoneIsSaidAndNothingHandedOver) {
+  OfflineRig r({sim::UnitConfig{}, sim::UnitConfig{}});
+  TfrmMain& w = r.rig.Start();
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
+  r.rig.unit(0).Unplug();
+  EXPECT_EQ(r.Refusal(), Txt(T_ProgrammerGone));
+  r.rig.unit(0).Replug();
+  EXPECT_TRUE(r.Build().zones);
 }
 
 TEST(OfflineProjects, MenuItemOpensTheSaveDialog) {
