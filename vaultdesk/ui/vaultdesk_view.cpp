@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "base/text.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/ui/dialogs.h"
 #include "vaultdesk/ui/file_list_ctrl.h"
@@ -249,11 +250,22 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
     dialog.OnInitDialog();
     return dialog.exec() == QDialog::Accepted;
   };
+  // The program's file dialog: the name box's text is the one name, quotes and all, and a name
+  // typed without a suffix gets ".qv4" before the dialog asks about replacing the file.
   prompts_.exportPath = [this](const QString& name) {
-    return QFileDialog::getSaveFileName(this, {}, name, "Off-Project File(*.qv4);;All File(*.*)");
+    FileDialogSetup setup;
+    setup.objectName = "ExportDialog";
+    setup.mode = QFileDialog::AcceptSave;
+    setup.filters = {"Off-Project File(*.qv4)", "All File(*.*)"};
+    setup.defaultSuffix = "qv4";
+    setup.name = name;
+    return ChooseFile(this, setup).value_or(QString());
   };
   prompts_.importPath = [this] {
-    return QFileDialog::getOpenFileName(this, {}, {}, kImportFilter);
+    FileDialogSetup setup;
+    setup.objectName = "ImportDialog";
+    setup.filters = QString(kImportFilter).split(";;");
+    return ChooseFile(this, setup).value_or(QString());
   };
   SetLevel(ProgramLevel);
 }
@@ -870,10 +882,15 @@ void CVaultdeskView::OnExport() {
   const QString lastPart = stored.mid(stored.lastIndexOf(QRegularExpression("[/\\\\]")) + 1);
   const QString chosen = prompts_.exportPath(lastPart + ".qv4");
   if (chosen.isEmpty()) return;
+  const QFileInfo info(chosen);
+  const QString target = info.suffix().isEmpty() && !info.fileName().endsWith('.') ? chosen + ".qv4" : chosen;
+  // The dialog asked about the name it gave; the file written has another: ask about that one.
+  if (target != chosen && QFileInfo::exists(target) &&
+      !feedback_.Confirm(polyglotte::PickText("文件 ", "The file ") + target.toStdString() +
+                         polyglotte::PickText(" 已存在. 要替换它吗?", " already exists. Do you want to replace it?")))
+    return;
   (void)RunExclusive([&] {
     storeQuantity_ = kNoQuantityLimit;
-    const QFileInfo info(chosen);
-    const QString target = info.suffix().isEmpty() && !info.fileName().endsWith('.') ? chosen + ".qv4" : chosen;
     const QString file = info.fileName();
     const qsizetype dot = file.lastIndexOf('.');
     const std::string name = ToImage(dot >= 0 ? file.left(dot) : file);

@@ -140,7 +140,7 @@ TEST(ProjectFile, OptionalKeysFollowTheirSwitches) {
 }
 
 TEST(ProjectFile, TextsThatCannotBeStoredRefuseTheDocument) {
-  for (const char* description : {"two\nlines", "\xF0\x9F\x98\x80 no GBK form"}) {
+  for (const char* description : {"two\nlines", "\xC3( not UTF-8"}) {
     ProjectValues v;
     v.Description = description;
     std::vector<std::string> problems;
