@@ -120,6 +120,11 @@ bool Utf8ToGbk(std::string_view utf8, std::string& out) {
   return Utf8ToGbkConverter().Convert(utf8, out);
 }
 
+bool Recode(std::string_view in, const std::string& from, const std::string& to, std::string& out) {
+  Converter converter(to.c_str(), from.c_str());
+  return converter.Convert(in, out);
+}
+
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {

@@ -20,6 +20,10 @@ bool Utf8ToGbk(std::string_view utf8, std::string& out);
 // four-byte forms for every other, so that any text is kept.
 bool Utf8ToGb18030(std::string_view utf8, std::string& out);
 
+// Between any two character sets iconv knows (a terminal's, for a tool); false as above, also for
+// a character set it does not know.
+bool Recode(std::string_view in, const std::string& from, const std::string& to, std::string& out);
+
 bool IsValidUtf8(std::string_view s);
 
 // ASCII case folding, as the Windows file system and INI files compare names.

@@ -81,10 +81,28 @@ QString Res(int id) { return QString::fromStdString(polyglotte::ResString(0, id)
 
 QString FromImage(const std::string& text) { return QString::fromStdString(NameForPeople(text)); }
 
+// A name as the image keeps it: GBK, and GB18030's forms for letters GBK lacks (read back as
+// written; the programmer's own screen knows GBK alone).
 std::string ToImage(const QString& text) {
   std::string gbk;
-  if (Utf8ToGbk(text.toStdString(), gbk)) return gbk;
+  if (Utf8ToGbk(text.toStdString(), gbk) || Utf8ToGb18030(text.toStdString(), gbk)) return gbk;
   return text.toStdString();
+}
+
+// At most limit bytes of a GBK or GB18030 text, cut between characters.
+std::size_t WholeCharacters(const std::string& text, std::size_t limit) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t n = 1;
+    if (lead >= 0x81 && at + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[at + 1]);
+      n = next >= 0x30 && next <= 0x39 ? 4 : 2;
+    }
+    if (at + n > limit) break;
+    at += n;
+  }
+  return std::min(at, text.size());
 }
 
 QString Format(const char* pattern, const QString& a, double value) {
@@ -906,7 +924,7 @@ void CVaultdeskView::OnExport() {
       return;
     }
     // Record 1 carries the chosen name, cut to fit the name field with its zero.
-    const std::size_t n = std::min<std::size_t>(name.size(), kNameField - 1);
+    const std::size_t n = WholeCharacters(name, kNameField - 1);
     kept_.name.assign(n + 4, 0);
     kept_.name[0] = offline::kRecName;
     kept_.name[1] = static_cast<std::uint8_t>((n + 1) >> 8);

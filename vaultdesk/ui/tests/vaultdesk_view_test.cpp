@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/atomic_file.h"
 #include "base/testing/test_folder.h"
 #include "base/text.h"
 #include "fusebay/common/ui/testing/form_testing.h"
@@ -735,6 +736,30 @@ TEST(VaultdeskViewTest, ExportAsksAboutTheFileItWritesAndKeepsQuotedNames) {
   EXPECT_EQ(proposed, QString::fromUtf8("-电机 \"#1\" 50%.qv4"));
   EXPECT_TRUE(std::filesystem::exists(rig.root / "-电机 \"#1\" 50%.qv4"));
   EXPECT_FALSE(std::filesystem::exists(rig.root / "#1.qv4"));
+
+  // Names a user types: a leading "-", "#", "%", letters GBK lacks, one as long as the folder
+  // takes; each is written as typed and imported back under it.
+  auto typeIn = [&](const QString& name) {
+    return [&rig, name](QWidget& w) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(&w)) {
+        dialog->setDirectory(QString::fromStdString(rig.root.string()));
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    };
+  };
+  const std::size_t limit = NameLimitOf(rig.root);
+  std::string longest;
+  while (longest.size() + 3 <= limit - 4) longest += "名";
+  longest.append(limit - 4 - longest.size(), '%');
+  for (const std::string& typed : {std::string("-x #2 50%"), std::string("Straße 한국어 \xF0\x9F\x98\x80 刘䶮"), longest}) {
+    SCOPED_TRACE(typed);
+    const QString name = QString::fromStdString(typed);
+    Answering([&] { exportRow(own, "A"); }, typeIn(name));
+    ASSERT_TRUE(std::filesystem::exists(rig.root / (typed + ".qv4")));
+    Answering([&] { own.ImportProjectFile(); }, typeIn(name + ".qv4"));
+    EXPECT_TRUE(own.Rows().contains(name)) << own.Rows().join(", ").toStdString();
+  }
 }
 
 TEST(VaultdeskViewTest, ImportOffersProjectsEncryptedFilesAndAll) {
