@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -612,13 +614,16 @@ TEST_F(ProjectFilesTest, SerialNumberFileIsStagedWithoutGivingUpItsName) {
   std::vector<std::string> vanished;
   int written = 0;
   SetFileSyncObserverForTesting([&](const fs::path& synced) {
-    // The writer flushes its own temporary file beside the staged one it replaces: ".", the
-    // staged file's name (itself a temporary name of sn_sn0.oda), and its own mark.
+    // The writer flushes its own temporary file beside the staged one it replaces, both
+    // temporaries of sn_sn0.oda: the staged one is still there.
     const std::string name = synced.filename().string();
-    if (name.rfind("..sn_sn0.oda.", 0) != 0) return;
+    if (!IsTemporaryNameOf(name, "sn_sn0.oda")) return;
     ++written;
-    const fs::path staged = synced.parent_path() / name.substr(1, name.rfind(".new~") - 1);
-    if (!fs::is_regular_file(staged)) vanished.push_back(staged.filename().string());
+    int staged = 0;
+    for (const auto& e : fs::directory_iterator(synced.parent_path()))
+      if (e.path() != synced && IsTemporaryNameOf(e.path().filename().string(), "sn_sn0.oda") && fs::is_regular_file(e.path()))
+        ++staged;
+    if (staged != 1) vanished.push_back(name);
   });
   const bool saved = Projects().SaveProject((dir_ / "sn.opj").string());
   SetFileSyncObserverForTesting(nullptr);
@@ -978,8 +983,9 @@ TEST_F(ProjectFilesTest, ProjectFileDialogsCarryTheirTitles) {
 // leftovers go; a temporary written a moment ago (another copy's save under way) stays.
 TEST_F(ProjectFilesTest, LeftoversOfKilledSavesGoWhereTheirFilesAreMet) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  auto leftover = [&](const fs::path& target, const char* random, bool aged = true) {
-    const fs::path p = target.parent_path() / ("." + target.filename().string() + ".new~" + random);
+  auto leftover = [&](const fs::path& target, const char* /*what*/, bool aged = true) {
+    fs::path p;
+    ::close(CreateTemporaryFor(target, &p));  // as the killed save made it
     std::ofstream(p) << "half";
     if (aged) fs::last_write_time(p, old);
     return p;
