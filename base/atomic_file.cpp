@@ -1,4 +1,5 @@
 #include "base/atomic_file.h"
+#include "base/system_reason.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,9 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A temporary's name: "." + the target's name + kTempMark + kTempRandom letters or digits.
-constexpr std::string_view kTempMark = ".new~";
+// A temporary's name: "." + the target's name (fitted, NameWithin) + kTempMark + kTempRandom letters
+// or digits. The mark is the program's own: a sweep takes nothing a user could have named so.
+constexpr std::string_view kTempMark = ".fb~tmp~";
 constexpr std::size_t kTempRandom = 6;
+constexpr std::size_t kDefaultNameLimit = 255;
 
 std::mutex g_syncMutex;
 std::function<void(const fs::path&)> g_syncObserver;
@@ -106,9 +109,30 @@ bool WriteAll(int fd, const void* data, std::size_t length) {
 
 bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+// name without a temporary's random letters, when it is one of ours: a temporary of a temporary
+// is named as one more temporary of the same file, so names never grow past the limit.
+std::string_view StagedPart(std::string_view name) {
+  if (name.size() < 1 + kTempMark.size() + kTempRandom || name.front() != '.') return {};
+  for (char c : name.substr(name.size() - kTempRandom))
+    if (!IsAsciiAlnum(c)) return {};
+  const std::string_view staged = name.substr(0, name.size() - kTempRandom);
+  return staged.ends_with(kTempMark) ? staged : std::string_view{};
+}
+
+// The part of a temporary's name before its random letters, for a file called name in a folder
+// whose names hold at most limit bytes.
+std::string TemporaryStem(const std::string& name, std::size_t limit) {
+  if (const std::string_view staged = StagedPart(name); !staged.empty()) return std::string(staged);
+  std::string stem = NameWithin(".", name, std::string(kTempMark) + std::string(kTempRandom, 'X'), limit);
+  stem.resize(stem.size() - kTempRandom);
+  return stem;
+}
+
 fs::path TemporaryBase(const fs::path& target) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  return folder / ("." + target.filename().string() + std::string(kTempMark));
+  const fs::path folder = FolderOf(target);
+  return folder / TemporaryStem(target.filename().string(), NameLimitOf(folder));
 }
 
 // A second link to file under a temporary name of `beside` that nothing held: link() fails on a
@@ -189,27 +213,44 @@ int CreateTemporaryFor(const fs::path& target, fs::path* temp) {
   return fd;
 }
 
-bool IsTemporaryNameOf(std::string_view name, std::string_view target) {
-  if (name.size() < 1 + kTempMark.size() + kTempRandom || name.front() != '.') return false;
-  for (char c : name.substr(name.size() - kTempRandom))
-    if (!IsAsciiAlnum(c)) return false;
-  const std::string_view staged = name.substr(0, name.size() - kTempRandom);
-  if (!staged.ends_with(kTempMark)) return false;
-  const std::string_view inner = staged.substr(1, staged.size() - 1 - kTempMark.size());
-  return inner == target || IsTemporaryNameOf(inner, target);
+bool IsTemporaryNameOf(std::string_view name, std::string_view target, std::size_t nameLimit) {
+  const std::string_view staged = StagedPart(name);
+  return !staged.empty() && staged == TemporaryStem(std::string(target), nameLimit);
 }
+
+std::size_t NameLimitOf(const fs::path& folder) {
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : kDefaultNameLimit;
+}
+
+std::string NameWithin(std::string_view prefix, std::string_view name, std::string_view suffix, std::size_t limit) {
+  if (prefix.size() + name.size() + suffix.size() <= limit) return std::string(prefix).append(name).append(suffix);
+  // FNV-1a over the whole name: 8 hexadecimal digits after a "~".
+  std::uint32_t digest = 2166136261u;
+  for (char c : name) digest = (digest ^ static_cast<unsigned char>(c)) * 16777619u;
+  char mark[10];
+  std::snprintf(mark, sizeof mark, "~%08x", digest);
+  const std::size_t fixed = prefix.size() + suffix.size() + 9;
+  std::size_t keep = limit > fixed ? limit - fixed : 0;
+  // Cut between characters, never inside one.
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return std::string(prefix).append(name.substr(0, keep)).append(mark).append(suffix);
+}
+
+bool NameFits(const fs::path& file) { return file.filename().string().size() <= NameLimitOf(FolderOf(file)); }
 
 namespace {
 
 std::size_t SweepBeside(const fs::path& path, std::chrono::seconds minAge) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const fs::path folder = FolderOf(path);
   const std::string name = path.filename().string();
+  const std::size_t limit = NameLimitOf(folder);
   const std::time_t now = std::time(nullptr);
   std::size_t removed = 0;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path candidate = it->path();
-    if (!IsTemporaryNameOf(candidate.filename().string(), name)) continue;
+    if (!IsTemporaryNameOf(candidate.filename().string(), name, limit)) continue;
     struct stat seen {};
     if (::lstat(candidate.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid()) continue;
     if (now - seen.st_mtime < minAge.count()) continue;
@@ -246,7 +287,7 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(std::move
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
-bool AtomicFileWriter::Fail(const std::string& what, int err) { return Fail(what, std::string(std::strerror(err))); }
+bool AtomicFileWriter::Fail(const std::string& what, int err) { return Fail(what, SystemReason(err)); }
 
 bool AtomicFileWriter::Fail(const std::string& what, const std::string& why) {
   if (!failed_) error_ = what + ": " + why;
@@ -277,6 +318,8 @@ bool AtomicFileWriter::Open(std::string* error) {
   } else if (target_ = FollowLinks(path_, &link); target_.empty()) {
     ok = Fail("cannot write " + path_.string(),
               link + " is a symbolic link that another user could have placed or changed; not written through");
+  } else if (!NameFits(target_)) {
+    ok = Fail("cannot write " + path_.string(), ENAMETOOLONG);  // said before anything is written
   } else {
     // A unique name in the target's own folder, so the rename never crosses file systems.
     fd_ = CreateTemporaryFor(target_, &temp_);

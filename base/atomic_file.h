@@ -84,16 +84,29 @@ bool KeepFileAs(const std::filesystem::path& file, const std::filesystem::path& 
 // Flushes the folder holding file (its new and changed names) to disk. False with errno set.
 bool FlushFolderOf(const std::filesystem::path& file);
 
+// --- names ---------------------------------------------------------------------------------------
+// The longest name, in bytes, the file system of folder takes (255 where it does not say).
+std::size_t NameLimitOf(const std::filesystem::path& folder);
+// prefix + name + suffix when it fits in limit bytes; else the start of name (cut between
+// characters) and "~" with 8 hexadecimal digits of a digest of the whole name, so that names the
+// program makes beside a long name fit, and two long names that begin alike still get two.
+std::string NameWithin(std::string_view prefix, std::string_view name, std::string_view suffix, std::size_t limit);
+// Whether file's name fits its folder's file system.
+bool NameFits(const std::filesystem::path& file);
+
 // --- temporary files -------------------------------------------------------------------------------
-// Every file a save stages lies beside its target under one pattern: ".NAME.new~" and six letters
-// or digits, made exclusively and locked (flock) while its writer has it open. A writer that is
-// killed leaves it; SweepStaleTemporaries finds such leftovers by that pattern alone.
+// Every file a save stages lies beside its target under one pattern: ".NAME.fb~tmp~" and six
+// letters or digits (NAME cut by NameWithin where the whole would be too long), made exclusively
+// and locked (flock) while its writer has it open. A writer that is killed leaves it;
+// SweepStaleTemporaries finds such leftovers by that pattern, a mark no user's file has. A
+// temporary staged for a temporary is named as one more temporary of the same file.
 
 // An empty temporary file for target, by the pattern, in target's folder: its descriptor (locked)
 // and *temp; -1 with errno when none can be made.
 int CreateTemporaryFor(const std::filesystem::path& target, std::filesystem::path* temp);
-// name is a temporary of target's name: by the pattern, also one staged for another temporary.
-bool IsTemporaryNameOf(std::string_view name, std::string_view target);
+// name is a temporary of target's name in a folder whose names hold nameLimit bytes: by the
+// pattern, also one staged for another temporary.
+bool IsTemporaryNameOf(std::string_view name, std::string_view target, std::size_t nameLimit = 255);
 
 // How long a temporary must have been left unwritten before a sweep takes it for a leftover: a
 // writer holds its lock, but a file staged and closed before its rename holds none.

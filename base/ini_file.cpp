@@ -251,9 +251,9 @@ std::string IniFile::ReadText(std::string_view section, std::string_view key,
 }
 
 bool IniFile::WriteText(std::string_view section, std::string_view key, std::string_view utf8) {
-  std::string gbk;
-  if (!Utf8ToGbk(utf8, gbk)) return false;
-  return WriteString(section, key, gbk);
+  std::string encoded;
+  if (!Utf8ToGb18030(utf8, encoded)) return false;  // text that is not UTF-8
+  return WriteString(section, key, encoded);
 }
 
 std::size_t IniFile::FirstUnreadLine() const {

@@ -56,10 +56,10 @@ class IniFile {
   // when there was one.
   bool RemoveKey(std::string_view section, std::string_view key);
 
-  // --- UTF-8 text stored as GBK -----------------------------------------------------------------
-  // def when the key is missing or its bytes are not GBK.
+  // --- UTF-8 text stored as GBK, and as GB18030 where GBK lacks a letter ------------------------
+  // def when the key is missing or its bytes are neither.
   std::string ReadText(std::string_view section, std::string_view key, std::string_view def) const;
-  // False, nothing written, when the text has no GBK form or the value is refused.
+  // False, nothing written, when the text is not UTF-8 or the value is refused.
   bool WriteText(std::string_view section, std::string_view key, std::string_view utf8);
 
   // Section names in file order, duplicates included.

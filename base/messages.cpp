@@ -1,10 +1,12 @@
 #include "base/messages.h"
 
 #include "base/paths.h"
+#include "base/system_reason.h"
 #include "base/text.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace fb {
@@ -115,6 +118,24 @@ std::string_view MsgName(MsgId id) {
 const MsgId* AllMsgIds() { return kIds.data(); }
 
 std::string Txt(TextId id) { return ActiveLanguageTexts().Txt(id); }
+
+namespace {
+// The system's reasons the program says in its own language: what a user meets with files.
+std::string OwnSystemReason(int err) {
+  static constexpr std::pair<int, TextId> kReasons[] = {
+      {ENOENT, T_SysNoEntry},       {EACCES, T_SysAccess},        {EPERM, T_SysNotPermitted},
+      {ENOSPC, T_SysNoSpace},       {EDQUOT, T_SysQuota},         {EROFS, T_SysReadOnly},
+      {EEXIST, T_SysExists},        {ENAMETOOLONG, T_SysNameTooLong}, {EISDIR, T_SysIsFolder},
+      {ENOTDIR, T_SysNotFolder},    {ENOTEMPTY, T_SysFolderNotEmpty}, {EIO, T_SysIo},
+      {EBUSY, T_SysBusy},           {ETXTBSY, T_SysBusy},         {EMFILE, T_SysTooManyOpen},
+      {ENFILE, T_SysTooManyOpen},   {ENOMEM, T_SysNoMemory},      {ELOOP, T_SysTooManyLinks},
+      {EFBIG, T_SysFileTooLarge},   {EXDEV, T_SysCrossDevice},    {EINVAL, T_SysInvalid}};
+  for (const auto& [code, text] : kReasons)
+    if (code == err) return Txt(text);
+  return {};
+}
+[[maybe_unused]] const bool kOwnReasonsInstalled = (SetSystemReasonTexts(&OwnSystemReason), true);
+}  // namespace
 
 std::string Txt(TextId id, std::initializer_list<std::string_view> args) { return FillIn(Txt(id), args); }
 

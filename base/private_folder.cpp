@@ -1,4 +1,5 @@
 #include "base/private_folder.h"
+#include "base/system_reason.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -56,9 +57,9 @@ bool PrepareUserFolder(const std::filesystem::path& folder, const std::string& w
   std::filesystem::create_directories(folder.parent_path(), ec);
   // Made private from the start; one made by someone else first is refused below.
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return fail("cannot be created: " + std::string(std::strerror(errno)));
+    return fail("cannot be created: " + SystemReason(errno));
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return fail("cannot be read: " + std::string(std::strerror(errno)));
+  if (::lstat(folder.c_str(), &st) != 0) return fail("cannot be read: " + SystemReason(errno));
   if (!S_ISDIR(st.st_mode)) return fail("is not a folder");
   if (st.st_uid != ::geteuid()) return fail("belongs to another user");
   if ((st.st_mode & 0022) != 0) return fail("can be written by other users");

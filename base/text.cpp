@@ -78,6 +78,17 @@ Converter& GbkToUtf8Converter() {
   return c;
 }
 
+// GB18030 reads every GBK text as GBK does (and GBK's one-byte euro sign not, which GBK reads).
+Converter& Gb18030ToUtf8Converter() {
+  thread_local Converter c("UTF-8", "GB18030");
+  return c;
+}
+
+Converter& Utf8ToGb18030Converter() {
+  thread_local Converter c("GB18030", "UTF-8");
+  return c;
+}
+
 Converter& Utf8ToGbkConverter() {
   thread_local Converter c("GBK", "UTF-8");
   return c;
@@ -90,7 +101,15 @@ bool GbkToUtf8(std::string_view gbk, std::string& out) {
     out.assign(gbk);
     return true;
   }
-  return GbkToUtf8Converter().Convert(gbk, out);
+  return Gb18030ToUtf8Converter().Convert(gbk, out) || GbkToUtf8Converter().Convert(gbk, out);
+}
+
+bool Utf8ToGb18030(std::string_view utf8, std::string& out) {
+  if (AllAscii(utf8)) {
+    out.assign(utf8);
+    return true;
+  }
+  return Utf8ToGb18030Converter().Convert(utf8, out);
 }
 
 bool Utf8ToGbk(std::string_view utf8, std::string& out) {
@@ -99,6 +118,11 @@ bool Utf8ToGbk(std::string_view utf8, std::string& out) {
     return true;
   }
   return Utf8ToGbkConverter().Convert(utf8, out);
+}
+
+bool Recode(std::string_view in, const std::string& from, const std::string& to, std::string& out) {
+  Converter converter(to.c_str(), from.c_str());
+  return converter.Convert(in, out);
 }
 
 bool IsValidUtf8(std::string_view s) {

@@ -8,10 +8,21 @@
 
 namespace fb {
 
-// Both return false, leaving out empty, when a byte sequence does not convert; std::bad_alloc
+// All return false, leaving out empty, when a byte sequence does not convert; std::bad_alloc
 // when the conversion cannot get its memory, as any allocation does.
+// Reads GB18030, GBK's superset (a GBK text reads as GBK reads it), so that it also reads back
+// what Utf8ToGb18030 wrote.
 bool GbkToUtf8(std::string_view gbk, std::string& out);
+// For peers that read GBK alone (offline images, plug-ins, the catalogue): fails on a text GBK
+// lacks.
 bool Utf8ToGbk(std::string_view utf8, std::string& out);
+// For the program's own files (settings, projects): GBK for every text GBK holds, GB18030's
+// four-byte forms for every other, so that any text is kept.
+bool Utf8ToGb18030(std::string_view utf8, std::string& out);
+
+// Between any two character sets iconv knows (a terminal's, for a tool); false as above, also for
+// a character set it does not know.
+bool Recode(std::string_view in, const std::string& from, const std::string& to, std::string& out);
 
 bool IsValidUtf8(std::string_view s);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "base/atomic_file.h"
 #include "base/folder_lock.h"
+#include "base/system_reason.h"
 #include "base/testing/test_folder.h"
 
 namespace fb {
@@ -193,7 +195,8 @@ TEST_F(AtomicFileTest, ASweepRemovesOnlyWhatAKilledSaveLeft) {
   ASSERT_FALSE(held.empty());
   fs::last_write_time(held, old);
   // The user's files, whatever their names look like.
-  for (const char* name : {"Option.ini.backup", "Option.ini.new~ABCDEF", ".Option.ini.new~ABCDE", ".Option.ini.new~ABC-EF"}) {
+  for (const char* name : {"Option.ini.backup", "Option.ini.new~ABCDEF", ".Option.ini.new~ABCDE", ".Option.ini.new~ABC-EF",
+                           ".Option.ini.new~draft1"}) {
     std::ofstream(dir_ / name) << "mine";
     fs::last_write_time(dir_ / name, old);
   }
@@ -203,7 +206,7 @@ TEST_F(AtomicFileTest, ASweepRemovesOnlyWhatAKilledSaveLeft) {
   EXPECT_FALSE(fs::exists(killed));
   EXPECT_FALSE(fs::exists(nested));
   for (const fs::path& p : {fresh, otherFiles, held, dir_ / "Option.ini.backup", dir_ / "Option.ini.new~ABCDEF",
-                            dir_ / ".Option.ini.new~ABCDE", dir_ / ".Option.ini.new~ABC-EF"})
+                            dir_ / ".Option.ini.new~ABCDE", dir_ / ".Option.ini.new~ABC-EF", dir_ / ".Option.ini.new~draft1"})
     EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::is_symlink(dir_ / ".Option.ini.new~LINK00"));
   EXPECT_EQ("kept", Read(file));
@@ -215,6 +218,49 @@ TEST_F(AtomicFileTest, ASweepRemovesOnlyWhatAKilledSaveLeft) {
 
 // One copy at a time reads and replaces a shared file: the next waits its turn and, past the
 // wait, is told who holds the folder; a folder that cannot be opened is left to the writer.
+// Names up to the file system's limit are written, replaced and swept as short ones are: the
+// temporaries fit beside them, and two long names that begin alike get temporaries of their own.
+// A name past the limit is said to be too long.
+TEST_F(AtomicFileTest, NamesUpToTheLimitAreSavedAndSwept) {
+  const std::size_t limit = NameLimitOf(dir_);
+  auto named = [&](std::size_t bytes, const std::string& last) {
+    std::string name;
+    while (name.size() + 3 <= bytes - last.size()) name += "名";  // three bytes each
+    name.append(bytes - last.size() - name.size(), 'x');
+    return dir_ / (name + last);
+  };
+  for (const std::size_t bytes : {limit - 11, limit - 5, limit - 1, limit}) {
+    SCOPED_TRACE(bytes);
+    const fs::path file = named(bytes, ".opj"), sibling = named(bytes, ".bin");
+    ASSERT_EQ(bytes, file.filename().string().size());
+    ASSERT_TRUE(Save(file, "old"));
+    ASSERT_TRUE(Save(file, "new"));  // over the file just written
+    EXPECT_EQ("new", Read(file));
+    fs::path temp, siblingTemp;
+    const int fd = CreateTemporaryFor(file, &temp), siblingFd = CreateTemporaryFor(sibling, &siblingTemp);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(siblingFd, 0);
+    ::close(fd);
+    ::close(siblingFd);
+    EXPECT_LE(temp.filename().string().size(), limit);
+    EXPECT_TRUE(IsTemporaryNameOf(temp.filename().string(), file.filename().string(), limit));
+    EXPECT_FALSE(IsTemporaryNameOf(temp.filename().string(), sibling.filename().string(), limit));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(temp, old);
+    fs::last_write_time(siblingTemp, old);
+    EXPECT_EQ(1u, SweepStaleTemporaries(file));
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_TRUE(fs::exists(siblingTemp));
+    fs::remove(siblingTemp);
+    fs::remove(file);
+  }
+  std::string error;
+  const fs::path tooLong = named(limit + 1, ".opj");
+  EXPECT_FALSE(WriteFileAtomically(tooLong, reinterpret_cast<const std::uint8_t*>("x"), 1, &error));
+  EXPECT_NE(std::string::npos, error.find(SystemReason(ENAMETOOLONG))) << error;
+  EXPECT_FALSE(NameFits(tooLong));
+}
+
 TEST_F(AtomicFileTest, AFolderLockGivesOneCopyItsTurn) {
   {
     const FolderLock first(dir_, std::chrono::milliseconds(0));

@@ -111,11 +111,36 @@ TEST(IniFile, RefusesWhatCouldNotBeReadBack) {
     SCOPED_TRACE(section);
     EXPECT_FALSE(ini.WriteString(section, "K", "v"));
   }
-  EXPECT_FALSE(ini.WriteText("S", "K", "\xF0\x9F\x98\x80"));  // no GBK form
+  EXPECT_FALSE(ini.WriteText("S", "K", "\xC3( not UTF-8"));
   EXPECT_EQ(ini.Serialize(), before);
   // A bracket that is the trail byte of a GBK character is part of the name.
   EXPECT_TRUE(ini.WriteString("\x81\x5D", "K", "v"));
   EXPECT_EQ(IniFile::Parse(ini.Serialize()).Value("\x81\x5D", "K"), "v");
+}
+
+// A text GBK holds is written as GBK wrote it; one with letters GBK lacks (a German or Spanish
+// folder, Hangul, an emoji, a rare Chinese name) is kept too, and both read back as written.
+TEST(IniFile, EveryTextIsKeptAndGbkTextsStayGbk) {
+  struct Case {
+    const char* text;
+    const char* gbk;  // the bytes GBK gives it; null: GBK has no form
+  } cases[] = {{"宏晶 STC", "\xBA\xEA\xBE\xA7 STC"},
+               {"/home/u/Straße ñ ç ø Ü/motor.hex", nullptr},
+               {"한국어 폴더", nullptr},
+               {"\xF0\x9F\x98\x80 launch", nullptr},
+               {"刘䶮的工程", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    IniFile ini;
+    ASSERT_TRUE(ini.WriteText("S", "K", c.text));
+    const IniFile back = IniFile::Parse(ini.Serialize());
+    EXPECT_EQ(back.ReadText("S", "K", "default"), c.text);
+    if (c.gbk) {
+      EXPECT_EQ(back.Value("S", "K"), c.gbk);
+    }
+  }
+  // What an older file holds as GBK reads as before, the one-byte euro sign included.
+  EXPECT_EQ(IniFile::Parse("[S]\nK=\xB1\xE0\xB3\xCC \x80\n").ReadText("S", "K", ""), "编程 €");
 }
 
 TEST(IniFile, ValuesComeBackAsWritten) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/atomic_file.h"
+#include "base/system_reason.h"
 #include "base/paths.h"
 
 namespace fb {
@@ -140,6 +144,34 @@ TEST_F(MessagesTest, AdapterNamesOfTheCatalogueShowInTheActiveLanguage) {
   ASSERT_TRUE(LoadLanguageFile(EnglishFile()));
   for (const Row& r : rows) EXPECT_EQ(AdapterName(r.catalogue), r.english) << r.catalogue;
   UseBuiltInLanguage();
+}
+
+// A file that cannot be written says the system's reason in the program's language, whatever the
+// system's locale speaks; a reason the program has no text for is the system's.
+TEST_F(MessagesTest, TheSystemsReasonsFollowTheProgramsLanguage) {
+  const fs::path missing = fs::temp_directory_path() / ("fb_no_folder_" + std::to_string(::getpid())) / "x.ini";
+  struct Case {
+    bool english;
+    int err;
+    const char* said;
+  } cases[] = {{false, ENOENT, "没有这个文件或文件夹"}, {true, ENOENT, "No such file or folder"},
+               {false, ENOSPC, "磁盘空间不足"},       {true, EROFS, "The file system is read-only"},
+               {false, ENAMETOOLONG, "文件名太长"},   {true, EACCES, "Permission denied"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    if (c.english) {
+      ASSERT_TRUE(LoadLanguageFile(EnglishFile()));
+    } else {
+      UseBuiltInLanguage();
+    }
+    EXPECT_EQ(SystemReason(c.err), c.said);
+    std::string error;
+    if (c.err == ENOENT) {
+      EXPECT_FALSE(WriteFileAtomically(missing, reinterpret_cast<const std::uint8_t*>("x"), 1, &error));
+      EXPECT_NE(std::string::npos, error.find(c.said)) << error;
+    }
+  }
+  EXPECT_EQ(SystemReason(ENOTSOCK), std::string(std::strerror(ENOTSOCK)));
 }
 
 TEST(StartLanguage, EnglishLocalesStartInEnglishAndEveryOtherInChinese) {

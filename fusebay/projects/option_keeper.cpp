@@ -1,4 +1,5 @@
 #include "fusebay/projects/option_keeper.h"
+#include "base/system_reason.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,8 +58,8 @@ std::string COptionKeeper::WhyNotKept() const {
   if (folder_.empty()) return Txt(T_SettingsNotKept, {"-", "no folder for the settings: the program folder cannot be written and $HOME is not set"});
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  if (ec) return Txt(T_SettingsNotKept, {folder_.string(), ec.message()});
-  if (::access(folder_.c_str(), W_OK | X_OK) != 0) return Txt(T_SettingsNotKept, {folder_.string(), std::strerror(errno)});
+  if (ec) return Txt(T_SettingsNotKept, {folder_.string(), SystemReason(ec.value())});
+  if (::access(folder_.c_str(), W_OK | X_OK) != 0) return Txt(T_SettingsNotKept, {folder_.string(), SystemReason(errno)});
   if (FileReadOnly()) return Txt(T_OptionFileReadOnly, {file_.string()});
   return {};
 }

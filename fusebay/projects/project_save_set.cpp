@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/system_reason.h"
 #include "fusebay/projects/project_file.h"
 
 namespace fb {
@@ -28,8 +29,11 @@ SaveCut CutAt(const fs::path& file) {
   return g_cut ? g_cut(file) : SaveCut::None;
 }
 
-// Where a file of the old set is kept while a save puts the new one in place.
-fs::path KeptName(const fs::path& file) { return file.parent_path() / ("." + file.filename().string() + ".old-set"); }
+// Where a file of the old set is kept while a save puts the new one in place (cut to fit beside a
+// long name).
+fs::path KeptName(const fs::path& file) {
+  return file.parent_path() / NameWithin(".", file.filename().string(), ".old-set", NameLimitOf(file.parent_path()));
+}
 
 // The data files a project's set may hold besides its project file.
 std::vector<fs::path> DataFilesOf(const fs::path& project) {
@@ -65,14 +69,14 @@ bool SameContent(const fs::path& a, const fs::path& b) {
                     std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
 }
 
-std::string Why(const fs::path& file, int err) { return file.filename().string() + ": " + std::strerror(err); }
+std::string Why(const fs::path& file, int err) { return file.filename().string() + ": " + SystemReason(err); }
 
 // An empty file of a new, unpredictable name in the target's folder, created exclusively, named
 // as every save's temporary is: a save killed half-way leaves what a sweep recognises.
 bool MakeTemp(const fs::path& target, fs::path& temp, std::string& why) {
   const int fd = CreateTemporaryFor(target, &temp);
   if (fd < 0) {
-    why = std::strerror(errno);
+    why = SystemReason(errno);
     return false;
   }
   ::close(fd);
@@ -80,6 +84,16 @@ bool MakeTemp(const fs::path& target, fs::path& temp, std::string& why) {
 }
 
 }  // namespace
+
+void ProjectSaveSet::SweepLeftovers(const fs::path& project) {
+  std::vector<fs::path> files = DataFilesOf(project);
+  files.push_back(project);
+  for (const fs::path& file : files) {
+    (void)SweepStaleTemporaries(file);
+    // A save killed while it kept the old file leaves the kept name's temporary.
+    (void)SweepStaleTemporaries(KeptName(file));
+  }
+}
 
 void SetSaveCutForTesting(std::function<SaveCut(const fs::path&)> cut) {
   std::lock_guard lock(g_cutMutex);
@@ -98,6 +112,10 @@ ProjectSaveSet::~ProjectSaveSet() {
 bool ProjectSaveSet::Stage(const fs::path& target, const Writer& write, std::string* error) {
   Staged s{target, {}};
   std::string why;
+  if (!NameFits(target)) {
+    if (error) *error = target.filename().string() + ": " + SystemReason(ENAMETOOLONG);
+    return false;
+  }
   if (!MakeTemp(target, s.temp, why)) {
     if (error) *error = target.filename().string() + ": " + why;
     return false;

@@ -36,6 +36,9 @@ class ProjectSaveSet {
   // project file had not been put in place, else the new one, the kept set removed. False (with
   // *error) when a kept file could not be put back.
   static bool Recover(const std::filesystem::path& project, std::string* error = nullptr);
+  // Removes what saves of project's set, killed half-way, left beside its files (temporaries of
+  // the files and of their kept names), as SweepStaleTemporaries does.
+  static void SweepLeftovers(const std::filesystem::path& project);
 
  private:
   struct Staged {

@@ -1,4 +1,5 @@
 #include "libs/handover/vaultdesk_handover.h"
+#include "base/system_reason.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +25,7 @@ namespace {
 constexpr std::size_t kMaxImageFile = std::size_t{1} << 31;
 
 bool Fail(std::string* error, const std::string& what, int err = 0) {
-  if (error) *error = err ? what + ": " + std::strerror(err) : what;
+  if (error) *error = err ? what + ": " + SystemReason(err) : what;
   return false;
 }
 

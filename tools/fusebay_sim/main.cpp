@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "tools/fusebay_sim/sim_tool.h"
+#include "tools/fusebay_sim/terminal_text.h"
 
 int main(int argc, char** argv) {
   // The catalogue is read from the program folder, as Fusebay reads it.
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> args(argv + 1, argv + argc);
-  return fb::simtool::RunSimTool(args, std::cout, std::cerr);
+  // In the terminal's character set, read and written.
+  return fb::simtool::RunSimToolIn(fb::simtool::TerminalCharset(), args, std::cout, std::cerr);
 }

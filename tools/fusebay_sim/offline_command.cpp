@@ -125,7 +125,9 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
     return kExitDone;
   }
   const std::string asked = Printable(args[1], false);
-  if (!Utf8ToGbk(args[1], request.project)) return failed("the project name is not UTF-8 text: " + asked);
+  if (!IsValidUtf8(args[1])) return failed("the project name is not UTF-8 text: " + asked);
+  // Projects are named in GBK: a name with a letter GBK lacks names none of them.
+  if (!Utf8ToGbk(args[1], request.project)) return failed("no project named " + asked + " (offline " + args[0] + " lists them)");
   // A damaged project is found by its name as well, to be said damaged, not missing.
   const sim::StoredProject* project = sim::FindStoredProject(projects, request.project);
   if (!project) return failed("no project named " + asked + " (offline " + args[0] + " lists them)");

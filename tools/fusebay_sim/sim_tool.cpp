@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: fusebay-sim [--state FOLDER] [--unit N] COMMAND [ARGUMENTS]\n"
     "\n"
+    "An argument after -- is no option, also when it starts with - (a project's name).\n"
     "Works on the simulated programmers that Fusebay keeps in FOLDER (--sim-state FOLDER). Without\n"
     "--state: the folder Fusebay and Vaultdesk use when started without --sim-state,\n"
     "$XDG_STATE_HOME/fusebay/sim-state, else ~/.local/state/fusebay/sim-state. N picks the unit\n"
@@ -123,8 +124,18 @@ CommandLine Parse(const std::vector<std::string>& args) {
   CommandLine c;
   c.folder = DefaultStateFolder();
   std::optional<int> leadingZone;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    // After "--" every argument is a word, one that starts with "-" (a project's name) too.
+    if (optionsEnded) {
+      c.words.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       return args[++i];

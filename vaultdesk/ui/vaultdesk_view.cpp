@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "base/text.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/ui/dialogs.h"
 #include "vaultdesk/ui/file_list_ctrl.h"
@@ -80,10 +81,28 @@ QString Res(int id) { return QString::fromStdString(polyglotte::ResString(0, id)
 
 QString FromImage(const std::string& text) { return QString::fromStdString(NameForPeople(text)); }
 
+// A name as the image keeps it: GBK, and GB18030's forms for letters GBK lacks (read back as
+// written; the programmer's own screen knows GBK alone).
 std::string ToImage(const QString& text) {
   std::string gbk;
-  if (Utf8ToGbk(text.toStdString(), gbk)) return gbk;
+  if (Utf8ToGbk(text.toStdString(), gbk) || Utf8ToGb18030(text.toStdString(), gbk)) return gbk;
   return text.toStdString();
+}
+
+// At most limit bytes of a GBK or GB18030 text, cut between characters.
+std::size_t WholeCharacters(const std::string& text, std::size_t limit) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t n = 1;
+    if (lead >= 0x81 && at + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[at + 1]);
+      n = next >= 0x30 && next <= 0x39 ? 4 : 2;
+    }
+    if (at + n > limit) break;
+    at += n;
+  }
+  return std::min(at, text.size());
 }
 
 QString Format(const char* pattern, const QString& a, double value) {
@@ -249,11 +268,22 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
     dialog.OnInitDialog();
     return dialog.exec() == QDialog::Accepted;
   };
+  // The program's file dialog: the name box's text is the one name, quotes and all, and a name
+  // typed without a suffix gets ".qv4" before the dialog asks about replacing the file.
   prompts_.exportPath = [this](const QString& name) {
-    return QFileDialog::getSaveFileName(this, {}, name, "Off-Project File(*.qv4);;All File(*.*)");
+    FileDialogSetup setup;
+    setup.objectName = "ExportDialog";
+    setup.mode = QFileDialog::AcceptSave;
+    setup.filters = {"Off-Project File(*.qv4)", "All File(*.*)"};
+    setup.defaultSuffix = "qv4";
+    setup.name = name;
+    return ChooseFile(this, setup).value_or(QString());
   };
   prompts_.importPath = [this] {
-    return QFileDialog::getOpenFileName(this, {}, {}, kImportFilter);
+    FileDialogSetup setup;
+    setup.objectName = "ImportDialog";
+    setup.filters = QString(kImportFilter).split(";;");
+    return ChooseFile(this, setup).value_or(QString());
   };
   SetLevel(ProgramLevel);
 }
@@ -870,10 +900,15 @@ void CVaultdeskView::OnExport() {
   const QString lastPart = stored.mid(stored.lastIndexOf(QRegularExpression("[/\\\\]")) + 1);
   const QString chosen = prompts_.exportPath(lastPart + ".qv4");
   if (chosen.isEmpty()) return;
+  const QFileInfo info(chosen);
+  const QString target = info.suffix().isEmpty() && !info.fileName().endsWith('.') ? chosen + ".qv4" : chosen;
+  // The dialog asked about the name it gave; the file written has another: ask about that one.
+  if (target != chosen && QFileInfo::exists(target) &&
+      !feedback_.Confirm(polyglotte::PickText("文件 ", "The file ") + target.toStdString() +
+                         polyglotte::PickText(" 已存在. 要替换它吗?", " already exists. Do you want to replace it?")))
+    return;
   (void)RunExclusive([&] {
     storeQuantity_ = kNoQuantityLimit;
-    const QFileInfo info(chosen);
-    const QString target = info.suffix().isEmpty() && !info.fileName().endsWith('.') ? chosen + ".qv4" : chosen;
     const QString file = info.fileName();
     const qsizetype dot = file.lastIndexOf('.');
     const std::string name = ToImage(dot >= 0 ? file.left(dot) : file);
@@ -889,7 +924,7 @@ void CVaultdeskView::OnExport() {
       return;
     }
     // Record 1 carries the chosen name, cut to fit the name field with its zero.
-    const std::size_t n = std::min<std::size_t>(name.size(), kNameField - 1);
+    const std::size_t n = WholeCharacters(name, kNameField - 1);
     kept_.name.assign(n + 4, 0);
     kept_.name[0] = offline::kRecName;
     kept_.name[1] = static_cast<std::uint8_t>((n + 1) >> 8);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <memory>
 
@@ -21,6 +22,8 @@ bool UseQtTranslations(bool chinese) {
     QCoreApplication::removeTranslator(installed.get());
     installed.reset();
   }
+  // Sizes, dates and file types in the file dialogs follow the program's language, not the system's.
+  QLocale::setDefault(chinese ? QLocale(QLocale::Chinese, QLocale::China) : QLocale(QLocale::English, QLocale::UnitedStates));
   if (!chinese) return true;
   auto translator = std::make_unique<QTranslator>();
   // "qt_" pulls in qtbase and the other modules' files Debian ships beside it.

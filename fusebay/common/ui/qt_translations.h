@@ -4,8 +4,9 @@
 
 namespace fb {
 
-// Installs Qt's Chinese translation, or removes it for Qt's built-in English texts. False when
-// the translation could not be loaded (Qt stays English).
+// Installs Qt's Chinese translation, or removes it for Qt's built-in English texts, and makes the
+// language's locale the default one (numbers, sizes and dates). False when the translation could
+// not be loaded (Qt stays English).
 bool UseQtTranslations(bool chinese);
 
 }  // namespace fb

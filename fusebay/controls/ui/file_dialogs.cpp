@@ -1,17 +1,23 @@
 #include "fusebay/controls/ui/file_dialogs.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 
+#include "base/atomic_file.h"
 #include "base/disk_names.h"
 #include "base/messages.h"
 
@@ -36,7 +42,71 @@ void FitDetailColumns(QFileDialog& dialog) {
   });
 }
 
-constexpr const char* kGbkChoice = "gbkChoice";
+// The file chosen where the dialog's own choice would not be it (a GBK name, a name with quotes).
+constexpr const char* kChosen = "wholeChoice";
+
+// Qt's file list writes sizes and dates in the system's language; here they follow the program's
+// (QLocale's default, which a Language switch sets), as the types' names do.
+class ProgramLanguageColumns final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == 3) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    return files->isDir(source) ? QIdentityProxyModel::data(index, role) : QLocale().formattedDataSize(files->size(source));
+  }
+};
+
+// Qt's dialog reads a name box holding '"' as a list of quoted names ("a" "b") and would take
+// the quoted part alone: a dialog that takes one file takes the box's text whole, so the file gets
+// the name shown. A name longer than the folder's file system takes is said as such.
+class OneFileDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    auto* edit = findChild<QLineEdit*>("fileNameEdit");
+    const QString typed = edit ? edit->text() : QString();
+    if (fileMode() == ExistingFiles || typed.isEmpty()) return QFileDialog::accept();
+    if (!typed.contains(u'"')) {
+      if (acceptMode() == AcceptSave && !selectedFiles().isEmpty() && TooLong(selectedFiles().front())) return;
+      return QFileDialog::accept();
+    }
+    QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
+    if (QFileInfo(path).isDir()) {
+      setDirectory(path);
+      edit->clear();
+      return;
+    }
+    if (acceptMode() == AcceptSave) {
+      // The suffix rule of Qt's own dialog: a name without one gets the default.
+      if (!defaultSuffix().isEmpty() && QFileInfo(path).suffix().isEmpty()) path += u'.' + defaultSuffix();
+      if (TooLong(path)) return;
+      if (QFileInfo::exists(path) && !testOption(DontConfirmOverwrite) &&
+          QMessageBox::warning(this, windowTitle(), QString::fromStdString(Txt(T_ReplaceFile, {QFileInfo(path).fileName().toStdString()})),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    } else if (!QFileInfo(path).isFile()) {
+      QMessageBox::warning(this, windowTitle(), QString::fromStdString(Msg(S_FileNotExist) + " " + QFileInfo(path).fileName().toStdString()));
+      return;
+    }
+    setProperty(kChosen, path);
+    done(Accepted);  // not QFileDialog::accept(): it would split the name again
+  }
+
+ private:
+  bool TooLong(const QString& path) {
+    const std::filesystem::path file = path.toStdString();
+    if (NameFits(file)) return false;
+    const std::string name = file.filename().string();
+    QMessageBox::warning(this, windowTitle(), QString::fromStdString(Txt(T_NameTooLong, {name, std::to_string(name.size()),
+                                                                                        std::to_string(NameLimitOf(file.parent_path()))})));
+    return true;
+  }
+};
 
 // The patterns of a name filter "description (*.hex *.ihx)".
 QList<QRegularExpression> FilterPatterns(const QString& filter) {
@@ -81,7 +151,7 @@ void AddGbkNamedFiles(QFileDialog& dialog) {
   if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo"))
     QObject::connect(types, &QComboBox::currentIndexChanged, list, refresh);
   QObject::connect(list, &QListWidget::itemActivated, &dialog, [&dialog](QListWidgetItem* item) {
-    dialog.setProperty(kGbkChoice, dialog.directory().absoluteFilePath(item->text()));
+    dialog.setProperty(kChosen, dialog.directory().absoluteFilePath(item->text()));
     static_cast<QDialog&>(dialog).done(QDialog::Accepted);  // not accept(): it looks for the file by its UTF-8 name
   });
   refresh();
@@ -90,24 +160,26 @@ void AddGbkNamedFiles(QFileDialog& dialog) {
 }  // namespace
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogSetup& setup) {
-  auto dialog = std::make_unique<QFileDialog>(parent);
+  std::unique_ptr<QFileDialog> dialog = std::make_unique<OneFileDialog>(parent);
   dialog->setObjectName(setup.objectName);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setProxyModel(new ProgramLanguageColumns(dialog.get()));
   dialog->setAcceptMode(setup.mode);
   dialog->setFileMode(setup.mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!setup.title.isEmpty()) dialog->setWindowTitle(setup.title);
   if (!setup.filters.isEmpty()) dialog->setNameFilters(setup.filters);
   if (!setup.defaultSuffix.isEmpty()) dialog->setDefaultSuffix(setup.defaultSuffix);
   if (!setup.folder.isEmpty()) dialog->setDirectory(setup.folder);
+  if (!setup.name.isEmpty()) dialog->selectFile(setup.name);
   FitDetailColumns(*dialog);
   if (setup.gbkNames && setup.mode == QFileDialog::AcceptOpen) AddGbkNamedFiles(*dialog);
   return dialog;
 }
 
 std::optional<QString> ChooseFile(QFileDialog& dialog) {
-  dialog.setProperty(kGbkChoice, QVariant());
+  dialog.setProperty(kChosen, QVariant());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  if (const QVariant gbk = dialog.property(kGbkChoice); gbk.isValid()) return gbk.toString();
+  if (const QVariant chosen = dialog.property(kChosen); chosen.isValid()) return chosen.toString();
   if (dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();
 }

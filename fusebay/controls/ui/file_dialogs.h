@@ -18,6 +18,7 @@ struct FileDialogSetup {
   QStringList filters;          // "description (patterns)", the first selected
   QString defaultSuffix;        // added to a name typed without one
   QString folder;               // where it starts; empty: the working folder
+  QString name;                 // the name it proposes; empty: none
   // Also lists the files of the folder whose names are written in GBK (copied from a Chinese
   // Windows system), which Qt's dialog cannot list, by their UTF-8 names; one chosen there is the
   // dialog's choice (open it through OnDiskPath).
@@ -26,7 +27,8 @@ struct FileDialogSetup {
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogSetup& setup);
 
-// Runs the dialog; the chosen file, or nothing when the user cancelled.
+// Runs the dialog; the chosen file, or nothing when the user cancelled. The name box's text is
+// one name, whatever quotes it holds.
 std::optional<QString> ChooseFile(QFileDialog& dialog);
 std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSetup& setup);
 

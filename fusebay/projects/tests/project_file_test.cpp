@@ -139,8 +139,26 @@ TEST(ProjectFile, OptionalKeysFollowTheirSwitches) {
   EXPECT_EQ(ini->Value("Secrity", "CRC"), "");
 }
 
+// A project keeps the data file's folder and the description whatever letters they hold, GBK's
+// or not (a German or Spanish folder, Hangul, an emoji, a rare Chinese name).
+TEST(ProjectFile, TextsOfAnyLanguageAreKept) {
+  for (const char* text : {"/home/u/Straße ñ ç ø Ü/motor.hex", "/home/u/한국어/motor.hex", "\xF0\x9F\x98\x80 motor",
+                           "刘䶮的工程"}) {
+    SCOPED_TRACE(text);
+    ProjectValues v;
+    v.Path = text;
+    v.Description = text;
+    std::vector<std::string> problems;
+    const auto ini = BuildProjectFile(v, FormOptionSet{}, &problems);
+    ASSERT_TRUE(ini) << ::testing::PrintToString(problems);
+    const ProjectValues back = ReadProjectValues(IniFile::Parse(ini->Serialize()));
+    EXPECT_EQ(back.Path, text);
+    EXPECT_EQ(back.Description, text);
+  }
+}
+
 TEST(ProjectFile, TextsThatCannotBeStoredRefuseTheDocument) {
-  for (const char* description : {"two\nlines", "\xF0\x9F\x98\x80 no GBK form"}) {
+  for (const char* description : {"two\nlines", "\xC3( not UTF-8"}) {
     ProjectValues v;
     v.Description = description;
     std::vector<std::string> problems;

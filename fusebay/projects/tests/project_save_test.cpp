@@ -11,12 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "base/atomic_file.h"
 #include "base/ini_file.h"
+#include "base/system_reason.h"
+#include "fusebay/projects/project_file.h"
 #include "base/testing/test_folder.h"
 
 namespace fb {
@@ -187,6 +191,64 @@ TEST(ProjectSave, ACutSaveLeavesTheOldSetOrTheNew) {
     EXPECT_EQ(VisibleSet(dir), oldSet);
     EXPECT_FALSE(KeptFilesLeft(dir));
   }
+}
+
+// A project whose name is as long as the file system takes (with room for its data files' longer
+// names) is saved, and saved again over itself; one whose data files' names cannot fit is said to
+// be too long before anything is written.
+TEST(ProjectSave, LongNamesAreSavedAndTooLongOnesSaid) {
+  const fs::path dir = testing::FreshTestFolder("save");
+  const std::size_t limit = NameLimitOf(dir);
+  auto project = [&](std::size_t bytes) {
+    std::string name;
+    while (name.size() + 3 <= bytes - 4) name += "工";
+    name.append(bytes - 4 - name.size(), '-');
+    return dir / (name + ".opj");
+  };
+  auto save = [&](const fs::path& opj, const std::string& tag, std::string* error) {
+    ProjectSaveSet set(opj);
+    return set.Stage(ProjectZoneFile(opj, 0), Bytes(tag + "0"), error) && set.Stage(ProjectSnFile(opj), Bytes(tag + "sn"), error) &&
+           set.Stage(opj, Bytes(tag), error) && set.Commit(error);
+  };
+  for (const std::size_t bytes : {limit - 20, limit - 11, limit - 4}) {
+    SCOPED_TRACE(bytes);
+    const fs::path opj = project(bytes);
+    std::string error;
+    ASSERT_TRUE(save(opj, "old", &error)) << error;
+    ASSERT_TRUE(save(opj, "new", &error)) << error;
+    EXPECT_EQ(Contents(opj), "new");
+    EXPECT_EQ(Contents(ProjectSnFile(opj)), "newsn");
+    EXPECT_EQ(Listing(dir).size(), 3u);
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+  }
+  std::string error;
+  EXPECT_FALSE(save(project(limit), "x", &error));
+  EXPECT_NE(error.find(SystemReason(ENAMETOOLONG)), std::string::npos) << error;
+  EXPECT_TRUE(Listing(dir).empty());
+}
+
+// A save killed while it filed the old set away leaves a temporary of the kept name; the sweep of
+// the project's leftovers removes it, and nothing of the user's named like a temporary.
+TEST(ProjectSave, TheSweepTakesWhatAKilledSaveLeftAndNoUsersFile) {
+  const fs::path dir = testing::FreshTestFolder("save");
+  const fs::path opj = dir / "notes.opj";
+  std::string error;
+  {
+    ProjectSaveSet set(opj);
+    ASSERT_TRUE(set.Stage(opj, Bytes("kept")));
+    ASSERT_TRUE(set.Commit());
+  }
+  fs::path killed;
+  ::close(CreateTemporaryFor(dir / ".notes.opj.old-set", &killed));
+  const std::vector<fs::path> users = {dir / ".notes.opj.new~draft1", dir / ".notes_0.oda.new~draft1",
+                                       dir / "..notes.opj.old-set.new~draft1"};
+  for (const fs::path& f : users) std::ofstream(f) << "mine";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& e : fs::directory_iterator(dir)) fs::last_write_time(e.path(), old);
+  ProjectSaveSet::SweepLeftovers(opj);
+  EXPECT_FALSE(fs::exists(killed)) << killed;
+  for (const fs::path& f : users) EXPECT_EQ(Contents(f), "mine") << f;
+  EXPECT_EQ(Contents(opj), "kept");
 }
 
 TEST(ProjectProtection, Transitions) {

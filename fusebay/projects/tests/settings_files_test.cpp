@@ -164,10 +164,22 @@ TEST(SettingsFiles, HandAddedCheckSumConfigReadsButIsNotWrittenBack) {
   EXPECT_TRUE(ReadOptionFile(folder / kOptionFile).CheckSumConfig);
 }
 
-TEST(SettingsFiles, TextWithoutGbkFormIsWrittenEmptyAndReported) {
+// The folders a user works in are kept at Exit whatever their letters (GBK lacks many); only a
+// text that is not UTF-8 at all is written empty, and said.
+TEST(SettingsFiles, FoldersOfAnyLanguageAreKeptAndBrokenTextReported) {
   auto folder = testing::FreshTestFolder("settings");
+  for (const char* path : {"/home/u/Straße ñ ç ø Ü/fw.hex", "/home/u/한국어/fw.hex", "/home/\xF0\x9F\x98\x80/fw.hex",
+                           "/home/u/刘䶮的工程/fw.hex"}) {
+    SCOPED_TRACE(path);
+    OptionValues v;
+    v.Path = path;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(WriteOptionFile(folder / kOptionFile, v, nullptr, &problems));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(ReadOptionFile(folder / kOptionFile).Path, path);
+  }
   OptionValues v;
-  v.Path = "/home/\xF0\x9F\x98\x80/fw.hex";
+  v.Path = "/home/\xC3(/fw.hex";
   v.ChipName = "AT27C010";
   std::vector<std::string> problems;
   ASSERT_TRUE(WriteOptionFile(folder / kOptionFile, v, nullptr, &problems));

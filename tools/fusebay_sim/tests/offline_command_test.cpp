@@ -26,6 +26,7 @@
 #include "sim/offline/run_bound.h"
 #include "tools/catalog_compiler/tests/default_sources.h"
 #include "tools/fusebay_sim/sim_tool.h"
+#include "tools/fusebay_sim/terminal_text.h"
 #include "vaultdesk/core/testing/recording_feedback.h"
 #include "vaultdesk/core/vault_core.h"
 
@@ -246,6 +247,37 @@ TEST(SimToolOffline, AProjectsTextsCannotDriveTheTerminal) {
   EXPECT_EQ(r.status, kExitFailed);
   for (const testing::CapturedRun& run : {r, folder.Tool({"offline", "flash", name + "?"})})
     EXPECT_EQ((run.out + run.err).find('\x1B'), std::string::npos) << run.out << run.err;
+}
+
+// A project whose name starts with "-" is named after "--"; a terminal in a GB18030 locale gives
+// the tool its arguments in GB18030 and reads what it prints in GB18030.
+TEST(SimToolOffline, ADashedNameAfterTheEndOfOptionsAndAGb18030Terminal) {
+  Folder folder;
+  std::string gbk;
+  ASSERT_TRUE(Utf8ToGbk("-电机 7", gbk));
+  folder.Store(Project(Bytes(16, 0x5A), gbk));
+  auto r = folder.Tool({"offline", "flash", "-电机 7"});
+  EXPECT_EQ(r.status, kExitUsage);
+  EXPECT_NE(r.err.find("unknown option -电机 7"), std::string::npos) << r.err;
+  r = folder.Tool({"offline", "flash", "--", "-电机 7"});
+  EXPECT_EQ(r.status, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "  正在编程...\n  编程成功\n  正在校验...\n  校验成功\n-电机 7: passed (1 run left)\n");
+
+  auto gb18030 = [](const std::string& utf8) {
+    std::string bytes;
+    EXPECT_TRUE(Recode(utf8, "UTF-8", "GB18030", bytes));
+    return bytes;
+  };
+  r = testing::Captured([&](std::ostream& out, std::ostream& err) {
+    return RunSimToolIn("GB18030", {"--state", folder.path.string(), "offline", "flash", "--", gb18030("-电机 7"), gb18030("校验")},
+                        out, err);
+  });
+  EXPECT_EQ(r.status, kExitDone) << r.err;
+  EXPECT_EQ(r.out, gb18030("  正在校验...\n  校验成功\n-电机 7: passed\n"));
+  r = testing::Captured([&](std::ostream& out, std::ostream& err) {
+    return RunSimToolIn("GB18030", {"--state", folder.path.string(), "offline", "flash", gb18030("刘䶮")}, out, err);
+  });
+  EXPECT_EQ(r.err, gb18030("fusebay-sim: no project named 刘䶮 (offline flash lists them)\n"));
 }
 
 // An LPC900 project as Fusebay makes it, on a socket that follows the selected chip: the run seats

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
@@ -18,7 +20,9 @@
 #include <fstream>
 #include <map>
 
+#include "base/atomic_file.h"
 #include "base/testing/test_folder.h"
+#include "base/text.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "libs/offline_image/image_writer.h"
 #include "libs/offline_image/password_block.h"
@@ -647,6 +651,115 @@ TEST(VaultdeskViewTest, DroppedFileIsImportedOnlyAtTheFileLevel) {
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(rig.view->List().viewport(), &drop);
   EXPECT_TRUE(rig.feedback.Said(61524) || rig.feedback.Said(msg::kSameName) || rig.feedback.Said(msg::kOpenFileFailed));
+}
+
+// Runs command while answering each modal window it shows, as it comes up (the file dialog, a
+// question the dialog asks, the dialog again after it).
+void Answering(const std::function<void()>& command, const std::function<void(QWidget&)>& act) {
+  QTimer timer;
+  QWidget* last = nullptr;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w != last) {
+      last = w;
+      // Out of the timer's own call: the window's answer may open the next one.
+      QTimer::singleShot(0, w, [&act, w] { act(*w); });
+    }
+  });
+  timer.start(0);
+  command();
+}
+
+// An export never replaces a file without a question about that file: the name typed without a
+// suffix is asked about as the ".qv4" file it becomes, in the dialog and again in the view; a name
+// holding quotes is written whole, as the dialog shows it.
+TEST(VaultdeskViewTest, ExportAsksAboutTheFileItWritesAndKeepsQuotedNames) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.OpenMedium(0, "FLASH");
+  std::string quoted;
+  ASSERT_TRUE(Utf8ToGbk("-电机 \"#1\" 50%", quoted));
+  for (const std::string& name : {std::string("A"), std::string("B"), quoted}) rig.Add(testing::SampleImage(name, 100));
+  const std::filesystem::path v2 = rig.root / "v2.qv4";
+  auto exportRow = [&](CVaultdeskView& view, const char* row) {
+    view.SelectRows({static_cast<int>(view.Rows().indexOf(QString::fromUtf8(row)))});
+    view.OnExport();
+  };
+  // A prompt that gives the name as typed, without its suffix: the view asks before it replaces.
+  rig.answers.exportPath = QString::fromStdString((rig.root / "v2").string());
+  rig.feedback.questions.clear();
+  exportRow(*rig.view, "A");
+  const std::vector<std::uint8_t> first = FileBytes(v2);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(rig.feedback.questions.empty());
+  rig.feedback.answer = false;
+  exportRow(*rig.view, "B");
+  ASSERT_EQ(rig.feedback.questions.size(), 1u);
+  EXPECT_NE(rig.feedback.questions[0].find(v2.string()), std::string::npos) << rig.feedback.questions[0];
+  EXPECT_EQ(FileBytes(v2), first) << "kept when the answer is no";
+  rig.feedback.answer = true;
+  exportRow(*rig.view, "B");
+  EXPECT_NE(FileBytes(v2), first) << "replaced when the answer is yes";
+
+  // The program's own dialog.
+  CVaultdeskView own(*rig.frame, *rig.core, rig.feedback, rig.root);
+  own.ShowProgrammers();
+  own.SelectRows({0});
+  own.OnOpen();
+  own.SelectRows({static_cast<int>(own.Rows().indexOf("FLASH"))});
+  own.OnOpen();
+  ASSERT_EQ(own.CurrentLevel(), FileLevel);
+  const std::vector<std::uint8_t> second = FileBytes(v2);
+  int dialogs = 0, questions = 0;
+  Answering([&] { exportRow(own, "A"); }, [&](QWidget& w) {
+    if (auto* box = qobject_cast<QMessageBox*>(&w)) {
+      ++questions;
+      box->button(QMessageBox::No)->click();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(&w)) {
+      if (dialogs++ > 0) return dialog->reject();
+      dialog->setDirectory(QString::fromStdString(rig.root.string()));
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText("v2");
+      static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, which checks the name
+    }
+  });
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(FileBytes(v2), second);
+  // The proposal of a name holding quotes is the name.
+  QString proposed;
+  Answering([&] { exportRow(own, "-电机 \"#1\" 50%"); }, [&](QWidget& w) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(&w)) {
+      proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+      dialog->setDirectory(QString::fromStdString(rig.root.string()));
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(proposed);
+      static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, which checks the name
+    }
+  });
+  EXPECT_EQ(proposed, QString::fromUtf8("-电机 \"#1\" 50%.qv4"));
+  EXPECT_TRUE(std::filesystem::exists(rig.root / "-电机 \"#1\" 50%.qv4"));
+  EXPECT_FALSE(std::filesystem::exists(rig.root / "#1.qv4"));
+
+  // Names a user types: a leading "-", "#", "%", letters GBK lacks, one as long as the folder
+  // takes; each is written as typed and imported back under it.
+  auto typeIn = [&](const QString& name) {
+    return [&rig, name](QWidget& w) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(&w)) {
+        dialog->setDirectory(QString::fromStdString(rig.root.string()));
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    };
+  };
+  const std::size_t limit = NameLimitOf(rig.root);
+  std::string longest;
+  while (longest.size() + 3 <= limit - 4) longest += "名";
+  longest.append(limit - 4 - longest.size(), '%');
+  for (const std::string& typed : {std::string("-x #2 50%"), std::string("Straße 한국어 \xF0\x9F\x98\x80 刘䶮"), longest}) {
+    SCOPED_TRACE(typed);
+    const QString name = QString::fromStdString(typed);
+    Answering([&] { exportRow(own, "A"); }, typeIn(name));
+    ASSERT_TRUE(std::filesystem::exists(rig.root / (typed + ".qv4")));
+    Answering([&] { own.ImportProjectFile(); }, typeIn(name + ".qv4"));
+    EXPECT_TRUE(own.Rows().contains(name)) << own.Rows().join(", ").toStdString();
+  }
 }
 
 TEST(VaultdeskViewTest, ImportOffersProjectsEncryptedFilesAndAll) {

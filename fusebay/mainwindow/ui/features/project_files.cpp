@@ -47,11 +47,7 @@ namespace {
 bool BuiltInSerialNumbers(const SnSettingsGroup& sn) { return SerialNumberSourceOf(sn) == SerialNumberSource::BuiltIn; }
 
 // What a save of the project, killed half-way, left beside its files.
-void SweepProjectLeftovers(const fs::path& project) {
-  (void)SweepStaleTemporaries(project);
-  for (int z = 0; z < kZoneCount; ++z) (void)SweepStaleTemporaries(ProjectZoneFile(project, z));
-  (void)SweepStaleTemporaries(ProjectSnFile(project));
-}
+void SweepProjectLeftovers(const fs::path& project) { ProjectSaveSet::SweepLeftovers(project); }
 
 // The file dialogs of projects: one filter, the ".opj" added when the name has none.
 std::optional<std::string> AskProjectPath(QWidget* parent, const char* name, bool save, const std::string& folder) {

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -22,6 +25,7 @@
 #include "base/ini_file.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/system_reason.h"
 #include "fusebay/controls/ui/explore_list.h"
 #include "fusebay/controls/ui/explorer.h"
 #include "fusebay/link/basic_info.h"
@@ -421,11 +425,10 @@ TEST_F(ProjectFilesTest, ExternalDataSourceProjectHasNoDataFiles) {
 
 TEST_F(ProjectFilesTest, FailedSaveTellsAndLeavesTheOldProject) {
   TfrmMain& w = Start("ATMEL", "AT24C02");
-  // A name whose temporary files cannot be made beside it (their names pass the length limit).
-  const std::string base(246, 'p');
+  // A name as long as the file system takes: its data files' names would pass the limit.
+  const std::string base(NameLimitOf(dir_) - 4, 'p');
   const fs::path file = dir_ / (base + ".opj");
   std::ofstream(file) << "[Chip]\nChipName=old\n";
-  for (int z = 0; z < kZoneCount; ++z) std::ofstream(dir_ / (base + "_" + std::to_string(z) + ".oda")) << "old " << z;
   const auto before = Files(dir_);
 
   Projects().ChooseSavePath = [file] { return std::optional<std::string>(file.string()); };
@@ -434,10 +437,46 @@ TEST_F(ProjectFilesTest, FailedSaveTellsAndLeavesTheOldProject) {
   EXPECT_EQ(1, secret->answered());
   ASSERT_FALSE(rig_.prompt.asked.empty());
   EXPECT_NE(std::string::npos, rig_.prompt.asked.back().text.find(Txt(T_SaveFailed, {""}).substr(0, 6)));
+  EXPECT_NE(std::string::npos, rig_.prompt.asked.back().text.find(SystemReason(ENAMETOOLONG))) << "said too long";
   EXPECT_EQ(before, Files(dir_));
   EXPECT_FALSE(w.State().ProjectState.ProjectOpen);
   EXPECT_TRUE(w.State().ProjectState.ProjectPath.empty());
   EXPECT_NE(Msg(S_OpenFile) + file.string(), testing::Named<QLabel>(w, "lblFile")->text().toStdString());
+}
+
+// Names from a user's own world go through the program's file dialogs whole, as typed: saved as a
+// project and as a data file, and opened again: quotes, a leading "-", "#", "%", letters GBK lacks,
+// and a name as long as the file system takes beside the project's data files.
+TEST_F(ProjectFilesTest, NamesOfEveryKindAreSavedAndOpenedAsTyped) {
+  TfrmMain& w = Start("ATMEL", "AT24C02");
+  const std::size_t limit = NameLimitOf(dir_);
+  std::string longest;  // "_sn0.oda" goes after it in the data files' names
+  while (longest.size() + 3 <= limit - 8) longest += "名";
+  longest.append(limit - 8 - longest.size(), '%');
+  unsigned seed = 0;
+  for (const std::string& name : {std::string("-工程 \"q\" #1 50%"), std::string("typed \"quoted\" name"),
+                                  std::string("Straße ñ 한국어 \xF0\x9F\x98\x80 刘䶮"), longest}) {
+    SCOPED_TRACE(name);
+    FillZones(w, ++seed);
+    const std::vector<std::uint8_t> saved = ZoneBytes(w, 0);
+    const fs::path project = dir_ / (name + ".opj"), data = dir_ / (name + ".bin");
+    rig_.prompt.asked.clear();
+    auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { testing::Named<QPushButton>(d, "BtnSet")->click(); });
+    testing::ChooseFileFor([&] { w.findChild<QAction*>("menuSaveProjectAs")->trigger(); }, project);
+    EXPECT_EQ(1, secret->answered());
+    EXPECT_TRUE(fs::exists(project));
+    EXPECT_EQ(w.State().ProjectState.ProjectPath, project.string());
+    testing::ChooseFileFor([&] { w.findChild<QAction*>("menuSaveFile")->trigger(); }, data);
+    EXPECT_TRUE(fs::exists(data));
+    for (const auto& a : rig_.prompt.asked) ADD_FAILURE() << a.text;
+
+    ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
+    testing::ChooseFileFor([&] { w.findChild<QAction*>("menuOpenProject")->trigger(); }, project);
+    EXPECT_TRUE(w.State().ProjectState.ProjectOpen);
+    EXPECT_EQ(saved, ZoneBytes(w, 0));
+  }
+  // Nothing was written under a part of a name.
+  for (const char* part : {"q.opj", "quoted.bin", "quoted.opj", "\"q\".opj"}) EXPECT_FALSE(fs::exists(dir_ / part)) << part;
 }
 
 // A project with serial numbers, opened and changed, saved again (Save Project) with a data file
@@ -575,13 +614,16 @@ TEST_F(ProjectFilesTest, SerialNumberFileIsStagedWithoutGivingUpItsName) {
   std::vector<std::string> vanished;
   int written = 0;
   SetFileSyncObserverForTesting([&](const fs::path& synced) {
-    // The writer flushes its own temporary file beside the staged one it replaces: ".", the
-    // staged file's name (itself a temporary name of sn_sn0.oda), and its own mark.
+    // The writer flushes its own temporary file beside the staged one it replaces, both
+    // temporaries of sn_sn0.oda: the staged one is still there.
     const std::string name = synced.filename().string();
-    if (name.rfind("..sn_sn0.oda.", 0) != 0) return;
+    if (!IsTemporaryNameOf(name, "sn_sn0.oda")) return;
     ++written;
-    const fs::path staged = synced.parent_path() / name.substr(1, name.rfind(".new~") - 1);
-    if (!fs::is_regular_file(staged)) vanished.push_back(staged.filename().string());
+    int staged = 0;
+    for (const auto& e : fs::directory_iterator(synced.parent_path()))
+      if (e.path() != synced && IsTemporaryNameOf(e.path().filename().string(), "sn_sn0.oda") && fs::is_regular_file(e.path()))
+        ++staged;
+    if (staged != 1) vanished.push_back(name);
   });
   const bool saved = Projects().SaveProject((dir_ / "sn.opj").string());
   SetFileSyncObserverForTesting(nullptr);
@@ -941,8 +983,9 @@ TEST_F(ProjectFilesTest, ProjectFileDialogsCarryTheirTitles) {
 // leftovers go; a temporary written a moment ago (another copy's save under way) stays.
 TEST_F(ProjectFilesTest, LeftoversOfKilledSavesGoWhereTheirFilesAreMet) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  auto leftover = [&](const fs::path& target, const char* random, bool aged = true) {
-    const fs::path p = target.parent_path() / ("." + target.filename().string() + ".new~" + random);
+  auto leftover = [&](const fs::path& target, const char* /*what*/, bool aged = true) {
+    fs::path p;
+    ::close(CreateTemporaryFor(target, &p));  // as the killed save made it
     std::ofstream(p) << "half";
     if (aged) fs::last_write_time(p, old);
     return p;

@@ -33,6 +33,7 @@
 
 #include "base/messages.h"
 #include "base/atomic_file.h"
+#include "base/system_reason.h"
 #include "base/testing/own_program_folder.h"
 #include "base/testing/scoped_process.h"
 #include "base/testing/test_folder.h"
@@ -645,7 +646,7 @@ TEST(SerialNumbersOnDisk, AFullDiskStopsTheChipBeforeItIsWrittenAndSaysWhy) {
   EXPECT_FALSE(refused.passed);
   EXPECT_TRUE(refused.line.starts_with(testing::ErrorLineStart(ec::SnBeforeProgram))) << refused.line;
   EXPECT_NE(refused.line.find(p.file.string()), std::string::npos) << refused.line;
-  EXPECT_NE(refused.line.find(std::strerror(EFBIG)), std::string::npos) << refused.line;
+  EXPECT_NE(refused.line.find(SystemReason(EFBIG)), std::string::npos) << refused.line;
   EXPECT_EQ(p.ChipNumber(), Bytes(p.area.length, 0xFF)) << "nothing written";
   EXPECT_EQ(Shown(p.r.main(), p.area.offset, p.area.length), next) << "the number waits for the next chip";
   const Given after = ProgramNumbered(p.r, p.area);
