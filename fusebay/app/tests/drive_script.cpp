@@ -69,6 +69,13 @@ bool DriveScript::Load(const std::filesystem::path& file, std::vector<std::strin
   return true;
 }
 
+PromptAnswer DriveScript::Ask(const std::string& title, const std::string& text, PromptButtons buttons,
+                              PromptIcon icon) {
+  if (plugin_.empty()) return UnattendedPrompt::Ask(title, text, buttons, icon);
+  Say("prompt: " + text);
+  return buttons == PromptButtons::YesNo || buttons == PromptButtons::YesNoCancel ? PromptAnswer::Yes : PromptAnswer::Ok;
+}
+
 void DriveScript::Start() { QTimer::singleShot(0, this, [this] { Next(); }); }
 
 void DriveScript::Say(const std::string& line) {

@@ -45,6 +45,9 @@ class DriveScript : public QObject, public UnattendedPrompt {
   static bool Load(const std::filesystem::path& file, std::vector<std::string>& steps, std::string* error);
   // Runs the steps once the message loop runs (the window has shown by then).
   void Start();
+  // While the plugin step takes its library, its warnings are accepted as the person taking it
+  // would; any other question is answered the cautious way.
+  PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons buttons, PromptIcon icon) override;
 
  private:
   void Next();
