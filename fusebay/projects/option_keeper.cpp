@@ -77,7 +77,7 @@ std::string COptionKeeper::WhyNotKept() const {
 
 std::string COptionKeeper::WhyNotWritable() const {
   if (folder_.empty()) return "there is no folder for the settings";
-  if (FileReadOnly()) return file_.string() + " is read-only";
+  if (FileReadOnly()) return "the file is read-only";
   return {};
 }
 

@@ -433,7 +433,7 @@ TEST(OptionKeeper, AFileOrFolderThatCannotBeWrittenIsLeftAndSaid) {
   std::uint32_t number = 1;
   std::string why;
   EXPECT_FALSE(k.ReserveHcs301Number(counter, number, [](std::uint32_t n) { return n + 1; }, &why));
-  EXPECT_EQ(why, file.string() + " is read-only");
+  EXPECT_EQ(why, "the file is read-only");
   EXPECT_EQ("[Setting]\r\nPinsCheck=1\r\n", ReadBytes(file));
 
   WriteBytes(folder / "a-file", "x");
