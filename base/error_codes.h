@@ -80,9 +80,12 @@ inline constexpr ErrorCode NotBlankChecked = 0x9102D;
 inline constexpr ErrorCode NothingToRead = 0x9102E;
 // A run with no operation in its list: nothing would be done to the chip.
 inline constexpr ErrorCode NothingToRun = 0x9102F;
-// The HCS301 chip is programmed and counted, but the counter's next number could not be saved:
-// after a restart it would be given again.
+// The HCS301 counter's number could not be kept on disk before the chip: the chip is neither
+// programmed nor counted (a restart or another copy would give the number again).
 inline constexpr ErrorCode Hcs301CounterNotKept = 0x91030;
+// The HCS301 counter is on and the built-in serial numbers lie over its words: the chip is
+// neither programmed nor numbered, and neither number moves.
+inline constexpr ErrorCode Hcs301NumberingClash = 0x91034;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

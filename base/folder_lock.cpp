@@ -2,14 +2,36 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 namespace fb {
 namespace {
 constexpr std::chrono::milliseconds kPause{20};
+
+// The process holding a lock on the folder open as fd, as the system lists its locks; 0 when it
+// does not say (another system, a lock from another machine).
+long LockHolder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(st.st_ino);
+  for (std::string line; std::getline(locks, line);) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
+    std::istringstream in(line);
+    std::string n, kind, mode, access, pid, where;
+    if (!(in >> n >> kind) || kind != "FLOCK") continue;
+    if (!(in >> mode >> access >> pid >> where)) continue;
+    if (where.size() > inode.size() && where.ends_with(inode)) return std::atol(pid.c_str());
+  }
+  return 0;
+}
 }  // namespace
 
 FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
@@ -29,11 +51,23 @@ FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::millise
     const timespec pause{0, std::chrono::nanoseconds(kPause).count()};
     ::nanosleep(&pause, nullptr);
   }
-  why_ = "another copy of the program holds " + here.string();
+  const long holder = LockHolder(fd_);
+  why_ = "another copy of the program" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+         " holds " + here.string();
 }
 
 FolderLock::~FolderLock() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+bool ReserveInFolder(const std::filesystem::path& folder, const std::function<bool(std::string* error)>& take,
+                     std::string* error) {
+  const FolderLock lock(folder, kOtherCopysTurn);
+  if (!lock.ok()) {
+    if (error) *error = lock.why();
+    return false;
+  }
+  return take(error);
 }
 
 }  // namespace fb

@@ -5,9 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace fb {
+
+// How long a copy waits for another copy's turn at a folder: a save there takes milliseconds.
+inline constexpr std::chrono::milliseconds kOtherCopysTurn{5000};
 
 class FolderLock {
  public:
@@ -21,7 +25,7 @@ class FolderLock {
 
   // False only when another copy kept the folder past the wait.
   bool ok() const { return ok_; }
-  // Then: which folder it holds.
+  // Then: which folder it holds, and which process holds it where the system says so.
   const std::string& why() const { return why_; }
 
  private:
@@ -29,5 +33,13 @@ class FolderLock {
   bool ok_ = false;
   std::string why_;
 };
+
+// How a number kept in a file is given once, whichever copy of the program gives it: with the
+// file's folder locked, take reads the file as it stands (a number another copy moved on there is
+// the one to give), and writes the number after it to the file, all before a chip can get it.
+// False, with *error, when another copy kept the folder past its turn or take failed: then no
+// chip may get the number.
+bool ReserveInFolder(const std::filesystem::path& folder, const std::function<bool(std::string* error)>& take,
+                     std::string* error);
 
 }  // namespace fb

@@ -267,7 +267,8 @@ TEST_F(AtomicFileTest, AFolderLockGivesOneCopyItsTurn) {
     ASSERT_TRUE(first.ok());
     const FolderLock second(dir_, std::chrono::milliseconds(40));
     EXPECT_FALSE(second.ok());
-    EXPECT_EQ(second.why(), "another copy of the program holds " + dir_.string());
+    // The holder is named where the system lists its locks: here, this very process.
+    EXPECT_EQ(second.why(), "another copy of the program (process " + std::to_string(::getpid()) + ") holds " + dir_.string());
   }
   EXPECT_TRUE(FolderLock(dir_, std::chrono::milliseconds(0)).ok());
   EXPECT_TRUE(FolderLock(dir_ / "missing", std::chrono::milliseconds(0)).ok());

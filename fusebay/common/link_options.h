@@ -109,6 +109,9 @@ struct LinkOptions {
   PinCheckStateGroup PinCheckState;
   UsbListenerStateGroup UsbListenerState;
   Hcs301SettingsGroup Hcs301Settings;
+  // Why the last HCS301 chip could not take the counter's number (for the run's line): the
+  // settings file and the cause.
+  std::string Hcs301NotKept;
 };
 
 }  // namespace fb

@@ -370,16 +370,18 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // --- zone operations (basic_comm_zones.cpp): the zone work of the protocol chosen for the
   // zone's opcode, with the chip-family exceptions around it. Device address of the first byte:
   // start + base. The caller's data is never written to. ---
-  // By the zone's program opcode. HCS301 chips with the serial number on: after zone 3 was
-  // programmed, the next serial number goes into buffer zone 3 at offset 12, once the keeper
-  // has it (ec::Hcs301CounterNotKept when it could not keep it; the chip is programmed).
+  // By the zone's program opcode. HCS301 chips with the serial number on: before zone 3 is
+  // written, the keeper reserves the chip's number (ec::Hcs301CounterNotKept when it could not:
+  // nothing written, nothing counted); the chip gets it, and the next one goes into buffer zone 3
+  // at offset 12 whether the write succeeds or not (a chip that fails leaves a gap).
   // The writes the chip's family leaves out (ZoneWriteSkipped) succeed without a transfer.
   ErrorCode ProgramZone(unsigned start, unsigned length, const std::uint8_t* source, int zone,
                         IProgress* bar, unsigned base);
-  // Where the HCS301 counter's next number is kept (on disk) before a chip can take it: given the
-  // counter as it stands and the next number, which it may raise (another copy of the program
-  // counted further); false when it could not keep it. Null: the counter lives in memory only.
-  using Hcs301Keeper = std::function<bool(const Hcs301SettingsGroup& counter, std::uint32_t& next)>;
+  // Where the HCS301 counter's numbers are taken (on disk) before a chip gets one: given the
+  // counter as it stands and its number, which it may replace (another copy of the program counted
+  // on); it keeps the number after it (NextHcs301Serial) before it returns. False, with *why, when
+  // it could not. Null: the counter lives in memory only.
+  using Hcs301Keeper = std::function<bool(const Hcs301SettingsGroup& counter, std::uint32_t& number, std::string* why)>;
   void SetHcs301Keeper(Hcs301Keeper keeper) { hcs301Keeper_ = std::move(keeper); }
   // ProgramZone of the zone at that base writes nothing to the chip: a DS28E01's secret (zone 3
   // below its first written address), a DS2460's zone 3 while no secret is chosen for use (byte
@@ -473,8 +475,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   std::string ReadSerialNumber();
   // One DS28E01 command with its data phase out or in (3000 ms each); false on any failure.
   bool AuthExchange(int opcode, bool dataIn, std::uint32_t address, std::span<std::uint8_t> data);
-  // The next HCS301 serial number into buffer zone 3.
-  ErrorCode AdvanceHcs301Serial();
+  // Before a counted HCS301's zone 3 is written: the number reserved by the keeper into the chip's
+  // bytes (zone offset first..), the next one into buffer zone 3 and the counter.
+  ErrorCode TakeHcs301Serial(std::uint32_t first, std::vector<std::uint8_t>& bytes);
   ErrorCode SendAlgorithm(const std::string& fileName, bool sendCode, bool sendParamBlock,
                           bool sendPowerPins);
   // Asks the programmer whether it holds an algorithm (once more after a failed transfer).

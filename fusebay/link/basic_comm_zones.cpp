@@ -56,19 +56,20 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   }
   if (!source) return ec::BadRequest;
 
-  // The chip's bytes go from a copy: the caller's buffer stays as it is. It may hold secrets.
-  std::vector<std::uint8_t> bytes(source, source + length);
-  SecretWipe wipeBytes(bytes);
-  ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base), bytes);
-  source = bytes.data();
-
   // A counting HCS301 gets the counter's number or nothing: any other would be counted as it.
   const bool counted = chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On;
   if (counted && (!app_.zones || !Hcs301SerialInBuffer(*app_.zones, app_.options->Hcs301Settings)))
     return ec::Hcs301SerialMissing;
+
+  // The chip's bytes go from a copy: the caller's buffer stays as it is. It may hold secrets.
+  std::vector<std::uint8_t> bytes(source, source + length);
+  SecretWipe wipeBytes(bytes);
+  const auto first = static_cast<std::uint32_t>(ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base));
+  if (counted)
+    if (ErrorCode r = TakeHcs301Serial(first, bytes)) return r;
+  ChipZoneBytes(chip, zone, first, bytes);
   const auto slot = static_cast<std::size_t>(zone);
-  if (ErrorCode r = ProtocolFor(choice_.Program[slot]).WriteRange(zone, start, length, source, bar, base)) return r;
-  return counted ? AdvanceHcs301Serial() : ec::Ok;
+  return ProtocolFor(choice_.Program[slot]).WriteRange(zone, start, length, bytes.data(), bar, base);
 }
 
 std::optional<std::uint8_t> CBasicComm::Ds2460Selector() {
@@ -90,15 +91,21 @@ bool CBasicComm::ZoneWriteSkipped(int zone, unsigned base) {
   return rules_.ApplyUnusedZones(zone, 0, 0, nullptr) == 1;
 }
 
-ErrorCode CBasicComm::AdvanceHcs301Serial() {
+ErrorCode CBasicComm::TakeHcs301Serial(std::uint32_t first, std::vector<std::uint8_t>& bytes) {
   Hcs301SettingsGroup& s = app_.options->Hcs301Settings;
-  std::uint32_t next = NextHcs301Serial(static_cast<std::uint32_t>(s.Hcs301Data), s.Hcs301Step, s.Hcs301Hex);
-  // On disk before the next chip can take it, so that no restart gives this chip's number again.
-  const bool kept = !hcs301Keeper_ || hcs301Keeper_(s, next);
-  // The number must fit the zone; the chip is programmed, but the next one would repeat it.
-  if (!app_.zones || !PutHcs301Serial(*app_.zones, next, s)) return ec::SnAfterProgram;
+  auto number = static_cast<std::uint32_t>(s.Hcs301Data);
+  // On disk before the chip can take it, so that no kill, restart or other copy gives it again.
+  if (hcs301Keeper_ && !hcs301Keeper_(s, number, &app_.options->Hcs301NotKept)) return ec::Hcs301CounterNotKept;
+  const std::vector<std::uint8_t> serial = Hcs301SerialBytes(number, s.Hcs301Len, s.Hcs301Up);
+  for (std::size_t i = 0; i < serial.size(); ++i) {
+    const std::uint64_t at = kHcs301SerialOffset + i;
+    if (at >= first && at - first < bytes.size()) bytes[at - first] = serial[i];
+  }
+  // The next number must fit the zone, or the next chip would repeat this one's.
+  const std::uint32_t next = NextHcs301Serial(number, s.Hcs301Step, s.Hcs301Hex);
+  if (!PutHcs301Serial(*app_.zones, next, s)) return ec::SnBeforeProgram;
   s.Hcs301Data = static_cast<int>(next);
-  return kept ? ec::Ok : ec::Hcs301CounterNotKept;
+  return ec::Ok;
 }
 
 ErrorCode CBasicComm::ReadZone(unsigned start, int length, std::uint8_t* destination, int zone,

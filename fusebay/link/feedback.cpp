@@ -34,7 +34,8 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::NothingToRun) return " " + Txt(T_NothingToRun);
   if (code == ec::NoSecretInUse) return " " + Txt(T_NoSecretInUse);
   if (code == ec::Hcs301SerialMissing) return " " + Txt(T_Hcs301SerialMissing);
-  if (code == ec::Hcs301CounterNotKept) return " " + Txt(T_Hcs301CounterNotKept);
+  if (code == ec::Hcs301NumberingClash) return " " + Txt(T_Hcs301NumberingClash);
+  if (code == ec::Hcs301CounterNotKept) return " " + Txt(T_Hcs301CounterNotKept, {app.options->Hcs301NotKept});
   if (code == ec::SecurityNotAsked) return " " + Txt(T_PldSecurityNotAsked);
   std::string text = " " + Msg(ReporterMessage(code));
   if (code == ec::Verify) text += "(" + detail + ").";

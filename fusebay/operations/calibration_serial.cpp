@@ -1,12 +1,17 @@
 // The calibration bytes AVR and PIC chips keep, read into the buffer before a run so that the
 // Program step writes them back, and the serial-number hooks around a run.
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
+#include "fusebay/link/hcs301_serial.h"
 #include "fusebay/operations/program_module.h"
+#include "fusebay/operations/serial_number_hooks.h"
+#include "fusebay/operations/serial_numbers.h"
 
 namespace fb {
 
@@ -54,6 +59,18 @@ ErrorCode CProgramModule::CheckSNBeforeProgram() {
   ISerialNumberHooks* sn = links_.serialNumbers;
   if (!sn || !sn->UsesPlugin()) return ec::Ok;
   return sn->BeforeProgramming(ChipNumber) ? ec::Ok : ec::SnBeforeProgram;
+}
+
+ErrorCode CProgramModule::NumberingClash() {
+  const Hcs301SettingsGroup& counter = links_.app.options->Hcs301Settings;
+  ISerialNumberHooks* sn = links_.serialNumbers;
+  if (!incBox_.Checked || !Chip().Rules.Has(ChipRule::Hcs301) || !counter.Hcs301On || !sn || sn->UsesPlugin() ||
+      !links_.buffer.IfINCOn())
+    return ec::Ok;
+  const std::optional<SnAreaBytes> area = SnAreaBytesOf(links_.buffer, links_.buffer.GetINCStruct());
+  if (!area || area->zone != 3) return ec::Ok;
+  const std::uint32_t first = kHcs301SerialOffset, end = first + 2 * static_cast<std::uint32_t>(std::max(counter.Hcs301Len, 0));
+  return area->offset < end && first < area->offset + area->length ? ec::Hcs301NumberingClash : ec::Ok;
 }
 
 ErrorCode CProgramModule::ReserveSerialNumber() {

@@ -221,6 +221,7 @@ ErrorCode CProgramModule::RunRefusal() {
 
 ErrorCode CProgramModule::StepsRefusal() {
   if (!GetAdrRange()) return ec::BadRequest;
+  if (ErrorCode r = NumberingClash()) return r;
   // A run that programs but has nothing to write is refused before its first step: an erase or a
   // protect before it would change a chip that then gets nothing.
   if (ErrorCode r = RefuseRunWritingNothing(Operations, ProgramsAnything())) return r;

@@ -238,6 +238,9 @@ class CProgramModule {
   ErrorCode AfterList();
   // The built-in number's reservation before the chip is written, and its skip after a failure.
   ErrorCode ReserveSerialNumber();
+  // An HCS301 counting by its own counter with built-in serial numbers over its words: one
+  // number would overwrite the other; 0x91034 before anything moves.
+  ErrorCode NumberingClash();
   void SkipReservedNumber();
   void ShowBgnHint(int category, const std::string& text, bool flash = false);
   void ShowEndHint(int category, const std::string& text);

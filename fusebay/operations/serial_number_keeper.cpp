@@ -8,12 +8,6 @@
 #include "fusebay/operations/serial_numbers.h"
 
 namespace fb {
-namespace {
-
-// Two copies of the program numbering from one file take turns, each for milliseconds.
-constexpr std::chrono::milliseconds kOtherCopysTurn{5000};
-
-}  // namespace
 
 CSnNumberKeeper::CSnNumberKeeper(CZoneBuffer& buffer, std::function<bool()> builtInOn)
     : buffer_(buffer), builtInOn_(std::move(builtInOn)) {
@@ -95,11 +89,10 @@ bool CSnNumberKeeper::Save(const std::filesystem::path& file, const std::vector<
 }
 
 bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, std::string* error) {
-  const FolderLock lock(file.parent_path(), kOtherCopysTurn);
-  if (!lock.ok()) {
-    if (error) *error = lock.why();
-    return false;
-  }
+  return ReserveInFolder(file.parent_path(), [&](std::string* error) { return TakeFrom(file, error); }, error);
+}
+
+bool CSnNumberKeeper::TakeFrom(const std::filesystem::path& file, std::string* error) {
   const std::vector<std::uint8_t> area = Area();
   if (area.empty()) {
     if (error) *error = "the serial-number area lies outside its zone";

@@ -66,6 +66,8 @@ class CSnNumberKeeper {
   bool Reserve(const std::filesystem::path& file, std::string* error);
 
  private:
+  // Reserve's work, with the file's folder locked.
+  bool TakeFrom(const std::filesystem::path& file, std::string* error);
   bool Active() const;
   void Changed();
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -19,10 +20,15 @@ namespace fb {
 namespace fs = std::filesystem;
 namespace {
 
-// Another copy's save takes milliseconds: five seconds is long enough to wait for it.
-constexpr std::chrono::milliseconds kOtherCopysTurn{5000};
+// Keys that hold one value together: written whole by the copy that changed any of them.
+bool OneValue(std::string_view section) { return section == "Chip" || section == "NAND" || section == "HCS301"; }
 
 bool IsCounter(const OptionKey& k) { return std::string_view(k.key) == "Hcs301Data"; }
+
+// The keys of one value: the key itself, or every key of its section.
+bool SameValue(const OptionKey& a, const OptionKey& b) {
+  return std::string_view(a.section) == b.section && (OneValue(a.section) || std::string_view(a.key) == b.key);
+}
 
 }  // namespace
 
@@ -36,6 +42,12 @@ OptionValues COptionKeeper::Load(std::vector<std::string>* notes) {
   saved_ = v;
   lastCounter_ = v.Hcs301Data;
   repairNand_ = found.nandDefaulted;
+  if (repairNand_) {
+    IniFile read;
+    read.Load(readFrom_);
+    damagedBgn_ = read.Value("NAND", "BgnAdr");
+    damagedEnd_ = read.Value("NAND", "EndAdr");
+  }
   if (notes) {
     const std::string shown = readFrom_.string();
     if (!found.unreadable.empty()) notes->push_back(Txt(T_OptionFileUnread, {shown, found.unreadable}));
@@ -64,31 +76,68 @@ std::string COptionKeeper::WhyNotKept() const {
   return {};
 }
 
+std::string COptionKeeper::WhyNotWritable() const {
+  if (folder_.empty()) return "there is no folder for the settings";
+  if (FileReadOnly()) return "the file is read-only";
+  return {};
+}
+
+IniFile COptionKeeper::OnDisk() const {
+  IniFile disk;
+  std::error_code ec;
+  // One missing, or one that does not read (said at start), is made anew.
+  if (!disk.Load(file_) && !fs::exists(file_, ec) && readFrom_ != file_) disk.Load(readFrom_);
+  return disk;
+}
+
+std::optional<int> COptionKeeper::CounterMovedOn(const IniFile& disk) const {
+  OptionValues onDisk;
+  for (const OptionKey& k : OptionKeys())
+    if (IsCounter(k) && ReadOptionKey(disk, k, onDisk) && onDisk.Hcs301Data != lastCounter_) return onDisk.Hcs301Data;
+  return std::nullopt;
+}
+
 COptionKeeper::Saved COptionKeeper::Save(const OptionValues& now, std::string* error, std::vector<std::string>* problems) {
   OptionValues values = now;
-  // A counter that stands where this copy last counted it moved by counting: never lowered.
-  return Merge(values, "", values.Hcs301Data == lastCounter_, error, problems);
+  // A counter that stands where this copy last counted it was not set anew: another copy's
+  // counting in the file stands.
+  return Merge(values, values.Hcs301Data == lastCounter_, error, problems);
 }
 
-bool COptionKeeper::KeepHcs301Counter(const Hcs301SettingsGroup& counter, std::uint32_t& next, std::string* error) {
-  // A counter that does not stand where this copy last counted it was set anew (the HCS301
-  // dialog): its number is the user's, and goes to the file as it is.
+bool COptionKeeper::ReserveHcs301Number(const Hcs301SettingsGroup& counter, std::uint32_t& number,
+                                        const std::function<std::uint32_t(std::uint32_t)>& after, std::string* error) {
+  if (std::string why = WhyNotWritable(); !why.empty()) {
+    if (error) *error = why;
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  // A counter that does not stand where this copy last kept it was set anew (the HCS301 dialog):
+  // its number is the user's.
   const bool setAnew = counter.Hcs301Data != lastCounter_;
-  OptionValues now = saved_;
-  now.Hcs301Up = counter.Hcs301Up;
-  now.Hcs301Hex = counter.Hcs301Hex;
-  now.Hcs301Step = counter.Hcs301Step;
-  now.Hcs301Len = counter.Hcs301Len;
-  now.Hcs301Data = static_cast<int>(next);
-  const Saved saved = Merge(now, "HCS301", !setAnew, error, nullptr);
-  if (saved == Saved::ReadOnly && error) *error = file_.string() + " is read-only";
-  next = static_cast<std::uint32_t>(now.Hcs301Data);
-  lastCounter_ = now.Hcs301Data;
-  return saved == Saved::Yes;
+  return ReserveInFolder(folder_, [&](std::string* error) {
+    IniFile disk = OnDisk();
+    OptionValues now = saved_;
+    now.Hcs301Up = counter.Hcs301Up;
+    now.Hcs301Hex = counter.Hcs301Hex;
+    now.Hcs301Step = counter.Hcs301Step;
+    now.Hcs301Len = counter.Hcs301Len;
+    const std::optional<int> movedOn = setAnew ? std::nullopt : CounterMovedOn(disk);
+    const auto taken = static_cast<std::uint32_t>(movedOn.value_or(counter.Hcs301Data));
+    now.Hcs301Data = static_cast<int>(after(taken));
+    for (const OptionKey& k : OptionKeys())
+      if (std::string_view(k.section) == "HCS301") (void)WriteOptionKey(disk, k, now);
+    if (!disk.Save(file_, error)) return false;
+    for (const OptionKey& k : OptionKeys())
+      if (std::string_view(k.section) == "HCS301") CopyOptionKey(k, now, saved_);
+    lastCounter_ = now.Hcs301Data;
+    number = taken;
+    return true;
+  }, error);
 }
 
-COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, std::string_view section, bool counterNeverLower,
-                                          std::string* error, std::vector<std::string>* problems) {
+COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, bool counterNeverLower, std::string* error,
+                                          std::vector<std::string>* problems) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return Saved::Failed;
@@ -100,33 +149,41 @@ COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, std::string_view se
   const FolderLock lock(folder_, kOtherCopysTurn);
   if (!lock.ok()) return fail(lock.why());
 
-  // The file as another copy may have left it since; one missing, or one that does not read
-  // (said at start), is made anew.
-  IniFile disk;
-  disk.Load(file_);
+  // The file as another copy may have left it since.
+  IniFile disk = OnDisk();
+  const std::span<const OptionKey> keys = OptionKeys();
+  // A counter another copy moved on since this copy last kept it is the one that stands, and no
+  // change of this copy's.
+  OptionValues base = saved_;
+  if (const std::optional<int> movedOn = counterNeverLower ? CounterMovedOn(disk) : std::nullopt)
+    now.Hcs301Data = base.Hcs301Data = *movedOn;
+  // A repair only while the file still holds what needed it: another copy may have mended it.
+  const bool repairNand =
+      repairNand_ && disk.Value("NAND", "BgnAdr") == damagedBgn_ && disk.Value("NAND", "EndAdr") == damagedEnd_;
+
   bool wrote = false;
-  for (const OptionKey& k : OptionKeys()) {
-    if (!section.empty() && section != k.section) continue;
+  for (const OptionKey& k : keys) {
     // A key only read (added by hand) lasts until the close that follows.
     if (!k.written) {
-      if (section.empty() && disk.RemoveKey(k.section, k.key)) wrote = true;
+      if (disk.RemoveKey(k.section, k.key)) wrote = true;
       continue;
     }
-    OptionValues onDisk;
-    const bool held = ReadOptionKey(disk, k, onDisk);
-    if (IsCounter(k) && counterNeverLower && held &&
-        static_cast<std::uint32_t>(onDisk.Hcs301Data) > static_cast<std::uint32_t>(now.Hcs301Data))
-      now.Hcs301Data = onDisk.Hcs301Data;
-    const bool repair = repairNand_ && std::string_view(k.section) == "NAND";
-    if (held && !repair && SameOptionKey(k, now, saved_)) continue;
+    // The whole value goes when any of its keys changed or is missing from the file.
+    bool due = repairNand && std::string_view(k.section) == "NAND";
+    for (const OptionKey& part : keys) {
+      if (due) break;
+      if (!part.written || !SameValue(k, part)) continue;
+      OptionValues held;
+      due = !ReadOptionKey(disk, part, held) || !SameOptionKey(part, now, base);
+    }
+    if (!due) continue;
     if (!WriteOptionKey(disk, k, now) && problems)
       problems->push_back(std::string("[") + k.section + "] " + k.key + " has no GBK form");
     wrote = true;
   }
   if (wrote && !disk.Save(file_, error)) return Saved::Failed;
-  for (const OptionKey& k : OptionKeys())
-    if (section.empty() || section == k.section) CopyOptionKey(k, now, saved_);
-  if (section.empty() || section == "NAND") repairNand_ = false;
+  saved_ = now;
+  repairNand_ = false;
   return Saved::Yes;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 // What one copy of the program keeps in Option.ini. Several copies may run on one installation,
-// and the file outlives each: so a save writes only the keys this copy changed since it read (or
+// and the file outlives each: so a save writes only the values this copy changed since it read (or
 // last saved) them, and the keys the file lacks, into the file as it is on disk at that moment,
 // under a lock on the settings folder (a key the program only reads, CheckSumConfig, goes at the
-// close, as a file made anew would lose it). The HCS301 counter is saved each time it moves, and never
-// lower than the file's, so that no restart and no other copy gives a number twice.
+// close, as a file made anew would lose it). A value of several keys (the chip and its maker, the
+// NAND window, the HCS301 counter) is written whole, so two copies never leave half of each. The
+// HCS301 counter's next number is on disk before a chip gets a number, so that no restart, kill
+// and no other copy gives a number twice.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +36,14 @@ class COptionKeeper {
   // Saves what this copy changed (see above). A read-only Option.ini is left as it is.
   Saved Save(const OptionValues& now, std::string* error = nullptr, std::vector<std::string>* problems = nullptr);
 
-  // The HCS301 counter after a chip took its number: the [HCS301] keys saved as Save saves them,
-  // the counter as next. Unless this copy's counter was set anew since it was last kept (the
-  // HCS301 dialog), the file's counter is never lowered: next becomes the file's when that is
-  // higher (another copy counted further). False when it could not be saved.
-  bool KeepHcs301Counter(const Hcs301SettingsGroup& counter, std::uint32_t& next, std::string* error = nullptr);
+  // Before an HCS301 chip is written: the number it gets, and the one after it (after(number))
+  // saved to the file first, under the folder's lock, from the file as it stands. number comes in
+  // as this copy's counter (counter.Hcs301Data) and goes out as the chip's: the file's when another
+  // copy counted on since this copy last kept the counter, unless this copy's was set anew since
+  // (the HCS301 dialog: then it is the user's). The [HCS301] keys are written whole. False, with
+  // *error naming the file and the cause, when it could not be saved: no chip may take a number.
+  bool ReserveHcs301Number(const Hcs301SettingsGroup& counter, std::uint32_t& number,
+                           const std::function<std::uint32_t(std::uint32_t)>& after, std::string* error = nullptr);
 
   const std::filesystem::path& File() const { return file_; }
   // Why nothing can be saved: "" when it can; else the note for the user.
@@ -44,18 +51,25 @@ class COptionKeeper {
   bool FileReadOnly() const;
 
  private:
-  // Writes the keys of one section ("" all) that differ from saved_, and those the file lacks,
-  // into the file as it is on disk. counterNeverLower: now's counter becomes the file's when that
-  // is higher.
-  Saved Merge(OptionValues& now, std::string_view section, bool counterNeverLower, std::string* error,
-              std::vector<std::string>* problems);
+  // Writes the values that differ from saved_, and those the file lacks, into the file as it is
+  // on disk, a value of several keys whole. counterNeverLower: a counter that another copy moved
+  // on in the file is taken into now.
+  Saved Merge(OptionValues& now, bool counterNeverLower, std::string* error, std::vector<std::string>* problems);
+  // Why nothing can be written now ("" when it can); the lock is the caller's.
+  std::string WhyNotWritable() const;
+  // The file as it stands on disk; before this copy's first save in a settings folder of its own
+  // (a read-only installation), the installation's file it read at start.
+  IniFile OnDisk() const;
+  // The file's counter when another copy moved it on since this copy last counted.
+  std::optional<int> CounterMovedOn(const IniFile& disk) const;
 
   std::filesystem::path folder_;
   std::filesystem::path file_;
   std::filesystem::path readFrom_;
   OptionValues saved_;       // as read, or as last saved
   int lastCounter_ = 0;      // the HCS301 counter as this copy last counted it (or read it)
-  bool repairNand_ = false;  // the stored window gave way to the default: the next save writes it
+  bool repairNand_ = false;  // the stored window gave way to the default: the next save writes it,
+  std::optional<std::string> damagedBgn_, damagedEnd_;  // while the file still holds these
 };
 
 }  // namespace fb

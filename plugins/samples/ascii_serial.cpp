@@ -3,9 +3,10 @@
 //
 // The numbers are the plug-in's own, whichever dialog programs the chip: the next one is kept in
 // a small file beside the plug-in ("AsciiSerial.next", eight digits), or in the user's settings
-// folder when the plug-in's folder cannot be written. A number is handed out before each chip and
-// counted on only once the host says the chip was programmed; the file is replaced whole, so a
-// cut write leaves the last number counted.
+// folder when the plug-in's folder cannot be written. Each chip's number is taken before the chip:
+// the number after it is on disk first, under the folder's lock, so neither a kill nor another
+// program on another programmer gives it again (a chip that fails leaves a gap). The file is
+// replaced whole, so a cut write leaves the last number taken.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -30,24 +31,31 @@ constexpr const char* kCounterName = "AsciiSerial.next";
 
 // The number handed out for the chip being programmed; 0: none.
 long pending = 0;
-// Why keeping the counter failed, for the host's message.
-std::string failure;
 
 std::string Folder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// The user's settings folder, where the counter goes when the plug-in's folder is read-only.
+std::string UsersFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string folder = config && *config == '/' ? config : std::string(home ? home : ".") + "/.config";
+  return folder + "/fusebay";
+}
+
 std::string CounterFile() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&CounterFile), &info) && info.dli_fname) {
     const std::string here = Folder(info.dli_fname);
-    if (::access(here.c_str(), W_OK) == 0) return here + "/" + kCounterName;
+    struct stat st {};
+    // By its mode too: the superuser may write any folder, but not one made read-only.
+    if (::stat(here.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+        ::access(here.c_str(), W_OK) == 0)
+      return here + "/" + kCounterName;
   }
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  std::string folder = config && *config ? config : std::string(home ? home : ".") + "/.config";
-  folder += "/fusebay";
+  const std::string folder = UsersFolder();
   ::mkdir(folder.c_str(), 0700);
   return folder + "/" + kCounterName;
 }
@@ -89,18 +97,13 @@ bool WriteCounter(const std::string& file, long value) {
   SweepStages(file);
   std::string temp = StagePrefix(file) + "XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    failure = "cannot write " + file + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return false;
   static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
   char text[16];
   const int length = std::snprintf(text, sizeof text, "%08ld\n", value);
   const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length && ::fsync(fd) == 0;
-  const int error = errno;
   ::close(fd);
   if (!written || std::rename(temp.c_str(), file.c_str()) != 0) {
-    failure = "cannot write " + file + ": " + std::strerror(written ? errno : error);
     std::remove(temp.c_str());
     return false;
   }
@@ -128,9 +131,16 @@ class FolderLock {
 SAMPLE_EXPORT void SN_GetTitle(char* title) { std::strcpy(title, "ASCII serial number"); }
 
 SAMPLE_EXPORT void SN_GetDescription(char* text) {
-  std::strcpy(text,
-              "Eight decimal digits at 0x10 of the first zone, then their byte sum (2 bytes). The next number is kept "
-              "in AsciiSerial.next beside the plug-in and counts on after each programmed chip.");
+  // The host gives 8192 bytes; a path longer than a few thousand is none a system makes.
+  const std::string file = CounterFile();
+  const bool beside = file.compare(0, UsersFolder().size() + 1, UsersFolder() + "/") != 0;
+  std::snprintf(text, 8192,
+                "Eight decimal digits at 0x10 of the first zone, then their byte sum (2 bytes). The next number is "
+                "kept in %s (%s); each chip takes its number before it is programmed, and a chip that fails leaves "
+                "a gap.",
+                file.substr(0, 4000).c_str(),
+                beside ? "beside the plug-in, for every user of this installation"
+                       : "per user account: the plug-in's folder cannot be written");
 }
 
 SAMPLE_EXPORT int SN_GetMaxSNBytes() { return kDigits + 2; }
@@ -143,8 +153,11 @@ SAMPLE_EXPORT void SN_GetDeviceInfo(char* chipName, char* maker) {
 
 // The host's chip number counts the chips of one dialog; the number written is the plug-in's.
 SAMPLE_EXPORT bool SN_GetDataBeforeProgramming(int, int* zone, unsigned char* data, int* length, int* address) {
-  const long number = ReadCounter(CounterFile());
-  if (number < 1 || number > kLast) return false;
+  const std::string file = CounterFile();
+  const FolderLock lock(Folder(file));
+  // The file as it stands: another program may have taken numbers meanwhile.
+  const long number = ReadCounter(file);
+  if (number < 1 || number > kLast || !WriteCounter(file, number + 1)) return false;
   pending = number;
   char digits[kDigits + 1];
   std::snprintf(digits, sizeof digits, "%08ld", number);
@@ -166,15 +179,7 @@ SAMPLE_EXPORT bool SN_DoAfterProgramming(int, char* message) {
     std::snprintf(message, 1024, "No serial number was handed out since the last one programmed.");
     return true;
   }
-  const std::string file = CounterFile();
-  const FolderLock lock(Folder(file));
-  // Another program may have counted on meanwhile: the file never goes back.
-  const long kept = ReadCounter(file);
-  const long next = kept > pending ? kept : pending + 1;
-  if (!WriteCounter(file, next)) {
-    std::snprintf(message, 1024, "%s", failure.c_str());
-    return false;
-  }
+  // Its number was taken before the chip: nothing left to keep.
   std::snprintf(message, 1024, "Serial number %08ld programmed.", pending);
   pending = 0;
   return true;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,7 @@
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/frm_hcs301.h"
 #include "fusebay/operations/ui/frm_program.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
@@ -65,6 +67,13 @@ bool DriveScript::Load(const std::filesystem::path& file, std::vector<std::strin
   for (std::string line; std::getline(in, line);)
     if (!Words(line).empty() && line.find_first_not_of(" \t") != line.find('#')) steps.push_back(line);
   return true;
+}
+
+PromptAnswer DriveScript::Ask(const std::string& title, const std::string& text, PromptButtons buttons,
+                              PromptIcon icon) {
+  if (plugin_.empty()) return UnattendedPrompt::Ask(title, text, buttons, icon);
+  Say("prompt: " + text);
+  return buttons == PromptButtons::YesNo || buttons == PromptButtons::YesNoCancel ? PromptAnswer::Yes : PromptAnswer::Ok;
 }
 
 void DriveScript::Start() { QTimer::singleShot(0, this, [this] { Next(); }); }
@@ -120,6 +129,11 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     counterStart_ = w[1];
     counterLength_ = w[2];
     Say("counter: " + w[1]);
+  } else if (step == "plugin" && w.size() == 2) {
+    plugin_ = w[1];
+    window_.MenuItem("menuAutoINC")->trigger();
+    (plugin_.empty() ? Say("plugin: " + w[1]) : Fail("plugin: not taken " + w[1]));
+    plugin_.clear();
   } else if (step == "wait-file" && w.size() == 3) {
     WaitForFile(w[1], std::atoi(w[2].c_str()));
     return;  // goes on by itself
@@ -227,10 +241,32 @@ void DriveScript::AnswerHcs301(QDialog& d) {
   d.findChild<QPushButton*>("Button1")->click();
 }
 
+void DriveScript::ChoosePlugin(QDialog& d) {
+  auto& dialog = static_cast<TfrmAutoInc&>(d);
+  auto* page = dialog.findChild<QComboBox*>("cmbAlgoSelect");
+  page->setCurrentIndex(1);
+  emit page->activated(1);
+  auto* list = dialog.findChild<QComboBox*>("cmbUserAlgo");
+  const int item = list->findText(QString::fromStdString("[" + plugin_ + "]"), Qt::MatchEndsWith);
+  if (item < 0) {
+    dialog.reject();
+    return;
+  }
+  list->setCurrentIndex(item);
+  emit list->activated(item);
+  dialog.BtnOKClick();
+  if (dialog.result() == QDialog::Accepted) plugin_.clear();
+  else dialog.reject();
+}
+
 void DriveScript::WatchModals() {
   QWidget* modal = QApplication::activeModalWidget();
   // The hand-over fills its own dialog; a run pumps events, and its dialog stays while it runs.
   if (!modal || running_ || qobject_cast<TfrmOffSaveTo*>(modal)) return;
+  if (auto* serials = qobject_cast<TfrmAutoInc*>(modal); serials && !plugin_.empty()) {
+    ChoosePlugin(*serials);
+    return;
+  }
   if (auto* hcs301 = qobject_cast<TfrmHCS301*>(modal)) {
     AnswerHcs301(*hcs301);
     return;

@@ -20,6 +20,7 @@
 //   program-serial               as program, with the serial-number box ticked; says the number
 //                                the chip got ("program: ok serial 00001234")
 //   wait-file <path> <seconds>   until the file exists (the test lets the program go on)
+//   plugin <file>                Chip > Serial Numbers: the plug-in page, that library, OK
 //   quit                         File > Exit; the exit code counts the steps that failed
 
 #include <QDialog>
@@ -46,6 +47,9 @@ class DriveScript : public QObject, public UnattendedPrompt {
   static bool Load(const std::filesystem::path& file, std::vector<std::string>& steps, std::string* error);
   // Runs the steps once the message loop runs (the window has shown by then).
   void Start();
+  // While the plugin step takes its library, its warnings are accepted as the person taking it
+  // would; any other question is answered the cautious way.
+  PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons buttons, PromptIcon icon) override;
 
  private:
   void Next();
@@ -57,6 +61,8 @@ class DriveScript : public QObject, public UnattendedPrompt {
   void WaitForFile(const std::string& path, int seconds);
   // The HCS301 dialog the serial-number box opened: filled as the counter step said, then OK.
   void AnswerHcs301(QDialog& dialog);
+  // The Serial Numbers dialog the plugin step opened: the plug-in named, then OK.
+  void ChoosePlugin(QDialog& dialog);
   void WatchModals();
   void Say(const std::string& line);
   void Fail(const std::string& line);
@@ -68,6 +74,7 @@ class DriveScript : public QObject, public UnattendedPrompt {
   bool programming_ = false;  // the Program dialog is expected
   bool serial_ = false;       // with the serial-number box ticked
   std::string counterStart_, counterLength_;
+  std::string plugin_;        // the plugin step's library, until its dialog took it
   bool running_ = false;      // its run is under way
   QTimer modals_;
 };

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,9 +24,11 @@
 
 #include "fusebay/app/tests/drive_script.h"
 #include "fusebay/app/tests/flash_format.h"
+#include "base/folder_lock.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/testing/test_folder.h"
+#include "fusebay/projects/settings_files.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "platform/linkvane/sim_linkvane.h"
@@ -502,6 +505,204 @@ TEST(SettingsProcesses, Hcs301NumbersAreNeverGivenTwiceThroughExitSignalAndASeco
   EXPECT_EQ(serials, (std::vector<std::string>{"00001234", "00001235", "00001236", "00001237", "00001238",
                                                 "00001239", "0000123A"}));
   fs::remove_all(runtime);
+}
+
+// Copies of Fusebay on one installation (one Option.ini in the program folder), each on a
+// programmer of its own (a state folder and a runtime folder apart), each driven step by step: a
+// step that waits for a file lets the test say when the copy goes on.
+struct Bench {
+  Programs& p;
+  std::string name;
+  fs::path state, runtime;
+  QProcess process;
+  std::string seen;
+  int go = 0;  // the go-files made so far
+
+  Bench(Programs& programs, std::string benchName, bool first)
+      : p(programs), name(std::move(benchName)), state(first ? p.state : p.root / ("sim-state-" + name)),
+        runtime(first ? p.runtime : fs::path(p.runtime.string() + "-" + name)) {
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    QProcessEnvironment env = p.env;
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    process.setProcessEnvironment(env);
+  }
+  ~Bench() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(10000);
+    }
+    if (runtime != p.runtime) fs::remove_all(runtime);
+  }
+  // The file the script's n-th wait-file step waits for.
+  fs::path GoFile(int n) const { return p.root / (name + "-go-" + std::to_string(n)); }
+  // Starts a session: the chip selected, then for each step its turn: "program-serial" and "quit"
+  // each wait for the test's Next().
+  void Start(const std::string& chip, const std::vector<std::string>& turns, const std::string& before = "") {
+    std::string steps = "select " + chip + "\n" + before;
+    for (const std::string& t : turns) {
+      fs::remove(GoFile(++go));
+      steps += "wait-file " + GoFile(go).string() + " 600\n" + t + "\n";
+    }
+    go -= static_cast<int>(turns.size());
+    p.StartCopy(process, steps, state, name + "-" + std::to_string(go) + ".txt");
+    ASSERT_TRUE(WaitUntil([&] { return Said("select: "); })) << seen;
+  }
+  const std::string& Seen() {
+    process.waitForReadyRead(0);
+    seen += process.readAllStandardOutput().toStdString();
+    return seen;
+  }
+  bool Said(const std::string& line) { return Seen().find(line) != std::string::npos; }
+  std::size_t Runs() {
+    std::size_t n = 0;
+    for (std::size_t at = Seen().find("program: "); at != std::string::npos; at = seen.find("program: ", at + 1)) ++n;
+    return n;
+  }
+  // A fresh chip in the socket: every zone blank.
+  void FreshChip() {
+    VirtualClock clock;
+    sim::Simulator sim(clock, state);
+    sim.GetUnit(0).UpdateState([](sim::UnitState& s) {
+      for (auto& z : s.socket.zones) z.memory.Erase();
+    });
+  }
+  std::vector<std::uint8_t> Socket(int zone, std::uint32_t offset, std::uint32_t length) {
+    VirtualClock clock;
+    sim::Simulator sim(clock, state);
+    std::vector<std::uint8_t> bytes(length);
+    sim.GetUnit(0).State().socket.zones[static_cast<std::size_t>(zone)].memory.Read(offset, bytes);
+    return bytes;
+  }
+  // Lets the session take its next turn.
+  void Next() { std::ofstream(GoFile(++go)) << ""; }
+  // The next turn a Program run: waits for its line; false when none came.
+  bool Program() {
+    const std::size_t before = Runs();
+    FreshChip();
+    Next();
+    return WaitUntil([&] { return Runs() > before; });
+  }
+  int Ends() {
+    Next();
+    EXPECT_TRUE(WaitUntil([&] { return process.waitForFinished(50); })) << Seen();
+    Seen();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+};
+
+// What a chip of the run holds as its number: HCS301's counter (high word first), or the sample
+// plug-in's eight digits; empty for a chip that got none.
+std::string Hcs301Number(Bench& b) {
+  const std::vector<std::uint8_t> bytes = b.Socket(3, 12, 4);
+  if (bytes == b.Socket(3, 0x100, 4)) return {};  // blank, as past the zone's end
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X", bytes[0], bytes[1], bytes[2], bytes[3]);
+  return text;
+}
+std::string PluginNumber(Bench& b) {
+  const std::vector<std::uint8_t> bytes = b.Socket(0, 0x10, 8);
+  if (bytes == std::vector<std::uint8_t>(8, 0xFF)) return {};
+  return {bytes.begin(), bytes.end()};
+}
+
+void ExpectDistinct(std::vector<std::string> numbers, std::size_t count) {
+  EXPECT_EQ(numbers.size(), count);
+  std::vector<std::string> sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << ::testing::PrintToString(numbers);
+}
+
+// Two copies on one installation, each with its own programmer, number chips in turn: with
+// HCS301's counter and with the sample plug-in, every chip read back holds a number no other chip
+// holds. A chip cut off between its write and the counter's save (another copy holds the settings
+// folder, then a kill) keeps its number: the next session's chip gets another, and a chip the
+// held folder stopped is said with the folder and the copy that holds it. A value of several keys
+// set by both copies (the chip and its maker) is the last copy's whole.
+TEST(SettingsProcesses, CopiesAndSessionsNeverGiveANumberTwice) {
+  Programs p;
+  const fs::path options = p.home / kOptionFile;
+  const std::string hcs301 = "[Chip]\r\nChipName=HCS301\r\nManufactory=MICROCHIP\r\n"
+                             "[HCS301]\r\nHcs301Up=0\r\nHcs301Hex=1\r\nHcs301Step=1\r\nHcs301Data=4693\r\nHcs301Len=2\r\n";
+  std::vector<std::string> chips;  // every number read back from a chip
+  {
+    SCOPED_TRACE("HCS301, two copies in turn");
+    std::ofstream(options) << hcs301;
+    Bench a(p, "a", true), b(p, "b", false);
+    ASSERT_NO_FATAL_FAILURE(a.Start("MICROCHIP HCS301", {"program-serial", "program-serial", "quit"}));
+    ASSERT_NO_FATAL_FAILURE(b.Start("MICROCHIP HCS301", {"program-serial", "program-serial", "quit"}));
+    for (Bench* turn : {&a, &b, &a, &b}) {
+      ASSERT_TRUE(turn->Program()) << turn->seen;
+      chips.push_back(Hcs301Number(*turn));
+    }
+    EXPECT_EQ(a.Ends(), 0) << a.seen;
+    EXPECT_EQ(b.Ends(), 0) << b.seen;
+    ExpectDistinct(chips, 4);
+    EXPECT_EQ(chips.front(), "00001255");
+  }
+  {
+    SCOPED_TRACE("HCS301, the settings folder held, a kill, the next session");
+    Bench a(p, "a", true);
+    ASSERT_NO_FATAL_FAILURE(a.Start("MICROCHIP HCS301", {"program-serial", "program-serial", "quit"}));
+    {
+      const FolderLock held(p.home, std::chrono::milliseconds(0));
+      ASSERT_TRUE(held.ok());
+      ASSERT_TRUE(a.Program()) << a.seen;
+      // Past the copy's wait: no chip, and the line says which folder which copy holds.
+      EXPECT_TRUE(a.Said("program: failed")) << a.seen;
+      EXPECT_TRUE(a.Said(p.home.string())) << a.seen;
+      EXPECT_TRUE(a.Said("(process " + std::to_string(::getpid()) + ")")) << a.seen;
+      if (std::string n = Hcs301Number(a); !n.empty()) chips.push_back(n);
+      // The next chip: killed while the copy waits for the folder (or, were the chip written
+      // first, between the chip and the counter's save).
+      a.FreshChip();
+      a.Next();
+      (void)WaitUntil([&] { return !Hcs301Number(a).empty(); }, 2);
+      ASSERT_EQ(::kill(static_cast<pid_t>(a.process.processId()), SIGKILL), 0);
+      a.process.waitForFinished(10000);
+      if (std::string n = Hcs301Number(a); !n.empty()) chips.push_back(n);
+    }
+    Bench again(p, "a2", true);
+    ASSERT_NO_FATAL_FAILURE(again.Start("MICROCHIP HCS301", {"program-serial", "quit"}));
+    ASSERT_TRUE(again.Program()) << again.seen;
+    EXPECT_TRUE(again.Said("program: ok")) << again.seen;
+    chips.push_back(Hcs301Number(again));
+    EXPECT_EQ(again.Ends(), 0) << again.seen;
+    ExpectDistinct(chips, chips.size());
+  }
+  {
+    SCOPED_TRACE("the sample plug-in, two copies in turn");
+    // The plug-in keeps its counter beside it: a folder of the installation's own.
+    fs::remove(p.home / "SerialNumber");
+    fs::create_directories(p.home / "SerialNumber");
+    fs::copy_file(ProgramFolder() / "SerialNumber" / "AsciiSerial.so", p.home / "SerialNumber" / "AsciiSerial.so");
+    std::ofstream(options) << "[Chip]\r\nChipName=AT24C02\r\nManufactory=ATMEL\r\n";
+    Bench a(p, "a", true), b(p, "b", false);
+    ASSERT_NO_FATAL_FAILURE(a.Start("ATMEL AT24C02", {"program-serial", "program-serial", "quit"}, "plugin AsciiSerial.so\n"));
+    ASSERT_NO_FATAL_FAILURE(b.Start("ATMEL AT24C02", {"program-serial", "program-serial", "quit"}, "plugin AsciiSerial.so\n"));
+    ASSERT_TRUE(a.Said("plugin: AsciiSerial.so")) << a.seen;
+    std::vector<std::string> numbers;
+    for (Bench* turn : {&a, &b, &a, &b}) {
+      ASSERT_TRUE(turn->Program()) << turn->seen;
+      numbers.push_back(PluginNumber(*turn));
+    }
+    EXPECT_EQ(a.Ends(), 0) << a.seen;
+    EXPECT_EQ(b.Ends(), 0) << b.seen;
+    ExpectDistinct(numbers, 4);
+    EXPECT_EQ(numbers.front(), "00000001");
+  }
+  {
+    SCOPED_TRACE("the chip and its maker set by both copies");
+    std::ofstream(options) << "[Chip]\r\nChipName=AT27C010\r\nManufactory=ATMEL\r\n";
+    Bench a(p, "a", true), b(p, "b", false);
+    ASSERT_NO_FATAL_FAILURE(a.Start("ATMEL AT24C02", {"quit"}));
+    ASSERT_NO_FATAL_FAILURE(b.Start("WINBOND W25Q64JV", {"quit"}));
+    EXPECT_EQ(b.Ends(), 0) << b.seen;
+    EXPECT_EQ(a.Ends(), 0) << a.seen;
+    const OptionValues kept = ReadOptionFile(options);
+    EXPECT_EQ(kept.ChipName, "AT24C02");
+    EXPECT_EQ(kept.Manufactory, "ATMEL");
+  }
 }
 
 }  // namespace

@@ -325,10 +325,11 @@ TEST(Hcs301Serial, AdvancesIntoTheBufferAfterEachProgramOfZone3) {
   zone3 = z.Zone(3);
   EXPECT_EQ(serial(zone3), (Bytes{0, 0, 0x01, 0x01}));
 
-  // A failed program does not advance it.
+  // A failed program keeps its number (the chip may hold it): the next chip skips it.
   z.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, -1, -1, 0xE1, 0}; });
   EXPECT_EQ(z.comm().ProgramZone(0, 24, zone3.data(), 3, nullptr, 0), ec::Program);
-  EXPECT_EQ(s.Hcs301Data, 0x0101);
+  EXPECT_EQ(s.Hcs301Data, 0x0102);
+  EXPECT_EQ(serial(z.Zone(3)), (Bytes{0, 0, 0x01, 0x02}));
   z.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {}; });
 
   // A zone 3 without the counter's number (another chip's, a file's, one past the zone's end)
@@ -340,14 +341,53 @@ TEST(Hcs301Serial, AdvancesIntoTheBufferAfterEachProgramOfZone3) {
   EXPECT_EQ(z.comm().ProgramZone(0, 24, other.data(), 3, nullptr, 0), ec::Hcs301SerialMissing);
   s.Hcs301Len = 7;
   EXPECT_EQ(z.comm().ProgramZone(0, 24, zone3.data(), 3, nullptr, 0), ec::Hcs301SerialMissing);
-  EXPECT_EQ(s.Hcs301Data, 0x0101);
+  EXPECT_EQ(s.Hcs301Data, 0x0102);
   EXPECT_EQ(z.rig().SocketBytes(3, 0, 24), chip);
   // The setting off: no number, whatever zone 3 holds.
   s.Hcs301Len = 2;
   s.Hcs301On = false;
   EXPECT_EQ(z.comm().ProgramZone(0, 24, other.data(), 3, nullptr, 0), ec::Ok);
-  EXPECT_EQ(s.Hcs301Data, 0x0101);
+  EXPECT_EQ(s.Hcs301Data, 0x0102);
   EXPECT_EQ(z.rig().SocketBytes(3, 0, 24), other);
+}
+
+// The counter's number is taken on disk before the chip is written: the chip gets the number the
+// keeper gave (another copy may have counted on), and one the keeper could not keep stops the chip.
+TEST(Hcs301Serial, TheChipGetsTheNumberKeptBeforeIt) {
+  using Bytes = std::vector<std::uint8_t>;
+  ZoneRig z;
+  z.Select("HCS301", "MICROCHIP");
+  ASSERT_EQ(z.comm().PowerOn(true, nullptr, 0), ec::Ok);
+  Hcs301SettingsGroup& s = z.rig().app.state.Hcs301Settings;
+  s = {.Hcs301On = true, .Hcs301Up = false, .Hcs301Hex = true, .Hcs301Step = 1, .Hcs301Data = 0x1255, .Hcs301Len = 2};
+  ASSERT_TRUE(PutHcs301Serial(z.buffer, 0x1255, s));
+  const Bytes before = z.rig().SocketBytes(3, 0, 24);
+  bool chipUntouched = false;
+  std::string refuse;
+  z.comm().SetHcs301Keeper([&](const Hcs301SettingsGroup& counter, std::uint32_t& number, std::string* why) {
+    chipUntouched = z.rig().SocketBytes(3, 0, 24) == before;
+    EXPECT_EQ(number, static_cast<std::uint32_t>(counter.Hcs301Data));
+    if (!refuse.empty()) {
+      *why = refuse;
+      return false;
+    }
+    number = 0x1256;  // another copy gave 1255
+    return true;
+  });
+  const Bytes source = z.Zone(3);
+  ASSERT_EQ(z.comm().ProgramZone(0, 24, source.data(), 3, nullptr, 0), ec::Ok);
+  EXPECT_TRUE(chipUntouched) << "kept before the chip is written";
+  EXPECT_EQ(z.rig().SocketBytes(3, 12, 4), (Bytes{0, 0, 0x12, 0x56}));
+  EXPECT_EQ(s.Hcs301Data, 0x1257);
+  EXPECT_EQ(z.Zone(3)[15], 0x57);
+
+  refuse = "/settings/Option.ini: another copy of the program (process 7) holds /settings";
+  const Bytes chip = z.rig().SocketBytes(3, 0, 24);
+  const Bytes next = z.Zone(3);
+  EXPECT_EQ(z.comm().ProgramZone(0, 24, next.data(), 3, nullptr, 0), ec::Hcs301CounterNotKept);
+  EXPECT_EQ(z.rig().SocketBytes(3, 0, 24), chip) << "nothing written";
+  EXPECT_EQ(s.Hcs301Data, 0x1257) << "nothing counted";
+  EXPECT_EQ(z.rig().app.state.Hcs301NotKept, refuse);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -367,8 +368,9 @@ TEST_F(PluginHostTest, AfterProgrammingPassesThePluginsAnswerAndText) {
 }
 
 // The sample numbers chips by a counter of its own, kept beside it: the host's chip number (which
-// each dialog counts for itself) does not choose the number, and the counter moves on only once the
-// host says the chip was programmed, also across a reload of the library.
+// each dialog counts for itself) does not choose the number, and each chip's number is taken on
+// disk before the chip, so a chip that is not programmed leaves a gap, also across a reload of the
+// library.
 TEST_F(PluginHostTest, TheSampleWritesItsOwnNextNumberPerChipInTwoRanges) {
   DefineZones(buffer_, {{0x100}});
   ASSERT_TRUE(host_.LoadSnDll("AsciiSerial.dll"));
@@ -385,16 +387,19 @@ TEST_F(PluginHostTest, TheSampleWritesItsOwnNextNumberPerChipInTwoRanges) {
     int chip;            // the host's chip number
     bool programmed;     // the host says so afterwards
     const char* number;  // what the chip gets
-  } steps[] = {{42, false, "00000001"}, {1, true, "00000001"}, {1, true, "00000002"}, {3, false, "00000003"}};
+  } steps[] = {{42, false, "00000001"}, {1, true, "00000002"}, {1, true, "00000003"}, {3, false, "00000004"}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.chip);
     ASSERT_TRUE(host_.GetSnDataBeforeProgramming(buffer_, step.chip, true));
     EXPECT_EQ(number(), step.number);
+    std::string onDisk;
+    std::ifstream(counter) >> onDisk;
+    EXPECT_EQ(std::stoi(onDisk), std::stoi(step.number) + 1) << "the next number is kept before the chip";
     if (!step.programmed) continue;
     EXPECT_TRUE(host_.DoSnAfterProgramming(step.chip, message));
     EXPECT_EQ(message, std::string("Serial number ") + step.number + " programmed.");
   }
-  const unsigned sum = 7 * '0' + '3';
+  const unsigned sum = 7 * '0' + '4';
   EXPECT_EQ(Bytes(buffer_, 0)[0x18], sum & 0xFF);
   EXPECT_EQ(Bytes(buffer_, 0)[0x19], sum >> 8);
 
@@ -404,17 +409,37 @@ TEST_F(PluginHostTest, TheSampleWritesItsOwnNextNumberPerChipInTwoRanges) {
   EXPECT_TRUE(host_.DoSnAfterProgramming(1, message));
   EXPECT_EQ(message, "No serial number was handed out since the last one programmed.");
   ASSERT_TRUE(host_.GetSnDataBeforeProgramming(buffer_, 1, false));
-  EXPECT_EQ(number(), "00000003");
+  EXPECT_EQ(number(), "00000005");
   EXPECT_TRUE(host_.DoSnAfterProgramming(1, message));
   std::ifstream in(counter);
   std::string kept;
   in >> kept;
-  EXPECT_EQ(kept, "00000004");
+  EXPECT_EQ(kept, "00000006");
 
   // A counter that holds no number numbers no chip.
   std::ofstream(counter) << "x";
   EXPECT_FALSE(host_.GetSnDataBeforeProgramming(buffer_, 2, false));
-  EXPECT_EQ(number(), "00000003");
+  EXPECT_EQ(number(), "00000005");
+}
+
+// The sample says where it keeps its next number: beside it for every user, or per user account
+// where its folder cannot be written.
+TEST_F(PluginHostTest, TheSamplesDescriptionSaysWhereItsNumberIsKept) {
+  const fs::path config = home_ / "config", folder = home_ / kSnPluginFolder;
+  const char* was = std::getenv("XDG_CONFIG_HOME");
+  const std::string before = was ? was : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    fs::permissions(folder, readOnly ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
+    const std::string description = InspectSnPlugin(folder / "AsciiSerial.so").description;
+    const fs::path kept = readOnly ? config / "fusebay" / "AsciiSerial.next" : folder / "AsciiSerial.next";
+    EXPECT_NE(description.find(kept.string()), std::string::npos) << description;
+    EXPECT_NE(description.find(readOnly ? "per user account" : "for every user"), std::string::npos) << description;
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+  if (was) ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 class ExternDataTest : public PluginHostTest {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -238,14 +239,15 @@ TEST(OptionKeeper, ASecondCopyWritesOnlyWhatItChanged) {
   OptionValues va = a.Load(&notes), vb = b.Load(&notes);
   EXPECT_TRUE(notes.empty()) << notes.front();
 
-  // A counts two chips, each number on disk before the next chip; then A changes its chip and exits.
+  // A counts two chips, each chip's number taken and the next on disk before the chip.
   Hcs301SettingsGroup counter{.Hcs301On = true, .Hcs301Up = true, .Hcs301Hex = true, .Hcs301Step = 1, .Hcs301Data = 4660, .Hcs301Len = 2};
-  for (std::uint32_t next : {4661u, 4662u}) {
-    std::uint32_t kept = next;
-    ASSERT_TRUE(a.KeepHcs301Counter(counter, kept));
-    EXPECT_EQ(next, kept);
-    counter.Hcs301Data = static_cast<int>(kept);
-    EXPECT_EQ(next, static_cast<std::uint32_t>(ReadOptionFile(file).Hcs301Data));
+  const auto after = [](std::uint32_t n) { return n + 1; };
+  for (std::uint32_t chip : {4660u, 4661u}) {
+    std::uint32_t number = static_cast<std::uint32_t>(counter.Hcs301Data);
+    ASSERT_TRUE(a.ReserveHcs301Number(counter, number, after));
+    EXPECT_EQ(chip, number);
+    counter.Hcs301Data = static_cast<int>(number + 1);
+    EXPECT_EQ(chip + 1, static_cast<std::uint32_t>(ReadOptionFile(file).Hcs301Data));
   }
   va.Hcs301Data = counter.Hcs301Data;
   va.ChipName = "HCS301";
@@ -261,20 +263,112 @@ TEST(OptionKeeper, ASecondCopyWritesOnlyWhatItChanged) {
   EXPECT_NE(ReadBytes(file).find("; mine\r\n"), std::string::npos) << "lines no copy wrote stay";
   EXPECT_EQ(ReadBytes(file).find("CheckSumConfig"), std::string::npos) << "a key only read lasts one run";
 
-  // B counts too, from where it stood: never below the file's counter, and on from it.
+  // B counts too, from where it stood: its chip gets the file's number, never one A gave.
   Hcs301SettingsGroup behind = counter;
   behind.Hcs301Data = 4660;
-  std::uint32_t next = 4661;
-  ASSERT_TRUE(b.KeepHcs301Counter(behind, next));
-  EXPECT_EQ(4662u, next) << "B goes on from the file's counter";
-  EXPECT_EQ(4662, ReadOptionFile(file).Hcs301Data);
+  std::uint32_t number = 4660;
+  ASSERT_TRUE(b.ReserveHcs301Number(behind, number, after));
+  EXPECT_EQ(4662u, number) << "B goes on from the file's counter";
+  EXPECT_EQ(4663, ReadOptionFile(file).Hcs301Data);
   // A number the user set anew (the HCS301 dialog) is the user's, lower or not.
   Hcs301SettingsGroup anew = counter;
   anew.Hcs301Data = 0x10;
-  next = 0x11;
-  ASSERT_TRUE(a.KeepHcs301Counter(anew, next));
-  EXPECT_EQ(0x11u, next);
+  number = 0x10;
+  ASSERT_TRUE(a.ReserveHcs301Number(anew, number, after));
+  EXPECT_EQ(0x10u, number);
   EXPECT_EQ(0x11, ReadOptionFile(file).Hcs301Data);
+}
+
+// A value of several keys set by two copies on one installation, both exiting: the file holds one
+// copy's value whole (the last to exit), never half of each.
+TEST(OptionKeeper, AValueOfSeveralKeysIsWrittenWholeByTheCopyThatChangedIt) {
+  struct Row {
+    const char* name;
+    std::string file;
+    std::function<void(OptionValues&)> first, last;  // the copy exiting first, and the one after it
+    std::function<void(const OptionValues&)> check;
+  } rows[] = {
+      {"NAND window", "",
+       [](OptionValues& v) { v.NandBgnAdr = 0x100000, v.NandEndAdr = 0x2FFFFF; },
+       [](OptionValues& v) { v.NandBgnAdr = 0, v.NandEndAdr = 0xFFFFF; },
+       [](const OptionValues& r) {
+         EXPECT_EQ(r.NandBgnAdr, 0u);
+         EXPECT_EQ(r.NandEndAdr, 0xFFFFFu);
+       }},
+      {"chip and maker", "[Chip]\r\nChipName=AT27C010\r\nManufactory=ATMEL\r\n",
+       [](OptionValues& v) { v.ChipName = "W25Q64JV", v.Manufactory = "WINBOND"; },
+       [](OptionValues& v) { v.ChipName = "AT24C02"; },
+       [](const OptionValues& r) {
+         EXPECT_EQ(r.ChipName, "AT24C02");
+         EXPECT_EQ(r.Manufactory, "ATMEL");
+       }},
+      {"HCS301 counter", "[HCS301]\r\nHcs301Data=4660\r\nHcs301Step=1\r\nHcs301Len=2\r\n",
+       [](OptionValues& v) { v.Hcs301Len = 1; },
+       [](OptionValues& v) { v.Hcs301Step = 2; },
+       [](const OptionValues& r) {
+         EXPECT_EQ(r.Hcs301Step, 2);
+         EXPECT_EQ(r.Hcs301Len, 2);
+         EXPECT_EQ(r.Hcs301Data, 4660);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto folder = testing::FreshTestFolder("settings");
+    const fs::path file = folder / kOptionFile;
+    WriteBytes(file, row.file);
+    COptionKeeper a(folder, file), b(folder, file);
+    OptionValues va = a.Load(nullptr), vb = b.Load(nullptr);
+    row.first(va);
+    row.last(vb);
+    ASSERT_EQ(COptionKeeper::Saved::Yes, a.Save(va));
+    ASSERT_EQ(COptionKeeper::Saved::Yes, b.Save(vb));
+    row.check(ReadOptionFile(file));
+  }
+}
+
+// A copy that read a damaged NAND window replaces it with the default only while the file still
+// holds it: a window another copy saved meanwhile stays.
+TEST(OptionKeeper, ARepairGivesWayToAValueAnotherCopySaved) {
+  auto folder = testing::FreshTestFolder("settings");
+  const fs::path file = folder / kOptionFile;
+  WriteBytes(file, "[NAND]\r\nBgnAdr=2097152\r\nEndAdr=1048575\r\n");
+  COptionKeeper damaged(folder, file), mending(folder, file);
+  const OptionValues vd = damaged.Load(nullptr);
+  OptionValues vm = mending.Load(nullptr);
+  vm.NandBgnAdr = 0x200000;
+  vm.NandEndAdr = 0x2FFFFF;
+  ASSERT_EQ(COptionKeeper::Saved::Yes, mending.Save(vm));
+  ASSERT_EQ(COptionKeeper::Saved::Yes, damaged.Save(vd));
+  const OptionValues r = ReadOptionFile(file);
+  EXPECT_EQ(r.NandBgnAdr, 0x200000u);
+  EXPECT_EQ(r.NandEndAdr, 0x2FFFFFu);
+}
+
+// On a read-only installation the first number kept in the user's folder carries what the
+// installation's file held: a kill after that chip loses neither the chip nor the settings.
+TEST(OptionKeeper, TheFirstSaveInTheUsersFolderCarriesTheInstallationsFile) {
+  auto folder = testing::FreshTestFolder("settings");
+  const fs::path program = folder / "program", user = folder / "user";
+  fs::create_directories(program);
+  const std::string installed = "[Chip]\r\nChipName=HCS301\r\nManufactory=MICROCHIP\r\n; installer's note\r\n"
+                                "[HCS301]\r\nHcs301Data=4660\r\nHcs301Step=1\r\nHcs301Len=2\r\n"
+                                "[Setting]\r\nPinsCheck=0\r\n";
+  WriteBytes(program / kOptionFile, installed);
+  COptionKeeper k(user, OptionFileToRead(user, program, false));
+  const OptionValues v = k.Load(nullptr);
+  Hcs301SettingsGroup counter{.Hcs301On = true, .Hcs301Up = v.Hcs301Up, .Hcs301Hex = true, .Hcs301Step = 1,
+                              .Hcs301Data = v.Hcs301Data, .Hcs301Len = 2};
+  std::uint32_t number = 4660;
+  ASSERT_TRUE(k.ReserveHcs301Number(counter, number, [](std::uint32_t n) { return n + 1; }));
+  // Killed here: the next start reads the user's file.
+  ASSERT_EQ(OptionFileToRead(user, program, false), user / kOptionFile);
+  const OptionValues r = ReadOptionFile(user / kOptionFile);
+  EXPECT_EQ(r.ChipName, "HCS301");
+  EXPECT_EQ(r.Manufactory, "MICROCHIP");
+  EXPECT_FALSE(r.PinsCheck);
+  EXPECT_EQ(r.Hcs301Data, 4661);
+  EXPECT_NE(ReadBytes(user / kOptionFile).find("; installer's note"), std::string::npos);
+  EXPECT_EQ(ReadBytes(program / kOptionFile), installed) << "the installation's file is only read";
 }
 
 // A first save makes the whole file in its order; a file damaged or cut is said at start, and the
@@ -348,8 +442,10 @@ TEST(OptionKeeper, AFileOrFolderThatCannotBeWrittenIsLeftAndSaid) {
   v.PinsCheck = false;
   EXPECT_EQ(COptionKeeper::Saved::ReadOnly, k.Save(v));
   Hcs301SettingsGroup counter;
-  std::uint32_t next = 1;
-  EXPECT_FALSE(k.KeepHcs301Counter(counter, next));
+  std::uint32_t number = 1;
+  std::string why;
+  EXPECT_FALSE(k.ReserveHcs301Number(counter, number, [](std::uint32_t n) { return n + 1; }, &why));
+  EXPECT_EQ(why, "the file is read-only");
   EXPECT_EQ("[Setting]\r\nPinsCheck=1\r\n", ReadBytes(file));
 
   WriteBytes(folder / "a-file", "x");

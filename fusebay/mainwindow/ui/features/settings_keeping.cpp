@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/hcs301_serial.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 
 namespace fb {
@@ -34,10 +35,12 @@ SettingsKeeping::SettingsKeeping(MainWorkspace& ws, const std::filesystem::path&
 OptionValues SettingsKeeping::Load() { return keeper_.Load(&startNotes_); }
 
 void SettingsKeeping::Bind(CBasicComm& link) {
-  link.SetHcs301Keeper([this](const Hcs301SettingsGroup& counter, std::uint32_t& next) {
+  link.SetHcs301Keeper([this](const Hcs301SettingsGroup& counter, std::uint32_t& number, std::string* why) {
     std::string error;
-    if (keeper_.KeepHcs301Counter(counter, next, &error)) return true;
-    SayOnStderr("HCS301 counter not saved: " + error);  // the run says it in the window
+    const auto after = [&counter](std::uint32_t n) { return NextHcs301Serial(n, counter.Hcs301Step, counter.Hcs301Hex); };
+    if (keeper_.ReserveHcs301Number(counter, number, after, &error)) return true;
+    if (why) *why = keeper_.File().string() + ": " + error;
+    SayOnStderr("HCS301 counter not saved: " + keeper_.File().string() + ": " + error);
     return false;
   });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the window keeps in Option.ini through a restart and beside another copy of the program
-// (COptionKeeper): the file read at start, the HCS301 counter saved each time a chip takes a
-// number, the changed settings saved at the close; and what the user hears of it: at start, once,
+// (COptionKeeper): the file read at start, the HCS301 counter's next number saved before each
+// chip takes one, the changed settings saved at the close; and what the user hears of it: at start, once,
 // a file or counter that did not read, a NAND window replaced and settings that cannot be kept;
 // at a close the user asked for, settings that were not saved.
 

@@ -345,7 +345,8 @@ TEST(OfflineProjects, SerialNumbersFromAPluginAreRefusedInEitherLanguage) {
     ASSERT_EQ(SerialNumberSourceOf(w.State().SnSettings), SerialNumberSource::Plugin);
     Bytes number(8);
     ASSERT_TRUE(testing::HexView(w).GetData(0, 0x10, 8, number.data()));
-    ASSERT_EQ(std::string(number.begin(), number.end()), "00000001");
+    // Each test number is taken as a chip's would be: the second is 2.
+    ASSERT_EQ(std::string(number.begin(), number.end()), "00000002");
 
     r.rig.prompt.asked.clear();
     auto refused = testing::ModalAnswer::For<TfrmOffSaveTo>([](TfrmOffSaveTo& d) { d.SaveAs("Line7", false); });

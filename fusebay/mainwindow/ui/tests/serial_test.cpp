@@ -457,18 +457,18 @@ TEST_F(SerialTest, PluginPageListsChoosesAndTestsALibrary) {
   // Counting by the built-in increment does not save for a plug-in.
   EXPECT_FALSE(w.WriteSnInitFile());
 
-  // The sample numbers by its own counter: the test buttons' chip numbers do not move it, a chip
-  // said to be programmed does.
+  // The sample numbers by its own counter, whatever the test buttons' chip numbers: each number
+  // is taken before its chip, so one handed out and never programmed leaves a gap.
   dialog.BtnBeforeProClick();
   EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
   dialog.BtnBeforeProClick();
-  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000001");
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000002");
   EXPECT_FALSE(testing::SaveFormShot(testing::HexView(w), "serial-number-plugin-bytes").empty());
   rig_.prompt.asked.clear();
   dialog.BtnAfterProClick();
-  EXPECT_TRUE(Asked(rig_.prompt, "Serial number 00000001 programmed."));
+  EXPECT_TRUE(Asked(rig_.prompt, "Serial number 00000002 programmed."));
   dialog.BtnBeforeProClick();
-  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000002");
+  EXPECT_EQ(Zone0Text(w, 0x10, 8), "00000003");
 
   // A scan by another dialog leaves the run's plug-in alone.
   { TfrmAutoInc another(w.SerialNumbers().DialogHost(), &w); }

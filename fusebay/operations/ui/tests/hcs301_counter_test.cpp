@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,11 +15,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "base/messages.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/guide_run.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/frm_hcs301.h"
 #include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program_guide.h"
@@ -123,6 +126,15 @@ struct CounterRig : testing::ProgramRig {
     return false;
   }
 
+  // The window's last failure line (status line or the log's last red line).
+  static std::string Failure(Way way, QDialog& d) {
+    if (way == Way::ProgramDialog) return testing::LastLine(static_cast<TfrmProgram&>(d));
+    const LineMemoModel& lines = Named<TLineMemo>(d, "LineMemo")->Lines();
+    for (std::size_t i = lines.Count(); i-- > 0;)
+      if (lines.At(i).colour == clRed) return lines.At(i).text;
+    return {};
+  }
+
   // The chips the window counted as programmed.
   static int Counted(Way way, QDialog& d) {
     if (way == Way::Batch) return static_cast<int>(static_cast<TfrmProgramGuide&>(d).Machine()->Succeeded());
@@ -171,6 +183,12 @@ void CounterRig::CountFirstChip(Way way, const std::function<void(QDialog&)>& se
     CounterRig::Close(way, d);
   }));
   ASSERT_EQ(settings->answered(), 1);
+}
+
+// A file's bytes; none for a file that is not there.
+Bytes FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Encoder words the test can tell apart from a counter's bytes: A0 A1 .. B7.
@@ -222,6 +240,36 @@ TEST(Hcs301Counter, EachWindowPutsTheNumberItShowsOnTheChip) {
     EXPECT_EQ(settings->answered(), 1);
     EXPECT_EQ(static_cast<std::uint32_t>(hcs.Hcs301Data), row.value + 2) << "the next chip's number";
     EXPECT_NE(testing::ConfigPaneLines(w).find(Hex8(row.value + 2)), std::string::npos) << testing::ConfigPaneLines(w);
+  }
+}
+
+// A chip cut off after it took its number (its write fails, as a kill or a power cut would cut it
+// short) keeps that number: the number after it is on disk before the chip is written, and the
+// next chip skips it, in every window.
+TEST(Hcs301Counter, AChipCutOffKeepsItsNumberAndTheNextChipSkipsIt) {
+  for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
+    SCOPED_TRACE(NameOf(way));
+    CounterRig r;
+    TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+    w.State().Hcs301Settings.Hcs301On = false;
+    auto settings = testing::ModalAnswer::For<TfrmHCS301>([](TfrmHCS301& s) { SetCounter(s, "1234", "2", true); });
+    auto kept = [&] { return ReadOptionFile(r.rig.settings / kOptionFile).Hcs301Data; };
+    ASSERT_TRUE(r.With(way, [&](QDialog& d) {
+      CounterRig::Tick(d);
+      r.unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, -1, -1, 0xE1, 0}; });
+      r.ProgramChips(way, d, 2, [&](int chip, const Bytes& zone3) {
+        SCOPED_TRACE("chip " + std::to_string(chip));
+        if (chip == 1) {
+          EXPECT_EQ(kept(), 0x1235) << "the next number was kept before the chip";
+          r.unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {}; });
+          return;
+        }
+        EXPECT_EQ(Word(zone3, 6), 0x1235) << "the cut-off chip's number is not given again";
+        EXPECT_EQ(kept(), 0x1236);
+      });
+      CounterRig::Close(way, d);
+    }));
+    EXPECT_EQ(settings->answered(), 1);
   }
 }
 
@@ -315,8 +363,9 @@ TEST(Hcs301Counter, TheCounterStaysInTheSerialNumberTheChipsFormGivesIt) {
   });
 }
 
-// A counter that cannot be kept on disk (a settings folder that cannot be written): the chip
-// gets its number, and the run says that the number could be given again after a restart.
+// A counter that cannot be kept on disk (a settings folder that cannot be written): the chip is
+// not programmed and nothing is counted, since a restart would give its number again; the run
+// says why, naming the settings file.
 TEST(Hcs301Counter, ACounterThatCannotBeSavedIsSaidByTheRun) {
   for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
     SCOPED_TRACE(NameOf(way));
@@ -327,10 +376,68 @@ TEST(Hcs301Counter, ACounterThatCannotBeSavedIsSaidByTheRun) {
     TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
     Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
     hcs.Hcs301On = false;
-    ASSERT_NO_FATAL_FAILURE(r.CountFirstChip(way, [&](QDialog& d) {
-      EXPECT_TRUE(CounterRig::Reported(way, d, Txt(T_Hcs301CounterNotKept))) << Txt(T_Hcs301CounterNotKept);
+    const Bytes blank = r.SocketZone(3, 24);
+    auto settings = testing::ModalAnswer::For<TfrmHCS301>([](TfrmHCS301& s) { SetCounter(s, "1234", "2", true); });
+    ASSERT_TRUE(r.With(way, [&](QDialog& d) {
+      CounterRig::Tick(d);
+      r.ProgramChips(way, d, 1, [&](int, const Bytes& zone3) { EXPECT_EQ(zone3, blank) << "nothing reached the chip"; });
+      const std::string cause = (r.rig.settings / kOptionFile).string() + ": ";
+      const std::string said = CounterRig::Failure(way, d);
+      const std::string text = Txt(T_Hcs301CounterNotKept, {cause});
+      EXPECT_NE(said.find(text.substr(0, text.find(cause))), std::string::npos) << said;
+      EXPECT_NE(said.find(cause), std::string::npos) << said;
+      EXPECT_EQ(CounterRig::Counted(way, d), 0);
+      CounterRig::Close(way, d);
     }));
-    EXPECT_EQ(hcs.Hcs301Data, 0x1235) << "the run goes on from the next number";
+    EXPECT_EQ(settings->answered(), 1);
+    EXPECT_EQ(hcs.Hcs301Data, 0x1234) << "nothing counted";
+  }
+}
+
+// HCS301's own counter on while built-in serial numbers lie over its words (the Serial Numbers
+// dialog's area): each window refuses the chip and says which numbering is in the way; neither
+// the built-in number, its file nor the counter moves.
+TEST(Hcs301Counter, BuiltInNumbersOverTheCountersWordsAreSaidAndNothingMoves) {
+  for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
+    SCOPED_TRACE(NameOf(way));
+    CounterRig r;
+    TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+    Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+    hcs.Hcs301On = false;
+    const std::filesystem::path file = r.rig.settings / "hcs-numbers.bin";
+    auto numbering = testing::ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+      // The dialog's own area for this chip.
+      Named<QLineEdit>(d, "edInitFile")->setText(QString::fromStdString(file.string()));
+      d.BtnOKClick();
+      if (!d.isVisible()) return;
+      std::string asked;
+      for (const auto& a : r.rig.prompt.asked) asked += a.text + "\n";
+      ADD_FAILURE() << "the Serial Numbers dialog refused OK: " << asked
+                    << Named<QComboBox>(d, "cmbZone")->currentText().toStdString();
+      d.reject();
+    });
+    w.MenuItem("menuAutoINC")->trigger();
+    ASSERT_EQ(numbering->answered(), 1);
+    ASSERT_TRUE(testing::HexView(w).Buffer().IfINCOn());
+    auto settings = testing::ModalAnswer::For<TfrmHCS301>([](TfrmHCS301& s) { SetCounter(s, "1234", "2", true); });
+    const Bytes blank = r.SocketZone(3, 24);
+    Bytes area, kept;
+    ASSERT_TRUE(r.With(way, [&](QDialog& d) {
+      CounterRig::Tick(d);
+      area = r.BufferZone(3);
+      kept = FileBytes(file);
+      // The batch says it before the first chip, and takes none.
+      r.ProgramChips(way, d, way == Way::Batch ? 0 : 2,
+                     [&](int, const Bytes& zone3) { EXPECT_EQ(zone3, blank) << "nothing reached the chip"; });
+      EXPECT_EQ(r.SocketZone(3, 24), blank);
+      EXPECT_TRUE(CounterRig::Reported(way, d, Txt(T_Hcs301NumberingClash))) << CounterRig::Failure(way, d);
+      EXPECT_EQ(CounterRig::Counted(way, d), 0);
+      CounterRig::Close(way, d);
+    }));
+    EXPECT_EQ(settings->answered(), 1);
+    EXPECT_EQ(r.BufferZone(3), area) << "neither number moved in the buffer";
+    EXPECT_EQ(FileBytes(file), kept) << "nor in the initial-value file";
+    EXPECT_EQ(hcs.Hcs301Data, 0x1234);
   }
 }
 
