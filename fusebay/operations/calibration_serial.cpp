@@ -2,11 +2,14 @@
 // Program step writes them back, and the serial-number hooks around a run.
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/operations/program_module.h"
+#include "fusebay/operations/serial_numbers.h"
 
 namespace fb {
 
@@ -56,9 +59,30 @@ ErrorCode CProgramModule::CheckSNBeforeProgram() {
   return sn->BeforeProgramming(ChipNumber) ? ec::Ok : ec::SnBeforeProgram;
 }
 
+bool CProgramModule::SerialAreaWritten() const {
+  const CZoneBuffer& buffer = links_.buffer;
+  if (!buffer.IfINCOn()) return false;
+  const std::optional<SnAreaBytes> area = SnAreaBytesOf(buffer, buffer.GetINCStruct());
+  if (!area) return false;
+  auto overlaps = [&](std::uint32_t start, std::uint32_t length) {
+    return area->offset < std::uint64_t{start} + length && start < std::uint64_t{area->offset} + area->length;
+  };
+  if (area->zone == 0) {
+    if (!CodeSelected() || links_.comm.ZoneWriteSkipped(0, ZoneBase(0))) return false;
+    const ZoneSpan code = WrittenCode();
+    return overlaps(code.start, code.length);
+  }
+  for (int box = 0; box < kParameterBoxCount; ++box) {
+    const Item item = Decode(box);
+    if (!item.ticked || item.zone != area->zone || !BoxWrites(item)) continue;
+    if (item.kind != Item::Config || overlaps(item.address, item.length)) return true;
+  }
+  return false;
+}
+
 ErrorCode CProgramModule::ReserveSerialNumber() {
   ISerialNumberHooks* sn = links_.serialNumbers;
-  if (numberReserved_ || !incBox_.Checked || !sn || sn->UsesPlugin() || !links_.buffer.IfINCOn()) return ec::Ok;
+  if (numberReserved_ || !incBox_.Checked || !sn || sn->UsesPlugin() || !SerialAreaWritten()) return ec::Ok;
   if (ErrorCode r = sn->ReserveNextNumber(snFailure_)) return r;
   numberReserved_ = true;
   return ec::Ok;
@@ -78,9 +102,14 @@ ErrorCode CProgramModule::WriteSNAfterProgram(std::string& message) {
   // only once per run.
   if (!sn || !lastRunProgrammed_) return ec::Ok;
   lastRunProgrammed_ = false;
-  numberReserved_ = false;
+  const bool reserved = std::exchange(numberReserved_, false);
   if (sn->UsesPlugin()) return sn->AfterProgramming(ChipNumber, message) ? ec::Ok : ec::SnAfterProgram;
   if (!links_.buffer.IfINCOn()) return ec::Ok;
+  // A chip whose range left the area out got no number: none is used up.
+  if (!reserved) {
+    numberLeftOut_ = true;
+    return ec::Ok;
+  }
   // A number that cannot advance would be handed out again.
   if (!links_.buffer.Increase()) return ec::SnAfterProgram;
   return sn->SaveInitFile(snFailure_);
@@ -88,7 +117,7 @@ ErrorCode CProgramModule::WriteSNAfterProgram(std::string& message) {
 
 std::string CProgramModule::SnAfterProgramLine(bool plugin, const std::string& message) const {
   if (!programRan_) return {};
-  if (!plugin) return Msg(S_SN_OKINCDefaultAlgo);
+  if (!plugin) return numberLeftOut_ ? Txt(T_SnAreaNotProgrammed) : Msg(S_SN_OKINCDefaultAlgo);
   return message.empty() ? Msg(S_SN_OKAfterPro) : message;
 }
 

@@ -1,5 +1,9 @@
 #include "fusebay/operations/serial_number_keeper.h"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "base/folder_lock.h"
@@ -12,6 +16,14 @@ namespace {
 
 // Two copies of the program numbering from one file take turns, each for milliseconds.
 constexpr std::chrono::milliseconds kOtherCopysTurn{5000};
+
+// A file's folder as the lock sees it: two names of one folder are one folder.
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::weakly_canonical(folder, ec);
+  return ec ? folder.lexically_normal() : real;
+}
 
 }  // namespace
 
@@ -40,8 +52,13 @@ void CSnNumberKeeper::Keep() {
 void CSnNumberKeeper::Forget() {
   keeping_ = false;
   next_.clear();
-  syncedFile_.clear();
   synced_.clear();
+  followers_.clear();
+}
+
+void CSnNumberKeeper::Follow(const std::filesystem::path& file) {
+  if (file.empty() || std::find(followers_.begin(), followers_.end(), file) != followers_.end()) return;
+  followers_.push_back(file);
 }
 
 bool CSnNumberKeeper::Place(const std::vector<std::uint8_t>& bytes) {
@@ -75,7 +92,7 @@ SnFileLook CSnNumberKeeper::Look(const std::filesystem::path& file, const std::v
   }
   if (look.bytes == area)
     look.kind = SnFileLook::Kind::Same;
-  else if (file == syncedFile_ && look.bytes == synced_)
+  else if (const auto ours = synced_.find(file); ours != synced_.end() && look.bytes == ours->second)
     look.kind = SnFileLook::Kind::Ours;
   else
     look.kind = SnFileLook::Kind::Foreign;
@@ -83,35 +100,57 @@ SnFileLook CSnNumberKeeper::Look(const std::filesystem::path& file, const std::v
 }
 
 void CSnNumberKeeper::Synced(const std::filesystem::path& file, std::vector<std::uint8_t> bytes) {
-  syncedFile_ = file;
-  synced_ = std::move(bytes);
+  synced_[file] = std::move(bytes);
 }
 
-bool CSnNumberKeeper::Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
-                           std::string* error) {
+bool CSnNumberKeeper::SaveOne(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                              std::string* error) {
   if (!SaveSnInitBytes(file, bytes, error)) return false;
   Synced(file, bytes);
   return true;
 }
 
+bool CSnNumberKeeper::Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                           std::string* error) {
+  if (!SaveOne(file, bytes, error)) return false;
+  for (const std::filesystem::path& follower : followers_)
+    if (follower != file && !SaveOne(follower, bytes, error)) return false;
+  return true;
+}
+
 bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, std::string* error) {
-  const FolderLock lock(file.parent_path(), kOtherCopysTurn);
-  if (!lock.ok()) {
-    if (error) *error = lock.why();
-    return false;
+  std::vector<std::filesystem::path> files{file};
+  for (const std::filesystem::path& follower : followers_)
+    if (follower != file) files.push_back(follower);
+  // Each folder locked once (a second lock on it would wait for the first), in one order for every
+  // copy, so that two copies never each hold what the other waits for.
+  std::set<std::filesystem::path> folders;
+  for (const std::filesystem::path& f : files) folders.insert(FolderOf(f));
+  std::vector<std::unique_ptr<FolderLock>> locks;
+  for (const std::filesystem::path& folder : folders) {
+    locks.push_back(std::make_unique<FolderLock>(folder, kOtherCopysTurn));
+    if (!locks.back()->ok()) {
+      if (error) *error = locks.back()->why();
+      return false;
+    }
   }
   const std::vector<std::uint8_t> area = Area();
   if (area.empty()) {
     if (error) *error = "the serial-number area lies outside its zone";
     return false;
   }
-  const SnFileLook look = Look(file, area);
-  if (look.kind == SnFileLook::Kind::Broken) {
-    if (error) *error = look.error;
-    return false;
+  // A file carries the current number from one run to the next, whoever ran last; the file
+  // numbered from speaks first.
+  std::optional<SnFileLook> moved;
+  for (const std::filesystem::path& f : files) {
+    SnFileLook look = Look(f, area);
+    if (look.kind == SnFileLook::Kind::Broken) {
+      if (error) *error = look.error;
+      return false;
+    }
+    if (look.kind == SnFileLook::Kind::Foreign && !moved) moved = std::move(look);
   }
-  // The file carries the current number from one run to the next, whoever ran last.
-  if (look.kind == SnFileLook::Kind::Foreign && !Place(look.bytes)) {
+  if (moved && !Place(moved->bytes)) {
     if (error) *error = "the number of the initial-value file " + file.string() + " cannot be placed in the buffer";
     return false;
   }
