@@ -506,6 +506,7 @@ TEST(SettingsProcesses, TwoCopiesNumberingFromOneFileGiveEveryChipItsOwnNumber) 
     else
       ASSERT_TRUE(WaitUntil([&] { return programmed(secondSeen()) == t.chips; })) << secondSaw;
     const std::vector<std::uint8_t> chip = chipNumber(t.first ? p.state : secondState);
+    EXPECT_NE(chip, std::vector<std::uint8_t>(4, 0xFF)) << "the chip got its number";
     EXPECT_TRUE(given.insert(chip).second) << "a number given twice: " << ::testing::PrintToString(chip);
   }
   std::ofstream(go("a-end")) << "";
