@@ -9,7 +9,7 @@
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/operations/program_module.h"
-#include "fusebay/operations/serial_numbers.h"
+#include "fusebay/common/inc_struct.h"
 
 namespace fb {
 
@@ -62,19 +62,24 @@ ErrorCode CProgramModule::CheckSNBeforeProgram() {
 bool CProgramModule::SerialAreaWritten() const {
   const CZoneBuffer& buffer = links_.buffer;
   if (!buffer.IfINCOn()) return false;
-  const std::optional<SnAreaBytes> area = SnAreaBytesOf(buffer, buffer.GetINCStruct());
+  const tgINCStruct inc = buffer.GetINCStruct();
+  if (inc.Zone >= static_cast<std::uint32_t>(kZoneCount)) return false;
+  const int zone = static_cast<int>(inc.Zone);
+  const TZoneOption option = buffer.GetZoneOption(zone);
+  // Where the counter puts the number.
+  const std::optional<SnAreaPlace> area = SnAreaPlaceIn(inc, option.InitAdr, option.Style == HEX_WORD_Style, option.Size);
   if (!area) return false;
   auto overlaps = [&](std::uint32_t start, std::uint32_t length) {
     return area->offset < std::uint64_t{start} + length && start < std::uint64_t{area->offset} + area->length;
   };
-  if (area->zone == 0) {
+  if (zone == 0) {
     if (!CodeSelected() || links_.comm.ZoneWriteSkipped(0, ZoneBase(0))) return false;
     const ZoneSpan code = WrittenCode();
     return overlaps(code.start, code.length);
   }
   for (int box = 0; box < kParameterBoxCount; ++box) {
     const Item item = Decode(box);
-    if (!item.ticked || item.zone != area->zone || !BoxWrites(item)) continue;
+    if (!item.ticked || item.zone != zone || !BoxWrites(item)) continue;
     if (item.kind != Item::Config || overlaps(item.address, item.length)) return true;
   }
   return false;
