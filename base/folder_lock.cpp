@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 
 namespace fb {
@@ -62,10 +64,26 @@ FolderLock::~FolderLock() {
 
 bool ReserveInFolder(const std::filesystem::path& folder, const std::function<bool(std::string* error)>& take,
                      std::string* error) {
-  const FolderLock lock(folder, kOtherCopysTurn);
-  if (!lock.ok()) {
-    if (error) *error = lock.why();
-    return false;
+  return ReserveInFolders({folder}, take, error);
+}
+
+bool ReserveInFolders(const std::vector<std::filesystem::path>& folders,
+                      const std::function<bool(std::string* error)>& take, std::string* error) {
+  // Two names of one folder are one folder.
+  std::set<std::filesystem::path> real;
+  for (const std::filesystem::path& folder : folders) {
+    const std::filesystem::path named = folder.empty() ? std::filesystem::path(".") : folder;
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(named, ec);
+    real.insert(ec ? named.lexically_normal() : canonical);
+  }
+  std::vector<std::unique_ptr<FolderLock>> locks;
+  for (const std::filesystem::path& folder : real) {
+    locks.push_back(std::make_unique<FolderLock>(folder, kOtherCopysTurn));
+    if (!locks.back()->ok()) {
+      if (error) *error = locks.back()->why();
+      return false;
+    }
   }
   return take(error);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fb {
 
@@ -41,5 +42,11 @@ class FolderLock {
 // chip may get the number.
 bool ReserveInFolder(const std::filesystem::path& folder, const std::function<bool(std::string* error)>& take,
                      std::string* error);
+
+// The same with several files kept alike (a number kept in two files): each folder is locked once
+// (a second lock on one folder would wait for the first), in one order for every copy, so that two
+// copies never each hold what the other waits for.
+bool ReserveInFolders(const std::vector<std::filesystem::path>& folders,
+                      const std::function<bool(std::string* error)>& take, std::string* error);
 
 }  // namespace fb

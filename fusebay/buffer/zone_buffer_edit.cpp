@@ -182,6 +182,8 @@ bool CZoneBuffer::ConvertStrToArray(const std::string& text) {
   const std::uint32_t at = caret_.offset;
   const std::uint32_t room = at <= zones_[nZ].size ? zones_[nZ].size - at : 0;
   const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(values.size(), room));
+  // Pasted bytes are the user's own, as typed ones are: a serial number pasted is the next number.
+  const NumberWrite pasted(*this);
   return SetData(nZ, at, n, values.data(), false);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
@@ -12,6 +13,7 @@
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/serial_numbers.h"
+#include "fusebay/common/inc_struct.h"
 
 namespace fb {
 
@@ -73,9 +75,35 @@ ErrorCode CProgramModule::NumberingClash() {
   return area->offset < end && first < area->offset + area->length ? ec::Hcs301NumberingClash : ec::Ok;
 }
 
+bool CProgramModule::SerialAreaWritten() const {
+  const CZoneBuffer& buffer = links_.buffer;
+  if (!buffer.IfINCOn()) return false;
+  const tgINCStruct inc = buffer.GetINCStruct();
+  if (inc.Zone >= static_cast<std::uint32_t>(kZoneCount)) return false;
+  const int zone = static_cast<int>(inc.Zone);
+  const TZoneOption option = buffer.GetZoneOption(zone);
+  // Where the counter puts the number.
+  const std::optional<SnAreaPlace> area = SnAreaPlaceIn(inc, option.InitAdr, option.Style == HEX_WORD_Style, option.Size);
+  if (!area) return false;
+  auto overlaps = [&](std::uint32_t start, std::uint32_t length) {
+    return area->offset < std::uint64_t{start} + length && start < std::uint64_t{area->offset} + area->length;
+  };
+  if (zone == 0) {
+    if (!CodeSelected() || links_.comm.ZoneWriteSkipped(0, ZoneBase(0))) return false;
+    const ZoneSpan code = WrittenCode();
+    return overlaps(code.start, code.length);
+  }
+  for (int box = 0; box < kParameterBoxCount; ++box) {
+    const Item item = Decode(box);
+    if (!item.ticked || item.zone != zone || !BoxWrites(item)) continue;
+    if (item.kind != Item::Config || overlaps(item.address, item.length)) return true;
+  }
+  return false;
+}
+
 ErrorCode CProgramModule::ReserveSerialNumber() {
   ISerialNumberHooks* sn = links_.serialNumbers;
-  if (numberReserved_ || !incBox_.Checked || !sn || sn->UsesPlugin() || !links_.buffer.IfINCOn()) return ec::Ok;
+  if (numberReserved_ || !incBox_.Checked || !sn || sn->UsesPlugin() || !SerialAreaWritten()) return ec::Ok;
   if (ErrorCode r = sn->ReserveNextNumber(snFailure_)) return r;
   numberReserved_ = true;
   return ec::Ok;
@@ -95,9 +123,14 @@ ErrorCode CProgramModule::WriteSNAfterProgram(std::string& message) {
   // only once per run.
   if (!sn || !lastRunProgrammed_) return ec::Ok;
   lastRunProgrammed_ = false;
-  numberReserved_ = false;
+  const bool reserved = std::exchange(numberReserved_, false);
   if (sn->UsesPlugin()) return sn->AfterProgramming(ChipNumber, message) ? ec::Ok : ec::SnAfterProgram;
   if (!links_.buffer.IfINCOn()) return ec::Ok;
+  // A chip whose range left the area out got no number: none is used up.
+  if (!reserved) {
+    numberLeftOut_ = true;
+    return ec::Ok;
+  }
   // A number that cannot advance would be handed out again.
   if (!links_.buffer.Increase()) return ec::SnAfterProgram;
   return sn->SaveInitFile(snFailure_);
@@ -105,7 +138,7 @@ ErrorCode CProgramModule::WriteSNAfterProgram(std::string& message) {
 
 std::string CProgramModule::SnAfterProgramLine(bool plugin, const std::string& message) const {
   if (!programRan_) return {};
-  if (!plugin) return Msg(S_SN_OKINCDefaultAlgo);
+  if (!plugin) return numberLeftOut_ ? Txt(T_SnAreaNotProgrammed) : Msg(S_SN_OKINCDefaultAlgo);
   return message.empty() ? Msg(S_SN_OKAfterPro) : message;
 }
 

@@ -185,6 +185,10 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
     // A chip programmed whose number could not be taken is not done: its number would be handed
     // out again.
     if (code == ec::Ok && serialNumbers) code = SerialNumberAfter(plugin);
+    // Unticked, the chip takes the area's number as it stands and the next chip gets it again.
+    if (code == ec::Ok && !request.content.IncBox.Checked && sn == SerialNumberSource::BuiltIn &&
+        engine.ProgramRan() && engine.SerialAreaWritten())
+      LineMemoAddMessage(links_.log, kCategoryStatus, Txt(T_SnNotCounted));
     detail = engine.FailureDetail(code);
   }
 

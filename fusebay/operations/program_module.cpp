@@ -198,7 +198,7 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   ChipNumber = chipNumber;
   programming_ = programRan_ = verifyRan_ = false;
   lastRunProgrammed_ = false;
-  numberReserved_ = false;
+  numberReserved_ = numberLeftOut_ = false;
   snFailure_.clear();
   power_.Reset();
 

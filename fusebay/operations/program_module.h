@@ -167,6 +167,8 @@ class CProgramModule {
   std::uint32_t Length() const { return length_; }
   bool ProgramRan() const { return programRan_; }
   bool VerifyRan() const { return verifyRan_; }
+  // The Program step of the present settings writes (part of) the built-in serial-number area.
+  bool SerialAreaWritten() const;
   const std::string& TimeText() const { return timeText_; }
   const tgBlankResult& BlankDiffs(int zone) const { return blankDiffs_[static_cast<std::size_t>(zone)]; }
   const tgVerifyResult& VerifyDiffs(int zone) const { return verifyDiffs_[static_cast<std::size_t>(zone)]; }
@@ -270,6 +272,8 @@ class CProgramModule {
   bool lastRunProgrammed_ = false;
   // This run's chip number is kept on disk as given; why the serial-number step failed.
   bool numberReserved_ = false;
+  // The last run programmed the chip but left the serial-number area out: no number was counted.
+  bool numberLeftOut_ = false;
   std::string snFailure_;
   std::uint32_t stepStart_ = 0, stepEnd_ = 0;
   std::string timeText_;

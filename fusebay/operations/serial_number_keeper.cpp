@@ -1,5 +1,7 @@
 #include "fusebay/operations/serial_number_keeper.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "base/folder_lock.h"
@@ -34,8 +36,13 @@ void CSnNumberKeeper::Keep() {
 void CSnNumberKeeper::Forget() {
   keeping_ = false;
   next_.clear();
-  syncedFile_.clear();
   synced_.clear();
+  followers_.clear();
+}
+
+void CSnNumberKeeper::Follow(const std::filesystem::path& file) {
+  if (file.empty() || std::find(followers_.begin(), followers_.end(), file) != followers_.end()) return;
+  followers_.push_back(file);
 }
 
 bool CSnNumberKeeper::Place(const std::vector<std::uint8_t>& bytes) {
@@ -69,7 +76,7 @@ SnFileLook CSnNumberKeeper::Look(const std::filesystem::path& file, const std::v
   }
   if (look.bytes == area)
     look.kind = SnFileLook::Kind::Same;
-  else if (file == syncedFile_ && look.bytes == synced_)
+  else if (const auto ours = synced_.find(file); ours != synced_.end() && look.bytes == ours->second)
     look.kind = SnFileLook::Kind::Ours;
   else
     look.kind = SnFileLook::Kind::Foreign;
@@ -77,34 +84,52 @@ SnFileLook CSnNumberKeeper::Look(const std::filesystem::path& file, const std::v
 }
 
 void CSnNumberKeeper::Synced(const std::filesystem::path& file, std::vector<std::uint8_t> bytes) {
-  syncedFile_ = file;
-  synced_ = std::move(bytes);
+  synced_[file] = std::move(bytes);
 }
 
-bool CSnNumberKeeper::Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
-                           std::string* error) {
+bool CSnNumberKeeper::SaveOne(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                              std::string* error) {
   if (!SaveSnInitBytes(file, bytes, error)) return false;
   Synced(file, bytes);
   return true;
 }
 
-bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, std::string* error) {
-  return ReserveInFolder(file.parent_path(), [&](std::string* error) { return TakeFrom(file, error); }, error);
+bool CSnNumberKeeper::Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                           std::string* error) {
+  if (!SaveOne(file, bytes, error)) return false;
+  for (const std::filesystem::path& follower : followers_)
+    if (follower != file && !SaveOne(follower, bytes, error)) return false;
+  return true;
 }
 
-bool CSnNumberKeeper::TakeFrom(const std::filesystem::path& file, std::string* error) {
+bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, std::string* error) {
+  std::vector<std::filesystem::path> files{file};
+  for (const std::filesystem::path& follower : followers_)
+    if (follower != file) files.push_back(follower);
+  std::vector<std::filesystem::path> folders;
+  for (const std::filesystem::path& f : files) folders.push_back(f.parent_path());
+  return ReserveInFolders(folders, [&](std::string* error) { return TakeFrom(files, error); }, error);
+}
+
+bool CSnNumberKeeper::TakeFrom(const std::vector<std::filesystem::path>& files, std::string* error) {
+  const std::filesystem::path& file = files.front();
   const std::vector<std::uint8_t> area = Area();
   if (area.empty()) {
     if (error) *error = "the serial-number area lies outside its zone";
     return false;
   }
-  const SnFileLook look = Look(file, area);
-  if (look.kind == SnFileLook::Kind::Broken) {
-    if (error) *error = look.error;
-    return false;
+  // A file carries the current number from one run to the next, whoever ran last; the file
+  // numbered from speaks first.
+  std::optional<SnFileLook> moved;
+  for (const std::filesystem::path& f : files) {
+    SnFileLook look = Look(f, area);
+    if (look.kind == SnFileLook::Kind::Broken) {
+      if (error) *error = look.error;
+      return false;
+    }
+    if (look.kind == SnFileLook::Kind::Foreign && !moved) moved = std::move(look);
   }
-  // The file carries the current number from one run to the next, whoever ran last.
-  if (look.kind == SnFileLook::Kind::Foreign && !Place(look.bytes)) {
+  if (moved && !Place(moved->bytes)) {
     if (error) *error = "the number of the initial-value file " + file.string() + " cannot be placed in the buffer";
     return false;
   }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,13 @@ class CSnNumberKeeper {
 
   // The area's bytes, as they are now, are the next number from now on.
   void Keep();
-  // Nothing is kept any more (another chip, numbering off), files included.
+  // Nothing is kept any more (another chip, numbering off), files included: a file this window
+  // numbered from is weighed afresh, as in a new session.
   void Forget();
+  // The file goes on receiving every number saved from now on, beside the one numbered from (a
+  // file the user named, after a project took over the numbering): whichever file a later session
+  // numbers from, it never gives a number again.
+  void Follow(const std::filesystem::path& file);
   // The area's bytes now; empty when numbering is off or the area lies outside its zone.
   std::vector<std::uint8_t> Area() const;
   // Writes bytes into the area as the next number, past the buffer's locks.
@@ -58,18 +64,21 @@ class CSnNumberKeeper {
   SnFileLook Look(const std::filesystem::path& file, const std::vector<std::uint8_t>& area) const;
   // The file was read (or written by someone for this window) and holds bytes.
   void Synced(const std::filesystem::path& file, std::vector<std::uint8_t> bytes);
-  // Saves bytes as the file's whole new content, the previous one kept as its backup.
+  // Saves bytes as the file's whole new content, the previous one kept as its backup; the files
+  // that follow it get them too.
   bool Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string* error);
   // Before a chip gets the area's number: a file moved on by someone else gives its number to the
   // area first; then the number after it is saved to the file. False, with *error naming the file
-  // and the cause, when the file cannot be used or written: the chip must not be numbered.
+  // and the cause, when the file cannot be used or written: the chip must not be numbered. The files
+  // that follow it are weighed and written the same way.
   bool Reserve(const std::filesystem::path& file, std::string* error);
 
  private:
-  // Reserve's work, with the file's folder locked.
-  bool TakeFrom(const std::filesystem::path& file, std::string* error);
+  // Reserve's work, with the folders of the file and of the files that follow it locked.
+  bool TakeFrom(const std::vector<std::filesystem::path>& files, std::string* error);
   bool Active() const;
   void Changed();
+  bool SaveOne(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string* error);
 
   CZoneBuffer& buffer_;
   std::function<bool()> builtInOn_;
@@ -78,8 +87,9 @@ class CSnNumberKeeper {
   bool restoring_ = false;
   tgINCStruct inc_;
   std::vector<std::uint8_t> next_;
-  std::filesystem::path syncedFile_;
-  std::vector<std::uint8_t> synced_;
+  // What this window last wrote to or read from each file.
+  std::map<std::filesystem::path, std::vector<std::uint8_t>> synced_;
+  std::vector<std::filesystem::path> followers_;
 };
 
 // The number as the dialogs show it: "41 00" for a number kept as bytes, "\"0041\"" for digits.

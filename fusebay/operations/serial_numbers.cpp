@@ -94,6 +94,10 @@ SnAreaResult SnAreaFromDialog(const SnDialogValues& values, const SnZoneChoice& 
     r.error = NotANumber(values.step, "decimal");
     return r;
   }
+  if (*step == 0) {
+    r.error = Txt(T_SnStepZero);
+    return r;
+  }
   r.inc.Zone = static_cast<std::uint32_t>(zone.zone);
   // Even entries are the " Hex" ones (numbers as bytes), odd ones " Asc" (digit characters).
   r.inc.IsNumber = (std::max(values.zoneItem, 0) % 2 == 0) ? 1 : 0;
@@ -190,7 +194,8 @@ SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std
 }
 
 void SetIncOption(FormOptionSet& options, bool on) {
-  for (FormOptionIndex index : {foProgram, foProgramGuide}) {
+  // One Touch too: unticked there, a numbered design's chips would all get one number.
+  for (FormOptionIndex index : {foProgram, foProgramGuide, foOneTouch}) {
     tgFormOption& record = options[index];
     const int at = record.Find(ControlKind::CheckBox, "ckbINC");
     if (at >= 0) record.CheckState[static_cast<std::size_t>(at)] = on ? 1 : 0;

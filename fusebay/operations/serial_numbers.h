@@ -97,8 +97,8 @@ SnInitLoad ReadSnInitBytes(const std::filesystem::path& file, std::size_t length
 SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
                           std::string* error);
 
-// Sets the remembered state of the first "ckbINC" box of the program dialog and of the batch
-// wizard; a record without one is left alone.
+// Sets the remembered state of the first "ckbINC" box of the program dialog, the batch wizard and
+// One Touch; a record without one is left alone.
 void SetIncOption(FormOptionSet& options, bool on);
 
 }  // namespace fb

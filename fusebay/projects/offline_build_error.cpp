@@ -26,6 +26,7 @@ std::string OfflineBuildMessage(OfflineBuildError error, const std::string& deta
     case OfflineBuildError::DataOutsideZone: return Txt(T_OfflineDataOutsideZone, {detail});
     case OfflineBuildError::SerialOutsideZone: return Txt(T_OfflineSerialOutsideZone);
     case OfflineBuildError::SerialStepTooLarge: return Txt(T_OfflineSerialStep, {detail});
+    case OfflineBuildError::SerialStepZero: return Txt(T_SnStepZero);
     case OfflineBuildError::SerialFromPlugin: return Txt(T_OfflineSerialPlugin, {chip});
     case OfflineBuildError::ChipParamsTooLong: return Txt(T_OfflineChipParams);
     case OfflineBuildError::TextNotGbk: return Txt(T_OfflineTextNotGbk, {detail});

@@ -29,6 +29,7 @@ enum class [[nodiscard]] OfflineBuildError : std::uint8_t {
   DataOutsideZone,      // a step would send or compare bytes outside its zone's data
   SerialOutsideZone,    // the serial-number range does not lie inside its zone
   SerialStepTooLarge,   // the serial-number step does not fit the byte the programmer counts by
+  SerialStepZero,       // a serial-number step of 0 gives every chip the same number
   SerialFromPlugin,     // serial numbers come from a plug-in, which only the computer runs
   ChipParamsTooLong,    // the chip's parameter bytes do not fit their record
   TextNotGbk,           // a text holds characters the programmer's code page lacks

@@ -384,6 +384,7 @@ OfflineBuildError COfflineProject::SerialPlacement() {
   const std::optional<SnAreaPlace> place = SnAreaPlaceIn(inc, base, z.WordMode, static_cast<std::uint32_t>(z.Size));
   if (!place || place->length > 0xFF) return OfflineBuildError::SerialOutsideZone;
   // The programmer counts by one byte; a larger step would give every chip the same number.
+  if (inc.Step == 0) return OfflineBuildError::SerialStepZero;
   if (inc.Step < 0 || inc.Step > 0xFF) return OfflineBuildError::SerialStepTooLarge;
   serialPosition_ = place->offset;
   return OfflineBuildError::None;

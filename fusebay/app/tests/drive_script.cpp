@@ -24,6 +24,8 @@
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
+#include "base/text.h"
+#include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/frm_hcs301.h"
 #include "fusebay/operations/ui/frm_program.h"
@@ -134,6 +136,15 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     window_.MenuItem("menuAutoINC")->trigger();
     (plugin_.empty() ? Say("plugin: " + w[1]) : Fail("plugin: not taken " + w[1]));
     plugin_.clear();
+  } else if (step == "numbers" && w.size() == 4) {
+    numbers_ = {w[1], w[2], w[3]};
+    window_.MenuItem("menuAutoINC")->trigger();
+    const bool on = numbers_.empty() && SerialNumberSourceOf(window_.State().SnSettings) == SerialNumberSource::BuiltIn;
+    numbers_.clear();
+    (on ? Say("numbers: " + w[1]) : Fail("numbers: not on"));
+  } else if (step == "touch" && w.size() == 2) {
+    std::ofstream(w[1]) << "";
+    Say("touch: " + w[1]);
   } else if (step == "wait-file" && w.size() == 3) {
     WaitForFile(w[1], std::atoi(w[2].c_str()));
     return;  // goes on by itself
@@ -259,6 +270,20 @@ void DriveScript::ChoosePlugin(QDialog& d) {
   else dialog.reject();
 }
 
+void DriveScript::AnswerNumbers(QDialog& d) {
+  auto* algorithm = d.findChild<QComboBox*>("cmbAlgoSelect");
+  algorithm->setCurrentIndex(0);
+  emit algorithm->activated(0);
+  d.findChild<QLineEdit*>("edBgn")->setText(QString::fromStdString(numbers_[1]));
+  d.findChild<QLineEdit*>("edEnd")->setText(QString::fromStdString(numbers_[2]));
+  d.findChild<QLineEdit*>("edStep")->setText("1");
+  d.findChild<QRadioButton*>("rdbHex")->click();
+  d.findChild<QLineEdit*>("edInitFile")->setText(QString::fromStdString(numbers_[0]));
+  numbers_.clear();
+  d.findChild<QPushButton*>("BtnOK")->click();
+  if (d.isVisible()) d.reject();
+}
+
 void DriveScript::WatchModals() {
   QWidget* modal = QApplication::activeModalWidget();
   // The hand-over fills its own dialog; a run pumps events, and its dialog stays while it runs.
@@ -269,6 +294,10 @@ void DriveScript::WatchModals() {
   }
   if (auto* hcs301 = qobject_cast<TfrmHCS301*>(modal)) {
     AnswerHcs301(*hcs301);
+    return;
+  }
+  if (auto* numbers = qobject_cast<TfrmAutoInc*>(modal); numbers && !numbers_.empty()) {
+    AnswerNumbers(*numbers);
     return;
   }
   auto* program = qobject_cast<TfrmProgram*>(modal);
@@ -297,6 +326,12 @@ void DriveScript::WatchModals() {
     running_ = true;
     program->BtnProgramClick();
     running_ = false;
+    if (serial_ && SerialNumberSourceOf(window_.State().SnSettings) == SerialNumberSource::BuiltIn) {
+      // Another copy may have moved the number on during the run: what is left is the next one.
+      const auto next = SnInitFileBytes(window_.Workspace().hexView.Buffer(), window_.State().SnSettings.Inc, nullptr);
+      serial = " next ";
+      for (std::uint8_t b : next.value_or(std::vector<std::uint8_t>{})) serial += HexUpper(b, 2);
+    }
     const std::string line = LastLine(program->StatusLines());
     const bool ok = line.starts_with(Msg(S_HintBar_Success) + "|");
     (ok ? Say("program: ok" + serial + " " + line) : Fail("program: failed" + serial + " " + line));

@@ -17,8 +17,12 @@
 //   program                      the Program button, then Program in its dialog
 //   counter <start> <length>     what the HCS301 dialog is given when it next shows (hexadecimal
 //                                start, step 1); without it the dialog's OK takes what it shows
+//   numbers <file> <begin> <end> Serial Numbers: the built-in page, the area (hexadecimal, zone 0,
+//                                step 1) and its initial-value file, then OK
 //   program-serial               as program, with the serial-number box ticked; says the number
-//                                the chip got ("program: ok serial 00001234")
+//                                the chip got ("program: ok serial 00001234"); with built-in
+//                                numbers, the area's bytes the next chip gets ("next 41000000")
+//   touch <path>                 the file made (the test learns where the steps are)
 //   wait-file <path> <seconds>   until the file exists (the test lets the program go on)
 //   plugin <file>                Chip > Serial Numbers: the plug-in page, that library, OK
 //   quit                         File > Exit; the exit code counts the steps that failed
@@ -63,6 +67,8 @@ class DriveScript : public QObject, public UnattendedPrompt {
   void AnswerHcs301(QDialog& dialog);
   // The Serial Numbers dialog the plugin step opened: the plug-in named, then OK.
   void ChoosePlugin(QDialog& dialog);
+  // The Serial Numbers dialog the numbers step opened: filled as it said, then OK.
+  void AnswerNumbers(QDialog& dialog);
   void WatchModals();
   void Say(const std::string& line);
   void Fail(const std::string& line);
@@ -75,6 +81,7 @@ class DriveScript : public QObject, public UnattendedPrompt {
   bool serial_ = false;       // with the serial-number box ticked
   std::string counterStart_, counterLength_;
   std::string plugin_;        // the plugin step's library, until its dialog took it
+  std::vector<std::string> numbers_;  // file, begin, end of the numbers step under way
   bool running_ = false;      // its run is under way
   QTimer modals_;
 };

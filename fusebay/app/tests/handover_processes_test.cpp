@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <iterator>
 #include <thread>
 
@@ -132,6 +133,17 @@ struct Programs {
   fs::path Socket() const { return handover::SocketPath(privateFolder); }
 
   void StartFusebay(const std::string& steps) { StartCopy(fusebay, steps, state, "steps.txt"); }
+  // Another copy on this installation, with a runtime folder (hand-over, socket) of its own: that
+  // folder, which the test removes.
+  fs::path SecondCopyFolder(QProcess& copy) {
+    const fs::path folder = runtime.string() + "-2";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    QProcessEnvironment own = env;
+    own.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder.string()));
+    copy.setProcessEnvironment(own);
+    return folder;
+  }
   // A copy of Fusebay driven by steps on the programmers of a state folder.
   void StartCopy(QProcess& copy, const std::string& steps, const fs::path& simState, const std::string& scriptName) {
     const fs::path script = root / scriptName;
@@ -471,12 +483,7 @@ TEST(SettingsProcesses, Hcs301NumbersAreNeverGivenTwiceThroughExitSignalAndASeco
 
   // The second copy reads the settings now and ends once the next session has ended.
   QProcess second;
-  QProcessEnvironment env = p.env;
-  const fs::path runtime = p.runtime.string() + "-2";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
-  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-  second.setProcessEnvironment(env);
+  const fs::path runtime = p.SecondCopyFolder(second);
   const fs::path go = p.root / "second-copy-may-end";
   p.StartCopy(second, "select ATMEL AT27C010\nwait-file " + go.string() + " 600\nquit\n", p.root / "sim-state-2",
               "second.txt");
@@ -703,6 +710,71 @@ TEST(SettingsProcesses, CopiesAndSessionsNeverGiveANumberTwice) {
     EXPECT_EQ(kept.ChipName, "AT24C02");
     EXPECT_EQ(kept.Manufactory, "ATMEL");
   }
+}
+
+// Built-in numbers on one installation: two copies of Fusebay, each with its own programmer,
+// number AT24C02 chips from one initial-value file, taking turns chip by chip (the second copy set
+// up after the first). Every chip read back holds a number no other chip got.
+TEST(SettingsProcesses, TwoCopiesNumberingFromOneFileGiveEveryChipItsOwnNumber) {
+  Programs p;
+  QProcess second;
+  const fs::path runtime = p.SecondCopyFolder(second);
+  std::string secondSaw;
+  auto secondSeen = [&]() -> const std::string& {
+    second.waitForReadyRead(0);
+    secondSaw += second.readAllStandardOutput().toStdString();
+    return secondSaw;
+  };
+  const fs::path file = p.root / "serial.bin", secondState = p.root / "sim-state-2";
+  auto go = [&](const std::string& name) { return (p.root / name).string(); };
+  auto steps = [&](const std::string& copy) {
+    return "select ATMEL AT24C02\npattern\nnumbers " + file.string() + " 10 13\n" +
+           "wait-file " + go(copy + "1") + " 600\nprogram-serial\n" +
+           "wait-file " + go(copy + "2") + " 600\nprogram-serial\n" +
+           "wait-file " + go(copy + "-end") + " 600\nquit\n";
+  };
+  p.StartFusebay(steps("a"));
+  ASSERT_TRUE(WaitUntil([&] { return p.Said("numbers: "); })) << p.Seen();
+  p.StartCopy(second, steps("b"), secondState, "second.txt");
+  ASSERT_TRUE(WaitUntil([&] { return secondSeen().find("numbers: ") != std::string::npos; })) << secondSaw;
+
+  auto programmed = [](const std::string& seen) {
+    int n = 0;
+    for (std::size_t at = seen.find("program: ok"); at != std::string::npos; at = seen.find("program: ok", at + 1)) ++n;
+    return n;
+  };
+  auto chipNumber = [](const fs::path& state) {
+    VirtualClock clock;
+    sim::Simulator sim(clock, state);
+    const sim::UnitState s = sim.GetUnit(0).State();
+    std::vector<std::uint8_t> bytes(4);
+    if (!s.socket.zones.empty() && s.socket.zones[0].memory.Size() >= 0x14) s.socket.zones[0].memory.Read(0x10, bytes);
+    return bytes;
+  };
+  std::set<std::vector<std::uint8_t>> given;
+  struct Turn {
+    std::string go;
+    bool first;
+    int chips;
+  } turns[] = {{"a1", true, 1}, {"b1", false, 1}, {"a2", true, 2}, {"b2", false, 2}};
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.go);
+    std::ofstream(go(t.go)) << "";
+    if (t.first)
+      ASSERT_TRUE(WaitUntil([&] { return programmed(p.Seen()) == t.chips; })) << p.Seen();
+    else
+      ASSERT_TRUE(WaitUntil([&] { return programmed(secondSeen()) == t.chips; })) << secondSaw;
+    const std::vector<std::uint8_t> chip = chipNumber(t.first ? p.state : secondState);
+    EXPECT_NE(chip, std::vector<std::uint8_t>(4, 0xFF)) << "the chip got its number";
+    EXPECT_TRUE(given.insert(chip).second) << "a number given twice: " << ::testing::PrintToString(chip);
+  }
+  std::ofstream(go("a-end")) << "";
+  std::ofstream(go("b-end")) << "";
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return second.waitForFinished(50); })) << secondSaw;
+  secondSeen();
+  EXPECT_EQ(second.exitCode(), 0) << secondSaw;
+  fs::remove_all(runtime);
 }
 
 }  // namespace

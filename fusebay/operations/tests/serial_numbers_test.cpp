@@ -230,14 +230,16 @@ TEST_F(SnInitFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(FileBytes(file), (std::vector<std::uint8_t>{'O', 'L', 'D'}));
 }
 
-TEST(SnOption, SetsTheFirstIncBoxOfTheProgramAndBatchRecords) {
+TEST(SnOption, SetsTheFirstIncBoxOfTheProgramBatchAndOneTouchRecords) {
   FormOptionSet options;
   options[foProgram].Add(ControlKind::CheckBox, "ckbSound", 1);
   options[foProgram].Add(ControlKind::CheckBox, "ckbINC", 0);
   options[foProgram].Add(ControlKind::CheckBox, "ckbINC", 0);
   options[foProgramGuide].Add(ControlKind::CheckBox, "ckbINC", 0);
   options[foRead].Add(ControlKind::CheckBox, "ckbINC", 0);
+  options[foOneTouch].Add(ControlKind::CheckBox, "ckbINC", 0);
   SetIncOption(options, true);
+  EXPECT_EQ(options[foOneTouch].CheckState[0], 1);
   EXPECT_EQ(options[foProgram].CheckState[0], 1);
   EXPECT_EQ(options[foProgram].CheckState[1], 1);
   EXPECT_EQ(options[foProgram].CheckState[2], 0);

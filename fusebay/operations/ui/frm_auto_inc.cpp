@@ -298,6 +298,7 @@ bool TfrmAutoInc::ApplySettings(bool userPage) {
   const bool ok = userPage ? ApplyPluginSettings() : ApplyBuiltInSettings();
   // The file follows the settings it belongs to: a refused apply leaves it alone too.
   if (ok) host_.State().SnSettings.InitFile = ui_.edInitFile->text().toStdString();
+  if (ok && userPage) host_.BuiltInNumbersEnded();
   host_.MarkSnRanges();
   if (ok) host_.SetIncOption(true);
   return ok;
@@ -459,6 +460,7 @@ void TfrmAutoInc::BtnResetClick() {
   sn.InitFile.clear();
   sn.UserDllName.clear();
   host_.SetIncOption(false);
+  host_.BuiltInNumbersEnded();
   Tell(Msg(S_SN_ClearSerialNumber));
   reject();
 }

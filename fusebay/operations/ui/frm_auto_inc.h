@@ -46,6 +46,8 @@ class ISnDialogHost {
   // on; false (and the reason in SnInitFileError) when the file could not be written.
   virtual bool StartBuiltInNumbers() = 0;
   virtual std::string SnInitFileError() = 0;
+  // Built-in numbering has ended (cleared, or a plug-in numbers now).
+  virtual void BuiltInNumbersEnded() = 0;
   virtual void MarkSnRanges() = 0;
   virtual void SetIncOption(bool on) = 0;
   virtual void UpdateCheckSum() = 0;

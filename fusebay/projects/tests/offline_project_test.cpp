@@ -342,6 +342,12 @@ TEST(OfflineProject, RefusalsSayWhy) {
          p.in.serial.Inc = {0x1010, 0x1013, 0, 1, 1, -1, 0, 0};
        },
        OfflineBuildError::SerialStepTooLarge},
+      {"serial step 0",
+       [](Project& p) {
+         p.in.serial.Exist = true;
+         p.in.serial.Inc = {0x1010, 0x1013, 0, 1, 1, 0, 0, 0};
+       },
+       OfflineBuildError::SerialStepZero},
   };
   for (const Case& c : cases) {
     Project p;

@@ -140,6 +140,7 @@ void OfflineProjectCommand::menuOfflineProjectSaveClick() {
   if (!out.started) links_.prompt.Ask(Msg(S_Hint), out.message, PromptButtons::Ok, PromptIcon::Error);
   else if (!out.notice.empty()) links_.prompt.Ask(Msg(S_Hint), out.notice, PromptButtons::Ok, PromptIcon::Warning);
   if (watch) watch->Add(out, state.OfflineSettings.ProjectName);
+  if (out.started && onHandedOver) onHandedOver(state.OfflineSettings.Quantity);
 }
 
 }  // namespace fb

@@ -62,6 +62,8 @@ class OfflineProjectCommand {
   std::function<void(QDialog&)> onDialogShown;
   // Where a project handed over is watched until its Vaultdesk has ended (null: nowhere).
   HandoverWatch* watch = nullptr;
+  // Told once a project has been handed over, with the quantity it may program.
+  std::function<void(std::uint32_t quantity)> onHandedOver;
 
  private:
   OfflineCommandLinks links_;

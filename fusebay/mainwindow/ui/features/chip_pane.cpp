@@ -268,6 +268,9 @@ void ChipPane::ShowHexInfo() {
   const CBasicInfo& chip = *ws_.chip;
   THexEditCtrl& hex = ws_.hexView;
   hex.ClearSolidSection();
+  // The previous chip's number area goes first: its number must not be kept in the new blank
+  // buffer.
+  hex.ClearINCStruct();
   ShowZoneTitles();
   for (int k = 0; k < kZoneCount; ++k) {
     const tgZoneInfo& zone = chip.Zone[static_cast<std::size_t>(k)];

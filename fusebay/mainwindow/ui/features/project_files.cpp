@@ -234,6 +234,9 @@ bool ProjectFiles::SaveProject(const std::string& path) {
     return false;
   }
   if (builtInSn) {
+    // The project numbers from its own file from now on; the file numbered from until now (the
+    // one the user named, or another project's) keeps up with it.
+    deps_.serialNumbers.FollowInitFile(state.SnSettings.InitFile, v.InitFile);
     state.SnSettings.InitFile = v.InitFile;
     records[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, v.InitFile);
   }

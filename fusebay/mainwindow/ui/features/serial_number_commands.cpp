@@ -14,6 +14,7 @@
 #include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
+#include "fusebay/projects/offline_project.h"
 
 namespace fb {
 namespace {
@@ -38,6 +39,7 @@ class DialogServices : public ISnDialogHost {
   }
   bool StartBuiltInNumbers() override { return commands_.StartBuiltInNumbers(); }
   std::string SnInitFileError() override { return commands_.SnInitFileError(); }
+  void BuiltInNumbersEnded() override { commands_.BuiltInNumbersEnded(); }
   void MarkSnRanges() override { commands_.MarkSnRanges(); }
   void SetIncOption(bool on) override { commands_.SetIncOption(on); }
   void UpdateCheckSum() override { pane_.UpdateCheckSum(); }
@@ -214,6 +216,35 @@ bool SerialNumberCommands::StartBuiltInNumbers() {
     return true;
   }
   return WriteSnInitFile();
+}
+
+void SerialNumberCommands::FollowInitFile(const std::string& file, const std::string& now) {
+  if (file == now || !BuiltInOn(ws_.state.SnSettings)) return;
+  keeper_.Follow(file);
+}
+
+void SerialNumberCommands::BuiltInNumbersEnded() { keeper_.Forget(); }
+
+void SerialNumberCommands::OfflineProjectHandedOver(std::uint32_t quantity) {
+  const SnSettingsGroup& sn = ws_.state.SnSettings;
+  const std::vector<std::uint8_t> first = keeper_.Area();
+  if (!BuiltInOn(sn) || first.empty()) return;
+  if (quantity == offline::kNoQuantityLimit) {
+    ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineSnShared, {SnNumberText(sn.Inc, first)}), PromptButtons::Ok,
+                     PromptIcon::Warning);
+    return;
+  }
+  CZoneBuffer& buffer = ws_.hexView.Buffer();
+  for (std::uint32_t chip = 0; chip < quantity; ++chip)
+    if (!buffer.Increase()) return;
+  const std::string moved = Txt(T_OfflineSnMovedOn, {SnNumberText(sn.Inc, first), std::to_string(quantity),
+                                                      SnNumberText(sn.Inc, keeper_.Area())});
+  if (!WriteSnInitFile()) {
+    ws_.Prompt().Ask(Msg(S_Hint), moved + "\n" + fileError_, PromptButtons::Ok, PromptIcon::Error);
+    return;
+  }
+  pane_.UpdateCheckSum();
+  ws_.Prompt().Ask(Msg(S_Hint), moved, PromptButtons::Ok, PromptIcon::Information);
 }
 
 void SerialNumberCommands::SetIncOption(bool on) { ::fb::SetIncOption(ws_.dialogs.Records(), on); }

@@ -44,6 +44,15 @@ class SerialNumberCommands : public MainFeature {
   bool WeighInitFile(const tgINCStruct& inc, const std::string& file);
   bool StartBuiltInNumbers();
   const std::string& SnInitFileError() const { return fileError_; }
+  // The file numbered from until now goes on receiving every number once another (now) took over.
+  void FollowInitFile(const std::string& file, const std::string& now);
+  // Built-in numbering has ended (cleared, or a plug-in numbers now): the files it kept are weighed
+  // afresh when it is set again, as in a new session.
+  void BuiltInNumbersEnded();
+  // An offline project made from the buffer numbers from the area's number too: the window's next
+  // number moves on past the quantity it may program, or, without a limit, the user hears that
+  // both give the same numbers.
+  void OfflineProjectHandedOver(std::uint32_t quantity);
   // Ticks (or clears) the remembered serial-number box of the program dialog and batch wizard.
   void SetIncOption(bool on);
   // Frames the serial-number area (built-in) or the plug-in's ranges in the hex view and leaves

@@ -20,6 +20,7 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/chiptools/ui/frm_select.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/feedback_files.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
@@ -416,6 +417,71 @@ TEST(OfflineProjects, ASerialStepPastAByteIsRefusedWithTheReason) {
   ASSERT_NO_FATAL_FAILURE(number("255"));
   const offline::OfflineImage image = r.Build();
   ASSERT_TRUE(image.serial);
+}
+
+// An offline project numbers from the number the window's next chip would get. With a quantity
+// limit the window's next number moves on past every number the project may give, its file with
+// it; without one the window says that both give the same numbers.
+TEST(OfflineProjects, TheWindowsNextNumberMovesOnPastWhatTheProjectMayGive) {
+  OfflineRig r;
+  TfrmMain& w = r.rig.Start();
+  auto browse = testing::ModalAnswer::For<TfrmSelect>([](TfrmSelect& d) {
+    testing::Named<QRadioButton>(d, "rbAll")->click();
+    testing::Named<QLineEdit>(d, "edtFind")->setText("AT24C02");
+    testing::Named<QPushButton>(d, "BtnOK")->click();
+  });
+  w.MenuItem("menuSelect")->trigger();
+  ASSERT_EQ(browse->answered(), 1);
+  const std::filesystem::path file = testing::FreshTestFolder("offline-sn") / "serial.bin";
+  // The file carries the number an earlier run reached; the dialog offers it.
+  const Bytes first = {0xFE, 0x00};
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(first.data()), 2);
+  r.rig.prompt.answers = {PromptAnswer::Yes};
+  auto number = testing::ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+    ShowSnPage(d, 0);
+    testing::Named<QLineEdit>(d, "edBgn")->setText("10");
+    testing::Named<QLineEdit>(d, "edEnd")->setText("11");
+    testing::Named<QLineEdit>(d, "edInitFile")->setText(QString::fromStdString(file.string()));
+    d.BtnOKClick();
+  });
+  w.MenuItem("menuAutoINC")->trigger();
+  ASSERT_EQ(number->answered(), 1);
+  auto area = [&] {
+    Bytes b(2);
+    EXPECT_TRUE(testing::HexView(w).GetData(0, 0x10, 2, b.data()));
+    return b;
+  };
+  ASSERT_EQ(area(), first) << "the file's number taken";
+
+  auto build = [&](const char* quantity) {
+    r.rig.prompt.asked.clear();
+    const std::size_t before = r.captured.images.size();
+    auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([quantity](TfrmOffSaveTo& d) {
+      testing::Named<QLineEdit>(d, "editMultiCtrl")->setText(quantity);
+      d.SaveAs("Line7", false);
+    });
+    w.MenuItem("menuOfflineProjectSave")->trigger();
+    EXPECT_EQ(answer->answered(), 1);
+    EXPECT_EQ(r.captured.images.size(), before + 1);
+    offline::OfflineImage image;
+    EXPECT_EQ(offline::ReadOfflineImage(r.captured.images.back(), image), offline::ImageFault::None);
+    return Bytes((*image.zones)[0].data.begin() + 0x10, (*image.zones)[0].data.begin() + 0x12);
+  };
+  // Five chips offline: FE 00 to 02 01; the window's next chip gets 03 01.
+  EXPECT_EQ(build("5"), first);
+  const Bytes past = {0x03, 0x01};
+  EXPECT_EQ(area(), past);
+  Bytes kept(2);
+  ASSERT_TRUE(ReadFileHead(file, kept.size(), kept.data()));
+  EXPECT_EQ(kept, past) << "the file moves on with it";
+  ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_OfflineSnMovedOn, {"FE 00", "5", "03 01"}));
+
+  // No limit: said, nothing moved.
+  EXPECT_EQ(build(""), past);
+  EXPECT_EQ(area(), past);
+  ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_OfflineSnShared, {"03 01"}));
 }
 
 }  // namespace

@@ -220,6 +220,9 @@ TEST_F(SerialTest, BadFieldsAreRefusedAndChangeNothing) {
   } cases[] = {
       {{0, "", "13", "1"}, "'' is not a valid hexadecimal number"},
       {{0, "10", "13", "A"}, "'A' is not a valid decimal number"},
+      // Every chip would get the same number.
+      {{0, "10", "13", "0"}, Txt(T_SnStepZero)},
+      {{0, "10", "13", "000"}, Txt(T_SnStepZero)},
       {{0, "10", "", "1"}, "'' is not a valid hexadecimal number"},
       // The range does not lie inside its zone: the text up to the range.
       {{0, "1FF0", "2000", "1"}, Txt(T_SnRangeOutsideZone).substr(0, Txt(T_SnRangeOutsideZone).find("%1"))},

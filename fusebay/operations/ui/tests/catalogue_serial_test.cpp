@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -56,6 +59,7 @@
 #include "fusebay/operations/ui/frm_program_guide.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_files.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
+#include "fusebay/projects/project_file.h"
 #include "sim/chip/chip_core.h"
 #include "sim/chip/lpc900_chip.h"
 
@@ -681,6 +685,302 @@ TEST(SerialNumbersOnDisk, ACutFileNumbersNoChipUntilItIsMended) {
   EXPECT_EQ(p.ChipNumber(), next);
 }
 
+
+// --- numbering through projects, its end, a new chip, One Touch and a range -------------------
+
+Bytes FileHead(const fs::path& file, std::size_t length) {
+  Bytes b(length);
+  EXPECT_TRUE(ReadFileHead(file, b.size(), b.data())) << file;
+  return b;
+}
+
+// An AT24C02 chosen in the browser, its design (the same in every session) saved through the
+// window and open, built-in numbers set on it with the file typed in the Serial Numbers dialog.
+struct NumberedRun {
+  ReadDialogRig r{testing::MatchingSocket()};
+  fs::path dir = testing::FreshTestFolder("numbered-run");
+  fs::path design = dir / "design.hex";
+  Area area;
+  std::set<Bytes> given;
+
+  TfrmMain& W() { return r.main(); }
+  // A session: the chip chosen, the design typed and saved, or opened when it is there.
+  void Session() {
+    r.rig.prompt.defaultAnswer = PromptAnswer::Cancel;
+    TfrmMain& w = r.rig.Start();
+    ASSERT_NO_FATAL_FAILURE(ChooseInBrowser(w, "ATMEL", "AT24C02"));
+    if (!fs::exists(design)) {
+      std::mt19937 random(7);
+      ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, {}, random));
+      testing::SaveThroughTheWindow(r.rig, {".hex"}, design);
+    }
+    testing::LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, design);
+    area = AreaOf(w);
+    Asked(r);
+  }
+  // The Serial Numbers dialog with the file; answers to the questions it asks.
+  std::vector<std::string> Number(const fs::path& file, const std::vector<PromptAnswer>& answers = {}) {
+    r.rig.prompt.answers.assign(answers.begin(), answers.end());
+    NumberBuiltIn(W(), area, file);
+    return Asked(r);
+  }
+  // Program with the box ticked: the chip holds what the window showed, a number no chip got.
+  Given Program(const std::string& step, std::set<Bytes>* seen = nullptr) {
+    SCOPED_TRACE(step);
+    const Given g = ProgramNumbered(r, area);
+    EXPECT_TRUE(g.passed) << g.line;
+    EXPECT_EQ(testing::FirstDifference(g.chip, g.written), "") << "the chip holds what the window showed";
+    EXPECT_TRUE((seen ? *seen : given).insert(g.shown).second)
+        << "number " << SnNumberText(W().State().SnSettings.Inc, g.shown) << " given twice";
+    EXPECT_EQ(Asked(r), std::vector<std::string>{});
+    return g;
+  }
+  Bytes Next() { return Shown(W(), area.offset, area.length); }
+  void SaveProject(const char* command, const fs::path& project) {
+    W().Projects().ChooseSavePath = [project] { return std::optional<std::string>(project.string()); };
+    auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { Named<QPushButton>(d, "BtnSet")->click(); });
+    W().MenuItem(command)->trigger();
+    ASSERT_EQ(secret->answered(), 1);
+  }
+  void OpenProject(const fs::path& project) {
+    W().Projects().ChooseOpenPath = [project] { return std::optional<std::string>(project.string()); };
+    W().MenuItem("menuOpenProject")->trigger();
+    ASSERT_TRUE(W().State().ProjectState.ProjectOpen);
+    Asked(r);
+  }
+};
+
+// A project saved in the middle of a numbered run numbers from its own file from then on, and the
+// file the user named keeps up with every number it gives; after Save Project As, so does the
+// first project's file. A later session numbering from any of them gives no number again.
+TEST(SerialNumbersAcrossSessions, EveryFileNumberedFromKeepsUpWithTheProject) {
+  NumberedRun n;
+  ASSERT_NO_FATAL_FAILURE(n.Session());
+  const fs::path serial = n.dir / "serial.bin", first = n.dir / "sn1.opj", second = n.dir / "sn2.opj";
+  EXPECT_EQ(n.Number(serial), std::vector<std::string>{});
+  n.Program("chip 1");
+  n.Program("chip 2");
+  ASSERT_NO_FATAL_FAILURE(n.SaveProject("menuSaveProjectX", first));
+  EXPECT_EQ(Asked(n.r), std::vector<std::string>{});
+  EXPECT_EQ(n.W().State().SnSettings.InitFile, ProjectSnFile(first).string()) << "the project's own file";
+  n.Program("chip 3, from the first project");
+  n.Program("chip 4");
+  ASSERT_NO_FATAL_FAILURE(n.SaveProject("menuSaveProjectAs", second));
+  n.Program("chip 5, from the second project");
+  std::map<fs::path, Bytes> kept;
+  for (const fs::path& f : {serial, ProjectSnFile(first), ProjectSnFile(second)}) {
+    kept[f] = FileHead(f, n.area.length);
+    EXPECT_EQ(kept[f], n.Next()) << f << " holds the next number";
+  }
+
+  // Each later session numbers from one of them, the files as the run left them.
+  struct Later {
+    const char* what;
+    std::function<void()> start;
+  } sessions[] = {
+      {"the file first named",
+       [&] {
+         const std::vector<std::string> asked = n.Number(serial, {PromptAnswer::Yes});
+         ASSERT_EQ(asked.size(), 1u) << "the file's number against the design's";
+         EXPECT_NE(asked[0].find(SnNumberText(n.W().State().SnSettings.Inc, kept[serial])), std::string::npos);
+       }},
+      {"the first project", [&] { n.OpenProject(first); }},
+      {"the second project", [&] { n.OpenProject(second); }},
+  };
+  for (const Later& later : sessions) {
+    SCOPED_TRACE(later.what);
+    for (const auto& [f, bytes] : kept) ASSERT_TRUE(WriteFileAtomically(f, bytes.data(), bytes.size()));
+    n.r.rig.Stop();
+    ASSERT_NO_FATAL_FAILURE(n.Session());
+    ASSERT_NO_FATAL_FAILURE(later.start());
+    std::set<Bytes> seen = n.given;
+    n.Program("a later session's chip", &seen);
+  }
+}
+
+// Numbering ended (Clear Serial Numbers, or the sample plug-in chosen) and set again with the same
+// file: the file's number is offered as in a new session, never written over unasked.
+TEST(SerialNumbersAcrossSessions, NumberingSetAgainOffersTheFilesNumber) {
+  const std::vector<std::string> warnings = {Msg(S_SN_EroDevice), Msg(S_SN_EroManufactory)};
+  struct Case {
+    const char* what;
+    std::function<void(NumberedRun&)> end;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"Clear Serial Numbers",
+       [](NumberedRun& n) {
+         auto reset = ModalAnswer::For<TfrmAutoInc>([](TfrmAutoInc& d) {
+           Named<QPushButton>(d, "BtnResetNormal")->click();
+           if (d.isVisible()) d.reject();
+         });
+         n.W().MenuItem("menuAutoINC")->trigger();
+         EXPECT_EQ(reset->answered(), 1);
+       },
+       {Msg(S_SN_ClearSerialNumber)}},
+      {"the sample plug-in",
+       [](NumberedRun& n) {
+         n.r.rig.prompt.answers = {PromptAnswer::Ok, PromptAnswer::Ok};
+         NumberBySample(n.W());
+       },
+       warnings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::OwnProgramFolder folder({"SerialNumber"});
+    NumberedRun n;
+    ASSERT_NO_FATAL_FAILURE(n.Session());
+    const fs::path file = n.dir / "no.bin";
+    const Bytes designs = n.Next();
+    EXPECT_EQ(n.Number(file), std::vector<std::string>{});
+    n.Program("chip 1");
+    n.Program("chip 2");
+    const Bytes next = FileHead(file, n.area.length);
+    c.end(n);
+    EXPECT_EQ(Asked(n.r), c.asked);
+    // The design again, as Reload brings it.
+    n.r.rig.prompt.answers = {PromptAnswer::Yes, PromptAnswer::Yes};
+    n.W().MenuItem("menuReLoad")->trigger();
+    n.r.rig.prompt.answers.clear();
+    Asked(n.r);
+    ASSERT_EQ(n.Next(), designs);
+
+    const std::vector<std::string> asked = n.Number(file, {PromptAnswer::Yes});
+    ASSERT_EQ(asked.size(), 1u) << "the file's number against the design's";
+    EXPECT_NE(asked[0].find(SnNumberText(n.W().State().SnSettings.Inc, next)), std::string::npos) << asked[0];
+    EXPECT_EQ(n.Program("chip 3").shown, next);
+    n.Program("chip 4");
+  }
+}
+
+// A chip chosen after a numbered run (another in the chip browser, or the same by Close All Files)
+// starts as a first start gives it: its blank buffer, numbering off; Program writes it as shown.
+TEST(SerialNumbersAcrossSessions, ANewChipAfterANumberedRunStartsBlank) {
+  struct Case {
+    const char* what;
+    const char* chip;
+    bool closeAll;
+  } cases[] = {{"the chip browser", "AT27C010", false}, {"Close All Files", "AT24C02", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NumberedRun n;
+    n.r.rig.prompt.defaultAnswer = PromptAnswer::Cancel;
+    ASSERT_NO_FATAL_FAILURE(ChooseInBrowser(n.r.rig.Start(), "ATMEL", c.chip));
+    const std::uint32_t size = testing::HexView(n.W()).GetZoneSizes(0);
+    const Bytes blank = Shown(n.W(), 0, size);
+    n.r.rig.Stop();
+    ASSERT_NO_FATAL_FAILURE(n.Session());
+    EXPECT_EQ(n.Number(n.dir / "serial.bin"), std::vector<std::string>{});
+    n.Program("chip 1");
+    n.Program("chip 2");
+
+    if (c.closeAll)
+      n.W().MenuItem("menuCloseFile")->trigger();
+    else
+      ASSERT_NO_FATAL_FAILURE(ChooseInBrowser(n.W(), "ATMEL", c.chip));
+    Asked(n.r);
+    EXPECT_EQ(SerialNumberSourceOf(n.W().State().SnSettings), SerialNumberSource::Off);
+    EXPECT_EQ(testing::FirstDifference(Shown(n.W(), 0, size), blank), "") << "the chip's own blank buffer";
+    SeatFreshChip(n.r);
+    EXPECT_TRUE(n.r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      ui.BtnProgram->click();
+      ui.BtnCancel->click();
+    }));
+    EXPECT_EQ(testing::FirstDifference(testing::ChipZone(n.r, 0, 0, size), blank), "");
+  }
+}
+
+// While numbering is on, One Touch's serial-number box starts ticked, as the program dialog's and
+// the batch wizard's do; a chip programmed with it unticked gets the area's number uncounted, and
+// the log says so.
+TEST(SerialNumbersAcrossSessions, OneTouchCountsTheNumberOrSaysItDidNot) {
+  NumberedRun n;
+  ASSERT_NO_FATAL_FAILURE(n.Session());
+  const fs::path file = n.dir / "serial.bin";
+  EXPECT_EQ(n.Number(file), std::vector<std::string>{});
+  const Bytes first = n.Next();
+  Bytes counted, uncounted, onDisk;
+  std::vector<std::string> log;
+  auto oneTouch = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
+    auto* box = Named<QCheckBox>(d, "ckbINC");
+    EXPECT_TRUE(box->isChecked()) << "ticked while numbering is on";
+    SeatFreshChip(n.r);
+    Named<QPushButton>(d, "BtnRun")->click();
+    counted = testing::ChipZone(n.r, 0, n.area.offset, n.area.length);
+    onDisk = FileHead(file, n.area.length);
+    box->click();
+    SeatFreshChip(n.r);
+    const std::size_t before = Named<TLineMemo>(d, "LineMemo")->Lines().Count();
+    Named<QPushButton>(d, "BtnRun")->click();
+    uncounted = testing::ChipZone(n.r, 0, n.area.offset, n.area.length);
+    const LineMemoModel& lines = Named<TLineMemo>(d, "LineMemo")->Lines();
+    for (std::size_t i = before; i < lines.Count(); ++i) log.push_back(lines.At(i).text);
+    Named<QPushButton>(d, "BtnClose")->click();
+  });
+  Named<QToolButton>(n.W(), "BtnOneTouch")->click();
+  ASSERT_EQ(oneTouch->answered(), 1);
+  EXPECT_EQ(counted, first);
+  EXPECT_EQ(uncounted, n.Next()) << "the area's number";
+  EXPECT_NE(uncounted, first);
+  EXPECT_TRUE(std::find(log.begin(), log.end(), Txt(T_SnNotCounted)) != log.end()) << ::testing::PrintToString(log);
+  EXPECT_TRUE(std::find(log.begin(), log.end(), Msg(S_SN_OKINCDefaultAlgo)) == log.end());
+  EXPECT_EQ(FileHead(file, n.area.length), onDisk) << "nothing counted";
+}
+
+// A Program range that leaves out the number's area writes no number: none is used up, and the
+// dialog says so instead of "Serial number incremented!".
+TEST(SerialNumbersAcrossSessions, ARangeLeavingOutTheAreaCountsNoNumber) {
+  NumberedRun n;
+  ASSERT_NO_FATAL_FAILURE(n.Session());
+  const fs::path file = n.dir / "serial.bin";
+  EXPECT_EQ(n.Number(file), std::vector<std::string>{});
+  const Bytes next = n.Next(), onDisk = FileHead(file, n.area.length);
+  std::vector<std::string> lines;
+  auto program = [&](const char* end) {
+    SeatFreshChip(n.r);
+    EXPECT_TRUE(n.r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      if (!ui.ckbINC->isChecked()) ui.ckbINC->click();
+      ui.edEndAdr->setText(end);
+      ui.BtnProgram->click();
+      lines = testing::Lines(*Named<THintBar>(d, "HintBar1"));
+      ui.BtnCancel->click();
+    }));
+    EXPECT_TRUE(testing::Succeeded(lines)) << ::testing::PrintToString(lines);
+  };
+  auto said = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  program("0000000F");
+  EXPECT_FALSE(said(Msg(S_SN_OKINCDefaultAlgo))) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(said(Txt(T_SnAreaNotProgrammed))) << ::testing::PrintToString(lines);
+  EXPECT_EQ(testing::ChipZone(n.r, 0, n.area.offset, n.area.length), Bytes(n.area.length, 0xFF));
+  EXPECT_EQ(n.Next(), next);
+  EXPECT_EQ(FileHead(file, n.area.length), onDisk);
+
+  // The whole chip: the number nobody got.
+  program("000000FF");
+  EXPECT_TRUE(said(Msg(S_SN_OKINCDefaultAlgo))) << ::testing::PrintToString(lines);
+  EXPECT_EQ(testing::ChipZone(n.r, 0, n.area.offset, n.area.length), next);
+  EXPECT_NE(n.Next(), next);
+}
+
+// A number pasted into the area is the next number, as one typed there is.
+TEST(SerialNumbersAcrossSessions, ANumberPastedIntoTheAreaIsTheNextNumber) {
+  NumberedRun n;
+  ASSERT_NO_FATAL_FAILURE(n.Session());
+  EXPECT_EQ(n.Number(n.dir / "serial.bin"), std::vector<std::string>{});
+  n.Program("chip 1");
+  testing::HexView(n.W()).Buffer().SetSelectBlock(0, n.area.offset, 1);
+  QGuiApplication::clipboard()->setText("0x55,0x66");
+  n.r.rig.prompt.answers = {PromptAnswer::Yes};  // the buffer a Program left read-only made editable
+  n.W().MenuItem("menuPaste")->trigger();
+  n.r.rig.prompt.answers.clear();
+  Asked(n.r);
+  EXPECT_EQ(n.Next(), (Bytes{0x55, 0x66}));
+  EXPECT_EQ(n.Program("the pasted number").shown, (Bytes{0x55, 0x66}));
+  EXPECT_EQ(n.Next(), (Bytes{0x56, 0x66}));
+}
 
 
 INSTANTIATE_TEST_SUITE_P(Chips, CatalogueSerial, ::testing::ValuesIn(Catalogue()), testing::ChipRowName());
