@@ -33,6 +33,8 @@
 
 namespace fb {
 
+class CStagedRead;
+
 class CBasicComm;
 class CBasicInfo;
 class CZoneBuffer;
@@ -221,7 +223,7 @@ class CProgramModule {
   ErrorCode TimedStep(const std::function<ErrorCode()>& step);
   // A timed step, wrapped in forced power steps for chips powered once per step.
   ErrorCode OneTimeStep(ErrorCode (CProgramModule::*step)(), const std::vector<std::uint8_t>& powerData);
-  ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base);
+  ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base, CStagedRead& staged);
   // The code box is ticked and its range lies in zone 0 (a chip without a code zone has none).
   bool CodeSelected() const;
   // The bytes of zone 0 that programming the code range writes, and so those its verify compares:

@@ -116,10 +116,6 @@ ErrorCode CReadRun::Off() {
   return ec::Ok;
 }
 
-bool CReadRun::Store(int zone, std::uint32_t offset, std::uint32_t length, const std::uint8_t* data) {
-  return links_.buffer.SetData(zone, offset, length, data, false);
-}
-
 // --- range and progress ----------------------------------------------------------------------------
 
 bool CReadRun::GetAddressRange() {

@@ -24,6 +24,7 @@
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/read_setup.h"
+#include "fusebay/operations/staged_read.h"
 
 namespace fb {
 
@@ -111,8 +112,6 @@ class CReadRun {
   ErrorCode ReportUnshown(ErrorCode code);
   // A chip power-off inside a step; a failure is shown.
   ErrorCode Off();
-  // Stores what was read; false (shown) when the buffer refuses.
-  bool Store(int zone, std::uint32_t offset, std::uint32_t length, const std::uint8_t* data);
   bool CodeSelected() const;
   // 0 when the press's settings read, check or compare something; else why the run cannot.
   ErrorCode Refusal();
@@ -131,6 +130,8 @@ class CReadRun {
   // The verify found a difference (a failed MAC check counts).
   bool differencesFound_ = false;
   std::unique_ptr<IProgress> nullBar_;
+  // What the read has brought so far: into the buffer only when the whole read has finished.
+  CStagedRead staged_;
 };
 
 }  // namespace fb

@@ -267,6 +267,114 @@ TEST(ReadRun, CancellingEndsTheRunQuietly) {
   EXPECT_FALSE(r.e.rig().unit().State().chipPowered);
 }
 
+// Every transfer and pump of one read, counted on a rig of its own.
+struct ReadCounts {
+  int transfers = 0;
+  int pumps = 0;
+};
+
+int Transfers(sim::Unit& unit) {
+  int n = 0;
+  for (int pipe = 0; pipe <= sim::kVendorLog; ++pipe) n += static_cast<int>(unit.Traffic(pipe).size());
+  return n;
+}
+
+// PIC16F628A with its code, its data EEPROM and its configuration word ticked: the chip holds one
+// thing, the buffer (the file) another.
+struct SeveralZones {
+  ReadRig r{"PIC16F628A", "MICROCHIP"};
+  std::vector<std::uint8_t> chip[4], file[4];
+  ReadSettings s = ReadRig::Code(ReadMode::Read, "0", "7FF");
+
+  SeveralZones() {
+    s.ParameterBoxes[0] = {true, kTagZone1, "", ""};
+    s.ParameterBoxes[1] = {true, kTagConfigItem + (0xEu << 12) + 2u, "111", "Configuration word"};
+    const std::uint32_t sizes[4] = {0x1000, 0x80, 0, 0x10};
+    for (int k : {0, 1, 3}) {
+      chip[k] = Pattern(sizes[k], 3 + k);
+      file[k] = Pattern(sizes[k], 40 + k);
+      // 14-bit words, high byte first.
+      if (k != 1)
+        for (std::size_t i = 0; i < chip[k].size(); i += 2) {
+          chip[k][i] &= 0x3F;
+          file[k][i] &= 0x3F;
+        }
+      r.SocketWrite(k, 0, chip[k]);
+    }
+    Restore();
+  }
+  void Restore() {
+    for (int k : {0, 1, 3}) EXPECT_TRUE(r.e.z.buffer.StoreData(k, 0, static_cast<std::uint32_t>(file[k].size()), file[k].data()));
+  }
+  // What a whole read puts in the buffer: the chip's code and data, and its configuration word.
+  bool HoldsChip() {
+    std::vector<std::uint8_t> config = file[3];
+    std::copy_n(chip[3].begin() + 0xE, 2, config.begin() + 0xE);
+    EXPECT_EQ(r.e.z.Zone(0), chip[0]);
+    EXPECT_EQ(r.e.z.Zone(1), chip[1]);
+    EXPECT_EQ(r.e.z.Zone(3), config);
+    return r.e.z.Zone(0) == chip[0] && r.e.z.Zone(1) == chip[1] && r.e.z.Zone(3) == config;
+  }
+  bool HoldsFile() { return r.e.z.Zone(0) == file[0] && r.e.z.Zone(1) == file[1] && r.e.z.Zone(3) == file[3]; }
+  bool SaidReadOk() {
+    const auto lines = r.Lines();
+    return std::find(lines.begin(), lines.end(), Status(Msg(S_ReadOK))) != lines.end();
+  }
+};
+
+ReadCounts CountWholeRead() {
+  SeveralZones z;
+  sim::Unit& unit = z.r.e.rig().unit();
+  unit.ClearTraffic();
+  const int pumps = z.r.e.z.bulk.pumps;
+  EXPECT_EQ(z.r.Run(z.s).code, ec::Ok) << z.r.Last();
+  EXPECT_TRUE(z.HoldsChip());
+  return {Transfers(unit), z.r.e.z.bulk.pumps - pumps};
+}
+
+// A read cut off anywhere (the programmer pulled at any transfer, Exit at any block) leaves every
+// zone as the file had it and says what stopped it; a read that got every zone holds all of them.
+// Never part chip, part file under the file's name.
+TEST(ReadRun, AReadThatDoesNotFinishLeavesEveryZoneAsItWas) {
+  const ReadCounts whole = CountWholeRead();
+  ASSERT_GT(whole.transfers, 10);
+  ASSERT_GT(whole.pumps, 2);
+  SeveralZones z;
+  sim::Unit& unit = z.r.e.rig().unit();
+  const std::string bare = Error(Msg(S_elHaveEro));
+  for (int n = 1; n <= whole.transfers; ++n) {
+    SCOPED_TRACE("programmer pulled at transfer " + std::to_string(n));
+    unit.ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+    const ReadOutcome out = z.r.Run(z.s);
+    EXPECT_TRUE(z.SaidReadOk() ? z.HoldsChip() : z.HoldsFile()) << z.r.Last();
+    if (!z.SaidReadOk()) {
+      EXPECT_NE(out.code, ec::Ok);
+    }
+    EXPECT_NE(z.r.Last(), bare) << "the line says what failed";
+    EXPECT_NE(z.r.Last(), Error(""));
+    unit.ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+    unit.Replug();
+    z.Restore();
+  }
+  for (int k = 1; k <= whole.pumps; ++k) {
+    SCOPED_TRACE("Exit pressed at pump " + std::to_string(k));
+    const int first = z.r.e.z.bulk.pumps;
+    z.r.e.z.bulk.onPump = [&](int at) {
+      if (at == first + k) z.r.e.comm().Cancel();
+    };
+    const ReadOutcome out = z.r.Run(z.s);
+    z.r.e.z.bulk.onPump = nullptr;
+    EXPECT_TRUE(out.code == ec::Ok ? z.HoldsChip() : z.HoldsFile()) << z.r.Last();
+    if (out.code == ec::UserCancel) {
+      EXPECT_EQ(z.r.Last(), Status(Msg(S_elUserCancel)));
+    }
+    z.Restore();
+  }
+  // With nothing in the way the next read reads the chip whole.
+  ASSERT_EQ(z.r.Run(z.s).code, ec::Ok) << z.r.Last();
+  EXPECT_TRUE(z.HoldsChip());
+}
+
 TEST(ReadRun, PowerOnFailuresAreShownForEveryChip) {
   for (bool oneTime : {false, true}) {
     SCOPED_TRACE(oneTime ? "powered once" : "powered per step");
