@@ -331,8 +331,12 @@ ErrorCode CPldReadRun::MapPass(PldReadMode mode) {
   CStagedRead staged;
   if (touchedFirst <= touchedLast)
     staged.Keep(0, touchedFirst, zone0.data() + touchedFirst, touchedLast - touchedFirst + 1);
-  // A security byte the chip did not give leaves the buffer's, as before.
-  if (settings_.securityByte && !ReadPldSecurityByte(links_.comm, security)) staged.Keep(3, 0, &security, 1);
+  // A security byte asked for and not given fails the read: "done" with the file's byte beside the
+  // chip's fuses would be a silent mixture.
+  if (settings_.securityByte) {
+    if (ErrorCode r = ReadPldSecurityByte(links_.comm, security)) return r;
+    staged.Keep(3, 0, &security, 1);
+  }
   if (!staged.CommitTo(buffer, false)) {
     notStored_ = Txt(T_ReadNotStored);
     return ec::Read;

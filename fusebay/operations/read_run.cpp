@@ -76,6 +76,12 @@ ErrorCode CReadRun::Fail(ErrorCode code, const std::string& detail) {
   return code;
 }
 
+ErrorCode CReadRun::FailAfterDone(ErrorCode code) {
+  // A line of its own: the operation's closing line says what was done, and it was.
+  links_.hintBar.AddString("");
+  return Fail(code);
+}
+
 ErrorCode CReadRun::Difference(ErrorCode code, const std::string& text) {
   HintBarEditMessage(links_.hintBar, kCategoryError, " " + text);
   links_.app.host->SetProgrammerState(2);
@@ -193,7 +199,7 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   r = r ? Fail(r) : RunOperation();
   // Whatever the end, the chip goes off before the outcome is shown.
   const ErrorCode off = EndPowerFrame();
-  if (!r) r = off;
+  if (!r && off) r = FailAfterDone(off);
 
   outcome.code = r;
   if (r) {
@@ -231,7 +237,7 @@ ErrorCode CReadRun::WithForcedPower(ErrorCode (CReadRun::*operation)()) {
     if (ErrorCode r = power_.On(true)) return Fail(r);
   ErrorCode r = (this->*operation)();
   if (oneTime)
-    if (ErrorCode off = power_.Off(true); off && !r) r = Fail(off);
+    if (ErrorCode off = power_.Off(true); off && !r) r = FailAfterDone(off);
   return r;
 }
 

@@ -106,6 +106,8 @@ class CReadRun {
 
   // Shown failures: the reporter's line, a difference line (red), or the buffer's refusal.
   ErrorCode Fail(ErrorCode code, const std::string& detail = {});
+  // A failure after the operation itself ended well (a power-off): shown below its closing line.
+  ErrorCode FailAfterDone(ErrorCode code);
   ErrorCode Difference(ErrorCode code, const std::string& text);
   ErrorCode NotStored();
   // A failure the steps left unshown.

@@ -388,12 +388,6 @@ PldShown Shown(CatalogPld& p) {
   return s;
 }
 
-int Transfers(sim::Unit& unit) {
-  int n = 0;
-  for (int pipe = 0; pipe <= sim::kVendorLog; ++pipe) n += static_cast<int>(unit.Traffic(pipe).size());
-  return n;
-}
-
 // Design A in the chip; design B (the file) in the editor, or for a map-driven chip in the buffer.
 void DesignAInTheChipBInTheEditor(CatalogPld& p, bool map) {
   if (map) {
@@ -418,32 +412,41 @@ TEST(PldOnTheSimulator, AReadCutOffLeavesTheMapAsItWas) {
     SCOPED_TRACE(chip);
     const bool map = std::string_view(chip) == "EPM3032A";
     PldShown whole;
-    int transfers = 0, pumps = 0;
+    int pumps = 0;
     {
       CatalogPld c(chip, maker);
       DesignAInTheChipBInTheEditor(c, map);
-      c.e.rig().unit().ClearTraffic();
       c.e.rig().app.ctx.pump = [&] { ++pumps; };
       ASSERT_EQ(c.Read(PldReadMode::Read, map).code, ec::Ok) << c.e.Lines().back();
-      transfers = Transfers(c.e.rig().unit());
       whole = Shown(c);
     }
     CatalogPld p(chip, maker);
     DesignAInTheChipBInTheEditor(p, map);
     const PldShown file = Shown(p);
     ASSERT_NE(file, whole);
+    // Back to the file after a read that got through.
+    auto reopen = [&] {
+      ASSERT_TRUE(p.readBack.SetBinData(0, p.Size(), file.fuses.data(), false));
+      ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, static_cast<std::uint32_t>(file.zone0.size()), file.zone0.data()));
+      ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(file.security.size()), file.security.data()));
+    };
     sim::Unit& unit = p.e.rig().unit();
-    // Every transfer for the small chip; every third for the larger one keeps the run short.
-    const int stride = transfers > 150 ? 3 : 1;
-    for (int n = 1; n <= transfers; n += stride) {
+    // Pulled at each transfer in turn (every third for the map's many rows keeps the run short),
+    // until the read gets through before the fault fires.
+    const int stride = map ? 3 : 1;
+    bool through = false;
+    for (int n = 1; !through && n < 5000; n += stride) {
       SCOPED_TRACE("programmer pulled at transfer " + std::to_string(n));
       unit.ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
       const PldReadOutcome out = p.Read(PldReadMode::Read, map);
       EXPECT_TRUE(out.code == ec::Ok ? Shown(p) == whole : Shown(p) == file) << p.e.status.Last();
       EXPECT_NE(p.e.status.Last(), CategoryLine(kCategoryError, " " + Msg(S_elHaveEro)));
+      through = unit.Plugged();
       unit.ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
       unit.Replug();
+      reopen();
     }
+    EXPECT_TRUE(through);
     for (int k = 1; k <= pumps; k += stride) {
       SCOPED_TRACE("Exit pressed at pump " + std::to_string(k));
       int seen = 0;
@@ -455,6 +458,7 @@ TEST(PldOnTheSimulator, AReadCutOffLeavesTheMapAsItWas) {
       if (out.code == ec::UserCancel) {
         EXPECT_EQ(p.e.status.Last(), CategoryLine(kCategoryStatus, " " + Msg(S_elUserCancel)));
       }
+      reopen();
     }
     p.e.rig().app.ctx.pump = [] {};
     ASSERT_EQ(p.Read(PldReadMode::Read, map).code, ec::Ok);

@@ -445,14 +445,12 @@ TEST(Engine, AReadStepCutOffLeavesTheBufferAsItWas) {
   s.ParameterBoxes[1] = {true, kTagConfigItem + (0xEu << 12) + 2u, "111", "Configuration word"};
   CProgramModule& engine = e.Build();
   restore();
-  e.rig().unit().ClearTraffic();
   engine.SetSettings(s);
   ASSERT_EQ(engine.RunOperations(1), ec::Ok);
   ASSERT_TRUE(holds(chip[0], chip[1], read3));
-  int transfers = 0;
-  for (int pipe = 0; pipe <= sim::kVendorLog; ++pipe) transfers += static_cast<int>(e.rig().unit().Traffic(pipe).size());
-  ASSERT_GT(transfers, 10);
-  for (int n = 1; n <= transfers; ++n) {
+  // Pulled at each transfer in turn, until the step gets through before the fault fires.
+  bool through = false;
+  for (int n = 1; !through && n < 1000; ++n) {
     SCOPED_TRACE("programmer pulled at transfer " + std::to_string(n));
     e.status.lines.clear();
     restore();
@@ -465,10 +463,12 @@ TEST(Engine, AReadStepCutOffLeavesTheBufferAsItWas) {
     if (!readOk) {
       EXPECT_NE(r, ec::Ok);
     }
+    through = e.rig().unit().Plugged();
     e.rig().unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
     e.rig().unit().Replug();
     static_cast<void>(e.comm().Resync());
   }
+  EXPECT_TRUE(through);
 }
 
 // --- serial numbers --------------------------------------------------------------------------

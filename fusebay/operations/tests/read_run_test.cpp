@@ -267,18 +267,6 @@ TEST(ReadRun, CancellingEndsTheRunQuietly) {
   EXPECT_FALSE(r.e.rig().unit().State().chipPowered);
 }
 
-// Every transfer and pump of one read, counted on a rig of its own.
-struct ReadCounts {
-  int transfers = 0;
-  int pumps = 0;
-};
-
-int Transfers(sim::Unit& unit) {
-  int n = 0;
-  for (int pipe = 0; pipe <= sim::kVendorLog; ++pipe) n += static_cast<int>(unit.Traffic(pipe).size());
-  return n;
-}
-
 // PIC16F628A with its code, its data EEPROM and its configuration word ticked: the chip holds one
 // thing, the buffer (the file) another.
 struct SeveralZones {
@@ -322,27 +310,27 @@ struct SeveralZones {
   }
 };
 
-ReadCounts CountWholeRead() {
+// The pumps of one whole read, counted on a rig of its own.
+int PumpsOfAWholeRead() {
   SeveralZones z;
-  sim::Unit& unit = z.r.e.rig().unit();
-  unit.ClearTraffic();
   const int pumps = z.r.e.z.bulk.pumps;
   EXPECT_EQ(z.r.Run(z.s).code, ec::Ok) << z.r.Last();
   EXPECT_TRUE(z.HoldsChip());
-  return {Transfers(unit), z.r.e.z.bulk.pumps - pumps};
+  return z.r.e.z.bulk.pumps - pumps;
 }
 
 // A read cut off anywhere (the programmer pulled at any transfer, Exit at any block) leaves every
 // zone as the file had it and says what stopped it; a read that got every zone holds all of them.
 // Never part chip, part file under the file's name.
 TEST(ReadRun, AReadThatDoesNotFinishLeavesEveryZoneAsItWas) {
-  const ReadCounts whole = CountWholeRead();
-  ASSERT_GT(whole.transfers, 10);
-  ASSERT_GT(whole.pumps, 2);
+  const int pumps = PumpsOfAWholeRead();
+  ASSERT_GT(pumps, 2);
   SeveralZones z;
   sim::Unit& unit = z.r.e.rig().unit();
   const std::string bare = Error(Msg(S_elHaveEro));
-  for (int n = 1; n <= whole.transfers; ++n) {
+  // Pulled at each transfer in turn, until the read gets through before the fault fires.
+  bool through = false;
+  for (int n = 1; !through && n < 1000; ++n) {
     SCOPED_TRACE("programmer pulled at transfer " + std::to_string(n));
     unit.ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
     const ReadOutcome out = z.r.Run(z.s);
@@ -352,11 +340,13 @@ TEST(ReadRun, AReadThatDoesNotFinishLeavesEveryZoneAsItWas) {
     }
     EXPECT_NE(z.r.Last(), bare) << "the line says what failed";
     EXPECT_NE(z.r.Last(), Error(""));
+    through = unit.Plugged();
     unit.ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
     unit.Replug();
     z.Restore();
   }
-  for (int k = 1; k <= whole.pumps; ++k) {
+  EXPECT_TRUE(through);
+  for (int k = 1; k <= pumps; ++k) {
     SCOPED_TRACE("Exit pressed at pump " + std::to_string(k));
     const int first = z.r.e.z.bulk.pumps;
     z.r.e.z.bulk.onPump = [&](int at) {
