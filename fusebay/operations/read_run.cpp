@@ -49,14 +49,19 @@ bool CReadRun::CodeSelected() const {
   return settings_.CodeBox.Checked && CodeRangeInZone(Chip().Zone[0], RangeStart);
 }
 
+bool CReadRun::RangeMatters() const {
+  return settings_.Mode != ReadMode::Verify || Chip().Capabilities.verifyMethod != VerifyMethod::Download;
+}
+
 ErrorCode CReadRun::Refusal() {
   const CBasicInfo& chip = Chip();
   const ReadMode mode = settings_.Mode;
   bool code = settings_.CodeBox.Checked;
   // The programmer compares zone 0 whole; otherwise the press's range counts where it starts in
-  // the zone.
-  if (code && (mode != ReadMode::Verify || chip.Capabilities.verifyMethod != VerifyMethod::Download)) {
+  // the zone, and one that starts past the chip's end holds nothing of the chip to read or judge.
+  if (code && RangeMatters()) {
     const std::optional<CodeRange> range = CodeRangeOf(chip.Zone[0], settings_.BeginText, settings_.EndText);
+    if (range && range->fit == RangeFit::PastEnd) return ec::RangePastEnd;
     code = range && CodeRangeInZone(chip.Zone[0], range->start);
   }
   const ContentBoxes& boxes = settings_.ParameterBoxes;
@@ -129,6 +134,7 @@ bool CReadRun::GetAddressRange() {
   if (!range) return false;
   RangeStart = range->start;
   RangeLength = range->length;
+  rangeCut_ = range->fit == RangeFit::CutAtEnd ? RangeCutText(*range) : std::string();
   return true;
 }
 
@@ -166,6 +172,7 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   const RunningScope run(running_);
   reported_ = false;
   differencesFound_ = false;
+  reportMs_ = 0;
 
   // A run that would read, check or compare nothing does nothing and passes nothing: it is
   // refused before the chip is asked for anything, the pin check included.
@@ -189,6 +196,9 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   Bar().SetMaxValue(GetProgressTotal());
   Bar().SetProgress(0);
   links_.hintBar.ClearExceptFirst();
+  // A range cut at the chip's end is run as cut, and the user is told where it ends.
+  if (settings_.CodeBox.Checked && RangeMatters() && !rangeCut_.empty())
+    Status(kCategoryStatus, rangeCut_, false);
   app.host->SetProgrammerState(1);
   const std::uint64_t start = app.clock->NowMs();
   power_.Reset();
@@ -207,7 +217,8 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
     outcome.errorSound = r != ec::UserCancel;
     return outcome;
   }
-  const std::string time = TimeTextOf(static_cast<std::uint32_t>(app.clock->NowMs() - start));
+  // The run's own time: not the time the user spent looking at its report.
+  const std::string time = TimeTextOf(static_cast<std::uint32_t>(app.clock->NowMs() - start - reportMs_));
   // After a report the success sound came before it.
   if (settings_.Mode == ReadMode::Read || !settings_.OverResult)
     BeepSuccess(comm, *app.host, settings_.Sound);
@@ -280,11 +291,13 @@ void CReadRun::ShowReport(ErrorCode result) {
   if (!links_.showReport) return;
   const CBasicInfo& chip = Chip();
   const bool code = settings_.CodeBox.Checked;
-  if (settings_.Mode == ReadMode::Blank)
-    links_.showReport(settings_.Mode, BlankReport(chip.Zone, BlankList, code, settings_.ParameterBoxes));
-  else
-    links_.showReport(settings_.Mode, VerifyReport(chip.Zone, VerifyList, code, settings_.ParameterBoxes,
-                                                   CodeVerifyPassed, ConfigVerifyPassed));
+  const std::vector<std::string> lines =
+      settings_.Mode == ReadMode::Blank
+          ? BlankReport(chip.Zone, BlankList, code, settings_.ParameterBoxes)
+          : VerifyReport(chip.Zone, VerifyList, code, settings_.ParameterBoxes, CodeVerifyPassed, ConfigVerifyPassed);
+  const std::uint64_t shown = links_.app.clock->NowMs();
+  links_.showReport(settings_.Mode, lines);
+  reportMs_ += links_.app.clock->NowMs() - shown;
 }
 
 ErrorCode CReadRun::CheckChipId() {

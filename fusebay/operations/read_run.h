@@ -117,6 +117,8 @@ class CReadRun {
   bool CodeSelected() const;
   // 0 when the press's settings read, check or compare something; else why the run cannot.
   ErrorCode Refusal();
+  // The press's code range is run as typed (not a download verify, which compares zone 0 whole).
+  bool RangeMatters() const;
   bool Stop() const { return !settings_.OverResult; }
   std::uint32_t ZoneBase(int zone) const;
   std::uint32_t ZoneSize(int zone) const;
@@ -131,6 +133,10 @@ class CReadRun {
   bool reported_ = false;
   // The verify found a difference (a failed MAC check counts).
   bool differencesFound_ = false;
+  // How long this press's report stayed open: no part of the run's time.
+  std::uint64_t reportMs_ = 0;
+  // The line that says the press's range was cut at the chip's end; empty when it was not.
+  std::string rangeCut_;
   std::unique_ptr<IProgress> nullBar_;
   // What the read has brought so far: into the buffer only when the whole read has finished.
   CStagedRead staged_;

@@ -35,6 +35,7 @@ struct ReadRig {
   EngineRig e;
   std::vector<std::pair<ReadMode, std::vector<std::string>>> reports;
   std::unique_ptr<CReadRun> run;
+  std::uint64_t reportOpenMs = 0;
 
   explicit ReadRig(const char* chip = "AT27C010", const char* maker = "ATMEL") {
     e.z.Select(chip, maker);
@@ -48,6 +49,8 @@ struct ReadRig {
         .progressBar = &e.progress,
         .showReport = [this](ReadMode mode, const std::vector<std::string>& lines) {
           reports.emplace_back(mode, lines);
+          // The user reads the report for a while.
+          e.rig().clock().Advance(reportOpenMs);
           // The report is shown while the run waits; the chip is not powered meanwhile.
           EXPECT_FALSE(e.rig().unit().State().chipPowered);
         }});
@@ -363,6 +366,49 @@ TEST(ReadRun, AReadThatDoesNotFinishLeavesEveryZoneAsItWas) {
   // With nothing in the way the next read reads the chip whole.
   ASSERT_EQ(z.r.Run(z.s).code, ec::Ok) << z.r.Last();
   EXPECT_TRUE(z.HoldsChip());
+}
+
+// The time a blank check or verify took is its own: not the time its report stayed open.
+TEST(ReadRun, TheTimeLeavesOutTheReportsTime) {
+  for (ReadMode mode : {ReadMode::Blank, ReadMode::Verify}) {
+    std::string times[2];
+    for (int open : {0, 1}) {
+      ReadRig r;
+      r.reportOpenMs = open ? 6000 : 0;
+      ReadSettings s = ReadRig::Code(mode, "0", "1FFFF");
+      s.OverResult = true;
+      ASSERT_EQ(r.Run(s).code, ec::Ok) << r.Last();
+      ASSERT_EQ(r.reports.size(), 1u);
+      times[open] = r.Last();
+    }
+    EXPECT_EQ(times[1], times[0]);
+    EXPECT_TRUE(times[0].starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << times[0];
+  }
+}
+
+// AT27C010 ends at 1FFFF. A range past it is refused with its reason before the chip is asked
+// anything, in every mode; one that ends past it reads up to the chip's end and says so.
+TEST(ReadRun, ARangePastTheChipsEndIsRefusedAndOneEndingPastItIsCut) {
+  for (ReadMode mode : {ReadMode::Read, ReadMode::Blank, ReadMode::Verify}) {
+    ReadRig r;
+    r.SocketWrite(0, 0, Pattern(0x1000));
+    const auto file = r.e.z.Zone(0);
+    const ReadOutcome out = r.Run(ReadRig::Code(mode, "00030000", "0003FFFF"));
+    EXPECT_EQ(out.code, ec::RangePastEnd);
+    EXPECT_TRUE(out.errorSound);
+    EXPECT_EQ(r.Last(), Error(Txt(T_RangePastEnd)));
+    EXPECT_EQ(r.Lights().back(), kLightFailed);
+    EXPECT_TRUE(r.e.rig().unit().ChipWorkDone().empty()) << "the chip was asked";
+    EXPECT_EQ(r.e.z.Zone(0), file);
+  }
+  ReadRig r;
+  const auto chip = Pattern(0x20, 5);
+  r.SocketWrite(0, 0x1FFE0, chip);
+  ASSERT_EQ(r.Run(ReadRig::Code(ReadMode::Read, "1FFF0", "3FFFF")).code, ec::Ok) << r.Last();
+  const auto zone = r.e.z.Zone(0);
+  EXPECT_EQ(std::vector<std::uint8_t>(zone.begin() + 0x1FFF0, zone.end()), std::vector<std::uint8_t>(chip.begin() + 0x10, chip.end()));
+  EXPECT_EQ(zone[0x1FFEF], 0xFF) << "nothing before the range";
+  EXPECT_EQ(r.Lines()[1], Status(Txt(T_RangeCutAtEnd, {"0003FFFF", "0001FFFF"})));
 }
 
 TEST(ReadRun, PowerOnFailuresAreShownForEveryChip) {
