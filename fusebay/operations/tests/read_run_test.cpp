@@ -10,6 +10,7 @@
 #include "fusebay/operations/read_report.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/read_run.h"
+#include "fusebay/operations/staged_read.h"
 #include "fusebay/operations/tests/engine_rig.h"
 
 namespace fb {
@@ -312,6 +313,25 @@ struct SeveralZones {
     return std::find(lines.begin(), lines.end(), Status(Msg(S_ReadOK))) != lines.end();
   }
 };
+
+// What a read brought goes into the buffer whole or not at all: a part the buffer refuses takes
+// back the parts stored before it.
+TEST(StagedRead, ABufferThatRefusesAPartGetsEveryEarlierPartBack) {
+  ReadRig r("PIC16F628A", "MICROCHIP");
+  const auto before0 = r.e.z.Zone(0), before1 = r.e.z.Zone(1);
+  const auto read = Pattern(0x10, 9);
+  CStagedRead staged;
+  staged.Keep(0, 0, read.data(), 0x10);
+  staged.Keep(1, 0x78, read.data(), 0x10);  // past zone 1's end (0x80 bytes)
+  EXPECT_FALSE(staged.CommitTo(r.e.z.buffer, false));
+  EXPECT_EQ(r.e.z.Zone(0), before0);
+  EXPECT_EQ(r.e.z.Zone(1), before1);
+  EXPECT_TRUE(staged.Empty());
+  staged.Keep(1, 0x70, read.data(), 0x10);
+  EXPECT_TRUE(staged.CommitTo(r.e.z.buffer, false));
+  const auto after1 = r.e.z.Zone(1);
+  EXPECT_EQ(std::vector<std::uint8_t>(after1.begin() + 0x70, after1.end()), read);
+}
 
 // The pumps of one whole read, counted on a rig of its own.
 int PumpsOfAWholeRead() {
