@@ -133,7 +133,7 @@ class CReadRun {
   bool reported_ = false;
   // The verify found a difference (a failed MAC check counts).
   bool differencesFound_ = false;
-  // How long this press's report stayed open: no part of the run's time.
+  // How long this press's report stayed open, which the run's time leaves out.
   std::uint64_t reportMs_ = 0;
   // The line that says the press's range was cut at the chip's end; empty when it was not.
   std::string rangeCut_;

@@ -3,16 +3,16 @@
 namespace fb {
 
 void CStagedRead::Keep(int zone, std::uint32_t offset, const std::uint8_t* data, std::uint32_t length) {
-  pieces_.push_back({zone, offset, std::vector<std::uint8_t>(data, data + length)});
+  chunks_.push_back({zone, offset, std::vector<std::uint8_t>(data, data + length)});
 }
 
 bool CStagedRead::CommitTo(IZoneData& buffer, bool force) {
-  std::vector<Piece> earlier;
-  earlier.reserve(pieces_.size());
+  std::vector<Chunk> earlier;
+  earlier.reserve(chunks_.size());
   bool stored = true;
-  for (const Piece& p : pieces_) {
+  for (const Chunk& p : chunks_) {
     const auto length = static_cast<std::uint32_t>(p.bytes.size());
-    Piece before{p.zone, p.offset, std::vector<std::uint8_t>(length)};
+    Chunk before{p.zone, p.offset, std::vector<std::uint8_t>(length)};
     if (!buffer.GetData(p.zone, p.offset, length, before.bytes.data()) ||
         !buffer.SetData(p.zone, p.offset, length, p.bytes.data(), force)) {
       stored = false;
@@ -21,12 +21,12 @@ bool CStagedRead::CommitTo(IZoneData& buffer, bool force) {
     earlier.push_back(std::move(before));
   }
   if (!stored) {
-    // Back in reverse order, so bytes two pieces share end as they began.
+    // Back in reverse order, so bytes two chunks share end as they began.
     for (auto it = earlier.rbegin(); it != earlier.rend(); ++it)
       static_cast<void>(buffer.SetData(it->zone, it->offset, static_cast<std::uint32_t>(it->bytes.size()),
                                        it->bytes.data(), true));
   }
-  pieces_.clear();
+  chunks_.clear();
   return stored;
 }
 

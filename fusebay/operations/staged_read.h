@@ -13,23 +13,23 @@ namespace fb {
 
 class CStagedRead {
  public:
-  void Clear() { pieces_.clear(); }
+  void Clear() { chunks_.clear(); }
   // Bytes read for zone at offset (buffer offsets, as SetData takes them).
   void Keep(int zone, std::uint32_t offset, const std::uint8_t* data, std::uint32_t length);
-  bool Empty() const { return pieces_.empty(); }
+  bool Empty() const { return chunks_.empty(); }
 
   // Everything kept into the buffer, in the order it was read. All or nothing: when the buffer
-  // refuses a piece, the pieces already stored get their earlier bytes back and the result is
+  // refuses a chunk, the chunks already stored get their earlier bytes back and the result is
   // false. The staging is empty afterwards either way.
   [[nodiscard]] bool CommitTo(IZoneData& buffer, bool force);
 
  private:
-  struct Piece {
+  struct Chunk {
     int zone = 0;
     std::uint32_t offset = 0;
     std::vector<std::uint8_t> bytes;
   };
-  std::vector<Piece> pieces_;
+  std::vector<Chunk> chunks_;
 };
 
 }  // namespace fb

@@ -406,7 +406,7 @@ void DesignAInTheChipBInTheEditor(CatalogPld& p, bool map) {
 
 // A PLD read cut off anywhere (the programmer pulled at any transfer, Exit at any row) leaves the
 // fuse map, its checksum and the buffer as they were, and says why; one that ran to its end shows
-// the chip's design. Never part chip, part file.
+// the chip's design. Never a mixture of chip and file.
 TEST(PldOnTheSimulator, AReadCutOffLeavesTheMapAsItWas) {
   for (const auto& [chip, maker] : {std::pair{"GAL16V8", "LATTICE"}, std::pair{"EPM3032A", "ALTERA"}}) {
     SCOPED_TRACE(chip);

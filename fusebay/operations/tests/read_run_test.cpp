@@ -314,8 +314,8 @@ struct SeveralZones {
   }
 };
 
-// What a read brought goes into the buffer whole or not at all: a part the buffer refuses takes
-// back the parts stored before it.
+// What a read brought goes into the buffer whole or not at all: a chunk the buffer refuses takes
+// back the chunks stored before it.
 TEST(StagedRead, ABufferThatRefusesAPartGetsEveryEarlierPartBack) {
   ReadRig r("PIC16F628A", "MICROCHIP");
   const auto before0 = r.e.z.Zone(0), before1 = r.e.z.Zone(1);
@@ -344,7 +344,7 @@ int PumpsOfAWholeRead() {
 
 // A read cut off anywhere (the programmer pulled at any transfer, Exit at any block) leaves every
 // zone as the file had it and says what stopped it; a read that got every zone holds all of them.
-// Never part chip, part file under the file's name.
+// Never a mixture of chip and file under the file's name.
 TEST(ReadRun, AReadThatDoesNotFinishLeavesEveryZoneAsItWas) {
   const int pumps = PumpsOfAWholeRead();
   ASSERT_GT(pumps, 2);
