@@ -86,6 +86,8 @@ inline constexpr ErrorCode Hcs301CounterNotKept = 0x91030;
 // The HCS301 counter is on and the built-in serial numbers lie over its words: the chip is
 // neither programmed nor numbered, and neither number moves.
 inline constexpr ErrorCode Hcs301NumberingClash = 0x91034;
+// The code range typed starts past the chip's end: no byte of the chip lies in it.
+inline constexpr ErrorCode RangePastEnd = 0x91038;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;
