@@ -56,11 +56,15 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   }
   if (!source) return ec::BadRequest;
 
-  // The chip's bytes go from a copy: the caller's buffer stays as it is. It may hold secrets.
-  std::vector<std::uint8_t> bytes(source, source + length);
+  // Bytes the chip gets otherwise go from a copy: the caller's buffer stays as it is. It may hold
+  // secrets.
+  std::vector<std::uint8_t> bytes;
+  if (ChipRewritesZone(chip, zone)) {
+    bytes.assign(source, source + length);
+    ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base), bytes);
+    source = bytes.data();
+  }
   SecretWipe wipeBytes(bytes);
-  ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base), bytes);
-  source = bytes.data();
 
   // A counting HCS301 gets the counter's number or nothing: any other would be counted as it.
   const bool counted = chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On;
@@ -148,12 +152,16 @@ ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expe
   if (ZoneVerifySkipped(zone)) return ec::Ok;
   if (!expected || length < 0) return ec::BadRequest;
   // Compared with what the chip got for these bytes.
-  std::vector<std::uint8_t> bytes(expected, expected + length);
-  ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], static_cast<unsigned>(start),
-                                         static_cast<unsigned>(base)),
-                bytes);
+  std::vector<std::uint8_t> bytes;
+  if (ChipRewritesZone(chip, zone)) {
+    bytes.assign(expected, expected + length);
+    ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], static_cast<unsigned>(start),
+                                           static_cast<unsigned>(base)),
+                  bytes);
+    expected = bytes.data();
+  }
   return ProtocolFor(choice_.Read[static_cast<std::size_t>(zone)])
-      .VerifyRange(zone, start, length, bytes.data(), list, bar, stopAtFirst, base);
+      .VerifyRange(zone, start, length, expected, list, bar, stopAtFirst, base);
 }
 
 }  // namespace fb
