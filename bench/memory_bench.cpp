@@ -4,16 +4,19 @@
 // - flat over a day of runs: after 100 runs of 8 MiB the resident memory is within 1 MiB of what
 //   it was after the first (counter growth_MiB);
 // - the peak of one 32 MiB run is at most 3 times the data (counter peak_x_data), counting the
-//   data buffer and the chip that hold the bytes by their nature.
+//   data buffer and the chip that hold the bytes by their nature (run_x_data: what the run
+//   itself adds to the buffer already filled, the chip's pages included).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,20 @@ struct Programmer {
     return engine->RunOperations(1);
   }
 
+  // The chip holds the buffer's first size bytes: the run did the work it is measured for.
+  bool ChipHolds(std::uint32_t size) {
+    const std::span<const std::uint8_t> want = buffer.ZoneBytes(0);
+    bool same = true;
+    simulator->GetUnit(0).ViewState([&](const sim::UnitState& s) {
+      std::vector<std::uint8_t> block(1u << 16);
+      for (std::uint32_t at = 0; same && at < size; at += static_cast<std::uint32_t>(block.size())) {
+        s.socket.zones[0].memory.Read(at, block);
+        same = std::equal(block.begin(), block.end(), want.begin() + at);
+      }
+    });
+    return same;
+  }
+
   bool ready;
   VirtualClock clock;
   testing::FakeApp app;
@@ -146,7 +163,7 @@ void BM_HundredPrograms8MiB(benchmark::State& state) {
   constexpr std::uint32_t kSize = 8u << 20;
   for (auto _ : state) {
     Programmer p;
-    if (p.Run(kSize)) return state.SkipWithError("the first run failed");
+    if (p.Run(kSize) || !p.ChipHolds(kSize)) return state.SkipWithError("the first run failed");
     const std::int64_t first = Resident();
     for (int i = 1; i < 100; ++i)
       if (p.Run(kSize)) return state.SkipWithError("a run failed");
@@ -160,8 +177,12 @@ void BM_ProgramVerify32MiBPeak(benchmark::State& state) {
   for (auto _ : state) {
     Programmer p;
     ResetPeak();
+    const std::int64_t start = Resident();
     if (p.Run(kSize)) return state.SkipWithError("the run failed");
     state.counters["peak_x_data"] = static_cast<double>(PeakResident() - p.before) / kSize;
+    // What the run itself adds: the chip's pages as it is written, and whatever the run holds.
+    state.counters["run_x_data"] = static_cast<double>(PeakResident() - start) / kSize;
+    if (!p.ChipHolds(kSize)) return state.SkipWithError("the chip does not hold the data");
   }
 }
 BENCHMARK(BM_ProgramVerify32MiBPeak)->Unit(benchmark::kSecond)->Iterations(1);
