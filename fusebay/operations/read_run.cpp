@@ -103,8 +103,7 @@ ErrorCode CReadRun::ReportUnshown(ErrorCode code) {
     for (std::size_t k = 0; k < VerifyList.size(); ++k)
       if (VerifyList[k].Count > 0)
         return Difference(code, VerifyDifferenceText(VerifyList[k], chip.Zone[k].WordMode, chip.Zone[k].Name));
-    if (!ConfigVerifyPassed && chip.Rules.Has(ChipRule::Ds2460))
-      return Difference(code, Msg(S_VerifyNotPass) + Ds2460MacArea(chip.Zone[3].Name, links_.comm.Ds2460Selector().value_or(0)));
+    if (!ConfigVerifyPassed && chip.Rules.Has(ChipRule::Ds2460)) return Difference(code, Msg(S_VerifyNotPass) + MacArea());
     if (!ConfigVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + ZoneName(chip.Zone[3].Name));
     if (!CodeVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + ZoneName(chip.Zone[0].Name));
   }
@@ -281,8 +280,13 @@ void CReadRun::ShowReport(ErrorCode result) {
   if (settings_.Mode == ReadMode::Blank)
     links_.showReport(settings_.Mode, BlankReport(chip.Zone, BlankList, code, settings_.ParameterBoxes));
   else
-    links_.showReport(settings_.Mode, VerifyReport(chip.Zone, VerifyList, code, settings_.ParameterBoxes,
-                                                   CodeVerifyPassed, ConfigVerifyPassed));
+    links_.showReport(settings_.Mode,
+                      VerifyReport(chip.Zone, VerifyList, code, settings_.ParameterBoxes, CodeVerifyPassed,
+                                   ConfigVerifyPassed, chip.Rules.Has(ChipRule::Ds2460) ? MacArea() : ""));
+}
+
+std::string CReadRun::MacArea() {
+  return Ds2460MacArea(Chip().Zone[3].Name, links_.comm.Ds2460Selector().value_or(0));
 }
 
 ErrorCode CReadRun::CheckChipId() {

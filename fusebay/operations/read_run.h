@@ -111,6 +111,8 @@ class CReadRun {
   ErrorCode ReportUnshown(ErrorCode code);
   // A chip power-off inside a step; a failure is shown.
   ErrorCode Off();
+  // A DS2460's secret in use whose MAC did not match, in the words of the run's line.
+  std::string MacArea();
   // Stores what was read; false (shown) when the buffer refuses.
   bool Store(int zone, std::uint32_t offset, std::uint32_t length, const std::uint8_t* data);
   bool CodeSelected() const;
