@@ -31,6 +31,7 @@ TfrmMain& MainWindowRig::Create() {
   setup.engineering = engineering;
   setup.english = english;
   setup.handover = handover;
+  setup.linkSettingsProblems = linkSettingsProblems;
   forms = std::make_unique<ProgramForms>(setup);
   if (scriptedPrompts) main().SetPrompt(&prompt);
   return main();
