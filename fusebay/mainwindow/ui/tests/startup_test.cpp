@@ -24,6 +24,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/features/programmer_sharing.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/frm_type.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
@@ -465,6 +466,7 @@ TEST(Startup, LinkSettingsProblemsAreToldInTheWindow) {
     ASSERT_FALSE(rig.prompt.asked.empty());
     EXPECT_EQ(rig.prompt.asked[0].text, Txt(T_LinkSettingsProblems, {"\n" + lines[0] + "\n" + lines[1]}));
     EXPECT_NE(rig.prompt.asked[0].text.find("12G4"), std::string::npos);
+    (void)UseProgramLanguage(false);
   }
 }
 
