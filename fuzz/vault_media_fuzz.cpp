@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VirtualClock clock;
   auto simulator = std::make_shared<sim::Simulator>(
       clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "F-1", 0x5B, kCardSectors)});
-  sim::Unit& unit = simulator->GetUnit(0);
+  sim::Unit& unit = simulator->GetUnit(0).RecordTraffic();
   testing::PutTables(unit, m, onMedium);
   if (!copy.empty()) testing::PutCopy(unit, m, copy);
   // Every block that the tables or the copy use, and the medium has room for, holds bytes of its

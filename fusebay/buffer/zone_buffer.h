@@ -152,6 +152,18 @@ class CZoneBuffer : public IZoneData {
   void SetReadOnly(bool on) override;
   bool GetLocked() const override { return locked_; }
   void SetLocked(bool on) override;
+  // Stretches kept out of sight while the buffer is locked (a protected project): the keys and
+  // secrets a chip's configuration marks hidden. Find passes over them, and the data-file save
+  // writes them blank.
+  struct HiddenStretch {
+    int zone = 0;
+    std::uint32_t offset = 0, length = 0;
+  };
+  void SetHiddenStretches(std::vector<HiddenStretch> stretches) { hidden_ = std::move(stretches); }
+  // The stretches hidden now: none while the buffer is not locked.
+  std::vector<HiddenStretch> HiddenNow() const { return locked_ ? hidden_ : std::vector<HiddenStretch>{}; }
+  // Whether bytes offset .. offset + length - 1 of the zone take in a byte hidden now.
+  bool HidesAny(int zone, std::uint64_t offset, std::uint64_t length) const;
   ErrorCode GetLastEro() const { return lastError_; }
   void SetLastEro(ErrorCode code) { lastError_ = code; }
   bool IfLpc900ConfigFFF0() const { return lpc900ConfigFFF0_; }
@@ -309,6 +321,7 @@ class CZoneBuffer : public IZoneData {
   Zone zones_[kZoneCount];
   bool readOnly_ = false;
   bool locked_ = false;
+  std::vector<HiddenStretch> hidden_;
   ErrorCode lastError_ = 0;
   bool lpc900ConfigFFF0_ = false;
   tgCaret caret_;

@@ -189,15 +189,28 @@ bool CZoneBuffer::ConvertStrToArray(const std::string& text) {
 
 // ---- find and positions -------------------------------------------------------------------------
 
+bool CZoneBuffer::HidesAny(int zone, std::uint64_t offset, std::uint64_t length) const {
+  if (!locked_ || length == 0) return false;
+  return std::any_of(hidden_.begin(), hidden_.end(), [&](const HiddenStretch& s) {
+    return s.zone == zone && s.length > 0 && offset < std::uint64_t{s.offset} + s.length && s.offset < offset + length;
+  });
+}
+
 bool CZoneBuffer::FindFrom(unsigned nZ, std::uint64_t from, const std::uint8_t* pattern, int len) {
   if (nZ >= static_cast<unsigned>(kZoneCount) || len <= 0 || !pattern) return false;
   const Zone& z = zones_[nZ];
-  if (from > z.size || static_cast<std::uint64_t>(len) > z.size - from) return false;
-  const std::size_t rest = z.size - from;
-  const std::size_t hit = bytes::Find(z.data.get() + from, rest, pattern, static_cast<std::size_t>(len));
-  if (hit == rest) return false;
-  SetSelectBlock(nZ, static_cast<std::uint32_t>(from + hit), static_cast<std::uint32_t>(len));
-  return true;
+  // A match that takes in a hidden byte would confirm a guess of it: it is no match.
+  for (;;) {
+    if (from > z.size || static_cast<std::uint64_t>(len) > z.size - from) return false;
+    const std::size_t rest = z.size - from;
+    const std::size_t hit = bytes::Find(z.data.get() + from, rest, pattern, static_cast<std::size_t>(len));
+    if (hit == rest) return false;
+    if (!HidesAny(static_cast<int>(nZ), from + hit, static_cast<std::uint64_t>(len))) {
+      SetSelectBlock(nZ, static_cast<std::uint32_t>(from + hit), static_cast<std::uint32_t>(len));
+      return true;
+    }
+    from += hit + 1;
+  }
 }
 
 bool CZoneBuffer::FindHexData(unsigned nZ, const std::uint8_t* pattern, int len) {

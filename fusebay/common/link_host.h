@@ -41,6 +41,10 @@ class ILinkHost {
   virtual int ChooseModel() = 0;
   // The model name labels and window caption after the model is known.
   virtual void ShowModelName(const std::string& name) = 0;
+  // The serial number of the programmer in use ("" when it gives none), shown beside its model;
+  // changed: it is another programmer than the one in use before (a pull, a chip selection that
+  // took the next one), which the user is told.
+  virtual void ShowProgrammerSerial(const std::string&, bool) {}
   // The logic-test menu item, offered by some models.
   virtual void ShowLogicTestMenu(bool visible) = 0;
   // The computer's speaker, where the programmer has no buzzer of its own.

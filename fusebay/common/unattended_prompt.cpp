@@ -9,6 +9,7 @@ PromptAnswer UnattendedPrompt::Ask(const std::string&, const std::string& text, 
   std::fflush(stdout);
   switch (buttons) {
     case PromptButtons::YesNo:
+    case PromptButtons::YesNoDefaultNo:
     case PromptButtons::YesNoCancel: return PromptAnswer::No;
     case PromptButtons::OkCancel:
     case PromptButtons::RetryCancel: return PromptAnswer::Cancel;

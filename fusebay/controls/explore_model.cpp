@@ -26,11 +26,10 @@ void ExploreListModel::Rebreak(int height) {
 }
 
 std::vector<ExploreListModel::Row> ExploreListModel::RowsOf(const std::string& entry, int item, bool title) const {
-  if (title) return {{entry, item, true, false}};
-  std::vector<std::string> parts = breaker_ ? breaker_(entry) : std::vector<std::string>();
+  std::vector<std::string> parts = breaker_ ? breaker_(entry, title) : std::vector<std::string>();
   if (parts.empty()) parts.push_back(entry);
   std::vector<Row> rows;
-  for (std::size_t p = 0; p < parts.size(); ++p) rows.push_back({std::move(parts[p]), item, false, p > 0});
+  for (std::size_t p = 0; p < parts.size(); ++p) rows.push_back({std::move(parts[p]), item, title, p > 0});
   return rows;
 }
 

@@ -27,10 +27,10 @@ class ExploreListModel {
   // The first line of an empty item brings its title; later lines need the same title. False in
   // elText, for an item out of range or a title that differs. Shown lines are fitted to height.
   bool AddString(const std::string& title, const std::string& line, int item, int height);
-  // elList: how a line (not a title) is broken to fit the list, into its parts in order; the
-  // parts after the first are shown as continuations. Null: lines are never broken. Setting it
-  // breaks every line again, as does Rebreak (after the width changed).
-  using LineBreaker = std::function<std::vector<std::string>(const std::string& line)>;
+  // elList: how a line or an item's title is broken to fit the list, into its parts in order; the
+  // parts after the first are shown as continuations. Null: nothing is broken. Setting it breaks
+  // every entry again, as does Rebreak (after the width changed).
+  using LineBreaker = std::function<std::vector<std::string>(const std::string& line, bool title)>;
   void SetLineBreaker(LineBreaker breaker, int height);
   void Rebreak(int height);
   // elText: the broken lines of one more text.

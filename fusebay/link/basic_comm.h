@@ -136,6 +136,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // The device number the last OpenProgrammer opened; -1 while none is open (transfers still
   // name DeviceIndex).
   int OpenedDevice() const { return openedDevice_; }
+  // The serial number of the programmer in use, "" when it gave none.
+  const std::string& ProgrammerSerial() const { return claimedSerial_; }
 
   // --- one programmer, two programs: Vaultdesk takes it while Fusebay is running ---
   // Lets go of the programmer so that another program can open it; the next command opens it

@@ -196,6 +196,7 @@ bool CBasicComm::OpenProgrammer(ProgrammerChoice choice) {
   openedDevice_ = -1;
   busyHolder_.reset();
   programmerGone_ = false;
+  const std::string serialBefore = claimedSerial_;
   int count = Link().DeviceCount();
   if (count <= 0) return false;
   int device = ClaimDevice(count, choice);
@@ -231,6 +232,7 @@ bool CBasicComm::OpenProgrammer(ProgrammerChoice choice) {
   if (ModelCode() == kModelV6600)
     app_.options->Folders.ModelName += ":" + std::to_string(linkvane::kMaxDevices - device);
   app_.host->ShowModelName(app_.options->Folders.ModelName);
+  app_.host->ShowProgrammerSerial(claimedSerial_, !serialBefore.empty() && serialBefore != claimedSerial_);
   openedDevice_ = device;
   transport_.SetReopenBeforeNextCommand(false);
   return true;

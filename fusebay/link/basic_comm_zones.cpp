@@ -61,15 +61,20 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   if (counted && (!app_.zones || !Hcs301SerialInBuffer(*app_.zones, app_.options->Hcs301Settings)))
     return ec::Hcs301SerialMissing;
 
-  // The chip's bytes go from a copy: the caller's buffer stays as it is. It may hold secrets.
-  std::vector<std::uint8_t> bytes(source, source + length);
+  // Bytes the chip gets otherwise (the counter's number, a zone the chip rewrites) go from a copy:
+  // the caller's buffer stays as it is. It may hold secrets.
+  const bool copy = counted || ChipRewritesZone(chip, zone);
+  std::vector<std::uint8_t> bytes = copy ? std::vector<std::uint8_t>(source, source + length) : std::vector<std::uint8_t>{};
   SecretWipe wipeBytes(bytes);
-  const auto first = static_cast<std::uint32_t>(ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base));
-  if (counted)
-    if (ErrorCode r = TakeHcs301Serial(first, bytes)) return r;
-  ChipZoneBytes(chip, zone, first, bytes);
+  if (copy) {
+    const auto first = static_cast<std::uint32_t>(ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base));
+    if (counted)
+      if (ErrorCode r = TakeHcs301Serial(first, bytes)) return r;
+    ChipZoneBytes(chip, zone, first, bytes);
+    source = bytes.data();
+  }
   const auto slot = static_cast<std::size_t>(zone);
-  return ProtocolFor(choice_.Program[slot]).WriteRange(zone, start, length, bytes.data(), bar, base);
+  return ProtocolFor(choice_.Program[slot]).WriteRange(zone, start, length, source, bar, base);
 }
 
 std::optional<std::uint8_t> CBasicComm::Ds2460Selector() {
@@ -155,12 +160,16 @@ ErrorCode CBasicComm::VerifyZone(int start, int length, const std::uint8_t* expe
   if (ZoneVerifySkipped(zone)) return ec::Ok;
   if (!expected || length < 0) return ec::BadRequest;
   // Compared with what the chip got for these bytes.
-  std::vector<std::uint8_t> bytes(expected, expected + length);
-  ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], static_cast<unsigned>(start),
-                                         static_cast<unsigned>(base)),
-                bytes);
+  std::vector<std::uint8_t> bytes;
+  if (ChipRewritesZone(chip, zone)) {
+    bytes.assign(expected, expected + length);
+    ChipZoneBytes(chip, zone, ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], static_cast<unsigned>(start),
+                                           static_cast<unsigned>(base)),
+                  bytes);
+    expected = bytes.data();
+  }
   return ProtocolFor(choice_.Read[static_cast<std::size_t>(zone)])
-      .VerifyRange(zone, start, length, bytes.data(), list, bar, stopAtFirst, base);
+      .VerifyRange(zone, start, length, expected, list, bar, stopAtFirst, base);
 }
 
 }  // namespace fb

@@ -61,7 +61,7 @@ class CNewProtocol final : public IChipProtocol {
                           IProgress* bar, int base);
   ErrorCode BulkRead(int zone, int start, int length, std::uint8_t* destination, int base);
   // Blank check (0x91008 with differences) and verify (0x91009). scratch receives what was read
-  // (length bytes; null: a buffer of the link's own). Addresses recorded: start + offset, without
+  // (length bytes; null: one chunk of the link's own, reused). Addresses recorded: start + offset, without
   // the device base address.
   ErrorCode BulkBlankCheck(int zone, int start, int length, std::uint8_t* scratch,
                            tgBlankResult* list, bool stopAtFirst, IProgress* bar, int base);
@@ -83,7 +83,7 @@ class CNewProtocol final : public IChipProtocol {
                        IProgress* bar, unsigned base) override;
   ErrorCode ReadRange(int zone, unsigned start, int length, std::uint8_t* destination,
                       IProgress* bar, int base) override;
-  // With a scratch buffer of length bytes.
+  // Block by block: no copy of the range is held.
   ErrorCode BlankCheckRange(int zone, int start, int length, tgBlankResult* list, IProgress* bar,
                             bool stopAtFirst, int base) override;
   ErrorCode VerifyRange(int zone, int start, int length, const std::uint8_t* expected,

@@ -43,11 +43,9 @@ struct CNewProtocol::BulkLoop {
     const int chunk = link::BulkChunk(length, link::kReadChunks, link::kCheckChunkCap);
     if (!bulk.ReadSelector(zone, opcode, timeout) || zone >= kZoneCount || chunk < 1)
       return ec::BadRequest;
+    // Without the caller's buffer, one chunk is read, compared and read over by the next.
     std::vector<std::uint8_t> own;
-    if (!scratch) {
-      own.resize(static_cast<std::size_t>(length));
-      scratch = own.data();
-    }
+    if (!scratch) own.resize(static_cast<std::size_t>(std::min(chunk, length)));
     if (ErrorCode r = bulk.BulkReadSetup(zone, start + base, length)) return r;
     link::ListenerHold listener(*bulk.app_.host);
 
@@ -56,7 +54,7 @@ struct CNewProtocol::BulkLoop {
     for (int i = 0; i <= full; ++i) {
       Piece piece{i * chunk, i < full ? chunk : rest, i == full};
       if (piece.length == 0 || bulk.state_.StopTransfer()) break;
-      std::uint8_t* bytes = scratch + piece.offset;
+      std::uint8_t* bytes = scratch ? scratch + piece.offset : own.data();
       const int n = bulk.usb_.ReadDataFromUsb(bulk.state_.DeviceIndex(), link::kPipeBulkIn, bytes, piece.length, timeout);
       if (n != piece.length)
         return ec::Communication;
@@ -161,15 +159,13 @@ ErrorCode CNewProtocol::BulkVerify(int zone, int start, int length, const std::u
 ErrorCode CNewProtocol::BlankCheckRange(int zone, int start, int length, tgBlankResult* list,
                                         IProgress* bar, bool stopAtFirst, int base) {
   if (length < 1) return ec::BadRequest;
-  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
-  return BulkBlankCheck(zone, start, length, scratch.data(), list, stopAtFirst, bar, base);
+  return BulkBlankCheck(zone, start, length, nullptr, list, stopAtFirst, bar, base);
 }
 
 ErrorCode CNewProtocol::VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
                                     tgVerifyResult* list, IProgress* bar, bool stopAtFirst, int base) {
   if (length < 1) return ec::BadRequest;
-  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(length));
-  return BulkVerify(zone, start, length, expected, scratch.data(), list, stopAtFirst, bar, base);
+  return BulkVerify(zone, start, length, expected, nullptr, list, stopAtFirst, bar, base);
 }
 
 }  // namespace fb

@@ -38,8 +38,15 @@ std::vector<std::uint64_t> NoVerifyOffsets(const CBasicInfo& chip, int zone) {
   return out;
 }
 
+bool ChipRewritesZone(const CBasicInfo& chip, int zone) {
+  if (zone < 0 || zone >= kZoneCount) return false;
+  const ChipRules& rules = chip.Rules;
+  return (rules.Has(ChipRule::OtpSector) && zone == 1) || (rules.Has(ChipRule::Mb95fSecret) && zone <= 1) ||
+         (rules.Has(ChipRule::M30626) && zone == 2) || rules.Has(ChipRule::Pic24);
+}
+
 void ChipZoneBytes(const CBasicInfo& chip, int zone, std::uint64_t offset, std::span<std::uint8_t> bytes) {
-  if (zone < 0 || zone >= kZoneCount || bytes.empty()) return;
+  if (!ChipRewritesZone(chip, zone) || bytes.empty()) return;
   const ChipRules& rules = chip.Rules;
   const tgZoneInfo& z = chip.Zone[static_cast<std::size_t>(zone)];
   if (rules.Has(ChipRule::OtpSector) && zone == 1 && kOtpLockOffset >= offset && kOtpLockOffset - offset < bytes.size())

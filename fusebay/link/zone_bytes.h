@@ -36,6 +36,9 @@ std::vector<std::uint64_t> NoVerifyOffsets(const CBasicInfo& chip, int zone);
 // - the fourth byte of every PIC24FJ word, which the chip does not have, is 0xFF.
 // An SS_NO_VERIFY chip's listed addresses get the buffer's bytes: only its verify leaves them out.
 void ChipZoneBytes(const CBasicInfo& chip, int zone, std::uint64_t offset, std::span<std::uint8_t> bytes);
+// Whether ChipZoneBytes can change any byte of the zone: without it the buffer's bytes go as they
+// are, and a 32 MiB zone needs no copy to be programmed or compared.
+bool ChipRewritesZone(const CBasicInfo& chip, int zone);
 
 // The bytes an offline project sends and compares for the zone: ChipZoneBytes, with an
 // SS_NO_VERIFY chip's listed addresses (zones 0-2) erased (0xFF), the one value the project's

@@ -53,7 +53,7 @@ void TellNotHeld(SaveOutcome& out, const CBasicInfo& chip, std::vector<int> zone
     if (!names.empty()) names += ", ";
     names += ZoneName(chip.Zone[static_cast<std::size_t>(z)].Name);
   }
-  out.notice = Txt(T_SaveZonesNotHeld, {LastFourLower(file.filename().string()), names});
+  out.notice += (out.notice.empty() ? "" : "\n") + Txt(T_SaveZonesNotHeld, {LastFourLower(file.filename().string()), names});
   out.zonesNotHeld = std::move(zones);
 }
 
@@ -68,9 +68,24 @@ SaveOutcome WriteRuns(const CBasicInfo& chip, CZoneBuffer& buffer, std::vector<F
                       const std::filesystem::path& file) {
   std::array<std::vector<std::uint8_t>, kZoneCount> inFile;
   for (int z = 0; z < kZoneCount; ++z) inFile[static_cast<std::size_t>(z)] = ZoneBytesInFile(chip, buffer, z);
+  // What a protected project hides on screen does not leave by a file either: written blank.
+  bool blanked = false;
+  for (const CZoneBuffer::HiddenStretch& s : buffer.HiddenNow()) {
+    const std::span<const std::uint8_t> zone = buffer.ZoneBytes(s.zone);
+    if (s.zone < 0 || s.zone >= kZoneCount || s.offset >= zone.size()) continue;
+    const std::uint64_t end = std::min<std::uint64_t>(zone.size(), std::uint64_t{s.offset} + s.length);
+    std::vector<std::uint8_t>& bytes = inFile[static_cast<std::size_t>(s.zone)];
+    if (bytes.empty()) bytes.assign(zone.begin(), zone.end());
+    std::fill(bytes.begin() + s.offset, bytes.begin() + static_cast<std::ptrdiff_t>(end),
+              static_cast<std::uint8_t>(buffer.GetZoneOption(s.zone).InitValue));
+    for (const FileRun& run : runs)
+      blanked = blanked || (run.zone == s.zone && run.zoneOffset < end && s.offset < std::uint64_t{run.zoneOffset} + run.count);
+  }
   for (FileRun& run : runs) run.bytes = inFile[static_cast<std::size_t>(run.zone)];
   CDataFiles files(buffer);
-  return Written(binary ? files.SaveRunsToBinFile(runs, file) : files.SaveRunsToHexFile(runs, file), file);
+  SaveOutcome out = Written(binary ? files.SaveRunsToBinFile(runs, file) : files.SaveRunsToHexFile(runs, file), file);
+  if (out.ok() && blanked) out.notice = Txt(T_SaveHiddenBlank, {file.filename().string()});
+  return out;
 }
 
 }  // namespace

@@ -86,6 +86,12 @@ bool CProgramModule::CopyFromBuffer(int zone, std::uint32_t offset, std::uint32_
   return length == 0 || links_.buffer.GetData(zone, offset, length, out.data());
 }
 
+const std::uint8_t* CProgramModule::BufferBytes(int zone, std::uint32_t offset, std::uint32_t length) const {
+  const std::span<const std::uint8_t> bytes = links_.buffer.ZoneBytes(zone);
+  if (offset > bytes.size() || length > bytes.size() - offset || bytes.empty()) return nullptr;
+  return bytes.data() + offset;
+}
+
 bool CProgramModule::ListHasVerify(int firstIndex, int lastIndex) const {
   for (int i = firstIndex; i <= lastIndex && i < kOperationListSize; ++i)
     if (Operations[static_cast<std::size_t>(i)] == opVerify) return true;

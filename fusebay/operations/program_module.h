@@ -223,6 +223,9 @@ class CProgramModule {
   // The bytes of the buffer zone from offset; empty when the buffer cannot give them.
   bool CopyFromBuffer(int zone, std::uint32_t offset, std::uint32_t length,
                       std::vector<std::uint8_t>& out);
+  // The same bytes in place, for the code range: a large chip's data is not copied. Null when
+  // the range passes the zone's end. The run dialog is modal, so the buffer holds still meanwhile.
+  const std::uint8_t* BufferBytes(int zone, std::uint32_t offset, std::uint32_t length) const;
   // ran: false for a code that is skipped.
   ErrorCode RunStep(std::uint32_t code, bool& ran);
   ErrorCode TimedStep(const std::function<ErrorCode()>& step);

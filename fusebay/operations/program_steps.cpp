@@ -184,9 +184,9 @@ ErrorCode CProgramModule::Program() {
   if (CodeSelected()) {
     const ZoneSpan code = WrittenCode();
     if (ErrorCode r = PowerOn()) return r;
-    std::vector<std::uint8_t> data;
-    if (!CopyFromBuffer(0, code.start, code.length, data)) return ec::BadRequest;
-    if (ErrorCode r = links_.comm.ProgramZone(code.start, code.length, data.data(), 0, &Bar(), ZoneBase(0)))
+    const std::uint8_t* data = BufferBytes(0, code.start, code.length);
+    if (!data) return ec::BadRequest;
+    if (ErrorCode r = links_.comm.ProgramZone(code.start, code.length, data, 0, &Bar(), ZoneBase(0)))
       return r;
     if (ErrorCode off = PowerOff()) return off;
     if (ErrorCode r = CheckCRCAfterProgram(0, 0)) return r;
@@ -254,9 +254,9 @@ ErrorCode CProgramModule::Verify() {
     } else {
       // What Program wrote, no more and no less.
       const ZoneSpan code = WrittenCode();
-      std::vector<std::uint8_t> data;
-      if (!CopyFromBuffer(0, code.start, code.length, data)) return ec::BadRequest;
-      r = links_.comm.VerifyZone(static_cast<int>(code.start), static_cast<int>(code.length), data.data(),
+      const std::uint8_t* data = BufferBytes(0, code.start, code.length);
+      if (!data) return ec::BadRequest;
+      r = links_.comm.VerifyZone(static_cast<int>(code.start), static_cast<int>(code.length), data,
                                  &verifyDiffs_[0], 0, &Bar(), true, static_cast<int>(ZoneBase(0)));
     }
     if (r == ec::Verify) {

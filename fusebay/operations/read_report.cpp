@@ -81,7 +81,8 @@ std::vector<std::string> BlankReport(const std::array<tgZoneInfo, kZoneCount>& z
 std::vector<std::string> VerifyReport(const std::array<tgZoneInfo, kZoneCount>& zones,
                                       const std::array<tgVerifyResult, kZoneCount>& lists,
                                       bool codeTicked, const std::array<TContentBox, 4>& boxes,
-                                      bool codeVerifyPassed, bool configVerifyPassed) {
+                                      bool codeVerifyPassed, bool configVerifyPassed,
+                                      const std::string& configArea) {
   std::vector<std::string> lines;
   const std::string header =
       "    " + Msg(S_VerifyAdr) + "          " + Msg(S_VerifyChipData) + "    " + Msg(S_VerifyBuffData);
@@ -100,7 +101,7 @@ std::vector<std::string> VerifyReport(const std::array<tgZoneInfo, kZoneCount>& 
     bool passed = true;
     if (k == 0) passed = codeVerifyPassed;
     if (k == 3) passed = configVerifyPassed;
-    AddVerdict(lines, zone.Name, Msg(passed ? S_VerifyOK : S_VerifyNotPass));
+    AddVerdict(lines, zone.Name, passed ? Msg(S_VerifyOK) : Msg(S_VerifyNotPass) + (k == 3 ? configArea : ""));
   }
   return lines;
 }

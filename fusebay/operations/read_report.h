@@ -21,11 +21,13 @@ std::vector<std::string> BlankReport(const std::array<tgZoneInfo, kZoneCount>& z
                                      const std::array<tgBlankResult, 3>& lists, bool codeTicked,
                                      const std::array<TContentBox, 4>& boxes);
 // Zones 0 to 3. The verdicts of zone 0 and zone 3 follow the checks the programmer made itself
-// (download verification, MAC) when no difference is listed.
+// (download verification, MAC) when no difference is listed; configArea, when given, names what
+// of zone 3 failed (a DS2460's secret) as the run's own line does.
 std::vector<std::string> VerifyReport(const std::array<tgZoneInfo, kZoneCount>& zones,
                                       const std::array<tgVerifyResult, kZoneCount>& lists,
                                       bool codeTicked, const std::array<TContentBox, 4>& boxes,
-                                      bool codeVerifyPassed, bool configVerifyPassed);
+                                      bool codeVerifyPassed, bool configVerifyPassed,
+                                      const std::string& configArea = {});
 
 // The lines joined by CR LF.
 std::string JoinReportLines(const std::vector<std::string>& lines);

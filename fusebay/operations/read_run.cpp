@@ -114,8 +114,7 @@ ErrorCode CReadRun::ReportUnshown(ErrorCode code) {
     for (std::size_t k = 0; k < VerifyList.size(); ++k)
       if (VerifyList[k].Count > 0)
         return Difference(code, VerifyDifferenceText(VerifyList[k], chip.Zone[k].WordMode, chip.Zone[k].Name));
-    if (!ConfigVerifyPassed && chip.Rules.Has(ChipRule::Ds2460))
-      return Difference(code, Msg(S_VerifyNotPass) + Ds2460MacArea(chip.Zone[3].Name, links_.comm.Ds2460Selector().value_or(0)));
+    if (!ConfigVerifyPassed && chip.Rules.Has(ChipRule::Ds2460)) return Difference(code, Msg(S_VerifyNotPass) + MacArea());
     if (!ConfigVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + ZoneName(chip.Zone[3].Name));
     if (!CodeVerifyPassed) return Difference(code, Msg(S_VerifyNotPass) + ZoneName(chip.Zone[0].Name));
   }
@@ -294,10 +293,15 @@ void CReadRun::ShowReport(ErrorCode result) {
   const std::vector<std::string> lines =
       settings_.Mode == ReadMode::Blank
           ? BlankReport(chip.Zone, BlankList, code, settings_.ParameterBoxes)
-          : VerifyReport(chip.Zone, VerifyList, code, settings_.ParameterBoxes, CodeVerifyPassed, ConfigVerifyPassed);
+          : VerifyReport(chip.Zone, VerifyList, code, settings_.ParameterBoxes, CodeVerifyPassed, ConfigVerifyPassed,
+                         chip.Rules.Has(ChipRule::Ds2460) ? MacArea() : "");
   const std::uint64_t shown = links_.app.clock->NowMs();
   links_.showReport(settings_.Mode, lines);
   reportMs_ += links_.app.clock->NowMs() - shown;
+}
+
+std::string CReadRun::MacArea() {
+  return Ds2460MacArea(Chip().Zone[3].Name, links_.comm.Ds2460Selector().value_or(0));
 }
 
 ErrorCode CReadRun::CheckChipId() {

@@ -114,6 +114,8 @@ class CReadRun {
   ErrorCode ReportUnshown(ErrorCode code);
   // A chip power-off inside a step; a failure is shown.
   ErrorCode Off();
+  // A DS2460's secret in use whose MAC did not match, in the words of the run's line.
+  std::string MacArea();
   bool CodeSelected() const;
   // 0 when the press's settings read, check or compare something; else why the run cannot.
   ErrorCode Refusal();

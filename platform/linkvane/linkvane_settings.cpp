@@ -59,16 +59,18 @@ bool ApplyKey(LinkvaneSettings& s, std::string_view key, std::string_view value)
     return true;
   }
   if (EqualsNoCase(key, "VendorId")) {
-    if (!ParseNumber(value, 0xFFFF, n)) return false;
-    s.vendorId = static_cast<std::uint16_t>(n);
+    const std::optional<std::uint16_t> id = ParseUsbId(value);
+    if (!id) return false;
+    s.vendorId = *id;
     return true;
   }
   if (EqualsNoCase(key, "ProductIds")) {
     std::vector<std::uint16_t> ids;
     while (!value.empty()) {
       auto comma = value.find(',');
-      if (!ParseNumber(value.substr(0, comma), 0xFFFF, n)) return false;
-      ids.push_back(static_cast<std::uint16_t>(n));
+      const std::optional<std::uint16_t> id = ParseUsbId(value.substr(0, comma));
+      if (!id) return false;
+      ids.push_back(*id);
       value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
     }
     if (ids.empty()) return false;
@@ -93,6 +95,16 @@ bool ApplyKey(LinkvaneSettings& s, std::string_view key, std::string_view value)
 
 }  // namespace
 
+std::optional<std::uint16_t> ParseUsbId(std::string_view text) {
+  text = Trim(text);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  unsigned long n = 0;
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), n, 16);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return static_cast<std::uint16_t>(n);
+}
+
 LinkvaneSettings ParseLinkvaneSettings(std::string_view text, std::vector<std::string>* problems) {
   LinkvaneSettings s;
   bool inSection = false;
@@ -109,7 +121,8 @@ LinkvaneSettings ParseLinkvaneSettings(std::string_view text, std::vector<std::s
     if (!inSection || eq == std::string_view::npos) continue;
     std::string_view key = Trim(line.substr(0, eq));
     if (!ApplyKey(s, key, line.substr(eq + 1)) && problems)
-      problems->push_back("Linkvane: bad value for " + std::string(key));
+      problems->push_back(std::string(key) + " = " + std::string(Trim(line.substr(eq + 1))) +
+                          ": not a value it takes; the default is used");
   }
   return s;
 }

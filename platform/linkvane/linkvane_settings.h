@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,12 @@ struct LinkvaneSettings {
 };
 
 // Keys: Backend (sim|usb), SimState, VendorId, ProductIds (comma list), Interface, Pipe0..Pipe3,
-// LockFolder; numbers decimal or 0x hexadecimal. A bad value keeps the default and is reported.
+// LockFolder; numbers decimal or 0x hexadecimal, USB IDs hexadecimal always (ParseUsbId). A bad
+// value keeps the default and is reported, naming the key and the value.
+// A USB vendor or product ID as lsusb and udev rules write it: one to four hexadecimal digits,
+// with or without "0x" ("04B4", "0x04b4"); nullopt for anything else. The one reading of an ID.
+std::optional<std::uint16_t> ParseUsbId(std::string_view text);
+
 LinkvaneSettings ParseLinkvaneSettings(std::string_view iniText,
                                        std::vector<std::string>* problems = nullptr);
 // A missing file gives the defaults.

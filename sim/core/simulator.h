@@ -44,6 +44,10 @@ class Simulator {
   // Runs on every unit now and on each one added later, also by another program: what a unit
   // needs to run as this program's others do (its chip engine).
   void SetUpEachUnit(std::function<void(Unit&)> setUp);
+  // Turns the traffic log (a test aid, off by default) on for every unit, now and added later.
+  void RecordTraffic() {
+    SetUpEachUnit([](Unit& unit) { unit.RecordTraffic(true); });
+  }
   IClock& Clock() const { return clock_; }
   const std::optional<std::filesystem::path>& StateFolder() const { return folder_; }
 

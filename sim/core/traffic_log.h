@@ -1,9 +1,11 @@
 #pragma once
 // Everything that crossed the wire of one unit, per pipe, for assertions in tests. Data phases
-// that carry secrets are logged with their bytes masked.
+// that carry secrets are logged with their bytes masked. A test aid: nothing is kept until a test
+// turns it on (Record), so a program that runs for a day does not grow with every transfer.
 
 #include <cstdint>
 #include <deque>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -41,13 +43,19 @@ class TrafficLog {
   // Oldest entries go first beyond this many per pipe (a listener polls for as long as it runs).
   static constexpr std::size_t kKeptEntries = 100000;
 
+  // Off at the start: Add and AddStorageWrite keep nothing.
+  void Record(bool on) { on_ = on; }
+  bool Recording() const { return on_; }
   void Add(TrafficEntry entry);
+  // Throw std::logic_error while nothing is recorded: an empty log would pass any test that
+  // expects no traffic.
   std::vector<TrafficEntry> Entries(int pipe) const;
   void AddStorageWrite(const StorageWrite& write);
   std::vector<StorageWrite> StorageWrites() const;
   void Clear();
 
  private:
+  std::atomic<bool> on_ = false;
   mutable std::mutex mutex_;
   std::deque<TrafficEntry> entries_[5];
   std::deque<StorageWrite> storage_;

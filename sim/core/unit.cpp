@@ -171,6 +171,7 @@ void Unit::ClearWire() {
 
 void Unit::Log(int pipe, bool out, int requested, int result, const std::uint8_t* bytes,
                int count, bool masked) {
+  if (!log_.Recording()) return;
   TrafficEntry e;
   e.pipe = pipe;
   e.out = out;

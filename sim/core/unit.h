@@ -72,6 +72,12 @@ class Unit {
   // call the unit.
   void ViewState(const std::function<void(const UnitState&)>& view) const;
   void UpdateState(const std::function<void(UnitState&)>& update);
+  // The traffic log is a test aid and off until a test turns it on: Traffic, Commands and
+  // StorageWrites throw std::logic_error while it is off.
+  Unit& RecordTraffic(bool on = true) {
+    log_.Record(on);
+    return *this;
+  }
   std::vector<TrafficEntry> Traffic(int pipe) const { return log_.Entries(pipe); }
   void ClearTraffic() { log_.Clear(); }
   // Writes that reached the EEPROM, the flash or the card, in order; ClearTraffic empties it.

@@ -19,7 +19,7 @@ class IVaultFeedback {
   // A message box that stops a command.
   virtual void Message(int id) = 0;
   virtual void MessageText(const std::string& text) = 0;
-  // A Yes/No question; true for Yes.
+  // A Yes/No question whose Yes loses projects (format, delete): Enter answers No. True for Yes.
   virtual bool Confirm(const std::string& text) = 0;
   // The progress pane's control: its range and the position shown.
   virtual void ProgressRange(int range) = 0;

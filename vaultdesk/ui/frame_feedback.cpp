@@ -34,13 +34,14 @@ void FrameFeedback::MessageText(const std::string& text) {
 bool FrameFeedback::Confirm(const std::string& text) {
   if (unattended_) {
     if (auto it = answered_.find(text); it != answered_.end()) return it->second;
-    const bool yes = unattended_->Ask(BoxTitle().toStdString(), text, PromptButtons::YesNo, PromptIcon::Question) ==
+    const bool yes = unattended_->Ask(BoxTitle().toStdString(), text, PromptButtons::YesNoDefaultNo, PromptIcon::Question) ==
                      PromptAnswer::Yes;
     answered_.emplace(text, yes);
     return yes;
   }
+  // Every question here loses projects on Yes (format, delete): Enter answers No.
   return ShowPlainMessage(&frame_, QMessageBox::Question, BoxTitle(), QString::fromStdString(text),
-                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                          QMessageBox::Yes | QMessageBox::No, {}, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void FrameFeedback::ProgressRange(int range) { frame_.Progress()->setRange(0, std::max(range, 1)); }

@@ -21,9 +21,10 @@ int TitleBarWidth(const QWidget& window, const QString& title) {
 
 QMessageBox::StandardButton ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                              const QString& text, QMessageBox::StandardButtons buttons,
-                                             const QString& details) {
+                                             const QString& details, QMessageBox::StandardButton defaultButton) {
   QMessageBox box(icon, title, text, buttons, parent);
   box.setTextFormat(Qt::PlainText);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   if (!details.isEmpty()) box.setDetailedText(details);
   // The box takes the width of its layout: a row as wide as the title bar needs.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))

@@ -14,6 +14,7 @@ namespace fb::vault {
 QMessageBox::StandardButton ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                              const QString& text,
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                             const QString& details = {});
+                                             const QString& details = {},
+                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 }  // namespace fb::vault

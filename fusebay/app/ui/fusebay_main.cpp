@@ -163,6 +163,7 @@ int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
     setup.link = linkLayer.get();
     setup.engineering = parser.isSet(engineering);
     setup.english = english;
+    setup.linkSettingsProblems = start.warnings;
     ProgramForms forms(setup);
     std::unique_ptr<QObject> kept;
     if (std::string error; extras && !extras->Attach(parser, *forms.frmMain, &kept, &error)) {

@@ -196,24 +196,17 @@ void THexEditCtrl::DisableVScroll(bool on) {
 // ---- clipboard --------------------------------------------------------------------------------------
 
 void THexEditCtrl::SetSecretBytes(std::vector<SecretBytes> secrets) {
-  secrets_ = std::move(secrets);
+  buffer_.SetHiddenStretches(std::move(secrets));
   viewport()->update();
 }
 
-bool THexEditCtrl::ShowsAsSecret(int zone, std::uint64_t offset) const {
-  if (!buffer_.GetLocked()) return false;
-  return std::any_of(secrets_.begin(), secrets_.end(), [&](const SecretBytes& s) {
-    return s.zone == zone && offset >= s.offset && offset - s.offset < s.length;
-  });
-}
+bool THexEditCtrl::ShowsAsSecret(int zone, std::uint64_t offset) const { return buffer_.HidesAny(zone, offset, 1); }
 
 bool THexEditCtrl::Copy() {
   const tgSelection& sel = buffer_.GetSelection();
   const std::int64_t lo = std::min(sel.anchor.offset, sel.end.offset), hi = std::max(sel.anchor.offset, sel.end.offset);
-  const bool takesSecret = buffer_.GetLocked() && std::any_of(secrets_.begin(), secrets_.end(), [&](const SecretBytes& s) {
-    return s.length > 0 && s.zone == sel.anchor.zone && lo < std::int64_t{s.offset} + s.length && hi >= s.offset;
-  });
-  if (takesSecret) return false;
+  if (lo >= 0 && buffer_.HidesAny(sel.anchor.zone, static_cast<std::uint64_t>(lo), static_cast<std::uint64_t>(hi - lo + 1)))
+    return false;
   std::string text;
   if (!buffer_.Copy(text)) return false;
   ClipboardCopy(text.c_str());

@@ -132,10 +132,7 @@ class THexEditCtrl : public QAbstractScrollArea {
   void DisableVScroll(bool on);
   // Stretches of a zone kept out of sight while the buffer is locked (a protected project): the
   // keys and secrets a chip's configuration marks hidden. They are drawn as "*" and not copied.
-  struct SecretBytes {
-    int zone = 0;
-    std::uint32_t offset = 0, length = 0;
-  };
+  using SecretBytes = CZoneBuffer::HiddenStretch;
   void SetSecretBytes(std::vector<SecretBytes> secrets);
   // Whether the byte is drawn as "*" now.
   bool ShowsAsSecret(int zone, std::uint64_t offset) const;
@@ -201,7 +198,6 @@ class THexEditCtrl : public QAbstractScrollArea {
   std::unique_ptr<Fonts> fonts_;
   QPixmap pictureOpen_, pictureSave_, greyOpen_, greySave_;
   IUserPrompt* prompt_ = nullptr;
-  std::vector<SecretBytes> secrets_;
 
   QTimer repeatTimer_;
   QTimer blinkTimer_;

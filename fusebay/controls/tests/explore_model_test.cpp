@@ -51,14 +51,15 @@ TEST(ExploreList, AddingLines) {
   EXPECT_FALSE(list.AddString("Two", "b", 1, 100)) << "text style takes no items";
 }
 
-// A line too long for the list shows in several rows, the rest under the first; titles never
-// break, and a new width breaks every line again.
+// A line too long for the list shows in several rows, the rest under the first; a title breaks
+// only as the breaker says (here never), and a new width breaks every line again.
 TEST(ExploreList, LongLinesBreakIntoContinuingRows) {
   ExploreListModel list;
   ASSERT_TRUE(list.SetItems(2));
   std::size_t room = 10;  // characters a row holds
   list.SetLineBreaker(
-      [&room](const std::string& line) {
+      [&room](const std::string& line, bool title) {
+        if (title) return std::vector<std::string>{line};
         std::vector<std::string> parts;
         for (std::size_t at = 0; at < line.size(); at += room) parts.push_back(line.substr(at, room));
         return parts;

@@ -18,6 +18,7 @@ constexpr int kButtonHeight = 11;
 constexpr int kTextLeft = 5;
 // Where a line's picture starts, and the gap between the picture and the text.
 constexpr int kLinePictureLeft = 15;
+constexpr int kTitlePictureLeft = 5;
 constexpr int kPictureGap = 5;
 // A word is narrowed by at most a fifth of its width (n / (n + 1) of it at the least).
 constexpr int kMostNarrowing = 4;
@@ -35,11 +36,11 @@ TExploreList::TExploreList(QWidget* parent)
   up_->hide();
   connect(up_, &TUpDownButton::MouseDown, this, &TExploreList::fUpMouseDown);
   connect(down_, &TUpDownButton::MouseDown, this, &TExploreList::fDownMouseDown);
-  // A line too long for the list goes on in the rows below it rather than end in "...": a
-  // value written out in English is longer than the same in Chinese.
+  // A line or a title too long for the list goes on in the rows below it rather than end in
+  // "...": a value or a title written out in English is longer than the same in Chinese.
   model_.SetLineBreaker(
-      [this](const std::string& line) {
-        const int room = TextLimit() - LineTextLeft();
+      [this](const std::string& line, bool title) {
+        const int room = TextLimit() - (title ? TitleTextLeft() : LineTextLeft());
         const ExploreText& measure = Text_();
         auto width = [&measure](std::string_view s) {
           return measure.Width(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
@@ -52,6 +53,10 @@ TExploreList::TExploreList(QWidget* parent)
 
 int TExploreList::LineTextLeft() const {
   return kLinePictureLeft + kPictureGap + (pictureMemo_.isNull() ? 0 : pictureMemo_.width());
+}
+
+int TExploreList::TitleTextLeft() const {
+  return kTitlePictureLeft + kPictureGap + (pictureItem_.isNull() ? 0 : pictureItem_.width());
 }
 
 TExploreList::~TExploreList() = default;
@@ -85,7 +90,11 @@ void TExploreList::fSetExploreStyle(TExploreListStyle style) {
   Refresh();
 }
 
-void TExploreList::fSetItemPicture(const QImage& picture) { pictureItem_ = picture; }
+void TExploreList::fSetItemPicture(const QImage& picture) {
+  pictureItem_ = picture;
+  model_.Rebreak(height());  // the titles start elsewhere now
+  Refresh();
+}
 
 void TExploreList::fSetSubPicture(const QImage& picture) {
   pictureMemo_ = picture;
@@ -163,7 +172,7 @@ void TExploreList::fDrawAString(QPainter& p, const QString& text, bool isTitle, 
   int dy = 0;
   if (model_.Style() == elList) {
     const QImage& picture = isTitle ? pictureItem_ : pictureMemo_;
-    const int pictureLeft = isTitle ? 5 : kLinePictureLeft;
+    const int pictureLeft = isTitle ? kTitlePictureLeft : kLinePictureLeft;
     x = pictureLeft + kPictureGap;
     if (!picture.isNull()) {
       // The rest of a broken line sits under its text, without a picture of its own.

@@ -68,6 +68,8 @@ class TExploreList : public QWidget {
   void fDrawAString(QPainter& p, const QString& text, bool isTitle, bool continues, int row) const;
   // Where the text of a list line (not a title) starts.
   int LineTextLeft() const;
+  // Where a title's text starts, after the item picture.
+  int TitleTextLeft() const;
   // Narrower than this, a list is not laid out yet: its lines are not broken.
   static constexpr int kMinLineRoom = 40;
   void PlaceButtons();

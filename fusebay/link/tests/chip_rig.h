@@ -146,6 +146,7 @@ class ChipRig {
         link(layer_),
         comm(app.ctx, link, &info) {
     app.ctx.clock = &clock_;
+    sim_->RecordTraffic();
     engine = sim::InstallChipEngine(unit());
   }
 

@@ -69,6 +69,7 @@ struct Rig {
 
   explicit Rig(std::vector<sim::UnitConfig> units = {})
       : sim(std::make_shared<sim::Simulator>(clock, std::move(units))) {
+    sim->RecordTraffic();
     AddInstance();
   }
   Instance& AddInstance() {

@@ -70,6 +70,7 @@ TEST(Models, DetectionOfEveryModel) {
     SCOPED_TRACE(r.answered);
     VirtualClock clock;
     auto simulator = std::make_shared<sim::Simulator>(clock, Units({r.answered}));
+    simulator->RecordTraffic();
     FakeApp app;
     app.ctx.clock = &clock;
     linkvane::SimLinkvane layer(simulator, linkvane::testing::FreshFolder("locks"));

@@ -189,6 +189,21 @@ void TfrmLoadOption::Choose(const LoadChoices& choices) {
   ui_.edFileBgn->setText(choices.file);
 }
 
+bool TfrmLoadOption::TypedFromShownStarts() {
+  if (Zone < 0 || Zone >= kZoneCount || !host_.chip->Zone[static_cast<std::size_t>(Zone)].WordMode) return true;
+  QLineEdit* fields[2] = {ui_.edBuffBgn, ui_.edFileBgn};
+  std::uint32_t typed[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const QString text = fields[i]->text().trimmed();
+    bool ok = text.isEmpty();
+    const uint shown = ok ? 0 : text.toUInt(&ok, 16);
+    if (!ok || shown % 2 != 0) return false;
+    typed[i] = shown / 2;
+  }
+  for (int i = 0; i < 2; ++i) fields[i]->setText(QHex8(typed[i]));
+  return true;
+}
+
 void TfrmLoadOption::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();

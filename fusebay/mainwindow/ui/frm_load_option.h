@@ -82,6 +82,10 @@ class TfrmLoadOption : public QDialog {
   const std::optional<LoadChoices>& MadeWith() const { return madeWith_; }
   // Sets the controls to a load's choices, to make it again.
   void Choose(const LoadChoices& choices);
+  // The start fields as the dialog shows them once a load ran, a word zone's typed starts doubled
+  // (what the remembered states hold), made the typed starts again. False, the fields left as
+  // they are, when one is no doubled start (odd, or not a number).
+  bool TypedFromShownStarts();
 
  protected:
   void showEvent(QShowEvent* event) override;

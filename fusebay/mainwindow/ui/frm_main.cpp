@@ -105,6 +105,7 @@ TfrmMain::TfrmMain(const MainWindowSetup& setup, QWidget* parent)
       settingsFolder_(setup.settingsFolder.empty() ? ::fb::SettingsFolder() : setup.settingsFolder) {
   if (!link_) throw std::invalid_argument("the main window needs a programmer link");
   engineeringMode_ = setup.engineering;
+  linkSettingsProblems_ = setup.linkSettingsProblems;
   // Before anything is built: the window and its features start with the language's texts.
   if (setup.english) (void)UseProgramLanguage(true);
   setObjectName("frmMain");

@@ -80,6 +80,9 @@ struct MainWindowSetup {
   // Where an offline project goes to Vaultdesk (copied while the window is built); null: the
   // program folder's Vaultdesk through the user's private folder, started through Qt.
   const HandoverSetup* handover = nullptr;
+  // What Linkvane.ini held that the link could not use (its defaults went in instead): told in
+  // the window at the first showing, before the programmer is looked for.
+  std::vector<std::string> linkSettingsProblems;
 };
 
 class TfrmMain : public QMainWindow {
@@ -247,6 +250,7 @@ class TfrmMain : public QMainWindow {
   ChipTestCommands* chipTests_ = nullptr;
   EngineeringConsole* engineering_ = nullptr;
   bool engineeringMode_ = false;
+  std::vector<std::string> linkSettingsProblems_;  // told at the first showing
   ExternDataCommand* externData_ = nullptr;
   ChipSelection* selection_ = nullptr;
   ChipPlugins* chipPlugins_ = nullptr;

@@ -75,6 +75,12 @@ void TfrmMain::FormShow() {
   CBasicComm& comm = *ws_->link;
   const bool starting = firstShowPending_;
   if (firstShowPending_) {
+    // A programmer not found, and the model asked for, may come of a wrong ID in the file.
+    if (!linkSettingsProblems_.empty()) {
+      std::string lines;
+      for (const std::string& p : linkSettingsProblems_) lines += "\n" + p;
+      ctx_.prompt->Ask(Msg(S_Hint), Txt(T_LinkSettingsProblems, {lines}), PromptButtons::Ok, PromptIcon::Warning);
+    }
     comm.OpenProgrammer();
     if (auto holder = comm.BusyHolder(); holder && !IsKnownModel(comm.ModelCode())) {
       // There is a programmer, only another program (Vaultdesk) has it: its model is learnt

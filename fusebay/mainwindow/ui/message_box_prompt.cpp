@@ -11,7 +11,8 @@ QMessageBox::StandardButtons ButtonsFor(PromptButtons buttons) {
   switch (buttons) {
     case PromptButtons::Ok: return QMessageBox::Ok;
     case PromptButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case PromptButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case PromptButtons::YesNo:
+    case PromptButtons::YesNoDefaultNo: return QMessageBox::Yes | QMessageBox::No;
     case PromptButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case PromptButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
     case PromptButtons::AbortRetryIgnore:
@@ -55,6 +56,7 @@ PromptAnswer MessageBoxPrompt::Ask(const std::string& title, const std::string& 
                         ButtonsFor(buttons), window_.isVisible() ? &window_ : nullptr);
         // Texts carry names from files, projects and other programs: never markup.
         box.setTextFormat(Qt::PlainText);
+        if (buttons == PromptButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
         return AnswerFor(box.exec(), buttons);
       },
       PromptAnswer::Cancel);

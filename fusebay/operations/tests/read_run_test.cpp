@@ -546,7 +546,9 @@ TEST(ReadRun, ADs2460IsVerifiedByTheMacOfItsSelectedSecret) {
   EXPECT_EQ(r.Lights().back(), kLightFailed);
   ASSERT_EQ(r.reports.size(), 1u);
   const std::vector<std::string>& report = r.reports[0].second;
-  EXPECT_NE(std::find(report.begin(), report.end(), "    " + Msg(S_VerifyNotPass)), report.end());
+  // The results window names the secret as the line does.
+  EXPECT_NE(std::find(report.begin(), report.end(), "    " + Msg(S_VerifyNotPass) + Ds2460MacArea("配置区", selector)),
+            report.end());
   EXPECT_FALSE(r.e.rig().unit().State().chipPowered);
 }
 

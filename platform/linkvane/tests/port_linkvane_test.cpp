@@ -14,6 +14,7 @@ struct TwoUnits {
   std::shared_ptr<sim::Simulator> sim = std::make_shared<sim::Simulator>(
       clock, std::vector<sim::UnitConfig>{sim::UnitConfig::Named("Briskcut V6600"),
                                           sim::UnitConfig::Named("Briskcut V6600")});
+  bool traffic = (sim->RecordTraffic(), true);
   std::filesystem::path locks = testing::FreshFolder("locks");
   SimLinkvane first{sim, locks};
   SimLinkvane second{sim, locks};

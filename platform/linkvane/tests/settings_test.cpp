@@ -45,6 +45,31 @@ TEST(LinkvaneSettings, ReadsItsSectionAndReportsBadValues) {
   EXPECT_EQ(LoadLinkvaneSettings("/nonexistent/Linkvane.ini").backend, Backend::Simulator);
 }
 
+// A USB ID is hexadecimal as lsusb and the udev rules write it, with or without 0x: a bare
+// "1234" is 0x1234, never decimal; anything else keeps the default and is said with its key and
+// value.
+TEST(LinkvaneSettings, UsbIdsAreReadAsHexadecimal) {
+  const LinkvaneSettings defaults;
+  const struct Row {
+    const char* text;
+    std::optional<std::uint16_t> id;  // nullopt: refused
+  } rows[] = {{"04B4", 0x04B4}, {"1234", 0x1234}, {"0x04b4", 0x04B4}, {" 8613 ", 0x8613}, {"12345", std::nullopt},
+              {"12G4", std::nullopt}, {"0x", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    std::vector<std::string> problems;
+    const LinkvaneSettings s = ParseLinkvaneSettings(
+        std::string("[Linkvane]\nVendorId=") + r.text + "\nProductIds=" + r.text + ",5678\n", &problems);
+    EXPECT_EQ(s.vendorId, r.id.value_or(defaults.vendorId));
+    const std::vector<std::uint16_t> products = r.id ? std::vector<std::uint16_t>{*r.id, 0x5678} : defaults.productIds;
+    EXPECT_EQ(s.productIds, products);
+    ASSERT_EQ(problems.size(), r.id ? 0u : 2u);
+    if (!r.id) {
+      EXPECT_NE(problems[0].find("VendorId"), std::string::npos) << problems[0];
+    }
+  }
+}
+
 TEST(LinkvaneSettings, CommandLineOverrides) {
   LinkvaneSettings s;
   s.backend = Backend::Usb;

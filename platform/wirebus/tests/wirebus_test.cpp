@@ -21,6 +21,7 @@ struct Rig {
   CWirebus bus;
   explicit Rig(std::vector<sim::UnitConfig> units = {})
       : sim(std::make_shared<sim::Simulator>(clock, std::move(units))), bus(SimLinkFactory(sim)) {
+    sim->RecordTraffic();
     EXPECT_EQ(bus.OpenUsb(0), 1);
   }
   sim::Unit& Unit() { return sim->GetUnit(0); }

@@ -134,7 +134,10 @@ Descriptor Chip() {
 
 class Engine : public ::testing::Test {
  protected:
-  void SetUp() override { InstallChipEngine(unit()); }
+  void SetUp() override {
+    InstallChipEngine(unit());
+    unit().RecordTraffic();
+  }
   Unit& unit() { return sim.GetUnit(0); }
   // Downloads d and powers a fresh chip of its kind on.
   void Load(const Descriptor& d, bool insert = true) {

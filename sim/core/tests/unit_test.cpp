@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "sim/core/firmware_marks.h"
@@ -21,7 +22,7 @@ Packet Cmd(std::uint8_t seq, std::vector<std::uint8_t> rest) {
 struct Wire {
   VirtualClock clock;
   Simulator sim{clock};
-  Unit& unit = sim.GetUnit(0);
+  Unit& unit = sim.GetUnit(0).RecordTraffic();
   std::uint64_t token = *unit.Open();
 
   int Send(const Packet& p) { return unit.Write(token, kCommandPipe, p.data(), 64, 1000); }
@@ -57,6 +58,30 @@ TEST(SimUnit, AnswersEachCommandWithItsSequenceAndTheQueryData) {
   EXPECT_EQ(w.clock.NowMs(), before);
   EXPECT_FALSE(w.Status(1000));
   EXPECT_EQ(w.clock.NowMs(), before + 1000);
+}
+
+// The transfer log is a test aid: a simulator as the programs build it keeps none of the traffic,
+// however long it runs, and says so rather than answering with an empty log; a test that turns
+// the log on gets every unit's, those added later too.
+TEST(SimUnit, KeepsNoTrafficUntilATestTurnsTheLogOn) {
+  VirtualClock clock;
+  Simulator sim{clock};
+  Unit& unit = sim.GetUnit(0);
+  const std::uint64_t token = *unit.Open();
+  const Packet query = Cmd(1, {0x68, 0x27, 0, 0, 0, 1, 0, 0x04});
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(unit.Write(token, kCommandPipe, query.data(), 64, 1000), 64);
+  EXPECT_THROW(unit.Traffic(kCommandPipe), std::logic_error);
+  EXPECT_THROW(unit.Commands(), std::logic_error);
+  EXPECT_THROW(unit.StorageWrites(), std::logic_error);
+
+  sim.RecordTraffic();
+  ASSERT_EQ(unit.Write(token, kCommandPipe, query.data(), 64, 1000), 64);
+  EXPECT_EQ(unit.Commands().size(), 1u) << "only what came after the log was turned on";
+  Unit* added = sim.AddUnit();
+  ASSERT_TRUE(added);
+  const std::uint64_t other = *added->Open();
+  ASSERT_EQ(added->Write(other, kCommandPipe, query.data(), 64, 1000), 64);
+  EXPECT_EQ(added->Commands().size(), 1u);
 }
 
 TEST(SimUnit, QueryAnswersFollowTheUnitState) {

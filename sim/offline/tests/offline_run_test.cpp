@@ -72,6 +72,7 @@ struct Rig {
         code(Descriptor(a)),
         algorithm(a) {
     InstallChipEngine(unit());
+    sim->RecordTraffic();
     chip->Opcode[kOpPowerOn] = a.powerOn;
     chip->Opcode[kOpPowerOff] = a.powerOff;
     chip->Opcode[kOpRead0] = a.read;

@@ -194,7 +194,6 @@ TEST_F(DefaultCatalog, CoversTheChipFamiliesTestsNeed) {
       found.insert("word MCU with configuration");
     if (app.state.ChipOptions.NANDFLASH && app.state.ChipOptions.NandRealEnd >= 0x1000000) found.insert("NAND");
     if (!app.state.ChipOptions.AdapterName.empty()) found.insert("adapter");
-    if (app.host.speedNotices == std::vector<int>{0}) found.insert("Hispeed");
     if (info.SpecialKey == "HCS301" && !info.Zone[0].Present && info.Zone[3].Size == 24) found.insert("HCS301");
     if (info.SpecialKey == "DS2460") found.insert("DS2460");
     if (info.SpecialKey == "DS28E01_MAC") found.insert("DS28E01");
@@ -203,9 +202,28 @@ TEST_F(DefaultCatalog, CoversTheChipFamiliesTestsNeed) {
     if (info.SendChipParams) found.insert("chip parameters");
   }
   EXPECT_EQ(found, (std::set<std::string>{"old EPROM", "old serial EEPROM", "new flash",
-                                          "word MCU with configuration", "NAND", "adapter", "Hispeed",
+                                          "word MCU with configuration", "NAND", "adapter",
                                           "HCS301", "DS2460", "DS28E01", "SRAM", "logic",
                                           "chip parameters"}));
+}
+
+// The adapter notice for SUNPLUS chips names a dedicated adapter: a chip whose record brings it
+// up is one of that maker's and names its adapter in Chip Information, in every model's catalogue.
+TEST_F(DefaultCatalog, AnAdapterNoticeGoesWithItsMakerAndAdapter) {
+  CBasicInfo info(app.ctx);
+  for (const char* model : {"B3K", "R8", "R5", "Tiny"}) {
+    UseModel(model);
+    for (const ChipSource& chip : source_->chips) {
+      if (std::find(chip.models.begin(), chip.models.end(), model) == chip.models.end()) continue;
+      SCOPED_TRACE(std::string(model) + " " + chip.maker + " " + chip.name);
+      app.host.speedNotices.clear();
+      app.state.ChipOptions.AdapterName.clear();
+      ASSERT_TRUE(info.LoadChip(chip.name, chip.maker));
+      if (app.host.speedNotices.empty()) continue;
+      EXPECT_EQ(info.Maker, "SUNPLUS");
+      EXPECT_FALSE(app.state.ChipOptions.AdapterName.empty()) << "the notice's adapter is not in Chip Information";
+    }
+  }
 }
 
 // Every configuration form a chip names ships in both languages, in the sources and in the program

@@ -96,6 +96,7 @@ struct Folder {
     sim::UnitConfig config;
     config.socketMode = sim::SocketMode::Match;
     sim = std::make_shared<sim::Simulator>(clock, path, std::vector<sim::UnitConfig>{config});
+    sim->RecordTraffic();
   }
   sim::Unit& unit() { return sim->GetUnit(0); }
   // Stored on the FLASH by Vaultdesk's core, which formats it first.

@@ -88,8 +88,10 @@ std::vector<std::vector<std::uint8_t>> Lay(sim::Unit& unit, const Layout& c, std
 
 // A unit with a 4 MiB FLASH and a card of kCardSectors.
 std::shared_ptr<sim::Simulator> LayingUnit(VirtualClock& clock) {
-  return std::make_shared<sim::Simulator>(
+  auto sim = std::make_shared<sim::Simulator>(
       clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "C-1", 0xF9, kCardSectors)});
+  sim->RecordTraffic();
+  return sim;
 }
 
 std::uint64_t LaidCapacity(Medium m) { return m == Medium::Flash ? 4u << 20 : kCardSectors * 512u; }

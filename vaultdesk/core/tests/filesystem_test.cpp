@@ -44,9 +44,13 @@ struct Rig {
 
   explicit Rig(std::vector<sim::UnitConfig> units)
       : sim(std::make_shared<sim::Simulator>(clock, std::move(units))),
-        core(wirebus::SimLinkFactory(sim), clock, feedback) {}
+        core(wirebus::SimLinkFactory(sim), clock, feedback) {
+    sim->RecordTraffic();
+  }
   explicit Rig(std::shared_ptr<sim::Simulator> shared, int)
-      : sim(std::move(shared)), core(wirebus::SimLinkFactory(sim), clock, feedback) {}
+      : sim(std::move(shared)), core(wirebus::SimLinkFactory(sim), clock, feedback) {
+    sim->RecordTraffic();
+  }
 
   // Search, list the media, format the medium (asked and agreed) and list its projects.
   void Open(Medium m) {

@@ -54,6 +54,7 @@ TEST(VaultTraffic, EveryCommandIsTheFirmwaresOrOfTheOneTable) {
     VirtualClock clock;
     auto sim = std::make_shared<sim::Simulator>(
         clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "U-1")});
+    sim->RecordTraffic();
     testing::RecordingFeedback feedback;
     VaultCore core(wirebus::SimLinkFactory(sim), clock, feedback);
 

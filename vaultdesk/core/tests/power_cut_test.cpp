@@ -206,6 +206,7 @@ class PowerCut {
     std::vector<sim::UnitConfig> units;
     for (int i = 0; i < (gang ? 2 : 1); ++i) units.push_back(UnitOf(gang, i));
     sim_ = std::make_shared<sim::Simulator>(clock_, units);
+    sim_->RecordTraffic();
     dataWrite_ = m == Medium::Cf ? 15872 / 2 : 8192;
     if (m == Medium::Cf) pins_.files = {FileBytes("data\\PINs_PullUp.bit"), FileBytes("data\\PINs_PullDown.bit")};
     Prepare();
@@ -511,6 +512,7 @@ TEST(VaultTornWrite, TornCardSectorsAreMendedBeforeTheCardIsUsed) {
 TEST(VaultCollate, AChainThatRunsDownIsStraightenedWhenTheMediumOpens) {
   VirtualClock clock;
   auto sim = std::make_shared<sim::Simulator>(clock, std::vector{UnitOf(false, 0)});
+  sim->RecordTraffic();
   std::vector<std::uint8_t> stored;
   {
     RecordingFeedback fb;
@@ -560,6 +562,7 @@ TEST(VaultCollate, AChainThatRunsDownIsStraightenedWhenTheMediumOpens) {
 TEST(VaultMediaSpace, FlashCommandsWriteOnlyTheEepromTablesAndTheFlashFrom0x40000) {
   VirtualClock clock;
   auto sim = std::make_shared<sim::Simulator>(clock, std::vector{UnitOf(false, 0)});
+  sim->RecordTraffic();
   sim::Unit& unit = sim->GetUnit(0);
   unit.UpdateState([](sim::UnitState& s) {
     std::vector<std::uint8_t> firmware(kDataStart);

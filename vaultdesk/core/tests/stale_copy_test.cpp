@@ -190,6 +190,7 @@ std::shared_ptr<sim::Simulator> UnitWith(VirtualClock& clock, Medium m,
                                          const std::vector<std::vector<std::uint8_t>>& images) {
   auto sim = std::make_shared<sim::Simulator>(
       clock, std::vector<sim::UnitConfig>{testing::VaultUnit("Briskcut 3300U", "Q-1")});
+  sim->RecordTraffic();
   RecordingFeedback fb;
   VaultCore core(wirebus::SimLinkFactory(sim), clock, fb);
   EXPECT_TRUE(List(core, m));

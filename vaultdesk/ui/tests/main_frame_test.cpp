@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTimer>
@@ -200,6 +201,31 @@ TEST(MainFrameTest, TitleStaysWhileBoxesAndStatusFollowTheLanguage) {
   EXPECT_EQ(frame.StatusText(), "typed");
   // The next test finds the built-in texts and Qt's own English.
   frame.Command(cmd::kEnglish)->trigger();
+  (void)polyglotte::SetResourceMan(0, "");
+  polyglotte::SetPairEnglish(false);
+}
+
+// Every question Vaultdesk asks loses projects on Yes (a format, the format at first open, a
+// delete): a user pressing Enter keeps them.
+TEST(MainFrameTest, QuestionsWhoseYesLosesProjectsAnswerNoToEnter) {
+  const char* home = std::getenv("FUSEBAY_HOME");
+  ASSERT_NE(home, nullptr);
+  CMainFrame frame("english", home);
+  frame.ApplyStartLanguage();
+  FrameFeedback feedback(frame);
+  for (int id : {msg::kFormatFlashQuestion, msg::kFormatCfQuestion, msg::kNoFileSystemFlash, msg::kNoFileSystemCf,
+                 msg::kDeleteQuestion}) {
+    SCOPED_TRACE(id);
+    QString defaultButton;
+    QTimer::singleShot(0, [&defaultButton] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (box->defaultButton()) defaultButton = box->defaultButton()->text();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_FALSE(feedback.Confirm(feedback.Text(id)));
+    EXPECT_EQ(defaultButton, "&No");
+  }
   (void)polyglotte::SetResourceMan(0, "");
   polyglotte::SetPairEnglish(false);
 }

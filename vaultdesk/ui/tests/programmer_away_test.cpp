@@ -60,6 +60,7 @@ struct AwayRig {
       units.push_back(c);
     }
     sim = std::make_shared<sim::Simulator>(clock, std::move(units));
+    sim->RecordTraffic();
     std::filesystem::create_directories(priv);
     const char* src = std::getenv("FB_SOURCE_DIR");
     std::filesystem::copy_file(std::filesystem::path(src ? src : ".") / "vaultdesk" / "data" / "Vaultdesk.xml",

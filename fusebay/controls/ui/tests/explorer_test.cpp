@@ -184,6 +184,34 @@ TEST(TExploreList, ALineTooLongGoesOnInTheRowsBelow) {
   EXPECT_EQ(list->GetListLines(), 2) << "the title and the whole line";
 }
 
+// An item's title too long for the list (English "User-defined algorithm" in the serial-number
+// section) goes on in the rows below as a line does, never ending in "...", each row within the
+// list's width beside the item picture.
+TEST(TExploreList, ATitleTooLongGoesOnInTheRowsBelow) {
+  QWidget host;
+  TExploreList* list = SideBarList(host);
+  QImage picture(14, 14, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  list->fSetItemPicture(picture);
+  list->resize(130, 100);
+  ASSERT_TRUE(list->fSetItems(1));
+  const QString title = "User-defined algorithm";
+  ASSERT_TRUE(list->fAddString(title, "Off", 0));
+  const ExploreText measure(list, 0);
+  const int room = list->width() - 10 - (5 + 5 + picture.width());
+  ASSERT_LT(room, measure.Width(title)) << "the case needs a title that does not fit";
+  QStringList rows;
+  for (int k = 0; k < list->GetListLines(); ++k) {
+    bool isTitle = false;
+    const QString row = list->Line(k, isTitle);
+    if (!isTitle) break;
+    EXPECT_EQ(list->Continues(k), k > 0);
+    EXPECT_LE(measure.Width(row), room) << row.toStdString();
+    rows << row;
+  }
+  EXPECT_EQ(rows.join(' '), title);
+}
+
 // Lines break between words only: a number a little wider than a row keeps a row of its own and
 // is drawn whole within it (narrowed), alone or among words.
 TEST(TExploreList, ANumberIsNeverCutInTwo) {

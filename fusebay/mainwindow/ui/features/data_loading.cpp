@@ -150,7 +150,16 @@ int DataLoading::RunLoadDialog(const LoadCommand& command) {
       std::unique_ptr<QDialog> dialog = create(&ws_.window);
       LoadFormOption(*dialog, DataFileFields());
       prepare(*dialog);
-      static_cast<TfrmLoadOption&>(*dialog).BtnLoadClick();
+      auto& load = static_cast<TfrmLoadOption&>(*dialog);
+      // Without the Open's own choices (a project of an earlier version), the remembered states
+      // hold the start fields as the dialog showed them after the load: a word zone's doubled.
+      if (!command.choices && !load.TypedFromShownStarts()) {
+        ws_.Prompt().Ask(Msg(S_Hint), Txt(T_ReloadCannotRepeat, {command.file}), PromptButtons::Ok,
+                         PromptIcon::Warning);
+        ws_.FocusBuffer();
+        return 0;
+      }
+      load.BtnLoadClick();
       closed(*dialog, dialog->result());
       result = dialog->result();
     } catch (const std::exception& e) {

@@ -237,7 +237,22 @@ void LinkBinding::ShowModelName(const std::string& name) {
     const QString model = QString::fromStdString(name);
     modelName_.setText(model);
     modelTitle_.setText(model + " Programmer");
-    ws_.window.setWindowTitle(model + " Programmer");
+    ShowCaption();
+  });
+}
+
+void LinkBinding::ShowCaption() {
+  // Two programmers of one model tell themselves apart by their serial numbers.
+  ws_.window.setWindowTitle(modelTitle_.text() + (serial_.isEmpty() ? QString() : " - SN " + serial_));
+}
+
+void LinkBinding::ShowProgrammerSerial(const std::string& serial, bool changed) {
+  ws_.gui.Post([this, serial, changed] {
+    serial_ = QString::fromStdString(serial);
+    ShowCaption();
+    if (changed)
+      ws_.Prompt().Ask(Msg(S_Hint), Txt(T_ProgrammerInUseChanged, {ws_.state.Folders.ModelName, serial}),
+                       PromptButtons::Ok, PromptIcon::Information);
   });
 }
 

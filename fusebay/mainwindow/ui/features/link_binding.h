@@ -57,6 +57,7 @@ class LinkBinding : public ILinkHost, public MainFeature {
   void ShowSpeedNotice(int mode) override;
   int ChooseModel() override;
   void ShowModelName(const std::string& name) override;
+  void ShowProgrammerSerial(const std::string& serial, bool changed) override;
   void ShowLogicTestMenu(bool visible) override;
   void Beep(int frequencyHz, int durationMs) override;
 
@@ -82,6 +83,8 @@ class LinkBinding : public ILinkHost, public MainFeature {
   TStatusBarEx& statusBar_;
   QLabel &light_, &greenLight_, &redLight_;
   QLabel &modelName_, &modelTitle_;
+  QString serial_;  // of the programmer in use, shown in the caption beside its model
+  void ShowCaption();
   IUsbListener* listener_ = nullptr;
   std::unique_ptr<CUsbStatusListener> ownListener_;  // bound at creation
   EraseOperations eraseOps_;

@@ -164,7 +164,7 @@ bool OperationCommands::ConfirmAutoProgram() {
   std::string text = Msg(S_Warning) + "\n\r" + Msg(S_AutoProgramWarning1_1) + "\n\r";
   if (!Msg(S_AutoProgramWarning1_2).empty()) text += Msg(S_AutoProgramWarning1_2) + "\n\r";
   text += Msg(S_AutoProgramWarning2_1) + "\n\r" + Msg(S_AutoProgramWarning2_2) + "\n\r\n\r" + Msg(S_AutoProgramConfirm);
-  return ws_.Prompt().Ask(Msg(S_Warning), text, PromptButtons::YesNo, PromptIcon::Warning) == PromptAnswer::Yes;
+  return ws_.Prompt().Ask(Msg(S_Warning), text, PromptButtons::YesNoDefaultNo, PromptIcon::Warning) == PromptAnswer::Yes;
 }
 
 bool OperationCommands::Run(OperationCommand command) {

@@ -269,9 +269,10 @@ std::optional<std::string> ProjectFiles::LibraryName(const std::string& stored) 
   return name;
 }
 
-void ProjectFiles::FailOpen() {
+void ProjectFiles::FailOpen(const ChipRequestGroup& before) {
   Tell(Msg(S_WrongCRC));
-  const ChipRequestGroup& request = ws_.state.ChipRequest;
+  ChipRequestGroup& request = ws_.state.ChipRequest;
+  if (!before.ChipName.empty()) request = before;
   if (deps_.selection.SelectChip(request.Manufactory, request.ChipName) == -1) ws_.window.close();
 }
 
@@ -353,6 +354,7 @@ bool ProjectFiles::OpenProject(const std::string& path) {
     return false;
   }
   const ProjectValues v = ReadProjectValues(ini);
+  const ChipRequestGroup before = state.ChipRequest;
   state.Settings.pnlLeftDragV = v.pnlLeftDragV;
   state.Settings.pnlBottomDragV = v.pnlBottomDragV;
   state.ChipRequest.Manufactory = v.Manufactory;
@@ -367,7 +369,7 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   const CBasicInfo& chip = *ws_.chip;
   // A damaged file is refused before its password is asked for: a cut one may have lost its key.
   if (!ProjectFileWhole(v)) {
-    FailOpen();
+    FailOpen(before);
     return false;
   }
   // After the chip: a chip selection forgets the last data file.
@@ -410,20 +412,20 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   state.Settings.PinsCheck = v.PinsCheck;
 
   if (!LoadProjectData(path, v)) {
-    FailOpen();
+    FailOpen(before);
     return false;
   }
   if (!v.UseExtern && !chip.Capabilities.fuseMapData) {
     std::string crc;
     ws_.hexView.GetCRC(true, crc);
     if (!ProjectCrcMatches(v.Crc, crc)) {
-      FailOpen();
+      FailOpen(before);
       return false;
     }
   }
   // A fuse map's check, where the project has one (older projects do not).
   if (!v.UseExtern && chip.Capabilities.fuseMapData && v.FuseCrc && !ProjectCrcMatches(v.FuseCrc, FuseMapCheck())) {
-    FailOpen();
+    FailOpen(before);
     return false;
   }
   if (!chip.Rules.Pld()) StartSerialNumbers(v);

@@ -22,6 +22,7 @@ class FuseMapEditing;
 class SerialNumberCommands;
 struct MainWorkspace;
 struct ProjectValues;
+struct ChipRequestGroup;
 
 struct ProjectFilesDeps {
   ChipSelection& selection;
@@ -63,7 +64,9 @@ class ProjectFiles : public MainFeature {
 
  private:
   bool LoadProjectData(const std::string& path, const ProjectValues& v);
-  void FailOpen();
+  // Says the project cannot be opened and selects the chip the user had before it (the project's
+  // own when there was none): the partly loaded data go, and no blank chip stands for the project.
+  void FailOpen(const ChipRequestGroup& before);
   void ReadChecksumZones(bool checkSumConfig);
   void StartSerialNumbers(const ProjectValues& v);
   void MarkOpen(const std::string& path);

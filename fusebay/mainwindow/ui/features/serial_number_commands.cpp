@@ -157,7 +157,7 @@ bool SerialNumberCommands::ReadSnInitFile() {
   // The buffer holds the number of the project's last save: every number given since would be
   // given again, unless the user says so.
   const std::string question = Txt(T_SnFileUnusableOnOpen, {fileError_, SnNumberText(sn.Inc, keeper_.Area())});
-  if (ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNo, PromptIcon::Warning) != PromptAnswer::Yes)
+  if (ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNoDefaultNo, PromptIcon::Warning) != PromptAnswer::Yes)
     return false;
   if (WriteSnInitFile()) return true;
   ws_.Prompt().Ask("", fileError_, PromptButtons::Ok, PromptIcon::Error);
@@ -198,7 +198,7 @@ bool SerialNumberCommands::WeighInitFile(const tgINCStruct& inc, const std::stri
       break;
   }
   const std::string question = Txt(T_SnFileUnusable, {look.error, SnNumberText(inc, *area)});
-  return ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNo, PromptIcon::Warning) == PromptAnswer::Yes;
+  return ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNoDefaultNo, PromptIcon::Warning) == PromptAnswer::Yes;
 }
 
 bool SerialNumberCommands::StartBuiltInNumbers() {

@@ -60,6 +60,10 @@ std::string ExtraChips() {
   s += "[maker INFINEON]\n";
   s += Chip("XC866", "Series = XC800\nType = MCU\nFamily = XC800\nChipType = MCU\nMaker = INFINEON\n"
                      "SpecialKey = INFINEON_MCU_XC8XX_ICP\nAlgorithmFile = MC89S52.ALG\n");
+  s += "[maker SUNPLUS]\n";
+  s += Chip("SPMC65P2404A", "Series = SPMC65\nType = MCU\nFamily = SPMC65\nChipType = MCU\nMaker = SUNPLUS\n"
+                            "SpecialKey = Hispeed\nAdapterChoice1 = SPMC65P2404A\nAdapterText1 = BA-SPH48\n"
+                            "AlgorithmFile = MC89S52.ALG\n");
   s += "[maker SPECIAL]\n";
   s += Chip("OFFSET2", "Series = S\nType = EPROM\nFamily = EPROM27\nChipType = EPROM\nMaker = SPECIAL\n"
                        "SpecialKey = NoSpecial\nAlgorithmFile = PINOFF2.ALG\n");

@@ -1,8 +1,8 @@
 #pragma once
 // A program folder of the test's own: the default catalogue and algorithms compiled from data/,
 // plus chips of the families the default catalogue lacks (PLD, connector, MOTOROLA, HOLTEK,
-// RENESAS, LPC900, XC8xx, pin offset, default data files). Made the program folder while it
-// exists.
+// RENESAS, LPC900, XC8xx, SUNPLUS with its adapter notice, pin offset, default data files). Made
+// the program folder while it exists.
 
 #include <filesystem>
 #include <set>

@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -28,6 +30,8 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/frm_upgrade.h"
+#include "fusebay/mainwindow/ui/gui_thread.h"
+#include "fusebay/mainwindow/ui/message_box_prompt.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
@@ -333,6 +337,24 @@ TEST(ChipPane, AFuseLayoutTheEditorRefusesIsReported) {
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(prompt.asked[0].text, Msg(S_LoadAllocEro));
   EXPECT_EQ(view.Size(), 5892) << "the old map stays";
+}
+
+// A question whose Yes loses data answers No to Enter; a plain Yes/No question keeps Yes as its
+// default.
+TEST(MessageBoxPromptTest, AQuestionWhoseYesLosesDataAnswersNoToEnter) {
+  QWidget window;
+  GuiThread gui(window);
+  MessageBoxPrompt prompt(window, gui);
+  const struct Row {
+    PromptButtons buttons;
+    PromptAnswer enter;
+  } rows[] = {{PromptButtons::YesNoDefaultNo, PromptAnswer::No}, {PromptButtons::YesNo, PromptAnswer::Yes}};
+  for (const Row& r : rows) {
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(r.enter, prompt.Ask("", "Overwrite?", r.buttons, PromptIcon::Warning));
+  }
 }
 
 }  // namespace

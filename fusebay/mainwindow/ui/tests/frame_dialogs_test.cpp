@@ -635,6 +635,7 @@ TEST(SmallDialogsTest, UpgradeExecutesOnBoardsTwoAndThreeAsFusebaySimSetsThem) {
     const auto folder = testing::FreshTestFolder("upgrade-state");
     rig.sim = std::make_shared<sim::Simulator>(rig.clock, folder);
     sim::InstallChipEngines(*rig.sim);
+    rig.sim->RecordTraffic();
     for (std::vector<std::string> args : {std::vector<std::string>{"board", std::to_string(board)},
                                           std::vector<std::string>{"firmware", "1.0", "1.0"}}) {
       args.insert(args.begin(), {"--state", folder.string()});
@@ -766,6 +767,7 @@ TEST(SmallDialogsTest, UpgradeSaysWhatDidNotHappenAndExecuteAgainUpdates) {
     const auto state = testing::FreshTestFolder("upgrade-again");
     rig.sim = std::make_shared<sim::Simulator>(rig.clock, state);
     sim::InstallChipEngines(*rig.sim);
+    rig.sim->RecordTraffic();
     ASSERT_NO_FATAL_FAILURE(SimTool(state, {"board", std::to_string(c.board)}));
     ASSERT_NO_FATAL_FAILURE(SimTool(state, {"firmware", "1.0", "1.0"}));
     rig.prompt.defaultAnswer = PromptAnswer::No;  // the update offered at start-up

@@ -95,7 +95,7 @@ Bytes Sector(bool locked) {
 class LoadAfterCommandTest : public ::testing::Test {
  protected:
   TfrmMain& w() { return r_.main(); }
-  // Selects a chip as the user does, the high-speed adapter's notice (a 256 Mbit flash's) read.
+  // Selects a chip as the user does, an adapter notice read if one comes.
   int Select(const std::string& maker, const std::string& chip) {
     auto notice = ModalAnswer::For<TfmHispeed>([](TfmHispeed& d) { testing::Named<QPushButton>(d, "Button1")->click(); });
     return w().SelectChip(maker, chip);

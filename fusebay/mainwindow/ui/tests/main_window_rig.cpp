@@ -14,6 +14,7 @@ MainWindowRig::MainWindowRig(std::vector<sim::UnitConfig> units)
     : sim(std::make_shared<sim::Simulator>(clock, std::move(units))) {
   // As the program's own simulated programmer: the units run the algorithms they are given.
   sim::InstallChipEngines(*sim);
+  sim->RecordTraffic();
   // Closing the last window must not end the test program's event loops.
   QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -30,6 +31,7 @@ TfrmMain& MainWindowRig::Create() {
   setup.engineering = engineering;
   setup.english = english;
   setup.handover = handover;
+  setup.linkSettingsProblems = linkSettingsProblems;
   forms = std::make_unique<ProgramForms>(setup);
   if (scriptedPrompts) main().SetPrompt(&prompt);
   return main();

@@ -45,6 +45,8 @@ struct MainWindowRig {
   bool english = false;
   // Where offline projects go (see MainWindowSetup); null: as in the program.
   const HandoverSetup* handover = nullptr;
+  // What Linkvane.ini held that the link could not use, as the program hands it over.
+  std::vector<std::string> linkSettingsProblems;
 
   explicit MainWindowRig(std::vector<sim::UnitConfig> units = {});
   ~MainWindowRig();

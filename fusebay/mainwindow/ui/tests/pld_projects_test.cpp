@@ -339,7 +339,7 @@ TEST_F(PldProjectsTest, ProtectedGalProjectLocksTheFuseMapAndKeepsEncryptChip) {
 }
 
 // A GAL project damaged once in each way (its key too: the right password would be wrong for
-// ever) is refused with the damaged-data line, and the chip is selected again (its blank map). A
+// ever) is refused with the damaged-data line, and the chip the user had is selected again. A
 // project written before the checks opens as it always did.
 TEST_F(PldProjectsTest, DamagedGalProjectIsRefused) {
   TfrmMain& w = StartAsChosen("LATTICE", "GAL16V8");
@@ -379,8 +379,9 @@ TEST_F(PldProjectsTest, DamagedGalProjectIsRefused) {
     rig_.prompt.asked.clear();
     EXPECT_FALSE(testing::OpenProjectCancellingThePassword(w, file));
     EXPECT_TRUE(Asked(Msg(S_WrongCRC)));
-    EXPECT_EQ("GAL16V8", w.pBasicInfo()->ChipName);
-    EXPECT_EQ(Bytes(design.size(), 1), MapFuses()) << "the chip's blank map";
+    // The chip the user had comes back: no blank fuse map stands for the project.
+    EXPECT_EQ("AT24C02", w.pBasicInfo()->ChipName);
+    EXPECT_TRUE(testing::HexView(w).isVisible());
     EXPECT_FALSE(w.State().ProjectState.ProtectMode);
     EXPECT_FALSE(w.MenuItem("menuProjectOption")->isEnabled());
   }

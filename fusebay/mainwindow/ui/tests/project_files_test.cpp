@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,7 +36,9 @@
 #include "fusebay/mainwindow/ui/frm_input_secret.h"
 #include "fusebay/mainwindow/ui/frm_project_option.h"
 #include "fusebay/mainwindow/ui/frm_secret.h"
+#include "fusebay/mainwindow/ui/buffer_tool_dialogs.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
+#include "fusebay/mainwindow/ui/tests/project_steps.h"
 #include "fusebay/mainwindow/ui/tests/project_window_test.h"
 #include "fusebay/projects/project_file.h"
 #include "fusebay/projects/project_key.h"
@@ -199,13 +202,13 @@ TEST_F(ProjectFilesTest, OpenGivesTheBatchListTheProjectsList) {
   EXPECT_EQ(saved, ReadAll(file));
 }
 
-TEST_F(ProjectFilesTest, BrokenDataFailsWithTheCrcMessageAndReselects) {
+TEST_F(ProjectFilesTest, BrokenDataFailsWithTheCrcMessageAndSelectsTheChipTheUserHad) {
   TfrmMain& w = Start("MICROCHIP", "PIC16F628A");
   const fs::path file = dir_ / "pic.opj";
   FillZones(w, 9);
   ASSERT_TRUE(Projects().SaveProject(file.string()));
   const std::string project = ReadAll(file);
-  ASSERT_EQ(1, w.SelectChip("MICROCHIP", "PIC16F628A"));
+  ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
   const std::vector<std::uint8_t> zone0 = ZoneBytes(w, 0);
 
   struct Case {
@@ -229,14 +232,18 @@ TEST_F(ProjectFilesTest, BrokenDataFailsWithTheCrcMessageAndReselects) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    ASSERT_EQ(1, w.SelectChip("MICROCHIP", "PIC16F628A"));
+    FillZones(w, 9);
     ASSERT_TRUE(Projects().SaveProject(file.string()));
     ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
     c.spoil();
     rig_.prompt.asked.clear();
     EXPECT_FALSE(OpenByCommand(file));
     EXPECT_TRUE(Asked(Msg(S_WrongCRC)));
-    // The project's chip is selected again: its partly loaded data are gone.
-    EXPECT_EQ("PIC16F628A", w.pBasicInfo()->ChipName);
+    // The chip the user had is selected again: the project's partly loaded data are gone, and no
+    // blank chip of the project's stays on screen for it.
+    EXPECT_EQ("AT24C02", w.pBasicInfo()->ChipName);
+    EXPECT_EQ("AT24C02", w.State().ChipRequest.ChipName);
     EXPECT_EQ(zone0, ZoneBytes(w, 0));
     EXPECT_FALSE(w.findChild<QAction*>("menuProjectOption")->isEnabled());
   }
@@ -1009,6 +1016,66 @@ TEST_F(ProjectFilesTest, LeftoversOfKilledSavesGoWhereTheirFilesAreMet) {
   const fs::path dataLeft = leftover(data, "Bin001");
   ASSERT_NO_FATAL_FAILURE(testing::LoadAsShown([&] { w.MenuItem("menuOpenFile")->trigger(); }, data));
   EXPECT_FALSE(fs::exists(dataLeft));
+}
+
+}  // namespace
+}  // namespace fb
+
+namespace fb {
+namespace {
+
+// A protected project keeps what its view hides (the configuration's keys and secrets) inside the
+// window: File > Save writes those bytes blank and says so, and Find passes over them, while the
+// bytes around them are saved and found as ever.
+TEST_F(ProjectFilesTest, AProtectedProjectsHiddenBytesLeaveNeitherBySaveNorByFind) {
+  const struct Row {
+    const char* maker;
+    const char* chip;
+    std::uint32_t at, length;  // the hidden stretch of zone 3
+    bool inHexFile;            // an Intel HEX file of the chip holds zone 3
+  } rows[] = {{"MICROCHIP", "HCS301", 0, 0x18, true}, {"MAXIM", "DS2460", 8, 24, false}, {"MAXIM", "DS28E01", 0, 8, true}};
+  TfrmMain& w = rig_.Start();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.chip);
+    ASSERT_EQ(1, w.SelectChip(r.maker, r.chip));
+    THexEditCtrl& hex = testing::HexView(w);
+    std::vector<std::uint8_t> secret(r.length);
+    for (std::uint32_t i = 0; i < r.length; ++i) secret[i] = static_cast<std::uint8_t>(0x3C + 7 * i);
+    ASSERT_TRUE(hex.SetData(3, r.at, r.length, secret.data(), clDefault, true));
+    const fs::path project = dir_ / (std::string(r.chip) + ".opj");
+    ASSERT_NO_FATAL_FAILURE(testing::SaveProjectWithPassword(w, project, "pw"));
+    ASSERT_TRUE(testing::OpenProjectCancellingThePassword(w, project));
+    ASSERT_TRUE(w.State().ProjectState.ProtectMode);
+    ASSERT_TRUE(hex.ShowsAsSecret(3, r.at));
+
+    rig_.prompt.asked.clear();
+    const fs::path file = dir_ / (std::string(r.chip) + ".hex");
+    auto save = ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
+      d.selectFile(QString::fromStdString(file.string()));
+      static_cast<QDialog&>(d).accept();
+    });
+    w.MenuItem("menuSaveFile")->trigger();
+    ASSERT_EQ(1, save->answered());
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty());
+    const QString head = QString::asprintf("%02X%02X%02X%02X", secret[0], secret[1], secret[2], secret[3]);
+    EXPECT_EQ(std::string::npos, text.find(head.toStdString())) << "the secret's first bytes in the file";
+    EXPECT_EQ(r.inHexFile, Asked(Txt(T_SaveHiddenBlank, {file.filename().string()}))) << "the line of blanked bytes";
+
+    bool missed = false;
+    auto find = ModalAnswer::For<TfrmFindData>([&](TfrmFindData& d) {
+      auto* zones = testing::Named<QComboBox>(d, "cmbZone");
+      zones->setCurrentIndex(zones->count() - 1);
+      testing::Named<QLineEdit>(d, "edHex")->setText(QString::asprintf("%02X %02X", secret[0], secret[1]));
+      testing::Named<QPushButton>(d, "BtnFind")->click();
+      missed = d.isVisible();
+      if (d.isVisible()) d.reject();
+    });
+    w.MenuItem("menuFind")->trigger();
+    EXPECT_TRUE(missed) << "Find confirms a hidden byte";
+    EXPECT_TRUE(Asked(Msg(S_NotFoundChar2)));
+  }
 }
 
 }  // namespace

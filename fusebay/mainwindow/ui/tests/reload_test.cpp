@@ -273,6 +273,57 @@ TEST_F(ReloadTest, AfterAProjectsOpenReloadMakesTheFilesOpenAgain) {
   }
 }
 
+// A project saved by an earlier version names the file without the choices its Open was made
+// with: its remembered load states hold the start fields as the dialog showed them after the load,
+// a word zone's typed starts doubled. Reload reads the file where that Open put it; states that no
+// typed start gives are refused with a line, the buffer left as it was: never a blank zone loaded
+// under success.
+TEST_F(ReloadTest, AProjectOfAnEarlierVersionReloadsItsOpenOrSaysItCannot) {
+  const std::string code = Pattern(0x40, 13);
+  LoadSettings typed = AsShown();
+  typed.buff = "100";  // words: bytes 0x200 on
+  typed.file = "100";
+  TfrmMain& w = rig_.Start();
+  ASSERT_NO_FATAL_FAILURE(testing::ChooseInBrowser(w, "MICROCHIP", "PIC16F628A"));
+  const std::vector<Bytes> blank = Buffer(w);
+  ASSERT_TRUE(Run(w, {-1, "pic200.hex", RecordFile(false, 0x200, code), typed}));
+  const std::vector<Bytes> opened = Buffer(w);
+  ASSERT_NE(blank, opened);
+  const fs::path project = dir_ / "earlier.opj";
+  ASSERT_TRUE(SaveProjectByCommand(project));
+  // As the earlier version wrote it.
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(project));
+  for (const char* key : {"LoadFormat", "LoadStyle", "ClearBuff", "LoadReport", "BuffBgn", "FileBgn"}) {
+    ASSERT_TRUE(ini.Value("OpenSave", key).has_value()) << key;
+    ini.RemoveKey("OpenSave", key);
+  }
+  ASSERT_TRUE(ini.Save(project));
+  std::ifstream in(project, std::ios::binary);
+  const std::string earlier((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+
+  ASSERT_NO_FATAL_FAILURE(testing::ChooseInBrowser(w, "ATMEL", "AT24C02"));
+  ASSERT_TRUE(OpenByCommand(project));
+  w.MenuItem("menuClearBuff")->trigger();
+  ASSERT_EQ(blank, Buffer(w));
+  Reload(w);
+  EXPECT_EQ(opened, Buffer(w));
+
+  // Start fields no typed start gives (hand-edited, or of a zone's own load): Reload says so.
+  std::string odd = earlier;
+  ASSERT_NE(std::string::npos, odd.find("00000200"));
+  for (std::size_t at; (at = odd.find("00000200")) != std::string::npos;) odd.replace(at, 8, "00000201");
+  std::ofstream(project, std::ios::binary) << odd;
+  ASSERT_NO_FATAL_FAILURE(testing::ChooseInBrowser(w, "ATMEL", "AT24C02"));
+  ASSERT_TRUE(OpenByCommand(project));
+  w.MenuItem("menuClearBuff")->trigger();
+  rig_.prompt.asked.clear();
+  Reload(w);
+  EXPECT_EQ(blank, Buffer(w));
+  EXPECT_EQ(std::vector<std::string>{Txt(T_ReloadCannotRepeat, {(dir_ / "pic200.hex").string()})}, Told(rig_));
+}
+
 // An Open whose load dialog is cancelled is no Open of the file: the last file opened stays the
 // one Reload reads and a project names, as the label and the buffer keep it.
 TEST_F(ReloadTest, AnOpenCancelledInTheLoadDialogLeavesTheLastFile) {

@@ -24,14 +24,24 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/features/programmer_sharing.h"
+#include "fusebay/mainwindow/ui/features/window_frame.h"
 #include "fusebay/mainwindow/ui/frm_type.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
+#include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
 #include "fusebay/projects/settings_files.h"
+#include "platform/linkvane/linkvane_settings.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
 
 namespace fb {
 namespace {
+
+// The problems the settings reader reports for a file's text.
+std::vector<std::string> ParseLinkvaneProblems(const std::string& text) {
+  std::vector<std::string> problems;
+  (void)linkvane::ParseLinkvaneSettings(text, &problems);
+  return problems;
+}
 
 using testing::MainWindowRig;
 using testing::ModalAnswer;
@@ -77,7 +87,8 @@ TEST(Startup, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(s.Folders.ModelName, "Briskcut 3300U");
   EXPECT_EQ(testing::Named<QLabel>(w, "lblP1")->text(), "Briskcut 3300U");
   EXPECT_EQ(testing::Named<QLabel>(w, "lblP2")->text(), "Briskcut 3300U Programmer");
-  EXPECT_EQ(w.windowTitle(), "Briskcut 3300U Programmer");
+  ASSERT_FALSE(w.pBasicComm()->ProgrammerSerial().empty());
+  EXPECT_EQ(w.windowTitle().toStdString(), "Briskcut 3300U Programmer - SN " + w.pBasicComm()->ProgrammerSerial());
   EXPECT_EQ(w.Links().LinkMark(), 'O');
   EXPECT_EQ(testing::StatusBarOf(w).PanelText(4).toStdString(), Msg(S_Communication_OK));
 
@@ -419,18 +430,73 @@ TEST(Startup, UnknownChipFallsBackToTheFirstAndMissingCatalogueIsReported) {
   EXPECT_EQ(w.pBasicInfo()->ChipName, "AT27C010");
 }
 
+// Two programmers of one model: the caption names the one in use by its serial number, and a
+// chip selection that takes the other one (the one in use pulled) says so.
+TEST(Startup, TheCaptionNamesTheProgrammerInUseAndAChangeIsTold) {
+  MainWindowRig rig({sim::UnitConfig{}, sim::UnitConfig{}});
+  TfrmMain& w = rig.Start();
+  testing::Pump();
+  const std::string first = w.pBasicComm()->ProgrammerSerial();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(w.windowTitle().toStdString(), "Briskcut 3300U Programmer - SN " + first);
+  EXPECT_TRUE(rig.prompt.asked.empty());
+  for (int i = 0; i < 2; ++i)
+    if (rig.unit(i).State().unitText == first) rig.unit(i).Unplug();
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT24C02"), 1);
+  testing::Pump();
+  const std::string second = w.pBasicComm()->ProgrammerSerial();
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  EXPECT_EQ(w.windowTitle().toStdString(), "Briskcut 3300U Programmer - SN " + second);
+  std::vector<std::string> told;
+  for (const auto& a : rig.prompt.asked) told.push_back(a.text);
+  EXPECT_EQ(told, std::vector<std::string>{Txt(T_ProgrammerInUseChanged, {"Briskcut 3300U", second})});
+}
+
+// What Linkvane.ini held that the link could not use is told in the window at the first showing,
+// before the programmer is looked for (and its model asked for), in the window's language.
+TEST(Startup, LinkSettingsProblemsAreToldInTheWindow) {
+  const std::vector<std::string> lines = ParseLinkvaneProblems("[Linkvane]\nVendorId=12G4\nPipe3=300\n");
+  ASSERT_EQ(lines.size(), 2u);
+  for (const bool english : {false, true}) {
+    MainWindowRig rig;
+    rig.english = english;
+    rig.linkSettingsProblems = lines;
+    rig.Start();
+    ASSERT_FALSE(rig.prompt.asked.empty());
+    EXPECT_EQ(rig.prompt.asked[0].text, Txt(T_LinkSettingsProblems, {"\n" + lines[0] + "\n" + lines[1]}));
+    EXPECT_NE(rig.prompt.asked[0].text.find("12G4"), std::string::npos);
+    (void)UseProgramLanguage(false);
+  }
+}
+
+// A SUNPLUS chip that needs the dedicated adapter shows its notice, whose adapter Chip Information
+// names too; a chip of another maker (a 256 Mbit flash) shows none.
 TEST(Startup, HighSpeedChipShowsTheAdapterNotice) {
+  testing::FamilyCatalog catalog;
+  ASSERT_TRUE(catalog.ok) << catalog.error;
   MainWindowRig rig;
   TfrmMain& w = rig.Start();
-  int kind = -1;
-  auto answer = ModalAnswer::For<TfmHispeed>([&](TfmHispeed& d) {
-    kind = d.NoticeKind();
-    testing::Named<QPushButton>(d, "Button1")->click();
-  });
-  EXPECT_EQ(w.SelectChip("MXIC", "MX25L25645G"), 1);
-  EXPECT_EQ(answer->answered(), 1);
-  EXPECT_EQ(kind, 0);
-  EXPECT_EQ(w.pBasicInfo()->ChipName, "MX25L25645G");
+  const struct Row {
+    const char* maker;
+    const char* chip;
+    int notices;
+  } rows[] = {{"SUNPLUS", "SPMC65P2404A", 1}, {"MXIC", "MX25L25645G", 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.chip);
+    int kind = -1;
+    auto answer = ModalAnswer::For<TfmHispeed>([&](TfmHispeed& d) {
+      kind = d.NoticeKind();
+      testing::Named<QPushButton>(d, "Button1")->click();
+    });
+    EXPECT_EQ(w.SelectChip(r.maker, r.chip), 1);
+    EXPECT_EQ(answer->answered(), r.notices);
+    EXPECT_EQ(w.pBasicInfo()->ChipName, r.chip);
+    if (r.notices == 0) continue;
+    EXPECT_EQ(kind, 0);
+    EXPECT_NE(testing::Named<QLabel>(w, "lblAdapter")->text().indexOf("BA-SPH48"), -1)
+        << testing::Named<QLabel>(w, "lblAdapter")->text().toStdString();
+  }
 }
 
 std::vector<std::string> SaidTexts(const MainWindowRig& rig) {

@@ -148,8 +148,7 @@ inline constexpr const char* kLarge =
 
 inline constexpr const char* kEprom = "an EPROM is erased by light, not by the programmer";
 inline constexpr const char* kOtpSector = "its OTP sector takes a design once";
-// The high-speed adapter's notice, and the chip notes' box.
-inline constexpr const char* kSpeedNotice = "fb::TfmHispeed";
+// The chip notes' box.
 inline constexpr const char* kNotes = "QMessageBox";
 
 // The large chips' designs go as binary files: their Intel HEX files take many times the time.
@@ -161,7 +160,7 @@ const std::vector<SequenceChip>& Catalogue() {
       {.maker = "ATMEL", .chip = "AT89S52", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
       {.maker = "ATMEL", .chip = "AT89S52@PLCC44", .type = {".hex", {3}}, .picks = {testing::kAt89s52Readable}},
       {.maker = "WINBOND", .chip = "W25Q64JV", .type = {".bin"}, .programmedOnce = kLarge},
-      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}, .notices = {kSpeedNotice}, .programmedOnce = kLarge},
+      {.maker = "MXIC", .chip = "MX25L25645G", .type = {".bin"}, .programmedOnce = kLarge},
       {.maker = "MICROCHIP", .chip = "PIC16F628A"},
       // The encoder words hold the key and the seed.
       {.maker = "MICROCHIP", .chip = "HCS301", .hidden = {{0, 0x18}}},

@@ -928,7 +928,7 @@ TEST(OperationCommands, AutomaticProgramAsksFirstAndOpensTheAutomaticMode) {
   ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
   const auto& box = r.rig.prompt.asked[0];
   EXPECT_EQ(box.title, Msg(S_Warning));
-  EXPECT_EQ(box.buttons, PromptButtons::YesNo);
+  EXPECT_EQ(box.buttons, PromptButtons::YesNoDefaultNo) << "Yes programs over the chip: Enter answers No";
   EXPECT_EQ(box.icon, PromptIcon::Warning);
   EXPECT_EQ(box.text, Msg(S_Warning) + "\n\r" + Msg(S_AutoProgramWarning1_1) + "\n\r" + Msg(S_AutoProgramWarning1_2) +
                           "\n\r" + Msg(S_AutoProgramWarning2_1) + "\n\r" + Msg(S_AutoProgramWarning2_2) +
