@@ -104,7 +104,12 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
                           tgStatusPacket& status, int filled, int timeoutMs) {
     return transport_.TransactWrite(device, packet, data, status, filled, timeoutMs);
   }
-  ErrorCode Resync() { return transport_.Resync(); }
+  // The resync a run starts with (the pin check, a tool's first exchange): a cancel asked before
+  // this run is forgotten here and nowhere else, so one asked during the run stands until its end.
+  ErrorCode Resync() {
+    SetCancelRequested(false);
+    return transport_.Resync();
+  }
 
   // --- fixed queries ---
   // Row index of the query table into the packet; the row's filled count, -1 for no row.
@@ -224,6 +229,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   void SetMaskedVerify(bool on) { rules_.SetMaskedVerify(on); }
   bool MatchId(const std::uint8_t* bytes, int count) const { return rules_.MatchId(bytes, count); }
   void Cancel() { SetCancelRequested(true); }
+  // 0x91002 once the user asked to stop, else 0: what a run tests before each step.
+  ErrorCode CancelResult() const { return CancelRequested() ? ErrorCode(ec::UserCancel) : ErrorCode(ec::Ok); }
 
   // --- old-protocol transfers (old_protocol.h) ---
   ErrorCode ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,

@@ -116,7 +116,8 @@ ErrorCode CBasicComm::CheckPinContact() {
 }
 
 ErrorCode CBasicComm::ReadPinContact(PinList& out) {
-  if (ErrorCode r = Resync()) return r;
+  // The batch's polls between chips: a stop asked meanwhile stands.
+  if (ErrorCode r = transport_.Resync()) return r;
   PinStates packed{};
   if (ErrorCode r = ReadPinStates(packed)) return r;
   PinLevels levels = UnpackPinStates(packed);

@@ -107,6 +107,8 @@ ErrorCode CNewProtocol::BulkRead(int zone, int start, int length, std::uint8_t* 
 ErrorCode CNewProtocol::BulkReadLoop(int selector, int start, int length, std::uint8_t* destination,
                                    IProgress* bar, int base, bool interactive) {
   auto lock = transport_.LockLink();
+  // A stop asked before the transfer: it never starts (the loop also tests after each piece).
+  if (state_.CancelRequested()) return ec::UserCancel;
   state_.SetStopTransfer(false);
   int opcode = 0, timeout = 0;
   const int chunk = link::BulkChunk(length, link::kReadChunks, state_.ReadBlockSize());
@@ -176,6 +178,8 @@ ErrorCode CNewProtocol::BulkWrite(int zone, int start, int length, const std::ui
 ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std::uint8_t* source,
                                     IProgress* bar, int base, bool interactive) {
   auto lock = transport_.LockLink();
+  // A stop asked before the transfer: it never starts (the loop also tests after each piece).
+  if (state_.CancelRequested()) return ec::UserCancel;
   state_.SetStopTransfer(false);
   const CBasicInfo& chip = state_.Chip();
   const int chunk = link::BulkChunk(length, link::kWriteChunks, state_.WriteBlockSize());

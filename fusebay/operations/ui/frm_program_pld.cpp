@@ -213,7 +213,7 @@ void TfrmProgramPLD::BtnProgramClick() {
   s.counterText = ui_.edCNT->text().toStdString();
   ui_.GroupBox->setEnabled(false);
   ui_.Panel->setEnabled(false);
-  ui_.BtnProgram->setEnabled(false);
+  DisableRunButton(*ui_.BtnProgram);
   EroTimer.Stop();
   ui_.pnlProgram->setEnabled(false);
   ui_.pnlCNT->setEnabled(false);
