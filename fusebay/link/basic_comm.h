@@ -104,12 +104,14 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
                           tgStatusPacket& status, int filled, int timeoutMs) {
     return transport_.TransactWrite(device, packet, data, status, filled, timeoutMs);
   }
-  // The resync a run starts with (the pin check, a tool's first exchange): a cancel asked before
-  // this run is forgotten here and nowhere else, so one asked during the run stands until its end.
+  // The resync a tool starts its run with: a cancel asked before is forgotten, as by StartRun.
   ErrorCode Resync() {
-    SetCancelRequested(false);
+    StartRun();
     return transport_.Resync();
   }
+  // The first thing a run does, before it lets any window message run: a cancel asked before this
+  // run is forgotten here, and only here, so one asked during the run stands until its end.
+  void StartRun() { SetCancelRequested(false); }
 
   // --- fixed queries ---
   // Row index of the query table into the packet; the row's filled count, -1 for no row.

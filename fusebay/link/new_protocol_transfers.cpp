@@ -244,7 +244,8 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
   for (int pass = 0; pass < kCompletionPasses; ++pass) {
     auto last = watch.StatusPacket();
     if (last[1] == link::kBulkWriteReport) {
-      if (last[2] != link::kStatusDone) return ec::Program;
+      // The chip's own answer says why (its lock refused the bytes) as at the set-up.
+      if (last[2] != link::kStatusDone) return ChipRefusal(ec::Program, last[2]);
       state_.SetDeviceFinished(true);
       break;
     }
@@ -254,9 +255,9 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
   if (!state_.DeviceFinished()) {
     tgStatusPacket status{};
     const int timeoutMs = slot.ProgramTimeout + link::kClosingSlackMs;
-    bool good = transport_.ReadStatus(state_.DeviceIndex(), status, timeoutMs) != ec::Communication &&
-                status[2] == link::kStatusDone;
-    if (!good && !state_.DeviceFinished()) return ec::Program;
+    const bool read = transport_.ReadStatus(state_.DeviceIndex(), status, timeoutMs) != ec::Communication;
+    if (!(read && status[2] == link::kStatusDone) && !state_.DeviceFinished())
+      return read ? ChipRefusal(ec::Program, status[2]) : ErrorCode(ec::Program);
   }
   if (state_.StopTransfer() && state_.DeviceAborted()) return ec::Program;
   if (state_.CancelRequested()) return ec::UserCancel;

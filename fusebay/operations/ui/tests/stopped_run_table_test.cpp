@@ -79,7 +79,7 @@ struct Command {
   const char* button;  // a tool button's name, or null
 };
 constexpr Command kCommands[] = {
-    {"Program", "menuProgram", nullptr}, {"Read", "menuRead", nullptr},      {"Verify", "menuVerify", nullptr},
+    {"Program", "menuProgram", nullptr}, {"Verify", "menuVerify", nullptr},     {"Read", "menuRead", nullptr},
     {"Blank", "menuBlank", nullptr},     {"One Touch", nullptr, "BtnOneTouch"},
 };
 
@@ -94,6 +94,12 @@ QPushButton* FirstButton(const QWidget& d, std::initializer_list<const char*> na
 QPushButton* RunButton(const QWidget& d) { return FirstButton(d, {"BtnProgram", "BtnRead", "BtnRun", "BtnVerify"}); }
 QPushButton* ExitButton(const QWidget& d) { return FirstButton(d, {"BtnCancel", "Button2", "BtnClose"}); }
 
+// Digits out: the time a run took may differ from run to run.
+std::string WithoutDigits(std::string s) {
+  s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }), s.end());
+  return s;
+}
+
 // What the dialog has said in this run: its status line's lines or its log's.
 std::vector<std::string> Said(const QWidget& d) {
   if (auto* bar = d.findChild<THintBar*>("HintBar1")) return testing::Lines(*bar);
@@ -103,10 +109,17 @@ std::vector<std::string> Said(const QWidget& d) {
   return out;
 }
 
-// Digits out: the time a run took may differ from run to run.
-std::string WithoutDigits(std::string s) {
-  s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }), s.end());
-  return s;
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// How a run ended: its last line (a log's runs end with a separator line, which says nothing), the
+// time it took left out.
+std::string Verdict(const std::vector<std::string>& lines) {
+  auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l != "-"; });
+  return last == lines.rend() ? std::string() : WithoutDigits(*last);
 }
 
 // What the window holds that a stopped run must leave alone.
@@ -133,6 +146,7 @@ struct RunResult {
   int points = 0;                   // step points seen
   std::vector<std::string> atStop;  // the lines when the stop came
   std::vector<std::string> lines;   // at the end
+  bool log = false;                 // the dialog says its steps in a log, not a status line
   Kept before, after;
 };
 
@@ -162,6 +176,7 @@ RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
         if (ok) end->setText(QString::number(std::min<unsigned long>(b + 0x3FF, end->text().toULong(nullptr, 16)), 16).toUpper());
       }
     out.before = KeptOf(r, &d);
+    out.log = d.findChild<THintBar*>("HintBar1") == nullptr;
     std::vector<std::string> last = Said(d);
     bool stopped = false;
     QTimer watch;
@@ -204,6 +219,8 @@ class StoppedRuns : public ::testing::TestWithParam<Row> {};
 TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
   const Row& row = GetParam();
   ReadDialogRig r(testing::MatchingSocket());
+  // A buffer left read-only by a program run is made editable for a Read, as the person answers.
+  r.rig.prompt.defaultAnswer = PromptAnswer::Yes;
   TfrmMain& w = r.rig.Start();
   {
     testing::ModalWatch notices;
@@ -215,7 +232,7 @@ TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
   for (const Command& c : kCommands) {
     const RunResult reference = RunCommand(r, c, 0, Stop::Exit);
     if (!reference.shown) continue;
-    const std::string verdict = WithoutDigits(reference.lines.empty() ? "" : reference.lines.back());
+    const std::string verdict = Verdict(reference.lines);
     const std::set<std::string> stepLines(reference.lines.begin(), reference.lines.end());
     for (const Stop how : {Stop::Exit, Stop::Pulled})
       for (int k = 1; k <= reference.points; ++k) {
@@ -223,18 +240,20 @@ TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
                      std::to_string(k) + " of " + std::to_string(reference.points));
         const RunResult stopped = RunCommand(r, c, k, how);
         ASSERT_TRUE(stopped.shown);
-        const bool finished = !stopped.lines.empty() && WithoutDigits(stopped.lines.back()) == verdict;
+        const bool finished = Verdict(stopped.lines) == verdict;
         if (!finished) {
           EXPECT_TRUE(stopped.after == stopped.before) << "the buffer, the file label or the counter changed";
-          // Lines the stop left: the verdict, and no step of the run that began after it.
+          // Lines the stop left: the end of the step under way (a log adds its result and its time,
+          // a status line edits the step's own line), the verdict, and no step that began after it.
+          int stepsAfter = 0;
           for (std::size_t i = stopped.atStop.size(); i + 1 < stopped.lines.size(); ++i)
-            EXPECT_FALSE(stepLines.contains(stopped.lines[i])) << "a step after the stop: " << stopped.lines[i];
+            if (stepLines.contains(stopped.lines[i])) ++stepsAfter;
+          EXPECT_LE(stepsAfter, stopped.log ? 2 : 0) << Joined(stopped.atStop) << "--- then\n" << Joined(stopped.lines);
         }
         // The same command in the same window, unstopped, ends as it did.
         const RunResult next = RunCommand(r, c, 0, Stop::Exit);
         ASSERT_TRUE(next.shown);
-        ASSERT_FALSE(next.lines.empty());
-        EXPECT_EQ(WithoutDigits(next.lines.back()), verdict);
+        EXPECT_EQ(Verdict(next.lines), verdict);
       }
   }
 }
