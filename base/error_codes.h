@@ -83,6 +83,8 @@ inline constexpr ErrorCode NothingToRun = 0x9102F;
 // The HCS301 chip is programmed and counted, but the counter's next number could not be saved:
 // after a restart it would be given again.
 inline constexpr ErrorCode Hcs301CounterNotKept = 0x91030;
+// The code range typed starts past the chip's end: no byte of the chip lies in it.
+inline constexpr ErrorCode RangePastEnd = 0x91038;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

@@ -29,18 +29,12 @@ std::uint32_t HexField(std::string_view text) {
 }  // namespace
 
 SramRange SramTestRange(const tgZoneInfo& zone0, std::string_view beginText, std::string_view endText) {
-  const std::uint32_t last = static_cast<std::uint32_t>(zone0.End);
-  const std::uint32_t begin = std::min(HexField(beginText), last);
-  const std::uint32_t end = std::min(HexField(endText), last);
+  const CodeRange fitted = FitCodeRange(zone0, HexField(beginText), HexField(endText));
   SramRange r;
-  r.begin = std::min(begin, end);
-  std::uint64_t length = std::uint64_t{std::max(begin, end)} - r.begin + 1;
-  length = std::min<std::uint64_t>(length, static_cast<std::uint32_t>(zone0.Size));
-  r.length = static_cast<std::uint32_t>(length);
-  if (zone0.WordMode) {
-    r.begin *= 2;
-    r.length *= 2;
-  }
+  r.begin = fitted.start;
+  r.length = fitted.length;
+  r.fit = fitted.fit;
+  if (fitted.fit == RangeFit::CutAtEnd) r.cutLine = RangeCutText(fitted);
   return r;
 }
 
@@ -75,6 +69,11 @@ void CSramTest::ReportError(ErrorCode code) { ShowErrorCode(app_, comm_, bar_, c
 
 ErrorCode CSramTest::Run(const SramRange& range, bool quick) {
   if (RefuseSramTest(chip_, bar_)) return ec::BadRequest;
+  // No byte of the chip in the range: three "Pass!" would be on bytes never tested.
+  if (range.fit == RangeFit::PastEnd) {
+    ShowRunRefused(app_, bar_, ec::RangePastEnd);
+    return ec::RangePastEnd;
+  }
   // Before the first query, as the other tests do: a programmer plugged in again is opened again,
   // one gone is told from one unplugged. A failure shows in the first exchange of the run.
   static_cast<void>(comm_.Resync());
@@ -84,6 +83,7 @@ ErrorCode CSramTest::Run(const SramRange& range, bool quick) {
   progress_.SetMaxValue(SramProgressSteps(range.length, chip_.ReadBlockSize));
   progress_.SetProgress(0);
   bar_.ClearExceptFirst();
+  if (!range.cutLine.empty()) HintBarAddMessage(bar_, kCategoryStatus, " " + range.cutLine);
   app_.host->SetProgrammerState(1);
   comm_.SetZoneRange0(MakeZoneRange(chip_, 0, static_cast<int>(range.begin), static_cast<int>(range.length)));
   const std::uint64_t start = app_.clock->NowMs();

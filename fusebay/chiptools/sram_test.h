@@ -13,6 +13,7 @@
 #include "fusebay/common/sinks.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/operations/code_range.h"
 
 namespace fb {
 
@@ -26,12 +27,16 @@ inline constexpr std::uint8_t kSramSelectorQuick = 5;
 struct SramRange {
   std::uint32_t begin = 0;
   std::uint32_t length = 0;
+  // Past the end: the test is refused; cut at the end: cutLine says where it ends.
+  RangeFit fit = RangeFit::Inside;
+  std::string cutLine;
   bool operator==(const SramRange&) const = default;
 };
 
-// The range of the two address fields (hexadecimal, empty = 0): each cut to zone 0's end, the
-// smaller one first, the length cut to the zone's size, both doubled for a word zone. Addresses
-// are unsigned: "FFFFFFFF" is the top of the address space, not -1.
+// The range of the two address fields (hexadecimal, empty = 0) by the rule every code range
+// follows (FitCodeRange): the smaller one first, a range that starts past zone 0's end refused,
+// one that ends past it cut there, both doubled for a word zone. Addresses are unsigned:
+// "FFFFFFFF" is the top of the address space, not -1.
 SramRange SramTestRange(const tgZoneInfo& zone0, std::string_view beginText, std::string_view endText);
 // Progress steps of a space test: one per block, the remainder one more.
 std::int32_t SramProgressSteps(std::uint32_t length, int blockSize);

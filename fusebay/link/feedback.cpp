@@ -32,6 +32,7 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::NotBlankChecked) return " " + Txt(T_NotBlankChecked);
   if (code == ec::NothingToRead) return " " + Txt(T_NothingToRead);
   if (code == ec::NothingToRun) return " " + Txt(T_NothingToRun);
+  if (code == ec::RangePastEnd) return " " + Txt(T_RangePastEnd);
   if (code == ec::NoSecretInUse) return " " + Txt(T_NoSecretInUse);
   if (code == ec::Hcs301SerialMissing) return " " + Txt(T_Hcs301SerialMissing);
   if (code == ec::Hcs301CounterNotKept) return " " + Txt(T_Hcs301CounterNotKept);

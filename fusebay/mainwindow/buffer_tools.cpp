@@ -48,9 +48,10 @@ std::optional<FillRange> ClampFillRange(std::uint32_t a, std::uint32_t b, std::u
   return r;
 }
 
-std::uint64_t LocateByteAddress(std::uint32_t address, std::uint32_t zoneBegin, std::uint32_t zoneEnd, bool wordZone) {
-  std::uint64_t a = std::max(address, zoneBegin);
-  a = std::min<std::uint64_t>(a, zoneEnd);
+std::optional<std::uint64_t> LocateByteAddress(std::uint32_t address, std::uint32_t zoneBegin, std::uint32_t zoneEnd,
+                                               bool wordZone) {
+  if (address > zoneEnd) return std::nullopt;
+  const std::uint64_t a = std::max(address, zoneBegin);
   return wordZone ? a * 2 : a;
 }
 

@@ -29,9 +29,10 @@ struct FillRange {
 std::optional<FillRange> ClampFillRange(std::uint32_t a, std::uint32_t b, std::uint32_t zoneBegin,
                                         std::uint32_t zoneEnd);
 
-// The byte address the go-to dialog shows: the address raised to Begin and lowered to End, doubled
-// in a word zone.
-std::uint64_t LocateByteAddress(std::uint32_t address, std::uint32_t zoneBegin, std::uint32_t zoneEnd, bool wordZone);
+// The byte address the go-to dialog shows: the address raised to Begin, doubled in a word zone.
+// None for an address past End: the zone's last byte is not the one asked for.
+std::optional<std::uint64_t> LocateByteAddress(std::uint32_t address, std::uint32_t zoneBegin, std::uint32_t zoneEnd,
+                                               bool wordZone);
 
 // The last search, which find next repeats.
 inline constexpr std::size_t kFindPatternBytes = 2048;

@@ -21,24 +21,47 @@ bool ParseAddressText(std::string_view text, std::uint32_t& value) {
   return true;
 }
 
-std::optional<CodeRange> CodeRangeOf(const tgZoneInfo& z, std::string_view beginText,
-                                     std::string_view endText) {
-  std::uint32_t begin = 0, end = 0;
-  if (!ParseAddressText(beginText, begin) || !ParseAddressText(endText, end)) return std::nullopt;
+CodeRange FitCodeRange(const tgZoneInfo& z, std::uint32_t first, std::uint32_t last) {
+  CodeRange range;
+  range.typedLast = std::max(first, last);
+  range.zoneLast = static_cast<std::uint32_t>(std::max(z.End, 0));
+  const std::uint32_t low = std::min(first, last);
   // Wide signed arithmetic: every 32-bit address compares as the unsigned number it is.
+  const std::int64_t end = z.End;
+  if (std::int64_t{low} > end) {
+    // Nothing of the chip lies in the range: a verdict on the last byte would be on a byte the
+    // user never asked about.
+    range.fit = RangeFit::PastEnd;
+    range.start = static_cast<std::uint32_t>(std::max<std::int64_t>(end - z.Begin + 1, 0) * (z.WordMode ? 2 : 1));
+    return range;
+  }
+  if (std::int64_t{range.typedLast} > end) range.fit = RangeFit::CutAtEnd;
   auto offset = [&](std::uint32_t address) {
-    const std::int64_t limited = std::min<std::int64_t>(address, z.End);
+    const std::int64_t limited = std::min<std::int64_t>(address, end);
     return std::max<std::int64_t>(limited - z.Begin, 0);
   };
-  const std::int64_t b = offset(begin), e = offset(end);
-  std::uint64_t start = static_cast<std::uint64_t>(std::min(b, e));
-  std::uint64_t length = static_cast<std::uint64_t>(std::max(b, e) - std::min(b, e) + 1);
+  const std::int64_t b = offset(low), e = offset(range.typedLast);
+  std::uint64_t start = static_cast<std::uint64_t>(b);
+  std::uint64_t length = static_cast<std::uint64_t>(e - b + 1);
   length = std::min<std::uint64_t>(length, static_cast<std::uint32_t>(std::max(z.Size, 0)));
   if (z.WordMode) {
     start *= 2;
     length *= 2;
   }
-  return CodeRange{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)};
+  range.start = static_cast<std::uint32_t>(start);
+  range.length = static_cast<std::uint32_t>(length);
+  return range;
+}
+
+std::optional<CodeRange> CodeRangeOf(const tgZoneInfo& z, std::string_view beginText,
+                                     std::string_view endText) {
+  std::uint32_t begin = 0, end = 0;
+  if (!ParseAddressText(beginText, begin) || !ParseAddressText(endText, end)) return std::nullopt;
+  return FitCodeRange(z, begin, end);
+}
+
+std::string RangeCutText(const CodeRange& range) {
+  return Txt(T_RangeCutAtEnd, {HexUpper(range.typedLast, 8), HexUpper(range.zoneLast, 8)});
 }
 
 bool CodeRangeInZone(const tgZoneInfo& z, std::uint32_t start) {

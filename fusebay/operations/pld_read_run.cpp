@@ -12,6 +12,7 @@
 #include "fusebay/operations/pld_compare.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/running_scope.h"
+#include "fusebay/operations/staged_read.h"
 #include "fusebay/operations/verify_scope.h"
 
 namespace fb {
@@ -177,18 +178,19 @@ ErrorCode CPldReadRun::CheckRow(PldReadMode mode, int row, std::span<const std::
     case PldReadMode::Blank:
       return std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 1; }) ? ec::Ok : ec::Blank;
     case PldReadMode::Read: {
-      bool stored = false;
+      // Kept until the whole read has finished; a row the editor could not take fails now.
+      bool fits = false;
+      std::vector<std::uint8_t> held(bytes.size(), 0);
       if (row >= 0) {
-        stored = fuses.SetBinColData(row, 0, static_cast<std::int64_t>(bytes.size()), bytes.data());
-      } else {
-        std::vector<std::uint8_t> extra(bytes.size(), 0);
+        fits = fuses.GetBinColData(row, 0, static_cast<std::int64_t>(held.size()), held.data());
+        if (fits) stagedRows_.emplace_back(row, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+      } else if (fuses.GetBinData(size, static_cast<std::int64_t>(held.size()), held.data())) {
         // Positions the chip's order does not name keep the editor's fuses.
-        if (fuses.GetBinData(size, static_cast<std::int64_t>(extra.size()), extra.data())) {
-          StoreExtraRow(Chip().Rules, bytes, extra);
-          stored = fuses.SetBinData(size, static_cast<std::int64_t>(extra.size()), extra.data(), false);
-        }
+        StoreExtraRow(Chip().Rules, bytes, held);
+        stagedExtra_ = std::move(held);
+        fits = true;
       }
-      if (stored) return ec::Ok;
+      if (fits) return ec::Ok;
       // A read-only or locked editor keeps its fuses: the read fails instead of looking done.
       notStored_ = Txt(T_ReadNotStored);
       return ec::Read;
@@ -203,6 +205,26 @@ ErrorCode CPldReadRun::CheckRow(PldReadMode mode, int row, std::span<const std::
   return ec::BadRequest;
 }
 
+bool CPldReadRun::CommitRows() {
+  CFuseMap& fuses = links_.fuses;
+  const std::int64_t size = Chip().Zone[0].Size;
+  std::vector<std::uint8_t> before(static_cast<std::size_t>(std::max(fuses.Size(), 0)), 0);
+  bool stored = fuses.GetBinData(0, static_cast<std::int64_t>(before.size()), before.data());
+  for (const auto& [row, bytes] : stagedRows_) {
+    if (!stored) break;
+    stored = fuses.SetBinColData(row, 0, static_cast<std::int64_t>(bytes.size()), bytes.data());
+  }
+  if (stored && !stagedExtra_.empty())
+    stored = fuses.SetBinData(size, static_cast<std::int64_t>(stagedExtra_.size()), stagedExtra_.data(), false);
+  // All or nothing: an editor that refused a row gets every fuse back.
+  if (!stored && !before.empty()) static_cast<void>(fuses.SetBinData(0, static_cast<std::int64_t>(before.size()), before.data(), true));
+  stagedRows_.clear();
+  stagedExtra_.clear();
+  // The rows go in without a change event of their own: the checksum is told once, now.
+  if (stored) fuses.NotifyChanged();
+  return stored;
+}
+
 ErrorCode CPldReadRun::RowPass(PldReadMode mode) {
   // A chip without a row layout has no rows to read.
   if (geometry_.rowLength == 0) return ec::BadRequest;
@@ -210,6 +232,8 @@ ErrorCode CPldReadRun::RowPass(PldReadMode mode) {
     notStored_ = Txt(T_ReadNotStored);
     return ec::Read;
   }
+  stagedRows_.clear();
+  stagedExtra_.clear();
   const std::uint32_t rows = Rows();
   const bool oldFrames = mode != PldReadMode::Read;
   std::vector<std::uint8_t> row(geometry_.rowLength, 0);
@@ -220,14 +244,19 @@ ErrorCode CPldReadRun::RowPass(PldReadMode mode) {
     Gauge().AddProgress(1);
     links_.app.Pump();
   }
-  if (geometry_.extraRowLength == 0) return ec::Ok;
-  if (Cancelled) return ec::UserCancel;
-  row.assign(static_cast<std::size_t>(geometry_.extraRowLength), 0);
-  // The read asks for the extra row at 0, blank check and verify at the row count.
-  const int address = mode == PldReadMode::Read ? 0 : static_cast<int>(rows);
-  if (ErrorCode r = ReadRow(address, 1, row, true)) return r;
-  if (ErrorCode r = CheckRow(mode, -1, row)) return r;
-  Gauge().AddProgress(1);
+  if (geometry_.extraRowLength != 0) {
+    if (Cancelled) return ec::UserCancel;
+    row.assign(static_cast<std::size_t>(geometry_.extraRowLength), 0);
+    // The read asks for the extra row at 0, blank check and verify at the row count.
+    const int address = mode == PldReadMode::Read ? 0 : static_cast<int>(rows);
+    if (ErrorCode r = ReadRow(address, 1, row, true)) return r;
+    if (ErrorCode r = CheckRow(mode, -1, row)) return r;
+    Gauge().AddProgress(1);
+  }
+  if (mode == PldReadMode::Read && !CommitRows()) {
+    notStored_ = Txt(T_ReadNotStored);
+    return ec::Read;
+  }
   return ec::Ok;
 }
 
@@ -255,6 +284,7 @@ ErrorCode CPldReadRun::MapPass(PldReadMode mode) {
     return ec::BadRequest;
   const auto defaultByte = static_cast<std::uint8_t>(map.defaultValue);
   CPldMapCompare compare(map, zone0);
+  std::uint32_t touchedFirst = 0xFFFFFFFFu, touchedLast = 0;
   auto visit = [&](int, std::span<const std::uint32_t> cells, std::span<const std::uint8_t> bytes) -> ErrorCode {
     if (mode == PldReadMode::Verify) {
       PldDifference difference;
@@ -280,10 +310,9 @@ ErrorCode CPldReadRun::MapPass(PldReadMode mode) {
         } else {
           byte = bytes[j];
         }
-        if (!buffer.SetData(0, at, 1, &byte, false)) {
-          notStored_ = Txt(T_ReadNotStored);
-          return ec::Read;
-        }
+        // The buffer takes the bytes when the whole map has been read.
+        touchedFirst = std::min(touchedFirst, at);
+        touchedLast = std::max(touchedLast, at);
       }
     }
     Gauge().AddProgress(1);
@@ -297,11 +326,21 @@ ErrorCode CPldReadRun::MapPass(PldReadMode mode) {
     // Read as the chip expects; it never makes the verify fail.
     const ErrorCode ignored = ReadPldSecurityByte(links_.comm, security);
     (void)ignored.value;
-  } else if (mode == PldReadMode::Read && settings_.securityByte && !ReadPldSecurityByte(links_.comm, security)) {
-    if (!buffer.SetData(3, 0, 1, &security, false)) {
-      notStored_ = Txt(T_ReadNotStored);
-      return ec::Read;
-    }
+    return ec::Ok;
+  }
+  if (mode != PldReadMode::Read) return ec::Ok;
+  CStagedRead staged;
+  if (touchedFirst <= touchedLast)
+    staged.Keep(0, touchedFirst, zone0.data() + touchedFirst, touchedLast - touchedFirst + 1);
+  // A security byte asked for and not given fails the read: "done" with the file's byte beside the
+  // chip's fuses would be a silent mixture.
+  if (settings_.securityByte) {
+    if (ErrorCode r = ReadPldSecurityByte(links_.comm, security)) return r;
+    staged.Keep(3, 0, &security, 1);
+  }
+  if (!staged.CommitTo(buffer, false)) {
+    notStored_ = Txt(T_ReadNotStored);
+    return ec::Read;
   }
   return ec::Ok;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fusebay/common/app_context.h"
@@ -90,8 +91,11 @@ class CPldReadRun {
   ErrorCode ReadRow(int address, int selector, std::span<std::uint8_t> row, bool oldFrames);
   ErrorCode RowPass(PldReadMode mode);
   ErrorCode MapPass(PldReadMode mode);
-  // A row read and stored, or compared; the extra row is row -1.
+  // A row read and kept for the editor, or compared; the extra row is row -1.
   ErrorCode CheckRow(PldReadMode mode, int row, std::span<const std::uint8_t> bytes);
+  // The rows kept by a read that has finished, into the editor; false when it refuses one (it
+  // then holds what it held before).
+  bool CommitRows();
   void KeepDifference(const PldDifference& difference);
   void StartLine(const std::string& text);
   void EndLine(const std::string& text);
@@ -103,6 +107,10 @@ class CPldReadRun {
   bool detailThisRun_ = false;
   // Why a read failed although the chip gave its bytes: the editor or buffer refused them.
   std::string notStored_;
+  // What a read has brought so far: the editor and the buffer take it only when the whole read
+  // has finished, so a read cut off half-way leaves the map, its file name and checksum alone.
+  std::vector<std::pair<int, std::vector<std::uint8_t>>> stagedRows_;
+  std::vector<std::uint8_t> stagedExtra_;
   std::unique_ptr<IProgress> nullGauge_;
 };
 

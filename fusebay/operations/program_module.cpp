@@ -127,7 +127,18 @@ bool CProgramModule::GetAdrRange() {
   if (!range) return false;
   startOffset_ = range->start;
   length_ = range->length;
+  rangeFit_ = range->fit;
+  rangeCut_ = range->fit == RangeFit::CutAtEnd ? RangeCutText(*range) : std::string();
   return true;
+}
+
+bool CProgramModule::ListUsesCodeRange() const {
+  if (!codeBox_.Checked) return false;
+  for (std::uint32_t code : Operations) {
+    if (code == kOperationListEnd) break;
+    if (code == opRead || code == opBlank || code == opProgram || code == opVerify) return true;
+  }
+  return false;
 }
 
 std::int32_t CProgramModule::ProgressMaximum() const {
@@ -222,6 +233,8 @@ ErrorCode CProgramModule::RunRefusal() {
 
 ErrorCode CProgramModule::StepsRefusal() {
   if (!GetAdrRange()) return ec::BadRequest;
+  // A typed range with no byte of the chip in it: no step gets a verdict on bytes it never had.
+  if (rangeFit_ == RangeFit::PastEnd && ListUsesCodeRange()) return ec::RangePastEnd;
   // A run that programs but has nothing to write is refused before its first step: an erase or a
   // protect before it would change a chip that then gets nothing.
   if (ErrorCode r = RefuseRunWritingNothing(Operations, ProgramsAnything())) return r;
@@ -238,6 +251,7 @@ ErrorCode CProgramModule::StepsRefusal() {
 ErrorCode CProgramModule::RunList(bool noTail) {
   if (ErrorCode r = StepsRefusal()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
+  if (!rangeCut_.empty() && ListUsesCodeRange()) ShowBgnHint(kCategoryStatus, rangeCut_);
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];
     if (code == kOperationListEnd) break;

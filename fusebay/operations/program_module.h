@@ -26,12 +26,15 @@
 #include "fusebay/link/chip_capabilities.h"
 #include "fusebay/link/range_types.h"
 #include "fusebay/operations/chip_power.h"
+#include "fusebay/operations/code_range.h"
 #include "fusebay/operations/failure_detail.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/verify_scope.h"
 
 namespace fb {
+
+class CStagedRead;
 
 class CBasicComm;
 class CBasicInfo;
@@ -204,6 +207,8 @@ class CProgramModule {
   const CBasicInfo& Chip() const;
   // False when an address edit holds no hexadecimal number.
   bool GetAdrRange();
+  // The code box is ticked and the list has a step that reads, checks or writes the code range.
+  bool ListUsesCodeRange() const;
   std::int32_t ProgressMaximum() const;
   void SetZoneRange(int zone);
   void ResetDifferenceLists();
@@ -221,7 +226,7 @@ class CProgramModule {
   ErrorCode TimedStep(const std::function<ErrorCode()>& step);
   // A timed step, wrapped in forced power steps for chips powered once per step.
   ErrorCode OneTimeStep(ErrorCode (CProgramModule::*step)(), const std::vector<std::uint8_t>& powerData);
-  ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base);
+  ErrorCode ReadInto(int zone, std::uint32_t offset, std::uint32_t length, std::uint32_t base, CStagedRead& staged);
   // The code box is ticked and its range lies in zone 0 (a chip without a code zone has none).
   bool CodeSelected() const;
   // The bytes of zone 0 that programming the code range writes, and so those its verify compares:
@@ -255,6 +260,9 @@ class CProgramModule {
   std::string beginText_, endText_;
   std::array<tgBlankResult, 3> blankDiffs_;
   std::array<tgVerifyResult, 4> verifyDiffs_;
+  // How the typed code range lies against the chip (GetAdrRange), and the line a cut one shows.
+  RangeFit rangeFit_ = RangeFit::Inside;
+  std::string rangeCut_;
   std::uint32_t startOffset_ = 0;
   std::uint32_t length_ = 0;
   bool programRan_ = false;

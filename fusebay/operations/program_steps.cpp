@@ -13,6 +13,7 @@
 #include "fusebay/operations/config_item_transfers.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/program_module.h"
+#include "fusebay/operations/staged_read.h"
 #include "fusebay/operations/verify_scope.h"
 
 namespace fb {
@@ -66,14 +67,12 @@ ErrorCode CProgramModule::Erase() {
 }
 
 ErrorCode CProgramModule::ReadInto(int zone, std::uint32_t offset, std::uint32_t length,
-                                   std::uint32_t base) {
+                                   std::uint32_t base, CStagedRead& staged) {
   std::vector<std::uint8_t> data(length);
   if (ErrorCode r = links_.comm.ReadZone(offset, static_cast<int>(length), data.data(), zone, &Bar(),
                                          static_cast<int>(base)))
     return r;
-  // The buffer is read-only during a run: what was read is stored by force, and a buffer that
-  // cannot take it fails the step rather than lose the data.
-  if (!links_.buffer.SetData(zone, offset, length, data.data(), true)) return ec::Read;
+  staged.Keep(zone, offset, data.data(), length);
   return ec::Ok;
 }
 
@@ -82,9 +81,11 @@ ErrorCode CProgramModule::Read() {
   Pump();
   const CBasicInfo& chip = Chip();
   if (!chip.Capabilities.readBack) return ec::Read;
+  // The buffer takes what was read only when the whole step has read it.
+  CStagedRead staged;
   if (CodeSelected()) {
     if (ErrorCode r = PowerOn()) return r;
-    if (ErrorCode r = ReadInto(0, startOffset_, length_, ZoneBase(0))) return r;
+    if (ErrorCode r = ReadInto(0, startOffset_, length_, ZoneBase(0), staged)) return r;
     if (ErrorCode off = PowerOff()) return off;
   }
   bool powered = false;
@@ -99,17 +100,20 @@ ErrorCode CProgramModule::Read() {
       }
       std::vector<std::uint8_t> data(item.length);
       if (ErrorCode r = ReadConfigItem(links_.comm, item.address, data, &Bar())) return r;
-      if (!links_.buffer.SetData(3, item.address, item.length, data.data(), true)) return ec::Read;
+      staged.Keep(3, item.address, data.data(), item.length);
       continue;
     }
     SetZoneRange(item.zone);
     if (ErrorCode r = PowerOn()) return r;
     const auto size = static_cast<std::uint32_t>(std::max(chip.Zone[static_cast<std::size_t>(item.zone)].Size, 0));
-    if (ErrorCode r = ReadInto(item.zone, 0, size, ZoneBase(item.zone))) return r;
+    if (ErrorCode r = ReadInto(item.zone, 0, size, ZoneBase(item.zone), staged)) return r;
     if (ErrorCode off = PowerOff()) return off;
   }
   if (powered)
     if (ErrorCode off = PowerOff()) return off;
+  // The buffer is read-only during a run: what was read is stored by force, and a buffer that
+  // cannot take it fails the step rather than lose the data.
+  if (!staged.CommitTo(links_.buffer, true)) return ec::Read;
   ShowEndHint(kCategoryStatus, Msg(S_ReadOK));
   return ec::Ok;
 }

@@ -49,14 +49,19 @@ bool CReadRun::CodeSelected() const {
   return settings_.CodeBox.Checked && CodeRangeInZone(Chip().Zone[0], RangeStart);
 }
 
+bool CReadRun::RangeMatters() const {
+  return settings_.Mode != ReadMode::Verify || Chip().Capabilities.verifyMethod != VerifyMethod::Download;
+}
+
 ErrorCode CReadRun::Refusal() {
   const CBasicInfo& chip = Chip();
   const ReadMode mode = settings_.Mode;
   bool code = settings_.CodeBox.Checked;
   // The programmer compares zone 0 whole; otherwise the press's range counts where it starts in
-  // the zone.
-  if (code && (mode != ReadMode::Verify || chip.Capabilities.verifyMethod != VerifyMethod::Download)) {
+  // the zone, and one that starts past the chip's end holds nothing of the chip to read or judge.
+  if (code && RangeMatters()) {
     const std::optional<CodeRange> range = CodeRangeOf(chip.Zone[0], settings_.BeginText, settings_.EndText);
+    if (range && range->fit == RangeFit::PastEnd) return ec::RangePastEnd;
     code = range && CodeRangeInZone(chip.Zone[0], range->start);
   }
   const ContentBoxes& boxes = settings_.ParameterBoxes;
@@ -74,6 +79,12 @@ ErrorCode CReadRun::Fail(ErrorCode code, const std::string& detail) {
   ShowErrorCode(links_.app, links_.comm, links_.hintBar, code, detail);
   reported_ = true;
   return code;
+}
+
+ErrorCode CReadRun::FailAfterDone(ErrorCode code) {
+  // A line of its own: the operation's closing line says what was done, and it was.
+  links_.hintBar.AddString("");
+  return Fail(code);
 }
 
 ErrorCode CReadRun::Difference(ErrorCode code, const std::string& text) {
@@ -116,10 +127,6 @@ ErrorCode CReadRun::Off() {
   return ec::Ok;
 }
 
-bool CReadRun::Store(int zone, std::uint32_t offset, std::uint32_t length, const std::uint8_t* data) {
-  return links_.buffer.SetData(zone, offset, length, data, false);
-}
-
 // --- range and progress ----------------------------------------------------------------------------
 
 bool CReadRun::GetAddressRange() {
@@ -127,6 +134,7 @@ bool CReadRun::GetAddressRange() {
   if (!range) return false;
   RangeStart = range->start;
   RangeLength = range->length;
+  rangeCut_ = range->fit == RangeFit::CutAtEnd ? RangeCutText(*range) : std::string();
   return true;
 }
 
@@ -164,6 +172,7 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   const RunningScope run(running_);
   reported_ = false;
   differencesFound_ = false;
+  reportMs_ = 0;
 
   // A run that would read, check or compare nothing does nothing and passes nothing: it is
   // refused before the chip is asked for anything, the pin check included.
@@ -188,6 +197,9 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   Bar().SetMaxValue(GetProgressTotal());
   Bar().SetProgress(0);
   links_.hintBar.ClearExceptFirst();
+  // A range cut at the chip's end is run as cut, and the user is told where it ends.
+  if (settings_.CodeBox.Checked && RangeMatters() && !rangeCut_.empty())
+    Status(kCategoryStatus, rangeCut_, false);
   app.host->SetProgrammerState(1);
   const std::uint64_t start = app.clock->NowMs();
   power_.Reset();
@@ -198,7 +210,7 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   r = r ? Fail(r) : RunOperation();
   // Whatever the end, the chip goes off before the outcome is shown.
   const ErrorCode off = EndPowerFrame();
-  if (!r) r = off;
+  if (!r && off) r = FailAfterDone(off);
 
   outcome.code = r;
   if (r) {
@@ -206,7 +218,8 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
     outcome.errorSound = r != ec::UserCancel;
     return outcome;
   }
-  const std::string time = TimeTextOf(static_cast<std::uint32_t>(app.clock->NowMs() - start));
+  // The run's own time: not the time the user spent looking at its report.
+  const std::string time = TimeTextOf(static_cast<std::uint32_t>(app.clock->NowMs() - start - reportMs_));
   // After a report the success sound came before it.
   if (settings_.Mode == ReadMode::Read || !settings_.OverResult)
     BeepSuccess(comm, *app.host, settings_.Sound);
@@ -236,7 +249,7 @@ ErrorCode CReadRun::WithForcedPower(ErrorCode (CReadRun::*operation)()) {
     if (ErrorCode r = power_.On(true)) return Fail(r);
   ErrorCode r = (this->*operation)();
   if (oneTime)
-    if (ErrorCode off = power_.Off(true); off && !r) r = Fail(off);
+    if (ErrorCode off = power_.Off(true); off && !r) r = FailAfterDone(off);
   return r;
 }
 
@@ -279,11 +292,13 @@ void CReadRun::ShowReport(ErrorCode result) {
   if (!links_.showReport) return;
   const CBasicInfo& chip = Chip();
   const bool code = settings_.CodeBox.Checked;
-  if (settings_.Mode == ReadMode::Blank)
-    links_.showReport(settings_.Mode, BlankReport(chip.Zone, BlankList, code, settings_.ParameterBoxes));
-  else
-    links_.showReport(settings_.Mode, VerifyReport(chip.Zone, VerifyList, code, settings_.ParameterBoxes,
-                                                   CodeVerifyPassed, ConfigVerifyPassed));
+  const std::vector<std::string> lines =
+      settings_.Mode == ReadMode::Blank
+          ? BlankReport(chip.Zone, BlankList, code, settings_.ParameterBoxes)
+          : VerifyReport(chip.Zone, VerifyList, code, settings_.ParameterBoxes, CodeVerifyPassed, ConfigVerifyPassed);
+  const std::uint64_t shown = links_.app.clock->NowMs();
+  links_.showReport(settings_.Mode, lines);
+  reportMs_ += links_.app.clock->NowMs() - shown;
 }
 
 ErrorCode CReadRun::CheckChipId() {

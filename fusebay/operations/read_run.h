@@ -24,6 +24,7 @@
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/read_setup.h"
+#include "fusebay/operations/staged_read.h"
 
 namespace fb {
 
@@ -105,17 +106,19 @@ class CReadRun {
 
   // Shown failures: the reporter's line, a difference line (red), or the buffer's refusal.
   ErrorCode Fail(ErrorCode code, const std::string& detail = {});
+  // A failure after the operation itself ended well (a power-off): shown below its closing line.
+  ErrorCode FailAfterDone(ErrorCode code);
   ErrorCode Difference(ErrorCode code, const std::string& text);
   ErrorCode NotStored();
   // A failure the steps left unshown.
   ErrorCode ReportUnshown(ErrorCode code);
   // A chip power-off inside a step; a failure is shown.
   ErrorCode Off();
-  // Stores what was read; false (shown) when the buffer refuses.
-  bool Store(int zone, std::uint32_t offset, std::uint32_t length, const std::uint8_t* data);
   bool CodeSelected() const;
   // 0 when the press's settings read, check or compare something; else why the run cannot.
   ErrorCode Refusal();
+  // The press's code range is run as typed (not a download verify, which compares zone 0 whole).
+  bool RangeMatters() const;
   bool Stop() const { return !settings_.OverResult; }
   std::uint32_t ZoneBase(int zone) const;
   std::uint32_t ZoneSize(int zone) const;
@@ -130,7 +133,13 @@ class CReadRun {
   bool reported_ = false;
   // The verify found a difference (a failed MAC check counts).
   bool differencesFound_ = false;
+  // How long this press's report stayed open, which the run's time leaves out.
+  std::uint64_t reportMs_ = 0;
+  // The line that says the press's range was cut at the chip's end; empty when it was not.
+  std::string rangeCut_;
   std::unique_ptr<IProgress> nullBar_;
+  // What the read has brought so far: into the buffer only when the whole read has finished.
+  CStagedRead staged_;
 };
 
 }  // namespace fb

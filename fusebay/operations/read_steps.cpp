@@ -34,6 +34,7 @@ ErrorCode CReadRun::ReadChip() {
   Status(kCategoryStatus, Msg(S_Reading), false);
   // A buffer that cannot take what is read would lose it: nothing is read for nothing.
   if (links_.buffer.GetReadOnly() || links_.buffer.GetLocked()) return NotStored();
+  staged_.Clear();
   CBasicComm& comm = links_.comm;
   if (CodeSelected()) {
     if (ErrorCode r = power_.On()) return Fail(r);
@@ -41,9 +42,8 @@ ErrorCode CReadRun::ReadChip() {
     if (ErrorCode r = comm.ReadZone(RangeStart, static_cast<int>(RangeLength), data.get(), 0, &Bar(),
                                     static_cast<int>(ZoneBase(0))))
       return Fail(r);
-    const bool stored = Store(0, RangeStart, RangeLength, data.get());
+    staged_.Keep(0, RangeStart, data.get(), RangeLength);
     if (ErrorCode off = Off()) return off;
-    if (!stored) return NotStored();
   }
   bool powered = false;
   for (int box = 0; box < kParameterBoxCount; ++box) {
@@ -60,6 +60,8 @@ ErrorCode CReadRun::ReadChip() {
   }
   if (powered)
     if (ErrorCode off = Off()) return off;
+  // Every zone and item read: only now does the buffer take them, all of them or none.
+  if (!staged_.CommitTo(links_.buffer, false)) return NotStored();
   Status(kCategoryStatus, Msg(S_ReadOK), true);
   return ec::Ok;
 }
@@ -76,13 +78,13 @@ ErrorCode CReadRun::ReadParameter(int box) {
     const ErrorCode r = comm.ReadZone(0, static_cast<int>(size), data.data(), zone, &Bar(), static_cast<int>(ZoneBase(zone)));
     const ErrorCode off = power_.Off();
     if (r) return Fail(r);
-    if (!Store(zone, 0, size, data.data())) return NotStored();
+    staged_.Keep(zone, 0, data.data(), size);
     return off ? Fail(off) : ErrorCode(ec::Ok);
   }
   if (item.kind != ParameterBoxItem::Config) return ec::Ok;
   std::vector<std::uint8_t> data(item.length);
   if (ErrorCode r = ReadConfigItem(comm, item.address, data, &Bar())) return Fail(r);
-  if (!Store(3, item.address, item.length, data.data())) return NotStored();
+  staged_.Keep(3, item.address, data.data(), item.length);
   return ec::Ok;
 }
 

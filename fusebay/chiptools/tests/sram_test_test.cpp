@@ -24,21 +24,34 @@ tgZoneInfo Zone(int end, int size, bool word = false) {
 
 TEST(SramRange, FieldsAreCutToTheZoneAndOrdered) {
   const tgZoneInfo bytes = Zone(0x7FFF, 0x8000);
+  using enum RangeFit;
   struct Case {
     const char *begin, *end;
     tgZoneInfo zone;
-    SramRange expected;
+    std::uint32_t first, length;
+    RangeFit fit;
   } cases[] = {
-      {"FFFF", "0100", bytes, {0x0100, 0x7F00}},
-      {"0", "7FFF", bytes, {0, 0x8000}},
-      {"", "", bytes, {0, 1}},
-      {"FFFFFFFF", "0", bytes, {0, 0x8000}},  // unsigned: the top address, cut to the end
-      {"80000000", "7FF0", bytes, {0x7FF0, 0x10}},
-      {"123456789", "0", bytes, {0, 0x8000}},
-      {"0", "0FFF", Zone(0x0FFF, 0x2000, true), {0, 0x2000}},
-      {"10", "20", Zone(0x0FFF, 0x2000, true), {0x20, 0x22}},
+      {"FFFF", "0100", bytes, 0x0100, 0x7F00, CutAtEnd},
+      {"0", "7FFF", bytes, 0, 0x8000, Inside},
+      {"", "", bytes, 0, 1, Inside},
+      {"FFFFFFFF", "0", bytes, 0, 0x8000, CutAtEnd},  // unsigned: the top address, cut to the end
+      {"80000000", "7FF0", bytes, 0x7FF0, 0x10, CutAtEnd},
+      {"123456789", "0", bytes, 0, 0x8000, CutAtEnd},
+      {"0", "0FFF", Zone(0x0FFF, 0x2000, true), 0, 0x2000, Inside},
+      {"10", "20", Zone(0x0FFF, 0x2000, true), 0x20, 0x22, Inside},
+      // No byte of the chip in the range: no test at all, rather than three passes on its last byte.
+      {"8000", "8FFF", bytes, 0x8000, 0, PastEnd},
+      {"FFFFFFFF", "80000000", bytes, 0x8000, 0, PastEnd},
   };
-  for (const Case& c : cases) EXPECT_EQ(SramTestRange(c.zone, c.begin, c.end), c.expected) << c.begin << " " << c.end;
+  for (const Case& c : cases) {
+    const SramRange r = SramTestRange(c.zone, c.begin, c.end);
+    EXPECT_EQ(r.length, c.length) << c.begin << " " << c.end;
+    EXPECT_EQ(r.fit, c.fit) << c.begin << " " << c.end;
+    if (c.fit != PastEnd) {
+      EXPECT_EQ(r.begin, c.first) << c.begin << " " << c.end;
+    }
+    EXPECT_EQ(r.cutLine.empty(), c.fit != CutAtEnd) << r.cutLine;
+  }
 }
 
 TEST(SramRange, ProgressStepsAndFailingAddresses) {
@@ -91,6 +104,26 @@ TEST_F(SramOnSim, AGoodChipPassesBothTests) {
   EXPECT_TRUE(test.TimeText.ends_with("s"));
   EXPECT_EQ(rig.app.host.programmerStates, (std::vector<int>{1, 0}));
   EXPECT_FALSE(rig.unit().State().chipPowered);
+}
+
+// HM62256 ends at 7FFF: a range past it tests nothing and says so before the chip is touched; one
+// that ends past it tests up to 7FFF and says where it stopped.
+TEST_F(SramOnSim, ARangePastTheChipsEndIsRefusedAndOneEndingPastItIsCut) {
+  EXPECT_EQ(test.Run(SramTestRange(rig.info.Zone[0], "8000", "8FFF"), true), ec::RangePastEnd);
+  EXPECT_EQ(test.Space.text, "");
+  EXPECT_EQ(test.Adr.text, "") << "no bus test either";
+  EXPECT_EQ(rig.link.CountFrames(0x2F), 0);
+  ASSERT_FALSE(bar.lines.empty());
+  EXPECT_EQ(bar.lines.back().text, CategoryLine(kCategoryError, " " + Txt(T_RangePastEnd)));
+  EXPECT_EQ(rig.app.host.programmerStates.back(), 2);
+
+  ASSERT_EQ(test.Run(SramTestRange(rig.info.Zone[0], "7000", "FFFF"), true), ec::Ok);
+  EXPECT_EQ(test.Space.text, "Pass!");
+  EXPECT_EQ(rig.link.CountFrames(0x2F), 4) << "7000-7FFF: four blocks of 1024 bytes";
+  const auto cut = std::ranges::find_if(bar.lines, [](const auto& l) {
+    return l.text == CategoryLine(kCategoryStatus, " " + Txt(T_RangeCutAtEnd, {"0000FFFF", "00007FFF"}));
+  });
+  EXPECT_NE(cut, bar.lines.end());
 }
 
 // A test that met the programmer unplugged is followed by one that finds it plugged in again:

@@ -88,6 +88,10 @@ void TfrmDetectEPROM::FormCreate() {
 
 void TfrmDetectEPROM::BtnDetectClick() {
   if (Running()) return;
+  // The last detection's chips go whatever this one finds: a chip listed after a detection that
+  // failed or found nothing would be one this socket was never shown to hold.
+  ui_.cmbDevice->clear();
+  ui_.BtnSelect->setEnabled(false);
   int pins = 0;
   if (ui_.ckbAutoPins->isChecked()) {
     // The resync opens again a programmer plugged in again and tells one held elsewhere or gone
@@ -114,7 +118,6 @@ void TfrmDetectEPROM::BtnDetectClick() {
       return;
     }
   }
-  ui_.cmbDevice->clear();
   std::vector<std::string> found;
   ErrorCode probed = ec::Ok;
   GuardedRun([&] {

@@ -35,7 +35,10 @@ TEST(BufferTools, FillRangeIsOrderedAndLimitedToTheZone) {
 
 TEST(BufferTools, GoToAddressIsLimitedAndDoubledInAWordZone) {
   EXPECT_EQ(0x100u, LocateByteAddress(0x10, 0x100, 0x1FF, false));  // below the Begin
-  EXPECT_EQ(0x1FFu, LocateByteAddress(0x80000000, 0x100, 0x1FF, false));  // large, not negative
+  EXPECT_EQ(0x1FFu, LocateByteAddress(0x1FF, 0x100, 0x1FF, false));  // the last byte itself
+  // Past the End is no place in the zone: large, not negative, and never taken as the last byte.
+  EXPECT_EQ(std::nullopt, LocateByteAddress(0x80000000, 0x100, 0x1FF, false));
+  EXPECT_EQ(std::nullopt, LocateByteAddress(0x200, 0x100, 0x1FF, false));
   EXPECT_EQ(0x200u, LocateByteAddress(0x100, 0, 0xFFFF, true));
   EXPECT_EQ(0x1FFFFFFFEu, LocateByteAddress(0xFFFFFFFF, 0, 0xFFFFFFFF, true));
 }

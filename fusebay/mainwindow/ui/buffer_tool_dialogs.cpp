@@ -300,6 +300,9 @@ bool TfrmFindData::eventFilter(QObject* watched, QEvent* event) {
   const QString text = key->text();
   if (text.isEmpty() || key->key() == Qt::Key_Backspace || !text.at(0).isPrint()) return false;
   const bool digit = text.size() == 1 && IsHexDigit(text.at(0));
+  // A digit typed over a selection takes its place: the selection goes first, so that the
+  // grouping below counts from where the digit will stand.
+  if (digit && ui_.edHex->hasSelectedText()) ui_.edHex->del();
   // Two digits and a blank per byte: the third place of a group takes a blank, and a digit typed
   // there goes on to start the next byte rather than being lost.
   if (ui_.edHex->cursorPosition() % 3 == 2) {
@@ -384,9 +387,17 @@ void TfrmLocate::BtnLocateClick() {
   if (!address) return InputError();
   std::uint32_t initAdr = 0;
   const bool word = buffer_.IfWordStyle(zone, initAdr);
-  const std::uint64_t byteAddress = LocateByteAddress(*address, begin, end, word);
+  const std::optional<std::uint64_t> byteAddress = LocateByteAddress(*address, begin, end, word);
+  if (!byteAddress) {
+    // The dialog stays open for another address.
+    prompt_.Ask(Msg(S_Hint), Txt(T_LocatePastEnd, {HexUpper(*address, 8), HexUpper(end, 8)}), PromptButtons::Ok,
+                PromptIcon::Information);
+    ui_.edAdr->setFocus();
+    ui_.edAdr->selectAll();
+    return;
+  }
   buffer_.MakeVisible(static_cast<unsigned>(zone),
-                      static_cast<std::uint32_t>(std::min<std::uint64_t>(byteAddress, UINT32_MAX)));
+                      static_cast<std::uint32_t>(std::min<std::uint64_t>(*byteAddress, UINT32_MAX)));
   accept();
 }
 

@@ -51,11 +51,12 @@ TEST(EngineRange, TheCodeRangeFromTheAddressEdits) {
   } rows[] = {
       {"plain", 0, false, "0", "FF", ec::Ok, 0, 0x100},
       {"swapped", 0, false, "100", "0", ec::Ok, 0, 0x101},
-      {"both beyond the end", 0, false, "5000", "6000", ec::Ok, 0x3FF, 1},
+      {"both beyond the end: no byte of the chip", 0, false, "5000", "6000", ec::Ok, 0x400, 0},
+      {"ending beyond the end: cut there", 0, false, "3F0", "6000", ec::Ok, 0x3F0, 0x10},
       {"empty edits", 0, false, "", "", ec::Ok, 0, 1},
       {"prefixed", 0, false, "0x10", "1f", ec::Ok, 0x10, 0x10},
       {"below the zone", 0x100, false, "0", "200", ec::Ok, 0, 0x101},
-      {"word zone beyond the end", 0, true, "5000", "6000", ec::Ok, 0x7FE, 2},
+      {"word zone beyond the end", 0, true, "5000", "6000", ec::Ok, 0x800, 0},
       {"word zone", 0, true, "10", "1F", ec::Ok, 0x20, 0x20},
       {"no address", 0, false, "zz", "1", ec::BadRequest, 0, 0},
   };
@@ -77,6 +78,39 @@ TEST(EngineRange, TheCodeRangeFromTheAddressEdits) {
     EXPECT_EQ(e.comm().ZoneRange(0).Begin, static_cast<int>(r.start));
     EXPECT_EQ(e.comm().ZoneRange(0).End, static_cast<int>(r.start + r.length));
   }
+}
+
+// A typed range that starts past the chip's end is refused before the chip is asked anything, for
+// every step that takes the range; one that ends past it runs up to the chip's end, says so, and
+// writes or judges no byte outside the range typed.
+TEST(EngineRange, ARangePastTheChipsEndIsRefusedAndOneEndingPastItIsCut) {
+  for (std::uint32_t op : {opRead, opBlank, opProgram, opVerify}) {
+    SCOPED_TRACE(op);
+    EngineRig e;
+    e.Hold(SimpleChip(0x400));
+    const auto file = e.FillZone(0, 0x400);
+    CProgramModule& engine = e.Build();
+    engine.SetSettings(EngineRig::CodeRange("30000", "3FFFF", {opReadId, op}));
+    EXPECT_EQ(engine.RunRefusal(), ec::RangePastEnd);
+    EXPECT_EQ(engine.RunOperations(1), ec::RangePastEnd);
+    EXPECT_EQ(e.rig().link.CountFrames(0x1A), 0) << "not even the ID read";
+    EXPECT_TRUE(e.rig().unit().ChipWorkDone().empty());
+    EXPECT_EQ(e.z.Zone(0), file);
+  }
+  // Programmed from 3F0 to past the end: 3F0..3FF and nothing else, and the line says where it
+  // ended; the verify then judges those bytes only.
+  EngineRig e;
+  e.Hold(SimpleChip(0x400));
+  const auto file = e.FillZone(0, 0x400);
+  CProgramModule& engine = e.Build();
+  engine.SetSettings(EngineRig::CodeRange("3F0", "1FFFF", {opProgram, opVerify}));
+  ASSERT_EQ(engine.RunOperations(1), ec::Ok);
+  EXPECT_EQ(e.rig().SocketBytes(0, 0x3F0, 0x10), std::vector<std::uint8_t>(file.begin() + 0x3F0, file.end()));
+  EXPECT_EQ(e.rig().SocketBytes(0, 0, 0x3F0), std::vector<std::uint8_t>(0x3F0, 0xFF)) << "nothing before the range";
+  const auto lines = e.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      CategoryLine(kCategoryStatus, Txt(T_RangeCutAtEnd, {"0001FFFF", "000003FF"}))),
+            lines.end());
 }
 
 TEST(EngineList, EmptyListsAndUnknownCodesTouchNothing) {

@@ -75,46 +75,53 @@ TEST(NothingDone, ARunThatWritesNothingIsRefusedBeforeItsFirstStep) {
   ProgramSettings nothing = s;
   nothing.CodeBox.Checked = false;
   nothing.ParameterBoxes[0].Checked = false;
-  struct Caller {
-    const char* name;
-    std::function<ErrorCode()> run;
-  } callers[] = {
-      {"program dialog",
-       [&] {
-         engine.SetSettings(nothing);
-         return engine.RunOperations(1);
-       }},
-      {"one touch",
-       [&] {
-         COneTouchRun run(OneTouchLinks{e.rig().app.ctx, e.comm(), &engine, e.log, e.progress});
-         OneTouchRequest request;
-         request.content = nothing;
-         request.counterText = "0";
-         LayoutOperations(e.info(), true, SerialNumberSource::Off, request.boxes);
-         for (OneTouchBox b : {OneTouchBox::Erase, OneTouchBox::ReadId, OneTouchBox::Program, OneTouchBox::Verify,
-                               OneTouchBox::Protect})
-           request.boxes[b].ticked = true;
-         std::string counter = "0";
-         const ErrorCode code = run.RunOnce(request, counter).code;
-         EXPECT_EQ(counter, "0") << "no chip counted";
-         return code;
-       }},
-      {"batch wizard",
-       [&] {
-         CGuideMemoryEngine guide(e.rig().app.ctx, engine, e.log);
-         guide.SetSettings(nothing);
-         std::string detail;
-         return guide.RunChip(1, detail);
-       }},
-  };
-  for (const Caller& c : callers) {
-    SCOPED_TRACE(c.name);
-    e.log.lines.clear();
-    EXPECT_EQ(c.run(), ec::NothingToProgram);
-    EXPECT_TRUE(e.host.erases.empty()) << "no erase ran";
-    EXPECT_EQ(r.Socket(0, 0x2000), code) << "the chip keeps what it held";
-    EXPECT_TRUE(e.rig().unit().State().socket.protect);
-    EXPECT_FALSE(e.rig().unit().State().chipPowered);
+  // A code range with no byte of the chip in it is as much nothing as a range not ticked.
+  ProgramSettings pastEnd = s;
+  pastEnd.BeginText = "30000";
+  pastEnd.EndText = "3FFFF";
+  pastEnd.ParameterBoxes[0].Checked = false;
+  for (const auto& [settings, refusal] : {std::pair{nothing, ec::NothingToProgram}, std::pair{pastEnd, ec::RangePastEnd}}) {
+    struct Caller {
+      const char* name;
+      std::function<ErrorCode()> run;
+    } callers[] = {
+        {"program dialog",
+         [&] {
+           engine.SetSettings(settings);
+           return engine.RunOperations(1);
+         }},
+        {"one touch",
+         [&] {
+           COneTouchRun run(OneTouchLinks{e.rig().app.ctx, e.comm(), &engine, e.log, e.progress});
+           OneTouchRequest request;
+           request.content = settings;
+           request.counterText = "0";
+           LayoutOperations(e.info(), true, SerialNumberSource::Off, request.boxes);
+           for (OneTouchBox b : {OneTouchBox::Erase, OneTouchBox::ReadId, OneTouchBox::Program, OneTouchBox::Verify,
+                                 OneTouchBox::Protect})
+             request.boxes[b].ticked = true;
+           std::string counter = "0";
+           const ErrorCode code = run.RunOnce(request, counter).code;
+           EXPECT_EQ(counter, "0") << "no chip counted";
+           return code;
+         }},
+        {"batch wizard",
+         [&] {
+           CGuideMemoryEngine guide(e.rig().app.ctx, engine, e.log);
+           guide.SetSettings(settings);
+           std::string detail;
+           return guide.RunChip(1, detail);
+         }},
+    };
+    for (const Caller& c : callers) {
+      SCOPED_TRACE(c.name);
+      e.log.lines.clear();
+      EXPECT_EQ(c.run(), refusal);
+      EXPECT_TRUE(e.host.erases.empty()) << "no erase ran";
+      EXPECT_EQ(r.Socket(0, 0x2000), code) << "the chip keeps what it held";
+      EXPECT_TRUE(e.rig().unit().State().socket.protect);
+      EXPECT_FALSE(e.rig().unit().State().chipPowered);
+    }
   }
 
   // Erasing alone is what such a list asks for.

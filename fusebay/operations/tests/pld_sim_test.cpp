@@ -330,7 +330,8 @@ TEST(PldOnTheSimulator, ReadRunFailuresAndStop) {
   EXPECT_EQ(p.e.rig().link.CountFrames(0x22), 0) << "nothing read for nothing";
   p.readBack.SetReadOnly(false);
 
-  // The exit button during a read: the pass stops at the next row, the rows read stay.
+  // The exit button during a read: the pass stops at the next row, and the rows read so far are
+  // not kept: the editor holds what it held.
   int pumps = 0;
   p.e.rig().app.ctx.pump = [&] {
     if (++pumps == 3 && p.run) p.run->Cancelled = true;
@@ -338,16 +339,7 @@ TEST(PldOnTheSimulator, ReadRunFailuresAndStop) {
   const PldReadOutcome stopped = p.Read(PldReadMode::Read);
   EXPECT_EQ(stopped.code, ec::UserCancel);
   EXPECT_FALSE(stopped.errorSound);
-  std::vector<std::uint8_t> column(64), expected(64);
-  for (int col = 0; col < 4; ++col) {
-    ASSERT_TRUE(p.readBack.GetBinColData(col, 0, 64, column.data()));
-    ASSERT_TRUE(p.fuses.GetBinColData(col, 0, 64, expected.data()));
-    if (col < 3) {
-      EXPECT_EQ(column, expected) << col;
-    } else {
-      EXPECT_EQ(column, std::vector<std::uint8_t>(64, 0)) << "not read";
-    }
-  }
+  EXPECT_EQ(AllFuses(p.readBack), std::vector<std::uint8_t>(static_cast<std::size_t>(p.Size()), 0));
   p.e.rig().app.ctx.pump = [] {};
 
   // A second press while a run is under way (the link lets the window work) does nothing.
@@ -380,6 +372,98 @@ TEST(PldOnTheSimulator, ReadRunFailuresAndStop) {
   p.e.rig().unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, 2, 0x22}; });
   EXPECT_EQ(p.Read(PldReadMode::Verify).code, ec::Read);
   EXPECT_NE(p.e.status.Last().find(Msg(S_HintBar_Ero)), std::string::npos) << p.e.status.Last();
+}
+
+// What a read may change: the editor's fuses and the checksum shown for them, and for a
+// map-driven chip zone 0 and the security byte of the data buffer.
+struct PldShown {
+  std::vector<std::uint8_t> fuses, zone0, security;
+  std::string checksum;
+  bool operator==(const PldShown&) const = default;
+};
+
+PldShown Shown(CatalogPld& p) {
+  PldShown s{AllFuses(p.readBack), p.e.z.Zone(0), p.e.z.Zone(3), {}};
+  p.readBack.GetCheckSum(s.checksum);
+  return s;
+}
+
+// Design A in the chip; design B (the file) in the editor, or for a map-driven chip in the buffer.
+void DesignAInTheChipBInTheEditor(CatalogPld& p, bool map) {
+  if (map) {
+    const std::vector<std::uint8_t> a = testing::Pattern(2208, 11), b = testing::Pattern(2208, 12);
+    ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, 2208, a.data()));
+    ASSERT_EQ(p.Engine({opProgram}).RunOperations(), ec::Ok) << p.e.Lines().back();
+    ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, 2208, b.data()));
+    p.e.rig().SetSocketByte(3, 0, 0x01);
+    return;
+  }
+  const std::vector<std::uint8_t> a = RandomFuses(p.Size(), 21), b = RandomFuses(p.Size(), 22);
+  ASSERT_TRUE(p.fuses.SetBinData(0, p.Size(), a.data(), false));
+  ASSERT_EQ(p.Engine({opProgram}).RunOperations(), ec::Ok) << p.e.Lines().back();
+  ASSERT_TRUE(p.readBack.SetBinData(0, p.Size(), b.data(), false));
+}
+
+// A PLD read cut off anywhere (the programmer pulled at any transfer, Exit at any row) leaves the
+// fuse map, its checksum and the buffer as they were, and says why; one that ran to its end shows
+// the chip's design. Never a mixture of chip and file.
+TEST(PldOnTheSimulator, AReadCutOffLeavesTheMapAsItWas) {
+  for (const auto& [chip, maker] : {std::pair{"GAL16V8", "LATTICE"}, std::pair{"EPM3032A", "ALTERA"}}) {
+    SCOPED_TRACE(chip);
+    const bool map = std::string_view(chip) == "EPM3032A";
+    PldShown whole;
+    int pumps = 0;
+    {
+      CatalogPld c(chip, maker);
+      DesignAInTheChipBInTheEditor(c, map);
+      c.e.rig().app.ctx.pump = [&] { ++pumps; };
+      ASSERT_EQ(c.Read(PldReadMode::Read, map).code, ec::Ok) << c.e.Lines().back();
+      whole = Shown(c);
+    }
+    CatalogPld p(chip, maker);
+    DesignAInTheChipBInTheEditor(p, map);
+    const PldShown file = Shown(p);
+    ASSERT_NE(file, whole);
+    // Back to the file after a read that got through.
+    auto reopen = [&] {
+      ASSERT_TRUE(p.readBack.SetBinData(0, p.Size(), file.fuses.data(), false));
+      ASSERT_TRUE(p.e.z.buffer.StoreData(0, 0, static_cast<std::uint32_t>(file.zone0.size()), file.zone0.data()));
+      ASSERT_TRUE(p.e.z.buffer.StoreData(3, 0, static_cast<std::uint32_t>(file.security.size()), file.security.data()));
+    };
+    sim::Unit& unit = p.e.rig().unit();
+    // Pulled at each transfer in turn (every third for the map's many rows keeps the run short),
+    // until the read gets through before the fault fires.
+    const int stride = map ? 3 : 1;
+    bool through = false;
+    for (int n = 1; !through && n < 5000; n += stride) {
+      SCOPED_TRACE("programmer pulled at transfer " + std::to_string(n));
+      unit.ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+      const PldReadOutcome out = p.Read(PldReadMode::Read, map);
+      EXPECT_TRUE(out.code == ec::Ok ? Shown(p) == whole : Shown(p) == file) << p.e.status.Last();
+      EXPECT_NE(p.e.status.Last(), CategoryLine(kCategoryError, " " + Msg(S_elHaveEro)));
+      through = unit.Plugged();
+      unit.ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+      unit.Replug();
+      reopen();
+    }
+    EXPECT_TRUE(through);
+    for (int k = 1; k <= pumps; k += stride) {
+      SCOPED_TRACE("Exit pressed at pump " + std::to_string(k));
+      int seen = 0;
+      p.e.rig().app.ctx.pump = [&] {
+        if (++seen == k && p.run) p.run->Cancelled = true;
+      };
+      const PldReadOutcome out = p.Read(PldReadMode::Read, map);
+      EXPECT_TRUE(out.code == ec::Ok ? Shown(p) == whole : Shown(p) == file) << p.e.status.Last();
+      if (out.code == ec::UserCancel) {
+        EXPECT_EQ(p.e.status.Last(), CategoryLine(kCategoryStatus, " " + Msg(S_elUserCancel)));
+      }
+      reopen();
+    }
+    p.e.rig().app.ctx.pump = [] {};
+    ASSERT_EQ(p.Read(PldReadMode::Read, map).code, ec::Ok);
+    EXPECT_EQ(Shown(p), whole);
+  }
 }
 
 TEST(PldProgramPress, OperationLineAndList) {

@@ -417,6 +417,61 @@ TEST(Engine, ReadStoresTheChipInTheReadOnlyBuffer) {
   EXPECT_EQ(e.rig().link.CountFrames(0x12), 0) << "nothing read";
 }
 
+// The Read step of a run cut off anywhere (the programmer pulled at any transfer) leaves every zone
+// of the buffer as it was; one that finished holds the chip's code, data and configuration word.
+TEST(Engine, AReadStepCutOffLeavesTheBufferAsItWas) {
+  EngineRig e;
+  e.z.Select("PIC16F628A", "MICROCHIP");
+  std::vector<std::uint8_t> chip[4], file[4];
+  const std::uint32_t sizes[4] = {0x1000, 0x80, 0, 0x10};
+  for (int k : {0, 1, 3}) {
+    chip[k] = Pattern(sizes[k], 3 + k);
+    file[k] = Pattern(sizes[k], 40 + k);
+    // 14-bit words, high byte first.
+    for (std::size_t i = 0; k != 1 && i < chip[k].size(); i += 2) {
+      chip[k][i] &= 0x3F;
+      file[k][i] &= 0x3F;
+    }
+    e.rig().unit().UpdateState([&](sim::UnitState& s) { s.socket.zones[static_cast<std::size_t>(k)].memory.Write(0, chip[k]); });
+  }
+  std::vector<std::uint8_t> read3 = file[3];
+  std::copy_n(chip[3].begin() + 0xE, 2, read3.begin() + 0xE);
+  auto restore = [&] {
+    for (int k : {0, 1, 3}) ASSERT_TRUE(e.z.buffer.StoreData(k, 0, sizes[k], file[k].data()));
+  };
+  auto holds = [&](const std::vector<std::uint8_t>& z0, const std::vector<std::uint8_t>& z1,
+                   const std::vector<std::uint8_t>& z3) { return e.z.Zone(0) == z0 && e.z.Zone(1) == z1 && e.z.Zone(3) == z3; };
+  ProgramSettings s = EngineRig::CodeRange("0", "7FF", {opRead});
+  s.ParameterBoxes[0] = {true, kTagZone1, "", ""};
+  s.ParameterBoxes[1] = {true, kTagConfigItem + (0xEu << 12) + 2u, "111", "Configuration word"};
+  CProgramModule& engine = e.Build();
+  restore();
+  engine.SetSettings(s);
+  ASSERT_EQ(engine.RunOperations(1), ec::Ok);
+  ASSERT_TRUE(holds(chip[0], chip[1], read3));
+  // Pulled at each transfer in turn, until the step gets through before the fault fires.
+  bool through = false;
+  for (int n = 1; !through && n < 1000; ++n) {
+    SCOPED_TRACE("programmer pulled at transfer " + std::to_string(n));
+    e.status.lines.clear();
+    restore();
+    e.rig().unit().ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+    engine.SetSettings(s);
+    const ErrorCode r = engine.RunOperations(1);
+    const auto lines = e.Lines();
+    const bool readOk = std::find(lines.begin(), lines.end(), Status(Msg(S_ReadOK))) != lines.end();
+    EXPECT_TRUE(readOk ? holds(chip[0], chip[1], read3) : holds(file[0], file[1], file[3]));
+    if (!readOk) {
+      EXPECT_NE(r, ec::Ok);
+    }
+    through = e.rig().unit().Plugged();
+    e.rig().unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+    e.rig().unit().Replug();
+    static_cast<void>(e.comm().Resync());
+  }
+  EXPECT_TRUE(through);
+}
+
 // --- serial numbers --------------------------------------------------------------------------
 
 class SerialNumbers : public ::testing::Test {

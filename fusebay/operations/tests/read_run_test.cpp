@@ -10,6 +10,7 @@
 #include "fusebay/operations/read_report.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/read_run.h"
+#include "fusebay/operations/staged_read.h"
 #include "fusebay/operations/tests/engine_rig.h"
 
 namespace fb {
@@ -35,6 +36,7 @@ struct ReadRig {
   EngineRig e;
   std::vector<std::pair<ReadMode, std::vector<std::string>>> reports;
   std::unique_ptr<CReadRun> run;
+  std::uint64_t reportOpenMs = 0;
 
   explicit ReadRig(const char* chip = "AT27C010", const char* maker = "ATMEL") {
     e.z.Select(chip, maker);
@@ -48,6 +50,8 @@ struct ReadRig {
         .progressBar = &e.progress,
         .showReport = [this](ReadMode mode, const std::vector<std::string>& lines) {
           reports.emplace_back(mode, lines);
+          // The user reads the report for a while.
+          e.rig().clock().Advance(reportOpenMs);
           // The report is shown while the run waits; the chip is not powered meanwhile.
           EXPECT_FALSE(e.rig().unit().State().chipPowered);
         }});
@@ -265,6 +269,166 @@ TEST(ReadRun, CancellingEndsTheRunQuietly) {
   EXPECT_EQ(r.Lights().back(), kLightRunning) << "the light stays until the next operation";
   EXPECT_EQ(r.Buzzes(), buzzes);
   EXPECT_FALSE(r.e.rig().unit().State().chipPowered);
+}
+
+// PIC16F628A with its code, its data EEPROM and its configuration word ticked: the chip holds one
+// thing, the buffer (the file) another.
+struct SeveralZones {
+  ReadRig r{"PIC16F628A", "MICROCHIP"};
+  std::vector<std::uint8_t> chip[4], file[4];
+  ReadSettings s = ReadRig::Code(ReadMode::Read, "0", "7FF");
+
+  SeveralZones() {
+    s.ParameterBoxes[0] = {true, kTagZone1, "", ""};
+    s.ParameterBoxes[1] = {true, kTagConfigItem + (0xEu << 12) + 2u, "111", "Configuration word"};
+    const std::uint32_t sizes[4] = {0x1000, 0x80, 0, 0x10};
+    for (int k : {0, 1, 3}) {
+      chip[k] = Pattern(sizes[k], 3 + k);
+      file[k] = Pattern(sizes[k], 40 + k);
+      // 14-bit words, high byte first.
+      if (k != 1)
+        for (std::size_t i = 0; i < chip[k].size(); i += 2) {
+          chip[k][i] &= 0x3F;
+          file[k][i] &= 0x3F;
+        }
+      r.SocketWrite(k, 0, chip[k]);
+    }
+    Restore();
+  }
+  void Restore() {
+    for (int k : {0, 1, 3}) EXPECT_TRUE(r.e.z.buffer.StoreData(k, 0, static_cast<std::uint32_t>(file[k].size()), file[k].data()));
+  }
+  // What a whole read puts in the buffer: the chip's code and data, and its configuration word.
+  bool HoldsChip() {
+    std::vector<std::uint8_t> config = file[3];
+    std::copy_n(chip[3].begin() + 0xE, 2, config.begin() + 0xE);
+    EXPECT_EQ(r.e.z.Zone(0), chip[0]);
+    EXPECT_EQ(r.e.z.Zone(1), chip[1]);
+    EXPECT_EQ(r.e.z.Zone(3), config);
+    return r.e.z.Zone(0) == chip[0] && r.e.z.Zone(1) == chip[1] && r.e.z.Zone(3) == config;
+  }
+  bool HoldsFile() { return r.e.z.Zone(0) == file[0] && r.e.z.Zone(1) == file[1] && r.e.z.Zone(3) == file[3]; }
+  bool SaidReadOk() {
+    const auto lines = r.Lines();
+    return std::find(lines.begin(), lines.end(), Status(Msg(S_ReadOK))) != lines.end();
+  }
+};
+
+// What a read brought goes into the buffer whole or not at all: a chunk the buffer refuses takes
+// back the chunks stored before it.
+TEST(StagedRead, ABufferThatRefusesAPartGetsEveryEarlierPartBack) {
+  ReadRig r("PIC16F628A", "MICROCHIP");
+  const auto before0 = r.e.z.Zone(0), before1 = r.e.z.Zone(1);
+  const auto read = Pattern(0x10, 9);
+  CStagedRead staged;
+  staged.Keep(0, 0, read.data(), 0x10);
+  staged.Keep(1, 0x78, read.data(), 0x10);  // past zone 1's end (0x80 bytes)
+  EXPECT_FALSE(staged.CommitTo(r.e.z.buffer, false));
+  EXPECT_EQ(r.e.z.Zone(0), before0);
+  EXPECT_EQ(r.e.z.Zone(1), before1);
+  EXPECT_TRUE(staged.Empty());
+  staged.Keep(1, 0x70, read.data(), 0x10);
+  EXPECT_TRUE(staged.CommitTo(r.e.z.buffer, false));
+  const auto after1 = r.e.z.Zone(1);
+  EXPECT_EQ(std::vector<std::uint8_t>(after1.begin() + 0x70, after1.end()), read);
+}
+
+// The pumps of one whole read, counted on a rig of its own.
+int PumpsOfAWholeRead() {
+  SeveralZones z;
+  const int pumps = z.r.e.z.bulk.pumps;
+  EXPECT_EQ(z.r.Run(z.s).code, ec::Ok) << z.r.Last();
+  EXPECT_TRUE(z.HoldsChip());
+  return z.r.e.z.bulk.pumps - pumps;
+}
+
+// A read cut off anywhere (the programmer pulled at any transfer, Exit at any block) leaves every
+// zone as the file had it and says what stopped it; a read that got every zone holds all of them.
+// Never a mixture of chip and file under the file's name.
+TEST(ReadRun, AReadThatDoesNotFinishLeavesEveryZoneAsItWas) {
+  const int pumps = PumpsOfAWholeRead();
+  ASSERT_GT(pumps, 2);
+  SeveralZones z;
+  sim::Unit& unit = z.r.e.rig().unit();
+  const std::string bare = Error(Msg(S_elHaveEro));
+  // Pulled at each transfer in turn, until the read gets through before the fault fires.
+  bool through = false;
+  for (int n = 1; !through && n < 1000; ++n) {
+    SCOPED_TRACE("programmer pulled at transfer " + std::to_string(n));
+    unit.ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+    const ReadOutcome out = z.r.Run(z.s);
+    EXPECT_TRUE(z.SaidReadOk() ? z.HoldsChip() : z.HoldsFile()) << z.r.Last();
+    if (!z.SaidReadOk()) {
+      EXPECT_NE(out.code, ec::Ok);
+    }
+    EXPECT_NE(z.r.Last(), bare) << "the line says what failed";
+    EXPECT_NE(z.r.Last(), Error(""));
+    through = unit.Plugged();
+    unit.ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+    unit.Replug();
+    z.Restore();
+  }
+  EXPECT_TRUE(through);
+  for (int k = 1; k <= pumps; ++k) {
+    SCOPED_TRACE("Exit pressed at pump " + std::to_string(k));
+    const int first = z.r.e.z.bulk.pumps;
+    z.r.e.z.bulk.onPump = [&](int at) {
+      if (at == first + k) z.r.e.comm().Cancel();
+    };
+    const ReadOutcome out = z.r.Run(z.s);
+    z.r.e.z.bulk.onPump = nullptr;
+    EXPECT_TRUE(out.code == ec::Ok ? z.HoldsChip() : z.HoldsFile()) << z.r.Last();
+    if (out.code == ec::UserCancel) {
+      EXPECT_EQ(z.r.Last(), Status(Msg(S_elUserCancel)));
+    }
+    z.Restore();
+  }
+  // With nothing in the way the next read reads the chip whole.
+  ASSERT_EQ(z.r.Run(z.s).code, ec::Ok) << z.r.Last();
+  EXPECT_TRUE(z.HoldsChip());
+}
+
+// The time a blank check or verify took is its own: not the time its report stayed open.
+TEST(ReadRun, TheTimeLeavesOutTheReportsTime) {
+  for (ReadMode mode : {ReadMode::Blank, ReadMode::Verify}) {
+    std::string times[2];
+    for (int open : {0, 1}) {
+      ReadRig r;
+      r.reportOpenMs = open ? 6000 : 0;
+      ReadSettings s = ReadRig::Code(mode, "0", "1FFFF");
+      s.OverResult = true;
+      ASSERT_EQ(r.Run(s).code, ec::Ok) << r.Last();
+      ASSERT_EQ(r.reports.size(), 1u);
+      times[open] = r.Last();
+    }
+    EXPECT_EQ(times[1], times[0]);
+    EXPECT_TRUE(times[0].starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)))) << times[0];
+  }
+}
+
+// AT27C010 ends at 1FFFF. A range past it is refused with its reason before the chip is asked
+// anything, in every mode; one that ends past it reads up to the chip's end and says so.
+TEST(ReadRun, ARangePastTheChipsEndIsRefusedAndOneEndingPastItIsCut) {
+  for (ReadMode mode : {ReadMode::Read, ReadMode::Blank, ReadMode::Verify}) {
+    ReadRig r;
+    r.SocketWrite(0, 0, Pattern(0x1000));
+    const auto file = r.e.z.Zone(0);
+    const ReadOutcome out = r.Run(ReadRig::Code(mode, "00030000", "0003FFFF"));
+    EXPECT_EQ(out.code, ec::RangePastEnd);
+    EXPECT_TRUE(out.errorSound);
+    EXPECT_EQ(r.Last(), Error(Txt(T_RangePastEnd)));
+    EXPECT_EQ(r.Lights().back(), kLightFailed);
+    EXPECT_TRUE(r.e.rig().unit().ChipWorkDone().empty()) << "the chip was asked";
+    EXPECT_EQ(r.e.z.Zone(0), file);
+  }
+  ReadRig r;
+  const auto chip = Pattern(0x20, 5);
+  r.SocketWrite(0, 0x1FFE0, chip);
+  ASSERT_EQ(r.Run(ReadRig::Code(ReadMode::Read, "1FFF0", "3FFFF")).code, ec::Ok) << r.Last();
+  const auto zone = r.e.z.Zone(0);
+  EXPECT_EQ(std::vector<std::uint8_t>(zone.begin() + 0x1FFF0, zone.end()), std::vector<std::uint8_t>(chip.begin() + 0x10, chip.end()));
+  EXPECT_EQ(zone[0x1FFEF], 0xFF) << "nothing before the range";
+  EXPECT_EQ(r.Lines()[1], Status(Txt(T_RangeCutAtEnd, {"0003FFFF", "0001FFFF"})));
 }
 
 TEST(ReadRun, PowerOnFailuresAreShownForEveryChip) {

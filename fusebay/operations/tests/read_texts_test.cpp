@@ -26,21 +26,27 @@ tgZoneInfo Zone(const std::string& name, int begin, int end, bool word = false) 
 }
 
 TEST(ReadRange, TheCodeRangeFromTheAddressEdits) {
+  using enum RangeFit;
   struct Row {
     const char* name;
     int begin, end;
     bool word;
     const char *from, *to;
     std::uint32_t start, length;
+    RangeFit fit;
   } rows[] = {
-      {"empty edits: one byte", 0, 0x3FF, false, "", "", 0, 1},
-      {"empty edits in a word zone: one word", 0, 0x3FF, true, "", "", 0, 2},
-      {"reversed", 0, 0x3FF, false, "100", "0", 0, 0x101},
-      {"beyond End is End", 0, 0x3FF, false, "5000", "6000", 0x3FF, 1},
-      {"below Begin is Begin", 0x100, 0x4FF, false, "0", "200", 0, 0x101},
-      {"FFFFFFFF is beyond End", 0, 0x3FF, false, "0", "FFFFFFFF", 0, 0x400},
-      {"80000000 is beyond End", 0x100, 0x4FF, false, "80000000", "80000000", 0x3FF, 1},
-      {"a word zone", 0, 0x3FF, true, "10", "1F", 0x20, 0x20},
+      {"empty edits: one byte", 0, 0x3FF, false, "", "", 0, 1, Inside},
+      {"empty edits in a word zone: one word", 0, 0x3FF, true, "", "", 0, 2, Inside},
+      {"reversed", 0, 0x3FF, false, "100", "0", 0, 0x101, Inside},
+      {"the last byte", 0, 0x3FF, false, "3FF", "3FF", 0x3FF, 1, Inside},
+      {"wholly beyond End is no range", 0, 0x3FF, false, "5000", "6000", 0x400, 0, PastEnd},
+      {"ending beyond End is cut there", 0, 0x3FF, false, "3F0", "6000", 0x3F0, 0x10, CutAtEnd},
+      {"below Begin is Begin", 0x100, 0x4FF, false, "0", "200", 0, 0x101, Inside},
+      {"FFFFFFFF is beyond End", 0, 0x3FF, false, "0", "FFFFFFFF", 0, 0x400, CutAtEnd},
+      {"80000000 is beyond End", 0x100, 0x4FF, false, "80000000", "80000000", 0x400, 0, PastEnd},
+      {"a word zone", 0, 0x3FF, true, "10", "1F", 0x20, 0x20, Inside},
+      {"a word zone cut at its last word", 0, 0x3FF, true, "3FE", "500", 0x7FC, 4, CutAtEnd},
+      {"a word zone past its end", 0, 0x3FF, true, "400", "400", 0x800, 0, PastEnd},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -48,6 +54,7 @@ TEST(ReadRange, TheCodeRangeFromTheAddressEdits) {
     ASSERT_TRUE(range.has_value());
     EXPECT_EQ(range->start, r.start);
     EXPECT_EQ(range->length, r.length);
+    EXPECT_EQ(range->fit, r.fit);
   }
   EXPECT_FALSE(CodeRangeOf(Zone("Code", 0, 0x3FF), "0", "12G").has_value());
   EXPECT_FALSE(CodeRangeOf(Zone("Code", 0, 0x3FF), "123456789", "0").has_value()) << "nine digits";

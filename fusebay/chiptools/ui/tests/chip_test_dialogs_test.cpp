@@ -112,6 +112,31 @@ TEST_F(ChipTestDialogs, EpromDetectionWithoutAMatchSaysSo) {
   EXPECT_FALSE(Named<QPushButton>(dlg, "BtnSelect")->isEnabled());
 }
 
+// A detection that finds nothing, or cannot reach the programmer, leaves no chip of the one before
+// to be selected.
+TEST_F(ChipTestDialogs, EpromDetectionThatFindsNothingClearsTheLastFind) {
+  Seat("AT27C010", "ATMEL");
+  TfrmDetectEPROM dlg(Host());
+  dlg.show();
+  auto* pins = Named<QComboBox>(dlg, "cmbPins");
+  auto* found = Named<QComboBox>(dlg, "cmbDevice");
+  auto* select = Named<QPushButton>(dlg, "BtnSelect");
+  for (bool pulled : {false, true}) {
+    SCOPED_TRACE(pulled ? "programmer pulled" : "no match");
+    pins->setCurrentText("32");
+    Named<QPushButton>(dlg, "BtnDetect")->click();
+    ASSERT_EQ(found->count(), 1);
+    ASSERT_TRUE(select->isEnabled());
+    if (pulled)
+      rig.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 1; });
+    else
+      pins->setCurrentText("28");
+    Named<QPushButton>(dlg, "BtnDetect")->click();
+    EXPECT_EQ(found->count(), 0);
+    EXPECT_FALSE(select->isEnabled());
+  }
+}
+
 TEST_F(ChipTestDialogs, SramDialogShowsTheFaultyLine) {
   Seat("HM62256", "HITACHI");
   rig.unit().UpdateState([](sim::UnitState& s) { s.socket.defects.stuckDataLine = 5; });

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "base/messages.h"
+#include "base/text.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "fusebay/mainwindow/ui/buffer_tool_dialogs.h"
 #include "fusebay/link/basic_info.h"
@@ -188,25 +189,71 @@ TEST_F(BufferToolsTest, FindMirrorsItsFieldsAndFindNextReportsThePattern) {
   EXPECT_EQ(1, Told(Msg(S_NotFoundChar2)));
 }
 
+// Digits typed over selected text take its place and group from the first of them; the pattern
+// typed is the one found.
+TEST_F(BufferToolsTest, APatternTypedOverSelectedHexTextIsGroupedAsTyped) {
+  TfrmMain& w = Start();
+  Put(w, 0x80, {0x08, 0x6C, 0xFA, 0x97});
+  Put(w, 0x90, {0x41, 0x99, 0x43});
+  struct Row {
+    int from, length;  // the selection; -1: all
+    const char* typed;
+    QString expect;
+    std::uint32_t found;
+  } rows[] = {{-1, 0, "086CFA97", "08 6C FA 97", 0x80}, {3, 2, "99", "41 99 43", 0x90}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    QString hex;
+    auto answer = ModalAnswer::For<TfrmFindData>([&](TfrmFindData& d) {
+      auto* field = testing::Named<QLineEdit>(d, "edHex");
+      field->clear();
+      QTest::keyClicks(field, "414243");
+      if (r.from < 0)
+        field->selectAll();
+      else
+        field->setSelection(r.from, r.length);
+      QTest::keyClicks(field, r.typed);
+      hex = field->text();
+      testing::Named<QPushButton>(d, "BtnFind")->click();
+      if (d.isVisible()) d.reject();
+    });
+    w.MenuItem("menuFind")->trigger();
+    EXPECT_EQ(r.expect, hex.trimmed());
+    EXPECT_EQ(r.found, testing::HexView(w).Buffer().GetCurrentFocusAdr());
+  }
+}
+
 TEST_F(BufferToolsTest, GoToLimitsUnsignedAddressesToTheZone) {
   TfrmMain& w = Start();
   CZoneBuffer& buffer = testing::HexView(w).Buffer();
   const std::uint32_t end = static_cast<std::uint32_t>(w.Workspace().chip->Zone[0].End);
   struct Row {
-    const char* typed;
+    std::string typed;
     std::uint32_t expect;
-  } rows[] = {{"80000000", end}, {"", 0}, {"1F", 0x1F}};
+    bool pastEnd;
+  } rows[] = {{"1F", 0x1F, false}, {"80000000", 0x1F, true}, {"", 0, false}, {HexUpper(end + 1, 8), 0, true}};
   for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    bool stayedOpen = false;
+    const std::size_t told = rig_.prompt.asked.size();
     auto answer = ModalAnswer::For<TfrmLocate>([&](TfrmLocate& d) {
-      if (std::string(r.typed) == "1F") {
+      if (r.typed == "1F") {
         EXPECT_TRUE(testing::CaptionsFitWhenWide(d));
         Picture(d, "goto_dialog");
       }
-      testing::Named<QLineEdit>(d, "edAdr")->setText(r.typed);
+      testing::Named<QLineEdit>(d, "edAdr")->setText(QString::fromStdString(r.typed));
       testing::Named<QPushButton>(d, "BtnLocate")->click();
+      stayedOpen = d.isVisible();
+      if (stayedOpen) d.reject();
     });
     w.MenuItem("menuLocate")->trigger();
-    EXPECT_EQ(r.expect, buffer.GetCurrentFocusAdr()) << r.typed;
+    // An address past the chip's end is said to be so, and the view stays where it was.
+    EXPECT_EQ(r.expect, buffer.GetCurrentFocusAdr());
+    EXPECT_EQ(stayedOpen, r.pastEnd);
+    ASSERT_EQ(rig_.prompt.asked.size(), told + (r.pastEnd ? 1 : 0));
+    if (r.pastEnd) {
+      EXPECT_EQ(rig_.prompt.asked.back().text, Txt(T_LocatePastEnd, {r.typed, HexUpper(end, 8)}));
+    }
   }
 }
 

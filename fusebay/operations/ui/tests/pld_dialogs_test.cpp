@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -183,8 +184,13 @@ TEST(PldReadDialog, ModesReadBackStopAndDifference) {
     })) << m.menu;
   }
 
-  // Read into a cleared editor, stopped by the exit button during the run: the rows read stay.
+  // Read into a cleared editor, stopped by the exit button during the run: the rows read so far
+  // are not kept, and the checksum shown is the editor's as before.
   Fuses(w).FillValues(0);
+  Fuses(w).NotifyChanged();
+  auto* checksum = w.findChild<QLabel*>("lblAddSum");
+  ASSERT_NE(checksum, nullptr);
+  const QString checksumBefore = checksum->text();
   int rowsRead = 0;
   ASSERT_TRUE(WithReadPld(w, "menuRead", [&](TfrmReadPLD& d) {
     const auto pump = w.Context().pump;
@@ -203,19 +209,18 @@ TEST(PldReadDialog, ModesReadBackStopAndDifference) {
   }));
   ASSERT_GT(rowsRead, 0);
   ASSERT_LT(rowsRead, 32);
-  std::vector<std::uint8_t> column(64), want(64);
+  std::vector<std::uint8_t> column(64);
   for (int col = 0; col <= rowsRead; ++col) {
     ASSERT_TRUE(Fuses(w).GetBinColData(col, 0, 64, column.data()));
-    for (int row = 0; row < 64; ++row) want[static_cast<std::size_t>(row)] = fuses[static_cast<std::size_t>(row * 32 + col)];
-    EXPECT_EQ(column, col < rowsRead ? want : std::vector<std::uint8_t>(64, 0)) << col;
+    EXPECT_EQ(column, std::vector<std::uint8_t>(64, 0)) << col;
   }
+  EXPECT_EQ(checksum->text(), checksumBefore);
 
-  // Verify against a changed editor: the red difference line naming the first fuse of the first
-  // row not read (the chip holds 1 where the cleared editor holds 0), the failed light, the error
-  // sound.
+  // Verify against a changed editor: the red difference line naming the chip's first fuse that
+  // is 1 (the cleared editor holds 0 there), the failed light, the error sound.
   std::int64_t differs = -1;
-  for (int k = 0; k < 64 && differs < 0; ++k)
-    if (fuses[static_cast<std::size_t>(k * 32 + rowsRead)]) differs = k * 32 + rowsRead;
+  for (int k = 0; k < 64 * 32 && differs < 0; ++k)
+    if (fuses[static_cast<std::size_t>((k % 64) * 32 + k / 64)]) differs = (k % 64) * 32 + k / 64;
   ASSERT_GE(differs, 0);
   ASSERT_TRUE(WithReadPld(w, "menuVerify", [&](TfrmReadPLD& d) {
     Named<QPushButton>(d, "BtnRead")->click();
