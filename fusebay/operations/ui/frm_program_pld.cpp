@@ -242,7 +242,12 @@ void TfrmProgramPLD::ckbCodeClick() {
 
 void TfrmProgramPLD::BtnCloseClick() {
   EroTimer.Stop();
-  if (ui_.BtnProgram->isEnabled() && !Running()) reject();
+  if (ui_.BtnProgram->isEnabled() && !Running()) {
+    reject();
+    return;
+  }
+  // During a run the exit button stops it: the row under way finishes, no later row or step runs.
+  if (Running()) CancelRun();
 }
 
 void TfrmProgramPLD::FormClose() {

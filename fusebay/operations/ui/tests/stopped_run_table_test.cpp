@@ -246,6 +246,11 @@ TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
         const RunResult stopped = RunCommand(r, c, k, how);
         ASSERT_TRUE(stopped.shown);
         const bool finished = Verdict(stopped.lines) == verdict;
+        // Exit with two more steps to come: the one after the step under way never runs, so the run
+        // cannot end as an unstopped one did.
+        if (how == Stop::Exit && k + 1 < reference.points) {
+          EXPECT_FALSE(finished) << "the run went on after Exit\n" << Joined(stopped.lines);
+        }
         if (!finished) {
           EXPECT_TRUE(stopped.after == stopped.before) << "the buffer, the file label or the counter changed";
           // Lines the stop left: the end of the step under way (a log adds its result and its time,
