@@ -104,7 +104,14 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
                           tgStatusPacket& status, int filled, int timeoutMs) {
     return transport_.TransactWrite(device, packet, data, status, filled, timeoutMs);
   }
-  ErrorCode Resync() { return transport_.Resync(); }
+  // The resync a tool starts its run with: a cancel asked before is forgotten, as by StartRun.
+  ErrorCode Resync() {
+    StartRun();
+    return transport_.Resync();
+  }
+  // The first thing a run does, before it lets any window message run: a cancel asked before this
+  // run is forgotten here, and only here, so one asked during the run stands until its end.
+  void StartRun() { SetCancelRequested(false); }
 
   // --- fixed queries ---
   // Row index of the query table into the packet; the row's filled count, -1 for no row.
@@ -226,6 +233,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   void SetMaskedVerify(bool on) { rules_.SetMaskedVerify(on); }
   bool MatchId(const std::uint8_t* bytes, int count) const { return rules_.MatchId(bytes, count); }
   void Cancel() { SetCancelRequested(true); }
+  // 0x91002 once the user asked to stop, else 0: what a run tests before each step.
+  ErrorCode CancelResult() const { return CancelRequested() ? ErrorCode(ec::UserCancel) : ErrorCode(ec::Ok); }
 
   // --- old-protocol transfers (old_protocol.h) ---
   ErrorCode ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,

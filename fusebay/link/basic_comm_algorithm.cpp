@@ -99,7 +99,8 @@ ErrorCode CBasicComm::EnsureToolAlgorithm(const std::string& fileName) {
 
 ErrorCode CBasicComm::LoadAlgorithm(bool sendCode, bool sendParamBlock, bool sendPowerPins,
                                     const std::string& fileName) {
-  if (ErrorCode r = Resync()) return r;
+  // Also called inside a run (the batch's reload, a power-on's download): keeps a cancel.
+  if (ErrorCode r = transport_.Resync()) return r;
   bool r5 = ModelCode() == kModelR5 || ModelCode() == kModelR5 + 1;
   if (app_.options->ChipOptions.NANDFLASH && r5 && !reselectingChip_) {
     // The chip selection loads the NAND chip again with its programming range and downloads its

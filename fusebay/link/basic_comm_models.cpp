@@ -75,7 +75,7 @@ void CBasicComm::SetupModelFolders() {
 
 ErrorCode CBasicComm::DetectModel() {
   auto lock = LockLink();
-  if (ErrorCode r = Resync()) return r;
+  if (ErrorCode r = transport_.Resync()) return r;
   tgStatusPacket reply{};
   if (ErrorCode r = Query(kModelNameRow, reply)) return r;
 
@@ -122,7 +122,7 @@ std::string CBasicComm::ReadSerialNumber() {
   auto lock = LockLink();
   // Asked of a programmer being opened: a failed exchange here opens nothing again.
   readingSerial_ = true;
-  const ErrorCode synced = Resync();
+  const ErrorCode synced = transport_.Resync();
   readingSerial_ = false;
   if (synced != ec::Ok) return {};
   // The identification text the offline manager lists units by.

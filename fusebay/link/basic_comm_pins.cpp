@@ -82,7 +82,9 @@ ErrorCode CBasicComm::JudgeContact(PinLevels& states, PinList& result) {
 }
 
 ErrorCode CBasicComm::CheckPinContact() {
-  if (ErrorCode r = Resync()) return r;
+  // The run's first exchange, but a window message may have run before it: the run's StartRun
+  // has forgotten any earlier cancel, and one asked since stands.
+  if (ErrorCode r = transport_.Resync()) return r;
   LinkOptions& state = *app_.options;
   PinCheckStateGroup& check = state.PinCheckState;
   const bool testing = state.ModelFlags.CanBatch && state.Settings.PinsCheck &&
@@ -116,7 +118,8 @@ ErrorCode CBasicComm::CheckPinContact() {
 }
 
 ErrorCode CBasicComm::ReadPinContact(PinList& out) {
-  if (ErrorCode r = Resync()) return r;
+  // The batch's polls between chips: a stop asked meanwhile stands.
+  if (ErrorCode r = transport_.Resync()) return r;
   PinStates packed{};
   if (ErrorCode r = ReadPinStates(packed)) return r;
   PinLevels levels = UnpackPinStates(packed);

@@ -44,7 +44,7 @@ class CLinkState {
   // The device argument of every transfer: the programmer this instance opened.
   int DeviceIndex() const { return deviceIndex_; }
   void SetDeviceIndex(int device) { deviceIndex_ = device; }
-  // The user asked to stop; cleared by Resync.
+  // The user asked to stop; cleared only when a run starts (CBasicComm::StartRun).
   bool CancelRequested() const { return cancelRequested_; }
   void SetCancelRequested(bool on) { cancelRequested_ = on; }
   // The attached model; written by DetectModel and by the main window's model choice.

@@ -193,7 +193,6 @@ ErrorCode CLinkTransport::Resync() {
   } leave{resyncDepth_};
 
   app_.options->UsbListenerState.ListenerStopped = true;
-  state_.SetCancelRequested(false);
 
   tgCommandPacket packet{};
   packet[1] = link::kCommandMark;

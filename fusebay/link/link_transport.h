@@ -79,7 +79,8 @@ class CLinkTransport {
   ErrorCode TransactWrite(int device, tgCommandPacket& packet, std::span<const std::uint8_t> data,
                           tgStatusPacket& status, int filled, int timeoutMs);
   // Brings command and status numbering back into step; re-opens the programmer once when the
-  // command cannot be written.
+  // command cannot be written. A cancel the user asked for stands: a resync in the middle of a run
+  // (after a lost status, before a download) must not forget it.
   ErrorCode Resync();
 
  private:

@@ -38,6 +38,8 @@ struct CNewProtocol::BulkLoop {
   bool pauseBeforeStatus;
 
   ErrorCode Run(const std::function<bool(const Piece&, std::uint8_t*)>& inspect) {
+    // A stop asked before the transfer: it never starts (the loop also tests after each piece).
+    if (bulk.state_.CancelRequested()) return ec::UserCancel;
     bulk.state_.SetStopTransfer(false);
     int opcode = 0, timeout = 0;
     const int chunk = link::BulkChunk(length, link::kReadChunks, link::kCheckChunkCap);

@@ -27,6 +27,8 @@ ErrorCode CNewProtocol::DownloadZone(int zone, bool* deviceOk, IProgress* bar) {
   bool ownOk = false;
   bool& ok = deviceOk ? *deviceOk : ownOk;
   ok = false;
+  // A stop asked before the transfer: it never starts (the loop also tests after each piece).
+  if (state_.CancelRequested()) return ec::UserCancel;
   state_.SetStopTransfer(false);
   if (zone < 0 || zone >= kZoneCount || !app_.zones) return ec::BadRequest;
   const CBasicInfo& chip = state_.Chip();

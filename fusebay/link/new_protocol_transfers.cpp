@@ -107,6 +107,8 @@ ErrorCode CNewProtocol::BulkRead(int zone, int start, int length, std::uint8_t* 
 ErrorCode CNewProtocol::BulkReadLoop(int selector, int start, int length, std::uint8_t* destination,
                                    IProgress* bar, int base, bool interactive) {
   auto lock = transport_.LockLink();
+  // A stop asked before the transfer: it never starts (the loop also tests after each piece).
+  if (state_.CancelRequested()) return ec::UserCancel;
   state_.SetStopTransfer(false);
   int opcode = 0, timeout = 0;
   const int chunk = link::BulkChunk(length, link::kReadChunks, state_.ReadBlockSize());
@@ -176,6 +178,8 @@ ErrorCode CNewProtocol::BulkWrite(int zone, int start, int length, const std::ui
 ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std::uint8_t* source,
                                     IProgress* bar, int base, bool interactive) {
   auto lock = transport_.LockLink();
+  // A stop asked before the transfer: it never starts (the loop also tests after each piece).
+  if (state_.CancelRequested()) return ec::UserCancel;
   state_.SetStopTransfer(false);
   const CBasicInfo& chip = state_.Chip();
   const int chunk = link::BulkChunk(length, link::kWriteChunks, state_.WriteBlockSize());
@@ -240,7 +244,8 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
   for (int pass = 0; pass < kCompletionPasses; ++pass) {
     auto last = watch.StatusPacket();
     if (last[1] == link::kBulkWriteReport) {
-      if (last[2] != link::kStatusDone) return ec::Program;
+      // The chip's own answer says why (its lock refused the bytes) as at the set-up.
+      if (last[2] != link::kStatusDone) return ChipRefusal(ec::Program, last[2]);
       state_.SetDeviceFinished(true);
       break;
     }
@@ -250,9 +255,9 @@ ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std
   if (!state_.DeviceFinished()) {
     tgStatusPacket status{};
     const int timeoutMs = slot.ProgramTimeout + link::kClosingSlackMs;
-    bool good = transport_.ReadStatus(state_.DeviceIndex(), status, timeoutMs) != ec::Communication &&
-                status[2] == link::kStatusDone;
-    if (!good && !state_.DeviceFinished()) return ec::Program;
+    const bool read = transport_.ReadStatus(state_.DeviceIndex(), status, timeoutMs) != ec::Communication;
+    if (!(read && status[2] == link::kStatusDone) && !state_.DeviceFinished())
+      return read ? ChipRefusal(ec::Program, status[2]) : ErrorCode(ec::Program);
   }
   if (state_.StopTransfer() && state_.DeviceAborted()) return ec::Program;
   if (state_.CancelRequested()) return ec::UserCancel;

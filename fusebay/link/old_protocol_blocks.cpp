@@ -1,5 +1,6 @@
-// Old-protocol block loops: one frame per block, one retry per block, cancel between blocks,
-// progress and the message pump once per block.
+// Old-protocol block loops: one frame per block, one retry per block, cancel before every block,
+// progress and the message pump once per block. A cancel is the run's: the loops test it and
+// never clear it, so one asked at an earlier step's pump still stops the next transfer.
 
 #include <algorithm>
 
@@ -58,6 +59,7 @@ ErrorCode COldProtocol::RunBlockLoop(const BlockWork& w) {
     offset += block;
   }
   if (rest > 0) {
+    if (state_.CancelRequested()) return ec::UserCancel;
     if (ErrorCode r = send(address, offset, rest)) return r;
     if (w.bar) w.bar->AddProgress(w.progressByOne ? 1 : rest);
     if (w.work) {
@@ -70,7 +72,6 @@ ErrorCode COldProtocol::RunBlockLoop(const BlockWork& w) {
 
 ErrorCode COldProtocol::WriteRange(int zone, unsigned start, unsigned length,
                                  const std::uint8_t* source, IProgress* bar, unsigned base) {
-  state_.SetCancelRequested(false);
   if (length == 0 || zone < 0 || zone >= kZoneCount || !source) return ec::BadRequest;
   BlockWork w;
   w.address = start + base;
@@ -85,7 +86,6 @@ ErrorCode COldProtocol::WriteRange(int zone, unsigned start, unsigned length,
 
 ErrorCode COldProtocol::ReadRange(int zone, unsigned start, int length, std::uint8_t* destination,
                                 IProgress* bar, int base) {
-  state_.SetCancelRequested(false);
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !destination) return ec::BadRequest;
   std::vector<std::uint8_t> scratch;
   const bool lpc900 = state_.Chip().Rules.family == ChipFamily::Lpc900;
@@ -117,7 +117,6 @@ COldProtocol::BlockWork COldProtocol::ReadWork(int zone, std::uint32_t address, 
 
 ErrorCode COldProtocol::BlankCheckRange(int zone, int start, int length, tgBlankResult* list,
                                       IProgress* bar, bool stopAtFirst, int base) {
-  state_.SetCancelRequested(false);
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !list) return ec::BadRequest;
   const CBasicInfo& chip = state_.Chip();
   std::vector<std::uint8_t> scratch;
@@ -142,7 +141,6 @@ ErrorCode COldProtocol::BlankCheckRange(int zone, int start, int length, tgBlank
 ErrorCode COldProtocol::VerifyRange(int zone, int start, int length, const std::uint8_t* expected,
                                   tgVerifyResult* list, IProgress* bar, bool stopAtFirst,
                                   int base) {
-  state_.SetCancelRequested(false);
   if (length <= 0 || zone < 0 || zone >= kZoneCount || !list || !expected) return ec::BadRequest;
   rules_.SetNoVerifyActive(false);
   const std::string option = state_.ZoneRange(static_cast<std::size_t>(zone)).Option;
@@ -168,7 +166,6 @@ ErrorCode COldProtocol::VerifyRange(int zone, int start, int length, const std::
 
 ErrorCode COldProtocol::ReadBlocks(int address, unsigned length, std::span<std::uint8_t> destination,
                                  std::uint8_t selector, IProgress* bar, int offset) {
-  state_.SetCancelRequested(false);
   if (length == 0) return ec::BadRequest;
   BlockWork w;
   w.address = static_cast<std::uint32_t>(address) + static_cast<std::uint32_t>(offset);

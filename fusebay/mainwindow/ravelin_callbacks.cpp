@@ -68,6 +68,7 @@ void CRavelinCallbacks::ReadCrcCallback(ChipReadRecord& r, IStatusLine* line) {
 }
 
 bool CRavelinCallbacks::ReadDevice(ChipReadRecord& r, IStatusLine* line) {
+  comm_.StartRun();
   if (const ErrorCode stop = comm_.CheckPinContact()) {
     // A problem with the chip was put to the user in the check's own box; any other stop (the
     // programmer gone, or held by another program) is said on the dialog's line, with the light.

@@ -119,6 +119,7 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
   CProgramPLDModule* pld = links_.pldEngine;
   OneTouchOutcome out;
   if (!pld && !links_.engine) return out;
+  comm.StartRun();
   // The chip's number must be known before anything goes to the programmer.
   std::int64_t count = 0;
   if (!ReadChipCounter(request.counterText, *app.prompt, count)) return out;

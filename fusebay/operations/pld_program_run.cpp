@@ -53,6 +53,7 @@ PldProgramOutcome CPldProgramRun::Run(const PldProgramSettings& settings, Operat
     outcome.errorSound = true;
     return outcome;
   }
+  comm_.StartRun();
   if (ErrorCode r = comm_.CheckPinContact()) {
     // A chip the pin check asked about has had its box, and nothing else changes; a check that
     // stopped without asking says why.

@@ -71,6 +71,7 @@ PldReadOutcome CPldReadRun::Run(const PldReadSettings& settings) {
       outcome.errorSound = true;
       return outcome;
     }
+  comm.StartRun();
   if (ErrorCode r = comm.CheckPinContact()) {
     // A chip the pin check asked about has had its box, and nothing else happens; a check that
     // stopped without asking says why.

@@ -19,6 +19,7 @@
 #include "fusebay/operations/null_progress.h"
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/running_scope.h"
+#include "fusebay/operations/step_stop.h"
 
 namespace fb {
 std::string TimeTextOf(std::uint32_t elapsedMs) {
@@ -261,12 +262,17 @@ ErrorCode CProgramModule::RunList(bool noTail) {
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];
     if (code == kOperationListEnd) break;
+    // A stop asked at an earlier step's pump, or before the run's first exchange, ends the run
+    // before the next step touches the chip: the user may have seen the wrong chip's ID.
+    if (ErrorCode r = StopBeforeStep(links_.comm, links_.hintBar)) return r;
     Bar().SetProgress(0);
     bool ran = false;
     if (ErrorCode r = RunStep(code, ran)) return r;
     if (ran && links_.logMemo) ShowEndHint(kCategoryStatus, timeText_);
   }
-  return noTail ? ec::Ok : AfterList();
+  if (noTail) return ec::Ok;
+  if (ErrorCode r = StopBeforeStep(links_.comm, links_.hintBar)) return r;
+  return AfterList();
 }
 
 ErrorCode CProgramModule::TimedStep(const std::function<ErrorCode()>& step) {
@@ -300,9 +306,10 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
     case opReadId:
       return OneTimeStep(&CProgramModule::ReadID, {});
     case opErase: {
-      if (chip.ProgramZerosBeforeErase)
+      if (chip.ProgramZerosBeforeErase) {
         if (ErrorCode r = ProgramZero()) return r;
-      links_.comm.SetCancelRequested(false);
+        if (ErrorCode r = StopBeforeStep(links_.comm, links_.hintBar)) return r;
+      }
       ErrorCode r = TimedStep([&] { return Erase(); });
       // The erase itself cannot be stopped; a cancel asked meanwhile ends the run after it.
       if (links_.comm.CancelRequested()) return ec::UserCancel;
@@ -343,7 +350,9 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
 
 ErrorCode CProgramModule::AfterList() {
   if (ErrorCode r = ProgramParameters(2)) return r;
+  if (ErrorCode r = StopBeforeStep(links_.comm, links_.hintBar)) return r;
   if (ErrorCode r = ProgramParameters(1)) return r;
+  if (ErrorCode r = StopBeforeStep(links_.comm, links_.hintBar)) return r;
   const bool anyTicked = std::ranges::any_of(parameterBoxes_, [](const TContentBox& b) { return b.Checked; });
   if (anyTicked) {
     ErrorCode r = PowerOn();

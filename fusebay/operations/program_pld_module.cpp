@@ -17,6 +17,7 @@
 #include "libs/pld/pld.h"
 #include "protocol/pld_security.h"
 #include "fusebay/operations/running_scope.h"
+#include "fusebay/operations/step_stop.h"
 #include "fusebay/operations/content_scope.h"
 #include "fusebay/operations/verify_scope.h"
 
@@ -160,8 +161,11 @@ ErrorCode CProgramPLDModule::RunList() {
   if (ErrorCode r = PrepareOperations()) return r;
   for (std::uint32_t code : OperationList) {
     if (code == kOperationListEnd) break;
+    // A stop asked at an earlier step's pump ends the run before the next step.
+    if (ErrorCode r = StopBeforeStep(links_.comm, links_.hintBar)) return r;
     if (ErrorCode r = RunStep(code)) return r;
   }
+  if (ErrorCode r = StopBeforeStep(links_.comm, links_.hintBar)) return r;
   return Encrypt();
 }
 
@@ -313,6 +317,8 @@ ErrorCode CProgramPLDModule::ProgramRows() {
     return r;
   };
   for (std::uint32_t i = 0; i < rows; ++i) {
+    // The rows go out one frame each, which test no cancel of their own.
+    if (ErrorCode r = links_.comm.CancelResult()) return r;
     // Stale bytes must never be programmed: an editor that cannot give the row fails the run.
     if (!links_.fuses.GetBinColData(i, 0, geometry_.rowLength, row.data())) return ec::BadRequest;
     if (ErrorCode r = write(static_cast<int>(i), 0)) return r;
@@ -320,6 +326,7 @@ ErrorCode CProgramPLDModule::ProgramRows() {
     links_.app.Pump();
   }
   if (geometry_.extraRowLength != 0) {
+    if (ErrorCode r = links_.comm.CancelResult()) return r;
     row.assign(static_cast<std::size_t>(geometry_.extraRowLength), 0);
     if (!BuildExtraRow(row)) return ec::BadRequest;
     if (ErrorCode r = write(static_cast<int>(rows), 1)) return r;
@@ -342,12 +349,14 @@ ErrorCode CProgramPLDModule::RowPass(bool blank) {
   };
   row.assign(geometry_.rowLength, 0);
   for (std::uint32_t i = 0; i < rows; ++i) {
+    if (ErrorCode r = links_.comm.CancelResult()) return r;
     if (ErrorCode r = read(static_cast<int>(i), 0)) return r;
     if (ErrorCode r = check(static_cast<int>(i))) return r;
     Bar().AddProgress(1);
     links_.app.Pump();
   }
   if (geometry_.extraRowLength != 0) {
+    if (ErrorCode r = links_.comm.CancelResult()) return r;
     row.assign(static_cast<std::size_t>(geometry_.extraRowLength), 0);
     if (ErrorCode r = read(static_cast<int>(rows), 1)) return r;
     if (ErrorCode r = check(-1)) return r;
@@ -370,7 +379,7 @@ ErrorCode CProgramPLDModule::VerifyByPldMap() {
   if (!BufferZone0(zone0)) return ec::BadRequest;
   CPldMapCompare compare(map, zone0);
   const ErrorCode r = ReadPldMapRows(
-      links_.comm, map, Chip().Zone[0].Size, {},
+      links_.comm, map, Chip().Zone[0].Size, [this] { return links_.comm.CancelRequested(); },
       [&](int, std::span<const std::uint32_t> cells, std::span<const std::uint8_t> bytes) -> ErrorCode {
         PldDifference difference;
         const ErrorCode row = compare.Row(cells, bytes, &difference);
@@ -431,6 +440,7 @@ ErrorCode ALTERA_PLD::ProgramRows() {
   std::vector<std::uint8_t> row(cols, 0);
   std::vector<std::uint32_t> cells(cols);
   for (int i = 0; i < map.rows; ++i) {
+    if (ErrorCode r = Links().comm.CancelResult()) return r;
     const int n = PLD_ReadRow(cells.data(), i);
     for (int j = 0; j < n; ++j)
       if (!PldCellValue(map.addressModel, map.defaultValue, cells[static_cast<std::size_t>(j)], zone0,

@@ -182,6 +182,7 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
     return outcome;
   }
 
+  comm.StartRun();
   ErrorCode r = comm.CheckPinContact();
   if (r) {
     // The pin check has shown its own box, if any; the line says why nothing ran.

@@ -11,6 +11,7 @@ namespace fb {
 
 ErrorCode CProgramModule::BeginRun() {
   IdText.clear();
+  links_.comm.StartRun();
   if (ErrorCode r = links_.comm.CheckPinContact()) return r;
   if (ErrorCode r = links_.comm.EnsureAlgorithm()) return r;
   if (ErrorCode r = links_.comm.PowerOnIfNeeded()) {

@@ -237,6 +237,11 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
   if (skip >= room) return kStatusDone;
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room - skip, data.size()));
   const std::uint32_t at = static_cast<std::uint32_t>(offset + skip);
+  // A cleared OTP lock bit is never set again: a write that asks for it set is refused whole, as a
+  // write to the locked zone is, rather than taken with the bit quietly kept.
+  if (std::uint32_t lock = 0; zone == d_.otpLock.lockZone && OtpLocked() && OtpLockByte(lock) && lock >= at &&
+                              lock - at < n && (data[lock - at] >> d_.otpLock.bit & 1))
+    return kChipProtected;
   // Every cell is read before it is used: no need to clear the buffer first.
   std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[n]);
   std::span<std::uint8_t> cells(buffer.get(), n);
@@ -267,10 +272,6 @@ std::uint8_t ChipCore::ProgramAt(int zone, std::uint32_t address, std::uint64_t 
       cells[i] = andStyle ? static_cast<std::uint8_t>(cells[i] & value) : value;
     }
   }
-  // The OTP lock bit, once cleared, stays cleared whatever is programmed over it.
-  if (std::uint32_t lock = 0;
-      zone == d_.otpLock.lockZone && OtpLocked() && OtpLockByte(lock) && lock >= at && lock - at < n)
-    cells[lock - at] = static_cast<std::uint8_t>(cells[lock - at] & ~(1u << d_.otpLock.bit));
   memory.Write(at, cells);
   return kStatusDone;
 }

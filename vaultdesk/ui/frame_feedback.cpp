@@ -48,8 +48,13 @@ void FrameFeedback::ProgressRange(int range) { frame_.Progress()->setRange(0, st
 
 void FrameFeedback::ProgressShow(int position) { frame_.Progress()->setValue(position); }
 
-// Paint only: input, timers and sockets wait until the long operation is over.
-void FrameFeedback::PumpPaint() { frame_.repaint(); }
+// The window system's own work (a dialog just answered taken off the screen, the windows under it
+// drawn again) and the window's pending paints run once per block; input, timers and sockets wait
+// until the long operation is over, so no second command or download can start inside it.
+void FrameFeedback::PumpPaint() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+}
 
 void FrameFeedback::WaitCursor(bool on) {
   if (on) {

@@ -261,7 +261,8 @@ TEST_F(NewProtocolChip, AShortOrFailedChunkIsALinkFailure) {
 }
 
 TEST_F(NewProtocolChip, AFailedCompletionReportFailsTheProgram) {
-  // The chip locks itself after the first chunk: the programmer's report says the data did not go in.
+  // The chip locks itself after the first chunk: the programmer's report says the data did not go
+  // in, and the chip's answer says why.
   auto lockChip = [&](int) { rig().unit().UpdateState([](sim::UnitState& s) { s.socket.protect = true; }); };
   auto data = Pattern(kLength);
   for (bool polls : {true, false}) {
@@ -269,7 +270,7 @@ TEST_F(NewProtocolChip, AFailedCompletionReportFailsTheProgram) {
     rig().unit().UpdateState([](sim::UnitState& s) { s.socket.protect = false; });
     r.pollOnPump = polls;
     r.onPump = lockChip;
-    EXPECT_EQ(comm().BulkProgram(0, kStart, kLength, data.data(), &progress, kBase), ec::Program) << polls;
+    EXPECT_EQ(comm().BulkProgram(0, kStart, kLength, data.data(), &progress, kBase), ec::ChipProtected) << polls;
   }
 }
 
@@ -281,7 +282,7 @@ TEST_F(NewProtocolChip, AReportKeptFromTheLastProgramDoesNotPassForTheNext) {
   // The next program fails, and the listener does not poll this time.
   r.pollOnPump = false;
   r.onPump = [&](int) { rig().unit().UpdateState([](sim::UnitState& s) { s.socket.protect = true; }); };
-  EXPECT_EQ(comm().BulkProgram(0, 0x100000, kLength, data.data(), &progress, 0), ec::Program);
+  EXPECT_EQ(comm().BulkProgram(0, 0x100000, kLength, data.data(), &progress, 0), ec::ChipProtected);
 }
 
 TEST_F(NewProtocolChip, VerifyStopsAtTheFirstChunkWithADifference) {

@@ -203,23 +203,44 @@ TEST_F(EpromChip, CancelEndsTheLoopAndLeavesTheLinkUsable) {
   EXPECT_TRUE(std::equal(back.begin(), back.begin() + 2048, source.begin()));
   EXPECT_TRUE(std::all_of(back.begin() + 2048, back.end(), [](std::uint8_t b) { return b == 0x55; }));
 
-  // The link stays in step: the next exchanges and loops work.
+  // The cancel stands for the rest of the run: the next loop stops before its first block.
   rig.app.ctx.pump = nullptr;
+  rig.link.Clear();
+  EXPECT_EQ(rig.comm.ReadRange(0, 0, kEpromSize, back.data(), nullptr, 0), ec::UserCancel);
+  EXPECT_TRUE(rig.link.Frames().empty());
+
+  // The link stays in step: the next run's exchanges and loops work.
+  rig.comm.StartRun();
   EXPECT_EQ(rig.comm.EnsureAlgorithm(), ec::Ok);
   std::fill(back.begin(), back.end(), 0);
   EXPECT_EQ(rig.comm.ReadRange(0, 0, kEpromSize, back.data(), nullptr, 0), ec::Ok);
   EXPECT_EQ(back, source);
 }
 
-// A cancel seen in the pump of the last full block does not stop the closing partial block.
-TEST_F(EpromChip, TheClosingPartialBlockIsNotTestedForCancel) {
+// A cancel seen in the pump of the last full block stops the closing partial block too, and every
+// kind of loop after it (a zone read, a write, a blank check, a verify, a block read) sends nothing
+// until the next run starts.
+TEST_F(EpromChip, ACancelStopsTheClosingPartialBlockAndEveryLoopAfterIt) {
   std::vector<std::uint8_t> back(2500, 0);
   int calls = 0;
   rig.app.ctx.pump = [&] {
     if (++calls == 2) rig.comm.Cancel();
   };
+  rig.link.Clear();
+  EXPECT_EQ(rig.comm.ReadRange(0, 0, 2500, back.data(), nullptr, 0), ec::UserCancel);
+  EXPECT_EQ(rig.link.Frames().size(), 2u);
+
+  rig.app.ctx.pump = nullptr;
+  rig.link.Clear();
+  tgBlankResult blank{};
+  tgVerifyResult verify{};
+  EXPECT_EQ(rig.comm.WriteRange(0, 0, 16, back.data(), nullptr, 0), ec::UserCancel);
+  EXPECT_EQ(rig.comm.BlankCheckRange(0, 0, 16, &blank, nullptr, false, 0), ec::UserCancel);
+  EXPECT_EQ(rig.comm.VerifyRange(0, 0, 16, back.data(), &verify, nullptr, false, 0), ec::UserCancel);
+  EXPECT_EQ(rig.comm.ReadBlocks(0, 16, back, 0, nullptr, 0), ec::UserCancel);
+  EXPECT_TRUE(rig.link.Frames().empty());
+  rig.comm.StartRun();
   EXPECT_EQ(rig.comm.ReadRange(0, 0, 2500, back.data(), nullptr, 0), ec::Ok);
-  EXPECT_EQ(rig.link.Frames().size(), 3u);
 }
 
 TEST(SerialEeprom, ProgramsOverwriteAndEraseBlanks) {

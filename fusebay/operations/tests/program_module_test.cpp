@@ -280,7 +280,8 @@ TEST(Engine, CancelDuringTheEraseEndsTheRunWhenTheEraseIsDone) {
   const auto data = e.FillZone(0, 0x400);
   CProgramModule& engine = e.Build();
   engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opErase, opProgram}));
-  e.comm().Cancel();  // an older cancel does not count: the erase step starts afresh
+  e.comm().Cancel();
+  e.comm().StartRun();  // an older cancel is forgotten when the run starts, not at its erase
   // The user presses Cancel while the erase step runs (its start line is showing).
   e.z.bulk.onPump = [&](int) {
     if (e.status.Last() == Status(Msg(S_Erasing))) e.comm().Cancel();

@@ -24,6 +24,12 @@ void UnderlineBox::paintEvent(QPaintEvent*) {
   }
 }
 
+void DisableRunButton(QWidget& button) {
+  // Parked on the window itself: a control in a panel the run disables next would hand it on too.
+  button.window()->setFocus(Qt::OtherFocusReason);
+  button.setEnabled(false);
+}
+
 QLineEdit* NewCounterEdit(QWidget* panel, int width) {
   auto* edit = new QLineEdit(QStringLiteral("0"), panel);
   edit->setObjectName("edCNT");

@@ -24,6 +24,11 @@ class UnderlineBox : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// Disables the button that starts a run, for the run. The keyboard focus stays in the window but
+// on no control: Qt would hand it to the next button, the Exit button as often as not, and a Space
+// pressed during the run would then stop it.
+void DisableRunButton(QWidget& button);
+
 // The chip counter's edit ("edCNT") on its underlined panel: no frame of its own, eight digits.
 QLineEdit* NewCounterEdit(QWidget* panel, int width);
 

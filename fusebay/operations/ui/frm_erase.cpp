@@ -172,6 +172,7 @@ void TfrmErase::BtnEraseClick() {
     ShowRunStopped(app, comm, *ui_.HintBar1, code);
     SoundErrorLater(code);
   };
+  comm.StartRun();
   if (ErrorCode pins = comm.CheckPinContact()) return stopBeforeErase(pins);
   ErrorCode r = comm.EnsureAlgorithm();
   if (!r) r = comm.PowerOnIfNeeded();

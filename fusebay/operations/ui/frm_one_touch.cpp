@@ -326,7 +326,7 @@ void TfrmOneTouch::BtnRunClick() {
 }
 
 void TfrmOneTouch::RunChip() {
-  ui_.BtnRun->setEnabled(false);
+  DisableRunButton(*ui_.BtnRun);
   ui_.gbOperate->setEnabled(false);
   EroTimer.Stop();
   UntickHiddenBoxes();

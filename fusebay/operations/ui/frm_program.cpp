@@ -384,8 +384,7 @@ void TfrmProgram::ckbINCClick() {
 
 void TfrmProgram::BtnProgramClick() {
   if (Running() || !engine_) return;
-  ui_.BtnProgram->setFocus();
-  ui_.BtnProgram->setEnabled(false);
+  DisableRunButton(*ui_.BtnProgram);
   {
     RunScope run(*this);
     // The run shows its outcome in the status line and with the sounds.
@@ -505,8 +504,7 @@ void TfrmProgram::BtnCancelClick() {
 // --- automatic mode ------------------------------------------------------------------------------
 
 void TfrmProgram::BtnAutoRunClick() {
-  ui_.BtnAutoRun->setFocus();
-  ui_.BtnAutoRun->setEnabled(false);
+  DisableRunButton(*ui_.BtnAutoRun);
   EroTimer.Stop();
   autoRunTimer_.Start(kAutoTimerMs);
 }

@@ -213,7 +213,7 @@ void TfrmProgramPLD::BtnProgramClick() {
   s.counterText = ui_.edCNT->text().toStdString();
   ui_.GroupBox->setEnabled(false);
   ui_.Panel->setEnabled(false);
-  ui_.BtnProgram->setEnabled(false);
+  DisableRunButton(*ui_.BtnProgram);
   EroTimer.Stop();
   ui_.pnlProgram->setEnabled(false);
   ui_.pnlCNT->setEnabled(false);
@@ -242,7 +242,12 @@ void TfrmProgramPLD::ckbCodeClick() {
 
 void TfrmProgramPLD::BtnCloseClick() {
   EroTimer.Stop();
-  if (ui_.BtnProgram->isEnabled() && !Running()) reject();
+  if (ui_.BtnProgram->isEnabled() && !Running()) {
+    reject();
+    return;
+  }
+  // During a run the exit button stops it: the row under way finishes, no later row or step runs.
+  if (Running()) CancelRun();
 }
 
 void TfrmProgramPLD::FormClose() {

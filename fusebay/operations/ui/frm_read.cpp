@@ -22,6 +22,7 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/read_report.h"
 #include "fusebay/operations/ui/address_edit_keys.h"
+#include "fusebay/operations/ui/dialog_parts.h"
 #include "fusebay/operations/ui/frm_result.h"
 #include "fusebay/projects/ui/form_option_controls.h"
 
@@ -291,8 +292,7 @@ ReadSettings TfrmRead::CollectSettings() const {
 void TfrmRead::BtnReadClick() {
   if (Running()) return;
   const ReadSettings settings = CollectSettings();
-  ui_.BtnRead->setFocus();
-  ui_.BtnRead->setEnabled(false);
+  DisableRunButton(*ui_.BtnRead);
   EroTimer.Stop();
   ui_.pnlRead->setEnabled(false);
   ReadOutcome outcome;

@@ -201,7 +201,7 @@ void TfrmReadPLD::BtnReadClick() {
   s.sound = ui_.ckbSound->isChecked();
   ui_.GroupBox->setEnabled(false);
   ui_.Panel->setEnabled(false);
-  ui_.BtnRead->setEnabled(false);
+  DisableRunButton(*ui_.BtnRead);
   EroTimer.Stop();
   ui_.ProgressBar->SetProgress(0);
   PldReadOutcome outcome;

@@ -656,7 +656,7 @@ TEST_F(Engine, ALockBitsChipLocksOnlyAsItsLockBitsSay) {
 
 // A one-time-programmable zone locked for good by a bit of another (A25L016's OTP sector and its
 // status bit): once the bit is cleared the zone refuses programming and keeps its bytes through an
-// erase, and the bit stays cleared whatever is programmed over it.
+// erase, and a write that would set the bit again is refused whole.
 TEST_F(Engine, AnOtpZoneLocksForGoodByItsBit) {
   Descriptor d = Chip();
   d.opcodes.push_back({0x16, Role::Read, 3});
@@ -674,7 +674,9 @@ TEST_F(Engine, AnOtpZoneLocksForGoodByItsBit) {
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x17, {0x00, 0x00, 0xFF, 0xFE})), kStatusDone) << "the lock";
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x15, {0x00, 0x02, 0x00, 0x00})), kChipProtected);
   EXPECT_EQ(sector(), (std::vector<std::uint8_t>{0x5A, 0x0F}));
-  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x17, {0x00, 0x00, 0x7F, 0x7F})), kStatusDone);
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x17, {0x00, 0x00, 0x7F, 0x7F})), kChipProtected) << "the bit set again";
+  EXPECT_EQ(status(), (std::vector<std::uint8_t>{0xFF, 0xFE})) << "nothing of the refused write taken";
+  EXPECT_EQ(Wire::StatusOf(wire.Frame(0x17, {0x00, 0x00, 0x7F, 0x7E})), kStatusDone);
   EXPECT_EQ(status(), (std::vector<std::uint8_t>{0x7F, 0x7E})) << "the other bits change, the lock stays";
   EXPECT_EQ(Wire::StatusOf(wire.Frame(0x1B, {})), kStatusDone);
   EXPECT_EQ(sector(), (std::vector<std::uint8_t>{0x5A, 0x0F})) << "kept through the erase";

@@ -299,3 +299,28 @@ TEST(MainFrameTest, OtherCommandsGoToTheOwner) {
 
 }  // namespace
 }  // namespace fb::vault
+
+namespace fb::vault {
+namespace {
+
+// The pump a long store or copy calls once per block lets the window system's own work through (an
+// answered dialog taken off the screen arrives as queued work, the window under it drawn again),
+// but no timer: a download or a second command must not start inside the work.
+TEST(MainFrameTest, TheWorksPumpLetsWindowWorkThroughButNoTimer) {
+  CMainFrame frame("chinese", "/nonexistent");
+  frame.show();
+  FrameFeedback feedback(frame);
+  bool queued = false, timed = false;
+  QMetaObject::invokeMethod(&frame, [&] { queued = true; }, Qt::QueuedConnection);
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] { timed = true; });
+  timer.start(0);
+  feedback.PumpPaint();
+  EXPECT_TRUE(queued);
+  EXPECT_FALSE(timed);
+  EXPECT_TRUE(timer.isActive()) << "it runs once the work is over";
+}
+
+}  // namespace
+}  // namespace fb::vault

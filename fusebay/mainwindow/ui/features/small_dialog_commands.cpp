@@ -22,7 +22,11 @@ namespace {
 class LinkProtectSteps : public IProtectSteps {
  public:
   explicit LinkProtectSteps(CBasicComm& comm) : comm_(comm) {}
-  ErrorCode CheckPinContact() override { return comm_.CheckPinContact(); }
+  // The first step of the sequence: the run starts here.
+  ErrorCode CheckPinContact() override {
+    comm_.StartRun();
+    return comm_.CheckPinContact();
+  }
   ErrorCode PowerOn() override { return comm_.PowerOn(false, nullptr, 0); }
   ErrorCode Protect() override { return comm_.Protect(); }
   ErrorCode Unprotect() override { return comm_.Unprotect(); }
