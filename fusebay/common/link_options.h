@@ -22,6 +22,9 @@ struct SettingsGroup {
   int ProgrammerEnabled = 1;
   bool ProgrammerOnlyOne = false;
   std::string UpdaterName = "FusebaysUpdate.exe";
+  // The serial number of the programmer last in use, in this run or the one before (kept in the
+  // settings): a start on another one is told.
+  std::string LastProgrammerSerial;
 };
 
 // Paths are relative to the program folder and end with a backslash.

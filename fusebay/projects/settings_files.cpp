@@ -55,6 +55,7 @@ constexpr OptionKey kKeys[] = {
     {"Project", "Opened", &OptionValues::ProjectOpened},
     {"NAND", "BgnAdr", &OptionValues::NandBgnAdr},
     {"NAND", "EndAdr", &OptionValues::NandEndAdr},
+    {"Programmer", "SerialNumber", &OptionValues::ProgrammerSerial},
 };
 
 const OptionKey& KeyNamed(std::string_view section, std::string_view key) {

@@ -36,6 +36,7 @@ struct OptionValues {
   std::string ProjectOpened;   // [Project] Opened
   std::uint32_t NandBgnAdr = 0;         // [NAND]
   std::uint32_t NandEndAdr = 0x7FFFFF;
+  std::string ProgrammerSerial;         // [Programmer] SerialNumber: the one last in use
 };
 
 struct ExternValues {

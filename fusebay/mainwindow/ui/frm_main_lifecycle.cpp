@@ -203,6 +203,7 @@ void TfrmMain::ReadOptions() {
   state_.ProjectState.ProjectPath = v.ProjectOpened;
   state_.NandRange.BgnAdr = v.NandBgnAdr;
   state_.NandRange.EndAdr = v.NandEndAdr;
+  s.LastProgrammerSerial = v.ProgrammerSerial;
 }
 
 void TfrmMain::ReadExternPrm() {
@@ -237,6 +238,7 @@ void TfrmMain::WriteOptions() {
   v.ProjectOpened = state_.ProjectState.ProjectPath;
   v.NandBgnAdr = state_.NandRange.BgnAdr;
   v.NandEndAdr = state_.NandRange.EndAdr;
+  v.ProgrammerSerial = state_.Settings.LastProgrammerSerial;
   settings_->Save(v, !closeBySignal_);
 }
 

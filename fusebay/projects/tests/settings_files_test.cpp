@@ -91,7 +91,8 @@ TEST(SettingsFiles, WrittenFileLayout) {
             "[Update]\r\nAuto=1\r\n"
             "[MonthUpdate]\r\nMonth=7\r\n"
             "[Project]\r\nOpened=\r\n"
-            "[NAND]\r\nBgnAdr=0\r\nEndAdr=8388607\r\n");
+            "[NAND]\r\nBgnAdr=0\r\nEndAdr=8388607\r\n"
+            "[Programmer]\r\nSerialNumber=\r\n");
 }
 
 TEST(SettingsFiles, RoundTripWithGbkTexts) {
@@ -113,6 +114,7 @@ TEST(SettingsFiles, RoundTripWithGbkTexts) {
   v.ProjectOpened = "/home/用户/p.opj";
   v.NandBgnAdr = 0x100000;
   v.NandEndAdr = 0x10FFFFF;  // the largest window the dialog gives
+  v.ProgrammerSerial = "BC3300U-000017";
   ASSERT_TRUE(WriteOptionFile(folder / kOptionFile, v));
   std::string gbk;
   ASSERT_TRUE(Utf8ToGbk("宏晶", gbk));
@@ -135,6 +137,7 @@ TEST(SettingsFiles, RoundTripWithGbkTexts) {
   EXPECT_EQ(r.ProjectOpened, v.ProjectOpened);
   EXPECT_EQ(r.NandBgnAdr, v.NandBgnAdr);
   EXPECT_EQ(r.NandEndAdr, v.NandEndAdr);
+  EXPECT_EQ(r.ProgrammerSerial, v.ProgrammerSerial);
 }
 
 TEST(SettingsFiles, ValuesThatDoNotReadGiveTheirDefaults) {
@@ -251,6 +254,7 @@ TEST(OptionKeeper, ASecondCopyWritesOnlyWhatItChanged) {
   }
   va.Hcs301Data = counter.Hcs301Data;
   va.ChipName = "HCS301";
+  va.ProgrammerSerial = "SN-A";
   ASSERT_EQ(COptionKeeper::Saved::Yes, a.Save(va));
   // B, which read the file before A counted, changes the pin check and exits later.
   vb.PinsCheck = false;
@@ -259,6 +263,7 @@ TEST(OptionKeeper, ASecondCopyWritesOnlyWhatItChanged) {
   const OptionValues r = ReadOptionFile(file);
   EXPECT_EQ(4662, r.Hcs301Data) << "the counter stays where A left it";
   EXPECT_EQ("HCS301", r.ChipName);
+  EXPECT_EQ("SN-A", r.ProgrammerSerial) << "the programmer A last used stays";
   EXPECT_FALSE(r.PinsCheck);
   EXPECT_NE(ReadBytes(file).find("; mine\r\n"), std::string::npos) << "lines no copy wrote stay";
   EXPECT_EQ(ReadBytes(file).find("CheckSumConfig"), std::string::npos) << "a key only read lasts one run";

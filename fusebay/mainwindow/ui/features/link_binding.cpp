@@ -250,9 +250,17 @@ void LinkBinding::ShowProgrammerSerial(const std::string& serial, bool changed) 
   ws_.gui.Post([this, serial, changed] {
     serial_ = QString::fromStdString(serial);
     ShowCaption();
+    // The one last in use may be of the run before (the settings keep it): a start on another
+    // programmer is told as a change within the run is. A first start knows none.
+    std::string& last = ws_.state.Settings.LastProgrammerSerial;
+    const bool otherThanLastRun = !changed && !serial.empty() && !last.empty() && last != serial;
     if (changed)
       ws_.Prompt().Ask(Msg(S_Hint), Txt(T_ProgrammerInUseChanged, {ws_.state.Folders.ModelName, serial}),
                        PromptButtons::Ok, PromptIcon::Information);
+    else if (otherThanLastRun)
+      ws_.Prompt().Ask(Msg(S_Hint), Txt(T_ProgrammerNotLastUsed, {ws_.state.Folders.ModelName, serial, last}),
+                       PromptButtons::Ok, PromptIcon::Information);
+    if (!serial.empty()) last = serial;
   });
 }
 

@@ -453,6 +453,37 @@ TEST(Startup, TheCaptionNamesTheProgrammerInUseAndAChangeIsTold) {
   EXPECT_EQ(told, std::vector<std::string>{Txt(T_ProgrammerInUseChanged, {"Briskcut 3300U", second})});
 }
 
+// The programmer last in use is kept over a restart: a start on another one says so, a first start
+// with no settings and a start on the one last used say nothing.
+TEST(Startup, AStartOnAnotherProgrammerThanLastTimeIsTold) {
+  MainWindowRig rig({sim::UnitConfig{}, sim::UnitConfig{}});
+  const std::string a = rig.unit(0).State().unitText, b = rig.unit(1).State().unitText;
+  ASSERT_NE(a, b);
+  const struct {
+    int plugged;
+    std::vector<std::string> said;
+  } runs[] = {
+      {0, {}},
+      {1, {Txt(T_ProgrammerNotLastUsed, {"Briskcut 3300U", b, a})}},
+      {1, {}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.plugged);
+    rig.unit(run.plugged).Replug();
+    rig.unit(1 - run.plugged).Unplug();
+    rig.prompt.asked.clear();
+    TfrmMain& w = rig.Start();
+    testing::Pump();
+    EXPECT_EQ(w.pBasicComm()->ProgrammerSerial(), run.plugged == 0 ? a : b);
+    std::vector<std::string> told;
+    for (const auto& q : rig.prompt.asked) told.push_back(q.text);
+    EXPECT_EQ(told, run.said);
+    rig.Stop();
+  }
+  EXPECT_NE(ReadBytes(rig.settings / kOptionFile).find("[Programmer]\r\nSerialNumber=" + b + "\r\n"),
+            std::string::npos);
+}
+
 // What Linkvane.ini held that the link could not use is told in the window at the first showing,
 // before the programmer is looked for (and its model asked for), in the window's language.
 TEST(Startup, LinkSettingsProblemsAreToldInTheWindow) {
