@@ -50,6 +50,8 @@ ErrorCode CBasicComm::SendChipParameters() {
 
 ErrorCode CBasicComm::PowerOnIfNeeded() {
   if (!app_.options->ChipOptions.NoPowerOnInProcedure) return ec::Ok;
+  // A programmer pulled out and put back holds no algorithm, and would refuse the power-on.
+  if (ErrorCode r = EnsureAlgorithm()) return r;
   return ProtocolFor(choice_.PowerOn).PowerOnNow(nullptr, 0);
 }
 

@@ -45,6 +45,9 @@ ErrorCode CLinkTransport::SendCommand(int device, tgCommandPacket& packet, int /
   packet[0] = static_cast<std::uint8_t>(NextSequence());
   int n = usb_.WriteDataToUsb(device, link::kPipeCommand, packet.data(), link::kPacketSize,
                               timeoutMs, 1, 0, 0);
+  // The programmer was pulled out: once put back it is another device, found only by opening it
+  // again, whichever command comes next.
+  if (n == linkvane::kNoDevice && !reopening_) reopenBeforeNextCommand_ = true;
   return n == link::kPacketSize ? ec::Ok : ec::Communication;
 }
 
@@ -197,11 +200,12 @@ ErrorCode CLinkTransport::Resync() {
   tgCommandPacket packet{};
   packet[1] = link::kCommandMark;
   packet[2] = link::kCmdResync;
+  const bool reopenTried = reopenBeforeNextCommand_;
   ErrorCode r = SendCommand(state_.DeviceIndex(), packet, 8, kPhaseTimeoutMs);
   if (r == ec::Communication) {
     // One re-open per resync (the command may just have tried one), and none from inside the
     // re-open's own model detection.
-    if (reopening_ || reopenBeforeNextCommand_ || !CallReopen()) return ec::Communication;
+    if (reopening_ || reopenTried || !CallReopen()) return ec::Communication;
     r = SendCommand(state_.DeviceIndex(), packet, 8, kPhaseTimeoutMs);
   }
   if (r) return r;

@@ -61,12 +61,10 @@ const std::vector<Row>& Rows() {
       {"MAXIM", "DS28E01"},
       {"HITACHI", "HM62256"},
       {"NXP", "P89LV51RD2"},
-      // One Touch after a pull ends "Power off failed.".
-      {"NXP", "P89V51RD2", {}, {"One Touch"}},
+      {"NXP", "P89V51RD2"},
       {"NXP", "LPC2103"},
       {"NXP", "P89LPC932A1"},
-      // Its verify after a pull meets the link lost: "Communication error.".
-      {"NXP", "P89LPC954", {}, {"Verify"}},
+      {"NXP", "P89LPC954"},
       {"FUSEBAY", "FB8C05", {testing::kFb8c05Calibration}},
       {"LATTICE", "GAL16V8"},
       {"LATTICE", "GAL22V10"},
@@ -264,7 +262,7 @@ TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
         const RunResult next = RunCommand(r, c, 0, Stop::Exit);
         ASSERT_TRUE(next.shown);
         if (how == Stop::Pulled && row.openAfterPull.contains(c.name)) continue;
-        EXPECT_EQ(Verdict(next.lines), verdict);
+        EXPECT_EQ(Verdict(next.lines), verdict) << Joined(next.lines);
       }
   }
 }
