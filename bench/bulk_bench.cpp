@@ -100,9 +100,6 @@ void BM_ProgramThenVerify16MiB(benchmark::State& state) {
       state.SkipWithError("program or verify failed");
       break;
     }
-    state.PauseTiming();
-    p.Unit().ClearTraffic();
-    state.ResumeTiming();
   }
   // Zone bytes programmed and verified per second (each crossed the link twice).
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kZoneSize);

@@ -92,7 +92,6 @@ void BM_CheckPinsAndJudge(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    p.simulator->GetUnit(0).ClearTraffic();
     p.view.log.lines.clear();
     state.ResumeTiming();
   }

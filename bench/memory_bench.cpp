@@ -8,26 +8,18 @@
 //   itself adds to the buffer already filled, the chip's pages included).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/testing/fakes.h"
-#include "fusebay/link/basic_comm.h"
-#include "fusebay/link/catalog_reader.h"
-#include "fusebay/link/usb_status_listener.h"
+#include "bench/sim_chip_rig.h"
 #include "fusebay/operations/program_module.h"
-#include "platform/linkvane/sim_linkvane.h"
-#include "sim/chip/chip_engine.h"
 
 namespace {
 
@@ -48,63 +40,13 @@ std::int64_t PeakResident() { return StatusBytes("VmHWM:"); }
 // The peak starts again from the resident size now.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-class ListenerHost : public testing::FakeLinkHost {
- public:
-  CUsbStatusListener* listener = nullptr;
-  void StartUsbListener() override { listener->Start(); }
-  void StopUsbListener() override { listener->Stop(); }
-};
-
-bool UseBuildProgramFolder() {
-  if (!std::getenv("FUSEBAY_HOME")) ::setenv("FUSEBAY_HOME", FB_PROGRAM_DIR, 0);
-  return true;
-}
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "bench set-up failed: %s\n", what);
-  std::abort();
-}
-
-struct Programmer {
-  Programmer()
-      : ready(UseBuildProgramFolder()),
-        simulator(std::make_shared<sim::Simulator>(clock)),
-        layer(simulator, std::filesystem::temp_directory_path() / ("fusebay-bench-locks-" + std::to_string(::getpid()))),
-        chip(app.ctx),
-        comm(app.ctx, layer, &chip),
-        listener(comm, app.state.UsbListenerState) {
-    app.ctx.clock = &clock;
-    app.ctx.host = &host;
-    app.ctx.zones = &buffer;
-    host.listener = &listener;
-    sim::InstallChipEngine(simulator->GetUnit(0));
-    if (!comm.OpenProgrammer() || !chip.LoadChip("MX25L25645G", "MXIC")) Fail("the chip");
-    comm.LoadChipParameters();
-    app.state.Settings.PinsCheck = false;
-    if (comm.EnsureAlgorithm()) Fail("the algorithm download");
-    before = Resident();
-    // A blank chip of the algorithm's kind in the socket; the buffer zone holding the data.
-    std::string file, error;
-    std::string_view code, params;
-    sim::Descriptor d;
-    if (ReadAlgorithmFileBytes(app.ctx, chip.AlgorithmFile, file) || ReadAlgorithmBlocks(file, code, params) ||
-        !sim::ParseDescriptor(code, d, &error))
-      Fail("the algorithm");
-    simulator->GetUnit(0).UpdateState([&](sim::UnitState& s) { s.socket = sim::BlankChipFor(d); });
-    TZoneOption zone;
-    zone.ZoneEnable = true;
-    zone.Size = static_cast<std::uint32_t>(chip.Zone[0].Size);
-    zone.InitValue = 0xFF;
-    zone.InitBits = 8;
-    zone.Style = HEX_BYTE_Style;
-    if (!buffer.AssignZone(0, &zone)) Fail("the buffer");
-    std::vector<std::uint8_t> data(zone.Size);
-    unsigned x = 1;
-    for (auto& b : data) {
-      x = x * 1103515245u + 12345u;
-      b = static_cast<std::uint8_t>(x >> 16);
-    }
-    if (!buffer.StoreData(0, 0, zone.Size, data.data())) Fail("the data");
+// A blank chip in the socket, the buffer's zone holding the data, and the program dialog's engine.
+struct Programmer : bench::SimChipRig {
+  Programmer() : SimChipRig("MX25L25645G", "MXIC"), before(Resident()) {
+    SeatChip();
+    AssignCodeZone();
+    const std::vector<std::uint8_t> data = bench::PseudoRandomBytes(static_cast<std::size_t>(chip.Zone[0].Size));
+    if (!buffer.StoreData(0, 0, static_cast<std::uint32_t>(data.size()), data.data())) bench::Fail("the data");
     engine = std::make_unique<CProgramModule>(ProgramModuleLinks{.app = app.ctx,
                                                                  .comm = comm,
                                                                  .buffer = buffer,
@@ -135,7 +77,7 @@ struct Programmer {
   bool ChipHolds(std::uint32_t size) {
     const std::span<const std::uint8_t> want = buffer.ZoneBytes(0);
     bool same = true;
-    simulator->GetUnit(0).ViewState([&](const sim::UnitState& s) {
+    Unit().ViewState([&](const sim::UnitState& s) {
       std::vector<std::uint8_t> block(1u << 16);
       for (std::uint32_t at = 0; same && at < size; at += static_cast<std::uint32_t>(block.size())) {
         s.socket.zones[0].memory.Read(at, block);
@@ -145,18 +87,8 @@ struct Programmer {
     return same;
   }
 
-  bool ready;
-  VirtualClock clock;
-  testing::FakeApp app;
-  ListenerHost host;
-  CZoneBuffer buffer;
-  std::shared_ptr<sim::Simulator> simulator;
-  linkvane::SimLinkvane layer;
-  CBasicInfo chip;
-  CBasicComm comm;
-  CUsbStatusListener listener;
+  std::int64_t before;  // resident before the chip and the buffer held the data
   std::unique_ptr<CProgramModule> engine;
-  std::int64_t before = 0;  // resident before the chip and the buffer held the data
 };
 
 void BM_HundredPrograms8MiB(benchmark::State& state) {

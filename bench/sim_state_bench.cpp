@@ -185,7 +185,6 @@ void NextChip(benchmark::State& state, Programmer& p) {
   state.PauseTiming();
   if (!p.ChipHoldsData()) state.SkipWithError("the chip does not hold the data");
   p.SeatBlankChip();
-  p.Unit().ClearTraffic();
   state.ResumeTiming();
 }
 
