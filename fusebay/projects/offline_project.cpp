@@ -383,8 +383,9 @@ OfflineBuildError COfflineProject::SerialPlacement() {
   // The numbers go where the window's counter puts them.
   const std::optional<SnAreaPlace> place = SnAreaPlaceIn(inc, base, z.WordMode, static_cast<std::uint32_t>(z.Size));
   if (!place || place->length > 0xFF) return OfflineBuildError::SerialOutsideZone;
-  // The programmer counts by one byte; a larger step would give every chip the same number.
+  // A step of 0 gives every chip the same number.
   if (inc.Step == 0) return OfflineBuildError::SerialStepZero;
+  // The programmer counts by one byte; a larger step would give every chip the same number.
   if (inc.Step < 0 || inc.Step > 0xFF) return OfflineBuildError::SerialStepTooLarge;
   serialPosition_ = place->offset;
   return OfflineBuildError::None;
