@@ -56,10 +56,13 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   }
   if (!source) return ec::BadRequest;
 
-  // A counting HCS301 gets the counter's number or nothing: any other would be counted as it.
-  const bool counted = chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && app_.options->Hcs301Settings.Hcs301On;
-  if (counted && (!app_.zones || !Hcs301SerialInBuffer(*app_.zones, app_.options->Hcs301Settings)))
-    return ec::Hcs301SerialMissing;
+  const auto first = static_cast<std::uint32_t>(ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base));
+  // A counting HCS301 gets the counter's number or nothing: any other would be counted as it. A
+  // write that passes the counter's words by takes no number.
+  const Hcs301SettingsGroup& counter = app_.options->Hcs301Settings;
+  const bool counted = chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && counter.Hcs301On &&
+                       Hcs301SerialMeets(counter, first, length);
+  if (counted && (!app_.zones || !Hcs301SerialInBuffer(*app_.zones, counter))) return ec::Hcs301SerialMissing;
 
   // Bytes the chip gets otherwise (the counter's number, a zone the chip rewrites) go from a copy:
   // the caller's buffer stays as it is. It may hold secrets.
@@ -67,7 +70,6 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   std::vector<std::uint8_t> bytes = copy ? std::vector<std::uint8_t>(source, source + length) : std::vector<std::uint8_t>{};
   SecretWipe wipeBytes(bytes);
   if (copy) {
-    const auto first = static_cast<std::uint32_t>(ZoneOffsetOf(chip.Zone[static_cast<std::size_t>(zone)], start, base));
     if (counted)
       if (ErrorCode r = TakeHcs301Serial(first, bytes)) return r;
     ChipZoneBytes(chip, zone, first, bytes);
@@ -100,16 +102,19 @@ ErrorCode CBasicComm::TakeHcs301Serial(std::uint32_t first, std::vector<std::uin
   Hcs301SettingsGroup& s = app_.options->Hcs301Settings;
   auto number = static_cast<std::uint32_t>(s.Hcs301Data);
   // On disk before the chip can take it, so that no kill, restart or other copy gives it again.
+  app_.options->Hcs301NotKept.clear();
   if (hcs301Keeper_ && !hcs301Keeper_(s, number, &app_.options->Hcs301NotKept)) return ec::Hcs301CounterNotKept;
+  // The file counts on from here whatever follows: the counter does too, so that it still stands
+  // where the file last had it and the next chip takes the file's number.
+  const std::uint32_t next = NextHcs301Serial(number, s.Hcs301Step, s.Hcs301Hex);
+  s.Hcs301Data = static_cast<int>(next);
   const std::vector<std::uint8_t> serial = Hcs301SerialBytes(number, s.Hcs301Len, s.Hcs301Up);
   for (std::size_t i = 0; i < serial.size(); ++i) {
     const std::uint64_t at = kHcs301SerialOffset + i;
     if (at >= first && at - first < bytes.size()) bytes[at - first] = serial[i];
   }
   // The next number must fit the zone, or the next chip would repeat this one's.
-  const std::uint32_t next = NextHcs301Serial(number, s.Hcs301Step, s.Hcs301Hex);
   if (!PutHcs301Serial(*app_.zones, next, s)) return ec::SnBeforeProgram;
-  s.Hcs301Data = static_cast<int>(next);
   return ec::Ok;
 }
 

@@ -1,5 +1,7 @@
 #include "fusebay/link/hcs301_serial.h"
 
+#include <algorithm>
+
 #include "base/word_order.h"
 
 namespace fb {
@@ -47,6 +49,12 @@ bool PutHcs301Serial(IZoneData& zones, std::uint32_t value, const Hcs301Settings
   const std::vector<std::uint8_t> bytes = Hcs301SerialBytes(value, settings.Hcs301Len, settings.Hcs301Up);
   return !bytes.empty() &&
          zones.SetData(3, kHcs301SerialOffset, static_cast<std::uint32_t>(bytes.size()), bytes.data(), true);
+}
+
+bool Hcs301SerialMeets(const Hcs301SettingsGroup& settings, std::uint64_t offset, std::uint64_t length) {
+  const std::uint64_t first = kHcs301SerialOffset;
+  const std::uint64_t end = first + 2 * static_cast<std::uint64_t>(std::max(settings.Hcs301Len, 0));
+  return offset < end && first < offset + length;
 }
 
 bool Hcs301SerialInBuffer(IZoneData& zones, const Hcs301SettingsGroup& settings) {

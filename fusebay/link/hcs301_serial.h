@@ -33,6 +33,10 @@ std::vector<std::uint8_t> Hcs301SerialBytes(std::uint32_t value, int words, bool
 // or words that would pass the zone's end.
 bool PutHcs301Serial(IZoneData& zones, std::uint32_t value, const Hcs301SettingsGroup& settings);
 
+// The counter's words in zone 3 meet bytes [offset, offset + length) of the zone: a write there, or
+// another numbering there, meets the counter's number.
+bool Hcs301SerialMeets(const Hcs301SettingsGroup& settings, std::uint64_t offset, std::uint64_t length);
+
 // Zone 3 holds the counter's current number where and as the counter places it.
 bool Hcs301SerialInBuffer(IZoneData& zones, const Hcs301SettingsGroup& settings);
 

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/hcs301_serial.h"
+#include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/serial_number_hooks.h"
 #include "fusebay/operations/serial_numbers.h"
@@ -66,25 +67,22 @@ ErrorCode CProgramModule::CheckSNBeforeProgram() {
 ErrorCode CProgramModule::NumberingClash() {
   const Hcs301SettingsGroup& counter = links_.app.options->Hcs301Settings;
   ISerialNumberHooks* sn = links_.serialNumbers;
-  if (!incBox_.Checked || !Chip().Rules.Has(ChipRule::Hcs301) || !counter.Hcs301On || !sn || sn->UsesPlugin() ||
-      !links_.buffer.IfINCOn())
+  // Only a run that programs gives a number.
+  if (!ListHasOperation(Operations, opProgram) || !incBox_.Checked || !Chip().Rules.Has(ChipRule::Hcs301) ||
+      !counter.Hcs301On || !sn || sn->UsesPlugin() || !links_.buffer.IfINCOn())
     return ec::Ok;
   const std::optional<SnAreaBytes> area = SnAreaBytesOf(links_.buffer, links_.buffer.GetINCStruct());
   if (!area || area->zone != 3) return ec::Ok;
-  const std::uint32_t first = kHcs301SerialOffset, end = first + 2 * static_cast<std::uint32_t>(std::max(counter.Hcs301Len, 0));
-  return area->offset < end && first < area->offset + area->length ? ec::Hcs301NumberingClash : ec::Ok;
+  return Hcs301SerialMeets(counter, area->offset, area->length) ? ec::Hcs301NumberingClash : ec::Ok;
 }
 
 bool CProgramModule::SerialAreaWritten() const {
   const CZoneBuffer& buffer = links_.buffer;
   if (!buffer.IfINCOn()) return false;
-  const tgINCStruct inc = buffer.GetINCStruct();
-  if (inc.Zone >= static_cast<std::uint32_t>(kZoneCount)) return false;
-  const int zone = static_cast<int>(inc.Zone);
-  const TZoneOption option = buffer.GetZoneOption(zone);
   // Where the counter puts the number.
-  const std::optional<SnAreaPlace> area = SnAreaPlaceIn(inc, option.InitAdr, option.Style == HEX_WORD_Style, option.Size);
+  const std::optional<SnAreaBytes> area = SnAreaBytesOf(buffer, buffer.GetINCStruct());
   if (!area) return false;
+  const int zone = area->zone;
   auto overlaps = [&](std::uint32_t start, std::uint32_t length) {
     return area->offset < std::uint64_t{start} + length && start < std::uint64_t{area->offset} + area->length;
   };

@@ -34,7 +34,8 @@ bool ParseAddressText(std::string_view text, std::uint32_t& value);
 // order; unsigned, so one from 0x80000000 up is past the end, not below Begin): taken from Begin
 // (below Begin: Begin); a range that starts past End is no range (PastEnd, length 0), one that
 // ends past End is cut there (CutAtEnd); the length limited to the zone's size; both doubled for
-// a word zone. No byte outside the typed range is ever in it.
+// a word zone. Past End no byte outside the typed range is in it; below Begin the range starts at
+// Begin, as the address edits always took it.
 CodeRange FitCodeRange(const tgZoneInfo& zone0, std::uint32_t first, std::uint32_t last);
 
 // FitCodeRange of the two address edits. None when an edit holds no hexadecimal number.

@@ -364,7 +364,9 @@ TEST(Hcs301Serial, TheChipGetsTheNumberKeptBeforeIt) {
   const Bytes before = z.rig().SocketBytes(3, 0, 24);
   bool chipUntouched = false;
   std::string refuse;
+  int asked = 0;
   z.comm().SetHcs301Keeper([&](const Hcs301SettingsGroup& counter, std::uint32_t& number, std::string* why) {
+    ++asked;
     chipUntouched = z.rig().SocketBytes(3, 0, 24) == before;
     EXPECT_EQ(number, static_cast<std::uint32_t>(counter.Hcs301Data));
     if (!refuse.empty()) {
@@ -388,6 +390,18 @@ TEST(Hcs301Serial, TheChipGetsTheNumberKeptBeforeIt) {
   EXPECT_EQ(z.rig().SocketBytes(3, 0, 24), chip) << "nothing written";
   EXPECT_EQ(s.Hcs301Data, 0x1257) << "nothing counted";
   EXPECT_EQ(z.rig().app.state.Hcs301NotKept, refuse);
+
+  // A write of zone 3 that passes the counter's words by takes no number.
+  refuse.clear();
+  const int before16 = asked;
+  EXPECT_EQ(z.comm().ProgramZone(16, 8, next.data() + 16, 3, nullptr, 0), ec::Ok);
+  EXPECT_EQ(asked, before16) << "no number asked for";
+  EXPECT_EQ(s.Hcs301Data, 0x1257);
+  EXPECT_EQ(z.rig().SocketBytes(3, 16, 8), Bytes(next.begin() + 16, next.end()));
+  // A refusal without a reason of its own says none of the one before.
+  z.comm().SetHcs301Keeper([](const Hcs301SettingsGroup&, std::uint32_t&, std::string*) { return false; });
+  EXPECT_EQ(z.comm().ProgramZone(0, 24, next.data(), 3, nullptr, 0), ec::Hcs301CounterNotKept);
+  EXPECT_EQ(z.rig().app.state.Hcs301NotKept, "");
 }
 
 }  // namespace

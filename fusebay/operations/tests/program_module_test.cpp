@@ -8,7 +8,9 @@
 #include "fusebay/link/feedback.h"
 #include "fusebay/link/option_text.h"
 #include "fusebay/mainwindow/chip_defaults.h"
+#include "fusebay/link/hcs301_serial.h"
 #include "fusebay/operations/guide_run.h"
+#include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/tests/engine_rig.h"
 
 namespace fb {
@@ -622,6 +624,40 @@ TEST_F(SerialNumbers, TheBatchTellsOfTheStepOnlyWhenTheChipWasProgrammed) {
     }
     EXPECT_EQ(c.plugin && c.told ? 1u : 0u, e.sn.after.size());
   }
+}
+
+// Built-in numbers over HCS301's counter words stop a run that would program a number, and only
+// such a run: a list that programs nothing gives no number, so nothing clashes.
+TEST(Engine, NumberingsThatMeetStopOnlyARunThatPrograms) {
+  EngineRig e;
+  e.z.Select("HCS301", "MICROCHIP");
+  Hcs301SettingsGroup& counter = e.state().Hcs301Settings;
+  counter = {.Hcs301On = true, .Hcs301Up = false, .Hcs301Hex = true, .Hcs301Step = 1, .Hcs301Data = 0x1234, .Hcs301Len = 2};
+  ASSERT_TRUE(PutHcs301Serial(e.z.buffer, 0x1234, counter));
+  const TZoneOption zone3 = e.z.buffer.GetZoneOption(3);
+  const std::uint32_t unit = zone3.Style == HEX_WORD_Style ? 2 : 1;
+  tgINCStruct inc{};
+  inc.Zone = 3;
+  inc.BgnAdr = zone3.InitAdr + kHcs301SerialOffset / unit;
+  inc.EndAdr = inc.BgnAdr + 4 / unit - 1;
+  inc.IsNumber = 1;
+  inc.IsHex = 1;
+  inc.Step = 1;
+  ASSERT_TRUE(e.z.buffer.SetINCStruct(&inc));
+  const std::optional<SnAreaBytes> area = SnAreaBytesOf(e.z.buffer, inc);
+  ASSERT_TRUE(area && area->zone == 3 && area->offset == kHcs301SerialOffset);
+  CProgramModule& engine = e.Build();
+  for (const bool programs : {true, false}) {
+    SCOPED_TRACE(programs ? "Program" : "Verify alone");
+    ProgramSettings settings = EngineRig::CodeRange("0", "0", {programs ? opProgram : opVerify});
+    settings.CodeBox.Checked = false;
+    settings.IncBox.Checked = true;
+    engine.SetSettings(settings);
+    const ErrorCode result = engine.RunOperations(1);
+    EXPECT_EQ(result == ec::Hcs301NumberingClash, programs) << Hex(result, 5);
+  }
+  EXPECT_EQ(counter.Hcs301Data, 0x1234);
+  EXPECT_EQ(e.sn.reserves, 0);
 }
 
 }  // namespace
