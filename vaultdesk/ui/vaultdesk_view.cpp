@@ -297,12 +297,14 @@ void CVaultdeskView::ShowStatus(const QString& text) { frame_.ShowStatus(text); 
 bool CVaultdeskView::RunExclusive(const std::function<void()>& work) {
   if (busy_) return false;
   busy_ = true;
+  frame_.SetBusy(true);
   UpdateCommands();
   struct Release {
     CVaultdeskView& view;
     ~Release() {
       view.busy_ = false;
       view.UpdateCommands();
+      view.frame_.SetBusy(false);
     }
   } release{*this};
   work();
