@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& item : form.items) {
     Check(item.length >= 1 && item.address + item.length <= static_cast<int>(image.size()));
     for (const auto& field : item.fields) {
-      Check(item.length <= 4 && field.bit + field.width <= item.length * 8);
+      // A field given as a list of bits lies where its bits are, as the form reads it.
+      Check(item.length <= 4 && (field.ItemMask() >> (item.length * 8)) == 0);
       for (const auto& choice : field.choices) Check(choice.value <= field.Mask());
     }
   }
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint64_t before = fb::setform::ItemValue(item, image);
       fb::setform::SetFieldValue(item, field, image, v);
       Check(fb::setform::FieldValue(item, field, image) == v);
-      const std::uint64_t mask = std::uint64_t{field.Mask()} << field.bit;
+      const std::uint64_t mask = field.ItemMask();
       Check((fb::setform::ItemValue(item, image) & ~mask) == (before & ~mask));
     }
   CheckText(form, image);

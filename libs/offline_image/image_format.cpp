@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text.h"
+
 namespace fb::offline {
 
 void EncodeStep(const OperationStep& s, std::uint8_t out[kStepSize]) {
@@ -142,6 +144,12 @@ TextField MakeTextField(std::string_view gbk) {
 std::string FieldText(std::span<const std::uint8_t> field) {
   auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
   return std::string(field.begin(), end);
+}
+
+std::string ImageName(std::string_view utf8) {
+  std::string out;
+  if (Utf8ToGbk(utf8, out) || Utf8ToGb18030(utf8, out)) return out;
+  return std::string(utf8);
 }
 
 std::optional<std::array<std::uint8_t, 7>> BcdTime(std::string_view digits) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fb::offline {
@@ -216,6 +217,9 @@ std::string_view CutGbk(std::string_view gbk, std::size_t maxBytes);
 TextField MakeTextField(std::string_view gbk);
 // The field's text up to its first 0.
 std::string FieldText(std::span<const std::uint8_t> field);
+// A name (UTF-8) as Vaultdesk writes it into an image and a lookup must match it: GBK when GBK
+// holds the whole text, else GB18030 (which keeps letters GBK lacks), else the bytes as given.
+std::string ImageName(std::string_view utf8);
 
 // --- the build time ---
 // "yyyymmddhhnnss" as 7 BCD bytes; nullopt unless the text is 14 decimal digits.

@@ -179,7 +179,16 @@ bool StartupLinkvaneSettings(const std::filesystem::path& programFolder, const s
 
 std::filesystem::path LockFolderFor(const LinkvaneSettings& settings) {
   if (!settings.lockFolder.empty()) return settings.lockFolder;
-  if (settings.backend == Backend::Simulator) return settings.simState;
+  if (settings.backend == Backend::Simulator) {
+    if (settings.simState.empty()) return {};
+    // The folder the simulator itself uses (it resolves the name): a relative or linked name
+    // reaches the same programmers, so it holds them through the same lock files.
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(settings.simState, ec);
+    if (ec) return settings.simState;
+    const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute : canonical;
+  }
   return DefaultLockFolder();
 }
 

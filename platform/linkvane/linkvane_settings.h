@@ -65,7 +65,8 @@ bool StartupLinkvaneSettings(const std::filesystem::path& programFolder, const s
                              LinkvaneSettings& out, std::vector<std::string>* problems, std::string* error);
 
 // Where the lock files of the settings' programmers live, whatever the environment: LockFolder
-// when set; the state folder itself for simulated programmers kept in one; else the user's own
+// when set; the state folder itself for simulated programmers kept in one (absolute, links
+// resolved, as the simulator names it); else the user's own
 // fixed place (DefaultLockFolder).
 std::filesystem::path LockFolderFor(const LinkvaneSettings& settings);
 

@@ -45,7 +45,8 @@ std::string UsersFolder() {
   return folder + "/fusebay";
 }
 
-std::string CounterFile() {
+// make: the user's settings folder is made when the counter goes there (not while only describing).
+std::string CounterFile(bool make) {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&CounterFile), &info) && info.dli_fname) {
     const std::string here = Folder(info.dli_fname);
@@ -56,20 +57,33 @@ std::string CounterFile() {
       return here + "/" + kCounterName;
   }
   const std::string folder = UsersFolder();
-  ::mkdir(folder.c_str(), 0700);
+  if (make) ::mkdir(folder.c_str(), 0700);  // a failure shows when the counter is written
   return folder + "/" + kCounterName;
 }
 
-// The next number the file keeps: 1 without a file, -1 for a file that holds no number.
+// The host hears only that no number came: the reason goes to the standard error.
+bool Refuse(const std::string& why) {
+  std::fprintf(stderr, "AsciiSerial: %s\n", why.c_str());
+  return false;
+}
+
+// The next number the file keeps: 1 without a file, -1 (said why) for a file that holds no number.
 long ReadCounter(const std::string& file) {
   std::FILE* in = std::fopen(file.c_str(), "r");
-  if (!in) return errno == ENOENT ? 1 : -1;
+  if (!in && errno == ENOENT) return 1;
+  if (!in) {
+    Refuse(file + " cannot be read: " + std::strerror(errno));
+    return -1;
+  }
   char text[32] = {};
   const std::size_t n = std::fread(text, 1, sizeof text - 1, in);
   std::fclose(in);
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
-  if (n == 0 || end == text || value < 1 || value > kLast + 1) return -1;
+  if (n == 0 || end == text || value < 1 || value > kLast + 1) {
+    Refuse(file + " holds no next number");
+    return -1;
+  }
   return value;
 }
 
@@ -96,16 +110,23 @@ void SweepStages(const std::string& file) {
 bool WriteCounter(const std::string& file, long value) {
   SweepStages(file);
   std::string temp = StagePrefix(file) + "XXXXXX";
+  auto failed = [&file](int error) {
+    return Refuse("the next number cannot be kept in " + file + ": " + std::strerror(error));
+  };
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) return failed(errno);
   static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
   char text[16];
   const int length = std::snprintf(text, sizeof text, "%08ld\n", value);
+  errno = 0;
   const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length && ::fsync(fd) == 0;
+  // A short write sets no errno: it is a full disk.
+  const int error = written ? 0 : errno ? errno : ENOSPC;
   ::close(fd);
-  if (!written || std::rename(temp.c_str(), file.c_str()) != 0) {
+  if (error != 0 || std::rename(temp.c_str(), file.c_str()) != 0) {
+    const int why = error != 0 ? error : errno;
     std::remove(temp.c_str());
-    return false;
+    return failed(why);
   }
   return true;
 }
@@ -132,7 +153,7 @@ SAMPLE_EXPORT void SN_GetTitle(char* title) { std::strcpy(title, "ASCII serial n
 
 SAMPLE_EXPORT void SN_GetDescription(char* text) {
   // The host gives 8192 bytes; a path longer than a few thousand is none a system makes.
-  const std::string file = CounterFile();
+  const std::string file = CounterFile(false);
   const bool beside = file.compare(0, UsersFolder().size() + 1, UsersFolder() + "/") != 0;
   std::snprintf(text, 8192,
                 "Eight decimal digits at 0x10 of the first zone, then their byte sum (2 bytes). The next number is "
@@ -153,11 +174,13 @@ SAMPLE_EXPORT void SN_GetDeviceInfo(char* chipName, char* maker) {
 
 // The host's chip number counts the chips of one dialog; the number written is the plug-in's.
 SAMPLE_EXPORT bool SN_GetDataBeforeProgramming(int, int* zone, unsigned char* data, int* length, int* address) {
-  const std::string file = CounterFile();
+  const std::string file = CounterFile(true);
   const FolderLock lock(Folder(file));
   // The file as it stands: another program may have taken numbers meanwhile.
   const long number = ReadCounter(file);
-  if (number < 1 || number > kLast || !WriteCounter(file, number + 1)) return false;
+  if (number < 1) return false;
+  if (number > kLast) return Refuse("every number is used: " + file + " holds " + std::to_string(number));
+  if (!WriteCounter(file, number + 1)) return false;
   pending = number;
   char digits[kDigits + 1];
   std::snprintf(digits, sizeof digits, "%08ld", number);

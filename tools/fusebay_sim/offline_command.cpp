@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "libs/offline_image/image_format.h"
 #include "libs/offline_image/password_block.h"
 #include "sim/chip/chip_engine.h"
 #include "sim/offline/offline_run.h"
@@ -126,8 +127,8 @@ int OfflineCommand(sim::Unit& unit, const std::vector<std::string>& args, std::o
   }
   const std::string asked = Printable(args[1], false);
   if (!IsValidUtf8(args[1])) return failed("the project name is not UTF-8 text: " + asked);
-  // Projects are named in GBK: a name with a letter GBK lacks names none of them.
-  if (!Utf8ToGbk(args[1], request.project)) return failed("no project named " + asked + " (offline " + args[0] + " lists them)");
+  // Converted as Vaultdesk converts the names it stores, letters GBK lacks included.
+  request.project = offline::ImageName(args[1]);
   // A damaged project is found by its name as well, to be said damaged, not missing.
   const sim::StoredProject* project = sim::FindStoredProject(projects, request.project);
   if (!project) return failed("no project named " + asked + " (offline " + args[0] + " lists them)");

@@ -9,6 +9,7 @@
 
 #include "base/ini_file.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/core/feedback.h"
 
@@ -138,6 +139,11 @@ bool IsChineseLanguage(std::string_view name) { return Lower(name) == "chinese";
 
 bool UseVaultdeskTexts(bool chinese, const std::filesystem::path& programFolder) {
   polyglotte::SetPairEnglish(!chinese);
+  // The shared libraries' messages (the file dialogs' among them) come from the program's catalogue.
+  if (chinese)
+    UseBuiltInLanguage();
+  else if (const auto file = ResolveBelow(programFolder, "Lang\\ENU.lng"))
+    (void)LoadLanguageFile(*file);
   return polyglotte::SetResourceMan(kTextSource, chinese ? std::string() : (programFolder / "Vaultdesk.xml").string()) != 0;
 }
 

@@ -42,7 +42,8 @@ std::string StartLanguage(const std::filesystem::path& programFolder, const std:
 bool IsChineseLanguage(std::string_view name);
 // Vaultdesk's own texts (numbered messages, menus, dialogs and the built-in pairs) in the language
 // chosen: Chinese built in, English from Vaultdesk.xml in the program folder. The pairs follow the
-// choice even when the file is missing; false then, and the numbered texts stay as they were.
+// choice even when the file is missing; false then, and the numbered texts stay as they were. The
+// program's message catalogue follows too (English from Lang/ENU.lng in the program folder).
 bool UseVaultdeskTexts(bool chinese, const std::filesystem::path& programFolder);
 
 // A refused state folder of the simulated programmers in the language of Vaultdesk's texts: what

@@ -1,6 +1,7 @@
 #include "vaultdesk/ui/main_frame.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 #include "fusebay/common/ui/qt_translations.h"
@@ -123,6 +125,22 @@ CMainFrame::CMainFrame(std::string languageName, std::string programFolder, QWid
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::SetBusy(bool busy) {
+  busy_ = busy;
+  if (!busy_ && std::exchange(closePending_, false)) close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // The events a long command lets through (paints, the window system's) may carry a close: the
+  // command's objects stay until it is over.
+  if (busy_) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
 
 QAction* CMainFrame::MakeCommand(int id) {
   auto it = commands_.find(id);

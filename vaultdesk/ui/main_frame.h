@@ -88,9 +88,16 @@ class CMainFrame : public QMainWindow {
 
   QToolBar* ToolBar() const { return toolBar_; }
 
+  // While a long command runs, a close (the title bar, the window system) waits for its end:
+  // the frame closes when the command is over.
+  void SetBusy(bool busy);
+
  signals:
   // Emitted for every command the frame does not serve itself.
   void CommandTriggered(int id);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildToolBar();
@@ -118,6 +125,8 @@ class CMainFrame : public QMainWindow {
   QProgressBar* progress_ = nullptr;
   std::function<LockStates()> lockSource_ = [] { return ReadLockStates(); };
   LockStates locks_;
+  bool busy_ = false;
+  bool closePending_ = false;
 };
 
 }  // namespace fb::vault

@@ -19,7 +19,6 @@
 #include <fstream>
 #include <memory>
 
-#include "base/text.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/ui/dialogs.h"
@@ -81,13 +80,9 @@ QString Res(int id) { return QString::fromStdString(polyglotte::ResString(0, id)
 
 QString FromImage(const std::string& text) { return QString::fromStdString(NameForPeople(text)); }
 
-// A name as the image keeps it: GBK, and GB18030's forms for letters GBK lacks (read back as
-// written; the programmer's own screen knows GBK alone).
-std::string ToImage(const QString& text) {
-  std::string gbk;
-  if (Utf8ToGbk(text.toStdString(), gbk) || Utf8ToGb18030(text.toStdString(), gbk)) return gbk;
-  return text.toStdString();
-}
+// A name as the image keeps it (read back as written; the programmer's own screen knows GBK
+// alone). The simulator finds a project by the same conversion.
+std::string ToImage(const QString& text) { return offline::ImageName(text.toStdString()); }
 
 // At most limit bytes of a GBK or GB18030 text, cut between characters.
 std::size_t WholeCharacters(const std::string& text, std::size_t limit) {
@@ -297,12 +292,14 @@ void CVaultdeskView::ShowStatus(const QString& text) { frame_.ShowStatus(text); 
 bool CVaultdeskView::RunExclusive(const std::function<void()>& work) {
   if (busy_) return false;
   busy_ = true;
+  frame_.SetBusy(true);
   UpdateCommands();
   struct Release {
     CVaultdeskView& view;
     ~Release() {
       view.busy_ = false;
       view.UpdateCommands();
+      view.frame_.SetBusy(false);
     }
   } release{*this};
   work();

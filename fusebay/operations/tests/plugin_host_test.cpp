@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -429,14 +430,38 @@ TEST_F(PluginHostTest, TheSamplesDescriptionSaysWhereItsNumberIsKept) {
   const char* was = std::getenv("XDG_CONFIG_HOME");
   const std::string before = was ? was : "";
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  fs::create_directories(config);
   for (const bool readOnly : {false, true}) {
     SCOPED_TRACE(readOnly ? "read-only" : "writable");
     fs::permissions(folder, readOnly ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
     const std::string description = InspectSnPlugin(folder / "AsciiSerial.so").description;
     const fs::path kept = readOnly ? config / "fusebay" / "AsciiSerial.next" : folder / "AsciiSerial.next";
+    EXPECT_FALSE(fs::exists(config / "fusebay")) << "describing makes no folder";
     EXPECT_NE(description.find(kept.string()), std::string::npos) << description;
     EXPECT_NE(description.find(readOnly ? "per user account" : "for every user"), std::string::npos) << description;
   }
+  fs::permissions(folder, fs::perms::owner_all);
+  if (was) ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A number the sample cannot keep numbers no chip, and the sample says why on the standard error
+// (its answer to the host is a bare no).
+TEST_F(PluginHostTest, TheSampleSaysWhyItsNumberCannotBeKept) {
+  const fs::path config = home_ / "gone" / "config", folder = home_ / kSnPluginFolder;
+  const char* was = std::getenv("XDG_CONFIG_HOME");
+  const std::string before = was ? was : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  DefineZones(buffer_, {{0x100}});
+  ASSERT_TRUE(host_.LoadSnDll("AsciiSerial.so"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(host_.GetSnDataBeforeProgramming(buffer_, 1, false));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("AsciiSerial: the next number cannot be kept in " + (config / "fusebay/AsciiSerial.next").string() +
+                      ": " + std::strerror(ENOENT)),
+            std::string::npos)
+      << said;
   fs::permissions(folder, fs::perms::owner_all);
   if (was) ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
   else ::unsetenv("XDG_CONFIG_HOME");

@@ -212,6 +212,27 @@ TEST(LockFolder, AFolderThatCannotBeKeptPrivateIsSaidSo) {
             std::filesystem::status(s.lockFolder).permissions() & std::filesystem::perms::mask);
 }
 
+// The simulator takes a relative or linked state folder; the programmers' locks then live in the
+// folder it resolves to, and the link starts.
+TEST(LockFolder, ARelativeOrLinkedStateFolderStarts) {
+  VirtualClock clock;
+  const std::filesystem::path root = testing::FreshFolder("named");
+  std::filesystem::create_directories(root / "real");
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(root / "real", std::filesystem::perms::owner_all);
+  std::filesystem::create_directory_symlink(root / "real", root / "link");
+  const auto real = std::filesystem::canonical(root / "real");
+  for (const std::filesystem::path& named :
+       {std::filesystem::relative(root / "real", std::filesystem::current_path()), root / "link"}) {
+    SCOPED_TRACE(named);
+    LinkvaneSettings s;
+    s.simState = named.string();
+    EXPECT_EQ(real, LockFolderFor(s));
+    std::string error;
+    EXPECT_NE(nullptr, CreateLinkvane(s, clock, &error)) << error;
+  }
+}
+
 TEST(UdevRules, TheProgrammersIdsAreLeftForTheUserToFillIn) {
   // Any guessed ID is one other products carry too: the shipped rules grant nothing.
   std::ifstream rules(ProgramFolder() / "udev" / "70-fusebay-linkvane.rules");

@@ -281,6 +281,17 @@ TEST(SimToolOffline, ADashedNameAfterTheEndOfOptionsAndAGb18030Terminal) {
   EXPECT_EQ(r.err, gb18030("fusebay-sim: no project named 刘䶮 (offline flash lists them)\n"));
 }
 
+// Vaultdesk keeps a name with a letter GBK lacks in GB18030: the tool finds it by that name.
+TEST(SimToolOffline, ANameWithALetterGbkLacksIsFoundAsVaultdeskKeepsIt) {
+  Folder folder;
+  std::string stored;
+  ASSERT_TRUE(Recode("刘䶮 7", "UTF-8", "GB18030", stored));
+  folder.Store(Project(Bytes(16, 0x5A), stored));
+  const auto r = folder.Tool({"offline", "flash", "刘䶮 7"});
+  EXPECT_EQ(r.status, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "  正在编程...\n  编程成功\n  正在校验...\n  校验成功\n刘䶮 7: passed (1 run left)\n");
+}
+
 // An LPC900 project as Fusebay makes it, on a socket that follows the selected chip: the run seats
 // the chip of the record's own geometry (its chip parameters reach the simulated chip), a changed
 // chip put in to try the project's Verify stays in the socket, and the difference is named by the

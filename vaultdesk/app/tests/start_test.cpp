@@ -220,5 +220,14 @@ TEST(StateRefusal, IsSaidInTheStartLanguage) {
   (void)UseVaultdeskTexts(true, ProgramFolder());
 }
 
+// The shared file dialogs Vaultdesk opens speak the catalogue's words: English Vaultdesk has them
+// in English.
+TEST(VaultdeskTexts, TheCatalogueFollowsTheLanguage) {
+  ASSERT_TRUE(UseVaultdeskTexts(false, ProgramFolder()));
+  EXPECT_EQ(Msg(S_FileNotExist), "File does not exist!");
+  ASSERT_TRUE(UseVaultdeskTexts(true, ProgramFolder()));
+  EXPECT_EQ(Msg(S_FileNotExist), "文件不存在!");
+}
+
 }  // namespace
 }  // namespace fb::vault

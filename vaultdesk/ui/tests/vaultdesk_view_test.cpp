@@ -804,10 +804,15 @@ TEST(VaultdeskViewTest, NothingElseRunsWhileACommandWaits) {
     QApplication::sendEvent(&view.List(), &f5);
     view.AddDroppedFiles({"/nonexistent"});
     EXPECT_FALSE(view.RunExclusive([&] { ++ran; }));
+    // A close asked for now (the title bar) waits for the command's end.
+    EXPECT_FALSE(rig.frame->close());
+    EXPECT_TRUE(rig.frame->isVisible());
   };
   intruding.statuses.clear();
   view.SelectRows({0});
   view.DeleteSelectedProjects();
+  EXPECT_FALSE(rig.frame->isVisible());
+  rig.frame->show();
   EXPECT_EQ(ran, 0);
   EXPECT_EQ(view.CurrentLevel(), FileLevel);
   EXPECT_EQ(view.Rows(), QStringList{"Other"});
