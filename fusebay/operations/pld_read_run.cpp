@@ -1,6 +1,8 @@
 #include "fusebay/operations/pld_read_run.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "base/messages.h"
@@ -330,13 +332,17 @@ ErrorCode CPldReadRun::MapPass(PldReadMode mode) {
   }
   if (mode != PldReadMode::Read) return ec::Ok;
   CStagedRead staged;
-  if (touchedFirst <= touchedLast)
-    staged.Keep(0, touchedFirst, zone0.data() + touchedFirst, touchedLast - touchedFirst + 1);
+  if (touchedFirst <= touchedLast) {
+    // The touched bytes, cut out of zone 0's copy where it lies rather than copied again.
+    zone0.resize(std::size_t{touchedLast} + 1);
+    zone0.erase(zone0.begin(), zone0.begin() + touchedFirst);
+    staged.Keep(0, touchedFirst, std::move(zone0));
+  }
   // A security byte asked for and not given fails the read: "done" with the file's byte beside the
   // chip's fuses would be a silent mixture.
   if (settings_.securityByte) {
     if (ErrorCode r = ReadPldSecurityByte(links_.comm, security)) return r;
-    staged.Keep(3, 0, &security, 1);
+    staged.Keep(3, 0, std::vector<std::uint8_t>{security});
   }
   if (!staged.CommitTo(buffer, false)) {
     notStored_ = Txt(T_ReadNotStored);
