@@ -207,6 +207,9 @@ class CZoneBuffer : public IZoneData {
   bool Increase();
   // The area's bytes after one step, the buffer left as it is; false as for Increase.
   bool NextNumber(std::vector<std::uint8_t>& area) const;
+  // The same from a number of the area's length held apart (false for another length), so that
+  // many steps can be taken without touching the buffer.
+  bool NextNumberAfter(std::vector<std::uint8_t>& number) const;
   // Writes that set the serial number on purpose (bytes typed at the caret, their undo and redo,
   // the counter's step) run while one of these lives: an observer of the change tells them from a
   // command that only passes over the number's area (a load, a fill, a read of the chip).
@@ -312,8 +315,9 @@ class CZoneBuffer : public IZoneData {
   struct SnUnit {
     std::uint32_t at, offset, length;
   };
-  // The area after one step, with the units it changed in the order the carry ran.
-  bool StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit>& touched) const;
+  // The area after one step, with the units it changed in the order the carry ran; from the
+  // number area holds when held, else from the buffer's.
+  bool StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit>& touched, bool held = false) const;
   bool FindFrom(unsigned nZ, std::uint64_t from, const std::uint8_t* pattern, int len);
   bool SwapZone(int nZ, int bits);
   void SwapDone();

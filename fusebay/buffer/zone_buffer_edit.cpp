@@ -50,7 +50,12 @@ bool CZoneBuffer::NextNumber(std::vector<std::uint8_t>& area) const {
   return StepNumber(area, touched);
 }
 
-bool CZoneBuffer::StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit>& touched) const {
+bool CZoneBuffer::NextNumberAfter(std::vector<std::uint8_t>& number) const {
+  std::vector<SnUnit> touched;
+  return StepNumber(number, touched, true);
+}
+
+bool CZoneBuffer::StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit>& touched, bool held) const {
   if (!incOn_) return false;
   const tgINCStruct& inc = inc_;
   const Zone& z = zones_[inc.Zone];
@@ -58,7 +63,10 @@ bool CZoneBuffer::StepNumber(std::vector<std::uint8_t>& area, std::vector<SnUnit
   // The zone may have been redefined since the area was set.
   const std::optional<SnAreaPlace> place = SnAreaPlaceIn(inc, z.option.InitAdr, word, z.size);
   if (!place) return false;
-  area.assign(z.data.get() + place->offset, z.data.get() + place->offset + place->length);
+  if (!held)
+    area.assign(z.data.get() + place->offset, z.data.get() + place->offset + place->length);
+  else if (area.size() != place->length)
+    return false;
 
   const SnMode mode = SnModeOf(inc);
   const std::int64_t units = static_cast<std::int64_t>(inc.EndAdr) - inc.BgnAdr + 1;

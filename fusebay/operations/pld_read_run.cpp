@@ -1,6 +1,8 @@
 #include "fusebay/operations/pld_read_run.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "base/messages.h"
@@ -178,19 +180,18 @@ ErrorCode CPldReadRun::CheckRow(PldReadMode mode, int row, std::span<const std::
     case PldReadMode::Blank:
       return std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 1; }) ? ec::Ok : ec::Blank;
     case PldReadMode::Read: {
-      // Kept until the whole read has finished; a row the editor could not take fails now.
-      bool fits = false;
-      std::vector<std::uint8_t> held(bytes.size(), 0);
+      // Kept until the whole read has finished; a row the editor cannot take fails the commit.
       if (row >= 0) {
-        fits = fuses.GetBinColData(row, 0, static_cast<std::int64_t>(held.size()), held.data());
-        if (fits) stagedRows_.emplace_back(row, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-      } else if (fuses.GetBinData(size, static_cast<std::int64_t>(held.size()), held.data())) {
+        stagedRows_.emplace_back(row, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        return ec::Ok;
+      }
+      std::vector<std::uint8_t> held(bytes.size(), 0);
+      if (fuses.GetBinData(size, static_cast<std::int64_t>(held.size()), held.data())) {
         // Positions the chip's order does not name keep the editor's fuses.
         StoreExtraRow(Chip().Rules, bytes, held);
         stagedExtra_ = std::move(held);
-        fits = true;
+        return ec::Ok;
       }
-      if (fits) return ec::Ok;
       // A read-only or locked editor keeps its fuses: the read fails instead of looking done.
       notStored_ = Txt(T_ReadNotStored);
       return ec::Read;
@@ -208,20 +209,24 @@ ErrorCode CPldReadRun::CheckRow(PldReadMode mode, int row, std::span<const std::
 bool CPldReadRun::CommitRows() {
   CFuseMap& fuses = links_.fuses;
   const std::int64_t size = Chip().Zone[0].Size;
-  std::vector<std::uint8_t> before(static_cast<std::size_t>(std::max(fuses.Size(), 0)), 0);
-  bool stored = fuses.GetBinData(0, static_cast<std::int64_t>(before.size()), before.data());
-  for (const auto& [row, bytes] : stagedRows_) {
-    if (!stored) break;
+  const auto rows = std::exchange(stagedRows_, {});
+  const std::vector<std::uint8_t> extra = std::exchange(stagedExtra_, {});
+  std::vector<std::uint8_t> before(static_cast<std::size_t>(std::max(fuses.Size(), 0)));
+  // Without the fuses as they are there would be no way back: nothing is written.
+  if (!fuses.GetBinData(0, static_cast<std::int64_t>(before.size()), before.data())) return false;
+  bool stored = true;
+  for (const auto& [row, bytes] : rows) {
     stored = fuses.SetBinColData(row, 0, static_cast<std::int64_t>(bytes.size()), bytes.data());
+    if (!stored) break;
   }
-  if (stored && !stagedExtra_.empty())
-    stored = fuses.SetBinData(size, static_cast<std::int64_t>(stagedExtra_.size()), stagedExtra_.data(), false);
+  // The extra row's write tells the checksum itself, with every row in.
+  if (stored && !extra.empty())
+    stored = fuses.SetBinData(size, static_cast<std::int64_t>(extra.size()), extra.data(), false);
   // All or nothing: an editor that refused a row gets every fuse back.
-  if (!stored && !before.empty()) static_cast<void>(fuses.SetBinData(0, static_cast<std::int64_t>(before.size()), before.data(), true));
-  stagedRows_.clear();
-  stagedExtra_.clear();
+  if (!stored && !before.empty())
+    static_cast<void>(fuses.SetBinData(0, static_cast<std::int64_t>(before.size()), before.data(), true));
   // The rows go in without a change event of their own: the checksum is told once, now.
-  if (stored) fuses.NotifyChanged();
+  if (stored && extra.empty()) fuses.NotifyChanged();
   return stored;
 }
 
@@ -330,13 +335,17 @@ ErrorCode CPldReadRun::MapPass(PldReadMode mode) {
   }
   if (mode != PldReadMode::Read) return ec::Ok;
   CStagedRead staged;
-  if (touchedFirst <= touchedLast)
-    staged.Keep(0, touchedFirst, zone0.data() + touchedFirst, touchedLast - touchedFirst + 1);
+  if (touchedFirst <= touchedLast) {
+    // The touched bytes, cut out of zone 0's copy where it lies rather than copied again.
+    zone0.resize(std::size_t{touchedLast} + 1);
+    zone0.erase(zone0.begin(), zone0.begin() + touchedFirst);
+    staged.Keep(0, touchedFirst, std::move(zone0));
+  }
   // A security byte asked for and not given fails the read: "done" with the file's byte beside the
   // chip's fuses would be a silent mixture.
   if (settings_.securityByte) {
     if (ErrorCode r = ReadPldSecurityByte(links_.comm, security)) return r;
-    staged.Keep(3, 0, &security, 1);
+    staged.Keep(3, 0, std::vector<std::uint8_t>{security});
   }
   if (!staged.CommitTo(buffer, false)) {
     notStored_ = Txt(T_ReadNotStored);

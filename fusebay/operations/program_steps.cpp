@@ -2,6 +2,7 @@
 // unprotect and protect.
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "fusebay/buffer/zone_buffer.h"
@@ -72,7 +73,7 @@ ErrorCode CProgramModule::ReadInto(int zone, std::uint32_t offset, std::uint32_t
   if (ErrorCode r = links_.comm.ReadZone(offset, static_cast<int>(length), data.data(), zone, &Bar(),
                                          static_cast<int>(base)))
     return r;
-  staged.Keep(zone, offset, data.data(), length);
+  staged.Keep(zone, offset, std::move(data));
   return ec::Ok;
 }
 
@@ -100,7 +101,7 @@ ErrorCode CProgramModule::Read() {
       }
       std::vector<std::uint8_t> data(item.length);
       if (ErrorCode r = ReadConfigItem(links_.comm, item.address, data, &Bar())) return r;
-      staged.Keep(3, item.address, data.data(), item.length);
+      staged.Keep(3, item.address, std::move(data));
       continue;
     }
     SetZoneRange(item.zone);

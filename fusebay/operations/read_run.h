@@ -24,12 +24,12 @@
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/parameter_box.h"
 #include "fusebay/operations/read_setup.h"
-#include "fusebay/operations/staged_read.h"
 
 namespace fb {
 
 class CBasicComm;
 class CBasicInfo;
+class CStagedRead;
 
 // What the dialog copies into the run at each press.
 struct ReadSettings {
@@ -95,7 +95,7 @@ class CReadRun {
   ErrorCode WithForcedPower(ErrorCode (CReadRun::*operation)());
   ErrorCode CheckChipId();
   ErrorCode ReadChip();
-  ErrorCode ReadParameter(int box);
+  ErrorCode ReadParameter(int box, CStagedRead& staged);
   ErrorCode BlankCheckChip();
   ErrorCode BlankCheckParameter(int box);
   ErrorCode VerifyChip();
@@ -140,8 +140,6 @@ class CReadRun {
   // The line that says the press's range was cut at the chip's end; empty when it was not.
   std::string rangeCut_;
   std::unique_ptr<IProgress> nullBar_;
-  // What the read has brought so far: into the buffer only when the whole read has finished.
-  CStagedRead staged_;
 };
 
 }  // namespace fb

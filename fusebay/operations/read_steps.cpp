@@ -2,8 +2,8 @@
 // and 2 as a whole, configuration items of zone 3), and the download verification of the chips
 // the programmer compares itself.
 
-#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/messages.h"
@@ -13,14 +13,10 @@
 #include "fusebay/operations/config_item_transfers.h"
 #include "fusebay/operations/difference_text.h"
 #include "fusebay/operations/read_run.h"
+#include "fusebay/operations/staged_read.h"
 
 namespace fb {
 namespace {
-
-// A read buffer that is written whole before it is used: no clearing.
-std::unique_ptr<std::uint8_t[]> ReadBuffer(std::uint32_t length) {
-  return std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{length} + 1);
-}
 
 void SendZoneRange(CBasicComm& comm, const CBasicInfo& chip, int zone) {
   comm.SetZoneRange(static_cast<std::size_t>(zone), MakeZoneRange(chip, zone));
@@ -34,15 +30,16 @@ ErrorCode CReadRun::ReadChip() {
   Status(kCategoryStatus, Msg(S_Reading), false);
   // A buffer that cannot take what is read would lose it: nothing is read for nothing.
   if (links_.buffer.GetReadOnly() || links_.buffer.GetLocked()) return NotStored();
-  staged_.Clear();
+  // The run's own: a read that fails lets go of what it brought as it returns.
+  CStagedRead staged;
   CBasicComm& comm = links_.comm;
   if (CodeSelected()) {
     if (ErrorCode r = power_.On()) return Fail(r);
-    auto data = ReadBuffer(RangeLength);
-    if (ErrorCode r = comm.ReadZone(RangeStart, static_cast<int>(RangeLength), data.get(), 0, &Bar(),
+    std::vector<std::uint8_t> data(RangeLength);
+    if (ErrorCode r = comm.ReadZone(RangeStart, static_cast<int>(RangeLength), data.data(), 0, &Bar(),
                                     static_cast<int>(ZoneBase(0))))
       return Fail(r);
-    staged_.Keep(0, RangeStart, data.get(), RangeLength);
+    staged.Keep(0, RangeStart, std::move(data));
     if (ErrorCode off = Off()) return off;
   }
   bool powered = false;
@@ -54,19 +51,19 @@ ErrorCode CReadRun::ReadChip() {
         if (ErrorCode r = power_.On()) return Fail(r);
         powered = true;
       }
-      if (ErrorCode r = ReadParameter(box)) return r;
+      if (ErrorCode r = ReadParameter(box, staged)) return r;
     }
     AddStep(RangeLength / 96);
   }
   if (powered)
     if (ErrorCode off = Off()) return off;
   // Every zone and item read: only now does the buffer take them, all of them or none.
-  if (!staged_.CommitTo(links_.buffer, false)) return NotStored();
+  if (!staged.CommitTo(links_.buffer, false)) return NotStored();
   Status(kCategoryStatus, Msg(S_ReadOK), true);
   return ec::Ok;
 }
 
-ErrorCode CReadRun::ReadParameter(int box) {
+ErrorCode CReadRun::ReadParameter(int box, CStagedRead& staged) {
   const ParameterBoxItem item = DecodeParameterBox(settings_.ParameterBoxes[static_cast<std::size_t>(box)], box);
   CBasicComm& comm = links_.comm;
   if (item.kind == ParameterBoxItem::Zone1 || item.kind == ParameterBoxItem::Zone2) {
@@ -78,13 +75,13 @@ ErrorCode CReadRun::ReadParameter(int box) {
     const ErrorCode r = comm.ReadZone(0, static_cast<int>(size), data.data(), zone, &Bar(), static_cast<int>(ZoneBase(zone)));
     const ErrorCode off = power_.Off();
     if (r) return Fail(r);
-    staged_.Keep(zone, 0, data.data(), size);
+    staged.Keep(zone, 0, std::move(data));
     return off ? Fail(off) : ErrorCode(ec::Ok);
   }
   if (item.kind != ParameterBoxItem::Config) return ec::Ok;
   std::vector<std::uint8_t> data(item.length);
   if (ErrorCode r = ReadConfigItem(comm, item.address, data, &Bar())) return Fail(r);
-  staged_.Keep(3, item.address, data.data(), item.length);
+  staged.Keep(3, item.address, std::move(data));
   return ec::Ok;
 }
 

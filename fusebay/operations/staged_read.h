@@ -13,14 +13,14 @@ namespace fb {
 
 class CStagedRead {
  public:
-  void Clear() { chunks_.clear(); }
-  // Bytes read for zone at offset (buffer offsets, as SetData takes them).
-  void Keep(int zone, std::uint32_t offset, const std::uint8_t* data, std::uint32_t length);
+  // Bytes read for zone at offset (buffer offsets, as SetData takes them), taken as they are: a
+  // large chip is held once, not once more for the staging.
+  void Keep(int zone, std::uint32_t offset, std::vector<std::uint8_t>&& bytes);
   bool Empty() const { return chunks_.empty(); }
 
-  // Everything kept into the buffer, in the order it was read. All or nothing: when the buffer
-  // refuses a chunk, the chunks already stored get their earlier bytes back and the result is
-  // false. The staging is empty afterwards either way.
+  // Everything kept into the buffer, in the order it was read. All or nothing: every chunk is
+  // weighed first (its zone, its range, the locks unless forced), and when the buffer would refuse
+  // one, nothing is written and the result is false. The staging is empty afterwards either way.
   [[nodiscard]] bool CommitTo(IZoneData& buffer, bool force);
 
  private:

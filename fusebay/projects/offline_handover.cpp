@@ -186,8 +186,7 @@ std::vector<std::string> RemoveLeftHandovers(const std::filesystem::path& privat
       std::string utf8;
       if (image.name && GbkToUtf8(*image.name, utf8) && !utf8.empty()) name = utf8;
     }
-    struct stat st {};
-    const bool storeBegun = ::lstat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+    const bool storeBegun = handover::StoreBegunAt(file);
     std::filesystem::remove(file, ec);
     (storeBegun && maybeStored ? *maybeStored : names).push_back(name);
   }

@@ -101,6 +101,9 @@ bool WriteAll(int fd, const void* data, std::size_t length) {
   return true;
 }
 
+// MarkStoreBegun's mark: the owner may no longer write the file.
+bool MarkedStoreBegun(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
 }  // namespace
 
 std::vector<std::string> HandoverArguments(Medium medium, const std::string& file, const std::string& language) {
@@ -213,7 +216,12 @@ bool HandoverFile::StillThere() const {
 
 bool HandoverFile::StoreBegun() const {
   struct stat st {};
-  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && MarkedStoreBegun(st);
+}
+
+bool StoreBegunAt(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::lstat(file.c_str(), &st) == 0 && MarkedStoreBegun(st);
 }
 
 void MarkStoreBegun(const std::filesystem::path& file) {

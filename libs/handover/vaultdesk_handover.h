@@ -104,6 +104,9 @@ bool ReadHandoverFile(const std::filesystem::path& file, std::vector<std::uint8_
 // read-only, which outlives a Vaultdesk killed in the middle of the store, so that the program
 // that handed it over says the project may be there rather than that it is not.
 void MarkStoreBegun(const std::filesystem::path& file);
+// The file (no link followed) carries MarkStoreBegun's mark; what HandoverFile::StoreBegun tells
+// of an open one.
+bool StoreBegunAt(const std::filesystem::path& file);
 
 enum class CloseResult { NotRunning, Closed, StillRunning };
 // Asks the Vaultdesk listening on socket to close and waits, at most timeoutMs, until its socket

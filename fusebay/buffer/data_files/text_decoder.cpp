@@ -120,8 +120,12 @@ ErrorCode CTextDecoder::Scan(const std::uint8_t* buf, std::size_t& pos, std::siz
         while (pos < limit && !IsLineEnd(buf[pos])) ++pos;
         if (pos < limit) state_ = State::LineStart;
         break;
-      case State::SkipRecord:
-        while (pos < limit && !IsLineEnd(buf[pos])) ++pos;
+      case State::SkipSymbol:
+        // A line end cuts a short symbol record off: no name holds one.
+        while (pos < limit && symbolLeft_ != 0 && !IsLineEnd(buf[pos])) {
+          ++pos;
+          --symbolLeft_;
+        }
         if (pos < limit) state_ = State::Outside;
         break;
       case State::Outside: {
@@ -163,10 +167,13 @@ ErrorCode CTextDecoder::Scan(const std::uint8_t* buf, std::size_t& pos, std::siz
             if (n == 3 && v == kTekSymbolType) break;
           }
           record_.count = n;
-          // A symbol record names the program's symbols, in letters of any kind: it holds no data,
-          // and its line is passed over.
+          // A symbol record names the program's symbols, in letters of any kind: it holds no data.
+          // Its length (every character after the marker) says where it ends, for another record
+          // may follow on the same line.
           if (n == 3 && values_[2] == kTekSymbolType) {
-            state_ = State::SkipRecord;
+            const std::uint32_t length = (values_[0] << 4) | values_[1];
+            symbolLeft_ = length > 3 ? length - 3 : 0;
+            state_ = State::SkipSymbol;
             break;
           }
           if (pos == limit) break;

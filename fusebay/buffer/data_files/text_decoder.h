@@ -57,7 +57,7 @@ class CTextDecoder {
   std::uint64_t Records() const { return records_; }
 
  private:
-  enum class State : std::uint8_t { LineStart, SkipLine, Outside, ExpectType, InRecord, SkipRecord };
+  enum class State : std::uint8_t { LineStart, SkipLine, Outside, ExpectType, InRecord, SkipSymbol };
   static constexpr std::size_t kLookahead = 9;  // the marker and the 8 characters after it
 
   ErrorCode Scan(const std::uint8_t* buf, std::size_t& pos, std::size_t limit, std::size_t have,
@@ -77,6 +77,7 @@ class CTextDecoder {
   bool atFileStart_ = true;
   TextRecord record_;
   std::vector<std::uint8_t> values_;
+  std::uint32_t symbolLeft_ = 0;  // characters of a symbol record still to pass over
 };
 
 }  // namespace fb::datafile

@@ -384,6 +384,12 @@ TEST_F(TextReaderTest, TektronixEndAndAddresses) {
                                                       TekExRecord(6, "0AB1", Bytes({0x22})), TekExRecord(8, "0", {})}))));
   EXPECT_EQ(0x11, buf_.GetBuff_Value_atAdr(0, 0xAB0));
   EXPECT_EQ(0x22, buf_.GetBuff_Value_atAdr(0, 0xAB1));
+  // One ends where its length says: data records after it on its line are read.
+  ASSERT_TRUE(Load(Fmt::TekEx, Write("symline.tek", Lines({"%113F45.data110228" + TekExRecord(6, "0AB2", Bytes({0x33})) +
+                                                              TekExRecord(6, "0AB3", Bytes({0x44})),
+                                                          TekExRecord(8, "0", {})}))));
+  EXPECT_EQ(0x33, buf_.GetBuff_Value_atAdr(0, 0xAB2));
+  EXPECT_EQ(0x44, buf_.GetBuff_Value_atAdr(0, 0xAB3));
 }
 
 TEST_F(TextReaderTest, LoadStylePicksByFileAddress) {

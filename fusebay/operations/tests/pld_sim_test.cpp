@@ -466,6 +466,25 @@ TEST(PldOnTheSimulator, AReadCutOffLeavesTheMapAsItWas) {
   }
 }
 
+// A finished read tells the map's listeners (the checksum) once; a map locked while the read runs
+// keeps every fuse it had.
+TEST(PldOnTheSimulator, AReadTellsTheMapOnceAndALockedMapKeepsItsFuses) {
+  CatalogPld p("GAL16V8", "LATTICE");
+  const std::vector<std::uint8_t> file = RandomFuses(p.Size(), 31);
+  ASSERT_TRUE(p.readBack.SetBinData(0, p.Size(), file.data(), false));
+  int changes = 0;
+  p.readBack.OnProtectedChange = [&](int, int, std::uint8_t&, bool&) { ++changes; };
+  ASSERT_EQ(p.Read(PldReadMode::Read).code, ec::Ok) << p.e.status.Last();
+  EXPECT_EQ(changes, 1);
+  ASSERT_NE(AllFuses(p.readBack), file);
+
+  ASSERT_TRUE(p.readBack.SetBinData(0, p.Size(), file.data(), false));
+  p.e.rig().app.ctx.pump = [&] { p.readBack.SetLocked(true); };
+  EXPECT_EQ(p.Read(PldReadMode::Read).code, ec::Read);
+  p.readBack.SetLocked(false);
+  EXPECT_EQ(AllFuses(p.readBack), file);
+}
+
 TEST(PldProgramPress, OperationLineAndList) {
   struct Case {
     PldProgramSteps steps;

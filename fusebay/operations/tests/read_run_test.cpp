@@ -314,20 +314,28 @@ struct SeveralZones {
   }
 };
 
-// What a read brought goes into the buffer whole or not at all: a chunk the buffer refuses takes
-// back the chunks stored before it.
+// What a read brought goes into the buffer whole or not at all: a chunk the buffer refuses leaves
+// the chunks before it unwritten too.
 TEST(StagedRead, ABufferThatRefusesAPartGetsEveryEarlierPartBack) {
   ReadRig r("PIC16F628A", "MICROCHIP");
   const auto before0 = r.e.z.Zone(0), before1 = r.e.z.Zone(1);
   const auto read = Pattern(0x10, 9);
   CStagedRead staged;
-  staged.Keep(0, 0, read.data(), 0x10);
-  staged.Keep(1, 0x78, read.data(), 0x10);  // past zone 1's end (0x80 bytes)
+  staged.Keep(0, 0, std::vector(read));
+  staged.Keep(1, 0x78, std::vector(read));  // past zone 1's end (0x80 bytes)
   EXPECT_FALSE(staged.CommitTo(r.e.z.buffer, false));
   EXPECT_EQ(r.e.z.Zone(0), before0);
   EXPECT_EQ(r.e.z.Zone(1), before1);
   EXPECT_TRUE(staged.Empty());
-  staged.Keep(1, 0x70, read.data(), 0x10);
+  // A locked buffer takes no chunk unless forced.
+  r.e.z.buffer.SetLocked(true);
+  staged.Keep(0, 0, std::vector(read));
+  staged.Keep(1, 0, std::vector(read));
+  EXPECT_FALSE(staged.CommitTo(r.e.z.buffer, false));
+  EXPECT_EQ(r.e.z.Zone(0), before0);
+  EXPECT_EQ(r.e.z.Zone(1), before1);
+  r.e.z.buffer.SetLocked(false);
+  staged.Keep(1, 0x70, std::vector(read));
   EXPECT_TRUE(staged.CommitTo(r.e.z.buffer, false));
   const auto after1 = r.e.z.Zone(1);
   EXPECT_EQ(std::vector<std::uint8_t>(after1.begin() + 0x70, after1.end()), read);

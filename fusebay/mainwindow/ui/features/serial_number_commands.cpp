@@ -234,9 +234,16 @@ void SerialNumberCommands::OfflineProjectHandedOver(std::uint32_t quantity) {
                      PromptIcon::Warning);
     return;
   }
-  CZoneBuffer& buffer = ws_.hexView.Buffer();
-  for (std::uint32_t chip = 0; chip < quantity; ++chip)
-    if (!buffer.Increase()) return;
+  // Stepped apart and placed once: the area changes only when every step could be taken, and in
+  // one write rather than one per chip.
+  if (quantity != 0) {
+    const CZoneBuffer& buffer = ws_.hexView.Buffer();
+    std::vector<std::uint8_t> last;
+    if (!buffer.NextNumber(last)) return;
+    for (std::uint32_t chip = 1; chip < quantity; ++chip)
+      if (!buffer.NextNumberAfter(last)) return;
+    if (!keeper_.Place(last)) return;
+  }
   const std::string moved = Txt(T_OfflineSnMovedOn, {SnNumberText(sn.Inc, first), std::to_string(quantity),
                                                       SnNumberText(sn.Inc, keeper_.Area())});
   if (!WriteSnInitFile()) {
