@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -30,6 +32,7 @@
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/run_guard.h"
 #include "fusebay/operations/guide_run.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/frm_program_guide.h"
 #include "fusebay/operations/ui/frm_result.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
@@ -290,6 +293,19 @@ INSTANTIATE_TEST_SUITE_P(Chips, StoppedRuns, ::testing::ValuesIn(Rows()), [](con
   return name;
 });
 
+// The window started, the row's chip chosen and the buffer filled, as every run of the table begins.
+// Questions are answered yes (a buffer left read-only by a program run is made editable).
+void StartRow(ReadDialogRig& r, const Row& row) {
+  r.rig.prompt.defaultAnswer = PromptAnswer::Yes;
+  TfrmMain& w = r.rig.Start();
+  {
+    testing::ModalWatch notices;
+    ASSERT_EQ(w.SelectChip(row.maker, row.chip), 1);
+  }
+  std::mt19937 random(testing::ChipSeed(row.chip));
+  ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, row.picks, random));
+}
+
 // --- the batch wizard --------------------------------------------------------------------------
 
 // A fresh blank chip of the selected kind in the socket with its pins seated, as a person puts in
@@ -303,6 +319,57 @@ void PutInFreshChip(ReadDialogRig& r) {
   });
 }
 
+// Built-in serial numbers from the Chip menu's dialog, two units of the code zone from its 17th
+// address, kept in file: whether the chip takes them (the dialog is offered and took them).
+struct NumberArea {
+  std::uint32_t offset = 0, length = 0;  // bytes in zone 0
+};
+std::optional<NumberArea> NumberBuiltIn(TfrmMain& w, const std::filesystem::path& file) {
+  QAction* item = w.MenuItem("menuAutoINC");
+  if (!item || !item->isEnabled() || w.pBasicInfo()->Rules.Pld()) return std::nullopt;
+  const tgZoneInfo& z = w.pBasicInfo()->Zone[0];
+  const std::uint32_t begin = static_cast<std::uint32_t>(z.Begin) + 0x10, unit = z.WordMode ? 2 : 1;
+  auto answer = testing::ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+    for (const char* box : {"cmbAlgoSelect", "cmbZone"}) {
+      auto* list = Named<QComboBox>(d, box);
+      list->setCurrentIndex(0);
+      emit list->activated(0);
+    }
+    Named<QLineEdit>(d, "edBgn")->setText(QString::number(begin, 16));
+    Named<QLineEdit>(d, "edEnd")->setText(QString::number(begin + 1, 16));
+    Named<QLineEdit>(d, "edStep")->setText("1");
+    Named<QRadioButton>(d, "rdbHex")->setChecked(true);
+    Named<QLineEdit>(d, "edInitFile")->setText(QString::fromStdString(file.string()));
+    Named<QPushButton>(d, "BtnOK")->click();
+    if (d.isVisible()) d.reject();
+  });
+  item->trigger();
+  if (SerialNumberSourceOf(w.State().SnSettings) != SerialNumberSource::BuiltIn) return std::nullopt;
+  return NumberArea{0x10 * unit, 2 * unit};
+}
+
+// The window kept all but the serial number's bytes.
+bool KeptButTheNumber(const Kept& a, const Kept& b, const std::optional<NumberArea>& area) {
+  if (a.fileLabel != b.fileLabel || a.counter != b.counter || a.zones.size() != b.zones.size()) return false;
+  for (std::size_t z = 0; z < a.zones.size(); ++z) {
+    const Bytes &x = a.zones[z], &y = b.zones[z];
+    if (x.size() != y.size()) return false;
+    const bool skips = z == 0 && area && x.size() >= area->offset + area->length;
+    const auto from = static_cast<std::ptrdiff_t>(skips ? area->offset : x.size());
+    const auto to = static_cast<std::ptrdiff_t>(skips ? area->offset + area->length : x.size());
+    if (!std::equal(x.begin(), x.begin() + from, y.begin()) || !std::equal(x.begin() + to, x.end(), y.begin() + to))
+      return false;
+  }
+  return true;
+}
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 // One batch of the wizard (menuBatchProgram) over chips fresh chips, the code range small, the
 // expected count the batch's size so that it ends by itself; the person takes each finished chip
 // out and puts the next one in. stopAt as RunCommand's: the wizard's Stop (Stop::Exit) or the
@@ -313,6 +380,7 @@ struct BatchRun {
   int secondChipAt = 0;        // the step point at which the second chip's run began
   std::string programmed;      // the wizard's count of programmed chips, before and after
   std::string programmedBefore;
+  Bytes chipBefore, chipAfter;  // the start of the first chip's code zone
 };
 
 BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain) {
@@ -320,6 +388,8 @@ BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain)
   QAction* item = r.main().MenuItem("menuBatchProgram");
   if (!item || !item->isEnabled()) return out;
   PutInFreshChip(r);
+  const auto chipBytes = static_cast<std::size_t>(std::clamp(r.main().pBasicInfo()->Zone[0].Size, 0, 0x400));
+  out.chipBefore = r.SocketZone(0, chipBytes);
   auto answer = testing::ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
     auto* next = Named<QPushButton>(d, "BtnNext");
     // Only a zone above 64 KiB is cut short: the microcontrollers that verify by a checksum of
@@ -341,16 +411,16 @@ BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain)
     out.programmedBefore = programmed->text().toStdString();
     const std::string secondChip = Msg(S_BatchProgramming1) + "2" + Msg(S_BatchProgramming2);
     std::vector<std::string> last = Said(d);
-    bool stopped = false;
+    bool stopped = false, pulled = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &d, [&] {
-      // The person swaps chips: the finished one out, and a fresh one in once the socket is seen
-      // empty.
       // A chip that failed ends the batch: the next chip would fail as well.
       if (!stopped && m->Failed() > 0 && m->Running()) {
         stopped = true;
         next->click();
       }
+      // The person swaps chips: the finished one out, and a fresh one in once the socket is seen
+      // empty.
       const bool inserted = r.unit().State().socket.inserted;
       if (!stopped && m->WaitingForRemoval && inserted) r.RemoveChip();
       if (!stopped && !m->WaitingForRemoval && !inserted) PutInFreshChip(r);
@@ -362,10 +432,12 @@ BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain)
       if (stopped || out.run.points != stopAt) return;
       stopped = true;
       out.run.atStop = now;
-      if (how == Stop::Exit)
+      if (how == Stop::Exit) {
         next->click();
-      else
+      } else {
         r.unit().Unplug();
+        pulled = true;
+      }
     });
     watch.start(0);
     next->click();
@@ -374,8 +446,9 @@ BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain)
     out.run.lines = Said(d);
     out.run.after = KeptOf(r, &d);
     out.finished = m->Succeeded();
+    out.chipAfter = r.SocketZone(0, chipBytes);
     out.programmed = programmed->text().toStdString();
-    if (how == Stop::Pulled && stopped) r.unit().Replug();
+    if (pulled) r.unit().Replug();
     Named<QPushButton>(d, "BtnClose")->click();
     if (d.isVisible()) d.reject();
   });
@@ -387,18 +460,14 @@ BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain)
 // point of the first chip and at the start of the second (the second's own steps are the first's
 // again, and a batch of many chips only repeats them). After each: no chip counted, no success line
 // and no step begun after the stop unless that chip had finished, the buffer and the file label as
-// they were; then the next batch, in the same window, programs both chips as the first did.
+// they were, a chip stopped before its program step unwritten and its built-in serial number not
+// used up; then the next batch, in the same window, programs both chips as the first did.
 TEST_P(StoppedRuns, TheBatchWizardStoppedAtEveryStepOfAChipKeepsTheWindowAndTheNextBatchWorks) {
   const Row& row = GetParam();
   ReadDialogRig r(testing::MatchingSocket());
-  r.rig.prompt.defaultAnswer = PromptAnswer::Yes;
-  TfrmMain& w = r.rig.Start();
-  {
-    testing::ModalWatch notices;
-    ASSERT_EQ(w.SelectChip(row.maker, row.chip), 1);
-  }
-  std::mt19937 random(testing::ChipSeed(row.chip));
-  ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, row.picks, random));
+  ASSERT_NO_FATAL_FAILURE(StartRow(r, row));
+  const std::filesystem::path numberFile = testing::FreshTestFolder("numbers") / "serial.bin";
+  const std::optional<NumberArea> numbers = NumberBuiltIn(r.main(), numberFile);
 
   constexpr int kChips = 2;
   bool plain = false;
@@ -409,6 +478,9 @@ TEST_P(StoppedRuns, TheBatchWizardStoppedAtEveryStepOfAChipKeepsTheWindowAndTheN
   if (reference.finished == 0 && reference.run.lines.size() <= 2) reference = RunBatch(r, kChips, 0, Stop::Exit, plain = true);
   ASSERT_EQ(reference.finished, static_cast<std::uint32_t>(kChips)) << Joined(reference.run.lines);
   ASSERT_GT(reference.secondChipAt, 0) << Joined(reference.run.lines);
+  if (numbers) {
+    EXPECT_FALSE(reference.run.after == reference.run.before) << "the batch gave no serial numbers";
+  }
   const std::string verdict = Verdict(reference.run.lines);
   // The lines of steps, digits out (a time, a chip's number): a separator says nothing.
   std::set<std::string> stepLines;
@@ -419,17 +491,33 @@ TEST_P(StoppedRuns, TheBatchWizardStoppedAtEveryStepOfAChipKeepsTheWindowAndTheN
     for (int k = 1; k <= reference.secondChipAt; ++k) {
       SCOPED_TRACE(std::string(how == Stop::Exit ? "Stop" : "pulled") + " at step point " + std::to_string(k) + " of " +
                    std::to_string(reference.secondChipAt));
+      const std::string numberBefore = FileText(numberFile);
       const BatchRun stopped = RunBatch(r, kChips, k, how, plain);
       ASSERT_TRUE(stopped.run.shown);
       EXPECT_LT(stopped.finished, static_cast<std::uint32_t>(kChips)) << Joined(stopped.run.lines);
       EXPECT_NE(Verdict(stopped.run.lines), verdict) << Joined(stopped.run.lines);
-      EXPECT_TRUE(stopped.run.after == stopped.run.before) << "the buffer or the file label changed";
+      // The serial number moves on for a chip that finished, or that may hold it (its program step
+      // began): never one given twice.
+      EXPECT_TRUE(KeptButTheNumber(stopped.run.after, stopped.run.before, numbers)) << "the buffer or the file label changed";
+      const auto& lines = stopped.run.lines;
+      const bool programBegan = std::find(lines.begin(), lines.end(), Msg(S_Programming)) != lines.end();
+      if (numbers && stopped.finished > 0) {
+        EXPECT_FALSE(stopped.run.after == stopped.run.before) << "a chip programmed, the number stayed";
+      }
+      if (numbers && stopped.finished == 0 && !programBegan) {
+        EXPECT_TRUE(stopped.run.after == stopped.run.before) << "the number of a chip not programmed moved on";
+        EXPECT_EQ(FileText(numberFile), numberBefore);
+      }
       if (stopped.finished == 0) {
         EXPECT_EQ(stopped.programmed, stopped.programmedBefore) << "a chip not done was counted";
         int stepsAfter = 0;
         for (std::size_t i = stopped.run.atStop.size(); i < stopped.run.lines.size(); ++i)
           if (stepLines.contains(WithoutDigits(stopped.run.lines[i]))) ++stepsAfter;
         EXPECT_LE(stepsAfter, 2) << Joined(stopped.run.atStop) << "--- then\n" << Joined(stopped.run.lines);
+        // A chip stopped before its program step is not written.
+        if (!programBegan) {
+          EXPECT_TRUE(stopped.chipAfter == stopped.chipBefore) << "the chip was written\n" << Joined(lines);
+        }
       }
       const BatchRun next = RunBatch(r, kChips, 0, Stop::Exit, plain);
       ASSERT_TRUE(next.run.shown);
@@ -551,14 +639,7 @@ TEST_P(StoppedRuns, MakeOfflineProjectStoppedAtEachStepLeavesNoProjectBehindAndT
   VaultdeskStandIn v;
   ReadDialogRig r(testing::MatchingSocket());
   r.rig.handover = &v.setup;
-  r.rig.prompt.defaultAnswer = PromptAnswer::Yes;
-  TfrmMain& w = r.rig.Start();
-  {
-    testing::ModalWatch notices;
-    ASSERT_EQ(w.SelectChip(row.maker, row.chip), 1);
-  }
-  std::mt19937 random(testing::ChipSeed(row.chip));
-  ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, row.picks, random));
+  ASSERT_NO_FATAL_FAILURE(StartRow(r, row));
 
   const Made reference = MakeOfflineProject(r, v, MakeStop::None);
   if (!reference.shown) GTEST_SKIP() << "no offline project for this chip (its dialog offers no medium)";
