@@ -377,6 +377,7 @@ std::string FileText(const std::filesystem::path& file) {
 struct BatchRun {
   RunResult run;
   std::uint32_t finished = 0;  // chips the batch programmed
+  int firstDoneAt = 0;         // the step point by which the first chip had been programmed
   int secondChipAt = 0;        // the step point at which the second chip's run began
   std::string programmed;      // the wizard's count of programmed chips, before and after
   std::string programmedBefore;
@@ -428,6 +429,7 @@ BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain)
       if (now == last) return;
       last = now;
       ++out.run.points;
+      if (!out.firstDoneAt && m->Succeeded() > 0) out.firstDoneAt = out.run.points;
       if (!out.secondChipAt && std::find(now.begin(), now.end(), secondChip) != now.end()) out.secondChipAt = out.run.points;
       if (stopped || out.run.points != stopAt) return;
       stopped = true;
@@ -477,7 +479,7 @@ TEST_P(StoppedRuns, TheBatchWizardStoppedAtEveryStepOfAChipKeepsTheWindowAndTheN
   // says so): the person unticks it.
   if (reference.finished == 0 && reference.run.lines.size() <= 2) reference = RunBatch(r, kChips, 0, Stop::Exit, plain = true);
   ASSERT_EQ(reference.finished, static_cast<std::uint32_t>(kChips)) << Joined(reference.run.lines);
-  ASSERT_GT(reference.secondChipAt, 0) << Joined(reference.run.lines);
+  ASSERT_GT(reference.secondChipAt, reference.firstDoneAt) << Joined(reference.run.lines);
   if (numbers) {
     EXPECT_FALSE(reference.run.after == reference.run.before) << "the batch gave no serial numbers";
   }
@@ -495,6 +497,11 @@ TEST_P(StoppedRuns, TheBatchWizardStoppedAtEveryStepOfAChipKeepsTheWindowAndTheN
       const BatchRun stopped = RunBatch(r, kChips, k, how, plain);
       ASSERT_TRUE(stopped.run.shown);
       EXPECT_LT(stopped.finished, static_cast<std::uint32_t>(kChips)) << Joined(stopped.run.lines);
+      // Stopped with two more steps of the first chip to come: the one after the step under way
+      // never runs, so that chip is not programmed.
+      if (k + 1 < reference.firstDoneAt) {
+        EXPECT_EQ(stopped.finished, 0u) << "the chip's run went on after the stop\n" << Joined(stopped.run.lines);
+      }
       EXPECT_NE(Verdict(stopped.run.lines), verdict) << Joined(stopped.run.lines);
       // The serial number moves on for a chip that finished, or that may hold it (its program step
       // began): never one given twice.
