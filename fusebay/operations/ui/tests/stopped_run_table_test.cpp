@@ -601,10 +601,19 @@ enum class MakeStop { None, Cancel, CloseBox, PulledBefore, PulledInDialog, NotS
 
 struct Made {
   bool shown = false;  // the dialog showed, with a medium to store on
-  int handed = 0;  // projects handed over
+  int handed = 0;      // projects handed over
   Kept before, after;
-  std::string said;  // what the window told
+  std::string valuesBefore, valuesAfter;  // the dialog's values the window remembers
+  std::string said;                       // what the window told
 };
+
+std::string OfflineValues(TfrmMain& w) {
+  const OfflineSettingsGroup& s = w.State().OfflineSettings;
+  std::ostringstream out;
+  out << s.Quantity << '/' << s.Target << '/' << s.ProjectName << '/' << s.Memo << '/';
+  for (const std::uint8_t b : s.PasswordBlock) out << int{b} << ',';
+  return out.str();
+}
 
 constexpr char kProjectName[] = "Line7";
 
@@ -613,6 +622,7 @@ Made MakeOfflineProject(ReadDialogRig& r, VaultdeskStandIn& v, MakeStop stop) {
   QAction* item = r.main().MenuItem("menuOfflineProjectSave");
   if (!item || !item->isEnabled()) return out;
   out.before = KeptOf(r, nullptr);
+  out.valuesBefore = OfflineValues(r.main());
   r.rig.prompt.asked.clear();
   const int before = v.started;
   const bool pulled = stop == MakeStop::PulledBefore || stop == MakeStop::PulledInDialog;
@@ -632,6 +642,7 @@ Made MakeOfflineProject(ReadDialogRig& r, VaultdeskStandIn& v, MakeStop stop) {
   v.refuse = false;
   out.handed = v.started - before;
   out.after = KeptOf(r, nullptr);
+  out.valuesAfter = OfflineValues(r.main());
   for (const auto& a : r.rig.prompt.asked) out.said += a.text + "\n";
   return out;
 }
@@ -639,8 +650,8 @@ Made MakeOfflineProject(ReadDialogRig& r, VaultdeskStandIn& v, MakeStop stop) {
 // Make Offline Project stopped at each of its steps: the dialog left by Cancel or its close box,
 // the programmer pulled out before it or while it is open, Vaultdesk not started. After each: no
 // hand-over file left behind, the project stored earlier under the name is whole (a make that went
-// on stored the same project), the buffer and the file label as they were; then the next make
-// stores the same project as the first.
+// on stored the same project), the buffer, the file label and the dialog's remembered values as
+// they were; then the next make stores the same project as the first.
 TEST_P(StoppedRuns, MakeOfflineProjectStoppedAtEachStepLeavesNoProjectBehindAndTheNextMakeIsTheSame) {
   const Row& row = GetParam();
   VaultdeskStandIn v;
@@ -678,6 +689,8 @@ TEST_P(StoppedRuns, MakeOfflineProjectStoppedAtEachStepLeavesNoProjectBehindAndT
       EXPECT_TRUE(SameProject(v.Stored(kProjectName), project)) << stopped.said;
     }
     EXPECT_TRUE(stopped.after == stopped.before) << "the buffer or the file label changed";
+    // The same values were typed as for the first make, and a dialog left keeps none of its own.
+    EXPECT_EQ(stopped.valuesAfter, stopped.valuesBefore);
     const Made next = MakeOfflineProject(r, v, MakeStop::None);
     if (refused) {
       EXPECT_EQ(next.handed, 0);
