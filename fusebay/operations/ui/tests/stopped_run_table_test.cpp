@@ -7,26 +7,42 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/run_guard.h"
+#include "fusebay/operations/guide_run.h"
+#include "fusebay/operations/ui/frm_auto_inc.h"
+#include "fusebay/operations/ui/frm_program_guide.h"
 #include "fusebay/operations/ui/frm_result.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
+#include "fusebay/projects/offline_handover.h"
+#include "fusebay/projects/ui/frm_off_save_to.h"
+#include "libs/handover/vaultdesk_handover.h"
+#include "libs/offline_image/image_reader.h"
+#include "sim/chip/chip_core.h"
+#include "sim/chip/lpc900_chip.h"
 
 namespace fb {
 namespace {
@@ -153,6 +169,16 @@ struct RunResult {
   Kept before, after;
 };
 
+// A small code range keeps the runs of the large chips short.
+void ShortenCodeRange(QWidget& d) {
+  if (auto* begin = d.findChild<QLineEdit*>("edBgnAdr"); begin && begin->isEnabled())
+    if (auto* end = d.findChild<QLineEdit*>("edEndAdr"); end && end->isEnabled()) {
+      bool ok = false;
+      const unsigned long b = begin->text().toULong(&ok, 16);
+      if (ok) end->setText(QString::number(std::min<unsigned long>(b + 0x3FF, end->text().toULong(nullptr, 16)), 16).toUpper());
+    }
+}
+
 RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
   RunResult out;
   TfrmMain& w = r.main();
@@ -171,13 +197,7 @@ RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
       d.reject();
       return;
     }
-    // A small code range keeps the runs of the large chips short.
-    if (auto* begin = d.findChild<QLineEdit*>("edBgnAdr"); begin && begin->isEnabled())
-      if (auto* end = d.findChild<QLineEdit*>("edEndAdr"); end && end->isEnabled()) {
-        bool ok = false;
-        const unsigned long b = begin->text().toULong(&ok, 16);
-        if (ok) end->setText(QString::number(std::min<unsigned long>(b + 0x3FF, end->text().toULong(nullptr, 16)), 16).toUpper());
-      }
+    ShortenCodeRange(d);
     out.before = KeptOf(r, &d);
     out.log = d.findChild<THintBar*>("HintBar1") == nullptr;
     std::vector<std::string> last = Said(d);
@@ -219,10 +239,9 @@ RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
 
 class StoppedRuns : public ::testing::TestWithParam<Row> {};
 
-TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
-  const Row& row = GetParam();
-  ReadDialogRig r(testing::MatchingSocket());
-  // A buffer left read-only by a program run is made editable for a Read, as the person answers.
+// The window started, the row's chip chosen and the buffer filled, as every run of the table begins.
+// Questions are answered yes (a buffer left read-only by a program run is made editable).
+void StartRow(ReadDialogRig& r, const Row& row) {
   r.rig.prompt.defaultAnswer = PromptAnswer::Yes;
   TfrmMain& w = r.rig.Start();
   {
@@ -231,6 +250,12 @@ TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
   }
   std::mt19937 random(testing::ChipSeed(row.chip));
   ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, row.picks, random));
+}
+
+TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
+  const Row& row = GetParam();
+  ReadDialogRig r(testing::MatchingSocket());
+  ASSERT_NO_FATAL_FAILURE(StartRow(r, row));
 
   for (const Command& c : kCommands) {
     const RunResult reference = RunCommand(r, c, 0, Stop::Exit);
@@ -272,6 +297,398 @@ INSTANTIATE_TEST_SUITE_P(Chips, StoppedRuns, ::testing::ValuesIn(Rows()), [](con
   std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
   return name;
 });
+
+// --- the batch wizard --------------------------------------------------------------------------
+
+// A fresh blank chip of the selected kind in the socket with its pins seated, as a person puts in
+// the next chip of a batch.
+void PutInFreshChip(ReadDialogRig& r) {
+  sim::Descriptor d = r.Descriptor();
+  r.unit().UpdateState([&](sim::UnitState& s) {
+    // An LPC900 chip's geometry comes with the chip parameters the programmer holds.
+    static_cast<void>(sim::Lpc900ChipGeometry(d, s.chipParams));
+    sim::SeatBlankChip(s, d);
+  });
+}
+
+// Built-in serial numbers from the Chip menu's dialog, two units of the code zone from its 17th
+// address, kept in file: whether the chip takes them (the dialog is offered and took them).
+struct NumberArea {
+  std::uint32_t offset = 0, length = 0;  // bytes in zone 0
+};
+std::optional<NumberArea> NumberBuiltIn(TfrmMain& w, const std::filesystem::path& file) {
+  QAction* item = w.MenuItem("menuAutoINC");
+  if (!item || !item->isEnabled() || w.pBasicInfo()->Rules.Pld()) return std::nullopt;
+  const tgZoneInfo& z = w.pBasicInfo()->Zone[0];
+  const std::uint32_t begin = static_cast<std::uint32_t>(z.Begin) + 0x10, unit = z.WordMode ? 2 : 1;
+  auto answer = testing::ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+    for (const char* box : {"cmbAlgoSelect", "cmbZone"}) {
+      auto* list = Named<QComboBox>(d, box);
+      list->setCurrentIndex(0);
+      emit list->activated(0);
+    }
+    Named<QLineEdit>(d, "edBgn")->setText(QString::number(begin, 16));
+    Named<QLineEdit>(d, "edEnd")->setText(QString::number(begin + 1, 16));
+    Named<QLineEdit>(d, "edStep")->setText("1");
+    Named<QRadioButton>(d, "rdbHex")->setChecked(true);
+    Named<QLineEdit>(d, "edInitFile")->setText(QString::fromStdString(file.string()));
+    Named<QPushButton>(d, "BtnOK")->click();
+    if (d.isVisible()) d.reject();
+  });
+  item->trigger();
+  if (SerialNumberSourceOf(w.State().SnSettings) != SerialNumberSource::BuiltIn) return std::nullopt;
+  return NumberArea{0x10 * unit, 2 * unit};
+}
+
+// The window kept all but the serial number's bytes.
+bool KeptButTheNumber(const Kept& a, const Kept& b, const std::optional<NumberArea>& area) {
+  if (a.fileLabel != b.fileLabel || a.counter != b.counter || a.zones.size() != b.zones.size()) return false;
+  for (std::size_t z = 0; z < a.zones.size(); ++z) {
+    const Bytes &x = a.zones[z], &y = b.zones[z];
+    if (x.size() != y.size()) return false;
+    const bool skips = z == 0 && area && x.size() >= area->offset + area->length;
+    const auto from = static_cast<std::ptrdiff_t>(skips ? area->offset : x.size());
+    const auto to = static_cast<std::ptrdiff_t>(skips ? area->offset + area->length : x.size());
+    if (!std::equal(x.begin(), x.begin() + from, y.begin()) || !std::equal(x.begin() + to, x.end(), y.begin() + to))
+      return false;
+  }
+  return true;
+}
+
+// One batch of the wizard (menuBatchProgram) over chips fresh chips, the code range small, the
+// expected count the batch's size so that it ends by itself; the person takes each finished chip
+// out and puts the next one in. stopAt as RunCommand's: the wizard's Stop (Stop::Exit) or the
+// programmer pulled at the stopAt-th change of its log. plain: a PLD's "encrypt chip" box unticked.
+struct BatchRun {
+  RunResult run;
+  std::uint32_t finished = 0;  // chips the batch programmed
+  int programAt = 0;           // the step point at which the first chip's program step was shown
+  int firstDoneAt = 0;         // the step point by which the first chip had been programmed
+  int secondChipAt = 0;        // the step point at which the second chip's run began
+  std::string programmed;      // the wizard's count of programmed chips, before and after
+  std::string programmedBefore;
+  Bytes chipBefore, chipAfter;  // the start of the first chip's code zone
+};
+
+BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain) {
+  BatchRun out;
+  QAction* item = r.main().MenuItem("menuBatchProgram");
+  if (!item || !item->isEnabled()) return out;
+  PutInFreshChip(r);
+  const auto chipBytes = static_cast<std::size_t>(std::clamp(r.main().pBasicInfo()->Zone[0].Size, 0, 0x400));
+  out.chipBefore = r.SocketZone(0, chipBytes);
+  auto answer = testing::ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
+    auto* next = Named<QPushButton>(d, "BtnNext");
+    // Only a zone above 64 KiB is cut short: the microcontrollers that verify by a checksum of
+    // their whole flash or of whole sectors (all of 64 KiB or less) fail a verify of part of it.
+    if (r.main().pBasicInfo()->Zone[0].Size > 0x10000) ShortenCodeRange(d);
+    if (auto* encrypt = Named<QCheckBox>(d, "ckbParameter1"); plain && encrypt->text().toStdString() == Msg(S_EncryptChip))
+      encrypt->setChecked(false);
+    Named<QLineEdit>(d, "edWillProgrammed")->setText(QString::number(chips));
+    for (int i = 0; i < 3; ++i) next->click();
+    CGuideRun* m = d.Machine();
+    out.run.shown = m && d.Page() == 4;
+    if (!out.run.shown) {
+      Named<QPushButton>(d, "BtnClose")->click();
+      return;
+    }
+    out.run.log = true;
+    out.run.before = KeptOf(r, &d);
+    auto* programmed = Named<QLabel>(d, "lblProgrammed");
+    out.programmedBefore = programmed->text().toStdString();
+    const std::string secondChip = Msg(S_BatchProgramming1) + "2" + Msg(S_BatchProgramming2);
+    std::vector<std::string> last = Said(d);
+    bool stopped = false, pulled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &d, [&] {
+      // A chip that failed ends the batch: the next chip would fail as well.
+      if (!stopped && m->Failed() > 0 && m->Running()) {
+        stopped = true;
+        next->click();
+      }
+      // The person swaps chips: the finished one out, and a fresh one in once the socket is seen
+      // empty.
+      const bool inserted = r.unit().State().socket.inserted;
+      if (!stopped && m->WaitingForRemoval && inserted) r.RemoveChip();
+      if (!stopped && !m->WaitingForRemoval && !inserted) PutInFreshChip(r);
+      std::vector<std::string> now = Said(d);
+      if (now == last) return;
+      last = now;
+      ++out.run.points;
+      if (!out.firstDoneAt && m->Succeeded() > 0) out.firstDoneAt = out.run.points;
+      if (!out.programAt && std::find(now.begin(), now.end(), Msg(S_Programming)) != now.end())
+        out.programAt = out.run.points;
+      if (!out.secondChipAt && std::find(now.begin(), now.end(), secondChip) != now.end()) out.secondChipAt = out.run.points;
+      if (stopped || out.run.points != stopAt) return;
+      stopped = true;
+      out.run.atStop = now;
+      if (how == Stop::Exit) {
+        next->click();
+      } else {
+        r.unit().Unplug();
+        pulled = true;
+      }
+    });
+    watch.start(0);
+    next->click();
+    EXPECT_TRUE(testing::RunUntil([&] { return !m->Running() && !m->InHandler(); })) << Joined(Said(d));
+    watch.stop();
+    out.run.lines = Said(d);
+    out.run.after = KeptOf(r, &d);
+    out.finished = m->Succeeded();
+    out.chipAfter = r.SocketZone(0, chipBytes);
+    out.programmed = programmed->text().toStdString();
+    if (pulled) r.unit().Replug();
+    Named<QPushButton>(d, "BtnClose")->click();
+    if (d.isVisible()) d.reject();
+  });
+  item->trigger();
+  return out;
+}
+
+// The batch wizard over two chips, stopped by its Stop and by the programmer pulled at every step
+// point of the first chip and at the start of the second (the second's own steps are the first's
+// again, and a batch of many chips only repeats them). After each: no chip counted, no success line
+// and no step begun after the stop unless that chip had finished, the buffer and the file label as
+// they were, a chip stopped before its program step unwritten and, stopped two steps before it,
+// its built-in serial number not used up; then the next batch, in the same window, programs both chips as the first did.
+TEST_P(StoppedRuns, TheBatchWizardStoppedAtEveryStepOfAChipKeepsTheWindowAndTheNextBatchWorks) {
+  const Row& row = GetParam();
+  ReadDialogRig r(testing::MatchingSocket());
+  ASSERT_NO_FATAL_FAILURE(StartRow(r, row));
+  const std::filesystem::path numberFile = testing::FreshTestFolder("numbers") / "serial.bin";
+  const std::optional<NumberArea> numbers = NumberBuiltIn(r.main(), numberFile);
+
+  constexpr int kChips = 2;
+  bool plain = false;
+  BatchRun reference = RunBatch(r, kChips, 0, Stop::Exit, plain);
+  if (!reference.run.shown) GTEST_SKIP() << "no batch for this chip";
+  // A design whose security bits ask for no encryption is refused with the box ticked (the batch
+  // says so): the person unticks it.
+  if (reference.finished == 0 && reference.run.lines.size() <= 2) reference = RunBatch(r, kChips, 0, Stop::Exit, plain = true);
+  ASSERT_EQ(reference.finished, static_cast<std::uint32_t>(kChips)) << Joined(reference.run.lines);
+  ASSERT_GT(reference.secondChipAt, reference.firstDoneAt) << Joined(reference.run.lines);
+  if (numbers) {
+    EXPECT_FALSE(reference.run.after == reference.run.before) << "the batch gave no serial numbers";
+  }
+  const std::string verdict = Verdict(reference.run.lines);
+  // The lines of steps, digits out (a time, a chip's number): a separator says nothing.
+  std::set<std::string> stepLines;
+  for (const std::string& l : reference.run.lines)
+    if (l != "-") stepLines.insert(WithoutDigits(l));
+
+  for (const Stop how : {Stop::Exit, Stop::Pulled})
+    for (int k = 1; k <= reference.secondChipAt; ++k) {
+      SCOPED_TRACE(std::string(how == Stop::Exit ? "Stop" : "pulled") + " at step point " + std::to_string(k) + " of " +
+                   std::to_string(reference.secondChipAt));
+      const BatchRun stopped = RunBatch(r, kChips, k, how, plain);
+      ASSERT_TRUE(stopped.run.shown);
+      EXPECT_LT(stopped.finished, static_cast<std::uint32_t>(kChips)) << Joined(stopped.run.lines);
+      // Stopped with two more steps of the first chip to come: the one after the step under way
+      // never runs, so that chip is not programmed.
+      if (k + 1 < reference.firstDoneAt) {
+        EXPECT_EQ(stopped.finished, 0u) << "the chip's run went on after the stop\n" << Joined(stopped.run.lines);
+      }
+      EXPECT_NE(Verdict(stopped.run.lines), verdict) << Joined(stopped.run.lines);
+      // The serial number moves on for a chip that finished, or that may hold it (its program step
+      // began, which takes the number before it shows its line): never one given twice. Stopped
+      // with two steps to come before the program step, the chip keeps the window's number.
+      EXPECT_TRUE(KeptButTheNumber(stopped.run.after, stopped.run.before, numbers)) << "the buffer or the file label changed";
+      const auto& lines = stopped.run.lines;
+      const bool programBegan = std::find(lines.begin(), lines.end(), Msg(S_Programming)) != lines.end();
+      if (numbers && stopped.finished > 0) {
+        EXPECT_FALSE(stopped.run.after == stopped.run.before) << "a chip programmed, the number stayed";
+      }
+      if (numbers && stopped.finished == 0 && k + 1 < reference.programAt) {
+        EXPECT_TRUE(stopped.run.after == stopped.run.before) << "the number of a chip not programmed moved on";
+      }
+      if (stopped.finished == 0) {
+        EXPECT_EQ(stopped.programmed, stopped.programmedBefore) << "a chip not done was counted";
+        int stepsAfter = 0;
+        for (std::size_t i = stopped.run.atStop.size(); i < stopped.run.lines.size(); ++i)
+          if (stepLines.contains(WithoutDigits(stopped.run.lines[i]))) ++stepsAfter;
+        EXPECT_LE(stepsAfter, 2) << Joined(stopped.run.atStop) << "--- then\n" << Joined(stopped.run.lines);
+        // A chip stopped before its program step is not written.
+        if (!programBegan) {
+          EXPECT_TRUE(stopped.chipAfter == stopped.chipBefore) << "the chip was written\n" << Joined(lines);
+        }
+      }
+      const BatchRun next = RunBatch(r, kChips, 0, Stop::Exit, plain);
+      ASSERT_TRUE(next.run.shown);
+      if (how == Stop::Pulled && row.openAfterPull.contains("Batch")) continue;
+      EXPECT_EQ(next.finished, static_cast<std::uint32_t>(kChips)) << Joined(next.run.lines);
+      EXPECT_EQ(Verdict(next.run.lines), verdict) << Joined(next.run.lines);
+    }
+}
+
+// --- Make Offline Project ----------------------------------------------------------------------
+
+// Vaultdesk as the command starts it, from a program folder of the test's own; it is not run: it
+// stores the project it was handed on its medium (a folder) under the project's name and removes
+// the hand-over file, as Vaultdesk does. refuse: it cannot be started.
+struct VaultdeskStandIn : IProgramStarter {
+  std::filesystem::path base = testing::FreshTestFolder("handover");
+  std::filesystem::path medium = base / "medium";
+  HandoverSetup setup;
+  int started = 0;
+  bool refuse = false;
+
+  VaultdeskStandIn() {
+    setup.programFolder = base / "program";
+    std::filesystem::create_directories(setup.programFolder);
+    std::filesystem::create_directories(medium);
+    const std::filesystem::path program = setup.programFolder / handover::kVaultdeskProgram;
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    setup.privateFolder = handover::PrivateFolderIn(base).value_or(std::filesystem::path());
+    setup.starter = this;
+  }
+  bool Start(const std::filesystem::path&, const std::vector<std::string>& args, std::int64_t* process) override {
+    if (process) *process = 0;
+    const auto request = handover::ParseArguments(args);
+    Bytes image;
+    offline::OfflineImage read;
+    if (refuse || !request || !handover::ReadHandoverFile(request->file, image) ||
+        offline::ReadOfflineImage(image, read) != offline::ImageFault::None || !read.name)
+      return false;
+    std::filesystem::remove(request->file);
+    std::ofstream(medium / *read.name, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                                 static_cast<std::streamsize>(image.size()));
+    ++started;
+    return true;
+  }
+  // The project stored under that name (empty: none).
+  Bytes Stored(const std::string& name) const {
+    std::error_code e;
+    const std::uintmax_t size = std::filesystem::file_size(medium / name, e);
+    if (e) return {};
+    Bytes bytes(static_cast<std::size_t>(size));
+    std::ifstream(medium / name, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  }
+  // Hand-over files in the private folder that nobody took.
+  std::vector<std::filesystem::path> Left() const {
+    return handover::LeftHandoverFiles(setup.privateFolder, handover::SocketPath(setup.privateFolder));
+  }
+};
+
+// Two images of one project, made at different times: the same but for the time of the build.
+bool SameProject(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size() || a.size() < offline::kInfoBlockSize) return false;
+  const std::size_t info = a.size() - offline::kInfoBlockSize;
+  offline::ProjectInfo ia = offline::DecodeInfoBlock(a.data() + info), ib = offline::DecodeInfoBlock(b.data() + info);
+  ia.time = ib.time = {};
+  return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(info), b.begin()) && ia == ib;
+}
+
+// Where a make of the project is stopped: none, the dialog's Cancel or its close box, the
+// programmer pulled out before the command (the dialog asks the programmer for its card) or while
+// the dialog is open and then OK pressed, Vaultdesk not started.
+enum class MakeStop { None, Cancel, CloseBox, PulledBefore, PulledInDialog, NotStarted };
+
+struct Made {
+  bool shown = false;  // the dialog showed, with a medium to store on
+  int handed = 0;      // projects handed over
+  Kept before, after;
+  std::string valuesBefore, valuesAfter;  // the dialog's values the window remembers
+  std::string said;                       // what the window told
+};
+
+std::string OfflineValues(TfrmMain& w) {
+  const OfflineSettingsGroup& s = w.State().OfflineSettings;
+  std::ostringstream out;
+  out << s.Quantity << '/' << s.Target << '/' << s.ProjectName << '/' << s.Memo << '/';
+  for (const std::uint8_t b : s.PasswordBlock) out << int{b} << ',';
+  return out.str();
+}
+
+constexpr char kProjectName[] = "Line7";
+
+Made MakeOfflineProject(ReadDialogRig& r, VaultdeskStandIn& v, MakeStop stop) {
+  Made out;
+  QAction* item = r.main().MenuItem("menuOfflineProjectSave");
+  if (!item || !item->isEnabled()) return out;
+  out.before = KeptOf(r, nullptr);
+  out.valuesBefore = OfflineValues(r.main());
+  r.rig.prompt.asked.clear();
+  const int before = v.started;
+  const bool pulled = stop == MakeStop::PulledBefore || stop == MakeStop::PulledInDialog;
+  if (stop == MakeStop::PulledBefore) r.unit().Unplug();
+  v.refuse = stop == MakeStop::NotStarted;
+  auto answer = testing::ModalAnswer::For<TfrmOffSaveTo>([&](TfrmOffSaveTo& d) {
+    out.shown = Named<QPushButton>(d, "BtnOK")->isEnabled();
+    if (stop == MakeStop::Cancel) Named<QPushButton>(d, "BtnClose")->click();
+    if (stop == MakeStop::CloseBox) d.close();
+    if (stop == MakeStop::PulledInDialog) r.unit().Unplug();
+    // The programmer's own flash where the chip may go there, else its card.
+    if (d.isVisible()) d.SaveAs(kProjectName, !Named<QRadioButton>(d, "rdbInnerFlash")->isEnabled());
+    if (d.isVisible()) d.reject();
+  });
+  item->trigger();
+  if (pulled) r.unit().Replug();
+  v.refuse = false;
+  out.handed = v.started - before;
+  out.after = KeptOf(r, nullptr);
+  out.valuesAfter = OfflineValues(r.main());
+  for (const auto& a : r.rig.prompt.asked) out.said += a.text + "\n";
+  return out;
+}
+
+// Make Offline Project stopped at each of its steps: the dialog left by Cancel or its close box,
+// the programmer pulled out before it or while it is open, Vaultdesk not started. After each: no
+// hand-over file left behind, the project stored earlier under the name is whole (a make that went
+// on stored the same project), the buffer, the file label and the dialog's remembered values as
+// they were; then the next make stores the same project as the first.
+TEST_P(StoppedRuns, MakeOfflineProjectStoppedAtEachStepLeavesNoProjectBehindAndTheNextMakeIsTheSame) {
+  const Row& row = GetParam();
+  VaultdeskStandIn v;
+  ReadDialogRig r(testing::MatchingSocket());
+  r.rig.handover = &v.setup;
+  ASSERT_NO_FATAL_FAILURE(StartRow(r, row));
+
+  const Made reference = MakeOfflineProject(r, v, MakeStop::None);
+  if (!reference.shown) GTEST_SKIP() << "no offline project for this chip (its dialog offers no medium)";
+  // A chip the programmer cannot program offline is refused with its reason, every time.
+  const bool refused = reference.handed == 0;
+  if (refused) {
+    EXPECT_NE(reference.said, "");
+  }
+  const Bytes project = v.Stored(kProjectName);
+  ASSERT_EQ(project.empty(), refused) << reference.said;
+  const struct {
+    MakeStop stop;
+    const char* name;
+  } stops[] = {{MakeStop::Cancel, "Cancel"},
+               {MakeStop::CloseBox, "the close box"},
+               {MakeStop::PulledBefore, "pulled before the dialog"},
+               {MakeStop::PulledInDialog, "pulled in the dialog"},
+               {MakeStop::NotStarted, "Vaultdesk not started"}};
+  for (const auto& s : stops) {
+    SCOPED_TRACE(s.name);
+    const Bytes earlier = v.Stored(kProjectName);
+    const Made stopped = MakeOfflineProject(r, v, s.stop);
+    ASSERT_TRUE(stopped.shown);
+    EXPECT_EQ(v.Left(), std::vector<std::filesystem::path>{});
+    if (stopped.handed == 0) {
+      EXPECT_TRUE(v.Stored(kProjectName) == earlier) << "the project stored earlier under its name changed";
+    } else {
+      EXPECT_TRUE(s.stop == MakeStop::PulledBefore || s.stop == MakeStop::PulledInDialog);
+      EXPECT_TRUE(SameProject(v.Stored(kProjectName), project)) << stopped.said;
+    }
+    EXPECT_TRUE(stopped.after == stopped.before) << "the buffer or the file label changed";
+    // The same values were typed as for the first make, and a dialog left keeps none of its own.
+    EXPECT_EQ(stopped.valuesAfter, stopped.valuesBefore);
+    const Made next = MakeOfflineProject(r, v, MakeStop::None);
+    if (refused) {
+      EXPECT_EQ(next.handed, 0);
+      EXPECT_EQ(next.said, reference.said);
+      continue;
+    }
+    EXPECT_EQ(next.handed, 1) << next.said;
+    EXPECT_TRUE(SameProject(v.Stored(kProjectName), project));
+    EXPECT_EQ(v.Left(), std::vector<std::filesystem::path>{});
+  }
+}
 
 }  // namespace
 }  // namespace fb
