@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -166,6 +167,7 @@ struct RunResult {
   std::vector<std::string> atStop;  // the lines when the stop came
   std::vector<std::string> lines;   // at the end
   bool log = false;                 // the dialog says its steps in a log, not a status line
+  int pullLeft = 0;                 // the transfers an armed pull still waited for when the run ended
   Kept before, after;
 };
 
@@ -217,6 +219,7 @@ void RunInDialog(ReadDialogRig& r, QDialog& d, int stopAt, Stop how, RunResult& 
         std::this_thread::yield();
     }
   watch.stop();
+  out.pullLeft = r.unit().CurrentFaults().unplugAtTransfer;
   out.lines = Said(d);
   out.after = KeptOf(r, &d);
   if (how == Stop::Pulled && stopped) r.unit().Replug();
@@ -275,14 +278,15 @@ RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
   reports.start(0);
   // The command's dialog, run once; a list before it answered with the chip selected.
   const std::string chip = w.pBasicInfo()->ChipName;
-  bool ran = false, busy = false;
+  bool ran = false, picked = false, busy = false;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (busy || !d || qobject_cast<TfrmResult*>(d)) return;
     busy = true;
     if (auto* list = qobject_cast<TfrmSelectTTL*>(d)) {
-      if (ran || !PickInList(*list, chip)) testing::Named<QPushButton>(*list, "BtnClose")->click();
+      // Picked once: the list shown again (the test ran, or its window could not open) is closed.
+      if (picked || !(picked = PickInList(*list, chip))) testing::Named<QPushButton>(*list, "BtnClose")->click();
     } else if (!ran) {
       ran = true;
       RunInDialog(r, *d, stopAt, how, out);
@@ -371,6 +375,51 @@ TEST_P(StoppedRuns, EraseWithTheProgrammerPulledAtEachTransferSaysNoSuccessAndTh
   for (int n = std::max(1, transfers - 5); n <= transfers; ++n) pullAt(n);
   // Once erased, every later pull finds the chip erased.
   for (const auto& [n, erased] : pulled) EXPECT_EQ(erased, n >= erasing) << "pulled at transfer " << n;
+}
+
+// The chip tests show few step points (the logic test one, before its vectors): the programmer is
+// pulled at the first transfer of each and at a quarter, half and three quarters of the transfers an
+// unstopped test makes up to its verdict. None of those runs passes, none touches the buffer, and the next test in the
+// same window passes.
+TEST_P(StoppedRuns, ChipTestWithTheProgrammerPulledHalfWayDoesNotPassAndTheNextTestDoes) {
+  const Row& row = GetParam();
+  ReadDialogRig r(testing::MatchingSocket());
+  TfrmMain& w = r.rig.Start();
+  {
+    testing::ModalWatch notices;
+    ASSERT_EQ(w.SelectChip(row.maker, row.chip), 1);
+  }
+  bool any = false;
+  for (const Command& c : kCommands) {
+    if (std::string_view(c.name) != "Test" && std::string_view(c.name) != "Logic test") continue;
+    constexpr int kFar = 1 << 30;
+    r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = kFar; });
+    const RunResult reference = RunCommand(r, c, 0, Stop::Exit);
+    r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+    if (!reference.shown) continue;
+    any = true;
+    // The transfers up to the test's verdict (the logic test's program is put back after it).
+    const int transfers = kFar - reference.pullLeft;
+    const std::string verdict = Verdict(reference.lines);
+    for (const int n : std::set<int>{1, transfers / 4, transfers / 2, transfers * 3 / 4}) {
+      if (n < 1) continue;
+      SCOPED_TRACE(std::string(c.name) + ", pulled at transfer " + std::to_string(n) + " of " + std::to_string(transfers));
+      r.unit().ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+      // Pulled while the logic test's program goes in, the test window does not open (a box says why).
+      const RunResult stopped = RunCommand(r, c, 0, Stop::Pulled);
+      EXPECT_FALSE(r.unit().Plugged()) << "the run made fewer transfers than the unstopped one";
+      if (stopped.shown) {
+        EXPECT_NE(Verdict(stopped.lines), verdict) << Joined(stopped.lines);
+      }
+      EXPECT_TRUE(stopped.after == stopped.before) << "the buffer or the file label changed";
+      r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+      r.unit().Replug();
+      const RunResult next = RunCommand(r, c, 0, Stop::Exit);
+      ASSERT_TRUE(next.shown);
+      EXPECT_EQ(Verdict(next.lines), verdict) << Joined(next.lines);
+    }
+  }
+  if (!any) GTEST_SKIP() << "no chip test for this chip";
 }
 
 TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
