@@ -209,9 +209,11 @@ void RunInDialog(ReadDialogRig& r, QDialog& d, int stopAt, Stop how, RunResult& 
   });
   watch.start(0);
   run->click();
-  // The erase dialog's erase goes on on its worker after the click; its timer shows the result.
+  // The erase dialog's erase goes on on its worker after the click; its timer shows the result. The
+  // erase is no step point: its window cannot stop it, and a pull would race the worker (the erase
+  // test pulls the programmer at each transfer instead).
   if (auto* erase = qobject_cast<TfrmErase*>(&d))
-    while (erase->Erasing()) {
+    for (watch.stop(); erase->Erasing();) {
       QApplication::processEvents();
       if (erase->Job().EraseDone())
         erase->Timer().Fire();
