@@ -302,16 +302,10 @@ RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
     item->trigger();
   else
     button->click();
-  if (c.erases && out.shown) {
-    // The chip holds what the line says; a run the programmer was pulled from at a step point says
-    // no success.
-    const bool erased = ChipStart(r) != kChipMark;
-    if (testing::Succeeded(out.lines)) {
-      EXPECT_TRUE(erased) << "success said over a chip not erased";
-    }
-    if (how == Stop::Pulled && !out.atStop.empty()) {
-      EXPECT_FALSE(testing::Succeeded(out.lines)) << Joined(out.lines);
-    }
+  // The chip holds what the line says. (A pull at the step point of an erase on a worker may come
+  // after the erase: the erase test pulls at each transfer to find where no success may be said.)
+  if (c.erases && out.shown && testing::Succeeded(out.lines)) {
+    EXPECT_NE(ChipStart(r), kChipMark) << "success said over a chip not erased";
   }
   return out;
 }
