@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -21,13 +22,18 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/messages.h"
+#include "fusebay/chiptools/chip_test_kind.h"
+#include "fusebay/chiptools/ui/frm_select_ttl.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/run_guard.h"
@@ -87,6 +93,7 @@ const std::vector<Row>& Rows() {
       {"INFINEON", "XC888"},
       {"AMIC", "A25L016"},
       {"ALTERA", "EPM3032A"},
+      {"NXP", "74HC00"},
   };
   return rows;
 }
@@ -96,10 +103,16 @@ struct Command {
   const char* name;
   const char* menu;    // a menu item's name, or null
   const char* button;  // a tool button's name, or null
+  // The command empties the chip: a run that says it succeeded leaves nothing of what the chip held.
+  bool erases = false;
 };
+// Erase last: it empties the chip the runs before it read. Test is the SRAM test of an SRAM and the
+// logic chip's own test of a logic chip; the logic test's list is answered with the chip selected.
 constexpr Command kCommands[] = {
-    {"Program", "menuProgram", nullptr}, {"Verify", "menuVerify", nullptr},     {"Read", "menuRead", nullptr},
-    {"Blank", "menuBlank", nullptr},     {"One Touch", nullptr, "BtnOneTouch"},
+    {"Program", "menuProgram", nullptr}, {"Verify", "menuVerify", nullptr},
+    {"Read", "menuRead", nullptr},       {"Blank", "menuBlank", nullptr},
+    {"One Touch", nullptr, "BtnOneTouch"}, {"Erase", "menuErase", nullptr, true},
+    {"Test", "menuTest", nullptr},       {"Logic test", "menuTTLCMOS", nullptr},
 };
 
 enum class Stop { Exit, Pulled };
@@ -110,7 +123,9 @@ QPushButton* FirstButton(const QWidget& d, std::initializer_list<const char*> na
     if (auto* b = d.findChild<QPushButton*>(n); b && b->isVisibleTo(&d)) return b;
   return nullptr;
 }
-QPushButton* RunButton(const QWidget& d) { return FirstButton(d, {"BtnProgram", "BtnRead", "BtnRun", "BtnVerify"}); }
+QPushButton* RunButton(const QWidget& d) {
+  return FirstButton(d, {"BtnProgram", "BtnRead", "BtnRun", "BtnVerify", "BtnErase", "BtnTest"});
+}
 QPushButton* ExitButton(const QWidget& d) { return FirstButton(d, {"BtnCancel", "Button2", "BtnClose"}); }
 
 // Digits out: the time a run took may differ from run to run.
@@ -119,12 +134,14 @@ std::string WithoutDigits(std::string s) {
   return s;
 }
 
-// What the dialog has said in this run: its status line's lines or its log's.
+// What the dialog has said in this run: its status line's lines, its log's, or its note's.
 std::vector<std::string> Said(const QWidget& d) {
   if (auto* bar = d.findChild<THintBar*>("HintBar1")) return testing::Lines(*bar);
   std::vector<std::string> out;
   if (auto* memo = d.findChild<TLineMemo*>("LineMemo"))
     for (std::size_t i = 0; i < memo->Lines().Count(); ++i) out.push_back(memo->Lines().At(i).text);
+  else if (auto* note = d.findChild<QLabel*>("lblInfor"))
+    for (const QString& l : note->text().split('\n')) out.push_back(l.toStdString());
   return out;
 }
 
@@ -166,6 +183,7 @@ struct RunResult {
   std::vector<std::string> atStop;  // the lines when the stop came
   std::vector<std::string> lines;   // at the end
   bool log = false;                 // the dialog says its steps in a log, not a status line
+  int pullLeft = 0;                 // the transfers an armed pull still waited for when the run ended
   Kept before, after;
 };
 
@@ -179,60 +197,135 @@ void ShortenCodeRange(QWidget& d) {
     }
 }
 
+// The run in the command's dialog d: the run button pressed, the step points watched, the stop made
+// at stopAt; the dialog left.
+void RunInDialog(ReadDialogRig& r, QDialog& d, int stopAt, Stop how, RunResult& out) {
+  out.shown = true;
+  QPushButton* run = RunButton(d);
+  QPushButton* exit = ExitButton(d);
+  if (!run || !exit || !run->isEnabled()) {
+    out.shown = false;
+    d.reject();
+    return;
+  }
+  ShortenCodeRange(d);
+  out.before = KeptOf(r, &d);
+  out.log = d.findChild<THintBar*>("HintBar1") == nullptr;
+  std::vector<std::string> last = Said(d);
+  bool stopped = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &d, [&] {
+    std::vector<std::string> now = Said(d);
+    if (now == last) return;
+    last = now;
+    ++out.points;
+    if (stopped || out.points != stopAt) return;
+    stopped = true;
+    out.atStop = now;
+    if (how == Stop::Exit)
+      exit->click();
+    else
+      r.unit().Unplug();
+  });
+  watch.start(0);
+  run->click();
+  // The erase dialog's erase goes on on its worker after the click; its timer shows the result. The
+  // erase is no step point: its window cannot stop it, and a pull would race the worker (the erase
+  // test pulls the programmer at each transfer instead).
+  if (auto* erase = qobject_cast<TfrmErase*>(&d))
+    for (watch.stop(); erase->Erasing();) {
+      QApplication::processEvents();
+      if (erase->Job().EraseDone())
+        erase->Timer().Fire();
+      else
+        std::this_thread::yield();
+    }
+  watch.stop();
+  out.pullLeft = r.unit().CurrentFaults().unplugAtTransfer;
+  out.lines = Said(d);
+  out.after = KeptOf(r, &d);
+  if (how == Stop::Pulled && stopped) r.unit().Replug();
+  if (d.isVisible()) exit->click();
+  if (d.isVisible()) d.reject();
+}
+
+// A list of chips to test (the logic test's) answered as a person does: the selected chip's cell,
+// then Select; the list shown again after the test is closed. False when the chip is not listed.
+bool PickInList(TfrmSelectTTL& list, const std::string& chip) {
+  auto* grid = testing::Named<QTableWidget>(list, "GridChipType");
+  for (int col = 0; col < grid->columnCount(); ++col)
+    for (int row = 0; row < grid->rowCount(); ++row)
+      if (const QTableWidgetItem* item = grid->item(row, col); item && item->text().toStdString() == chip) {
+        emit grid->cellClicked(row, col);
+        testing::Named<QPushButton>(list, "BtnSelect")->click();
+        return true;
+      }
+  return false;
+}
+
+// A logic chip goes into the socket as it is: the socket seats memory chips of the selected kind only.
+void SeatLogicChip(ReadDialogRig& r) {
+  const CBasicInfo& chip = *r.main().pBasicInfo();
+  if (ChipTestOf(chip) != ChipTestKind::Logic) return;
+  r.unit().UpdateState([&](sim::UnitState& s) {
+    if (s.socket.inserted && s.socket.family == "logic" && s.socket.name == chip.ChipName) return;
+    s.socket = {};
+    s.socket.inserted = true;
+    s.socket.family = "logic";
+    s.socket.name = chip.ChipName;
+  });
+}
+
+// A mark in the chip's first bytes, which an erase takes away.
+const testing::Bytes kChipMark = {0x5A, 0x00, 0xA5, 0x12, 0x34, 0x56, 0x78, 0x9A};
+
+// The chip's first bytes, looked at in place (a copy of a large chip's state costs seconds).
+testing::Bytes ChipStart(ReadDialogRig& r) {
+  testing::Bytes out(kChipMark.size());
+  r.unit().ViewState([&](const sim::UnitState& s) { s.socket.zones[0].memory.Read(0, out); });
+  return out;
+}
+
 RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
   RunResult out;
   TfrmMain& w = r.main();
+  QAction* item = c.menu ? w.MenuItem(c.menu) : nullptr;
+  auto* button = c.button ? w.findChild<QToolButton*>(c.button) : nullptr;
+  if (item ? !item->isEnabled() || !item->isVisible() : !button || !button->isEnabled()) return out;
   // The report windows of a blank check or verify that found differences, read and closed.
   QTimer reports;
   QObject::connect(&reports, &QTimer::timeout, [] {
     if (auto* report = qobject_cast<TfrmResult*>(QApplication::activeModalWidget())) report->close();
   });
   reports.start(0);
-  auto answer = testing::ModalAnswer::For<QDialog>([&](QDialog& d) {
-    out.shown = true;
-    QPushButton* run = RunButton(d);
-    QPushButton* exit = ExitButton(d);
-    if (!run || !exit) {
-      out.shown = false;
-      d.reject();
-      return;
+  // The command's dialog, run once; a list before it answered with the chip selected.
+  const std::string chip = w.pBasicInfo()->ChipName;
+  bool ran = false, picked = false, busy = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (busy || !d || qobject_cast<TfrmResult*>(d)) return;
+    busy = true;
+    if (auto* list = qobject_cast<TfrmSelectTTL*>(d)) {
+      // Picked once: the list shown again (the test ran, or its window could not open) is closed.
+      if (picked || !(picked = PickInList(*list, chip))) testing::Named<QPushButton>(*list, "BtnClose")->click();
+    } else if (!ran) {
+      ran = true;
+      RunInDialog(r, *d, stopAt, how, out);
     }
-    ShortenCodeRange(d);
-    out.before = KeptOf(r, &d);
-    out.log = d.findChild<THintBar*>("HintBar1") == nullptr;
-    std::vector<std::string> last = Said(d);
-    bool stopped = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &d, [&] {
-      std::vector<std::string> now = Said(d);
-      if (now == last) return;
-      last = now;
-      ++out.points;
-      if (stopped || out.points != stopAt) return;
-      stopped = true;
-      out.atStop = now;
-      if (how == Stop::Exit)
-        exit->click();
-      else
-        r.unit().Unplug();
-    });
-    watch.start(0);
-    run->click();
-    watch.stop();
-    out.lines = Said(d);
-    out.after = KeptOf(r, &d);
-    if (how == Stop::Pulled && stopped) r.unit().Replug();
-    if (d.isVisible()) exit->click();
-    if (d.isVisible()) d.reject();
+    busy = false;
   });
-  if (c.menu) {
-    QAction* item = w.MenuItem(c.menu);
-    if (!item || !item->isEnabled()) return out;
+  answer.start(0);
+  SeatLogicChip(r);
+  if (c.erases) r.SocketWrite(0, 0, kChipMark);
+  if (item)
     item->trigger();
-  } else {
-    auto* button = w.findChild<QToolButton*>(c.button);
-    if (!button || !button->isEnabled()) return out;
+  else
     button->click();
+  // The chip holds what the line says. (A pull at the step point of an erase on a worker may come
+  // after the erase: the erase test pulls at each transfer to find where no success may be said.)
+  if (c.erases && out.shown && testing::Succeeded(out.lines)) {
+    EXPECT_NE(ChipStart(r), kChipMark) << "success said over a chip not erased";
   }
   return out;
 }
@@ -250,6 +343,105 @@ void StartRow(ReadDialogRig& r, const Row& row) {
   }
   std::mt19937 random(testing::ChipSeed(row.chip));
   ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, row.picks, random));
+}
+
+// An erase cannot be stopped from its window, and its window's one step point comes when the chip is
+// already being erased; so the programmer is pulled at each transfer of the command in turn
+// instead: the pin check, the algorithm, the power, the erase, the power off and the light. No run
+// says it succeeded over a chip it did not erase, none touches the buffer, and the next erase in the
+// same window erases the chip.
+TEST_P(StoppedRuns, EraseWithTheProgrammerPulledAtEachTransferSaysNoSuccessAndTheNextEraseWorks) {
+  const Row& row = GetParam();
+  ReadDialogRig r(testing::MatchingSocket());
+  ASSERT_NO_FATAL_FAILURE(StartRow(r, row));
+  const Command& erase = *std::find_if(std::begin(kCommands), std::end(kCommands), [](const Command& c) { return c.erases; });
+
+  // The transfers of an unstopped erase: a pull armed far off, and what is left of it.
+  constexpr int kFar = 1 << 30;
+  r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = kFar; });
+  const RunResult reference = RunCommand(r, erase, 0, Stop::Exit);
+  const int transfers = kFar - r.unit().CurrentFaults().unplugAtTransfer;
+  r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+  if (!reference.shown) GTEST_SKIP() << "no erase for this chip";
+  ASSERT_TRUE(testing::Succeeded(reference.lines)) << Joined(reference.lines);
+
+  // One run pulled at transfer n, then the next erase in the same window; whether the pull left
+  // the chip erased. No success over a chip not erased: RunCommand looks.
+  std::map<int, bool> pulled;
+  const auto pullAt = [&](int n) {
+    if (auto done = pulled.find(n); done != pulled.end()) return done->second;
+    SCOPED_TRACE("pulled at transfer " + std::to_string(n) + " of " + std::to_string(transfers));
+    r.unit().ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+    const RunResult stopped = RunCommand(r, erase, 0, Stop::Pulled);
+    EXPECT_TRUE(stopped.shown);
+    EXPECT_FALSE(r.unit().Plugged()) << "the run made fewer transfers than the unstopped one";
+    const bool erased = ChipStart(r) != kChipMark;
+    EXPECT_TRUE(stopped.after == stopped.before) << "the buffer or the file label changed";
+    r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+    r.unit().Replug();
+    const RunResult next = RunCommand(r, erase, 0, Stop::Exit);
+    EXPECT_TRUE(next.shown);
+    EXPECT_TRUE(testing::Succeeded(next.lines)) << Joined(next.lines);
+    return pulled[n] = erased;
+  };
+  // Many transfers (the pin check, the algorithm, power, the erase, power off, the light): the
+  // first, the transfer that erases found by halving with those around it, and the last ones.
+  EXPECT_FALSE(pullAt(1)) << "erased with the programmer gone";
+  int kept = 1, erasing = transfers;
+  ASSERT_TRUE(pullAt(erasing)) << "the unstopped erase's last transfer is after the erase";
+  while (erasing - kept > 1) {
+    const int mid = (kept + erasing) / 2;
+    (pullAt(mid) ? erasing : kept) = mid;
+  }
+  for (int n = std::max(1, erasing - 3); n <= std::min(transfers, erasing + 3); ++n) pullAt(n);
+  for (int n = std::max(1, transfers - 5); n <= transfers; ++n) pullAt(n);
+  // Once erased, every later pull finds the chip erased.
+  for (const auto& [n, erased] : pulled) EXPECT_EQ(erased, n >= erasing) << "pulled at transfer " << n;
+}
+
+// The chip tests show few step points (the logic test one, before its vectors): the programmer is
+// pulled at the first transfer of each and at a quarter, half and three quarters of the transfers an
+// unstopped test makes up to its verdict. None of those runs passes, none touches the buffer, and the next test in the
+// same window passes.
+TEST_P(StoppedRuns, ChipTestWithTheProgrammerPulledHalfWayDoesNotPassAndTheNextTestDoes) {
+  const Row& row = GetParam();
+  ReadDialogRig r(testing::MatchingSocket());
+  TfrmMain& w = r.rig.Start();
+  {
+    testing::ModalWatch notices;
+    ASSERT_EQ(w.SelectChip(row.maker, row.chip), 1);
+  }
+  bool any = false;
+  for (const Command& c : kCommands) {
+    if (std::string_view(c.name) != "Test" && std::string_view(c.name) != "Logic test") continue;
+    constexpr int kFar = 1 << 30;
+    r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = kFar; });
+    const RunResult reference = RunCommand(r, c, 0, Stop::Exit);
+    r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+    if (!reference.shown) continue;
+    any = true;
+    // The transfers up to the test's verdict (the logic test's program is put back after it).
+    const int transfers = kFar - reference.pullLeft;
+    const std::string verdict = Verdict(reference.lines);
+    for (const int n : std::set<int>{1, transfers / 4, transfers / 2, transfers * 3 / 4}) {
+      if (n < 1) continue;
+      SCOPED_TRACE(std::string(c.name) + ", pulled at transfer " + std::to_string(n) + " of " + std::to_string(transfers));
+      r.unit().ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+      // Pulled while the logic test's program goes in, the test window does not open (a box says why).
+      const RunResult stopped = RunCommand(r, c, 0, Stop::Pulled);
+      EXPECT_FALSE(r.unit().Plugged()) << "the run made fewer transfers than the unstopped one";
+      if (stopped.shown) {
+        EXPECT_NE(Verdict(stopped.lines), verdict) << Joined(stopped.lines);
+      }
+      EXPECT_TRUE(stopped.after == stopped.before) << "the buffer or the file label changed";
+      r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+      r.unit().Replug();
+      const RunResult next = RunCommand(r, c, 0, Stop::Exit);
+      ASSERT_TRUE(next.shown);
+      EXPECT_EQ(Verdict(next.lines), verdict) << Joined(next.lines);
+    }
+  }
+  if (!any) GTEST_SKIP() << "no chip test for this chip";
 }
 
 TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
