@@ -187,8 +187,11 @@ struct RunResult {
   Kept before, after;
 };
 
-// A small code range keeps the runs of the large chips short.
-void ShortenCodeRange(QWidget& d) {
+// A small code range keeps the runs of the large chips short. Only a zone above 64 KiB is cut: the
+// microcontrollers that verify by a checksum of their whole flash or of whole sectors (all of 64 KiB
+// or less) fail a verify of part of it, and their runs would then check no success.
+void ShortenCodeRange(ReadDialogRig& r, QWidget& d) {
+  if (r.main().pBasicInfo()->Zone[0].Size <= 0x10000) return;
   if (auto* begin = d.findChild<QLineEdit*>("edBgnAdr"); begin && begin->isEnabled())
     if (auto* end = d.findChild<QLineEdit*>("edEndAdr"); end && end->isEnabled()) {
       bool ok = false;
@@ -208,7 +211,7 @@ void RunInDialog(ReadDialogRig& r, QDialog& d, int stopAt, Stop how, RunResult& 
     d.reject();
     return;
   }
-  ShortenCodeRange(d);
+  ShortenCodeRange(r, d);
   out.before = KeptOf(r, &d);
   out.log = d.findChild<THintBar*>("HintBar1") == nullptr;
   std::vector<std::string> last = Said(d);
@@ -571,9 +574,7 @@ BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain)
   out.chipBefore = r.SocketZone(0, chipBytes);
   auto answer = testing::ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
     auto* next = Named<QPushButton>(d, "BtnNext");
-    // Only a zone above 64 KiB is cut short: the microcontrollers that verify by a checksum of
-    // their whole flash or of whole sectors (all of 64 KiB or less) fail a verify of part of it.
-    if (r.main().pBasicInfo()->Zone[0].Size > 0x10000) ShortenCodeRange(d);
+    ShortenCodeRange(r, d);
     if (auto* encrypt = Named<QCheckBox>(d, "ckbParameter1"); plain && encrypt->text().toStdString() == Msg(S_EncryptChip))
       encrypt->setChecked(false);
     Named<QLineEdit>(d, "edWillProgrammed")->setText(QString::number(chips));
