@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/usb_status_listener.h"
@@ -32,13 +33,6 @@ sim::Descriptor BigFlash() {
   d.zones[0].program = sim::ProgramStyle::And;
   return d;
 }
-
-class ListenerHost : public testing::FakeLinkHost {
- public:
-  CUsbStatusListener* listener = nullptr;
-  void StartUsbListener() override { listener->Start(); }
-  void StopUsbListener() override { listener->Stop(); }
-};
 
 struct Programmer {
   Programmer()
@@ -75,7 +69,7 @@ struct Programmer {
 
   VirtualClock clock;
   testing::FakeApp app;
-  ListenerHost host;
+  bench::ListenerHost host;
   CBasicInfo chip;
   std::shared_ptr<sim::Simulator> simulator;
   linkvane::SimLinkvane layer;
@@ -85,12 +79,8 @@ struct Programmer {
 
 void BM_ProgramThenVerify16MiB(benchmark::State& state) {
   Programmer p;
-  std::vector<std::uint8_t> data(kZoneSize), scratch(kZoneSize);
-  unsigned x = 1;
-  for (auto& b : data) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(x >> 16);
-  }
+  const std::vector<std::uint8_t> data = bench::PseudoRandomBytes(kZoneSize);
+  std::vector<std::uint8_t> scratch(kZoneSize);
   for (auto _ : state) {
     tgVerifyResult differences;
     ErrorCode programmed = p.comm.BulkProgram(0, 0, kZoneSize, data.data(), nullptr, 0);

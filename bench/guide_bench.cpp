@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/operations/guide_run.h"
@@ -20,11 +20,6 @@
 namespace {
 
 using namespace fb;
-
-bool UseBuildProgramFolder() {
-  if (!std::getenv("FUSEBAY_HOME")) ::setenv("FUSEBAY_HOME", FB_PROGRAM_DIR, 0);
-  return true;
-}
 
 class NullEngine : public IGuideEngine {
  public:
@@ -51,7 +46,7 @@ class NullView : public IGuideView {
 
 struct Programmer {
   Programmer()
-      : ready(UseBuildProgramFolder()),
+      : ready(bench::UseProgramFolder(FB_PROGRAM_DIR)),
         simulator(std::make_shared<sim::Simulator>(clock)),
         layer(simulator, std::filesystem::temp_directory_path() / ("fusebay-bench-locks-" + std::to_string(::getpid()))),
         chip(app.ctx),
@@ -59,10 +54,7 @@ struct Programmer {
         machine({app.ctx, comm, engine, view}) {
     app.ctx.clock = &clock;
     sim::InstallChipEngine(simulator->GetUnit(0));
-    if (!comm.OpenProgrammer() || !chip.LoadChip("AT27C010", "ATMEL")) {
-      std::fprintf(stderr, "bench set-up failed\n");
-      std::abort();
-    }
+    if (!comm.OpenProgrammer() || !chip.LoadChip("AT27C010", "ATMEL")) bench::Fail("the chip");
     comm.LoadChipParameters();
     // No chip: the loop stays in its insert phase, reading and judging.
     simulator->GetUnit(0).UpdateState([](sim::UnitState& s) { s.pins = sim::SocketPins{}; });

@@ -6,16 +6,14 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "fusebay/buffer/zone_buffer.h"
-#include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/catalog_reader.h"
 #include "fusebay/link/usb_status_listener.h"
@@ -24,32 +22,9 @@
 
 namespace fb::bench {
 
-[[noreturn]] inline void Fail(const char* what) {
-  std::fprintf(stderr, "bench set-up failed: %s\n", what);
-  std::abort();
-}
-
-// Bytes that no run compresses or finds blank.
-inline std::vector<std::uint8_t> PseudoRandomBytes(std::size_t size) {
-  std::vector<std::uint8_t> data(size);
-  unsigned x = 1;
-  for (auto& b : data) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(x >> 16);
-  }
-  return data;
-}
-
-class ListenerHost : public testing::FakeLinkHost {
- public:
-  CUsbStatusListener* listener = nullptr;
-  void StartUsbListener() override { listener->Start(); }
-  void StopUsbListener() override { listener->Stop(); }
-};
-
 struct SimChipRig {
   SimChipRig(const char* name, const char* maker)
-      : ready(UseBuildProgramFolder()),
+      : ready(UseProgramFolder(FB_PROGRAM_DIR)),
         simulator(std::make_shared<sim::Simulator>(clock)),
         layer(simulator, std::filesystem::temp_directory_path() / ("fusebay-bench-locks-" + std::to_string(::getpid()))),
         chip(app.ctx),
@@ -103,12 +78,6 @@ struct SimChipRig {
   CBasicInfo chip;
   CBasicComm comm;
   CUsbStatusListener listener;
-
- private:
-  static bool UseBuildProgramFolder() {
-    if (!std::getenv("FUSEBAY_HOME")) ::setenv("FUSEBAY_HOME", FB_PROGRAM_DIR, 0);
-    return true;
-  }
 };
 
 }  // namespace fb::bench

@@ -12,13 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "fusebay/common/testing/fakes.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/catalog_reader.h"
@@ -42,22 +41,7 @@ using namespace fb;
 
 constexpr std::int64_t kWholeChip = 8 << 20;
 
-class ListenerHost : public testing::FakeLinkHost {
- public:
-  CUsbStatusListener* listener = nullptr;
-  void StartUsbListener() override { listener->Start(); }
-  void StopUsbListener() override { listener->Stop(); }
-};
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "bench set-up failed: %s\n", what);
-  std::abort();
-}
-
-bool UseBuildProgramFolder() {
-  if (!std::getenv("FUSEBAY_HOME")) ::setenv("FUSEBAY_HOME", FB_PROGRAM_DIR, 0);
-  return true;
-}
+using bench::Fail;
 
 // A fresh private folder under the temporary folder, removed afterwards.
 struct ScratchFolder {
@@ -75,7 +59,7 @@ struct ScratchFolder {
 
 struct Programmer {
   explicit Programmer(std::uint32_t dataBytes)
-      : ready(UseBuildProgramFolder()),
+      : ready(bench::UseProgramFolder(FB_PROGRAM_DIR)),
         simulator(std::make_shared<sim::Simulator>(clock, scratch.path / "state")),
         layer(simulator, scratch.path / "locks"),
         chip(app.ctx),
@@ -99,12 +83,7 @@ struct Programmer {
       chip.Zone[0].End = chip.Zone[0].Begin + static_cast<int>(size) - 1;
       chip.Zone[0].Size = static_cast<int>(size);
     }
-    data.resize(size);
-    unsigned x = 1;
-    for (auto& b : data) {
-      x = x * 1103515245u + 12345u;
-      b = static_cast<std::uint8_t>(x >> 16);
-    }
+    data = bench::PseudoRandomBytes(size);
     app.state.Settings.PinsCheck = false;
     SeatBlankChip();
     if (comm.EnsureAlgorithm()) Fail("the algorithm download");
@@ -169,7 +148,7 @@ struct Programmer {
   bool ready;
   VirtualClock clock;
   testing::FakeApp app;
-  ListenerHost host;
+  bench::ListenerHost host;
   std::shared_ptr<sim::Simulator> simulator;
   linkvane::SimLinkvane layer;
   CBasicInfo chip;

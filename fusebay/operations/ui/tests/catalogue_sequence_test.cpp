@@ -66,7 +66,6 @@
 #include "fusebay/projects/project_file.h"
 #include "protocol/pld_security.h"
 #include "sim/chip/chip_core.h"
-#include "sim/chip/lpc900_chip.h"
 #include "sim/chip/pld_chip.h"
 
 namespace fb {
@@ -214,21 +213,11 @@ const std::vector<SequenceChip>& Catalogue() {
 
 // --- the steps -----------------------------------------------------------------------------------
 
-// A fresh blank chip of the selected kind in the socket, as a person puts in the next one.
-void SeatFreshChip(ReadDialogRig& r) {
-  sim::Descriptor d = r.Descriptor();
-  r.unit().UpdateState([&](sim::UnitState& s) {
-    // An LPC900 chip's geometry comes with the chip parameters the programmer holds.
-    static_cast<void>(sim::Lpc900ChipGeometry(d, s.chipParams));
-    sim::SeatBlankChip(s, d);
-  });
-}
-
 // Program with the dialog's default boxes, on a fresh chip or over the one in the socket: it says
 // it passed, and the chip holds what the buffer holds.
 void ProgramAndCompare(ReadDialogRig& r, const SequenceChip& c, const std::string& step, bool fresh = true) {
   if (*c.noProgram) return;
-  if (fresh) SeatFreshChip(r);
+  if (fresh) r.SeatFreshChip();
   const testing::Programmed p = testing::Program(r);
   ASSERT_TRUE(p.ran) << step;
   EXPECT_TRUE(p.passed) << step << ": " << p.line;
@@ -606,7 +595,7 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
   testing::Programmed programmed;
   bool secured = false;
   if (!*c.noProgram) {
-    SeatFreshChip(r);
+    r.SeatFreshChip();
     programmed = testing::Program(r);
     ASSERT_TRUE(programmed.ran);
     EXPECT_TRUE(programmed.passed) << programmed.line;
@@ -619,7 +608,7 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
   auto programAlike = [&](const char* way, const char* button, const std::function<bool()>& run, bool unsecured) {
     if (*c.noProgram || *c.programmedOnce || !Named<QToolButton>(w, button)->isEnabled()) return;
     SCOPED_TRACE(way);
-    SeatFreshChip(r);
+    r.SeatFreshChip();
     if (!run()) return ADD_FAILURE() << "not programmed";
     ASSERT_NO_FATAL_FAILURE(testing::ExpectChipHolds(r, programmed, c.kept, !*c.noDump, way));
     EXPECT_EQ(secured && !unsecured, Secured(r));

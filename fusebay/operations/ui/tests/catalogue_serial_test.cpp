@@ -60,8 +60,6 @@
 #include "fusebay/operations/ui/tests/catalogue_chip_files.h"
 #include "fusebay/operations/ui/tests/catalogue_chip_runs.h"
 #include "fusebay/projects/project_file.h"
-#include "sim/chip/chip_core.h"
-#include "sim/chip/lpc900_chip.h"
 
 namespace fb {
 namespace {
@@ -166,15 +164,6 @@ void ChooseInBrowser(TfrmMain& w, const char* maker, const char* chip) {
   ASSERT_EQ(answer->answered(), 1);
   ASSERT_TRUE(listed) << chip << " is not in the browser's list";
   ASSERT_EQ(w.pBasicInfo()->ChipName, chip);
-}
-
-// A fresh blank chip of the selected kind in the socket, as a person puts in the next one.
-void SeatFreshChip(ReadDialogRig& r) {
-  sim::Descriptor d = r.Descriptor();
-  r.unit().UpdateState([&](sim::UnitState& s) {
-    static_cast<void>(sim::Lpc900ChipGeometry(d, s.chipParams));
-    sim::SeatBlankChip(s, d);
-  });
 }
 
 // The numbers' area: two units of zone 0 from its 17th address, as typed in the dialog.
@@ -288,7 +277,7 @@ std::optional<QString> StretchEnd(TfrmMain& w) {
 Given ProgramNumbered(ReadDialogRig& r, const Area& area) {
   Given g;
   TfrmMain& w = r.main();
-  SeatFreshChip(r);
+  r.SeatFreshChip();
   const tgZoneInfo& z = w.pBasicInfo()->Zone[0];
   const std::optional<QString> end = StretchEnd(w);
   const std::uint32_t last = end ? end->toUInt(nullptr, 16) : static_cast<std::uint32_t>(z.End);
@@ -476,7 +465,7 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
 
   // The batch wizard and One Touch, where the chip offers them.
   if (Named<QToolButton>(w, "BtnBatch")->isEnabled()) {
-    SeatFreshChip(r);
+    r.SeatFreshChip();
     const std::optional<QString> end = StretchEnd(w);
     auto guide = ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
       if (end) Named<QLineEdit>(d, "edEndAdr")->setText(*end);
@@ -494,7 +483,7 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
   }
 
   if (Named<QToolButton>(w, "BtnOneTouch")->isEnabled()) {
-    SeatFreshChip(r);
+    r.SeatFreshChip();
     auto oneTouch = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
       auto* box = Named<QCheckBox>(d, "ckbINC");
       if (!box->isChecked()) box->click();
@@ -880,7 +869,7 @@ TEST(SerialNumbersAcrossSessions, ANewChipAfterANumberedRunStartsBlank) {
     Asked(n.r);
     EXPECT_EQ(SerialNumberSourceOf(n.W().State().SnSettings), SerialNumberSource::Off);
     EXPECT_EQ(testing::FirstDifference(Shown(n.W(), 0, size), blank), "") << "the chip's own blank buffer";
-    SeatFreshChip(n.r);
+    n.r.SeatFreshChip();
     EXPECT_TRUE(n.r.WithProgramDialog([&](TfrmProgram& d) {
       const testing::ProgramControls ui(d);
       ui.BtnProgram->click();
@@ -904,12 +893,12 @@ TEST(SerialNumbersAcrossSessions, OneTouchCountsTheNumberOrSaysItDidNot) {
   auto oneTouch = ModalAnswer::For<TfrmOneTouch>([&](TfrmOneTouch& d) {
     auto* box = Named<QCheckBox>(d, "ckbINC");
     EXPECT_TRUE(box->isChecked()) << "ticked while numbering is on";
-    SeatFreshChip(n.r);
+    n.r.SeatFreshChip();
     Named<QPushButton>(d, "BtnRun")->click();
     counted = testing::ChipZone(n.r, 0, n.area.offset, n.area.length);
     onDisk = FileHead(file, n.area.length);
     box->click();
-    SeatFreshChip(n.r);
+    n.r.SeatFreshChip();
     const std::size_t before = Named<TLineMemo>(d, "LineMemo")->Lines().Count();
     Named<QPushButton>(d, "BtnRun")->click();
     uncounted = testing::ChipZone(n.r, 0, n.area.offset, n.area.length);
@@ -937,7 +926,7 @@ TEST(SerialNumbersAcrossSessions, ARangeLeavingOutTheAreaCountsNoNumber) {
   const Bytes next = n.Next(), onDisk = FileHead(file, n.area.length);
   std::vector<std::string> lines;
   auto program = [&](const char* end) {
-    SeatFreshChip(n.r);
+    n.r.SeatFreshChip();
     EXPECT_TRUE(n.r.WithProgramDialog([&](TfrmProgram& d) {
       const testing::ProgramControls ui(d);
       if (!ui.ckbINC->isChecked()) ui.ckbINC->click();

@@ -12,6 +12,8 @@
 #include "fusebay/operations/ui/dialog_timer.h"
 #include "fusebay/operations/ui/frm_program_setup.h"
 #include "platform/linkvane/sim_linkvane.h"
+#include "sim/chip/chip_core.h"
+#include "sim/chip/lpc900_chip.h"
 
 namespace fb::testing {
 
@@ -36,6 +38,14 @@ void ProgramRig::InsertBlankChip() {
   const sim::SocketState chip = sim::BlankChipFor(Descriptor());
   unit().UpdateState([&](sim::UnitState& s) { s.socket = chip; });
   Seat(pins);
+}
+
+void ProgramRig::SeatFreshChip() {
+  sim::Descriptor d = Descriptor();
+  unit().UpdateState([&](sim::UnitState& s) {
+    static_cast<void>(sim::Lpc900ChipGeometry(d, s.chipParams));
+    sim::SeatBlankChip(s, d);
+  });
 }
 
 void ProgramRig::RemoveChip() {

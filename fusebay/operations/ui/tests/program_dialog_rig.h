@@ -55,6 +55,9 @@ struct ProgramRig {
   std::unique_ptr<linkvane::ILinkvane> holder;
 
   void InsertBlankChip();
+  // A fresh blank chip of the selected kind with its pins seated, as a person puts in the next one;
+  // an LPC900 chip's geometry comes with the chip parameters the programmer holds.
+  void SeatFreshChip();
   void RemoveChip();
   void Seat(int pins);
   int pins = 0;

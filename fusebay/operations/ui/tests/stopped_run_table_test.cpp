@@ -47,8 +47,6 @@
 #include "fusebay/projects/ui/frm_off_save_to.h"
 #include "libs/handover/vaultdesk_handover.h"
 #include "libs/offline_image/image_reader.h"
-#include "sim/chip/chip_core.h"
-#include "sim/chip/lpc900_chip.h"
 
 namespace fb {
 namespace {
@@ -409,11 +407,7 @@ TEST_P(StoppedRuns, EraseWithTheProgrammerPulledAtEachTransferSaysNoSuccessAndTh
 TEST_P(StoppedRuns, ChipTestWithTheProgrammerPulledHalfWayDoesNotPassAndTheNextTestDoes) {
   const Row& row = GetParam();
   ReadDialogRig r(testing::MatchingSocket());
-  TfrmMain& w = r.rig.Start();
-  {
-    testing::ModalWatch notices;
-    ASSERT_EQ(w.SelectChip(row.maker, row.chip), 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartRow(r, row));
   bool any = false;
   for (const Command& c : kCommands) {
     if (std::string_view(c.name) != "Test" && std::string_view(c.name) != "Logic test") continue;
@@ -495,17 +489,6 @@ INSTANTIATE_TEST_SUITE_P(Chips, StoppedRuns, ::testing::ValuesIn(Rows()), [](con
 
 // --- the batch wizard --------------------------------------------------------------------------
 
-// A fresh blank chip of the selected kind in the socket with its pins seated, as a person puts in
-// the next chip of a batch.
-void PutInFreshChip(ReadDialogRig& r) {
-  sim::Descriptor d = r.Descriptor();
-  r.unit().UpdateState([&](sim::UnitState& s) {
-    // An LPC900 chip's geometry comes with the chip parameters the programmer holds.
-    static_cast<void>(sim::Lpc900ChipGeometry(d, s.chipParams));
-    sim::SeatBlankChip(s, d);
-  });
-}
-
 // Built-in serial numbers from the Chip menu's dialog, two units of the code zone from its 17th
 // address, kept in file: whether the chip takes them (the dialog is offered and took them).
 struct NumberArea {
@@ -569,7 +552,7 @@ BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain)
   BatchRun out;
   QAction* item = r.main().MenuItem("menuBatchProgram");
   if (!item || !item->isEnabled()) return out;
-  PutInFreshChip(r);
+  r.SeatFreshChip();
   const auto chipBytes = static_cast<std::size_t>(std::clamp(r.main().pBasicInfo()->Zone[0].Size, 0, 0x400));
   out.chipBefore = r.SocketZone(0, chipBytes);
   auto answer = testing::ModalAnswer::For<TfrmProgramGuide>([&](TfrmProgramGuide& d) {
@@ -603,7 +586,7 @@ BatchRun RunBatch(ReadDialogRig& r, int chips, int stopAt, Stop how, bool plain)
       // empty.
       const bool inserted = r.unit().State().socket.inserted;
       if (!stopped && m->WaitingForRemoval && inserted) r.RemoveChip();
-      if (!stopped && !m->WaitingForRemoval && !inserted) PutInFreshChip(r);
+      if (!stopped && !m->WaitingForRemoval && !inserted) r.SeatFreshChip();
       std::vector<std::string> now = Said(d);
       if (now == last) return;
       last = now;
