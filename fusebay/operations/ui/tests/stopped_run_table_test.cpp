@@ -60,9 +60,6 @@ struct Row {
   const char* maker;
   const char* chip;
   std::vector<Pick> picks = {};
-  // Commands whose next run after the programmer was pulled and put back does not yet end as an
-  // unstopped one (said in the table with what it does instead).
-  std::set<std::string> openAfterPull = {};
 };
 
 // Families that share a path keep one chip: the LPC900 chips (and the P89LPC954 with its own
@@ -475,7 +472,6 @@ TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
         // The same command in the same window, unstopped, ends as it did.
         const RunResult next = RunCommand(r, c, 0, Stop::Exit);
         ASSERT_TRUE(next.shown);
-        if (how == Stop::Pulled && row.openAfterPull.contains(c.name)) continue;
         EXPECT_EQ(Verdict(next.lines), verdict) << Joined(next.lines);
       }
   }
@@ -691,7 +687,6 @@ TEST_P(StoppedRuns, TheBatchWizardStoppedAtEveryStepOfAChipKeepsTheWindowAndTheN
       }
       const BatchRun next = RunBatch(r, kChips, 0, Stop::Exit, plain);
       ASSERT_TRUE(next.run.shown);
-      if (how == Stop::Pulled && row.openAfterPull.contains("Batch")) continue;
       EXPECT_EQ(next.finished, static_cast<std::uint32_t>(kChips)) << Joined(next.run.lines);
       EXPECT_EQ(Verdict(next.run.lines), verdict) << Joined(next.run.lines);
     }
