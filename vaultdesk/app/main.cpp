@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/common/unattended_prompt.h"
+#include "fusebay/common/ui/pool_threads_end.h"
 #include "fusebay/common/ui/window_picture.h"
 #include "fusebay/projects/settings_files.h"
 #include "platform/linkvane/linkvane_settings.h"
@@ -60,9 +61,7 @@ void ArmScreenshot(fb::vault::VaultdeskApp& vaultdesk, const QString& file) {
   });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunVaultdesk(int argc, char** argv) {
   if (std::string error; !fb::SettleProgramFolder(&error)) {
     std::fprintf(stderr, "vaultdesk: %s\n", error.c_str());
     return 1;
@@ -162,4 +161,12 @@ int main(int argc, char** argv) {
   vaultdesk.Start();
   if (!start.screenshot.empty()) ArmScreenshot(vaultdesk, QString::fromStdString(start.screenshot));
   return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = RunVaultdesk(argc, argv);
+  fb::AwaitPoolThreadsEnd();
+  return code;
 }

@@ -208,6 +208,7 @@ void DriveScript::WaitForProgrammer(int seconds, bool back) {
     CBasicComm* comm = window_.pBasicComm();
     const bool there = comm && (back ? comm->HoldsProgrammer() : comm->ProgrammerHolder().has_value());
     if (!there && clock->elapsed() < seconds * 1000LL) return;
+    timer->stop();
     timer->deleteLater();
     delete clock;
     const std::string what = back ? "back" : "held";
@@ -224,6 +225,7 @@ void DriveScript::WaitForFile(const std::string& path, int seconds) {
   connect(timer, &QTimer::timeout, this, [this, timer, clock, seconds, path] {
     const bool there = std::filesystem::exists(path);
     if (!there && clock->elapsed() < seconds * 1000LL) return;
+    timer->stop();
     timer->deleteLater();
     delete clock;
     (there ? Say("file: " + path) : Fail("file: never came " + path));

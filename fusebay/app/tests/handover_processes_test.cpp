@@ -57,6 +57,9 @@ bool WaitUntil(const std::function<bool()>& pred, int seconds = kStepSeconds) {
   return true;
 }
 
+// A process that has ended. waitForFinished says false for one a read has already seen end.
+bool Finished(QProcess& process) { return process.state() == QProcess::NotRunning || process.waitForFinished(50); }
+
 // The process that answers on a socket: the Vaultdesk Fusebay started, for the clean-up only.
 pid_t PeerOf(const fs::path& socket) {
   sockaddr_un addr{};
@@ -115,6 +118,9 @@ struct Programs {
     env.insert("LC_ALL", "C.UTF-8");
     fusebay.setProcessEnvironment(env);
     vaultdesk.setProcessEnvironment(env);
+    // What a program says on its error channel (a sanitizer's report among it) goes to the log.
+    fusebay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    vaultdesk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   }
   ~Programs() {
     // Whatever is left running goes: first as asked, then by its process id (a Vaultdesk that
@@ -187,7 +193,7 @@ struct Programs {
   }
   // Waits for Fusebay to end; its exit code.
   int FusebayEnds() {
-    EXPECT_TRUE(WaitUntil([&] { return fusebay.waitForFinished(50); })) << Seen();
+    EXPECT_TRUE(WaitUntil([&] { return Finished(fusebay); })) << Seen();
     Seen();
     return fusebay.exitStatus() == QProcess::NormalExit ? fusebay.exitCode() : -1;
   }
@@ -309,12 +315,16 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
                        << "while [ ! -e '" << held.string() << "/go-'$$ ]; do sleep 0.02; done\n"
                        << "exec '" << (ProgramFolder() / handover::kVaultdeskProgram).string() << "' \"$@\"\n";
   fs::permissions(stand, fs::perms::owner_all);
+  // Fusebay ends only once the test has heard what it says of the projects: the programmer
+  // comes back at the same moment, and an end before its next look would say nothing.
+  const fs::path heard = held / "heard";
   p.StartFusebay(
       "select ATMEL AT89S52\n"
       "pattern\n"
       "handover st1 FLASH\n"
       "handover st2 CF\n"
       "wait-programmer 120\n"
+      "wait-file " + heard.string() + " 120\n"
       "quit\n");
   // The Vaultdesks by the order they started in.
   std::vector<pid_t> started;
@@ -348,6 +358,7 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
   EXPECT_TRUE(WaitUntil([&] { return p.Said(Txt(T_OfflineNotStored, {"st1"})) && p.Said(Txt(T_OfflineNotStored, {"st2"})); }))
       << p.Seen();
   EXPECT_EQ(files(), 0u);
+  std::ofstream(heard) << "";
   EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
 }
 
@@ -501,7 +512,7 @@ TEST(SettingsProcesses, Hcs301NumbersAreNeverGivenTwiceThroughExitSignalAndASeco
   ended();
 
   std::ofstream(go) << "";
-  EXPECT_TRUE(WaitUntil([&] { return second.waitForFinished(50); })) << secondSaw;
+  EXPECT_TRUE(WaitUntil([&] { return Finished(second); })) << secondSaw;
   secondSaid("");
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << secondSaw;
@@ -592,7 +603,7 @@ struct Bench {
   }
   int Ends() {
     Next();
-    EXPECT_TRUE(WaitUntil([&] { return process.waitForFinished(50); })) << Seen();
+    EXPECT_TRUE(WaitUntil([&] { return Finished(process); })) << Seen();
     Seen();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
@@ -771,7 +782,7 @@ TEST(SettingsProcesses, TwoCopiesNumberingFromOneFileGiveEveryChipItsOwnNumber) 
   std::ofstream(go("a-end")) << "";
   std::ofstream(go("b-end")) << "";
   EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
-  EXPECT_TRUE(WaitUntil([&] { return second.waitForFinished(50); })) << secondSaw;
+  EXPECT_TRUE(WaitUntil([&] { return Finished(second); })) << secondSaw;
   secondSeen();
   EXPECT_EQ(second.exitCode(), 0) << secondSaw;
   fs::remove_all(runtime);

@@ -39,6 +39,9 @@ bool WaitUntil(const std::function<bool()>& pred, int seconds = 120) {
   return true;
 }
 
+// A process that has ended. waitForFinished says false for one a read has already seen end.
+bool Finished(QProcess& process) { return process.state() == QProcess::NotRunning || process.waitForFinished(50); }
+
 // Every file and folder below root, with its size and last write.
 std::string Listing(const fs::path& root) {
   std::string out;
@@ -187,7 +190,7 @@ TEST(InstalledWalk, TheOfflineProjectReachesTheProgrammerEveryProgramMeets) {
   };
   closeVaultdesk("handover: DESK1 FLASH", 1);
   closeVaultdesk("view: started", 2);
-  EXPECT_TRUE(WaitUntil([&] { return fusebay.waitForFinished(50); })) << seen;
+  EXPECT_TRUE(WaitUntil([&] { return Finished(fusebay); })) << seen;
   said("");
   EXPECT_EQ(fusebay.exitCode(), 0) << seen;
   EXPECT_EQ(seen.find("programmer: not"), std::string::npos) << seen;

@@ -19,6 +19,7 @@
 #include "base/paths.h"
 #include "fusebay/app/link_start.h"
 #include "fusebay/common/unattended_prompt.h"
+#include "fusebay/common/ui/pool_threads_end.h"
 #include "fusebay/common/ui/qt_translations.h"
 #include "fusebay/common/ui/window_picture.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
@@ -88,9 +89,7 @@ class CloseOnSignals {
   struct sigaction previous_[2] {};
 };
 
-}  // namespace
-
-int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
+int RunApplication(int argc, char** argv, ProgramExtras* extras) {
   if (std::string error; !SettleProgramFolder(&error)) {
     std::fprintf(stderr, "fusebay: %s\n", error.c_str());
     return 1;
@@ -181,6 +180,14 @@ int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
     TApplication::ShowException(QString::fromLocal8Bit(e.what()));
     return 1;
   }
+}
+
+}  // namespace
+
+int RunFusebay(int argc, char** argv, ProgramExtras* extras) {
+  const int code = RunApplication(argc, argv, extras);
+  AwaitPoolThreadsEnd();
+  return code;
 }
 
 }  // namespace fb

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/testing/test_environment.h"
+#include "fusebay/common/ui/pool_threads_end.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ std::string Platform(std::filesystem::path& screenFile) {
   return "offscreen:configfile=" + screenFile.string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunTests(int argc, char** argv) {
   fb::testing::RequireTestEnvironment();
   std::filesystem::path screenFile;
   qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(Platform(screenFile)));
@@ -48,4 +47,12 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = RunTests(argc, argv);
+  fb::AwaitPoolThreadsEnd();
+  return code;
 }

@@ -24,9 +24,11 @@ bool SaveWindowPicture(QWidget& window, const QString& file) {
                   WriteFileAtomically(QFile::encodeName(file).toStdString(),
                                       reinterpret_cast<const std::uint8_t*>(png.constData()),
                                       static_cast<std::size_t>(png.size()), &error);
-  if (ok)
+  if (ok) {
+    // Said at once: whoever waits for the line reads a pipe, and the program ends soon after.
     std::fprintf(stdout, "screenshot: %s\n", qPrintable(file));
-  else
+    std::fflush(stdout);
+  } else
     std::fprintf(stderr, "cannot save screenshot %s%s%s\n", qPrintable(file), error.empty() ? "" : ": ",
                  error.c_str());
   return ok;
