@@ -25,6 +25,7 @@
 
 #include "fusebay/app/tests/drive_script.h"
 #include "fusebay/app/tests/flash_format.h"
+#include "fusebay/app/tests/process_waits.h"
 #include "base/folder_lock.h"
 #include "base/messages.h"
 #include "base/paths.h"
@@ -43,22 +44,9 @@ namespace fb {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-constexpr int kStepSeconds = 120;
-
-// Polls until pred holds or the time is up; true when it held.
-bool WaitUntil(const std::function<bool()>& pred, int seconds = kStepSeconds) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (!pred()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// A process that has ended. waitForFinished says false for one a read has already seen end.
-bool Finished(QProcess& process) { return process.state() == QProcess::NotRunning || process.waitForFinished(50); }
+using testing::Finished;
+using testing::WaitUntil;
 
 // The process that answers on a socket: the Vaultdesk Fusebay started, for the clean-up only.
 pid_t PeerOf(const fs::path& socket) {

@@ -22,25 +22,16 @@
 
 #include "fusebay/app/tests/drive_script.h"
 #include "fusebay/app/tests/flash_format.h"
+#include "fusebay/app/tests/process_waits.h"
 #include "libs/handover/vaultdesk_handover.h"
 
 namespace fb {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-bool WaitUntil(const std::function<bool()>& pred, int seconds = 120) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (!pred()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// A process that has ended. waitForFinished says false for one a read has already seen end.
-bool Finished(QProcess& process) { return process.state() == QProcess::NotRunning || process.waitForFinished(50); }
+using testing::Finished;
+using testing::WaitUntil;
 
 // Every file and folder below root, with its size and last write.
 std::string Listing(const fs::path& root) {
