@@ -617,15 +617,18 @@ bool TfrmProgramGuide::SoundOn() const { return ui_.ckbSound->isChecked(); }
 
 void TfrmProgramGuide::BtnCloseClick() {
   EroTimer.Stop();
-  // The last settings are what later programming and offline projects use.
-  MainState& state = *host_.app->state;
-  state.OperationList = ComposeList();
-  state.BatchOperationList = state.OperationList;
   host_.comm->Cancel();
   reject();
 }
 
 void TfrmProgramGuide::FormClose() {
+  // Left by any way (Exit, the close box, Escape): the list the ticks show is what later
+  // programming and offline projects use. A wizard never shown leaves the list alone.
+  if (isVisible()) {
+    MainState& state = *host_.app->state;
+    state.OperationList = ComposeList();
+    state.BatchOperationList = state.OperationList;
+  }
   EroTimer.Stop();
   // Joined before anything it reaches goes away.
   if (worker_) worker_->Stop();

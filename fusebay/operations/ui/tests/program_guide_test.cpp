@@ -1,6 +1,6 @@
 // The batch wizard opened by the main window's batch command on the simulated programmer: the
-// page flow, the settings the last page reads, the list written on Exit, and a batch whose chips
-// the socket gets and loses while the worker runs.
+// page flow, the settings the last page reads, the list written on every way out, and a batch
+// whose chips the socket gets and loses while the worker runs.
 
 #include <QCheckBox>
 #include <QApplication>
@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "fusebay/buffer/ui/bin_edit.h"
@@ -177,20 +179,40 @@ TEST(ProgramGuide, NoLimitInEitherLanguageAndTheRefusedEditNamed) {
   w.MenuItem("cnsVersion")->trigger();
 }
 
-TEST(ProgramGuide, ExitWritesTheComposedListForLaterRuns) {
+// Every way out of the wizard (Exit, the close box, Escape) leaves the list its ticks show for
+// later runs, and the wizard opened again shows those ticks.
+TEST(ProgramGuide, EveryWayOutWritesTheComposedListForLaterRuns) {
   GuideRig r;
   TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
-  w.State().OperationList = EmptyOperationList();
-  ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
-    Named<QPushButton>(d, "BtnNext")->click();
-    for (QCheckBox* b : {Named<QCheckBox>(d, "ckbEraseFir"), Named<QCheckBox>(d, "ckbBlankFir"), Named<QCheckBox>(d, "ckbVerifyAft"), Named<QCheckBox>(d, "ckbUnProtect"), Named<QCheckBox>(d, "ckbProtect"), Named<QCheckBox>(d, "ckbID")})
-      b->setChecked(false);
-    Named<QCheckBox>(d, "ckbVerifyAft")->setChecked(true);
-    Named<QPushButton>(d, "BtnClose")->click();
-  }));
-  const OperationCodes expected = ComposeAutoList({.program = true, .verify = true}, w.State().ChipOptions.EraseBeforeID);
-  EXPECT_EQ(w.State().OperationList, expected);
-  EXPECT_EQ(w.State().BatchOperationList, expected);
+  const struct {
+    const char* name;
+    std::function<void(TfrmProgramGuide&)> leave;
+  } exits[] = {{"Exit", [](TfrmProgramGuide& d) { Named<QPushButton>(d, "BtnClose")->click(); }},
+               {"the close box", [](TfrmProgramGuide& d) { d.close(); }},
+               {"Escape", [](TfrmProgramGuide& d) { QTest::keyClick(&d, Qt::Key_Escape); }}};
+  bool verify = false;
+  for (const auto& e : exits) {
+    SCOPED_TRACE(e.name);
+    w.State().OperationList = EmptyOperationList();
+    // Verify ticked and unticked in turn, so that each exit changes the list.
+    verify = !verify;
+    ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+      Named<QPushButton>(d, "BtnNext")->click();
+      for (const char* name : {"ckbEraseFir", "ckbBlankFir", "ckbVerifyAft", "ckbUnProtect", "ckbProtect", "ckbID"})
+        Named<QCheckBox>(d, name)->setChecked(false);
+      Named<QCheckBox>(d, "ckbVerifyAft")->setChecked(verify);
+      e.leave(d);
+      EXPECT_FALSE(d.isVisible());
+    }));
+    const OperationCodes expected = ComposeAutoList({.program = true, .verify = verify}, w.State().ChipOptions.EraseBeforeID);
+    EXPECT_EQ(w.State().OperationList, expected);
+    EXPECT_EQ(w.State().BatchOperationList, expected);
+    ASSERT_TRUE(r.WithGuide([&](TfrmProgramGuide& d) {
+      EXPECT_EQ(Named<QCheckBox>(d, "ckbVerifyAft")->isChecked(), verify) << "the ticks shown again";
+      Named<QPushButton>(d, "BtnClose")->click();
+    }));
+    EXPECT_EQ(w.State().OperationList, expected);
+  }
   const tgFormOption& record = w.FormOptions()[foProgramGuide];
   EXPECT_GE(record.Find(ControlKind::CheckBox, "ckbVerifyAft"), 0) << "the wizard's states are remembered";
 }
