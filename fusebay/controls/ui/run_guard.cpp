@@ -1,10 +1,56 @@
 #include "fusebay/controls/ui/run_guard.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <utility>
 
 namespace fb {
+namespace {
+
+class UserInputDrop : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return IsUserInput(*event); }
+};
+
+}  // namespace
+
+bool IsUserInput(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void DropQueuedUserInput() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  UserInputDrop drop;
+  app->installEventFilter(&drop);
+  // No timers: what they start belongs to the window's own time after the run.
+  QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+  app->removeEventFilter(&drop);
+}
+
+TRunGuard::RunScope::~RunScope() {
+  // Still marked while the queue empties: a close met there waits for RunEnded as any other.
+  if (!outer_ && queued_ == QueuedInput::Dropped) DropQueuedUserInput();
+  guard_.running_ = outer_;
+}
 
 TRunGuard::TRunGuard(CloseRules rules, std::function<void()> cancel, std::function<void()> close)
     : rules_(rules), cancel_(std::move(cancel)), close_(std::move(close)) {}

@@ -8,11 +8,22 @@
 // dialog wired to one: derive from it, run through GuardedRun (or mark a run with a RunScope and
 // call RunEnded once the scope has closed), and put what a close must stop in FormClose, which
 // never runs during a run. A dialog never keeps a running flag of its own.
+//
+// The user's input reaches a run at its pumps, where it acts (Exit stops the run). What reaches
+// none (a wait that keeps input queued, the transfers after the last pump) is dropped when the run
+// ends: a key meant for the run must not press the button the run's end gives back.
 
 #include <QDialog>
 #include <functional>
 
+class QEvent;
+
 namespace fb {
+
+// Keys, mouse buttons, the wheel, touch, shortcuts and context menus: what the user does.
+bool IsUserInput(const QEvent& event);
+// Lets the window handle what waits in its queue, the user's input in it dropped.
+void DropQueuedUserInput();
 
 class TRunGuard {
  public:
@@ -30,19 +41,25 @@ class TRunGuard {
   // when a deferred close falls due.
   TRunGuard(CloseRules rules, std::function<void()> cancel, std::function<void()> close);
 
+  // What the end of a run does with the user's input still queued: drops it, or, for a look that
+  // is no run the user started (a poll between chips), lets it act once the look is over.
+  enum class QueuedInput { Dropped, Kept };
+
   // Marks a run for its own lifetime. Runs do not nest: a second scope inside a run keeps it.
   class RunScope {
    public:
-    explicit RunScope(TRunGuard& guard) : guard_(guard), outer_(guard.running_) {
+    explicit RunScope(TRunGuard& guard, QueuedInput queued = QueuedInput::Dropped)
+        : guard_(guard), outer_(guard.running_), queued_(queued) {
       guard_.running_ = true;
     }
-    ~RunScope() { guard_.running_ = outer_; }
+    ~RunScope();
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 
    private:
     TRunGuard& guard_;
     bool outer_;
+    QueuedInput queued_;
   };
 
   // A RunScope lives.
@@ -80,6 +97,7 @@ class TGuardedDialog : public QDialog {
 
  public:
   using CloseRules = TRunGuard::CloseRules;
+  using QueuedInput = TRunGuard::QueuedInput;
 
   TGuardedDialog(CloseRules rules, QWidget* parent);
 
@@ -93,7 +111,8 @@ class TGuardedDialog : public QDialog {
  protected:
   class RunScope : public TRunGuard::RunScope {
    public:
-    explicit RunScope(TGuardedDialog& dialog) : TRunGuard::RunScope(dialog.guard_) {}
+    explicit RunScope(TGuardedDialog& dialog, QueuedInput queued = QueuedInput::Dropped)
+        : TRunGuard::RunScope(dialog.guard_, queued) {}
   };
 
   // At the end of a run, its scope closed: a close asked for meanwhile happens now.

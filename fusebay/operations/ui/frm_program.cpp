@@ -522,7 +522,8 @@ void TfrmProgram::AutoTimer() {
   if (Running()) return;
   ErrorCode r = ec::Ok;
   {
-    RunScope poll(*this);
+    // A look into the socket, no run: a key pressed meanwhile (Exit) acts once it is over.
+    RunScope poll(*this, QueuedInput::Kept);
     r = engine_->PollSocket();
   }
   if (r == ec::Ok) {

@@ -590,7 +590,11 @@ void TfrmProgramGuide::StopBatch() {
 }
 
 void TfrmProgramGuide::RunPosted(const std::function<void()>& call) {
+  const bool batch = machine_ && machine_->Running();
   call();
+  // Between chips the window takes input as it comes; what waited through the handler that ended
+  // the batch must not press the Start it gives back.
+  if (batch && machine_ && !machine_->Running()) DropQueuedUserInput();
   if (machine_ && !machine_->InHandler()) RunEnded();
 }
 

@@ -8,6 +8,7 @@
 
 #include "fusebay/chiptools/lpc900/lpc900_frames.h"
 #include "base/messages.h"
+#include "fusebay/controls/ui/run_guard.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/features/chip_selection.h"
@@ -25,8 +26,9 @@ constexpr int kOvercurrentQuery = 10;
 constexpr int kOvercurrentByte = 9;
 
 // While the GUI thread waits for a worker, the window goes on painting but takes no input: the
-// wait's own event processing leaves the user's input queued, and this keeps synthetic input and
-// close requests away from every window but a modal one opened meanwhile.
+// wait's own event processing leaves the user's input queued (the run's next pump hands it on,
+// and the run's end drops what is left, run_guard.h), and this keeps synthetic input and close
+// requests away from every window but a modal one opened meanwhile.
 class UserInputBlock : public QObject {
  public:
   UserInputBlock() { QCoreApplication::instance()->installEventFilter(this); }
@@ -36,26 +38,11 @@ class UserInputBlock : public QObject {
   bool eventFilter(QObject* receiver, QEvent* event) override {
     auto* widget = qobject_cast<QWidget*>(receiver);
     if (!widget || widget->window()->windowModality() != Qt::NonModal) return false;
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::Shortcut:
-      case QEvent::ShortcutOverride:
-      case QEvent::Wheel:
-      case QEvent::ContextMenu:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-        return true;
-      case QEvent::Close:
-        event->ignore();
-        return true;
-      default:
-        return false;
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
     }
+    return IsUserInput(*event);
   }
 };
 
