@@ -177,6 +177,9 @@ ErrorCode CNewProtocol::BulkWrite(int zone, int start, int length, const std::ui
 
 ErrorCode CNewProtocol::BulkWriteLoop(int zone, int start, int length, const std::uint8_t* source,
                                     IProgress* bar, int base, bool interactive) {
+  // The loop lets window messages run after each piece: a stop asked before the first one (during
+  // the step's power-on) is taken here, before the chip is written.
+  app_.Pump();
   auto lock = transport_.LockLink();
   // A stop asked before the transfer: it never starts (the loop also tests after each piece).
   if (state_.CancelRequested()) return ec::UserCancel;

@@ -81,6 +81,9 @@ ErrorCode COldProtocol::WriteRange(int zone, unsigned start, unsigned length,
   w.send = [&](std::uint32_t address, std::uint32_t offset, int n) {
     return WriteBlock(static_cast<int>(address), n, static_cast<std::uint8_t>(zone), source + offset);
   };
+  // The loop lets window messages run after each block: a stop asked before the first one (during
+  // the step's power-on) is taken here, before the chip is written.
+  app_.Pump();
   return RunBlockLoop(w);
 }
 

@@ -21,6 +21,13 @@ ErrorCode CEraseRun::Start() {
   code_.store(ec::Ok, std::memory_order_relaxed);
   StartTick = Now();
   if (ErrorCode r = PowerOnForErase(power_, comm_.Chip(), app_.state->PowerOnParameter)) return r;
+  // Nothing stops an erase once it is sent: a stop asked since the dialog's button was pressed
+  // (the pin check, the algorithm, the power) is taken now.
+  app_.Pump();
+  if (comm_.CancelRequested()) {
+    static_cast<void>(power_.Off(true));  // the stop is what is reported
+    return ec::UserCancel;
+  }
   busy_ = true;
   worker_ = std::thread([this] {
     ErrorCode code = ec::Erase;

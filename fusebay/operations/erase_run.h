@@ -27,8 +27,9 @@ class CEraseRun {
   CEraseRun& operator=(const CEraseRun&) = delete;
 
   // Takes the start time, powers the chip on (a MOTOROLA/FREESCALE microcontroller with the
-  // power-on range's data) and starts the worker. 0, or the power-on's failure: no worker then
-  // (an AT91SAM7 that answers "protected" is erased all the same).
+  // power-on range's data), lets the window take a stop and starts the worker. 0, or the
+  // power-on's failure or 0x91002 for a stop: no worker then, the chip off after a stop (an
+  // AT91SAM7 that answers "protected" is erased all the same).
   ErrorCode Start();
   // The worker's flags.
   bool EraseDone() const { return done_.load(std::memory_order_acquire); }

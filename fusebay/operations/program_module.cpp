@@ -69,6 +69,11 @@ IProgress& CProgramModule::Bar() { return links_.progressBar ? *links_.progressB
 
 void CProgramModule::Pump() const { links_.app.Pump(); }
 
+ErrorCode CProgramModule::PumpBeforeChange() const {
+  Pump();
+  return links_.comm.CancelResult();
+}
+
 std::uint32_t CProgramModule::ZoneBase(int zone) const {
   return static_cast<std::uint32_t>(ZoneByteBase(Chip().Zone[static_cast<std::size_t>(zone)]));
 }
@@ -259,6 +264,9 @@ ErrorCode CProgramModule::RunList(bool noTail) {
   if (ErrorCode r = StepsRefusal()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
   if (!rangeCut_.empty() && ListUsesCodeRange()) ShowBgnHint(kCategoryStatus, rangeCut_);
+  // The window has taken no input since the run's button was pressed (the pin check, the
+  // algorithm, the power): a stop pressed meanwhile is taken before the first step.
+  Pump();
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];
     if (code == kOperationListEnd) break;
@@ -311,9 +319,9 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
         if (ErrorCode r = StopBeforeStep(links_.comm, links_.hintBar)) return r;
       }
       ErrorCode r = TimedStep([&] { return Erase(); });
-      // The erase itself cannot be stopped; a cancel asked meanwhile ends the run after it.
-      if (links_.comm.CancelRequested()) return ec::UserCancel;
-      if (r) return r;
+      // The erase itself cannot be stopped; a cancel asked meanwhile ends the run after it. An
+      // erase that was done keeps its lines and time, and the stop comes before the next step.
+      if (r) return links_.comm.CancelRequested() ? ErrorCode(ec::UserCancel) : r;
       Bar().SetProgress(0);
       return ec::Ok;
     }

@@ -257,6 +257,9 @@ class CProgramModule {
   // The end line of a verify that found a difference: lead, then the area, which is kept.
   void ShowVerifyDifference(const std::string& lead, const std::string& area);
   void Pump() const;
+  // The pump just before a step sends what changes the chip (its power is on): 0x91002 when a
+  // stop came by then; the run's end powers the chip off.
+  ErrorCode PumpBeforeChange() const;
   IProgress& Bar();
   std::uint32_t ZoneBase(int zone) const;
   bool ListHasVerify(int firstIndex, int lastIndex) const;

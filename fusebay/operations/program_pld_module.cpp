@@ -159,6 +159,9 @@ ErrorCode CProgramPLDModule::StepsRefusal() {
 ErrorCode CProgramPLDModule::RunList() {
   if (ErrorCode r = StepsRefusal()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
+  // The window has taken no input since the run's button was pressed (the pin check, the power): a
+  // stop pressed meanwhile is taken before the first step.
+  links_.app.Pump();
   for (std::uint32_t code : OperationList) {
     if (code == kOperationListEnd) break;
     // A stop asked at an earlier step's pump ends the run before the next step.
@@ -214,6 +217,10 @@ ErrorCode CProgramPLDModule::Erase() {
   ShowBgnHint(Msg(S_Erasing), true);
   links_.app.Pump();
   if (ErrorCode r = PowerOn()) return r;
+  // Nothing stops an erase once it is sent: a stop taken by now comes before it (the run's end
+  // powers the chip off).
+  links_.app.Pump();
+  if (ErrorCode r = links_.comm.CancelResult()) return r;
   const bool ok = links_.host.EraseOnWorker(encryptBox_.Checked);
   Bar().SetProgress(Bar().MaxValue());
   if (!ok) return ec::Erase;
@@ -316,6 +323,8 @@ ErrorCode CProgramPLDModule::ProgramRows() {
     if (r && retry) r = WriteRowOnce(address, zone, row);
     return r;
   };
+  // A stop asked before the first row (during the power-on) is taken before it.
+  links_.app.Pump();
   for (std::uint32_t i = 0; i < rows; ++i) {
     // The rows go out one frame each, which test no cancel of their own.
     if (ErrorCode r = links_.comm.CancelResult()) return r;
@@ -439,6 +448,8 @@ ErrorCode ALTERA_PLD::ProgramRows() {
   // Bytes past a short map row keep what the row before put there (0 before the first).
   std::vector<std::uint8_t> row(cols, 0);
   std::vector<std::uint32_t> cells(cols);
+  // A stop asked before the first row is taken before it.
+  Links().app.Pump();
   for (int i = 0; i < map.rows; ++i) {
     if (ErrorCode r = Links().comm.CancelResult()) return r;
     const int n = PLD_ReadRow(cells.data(), i);

@@ -54,6 +54,8 @@ ErrorCode CProgramModule::Erase() {
   Pump();
   const CBasicInfo& chip = Chip();
   if (ErrorCode r = PowerOnForErase(power_, chip, links_.app.state->PowerOnParameter)) return r;
+  // Nothing stops an erase once it is sent.
+  if (ErrorCode r = PumpBeforeChange()) return r;
 
   // The worker erases while the window keeps running; the host waits for its done flag.
   const bool ok = links_.host.EraseOnWorker(parameterBoxes_[0].Checked);
@@ -299,6 +301,7 @@ ErrorCode CProgramModule::UnProtect() {
   ShowBgnHint(kCategoryStatus, Msg(S_OffProtecting));
   Pump();
   if (ErrorCode r = PowerOn()) return r;
+  if (ErrorCode r = PumpBeforeChange()) return r;
   if (ErrorCode r = links_.comm.Unprotect()) return r;
   if (ErrorCode off = PowerOff()) return off;
   ShowEndHint(kCategoryStatus, Msg(S_OffProtectOK));
@@ -309,6 +312,7 @@ ErrorCode CProgramModule::Protect() {
   ShowBgnHint(kCategoryStatus, Msg(S_Protecting));
   Pump();
   if (ErrorCode r = PowerOn()) return r;
+  if (ErrorCode r = PumpBeforeChange()) return r;
   if (ErrorCode r = links_.comm.Protect()) return r;
   if (ErrorCode off = PowerOff()) return off;
   ShowEndHint(kCategoryStatus, Msg(S_ProtectOK));

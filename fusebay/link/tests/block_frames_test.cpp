@@ -134,14 +134,15 @@ TEST_F(Blocks, WriteFramePaddedToMultipleOf) {
   }
 }
 
-// Frames per loop, progress and pumps: full blocks, then the closing partial block.
+// Frames per loop, progress and pumps: full blocks, then the closing partial block (a write lets
+// messages run before its first block too).
 TEST_F(Blocks, LoopShapes) {
   struct Row {
     const char* loop;
     int length;
     int frames, progress, pumps;
   } rows[] = {
-      {"write", 256, 4, 256, 4},  {"write", 250, 4, 250, 3},  {"write", 40, 1, 40, 0},
+      {"write", 256, 4, 256, 5},  {"write", 250, 4, 250, 4},  {"write", 40, 1, 40, 1},
       {"read", 256, 4, 256, 4},   {"read", 300, 5, 300, 4},   {"read", 1, 1, 1, 0},
       {"blank", 256, 4, 256, 4},  {"blank", 300, 5, 300, 5},  {"blank", 10, 1, 10, 1},
       {"verify", 256, 4, 256, 4}, {"verify", 300, 5, 300, 5}, {"blocks", 200, 4, 4, 3},

@@ -168,7 +168,8 @@ TEST_F(NewProtocolChip, CancelStopsTheTransferWithOneAbortRequest) {
   tgVerifyResult verify;
   auto other = Pattern(kLength, 5);
   Op ops[] = {
-      {"program", [&] { return comm().BulkProgram(0, 0x100000, kLength, other.data(), &progress, 0); }, 2, 3},
+      // The program lets messages run before its first chunk too: its second pump follows the first.
+      {"program", [&] { return comm().BulkProgram(0, 0x100000, kLength, other.data(), &progress, 0); }, 1, 3},
       {"verify", [&] {
          return comm().BulkVerify(0, kStart, kLength, data.data(), nullptr, &verify, false, &progress, kBase);
        }, 3, 1},

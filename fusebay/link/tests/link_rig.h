@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,6 +21,9 @@ class CountingLinkvane : public linkvane::testing::ForwardingLinkvane {
  public:
   using ForwardingLinkvane::ForwardingLinkvane;
   std::map<std::string, int> calls;
+  // Called before every read, write and vendor request, on the thread that makes it: what a test
+  // does while the link is busy. Set and cleared while no transfer runs.
+  std::function<void()> beforeTransfer;
 
   void Init(int v) override { ++calls["Init"], inner_.Init(v); }
   int DeviceCount() override { return ++calls["DeviceCount"], inner_.DeviceCount(); }
@@ -28,15 +32,20 @@ class CountingLinkvane : public linkvane::testing::ForwardingLinkvane {
   void Destroy() override { ++calls["Destroy"], inner_.Destroy(); }
   void ReConnect() override { ++calls["ReConnect"], inner_.ReConnect(); }
   int ReadDataFromUsb(int d, int p, std::uint8_t* b, int l, int t) override {
-    return ++calls["Read"], inner_.ReadDataFromUsb(d, p, b, l, t);
+    return ++calls["Read"], Transfer(), inner_.ReadDataFromUsb(d, p, b, l, t);
   }
   int WriteDataToUsb(int d, int p, const std::uint8_t* b, int l, int t, int c1, int c2,
                      int c3) override {
-    return ++calls["Write"], inner_.WriteDataToUsb(d, p, b, l, t, c1, c2, c3);
+    return ++calls["Write"], Transfer(), inner_.WriteDataToUsb(d, p, b, l, t, c1, c2, c3);
   }
   int Vendor_Request(int d, int r, int v, int i, int dir, int l, std::uint8_t* b,
                      int t) override {
-    return ++calls["Vendor"], inner_.Vendor_Request(d, r, v, i, dir, l, b, t);
+    return ++calls["Vendor"], Transfer(), inner_.Vendor_Request(d, r, v, i, dir, l, b, t);
+  }
+
+ private:
+  void Transfer() {
+    if (beforeTransfer) beforeTransfer();
   }
 };
 

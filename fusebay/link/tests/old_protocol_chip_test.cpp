@@ -78,7 +78,7 @@ TEST_F(EpromChip, ProgramReadBackBlankCheckAndVerify) {
   ASSERT_EQ(rig.comm.WriteRange(0, 0, kEpromSize, source.data(), &progress, 0), ec::Ok);
   EXPECT_EQ(source, keep) << "the caller's source is not written to";
   EXPECT_EQ(progress.Progress(), static_cast<int>(kEpromSize));
-  EXPECT_EQ(rig.app.pumps - pumps, static_cast<int>(kEpromSize / 512));
+  EXPECT_EQ(rig.app.pumps - pumps, static_cast<int>(kEpromSize / 512) + 1) << "before the first block, then after each";
   EXPECT_EQ(rig.link.CountFrames(0x13), static_cast<int>(kEpromSize / 512));
   EXPECT_EQ(rig.SocketBytes(0, 0, kEpromSize), source);
 
@@ -179,8 +179,9 @@ TEST_F(EpromChip, EveryBlockHasItsOwnRetry) {
   rig.unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {2, 1, -1, 0xE1, 0}; });
   int calls = 0;
   rig.app.ctx.pump = [&] {
-    // After block 2 (sent three times in all), fail the next block once too.
-    if (++calls == 2) rig.unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, 1, -1, 0xE1, 0}; });
+    // After block 2 (sent three times in all), fail the next block once too. The write lets
+    // messages run before its first block as well.
+    if (++calls == 3) rig.unit().ArmFaults([](sim::Faults& f) { f.blockFailure = {1, 1, -1, 0xE1, 0}; });
   };
   ASSERT_EQ(rig.comm.WriteRange(0, 0, 2048, data.data(), nullptr, 0), ec::Ok);
   EXPECT_EQ(rig.link.Frames().size(), 6u);

@@ -2,6 +2,7 @@
 // each protocol, the failure of each step, cancelling, chips powered for the whole run, reading
 // into the read-only buffer and the serial number that follows a programmed chip.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/messages.h"
@@ -275,22 +276,32 @@ TEST(Engine, CancelDuringProgramStopsTheRun) {
   EXPECT_EQ(e.Lines().back(), Status(Msg(S_Programming))) << "the verify never started";
 }
 
+// Cancel taken while the erase runs on the worker ends the run once it is done, and its line stays
+// before the stop's; one taken at the erase step's first line comes before the erase is sent.
 TEST(Engine, CancelDuringTheEraseEndsTheRunWhenTheEraseIsDone) {
-  EngineRig e;
-  e.Hold(SimpleChip(0x400));
-  e.rig().SetSocketByte(0, 7, 0x00);
-  const auto data = e.FillZone(0, 0x400);
-  CProgramModule& engine = e.Build();
-  engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opErase, opProgram}));
-  e.comm().Cancel();
-  e.comm().StartRun();  // an older cancel is forgotten when the run starts, not at its erase
-  // The user presses Cancel while the erase step runs (its start line is showing).
-  e.z.bulk.onPump = [&](int) {
-    if (e.status.Last() == Status(Msg(S_Erasing))) e.comm().Cancel();
-  };
-  EXPECT_EQ(engine.RunOperations(1), ec::UserCancel);
-  EXPECT_EQ(e.host.erases.size(), 1u);
-  EXPECT_EQ(e.rig().SocketBytes(0, 0, 0x400), std::vector<std::uint8_t>(0x400, 0xFF)) << "erased, not programmed";
+  for (const bool beforeTheErase : {false, true}) {
+    SCOPED_TRACE(beforeTheErase ? "at the erase's first line" : "while the worker erases");
+    EngineRig e;
+    e.Hold(SimpleChip(0x400));
+    e.rig().SetSocketByte(0, 7, 0x00);
+    e.FillZone(0, 0x400);
+    CProgramModule& engine = e.Build();
+    engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opErase, opProgram}));
+    e.comm().Cancel();
+    e.comm().StartRun();  // an older cancel is forgotten when the run starts, not at its erase
+    e.z.bulk.onPump = [&](int) {
+      if (beforeTheErase ? e.status.Last() == Status(Msg(S_Erasing)) : e.host.erasing.load()) e.comm().Cancel();
+    };
+    EXPECT_EQ(engine.RunOperations(1), ec::UserCancel);
+    const auto lines = e.Lines();
+    const bool eraseLine = std::find(lines.begin(), lines.end(), Status(Msg(S_EraseSuccess))) != lines.end();
+    EXPECT_EQ(eraseLine, !beforeTheErase);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), Status(Msg(S_Programming))), lines.end());
+    EXPECT_EQ(e.host.erases.size(), beforeTheErase ? 0u : 1u);
+    std::vector<std::uint8_t> chip(0x400, 0xFF);
+    if (beforeTheErase) chip[7] = 0x00;
+    EXPECT_EQ(e.rig().SocketBytes(0, 0, 0x400), chip) << "erased or not as the lines say, never programmed";
+  }
 }
 
 // --- chips powered for the whole run ---------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "fusebay/link/basic_info.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/program_module.h"
+#include "fusebay/operations/ui/dialog_parts.h"
 #include "fusebay/operations/ui/dialog_pictures.h"
 #include "fusebay/controls/ui/form_parts.h"
 
@@ -158,19 +159,31 @@ bool TfrmErase::Erasing() const { return !ui_.BtnErase->isEnabled(); }
 void TfrmErase::FormClose() { timer_.Stop(); }
 
 void TfrmErase::BtnCloseClick() {
-  if (!Erasing()) reject();
+  if (!Erasing()) {
+    reject();
+    return;
+  }
+  // Until the erase is sent (the pin check, the algorithm, the power) Cancel stops the run; an
+  // erase under way cannot be stopped.
+  if (!job_->Busy()) host_.comm->Cancel();
 }
 
 // --- an erase --------------------------------------------------------------------------------------
 
 void TfrmErase::BtnEraseClick() {
   if (Erasing()) return;
+  // Erasing from the press on: Cancel pressed during the run's first exchanges stops it before the
+  // erase (BtnCloseClick), nothing closes the dialog or presses Erase again, and input still
+  // queued when the press is done is dropped with the scope.
+  RunScope run(*this);
+  DisableRunButton(*ui_.BtnErase);
   CBasicComm& comm = *host_.comm;
   AppContext& app = *host_.app;
   const auto stopBeforeErase = [&](ErrorCode code) {
     // The pin check has shown its own box, if any; the line says why nothing was erased.
     ShowRunStopped(app, comm, *ui_.HintBar1, code);
     SoundErrorLater(code);
+    GiveEraseBack();
   };
   comm.StartRun();
   if (ErrorCode pins = comm.CheckPinContact()) return stopBeforeErase(pins);
@@ -196,6 +209,7 @@ void TfrmErase::StartErase() {
     ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r);
     static_cast<void>(host_.comm->PowerOffIfNeeded());  // the end of the power frame
     SoundErrorLater(r);
+    GiveEraseBack();
     return;
   }
   ui_.lblInfor->setText(Q(Msg(S_EraseHint0) + "\n" + Msg(S_EraseHint1)));
@@ -213,7 +227,14 @@ void TfrmErase::TimerTimer() {
   ui_.ProgressBar->setValue(BusyBarNext(ui_.ProgressBar->value(), ui_.ProgressBar->maximum(), step));
   if (!job_->EraseDone()) return;
   timer_.Stop();
+  // The result ends the run: input that waited for it is not for the button it gives back.
+  RunScope end(*this);
   ShowResult();
+}
+
+void TfrmErase::GiveEraseBack() {
+  ui_.BtnErase->setEnabled(true);
+  ui_.BtnErase->setFocus();
 }
 
 void TfrmErase::ShowResult() {
@@ -237,8 +258,7 @@ void TfrmErase::ShowResult() {
     EroTimer.Start(kErrorSoundDelayMs);
     app.host->SetProgrammerState(2);
   }
-  ui_.BtnErase->setEnabled(true);
-  ui_.BtnErase->setFocus();
+  GiveEraseBack();
   if (ErrorCode off = comm.PowerOffIfNeeded(); off && code == ec::Ok)
     HintBarAddMessage(*ui_.HintBar1, kCategoryError, " " + Msg(ReporterMessage(off)));
 }

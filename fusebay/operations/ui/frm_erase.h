@@ -50,7 +50,7 @@ class TfrmErase : public TOperationDialog {
   CEraseRun& Job() { return *job_; }
   // The animation frame the wait picture shows.
   int ShownFrame() const;
-  // From the start of an erase until its result is shown.
+  // From the press of Erase until the result is shown (or the run stopped before the erase).
   bool Erasing() const;
 
   // --- handlers ------------------------------------------------------------------------------
@@ -62,6 +62,8 @@ class TfrmErase : public TOperationDialog {
   void StartErase();
   void TimerTimer();
   void FormClose() override;
+  // Erase usable and focused again, at the end of a run.
+  void GiveEraseBack();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -127,6 +127,13 @@ ErrorCode TfrmErase900::EraseSelected() {
     ShowErrorCode(*host_.app, comm, *ui_.HintBar1, r);
     return r;
   }
+  // Nothing stops an erase once it is sent: Cancel (or Escape) pressed since the press of Erase
+  // (the pin check, the power) is taken now, and the dialog closes without erasing.
+  host_.app->Pump();
+  if (ClosePending()) {
+    static_cast<void>(comm.PowerOff(false));  // the stop is what is said
+    return ec::UserCancel;
+  }
   std::function<ErrorCode()> erase;
   if (ui_.rbAppoint->isChecked()) {
     const int s = ui_.cbSector->currentIndex(), p = ui_.cbPage->currentIndex();
@@ -156,14 +163,16 @@ ErrorCode TfrmErase900::EraseSelected() {
 
 void TfrmErase900::BtnEraseClick() {
   if (Running()) return;
-  if (ErrorCode r = host_.comm->CheckPinContact()) {
-    ShowPinCheckStop(*host_.app, *host_.comm, *ui_.HintBar1, r);
-    return;
-  }
+  // The pin check is part of the run: a close asked during it waits for the run, which then
+  // erases nothing.
   GuardedRun([this] { RunErase(); });
 }
 
 void TfrmErase900::RunErase() {
+  if (ErrorCode r = host_.comm->CheckPinContact()) {
+    ShowPinCheckStop(*host_.app, *host_.comm, *ui_.HintBar1, r);
+    return;
+  }
   host_.app->state->PinCheckState.PinCheckIgnored = false;
   ui_.BtnErase->setEnabled(false);
   ui_.HintBar1->ClearExceptFirst();

@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QThread>
+#include <QWindow>
 #include <cstdio>
 #include <random>
 
@@ -139,6 +143,40 @@ bool RunUntil(const std::function<bool()>& done) {
   }
   return true;
 }
+
+std::function<void()> ClickPoster(QWidget& button) {
+  const QPointF at(button.width() / 2.0, button.height() / 2.0);
+  const QPointF global = button.mapToGlobal(at);
+  return [target = &button, at, global] {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(target, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                          Qt::NoModifier));
+  };
+}
+
+void QueueClick(QWidget& button) { ClickPoster(button)(); }
+
+void QueueKeys(QWidget& window, const std::vector<Qt::Key>& keys) {
+  // To the window, which hands each key to its focus, as it does the window system's.
+  QWindow* handle = window.window()->windowHandle();
+  ASSERT_NE(handle, nullptr) << "the window is not shown";
+  for (const Qt::Key key : keys) {
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+      QCoreApplication::postEvent(handle, new QKeyEvent(type, key, Qt::NoModifier, text));
+  }
+}
+
+GuiTransfers::GuiTransfers(ProgramRig& r, std::function<void(int)> each) : rig_(r), each_(std::move(each)) {
+  rig_.rig.link->beforeTransfer = [this] {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+    ++count_;
+    if (each_) each_(count_);
+  };
+}
+
+GuiTransfers::~GuiTransfers() { rig_.rig.link->beforeTransfer = nullptr; }
 
 std::string SaveShot(QWidget& widget, const std::string& name) {
   const std::string path = SaveFormShot(widget, name);

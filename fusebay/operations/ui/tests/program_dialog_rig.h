@@ -127,6 +127,30 @@ std::string ErrorLineStart(ErrorCode code);
 // long over a large chip): the loops themselves wait on virtual time.
 bool RunUntil(const std::function<bool()>& done);
 
+// A click as the window system queues it: the window takes it when it next takes input.
+void QueueClick(QWidget& button);
+// The same click made ready on the GUI thread; the call returned queues it from any thread.
+std::function<void()> ClickPoster(QWidget& button);
+// Keys as the window system queues them: each goes to the control that has the focus when the
+// window takes it.
+void QueueKeys(QWidget& window, const std::vector<Qt::Key>& keys);
+
+// While it lives, each transfer of the link that the GUI thread makes (an erase worker's and the
+// status listener's are not counted) is numbered from 1 and handed to each, before it is made.
+class GuiTransfers {
+ public:
+  GuiTransfers(ProgramRig& r, std::function<void(int)> each);
+  ~GuiTransfers();
+  GuiTransfers(const GuiTransfers&) = delete;
+  GuiTransfers& operator=(const GuiTransfers&) = delete;
+  int Count() const { return count_; }
+
+ private:
+  ProgramRig& rig_;
+  std::function<void(int)> each_;
+  int count_ = 0;
+};
+
 // Saves a picture of the widget as <name>.png in the test output folder; the path.
 std::string SaveShot(QWidget& widget, const std::string& name);
 

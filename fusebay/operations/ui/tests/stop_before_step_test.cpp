@@ -2,13 +2,17 @@
 // batch wizard's Stop, on chips of both protocols, in each production dialog. And the keyboard
 // during a run: Space must not reach the Exit button.
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 
 #include "base/messages.h"
 #include "fusebay/controls/ui/line_memo.h"
@@ -230,6 +234,108 @@ TEST(StopBeforeStep, SpaceDuringARunDoesNotStopIt) {
     EXPECT_EQ(Named<QLineEdit>(d, "edCNT")->text(), "1");
     Named<QPushButton>(d, "BtnClose")->click();
   }));
+}
+
+// AT24C02, whose list is Erase, Program, Verify: Exit taken while the erase runs (it cannot be
+// stopped) ends the run after it, and the line keeps the erase done before the stop, in both
+// languages; the chip is erased, not programmed, and not counted.
+TEST(StopBeforeStep, ExitDuringTheEraseKeepsTheEraseLineBeforeTheStop) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    Rig r;
+    r.rig.english = english;
+    TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+    const std::size_t size = static_cast<std::size_t>(w.pBasicInfo()->Zone[0].Size);
+    r.FillBuffer(7);
+    w.State().OperationList = {opErase, opProgram, opVerify, kOperationListEnd};
+    r.SocketWrite(0, 0, Pattern(size, 8));
+    ASSERT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      // Pressed as the worker sends the erase: the click is queued while it runs.
+      std::atomic<bool> pressed = false;
+      const std::function<void()> exit = testing::ClickPoster(*ui.BtnCancel);
+      r.rig.link->beforeTransfer = [&] {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread() && !pressed.exchange(true)) exit();
+      };
+      ui.BtnProgram->click();
+      r.rig.link->beforeTransfer = nullptr;
+      EXPECT_TRUE(pressed.load());
+      const auto lines = testing::Lines(*ui.HintBar1);
+      const bool erased = lines.size() >= 3 && lines[lines.size() - 2].find(Msg(S_EraseSuccess)) != std::string::npos;
+      EXPECT_TRUE(erased) << "the erase's own line, then the stop's\n" << Joined(lines);
+      EXPECT_EQ(testing::LastLine(*ui.HintBar1), CategoryLine(kCategoryStatus, " " + Msg(S_elUserCancel)));
+      EXPECT_FALSE(Contains(lines, Msg(S_Programming)));
+      EXPECT_EQ(r.SocketZone(0, size), Bytes(size, 0xFF)) << "erased, and nothing written";
+      EXPECT_EQ(ui.edCNT->text(), "0");
+      ui.BtnCancel->click();
+    }));
+  }
+}
+
+// The batch wizard with its ID check and Unprotect unticked (its list starts with the erase):
+// Stop pressed while the first chip's algorithm goes in is taken before the chip is touched; and
+// keys pressed once a batch of one chip has said it is done start no other batch.
+TEST(StopBeforeStep, TheBatchStoppedBeforeItsFirstStepTouchesNoChipAndKeysAfterItsEndStartNoOther) {
+  Rig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  const std::size_t size = static_cast<std::size_t>(w.pBasicInfo()->Zone[0].Size);
+  const Bytes data = r.FillBuffer(11);
+  const Bytes held = Pattern(size, 12);
+  const std::vector<MsgId> steps = {S_Erasing, S_Programming, S_Verifying, S_ReadingID, S_OffProtecting};
+  // One batch of one chip; act at the first transfer at which the log says ready.
+  const auto batch = [&](const std::function<bool(const std::vector<std::string>&)>& ready,
+                         const std::function<void(TfrmProgramGuide&)>& act, const std::function<void(TfrmProgramGuide&, CGuideRun&)>& check) {
+    return r.WithGuide([&](TfrmProgramGuide& d) {
+      Named<QPushButton>(d, "BtnNext")->click();
+      for (const char* name : {"ckbID", "ckbUnProtect"}) Named<QCheckBox>(d, name)->setChecked(false);
+      Named<QPushButton>(d, "BtnNext")->click();
+      Named<QLineEdit>(d, "edWillProgrammed")->setText("1");
+      Named<QPushButton>(d, "BtnNext")->click();
+      ASSERT_EQ(d.Page(), 4);
+      CGuideRun& m = *d.Machine();
+      bool acted = false;
+      {
+        testing::GuiTransfers watch(r, [&](int) {
+          if (!acted && ready(MemoTexts(d))) {
+            acted = true;
+            act(d);
+          }
+        });
+        Named<QPushButton>(d, "BtnNext")->click();
+        ASSERT_TRUE(testing::RunUntil([&] { return !m.Running() && !m.InHandler(); }));
+        testing::Pump();
+        ASSERT_TRUE(testing::RunUntil([&] { return !m.Running() && !m.InHandler(); }));
+      }
+      EXPECT_TRUE(acted);
+      check(d, m);
+      Named<QPushButton>(d, "BtnClose")->click();
+    });
+  };
+
+  r.SocketWrite(0, 0, held);
+  const std::string first = Msg(S_BatchProgramming1) + "1" + Msg(S_BatchProgramming2);
+  ASSERT_TRUE(batch(
+      [&](const std::vector<std::string>& log) {
+        return Contains(log, first) && std::none_of(steps.begin(), steps.end(), [&](MsgId s) { return Contains(log, Msg(s)); });
+      },
+      [](TfrmProgramGuide& d) { testing::QueueClick(*Named<QPushButton>(d, "BtnNext")); },
+      [&](TfrmProgramGuide& d, CGuideRun& m) {
+        const auto log = MemoTexts(d);
+        EXPECT_TRUE(Contains(log, Msg(S_ExitBatch))) << Joined(log);
+        EXPECT_FALSE(Contains(log, Msg(S_Erasing))) << Joined(log);
+        EXPECT_EQ(m.Succeeded(), 0u);
+        EXPECT_EQ(r.SocketZone(0, size), held) << "the chip was touched";
+      }));
+
+  // Space and Enter once the batch said it is done: the Start it gives back is not pressed.
+  ASSERT_TRUE(batch(
+      [&](const std::vector<std::string>& log) { return Contains(log, Msg(S_BatchSuccess1)); },
+      [](TfrmProgramGuide& d) { testing::QueueKeys(d, {Qt::Key_Space, Qt::Key_Return}); },
+      [&](TfrmProgramGuide& d, CGuideRun& m) {
+        EXPECT_EQ(m.Succeeded(), 1u) << Joined(MemoTexts(d));
+        EXPECT_EQ(Named<QPushButton>(d, "BtnNext")->text(), QString::fromStdString(Msg(S_ButtonBgn)));
+        EXPECT_EQ(r.SocketZone(0, size), data);
+      }));
 }
 
 }  // namespace
