@@ -1,8 +1,11 @@
 // One table: chips of the catalogue (one row per chip, or per family where chips share a path) by
 // the commands a person starts from the main window, each run stopped at each of its steps in
-// turn, by the Exit button and by the programmer pulled out. After every stopped run: the buffer,
-// the file label and the chip counter are as they were unless the run finished, no step began
-// after the stop, and the same command then runs in the same window as it ran unstopped.
+// turn, by the Exit button and by the programmer pulled out, and before its first step, while the
+// link is busy with the pin check, the algorithm and the power; and keys pressed during runs.
+// After every stopped run: the buffer, the file label and the chip counter are as they were unless
+// the run finished, no step began after the stop, the chip holds what the lines say was done, no
+// run followed that the person did not start, and the same command then runs in the same window
+// as it ran unstopped.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -180,6 +184,11 @@ struct RunResult {
   bool log = false;                 // the dialog says its steps in a log, not a status line
   int pullLeft = 0;                 // the transfers an armed pull still waited for when the run ended
   Kept before, after;
+  // The transfers the GUI thread made (RunAtTransfer): before the first step's line showed, in the
+  // whole run, and once the run was over; the first step's line; the person's act was made.
+  int frame = 0, transfers = 0, transfersAfter = 0;
+  std::string firstStep;
+  bool acted = false;
 };
 
 // A small code range keeps the runs of the large chips short. Only a zone above 64 KiB is cut: the
@@ -192,6 +201,18 @@ void ShortenCodeRange(ReadDialogRig& r, QWidget& d) {
       bool ok = false;
       const unsigned long b = begin->text().toULong(&ok, 16);
       if (ok) end->setText(QString::number(std::min<unsigned long>(b + 0x3FF, end->text().toULong(nullptr, 16)), 16).toUpper());
+    }
+}
+
+// The erase dialog's erase goes on on its worker after the click; its timer shows the result.
+void FinishErase(QDialog& d) {
+  if (auto* erase = qobject_cast<TfrmErase*>(&d))
+    while (erase->Erasing()) {
+      QApplication::processEvents();
+      if (erase->Job().EraseDone())
+        erase->Timer().Fire();
+      else
+        std::this_thread::yield();
     }
 }
 
@@ -227,18 +248,10 @@ void RunInDialog(ReadDialogRig& r, QDialog& d, int stopAt, Stop how, RunResult& 
   });
   watch.start(0);
   run->click();
-  // The erase dialog's erase goes on on its worker after the click; its timer shows the result. The
-  // erase is no step point: its window cannot stop it, and a pull would race the worker (the erase
-  // test pulls the programmer at each transfer instead).
-  if (auto* erase = qobject_cast<TfrmErase*>(&d))
-    for (watch.stop(); erase->Erasing();) {
-      QApplication::processEvents();
-      if (erase->Job().EraseDone())
-        erase->Timer().Fire();
-      else
-        std::this_thread::yield();
-    }
+  // The erase is no step point: its window cannot stop it, and a pull would race the worker (the
+  // erase test pulls the programmer at each transfer instead).
   watch.stop();
+  FinishErase(d);
   out.pullLeft = r.unit().CurrentFaults().unplugAtTransfer;
   out.lines = Said(d);
   out.after = KeptOf(r, &d);
@@ -284,7 +297,10 @@ testing::Bytes ChipStart(ReadDialogRig& r) {
   return out;
 }
 
-RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
+// The command started from the main window, its dialog run by inDialog (which leaves it).
+using InDialog = std::function<void(QDialog&, RunResult&)>;
+
+RunResult RunCommand(ReadDialogRig& r, const Command& c, const InDialog& inDialog) {
   RunResult out;
   TfrmMain& w = r.main();
   QAction* item = c.menu ? w.MenuItem(c.menu) : nullptr;
@@ -309,7 +325,7 @@ RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
       if (picked || !(picked = PickInList(*list, chip))) testing::Named<QPushButton>(*list, "BtnClose")->click();
     } else if (!ran) {
       ran = true;
-      RunInDialog(r, *d, stopAt, how, out);
+      inDialog(*d, out);
     }
     busy = false;
   });
@@ -326,6 +342,10 @@ RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
     EXPECT_NE(ChipStart(r), kChipMark) << "success said over a chip not erased";
   }
   return out;
+}
+
+RunResult RunCommand(ReadDialogRig& r, const Command& c, int stopAt, Stop how) {
+  return RunCommand(r, c, [&](QDialog& d, RunResult& out) { RunInDialog(r, d, stopAt, how, out); });
 }
 
 class StoppedRuns : public ::testing::TestWithParam<Row> {};
@@ -475,6 +495,181 @@ TEST_P(StoppedRuns, EveryStepStoppedLeavesTheWindowAsItWasAndTheNextRunWorks) {
         EXPECT_EQ(Verdict(next.lines), verdict) << Joined(next.lines);
       }
   }
+}
+
+// --- the run's first moment, and keys during a run ------------------------------------------------
+
+const Command& CommandNamed(std::string_view name) {
+  return *std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Command& c) { return c.name == name; });
+}
+
+// The lines steps begin with, the ones that write the chip first.
+constexpr MsgId kWritingSteps[] = {S_Erasing, S_ProgrammingZero, S_Programming};
+constexpr MsgId kOtherSteps[] = {S_ReadingID, S_Reading, S_Blanking, S_Verifying, S_OffProtecting, S_Protecting};
+
+bool Cancelled(const std::vector<std::string>& lines) {
+  return Verdict(lines).find(Msg(S_elUserCancel)) != std::string::npos;
+}
+
+// What the person does at a transfer of the run, counted on the GUI thread from the press of the
+// run button (an erase worker's and the status listener's are not counted): at the n-th, or at the
+// first once the lines end in the verdict given (the run's last stretch); neither: nothing.
+struct AtTransfer {
+  int n = 0;
+  std::string verdict;
+  std::function<void(QDialog&)> act;
+};
+
+// The run in the command's dialog d with the link watched: prepare sets the dialog's boxes, the
+// person acts at a transfer; then the window settles, and what the link does meanwhile is counted.
+void RunAtTransfer(ReadDialogRig& r, QDialog& d, const std::function<void(QDialog&)>& prepare, const AtTransfer& at,
+                   RunResult& out) {
+  QPushButton* run = RunButton(d);
+  QPushButton* exit = ExitButton(d);
+  if (!run || !exit || !run->isEnabled()) {
+    d.reject();
+    return;
+  }
+  out.shown = true;
+  if (prepare) prepare(d);
+  ShortenCodeRange(r, d);
+  out.before = KeptOf(r, &d);
+  out.log = d.findChild<THintBar*>("HintBar1") == nullptr;
+  const std::vector<std::string> start = Said(d);
+  bool running = true, settled = false;
+  testing::GuiTransfers watch(r, [&](int) {
+    if (settled) return;
+    if (!running) {
+      ++out.transfersAfter;
+      return;
+    }
+    ++out.transfers;
+    if (out.firstStep.empty()) {
+      // The lines the run added: those after what it began with.
+      const std::vector<std::string> now = Said(d);
+      const auto added = std::mismatch(start.begin(), start.end(), now.begin(), now.end()).second;
+      for (auto line = added; line != now.end() && out.firstStep.empty(); ++line)
+        for (const auto& steps : {std::span<const MsgId>(kWritingSteps), std::span<const MsgId>(kOtherSteps)})
+          for (const MsgId step : steps)
+            if (out.firstStep.empty() && line->find(Msg(step)) != std::string::npos) {
+              out.firstStep = Msg(step);
+              out.frame = out.transfers - 1;
+            }
+    }
+    const bool due = at.n ? out.transfers == at.n : !at.verdict.empty() && Verdict(Said(d)) == at.verdict;
+    if (due && !out.acted && at.act) {
+      out.acted = true;
+      at.act(d);
+    }
+  });
+  run->click();
+  FinishErase(d);
+  running = false;
+  out.lines = Said(d);
+  // What the run left queued acts now, if at all; a run it starts is counted and ended.
+  testing::Pump();
+  FinishErase(d);
+  settled = true;
+  out.after = KeptOf(r, &d);
+  if (d.isVisible()) exit->click();
+  if (d.isVisible()) d.reject();
+}
+
+int CounterMoved(const RunResult& run) {
+  if (run.before.counter.empty() || run.after.counter.empty()) return 0;
+  return std::stoi(run.after.counter) - std::stoi(run.before.counter);
+}
+
+// The run's first moment: Exit pressed while the pin check, the algorithm and the power go on (at
+// their first transfer, half-way and at their last) in Program where its list starts with a step
+// that writes, in One Touch with its ID check and Unprotect unticked, and in Erase: the chip keeps
+// what it held, the line says the run was cancelled with no step done, the window keeps all. And
+// keys pressed during a run (Tab, Space, Enter, Escape), half-way and at its last transfer, in
+// those and in Read: they act then (a stop) or not at all, and start no run after it. Then the
+// command, unstopped, ends as it did.
+TEST_P(StoppedRuns, AStopBeforeTheFirstStepTouchesNoChipAndKeysDuringARunStartNoOther) {
+  const Row& row = GetParam();
+  ReadDialogRig r(testing::MatchingSocket());
+  ASSERT_NO_FATAL_FAILURE(StartRow(r, row));
+  const auto noIdCheck = [](QDialog& d) {
+    for (const char* name : {"ckbID", "ckbUnProtect"})
+      if (auto* box = d.findChild<QCheckBox*>(name)) box->setChecked(false);
+  };
+  const struct {
+    const char* command;
+    std::function<void(QDialog&)> prepare;
+    bool stopped;  // stopped before its first step, when that step writes
+  } cases[] = {{"Program", nullptr, true}, {"One Touch", noIdCheck, true}, {"Erase", nullptr, true}, {"Read", nullptr, false}};
+  bool any = false;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.command);
+    const Command& c = CommandNamed(k.command);
+    // Each run on a fresh chip holding a mark where the runs begin.
+    const auto runAt = [&](const AtTransfer& at) {
+      r.SeatFreshChip();
+      r.SocketWrite(0, 0, kChipMark);
+      return RunCommand(r, c, [&](QDialog& d, RunResult& out) { RunAtTransfer(r, d, k.prepare, at, out); });
+    };
+    const RunResult reference = runAt({});
+    if (!reference.shown) continue;
+    any = true;
+    const std::string verdict = Verdict(reference.lines);
+    const Bytes done = ChipStart(r);
+    EXPECT_EQ(reference.transfersAfter, 0) << "the link was used after the run";
+    const bool writesFirst = std::ranges::any_of(kWritingSteps, [&](MsgId s) { return Msg(s) == reference.firstStep; });
+    // A chip whose zone 0 holds no mark there (its code zone is a counter's) shows no change.
+    r.SocketWrite(0, 0, kChipMark);
+    const bool marked = ChipStart(r) == kChipMark;
+
+    if (k.stopped) {
+      EXPECT_FALSE(reference.firstStep.empty()) << "no step began\n" << Joined(reference.lines);
+    }
+    if (k.stopped && writesFirst && marked) {
+      ASSERT_NE(done, kChipMark) << "the unstopped run left the chip's first bytes as they were\n" << Joined(reference.lines);
+      for (const int n : std::set<int>{1, reference.frame / 2, reference.frame}) {
+        if (n < 1) continue;
+        SCOPED_TRACE("Exit at transfer " + std::to_string(n) + " of the " + std::to_string(reference.frame) +
+                     " before the first step");
+        const RunResult stopped = runAt({n, {}, [](QDialog& d) { testing::QueueClick(*ExitButton(d)); }});
+        ASSERT_TRUE(stopped.shown);
+        EXPECT_TRUE(stopped.acted);
+        EXPECT_EQ(ChipStart(r), kChipMark) << "the chip was changed\n" << Joined(stopped.lines);
+        EXPECT_TRUE(Cancelled(stopped.lines)) << Joined(stopped.lines);
+        EXPECT_TRUE(stopped.after == stopped.before) << "the buffer, the file label or the counter changed";
+        EXPECT_EQ(stopped.transfersAfter, 0);
+      }
+    }
+
+    // Once the run has said how it ended (a space there would press the run button it gives back),
+    // then half-way (a space toggles a box the next runs keep).
+    const struct {
+      AtTransfer at;
+      std::vector<Qt::Key> keys;
+    } presses[] = {{{0, verdict, nullptr}, {Qt::Key_Space, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Escape}},
+                   {{reference.transfers / 2, {}, nullptr}, {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape}}};
+    for (const auto& p : presses) {
+      SCOPED_TRACE(p.at.n ? "keys at transfer " + std::to_string(p.at.n) + " of " + std::to_string(reference.transfers)
+                          : std::string("keys once the run said how it ended"));
+      AtTransfer at = p.at;
+      at.act = [&p](QDialog& d) { testing::QueueKeys(d, p.keys); };
+      const RunResult keyed = runAt(at);
+      ASSERT_TRUE(keyed.shown);
+      // A run whose lines are its last exchange's work has no last stretch to press keys in.
+      EXPECT_TRUE(keyed.acted || (p.at.n == 0 && Verdict(keyed.lines) == verdict)) << Joined(keyed.lines);
+      EXPECT_EQ(keyed.transfersAfter, 0) << "a run the person did not start\n" << Joined(keyed.lines);
+      const bool finished = Verdict(keyed.lines) == verdict;
+      EXPECT_TRUE(finished || Cancelled(keyed.lines)) << Joined(keyed.lines);
+      EXPECT_EQ(CounterMoved(keyed), finished && CounterMoved(reference) == 1 ? 1 : 0);
+      if (finished) {
+        EXPECT_EQ(ChipStart(r), done) << "the chip holds other than the run said";
+      }
+    }
+
+    const RunResult next = runAt({});
+    ASSERT_TRUE(next.shown);
+    EXPECT_EQ(Verdict(next.lines), verdict) << Joined(next.lines);
+  }
+  if (!any) GTEST_SKIP() << "none of the commands for this chip";
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, StoppedRuns, ::testing::ValuesIn(Rows()), [](const auto& info) {
