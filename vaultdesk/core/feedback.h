@@ -97,6 +97,7 @@ inline constexpr int kSimUnitFileTooLarge = 61582;  // more than there is memory
 inline constexpr int kSimFolderNotMade = 61630;     // the state folder could not be created
 inline constexpr int kNotStoredNoFsCf = 61631;      // a hand-over to several programmers: those whose
 inline constexpr int kNotStoredNoFsFlash = 61632;   // medium had no file system follow, a line each
+inline constexpr int kHandoverNotStored = 61633;    // after why no programmer took a handed-over project
 inline constexpr int kProgrammerWentAway = 61590;   // a listed programmer is gone from the list
 inline constexpr int kMayBeStored = 61591;          // gone while its medium was committing a store
 inline constexpr int kFileDamaged = 61593;          // an imported or handed-over file fails its checks

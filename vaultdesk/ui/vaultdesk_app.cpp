@@ -96,10 +96,11 @@ void VaultdeskApp::CloseAndEnd() {
 
 void VaultdeskApp::RefuseHandover(const std::filesystem::path& file) {
   core_->SetDownloadPending(false);
-  // Nobody to take the project: the person hears why first, then the image (password block
-  // included) does not stay behind.
+  // Nobody to take the project: the person hears why, and that the project was not stored, first;
+  // then the image (password block included) does not stay behind.
   const auto& busy = core_->BusyHolders();
-  feedback_->Message(busy.empty() ? msg::kNoDisk : msg::InUseBy(busy.front()));
+  feedback_->MessageText(feedback_->Text(busy.empty() ? msg::kNoDisk : msg::InUseBy(busy.front())) + "\n" +
+                         feedback_->Text(msg::kHandoverNotStored));
   (void)DiscardHandoverFile(file, setup_.privateFolder);
 }
 

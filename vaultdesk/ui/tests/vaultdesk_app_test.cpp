@@ -223,11 +223,13 @@ TEST(VaultdeskAppTest, NoProgrammerDeletesTheFileAndSaysSo) {
   app->Start();
   EXPECT_FALSE(app->DownloadArmed());
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNoDisk});
+  EXPECT_TRUE(rig.feedback.messages.empty());
+  EXPECT_EQ(rig.feedback.texts, std::vector<std::string>{rig.feedback.Text(msg::kNoDisk) + "\n" +
+                                                         rig.feedback.Text(msg::kHandoverNotStored)});
 }
 
 // The file is the only copy of the handed-over project: it goes only after the project is stored,
-// or after the person is told it was not (and why: no programmer, or Fusebay has it).
+// or after the person is told it was not, and why (no programmer, or Fusebay has it), in one box.
 TEST(VaultdeskAppTest, TheHandedOverFileGoesOnlyOnceStoredOrRefusedAloud) {
   struct Watching : testing::RecordingFeedback {
     std::filesystem::path file;
@@ -236,9 +238,9 @@ TEST(VaultdeskAppTest, TheHandedOverFileGoesOnlyOnceStoredOrRefusedAloud) {
       if (id == msg::kImportDone || id == msg::kImportFailed) fileThere.push_back(std::filesystem::exists(file));
       RecordingFeedback::Status(id);
     }
-    void Message(int id) override {
+    void MessageText(const std::string& text) override {
       fileThere.push_back(std::filesystem::exists(file));
-      RecordingFeedback::Message(id);
+      RecordingFeedback::MessageText(text);
     }
   };
   enum class Case { Stored, HeldByFusebay, NoProgrammer };
@@ -260,7 +262,9 @@ TEST(VaultdeskAppTest, TheHandedOverFileGoesOnlyOnceStoredOrRefusedAloud) {
       EXPECT_EQ(watching.statuses.back(), msg::kImportDone);
     } else {
       EXPECT_FALSE(app->DownloadArmed());
-      EXPECT_EQ(watching.messages, std::vector<int>{c == Case::HeldByFusebay ? msg::kInUseByFusebay : msg::kNoDisk});
+      const int why = c == Case::HeldByFusebay ? msg::kInUseByFusebay : msg::kNoDisk;
+      EXPECT_EQ(watching.texts,
+                std::vector<std::string>{watching.Text(why) + "\n" + watching.Text(msg::kHandoverNotStored)});
     }
     EXPECT_EQ(watching.fileThere, std::vector<bool>{true});
     EXPECT_FALSE(std::filesystem::exists(watching.file));
@@ -392,7 +396,9 @@ TEST(VaultdeskAppTest, FilesOutsideThePrivateFolderAreRefusedAndKept) {
     }
     EXPECT_TRUE(std::filesystem::exists(outside)) << programmer;
   }
-  EXPECT_EQ(rig.feedback.texts.size(), 1u);  // the refusal, once: the second start had nobody to serve
+  // The refusal, once; the second start had nobody to serve, and says so.
+  ASSERT_EQ(rig.feedback.texts.size(), 2u);
+  EXPECT_EQ(rig.feedback.texts[1], rig.feedback.Text(msg::kNoDisk) + "\n" + rig.feedback.Text(msg::kHandoverNotStored));
 }
 
 // The first window shows every pane whole: at each level the panel's lowest line (and below a
@@ -535,8 +541,8 @@ TEST(VaultdeskAppTest, ACloseRequestWhileABoxWaitsIsAnsweredBusy) {
   ASSERT_EQ(fusebay.OpenDevice(0), 1);
   struct BoxFeedback : testing::RecordingFeedback {
     std::function<void()> during;
-    void Message(int id) override {
-      RecordingFeedback::Message(id);
+    void MessageText(const std::string& text) override {
+      RecordingFeedback::MessageText(text);
       if (during) during();
     }
   } box;
@@ -548,7 +554,7 @@ TEST(VaultdeskAppTest, ACloseRequestWhileABoxWaitsIsAnsweredBusy) {
   std::string duringStart;
   box.during = [&] { duringStart = AskToClose(socket); };
   app->Start();
-  EXPECT_EQ(box.messages, std::vector<int>{msg::kInUseByFusebay});
+  EXPECT_EQ(box.texts, std::vector<std::string>{box.Text(msg::kInUseByFusebay) + "\n" + box.Text(msg::kHandoverNotStored)});
   EXPECT_EQ(duringStart, handover::kBusyReply);
   box.during = nullptr;
 
