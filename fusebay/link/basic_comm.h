@@ -23,6 +23,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fusebay/common/app_context.h"
 #include "base/error_codes.h"
@@ -151,6 +153,10 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // again (the same one while it stays attached). It stays this program's: another copy of
   // Fusebay does not take it meanwhile, and is told that this copy has it.
   void ReleaseProgrammer();
+  // For the program the programmer let go is for (borrower: the name its locks carry), to
+  // inherit: descriptors of claims that keep other copies of this program from it until that
+  // program has ended (ILinkvane::ClaimLentFor). The caller closes them once it has started it.
+  std::vector<int> ClaimLentFor(std::string_view borrower);
   // The programmer is open here.
   bool HoldsProgrammer();
   // Why the last OpenProgrammer failed, when it was because another program holds the

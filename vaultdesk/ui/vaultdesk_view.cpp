@@ -393,7 +393,8 @@ int CVaultdeskView::EntryOfRow(int row) const {
 }
 
 void CVaultdeskView::ShowListedFiles() {
-  if (CProgrammerInfo* unit = core_.Programmers().Current()) panelTitle_ = QString::fromStdString(unit->model);
+  if (core_.Programmers().Current())
+    panelTitle_ = QString::fromStdString(core_.ProgrammerName(core_.Programmers().CurrentIndex()));
   SetLevel(FileLevel);
   back_.clear();
   forward_.clear();

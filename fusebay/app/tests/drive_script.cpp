@@ -115,6 +115,8 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     (ok ? Say("pattern: " + std::to_string(bytes.size())) : Fail("pattern: failed"));
   } else if (step == "handover" && (w.size() == 3 || w.size() == 4)) {
     Handover(w[1], w[2], w.size() == 4 ? std::atoi(w[3].c_str()) : 0);
+  } else if (step == "handover-after" && w.size() == 4) {
+    Handover(w[2], w[3], 0, w[1]);
   } else if (step == "view") {
     ViewProjects();
   } else if (step == "wait-programmer" && w.size() == 2) {
@@ -160,7 +162,8 @@ void DriveScript::Run(const std::vector<std::string>& w) {
   next();
 }
 
-void DriveScript::Handover(const std::string& name, const std::string& medium, int retrySeconds) {
+void DriveScript::Handover(const std::string& name, const std::string& medium, int retrySeconds,
+                           const std::string& okAfter) {
   OfflineProjects& offline = window_.Offline();
   bool shown = false, accepted = false;
   offline.onDialogShown = [&](QDialog& d) {
@@ -168,6 +171,18 @@ void DriveScript::Handover(const std::string& name, const std::string& medium, i
     auto& dialog = static_cast<TfrmOffSaveTo&>(d);
     connect(&dialog, &QDialog::accepted, this, [&accepted] { accepted = true; });
     auto ok = [&dialog, name, medium] { dialog.SaveAs(QString::fromStdString(name), medium == "CF"); };
+    if (!okAfter.empty()) {
+      Say("handover: dialog " + name);
+      auto* look = new QTimer(&dialog);
+      connect(look, &QTimer::timeout, &dialog, [&dialog, look, ok, okAfter] {
+        if (!std::filesystem::exists(okAfter)) return;
+        look->stop();
+        ok();
+        if (dialog.isVisible()) dialog.reject();  // refused: said, and the steps go on
+      });
+      look->start(kProgrammerLookMs);
+      return;
+    }
     ok();
     if (accepted || retrySeconds <= 0) return;
     // Refused (a Vaultdesk still busy, say): OK again every half second, as a person would.

@@ -10,6 +10,9 @@
 //   pattern                      zone 0 filled with a fixed pattern of bytes
 //   handover <name> FLASH|CF [s] "make offline project": the dialog filled in and accepted; with
 //                                s, a refused OK is pressed again every half second for s seconds
+//   handover-after <file> <name> FLASH|CF
+//                                as handover, the dialog kept open ("handover: dialog <name>")
+//                                until the file exists (the test lets the person press OK)
 //   view                         the offline-project dialog's view button ("View Projects"), then
 //                                the dialog closed
 //   wait-programmer <seconds>    until the window has the programmer again
@@ -58,7 +61,8 @@ class DriveScript : public QObject, public UnattendedPrompt {
  private:
   void Next();
   void Run(const std::vector<std::string>& words);
-  void Handover(const std::string& name, const std::string& medium, int retrySeconds);
+  void Handover(const std::string& name, const std::string& medium, int retrySeconds,
+                const std::string& okAfter = {});
   void ViewProjects();
   void WaitForProgrammer(int seconds, bool back);
   void Program(bool serial = false);

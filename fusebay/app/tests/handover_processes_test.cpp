@@ -201,6 +201,30 @@ struct Programs {
     for (const auto& f : core.Files()) names.push_back(f.name);
     return names;
   }
+  // Vaultdesk's starts held at their beginning, as on a loaded machine: a stand-in in the program
+  // folder waits for "go-<its process>" in the folder given before it runs Vaultdesk, and says
+  // "started-<its process>" there first.
+  void HoldVaultdeskStarts(const fs::path& held) {
+    fs::create_directories(held);
+    const fs::path stand = home / handover::kVaultdeskProgram;
+    fs::remove(stand);
+    std::ofstream(stand) << "#!/bin/sh\n"
+                         << "touch '" << held.string() << "/started-'$$\n"
+                         << "while [ ! -e '" << held.string() << "/go-'$$ ]; do sleep 0.02; done\n"
+                         << "exec '" << (ProgramFolder() / handover::kVaultdeskProgram).string() << "' \"$@\"\n";
+    fs::permissions(stand, fs::perms::owner_all);
+  }
+  // The Vaultdesks held so far, in the order they started in (started grows).
+  static std::size_t StartedVaultdesks(const fs::path& held, std::vector<pid_t>& started) {
+    for (const auto& e : fs::directory_iterator(held)) {
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with("started-")) continue;
+      const pid_t pid = std::stoi(name.substr(8));
+      if (std::find(started.begin(), started.end(), pid) == started.end()) started.push_back(pid);
+    }
+    return started.size();
+  }
+  static void LetStart(const fs::path& held, pid_t vaultdesk) { std::ofstream(held / ("go-" + std::to_string(vaultdesk))); }
   // The FLASH of the programmer given the file system, the CF card left without it.
   void FormatFlash() { testing::FormatFlashIn(state); }
   // What the chip in the socket holds in zone 0 matches the steps' pattern.
@@ -295,14 +319,7 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
   p.FormatFlash();
   if (::testing::Test::HasFatalFailure()) return;
   const fs::path held = p.root / "held";
-  fs::create_directories(held);
-  const fs::path stand = p.home / handover::kVaultdeskProgram;
-  fs::remove(stand);
-  std::ofstream(stand) << "#!/bin/sh\n"
-                       << "touch '" << held.string() << "/started-'$$\n"
-                       << "while [ ! -e '" << held.string() << "/go-'$$ ]; do sleep 0.02; done\n"
-                       << "exec '" << (ProgramFolder() / handover::kVaultdeskProgram).string() << "' \"$@\"\n";
-  fs::permissions(stand, fs::perms::owner_all);
+  p.HoldVaultdeskStarts(held);
   // Fusebay ends only once the test has heard what it says of the projects: the programmer
   // comes back at the same moment, and an end before its next look would say nothing.
   const fs::path heard = held / "heard";
@@ -316,15 +333,7 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
       "quit\n");
   // The Vaultdesks by the order they started in.
   std::vector<pid_t> started;
-  auto look = [&] {
-    for (const auto& e : fs::directory_iterator(held)) {
-      const std::string name = e.path().filename().string();
-      if (!name.starts_with("started-")) continue;
-      const pid_t pid = std::stoi(name.substr(8));
-      if (std::find(started.begin(), started.end(), pid) == started.end()) started.push_back(pid);
-    }
-    return started.size();
-  };
+  auto look = [&] { return Programs::StartedVaultdesks(held, started); };
   ASSERT_TRUE(WaitUntil([&] { return look() >= 1; })) << p.Seen();
   ASSERT_TRUE(WaitUntil([&] { return look() >= 2; })) << p.Seen();
   ASSERT_EQ(started.size(), 2u);
@@ -333,9 +342,9 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
     for (const auto& e : fs::directory_iterator(p.privateFolder)) n += e.path().extension() == ".qv4";
     return n;
   };
-  std::ofstream(held / ("go-" + std::to_string(started[1])));
+  Programs::LetStart(held, started[1]);
   ASSERT_TRUE(WaitUntil([&] { return PeerOf(p.Socket()) == started[1]; })) << p.Seen();
-  std::ofstream(held / ("go-" + std::to_string(started[0])));
+  Programs::LetStart(held, started[0]);
   ASSERT_TRUE(WaitUntil([&] { return Ended(started[0]); })) << "the first Vaultdesk did not forward its start";
   // Fusebay looks at its hand-overs twice a second: a few looks while the second Vaultdesk runs.
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -348,6 +357,51 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
   EXPECT_EQ(files(), 0u);
   std::ofstream(heard) << "";
   EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+}
+
+// Make Offline Project, then Fusebay closed and started again, and Make Offline Project once more,
+// all while the first Vaultdesk is still starting (held at its beginning): the new Fusebay leaves
+// that Vaultdesk its hand-over file and the programmer, and its dialog asks the programmer
+// nothing. Once that Vaultdesk has stored its project, the second OK closes it (it ends, its
+// socket with it) and hands the new project to a new Vaultdesk. Both projects reach the FLASH.
+TEST(HandoverProcesses, AVaultdeskStillStartingKeepsItsFileAndProgrammerThroughARestart) {
+  Programs p;
+  p.FormatFlash();
+  if (::testing::Test::HasFatalFailure()) return;
+  const fs::path held = p.root / "held";
+  p.HoldVaultdeskStarts(held);
+  std::vector<pid_t> started;
+  p.StartFusebay(
+      "select ATMEL AT89S52\n"
+      "pattern\n"
+      "handover st1 FLASH\n"
+      "quit\n");
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  ASSERT_EQ(Programs::StartedVaultdesks(held, started), 1u) << p.Seen();
+
+  const fs::path ok = held / "ok";
+  p.seen.clear();
+  p.StartFusebay(
+      "handover-after " + ok.string() + " st2 FLASH\n"
+      "wait-programmer 120\n"
+      "quit\n");
+  ASSERT_TRUE(WaitUntil([&] { return p.Said("handover: dialog st2") || Finished(p.fusebay); })) << p.Seen();
+  EXPECT_TRUE(p.HandoverFileLeft()) << "the starting Vaultdesk's file went\n" << p.Seen();
+  Programs::LetStart(held, started[0]);
+  ASSERT_TRUE(WaitUntil([&] { return !p.HandoverFileLeft(); }, 60)) << "the first project was not taken\n" << p.Seen();
+  std::ofstream(ok) << "";
+  ASSERT_TRUE(WaitUntil([&] { return Programs::StartedVaultdesks(held, started) == 2 || Finished(p.fusebay); }, 60))
+      << p.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return Ended(started[0]); }, 30)) << "the first Vaultdesk stayed on after it closed";
+  Programs::LetStart(held, started[1]);
+  EXPECT_TRUE(WaitUntil([&] { return p.Said("handover: st2 FLASH") && !p.HandoverFileLeft(); }, 60)) << p.Seen();
+  EXPECT_EQ(handover::CloseRunningVaultdesk(p.Socket(), 30000), handover::CloseResult::Closed);
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  EXPECT_FALSE(p.Said(Txt(T_OfflineLeftOver, {"st1"}))) << p.Seen();
+  EXPECT_FALSE(p.Said(Txt(T_OfflineVaultdeskBusy))) << p.Seen();
+  std::vector<std::string> projects = p.FlashProjects();
+  std::sort(projects.begin(), projects.end());
+  EXPECT_EQ(projects, (std::vector<std::string>{"st1", "st2"}));
 }
 
 // Fusebay started while Vaultdesk has the programmer: no question about the model, a line that

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/projects/form_option.h"
@@ -28,6 +29,8 @@ class QtProgramStarter : public IProgramStarter {
  public:
   bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
              std::int64_t* process) override;
+  bool StartHolding(const std::filesystem::path& program, const std::vector<std::string>& args, std::int64_t* process,
+                    std::span<const int> inherited) override;
 };
 
 // The --link and --sim-state options (either form, "--opt=value" or "--opt value") of a command
@@ -63,9 +66,10 @@ class OfflineProjectCommand {
   // Where a project handed over is watched until its Vaultdesk has ended (null: nowhere).
   HandoverWatch* watch = nullptr;
   // Told once a project has been handed over, with the quantity it may program.
-  std::function<void(std::uint32_t quantity)> onHandedOver;
+  void SetHandedOverHandler(std::function<void(std::uint32_t quantity)> handler) { handedOver_ = std::move(handler); }
 
  private:
+  std::function<void(std::uint32_t quantity)> handedOver_;
   OfflineCommandLinks links_;
   HandoverSetup setup_;
   // The buffers GatherInputs hands out.

@@ -137,7 +137,8 @@ struct ViewRig {
 
 TEST(VaultdeskViewTest, UpTwiceThenBackTwiceReturnsToTheSameFlashList) {
   ViewRig rig({ViewRig::Unit("U-0"), ViewRig::Unit("U-1")});
-  EXPECT_EQ(rig.view->Rows(), (QStringList{"Briskcut 3300U", "Briskcut 3300U"}));
+  // Two of one model, each named by its serial number.
+  EXPECT_EQ(rig.view->Rows(), (QStringList{"Briskcut 3300U - SN U-1", "Briskcut 3300U - SN U-0"}));
   EXPECT_FALSE(rig.Enabled(cmd::kBack));
   EXPECT_FALSE(rig.Enabled(cmd::kUp));
   rig.Picture("vaultdesk-programmers.png");
@@ -145,7 +146,7 @@ TEST(VaultdeskViewTest, UpTwiceThenBackTwiceReturnsToTheSameFlashList) {
   rig.Open(1);
   EXPECT_EQ(rig.view->CurrentLevel(), MediumLevel);
   EXPECT_EQ(rig.view->Rows(), (QStringList{"FLASH", "CF"}));
-  EXPECT_EQ(rig.view->PanelTitle(), QString("Briskcut 3300U"));
+  EXPECT_EQ(rig.view->PanelTitle(), QString("Briskcut 3300U - SN U-0"));
   EXPECT_TRUE(rig.frame->OperationMenuShown());
   rig.Picture("vaultdesk-media.png");
   rig.Open(0);

@@ -100,7 +100,7 @@ void OfflineProjects::menuOfflineProjectSaveClick() {
   socket_ = handover::SocketPath(setup.privateFolder);
   OfflineProjectCommand command(links, setup);
   command.onDialogShown = onDialogShown;
-  command.onHandedOver = onHandedOver;
+  command.SetHandedOverHandler(handedOver_);
   command.watch = &watch_;
   command.menuOfflineProjectSaveClick();
   if (watch_.Watching()) watchTimer_.start();
