@@ -77,7 +77,7 @@ FileFilters FileFiltersFor(const CBasicInfo& chip) {
   if (const std::size_t bar = f.save.find('|'); bar != std::string::npos && f.save.compare(bar + 1, 2, "*.") == 0) {
     const std::size_t from = bar + 3;
     const std::string ext = f.save.substr(from, f.save.find_first_of("|;", from) - from);
-    if (!ext.empty() && ext != "*") f.saveSuffix = ext == "hex" ? "HEX" : ext;
+    if (!ext.empty() && ext != "*") f.saveSuffix = ext;
   }
   return f;
 }
