@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "base/atomic_file.h"
+#include "base/disk_names.h"
 #include "base/paths.h"
 #include "platform/sealgen/qve_head.h"
 #include "vaultdesk/core/container.h"
@@ -31,7 +32,9 @@ bool ReadAt(std::ifstream& in, std::uintmax_t at, std::uint8_t* into, std::size_
 
 }  // namespace
 
-bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
+bool VaultCore::ImportProjectFile(const std::filesystem::path& named) {
+  // A file named in GBK (copied from a Chinese Windows system) by the name it has on disk.
+  const std::filesystem::path path = OnDiskPath(named);
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
