@@ -25,6 +25,9 @@ struct FileFilters {
 FileFilters FileFiltersFor(const CBasicInfo& chip);
 // The open command's own list, whatever the chip (the zone buttons keep the chip's list until then).
 const char* OpenCommandFilter();
+// Every type ("hex", "s19", ...) the data-file dialogs name for any chip: a name to save that ends
+// in one of them keeps it (the save then says what it makes of a type the chip is not saved as).
+std::vector<std::string> DataFileTypes();
 // A filter of that form as Qt's file dialogs take it: "description (pattern pattern ...)".
 std::vector<std::string> QtNameFilters(std::string_view filter);
 

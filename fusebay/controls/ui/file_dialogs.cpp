@@ -91,12 +91,15 @@ QStringList FilterSuffixes(const QString& filter) {
 class OneFileDialog final : public QFileDialog {
  public:
   OneFileDialog(QWidget* parent, const FileDialogSetup& setup)
-      : QFileDialog(parent), gbkNames_(setup.gbkNames), reserve_(setup.nameReserve) {}
+      : QFileDialog(parent), otherTypes_(setup.otherTypes), gbkNames_(setup.gbkNames), reserve_(setup.nameReserve) {}
 
   void accept() override {
     auto* edit = findChild<QLineEdit*>("fileNameEdit");
     const QString typed = edit ? edit->text() : QString();
     if (fileMode() == ExistingFiles || typed.isEmpty()) return QFileDialog::accept();
+    // Wildcards filter the list, as in Qt's dialog.
+    const bool wildcards = !typed.contains(u'"') && (typed.contains(u'*') || typed.contains(u'?'));
+    if (wildcards) return QFileDialog::accept();
     const QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
     if (QFileInfo(path).isDir()) {
       if (!typed.contains(u'"')) return QFileDialog::accept();
@@ -107,8 +110,8 @@ class OneFileDialog final : public QFileDialog {
     if (acceptMode() == AcceptSave) return Choose(ToReplace(WithType(path)));
     if (const std::optional<QString> found = Existing(path)) return Choose(found);
     // A file to be made (a new serial-number file) gets its type as a save does.
-    if (fileMode() == AnyFile && !typed.contains(u'*') && !typed.contains(u'?')) return Choose(ToReplace(WithType(path)));
-    if (!typed.contains(u'"')) return QFileDialog::accept();  // Qt's own word, and its wildcards
+    if (fileMode() == AnyFile) return Choose(ToReplace(WithType(path)));
+    if (!typed.contains(u'"')) return QFileDialog::accept();  // Qt's own word
     QMessageBox::warning(this, windowTitle(), QString::fromStdString(Msg(S_FileNotExist) + " " + QFileInfo(path).fileName().toStdString()));
   }
 
@@ -123,7 +126,7 @@ class OneFileDialog final : public QFileDialog {
   QString WithType(const QString& path) const {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    QStringList types;
+    QStringList types = otherTypes_;
     for (const QString& filter : nameFilters()) types << FilterSuffixes(filter);
     if (dot >= 0 && types.contains(name.mid(dot + 1), Qt::CaseInsensitive)) return path;
     const QStringList chosen = FilterSuffixes(selectedNameFilter());
@@ -168,6 +171,7 @@ class OneFileDialog final : public QFileDialog {
     return true;
   }
 
+  QStringList otherTypes_;
   bool gbkNames_;
   std::size_t reserve_;
 };

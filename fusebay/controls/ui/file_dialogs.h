@@ -26,6 +26,9 @@ struct FileDialogSetup {
   // Windows system), which Qt's dialog cannot list, by their UTF-8 names; one chosen there is the
   // dialog's choice (open it through OnDiskPath).
   bool gbkNames = false;
+  // Types a name keeps though no filter offers them (the program's other data files, which the
+  // caller then refuses with its own word) rather than taking the type chosen.
+  QStringList otherTypes;
   // Bytes the longest name of the files saved beside the chosen one has over its name: a name
   // that leaves one of them too long is refused where it is typed.
   std::size_t nameReserve = 0;

@@ -46,6 +46,8 @@ std::optional<std::string> SaveCommands::ChooseSaveFile() {
   // A name typed without one of these types gets the type chosen; with "All files" chosen, the
   // chip's first type (Intel HEX for most).
   setup.defaultSuffix = QString::fromStdString(ws_.files.SaveDialogSuffix);
+  // A type the chip is not saved as is kept, and the save says why it writes none.
+  for (const std::string& type : DataFileTypes()) setup.otherTypes << QString::fromStdString(type);
   setup.folder = QString::fromStdString(ws_.files.SaveDialogFolder);
   const std::optional<QString> file = ChooseFile(&ws_.window, setup);
   if (!file) return std::nullopt;

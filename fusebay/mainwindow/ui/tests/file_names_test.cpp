@@ -171,6 +171,14 @@ TEST_F(FileNamesTest, SaveAndOpenDoorsKeepEveryFileApart) {
       EXPECT_EQ(userHex, FileText(dir_ / "fw.hex"));
     }
   }
+  // A type of the program's that this chip is not saved as stays the user's word, and is refused.
+  {
+    rig_.prompt.asked.clear();
+    TypeName type(dir_, "fw.s19", kHex);
+    w.MenuItem("menuSaveFile")->trigger();
+    ASSERT_EQ(1u, rig_.prompt.asked.size());
+    EXPECT_EQ(0u, rig_.prompt.asked.front().text.find(Txt(T_SaveUnknownType, {".s19", ""}).substr(0, 20)));
+  }
   // One file each, under the names typed with the type chosen, the user's replaced in place.
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"fw.hex", kGbkFirmware, "fwb.bin", "fw 1.5.hex", "fw 1.5 release.bin", "zone 1.0.bin"}));
   EXPECT_NE(userHex, FileText(dir_ / kGbkFirmware));
