@@ -221,12 +221,6 @@ int VaultCore::AddProject(std::span<const std::uint8_t> image) {
     feedback_.Status(msg::kImportFailed);
     return 0;
   }
-  // The programmer shows names in GBK alone: one GBK lacks is not stored, as it is not made.
-  if (!offline::ProgrammerTakesName(project.Name())) {
-    feedback_.Message(msg::kNameNotGbk);
-    feedback_.Status(msg::kImportFailed);
-    return 0;
-  }
   CProgrammerInfo* entry = programmers_.Current();
   const bool gang = entry && entry->gang;
   // A gang's medium is formatted before the store, so only a single programmer can hold the name.

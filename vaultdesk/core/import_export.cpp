@@ -6,8 +6,10 @@
 #include "base/atomic_file.h"
 #include "base/disk_names.h"
 #include "base/paths.h"
+#include "libs/offline_image/image_format.h"
 #include "platform/sealgen/qve_head.h"
 #include "vaultdesk/core/container.h"
+#include "vaultdesk/core/project_image.h"
 #include "vaultdesk/core/sealgen_loader.h"
 #include "vaultdesk/core/vault_core.h"
 
@@ -109,6 +111,13 @@ bool VaultCore::ImportProjectFile(const std::filesystem::path& named) {
   in.close();
   if (const UnpackResult unpacked = UnpackImportFile(bytes); unpacked != UnpackResult::Ok) return refuse(unpacked);
   if (!StripExportHeader(bytes)) return refuse(UnpackResult::Malformed);
+  // The programmer shows names in GBK alone: a file an earlier build exported with a name GBK
+  // lacks is not stored, as Make Offline Project makes no such name.
+  if (CProjectImage project; ParseProject(project, bytes, OffsetUnit::Bytes) && !offline::ProgrammerTakesName(project.Name())) {
+    feedback_.Message(msg::kNameNotGbk);
+    feedback_.Status(msg::kImportFailed);
+    return false;
+  }
   feedback_.WaitCursor(true);
   int added = AddProject(bytes);
   feedback_.WaitCursor(false);
