@@ -133,8 +133,8 @@ TEST(FileDialogs, NamesUsersTypeGetTheTypeChosenAndMeetTheFileTheyName) {
     setup.gbkNames = c.mode == QFileDialog::AcceptOpen;
     auto dialog = NewFileDialog(nullptr, setup);
     const Typed seen = TypeInto(*dialog, QString::fromUtf8(c.typed), c.filter, c.answer);
-    EXPECT_EQ(seen.chosen, c.chosen ? std::optional<QString>(QString::fromStdString((folder / c.chosen).string())) : std::nullopt);
-    EXPECT_EQ(seen.asked, c.askedAbout ? QStringList{Asked(c.askedAbout)} : QStringList{});
+    EXPECT_EQ(seen.chosen.value_or("-").toStdString(), c.chosen ? (folder / c.chosen).string() : "-");
+    EXPECT_EQ(seen.asked.join('|').toStdString(), c.askedAbout ? Asked(c.askedAbout).toStdString() : "");
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "固件.hex")) << "the GBK-named file is the one chosen, by its UTF-8 name";
   EXPECT_EQ(OnDiskPath(folder / "固件.hex"), folder / "\xB9\xCC\xBC\xFE.hex");
