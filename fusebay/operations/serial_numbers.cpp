@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fusebay/buffer/zone_buffer.h"
+#include "base/disk_names.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "fusebay/link/feedback_files.h"
@@ -140,7 +141,8 @@ std::optional<std::vector<std::uint8_t>> SnInitFileBytes(CZoneBuffer& buffer, co
 
 bool SaveSnInitBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string* error) {
   std::string why;
-  if (!SaveFileWithBackup(file, bytes.size(), bytes.data(), &why)) {
+  // A file named in GBK (copied from a Chinese Windows system) is the one the numbers go on in.
+  if (!SaveFileWithBackup(OnDiskPath(file), bytes.size(), bytes.data(), &why)) {
     if (error) *error = "cannot write the initial-value file " + file.string() + ": " + why;
     return false;
   }
@@ -153,8 +155,9 @@ bool SaveSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::file
   return bytes && SaveSnInitBytes(file, *bytes, error);
 }
 
-SnInitLoad ReadSnInitBytes(const std::filesystem::path& file, std::size_t length, std::vector<std::uint8_t>& bytes,
+SnInitLoad ReadSnInitBytes(const std::filesystem::path& named, std::size_t length, std::vector<std::uint8_t>& bytes,
                            std::string* error) {
+  const std::filesystem::path file = OnDiskPath(named);
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return SnInitLoad::Failed;

@@ -23,6 +23,9 @@
 namespace fb {
 
 inline constexpr const char* kProjectExtension = ".opj";
+// The bytes by which the longest name of a project's other files ("x_sn0.oda") passes its
+// project file's ("x.opj"): a name is refused where it is typed when those would not fit.
+inline constexpr std::size_t kProjectNameReserve = sizeof("_sn0.oda") - sizeof(".opj");
 
 // The dialog records a project keeps, in writing order, with their section prefix. A record that
 // older projects lack keeps the chip's defaults for every key a project does not hold.

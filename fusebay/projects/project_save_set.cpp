@@ -13,6 +13,8 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/disk_names.h"
+#include "base/messages.h"
 #include "base/system_reason.h"
 #include "fusebay/projects/project_file.h"
 
@@ -114,6 +116,12 @@ bool ProjectSaveSet::Stage(const fs::path& target, const Writer& write, std::str
   std::string why;
   if (!NameFits(target)) {
     if (error) *error = target.filename().string() + ": " + SystemReason(ENAMETOOLONG);
+    return false;
+  }
+  // A file made read-only (a released project guarded against a stray save) is left as it is;
+  // the rename would replace it all the same.
+  if (IsReadOnlyFile(target)) {
+    if (error) *error = target.filename().string() + ": " + Txt(T_ReadOnlyLeftAlone);
     return false;
   }
   if (!MakeTemp(target, s.temp, why)) {

@@ -104,6 +104,7 @@ inline constexpr int kFileDamaged = 61593;          // an imported or handed-ove
 inline constexpr int kStoredDamaged = 61594;        // a stored project fails its checksum: not read out
 inline constexpr int kDamagedMark = 61595;          // the panel's line for such a project
 inline constexpr int kDeleteDamaged = 61598;        // a damaged project to delete: no password to check
+inline constexpr int kNameNotGbk = 61612;           // a project name the programmer cannot show
 inline constexpr int kInUseByFusebay = 61557;
 inline constexpr int kInUseByOther = 61558;
 // The text that says which program holds the programmer.

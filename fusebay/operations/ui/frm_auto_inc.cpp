@@ -202,6 +202,7 @@ void TfrmAutoInc::BuildControls() {
     FileDialogSetup setup;
     setup.filters = {tr("二进制文件(*.bin)")};
     setup.defaultSuffix = "bin";
+    setup.gbkNames = true;
     std::unique_ptr<QFileDialog> dialog = NewFileDialog(this, setup);
     dialog->setFileMode(QFileDialog::AnyFile);  // a new file starts the numbers from nothing
     if (!current.isEmpty()) dialog->selectFile(current);

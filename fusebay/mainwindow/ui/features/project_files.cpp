@@ -8,11 +8,13 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/atomic_file.h"
+#include "base/disk_names.h"
 #include "base/ini_file.h"
 #include "base/messages.h"
 #include "base/paths.h"
@@ -49,7 +51,10 @@ bool BuiltInSerialNumbers(const SnSettingsGroup& sn) { return SerialNumberSource
 // What a save of the project, killed half-way, left beside its files.
 void SweepProjectLeftovers(const fs::path& project) { ProjectSaveSet::SweepLeftovers(project); }
 
-// The file dialogs of projects: one filter, the ".opj" added when the name has none.
+// The file dialogs of projects: one filter, ".opj" given to every name typed without it (a name
+// with a dot, "fw 1.5", too: its data files are then "fw 1.5_0.oda"...), and room left in the name
+// for the data files' longer names. Projects whose names a Chinese Windows system wrote in GBK are
+// offered too.
 std::optional<std::string> AskProjectPath(QWidget* parent, const char* name, bool save, const std::string& folder) {
   FileDialogSetup setup;
   setup.objectName = name;
@@ -58,6 +63,8 @@ std::optional<std::string> AskProjectPath(QWidget* parent, const char* name, boo
   setup.filters = {QStringLiteral("工程文件(*.opj)")};
   setup.defaultSuffix = "opj";
   setup.folder = QString::fromStdString(folder);
+  setup.gbkNames = !save;
+  setup.nameReserve = save ? kProjectNameReserve : 0;
   const std::optional<QString> file = ChooseFile(parent, setup);
   if (!file) return std::nullopt;
   return file->toStdString();
@@ -160,6 +167,8 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   FormOptionSet& records = ws_.dialogs.Records();
   const bool builtInSn = BuiltInSerialNumbers(state.SnSettings);
   const fs::path snFile = ProjectSnFile(path);
+  // A project whose name a Chinese Windows system wrote in GBK is saved under the names it has.
+  const fs::path disk = OnDiskPath(path);
 
   ProjectValues v;
   v.pnlLeftDragV = !deps_.panes.right.isHidden();
@@ -183,6 +192,12 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   v.CheckSumIncludeSN = state.Settings.CheckSumIncludeSN;
   v.UseExtern = project.UseExternData;
   v.ExternDSName = project.ExternDataName;
+  // A project file holds no line break: the data file's name is left out rather than the project.
+  std::string pathNotKept;
+  if (v.Path.find_first_of("\r\n") != std::string::npos) {
+    pathNotKept = std::exchange(v.Path, {});
+    v.PathOpenedWith.reset();
+  }
 
   // The records carry the initial-value file's name as the serial-number dialog shows it.
   FormOptionSet saved = records;
@@ -199,14 +214,14 @@ bool ProjectFiles::SaveProject(const std::string& path) {
     return false;
   }
 
-  ProjectSaveSet set(path);
+  ProjectSaveSet set(disk);
   std::string error;
   bool ok = true;
   auto stage = [&](const fs::path& target, const ProjectSaveSet::Writer& write) {
     if (ok) ok = set.Stage(target, write, &error);
   };
   if (builtInSn) {
-    stage(snFile, [&](const fs::path& temp) {
+    stage(ProjectSnFile(disk), [&](const fs::path& temp) {
       // Into the staged file itself, which was made exclusively: no backup of it, and its name is
       // never free for someone else to take.
       const auto bytes = SnInitFileBytes(ws_.hexView.Buffer(), state.SnSettings.Inc, nullptr);
@@ -218,17 +233,17 @@ bool ProjectFiles::SaveProject(const std::string& path) {
     // PLDs programmed from zone 0 through a map file).
     if (chip.Capabilities.fuseMapData) {
       const auto fuses = static_cast<int>(ChipFuseCount(chip));
-      stage(ProjectZoneFile(path, 0), [&](const fs::path& temp) {
+      stage(ProjectZoneFile(disk, 0), [&](const fs::path& temp) {
         return ws_.fuseView.SaveJEDFile(temp, chip.ChipName, chip.Maker, fuses, chip.PinCount);
       });
     } else {
       const CDataFiles files(ws_.hexView.Buffer());
       for (int z = 0; z < kZoneCount; ++z)
-        stage(ProjectZoneFile(path, z), [&](const fs::path& temp) { return files.SaveToBinFile(z, temp); });
+        stage(ProjectZoneFile(disk, z), [&](const fs::path& temp) { return files.SaveToBinFile(z, temp); });
     }
   }
   // The project file goes last: until it is renamed into place the old project is whole.
-  stage(path, [&](const fs::path& temp) { return ini->Save(temp); });
+  stage(disk, [&](const fs::path& temp) { return ini->Save(temp); });
   if (!ok || !set.Commit(&error)) {
     Tell(Txt(T_SaveFailed, {error}));
     return false;
@@ -241,7 +256,24 @@ bool ProjectFiles::SaveProject(const std::string& path) {
     records[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, v.InitFile);
   }
   MarkOpen(path);
+  if (!pathNotKept.empty()) Tell(Txt(T_ProjectDataPathNotKept, {pathNotKept}));
   return true;
+}
+
+bool ProjectFiles::MayTakeNamesOf(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(OnDiskPath(path), ec))) return true;
+  // The files a save of the chip's data writes.
+  std::vector<fs::path> files{ProjectZoneFile(path, 0)};
+  if (ws_.chip && !ws_.chip->Capabilities.fuseMapData)
+    for (int z = 1; z < kZoneCount; ++z) files.push_back(ProjectZoneFile(path, z));
+  if (BuiltInSerialNumbers(ws_.state.SnSettings)) files.push_back(ProjectSnFile(path));
+  std::string names;
+  for (const fs::path& file : files)
+    if (fs::exists(fs::symlink_status(OnDiskPath(file), ec))) names += (names.empty() ? "" : ", ") + file.filename().string();
+  if (names.empty()) return true;
+  return ws_.Prompt().Ask(Msg(S_Hint), Txt(T_ReplaceProjectFiles, {names}), PromptButtons::YesNoDefaultNo,
+                          PromptIcon::Warning) == PromptAnswer::Yes;
 }
 
 std::string ProjectFiles::FuseMapCheck() const {
@@ -339,15 +371,17 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   MainState& state = ws_.state;
   ProjectStateGroup& project = state.ProjectState;
   OpeningFlag opening(project);
-  SweepProjectLeftovers(path);
+  // A project whose name a Chinese Windows system wrote in GBK is read under the names it has.
+  const std::string disk = OnDiskPath(path).string();
+  SweepProjectLeftovers(disk);
 
   // A save that was cut short leaves the old set or the new one, never a mix.
   std::string why;
-  if (!ProjectSaveSet::Recover(path, &why)) Tell(Txt(T_SaveFailed, {why}));
+  if (!ProjectSaveSet::Recover(disk, &why)) Tell(Txt(T_SaveFailed, {why}));
   IniFile ini;
-  if (!ini.Load(path, &why)) {
+  if (!ini.Load(disk, &why)) {
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
+    const std::uintmax_t size = fs::file_size(disk, ec);
     Tell(!ec && size > IniFile::kMaxFileBytes
              ? Txt(T_ProjectTooLarge, {fs::path(path).filename().string(), std::to_string(size)})
              : Msg(S_FileNotExist) + " " + fs::path(path).filename().string());
@@ -411,7 +445,7 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   }
   state.Settings.PinsCheck = v.PinsCheck;
 
-  if (!LoadProjectData(path, v)) {
+  if (!LoadProjectData(disk, v)) {
     FailOpen(before);
     return false;
   }
@@ -460,6 +494,7 @@ void ProjectFiles::menuSaveProjectAsClick() {
   const std::optional<std::string> path = ChooseSavePath();
   if (!path) return;
   SetDialogFolders(ws_.files, *path);
+  if (!MayTakeNamesOf(*path)) return;
   ProjectStateGroup& project = ws_.state.ProjectState;
   const std::string name = fs::path(*path).filename().string();
   try {
@@ -498,7 +533,7 @@ void ProjectFiles::menuSaveProjectXClick() {
     return;
   }
   std::error_code ec;
-  if (!fs::exists(project.ProjectPath, ec)) {
+  if (!fs::exists(OnDiskPath(project.ProjectPath), ec)) {
     Tell(Msg(S_HexloaderNotExist));
     return;
   }

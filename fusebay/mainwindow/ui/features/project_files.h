@@ -64,6 +64,10 @@ class ProjectFiles : public MainFeature {
 
  private:
   bool LoadProjectData(const std::string& path, const ProjectValues& v);
+  // Whether a new project at path may take its data files' names: none is there (another
+  // project's, one an earlier build named by cutting at any dot, or the user's), or the user lets
+  // them be replaced. A project the file dialog let be replaced keeps its own.
+  bool MayTakeNamesOf(const std::string& path);
   // Says the project cannot be opened and selects the chip the user had before it (the project's
   // own when there was none): the partly loaded data go, and no blank chip stands for the project.
   void FailOpen(const ChipRequestGroup& before);
