@@ -179,7 +179,8 @@ void TfrmMain::AddFeatures() {
   Add<PldDialogs>(*operations_, *batch);
   sharing_ = Add<ProgrammerSharing>();
   offline_ = Add<OfflineProjects>(*sharing_, *operations_, handover_);
-  offline_->onHandedOver = [this](std::uint32_t quantity) { serialNumbers_->OfflineProjectHandedOver(quantity); };
+  offline_->onBuilding = [this](std::uint32_t quantity) { return serialNumbers_->ReserveOfflineNumbers(quantity); };
+  offline_->onHandedOver = [this](bool handedOver) { serialNumbers_->OfflineProjectHandedOver(handedOver); };
   externData_ = Add<ExternDataCommand>();
   chipTests_ = Add<ChipTestCommands>();
   engineering_ = Add<EngineeringConsole>(engineeringMode_);

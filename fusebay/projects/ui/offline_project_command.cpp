@@ -136,11 +136,12 @@ void OfflineProjectCommand::menuOfflineProjectSaveClick() {
                       PromptIcon::Error);
     return;
   }
+  if (onBuilding && !onBuilding(state.OfflineSettings.Quantity)) return;
   HandoverOutcome out = HandOverProject(setup_, GatherInputs(), state.OfflineSettings, chinese);
   if (!out.started) links_.prompt.Ask(Msg(S_Hint), out.message, PromptButtons::Ok, PromptIcon::Error);
   else if (!out.notice.empty()) links_.prompt.Ask(Msg(S_Hint), out.notice, PromptButtons::Ok, PromptIcon::Warning);
   if (watch) watch->Add(out, state.OfflineSettings.ProjectName);
-  if (out.started && onHandedOver) onHandedOver(state.OfflineSettings.Quantity);
+  if (onHandedOver) onHandedOver(out.started);
 }
 
 }  // namespace fb

@@ -62,8 +62,11 @@ class OfflineProjectCommand {
   std::function<void(QDialog&)> onDialogShown;
   // Where a project handed over is watched until its Vaultdesk has ended (null: nowhere).
   HandoverWatch* watch = nullptr;
-  // Told once a project has been handed over, with the quantity it may program.
-  std::function<void(std::uint32_t quantity)> onHandedOver;
+  // Asked once the dialog is accepted, before the image is built from the buffer, with the
+  // quantity the project may program: false stops the command (the callee said why).
+  std::function<bool(std::uint32_t quantity)> onBuilding;
+  // Told once the command ends after onBuilding agreed: whether the project was handed over.
+  std::function<void(bool handedOver)> onHandedOver;
 
  private:
   OfflineCommandLinks links_;

@@ -100,6 +100,7 @@ void OfflineProjects::menuOfflineProjectSaveClick() {
   socket_ = handover::SocketPath(setup.privateFolder);
   OfflineProjectCommand command(links, setup);
   command.onDialogShown = onDialogShown;
+  command.onBuilding = onBuilding;
   command.onHandedOver = onHandedOver;
   command.watch = &watch_;
   command.menuOfflineProjectSaveClick();

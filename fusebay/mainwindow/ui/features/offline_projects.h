@@ -35,8 +35,10 @@ class OfflineProjects : public MainFeature {
   void menuOfflineProjectSaveClick();
   // The dialog of the command, while it shows (a driver of the window fills it in).
   std::function<void(QDialog&)> onDialogShown;
-  // A project was handed over that may program quantity chips (0xFFFF: no limit).
-  std::function<void(std::uint32_t quantity)> onHandedOver;
+  // Before a project that may program quantity chips (0xFFFF: no limit) is built: false stops
+  // it. Then whether it was handed over.
+  std::function<bool(std::uint32_t quantity)> onBuilding;
+  std::function<void(bool handedOver)> onHandedOver;
   // At the program's start: hand-over files an earlier run left behind are removed, and the person
   // hears which projects they held (none reached a programmer).
   void TellLeftOverHandovers();
