@@ -125,8 +125,9 @@ bool CSnNumberKeeper::TakeFrom(const std::filesystem::path& file, const SnTake& 
   // The file carries the current number from one run to the next, whoever ran last.
   SnFileLook look = Look(file, area);
   // Written anew with the area's number, whatever it holds now.
-  if (take.replaceUnusable) look.kind = SnFileLook::Kind::Broken;
-  else if (look.kind == SnFileLook::Kind::Broken) {
+  if (take.replaceUnusable) {
+    look.kind = SnFileLook::Kind::Broken;
+  } else if (look.kind == SnFileLook::Kind::Broken) {
     if (error) *error = look.error;
     return false;
   }

@@ -86,6 +86,13 @@ class EngineServices : public ISerialNumberHooks {
     if (!BuiltInOn(sn) || sn.InitFile.empty()) return ec::Ok;
     return keeper_.Reserve(sn.InitFile, &why) ? ec::Ok : ec::SnBeforeProgram;
   }
+  bool GiveBackNumber() override {
+    const SnSettingsGroup& sn = ws_.state.SnSettings;
+    // Without a file nothing was kept: the area still holds the number.
+    if (!BuiltInOn(sn) || sn.InitFile.empty()) return true;
+    std::string why;
+    return keeper_.GiveBack(sn.InitFile, keeper_.Area(), &why);
+  }
   ErrorCode SaveInitFile(std::string& why) override {
     const SnSettingsGroup& sn = ws_.state.SnSettings;
     if (!BuiltInOn(sn) || sn.InitFile.empty()) return ec::Ok;
@@ -96,14 +103,6 @@ class EngineServices : public ISerialNumberHooks {
     if (commands_.WriteSnInitFile()) return ec::Ok;
     why = commands_.SnInitFileError();
     return ec::SnAfterProgram;
-  }
-
-  bool GiveBackNumber() override {
-    const SnSettingsGroup& sn = ws_.state.SnSettings;
-    // Without a file nothing was kept: the area still holds the number.
-    if (!BuiltInOn(sn) || sn.InitFile.empty()) return true;
-    std::string why;
-    return keeper_.GiveBack(sn.InitFile, keeper_.Area(), &why);
   }
 
  private:

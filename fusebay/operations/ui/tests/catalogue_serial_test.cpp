@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -845,9 +846,9 @@ TEST(SerialNumbersAcrossSessions, SavingAProjectNeverMovesTheFileBack) {
     const char* what;
     bool named;            // numbering from a file the user named, else from the project's own
     const char* command;   // the save after the other copy's chips
-  } cases[] = {{"the file named, Save Project", true, "menuSaveProjectX"},
-               {"the project's own file, Save Project", false, "menuSaveProjectX"},
-               {"the project's own file, Save Project As", false, "menuSaveProjectAs"}};
+  } cases[] = {{"the project's own file, Save Project", false, "menuSaveProjectX"},
+               {"the project's own file, Save Project As", false, "menuSaveProjectAs"},
+               {"the file named, Save Project", true, "menuSaveProjectX"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NumberedRun n;
@@ -871,6 +872,59 @@ TEST(SerialNumbersAcrossSessions, SavingAProjectNeverMovesTheFileBack) {
     EXPECT_EQ(FileHead(file, n.area.length), moved) << "the file moved back";
     EXPECT_EQ(n.Next(), moved) << "the window shows the number its next chip gets";
     EXPECT_EQ(n.Program("chip 2").shown, moved);
+  }
+}
+
+// The file a project names outside itself may be named by a project file from anyone: it is
+// written only as numbering left it (there, of the area's length). Gone, or another kind of file,
+// the user is asked; refused, no chip is numbered and the file is left as it is until it is
+// mended; accepted, the file gets the buffer's number.
+TEST(SerialNumbersAcrossSessions, AFileAProjectNamesIsWrittenOnlyAsNumberingLeftIt) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> content;  // nullopt: the file is gone
+    PromptAnswer answer;
+  } cases[] = {{"gone, refused", std::nullopt, PromptAnswer::No},
+               {"another file, refused", std::string(100, 'x'), PromptAnswer::No},
+               {"another file, accepted", std::string(100, 'x'), PromptAnswer::Yes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NumberedRun n;
+    ASSERT_NO_FATAL_FAILURE(n.Session());
+    const fs::path serial = n.dir / "serial.bin", project = n.dir / "sn.opj";
+    EXPECT_EQ(n.Number(serial), std::vector<std::string>{});
+    n.Program("chip 1");
+    ASSERT_NO_FATAL_FAILURE(n.SaveProject("menuSaveProjectAs", project));
+    const Bytes next = n.Next();
+    fs::remove(serial);
+    if (c.content) std::ofstream(serial, std::ios::binary) << *c.content;
+
+    n.r.rig.Stop();
+    ASSERT_NO_FATAL_FAILURE(n.Session());
+    n.r.rig.prompt.answers = {c.answer};
+    n.W().Projects().ChooseOpenPath = [project] { return std::optional<std::string>(project.string()); };
+    n.W().MenuItem("menuOpenProject")->trigger();
+    const std::vector<std::string> asked = Asked(n.r);
+    const std::string why = c.content ? Txt(T_SnSharedFileOdd, {serial.string(), "2"})
+                                      : Txt(T_SnSharedFileMissing, {serial.string()});
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], Txt(T_SnFileUnusableOnOpen, {why, SnNumberText(n.W().State().SnSettings.Inc, next)}));
+    if (c.answer == PromptAnswer::Yes) {
+      EXPECT_EQ(FileHead(serial, n.area.length), next);
+      EXPECT_EQ(fs::file_size(serial), n.area.length);
+      n.Program("chip 2");
+      continue;
+    }
+    const Given refused = ProgramNumbered(n.r, n.area);
+    EXPECT_TRUE(refused.line.starts_with(testing::ErrorLineStart(ec::SnBeforeProgram))) << refused.line;
+    EXPECT_NE(refused.line.find(serial.string()), std::string::npos) << refused.line;
+    EXPECT_EQ(fs::exists(serial), c.content.has_value());
+    if (c.content) {
+      EXPECT_EQ(fs::file_size(serial), c.content->size()) << "the file was written";
+    }
+    // Mended: the numbers go on from it.
+    ASSERT_TRUE(WriteFileAtomically(serial, next.data(), next.size()));
+    EXPECT_EQ(n.Program("chip 2, the file mended").shown, next);
   }
 }
 
