@@ -110,7 +110,9 @@ ErrorCode CProgramModule::ReserveSerialNumber() {
 void CProgramModule::SkipReservedNumber() {
   if (!numberReserved_) return;
   numberReserved_ = false;
-  // The chip may hold its number by now: the next chip gets the one already kept on disk.
+  // A chip never written hands its number back; one that may hold it by now keeps it, and the
+  // next chip gets the one already kept on disk.
+  if (!programRan_ && links_.serialNumbers && links_.serialNumbers->GiveBackNumber()) return;
   static_cast<void>(links_.buffer.Increase());
 }
 

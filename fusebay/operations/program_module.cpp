@@ -258,6 +258,10 @@ ErrorCode CProgramModule::StepsRefusal() {
 ErrorCode CProgramModule::RunList(bool noTail) {
   if (ErrorCode r = StepsRefusal()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
+  // The chip's number is kept on disk before the first step that changes the chip: a file that
+  // cannot take it stops the run with the chip as it was.
+  if (ListHasOperation(Operations, opProgram))
+    if (ErrorCode r = ReserveSerialNumber()) return r;
   if (!rangeCut_.empty() && ListUsesCodeRange()) ShowBgnHint(kCategoryStatus, rangeCut_);
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];
@@ -322,7 +326,6 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
     case opBlank:
       return OneTimeStep(&CProgramModule::Blank, {});
     case opProgram: {
-      if (ErrorCode r = ReserveSerialNumber()) return r;
       programming_ = programRan_ = true;
       // The power-on of a chip powered once carries 0xFF bytes for the MCU power-on range.
       ErrorCode r = OneTimeStep(&CProgramModule::Program, PowerOnRangeData(links_.app.state->PowerOnParameter));

@@ -23,6 +23,10 @@ class ISerialNumberHooks {
   // hand that number out again. 0 when kept (or when no file is set); a failure stops the chip
   // before anything is written to it, *why naming the file and the cause.
   virtual ErrorCode ReserveNextNumber(std::string& why) = 0;
+  // The number ReserveNextNumber kept for a chip that was then not written (the run stopped before
+  // its Program step) goes back to the file, unless another copy has numbered since. False: it
+  // stays skipped, and the next chip gets the one after it.
+  virtual bool GiveBackNumber() = 0;
   // Saves the built-in serial number, just advanced in the buffer, to the initial-value file
   // when one is set and does not hold it yet. 0 when saved or when no file is set; a failure must
   // not be ignored, or a restart would hand out the same number again (*why says why).

@@ -178,6 +178,16 @@ SnInitLoad ReadSnInitBytes(const std::filesystem::path& named, std::size_t lengt
   return SnInitLoad::Loaded;
 }
 
+std::string SnSharedFileFault(const std::filesystem::path& file, std::size_t length) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return Txt(T_SnSharedFileMissing, {file.string()});
+  const std::uintmax_t size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(file, ec) : 0;
+  if (ec || !std::filesystem::is_regular_file(status) || size < length || size > length + 8)
+    return Txt(T_SnSharedFileOdd, {file.string(), std::to_string(length)});
+  return {};
+}
+
 SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
                           std::string* error) {
   const std::optional<SnAreaBytes> area = SnAreaBytesOf(buffer, inc);

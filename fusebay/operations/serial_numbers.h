@@ -92,6 +92,10 @@ enum class SnInitLoad { Loaded, Missing, Failed };
 // gives Failed and says why.
 SnInitLoad ReadSnInitBytes(const std::filesystem::path& file, std::size_t length, std::vector<std::uint8_t>& bytes,
                            std::string* error);
+// A file a project names as the one it numbers from (not the project's own) is trusted only as
+// numbering leaves it: a regular file holding the area's length bytes (up to 8 more, as earlier
+// programs wrote them). What is wrong with it, or empty.
+std::string SnSharedFileFault(const std::filesystem::path& file, std::size_t length);
 // Writes the file's first bytes into the area (forced past the buffer's locks). A file shorter
 // than the area, or one that cannot be read, loads nothing and says why.
 SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,

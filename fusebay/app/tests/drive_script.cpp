@@ -22,6 +22,7 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "base/text.h"
@@ -73,6 +74,10 @@ bool DriveScript::Load(const std::filesystem::path& file, std::vector<std::strin
 
 PromptAnswer DriveScript::Ask(const std::string& title, const std::string& text, PromptButtons buttons,
                               PromptIcon icon) {
+  if (numbering_ && buttons == PromptButtons::YesNoCancel) {
+    Say("prompt: " + text);
+    return PromptAnswer::Yes;
+  }
   if (plugin_.empty()) return UnattendedPrompt::Ask(title, text, buttons, icon);
   Say("prompt: " + text);
   return buttons == PromptButtons::YesNo || buttons == PromptButtons::YesNoCancel ? PromptAnswer::Yes : PromptAnswer::Ok;
@@ -140,10 +145,21 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     plugin_.clear();
   } else if (step == "numbers" && w.size() == 4) {
     numbers_ = {w[1], w[2], w[3]};
+    numbering_ = true;
     window_.MenuItem("menuAutoINC")->trigger();
+    numbering_ = false;
     const bool on = numbers_.empty() && SerialNumberSourceOf(window_.State().SnSettings) == SerialNumberSource::BuiltIn;
     numbers_.clear();
     (on ? Say("numbers: " + w[1]) : Fail("numbers: not on"));
+  } else if (step == "quantity" && w.size() == 2) {
+    quantity_ = w[1] == "none" ? std::string() : w[1];
+    Say("quantity: " + w[1]);
+  } else if (step == "save-as" && w.size() == 2) {
+    SaveProject(w[1]);
+  } else if (step == "save-project" && w.size() == 1) {
+    SaveProject({});
+  } else if (step == "open-project" && w.size() == 2) {
+    OpenProject(w[1]);
   } else if (step == "touch" && w.size() == 2) {
     std::ofstream(w[1]) << "";
     Say("touch: " + w[1]);
@@ -170,6 +186,7 @@ void DriveScript::Handover(const std::string& name, const std::string& medium, i
     shown = true;
     auto& dialog = static_cast<TfrmOffSaveTo&>(d);
     connect(&dialog, &QDialog::accepted, this, [&accepted] { accepted = true; });
+    if (quantity_) dialog.findChild<QLineEdit*>("editMultiCtrl")->setText(QString::fromStdString(*quantity_));
     auto ok = [&dialog, name, medium] { dialog.SaveAs(QString::fromStdString(name), medium == "CF"); };
     if (!okAfter.empty()) {
       Say("handover: dialog " + name);
@@ -200,6 +217,29 @@ void DriveScript::Handover(const std::string& name, const std::string& medium, i
   if (!shown) Fail("handover: no dialog");
   else if (!accepted) Fail("handover: refused");
   else Say("handover: " + name + " " + medium);
+}
+
+void DriveScript::SaveProject(const std::string& path) {
+  ProjectFiles& projects = window_.Projects();
+  const ProjectStateGroup& project = window_.State().ProjectState;
+  if (!path.empty()) {
+    projects.ChooseSavePath = [path] { return std::optional<std::string>(path); };
+    // The project dialog that asks for a password is closed as it shows: the save goes on.
+    window_.MenuItem("menuSaveProjectAs")->trigger();
+  } else {
+    window_.MenuItem("menuSaveProjectX")->trigger();
+  }
+  const std::string what = path.empty() ? "save-project: " : "save-as: ";
+  const bool saved = project.ProjectOpen && std::filesystem::exists(project.ProjectName) &&
+                     (path.empty() || project.ProjectName == path);
+  (saved ? Say(what + project.ProjectName) : Fail(what + "failed"));
+}
+
+void DriveScript::OpenProject(const std::string& path) {
+  window_.Projects().ChooseOpenPath = [path] { return std::optional<std::string>(path); };
+  window_.MenuItem("menuOpenProject")->trigger();
+  const ProjectStateGroup& project = window_.State().ProjectState;
+  (project.ProjectOpen && project.ProjectName == path ? Say("open-project: " + path) : Fail("open-project: failed"));
 }
 
 void DriveScript::ViewProjects() {

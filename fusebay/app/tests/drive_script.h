@@ -21,7 +21,12 @@
 //   counter <start> <length>     what the HCS301 dialog is given when it next shows (hexadecimal
 //                                start, step 1); without it the dialog's OK takes what it shows
 //   numbers <file> <begin> <end> Serial Numbers: the built-in page, the area (hexadecimal, zone 0,
-//                                step 1) and its initial-value file, then OK
+//                                step 1) and its initial-value file, then OK; a number the file
+//                                holds is taken (Yes), as a person going on with a lot does
+//   quantity <n>|none            what the next handover's dialog is given as its quantity limit
+//   save-as <path>               Save Project As to that path, the project dialog closed
+//   save-project                 Save Project
+//   open-project <path>          Open Project of that path
 //   program-serial               as program, with the serial-number box ticked; says the number
 //                                the chip got ("program: ok serial 00001234"); with built-in
 //                                numbers, the area's bytes the next chip gets ("next 41000000")
@@ -34,6 +39,7 @@
 #include <QObject>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +69,9 @@ class DriveScript : public QObject, public UnattendedPrompt {
   void Run(const std::vector<std::string>& words);
   void Handover(const std::string& name, const std::string& medium, int retrySeconds,
                 const std::string& okAfter = {});
+  // Save Project As (a path) or Save Project (none); Open Project.
+  void SaveProject(const std::string& path);
+  void OpenProject(const std::string& path);
   void ViewProjects();
   void WaitForProgrammer(int seconds, bool back);
   void Program(bool serial = false);
@@ -86,6 +95,8 @@ class DriveScript : public QObject, public UnattendedPrompt {
   std::string counterStart_, counterLength_;
   std::string plugin_;        // the plugin step's library, until its dialog took it
   std::vector<std::string> numbers_;  // file, begin, end of the numbers step under way
+  bool numbering_ = false;            // the numbers step's dialog is under way
+  std::optional<std::string> quantity_;  // the next handover's quantity field
   bool running_ = false;      // its run is under way
   QTimer modals_;
 };

@@ -21,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "fusebay/app/tests/drive_script.h"
@@ -643,6 +644,17 @@ struct Bench {
     Next();
     return WaitUntil([&] { return Runs() > before; });
   }
+  // The next turn a step that says a line starting so: false when none came.
+  bool Turn(const std::string& said) {
+    auto count = [&] {
+      std::size_t n = 0;
+      for (std::size_t at = Seen().find(said); at != std::string::npos; at = seen.find(said, at + 1)) ++n;
+      return n;
+    };
+    const std::size_t before = count();
+    Next();
+    return WaitUntil([&] { return count() > before; });
+  }
   int Ends() {
     Next();
     EXPECT_TRUE(WaitUntil([&] { return Finished(process); })) << Seen();
@@ -828,6 +840,136 @@ TEST(SettingsProcesses, TwoCopiesNumberingFromOneFileGiveEveryChipItsOwnNumber) 
   secondSeen();
   EXPECT_EQ(second.exitCode(), 0) << secondSaw;
   fs::remove_all(runtime);
+}
+
+// The built-in number of an AT24C02 chip (two bytes at 0x10) as the dialogs show it ("50 55"),
+// empty for a chip that got none; and as the file holds it, a count (its first byte lowest).
+std::string NumberAt10(Bench& b) {
+  const std::vector<std::uint8_t> bytes = b.Socket(0, 0x10, 2);
+  if (bytes == std::vector<std::uint8_t>(2, 0xFF)) return {};
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X %02X", bytes[0], bytes[1]);
+  return text;
+}
+std::uint32_t FileCount(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char b[2] = {0, 0};
+  in.read(reinterpret_cast<char*>(b), 2);
+  return in.gcount() == 2 ? b[0] | std::uint32_t{b[1]} << 8 : 0;
+}
+std::string CountText(std::uint32_t n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X %02X", n & 0xFF, (n >> 8) & 0xFF);
+  return text;
+}
+
+// Built-in numbers of AT24C02 from one initial-value file, through the doors that hand numbers
+// out. Sessions take turns between the file first named and the project saved from it (the
+// project first or the file first; four sessions and three). Two benches on one installation
+// number from one file while one makes offline projects (a quantity of 2, then none) and both
+// save projects (Save Project As, Save Project) between their chips. Every chip read back holds a
+// number no chip or offline project got, and the file never goes down.
+TEST(SettingsProcesses, EveryDoorTakesItsNumbersFromTheFileAsItStands) {
+  Programs p;
+  std::vector<std::string> numbers;  // every number a chip or an offline project got
+  struct Turn {
+    char bench;        // 'a' or 'b'
+    std::string step;  // "program-serial" or another step (its line's start)
+  };
+  // Runs the turns on the benches, each number read back, the file looked at after each turn.
+  auto run = [&](std::map<char, Bench*> benches, const fs::path& file, const std::vector<Turn>& turns) {
+    std::uint32_t kept = FileCount(file);
+    for (const Turn& t : turns) {
+      SCOPED_TRACE(std::string(1, t.bench) + ": " + t.step);
+      Bench& b = *benches.at(t.bench);
+      if (t.step == "program-serial") {
+        ASSERT_TRUE(b.Program()) << b.seen;
+        EXPECT_TRUE(b.Said("program: ok")) << b.seen;
+        numbers.push_back(NumberAt10(b));
+      } else if (t.step.starts_with("quantity ")) {
+        // An offline project: its block is the file's number on and the file moves past it.
+        const bool limited = !t.step.starts_with("quantity none");
+        const std::uint32_t first = FileCount(file);
+        ASSERT_TRUE(b.Turn("programmer: ")) << b.seen;
+        const std::uint32_t next = FileCount(file);
+        if (limited) {
+          EXPECT_TRUE(b.Said("prompt: " + Txt(T_OfflineSnMovedOn, {CountText(first), "2", CountText(next)}))) << b.seen;
+          EXPECT_EQ(next, first + 2);
+          for (std::uint32_t n = first; n < next; ++n) numbers.push_back(CountText(n));
+        } else {
+          EXPECT_TRUE(b.Said("prompt: " + Txt(T_OfflineSnShared, {CountText(first)}))) << b.seen;
+          EXPECT_EQ(next, first);
+        }
+      } else {
+        ASSERT_TRUE(b.Turn(t.step.substr(0, t.step.find(' ')) + ": ")) << b.seen;
+      }
+      const std::uint32_t now = FileCount(file);
+      EXPECT_GE(now, kept) << "the file went down";
+      kept = now;
+    }
+    for (auto& [name, b] : benches) EXPECT_EQ(b->Ends(), 0) << b->seen;
+  };
+  // Each lot (one file) gives every number once.
+  auto lotEnds = [&] {
+    ExpectDistinct(numbers, numbers.size());
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), std::string()), 0) << "a chip got no number";
+    numbers.clear();
+  };
+  auto steps = [](const std::vector<Turn>& turns) {
+    std::vector<std::string> out;
+    for (const Turn& t : turns) out.push_back(t.step);
+    out.push_back("quit");
+    return out;
+  };
+
+  // Sessions one after another: 'f' numbers from the file (the first one saves the project), 'p'
+  // opens the project.
+  for (const std::string order : {"fpfp", "ffp"}) {
+    SCOPED_TRACE(order);
+    const fs::path file = p.root / ("serial-" + order + ".bin"), project = p.root / ("sn-" + order + ".opj");
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      std::vector<Turn> turns = {{'a', "program-serial"}};
+      if (i == 0) turns.insert(turns.end(), {{'a', "save-as " + project.string()}, {'a', "program-serial"}});
+      Bench s(p, order + std::to_string(i), true);
+      const std::string before = order[i] == 'f' ? "pattern\nnumbers " + file.string() + " 10 11\n"
+                                                 : "open-project " + project.string() + "\n";
+      ASSERT_NO_FATAL_FAILURE(s.Start("ATMEL AT24C02", steps(turns), before));
+      ASSERT_TRUE(WaitUntil([&] { return s.Said("numbers: ") || s.Said("open-project: "); })) << s.seen;
+      ASSERT_NO_FATAL_FAILURE(run({{'a', &s}}, file, turns));
+    }
+    lotEnds();
+  }
+
+  // Two benches: Vaultdesk (a stand-in that ends at once) is only handed the offline projects.
+  const fs::path vaultdesk = p.home / handover::kVaultdeskProgram;
+  fs::remove(vaultdesk);
+  std::ofstream(vaultdesk) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(vaultdesk, fs::perms::owner_all);
+  const fs::path file = p.root / "two.bin";
+  const std::string offline2 = "quantity 2\nhandover L1 FLASH\nwait-programmer 60";
+  const std::string offline = "quantity none\nhandover L2 FLASH\nwait-programmer 60";
+  // Each door of one bench after the other bench moved the file on.
+  const std::vector<Turn> turns = {
+      {'a', "program-serial"}, {'b', "program-serial"}, {'a', offline2},
+      {'b', "program-serial"}, {'a', "save-as " + (p.root / "pa.opj").string()},
+      {'a', "program-serial"}, {'b', "save-as " + (p.root / "pb.opj").string()},
+      {'b', "program-serial"}, {'a', "save-project"},
+      {'a', "program-serial"}, {'b', offline},
+      {'a', "program-serial"}, {'b', "save-project"},
+      {'b', "program-serial"}};
+  std::vector<Turn> ofA, ofB;
+  for (const Turn& t : turns) (t.bench == 'a' ? ofA : ofB).push_back(t);
+  Bench a(p, "a", true), b(p, "b", false);
+  const std::string before = "pattern\nnumbers " + file.string() + " 10 11\n";
+  ASSERT_NO_FATAL_FAILURE(a.Start("ATMEL AT24C02", steps(ofA), before));
+  ASSERT_TRUE(WaitUntil([&] { return a.Said("numbers: "); })) << a.seen;
+  ASSERT_NO_FATAL_FAILURE(b.Start("ATMEL AT24C02", steps(ofB), before));
+  ASSERT_TRUE(WaitUntil([&] { return b.Said("numbers: "); })) << b.seen;
+  ASSERT_NO_FATAL_FAILURE(run({{'a', &a}, {'b', &b}}, file, turns));
+  // (The offline project without a limit numbers on from the window's number, as the window
+  // said: no number of its own.)
+  lotEnds();
 }
 
 }  // namespace

@@ -179,8 +179,10 @@ void TfrmMain::AddFeatures() {
   Add<PldDialogs>(*operations_, *batch);
   sharing_ = Add<ProgrammerSharing>();
   offline_ = Add<OfflineProjects>(*sharing_, *operations_, handover_);
+  offline_->SetBuildingHandler(
+      [this](std::uint32_t quantity) { return serialNumbers_->ReserveOfflineNumbers(quantity); });
   offline_->SetHandedOverHandler(
-      [this](std::uint32_t quantity) { serialNumbers_->OfflineProjectHandedOver(quantity); });
+      [this](bool handedOver) { serialNumbers_->OfflineProjectHandedOver(handedOver); });
   externData_ = Add<ExternDataCommand>();
   chipTests_ = Add<ChipTestCommands>();
   engineering_ = Add<EngineeringConsole>(engineeringMode_);

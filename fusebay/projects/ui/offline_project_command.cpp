@@ -158,11 +158,12 @@ void OfflineProjectCommand::menuOfflineProjectSaveClick() {
                       PromptIcon::Error);
     return;
   }
+  if (building_ && !building_(state.OfflineSettings.Quantity)) return;
   HandoverOutcome out = HandOverProject(setup_, GatherInputs(), state.OfflineSettings, chinese);
   if (!out.started) links_.prompt.Ask(Msg(S_Hint), out.message, PromptButtons::Ok, PromptIcon::Error);
   else if (!out.notice.empty()) links_.prompt.Ask(Msg(S_Hint), out.notice, PromptButtons::Ok, PromptIcon::Warning);
   if (watch) watch->Add(out, state.OfflineSettings.ProjectName);
-  if (out.started && handedOver_) handedOver_(state.OfflineSettings.Quantity);
+  if (handedOver_) handedOver_(out.started);
 }
 
 }  // namespace fb

@@ -65,11 +65,15 @@ class OfflineProjectCommand {
   std::function<void(QDialog&)> onDialogShown;
   // Where a project handed over is watched until its Vaultdesk has ended (null: nowhere).
   HandoverWatch* watch = nullptr;
-  // Told once a project has been handed over, with the quantity it may program.
-  void SetHandedOverHandler(std::function<void(std::uint32_t quantity)> handler) { handedOver_ = std::move(handler); }
+  // Asked once the dialog is accepted, before the image is built from the buffer, with the
+  // quantity the project may program: false stops the command (the callee said why).
+  void SetBuildingHandler(std::function<bool(std::uint32_t quantity)> handler) { building_ = std::move(handler); }
+  // Told once the command ends after the building handler agreed: whether the project was handed over.
+  void SetHandedOverHandler(std::function<void(bool handedOver)> handler) { handedOver_ = std::move(handler); }
 
  private:
-  std::function<void(std::uint32_t quantity)> handedOver_;
+  std::function<bool(std::uint32_t quantity)> building_;
+  std::function<void(bool handedOver)> handedOver_;
   OfflineCommandLinks links_;
   HandoverSetup setup_;
   // The buffers GatherInputs hands out.

@@ -100,6 +100,7 @@ void OfflineProjects::menuOfflineProjectSaveClick() {
   socket_ = handover::SocketPath(setup.privateFolder);
   OfflineProjectCommand command(links, setup);
   command.onDialogShown = onDialogShown;
+  command.SetBuildingHandler(building_);
   command.SetHandedOverHandler(handedOver_);
   command.watch = &watch_;
   command.menuOfflineProjectSaveClick();

@@ -161,12 +161,58 @@ void ProjectFiles::ApplyLockState(const ProjectLockState& s) {
 
 bool ProjectFiles::SaveProject(const std::string& path) {
   if (!ws_.chip) return false;
+  MainState& state = ws_.state;
+  const bool builtInSn = BuiltInSerialNumbers(state.SnSettings);
+  // One number in one place: the project numbers from the file the window numbers from (one the
+  // user named, or another project's), so that whichever numbers next, from that file or from the
+  // project, gives the next number. Its own file only when the window keeps the number in none.
+  fs::path snFile = ProjectSnFile(path);
+  bool sharedSn = false;
+  if (builtInSn && !state.SnSettings.InitFile.empty()) {
+    const fs::path named = fs::absolute(state.SnSettings.InitFile).lexically_normal();
+    std::error_code ec;
+    if (!fs::equivalent(named, snFile, ec) && named != fs::absolute(snFile).lexically_normal()) {
+      snFile = named;
+      sharedSn = true;
+    }
+  }
+  // Told once the turn at the initial-value file is over: another copy may wait for it.
+  std::string failure, error, notice;
+  auto write = [&](const std::vector<std::uint8_t>* snBytes, std::string*) {
+    return WriteProject(path, snFile, sharedSn, snBytes, &failure, &notice);
+  };
+  bool saved = false;
+  if (!builtInSn)
+    saved = write(nullptr, nullptr);
+  else if (sharedSn)
+    // The file keeps the window's number, or gives the area the one another copy moved it on to;
+    // the project only names it.
+    saved = deps_.serialNumbers.KeepNumberIn(snFile.string(), nullptr, &error) && write(nullptr, nullptr);
+  else
+    // The project's own file is written with the project, its folder locked throughout: no other
+    // copy numbers from it between its reading and the project's last rename.
+    saved = deps_.serialNumbers.KeepNumberIn(snFile.string(), write, &error);
+  if (!saved) {
+    Tell(failure.empty() ? Txt(T_SaveFailed, {error}) : failure);
+    return false;
+  }
+  if (builtInSn) {
+    state.SnSettings.InitFile = snFile.string();
+    ws_.dialogs.Records()[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, snFile.string());
+    deps_.pane.UpdateCheckSum();
+  }
+  MarkOpen(path);
+  if (!notice.empty()) Tell(notice);
+  return true;
+}
+
+bool ProjectFiles::WriteProject(const std::string& path, const fs::path& snFile, bool sharedSn,
+                                const std::vector<std::uint8_t>* snBytes, std::string* failure,
+                                std::string* notice) {
   const CBasicInfo& chip = *ws_.chip;
   MainState& state = ws_.state;
   ProjectStateGroup& project = state.ProjectState;
-  FormOptionSet& records = ws_.dialogs.Records();
   const bool builtInSn = BuiltInSerialNumbers(state.SnSettings);
-  const fs::path snFile = ProjectSnFile(path);
   // A project whose name a Chinese Windows system wrote in GBK is saved under the names it has.
   const fs::path disk = OnDiskPath(path);
 
@@ -181,6 +227,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   v.UseUserDll = state.SnSettings.UseUserDll;
   v.UserDllName = state.SnSettings.UserDllName;
   v.InitFile = builtInSn ? snFile.string() : state.SnSettings.InitFile;
+  v.SharedInitFile = sharedSn;
   v.OperationList = state.OperationList;
   v.KeyHash = project.ProjectKeyHash;
   v.Description = project.ProjectDescription;
@@ -200,7 +247,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   }
 
   // The records carry the initial-value file's name as the serial-number dialog shows it.
-  FormOptionSet saved = records;
+  FormOptionSet saved = ws_.dialogs.Records();
   // The load dialog's states go with the data file they reload, as its Open left them.
   saved[foLoadOption] = deps_.loading.DataFileFields();
   if (builtInSn) saved[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, v.InitFile);
@@ -210,7 +257,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   if (!ini) {
     std::string names;
     for (const std::string& p : problems) names += (names.empty() ? "" : ", ") + p;
-    Tell(Txt(T_SaveFailed, {path}) + "\n" + names);
+    *failure = Txt(T_SaveFailed, {path}) + "\n" + names;
     return false;
   }
 
@@ -220,12 +267,11 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   auto stage = [&](const fs::path& target, const ProjectSaveSet::Writer& write) {
     if (ok) ok = set.Stage(target, write, &error);
   };
-  if (builtInSn) {
-    stage(ProjectSnFile(disk), [&](const fs::path& temp) {
+  if (snBytes) {
+    stage(OnDiskPath(snFile), [&](const fs::path& temp) {
       // Into the staged file itself, which was made exclusively: no backup of it, and its name is
       // never free for someone else to take.
-      const auto bytes = SnInitFileBytes(ws_.hexView.Buffer(), state.SnSettings.Inc, nullptr);
-      return bytes && WriteFileAtomically(temp, bytes->data(), bytes->size());
+      return WriteFileAtomically(temp, snBytes->data(), snBytes->size());
     });
   }
   if (!project.UseExternData) {
@@ -245,18 +291,10 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   // The project file goes last: until it is renamed into place the old project is whole.
   stage(disk, [&](const fs::path& temp) { return ini->Save(temp); });
   if (!ok || !set.Commit(&error)) {
-    Tell(Txt(T_SaveFailed, {error}));
+    *failure = Txt(T_SaveFailed, {error});
     return false;
   }
-  if (builtInSn) {
-    // The project numbers from its own file from now on; the file numbered from until now (the
-    // one the user named, or another project's) keeps up with it.
-    deps_.serialNumbers.FollowInitFile(state.SnSettings.InitFile, v.InitFile);
-    state.SnSettings.InitFile = v.InitFile;
-    records[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, v.InitFile);
-  }
-  MarkOpen(path);
-  if (!pathNotKept.empty()) Tell(Txt(T_ProjectDataPathNotKept, {pathNotKept}));
+  if (!pathNotKept.empty()) *notice = Txt(T_ProjectDataPathNotKept, {pathNotKept});
   return true;
 }
 
@@ -325,7 +363,7 @@ void ProjectFiles::StartSerialNumbers(const ProjectValues& v) {
     if (dialog.ApplySettings(false)) {
       ws_.hexView.SetINCStruct(&sn.Inc);
       // A file that cannot be used stops the numbering, not the marks of its area.
-      static_cast<void>(deps_.serialNumbers.ReadSnInitFile());
+      static_cast<void>(deps_.serialNumbers.ReadSnInitFile(v.SharedInitFile && !v.InitFile.empty()));
       deps_.serialNumbers.MarkSnRanges();
     }
   } else if (sn.Exist) {
@@ -421,7 +459,7 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   sn.UserDllName = v.UserDllName;
   sn.InitFile = v.InitFile;
   if (BuiltInSerialNumbers(sn)) {
-    sn.InitFile = ProjectSnFile(path).string();
+    sn.InitFile = ProjectInitFile(path, v).string();
     records[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, sn.InitFile);
   }
   state.OperationList = v.OperationList;

@@ -3,6 +3,8 @@
 // the project-properties dialog, and the protection an open project puts on the buffer. A project
 // is the ".opj" file and its ".oda" data files; a save writes them all or none (project_save_set.h).
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,6 +76,11 @@ class ProjectFiles : public MainFeature {
   void ReadChecksumZones(bool checkSumConfig);
   void StartSerialNumbers(const ProjectValues& v);
   void MarkOpen(const std::string& path);
+  // SaveProject's files, from the buffer as it is: the project numbering from snFile (a file of the
+  // user's when sharedSn) and writing its own initial-value file when snBytes says what it holds.
+  // False with *failure, the message to tell; *notice is told after a save that left something out.
+  bool WriteProject(const std::string& path, const std::filesystem::path& snFile, bool sharedSn,
+                    const std::vector<std::uint8_t>* snBytes, std::string* failure, std::string* notice);
   // The check of the fuse map a project keeps for a chip whose data are a fuse map.
   std::string FuseMapCheck() const;
   // A library name the project gives, made bare; nullopt (the user has been told) when refused.

@@ -85,6 +85,8 @@ class ProjectFilesTest : public testing::ProjectWindowTest {
     sn.Inc.Zone = 0;
     sn.Inc.BgnAdr = 0x1FF8;
     sn.Inc.EndAdr = 0x1FFF;
+    // The area counts in the buffer, as the serial-number dialog leaves it.
+    EXPECT_TRUE(w.Workspace().hexView.SetINCStruct(&sn.Inc));
     return w;
   }
   // The whole project: file name -> bytes.
@@ -618,6 +620,7 @@ TEST_F(ProjectFilesTest, SerialNumberFileIsStagedWithoutGivingUpItsName) {
   sn.Inc = {};
   sn.Inc.BgnAdr = 0x10;
   sn.Inc.EndAdr = 0x17;
+  ASSERT_TRUE(w.Workspace().hexView.SetINCStruct(&sn.Inc));
   std::vector<std::string> vanished;
   int written = 0;
   SetFileSyncObserverForTesting([&](const fs::path& synced) {

@@ -278,10 +278,10 @@ TEST(OfflineCommand, TheNextDialogLeavesTheLentProgrammerAlone) {
   } share(c.rig.comm);
   c.setup.programmer = &share;
   std::vector<bool> heldAtShow;
-  std::vector<std::uint32_t> handedOver;
+  std::vector<bool> handedOver;
   for (const char* name : {"st1", "st2"}) {
     auto command = c.Command();
-    command.SetHandedOverHandler([&](std::uint32_t quantity) { handedOver.push_back(quantity); });
+    command.SetHandedOverHandler([&](bool started) { handedOver.push_back(started); });
     command.onDialogShown = [&](QDialog& d) {
       heldAtShow.push_back(c.rig.comm.HoldsProgrammer());
       static_cast<TfrmOffSaveTo&>(d).SaveAs(name, false);
@@ -289,7 +289,7 @@ TEST(OfflineCommand, TheNextDialogLeavesTheLentProgrammerAlone) {
     command.menuOfflineProjectSaveClick();
   }
   EXPECT_EQ(heldAtShow, (std::vector<bool>{true, false}));
-  EXPECT_EQ(handedOver.size(), 2u);
+  EXPECT_EQ(handedOver, (std::vector<bool>{true, true}));
   EXPECT_EQ(c.starter.calls.size(), 2u);
 }
 
