@@ -67,7 +67,7 @@ bool COptionKeeper::FileReadOnly() const {
 }
 
 std::string COptionKeeper::WhyNotKept() const {
-  if (folder_.empty()) return Txt(T_SettingsNotKept, {"-", "no folder for the settings: the program folder cannot be written and $HOME is not set"});
+  if (folder_.empty()) return Txt(T_SettingsNotKept, {"-", Txt(T_NoSettingsFolder)});
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) return Txt(T_SettingsNotKept, {folder_.string(), SystemReason(ec.value())});
@@ -77,8 +77,8 @@ std::string COptionKeeper::WhyNotKept() const {
 }
 
 std::string COptionKeeper::WhyNotWritable() const {
-  if (folder_.empty()) return "there is no folder for the settings";
-  if (FileReadOnly()) return "the file is read-only";
+  if (folder_.empty()) return Txt(T_NoSettingsFolder);
+  if (FileReadOnly()) return Txt(T_SettingsFileReadOnly);
   return {};
 }
 
@@ -142,7 +142,7 @@ COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, bool counterNeverLo
     if (error) *error = std::move(why);
     return Saved::Failed;
   };
-  if (folder_.empty()) return fail("there is no folder for the settings");
+  if (folder_.empty()) return fail(Txt(T_NoSettingsFolder));
   if (FileReadOnly()) return Saved::ReadOnly;
   std::error_code ec;
   fs::create_directories(folder_, ec);

@@ -654,10 +654,10 @@ TEST(SettingsProcesses, CopiesAndSessionsNeverGiveANumberTwice) {
       const FolderLock held(p.home, std::chrono::milliseconds(0));
       ASSERT_TRUE(held.ok());
       ASSERT_TRUE(a.Program()) << a.seen;
-      // Past the copy's wait: no chip, and the line says which folder which copy holds.
+      // Past the copy's wait: no chip, and the line says which folder which copy holds, in the
+      // window's language.
       EXPECT_TRUE(a.Said("program: failed")) << a.seen;
-      EXPECT_TRUE(a.Said(p.home.string())) << a.seen;
-      EXPECT_TRUE(a.Said("(process " + std::to_string(::getpid()) + ")")) << a.seen;
+      EXPECT_TRUE(a.Said(Txt(T_FolderHeldBy, {p.home.string(), std::to_string(::getpid())}))) << a.seen;
       if (std::string n = Hcs301Number(a); !n.empty()) chips.push_back(n);
       // The next chip: killed while the copy waits for the folder (or, were the chip written
       // first, between the chip and the counter's save).

@@ -403,7 +403,7 @@ TEST(OptionKeeper, WhatStartUpFindsIsSaidAndMended) {
       {"counter line cut", "[HCS301]\r\nHcs301Up=1\r\nHcs301Da", Txt(T_Hcs301CounterUnread, {file.string()})},
       {"garbage", std::string("\0\0\x7F garbage\r\n", 13), Txt(T_OptionFileDamaged, {file.string(), "1"})},
       {"oversized", std::string(IniFile::kMaxFileBytes + 1, ';'),
-       Txt(T_OptionFileUnread, {file.string(), file.string() + ": too large for a settings file"})},
+       Txt(T_OptionFileUnread, {file.string(), Txt(T_IniTooLarge, {file.string()})})},
       {"NAND window reversed", "[HCS301]\r\nHcs301Data=1\r\n[NAND]\r\nBgnAdr=2097152\r\nEndAdr=1048575\r\n",
        Txt(T_NandWindowDefault, {"00200000", "000FFFFF"})},
       {"NAND window of 2 GiB", "[HCS301]\r\nHcs301Data=1\r\n[NAND]\r\nBgnAdr=0\r\nEndAdr=2147483647\r\n",
@@ -450,7 +450,7 @@ TEST(OptionKeeper, AFileOrFolderThatCannotBeWrittenIsLeftAndSaid) {
   std::uint32_t number = 1;
   std::string why;
   EXPECT_FALSE(k.ReserveHcs301Number(counter, number, [](std::uint32_t n) { return n + 1; }, &why));
-  EXPECT_EQ(why, "the file is read-only");
+  EXPECT_EQ(why, Txt(T_SettingsFileReadOnly));
   EXPECT_EQ("[Setting]\r\nPinsCheck=1\r\n", ReadBytes(file));
 
   WriteBytes(folder / "a-file", "x");

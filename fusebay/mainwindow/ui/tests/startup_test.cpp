@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -20,15 +22,18 @@
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/system_reason.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/features/programmer_sharing.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
 #include "fusebay/mainwindow/ui/frm_type.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/projects/option_keeper.h"
 #include "fusebay/projects/settings_files.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
@@ -582,9 +587,9 @@ TEST(Startup, SettingsTheDialogsCouldNotGiveAreReplacedAndSaidOnce) {
   }
 }
 
-// Settings that cannot be kept are said in the window: a settings folder that cannot be written
-// (at start, and the close's save that fails), and a read-only Option.ini (at start, and at File >
-// Exit, which leaves it as it was).
+// Settings that cannot be kept are said in the window, reasons included in its language: a
+// settings folder that cannot be written (at start, and the close's save that fails), and a
+// read-only Option.ini (at start, and at File > Exit, which leaves it as it was).
 TEST(Startup, SettingsThatCannotBeKeptAreSaidInTheWindow) {
   {
     MainWindowRig rig;
@@ -598,8 +603,9 @@ TEST(Startup, SettingsThatCannotBeKeptAreSaidInTheWindow) {
     w.MenuItem("menuExit")->trigger();
     testing::Pump();
     ASSERT_EQ(rig.prompt.asked.size(), 1u);
-    EXPECT_NE(rig.prompt.asked[0].text.find((rig.settings / kOptionFile).string()), std::string::npos)
-        << rig.prompt.asked[0].text;
+    const std::string file = (rig.settings / kOptionFile).string();
+    EXPECT_EQ(rig.prompt.asked[0].text,
+              Txt(T_SettingsNotSaved, {file, Txt(T_FileNoTemporary, {file}) + ": " + SystemReason(ENOTDIR)}));
   }
   MainWindowRig rig;
   const std::filesystem::path file = rig.settings / kOptionFile;
