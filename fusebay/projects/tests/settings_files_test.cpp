@@ -284,6 +284,56 @@ TEST(OptionKeeper, ASecondCopyWritesOnlyWhatItChanged) {
   EXPECT_EQ(0x11, ReadOptionFile(file).Hcs301Data);
 }
 
+// Every key of Option.ini set by the user and set back to where it began, while another copy set it
+// otherwise and exited: the user's last choice is saved. A value only noted, never changed, leaves
+// the other copy's. The HCS301 counter never goes back below a number another copy reached.
+TEST(OptionKeeper, AValueSetBackIsTheUsersLastChoiceOverAnotherCopys) {
+  OptionValues start;
+  start.ChipName = "AT27C010", start.Manufactory = "ATMEL", start.Path = "/data/a";
+  start.Hcs301Step = 1, start.Hcs301Data = 4660, start.Hcs301Len = 2;
+  start.Month = 3, start.ProjectOpened = "/projects/one.opj", start.ProgrammerSerial = "SN-A";
+  OptionValues other;
+  other.pnlLeftDragV = other.pnlBottomDragV = false;
+  other.ChipName = "AT24C02", other.Manufactory = "MICROCHIP", other.Path = "/data/b";
+  other.Hcs301Up = false, other.Hcs301Hex = true, other.Hcs301Step = 2, other.Hcs301Data = 4700, other.Hcs301Len = 3;
+  other.PinsCheck = other.CheckSumIncludeSN = other.AutoUpdate = false;
+  other.Month = 4, other.ProjectOpened = "/projects/two.opj", other.ProgrammerSerial = "SN-B";
+  other.NandBgnAdr = 0x100000, other.NandEndAdr = 0x2FFFFF;
+  for (const OptionKey& k : OptionKeys()) {
+    if (!k.written) continue;
+    SCOPED_TRACE(std::string(k.section) + "/" + k.key);
+    auto folder = testing::FreshTestFolder("settings");
+    const fs::path file = folder / kOptionFile;
+    ASSERT_TRUE(WriteOptionFile(file, start));
+    COptionKeeper a(folder, file), b(folder, file);
+    OptionValues va = a.Load(nullptr), vb = b.Load(nullptr);
+    CopyOptionKey(k, other, va);
+    a.Note(va);
+    CopyOptionKey(k, start, va);
+    a.Note(va);
+    CopyOptionKey(k, other, vb);
+    ASSERT_EQ(COptionKeeper::Saved::Yes, b.Save(vb));
+    ASSERT_EQ(COptionKeeper::Saved::Yes, a.Save(va));
+    IniFile disk;
+    ASSERT_TRUE(disk.Load(file));
+    OptionValues kept;
+    ASSERT_TRUE(ReadOptionKey(disk, k, kept));
+    EXPECT_TRUE(SameOptionKey(k, kept, std::string_view(k.key) == "Hcs301Data" ? other : start));
+
+    // Noted as it began, never changed: the other copy's value stays.
+    COptionKeeper c(folder, file), d(folder, file);
+    OptionValues vc = c.Load(nullptr), vd = d.Load(nullptr);
+    c.Note(vc);
+    CopyOptionKey(k, start, vd);
+    if (SameOptionKey(k, vd, vc)) CopyOptionKey(k, other, vd);
+    ASSERT_EQ(COptionKeeper::Saved::Yes, d.Save(vd));
+    ASSERT_EQ(COptionKeeper::Saved::Yes, c.Save(vc));
+    ASSERT_TRUE(disk.Load(file));
+    ASSERT_TRUE(ReadOptionKey(disk, k, kept));
+    EXPECT_TRUE(SameOptionKey(k, kept, vd));
+  }
+}
+
 // A value of several keys set by two copies on one installation, both exiting: the file holds one
 // copy's value whole (the last to exit), never half of each.
 TEST(OptionKeeper, AValueOfSeveralKeysIsWrittenWholeByTheCopyThatChangedIt) {

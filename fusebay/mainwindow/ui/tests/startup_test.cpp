@@ -408,6 +408,49 @@ TEST(Startup, RestartRestoresTheChipAndTheSettings) {
   EXPECT_EQ(s.Settings.Month, CurrentMonth());
 }
 
+// A setting the user changed and changed back is the user's last choice, whatever another copy
+// on this installation saved meanwhile: the pin check (the Settings dialog), the monthly-update
+// tick and the chip (chosen away and back) as the window exits; a value the window never changed
+// stays the other copy's.
+TEST(Startup, ASettingSetBackIsSavedOverAnotherCopysChoice) {
+  MainWindowRig rig;
+  const std::filesystem::path file = rig.settings / kOptionFile;
+  std::ofstream(file, std::ios::binary) << "[Chip]\r\nChipName=AT27C010\r\nManufactory=ATMEL\r\n[Setting]\r\nPinsCheck=1\r\n";
+  TfrmMain& w = rig.Start();
+  auto pinCheck = [&](bool on) {
+    auto answer = ModalAnswer::For<TfrmSetting>([on](TfrmSetting& d) {
+      testing::Named<QCheckBox>(d, "ckbCheckPin")->setChecked(on);
+      testing::Named<QPushButton>(d, "BtnOK")->click();
+    });
+    w.MenuItem("menuSetting")->trigger();
+    EXPECT_EQ(answer->answered(), 1);
+    EXPECT_EQ(w.State().Settings.PinsCheck, on);
+  };
+  pinCheck(false);
+  w.MenuItem("menuAutoUpdate")->trigger();
+  ASSERT_EQ(w.SelectChip("WINBOND", "W25Q64JV"), 1);
+
+  // Another copy sets them otherwise, and a value of its own, and exits.
+  COptionKeeper other(rig.settings, file);
+  OptionValues v = other.Load(nullptr);
+  v.PinsCheck = false;
+  v.AutoUpdate = false;
+  v.ChipName = "AT24C02";
+  v.CheckSumIncludeSN = false;
+  ASSERT_EQ(other.Save(v), COptionKeeper::Saved::Yes);
+
+  pinCheck(true);
+  w.MenuItem("menuAutoUpdate")->trigger();
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT27C010"), 1);
+  rig.Stop();
+  const OptionValues kept = ReadOptionFile(file);
+  EXPECT_TRUE(kept.PinsCheck);
+  EXPECT_TRUE(kept.AutoUpdate);
+  EXPECT_EQ(kept.ChipName, "AT27C010");
+  EXPECT_EQ(kept.Manufactory, "ATMEL");
+  EXPECT_FALSE(kept.CheckSumIncludeSN) << "the other copy's own choice stays";
+}
+
 TEST(Startup, UnknownChipFallsBackToTheFirstAndMissingCatalogueIsReported) {
   MainWindowRig rig;
   std::ofstream(rig.settings / kOptionFile) << "[Chip]\r\nChipName=NOSUCHCHIP\r\nManufactory=NOBODY\r\n";
