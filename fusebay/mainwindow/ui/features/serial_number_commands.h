@@ -4,6 +4,7 @@
 // serial-number boxes, the area's mark in the hex view, and the hooks the operation engines call
 // around each chip.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ class SerialNumberCommands : public MainFeature {
   // number moves on past the quantity it may program, or, without a limit, the user hears that
   // both give the same numbers.
   void OfflineProjectHandedOver(std::uint32_t quantity);
+  // What the serial-number dialog's test is about to change, as it stands (see ISnDialogHost).
+  std::function<void()> KeepForCancel(const tgINCStruct& area);
   // Ticks (or clears) the remembered serial-number box of the program dialog and batch wizard.
   void SetIncOption(bool on);
   // Frames the serial-number area (built-in) or the plug-in's ranges in the hex view and leaves
