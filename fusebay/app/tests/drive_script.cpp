@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
@@ -22,7 +24,9 @@
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "base/text.h"
 #include "fusebay/operations/serial_numbers.h"
@@ -142,6 +146,26 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     const bool on = numbers_.empty() && SerialNumberSourceOf(window_.State().SnSettings) == SerialNumberSource::BuiltIn;
     numbers_.clear();
     (on ? Say("numbers: " + w[1]) : Fail("numbers: not on"));
+  } else if (step == "numbers-test" && w.size() == 5 && (w[4] == "cancel" || w[4] == "escape")) {
+    numbers_ = {w[1], w[2], w[3], w[4]};
+    window_.MenuItem("menuAutoINC")->trigger();
+    const bool taken = numbers_.empty();
+    numbers_.clear();
+    const bool on = SerialNumberSourceOf(window_.State().SnSettings) != SerialNumberSource::Off;
+    (taken ? Say(std::string("numbers-test: ") + (on ? "on" : "off")) : Fail("numbers-test: no dialog"));
+  } else if (step == "pins-check" && (w.size() == 1 || (w.size() == 2 && (w[1] == "on" || w[1] == "off")))) {
+    if (w.size() == 2) {
+      pinsCheck_ = w[1] == "on";
+      window_.MenuItem("menuSetting")->trigger();
+    }
+    const bool taken = pinsCheck_ < 0;
+    pinsCheck_ = -1;
+    const std::string now = window_.State().Settings.PinsCheck ? "on" : "off";
+    (taken ? Say("pins-check: " + now) : Fail("pins-check: no dialog"));
+  } else if ((step == "save-project-as" || step == "save-project") && w.size() == 2) {
+    SaveProject(step, w[1]);
+  } else if (step == "open-project" && w.size() == 2) {
+    OpenProject(w[1]);
   } else if (step == "touch" && w.size() == 2) {
     std::ofstream(w[1]) << "";
     Say("touch: " + w[1]);
@@ -272,6 +296,35 @@ void DriveScript::ChoosePlugin(QDialog& d) {
   else dialog.reject();
 }
 
+void DriveScript::SaveProject(const std::string& command, const std::string& path) {
+  ProjectFiles& projects = window_.Projects();
+  bool asked = false;
+  projects.ChooseSavePath = [&] {
+    asked = true;
+    return std::optional<std::string>(path);
+  };
+  window_.MenuItem(command == "save-project" ? "menuSaveProjectX" : "menuSaveProjectAs")->trigger();
+  projects.ChooseSavePath = nullptr;
+  const ProjectStateGroup& project = window_.State().ProjectState;
+  if (!project.ProjectOpen || project.ProjectName != path) Fail(command + ": not saved " + path);
+  else Say(command + ": " + (asked ? "asked " : "saved ") + path);
+}
+
+void DriveScript::OpenProject(const std::string& path) {
+  ProjectFiles& projects = window_.Projects();
+  projects.ChooseOpenPath = [path] { return std::optional<std::string>(path); };
+  window_.MenuItem("menuOpenProject")->trigger();
+  projects.ChooseOpenPath = nullptr;
+  Say(std::string("open-project: ") + (window_.State().ProjectState.ProjectOpen ? "opened " : "refused ") + path);
+}
+
+void DriveScript::AnswerSettings(QDialog& d) {
+  d.findChild<QCheckBox*>("ckbCheckPin")->setChecked(pinsCheck_ == 1);
+  pinsCheck_ = -1;
+  d.findChild<QPushButton*>("BtnOK")->click();
+  if (d.isVisible()) d.reject();
+}
+
 void DriveScript::AnswerNumbers(QDialog& d) {
   auto* algorithm = d.findChild<QComboBox*>("cmbAlgoSelect");
   algorithm->setCurrentIndex(0);
@@ -281,8 +334,19 @@ void DriveScript::AnswerNumbers(QDialog& d) {
   d.findChild<QLineEdit*>("edStep")->setText("1");
   d.findChild<QRadioButton*>("rdbHex")->click();
   d.findChild<QLineEdit*>("edInitFile")->setText(QString::fromStdString(numbers_[0]));
+  const std::string close = numbers_.size() > 3 ? numbers_[3] : "";
   numbers_.clear();
-  d.findChild<QPushButton*>("BtnOK")->click();
+  if (close.empty()) {
+    d.findChild<QPushButton*>("BtnOK")->click();
+  } else {
+    d.findChild<QPushButton*>("BtnTestNormal")->click();
+    if (close == "cancel") {
+      d.findChild<QPushButton*>("BtnClose")->click();
+    } else {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&d, &escape);
+    }
+  }
   if (d.isVisible()) d.reject();
 }
 
@@ -300,6 +364,10 @@ void DriveScript::WatchModals() {
   }
   if (auto* numbers = qobject_cast<TfrmAutoInc*>(modal); numbers && !numbers_.empty()) {
     AnswerNumbers(*numbers);
+    return;
+  }
+  if (auto* settings = qobject_cast<TfrmSetting*>(modal); settings && pinsCheck_ >= 0) {
+    AnswerSettings(*settings);
     return;
   }
   auto* program = qobject_cast<TfrmProgram*>(modal);
