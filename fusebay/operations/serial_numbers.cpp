@@ -206,12 +206,29 @@ SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std
   return SnInitLoad::Loaded;
 }
 
-void SetIncOption(FormOptionSet& options, bool on) {
-  // One Touch too: unticked there, a numbered design's chips would all get one number.
-  for (FormOptionIndex index : {foProgram, foProgramGuide, foOneTouch}) {
-    tgFormOption& record = options[index];
+namespace {
+// One Touch too: unticked there, a numbered design's chips would all get one number.
+constexpr std::array<FormOptionIndex, 3> kIncOptionRecords{foProgram, foProgramGuide, foOneTouch};
+}  // namespace
+
+void SetIncOption(FormOptionSet& options, bool on) { SetIncOptions(options, {on, on, on}); }
+
+IncOptionStates IncOptionsOf(const FormOptionSet& options) {
+  IncOptionStates states{};
+  for (std::size_t i = 0; i < kIncOptionRecords.size(); ++i) {
+    const tgFormOption& record = options[kIncOptionRecords[i]];
     const int at = record.Find(ControlKind::CheckBox, "ckbINC");
-    if (at >= 0) record.CheckState[static_cast<std::size_t>(at)] = on ? 1 : 0;
+    states[i] = at >= 0 ? record.CheckState[static_cast<std::size_t>(at)] : -1;
+  }
+  return states;
+}
+
+void SetIncOptions(FormOptionSet& options, const IncOptionStates& states) {
+  for (std::size_t i = 0; i < kIncOptionRecords.size(); ++i) {
+    tgFormOption& record = options[kIncOptionRecords[i]];
+    const int at = record.Find(ControlKind::CheckBox, "ckbINC");
+    if (at >= 0 && states[i] >= 0)
+      record.CheckState[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(states[i]);
   }
 }
 

@@ -104,5 +104,9 @@ SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std
 // Sets the remembered state of the first "ckbINC" box of the program dialog, the batch wizard and
 // One Touch; a record without one is left alone.
 void SetIncOption(FormOptionSet& options, bool on);
+// Those boxes' states as they stand (-1 for a record without one), and put back so.
+using IncOptionStates = std::array<int, 3>;
+IncOptionStates IncOptionsOf(const FormOptionSet& options);
+void SetIncOptions(FormOptionSet& options, const IncOptionStates& states);
 
 }  // namespace fb

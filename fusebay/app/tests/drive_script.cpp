@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
@@ -24,6 +26,7 @@
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "base/text.h"
 #include "fusebay/operations/serial_numbers.h"
@@ -154,10 +157,26 @@ void DriveScript::Run(const std::vector<std::string>& w) {
   } else if (step == "quantity" && w.size() == 2) {
     quantity_ = w[1] == "none" ? std::string() : w[1];
     Say("quantity: " + w[1]);
-  } else if (step == "save-as" && w.size() == 2) {
-    SaveProject(w[1]);
-  } else if (step == "save-project" && w.size() == 1) {
-    SaveProject({});
+  } else if (step == "numbers-test" && w.size() == 5 && (w[4] == "cancel" || w[4] == "escape")) {
+    numbers_ = {w[1], w[2], w[3], w[4]};
+    window_.MenuItem("menuAutoINC")->trigger();
+    const bool taken = numbers_.empty();
+    numbers_.clear();
+    const bool on = SerialNumberSourceOf(window_.State().SnSettings) != SerialNumberSource::Off;
+    (taken ? Say(std::string("numbers-test: ") + (on ? "on" : "off")) : Fail("numbers-test: no dialog"));
+  } else if (step == "pins-check" && (w.size() == 1 || (w.size() == 2 && (w[1] == "on" || w[1] == "off")))) {
+    if (w.size() == 2) {
+      pinsCheck_ = w[1] == "on";
+      window_.MenuItem("menuSetting")->trigger();
+    }
+    const bool taken = pinsCheck_ < 0;
+    pinsCheck_ = -1;
+    const std::string now = window_.State().Settings.PinsCheck ? "on" : "off";
+    (taken ? Say("pins-check: " + now) : Fail("pins-check: no dialog"));
+  } else if ((step == "save-as" || step == "save-project-as") && w.size() == 2) {
+    SaveProject(step, w[1]);
+  } else if (step == "save-project" && w.size() <= 2) {
+    SaveProject(step, w.size() == 2 ? w[1] : std::string());
   } else if (step == "open-project" && w.size() == 2) {
     OpenProject(w[1]);
   } else if (step == "touch" && w.size() == 2) {
@@ -219,27 +238,32 @@ void DriveScript::Handover(const std::string& name, const std::string& medium, i
   else Say("handover: " + name + " " + medium);
 }
 
-void DriveScript::SaveProject(const std::string& path) {
+void DriveScript::SaveProject(const std::string& command, const std::string& path) {
   ProjectFiles& projects = window_.Projects();
+  // Save Project As, or Save Project asking where (a project never saved, or one refused): the
+  // path given; the project dialog that asks for a password is closed as it shows.
+  bool asked = false;
+  projects.ChooseSavePath = [&] {
+    asked = true;
+    return path.empty() ? std::nullopt : std::optional<std::string>(path);
+  };
+  window_.MenuItem(command == "save-project" ? "menuSaveProjectX" : "menuSaveProjectAs")->trigger();
+  projects.ChooseSavePath = nullptr;
   const ProjectStateGroup& project = window_.State().ProjectState;
-  if (!path.empty()) {
-    projects.ChooseSavePath = [path] { return std::optional<std::string>(path); };
-    // The project dialog that asks for a password is closed as it shows: the save goes on.
-    window_.MenuItem("menuSaveProjectAs")->trigger();
-  } else {
-    window_.MenuItem("menuSaveProjectX")->trigger();
-  }
-  const std::string what = path.empty() ? "save-project: " : "save-as: ";
   const bool saved = project.ProjectOpen && std::filesystem::exists(project.ProjectName) &&
                      (path.empty() || project.ProjectName == path);
-  (saved ? Say(what + project.ProjectName) : Fail(what + "failed"));
+  if (!saved) Fail(command + ": not saved " + path);
+  else Say(command + ": " + (asked ? "asked " : "saved ") + project.ProjectName);
 }
 
 void DriveScript::OpenProject(const std::string& path) {
-  window_.Projects().ChooseOpenPath = [path] { return std::optional<std::string>(path); };
+  ProjectFiles& projects = window_.Projects();
+  projects.ChooseOpenPath = [path] { return std::optional<std::string>(path); };
   window_.MenuItem("menuOpenProject")->trigger();
+  projects.ChooseOpenPath = nullptr;
   const ProjectStateGroup& project = window_.State().ProjectState;
-  (project.ProjectOpen && project.ProjectName == path ? Say("open-project: " + path) : Fail("open-project: failed"));
+  const bool opened = project.ProjectOpen && project.ProjectName == path;
+  Say(std::string("open-project: ") + (opened ? "opened " : "refused ") + path);
 }
 
 void DriveScript::ViewProjects() {
@@ -327,6 +351,13 @@ void DriveScript::ChoosePlugin(QDialog& d) {
   else dialog.reject();
 }
 
+void DriveScript::AnswerSettings(QDialog& d) {
+  d.findChild<QCheckBox*>("ckbCheckPin")->setChecked(pinsCheck_ == 1);
+  pinsCheck_ = -1;
+  d.findChild<QPushButton*>("BtnOK")->click();
+  if (d.isVisible()) d.reject();
+}
+
 void DriveScript::AnswerNumbers(QDialog& d) {
   auto* algorithm = d.findChild<QComboBox*>("cmbAlgoSelect");
   algorithm->setCurrentIndex(0);
@@ -336,8 +367,19 @@ void DriveScript::AnswerNumbers(QDialog& d) {
   d.findChild<QLineEdit*>("edStep")->setText("1");
   d.findChild<QRadioButton*>("rdbHex")->click();
   d.findChild<QLineEdit*>("edInitFile")->setText(QString::fromStdString(numbers_[0]));
+  const std::string close = numbers_.size() > 3 ? numbers_[3] : "";
   numbers_.clear();
-  d.findChild<QPushButton*>("BtnOK")->click();
+  if (close.empty()) {
+    d.findChild<QPushButton*>("BtnOK")->click();
+  } else {
+    d.findChild<QPushButton*>("BtnTestNormal")->click();
+    if (close == "cancel") {
+      d.findChild<QPushButton*>("BtnClose")->click();
+    } else {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&d, &escape);
+    }
+  }
   if (d.isVisible()) d.reject();
 }
 
@@ -355,6 +397,10 @@ void DriveScript::WatchModals() {
   }
   if (auto* numbers = qobject_cast<TfrmAutoInc*>(modal); numbers && !numbers_.empty()) {
     AnswerNumbers(*numbers);
+    return;
+  }
+  if (auto* settings = qobject_cast<TfrmSetting*>(modal); settings && pinsCheck_ >= 0) {
+    AnswerSettings(*settings);
     return;
   }
   auto* program = qobject_cast<TfrmProgram*>(modal);

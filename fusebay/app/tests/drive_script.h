@@ -33,6 +33,14 @@
 //   touch <path>                 the file made (the test learns where the steps are)
 //   wait-file <path> <seconds>   until the file exists (the test lets the program go on)
 //   plugin <file>                Chip > Serial Numbers: the plug-in page, that library, OK
+//   numbers-test <file> <begin> <end> cancel|escape
+//                                Serial Numbers: the built-in page as numbers fills it, Test, then
+//                                Cancel or Escape; says whether numbering is on after it
+//   pins-check [on|off]          Settings: the pin check set so, then OK; says the pin check
+//   save-project-as <path>       File > Save Project As, its file dialog answered with path
+//   save-project <path>          File > Save Project: "saved" to the project open, or "asked" where
+//                                (the file dialog answered with path)
+//   open-project <path>          File > Open Project, its file dialog answered: "opened" or "refused"
 //   quit                         File > Exit; the exit code counts the steps that failed
 
 #include <QDialog>
@@ -69,9 +77,6 @@ class DriveScript : public QObject, public UnattendedPrompt {
   void Run(const std::vector<std::string>& words);
   void Handover(const std::string& name, const std::string& medium, int retrySeconds,
                 const std::string& okAfter = {});
-  // Save Project As (a path) or Save Project (none); Open Project.
-  void SaveProject(const std::string& path);
-  void OpenProject(const std::string& path);
   void ViewProjects();
   void WaitForProgrammer(int seconds, bool back);
   void Program(bool serial = false);
@@ -80,8 +85,14 @@ class DriveScript : public QObject, public UnattendedPrompt {
   void AnswerHcs301(QDialog& dialog);
   // The Serial Numbers dialog the plugin step opened: the plug-in named, then OK.
   void ChoosePlugin(QDialog& dialog);
-  // The Serial Numbers dialog the numbers step opened: filled as it said, then OK.
+  // The Serial Numbers dialog the numbers step opened: filled as it said, then OK; the numbers-test
+  // step's: Test, then closed as it said.
   void AnswerNumbers(QDialog& dialog);
+  // The Settings dialog the pins-check step opened: the box as it said, then OK.
+  void AnswerSettings(QDialog& dialog);
+  // The project commands, their file dialogs answered with path.
+  void SaveProject(const std::string& command, const std::string& path);
+  void OpenProject(const std::string& path);
   void WatchModals();
   void Say(const std::string& line);
   void Fail(const std::string& line);
@@ -94,9 +105,11 @@ class DriveScript : public QObject, public UnattendedPrompt {
   bool serial_ = false;       // with the serial-number box ticked
   std::string counterStart_, counterLength_;
   std::string plugin_;        // the plugin step's library, until its dialog took it
-  std::vector<std::string> numbers_;  // file, begin, end of the numbers step under way
+  std::vector<std::string> numbers_;  // file, begin, end of the numbers step under way; and how
+                                      // the numbers-test step closes the dialog after Test
   bool numbering_ = false;            // the numbers step's dialog is under way
   std::optional<std::string> quantity_;  // the next handover's quantity field
+  int pinsCheck_ = -1;                // the pins-check step's box, until its dialog took it
   bool running_ = false;      // its run is under way
   QTimer modals_;
 };

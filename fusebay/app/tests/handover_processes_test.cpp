@@ -720,10 +720,10 @@ TEST(SettingsProcesses, CopiesAndSessionsNeverGiveANumberTwice) {
       const FolderLock held(p.home, std::chrono::milliseconds(0));
       ASSERT_TRUE(held.ok());
       ASSERT_TRUE(a.Program()) << a.seen;
-      // Past the copy's wait: no chip, and the line says which folder which copy holds.
+      // Past the copy's wait: no chip, and the line says which folder which copy holds, in the
+      // window's language.
       EXPECT_TRUE(a.Said("program: failed")) << a.seen;
-      EXPECT_TRUE(a.Said(p.home.string())) << a.seen;
-      EXPECT_TRUE(a.Said("(process " + std::to_string(::getpid()) + ")")) << a.seen;
+      EXPECT_TRUE(a.Said(Txt(T_FolderHeldBy, {p.home.string(), std::to_string(::getpid())}))) << a.seen;
       if (std::string n = Hcs301Number(a); !n.empty()) chips.push_back(n);
       // The next chip: killed while the copy waits for the folder (or, were the chip written
       // first, between the chip and the counter's save).
@@ -774,6 +774,73 @@ TEST(SettingsProcesses, CopiesAndSessionsNeverGiveANumberTwice) {
     const OptionValues kept = ReadOptionFile(options);
     EXPECT_EQ(kept.ChipName, "AT24C02");
     EXPECT_EQ(kept.Manufactory, "ATMEL");
+  }
+}
+
+// What the user chose last stays chosen through a day's sessions on one installation: a setting set
+// otherwise, then back, while another copy set it otherwise and exited, is the user's; a damaged
+// project refused leaves the pin check the user turned on, and Save Project after it asks where;
+// the next start shows the user's settings, and Serial Numbers tested, then closed with Escape,
+// numbers no chip.
+TEST(SettingsProcesses, NoSettingIsOneTheUserDidNotChooseLast) {
+  Programs p;
+  const fs::path options = p.home / kOptionFile;
+  std::ofstream(options) << "[Chip]\r\nChipName=AT24C02\r\nManufactory=ATMEL\r\n[Setting]\r\nPinsCheck=1\r\n";
+  {
+    SCOPED_TRACE("set back while another copy set it otherwise");
+    Bench a(p, "a", true), b(p, "b", false);
+    ASSERT_NO_FATAL_FAILURE(a.Start("ATMEL AT24C02", {"pins-check on", "quit"}, "pins-check off\n"));
+    ASSERT_NO_FATAL_FAILURE(b.Start("ATMEL AT24C02", {"quit"}, "pins-check off\n"));
+    ASSERT_TRUE(WaitUntil([&] { return a.Said("pins-check: off") && b.Said("pins-check: off"); })) << a.seen << b.seen;
+    EXPECT_EQ(b.Ends(), 0) << b.seen;
+    EXPECT_FALSE(ReadOptionFile(options).PinsCheck);
+    a.Next();
+    ASSERT_TRUE(WaitUntil([&] { return a.Said("pins-check: on"); })) << a.seen;
+    EXPECT_EQ(a.Ends(), 0) << a.seen;
+    EXPECT_TRUE(ReadOptionFile(options).PinsCheck);
+  }
+  const fs::path project = p.root / "p1.opj", another = p.root / "p2.opj";
+  {
+    SCOPED_TRACE("a damaged project refused");
+    Bench saving(p, "saving", true);
+    ASSERT_NO_FATAL_FAILURE(saving.Start(
+        "ATMEL AT24C02", {"quit"}, "pattern\npins-check off\nsave-project-as " + project.string() + "\npins-check on\n"));
+    ASSERT_TRUE(WaitUntil([&] { return saving.Said("pins-check: on"); })) << saving.seen;
+    EXPECT_TRUE(saving.Said("save-project-as: asked " + project.string())) << saving.seen;
+    EXPECT_EQ(saving.Ends(), 0) << saving.seen;
+    {
+      std::fstream data(p.root / "p1_0.oda", std::ios::in | std::ios::out | std::ios::binary);
+      data.seekp(3);
+      data.put('\x5A');
+    }
+    Bench refused(p, "refused", true);
+    ASSERT_NO_FATAL_FAILURE(refused.Start(
+        "ATMEL AT24C02", {"quit"}, "open-project " + project.string() + "\npins-check\nsave-project " + another.string() + "\n"));
+    ASSERT_TRUE(WaitUntil([&] { return refused.Said("save-project"); })) << refused.seen;
+    EXPECT_TRUE(refused.Said("prompt: " + Msg(S_WrongCRC))) << refused.seen;
+    EXPECT_TRUE(refused.Said("open-project: refused")) << refused.seen;
+    EXPECT_TRUE(refused.Said("pins-check: on")) << refused.seen;
+    EXPECT_TRUE(refused.Said("save-project: asked " + another.string())) << refused.seen;
+    EXPECT_EQ(refused.Ends(), 0) << refused.seen;
+    const OptionValues kept = ReadOptionFile(options);
+    EXPECT_TRUE(kept.PinsCheck);
+    EXPECT_EQ(kept.ProjectOpened, another.string());
+  }
+  {
+    SCOPED_TRACE("the next start, and Serial Numbers closed after its Test");
+    Bench next(p, "next", true);
+    const fs::path tested = p.root / "tested.bin";
+    ASSERT_NO_FATAL_FAILURE(next.Start("ATMEL AT24C02", {"program", "quit"},
+                                       "pins-check\npattern\nnumbers-test " + tested.string() + " 10 13 escape\n"));
+    ASSERT_TRUE(WaitUntil([&] { return next.Said("numbers-test: "); })) << next.seen;
+    EXPECT_TRUE(next.Said("pins-check: on")) << next.seen;
+    EXPECT_TRUE(next.Said("numbers-test: off")) << next.seen;
+    ASSERT_TRUE(next.Program()) << next.seen;
+    EXPECT_TRUE(next.Said("program: ok")) << next.seen;
+    std::vector<std::uint8_t> pattern(4);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = DrivePatternByte(0x10 + i);
+    EXPECT_EQ(next.Socket(0, 0x10, 4), pattern) << "the buffer's own bytes, no number";
+    EXPECT_EQ(next.Ends(), 0) << next.seen;
   }
 }
 

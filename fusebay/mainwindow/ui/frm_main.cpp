@@ -200,6 +200,10 @@ void TfrmMain::AddFeatures() {
                                             panes, *ui_.hmenuDevice});
   selection_->SetDeviceMenuRebuild([this] { frame_->menuRefreshDeviceClick(); });
   settings_ = Add<SettingsKeeping>(settingsFolder_);
+  settings_->Watch([this] { return CurrentOptions(); });
+  // A setting counts as the user's from the command that set it, even when set back later.
+  ws_->commands.AfterEach([this] { settings_->Note(); });
+  connect(MenuItem("menuAutoUpdate"), &QAction::triggered, this, [this] { settings_->Note(); });
 }
 
 // --- the form ------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/catalog_reader.h"
 #include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
@@ -339,8 +340,8 @@ std::optional<std::string> ProjectFiles::LibraryName(const std::string& stored) 
   return name;
 }
 
-void ProjectFiles::FailOpen(const ChipRequestGroup& before) {
-  Tell(Msg(S_WrongCRC));
+void ProjectFiles::FailOpen(const ChipRequestGroup& before, const std::string& why) {
+  Tell(why);
   ChipRequestGroup& request = ws_.state.ChipRequest;
   if (!before.ChipName.empty()) request = before;
   if (deps_.selection.SelectChip(request.Manufactory, request.ChipName) == -1) ws_.window.close();
@@ -426,24 +427,33 @@ bool ProjectFiles::OpenProject(const std::string& path) {
     return false;
   }
   const ProjectValues v = ReadProjectValues(ini);
-  const ChipRequestGroup before = state.ChipRequest;
-  state.Settings.pnlLeftDragV = v.pnlLeftDragV;
-  state.Settings.pnlBottomDragV = v.pnlBottomDragV;
-  state.ChipRequest.Manufactory = v.Manufactory;
-  state.ChipRequest.ChipName = v.ChipName;
-
-  const int selected = deps_.selection.SelectChip(v.Manufactory, v.ChipName);
-  if (selected == -1) return false;
-  if (selected == 0 || !ws_.chip || ws_.chip->ChipName != v.ChipName) {
+  // What can be refused before the project's chip is selected is refused with the window as it
+  // was: a damaged file (before its password is asked for: a cut one may have lost its key), and
+  // a chip the catalogue lacks.
+  if (!ProjectFileWhole(v)) {
+    Tell(Msg(S_WrongCRC));
+    return false;
+  }
+  if (!ChipListed(v.Manufactory, v.ChipName)) {
     Tell(Txt(T_ProjectChipMissing, {v.Manufactory, v.ChipName}));
     return false;
   }
-  const CBasicInfo& chip = *ws_.chip;
-  // A damaged file is refused before its password is asked for: a cut one may have lost its key.
-  if (!ProjectFileWhole(v)) {
-    FailOpen(before);
+  const ChipRequestGroup before = state.ChipRequest;
+  const int selected = deps_.selection.SelectChip(v.Manufactory, v.ChipName);
+  if (selected == -1) return false;
+  if (selected == 0 || !ws_.chip || ws_.chip->ChipName != v.ChipName) {
+    FailOpen(before, Txt(T_ProjectChipMissing, {v.Manufactory, v.ChipName}));
     return false;
   }
+  // The data and their check come before any of the project's values: a project refused here
+  // leaves none of them behind, only the chip the user had, selected again.
+  if (!LoadProjectData(disk, v) || !ProjectDataMatch(v)) {
+    FailOpen(before, Msg(S_WrongCRC));
+    return false;
+  }
+
+  state.Settings.pnlLeftDragV = v.pnlLeftDragV;
+  state.Settings.pnlBottomDragV = v.pnlBottomDragV;
   // After the chip: a chip selection forgets the last data file.
   deps_.loading.RememberDataFile(v.Path, v.PathOpenedWith);
 
@@ -483,27 +493,30 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   }
   state.Settings.PinsCheck = v.PinsCheck;
 
-  if (!LoadProjectData(disk, v)) {
-    FailOpen(before);
-    return false;
-  }
-  if (!v.UseExtern && !chip.Capabilities.fuseMapData) {
-    std::string crc;
-    ws_.hexView.GetCRC(true, crc);
-    if (!ProjectCrcMatches(v.Crc, crc)) {
-      FailOpen(before);
-      return false;
-    }
-  }
-  // A fuse map's check, where the project has one (older projects do not).
-  if (!v.UseExtern && chip.Capabilities.fuseMapData && v.FuseCrc && !ProjectCrcMatches(v.FuseCrc, FuseMapCheck())) {
-    FailOpen(before);
-    return false;
-  }
-  if (!chip.Rules.Pld()) StartSerialNumbers(v);
+  if (!ws_.chip->Rules.Pld()) StartSerialNumbers(v);
   MarkOpen(path);
   deps_.pane.UpdateCheckSum();
   return true;
+}
+
+bool ProjectFiles::ChipListed(const std::string& maker, const std::string& chipName) {
+  CBasicInfo probe(ws_.app);
+  int length = 0, offset = 0;
+  CatalogError = ec::Ok;
+  if (probe.FindInIndex(chipName, maker, length, offset)) return probe.ChipName == chipName;
+  // A catalogue that cannot be read is the chip selection's to say.
+  return CatalogError != ec::Ok;
+}
+
+bool ProjectFiles::ProjectDataMatch(const ProjectValues& v) {
+  if (v.UseExtern) return true;
+  if (ws_.chip->Capabilities.fuseMapData) {
+    // A fuse map's check, where the project has one (older projects do not).
+    return !v.FuseCrc || ProjectCrcMatches(v.FuseCrc, FuseMapCheck());
+  }
+  std::string crc;
+  ws_.hexView.GetCRC(true, crc);
+  return ProjectCrcMatches(v.Crc, crc);
 }
 
 // --- the commands ------------------------------------------------------------------------------
@@ -513,17 +526,16 @@ void ProjectFiles::menuOpenProjectClick() {
   const std::optional<std::string> path = ChooseOpenPath();
   if (!path) return;
   SetDialogFolders(ws_.files, *path);
+  // A refused project has said why and put back the chip it changed: the rest is as it was, and
+  // Save Project saves what was open before, or asks where.
+  if (!OpenProject(*path)) return;
   MainState& state = ws_.state;
-  if (OpenProject(*path)) {
-    deps_.explorer.ShowProjectInfo(*path);
-    deps_.pane.ShowFile(S_OpenProject, *path);
-    deps_.panes.right.setVisible(state.Settings.pnlLeftDragV);
-    deps_.panes.bottom.setVisible(state.Settings.pnlBottomDragV);
-    if (BuiltInSerialNumbers(state.SnSettings))
-      ws_.Prompt().Ask(Msg(S_Hint), Msg(S_SN_ConfirmSNValid), PromptButtons::Ok, PromptIcon::Warning);
-  } else {
-    (void)deps_.selection.SelectChip(state.ChipRequest.Manufactory, state.ChipRequest.ChipName);
-  }
+  deps_.explorer.ShowProjectInfo(*path);
+  deps_.pane.ShowFile(S_OpenProject, *path);
+  deps_.panes.right.setVisible(state.Settings.pnlLeftDragV);
+  deps_.panes.bottom.setVisible(state.Settings.pnlBottomDragV);
+  if (BuiltInSerialNumbers(state.SnSettings))
+    ws_.Prompt().Ask(Msg(S_Hint), Msg(S_SN_ConfirmSNValid), PromptButtons::Ok, PromptIcon::Warning);
   state.ProjectState.ProjectPath = *path;
 }
 

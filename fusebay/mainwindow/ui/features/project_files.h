@@ -70,9 +70,15 @@ class ProjectFiles : public MainFeature {
   // project's, one an earlier build named by cutting at any dot, or the user's), or the user lets
   // them be replaced. A project the file dialog let be replaced keeps its own.
   bool MayTakeNamesOf(const std::string& path);
-  // Says the project cannot be opened and selects the chip the user had before it (the project's
-  // own when there was none): the partly loaded data go, and no blank chip stands for the project.
-  void FailOpen(const ChipRequestGroup& before);
+  // Says why the project cannot be opened and selects the chip the user had before it (the
+  // project's own when there was none): the partly loaded data go, and no blank chip stands for
+  // the project.
+  void FailOpen(const ChipRequestGroup& before, const std::string& why);
+  // Whether the catalogue lists the chip under that name, asked before it is selected; true when
+  // the catalogue cannot be read (the selection says so).
+  bool ChipListed(const std::string& maker, const std::string& chipName);
+  // The loaded data against the project's check (none for an external data source).
+  bool ProjectDataMatch(const ProjectValues& v);
   void ReadChecksumZones(bool checkSumConfig);
   void StartSerialNumbers(const ProjectValues& v);
   void MarkOpen(const std::string& path);

@@ -61,6 +61,7 @@ class DialogServices : public ISnDialogHost {
   int NextTestChipNumber(bool afterProgramming) override {
     return afterProgramming ? afterTests_++ : beforeTests_++;
   }
+  std::function<void()> KeepForCancel(const tgINCStruct& area) override { return commands_.KeepForCancel(area); }
 
  private:
   MainWorkspace& ws_;
@@ -142,6 +143,9 @@ void SerialNumberCommands::menuAutoINCClick() {
   RememberedDialogs::Command command;
   command.record = foAutoInc;
   command.create = [this](QWidget* parent) { return std::make_unique<TfrmAutoInc>(DialogHost(), parent); };
+  // The record is the numbering's area as the pane shows it and a project keeps it: a dialog
+  // closed without OK leaves it as it was.
+  command.saveOnlyAccepted = true;
   ws_.dialogs.Run(command);
 }
 
@@ -307,6 +311,35 @@ void SerialNumberCommands::OfflineProjectHandedOver(bool handedOver) {
   const std::string moved = Txt(T_OfflineSnMovedOn, {SnNumberText(sn.Inc, block.first), std::to_string(block.quantity),
                                                       SnNumberText(sn.Inc, keeper_.Area())});
   ws_.Prompt().Ask(Msg(S_Hint), moved, PromptButtons::Ok, PromptIcon::Information);
+}
+
+std::function<void()> SerialNumberCommands::KeepForCancel(const tgINCStruct& area) {
+  CZoneBuffer& buffer = ws_.hexView.Buffer();
+  std::optional<SnAreaBytes> place = SnAreaBytesOf(buffer, area);
+  std::vector<std::uint8_t> bytes(place ? place->length : 0);
+  if (place && !buffer.GetData(place->zone, place->offset, place->length, bytes.data())) place.reset();
+  const std::optional<tgINCStruct> inc = buffer.IfINCOn() ? std::optional(buffer.GetINCStruct()) : std::nullopt;
+  return [this, sn = ws_.state.SnSettings, inc, boxes = IncOptionsOf(ws_.dialogs.Records()), place, bytes] {
+    ws_.state.SnSettings = sn;
+    if (inc)
+      (void)ws_.hexView.SetINCStruct(&*inc);
+    else
+      ws_.hexView.ClearINCStruct();
+    CZoneBuffer& buffer = ws_.hexView.Buffer();
+    if (place) {
+      // The number's own write: the bytes were there before, past any lock.
+      const CZoneBuffer::NumberWrite back(buffer);
+      (void)buffer.SetData(place->zone, place->offset, place->length, bytes.data(), true);
+    }
+    // The number kept is the area's again; numbering that was off forgets the test's file.
+    if (BuiltInOn(sn))
+      keeper_.Keep();
+    else
+      keeper_.Forget();
+    SetIncOptions(ws_.dialogs.Records(), boxes);
+    MarkSnRanges();
+    pane_.UpdateCheckSum();
+  };
 }
 
 void SerialNumberCommands::SetIncOption(bool on) { ::fb::SetIncOption(ws_.dialogs.Records(), on); }

@@ -65,6 +65,8 @@ class SerialNumberCommands : public MainFeature {
   // back unless another copy numbered since.
   bool ReserveOfflineNumbers(std::uint32_t quantity);
   void OfflineProjectHandedOver(bool handedOver);
+  // What the serial-number dialog's test is about to change, as it stands (see ISnDialogHost).
+  std::function<void()> KeepForCancel(const tgINCStruct& area);
   // Ticks (or clears) the remembered serial-number box of the program dialog and batch wizard.
   void SetIncOption(bool on);
   // Frames the serial-number area (built-in) or the plug-in's ranges in the hex view and leaves

@@ -64,7 +64,15 @@ void SettingsKeeping::StartEnded() {
   ws_.Prompt().Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Warning);
 }
 
+void SettingsKeeping::Note() {
+  // Start-up's values are the file's; a window without its chip has no settings to note; an open
+  // project is noted once it has opened (a refused one leaves the chip it selected on the way).
+  if (starting_ || !current_ || !ws_.chip || ws_.state.ProjectState.OpeningProject) return;
+  keeper_.Note(current_());
+}
+
 void SettingsKeeping::ChipSettled() {
+  Note();
   const std::optional<NandRangeGroup>& refused = ws_.state.ChipOptions.NandWindowRefused;
   if (!refused || !ws_.chip) return;
   Say(Txt(T_NandWindowOutsideChip, {Address8(refused->BgnAdr), Address8(refused->EndAdr), ws_.chip->ChipName,
