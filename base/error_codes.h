@@ -88,6 +88,8 @@ inline constexpr ErrorCode Hcs301CounterNotKept = 0x91030;
 inline constexpr ErrorCode Hcs301NumberingClash = 0x91034;
 // The code range typed starts past the chip's end: no byte of the chip lies in it.
 inline constexpr ErrorCode RangePastEnd = 0x91038;
+// ... or ends before the chip's start.
+inline constexpr ErrorCode RangeBeforeBegin = 0x91039;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

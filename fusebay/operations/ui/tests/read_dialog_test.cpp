@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -164,6 +165,31 @@ TEST(ReadDialog, ReadsTheChipIntoTheBuffer) {
     Named<QPushButton>(d, "Button2")->click();
   });
   EXPECT_TRUE(shown);
+}
+
+// A range past the chip's end is read as cut, and the line that says so is still in view when the
+// read ends, after the ID check, in either language.
+TEST(ReadDialog, TheRangeCutLineIsInViewWhenTheReadEnds) {
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    SCOPED_TRACE(language);
+    ReadDialogRig r;
+    TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+    w.MenuItem(language)->trigger();
+    EXPECT_TRUE(r.WithReadDialog(kRead, [&](TfrmRead& d) {
+      ASSERT_TRUE(Named<QCheckBox>(d, "ckbVerifyChipID")->isChecked());
+      Named<QLineEdit>(d, "edBgnAdr")->setText("1000");
+      Named<QLineEdit>(d, "edEndAdr")->setText("3FFFF");
+      Named<QPushButton>(d, "BtnRead")->click();
+      const THintBar& bar = *Named<THintBar>(d, "HintBar1");
+      EXPECT_TRUE(testing::LastLine(bar).starts_with(TimeStart()));
+      const std::string cut = Status(Txt(T_RangeCut, {"00001000", "00001FFF"}));
+      std::vector<std::string> shown;
+      for (const auto& row : bar.RowsInView()) shown.push_back(row.text);
+      EXPECT_NE(std::find(shown.begin(), shown.end(), cut), shown.end()) << cut;
+      Named<QPushButton>(d, "Button2")->click();
+    }));
+    w.MenuItem("cnsVersion")->trigger();
+  }
 }
 
 // Program with the lock byte and Protect at the end, then Read: the chip locks only as the lock
