@@ -237,9 +237,9 @@ ErrorCode CReadRun::EndPowerFrame() {
   ChipOptionsGroup& options = links_.app.state->ChipOptions;
   const bool keep = options.NoPowerOnInProcedure;
   options.NoPowerOnInProcedure = true;
-  const ErrorCode off = links_.comm.PowerOffIfNeeded();
+  const ErrorCode off = PowerOffFailure(links_.comm.PowerOffIfNeeded());
   options.NoPowerOnInProcedure = keep;
-  if (off) return ec::PowerOff;
+  if (off) return off;
   power_.Reset();
   return ec::Ok;
 }

@@ -70,6 +70,37 @@ TEST(ErrorLines, AFailedChipEndsWithOneLineThatNamesItNeverWithTheLastChipsId) {
   }
 }
 
+// The programmer pulled at each of the last transfers of a Program run (the power-off that ends the
+// run among them): the line says the link was lost, never "Power-off failed." over a programmer
+// that is gone.
+TEST(ErrorLines, AProgramWithTheProgrammerPulledAtItsEndSaysTheLinkIsLost) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(9);
+  auto programPulledAt = [&](int n) {
+    std::string line;
+    r.WithProgramDialog([&](TfrmProgram& d) {
+      r.unit().ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+      testing::ProgramControls(d).BtnProgram->click();
+      line = testing::LastLine(d);
+      testing::ProgramControls(d).BtnCancel->click();
+    });
+    const int left = r.unit().CurrentFaults().unplugAtTransfer;
+    r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+    r.unit().Replug();
+    EXPECT_EQ(w.pBasicComm()->Resync(), ec::Ok);
+    return std::pair(line, left);
+  };
+  constexpr int kFar = 1 << 30;
+  const int transfers = kFar - programPulledAt(kFar).second;
+  for (int n = transfers - 5; n <= transfers; ++n) {
+    SCOPED_TRACE("pulled at transfer " + std::to_string(n) + " of " + std::to_string(transfers));
+    const auto [line, notReached] = programPulledAt(n);
+    ASSERT_EQ(notReached, 0);
+    EXPECT_EQ(line, RedLine(Msg(S_elCommunication)));
+  }
+}
+
 TEST(ErrorLines, AnOverCurrentFailsTheRunAndSaysWhichSupplyTripped) {
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
