@@ -287,7 +287,17 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(std::move
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
-bool AtomicFileWriter::Fail(const std::string& what, int err) { return Fail(what, SystemReason(err)); }
+namespace {
+thread_local int t_lastWriteFailure = 0;
+}  // namespace
+
+int LastWriteFailure() { return t_lastWriteFailure; }
+void ClearLastWriteFailure() { t_lastWriteFailure = 0; }
+
+bool AtomicFileWriter::Fail(const std::string& what, int err) {
+  if (!failed_) t_lastWriteFailure = err;
+  return Fail(what, SystemReason(err));
+}
 
 bool AtomicFileWriter::Fail(const std::string& what, const std::string& why) {
   if (!failed_) error_ = what + ": " + why;

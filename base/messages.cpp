@@ -329,7 +329,8 @@ MsgId ReporterMessage(ErrorCode code) {
     case ec::Read: return S_elRead;
     case ec::Program: return S_elProgram;
     case ec::Blank: return S_elBlank;
-    case ec::Verify: return S_elVerify;
+    case ec::Verify:
+    case ec::VerifyRefused: return S_elVerify;
     case ec::Erase: return S_elErase;
     case ec::ChipId: return S_elID;
     case ec::Protect: return S_elProtect;

@@ -129,12 +129,13 @@ void CProgramModule::ShowVerifyDifference(const std::string& lead, const std::st
 // --- preparation -------------------------------------------------------------------------------
 
 bool CProgramModule::GetAdrRange() {
-  const std::optional<CodeRange> range = CodeRangeOf(Chip().Zone[0], beginText_, endText_);
+  const std::optional<CodeRange> range =
+      CodeRangeOf(Chip().Zone[0], ZoneEndsOf(links_.app.options->ChipOptions), beginText_, endText_);
   if (!range) return false;
   startOffset_ = range->start;
   length_ = range->length;
-  rangeFit_ = range->fit;
-  rangeCut_ = range->fit == RangeFit::CutAtEnd ? RangeCutText(*range) : std::string();
+  rangeRefusal_ = RangeRefusal(*range);
+  rangeCut_ = RangeCutText(*range);
   return true;
 }
 
@@ -240,7 +241,7 @@ ErrorCode CProgramModule::RunRefusal() {
 ErrorCode CProgramModule::StepsRefusal() {
   if (!GetAdrRange()) return ec::BadRequest;
   // A typed range with no byte of the chip in it: no step gets a verdict on bytes it never had.
-  if (rangeFit_ == RangeFit::PastEnd && ListUsesCodeRange()) return ec::RangePastEnd;
+  if (rangeRefusal_ && ListUsesCodeRange()) return rangeRefusal_;
   if (ErrorCode r = NumberingClash()) return r;
   // A run that programs but has nothing to write is refused before its first step: an erase or a
   // protect before it would change a chip that then gets nothing.

@@ -268,8 +268,8 @@ class CProgramModule {
   std::string beginText_, endText_;
   std::array<tgBlankResult, 3> blankDiffs_;
   std::array<tgVerifyResult, 4> verifyDiffs_;
-  // How the typed code range lies against the chip (GetAdrRange), and the line a cut one shows.
-  RangeFit rangeFit_ = RangeFit::Inside;
+  // Why the typed code range is refused, if it is (GetAdrRange), and the line a cut one shows.
+  ErrorCode rangeRefusal_ = ec::Ok;
   std::string rangeCut_;
   std::uint32_t startOffset_ = 0;
   std::uint32_t length_ = 0;

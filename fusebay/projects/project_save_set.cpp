@@ -129,8 +129,11 @@ bool ProjectSaveSet::Stage(const fs::path& target, const Writer& write, std::str
     return false;
   }
   staged_.push_back(s);  // removed with the set unless committed
+  ClearLastWriteFailure();
   if (!write(s.temp)) {
-    if (error) *error = target.filename().string() + ": cannot be written";
+    // The system's reason when the writer met one (a full disk), not only that it failed.
+    const int err = LastWriteFailure();
+    if (error) *error = target.filename().string() + ": " + (err ? SystemReason(err) : "cannot be written");
     return false;
   }
   return true;

@@ -210,8 +210,9 @@ TEST(Engine, EveryRunEndsWithTheChipOffOrSaysWhy) {
   const std::vector<Row> rows = {
       // The chip's algorithm refuses every power-off (see below).
       {"old: final power-off refused", false, {opProgram}, [](EngineRig&, int) {}, ec::PowerOff, true, true},
+      // A status that never came is the link's failure, said as one (the programmer may be gone).
       {"old: final power-off status lost", false, {opProgram}, [&](EngineRig& e, int off) { lost(off, 0, 1)(e, off); },
-       ec::PowerOff, true, false},
+       ec::Communication, true, false},
       {"new: final power-off refused", true, {opProgram},
        [](EngineRig& e, int off) {
          // Both the step's power-off and the run's last try are refused.
@@ -219,7 +220,7 @@ TEST(Engine, EveryRunEndsWithTheChipOffOrSaysWhy) {
        },
        ec::PowerOff, true, true},
       {"new: final power-off status lost", true, {opProgram}, [&](EngineRig& e, int off) { lost(off, 0, 1)(e, off); },
-       ec::PowerOff, true, false},
+       ec::Communication, true, false},
       // A block's status lost once: its retry reads the block again, in step.
       {"old: a verify block's status lost once", false, {opProgram, opVerify}, lost(0x12, 3, 1), ec::Ok, true, false},
       {"old: a verify block's status lost twice", false, {opProgram, opVerify}, lost(0x12, 3, 2),

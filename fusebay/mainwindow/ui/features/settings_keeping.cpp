@@ -27,6 +27,15 @@ std::filesystem::path FileToRead(const std::filesystem::path& settingsFolder) {
   return OptionFileToRead(settingsFolder, program, ::access(program.c_str(), W_OK) == 0);
 }
 
+// A write's failure as the writers word it ("what FILE: reason"), the reason first and the file
+// after it: the reason then stands in the first rows of a status line that shows only a few, and
+// the file is not named twice.
+std::string ReasonFirst(const std::string& error, const std::filesystem::path& file) {
+  const std::size_t colon = error.rfind(": ");
+  const std::string reason = colon == std::string::npos ? error : error.substr(colon + 2);
+  return reason + ": " + file.string();
+}
+
 }  // namespace
 
 SettingsKeeping::SettingsKeeping(MainWorkspace& ws, const std::filesystem::path& settingsFolder)
@@ -39,7 +48,7 @@ void SettingsKeeping::Bind(CBasicComm& link) {
     std::string error;
     const auto after = [&counter](std::uint32_t n) { return NextHcs301Serial(n, counter.Hcs301Step, counter.Hcs301Hex); };
     if (keeper_.ReserveHcs301Number(counter, number, after, &error)) return true;
-    if (why) *why = keeper_.File().string() + ": " + error;
+    if (why) *why = ReasonFirst(error, keeper_.File());
     SayOnStderr("HCS301 counter not saved: " + keeper_.File().string() + ": " + error);
     return false;
   });

@@ -12,12 +12,15 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "base/messages.h"
+#include "base/system_reason.h"
+#include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/guide_run.h"
@@ -365,7 +368,8 @@ TEST(Hcs301Counter, TheCounterStaysInTheSerialNumberTheChipsFormGivesIt) {
 
 // A counter that cannot be kept on disk (a settings folder that cannot be written): the chip is
 // not programmed and nothing is counted, since a restart would give its number again; the run
-// says why, naming the settings file.
+// says why, naming the settings file, with the system's reason where the Program dialog's status
+// line shows it without paging.
 TEST(Hcs301Counter, ACounterThatCannotBeSavedIsSaidByTheRun) {
   for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
     SCOPED_TRACE(NameOf(way));
@@ -374,6 +378,8 @@ TEST(Hcs301Counter, ACounterThatCannotBeSavedIsSaidByTheRun) {
     std::ofstream(blocked) << "x";
     r.rig.settings = blocked / "fusebay";
     TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+    // The Program dialog in English, whose text is the longer.
+    if (way == Way::ProgramDialog) w.MenuItem("enVersion")->trigger();
     Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
     hcs.Hcs301On = false;
     const Bytes blank = r.SocketZone(3, 24);
@@ -381,16 +387,26 @@ TEST(Hcs301Counter, ACounterThatCannotBeSavedIsSaidByTheRun) {
     ASSERT_TRUE(r.With(way, [&](QDialog& d) {
       CounterRig::Tick(d);
       r.ProgramChips(way, d, 1, [&](int, const Bytes& zone3) { EXPECT_EQ(zone3, blank) << "nothing reached the chip"; });
-      const std::string cause = (r.rig.settings / kOptionFile).string() + ": ";
+      const std::string file = (r.rig.settings / kOptionFile).string();
+      const std::string reason = SystemReason(ENOTDIR);
       const std::string said = CounterRig::Failure(way, d);
-      const std::string text = Txt(T_Hcs301CounterNotKept, {cause});
-      EXPECT_NE(said.find(text.substr(0, text.find(cause))), std::string::npos) << said;
-      EXPECT_NE(said.find(cause), std::string::npos) << said;
+      const std::string text = Txt(T_Hcs301CounterNotKept, {file});
+      EXPECT_NE(said.find(text.substr(0, text.find(file))), std::string::npos) << said;
+      EXPECT_NE(said.find(file), std::string::npos) << said;
+      EXPECT_NE(said.find(reason), std::string::npos) << said;
+      if (way == Way::ProgramDialog) {
+        const THintBar& bar = *Named<THintBar>(d, "HintBar1");
+        const std::vector<QString> rows = bar.MessageRows(QString::fromStdString(said));
+        QString shown;
+        for (int i = 0; i < std::min<int>(bar.Rows(), static_cast<int>(rows.size())); ++i) shown += rows[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(shown.remove(u' ').contains(QString::fromStdString(reason).remove(u' '))) << said;
+      }
       EXPECT_EQ(CounterRig::Counted(way, d), 0);
       CounterRig::Close(way, d);
     }));
     EXPECT_EQ(settings->answered(), 1);
     EXPECT_EQ(hcs.Hcs301Data, 0x1234) << "nothing counted";
+    w.MenuItem("cnsVersion")->trigger();
   }
 }
 
