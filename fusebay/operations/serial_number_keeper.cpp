@@ -111,6 +111,13 @@ bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, std::string* er
   return ReserveInFolders(folders, [&](std::string* error) { return TakeFrom(files, error); }, error);
 }
 
+bool CSnNumberKeeper::ShowFilesNumber(const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> area = Area();
+  if (area.empty()) return false;
+  const SnFileLook look = Look(file, area);
+  return look.kind == SnFileLook::Kind::Foreign && Place(look.bytes);
+}
+
 bool CSnNumberKeeper::TakeFrom(const std::vector<std::filesystem::path>& files, std::string* error) {
   const std::filesystem::path& file = files.front();
   const std::vector<std::uint8_t> area = Area();

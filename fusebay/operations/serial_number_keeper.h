@@ -72,6 +72,9 @@ class CSnNumberKeeper {
   // and the cause, when the file cannot be used or written: the chip must not be numbered. The files
   // that follow it are weighed and written the same way.
   bool Reserve(const std::filesystem::path& file, std::string* error);
+  // Before a run, without the lock: a file another copy moved on gives its number to the area now,
+  // so that the window shows what the run's reservation will take. True when the area changed.
+  bool ShowFilesNumber(const std::filesystem::path& file);
 
  private:
   // Reserve's work, with the folders of the file and of the files that follow it locked.

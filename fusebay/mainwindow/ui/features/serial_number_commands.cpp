@@ -89,6 +89,13 @@ class EngineServices : public ISerialNumberHooks {
     why = commands_.SnInitFileError();
     return ec::SnAfterProgram;
   }
+  bool ShowNextNumber() override {
+    const SnSettingsGroup& sn = ws_.state.SnSettings;
+    if (!BuiltInOn(sn) || sn.InitFile.empty() || !keeper_.ShowFilesNumber(sn.InitFile)) return false;
+    commands_.NumberShown();
+    return true;
+  }
+  std::string GivenNumberText() const override { return ws_.snPlugins.GivenText(); }
 
  private:
   MainWorkspace& ws_;
@@ -224,6 +231,8 @@ void SerialNumberCommands::FollowInitFile(const std::string& file, const std::st
 }
 
 void SerialNumberCommands::BuiltInNumbersEnded() { keeper_.Forget(); }
+
+void SerialNumberCommands::NumberShown() { pane_.UpdateCheckSum(); }
 
 void SerialNumberCommands::OfflineProjectHandedOver(std::uint32_t quantity) {
   const SnSettingsGroup& sn = ws_.state.SnSettings;

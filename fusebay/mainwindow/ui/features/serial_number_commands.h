@@ -49,6 +49,8 @@ class SerialNumberCommands : public MainFeature {
   // Built-in numbering has ended (cleared, or a plug-in numbers now): the files it kept are weighed
   // afresh when it is set again, as in a new session.
   void BuiltInNumbersEnded();
+  // The area took the number its file gives next, as a run starts: the checksum follows.
+  void NumberShown();
   // An offline project made from the buffer numbers from the area's number too: the window's next
   // number moves on past the quantity it may program, or, without a limit, the user hears that
   // both give the same numbers.
