@@ -493,6 +493,30 @@ TEST(Hcs301Counter, EachRunShowsTheNumberTheFileGivesAndNamesTheNumberTheChipGot
   }
 }
 
+// The reasons a run gives for an HCS301 show whole on the program dialog's four rows, in either
+// language: what the user is to do comes last and must not be cut.
+TEST(Hcs301Counter, ItsReasonsShowWholeOnTheProgramDialogsStatusLine) {
+  CounterRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    SCOPED_TRACE(language);
+    w.MenuItem(language)->trigger();
+    ASSERT_TRUE(r.With(Way::ProgramDialog, [&](QDialog& d) {
+      const THintBar& bar = *Named<THintBar>(d, "HintBar1");
+      for (const std::string& text :
+           {Txt(T_Hcs301NumberingClash), Txt(T_Hcs301SerialMissing),
+            Txt(T_Hcs301CounterNotKept, {"/home/operator/.config/fusebay/Option.ini: another copy of the program "
+                                         "(process 12345) holds /home/operator/.config/fusebay"}),
+            Txt(T_Hcs301NotCounted, {Shown(0x12345678), Shown(0x12345679)})}) {
+        const std::string line = CategoryLine(kCategoryError, " " + text);
+        EXPECT_LE(bar.MessageRows(QString::fromStdString(line)).size(), static_cast<std::size_t>(bar.Rows())) << text;
+      }
+      CounterRig::Close(Way::ProgramDialog, d);
+    }));
+  }
+  w.MenuItem("cnsVersion")->trigger();
+}
+
 // The counter on while zone 3 holds another number (the chip selected again, the window's box
 // left as it was): the run programs and counts nothing, the counter keeps its number, and the
 // window says why and how to go on, in either language.
