@@ -219,9 +219,13 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   lastRunProgrammed_ = false;
   numberReserved_ = numberLeftOut_ = false;
   snFailure_.clear();
+  areaNumber_.clear();
+  hcs301Line_.clear();
+  static_cast<void>(links_.comm.TakeHcs301Given());
   power_.Reset();
 
   ErrorCode r = RunList(noTail);
+  hcs301Line_ = Hcs301GivenLine();
   // However the run ended, the operator may take the chip out now: a step that stopped half-way
   // left it powered. The run's own failure is the one reported.
   if (power_.MayBeOn()) {
@@ -327,6 +331,8 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
     case opBlank:
       return OneTimeStep(&CProgramModule::Blank, {});
     case opProgram: {
+      if (ErrorCode r = ReserveSerialNumber()) return r;
+      areaNumber_ = AreaNumberWritten();
       programming_ = programRan_ = true;
       // The power-on of a chip powered once carries 0xFF bytes for the MCU power-on range.
       ErrorCode r = OneTimeStep(&CProgramModule::Program, PowerOnRangeData(links_.app.state->PowerOnParameter));

@@ -31,6 +31,12 @@ class ISerialNumberHooks {
   // when one is set and does not hold it yet. 0 when saved or when no file is set; a failure must
   // not be ignored, or a restart would hand out the same number again (*why says why).
   virtual ErrorCode SaveInitFile(std::string& why) = 0;
+  // Built-in numbers, as the user starts a run that numbers its chip: an initial-value file another
+  // copy of the program moved on gives its number to the area now, so that the window shows the
+  // number the chip is to get. True when the area changed.
+  virtual bool ShowNextNumber() { return false; }
+  // With a plug-in: the bytes it gave the last chip, as a line names them; empty when it gave none.
+  virtual std::string GivenNumberText() const { return {}; }
 };
 
 }  // namespace fb

@@ -106,6 +106,14 @@ bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, const SnTake& t
                          error);
 }
 
+bool CSnNumberKeeper::ShowFilesNumber(const std::filesystem::path& file) {
+  if (refused_.count(file)) return false;
+  const std::vector<std::uint8_t> area = Area();
+  if (area.empty()) return false;
+  const SnFileLook look = Look(file, area);
+  return look.kind == SnFileLook::Kind::Foreign && Place(look.bytes);
+}
+
 bool CSnNumberKeeper::TakeFrom(const std::filesystem::path& file, const SnTake& take, SnTaken* taken,
                                std::string* error) {
   // What a save of the file, killed half-way, left beside it: no other copy writes it now.

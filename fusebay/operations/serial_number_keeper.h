@@ -100,6 +100,9 @@ class CSnNumberKeeper {
   // a number since (the file no longer holds what the reservation left there). False then, or
   // when the file cannot be written: the numbers stay skipped.
   bool GiveBack(const std::filesystem::path& file, const std::vector<std::uint8_t>& first, std::string* error);
+  // Before a run, without the lock: a file another copy moved on gives its number to the area now,
+  // so that the window shows what the run's reservation will take. True when the area changed.
+  bool ShowFilesNumber(const std::filesystem::path& file);
 
  private:
   bool TakeFrom(const std::filesystem::path& file, const SnTake& take, SnTaken* taken, std::string* error);

@@ -157,6 +157,14 @@ bool COptionKeeper::ReserveHcs301Number(const Hcs301SettingsGroup& counter, std:
   }, error);
 }
 
+std::optional<std::uint32_t> COptionKeeper::FollowHcs301Counter(const Hcs301SettingsGroup& counter) {
+  if (counter.Hcs301Data != lastCounter_) return std::nullopt;
+  const std::optional<int> movedOn = CounterMovedOn(OnDisk());
+  if (!movedOn) return std::nullopt;
+  lastCounter_ = saved_.Hcs301Data = *movedOn;
+  return static_cast<std::uint32_t>(*movedOn);
+}
+
 COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, bool counterNeverLower, std::string* error,
                                           std::vector<std::string>* problems) {
   auto fail = [&](std::string why) {

@@ -51,6 +51,11 @@ class COptionKeeper {
   bool ReserveHcs301Number(const Hcs301SettingsGroup& counter, std::uint32_t& number,
                            const std::function<std::uint32_t(std::uint32_t)>& after, std::string* error = nullptr);
 
+  // The counter's number as the file stands, when another copy counted on since this copy last
+  // kept the counter and this copy's was not set anew since: this copy stands there from now on.
+  // Nullopt: this copy's counter is the one to go on from.
+  std::optional<std::uint32_t> FollowHcs301Counter(const Hcs301SettingsGroup& counter);
+
   const std::filesystem::path& File() const { return file_; }
   // Why nothing can be saved: "" when it can; else the note for the user.
   std::string WhyNotKept() const;

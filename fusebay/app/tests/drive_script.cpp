@@ -23,6 +23,9 @@
 #include "fusebay/controls/status_line_model.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/hcs301_serial.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/operations/guide_run.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
 #include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
@@ -32,7 +35,9 @@
 #include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/frm_hcs301.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program.h"
+#include "fusebay/operations/ui/frm_program_guide.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
 
 namespace fb {
@@ -41,6 +46,8 @@ namespace {
 constexpr int kModalLookMs = 50;
 constexpr int kProgrammerLookMs = 100;
 constexpr int kRetryMs = 500;
+// Bounds only a batch that never programs its chip.
+constexpr int kBatchWaitMs = 120000;
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -58,6 +65,10 @@ std::string LastLine(const StatusLineModel& h) {
 DriveScript::DriveScript(TfrmMain& window, std::vector<std::string> steps)
     : window_(window), steps_(std::move(steps)) {
   window_.SetPrompt(this);
+  look_.setInterval(0);
+  connect(&look_, &QTimer::timeout, this, [this] {
+    if (std::string n = OnView(); onView_.empty() || onView_.back() != n) onView_.push_back(std::move(n));
+  });
   // From before the first showing on: a question there is printed too.
   modals_.setInterval(kModalLookMs);
   connect(&modals_, &QTimer::timeout, this, [this] { WatchModals(); });
@@ -137,6 +148,15 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     Program();
   } else if (step == "program-serial") {
     Program(true);
+  } else if (step == "box" && w.size() == 2) {
+    box_ = w[1];
+    Program();
+    (box_.empty() ? Say("box: " + w[1]) : Fail("box: not set " + w[1]));
+    box_.clear();
+  } else if (step == "onetouch") {
+    Open("BtnOneTouch", "onetouch");
+  } else if (step == "batch" && w.size() == 2) {
+    Open("BtnBatch", "batch " + w[1]);
   } else if (step == "counter" && w.size() == 3) {
     counterStart_ = w[1];
     counterLength_ = w[2];
@@ -321,6 +341,93 @@ void DriveScript::Program(bool serial) {
   programming_ = false;
 }
 
+void DriveScript::Open(const char* button, const std::string& what) {
+  opened_ = what;
+  window_.findChild<QToolButton*>(button)->click();
+  if (!opened_.empty()) Fail("program: no dialog " + what);
+  opened_.clear();
+}
+
+std::string DriveScript::OnView() const {
+  CZoneBuffer& buffer = window_.Workspace().hexView.Buffer();
+  if (window_.pBasicInfo() && window_.pBasicInfo()->Rules.Has(ChipRule::Hcs301)) {
+    const std::optional<std::uint32_t> n = Hcs301SerialIn(buffer, window_.State().Hcs301Settings);
+    return n ? HexUpper(*n, 8) : "-";
+  }
+  std::string text;
+  if (SerialNumberSourceOf(window_.State().SnSettings) == SerialNumberSource::BuiltIn)
+    for (std::uint8_t b : SnInitFileBytes(buffer, window_.State().SnSettings.Inc, nullptr).value_or(std::vector<std::uint8_t>{}))
+      text += HexUpper(b, 2);
+  return text;
+}
+
+void DriveScript::StartLooking() {
+  onView_ = {OnView()};
+  look_.start(0);
+}
+
+std::string DriveScript::StopLooking() {
+  look_.stop();
+  std::string text = " shown ";
+  for (std::size_t i = 0; i < onView_.size(); ++i) text += (i ? "," : "") + onView_[i];
+  return text;
+}
+
+void DriveScript::SetSerialBox(QCheckBox& box, bool on) {
+  if (!on && !box.isChecked() && window_.State().Hcs301Settings.Hcs301On) SetSerialBox(box, true);
+  if (box.isChecked() == on) return;
+  // The HCS301 dialog a tick opens, answered as it shows: the modal look's own timer does not fire
+  // again while its handler runs.
+  QTimer answer;
+  connect(&answer, &QTimer::timeout, this, [this, &answer] {
+    if (auto* d = qobject_cast<TfrmHCS301*>(QApplication::activeModalWidget())) {
+      answer.stop();
+      AnswerHcs301(*d);
+    }
+  });
+  answer.start(kModalLookMs);
+  box.click();
+}
+
+void DriveScript::RunOneTouch(QDialog& d) {
+  running_ = true;
+  StartLooking();
+  d.findChild<QPushButton*>("BtnRun")->click();
+  const std::string shown = StopLooking();
+  running_ = false;
+  const LineMemoModel& lines = d.findChild<TLineMemo*>("LineMemo")->Lines();
+  std::string said;
+  bool failed = false;
+  for (std::size_t i = 0; i < lines.Count(); ++i) {
+    said += " | " + lines.At(i).text;
+    failed = failed || lines.At(i).colour == clRed;
+  }
+  (failed ? Fail("program: failed onetouch" + shown + said) : Say("program: ok onetouch" + shown + said));
+  d.findChild<QPushButton*>("BtnClose")->click();
+}
+
+void DriveScript::RunBatch(QDialog& d) {
+  auto& guide = static_cast<TfrmProgramGuide&>(d);
+  auto* next = guide.findChild<QPushButton*>("BtnNext");
+  SetSerialBox(*guide.findChild<QCheckBox*>("ckbINC"), opened_ == "batch on");
+  next->click();
+  guide.findChild<QCheckBox*>("ckbVerifyAft")->setChecked(false);
+  running_ = true;
+  StartLooking();
+  for (int i = 0; i < 3; ++i) next->click();  // the last starts the batch
+  const CGuideRun& m = *guide.Machine();
+  QElapsedTimer clock;
+  clock.start();
+  while (!(m.Succeeded() + m.Failed() >= 1 && m.WaitingForRemoval) && clock.elapsed() < kBatchWaitMs)
+    QApplication::processEvents(QEventLoop::AllEvents, kProgrammerLookMs);
+  const std::string shown = StopLooking();
+  running_ = false;
+  const std::string what = opened_ + shown;
+  (m.Succeeded() == 1 ? Say("program: ok " + what) : Fail("program: failed " + what));
+  next->click();  // the batch ends
+  guide.findChild<QPushButton*>("BtnClose")->click();
+}
+
 void DriveScript::AnswerHcs301(QDialog& d) {
   if (!counterStart_.empty()) {
     d.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(counterLength_));
@@ -403,31 +510,37 @@ void DriveScript::WatchModals() {
     AnswerSettings(*settings);
     return;
   }
+  if (auto* oneTouch = qobject_cast<TfrmOneTouch*>(modal); oneTouch && opened_ == "onetouch") {
+    RunOneTouch(*oneTouch);
+    opened_.clear();
+    return;
+  }
+  if (auto* guide = qobject_cast<TfrmProgramGuide*>(modal); guide && opened_.starts_with("batch ")) {
+    RunBatch(*guide);
+    opened_.clear();
+    return;
+  }
   auto* program = qobject_cast<TfrmProgram*>(modal);
+  if (program && programming_ && !box_.empty()) {
+    programming_ = false;
+    SetSerialBox(*program->findChild<QCheckBox*>("ckbINC"), box_ == "on");
+    box_.clear();
+    program->BtnCancelClick();
+    return;
+  }
   if (program && programming_) {
     programming_ = false;
     std::string serial;
     if (serial_) {
-      auto* box = program->findChild<QCheckBox*>("ckbINC");
-      if (!box->isChecked()) {
-        // The HCS301 dialog the box opens, answered as it shows: this look's own timer does not
-        // fire again while its handler runs.
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [this, &answer] {
-          if (auto* d = qobject_cast<TfrmHCS301*>(QApplication::activeModalWidget())) {
-            answer.stop();
-            AnswerHcs301(*d);
-          }
-        });
-        answer.start(kModalLookMs);
-        box->click();
-      }
+      SetSerialBox(*program->findChild<QCheckBox*>("ckbINC"), true);
       char text[16];
       std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(window_.State().Hcs301Settings.Hcs301Data));
       serial = std::string(" serial ") + text;
     }
     running_ = true;
+    StartLooking();
     program->BtnProgramClick();
+    serial += StopLooking();
     running_ = false;
     if (serial_ && SerialNumberSourceOf(window_.State().SnSettings) == SerialNumberSource::BuiltIn) {
       // Another copy may have moved the number on during the run: what is left is the next one.
@@ -435,9 +548,13 @@ void DriveScript::WatchModals() {
       serial = " next ";
       for (std::uint8_t b : next.value_or(std::vector<std::uint8_t>{})) serial += HexUpper(b, 2);
     }
-    const std::string line = LastLine(program->StatusLines());
+    const StatusLineModel& lines = program->StatusLines();
+    const std::string line = LastLine(lines);
     const bool ok = line.starts_with(Msg(S_HintBar_Success) + "|");
-    (ok ? Say("program: ok" + serial + " " + line) : Fail("program: failed" + serial + " " + line));
+    // The lines before the last: what the run said of the chip's number.
+    std::string said;
+    for (std::size_t i = 1; i + 1 < lines.Count(); ++i) said += " | " + lines.At(i).text;
+    (ok ? Say("program: ok" + serial + " " + line + said) : Fail("program: failed" + serial + " " + line + said));
     program->BtnCancelClick();
     return;
   }

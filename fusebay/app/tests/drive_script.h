@@ -30,6 +30,13 @@
 //   program-serial               as program, with the serial-number box ticked; says the number
 //                                the chip got ("program: ok serial 00001234"); with built-in
 //                                numbers, the area's bytes the next chip gets ("next 41000000")
+//   box on|off                   the program dialog's serial-number box ticked or unticked (for
+//                                HCS301: its counter on or off), then the dialog closed
+//   onetouch                     One Touch: Run once, then the dialog closed
+//   batch on|off                 the batch wizard with its serial-number box so, one chip, ended
+//                                Every run's line also says the numbers the window showed while it
+//                                ran, each once and in order ("shown 00001234,00001235"): HCS301's
+//                                counter in zone 3, or the built-in area's bytes.
 //   touch <path>                 the file made (the test learns where the steps are)
 //   wait-file <path> <seconds>   until the file exists (the test lets the program go on)
 //   plugin <file>                Chip > Serial Numbers: the plug-in page, that library, OK
@@ -43,6 +50,7 @@
 //   open-project <path>          File > Open Project, its file dialog answered: "opened" or "refused"
 //   quit                         File > Exit; the exit code counts the steps that failed
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QObject>
 #include <QTimer>
@@ -80,6 +88,17 @@ class DriveScript : public QObject, public UnattendedPrompt {
   void ViewProjects();
   void WaitForProgrammer(int seconds, bool back);
   void Program(bool serial = false);
+  // Opens the window a toolbar button opens; the modal look does the rest.
+  void Open(const char* button, const std::string& what);
+  // Ticks or unticks a dialog's serial-number box as a person does: the HCS301 dialog a tick opens
+  // is answered as it shows; off also stops a counter left on behind an unticked box.
+  void SetSerialBox(QCheckBox& box, bool on);
+  void RunOneTouch(QDialog& dialog);
+  void RunBatch(QDialog& dialog);
+  // The number on view: HCS301's counter in zone 3, or the built-in area's bytes.
+  std::string OnView() const;
+  void StartLooking();
+  std::string StopLooking();
   void WaitForFile(const std::string& path, int seconds);
   // The HCS301 dialog the serial-number box opened: filled as the counter step said, then OK.
   void AnswerHcs301(QDialog& dialog);
@@ -111,6 +130,10 @@ class DriveScript : public QObject, public UnattendedPrompt {
   std::optional<std::string> quantity_;  // the next handover's quantity field
   int pinsCheck_ = -1;                // the pins-check step's box, until its dialog took it
   bool running_ = false;      // its run is under way
+  std::string box_;           // the box step's "on" or "off", until its dialog took it
+  std::string opened_;        // the window a onetouch or batch step opened, until it ran
+  std::vector<std::string> onView_;  // the numbers shown during the run under way
+  QTimer look_;
   QTimer modals_;
 };
 

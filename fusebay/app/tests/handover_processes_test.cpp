@@ -635,6 +635,22 @@ struct Bench {
     sim.GetUnit(0).State().socket.zones[static_cast<std::size_t>(zone)].memory.Read(offset, bytes);
     return bytes;
   }
+  bool LastRunOk() {
+    const std::size_t at = Seen().rfind("program: ");
+    return at != std::string::npos && seen.compare(at, 11, "program: ok") == 0;
+  }
+  // The numbers the last run's window showed while it ran, each once and in order.
+  std::vector<std::string> LastShown() {
+    const std::size_t at = Seen().rfind("program: ");
+    const std::size_t from = at == std::string::npos ? at : seen.find(" shown ", at);
+    std::vector<std::string> shown;
+    if (from == std::string::npos) return shown;
+    std::string list = seen.substr(from + 7, seen.find_first_of(" \n", from + 7) - from - 7);
+    for (std::size_t comma; (comma = list.find(',')) != std::string::npos; list.erase(0, comma + 1))
+      shown.push_back(list.substr(0, comma));
+    shown.push_back(list);
+    return shown;
+  }
   // Lets the session take its next turn.
   void Next() { std::ofstream(GoFile(++go)) << ""; }
   // The next turn a Program run: waits for its line; false when none came.
@@ -711,6 +727,27 @@ TEST(SettingsProcesses, CopiesAndSessionsNeverGiveANumberTwice) {
     EXPECT_EQ(b.Ends(), 0) << b.seen;
     ExpectDistinct(chips, 4);
     EXPECT_EQ(chips.front(), "00001255");
+  }
+  {
+    SCOPED_TRACE("HCS301 unticked then ticked in each window, another copy counting between");
+    std::ofstream(options) << hcs301;
+    Bench a(p, "a", true), b(p, "b", false);
+    ASSERT_NO_FATAL_FAILURE(a.Start("MICROCHIP HCS301", {"program-serial", "box off\nprogram", "program-serial",
+                                                         "box off\nonetouch", "batch on", "batch off", "quit"}));
+    ASSERT_NO_FATAL_FAILURE(b.Start("MICROCHIP HCS301", {"program-serial", "program-serial", "program-serial", "quit"}));
+    std::vector<std::string> numbers;
+    for (Bench* turn : {&a, &b, &a, &b, &a, &a, &b, &a, &a}) {
+      ASSERT_TRUE(turn->Program()) << turn->seen;
+      EXPECT_TRUE(turn->LastRunOk()) << turn->seen;
+      numbers.push_back(Hcs301Number(*turn));
+      // The window showed the number its chip got, before the chip got it.
+      const std::vector<std::string> shown = turn->LastShown();
+      EXPECT_NE(std::find(shown.begin(), shown.end(), numbers.back()), shown.end())
+          << numbers.back() << " not among " << ::testing::PrintToString(shown) << "\n" << turn->seen;
+    }
+    EXPECT_EQ(a.Ends(), 0) << a.seen;
+    EXPECT_EQ(b.Ends(), 0) << b.seen;
+    ExpectDistinct(numbers, 9);
   }
   {
     SCOPED_TRACE("HCS301, the settings folder held, a kill, the next session");

@@ -105,6 +105,13 @@ class EngineServices : public ISerialNumberHooks {
     why = commands_.SnInitFileError();
     return ec::SnAfterProgram;
   }
+  bool ShowNextNumber() override {
+    const SnSettingsGroup& sn = ws_.state.SnSettings;
+    if (!BuiltInOn(sn) || sn.InitFile.empty() || !keeper_.ShowFilesNumber(sn.InitFile)) return false;
+    commands_.NumberShown();
+    return true;
+  }
+  std::string GivenNumberText() const override { return ws_.snPlugins.GivenText(); }
 
  private:
   MainWorkspace& ws_;
@@ -271,6 +278,8 @@ bool SerialNumberCommands::StartBuiltInNumbers() {
 }
 
 void SerialNumberCommands::BuiltInNumbersEnded() { keeper_.Forget(); }
+
+void SerialNumberCommands::NumberShown() { pane_.UpdateCheckSum(); }
 
 bool SerialNumberCommands::ReserveOfflineNumbers(std::uint32_t quantity) {
   offline_.reset();

@@ -57,6 +57,8 @@ class SerialNumberCommands : public MainFeature {
   // Built-in numbering has ended (cleared, or a plug-in numbers now): the files it kept are weighed
   // afresh when it is set again, as in a new session.
   void BuiltInNumbersEnded();
+  // The area took the number its file gives next, as a run starts: the checksum follows.
+  void NumberShown();
   // An offline project made from the buffer numbers from the area's number too. Before it is
   // built, its numbers are taken from the file in their turn (a number another copy moved the file
   // on to first): with a quantity limit the whole block, the window's next number past it; false,

@@ -10,7 +10,6 @@
 #include "base/text.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
-#include "fusebay/link/hcs301_serial.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 
 namespace fb {
@@ -44,14 +43,15 @@ SettingsKeeping::SettingsKeeping(MainWorkspace& ws, const std::filesystem::path&
 OptionValues SettingsKeeping::Load() { return keeper_.Load(&startNotes_); }
 
 void SettingsKeeping::Bind(CBasicComm& link) {
-  link.SetHcs301Keeper([this](const Hcs301SettingsGroup& counter, std::uint32_t& number, std::string* why) {
+  link.SetHcs301Keeper([this](const Hcs301SettingsGroup& counter, std::uint32_t& number,
+                              const CBasicComm::Hcs301After& after, std::string* why) {
     std::string error;
-    const auto after = [&counter](std::uint32_t n) { return NextHcs301Serial(n, counter.Hcs301Step, counter.Hcs301Hex); };
     if (keeper_.ReserveHcs301Number(counter, number, after, &error)) return true;
     if (why) *why = ReasonFirst(error, keeper_.File());
     SayOnStderr("HCS301 counter not saved: " + keeper_.File().string() + ": " + error);
     return false;
   });
+  link.SetHcs301Follower([this](const Hcs301SettingsGroup& counter) { return keeper_.FollowHcs301Counter(counter); });
 }
 
 void SettingsKeeping::Say(const std::string& note) {

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <unistd.h>
@@ -40,6 +41,7 @@
 #include "base/messages.h"
 #include "base/atomic_file.h"
 #include "base/system_reason.h"
+#include "base/text.h"
 #include "base/testing/own_program_folder.h"
 #include "base/testing/scoped_process.h"
 #include "base/testing/test_folder.h"
@@ -262,6 +264,7 @@ void NumberBySample(TfrmMain& w) {
 struct Given {
   bool passed = false;
   std::string line;
+  std::vector<std::string> lines;  // the status line's, the last one above
   Bytes shown, written, chip;
 };
 
@@ -295,6 +298,7 @@ Given ProgramNumbered(ReadDialogRig& r, const Area& area) {
     g.written = Shown(w, 0, bytes);
     ui.BtnProgram->click();
     g.line = testing::LastLine(d);
+    g.lines = testing::Lines(*ui.HintBar1);
     g.passed = g.line.starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)));
     ui.BtnCancel->click();
   }));
@@ -456,15 +460,34 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
 
   const Area area = AreaOf(w);
   std::set<Bytes> given;
-  // The chip holds the number the window shows after the run (the plug-in writes it first).
+  // The chip holds the number the window shows after the run (the plug-in writes it first), and
+  // the window's line names it: the digits, then their sum; in a word zone, where the sample's
+  // bytes do not fill its ranges as it marks them, byte by byte.
+  std::vector<std::string> said;
   auto check = [&](const std::string& how) {
     SCOPED_TRACE(how);
     const Bytes shown = SampleNumber(w);
     EXPECT_EQ(testing::ChipZone(r, 0, area.offset, 10), shown);
     EXPECT_TRUE(given.insert(shown).second) << std::string(shown.begin(), shown.begin() + 8) << " given twice";
     EXPECT_EQ(Asked(r), std::vector<std::string>{});
+    std::string bytes;
+    for (std::size_t i = 0; i < shown.size(); ++i) bytes += (i ? " " : "") + HexUpper(shown[i], 2);
+    const std::string named =
+        Txt(T_SnChipGot, {w.pBasicInfo()->Zone[0].WordMode ? bytes
+                                                            : "\"" + std::string(shown.begin(), shown.begin() + 8) + "\" " +
+                                                                  HexUpper(shown[8], 2) + " " + HexUpper(shown[9], 2)});
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& l) { return l.ends_with(named); }))
+        << named << " in " << ::testing::PrintToString(said);
   };
-  ASSERT_TRUE(ProgramNumbered(r, area).passed);
+  auto logOf = [](QDialog& d) {
+    std::vector<std::string> texts;
+    const LineMemoModel& lines = Named<TLineMemo>(d, "LineMemo")->Lines();
+    for (std::size_t i = 0; i < lines.Count(); ++i) texts.push_back(lines.At(i).text);
+    return texts;
+  };
+  Given g = ProgramNumbered(r, area);
+  ASSERT_TRUE(g.passed);
+  said = g.lines;
   check("the program dialog");
 
   // The batch wizard and One Touch, where the chip offers them.
@@ -478,6 +501,7 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
       Named<QPushButton>(d, "BtnNext")->click();
       CGuideRun& m = *d.Machine();
       EXPECT_TRUE(testing::RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
+      said = logOf(d);
       Named<QPushButton>(d, "BtnNext")->click();
       Named<QPushButton>(d, "BtnClose")->click();
     });
@@ -492,6 +516,7 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
       auto* box = Named<QCheckBox>(d, "ckbINC");
       if (!box->isChecked()) box->click();
       Named<QPushButton>(d, "BtnRun")->click();
+      said = logOf(d);
       Named<QPushButton>(d, "BtnClose")->click();
     });
     Named<QToolButton>(w, "BtnOneTouch")->click();
@@ -505,7 +530,9 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
   r.rig.prompt.answers = {PromptAnswer::Ok, PromptAnswer::Ok};
   ASSERT_NO_FATAL_FAILURE(NumberBySample(w));
   EXPECT_EQ(Asked(r), warnings);
-  ASSERT_TRUE(ProgramNumbered(r, area).passed);
+  g = ProgramNumbered(r, area);
+  ASSERT_TRUE(g.passed);
+  said = g.lines;
   check("the program dialog after the chip was chosen again");
 }
 
@@ -1071,6 +1098,51 @@ TEST(SerialNumbersAcrossSessions, OneTouchCountsTheNumberOrSaysItDidNot) {
   EXPECT_TRUE(std::find(log.begin(), log.end(), Txt(T_SnNotCounted)) != log.end()) << ::testing::PrintToString(log);
   EXPECT_TRUE(std::find(log.begin(), log.end(), Msg(S_SN_OKINCDefaultAlgo)) == log.end());
   EXPECT_EQ(FileHead(file, n.area.length), onDisk) << "nothing counted";
+}
+
+// Another copy of the program numbering from the same file moves it on while this window still
+// shows its number: as the run starts, the window shows the number the file gives, the chip gets
+// it, and the run's line names it.
+TEST(SerialNumbersAcrossSessions, ARunShowsTheNumberTheFileGivesAndNamesTheNumberTheChipGot) {
+  NumberedRun n;
+  ASSERT_NO_FATAL_FAILURE(n.Session());
+  const fs::path file = n.dir / "serial.bin";
+  EXPECT_EQ(n.Number(file), std::vector<std::string>{});
+  n.Program("chip 1");
+  const CZoneBuffer& buffer = testing::HexView(n.W()).Buffer();
+  // The other copy's two chips took the file's number and the one after it.
+  Bytes theirs = FileHead(file, n.area.length), chips = theirs;
+  ASSERT_TRUE(buffer.NextNumberAfter(theirs));
+  ASSERT_TRUE(buffer.NextNumberAfter(theirs));
+  ASSERT_TRUE(WriteFileAtomically(file, theirs.data(), theirs.size()));
+  ASSERT_NE(n.Next(), theirs);
+  Bytes next = theirs;
+  ASSERT_TRUE(buffer.NextNumberAfter(next));
+
+  std::vector<Bytes> seen;  // the numbers on view, each once, at every turn of the message loop
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (const Bytes shown = n.Next(); seen.empty() || seen.back() != shown) seen.push_back(shown);
+  });
+  std::vector<std::string> lines;
+  n.r.SeatFreshChip();
+  EXPECT_TRUE(n.r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    if (!ui.ckbINC->isChecked()) ui.ckbINC->click();
+    look.start(0);
+    ui.BtnProgram->click();
+    look.stop();
+    lines = testing::Lines(*ui.HintBar1);
+    ui.BtnCancel->click();
+  }));
+  EXPECT_EQ(testing::ChipZone(n.r, 0, n.area.offset, n.area.length), theirs);
+  ASSERT_FALSE(seen.empty());
+  const Bytes shownForTheChip = seen.back() == next && seen.size() >= 2 ? seen[seen.size() - 2] : seen.back();
+  EXPECT_EQ(shownForTheChip, theirs) << "on view as the run began";
+  const std::string named = Txt(T_SnChipGot, {SnNumberText(n.W().State().SnSettings.Inc, theirs)});
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(named); }))
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(FileHead(file, n.area.length), next);
 }
 
 // A Program range that leaves out the number's area writes no number: none is used up, and the
