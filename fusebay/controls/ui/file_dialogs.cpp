@@ -102,9 +102,19 @@ class OneFileDialog final : public QFileDialog {
     const std::filesystem::path file = path.toStdString();
     if (NameFits(file)) return false;
     const std::string name = file.filename().string();
-    QMessageBox::warning(this, windowTitle(), QString::fromStdString(Txt(T_NameTooLong, {name, std::to_string(name.size()),
-                                                                                        std::to_string(NameLimitOf(file.parent_path()))})));
+    QMessageBox::warning(this, windowTitle(),
+                         QString::fromStdString(Txt(T_NameTooLong, {ShortenedForBox(name), std::to_string(name.size()),
+                                                                    std::to_string(NameLimitOf(file.parent_path()))})));
     return true;
+  }
+
+  // A name too long for the file system is one word too wide for any box: its middle gives way,
+  // its start and its end stay, and the line says how long it is. A message box is at most half
+  // the screen wide (500 pixels on a large one), its icon beside the text.
+  std::string ShortenedForBox(const std::string& name) const {
+    int box = 500;
+    if (const QScreen* shown = screen()) box = std::min(box, shown->availableGeometry().width() / 2);
+    return fontMetrics().elidedText(QString::fromStdString(name), Qt::ElideMiddle, box * 3 / 4).toStdString();
   }
 };
 
