@@ -287,7 +287,17 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(std::move
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
-bool AtomicFileWriter::Fail(const std::string& what, int err) { return Fail(what, SystemReason(err)); }
+namespace {
+thread_local int t_lastWriteFailure = 0;
+}  // namespace
+
+int LastWriteFailure() { return t_lastWriteFailure; }
+void ClearLastWriteFailure() { t_lastWriteFailure = 0; }
+
+bool AtomicFileWriter::Fail(const std::string& what, int err) {
+  if (!failed_) t_lastWriteFailure = err;
+  return Fail(what, SystemReason(err));
+}
 
 bool AtomicFileWriter::Fail(const std::string& what, const std::string& why) {
   if (!failed_) error_ = what + ": " + why;
@@ -314,16 +324,15 @@ bool AtomicFileWriter::Open(std::string* error) {
   bool ok = true;
   std::string link;
   if (path_.empty() || !path_.has_filename()) {
-    ok = Fail("no file name", EINVAL);
+    ok = Fail(FileStepText(FileStep::NoName, {}), EINVAL);
   } else if (target_ = FollowLinks(path_, &link); target_.empty()) {
-    ok = Fail("cannot write " + path_.string(),
-              link + " is a symbolic link that another user could have placed or changed; not written through");
+    ok = Fail(FileStepText(FileStep::Write, {path_.string()}), FileStepText(FileStep::LinkNotFollowed, {link}));
   } else if (!NameFits(target_)) {
-    ok = Fail("cannot write " + path_.string(), ENAMETOOLONG);  // said before anything is written
+    ok = Fail(FileStepText(FileStep::Write, {path_.string()}), ENAMETOOLONG);  // said before anything is written
   } else {
     // A unique name in the target's own folder, so the rename never crosses file systems.
     fd_ = CreateTemporaryFor(target_, &temp_);
-    if (fd_ < 0) ok = Fail("cannot create a temporary file beside " + target_.string(), errno);
+    if (fd_ < 0) ok = Fail(FileStepText(FileStep::CreateTemporary, {target_.string()}), errno);
   }
   if (!ok && error) *error = error_;
   return ok;
@@ -331,7 +340,7 @@ bool AtomicFileWriter::Open(std::string* error) {
 
 bool AtomicFileWriter::Write(const void* data, std::size_t length) {
   if (failed_ || fd_ < 0) return false;
-  if (!WriteAll(fd_, data, length)) return Fail("cannot write " + path_.string(), errno);
+  if (!WriteAll(fd_, data, length)) return Fail(FileStepText(FileStep::Write, {path_.string()}), errno);
   return true;
 }
 
@@ -339,14 +348,14 @@ bool AtomicFileWriter::KeepBackup() {
   struct stat old {};
   if (::lstat(target_.c_str(), &old) != 0) {
     if (errno == ENOENT) return true;  // a new file: nothing to keep
-    return Fail("cannot keep a backup of " + path_.string(), errno);
+    return Fail(FileStepText(FileStep::KeepBackup, {path_.string()}), errno);
   }
   if (!S_ISREG(old.st_mode)) return true;
   struct stat held {};
   // Already a link of the old file (the name the old file is reached by): it keeps the old content.
   if (::lstat(backup_.c_str(), &held) == 0 && held.st_dev == old.st_dev && held.st_ino == old.st_ino) return true;
   if (!KeepFileAs(target_, backup_))
-    return Fail("cannot keep a backup of " + path_.string() + " as " + backup_.string(), errno);
+    return Fail(FileStepText(FileStep::KeepBackupAs, {path_.string(), backup_.string()}), errno);
   return true;
 }
 
@@ -386,17 +395,19 @@ bool AtomicFileWriter::Commit(std::string* error) {
     return result(false);
   }
   // mkstemp makes the file private; the new version gets the mode the old one had.
-  if (::fchmod(fd_, ModeForNewVersion(target_)) != 0) return result(Fail("cannot set the mode of " + path_.string(), errno));
-  if (Sync(fd_, temp_) != 0) return result(Fail("cannot flush " + path_.string(), errno));
+  if (::fchmod(fd_, ModeForNewVersion(target_)) != 0)
+    return result(Fail(FileStepText(FileStep::SetMode, {path_.string()}), errno));
+  if (Sync(fd_, temp_) != 0) return result(Fail(FileStepText(FileStep::Flush, {path_.string()}), errno));
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) return result(Fail("cannot close " + path_.string(), errno));
+  if (::close(fd) != 0) return result(Fail(FileStepText(FileStep::Close, {path_.string()}), errno));
   if (!backup_.empty() && !KeepBackup()) return result(false);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    return result(Fail("cannot replace " + path_.string(), errno));
+    return result(Fail(FileStepText(FileStep::Replace, {path_.string()}), errno));
   }
   temp_.clear();
   int err = 0;
-  if (!SyncFolder(target_, err)) return result(Fail("cannot flush the folder of " + path_.string(), err));
+  if (!SyncFolder(target_, err))
+    return result(Fail(FileStepText(FileStep::FlushFolder, {path_.string()}), err));
   return true;
 }
 

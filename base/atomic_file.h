@@ -77,6 +77,12 @@ class AtomicFileWriter {
   std::string error_;
 };
 
+// The system's reason (an errno value) for the last failure of an AtomicFileWriter on this thread
+// since ClearLastWriteFailure: what a caller that only heard "false" from a writer built on it can
+// tell the user (a full disk). 0 when none failed, or the failure had no such reason.
+int LastWriteFailure();
+void ClearLastWriteFailure();
+
 // Keeps what file holds now under backup: a second link to it, or a copy where no link can be made
 // (another file system, one without links); whatever backup held is replaced, never followed.
 // False with errno set when it cannot.

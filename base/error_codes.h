@@ -88,6 +88,13 @@ inline constexpr ErrorCode Hcs301CounterNotKept = 0x91030;
 inline constexpr ErrorCode Hcs301NumberingClash = 0x91034;
 // The code range typed starts past the chip's end: no byte of the chip lies in it.
 inline constexpr ErrorCode RangePastEnd = 0x91038;
+// ... or ends before the chip's start.
+inline constexpr ErrorCode RangeBeforeBegin = 0x91039;
+// The programmer refused the command that starts a run (its resynchronisation): nothing was done.
+inline constexpr ErrorCode StartRefused = 0x9103A;
+// The programmer refused the read a verify compares: the verify's failure, though no byte was
+// compared (0x91009 says the chip differs).
+inline constexpr ErrorCode VerifyRefused = 0x9103B;
 
 // Programmer set-up and data files.
 inline constexpr ErrorCode NoModel = 0x92000;

@@ -1,4 +1,5 @@
 #include "base/folder_lock.h"
+#include "base/system_reason.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -54,8 +55,8 @@ FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::millise
     ::nanosleep(&pause, nullptr);
   }
   const long holder = LockHolder(fd_);
-  why_ = "another copy of the program" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
-         " holds " + here.string();
+  why_ = holder > 0 ? FileStepText(FileStep::FolderHeldBy, {here.string(), std::to_string(holder)})
+                    : FileStepText(FileStep::FolderHeld, {here.string()});
 }
 
 FolderLock::~FolderLock() {

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/messages.h"
+#include "base/system_reason.h"
 #include "base/text.h"
 
 namespace fb {
@@ -112,17 +114,17 @@ bool IniFile::Load(const std::filesystem::path& file, std::string* error) {
   std::error_code ec;
   std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec) {
-    if (error) *error = file.string() + ": " + ec.message();
+    if (error) *error = file.string() + ": " + SystemReason(ec.value());
     return false;
   }
   if (size > kMaxFileBytes) {
-    if (error) *error = file.string() + ": too large for a settings file";
+    if (error) *error = Txt(T_IniTooLarge, {file.string()});
     return false;
   }
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad() || !in.is_open()) {
-    if (error) *error = file.string() + ": cannot be read";
+    if (error) *error = Txt(T_IniUnreadable, {file.string()});
     return false;
   }
   *this = Parse(bytes);

@@ -135,24 +135,24 @@ std::string OwnSystemReason(int err) {
   return {};
 }
 [[maybe_unused]] const bool kOwnReasonsInstalled = (SetSystemReasonTexts(&OwnSystemReason), true);
+
+std::string OwnFileStepText(FileStep step, std::initializer_list<std::string_view> args) {
+  static constexpr std::pair<FileStep, TextId> kSteps[] = {
+      {FileStep::NoName, T_FileNoName},           {FileStep::Write, T_FileCannotWrite},
+      {FileStep::LinkNotFollowed, T_FileLinkNotFollowed}, {FileStep::CreateTemporary, T_FileNoTemporary},
+      {FileStep::KeepBackup, T_FileNoBackup},     {FileStep::KeepBackupAs, T_FileNoBackupAs},
+      {FileStep::SetMode, T_FileNoMode},          {FileStep::Flush, T_FileNoFlush},
+      {FileStep::Close, T_FileNoClose},           {FileStep::Replace, T_FileNoReplace},
+      {FileStep::FlushFolder, T_FileNoFolderFlush}, {FileStep::FolderHeld, T_FolderHeld},
+      {FileStep::FolderHeldBy, T_FolderHeldBy}};
+  for (const auto& [own, text] : kSteps)
+    if (own == step) return Txt(text, args);
+  return {};
+}
+[[maybe_unused]] const bool kOwnFileStepsInstalled = (SetFileStepTexts(&OwnFileStepText), true);
 }  // namespace
 
 std::string Txt(TextId id, std::initializer_list<std::string_view> args) { return FillIn(Txt(id), args); }
-
-std::string FillIn(std::string_view text, std::initializer_list<std::string_view> args) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    const std::size_t n = static_cast<std::size_t>(next - '1');
-    if (text[i] == '%' && next >= '1' && next <= '9' && n < args.size()) {
-      out += *(args.begin() + n);
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 std::string_view TxtName(TextId id) { return id < kTextCount ? kTexts[id].name : std::string_view{}; }
 
@@ -329,7 +329,8 @@ MsgId ReporterMessage(ErrorCode code) {
     case ec::Read: return S_elRead;
     case ec::Program: return S_elProgram;
     case ec::Blank: return S_elBlank;
-    case ec::Verify: return S_elVerify;
+    case ec::Verify:
+    case ec::VerifyRefused: return S_elVerify;
     case ec::Erase: return S_elErase;
     case ec::ChipId: return S_elID;
     case ec::Protect: return S_elProtect;

@@ -47,17 +47,30 @@ std::filesystem::path UserStateFolder() {
   return home.empty() ? home : home / ".local" / "state";
 }
 
+bool MakeFolderPath(const std::filesystem::path& folder, unsigned mode, std::string* problem) {
+  std::vector<std::filesystem::path> missing;  // the deepest first
+  for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) break;
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), it == missing.rend() - 1 ? mode : 0777) == 0 || errno == EEXIST) continue;
+    if (problem) *problem = it->string() + ": " + SystemReason(errno);
+    return false;
+  }
+  return true;
+}
+
 bool PrepareUserFolder(const std::filesystem::path& folder, const std::string& what, std::string* problem) {
   auto fail = [&](const std::string& why) {
     if (problem) *problem = what + " " + folder.string() + " " + why;
     return false;
   };
   if (!folder.is_absolute()) return fail("is not an absolute path");
-  std::error_code ec;
-  std::filesystem::create_directories(folder.parent_path(), ec);
   // Made private from the start; one made by someone else first is refused below.
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return fail("cannot be created: " + SystemReason(errno));
+  if (std::string why; !MakeFolderPath(folder, 0700, &why)) return fail("cannot be created: " + why);
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return fail("cannot be read: " + SystemReason(errno));
   if (!S_ISDIR(st.st_mode)) return fail("is not a folder");

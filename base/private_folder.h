@@ -18,6 +18,11 @@ std::filesystem::path UserStateFolder();
 // differ from the desktop's); empty when there is none or it is not absolute.
 std::filesystem::path AccountHomeFolder();
 
+// Makes the missing folders of folder's path in turn, from the first one missing, the last with
+// mode; false with *problem naming the first one that could not be made and why (the folder above
+// it cannot be written, a file stands in the way), rather than the last one's "no such file".
+bool MakeFolderPath(const std::filesystem::path& folder, unsigned mode, std::string* problem);
+
 // Makes the folder (0700, with its parents) when it is missing; true when it is an absolute path
 // to a real folder, not a link, of this user that no one else can write to. Otherwise false, and
 // *problem says why: what (such as "the lock folder"), the folder, the reason.

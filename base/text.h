@@ -3,6 +3,7 @@
 // hold GBK; these are the only conversions between the two.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,9 @@ std::string HexUpper(std::uint64_t value, int digits);
 
 // Without the blanks (spaces, tabs, line ends) at either end.
 std::string_view TrimBlanks(std::string_view s);
+
+// A text with "%1", "%2" ... replaced by the arguments in order (as the message catalogue's texts
+// are filled in).
+std::string FillIn(std::string_view text, std::initializer_list<std::string_view> args);
 
 }  // namespace fb

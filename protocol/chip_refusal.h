@@ -22,4 +22,11 @@ constexpr ErrorCode ChipRefusal(ErrorCode workFailure, std::uint8_t status) {
   return workFailure;
 }
 
+// A command of a piece of work that the programmer answered with a status that is no success
+// (refused, or another): the work's failure as ChipRefusal gives it, so that the person hears which
+// work it was; any other result as it is.
+constexpr ErrorCode StepRefusal(ErrorCode result, ErrorCode workFailure, std::uint8_t status) {
+  return result == ec::Refused || result == ec::BadStatus ? ChipRefusal(workFailure, status) : result;
+}
+
 }  // namespace fb

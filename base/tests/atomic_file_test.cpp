@@ -15,6 +15,7 @@
 
 #include "base/atomic_file.h"
 #include "base/folder_lock.h"
+#include "base/messages.h"
 #include "base/system_reason.h"
 #include "base/testing/test_folder.h"
 
@@ -220,7 +221,7 @@ TEST_F(AtomicFileTest, ASweepRemovesOnlyWhatAKilledSaveLeft) {
 // wait, is told who holds the folder; a folder that cannot be opened is left to the writer.
 // Names up to the file system's limit are written, replaced and swept as short ones are: the
 // temporaries fit beside them, and two long names that begin alike get temporaries of their own.
-// A name past the limit is said to be too long.
+// A name past the limit is said to be too long, in the program's language.
 TEST_F(AtomicFileTest, NamesUpToTheLimitAreSavedAndSwept) {
   const std::size_t limit = NameLimitOf(dir_);
   auto named = [&](std::size_t bytes, const std::string& last) {
@@ -257,7 +258,7 @@ TEST_F(AtomicFileTest, NamesUpToTheLimitAreSavedAndSwept) {
   std::string error;
   const fs::path tooLong = named(limit + 1, ".opj");
   EXPECT_FALSE(WriteFileAtomically(tooLong, reinterpret_cast<const std::uint8_t*>("x"), 1, &error));
-  EXPECT_NE(std::string::npos, error.find(SystemReason(ENAMETOOLONG))) << error;
+  EXPECT_EQ(error, Txt(T_FileCannotWrite, {tooLong.string()}) + ": " + SystemReason(ENAMETOOLONG));
   EXPECT_FALSE(NameFits(tooLong));
 }
 
@@ -267,8 +268,9 @@ TEST_F(AtomicFileTest, AFolderLockGivesOneCopyItsTurn) {
     ASSERT_TRUE(first.ok());
     const FolderLock second(dir_, std::chrono::milliseconds(40));
     EXPECT_FALSE(second.ok());
-    // The holder is named where the system lists its locks: here, this very process.
-    EXPECT_EQ(second.why(), "another copy of the program (process " + std::to_string(::getpid()) + ") holds " + dir_.string());
+    // The holder is named where the system lists its locks: here, this very process; in the
+    // program's language.
+    EXPECT_EQ(second.why(), Txt(T_FolderHeldBy, {dir_.string(), std::to_string(::getpid())}));
   }
   EXPECT_TRUE(FolderLock(dir_, std::chrono::milliseconds(0)).ok());
   EXPECT_TRUE(FolderLock(dir_ / "missing", std::chrono::milliseconds(0)).ok());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "base/disk_names.h"
 #include "base/file_source.h"
@@ -27,6 +28,32 @@ TEST(DiskNames, AGbkNamedFileIsListedAndOpenedByItsUtf8Name) {
   ASSERT_EQ(source.Open(folder / "固件.hex"), ec::Ok);
   EXPECT_EQ(source.Size(), 3u);
   EXPECT_TRUE(GbkNamedFiles(folder / "missing").empty());
+}
+
+// The file a case-blind system would take a name for: the name itself, its GBK form, or a name
+// differing only in the case of A to Z; and files guarded by their mode are read-only.
+TEST(DiskNames, ANameMeetsTheFileACaseBlindSystemTakesItFor) {
+  const std::filesystem::path folder = testing::FreshTestFolder("same-names");
+  std::ofstream(folder / kGbkName) << "gbk";
+  std::ofstream(folder / "fw.HEX") << "upper";
+  std::ofstream(folder / "guarded.bin") << "kept";
+  std::filesystem::permissions(folder / "guarded.bin", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  struct Case {
+    const char* name;
+    std::optional<std::string> same;
+  } cases[] = {{"fw.HEX", "fw.HEX"}, {"fw.hex", "fw.HEX"}, {"FW.Hex", "fw.HEX"}, {"固件.hex", "固件.hex"},
+               {"固件.HEX", "固件.hex"}, {"fw", std::nullopt}, {"fw.bin", std::nullopt}, {"fw.hex.bak", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::filesystem::path> same = SameNameOnDisk(folder / c.name);
+    ASSERT_EQ(same.has_value(), c.same.has_value());
+    if (same) {
+      EXPECT_EQ(*same, folder / *c.same);
+    }
+  }
+  EXPECT_TRUE(IsReadOnlyFile(folder / "guarded.bin"));
+  EXPECT_FALSE(IsReadOnlyFile(folder / "fw.HEX"));
+  EXPECT_FALSE(IsReadOnlyFile(folder / "missing.bin")) << "nothing there to leave alone";
 }
 
 }  // namespace

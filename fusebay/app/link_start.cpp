@@ -22,6 +22,7 @@ std::string StateRefusalText(const sim::StateRefusal& refused) {
   const std::string file = refused.file.string();
   switch (refused.kind) {
     case sim::StateRefusal::Kind::Folder: return Txt(T_SimFolderRefused, {file});
+    case sim::StateRefusal::Kind::FolderNotMade: return Txt(T_SimFolderNotMade, {file});
     case sim::StateRefusal::Kind::LockFile: return Txt(T_SimLockFileRefused, {file});
     case sim::StateRefusal::Kind::UnitFile: return Txt(T_SimUnitFileRefused, {file, refused.file.filename().string()});
     case sim::StateRefusal::Kind::UnitFileTooLarge:

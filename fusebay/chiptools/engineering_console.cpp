@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/disk_names.h"
 #include "base/messages.h"
 #include "fusebay/chiptools/console_text.h"
 #include "fusebay/common/sinks.h"
@@ -349,9 +350,11 @@ ConsoleOutcome CEngineeringConsole::SendFile(const std::filesystem::path& file,
                                              std::string_view count) {
   const auto n = console::ParseDecimal(count, 0);
   if (!n) return BadNumber(count);
-  std::ifstream in(file, std::ios::binary);
+  // A file named in GBK (copied from a Chinese Windows system) by the name it has on disk.
+  const std::filesystem::path onDisk = OnDiskPath(file);
+  std::ifstream in(onDisk, std::ios::binary);
   std::error_code error;
-  if (!in || !std::filesystem::is_regular_file(file, error)) {
+  if (!in || !std::filesystem::is_regular_file(onDisk, error)) {
     Log(Txt(T_ConsoleFileFailed));
     return ConsoleOutcome::Done;
   }

@@ -29,12 +29,13 @@ std::uint32_t HexField(std::string_view text) {
 }  // namespace
 
 SramRange SramTestRange(const tgZoneInfo& zone0, std::string_view beginText, std::string_view endText) {
-  const CodeRange fitted = FitCodeRange(zone0, HexField(beginText), HexField(endText));
+  // An SRAM is never a NAND window.
+  const CodeRange fitted = FitCodeRange(zone0, ZoneEnds::Chip, HexField(beginText), HexField(endText));
   SramRange r;
   r.begin = fitted.start;
   r.length = fitted.length;
-  r.fit = fitted.fit;
-  if (fitted.fit == RangeFit::CutAtEnd) r.cutLine = RangeCutText(fitted);
+  r.refusal = RangeRefusal(fitted);
+  r.cutLine = RangeCutText(fitted);
   return r;
 }
 
@@ -70,9 +71,9 @@ void CSramTest::ReportError(ErrorCode code) { ShowErrorCode(app_, comm_, bar_, c
 ErrorCode CSramTest::Run(const SramRange& range, bool quick) {
   if (RefuseSramTest(chip_, bar_)) return ec::BadRequest;
   // No byte of the chip in the range: three "Pass!" would be on bytes never tested.
-  if (range.fit == RangeFit::PastEnd) {
-    ShowRunRefused(app_, bar_, ec::RangePastEnd);
-    return ec::RangePastEnd;
+  if (range.refusal) {
+    ShowRunRefused(app_, bar_, range.refusal);
+    return range.refusal;
   }
   // Before the first query, as the other tests do: a programmer plugged in again is opened again,
   // one gone is told from one unplugged. A failure shows in the first exchange of the run.

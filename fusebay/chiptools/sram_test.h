@@ -27,15 +27,15 @@ inline constexpr std::uint8_t kSramSelectorQuick = 5;
 struct SramRange {
   std::uint32_t begin = 0;
   std::uint32_t length = 0;
-  // Past the end: the test is refused; cut at the end: cutLine says where it ends.
-  RangeFit fit = RangeFit::Inside;
+  // No byte of the chip in it: the test is refused for this reason; cut: cutLine says where it lies.
+  ErrorCode refusal = ec::Ok;
   std::string cutLine;
   bool operator==(const SramRange&) const = default;
 };
 
 // The range of the two address fields (hexadecimal, empty = 0) by the rule every code range
-// follows (FitCodeRange): the smaller one first, a range that starts past zone 0's end refused,
-// one that ends past it cut there, both doubled for a word zone. Addresses are unsigned:
+// follows (FitCodeRange): the smaller one first, a range with no address of zone 0 refused, one
+// that reaches past either end cut there, both doubled for a word zone. Addresses are unsigned:
 // "FFFFFFFF" is the top of the address space, not -1.
 SramRange SramTestRange(const tgZoneInfo& zone0, std::string_view beginText, std::string_view endText);
 // Progress steps of a space test: one per block, the remainder one more.

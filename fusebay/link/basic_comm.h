@@ -23,6 +23,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fusebay/common/app_context.h"
 #include "base/error_codes.h"
@@ -151,6 +154,10 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // again (the same one while it stays attached). It stays this program's: another copy of
   // Fusebay does not take it meanwhile, and is told that this copy has it.
   void ReleaseProgrammer();
+  // For the program the programmer let go is for (borrower: the name its locks carry), to
+  // inherit: descriptors of claims that keep other copies of this program from it until that
+  // program has ended (ILinkvane::ClaimLentFor). The caller closes them once it has started it.
+  std::vector<int> ClaimLentFor(std::string_view borrower);
   // The programmer is open here.
   bool HoldsProgrammer();
   // Why the last OpenProgrammer failed, when it was because another program holds the
@@ -384,16 +391,38 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // By the zone's program opcode. HCS301 chips with the serial number on: before zone 3 is
   // written, the keeper reserves the chip's number (ec::Hcs301CounterNotKept when it could not:
   // nothing written, nothing counted); the chip gets it, and the next one goes into buffer zone 3
-  // at offset 12 whether the write succeeds or not (a chip that fails leaves a gap).
+  // at offset 12 whether the write succeeds or not (a chip that fails leaves a gap). With the
+  // counter off the chip gets zone 3's words as they stand, uncounted; a number there that the
+  // counter would still give is kept out of its reach first (the counter moves past it, on disk
+  // before the chip: ec::Hcs301CounterNotKept when it could not), so no counted chip repeats it.
   // The writes the chip's family leaves out (ZoneWriteSkipped) succeed without a transfer.
   ErrorCode ProgramZone(unsigned start, unsigned length, const std::uint8_t* source, int zone,
                         IProgress* bar, unsigned base);
   // Where the HCS301 counter's numbers are taken (on disk) before a chip gets one: given the
-  // counter as it stands and its number, which it may replace (another copy of the program counted
-  // on); it keeps the number after it (NextHcs301Serial) before it returns. False, with *why, when
-  // it could not. Null: the counter lives in memory only.
-  using Hcs301Keeper = std::function<bool(const Hcs301SettingsGroup& counter, std::uint32_t& number, std::string* why)>;
+  // counter as it stands and its number, which it may replace with the one its file stands at
+  // (another copy of the program counted on); it keeps after(number) as the counter's next before
+  // it returns. False, with *why, when it could not. Null: the counter lives in memory only.
+  using Hcs301After = std::function<std::uint32_t(std::uint32_t)>;
+  using Hcs301Keeper =
+      std::function<bool(const Hcs301SettingsGroup& counter, std::uint32_t& number, const Hcs301After& after, std::string* why)>;
   void SetHcs301Keeper(Hcs301Keeper keeper) { hcs301Keeper_ = std::move(keeper); }
+  // The number the counter's file gives next, when another copy counted on since this copy last
+  // kept the counter (and it was not set anew since): this copy's counter stands there from then
+  // on. Nullopt: the counter's own number is the next.
+  using Hcs301Follower = std::function<std::optional<std::uint32_t>(const Hcs301SettingsGroup& counter)>;
+  void SetHcs301Follower(Hcs301Follower follower) { hcs301Follower_ = std::move(follower); }
+  // When a run that programs an HCS301 starts: a counter another copy moved on is followed, and
+  // zone 3, where it holds the counter's number, shows the number the file gives next. True when
+  // the counter or zone 3 changed.
+  bool FollowHcs301Counter();
+  // The number the last HCS301 chip written got since the last call: counted by the counter or
+  // not, and the counter's next number after it. Nullopt when none was written.
+  struct Hcs301Given {
+    std::uint32_t number = 0;
+    bool counted = false;
+    std::uint32_t next = 0;
+  };
+  std::optional<Hcs301Given> TakeHcs301Given() { return std::exchange(hcs301Given_, std::nullopt); }
   // ProgramZone of the zone at that base writes nothing to the chip: a DS28E01's secret (zone 3
   // below its first written address), a DS2460's zone 3 while no secret is chosen for use (byte
   // 32 is 0), a zone marked unused. The runs ask it to know whether they write anything at all.
@@ -489,6 +518,9 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   // Before a counted HCS301's zone 3 is written: the number reserved by the keeper into the chip's
   // bytes (zone offset first..), the next one into buffer zone 3 and the counter.
   ErrorCode TakeHcs301Serial(std::uint32_t first, std::vector<std::uint8_t>& bytes);
+  // The counter off: zone 3's number, which the chip gets as it stands, kept out of the counter's
+  // reach when the counter would still give it.
+  ErrorCode PassHcs301Serial();
   ErrorCode SendAlgorithm(const std::string& fileName, bool sendCode, bool sendParamBlock,
                           bool sendPowerPins);
   // Asks the programmer whether it holds an algorithm (once more after a failed transfer).
@@ -503,6 +535,8 @@ class CBasicComm : public CLinkState, public IFeedbackDevice {
   ProtocolChoice choice_;
   bool reselectingChip_ = false;      // LoadAlgorithm's NAND re-selection in progress
   Hcs301Keeper hcs301Keeper_;
+  Hcs301Follower hcs301Follower_;
+  std::optional<Hcs301Given> hcs301Given_;
   std::optional<ErrorCode> reselectLoad_;  // what the download inside that re-selection gave
   std::string claimedKey_;  // the programmer this instance holds, kept across re-opens
   std::string claimedSerial_;  // its serial number, "" when it gave none

@@ -250,6 +250,11 @@ void CBasicComm::ReleaseProgrammer() {
   transport_.SetReopenBeforeNextCommand(true);
 }
 
+std::vector<int> CBasicComm::ClaimLentFor(std::string_view borrower) {
+  auto lock = LockLink();
+  return Link().ClaimLentFor(borrower);
+}
+
 bool CBasicComm::HoldsProgrammer() {
   auto lock = LockLink();
   return openedDevice_ >= 0;

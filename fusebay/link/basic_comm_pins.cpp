@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/link/basic_comm.h"
+#include "protocol/chip_refusal.h"
 
 namespace fb {
 
@@ -84,7 +85,8 @@ ErrorCode CBasicComm::JudgeContact(PinLevels& states, PinList& result) {
 ErrorCode CBasicComm::CheckPinContact() {
   // The run's first exchange, but a window message may have run before it: the run's StartRun
   // has forgotten any earlier cancel, and one asked since stands.
-  if (ErrorCode r = transport_.Resync()) return r;
+  // Refused, it is said as the run's start, not as some error.
+  if (ErrorCode r = transport_.Resync()) return StepRefusal(r, ec::StartRefused, 0);
   LinkOptions& state = *app_.options;
   PinCheckStateGroup& check = state.PinCheckState;
   const bool testing = state.ModelFlags.CanBatch && state.Settings.PinsCheck &&

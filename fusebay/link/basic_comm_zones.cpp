@@ -60,9 +60,11 @@ ErrorCode CBasicComm::ProgramZone(unsigned start, unsigned length, const std::ui
   // A counting HCS301 gets the counter's number or nothing: any other would be counted as it. A
   // write that passes the counter's words by takes no number.
   const Hcs301SettingsGroup& counter = app_.options->Hcs301Settings;
-  const bool counted = chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && counter.Hcs301On &&
-                       Hcs301SerialMeets(counter, first, length);
+  const bool serialWords = chip.Rules.Has(ChipRule::Hcs301) && zone == 3 && Hcs301SerialMeets(counter, first, length);
+  const bool counted = serialWords && counter.Hcs301On;
   if (counted && (!app_.zones || !Hcs301SerialInBuffer(*app_.zones, counter))) return ec::Hcs301SerialMissing;
+  if (serialWords && !counted)
+    if (ErrorCode r = PassHcs301Serial()) return r;
 
   // Bytes the chip gets otherwise (the counter's number, a zone the chip rewrites) go from a copy:
   // the caller's buffer stays as it is. It may hold secrets.
@@ -101,13 +103,15 @@ bool CBasicComm::ZoneWriteSkipped(int zone, unsigned base) {
 ErrorCode CBasicComm::TakeHcs301Serial(std::uint32_t first, std::vector<std::uint8_t>& bytes) {
   Hcs301SettingsGroup& s = app_.options->Hcs301Settings;
   auto number = static_cast<std::uint32_t>(s.Hcs301Data);
+  const Hcs301After after = [&s](std::uint32_t n) { return NextHcs301Serial(n, s.Hcs301Step, s.Hcs301Hex); };
   // On disk before the chip can take it, so that no kill, restart or other copy gives it again.
   app_.options->Hcs301NotKept.clear();
-  if (hcs301Keeper_ && !hcs301Keeper_(s, number, &app_.options->Hcs301NotKept)) return ec::Hcs301CounterNotKept;
+  if (hcs301Keeper_ && !hcs301Keeper_(s, number, after, &app_.options->Hcs301NotKept)) return ec::Hcs301CounterNotKept;
   // The file counts on from here whatever follows: the counter does too, so that it still stands
   // where the file last had it and the next chip takes the file's number.
-  const std::uint32_t next = NextHcs301Serial(number, s.Hcs301Step, s.Hcs301Hex);
+  const std::uint32_t next = after(number);
   s.Hcs301Data = static_cast<int>(next);
+  hcs301Given_ = Hcs301Given{.number = number, .counted = true, .next = next};
   const std::vector<std::uint8_t> serial = Hcs301SerialBytes(number, s.Hcs301Len, s.Hcs301Up);
   for (std::size_t i = 0; i < serial.size(); ++i) {
     const std::uint64_t at = kHcs301SerialOffset + i;
@@ -116,6 +120,42 @@ ErrorCode CBasicComm::TakeHcs301Serial(std::uint32_t first, std::vector<std::uin
   // The next number must fit the zone, or the next chip would repeat this one's.
   if (!PutHcs301Serial(*app_.zones, next, s)) return ec::SnBeforeProgram;
   return ec::Ok;
+}
+
+ErrorCode CBasicComm::PassHcs301Serial() {
+  Hcs301SettingsGroup& s = app_.options->Hcs301Settings;
+  // Words that hold no number the counter gives are the user's.
+  const std::optional<std::uint32_t> held = app_.zones ? Hcs301SerialIn(*app_.zones, s) : std::nullopt;
+  if (!held) return ec::Ok;
+  auto next = static_cast<std::uint32_t>(s.Hcs301Data);
+  // A number behind the counter was given or passed by: the counter never comes back to it.
+  if (Hcs301CountReaches(next, *held, s.Hcs301Step, s.Hcs301Hex)) {
+    const Hcs301After past = [&s, held](std::uint32_t standing) {
+      return Hcs301CountReaches(standing, *held, s.Hcs301Step, s.Hcs301Hex) ? NextHcs301Serial(*held, s.Hcs301Step, s.Hcs301Hex)
+                                                                              : standing;
+    };
+    std::uint32_t standing = next;
+    app_.options->Hcs301NotKept.clear();
+    if (hcs301Keeper_ && !hcs301Keeper_(s, standing, past, &app_.options->Hcs301NotKept))
+      return ec::Hcs301CounterNotKept;
+    next = past(standing);
+    s.Hcs301Data = static_cast<int>(next);
+  }
+  hcs301Given_ = Hcs301Given{.number = *held, .counted = false, .next = next};
+  return ec::Ok;
+}
+
+bool CBasicComm::FollowHcs301Counter() {
+  if (!hcs301Follower_ || !app_.zones || !Chip().Rules.Has(ChipRule::Hcs301)) return false;
+  Hcs301SettingsGroup& s = app_.options->Hcs301Settings;
+  // Zone 3 holding the counter's number is the counter's to move, also with the counter off.
+  const bool inBuffer = Hcs301SerialInBuffer(*app_.zones, s);
+  if (!s.Hcs301On && !inBuffer) return false;
+  const std::optional<std::uint32_t> filed = hcs301Follower_(s);
+  if (!filed || *filed == static_cast<std::uint32_t>(s.Hcs301Data)) return false;
+  s.Hcs301Data = static_cast<int>(*filed);
+  if (inBuffer) static_cast<void>(PutHcs301Serial(*app_.zones, *filed, s));
+  return true;
 }
 
 ErrorCode CBasicComm::ReadZone(unsigned start, int length, std::uint8_t* destination, int zone,

@@ -32,7 +32,11 @@ std::string ErrorText(const AppContext& app, ErrorCode code, const std::string& 
   if (code == ec::NotBlankChecked) return " " + Txt(T_NotBlankChecked);
   if (code == ec::NothingToRead) return " " + Txt(T_NothingToRead);
   if (code == ec::NothingToRun) return " " + Txt(T_NothingToRun);
-  if (code == ec::RangePastEnd) return " " + Txt(T_RangePastEnd);
+  // A NAND flash's range lies in the window the user chose, whose ends are not the chip's.
+  const bool window = app.options && app.options->ChipOptions.NandWindowed;
+  if (code == ec::RangePastEnd) return " " + Txt(window ? T_RangePastWindowEnd : T_RangePastEnd);
+  if (code == ec::RangeBeforeBegin) return " " + Txt(window ? T_RangeBeforeWindow : T_RangeBeforeBegin);
+  if (code == ec::StartRefused) return " " + Txt(T_RunStartRefused);
   if (code == ec::NoSecretInUse) return " " + Txt(T_NoSecretInUse);
   if (code == ec::Hcs301SerialMissing) return " " + Txt(T_Hcs301SerialMissing);
   if (code == ec::Hcs301NumberingClash) return " " + Txt(T_Hcs301NumberingClash);

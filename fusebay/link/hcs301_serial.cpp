@@ -11,12 +11,18 @@ namespace {
 constexpr int kDigits = 8;
 constexpr std::int64_t kDecimalModulus = 100000000;  // 10^8
 
+// The packed decimal digits as a number; a digit above 9 counts with its value.
+std::int64_t DecimalValue(std::uint32_t value) {
+  std::int64_t number = 0;
+  for (int i = kDigits - 1; i >= 0; --i) number = number * 10 + ((value >> (4 * i)) & 0xF);
+  return number;
+}
+
 }  // namespace
 
 std::uint32_t NextHcs301Serial(std::uint32_t value, std::int32_t step, bool hex) {
   if (hex) return value + static_cast<std::uint32_t>(step);
-  std::int64_t number = 0;
-  for (int i = kDigits - 1; i >= 0; --i) number = number * 10 + ((value >> (4 * i)) & 0xF);
+  std::int64_t number = DecimalValue(value);
   number = ((number + step) % kDecimalModulus + kDecimalModulus) % kDecimalModulus;
   std::uint32_t packed = 0;
   for (int i = 0; i < kDigits; ++i, number /= 10) packed |= static_cast<std::uint32_t>(number % 10) << (4 * i);
@@ -64,6 +70,28 @@ bool Hcs301SerialInBuffer(IZoneData& zones, const Hcs301SettingsGroup& settings)
   return !expected.empty() &&
          zones.GetData(3, kHcs301SerialOffset, static_cast<std::uint32_t>(held.size()), held.data()) &&
          held == expected;
+}
+
+std::optional<std::uint32_t> Hcs301SerialIn(IZoneData& zones, const Hcs301SettingsGroup& settings) {
+  if (settings.Hcs301Len < 1) return std::nullopt;
+  std::vector<std::uint8_t> held(2 * static_cast<std::size_t>(settings.Hcs301Len));
+  if (!zones.GetData(3, kHcs301SerialOffset, static_cast<std::uint32_t>(held.size()), held.data())) return std::nullopt;
+  std::uint32_t value = 0;
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    const std::uint8_t byte = held[WordValueByteAt(held.size(), k, settings.Hcs301Up)];
+    if (k < 4)
+      value |= std::uint32_t{byte} << (8 * k);
+    else if (byte != 0)
+      return std::nullopt;
+  }
+  return value;
+}
+
+bool Hcs301CountReaches(std::uint32_t from, std::uint32_t number, std::int32_t step, bool hex) {
+  if (step == 0) return number == from;
+  const std::int64_t a = hex ? std::int64_t{from} : DecimalValue(from);
+  const std::int64_t b = hex ? std::int64_t{number} : DecimalValue(number);
+  return step > 0 ? b >= a : b <= a;
 }
 
 bool StartHcs301Counter(Hcs301SettingsGroup& settings, IZoneData& zones, int room) {

@@ -8,6 +8,7 @@
 // number counted as 0x1234 is 0x1234 in the hex view, on the configuration form and on the chip.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "fusebay/common/link_options.h"
@@ -39,6 +40,17 @@ bool Hcs301SerialMeets(const Hcs301SettingsGroup& settings, std::uint64_t offset
 
 // Zone 3 holds the counter's current number where and as the counter places it.
 bool Hcs301SerialInBuffer(IZoneData& zones, const Hcs301SettingsGroup& settings);
+
+// The number zone 3's counter words hold, read as the counter places its numbers. Nullopt when the
+// zone cannot give them, or when words beyond the number's two are not 0: no number the counter
+// gives.
+std::optional<std::uint32_t> Hcs301SerialIn(IZoneData& zones, const Hcs301SettingsGroup& settings);
+
+// Counting on from `from` by step comes to `number`: it lies at or past `from` the way the counter
+// counts (up for a step above 0, down below 0), digit by digit in decimal counting. A step of 0
+// comes to no other number. Whether the step lands on it exactly is not asked: a number the
+// counter passes by is behind it all the same.
+bool Hcs301CountReaches(std::uint32_t from, std::uint32_t number, std::int32_t step, bool hex);
 
 // The serial-number box of an operation dialog ticked for an HCS301: the value set in the HCS301
 // dialog becomes packed decimal when the counter counts in decimal, goes into zone 3, and the

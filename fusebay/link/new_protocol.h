@@ -52,7 +52,8 @@ class CNewProtocol final : public IChipProtocol {
   // --- bulk transfers ---
   // Set-up commands; their data phase is the caller's. Selector 0..3: the zone slot's read
   // opcode, 4 and 5: the chip's extra reads.
-  ErrorCode BulkReadSetup(int selector, int address, int length);
+  // A refused set-up is workFailure's (a read's, or a verify's).
+  ErrorCode BulkReadSetup(int selector, int address, int length, ErrorCode workFailure = ec::Read);
   ErrorCode BulkWriteSetup(int zone, int address, int length, const std::uint8_t* data);
   // Asks the programmer to stop the transfer under way (vendor request); always 0.
   ErrorCode AbortTransfer();

@@ -36,6 +36,8 @@ struct CNewProtocol::BulkLoop {
   std::uint8_t* scratch;
   IProgress* bar;
   bool pauseBeforeStatus;
+  // What a set-up the programmer refuses fails with.
+  ErrorCode refusedSetup;
 
   ErrorCode Run(const std::function<bool(const Piece&, std::uint8_t*)>& inspect) {
     // A stop asked before the transfer: it never starts (the loop also tests after each piece).
@@ -48,7 +50,7 @@ struct CNewProtocol::BulkLoop {
     // Without the caller's buffer, one chunk is read, compared and read over by the next.
     std::vector<std::uint8_t> own;
     if (!scratch) own.resize(static_cast<std::size_t>(std::min(chunk, length)));
-    if (ErrorCode r = bulk.BulkReadSetup(zone, start + base, length)) return r;
+    if (ErrorCode r = bulk.BulkReadSetup(zone, start + base, length, refusedSetup)) return r;
     link::ListenerHold listener(*bulk.app_.host);
 
     const int full = length / chunk;
@@ -91,7 +93,7 @@ ErrorCode CNewProtocol::BulkBlankCheck(int zone, int start, int length, std::uin
   const std::optional<std::uint64_t> security = SecurityByteAddress(chip);
   const std::int64_t securityByte = security ? static_cast<std::int64_t>(*security) : -1;
   const std::int64_t first = std::int64_t{start} + base;
-  BulkLoop loop{*this, zone, start, length, base, scratch, bar, false};
+  BulkLoop loop{*this, zone, start, length, base, scratch, bar, false, ec::Read};
   ErrorCode r = loop.Run([&](const Piece& piece, std::uint8_t* bytes) {
     // The security byte in its locked-off state counts as blank.
     bool zoneApplies = piece.closing ? zone <= 2 : zone == 1;
@@ -129,7 +131,8 @@ ErrorCode CNewProtocol::BulkVerify(int zone, int start, int length, const std::u
   // Differences are listed by device address, as the old protocol's loops list them.
   auto recordedStart = static_cast<int>(first);
 
-  BulkLoop loop{*this, zone, start, length, base, scratch, bar, true};
+  // A refused read is the verify's failure, not a difference.
+  BulkLoop loop{*this, zone, start, length, base, scratch, bar, true, ec::VerifyRefused};
   ErrorCode r = loop.Run([&](const Piece& piece, std::uint8_t* bytes) {
     const std::uint8_t* want = expected + piece.offset;
     auto takeExpected = [&](std::int64_t index) { bytes[index] = want[index]; };

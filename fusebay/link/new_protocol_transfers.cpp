@@ -53,7 +53,7 @@ bool CNewProtocol::ReadSelector(int selector, int& opcode, int& timeoutMs) const
   return false;
 }
 
-ErrorCode CNewProtocol::BulkReadSetup(int selector, int address, int length) {
+ErrorCode CNewProtocol::BulkReadSetup(int selector, int address, int length, ErrorCode workFailure) {
   int opcode = 0, timeout = 0;
   if (!ReadSelector(selector, opcode, timeout)) return ec::BadRequest;
   tgCommandPacket packet = link::DataCommand(opcode, link::kPipeBulkIn, static_cast<std::uint32_t>(length),
@@ -61,7 +61,7 @@ ErrorCode CNewProtocol::BulkReadSetup(int selector, int address, int length) {
   tgStatusPacket status{};
   // A chip that refuses the read says so in the status: the read's failure, or why.
   const ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, status, 16, timeout);
-  return r == ec::BadStatus ? ChipRefusal(ec::Read, status[2]) : r;
+  return StepRefusal(r, workFailure, status[2]);
 }
 
 ErrorCode CNewProtocol::BulkWriteSetup(int zone, int address, int length, const std::uint8_t* /*data*/) {
@@ -71,7 +71,7 @@ ErrorCode CNewProtocol::BulkWriteSetup(int zone, int address, int length, const 
                                        static_cast<std::uint32_t>(address));
   tgStatusPacket status{};
   const ErrorCode r = transport_.Transact(state_.DeviceIndex(), packet, status, 16, kWriteSetupTimeoutMs);
-  return r == ec::BadStatus ? ChipRefusal(ec::Program, status[2]) : r;
+  return StepRefusal(r, ec::Program, status[2]);
 }
 
 ErrorCode CNewProtocol::AbortTransfer() {

@@ -6,6 +6,7 @@
 // look at a time; the window calls it from a timer.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/process_watch.h"
 
@@ -22,7 +23,9 @@ class CProgrammerShare {
   // Before a program that wants the programmer is started.
   void LetGo(CBasicComm& comm);
   // That program was started as this process: once it has ended, the programmer is not waited
-  // for any longer (another program that holds it then is still waited for).
+  // for any longer (another program that holds it then is still waited for). Lent again before
+  // one that was lent it has come for it, it waits for each of them (either may be the one
+  // that takes it, the other forwarding its start).
   void LentTo(std::int64_t process);
   // That program could not be started: the programmer is opened again now.
   void TakeBack(CBasicComm& comm);
@@ -35,11 +38,11 @@ class CProgrammerShare {
   bool Poll(CBasicComm& comm);
 
  private:
-  void ForgetBorrower() { borrower_ = ProcessEndWatch(); }
+  void ForgetBorrowers() { borrowers_.clear(); }
 
   bool watching_ = false;
   bool seenHeld_ = false;  // the other program has come for it
-  ProcessEndWatch borrower_;  // the program it was lent to
+  std::vector<ProcessEndWatch> borrowers_;  // the programs it was lent to
 };
 
 }  // namespace fb

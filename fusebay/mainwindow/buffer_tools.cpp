@@ -48,11 +48,21 @@ std::optional<FillRange> ClampFillRange(std::uint32_t a, std::uint32_t b, std::u
   return r;
 }
 
-std::optional<std::uint64_t> LocateByteAddress(std::uint32_t address, std::uint32_t zoneBegin, std::uint32_t zoneEnd,
-                                               bool wordZone) {
-  if (address > zoneEnd) return std::nullopt;
-  const std::uint64_t a = std::max(address, zoneBegin);
-  return wordZone ? a * 2 : a;
+LocatePlace LocateByteAddress(std::uint32_t address, std::uint32_t zoneBegin, std::uint32_t zoneEnd, bool wordZone) {
+  tgZoneInfo zone;
+  zone.Present = true;
+  zone.WordMode = wordZone;
+  zone.Begin = static_cast<int>(zoneBegin);
+  zone.End = static_cast<int>(zoneEnd);
+  const std::uint64_t unit = wordZone ? 2 : 1;
+  const std::uint64_t bytes = (std::uint64_t{zoneEnd} - std::min(zoneBegin, zoneEnd) + 1) * unit;
+  zone.Size = static_cast<int>(std::min<std::uint64_t>(bytes, INT32_MAX));
+  // One address is the range of one address, taken as every typed range is.
+  const CodeRange range = FitCodeRange(zone, ZoneEnds::Chip, address, address);
+  LocatePlace place;
+  place.fit = range.fit;
+  if (!RangeRefusal(range)) place.byteAddress = std::uint64_t{range.first} * unit;
+  return place;
 }
 
 void FindState::Set(const std::vector<std::uint8_t>& pattern, int zone) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fusebay/operations/code_range.h"
+
 namespace fb {
 
 class IUserPrompt;
@@ -31,10 +33,14 @@ struct FillRange {
 std::optional<FillRange> ClampFillRange(std::uint32_t a, std::uint32_t b, std::uint32_t zoneBegin,
                                         std::uint32_t zoneEnd);
 
-// The byte address the go-to dialog shows: the address raised to Begin, doubled in a word zone.
-// None for an address past End: the zone's last byte is not the one asked for.
-std::optional<std::uint64_t> LocateByteAddress(std::uint32_t address, std::uint32_t zoneBegin, std::uint32_t zoneEnd,
-                                               bool wordZone);
+// Where the go-to dialog takes a device address of a zone: its byte address, doubled in a word
+// zone. An address before Begin or past End has none (fit BeforeBegin or PastEnd): the zone's
+// first or last byte is not the one asked for.
+struct LocatePlace {
+  RangeFit fit = RangeFit::Inside;
+  std::uint64_t byteAddress = 0;
+};
+LocatePlace LocateByteAddress(std::uint32_t address, std::uint32_t zoneBegin, std::uint32_t zoneEnd, bool wordZone);
 
 // The last search, which find next repeats.
 inline constexpr std::size_t kFindPatternBytes = 2048;

@@ -1,5 +1,6 @@
 #include "fusebay/mainwindow/chip_defaults.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "base/messages.h"
@@ -77,9 +78,22 @@ FileFilters FileFiltersFor(const CBasicInfo& chip) {
   if (const std::size_t bar = f.save.find('|'); bar != std::string::npos && f.save.compare(bar + 1, 2, "*.") == 0) {
     const std::size_t from = bar + 3;
     const std::string ext = f.save.substr(from, f.save.find_first_of("|;", from) - from);
-    if (!ext.empty() && ext != "*") f.saveSuffix = ext == "hex" ? "HEX" : ext;
+    if (!ext.empty() && ext != "*") f.saveSuffix = ext;
   }
   return f;
+}
+
+std::vector<std::string> DataFileTypes() {
+  std::vector<std::string> types;
+  for (std::string_view list : {std::string_view(kOpenAll), std::string_view(OpenCommandFilter()), std::string_view(kJed.filter),
+                                std::string_view(kPof.filter)}) {
+    for (std::size_t at = 0; (at = list.find("*.", at)) != std::string_view::npos;) {
+      at += 2;
+      const std::string type(list.substr(at, list.find_first_of("|;,) ", at) - at));
+      if (type != "*" && std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+    }
+  }
+  return types;
 }
 
 std::vector<std::string> QtNameFilters(std::string_view filter) {

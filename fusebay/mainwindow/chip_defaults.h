@@ -15,15 +15,19 @@
 namespace fb {
 
 // Filters of the data-file dialogs, written "description|patterns|description|patterns...", and
-// the extension the save dialog gives a name typed without one: the first type it offers ("HEX"
-// for Intel HEX, as ever; "jed" for a GAL).
+// the extension the save dialog gives a name typed without one of its types while "All files" is
+// chosen: the first type it offers, as users' files carry it ("hex" for Intel HEX, never "HEX",
+// which would stand beside the user's "fw.hex"; "jed" for a GAL).
 struct FileFilters {
   std::string open, save;
-  std::string saveSuffix = "HEX";
+  std::string saveSuffix = "hex";
 };
 FileFilters FileFiltersFor(const CBasicInfo& chip);
 // The open command's own list, whatever the chip (the zone buttons keep the chip's list until then).
 const char* OpenCommandFilter();
+// Every type ("hex", "s19", ...) the data-file dialogs name for any chip: a name to save that ends
+// in one of them keeps it (the save then says what it makes of a type the chip is not saved as).
+std::vector<std::string> DataFileTypes();
 // A filter of that form as Qt's file dialogs take it: "description (pattern pattern ...)".
 std::vector<std::string> QtNameFilters(std::string_view filter);
 

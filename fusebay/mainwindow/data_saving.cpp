@@ -1,7 +1,10 @@
 #include "fusebay/mainwindow/data_saving.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -13,7 +16,10 @@
 #include "fusebay/mainwindow/chip_load_rules.h"
 #include "fusebay/mainwindow/data_file_route.h"
 #include "fusebay/mainwindow/load_plan.h"
+#include "base/atomic_file.h"
+#include "base/disk_names.h"
 #include "base/messages.h"
+#include "base/system_reason.h"
 #include "platform/pof/pof_file.h"
 
 namespace fb {
@@ -23,6 +29,24 @@ std::string LastFourLower(std::string_view path) {
   std::string tail(path.size() > 4 ? path.substr(path.size() - 4) : path);
   for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return tail;
+}
+
+// Why file cannot be written, found before a byte is: a read-only file is left as it is (the
+// dialog asked only whether to replace it), and a folder that takes no new file says why.
+// Empty when nothing stands in the way.
+std::string WhyNotWritable(const std::filesystem::path& file) {
+  if (IsReadOnlyFile(file)) return Txt(T_ReadOnlyLeftAlone);
+  if (!NameFits(file)) return SystemReason(ENAMETOOLONG);
+  std::filesystem::path temp;
+  const int fd = CreateTemporaryFor(file, &temp);
+  if (fd < 0) return SystemReason(errno);
+  ::close(fd);
+  ::unlink(temp.c_str());
+  return {};
+}
+
+SaveOutcome NotWritable(const std::filesystem::path& file, const std::string& why) {
+  return {ec::FileWrite, Txt(T_SaveFailed, {file.string() + ": " + why})};
 }
 
 SaveOutcome Written(bool ok, const std::filesystem::path& file) {
@@ -160,6 +184,8 @@ SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFus
   // The design is saved from where the window keeps it, or not at all.
   const DataFileDecision route = RouteDataFile(chip, LastFourLower(file.string()), DataFileCommand::Save);
   if (route.route == DataFileRoute::Refused) return {ec::BadRequest, route.reason};
+  if (SaveFormatOf(file.string()) != SaveFormat::Unknown)
+    if (const std::string why = WhyNotWritable(file); !why.empty()) return NotWritable(file, why);
   switch (SaveFormatOf(file.string())) {
     case SaveFormat::IntelHex:
     case SaveFormat::Binary: {
@@ -183,6 +209,7 @@ SaveOutcome SaveDataFile(const CBasicInfo& chip, CZoneBuffer& buffer, const CFus
 }
 
 SaveOutcome SaveZoneFile(const CBasicInfo& chip, CZoneBuffer& buffer, int zone, const std::filesystem::path& file) {
+  if (const std::string why = WhyNotWritable(file); !why.empty()) return NotWritable(file, why);
   const bool binary = ZoneSaveFormatOf(file.string()) == SaveFormat::Binary;
   return WriteRuns(chip, buffer, ZoneFileRuns(buffer, zone, binary), binary, file);
 }

@@ -8,11 +8,13 @@
 
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
+#include "base/text.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/hcs301_serial.h"
 #include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/program_module.h"
 #include "fusebay/operations/serial_number_hooks.h"
+#include "fusebay/operations/serial_number_keeper.h"
 #include "fusebay/operations/serial_numbers.h"
 #include "fusebay/common/inc_struct.h"
 
@@ -110,7 +112,9 @@ ErrorCode CProgramModule::ReserveSerialNumber() {
 void CProgramModule::SkipReservedNumber() {
   if (!numberReserved_) return;
   numberReserved_ = false;
-  // The chip may hold its number by now: the next chip gets the one already kept on disk.
+  // A chip never written hands its number back; one that may hold it by now keeps it, and the
+  // next chip gets the one already kept on disk.
+  if (!programRan_ && links_.serialNumbers && links_.serialNumbers->GiveBackNumber()) return;
   static_cast<void>(links_.buffer.Increase());
 }
 
@@ -132,6 +136,49 @@ ErrorCode CProgramModule::WriteSNAfterProgram(std::string& message) {
   // A number that cannot advance would be handed out again.
   if (!links_.buffer.Increase()) return ec::SnAfterProgram;
   return sn->SaveInitFile(snFailure_);
+}
+
+void CProgramModule::ShowNextSerialNumber() {
+  if (!ListHasOperation(Operations, opProgram)) return;
+  bool changed = links_.comm.FollowHcs301Counter();
+  ISerialNumberHooks* sn = links_.serialNumbers;
+  if (incBox_.Checked && sn && !sn->UsesPlugin() && SerialAreaWritten()) changed = sn->ShowNextNumber() || changed;
+  // Before the chip is asked for anything: the operator reads the number off the window.
+  if (changed) links_.app.Pump();
+}
+
+std::string CProgramModule::AreaNumberWritten() {
+  ISerialNumberHooks* sn = links_.serialNumbers;
+  CZoneBuffer& buffer = links_.buffer;
+  if (!sn || sn->UsesPlugin() || !buffer.IfINCOn() || !SerialAreaWritten()) return {};
+  const tgINCStruct inc = buffer.GetINCStruct();
+  const std::optional<std::vector<std::uint8_t>> bytes = SnInitFileBytes(buffer, inc, nullptr);
+  return bytes ? SnNumberText(inc, *bytes) : std::string();
+}
+
+std::string CProgramModule::Hcs301GivenLine() {
+  const std::optional<CBasicComm::Hcs301Given> given = links_.comm.TakeHcs301Given();
+  if (!given) return {};
+  auto text = [](std::uint32_t n) { return "0x" + HexUpper(n, 8); };
+  if (given->counted) return Txt(T_SnChipGot, {text(given->number)});
+  return Txt(T_Hcs301NotCounted, {text(given->number), text(given->next)});
+}
+
+std::vector<std::string> CProgramModule::SerialNumberLines() const {
+  std::vector<std::string> lines;
+  if (!programRan_) return lines;
+  if (!hcs301Line_.empty()) lines.push_back(hcs301Line_);
+  ISerialNumberHooks* sn = links_.serialNumbers;
+  if (sn && sn->UsesPlugin()) {
+    const std::string given = incBox_.Checked ? sn->GivenNumberText() : std::string();
+    if (!given.empty()) lines.push_back(Txt(T_SnChipGot, {given}));
+    return lines;
+  }
+  if (areaNumber_.empty()) return lines;
+  // Unticked, the chip took the area's number as it stands and the next chip gets it again.
+  if (!incBox_.Checked) lines.push_back(Txt(T_SnNotCounted));
+  lines.push_back(Txt(T_SnChipGot, {areaNumber_}));
+  return lines;
 }
 
 std::string CProgramModule::SnAfterProgramLine(bool plugin, const std::string& message) const {

@@ -14,9 +14,15 @@ ErrorCode CChipPower::On(bool force, const std::vector<std::uint8_t>& data) {
   return On(force, n ? data.data() : nullptr, n);
 }
 
+ErrorCode PowerOffFailure(ErrorCode linkCode) {
+  if (!linkCode) return ec::Ok;
+  // A programmer that no longer answers is a lost link, and is said as one.
+  return linkCode == ec::Communication ? ec::Communication : ec::PowerOff;
+}
+
 ErrorCode CChipPower::Off(bool force) {
   // A chip that may still be powered is the operator's hazard, whatever the link said.
-  if (comm_.PowerOff(force)) return ec::PowerOff;
+  if (ErrorCode r = PowerOffFailure(comm_.PowerOff(force))) return r;
   on_ = false;
   return ec::Ok;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Powering the chip for a run: the runs remember a power-on that has not been undone, so that
 // whatever way a run ends the chip can be powered off before the operator takes it out; a
-// power-off the link could not do is a failure of its own (0x91005).
+// power-off the link could not do is a failure of its own (0x91005), or a lost link.
 
 #include <cstdint>
 #include <vector>
@@ -22,7 +22,7 @@ class CChipPower {
   // refused.
   ErrorCode On(bool force = false, const std::uint8_t* data = nullptr, int length = 0);
   ErrorCode On(bool force, const std::vector<std::uint8_t>& data);
-  // 0, or 0x91005 when the link could not power the chip off.
+  // 0, or the failure PowerOffFailure makes of the link's answer.
   ErrorCode Off(bool force = false);
   // A power-on was sent since the last power-off that succeeded.
   bool MayBeOn() const { return on_; }
@@ -33,6 +33,10 @@ class CChipPower {
   CBasicComm& comm_;
   bool on_ = false;
 };
+
+// What a power-off the link could not do fails with: 0x91005, or the lost link itself when the
+// programmer no longer answered (0 for 0).
+ErrorCode PowerOffFailure(ErrorCode linkCode);
 
 // The power-on data of a chip that takes the main window's power-on range: one 0xFF byte per
 // byte of the range when it holds 1 to 63 bytes, otherwise none.

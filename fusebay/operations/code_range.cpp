@@ -21,51 +21,60 @@ bool ParseAddressText(std::string_view text, std::uint32_t& value) {
   return true;
 }
 
-CodeRange FitCodeRange(const tgZoneInfo& z, std::uint32_t first, std::uint32_t last) {
+CodeRange FitCodeRange(const tgZoneInfo& z, ZoneEnds ends, std::uint32_t first, std::uint32_t last) {
   CodeRange range;
-  range.typedLast = std::max(first, last);
-  range.zoneLast = static_cast<std::uint32_t>(std::max(z.End, 0));
-  const std::uint32_t low = std::min(first, last);
-  // Wide signed arithmetic: every 32-bit address compares as the unsigned number it is.
-  const std::int64_t end = z.End;
-  if (std::int64_t{low} > end) {
-    // Nothing of the chip lies in the range: a verdict on the last byte would be on a byte the
-    // user never asked about.
-    range.fit = RangeFit::PastEnd;
-    range.start = static_cast<std::uint32_t>(std::max<std::int64_t>(end - z.Begin + 1, 0) * (z.WordMode ? 2 : 1));
+  range.ends = ends;
+  const std::uint32_t low = std::min(first, last), high = std::max(first, last);
+  // Wide signed arithmetic: every 32-bit address compares as the unsigned number it is, the
+  // zone's ends too (the record holds them as the catalogue's 32-bit values).
+  const std::int64_t begin = static_cast<std::uint32_t>(z.Begin), end = static_cast<std::uint32_t>(z.End);
+  const std::int64_t unit = z.WordMode ? 2 : 1;
+  // Nothing of the zone lies in the range: a verdict on its first or last byte would be on a byte
+  // the user never asked about.
+  if (std::int64_t{high} < begin || end < begin) {
+    range.fit = RangeFit::BeforeBegin;
     return range;
   }
-  if (std::int64_t{range.typedLast} > end) range.fit = RangeFit::CutAtEnd;
-  auto offset = [&](std::uint32_t address) {
-    const std::int64_t limited = std::min<std::int64_t>(address, end);
-    return std::max<std::int64_t>(limited - z.Begin, 0);
-  };
-  const std::int64_t b = offset(low), e = offset(range.typedLast);
-  std::uint64_t start = static_cast<std::uint64_t>(b);
-  std::uint64_t length = static_cast<std::uint64_t>(e - b + 1);
-  length = std::min<std::uint64_t>(length, static_cast<std::uint32_t>(std::max(z.Size, 0)));
-  if (z.WordMode) {
-    start *= 2;
-    length *= 2;
+  if (std::int64_t{low} > end) {
+    range.fit = RangeFit::PastEnd;
+    range.start = static_cast<std::uint32_t>((end - begin + 1) * unit);
+    return range;
   }
-  range.start = static_cast<std::uint32_t>(start);
-  range.length = static_cast<std::uint32_t>(length);
+  const std::int64_t from = std::max<std::int64_t>(low, begin), to = std::min<std::int64_t>(high, end);
+  if (from != low || to != high) range.fit = RangeFit::Cut;
+  range.first = static_cast<std::uint32_t>(from);
+  range.last = static_cast<std::uint32_t>(to);
+  range.start = static_cast<std::uint32_t>((from - begin) * unit);
+  // A zone the chip does not have holds no byte, whatever its ends say.
+  range.length = static_cast<std::uint32_t>(std::min<std::int64_t>((to - from + 1) * unit, std::max(z.Size, 0)));
   return range;
 }
 
-std::optional<CodeRange> CodeRangeOf(const tgZoneInfo& z, std::string_view beginText,
+std::optional<CodeRange> CodeRangeOf(const tgZoneInfo& z, ZoneEnds ends, std::string_view beginText,
                                      std::string_view endText) {
   std::uint32_t begin = 0, end = 0;
   if (!ParseAddressText(beginText, begin) || !ParseAddressText(endText, end)) return std::nullopt;
-  return FitCodeRange(z, begin, end);
+  return FitCodeRange(z, ends, begin, end);
+}
+
+ZoneEnds ZoneEndsOf(const ChipOptionsGroup& options) {
+  return options.NandWindowed ? ZoneEnds::NandWindow : ZoneEnds::Chip;
+}
+
+ErrorCode RangeRefusal(const CodeRange& range) {
+  if (range.fit == RangeFit::BeforeBegin) return ec::RangeBeforeBegin;
+  if (range.fit == RangeFit::PastEnd) return ec::RangePastEnd;
+  return ec::Ok;
 }
 
 std::string RangeCutText(const CodeRange& range) {
-  return Txt(T_RangeCutAtEnd, {HexUpper(range.typedLast, 8), HexUpper(range.zoneLast, 8)});
+  if (range.fit != RangeFit::Cut) return {};
+  return Txt(range.ends == ZoneEnds::NandWindow ? T_RangeCutToWindow : T_RangeCut,
+             {HexUpper(range.first, 8), HexUpper(range.last, 8)});
 }
 
 bool CodeRangeInZone(const tgZoneInfo& z, std::uint32_t start) {
-  const std::int64_t end = std::int64_t{z.End} * (z.WordMode ? 2 : 1);
+  const std::int64_t end = std::int64_t{static_cast<std::uint32_t>(z.End)} * (z.WordMode ? 2 : 1);
   return end >= static_cast<std::int64_t>(start);
 }
 

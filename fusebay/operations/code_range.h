@@ -6,23 +6,31 @@
 #include <string>
 #include <string_view>
 
+#include "base/error_codes.h"
+#include "fusebay/common/link_options.h"
 #include "fusebay/link/basic_info.h"
 
 namespace fb {
 
+// Whose ends zone 0 has: the chip's own, or those of the NAND window chosen with Chip > Program
+// Range. The lines about a range name the one that applies.
+enum class ZoneEnds { Chip, NandWindow };
+
 // How a typed range lies against zone 0.
 enum class RangeFit {
-  Inside,    // within the zone (an address below Begin counts as Begin)
-  CutAtEnd,  // ends past the zone's End: cut there, and the run says so
-  PastEnd,   // starts past the zone's End: nothing of the chip is in it, the run is refused
+  Inside,       // every address typed lies in the zone
+  Cut,          // some lie before Begin or past End: the range is cut there, and the run says so
+  BeforeBegin,  // all lie before Begin: no byte of the zone, the run is refused
+  PastEnd,      // all lie past End: likewise
 };
 
 struct CodeRange {
   std::uint32_t start = 0;   // byte offset from the beginning of zone 0
-  std::uint32_t length = 0;  // bytes; 0 for a range past the end
+  std::uint32_t length = 0;  // bytes; 0 for a range with no byte of the zone
   RangeFit fit = RangeFit::Inside;
-  std::uint32_t typedLast = 0;  // the larger of the two addresses as typed
-  std::uint32_t zoneLast = 0;   // zone 0's End, in the same units
+  std::uint32_t first = 0;   // the addresses run, in the zone's units (after a cut)
+  std::uint32_t last = 0;
+  ZoneEnds ends = ZoneEnds::Chip;
   bool operator==(const CodeRange&) const = default;
 };
 
@@ -31,18 +39,25 @@ struct CodeRange {
 bool ParseAddressText(std::string_view text, std::uint32_t& value);
 
 // The one rule for a range of zone 0 between two typed addresses (in the zone's units, either
-// order; unsigned, so one from 0x80000000 up is past the end, not below Begin): taken from Begin
-// (below Begin: Begin); a range that starts past End is no range (PastEnd, length 0), one that
-// ends past End is cut there (CutAtEnd); the length limited to the zone's size; both doubled for
-// a word zone. Past End no byte outside the typed range is in it; below Begin the range starts at
-// Begin, as the address edits always took it.
-CodeRange FitCodeRange(const tgZoneInfo& zone0, std::uint32_t first, std::uint32_t last);
+// order; unsigned, so one from 0x80000000 up is past the end, not below Begin): a range with no
+// address of the zone is no range (BeforeBegin or PastEnd, length 0); one that reaches before
+// Begin or past End is cut there (Cut); start and length are doubled for a word zone. No byte
+// outside the typed range is ever in it.
+CodeRange FitCodeRange(const tgZoneInfo& zone0, ZoneEnds ends, std::uint32_t first, std::uint32_t last);
 
 // FitCodeRange of the two address edits. None when an edit holds no hexadecimal number.
-std::optional<CodeRange> CodeRangeOf(const tgZoneInfo& zone0, std::string_view beginText,
+std::optional<CodeRange> CodeRangeOf(const tgZoneInfo& zone0, ZoneEnds ends, std::string_view beginText,
                                      std::string_view endText);
 
-// The line a run shows for a range cut at the zone's end: the typed end and the zone's.
+// The ends of zone 0 for the selected chip: a large NAND flash's window, or the chip's own.
+ZoneEnds ZoneEndsOf(const ChipOptionsGroup& options);
+
+// Why a run over the range is refused before the chip is asked anything: RangeBeforeBegin or
+// RangePastEnd for a range with no byte of the zone, else Ok.
+ErrorCode RangeRefusal(const CodeRange& range);
+
+// The line a run shows for a cut range: where it now lies, within the chip's or the window's
+// addresses. Empty for a range that was not cut.
 std::string RangeCutText(const CodeRange& range);
 
 // The range starts inside zone 0 (its End counted in bytes).

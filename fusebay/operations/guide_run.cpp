@@ -344,6 +344,7 @@ ErrorCode CGuideMemoryEngine::RunChip(std::uint64_t chipNumber, std::string& det
   // The engine and the serial-number hooks count in int; the wizard refuses larger counts.
   const int number = static_cast<int>(std::min<std::uint64_t>(chipNumber, std::numeric_limits<int>::max()));
   ErrorCode result = ec::Ok;
+  engine_.ShowNextSerialNumber();
   if (serialNumbers && plugin) {
     engine_.ChipNumber = number;
     result = engine_.CheckSNBeforeProgram();
@@ -356,6 +357,8 @@ ErrorCode CGuideMemoryEngine::RunChip(std::uint64_t chipNumber, std::string& det
     const std::string line = result == ec::Ok ? engine_.SnAfterProgramLine(plugin, message) : std::string();
     if (!line.empty()) LineMemoAddMessage(log_, kCategoryStatus, line);
   }
+  if (result == ec::Ok)
+    for (const std::string& line : engine_.SerialNumberLines()) LineMemoAddMessage(log_, kCategoryStatus, line);
   detail = engine_.FailureDetail(result);
   return result;
 }

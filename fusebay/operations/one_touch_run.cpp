@@ -147,6 +147,7 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
     return out;
   }
 
+  if (!pld) links_.engine->ShowNextSerialNumber();
   links_.progress.SetProgress(0);
   if (ErrorCode pins = comm.CheckPinContact()) {
     out.code = pins;
@@ -186,10 +187,8 @@ OneTouchOutcome COneTouchRun::RunOnce(const OneTouchRequest& request, std::strin
     // A chip programmed whose number could not be taken is not done: its number would be handed
     // out again.
     if (code == ec::Ok && serialNumbers) code = SerialNumberAfter(plugin);
-    // Unticked, the chip takes the area's number as it stands and the next chip gets it again.
-    if (code == ec::Ok && !request.content.IncBox.Checked && sn == SerialNumberSource::BuiltIn &&
-        engine.ProgramRan() && engine.SerialAreaWritten())
-      LineMemoAddMessage(links_.log, kCategoryStatus, Txt(T_SnNotCounted));
+    if (code == ec::Ok)
+      for (const std::string& line : engine.SerialNumberLines()) LineMemoAddMessage(links_.log, kCategoryStatus, line);
     detail = engine.FailureDetail(code);
   }
 

@@ -129,12 +129,13 @@ void CProgramModule::ShowVerifyDifference(const std::string& lead, const std::st
 // --- preparation -------------------------------------------------------------------------------
 
 bool CProgramModule::GetAdrRange() {
-  const std::optional<CodeRange> range = CodeRangeOf(Chip().Zone[0], beginText_, endText_);
+  const std::optional<CodeRange> range =
+      CodeRangeOf(Chip().Zone[0], ZoneEndsOf(links_.app.options->ChipOptions), beginText_, endText_);
   if (!range) return false;
   startOffset_ = range->start;
   length_ = range->length;
-  rangeFit_ = range->fit;
-  rangeCut_ = range->fit == RangeFit::CutAtEnd ? RangeCutText(*range) : std::string();
+  rangeRefusal_ = RangeRefusal(*range);
+  rangeCut_ = RangeCutText(*range);
   return true;
 }
 
@@ -218,9 +219,13 @@ ErrorCode CProgramModule::RunOperations(int chipNumber, bool noTail) {
   lastRunProgrammed_ = false;
   numberReserved_ = numberLeftOut_ = false;
   snFailure_.clear();
+  areaNumber_.clear();
+  hcs301Line_.clear();
+  static_cast<void>(links_.comm.TakeHcs301Given());
   power_.Reset();
 
   ErrorCode r = RunList(noTail);
+  hcs301Line_ = Hcs301GivenLine();
   // However the run ended, the operator may take the chip out now: a step that stopped half-way
   // left it powered. The run's own failure is the one reported.
   if (power_.MayBeOn()) {
@@ -240,7 +245,7 @@ ErrorCode CProgramModule::RunRefusal() {
 ErrorCode CProgramModule::StepsRefusal() {
   if (!GetAdrRange()) return ec::BadRequest;
   // A typed range with no byte of the chip in it: no step gets a verdict on bytes it never had.
-  if (rangeFit_ == RangeFit::PastEnd && ListUsesCodeRange()) return ec::RangePastEnd;
+  if (rangeRefusal_ && ListUsesCodeRange()) return rangeRefusal_;
   if (ErrorCode r = NumberingClash()) return r;
   // A run that programs but has nothing to write is refused before its first step: an erase or a
   // protect before it would change a chip that then gets nothing.
@@ -258,6 +263,10 @@ ErrorCode CProgramModule::StepsRefusal() {
 ErrorCode CProgramModule::RunList(bool noTail) {
   if (ErrorCode r = StepsRefusal()) return r;
   if (ErrorCode r = PrepareOperations()) return r;
+  // The chip's number is kept on disk before the first step that changes the chip: a file that
+  // cannot take it stops the run with the chip as it was.
+  if (ListHasOperation(Operations, opProgram))
+    if (ErrorCode r = ReserveSerialNumber()) return r;
   if (!rangeCut_.empty() && ListUsesCodeRange()) ShowBgnHint(kCategoryStatus, rangeCut_);
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::uint32_t code = Operations[static_cast<std::size_t>(i)];
@@ -323,6 +332,7 @@ ErrorCode CProgramModule::RunStep(std::uint32_t code, bool& ran) {
       return OneTimeStep(&CProgramModule::Blank, {});
     case opProgram: {
       if (ErrorCode r = ReserveSerialNumber()) return r;
+      areaNumber_ = AreaNumberWritten();
       programming_ = programRan_ = true;
       // The power-on of a chip powered once carries 0xFF bytes for the MCU power-on range.
       ErrorCode r = OneTimeStep(&CProgramModule::Program, PowerOnRangeData(links_.app.state->PowerOnParameter));

@@ -164,6 +164,15 @@ class CProgramModule {
   // when it left none), else S_SN_OKINCDefaultAlgo. Empty when the last run did not program the
   // chip: the step did nothing then, and success is not to be claimed.
   std::string SnAfterProgramLine(bool plugin, const std::string& message) const;
+  // When the user starts a run that programs (after RunRefusal, before anything goes to the chip):
+  // the number the chip is to get is put where the window shows it, and the window repaints.
+  // HCS301's counter follows its file where another copy counted on; so do built-in numbers with
+  // the serial-number box ticked. A plug-in's number comes with CheckSNBeforeProgram.
+  void ShowNextSerialNumber();
+  // After a run that programmed its chip and whose serial-number step succeeded: the lines that
+  // name the serial number the chip got (HCS301's counter, the built-in area, a plug-in's bytes),
+  // and say so where it was not counted (the box unticked). Empty when the chip got none.
+  std::vector<std::string> SerialNumberLines() const;
 
   // --- what the last run left ---
   std::uint32_t StartOffset() const { return startOffset_; }
@@ -252,6 +261,11 @@ class CProgramModule {
   // number would overwrite the other; 0x91034 before anything moves.
   ErrorCode NumberingClash();
   void SkipReservedNumber();
+  // The built-in number the Program step of the present settings writes, as the dialogs show it;
+  // empty when it writes none (a plug-in's bytes are not the built-in area's).
+  std::string AreaNumberWritten();
+  // The line naming the number an HCS301 got in this run (taken from the link); empty for none.
+  std::string Hcs301GivenLine();
   void ShowBgnHint(int category, const std::string& text, bool flash = false);
   void ShowEndHint(int category, const std::string& text);
   // The end line of a verify that found a difference: lead, then the area, which is kept.
@@ -268,8 +282,8 @@ class CProgramModule {
   std::string beginText_, endText_;
   std::array<tgBlankResult, 3> blankDiffs_;
   std::array<tgVerifyResult, 4> verifyDiffs_;
-  // How the typed code range lies against the chip (GetAdrRange), and the line a cut one shows.
-  RangeFit rangeFit_ = RangeFit::Inside;
+  // Why the typed code range is refused, if it is (GetAdrRange), and the line a cut one shows.
+  ErrorCode rangeRefusal_ = ec::Ok;
   std::string rangeCut_;
   std::uint32_t startOffset_ = 0;
   std::uint32_t length_ = 0;
@@ -285,6 +299,10 @@ class CProgramModule {
   bool numberReserved_ = false;
   // The last run programmed the chip but left the serial-number area out: no number was counted.
   bool numberLeftOut_ = false;
+  // The built-in number the last run's Program step wrote, as the dialogs show numbers; the line
+  // naming HCS301's number the last run's chip got.
+  std::string areaNumber_;
+  std::string hcs301Line_;
   std::string snFailure_;
   std::uint32_t stepStart_ = 0, stepEnd_ = 0;
   std::string timeText_;

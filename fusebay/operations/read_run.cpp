@@ -58,10 +58,11 @@ ErrorCode CReadRun::Refusal() {
   const ReadMode mode = settings_.Mode;
   bool code = settings_.CodeBox.Checked;
   // The programmer compares zone 0 whole; otherwise the press's range counts where it starts in
-  // the zone, and one that starts past the chip's end holds nothing of the chip to read or judge.
+  // the zone, and one with no address of the zone holds nothing of the chip to read or judge.
   if (code && RangeMatters()) {
-    const std::optional<CodeRange> range = CodeRangeOf(chip.Zone[0], settings_.BeginText, settings_.EndText);
-    if (range && range->fit == RangeFit::PastEnd) return ec::RangePastEnd;
+    const std::optional<CodeRange> range = CodeRange0();
+    if (range)
+      if (ErrorCode refused = RangeRefusal(*range)) return refused;
     code = range && CodeRangeInZone(chip.Zone[0], range->start);
   }
   const ContentBoxes& boxes = settings_.ParameterBoxes;
@@ -128,12 +129,17 @@ ErrorCode CReadRun::Off() {
 
 // --- range and progress ----------------------------------------------------------------------------
 
+std::optional<CodeRange> CReadRun::CodeRange0() const {
+  return CodeRangeOf(Chip().Zone[0], ZoneEndsOf(links_.app.options->ChipOptions), settings_.BeginText,
+                     settings_.EndText);
+}
+
 bool CReadRun::GetAddressRange() {
-  const std::optional<CodeRange> range = CodeRangeOf(Chip().Zone[0], settings_.BeginText, settings_.EndText);
+  const std::optional<CodeRange> range = CodeRange0();
   if (!range) return false;
   RangeStart = range->start;
   RangeLength = range->length;
-  rangeCut_ = range->fit == RangeFit::CutAtEnd ? RangeCutText(*range) : std::string();
+  rangeCut_ = RangeCutText(*range);
   return true;
 }
 
@@ -196,9 +202,6 @@ ReadOutcome CReadRun::Run(const ReadSettings& settings) {
   Bar().SetMaxValue(GetProgressTotal());
   Bar().SetProgress(0);
   links_.hintBar.ClearExceptFirst();
-  // A range cut at the chip's end is run as cut, and the user is told where it ends.
-  if (settings_.CodeBox.Checked && RangeMatters() && !rangeCut_.empty())
-    Status(kCategoryStatus, rangeCut_, false);
   app.host->SetProgrammerState(1);
   const std::uint64_t start = app.clock->NowMs();
   power_.Reset();
@@ -234,9 +237,9 @@ ErrorCode CReadRun::EndPowerFrame() {
   ChipOptionsGroup& options = links_.app.state->ChipOptions;
   const bool keep = options.NoPowerOnInProcedure;
   options.NoPowerOnInProcedure = true;
-  const ErrorCode off = links_.comm.PowerOffIfNeeded();
+  const ErrorCode off = PowerOffFailure(links_.comm.PowerOffIfNeeded());
   options.NoPowerOnInProcedure = keep;
-  if (off) return ec::PowerOff;
+  if (off) return off;
   power_.Reset();
   return ec::Ok;
 }
@@ -256,6 +259,10 @@ ErrorCode CReadRun::RunOperation() {
   // A chip powered once is powered for its ID check as for the operation.
   if (settings_.CheckId)
     if (ErrorCode r = WithForcedPower(&CReadRun::CheckChipId)) return r;
+  // A cut range is run as cut, and the user is told which part: next to the operation's own
+  // lines, where the run's end still shows it.
+  if (settings_.CodeBox.Checked && RangeMatters() && !rangeCut_.empty())
+    Status(kCategoryStatus, rangeCut_, false);
   const CBasicInfo& chip = Chip();
   switch (settings_.Mode) {
     case ReadMode::Read:

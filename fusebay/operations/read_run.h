@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "base/error_codes.h"
 #include "fusebay/common/sinks.h"
 #include "fusebay/common/zone_data.h"
+#include "fusebay/operations/code_range.h"
 #include "fusebay/link/range_types.h"
 #include "fusebay/operations/chip_power.h"
 #include "fusebay/operations/parameter_box.h"
@@ -91,6 +93,8 @@ class CReadRun {
   const CBasicInfo& Chip() const;
   IProgress& Bar();
   bool GetAddressRange();
+  // The code range of the two address edits; none when one holds no hexadecimal number.
+  std::optional<CodeRange> CodeRange0() const;
   ErrorCode RunOperation();
   ErrorCode WithForcedPower(ErrorCode (CReadRun::*operation)());
   ErrorCode CheckChipId();

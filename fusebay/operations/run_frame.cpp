@@ -31,7 +31,7 @@ ErrorCode CProgramModule::PowerOnForRun() {
 }
 
 ErrorCode CProgramModule::EndRun() {
-  ErrorCode off = links_.comm.PowerOffIfNeeded() ? ErrorCode(ec::PowerOff) : ErrorCode(ec::Ok);
+  ErrorCode off = PowerOffFailure(links_.comm.PowerOffIfNeeded());
   if (OneTimePower())
     if (ErrorCode r = PowerOff(true); !off) off = r;
   return off;

@@ -23,10 +23,20 @@ class ISerialNumberHooks {
   // hand that number out again. 0 when kept (or when no file is set); a failure stops the chip
   // before anything is written to it, *why naming the file and the cause.
   virtual ErrorCode ReserveNextNumber(std::string& why) = 0;
+  // The number ReserveNextNumber kept for a chip that was then not written (the run stopped before
+  // its Program step) goes back to the file, unless another copy has numbered since. False: it
+  // stays skipped, and the next chip gets the one after it.
+  virtual bool GiveBackNumber() = 0;
   // Saves the built-in serial number, just advanced in the buffer, to the initial-value file
   // when one is set and does not hold it yet. 0 when saved or when no file is set; a failure must
   // not be ignored, or a restart would hand out the same number again (*why says why).
   virtual ErrorCode SaveInitFile(std::string& why) = 0;
+  // Built-in numbers, as the user starts a run that numbers its chip: an initial-value file another
+  // copy of the program moved on gives its number to the area now, so that the window shows the
+  // number the chip is to get. True when the area changed.
+  virtual bool ShowNextNumber() { return false; }
+  // With a plug-in: the bytes it gave the last chip, as a line names them; empty when it gave none.
+  virtual std::string GivenNumberText() const { return {}; }
 };
 
 }  // namespace fb

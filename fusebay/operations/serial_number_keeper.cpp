@@ -1,9 +1,9 @@
 #include "fusebay/operations/serial_number_keeper.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/folder_lock.h"
 #include "base/text.h"
 #include "fusebay/buffer/zone_buffer.h"
@@ -31,19 +31,17 @@ void CSnNumberKeeper::Keep() {
   inc_ = buffer_.GetINCStruct();
   next_ = Area();
   keeping_ = !next_.empty();
+  refused_.clear();
 }
 
 void CSnNumberKeeper::Forget() {
   keeping_ = false;
   next_.clear();
   synced_.clear();
-  followers_.clear();
+  refused_.clear();
 }
 
-void CSnNumberKeeper::Follow(const std::filesystem::path& file) {
-  if (file.empty() || std::find(followers_.begin(), followers_.end(), file) != followers_.end()) return;
-  followers_.push_back(file);
-}
+void CSnNumberKeeper::Refuse(const std::filesystem::path& file) { refused_.insert(file); }
 
 bool CSnNumberKeeper::Place(const std::vector<std::uint8_t>& bytes) {
   const std::optional<SnAreaBytes> area = buffer_.IfINCOn() ? SnAreaBytesOf(buffer_, buffer_.GetINCStruct()) : std::nullopt;
@@ -87,58 +85,96 @@ void CSnNumberKeeper::Synced(const std::filesystem::path& file, std::vector<std:
   synced_[file] = std::move(bytes);
 }
 
-bool CSnNumberKeeper::SaveOne(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
-                              std::string* error) {
+bool CSnNumberKeeper::Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                           std::string* error) {
   if (!SaveSnInitBytes(file, bytes, error)) return false;
   Synced(file, bytes);
   return true;
 }
 
-bool CSnNumberKeeper::Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
-                           std::string* error) {
-  if (!SaveOne(file, bytes, error)) return false;
-  for (const std::filesystem::path& follower : followers_)
-    if (follower != file && !SaveOne(follower, bytes, error)) return false;
+bool CSnNumberKeeper::Count(std::uint32_t count, SnTaken& taken) const {
+  taken.first = taken.next = Area();
+  if (taken.first.empty()) return false;
+  for (std::uint32_t n = 0; n < count; ++n)
+    if (!(n == 0 ? buffer_.NextNumber(taken.next) : buffer_.NextNumberAfter(taken.next))) return false;
   return true;
 }
 
-bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, std::string* error) {
-  std::vector<std::filesystem::path> files{file};
-  for (const std::filesystem::path& follower : followers_)
-    if (follower != file) files.push_back(follower);
-  std::vector<std::filesystem::path> folders;
-  for (const std::filesystem::path& f : files) folders.push_back(f.parent_path());
-  return ReserveInFolders(folders, [&](std::string* error) { return TakeFrom(files, error); }, error);
+bool CSnNumberKeeper::Reserve(const std::filesystem::path& file, const SnTake& take, SnTaken* taken,
+                              std::string* error) {
+  return ReserveInFolder(file.parent_path(), [&](std::string* error) { return TakeFrom(file, take, taken, error); },
+                         error);
 }
 
-bool CSnNumberKeeper::TakeFrom(const std::vector<std::filesystem::path>& files, std::string* error) {
-  const std::filesystem::path& file = files.front();
+bool CSnNumberKeeper::ShowFilesNumber(const std::filesystem::path& file) {
+  if (refused_.count(file)) return false;
+  const std::vector<std::uint8_t> area = Area();
+  if (area.empty()) return false;
+  const SnFileLook look = Look(file, area);
+  return look.kind == SnFileLook::Kind::Foreign && Place(look.bytes);
+}
+
+bool CSnNumberKeeper::TakeFrom(const std::filesystem::path& file, const SnTake& take, SnTaken* taken,
+                               std::string* error) {
+  // What a save of the file, killed half-way, left beside it: no other copy writes it now.
+  (void)SweepStaleTemporaries(file);
   const std::vector<std::uint8_t> area = Area();
   if (area.empty()) {
     if (error) *error = "the serial-number area lies outside its zone";
     return false;
   }
-  // A file carries the current number from one run to the next, whoever ran last; the file
-  // numbered from speaks first.
-  std::optional<SnFileLook> moved;
-  for (const std::filesystem::path& f : files) {
-    SnFileLook look = Look(f, area);
-    if (look.kind == SnFileLook::Kind::Broken) {
-      if (error) *error = look.error;
+  if (const auto refused = refused_.find(file); refused != refused_.end()) {
+    if (const std::string fault = SnSharedFileFault(file, area.size()); !fault.empty()) {
+      if (error) *error = fault;
       return false;
     }
-    if (look.kind == SnFileLook::Kind::Foreign && !moved) moved = std::move(look);
+    refused_.erase(refused);
   }
-  if (moved && !Place(moved->bytes)) {
+  // The file carries the current number from one run to the next, whoever ran last.
+  SnFileLook look = Look(file, area);
+  // Written anew with the area's number, whatever it holds now.
+  if (take.replaceUnusable) {
+    look.kind = SnFileLook::Kind::Broken;
+  } else if (look.kind == SnFileLook::Kind::Broken) {
+    if (error) *error = look.error;
+    return false;
+  }
+  if (look.kind == SnFileLook::Kind::Foreign && !Place(look.bytes)) {
     if (error) *error = "the number of the initial-value file " + file.string() + " cannot be placed in the buffer";
     return false;
   }
-  std::vector<std::uint8_t> next;
-  if (!buffer_.NextNumber(next)) {
+  SnTaken got;
+  if (!Count(take.count, got)) {
     if (error) *error = "the serial-number area lies outside its zone";
     return false;
   }
-  return Save(file, next, error);
+  // A file that holds the area's number already is left alone by a turn that takes none.
+  const bool held = take.count == 0 && (look.kind == SnFileLook::Kind::Same || look.kind == SnFileLook::Kind::Foreign);
+  if (take.write) {
+    if (!take.write(held ? nullptr : &got.next, error)) return false;
+    if (!held) Synced(file, got.next);
+  } else if (!held && !Save(file, got.next, error)) {
+    return false;
+  }
+  if (taken) *taken = std::move(got);
+  return true;
+}
+
+bool CSnNumberKeeper::GiveBack(const std::filesystem::path& file, const std::vector<std::uint8_t>& first,
+                               std::string* error) {
+  return ReserveInFolder(
+      file.parent_path(),
+      [&](std::string* error) {
+        const auto ours = synced_.find(file);
+        std::vector<std::uint8_t> now;
+        if (ours == synced_.end() || ReadSnInitBytes(file, first.size(), now, error) != SnInitLoad::Loaded ||
+            now != ours->second) {
+          if (error && error->empty()) *error = "another copy has numbered from " + file.string() + " since";
+          return false;
+        }
+        return Save(file, first, error) && Place(first);
+      },
+      error);
 }
 
 std::string SnNumberText(const tgINCStruct& inc, const std::vector<std::uint8_t>& bytes) {

@@ -5,14 +5,17 @@
 // the chip or an earlier design held. Only the number's own writes (bytes typed into the area,
 // the counter's step, a number taken from the initial-value file) change it.
 //
-// The initial-value file is weighed against the area before it is trusted or replaced, and the
-// number after a chip's is saved there before the chip is written: a chip that fails, a kill or
-// a second copy of the program never hands the same number out twice.
+// The initial-value file is weighed against the area before it is trusted or replaced, and every
+// write of it (a chip's, an offline project's block, a save, the dialog's OK) takes one turn: with
+// the file's folder locked, a number another copy moved on there comes first, and the file gets
+// what the area holds then, or the number after the ones taken. A chip that fails, a kill or a
+// second copy of the program never hands the same number out twice.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,24 @@ struct SnFileLook {
   std::string error;                // Broken: why
 };
 
+// What a turn at the initial-value file takes.
+struct SnTake {
+  // Numbers taken: a chip takes one, an offline project its quantity; 0 keeps the area's number in
+  // the file (a save, the dialog's OK) after taking a number moved on there.
+  std::uint32_t count = 1;
+  // The user chose to number on over a file that cannot be used: it is written anew with the
+  // area's number, whatever it holds.
+  bool replaceUnusable = false;
+  // Writes the file's new content (null: the file holds it already), still in the turn; none: the
+  // file is saved with its backup. A project writes its own file with the rest of the project.
+  std::function<bool(const std::vector<std::uint8_t>* bytes, std::string* error)> write;
+};
+
+// What a turn took: the first number given and the one the file holds after it.
+struct SnTaken {
+  std::vector<std::uint8_t> first, next;
+};
+
 class CSnNumberKeeper {
  public:
   // builtInOn: whether the built-in counter numbers the chips now (a plug-in's ranges are its
@@ -46,15 +67,12 @@ class CSnNumberKeeper {
   CSnNumberKeeper(const CSnNumberKeeper&) = delete;
   CSnNumberKeeper& operator=(const CSnNumberKeeper&) = delete;
 
-  // The area's bytes, as they are now, are the next number from now on.
+  // The area's bytes, as they are now, are the next number from now on; files refused are
+  // weighed afresh.
   void Keep();
   // Nothing is kept any more (another chip, numbering off), files included: a file this window
   // numbered from is weighed afresh, as in a new session.
   void Forget();
-  // The file goes on receiving every number saved from now on, beside the one numbered from (a
-  // file the user named, after a project took over the numbering): whichever file a later session
-  // numbers from, it never gives a number again.
-  void Follow(const std::filesystem::path& file);
   // The area's bytes now; empty when numbering is off or the area lies outside its zone.
   std::vector<std::uint8_t> Area() const;
   // Writes bytes into the area as the next number, past the buffer's locks.
@@ -64,21 +82,33 @@ class CSnNumberKeeper {
   SnFileLook Look(const std::filesystem::path& file, const std::vector<std::uint8_t>& area) const;
   // The file was read (or written by someone for this window) and holds bytes.
   void Synced(const std::filesystem::path& file, std::vector<std::uint8_t> bytes);
-  // Saves bytes as the file's whole new content, the previous one kept as its backup; the files
-  // that follow it get them too.
-  bool Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string* error);
-  // Before a chip gets the area's number: a file moved on by someone else gives its number to the
-  // area first; then the number after it is saved to the file. False, with *error naming the file
-  // and the cause, when the file cannot be used or written: the chip must not be numbered. The files
-  // that follow it are weighed and written the same way.
-  bool Reserve(const std::filesystem::path& file, std::string* error);
+  // A file a project named that the user did not accept as it is (SnSharedFileFault): no number
+  // is taken from it or written to it until it is mended, or numbering is set again.
+  void Refuse(const std::filesystem::path& file);
+  // The area's number and the one count steps after it, the buffer left as it is; false when
+  // the area lies outside its zone.
+  bool Count(std::uint32_t count, SnTaken& taken) const;
+  // A turn at the file, with its folder locked: a file moved on by someone else gives its number
+  // to the area first; then count numbers from the area's are taken and the number after them
+  // goes to the file. False, with *error naming the file and the cause, when the file cannot be
+  // used or written, or another copy kept the folder past its turn: no number may be given then.
+  bool Reserve(const std::filesystem::path& file, const SnTake& take, SnTaken* taken, std::string* error);
+  // A chip's turn: one number.
+  bool Reserve(const std::filesystem::path& file, std::string* error) { return Reserve(file, SnTake{}, nullptr, error); }
+  // Numbers reserved and then not given (the run stopped before the chip was written, the offline
+  // project not handed over): the file and the area get first back, unless another copy has taken
+  // a number since (the file no longer holds what the reservation left there). False then, or
+  // when the file cannot be written: the numbers stay skipped.
+  bool GiveBack(const std::filesystem::path& file, const std::vector<std::uint8_t>& first, std::string* error);
+  // Before a run, without the lock: a file another copy moved on gives its number to the area now,
+  // so that the window shows what the run's reservation will take. True when the area changed.
+  bool ShowFilesNumber(const std::filesystem::path& file);
 
  private:
-  // Reserve's work, with the folders of the file and of the files that follow it locked.
-  bool TakeFrom(const std::vector<std::filesystem::path>& files, std::string* error);
+  bool TakeFrom(const std::filesystem::path& file, const SnTake& take, SnTaken* taken, std::string* error);
   bool Active() const;
   void Changed();
-  bool SaveOne(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string* error);
+  bool Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string* error);
 
   CZoneBuffer& buffer_;
   std::function<bool()> builtInOn_;
@@ -89,7 +119,7 @@ class CSnNumberKeeper {
   std::vector<std::uint8_t> next_;
   // What this window last wrote to or read from each file.
   std::map<std::filesystem::path, std::vector<std::uint8_t>> synced_;
-  std::vector<std::filesystem::path> followers_;
+  std::set<std::filesystem::path> refused_;
 };
 
 // The number as the dialogs show it: "41 00" for a number kept as bytes, "\"0041\"" for digits.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fusebay/buffer/zone_buffer.h"
+#include "base/disk_names.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "fusebay/link/feedback_files.h"
@@ -140,7 +141,8 @@ std::optional<std::vector<std::uint8_t>> SnInitFileBytes(CZoneBuffer& buffer, co
 
 bool SaveSnInitBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string* error) {
   std::string why;
-  if (!SaveFileWithBackup(file, bytes.size(), bytes.data(), &why)) {
+  // A file named in GBK (copied from a Chinese Windows system) is the one the numbers go on in.
+  if (!SaveFileWithBackup(OnDiskPath(file), bytes.size(), bytes.data(), &why)) {
     if (error) *error = "cannot write the initial-value file " + file.string() + ": " + why;
     return false;
   }
@@ -153,8 +155,9 @@ bool SaveSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::file
   return bytes && SaveSnInitBytes(file, *bytes, error);
 }
 
-SnInitLoad ReadSnInitBytes(const std::filesystem::path& file, std::size_t length, std::vector<std::uint8_t>& bytes,
+SnInitLoad ReadSnInitBytes(const std::filesystem::path& named, std::size_t length, std::vector<std::uint8_t>& bytes,
                            std::string* error) {
+  const std::filesystem::path file = OnDiskPath(named);
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return SnInitLoad::Failed;
@@ -175,6 +178,16 @@ SnInitLoad ReadSnInitBytes(const std::filesystem::path& file, std::size_t length
   return SnInitLoad::Loaded;
 }
 
+std::string SnSharedFileFault(const std::filesystem::path& file, std::size_t length) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return Txt(T_SnSharedFileMissing, {file.string()});
+  const std::uintmax_t size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(file, ec) : 0;
+  if (ec || !std::filesystem::is_regular_file(status) || size < length || size > length + 8)
+    return Txt(T_SnSharedFileOdd, {file.string(), std::to_string(length)});
+  return {};
+}
+
 SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
                           std::string* error) {
   const std::optional<SnAreaBytes> area = SnAreaBytesOf(buffer, inc);
@@ -193,12 +206,29 @@ SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std
   return SnInitLoad::Loaded;
 }
 
-void SetIncOption(FormOptionSet& options, bool on) {
-  // One Touch too: unticked there, a numbered design's chips would all get one number.
-  for (FormOptionIndex index : {foProgram, foProgramGuide, foOneTouch}) {
-    tgFormOption& record = options[index];
+namespace {
+// One Touch too: unticked there, a numbered design's chips would all get one number.
+constexpr std::array<FormOptionIndex, 3> kIncOptionRecords{foProgram, foProgramGuide, foOneTouch};
+}  // namespace
+
+void SetIncOption(FormOptionSet& options, bool on) { SetIncOptions(options, {on, on, on}); }
+
+IncOptionStates IncOptionsOf(const FormOptionSet& options) {
+  IncOptionStates states{};
+  for (std::size_t i = 0; i < kIncOptionRecords.size(); ++i) {
+    const tgFormOption& record = options[kIncOptionRecords[i]];
     const int at = record.Find(ControlKind::CheckBox, "ckbINC");
-    if (at >= 0) record.CheckState[static_cast<std::size_t>(at)] = on ? 1 : 0;
+    states[i] = at >= 0 ? record.CheckState[static_cast<std::size_t>(at)] : -1;
+  }
+  return states;
+}
+
+void SetIncOptions(FormOptionSet& options, const IncOptionStates& states) {
+  for (std::size_t i = 0; i < kIncOptionRecords.size(); ++i) {
+    tgFormOption& record = options[kIncOptionRecords[i]];
+    const int at = record.Find(ControlKind::CheckBox, "ckbINC");
+    if (at >= 0 && states[i] >= 0)
+      record.CheckState[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(states[i]);
   }
 }
 

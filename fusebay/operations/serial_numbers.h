@@ -92,6 +92,10 @@ enum class SnInitLoad { Loaded, Missing, Failed };
 // gives Failed and says why.
 SnInitLoad ReadSnInitBytes(const std::filesystem::path& file, std::size_t length, std::vector<std::uint8_t>& bytes,
                            std::string* error);
+// A file a project names as the one it numbers from (not the project's own) is trusted only as
+// numbering leaves it: a regular file holding the area's length bytes (up to 8 more, as earlier
+// programs wrote them). What is wrong with it, or empty.
+std::string SnSharedFileFault(const std::filesystem::path& file, std::size_t length);
 // Writes the file's first bytes into the area (forced past the buffer's locks). A file shorter
 // than the area, or one that cannot be read, loads nothing and says why.
 SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std::filesystem::path& file,
@@ -100,5 +104,9 @@ SnInitLoad LoadSnInitFile(CZoneBuffer& buffer, const tgINCStruct& inc, const std
 // Sets the remembered state of the first "ckbINC" box of the program dialog, the batch wizard and
 // One Touch; a record without one is left alone.
 void SetIncOption(FormOptionSet& options, bool on);
+// Those boxes' states as they stand (-1 for a record without one), and put back so.
+using IncOptionStates = std::array<int, 3>;
+IncOptionStates IncOptionsOf(const FormOptionSet& options);
+void SetIncOptions(FormOptionSet& options, const IncOptionStates& states);
 
 }  // namespace fb

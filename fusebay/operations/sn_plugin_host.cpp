@@ -7,6 +7,7 @@
 #include "fusebay/buffer/zone_buffer.h"
 #include "fusebay/common/colors.h"
 #include "base/messages.h"
+#include "base/text.h"
 #include "fusebay/operations/plugin_library.h"
 #include "fusebay/operations/plugin_text.h"
 
@@ -234,7 +235,40 @@ bool CSnPluginHost::GetSnDataBeforeProgramming(CZoneBuffer& buffer, int chipNumb
     return false;
   }
   if (show) buffer.MakeVisible(static_cast<unsigned>(z), static_cast<std::uint32_t>(buffer.ByteAdrOfOffset(z, static_cast<std::uint32_t>(offset))));
+  // As the buffer holds them, and so the chip gets them (a word zone keeps only its word's bits).
+  data.resize(static_cast<std::size_t>(length));
+  if (!buffer.GetData(z, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), data.data())) data.clear();
+  given_ = std::move(data);
+  // The plug-in's own ranges part what it wrote: its number, a check sum, ...
+  givenParts_.clear();
+  for (const tgSolidSection& range : buffer.GetSolidSections()) {
+    if (range.zone != z) continue;
+    for (const std::uint64_t adr : {std::uint64_t{range.firstAdr}, std::uint64_t{range.lastAdr} + 1}) {
+      const std::int64_t at = buffer.OffsetOfDeviceAdr(z, adr) - offset;
+      if (at > 0 && at < static_cast<std::int64_t>(given_.size())) givenParts_.push_back(static_cast<std::size_t>(at));
+    }
+  }
+  std::sort(givenParts_.begin(), givenParts_.end());
+  givenParts_.push_back(given_.size());
   return true;
+}
+
+std::string CSnPluginHost::GivenText() const {
+  std::string text;
+  std::size_t from = 0;
+  for (const std::size_t to : givenParts_) {
+    if (to <= from) continue;
+    const auto first = given_.begin() + static_cast<std::ptrdiff_t>(from), last = given_.begin() + static_cast<std::ptrdiff_t>(to);
+    if (!text.empty()) text += ' ';
+    // A part of printable characters reads as text; any other in hexadecimal, as the hex view shows it.
+    if (std::all_of(first, last, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '"'; })) {
+      text += '"' + std::string(first, last) + '"';
+    } else {
+      for (auto b = first; b != last; ++b) text += (b == first ? "" : " ") + HexUpper(*b, 2);
+    }
+    from = to;
+  }
+  return text;
 }
 
 bool CSnPluginHost::DoSnAfterProgramming(int chipNumber, std::string& message) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/operations/plugin_library.h"
@@ -103,6 +104,10 @@ class CSnPluginHost {
   // untouched and the user told why, when a call fails or an answer does not fit. show: the
   // written bytes are scrolled into view.
   bool GetSnDataBeforeProgramming(CZoneBuffer& buffer, int chipNumber, bool show);
+  // The bytes the last of those calls wrote, as the buffer holds them, named for a line and parted
+  // where the plug-in's marked ranges part them: a part of printable characters as quoted text,
+  // another in hexadecimal ("\"00000002\" 50 01"); empty before the first.
+  std::string GivenText() const;
   // Tells the plug-in that the chip was programmed; message: the text it left. A false answer
   // is told to the user.
   bool DoSnAfterProgramming(int chipNumber, std::string& message);
@@ -114,6 +119,8 @@ class CSnPluginHost {
   const AppContext& app_;
   SnEntryPoints entries_;
   std::unique_ptr<CPluginLibrary> library_;
+  std::vector<std::uint8_t> given_;
+  std::vector<std::size_t> givenParts_;  // where each part of given_ ends
 };
 
 }  // namespace fb

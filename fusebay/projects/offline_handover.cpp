@@ -31,14 +31,27 @@ std::string TimeText(const std::tm& t) {
 
 // Vaultdesk opens every programmer it finds, so this program lets go of its own before Vaultdesk
 // starts; it has it back at once when Vaultdesk could not be started, else once that Vaultdesk has
-// ended, whether it opened the programmer or not.
+// ended, whether it opened the programmer or not. Vaultdesk holds a claim on the programmer and
+// the lock of its hand-over file from its first moment: a copy of this program started while it
+// is still starting (this one closed and opened again, say) neither takes the programmer nor
+// removes the file as a left-over.
 bool StartVaultdesk(const HandoverSetup& setup, const std::vector<std::string>& args,
-                    std::int64_t* started = nullptr) {
+                    std::int64_t* started = nullptr, const handover::HandoverFile* file = nullptr) {
   auto program = VaultdeskProgram(setup.programFolder);
   if (!program || !setup.starter) return false;
   if (setup.programmer) setup.programmer->LetGo();
+  std::vector<int> inherited = setup.programmer ? setup.programmer->ClaimFor(handover::kVaultdeskProgram)
+                                                : std::vector<int>{};
+  struct CloseClaims {
+    std::vector<int>& fds;
+    ~CloseClaims() {
+      for (int fd : fds) ::close(fd);
+    }
+  } closeClaims{inherited};
+  std::vector<int> held = inherited;
+  if (file && file->Descriptor() >= 0) held.push_back(file->Descriptor());
   std::int64_t process = 0;
-  if (setup.starter->Start(*program, args, &process)) {
+  if (setup.starter->StartHolding(*program, args, &process, held)) {
     if (setup.programmer && process > 0) setup.programmer->LentTo(process);
     if (started) *started = process;
     return true;
@@ -128,7 +141,7 @@ HandoverOutcome HandOverProject(const HandoverSetup& setup, const OfflineInputs&
   // Kept open (and locked) while its Vaultdesk runs: HandoverWatch.
   const auto medium = settings.Target == 2 ? handover::Medium::Card : handover::Medium::Flash;
   if (!StartVaultdesk(setup, handover::HandoverArguments(medium, file.Path().string(), VaultdeskLanguage(chinese)),
-                      &out.process)) {
+                      &out.process, &file)) {
     out.message = Txt(T_OfflineNoVaultdesk, {(setup.programFolder / handover::kVaultdeskProgram).string()});
     file.Remove();
     return out;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ class IProgramStarter {
   // True when it was started; *process is then its process id (0 when not known).
   virtual bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
                      std::int64_t* process) = 0;
+  // As Start, the program holding copies of the descriptors inherited from its first moment on
+  // (each keeps a lock of this program's held for it, also once this program has ended).
+  virtual bool StartHolding(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            std::int64_t* process, std::span<const int> /*inherited*/) {
+    return Start(program, args, process);
+  }
 };
 
 struct HandoverSetup {

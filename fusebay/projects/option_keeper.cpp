@@ -39,7 +39,8 @@ OptionValues COptionKeeper::Load(std::vector<std::string>* notes) {
   if (!file_.empty()) (void)SweepStaleTemporaries(file_);
   OptionReadNotes found;
   const OptionValues v = ReadOptionFile(readFrom_, &found);
-  saved_ = v;
+  saved_ = noted_ = v;
+  set_.assign(OptionKeys().size(), false);
   lastCounter_ = v.Hcs301Data;
   repairNand_ = found.nandDefaulted;
   if (repairNand_) {
@@ -67,7 +68,7 @@ bool COptionKeeper::FileReadOnly() const {
 }
 
 std::string COptionKeeper::WhyNotKept() const {
-  if (folder_.empty()) return Txt(T_SettingsNotKept, {"-", "no folder for the settings: the program folder cannot be written and $HOME is not set"});
+  if (folder_.empty()) return Txt(T_SettingsNotKept, {"-", Txt(T_NoSettingsFolder)});
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) return Txt(T_SettingsNotKept, {folder_.string(), SystemReason(ec.value())});
@@ -77,8 +78,8 @@ std::string COptionKeeper::WhyNotKept() const {
 }
 
 std::string COptionKeeper::WhyNotWritable() const {
-  if (folder_.empty()) return "there is no folder for the settings";
-  if (FileReadOnly()) return "the file is read-only";
+  if (folder_.empty()) return Txt(T_NoSettingsFolder);
+  if (FileReadOnly()) return Txt(T_SettingsFileReadOnly);
   return {};
 }
 
@@ -97,7 +98,21 @@ std::optional<int> COptionKeeper::CounterMovedOn(const IniFile& disk) const {
   return std::nullopt;
 }
 
+void COptionKeeper::Note(const OptionValues& now) {
+  const std::span<const OptionKey> keys = OptionKeys();
+  set_.resize(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const OptionKey& k = keys[i];
+    if (!k.written || SameOptionKey(k, now, noted_)) continue;
+    // A counter a chip moved on was kept as the chip took its number: no choice of the user's.
+    if (IsCounter(k) && now.Hcs301Data == lastCounter_) continue;
+    set_[i] = true;
+  }
+  noted_ = now;
+}
+
 COptionKeeper::Saved COptionKeeper::Save(const OptionValues& now, std::string* error, std::vector<std::string>* problems) {
+  Note(now);
   OptionValues values = now;
   // A counter that stands where this copy last counted it was not set anew: another copy's
   // counting in the file stands.
@@ -128,12 +143,26 @@ bool COptionKeeper::ReserveHcs301Number(const Hcs301SettingsGroup& counter, std:
     for (const OptionKey& k : OptionKeys())
       if (std::string_view(k.section) == "HCS301") (void)WriteOptionKey(disk, k, now);
     if (!disk.Save(file_, error)) return false;
-    for (const OptionKey& k : OptionKeys())
-      if (std::string_view(k.section) == "HCS301") CopyOptionKey(k, now, saved_);
+    const std::span<const OptionKey> keys = OptionKeys();
+    set_.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (std::string_view(keys[i].section) != "HCS301") continue;
+      CopyOptionKey(keys[i], now, saved_);
+      CopyOptionKey(keys[i], now, noted_);
+      set_[i] = false;  // on disk: another copy's later choice stands over it
+    }
     lastCounter_ = now.Hcs301Data;
     number = taken;
     return true;
   }, error);
+}
+
+std::optional<std::uint32_t> COptionKeeper::FollowHcs301Counter(const Hcs301SettingsGroup& counter) {
+  if (counter.Hcs301Data != lastCounter_) return std::nullopt;
+  const std::optional<int> movedOn = CounterMovedOn(OnDisk());
+  if (!movedOn) return std::nullopt;
+  lastCounter_ = saved_.Hcs301Data = *movedOn;
+  return static_cast<std::uint32_t>(*movedOn);
 }
 
 COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, bool counterNeverLower, std::string* error,
@@ -142,7 +171,7 @@ COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, bool counterNeverLo
     if (error) *error = std::move(why);
     return Saved::Failed;
   };
-  if (folder_.empty()) return fail("there is no folder for the settings");
+  if (folder_.empty()) return fail(Txt(T_NoSettingsFolder));
   if (FileReadOnly()) return Saved::ReadOnly;
   std::error_code ec;
   fs::create_directories(folder_, ec);
@@ -161,6 +190,7 @@ COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, bool counterNeverLo
   const bool repairNand =
       repairNand_ && disk.Value("NAND", "BgnAdr") == damagedBgn_ && disk.Value("NAND", "EndAdr") == damagedEnd_;
 
+  set_.resize(keys.size());
   bool wrote = false;
   for (const OptionKey& k : keys) {
     // A key only read (added by hand) lasts until the close that follows.
@@ -168,13 +198,13 @@ COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, bool counterNeverLo
       if (disk.RemoveKey(k.section, k.key)) wrote = true;
       continue;
     }
-    // The whole value goes when any of its keys changed or is missing from the file.
+    // The whole value goes when any of its keys was set, changed or is missing from the file.
     bool due = repairNand && std::string_view(k.section) == "NAND";
-    for (const OptionKey& part : keys) {
-      if (due) break;
+    for (std::size_t i = 0; i < keys.size() && !due; ++i) {
+      const OptionKey& part = keys[i];
       if (!part.written || !SameValue(k, part)) continue;
       OptionValues held;
-      due = !ReadOptionKey(disk, part, held) || !SameOptionKey(part, now, base);
+      due = set_[i] || !ReadOptionKey(disk, part, held) || !SameOptionKey(part, now, base);
     }
     if (!due) continue;
     if (!WriteOptionKey(disk, k, now) && problems)
@@ -183,6 +213,7 @@ COptionKeeper::Saved COptionKeeper::Merge(OptionValues& now, bool counterNeverLo
   }
   if (wrote && !disk.Save(file_, error)) return Saved::Failed;
   saved_ = now;
+  set_.assign(keys.size(), false);
   repairNand_ = false;
   return Saved::Yes;
 }

@@ -148,6 +148,10 @@ fs::path ProjectSnFile(const fs::path& project) {
   return p;
 }
 
+fs::path ProjectInitFile(const fs::path& project, const ProjectValues& v) {
+  return v.SharedInitFile && !v.InitFile.empty() ? fs::path(v.InitFile) : ProjectSnFile(project);
+}
+
 std::optional<IniFile> BuildProjectFile(const ProjectValues& v, const FormOptionSet& records,
                                         std::vector<std::string>* problems) {
   Writer w(problems);
@@ -162,6 +166,7 @@ std::optional<IniFile> BuildProjectFile(const ProjectValues& v, const FormOption
   w.Bool("AutoINC", "UseUserDll", v.UseUserDll);
   w.Text("AutoINC", "UserDllName", v.UserDllName);
   w.Text("AutoINC", "InitFile", v.InitFile);
+  if (v.SharedInitFile) w.Bool("AutoINC", "SharedInitFile", true);
   for (int i = 0; i < kOperationListSize; ++i) {
     w.Int("Operation", "Index" + std::to_string(i), v.OperationList[static_cast<std::size_t>(i)]);
   }
@@ -192,6 +197,7 @@ ProjectValues ReadProjectValues(const IniFile& ini) {
   v.UseUserDll = ini.ReadBool("AutoINC", "UseUserDll", false);
   v.UserDllName = ini.ReadText("AutoINC", "UserDllName", "");
   v.InitFile = ini.ReadText("AutoINC", "InitFile", "");
+  v.SharedInitFile = ini.ReadBool("AutoINC", "SharedInitFile", false);
   for (int i = 0; i < kOperationListSize; ++i) {
     const std::int64_t code = ini.ReadInteger("Operation", "Index" + std::to_string(i), kOperationListEnd);
     v.OperationList[static_cast<std::size_t>(i)] =

@@ -23,6 +23,9 @@
 namespace fb {
 
 inline constexpr const char* kProjectExtension = ".opj";
+// The bytes by which the longest name of a project's other files ("x_sn0.oda") passes its
+// project file's ("x.opj"): a name is refused where it is typed when those would not fit.
+inline constexpr std::size_t kProjectNameReserve = sizeof("_sn0.oda") - sizeof(".opj");
 
 // The dialog records a project keeps, in writing order, with their section prefix. A record that
 // older projects lack keeps the chip's defaults for every key a project does not hold.
@@ -74,6 +77,10 @@ struct ProjectValues {
   bool UseUserDll = false;
   std::string UserDllName;
   std::string InitFile;
+  // [AutoINC] The project numbers from InitFile as it names it, a file the user named, shared by
+  // whoever numbers from it. Written only when set: without it (every earlier project) the
+  // project numbers from its own file (ProjectSnFile), wherever the project now lies.
+  bool SharedInitFile = false;
   OperationCodes OperationList = EmptyOperationList();  // [Operation] Index0..31
   // [Secrity] The password as a salted hash (see project_key.h); empty: no password. Written
   // only when set.
@@ -103,6 +110,9 @@ std::filesystem::path ProjectBaseName(const std::filesystem::path& project);
 std::filesystem::path ProjectZoneFile(const std::filesystem::path& project, int zone);
 // base + "_sn0.oda": the built-in serial number's initial value.
 std::filesystem::path ProjectSnFile(const std::filesystem::path& project);
+// The initial-value file the project at that path numbers from: InitFile when it is shared, else
+// its own file.
+std::filesystem::path ProjectInitFile(const std::filesystem::path& project, const ProjectValues& values);
 
 // The project file's document: the keys in their writing order. A text that cannot be stored
 // (no GBK form, a line break) is named in *problems and the document is refused (nullopt), so a

@@ -13,6 +13,8 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/disk_names.h"
+#include "base/messages.h"
 #include "base/system_reason.h"
 #include "fusebay/projects/project_file.h"
 
@@ -116,13 +118,22 @@ bool ProjectSaveSet::Stage(const fs::path& target, const Writer& write, std::str
     if (error) *error = target.filename().string() + ": " + SystemReason(ENAMETOOLONG);
     return false;
   }
+  // A file made read-only (a released project guarded against a stray save) is left as it is;
+  // the rename would replace it all the same.
+  if (IsReadOnlyFile(target)) {
+    if (error) *error = target.filename().string() + ": " + Txt(T_ReadOnlyLeftAlone);
+    return false;
+  }
   if (!MakeTemp(target, s.temp, why)) {
     if (error) *error = target.filename().string() + ": " + why;
     return false;
   }
   staged_.push_back(s);  // removed with the set unless committed
+  ClearLastWriteFailure();
   if (!write(s.temp)) {
-    if (error) *error = target.filename().string() + ": cannot be written";
+    // The system's reason when the writer met one (a full disk), not only that it failed.
+    const int err = LastWriteFailure();
+    if (error) *error = target.filename().string() + ": " + (err ? SystemReason(err) : "cannot be written");
     return false;
   }
   return true;

@@ -26,7 +26,8 @@ class ProjectSaveSet {
   ProjectSaveSet(const ProjectSaveSet&) = delete;
   ProjectSaveSet& operator=(const ProjectSaveSet&) = delete;
 
-  // False, with *error naming the file, when the temporary file cannot be made or written.
+  // False, with *error naming the file, when the target is read-only or the temporary file cannot
+  // be made or written.
   bool Stage(const std::filesystem::path& target, const Writer& write, std::string* error = nullptr);
   // Puts the staged files in place, the project file last (staged last). False, with *error, at the
   // first step that fails: the files are then as they were before the commit.

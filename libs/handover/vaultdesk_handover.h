@@ -65,7 +65,8 @@ std::filesystem::path SocketPath(const std::filesystem::path& folder);
 
 // A new hand-over file in the private folder: created exclusively (0600, random name, no link
 // followed). Remove() deletes it; the destructor only closes it. While it is open it is locked, so
-// that a later start knows it is not left over (LeftHandoverFiles).
+// that a later start knows it is not left over (LeftHandoverFiles); the lock holds while any copy
+// of the descriptor is open, the one the Vaultdesk it was given to inherits among them.
 class HandoverFile {
  public:
   HandoverFile() = default;
@@ -84,6 +85,9 @@ class HandoverFile {
   // A Vaultdesk has begun to store it on a medium (MarkStoreBegun), while it is open.
   bool StoreBegun() const;
   const std::filesystem::path& Path() const { return path_; }
+  // The open file, locked: the Vaultdesk given the file inherits a copy, so that the file is not
+  // a left-over while that Vaultdesk runs, however long it takes to start.
+  int Descriptor() const { return fd_; }
 
  private:
   int fd_ = -1;

@@ -152,6 +152,13 @@ std::string ImageName(std::string_view utf8) {
   return std::string(utf8);
 }
 
+bool ProgrammerTakesName(std::string_view imageName) {
+  if (imageName.empty() || imageName.size() > kMaxNameBytes) return false;
+  // Read as GB18030 and written as GBK, the same bytes again: GBK holds every letter.
+  std::string utf8, gbk;
+  return GbkToUtf8(imageName, utf8) && Utf8ToGbk(utf8, gbk) && gbk == imageName;
+}
+
 std::optional<std::array<std::uint8_t, 7>> BcdTime(std::string_view digits) {
   if (digits.size() != 14) return std::nullopt;
   std::array<std::uint8_t, 7> out{};

@@ -220,6 +220,10 @@ std::string FieldText(std::span<const std::uint8_t> field);
 // A name (UTF-8) as Vaultdesk writes it into an image and a lookup must match it: GBK when GBK
 // holds the whole text, else GB18030 (which keeps letters GBK lacks), else the bytes as given.
 std::string ImageName(std::string_view utf8);
+// Whether the programmer takes a project name as an image holds it: 1 to kMaxNameBytes bytes of
+// GBK (its screen knows GBK alone), as Make Offline Project makes them. A name GB18030 keeps for
+// letters GBK lacks is not one: Vaultdesk's Export and Import go by this.
+bool ProgrammerTakesName(std::string_view imageName);
 
 // --- the build time ---
 // "yyyymmddhhnnss" as 7 BCD bytes; nullopt unless the text is 14 decimal digits.

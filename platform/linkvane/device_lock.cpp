@@ -114,6 +114,7 @@ DeviceLock::~DeviceLock() {
     ::close(fd_);
     return;
   }
+  if (localKey_.empty()) return;  // its descriptor was taken
   std::lock_guard lock(localMutex);
   localKeys.erase(localKey_);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fb::linkvane {
 
@@ -28,6 +29,10 @@ class DeviceLock {
   // The name others read (HolderOf) from a lock taken with holder.
   static std::string ShownName(std::string_view holder);
   ~DeviceLock();
+  // The descriptor that holds the lock, now the caller's to close (the lock goes with its last
+  // copy, also one a started program inherited); -1 for a lock within this process only, which
+  // stays with this object.
+  int TakeDescriptor() { return std::exchange(fd_, -1); }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace fb::linkvane {
 
@@ -69,6 +71,13 @@ class ILinkvane {
   // program (links whose locks carry the same name) cannot open it, and HeldBy names this
   // program to them. Other programs open it as before.
   virtual void Lend(int device) { CloseDevice(device); }
+  // Ours: for the program the programmers lent now (Lend) are for, borrower being the name its
+  // locks carry: a claim on each that the program is to hold from its first moment to its end
+  // (it inherits the descriptors). Other programs, copies of this one among them, leave such a
+  // programmer to it (HeldBy names it) even once this copy has ended; this copy and the borrower
+  // do not. The descriptors are the caller's to close once the program has been started. None
+  // where the locks live in this process only.
+  virtual std::vector<int> ClaimLentFor(std::string_view) { return {}; }
   // Ours: the name this link's locks carry, as HeldBy tells it to others; "" when it has none.
   virtual std::string HolderName() { return {}; }
 

@@ -5,8 +5,10 @@
 namespace fb::linkvane {
 
 namespace {
-// The claim of a copy that lent a programmer sits beside the programmer's own lock.
+// The claim of a copy that lent a programmer sits beside the programmer's own lock, and so does
+// the claim of the program it was lent to (held by that program).
 constexpr char kLentSuffix[] = ".lent";
+constexpr char kBorrowedSuffix[] = ".borrowed";
 }  // namespace
 
 int PortLinkvane::DeviceCount() {
@@ -57,11 +59,26 @@ void PortLinkvane::Lend(int device) {
   opened_.erase(it);
 }
 
+std::vector<int> PortLinkvane::ClaimLentFor(std::string_view borrower) {
+  std::vector<int> claims;
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, claim] : lent_) {
+    // Taken by an earlier borrower still running: that one keeps it.
+    auto borrowed = DeviceLock::TryAcquire(lockFolder_, key + kBorrowedSuffix, borrower);
+    if (const int fd = borrowed ? borrowed->TakeDescriptor() : -1; fd >= 0) claims.push_back(fd);
+  }
+  return claims;
+}
+
 std::optional<std::string> PortLinkvane::LentByAnotherCopy(const std::string& key) {
   if (lent_.contains(key)) return std::nullopt;
+  const std::string self = DeviceLock::ShownName(holder_);
   auto lender = DeviceLock::HolderOf(lockFolder_, key + kLentSuffix);
   // Only a copy of this program waits for it: Vaultdesk, which it was lent to, does not.
-  if (lender && !lender->empty() && *lender == DeviceLock::ShownName(holder_)) return lender;
+  if (lender && !lender->empty() && *lender == self) return lender;
+  // Lent to a program that is still starting, say, by a copy that has ended since.
+  auto borrower = DeviceLock::HolderOf(lockFolder_, key + kBorrowedSuffix);
+  if (borrower && !borrower->empty() && *borrower != self) return borrower;
   return std::nullopt;
 }
 

@@ -49,6 +49,7 @@ class PortLinkvane : public ILinkvane {
   // The claim on a lent programmer stays, Destroy or not, until this link opens it again or
   // goes: a second lock beside the programmer's, which other copies of this program respect.
   void Lend(int device) override;
+  std::vector<int> ClaimLentFor(std::string_view borrower) override;
   std::string HolderName() override { return DeviceLock::ShownName(holder_); }
   // The name this link's locks carry; the program's own unless set.
   void SetHolderName(std::string name) { holder_ = std::move(name); }
@@ -68,7 +69,8 @@ class PortLinkvane : public ILinkvane {
     std::shared_ptr<IDevicePort> port;
   };
   std::shared_ptr<IDevicePort> PortFor(int device);
-  // Another copy of this program lent key and wants it back: its name; nullopt otherwise.
+  // Another copy of this program lent key and wants it back, or it is lent to a program other
+  // than this one that has not ended (ClaimLentFor): that program's name; nullopt otherwise.
   // Called with mutex_ held.
   std::optional<std::string> LentByAnotherCopy(const std::string& key);
 

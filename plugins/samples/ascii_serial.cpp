@@ -21,6 +21,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/folder_lock.h"
+
 #define SAMPLE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -116,6 +118,9 @@ bool WriteCounter(const std::string& file, long value) {
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return failed(errno);
   static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+  // Readable by the other accounts that may write the folder and so share the counter (a stage
+  // starts private).
+  static_cast<void>(::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH));
   char text[16];
   const int length = std::snprintf(text, sizeof text, "%08ld\n", value);
   errno = 0;
@@ -131,22 +136,6 @@ bool WriteCounter(const std::string& file, long value) {
   return true;
 }
 
-// Programs on several programmers share the file: one counts on at a time.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 SAMPLE_EXPORT void SN_GetTitle(char* title) { std::strcpy(title, "ASCII serial number"); }
@@ -160,8 +149,9 @@ SAMPLE_EXPORT void SN_GetDescription(char* text) {
                 "kept in %s (%s); each chip takes its number before it is programmed, and a chip that fails leaves "
                 "a gap.",
                 file.substr(0, 4000).c_str(),
-                beside ? "beside the plug-in, for every user of this installation"
-                       : "per user account: the plug-in's folder cannot be written");
+                beside ? "beside the plug-in: shared by the user accounts that can write its folder; one that "
+                         "cannot keeps a number of its own"
+                       : "for this user account only: the plug-in's folder cannot be written from it");
 }
 
 SAMPLE_EXPORT int SN_GetMaxSNBytes() { return kDigits + 2; }
@@ -175,7 +165,10 @@ SAMPLE_EXPORT void SN_GetDeviceInfo(char* chipName, char* maker) {
 // The host's chip number counts the chips of one dialog; the number written is the plug-in's.
 SAMPLE_EXPORT bool SN_GetDataBeforeProgramming(int, int* zone, unsigned char* data, int* length, int* address) {
   const std::string file = CounterFile(true);
-  const FolderLock lock(Folder(file));
+  // Programs on several programmers share the file: one counts on at a time, and one that keeps
+  // the folder past the settings' own wait holds up no window for longer.
+  const fb::FolderLock lock(Folder(file), fb::kOtherCopysTurn);
+  if (!lock.ok()) return Refuse(lock.why());
   // The file as it stands: another program may have taken numbers meanwhile.
   const long number = ReadCounter(file);
   if (number < 1) return false;

@@ -61,8 +61,10 @@ Simulator::Simulator(IClock& clock, const std::filesystem::path& folder,
                      std::vector<UnitConfig> units)
     : clock_(clock) {
   std::string error;
-  if (!PreparePrivateFolder(folder, &error))
-    throw StateFolderRefused(StateRefusal::Kind::Folder, error, folder, std::errc::permission_denied);
+  bool notMade = false;
+  if (!PreparePrivateFolder(folder, &error, &notMade))
+    throw StateFolderRefused(notMade ? StateRefusal::Kind::FolderNotMade : StateRefusal::Kind::Folder, error, folder,
+                             notMade ? std::errc::no_such_file_or_directory : std::errc::permission_denied);
   folder_ = std::filesystem::canonical(folder);
   keyPrefix_ = "sim-" + Hex64(Fnv1a(folder_->string()));
   folderLock_ = std::make_unique<LockFile>(*folder_ / "units.lock");

@@ -1,5 +1,7 @@
 #include "sim/core/state_file.h"
 
+#include "base/private_folder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -101,13 +103,16 @@ StateRead ReadUpTo(const std::filesystem::path& file, std::size_t max, std::stri
 
 }  // namespace
 
-bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* error) {
+bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* error, bool* notMade) {
   std::error_code ec;
+  if (notMade) *notMade = false;
   if (folder.empty()) return Fail(error, "no state folder given");
   if (!std::filesystem::exists(folder, ec)) {
-    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-      return Fail(error, "cannot create the state folder " + folder.string(), errno);
+    // The level that could not be made, and why: not the last level's "no such file".
+    if (std::string why; !MakeFolderPath(folder, 0700, &why)) {
+      if (notMade) *notMade = true;
+      return Fail(error, "cannot create the state folder " + folder.string() + ": cannot create " + why);
+    }
   }
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return Fail(error, folder.string(), errno);

@@ -17,7 +17,8 @@ inline constexpr std::uintmax_t kMaxStateFileBytes = std::uintmax_t{256} << 20;
 
 // Creates the folder (0700) when it is missing, then checks it: a real folder, owned by this
 // user, writable by nobody else. False with *error saying what is wrong.
-bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* error);
+// *notMade: it was missing and could not be made (error names where and why), rather than refused.
+bool PreparePrivateFolder(const std::filesystem::path& folder, std::string* error, bool* notMade = nullptr);
 
 // Every file of a state folder is opened through this: never through a symbolic link, never
 // waiting on a FIFO, and only when it is a regular file. flags: O_RDONLY, O_RDWR, O_CREAT and the
@@ -72,7 +73,7 @@ bool IsStateTemporaryOf(std::string_view name, const std::filesystem::path& file
 // itself, a lock file in it, or a unit's state file (the folder is then left as it was found),
 // also one that names more than there is memory for.
 struct StateRefusal {
-  enum class Kind { Folder, LockFile, UnitFile, UnitFileTooLarge };
+  enum class Kind { Folder, FolderNotMade, LockFile, UnitFile, UnitFileTooLarge };
   Kind kind = Kind::Folder;
   std::filesystem::path file;  // the folder, or the file refused
 };

@@ -1,5 +1,7 @@
 #include "vaultdesk/app/handover_download.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace fb::vault {
@@ -34,9 +36,13 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
   }
   WaitCursor wait(feedback);
   // One request, one question: a medium found without the file system is asked about once, and
-  // that answer serves the programmers after it.
+  // that answer serves the programmers after it. With several programmers the question names the
+  // one it is asked for, and a declined format ends in one box that names every programmer the
+  // project did not reach for it, rather than a "format it first" beside another's "Import done!".
+  const bool several = list.Count() > 1;
   VaultCore::OneFormatAnswer oneAnswer(core);
   bool toldUnformatted = false;
+  std::string unformattedNames;
   core.SetCurrentMedium(medium);
   const int bit = medium == Medium::Flash ? 1 : 2;
   bool wentAway = false;
@@ -50,6 +56,7 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
   };
   for (int i = 0; i < list.Count(); ++i) {
     list.SetCurrent(i);
+    if (several) oneAnswer.About(core.ProgrammerName(i));
     if (CProgrammerInfo* unit = list.Current(); unit && unit->bus) unit->bus->SnSync();
     const int media = core.ProbeMedia();
     if (gone()) continue;
@@ -64,7 +71,9 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
     // once for the request.
     if (!core.ReadDirectory(medium)) {
       if (gone()) continue;
-      if (core.FormatDeclined() && !std::exchange(toldUnformatted, true))
+      if (core.FormatDeclined() && several)
+        unformattedNames += "\n" + core.ProgrammerName(i);
+      else if (core.FormatDeclined() && !std::exchange(toldUnformatted, true))
         feedback.Message(VaultCore::UnformattedMessage(medium));
       feedback.Status(msg::kImportFailed);
     } else {
@@ -73,6 +82,9 @@ bool DownloadCommandLineFile(VaultCore& core, IVaultFeedback& feedback, Medium m
     }
   }
   core.progress().EndProgress();
+  if (!unformattedNames.empty())
+    feedback.MessageText(feedback.Text(medium == Medium::Flash ? msg::kNotStoredNoFsFlash : msg::kNotStoredNoFsCf) +
+                         unformattedNames);
   // Searched for again at once, as after any command that met a programmer gone: the list shows
   // what is there, and the one away is found by the next search once it is back.
   if (wentAway) (void)core.SearchProgrammers();

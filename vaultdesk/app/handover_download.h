@@ -13,10 +13,10 @@ namespace fb::vault {
 // False when no programmer is listed (message 61452) or one of them lacks the medium (61460 no
 // FLASH, 61461 no CF card; the programmers before it keep the project, those after it are not
 // served). Each store reports 61524 or 61525 in the status pane; a refused store (also one whose
-// medium could not be listed) does not stop the others. A medium found without the file system
-// asks once whether to format it, and that answer holds for every programmer of the download; a
-// declined format says once, in a box, that the medium must be formatted first, as an import onto
-// it says. The progress display is reset at the end, and the download is no longer pending
+// medium could not be listed) does not stop the others. With one programmer, a medium found
+// without the file system asks whether to format it; declined, a box says that the medium must be
+// formatted first, as an import onto it says. With several, nothing is formatted and no question
+// asked: one box at the end names the programmers whose medium had no file system. The progress display is reset at the end, and the download is no longer pending
 // (VaultCore::SetDownloadPending). A programmer that went away is skipped with a box that says so
 // (61581); the download serves the others, then searches for the programmers again and reports false.
 // storing runs once, as the first store onto a medium begins (the medium open, any question about

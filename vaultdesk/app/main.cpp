@@ -157,7 +157,8 @@ int RunVaultdesk(int argc, char** argv) {
     setup.windowSizeFile = settings / "Vaultdesk.ini";
   fb::vault::VaultdeskApp vaultdesk(std::move(setup));
   running = &vaultdesk;
-  QObject::connect(&instance, &fb::vault::InstanceSocket::CloseRequested, &vaultdesk.Frame(), &QWidget::close);
+  QObject::connect(&instance, &fb::vault::InstanceSocket::CloseRequested, &vaultdesk,
+                   &fb::vault::VaultdeskApp::CloseAndEnd);
   QObject::connect(&instance, &fb::vault::InstanceSocket::ShowRequested, &vaultdesk,
                    &fb::vault::VaultdeskApp::TakeForwarded);
   vaultdesk.Start();

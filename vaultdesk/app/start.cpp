@@ -152,6 +152,7 @@ std::string StateRefusalText(const sim::StateRefusal& refused) {
   const int id = refused.kind == Kind::UnitFile           ? msg::kSimUnitFileRefused
                  : refused.kind == Kind::UnitFileTooLarge ? msg::kSimUnitFileTooLarge
                  : refused.kind == Kind::LockFile         ? msg::kSimLockFileRefused
+                 : refused.kind == Kind::FolderNotMade    ? msg::kSimFolderNotMade
                                                           : msg::kSimFolderRefused;
   return FillIn(polyglotte::ResString(kTextSource, id), {refused.file.string(), refused.file.filename().string()});
 }

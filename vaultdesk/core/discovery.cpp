@@ -21,6 +21,11 @@ bool WithoutStorage(const std::string& model) {
   return model.starts_with("Briskcut R5") || model.starts_with("Briskcut R8");
 }
 
+// Rows of one model get each its serial number, as Fusebay's caption shows it.
+std::string NamedApart(const std::string& model, const std::string& unitText, bool alike) {
+  return alike && !unitText.empty() ? model + " - SN " + unitText : model;
+}
+
 // Unit texts of one gang agree in all but the last character.
 bool SameGang(const std::string& a, const std::string& b) {
   return !a.empty() && a.size() == b.size() && a.compare(0, a.size() - 1, b, 0, b.size() - 1) == 0;
@@ -107,6 +112,7 @@ bool VaultCore::SearchProgrammers() {
 
 std::vector<std::string> VaultCore::ListProgrammers(std::vector<int>* entries, bool* gone) {
   std::vector<std::string> rows;
+  std::vector<const CProgrammerInfo*> units;  // each row's
   if (entries) entries->clear();
   for (int e = 0; e < programmers_.Count(); ++e) {
     CProgrammerInfo* unit = programmers_.Entry(e);
@@ -122,8 +128,20 @@ std::vector<std::string> VaultCore::ListProgrammers(std::vector<int>* entries, b
     if (WithoutStorage(model)) continue;
     rows.push_back(model);
     if (entries) entries->push_back(e);
+    units.push_back(unit);
   }
+  const std::vector<std::string> models = rows;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    rows[r] = NamedApart(models[r], units[r]->unitText, std::count(models.begin(), models.end(), models[r]) > 1);
   return rows;
+}
+
+std::string VaultCore::ProgrammerName(int entry) const {
+  const CProgrammerInfo* unit = programmers_.Entry(entry);
+  if (!unit) return {};
+  int alike = 0;
+  for (int e = 0; e < programmers_.Count(); ++e) alike += programmers_.Entry(e)->model == unit->model;
+  return NamedApart(unit->model, unit->unitText, alike > 1);
 }
 
 int VaultCore::CheckProgrammerOpen() {
@@ -244,8 +262,10 @@ bool VaultCore::OpenMedium(MediumIo& io, FsTables& t, bool offerFormat) {
     feedback_.Message(unformatted);
     return false;
   }
-  const bool agreed = formatAnswer_ ? *formatAnswer_
-                                    : feedback_.Confirm(feedback_.Text(cf ? msg::kNoFileSystemCf : msg::kNoFileSystemFlash));
+  const std::string subject = formatSubject_.empty() ? std::string() : formatSubject_ + ": ";
+  const bool agreed =
+      formatAnswer_ ? *formatAnswer_
+                    : feedback_.Confirm(subject + feedback_.Text(cf ? msg::kNoFileSystemCf : msg::kNoFileSystemFlash));
   if (formatAnswerHeld_) formatAnswer_ = agreed;
   if (!agreed) {
     feedback_.Status(unformatted);

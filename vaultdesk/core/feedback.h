@@ -94,12 +94,17 @@ inline constexpr int kSimLockFileRefused = 61579;   // %1 the folder or file,
 inline constexpr int kSimUnitFileRefused = 61580;   // %2 the file's name
 inline constexpr int kProgrammerGone = 61581;     // a command met the programmer gone
 inline constexpr int kSimUnitFileTooLarge = 61582;  // more than there is memory for
+inline constexpr int kSimFolderNotMade = 61630;     // the state folder could not be created
+inline constexpr int kNotStoredNoFsCf = 61631;      // a hand-over to several programmers: those whose
+inline constexpr int kNotStoredNoFsFlash = 61632;   // medium had no file system follow, a line each
+inline constexpr int kHandoverNotStored = 61633;    // after why no programmer took a handed-over project
 inline constexpr int kProgrammerWentAway = 61590;   // a listed programmer is gone from the list
 inline constexpr int kMayBeStored = 61591;          // gone while its medium was committing a store
 inline constexpr int kFileDamaged = 61593;          // an imported or handed-over file fails its checks
 inline constexpr int kStoredDamaged = 61594;        // a stored project fails its checksum: not read out
 inline constexpr int kDamagedMark = 61595;          // the panel's line for such a project
 inline constexpr int kDeleteDamaged = 61598;        // a damaged project to delete: no password to check
+inline constexpr int kNameNotGbk = 61612;           // a project name the programmer cannot show
 inline constexpr int kInUseByFusebay = 61557;
 inline constexpr int kInUseByOther = 61558;
 // The text that says which program holds the programmer.

@@ -4,9 +4,12 @@
 #include <fstream>
 
 #include "base/atomic_file.h"
+#include "base/disk_names.h"
 #include "base/paths.h"
+#include "libs/offline_image/image_format.h"
 #include "platform/sealgen/qve_head.h"
 #include "vaultdesk/core/container.h"
+#include "vaultdesk/core/project_image.h"
 #include "vaultdesk/core/sealgen_loader.h"
 #include "vaultdesk/core/vault_core.h"
 
@@ -31,7 +34,9 @@ bool ReadAt(std::ifstream& in, std::uintmax_t at, std::uint8_t* into, std::size_
 
 }  // namespace
 
-bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
+bool VaultCore::ImportProjectFile(const std::filesystem::path& named) {
+  // A file named in GBK (copied from a Chinese Windows system) by the name it has on disk.
+  const std::filesystem::path path = OnDiskPath(named);
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -106,6 +111,13 @@ bool VaultCore::ImportProjectFile(const std::filesystem::path& path) {
   in.close();
   if (const UnpackResult unpacked = UnpackImportFile(bytes); unpacked != UnpackResult::Ok) return refuse(unpacked);
   if (!StripExportHeader(bytes)) return refuse(UnpackResult::Malformed);
+  // The programmer shows names in GBK alone: a file an earlier build exported with a name GBK
+  // lacks is not stored, as Make Offline Project makes no such name.
+  if (CProjectImage project; ParseProject(project, bytes, OffsetUnit::Bytes) && !offline::ProgrammerTakesName(project.Name())) {
+    feedback_.Message(msg::kNameNotGbk);
+    feedback_.Status(msg::kImportFailed);
+    return false;
+  }
   feedback_.WaitCursor(true);
   int added = AddProject(bytes);
   feedback_.WaitCursor(false);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -40,7 +41,8 @@ class VaultCore {
   // The programs that held programmers the last search could not open ("" for one not known).
   const std::vector<std::string>& BusyHolders() const { return busyHolders_; }
   // The model texts of the entries that have storage, one row each; entries (when given) gets the
-  // entry each row shows. An entry that no longer answers gets no row, and sets *gone.
+  // entry each row shows. An entry that no longer answers gets no row, and sets *gone. Entries of
+  // one model are told apart by their serial numbers (ProgrammerName).
   std::vector<std::string> ListProgrammers(std::vector<int>* entries = nullptr, bool* gone = nullptr);
   // The rows a search shows: those of ListProgrammers, none while a download is pending (the
   // download shows the medium's projects instead).
@@ -48,6 +50,9 @@ class VaultCore {
     if (entries) entries->clear();
     return downloadPending_ ? std::vector<std::string>{} : ListProgrammers(entries);
   }
+  // What the person reads for the entry: its model, with its serial number (the unit text) where
+  // another listed entry is of the same model.
+  std::string ProgrammerName(int entry) const;
   ProgrammerList& Programmers() { return programmers_; }
   int CheckProgrammerOpen();
   // A unit of the current entry is no longer connected: a command that failed met the programmer
@@ -81,7 +86,10 @@ class VaultCore {
     ~OneFormatAnswer() {
       core_.formatAnswerHeld_ = false;
       core_.formatAnswer_.reset();
+      core_.formatSubject_.clear();
     }
+    // The question names the programmer it is asked for (one of several).
+    void About(std::string programmer) { core_.formatSubject_ = std::move(programmer); }
     OneFormatAnswer(const OneFormatAnswer&) = delete;
     OneFormatAnswer& operator=(const OneFormatAnswer&) = delete;
 
@@ -173,6 +181,7 @@ class VaultCore {
   bool formatDeclined_ = false;
   bool formatAnswerHeld_ = false;
   std::optional<bool> formatAnswer_;  // the answer held, once given
+  std::string formatSubject_;          // the programmer the question names, when one is named
   bool commitBegun_ = false;  // the last store had begun to commit its tables on some unit
 };
 

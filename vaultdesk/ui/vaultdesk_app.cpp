@@ -1,6 +1,7 @@
 #include "vaultdesk/ui/vaultdesk_app.h"
 
 #include <utility>
+#include <QApplication>
 #include <QScreen>
 
 #include "platform/polyglotte/polyglotte.h"
@@ -60,6 +61,11 @@ QSize VaultdeskApp::StartSize() const {
 }
 
 void VaultdeskApp::Start() {
+  starting_ = true;
+  struct Started {
+    bool& starting;
+    ~Started() { starting = false; }
+  } started{starting_};
   frame_->resize(StartSize());
   frame_->show();
   started_ = true;
@@ -78,14 +84,23 @@ void VaultdeskApp::Start() {
   RefuseHandover(std::exchange(setup_.handoverFile, {}));
 }
 
-bool VaultdeskApp::Busy() const { return view_->Busy() || downloadTimer_.isActive(); }
+bool VaultdeskApp::Busy() const {
+  return view_->Busy() || downloadTimer_.isActive() || starting_ || QApplication::activeModalWidget() != nullptr;
+}
+
+void VaultdeskApp::CloseAndEnd() {
+  frame_->close();
+  // Ends every event loop, a box's among them; the program returns from its main loop.
+  if (!frame_->isVisible()) QCoreApplication::exit(0);
+}
 
 void VaultdeskApp::RefuseHandover(const std::filesystem::path& file) {
   core_->SetDownloadPending(false);
-  // Nobody to take the project: the person hears why first, then the image (password block
-  // included) does not stay behind.
+  // Nobody to take the project: the person hears why, and that the project was not stored, first;
+  // then the image (password block included) does not stay behind.
   const auto& busy = core_->BusyHolders();
-  feedback_->Message(busy.empty() ? msg::kNoDisk : msg::InUseBy(busy.front()));
+  feedback_->MessageText(feedback_->Text(busy.empty() ? msg::kNoDisk : msg::InUseBy(busy.front())) + "\n" +
+                         feedback_->Text(msg::kHandoverNotStored));
   (void)DiscardHandoverFile(file, setup_.privateFolder);
 }
 

@@ -50,9 +50,13 @@ class VaultdeskApp : public QObject {
   // larger), and runs the start-up steps up to arming the download.
   void Start();
   bool DownloadArmed() const { return downloadTimer_.isActive(); }
-  // A command runs (it may wait in a question), or a handed-over project waits for its download:
-  // a close request is answered busy meanwhile, rather than leaving either half done.
+  // A command runs (it may wait in a question), a handed-over project waits for its download,
+  // the start-up has not finished, or a box waits for the person: a close request is answered
+  // busy meanwhile, rather than leaving any of them half done or a box with no window behind it.
   bool Busy() const;
+  // A close request taken (not Busy): the window closes and the program ends, whatever else is
+  // open; nothing stays on without its window.
+  void CloseAndEnd();
   // The download itself (timer 153); true when every programmer was served. While a command
   // runs the download waits for the next tick.
   bool RunDownload();
@@ -70,6 +74,7 @@ class VaultdeskApp : public QObject {
 
   VaultdeskSetup setup_;
   bool started_ = false;
+  bool starting_ = false;  // in Start
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<IVaultFeedback> ownFeedback_;
   IVaultFeedback* feedback_ = nullptr;

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 
+#include "base/disk_names.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "platform/polyglotte/polyglotte.h"
 #include "vaultdesk/ui/dialogs.h"
@@ -278,6 +279,7 @@ CVaultdeskView::CVaultdeskView(CMainFrame& frame, VaultCore& core, IVaultFeedbac
     FileDialogSetup setup;
     setup.objectName = "ImportDialog";
     setup.filters = QString(kImportFilter).split(";;");
+    setup.gbkNames = true;
     return ChooseFile(this, setup).value_or(QString());
   };
   SetLevel(ProgramLevel);
@@ -393,7 +395,8 @@ int CVaultdeskView::EntryOfRow(int row) const {
 }
 
 void CVaultdeskView::ShowListedFiles() {
-  if (CProgrammerInfo* unit = core_.Programmers().Current()) panelTitle_ = QString::fromStdString(unit->model);
+  if (core_.Programmers().Current())
+    panelTitle_ = QString::fromStdString(core_.ProgrammerName(core_.Programmers().CurrentIndex()));
   SetLevel(FileLevel);
   back_.clear();
   forward_.clear();
@@ -897,8 +900,19 @@ void CVaultdeskView::OnExport() {
   const QString lastPart = stored.mid(stored.lastIndexOf(QRegularExpression("[/\\\\]")) + 1);
   const QString chosen = prompts_.exportPath(lastPart + ".qv4");
   if (chosen.isEmpty()) return;
-  const QFileInfo info(chosen);
-  const QString target = info.suffix().isEmpty() && !info.fileName().endsWith('.') ? chosen + ".qv4" : chosen;
+  // The file is an export file whatever dots its name holds ("motor v3.0" gives "motor v3.0.qv4"),
+  // and the project inside is named by the whole name before that suffix.
+  const bool exportName = QFileInfo(chosen).suffix().compare("qv4", Qt::CaseInsensitive) == 0;
+  const QString target = exportName ? chosen : (chosen.endsWith('.') ? chosen.chopped(1) : chosen) + ".qv4";
+  const QString file = QFileInfo(target).fileName();
+  std::string name = ToImage(file.left(file.size() - 4));
+  // Cut to what the name record holds, then as Make Offline Project takes names: GBK alone.
+  name.resize(WholeCharacters(name, offline::kMaxNameBytes));
+  if (!offline::ProgrammerTakesName(name)) {
+    feedback_.Message(msg::kNameNotGbk);
+    feedback_.Status(msg::kExportFailed);
+    return;
+  }
   // The dialog asked about the name it gave; the file written has another: ask about that one.
   if (target != chosen && QFileInfo::exists(target) &&
       !feedback_.Confirm(polyglotte::PickText("文件 ", "The file ") + target.toStdString() +
@@ -906,9 +920,6 @@ void CVaultdeskView::OnExport() {
     return;
   (void)RunExclusive([&] {
     storeQuantity_ = kNoQuantityLimit;
-    const QString file = info.fileName();
-    const qsizetype dot = file.lastIndexOf('.');
-    const std::string name = ToImage(dot >= 0 ? file.left(dot) : file);
     auto failed = [&] { feedback_.Status(msg::kExportFailed); };
     feedback_.WaitCursor(true);
     struct Cursor {
@@ -920,15 +931,16 @@ void CVaultdeskView::OnExport() {
       (void)LostAfterCommand();
       return;
     }
-    // Record 1 carries the chosen name, cut to fit the name field with its zero.
-    const std::size_t n = WholeCharacters(name, kNameField - 1);
+    // Record 1 carries the chosen name.
+    const std::size_t n = name.size();
     kept_.name.assign(n + 4, 0);
     kept_.name[0] = offline::kRecName;
     kept_.name[1] = static_cast<std::uint8_t>((n + 1) >> 8);
     kept_.name[2] = static_cast<std::uint8_t>((n + 1) & 0xFF);
     std::copy_n(name.begin(), n, kept_.name.begin() + 3);
     const std::vector<std::uint8_t> laid = BuildMediumImage(kept_, Medium::Flash, storeQuantity_);
-    if (!core_.WriteExportFile(laid, std::filesystem::path(target.toStdString()))) return failed();
+    // A file named in GBK that the user let be replaced keeps its name on disk.
+    if (!core_.WriteExportFile(laid, OnDiskPath(target.toStdString()))) return failed();
     feedback_.Status(kExportDone);
     core_.progress().EndProgress();
   });

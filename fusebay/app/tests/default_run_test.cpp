@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QProcess>
 #include <QToolButton>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "fusebay/app/link_start.h"
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "base/messages.h"
+#include "base/system_reason.h"
 #include "base/paths.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/mainwindow/ui/program_forms.h"
@@ -127,6 +129,8 @@ TEST(DefaultRun, ARefusedStateFolderIsSaidInTheProgramsLanguage) {
     Kind kind;
     const char* refused;  // below the folder; "" for the folder itself
     const char *zh, *en;  // around the refused path
+    const char* given = "";  // the state folder the program is given, below the folder
+    const char* blocked = "";  // the folder the error names as the one that could not be made
   } cases[] = {
       {"a folder others can write to", [](const fs::path& f) { fs::permissions(f, fs::perms::all); }, Kind::Folder, "",
        "模拟编程器的状态文件夹 %1 不能使用: 它必须是您自己的文件夹, 其他用户不能写入.",
@@ -142,6 +146,14 @@ TEST(DefaultRun, ARefusedStateFolderIsSaidInTheProgramsLanguage) {
        "模拟编程器的状态文件 %1 不能使用, 状态文件夹保持原样: 要让这台编程器重新开始, 请删除 unit0.state.",
        "The simulated programmer's state file %1 cannot be used, and the state folder is left as it is: to start "
        "this programmer afresh, remove unit0.state."},
+      // A home folder nobody may write to, or a file where a folder should be: the folder cannot be
+      // made, which is not a question of whose it is; the error names the level that failed.
+      {"a folder that cannot be made", [](const fs::path& f) { std::ofstream(f / "file") << ""; },
+       Kind::FolderNotMade, "file/state/sim",
+       "模拟编程器的状态文件夹 %1 无法创建: 它所在的文件夹不能写入, 或路径中有同名文件. 请用 --sim-state 选择另一个文件夹.",
+       "The simulated programmers' state folder %1 cannot be created: a folder on its path cannot be written to, or "
+       "a file stands in its way. Choose another folder with --sim-state.",
+       "file/state/sim", "file/state"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,7 +162,7 @@ TEST(DefaultRun, ARefusedStateFolderIsSaidInTheProgramsLanguage) {
     fs::permissions(folder, fs::perms::owner_all);
     c.spoil(folder);
     VirtualClock clock;
-    LinkStart start = StartLinkLayer({"fusebay", "--sim-state", folder.string()}, clock);
+    LinkStart start = StartLinkLayer({"fusebay", "--sim-state", (*c.given ? folder / c.given : folder).string()}, clock);
     ASSERT_FALSE(start.link);
     ASSERT_TRUE(start.stateRefused) << start.error;
     EXPECT_EQ(start.stateRefused->kind, c.kind);
@@ -161,6 +173,10 @@ TEST(DefaultRun, ARefusedStateFolderIsSaidInTheProgramsLanguage) {
     EXPECT_EQ(StateRefusalText(*start.stateRefused), FillIn(c.en, {path}));
     UseBuiltInLanguage();
     EXPECT_NE(start.error.find(path), std::string::npos) << start.error;
+    if (*c.blocked) {
+      EXPECT_NE(start.error.find((folder / c.blocked).string() + ": " + SystemReason(ENOTDIR)), std::string::npos)
+          << start.error;
+    }
   }
 }
 

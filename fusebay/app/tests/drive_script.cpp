@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
@@ -21,14 +23,21 @@
 #include "fusebay/controls/status_line_model.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/link/hcs301_serial.h"
+#include "fusebay/controls/ui/line_memo.h"
+#include "fusebay/operations/guide_run.h"
 #include "fusebay/mainwindow/ui/features/offline_projects.h"
+#include "fusebay/mainwindow/ui/features/project_files.h"
 #include "fusebay/mainwindow/ui/frm_main.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 #include "base/text.h"
 #include "fusebay/operations/serial_numbers.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/frm_hcs301.h"
+#include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program.h"
+#include "fusebay/operations/ui/frm_program_guide.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
 
 namespace fb {
@@ -37,6 +46,8 @@ namespace {
 constexpr int kModalLookMs = 50;
 constexpr int kProgrammerLookMs = 100;
 constexpr int kRetryMs = 500;
+// Bounds only a batch that never programs its chip.
+constexpr int kBatchWaitMs = 120000;
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -54,6 +65,10 @@ std::string LastLine(const StatusLineModel& h) {
 DriveScript::DriveScript(TfrmMain& window, std::vector<std::string> steps)
     : window_(window), steps_(std::move(steps)) {
   window_.SetPrompt(this);
+  look_.setInterval(0);
+  connect(&look_, &QTimer::timeout, this, [this] {
+    if (std::string n = OnView(); onView_.empty() || onView_.back() != n) onView_.push_back(std::move(n));
+  });
   // From before the first showing on: a question there is printed too.
   modals_.setInterval(kModalLookMs);
   connect(&modals_, &QTimer::timeout, this, [this] { WatchModals(); });
@@ -73,6 +88,10 @@ bool DriveScript::Load(const std::filesystem::path& file, std::vector<std::strin
 
 PromptAnswer DriveScript::Ask(const std::string& title, const std::string& text, PromptButtons buttons,
                               PromptIcon icon) {
+  if (numbering_ && buttons == PromptButtons::YesNoCancel) {
+    Say("prompt: " + text);
+    return PromptAnswer::Yes;
+  }
   if (plugin_.empty()) return UnattendedPrompt::Ask(title, text, buttons, icon);
   Say("prompt: " + text);
   return buttons == PromptButtons::YesNo || buttons == PromptButtons::YesNoCancel ? PromptAnswer::Yes : PromptAnswer::Ok;
@@ -115,6 +134,8 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     (ok ? Say("pattern: " + std::to_string(bytes.size())) : Fail("pattern: failed"));
   } else if (step == "handover" && (w.size() == 3 || w.size() == 4)) {
     Handover(w[1], w[2], w.size() == 4 ? std::atoi(w[3].c_str()) : 0);
+  } else if (step == "handover-after" && w.size() == 4) {
+    Handover(w[2], w[3], 0, w[1]);
   } else if (step == "view") {
     ViewProjects();
   } else if (step == "wait-programmer" && w.size() == 2) {
@@ -127,6 +148,15 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     Program();
   } else if (step == "program-serial") {
     Program(true);
+  } else if (step == "box" && w.size() == 2) {
+    box_ = w[1];
+    Program();
+    (box_.empty() ? Say("box: " + w[1]) : Fail("box: not set " + w[1]));
+    box_.clear();
+  } else if (step == "onetouch") {
+    Open("BtnOneTouch", "onetouch");
+  } else if (step == "batch" && w.size() == 2) {
+    Open("BtnBatch", "batch " + w[1]);
   } else if (step == "counter" && w.size() == 3) {
     counterStart_ = w[1];
     counterLength_ = w[2];
@@ -138,10 +168,37 @@ void DriveScript::Run(const std::vector<std::string>& w) {
     plugin_.clear();
   } else if (step == "numbers" && w.size() == 4) {
     numbers_ = {w[1], w[2], w[3]};
+    numbering_ = true;
     window_.MenuItem("menuAutoINC")->trigger();
+    numbering_ = false;
     const bool on = numbers_.empty() && SerialNumberSourceOf(window_.State().SnSettings) == SerialNumberSource::BuiltIn;
     numbers_.clear();
     (on ? Say("numbers: " + w[1]) : Fail("numbers: not on"));
+  } else if (step == "quantity" && w.size() == 2) {
+    quantity_ = w[1] == "none" ? std::string() : w[1];
+    Say("quantity: " + w[1]);
+  } else if (step == "numbers-test" && w.size() == 5 && (w[4] == "cancel" || w[4] == "escape")) {
+    numbers_ = {w[1], w[2], w[3], w[4]};
+    window_.MenuItem("menuAutoINC")->trigger();
+    const bool taken = numbers_.empty();
+    numbers_.clear();
+    const bool on = SerialNumberSourceOf(window_.State().SnSettings) != SerialNumberSource::Off;
+    (taken ? Say(std::string("numbers-test: ") + (on ? "on" : "off")) : Fail("numbers-test: no dialog"));
+  } else if (step == "pins-check" && (w.size() == 1 || (w.size() == 2 && (w[1] == "on" || w[1] == "off")))) {
+    if (w.size() == 2) {
+      pinsCheck_ = w[1] == "on";
+      window_.MenuItem("menuSetting")->trigger();
+    }
+    const bool taken = pinsCheck_ < 0;
+    pinsCheck_ = -1;
+    const std::string now = window_.State().Settings.PinsCheck ? "on" : "off";
+    (taken ? Say("pins-check: " + now) : Fail("pins-check: no dialog"));
+  } else if ((step == "save-as" || step == "save-project-as") && w.size() == 2) {
+    SaveProject(step, w[1]);
+  } else if (step == "save-project" && w.size() <= 2) {
+    SaveProject(step, w.size() == 2 ? w[1] : std::string());
+  } else if (step == "open-project" && w.size() == 2) {
+    OpenProject(w[1]);
   } else if (step == "touch" && w.size() == 2) {
     std::ofstream(w[1]) << "";
     Say("touch: " + w[1]);
@@ -160,14 +217,28 @@ void DriveScript::Run(const std::vector<std::string>& w) {
   next();
 }
 
-void DriveScript::Handover(const std::string& name, const std::string& medium, int retrySeconds) {
+void DriveScript::Handover(const std::string& name, const std::string& medium, int retrySeconds,
+                           const std::string& okAfter) {
   OfflineProjects& offline = window_.Offline();
   bool shown = false, accepted = false;
   offline.onDialogShown = [&](QDialog& d) {
     shown = true;
     auto& dialog = static_cast<TfrmOffSaveTo&>(d);
     connect(&dialog, &QDialog::accepted, this, [&accepted] { accepted = true; });
+    if (quantity_) dialog.findChild<QLineEdit*>("editMultiCtrl")->setText(QString::fromStdString(*quantity_));
     auto ok = [&dialog, name, medium] { dialog.SaveAs(QString::fromStdString(name), medium == "CF"); };
+    if (!okAfter.empty()) {
+      Say("handover: dialog " + name);
+      auto* look = new QTimer(&dialog);
+      connect(look, &QTimer::timeout, &dialog, [&dialog, look, ok, okAfter] {
+        if (!std::filesystem::exists(okAfter)) return;
+        look->stop();
+        ok();
+        if (dialog.isVisible()) dialog.reject();  // refused: said, and the steps go on
+      });
+      look->start(kProgrammerLookMs);
+      return;
+    }
     ok();
     if (accepted || retrySeconds <= 0) return;
     // Refused (a Vaultdesk still busy, say): OK again every half second, as a person would.
@@ -185,6 +256,34 @@ void DriveScript::Handover(const std::string& name, const std::string& medium, i
   if (!shown) Fail("handover: no dialog");
   else if (!accepted) Fail("handover: refused");
   else Say("handover: " + name + " " + medium);
+}
+
+void DriveScript::SaveProject(const std::string& command, const std::string& path) {
+  ProjectFiles& projects = window_.Projects();
+  // Save Project As, or Save Project asking where (a project never saved, or one refused): the
+  // path given; the project dialog that asks for a password is closed as it shows.
+  bool asked = false;
+  projects.ChooseSavePath = [&] {
+    asked = true;
+    return path.empty() ? std::nullopt : std::optional<std::string>(path);
+  };
+  window_.MenuItem(command == "save-project" ? "menuSaveProjectX" : "menuSaveProjectAs")->trigger();
+  projects.ChooseSavePath = nullptr;
+  const ProjectStateGroup& project = window_.State().ProjectState;
+  const bool saved = project.ProjectOpen && std::filesystem::exists(project.ProjectName) &&
+                     (path.empty() || project.ProjectName == path);
+  if (!saved) Fail(command + ": not saved " + path);
+  else Say(command + ": " + (asked ? "asked " : "saved ") + project.ProjectName);
+}
+
+void DriveScript::OpenProject(const std::string& path) {
+  ProjectFiles& projects = window_.Projects();
+  projects.ChooseOpenPath = [path] { return std::optional<std::string>(path); };
+  window_.MenuItem("menuOpenProject")->trigger();
+  projects.ChooseOpenPath = nullptr;
+  const ProjectStateGroup& project = window_.State().ProjectState;
+  const bool opened = project.ProjectOpen && project.ProjectName == path;
+  Say(std::string("open-project: ") + (opened ? "opened " : "refused ") + path);
 }
 
 void DriveScript::ViewProjects() {
@@ -242,6 +341,93 @@ void DriveScript::Program(bool serial) {
   programming_ = false;
 }
 
+void DriveScript::Open(const char* button, const std::string& what) {
+  opened_ = what;
+  window_.findChild<QToolButton*>(button)->click();
+  if (!opened_.empty()) Fail("program: no dialog " + what);
+  opened_.clear();
+}
+
+std::string DriveScript::OnView() const {
+  CZoneBuffer& buffer = window_.Workspace().hexView.Buffer();
+  if (window_.pBasicInfo() && window_.pBasicInfo()->Rules.Has(ChipRule::Hcs301)) {
+    const std::optional<std::uint32_t> n = Hcs301SerialIn(buffer, window_.State().Hcs301Settings);
+    return n ? HexUpper(*n, 8) : "-";
+  }
+  std::string text;
+  if (SerialNumberSourceOf(window_.State().SnSettings) == SerialNumberSource::BuiltIn)
+    for (std::uint8_t b : SnInitFileBytes(buffer, window_.State().SnSettings.Inc, nullptr).value_or(std::vector<std::uint8_t>{}))
+      text += HexUpper(b, 2);
+  return text;
+}
+
+void DriveScript::StartLooking() {
+  onView_ = {OnView()};
+  look_.start(0);
+}
+
+std::string DriveScript::StopLooking() {
+  look_.stop();
+  std::string text = " shown ";
+  for (std::size_t i = 0; i < onView_.size(); ++i) text += (i ? "," : "") + onView_[i];
+  return text;
+}
+
+void DriveScript::SetSerialBox(QCheckBox& box, bool on) {
+  if (!on && !box.isChecked() && window_.State().Hcs301Settings.Hcs301On) SetSerialBox(box, true);
+  if (box.isChecked() == on) return;
+  // The HCS301 dialog a tick opens, answered as it shows: the modal look's own timer does not fire
+  // again while its handler runs.
+  QTimer answer;
+  connect(&answer, &QTimer::timeout, this, [this, &answer] {
+    if (auto* d = qobject_cast<TfrmHCS301*>(QApplication::activeModalWidget())) {
+      answer.stop();
+      AnswerHcs301(*d);
+    }
+  });
+  answer.start(kModalLookMs);
+  box.click();
+}
+
+void DriveScript::RunOneTouch(QDialog& d) {
+  running_ = true;
+  StartLooking();
+  d.findChild<QPushButton*>("BtnRun")->click();
+  const std::string shown = StopLooking();
+  running_ = false;
+  const LineMemoModel& lines = d.findChild<TLineMemo*>("LineMemo")->Lines();
+  std::string said;
+  bool failed = false;
+  for (std::size_t i = 0; i < lines.Count(); ++i) {
+    said += " | " + lines.At(i).text;
+    failed = failed || lines.At(i).colour == clRed;
+  }
+  (failed ? Fail("program: failed onetouch" + shown + said) : Say("program: ok onetouch" + shown + said));
+  d.findChild<QPushButton*>("BtnClose")->click();
+}
+
+void DriveScript::RunBatch(QDialog& d) {
+  auto& guide = static_cast<TfrmProgramGuide&>(d);
+  auto* next = guide.findChild<QPushButton*>("BtnNext");
+  SetSerialBox(*guide.findChild<QCheckBox*>("ckbINC"), opened_ == "batch on");
+  next->click();
+  guide.findChild<QCheckBox*>("ckbVerifyAft")->setChecked(false);
+  running_ = true;
+  StartLooking();
+  for (int i = 0; i < 3; ++i) next->click();  // the last starts the batch
+  const CGuideRun& m = *guide.Machine();
+  QElapsedTimer clock;
+  clock.start();
+  while (!(m.Succeeded() + m.Failed() >= 1 && m.WaitingForRemoval) && clock.elapsed() < kBatchWaitMs)
+    QApplication::processEvents(QEventLoop::AllEvents, kProgrammerLookMs);
+  const std::string shown = StopLooking();
+  running_ = false;
+  const std::string what = opened_ + shown;
+  (m.Succeeded() == 1 ? Say("program: ok " + what) : Fail("program: failed " + what));
+  next->click();  // the batch ends
+  guide.findChild<QPushButton*>("BtnClose")->click();
+}
+
 void DriveScript::AnswerHcs301(QDialog& d) {
   if (!counterStart_.empty()) {
     d.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(counterLength_));
@@ -272,6 +458,13 @@ void DriveScript::ChoosePlugin(QDialog& d) {
   else dialog.reject();
 }
 
+void DriveScript::AnswerSettings(QDialog& d) {
+  d.findChild<QCheckBox*>("ckbCheckPin")->setChecked(pinsCheck_ == 1);
+  pinsCheck_ = -1;
+  d.findChild<QPushButton*>("BtnOK")->click();
+  if (d.isVisible()) d.reject();
+}
+
 void DriveScript::AnswerNumbers(QDialog& d) {
   auto* algorithm = d.findChild<QComboBox*>("cmbAlgoSelect");
   algorithm->setCurrentIndex(0);
@@ -281,8 +474,19 @@ void DriveScript::AnswerNumbers(QDialog& d) {
   d.findChild<QLineEdit*>("edStep")->setText("1");
   d.findChild<QRadioButton*>("rdbHex")->click();
   d.findChild<QLineEdit*>("edInitFile")->setText(QString::fromStdString(numbers_[0]));
+  const std::string close = numbers_.size() > 3 ? numbers_[3] : "";
   numbers_.clear();
-  d.findChild<QPushButton*>("BtnOK")->click();
+  if (close.empty()) {
+    d.findChild<QPushButton*>("BtnOK")->click();
+  } else {
+    d.findChild<QPushButton*>("BtnTestNormal")->click();
+    if (close == "cancel") {
+      d.findChild<QPushButton*>("BtnClose")->click();
+    } else {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&d, &escape);
+    }
+  }
   if (d.isVisible()) d.reject();
 }
 
@@ -302,31 +506,41 @@ void DriveScript::WatchModals() {
     AnswerNumbers(*numbers);
     return;
   }
+  if (auto* settings = qobject_cast<TfrmSetting*>(modal); settings && pinsCheck_ >= 0) {
+    AnswerSettings(*settings);
+    return;
+  }
+  if (auto* oneTouch = qobject_cast<TfrmOneTouch*>(modal); oneTouch && opened_ == "onetouch") {
+    RunOneTouch(*oneTouch);
+    opened_.clear();
+    return;
+  }
+  if (auto* guide = qobject_cast<TfrmProgramGuide*>(modal); guide && opened_.starts_with("batch ")) {
+    RunBatch(*guide);
+    opened_.clear();
+    return;
+  }
   auto* program = qobject_cast<TfrmProgram*>(modal);
+  if (program && programming_ && !box_.empty()) {
+    programming_ = false;
+    SetSerialBox(*program->findChild<QCheckBox*>("ckbINC"), box_ == "on");
+    box_.clear();
+    program->BtnCancelClick();
+    return;
+  }
   if (program && programming_) {
     programming_ = false;
     std::string serial;
     if (serial_) {
-      auto* box = program->findChild<QCheckBox*>("ckbINC");
-      if (!box->isChecked()) {
-        // The HCS301 dialog the box opens, answered as it shows: this look's own timer does not
-        // fire again while its handler runs.
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [this, &answer] {
-          if (auto* d = qobject_cast<TfrmHCS301*>(QApplication::activeModalWidget())) {
-            answer.stop();
-            AnswerHcs301(*d);
-          }
-        });
-        answer.start(kModalLookMs);
-        box->click();
-      }
+      SetSerialBox(*program->findChild<QCheckBox*>("ckbINC"), true);
       char text[16];
       std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(window_.State().Hcs301Settings.Hcs301Data));
       serial = std::string(" serial ") + text;
     }
     running_ = true;
+    StartLooking();
     program->BtnProgramClick();
+    serial += StopLooking();
     running_ = false;
     if (serial_ && SerialNumberSourceOf(window_.State().SnSettings) == SerialNumberSource::BuiltIn) {
       // Another copy may have moved the number on during the run: what is left is the next one.
@@ -334,9 +548,13 @@ void DriveScript::WatchModals() {
       serial = " next ";
       for (std::uint8_t b : next.value_or(std::vector<std::uint8_t>{})) serial += HexUpper(b, 2);
     }
-    const std::string line = LastLine(program->StatusLines());
+    const StatusLineModel& lines = program->StatusLines();
+    const std::string line = LastLine(lines);
     const bool ok = line.starts_with(Msg(S_HintBar_Success) + "|");
-    (ok ? Say("program: ok" + serial + " " + line) : Fail("program: failed" + serial + " " + line));
+    // The lines before the last: what the run said of the chip's number.
+    std::string said;
+    for (std::size_t i = 1; i + 1 < lines.Count(); ++i) said += " | " + lines.At(i).text;
+    (ok ? Say("program: ok" + serial + " " + line + said) : Fail("program: failed" + serial + " " + line + said));
     program->BtnCancelClick();
     return;
   }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "fusebay/app/tests/drive_script.h"
@@ -201,6 +202,30 @@ struct Programs {
     for (const auto& f : core.Files()) names.push_back(f.name);
     return names;
   }
+  // Vaultdesk's starts held at their beginning, as on a loaded machine: a stand-in in the program
+  // folder waits for "go-<its process>" in the folder given before it runs Vaultdesk, and says
+  // "started-<its process>" there first.
+  void HoldVaultdeskStarts(const fs::path& held) {
+    fs::create_directories(held);
+    const fs::path stand = home / handover::kVaultdeskProgram;
+    fs::remove(stand);
+    std::ofstream(stand) << "#!/bin/sh\n"
+                         << "touch '" << held.string() << "/started-'$$\n"
+                         << "while [ ! -e '" << held.string() << "/go-'$$ ]; do sleep 0.02; done\n"
+                         << "exec '" << (ProgramFolder() / handover::kVaultdeskProgram).string() << "' \"$@\"\n";
+    fs::permissions(stand, fs::perms::owner_all);
+  }
+  // The Vaultdesks held so far, in the order they started in (started grows).
+  static std::size_t StartedVaultdesks(const fs::path& held, std::vector<pid_t>& started) {
+    for (const auto& e : fs::directory_iterator(held)) {
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with("started-")) continue;
+      const pid_t pid = std::stoi(name.substr(8));
+      if (std::find(started.begin(), started.end(), pid) == started.end()) started.push_back(pid);
+    }
+    return started.size();
+  }
+  static void LetStart(const fs::path& held, pid_t vaultdesk) { std::ofstream(held / ("go-" + std::to_string(vaultdesk))); }
   // The FLASH of the programmer given the file system, the CF card left without it.
   void FormatFlash() { testing::FormatFlashIn(state); }
   // What the chip in the socket holds in zone 0 matches the steps' pattern.
@@ -295,14 +320,7 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
   p.FormatFlash();
   if (::testing::Test::HasFatalFailure()) return;
   const fs::path held = p.root / "held";
-  fs::create_directories(held);
-  const fs::path stand = p.home / handover::kVaultdeskProgram;
-  fs::remove(stand);
-  std::ofstream(stand) << "#!/bin/sh\n"
-                       << "touch '" << held.string() << "/started-'$$\n"
-                       << "while [ ! -e '" << held.string() << "/go-'$$ ]; do sleep 0.02; done\n"
-                       << "exec '" << (ProgramFolder() / handover::kVaultdeskProgram).string() << "' \"$@\"\n";
-  fs::permissions(stand, fs::perms::owner_all);
+  p.HoldVaultdeskStarts(held);
   // Fusebay ends only once the test has heard what it says of the projects: the programmer
   // comes back at the same moment, and an end before its next look would say nothing.
   const fs::path heard = held / "heard";
@@ -316,15 +334,7 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
       "quit\n");
   // The Vaultdesks by the order they started in.
   std::vector<pid_t> started;
-  auto look = [&] {
-    for (const auto& e : fs::directory_iterator(held)) {
-      const std::string name = e.path().filename().string();
-      if (!name.starts_with("started-")) continue;
-      const pid_t pid = std::stoi(name.substr(8));
-      if (std::find(started.begin(), started.end(), pid) == started.end()) started.push_back(pid);
-    }
-    return started.size();
-  };
+  auto look = [&] { return Programs::StartedVaultdesks(held, started); };
   ASSERT_TRUE(WaitUntil([&] { return look() >= 1; })) << p.Seen();
   ASSERT_TRUE(WaitUntil([&] { return look() >= 2; })) << p.Seen();
   ASSERT_EQ(started.size(), 2u);
@@ -333,9 +343,9 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
     for (const auto& e : fs::directory_iterator(p.privateFolder)) n += e.path().extension() == ".qv4";
     return n;
   };
-  std::ofstream(held / ("go-" + std::to_string(started[1])));
+  Programs::LetStart(held, started[1]);
   ASSERT_TRUE(WaitUntil([&] { return PeerOf(p.Socket()) == started[1]; })) << p.Seen();
-  std::ofstream(held / ("go-" + std::to_string(started[0])));
+  Programs::LetStart(held, started[0]);
   ASSERT_TRUE(WaitUntil([&] { return Ended(started[0]); })) << "the first Vaultdesk did not forward its start";
   // Fusebay looks at its hand-overs twice a second: a few looks while the second Vaultdesk runs.
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -348,6 +358,51 @@ TEST(HandoverProcesses, AProjectForwardedToARunningVaultdeskIsLeftToIt) {
   EXPECT_EQ(files(), 0u);
   std::ofstream(heard) << "";
   EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+}
+
+// Make Offline Project, then Fusebay closed and started again, and Make Offline Project once more,
+// all while the first Vaultdesk is still starting (held at its beginning): the new Fusebay leaves
+// that Vaultdesk its hand-over file and the programmer, and its dialog asks the programmer
+// nothing. Once that Vaultdesk has stored its project, the second OK closes it (it ends, its
+// socket with it) and hands the new project to a new Vaultdesk. Both projects reach the FLASH.
+TEST(HandoverProcesses, AVaultdeskStillStartingKeepsItsFileAndProgrammerThroughARestart) {
+  Programs p;
+  p.FormatFlash();
+  if (::testing::Test::HasFatalFailure()) return;
+  const fs::path held = p.root / "held";
+  p.HoldVaultdeskStarts(held);
+  std::vector<pid_t> started;
+  p.StartFusebay(
+      "select ATMEL AT89S52\n"
+      "pattern\n"
+      "handover st1 FLASH\n"
+      "quit\n");
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  ASSERT_EQ(Programs::StartedVaultdesks(held, started), 1u) << p.Seen();
+
+  const fs::path ok = held / "ok";
+  p.seen.clear();
+  p.StartFusebay(
+      "handover-after " + ok.string() + " st2 FLASH\n"
+      "wait-programmer 120\n"
+      "quit\n");
+  ASSERT_TRUE(WaitUntil([&] { return p.Said("handover: dialog st2") || Finished(p.fusebay); })) << p.Seen();
+  EXPECT_TRUE(p.HandoverFileLeft()) << "the starting Vaultdesk's file went\n" << p.Seen();
+  Programs::LetStart(held, started[0]);
+  ASSERT_TRUE(WaitUntil([&] { return !p.HandoverFileLeft(); }, 60)) << "the first project was not taken\n" << p.Seen();
+  std::ofstream(ok) << "";
+  ASSERT_TRUE(WaitUntil([&] { return Programs::StartedVaultdesks(held, started) == 2 || Finished(p.fusebay); }, 60))
+      << p.Seen();
+  EXPECT_TRUE(WaitUntil([&] { return Ended(started[0]); }, 30)) << "the first Vaultdesk stayed on after it closed";
+  Programs::LetStart(held, started[1]);
+  EXPECT_TRUE(WaitUntil([&] { return p.Said("handover: st2 FLASH") && !p.HandoverFileLeft(); }, 60)) << p.Seen();
+  EXPECT_EQ(handover::CloseRunningVaultdesk(p.Socket(), 30000), handover::CloseResult::Closed);
+  EXPECT_EQ(p.FusebayEnds(), 0) << p.Seen();
+  EXPECT_FALSE(p.Said(Txt(T_OfflineLeftOver, {"st1"}))) << p.Seen();
+  EXPECT_FALSE(p.Said(Txt(T_OfflineVaultdeskBusy))) << p.Seen();
+  std::vector<std::string> projects = p.FlashProjects();
+  std::sort(projects.begin(), projects.end());
+  EXPECT_EQ(projects, (std::vector<std::string>{"st1", "st2"}));
 }
 
 // Fusebay started while Vaultdesk has the programmer: no question about the model, a line that
@@ -580,6 +635,22 @@ struct Bench {
     sim.GetUnit(0).State().socket.zones[static_cast<std::size_t>(zone)].memory.Read(offset, bytes);
     return bytes;
   }
+  bool LastRunOk() {
+    const std::size_t at = Seen().rfind("program: ");
+    return at != std::string::npos && seen.compare(at, 11, "program: ok") == 0;
+  }
+  // The numbers the last run's window showed while it ran, each once and in order.
+  std::vector<std::string> LastShown() {
+    const std::size_t at = Seen().rfind("program: ");
+    const std::size_t from = at == std::string::npos ? at : seen.find(" shown ", at);
+    std::vector<std::string> shown;
+    if (from == std::string::npos) return shown;
+    std::string list = seen.substr(from + 7, seen.find_first_of(" \n", from + 7) - from - 7);
+    for (std::size_t comma; (comma = list.find(',')) != std::string::npos; list.erase(0, comma + 1))
+      shown.push_back(list.substr(0, comma));
+    shown.push_back(list);
+    return shown;
+  }
   // Lets the session take its next turn.
   void Next() { std::ofstream(GoFile(++go)) << ""; }
   // The next turn a Program run: waits for its line; false when none came.
@@ -588,6 +659,17 @@ struct Bench {
     FreshChip();
     Next();
     return WaitUntil([&] { return Runs() > before; });
+  }
+  // The next turn a step that says a line starting so: false when none came.
+  bool Turn(const std::string& said) {
+    auto count = [&] {
+      std::size_t n = 0;
+      for (std::size_t at = Seen().find(said); at != std::string::npos; at = seen.find(said, at + 1)) ++n;
+      return n;
+    };
+    const std::size_t before = count();
+    Next();
+    return WaitUntil([&] { return count() > before; });
   }
   int Ends() {
     Next();
@@ -647,6 +729,27 @@ TEST(SettingsProcesses, CopiesAndSessionsNeverGiveANumberTwice) {
     EXPECT_EQ(chips.front(), "00001255");
   }
   {
+    SCOPED_TRACE("HCS301 unticked then ticked in each window, another copy counting between");
+    std::ofstream(options) << hcs301;
+    Bench a(p, "a", true), b(p, "b", false);
+    ASSERT_NO_FATAL_FAILURE(a.Start("MICROCHIP HCS301", {"program-serial", "box off\nprogram", "program-serial",
+                                                         "box off\nonetouch", "batch on", "batch off", "quit"}));
+    ASSERT_NO_FATAL_FAILURE(b.Start("MICROCHIP HCS301", {"program-serial", "program-serial", "program-serial", "quit"}));
+    std::vector<std::string> numbers;
+    for (Bench* turn : {&a, &b, &a, &b, &a, &a, &b, &a, &a}) {
+      ASSERT_TRUE(turn->Program()) << turn->seen;
+      EXPECT_TRUE(turn->LastRunOk()) << turn->seen;
+      numbers.push_back(Hcs301Number(*turn));
+      // The window showed the number its chip got, before the chip got it.
+      const std::vector<std::string> shown = turn->LastShown();
+      EXPECT_NE(std::find(shown.begin(), shown.end(), numbers.back()), shown.end())
+          << numbers.back() << " not among " << ::testing::PrintToString(shown) << "\n" << turn->seen;
+    }
+    EXPECT_EQ(a.Ends(), 0) << a.seen;
+    EXPECT_EQ(b.Ends(), 0) << b.seen;
+    ExpectDistinct(numbers, 9);
+  }
+  {
     SCOPED_TRACE("HCS301, the settings folder held, a kill, the next session");
     Bench a(p, "a", true);
     ASSERT_NO_FATAL_FAILURE(a.Start("MICROCHIP HCS301", {"program-serial", "program-serial", "quit"}));
@@ -654,10 +757,10 @@ TEST(SettingsProcesses, CopiesAndSessionsNeverGiveANumberTwice) {
       const FolderLock held(p.home, std::chrono::milliseconds(0));
       ASSERT_TRUE(held.ok());
       ASSERT_TRUE(a.Program()) << a.seen;
-      // Past the copy's wait: no chip, and the line says which folder which copy holds.
+      // Past the copy's wait: no chip, and the line says which folder which copy holds, in the
+      // window's language.
       EXPECT_TRUE(a.Said("program: failed")) << a.seen;
-      EXPECT_TRUE(a.Said(p.home.string())) << a.seen;
-      EXPECT_TRUE(a.Said("(process " + std::to_string(::getpid()) + ")")) << a.seen;
+      EXPECT_TRUE(a.Said(Txt(T_FolderHeldBy, {p.home.string(), std::to_string(::getpid())}))) << a.seen;
       if (std::string n = Hcs301Number(a); !n.empty()) chips.push_back(n);
       // The next chip: killed while the copy waits for the folder (or, were the chip written
       // first, between the chip and the counter's save).
@@ -708,6 +811,73 @@ TEST(SettingsProcesses, CopiesAndSessionsNeverGiveANumberTwice) {
     const OptionValues kept = ReadOptionFile(options);
     EXPECT_EQ(kept.ChipName, "AT24C02");
     EXPECT_EQ(kept.Manufactory, "ATMEL");
+  }
+}
+
+// What the user chose last stays chosen through a day's sessions on one installation: a setting set
+// otherwise, then back, while another copy set it otherwise and exited, is the user's; a damaged
+// project refused leaves the pin check the user turned on, and Save Project after it asks where;
+// the next start shows the user's settings, and Serial Numbers tested, then closed with Escape,
+// numbers no chip.
+TEST(SettingsProcesses, NoSettingIsOneTheUserDidNotChooseLast) {
+  Programs p;
+  const fs::path options = p.home / kOptionFile;
+  std::ofstream(options) << "[Chip]\r\nChipName=AT24C02\r\nManufactory=ATMEL\r\n[Setting]\r\nPinsCheck=1\r\n";
+  {
+    SCOPED_TRACE("set back while another copy set it otherwise");
+    Bench a(p, "a", true), b(p, "b", false);
+    ASSERT_NO_FATAL_FAILURE(a.Start("ATMEL AT24C02", {"pins-check on", "quit"}, "pins-check off\n"));
+    ASSERT_NO_FATAL_FAILURE(b.Start("ATMEL AT24C02", {"quit"}, "pins-check off\n"));
+    ASSERT_TRUE(WaitUntil([&] { return a.Said("pins-check: off") && b.Said("pins-check: off"); })) << a.seen << b.seen;
+    EXPECT_EQ(b.Ends(), 0) << b.seen;
+    EXPECT_FALSE(ReadOptionFile(options).PinsCheck);
+    a.Next();
+    ASSERT_TRUE(WaitUntil([&] { return a.Said("pins-check: on"); })) << a.seen;
+    EXPECT_EQ(a.Ends(), 0) << a.seen;
+    EXPECT_TRUE(ReadOptionFile(options).PinsCheck);
+  }
+  const fs::path project = p.root / "p1.opj", another = p.root / "p2.opj";
+  {
+    SCOPED_TRACE("a damaged project refused");
+    Bench saving(p, "saving", true);
+    ASSERT_NO_FATAL_FAILURE(saving.Start(
+        "ATMEL AT24C02", {"quit"}, "pattern\npins-check off\nsave-project-as " + project.string() + "\npins-check on\n"));
+    ASSERT_TRUE(WaitUntil([&] { return saving.Said("pins-check: on"); })) << saving.seen;
+    EXPECT_TRUE(saving.Said("save-project-as: asked " + project.string())) << saving.seen;
+    EXPECT_EQ(saving.Ends(), 0) << saving.seen;
+    {
+      std::fstream data(p.root / "p1_0.oda", std::ios::in | std::ios::out | std::ios::binary);
+      data.seekp(3);
+      data.put('\x5A');
+    }
+    Bench refused(p, "refused", true);
+    ASSERT_NO_FATAL_FAILURE(refused.Start(
+        "ATMEL AT24C02", {"quit"}, "open-project " + project.string() + "\npins-check\nsave-project " + another.string() + "\n"));
+    ASSERT_TRUE(WaitUntil([&] { return refused.Said("save-project"); })) << refused.seen;
+    EXPECT_TRUE(refused.Said("prompt: " + Msg(S_WrongCRC))) << refused.seen;
+    EXPECT_TRUE(refused.Said("open-project: refused")) << refused.seen;
+    EXPECT_TRUE(refused.Said("pins-check: on")) << refused.seen;
+    EXPECT_TRUE(refused.Said("save-project: asked " + another.string())) << refused.seen;
+    EXPECT_EQ(refused.Ends(), 0) << refused.seen;
+    const OptionValues kept = ReadOptionFile(options);
+    EXPECT_TRUE(kept.PinsCheck);
+    EXPECT_EQ(kept.ProjectOpened, another.string());
+  }
+  {
+    SCOPED_TRACE("the next start, and Serial Numbers closed after its Test");
+    Bench next(p, "next", true);
+    const fs::path tested = p.root / "tested.bin";
+    ASSERT_NO_FATAL_FAILURE(next.Start("ATMEL AT24C02", {"program", "quit"},
+                                       "pins-check\npattern\nnumbers-test " + tested.string() + " 10 13 escape\n"));
+    ASSERT_TRUE(WaitUntil([&] { return next.Said("numbers-test: "); })) << next.seen;
+    EXPECT_TRUE(next.Said("pins-check: on")) << next.seen;
+    EXPECT_TRUE(next.Said("numbers-test: off")) << next.seen;
+    ASSERT_TRUE(next.Program()) << next.seen;
+    EXPECT_TRUE(next.Said("program: ok")) << next.seen;
+    std::vector<std::uint8_t> pattern(4);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = DrivePatternByte(0x10 + i);
+    EXPECT_EQ(next.Socket(0, 0x10, 4), pattern) << "the buffer's own bytes, no number";
+    EXPECT_EQ(next.Ends(), 0) << next.seen;
   }
 }
 
@@ -774,6 +944,136 @@ TEST(SettingsProcesses, TwoCopiesNumberingFromOneFileGiveEveryChipItsOwnNumber) 
   secondSeen();
   EXPECT_EQ(second.exitCode(), 0) << secondSaw;
   fs::remove_all(runtime);
+}
+
+// The built-in number of an AT24C02 chip (two bytes at 0x10) as the dialogs show it ("50 55"),
+// empty for a chip that got none; and as the file holds it, a count (its first byte lowest).
+std::string NumberAt10(Bench& b) {
+  const std::vector<std::uint8_t> bytes = b.Socket(0, 0x10, 2);
+  if (bytes == std::vector<std::uint8_t>(2, 0xFF)) return {};
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X %02X", bytes[0], bytes[1]);
+  return text;
+}
+std::uint32_t FileCount(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char b[2] = {0, 0};
+  in.read(reinterpret_cast<char*>(b), 2);
+  return in.gcount() == 2 ? b[0] | std::uint32_t{b[1]} << 8 : 0;
+}
+std::string CountText(std::uint32_t n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X %02X", n & 0xFF, (n >> 8) & 0xFF);
+  return text;
+}
+
+// Built-in numbers of AT24C02 from one initial-value file, through the doors that hand numbers
+// out. Sessions take turns between the file first named and the project saved from it (the
+// project first or the file first; four sessions and three). Two benches on one installation
+// number from one file while one makes offline projects (a quantity of 2, then none) and both
+// save projects (Save Project As, Save Project) between their chips. Every chip read back holds a
+// number no chip or offline project got, and the file never goes down.
+TEST(SettingsProcesses, EveryDoorTakesItsNumbersFromTheFileAsItStands) {
+  Programs p;
+  std::vector<std::string> numbers;  // every number a chip or an offline project got
+  struct Turn {
+    char bench;        // 'a' or 'b'
+    std::string step;  // "program-serial" or another step (its line's start)
+  };
+  // Runs the turns on the benches, each number read back, the file looked at after each turn.
+  auto run = [&](std::map<char, Bench*> benches, const fs::path& file, const std::vector<Turn>& turns) {
+    std::uint32_t kept = FileCount(file);
+    for (const Turn& t : turns) {
+      SCOPED_TRACE(std::string(1, t.bench) + ": " + t.step);
+      Bench& b = *benches.at(t.bench);
+      if (t.step == "program-serial") {
+        ASSERT_TRUE(b.Program()) << b.seen;
+        EXPECT_TRUE(b.Said("program: ok")) << b.seen;
+        numbers.push_back(NumberAt10(b));
+      } else if (t.step.starts_with("quantity ")) {
+        // An offline project: its block is the file's number on and the file moves past it.
+        const bool limited = !t.step.starts_with("quantity none");
+        const std::uint32_t first = FileCount(file);
+        ASSERT_TRUE(b.Turn("programmer: ")) << b.seen;
+        const std::uint32_t next = FileCount(file);
+        if (limited) {
+          EXPECT_TRUE(b.Said("prompt: " + Txt(T_OfflineSnMovedOn, {CountText(first), "2", CountText(next)}))) << b.seen;
+          EXPECT_EQ(next, first + 2);
+          for (std::uint32_t n = first; n < next; ++n) numbers.push_back(CountText(n));
+        } else {
+          EXPECT_TRUE(b.Said("prompt: " + Txt(T_OfflineSnShared, {CountText(first)}))) << b.seen;
+          EXPECT_EQ(next, first);
+        }
+      } else {
+        ASSERT_TRUE(b.Turn(t.step.substr(0, t.step.find(' ')) + ": ")) << b.seen;
+      }
+      const std::uint32_t now = FileCount(file);
+      EXPECT_GE(now, kept) << "the file went down";
+      kept = now;
+    }
+    for (auto& [name, b] : benches) EXPECT_EQ(b->Ends(), 0) << b->seen;
+  };
+  // Each lot (one file) gives every number once.
+  auto lotEnds = [&] {
+    ExpectDistinct(numbers, numbers.size());
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), std::string()), 0) << "a chip got no number";
+    numbers.clear();
+  };
+  auto steps = [](const std::vector<Turn>& turns) {
+    std::vector<std::string> out;
+    for (const Turn& t : turns) out.push_back(t.step);
+    out.push_back("quit");
+    return out;
+  };
+
+  // Sessions one after another: 'f' numbers from the file (the first one saves the project), 'p'
+  // opens the project.
+  for (const std::string order : {"fpfp", "ffp"}) {
+    SCOPED_TRACE(order);
+    const fs::path file = p.root / ("serial-" + order + ".bin"), project = p.root / ("sn-" + order + ".opj");
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      std::vector<Turn> turns = {{'a', "program-serial"}};
+      if (i == 0) turns.insert(turns.end(), {{'a', "save-as " + project.string()}, {'a', "program-serial"}});
+      Bench s(p, order + std::to_string(i), true);
+      const std::string before = order[i] == 'f' ? "pattern\nnumbers " + file.string() + " 10 11\n"
+                                                 : "open-project " + project.string() + "\n";
+      ASSERT_NO_FATAL_FAILURE(s.Start("ATMEL AT24C02", steps(turns), before));
+      ASSERT_TRUE(WaitUntil([&] { return s.Said("numbers: ") || s.Said("open-project: "); })) << s.seen;
+      ASSERT_NO_FATAL_FAILURE(run({{'a', &s}}, file, turns));
+    }
+    lotEnds();
+  }
+
+  // Two benches: Vaultdesk (a stand-in that ends at once) is only handed the offline projects.
+  const fs::path vaultdesk = p.home / handover::kVaultdeskProgram;
+  fs::remove(vaultdesk);
+  std::ofstream(vaultdesk) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(vaultdesk, fs::perms::owner_all);
+  const fs::path file = p.root / "two.bin";
+  const std::string offline2 = "quantity 2\nhandover L1 FLASH\nwait-programmer 60";
+  const std::string offline = "quantity none\nhandover L2 FLASH\nwait-programmer 60";
+  // Each door of one bench after the other bench moved the file on.
+  const std::vector<Turn> turns = {
+      {'a', "program-serial"}, {'b', "program-serial"}, {'a', offline2},
+      {'b', "program-serial"}, {'a', "save-as " + (p.root / "pa.opj").string()},
+      {'a', "program-serial"}, {'b', "save-as " + (p.root / "pb.opj").string()},
+      {'b', "program-serial"}, {'a', "save-project"},
+      {'a', "program-serial"}, {'b', offline},
+      {'a', "program-serial"}, {'b', "save-project"},
+      {'b', "program-serial"}};
+  std::vector<Turn> ofA, ofB;
+  for (const Turn& t : turns) (t.bench == 'a' ? ofA : ofB).push_back(t);
+  Bench a(p, "a", true), b(p, "b", false);
+  const std::string before = "pattern\nnumbers " + file.string() + " 10 11\n";
+  ASSERT_NO_FATAL_FAILURE(a.Start("ATMEL AT24C02", steps(ofA), before));
+  ASSERT_TRUE(WaitUntil([&] { return a.Said("numbers: "); })) << a.seen;
+  ASSERT_NO_FATAL_FAILURE(b.Start("ATMEL AT24C02", steps(ofB), before));
+  ASSERT_TRUE(WaitUntil([&] { return b.Said("numbers: "); })) << b.seen;
+  ASSERT_NO_FATAL_FAILURE(run({{'a', &a}, {'b', &b}}, file, turns));
+  // (The offline project without a limit numbers on from the window's number, as the window
+  // said: no number of its own.)
+  lotEnds();
 }
 
 }  // namespace

@@ -31,12 +31,12 @@ TEST(SramRange, FieldsAreCutToTheZoneAndOrdered) {
     std::uint32_t first, length;
     RangeFit fit;
   } cases[] = {
-      {"FFFF", "0100", bytes, 0x0100, 0x7F00, CutAtEnd},
+      {"FFFF", "0100", bytes, 0x0100, 0x7F00, Cut},
       {"0", "7FFF", bytes, 0, 0x8000, Inside},
       {"", "", bytes, 0, 1, Inside},
-      {"FFFFFFFF", "0", bytes, 0, 0x8000, CutAtEnd},  // unsigned: the top address, cut to the end
-      {"80000000", "7FF0", bytes, 0x7FF0, 0x10, CutAtEnd},
-      {"123456789", "0", bytes, 0, 0x8000, CutAtEnd},
+      {"FFFFFFFF", "0", bytes, 0, 0x8000, Cut},  // unsigned: the top address, cut to the end
+      {"80000000", "7FF0", bytes, 0x7FF0, 0x10, Cut},
+      {"123456789", "0", bytes, 0, 0x8000, Cut},
       {"0", "0FFF", Zone(0x0FFF, 0x2000, true), 0, 0x2000, Inside},
       {"10", "20", Zone(0x0FFF, 0x2000, true), 0x20, 0x22, Inside},
       // No byte of the chip in the range: no test at all, rather than three passes on its last byte.
@@ -46,11 +46,11 @@ TEST(SramRange, FieldsAreCutToTheZoneAndOrdered) {
   for (const Case& c : cases) {
     const SramRange r = SramTestRange(c.zone, c.begin, c.end);
     EXPECT_EQ(r.length, c.length) << c.begin << " " << c.end;
-    EXPECT_EQ(r.fit, c.fit) << c.begin << " " << c.end;
+    EXPECT_EQ(r.refusal, c.fit == PastEnd ? ec::RangePastEnd : ec::Ok) << c.begin << " " << c.end;
     if (c.fit != PastEnd) {
       EXPECT_EQ(r.begin, c.first) << c.begin << " " << c.end;
     }
-    EXPECT_EQ(r.cutLine.empty(), c.fit != CutAtEnd) << r.cutLine;
+    EXPECT_EQ(r.cutLine.empty(), c.fit != Cut) << r.cutLine;
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(SramOnSim, ARangePastTheChipsEndIsRefusedAndOneEndingPastItIsCut) {
   EXPECT_EQ(test.Space.text, "Pass!");
   EXPECT_EQ(rig.link.CountFrames(0x2F), 4) << "7000-7FFF: four blocks of 1024 bytes";
   const auto cut = std::ranges::find_if(bar.lines, [](const auto& l) {
-    return l.text == CategoryLine(kCategoryStatus, " " + Txt(T_RangeCutAtEnd, {"0000FFFF", "00007FFF"}));
+    return l.text == CategoryLine(kCategoryStatus, " " + Txt(T_RangeCut, {"00007000", "00007FFF"}));
   });
   EXPECT_NE(cut, bar.lines.end());
 }

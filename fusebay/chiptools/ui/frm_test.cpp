@@ -388,6 +388,7 @@ void TfrmTest::BtnSendFileClick() {
   } else {
     FileDialogSetup setup;
     setup.filters = tr("BIN 文件 (*.bin);;所有文件 (*.*)").split(";;");
+    setup.gbkNames = true;
     file = ChooseFile(this, setup).value_or(QString());
   }
   if (file.isEmpty()) return;

@@ -21,6 +21,7 @@
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
 #include "fusebay/link/feedback.h"
+#include "fusebay/operations/ui/dialog_parts.h"
 
 namespace fb {
 
@@ -192,8 +193,8 @@ void TfrmTestSRAM::BtnTestClick() {
   if (Running() || refused_) return;
   {
     RunScope run(*this);
-    ui_.BtnTest->setFocus();
-    ui_.BtnTest->setEnabled(false);
+    // Not on to Cancel, where a second Space would stop the test.
+    DisableRunButton(*ui_.BtnTest);
     EroTimer.Stop();
     ui_.edAdr->clear();
     ui_.edData->clear();

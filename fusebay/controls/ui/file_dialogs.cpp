@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "base/atomic_file.h"
 #include "base/disk_names.h"
@@ -60,51 +61,113 @@ class ProgramLanguageColumns final : public QIdentityProxyModel {
   }
 };
 
-// Qt's dialog reads a name box holding '"' as a list of quoted names ("a" "b") and would take
-// the quoted part alone: a dialog that takes one file takes the box's text whole, so the file gets
-// the name shown. A name longer than the folder's file system takes is said as such.
+// The patterns of a name filter "description (*.hex *.ihx)".
+QStringList FilterPatterns(const QString& filter) {
+  QString patterns = filter;
+  const qsizetype open = filter.lastIndexOf(u'('), close = filter.lastIndexOf(u')');
+  if (open >= 0 && close > open) patterns = filter.mid(open + 1, close - open - 1);
+  return patterns.split(u' ', Qt::SkipEmptyParts);
+}
+
+// The suffixes a name filter names ("*.hex" gives "hex"; "*" and "*.*" none).
+QStringList FilterSuffixes(const QString& filter) {
+  static const QRegularExpression plain(QStringLiteral("^\\*\\.([^*?\\[\\]]+)$"));
+  QStringList out;
+  for (const QString& p : FilterPatterns(filter))
+    if (const QRegularExpressionMatch m = plain.match(p); m.hasMatch()) out << m.captured(1);
+  return out;
+}
+
+// The program's answer to the name box, where Qt's dialog gets the names users type wrong:
+// - The text is one name, quotes and all (Qt's dialog reads '"' as a list of quoted names and
+//   would take the quoted part alone).
+// - A name to save whose suffix is none of the dialog's types gets the type chosen, as the user's
+//   files carry it (Qt adds one only to a name without a dot: "fw 1.5" would stay without it).
+// - The file a case-blind system would take the name for (Windows, where names and archives come
+//   from: "fw.HEX" for "fw.hex", a name written in GBK) is the one asked about and replaced, and
+//   the one opened, not a second file beside it.
+// - A name longer than the folder's file system takes, with the names saved beside it, is said
+//   as such where it is typed.
 class OneFileDialog final : public QFileDialog {
  public:
-  using QFileDialog::QFileDialog;
+  OneFileDialog(QWidget* parent, const FileDialogSetup& setup)
+      : QFileDialog(parent), otherTypes_(setup.otherTypes), gbkNames_(setup.gbkNames), reserve_(setup.nameReserve) {}
 
   void accept() override {
     auto* edit = findChild<QLineEdit*>("fileNameEdit");
     const QString typed = edit ? edit->text() : QString();
     if (fileMode() == ExistingFiles || typed.isEmpty()) return QFileDialog::accept();
-    if (!typed.contains(u'"')) {
-      if (acceptMode() == AcceptSave && !selectedFiles().isEmpty() && TooLong(selectedFiles().front())) return;
-      return QFileDialog::accept();
-    }
-    QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
+    // Wildcards filter the list, as in Qt's dialog.
+    const bool wildcards = !typed.contains(u'"') && (typed.contains(u'*') || typed.contains(u'?'));
+    if (wildcards) return QFileDialog::accept();
+    const QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
     if (QFileInfo(path).isDir()) {
+      if (!typed.contains(u'"')) return QFileDialog::accept();
       setDirectory(path);
       edit->clear();
       return;
     }
-    if (acceptMode() == AcceptSave) {
-      // The suffix rule of Qt's own dialog: a name without one gets the default.
-      if (!defaultSuffix().isEmpty() && QFileInfo(path).suffix().isEmpty()) path += u'.' + defaultSuffix();
-      if (TooLong(path)) return;
-      if (QFileInfo::exists(path) && !testOption(DontConfirmOverwrite) &&
-          QMessageBox::warning(this, windowTitle(), QString::fromStdString(Txt(T_ReplaceFile, {QFileInfo(path).fileName().toStdString()})),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    } else if (!QFileInfo(path).isFile()) {
-      QMessageBox::warning(this, windowTitle(), QString::fromStdString(Msg(S_FileNotExist) + " " + QFileInfo(path).fileName().toStdString()));
-      return;
-    }
-    setProperty(kChosen, path);
-    done(Accepted);  // not QFileDialog::accept(): it would split the name again
+    if (acceptMode() == AcceptSave) return Choose(ToReplace(WithType(path)));
+    if (const std::optional<QString> found = Existing(path)) return Choose(found);
+    // A file to be made (a new serial-number file) gets its type as a save does.
+    if (fileMode() == AnyFile) return Choose(ToReplace(WithType(path)));
+    if (!typed.contains(u'"')) return QFileDialog::accept();  // Qt's own word
+    QMessageBox::warning(this, windowTitle(), QString::fromStdString(Msg(S_FileNotExist) + " " + QFileInfo(path).fileName().toStdString()));
   }
 
  private:
+  void Choose(const std::optional<QString>& path) {
+    if (!path) return;
+    setProperty(kChosen, *path);
+    done(Accepted);  // not QFileDialog::accept(): it would split the name again
+  }
+
+  // The name with the type chosen, unless its suffix is one of the dialog's types.
+  QString WithType(const QString& path) const {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QStringList types = otherTypes_;
+    for (const QString& filter : nameFilters()) types << FilterSuffixes(filter);
+    if (dot >= 0 && types.contains(name.mid(dot + 1), Qt::CaseInsensitive)) return path;
+    const QStringList chosen = FilterSuffixes(selectedNameFilter());
+    const QString type = chosen.isEmpty() ? defaultSuffix() : chosen.front();
+    if (type.isEmpty()) return path;
+    return (name.endsWith(u'.') ? path.chopped(1) : path) + u'.' + type;
+  }
+
+  // The file to write: the one a case-blind system sees by that name, when the user lets it be
+  // replaced; nothing when the name cannot be used or the user keeps the file.
+  std::optional<QString> ToReplace(const QString& path) {
+    if (TooLong(path)) return std::nullopt;
+    const std::optional<std::filesystem::path> same = SameNameOnDisk(path.toStdString());
+    if (!same) return path;
+    if (!testOption(DontConfirmOverwrite) &&
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(Txt(T_ReplaceFile, {same->filename().string()})),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+      return std::nullopt;
+    return QString::fromStdString(same->string());
+  }
+
+  // The file an open finds by the name typed, or by it with the type chosen; one named in GBK only
+  // where the caller opens it through OnDiskPath.
+  std::optional<QString> Existing(const QString& path) const {
+    for (const QString& name : {path, WithType(path)}) {
+      const std::optional<std::filesystem::path> same = SameNameOnDisk(name.toStdString());
+      std::error_code error;
+      if (!same || (!gbkNames_ && !std::filesystem::exists(*same, error))) continue;
+      if (std::filesystem::is_regular_file(OnDiskPath(*same), error)) return QString::fromStdString(same->string());
+    }
+    return std::nullopt;
+  }
+
   bool TooLong(const QString& path) {
     const std::filesystem::path file = path.toStdString();
-    if (NameFits(file)) return false;
     const std::string name = file.filename().string();
+    const std::size_t limit = NameLimitOf(file.parent_path());
+    if (name.size() + reserve_ <= limit) return false;
+    const std::size_t room = limit - std::min(limit, reserve_);
     QMessageBox::warning(this, windowTitle(),
-                         QString::fromStdString(Txt(T_NameTooLong, {ShortenedForBox(name), std::to_string(name.size()),
-                                                                    std::to_string(NameLimitOf(file.parent_path()))})));
+                         QString::fromStdString(Txt(T_NameTooLong, {ShortenedForBox(name), std::to_string(name.size()), std::to_string(room)})));
     return true;
   }
 
@@ -116,18 +179,11 @@ class OneFileDialog final : public QFileDialog {
     if (const QScreen* shown = screen()) box = std::min(box, shown->availableGeometry().width() / 2);
     return fontMetrics().elidedText(QString::fromStdString(name), Qt::ElideMiddle, box * 3 / 4).toStdString();
   }
-};
 
-// The patterns of a name filter "description (*.hex *.ihx)".
-QList<QRegularExpression> FilterPatterns(const QString& filter) {
-  QString patterns = filter;
-  const qsizetype open = filter.lastIndexOf(u'('), close = filter.lastIndexOf(u')');
-  if (open >= 0 && close > open) patterns = filter.mid(open + 1, close - open - 1);
-  QList<QRegularExpression> out;
-  for (const QString& p : patterns.split(u' ', Qt::SkipEmptyParts))
-    out << QRegularExpression(QRegularExpression::wildcardToRegularExpression(p), QRegularExpression::CaseInsensitiveOption);
-  return out;
-}
+  QStringList otherTypes_;
+  bool gbkNames_;
+  std::size_t reserve_;
+};
 
 // Below the dialog's own lists: the files of its folder named in GBK that its filter takes. One
 // activated (double click, Enter) closes the dialog with it.
@@ -144,7 +200,9 @@ void AddGbkNamedFiles(QFileDialog& dialog) {
   grid->addWidget(list, row + 1, 0, 1, -1);
   auto refresh = [&dialog, label, list] {
     list->clear();
-    const QList<QRegularExpression> patterns = FilterPatterns(dialog.selectedNameFilter());
+    QList<QRegularExpression> patterns;
+    for (const QString& p : FilterPatterns(dialog.selectedNameFilter()))
+      patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(p), QRegularExpression::CaseInsensitiveOption);
     const std::filesystem::path folder = dialog.directory().absolutePath().toStdString();
     for (const std::string& name : GbkNamedFiles(folder)) {
       const QString shown = QString::fromStdString(name);
@@ -170,7 +228,7 @@ void AddGbkNamedFiles(QFileDialog& dialog) {
 }  // namespace
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogSetup& setup) {
-  std::unique_ptr<QFileDialog> dialog = std::make_unique<OneFileDialog>(parent);
+  std::unique_ptr<QFileDialog> dialog = std::make_unique<OneFileDialog>(parent, setup);
   dialog->setObjectName(setup.objectName);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setProxyModel(new ProgramLanguageColumns(dialog.get()));

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -16,13 +17,21 @@ struct FileDialogSetup {
   QString title;                // empty: the platform's own
   QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;  // open: the file must exist
   QStringList filters;          // "description (patterns)", the first selected
-  QString defaultSuffix;        // added to a name typed without one
+  // The type a name gets whose suffix is none of the filters' types, where the type chosen names
+  // none ("All files").
+  QString defaultSuffix;
   QString folder;               // where it starts; empty: the working folder
   QString name;                 // the name it proposes; empty: none
   // Also lists the files of the folder whose names are written in GBK (copied from a Chinese
   // Windows system), which Qt's dialog cannot list, by their UTF-8 names; one chosen there is the
   // dialog's choice (open it through OnDiskPath).
   bool gbkNames = false;
+  // Types a name keeps though no filter offers them (the program's other data files, which the
+  // caller then refuses with its own word) rather than taking the type chosen.
+  QStringList otherTypes;
+  // Bytes the longest name of the files saved beside the chosen one has over its name: a name
+  // that leaves one of them too long is refused where it is typed.
+  std::size_t nameReserve = 0;
 };
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogSetup& setup);

@@ -1,4 +1,5 @@
 #include "fusebay/link/feedback_files.h"
+#include "base/messages.h"
 #include "base/testing/scoped_process.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(FeedbackFiles, FailedWriteIsReportedAndLeavesTheFileWhole) {
   }
 
   EXPECT_FALSE(saved_ok);
-  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_NE(error.find(Txt(T_FileCannotWrite, {file.string()})), std::string::npos) << error;
   EXPECT_EQ(Read(file), "kept");
   EXPECT_EQ(Read(dir / "sn.~dat"), "older") << "a save that failed keeps no backup of a version it left in place";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2)

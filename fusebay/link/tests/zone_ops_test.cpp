@@ -266,6 +266,24 @@ TEST(Hcs301Serial, CountsInHexOrTrueDecimalDigits) {
   }
 }
 
+// A number the counter comes to lies at or past its own the way it counts, read digit by digit in
+// decimal counting; a step of 0 comes to no other number.
+TEST(Hcs301Serial, ANumberTheCounterComesToLiesTheWayItCounts) {
+  struct Row {
+    std::uint32_t from, number;
+    std::int32_t step;
+    bool hex, reaches;
+  } rows[] = {
+      {0x1235, 0x1235, 1, true, true},   {0x1235, 0x1300, 1, true, true},    {0x1235, 0x1234, 1, true, false},
+      {0x1235, 0x1234, -1, true, true},  {0x1235, 0x1236, -1, true, false},  {0x0099, 0x0100, 1, false, true},
+      {0x0100, 0x0098, 1, false, false}, {0x0100, 0x0099, -3, false, true},  {0x1235, 0x1300, 0, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.from) + " -> " + std::to_string(r.number) + " by " + std::to_string(r.step));
+    EXPECT_EQ(Hcs301CountReaches(r.from, r.number, r.step, r.hex), r.reaches);
+  }
+}
+
 // The counter's number goes in the zone's words, high byte first like every word of zone 3; the
 // direction only says which word comes first.
 TEST(Hcs301Serial, TheNumberGoesInWholeWordsHighByteFirst) {
@@ -365,7 +383,8 @@ TEST(Hcs301Serial, TheChipGetsTheNumberKeptBeforeIt) {
   bool chipUntouched = false;
   std::string refuse;
   int asked = 0;
-  z.comm().SetHcs301Keeper([&](const Hcs301SettingsGroup& counter, std::uint32_t& number, std::string* why) {
+  z.comm().SetHcs301Keeper([&](const Hcs301SettingsGroup& counter, std::uint32_t& number,
+                                const CBasicComm::Hcs301After&, std::string* why) {
     ++asked;
     chipUntouched = z.rig().SocketBytes(3, 0, 24) == before;
     EXPECT_EQ(number, static_cast<std::uint32_t>(counter.Hcs301Data));
@@ -399,7 +418,8 @@ TEST(Hcs301Serial, TheChipGetsTheNumberKeptBeforeIt) {
   EXPECT_EQ(s.Hcs301Data, 0x1257);
   EXPECT_EQ(z.rig().SocketBytes(3, 16, 8), Bytes(next.begin() + 16, next.end()));
   // A refusal without a reason of its own says none of the one before.
-  z.comm().SetHcs301Keeper([](const Hcs301SettingsGroup&, std::uint32_t&, std::string*) { return false; });
+  z.comm().SetHcs301Keeper(
+      [](const Hcs301SettingsGroup&, std::uint32_t&, const CBasicComm::Hcs301After&, std::string*) { return false; });
   EXPECT_EQ(z.comm().ProgramZone(0, 24, next.data(), 3, nullptr, 0), ec::Hcs301CounterNotKept);
   EXPECT_EQ(z.rig().app.state.Hcs301NotKept, "");
 }

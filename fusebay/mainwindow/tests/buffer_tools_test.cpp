@@ -33,14 +33,31 @@ TEST(BufferTools, FillRangeIsOrderedAndLimitedToTheZone) {
   }
 }
 
-TEST(BufferTools, GoToAddressIsLimitedAndDoubledInAWordZone) {
-  EXPECT_EQ(0x100u, LocateByteAddress(0x10, 0x100, 0x1FF, false));  // below the Begin
-  EXPECT_EQ(0x1FFu, LocateByteAddress(0x1FF, 0x100, 0x1FF, false));  // the last byte itself
-  // Past the End is no place in the zone: large, not negative, and never taken as the last byte.
-  EXPECT_EQ(std::nullopt, LocateByteAddress(0x80000000, 0x100, 0x1FF, false));
-  EXPECT_EQ(std::nullopt, LocateByteAddress(0x200, 0x100, 0x1FF, false));
-  EXPECT_EQ(0x200u, LocateByteAddress(0x100, 0, 0xFFFF, true));
-  EXPECT_EQ(0x1FFFFFFFEu, LocateByteAddress(0xFFFFFFFF, 0, 0xFFFFFFFF, true));
+TEST(BufferTools, GoToAddressIsInTheZoneAndDoubledInAWordZone) {
+  using enum RangeFit;
+  struct Row {
+    std::uint32_t address, begin, end;
+    bool word;
+    RangeFit fit;
+    std::uint64_t byteAddress;
+  } rows[] = {
+      {0x100, 0x100, 0x1FF, false, Inside, 0x100},  // the first byte
+      {0x1FF, 0x100, 0x1FF, false, Inside, 0x1FF},  // the last byte itself
+      // Before the Begin or past the End is no place in the zone, never its first or last byte;
+      // addresses are large, not negative.
+      {0x10, 0x100, 0x1FF, false, BeforeBegin, 0},
+      {0xFF, 0x100, 0x1FF, false, BeforeBegin, 0},
+      {0x80000000, 0x100, 0x1FF, false, PastEnd, 0},
+      {0x200, 0x100, 0x1FF, false, PastEnd, 0},
+      {0x100, 0, 0xFFFF, true, Inside, 0x200},
+      {0x7F, 0x80, 0xFFFF, true, BeforeBegin, 0},
+      {0xFFFFFFFF, 0, 0xFFFFFFFF, true, Inside, 0x1FFFFFFFE},
+  };
+  for (const Row& r : rows) {
+    const LocatePlace place = LocateByteAddress(r.address, r.begin, r.end, r.word);
+    EXPECT_EQ(place.fit, r.fit) << r.address;
+    EXPECT_EQ(place.byteAddress, r.byteAddress) << r.address;
+  }
 }
 
 TEST(BufferTools, HexAndTextFieldsMirrorEachOther) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 #include "fusebay/buffer/tests/buffer_fixture.h"
 #include "base/testing/jedutil.h"
 #include "base/testing/test_folder.h"
+#include "base/messages.h"
+#include "base/system_reason.h"
 #include "fusebay/mainwindow/data_saving.h"
 #include "platform/pof/pof_file.h"
 
@@ -95,6 +98,36 @@ TEST(DataSaving, WritesByExtensionAndSaysWhyNot) {
   EXPECT_EQ(ec::FileWrite, out.code);
   EXPECT_NE(std::string::npos, out.text.find("a.hex"));
   EXPECT_EQ(ec::FileWrite, SaveZoneFile(rig.chip, rig.buffer, 0, rig.dir / "missing" / "z.bin").code);
+}
+
+// A save that cannot write says why (the folder gone, a file where a folder should be), and a
+// file made read-only is left as it is, said so, whatever the save.
+TEST(DataSaving, AFailureSaysWhyAndAReadOnlyFileIsLeftAsItIs) {
+  SaveRig rig("MCU", "", 0x40);
+  std::ofstream(rig.dir / "plain.txt") << "a file";
+  struct Case {
+    std::filesystem::path file;
+    std::string why;
+  } cases[] = {{rig.dir / "missing" / "a.hex", SystemReason(ENOENT)}, {rig.dir / "plain.txt" / "a.bin", SystemReason(ENOTDIR)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const SaveOutcome out = SaveDataFile(rig.chip, rig.buffer, rig.fuses, c.file);
+    EXPECT_EQ(ec::FileWrite, out.code);
+    EXPECT_NE(std::string::npos, out.text.find(c.why)) << out.text;
+    EXPECT_NE(std::string::npos, SaveZoneFile(rig.chip, rig.buffer, 0, c.file).text.find(c.why));
+  }
+  const std::filesystem::path guarded = rig.dir / "released.hex";
+  std::ofstream(guarded) << ":00000001FF\n";
+  std::filesystem::permissions(guarded, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+  const ByteVec before = SavedBytes(guarded);
+  for (const SaveOutcome& out : {SaveDataFile(rig.chip, rig.buffer, rig.fuses, guarded), SaveZoneFile(rig.chip, rig.buffer, 0, guarded)}) {
+    EXPECT_EQ(ec::FileWrite, out.code);
+    EXPECT_NE(std::string::npos, out.text.find(Txt(T_ReadOnlyLeftAlone))) << out.text;
+  }
+  EXPECT_EQ(before, SavedBytes(guarded));
+  EXPECT_EQ(std::filesystem::perms::none, std::filesystem::status(guarded).permissions() & std::filesystem::perms::all &
+                                              (std::filesystem::perms::owner_write | std::filesystem::perms::group_write));
 }
 
 // A chip as the catalogue describes it: each zone's begin and end (in cells), word mode and option

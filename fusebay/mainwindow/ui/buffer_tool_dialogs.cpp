@@ -387,17 +387,19 @@ void TfrmLocate::BtnLocateClick() {
   if (!address) return InputError();
   std::uint32_t initAdr = 0;
   const bool word = buffer_.IfWordStyle(zone, initAdr);
-  const std::optional<std::uint64_t> byteAddress = LocateByteAddress(*address, begin, end, word);
-  if (!byteAddress) {
+  const LocatePlace place = LocateByteAddress(*address, begin, end, word);
+  if (place.fit == RangeFit::BeforeBegin || place.fit == RangeFit::PastEnd) {
     // The dialog stays open for another address.
-    prompt_.Ask(Msg(S_Hint), Txt(T_LocatePastEnd, {HexUpper(*address, 8), HexUpper(end, 8)}), PromptButtons::Ok,
-                PromptIcon::Information);
+    const std::string told = place.fit == RangeFit::PastEnd
+                                 ? Txt(T_LocatePastEnd, {HexUpper(*address, 8), HexUpper(end, 8)})
+                                 : Txt(T_LocateBeforeBegin, {HexUpper(*address, 8), HexUpper(begin, 8)});
+    prompt_.Ask(Msg(S_Hint), told, PromptButtons::Ok, PromptIcon::Information);
     ui_.edAdr->setFocus();
     ui_.edAdr->selectAll();
     return;
   }
   buffer_.MakeVisible(static_cast<unsigned>(zone),
-                      static_cast<std::uint32_t>(std::min<std::uint64_t>(*byteAddress, UINT32_MAX)));
+                      static_cast<std::uint32_t>(std::min<std::uint64_t>(place.byteAddress, UINT32_MAX)));
   accept();
 }
 

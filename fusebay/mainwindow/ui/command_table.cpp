@@ -15,13 +15,19 @@ QObject& CommandTable::Find(const char* name) const {
   throw std::logic_error(std::string("the main window has no control named ") + name);
 }
 
+void CommandTable::Run(const std::function<void()>& run) const {
+  run();
+  if (after_) after_();
+}
+
 void CommandTable::Connect(std::initializer_list<const char*> controls, std::function<void()> run) {
   for (const char* name : controls) {
     QObject& control = Find(name);
     if (auto* item = qobject_cast<QAction*>(&control))
-      QObject::connect(item, &QAction::triggered, &form_, [run] { run(); });
+      QObject::connect(item, &QAction::triggered, &form_, [this, run] { Run(run); });
     else
-      QObject::connect(static_cast<QAbstractButton*>(&control), &QAbstractButton::clicked, &form_, [run] { run(); });
+      QObject::connect(static_cast<QAbstractButton*>(&control), &QAbstractButton::clicked, &form_,
+                       [this, run] { Run(run); });
   }
 }
 

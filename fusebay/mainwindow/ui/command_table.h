@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -28,6 +29,8 @@ class CommandTable {
   bool Usable(const char* control) const;
   // Shown or hidden; a tool-bar button through its action, which carries its visibility.
   void SetOffered(const char* control, bool offered);
+  // Runs after every command has run (the settings note what the user set).
+  void AfterEach(std::function<void()> hook) { after_ = std::move(hook); }
 
   // Menu items and menu heads by form name; null for an unknown name.
   QAction* Item(const QString& name) const;
@@ -36,7 +39,10 @@ class CommandTable {
  private:
   QObject& Find(const char* name) const;
 
+  void Run(const std::function<void()>& run) const;
+
   QWidget& form_;
+  std::function<void()> after_;
 };
 
 }  // namespace fb

@@ -180,7 +180,10 @@ void TfrmMain::AddFeatures() {
   Add<PldDialogs>(*operations_, *batch);
   sharing_ = Add<ProgrammerSharing>();
   offline_ = Add<OfflineProjects>(*sharing_, *operations_, handover_);
-  offline_->onHandedOver = [this](std::uint32_t quantity) { serialNumbers_->OfflineProjectHandedOver(quantity); };
+  offline_->SetBuildingHandler(
+      [this](std::uint32_t quantity) { return serialNumbers_->ReserveOfflineNumbers(quantity); });
+  offline_->SetHandedOverHandler(
+      [this](bool handedOver) { serialNumbers_->OfflineProjectHandedOver(handedOver); });
   externData_ = Add<ExternDataCommand>();
   chipTests_ = Add<ChipTestCommands>();
   engineering_ = Add<EngineeringConsole>(engineeringMode_);
@@ -198,6 +201,10 @@ void TfrmMain::AddFeatures() {
                                             panes, *ui_.hmenuDevice});
   selection_->SetDeviceMenuRebuild([this] { frame_->menuRefreshDeviceClick(); });
   settings_ = Add<SettingsKeeping>(settingsFolder_);
+  settings_->Watch([this] { return CurrentOptions(); });
+  // A setting counts as the user's from the command that set it, even when set back later.
+  ws_->commands.AfterEach([this] { settings_->Note(); });
+  connect(MenuItem("menuAutoUpdate"), &QAction::triggered, this, [this] { settings_->Note(); });
 }
 
 // --- the form ------------------------------------------------------------------------------------

@@ -38,6 +38,7 @@ class ChipPane;
 class ChipPlugins;
 class ChipSelection;
 class ConfigWords;
+struct OptionValues;
 class ChipTestCommands;
 class EngineeringConsole;
 class ExternDataCommand;
@@ -192,6 +193,8 @@ class TfrmMain : public QMainWindow {
   void ReadOptions();
   void ReadExternPrm();
   void WriteOptions();
+  // The values Option.ini keeps, as the window holds them now.
+  OptionValues CurrentOptions() const;
 
   void BuildForm();
   void BuildMenus();

@@ -216,6 +216,11 @@ void TfrmMain::ReadExternPrm() {
 void TfrmMain::WriteOptions() {
   // A run that ends during start-up leaves the file as it was.
   if (firstShowPending_) return;
+  state_.Settings.Month = CurrentMonth();
+  settings_->Save(CurrentOptions(), !closeBySignal_);
+}
+
+OptionValues TfrmMain::CurrentOptions() const {
   OptionValues v;
   v.pnlLeftDragV = !ui_.pnlDrag->isHidden();
   v.pnlBottomDragV = !ui_.pnlDrag2->isHidden();
@@ -233,13 +238,12 @@ void TfrmMain::WriteOptions() {
   v.PinsCheck = state_.Settings.PinsCheck;
   v.CheckSumIncludeSN = state_.Settings.CheckSumIncludeSN;
   v.AutoUpdate = MenuItem("menuAutoUpdate")->isChecked();
-  state_.Settings.Month = CurrentMonth();
   v.Month = state_.Settings.Month;
   v.ProjectOpened = state_.ProjectState.ProjectPath;
   v.NandBgnAdr = state_.NandRange.BgnAdr;
   v.NandEndAdr = state_.NandRange.EndAdr;
   v.ProgrammerSerial = state_.Settings.LastProgrammerSerial;
-  settings_->Save(v, !closeBySignal_);
+  return v;
 }
 
 }  // namespace fb

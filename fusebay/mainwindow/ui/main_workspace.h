@@ -33,7 +33,7 @@ class THexEditCtrl;
 struct FileDialogPlaces {
   std::string OpenDialogFolder, SaveDialogFolder, OpenDialogProjectFolder, SaveDialogProjectFolder;
   std::string OpenDialogFilter, SaveDialogFilter;
-  std::string SaveDialogSuffix = "HEX";  // given to a name typed without an extension
+  std::string SaveDialogSuffix = "hex";  // given to a name typed without a type while "All files" is chosen
 };
 
 struct MainWorkspace {

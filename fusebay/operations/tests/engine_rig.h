@@ -44,6 +44,10 @@ class FakeSerialNumbers : public ISerialNumberHooks {
     if (reserveResult) why = "reserve refused";
     return reserveResult;
   }
+  bool GiveBackNumber() override {
+    ++givenBack;
+    return giveBack;
+  }
   ErrorCode SaveInitFile(std::string& why) override {
     ++saves;
     if (saveResult) why = "save refused";
@@ -53,7 +57,8 @@ class FakeSerialNumbers : public ISerialNumberHooks {
   bool plugin = false;
   bool beforeOk = true, afterOk = true;
   ErrorCode saveResult = ec::Ok, reserveResult = ec::Ok;
-  int reserves = 0;
+  bool giveBack = false;
+  int reserves = 0, givenBack = 0;
   std::string pluginMessage;
   std::vector<int> before, after;
   int saves = 0;

@@ -80,22 +80,34 @@ TEST(EngineRange, TheCodeRangeFromTheAddressEdits) {
   }
 }
 
-// A typed range that starts past the chip's end is refused before the chip is asked anything, for
-// every step that takes the range; one that ends past it runs up to the chip's end, says so, and
-// writes or judges no byte outside the range typed.
-TEST(EngineRange, ARangePastTheChipsEndIsRefusedAndOneEndingPastItIsCut) {
-  for (std::uint32_t op : {opRead, opBlank, opProgram, opVerify}) {
-    SCOPED_TRACE(op);
-    EngineRig e;
-    e.Hold(SimpleChip(0x400));
-    const auto file = e.FillZone(0, 0x400);
-    CProgramModule& engine = e.Build();
-    engine.SetSettings(EngineRig::CodeRange("30000", "3FFFF", {opReadId, op}));
-    EXPECT_EQ(engine.RunRefusal(), ec::RangePastEnd);
-    EXPECT_EQ(engine.RunOperations(1), ec::RangePastEnd);
-    EXPECT_EQ(e.rig().link.CountFrames(0x1A), 0) << "not even the ID read";
-    EXPECT_TRUE(e.rig().unit().ChipWorkDone().empty());
-    EXPECT_EQ(e.z.Zone(0), file);
+// A typed range with no byte of the chip (past its end, or before a zone that starts at 100) is
+// refused before the chip is asked anything, the erase before it included, for every step that
+// takes the range; one that ends past it runs up to the chip's end, says so, and writes or judges
+// no byte outside the range typed.
+TEST(EngineRange, ARangeWithNoByteOfTheChipIsRefusedAndOneEndingPastItIsCut) {
+  struct Side {
+    std::uint32_t begin;
+    const char *from, *to;
+    ErrorCode refusal;
+  } sides[] = {{0, "30000", "3FFFF", ec::RangePastEnd}, {0x100, "0", "FF", ec::RangeBeforeBegin}};
+  for (const Side& side : sides) {
+    for (std::uint32_t op : {opRead, opBlank, opProgram, opVerify}) {
+      SCOPED_TRACE(std::string(side.from) + " op " + std::to_string(op));
+      EngineRig e;
+      sim::Descriptor d = SimpleChip(0x400);
+      d.zones[0].begin = side.begin;
+      d.zones[0].end = side.begin + 0x3FF;
+      e.Hold(d);
+      const auto file = e.FillZone(0, 0x400);
+      CProgramModule& engine = e.Build();
+      engine.SetSettings(EngineRig::CodeRange(side.from, side.to, {opErase, opReadId, op}));
+      EXPECT_EQ(engine.RunRefusal(), side.refusal);
+      EXPECT_EQ(engine.RunOperations(1), side.refusal);
+      EXPECT_EQ(e.rig().link.CountFrames(0x1A), 0) << "not even the ID read";
+      EXPECT_EQ(e.rig().link.CountFrames(0x1B), 0) << "nor the erase";
+      EXPECT_TRUE(e.rig().unit().ChipWorkDone().empty());
+      EXPECT_EQ(e.z.Zone(0), file);
+    }
   }
   // Programmed from 3F0 to past the end: 3F0..3FF and nothing else, and the line says where it
   // ended; the verify then judges those bytes only.
@@ -109,8 +121,23 @@ TEST(EngineRange, ARangePastTheChipsEndIsRefusedAndOneEndingPastItIsCut) {
   EXPECT_EQ(e.rig().SocketBytes(0, 0, 0x3F0), std::vector<std::uint8_t>(0x3F0, 0xFF)) << "nothing before the range";
   const auto lines = e.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      CategoryLine(kCategoryStatus, Txt(T_RangeCutAtEnd, {"0001FFFF", "000003FF"}))),
+                      CategoryLine(kCategoryStatus, Txt(T_RangeCut, {"000003F0", "000003FF"}))),
             lines.end());
+  // The same at the start of a zone from 100: F0 to 10F programs 100..10F.
+  EngineRig low;
+  sim::Descriptor d = SimpleChip(0x400);
+  d.zones[0].begin = 0x100;
+  d.zones[0].end = 0x4FF;
+  low.Hold(d);
+  const auto lowFile = low.FillZone(0, 0x400);
+  low.Build().SetSettings(EngineRig::CodeRange("F0", "10F", {opProgram, opVerify}));
+  ASSERT_EQ(low.engine->RunOperations(1), ec::Ok);
+  EXPECT_EQ(low.rig().SocketBytes(0, 0, 0x10), std::vector<std::uint8_t>(lowFile.begin(), lowFile.begin() + 0x10));
+  EXPECT_EQ(low.rig().SocketBytes(0, 0x10, 0x3F0), std::vector<std::uint8_t>(0x3F0, 0xFF)) << "nothing after the range";
+  const auto lowLines = low.Lines();
+  EXPECT_NE(std::find(lowLines.begin(), lowLines.end(),
+                      CategoryLine(kCategoryStatus, Txt(T_RangeCut, {"00000100", "0000010F"}))),
+            lowLines.end());
 }
 
 TEST(EngineList, EmptyListsAndUnknownCodesTouchNothing) {

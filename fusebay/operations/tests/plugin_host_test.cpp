@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -10,11 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fusebay/buffer/fuse_map/fuse_map.h"
 #include "fusebay/buffer/zone_buffer.h"
+#include "base/folder_lock.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/common/testing/fakes.h"
@@ -423,8 +427,9 @@ TEST_F(PluginHostTest, TheSampleWritesItsOwnNextNumberPerChipInTwoRanges) {
   EXPECT_EQ(number(), "00000005");
 }
 
-// The sample says where it keeps its next number: beside it for every user, or per user account
-// where its folder cannot be written.
+// The sample says where it keeps its next number and for whom, as it holds for the account that
+// reads it: beside it, shared by the accounts that can write its folder (a file they can all read);
+// or, where this account cannot write the folder, for this account only.
 TEST_F(PluginHostTest, TheSamplesDescriptionSaysWhereItsNumberIsKept) {
   const fs::path config = home_ / "config", folder = home_ / kSnPluginFolder;
   const char* was = std::getenv("XDG_CONFIG_HOME");
@@ -438,7 +443,17 @@ TEST_F(PluginHostTest, TheSamplesDescriptionSaysWhereItsNumberIsKept) {
     const fs::path kept = readOnly ? config / "fusebay" / "AsciiSerial.next" : folder / "AsciiSerial.next";
     EXPECT_FALSE(fs::exists(config / "fusebay")) << "describing makes no folder";
     EXPECT_NE(description.find(kept.string()), std::string::npos) << description;
-    EXPECT_NE(description.find(readOnly ? "per user account" : "for every user"), std::string::npos) << description;
+    EXPECT_NE(description.find(readOnly ? "for this user account only" : "shared by the user accounts that can write its folder"),
+              std::string::npos)
+        << description;
+    EXPECT_EQ(description.find("every user"), std::string::npos) << description;
+    // The counter taken once: the file another account that writes the folder reads.
+    DefineZones(buffer_, {{0x100}});
+    ASSERT_TRUE(host_.LoadSnDll("AsciiSerial.so"));
+    ASSERT_TRUE(host_.GetSnDataBeforeProgramming(buffer_, 1, false));
+    if (!readOnly) {
+      EXPECT_NE(fs::status(kept).permissions() & fs::perms::others_read, fs::perms::none);
+    }
   }
   fs::permissions(folder, fs::perms::owner_all);
   if (was) ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
@@ -465,6 +480,30 @@ TEST_F(PluginHostTest, TheSampleSaysWhyItsNumberCannotBeKept) {
   fs::permissions(folder, fs::perms::owner_all);
   if (was) ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
   else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// Another program that keeps the sample's folder past the settings' own wait: the sample gives no
+// number and says which folder which program holds, as the settings do, rather than hold the
+// window until the folder is let go.
+TEST_F(PluginHostTest, TheSampleWaitsForItsFolderNoLongerThanTheSettingsDo) {
+  DefineZones(buffer_, {{0x100}});
+  ASSERT_TRUE(host_.LoadSnDll("AsciiSerial.so"));
+  const fs::path folder = home_ / kSnPluginFolder;
+  auto held = std::make_unique<FolderLock>(folder, std::chrono::milliseconds(0));
+  ASSERT_TRUE(held->ok());
+  ::testing::internal::CaptureStderr();
+  std::future<bool> given = std::async(std::launch::async, [&] { return host_.GetSnDataBeforeProgramming(buffer_, 1, false); });
+  // Bounds only a sample that waits for good; it gives up after the settings' wait.
+  const bool ended = given.wait_for(kOtherCopysTurn * 6) == std::future_status::ready;
+  held.reset();
+  EXPECT_TRUE(ended) << "the sample waited for the folder without end";
+  EXPECT_FALSE(given.get());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("AsciiSerial: another copy of the program (process " + std::to_string(::getpid()) + ") holds " +
+                      folder.string()),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Bytes(buffer_, 0), std::vector<std::uint8_t>(0x100, 0xFF)) << "no number given";
 }
 
 class ExternDataTest : public PluginHostTest {

@@ -210,8 +210,9 @@ TEST(Engine, EveryRunEndsWithTheChipOffOrSaysWhy) {
   const std::vector<Row> rows = {
       // The chip's algorithm refuses every power-off (see below).
       {"old: final power-off refused", false, {opProgram}, [](EngineRig&, int) {}, ec::PowerOff, true, true},
+      // A status that never came is the link's failure, said as one (the programmer may be gone).
       {"old: final power-off status lost", false, {opProgram}, [&](EngineRig& e, int off) { lost(off, 0, 1)(e, off); },
-       ec::PowerOff, true, false},
+       ec::Communication, true, false},
       {"new: final power-off refused", true, {opProgram},
        [](EngineRig& e, int off) {
          // Both the step's power-off and the run's last try are refused.
@@ -219,7 +220,7 @@ TEST(Engine, EveryRunEndsWithTheChipOffOrSaysWhy) {
        },
        ec::PowerOff, true, true},
       {"new: final power-off status lost", true, {opProgram}, [&](EngineRig& e, int off) { lost(off, 0, 1)(e, off); },
-       ec::PowerOff, true, false},
+       ec::Communication, true, false},
       // A block's status lost once: its retry reads the block again, in step.
       {"old: a verify block's status lost once", false, {opProgram, opVerify}, lost(0x12, 3, 1), ec::Ok, true, false},
       {"old: a verify block's status lost twice", false, {opProgram, opVerify}, lost(0x12, 3, 2),
@@ -550,6 +551,31 @@ TEST_F(SerialNumbers, TheNextNumberIsKeptBeforeTheChipIsWrittenAndAFailedChipsIs
   EXPECT_EQ(engine.FailureDetail(ec::SnBeforeProgram), "reserve refused");
   EXPECT_EQ(ChipNumberText(), chipBefore) << "the chip is not written";
   EXPECT_EQ(Number(), "0043");
+}
+
+// The number is kept before the first step that changes the chip: a file that cannot take it
+// leaves the chip as it was, not erased. A run that stops before its Program step hands its number
+// back for the next chip, or skips it when the file has moved on since.
+TEST_F(SerialNumbers, TheNumberIsKeptBeforeTheChipChangesAndGivenBackWhenNoChipGotIt) {
+  CProgramModule& engine = *e.engine;
+  e.rig().SetSocketByte(0, 3, 0x00);
+  e.sn.reserveResult = ec::SnBeforeProgram;
+  engine.Operations = EngineRig::CodeRange("0", "3FF", {opErase, opProgram}).Operations;
+  EXPECT_EQ(engine.RunOperations(1), ec::SnBeforeProgram);
+  EXPECT_EQ(e.rig().SocketBytes(0, 3, 1), (std::vector<std::uint8_t>{0x00})) << "the chip was erased";
+  EXPECT_EQ(e.sn.givenBack, 0) << "nothing was kept";
+
+  e.sn.reserveResult = ec::Ok;
+  engine.Operations = EngineRig::CodeRange("0", "3FF", {opBlank, opProgram}).Operations;
+  e.sn.giveBack = true;
+  EXPECT_EQ(engine.RunOperations(2), ec::Blank);
+  EXPECT_EQ(e.sn.givenBack, 1);
+  EXPECT_EQ(Number(), "0041") << "the next chip gets the number given back";
+  e.sn.giveBack = false;
+  EXPECT_EQ(engine.RunOperations(3), ec::Blank);
+  EXPECT_EQ(e.sn.givenBack, 2);
+  EXPECT_EQ(Number(), "0042") << "a number that cannot go back is skipped";
+  EXPECT_EQ(e.sn.reserves, 3);
 }
 
 TEST_F(SerialNumbers, AFailedSaveOfTheNumberIsTheRunsFailure) {

@@ -436,7 +436,7 @@ TEST(ReadRun, ARangePastTheChipsEndIsRefusedAndOneEndingPastItIsCut) {
   const auto zone = r.e.z.Zone(0);
   EXPECT_EQ(std::vector<std::uint8_t>(zone.begin() + 0x1FFF0, zone.end()), std::vector<std::uint8_t>(chip.begin() + 0x10, chip.end()));
   EXPECT_EQ(zone[0x1FFEF], 0xFF) << "nothing before the range";
-  EXPECT_EQ(r.Lines()[1], Status(Txt(T_RangeCutAtEnd, {"0003FFFF", "0001FFFF"})));
+  EXPECT_EQ(r.Lines()[1], Status(Txt(T_RangeCut, {"0001FFF0", "0001FFFF"})));
 }
 
 TEST(ReadRun, PowerOnFailuresAreShownForEveryChip) {

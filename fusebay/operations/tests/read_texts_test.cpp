@@ -40,24 +40,43 @@ TEST(ReadRange, TheCodeRangeFromTheAddressEdits) {
       {"reversed", 0, 0x3FF, false, "100", "0", 0, 0x101, Inside},
       {"the last byte", 0, 0x3FF, false, "3FF", "3FF", 0x3FF, 1, Inside},
       {"wholly beyond End is no range", 0, 0x3FF, false, "5000", "6000", 0x400, 0, PastEnd},
-      {"ending beyond End is cut there", 0, 0x3FF, false, "3F0", "6000", 0x3F0, 0x10, CutAtEnd},
-      {"below Begin is Begin", 0x100, 0x4FF, false, "0", "200", 0, 0x101, Inside},
-      {"FFFFFFFF is beyond End", 0, 0x3FF, false, "0", "FFFFFFFF", 0, 0x400, CutAtEnd},
+      {"ending beyond End is cut there", 0, 0x3FF, false, "3F0", "6000", 0x3F0, 0x10, Cut},
+      {"starting below Begin is cut there", 0x100, 0x4FF, false, "0", "200", 0, 0x101, Cut},
+      {"wholly below Begin is no range", 0x100, 0x4FF, false, "0", "FF", 0, 0, BeforeBegin},
+      {"empty edits below Begin are no range", 0x80, 0xEF, false, "", "", 0, 0, BeforeBegin},
+      {"the first byte", 0x80, 0xEF, false, "80", "80", 0, 1, Inside},
+      {"the last byte of a zone from 80", 0x80, 0xEF, false, "EF", "EF", 0x6F, 1, Inside},
+      {"past both ends is cut at both", 0x80, 0xEF, false, "0", "FFFF", 0, 0x70, Cut},
+      {"FFFFFFFF is beyond End", 0, 0x3FF, false, "0", "FFFFFFFF", 0, 0x400, Cut},
       {"80000000 is beyond End", 0x100, 0x4FF, false, "80000000", "80000000", 0x400, 0, PastEnd},
       {"a word zone", 0, 0x3FF, true, "10", "1F", 0x20, 0x20, Inside},
-      {"a word zone cut at its last word", 0, 0x3FF, true, "3FE", "500", 0x7FC, 4, CutAtEnd},
+      {"a word zone cut at its last word", 0, 0x3FF, true, "3FE", "500", 0x7FC, 4, Cut},
       {"a word zone past its end", 0, 0x3FF, true, "400", "400", 0x800, 0, PastEnd},
+      {"a word zone below its start", 0x100, 0x4FF, true, "0", "FF", 0, 0, BeforeBegin},
+      {"a word zone cut at its first word", 0x100, 0x4FF, true, "F0", "101", 0, 4, Cut},
+      {"a window from 100000", 0x100000, 0x2FFFFF, false, "0", "FFFF", 0, 0, BeforeBegin},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const std::optional<CodeRange> range = CodeRangeOf(Zone("Code", r.begin, r.end, r.word), r.from, r.to);
+    const std::optional<CodeRange> range = CodeRangeOf(Zone("Code", r.begin, r.end, r.word), ZoneEnds::Chip, r.from, r.to);
     ASSERT_TRUE(range.has_value());
     EXPECT_EQ(range->start, r.start);
     EXPECT_EQ(range->length, r.length);
     EXPECT_EQ(range->fit, r.fit);
+    // Only a range with no byte of the zone is refused, and only a cut one says so.
+    EXPECT_EQ(RangeRefusal(*range), r.fit == BeforeBegin ? ec::RangeBeforeBegin
+                                    : r.fit == PastEnd   ? ec::RangePastEnd
+                                                         : ec::Ok);
+    EXPECT_EQ(RangeCutText(*range).empty(), r.fit != Cut);
   }
-  EXPECT_FALSE(CodeRangeOf(Zone("Code", 0, 0x3FF), "0", "12G").has_value());
-  EXPECT_FALSE(CodeRangeOf(Zone("Code", 0, 0x3FF), "123456789", "0").has_value()) << "nine digits";
+  EXPECT_FALSE(CodeRangeOf(Zone("Code", 0, 0x3FF), ZoneEnds::Chip, "0", "12G").has_value());
+  EXPECT_FALSE(CodeRangeOf(Zone("Code", 0, 0x3FF), ZoneEnds::Chip, "123456789", "0").has_value()) << "nine digits";
+  // The cut line names what is run, and whose ends cut it.
+  const tgZoneInfo window = Zone("Code", 0x100000, 0x2FFFFF);
+  EXPECT_EQ(RangeCutText(*CodeRangeOf(window, ZoneEnds::NandWindow, "0", "10FFFF")),
+            Txt(T_RangeCutToWindow, {"00100000", "0010FFFF"}));
+  EXPECT_EQ(RangeCutText(*CodeRangeOf(window, ZoneEnds::Chip, "2FFF00", "FFFFFFFF")),
+            Txt(T_RangeCut, {"002FFF00", "002FFFFF"}));
 }
 
 // --- parameter boxes ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/messages.h"
@@ -202,6 +203,7 @@ void TfrmAutoInc::BuildControls() {
     FileDialogSetup setup;
     setup.filters = {tr("二进制文件(*.bin)")};
     setup.defaultSuffix = "bin";
+    setup.gbkNames = true;
     std::unique_ptr<QFileDialog> dialog = NewFileDialog(this, setup);
     dialog->setFileMode(QFileDialog::AnyFile);  // a new file starts the numbers from nothing
     if (!current.isEmpty()) dialog->selectFile(current);
@@ -341,12 +343,17 @@ SnDialogValues TfrmAutoInc::TypedValues() const {
   return values;
 }
 
-bool TfrmAutoInc::WeighInitFile() {
+std::optional<tgINCStruct> TfrmAutoInc::TypedArea() const {
   const SnZoneChoice zone = SnZoneOfItem(ZonesOf(host_.Chip()), ui_.cmbZone->currentIndex());
   const SnAreaResult area = SnAreaFromDialog(TypedValues(), zone);
+  if (!zone.found || !area.ok) return std::nullopt;
+  return area.inc;
+}
+
+bool TfrmAutoInc::WeighInitFile() {
   // Fields that do not give an area are refused when applied, and say why there.
-  if (!zone.found || !area.ok) return true;
-  return host_.WeighInitFile(area.inc, ui_.edInitFile->text().toStdString());
+  const std::optional<tgINCStruct> area = TypedArea();
+  return !area || host_.WeighInitFile(*area, ui_.edInitFile->text().toStdString());
 }
 
 bool TfrmAutoInc::ApplyPluginSettings() {
@@ -436,12 +443,24 @@ void TfrmAutoInc::BtnOKClick() {
     return;
   }
   host_.UpdateCheckSum();
+  putBack_.clear();
   accept();
+}
+
+void TfrmAutoInc::reject() {
+  while (!putBack_.empty()) {
+    const std::function<void()> back = std::move(putBack_.back());
+    putBack_.pop_back();
+    back();
+  }
+  QDialog::reject();
 }
 
 void TfrmAutoInc::BtnTestNormalClick() {
   const bool builtInPage = ui_.SNPage->currentWidget() == ui_.tabNormal;
   if (builtInPage && !WeighInitFile()) return;
+  // Fields that give no area are refused below and change nothing.
+  if (const std::optional<tgINCStruct> area = TypedArea()) putBack_.push_back(host_.KeepForCancel(*area));
   // A refused range has been reported; counting the previous one instead would mislead.
   if (!ApplySettings(false)) return;
   if (builtInPage && !host_.StartBuiltInNumbers()) {
@@ -462,6 +481,7 @@ void TfrmAutoInc::BtnResetClick() {
   host_.SetIncOption(false);
   host_.BuiltInNumbersEnded();
   Tell(Msg(S_SN_ClearSerialNumber));
+  putBack_.clear();
   reject();
 }
 

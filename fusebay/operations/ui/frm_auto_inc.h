@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fusebay/common/main_state.h"
 #include "fusebay/operations/serial_numbers.h"
@@ -59,6 +60,10 @@ class ISnDialogHost {
   // The chip numbers of the two test buttons: each counts its presses from 0 while the program
   // runs.
   virtual int NextTestChipNumber(bool afterProgramming) = 0;
+  // Before the built-in page's test changes the window as OK would: how it stands now (the
+  // serial-number settings, the area, the remembered serial-number boxes and the buffer's bytes
+  // in area). The function returned puts it back.
+  virtual std::function<void()> KeepForCancel(const tgINCStruct& area) = 0;
 };
 
 class TfrmAutoInc : public QDialog {
@@ -93,10 +98,15 @@ class TfrmAutoInc : public QDialog {
   void cmbUserAlgoChange();
   void BtnOpenInitFileClick();
   void BtnOKClick();
+  // Applies the built-in page and counts once, as OK and a programmed chip would; closed without
+  // OK, the dialog puts the window back as it was before.
   void BtnTestNormalClick();
   void BtnResetClick();
   void BtnBeforeProClick();
   void BtnAfterProClick();
+
+  // Cancel, Escape and the close button: nothing applied, what the tests changed put back.
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -122,8 +132,9 @@ class TfrmAutoInc : public QDialog {
 
   void BuildControls();
   // What the built-in page's fields say; the area they give (nullopt when applying would refuse
-  // them) weighed against the initial-value file typed.
+  // them), weighed against the initial-value file typed.
   SnDialogValues TypedValues() const;
+  std::optional<tgINCStruct> TypedArea() const;
   bool WeighInitFile();
   void Tell(const std::string& text);
   void Fail(const std::string& text);
@@ -134,6 +145,8 @@ class TfrmAutoInc : public QDialog {
   QStringList pluginPaths_;
   // Picks the initial-value file (starting from the current one); nullopt after Cancel.
   std::function<std::optional<QString>(const QString& current)> chooseInitFile_;
+  // What each test changed, put back newest first unless OK (or Reset) applies the page.
+  std::vector<std::function<void()>> putBack_;
 };
 
 }  // namespace fb

@@ -98,10 +98,11 @@ void TfrmErase::BuildControls() {
   ui_.ImageBeep = new QLabel(this);
   ui_.ImageBeep->setObjectName("ImageBeep");
   ui_.ImageBeep->setFixedSize(32, 32);
-  ui_.ImageBeep->setPixmap(SoundPicture(true));
-  // The speaker beside it is a picture only: the box says what it switches.
+  // The speaker beside it is a picture only: the box says what it switches, the picture shows it.
   ui_.ckbSound = new QCheckBox(tr("声音提示"), this);
   ui_.ckbSound->setObjectName("ckbSound");
+  connect(ui_.ckbSound, &QCheckBox::toggled, this, [this] { ShowSoundPicture(); });
+  ShowSoundPicture();
   ui_.BtnErase = NewButton("BtnErase", "擦 除");
   ui_.BtnClose = NewButton("BtnClose", "取 消");
   connect(ui_.BtnErase, &QPushButton::clicked, this, &TfrmErase::BtnEraseClick);
@@ -142,7 +143,10 @@ void TfrmErase::showEvent(QShowEvent* event) {
 void TfrmErase::FormShow() {
   ui_.BtnErase->setFocus();
   ShowOperation();
+  ShowSoundPicture();
 }
+
+void TfrmErase::ShowSoundPicture() { ui_.ImageBeep->setPixmap(SoundPicture(ui_.ckbSound->isChecked())); }
 
 void TfrmErase::ShowOperation() {
   ui_.HintBar1->Clear();
@@ -170,6 +174,7 @@ void TfrmErase::BtnEraseClick() {
   const auto stopBeforeErase = [&](ErrorCode code) {
     // The pin check has shown its own box, if any; the line says why nothing was erased.
     ShowRunStopped(app, comm, *ui_.HintBar1, code);
+    ShowNotErased();
     SoundErrorLater(code);
   };
   comm.StartRun();
@@ -195,6 +200,7 @@ void TfrmErase::StartErase() {
   if (ErrorCode r = job_->Start()) {
     ShowErrorCode(*host_.app, *host_.comm, *ui_.HintBar1, r);
     static_cast<void>(host_.comm->PowerOffIfNeeded());  // the end of the power frame
+    ShowNotErased();
     SoundErrorLater(r);
     return;
   }
@@ -214,6 +220,13 @@ void TfrmErase::TimerTimer() {
   if (!job_->EraseDone()) return;
   timer_.Stop();
   ShowResult();
+}
+
+void TfrmErase::ShowNotErased() {
+  ui_.lblInfor->setText(Q(Msg(S_EraseFailed)));
+  ui_.ProgressBar->setValue(0);
+  ui_.ProgressBar->hide();
+  ui_.PaintBox->hide();
 }
 
 void TfrmErase::ShowResult() {

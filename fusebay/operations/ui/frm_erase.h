@@ -82,6 +82,10 @@ class TfrmErase : public TOperationDialog {
   void BuildControls();
   // Puts the result on show once the worker is done.
   void ShowResult();
+  // An erase that never started: the label's verdict and the bar are this run's, not the last one's.
+  void ShowNotErased();
+  // The speaker picture as the sound box says.
+  void ShowSoundPicture();
 
   static int waitFrame_;
 

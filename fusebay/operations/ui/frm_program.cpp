@@ -433,6 +433,7 @@ ErrorCode TfrmProgram::RunProgram() {
     SoundErrorLater(r);
     return r;
   }
+  engine_->ShowNextSerialNumber();
   if (ErrorCode r = engine_->BeginRun()) return stopBeforeRun(r);
   state.PinCheckState.PinCheckIgnored = false;
   ui_.HintBar1->ClearExceptFirst();
@@ -459,6 +460,8 @@ ErrorCode TfrmProgram::RunProgram() {
       const std::string line = code == ec::Ok ? engine_->SnAfterProgramLine(plugin, message) : std::string();
       if (!line.empty()) HintBarAddMessage(*ui_.HintBar1, kCategorySuccess, line);
     }
+    if (code == ec::Ok)
+      for (const std::string& line : engine_->SerialNumberLines()) HintBarAddMessage(*ui_.HintBar1, kCategoryStatus, line);
   }
   SetPanelsEnabled();
 

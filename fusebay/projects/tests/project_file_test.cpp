@@ -136,6 +136,7 @@ TEST(ProjectFile, OptionalKeysFollowTheirSwitches) {
   EXPECT_FALSE(ini->Value("Secrity", "KeyHash"));
   EXPECT_FALSE(ini->Value("ExternDataSource", "ExternDSName"));
   EXPECT_EQ(ini->Value("ExternDataSource", "UseExtern"), "0");
+  EXPECT_FALSE(ini->Value("AutoINC", "SharedInitFile"));
   EXPECT_EQ(ini->Value("Secrity", "CRC"), "");
 }
 
@@ -314,6 +315,22 @@ TEST(ProjectFile, DataFileNamesCutOnlyTheFileName) {
     EXPECT_EQ(ProjectZoneFile(c.project, 2), std::filesystem::path(std::string(c.base) + "_2.oda"));
     EXPECT_EQ(ProjectSnFile(c.project), std::filesystem::path(std::string(c.base) + "_sn0.oda"));
   }
+}
+
+// A project numbers from its own file wherever it now lies, whatever path an earlier build (or
+// another system) stored; one that shares the file the user named numbers from that file.
+TEST(ProjectFile, TheInitialValueFileAProjectNumbersFrom) {
+  ProjectValues earlier;
+  earlier.InitFile = "C:\\lots\\old_sn0.oda";
+  EXPECT_EQ(ProjectInitFile("/w/moved.opj", earlier), std::filesystem::path("/w/moved_sn0.oda"));
+  ProjectValues shared;
+  shared.InitFile = "/w/serial.bin";
+  shared.SharedInitFile = true;
+  const auto ini = BuildProjectFile(shared, FormOptionSet{});
+  ASSERT_TRUE(ini);
+  const ProjectValues back = ReadProjectValues(*ini);
+  EXPECT_TRUE(back.SharedInitFile);
+  EXPECT_EQ(ProjectInitFile("/x/p.opj", back), std::filesystem::path("/w/serial.bin"));
 }
 
 TEST(ProjectFile, CrcComparison) {

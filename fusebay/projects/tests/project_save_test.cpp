@@ -21,6 +21,7 @@
 #include "base/ini_file.h"
 #include "base/system_reason.h"
 #include "fusebay/projects/project_file.h"
+#include "base/testing/scoped_process.h"
 #include "base/testing/test_folder.h"
 
 namespace fb {
@@ -225,6 +226,23 @@ TEST(ProjectSave, LongNamesAreSavedAndTooLongOnesSaid) {
   EXPECT_FALSE(save(project(limit), "x", &error));
   EXPECT_NE(error.find(SystemReason(ENAMETOOLONG)), std::string::npos) << error;
   EXPECT_TRUE(Listing(dir).empty());
+}
+
+// A full disk: the save says the system's reason for the file it could not write, and the old set
+// stays.
+TEST(ProjectSave, AFileTheDiskRefusesIsSaidWithTheSystemsReason) {
+  const fs::path dir = testing::FreshTestFolder("save");
+  const fs::path opj = dir / "proj1.opj";
+  ASSERT_TRUE(WriteFileAtomically(opj, reinterpret_cast<const std::uint8_t*>("old"), 3));
+  std::string error;
+  {
+    ProjectSaveSet set(opj);
+    const testing::FullDisk full(1024);
+    EXPECT_FALSE(set.Stage(opj, Bytes(std::string(4096, 'x')), &error));
+  }
+  EXPECT_EQ(error, "proj1.opj: " + SystemReason(EFBIG));
+  EXPECT_EQ(Contents(opj), "old");
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"proj1.opj"}));
 }
 
 // A save killed while it filed the old set away leaves a temporary of the kept name; the sweep of

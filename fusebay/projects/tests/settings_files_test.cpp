@@ -284,6 +284,56 @@ TEST(OptionKeeper, ASecondCopyWritesOnlyWhatItChanged) {
   EXPECT_EQ(0x11, ReadOptionFile(file).Hcs301Data);
 }
 
+// Every key of Option.ini set by the user and set back to where it began, while another copy set it
+// otherwise and exited: the user's last choice is saved. A value only noted, never changed, leaves
+// the other copy's. The HCS301 counter never goes back below a number another copy reached.
+TEST(OptionKeeper, AValueSetBackIsTheUsersLastChoiceOverAnotherCopys) {
+  OptionValues start;
+  start.ChipName = "AT27C010", start.Manufactory = "ATMEL", start.Path = "/data/a";
+  start.Hcs301Step = 1, start.Hcs301Data = 4660, start.Hcs301Len = 2;
+  start.Month = 3, start.ProjectOpened = "/projects/one.opj", start.ProgrammerSerial = "SN-A";
+  OptionValues other;
+  other.pnlLeftDragV = other.pnlBottomDragV = false;
+  other.ChipName = "AT24C02", other.Manufactory = "MICROCHIP", other.Path = "/data/b";
+  other.Hcs301Up = false, other.Hcs301Hex = true, other.Hcs301Step = 2, other.Hcs301Data = 4700, other.Hcs301Len = 3;
+  other.PinsCheck = other.CheckSumIncludeSN = other.AutoUpdate = false;
+  other.Month = 4, other.ProjectOpened = "/projects/two.opj", other.ProgrammerSerial = "SN-B";
+  other.NandBgnAdr = 0x100000, other.NandEndAdr = 0x2FFFFF;
+  for (const OptionKey& k : OptionKeys()) {
+    if (!k.written) continue;
+    SCOPED_TRACE(std::string(k.section) + "/" + k.key);
+    auto folder = testing::FreshTestFolder("settings");
+    const fs::path file = folder / kOptionFile;
+    ASSERT_TRUE(WriteOptionFile(file, start));
+    COptionKeeper a(folder, file), b(folder, file);
+    OptionValues va = a.Load(nullptr), vb = b.Load(nullptr);
+    CopyOptionKey(k, other, va);
+    a.Note(va);
+    CopyOptionKey(k, start, va);
+    a.Note(va);
+    CopyOptionKey(k, other, vb);
+    ASSERT_EQ(COptionKeeper::Saved::Yes, b.Save(vb));
+    ASSERT_EQ(COptionKeeper::Saved::Yes, a.Save(va));
+    IniFile disk;
+    ASSERT_TRUE(disk.Load(file));
+    OptionValues kept;
+    ASSERT_TRUE(ReadOptionKey(disk, k, kept));
+    EXPECT_TRUE(SameOptionKey(k, kept, std::string_view(k.key) == "Hcs301Data" ? other : start));
+
+    // Noted as it began, never changed: the other copy's value stays.
+    COptionKeeper c(folder, file), d(folder, file);
+    OptionValues vc = c.Load(nullptr), vd = d.Load(nullptr);
+    c.Note(vc);
+    CopyOptionKey(k, start, vd);
+    if (SameOptionKey(k, vd, vc)) CopyOptionKey(k, other, vd);
+    ASSERT_EQ(COptionKeeper::Saved::Yes, d.Save(vd));
+    ASSERT_EQ(COptionKeeper::Saved::Yes, c.Save(vc));
+    ASSERT_TRUE(disk.Load(file));
+    ASSERT_TRUE(ReadOptionKey(disk, k, kept));
+    EXPECT_TRUE(SameOptionKey(k, kept, vd));
+  }
+}
+
 // A value of several keys set by two copies on one installation, both exiting: the file holds one
 // copy's value whole (the last to exit), never half of each.
 TEST(OptionKeeper, AValueOfSeveralKeysIsWrittenWholeByTheCopyThatChangedIt) {
@@ -403,7 +453,7 @@ TEST(OptionKeeper, WhatStartUpFindsIsSaidAndMended) {
       {"counter line cut", "[HCS301]\r\nHcs301Up=1\r\nHcs301Da", Txt(T_Hcs301CounterUnread, {file.string()})},
       {"garbage", std::string("\0\0\x7F garbage\r\n", 13), Txt(T_OptionFileDamaged, {file.string(), "1"})},
       {"oversized", std::string(IniFile::kMaxFileBytes + 1, ';'),
-       Txt(T_OptionFileUnread, {file.string(), file.string() + ": too large for a settings file"})},
+       Txt(T_OptionFileUnread, {file.string(), Txt(T_IniTooLarge, {file.string()})})},
       {"NAND window reversed", "[HCS301]\r\nHcs301Data=1\r\n[NAND]\r\nBgnAdr=2097152\r\nEndAdr=1048575\r\n",
        Txt(T_NandWindowDefault, {"00200000", "000FFFFF"})},
       {"NAND window of 2 GiB", "[HCS301]\r\nHcs301Data=1\r\n[NAND]\r\nBgnAdr=0\r\nEndAdr=2147483647\r\n",
@@ -450,7 +500,7 @@ TEST(OptionKeeper, AFileOrFolderThatCannotBeWrittenIsLeftAndSaid) {
   std::uint32_t number = 1;
   std::string why;
   EXPECT_FALSE(k.ReserveHcs301Number(counter, number, [](std::uint32_t n) { return n + 1; }, &why));
-  EXPECT_EQ(why, "the file is read-only");
+  EXPECT_EQ(why, Txt(T_SettingsFileReadOnly));
   EXPECT_EQ("[Setting]\r\nPinsCheck=1\r\n", ReadBytes(file));
 
   WriteBytes(folder / "a-file", "x");

@@ -1,5 +1,8 @@
 #include "fusebay/projects/ui/offline_project_command.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
@@ -37,6 +40,22 @@ std::vector<std::string> LinkOptionsOf(const std::vector<std::string>& commandLi
 
 bool QtProgramStarter::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
                              std::int64_t* process) {
+  return StartHolding(program, args, process, {});
+}
+
+bool QtProgramStarter::StartHolding(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                    std::int64_t* process, std::span<const int> inherited) {
+  // This program's descriptors are closed on exec; copies without that mark pass to the program
+  // started, and go here again right after the start.
+  std::vector<int> copies;
+  for (int fd : inherited)
+    if (const int copy = ::fcntl(fd, F_DUPFD, 3); copy >= 0) copies.push_back(copy);
+  struct CloseCopies {
+    std::vector<int>& fds;
+    ~CloseCopies() {
+      for (int fd : fds) ::close(fd);
+    }
+  } closeCopies{copies};
   QStringList list;
   for (const std::string& a : args) list << QString::fromStdString(a);
   std::vector<std::string> own;
@@ -110,8 +129,11 @@ void OfflineProjectCommand::menuOfflineProjectSaveClick() {
 
   const bool chinese = LanguageCode() == 67;
   const std::filesystem::path socket = handover::SocketPath(setup_.privateFolder);
+  // A programmer lent to a Vaultdesk that may still be starting is not asked for its card: the
+  // question would take it back from under that Vaultdesk.
+  const bool lent = setup_.programmer && setup_.programmer->Lent();
   OffSaveToLinks dialogLinks{links_.chip,
-                             links_.comm,
+                             lent ? nullptr : links_.comm,
                              state.OfflineSettings,
                              links_.prompt,
                              [this, socket] { return handover::CloseRunningVaultdesk(socket, closeTimeoutMs); },
@@ -136,11 +158,12 @@ void OfflineProjectCommand::menuOfflineProjectSaveClick() {
                       PromptIcon::Error);
     return;
   }
+  if (building_ && !building_(state.OfflineSettings.Quantity)) return;
   HandoverOutcome out = HandOverProject(setup_, GatherInputs(), state.OfflineSettings, chinese);
   if (!out.started) links_.prompt.Ask(Msg(S_Hint), out.message, PromptButtons::Ok, PromptIcon::Error);
   else if (!out.notice.empty()) links_.prompt.Ask(Msg(S_Hint), out.notice, PromptButtons::Ok, PromptIcon::Warning);
   if (watch) watch->Add(out, state.OfflineSettings.ProjectName);
-  if (out.started && onHandedOver) onHandedOver(state.OfflineSettings.Quantity);
+  if (handedOver_) handedOver_(out.started);
 }
 
 }  // namespace fb

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/projects/form_option.h"
@@ -28,6 +29,8 @@ class QtProgramStarter : public IProgramStarter {
  public:
   bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
              std::int64_t* process) override;
+  bool StartHolding(const std::filesystem::path& program, const std::vector<std::string>& args, std::int64_t* process,
+                    std::span<const int> inherited) override;
 };
 
 // The --link and --sim-state options (either form, "--opt=value" or "--opt value") of a command
@@ -62,10 +65,15 @@ class OfflineProjectCommand {
   std::function<void(QDialog&)> onDialogShown;
   // Where a project handed over is watched until its Vaultdesk has ended (null: nowhere).
   HandoverWatch* watch = nullptr;
-  // Told once a project has been handed over, with the quantity it may program.
-  std::function<void(std::uint32_t quantity)> onHandedOver;
+  // Asked once the dialog is accepted, before the image is built from the buffer, with the
+  // quantity the project may program: false stops the command (the callee said why).
+  void SetBuildingHandler(std::function<bool(std::uint32_t quantity)> handler) { building_ = std::move(handler); }
+  // Told once the command ends after the building handler agreed: whether the project was handed over.
+  void SetHandedOverHandler(std::function<void(bool handedOver)> handler) { handedOver_ = std::move(handler); }
 
  private:
+  std::function<bool(std::uint32_t quantity)> building_;
+  std::function<void(bool handedOver)> handedOver_;
   OfflineCommandLinks links_;
   HandoverSetup setup_;
   // The buffers GatherInputs hands out.

@@ -51,6 +51,7 @@ class ForwardingLinkvane : public ILinkvane {
   std::string DeviceKey(int device) override { return inner_.DeviceKey(device); }
   std::optional<std::string> HeldBy(int device) override { return inner_.HeldBy(device); }
   void Lend(int device) override { inner_.Lend(device); }
+  std::vector<int> ClaimLentFor(std::string_view borrower) override { return inner_.ClaimLentFor(borrower); }
   std::string HolderName() override { return inner_.HolderName(); }
   std::string BackendProblem() override { return inner_.BackendProblem(); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "platform/linkvane/device_lock.h"
 #include "platform/linkvane/sim_linkvane.h"
 #include "platform/linkvane/tests/lock_folder.h"
@@ -187,6 +189,37 @@ TEST(PortLinkvane, ALentProgrammerIsKeptFromOtherCopiesOnly) {
     lender.Destroy();
     EXPECT_EQ(copy.OpenDevice(0), 1) << "back, then given up: free for all";
   }
+}
+
+// The program a programmer is lent to holds a claim on it from its first moment (it inherits the
+// descriptor): once the lender has ended, a new copy of the lender leaves the programmer to it and
+// names it, the program itself opens it, and once that program has ended it is free for all.
+TEST(PortLinkvane, ALentProgrammerStaysWithItsBorrowerOnceTheLenderHasEnded) {
+  VirtualClock clock;
+  // Units kept in a state folder, locked there (units in memory are this process's alone).
+  const std::filesystem::path locks = testing::FreshFolder("borrowed");
+  auto sim = std::make_shared<sim::Simulator>(clock, locks);
+  std::vector<int> claims;
+  {
+    SimLinkvane lender(sim, locks);
+    lender.SetHolderName("fusebay");
+    EXPECT_TRUE(lender.ClaimLentFor("vaultdesk").empty()) << "nothing lent";
+    ASSERT_EQ(lender.OpenDevice(0), 1);
+    lender.Lend(0);
+    claims = lender.ClaimLentFor("vaultdesk");
+    EXPECT_TRUE(lender.ClaimLentFor("vaultdesk").empty()) << "one borrower at a time";
+  }
+  ASSERT_EQ(claims.size(), 1u);
+  SimLinkvane copy(sim, locks), borrower(sim, locks);
+  copy.SetHolderName("fusebay");
+  borrower.SetHolderName("vaultdesk");
+  EXPECT_EQ(copy.OpenDevice(0) & 0xFF, 0);
+  EXPECT_EQ(copy.HeldBy(0), "vaultdesk");
+  EXPECT_EQ(borrower.HeldBy(0), std::nullopt);
+  ASSERT_EQ(borrower.OpenDevice(0), 1);
+  borrower.Destroy();
+  for (int fd : claims) ::close(fd);  // the borrower has ended
+  EXPECT_EQ(copy.OpenDevice(0), 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Every PIC of the catalogue against the chip's bits as the assembler's processor include file
-// names them (package gputils): each named configuration value reads in the chip's form as its
-// named mode, and the form's choice of that mode gives the value back.
+// names them (package gputils): each named configuration value reads in the chip's form, in each
+// language, as its named mode, and the form's choice of that mode gives the value back.
 
 #include <gtest/gtest.h>
 
@@ -87,13 +87,31 @@ IncludeFile ReadInclude(const fs::path& file) {
   return inc;
 }
 
-// The word of the mode's name the English form's choice starts with: On or Off for a switch,
-// else the first word of the include file's description (LP, XT, INTOSC, RC ...).
-std::string ModeWord(const NamedValue& v) {
-  if (v.name.ends_with("_ON")) return "On";
-  if (v.name.ends_with("_OFF")) return "Off";
-  const std::string word = v.comment.substr(0, v.comment.find_first_of(" :,"));
-  return word;
+// What a language's form must say of a named value, as the include file's name and description
+// give it: a switch's state first (On, 开启), other modes by their name first (LP, INTOSC), the
+// function of RA6 where the mode sets it (I/O or CLKOUT), and the MCLR pin's function. Each entry:
+// a pattern and whether the choice's text must match it (true) or must not (false).
+struct Said {
+  std::string pattern;
+  bool present = true;
+};
+
+std::vector<Said> WhatTheFormSays(const NamedValue& v, bool chinese) {
+  std::vector<Said> said;
+  const bool pinFunction = v.comment.find("pin function is") != std::string::npos;
+  const bool on = v.name.ends_with("_ON"), off = v.name.ends_with("_OFF");
+  // The Chinese form names a pin's function alone (数字输入, 复位), the English one after the state.
+  if ((on || off) && !(chinese && pinFunction))
+    said.push_back({"^" + std::string(on ? (chinese ? "开启" : "On") : (chinese ? "关闭" : "Off"))});
+  if (!on && !off) said.push_back({"^" + v.comment.substr(0, v.comment.find_first_of(" :,"))});
+  if (v.comment.find("pin function is digital input") != std::string::npos)
+    said.push_back({chinese ? "数字输入" : "digital input"});
+  if (v.comment.find("pin function is MCLR") != std::string::npos) said.push_back({chinese ? "复位" : "is MCLR"});
+  const std::string io = chinese ? "RA6(和RA7)?为I/O" : "I/O on RA6";
+  const std::string clkout = chinese ? "RA6输出CLKOUT" : "CLKOUT on RA6";
+  if (v.comment.find("I/O function on RA6") != std::string::npos) said.insert(said.end(), {{io}, {clkout, false}});
+  if (v.comment.find("CLKOUT function on RA6") != std::string::npos) said.insert(said.end(), {{clkout}, {io, false}});
+  return said;
 }
 
 TEST(PicConfigurationForms, EveryNamedValueReadsAsItsModeAndIsWrittenBack) {
@@ -164,7 +182,15 @@ TEST(PicConfigurationForms, EveryNamedValueReadsAsItsModeAndIsWrittenBack) {
           const std::uint32_t read = setform::FieldValue(*item, field, image);
           const setform::CfgChoice* choice = field.Find(read);
           ASSERT_NE(choice, nullptr) << v.name << " reads as an unnamed value " << read;
-          EXPECT_TRUE(choice->text.starts_with(ModeWord(v))) << v.name << " (" << v.comment << ") reads as " << choice->text;
+          // Each language's choice says the named mode.
+          ASSERT_EQ(itemChs->fields.size(), item->fields.size());
+          const setform::CfgChoice* choiceChs = itemChs->fields[f].Find(read);
+          ASSERT_NE(choiceChs, nullptr) << v.name << " reads as an unnamed value in Chinese " << read;
+          for (const auto& [text, chinese] : {std::pair{choice->text, false}, std::pair{choiceChs->text, true}})
+            for (const Said& s : WhatTheFormSays(v, chinese))
+              EXPECT_EQ(std::regex_search(text, std::regex(s.pattern)), s.present)
+                  << v.name << " (" << v.comment << ") reads as " << text << (s.present ? ", without " : ", with ")
+                  << s.pattern;
           named.insert(read);
           // The form's choice, on a word with every other setting as it is erased.
           std::vector<std::uint8_t> chosen = enu.defaults;

@@ -281,7 +281,8 @@ TEST(SimToolOffline, ADashedNameAfterTheEndOfOptionsAndAGb18030Terminal) {
   EXPECT_EQ(r.err, gb18030("fusebay-sim: no project named 刘䶮 (offline flash lists them)\n"));
 }
 
-// Vaultdesk keeps a name with a letter GBK lacks in GB18030: the tool finds it by that name.
+// A name with a letter GBK lacks, kept in GB18030 (as an earlier Vaultdesk imported one): the tool
+// finds it by that name.
 TEST(SimToolOffline, ANameWithALetterGbkLacksIsFoundAsVaultdeskKeepsIt) {
   Folder folder;
   std::string stored;

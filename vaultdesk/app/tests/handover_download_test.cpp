@@ -103,8 +103,9 @@ TEST(HandoverDownload, RefusedStoresAreReportedAndTheRestServed) {
 }
 
 // Two programmers whose media hold no file system: the download asks once whether to format,
-// and that answer serves both. Declined, it says once, as an import onto such a medium says, that
-// the medium must be formatted first, then that each import failed; nothing is formatted or
+// naming the programmer it asks for (two of one model are told apart by their serial numbers),
+// and that answer serves both. Declined, one box names the programmers the project did not reach
+// and says their medium must be formatted first, then each import failed; nothing is formatted or
 // stored. Agreed, both are formatted and take the project. The store's beginning is told once,
 // after the question (a Vaultdesk killed while it asks has stored nothing), and never when declined.
 TEST(HandoverDownload, OneFormatQuestionServesEveryProgrammer) {
@@ -118,7 +119,12 @@ TEST(HandoverDownload, OneFormatQuestionServesEveryProgrammer) {
       std::vector<std::size_t> storing;  // the questions asked by then
       EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, m, SampleImage("Handed", 300),
                                           [&] { storing.push_back(rig.feedback.questions.size()); }));
-      EXPECT_EQ(rig.feedback.questions.size(), 1u);
+      ASSERT_EQ(rig.feedback.questions.size(), 1u);
+      const std::string first = rig.core.ProgrammerName(0), second = rig.core.ProgrammerName(1);
+      EXPECT_NE(first, second);
+      EXPECT_NE(first.find(" - SN "), std::string::npos) << first;
+      EXPECT_EQ(rig.feedback.questions[0],
+                first + ": " + rig.feedback.Text(m == Medium::Flash ? msg::kNoFileSystemFlash : msg::kNoFileSystemCf));
       EXPECT_EQ(storing, agree ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
       ASSERT_FALSE(rig.feedback.statuses.empty());
       if (agree) {
@@ -127,8 +133,9 @@ TEST(HandoverDownload, OneFormatQuestionServesEveryProgrammer) {
         EXPECT_EQ(rig.feedback.statuses.back(), msg::kImportDone);
         for (int p : {0, 1}) EXPECT_EQ(rig.NamesOn(p, m), std::vector<std::string>{"Handed"}) << p;
       } else {
-        const int unformatted = m == Medium::Flash ? msg::kUnformattedFlash : msg::kUnformattedCf;
-        EXPECT_EQ(rig.feedback.messages, std::vector<int>{unformatted});
+        const int notStored = m == Medium::Flash ? msg::kNotStoredNoFsFlash : msg::kNotStoredNoFsCf;
+        EXPECT_TRUE(rig.feedback.messages.empty());
+        EXPECT_EQ(rig.feedback.texts, std::vector<std::string>{rig.feedback.Text(notStored) + "\n" + first + "\n" + second});
         EXPECT_EQ(rig.Count(msg::kImportFailed), 2);
         EXPECT_EQ(rig.Count(msg::kImportDone), 0);
         EXPECT_EQ(rig.feedback.statuses.back(), msg::kImportFailed);
@@ -141,6 +148,25 @@ TEST(HandoverDownload, OneFormatQuestionServesEveryProgrammer) {
       }
     }
   }
+}
+
+// One programmer ready, the other's FLASH without the file system and its format declined: the
+// first takes the project ("Import done!"), and the box names the second as the one it did not
+// reach, not a bare "format it first" beside the first's success.
+TEST(HandoverDownload, ADeclinedFormatNamesTheProgrammerLeftOut) {
+  DownloadRig rig({DownloadUnit("A-1"), DownloadUnit("B-1")});
+  ASSERT_TRUE(rig.core.SearchProgrammers());
+  ASSERT_EQ(rig.NamesOn(0, Medium::Flash), std::vector<std::string>{});  // formatted on the question
+  rig.feedback.answer = false;
+  rig.feedback.Clear();
+  EXPECT_TRUE(DownloadCommandLineFile(rig.core, rig.feedback, Medium::Flash, SampleImage("Handed", 300)));
+  EXPECT_EQ(rig.feedback.questions, std::vector<std::string>{rig.core.ProgrammerName(1) + ": " +
+                                                             rig.feedback.Text(msg::kNoFileSystemFlash)});
+  EXPECT_EQ(rig.Count(msg::kImportDone), 1);
+  EXPECT_TRUE(rig.feedback.messages.empty());
+  EXPECT_EQ(rig.feedback.texts,
+            std::vector<std::string>{rig.feedback.Text(msg::kNotStoredNoFsFlash) + "\n" + rig.core.ProgrammerName(1)});
+  EXPECT_EQ(rig.NamesOn(0, Medium::Flash), std::vector<std::string>{"Handed"});
 }
 
 TEST(HandoverDownload, NoProgrammerIsSaid) {

@@ -194,6 +194,11 @@ TEST(StateRefusal, IsSaidInTheStartLanguage) {
       {{Kind::Folder, folder}, "模拟编程器的状态文件夹 /home/someone/sim state 不能使用: 它必须是您自己的文件夹, 其他用户不能写入。",
        "The simulated programmers' state folder /home/someone/sim state cannot be used: it must be a folder of your "
        "own that no other user can write to."},
+      {{Kind::FolderNotMade, folder},
+       "模拟编程器的状态文件夹 /home/someone/sim state 无法创建: 它所在的文件夹不能写入, 或路径中有同名文件。请用 --sim-state "
+       "选择另一个文件夹。",
+       "The simulated programmers' state folder /home/someone/sim state cannot be created: a folder on its path cannot "
+       "be written to, or a file stands in its way. Choose another folder with --sim-state."},
       {{Kind::LockFile, folder / "unit1.lock"},
        "模拟编程器状态文件夹中的锁文件 /home/someone/sim state/unit1.lock 不能使用: 它必须是您自己的普通文件, 不能是链接。",
        "The lock file /home/someone/sim state/unit1.lock in the simulated programmers' state folder cannot be used: "

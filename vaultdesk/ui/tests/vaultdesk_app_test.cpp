@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,8 +19,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "base/testing/test_folder.h"
 #include "fusebay/common/ui/testing/form_testing.h"
@@ -141,8 +148,12 @@ TEST(VaultdeskAppTest, AHandOverAsksOnceWhetherToFormat) {
   auto app = rig.Make(rig.HandOver("Declined"), handover::Medium::Flash);
   app->Start();
   EXPECT_TRUE(app->RunDownload());
-  EXPECT_EQ(rig.feedback.questions, std::vector<std::string>{polyglotte::ResString(0, msg::kNoFileSystemFlash)});
-  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kUnformattedFlash});
+  const std::string first = app->Core().ProgrammerName(0), second = app->Core().ProgrammerName(1);
+  EXPECT_EQ(rig.feedback.questions,
+            std::vector<std::string>{first + ": " + polyglotte::ResString(0, msg::kNoFileSystemFlash)});
+  EXPECT_TRUE(rig.feedback.messages.empty());
+  EXPECT_EQ(rig.feedback.texts,
+            std::vector<std::string>{polyglotte::ResString(0, msg::kNotStoredNoFsFlash) + "\n" + first + "\n" + second});
   EXPECT_EQ(std::count(rig.feedback.statuses.begin(), rig.feedback.statuses.end(), msg::kImportFailed), 2);
   for (int i = 0; i < 2; ++i) {
     MediumIo io(*app->Core().Programmers().Entry(i), Medium::Flash, nullptr);
@@ -154,10 +165,11 @@ TEST(VaultdeskAppTest, AHandOverAsksOnceWhetherToFormat) {
 
 // Vaultdesk put together as the program puts it together: while a handed-over project waits for
 // its download, the search shows no programmer rows; the download then shows the medium's projects,
-// or, where it could not run, the programmers come back.
+// or, where it could not run, the programmers come back, two of one model each with its serial
+// number.
 TEST(VaultdeskAppTest, NoProgrammerRowsWhileAHandedOverDownloadIsPending) {
   AppRig rig(2);
-  const QStringList programmers{"Briskcut 3300U", "Briskcut 3300U"};
+  const QStringList programmers{"Briskcut 3300U - SN U-1", "Briskcut 3300U - SN U-0"};
   {
     auto app = rig.Make({}, handover::Medium::Flash);
     app->Start();
@@ -211,11 +223,13 @@ TEST(VaultdeskAppTest, NoProgrammerDeletesTheFileAndSaysSo) {
   app->Start();
   EXPECT_FALSE(app->DownloadArmed());
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNoDisk});
+  EXPECT_TRUE(rig.feedback.messages.empty());
+  EXPECT_EQ(rig.feedback.texts, std::vector<std::string>{rig.feedback.Text(msg::kNoDisk) + "\n" +
+                                                         rig.feedback.Text(msg::kHandoverNotStored)});
 }
 
 // The file is the only copy of the handed-over project: it goes only after the project is stored,
-// or after the person is told it was not (and why: no programmer, or Fusebay has it).
+// or after the person is told it was not, and why (no programmer, or Fusebay has it), in one box.
 TEST(VaultdeskAppTest, TheHandedOverFileGoesOnlyOnceStoredOrRefusedAloud) {
   struct Watching : testing::RecordingFeedback {
     std::filesystem::path file;
@@ -224,9 +238,9 @@ TEST(VaultdeskAppTest, TheHandedOverFileGoesOnlyOnceStoredOrRefusedAloud) {
       if (id == msg::kImportDone || id == msg::kImportFailed) fileThere.push_back(std::filesystem::exists(file));
       RecordingFeedback::Status(id);
     }
-    void Message(int id) override {
+    void MessageText(const std::string& text) override {
       fileThere.push_back(std::filesystem::exists(file));
-      RecordingFeedback::Message(id);
+      RecordingFeedback::MessageText(text);
     }
   };
   enum class Case { Stored, HeldByFusebay, NoProgrammer };
@@ -248,7 +262,9 @@ TEST(VaultdeskAppTest, TheHandedOverFileGoesOnlyOnceStoredOrRefusedAloud) {
       EXPECT_EQ(watching.statuses.back(), msg::kImportDone);
     } else {
       EXPECT_FALSE(app->DownloadArmed());
-      EXPECT_EQ(watching.messages, std::vector<int>{c == Case::HeldByFusebay ? msg::kInUseByFusebay : msg::kNoDisk});
+      const int why = c == Case::HeldByFusebay ? msg::kInUseByFusebay : msg::kNoDisk;
+      EXPECT_EQ(watching.texts,
+                std::vector<std::string>{watching.Text(why) + "\n" + watching.Text(msg::kHandoverNotStored)});
     }
     EXPECT_EQ(watching.fileThere, std::vector<bool>{true});
     EXPECT_FALSE(std::filesystem::exists(watching.file));
@@ -380,7 +396,9 @@ TEST(VaultdeskAppTest, FilesOutsideThePrivateFolderAreRefusedAndKept) {
     }
     EXPECT_TRUE(std::filesystem::exists(outside)) << programmer;
   }
-  EXPECT_EQ(rig.feedback.texts.size(), 1u);  // the refusal, once: the second start had nobody to serve
+  // The refusal, once; the second start had nobody to serve, and says so.
+  ASSERT_EQ(rig.feedback.texts.size(), 2u);
+  EXPECT_EQ(rig.feedback.texts[1], rig.feedback.Text(msg::kNoDisk) + "\n" + rig.feedback.Text(msg::kHandoverNotStored));
 }
 
 // The first window shows every pane whole: at each level the panel's lowest line (and below a
@@ -480,6 +498,77 @@ TEST(VaultdeskAppTest, SecondStartForwardsItsHandOver) {
   ASSERT_TRUE(app->Core().ReadDirectory(Medium::Flash));
   ASSERT_EQ(app->Core().Files().size(), 1u);
   EXPECT_EQ(app->Core().Files()[0].name, "Second");
+  std::filesystem::remove_all(base);
+}
+
+// Asks the socket's listener to close as Fusebay does, letting this thread's events run until the
+// answer comes: the answer ("busy\n", "closing\n"), empty when none came.
+std::string AskToClose(const std::filesystem::path& socket) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::send(fd, handover::kCloseRequest, std::strlen(handover::kCloseRequest), MSG_NOSIGNAL) > 0) {
+    for (int i = 0; i < 1000 && reply.empty(); ++i) {
+      QCoreApplication::processEvents();
+      pollfd p{fd, POLLIN, 0};
+      char text[16] = {};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      const ssize_t n = ::recv(fd, text, sizeof text, 0);
+      if (n <= 0) break;
+      reply.assign(text, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return reply;
+}
+
+// A close request while the start says why it cannot take its project, or while any box waits
+// for the person, is answered busy: the window stays behind the box, and the Vaultdesk that shows
+// it stays one that can be asked again. Once the box is gone the request is taken.
+TEST(VaultdeskAppTest, ACloseRequestWhileABoxWaitsIsAnsweredBusy) {
+  AppRig rig(1);
+  const std::filesystem::path base = "/tmp/fb-vdc-" + std::to_string(::getpid());
+  std::filesystem::create_directories(base);
+  auto folder = handover::PrivateFolderIn(base);
+  ASSERT_TRUE(folder);
+  rig.priv = *folder;
+  const auto socket = handover::SocketPath(*folder);
+  linkvane::SimLinkvane fusebay(rig.sim, {});
+  fusebay.SetHolderName("fusebay");
+  ASSERT_EQ(fusebay.OpenDevice(0), 1);
+  struct BoxFeedback : testing::RecordingFeedback {
+    std::function<void()> during;
+    void MessageText(const std::string& text) override {
+      RecordingFeedback::MessageText(text);
+      if (during) during();
+    }
+  } box;
+  rig.feedbackInstead = &box;
+  auto app = rig.Make(rig.HandOver("Refused"), handover::Medium::Flash);
+  InstanceSocket instance;
+  ASSERT_TRUE(instance.Listen(socket, [&app] { return app->Busy(); }));
+  QSignalSpy closes(&instance, &InstanceSocket::CloseRequested);
+  std::string duringStart;
+  box.during = [&] { duringStart = AskToClose(socket); };
+  app->Start();
+  EXPECT_EQ(box.texts, std::vector<std::string>{box.Text(msg::kInUseByFusebay) + "\n" + box.Text(msg::kHandoverNotStored)});
+  EXPECT_EQ(duringStart, handover::kBusyReply);
+  box.during = nullptr;
+
+  QDialog about(&app->Frame());
+  std::string duringBox;
+  QTimer::singleShot(0, &about, [&] {
+    duringBox = AskToClose(socket);
+    about.reject();
+  });
+  about.exec();
+  EXPECT_EQ(duringBox, handover::kBusyReply);
+  EXPECT_EQ(closes.count(), 0);
+  EXPECT_EQ(AskToClose(socket), handover::kCloseReply);
+  EXPECT_EQ(closes.count(), 1);
   std::filesystem::remove_all(base);
 }
 

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QUrl>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "base/atomic_file.h"
 #include "base/testing/test_folder.h"
@@ -138,7 +140,8 @@ struct ViewRig {
 
 TEST(VaultdeskViewTest, UpTwiceThenBackTwiceReturnsToTheSameFlashList) {
   ViewRig rig({ViewRig::Unit("U-0"), ViewRig::Unit("U-1")});
-  EXPECT_EQ(rig.view->Rows(), (QStringList{"Briskcut 3300U", "Briskcut 3300U"}));
+  // Two of one model, each named by its serial number.
+  EXPECT_EQ(rig.view->Rows(), (QStringList{"Briskcut 3300U - SN U-1", "Briskcut 3300U - SN U-0"}));
   EXPECT_FALSE(rig.Enabled(cmd::kBack));
   EXPECT_FALSE(rig.Enabled(cmd::kUp));
   rig.Picture("vaultdesk-programmers.png");
@@ -146,7 +149,7 @@ TEST(VaultdeskViewTest, UpTwiceThenBackTwiceReturnsToTheSameFlashList) {
   rig.Open(1);
   EXPECT_EQ(rig.view->CurrentLevel(), MediumLevel);
   EXPECT_EQ(rig.view->Rows(), (QStringList{"FLASH", "CF"}));
-  EXPECT_EQ(rig.view->PanelTitle(), QString("Briskcut 3300U"));
+  EXPECT_EQ(rig.view->PanelTitle(), QString("Briskcut 3300U - SN U-0"));
   EXPECT_TRUE(rig.frame->OperationMenuShown());
   rig.Picture("vaultdesk-media.png");
   rig.Open(0);
@@ -399,8 +402,9 @@ TEST(VaultdeskViewTest, ExportNamesFollowTheChosenFile) {
     const char* written;
     const char* project;
   } cases[] = {{"plain", "plain.qv4", "plain"},
-               {"other.bin", "other.bin", "other"},
-               {"two.dots.qv4", "two.dots.qv4", "two.dots"}};
+               {"other.bin", "other.bin.qv4", "other.bin"},
+               {"motor v3.0", "motor v3.0.qv4", "motor v3.0"},
+               {"two.dots.QV4", "two.dots.QV4", "two.dots"}};
   for (const Case& c : cases) {
     rig.answers.exportPath = QString::fromStdString((rig.root / c.chosen).string());
     rig.view->SelectRows({0});
@@ -707,6 +711,29 @@ void Answering(const std::function<void()>& command, const std::function<void(QW
   command();
 }
 
+// A view of the rig's frame with the program's own dialogs, at the FLASH's projects.
+std::unique_ptr<CVaultdeskView> OwnViewAtFlash(ViewRig& rig) {
+  auto own = std::make_unique<CVaultdeskView>(*rig.frame, *rig.core, rig.feedback, rig.root);
+  own->ShowProgrammers();
+  own->SelectRows({0});
+  own->OnOpen();
+  own->SelectRows({static_cast<int>(own->Rows().indexOf("FLASH"))});
+  own->OnOpen();
+  EXPECT_EQ(own->CurrentLevel(), FileLevel);
+  return own;
+}
+
+// Answers a file dialog with name typed into it in folder.
+std::function<void(QWidget&)> TypeIn(const std::filesystem::path& folder, const QString& name) {
+  return [folder, name](QWidget& w) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(&w)) {
+      dialog->setDirectory(QString::fromStdString(folder.string()));
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+      static_cast<QDialog*>(dialog)->accept();
+    }
+  };
+}
+
 // An export never replaces a file without a question about that file: the name typed without a
 // suffix is asked about as the ".qv4" file it becomes, in the dialog and again in the view; a name
 // holding quotes is written whole, as the dialog shows it.
@@ -738,13 +765,8 @@ TEST(VaultdeskViewTest, ExportAsksAboutTheFileItWritesAndKeepsQuotedNames) {
   EXPECT_NE(FileBytes(v2), first) << "replaced when the answer is yes";
 
   // The program's own dialog.
-  CVaultdeskView own(*rig.frame, *rig.core, rig.feedback, rig.root);
-  own.ShowProgrammers();
-  own.SelectRows({0});
-  own.OnOpen();
-  own.SelectRows({static_cast<int>(own.Rows().indexOf("FLASH"))});
-  own.OnOpen();
-  ASSERT_EQ(own.CurrentLevel(), FileLevel);
+  const std::unique_ptr<CVaultdeskView> ownView = OwnViewAtFlash(rig);
+  CVaultdeskView& own = *ownView;
   const std::vector<std::uint8_t> second = FileBytes(v2);
   int dialogs = 0, questions = 0;
   Answering([&] { exportRow(own, "A"); }, [&](QWidget& w) {
@@ -774,22 +796,14 @@ TEST(VaultdeskViewTest, ExportAsksAboutTheFileItWritesAndKeepsQuotedNames) {
   EXPECT_TRUE(std::filesystem::exists(rig.root / "-电机 \"#1\" 50%.qv4"));
   EXPECT_FALSE(std::filesystem::exists(rig.root / "#1.qv4"));
 
-  // Names a user types: a leading "-", "#", "%", letters GBK lacks, one as long as the folder
-  // takes; each is written as typed and imported back under it.
-  auto typeIn = [&](const QString& name) {
-    return [&rig, name](QWidget& w) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(&w)) {
-        dialog->setDirectory(QString::fromStdString(rig.root.string()));
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
-        static_cast<QDialog*>(dialog)->accept();
-      }
-    };
-  };
+  // Names a user types: a leading "-", "#", "%", one as long as the folder takes; each is written
+  // as typed and imported back under it.
+  auto typeIn = [&](const QString& name) { return TypeIn(rig.root, name); };
   const std::size_t limit = NameLimitOf(rig.root);
   std::string longest;
   while (longest.size() + 3 <= limit - 4) longest += "名";
   longest.append(limit - 4 - longest.size(), '%');
-  for (const std::string& typed : {std::string("-x #2 50%"), std::string("Straße 한국어 \xF0\x9F\x98\x80 刘䶮"), longest}) {
+  for (const std::string& typed : {std::string("-x #2 50%"), longest}) {
     SCOPED_TRACE(typed);
     const QString name = QString::fromStdString(typed);
     Answering([&] { exportRow(own, "A"); }, typeIn(name));
@@ -797,6 +811,56 @@ TEST(VaultdeskViewTest, ExportAsksAboutTheFileItWritesAndKeepsQuotedNames) {
     Answering([&] { own.ImportProjectFile(); }, typeIn(name + ".qv4"));
     EXPECT_TRUE(own.Rows().contains(name)) << own.Rows().join(", ").toStdString();
   }
+}
+
+// The programmer shows names in GBK alone, and Make Offline Project makes no other: a name with
+// letters GBK lacks goes onto it by neither Export (no file is written) nor Import (a file an
+// earlier build exported so is refused). An export file named in GBK, as a Chinese Windows system
+// leaves it, is listed by Import and imported.
+TEST(VaultdeskViewTest, NamesGoOntoTheProgrammerAsItTakesThem) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  rig.OpenMedium(0, "FLASH");
+  rig.Add(testing::SampleImage("A", 100));
+  const std::unique_ptr<CVaultdeskView> ownView = OwnViewAtFlash(rig);
+  CVaultdeskView& own = *ownView;
+  auto typeIn = [&](const QString& name) { return TypeIn(rig.root, name); };
+  const std::string lacking = "刘䶮 v1";
+  rig.feedback.Clear();
+  own.SelectRows({0});
+  Answering([&] { own.OnExport(); }, typeIn(QString::fromStdString(lacking)));
+  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNameNotGbk});
+  EXPECT_FALSE(std::filesystem::exists(rig.root / (lacking + ".qv4")));
+
+  const std::filesystem::path earlier = rig.root / "earlier.qv4";
+  CProjectImage project;
+  ASSERT_TRUE(ParseProject(project, testing::SampleImage(offline::ImageName(lacking), 100)));
+  ASSERT_TRUE(rig.core->WriteExportFile(BuildMediumImage(project, Medium::Flash, offline::kNoQuantityLimit), earlier));
+  rig.feedback.Clear();
+  Answering([&] { own.ImportProjectFile(); }, typeIn("earlier"));
+  EXPECT_EQ(rig.feedback.messages, std::vector<int>{msg::kNameNotGbk});
+  EXPECT_TRUE(rig.feedback.Said(msg::kImportFailed));
+  EXPECT_EQ(own.Rows(), QStringList{"A"});
+
+  // "导出.qv4" written in GBK, holding the project "motor v3.0".
+  own.SelectRows({0});
+  Answering([&] { own.OnExport(); }, typeIn("motor v3.0"));
+  ASSERT_TRUE(std::filesystem::exists(rig.root / "motor v3.0.qv4"));
+  std::filesystem::rename(rig.root / "motor v3.0.qv4", rig.root / "\xB5\xBC\xB3\xF6.qv4");
+  QStringList listed;
+  Answering([&] { own.ImportProjectFile(); }, [&](QWidget& w) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(&w)) {
+      dialog->setDirectory(QString::fromStdString(rig.root.string()));
+      auto* list = dialog->findChild<QListWidget*>("lstGbkNames");
+      for (int i = 0; list && i < list->count(); ++i) listed << list->item(i)->text();
+      if (list && list->count())
+        emit list->itemActivated(list->item(0));
+      else
+        dialog->reject();
+    }
+  });
+  EXPECT_EQ(listed, QStringList{"导出.qv4"});
+  EXPECT_EQ(own.Rows(), (QStringList{"A", "motor v3.0"}));
+  EXPECT_EQ(polyglotte::ResString(0, msg::kNameNotGbk).substr(0, 9), "工程名");
 }
 
 TEST(VaultdeskViewTest, ImportOffersProjectsEncryptedFilesAndAll) {

@@ -182,6 +182,31 @@ TEST_F(ChipTestDialogs, CancelInADeepTestKeepsTheDialogAndSoundsNothing) {
   EXPECT_TRUE(Named<QPushButton>(dlg, "BtnTest")->isEnabled());
 }
 
+// Space starts the test from its button; a second Space while the test runs reaches no button: the
+// focus does not pass from the disabled Test button to Cancel.
+TEST_F(ChipTestDialogs, SpaceDuringASramTestDoesNotCancelIt) {
+  Seat("HM62256", "HITACHI");
+  TfrmTestSRAM dlg(Host());
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  auto* test = Named<QPushButton>(dlg, "BtnTest");
+  test->setFocus();
+  bool pressed = false;
+  rig.app.ctx.pump = [&] {
+    if (pressed || rig.link.CountFrames(0x2C) != 1) return;
+    pressed = true;
+    QWidget* focused = dlg.focusWidget();
+    EXPECT_FALSE(focused && focused->objectName() == "BtnCancel");
+    QTest::keyClick(focused ? focused : &dlg, Qt::Key_Space);
+  };
+  rig.link.Clear();
+  QTest::keyClick(test, Qt::Key_Space);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(Named<QLineEdit>(dlg, "edSpace")->text(), "Pass!");
+  EXPECT_EQ(dlg.focusWidget(), test) << "back on Test after the run";
+}
+
 TEST_F(ChipTestDialogs, CloseDuringASramTestStopsItAndClosesAfter) {
   Seat("HM62256", "HITACHI");
   TfrmTestSRAM dlg(Host());

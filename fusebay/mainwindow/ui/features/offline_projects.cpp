@@ -100,7 +100,8 @@ void OfflineProjects::menuOfflineProjectSaveClick() {
   socket_ = handover::SocketPath(setup.privateFolder);
   OfflineProjectCommand command(links, setup);
   command.onDialogShown = onDialogShown;
-  command.onHandedOver = onHandedOver;
+  command.SetBuildingHandler(building_);
+  command.SetHandedOverHandler(handedOver_);
   command.watch = &watch_;
   command.menuOfflineProjectSaveClick();
   if (watch_.Watching()) watchTimer_.start();

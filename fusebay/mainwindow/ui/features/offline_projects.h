@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <optional>
 
 #include "fusebay/mainwindow/ui/main_feature.h"
@@ -35,8 +36,10 @@ class OfflineProjects : public MainFeature {
   void menuOfflineProjectSaveClick();
   // The dialog of the command, while it shows (a driver of the window fills it in).
   std::function<void(QDialog&)> onDialogShown;
-  // A project was handed over that may program quantity chips (0xFFFF: no limit).
-  std::function<void(std::uint32_t quantity)> onHandedOver;
+  // Before a project that may program quantity chips (0xFFFF: no limit) is built: false stops
+  // it. Then whether it was handed over.
+  void SetBuildingHandler(std::function<bool(std::uint32_t quantity)> handler) { building_ = std::move(handler); }
+  void SetHandedOverHandler(std::function<void(bool handedOver)> handler) { handedOver_ = std::move(handler); }
   // At the program's start: hand-over files an earlier run left behind are removed, and the person
   // hears which projects they held (none reached a programmer).
   void TellLeftOverHandovers();
@@ -53,6 +56,8 @@ class OfflineProjects : public MainFeature {
   std::optional<HandoverSetup> handover_;
   std::unique_ptr<IConfigItems> configItems_;
   std::unique_ptr<IFuseMap> fuses_;
+  std::function<bool(std::uint32_t quantity)> building_;
+  std::function<void(bool handedOver)> handedOver_;
   HandoverWatch watch_;
   QTimer watchTimer_;
   std::filesystem::path socket_;  // of the Vaultdesks the watched projects went to

@@ -32,6 +32,10 @@ void ProgrammerSharing::LetGo() {
   Watch();
 }
 
+std::vector<int> ProgrammerSharing::ClaimFor(std::string_view borrower) {
+  return ws_.link ? ws_.link->ClaimLentFor(borrower) : std::vector<int>{};
+}
+
 void ProgrammerSharing::LentTo(std::int64_t process) { share_.LentTo(process); }
 
 void ProgrammerSharing::TakeBack() {

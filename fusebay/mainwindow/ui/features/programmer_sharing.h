@@ -22,6 +22,8 @@ class ProgrammerSharing : public MainFeature, public IProgrammerShare {
   explicit ProgrammerSharing(MainWorkspace& ws);
 
   void LetGo() override;
+  std::vector<int> ClaimFor(std::string_view borrower) override;
+  bool Lent() override { return share_.Watching(); }
   void LentTo(std::int64_t process) override;
   void TakeBack() override;
   bool InUseGone() override;

@@ -8,17 +8,20 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "fusebay/buffer/data_files/data_files.h"
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/atomic_file.h"
+#include "base/disk_names.h"
 #include "base/ini_file.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/common/user_prompt.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
+#include "fusebay/link/catalog_reader.h"
 #include "fusebay/mainwindow/chip_display.h"
 #include "fusebay/mainwindow/ui/features/buffer_editing.h"
 #include "fusebay/mainwindow/ui/features/chip_pane.h"
@@ -49,7 +52,10 @@ bool BuiltInSerialNumbers(const SnSettingsGroup& sn) { return SerialNumberSource
 // What a save of the project, killed half-way, left beside its files.
 void SweepProjectLeftovers(const fs::path& project) { ProjectSaveSet::SweepLeftovers(project); }
 
-// The file dialogs of projects: one filter, the ".opj" added when the name has none.
+// The file dialogs of projects: one filter, ".opj" given to every name typed without it (a name
+// with a dot, "fw 1.5", too: its data files are then "fw 1.5_0.oda"...), and room left in the name
+// for the data files' longer names. Projects whose names a Chinese Windows system wrote in GBK are
+// offered too.
 std::optional<std::string> AskProjectPath(QWidget* parent, const char* name, bool save, const std::string& folder) {
   FileDialogSetup setup;
   setup.objectName = name;
@@ -58,6 +64,8 @@ std::optional<std::string> AskProjectPath(QWidget* parent, const char* name, boo
   setup.filters = {QStringLiteral("工程文件(*.opj)")};
   setup.defaultSuffix = "opj";
   setup.folder = QString::fromStdString(folder);
+  setup.gbkNames = !save;
+  setup.nameReserve = save ? kProjectNameReserve : 0;
   const std::optional<QString> file = ChooseFile(parent, setup);
   if (!file) return std::nullopt;
   return file->toStdString();
@@ -154,12 +162,60 @@ void ProjectFiles::ApplyLockState(const ProjectLockState& s) {
 
 bool ProjectFiles::SaveProject(const std::string& path) {
   if (!ws_.chip) return false;
+  MainState& state = ws_.state;
+  const bool builtInSn = BuiltInSerialNumbers(state.SnSettings);
+  // One number in one place: the project numbers from the file the window numbers from (one the
+  // user named, or another project's), so that whichever numbers next, from that file or from the
+  // project, gives the next number. Its own file only when the window keeps the number in none.
+  fs::path snFile = ProjectSnFile(path);
+  bool sharedSn = false;
+  if (builtInSn && !state.SnSettings.InitFile.empty()) {
+    const fs::path named = fs::absolute(state.SnSettings.InitFile).lexically_normal();
+    std::error_code ec;
+    if (!fs::equivalent(named, snFile, ec) && named != fs::absolute(snFile).lexically_normal()) {
+      snFile = named;
+      sharedSn = true;
+    }
+  }
+  // Told once the turn at the initial-value file is over: another copy may wait for it.
+  std::string failure, error, notice;
+  auto write = [&](const std::vector<std::uint8_t>* snBytes, std::string*) {
+    return WriteProject(path, snFile, sharedSn, snBytes, &failure, &notice);
+  };
+  bool saved = false;
+  if (!builtInSn)
+    saved = write(nullptr, nullptr);
+  else if (sharedSn)
+    // The file keeps the window's number, or gives the area the one another copy moved it on to;
+    // the project only names it.
+    saved = deps_.serialNumbers.KeepNumberIn(snFile.string(), nullptr, &error) && write(nullptr, nullptr);
+  else
+    // The project's own file is written with the project, its folder locked throughout: no other
+    // copy numbers from it between its reading and the project's last rename.
+    saved = deps_.serialNumbers.KeepNumberIn(snFile.string(), write, &error);
+  if (!saved) {
+    Tell(failure.empty() ? Txt(T_SaveFailed, {error}) : failure);
+    return false;
+  }
+  if (builtInSn) {
+    state.SnSettings.InitFile = snFile.string();
+    ws_.dialogs.Records()[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, snFile.string());
+    deps_.pane.UpdateCheckSum();
+  }
+  MarkOpen(path);
+  if (!notice.empty()) Tell(notice);
+  return true;
+}
+
+bool ProjectFiles::WriteProject(const std::string& path, const fs::path& snFile, bool sharedSn,
+                                const std::vector<std::uint8_t>* snBytes, std::string* failure,
+                                std::string* notice) {
   const CBasicInfo& chip = *ws_.chip;
   MainState& state = ws_.state;
   ProjectStateGroup& project = state.ProjectState;
-  FormOptionSet& records = ws_.dialogs.Records();
   const bool builtInSn = BuiltInSerialNumbers(state.SnSettings);
-  const fs::path snFile = ProjectSnFile(path);
+  // A project whose name a Chinese Windows system wrote in GBK is saved under the names it has.
+  const fs::path disk = OnDiskPath(path);
 
   ProjectValues v;
   v.pnlLeftDragV = !deps_.panes.right.isHidden();
@@ -172,6 +228,7 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   v.UseUserDll = state.SnSettings.UseUserDll;
   v.UserDllName = state.SnSettings.UserDllName;
   v.InitFile = builtInSn ? snFile.string() : state.SnSettings.InitFile;
+  v.SharedInitFile = sharedSn;
   v.OperationList = state.OperationList;
   v.KeyHash = project.ProjectKeyHash;
   v.Description = project.ProjectDescription;
@@ -183,9 +240,15 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   v.CheckSumIncludeSN = state.Settings.CheckSumIncludeSN;
   v.UseExtern = project.UseExternData;
   v.ExternDSName = project.ExternDataName;
+  // A project file holds no line break: the data file's name is left out rather than the project.
+  std::string pathNotKept;
+  if (v.Path.find_first_of("\r\n") != std::string::npos) {
+    pathNotKept = std::exchange(v.Path, {});
+    v.PathOpenedWith.reset();
+  }
 
   // The records carry the initial-value file's name as the serial-number dialog shows it.
-  FormOptionSet saved = records;
+  FormOptionSet saved = ws_.dialogs.Records();
   // The load dialog's states go with the data file they reload, as its Open left them.
   saved[foLoadOption] = deps_.loading.DataFileFields();
   if (builtInSn) saved[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, v.InitFile);
@@ -195,22 +258,21 @@ bool ProjectFiles::SaveProject(const std::string& path) {
   if (!ini) {
     std::string names;
     for (const std::string& p : problems) names += (names.empty() ? "" : ", ") + p;
-    Tell(Txt(T_SaveFailed, {path}) + "\n" + names);
+    *failure = Txt(T_SaveFailed, {path}) + "\n" + names;
     return false;
   }
 
-  ProjectSaveSet set(path);
+  ProjectSaveSet set(disk);
   std::string error;
   bool ok = true;
   auto stage = [&](const fs::path& target, const ProjectSaveSet::Writer& write) {
     if (ok) ok = set.Stage(target, write, &error);
   };
-  if (builtInSn) {
-    stage(snFile, [&](const fs::path& temp) {
+  if (snBytes) {
+    stage(OnDiskPath(snFile), [&](const fs::path& temp) {
       // Into the staged file itself, which was made exclusively: no backup of it, and its name is
       // never free for someone else to take.
-      const auto bytes = SnInitFileBytes(ws_.hexView.Buffer(), state.SnSettings.Inc, nullptr);
-      return bytes && WriteFileAtomically(temp, bytes->data(), bytes->size());
+      return WriteFileAtomically(temp, snBytes->data(), snBytes->size());
     });
   }
   if (!project.UseExternData) {
@@ -218,30 +280,39 @@ bool ProjectFiles::SaveProject(const std::string& path) {
     // PLDs programmed from zone 0 through a map file).
     if (chip.Capabilities.fuseMapData) {
       const auto fuses = static_cast<int>(ChipFuseCount(chip));
-      stage(ProjectZoneFile(path, 0), [&](const fs::path& temp) {
+      stage(ProjectZoneFile(disk, 0), [&](const fs::path& temp) {
         return ws_.fuseView.SaveJEDFile(temp, chip.ChipName, chip.Maker, fuses, chip.PinCount);
       });
     } else {
       const CDataFiles files(ws_.hexView.Buffer());
       for (int z = 0; z < kZoneCount; ++z)
-        stage(ProjectZoneFile(path, z), [&](const fs::path& temp) { return files.SaveToBinFile(z, temp); });
+        stage(ProjectZoneFile(disk, z), [&](const fs::path& temp) { return files.SaveToBinFile(z, temp); });
     }
   }
   // The project file goes last: until it is renamed into place the old project is whole.
-  stage(path, [&](const fs::path& temp) { return ini->Save(temp); });
+  stage(disk, [&](const fs::path& temp) { return ini->Save(temp); });
   if (!ok || !set.Commit(&error)) {
-    Tell(Txt(T_SaveFailed, {error}));
+    *failure = Txt(T_SaveFailed, {error});
     return false;
   }
-  if (builtInSn) {
-    // The project numbers from its own file from now on; the file numbered from until now (the
-    // one the user named, or another project's) keeps up with it.
-    deps_.serialNumbers.FollowInitFile(state.SnSettings.InitFile, v.InitFile);
-    state.SnSettings.InitFile = v.InitFile;
-    records[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, v.InitFile);
-  }
-  MarkOpen(path);
+  if (!pathNotKept.empty()) *notice = Txt(T_ProjectDataPathNotKept, {pathNotKept});
   return true;
+}
+
+bool ProjectFiles::MayTakeNamesOf(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(OnDiskPath(path), ec))) return true;
+  // The files a save of the chip's data writes.
+  std::vector<fs::path> files{ProjectZoneFile(path, 0)};
+  if (ws_.chip && !ws_.chip->Capabilities.fuseMapData)
+    for (int z = 1; z < kZoneCount; ++z) files.push_back(ProjectZoneFile(path, z));
+  if (BuiltInSerialNumbers(ws_.state.SnSettings)) files.push_back(ProjectSnFile(path));
+  std::string names;
+  for (const fs::path& file : files)
+    if (fs::exists(fs::symlink_status(OnDiskPath(file), ec))) names += (names.empty() ? "" : ", ") + file.filename().string();
+  if (names.empty()) return true;
+  return ws_.Prompt().Ask(Msg(S_Hint), Txt(T_ReplaceProjectFiles, {names}), PromptButtons::YesNoDefaultNo,
+                          PromptIcon::Warning) == PromptAnswer::Yes;
 }
 
 std::string ProjectFiles::FuseMapCheck() const {
@@ -269,8 +340,8 @@ std::optional<std::string> ProjectFiles::LibraryName(const std::string& stored) 
   return name;
 }
 
-void ProjectFiles::FailOpen(const ChipRequestGroup& before) {
-  Tell(Msg(S_WrongCRC));
+void ProjectFiles::FailOpen(const ChipRequestGroup& before, const std::string& why) {
+  Tell(why);
   ChipRequestGroup& request = ws_.state.ChipRequest;
   if (!before.ChipName.empty()) request = before;
   if (deps_.selection.SelectChip(request.Manufactory, request.ChipName) == -1) ws_.window.close();
@@ -293,7 +364,7 @@ void ProjectFiles::StartSerialNumbers(const ProjectValues& v) {
     if (dialog.ApplySettings(false)) {
       ws_.hexView.SetINCStruct(&sn.Inc);
       // A file that cannot be used stops the numbering, not the marks of its area.
-      static_cast<void>(deps_.serialNumbers.ReadSnInitFile());
+      static_cast<void>(deps_.serialNumbers.ReadSnInitFile(v.SharedInitFile && !v.InitFile.empty()));
       deps_.serialNumbers.MarkSnRanges();
     }
   } else if (sn.Exist) {
@@ -339,39 +410,50 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   MainState& state = ws_.state;
   ProjectStateGroup& project = state.ProjectState;
   OpeningFlag opening(project);
-  SweepProjectLeftovers(path);
+  // A project whose name a Chinese Windows system wrote in GBK is read under the names it has.
+  const std::string disk = OnDiskPath(path).string();
+  SweepProjectLeftovers(disk);
 
   // A save that was cut short leaves the old set or the new one, never a mix.
   std::string why;
-  if (!ProjectSaveSet::Recover(path, &why)) Tell(Txt(T_SaveFailed, {why}));
+  if (!ProjectSaveSet::Recover(disk, &why)) Tell(Txt(T_SaveFailed, {why}));
   IniFile ini;
-  if (!ini.Load(path, &why)) {
+  if (!ini.Load(disk, &why)) {
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
+    const std::uintmax_t size = fs::file_size(disk, ec);
     Tell(!ec && size > IniFile::kMaxFileBytes
              ? Txt(T_ProjectTooLarge, {fs::path(path).filename().string(), std::to_string(size)})
              : Msg(S_FileNotExist) + " " + fs::path(path).filename().string());
     return false;
   }
   const ProjectValues v = ReadProjectValues(ini);
-  const ChipRequestGroup before = state.ChipRequest;
-  state.Settings.pnlLeftDragV = v.pnlLeftDragV;
-  state.Settings.pnlBottomDragV = v.pnlBottomDragV;
-  state.ChipRequest.Manufactory = v.Manufactory;
-  state.ChipRequest.ChipName = v.ChipName;
-
-  const int selected = deps_.selection.SelectChip(v.Manufactory, v.ChipName);
-  if (selected == -1) return false;
-  if (selected == 0 || !ws_.chip || ws_.chip->ChipName != v.ChipName) {
+  // What can be refused before the project's chip is selected is refused with the window as it
+  // was: a damaged file (before its password is asked for: a cut one may have lost its key), and
+  // a chip the catalogue lacks.
+  if (!ProjectFileWhole(v)) {
+    Tell(Msg(S_WrongCRC));
+    return false;
+  }
+  if (!ChipListed(v.Manufactory, v.ChipName)) {
     Tell(Txt(T_ProjectChipMissing, {v.Manufactory, v.ChipName}));
     return false;
   }
-  const CBasicInfo& chip = *ws_.chip;
-  // A damaged file is refused before its password is asked for: a cut one may have lost its key.
-  if (!ProjectFileWhole(v)) {
-    FailOpen(before);
+  const ChipRequestGroup before = state.ChipRequest;
+  const int selected = deps_.selection.SelectChip(v.Manufactory, v.ChipName);
+  if (selected == -1) return false;
+  if (selected == 0 || !ws_.chip || ws_.chip->ChipName != v.ChipName) {
+    FailOpen(before, Txt(T_ProjectChipMissing, {v.Manufactory, v.ChipName}));
     return false;
   }
+  // The data and their check come before any of the project's values: a project refused here
+  // leaves none of them behind, only the chip the user had, selected again.
+  if (!LoadProjectData(disk, v) || !ProjectDataMatch(v)) {
+    FailOpen(before, Msg(S_WrongCRC));
+    return false;
+  }
+
+  state.Settings.pnlLeftDragV = v.pnlLeftDragV;
+  state.Settings.pnlBottomDragV = v.pnlBottomDragV;
   // After the chip: a chip selection forgets the last data file.
   deps_.loading.RememberDataFile(v.Path, v.PathOpenedWith);
 
@@ -387,7 +469,7 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   sn.UserDllName = v.UserDllName;
   sn.InitFile = v.InitFile;
   if (BuiltInSerialNumbers(sn)) {
-    sn.InitFile = ProjectSnFile(path).string();
+    sn.InitFile = ProjectInitFile(path, v).string();
     records[foAutoInc].Store(ControlKind::Edit, "edInitFile", 0, sn.InitFile);
   }
   state.OperationList = v.OperationList;
@@ -411,27 +493,30 @@ bool ProjectFiles::OpenProject(const std::string& path) {
   }
   state.Settings.PinsCheck = v.PinsCheck;
 
-  if (!LoadProjectData(path, v)) {
-    FailOpen(before);
-    return false;
-  }
-  if (!v.UseExtern && !chip.Capabilities.fuseMapData) {
-    std::string crc;
-    ws_.hexView.GetCRC(true, crc);
-    if (!ProjectCrcMatches(v.Crc, crc)) {
-      FailOpen(before);
-      return false;
-    }
-  }
-  // A fuse map's check, where the project has one (older projects do not).
-  if (!v.UseExtern && chip.Capabilities.fuseMapData && v.FuseCrc && !ProjectCrcMatches(v.FuseCrc, FuseMapCheck())) {
-    FailOpen(before);
-    return false;
-  }
-  if (!chip.Rules.Pld()) StartSerialNumbers(v);
+  if (!ws_.chip->Rules.Pld()) StartSerialNumbers(v);
   MarkOpen(path);
   deps_.pane.UpdateCheckSum();
   return true;
+}
+
+bool ProjectFiles::ChipListed(const std::string& maker, const std::string& chipName) {
+  CBasicInfo probe(ws_.app);
+  int length = 0, offset = 0;
+  CatalogError = ec::Ok;
+  if (probe.FindInIndex(chipName, maker, length, offset)) return probe.ChipName == chipName;
+  // A catalogue that cannot be read is the chip selection's to say.
+  return CatalogError != ec::Ok;
+}
+
+bool ProjectFiles::ProjectDataMatch(const ProjectValues& v) {
+  if (v.UseExtern) return true;
+  if (ws_.chip->Capabilities.fuseMapData) {
+    // A fuse map's check, where the project has one (older projects do not).
+    return !v.FuseCrc || ProjectCrcMatches(v.FuseCrc, FuseMapCheck());
+  }
+  std::string crc;
+  ws_.hexView.GetCRC(true, crc);
+  return ProjectCrcMatches(v.Crc, crc);
 }
 
 // --- the commands ------------------------------------------------------------------------------
@@ -441,17 +526,16 @@ void ProjectFiles::menuOpenProjectClick() {
   const std::optional<std::string> path = ChooseOpenPath();
   if (!path) return;
   SetDialogFolders(ws_.files, *path);
+  // A refused project has said why and put back the chip it changed: the rest is as it was, and
+  // Save Project saves what was open before, or asks where.
+  if (!OpenProject(*path)) return;
   MainState& state = ws_.state;
-  if (OpenProject(*path)) {
-    deps_.explorer.ShowProjectInfo(*path);
-    deps_.pane.ShowFile(S_OpenProject, *path);
-    deps_.panes.right.setVisible(state.Settings.pnlLeftDragV);
-    deps_.panes.bottom.setVisible(state.Settings.pnlBottomDragV);
-    if (BuiltInSerialNumbers(state.SnSettings))
-      ws_.Prompt().Ask(Msg(S_Hint), Msg(S_SN_ConfirmSNValid), PromptButtons::Ok, PromptIcon::Warning);
-  } else {
-    (void)deps_.selection.SelectChip(state.ChipRequest.Manufactory, state.ChipRequest.ChipName);
-  }
+  deps_.explorer.ShowProjectInfo(*path);
+  deps_.pane.ShowFile(S_OpenProject, *path);
+  deps_.panes.right.setVisible(state.Settings.pnlLeftDragV);
+  deps_.panes.bottom.setVisible(state.Settings.pnlBottomDragV);
+  if (BuiltInSerialNumbers(state.SnSettings))
+    ws_.Prompt().Ask(Msg(S_Hint), Msg(S_SN_ConfirmSNValid), PromptButtons::Ok, PromptIcon::Warning);
   state.ProjectState.ProjectPath = *path;
 }
 
@@ -460,6 +544,7 @@ void ProjectFiles::menuSaveProjectAsClick() {
   const std::optional<std::string> path = ChooseSavePath();
   if (!path) return;
   SetDialogFolders(ws_.files, *path);
+  if (!MayTakeNamesOf(*path)) return;
   ProjectStateGroup& project = ws_.state.ProjectState;
   const std::string name = fs::path(*path).filename().string();
   try {
@@ -498,7 +583,7 @@ void ProjectFiles::menuSaveProjectXClick() {
     return;
   }
   std::error_code ec;
-  if (!fs::exists(project.ProjectPath, ec)) {
+  if (!fs::exists(OnDiskPath(project.ProjectPath), ec)) {
     Tell(Msg(S_HexloaderNotExist));
     return;
   }

@@ -5,6 +5,7 @@
 #include "fusebay/buffer/ui/bin_edit.h"
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/atomic_file.h"
+#include "base/disk_names.h"
 #include "base/messages.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/link/basic_info.h"
@@ -42,12 +43,16 @@ std::optional<std::string> SaveCommands::ChooseSaveFile() {
   setup.mode = QFileDialog::AcceptSave;
   // The types the chip can be saved as, set at its selection.
   for (const std::string& f : QtNameFilters(ws_.files.SaveDialogFilter)) setup.filters << QString::fromStdString(f);
-  // A name typed without an extension gets the chip's first type (Intel HEX for most).
+  // A name typed without one of these types gets the type chosen; with "All files" chosen, the
+  // chip's first type (Intel HEX for most).
   setup.defaultSuffix = QString::fromStdString(ws_.files.SaveDialogSuffix);
+  // A type the chip is not saved as is kept, and the save says why it writes none.
+  for (const std::string& type : DataFileTypes()) setup.otherTypes << QString::fromStdString(type);
   setup.folder = QString::fromStdString(ws_.files.SaveDialogFolder);
   const std::optional<QString> file = ChooseFile(&ws_.window, setup);
   if (!file) return std::nullopt;
-  const std::string path = file->toStdString();
+  // The file the user let be replaced keeps the name it has on disk (one written in GBK too).
+  const std::string path = OnDiskPath(file->toStdString()).string();
   // What an earlier save of this file, killed half-way, left beside it.
   (void)SweepStaleTemporaries(path);
   FileDialogPlaces& places = ws_.files;

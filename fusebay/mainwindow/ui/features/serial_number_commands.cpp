@@ -23,6 +23,14 @@ namespace {
 constexpr TColor kSnFrameColour = clPurple;
 constexpr TColor kSnFirstColour = RGBColor(0xE5, 0xE5, 0xE5);  // a plug-in's ranges take 0xE0E0E0
 
+// A turn at the initial-value file that takes count numbers (0: keeps the area's number there).
+SnTake Taking(std::uint32_t count, bool replaceUnusable = false) {
+  SnTake take;
+  take.count = count;
+  take.replaceUnusable = replaceUnusable;
+  return take;
+}
+
 // Serial numbers counted by the built-in increment.
 bool BuiltInOn(const SnSettingsGroup& sn) { return SerialNumberSourceOf(sn) == SerialNumberSource::BuiltIn; }
 
@@ -53,6 +61,7 @@ class DialogServices : public ISnDialogHost {
   int NextTestChipNumber(bool afterProgramming) override {
     return afterProgramming ? afterTests_++ : beforeTests_++;
   }
+  std::function<void()> KeepForCancel(const tgINCStruct& area) override { return commands_.KeepForCancel(area); }
 
  private:
   MainWorkspace& ws_;
@@ -78,6 +87,13 @@ class EngineServices : public ISerialNumberHooks {
     if (!BuiltInOn(sn) || sn.InitFile.empty()) return ec::Ok;
     return keeper_.Reserve(sn.InitFile, &why) ? ec::Ok : ec::SnBeforeProgram;
   }
+  bool GiveBackNumber() override {
+    const SnSettingsGroup& sn = ws_.state.SnSettings;
+    // Without a file nothing was kept: the area still holds the number.
+    if (!BuiltInOn(sn) || sn.InitFile.empty()) return true;
+    std::string why;
+    return keeper_.GiveBack(sn.InitFile, keeper_.Area(), &why);
+  }
   ErrorCode SaveInitFile(std::string& why) override {
     const SnSettingsGroup& sn = ws_.state.SnSettings;
     if (!BuiltInOn(sn) || sn.InitFile.empty()) return ec::Ok;
@@ -89,6 +105,13 @@ class EngineServices : public ISerialNumberHooks {
     why = commands_.SnInitFileError();
     return ec::SnAfterProgram;
   }
+  bool ShowNextNumber() override {
+    const SnSettingsGroup& sn = ws_.state.SnSettings;
+    if (!BuiltInOn(sn) || sn.InitFile.empty() || !keeper_.ShowFilesNumber(sn.InitFile)) return false;
+    commands_.NumberShown();
+    return true;
+  }
+  std::string GivenNumberText() const override { return ws_.snPlugins.GivenText(); }
 
  private:
   MainWorkspace& ws_;
@@ -127,19 +150,35 @@ void SerialNumberCommands::menuAutoINCClick() {
   RememberedDialogs::Command command;
   command.record = foAutoInc;
   command.create = [this](QWidget* parent) { return std::make_unique<TfrmAutoInc>(DialogHost(), parent); };
+  // The record is the numbering's area as the pane shows it and a project keeps it: a dialog
+  // closed without OK leaves it as it was.
+  command.saveOnlyAccepted = true;
   ws_.dialogs.Run(command);
 }
 
-bool SerialNumberCommands::WriteSnInitFile() {
+bool SerialNumberCommands::WriteSnInitFile() { return TakeNumbers(Taking(0)); }
+
+bool SerialNumberCommands::TakeNumbers(const SnTake& take, SnTaken* taken) {
   fileError_.clear();
   const SnSettingsGroup& sn = ws_.state.SnSettings;
   if (!BuiltInOn(sn)) return false;
-  if (sn.InitFile.empty()) return true;
-  const std::optional<std::vector<std::uint8_t>> area = SnInitFileBytes(ws_.hexView.Buffer(), sn.Inc, &fileError_);
-  return area && keeper_.Save(sn.InitFile, *area, &fileError_);
+  if (!sn.InitFile.empty()) return keeper_.Reserve(sn.InitFile, take, taken, &fileError_);
+  // No file keeps the number: the numbers are counted from the area alone.
+  if (taken && !keeper_.Count(take.count, *taken)) {
+    fileError_ = "the serial-number area lies outside its zone";
+    return false;
+  }
+  return true;
 }
 
-bool SerialNumberCommands::ReadSnInitFile() {
+bool SerialNumberCommands::KeepNumberIn(const std::string& file, const SnFileWriter& write, std::string* error) {
+  if (!BuiltInOn(ws_.state.SnSettings)) return !write || write(nullptr, error);
+  SnTake take = Taking(0);
+  take.write = write;
+  return keeper_.Reserve(file, take, nullptr, error);
+}
+
+bool SerialNumberCommands::ReadSnInitFile(bool namedByProject) {
   fileError_.clear();
   const SnSettingsGroup& sn = ws_.state.SnSettings;
   if (!BuiltInOn(sn)) return false;
@@ -148,8 +187,16 @@ bool SerialNumberCommands::ReadSnInitFile() {
   if (!sn.InitFile.empty()) {
     // What a save of the file, killed half-way, left beside it.
     (void)SweepStaleTemporaries(sn.InitFile);
-    const CZoneBuffer::NumberWrite taken(buffer);
-    read = LoadSnInitFile(buffer, sn.Inc, sn.InitFile, &fileError_);
+    // A file outside the project is written only as numbering left it, or once the user says so:
+    // the project file that names it may come from anyone.
+    const std::size_t length = SnInitFileBytes(buffer, sn.Inc, nullptr).value_or(std::vector<std::uint8_t>{}).size();
+    if (namedByProject) fileError_ = SnSharedFileFault(sn.InitFile, length);
+    if (!fileError_.empty()) {
+      read = SnInitLoad::Failed;
+    } else {
+      const CZoneBuffer::NumberWrite taken(buffer);
+      read = LoadSnInitFile(buffer, sn.Inc, sn.InitFile, &fileError_);
+    }
   }
   keeper_.Keep();
   if (read == SnInitLoad::Loaded) keeper_.Synced(sn.InitFile, keeper_.Area());
@@ -157,9 +204,11 @@ bool SerialNumberCommands::ReadSnInitFile() {
   // The buffer holds the number of the project's last save: every number given since would be
   // given again, unless the user says so.
   const std::string question = Txt(T_SnFileUnusableOnOpen, {fileError_, SnNumberText(sn.Inc, keeper_.Area())});
-  if (ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNoDefaultNo, PromptIcon::Warning) != PromptAnswer::Yes)
+  if (ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNoDefaultNo, PromptIcon::Warning) != PromptAnswer::Yes) {
+    if (namedByProject) keeper_.Refuse(sn.InitFile);
     return false;
-  if (WriteSnInitFile()) return true;
+  }
+  if (TakeNumbers(Taking(0, true))) return true;
   ws_.Prompt().Ask("", fileError_, PromptButtons::Ok, PromptIcon::Error);
   return false;
 }
@@ -167,6 +216,8 @@ bool SerialNumberCommands::ReadSnInitFile() {
 bool SerialNumberCommands::WeighInitFile(const tgINCStruct& inc, const std::string& file) {
   takenFromFile_.reset();
   fileHoldsNumber_ = false;
+  overFile_.reset();
+  replaceUnusable_ = false;
   if (file.empty()) return true;
   const std::optional<std::vector<std::uint8_t>> area = SnInitFileBytes(ws_.hexView.Buffer(), inc, nullptr);
   // An area outside its zone is refused when applied.
@@ -189,6 +240,8 @@ bool SerialNumberCommands::WeighInitFile(const tgINCStruct& inc, const std::stri
           takenFromFile_ = look.bytes;
           return true;
         case PromptAnswer::No:
+          // The user's number replaces the one seen there, and only that one.
+          overFile_ = look.bytes;
           return true;
         default:
           return false;
@@ -198,7 +251,9 @@ bool SerialNumberCommands::WeighInitFile(const tgINCStruct& inc, const std::stri
       break;
   }
   const std::string question = Txt(T_SnFileUnusable, {look.error, SnNumberText(inc, *area)});
-  return ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNoDefaultNo, PromptIcon::Warning) == PromptAnswer::Yes;
+  replaceUnusable_ =
+      ws_.Prompt().Ask(Msg(S_Hint), question, PromptButtons::YesNoDefaultNo, PromptIcon::Warning) == PromptAnswer::Yes;
+  return replaceUnusable_;
 }
 
 bool SerialNumberCommands::StartBuiltInNumbers() {
@@ -206,52 +261,94 @@ bool SerialNumberCommands::StartBuiltInNumbers() {
   const SnSettingsGroup& sn = ws_.state.SnSettings;
   const std::optional<std::vector<std::uint8_t>> takenFromFile = std::exchange(takenFromFile_, std::nullopt);
   const bool fileHoldsNumber = std::exchange(fileHoldsNumber_, false);
+  const std::optional<std::vector<std::uint8_t>> overFile = std::exchange(overFile_, std::nullopt);
+  const bool replaceUnusable = std::exchange(replaceUnusable_, false);
   if (takenFromFile && !keeper_.Place(*takenFromFile)) {
     fileError_ = "the number of the initial-value file " + sn.InitFile + " cannot be placed in the buffer";
     return false;
   }
   keeper_.Keep();
-  if (takenFromFile || fileHoldsNumber) {
+  if (takenFromFile || fileHoldsNumber)
     keeper_.Synced(sn.InitFile, keeper_.Area());
-    return true;
-  }
-  return WriteSnInitFile();
-}
-
-void SerialNumberCommands::FollowInitFile(const std::string& file, const std::string& now) {
-  if (file == now || !BuiltInOn(ws_.state.SnSettings)) return;
-  keeper_.Follow(file);
+  else if (overFile)
+    keeper_.Synced(sn.InitFile, *overFile);
+  // Written in its turn: a number another copy moved the file on to since it was weighed is the
+  // next one.
+  return TakeNumbers(Taking(0, replaceUnusable));
 }
 
 void SerialNumberCommands::BuiltInNumbersEnded() { keeper_.Forget(); }
 
-void SerialNumberCommands::OfflineProjectHandedOver(std::uint32_t quantity) {
+void SerialNumberCommands::NumberShown() { pane_.UpdateCheckSum(); }
+
+bool SerialNumberCommands::ReserveOfflineNumbers(std::uint32_t quantity) {
+  offline_.reset();
+  if (!BuiltInOn(ws_.state.SnSettings) || keeper_.Area().empty()) return true;
+  // Without a limit the project's numbers cannot be set apart: the file keeps the window's.
+  const bool limited = quantity != offline::kNoQuantityLimit;
+  SnTaken taken;
+  if (!TakeNumbers(Taking(limited ? quantity : 0), &taken)) {
+    ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineSnNotReserved, {fileError_}), PromptButtons::Ok, PromptIcon::Error);
+    return false;
+  }
+  // The project is built from the area, its first number there; the window's next chip gets the
+  // number after the block once the project is handed over.
+  offline_ = OfflineBlock{quantity, std::move(taken.first), std::move(taken.next)};
+  pane_.UpdateCheckSum();
+  return true;
+}
+
+void SerialNumberCommands::OfflineProjectHandedOver(bool handedOver) {
+  if (!offline_) return;
+  const OfflineBlock block = *std::exchange(offline_, std::nullopt);
   const SnSettingsGroup& sn = ws_.state.SnSettings;
-  const std::vector<std::uint8_t> first = keeper_.Area();
-  if (!BuiltInOn(sn) || first.empty()) return;
-  if (quantity == offline::kNoQuantityLimit) {
-    ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineSnShared, {SnNumberText(sn.Inc, first)}), PromptButtons::Ok,
+  const bool limited = block.quantity != offline::kNoQuantityLimit;
+  if (!handedOver) {
+    // Nothing numbers from the block: it goes back, unless another copy numbered since; then the
+    // window moves past it all the same.
+    if (limited && !sn.InitFile.empty() && !keeper_.GiveBack(sn.InitFile, block.first, nullptr) &&
+        keeper_.Place(block.next))
+      pane_.UpdateCheckSum();
+    return;
+  }
+  if (!limited) {
+    ws_.Prompt().Ask(Msg(S_Hint), Txt(T_OfflineSnShared, {SnNumberText(sn.Inc, block.first)}), PromptButtons::Ok,
                      PromptIcon::Warning);
     return;
   }
-  // Stepped apart and placed once: the area changes only when every step could be taken, and in
-  // one write rather than one per chip.
-  if (quantity != 0) {
-    const CZoneBuffer& buffer = ws_.hexView.Buffer();
-    std::vector<std::uint8_t> last;
-    if (!buffer.NextNumber(last)) return;
-    for (std::uint32_t chip = 1; chip < quantity; ++chip)
-      if (!buffer.NextNumberAfter(last)) return;
-    if (!keeper_.Place(last)) return;
-  }
-  const std::string moved = Txt(T_OfflineSnMovedOn, {SnNumberText(sn.Inc, first), std::to_string(quantity),
+  if (keeper_.Place(block.next)) pane_.UpdateCheckSum();
+  const std::string moved = Txt(T_OfflineSnMovedOn, {SnNumberText(sn.Inc, block.first), std::to_string(block.quantity),
                                                       SnNumberText(sn.Inc, keeper_.Area())});
-  if (!WriteSnInitFile()) {
-    ws_.Prompt().Ask(Msg(S_Hint), moved + "\n" + fileError_, PromptButtons::Ok, PromptIcon::Error);
-    return;
-  }
-  pane_.UpdateCheckSum();
   ws_.Prompt().Ask(Msg(S_Hint), moved, PromptButtons::Ok, PromptIcon::Information);
+}
+
+std::function<void()> SerialNumberCommands::KeepForCancel(const tgINCStruct& area) {
+  CZoneBuffer& buffer = ws_.hexView.Buffer();
+  std::optional<SnAreaBytes> place = SnAreaBytesOf(buffer, area);
+  std::vector<std::uint8_t> bytes(place ? place->length : 0);
+  if (place && !buffer.GetData(place->zone, place->offset, place->length, bytes.data())) place.reset();
+  const std::optional<tgINCStruct> inc = buffer.IfINCOn() ? std::optional(buffer.GetINCStruct()) : std::nullopt;
+  return [this, sn = ws_.state.SnSettings, inc, boxes = IncOptionsOf(ws_.dialogs.Records()), place, bytes] {
+    ws_.state.SnSettings = sn;
+    if (inc)
+      (void)ws_.hexView.SetINCStruct(&*inc);
+    else
+      ws_.hexView.ClearINCStruct();
+    CZoneBuffer& buffer = ws_.hexView.Buffer();
+    if (place) {
+      // The number's own write: the bytes were there before, past any lock.
+      const CZoneBuffer::NumberWrite back(buffer);
+      (void)buffer.SetData(place->zone, place->offset, place->length, bytes.data(), true);
+    }
+    // The number kept is the area's again; numbering that was off forgets the test's file.
+    if (BuiltInOn(sn))
+      keeper_.Keep();
+    else
+      keeper_.Forget();
+    SetIncOptions(ws_.dialogs.Records(), boxes);
+    MarkSnRanges();
+    pane_.UpdateCheckSum();
+  };
 }
 
 void SerialNumberCommands::SetIncOption(bool on) { ::fb::SetIncOption(ws_.dialogs.Records(), on); }

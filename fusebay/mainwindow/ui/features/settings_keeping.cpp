@@ -10,7 +10,6 @@
 #include "base/text.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
-#include "fusebay/link/hcs301_serial.h"
 #include "fusebay/mainwindow/ui/main_workspace.h"
 
 namespace fb {
@@ -27,6 +26,15 @@ std::filesystem::path FileToRead(const std::filesystem::path& settingsFolder) {
   return OptionFileToRead(settingsFolder, program, ::access(program.c_str(), W_OK) == 0);
 }
 
+// A write's failure as the writers word it ("what FILE: reason"), the reason first and the file
+// after it: the reason then stands in the first rows of a status line that shows only a few, and
+// the file is not named twice.
+std::string ReasonFirst(const std::string& error, const std::filesystem::path& file) {
+  const std::size_t colon = error.rfind(": ");
+  const std::string reason = colon == std::string::npos ? error : error.substr(colon + 2);
+  return reason + ": " + file.string();
+}
+
 }  // namespace
 
 SettingsKeeping::SettingsKeeping(MainWorkspace& ws, const std::filesystem::path& settingsFolder)
@@ -35,14 +43,15 @@ SettingsKeeping::SettingsKeeping(MainWorkspace& ws, const std::filesystem::path&
 OptionValues SettingsKeeping::Load() { return keeper_.Load(&startNotes_); }
 
 void SettingsKeeping::Bind(CBasicComm& link) {
-  link.SetHcs301Keeper([this](const Hcs301SettingsGroup& counter, std::uint32_t& number, std::string* why) {
+  link.SetHcs301Keeper([this](const Hcs301SettingsGroup& counter, std::uint32_t& number,
+                              const CBasicComm::Hcs301After& after, std::string* why) {
     std::string error;
-    const auto after = [&counter](std::uint32_t n) { return NextHcs301Serial(n, counter.Hcs301Step, counter.Hcs301Hex); };
     if (keeper_.ReserveHcs301Number(counter, number, after, &error)) return true;
-    if (why) *why = keeper_.File().string() + ": " + error;
+    if (why) *why = ReasonFirst(error, keeper_.File());
     SayOnStderr("HCS301 counter not saved: " + keeper_.File().string() + ": " + error);
     return false;
   });
+  link.SetHcs301Follower([this](const Hcs301SettingsGroup& counter) { return keeper_.FollowHcs301Counter(counter); });
 }
 
 void SettingsKeeping::Say(const std::string& note) {
@@ -64,7 +73,15 @@ void SettingsKeeping::StartEnded() {
   ws_.Prompt().Ask(Msg(S_Hint), text, PromptButtons::Ok, PromptIcon::Warning);
 }
 
+void SettingsKeeping::Note() {
+  // Start-up's values are the file's; a window without its chip has no settings to note; an open
+  // project is noted once it has opened (a refused one leaves the chip it selected on the way).
+  if (starting_ || !current_ || !ws_.chip || ws_.state.ProjectState.OpeningProject) return;
+  keeper_.Note(current_());
+}
+
 void SettingsKeeping::ChipSettled() {
+  Note();
   const std::optional<NandRangeGroup>& refused = ws_.state.ChipOptions.NandWindowRefused;
   if (!refused || !ws_.chip) return;
   Say(Txt(T_NandWindowOutsideChip, {Address8(refused->BgnAdr), Address8(refused->EndAdr), ws_.chip->ChipName,

@@ -301,8 +301,8 @@ TEST_F(BufferToolsTest, SaveWritesByTheNamesEndAndTellsWhatItCannotWrite) {
     w.MenuItem("menuSaveFile")->trigger();
     return answer->answered();
   };
-  ASSERT_EQ(1, save(dir_ / "plain"));  // no extension: Intel HEX
-  std::ifstream in(dir_ / "plain.HEX");
+  ASSERT_EQ(1, save(dir_ / "plain"));  // no extension: Intel HEX, the type chosen, in lower case
+  std::ifstream in(dir_ / "plain.hex");
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(std::string::npos, text.find(":10000000A55A"));  // after its address record
   EXPECT_EQ(dir_.string(), w.FileDialogs().SaveDialogFolder);

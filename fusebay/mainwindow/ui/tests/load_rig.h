@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
@@ -99,6 +100,20 @@ inline bool ChooseFileWhile(const std::function<void()>& command, const std::fil
 
 inline void ChooseFileFor(const std::function<void()>& command, const std::filesystem::path& path) {
   ASSERT_TRUE(ChooseFileWhile(command, path)) << "no file dialog came";
+}
+
+// In a file dialog showing folder, the files listed as named in GBK; the first is activated (the
+// dialog closes with it), and the dialog is cancelled when none is listed.
+inline QStringList ActivateFirstGbkNamed(QFileDialog& d, const std::filesystem::path& folder) {
+  d.setDirectory(QString::fromStdString(folder.string()));
+  auto* list = Named<QListWidget>(d, "lstGbkNames");
+  QStringList listed;
+  for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+  if (list->count())
+    emit list->itemActivated(list->item(0));
+  else
+    d.reject();
+  return listed;
 }
 
 // Runs a command that shows the load dialog for path, which loads as it comes up; a fuse map's

@@ -149,14 +149,8 @@ TEST_F(LoadTest, AFileNamedInGbkIsListedOpenedAndReloaded) {
   Write(dir_, "\xB9\xCC\xBC\xFE.txt", "not taken by the type chosen");
   QStringList listed;
   auto file = testing::ModalAnswer::For<QFileDialog>([&](QFileDialog& d) {
-    d.setDirectory(QString::fromStdString(dir_.string()));
     d.selectNameFilter(d.nameFilters().filter("*.bin").value(0));
-    auto* list = testing::Named<QListWidget>(d, "lstGbkNames");
-    for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
-    if (list->count())
-      emit list->itemActivated(list->item(0));
-    else
-      d.reject();
+    listed = testing::ActivateFirstGbkNamed(d, dir_);
   });
   auto load = testing::ModalAnswer::For<TfrmLoadOption>([](TfrmLoadOption& d) { testing::Named<QPushButton>(d, "BtnLoad")->click(); });
   w.Loading().OpenDataFile();

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/messages.h"
 #include "base/testing/own_program_folder.h"
 #include "base/text.h"
@@ -41,6 +42,7 @@ struct CapturedHandover : IProgramStarter {
   std::filesystem::path base = testing::FreshTestFolder("handover");
   HandoverSetup setup;
   std::vector<Bytes> images;
+  bool refuse = false;  // Vaultdesk cannot be started
 
   CapturedHandover() {
     setup.programFolder = base / "program";
@@ -54,6 +56,7 @@ struct CapturedHandover : IProgramStarter {
   bool Start(const std::filesystem::path&, const std::vector<std::string>& args,
              std::int64_t* process) override {
     if (process) *process = 0;
+    if (refuse) return false;
     const auto request = handover::ParseArguments(args);
     Bytes image;
     if (!request || !handover::ReadHandoverFile(request->file, image)) return false;
@@ -482,6 +485,38 @@ TEST(OfflineProjects, TheWindowsNextNumberMovesOnPastWhatTheProjectMayGive) {
   EXPECT_EQ(area(), past);
   ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
   EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_OfflineSnShared, {"03 01"}));
+
+  // Another copy has moved the file on meanwhile: the project numbers from the file's number, with
+  // a quantity or without, and the file never goes back.
+  auto moveOn = [&](const Bytes& to) { ASSERT_TRUE(WriteFileAtomically(file, to.data(), to.size())); };
+  auto onDisk = [&] {
+    Bytes b(2);
+    EXPECT_TRUE(ReadFileHead(file, b.size(), b.data()));
+    return b;
+  };
+  moveOn({0x10, 0x01});
+  EXPECT_EQ(build("2"), (Bytes{0x10, 0x01}));
+  EXPECT_EQ(area(), (Bytes{0x12, 0x01}));
+  EXPECT_EQ(onDisk(), (Bytes{0x12, 0x01}));
+  ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_OfflineSnMovedOn, {"10 01", "2", "12 01"}));
+  moveOn({0x20, 0x01});
+  EXPECT_EQ(build(""), (Bytes{0x20, 0x01}));
+  EXPECT_EQ(area(), (Bytes{0x20, 0x01}));
+  EXPECT_EQ(onDisk(), (Bytes{0x20, 0x01}));
+  ASSERT_EQ(r.rig.prompt.asked.size(), 1u);
+  EXPECT_EQ(r.rig.prompt.asked[0].text, Txt(T_OfflineSnShared, {"20 01"}));
+
+  // A project that could not be handed over numbers nothing: its block goes back.
+  r.captured.refuse = true;
+  auto refused = testing::ModalAnswer::For<TfrmOffSaveTo>([](TfrmOffSaveTo& d) {
+    testing::Named<QLineEdit>(d, "editMultiCtrl")->setText("4");
+    d.SaveAs("Line7", false);
+  });
+  w.MenuItem("menuOfflineProjectSave")->trigger();
+  EXPECT_EQ(refused->answered(), 1);
+  EXPECT_EQ(area(), (Bytes{0x20, 0x01}));
+  EXPECT_EQ(onDisk(), (Bytes{0x20, 0x01}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // projects, names a project gives, a save that cannot be written, and the project dialogs.
 
 #include <QAction>
+#include <QDockWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -85,6 +86,8 @@ class ProjectFilesTest : public testing::ProjectWindowTest {
     sn.Inc.Zone = 0;
     sn.Inc.BgnAdr = 0x1FF8;
     sn.Inc.EndAdr = 0x1FFF;
+    // The area counts in the buffer, as the serial-number dialog leaves it.
+    EXPECT_TRUE(w.Workspace().hexView.SetINCStruct(&sn.Inc));
     return w;
   }
   // The whole project: file name -> bytes.
@@ -247,6 +250,94 @@ TEST_F(ProjectFilesTest, BrokenDataFailsWithTheCrcMessageAndSelectsTheChipTheUse
     EXPECT_EQ(zone0, ZoneBytes(w, 0));
     EXPECT_FALSE(w.findChild<QAction*>("menuProjectOption")->isEnabled());
   }
+}
+
+// A project refused at Open Project leaves the window's settings as the user had them: the pin
+// check, the checksum's serial-number choice and zones, the panels, and the path Save Project saves
+// to. Refused before its chip is selected (a damaged file, a chip the catalogue lacks, no file at
+// all), it changes nothing: the chip, its data, records and operation list stay; refused on its
+// data (a zone's file changed or gone), the chip the user had is selected again. Save Project then
+// asks where, and Exit keeps the user's settings.
+TEST_F(ProjectFilesTest, ARefusedProjectLeavesTheSettingsAndSaveProjectAsksWhere) {
+  TfrmMain& w = Start("ATMEL", "AT89S52");
+  MainState& s = w.State();
+  QDockWidget& panel = *testing::Named<QDockWidget>(w, "pnlDrag");
+  const fs::path file = dir_ / "p1.opj";
+  auto rewrite = [&](const std::string& from, const std::string& to) {
+    std::string text = ReadAll(file);
+    const auto at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary) << text;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    bool chipSelected;  // the project's chip was selected before the refusal
+  } cases[] = {
+      {"data changed", [&] {
+         std::fstream f(dir_ / "p1_0.oda", std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(3);
+         f.put('\x5A');
+       }, true},
+      {"a zone's file gone", [&] { fs::remove(dir_ / "p1_0.oda"); }, true},
+      {"no CRC", [&] { rewrite("CRC=", "CRX="); }, false},
+      {"a chip the catalogue lacks", [&] { rewrite("ChipName=AT89S52", "ChipName=AT89S5X"); }, false},
+      {"no project file", [&] { fs::remove(file); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(1, w.SelectChip("ATMEL", "AT89S52"));
+    FillZones(w, 3);
+    s.Settings.PinsCheck = false;
+    s.Settings.CheckSumIncludeSN = false;
+    s.OperationList[0] = 3;
+    panel.hide();
+    ASSERT_TRUE(Projects().SaveProject(file.string()));
+    c.spoil();
+
+    ASSERT_EQ(1, w.SelectChip("ATMEL", "AT24C02"));
+    FillZones(w, 8);
+    panel.show();
+    s.Settings.PinsCheck = true;
+    s.Settings.CheckSumIncludeSN = true;
+    s.Settings.pnlLeftDragV = true;
+    const SettingsGroup settings = s.Settings;
+    const OperationCodes list = s.OperationList;
+    const std::vector<std::uint8_t> zone0 = ZoneBytes(w, 0);
+    const auto records = w.FormOptions().records;
+    rig_.prompt.asked.clear();
+    EXPECT_FALSE(OpenByCommand(file));
+    EXPECT_FALSE(rig_.prompt.asked.empty()) << "the refusal is said";
+    EXPECT_EQ("AT24C02", w.pBasicInfo()->ChipName);
+    EXPECT_TRUE(s.Settings.PinsCheck);
+    EXPECT_TRUE(s.Settings.CheckSumIncludeSN);
+    EXPECT_EQ(s.Settings.CheckSumConfig, settings.CheckSumConfig);
+    EXPECT_EQ(s.Settings.CheckSumZones, settings.CheckSumZones);
+    EXPECT_TRUE(s.Settings.pnlLeftDragV);
+    EXPECT_FALSE(panel.isHidden());
+    EXPECT_TRUE(s.ProjectState.ProjectPath.empty());
+    if (!c.chipSelected) {
+      EXPECT_EQ(zone0, ZoneBytes(w, 0));
+      EXPECT_EQ(list, s.OperationList);
+      EXPECT_TRUE(records == w.FormOptions().records);
+    }
+    // Save Project has no project to save to: it asks where.
+    int asked = 0;
+    Projects().ChooseSavePath = [&] {
+      ++asked;
+      return std::optional<std::string>();
+    };
+    w.findChild<QAction*>("menuSaveProjectX")->trigger();
+    EXPECT_EQ(asked, 1);
+    fs::remove(file);
+  }
+  rig_.Stop();
+  const OptionValues kept = ReadOptionFile(rig_.settings / kOptionFile);
+  EXPECT_TRUE(kept.PinsCheck);
+  EXPECT_TRUE(kept.CheckSumIncludeSN);
+  EXPECT_TRUE(kept.pnlLeftDragV);
+  EXPECT_NE(kept.ProjectOpened, file.string());
 }
 
 TEST_F(ProjectFilesTest, PldProjectKeepsItsFuseMapAndSkipsTheCrc) {
@@ -618,6 +709,7 @@ TEST_F(ProjectFilesTest, SerialNumberFileIsStagedWithoutGivingUpItsName) {
   sn.Inc = {};
   sn.Inc.BgnAdr = 0x10;
   sn.Inc.EndAdr = 0x17;
+  ASSERT_TRUE(w.Workspace().hexView.SetINCStruct(&sn.Inc));
   std::vector<std::string> vanished;
   int written = 0;
   SetFileSyncObserverForTesting([&](const fs::path& synced) {

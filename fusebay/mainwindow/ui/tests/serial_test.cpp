@@ -300,6 +300,84 @@ TEST_F(SerialTest, NumberSurvivesARestartThroughTheInitialValueFile) {
   EXPECT_EQ(BufferBytes(w, 0, 0x100, 4), (Bytes{0x03, 0x00, 0x00, 0x00}));
 }
 
+// Cancel, Escape and the close button after Test leave the window as it was before the dialog:
+// numbering that was off stays off (no area, no mark, the program dialog's box unticked, the
+// buffer's bytes, the dialog's remembered fields); numbering that was on goes on with its own area,
+// number and file. Only OK applies what the test showed.
+TEST_F(SerialTest, ADialogClosedWithoutOkAfterItsTestLeavesTheWindowAsItWas) {
+  struct Way {
+    const char* what;
+    std::function<void(TfrmAutoInc&)> close;
+  } ways[] = {
+      {"Cancel", [](TfrmAutoInc& d) { testing::Named<QPushButton>(d, "BtnClose")->click(); }},
+      {"Escape", [](TfrmAutoInc& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+      {"the close button", [](TfrmAutoInc& d) { d.close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    TfrmMain& w = Start();
+    FormOptionSet& records = w.FormOptions();
+    tgFormOption& program = records[foProgram];
+    if (program.Find(ControlKind::CheckBox, "ckbINC") < 0) program.Add(ControlKind::CheckBox, "ckbINC", 0);
+    const auto box = static_cast<std::size_t>(program.Find(ControlKind::CheckBox, "ckbINC"));
+    program.CheckState[box] = 0;
+    const SnSettingsGroup& sn = w.State().SnSettings;
+    const CZoneBuffer& buffer = testing::HexView(w).Buffer();
+    const Bytes pattern{0x5A, 0xA5, 0x12, 0x34}, first{0x41, 0x00};
+    ASSERT_TRUE(testing::HexView(w).SetData(0, 0x100, 4, pattern.data(), clDefault, true));
+    ASSERT_TRUE(testing::HexView(w).SetData(0, 0x10, 2, first.data(), clDefault, true));
+    auto testThenClose = [&](const std::filesystem::path& file) {
+      auto answer = ModalAnswer::For<TfrmAutoInc>([&](TfrmAutoInc& d) {
+        Fill(d, {0, "100", "103", "1"});
+        SnControls(d).edInitFile->setText(QString::fromStdString(file.string()));
+        d.BtnTestNormalClick();
+        EXPECT_NE(BufferBytes(w, 0, 0x100, 4), pattern) << "the test shows the next number";
+        way.close(d);
+      });
+      w.MenuItem("menuAutoINC")->trigger();
+      EXPECT_EQ(answer->answered(), 1);
+    };
+
+    const tgFormOption remembered = records[foAutoInc];
+    const std::string name = way.what;
+    testThenClose(files_ / (name + "-off.bin"));
+    EXPECT_FALSE(sn.Exist);
+    EXPECT_FALSE(buffer.IfINCOn());
+    EXPECT_TRUE(buffer.GetSolidSections().empty());
+    EXPECT_EQ(BufferBytes(w, 0, 0x100, 4), pattern);
+    EXPECT_EQ(program.CheckState[box], 0);
+    EXPECT_EQ(records[foAutoInc], remembered);
+    std::string why;
+    EXPECT_EQ(w.SerialNumbers().EngineHooks().ReserveNextNumber(why), ec::Ok);
+    EXPECT_EQ(BufferBytes(w, 0, 0x100, 4), pattern) << "no chip is numbered";
+
+    // Numbering on at 10-11: the test of another area and file, then closed, leaves it numbering.
+    const std::filesystem::path kept = files_ / (name + "-kept.bin");
+    {
+      TfrmAutoInc dialog(w.SerialNumbers().DialogHost(), &w);
+      Fill(dialog, {0, "10", "11", "1"});
+      SnControls(dialog).edInitFile->setText(QString::fromStdString(kept.string()));
+      dialog.BtnOKClick();
+      ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    const tgINCStruct area = sn.Inc;
+    testThenClose(files_ / (name + "-on.bin"));
+    EXPECT_TRUE(sn.Exist);
+    EXPECT_EQ(sn.Inc, area);
+    EXPECT_EQ(sn.InitFile, kept.string());
+    EXPECT_EQ(buffer.GetINCStruct(), area);
+    ASSERT_EQ(buffer.GetSolidSections().size(), 1u);
+    EXPECT_EQ(buffer.GetSolidSections()[0].firstAdr, 0x10u);
+    EXPECT_EQ(BufferBytes(w, 0, 0x100, 4), pattern);
+    EXPECT_EQ(program.CheckState[box], 1);
+    // The next chip gets the number the window had, and its file the one after.
+    EXPECT_EQ(w.SerialNumbers().EngineHooks().ReserveNextNumber(why), ec::Ok) << why;
+    EXPECT_EQ(BufferBytes(w, 0, 0x10, 2), first);
+    EXPECT_EQ(FileBytes(kept), (Bytes{0x42, 0x00}));
+    rig_.Stop();
+  }
+}
+
 TEST_F(SerialTest, FailedOrUnusableInitialValueFilesAreReported) {
   TfrmMain& w = Start();
   std::ofstream(files_ / "plain") << "x";

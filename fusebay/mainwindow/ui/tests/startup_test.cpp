@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -20,15 +22,18 @@
 #include "fusebay/common/ui/testing/form_testing.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/system_reason.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/mainwindow/ui/fm_hispeed.h"
 #include "fusebay/mainwindow/ui/features/programmer_sharing.h"
 #include "fusebay/mainwindow/ui/features/window_frame.h"
+#include "fusebay/mainwindow/ui/frm_setting.h"
 #include "fusebay/mainwindow/ui/frm_type.h"
 #include "fusebay/mainwindow/ui/status_bar_ex.h"
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/main_window_rig.h"
+#include "fusebay/projects/option_keeper.h"
 #include "fusebay/projects/settings_files.h"
 #include "platform/linkvane/linkvane_settings.h"
 #include "fusebay/projects/ui/frm_off_save_to.h"
@@ -403,6 +408,49 @@ TEST(Startup, RestartRestoresTheChipAndTheSettings) {
   EXPECT_EQ(s.Settings.Month, CurrentMonth());
 }
 
+// A setting the user changed and changed back is the user's last choice, whatever another copy
+// on this installation saved meanwhile: the pin check (the Settings dialog), the monthly-update
+// tick and the chip (chosen away and back) as the window exits; a value the window never changed
+// stays the other copy's.
+TEST(Startup, ASettingSetBackIsSavedOverAnotherCopysChoice) {
+  MainWindowRig rig;
+  const std::filesystem::path file = rig.settings / kOptionFile;
+  std::ofstream(file, std::ios::binary) << "[Chip]\r\nChipName=AT27C010\r\nManufactory=ATMEL\r\n[Setting]\r\nPinsCheck=1\r\n";
+  TfrmMain& w = rig.Start();
+  auto pinCheck = [&](bool on) {
+    auto answer = ModalAnswer::For<TfrmSetting>([on](TfrmSetting& d) {
+      testing::Named<QCheckBox>(d, "ckbCheckPin")->setChecked(on);
+      testing::Named<QPushButton>(d, "BtnOK")->click();
+    });
+    w.MenuItem("menuSetting")->trigger();
+    EXPECT_EQ(answer->answered(), 1);
+    EXPECT_EQ(w.State().Settings.PinsCheck, on);
+  };
+  pinCheck(false);
+  w.MenuItem("menuAutoUpdate")->trigger();
+  ASSERT_EQ(w.SelectChip("WINBOND", "W25Q64JV"), 1);
+
+  // Another copy sets them otherwise, and a value of its own, and exits.
+  COptionKeeper other(rig.settings, file);
+  OptionValues v = other.Load(nullptr);
+  v.PinsCheck = false;
+  v.AutoUpdate = false;
+  v.ChipName = "AT24C02";
+  v.CheckSumIncludeSN = false;
+  ASSERT_EQ(other.Save(v), COptionKeeper::Saved::Yes);
+
+  pinCheck(true);
+  w.MenuItem("menuAutoUpdate")->trigger();
+  ASSERT_EQ(w.SelectChip("ATMEL", "AT27C010"), 1);
+  rig.Stop();
+  const OptionValues kept = ReadOptionFile(file);
+  EXPECT_TRUE(kept.PinsCheck);
+  EXPECT_TRUE(kept.AutoUpdate);
+  EXPECT_EQ(kept.ChipName, "AT27C010");
+  EXPECT_EQ(kept.Manufactory, "ATMEL");
+  EXPECT_FALSE(kept.CheckSumIncludeSN) << "the other copy's own choice stays";
+}
+
 TEST(Startup, UnknownChipFallsBackToTheFirstAndMissingCatalogueIsReported) {
   MainWindowRig rig;
   std::ofstream(rig.settings / kOptionFile) << "[Chip]\r\nChipName=NOSUCHCHIP\r\nManufactory=NOBODY\r\n";
@@ -582,9 +630,9 @@ TEST(Startup, SettingsTheDialogsCouldNotGiveAreReplacedAndSaidOnce) {
   }
 }
 
-// Settings that cannot be kept are said in the window: a settings folder that cannot be written
-// (at start, and the close's save that fails), and a read-only Option.ini (at start, and at File >
-// Exit, which leaves it as it was).
+// Settings that cannot be kept are said in the window, reasons included in its language: a
+// settings folder that cannot be written (at start, and the close's save that fails), and a
+// read-only Option.ini (at start, and at File > Exit, which leaves it as it was).
 TEST(Startup, SettingsThatCannotBeKeptAreSaidInTheWindow) {
   {
     MainWindowRig rig;
@@ -598,8 +646,9 @@ TEST(Startup, SettingsThatCannotBeKeptAreSaidInTheWindow) {
     w.MenuItem("menuExit")->trigger();
     testing::Pump();
     ASSERT_EQ(rig.prompt.asked.size(), 1u);
-    EXPECT_NE(rig.prompt.asked[0].text.find((rig.settings / kOptionFile).string()), std::string::npos)
-        << rig.prompt.asked[0].text;
+    const std::string file = (rig.settings / kOptionFile).string();
+    EXPECT_EQ(rig.prompt.asked[0].text,
+              Txt(T_SettingsNotSaved, {file, Txt(T_FileNoTemporary, {file}) + ": " + SystemReason(ENOTDIR)}));
   }
   MainWindowRig rig;
   const std::filesystem::path file = rig.settings / kOptionFile;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
+#include <iterator>
 
 #include "base/messages.h"
 #include "base/testing/test_folder.h"
@@ -409,8 +410,18 @@ TEST(ChosenChip, DetectionsSelectIsTheChipTheCommandsSelectAgain) {
   EXPECT_TRUE(r.rig.prompt.asked.empty());
   ProgramTheBuffer(r, "2");
 
-  // The commands that select the chip again select the detected one, afresh.
-  w.Projects().ChooseOpenPath = [&] { return std::optional<std::string>((dir / "gone.opj").string()); };
+  // The commands that select the chip again select the detected one, afresh: Open Project too, of a
+  // project refused once its own chip was selected (another chip's, its data files gone).
+  {
+    std::ifstream in(dir / "eprom.opj", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string chip = "ChipName=AT27C010";
+    const auto at = text.find(chip);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, chip.size(), "ChipName=AT24C02");
+    std::ofstream(dir / "other.opj", std::ios::binary) << text;
+  }
+  w.Projects().ChooseOpenPath = [&] { return std::optional<std::string>((dir / "other.opj").string()); };
   for (const char* command : {"menuCloseProject", "menuCloseFile", "menuOpenProject"}) {
     SCOPED_TRACE(command);
     OpenHexFile(w, dir);

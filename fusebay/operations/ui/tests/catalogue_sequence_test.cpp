@@ -622,7 +622,9 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
   EXPECT_EQ(mark, DataMark(w));
   programAlike("One Touch", "BtnOneTouch", [&] { return ProgramByOneTouch(r); }, *c.oneTouchUnsecured);
 
-  // Damaged copies, each refused: the chip selected again, no project open.
+  // Damaged copies, each refused: a cut project file before anything changed (the project open
+  // before stays open), damaged data on the project's chip, which is then selected afresh: no
+  // project open.
   auto bytesOf = [](const fs::path& f) {
     std::string bytes(fs::file_size(f), '\0');
     std::ifstream(f, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -648,8 +650,9 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
   struct Damage {
     const char* what;
     std::string project, data;
+    bool changesNothing = false;
   };
-  std::vector<Damage> damages = {{"the project file cut", project.substr(0, project.size() / 2), held}};
+  std::vector<Damage> damages = {{"the project file cut", project.substr(0, project.size() / 2), held, true}};
   if (changed > -2) {
     damages.push_back({"a data file flipped", project, flipped});
     damages.push_back({"a data file cut", project, held.substr(0, first + length / 2)});
@@ -660,13 +663,16 @@ void ProtectedProject(ReadDialogRig& r, const SequenceChip& c, const fs::path& d
     write(file, d.project);
     if (changed > -2) write(data, d.data);
     r.rig.prompt.asked.clear();
-    EXPECT_FALSE(testing::OpenProjectCancellingThePassword(w, file));
+    EXPECT_EQ(testing::OpenProjectCancellingThePassword(w, file), d.changesNothing);
     bool told = false;
     for (const auto& a : r.rig.prompt.asked) told |= a.text == Msg(S_WrongCRC);
     EXPECT_TRUE(told);
     EXPECT_EQ(c.chip, w.pBasicInfo()->ChipName);
     EXPECT_FALSE(w.State().ProjectState.ProtectMode);
-    EXPECT_FALSE(w.MenuItem("menuProjectOption")->isEnabled());
+    EXPECT_EQ(w.MenuItem("menuProjectOption")->isEnabled(), d.changesNothing);
+    if (d.changesNothing) {
+      EXPECT_EQ(mark, DataMark(w));
+    }
   }
 }
 

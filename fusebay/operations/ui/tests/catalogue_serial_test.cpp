@@ -20,11 +20,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,6 +41,7 @@
 #include "base/messages.h"
 #include "base/atomic_file.h"
 #include "base/system_reason.h"
+#include "base/text.h"
 #include "base/testing/own_program_folder.h"
 #include "base/testing/scoped_process.h"
 #include "base/testing/test_folder.h"
@@ -53,6 +58,7 @@
 #include "fusebay/mainwindow/ui/tests/family_catalog.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
 #include "fusebay/operations/guide_run.h"
+#include "fusebay/operations/operation_list.h"
 #include "fusebay/operations/serial_number_keeper.h"
 #include "fusebay/operations/ui/frm_auto_inc.h"
 #include "fusebay/operations/ui/frm_one_touch.h"
@@ -258,6 +264,7 @@ void NumberBySample(TfrmMain& w) {
 struct Given {
   bool passed = false;
   std::string line;
+  std::vector<std::string> lines;  // the status line's, the last one above
   Bytes shown, written, chip;
 };
 
@@ -291,6 +298,7 @@ Given ProgramNumbered(ReadDialogRig& r, const Area& area) {
     g.written = Shown(w, 0, bytes);
     ui.BtnProgram->click();
     g.line = testing::LastLine(d);
+    g.lines = testing::Lines(*ui.HintBar1);
     g.passed = g.line.starts_with(CategoryLine(kCategorySuccess, Msg(S_Time)));
     ui.BtnCancel->click();
   }));
@@ -452,15 +460,34 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
 
   const Area area = AreaOf(w);
   std::set<Bytes> given;
-  // The chip holds the number the window shows after the run (the plug-in writes it first).
+  // The chip holds the number the window shows after the run (the plug-in writes it first), and
+  // the window's line names it: the digits, then their sum; in a word zone, where the sample's
+  // bytes do not fill its ranges as it marks them, byte by byte.
+  std::vector<std::string> said;
   auto check = [&](const std::string& how) {
     SCOPED_TRACE(how);
     const Bytes shown = SampleNumber(w);
     EXPECT_EQ(testing::ChipZone(r, 0, area.offset, 10), shown);
     EXPECT_TRUE(given.insert(shown).second) << std::string(shown.begin(), shown.begin() + 8) << " given twice";
     EXPECT_EQ(Asked(r), std::vector<std::string>{});
+    std::string bytes;
+    for (std::size_t i = 0; i < shown.size(); ++i) bytes += (i ? " " : "") + HexUpper(shown[i], 2);
+    const std::string named =
+        Txt(T_SnChipGot, {w.pBasicInfo()->Zone[0].WordMode ? bytes
+                                                            : "\"" + std::string(shown.begin(), shown.begin() + 8) + "\" " +
+                                                                  HexUpper(shown[8], 2) + " " + HexUpper(shown[9], 2)});
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& l) { return l.ends_with(named); }))
+        << named << " in " << ::testing::PrintToString(said);
   };
-  ASSERT_TRUE(ProgramNumbered(r, area).passed);
+  auto logOf = [](QDialog& d) {
+    std::vector<std::string> texts;
+    const LineMemoModel& lines = Named<TLineMemo>(d, "LineMemo")->Lines();
+    for (std::size_t i = 0; i < lines.Count(); ++i) texts.push_back(lines.At(i).text);
+    return texts;
+  };
+  Given g = ProgramNumbered(r, area);
+  ASSERT_TRUE(g.passed);
+  said = g.lines;
   check("the program dialog");
 
   // The batch wizard and One Touch, where the chip offers them.
@@ -474,6 +501,7 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
       Named<QPushButton>(d, "BtnNext")->click();
       CGuideRun& m = *d.Machine();
       EXPECT_TRUE(testing::RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));
+      said = logOf(d);
       Named<QPushButton>(d, "BtnNext")->click();
       Named<QPushButton>(d, "BtnClose")->click();
     });
@@ -488,6 +516,7 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
       auto* box = Named<QCheckBox>(d, "ckbINC");
       if (!box->isChecked()) box->click();
       Named<QPushButton>(d, "BtnRun")->click();
+      said = logOf(d);
       Named<QPushButton>(d, "BtnClose")->click();
     });
     Named<QToolButton>(w, "BtnOneTouch")->click();
@@ -501,7 +530,9 @@ TEST_P(CatalogueSerial, TheSamplePluginGivesEachChipItsOwnNumberFromEveryDialog)
   r.rig.prompt.answers = {PromptAnswer::Ok, PromptAnswer::Ok};
   ASSERT_NO_FATAL_FAILURE(NumberBySample(w));
   EXPECT_EQ(Asked(r), warnings);
-  ASSERT_TRUE(ProgramNumbered(r, area).passed);
+  g = ProgramNumbered(r, area);
+  ASSERT_TRUE(g.passed);
+  said = g.lines;
   check("the program dialog after the chip was chosen again");
 }
 
@@ -540,8 +571,8 @@ TEST(SerialNumbersDialog, APluginBackedOutOfAtItsWarningChangesNothing) {
 
 // --- the initial-value file through a kill, a full disk and a cut file --------------------------
 
-// An AT24C02 chosen in the browser with a design in the buffer, built-in numbers on with the
-// initial-value file typed, saved as a project.
+// An AT24C02 chosen in the browser with a design in the buffer, built-in numbers on with no file
+// of the user's, saved as a project: the project's own file keeps the number.
 struct NumberedProject {
   ReadDialogRig r{testing::MatchingSocket()};
   fs::path dir = testing::FreshTestFolder("numbered");
@@ -556,7 +587,7 @@ struct NumberedProject {
     std::mt19937 random(7);
     ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, {}, random));
     area = AreaOf(w);
-    ASSERT_NO_FATAL_FAILURE(NumberBuiltIn(w, area, dir / "serial.bin"));
+    ASSERT_NO_FATAL_FAILURE(NumberBuiltIn(w, area, {}));
     w.Projects().ChooseSavePath = [this] { return std::optional<std::string>(project.string()); };
     auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { Named<QPushButton>(d, "BtnSet")->click(); });
     w.MenuItem("menuSaveProjectAs")->trigger();
@@ -675,6 +706,43 @@ TEST(SerialNumbersOnDisk, ACutFileNumbersNoChipUntilItIsMended) {
 }
 
 
+// Numbering whose file can no longer be kept (its project's folder removed after Save Project) is
+// refused before the run's first step that changes the chip: the chip keeps what it held.
+TEST(SerialNumbersOnDisk, AFileThatCannotBeKeptStopsTheRunBeforeTheChipIsErased) {
+  ReadDialogRig r{testing::MatchingSocket()};
+  const fs::path lot = testing::FreshTestFolder("gone") / "lot";
+  fs::create_directories(lot);
+  r.rig.prompt.defaultAnswer = PromptAnswer::Cancel;
+  TfrmMain& w = r.rig.Start();
+  ASSERT_NO_FATAL_FAILURE(ChooseInBrowser(w, "ATMEL", "AT89S52"));
+  ASSERT_TRUE(ListHasOperation(w.State().OperationList, opErase)) << "a run that erases first";
+  std::mt19937 random(11);
+  ASSERT_NO_FATAL_FAILURE(testing::FillBuffer(w, {}, random));
+  const Area area = AreaOf(w);
+  ASSERT_NO_FATAL_FAILURE(NumberBuiltIn(w, area, {}));
+  w.Projects().ChooseSavePath = [&] { return std::optional<std::string>((lot / "p.opj").string()); };
+  auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { Named<QPushButton>(d, "BtnSet")->click(); });
+  w.MenuItem("menuSaveProjectAs")->trigger();
+  ASSERT_EQ(secret->answered(), 1);
+  const Given first = ProgramNumbered(r, area);
+  ASSERT_TRUE(first.passed) << first.line;
+  Asked(r);
+
+  fs::remove_all(lot);
+  std::string line;
+  EXPECT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    EXPECT_TRUE(ui.ckbINC->isChecked());
+    ui.BtnProgram->click();
+    line = testing::LastLine(d);
+    ui.BtnCancel->click();
+  }));
+  EXPECT_TRUE(line.starts_with(testing::ErrorLineStart(ec::SnBeforeProgram))) << line;
+  EXPECT_NE(line.find((lot / "p_sn0.oda").string()), std::string::npos) << line;
+  EXPECT_EQ(testing::FirstDifference(testing::ChipZone(r, 0, 0, static_cast<std::uint32_t>(first.chip.size())), first.chip), "")
+      << "the chip was changed";
+}
+
 // --- numbering through projects, its end, a new chip, One Touch and a range -------------------
 
 Bytes FileHead(const fs::path& file, std::size_t length) {
@@ -725,11 +793,14 @@ struct NumberedRun {
     return g;
   }
   Bytes Next() { return Shown(W(), area.offset, area.length); }
+  // Save Project As, or Save Project (which asks where only the first time).
   void SaveProject(const char* command, const fs::path& project) {
+    const bool asks = command == std::string("menuSaveProjectAs") || W().State().ProjectState.ProjectPath.empty();
     W().Projects().ChooseSavePath = [project] { return std::optional<std::string>(project.string()); };
     auto secret = ModalAnswer::For<TfrmSecret>([](TfrmSecret& d) { Named<QPushButton>(d, "BtnSet")->click(); });
     W().MenuItem(command)->trigger();
-    ASSERT_EQ(secret->answered(), 1);
+    ASSERT_EQ(secret->answered(), asks ? 1 : 0);
+    ASSERT_EQ(W().State().ProjectState.ProjectName, project.string());
   }
   void OpenProject(const fs::path& project) {
     W().Projects().ChooseOpenPath = [project] { return std::optional<std::string>(project.string()); };
@@ -739,52 +810,165 @@ struct NumberedRun {
   }
 };
 
-// A project saved in the middle of a numbered run numbers from its own file from then on, and the
-// file the user named keeps up with every number it gives; after Save Project As, so does the
-// first project's file. A later session numbering from any of them gives no number again.
-TEST(SerialNumbersAcrossSessions, EveryFileNumberedFromKeepsUpWithTheProject) {
-  NumberedRun n;
-  ASSERT_NO_FATAL_FAILURE(n.Session());
-  const fs::path serial = n.dir / "serial.bin", first = n.dir / "sn1.opj", second = n.dir / "sn2.opj";
-  EXPECT_EQ(n.Number(serial), std::vector<std::string>{});
-  n.Program("chip 1");
-  n.Program("chip 2");
-  ASSERT_NO_FATAL_FAILURE(n.SaveProject("menuSaveProjectX", first));
-  EXPECT_EQ(Asked(n.r), std::vector<std::string>{});
-  EXPECT_EQ(n.W().State().SnSettings.InitFile, ProjectSnFile(first).string()) << "the project's own file";
-  n.Program("chip 3, from the first project");
-  n.Program("chip 4");
-  ASSERT_NO_FATAL_FAILURE(n.SaveProject("menuSaveProjectAs", second));
-  n.Program("chip 5, from the second project");
-  std::map<fs::path, Bytes> kept;
-  for (const fs::path& f : {serial, ProjectSnFile(first), ProjectSnFile(second)}) {
-    kept[f] = FileHead(f, n.area.length);
-    EXPECT_EQ(kept[f], n.Next()) << f << " holds the next number";
-  }
+// The number as the area counts it (its first byte lowest).
+std::uint64_t NumberOf(const Bytes& b) {
+  std::uint64_t n = 0;
+  for (std::size_t i = b.size(); i-- > 0;) n = n << 8 | b[i];
+  return n;
+}
 
-  // Each later session numbers from one of them, the files as the run left them.
-  struct Later {
+// A project saved in the middle of a numbered run numbers from the file the user named, and so
+// does one saved from it with Save Project As: one number kept in one place. Later sessions take
+// turns between that file and the two projects, in either order, three of them and four: no
+// number is given twice and the file never goes down.
+TEST(SerialNumbersAcrossSessions, SessionsTakingTurnsBetweenTheFileAndTheProjectsGiveNoNumberTwice) {
+  enum class From { File, First, Second };
+  const std::vector<From> orders[] = {{From::First, From::File}, {From::File, From::Second, From::First}};
+  for (const std::vector<From>& order : orders) {
+    SCOPED_TRACE(order.size() + 1);
+    NumberedRun n;
+    ASSERT_NO_FATAL_FAILURE(n.Session());
+    const fs::path serial = n.dir / "serial.bin", first = n.dir / "sn1.opj", second = n.dir / "sn2.opj";
+    EXPECT_EQ(n.Number(serial), std::vector<std::string>{});
+    n.Program("chip 1");
+    n.Program("chip 2");
+    ASSERT_NO_FATAL_FAILURE(n.SaveProject("menuSaveProjectX", first));
+    EXPECT_EQ(Asked(n.r), std::vector<std::string>{});
+    EXPECT_EQ(n.W().State().SnSettings.InitFile, serial.string()) << "the file the user named";
+    n.Program("chip 3, the first project open");
+    ASSERT_NO_FATAL_FAILURE(n.SaveProject("menuSaveProjectAs", second));
+    EXPECT_EQ(n.W().State().SnSettings.InitFile, serial.string());
+    n.Program("chip 4, the second project open");
+    EXPECT_FALSE(fs::exists(ProjectSnFile(first))) << "no second place for the number";
+    std::uint64_t kept = NumberOf(FileHead(serial, n.area.length));
+    EXPECT_EQ(kept, NumberOf(n.Next()));
+
+    for (const From from : order) {
+      SCOPED_TRACE(static_cast<int>(from));
+      n.r.rig.Stop();
+      ASSERT_NO_FATAL_FAILURE(n.Session());
+      if (from == From::File) {
+        const std::vector<std::string> asked = n.Number(serial, {PromptAnswer::Yes});
+        ASSERT_EQ(asked.size(), 1u) << "the file's number against the design's";
+        EXPECT_NE(asked[0].find(SnNumberText(n.W().State().SnSettings.Inc, FileHead(serial, n.area.length))),
+                  std::string::npos);
+      } else {
+        ASSERT_NO_FATAL_FAILURE(n.OpenProject(from == From::First ? first : second));
+        EXPECT_EQ(n.W().State().SnSettings.InitFile, serial.string());
+      }
+      n.Program("a later session's first chip");
+      n.Program("its second chip");
+      const std::uint64_t now = NumberOf(FileHead(serial, n.area.length));
+      EXPECT_GT(now, kept) << "the file went down";
+      kept = now;
+    }
+  }
+}
+
+// Another copy numbering from the same file moves it on while this window shows an older number:
+// Save Project and Save Project As (from the file the user named, or from the project's own)
+// keep the file where it is and give the window its number, so no chip gets a number twice.
+TEST(SerialNumbersAcrossSessions, SavingAProjectNeverMovesTheFileBack) {
+  struct Case {
     const char* what;
-    std::function<void()> start;
-  } sessions[] = {
-      {"the file first named",
-       [&] {
-         const std::vector<std::string> asked = n.Number(serial, {PromptAnswer::Yes});
-         ASSERT_EQ(asked.size(), 1u) << "the file's number against the design's";
-         EXPECT_NE(asked[0].find(SnNumberText(n.W().State().SnSettings.Inc, kept[serial])), std::string::npos);
-       }},
-      {"the first project", [&] { n.OpenProject(first); }},
-      {"the second project", [&] { n.OpenProject(second); }},
-  };
-  for (const Later& later : sessions) {
-    SCOPED_TRACE(later.what);
-    for (const auto& [f, bytes] : kept) ASSERT_TRUE(WriteFileAtomically(f, bytes.data(), bytes.size()));
+    bool named;            // numbering from a file the user named, else from the project's own
+    const char* command;   // the save after the other copy's chips
+  } cases[] = {{"the project's own file, Save Project", false, "menuSaveProjectX"},
+               {"the project's own file, Save Project As", false, "menuSaveProjectAs"},
+               {"the file named, Save Project", true, "menuSaveProjectX"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NumberedRun n;
+    ASSERT_NO_FATAL_FAILURE(n.Session());
+    const fs::path project = n.dir / "line.opj";
+    EXPECT_EQ(n.Number(c.named ? n.dir / "serial.bin" : fs::path()), std::vector<std::string>{});
+    ASSERT_NO_FATAL_FAILURE(n.SaveProject("menuSaveProjectAs", project));
+    const fs::path file = n.W().State().SnSettings.InitFile;
+    ASSERT_EQ(file, c.named ? n.dir / "serial.bin" : ProjectSnFile(project));
+    n.Program("chip 1");
+    // The other copy's chips: three numbers from the file, the file left past them.
+    Bytes moved = FileHead(file, n.area.length);
+    for (int chip = 0; chip < 3; ++chip) {
+      EXPECT_TRUE(n.given.insert(moved).second);
+      moved[0] = static_cast<std::uint8_t>(moved[0] + 1);
+    }
+    ASSERT_TRUE(WriteFileAtomically(file, moved.data(), moved.size()));
+    const bool as = c.command == std::string("menuSaveProjectAs");
+    ASSERT_NO_FATAL_FAILURE(n.SaveProject(c.command, as ? n.dir / "copy.opj" : project));
+    EXPECT_EQ(Asked(n.r), std::vector<std::string>{});
+    EXPECT_EQ(FileHead(file, n.area.length), moved) << "the file moved back";
+    EXPECT_EQ(n.Next(), moved) << "the window shows the number its next chip gets";
+    EXPECT_EQ(n.Program("chip 2").shown, moved);
+  }
+}
+
+// The file a project names outside itself may be named by a project file from anyone: it is
+// written only as numbering left it (there, of the area's length). Gone, or another kind of file,
+// the user is asked; refused, no chip is numbered and the file is left as it is until it is
+// mended; accepted, the file gets the buffer's number.
+TEST(SerialNumbersAcrossSessions, AFileAProjectNamesIsWrittenOnlyAsNumberingLeftIt) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> content;  // nullopt: the file is gone
+    PromptAnswer answer;
+  } cases[] = {{"gone, refused", std::nullopt, PromptAnswer::No},
+               {"another file, refused", std::string(100, 'x'), PromptAnswer::No},
+               {"another file, accepted", std::string(100, 'x'), PromptAnswer::Yes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NumberedRun n;
+    ASSERT_NO_FATAL_FAILURE(n.Session());
+    const fs::path serial = n.dir / "serial.bin", project = n.dir / "sn.opj";
+    EXPECT_EQ(n.Number(serial), std::vector<std::string>{});
+    n.Program("chip 1");
+    ASSERT_NO_FATAL_FAILURE(n.SaveProject("menuSaveProjectAs", project));
+    const Bytes next = n.Next();
+    fs::remove(serial);
+    if (c.content) std::ofstream(serial, std::ios::binary) << *c.content;
+
     n.r.rig.Stop();
     ASSERT_NO_FATAL_FAILURE(n.Session());
-    ASSERT_NO_FATAL_FAILURE(later.start());
-    std::set<Bytes> seen = n.given;
-    n.Program("a later session's chip", &seen);
+    n.r.rig.prompt.answers = {c.answer};
+    n.W().Projects().ChooseOpenPath = [project] { return std::optional<std::string>(project.string()); };
+    n.W().MenuItem("menuOpenProject")->trigger();
+    const std::vector<std::string> asked = Asked(n.r);
+    const std::string why = c.content ? Txt(T_SnSharedFileOdd, {serial.string(), "2"})
+                                      : Txt(T_SnSharedFileMissing, {serial.string()});
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], Txt(T_SnFileUnusableOnOpen, {why, SnNumberText(n.W().State().SnSettings.Inc, next)}));
+    if (c.answer == PromptAnswer::Yes) {
+      EXPECT_EQ(FileHead(serial, n.area.length), next);
+      EXPECT_EQ(fs::file_size(serial), n.area.length);
+      n.Program("chip 2");
+      continue;
+    }
+    const Given refused = ProgramNumbered(n.r, n.area);
+    EXPECT_TRUE(refused.line.starts_with(testing::ErrorLineStart(ec::SnBeforeProgram))) << refused.line;
+    EXPECT_NE(refused.line.find(serial.string()), std::string::npos) << refused.line;
+    EXPECT_EQ(fs::exists(serial), c.content.has_value());
+    if (c.content) {
+      EXPECT_EQ(fs::file_size(serial), c.content->size()) << "the file was written";
+    }
+    // Mended: the numbers go on from it.
+    ASSERT_TRUE(WriteFileAtomically(serial, next.data(), next.size()));
+    EXPECT_EQ(n.Program("chip 2, the file mended").shown, next);
   }
+}
+
+// A save of an initial-value file the user named, killed half-way, left its temporary beside it:
+// the next turn at the file sweeps it, project or none.
+TEST(SerialNumbersAcrossSessions, ATemporaryAKillLeftBesideANamedFileIsSwept) {
+  NumberedRun n;
+  ASSERT_NO_FATAL_FAILURE(n.Session());
+  const fs::path file = n.dir / "serial.bin";
+  fs::path left;
+  const int fd = CreateTemporaryFor(file, &left);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  fs::last_write_time(left, fs::file_time_type::clock::now() - 2 * kStaleTemporaryAge);
+  EXPECT_EQ(n.Number(file), std::vector<std::string>{});
+  n.Program("chip 1");
+  EXPECT_FALSE(fs::exists(left)) << left;
 }
 
 // Numbering ended (Clear Serial Numbers, or the sample plug-in chosen) and set again with the same
@@ -914,6 +1098,51 @@ TEST(SerialNumbersAcrossSessions, OneTouchCountsTheNumberOrSaysItDidNot) {
   EXPECT_TRUE(std::find(log.begin(), log.end(), Txt(T_SnNotCounted)) != log.end()) << ::testing::PrintToString(log);
   EXPECT_TRUE(std::find(log.begin(), log.end(), Msg(S_SN_OKINCDefaultAlgo)) == log.end());
   EXPECT_EQ(FileHead(file, n.area.length), onDisk) << "nothing counted";
+}
+
+// Another copy of the program numbering from the same file moves it on while this window still
+// shows its number: as the run starts, the window shows the number the file gives, the chip gets
+// it, and the run's line names it.
+TEST(SerialNumbersAcrossSessions, ARunShowsTheNumberTheFileGivesAndNamesTheNumberTheChipGot) {
+  NumberedRun n;
+  ASSERT_NO_FATAL_FAILURE(n.Session());
+  const fs::path file = n.dir / "serial.bin";
+  EXPECT_EQ(n.Number(file), std::vector<std::string>{});
+  n.Program("chip 1");
+  const CZoneBuffer& buffer = testing::HexView(n.W()).Buffer();
+  // The other copy's two chips took the file's number and the one after it.
+  Bytes theirs = FileHead(file, n.area.length), chips = theirs;
+  ASSERT_TRUE(buffer.NextNumberAfter(theirs));
+  ASSERT_TRUE(buffer.NextNumberAfter(theirs));
+  ASSERT_TRUE(WriteFileAtomically(file, theirs.data(), theirs.size()));
+  ASSERT_NE(n.Next(), theirs);
+  Bytes next = theirs;
+  ASSERT_TRUE(buffer.NextNumberAfter(next));
+
+  std::vector<Bytes> seen;  // the numbers on view, each once, at every turn of the message loop
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (const Bytes shown = n.Next(); seen.empty() || seen.back() != shown) seen.push_back(shown);
+  });
+  std::vector<std::string> lines;
+  n.r.SeatFreshChip();
+  EXPECT_TRUE(n.r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    if (!ui.ckbINC->isChecked()) ui.ckbINC->click();
+    look.start(0);
+    ui.BtnProgram->click();
+    look.stop();
+    lines = testing::Lines(*ui.HintBar1);
+    ui.BtnCancel->click();
+  }));
+  EXPECT_EQ(testing::ChipZone(n.r, 0, n.area.offset, n.area.length), theirs);
+  ASSERT_FALSE(seen.empty());
+  const Bytes shownForTheChip = seen.back() == next && seen.size() >= 2 ? seen[seen.size() - 2] : seen.back();
+  EXPECT_EQ(shownForTheChip, theirs) << "on view as the run began";
+  const std::string named = Txt(T_SnChipGot, {SnNumberText(n.W().State().SnSettings.Inc, theirs)});
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(named); }))
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(FileHead(file, n.area.length), next);
 }
 
 // A Program range that leaves out the number's area writes no number: none is used up, and the

@@ -7,10 +7,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <thread>
 
 #include "base/messages.h"
 #include "fusebay/controls/ui/hint_bar.h"
+#include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/link/basic_info.h"
 #include "fusebay/operations/ui/tests/read_dialog_rig.h"
 
@@ -191,6 +193,57 @@ TEST(EraseDialog, APowerOnFailureStartsNoErase) {
     EXPECT_EQ(r.Light(), kLightFailed);
     EXPECT_TRUE(d.EroTimer.Active());
     EXPECT_EQ(r.SocketZone(0, 1), Bytes(1, 0x00));
+    c.BtnClose->click();
+  });
+}
+
+// An erase passes; the next one stops before it starts (the programmer pulled, an over-current, a
+// pin without contact): the big label gives that erase's verdict, not the last one's "Erase OK!",
+// and the bar does not stay full. In both languages. The speaker shows what the sound box says.
+TEST(EraseDialog, AnEraseStoppedBeforeItStartsKeepsNoEarlierVerdict) {
+  ReadDialogRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+  r.rig.prompt.defaultAnswer = PromptAnswer::Abort;  // the pin check's question: give up
+  struct Stop {
+    const char* what;
+    std::function<void()> make, undo;
+  } stops[] = {
+      {"pulled", [&] { r.unit().Unplug(); }, [&] { r.unit().Replug(); }},
+      {"over-current", [&] { r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 1; }); },
+       [&] { r.unit().UpdateState([](sim::UnitState& s) { s.overcurrent = 0; }); }},
+      {"pins", [&] { r.unit().UpdateState([](sim::UnitState& s) { s.pins.lifted = {12}; }); }, [&] { r.Seat(40); }},
+  };
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    w.MenuItem(language)->trigger();
+    for (const Stop& stop : stops) {
+      SCOPED_TRACE(std::string(stop.what) + ", " + language);
+      r.WithEraseDialog([&](TfrmErase& d) {
+        const EraseControls c(d);
+        c.BtnErase->click();
+        WaitForWorker(d);
+        d.Timer().Fire();
+        ASSERT_EQ(c.lblInfor->text().toStdString(), Msg(S_EraseSuccess));
+        r.SocketWrite(0, 0, {0x00});
+        stop.make();
+        c.BtnErase->click();
+        EXPECT_FALSE(d.Erasing());
+        EXPECT_EQ(c.lblInfor->text().toStdString(), Msg(S_EraseFailed));
+        EXPECT_NE(c.ProgressBar->isVisible() ? c.ProgressBar->value() : 0, c.ProgressBar->maximum());
+        stop.undo();
+        EXPECT_EQ(r.SocketZone(0, 1), Bytes(1, 0x00));
+        c.BtnClose->click();
+      });
+      ASSERT_EQ(w.pBasicComm()->Resync(), ec::Ok);
+    }
+  }
+  w.MenuItem("cnsVersion")->trigger();
+  r.WithEraseDialog([&](TfrmErase& d) {
+    const EraseControls c(d);
+    auto* picture = testing::Named<QLabel>(d, "ImageBeep");
+    for (bool on : {false, true, false}) {
+      c.ckbSound->setChecked(on);
+      EXPECT_EQ(picture->pixmap().toImage(), SoundPicture(on).toImage()) << on;
+    }
     c.BtnClose->click();
   });
 }

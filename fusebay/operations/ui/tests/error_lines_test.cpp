@@ -70,6 +70,76 @@ TEST(ErrorLines, AFailedChipEndsWithOneLineThatNamesItNeverWithTheLastChipsId) {
   }
 }
 
+// A command the programmer refuses (status 0xA5) names the work it was part of: the run's first
+// command (its resynchronisation), the bulk program, the verify's bulk read; never only "An error
+// occurred".
+TEST(ErrorLines, ACommandTheProgrammerRefusesNamesItsStep) {
+  ProgramRig r;
+  r.Start("ATMEL", "AT89S52", 40);
+  r.FillBuffer(5);
+  const sim::Descriptor chip = r.Descriptor();
+  auto opcodeOf = [&](sim::Role role) {
+    for (const auto& o : chip.opcodes)
+      if (o.role == role && o.zone == 0) return static_cast<int>(o.opcode);
+    ADD_FAILURE() << "no opcode";
+    return 0;
+  };
+  const struct {
+    const char* what;
+    int code;  // the command refused: the first one of the run (-1), or the chip opcode
+    std::string line;
+  } cases[] = {
+      {"the run's first command", -1, RedLine(Txt(T_RunStartRefused))},
+      {"the bulk program", opcodeOf(sim::Role::Program), RedLine(Msg(S_elProgram))},
+      {"the verify's bulk read", opcodeOf(sim::Role::Read), RedLine(Msg(S_elVerify))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    r.WithProgramDialog([&](TfrmProgram& d) {
+      const testing::ProgramControls ui(d);
+      r.InsertBlankChip();
+      r.unit().ArmFaults([&](sim::Faults& f) { f.override = {c.code, sim::kStatusRefused, 1}; });
+      ui.BtnProgram->click();
+      r.unit().ArmFaults([](sim::Faults& f) { f.override = {}; });
+      EXPECT_EQ(testing::LastLine(d), c.line);
+      EXPECT_EQ(ui.edCNT->text(), "0");
+      EXPECT_EQ(r.Light(), kFailedLight);
+      ui.BtnCancel->click();
+    });
+  }
+}
+
+// The programmer pulled at each of the last transfers of a Program run (the power-off that ends the
+// run among them): the line says the link was lost, never "Power-off failed." over a programmer
+// that is gone.
+TEST(ErrorLines, AProgramWithTheProgrammerPulledAtItsEndSaysTheLinkIsLost) {
+  ProgramRig r;
+  TfrmMain& w = r.Start("ATMEL", "AT24C02", 8);
+  r.FillBuffer(9);
+  auto programPulledAt = [&](int n) {
+    std::string line;
+    r.WithProgramDialog([&](TfrmProgram& d) {
+      r.unit().ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+      testing::ProgramControls(d).BtnProgram->click();
+      line = testing::LastLine(d);
+      testing::ProgramControls(d).BtnCancel->click();
+    });
+    const int left = r.unit().CurrentFaults().unplugAtTransfer;
+    r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+    r.unit().Replug();
+    EXPECT_EQ(w.pBasicComm()->Resync(), ec::Ok);
+    return std::pair(line, left);
+  };
+  constexpr int kFar = 1 << 30;
+  const int transfers = kFar - programPulledAt(kFar).second;
+  for (int n = transfers - 5; n <= transfers; ++n) {
+    SCOPED_TRACE("pulled at transfer " + std::to_string(n) + " of " + std::to_string(transfers));
+    const auto [line, notReached] = programPulledAt(n);
+    ASSERT_EQ(notReached, 0);
+    EXPECT_EQ(line, RedLine(Msg(S_elCommunication)));
+  }
+}
+
 TEST(ErrorLines, AnOverCurrentFailsTheRunAndSaysWhichSupplyTripped) {
   ProgramRig r;
   TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);

@@ -10,14 +10,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "base/messages.h"
+#include "base/system_reason.h"
+#include "fusebay/controls/status_line_model.h"
+#include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/link/feedback.h"
 #include "fusebay/operations/guide_run.h"
@@ -26,6 +31,7 @@
 #include "fusebay/operations/ui/frm_one_touch.h"
 #include "fusebay/operations/ui/frm_program_guide.h"
 #include "fusebay/operations/ui/tests/program_dialog_rig.h"
+#include "fusebay/projects/option_keeper.h"
 #include "fusebay/projects/settings_files.h"
 #include "tools/catalog_compiler/tests/default_sources.h"
 
@@ -135,6 +141,23 @@ struct CounterRig : testing::ProgramRig {
     return {};
   }
 
+  // Every line the window has said: the status line's history, or the log's lines.
+  static std::vector<std::string> Said(Way way, QDialog& d) {
+    std::vector<std::string> said;
+    if (way == Way::ProgramDialog) {
+      const StatusLineModel& h = Named<THintBar>(d, "HintBar1")->History();
+      for (std::size_t i = 0; i < h.Count(); ++i) said.push_back(h.At(i).text);
+      return said;
+    }
+    const LineMemoModel& lines = Named<TLineMemo>(d, "LineMemo")->Lines();
+    for (std::size_t i = 0; i < lines.Count(); ++i) said.push_back(lines.At(i).text);
+    return said;
+  }
+  static bool SaidLine(Way way, QDialog& d, const std::string& text) {
+    const std::vector<std::string> said = Said(way, d);
+    return std::any_of(said.begin(), said.end(), [&](const std::string& l) { return l.ends_with(text); });
+  }
+
   // The chips the window counted as programmed.
   static int Counted(Way way, QDialog& d) {
     if (way == Way::Batch) return static_cast<int>(static_cast<TfrmProgramGuide&>(d).Machine()->Succeeded());
@@ -144,6 +167,12 @@ struct CounterRig : testing::ProgramRig {
   // The box ticked, the counter set in the HCS301 dialog to 1234 (two words, the low one first),
   // one chip programmed with it, then seen (while the window is open) and the window closed.
   void CountFirstChip(Way way, const std::function<void(QDialog&)>& seen = {});
+  // A first start with HCS301 chosen and its counter off, then the first chip counted in the
+  // window: the counter stands at 1235.
+  void StartCounting(Way way) {
+    Start("MICROCHIP", "HCS301", 8).State().Hcs301Settings.Hcs301On = false;
+    CountFirstChip(way);
+  }
 };
 
 // Word i of zone 3 as the chip holds it: high byte first.
@@ -184,6 +213,29 @@ void CounterRig::CountFirstChip(Way way, const std::function<void(QDialog&)>& se
   }));
   ASSERT_EQ(settings->answered(), 1);
 }
+
+// The counter's number as zone 3's words hold it, the low word first.
+std::uint32_t Number(const Bytes& zone3) { return Word(zone3, 6) | std::uint32_t{Word(zone3, 7)} << 16; }
+
+// The numbers the window showed in zone 3, each once and in order, at every turn of the message
+// loop from its making on (a run lets the window repaint once per block).
+class OnView {
+ public:
+  explicit OnView(testing::ProgramRig& r) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, &r] {
+      const std::uint32_t n = Number(r.BufferZone(3));
+      if (seen.empty() || seen.back() != n) seen.push_back(n);
+    });
+    timer_.start(0);
+  }
+  std::vector<std::uint32_t> seen;
+
+ private:
+  QTimer timer_;
+};
+
+// The number as the lines and the pane write it.
+std::string Shown(std::uint32_t n) { return Hex8(n); }
 
 // A file's bytes; none for a file that is not there.
 Bytes FileBytes(const std::filesystem::path& file) {
@@ -280,10 +332,9 @@ TEST(Hcs301Counter, ACountingRunProgramsTheCountersNumberWhateverWasSelectedBetw
   for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
     SCOPED_TRACE(NameOf(way));
     CounterRig r;
-    TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+    ASSERT_NO_FATAL_FAILURE(r.StartCounting(way));
+    TfrmMain& w = r.main();
     Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
-    hcs.Hcs301On = false;
-    ASSERT_NO_FATAL_FAILURE(r.CountFirstChip(way));
     ASSERT_EQ(hcs.Hcs301Data, 0x1235);
 
     ASSERT_EQ(w.SelectChip("MICROCHIP", "HCS301"), 1);
@@ -304,6 +355,168 @@ TEST(Hcs301Counter, ACountingRunProgramsTheCountersNumberWhateverWasSelectedBetw
     EXPECT_EQ(again->answered(), 0) << "the running counter keeps its settings";
     EXPECT_EQ(hcs.Hcs301Data, 0x1236);
   }
+}
+
+// The serial-number box unticked, then ticked again (One Touch has no box of its own for the
+// counter: the program dialog's): the chip programmed unticked gets the number zone 3 shows,
+// uncounted, and the run says so and where the counter goes on; the counter skips that number, on
+// disk before the chip, so the chip counted next gets another.
+TEST(Hcs301Counter, AnUntickedChipIsSaidAndNoCountedChipGetsItsNumberAgain) {
+  for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
+    SCOPED_TRACE(NameOf(way));
+    CounterRig r;
+    ASSERT_NO_FATAL_FAILURE(r.StartCounting(way));
+    TfrmMain& w = r.main();
+    Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+    std::vector<std::uint32_t> chips = {0x1234};
+    auto kept = [&] { return static_cast<std::uint32_t>(ReadOptionFile(r.rig.settings / kOptionFile).Hcs301Data); };
+    // The box set in the window, or in the program dialog for One Touch; then act in the window.
+    const Way boxIn = way == Way::OneTouch ? Way::ProgramDialog : way;
+    auto withBox = [&](const std::function<void(QDialog&)>& set, const std::function<void(QDialog&)>& act) {
+      r.InsertBlankChip();
+      if (boxIn == way) return r.With(way, [&](QDialog& d) {
+        set(d);
+        act(d);
+      });
+      return r.With(boxIn, [&](QDialog& d) {
+        set(d);
+        CounterRig::Close(boxIn, d);
+      }) && r.With(way, act);
+    };
+    auto untick = [](QDialog& d) {
+      auto* inc = Named<QCheckBox>(d, "ckbINC");
+      inc->setChecked(true);
+      inc->click();
+    };
+    ASSERT_TRUE(withBox(untick, [&](QDialog& d) {
+      ASSERT_FALSE(hcs.Hcs301On);
+      r.ProgramChips(way, d, 1, [&](int, const Bytes& zone3) { chips.push_back(Number(zone3)); });
+      EXPECT_EQ(chips.back(), 0x1235u) << "the number zone 3 showed";
+      EXPECT_TRUE(CounterRig::SaidLine(way, d, Txt(T_Hcs301NotCounted, {Shown(0x1235), Shown(0x1236)})))
+          << ::testing::PrintToString(CounterRig::Said(way, d));
+      EXPECT_EQ(kept(), 0x1236u) << "skipped on disk";
+      CounterRig::Close(way, d);
+    }));
+
+    auto settings = testing::ModalAnswer::For<TfrmHCS301>([](TfrmHCS301& s) {
+      EXPECT_EQ(Named<QLineEdit>(s, "Edit3")->text(), "1236");
+      Named<QPushButton>(s, "Button1")->click();
+    });
+    ASSERT_TRUE(withBox(CounterRig::Tick, [&](QDialog& d) {
+      ASSERT_TRUE(hcs.Hcs301On);
+      r.ProgramChips(way, d, 1, [&](int, const Bytes& zone3) { chips.push_back(Number(zone3)); });
+      EXPECT_TRUE(CounterRig::SaidLine(way, d, Txt(T_SnChipGot, {Shown(chips.back())})))
+          << ::testing::PrintToString(CounterRig::Said(way, d));
+      CounterRig::Close(way, d);
+    }));
+    EXPECT_EQ(settings->answered(), 1);
+    EXPECT_EQ(chips, (std::vector<std::uint32_t>{0x1234, 0x1235, 0x1236}));
+    EXPECT_EQ(kept(), 0x1237u);
+  }
+}
+
+// The counter off and zone 3 holding a number typed by the user: one behind the counter is written
+// as it is and moves nothing; one the counter would give later moves the counter past it.
+TEST(Hcs301Counter, AnUntickedChipTakesANumberAheadOutOfTheCountersReach) {
+  CounterRig r;
+  ASSERT_NO_FATAL_FAILURE(r.StartCounting(Way::ProgramDialog));
+  TfrmMain& w = r.main();
+  Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+  ASSERT_TRUE(r.With(Way::ProgramDialog, [](QDialog& d) {
+    auto* inc = Named<QCheckBox>(d, "ckbINC");
+    inc->setChecked(true);
+    inc->click();
+    CounterRig::Close(Way::ProgramDialog, d);
+  }));
+  struct Row {
+    const char* what;
+    std::uint16_t low;   // the number's low word as typed (the high word 0)
+    std::uint32_t next;  // the counter's next number afterwards
+  } rows[] = {{"behind the counter", 0x1000, 0x1235}, {"ahead of it", 0x1300, 0x1301}, {"its own next", 0x1301, 0x1302}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Bytes typed = {static_cast<std::uint8_t>(row.low >> 8), static_cast<std::uint8_t>(row.low), 0, 0};
+    // Typed after the buffer was made editable again, as the hex view offers after a run.
+    testing::HexView(w).SetReadOnly(false);
+    ASSERT_TRUE(testing::HexView(w).Buffer().SetData(3, 12, 4, typed.data(), false));
+    r.InsertBlankChip();
+    ASSERT_TRUE(r.With(Way::ProgramDialog, [&](QDialog& d) {
+      r.ProgramChips(Way::ProgramDialog, d, 1, [&](int, const Bytes& zone3) { EXPECT_EQ(Number(zone3), row.low); });
+      EXPECT_TRUE(CounterRig::SaidLine(Way::ProgramDialog, d, Txt(T_Hcs301NotCounted, {Shown(row.low), Shown(row.next)})))
+          << ::testing::PrintToString(CounterRig::Said(Way::ProgramDialog, d));
+      CounterRig::Close(Way::ProgramDialog, d);
+    }));
+    EXPECT_EQ(static_cast<std::uint32_t>(hcs.Hcs301Data), row.next);
+    EXPECT_EQ(static_cast<std::uint32_t>(ReadOptionFile(r.rig.settings / kOptionFile).Hcs301Data), row.next);
+  }
+}
+
+// The number the window showed last before the counter's next number came (the next number left
+// after the chip), or the last it showed.
+std::uint32_t ShownForTheChip(const std::vector<std::uint32_t>& seen, std::uint32_t next) {
+  if (seen.size() >= 2 && seen.back() == next) return seen[seen.size() - 2];
+  return seen.empty() ? 0 : seen.back();
+}
+
+// Another copy of the program on this installation counts on while this window shows its number:
+// as the run starts, the window shows the number the settings file gives, the chip gets that one,
+// and the run's line names it, in every window.
+TEST(Hcs301Counter, EachRunShowsTheNumberTheFileGivesAndNamesTheNumberTheChipGot) {
+  for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
+    SCOPED_TRACE(NameOf(way));
+    CounterRig r;
+    ASSERT_NO_FATAL_FAILURE(r.StartCounting(way));
+    TfrmMain& w = r.main();
+    Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
+    ASSERT_EQ(Number(r.BufferZone(3)), 0x1235u);
+    // The other copy's chips take 1235 and 1236 through its own keeping of the settings file.
+    const std::filesystem::path file = r.rig.settings / kOptionFile;
+    COptionKeeper other(r.rig.settings, file);
+    const OptionValues read = other.Load(nullptr);
+    Hcs301SettingsGroup counter{.Hcs301On = true, .Hcs301Up = read.Hcs301Up, .Hcs301Hex = read.Hcs301Hex,
+                                .Hcs301Step = read.Hcs301Step, .Hcs301Data = read.Hcs301Data, .Hcs301Len = read.Hcs301Len};
+    for (const std::uint32_t taken : {0x1235u, 0x1236u}) {
+      auto number = static_cast<std::uint32_t>(counter.Hcs301Data);
+      ASSERT_TRUE(other.ReserveHcs301Number(counter, number, [](std::uint32_t n) { return n + 1; }));
+      ASSERT_EQ(number, taken);
+      counter.Hcs301Data = static_cast<int>(number + 1);
+    }
+    r.InsertBlankChip();
+    ASSERT_TRUE(r.With(way, [&](QDialog& d) {
+      OnView view(r);
+      r.ProgramChips(way, d, 1, [&](int, const Bytes& zone3) { EXPECT_EQ(Number(zone3), 0x1237u); });
+      EXPECT_EQ(ShownForTheChip(view.seen, 0x1238), 0x1237u) << ::testing::PrintToString(view.seen);
+      EXPECT_TRUE(CounterRig::SaidLine(way, d, Txt(T_SnChipGot, {Shown(0x1237)})))
+          << ::testing::PrintToString(CounterRig::Said(way, d));
+      CounterRig::Close(way, d);
+    }));
+    EXPECT_EQ(hcs.Hcs301Data, 0x1238);
+    EXPECT_EQ(ReadOptionFile(file).Hcs301Data, 0x1238);
+  }
+}
+
+// The reasons a run gives for an HCS301 show whole on the program dialog's four rows, in either
+// language: what the user is to do comes last and must not be cut.
+TEST(Hcs301Counter, ItsReasonsShowWholeOnTheProgramDialogsStatusLine) {
+  CounterRig r;
+  TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    SCOPED_TRACE(language);
+    w.MenuItem(language)->trigger();
+    ASSERT_TRUE(r.With(Way::ProgramDialog, [&](QDialog& d) {
+      const THintBar& bar = *Named<THintBar>(d, "HintBar1");
+      for (const std::string& text :
+           {Txt(T_Hcs301NumberingClash), Txt(T_Hcs301SerialMissing),
+            Txt(T_Hcs301CounterNotKept, {"/home/operator/.config/fusebay/Option.ini: another copy of the program "
+                                         "(process 12345) holds /home/operator/.config/fusebay"}),
+            Txt(T_Hcs301NotCounted, {Shown(0x12345678), Shown(0x12345679)})}) {
+        const std::string line = CategoryLine(kCategoryError, " " + text);
+        EXPECT_LE(bar.MessageRows(QString::fromStdString(line)).size(), static_cast<std::size_t>(bar.Rows())) << text;
+      }
+      CounterRig::Close(Way::ProgramDialog, d);
+    }));
+  }
+  w.MenuItem("cnsVersion")->trigger();
 }
 
 // The counter on while zone 3 holds another number (the chip selected again, the window's box
@@ -365,7 +578,8 @@ TEST(Hcs301Counter, TheCounterStaysInTheSerialNumberTheChipsFormGivesIt) {
 
 // A counter that cannot be kept on disk (a settings folder that cannot be written): the chip is
 // not programmed and nothing is counted, since a restart would give its number again; the run
-// says why, naming the settings file.
+// says why, naming the settings file, with the system's reason where the Program dialog's status
+// line shows it without paging.
 TEST(Hcs301Counter, ACounterThatCannotBeSavedIsSaidByTheRun) {
   for (const Way way : {Way::ProgramDialog, Way::OneTouch, Way::Batch}) {
     SCOPED_TRACE(NameOf(way));
@@ -374,6 +588,8 @@ TEST(Hcs301Counter, ACounterThatCannotBeSavedIsSaidByTheRun) {
     std::ofstream(blocked) << "x";
     r.rig.settings = blocked / "fusebay";
     TfrmMain& w = r.Start("MICROCHIP", "HCS301", 8);
+    // The Program dialog in English, whose text is the longer.
+    if (way == Way::ProgramDialog) w.MenuItem("enVersion")->trigger();
     Hcs301SettingsGroup& hcs = w.State().Hcs301Settings;
     hcs.Hcs301On = false;
     const Bytes blank = r.SocketZone(3, 24);
@@ -381,16 +597,26 @@ TEST(Hcs301Counter, ACounterThatCannotBeSavedIsSaidByTheRun) {
     ASSERT_TRUE(r.With(way, [&](QDialog& d) {
       CounterRig::Tick(d);
       r.ProgramChips(way, d, 1, [&](int, const Bytes& zone3) { EXPECT_EQ(zone3, blank) << "nothing reached the chip"; });
-      const std::string cause = (r.rig.settings / kOptionFile).string() + ": ";
+      const std::string file = (r.rig.settings / kOptionFile).string();
+      const std::string reason = SystemReason(ENOTDIR);
       const std::string said = CounterRig::Failure(way, d);
-      const std::string text = Txt(T_Hcs301CounterNotKept, {cause});
-      EXPECT_NE(said.find(text.substr(0, text.find(cause))), std::string::npos) << said;
-      EXPECT_NE(said.find(cause), std::string::npos) << said;
+      const std::string text = Txt(T_Hcs301CounterNotKept, {file});
+      EXPECT_NE(said.find(text.substr(0, text.find(file))), std::string::npos) << said;
+      EXPECT_NE(said.find(file), std::string::npos) << said;
+      EXPECT_NE(said.find(reason), std::string::npos) << said;
+      if (way == Way::ProgramDialog) {
+        const THintBar& bar = *Named<THintBar>(d, "HintBar1");
+        const std::vector<QString> rows = bar.MessageRows(QString::fromStdString(said));
+        QString shown;
+        for (int i = 0; i < std::min<int>(bar.Rows(), static_cast<int>(rows.size())); ++i) shown += rows[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(shown.remove(u' ').contains(QString::fromStdString(reason).remove(u' '))) << said;
+      }
       EXPECT_EQ(CounterRig::Counted(way, d), 0);
       CounterRig::Close(way, d);
     }));
     EXPECT_EQ(settings->answered(), 1);
     EXPECT_EQ(hcs.Hcs301Data, 0x1234) << "nothing counted";
+    w.MenuItem("cnsVersion")->trigger();
   }
 }
 

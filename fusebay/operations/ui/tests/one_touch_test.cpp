@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "base/messages.h"
+#include "base/text.h"
 #include "base/testing/test_folder.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/pro_bar.h"
@@ -145,9 +146,11 @@ TEST(OneTouch, ThreeChipsInARowEachWithItsSerialNumber) {
       EXPECT_EQ(r.Buzzes(), buzzes + chip) << "the success sound";
       EXPECT_EQ(ui.ProgressBar->Progress(), ui.ProgressBar->MaxValue());
       const auto run = LinesFrom(d, before);
-      ASSERT_GE(run.size(), 2u);
+      ASSERT_GE(run.size(), 3u);
       EXPECT_EQ(run.back().text, "-");
-      EXPECT_EQ(run[run.size() - 2].text, Msg(S_SN_OKINCDefaultAlgo));
+      EXPECT_EQ(run[run.size() - 3].text, Msg(S_SN_OKINCDefaultAlgo));
+      // Then the number the chip got, as the hex view shows it.
+      EXPECT_EQ(run[run.size() - 2].text, Txt(T_SnChipGot, {HexUpper(0x40 + chip, 2) + " 00"}));
       for (const auto& line : run) EXPECT_NE(line.colour, clRed) << line.text;
       EXPECT_TRUE(ui.BtnRun->isEnabled());
       EXPECT_TRUE(ui.gbOperate->isEnabled());

@@ -14,8 +14,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "fusebay/buffer/ui/hex_edit_ctrl.h"
 #include "base/messages.h"
@@ -166,6 +168,75 @@ TEST(ReadDialog, ReadsTheChipIntoTheBuffer) {
     Named<QPushButton>(d, "Button2")->click();
   });
   EXPECT_TRUE(shown);
+}
+
+// A range past the chip's end is read as cut, and the line that says so is still in view when the
+// read ends, after the ID check, in either language.
+TEST(ReadDialog, TheRangeCutLineIsInViewWhenTheReadEnds) {
+  for (const char* language : {"cnsVersion", "enVersion"}) {
+    SCOPED_TRACE(language);
+    ReadDialogRig r;
+    TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
+    w.MenuItem(language)->trigger();
+    EXPECT_TRUE(r.WithReadDialog(kRead, [&](TfrmRead& d) {
+      ASSERT_TRUE(Named<QCheckBox>(d, "ckbVerifyChipID")->isChecked());
+      Named<QLineEdit>(d, "edBgnAdr")->setText("1000");
+      Named<QLineEdit>(d, "edEndAdr")->setText("3FFFF");
+      Named<QPushButton>(d, "BtnRead")->click();
+      const THintBar& bar = *Named<THintBar>(d, "HintBar1");
+      EXPECT_TRUE(testing::LastLine(bar).starts_with(TimeStart()));
+      const std::string cut = Status(Txt(T_RangeCut, {"00001000", "00001FFF"}));
+      std::vector<std::string> shown;
+      for (const auto& row : bar.RowsInView()) shown.push_back(row.text);
+      EXPECT_NE(std::find(shown.begin(), shown.end(), cut), shown.end()) << cut;
+      Named<QPushButton>(d, "Button2")->click();
+    }));
+    w.MenuItem("cnsVersion")->trigger();
+  }
+}
+
+// A NAND chip read with its spare area, the programmer pulled at each transfer in turn: wherever the
+// pull comes (between the zones, at the last power-off), the line says the link was lost and the link
+// light shows it; never "Power-off failed." over a programmer that is gone.
+TEST(ReadDialog, ANandReadWithTheProgrammerPulledAtAnyTransferSaysTheLinkIsLost) {
+  sim::UnitConfig matching;
+  matching.socketMode = sim::SocketMode::Match;
+  ReadDialogRig r({matching});
+  TfrmMain& w = r.rig.Start();
+  {
+    testing::ModalWatch notices;
+    ASSERT_EQ(w.SelectChip("SAMSUNG", "K9F1G08U0D"), 1);
+  }
+  // One read, the programmer pulled at transfer n: its lines and the transfers it left undone.
+  auto readPulledAt = [&](int n) {
+    r.unit().ArmFaults([n](sim::Faults& f) { f.unplugAtTransfer = n; });
+    std::vector<std::string> lines;
+    int mark = 0;
+    EXPECT_TRUE(r.WithReadDialog(kRead, [&](TfrmRead& d) {
+      EXPECT_TRUE(Named<QCheckBox>(d, "ckbParameter1")->isChecked()) << "the spare area";
+      Named<QLineEdit>(d, "edEndAdr")->setText("7FF");
+      Named<QPushButton>(d, "BtnRead")->click();
+      lines = testing::Lines(*Named<THintBar>(d, "HintBar1"));
+      mark = w.Links().LinkMark();
+      Named<QPushButton>(d, "Button2")->click();
+    }));
+    const int left = r.unit().CurrentFaults().unplugAtTransfer;
+    r.unit().ArmFaults([](sim::Faults& f) { f.unplugAtTransfer = 0; });
+    r.unit().Replug();
+    EXPECT_EQ(w.pBasicComm()->Resync(), ec::Ok);
+    return std::tuple(lines, mark, left);
+  };
+  constexpr int kFar = 1 << 30;
+  const auto [whole, wholeMark, left] = readPulledAt(kFar);
+  ASSERT_TRUE(testing::Succeeded(whole));
+  const int transfers = kFar - left;
+  for (int n = 1; n <= transfers; ++n) {
+    SCOPED_TRACE("pulled at transfer " + std::to_string(n) + " of " + std::to_string(transfers));
+    const auto [lines, mark, notReached] = readPulledAt(n);
+    ASSERT_EQ(notReached, 0) << "the pull came after the read";
+    EXPECT_EQ(lines.back(), Red(Msg(S_elCommunication)));
+    EXPECT_EQ(mark, 'E');
+  }
 }
 
 // Program with the lock byte and Protect at the end, then Read: the chip locks only as the lock

@@ -279,6 +279,40 @@ TEST(OfflineCommand, ClosesVaultdeskFirstThenHandsTheImageOver) {
   EXPECT_TRUE(image.algorithm);
 }
 
+// Make Offline Project twice in a row: the second dialog asks nothing of the programmer lent for
+// the first project (its card question would take it back from under a Vaultdesk still
+// starting), and the window hears of each project handed over.
+TEST(OfflineCommand, TheNextDialogLeavesTheLentProgrammerAlone) {
+  CommandRig c;
+  struct Share : IProgrammerShare {
+    explicit Share(CBasicComm& c) : comm(c) {}
+    CBasicComm& comm;
+    bool lent = false;
+    void LetGo() override {
+      comm.ReleaseProgrammer();
+      lent = true;
+    }
+    bool Lent() override { return lent; }
+    void LentTo(std::int64_t) override {}
+    void TakeBack() override { lent = false; }
+  } share(c.rig.comm);
+  c.setup.programmer = &share;
+  std::vector<bool> heldAtShow;
+  std::vector<bool> handedOver;
+  for (const char* name : {"st1", "st2"}) {
+    auto command = c.Command();
+    command.SetHandedOverHandler([&](bool started) { handedOver.push_back(started); });
+    command.onDialogShown = [&](QDialog& d) {
+      heldAtShow.push_back(c.rig.comm.HoldsProgrammer());
+      static_cast<TfrmOffSaveTo&>(d).SaveAs(name, false);
+    };
+    command.menuOfflineProjectSaveClick();
+  }
+  EXPECT_EQ(heldAtShow, (std::vector<bool>{true, false}));
+  EXPECT_EQ(handedOver, (std::vector<bool>{true, true}));
+  EXPECT_EQ(c.starter.calls.size(), 2u);
+}
+
 TEST(OfflineCommand, Lpc902BlockSizeIsItsOwnAgainOnEveryPath) {
   for (bool accept : {false, true}) {
     CommandRig c;
