@@ -284,7 +284,8 @@ TEST(ScreenFit, TheTooLongNameLineShowsInsideItsBox) {
         testing::SaveFormShot(shown, std::string("too-long-name-") + std::to_string(screen.width()) + (english ? "-en" : "-zh"));
         shown.accept();
       });
-      Named<QLineEdit>(form, "fileNameEdit")->setText(QString(256, u'a') + ".hex");
+      // A Latin name and a Chinese one, each past the 255 bytes a name may hold.
+      Named<QLineEdit>(form, "fileNameEdit")->setText(english ? QString(256, u'a') + ".hex" : QString(86, u'固') + ".hex");
       dialog.accept();
       EXPECT_EQ(box->answered(), 1);
       dialog.reject();
