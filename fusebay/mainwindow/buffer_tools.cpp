@@ -7,9 +7,9 @@
 
 namespace fb {
 
-bool AskToMakeEditable(IUserPrompt& prompt) {
-  return prompt.Ask(Msg(S_Hint), Msg(S_BuffLockedHint), PromptButtons::YesNo, PromptIcon::Information) ==
-         PromptAnswer::Yes;
+bool AskToMakeEditable(IUserPrompt& prompt, EditableThen then) {
+  const PromptButtons buttons = then == EditableThen::Wipes ? PromptButtons::YesNoDefaultNo : PromptButtons::YesNo;
+  return prompt.Ask(Msg(S_Hint), Msg(S_BuffLockedHint), buttons, PromptIcon::Information) == PromptAnswer::Yes;
 }
 namespace {
 

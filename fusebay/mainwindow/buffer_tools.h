@@ -17,8 +17,10 @@ namespace fb {
 class IUserPrompt;
 
 // The question every command that writes a buffer locked after a run asks first: true when the
-// user makes it editable.
-bool AskToMakeEditable(IUserPrompt& prompt);
+// user makes it editable. A command that then wipes what no Undo brings back (a clear) asks
+// with No as the default answer, so that Enter keeps the data.
+enum class EditableThen { Edits, Wipes };
+bool AskToMakeEditable(IUserPrompt& prompt, EditableThen then = EditableThen::Edits);
 
 // A field read as hexadecimal (blanks around it ignored): 1 to 8 digits, unsigned, so 80000000
 // and above stay large; nullopt for anything else, an empty field included.

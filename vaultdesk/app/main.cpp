@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "fusebay/common/unattended_prompt.h"
+#include "fusebay/common/ui/button_keys.h"
 #include "fusebay/common/ui/pool_threads_end.h"
 #include "fusebay/common/ui/window_picture.h"
 #include "fusebay/projects/settings_files.h"
@@ -79,6 +80,7 @@ int RunVaultdesk(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  fb::PressFocusedButtonOnEnter(app);
   const std::filesystem::path folder = fb::ProgramFolder();
   // The start language from the first box on: its title, its text and Qt's buttons.
   const std::string language =

@@ -184,6 +184,10 @@ void CMainFrame::BuildToolBar() {
     if (id == cmd::kSearch || id == cmd::kView) toolBar_->addSeparator();
     QAction* action = MakeCommand(id);
     action->setIcon(DrawIcon(id));
+    // The levels by keyboard as well, with the keys file managers use (Backspace is the view's).
+    if (id == cmd::kBack) action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    if (id == cmd::kForward) action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    if (id == cmd::kUp) action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
     toolBar_->addAction(action);
     auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(action));
     if (!button) continue;

@@ -990,6 +990,11 @@ bool CVaultdeskView::eventFilter(QObject* watched, QEvent* event) {
       DeleteSelectedProjects();
       return true;
     case Qt::Key_F5: OnRefresh(); return true;
+    case Qt::Key_Backspace:
+      // Up a level, as in the file managers; in the label editor it deletes a character.
+      if (list_->Editing() || (watched != list_ && watched != list_->viewport())) return false;
+      OnCommand(cmd::kUp);
+      return true;
     default: return false;
   }
 }

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "fusebay/chiptools/console_text.h"
-#include "fusebay/chiptools/ui/caption_button.h"
 #include "fusebay/chiptools/ui/console_button.h"
 #include "fusebay/chiptools/ui/frm_test.h"
 #include "fusebay/common/ui/form_language.h"
+#include "fusebay/controls/ui/caption_button.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"
 
 namespace fb {

@@ -126,6 +126,8 @@ void TfrmSelect::SetUpWidgets() {
   ui_.lstDevice->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   ui_.lstDevice->setShowGrid(false);
   ui_.lstDevice->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab leaves the list for the next control; the arrow keys move in it.
+  ui_.lstDevice->setTabKeyNavigation(false);
 
   ui_.groupBox2 = new QGroupBox(QString::fromUtf8("类型"), this);
   ui_.groupBox2->setObjectName("groupBox2");
@@ -172,6 +174,11 @@ void TfrmSelect::SetUpWidgets() {
   resize(560, 420);
 
   connect(ui_.TreeView, &QTreeWidget::itemClicked, this, [this] { TreeViewClick(); });
+  // A maker or series reached with the arrow keys lists its chips as a click does. Only while the
+  // user is in the tree: the opening sequence moves its selection itself.
+  connect(ui_.TreeView, &QTreeWidget::currentItemChanged, this, [this] {
+    if (ui_.TreeView->hasFocus()) TreeViewClick();
+  });
   connect(ui_.edtFind, &QLineEdit::textChanged, this, [this] { edtFindChange(); });
   connect(ui_.lstDevice->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {

@@ -98,6 +98,8 @@ void TfrmSelectTTL::SetUpWidgets() {
   ui_.GridChipType->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
   ui_.GridChipType->verticalHeader()->setDefaultSectionSize(kRowHeight);
   ui_.GridChipType->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab goes on to the buttons; the arrow keys move in the grid.
+  ui_.GridChipType->setTabKeyNavigation(false);
   ui_.GridChipType->setSelectionMode(QAbstractItemView::SingleSelection);
   ui_.GridChipType->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   ui_.GridChipType->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,9 +15,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "fusebay/chiptools/ui/caption_button.h"
 #include "fusebay/chiptools/ui/console_button.h"
 #include "fusebay/chiptools/ui/frm_combine.h"
+#include "fusebay/controls/ui/caption_button.h"
 #include "fusebay/controls/ui/ez_rgn_btn.h"
 #include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/controls/ui/pro_bar.h"
@@ -414,7 +414,8 @@ bool TfrmTest::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return true;
     const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Backspace) return false;  // editing keys go on
+    // Editing keys, Tab and Escape go on.
+    if (text.isEmpty() || key->key() == Qt::Key_Backspace || !text.at(0).isPrint()) return false;
     const QChar c = text.at(0);
     const bool hex = (c >= '0' && c <= '9') || (c.toUpper() >= 'A' && c.toUpper() <= 'F');
     if (hex && c.isLower()) {

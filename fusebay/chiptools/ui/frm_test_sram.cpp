@@ -240,7 +240,8 @@ bool TfrmTestSRAM::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     const QString text = key->text();
-    if (key->key() == Qt::Key_Backspace || text.isEmpty()) return false;
+    // Tab, Escape and the editing keys go on as in any field.
+    if (key->key() == Qt::Key_Backspace || text.isEmpty() || !text[0].isPrint()) return false;
     const QChar c = text.size() == 1 ? text[0].toUpper() : QChar();
     const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
     if (hex) static_cast<QLineEdit*>(watched)->insert(QString(c));

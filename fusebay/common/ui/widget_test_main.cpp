@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/testing/test_environment.h"
+#include "fusebay/common/ui/button_keys.h"
 #include "fusebay/common/ui/pool_threads_end.h"
 
 namespace {
@@ -36,6 +37,8 @@ int RunTests(int argc, char** argv) {
   qputenv("QT_FONT_DPI", "96");
   QApplication app(argc, argv);
   if (!screenFile.empty()) std::filesystem::remove(screenFile);
+  // The keys work as in the programs.
+  fb::PressFocusedButtonOnEnter(app);
   // A CJK face for every widget, so Chinese captions render the same everywhere.
   for (const char* family : {"Noto Sans CJK SC", "WenQuanYi Zen Hei"}) {
     if (QFontDatabase::hasFamily(family)) {

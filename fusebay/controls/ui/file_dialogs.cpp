@@ -167,7 +167,7 @@ class OneFileDialog final : public QFileDialog {
     if (name.size() + reserve_ <= limit) return false;
     const std::size_t room = limit - std::min(limit, reserve_);
     QMessageBox::warning(this, windowTitle(),
-                         QString::fromStdString(Txt(T_NameTooLong, {name, std::to_string(name.size()), std::to_string(room)})));
+                         QString::fromStdString(Txt(T_NameTooLong, {NameForBox(name), std::to_string(name.size()), std::to_string(room)})));
     return true;
   }
 
@@ -245,6 +245,21 @@ std::optional<QString> ChooseFile(QFileDialog& dialog) {
 
 std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSetup& setup) {
   return ChooseFile(*NewFileDialog(parent, setup));
+}
+
+std::string NameForBox(const std::string& name) {
+  const QList<uint> chars = QString::fromStdString(name).toUcs4();
+  // In columns: a Chinese character takes two.
+  auto columns = [](uint c) { return c >= 0x2E80 ? 2 : 1; };
+  constexpr int kHead = 20, kTail = 16;
+  int all = 0;
+  for (uint c : chars) all += columns(c);
+  if (all <= kHead + kTail + 4) return name;
+  qsizetype head = 0, tail = 0;
+  for (int used = 0; used + columns(chars[head]) <= kHead; ++head) used += columns(chars[head]);
+  for (int used = 0; used + columns(chars[chars.size() - 1 - tail]) <= kTail; ++tail) used += columns(chars[chars.size() - 1 - tail]);
+  const QList<uint> shown = chars.first(head) + QList<uint>{0x2026} + chars.last(tail);
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(shown.constData()), shown.size()).toStdString();
 }
 
 }  // namespace fb

@@ -41,4 +41,9 @@ std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogSetu
 std::optional<QString> ChooseFile(QFileDialog& dialog);
 std::optional<QString> ChooseFile(QWidget* parent, const FileDialogSetup& setup);
 
+// A name too long for the file system as a box shows it: one word too wide for any box, so its
+// middle gives way to "…" and its start and its end (the type) stay; a name of 40 columns or
+// fewer (a Chinese character takes two) is shown whole.
+std::string NameForBox(const std::string& name);
+
 }  // namespace fb

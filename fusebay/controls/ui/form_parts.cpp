@@ -21,6 +21,17 @@ QPushButton* NamedButton(QWidget* parent, const char* name, const QString& capti
   return b;
 }
 
+QString WithMnemonic(const QString& caption, char letter) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] != u'&') return caption;
+    ++i;  // "&&" is an ampersand shown
+  }
+  const qsizetype at = caption.indexOf(QLatin1Char(letter), 0, Qt::CaseInsensitive);
+  if (at >= 0) return caption.left(at) + u'&' + caption.mid(at);
+  return caption + QStringLiteral("(&") + QChar::fromLatin1(letter).toUpper() + u')';
+}
+
 QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel) {
   auto* row = new QHBoxLayout;
   row->addStretch(1);

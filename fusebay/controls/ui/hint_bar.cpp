@@ -1,6 +1,9 @@
 #include "fusebay/controls/ui/hint_bar.h"
 
+#include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 
 #include "fusebay/controls/ui/up_down_button.h"
@@ -144,6 +147,7 @@ THintBar::THintBar(QWidget* parent) : TStringBar(parent) {
   // The height follows the buttons; setting another has no effect.
   setFixedHeight(kButtonHeight * 2 + 3);
   resize(80, height());
+  setFocusPolicy(Qt::TabFocus);
 }
 
 THintBar::~THintBar() = default;
@@ -202,6 +206,27 @@ void THintBar::fUpMouseDown() {
 
 void THintBar::fDownMouseDown() {
   if (model_.Down()) Refresh();
+}
+
+void THintBar::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_PageUp: fUpMouseDown(); break;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown: fDownMouseDown(); break;
+    default: TStringBar::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void THintBar::paintEvent(QPaintEvent* event) {
+  TStringBar::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter p(this);
+  QStyleOptionFocusRect frame;
+  frame.initFrom(this);
+  frame.rect = rect().adjusted(2, 2, -(kButtonWidth + 3), -2);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
 }
 
 void THintBar::resizeEvent(QResizeEvent* event) {

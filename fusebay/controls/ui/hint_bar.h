@@ -94,6 +94,8 @@ class TStringBar : public QWidget {
   BlinkSubscription blink_;
 };
 
+// The history pages by the keyboard too: the bar is a Tab stop, and Up or Page Up, Down or Page
+// Down there do what the arrows do.
 class THintBar : public TStringBar, public IStatusLine {
   Q_OBJECT
 
@@ -119,6 +121,8 @@ class THintBar : public TStringBar, public IStatusLine {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   static constexpr int kButtonWidth = 17;

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -253,6 +254,13 @@ void TfrmMain::BuildToolBar() {
   button("BtnOneTouch", "操作一键通", Picture::OneTouch);
   button("BtnSetting", "设置", Picture::Setting);
   button("DownloadPins", "下载口", Picture::DownloadPins);
+  // The one command that has neither a menu entry nor a key of its own gets a key beside the
+  // F keys of the other operations; the window looks as it did.
+  auto* oneTouch = new QAction(this);
+  oneTouch->setObjectName("keyOneTouch");
+  oneTouch->setShortcut(QKeySequence(Qt::Key_F11));
+  addAction(oneTouch);
+  connect(oneTouch, &QAction::triggered, findChild<QToolButton*>("BtnOneTouch"), &QToolButton::click);
 }
 
 void TfrmMain::BuildLeftPane() {

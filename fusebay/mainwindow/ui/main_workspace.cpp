@@ -42,8 +42,8 @@ bool MainWorkspace::IsBufferHidden() {
   return hidden;
 }
 
-bool MainWorkspace::MakeBufferEditable() {
-  if (hexView.GetReadOnly() && AskToMakeEditable(Prompt())) hexView.SetReadOnly(false);
+bool MainWorkspace::MakeBufferEditable(EditableThen then) {
+  if (hexView.GetReadOnly() && AskToMakeEditable(Prompt(), then)) hexView.SetReadOnly(false);
   return !hexView.GetReadOnly();
 }
 

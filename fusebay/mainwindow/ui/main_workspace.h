@@ -13,6 +13,7 @@
 
 #include "fusebay/common/app_context.h"
 #include "fusebay/common/main_state.h"
+#include "fusebay/mainwindow/buffer_tools.h"
 #include "fusebay/mainwindow/ui/command_table.h"
 #include "fusebay/mainwindow/ui/gui_thread.h"
 #include "fusebay/mainwindow/ui/main_feature.h"
@@ -69,7 +70,7 @@ struct MainWorkspace {
   bool ProjectRefuses() { return IsProjectLocked() || IsBufferHidden(); }
   // A buffer locked after a run asks whether to make it editable, and Yes does. True when it is
   // not locked (now).
-  bool MakeBufferEditable();
+  bool MakeBufferEditable(EditableThen then = EditableThen::Edits);
   // The project lock on every editor of the buffer (the hex view and the fuse map): a protected
   // project's data can be used, not changed, whichever editor shows them.
   void SetEditorsLocked(bool locked);

@@ -3,11 +3,12 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "fusebay/common/ui/button_keys.h"
 #include "fusebay/mainwindow/ui/features/link_binding.h"
 
 namespace fb {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { PressFocusedButtonOnEnter(*this); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -141,6 +141,7 @@ void TfrmOneTouch::BuildControls() {
     b->setObjectName(name);
     b->setProperty("Tag", 0);
     b->setGeometry(x, kOutOfViewTop, 100, 20);
+    b->setFocusPolicy(Qt::NoFocus);  // no Tab stop where no one sees it
     b->hide();
     return b;
   };

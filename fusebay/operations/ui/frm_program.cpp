@@ -16,6 +16,7 @@
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
 #include "fusebay/common/ui/qt_text.h"
+#include "fusebay/controls/ui/caption_button.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -148,9 +149,8 @@ void TfrmProgram::BuildControls() {
   ui_.ProgressBar = NewProgressBar();
   ui_.ProgressBar->setFixedHeight(20);
 
-  ui_.BtnSetup = new QPushButton(tr("   设 置"), this);
-  ui_.BtnSetup->setObjectName("BtnSetup");
-  ui_.BtnSetup->setMinimumSize(96, 30);
+  ui_.BtnSetup = new TCaptionButton(tr("   设 置(&S)"), this, "BtnSetup", 96);
+  ui_.BtnSetup->setMinimumHeight(30);
   QFont bold = ui_.BtnSetup->font();
   bold.setBold(true);
   ui_.BtnSetup->setFont(bold);
@@ -179,15 +179,14 @@ void TfrmProgram::BuildControls() {
   count->addLayout(countRow, 0, 0, 1, 2);
 
   auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(tr(caption), this);
-    b->setObjectName(name);
-    b->setMinimumSize(72, 30);
+    auto* b = new TCaptionButton(tr(caption), this, name, 72);
+    b->setMinimumHeight(30);
     b->setAutoDefault(false);
     return b;
   };
-  ui_.BtnProgram = button("BtnProgram", "编 程");
-  ui_.BtnAutoRun = button("BtnAutoRun", "自 动");
-  ui_.BtnCancel = button("BtnCancel", "退 出");
+  ui_.BtnProgram = button("BtnProgram", "编 程(&P)");
+  ui_.BtnAutoRun = button("BtnAutoRun", "自 动(&A)");
+  ui_.BtnCancel = button("BtnCancel", "退 出(&E)");
   connect(ui_.BtnProgram, &QPushButton::clicked, this, &TfrmProgram::BtnProgramClick);
   connect(ui_.BtnAutoRun, &QPushButton::clicked, this, &TfrmProgram::BtnAutoRunClick);
   connect(ui_.BtnCancel, &QPushButton::clicked, this, &TfrmProgram::BtnCancelClick);

@@ -39,7 +39,7 @@ TfrmProgramPLD::~TfrmProgramPLD() = default;
 
 void TfrmProgramPLD::BuildControls() {
   const OperationForm form =
-      BuildOperationForm({.run = {"BtnProgram", "编 程"}, .exit = {"BtnCancel", "退 出"}}, [this] {
+      BuildOperationForm({.run = {"BtnProgram", "编 程(&P)"}, .exit = {"BtnCancel", "退 出(&E)"}}, [this] {
         QWidget* choices = BuildChoices();
         return FormContent{.widget = choices, .rowLead = BuildCounter()};
       });

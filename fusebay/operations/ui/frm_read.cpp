@@ -14,6 +14,7 @@
 
 #include "base/messages.h"
 #include "fusebay/common/ui/qt_text.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -63,7 +64,7 @@ FormOptionIndex TfrmRead::RecordOfMode() const {
 void TfrmRead::BuildControls() {
   // Creation order is the order the remembered states see the controls in.
   const OperationForm form = BuildOperationForm(
-      {.run = {"BtnRead", "读 取"}, .exit = {"Button2", "退 出"}, .contentBeforeBar = false}, [this] {
+      {.run = {"BtnRead", "读 取(&R)"}, .exit = {"Button2", "退 出(&E)"}, .contentBeforeBar = false}, [this] {
         return FormContent{.widget = BuildOptionPanel()};
       });
   ui_.ImageBeep = form.soundPicture;
@@ -164,7 +165,7 @@ void TfrmRead::FormShow() {
     case ReadMode::Blank:
       ui_.ckbOverResult->show();
       ui_.ckbOverResult->setText(Q(Msg(S_DisplayBlankResult)));
-      ui_.BtnRead->setText(Q(Msg(S_BlankCaption)));
+      ui_.BtnRead->setText(WithMnemonic(Q(Msg(S_BlankCaption)), 'B'));
       setWindowTitle(Q(Msg(S_BlankCaption)));
       ui_.grbRange->setTitle(Q(Msg(S_BlankRange)));
       for (QCheckBox* b : findChildren<QCheckBox*>())
@@ -173,14 +174,14 @@ void TfrmRead::FormShow() {
     case ReadMode::Read:
       ui_.ckbOverResult->hide();
       ui_.ckbOverResult->setText({});
-      ui_.BtnRead->setText(Q(Msg(S_ReadCaption)));
+      ui_.BtnRead->setText(WithMnemonic(Q(Msg(S_ReadCaption)), 'R'));
       setWindowTitle(Q(Msg(S_ReadCaption)));
       ui_.grbRange->setTitle(Q(Msg(S_ReadRange)));
       break;
     case ReadMode::Verify:
       ui_.ckbOverResult->show();
       ui_.ckbOverResult->setText(Q(Msg(S_DisplayVerifyResult)));
-      ui_.BtnRead->setText(Q(Msg(S_VerifyCaption)));
+      ui_.BtnRead->setText(WithMnemonic(Q(Msg(S_VerifyCaption)), 'V'));
       setWindowTitle(Q(Msg(S_VerifyCaption)));
       ui_.grbRange->setTitle(Q(Msg(S_VerifyRange)));
       break;

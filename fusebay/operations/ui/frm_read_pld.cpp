@@ -15,6 +15,7 @@
 #include "fusebay/buffer/zone_buffer.h"
 #include "base/messages.h"
 #include "fusebay/common/ui/qt_text.h"
+#include "fusebay/controls/ui/form_parts.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/ui_helpers.h"
@@ -71,7 +72,7 @@ FormOptionIndex TfrmReadPLD::RecordOfMode() const {
 }
 
 void TfrmReadPLD::BuildControls() {
-  const OperationForm form = BuildOperationForm({.run = {"BtnRead", "读 取"}, .exit = {"BtnCancel", "退 出"}},
+  const OperationForm form = BuildOperationForm({.run = {"BtnRead", "读 取(&R)"}, .exit = {"BtnCancel", "退 出(&E)"}},
                                                 [this] { return FormContent{.layout = BuildChoices()}; });
   ui_.ImageBeep = form.soundPicture;
   ui_.ckbSound = form.soundBox;
@@ -155,18 +156,18 @@ void TfrmReadPLD::FormShow() {
     case PldReadMode::Blank:
       ui_.GroupBox->setTitle(Q(Msg(S_BlankRange)));
       setWindowTitle(Q(Msg(S_BlankCaption)));
-      ui_.BtnRead->setText(Q(Msg(S_BlankCaption)));
+      ui_.BtnRead->setText(WithMnemonic(Q(Msg(S_BlankCaption)), 'B'));
       break;
     case PldReadMode::Read:
       ui_.GroupBox->setTitle(Q(Msg(S_ReadRange)));
       setWindowTitle(Q(Msg(S_ReadCaption)));
-      ui_.BtnRead->setText(Q(Msg(S_ReadCaption)));
+      ui_.BtnRead->setText(WithMnemonic(Q(Msg(S_ReadCaption)), 'R'));
       ui_.ckbParameter1->setChecked(true);
       break;
     case PldReadMode::Verify:
       ui_.GroupBox->setTitle(Q(Msg(S_VerifyRange)));
       setWindowTitle(Q(Msg(S_VerifyCaption)));
-      ui_.BtnRead->setText(Q(Msg(S_VerifyCaption)));
+      ui_.BtnRead->setText(WithMnemonic(Q(Msg(S_VerifyCaption)), 'V'));
       break;
   }
   if (chip.Opcode[kOpReadId] > 0) {

@@ -3,9 +3,14 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
+#include "fusebay/controls/ui/caption_button.h"
 #include "fusebay/controls/ui/hint_bar.h"
 #include "fusebay/controls/ui/pro_bar.h"
 #include "fusebay/controls/ui/sound_picture.h"
@@ -15,16 +20,36 @@
 namespace fb {
 namespace {
 
-// Clicks on the sound picture, whatever filters the dialog keeps for its own controls.
+// Clicks on the sound picture, whatever filters the dialog keeps for its own controls; and the
+// keyboard's way to it: the picture is the Tab stop the sound box, kept out of view, is not.
+// Space toggles it as it does a check box, and while it has the focus it shows the focus frame.
 class PictureClicks : public QObject {
  public:
-  PictureClicks(TOperationDialog& dialog, QObject* parent) : QObject(parent), dialog_(dialog) {}
+  PictureClicks(TOperationDialog& dialog, QLabel& picture) : QObject(&picture), dialog_(dialog) {
+    picture.setFocusPolicy(Qt::TabFocus);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-      dialog_.ImageBeepClick();
-      return true;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: dialog_.ImageBeepClick(); return true;
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space) break;
+        dialog_.ImageBeepClick();
+        return true;
+      case QEvent::Paint: {
+        auto& picture = static_cast<QLabel&>(*watched);
+        if (!picture.hasFocus()) break;
+        // The picture as the label draws it, and the focus frame on it.
+        QPainter p(&picture);
+        p.drawPixmap(0, (picture.height() - picture.pixmap().height()) / 2, picture.pixmap());
+        QStyleOptionFocusRect frame;
+        frame.initFrom(&picture);
+        picture.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, &picture);
+        return true;
+      }
+      default: break;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -44,7 +69,7 @@ TOperationDialog::~TOperationDialog() { EroTimer.Stop(); }
 void TOperationDialog::SetSoundSwitch(QCheckBox* box, QLabel* picture) {
   soundBox_ = box;
   soundPicture_ = picture;
-  if (picture) picture->installEventFilter(new PictureClicks(*this, picture));
+  if (picture) picture->installEventFilter(new PictureClicks(*this, *picture));
 }
 
 QLabel* TOperationDialog::NewSoundPicture(QWidget* parent) {
@@ -64,13 +89,14 @@ QCheckBox* TOperationDialog::NewSoundBox() {
 void TOperationDialog::KeepSoundBoxOutOfView(QCheckBox& box) {
   box.move(box.x(), kOutOfViewTop);
   box.setHidden(false);
+  // No Tab stop where no one sees it: the picture takes the keys.
+  box.setFocusPolicy(Qt::NoFocus);
 }
 
 QPushButton* TOperationDialog::NewButton(const char* name, const char* caption) {
-  auto* b = new QPushButton(tr(caption), this);
-  b->setObjectName(name);
+  auto* b = new TCaptionButton(tr(caption), this, name, 80);
   b->setAutoDefault(false);
-  b->setMinimumSize(80, 28);
+  b->setMinimumHeight(28);
   return b;
 }
 
@@ -110,11 +136,7 @@ TOperationDialog::OperationForm TOperationDialog::BuildOperationForm(const Opera
       f.soundPicture = new QLabel(this);
       f.soundPicture->setObjectName("ImageBeep");
     }
-    auto plainButton = [this](const FormButton& b) {
-      auto* button = new QPushButton(tr(b.caption), this);
-      button->setObjectName(b.name);
-      return button;
-    };
+    auto plainButton = [this](const FormButton& b) { return new TCaptionButton(tr(b.caption), this, b.name); };
     f.run = plainButton(plan.run);
     f.exit = plainButton(plan.exit);
     if (plan.progressBar) {

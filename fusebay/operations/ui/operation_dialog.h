@@ -47,7 +47,7 @@ class TOperationDialog : public TGuardedDialog {
 
  protected:
   // The box that holds whether sounds are on, and the picture that shows and toggles it (null:
-  // the box is shown itself).
+  // the box is shown itself). The picture takes the focus by Tab, and Space toggles it.
   void SetSoundSwitch(QCheckBox* box, QLabel* picture = nullptr);
   bool SoundOn() const;
   void ShowBeepImage();
@@ -59,13 +59,13 @@ class TOperationDialog : public TGuardedDialog {
   QLabel* NewSoundPicture(QWidget* parent = nullptr);
   // The sound box ("ckbSound"), usually kept out of sight and shown through the picture.
   QCheckBox* NewSoundBox();
-  // Puts the sound box below the dialog's foot, outside every layout, where no one sees it; the
-  // picture shows and toggles it. It is never hidden: the reset of hidden boxes and the
-  // remembered states treat a hidden box as one the chip does not offer, and would clear the
-  // user's choice of sound.
+  // Puts the sound box below the dialog's foot, outside every layout, where no one sees it, and
+  // out of the Tab order; the picture shows and toggles it. It is never hidden: the reset of
+  // hidden boxes and the remembered states treat a hidden box as one the chip does not offer,
+  // and would clear the user's choice of sound.
   static constexpr int kOutOfViewTop = 16000;
   void KeepSoundBoxOutOfView(QCheckBox& box);
-  // A push button that is never the default one, wide enough for a longer caption.
+  // A push button that is never the default one, as wide as its caption needs (80 at least).
   QPushButton* NewButton(const char* name, const char* caption);
   // The run's progress bar ("ProgressBar").
   TProBar* NewProgressBar(QWidget* parent = nullptr);

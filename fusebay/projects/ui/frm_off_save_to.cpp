@@ -112,7 +112,9 @@ void TfrmOffSaveTo::SetupUi() {
   buttons->addStretch(1);
   buttons->addWidget(ui_.BtnOK);
   buttons->addWidget(ui_.BtnClose);
-  for (QPushButton* b : {ui_.BtnPreview, ui_.BtnOK, ui_.BtnClose}) b->setAutoDefault(false);
+  for (QPushButton* b : {ui_.BtnPreview, ui_.BtnClose}) b->setAutoDefault(false);
+  // Enter in a field makes the project (a disabled OK takes no Enter).
+  ui_.BtnOK->setDefault(true);
   column->addLayout(buttons);
   column->setSizeConstraint(QLayout::SetFixedSize);
   connect(ui_.BtnOK, &QPushButton::clicked, this, &TfrmOffSaveTo::BtnOKClick);
@@ -161,14 +163,6 @@ bool TfrmOffSaveTo::eventFilter(QObject* watched, QEvent* event) {
     if (!text.isEmpty() && text[0].isPrint() && !(text[0] >= '0' && text[0] <= '9')) return true;
   }
   return QDialog::eventFilter(watched, event);
-}
-
-void TfrmOffSaveTo::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    BtnOKClick();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 void TfrmOffSaveTo::Tell(const std::string& text) {

@@ -129,6 +129,8 @@ void TfrmSetform::Build(bool editable, bool byFields) {
   ui_.BtnOK = new QPushButton(en ? QStringLiteral("OK") : QStringLiteral("确 定"), this);
   ui_.BtnOK->setObjectName("BtnOK");
   ui_.BtnOK->setVisible(editable);
+  // Enter in a field applies the form; on Defaults or Cancel it presses that button.
+  ui_.BtnOK->setDefault(editable);
   ui_.BtnCancel = new QPushButton(editable ? (en ? QStringLiteral("Cancel") : QStringLiteral("取 消"))
                                        : (en ? QStringLiteral("Close") : QStringLiteral("关 闭")),
                               this);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <fstream>
@@ -624,6 +625,42 @@ TEST(VaultdeskViewTest, KeysOfTheView) {
   ASSERT_TRUE(editor);
   rig.Key(editor, Qt::Key_Delete);
   EXPECT_EQ(rig.view->Rows(), (QStringList{"First", "Second"}));
+}
+
+// Up and Back a level without a mouse: Backspace in the list and Alt+Up go up, Alt+Left goes
+// back, Alt+Right forward, so that a keyboard user in FLASH reaches the CF card. In the label
+// editor Backspace stays a character's.
+TEST(VaultdeskViewTest, KeysGoUpAndBackALevel) {
+  ViewRig rig({ViewRig::Unit("U-0")});
+  QApplication::setActiveWindow(rig.frame.get());
+  rig.Open(0);
+  rig.Open(0);
+  ASSERT_EQ(rig.core->CurrentMedium(), Medium::Flash);
+  rig.Add(testing::SampleImage("First", 100));
+  rig.view->List().setFocus();
+  QTest::keyClick(&rig.view->List(), Qt::Key_Backspace);
+  EXPECT_EQ(rig.view->CurrentLevel(), MediumLevel);
+  QTest::keyClick(&rig.view->List(), Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(rig.view->CurrentLevel(), FileLevel) << "back";
+  QTest::keyClick(&rig.view->List(), Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(rig.view->CurrentLevel(), MediumLevel) << "forward";
+  QTest::keyClick(&rig.view->List(), Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(rig.view->CurrentLevel(), ProgramLevel);
+  // To the card, by keys alone: the media stand side by side, Right goes from FLASH to CF.
+  for (Qt::Key key : {Qt::Key_Home, Qt::Key_Space, Qt::Key_Return, Qt::Key_Home, Qt::Key_Right, Qt::Key_Return})
+    QTest::keyClick(&rig.view->List(), key);
+  EXPECT_EQ(rig.core->CurrentMedium(), Medium::Cf);
+
+  rig.view->OnUp();
+  rig.Open(0);
+  rig.view->SelectRows({0});
+  rig.Key(&rig.view->List(), Qt::Key_F2);
+  ASSERT_TRUE(rig.view->List().Editing());
+  auto* editor = rig.view->List().findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  EXPECT_EQ(rig.view->CurrentLevel(), FileLevel);
+  EXPECT_TRUE(rig.view->List().Editing());
 }
 
 TEST(VaultdeskViewTest, DroppedFileIsImportedOnlyAtTheFileLevel) {

@@ -78,7 +78,7 @@ QLayout* TfrmRead900::BuildFields() {
 
 void TfrmRead900::BuildControls() {
   const OperationForm form = BuildOperationForm(
-      {.look = FormLook::SoundBoxInRow, .run = {"BtnRead", "读 取"}, .exit = {"BtnCancel", "退 出"}, .progressHidden = true},
+      {.look = FormLook::SoundBoxInRow, .run = {"BtnRead", "读 取(&R)"}, .exit = {"BtnCancel", "退 出(&E)"}, .progressHidden = true},
       [this] { return FormContent{.layout = BuildFields()}; });
   ui_.ckbSound = form.soundBox;
   ui_.BtnRead = form.run;

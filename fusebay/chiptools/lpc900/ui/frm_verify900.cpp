@@ -157,8 +157,8 @@ QLayout* TfrmVerify900::BuildRows() {
 
 void TfrmVerify900::BuildControls() {
   const OperationForm form = BuildOperationForm({.look = FormLook::SoundBoxInRow,
-                                                 .run = {"BtnVerify", "校 验"},
-                                                 .exit = {"BtnCancel", "退 出"},
+                                                 .run = {"BtnVerify", "校 验(&V)"},
+                                                 .exit = {"BtnCancel", "退 出(&E)"},
                                                  .progressHidden = true},
                                                 [this] { return FormContent{.layout = BuildRows()}; });
   ui_.ckbSound = form.soundBox;
@@ -341,7 +341,7 @@ void TfrmVerifyLPC954::BuildControls() {
   ui_.ListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   ui_.ListView1->setMinimumSize(520, 380);
   const OperationForm form =
-      BuildOperationForm({.look = FormLook::SoundBoxInRow, .run = {"BtnVerify", "校 验"}, .exit = {"BtnCancel", "退 出"}},
+      BuildOperationForm({.look = FormLook::SoundBoxInRow, .run = {"BtnVerify", "校 验(&V)"}, .exit = {"BtnCancel", "退 出(&E)"}},
                          [this] { return FormContent{.widget = ui_.ListView1}; });
   ui_.ckbSound = form.soundBox;
   ui_.BtnVerify = form.run;

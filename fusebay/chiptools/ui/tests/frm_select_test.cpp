@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "base/messages.h"
@@ -160,6 +162,32 @@ TEST(FrmSelect, EscapeAndCancelLeaveTheChip) {
     EXPECT_FALSE(b.d.isVisible());
     EXPECT_EQ(b.d.Device(), "AT24C02");
   }
+}
+
+// Without a mouse: a maker or series reached with the arrow keys lists its chips as a click does;
+// in the chip list the arrows choose and Tab goes on to the next control, the choice kept.
+TEST(FrmSelect, TheKeyboardListsChipsAndLeavesTheList) {
+  Browser b("ATMEL", "AT24C02", "");
+  b.Open();
+  QApplication::setActiveWindow(&b.d);
+  auto* tree = Named<QTreeWidget>(b.d, "TreeView");
+  auto* list = Named<QTableView>(b.d, "lstDevice");
+  QTest::keyClick(Named<QLineEdit>(b.d, "edtFind"), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), tree);
+  const std::string first = List(b.d);
+  QTest::keyClick(tree, Qt::Key_End);
+  const std::string byKey = List(b.d);
+  EXPECT_EQ(byKey, "W25Q64JV||") << "the last maker's chips";
+  b.d.TreeViewClick();
+  EXPECT_EQ(List(b.d), byKey) << "as a click lists them";
+  EXPECT_NE(byKey, first);
+  EXPECT_EQ(QApplication::focusWidget(), tree);
+
+  QTest::keyClick(tree, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), list) << "Tab leaves the list";
+  EXPECT_EQ(b.d.SelectedRow(), 0) << "and leaves the choice as it was";
 }
 
 TEST(FrmSelect, MissingCatalogueAndUnknownChip) {

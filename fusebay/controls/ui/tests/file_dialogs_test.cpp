@@ -161,7 +161,7 @@ TEST(FileDialogs, NamesUsersTypeGetTheTypeChosenAndMeetTheFileTheyName) {
     const bool fits = size == limit - 4;
     EXPECT_EQ(seen.chosen.has_value(), fits);
     EXPECT_EQ(seen.asked, fits ? QStringList{}
-                               : QStringList{QString::fromStdString(Txt(T_NameTooLong, {name + ".bin", std::to_string(size),
+                               : QStringList{QString::fromStdString(Txt(T_NameTooLong, {NameForBox(name + ".bin"), std::to_string(size),
                                                                                         std::to_string(limit - 4)}))});
   }
 }

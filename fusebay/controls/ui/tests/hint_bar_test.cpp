@@ -148,6 +148,20 @@ TEST_F(HintBarTest, ArrowButtonsPageTheHistory) {
   EXPECT_EQ(bar.strDisplay(), "");
 }
 
+// Without a mouse: the bar is a Tab stop, and the arrow and page keys page it as the buttons do.
+TEST_F(HintBarTest, KeysPageTheHistory) {
+  EXPECT_TRUE(bar.focusPolicy() & Qt::TabFocus);
+  bar.SetRows(2);
+  for (const char* line : {"操作|one", "状态|two", "状态|three", "出错|four"}) bar.AddString(line, clDefault);
+  QTest::keyClick(&bar, Qt::Key_Up);
+  EXPECT_EQ(bar.strDisplay(), "状态|three");
+  QTest::keyClick(&bar, Qt::Key_PageUp);
+  EXPECT_EQ(bar.strDisplay(), "状态|two");
+  QTest::keyClick(&bar, Qt::Key_PageDown);
+  QTest::keyClick(&bar, Qt::Key_Down);
+  EXPECT_EQ(bar.strDisplay(), "出错|four");
+}
+
 // A bar of several rows shows the lines up to the one on display, each in its own colour and row;
 // only that last one blinks.
 TEST_F(HintBarTest, SeveralRowsShowTheLinesUpToTheCurrentOne) {

@@ -102,14 +102,15 @@ void BufferEditing::RestoreConfigDefaults() {
 
 void BufferEditing::ClearBuffer() {
   if (ws_.ProjectRefuses()) return;
-  // A locked buffer would refuse the clear without a word, as it would a fill.
-  if (!ws_.MakeBufferEditable()) return;
+  // A locked buffer would refuse the clear without a word, as it would a fill. No Undo brings the
+  // zones back: Enter on the question keeps them.
+  if (!ws_.MakeBufferEditable(EditableThen::Wipes)) return;
   ws_.hexView.InitBuff(-1, CLEAR_DEFAULT_Style);
   if (ws_.chip && ws_.chip->HasConfigFile) RestoreConfigDefaults();
 }
 
 void BufferEditing::ClearZone() {
-  if (!ws_.MakeBufferEditable()) return;
+  if (!ws_.MakeBufferEditable(EditableThen::Wipes)) return;
   int zone = 0;
   std::uint32_t first = 0, last = 0;
   ws_.hexView.GetSelectRegion(zone, first, last);

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -171,6 +172,34 @@ TEST_F(EditTest, ClearsEditAndLock) {
   const Bytes zone = ZoneBytes(w, 0);
   EXPECT_EQ(static_cast<std::uint8_t>(zone[0] + 1), zone[1]);
   EXPECT_TRUE(rig_.prompt.asked.empty());
+}
+
+// Clear Buffer and Clear Zone on a locked buffer ask, in a real box, with No as the answer Enter
+// gives: no Undo brings a cleared zone back. A fill asks as before.
+TEST_F(EditTest, EnterOnTheLockedBufferQuestionOfAClearKeepsTheData) {
+  rig_.scriptedPrompts = false;
+  TfrmMain& w = Start();
+  const Bytes zeros(8, 0);
+  testing::HexView(w).SetData(0, 0, 8, zeros.data(), clDefault, false);
+  w.MenuItem("menuLockBuff")->trigger();
+  for (const char* clear : {"menuClearBuff", "rmenuClear"}) {
+    SCOPED_TRACE(clear);
+    QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+    auto answer = ModalAnswer::For<QMessageBox>([&](QMessageBox& box) {
+      if (box.defaultButton()) byDefault = box.standardButton(box.defaultButton());
+      QApplication::setActiveWindow(&box);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      if (!box.isVisible()) return;
+      ADD_FAILURE() << "Enter left the question open";
+      box.reject();
+    });
+    testing::HexView(w).SetSelectBlock(0, 0, 1);
+    w.MenuItem(clear)->trigger();
+    EXPECT_EQ(answer->answered(), 1);
+    EXPECT_EQ(byDefault, QMessageBox::No);
+    EXPECT_EQ(zeros, testing::Slice(w, 0, 0, 8));
+    EXPECT_TRUE(testing::HexView(w).GetReadOnly());
+  }
 }
 
 // The caret panel says where the caret is in the chip now chosen: the caret the new zones keep,

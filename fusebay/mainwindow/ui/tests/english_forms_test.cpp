@@ -39,6 +39,7 @@ namespace {
 
 using testing::MainWindowRig;
 using testing::Named;
+using testing::WindowWatch;
 
 struct Walk {
   MainWindowRig& rig;
@@ -71,41 +72,6 @@ Opener Press(const char* button) {
     b->click();
   };
 }
-
-// Acts once on the first window of that name that shows while it exists. A modal window of
-// another name that waits too long is closed (and named), so that a wrong guess cannot hang the test.
-class WindowWatch {
- public:
-  WindowWatch(QString name, std::function<void(QWidget&)> act) : name_(std::move(name)), act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (done_) return;
-      for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->objectName() == name_) {
-          done_ = true;
-          timer_.stop();
-          act_(*top);
-          return;
-        }
-      }
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal && modal->objectName() != name_ && ++waited_ > 500) {
-        ADD_FAILURE() << "waiting for " << name_.toStdString() << ", closed " << modal->objectName().toStdString()
-                      << " (" << modal->metaObject()->className() << ")";
-        waited_ = 0;
-        modal->close();
-      }
-    });
-    timer_.start(0);
-  }
-  bool done() const { return done_; }
-
- private:
-  QString name_;
-  std::function<void(QWidget&)> act_;
-  QTimer timer_;
-  bool done_ = false;
-  int waited_ = 0;
-};
 
 std::string Lines(const std::vector<std::string>& texts) {
   std::string out;

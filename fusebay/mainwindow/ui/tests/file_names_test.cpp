@@ -21,6 +21,7 @@
 #include "base/atomic_file.h"
 #include "base/disk_names.h"
 #include "base/messages.h"
+#include "fusebay/controls/ui/file_dialogs.h"
 #include "fusebay/mainwindow/ui/frm_load_option.h"
 #include "fusebay/mainwindow/ui/frm_secret.h"
 #include "fusebay/mainwindow/ui/tests/load_rig.h"
@@ -250,7 +251,7 @@ TEST_F(FileNamesTest, SaveAndOpenDoorsKeepEveryFileApart) {
   const std::string longName(limit - 7, 'n');  // "....opj" fits, "..._sn0.oda" would not
   rig_.prompt.asked.clear();
   SaveProjectTyped(w, QString::fromStdString(longName), &asked);
-  EXPECT_EQ(asked, (std::vector<std::string>{Txt(T_NameTooLong, {longName + ".opj", std::to_string(limit - 3), std::to_string(limit - 4)})}));
+  EXPECT_EQ(asked, (std::vector<std::string>{Txt(T_NameTooLong, {NameForBox(longName + ".opj"), std::to_string(limit - 3), std::to_string(limit - 4)})}));
   EXPECT_FALSE(fs::exists(dir_ / (longName + ".opj")));
   EXPECT_TRUE(rig_.prompt.asked.empty()) << "no save was tried";
 }

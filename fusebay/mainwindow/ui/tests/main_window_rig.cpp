@@ -68,6 +68,28 @@ std::string ConfigPaneLines(TfrmMain& w) {
   return lines;
 }
 
+WindowWatch::WindowWatch(QString name, std::function<void(QWidget&)> act) : name_(std::move(name)), act_(std::move(act)) {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (done_) return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->isVisible() && top->objectName() == name_) {
+        done_ = true;
+        timer_.stop();
+        act_(*top);
+        return;
+      }
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->objectName() != name_ && ++waited_ > 500) {
+      ADD_FAILURE() << "waiting for " << name_.toStdString() << ", closed " << modal->objectName().toStdString()
+                    << " (" << modal->metaObject()->className() << ")";
+      waited_ = 0;
+      modal->close();
+    }
+  });
+  timer_.start(0);
+}
+
 ModalWatch::ModalWatch() {
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     if (QWidget* modal = QApplication::activeModalWidget()) {

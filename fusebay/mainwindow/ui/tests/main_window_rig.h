@@ -95,6 +95,21 @@ class ModalAnswer {
   int answered_ = 0;
 };
 
+// Acts once on the first window of that name that shows while it exists. A modal window of
+// another name that waits too long is closed (and named), so that a wrong guess cannot hang the test.
+class WindowWatch {
+ public:
+  WindowWatch(QString name, std::function<void(QWidget&)> act);
+  bool done() const { return done_; }
+
+ private:
+  QString name_;
+  std::function<void(QWidget&)> act_;
+  QTimer timer_;
+  bool done_ = false;
+  int waited_ = 0;
+};
+
 // Counts (and closes) every modal window that appears while it exists.
 class ModalWatch {
  public:

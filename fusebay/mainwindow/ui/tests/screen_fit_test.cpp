@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QLabel>
 #include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -251,6 +254,47 @@ TEST(ScreenFit, TheMainWindowFitsTheScreenWithEveryButtonInReach) {
       testing::Pump();
     }
     if (english) w.MenuItem("cnsVersion")->trigger();  // the language the next tests start in
+  }
+}
+
+// A name longer than the file system takes, typed in Save File: the box that says so fits the
+// screen and no part of its text runs past the box, in either language.
+TEST(ScreenFit, TheTooLongNameLineShowsInsideItsBox) {
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    MainWindowRig rig;
+    rig.english = english;
+    TfrmMain& w = rig.Start();
+    ASSERT_EQ(w.SelectChip("ATMEL", "AT89S52"), 1);
+    const std::filesystem::path folder = testing::FreshTestFolder("too-long-name");
+    w.FileDialogs().SaveDialogFolder = folder.string();
+    bool told = false;
+    testing::WindowWatch save("SaveDialog", [&](QWidget& form) {
+      auto& dialog = static_cast<QDialog&>(form);
+      auto box = ModalAnswer::For<QMessageBox>([&](QMessageBox& shown) {
+        told = true;
+        testing::Pump();
+        const QRect screen = shown.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(shown.frameGeometry())) << Geometry(shown.frameGeometry()) << " on " << Geometry(screen);
+        auto* line = shown.findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(line, nullptr);
+        for (const QString& word : line->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+          EXPECT_LE(line->fontMetrics().horizontalAdvance(word), line->contentsRect().width()) << word.toStdString();
+        EXPECT_TRUE(InsideItsWindow(*line));
+        testing::SaveFormShot(shown, std::string("too-long-name-") + std::to_string(screen.width()) + (english ? "-en" : "-zh"));
+        shown.accept();
+      });
+      // A Latin name and a Chinese one, each past the 255 bytes a name may hold.
+      Named<QLineEdit>(form, "fileNameEdit")->setText(english ? QString(256, u'a') + ".hex" : QString(86, u'固') + ".hex");
+      dialog.accept();
+      EXPECT_EQ(box->answered(), 1);
+      dialog.reject();
+    });
+    w.MenuItem("menuSaveFile")->trigger();
+    testing::Pump();
+    EXPECT_TRUE(save.done());
+    EXPECT_TRUE(told);
+    if (english) w.MenuItem("cnsVersion")->trigger();
   }
 }
 

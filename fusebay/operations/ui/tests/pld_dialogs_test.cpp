@@ -168,15 +168,16 @@ TEST(PldReadDialog, ModesReadBackStopAndDifference) {
     int tag;
     MsgId caption, range;
     const char* line;
+    const char* mnemonic;
   };
-  const Mode modes[] = {{"menuRead", 82, S_ReadCaption, S_ReadRange, "操作|Read "},
-                        {"menuBlank", 66, S_BlankCaption, S_BlankRange, "操作|Blank"},
-                        {"menuVerify", 86, S_VerifyCaption, S_VerifyRange, "操作|Verify"}};
+  const Mode modes[] = {{"menuRead", 82, S_ReadCaption, S_ReadRange, "操作|Read ", "(&R)"},
+                        {"menuBlank", 66, S_BlankCaption, S_BlankRange, "操作|Blank", "(&B)"},
+                        {"menuVerify", 86, S_VerifyCaption, S_VerifyRange, "操作|Verify", "(&V)"}};
   for (const Mode& m : modes) {
     ASSERT_TRUE(WithReadPld(w, m.menu, [&](TfrmReadPLD& d) {
       EXPECT_EQ(d.Tag(), m.tag);
       EXPECT_EQ(d.windowTitle().toStdString(), Msg(m.caption));
-      EXPECT_EQ(Named<QPushButton>(d, "BtnRead")->text().toStdString(), Msg(m.caption));
+      EXPECT_EQ(Named<QPushButton>(d, "BtnRead")->text().toStdString(), Msg(m.caption) + m.mnemonic);
       EXPECT_EQ(Named<QGroupBox>(d, "GroupBox")->title().toStdString(), Msg(m.range));
       EXPECT_EQ(testing::FirstLine(*Named<THintBar>(d, "HintBar1")), m.line);
       EXPECT_TRUE(Named<QCheckBox>(d, "ckbParameter1")->isHidden());

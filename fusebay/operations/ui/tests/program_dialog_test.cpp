@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <QFontMetrics>
+#include <QKeySequence>
+#include <QPushButton>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,6 +23,7 @@
 #include "base/messages.h"
 #include "base/testing/own_program_folder.h"
 #include "base/testing/test_folder.h"
+#include "fusebay/controls/ui/sound_picture.h"
 #include "fusebay/link/basic_comm.h"
 #include "fusebay/mainwindow/chip_load_rules.h"
 #include "fusebay/mainwindow/config_words.h"
@@ -95,6 +99,44 @@ TEST(ProgramDialog, ProgramsAndVerifiesTheSocketChipFromTheBufferAndCountsIt) {
   });
   EXPECT_TRUE(shown);
   EXPECT_TRUE(testing::HexView(w).GetReadOnly()) << "the engine leaves the buffer read-only";
+}
+
+// Without a mouse: Enter on the focused Program button programs the chip, and the buttons have
+// their Alt keys; Tab never stops at the sound box kept out of sight but at the speaker picture, where
+// Space switches the sound and the picture shows it at once.
+TEST(ProgramDialog, WorksFromTheKeyboardAlone) {
+  ProgramRig r;
+  r.Start("ATMEL", "AT89S52", 40);
+  const Bytes data = r.FillBuffer(7);
+  EXPECT_TRUE(r.WithProgramDialog([&](TfrmProgram& d) {
+    const testing::ProgramControls ui(d);
+    QApplication::setActiveWindow(&d);
+    ASSERT_EQ(QApplication::focusWidget(), ui.BtnProgram);
+    ui.edCNT->setText("0");
+    QTest::keyClick(ui.BtnProgram, Qt::Key_Return);
+    EXPECT_EQ(ui.edCNT->text(), "1");
+    EXPECT_EQ(r.SocketZone(0, data.size()), data);
+    // Each button answers an Alt key of its own.
+    EXPECT_EQ(ui.BtnProgram->shortcut(), QKeySequence(Qt::ALT | Qt::Key_P));
+    EXPECT_EQ(ui.BtnCancel->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+    EXPECT_EQ(testing::Named<QPushButton>(d, "BtnSetup")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 20; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      stops.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(std::count(stops.begin(), stops.end(), ui.ckbSound), 0) << "a stop no one sees";
+    ASSERT_GT(std::count(stops.begin(), stops.end(), ui.ImageBeep), 0);
+    while (QApplication::focusWidget() != ui.ImageBeep) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const bool on = ui.ckbSound->isChecked();
+    QTest::keyClick(ui.ImageBeep, Qt::Key_Space);
+    EXPECT_NE(ui.ckbSound->isChecked(), on);
+    EXPECT_EQ(ui.ImageBeep->pixmap().toImage(), SoundPicture(!on).toImage()) << "shown at once";
+    QTest::keyClick(ui.ImageBeep, Qt::Key_Space);
+    EXPECT_EQ(ui.ckbSound->isChecked(), on);
+    ui.BtnCancel->click();
+  }));
 }
 
 // The status line shows the run's latest lines at one glance, under a head in the interface's

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fusebay/buffer/ui/bin_edit.h"
+#include "fusebay/common/ui/testing/key_walk.h"
 #include "base/messages.h"
 #include "fusebay/controls/ui/line_memo.h"
 #include "fusebay/controls/ui/pins_connected.h"
@@ -227,6 +228,9 @@ TEST(ProgramGuide, ABatchProgramsEachChipPutIn) {
     ASSERT_EQ(d.Page(), 4);
     Named<QPushButton>(d, "BtnNext")->click();
     EXPECT_EQ(Named<QPushButton>(d, "BtnNext")->text(), M(S_ButtonEnd));
+    // Stop and Exit each answer their own Alt key.
+    const std::vector<std::string> shared = testing::SharedMnemonics(d);
+    EXPECT_TRUE(shared.empty()) << shared.front();
     EXPECT_FALSE(Named<QPushButton>(d, "BtnPrev")->isEnabled());
     CGuideRun& m = *d.Machine();
     ASSERT_TRUE(RunUntil([&] { return m.Succeeded() == 1 && m.WaitingForRemoval; }));

@@ -92,16 +92,18 @@ TEST(ReadDialog, EachModeShowsItsCaptionsBoxesAndFirstLine) {
     int tag;
     MsgId caption, range, overResult;
     const char* operation;
-  } rows[] = {{kRead, S_ReadCaption, S_ReadRange, S_ReadCaption, "Read"},
-              {kBlank, S_BlankCaption, S_BlankRange, S_DisplayBlankResult, "Blank"},
-              {kVerify, S_VerifyCaption, S_VerifyRange, S_DisplayVerifyResult, "Verify"}};
+    const char* mnemonic;  // the run button's, after its caption
+  } rows[] = {{kRead, S_ReadCaption, S_ReadRange, S_ReadCaption, "Read", "(&R)"},
+              {kBlank, S_BlankCaption, S_BlankRange, S_DisplayBlankResult, "Blank", "(&B)"},
+              {kVerify, S_VerifyCaption, S_VerifyRange, S_DisplayVerifyResult, "Verify", "(&V)"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.operation);
     ReadDialogRig r;
     TfrmMain& w = r.Start("ATMEL", "AT89S52", 40);
     bool shown = r.WithReadDialog(row.tag, [&](TfrmRead& d) {
       EXPECT_EQ(d.windowTitle().toStdString(), Msg(row.caption));
-      EXPECT_EQ(Named<QPushButton>(d, "BtnRead")->text().toStdString(), Msg(row.caption));
+      EXPECT_EQ(Named<QPushButton>(d, "BtnRead")->text().toStdString(), Msg(row.caption) + row.mnemonic);
+      EXPECT_EQ(Named<QPushButton>(d, "Button2")->text().toStdString(), "退 出(&E)");
       EXPECT_EQ(Named<QGroupBox>(d, "grbRange")->title().toStdString(), Msg(row.range));
       EXPECT_EQ(Named<QCheckBox>(d, "ckbOverResult")->isHidden(), row.tag == kRead);
       if (row.tag != kRead) {

@@ -174,6 +174,26 @@ TEST(OffSaveTo, EnterRunsAcceptOnlyWhileItIsEnabled) {
   EXPECT_EQ(enabled->result(), QDialog::Accepted);
 }
 
+// Enter on a focused button presses that button: Cancel makes no project, View Projects shows
+// them and the dialog stays.
+TEST(OffSaveTo, EnterOnAFocusedButtonPressesIt) {
+  DialogRig d;
+  auto dialog = d.Show();
+  QApplication::setActiveWindow(dialog.get());
+  testing::Named<QLineEdit>(*dialog, "edProjectName")->setText("P");
+  auto* preview = testing::Named<QPushButton>(*dialog, "BtnPreview");
+  preview->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(preview, Qt::Key_Return);
+  EXPECT_EQ(d.previews, 1);
+  EXPECT_TRUE(dialog->isVisible());
+  auto* cancel = testing::Named<QPushButton>(*dialog, "BtnClose");
+  cancel->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(cancel, Qt::Key_Return);
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_EQ(d.closeCalls, 0) << "no project made";
+  EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST(OffSaveTo, Screenshot) {
   DialogRig d;
   d.rig.unit().UpdateState([](sim::UnitState& s) { s.cfPresent = false; });
