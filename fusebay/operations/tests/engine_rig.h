@@ -4,7 +4,6 @@
 // serial-number hooks object of its own.
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,12 +72,17 @@ class EngineHost : public ListenerHost {
   bool EraseOnWorker(bool wholeChip) override {
     erases.push_back(wholeChip);
     if (!eraseResult) return false;
-    erasing = true;
-    bool ok = RunEraseOnWorker(worker_, flags_, wholeChip, [this] { return comm_.EraseChip(); }, clock_, pump_);
-    erasing = false;
-    return ok;
+    return RunEraseOnWorker(
+        worker_, flags_, wholeChip,
+        [this] {
+          const ErrorCode result = comm_.EraseChip();
+          // On the worker, before it says it is done: a click the window takes while it erases.
+          if (onErased) onErased();
+          return result;
+        },
+        clock_, pump_);
   }
-  std::atomic<bool> erasing{false};
+  std::function<void()> onErased;
 
  private:
   CBasicComm& comm_;

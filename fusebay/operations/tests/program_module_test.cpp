@@ -290,9 +290,12 @@ TEST(Engine, CancelDuringTheEraseEndsTheRunWhenTheEraseIsDone) {
     engine.SetSettings(EngineRig::CodeRange("0", "3FF", {opErase, opProgram}));
     e.comm().Cancel();
     e.comm().StartRun();  // an older cancel is forgotten when the run starts, not at its erase
-    e.z.bulk.onPump = [&](int) {
-      if (beforeTheErase ? e.status.Last() == Status(Msg(S_Erasing)) : e.host.erasing.load()) e.comm().Cancel();
-    };
+    if (beforeTheErase)
+      e.z.bulk.onPump = [&](int) {
+        if (e.status.Last() == Status(Msg(S_Erasing))) e.comm().Cancel();
+      };
+    else
+      e.host.onErased = [&] { e.comm().Cancel(); };
     EXPECT_EQ(engine.RunOperations(1), ec::UserCancel);
     const auto lines = e.Lines();
     const bool eraseLine = std::find(lines.begin(), lines.end(), Status(Msg(S_EraseSuccess))) != lines.end();
